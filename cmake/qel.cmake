@@ -1,0 +1,39 @@
+# qel_library(name [FOLDER sub/folder] [DEPS ...] [INCLUDES ...])
+# Builds qel_<name> from every .cpp in src/<folder> (default src/<name>).
+# A folder with no sources yet gives a header-only interface library.
+function(qel_library name)
+  cmake_parse_arguments(Q "" "FOLDER" "DEPS;INCLUDES" ${ARGN})
+  if(NOT Q_FOLDER)
+    set(Q_FOLDER ${name})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${Q_FOLDER}/*.cpp)
+  if(srcs)
+    add_library(qel_${name} STATIC ${srcs})
+    target_include_directories(qel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${Q_INCLUDES})
+    target_link_libraries(qel_${name} PUBLIC ${Q_DEPS})
+  else()
+    add_library(qel_${name} INTERFACE)
+    target_include_directories(qel_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src ${Q_INCLUDES})
+    target_link_libraries(qel_${name} INTERFACE ${Q_DEPS})
+  endif()
+endfunction()
+
+# qel_test(subsystem LIBS ...)
+# One GoogleTest executable per tests/<subsystem> folder, labelled with the
+# subsystem's name. Tests run with the fixtures folder as QEL_FIXTURES and the
+# qel executable's path as QEL_EXE.
+function(qel_test sub)
+  cmake_parse_arguments(Q "" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(test_${sub} ${srcs})
+  target_link_libraries(test_${sub} PRIVATE ${Q_LIBS} GTest::gtest GTest::gtest_main)
+  target_include_directories(test_${sub} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(test_${sub} PRIVATE
+    QEL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
+    QEL_EXE="$<TARGET_FILE:qel>")
+  add_dependencies(test_${sub} qel)
+  gtest_discover_tests(test_${sub} PROPERTIES LABELS ${sub} DISCOVERY_TIMEOUT 60)
+endfunction()
