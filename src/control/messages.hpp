@@ -1,0 +1,55 @@
+#pragma once
+// Messages to the user: every line goes to the console and is appended to the
+// diagnostic log ("QEL_DIAG.txt" unless a card names another file).
+//
+//   diag_message(line1, ... up to line8)   information
+//   diag_warning(line1, ... up to line8)   "WARNING: " + line1, framed by empty lines; the run goes on
+//   diag_error(line1, ... up to line9)     "ERROR: " + line1, then ends the run (throws qel::fatal)
+//
+// Trailing blanks of each line are removed before writing; a line that is
+// present but blank writes an empty line; lines not passed write nothing.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/fatal.hpp"
+
+namespace qel {
+
+// Implementations taking the lines as a list (1 to 8 lines, 9 for errors).
+void diag_message_lines(const std::vector<std::string>& lines);
+void diag_warning_lines(const std::vector<std::string>& lines);
+[[noreturn]] void diag_error_lines(const std::vector<std::string>& lines);
+
+template <class... L>
+void diag_message(std::string_view line1, const L&... more) {
+    static_assert(sizeof...(L) <= 7, "at most eight message lines");
+    diag_message_lines({std::string(line1), std::string(std::string_view(more))...});
+}
+
+template <class... L>
+void diag_warning(std::string_view line1, const L&... more) {
+    static_assert(sizeof...(L) <= 7, "at most eight warning lines");
+    diag_warning_lines({std::string(line1), std::string(std::string_view(more))...});
+}
+
+template <class... L>
+[[noreturn]] void diag_error(std::string_view line1, const L&... more) {
+    static_assert(sizeof...(L) <= 8, "at most nine error lines");
+    diag_error_lines({std::string(line1), std::string(std::string_view(more))...});
+}
+
+// The diagnostic log. diag_set_file names the file later messages go to
+// (the banner sets the default; the DIAGNOSTIC_FILE card may change it).
+// diag_restart_file empties it (the banner starts each run's log afresh).
+void diag_set_file(const std::string& path);
+const std::string& diag_file();
+void diag_restart_file();
+
+// Writes lines to the log only / to console and log without a message frame
+// (settings summaries, residual and progress lines).
+void diag_log_lines(const std::vector<std::string>& lines);
+void diag_print_lines(const std::vector<std::string>& lines);
+
+}  // namespace qel
