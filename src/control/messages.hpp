@@ -9,6 +9,7 @@
 // Trailing blanks of each line are removed before writing; a line that is
 // present but blank writes an empty line; lines not passed write nothing.
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,5 +52,20 @@ void diag_restart_file();
 // (settings summaries, residual and progress lines).
 void diag_log_lines(const std::vector<std::string>& lines);
 void diag_print_lines(const std::vector<std::string>& lines);
+
+// The wave-only run keeps the log open while the wave model runs:
+// diag_hold_file opens it for appending and keeps it open, so messages write
+// into it without opening or closing it; diag_release_file closes it.
+// diag_error closes it in any case. diag_file_is_open tells whether the file
+// now named by diag_file is held open.
+void diag_hold_file();
+void diag_release_file();
+bool diag_file_is_open();
+
+// Where diag_error waits for the key press. By default it reads one line of
+// std::cin, and only when standard input is a terminal. A test may pass its
+// own stream and say whether it counts as a terminal; nullptr restores the
+// default.
+void diag_set_console_input(std::istream* in, bool is_terminal);
 
 }  // namespace qel

@@ -1,0 +1,205 @@
+#include "control/messages.hpp"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+namespace qel {
+
+namespace {
+
+// The log's name, the stream held open by the wave-only run and the console
+// input of the key wait. Messages come from the single thread of control; the
+// mutex only keeps a stray call from a parallel region from tearing a line.
+struct diag_log {
+    std::mutex mutex;
+    std::string file = "QEL_DIAG.txt";
+    std::ofstream held;
+    std::string held_path;
+    std::istream* key_input = nullptr;
+    bool key_input_is_terminal = false;
+};
+
+diag_log& log_state() {
+    static diag_log log;
+    return log;
+}
+
+std::string trim_right(const std::string& s) {
+    const auto end = s.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+// A log that cannot be opened or written ends the run. This cannot go through
+// diag_error (which would try the same file again): the reason is written to
+// the error stream here, since the main program prints nothing for qel::fatal.
+[[noreturn]] void log_io_failure(const std::string& what, const std::string& path) {
+    const std::string text = what + path;
+    std::cout.flush();
+    std::cerr << "ERROR: " << text << '\n';
+    std::cerr.flush();
+    throw fatal(text);
+}
+
+void write_console(const std::vector<std::string>& out) {
+    for (const auto& line : out) std::cout << line << '\n';
+    std::cout.flush();
+}
+
+bool held_is_current(const diag_log& log) {
+    return log.held.is_open() && log.held_path == log.file;
+}
+
+// Appends the lines to the log: into the held stream when the named file is
+// held open, else through a stream opened for appending and closed again.
+void write_log(diag_log& log, const std::vector<std::string>& out) {
+    if (held_is_current(log)) {
+        for (const auto& line : out) log.held << line << '\n';
+        log.held.flush();
+        if (!log.held) log_io_failure("Could not write diagnostic file: ", log.file);
+        return;
+    }
+    std::ofstream f(log.file, std::ios::out | std::ios::app);
+    if (!f.is_open()) log_io_failure("Could not open diagnostic file: ", log.file);
+    for (const auto& line : out) f << line << '\n';
+    f.close();
+    if (!f) log_io_failure("Could not write diagnostic file: ", log.file);
+}
+
+void write_both(const std::vector<std::string>& out) {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    write_console(out);
+    write_log(log, out);
+}
+
+std::vector<std::string> trimmed(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (const auto& line : lines) out.push_back(trim_right(line));
+    return out;
+}
+
+// "WARNING: " / "ERROR: " + the first line, then the other lines unchanged.
+std::vector<std::string> titled(const char* title, const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size() + 2);
+    out.emplace_back();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out.push_back(trim_right(i == 0 ? title + lines[i] : lines[i]));
+    }
+    return out;
+}
+
+}  // namespace
+
+void diag_message_lines(const std::vector<std::string>& lines) {
+    write_both(trimmed(lines));
+}
+
+void diag_warning_lines(const std::vector<std::string>& lines) {
+    auto out = titled("WARNING: ", lines.empty() ? std::vector<std::string>{""} : lines);
+    out.emplace_back();
+    write_both(out);
+}
+
+void diag_error_lines(const std::vector<std::string>& lines) {
+    const auto& given = lines.empty() ? std::vector<std::string>{""} : lines;
+    const auto out = titled("ERROR: ", given);
+    std::istream* in = nullptr;
+    bool interactive = false;
+    {
+        auto& log = log_state();
+        std::lock_guard lock(log.mutex);
+        write_console(out);
+        // The log is closed whatever happens to the write, held or not.
+        try {
+            write_log(log, out);
+        } catch (...) {
+            if (log.held.is_open()) log.held.close();
+            throw;
+        }
+        if (log.held.is_open()) log.held.close();
+        in = log.key_input ? log.key_input : &std::cin;
+        interactive = log.key_input ? log.key_input_is_terminal : ::isatty(STDIN_FILENO) != 0;
+    }
+    // Wait for the user only when someone can answer: a run fed from a pipe,
+    // a file or a batch system ends at once.
+    if (interactive) {
+        std::cout << "   Press any key to continue.\n";
+        std::cout.flush();
+        std::string answer;
+        std::getline(*in, answer);
+    }
+    std::string what;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        if (i > 1) what += '\n';
+        what += out[i];
+    }
+    throw fatal(what);
+}
+
+void diag_set_file(const std::string& path) {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    log.file = trim_right(path);
+}
+
+const std::string& diag_file() {
+    return log_state().file;
+}
+
+void diag_restart_file() {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    std::ofstream f(log.file, std::ios::out | std::ios::trunc);
+    if (!f.is_open()) log_io_failure("Could not open diagnostic file: ", log.file);
+    f.close();
+    if (!f) log_io_failure("Could not write diagnostic file: ", log.file);
+}
+
+void diag_log_lines(const std::vector<std::string>& lines) {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    write_log(log, trimmed(lines));
+}
+
+void diag_print_lines(const std::vector<std::string>& lines) {
+    write_both(trimmed(lines));
+}
+
+void diag_hold_file() {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    if (held_is_current(log)) return;
+    if (log.held.is_open()) log.held.close();
+    log.held.clear();
+    log.held.open(log.file, std::ios::out | std::ios::app);
+    if (!log.held.is_open()) log_io_failure("Could not open diagnostic file: ", log.file);
+    log.held_path = log.file;
+}
+
+void diag_release_file() {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    if (!log.held.is_open()) return;
+    log.held.close();
+    if (!log.held) log_io_failure("Could not write diagnostic file: ", log.held_path);
+}
+
+bool diag_file_is_open() {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    return held_is_current(log);
+}
+
+void diag_set_console_input(std::istream* in, bool is_terminal) {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    log.key_input = in;
+    log.key_input_is_terminal = in != nullptr && is_terminal;
+}
+
+}  // namespace qel
