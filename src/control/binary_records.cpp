@@ -1,0 +1,214 @@
+#include "control/binary_records.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace qel {
+
+namespace detail {
+
+bool host_is_little() {
+    return std::endian::native == std::endian::little;
+}
+
+void copy_items(void* dst, const void* src, std::size_t n, std::size_t sz, bool swap) {
+    if (n == 0) return;
+    std::memcpy(dst, src, n * sz);
+    if (!swap || sz == 1) return;
+    auto* b = static_cast<unsigned char*>(dst);
+    for (std::size_t i = 0; i < n; ++i, b += sz) std::reverse(b, b + sz);
+}
+
+}  // namespace detail
+
+namespace {
+
+bool needs_swap(byte_order order) {
+    const bool little = order != byte_order::big;
+    return little != detail::host_is_little();
+}
+
+std::int32_t marker_value(const unsigned char* b, bool swap) {
+    std::int32_t n;
+    detail::copy_items(&n, b, 1, 4, swap);
+    return n;
+}
+
+std::string record_text(long number) {
+    return "record " + std::to_string(number);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- record_out
+
+record_out::record_out(byte_order order)
+    : order_(order == byte_order::big ? byte_order::big : byte_order::little), swap_(needs_swap(order_)) {}
+
+record_out& record_out::put_raw(const void* p, std::size_t n, std::size_t sz) {
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + n * sz);
+    detail::copy_items(bytes_.data() + at, p, n, sz, swap_);
+    return *this;
+}
+
+// ----------------------------------------------------------------- record_in
+
+void record_in::take(void* dst, std::size_t n, std::size_t sz) {
+    if (n > remaining() / sz)
+        throw io_error(io_error::kind::short_record, file_,
+                       record_text(number_) + " holds " + std::to_string(bytes_.size()) + " bytes, " +
+                           std::to_string(pos_ + n * sz) + " were asked for");
+    detail::copy_items(dst, bytes_.data() + pos_, n, sz, swap_);
+    pos_ += n * sz;
+}
+
+// ------------------------------------------------------- binary_record_reader
+
+binary_record_reader::binary_record_reader(const std::filesystem::path& file, byte_order order)
+    : in_(file, std::ios::in | std::ios::binary), name_(file.string()), order_(order) {
+    if (!in_.is_open()) throw io_error(io_error::kind::cannot_open, name_, "Could not open file");
+    std::error_code ec;
+    size_ = std::filesystem::file_size(file, ec);
+    if (ec) throw io_error(io_error::kind::read_failed, name_, "Could not determine the size of file");
+    if (order_ == byte_order::detect) {
+        order_ = byte_order::little;
+        unsigned char b[4];
+        if (size_ >= 8 && in_.read(reinterpret_cast<char*>(b), 4)) {
+            auto fits = [&](bool swap) {
+                const std::int32_t n = marker_value(b, swap);
+                if (n < 0 || static_cast<std::uint64_t>(n) + 8 > size_) return false;
+                unsigned char t[4];
+                in_.seekg(4 + static_cast<std::streamoff>(n));
+                if (!in_.read(reinterpret_cast<char*>(t), 4)) return false;
+                return marker_value(t, swap) == n;
+            };
+            const bool host_little = detail::host_is_little();
+            if (!fits(!host_little)) {
+                in_.clear();
+                if (fits(host_little)) order_ = byte_order::big;
+            }
+        }
+        in_.clear();
+        in_.seekg(0);
+    }
+    swap_ = needs_swap(order_);
+}
+
+bool binary_record_reader::read_marker(std::int32_t& n, bool at_start) {
+    if (at_start && pos_ == size_) return false;
+    const long rec = at_start ? number_ + 1 : number_;
+    if (size_ - pos_ < 4)
+        throw io_error(io_error::kind::truncated, name_,
+                       "File ends inside the length marker of " + record_text(rec));
+    unsigned char b[4];
+    if (!in_.read(reinterpret_cast<char*>(b), 4))
+        throw io_error(io_error::kind::read_failed, name_, "Error while reading " + record_text(rec));
+    pos_ += 4;
+    n = marker_value(b, swap_);
+    return true;
+}
+
+bool binary_record_reader::next(record_in& rec) {
+    std::int32_t n = 0;
+    if (!read_marker(n, true)) return false;
+    ++number_;
+    if (n < 0)
+        throw io_error(io_error::kind::bad_marker, name_,
+                       "Invalid length " + std::to_string(n) + " of " + record_text(number_));
+    const std::uint64_t len = static_cast<std::uint64_t>(n);
+    if (len > size_ - pos_)
+        throw io_error(io_error::kind::truncated, name_,
+                       "File ends inside " + record_text(number_) + " (" + std::to_string(len) + " bytes, " +
+                           std::to_string(size_ - pos_) + " left)");
+    rec.bytes_.resize(len);
+    if (len > 0 && !in_.read(reinterpret_cast<char*>(rec.bytes_.data()), static_cast<std::streamsize>(len)))
+        throw io_error(io_error::kind::read_failed, name_, "Error while reading " + record_text(number_));
+    pos_ += len;
+    std::int32_t n2 = 0;
+    read_marker(n2, false);
+    if (n2 != n)
+        throw io_error(io_error::kind::bad_marker, name_,
+                       "Length markers of " + record_text(number_) + " disagree (" + std::to_string(n) +
+                           " and " + std::to_string(n2) + ")");
+    rec.pos_ = 0;
+    rec.swap_ = swap_;
+    rec.file_ = name_;
+    rec.number_ = number_;
+    return true;
+}
+
+record_in& binary_record_reader::require(record_in& rec) {
+    if (!next(rec))
+        throw io_error(io_error::kind::end_of_file, name_, "File ends before " + record_text(number_ + 1));
+    return rec;
+}
+
+void binary_record_reader::rewind() {
+    in_.clear();
+    in_.seekg(0);
+    if (!in_) throw io_error(io_error::kind::cannot_seek, name_, "Could not rewind file");
+    pos_ = 0;
+    number_ = 0;
+}
+
+// ------------------------------------------------------- binary_record_writer
+
+binary_record_writer::binary_record_writer(const std::filesystem::path& file, byte_order order)
+    : target_(file),
+      temp_(file.string() + ".tmp"),
+      order_(order == byte_order::big ? byte_order::big : byte_order::little),
+      swap_(needs_swap(order_)) {
+    out_.open(temp_, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!out_.is_open()) throw io_error(io_error::kind::cannot_open, temp_.string(), "Could not create file");
+    open_ = true;
+}
+
+binary_record_writer::~binary_record_writer() {
+    if (!open_) return;
+    out_.close();
+    std::error_code ec;
+    std::filesystem::remove(temp_, ec);
+}
+
+void binary_record_writer::write(const record_out& rec) {
+    if (!open_) throw io_error(io_error::kind::write_failed, target_.string(), "Write after close of file");
+    if (rec.order() != order_)
+        throw io_error(io_error::kind::write_failed, target_.string(),
+                       "Record of the wrong byte order for file");
+    const std::size_t len = rec.bytes().size();
+    if (len > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw io_error(io_error::kind::write_failed, target_.string(),
+                       "Record too long for a 32-bit length marker");
+    const std::int32_t n = static_cast<std::int32_t>(len);
+    unsigned char m[4];
+    detail::copy_items(m, &n, 1, 4, swap_);
+    out_.write(reinterpret_cast<const char*>(m), 4);
+    out_.write(reinterpret_cast<const char*>(rec.bytes().data()), static_cast<std::streamsize>(len));
+    out_.write(reinterpret_cast<const char*>(m), 4);
+    if (!out_) throw io_error(io_error::kind::write_failed, target_.string(), "Could not write to file");
+}
+
+void binary_record_writer::close() {
+    if (!open_) return;
+    out_.flush();
+    const bool good = static_cast<bool>(out_);
+    out_.close();
+    open_ = false;
+    std::error_code ec;
+    if (!good || out_.fail()) {
+        std::filesystem::remove(temp_, ec);
+        throw io_error(io_error::kind::write_failed, target_.string(), "Could not write to file");
+    }
+    std::filesystem::rename(temp_, target_, ec);
+    if (ec) {
+        std::error_code ec2;
+        std::filesystem::remove(temp_, ec2);
+        throw io_error(io_error::kind::write_failed, target_.string(), "Could not replace file");
+    }
+}
+
+}  // namespace qel
