@@ -16,6 +16,7 @@
 #include <string>
 
 #include "control/array1.hpp"
+#include "grid/proj_record.hpp"
 
 namespace qel {
 
@@ -29,10 +30,11 @@ struct grid_geom {
     std::string lat_file, lat_path;
     std::string lon_file, lon_path;
     int grid_modnum = 0;
-    float grid_angle = 0.0f;                       // degrees, 360 - GRID_ANGLE card
-    std::array<double, 2> grid_origin{0.0, 0.0};   // map x, y of the origin (m)
-    float avg_lat = 0.0f;                          // degrees
+    float grid_angle = 0.0f;                      // degrees, 360 - GRID_ANGLE card
+    std::array<double, 2> grid_origin{0.0, 0.0};  // map x, y of the origin (m)
+    float avg_lat = 0.0f;                         // degrees
     std::string hproj_text, vproj_text;
+    proj_record grid_proj;  // projection of the grid's map coordinates
 
     // ---- counts -----------------------------------------------------------
     int ncells_full = 0;
@@ -73,8 +75,77 @@ struct grid_geom {
     vec1<int> nncell;     // (nnodes)
     vec1<float> node_x, node_y, node_zb;
 
-    // Geometry (areas, face normals and lengths, owned-face lists, ...) is
-    // added by the geometry builders below this line.
+    // ---- cell geometry (geometry builders) ---------------------------------
+    // Cartesian and telescoping grids work in the grid's own frame: x, y and
+    // the face vectors are unrotated; xglobal, yglobal are the map coordinates.
+    vec1<float> areap;      // cell area (m2), all cells
+    float area_avg = 0.0f;  // mean, smallest and largest area of the active cells
+    float area_min = 0.0f, area_max = 0.0f;
+    vec1<float> xglobal, yglobal;  // cell centre on the map (Cartesian, telescoping)
+    vec1<float> dzbx, dzby;        // gradient of zb, filled by the set-up and bed change
+
+    // ---- face geometry, (nmaxfaces, ncells_total); 0 on ghost cells -------
+    mat1<float> ds;        // face length
+    mat1<float> fnx, fny;  // outward unit normal
+    mat1<float> dsx, dsy;  // fnx*ds, fny*ds
+    mat1<float> dn;        // distance of the two centres along the normal
+    mat1<float> dnx, dny;  // fnx*dn, fny*dn
+    mat1<float> dsxy;      // ds/dn
+    mat1<float> dpn;       // straight distance of the two centres
+    mat1<float> rx, ry;    // cell centre to the face point across from the neighbour's centre
+    mat1<float> rnx, rny;  // part of (rx, ry) along the normal
+    mat1<float> rpx, rpy;  // part of (rx, ry) along the face
+
+    // ---- owned faces: every face of the grid is in exactly one list --------
+    vec1<int> nfaces_own;    // (ncells_total)
+    mat1<int> faces_own;     // (nmaxfaces, ncells_total)
+    vec1<int> nfaces_own_x;  // owned east and west faces (Cartesian, telescoping)
+    mat1<int> faces_own_x;   // (nmaxcells_axis, ncells_total)
+    vec1<int> nfaces_own_y;  // owned north and south faces
+    mat1<int> faces_own_y;   // (nmaxcells_axis, ncells_total)
+
+    // ---- regular and joint cells (Cartesian, telescoping) -----------------
+    // A joint cell meets an active neighbour more than 1.2 or less than 0.8
+    // times its own size along the common face.
+    vec1<int> cells_regular;  // (ncells_regular), ascending
+    vec1<int> cells_joint;    // (ncells_joint), ascending
+
+    // ---- extended stencil of mesh cells ------------------------------------
+    vec1<int> ncell_ext;      // (ncells_total)
+    mat1<int> cell2cell_ext;  // (nmaxcells_ext, ncells_total)
+
+    // ---- other names under which the numerical modules read these fields ---
+    // Side of each face, 1 north, 2 east, 3 south, 4 west.
+    int& face_side(std::ptrdiff_t k, std::ptrdiff_t i) { return face_dir(k, i); }
+    int face_side(std::ptrdiff_t k, std::ptrdiff_t i) const { return face_dir(k, i); }
+    // Opposite of a side code (3, 4, 1, 2); 0 for anything that is not a side.
+    static constexpr int side_opposite(int d) { return d >= 1 && d <= 4 ? (d + 1) % 4 + 1 : 0; }
+    static constexpr int face_opp(int d) { return side_opposite(d); }
+    static constexpr int opp_side(int d) { return side_opposite(d); }
+    int& nface_own(std::ptrdiff_t i) { return nfaces_own(i); }
+    int nface_own(std::ptrdiff_t i) const { return nfaces_own(i); }
+    int& face_own(std::ptrdiff_t k, std::ptrdiff_t i) { return faces_own(k, i); }
+    int face_own(std::ptrdiff_t k, std::ptrdiff_t i) const { return faces_own(k, i); }
+    int nface_own_x(std::ptrdiff_t i) const { return nfaces_own_x(i); }
+    int face_own_x(std::ptrdiff_t j, std::ptrdiff_t i) const { return faces_own_x(j, i); }
+    int nface_own_y(std::ptrdiff_t i) const { return nfaces_own_y(i); }
+    int face_own_y(std::ptrdiff_t j, std::ptrdiff_t i) const { return faces_own_y(j, i); }
+    int nxfaces(std::ptrdiff_t i) const { return nfaces_own_x(i); }
+    int xfaces(std::ptrdiff_t j, std::ptrdiff_t i) const { return faces_own_x(j, i); }
+    int nyfaces(std::ptrdiff_t i) const { return nfaces_own_y(i); }
+    int yfaces(std::ptrdiff_t j, std::ptrdiff_t i) const { return faces_own_y(j, i); }
+    int regular_cells(std::ptrdiff_t n) const { return cells_regular(n); }
+    int joint_cells(std::ptrdiff_t n) const { return cells_joint(n); }
+    float area_mean() const { return area_avg; }
+    // Cell centre y on the map (Cartesian and telescoping grids).
+    float y_proj(std::ptrdiff_t i) const { return yglobal(i); }
+    float& dzbdx(std::ptrdiff_t i) { return dzbx(i); }
+    float& dzbdy(std::ptrdiff_t i) { return dzby(i); }
+    float dzbdx(std::ptrdiff_t i) const { return dzbx(i); }
+    float dzbdy(std::ptrdiff_t i) const { return dzby(i); }
 };
+
+// Side codes of Cartesian and telescoping faces.
+enum : int { side_north = 1, side_east = 2, side_south = 3, side_west = 4 };
 
 }  // namespace qel

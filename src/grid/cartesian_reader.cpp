@@ -1,0 +1,166 @@
+#include "grid/cartesian_reader.hpp"
+
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "control/free_reader.hpp"
+#include "control/io_error.hpp"
+#include "control/messages.hpp"
+#include "control/unit_conversion.hpp"
+#include "grid/grid_file_text.hpp"
+
+namespace qel {
+
+namespace {
+
+struct cart_file {
+    cart_file(grid_geom& grid, line_reader reader, std::string file)
+        : g(grid), in(std::move(reader)), name(std::move(file)) {}
+    grid_geom& g;
+    line_reader in;
+    std::string name;
+    // Values of the blocks as read, with the counts they were read for.
+    std::vector<float> widths, heights, depths;
+    std::vector<int> types;
+    bool have_x = false, have_y = false, have_depths = false, have_types = false;
+};
+
+std::string where(const cart_file& f) {
+    return "  Line " + std::to_string(f.in.line_number()) + ": " + f.in.line();
+}
+
+// A real value after the keyword with an optional unit word, converted to
+// the target unit; a missing or unreadable value ends the run.
+double keyword_real(cart_file& f, const char* default_unit, const char* target_unit) {
+    free_reader r(f.in.line());
+    std::string name, unit;
+    double value = -9999.0;
+    const read_status st = r.read(name, value, unit);
+    if (st == read_status::bad_data || r.values_read() < 2) {
+        diag_error("Could not read value in grid file: " + f.name, where(f));
+    }
+    if (st != read_status::ok || unit.empty() || unit[0] == ' ' || unit[0] == '!' || unit[0] == '#') {
+        unit = default_unit;
+    }
+    float factor = 1.0f, offset = 0.0f;
+    unitconv_factor(unit.substr(0, 10), target_unit, factor, &offset);
+    return value * factor + offset;
+}
+
+// A cell count after the keyword: a whole number of at least 1.
+int keyword_count(cart_file& f) {
+    free_reader r(f.in.line());
+    std::string name;
+    long long n = 0;
+    if (r.read(name, n) != read_status::ok || n < 1 || n > INT_MAX) {
+        diag_error("Invalid number of cells in grid file: " + f.name, where(f));
+    }
+    return static_cast<int>(n);
+}
+
+// The size a block announces: the count(s) must have been given before it.
+long long block_size(cart_file& f, long long n) {
+    if (n < 1)
+        diag_error("Cell counts must come before the blocks that use them in grid file: " + f.name, where(f));
+    return n;
+}
+
+// Reads n values, one per line (the first value of each line), then skips
+// the closing line. A value that cannot be read, or the end of the file
+// within the block, ends the run with `failure`.
+template <class T>
+void read_block(cart_file& f, long long n, std::vector<T>& out, const char* failure) {
+    out.clear();
+    for (long long m = 0; m < n; ++m) {
+        T v{};
+        free_reader r(f.in);
+        if (r.read(v) != read_status::ok || r.values_read() != 1) {
+            diag_error(failure, "  File: " + f.name, "  " + (r.describe().empty() ? where(f) : r.describe()),
+                       "  Values read: " + std::to_string(m) + " of " + std::to_string(n));
+        }
+        out.push_back(v);
+    }
+    next_grid_line(f.in);  // the closing line, not looked at
+}
+
+void check_count(const cart_file& f, bool have, const char* block, std::size_t got, long long want,
+                 const char* count_name) {
+    if (!have) diag_error("Missing " + std::string(block) + " block in grid file: " + f.name);
+    if (static_cast<long long>(got) != want) {
+        diag_error("Grid file does not match its cell counts: " + f.name,
+                   "  " + std::string(count_name) + ": " + std::to_string(want),
+                   "  Values in the " + std::string(block) + " block: " + std::to_string(got));
+    }
+}
+
+}  // namespace
+
+void read_grid_cart(grid_geom& g) {
+    g.nmaxfaces = 4;
+    g.nmaxcells_axis = 2;
+    cart_file f{g, open_grid_text(g.grid_file, "Could not open grid file: "), g.grid_file};
+    g.ncells_i = g.ncells_j = 0;
+
+    // The whole file is read: there is no limit on its length.
+    while (next_grid_line(f.in)) {
+        free_reader r(f.in.line());
+        std::string key;
+        if (r.read(key) != read_status::ok) continue;
+        const long long nfull = static_cast<long long>(g.ncells_i) * g.ncells_j;
+        if (key == "GRID_ANGLE") {
+            g.grid_angle = 360.0f - static_cast<float>(keyword_real(f, "deg", "deg"));
+        } else if (key == "GRID_ORIGIN_X") {
+            g.grid_origin[0] = keyword_real(f, "m", "m");
+        } else if (key == "GRID_ORIGIN_Y") {
+            g.grid_origin[1] = keyword_real(f, "m", "m");
+        } else if (key == "GRID_NUMBER_CELLS_X") {
+            g.ncells_i = keyword_count(f);
+        } else if (key == "GRID_NUMBER_CELLS_Y") {
+            g.ncells_j = keyword_count(f);
+        } else if (key == "GRID_RESOLUTION_X_BEGIN") {
+            read_block(f, block_size(f, g.ncells_i), f.widths,
+                       "Problem reading grid resolution in x-direction");
+            f.have_x = true;
+        } else if (key == "GRID_RESOLUTION_Y_BEGIN") {
+            read_block(f, block_size(f, g.ncells_j), f.heights,
+                       "Problem reading grid resolution in y-direction");
+            f.have_y = true;
+        } else if (key == "GRID_DEPTHS_BEGIN") {
+            if (g.ncells_i < 1 || g.ncells_j < 1 || nfull > INT_MAX) block_size(f, 0);
+            read_block(f, nfull, f.depths, "Problem reading water depths");
+            f.have_depths = true;
+        } else if (key == "GRID_ACTIVITY_BEGIN" || key == "GRID_ACTIVE_BEGIN") {
+            if (g.ncells_i < 1 || g.ncells_j < 1 || nfull > INT_MAX) block_size(f, 0);
+            read_block(f, nfull, f.types, "Problem reading cell activity");
+            f.have_types = true;
+        }
+        // GRID_TYPE, GRID_MODIFICATION_NUMBER and any other line: not used.
+    }
+
+    // Every block must hold what the final counts announce.
+    if (g.ncells_i < 1 || g.ncells_j < 1) diag_error("Missing number of cells in grid file: " + f.name);
+    const long long nfull = static_cast<long long>(g.ncells_i) * g.ncells_j;
+    check_count(f, f.have_x, "GRID_RESOLUTION_X", f.widths.size(), g.ncells_i, "GRID_NUMBER_CELLS_X");
+    check_count(f, f.have_y, "GRID_RESOLUTION_Y", f.heights.size(), g.ncells_j, "GRID_NUMBER_CELLS_Y");
+    check_count(f, f.have_depths, "GRID_DEPTHS", f.depths.size(), nfull, "Cells");
+    check_count(f, f.have_types, "GRID_ACTIVITY", f.types.size(), nfull, "Cells");
+
+    g.ncells_full = static_cast<int>(nfull);
+    g.coords_i.assign(static_cast<std::size_t>(g.ncells_i), 0.0f);
+    g.coords_j.assign(static_cast<std::size_t>(g.ncells_j), 0.0f);
+    float edge = 0.0f;
+    for (int i = 1; i <= g.ncells_i; ++i) g.coords_i(i) = edge += f.widths[static_cast<std::size_t>(i - 1)];
+    edge = 0.0f;
+    for (int j = 1; j <= g.ncells_j; ++j) g.coords_j(j) = edge += f.heights[static_cast<std::size_t>(j - 1)];
+    g.depth_full.assign(static_cast<std::size_t>(nfull), 0.0f);
+    g.celltype_full.assign(static_cast<std::size_t>(nfull), 0);
+    for (int k = 1; k <= g.ncells_full; ++k) {
+        g.depth_full(k) = f.depths[static_cast<std::size_t>(k - 1)];
+        g.celltype_full(k) = f.types[static_cast<std::size_t>(k - 1)];
+    }
+    cart_connectivity(g);
+}
+
+}  // namespace qel
