@@ -1,13 +1,63 @@
 #pragma once
 // The flow solution, one value per cell (ghost cells after the active ones)
-// or per face. Plain record: no out-of-line code (see hydro_settings.hpp).
+// or per face of each cell (face index fastest). Plain record: no out-of-line
+// code (see hydro_settings.hpp). hydro_alloc (flow_state_alloc.hpp) sizes the
+// arrays once from the grid and the settings in force; an array that the
+// settings do not need stays empty.
+#include <array>
+
 #include "control/array1.hpp"
 
 namespace qel {
 
 struct flow_state {
-    vec1<int> iwet;  // 1 wet, 0 dry (ncells_total)
-    // Further fields are added by the hydrodynamic module.
+    // ---- always present -----------------------------------------------------
+    vec1<int> iwet;         // 1 wet, 0 dry (ncells_total)
+    vec1<int> iwet1;        // iwet of the previous time step
+    vec1<int> iwet_narrow;  // 1 for a wet cell with two or more dry neighbours
+    mat1<float> flux;       // volume flux through face k of cell i (m^3/s, outward)
+    mat1<float> flux1;      // flux of the previous time level
+    vec1<float> p;          // pressure: gravity times water level (m^2/s^2)
+    vec1<float> p1;         // p of the previous time level
+    mat1<float> pk;         // p at face k of cell i
+    vec1<float> dpx, dpy;   // gradient of p
+    vec1<float> eta;        // water level (m)
+    vec1<float> uv;         // current speed (m/s)
+    vec1<float> h;          // total depth (m)
+    vec1<float> h1;         // h of the previous time level
+    mat1<float> hk;         // depth at face k of cell i (m)
+    vec1<float> u, v;       // depth-averaged velocity (m/s)
+    vec1<float> u1, v1;     // velocity of the previous time level
+    vec1<float> dux, duy, dvx, dvy;  // velocity gradients (1/s)
+    vec1<float> su;         // explicit source of the equation being assembled
+    vec1<float> sv;         // explicit source of the v momentum equation
+    vec1<float> sp;         // linearised source coefficient of the equation being assembled
+
+    // ---- water-volume balance -------------------------------------------
+    vec1<float> h_start;    // depth at the start of the run
+
+    // ---- implicit scheme ----------------------------------------------------
+    mat1<float> acoef;      // neighbour coefficients of the linear cell equation
+    vec1<float> spu, spv;   // linearised sources of the momentum equations
+    std::array<vec1<float>, 5> src_static;  // time-step-constant sources of the implicit step
+    vec1<float> pp;         // pressure correction (m^2/s^2)
+    vec1<float> dppx, dppy; // gradient of pp
+    vec1<float> pvfc_work;  // work array of the pressure-velocity correction
+    std::array<vec1<float>, 9> flux_work;  // work arrays of the face fluxes
+    vec1<float> rsp, rsu, rsv;  // normalised residuals per cell
+
+    // ---- three-level scheme -------------------------------------------------
+    vec1<float> u2, v2, p2, h2;  // second previous time level
+
+    // ---- explicit and semi-implicit schemes ---------------------------------
+    vec1<float> detax, detay;  // water-level gradient (output only)
+
+    // ---- always present, after the scheme arrays -----------------------------
+    vec1<float> vis;        // horizontal eddy viscosity (m^2/s)
+    mat1<float> velk;       // velocity at face k of cell i
+    mat1<float> visk;       // eddy viscosity at face k of cell i (m^2/s)
+    vec1<float> dist2wall;  // distance to the nearest wall or dry cell (MIXING-LENGTH only)
+    vec1<float> us, vs;     // wave (and roller) transport velocity (m/s)
 };
 
 }  // namespace qel

@@ -1,0 +1,53 @@
+#pragma once
+// Wetting and drying: which cells take part in the flow equations, the total
+// depth of every cell, starting velocities of newly wet cells and the
+// clearing of face fluxes next to dry cells.
+#include <functional>
+
+#include "control/array1.hpp"
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "hydro/hydro_settings.hpp"
+
+namespace qel {
+
+// Factor that turns pressure into water level.
+inline constexpr float gravinv = 0.101936795f;
+
+// What the wetting and drying reads of the boundaries and the structures,
+// filled by the flow set-up from their records once they are built.
+struct wetdry_links {
+    // Closed-boundary faces: active cell and face whose ghost neighbour
+    // belongs to no open boundary string.
+    vec1<int> wallcells, wallfaces;
+    // Every cell of every open boundary string with its outward face.
+    vec1<int> obcells, obfaces;
+    // Brings the tide gates up to date and sets the flags of the tide-gate
+    // and weir cells (structures). Skipped when empty.
+    std::function<void(flow_state&)> tidegate_status;
+    // Marks the cells the structures connect, for the ponding search
+    // (flags, marks). Skipped when empty.
+    std::function<void(const vec1<int>&, vec1<int>&)> struct_wetdry;
+    // Recomputes the distance to the nearest wall or dry cell (MIXING-LENGTH
+    // turbulence model). Skipped when empty.
+    std::function<void(flow_state&)> distance2wall;
+};
+
+// Scratch arrays of the wetting and drying, sized on first use and reused.
+struct wetdry_work {
+    vec1<int> mark;    // connection marks of the ponding search
+    vec1<int> stack;   // cells whose marks still have to spread
+    vec1<int> dry;     // cells to dry in the current pass
+    vec1<float> u, v, vis;  // values of the previous pass for newly wet cells
+};
+
+// Wet/dry flags and depths of every cell. mode 0 classifies every cell from
+// its depth, mode 1 only dries, any other value skips the depth test.
+void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links& links,
+                 flow_state& fs, wetdry_work& work, int mode);
+
+// Dries every wet cell that no chain of wet cells links to an open boundary
+// or a structure.
+void flow_pond(const grid_geom& g, const wetdry_links& links, flow_state& fs, wetdry_work& work);
+
+}  // namespace qel
