@@ -35,5 +35,8 @@ function(qel_test sub)
     QEL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     QEL_EXE="$<TARGET_FILE:qel>")
   add_dependencies(test_${sub} qel)
-  gtest_discover_tests(test_${sub} PROPERTIES LABELS ${sub} DISCOVERY_TIMEOUT 60)
+  # Tests run many at a time: idle OpenMP threads sleep instead of spinning,
+  # so parallel test processes do not starve each other.
+  gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${sub} ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endfunction()

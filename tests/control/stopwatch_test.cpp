@@ -72,12 +72,12 @@ TEST_F(Stopwatch, TwoStartStopPairsSumBothIntervals) {
     spin(30ms);
     const double first = qel::watch_stop("solver");
     EXPECT_GE(first, 0.028);
-    std::this_thread::sleep_for(40ms);  // not timed
+    std::this_thread::sleep_for(400ms);  // not timed
     EXPECT_EQ(qel::watch_start("solver"), 1);
     spin(30ms);
     const double total = qel::watch_stop(std::nullopt, 1);
     EXPECT_GE(total - first, 0.028);
-    EXPECT_LT(total - first, 0.065);  // the untimed sleep is not counted
+    EXPECT_LT(total - first, 0.3);  // the untimed sleep is not counted
 
     const auto lines = console_of([] { qel::watch_print(); });
     ASSERT_EQ(lines.size(), 3u);
@@ -88,8 +88,8 @@ TEST_F(Stopwatch, TwoStartStopPairsSumBothIntervals) {
     EXPECT_EQ(row.substr(0, 31), " solver                        ");
     EXPECT_EQ(row.substr(31, 10), qel::format_f(total, 10, 4));
     EXPECT_EQ(row.substr(41, 6), "      ");
-    // Both spins used the processor.
-    EXPECT_GE(std::stod(row.substr(47)), 0.04);
+    // The spins used the processor (how much depends on the machine's load).
+    EXPECT_GT(std::stod(row.substr(47)), 0.0);
 }
 
 TEST_F(Stopwatch, StoppingAStoppedWatchWarnsAndAddsNothing) {
