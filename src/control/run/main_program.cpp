@@ -1,22 +1,78 @@
 #include "control/run/main_program.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "control/fatal.hpp"
+#include "control/messages.hpp"
+#include "control/run/banner.hpp"
+#include "control/run/flow_run.hpp"
+#include "control/run/input_selection.hpp"
+#include "control/run/model.hpp"
+#include "control/run/wave_model_stub.hpp"
+#include "steering/steering.hpp"
 
 namespace qel {
 
-int main_program(int argc, char** /*argv*/) {
+namespace {
+
+// The wave-only run: the log is held open while the wave model runs, so that
+// its messages go into it without reopening it each time.
+void run_wave_only(model& m) {
+    log_run_start(m.run);
+    m.run.steering_interval = 3.0f;
+    m.ctrl.timesecs = 0.0f;
+    m.ctrl.timesecs_dbl = 0.0;
+    diag_hold_file();
     try {
-        std::cout << "           QEL2D, Version  4.10.00 RELEASE\n";
-        if (argc < 2) {
-            std::cout << " Usage: qel <card file (.qecards)> | <wave simulation file (.sim)>\n";
+        wave_model_run(m);
+    } catch (...) {
+        diag_release_file();
+        throw;
+    }
+    diag_release_file();
+    log_run_end(m.run, m.ctrl.time_end);
+}
+
+}  // namespace
+
+int main_program(int argc, char** argv) {
+    try {
+        // The model's records are large once the grid is read; they live on
+        // the heap for the whole run.
+        auto m = std::make_unique<model>();
+        run_control& rc = m->run;
+        rc.version = 4.1f;
+        rc.revision = 46;
+        rc.release_flag = true;
+        rc.version_date = "07/25/2014";
+
+        steer_default(rc, m->steer);
+
+        const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+        console_io con{std::cin, std::cout, ::isatty(STDIN_FILENO) != 0};
+        select_input_files(*m, args, con);
+        print_banner(rc);
+
+        if (rc.run_mode == 1) {
+            run_wave_only(*m);
+        } else {
+            flow_run(*m);
         }
+        std::cout.flush();
         return 0;
     } catch (const fatal&) {
+        // The message has been written by whoever ended the run.
+        std::cout.flush();
         return 1;
     } catch (const std::exception& e) {
+        std::cout.flush();
         std::cerr << "ERROR: " << e.what() << '\n';
         return 1;
     }

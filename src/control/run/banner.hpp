@@ -1,0 +1,27 @@
+#pragma once
+// The version banner at the start of every run and the two run-log blocks
+// that open and close a simulation, on the console and in the diagnostic log.
+#include <string>
+#include <vector>
+
+#include "control/run_control.hpp"
+
+namespace qel {
+
+// The banner's lines, in order (version line, build kind, date, notices).
+std::vector<std::string> banner_lines(const run_control& rc);
+
+// Writes the banner to the console and starts the diagnostic file afresh
+// with it.
+void print_banner(const run_control& rc);
+
+// Records the processor and wall-clock times of the start (cpu_start,
+// clock_start, clock_last) and writes the "START OF SIMULATION" block.
+void log_run_start(run_control& rc);
+
+// Writes the "END OF SIMULATION" block with the elapsed wall-clock and
+// processor times and, for a flow run, the computational speed: simulated
+// seconds (time_end, the flow end time) per wall-clock second.
+void log_run_end(const run_control& rc, float time_end);
+
+}  // namespace qel

@@ -1,0 +1,326 @@
+#include "control/run/input_selection.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <istream>
+#include <ostream>
+#include <string_view>
+
+#include "control/fatal.hpp"
+#include "control/fixed_format.hpp"
+#include "control/free_reader.hpp"
+#include "control/io_error.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "steering/steering.hpp"
+
+namespace qel {
+
+namespace {
+
+// Card names read from the card file while looking for steering cards.
+constexpr int max_card_reads = 1000;
+
+constexpr std::string_view usage_line =
+    "Usage: qel case.qecards | case.sim | case.qecards case.sim [hours [wl vel bed]]";
+
+class input_selector {
+public:
+    input_selector(model& m, const std::vector<std::string>& args, console_io& con)
+        : m_(m), rc_(m.run), args_(args), con_(con), n_(static_cast<int>(args.size())) {}
+
+    void run() {
+        // 1-2. The input files.
+        if (n_ == 0) {
+            const std::string name =
+                ask_word({"Type name of QEL-Flow Card File or ", "QEL-Wave Sim File and Press <RETURN>"},
+                         "name of the QEL-Flow Card File or QEL-Wave Sim File");
+            treat_file(name);
+        } else {
+            treat_file(args_[0]);
+            if (n_ >= 2) treat_file(args_[1]);
+        }
+
+        // 3. The other model's file, asked for when no argument was given.
+        if (n_ == 0) ask_second_file();
+
+        // 4. Run mode.
+        if (rc_.wave_present && !rc_.flow_present && n_ <= 1) {
+            rc_.run_mode = 1;
+            rc_.flow_name = rc_.wave_name;
+        } else if (rc_.wave_present && rc_.flow_present && n_ >= 2) {
+            rc_.run_mode = 3;
+        } else if (!rc_.wave_present && rc_.flow_present && n_ <= 1) {
+            rc_.run_mode = 2;
+        }
+        // Every flow run needs its card file: refuse any other road to the
+        // flow set-up.
+        if (rc_.run_mode >= 2 && !card_taken_)
+            fail({"ERROR: No QEL-Flow Card File (.qecards) given for a flow run"});
+
+        // 5. Steering interval (seconds).
+        if (n_ >= 3) rc_.steering_interval = arg_real(3, "steering interval in hours") * 3600.0f;
+        if (rc_.run_mode == 3 && rc_.steering_interval < 0.0f) {
+            if (n_ == 0) {
+                rc_.steering_interval =
+                    ask_real({"Type the steering interval", "in hours and Press <RETURN>"},
+                             "steering interval") *
+                    3600.0f;
+            } else {
+                rc_.steering_interval = 10800.0f;
+            }
+        }
+
+        // 6. Flow-to-wave methods, each kept to the range the menus offer.
+        if (n_ >= 4) rc_.wse_method = std::clamp(arg_int(4, "water-level method"), 0, 3);
+        if (n_ >= 5) rc_.vel_method = std::clamp(arg_int(5, "current method"), 0, 1);
+        if (n_ >= 6) rc_.bed_method = std::clamp(arg_int(6, "bed method"), 0, 1);
+        if (rc_.run_mode == 3 && n_ == 0) ask_methods();
+
+        // 7. Names derived from the input files.
+        derive_names();
+    }
+
+private:
+    // ---- console ----------------------------------------------------------------
+    void say(std::string_view line) { con_.out << free_line(line) << '\n'; }
+
+    // Writes the lines, waits for the user when someone can answer, and ends
+    // the run. The diagnostic file is not named yet: the console only.
+    [[noreturn]] void fail(const std::vector<std::string>& lines) {
+        for (const auto& l : lines) say(l);
+        if (con_.interactive) {
+            say("Press any key to continue.");
+            con_.out.flush();
+            std::string answer;
+            std::getline(con_.in, answer);
+        }
+        con_.out.flush();
+        throw fatal(lines.empty() ? std::string("input selection failed") : lines.front());
+    }
+
+    // Writes the question and returns the answer's line once it holds a
+    // value (empty lines are skipped). Without a terminal, or when the input
+    // ends, the run ends instead.
+    std::string ask_line(const std::vector<std::string>& question, const std::string& what) {
+        if (!con_.interactive) {
+            fail({"ERROR: The " + what +
+                      " is not on the command line, and standard input is not a terminal to ask for it",
+                  std::string(usage_line)});
+        }
+        for (const auto& l : question) say(l);
+        con_.out.flush();
+        std::string line;
+        while (std::getline(con_.in, line)) {
+            if (!text_trimmed(line).empty()) return line;
+        }
+        fail({"ERROR: No answer given for the " + what});
+    }
+
+    std::string ask_word(const std::vector<std::string>& question, const std::string& what) {
+        const std::string line = ask_line(question, what);
+        free_reader r(line);
+        std::string word;
+        if (r.read(word) != read_status::ok || r.values_read() < 1)
+            fail({"ERROR: Could not read the " + what + " from the answer: " + line});
+        return word;
+    }
+
+    template <class T>
+    T ask_number(const std::vector<std::string>& question, const std::string& what) {
+        const std::string line = ask_line(question, what);
+        free_reader r(line);
+        T value{};
+        if (r.read(value) != read_status::ok || r.values_read() < 1)
+            fail({"ERROR: Could not read the " + what + " from the answer: " + line});
+        return value;
+    }
+    float ask_real(const std::vector<std::string>& q, const std::string& what) {
+        return ask_number<float>(q, what);
+    }
+    int ask_int(const std::vector<std::string>& q, const std::string& what) {
+        return ask_number<int>(q, what);
+    }
+
+    // ---- command-line numbers -----------------------------------------------
+    template <class T>
+    T arg_number(int position, const std::string& what) {
+        const std::string& text = args_[static_cast<std::size_t>(position - 1)];
+        free_reader r(text);
+        T value{};
+        if (r.read(value) != read_status::ok || r.values_read() < 1)
+            fail({"ERROR: Could not read the " + what + " from argument " + std::to_string(position) + ": " +
+                  text});
+        return value;
+    }
+    float arg_real(int position, const std::string& what) { return arg_number<float>(position, what); }
+    int arg_int(int position, const std::string& what) { return arg_number<int>(position, what); }
+
+    // ---- input files ------------------------------------------------------------
+    void require_exists(const std::string& name) {
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec)) fail({"ERROR: " + name + " does not exist"});
+    }
+
+    // One input file named on the command line or in the first answer: its
+    // extension (letter case matters) says which model it belongs to.
+    void treat_file(const std::string& name) {
+        const path_parts p = split_path(name);
+        const std::string ext = p.extension.substr(0, 10);
+        if (ext == "qecards") {
+            if (card_given_)
+                fail({"ERROR: Two QEL-Flow Card Files given: " + card_given_name_ + " and " + name});
+            card_given_ = true;
+            card_given_name_ = name;
+            take_card_file(name, p);
+        } else if (ext == "sim") {
+            if (sim_given_)
+                fail({"ERROR: Two QEL-Wave Sim Files given: " + sim_given_name_ + " and " + name});
+            sim_given_ = true;
+            sim_given_name_ = name;
+            require_exists(name);
+            take_sim_file(p);
+        } else if (ext == "flp") {
+            // The older flow input: recognised, but no reader for it is part
+            // of the program, and the flow model cannot run without cards.
+            require_exists(name);
+            fail({"ERROR: The older QEL-Flow input (.flp) is not supported: " + name,
+                  "Give the QEL-Flow Card File (.qecards) instead."});
+        } else {
+            fail({"File not found: " + name});
+        }
+    }
+
+    void take_sim_file(const path_parts& p) {
+        rc_.wave_name = std::string(text_trimmed(p.base));
+        rc_.sim_file = rc_.wave_name + ".sim";
+        rc_.wave_path = p.folder;
+        rc_.wave_present = true;
+        rc_.run_mode = 3;
+    }
+
+    // The flow card file: its names, then the steering cards it holds.
+    void take_card_file(const std::string& name, const path_parts& p) {
+        require_exists(name);
+        card_taken_ = true;
+        rc_.flow_name = std::string(text_trimmed(p.base));
+        rc_.card_file = p.extension.empty() ? rc_.flow_name : rc_.flow_name + "." + p.extension;
+        rc_.flow_path = p.folder;
+        rc_.flow_present = true;
+        // A steering card that cannot be read is reported in the log beside
+        // the card file, where this run's log will be.
+        diag_set_file(rc_.flow_path + "QEL_DIAG.txt");
+        scan_steering_cards(name);
+    }
+
+    // Offers the first word of every line (at most max_card_reads lines,
+    // empty lines not counted) to the steering cards. The scan does not stop
+    // at END_PARAMETERS; it stops at the end of the file or at a line whose
+    // first word cannot be read.
+    void scan_steering_cards(const std::string& name) {
+        try {
+            line_reader cards(name);
+            int reads = 0;
+            while (reads < max_card_reads && cards.next()) {
+                free_reader r(cards.line());
+                std::string card;
+                const read_status st = r.read(card);
+                if (st == read_status::end_of_file) continue;  // an empty line
+                ++reads;
+                if (st == read_status::bad_data) break;
+                steering_cards(card, cards, rc_, m_.steer);
+            }
+        } catch (const io_error& e) {
+            fail({"ERROR: Could not read " + name, std::string(e.detail())});
+        }
+    }
+
+    // The second question of a run started without arguments: the other
+    // model's file, or 0 or none for none.
+    void ask_second_file() {
+        if (rc_.flow_present && !rc_.wave_present) {
+            const std::string answer =
+                ask_word({"Type name of QEL-Wave Sim File", "or type 0 for none and Press <RETURN>"},
+                         "name of the QEL-Wave Sim File");
+            if (is_none(answer)) return;
+            require_exists(answer);
+            take_sim_file(split_path(answer));
+        } else if (rc_.wave_present && !rc_.flow_present) {
+            const std::string answer =
+                ask_word({"Type name of QEL-Flow Card File", "or type 0 for none and Press <RETURN>"},
+                         "name of the QEL-Flow Card File");
+            if (is_none(answer)) return;
+            take_card_file(answer, split_path(answer));
+        }
+    }
+
+    static bool is_none(const std::string& answer) {
+        return answer.starts_with('0') || answer.starts_with("none");
+    }
+
+    // The three flow-to-wave menus; each answer is kept to its range.
+    void ask_methods() {
+        rc_.wse_method = std::clamp(
+            ask_int({"Select the method for estimating the wave ",
+                     "water levels from below and Press <RETURN>", "  0 - wse(wave_time,wave_grid)=0.0",
+                     "  1 - wse(wave_time,wave_grid)=wse(flow_time,flow_grid)",
+                     "  2 - wse(wave_time,wave_grid)=tide(wave_time,flow_grid)",
+                     "  3 - wse(wave_time,wave_grid)=wse(flow_time,flow_grid) ",
+                     "        +tide(wave_time)-tide(flow_time)"},
+                    "water-level method"),
+            0, 3);
+        rc_.vel_method = std::clamp(
+            ask_int({"Select the method for estimating the wave ",
+                     "current velocities from below and Press <RETURN>", "  0 - vel(wave_time,wave_grid)=0.0",
+                     "  1 - vel(wave_time,wave_grid)=vel(flow_time,flow_grid)"},
+                    "current method"),
+            0, 1);
+        rc_.bed_method = std::clamp(
+            ask_int({"Select the method for estimating the wave ",
+                     "bed elevations from below and Press <RETURN>", "  0 - zb(wave_grid)=zb(wave_grid)",
+                     "  1 - zb(wave_time,wave_grid)=zb(flow_time,flow_grid)"},
+                    "bed method"),
+            0, 1);
+    }
+
+    // ---- derived names ------------------------------------------------------------
+    void derive_names() {
+        if (text_trimmed(rc_.wave_path).empty() && !text_trimmed(rc_.flow_path).empty())
+            rc_.wave_path = rc_.flow_path;
+
+        rc_.diag_file = "QEL_DIAG.txt";
+        rc_.diag_unit = 9;
+        if (rc_.flow_present && !text_trimmed(rc_.flow_path).empty()) {
+            rc_.diag_file = std::string(text_trimmed(rc_.flow_path)) + "QEL_DIAG.txt";
+        } else if (rc_.wave_present && !text_trimmed(rc_.wave_path).empty()) {
+            rc_.diag_file = std::string(text_trimmed(rc_.wave_path)) + "QEL_DIAG.txt";
+        }
+        diag_set_file(rc_.diag_file);
+        if (rc_.run_mode < 2) return;
+
+        const std::string path(text_trimmed(rc_.flow_path));
+        const std::string name(text_trimmed(rc_.flow_name));
+        rc_.card_file = path + std::string(text_trimmed(rc_.card_file));
+        m_.grid.grid_file = path + name + "_grid.h5";
+        rc_.mp_file = path + name + "_mp.h5";
+        m_.grid.tel_file = path + name + ".tel";
+    }
+
+    model& m_;
+    run_control& rc_;
+    const std::vector<std::string>& args_;
+    console_io& con_;
+    int n_;
+    bool card_given_ = false, sim_given_ = false;  // named on the command line or in the first answer
+    bool card_taken_ = false;                      // a flow card file is part of the run
+    std::string card_given_name_, sim_given_name_;
+};
+
+}  // namespace
+
+void select_input_files(model& m, const std::vector<std::string>& args, console_io& con) {
+    input_selector(m, args, con).run();
+}
+
+}  // namespace qel

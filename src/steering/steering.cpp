@@ -1,0 +1,249 @@
+#include "steering/steering.hpp"
+
+#include "control/free_reader.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "control/unit_conversion.hpp"
+
+namespace qel {
+
+namespace {
+
+enum class steer_card {
+    none,
+    sim_file,
+    interval,
+    temporal_interp,
+    wse_method,
+    vel_method,
+    bed_method,
+    extrap_flwav,
+    extrap_wavfl,
+    dset_rstress,
+    dset_height,
+    dset_period,
+    dset_dir,
+    dset_diss,
+    smooth_break,
+    smooth_diss,
+    smooth_stress,
+    smooth_period,
+};
+
+struct card_name {
+    std::string_view name;
+    steer_card card;
+};
+
+// Every steering card with its aliases. Names are matched whole and with
+// their letter case.
+constexpr card_name steering_card_table[] = {
+    {"QEL-WAVE_SIM_FILE", steer_card::sim_file},
+    {"QEL_WAVE_SIM_FILE", steer_card::sim_file},
+    {"QELWAVE_SIM_FILE", steer_card::sim_file},
+    {"WAVE_SIM_FILE", steer_card::sim_file},
+    {"STEERING_INTERVAL", steer_card::interval},
+    {"TEMPORAL_WAVE_INTERPOLATION", steer_card::temporal_interp},
+    {"WAVE_WATER_LEVEL", steer_card::wse_method},
+    {"FLOW-TO-WAVE_WATER_LEVEL", steer_card::wse_method},
+    {"FLOW_TO_WAVE_WATER_LEVEL", steer_card::wse_method},
+    {"FLOW-TO-WAVE_WATER_ELEVATION", steer_card::wse_method},
+    {"FLOW_TO_WAVE_WATER_ELEVATION", steer_card::wse_method},
+    {"WAVE_CURRENT_VELOCITY", steer_card::vel_method},
+    {"FLOW-TO-WAVE_CURRENT_VELOCITY", steer_card::vel_method},
+    {"FLOW_TO_WAVE_CURRENT_VELOCITY", steer_card::vel_method},
+    {"WAVE_BED_ELEVATION", steer_card::bed_method},
+    {"FLOW-TO-WAVE_BED_ELEVATION", steer_card::bed_method},
+    {"FLOW_TO_WAVE_BED_ELEVATION", steer_card::bed_method},
+    {"WAVE_WATER_DEPTH", steer_card::bed_method},
+    {"FLOW-TO-WAVE_WATER_DEPTH", steer_card::bed_method},
+    {"FLOW_TO_WAVE_WATER_DEPTH", steer_card::bed_method},
+    {"FLOW_TO_WAVE_DEPTH", steer_card::bed_method},
+    {"FLOW_EXTRAPOLATION_DISTANCE", steer_card::extrap_flwav},
+    {"FLOW_TO_WAVE_EXTRAPOLATION_DISTANCE", steer_card::extrap_flwav},
+    {"FLOW-TO-WAVE_EXTRAPOLATION_DISTANCE", steer_card::extrap_flwav},
+    {"WAVE_EXTRAPOLATION_DISTANCE", steer_card::extrap_wavfl},
+    {"WAVE_TO_FLOW_EXTRAPOLATION_DISTANCE", steer_card::extrap_wavfl},
+    {"WAVE-TO-FLOW_EXTRAPOLATION_DISTANCE", steer_card::extrap_wavfl},
+    {"WAVE_RSTRESS_DATASET", steer_card::dset_rstress},
+    {"WAVE_HEIGHT_DATASET", steer_card::dset_height},
+    {"WAVE_PERIOD_DATASET", steer_card::dset_period},
+    {"WAVE_DIRECTION_DATASET", steer_card::dset_dir},
+    {"WAVE_DISS_DATASET", steer_card::dset_diss},
+    {"WAVE_BREAKING_SMOOTHING_ITERATIONS", steer_card::smooth_break},
+    {"WAVE_BREAKING_SMOOTHING_ITER", steer_card::smooth_break},
+    {"WAVE_BREAKING_SMOOTH_ITER", steer_card::smooth_break},
+    {"WAVE_DISSIPATION_SMOOTHING_ITERATIONS", steer_card::smooth_diss},
+    {"WAVE_DISSIPATION_SMOOTHING_ITER", steer_card::smooth_diss},
+    {"WAVE_DISSIPATION_SMOOTH_ITER", steer_card::smooth_diss},
+    {"WAVE_STRESSES_SMOOTHING_ITERATIONS", steer_card::smooth_stress},
+    {"WAVE_STRESS_SMOOTHING_ITERATIONS", steer_card::smooth_stress},
+    {"WAVE_STRESSES_SMOOTHING_ITER", steer_card::smooth_stress},
+    {"WAVE_STRESSES_SMOOTH_ITER", steer_card::smooth_stress},
+    {"WAVE_STRESS_SMOOTH_ITER", steer_card::smooth_stress},
+    {"WAVE_PERIOD_SMOOTHING_ITERATIONS", steer_card::smooth_period},
+    {"WAVE_PERIOD_SMOOTHING_ITER", steer_card::smooth_period},
+    {"WAVE_PERIOD_SMOOTH_ITER", steer_card::smooth_period},
+};
+
+steer_card find_card(std::string_view name) {
+    const std::string_view n = text_trimmed(name);
+    if (n.empty()) return steer_card::none;
+    for (const auto& c : steering_card_table)
+        if (c.name == n) return c.card;
+    return steer_card::none;
+}
+
+// Ends the run for a steering card whose values cannot be read.
+[[noreturn]] void bad_card(const line_reader& cards, std::string_view why) {
+    diag_error("Invalid Card Specification: " + std::string(text_trimmed(cards.line())),
+               "  " + std::string(why) + " (line " + std::to_string(cards.line_number()) + " of " +
+                   cards.name() + ")");
+}
+
+// Reads the card name and `values` from the current card line; every value
+// must be present and readable.
+template <class... T>
+void read_values(const line_reader& cards, T&... values) {
+    free_reader r(cards.line());
+    std::string name;
+    const read_status st = r.read(name, values...);
+    if (st == read_status::bad_data) bad_card(cards, "Could not read the value \"" + r.bad_text() + "\"");
+    if (st != read_status::ok || r.values_read() < static_cast<int>(1 + sizeof...(T)))
+        bad_card(cards, "Missing Card Value");
+}
+
+// A value with an optional unit word, as "STEERING_INTERVAL 3 hrs": the
+// value converted from the unit word (or `default_unit` when there is none,
+// or when a comment follows the value) to `target_unit`.
+float read_value_with_unit(const line_reader& cards, std::string_view default_unit,
+                           std::string_view target_unit) {
+    free_reader r(cards.line());
+    std::string name, unit;
+    float value = 0.0f;
+    r.read(name);
+    if (r.read(value) != read_status::ok || r.values_read() < 2) {
+        if (r.status() == read_status::bad_data)
+            bad_card(cards, "Could not read the value \"" + r.bad_text() + "\"");
+        bad_card(cards, "Missing Card Value");
+    }
+    r.read(unit);  // optional: a missing or unreadable word means no unit
+    unit = unit.substr(0, 10);
+    if (r.values_read() < 3 || unit.empty() || unit[0] == ' ' || unit[0] == '!' || unit[0] == '#')
+        unit = std::string(default_unit);
+    unitconv_scal(unit, target_unit, value);
+    return value;
+}
+
+bool first_is(const std::string& w, std::string_view chars) {
+    return !w.empty() && chars.find(w[0]) != std::string_view::npos;
+}
+
+// The flow-to-wave method words of the coupling cards.
+int wse_method_of(const std::string& w) {
+    if (first_is(w, "1Nn")) return 0;
+    if (first_is(w, "L")) return 1;
+    if (first_is(w, "3") || (w.size() >= 6 && w[5] == '_')) return 3;
+    return 2;
+}
+int vel_method_of(const std::string& w) {
+    return first_is(w, "1Nn") ? 0 : 1;
+}
+int bed_method_of(const std::string& w) {
+    if (first_is(w, "1Nn")) return 0;
+    if (first_is(w, "Ll")) return 1;
+    return 2;
+}
+
+void read_dataset_card(const line_reader& cards, std::string& path, run_control& rc) {
+    std::string file;
+    read_values(cards, file, path);  // the file is not kept: records come from the grid's file
+    rc.run_mode = 4;
+    rc.wave_present = true;
+}
+
+}  // namespace
+
+void steer_default(run_control& rc, steer_ctrl& sc) {
+    sc = steer_ctrl{};
+    rc.run_mode = 3;
+    rc.wse_method = 3;
+    rc.vel_method = 1;
+    rc.bed_method = 1;
+    rc.steering_interval = -1.0f;
+    rc.flow_present = false;
+    rc.wave_present = false;
+    rc.flow_path.clear();
+    rc.wave_path.clear();
+}
+
+void steering_cards(std::string_view name, const line_reader& cards, run_control& rc, steer_ctrl& sc) {
+    switch (find_card(name)) {
+        case steer_card::sim_file: {
+            std::string file;
+            read_values(cards, file);
+            const path_parts p = split_path(file);
+            rc.wave_path = p.folder;
+            rc.wave_name = std::string(text_trimmed(p.base));
+            rc.sim_file = rc.wave_name + ".sim";
+            rc.wave_present = true;
+            rc.run_mode = 3;
+            break;
+        }
+        case steer_card::interval:
+            rc.steering_interval = read_value_with_unit(cards, "hrs", "sec");
+            rc.wave_present = true;
+            break;
+        case steer_card::wse_method: {
+            std::string word;
+            read_values(cards, word);
+            rc.wse_method = wse_method_of(word);
+            break;
+        }
+        case steer_card::vel_method: {
+            std::string word;
+            read_values(cards, word);
+            rc.vel_method = vel_method_of(word);
+            break;
+        }
+        case steer_card::bed_method: {
+            std::string word;
+            read_values(cards, word);
+            rc.bed_method = bed_method_of(word);
+            break;
+        }
+        case steer_card::dset_rstress:
+            read_dataset_card(cards, sc.dset_rstress, rc);
+            break;
+        case steer_card::dset_height:
+            read_dataset_card(cards, sc.dset_height, rc);
+            break;
+        case steer_card::dset_period:
+            read_dataset_card(cards, sc.dset_period, rc);
+            break;
+        case steer_card::dset_dir:
+            read_dataset_card(cards, sc.dset_dir, rc);
+            break;
+        case steer_card::dset_diss:
+            read_dataset_card(cards, sc.dset_diss, rc);
+            break;
+        // Claimed, but not read yet: their values are settings of the
+        // coupling step itself, which is not part of the program yet.
+        case steer_card::temporal_interp:
+        case steer_card::extrap_flwav:
+        case steer_card::extrap_wavfl:
+        case steer_card::smooth_break:
+        case steer_card::smooth_diss:
+        case steer_card::smooth_stress:
+        case steer_card::smooth_period:
+        case steer_card::none:
+            break;
+    }
+}
+
+bool is_steering_card(std::string_view name) {
+    return text_trimmed(name) == "QEL_VERSION" || find_card(name) != steer_card::none;
+}
+
+}  // namespace qel

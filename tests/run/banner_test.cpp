@@ -1,0 +1,117 @@
+#include "control/run/banner.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "control/messages.hpp"
+#include "control/time_calendar.hpp"
+
+namespace qel {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Banner, VersionLineShowsVersionRevisionAndBuildKind) {
+    struct {
+        float version;
+        int revision;
+        bool release;
+        const char* line;
+    } cases[] = {
+        {4.1f, 46, true, "           QEL2D, Version  4.10.46 RELEASE"},
+        {4.1f, 5, false, "           QEL2D, Version  4.10.05 BETA"},
+        {12.25f, 7, true, "           QEL2D, Version 12.25.07 RELEASE"},
+    };
+    for (const auto& c : cases) {
+        run_control rc;
+        rc.version = c.version;
+        rc.revision = c.revision;
+        rc.release_flag = c.release;
+        const auto lines = banner_lines(rc);
+        ASSERT_GE(lines.size(), 6u);
+        EXPECT_EQ(lines[5], c.line);
+        const bool test_line =
+            std::find(lines.begin(), lines.end(),
+                      "          This version is for testing purposes only!    ") != lines.end();
+        EXPECT_EQ(test_line, !c.release) << c.line;
+        EXPECT_EQ(lines.front(), "");
+        EXPECT_EQ(lines.back(), "");
+        EXPECT_EQ(lines[1], " " + std::string(58, '*'));
+        EXPECT_EQ(lines[lines.size() - 2], lines[1]);
+        for (std::size_t i = 2; i <= 4; ++i) EXPECT_EQ(lines[i].size(), 56u);  // centred title lines
+    }
+}
+
+class RunLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("qel_runlog_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        diag_set_file((dir_ / "QEL_DIAG.txt").string());
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::vector<std::string> log() const {
+        std::ifstream f(dir_ / "QEL_DIAG.txt");
+        std::vector<std::string> out;
+        for (std::string l; std::getline(f, l);) out.push_back(l);
+        return out;
+    }
+    fs::path dir_;
+};
+
+TEST_F(RunLog, StartRecordsTheClocksAndWritesTheStartBlock) {
+    run_control rc;
+    const double before = wall_seconds();
+    log_run_start(rc);
+    EXPECT_GE(rc.clock_start, before - 0.001);
+    EXPECT_LE(rc.clock_start, wall_seconds() + 0.001);
+    EXPECT_EQ(rc.clock_last, rc.clock_start);
+    const auto lines = log();
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1], std::string(25, '*'));
+    EXPECT_EQ(lines[2], "  START OF SIMULATION");
+    // "  " + "  yyyy-mm-dd hh:mm:ss"
+    ASSERT_EQ(lines[3].size(), 23u);
+    EXPECT_EQ(lines[3].substr(0, 4), "    ");
+    EXPECT_EQ(lines[3][8], '-');
+    EXPECT_EQ(lines[3][17], ':');
+    EXPECT_EQ(lines[4], std::string(25, '*'));
+}
+
+TEST_F(RunLog, EndBlockGivesSpeedOnlyForFlowRuns) {
+    run_control rc;
+    rc.flow_present = true;
+    rc.cpu_start = cpu_seconds();
+    rc.clock_start = wall_seconds() - 3600.0;  // started an hour ago
+    log_run_end(rc, 3600.0f * 1000.0f);        // 1000 simulated hours
+    auto lines = log();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[1], std::string(33, '*'));
+    EXPECT_EQ(lines[2], "  END OF SIMULATION");
+    EXPECT_TRUE(lines[4].starts_with("  - Clock time:  1 hrs,  0 min, ")) << lines[4];
+    const std::string speed_label = "  - Computational Speed: ";
+    ASSERT_TRUE(lines[5].starts_with(speed_label)) << lines[5];
+    EXPECT_EQ(lines[5].size(), speed_label.size() + 8);
+    EXPECT_NEAR(std::stod(lines[5].substr(speed_label.size())), 1000.0, 0.5);
+    EXPECT_TRUE(lines[6].starts_with("  - CPU time:   ")) << lines[6];
+    EXPECT_EQ(lines[7], std::string(33, '*'));
+
+    fs::remove(dir_ / "QEL_DIAG.txt");
+    rc.flow_present = false;
+    log_run_end(rc, 0.0f);
+    lines = log();
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_TRUE(lines[5].starts_with("  - CPU time:   "));
+}
+
+}  // namespace
+}  // namespace qel

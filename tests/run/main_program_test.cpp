@@ -1,0 +1,143 @@
+// End-to-end runs of the qel executable in a scratch folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string version_line = "           QEL2D, Version  4.10.46 RELEASE";
+
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("qel_main_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write(const std::string& name, const std::string& text) {
+        fs::create_directories((dir_ / name).parent_path());
+        std::ofstream(dir_ / name) << text;
+    }
+
+    // Runs qel in the scratch folder with standard input from /dev/null (not
+    // a terminal); returns the exit status. A run that hangs is stopped after
+    // 20 s and shows as status 124.
+    int run(const std::string& args) {
+        const std::string cmd = "cd '" + dir_.string() + "' && timeout 20 '" + QEL_EXE + "' " + args +
+                                " </dev/null >stdout.txt 2>stderr.txt";
+        const int st = std::system(cmd.c_str());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+
+    std::vector<std::string> lines(const std::string& name) const {
+        std::ifstream f(dir_ / name);
+        std::vector<std::string> out;
+        for (std::string l; std::getline(f, l);) out.push_back(l);
+        return out;
+    }
+    bool has_line(const std::string& name, const std::string& line) const {
+        for (const auto& l : lines(name))
+            if (l == line) return true;
+        return false;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ProgramRun, CardFileRunEndsNormallyAfterTheBanner) {
+    write("QEL_DIAG.txt", "left over from an earlier run\n");
+    write("m.qecards", "! closed basin\nEND_PARAMETERS\n");
+    EXPECT_EQ(run("m.qecards"), 0);
+    const auto out = lines("stdout.txt");
+    ASSERT_GE(out.size(), 4u);
+    EXPECT_EQ(out[0], "");
+    EXPECT_EQ(out[1], " " + std::string(58, '*'));
+    EXPECT_TRUE(has_line("stdout.txt", version_line));
+    EXPECT_TRUE(has_line("stdout.txt", "               Last updated - 07/25/2014"));
+    // The banner starts the log afresh beside the card file.
+    EXPECT_EQ(lines("QEL_DIAG.txt"), out);
+    EXPECT_TRUE(lines("stderr.txt").empty());
+}
+
+TEST_F(ProgramRun, WaveOnlyRunWritesTheRunLogBesideTheSimFile) {
+    write("waves/m.sim", "");
+    EXPECT_EQ(run("waves/m.sim"), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "QEL_DIAG.txt"));
+    const auto log = lines("waves/QEL_DIAG.txt");
+    const auto out = lines("stdout.txt");
+    EXPECT_EQ(log, out);
+    EXPECT_TRUE(has_line("waves/QEL_DIAG.txt", version_line));
+    for (const char* line : {"  START OF SIMULATION", "  END OF SIMULATION", "*************************",
+                             "*********************************"})
+        EXPECT_TRUE(has_line("waves/QEL_DIAG.txt", line)) << line;
+    bool clock = false, cpu = false, speed = false;
+    for (const auto& l : log) {
+        clock |= l.starts_with("  - Clock time: ");
+        cpu |= l.starts_with("  - CPU time:   ");
+        speed |= l.starts_with("  - Computational Speed: ");
+    }
+    EXPECT_TRUE(clock);
+    EXPECT_TRUE(cpu);
+    EXPECT_FALSE(speed);  // no flow model in a wave-only run
+}
+
+TEST_F(ProgramRun, CoupledArgumentsRunToANormalEnd) {
+    write("m.qecards", "END_PARAMETERS\n");
+    write("m.sim", "");
+    EXPECT_EQ(run("m.qecards m.sim 2 1 0 1"), 0);
+    EXPECT_TRUE(has_line("QEL_DIAG.txt", version_line));
+}
+
+TEST_F(ProgramRun, BadInputEndsWithStatusOneAndNoKeyWait) {
+    write("m.QECARDS", "");
+    write("m.qecards", "END_PARAMETERS\n");
+    write("m.sim", "");
+    write("old.flp", "");
+    struct {
+        const char* args;
+        const char* line;
+    } cases[] = {
+        {"missing.qecards", " ERROR: missing.qecards does not exist"},
+        {"m.QECARDS", " File not found: m.QECARDS"},
+        {"m.qecards m.sim 2 x", " ERROR: Could not read the water-level method from argument 4: x"},
+        {"old.flp", " ERROR: The older QEL-Flow input (.flp) is not supported: old.flp"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.args), 1) << c.args;
+        EXPECT_TRUE(has_line("stdout.txt", c.line)) << c.args;
+        EXPECT_FALSE(has_line("stdout.txt", " Press any key to continue.")) << c.args;
+        EXPECT_FALSE(has_line("stdout.txt", version_line)) << c.args;
+    }
+}
+
+TEST_F(ProgramRun, NoArgumentsWithoutTerminalEndsAtOnce) {
+    EXPECT_EQ(run(""), 1);
+    const auto out = lines("stdout.txt");
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(
+        out[0],
+        " ERROR: The name of the QEL-Flow Card File or QEL-Wave Sim File is not on the command line, and "
+        "standard input is not a terminal to ask for it");
+}
+
+TEST_F(ProgramRun, FatalCardErrorIsLoggedBesideTheCardFile) {
+    write("case/m.qecards", "STEERING_INTERVAL\nEND_PARAMETERS\n");
+    EXPECT_EQ(run("case/m.qecards"), 1);
+    EXPECT_TRUE(has_line("stdout.txt", "ERROR: Invalid Card Specification: STEERING_INTERVAL"));
+    EXPECT_TRUE(has_line("case/QEL_DIAG.txt", "ERROR: Invalid Card Specification: STEERING_INTERVAL"));
+    EXPECT_TRUE(has_line("case/QEL_DIAG.txt", "  Missing Card Value (line 1 of case/m.qecards)"));
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/fatal.hpp"
+#include "control/free_reader.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "steering/steering.hpp"
+
+namespace qel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs each test with the diagnostic log in a fresh folder and without a
+// key wait after a fatal error.
+class SteeringCards : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("qel_steer_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        diag_set_file((dir_ / "QEL_DIAG.txt").string());
+        diag_set_console_input(&no_keys_, false);
+        steer_default(rc_, sc_);
+    }
+    void TearDown() override {
+        diag_set_console_input(nullptr, false);
+        fs::remove_all(dir_);
+    }
+
+    // Offers the first word of the card line to steering_cards, as the input
+    // selection does.
+    void offer(const std::string& line) {
+        auto cards = line_reader::from_text(line + "\n", "case.qecards");
+        ASSERT_TRUE(cards.next());
+        free_reader r(cards.line());
+        std::string name;
+        r.read(name);
+        steering_cards(name, cards, rc_, sc_);
+    }
+
+    std::vector<std::string> log_lines() const {
+        std::ifstream f(dir_ / "QEL_DIAG.txt");
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(f, l);) lines.push_back(l);
+        return lines;
+    }
+
+    fs::path dir_;
+    std::istringstream no_keys_;
+    run_control rc_;
+    steer_ctrl sc_;
+};
+
+TEST_F(SteeringCards, DefaultsSetRunModeThreeAndNoInputs) {
+    rc_.run_mode = 2;
+    rc_.wse_method = 0;
+    rc_.steering_interval = 5.0f;
+    rc_.flow_present = rc_.wave_present = true;
+    rc_.flow_path = "a/";
+    rc_.wave_path = "b/";
+    sc_.dset_height = "x";
+    steer_default(rc_, sc_);
+    EXPECT_EQ(rc_.run_mode, 3);
+    EXPECT_EQ(rc_.wse_method, 3);
+    EXPECT_EQ(rc_.vel_method, 1);
+    EXPECT_EQ(rc_.bed_method, 1);
+    EXPECT_EQ(rc_.steering_interval, -1.0f);
+    EXPECT_FALSE(rc_.flow_present);
+    EXPECT_FALSE(rc_.wave_present);
+    EXPECT_EQ(rc_.flow_path, "");
+    EXPECT_EQ(rc_.wave_path, "");
+    EXPECT_EQ(sc_.dset_height, "");
+}
+
+TEST_F(SteeringCards, ClaimsEverySteeringNameAndTheVersionCardOnly) {
+    for (const char* name :
+         {"QEL_VERSION", "QEL-WAVE_SIM_FILE", "QEL_WAVE_SIM_FILE", "QELWAVE_SIM_FILE", "WAVE_SIM_FILE",
+          "STEERING_INTERVAL", "TEMPORAL_WAVE_INTERPOLATION", "FLOW-TO-WAVE_WATER_ELEVATION",
+          "WAVE_CURRENT_VELOCITY", "FLOW_TO_WAVE_DEPTH", "FLOW-TO-WAVE_EXTRAPOLATION_DISTANCE",
+          "WAVE-TO-FLOW_EXTRAPOLATION_DISTANCE", "WAVE_RSTRESS_DATASET", "WAVE_DISS_DATASET",
+          "WAVE_DISSIPATION_SMOOTHING_ITERATIONS", "WAVE_STRESS_SMOOTH_ITER", "WAVE_PERIOD_SMOOTH_ITER"})
+        EXPECT_TRUE(is_steering_card(name)) << name;
+    for (const char* name : {"", "steering_interval", "STEERING_INTERVALS", "END_PARAMETERS", "GRID_FILE",
+                             "!STEERING_INTERVAL", "QEL_VERSION_X"})
+        EXPECT_FALSE(is_steering_card(name)) << name;
+}
+
+TEST_F(SteeringCards, SimFileCardNamesTheWaveRunWithSimExtension) {
+    offer("WAVE_SIM_FILE  waves/inlet.inp");
+    EXPECT_EQ(rc_.wave_path, "waves/");
+    EXPECT_EQ(rc_.wave_name, "inlet");
+    EXPECT_EQ(rc_.sim_file, "inlet.sim");
+    EXPECT_TRUE(rc_.wave_present);
+    EXPECT_EQ(rc_.run_mode, 3);
+}
+
+TEST_F(SteeringCards, SteeringIntervalIsConvertedToSecondsFromHoursByDefault) {
+    struct {
+        const char* line;
+        float seconds;
+    } cases[] = {
+        {"STEERING_INTERVAL 2", 7200.0f},
+        {"STEERING_INTERVAL 3 hrs", 10800.0f},
+        {"STEERING_INTERVAL 30 minutes", 1800.0f},
+        {"STEERING_INTERVAL 3 ! every three hours", 10800.0f},
+        {"STEERING_INTERVAL, 1.5, 'hours'", 5400.0f},
+    };
+    for (const auto& c : cases) {
+        steer_default(rc_, sc_);
+        rc_.run_mode = 2;
+        offer(c.line);
+        EXPECT_FLOAT_EQ(rc_.steering_interval, c.seconds) << c.line;
+        EXPECT_TRUE(rc_.wave_present) << c.line;
+        EXPECT_EQ(rc_.run_mode, 2) << c.line;  // the interval card leaves the mode alone
+    }
+}
+
+TEST_F(SteeringCards, SteeringIntervalWithoutValueEndsTheRunNamingTheCard) {
+    EXPECT_THROW(offer("STEERING_INTERVAL"), fatal);
+    const auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "ERROR: Invalid Card Specification: STEERING_INTERVAL");
+    EXPECT_EQ(lines[2], "  Missing Card Value (line 1 of case.qecards)");
+}
+
+TEST_F(SteeringCards, UnreadableIntervalEndsTheRunInsteadOfStoringGarbage) {
+    EXPECT_THROW(offer("STEERING_INTERVAL three"), fatal);
+    const auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "  Could not read the value \"three\" (line 1 of case.qecards)");
+    EXPECT_EQ(rc_.steering_interval, -1.0f);
+}
+
+TEST_F(SteeringCards, MethodWordsFollowTheirFirstCharacterRules) {
+    struct {
+        const char* line;
+        int wse, vel, bed;
+    } cases[] = {
+        {"FLOW_TO_WAVE_WATER_LEVEL NONE", 0, 1, 1},  {"FLOW_TO_WAVE_WATER_LEVEL 1", 0, 1, 1},
+        {"FLOW_TO_WAVE_WATER_LEVEL LAST", 1, 1, 1},  {"FLOW_TO_WAVE_WATER_LEVEL last", 2, 1, 1},
+        {"FLOW_TO_WAVE_WATER_LEVEL TIDAL", 2, 1, 1}, {"FLOW_TO_WAVE_WATER_LEVEL TIDAL_CHANGE", 3, 1, 1},
+        {"FLOW_TO_WAVE_WATER_LEVEL 3", 3, 1, 1},     {"FLOW_TO_WAVE_WATER_LEVEL 2", 2, 1, 1},
+        {"WAVE_CURRENT_VELOCITY none", 3, 0, 1},     {"WAVE_CURRENT_VELOCITY LAST", 3, 1, 1},
+        {"WAVE_BED_ELEVATION N", 3, 1, 0},           {"WAVE_BED_ELEVATION last", 3, 1, 1},
+        {"FLOW_TO_WAVE_DEPTH CHANGE", 3, 1, 2},
+    };
+    for (const auto& c : cases) {
+        steer_default(rc_, sc_);
+        offer(c.line);
+        EXPECT_EQ(rc_.wse_method, c.wse) << c.line;
+        EXPECT_EQ(rc_.vel_method, c.vel) << c.line;
+        EXPECT_EQ(rc_.bed_method, c.bed) << c.line;
+        EXPECT_FALSE(rc_.wave_present) << c.line;
+    }
+}
+
+TEST_F(SteeringCards, LastWaveSourceCardDecidesTheRunMode) {
+    offer("WAVE_SIM_FILE inlet.sim");
+    offer("WAVE_HEIGHT_DATASET inlet_grid.h5 \"Datasets/Wave Height\"");
+    EXPECT_EQ(rc_.run_mode, 4);
+    EXPECT_TRUE(rc_.wave_present);
+    EXPECT_EQ(sc_.dset_height, "Datasets/Wave Height");
+
+    steer_default(rc_, sc_);
+    offer("WAVE_RSTRESS_DATASET inlet_grid.h5 Datasets/Rstress");
+    offer("WAVE_SIM_FILE inlet.sim");
+    EXPECT_EQ(rc_.run_mode, 3);
+    EXPECT_EQ(sc_.dset_rstress, "Datasets/Rstress");
+}
+
+TEST_F(SteeringCards, DatasetCardWithoutPathEndsTheRun) {
+    EXPECT_THROW(offer("WAVE_PERIOD_DATASET inlet_grid.h5"), fatal);
+    EXPECT_EQ(log_lines().at(1), "ERROR: Invalid Card Specification: WAVE_PERIOD_DATASET inlet_grid.h5");
+}
+
+TEST_F(SteeringCards, OtherCardsChangeNothing) {
+    offer("GRID_FILE inlet.cart");
+    offer("steering_interval 2");
+    offer("! WAVE_SIM_FILE inlet.sim");
+    EXPECT_EQ(rc_.run_mode, 3);
+    EXPECT_FALSE(rc_.wave_present);
+    EXPECT_EQ(rc_.steering_interval, -1.0f);
+    EXPECT_EQ(rc_.sim_file, "");
+}
+
+}  // namespace
+}  // namespace qel
