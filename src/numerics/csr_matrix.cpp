@@ -1,0 +1,107 @@
+// Compressed-row copy of the active-cell matrix (see csr_matrix.hpp).
+#include "numerics/csr_matrix.hpp"
+
+namespace qel {
+
+void csr_init(const grid_geom& g, csr_mat& csr) {
+    const int n = g.ncells;
+    const int m = g.nmaxfaces;
+    csr.n = n;
+    csr.nmaxfaces = m;
+    csr.csr_rowptr.assign(static_cast<std::size_t>(n) + 1, 0);
+    csr.csr_nlow.assign(static_cast<std::size_t>(n), 0);
+    csr.csr_nup.assign(static_cast<std::size_t>(n), 0);
+    csr.csr_lowface.resize(static_cast<std::size_t>(m), static_cast<std::size_t>(n), 0);
+    csr.csr_upface.resize(static_cast<std::size_t>(m), static_cast<std::size_t>(n), 0);
+    csr.csr_pos.resize(static_cast<std::size_t>(m) + 1, static_cast<std::size_t>(n), 0);
+
+    // Face lists: the lower neighbours in ascending cell number, then the
+    // upper active neighbours likewise. Each step takes the smallest
+    // neighbour above the one taken before, scanning all faces of the cell.
+    int count = 0;
+    csr.csr_rowptr(1) = 1;
+    for (int i = 1; i <= n; ++i) {
+        const int nf = g.ncface(i);
+        int nlow = 0, prev = 0;
+        for (;;) {
+            int best = 0, bestk = 0;
+            for (int k = 1; k <= nf; ++k) {
+                const int nb = g.cell2cell(k, i);
+                if (nb > prev && nb < i && (best == 0 || nb < best)) {
+                    best = nb;
+                    bestk = k;
+                }
+            }
+            if (bestk == 0) break;
+            csr.csr_lowface(++nlow, i) = bestk;
+            prev = best;
+        }
+        int nup = 0;
+        prev = i;
+        for (;;) {
+            int best = 0, bestk = 0;
+            for (int k = 1; k <= nf; ++k) {
+                const int nb = g.cell2cell(k, i);
+                if (nb > prev && nb <= n && (best == 0 || nb < best)) {
+                    best = nb;
+                    bestk = k;
+                }
+            }
+            if (bestk == 0) break;
+            csr.csr_upface(++nup, i) = bestk;
+            prev = best;
+        }
+        csr.csr_nlow(i) = nlow;
+        csr.csr_nup(i) = nup;
+        count += nlow + 1 + nup;
+        csr.csr_rowptr(i + 1) = count + 1;
+    }
+
+    csr.nnz = count;
+    csr.csr_cols.assign(static_cast<std::size_t>(count), 0);
+    csr.csr_vals.assign(static_cast<std::size_t>(count), 0.0f);
+    int p = 0;
+    for (int i = 1; i <= n; ++i) {
+        const int nlow = csr.csr_nlow(i), nup = csr.csr_nup(i);
+        for (int l = 1; l <= nlow; ++l) {
+            const int k = csr.csr_lowface(l, i);
+            csr.csr_pos(k + 1, i) = p + l;
+            csr.csr_cols(p + l) = g.cell2cell(k, i);
+        }
+        csr.csr_pos(1, i) = p + nlow + 1;
+        csr.csr_cols(p + nlow + 1) = i;
+        for (int l = 1; l <= nup; ++l) {
+            const int k = csr.csr_upface(l, i);
+            csr.csr_pos(k + 1, i) = p + nlow + 1 + l;
+            csr.csr_cols(p + nlow + 1 + l) = g.cell2cell(k, i);
+        }
+        p += nlow + 1 + nup;
+    }
+}
+
+void coef2csr(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr) {
+    const int n = csr.n;
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+        for (int l = 1; l <= csr.csr_nlow(i); ++l) {
+            const int k = csr.csr_lowface(l, i);
+            csr.csr_vals(csr.pos(k, i)) = -acoef(k, i);
+        }
+        csr.csr_vals(csr.pos(0, i)) = ap(i);
+        for (int l = 1; l <= csr.csr_nup(i); ++l) {
+            const int k = csr.csr_upface(l, i);
+            csr.csr_vals(csr.pos(k, i)) = -acoef(k, i);
+        }
+    }
+}
+
+void coef2csr_serial(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr) {
+    int p = 0;
+    for (int i = 1; i <= csr.n; ++i) {
+        for (int l = 1; l <= csr.csr_nlow(i); ++l) csr.csr_vals(++p) = -acoef(csr.csr_lowface(l, i), i);
+        csr.csr_vals(++p) = ap(i);
+        for (int l = 1; l <= csr.csr_nup(i); ++l) csr.csr_vals(++p) = -acoef(csr.csr_upface(l, i), i);
+    }
+}
+
+}  // namespace qel

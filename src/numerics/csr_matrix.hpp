@@ -1,0 +1,67 @@
+#pragma once
+// Compressed-row copy of the active-cell matrix, with the storage of its
+// incomplete-LU factors (ilu.hpp).
+//
+// Row i and column j stand for active cells i and j. The diagonal entry is
+// ap(i); the entry of an active neighbour across face k is -acoef(k, i).
+// Faces towards ghost cells are left out (their terms are constants for the
+// solvers). Each row holds its lower entries in ascending column order, then
+// the diagonal, then its upper entries in ascending column order. The
+// pattern is built once from the connectivity (csr_init) and covers every
+// active cell whatever its wet or dry state; the values are refilled at the
+// start of every Krylov solve through the position map csr_pos, one store
+// per coefficient.
+#include "control/array1.hpp"
+#include "grid/grid_geom.hpp"
+
+namespace qel {
+
+struct csr_mat {
+    int n = 0;          // rows of the pattern (ncells); 0 until csr_init has run
+    int nmaxfaces = 0;  // faces per cell the face lists were sized for
+    int nnz = 0;        // stored entries
+
+    vec1<int> csr_rowptr;   // (n+1): row i at csr_rowptr(i) .. csr_rowptr(i+1)-1
+    vec1<int> csr_cols;     // (nnz): column of each entry
+    vec1<float> csr_vals;   // (nnz): value of each entry
+    vec1<int> csr_nlow;     // (n): entries left of the diagonal
+    vec1<int> csr_nup;      // (n): entries right of the diagonal
+    mat1<int> csr_lowface;  // (nmaxfaces, n): face of the l-th lower entry of row i
+    mat1<int> csr_upface;   // (nmaxfaces, n): face of the l-th upper entry of row i
+    mat1<int> csr_pos;      // (nmaxfaces+1, n): pos(k, i) = csr_pos(k+1, i), k = 0 the diagonal
+
+    // Position in csr_vals of the coefficient of face k (0: diagonal) of row i.
+    int pos(int k, int i) const { return csr_pos(k + 1, i); }
+
+    // ---- incomplete-LU factors (ilu.cpp) -----------------------------------
+    // ilu_val(1..n): inverse U pivots; from n+2 on the L and U entries row by
+    // row. ilu_idx(1..n+1): start of each factor row; from n+2 on the column
+    // (pivot position) of each entry. ilu_ustart(i): first U entry of row i.
+    vec1<float> ilu_val;
+    vec1<int> ilu_idx;
+    vec1<int> ilu_ustart;
+    // Column pivoting: the factors are those of the matrix with its columns
+    // reordered; ilu_perm(j) is the column now in position j. lusol_csr maps
+    // its result back through it, so callers always get unknowns in cell order.
+    vec1<int> ilu_perm;
+    bool ilu_permuted = false;
+
+    // Scratch of the factorisation and of the solve, kept between calls.
+    vec1<float> ilu_w;
+    vec1<int> ilu_jw;
+    vec1<int> ilu_iperm;
+    vec1<float> ilu_tmp;
+};
+
+// Builds the pattern, the face lists and the position map from ncells,
+// ncface and cell2cell, sizing the arrays of the copy.
+void csr_init(const grid_geom& g, csr_mat& csr);
+
+// Fills csr_vals from acoef (nmaxfaces, ncells_total) and the diagonal
+// ap (ncells): parallel over rows, each row writing its own positions.
+void coef2csr(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr);
+
+// Same result, one serial pass in pattern order.
+void coef2csr_serial(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr);
+
+}  // namespace qel

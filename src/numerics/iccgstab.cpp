@@ -1,0 +1,127 @@
+// Incomplete-Cholesky BiCGSTAB for five-point systems (see solver.hpp).
+//
+// The equation and face roles are those of iccg5: faces 3 and 4 lower,
+// faces 1 and 2 upper neighbours, faces 5 and above not part of it. The
+// preconditioner has the same shape as iccg5's with pivots that are not
+// floored; convergence is tested from the first iteration on the L1
+// residual, and there is no divergence test.
+#include <algorithm>
+#include <cmath>
+
+#include "numerics/solver.hpp"
+
+namespace qel {
+
+namespace {
+
+// y = M^-1 x on the active cells; y stays 0 on ghost cells.
+void ic_precond(const grid_geom& g, const mat1<float>& acoef, const vec1<float>& d, const vec1<float>& x,
+                vec1<float>& y) {
+    const int n = g.ncells;
+    for (int i = 1; i <= n; ++i) {
+        y(i) = d(i) * (acoef(4, i) * y(g.cell2cell(4, i)) + x(i) + acoef(3, i) * y(g.cell2cell(3, i)));
+    }
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) y(i) = y(i) / (d(i) + 1.0e-20f);
+    for (int i = n; i >= 1; --i) {
+        y(i) = d(i) * (acoef(2, i) * y(g.cell2cell(2, i)) + y(i) + acoef(1, i) * y(g.cell2cell(1, i)));
+    }
+}
+
+// out = A y over faces 1..4 (y is zero on ghost cells).
+void five_point_product(const grid_geom& g, const mat1<float>& acoef, const vec1<float>& ap,
+                        const vec1<float>& y, vec1<float>& out) {
+    const int n = g.ncells;
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+        float s = ap(i) * y(i);
+        for (int k = 1; k <= 4; ++k) s -= acoef(k, i) * y(g.cell2cell(k, i));
+        out(i) = s;
+    }
+}
+
+}  // namespace
+
+void iccgstab5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef,
+               const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi) {
+    const int n = g.ncells;
+    const int nt = g.ncells_total;
+    solver_work& w = sm.work;
+    for (vec1<float>* v : {&w.w1, &w.w2, &w.w3, &w.w4, &w.w5, &w.w6, &w.w7}) solver_work_size(*v, nt);
+    vec1<float>& r = w.w1;
+    vec1<float>& rhat = w.w2;
+    vec1<float>& p = w.w3;
+    vec1<float>& v = w.w4;
+    vec1<float>& t = w.w5;
+    vec1<float>& y = w.w6;
+    vec1<float>& d = w.w7;
+
+    float res0 = 0.0f;
+#pragma omp parallel for schedule(static) reduction(+ : res0)
+    for (int i = 1; i <= n; ++i) {
+        float s = su(i);
+        for (int k = 1; k <= 4; ++k) s += acoef(k, i) * phi(g.cell2cell(k, i));
+        r(i) = s - ap(i) * phi(i);
+        res0 += std::fabs(r(i));
+    }
+
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= nt; ++i) d(i) = 0.0f;
+    for (int i = 1; i <= n; ++i) {
+        const float a4 = acoef(4, i), a3 = acoef(3, i);
+        const float f = ap(i) - a4 * a4 * d(g.cell2cell(4, i)) - a3 * a3 * d(g.cell2cell(3, i));
+        d(i) = 1.0f / f + 1.0e-20f;
+    }
+
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= nt; ++i) {
+        if (i <= n) rhat(i) = r(i);
+        p(i) = v(i) = y(i) = t(i) = 0.0f;
+    }
+
+    float rho_old = 1.0f, alpha = 1.0f, omega = 1.0f;
+    for (int it = 1; it <= nsweep; ++it) {
+        float rho = 0.0f;
+#pragma omp parallel for schedule(static) reduction(+ : rho)
+        for (int i = 1; i <= n; ++i) rho += r(i) * rhat(i);
+        const float beta = alpha * rho / (rho_old * omega + 1.0e-20f);
+        rho_old = rho;
+
+#pragma omp parallel for schedule(static)
+        for (int i = 1; i <= n; ++i) p(i) = (p(i) - omega * v(i)) * beta + r(i);
+
+        ic_precond(g, acoef, d, p, y);
+        five_point_product(g, acoef, ap, y, v);
+        float rv = 0.0f;
+#pragma omp parallel for schedule(static) reduction(+ : rv)
+        for (int i = 1; i <= n; ++i) rv += rhat(i) * v(i);
+        alpha = rho / (rv + 1.0e-20f);
+
+#pragma omp parallel for schedule(static)
+        for (int i = 1; i <= n; ++i) {
+            phi(i) = phi(i) + alpha * y(i);
+            r(i) = r(i) - alpha * v(i);
+        }
+
+        ic_precond(g, acoef, d, r, y);
+        five_point_product(g, acoef, ap, y, t);
+        float ts = 0.0f, tt = 0.0f;
+#pragma omp parallel for schedule(static) reduction(+ : ts, tt)
+        for (int i = 1; i <= n; ++i) {
+            ts += t(i) * r(i);
+            tt += t(i) * t(i);
+        }
+        omega = ts / (tt + 1.0e-20f);
+
+        float rn = 0.0f;
+#pragma omp parallel for schedule(static) reduction(+ : rn)
+        for (int i = 1; i <= n; ++i) {
+            phi(i) = phi(i) + omega * y(i);
+            r(i) = r(i) - omega * t(i);
+            rn += std::fabs(r(i));
+        }
+        if (rn / std::max(res0, 1.0e-10f) < 0.001f) return;
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,26 @@
+#pragma once
+// Incomplete LU factorisation of the compressed-row copy (csr_matrix.hpp)
+// with threshold dropping, a fill limit per row and column pivoting, the
+// preconditioner of GMRES and BiCGSTAB.
+#include "numerics/csr_matrix.hpp"
+
+namespace qel {
+
+// Factors rows 1..n of the copy into csr.ilu_val / ilu_idx / ilu_ustart.
+// Multipliers of magnitude <= droptol and U entries of magnitude
+// <= droptol * (mean magnitude of the row) are dropped; each row keeps at most
+// lfil L entries and lfil-1 U entries besides its pivot. A U entry larger than
+// the pivot by more than 1/permtol becomes the pivot (column exchange). The
+// pattern of the copy (csr_cols) is left as it is. ierr is set to 0.
+void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr);
+
+// x = (L U)^-1 y, unknowns in cell order; x and y (n values, element 1
+// first) may be the same array.
+void lusol_csr(int n, csr_mat& csr, const float* y, float* x);
+
+// Reorders a(1..m), with ind following, so that |a(i)| >= |a(ncut)| for
+// i < ncut and |a(i)| <= |a(ncut)| for i > ncut. Pointers are to element 1.
+// ncut outside 1..m leaves both unchanged.
+void qsplit_abs(float* a, int* ind, int m, int ncut);
+
+}  // namespace qel

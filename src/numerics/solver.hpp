@@ -1,0 +1,145 @@
+#pragma once
+// The linear-solver module: its record solver_mod, the defaults, the one-time
+// storage set-up and the solve dispatcher that every linear cell equation of
+// the flow model goes through.
+//
+// Linear cell equation, for every active cell P = 1..ncells:
+//   ap(P) phi(P) = sum over faces k of acoef(k,P) phi(cell2cell(k,P)) + su(P)
+// Ghost cells (numbers above ncells) enter as fixed values and are never
+// solved for. Equation index ivar: 1 pressure correction, 2 u, 3 v,
+// 4 suspended sediment, 5 salinity.
+#include <array>
+#include <functional>
+#include <string>
+
+#include "control/array1.hpp"
+#include "control/run_control.hpp"
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "hydro/hydro_settings.hpp"
+#include "numerics/csr_matrix.hpp"
+
+namespace qel {
+
+// Matrix solvers, by the value of flow_ctrl::isolver.
+enum matrix_solver : int {
+    solver_adi = 0,
+    solver_gauss_seidel = 1,
+    solver_gs_sor = 2,
+    solver_bicgstab = 3,
+    solver_gmres = 4,
+    solver_hybrid = 5,
+    solver_sip = 6,
+    solver_iccg = 7,
+    solver_iccgstab = 8,
+};
+
+// Names of the matrix solvers, indexed by isolver from 0.
+inline constexpr std::array<const char*, 9> solver_name_table = {
+    "ADI", "GAUSS-SEIDEL", "GAUSS-SEIDEL-SOR", "BICGSTAB", "GMRES", "HYBRID", "SIP", "ICCG", "ICCGSTAB"};
+
+// Work vectors of the solvers, sized once from the grid and reused by every
+// solve (nothing is allocated per step).
+struct solver_work {
+    vec1<float> ap;                          // (ncells) relaxed diagonal formed by solve
+    vec1<float> w1, w2, w3, w4, w5, w6, w7;  // (ncells_total) scratch of one solve
+    mat1<float> basis;                       // (ncells, 4) GMRES basis
+};
+
+struct solver_mod {
+    // Status of the last linear solve (1 done, 0 failed) and, set by the
+    // implicit flow solver, of its outer iteration.
+    int solver_status = 1;
+    std::array<std::string, 9> solver_names{};  // filled by solver_default
+    float ilut_droptol = 0.001f;                // drop tolerance of the incomplete LU
+    float ilut_permtol = 0.5f;                  // pivoting tolerance of the incomplete LU
+    int ilut_lfil = 8;                          // fill limit per factor row
+
+    csr_mat csr;          // compressed-row copy and its factors (Krylov solvers)
+    int five_point = -1;  // five-point layout of the grid: -1 not checked, 0 no, 1 yes
+
+    // Called with (cell, ivar) when debug mode finds a NaN in a solution; the
+    // run layer sets it to write the cell's dump. May be empty.
+    std::function<void(int, int)> fail_dump;
+
+    solver_work work;
+};
+
+// Defaults: solver names, isolver = 4 (GMRES), incomplete-LU settings,
+// solver_status = 1.
+void solver_default(flow_ctrl& ctrl, solver_mod& sm);
+
+// Fixes the matrix solver for the grid and sets up its storage. A five-point
+// solver (SIP, ICCG, ICCGSTAB) on a grid whose active cells do not all have
+// four faces, one per side, in row-by-row numbering is replaced by GMRES with
+// a warning. Then, for BICGSTAB, GMRES and HYBRID, the compressed-row copy is
+// built and the fill limit set (8 GMRES, 35 BICGSTAB and HYBRID). It may be
+// called again whenever the choice changes (for instance after the
+// hydrodynamic initialisation replaced a solver); solve also does so itself
+// before running a solver whose storage is missing.
+void solver_alloc(const grid_geom& g, flow_ctrl& ctrl, solver_mod& sm);
+
+// True when every active cell has exactly four faces, face k on side k
+// (1 north, 2 east, 3 south, 4 west), neighbours across faces 3 and 4 lower-
+// numbered or ghosts and across faces 1 and 2 higher-numbered or ghosts: the
+// layout the five-point solvers are built on.
+bool five_point_layout(const grid_geom& g);
+
+// Applies the under-relaxation of equation ivar (ap = (sum acoef - sp) /
+// relax, su += (1 - relax) ap phi), writes the normalised residual of the
+// entering iterate into res(1..ncells) and its root-mean-square into
+// ctrl.resnorm(ivar), sets solver_status = 1 and runs the matrix solver.
+// In debug mode a NaN in the result is reported and sets solver_status = 0.
+void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc, solver_mod& sm,
+           const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
+           vec1<float>& phi, int ivar);
+
+// ---- matrix solvers ---------------------------------------------------------
+// Each takes the inner iterations, acoef (nmaxfaces, ncells_total), the
+// relaxed diagonal ap (ncells), su and phi (ncells_total) and updates
+// phi(1..ncells) in place; ghost values are read only.
+
+// Gauss-Seidel sweeps (gauss_seidel.cpp). Each thread sweeps one contiguous
+// block of cells in cell order and reads other blocks' cells as they were at
+// the start of the sweep, so a sweep is free of races and its result depends
+// only on the thread count.
+void gauss_seidel(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef,
+                  const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi);
+void gauss_seidel_sor(const grid_geom& g, solver_mod& sm, int nsweep, float omega, const mat1<float>& acoef,
+                      const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi);
+// Symmetric variants: nsweep/2 passes of a forward and a backward sweep.
+void solv_sgs(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef, const vec1<float>& ap,
+              const vec1<float>& su, vec1<float>& phi);
+void solv_ssor(const grid_geom& g, solver_mod& sm, int nsweep, float omega, const mat1<float>& acoef,
+               const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi);
+
+// Stone's strongly implicit procedure for five-point systems (sip.cpp);
+// sets solver_status = 0 when the residual grows tenfold.
+void sip5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef, const vec1<float>& ap,
+          const vec1<float>& su, vec1<float>& phi);
+
+// Incomplete-Cholesky conjugate gradient for five-point systems (iccg.cpp);
+// sets solver_status = 0 when the residual grows tenfold.
+void iccg5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef, const vec1<float>& ap,
+           const vec1<float>& su, vec1<float>& phi);
+
+// Incomplete-Cholesky BiCGSTAB for five-point systems (iccgstab.cpp).
+void iccgstab5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef,
+               const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi);
+
+// Restarted GMRES(3) with incomplete-LU right preconditioning (gmres.cpp);
+// nsweep restart cycles. Needs the compressed-row copy (solver_alloc).
+void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef, const vec1<float>& ap,
+            const vec1<float>& su, vec1<float>& phi);
+
+// BiCGSTAB with incomplete-LU preconditioning (bicgstab.cpp). Needs the
+// compressed-row copy (solver_alloc).
+void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef,
+               const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi);
+
+// Sizes a work vector to n values; allocates only when the size changes.
+inline void solver_work_size(vec1<float>& v, int n) {
+    if (v.size() != static_cast<std::size_t>(n)) v.assign(static_cast<std::size_t>(n), 0.0f);
+}
+
+}  // namespace qel

@@ -1,0 +1,190 @@
+// The solve dispatcher: relaxation, the normalised residual and its norm,
+// the HYBRID iteration counts, storage of the Krylov solvers whatever the
+// order of set-up, and the debug-mode NaN check.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+#include "numerics/solver.hpp"
+#include "solver_test_grids.hpp"
+
+namespace qel {
+namespace {
+
+using test::diffusion_case;
+
+TEST(solver_default, sets_names_gmres_and_incomplete_lu_settings) {
+    flow_ctrl ctrl;
+    ctrl.isolver = 7;
+    solver_mod sm;
+    sm.solver_status = 0;
+    solver_default(ctrl, sm);
+    const std::array<std::string, 9> names = {
+        "ADI", "GAUSS-SEIDEL", "GAUSS-SEIDEL-SOR", "BICGSTAB", "GMRES", "HYBRID", "SIP", "ICCG", "ICCGSTAB"};
+    EXPECT_EQ(sm.solver_names, names);
+    EXPECT_EQ(ctrl.isolver, 4);
+    EXPECT_FLOAT_EQ(sm.ilut_droptol, 0.001f);
+    EXPECT_FLOAT_EQ(sm.ilut_permtol, 0.5f);
+    EXPECT_EQ(sm.ilut_lfil, 8);
+    EXPECT_EQ(sm.solver_status, 1);
+}
+
+// A 4 x 3 system with unequal coefficients, a dry cell and an iterate that
+// is not the solution; Gauss-Seidel with no sweeps leaves phi alone.
+void residual_case(diffusion_case& c, float relax) {
+    test::setup_case(
+        c, test::cartesian_grid(4, 3), [](double x, double y) { return x - y; }, 0.0, solver_gauss_seidel, 0);
+    const grid_geom& g = c.g();
+    for (int i = 1; i <= g.ncells; ++i) {
+        for (int k = 1; k <= 4; ++k) c.acoef(k, i) = 0.5f + 0.1f * static_cast<float>((i * k) % 7);
+        c.sp(i) = -0.2f * static_cast<float>(i % 3);
+        c.su(i) = 0.3f * static_cast<float>(i % 5) - 0.4f;
+        c.phi(i) = 0.25f * static_cast<float>(i % 4);
+    }
+    c.fs.iwet(6) = 0;
+    c.ctrl.relax(2) = relax;
+}
+
+TEST(solve, relaxation_residual_and_norm_follow_their_definitions) {
+    for (float relax : {1.0f, 0.8f, 0.5f}) {
+        diffusion_case c;
+        residual_case(c, relax);
+        const grid_geom& g = c.g();
+        vec1<float> su = c.su;
+        const vec1<float> phi0 = c.phi;
+        solve(g, c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 2);
+        double sumsq = 0.0;
+        for (int i = 1; i <= g.ncells; ++i) {
+            double sa = 0.0, s = 0.0;
+            for (int k = 1; k <= 4; ++k) {
+                sa += c.acoef(k, i);
+                s += c.acoef(k, i) * phi0(g.cell2cell(k, i));
+            }
+            const double ap = (sa - c.sp(i)) / relax;
+            const double su_new = c.su(i) + (1.0 - relax) * phi0(i) * ap;
+            if (relax == 1.0f) {
+                EXPECT_EQ(su(i), c.su(i));
+            } else {
+                EXPECT_NEAR(su(i), su_new, 1e-5);
+            }
+            const double res = c.fs.iwet(i) * (s + su_new - ap * phi0(i)) / ap;
+            EXPECT_NEAR(c.res(i), res, 1e-5) << "cell " << i;
+            sumsq += res * res;
+        }
+        EXPECT_EQ(c.res(6), 0.0f);  // dry cell
+        EXPECT_NEAR(c.ctrl.resnorm(2), std::sqrt(sumsq / g.ncells), 1e-5);
+        EXPECT_EQ(c.ctrl.resnorm(1), 0.0f);  // other equations untouched
+        for (int i = 1; i <= g.ncells_total; ++i) EXPECT_EQ(c.phi(i), phi0(i));
+        EXPECT_EQ(c.sm.solver_status, 1);
+    }
+}
+
+TEST(solve, hybrid_raises_sweeps_and_restores_the_first_three_baselines) {
+    diffusion_case c;
+    test::setup_case(
+        c, test::cartesian_grid(8, 6), [](double x, double) { return x; }, 0.0, solver_hybrid, 0);
+    const int base[] = {20, 5, 5, 3, 3};
+    for (int k = 1; k <= 5; ++k) c.ctrl.nsweep(k) = c.ctrl.nsweep0(k) = base[k - 1];
+    vec1<float> su = c.su;
+    solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 2);
+    const int after[] = {20, 5, 5, 15, 15};
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(c.ctrl.nsweep(k), after[k - 1]) << k;
+
+    // A pressure correction far from converged goes to BiCGSTAB and leaves
+    // the iteration counts as they are.
+    for (int k = 1; k <= 5; ++k) c.ctrl.nsweep(k) = 7;
+    c.phi.fill(0.0f);
+    for (int i = c.g().ncells + 1; i <= c.g().ncells_total; ++i) c.phi(i) = static_cast<float>(c.exact(i));
+    su = c.su;
+    solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
+    EXPECT_GT(c.ctrl.resnorm(1), 1e-4f);
+    for (int k = 1; k <= 5; ++k) EXPECT_EQ(c.ctrl.nsweep(k), 7);
+}
+
+TEST(solve, krylov_storage_follows_the_final_solver_choice) {
+    auto f = [](double x, double y) { return x + 2.0 * y; };
+    {
+        // Set up for SIP, then switched to GMRES afterwards (as the
+        // hydrodynamic initialisation does on grids with joint cells).
+        diffusion_case c;
+        test::setup_case(c, test::cartesian_grid(10, 8), f, 0.0, solver_sip, 20);
+        solver_alloc(c.g(), c.ctrl, c.sm);
+        EXPECT_EQ(c.sm.csr.n, 0);
+        c.ctrl.isolver = solver_gmres;
+        test::solve_until(c, 1, 1e-6f, 50);
+        EXPECT_EQ(c.sm.csr.n, c.g().ncells);
+        EXPECT_EQ(c.sm.ilut_lfil, 8);
+        EXPECT_LT(test::max_error(c), 1e-3);
+    }
+    for (int s : {solver_bicgstab, solver_hybrid}) {
+        // Never set up at all.
+        diffusion_case c;
+        test::setup_case(c, test::cartesian_grid(10, 8), f, 0.0, s, 20);
+        test::solve_until(c, 1, 1e-6f, 50);
+        EXPECT_EQ(c.sm.csr.n, c.g().ncells);
+        EXPECT_EQ(c.sm.ilut_lfil, 35);
+        EXPECT_LT(test::max_error(c), 1e-3);
+    }
+    {
+        diffusion_case c;
+        test::setup_case(c, test::cartesian_grid(10, 8), f, 0.0, solver_bicgstab, 20);
+        solver_alloc(c.g(), c.ctrl, c.sm);
+        EXPECT_EQ(c.sm.ilut_lfil, 35);
+        EXPECT_EQ(c.sm.csr.n, c.g().ncells);
+    }
+}
+
+TEST(solve, debug_mode_reports_the_first_nan_and_fails_the_solve) {
+    for (bool debug : {false, true}) {
+        diffusion_case c;
+        test::setup_case(
+            c, test::cartesian_grid(4, 4), [](double, double) { return 1.0; }, 0.0, solver_gauss_seidel, 0);
+        c.rc.debug_mode = debug;
+        std::vector<std::pair<int, int>> dumped;
+        c.sm.fail_dump = [&](int cell, int ivar) { dumped.emplace_back(cell, ivar); };
+        c.phi(9) = std::numeric_limits<float>::quiet_NaN();
+        c.phi(5) = std::numeric_limits<float>::quiet_NaN();
+        vec1<float> su = c.su;
+        testing::internal::CaptureStdout();
+        solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 3);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (debug) {
+            EXPECT_EQ(out, "isnan(phi(i))\n");
+            ASSERT_EQ(dumped.size(), 1u);
+            EXPECT_EQ(dumped[0], std::make_pair(5, 3));
+            EXPECT_EQ(c.sm.solver_status, 0);
+        } else {
+            EXPECT_EQ(out, "");
+            EXPECT_TRUE(dumped.empty());
+            EXPECT_EQ(c.sm.solver_status, 1);
+        }
+    }
+}
+
+TEST(solve, sip_and_iccg_report_divergence_gmres_does_not) {
+    // Systems whose diagonal is far below the neighbour sum (indefinite) or
+    // negative: the residual of SIP and of ICCG grows, or turns to NaN, and
+    // they give up with status 0; GMRES reports nothing.
+    struct divergence_case {
+        int solver;
+        float sp;
+        int status;
+    };
+    for (const divergence_case d :
+         {divergence_case{solver_sip, 3.5f, 0}, divergence_case{solver_iccg, 8.0f, 0},
+          divergence_case{solver_gmres, 3.5f, 1}}) {
+        diffusion_case c;
+        test::setup_case(
+            c, test::cartesian_grid(12, 10), [](double x, double) { return x; }, 0.0, d.solver, 30);
+        for (int i = 1; i <= c.g().ncells; ++i) c.sp(i) = d.sp;  // ap = sum acoef - sp
+        vec1<float> su = c.su;
+        solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
+        EXPECT_EQ(c.sm.solver_status, d.status) << solver_name_table[d.solver] << " sp " << d.sp;
+    }
+}
+
+}  // namespace
+}  // namespace qel
