@@ -1,0 +1,429 @@
+#include "grid/mesh_reader.hpp"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "control/fixed_format.hpp"
+#include "control/free_reader.hpp"
+#include "control/io_error.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "grid/grid_file_text.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr int max_string_nodes = 1000;  // longest node string accepted
+constexpr int max_string_ids_per_line = 10;
+constexpr int max_sequence_warnings = 10;  // node ids out of sequence reported one by one
+
+std::string where(const line_reader& in) {
+    return "  Line " + std::to_string(in.line_number()) + ": " + in.line();
+}
+
+// A node string while it is read, with the line of each id for messages.
+struct string_draft {
+    std::vector<int> ids;
+    std::vector<long> lines;
+};
+
+// Reads the ids of one node string: at most ten from the current line (after
+// its card word, which r has already taken), then from the following lines,
+// each again starting with "NS", until an id is negative. Its absolute value
+// is the last node.
+string_draft read_node_string(line_reader& in, free_reader& first, const std::string& file) {
+    string_draft s;
+    bool ended = false;
+    auto take_ids = [&](free_reader& r) {
+        for (int c = 0; c < max_string_ids_per_line && !ended; ++c) {
+            long long id = 0;
+            const int before = r.values_read();
+            if (r.read(id) == read_status::bad_data) {
+                diag_error("Could not read node string in 2dm file: " + file, where(in), "  " + r.describe());
+            }
+            if (r.values_read() == before) return;  // the line holds no more ids
+            if (id == 0 || id > INT_MAX || id < -static_cast<long long>(INT_MAX)) {
+                diag_error("Node id out of range in 2dm file: " + file, where(in),
+                           "  Node id: " + std::to_string(id));
+            }
+            if (static_cast<int>(s.ids.size()) == max_string_nodes) {
+                diag_error("Node string longer than " + std::to_string(max_string_nodes) +
+                               " nodes in 2dm file: " + file,
+                           where(in));
+            }
+            ended = id < 0;
+            s.ids.push_back(static_cast<int>(ended ? -id : id));
+            s.lines.push_back(in.line_number());
+        }
+    };
+    take_ids(first);
+    while (!ended) {
+        if (!next_grid_line(in)) {
+            diag_error("Node string not ended by a negative node id in 2dm file: " + file,
+                       "  String starting on line " +
+                           std::to_string(s.lines.empty() ? in.line_number() : s.lines.front()));
+        }
+        free_reader r(in.line());
+        std::string word;
+        if (r.read(word) != read_status::ok || word != "NS") {
+            diag_error("Node string not ended by a negative node id in 2dm file: " + file, where(in));
+        }
+        take_ids(r);
+    }
+    if (s.ids.size() < 2) diag_error("Node string of fewer than two nodes in 2dm file: " + file, where(in));
+    return s;
+}
+
+// Copies a (n1, n2) array into a (n1, n2new) one, new columns set to 0.
+template <class T>
+void grow_columns(mat1<T>& a, std::size_t n2) {
+    mat1<T> b(a.size1(), n2, T{});
+    std::copy(a.data(), a.data() + std::min(a.size(), b.size()), b.data());
+    a = std::move(b);
+}
+
+// Nodes of a cell: its faces' nodes for an active cell, two for a ghost.
+int cell_nodes(const grid_geom& g, int c) {
+    return c <= g.ncells ? g.ncface(c) : 2;
+}
+
+bool cell_has_node(const grid_geom& g, int c, int node) {
+    const int m = cell_nodes(g, c);
+    for (int k = 1; k <= m; ++k) {
+        if (g.cell2node(k, c) == node) return true;
+    }
+    return false;
+}
+
+// Second pass: element and node lines.
+void read_elements_and_nodes(grid_geom& g, line_reader& in, const std::string& file) {
+    vec1<char> node_seen(static_cast<std::size_t>(g.nnodes), 0);
+    vec1<char> cell_seen(static_cast<std::size_t>(g.ncells), 0);
+    int count = 0, warnings = 0;
+    while (next_grid_line(in)) {
+        free_reader r(in.line());
+        std::string word;
+        if (r.read(word) != read_status::ok) continue;
+        if (word == "E3T" || word == "E4Q") {
+            const int m = word == "E3T" ? 3 : 4;
+            long long id = 0;
+            std::array<long long, 4> nd{};
+            r.read(id);
+            for (int k = 0; k < m; ++k) r.read(nd[static_cast<std::size_t>(k)]);
+            if (r.status() != read_status::ok || r.values_read() < 1 + m + 1) {
+                diag_error("Could not read element in 2dm file: " + file, where(in),
+                           "  " + (r.describe().empty() ? std::string("values missing") : r.describe()));
+            }
+            if (id < 1 || id > g.ncells) {
+                diag_error("Element id out of range in 2dm file: " + file, where(in),
+                           "  Element id: " + std::to_string(id), "  Elements: " + std::to_string(g.ncells));
+            }
+            for (int k = 0; k < m; ++k) {
+                const long long node = nd[static_cast<std::size_t>(k)];
+                if (node < 1 || node > g.nnodes) {
+                    diag_error("Node id out of range in 2dm file: " + file, where(in),
+                               "  Node id: " + std::to_string(node), "  Nodes: " + std::to_string(g.nnodes));
+                }
+                for (int j = 0; j < k; ++j) {
+                    if (nd[static_cast<std::size_t>(j)] == node) {
+                        diag_error("Element uses a node more than once in 2dm file: " + file, where(in),
+                                   "  Element id: " + std::to_string(id),
+                                   "  Node id: " + std::to_string(node));
+                    }
+                }
+            }
+            const int c = static_cast<int>(id);
+            if (cell_seen(c)) {
+                diag_error("Element id given twice in 2dm file: " + file, where(in),
+                           "  Element id: " + std::to_string(id));
+            }
+            cell_seen(c) = 1;
+            for (int k = 1; k <= m; ++k)
+                g.cell2node(k, c) = static_cast<int>(nd[static_cast<std::size_t>(k - 1)]);
+            g.ncface(c) = m;
+        } else if (word == "ND") {
+            long long id = 0;
+            float x = 0.0f, y = 0.0f, z = 0.0f;
+            if (r.read(id, x, y, z) != read_status::ok || r.values_read() < 5) {
+                diag_error("Could not read node in 2dm file: " + file, where(in),
+                           "  " + (r.describe().empty() ? std::string("values missing") : r.describe()));
+            }
+            ++count;
+            if (id < 1 || id > g.nnodes) {
+                diag_error("Node id out of range in 2dm file: " + file, where(in),
+                           "  Node id: " + std::to_string(id), "  Nodes: " + std::to_string(g.nnodes));
+            }
+            const int n = static_cast<int>(id);
+            if (node_seen(n)) {
+                diag_error("Node id given twice in 2dm file: " + file, where(in),
+                           "  Node id: " + std::to_string(id));
+            }
+            node_seen(n) = 1;
+            if (n != count && warnings < max_sequence_warnings) {
+                ++warnings;
+                diag_warning("Node id out of sequence in 2dm file: " + file, where(in),
+                             "  Node id: " + std::to_string(n), "  Node count: " + std::to_string(count));
+                if (warnings == max_sequence_warnings) {
+                    diag_message("  Further node ids out of sequence are not reported.");
+                }
+            }
+            g.node_x(n) = x;
+            g.node_y(n) = y;
+            g.node_zb(n) = -z;
+        }
+        // E4R, E5J (refused in the first pass), NS (read in the first pass),
+        // the mesh header and any other line: not read here.
+    }
+}
+
+}  // namespace
+
+void write_listing(const std::string& file, const std::function<void(std::ostream&)>& body) {
+    const std::string tmp = file + ".tmp";
+    std::error_code ec;
+    {
+        std::ofstream out(tmp, std::ios::out | std::ios::trunc);
+        if (!out.is_open()) diag_error("Could not open file: " + file);
+        body(out);
+        out.close();
+        if (!out) {
+            std::filesystem::remove(tmp, ec);
+            diag_error("Could not write file: " + file);
+        }
+    }
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) {
+        std::error_code ignored;
+        std::filesystem::remove(tmp, ignored);
+        diag_error("Could not write file: " + file, "  " + ec.message());
+    }
+}
+
+void read_grid_2dm(grid_geom& g, std::vector<node_str>& nodestr, const mesh_listings& listings) {
+    g.nmaxfaces = 3;
+    g.nmaxcells_node = 8;
+    const std::string& file = g.grid_file;
+    line_reader in = open_grid_text(file, "Could not open 2dm file: ");
+
+    // First pass: counts and node strings. The whole file is read.
+    long long npoly = 0, nnodes = 0, nghost = 0;
+    std::vector<string_draft> drafts;
+    while (next_grid_line(in)) {
+        free_reader r(in.line());
+        std::string word;
+        if (r.read(word) != read_status::ok) continue;  // blank line, no card word
+        if (word == "E3T") {
+            ++npoly;
+            g.nmaxfaces = std::max(g.nmaxfaces, 3);
+        } else if (word == "E4Q") {
+            ++npoly;
+            g.nmaxfaces = std::max(g.nmaxfaces, 4);
+        } else if (word == "E4R" || word == "E5J") {
+            // Their nodes are not part of the format this reader knows; a
+            // cell without nodes would have no faces and no area.
+            diag_error("Element type not supported in 2dm file: " + file, where(in));
+        } else if (word == "ND") {
+            ++nnodes;
+        } else if (word == "NS") {
+            drafts.push_back(read_node_string(in, r, file));
+            nghost += static_cast<long long>(drafts.back().ids.size()) - 1;
+        }
+    }
+    if (npoly + nghost > INT_MAX || nnodes > INT_MAX) diag_error("Mesh too large in 2dm file: " + file);
+    if (npoly == 0) diag_error("No elements in 2dm file: " + file);
+
+    g.nnodes = static_cast<int>(nnodes);
+    g.ncells_poly = static_cast<int>(npoly);
+    g.ncells_regular = 0;
+    g.ncells_joint = 0;
+    g.ncells = g.ncells_poly;
+    g.ncells_total = g.ncells + static_cast<int>(nghost);
+
+    // Node strings may come before the nodes: their ids are checked now.
+    for (const string_draft& s : drafts) {
+        for (std::size_t l = 0; l < s.ids.size(); ++l) {
+            if (s.ids[l] > g.nnodes) {
+                diag_error("Node id out of range in 2dm file: " + file,
+                           "  Line " + std::to_string(s.lines[l]), "  Node id: " + std::to_string(s.ids[l]),
+                           "  Nodes: " + std::to_string(g.nnodes));
+            }
+        }
+        node_str ns;
+        ns.nnode = static_cast<int>(s.ids.size());
+        ns.nseg = ns.nnode - 1;
+        ns.nodes.assign(s.ids.size(), 0);
+        for (int l = 1; l <= ns.nnode; ++l) ns.nodes(l) = s.ids[static_cast<std::size_t>(l - 1)];
+        nodestr.push_back(std::move(ns));
+    }
+
+    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces);
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+    g.cell2node.resize(nf, nt, 0);
+    g.ncface.assign(nt, 0);
+    g.node_x.assign(static_cast<std::size_t>(g.nnodes), 0.0f);
+    g.node_y.assign(static_cast<std::size_t>(g.nnodes), 0.0f);
+    g.node_zb.assign(static_cast<std::size_t>(g.nnodes), 0.0f);
+
+    // Second pass: elements and nodes.
+    try {
+        in.rewind();
+    } catch (const io_error& e) {
+        diag_error("Could not read file: " + file, "  " + e.detail());
+    }
+    read_elements_and_nodes(g, in, file);
+
+    mesh_nodestrings(g, nodestr);
+    mesh_node2cell(g);
+    mesh_cell2cell(g);
+    mesh_ghost_cells(g, listings);
+    mesh_node2cell(g, listings);
+    backward_connectivity(g);
+    g.ncells_full = g.nnodes;
+}
+
+void mesh_nodestrings(grid_geom& g, const std::vector<node_str>& nodestr) {
+    for (int c = g.ncells + 1; c <= g.ncells_total; ++c) g.ncface(c) = 0;
+    int c = g.ncells + 1;
+    for (const node_str& s : nodestr) {
+        for (int l = 1; l <= s.nseg; ++l) {
+            if (c > g.ncells_total) diag_error("Problem creating node string ghost cells");
+            g.cell2node(1, c) = s.nodes(l);
+            g.cell2node(2, c) = s.nodes(l + 1);
+            g.ncface(c) = 1;
+            ++c;
+        }
+    }
+}
+
+void mesh_node2cell(grid_geom& g, const mesh_listings& listings) {
+    const std::size_t nn = static_cast<std::size_t>(g.nnodes);
+    g.node2cell.resize(static_cast<std::size_t>(g.nmaxcells_node), nn, 0);
+    g.nncell.assign(nn, 0);
+    for (int c = 1; c <= g.ncells_total; ++c) {
+        const int m = cell_nodes(g, c);
+        for (int k = 1; k <= m; ++k) {
+            const int node = g.cell2node(k, c);
+            if (node == 0) continue;  // a cell without nodes
+            if (node < 0 || node > g.nnodes) {
+                diag_error("Problem calculating node to cell connectivity", "  Cell: " + std::to_string(c),
+                           "  Node: " + std::to_string(node));
+            }
+            const int count = ++g.nncell(node);
+            if (count > g.nmaxcells_node) {
+                diag_error("Problem calculating node to cell connectivity",
+                           "  Node:                           " + std::to_string(node),
+                           "  Neighboring cells:              " + std::to_string(count),
+                           "  Maximum # of neighboring cells: " + std::to_string(g.nmaxcells_node));
+            }
+            g.node2cell(count, node) = c;
+        }
+    }
+    if (listings.node2cell) {
+        write_listing(listings.prefix + "_node2cell.txt", [&](std::ostream& out) {
+            out << "j,(node2cell(i,j),i=1,nncell(j))\n";
+            std::string line;
+            for (int j = 1; j <= g.nnodes; ++j) {
+                line = format_i(j, 6);
+                for (int i = 1; i <= g.nncell(j); ++i) line += format_i(g.node2cell(i, j), 8);
+                out << line << '\n';
+            }
+        });
+    }
+}
+
+void mesh_cell2cell(grid_geom& g) {
+    g.cell2cell.resize(static_cast<std::size_t>(g.nmaxfaces), static_cast<std::size_t>(g.ncells_total), 0);
+    for (int i = 1; i <= g.ncells_total; ++i) {
+        const int m = cell_nodes(g, i);
+        for (int j = 1; j <= m; ++j) {
+            const int a = g.cell2node(j, i);
+            const int b = g.cell2node(j < m ? j + 1 : 1, i);
+            if (a < 1 || a > g.nnodes) continue;  // a cell without nodes
+            for (int l = 1; l <= g.nncell(a); ++l) {
+                const int i2 = g.node2cell(l, a);
+                if (i2 != i && cell_has_node(g, i2, b)) g.cell2cell(j, i) = i2;
+            }
+        }
+    }
+}
+
+void mesh_ghost_cells(grid_geom& g, const mesh_listings& listings) {
+    int m = 0;
+    for (int c = 1; c <= g.ncells; ++c) {
+        for (int k = 1; k <= g.ncface(c); ++k) m += g.cell2cell(k, c) == 0;
+    }
+    if (m > 0) {
+        if (g.ncells_total > INT_MAX - m) diag_error("Mesh too large in 2dm file: " + g.grid_file);
+        const int first = g.ncells_total + 1;
+        g.ncells_total += m;
+        const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+        grow_columns(g.cell2cell, nt);
+        grow_columns(g.cell2node, nt);
+        g.ncface.resize(nt, 0);
+        int gh = first;
+        for (int c = 1; c <= g.ncells; ++c) {
+            const int n = g.ncface(c);
+            for (int k = 1; k <= n; ++k) {
+                if (g.cell2cell(k, c) != 0) continue;
+                g.ncface(gh) = 1;
+                g.cell2cell(k, c) = gh;
+                g.cell2cell(1, gh) = c;
+                g.cell2node(1, gh) = g.cell2node(k, c);
+                g.cell2node(2, gh) = g.cell2node(k < n ? k + 1 : 1, c);
+                ++gh;
+            }
+        }
+    }
+    if (listings.cell2node) {
+        write_listing(listings.prefix + "_cell2node.txt", [&](std::ostream& out) {
+            out << "i,(cell2node(j,i),j=1,ncface(i))\n";
+            std::string line;
+            for (int i = 1; i <= g.ncells_total; ++i) {
+                line = free_field(i);
+                const int n = cell_nodes(g, i);
+                for (int j = 1; j <= n; ++j) line += free_field(g.cell2node(j, i));
+                out << line << '\n';
+            }
+        });
+    }
+    if (listings.cell2cell) {
+        write_listing(listings.prefix + "_cell2cell.txt", [&](std::ostream& out) {
+            out << "i,(cell2cell(j,i),j=1,ncface(i))\n";
+            std::string line;
+            for (int i = 1; i <= g.ncells_total; ++i) {
+                line = free_field(i);
+                for (int j = 1; j <= g.ncface(i); ++j) line += free_field(g.cell2cell(j, i));
+                out << line << '\n';
+            }
+        });
+    }
+}
+
+void backward_connectivity(grid_geom& g) {
+    g.cell2cell_back.resize(static_cast<std::size_t>(g.nmaxfaces), static_cast<std::size_t>(g.ncells_total),
+                            0);
+    for (int i = 1; i <= g.ncells_total; ++i) {
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const int n = g.cell2cell(k, i);
+            int back = 0;
+            if (n >= 1 && n <= g.ncells_total) {
+                for (int j = 1; j <= g.ncface(n); ++j) {
+                    if (g.cell2cell(j, n) == i) back = j;
+                }
+            }
+            if (back == 0) {
+                diag_error("Problem calculating backwards cell to cell connectivity",
+                           "  Cell: " + std::to_string(i), "  Neighbor: " + std::to_string(n));
+            }
+            g.cell2cell_back(k, i) = back;
+        }
+    }
+}
+
+}  // namespace qel
