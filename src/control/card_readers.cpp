@@ -1,0 +1,171 @@
+// Readers of real values with unit words, ON/OFF switches and dates on card
+// lines. The dataset and boundary-string readers are in card_read_refs.cpp.
+#include "control/card_readers.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "control/free_reader.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "control/unit_conversion.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr std::size_t card_name_width = 37;
+constexpr std::size_t unit_word_width = 10;
+constexpr std::size_t date_text_width = 37;
+
+bool starts_with_any(const std::string& w, std::string_view chars) {
+    return !w.empty() && chars.find(w[0]) != std::string_view::npos;
+}
+
+}  // namespace
+
+const std::string& reread_card_line(line_reader& cards) {
+    cards.backspace();
+    cards.next();
+    return cards.line();
+}
+
+std::string card_location(const line_reader& cards) {
+    return "  Line " + std::to_string(cards.line_number()) + " of " + cards.name();
+}
+
+void card_value_error(const line_reader& cards, std::string_view card_line, std::string_view why) {
+    diag_error("Invalid Card Specification: " + std::string(text_trimmed(card_line)), why,
+               card_location(cards));
+}
+
+int card_read_real(line_reader& cards, std::string_view default_unit, std::string_view target_unit,
+                   float& value) {
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name;
+    std::string unit;
+    float v = card_missing_value;
+
+    r.read(name);
+    const int before_value = r.values_read();
+    r.read(v);
+    if (r.status() == read_status::bad_data)
+        card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\" as a number");
+    const bool value_given = r.values_read() > before_value;
+
+    r.read(unit);
+    if (r.status() == read_status::bad_data)
+        card_value_error(cards, line, "  Could not read the unit word \"" + r.bad_text() + "\"");
+    const int status = r.status() == read_status::end_of_file ? -1 : 0;
+
+    // A value that is absent (also when a "/" or a null value stands in its
+    // place) or still at the sentinel at the end of the line is missing.
+    if (!value_given || (status == -1 && std::fabs(v - card_missing_value) < 1.0e-5f))
+        card_value_error(cards, line, "  Missing Card Value");
+
+    if (unit.size() > unit_word_width) unit.resize(unit_word_width);
+    if (status == -1 || unit.empty() || starts_with_any(unit, " !#")) unit = std::string(default_unit);
+
+    unitconv_scal(unit, target_unit, v);
+    value = v;
+    return status;
+}
+
+int card_read_onoff(line_reader& cards, bool& on) {
+    cards.backspace();
+    // Read from the file, not the line: a card holding only its name takes
+    // its value from the next line.
+    free_reader r(cards);
+    std::string name;
+    std::string word;
+    r.read(name, word);
+    if (name.size() > card_name_width) name.resize(card_name_width);
+    if (r.status() != read_status::ok || r.values_read() < 2) {
+        diag_warning("Could not read QEL-Flow Control file card: " + name);
+        return -1;
+    }
+    if (word.size() > card_name_width) word.resize(card_name_width);
+    text_upper(word);
+    if (word.starts_with("ON")) {
+        on = true;
+    } else if (word.starts_with("OFF")) {
+        on = false;
+    } else {
+        diag_warning("Invalid value for card: " + name, "  Value must be either ON or OFF");
+        return -2;
+    }
+    return 0;
+}
+
+namespace {
+
+// Reads a number field of a date: digits with blanks ignored, at least one
+// digit. The text is padded with blanks where the line was shorter.
+bool date_field(std::string_view text, std::size_t first, std::size_t width, bool may_be_blank, int& out) {
+    int v = 0;
+    int digits = 0;
+    for (std::size_t i = first; i < first + width; ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        if (c == ' ') continue;
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+        ++digits;
+    }
+    if (digits == 0 && !may_be_blank) return false;
+    out = v;
+    return true;
+}
+
+char column(std::string_view text, std::size_t i) {
+    return i < text.size() ? text[i] : ' ';
+}
+
+int days_in_month(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+[[noreturn]] void date_error(const line_reader& cards, std::string_view text) {
+    diag_error("Could not read date: " + std::string(text), card_location(cards));
+}
+
+}  // namespace
+
+void card_read_date(line_reader& cards, int& year, int& month, int& day, int& hour, int& minute,
+                    int& second) {
+    const std::string line = reread_card_line(cards);
+
+    // yyyy-mm-dd: the four columns before the first "-" hold the year.
+    const std::size_t dash = line.find('-');
+    if (dash == std::string::npos || dash < 4) date_error(cards, line);
+    const std::string_view d = std::string_view(line).substr(dash - 4);
+    int y = 0, mo = 0, dd = 0;
+    if (!date_field(d, 0, 4, false, y) || !date_field(d, 5, 2, false, mo) || column(d, 7) != '-' ||
+        !date_field(d, 8, 2, false, dd) || mo < 1 || mo > 12 || dd < 1 || dd > days_in_month(y, mo))
+        date_error(cards, line);
+
+    // hh:mm:ss: the two columns before the first ":" hold the hour; the
+    // seconds may be left off (hh:mm).
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos || colon < 2) date_error(cards, line);
+    const std::string_view t = std::string_view(line).substr(colon - 2);
+    const std::string_view shown = t.substr(0, date_text_width);
+    int h = 0, mi = 0, s = 0;
+    if (!date_field(t, 0, 2, false, h) || !date_field(t, 3, 2, false, mi) || !date_field(t, 6, 2, true, s))
+        date_error(cards, shown);
+    const bool no_seconds = column(t, 6) == ' ' && column(t, 7) == ' ';
+    if ((column(t, 5) != ':' && !(no_seconds && column(t, 5) == ' ')) || h > 23 || mi > 59 || s > 59)
+        date_error(cards, shown);
+
+    year = y;
+    month = mo;
+    day = dd;
+    hour = h;
+    minute = mi;
+    second = s;
+}
+
+}  // namespace qel

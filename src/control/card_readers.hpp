@@ -1,0 +1,102 @@
+#pragma once
+// Typed readers of card values.
+//
+// A card routine is handed the card name and the card file, whose last line
+// read is the card itself. To read the card's values a reader steps the file
+// back one line and reads that line again, so that after the call the file
+// stands after the card line (or after the continuation line that an
+// ON/OFF read took its value from, see card_read_onoff).
+//
+//   if (name == "HYDRO_TIMESTEP") card_read_real(cards, "sec", "sec", ctrl.dt);
+//   if (name == "CALC_SALINITY") card_read_onoff(cards, sal.on);
+//
+// A card line is the card name as its first token followed by the values,
+// free-form: blanks or commas between values, quotes around a value that
+// holds blanks or a "/" (so a unit word such as m/s is written 'm/s'), a
+// lone "/" ending the values.
+//
+// Every fatal condition goes through diag_error (it throws qel::fatal); the
+// messages name the card line and the card file.
+#include <string>
+#include <string_view>
+
+namespace qel {
+
+class line_reader;
+
+// Steps the card file back one line and reads that line again: the card
+// line a card routine was called for.
+const std::string& reread_card_line(line_reader& cards);
+
+// "  Line <n> of <card file>": where the card line last read stands.
+std::string card_location(const line_reader& cards);
+
+// Ends the run for a card whose values cannot be used:
+//   "Invalid Card Specification: " + the card line
+//   `why` (an indented line such as "  Missing Card Value")
+//   the card's place in the file.
+[[noreturn]] void card_value_error(const line_reader& cards, std::string_view card_line,
+                                   std::string_view why);
+
+// The value of a real card before it is read; a value still equal to it
+// (within 1e-5) when the line has ended is taken as missing.
+inline constexpr float card_missing_value = -9999.0f;
+
+// A real value with an optional unit word: "STEERING_INTERVAL 3 hrs".
+// The value is converted from the unit word to `target_unit`; the default
+// unit word is used when the card has no unit word, or when a comment
+// (a word beginning with "!" or "#") follows the value. Unit words are cut to
+// 10 characters.
+// Returns 0 when a unit word was read, -1 when the line ended after the
+// value. Fatal: a missing value ("Missing Card Value"), a value that is not a
+// number ("Invalid Card Specification"), an unknown unit word or one of
+// another family than the target (unit conversion error).
+int card_read_real(line_reader& cards, std::string_view default_unit, std::string_view target_unit,
+                   float& value);
+
+// An ON/OFF switch: "CALC_SALINITY ON". The value is upper-cased; one
+// beginning with "ON" sets the switch, one beginning with "OFF" clears it
+// (on, On, ONLY mean ON; off, OFFSET mean OFF). When the card line holds
+// only its name the value is taken from the first token of the next line,
+// which is then used up.
+// Returns 0 on success; -1 when no value could be read (warning "Could not
+// read QEL-Flow Control file card: "); -2 when the value is neither ON nor
+// OFF (warning "Invalid value for card: "). In both failures the switch is
+// left unchanged and the run goes on.
+int card_read_onoff(line_reader& cards, bool& on);
+
+// A dataset reference: either a path inside the model-parameters file
+// ("BATHYMETRY_DATASET Datasets/Depth": file := default_file, normally
+// run_control::mp_file), or a model-data file and a path inside it
+// ("BATHYMETRY_DATASET depth.h5 Datasets/Depth"). A file not found as
+// written is looked for in `flow_path`; `file` then holds that name. A file
+// with another extension than h5 is taken with its name only and `path`
+// keeps its earlier value.
+// Fatal: "Could not read dataset card: " (a value missing or unreadable),
+// "Could not find file: " (neither name exists).
+void card_read_dataset(line_reader& cards, const std::string& default_file, const std::string& flow_path,
+                       std::string& file, std::string& path);
+
+// A date and time written as yyyy-mm-dd hh:mm:ss anywhere after the card name
+// ("STARTING_DATE_TIME 2014-07-25 06:30:00"). Each field has its full number
+// of digits (a one-digit month cannot be read). Fatal: "Could not read
+// date: " with the line, also for a month, day or time outside its range.
+void card_read_date(line_reader& cards, int& year, int& month, int& day, int& hour, int& minute, int& second);
+
+// Turns the reference of a boundary string in a model-data boundary-ID file
+// (a name with a number, or a path inside the file) into the string id; the
+// boundary subsystem supplies it (bid_ref_parse).
+using bid_ref_parser = void (*)(std::string_view reference, int& string_id);
+
+// A boundary string of a boundary-ID file: "<card> file.bid 3" or
+// "<card> file.h5 <reference>". A file not found as written and given without
+// a folder is looked for in `flow_path`; `file` then holds that name. By the
+// file's extension, in any letter case: h5, the string id is the reference
+// parsed by `parse_h5_reference`; 2dm or bid, the reference is the string id
+// as an integer.
+// Fatal: a value missing or unreadable ("Invalid Card Specification"),
+// "Could not find Boundary ID file: ", "Unsupported Boundary ID File type: ".
+void card_read_cellstring(line_reader& cards, const std::string& flow_path, std::string& file,
+                          std::string& reference, int& string_id, bid_ref_parser parse_h5_reference);
+
+}  // namespace qel

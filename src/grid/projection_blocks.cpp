@@ -1,0 +1,142 @@
+#include "grid/projection_blocks.hpp"
+
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "control/card_readers.hpp"
+#include "control/free_reader.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr std::size_t keyword_width = 37;
+constexpr std::size_t value_width = 200;
+
+bool is_one_of(std::string_view name, std::initializer_list<std::string_view> keywords) {
+    for (std::string_view k : keywords)
+        if (name == k) return true;
+    return false;
+}
+
+// The first `width` characters of a text, padded with blanks to that width.
+std::string fixed_width(std::string_view text, std::size_t width) {
+    std::string s(text.substr(0, width));
+    s.resize(width, ' ');
+    return s;
+}
+
+// Code of the entry of `table` (codes first..last) that equals the first
+// `width` characters of the value, both padded with blanks to that width.
+template <std::size_t N>
+std::optional<int> match_entry(const proj_name_table<N>& table, std::string_view value, std::size_t width,
+                               int first, int last) {
+    const std::string v = fixed_width(value, width);
+    for (int code = first; code <= last; ++code)
+        if (fixed_width(proj_name(table, code), width) == v) return code;
+    return std::nullopt;
+}
+
+template <std::size_t N>
+std::optional<int> match_entry(const proj_name_table<N>& table, std::string_view value, std::size_t width) {
+    return match_entry(table, value, width, table.base, table.base + static_cast<int>(N) - 1);
+}
+
+// Reads the keyword line again from its start as the keyword and one value;
+// a line holding only the keyword takes the first token of the next line.
+// A value that is missing or not of the target's type ends the run.
+template <class T>
+T keyword_value(line_reader& cards) {
+    const std::string line = cards.line();
+    cards.backspace();
+    free_reader r(cards);
+    std::string keyword;
+    T value{};
+    r.read(keyword, value);
+    if (r.status() == read_status::bad_data)
+        card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\"");
+    if (r.status() != read_status::ok || r.values_read() < 2)
+        card_value_error(cards, line, "  Missing Card Value");
+    if constexpr (std::is_same_v<T, std::string>) {
+        if (value.size() > value_width) value.resize(value_width);
+    }
+    return value;
+}
+
+// Reads the lines of a block, at most proj_block_max_lines of them, and
+// hands each keyword (not the comments) to `on_keyword`, which returns false
+// at the block's end card. The block also ends at the end of the file or on
+// a line that cannot be read.
+template <class F>
+void read_block(line_reader& cards, F on_keyword) {
+    for (int n = 0; n < proj_block_max_lines; ++n) {
+        free_reader r(cards);
+        std::string keyword;
+        if (r.read(keyword) != read_status::ok) return;
+        if (keyword.size() > keyword_width) keyword.resize(keyword_width);
+        if (!keyword.empty() && (keyword[0] == '!' || keyword[0] == '#')) continue;
+        if (!on_keyword(keyword)) return;
+    }
+}
+
+}  // namespace
+
+void horiz_proj_block(line_reader& cards, proj_record& rec) {
+    read_block(cards, [&](const std::string& key) {
+        if (is_one_of(key, {"COORDINATE_DATUM", "HORIZONTAL_DATUM", "DATUM"})) {
+            // Five characters decide: NAD83_HARN is NAD83.
+            if (auto code = match_entry(hdatum_names, keyword_value<std::string>(cards), 5))
+                rec.hdatum = *code;
+        } else if (is_one_of(key, {"COORDINATE_SYSTEM", "COORD_SYSTEM", "SYSTEM",
+                                   "HORIZONTAL_COORDINATE_SYSTEM"})) {
+            if (auto code = match_entry(hsystem_names, keyword_value<std::string>(cards), 40))
+                rec.hsystem = *code;
+        } else if (is_one_of(key, {"COORDINATE_ZONE", "ZONE"})) {
+            rec.hzone = keyword_value<int>(cards);
+        } else if (is_one_of(key, {"COORDINATE_UNITS", "HORIZONTAL_UNITS", "UNITS"})) {
+            // Only the unit codes of the coordinate package (0..4) can be chosen.
+            if (auto code = match_entry(hunits_names, keyword_value<std::string>(cards), 15, 0, 4))
+                rec.hunits = *code;
+        } else if (is_one_of(key, {"HORIZONTAL_PROJECTION_END", "HORIZ_PROJ_END", "END"})) {
+            return false;
+        } else if (is_one_of(key, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
+            diag_error("Found a horizontal projection block within another ",
+                       "  horizontal projection block");
+        }
+        return true;
+    });
+    if (rec.hsystem == 2 && rec.hzone == 0)
+        diag_error("Invalid horizontal projection specified",
+                   "  Zone must be specified for State Plane Coordinate System");
+}
+
+void vert_proj_block(line_reader& cards, proj_record& rec) {
+    read_block(cards, [&](const std::string& key) {
+        if (is_one_of(key, {"DATUM", "VERTICAL_DATUM"})) {
+            const std::string value = keyword_value<std::string>(cards);
+            const auto code = match_entry(vdatum_names, value, 6);
+            if (!code) diag_error("Invalid Input Vertical Coordinate Datum: ", value);
+            rec.vdatum = *code;
+        } else if (is_one_of(key, {"UNITS", "VERTICAL_UNITS"})) {
+            // US_FEET and INTL_FEET match their table entries cut to six.
+            const std::string value = keyword_value<std::string>(cards);
+            const auto code = match_entry(vunits_names, value, 6);
+            if (!code) diag_error("Invalid Input Vertical Coordinate Units: ", value);
+            rec.vunits = *code;
+        } else if (is_one_of(key, {"OFFSET", "VERTICAL_OFFSET"})) {
+            rec.voffset = keyword_value<float>(cards);
+        } else if (is_one_of(key, {"VERTICAL_PROJECTION_END", "VERT_PROJ_END", "END"})) {
+            return false;
+        } else if (is_one_of(key, {"VERTICAL_PROJECTION_BEGIN", "VERT_PROJ_BEGIN"})) {
+            diag_error("Found a vertical projection block within another ", "  vertical projection block");
+        }
+        return true;
+    });
+}
+
+}  // namespace qel

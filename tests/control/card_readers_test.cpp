@@ -1,0 +1,366 @@
+#include "control/card_readers.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/fatal.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+
+namespace qel {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+Lines split_lines(const std::string& text) {
+    Lines lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// Each test logs into a fresh folder, which also serves as the flow folder
+// for the file-reference cards; a fatal error does not wait for a key.
+class CardReaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        dir_ = fs::temp_directory_path() /
+               ("qel_card_readers_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        flow_path_ = dir_.string() + "/";
+        diag_set_file((dir_ / "QEL_DIAG.txt").string());
+        diag_set_console_input(&no_keys_, false);
+    }
+    void TearDown() override {
+        diag_set_console_input(nullptr, false);
+        diag_set_file("QEL_DIAG.txt");
+        fs::remove_all(dir_);
+    }
+
+    // A card file holding `text`, positioned on its first line as the card
+    // loop leaves it when it offers that card.
+    static line_reader cards_at_first(const std::string& text) {
+        line_reader cards = line_reader::from_text(text, "case.qecards");
+        EXPECT_TRUE(cards.next());
+        return cards;
+    }
+
+    void touch(const std::string& name) const { std::ofstream(dir_ / name) << "x\n"; }
+
+    // The console lines of the fatal error that `f` raises.
+    template <class F>
+    static Lines fatal_lines(F f) {
+        testing::internal::CaptureStdout();
+        try {
+            f();
+        } catch (const fatal&) {
+            return split_lines(testing::internal::GetCapturedStdout());
+        }
+        testing::internal::GetCapturedStdout();
+        ADD_FAILURE() << "no fatal error";
+        return {};
+    }
+
+    fs::path dir_;
+    std::string flow_path_;
+    std::istringstream no_keys_;
+};
+
+// ---- real values with unit words ---------------------------------------------
+
+TEST_F(CardReaders, RealValueIsConvertedFromItsUnitWordOrTheDefault) {
+    struct Case {
+        std::string line, default_unit, target_unit;
+        float value;
+        int status;
+    };
+    const Case cases[] = {
+        {"HYDRO_TIMESTEP 60", "sec", "sec", 60.0f, -1},
+        {"STEERING_INTERVAL 3 hrs", "hrs", "sec", 10800.0f, 0},
+        {"STEERING_INTERVAL 3", "hrs", "sec", 10800.0f, -1},
+        {"STEERING_INTERVAL 3 ! three hours", "hrs", "sec", 10800.0f, 0},
+        {"STEERING_INTERVAL 3 #comment", "hrs", "sec", 10800.0f, 0},
+        {"STEERING_INTERVAL 3 hrs", "sec", "sec", 10800.0f, 0},  // the card's word wins
+        {"STEERING_INTERVAL,3,hrs", "sec", "sec", 10800.0f, 0},
+        {"STEERING_INTERVAL 3 /", "hrs", "sec", 10800.0f, 0},
+        {"CURRENT 1.5 'm/s'", "fps", "m/s", 1.5f, 0},
+        {"CURRENT 1.5 m/s", "fps", "m/s", 1.5f, 0},  // a "/" inside a word belongs to it
+        {"CURRENT 1.5 mps", "fps", "m/s", 1.5f, 0},
+        {"ELEVATION -9999 m", "m", "m", -9999.0f, 0},  // with a unit word the value counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        line_reader cards = cards_at_first(c.line + "\n");
+        float v = 0.0f;
+        EXPECT_EQ(card_read_real(cards, c.default_unit, c.target_unit, v), c.status);
+        EXPECT_FLOAT_EQ(v, c.value);
+    }
+}
+
+TEST_F(CardReaders, RealReaderLeavesTheFileAfterTheCardLine) {
+    line_reader cards = cards_at_first("HYDRO_TIMESTEP 60\nNEXT_CARD 1\n");
+    float v = 0.0f;
+    card_read_real(cards, "sec", "sec", v);
+    ASSERT_TRUE(cards.next());
+    EXPECT_EQ(cards.line(), "NEXT_CARD 1");
+}
+
+TEST_F(CardReaders, MissingRealValueEndsTheRun) {
+    for (const std::string line :
+         {"STEERING_INTERVAL", "STEERING_INTERVAL -9999", "STEERING_INTERVAL /", "STEERING_INTERVAL ,,hrs"}) {
+        SCOPED_TRACE(line);
+        line_reader cards = cards_at_first(line + "\nNEXT 3\n");
+        float v = 1.0f;
+        const Lines expected = {"", "ERROR: Invalid Card Specification: " + line, "  Missing Card Value",
+                                "  Line 1 of case.qecards"};
+        EXPECT_EQ(fatal_lines([&] { card_read_real(cards, "hrs", "sec", v); }), expected);
+        EXPECT_EQ(v, 1.0f);
+    }
+}
+
+TEST_F(CardReaders, NonNumericRealValueEndsTheRunInsteadOfGivingAPlaceholder) {
+    line_reader cards = cards_at_first("HYDRO_TIMESTEP sixty sec\n");
+    float v = 1.0f;
+    const Lines expected = {"", "ERROR: Invalid Card Specification: HYDRO_TIMESTEP sixty sec",
+                            "  Could not read \"sixty\" as a number", "  Line 1 of case.qecards"};
+    EXPECT_EQ(fatal_lines([&] { card_read_real(cards, "sec", "sec", v); }), expected);
+    EXPECT_EQ(v, 1.0f);
+}
+
+TEST_F(CardReaders, UnitWordOfAnotherFamilyUnknownOrUnreadableEndsTheRun) {
+    struct Case {
+        std::string line, first_error_line;
+    };
+    const Case cases[] = {
+        {"CURRENT 1.5 ft", "ERROR: Unit conversion error"},
+        {"CURRENT 1.5 furlongs", "ERROR: Unit conversion error"},
+        {"CURRENT 1.5 'm/s", "ERROR: Invalid Card Specification: CURRENT 1.5 'm/s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        line_reader cards = cards_at_first(c.line + "\n");
+        float v = 0.0f;
+        const Lines lines = fatal_lines([&] { card_read_real(cards, "m/s", "m/s", v); });
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[1], c.first_error_line);
+    }
+}
+
+// ---- ON/OFF switches --------------------------------------------------------------
+
+TEST_F(CardReaders, OnOffValueIsMatchedByItsFirstLettersInAnyCase) {
+    struct Case {
+        std::string value;
+        bool on;
+    };
+    const Case cases[] = {{"ON", true},   {"on", true},   {"On", true},     {"ONLY", true},
+                          {"OFF", false}, {"off", false}, {"OFFSET", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        line_reader cards = cards_at_first("CALC_SALINITY " + c.value + "\n");
+        bool on = !c.on;
+        EXPECT_EQ(card_read_onoff(cards, on), 0);
+        EXPECT_EQ(on, c.on);
+    }
+}
+
+TEST_F(CardReaders, OnOffValueOtherThanOnOrOffWarnsAndLeavesTheSwitch) {
+    line_reader cards = cards_at_first("CALC_SALINITY yes\n");
+    bool on = false;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(card_read_onoff(cards, on), -2);
+    const Lines expected = {"", "WARNING: Invalid value for card: CALC_SALINITY",
+                            "  Value must be either ON or OFF", ""};
+    EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()), expected);
+    EXPECT_FALSE(on);
+}
+
+TEST_F(CardReaders, OnOffCardWithoutValueTakesTheNextLineOrWarnsAtTheEnd) {
+    line_reader cards = cards_at_first("DEBUG_MODE\nON\nNEXT_CARD 1\n");
+    bool on = false;
+    EXPECT_EQ(card_read_onoff(cards, on), 0);
+    EXPECT_TRUE(on);
+    ASSERT_TRUE(cards.next());
+    EXPECT_EQ(cards.line(), "NEXT_CARD 1");
+
+    line_reader last = cards_at_first("DEBUG_MODE\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(card_read_onoff(last, on), -1);
+    const Lines expected = {"", "WARNING: Could not read QEL-Flow Control file card: DEBUG_MODE", ""};
+    EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()), expected);
+    EXPECT_TRUE(on);
+}
+
+// ---- dates --------------------------------------------------------------------------
+
+TEST_F(CardReaders, DateAndTimeAreReadFromTheirColumns) {
+    struct Case {
+        std::string line;
+        int y, mo, d, h, mi, s;
+    };
+    const Case cases[] = {
+        {"STARTING_DATE_TIME 2014-07-25 06:30:00", 2014, 7, 25, 6, 30, 0},
+        {"STARTING_DATE_TIME  2000-02-29  23:59:59  ! leap day", 2000, 2, 29, 23, 59, 59},
+        {"STARTING_DATE_TIME 2014-07-25 06:30", 2014, 7, 25, 6, 30, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        line_reader cards = cards_at_first(c.line + "\n");
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = -1;
+        card_read_date(cards, y, mo, d, h, mi, s);
+        EXPECT_EQ((std::vector<int>{y, mo, d, h, mi, s}), (std::vector<int>{c.y, c.mo, c.d, c.h, c.mi, c.s}));
+    }
+}
+
+TEST_F(CardReaders, UnreadableDateEndsTheRunNamingTheLine) {
+    for (const std::string line : {
+             "STARTING_DATE_TIME 2014-7-25 06:30:00",   // one-digit month
+             "STARTING_DATE_TIME 14-07-25 06:30:00",    // short year
+             "STARTING_DATE_TIME 2014/07/25 06:30:00",  // no "-"
+             "STARTING_DATE_TIME 2014-13-01 06:30:00",  // month out of range
+             "STARTING_DATE_TIME 2014-02-29 06:30:00",  // not a leap year
+             "STARTING_DATE_TIME 2014-07-25",           // no time
+         }) {
+        SCOPED_TRACE(line);
+        line_reader cards = cards_at_first(line + "\n");
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+        const Lines expected = {"", "ERROR: Could not read date: " + line, "  Line 1 of case.qecards"};
+        EXPECT_EQ(fatal_lines([&] { card_read_date(cards, y, mo, d, h, mi, s); }), expected);
+    }
+    line_reader cards = cards_at_first("STARTING_DATE_TIME 2014-07-25 25:30:00\n");
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    const Lines expected = {"", "ERROR: Could not read date: 25:30:00", "  Line 1 of case.qecards"};
+    EXPECT_EQ(fatal_lines([&] { card_read_date(cards, y, mo, d, h, mi, s); }), expected);
+}
+
+// ---- dataset references ---------------------------------------------------------------
+
+TEST_F(CardReaders, DatasetPathAloneRefersToTheModelParametersFile) {
+    line_reader cards = cards_at_first("BATHYMETRY_DATASET Datasets/Depth\n");
+    std::string file, path;
+    card_read_dataset(cards, "/runs/case_mp.h5", flow_path_, file, path);
+    EXPECT_EQ(file, "/runs/case_mp.h5");
+    EXPECT_EQ(path, "Datasets/Depth");
+}
+
+TEST_F(CardReaders, DatasetFileIsFoundAsWrittenOrInTheFlowFolder) {
+    touch("depth.h5");
+    touch("DEPTH.H5");
+    touch("depth.dat");
+    struct Case {
+        std::string line, file, path;
+    };
+    const std::string abs = (dir_ / "depth.h5").string();
+    const Case cases[] = {
+        {"BATHYMETRY_DATASET depth.h5 Datasets/Depth", flow_path_ + "depth.h5", "Datasets/Depth"},
+        {"BATHYMETRY_DATASET '" + abs + "' 'Datasets/Depth 2'", abs, "Datasets/Depth 2"},
+        {"BATHYMETRY_DATASET DEPTH.H5 Datasets/Depth", flow_path_ + "DEPTH.H5", "Datasets/Depth"},
+        {"BATHYMETRY_DATASET depth.dat", flow_path_ + "depth.dat", "earlier"},  // path not read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        line_reader cards = cards_at_first(c.line + "\n");
+        std::string file, path = "earlier";
+        card_read_dataset(cards, "case_mp.h5", flow_path_, file, path);
+        EXPECT_EQ(file, c.file);
+        EXPECT_EQ(path, c.path);
+    }
+}
+
+TEST_F(CardReaders, DatasetCardErrorsEndTheRun) {
+    touch("depth.h5");
+    std::string file, path;
+    {
+        // The path is missing: the next card is not taken for it.
+        line_reader cards = cards_at_first("BATHYMETRY_DATASET depth.h5\nNEXT_CARD 1\n");
+        const Lines expected = {"", "ERROR: Could not read dataset card: BATHYMETRY_DATASET",
+                                "  Line 1 of case.qecards"};
+        EXPECT_EQ(fatal_lines([&] { card_read_dataset(cards, "mp.h5", flow_path_, file, path); }), expected);
+    }
+    {
+        line_reader cards = cards_at_first("BATHYMETRY_DATASET\n");
+        const Lines expected = {"", "ERROR: Could not read dataset card: BATHYMETRY_DATASET",
+                                "  Line 1 of case.qecards"};
+        EXPECT_EQ(fatal_lines([&] { card_read_dataset(cards, "mp.h5", flow_path_, file, path); }), expected);
+    }
+    {
+        line_reader cards = cards_at_first("BATHYMETRY_DATASET missing.h5 Datasets/Depth\n");
+        const Lines expected = {"", "ERROR: Could not find file: " + flow_path_ + "missing.h5"};
+        EXPECT_EQ(fatal_lines([&] { card_read_dataset(cards, "mp.h5", flow_path_, file, path); }), expected);
+    }
+}
+
+// ---- boundary strings ------------------------------------------------------------------
+
+void parse_reference(std::string_view reference, int& id) {
+    id = reference == "Boundary Strings/String 7" ? 7 : -1;
+}
+
+TEST_F(CardReaders, CellStringIsReadByTheFileExtensionInAnyCase) {
+    for (const char* f : {"a.bid", "b.BID", "c.2dm", "d.h5"}) touch(f);
+    struct Case {
+        std::string line, file, reference;
+        int id;
+    };
+    const Case cases[] = {
+        {"BOUNDARY_CELLSTRING a.bid 3", flow_path_ + "a.bid", "3", 3},
+        {"BOUNDARY_CELLSTRING b.BID 4", flow_path_ + "b.BID", "4", 4},
+        {"BOUNDARY_CELLSTRING c.2dm 12", flow_path_ + "c.2dm", "12", 12},
+        {"BOUNDARY_CELLSTRING d.h5 'Boundary Strings/String 7'", flow_path_ + "d.h5",
+         "Boundary Strings/String 7", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        line_reader cards = cards_at_first(c.line + "\n");
+        std::string file, reference;
+        int id = 0;
+        card_read_cellstring(cards, flow_path_, file, reference, id, parse_reference);
+        EXPECT_EQ(file, c.file);
+        EXPECT_EQ(reference, c.reference);
+        EXPECT_EQ(id, c.id);
+    }
+}
+
+TEST_F(CardReaders, CellStringErrorsEndTheRunNamingTheFileOrCard) {
+    touch("e.txt");
+    touch("a.bid");
+    struct Case {
+        std::string line;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {"BC e.txt 1",
+         {"", "ERROR: Unsupported Boundary ID File type: " + flow_path_ + "e.txt",
+          "  File must be *.h5, *.2dm, or *.bid"}},
+        {"BC sub/a.bid 1", {"", "ERROR: Could not find Boundary ID file: sub/a.bid"}},
+        {"BC none.bid 1", {"", "ERROR: Could not find Boundary ID file: " + flow_path_ + "none.bid"}},
+        {"BC a.bid x",
+         {"", "ERROR: Invalid Card Specification: BC a.bid x", "  Could not read \"x\" as a string id",
+          "  Line 1 of case.qecards"}},
+        {"BC a.bid",
+         {"", "ERROR: Invalid Card Specification: BC a.bid", "  Missing Card Value",
+          "  Line 1 of case.qecards"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        line_reader cards = cards_at_first(c.line + "\n");
+        std::string file, reference;
+        int id = 0;
+        EXPECT_EQ(fatal_lines(
+                      [&] { card_read_cellstring(cards, flow_path_, file, reference, id, parse_reference); }),
+                  c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace qel
