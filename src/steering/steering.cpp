@@ -1,10 +1,10 @@
 #include "steering/steering.hpp"
 
+#include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
-#include "control/unit_conversion.hpp"
 
 namespace qel {
 
@@ -95,13 +95,6 @@ steer_card find_card(std::string_view name) {
     return steer_card::none;
 }
 
-// Ends the run for a steering card whose values cannot be read.
-[[noreturn]] void bad_card(const line_reader& cards, std::string_view why) {
-    diag_error("Invalid Card Specification: " + std::string(text_trimmed(cards.line())),
-               "  " + std::string(why) + " (line " + std::to_string(cards.line_number()) + " of " +
-                   cards.name() + ")");
-}
-
 // Reads the card name and `values` from the current card line; every value
 // must be present and readable.
 template <class... T>
@@ -109,31 +102,10 @@ void read_values(const line_reader& cards, T&... values) {
     free_reader r(cards.line());
     std::string name;
     const read_status st = r.read(name, values...);
-    if (st == read_status::bad_data) bad_card(cards, "Could not read the value \"" + r.bad_text() + "\"");
+    if (st == read_status::bad_data)
+        card_value_error(cards, cards.line(), "  Could not read the value \"" + r.bad_text() + "\"");
     if (st != read_status::ok || r.values_read() < static_cast<int>(1 + sizeof...(T)))
-        bad_card(cards, "Missing Card Value");
-}
-
-// A value with an optional unit word, as "STEERING_INTERVAL 3 hrs": the
-// value converted from the unit word (or `default_unit` when there is none,
-// or when a comment follows the value) to `target_unit`.
-float read_value_with_unit(const line_reader& cards, std::string_view default_unit,
-                           std::string_view target_unit) {
-    free_reader r(cards.line());
-    std::string name, unit;
-    float value = 0.0f;
-    r.read(name);
-    if (r.read(value) != read_status::ok || r.values_read() < 2) {
-        if (r.status() == read_status::bad_data)
-            bad_card(cards, "Could not read the value \"" + r.bad_text() + "\"");
-        bad_card(cards, "Missing Card Value");
-    }
-    r.read(unit);  // optional: a missing or unreadable word means no unit
-    unit = unit.substr(0, 10);
-    if (r.values_read() < 3 || unit.empty() || unit[0] == ' ' || unit[0] == '!' || unit[0] == '#')
-        unit = std::string(default_unit);
-    unitconv_scal(unit, target_unit, value);
-    return value;
+        card_value_error(cards, cards.line(), "  Missing Card Value");
 }
 
 bool first_is(const std::string& w, std::string_view chars) {
@@ -178,7 +150,7 @@ void steer_default(run_control& rc, steer_ctrl& sc) {
     rc.wave_path.clear();
 }
 
-void steering_cards(std::string_view name, const line_reader& cards, run_control& rc, steer_ctrl& sc) {
+void steering_cards(std::string_view name, line_reader& cards, run_control& rc, steer_ctrl& sc) {
     switch (find_card(name)) {
         case steer_card::sim_file: {
             std::string file;
@@ -192,7 +164,7 @@ void steering_cards(std::string_view name, const line_reader& cards, run_control
             break;
         }
         case steer_card::interval:
-            rc.steering_interval = read_value_with_unit(cards, "hrs", "sec");
+            card_read_real(cards, "hrs", "sec", rc.steering_interval);
             rc.wave_present = true;
             break;
         case steer_card::wse_method: {

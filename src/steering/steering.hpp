@@ -37,7 +37,7 @@ void steer_default(run_control& rc, steer_ctrl& sc);
 // line and stored; any other name changes nothing. A steering card whose
 // value is missing or unreadable ends the run with a message naming the
 // card line and the file.
-void steering_cards(std::string_view name, const line_reader& cards, run_control& rc, steer_ctrl& sc);
+void steering_cards(std::string_view name, line_reader& cards, run_control& rc, steer_ctrl& sc);
 
 // True for every steering card name (all aliases) and for the version card
 // "QEL_VERSION"; reads nothing.

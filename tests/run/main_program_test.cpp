@@ -137,7 +137,8 @@ TEST_F(ProgramRun, FatalCardErrorIsLoggedBesideTheCardFile) {
     EXPECT_EQ(run("case/m.qecards"), 1);
     EXPECT_TRUE(has_line("stdout.txt", "ERROR: Invalid Card Specification: STEERING_INTERVAL"));
     EXPECT_TRUE(has_line("case/QEL_DIAG.txt", "ERROR: Invalid Card Specification: STEERING_INTERVAL"));
-    EXPECT_TRUE(has_line("case/QEL_DIAG.txt", "  Missing Card Value (line 1 of case/m.qecards)"));
+    EXPECT_TRUE(has_line("case/QEL_DIAG.txt", "  Missing Card Value") &&
+                has_line("case/QEL_DIAG.txt", "  Line 1 of case/m.qecards"));
 }
 
 }  // namespace

@@ -127,16 +127,18 @@ TEST_F(SteeringCards, SteeringIntervalIsConvertedToSecondsFromHoursByDefault) {
 TEST_F(SteeringCards, SteeringIntervalWithoutValueEndsTheRunNamingTheCard) {
     EXPECT_THROW(offer("STEERING_INTERVAL"), fatal);
     const auto lines = log_lines();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1], "ERROR: Invalid Card Specification: STEERING_INTERVAL");
-    EXPECT_EQ(lines[2], "  Missing Card Value (line 1 of case.qecards)");
+    EXPECT_EQ(lines[2], "  Missing Card Value");
+    EXPECT_EQ(lines[3], "  Line 1 of case.qecards");
 }
 
 TEST_F(SteeringCards, UnreadableIntervalEndsTheRunInsteadOfStoringGarbage) {
     EXPECT_THROW(offer("STEERING_INTERVAL three"), fatal);
     const auto lines = log_lines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[2], "  Could not read the value \"three\" (line 1 of case.qecards)");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "  Could not read \"three\" as a number");
+    EXPECT_EQ(lines[3], "  Line 1 of case.qecards");
     EXPECT_EQ(rc_.steering_interval, -1.0f);
 }
 
