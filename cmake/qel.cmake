@@ -34,7 +34,9 @@ function(qel_test sub)
   target_compile_definitions(test_${sub} PRIVATE
     QEL_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures"
     QEL_EXE="$<TARGET_FILE:qel>")
-  add_dependencies(test_${sub} qel)
+  if(sub STREQUAL "run")
+    add_dependencies(test_${sub} qel)  # the end-to-end tests run the program
+  endif()
   # Tests run many at a time: idle OpenMP threads sleep instead of spinning,
   # so parallel test processes do not starve each other.
   gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60

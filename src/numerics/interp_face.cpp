@@ -1,0 +1,184 @@
+#include "numerics/interp_face.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qel {
+
+namespace {
+
+// Limits v to the range of the two cell values.
+inline float clamp_between(float v, float a, float b) {
+    const float lo = a < b ? a : b;
+    const float hi = a < b ? b : a;
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Factor of the neighbour on a Cartesian or telescoping face: the own
+// half-size along the face normal over the sum of both.
+inline float cart_factor(const grid_geom& g, int p, int k) {
+    const int n = g.cell2cell(k, p);
+    const int d = g.face_dir(k, p);
+    if (d == side_east || d == side_west) return g.cell_dx(p) / (g.cell_dx(p) + g.cell_dx(n));
+    return g.cell_dy(p) / (g.cell_dy(p) + g.cell_dy(n));
+}
+
+}  // namespace
+
+int usable_joint_cells(const grid_geom& g) {
+    if (g.grid_type == 2) return 0;
+    return std::clamp(g.ncells_joint, 0, static_cast<int>(g.cells_joint.size()));
+}
+
+int usable_regular_cells(const grid_geom& g) {
+    if (g.grid_type == 2) return 0;
+    return std::clamp(g.ncells_regular, 0, static_cast<int>(g.cells_regular.size()));
+}
+
+void interp_cell2face_init(const grid_geom& g, interp_state& is) {
+    is.fintp.resize(static_cast<std::size_t>(std::max(g.nmaxfaces, 0)),
+                    static_cast<std::size_t>(std::max(g.ncells_total, 0)), 0.0f);
+    // Cartesian and telescoping cells: each side computes its own factor
+    // from the side code of the face, so a regular cell with a closed side
+    // (fewer than four faces) is handled like any other.
+    const int nreg = usable_regular_cells(g);
+    for (int m = 1; m <= nreg; ++m) {
+        const int p = g.cells_regular(m);
+        for (int k = 1; k <= g.ncface(p); ++k) is.fintp(k, p) = cart_factor(g, p, k);
+    }
+    const int njoint = usable_joint_cells(g);
+    for (int m = 1; m <= njoint; ++m) {
+        const int p = g.cells_joint(m);
+        for (int k = 1; k <= g.ncface(p); ++k) is.fintp(k, p) = cart_factor(g, p, k);
+    }
+    // Polygonal cells: share of the own normal distance to the face; both
+    // sides of the face are set from the owner.
+    for (int p = 1; p <= g.ncells_poly; ++p) {
+        for (int m = 1; m <= g.nfaces_own(p); ++m) {
+            const int k = g.faces_own(m, p);
+            const int n = g.cell2cell(k, p);
+            const int kb = g.cell2cell_back(k, p);
+            const float dp = std::sqrt(g.rnx(k, p) * g.rnx(k, p) + g.rny(k, p) * g.rny(k, p));
+            const float dn = std::sqrt(g.rnx(kb, n) * g.rnx(kb, n) + g.rny(kb, n) * g.rny(kb, n));
+            const float f = dp / (dp + dn);
+            is.fintp(k, p) = f;
+            is.fintp(kb, n) = 1.0f - f;
+        }
+    }
+}
+
+void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
+                           const vec1<float>& phi, int mode, mat1<float>& phik, const vec1<float>* dphidx,
+                           const vec1<float>* dphidy) {
+    const int ncells = g.ncells;
+    const mat1<float>& fintp = is.fintp;
+    const bool have_grad = dphidx != nullptr && dphidy != nullptr;
+
+    if (mode >= -1 && mode <= 3) {
+#pragma omp parallel for schedule(static)
+        for (int p = 1; p <= ncells; ++p) {
+            for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                const int k = g.faces_own(m, p);
+                const int n = g.cell2cell(k, p);
+                const int kb = g.cell2cell_back(k, p);
+                const float f = fintp(k, p);
+                const float fp = phi(p), fn = phi(n);
+                const float lin = (1.0f - f) * fp + f * fn;
+                const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
+                float v = lin;
+                switch (mode) {
+                    case face_interp_linear:
+                        break;
+                    case face_interp_wetdry:
+                        if (wp && !wn) {
+                            v = fp;
+                        } else if (!wp && wn) {
+                            v = fn;
+                        } else if (!wp && !wn) {
+                            v = 0.5f * (fp + fn);
+                        }
+                        break;
+                    case face_interp_ghost:
+                        if (iwet(n) == 0 && n > ncells) v = fp;
+                        break;
+                    case face_interp_bothwet:
+                        if (!(wp && wn)) v = 0.0f;
+                        break;
+                    default: {  // face_interp_recon
+                        float ep = fp, en = fn;
+                        if (have_grad) {
+                            ep = fp + (*dphidx)(p)*g.rx(k, p) + (*dphidy)(p)*g.ry(k, p);
+                            en = fn + (*dphidx)(n)*g.rx(kb, n) + (*dphidy)(n)*g.ry(kb, n);
+                        }
+                        if (wp && wn) {
+                            v = clamp_between((1.0f - f) * ep + f * en, fp, fn);
+                        } else if (wp) {
+                            v = ep;
+                        } else if (wn) {
+                            v = en;
+                        } else {
+                            v = 0.5f * (fp + fn);
+                        }
+                        break;
+                    }
+                }
+                phik(k, p) = v;
+                phik(kb, n) = v;
+            }
+        }
+    }
+
+    if (!skewcor || !have_grad) return;
+    const vec1<float>& gx = *dphidx;
+    const vec1<float>& gy = *dphidy;
+
+    // Joint cells of Cartesian and telescoping grids: the face value is moved
+    // along the face to the face centre, then kept between the two cells.
+    const int njoint = usable_joint_cells(g);
+#pragma omp parallel for schedule(static)
+    for (int m = 1; m <= njoint; ++m) {
+        const int p = g.cells_joint(m);
+        for (int q = 1; q <= g.nfaces_own(p); ++q) {
+            const int k = g.faces_own(q, p);
+            const int n = g.cell2cell(k, p);
+            const int kb = g.cell2cell_back(k, p);
+            const float f = fintp(k, p);
+            float v = phik(k, p);
+            if (std::fabs(g.fnx(k, p)) > 0.999f) {
+                v += (1.0f - f) * gy(p) * g.rpy(k, p) + f * gy(n) * g.rpy(kb, n);
+            } else {
+                v += (1.0f - f) * gx(p) * g.rpx(k, p) + f * gx(n) * g.rpx(kb, n);
+            }
+            v = clamp_between(v, phi(p), phi(n));
+            phik(k, p) = v;
+            phik(kb, n) = v;
+        }
+    }
+
+    // Polygonal cells.
+    const int npoly = g.ncells_poly;
+#pragma omp parallel for schedule(static)
+    for (int p = 1; p <= npoly; ++p) {
+        for (int q = 1; q <= g.nfaces_own(p); ++q) {
+            const int k = g.faces_own(q, p);
+            const int n = g.cell2cell(k, p);
+            const int kb = g.cell2cell_back(k, p);
+            const float f = fintp(k, p);
+            const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
+            float v = phik(k, p);
+            if (wp && wn) {
+                v += (1.0f - f) * (gx(p) * g.rpx(k, p) + gy(p) * g.rpy(k, p)) +
+                     f * (gx(n) * g.rpx(kb, n) + gy(n) * g.rpy(kb, n));
+                v = clamp_between(v, phi(p), phi(n));
+            } else if (wp) {
+                v += gx(p) * g.rx(k, p) + gy(p) * g.ry(k, p);
+            } else if (wn) {
+                v += gx(n) * g.rx(kb, n) + gy(n) * g.ry(kb, n);
+            }
+            phik(k, p) = v;
+            phik(kb, n) = v;
+        }
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,43 @@
+#pragma once
+// Cell-to-face interpolation: one linear factor per face of every cell,
+// built once from the grid, and the evaluation of face values of a cell
+// field in one of five wet/dry modes, with an optional correction for the
+// skewness of joint and polygonal cells.
+#include "control/array1.hpp"
+#include "grid/grid_geom.hpp"
+#include "numerics/interp_state.hpp"
+
+namespace qel {
+
+// Face-value modes of interp_scal_cell2face.
+enum face_interp_mode : int {
+    face_interp_recon = -1,   // gradient reconstruction, clamped between the two cells
+    face_interp_linear = 0,   // linear
+    face_interp_wetdry = 1,   // wet/dry with one-sided fall-back
+    face_interp_ghost = 2,    // a dry ghost neighbour takes the cell's value
+    face_interp_bothwet = 3,  // zero unless both cells are wet
+};
+
+// Allocates fintp (nmaxfaces, ncells_total) and fills it: on Cartesian and
+// telescoping cells from the half-sizes along the face normal, on polygonal
+// cells from the normal distances of the two centres to the face. Must run
+// once, after the grid geometry.
+void interp_cell2face_init(const grid_geom& g, interp_state& is);
+
+// Sets phik on every face owned by an active cell, on both sides of the face.
+// mode: see face_interp_mode; a mode outside -1..3 leaves phik unchanged.
+// When skewcor is on and both gradient arrays are given, the faces of joint
+// and polygonal cells are then corrected with the gradients. Mode -1 uses the
+// gradients too (taken as zero when they are not given).
+void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
+                           const vec1<float>& phi, int mode, mat1<float>& phik,
+                           const vec1<float>* dphidx = nullptr, const vec1<float>* dphidy = nullptr);
+
+// Number of joint and regular cells whose lists the numerical routines may
+// walk. Meshes keep the element counts of their file without building the
+// lists, so on a mesh both are 0; elsewhere the counts are capped at the
+// lists' lengths.
+int usable_joint_cells(const grid_geom& g);
+int usable_regular_cells(const grid_geom& g);
+
+}  // namespace qel

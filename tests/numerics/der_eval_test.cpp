@@ -1,0 +1,120 @@
+// Gradient evaluation details: the lagged reconstruction, the joint-cell
+// re-evaluation, single-cell derivatives, second derivatives and the
+// normal derivative at a face.
+#include "numerics/der_eval.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "der_test_grids.hpp"
+#include "numerics/der_cell.hpp"
+
+namespace qel::dertest {
+namespace {
+
+bool is_joint(const grid_geom& g, int i) {
+    for (int m = 1; m <= g.ncells_joint; ++m)
+        if (g.cells_joint(m) == i) return true;
+    return false;
+}
+
+// With CBGGCR on a telescoping grid only joint cells depend on the gradient
+// held on entry; der_grad_eval_recon re-evaluates exactly those and leaves
+// every other cell as passed in.
+TEST(der_grad_eval, ReconstructionDependsOnEntryGradientAtJointCellsOnly) {
+    der_case dc(tel_grid(6, 6, 8.0f, 3, 4, 2, 4));
+    dc.build(der_cbggcr);
+    const grid_geom& g = dc.g;
+    ASSERT_GT(g.ncells_joint, 0);
+    std::mt19937 rng(1);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    vec1<float> phi = dc.zeros();
+    for (int i = 1; i <= g.ncells_total; ++i) phi(i) = u(rng);
+    vec1<float> ax = dc.zeros(), ay = dc.zeros(), bx = dc.zeros(), by = dc.zeros();
+    for (int i = 1; i <= g.ncells_total; ++i) bx(i) = u(rng), by(i) = u(rng);
+    const vec1<float> bx0 = bx, by0 = by;
+    der_grad_eval(dc.ds, dc.ds.grad_op_all, g, 0, phi, ax, ay);
+    der_grad_eval(dc.ds, dc.ds.grad_op_all, g, 0, phi, bx, by);
+    int differ = 0;
+    for (int i = 1; i <= g.ncells; ++i) {
+        if (is_joint(g, i)) {
+            differ += ax(i) != bx(i) || ay(i) != by(i);
+        } else {
+            EXPECT_EQ(ax(i), bx(i));
+            EXPECT_EQ(ay(i), by(i));
+        }
+    }
+    EXPECT_GT(differ, 0);
+    for (int i = g.ncells + 1; i <= g.ncells_total; ++i) EXPECT_EQ(bx(i), bx0(i));  // ghosts untouched
+
+    vec1<float> rx = bx0, ry = by0;
+    der_grad_eval_recon(dc.ds, dc.ds.grad_op_all, g, limiter_minmod, phi, rx, ry);
+    vec1<float> fx = bx0, fy = by0;
+    der_grad_eval(dc.ds, dc.ds.grad_op_all, g, 0, phi, fx, fy);
+    for (int i = 1; i <= g.ncells; ++i) {
+        EXPECT_EQ(rx(i), is_joint(g, i) ? fx(i) : bx0(i));
+        EXPECT_EQ(ry(i), is_joint(g, i) ? fy(i) : by0(i));
+    }
+
+    // The vector form corrects each component from its own entry gradient.
+    vec1<float> ux = bx0, uy = by0, vx = dc.zeros(), vy = dc.zeros();
+    der_gradvec_eval(dc.ds, dc.ds.grad_op_all, g, 0, phi, phi, ux, uy, vx, vy);
+    for (int i = 1; i <= g.ncells; ++i) {
+        EXPECT_EQ(ux(i), fx(i));
+        EXPECT_EQ(vy(i), ay(i));
+    }
+}
+
+// Second derivatives of a quadratic: three-point differences on uneven
+// spacing are exact for quadratics, so applying the operator twice gives
+// the constant curvature at cells two away from the boundary.
+TEST(curvxy, CurvatureOfAQuadratic) {
+    der_case dc(cart_grid({3, 4, 6, 5, 2, 7, 4, 3}, {2, 5, 3, 4, 6, 3, 2}));
+    dc.build(der_cbfd);
+    const grid_geom& g = dc.g;
+    const vec1<float> phi = dc.field([](float x, float y) { return 0.5f * x * x + 1.5f * y * y - x * y; });
+    vec1<float> gx = dc.zeros(), gy = dc.zeros(), cx = dc.zeros(), cy = dc.zeros();
+    der_grad_eval(dc.ds, dc.ds.grad_op_wet, g, 0, phi, gx, gy);
+    curvxy(dc.ds.grad_op_wet, g, gx, gy, cx, cy);
+    int checked = 0;
+    for (int i = 1; i <= g.ncells; ++i) {
+        bool deep = interior(g, i);
+        for (int k = 1; k <= 4 && deep; ++k) deep = interior(g, g.cell2cell(k, i));
+        if (!deep) continue;
+        ++checked;
+        EXPECT_NEAR(cx(i), 1.0f, 2e-3f) << i;
+        EXPECT_NEAR(cy(i), 3.0f, 2e-3f) << i;
+        float a, b;
+        grad_mag_stats(dc.ds.grad_op_wet, i, gx, gy, a, b);
+        EXPECT_EQ(a, cx(i));
+        EXPECT_EQ(b, cy(i));
+    }
+    EXPECT_GT(checked, 5);
+    // A dry cell has empty stencils: zero derivatives.
+    dc.fs.iwet(20) = 0;
+    der_coef_update(dc.s, g, dc.fs, dc.is, dc.ds);
+    EXPECT_EQ(der_gradx_cell(dc.ds.grad_op_wet, 20, phi), 0.0f);
+    EXPECT_EQ(der_grady_cell(dc.ds.grad_op_wet, 20, phi), 0.0f);
+}
+
+// The normal derivative at a face of a linear field is grad . n: on a mesh
+// both corrected values sit on the face normal through the face point, dn
+// apart.
+TEST(der_dnface, NormalDerivativeOfALinearField) {
+    der_case dc(tri_mesh(5, 4, 3.0f, 0.25f));
+    const grid_geom& g = dc.g;
+    const vec1<float> phi = dc.field([](float x, float y) { return 0.3f * x + 0.7f * y; });
+    vec1<float> gx = dc.zeros(), gy = dc.zeros();
+    gx.fill(0.3f);
+    gy.fill(0.7f);
+    for (int i = 1; i <= g.ncells; ++i)
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            if (g.cell2cell(k, i) > g.ncells) continue;
+            EXPECT_NEAR(der_dnface(g, i, k, phi, gx, gy), 0.3f * g.fnx(k, i) + 0.7f * g.fny(k, i), 1e-4f);
+        }
+}
+
+}  // namespace
+}  // namespace qel::dertest
