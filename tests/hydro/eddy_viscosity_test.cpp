@@ -1,0 +1,148 @@
+// Horizontal eddy viscosity by turbulence model, at the edge of the wet area
+// and on the faces.
+#include "hydro/eddy_viscosity.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "friction_test_support.hpp"
+#include "numerics/interp_face.hpp"
+
+namespace qel {
+namespace {
+
+using test::cell_at;
+
+// An 8 x 3 channel, 2 m deep, whose two eastern columns are dry; friction
+// velocity 0.01 m/s times the column number, so the viscosity varies along x.
+struct eddy_case : test::flow_case {
+    interp_state is;
+    eddy_links links;
+    eddy_work work;
+    int struct_calls = 0;
+
+    explicit eddy_case(int turb_model) : flow_case(8, 3, 2.0f) {
+        hp.turb_model = turb_model;
+        hp.sgs_l2 = hp.visc_coefs[visc_horiz] * hp.visc_coefs[visc_horiz] * g.area_avg;
+        hp.sgs_l4 = hp.sgs_l2 * hp.sgs_l2;
+        interp_cell2face_init(g, is);
+        for (int j = 1; j <= 3; ++j)
+            for (int i = 1; i <= 8; ++i) {
+                const int c = cell_at(g, i, j);
+                fr.ustar(c) = 0.01f * static_cast<float>(i);
+                fr.cfrict(c) = 0.003f;
+                fs.uv(c) = 0.2f;
+                fs.iwet(c) = i >= 7 ? 0 : 1;
+            }
+        for (int i = g.ncells + 1; i <= g.ncells_total; ++i) fs.iwet(i) = 0;
+        links.struct_eddyvis = [this](flow_state&) { ++struct_calls; };
+    }
+    void run(const wave_forcing& wf = {}, int run_mode = 2) {
+        flow_eddyvis(g, hp, fr, wf, run_mode, is, links, fs, work);
+    }
+    float vis(int i, int j) const { return fs.vis(cell_at(g, i, j)); }
+    float model(int i) const {  // cb u* h + c0 of column i
+        return hp.visc_coefs[visc_constant] +
+               hp.visc_coefs[visc_bottom] * (0.01f * static_cast<float>(i)) * 2.0f;
+    }
+};
+
+TEST(EddyViscosity, ConstantModelGivesTheConstantEverywhereEvenAboveTheMaximum) {
+    eddy_case c(0);
+    c.hp.visc_coefs[visc_constant] = 30.0f;
+    c.run();
+    for (int i = 1; i <= c.g.ncells; ++i) EXPECT_FLOAT_EQ(c.fs.vis(i), 30.0f) << i;
+    EXPECT_EQ(c.struct_calls, 1);
+}
+
+TEST(EddyViscosity, SubgridWithoutGradientsIsTheBottomShearTerm) {
+    eddy_case c(5);
+    for (int i = 1; i <= c.g.ncells; ++i) c.fr.ustar(i) = 0.02f;
+    c.run();
+    const float v = c.model(2);
+    for (int j = 1; j <= 3; ++j) {
+        for (int i = 1; i <= 6; ++i) EXPECT_FLOAT_EQ(c.vis(i, j), v) << i << "," << j;
+        EXPECT_EQ(c.vis(8, j), 1.0e-6f) << "dry, away from the wet cells";
+    }
+}
+
+TEST(EddyViscosity, EdgeCellAndItsDryNeighbourTakeTheFarSideViscosity) {
+    eddy_case c(2);  // PARABOLIC
+    c.run();
+    // Row 2: cell 6 has only its east neighbour dry.
+    EXPECT_FLOAT_EQ(c.vis(6, 2), c.model(5));
+    EXPECT_FLOAT_EQ(c.vis(7, 2), c.model(5));
+    EXPECT_FLOAT_EQ(c.vis(4, 2), c.model(4));
+    // The parabolic model applies its formula to dry cells too.
+    EXPECT_FLOAT_EQ(c.vis(8, 2), c.model(8));
+}
+
+TEST(EddyViscosity, OnPolygonGridsTheDryNeighbourTakesTheWetCellsValue) {
+    eddy_case c(2);
+    c.g.ncells_poly = c.g.ncells;
+    c.run();
+    EXPECT_FLOAT_EQ(c.vis(6, 2), c.model(6));
+    EXPECT_FLOAT_EQ(c.vis(7, 2), c.model(6));
+}
+
+TEST(EddyViscosity, NarrowWetCellTakesTheMeanOfItsWetNeighbours) {
+    eddy_case c(2);
+    const int narrow = cell_at(c.g, 3, 2);
+    c.fs.iwet_narrow(narrow) = 1;
+    c.run();
+    // Neighbours: columns 3 (north and south), 4 and 2.
+    const float mean = (2.0f * c.model(3) + c.model(4) + c.model(2)) / 4.0f;
+    EXPECT_NEAR(c.fs.vis(narrow), mean, 1e-6f);
+}
+
+TEST(EddyViscosity, FacesAreZeroUnlessBothCellsAreWet) {
+    eddy_case c(2);
+    c.run();
+    const int w = cell_at(c.g, 6, 2), d = cell_at(c.g, 7, 2), a = cell_at(c.g, 3, 2), b = cell_at(c.g, 4, 2);
+    EXPECT_EQ(c.fs.visk(side_east, w), 0.0f);
+    EXPECT_EQ(c.fs.visk(side_west, d), 0.0f);
+    EXPECT_EQ(c.fs.visk(side_north, cell_at(c.g, 3, 3)), 0.0f);  // towards a wall
+    const float face = 0.5f * (c.fs.vis(a) + c.fs.vis(b));
+    EXPECT_FLOAT_EQ(c.fs.visk(side_east, a), face);
+    EXPECT_FLOAT_EQ(c.fs.visk(side_west, b), face);
+}
+
+TEST(EddyViscosity, WaveTermsAddEvenWithoutBreaking) {
+    eddy_case c(5);
+    wave_forcing wf;
+    const auto nt = static_cast<std::size_t>(c.g.ncells_total);
+    for (vec1<float>* a : {&wf.whgt, &wf.wper, &wf.wang, &wf.worb, &wf.worbrep, &wf.wdiss})
+        a->assign(nt, 0.0f);
+    wf.whgt.fill(1.5f);
+    wf.worb.fill(0.4f);
+    wf.wdiss.fill(-2.0f);  // negative dissipation counts as none
+    c.run(wf, 3);
+    const float w = 0.5f * 1.5f * 0.4f + 0.1f * 2.0f * std::pow(1.0e-15f / c.hp.rhow, 0.33333f);
+    EXPECT_GT(w, 0.3f);
+    EXPECT_FLOAT_EQ(c.vis(3, 2), c.model(3) + w);
+    c.run(wf, 2);  // a flow-only run ignores the fields
+    EXPECT_FLOAT_EQ(c.vis(3, 2), c.model(3));
+}
+
+TEST(EddyViscosity, MixingLengthWithoutWallsUsesTheDepthScale) {
+    eddy_case c(4);
+    for (int i = 1; i <= c.g.ncells_total; ++i) {
+        c.fs.iwet(i) = i <= c.g.ncells ? 1 : 0;
+        c.fs.dux(i) = 0.1f;
+    }
+    c.run();
+    const float s = std::sqrt(2.0f) * 0.1f;
+    const float b = c.hp.visc_coefs[visc_bottom] * 0.03f * 2.0f;
+    const float kl = 0.41f * 0.2f * 2.0f;
+    EXPECT_NEAR(c.vis(3, 2), 1.0e-6f + std::sqrt(b * b + kl * kl * kl * kl * s * s), 1e-7f);
+    // The subgrid model of Wu with the same gradient.
+    eddy_case w(3);
+    for (int i = 1; i <= w.g.ncells; ++i) w.fs.dux(i) = 0.1f;
+    w.run();
+    EXPECT_NEAR(w.vis(3, 2), 1.0e-6f + std::sqrt(b * b + w.hp.sgs_l4 * s * s), 1e-6f);
+    EXPECT_EQ(eddy_cell_value(w.hp, 1, 2.0f, 0.0f, 1.0f, 0.0f, 100.0f, 1.0e6f, 0.0f), 20.0f);  // capped
+}
+
+}  // namespace
+}  // namespace qel
