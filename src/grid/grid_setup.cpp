@@ -1,0 +1,66 @@
+#include "grid/grid_setup.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "grid/cartesian_h5_reader.hpp"
+#include "grid/cartesian_reader.hpp"
+#include "grid/geometry_cart.hpp"
+#include "grid/geometry_unstruct.hpp"
+#include "grid/telescoping_reader.hpp"
+
+namespace qel {
+
+namespace {
+
+bool file_exists(const std::string& name) {
+    if (text_trimmed(name).empty()) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::string(text_trimmed(name)), ec);
+}
+
+[[noreturn]] void unsupported(const std::string& detail) {
+    diag_error("Unsupported Input Grid Type", detail);
+}
+
+}  // namespace
+
+void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const grid_listings& listings) {
+    if (file_exists(g.tel_file)) g.grid_type = 1;
+
+    switch (g.grid_type) {
+        case 0: {
+            // The extension is compared as written: "H5" or "CART" are not
+            // grid files of this model.
+            const std::string ext = path_extension(text_trimmed(g.grid_file));
+            if (ext.compare(0, 4, "cart") == 0) {
+                read_grid_cart(g);
+            } else if (ext.compare(0, 2, "h5") == 0) {
+                read_grid_h5(g);
+            } else {
+                unsupported("  Grid file: " + g.grid_file);
+            }
+            break;
+        }
+        case 1: read_grid_tel(g); break;
+        case 2: {
+            mesh_listings ml;
+            ml.prefix = listings.prefix;
+            ml.cell2cell = listings.cell2cell;
+            ml.cell2node = listings.cell2node;
+            ml.node2cell = listings.node2cell;
+            read_grid_2dm(g, nodestr, ml);
+            break;
+        }
+        default: unsupported("  Grid type: " + std::to_string(g.grid_type));
+    }
+
+    if (g.grid_type > 1)
+        geometry_unstruct(g, listings.geometry, listings.prefix);
+    else
+        geometry_cart(g);
+}
+
+}  // namespace qel
