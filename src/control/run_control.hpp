@@ -52,6 +52,7 @@ struct run_control {
     std::string diag_file = "QEL_DIAG.txt";  // diagnostic log (folder prefix added by the input selection)
     bool debug_mode = false;                 // extra checks and listings (DEBUG_MODE card)
     int diag_level = 0;                      // DIAGNOSTIC_LEVEL card; stored only
+    int make_flow_1d = 0;                    // MAKE_FLOW_1D card; set to 0 by the hydrodynamic defaults
     std::array<std::string, 8> msg_lines;    // shared lines for composing messages
 };
 

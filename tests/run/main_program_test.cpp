@@ -1,14 +1,11 @@
 // End-to-end runs of the qel executable in a scratch folder.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "program_fixture.hpp"
 
 namespace {
 
@@ -16,49 +13,16 @@ namespace fs = std::filesystem;
 
 const std::string version_line = "           QEL2D, Version  4.10.46 RELEASE";
 
-class ProgramRun : public ::testing::Test {
+class ProgramRun : public qel::runtest::program_fixture {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qel_main_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    void write(const std::string& name, const std::string& text) {
-        fs::create_directories((dir_ / name).parent_path());
-        std::ofstream(dir_ / name) << text;
-    }
-
-    // Runs qel in the scratch folder with standard input from /dev/null (not
-    // a terminal); returns the exit status. A run that hangs is stopped after
-    // 20 s and shows as status 124.
-    int run(const std::string& args) {
-        const std::string cmd = "cd '" + dir_.string() + "' && timeout 20 '" + QEL_EXE + "' " + args +
-                                " </dev/null >stdout.txt 2>stderr.txt";
-        const int st = std::system(cmd.c_str());
-        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-
-    std::vector<std::string> lines(const std::string& name) const {
-        std::ifstream f(dir_ / name);
-        std::vector<std::string> out;
-        for (std::string l; std::getline(f, l);) out.push_back(l);
-        return out;
-    }
-    bool has_line(const std::string& name, const std::string& line) const {
-        for (const auto& l : lines(name))
-            if (l == line) return true;
-        return false;
-    }
-
-    fs::path dir_;
+    ProgramRun() : program_fixture("qel_main_") {}
+    int run(const std::string& args) { return program_fixture::run(args, 20); }
 };
 
 TEST_F(ProgramRun, CardFileRunEndsNormallyAfterTheBanner) {
     write("QEL_DIAG.txt", "left over from an earlier run\n");
-    write("m.qecards", "! closed basin\nEND_PARAMETERS\n");
+    write("basin.cart", qel::runtest::basin_cart());
+    write("m.qecards", "! closed basin\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0\nEND_PARAMETERS\n");
     EXPECT_EQ(run("m.qecards"), 0);
     const auto out = lines("stdout.txt");
     ASSERT_GE(out.size(), 4u);
@@ -67,7 +31,11 @@ TEST_F(ProgramRun, CardFileRunEndsNormallyAfterTheBanner) {
     EXPECT_TRUE(has_line("stdout.txt", version_line));
     EXPECT_TRUE(has_line("stdout.txt", "               Last updated - 07/25/2014"));
     // The banner starts the log afresh beside the card file.
-    EXPECT_EQ(lines("QEL_DIAG.txt"), out);
+    const auto log = lines("QEL_DIAG.txt");
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4),
+              std::vector<std::string>(out.begin(), out.begin() + 4));
+    EXPECT_FALSE(has_line("QEL_DIAG.txt", "left over from an earlier run"));
     EXPECT_TRUE(lines("stderr.txt").empty());
 }
 
@@ -94,7 +62,8 @@ TEST_F(ProgramRun, WaveOnlyRunWritesTheRunLogBesideTheSimFile) {
 }
 
 TEST_F(ProgramRun, CoupledArgumentsRunToANormalEnd) {
-    write("m.qecards", "END_PARAMETERS\n");
+    write("basin.cart", qel::runtest::basin_cart());
+    write("m.qecards", "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0\nEND_PARAMETERS\n");
     write("m.sim", "");
     EXPECT_EQ(run("m.qecards m.sim 2 1 0 1"), 0);
     EXPECT_TRUE(has_line("QEL_DIAG.txt", version_line));

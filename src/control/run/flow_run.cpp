@@ -1,9 +1,28 @@
 #include "control/run/flow_run.hpp"
 
+#include "control/run/banner.hpp"
+#include "control/run/flow_setup.hpp"
+#include "control/run/flow_update.hpp"
+#include "control/run/time_step_control.hpp"
+#include "hydro/flow_state_alloc.hpp"
+#include "hydro/implicit/flow_imp.hpp"
+
 namespace qel {
 
-// The flow set-up and the time loop are not built yet: a flow run ends
-// right after the banner.
-void flow_run(model& /*m*/) {}
+void flow_run(model& m) {
+    flow_setup(m);
+    log_run_start(m.run);
+    m.progress.t_last_print = m.ctrl.timesecs;
+
+    // The times are compared in single precision, as the model keeps them.
+    while (m.ctrl.timesecs < m.ctrl.time_end) {
+        time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+        flow_imp(m);
+        flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+    }
+
+    log_run_end(m.run, m.ctrl.time_end);
+    hydro_dealloc(m.flow);
+}
 
 }  // namespace qel

@@ -4,7 +4,11 @@
 
 namespace qel {
 
-// Runs the flow model (run modes 2 to 5) from the set-up to the end time.
+// Runs the flow model (run modes 2 to 5): the set-up, the start of the run
+// log, then time steps until the end time (each opened by the time-step
+// control, advanced by the hydrodynamic step and closed by the copy of the
+// previous time levels), the end of the run log and the release of the flow
+// state.
 void flow_run(model& m);
 
 }  // namespace qel

@@ -1,0 +1,189 @@
+#include "control/run/flow_setup.hpp"
+
+#include <iostream>
+#include <string>
+
+#include "boundary/boundary_cards.hpp"
+#include "control/debug_cards.hpp"
+#include "control/fixed_format.hpp"
+#include "control/run/card_loop.hpp"
+#include "control/run/divergence_dump.hpp"
+#include "control/text_utils.hpp"
+#include "forcing/met_cards.hpp"
+#include "grid/cell_latitudes.hpp"
+#include "grid/grid_cards.hpp"
+#include "grid/grid_defaults.hpp"
+#include "grid/grid_summary.hpp"
+#include "grid/grid_setup.hpp"
+#include "hydro/bed_stress.hpp"
+#include "hydro/face_flux_init.hpp"
+#include "hydro/hydro_defaults.hpp"
+#include "hydro/hydro_init.hpp"
+#include "hydro/hydro_summary.hpp"
+#include "numerics/der_eval.hpp"
+#include "numerics/der_setup.hpp"
+#include "numerics/interp_face.hpp"
+#include "steering/roller.hpp"
+#include "structures/structures_cards.hpp"
+
+namespace qel {
+
+namespace {
+
+void console_line(const std::string& text) { std::cout << free_line(text) << '\n'; }
+
+void set_defaults(model& m) {
+    console_line("Setting Module Defaults");
+    grid_defaults(m.grid);
+    hydro_default(m.hydro, m.ctrl);
+    m.run.make_flow_1d = 0;
+    solver_default(m.ctrl, m.solver);
+    fric_default(m.fric);
+    bnd_default(m.bnd);
+    m.nodestr.clear();
+    struct_default(m.structs);
+    hotstart_defaults(m.hotstart);
+    sed_defaults(m.sed);
+    sal_default(m.sal);
+    wind_default(m.met);
+    roller_default(m.roller);
+    output_defaults(m.output);
+    statistics_defaults(m.stat);
+    der_default(m.der);
+    debug_defaults(m.run);
+}
+
+void read_cards(model& m) {
+    const path_parts parts = split_path(m.run.card_file);
+    std::string ext = parts.extension;
+    if (ext.size() > card_name_length) ext.resize(card_name_length);
+    console_line("Reading QEL-Flow Card File: " + std::string(text_trimmed(parts.base)) + "." +
+                 std::string(text_trimmed(ext)));
+    card_loop(m.run.card_file, flow_card_chain(), m);
+}
+
+void read_grid(model& m) {
+    console_line("Reading Grid");
+    grid_listings listings;
+    listings.prefix = m.run.flow_path + m.run.flow_name;
+    listings.cell2cell = m.output.cell2cell_output_on;
+    listings.cell2node = m.output.cell2node_output_on;
+    listings.node2cell = m.output.node2cell_output_on;
+    listings.geometry = m.output.geo_output_on;
+    grid_read_and_build(m.grid, m.nodestr, listings);
+}
+
+// The boundary lists as wetting and drying and the eddy viscosity read them.
+void link_boundaries(model& m) {
+    const bnd_state& b = m.bnd;
+    m.wd_links.wallcells = b.edge_cells;
+    m.wd_links.wallfaces = b.edge_faces;
+    std::size_t n = 0;
+    for (int s = 1; s <= b.nbndstr; ++s) n += static_cast<std::size_t>(b.bndstr(s).nbcells);
+    vec1<int> cells(n), faces(n);
+    std::size_t k = 0;
+    for (int s = 1; s <= b.nbndstr; ++s) {
+        const bnd_string& str = b.bndstr(s);
+        for (int j = 1; j <= str.nbcells; ++j) {
+            ++k;
+            cells(static_cast<std::ptrdiff_t>(k)) = str.bcells(j);
+            faces(static_cast<std::ptrdiff_t>(k)) = str.bfaces(j);
+        }
+    }
+    m.wd_links.obcells = cells;
+    m.wd_links.obfaces = faces;
+    m.ev_links.obcells = cells;
+    m.ev_links.obfaces = faces;
+}
+
+void init_modules(model& m) {
+    console_line("Initializing Modules");
+    bnd_init(m.grid, m.bnd);
+    link_boundaries(m);
+    struct_init(m.grid, m.structs);
+    solver_alloc(m.grid, m.ctrl, m.solver);
+    hydro_init(m.grid, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work,
+               [&m](vec1<float>& lat) { read_cell_lats(m.grid, lat); });
+    node_interp_setup(m.grid, m.interp);
+    der_coef_init(m.der, m.grid, m.ctrl.skewcor, m.flow, m.interp, m.ders);
+    // Roughness datasets cannot be read yet: a dataset named on a friction
+    // card ends the run with the friction module's dataset message.
+    fric_init(m.grid, m.fric, m.fricst, {}, m.sed.sed_on, m.sedst.d50, m.sedst.d90);
+    wind_init(m.grid, m.met);
+    if (m.sed.sed_on) sed_init(m.sed, m.sedst, m.run);
+    if (m.sal.sal_on) sal_init(m.sal, m.salst);
+    init_output_files(m.output);
+    statistics_init(m.stat);
+    // The linear solvers report a cell whose solution is not a number with
+    // the divergence dump.
+    m.solver.fail_dump = [&m](int cell, int equation) { solver_fail_dump(m, cell, equation); };
+}
+
+void print_summaries(const model& m) {
+    debug_summary(m.run);
+    grid_summary(m.grid);
+    hydro_print(m.hydro, m.ctrl, m.der, {m.run.run_mode, m.roller.roller_flux, m.grid.avg_lat});
+    bnd_summary(m.bnd);
+    struct_print(m.structs);
+    fric_print(m.fric, m.run.run_mode);
+    wind_summary(m.met);
+    sed_summary(m.sed);
+    sal_print(m.sal);
+    output_summary(m.output);
+    statistics_summary(m.stat);
+    roller_print(m.roller);
+    hotstart_summary(m.hotstart);
+}
+
+void initial_wetting(model& m) {
+    flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
+    bool all_dry = true;
+    for (int i = 1; i <= m.grid.ncells && all_dry; ++i) all_dry = m.flow.iwet(i) == 0;
+    if (all_dry) {
+        m.hydro.waterponding = true;
+        flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
+    }
+}
+
+void initial_fields(model& m) {
+    flow_state& fs = m.flow;
+    const int n = m.grid.ncells_total;
+    if (fs.eta.size() != static_cast<std::size_t>(n)) fs.eta.assign(static_cast<std::size_t>(n), 0.0f);
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+        fs.iwet1(i) = fs.iwet(i);
+        const float wet = static_cast<float>(fs.iwet(i));
+        fs.eta(i) = fs.p(i) * gravinv * wet - 999.0f * (1.0f - wet);
+    }
+    if (m.hydro.water_balance) {
+        fs.h_start = fs.h;
+        for (float& h : fs.h_start)
+            if (h < m.hydro.hmin) h = m.hydro.hmin;
+    }
+}
+
+void initial_gradients_and_fluxes(model& m) {
+    grid_geom& g = m.grid;
+    der_grad_eval(m.ders, m.ders.grad_op_all, g, 0, g.zb, g.dzbx, g.dzby);
+    interp_scal_cell2face(g, m.interp, m.flow.iwet, m.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,
+                          &g.dzby);
+    if (m.hotstart.cold_start || !m.hotstart.ic_flux_read) flow_convflux(g, m.interp.fintp, m.flow);
+    fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, m.flow, m.fricst);
+    flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, m.flow, m.ev_work);
+}
+
+}  // namespace
+
+void flow_setup(model& m) {
+    card_version_scan(m.run.card_file, m.run);
+    set_defaults(m);
+    read_cards(m);
+    read_grid(m);
+    init_modules(m);
+    print_summaries(m);
+    initial_wetting(m);
+    initial_fields(m);
+    initial_gradients_and_fluxes(m);
+}
+
+}  // namespace qel

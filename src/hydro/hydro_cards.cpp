@@ -1,0 +1,345 @@
+#include "hydro/hydro_cards.hpp"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <string>
+
+#include "control/card_readers.hpp"
+#include "control/fixed_format.hpp"
+#include "control/free_reader.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "control/time_calendar.hpp"
+#include "numerics/solver.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr std::size_t word_width = 37;        // option words
+constexpr std::size_t jdate_word_width = 12;  // STARTING_JDATE word
+
+bool is(std::string_view name, std::initializer_list<std::string_view> cards) {
+    return std::find(cards.begin(), cards.end(), name) != cards.end();
+}
+
+// The card line read again as the card name and one value; a value that is
+// missing or cannot be read as T ends the run naming the line.
+template <class T>
+T card_value(line_reader& cards, const char* type_name) {
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name;
+    T value{};
+    r.read(name);
+    const int before = r.values_read();
+    r.read(value);
+    if (r.status() == read_status::bad_data)
+        card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\" as " + type_name);
+    if (r.values_read() == before) card_value_error(cards, line, "  Missing Card Value");
+    return value;
+}
+
+float card_real(line_reader& cards) {
+    return card_value<float>(cards, "a number");
+}
+int card_int(line_reader& cards) {
+    return card_value<int>(cards, "an integer");
+}
+
+std::string card_word(line_reader& cards, std::size_t width = word_width) {
+    std::string w = card_value<std::string>(cards, "text");
+    if (w.size() > width) w.resize(width);
+    return std::string(text_trimmed(w));
+}
+
+// 0-based position of `word` in a keyword table, -1 when it matches none.
+template <class Table>
+int keyword_index(const Table& table, std::string_view word) {
+    for (std::size_t k = 0; k < table.size(); ++k)
+        if (std::string_view(table[k]) == word) return static_cast<int>(k);
+    return -1;
+}
+
+template <class Table>
+void set_from_table(const Table& table, std::string_view word, int& field, int base = 0) {
+    const int k = keyword_index(table, word);
+    if (k >= 0) field = k + base;
+}
+
+// The day number, hours and hours of the year of the start date.
+void derive_start_fields(flow_ctrl& fc) {
+    const auto& d = fc.start_date;
+    fc.start_jday = julian_date(d[0], d[1], d[2], d[3], d[4], d[5]);
+    fc.start_jhrs = 24.0 * fc.start_jday;
+    fc.start_hrs_of_year = fc.start_jhrs - 24.0 * julian_day(d[0], 1, 1);
+}
+
+// STARTING_JDATE yyddd: two digits of the year, three of the day of the year.
+void read_start_jdate(line_reader& cards, flow_ctrl& fc) {
+    const std::string word = card_word(cards, jdate_word_width);
+    const bool digits = word.size() >= 5 && std::all_of(word.begin(), word.begin() + 5,
+                                                        [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits)
+        card_value_error(cards, cards.line(),
+                         "  Could not read a year and day of the year (yyddd) from \"" + word + "\"");
+    int year = std::stoi(word.substr(0, 2));
+    const int day_of_year = std::stoi(word.substr(2, 3));
+    year += year <= 20 ? 2000 : 1900;
+    const calendar_date md = check_year_day(year, day_of_year);
+    fc.start_date[0] = year;
+    fc.start_date[1] = md.month;
+    fc.start_date[2] = md.day;
+}
+
+bool file_cards(std::string_view name, line_reader& cards, run_control& rc) {
+    if (name == "PARAMS_FILE") {
+        const std::string file = card_value<std::string>(cards, "a file name");
+        rc.mp_file = split_path(file).folder.empty() ? rc.flow_path + file : file;
+    } else if (name == "2D_MODE") {
+        // accepted for older card files; there is no other mode
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool water_cards(std::string_view name, line_reader& cards, hydro_params& hp) {
+    if (name == "WATER_DENSITY") {
+        card_read_real(cards, "kg/m^3", "kg/m^3", hp.rhow);
+        hp.dens_method = 0;
+    } else if (name == "WATER_TEMPERATURE") {
+        card_read_real(cards, "C", "C", hp.tempw);
+    } else if (is(name, {"WATER_VISCOSITY_KINEMATIC", "WATER_KINMATIC_VISCOSITY"})) {
+        hp.viscos = card_real(cards);
+        hp.visc_method = 0;
+    } else if (is(name, {"MIN_DEPTH", "MINIMUM_DEPTH", "MINIMUM_WATER_DEPTH"})) {
+        card_read_real(cards, "m", "m", hp.hmin);
+    } else if (name == "DRYING_DEPTH") {
+        card_read_real(cards, "m", "m", hp.hdry);
+    } else if (is(name, {"DRYING_DEPTH_ONE_CELL", "ONE_CELL_DRYING_DEPTH"})) {
+        card_read_real(cards, "m", "m", hp.hdry1cell);
+    } else if (is(name, {"DRYING_DEPTH_TWO_CELL", "TWO_CELL_DRYING_DEPTH"})) {
+        card_read_real(cards, "m", "m", hp.hdry2cell);
+    } else if (name == "WATER_PONDING") {
+        card_read_onoff(cards, hp.waterponding);
+    } else if (is(name, {"ONE_CELL_WIDE_CHANNELS", "ONE-CELL-WIDE_CHANNELS", "NARROW_CHANNELS"})) {
+        card_read_onoff(cards, hp.narrowchannels);
+    } else if (is(name, {"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"})) {
+        std::string word = card_word(cards);
+        text_lower(word);
+        hp.coriolis_plane = word.starts_with('b') ? 2 : 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool time_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, run_control& rc) {
+    if (name == "HYDRO_TIMESTEP") {
+        float value = card_missing_value;
+        card_read_real(cards, "sec", "sec", value);
+        fc.dtime = value;
+        fc.dtime_prev = value;
+        fc.dtime_dbl = static_cast<double>(value);
+        fc.dtime_base = fc.dtime_dbl;
+        if (!(value >= 1.0e-6f)) {
+            rc.msg_lines[1] = free_line(value);
+            diag_error("Invalid time step: ", rc.msg_lines[1], card_location(cards));
+        }
+    } else if (is(name, {"VARIABLE_TIMESTEP", "ADAPTATIVE_TIMESTEP"})) {
+        card_read_onoff(cards, fc.autodt);
+    } else if (name == "STARTING_DATE_TIME") {
+        auto& d = fc.start_date;
+        card_read_date(cards, d[0], d[1], d[2], d[3], d[4], d[5]);
+        derive_start_fields(fc);
+    } else if (name == "STARTING_JDATE") {
+        read_start_jdate(cards, fc);
+    } else if (name == "STARTING_JDATE_HOUR") {
+        fc.start_date[3] = card_int(cards);
+        fc.start_date[4] = 0;
+        fc.start_date[5] = 0;
+        derive_start_fields(fc);
+    } else if (is(name, {"DURATION_RUN", "SIMULATION_DURATION"})) {
+        card_read_real(cards, "hrs", "hrs", fc.run_duration);
+        fc.time_end = 3600.0f * fc.run_duration;
+    } else if (is(name, {"DURATION_RAMP", "RAMP_DURATION"})) {
+        card_read_real(cards, "days", "hrs", fc.ramp_duration);
+    } else if (is(name, {"SPIN_UP_ITERATIONS", "SPINUP_ITERATIONS"})) {
+        fc.spinup_iter = std::max(card_int(cards), 0);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Advection and mixing can be switched off only with a word beginning "OFF".
+bool switched_off(line_reader& cards) {
+    return card_word(cards).starts_with("OFF");
+}
+
+bool term_cards(std::string_view name, line_reader& cards, hydro_params& hp, flow_ctrl& fc,
+                bool* roller_flux) {
+    auto& coef = hp.visc_coefs;
+    if (is(name, {"PREDICTOR_CORRECTOR_SCHEME", "PREDICTOR_CORRECTOR"})) {
+        card_read_onoff(cards, fc.pred_corr);
+    } else if (name == "USE_ADVECTION_TERMS") {
+        if (switched_off(cards)) {
+            fc.advection_scheme = 0;
+            diag_warning("Turning off advection", "  Only recomended for testing or idealized cases");
+        }
+    } else if (name == "USE_MIXING_TERMS") {
+        if (switched_off(cards)) {
+            hp.turb_model = 0;
+            coef[visc_constant] = 0.0f;
+            diag_warning("Turning off diffusion", "  Only recomended for testing or idealized cases");
+        }
+    } else if (name == "TURBULENCE_MODEL") {
+        set_from_table(turb_model_names, card_word(cards), hp.turb_model);
+    } else if (name == "EDDY_VISCOSITY_CONSTANT") {
+        coef[visc_constant] = card_real(cards);
+    } else if (name == "EDDY_VISCOSITY_BOTTOM") {
+        coef[visc_bottom] = card_real(cards);
+    } else if (is(name, {"EDDY_VISCOSITY_HORIZONTAL", "EDDY_VISCOSITY_HORIZ"})) {
+        coef[visc_horiz] = card_real(cards);
+    } else if (name == "EDDY_VISCOSITY_WAVE") {
+        coef[visc_wave] = card_real(cards);
+    } else if (is(name, {"EDDY_VISCOSITY_BREAKING", "VISCOSITY_COEF_WAVE_BREAKING"})) {
+        coef[visc_breaking] = card_real(cards);
+    } else if (is(name, {"EDDY_VISCOSITY_MAX_LIMIT", "EDDY_VISCOSITY_MAX", "EDDY_VISCOSITY_MAXIMUM"})) {
+        coef[visc_max] = card_real(cards);
+    } else if (is(name, {"EDDY_VISCOSITY_CROSS_DIFFUSION", "CROSS_DIFFUSION"})) {
+        card_read_onoff(cards, hp.cross_diff);
+    } else if (is(name, {"WAVE_FLUX", "WAVE_MASS_FLUX", "STOKES_VELOCITY", "STOKES_VELOCITIES",
+                         "WAVE_VOLUME_FLUX", "WAVE_TRANSPORT_VELOCITY"})) {
+        card_read_onoff(cards, hp.wave_flux);
+    } else if (roller_flux && is(name, {"ROLLER_MASS_FLUX", "ROLLER_VOLUME_FLUX", "ROLLER_FLUX_VELOCITY"})) {
+        card_read_onoff(cards, *roller_flux);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Schemes and the controls of the outer and inner iterations.
+bool scheme_cards(std::string_view name, line_reader& cards, flow_ctrl& fc) {
+    if (name == "SOLUTION_SCHEME") {
+        const std::string w = card_word(cards);
+        if (w.starts_with("EXP")) fc.solution_scheme = 1;
+        if (w.starts_with("IMP")) fc.solution_scheme = 0;
+        if (w.starts_with("SEM")) fc.solution_scheme = 2;
+    } else if (name == "RIEMANN_SOLVER") {
+        set_from_table(riemann_names, card_word(cards), fc.riemann, 1);
+    } else if (is(name, {"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"})) {
+        fc.expl_order = std::clamp(card_int(cards), 1, 2);
+    } else if (is(name, {"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"})) {
+        const int n = card_int(cards);
+        // Every time step solves the equations at least once.
+        if (n < 1)
+            card_value_error(cards, cards.line(),
+                             "  The maximum number of outer iterations must be at least 1");
+        fc.maxit = n;
+        fc.maxit0 = n;
+    } else if (is(name, {"MATRIX_SOLVER", "SOLVER_TYPE"})) {
+        set_from_table(solver_name_table, card_word(cards), fc.isolver);
+    } else if (is(name, {"PRESSURE_CORRECTION_FACTOR", "PRES_CORR_FAC", "PRES_COR_FAC"})) {
+        fc.pres_corr_fac = card_real(cards);
+    } else if (is(name, {"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"})) {
+        fc.relax(var_p_update) = card_real(cards);
+    } else if (is(name, {"VELOCITY_RELAXATION", "VELOCITY_RELAX", "VEL_RELAX"})) {
+        const float r = card_real(cards);
+        // The momentum equations are divided by the relaxation factor.
+        if (!(r > 0.0f && r <= 1.0f))
+            card_value_error(cards, cards.line(),
+                             "  The velocity relaxation must be greater than 0 and at most 1");
+        fc.relax(var_u) = r;
+        fc.relax(var_v) = r;
+    } else if (is(name, {"SUCCESSIVE_OVER_RELAXATION_CONSTANT", "SOR_CONSTANT"})) {
+        fc.sor_const = card_real(cards);
+    } else if (is(name, {"PRESSURE_ITERATIONS", "PRESSURE_ITER", "PRES_ITER", "PRESS_ITER"})) {
+        const int n = card_int(cards);
+        fc.nsweep(var_pp) = n;
+        fc.nsweep0(var_pp) = n;
+    } else if (is(name, {"VELOCITY_ITERATIONS", "VELOCITY_ITER", "VEL_ITER"})) {
+        const int n = card_int(cards);
+        fc.nsweep(var_u) = fc.nsweep(var_v) = n;
+        fc.nsweep0(var_u) = fc.nsweep0(var_v) = n;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* make_flow_1d) {
+    res_tolerances& tol = fc.res_tol;
+    if (is(name, {"PRESSURE_MAX_RESIDUAL", "PRES_MAX_RES"})) {
+        tol.p_max = card_real(cards);
+    } else if (is(name, {"PRESSURE_TARGET_RESIDUAL", "PRES_TARGET_RES"})) {
+        tol.p_target = card_real(cards);
+    } else if (is(name, {"PRESSURE_MIN_RESIDUAL", "PRES_MIN_RES"})) {
+        tol.p_min = card_real(cards);
+    } else if (is(name, {"VELOCITY_MAX_RESIDUAL", "VEL_MAX_RES"})) {
+        tol.v_max = card_real(cards);
+    } else if (is(name, {"VELOCITY_TARGET_RESIDUAL", "VEL_TARGET_RES"})) {
+        tol.v_target = card_real(cards);
+    } else if (is(name, {"VELOCITY_MIN_RESIDUAL", "VEL_MIN_RES"})) {
+        tol.v_min = card_real(cards);
+    } else if (is(name, {"VELOCITY_MAX", "VELOCITY_MAXIMUM"})) {
+        float v = card_missing_value;
+        card_read_real(cards, "m/s", "m/s", v);
+        fc.vel_limit = std::fabs(v);
+    } else if (is(name,
+                  {"WSE_MAX", "WATER_SURFACE_ELEVATION_MAXIMUM", "WATER_LEVEL_MAX", "WATER_LEVEL_MAXIMUM"})) {
+        float v = card_missing_value;
+        card_read_real(cards, "m", "m", v);
+        fc.p_limit = std::fabs(9.81f * v);  // held as a pressure
+    } else if (name == "ADVECTION_SCHEME") {
+        set_from_table(advection_scheme_names, card_word(cards), fc.advection_scheme);
+    } else if (is(name, {"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"})) {
+        fc.weighting = card_word(cards) == "THREE-LEVEL" ? 1.0f : 0.0f;
+    } else if (name == "IMPLICIT_WEIGHTING_FACTOR") {
+        fc.weighting = std::clamp(card_real(cards), 0.0f, 1.0f);
+    } else if (is(name, {"NUM_THREADS", "OPENMP_THREADS"})) {
+        const int n = card_int(cards);
+        fc.max_threads = std::max(omp_get_max_threads(), 1);
+        fc.nthreads = std::min(n, fc.max_threads);
+    } else if (name == "SKEWNESS_CORRECTION") {
+        card_read_onoff(cards, fc.skewcor);
+    } else if (make_flow_1d && name == "MAKE_FLOW_1D") {
+        *make_flow_1d = card_int(cards);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool balance_cards(std::string_view name, line_reader& cards, hydro_params& hp) {
+    if (is(name, {"VOLUME_CONSERVATION_CORRECTION", "VOLUME_CORRECTION", "WATER_VOLUME_CORRECTION"})) {
+        card_read_onoff(cards, hp.vol_corr);
+    } else if (is(name, {"WATER_BALANCE", "WATER_VOLUME_BALANCE"})) {
+        card_read_onoff(cards, hp.water_balance);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool any_hydro_card(std::string_view name, line_reader& cards, hydro_params& hp, flow_ctrl& fc,
+                    run_control& rc, bool* roller_flux, int* make_flow_1d) {
+    return file_cards(name, cards, rc) || water_cards(name, cards, hp) || time_cards(name, cards, fc, rc) ||
+           term_cards(name, cards, hp, fc, roller_flux) || scheme_cards(name, cards, fc) ||
+           limit_cards(name, cards, fc, make_flow_1d) || balance_cards(name, cards, hp);
+}
+
+}  // namespace
+
+bool hydro_cards(std::string_view name, line_reader& cards, hydro_params& hp, flow_ctrl& fc, run_control& rc,
+                 bool& roller_flux, int& make_flow_1d) {
+    return any_hydro_card(text_trimmed(name), cards, hp, fc, rc, &roller_flux, &make_flow_1d);
+}
+
+}  // namespace qel

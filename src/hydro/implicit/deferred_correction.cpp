@@ -1,0 +1,41 @@
+#include "hydro/implicit/deferred_correction.hpp"
+
+#include "hydro/implicit/offset_correction.hpp"
+
+namespace qel {
+
+void deferred_alloc(const grid_geom& g, deferred_state& st) {
+    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces > 0 ? g.nmaxfaces : 0);
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total > 0 ? g.ncells_total : 0);
+    if (st.face_cor.size1() == nf && st.face_cor.size2() == nt && st.face_cor_v.size1() == nf &&
+        st.face_cor_v.size2() == nt && st.gx.size() == nt && st.gy.size() == nt) {
+        return;
+    }
+    st.face_cor.resize(nf, nt, 0.0f);
+    st.face_cor_v.resize(nf, nt, 0.0f);
+    st.gx.assign(nt, 0.0f);
+    st.gy.assign(nt, 0.0f);
+}
+
+void defcor_momentum(int scheme, const grid_geom& g, const interp_state& is, flow_state& fs,
+                     deferred_state& st) {
+    const bool regular = g.ncells_regular >= g.ncells;
+    if (scheme == 5) {
+        if (regular) {
+            defcorhlpavec(g, fs, st, fs.u, fs.v, fs.su, fs.sv);
+        } else {
+            defcorhlpagradvec(g, fs, st, fs.u, fs.v, fs.dux, fs.duy, fs.dvx, fs.dvy, fs.su, fs.sv);
+        }
+    } else if (const nvd_fn weight = nvd_for_scheme(scheme); weight != nullptr) {
+        if (regular) {
+            defcorgammavec(g, is, fs, st, weight, fs.u, fs.v, fs.su, fs.sv);
+        } else {
+            defcorgammagradvec(g, is, fs, st, weight, fs.u, fs.v, fs.dux, fs.duy, fs.dvx, fs.dvy, fs.su,
+                               fs.sv);
+        }
+    } else if (scheme >= 1 && scheme <= 18 && !regular) {
+        defcorparagradvec(g, fs, st, fs.dux, fs.duy, fs.dvx, fs.dvy, fs.su, fs.sv);
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,218 @@
+#include "hydro/implicit/face_fluxes.hpp"
+
+#include <cmath>
+
+#include "hydro/implicit/imp_state.hpp"
+#include "numerics/der_eval.hpp"
+#include "numerics/interp_face.hpp"
+
+namespace qel {
+
+namespace {
+
+inline float floored(float d) {
+    return d > imp_denom_floor ? d : imp_denom_floor;
+}
+
+// Stores a face flux on both sides of the face.
+inline void store(flow_state& fs, int k, int p, int b, int nb, float f) {
+    fs.flux(k, p) = f;
+    fs.flux(b, nb) = -f;
+}
+
+// Flux of an owned x- or y-face of a regular cell (one velocity component):
+// vel, nrm are uhat and fnx for an x-face, vhat and fny for a y-face.
+inline float axis_face_flux(const grid_geom& g, const flow_state& fs, const vec1<float>& vel,
+                            const mat1<float>& nrm, const vec1<float>& dc, float w, int k, int p, int nb) {
+    const float ds = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
+    const float dp = fs.p(nb) - fs.p(p);
+    if (nb > g.ncells) return ds * hk * (vel(p) * nrm(k, p) - dc(p) * hk * dp / dn);
+    const float uf = w * vel(nb) + (1.0f - w) * vel(p);
+    const float df = w * dc(nb) + (1.0f - w) * dc(p);
+    return ds * hk * (uf * nrm(k, p) - hk * dp * df / dn);
+}
+
+// Flux of an owned face of a joint cell, with the offset of the centres
+// along the face carried by the gradients (d/dy for an x-face, d/dx for a
+// y-face): rp is rpy or rpx, dpt dpy or dpx, dvel duhaty or dvhatx, ddc
+// dcoefy or dcoefx.
+inline float joint_face_flux(const grid_geom& g, const flow_state& fs, const vec1<float>& vel,
+                             const mat1<float>& nrm, const vec1<float>& dc, const mat1<float>& rp,
+                             const vec1<float>& dpt, const vec1<float>& dvel, const vec1<float>& ddc, float w,
+                             int k, int p, int nb, int b) {
+    if (nb > g.ncells) return axis_face_flux(g, fs, vel, nrm, dc, w, k, p, nb);
+    const float s = rp(k, p);
+    float dp, df, uf;
+    if (std::fabs(s) > 1.0e-6f) {
+        dp = fs.p(nb) - (fs.p(p) + dpt(p) * s);
+        df = w * dc(nb) + (1.0f - w) * (dc(p) + ddc(p) * s);
+        uf = w * vel(nb) + (1.0f - w) * (vel(p) + dvel(p) * s);
+    } else {
+        const float sb = rp(b, nb);
+        if (std::fabs(sb) > 1.0e-6f) {
+            dp = (fs.p(nb) + dpt(nb) * sb) - fs.p(p);
+            df = w * (dc(nb) + ddc(nb) * sb) + (1.0f - w) * dc(p);
+            uf = w * (vel(nb) + dvel(nb) * sb) + (1.0f - w) * vel(p);
+        } else {
+            return axis_face_flux(g, fs, vel, nrm, dc, w, k, p, nb);
+        }
+    }
+    const float hk = fs.hk(k, p);
+    return g.ds(k, p) * hk * (uf * nrm(k, p) - hk * df * dp / g.dn(k, p));
+}
+
+}  // namespace
+
+void imp_flux_prepare(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
+    const int n = g.ncells;
+    const float alpha = fc.relax(var_u);
+    vec1<float>& dc = dcoef(fs);
+    vec1<float>& anb = anb_ratio(fs);
+    vec1<float>& uh = uhat(fs);
+    vec1<float>& vh = vhat(fs);
+#pragma omp parallel for schedule(static)
+    for (int p = 1; p <= n; ++p) {
+        float s = 0.0f;
+        for (int k = 1; k <= g.ncface(p); ++k) s += fs.acoef(k, p);
+        const float f = static_cast<float>(fs.iwet(p)) * alpha / floored(s - fs.sp(p));
+        dc(p) = g.areap(p) * f;
+        anb(p) = s * f;
+        const float wet = static_cast<float>(fs.iwet(p));
+        uh(p) = wet * (fs.u(p) + dc(p) * fs.dpx(p) * fs.h(p));
+        vh(p) = wet * (fs.v(p) + dc(p) * fs.dpy(p) * fs.h(p));
+    }
+}
+
+void flow_imp_flux_noskew(const grid_geom& g, const interp_state& is, flow_state& fs) {
+    const int n = g.ncells;
+    const vec1<float>& dc = dcoef(fs);
+    const vec1<float>& uh = uhat(fs);
+    const vec1<float>& vh = vhat(fs);
+#pragma omp parallel for schedule(static)
+    for (int p = 1; p <= n; ++p) {
+        for (int m = 1; m <= g.nfaces_own(p); ++m) {
+            const int k = g.faces_own(m, p);
+            const int nb = g.cell2cell(k, p);
+            const int b = g.cell2cell_back(k, p);
+            float f = 0.0f;
+            if (fs.iwet(p) * fs.iwet(nb) != 0) {
+                const float ds = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
+                const float fnx = g.fnx(k, p), fny = g.fny(k, p);
+                const float dp = fs.p(nb) - fs.p(p);
+                if (nb > n) {
+                    f = ds * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * hk * dp / dn);
+                } else {
+                    const float w = is.fintp(k, p);
+                    const float uf = w * uh(nb) + (1.0f - w) * uh(p);
+                    const float vf = w * vh(nb) + (1.0f - w) * vh(p);
+                    const float df = w * dc(nb) + (1.0f - w) * dc(p);
+                    f = ds * hk * (uf * fnx + vf * fny - hk * dp * df / dn);
+                }
+            }
+            store(fs, k, p, b, nb, f);
+        }
+    }
+}
+
+void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& ds, const der_settings& dset,
+                        flow_state& fs) {
+    const int n = g.ncells;
+    const int lim = dset.slope_limiter;
+    der_gradvec_eval(ds, ds.grad_op_wet, g, lim, uhat(fs), vhat(fs), duhatx(fs), duhaty(fs), dvhatx(fs),
+                     dvhaty(fs));
+    der_grad_eval(ds, ds.grad_op_wet, g, lim, dcoef(fs), dcoefx(fs), dcoefy(fs));
+
+    const vec1<float>& dc = dcoef(fs);
+    const vec1<float>& uh = uhat(fs);
+    const vec1<float>& vh = vhat(fs);
+    const vec1<float>& uhy = duhaty(fs);
+    const vec1<float>& vhx = dvhatx(fs);
+    const vec1<float>& uhx = duhatx(fs);
+    const vec1<float>& vhy = dvhaty(fs);
+    const vec1<float>& dcx = dcoefx(fs);
+    const vec1<float>& dcy = dcoefy(fs);
+
+    // Regular cells: no skewness correction on the faces they own.
+    const int nreg = usable_regular_cells(g);
+#pragma omp parallel for schedule(static)
+    for (int m = 1; m <= nreg; ++m) {
+        const int p = g.cells_regular(m);
+        for (int j = 1; j <= g.nfaces_own_x(p); ++j) {
+            const int k = g.faces_own_x(j, p);
+            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+            const float f = fs.iwet(p) * fs.iwet(nb) == 0
+                                ? 0.0f
+                                : axis_face_flux(g, fs, uh, g.fnx, dc, is.fintp(k, p), k, p, nb);
+            store(fs, k, p, b, nb, f);
+        }
+        for (int j = 1; j <= g.nfaces_own_y(p); ++j) {
+            const int k = g.faces_own_y(j, p);
+            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+            const float f = fs.iwet(p) * fs.iwet(nb) == 0
+                                ? 0.0f
+                                : axis_face_flux(g, fs, vh, g.fny, dc, is.fintp(k, p), k, p, nb);
+            store(fs, k, p, b, nb, f);
+        }
+    }
+
+    // Joint cells: x-faces corrected along y, y-faces along x.
+    const int njoint = usable_joint_cells(g);
+#pragma omp parallel for schedule(static)
+    for (int m = 1; m <= njoint; ++m) {
+        const int p = g.cells_joint(m);
+        for (int j = 1; j <= g.nfaces_own_x(p); ++j) {
+            const int k = g.faces_own_x(j, p);
+            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+            const float f = fs.iwet(p) * fs.iwet(nb) == 0
+                                ? 0.0f
+                                : joint_face_flux(g, fs, uh, g.fnx, dc, g.rpy, fs.dpy, uhy, dcy,
+                                                  is.fintp(k, p), k, p, nb, b);
+            store(fs, k, p, b, nb, f);
+        }
+        for (int j = 1; j <= g.nfaces_own_y(p); ++j) {
+            const int k = g.faces_own_y(j, p);
+            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+            const float f = fs.iwet(p) * fs.iwet(nb) == 0
+                                ? 0.0f
+                                : joint_face_flux(g, fs, vh, g.fny, dc, g.rpx, fs.dpx, vhx, dcx,
+                                                  is.fintp(k, p), k, p, nb, b);
+            store(fs, k, p, b, nb, f);
+        }
+    }
+
+    // Polygonal cells: both centres carried to the common normal of the face.
+    const int npoly = g.ncells_poly;
+#pragma omp parallel for schedule(static)
+    for (int p = 1; p <= npoly; ++p) {
+        for (int m = 1; m <= g.nfaces_own(p); ++m) {
+            const int k = g.faces_own(m, p);
+            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+            float f = 0.0f;
+            if (fs.iwet(p) * fs.iwet(nb) != 0) {
+                const float ds_ = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
+                const float fnx = g.fnx(k, p), fny = g.fny(k, p);
+                if (nb > n) {
+                    // The pressure term of a boundary face takes the cell depth.
+                    f = ds_ * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * fs.h(p) * (fs.p(nb) - fs.p(p)) / dn);
+                } else {
+                    const float w = is.fintp(k, p);
+                    const float rxp = g.rpx(k, p), ryp = g.rpy(k, p);
+                    const float rxn = g.rpx(b, nb), ryn = g.rpy(b, nb);
+                    const float up = uh(p) + uhx(p) * rxp + uhy(p) * ryp;
+                    const float un = uh(nb) + uhx(nb) * rxn + uhy(nb) * ryn;
+                    const float vp = vh(p) + vhx(p) * rxp + vhy(p) * ryp;
+                    const float vn = vh(nb) + vhx(nb) * rxn + vhy(nb) * ryn;
+                    const float dp = (fs.p(nb) + fs.dpx(nb) * rxn + fs.dpy(nb) * ryn) -
+                                     (fs.p(p) + fs.dpx(p) * rxp + fs.dpy(p) * ryp);
+                    const float df = w * dc(nb) + (1.0f - w) * dc(p);
+                    f = ds_ * hk *
+                        ((w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny -
+                         hk * df * dp / dn);
+                }
+            }
+            store(fs, k, p, b, nb, f);
+        }
+    }
+}
+
+}  // namespace qel

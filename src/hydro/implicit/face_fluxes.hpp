@@ -1,0 +1,42 @@
+#pragma once
+// Face fluxes by momentum interpolation. Each cell's velocity is stripped of
+// the pressure-gradient part of its own momentum equation (the
+// pseudo-velocity), the pseudo-velocity is interpolated to the face and the
+// pressure part is put back as a two-point difference of the water pressure
+// across the face:
+//   F = ds hk (U_f . n - D_f H (p(N) - p(P)) / dn)
+// Each face is computed once, by the cell that owns it, and stored on both
+// sides with opposite signs. A face touching a dry cell carries no flux.
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "hydro/hydro_settings.hpp"
+#include "numerics/der_op.hpp"
+#include "numerics/der_settings.hpp"
+#include "numerics/interp_state.hpp"
+
+namespace qel {
+
+// Floor of the denominators of the pressure-velocity coupling (the relaxed
+// momentum diagonal and 1 - anb_ratio).
+inline constexpr float imp_denom_floor = 1.0e-6f;
+
+// From the momentum coefficients acoef and sp of the outer iteration, for
+// every active cell: dcoef = areap alpha iwet / max(sum acoef - sp, 1e-6),
+// anb_ratio = (sum acoef) alpha iwet / max(sum acoef - sp, 1e-6) with alpha
+// the velocity relaxation relax(2), and the pseudo-velocities
+// uhat = iwet (u + dcoef dpx h), vhat = iwet (v + dcoef dpy h). Ghost
+// entries are not written.
+void imp_flux_prepare(const grid_geom& g, const flow_ctrl& fc, flow_state& fs);
+
+// Face fluxes without skewness correction: one loop over the owned faces
+// with the full normal.
+void flow_imp_flux_noskew(const grid_geom& g, const interp_state& is, flow_state& fs);
+
+// Face fluxes with skewness correction: gradients of uhat, vhat and dcoef on
+// the wet-cell operator, then regular cells by their x and y faces, joint
+// cells with the tangential offset of the centres carried by the gradients,
+// and polygonal cells with both centres carried to the common normal.
+void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& ds, const der_settings& dset,
+                        flow_state& fs);
+
+}  // namespace qel

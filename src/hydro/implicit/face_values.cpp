@@ -1,0 +1,34 @@
+#include "hydro/implicit/face_values.hpp"
+
+#include "hydro/wetting_drying.hpp"
+#include "numerics/der_eval.hpp"
+#include "numerics/interp_face.hpp"
+
+namespace qel {
+
+void flow_face_depth_pgrad(const grid_geom& g, const hydro_params& hp, flow_state& fs) {
+    const int n = g.ncells;
+    const float hmin = hp.hmin;
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+        float sx = 0.0f, sy = 0.0f;
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const float pk = fs.pk(k, i);
+            sx += pk * g.dsx(k, i);
+            sy += pk * g.dsy(k, i);
+            const float hk = pk * gravinv - g.zbk(k, i);
+            fs.hk(k, i) = hmin > hk ? hmin : hk;
+        }
+        fs.dpx(i) = sx / g.areap(i);
+        fs.dpy(i) = sy / g.areap(i);
+    }
+}
+
+void flow_grad_interp(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const interp_state& is,
+                      der_state& ds, const der_settings& dset, flow_state& fs) {
+    der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.u, fs.v, fs.dux, fs.duy, fs.dvx, fs.dvy);
+    interp_scal_cell2face(g, is, fs.iwet, fc.skewcor, fs.p, face_interp_wetdry, fs.pk);
+    flow_face_depth_pgrad(g, hp, fs);
+}
+
+}  // namespace qel

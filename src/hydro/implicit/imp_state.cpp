@@ -1,0 +1,25 @@
+#include "hydro/implicit/imp_state.hpp"
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+
+namespace qel {
+
+void imp_alloc(const grid_geom& g, imp_state& st) {
+    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces);
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+    st.visk_face.resize(nf, nt, 0.0f);
+    st.pp_temp.resize(nf, nt, 0.0f);
+}
+
+void imp_check_settings(const flow_ctrl& fc) {
+    // The SIMPLEC coefficients divide by 1 - anb_ratio, which stays positive
+    // only while the velocity relaxation is at most 1; a relaxation of 0 or
+    // less would freeze or reverse the velocity update.
+    const float a = fc.relax.size() >= 2 ? fc.relax(var_u) : 0.0f;
+    if (!(a > 0.0f && a <= 1.0f))
+        diag_error("Velocity relaxation factor out of range:" + free_line(a),
+                   "  The velocity relaxation must be greater than 0 and at most 1");
+}
+
+}  // namespace qel

@@ -1,0 +1,115 @@
+#pragma once
+// Arrays of the implicit flow step.
+//
+// The flow state holds the per-cell work arrays of the step without naming
+// their members (src_static, flux_work, pvfc_work); the accessors below give
+// them their names. imp_state holds what the step keeps besides: the face
+// eddy viscosity of the last completed step and the scratch of the
+// pressure-correction assembly, both sized once from the grid.
+#include "control/array1.hpp"
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "hydro/hydro_settings.hpp"
+
+namespace qel {
+
+// ---- step-constant terms (written once per step by flow_srcsnk_static) -------
+// su0, sv0: explicit parts of the u and v equations (m^4/s^2); sp0: implicit
+// time coefficient of both (m^3/s, negative); sp0p, su0p: storage parts of
+// the pressure-correction equation.
+inline vec1<float>& su0(flow_state& fs) {
+    return fs.src_static[0];
+}
+inline vec1<float>& sv0(flow_state& fs) {
+    return fs.src_static[1];
+}
+inline vec1<float>& sp0(flow_state& fs) {
+    return fs.src_static[2];
+}
+inline vec1<float>& sp0p(flow_state& fs) {
+    return fs.src_static[3];
+}
+inline vec1<float>& su0p(flow_state& fs) {
+    return fs.src_static[4];
+}
+inline const vec1<float>& su0(const flow_state& fs) {
+    return fs.src_static[0];
+}
+inline const vec1<float>& sv0(const flow_state& fs) {
+    return fs.src_static[1];
+}
+inline const vec1<float>& sp0(const flow_state& fs) {
+    return fs.src_static[2];
+}
+inline const vec1<float>& sp0p(const flow_state& fs) {
+    return fs.src_static[3];
+}
+inline const vec1<float>& su0p(const flow_state& fs) {
+    return fs.src_static[4];
+}
+
+// ---- pressure-velocity coupling (every outer iteration) -------------------------
+// dcoef: pressure coefficient of the cell's momentum equation; anb_ratio:
+// summed neighbour coefficients over the relaxed diagonal; uhat, vhat: the
+// pseudo-velocities; then the gradients of uhat, vhat and dcoef.
+inline vec1<float>& dcoef(flow_state& fs) {
+    return fs.flux_work[0];
+}
+inline vec1<float>& uhat(flow_state& fs) {
+    return fs.flux_work[1];
+}
+inline vec1<float>& vhat(flow_state& fs) {
+    return fs.flux_work[2];
+}
+inline vec1<float>& duhatx(flow_state& fs) {
+    return fs.flux_work[3];
+}
+inline vec1<float>& duhaty(flow_state& fs) {
+    return fs.flux_work[4];
+}
+inline vec1<float>& dvhatx(flow_state& fs) {
+    return fs.flux_work[5];
+}
+inline vec1<float>& dvhaty(flow_state& fs) {
+    return fs.flux_work[6];
+}
+inline vec1<float>& dcoefx(flow_state& fs) {
+    return fs.flux_work[7];
+}
+inline vec1<float>& dcoefy(flow_state& fs) {
+    return fs.flux_work[8];
+}
+inline vec1<float>& anb_ratio(flow_state& fs) {
+    return fs.pvfc_work;
+}
+inline const vec1<float>& dcoef(const flow_state& fs) {
+    return fs.flux_work[0];
+}
+inline const vec1<float>& uhat(const flow_state& fs) {
+    return fs.flux_work[1];
+}
+inline const vec1<float>& vhat(const flow_state& fs) {
+    return fs.flux_work[2];
+}
+inline const vec1<float>& anb_ratio(const flow_state& fs) {
+    return fs.pvfc_work;
+}
+
+struct imp_state {
+    mat1<float> visk_face;  // face eddy viscosity of the last completed step (nmaxfaces, ncells_total)
+    mat1<float> pp_temp;    // deferred skewness terms of the pressure correction (nmaxfaces, ncells_total)
+};
+
+// Products nu h grad(u, v) of the cross-diffusion terms, per cell.
+struct crossdiff_work {
+    vec1<float> fux, fvx, fuy, fvy;  // (ncells_total)
+};
+
+// Sizes the arrays of imp_state from the grid (zeroed).
+void imp_alloc(const grid_geom& g, imp_state& st);
+
+// Checks the settings the implicit step divides by: the velocity relaxation
+// relax(2) must lie in (0, 1]. Anything else ends the run.
+void imp_check_settings(const flow_ctrl& fc);
+
+}  // namespace qel

@@ -1,0 +1,132 @@
+#include "hydro/implicit/momentum_assembly.hpp"
+
+#include "hydro/implicit/imp_state.hpp"
+
+namespace qel {
+
+namespace {
+
+// The per-cell wave forcing is there for every active cell.
+bool have_cells(const vec1<float>& a, int n) {
+    return static_cast<long>(a.size()) >= n;
+}
+
+}  // namespace
+
+void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_control& rc, const met_state& met,
+                        const vec1<float>& wavestrx, const vec1<float>& wavestry, flow_state& fs) {
+    const int n = g.ncells;
+    const float c1 = 1.0f / (9.81f * fc.dtime);
+    const float c2 = 1.0f / fc.dtime;
+    vec1<float>& su0a = su0(fs);
+    vec1<float>& sv0a = sv0(fs);
+    vec1<float>& sp0a = sp0(fs);
+    vec1<float>& sp0pa = sp0p(fs);
+    vec1<float>& su0pa = su0p(fs);
+
+    if (fc.time_levels == 2) {
+        const float t1 = fc.tcoef_old, t2 = fc.tcoef_older;
+#pragma omp parallel for schedule(static)
+        for (int i = 1; i <= n; ++i) {
+            const float a = g.areap(i);
+            sp0pa(i) = -c1 * a;
+            su0pa(i) = c1 * a * (t1 * fs.p1(i) - t2 * fs.p2(i));
+            sp0a(i) = -c2 * a * (t1 * fs.h1(i) - t2 * fs.h2(i));
+            su0a(i) = c2 * a * (t1 * fs.h1(i) * fs.u1(i) - t2 * fs.h2(i) * fs.u2(i));
+            sv0a(i) = c2 * a * (t1 * fs.h1(i) * fs.v1(i) - t2 * fs.h2(i) * fs.v2(i));
+        }
+    } else {
+#pragma omp parallel for schedule(static)
+        for (int i = 1; i <= n; ++i) {
+            const float a = g.areap(i);
+            sp0pa(i) = -c1 * a;
+            su0pa(i) = c1 * a * fs.p1(i);
+            sp0a(i) = -c2 * a * fs.h1(i);
+            su0a(i) = c2 * a * fs.h1(i) * fs.u1(i);
+            sv0a(i) = c2 * a * fs.h1(i) * fs.v1(i);
+        }
+    }
+
+    // Wave forcing per unit area over the water density.
+    if (rc.run_mode >= 3 && have_cells(wavestrx, n) && have_cells(wavestry, n)) {
+#pragma omp parallel for schedule(static)
+        for (int i = 1; i <= n; ++i) {
+            su0a(i) += wavestrx(i) * g.areap(i);
+            sv0a(i) += wavestry(i) * g.areap(i);
+        }
+    }
+
+    // Wind stress in the Eulerian frame; in the Lagrangian frame the wind
+    // enters with the current iterate in coeffsourcesink_uv.
+    if (met.wndframe == 0) {
+        if (met.wnd_curve_on) {
+            const float tx = met.tauwindx_unif, ty = met.tauwindy_unif;
+#pragma omp parallel for schedule(static)
+            for (int i = 1; i <= n; ++i) {
+                su0a(i) += tx * g.areap(i);
+                sv0a(i) += ty * g.areap(i);
+            }
+        } else if (met.wndfld_on) {
+#pragma omp parallel for schedule(static)
+            for (int i = 1; i <= n; ++i) {
+                su0a(i) += met.tauwindx(i) * g.areap(i);
+                sv0a(i) += met.tauwindy(i) * g.areap(i);
+            }
+        }
+    }
+}
+
+void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_control& rc,
+                        const met_state& met, fric_state& fric, flow_state& fs, conv_fn conv) {
+    const int n = g.ncells;
+    const vec1<float>& su0a = su0(fs);
+    const vec1<float>& sv0a = sv0(fs);
+    const vec1<float>& sp0a = sp0(fs);
+    const bool lagr_curve = met.wndframe == 1 && met.wnd_curve_on;
+    const bool lagr_field = met.wndframe == 1 && !met.wnd_curve_on && met.wndfld_on;
+    const bool stokes = rc.run_mode >= 3 && hp.wave_flux;
+    const bool pres_field = met.presfld_on;
+    const float rrhow = hp.rhow;
+
+    // Every term of a cell is written by the thread of that cell only, so
+    // the loops of the assembly run as one.
+#pragma omp parallel for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+        const float a = g.areap(i);
+        const float hi = fs.h(i);
+        const float fc_i = hp.fcor(i);
+        float su = (fc_i * fs.v(i) - fs.dpx(i)) * hi * a + su0a(i);
+        float sv = (-fc_i * fs.u(i) - fs.dpy(i)) * hi * a + sv0a(i);
+        const float fr = fric.bedslope_fac(i) * fric.cfrict(i) * fric.uelwc(i) * a;
+        fric.fric_term(i) = fr;
+        float sp = sp0a(i) - fr;
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const float d = fs.visk(k, i) * fs.hk(k, i) * g.dsxy(k, i);
+            fs.acoef(k, i) = conv(d, fs.flux(k, i));
+        }
+        // Lagrangian wind stress wndcoef (W - u + us), its current part implicit.
+        if (lagr_curve) {
+            su += met.wndcoef(i) * (met.wndx + fs.us(i));
+            sv += met.wndcoef(i) * (met.wndy + fs.vs(i));
+            sp -= met.wndcoef(i);
+        } else if (lagr_field) {
+            su += met.wndcoef(i) * (met.wndx_cell(i) + fs.us(i));
+            sv += met.wndcoef(i) * (met.wndy_cell(i) + fs.vs(i));
+            sp -= met.wndcoef(i);
+        }
+        // Bottom friction acting on the current relative to the wave mass flux.
+        if (stokes) {
+            su += fr * fs.us(i);
+            sv += fr * fs.vs(i);
+        }
+        if (pres_field) {
+            su -= met.dpatmx(i) * hi * a / rrhow;
+            sv -= met.dpatmy(i) * hi * a / rrhow;
+        }
+        fs.su(i) = su;
+        fs.sv(i) = sv;
+        fs.sp(i) = sp;
+    }
+}
+
+}  // namespace qel

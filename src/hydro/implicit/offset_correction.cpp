@@ -1,0 +1,171 @@
+#include "hydro/implicit/offset_correction.hpp"
+
+#include <cmath>
+
+#include "hydro/implicit/deferred_frame.hpp"
+#include "numerics/der_eval.hpp"
+
+namespace qel {
+
+namespace {
+
+using namespace defcor_detail;
+
+// face_cor(k, c) = 0 for the faces of the listed cells.
+inline void zero_listed(const grid_geom& g, const vec1<int>& cells, int n, mat1<float>& cor) {
+#pragma omp for schedule(static)
+    for (int m = 1; m <= n; ++m) {
+        const int c = cells(m);
+        float* p = cor.column(c);
+        for (int k = 0; k < g.ncface(c); ++k) p[k] = 0.0f;
+    }
+}
+
+inline void zero_first(const grid_geom& g, int n, mat1<float>& cor) {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+        float* p = cor.column(i);
+        for (int k = 0; k < g.ncface(i); ++k) p[k] = 0.0f;
+    }
+}
+
+inline float face_sum(const grid_geom& g, const mat1<float>& cor, int c) {
+    const float* p = cor.column(c);
+    float s = 0.0f;
+    for (int k = 0; k < g.ncface(c); ++k) s += p[k];
+    return s;
+}
+
+// su(c) -= sum_k face_cor(k, c) for the listed cells, wet or dry.
+inline void transfer_listed(const grid_geom& g, const vec1<int>& cells, int n, const mat1<float>& cor,
+                            vec1<float>& su) {
+#pragma omp for schedule(static)
+    for (int m = 1; m <= n; ++m) {
+        const int c = cells(m);
+        su(c) = su(c) - face_sum(g, cor, c);
+    }
+}
+
+inline void transfer_first(const grid_geom& g, int n, const mat1<float>& cor, vec1<float>& su) {
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) su(i) = su(i) - face_sum(g, cor, i);
+}
+
+// Owned x face (XFace) or y face h of joint cell gc: the owner's value is
+// shifted when its offset exceeds the limit, otherwise the neighbour's;
+// with neither offset the face gets no correction.
+template <bool XFace, std::size_t NC>
+inline void joint_face(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs, int gc,
+                       int h) {
+    const int nb = g.cell2cell(h, gc);
+    if (!corrected_neighbour(g, fs, nb)) return;
+    const int b = g.cell2cell_back(h, gc);
+    const mat1<float>& rp = XFace ? g.rpy : g.rpx;
+    const float a = fs.acoef(h, gc);
+    const float f = fs.flux(h, gc);
+    const float s = rp(h, gc);
+    if (std::fabs(s) > tiny_offset) {
+        for (const comp& c : cs) {
+            const vec1<float>& gt = XFace ? *c.gy : *c.gx;
+            const float cor = (a + f) * gt(gc) * s;
+            (*c.cor)(h, gc) = cor;
+            (*c.cor)(b, nb) = -cor;
+        }
+        return;
+    }
+    const float sb = rp(b, nb);
+    if (std::fabs(sb) > tiny_offset) {
+        for (const comp& c : cs) {
+            const vec1<float>& gt = XFace ? *c.gy : *c.gx;
+            const float cor = -a * gt(nb) * sb;
+            (*c.cor)(h, gc) = cor;
+            (*c.cor)(b, nb) = -cor;
+        }
+    }
+}
+
+// Owned face h of polygonal cell gc: both values shifted with the full gradients.
+template <std::size_t NC>
+inline void polygon_face(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs, int gc,
+                         int h) {
+    const int nb = g.cell2cell(h, gc);
+    if (!corrected_neighbour(g, fs, nb)) return;
+    const int b = g.cell2cell_back(h, gc);
+    const float a = fs.acoef(h, gc);
+    const float f = fs.flux(h, gc);
+    for (const comp& c : cs) {
+        const vec1<float>& gx = *c.gx;
+        const vec1<float>& gy = *c.gy;
+        const float dg = gx(gc) * g.rpx(h, gc) + gy(gc) * g.rpy(h, gc);
+        const float dl = gx(nb) * g.rpx(b, nb) + gy(nb) * g.rpy(b, nb);
+        const float cor = (a + f) * dg - a * dl;
+        (*c.cor)(h, gc) = cor;
+        (*c.cor)(b, nb) = -cor;
+    }
+}
+
+inline bool has_ghost_neighbour(const grid_geom& g, int c) {
+    for (int k = 1; k <= g.ncface(c); ++k)
+        if (g.cell2cell(k, c) > g.ncells) return true;
+    return false;
+}
+
+// The six loops: zero the joint and the polygonal cells, joint pass,
+// polygon pass, transfer at the joint and at the polygonal cells.
+// skip_boundary_polygons: the momentum form's polygon pass leaves out every
+// cell with a ghost neighbour.
+template <std::size_t NC>
+void offset_correction(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs,
+                       const std::array<vec1<float>*, NC>& sus, bool skip_boundary_polygons) {
+    const int njoint = usable_joint_cells(g);
+    const int npoly = g.ncells_poly < g.ncells ? g.ncells_poly : g.ncells;
+#pragma omp parallel
+    {
+        for (const comp& c : cs) zero_listed(g, g.cells_joint, njoint, *c.cor);
+        for (const comp& c : cs) zero_first(g, npoly, *c.cor);
+#pragma omp for schedule(static)
+        for (int m = 1; m <= njoint; ++m) {
+            const int gc = g.cells_joint(m);
+            if (fs.iwet(gc) == 0) continue;
+            for (int j = 1; j <= g.nface_own_x(gc); ++j) joint_face<true>(g, fs, cs, gc, g.face_own_x(j, gc));
+            for (int j = 1; j <= g.nface_own_y(gc); ++j)
+                joint_face<false>(g, fs, cs, gc, g.face_own_y(j, gc));
+        }
+#pragma omp for schedule(static)
+        for (int gc = 1; gc <= npoly; ++gc) {
+            if (fs.iwet(gc) == 0) continue;
+            if (skip_boundary_polygons && has_ghost_neighbour(g, gc)) continue;
+            for (int j = 1; j <= g.nface_own(gc); ++j) polygon_face(g, fs, cs, gc, g.face_own(j, gc));
+        }
+        for (std::size_t n = 0; n < NC; ++n) transfer_listed(g, g.cells_joint, njoint, *cs[n].cor, *sus[n]);
+        for (std::size_t n = 0; n < NC; ++n) transfer_first(g, npoly, *cs[n].cor, *sus[n]);
+    }
+}
+
+}  // namespace
+
+void defcorparagrad(const grid_geom& g, const flow_state& fs, deferred_state& st, const vec1<float>& gx,
+                    const vec1<float>& gy, vec1<float>& su) {
+    deferred_alloc(g, st);
+    offset_correction<1>(g, fs, {comp{nullptr, &gx, &gy, &st.face_cor}}, {&su}, false);
+}
+
+void defcorparagradvec(const grid_geom& g, const flow_state& fs, deferred_state& st, const vec1<float>& dux,
+                       const vec1<float>& duy, const vec1<float>& dvx, const vec1<float>& dvy,
+                       vec1<float>& su, vec1<float>& sv) {
+    deferred_alloc(g, st);
+    offset_correction<2>(g, fs,
+                         {comp{nullptr, &dux, &duy, &st.face_cor}, comp{nullptr, &dvx, &dvy, &st.face_cor_v}},
+                         {&su, &sv}, true);
+}
+
+void defcorpara(const grid_geom& g, const flow_state& fs, der_state& ders, const der_settings& dset,
+                deferred_state& st, const vec1<float>& phi, vec1<float>& su) {
+    deferred_alloc(g, st);
+    st.gx.fill(0.0f);
+    st.gy.fill(0.0f);
+    der_grad_eval_recon(ders, ders.grad_op_wet, g, dset.slope_limiter, phi, st.gx, st.gy);
+    defcorparagrad(g, fs, st, st.gx, st.gy, su);
+}
+
+}  // namespace qel

@@ -1,0 +1,163 @@
+#include "hydro/implicit/pressure_correction.hpp"
+
+#include <cmath>
+
+#include "boundary/boundary_hooks.hpp"
+#include "hydro/implicit/face_fluxes.hpp"
+#include "numerics/interp_face.hpp"
+#include "structures/structure_hooks.hpp"
+
+namespace qel {
+
+namespace {
+
+inline float floored(float d) {
+    return d > imp_denom_floor ? d : imp_denom_floor;
+}
+
+// Face coefficients over the owned faces; both sides get the same value.
+void face_coefficients(const grid_geom& g, const interp_state& is, flow_state& fs) {
+    const int n = g.ncells;
+    const vec1<float>& dc = dcoef(fs);
+    const vec1<float>& anb = anb_ratio(fs);
+#pragma omp parallel for schedule(static)
+    for (int p = 1; p <= n; ++p) {
+        for (int m = 1; m <= g.nfaces_own(p); ++m) {
+            const int k = g.faces_own(m, p);
+            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+            float a = 0.0f;
+            if (fs.iwet(nb) * fs.iwet(p) != 0) {
+                const float hk = fs.hk(k, p), ds = g.ds(k, p), dn = g.dn(k, p);
+                if (nb > n) {
+                    a = dc(p) * hk * hk * ds / floored(1.0f - anb(p)) / dn;
+                } else {
+                    const float w = is.fintp(k, p);
+                    a = hk * hk * ds * (w * dc(nb) + (1.0f - w) * dc(p)) /
+                        floored(1.0f - w * anb(nb) - (1.0f - w) * anb(p)) / dn;
+                }
+            }
+            fs.acoef(k, p) = a;
+            fs.acoef(b, nb) = a;
+        }
+    }
+}
+
+// Storage term and net outflow of the current fluxes.
+void sources(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
+    const int n = g.ncells;
+    const vec1<float>& spp = sp0p(fs);
+    const vec1<float>& sup = su0p(fs);
+    const bool three = fc.time_levels == 2;
+    const float t0 = fc.tcoef_new;
+#pragma omp parallel for schedule(static)
+    for (int p = 1; p <= n; ++p) {
+        float out = 0.0f;
+        for (int k = 1; k <= g.ncface(p); ++k) out += fs.flux(k, p);
+        const float sp = spp(p);
+        fs.sp(p) = sp;
+        fs.su(p) = (three ? t0 * sp * fs.p(p) : sp * fs.p(p)) + sup(p) - out;
+    }
+}
+
+// Deferred skewness source: for every face of a wet joint or polygonal cell
+// toward a wet neighbour, the negative of the skew term the pressure-
+// velocity correction adds to that face's flux, from the gradient of the
+// previous correction; one fifth of the sum over the cell's faces is added
+// to su.
+void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
+    mat1<float>& tmp = st.pp_temp;
+    const int njoint = usable_joint_cells(g);
+    const int npoly = g.ncells_poly;
+
+#pragma omp parallel
+    {
+#pragma omp for schedule(static)
+        for (int m = 1; m <= njoint; ++m) {
+            const int p = g.cells_joint(m);
+            for (int k = 1; k <= g.ncface(p); ++k) tmp(k, p) = 0.0f;
+        }
+#pragma omp for schedule(static)
+        for (int p = 1; p <= npoly; ++p)
+            for (int k = 1; k <= g.ncface(p); ++k) tmp(k, p) = 0.0f;
+
+                // Joint cells: x-faces with the offset along y, y-faces along x.
+#pragma omp for schedule(static)
+        for (int m = 1; m <= njoint; ++m) {
+            const int p = g.cells_joint(m);
+            if (fs.iwet(p) == 0) continue;
+            for (int axis = 0; axis < 2; ++axis) {
+                const int nown = axis == 0 ? g.nfaces_own_x(p) : g.nfaces_own_y(p);
+                const mat1<float>& rp = axis == 0 ? g.rpy : g.rpx;
+                const vec1<float>& dpp = axis == 0 ? fs.dppy : fs.dppx;
+                for (int j = 1; j <= nown; ++j) {
+                    const int k = axis == 0 ? g.faces_own_x(j, p) : g.faces_own_y(j, p);
+                    const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+                    if (fs.iwet(nb) == 0) continue;
+                    const float a = fs.acoef(k, p);
+                    const float s = rp(k, p);
+                    if (std::fabs(s) > 1.0e-6f) {
+                        const float x = dpp(p) * a * s;
+                        tmp(k, p) = -x;
+                        tmp(b, nb) = x;
+                    } else {
+                        const float sb = rp(b, nb);
+                        if (std::fabs(sb) > 1.0e-6f) {
+                            const float x = a * dpp(nb) * sb;
+                            tmp(k, p) = x;
+                            tmp(b, nb) = -x;
+                        }
+                    }
+                }
+            }
+        }
+
+        // Polygonal cells.
+#pragma omp for schedule(static)
+        for (int p = 1; p <= npoly; ++p) {
+            if (fs.iwet(p) == 0) continue;
+            for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                const int k = g.faces_own(m, p);
+                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+                if (fs.iwet(nb) == 0) continue;
+                const float x = (fs.dppx(nb) * g.rpx(b, nb) + fs.dppy(nb) * g.rpy(b, nb) -
+                                 fs.dppx(p) * g.rpx(k, p) - fs.dppy(p) * g.rpy(k, p)) *
+                                fs.acoef(k, p);
+                tmp(k, p) = x;
+                tmp(b, nb) = -x;
+            }
+        }
+
+#pragma omp for schedule(static)
+        for (int m = 1; m <= njoint; ++m) {
+            const int p = g.cells_joint(m);
+            float s = 0.0f;
+            for (int k = 1; k <= g.ncface(p); ++k) s += tmp(k, p);
+            fs.su(p) += 0.2f * s;
+        }
+#pragma omp for schedule(static)
+        for (int p = 1; p <= npoly; ++p) {
+            float s = 0.0f;
+            for (int k = 1; k <= g.ncface(p); ++k) s += tmp(k, p);
+            fs.su(p) += 0.2f * s;
+        }
+    }
+}
+
+}  // namespace
+
+void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_state& is, der_state& ds,
+                       const der_settings& dset, const bnd_state& bs, const struct_state& ss, imp_state& st,
+                       flow_state& fs) {
+    imp_flux_prepare(g, fc, fs);
+    face_coefficients(g, is, fs);
+    if (fc.skewcor)
+        flow_imp_flux_skew(g, is, ds, dset, fs);
+    else
+        flow_imp_flux_noskew(g, is, fs);
+    flux_face_fluxes(g, bs, fs);
+    struct_face_fluxes(g, ss, fs);
+    sources(g, fc, fs);
+    if (fc.skewcor) skew_source(g, st, fs);
+}
+
+}  // namespace qel

@@ -1,0 +1,159 @@
+#include "hydro/implicit/pv_correction.hpp"
+
+#include <cmath>
+
+#include "hydro/implicit/face_fluxes.hpp"
+#include "hydro/implicit/imp_state.hpp"
+#include "hydro/wetting_drying.hpp"
+#include "numerics/der_eval.hpp"
+#include "numerics/interp_face.hpp"
+
+namespace qel {
+
+namespace {
+
+inline float floored(float d) {
+    return d > imp_denom_floor ? d : imp_denom_floor;
+}
+inline float depth_of(float p, float zb, float hmin) {
+    const float h = p * gravinv - zb;
+    return hmin > h ? hmin : h;
+}
+
+// pp of every boundary ghost from its interior cell (zero gradient).
+void ghost_corrections(const grid_geom& g, const bnd_state& bs, flow_state& fs) {
+    for (int j = 1; j <= bs.nedge_ghost; ++j) {
+        const int c = bs.edge_cells(j);
+        fs.pp(g.cell2cell(bs.edge_faces(j), c)) = fs.pp(c);
+    }
+    for (int s = 1; s <= bs.nqstr; ++s) {
+        const flux_bnd& q = bs.qstr(s);
+        for (int i = 1; i <= q.nbcells; ++i)
+            fs.pp(g.cell2cell(q.bfaces(i), q.bcells(i))) = fs.pp(q.bcells(i));
+    }
+    for (int s = 1; s <= bs.nxshstr; ++s) {
+        const xshore_bnd& x = bs.xshstr(s);
+        for (int i = 1; i <= x.nbcells; ++i)
+            fs.pp(g.cell2cell(x.bfaces(i), x.bcells(i))) = fs.pp(x.bcells(i));
+    }
+}
+
+// p and h of the boundary ghosts after the update.
+void ghost_levels(const grid_geom& g, const hydro_params& hp, const bnd_state& bs, flow_state& fs) {
+    for (int j = 1; j <= bs.nedge_ghost; ++j) {
+        const int c = bs.edge_cells(j);
+        fs.p(g.cell2cell(bs.edge_faces(j), c)) = fs.p(c);
+    }
+    const auto copy = [&](int c, int f) {
+        const int gh = g.cell2cell(f, c);
+        fs.p(gh) = fs.p(c);
+        fs.h(gh) = depth_of(fs.p(c), g.zb(gh), hp.hmin);
+    };
+    for (int s = 1; s <= bs.nqstr; ++s) {
+        const flux_bnd& q = bs.qstr(s);
+        for (int i = 1; i <= q.nbcells; ++i) copy(q.bcells(i), q.bfaces(i));
+    }
+    for (int s = 1; s <= bs.nxshstr; ++s) {
+        const xshore_bnd& x = bs.xshstr(s);
+        for (int i = 1; i <= x.nbcells; ++i)
+            if (fs.flux(x.bfaces(i), x.bcells(i)) <= 0.0f) copy(x.bcells(i), x.bfaces(i));
+    }
+}
+
+}  // namespace
+
+void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const bnd_state& bs, der_state& ds,
+          const der_settings& dset, flow_state& fs) {
+    ghost_corrections(g, bs, fs);
+    der_grad_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.pp, fs.dppx, fs.dppy);
+
+    const int n = g.ncells;
+    const int nt = g.ncells_total;
+    const vec1<float>& dc = dcoef(fs);
+    const vec1<float>& anb = anb_ratio(fs);
+    const bool skew = fc.skewcor;
+    const int njoint = usable_joint_cells(g);
+    const int npoly = g.ncells_poly;
+    const float prelax = fc.relax(var_p_update);
+    const float pfac = fc.pres_corr_fac;
+    const float hmin = hp.hmin;
+
+#pragma omp parallel
+    {
+        // Cell velocities and two-point flux corrections.
+#pragma omp for schedule(static)
+        for (int p = 1; p <= n; ++p) {
+            if (fs.iwet(p) == 0) continue;
+            const float c = fs.h(p) * dc(p) / floored(1.0f - anb(p));
+            fs.u(p) -= c * fs.dppx(p);
+            fs.v(p) -= c * fs.dppy(p);
+            for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                const int k = g.faces_own(m, p);
+                const int nb = g.cell2cell(k, p);
+                if (fs.iwet(nb) == 0) continue;
+                fs.flux(k, p) -= (fs.pp(nb) - fs.pp(p)) * fs.acoef(k, p);
+                fs.flux(g.cell2cell_back(k, p), nb) = -fs.flux(k, p);
+            }
+        }
+
+        // Skewness terms of joint cells (x-faces along y, y-faces along x).
+        if (skew) {
+#pragma omp for schedule(static)
+            for (int m = 1; m <= njoint; ++m) {
+                const int p = g.cells_joint(m);
+                if (fs.iwet(p) == 0) continue;
+                for (int axis = 0; axis < 2; ++axis) {
+                    const int nown = axis == 0 ? g.nfaces_own_x(p) : g.nfaces_own_y(p);
+                    const mat1<float>& rp = axis == 0 ? g.rpy : g.rpx;
+                    const vec1<float>& dpp = axis == 0 ? fs.dppy : fs.dppx;
+                    for (int j = 1; j <= nown; ++j) {
+                        const int k = axis == 0 ? g.faces_own_x(j, p) : g.faces_own_y(j, p);
+                        const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+                        if (nb > n || fs.iwet(nb) == 0) continue;
+                        const float a = fs.acoef(k, p);
+                        const float s = rp(k, p);
+                        float add = 0.0f;
+                        if (std::fabs(s) > 1.0e-6f) {
+                            add = dpp(p) * a * s;
+                        } else {
+                            const float sb = rp(b, nb);
+                            if (std::fabs(sb) > 1.0e-6f)
+                                add = -a * dpp(nb) * sb;
+                            else
+                                continue;
+                        }
+                        fs.flux(k, p) += add;
+                        fs.flux(b, nb) = -fs.flux(k, p);
+                    }
+                }
+            }
+
+            // Skewness terms of polygonal cells.
+#pragma omp for schedule(static)
+            for (int p = 1; p <= npoly; ++p) {
+                if (fs.iwet(p) == 0) continue;
+                for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                    const int k = g.faces_own(m, p);
+                    const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+                    if (nb > n || fs.iwet(nb) == 0) continue;
+                    fs.flux(k, p) += (fs.dppx(p) * g.rpx(k, p) + fs.dppy(p) * g.rpy(k, p) -
+                                      fs.dppx(nb) * g.rpx(b, nb) - fs.dppy(nb) * g.rpy(b, nb)) *
+                                     fs.acoef(k, p);
+                    fs.flux(b, nb) = -fs.flux(k, p);
+                }
+            }
+        }
+
+        // Water pressure, scaled correction and depth of every cell.
+#pragma omp for schedule(static)
+        for (int i = 1; i <= nt; ++i) {
+            fs.p(i) += prelax * fs.pp(i);
+            fs.pp(i) = fs.pp(i) * pfac;
+            fs.h(i) = depth_of(fs.p(i), g.zb(i), hmin);
+        }
+    }
+
+    ghost_levels(g, hp, bs, fs);
+}
+
+}  // namespace qel

@@ -1,0 +1,82 @@
+#pragma once
+// Fixture of the end-to-end tests: a fresh scratch folder per test, files
+// written into it, and the qel executable run there with standard input from
+// /dev/null (not a terminal). Output goes to stdout.txt and stderr.txt.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace qel::runtest {
+
+namespace fs = std::filesystem;
+
+// A 4 x 3 Cartesian grid of 100 m cells, 2 m deep, every cell active.
+inline std::string basin_cart() {
+    std::string t = "GRID_NUMBER_CELLS_X 4\nGRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X_BEGIN\n";
+    for (int k = 0; k < 4; ++k) t += "100\n";
+    t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+    for (int k = 0; k < 3; ++k) t += "100\n";
+    t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    for (int k = 0; k < 12; ++k) t += "2.0\n";
+    t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < 12; ++k) t += "1\n";
+    return t + "GRID_ACTIVITY_END\n";
+}
+
+class program_fixture : public ::testing::Test {
+protected:
+    // `prefix` names the scratch folder after the test group.
+    explicit program_fixture(std::string prefix) : prefix_(std::move(prefix)) {}
+
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / (prefix_ + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write(const std::string& name, const std::string& text) {
+        fs::create_directories((dir_ / name).parent_path());
+        std::ofstream(dir_ / name) << text;
+    }
+
+    // Runs qel with `args`; returns the exit status. A run that hangs is
+    // stopped after `timeout_s` seconds and shows as status 124.
+    int run(const std::string& args, int timeout_s = 60) {
+        const std::string cmd = "cd '" + dir_.string() + "' && timeout " + std::to_string(timeout_s) + " '" +
+                                QEL_EXE + "' " + args + " </dev/null >stdout.txt 2>stderr.txt";
+        const int st = std::system(cmd.c_str());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+
+    std::vector<std::string> lines(const std::string& name) const {
+        std::ifstream f(dir_ / name);
+        std::vector<std::string> out;
+        for (std::string l; std::getline(f, l);) out.push_back(l);
+        return out;
+    }
+    bool has_line(const std::string& name, const std::string& line) const { return count(name, line) > 0; }
+    long count(const std::string& name, const std::string& line) const {
+        const auto l = lines(name);
+        return std::count(l.begin(), l.end(), line);
+    }
+    // Index of the first line equal to `line` at or after `from`, or -1.
+    long find(const std::vector<std::string>& l, const std::string& line, long from = 0) const {
+        for (long k = from; k < static_cast<long>(l.size()); ++k)
+            if (l[static_cast<std::size_t>(k)] == line) return k;
+        return -1;
+    }
+
+    std::string prefix_;
+    fs::path dir_;
+};
+
+}  // namespace qel::runtest
