@@ -1,9 +1,15 @@
 // Gradient evaluation, slope limiting and cell-to-face interpolation on a
 // stretched Cartesian grid of 400 x 300 = 1.2e5 cells: the per-step hot
-// routines of the spatial-derivative module.
+// routines of the spatial-derivative module. The gradient evaluation is also
+// timed on 1000 x 1000 = 1e6 cells on one thread and on all threads, for the
+// speed-up of its parallel loops.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "grid/cartesian_reader.hpp"
@@ -68,6 +74,38 @@ void BM_der_grad_eval(benchmark::State& st) {
     st.SetItemsProcessed(st.iterations() * c.g.ncells);
 }
 BENCHMARK(BM_der_grad_eval)->Arg(der_cbgg)->Arg(der_cbwlsfs)->Arg(der_cbfd);
+
+// One grid of 1e6 cells per scheme, built on first use and kept.
+der_bench_case& million_cell_case(int scheme) {
+    static std::map<int, std::unique_ptr<der_bench_case>> cases;
+    auto& c = cases[scheme];
+    if (!c) c = std::make_unique<der_bench_case>(1000, 1000, scheme, 0);
+    return *c;
+}
+
+// Arguments: scheme, threads (0: all the processors).
+void BM_der_grad_eval_1e6(benchmark::State& st) {
+    der_bench_case& c = million_cell_case(static_cast<int>(st.range(0)));
+    const int saved = omp_get_max_threads();
+    const int threads = st.range(1) > 0 ? static_cast<int>(st.range(1)) : omp_get_num_procs();
+    omp_set_num_threads(threads);
+    for (auto _ : st) {
+        der_grad_eval(c.ds, c.ds.grad_op_wet, c.g, 0, c.phi, c.gx, c.gy);
+        benchmark::DoNotOptimize(c.gx.data());
+    }
+    omp_set_num_threads(saved);
+    st.SetLabel(std::to_string(threads) + " threads");
+    st.SetItemsProcessed(st.iterations() * c.g.ncells);
+}
+BENCHMARK(BM_der_grad_eval_1e6)
+    ->Args({der_cbgg, 1})
+    ->Args({der_cbgg, 2})
+    ->Args({der_cbgg, 4})
+    ->Args({der_cbgg, 0})
+    ->Args({der_cbwlsfs, 1})
+    ->Args({der_cbwlsfs, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_der_gradvec_eval(benchmark::State& st) {
     der_bench_case c(400, 300, der_cbgg, 0);

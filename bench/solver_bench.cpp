@@ -1,11 +1,30 @@
-// Linear solvers on a Cartesian Poisson-like system of 400 x 300 cells:
-// one solve call per iteration of the benchmark, as the flow step makes it,
-// plus the vector kernels of the Krylov solvers.
+// Linear solvers on a pressure-correction-like Poisson system (diffusion
+// coefficients ds/dn, a smooth source, Dirichlet ghost values) of a
+// 500 x 500 Cartesian grid and of a 250 000-cell triangle mesh: one solve
+// call per benchmark iteration, as the flow step makes it, on one thread and
+// on all threads; plus the vector kernels of the Krylov solvers.
+//
+// Counters: "iters" is the number of inner iterations the call actually
+// used (the smallest budget that gives the same result as the full budget,
+// found once on one thread; the sweep solvers always use their budget), and
+// "res_ratio" the root-mean-square residual after the call over the one
+// before it. Every equation is solved without under-relaxation, so that
+// all of them solve the same system.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "grid/geometry_unstruct.hpp"
+#include "grid/grid_defaults.hpp"
+#include "grid/mesh_reader.hpp"
 #include "numerics/solver.hpp"
 #include "numerics/vector_kernels.hpp"
 
@@ -21,13 +40,22 @@ struct poisson_system {
     run_control rc;
 };
 
+void finish_system(poisson_system& p) {
+    const auto nt = static_cast<std::size_t>(p.g.ncells_total);
+    p.su.assign(nt, 0.0f);
+    p.sp.assign(nt, 0.0f);
+    p.res.assign(nt, 0.0f);
+    for (int c = 1; c <= p.g.ncells; ++c) p.su(c) = 0.001f * std::sin(0.01f * static_cast<float>(c));
+    p.fs.iwet.assign(nt, 1);
+}
+
 // nx x ny unit cells numbered row by row, faces N, E, S, W, a ghost cell
-// behind every boundary face; diffusion coefficients 1 inside and 2 at the
-// boundary, a smooth source and Dirichlet ghost values.
-poisson_system& system_400x300() {
+// behind every boundary face; coefficients ds/dn: 1 inside, 2 towards a
+// ghost centre on the boundary face.
+poisson_system& cartesian_system() {
     static poisson_system s = [] {
         poisson_system p;
-        const int nx = 400, ny = 300, n = nx * ny;
+        const int nx = 500, ny = 500, n = nx * ny;
         const int nghost = 2 * nx + 2 * ny;
         grid_geom& g = p.g;
         g.ncells = n;
@@ -51,31 +79,157 @@ poisson_system& system_400x300() {
                         g.cell2cell(k, c) = nb[k - 1];
                     } else {
                         g.cell2cell(k, c) = ++ghost;
+                        g.ncface(ghost) = 1;
+                        g.cell2cell(1, ghost) = c;
                         p.acoef(k, c) = 2.0f;
                         p.phi0(ghost) = 0.01f * static_cast<float>(i + j);
                     }
                 }
             }
         }
-        p.su.assign(nt, 0.0f);
-        p.sp.assign(nt, 0.0f);
-        p.res.assign(nt, 0.0f);
-        for (int c = 1; c <= n; ++c) p.su(c) = 0.001f * std::sin(0.01f * static_cast<float>(c));
-        p.fs.iwet.assign(nt, 1);
+        finish_system(p);
         return p;
     }();
     return s;
 }
 
-void bm_solve(benchmark::State& state) {
-    poisson_system& p = system_400x300();
+// 250 x 500 squares of 10 m, each split into two triangles, interior nodes
+// moved by up to 0.2 of a side: 250 000 cells read through the mesh reader.
+// Coefficients ds/dn from the mesh geometry.
+poisson_system& mesh_system() {
+    static poisson_system s = [] {
+        poisson_system p;
+        const int nx = 250, ny = 500;
+        const float h = 10.0f;
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("qel_solver_bench_" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(dir);
+        const auto file = dir / "mesh.2dm";
+        {
+            std::ofstream f(file);
+            f << "MESH2D\n";
+            auto node = [&](int i, int j) { return 1 + i + j * (nx + 1); };
+            int e = 0;
+            for (int j = 0; j < ny; ++j)
+                for (int i = 0; i < nx; ++i) {
+                    const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), d = node(i, j + 1);
+                    if ((i + j) % 2 == 0) {
+                        f << "E3T " << ++e << ' ' << a << ' ' << b << ' ' << c << " 1\n";
+                        f << "E3T " << ++e << ' ' << a << ' ' << c << ' ' << d << " 1\n";
+                    } else {
+                        f << "E3T " << ++e << ' ' << a << ' ' << b << ' ' << d << " 1\n";
+                        f << "E3T " << ++e << ' ' << b << ' ' << c << ' ' << d << " 1\n";
+                    }
+                }
+            std::mt19937 rng(3);
+            std::uniform_real_distribution<float> u(-0.2f * h, 0.2f * h);
+            f.precision(9);
+            for (int j = 0; j <= ny; ++j)
+                for (int i = 0; i <= nx; ++i) {
+                    const bool inner = i > 0 && i < nx && j > 0 && j < ny;
+                    const float x = i * h + (inner ? u(rng) : 0.0f), y = j * h + (inner ? u(rng) : 0.0f);
+                    f << "ND " << node(i, j) << ' ' << x << ' ' << y << " -1.0\n";
+                }
+        }
+        grid_geom& g = p.g;
+        grid_defaults(g);
+        g.grid_type = 2;
+        g.grid_file = file.string();
+        std::vector<node_str> strings;
+        read_grid_2dm(g, strings);
+        geometry_unstruct(g);
+        std::filesystem::remove_all(dir);
+
+        const auto nt = static_cast<std::size_t>(g.ncells_total);
+        p.acoef.resize(static_cast<std::size_t>(g.nmaxfaces), nt, 0.0f);
+        p.phi0.assign(nt, 0.0f);
+        for (int c = 1; c <= g.ncells; ++c)
+            for (int k = 1; k <= g.ncface(c); ++k) p.acoef(k, c) = g.dsxy(k, c);
+        for (int c = g.ncells + 1; c <= g.ncells_total; ++c) p.phi0(c) = 0.001f * (g.x(c) + g.y(c));
+        finish_system(p);
+        return p;
+    }();
+    return s;
+}
+
+double rms_residual(const poisson_system& p, const vec1<float>& phi) {
+    const grid_geom& g = p.g;
+    double sum = 0.0;
+    for (int c = 1; c <= g.ncells; ++c) {
+        double ap = 0.0, s = p.su(c);
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            ap += p.acoef(k, c);
+            s += static_cast<double>(p.acoef(k, c)) * phi(g.cell2cell(k, c));
+        }
+        const double r = s - ap * phi(c);
+        sum += r * r;
+    }
+    return std::sqrt(sum / g.ncells);
+}
+
+// One solve of the system from its starting state with the given budget.
+vec1<float> solve_once(poisson_system& p, int isolver, int ivar, int nsweep) {
     flow_ctrl ctrl;
     solver_mod sm;
     solver_default(ctrl, sm);
-    ctrl.isolver = static_cast<int>(state.range(0));
-    const int ivar = static_cast<int>(state.range(1));
-    const int nsweep = static_cast<int>(state.range(2));
-    for (int k = 1; k <= 5; ++k) ctrl.nsweep(k) = ctrl.nsweep0(k) = nsweep;
+    ctrl.isolver = isolver;
+    for (int k = 1; k <= 5; ++k) ctrl.nsweep(k) = ctrl.nsweep0(k) = nsweep, ctrl.relax(k) = 1.0f;
+    solver_alloc(p.g, ctrl, sm);
+    vec1<float> su = p.su, phi = p.phi0;
+    solve(p.g, ctrl, p.fs, p.rc, sm, p.acoef, su, p.sp, p.res, phi, ivar);
+    return phi;
+}
+
+// Inner iterations a solver with a convergence test really used: the
+// smallest budget whose result equals that of the full budget, on one
+// thread so that every budget repeats its arithmetic exactly. (Budgets are
+// tried in turn: the five-point solvers test convergence only after half
+// their budget, so the equality is not monotone in the budget.) Found once
+// per case.
+int iterations_used(poisson_system& p, int isolver, int ivar, int nsweep) {
+    const bool sweeps =
+        isolver == solver_gauss_seidel || isolver == solver_gs_sor || (isolver == solver_hybrid && ivar != 1);
+    if (sweeps) return isolver == solver_hybrid ? 4 * nsweep : nsweep;
+    static std::map<std::string, int> found;
+    const std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(&p)) + ' ' +
+                            std::to_string(isolver) + ' ' + std::to_string(ivar) + ' ' +
+                            std::to_string(nsweep);
+    if (auto it = found.find(key); it != found.end()) return it->second;
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const vec1<float> full = solve_once(p, isolver, ivar, nsweep);
+    int used = nsweep;
+    for (int k = 1; k < nsweep; ++k) {
+        const vec1<float> r = solve_once(p, isolver, ivar, k);
+        bool same = true;
+        for (int c = 1; c <= p.g.ncells && same; ++c) same = r(c) == full(c);
+        if (same) {
+            used = k;
+            break;
+        }
+    }
+    omp_set_num_threads(saved);
+    found[key] = used;
+    return used;
+}
+
+// Arguments: grid (0 Cartesian 500 x 500, 1 mesh of 250 000 cells),
+// isolver, equation, inner iterations, threads (0: all the processors).
+void bm_solve(benchmark::State& state) {
+    poisson_system& p = state.range(0) == 0 ? cartesian_system() : mesh_system();
+    const int isolver = static_cast<int>(state.range(1));
+    const int ivar = static_cast<int>(state.range(2));
+    const int nsweep = static_cast<int>(state.range(3));
+    const int threads = state.range(4) > 0 ? static_cast<int>(state.range(4)) : omp_get_num_procs();
+    const int iters = iterations_used(p, isolver, ivar, nsweep);
+
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    flow_ctrl ctrl;
+    solver_mod sm;
+    solver_default(ctrl, sm);
+    ctrl.isolver = isolver;
+    for (int k = 1; k <= 5; ++k) ctrl.nsweep(k) = ctrl.nsweep0(k) = nsweep, ctrl.relax(k) = 1.0f;
     solver_alloc(p.g, ctrl, sm);
     vec1<float> su = p.su, phi = p.phi0;
     for (auto _ : state) {
@@ -86,24 +240,33 @@ void bm_solve(benchmark::State& state) {
         solve(p.g, ctrl, p.fs, p.rc, sm, p.acoef, su, p.sp, p.res, phi, ivar);
         benchmark::DoNotOptimize(phi.data());
     }
-    state.SetLabel(solver_name_table[static_cast<std::size_t>(ctrl.isolver)]);
+    omp_set_num_threads(saved);
+    state.counters["iters"] = iters;
+    state.counters["res_ratio"] = rms_residual(p, phi) / rms_residual(p, p.phi0);
+    state.SetLabel(std::string(state.range(0) == 0 ? "cart500x500 " : "mesh250k ") +
+                   solver_name_table[static_cast<std::size_t>(ctrl.isolver)] + " ivar " +
+                   std::to_string(ivar) + ", " + std::to_string(threads) + " threads");
     state.SetItemsProcessed(state.iterations() * p.g.ncells);
 }
 
-// (isolver, equation, inner iterations) as the hydrodynamic defaults set them.
-BENCHMARK(bm_solve)
-    ->Args({solver_gauss_seidel, 1, 100})
-    ->Args({solver_gs_sor, 1, 80})
-    ->Args({solver_bicgstab, 1, 15})
-    ->Args({solver_gmres, 1, 20})
-    ->Args({solver_hybrid, 2, 5})
-    ->Args({solver_sip, 1, 30})
-    ->Args({solver_iccg, 1, 30})
-    ->Args({solver_iccgstab, 2, 7})
-    ->Unit(benchmark::kMillisecond);
+// (grid, isolver, equation, inner iterations) as the hydrodynamic defaults
+// set them, each on one thread and on all threads. On the mesh the
+// five-point solvers would run GMRES, so they are left out there.
+void solve_args(benchmark::internal::Benchmark* b) {
+    const int cases[][4] = {
+        {0, solver_gauss_seidel, 1, 100}, {0, solver_gs_sor, 1, 80}, {0, solver_bicgstab, 1, 15},
+        {0, solver_gmres, 1, 20},         {0, solver_hybrid, 1, 20}, {0, solver_hybrid, 2, 5},
+        {0, solver_sip, 1, 30},           {0, solver_iccg, 1, 30},   {0, solver_iccgstab, 2, 7},
+        {1, solver_gauss_seidel, 1, 100}, {1, solver_gs_sor, 1, 80}, {1, solver_bicgstab, 1, 15},
+        {1, solver_gmres, 1, 20},         {1, solver_hybrid, 1, 20},
+    };
+    for (const auto& c : cases)
+        for (int threads : {1, 0}) b->Args({c[0], c[1], c[2], c[3], threads});
+}
+BENCHMARK(bm_solve)->Apply(solve_args)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void bm_dot_product(benchmark::State& state) {
-    const int n = 120000;
+    const int n = 250000;
     std::vector<float> a(n, 0.5f), b(n, 2.0f);
     for (auto _ : state) benchmark::DoNotOptimize(adbk(n, a.data(), b.data()));
     state.SetItemsProcessed(state.iterations() * n);
@@ -111,7 +274,7 @@ void bm_dot_product(benchmark::State& state) {
 BENCHMARK(bm_dot_product);
 
 void bm_scaled_add(benchmark::State& state) {
-    const int n = 120000;
+    const int n = 250000;
     std::vector<float> a(n, 0.5f), b(n, 2.0f);
     for (auto _ : state) {
         aesmbpak(n, 1e-7f, b.data(), a.data());

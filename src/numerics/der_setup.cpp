@@ -24,15 +24,21 @@ const vec1<int>& wet_flags(const flow_state& fs, const grid_geom& g, vec1<int>& 
 }
 
 // Marks the active cells whose wet flag changed and their face neighbours,
-// and lists the marked active cells in ascending order.
+// and lists the marked active cells in ascending order. The least squares
+// on a mesh also fit the cells that share only a node with a cell (the
+// extended stencil), so there those cells are marked too: otherwise they
+// would go on using a cell that has dried, or miss one that has wetted.
 void update_list(const grid_geom& g, const flow_state& fs, der_state& ds) {
     ds.der_nlist = 0;
     if (fs.iwet.size() < extent(g.ncells_total) || fs.iwet1.size() < extent(g.ncells_total)) return;
+    const bool ext = ds.grad_op_wet.scheme == der_cbwlsfs && g.ncell_ext.size() >= extent(g.ncells_total);
     ds.mark.fill(0);
     for (int i = 1; i <= g.ncells; ++i) {
         if (fs.iwet(i) == fs.iwet1(i)) continue;
         ds.mark(i) = 1;
         for (int k = 1; k <= g.ncface(i); ++k) ds.mark(g.cell2cell(k, i)) = 1;
+        if (ext)
+            for (int k = 1; k <= g.ncell_ext(i); ++k) ds.mark(g.cell2cell_ext(k, i)) = 1;
     }
     for (int i = 1; i <= g.ncells; ++i)
         if (ds.mark(i)) ds.der_list(++ds.der_nlist) = i;

@@ -2,9 +2,9 @@
 //
 // The equation and face roles are those of iccg5: faces 3 and 4 lower,
 // faces 1 and 2 upper neighbours, faces 5 and above not part of it. The
-// preconditioner has the same shape as iccg5's with pivots that are not
-// floored; convergence is tested from the first iteration on the L1
-// residual, and there is no divergence test.
+// preconditioner has the same shape as iccg5's (the same for a symmetric
+// matrix) with pivots that are not floored; convergence is tested from the
+// first iteration on the L1 residual, and there is no divergence test.
 #include <algorithm>
 #include <cmath>
 
@@ -67,9 +67,14 @@ void iccgstab5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
 
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= nt; ++i) d(i) = 0.0f;
+    // Pivots of the incomplete factor (D - L) D^-1 (D - U) of the matrix:
+    // each lower coupling times the coupling back from that neighbour. (The
+    // square of the cell's own coefficient is the same for a symmetric
+    // matrix, but for a convection-dominated one it makes the pivots
+    // collapse and the iteration diverge.)
     for (int i = 1; i <= n; ++i) {
-        const float a4 = acoef(4, i), a3 = acoef(3, i);
-        const float f = ap(i) - a4 * a4 * d(g.cell2cell(4, i)) - a3 * a3 * d(g.cell2cell(3, i));
+        const int w4 = g.cell2cell(4, i), s3 = g.cell2cell(3, i);
+        const float f = ap(i) - acoef(4, i) * acoef(2, w4) * d(w4) - acoef(3, i) * acoef(1, s3) * d(s3);
         d(i) = 1.0f / f + 1.0e-20f;
     }
 
