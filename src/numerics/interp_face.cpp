@@ -83,7 +83,9 @@ void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec
                 const int kb = g.cell2cell_back(k, p);
                 const float f = fintp(k, p);
                 const float fp = phi(p), fn = phi(n);
-                const float lin = (1.0f - f) * fp + f * fn;
+                // Written from the cell's value so that a uniform field gives
+                // exactly its value at every face (no spurious gradient).
+                const float lin = fp + f * (fn - fp);
                 const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
                 float v = lin;
                 switch (mode) {

@@ -184,6 +184,7 @@ TEST_F(DivergenceDump, WaveLinesOnlyInRunsWithWaves) {
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_EQ(blocks[2][0], " Whgt(i),Wper(i),Wlen(i)");
     EXPECT_EQ(blocks[2][1], " 1.5 8.0 60.0");
+    EXPECT_EQ(blocks[2][2], " wavestrx(i),wavestry(i)");
 }
 
 TEST_F(DivergenceDump, StopWritesTheReportThenEndsTheRunWithItsMessage) {

@@ -20,6 +20,9 @@
 #include "hydro/hydro_defaults.hpp"
 #include "hydro/hydro_init.hpp"
 #include "hydro/hydro_summary.hpp"
+#include "hydro/implicit/deferred_correction.hpp"
+#include "hydro/implicit/face_values.hpp"
+#include "hydro/implicit/imp_state.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/der_setup.hpp"
 #include "numerics/interp_face.hpp"
@@ -96,6 +99,16 @@ void link_boundaries(model& m) {
     m.ev_links.obfaces = faces;
 }
 
+// Every time step solves its equations at least once. The card reader
+// rejects a limit below 1; the one matrix solver without an iteration default
+// (ADI, run as Gauss-Seidel sweeps) takes the Gauss-Seidel default, so that
+// no step advances the time without solving.
+void keep_outer_iterations(const grid_geom& g, flow_ctrl& fc) {
+    if (fc.maxit >= 1) return;
+    fc.maxit = g.ncells / 5000 + 30;
+    fc.maxit0 = fc.maxit;
+}
+
 void init_modules(model& m) {
     console_line("Initializing Modules");
     bnd_init(m.grid, m.bnd);
@@ -104,6 +117,10 @@ void init_modules(model& m) {
     solver_alloc(m.grid, m.ctrl, m.solver);
     hydro_init(m.grid, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work,
                [&m](vec1<float>& lat) { read_cell_lats(m.grid, lat); });
+    keep_outer_iterations(m.grid, m.ctrl);
+    imp_check_settings(m.ctrl);
+    imp_alloc(m.grid, m.imp);
+    deferred_alloc(m.grid, m.defcor);
     node_interp_setup(m.grid, m.interp);
     der_coef_init(m.der, m.grid, m.ctrl.skewcor, m.flow, m.interp, m.ders);
     // Roughness datasets cannot be read yet: a dataset named on a friction
@@ -167,6 +184,7 @@ void initial_gradients_and_fluxes(model& m) {
     der_grad_eval(m.ders, m.ders.grad_op_all, g, 0, g.zb, g.dzbx, g.dzby);
     interp_scal_cell2face(g, m.interp, m.flow.iwet, m.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,
                           &g.dzby);
+    flow_grad_interp(g, m.hydro, m.ctrl, m.interp, m.ders, m.der, m.flow);
     if (m.hotstart.cold_start || !m.hotstart.ic_flux_read) flow_convflux(g, m.interp.fintp, m.flow);
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, m.flow, m.fricst);
     flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, m.flow, m.ev_work);

@@ -13,6 +13,10 @@
 #include "hydro/flow_state.hpp"
 #include "hydro/friction_settings.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "hydro/implicit/convergence_test.hpp"
+#include "hydro/implicit/deferred_correction.hpp"
+#include "hydro/implicit/imp_state.hpp"
+#include "hydro/implicit/step_timing.hpp"
 #include "hydro/step_stats.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "io/hotstart_cards.hpp"
@@ -58,6 +62,10 @@ struct model {
     eddy_links ev_links;     // what the eddy viscosity reads of boundaries and structures
     eddy_work ev_work;       // scratch of the eddy viscosity
     step_stats stats;        // extremes of the last step
+    imp_state imp;           // face eddy viscosity and scratch of the implicit step
+    deferred_state defcor;   // scratch of the deferred convection corrections
+    conv_state conv;         // residual history of the outer iterations of a step
+    imp_timing imp_time;     // time spent in the implicit step
 
     bnd_state bnd;                  // boundary strings and closed edges
     std::vector<node_str> nodestr;  // node strings of a mesh grid file

@@ -11,11 +11,16 @@ void flow_face_depth_pgrad(const grid_geom& g, const hydro_params& hp, flow_stat
     const float hmin = hp.hmin;
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) {
+        // The face values enter relative to the cell's own value: the face
+        // vectors of a closed cell sum to zero, so the gradient is the same,
+        // but a level that is uniform gives exactly zero instead of the
+        // rounding of the products, which would drive currents in still water.
+        const float pc = fs.p(i);
         float sx = 0.0f, sy = 0.0f;
         for (int k = 1; k <= g.ncface(i); ++k) {
             const float pk = fs.pk(k, i);
-            sx += pk * g.dsx(k, i);
-            sy += pk * g.dsy(k, i);
+            sx += (pk - pc) * g.dsx(k, i);
+            sy += (pk - pc) * g.dsy(k, i);
             const float hk = pk * gravinv - g.zbk(k, i);
             fs.hk(k, i) = hmin > hk ? hmin : hk;
         }

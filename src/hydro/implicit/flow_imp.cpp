@@ -1,13 +1,205 @@
 #include "hydro/implicit/flow_imp.hpp"
 
+#include <iostream>
+
+#include "boundary/boundary_hooks.hpp"
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "hydro/bed_stress.hpp"
+#include "hydro/implicit/conv_functions.hpp"
+#include "hydro/implicit/convergence_test.hpp"
+#include "hydro/implicit/debug_checks.hpp"
+#include "hydro/implicit/end_of_step.hpp"
+#include "hydro/implicit/face_values.hpp"
+#include "hydro/implicit/momentum_assembly.hpp"
+#include "hydro/implicit/pressure_correction.hpp"
+#include "hydro/implicit/pv_correction.hpp"
+#include "hydro/implicit/step_recalc.hpp"
+#include "hydro/implicit/volume_residual.hpp"
+#include "hydro/implicit/water_balance.hpp"
+#include "hydro/wetting_drying.hpp"
+#include "numerics/der_setup.hpp"
+#include "numerics/solver.hpp"
+#include "structures/structure_hooks.hpp"
+
 namespace qel {
 
-// The momentum and pressure-correction step is not assembled yet: the flow
-// state is left as it is (a closed basin at rest stays at rest) and the step
-// is reported converged.
+namespace {
+
+// The solver fields written for inspection before a failed step is repeated
+// or the run stops. The output module writes no debug datasets yet, so the
+// dump is empty; the calls stand where the dump belongs.
+void write_debug_fields(const model& /*m*/) {}
+
+void console_line(const std::string& line) {
+    std::cout << line << '\n';
+}
+
+void log_line(const std::string& line) {
+    diag_log_lines({line});
+}
+
+// Time spent in a block, added to one of the step's counters.
+class timed {
+public:
+    explicit timed(double& sum) : sum_(sum), t0_(imp_clock()) {}
+    ~timed() { sum_ += imp_clock() - t0_; }
+    timed(const timed&) = delete;
+    timed& operator=(const timed&) = delete;
+
+private:
+    double& sum_;
+    double t0_;
+};
+
+// The forcing of the new time and the wet/dry state, before the iterations.
+void step_forcing(model& m) {
+    bnd_update(m.bnd);
+    flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
+    der_coef_update(m.der, m.grid, m.flow, m.interp, m.ders);
+    // Wave parameters for the new depths and the meteorological updates
+    // belong here; the coupling and the wind, pressure and station sources
+    // cannot be switched on yet, so there is nothing to evaluate.
+}
+
+// A failed linear solve (a NaN in the solution, or a solver that diverged):
+// repeat the step (false) or, without the automatic time step, stop.
+bool solve_failed(model& m, const debug_fields_writer& dump) {
+    flow_ctrl& fc = m.ctrl;
+    if (fc.autodt) return false;
+    if (!(fc.iprint > 0 && fc.iter % fc.iprint == 0)) diag_message(flow_residual_line(fc.iter, fc));
+    flow_step_stat(m.grid, fc, m.flow, m.stats, 1);
+    dump();
+    flow_divergent_stop();
+}
+
+// The work after the outer iterations of a completed step.
+void step_close(model& m) {
+    grid_geom& g = m.grid;
+    flow_state& fs = m.flow;
+    if (m.met.precip_on) flow_rainevap(g, m.hydro, m.ctrl, m.met, fs);
+    velface_eta(g, m.hydro, m.bnd, m.structs, m.run, m.imp, fs);
+    fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
+    struct_update(g, m.structs, fs);
+    flow_step_stat(g, m.ctrl, fs, m.stats, 1);
+    if (m.hydro.water_balance) flow_mass_balance(g, m.ctrl, fs, m.bnd, m.met, m.hydro);
+}
+
+// One attempt at the step. True when the step is complete (converged or
+// iterations exhausted); false when it failed and is to be repeated with a
+// smaller step. Ends the run when it failed without the automatic time step.
+bool flow_attempt(model& m) {
+    grid_geom& g = m.grid;
+    flow_ctrl& fc = m.ctrl;
+    flow_state& fs = m.flow;
+    solver_mod& sm = m.solver;
+    imp_timing& tm = m.imp_time;
+    const bool debug = m.run.debug_mode;
+    const debug_fields_writer dump = [&m] { write_debug_fields(m); };
+
+    step_forcing(m);
+    diag_message(" ", flow_step_line(fc));
+    {
+        timed t(tm.assembly);
+        flow_srcsnk_static(g, fc, m.run, m.met, {}, {}, fs);
+    }
+
+    const conv_fn conv = conv_for_momentum(fc.advection_scheme);
+    // Every step solves the equations at least once: the card reader and the
+    // flow set-up keep the limit at 1 or more.
+    const int maxit = fc.maxit > 0 ? fc.maxit : 1;
+    const conv_inputs cin{debug, fc.autodt};
+
+    for (fc.iter = 1; fc.iter <= maxit; ++fc.iter) {
+        ++tm.iterations;
+        flux_distribute(g, m.bnd, fs);
+        {
+            timed t(tm.assembly);
+            coeffsourcesink_uv(g, m.hydro, m.run, m.met, m.fricst, fs, conv);
+            defcor_momentum(fc.advection_scheme, g, m.interp, fs, m.defcor);
+            bound_uv(g, m.bnd, fs);
+        }
+        if (debug) flow_nan_diag(g, fs, sm, dump);
+        {
+            timed t(tm.solves);
+            solve(g, fc, fs, m.run, sm, fs.acoef, fs.su, fs.spu, fs.rsu, fs.u, var_u);
+        }
+        if (sm.solver_status == 0) return solve_failed(m, dump);
+        {
+            timed t(tm.solves);
+            solve(g, fc, fs, m.run, sm, fs.acoef, fs.sv, fs.spv, fs.rsv, fs.v, var_v);
+        }
+        if (sm.solver_status == 0) return solve_failed(m, dump);
+        {
+            timed t(tm.assembly);
+            coefsourcesink_pp(g, fc, m.interp, m.ders, m.der, m.bnd, m.structs, m.imp, fs);
+            bound_pp(g, m.bnd, fs);
+        }
+        if (debug) linsys_nan_check(g, fs, sm, dump, var_pp);
+        {
+            timed t(tm.solves);
+            solve(g, fc, fs, m.run, sm, fs.acoef, fs.su, fs.sp, fs.rsp, fs.pp, var_pp);
+        }
+        if (sm.solver_status == 0) return solve_failed(m, dump);
+
+        pvfc(g, m.hydro, fc, m.bnd, m.ders, m.der, fs);
+        flow_grad_interp(g, m.hydro, fc, m.interp, m.ders, m.der, fs);
+        flux_distribute(g, m.bnd, fs);
+        flux_face_fluxes(g, m.bnd, fs);
+        fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
+        flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, fs, m.ev_work);
+        if (debug) flow_step_stat(g, fc, fs, m.stats, 0);
+
+        // The console shows the first residuals once the second iteration
+        // has run, and every iprint-th iteration.
+        const bool print_due = fc.iprint > 0 && fc.iter % fc.iprint == 0;
+        const std::string line = flow_residual_line(fc.iter, fc);
+        if (fc.iter == 2) console_line(flow_residual_line(1, fc));
+        if (print_due) console_line(line);
+
+        const int status = flow_conv_test(fc, m.conv, m.stats, cin);
+        sm.solver_status = status;
+        if (status == conv_converged) {
+            if (!print_due && !debug) console_line(line);
+            log_line(line);
+            return true;
+        }
+        if (status == conv_failed) {
+            if (!print_due) console_line(line);
+            log_line(line);
+            flow_step_stat(g, fc, fs, m.stats, 1);
+            dump();
+            if (fc.autodt) return false;
+            flow_divergent_stop();
+        }
+        if (fc.iter == maxit) {
+            if (!print_due) console_line(line);
+            log_line(line);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string flow_step_line(const flow_ctrl& fc) {
+    return "ntime=" + format_i(fc.nstep, 8) + ",  dt=" + format_f(fc.dtime, 8, 3) +
+           ", time=" + format_es(fc.timesecs, 12, 5);
+}
+
+std::string flow_residual_line(int iter, const flow_ctrl& fc) {
+    std::string line = " " + format_i(iter, 8);
+    for (int e : {var_pp, var_u, var_v}) line += "   " + format_es(fc.resnorm(e), 12, 4);
+    return line;
+}
+
 void flow_imp(model& m) {
-    m.solver.solver_status = 2;
-    m.ctrl.resnorm(1) = 0.0f;
+    timed t(m.imp_time.total);
+    // A failed attempt is computed again from the start of the step with the
+    // halved time step, until it completes or flow_recalculate stops the run.
+    while (!flow_attempt(m)) flow_recalculate(m, [&m] { write_debug_fields(m); });
+    step_close(m);
+    ++m.imp_time.steps;
 }
 
 }  // namespace qel

@@ -1,14 +1,29 @@
 #pragma once
 // One hydrodynamic time step of the implicit flow solver.
+#include <string>
+
 #include "control/run/model.hpp"
 
 namespace qel {
 
-// Advances the flow state by one time step (outer iterations of momentum
-// and pressure correction) and reports how the step went in
-// solver_status (2 converged, 3 accepted without full convergence) and the
-// residual norms in ctrl.resnorm. A step that cannot be solved is repeated
-// with a smaller time step or ends the run through diag_error.
+// Advances water level, velocities and face fluxes by one time step: the
+// boundary update, wetting and drying and the step-constant terms, then
+// outer iterations (momentum, pressure correction, corrections, gradients,
+// friction, eddy viscosity) until the residual test (flow_conv_test) ends
+// them, then precipitation, the end-of-step fields, friction, structures,
+// the line of step extremes and, when switched on, the water balance.
+// solver_status leaves as 2 (converged), 1 or 3 (iterations exhausted; 3
+// asks the time-step control for a smaller step). A failed step is repeated
+// from its start with a halved step (flow_recalculate) when the automatic
+// time step is on; otherwise, or at the halving limit, the run ends with
+// "Model is divergent" (diag_error).
 void flow_imp(model& m);
+
+// "ntime=" nstep (I8) ",  dt=" dtime (F8.3) ", time=" timesecs (ES12.5).
+std::string flow_step_line(const flow_ctrl& fc);
+
+// One blank, iter (I8), then the residual norms of the pressure correction,
+// u and v, each after three blanks as ES12.4: 54 characters.
+std::string flow_residual_line(int iter, const flow_ctrl& fc);
 
 }  // namespace qel

@@ -1,0 +1,153 @@
+// Whole hydrodynamic time steps (flow_imp in the time loop) on a 500 x 500
+// (250,000-cell) closed basin of 10 m cells, 3 m deep, started from a tilted
+// water surface, with the default settings (GMRES, default iteration
+// limits, exponential convection, subgrid turbulence, bed roughness). One
+// benchmark iteration runs 20 steps; the counters give seconds per step,
+// outer iterations per step, the shares of assembly and linear solves, and
+// the peak resident memory of the process. Run at 1 thread and at all.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+#include <sys/resource.h>
+
+#include <iostream>
+#include <memory>
+#include <sstream>
+
+#include "boundary/boundary_hooks.hpp"
+#include "control/debug_cards.hpp"
+#include "control/messages.hpp"
+#include "control/run/flow_update.hpp"
+#include "control/run/model.hpp"
+#include "control/run/time_step_control.hpp"
+#include "forcing/met_cards.hpp"
+#include "grid/cartesian_reader.hpp"
+#include "grid/geometry_cart.hpp"
+#include "grid/grid_defaults.hpp"
+#include "hydro/bed_stress.hpp"
+#include "hydro/face_flux_init.hpp"
+#include "hydro/hydro_defaults.hpp"
+#include "hydro/hydro_init.hpp"
+#include "hydro/implicit/deferred_correction.hpp"
+#include "hydro/implicit/face_values.hpp"
+#include "hydro/implicit/flow_imp.hpp"
+#include "hydro/implicit/imp_state.hpp"
+#include "hydro/wetting_drying.hpp"
+#include "numerics/der_eval.hpp"
+#include "numerics/der_setup.hpp"
+#include "numerics/interp_face.hpp"
+#include "numerics/solver.hpp"
+
+namespace {
+
+constexpr int n_side = 500;
+constexpr int steps_per_run = 20;
+
+std::unique_ptr<qel::model> make_basin() {
+    using namespace qel;
+    auto mp = std::make_unique<model>();
+    model& m = *mp;
+    m.run.run_mode = 2;
+    debug_defaults(m.run);
+    hydro_default(m.hydro, m.ctrl);
+    solver_default(m.ctrl, m.solver);
+    fric_default(m.fric);
+    der_default(m.der);
+    wind_default(m.met);
+    m.ctrl.dtime = 10.0f;
+    m.ctrl.dtime_dbl = 10.0;
+    m.ctrl.dtime_base = 10.0;
+    m.ctrl.time_end = 1.0e9f;
+
+    grid_geom& g = m.grid;
+    grid_defaults(g);
+    g.ncells_i = g.ncells_j = n_side;
+    g.ncells_full = n_side * n_side;
+    g.coords_i.assign(n_side, 0.0f);
+    g.coords_j.assign(n_side, 0.0f);
+    for (int i = 1; i <= n_side; ++i) g.coords_i(i) = g.coords_j(i) = 10.0f * static_cast<float>(i);
+    g.celltype_full.assign(static_cast<std::size_t>(g.ncells_full), 1);
+    g.depth_full.assign(static_cast<std::size_t>(g.ncells_full), 3.0f);
+    cart_connectivity(g);
+    geometry_cart(g);
+
+    bnd_init_closed(g, m.bnd);
+    m.wd_links.wallcells = m.bnd.edge_cells;
+    m.wd_links.wallfaces = m.bnd.edge_faces;
+    solver_alloc(g, m.ctrl, m.solver);
+    hydro_init(g, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work, {});
+    solver_alloc(g, m.ctrl, m.solver);
+    imp_alloc(g, m.imp);
+    deferred_alloc(g, m.defcor);
+
+    flow_state& fs = m.flow;
+    const float len = 10.0f * n_side;
+    for (int i = 1; i <= g.ncells_total; ++i) fs.p(i) = 9.81f * 0.05f * (g.x(i) - 0.5f * len) / (0.5f * len);
+    m.hydro.waterponding = true;  // a closed basin is one pond
+    flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0);
+    node_interp_setup(g, m.interp);
+    der_coef_init(m.der, g, m.ctrl.skewcor, fs, m.interp, m.ders);
+    fric_init(g, m.fric, m.fricst, {}, false, m.sedst.d50, m.sedst.d90);
+    for (int i = 1; i <= g.ncells_total; ++i) {
+        fs.iwet1(i) = fs.iwet(i);
+        fs.eta(i) = fs.iwet(i) == 1 ? fs.p(i) * gravinv : -999.0f;
+    }
+    der_grad_eval(m.ders, m.ders.grad_op_all, g, 0, g.zb, g.dzbx, g.dzby);
+    interp_scal_cell2face(g, m.interp, fs.iwet, m.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,
+                          &g.dzby);
+    flow_grad_interp(g, m.hydro, m.ctrl, m.interp, m.ders, m.der, fs);
+    flow_convflux(g, m.interp.fintp, fs);
+    fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
+    flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, fs, m.ev_work);
+    fs.p1 = fs.p;
+    fs.h1 = fs.h;
+    return mp;
+}
+
+double peak_memory_mb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+void BM_FlowStep(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const int saved_threads = omp_get_max_threads();
+    qel::diag_set_file("/dev/null");
+    std::ostringstream sink;
+    std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
+    qel::imp_timing t;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto m = make_basin();
+        // The hydrodynamic initialisation sets the thread count of the
+        // settings (1 by default): the benchmark's count is set after it.
+        omp_set_num_threads(threads);
+        state.ResumeTiming();
+        for (int s = 0; s < steps_per_run; ++s) {
+            qel::time_step_control(m->ctrl, m->run, m->progress, m->solver.solver_status);
+            qel::flow_imp(*m);
+            qel::flow_update(m->grid, m->ctrl, m->flow, m->sed, m->sedst, m->sal, m->salst);
+            sink.str("");
+        }
+        t.assembly += m->imp_time.assembly;
+        t.solves += m->imp_time.solves;
+        t.total += m->imp_time.total;
+        t.steps += m->imp_time.steps;
+        t.iterations += m->imp_time.iterations;
+    }
+    std::cout.rdbuf(saved);
+    qel::diag_set_file("QEL_DIAG.txt");
+    omp_set_num_threads(saved_threads);
+    const double steps = static_cast<double>(t.steps > 0 ? t.steps : 1);
+    state.counters["threads"] = threads;
+    state.counters["s_per_step"] = t.total / steps;
+    state.counters["outer_it_per_step"] = static_cast<double>(t.iterations) / steps;
+    state.counters["assembly_share"] = t.total > 0.0 ? t.assembly / t.total : 0.0;
+    state.counters["solve_share"] = t.total > 0.0 ? t.solves / t.total : 0.0;
+    state.counters["rest_share"] = t.total > 0.0 ? 1.0 - (t.assembly + t.solves) / t.total : 0.0;
+    state.counters["peak_MB"] = peak_memory_mb();
+}
+
+BENCHMARK(BM_FlowStep)->Arg(1)->Arg(omp_get_num_procs())->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace

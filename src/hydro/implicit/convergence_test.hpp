@@ -1,0 +1,48 @@
+#pragma once
+// The residual test that decides, after every outer iteration of the
+// implicit flow step, whether the step has failed, goes on, has converged or
+// is accepted without full convergence.
+#include <string>
+
+#include "hydro/hydro_settings.hpp"
+#include "hydro/step_stats.hpp"
+
+namespace qel {
+
+// Outcome of the test, as left in solver_status.
+enum conv_status : int {
+    conv_failed = 0,     // diverged, or the last iteration ended with residuals too large
+    conv_continue = 1,   // not yet converged: iterate again
+    conv_converged = 2,  // converged (or stagnated below the minimum residuals)
+    conv_accepted = 3,   // last iteration above the targets but acceptable (automatic time step only)
+};
+
+// What the test keeps between the iterations of one step. Reset at
+// iterations 1 and 2 of every step, so nothing carries over between steps.
+struct conv_state {
+    float resnorm_prev[3] = {0.0f, 0.0f, 0.0f};  // residuals stored by the stagnation test (p, u, v)
+    float res_ratio_p = 0.0f;                    // normalised pressure-correction residual
+    float res_ratio_uv = 0.0f;                   // normalised velocity residual
+    float res_drop_p = 0.0f;                     // decrease of the pressure-correction residual
+    float res_drop_uv = 0.0f;                    // decrease of the velocity residual
+};
+
+// What the test reads besides the flow controls.
+struct conv_inputs {
+    bool debug_mode = false;  // debug mode: guards on residuals and extremes, debug lines
+    bool auto_dt = true;      // automatic time-step reduction (status 3 allowed)
+};
+
+// Runs the test on the residual norms fc.resnorm(1..3) of iteration fc.iter
+// (limit fc.maxit) and returns the status. Writes fc.resnorm0 at iterations
+// 1 and 2 and the fields of cs. In debug mode the rules with a code write
+// their line through diag_message, and the step extremes st (refreshed by
+// the caller) are checked against fc.vel_limit and fc.p_limit.
+int flow_conv_test(flow_ctrl& fc, conv_state& cs, const step_stats& st, const conv_inputs& in);
+
+// The debug line of a rule: code in 3 columns, a blank, the iteration in 5
+// columns, then for each value three blanks and the value as d.dddddE+ee in
+// 12 columns.
+std::string conv_debug_line(int code, int iter, std::initializer_list<float> values);
+
+}  // namespace qel

@@ -1,0 +1,147 @@
+#pragma once
+// A whole flow model set up in memory on a grid built by the grid library
+// (no card or grid file): defaults, a closed basin, the initial water level
+// and bed of the test, the same initialisation as the flow set-up, and a
+// time loop of the same three calls as the flow driver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "boundary/boundary_hooks.hpp"
+#include "control/debug_cards.hpp"
+#include "control/run/flow_update.hpp"
+#include "control/run/model.hpp"
+#include "control/run/time_step_control.hpp"
+#include "forcing/met_cards.hpp"
+#include "hydro/bed_stress.hpp"
+#include "hydro/face_flux_init.hpp"
+#include "hydro/hydro_defaults.hpp"
+#include "hydro/hydro_init.hpp"
+#include "hydro/implicit/deferred_correction.hpp"
+#include "hydro/implicit/face_values.hpp"
+#include "hydro/implicit/flow_imp.hpp"
+#include "hydro/implicit/imp_state.hpp"
+#include "hydro/wetting_drying.hpp"
+#include "numerics/der_eval.hpp"
+#include "numerics/der_setup.hpp"
+#include "numerics/interp_face.hpp"
+#include "numerics/solver.hpp"
+
+namespace qel::runtest {
+
+using field_fn = std::function<float(float x, float y)>;
+
+// Settings of a test model, applied after the defaults.
+struct flow_model_opts {
+    float dt = 10.0f;                  // time step (s)
+    bool frictionless = true;          // drag coefficient 0, no wall friction
+    float cd = 0.0f;                   // drag coefficient when not frictionless
+    bool constant_viscosity = true;    // eddy viscosity 1e-6 m^2/s (else the default model)
+    std::function<void(model&)> tune;  // further settings before the initialisation
+};
+
+// Builds the model on grid g with bed zb(x, y) (every cell, ghosts
+// included) and water level eta(x, y) at rest.
+inline std::unique_ptr<model> make_flow_model(grid_geom g, const field_fn& zb, const field_fn& eta,
+                                              const flow_model_opts& o) {
+    auto mp = std::make_unique<model>();
+    model& m = *mp;
+    m.run.run_mode = 2;
+    debug_defaults(m.run);
+    hydro_default(m.hydro, m.ctrl);
+    solver_default(m.ctrl, m.solver);
+    fric_default(m.fric);
+    der_default(m.der);
+    wind_default(m.met);
+    m.ctrl.dtime = o.dt;
+    m.ctrl.dtime_dbl = o.dt;
+    m.ctrl.dtime_base = o.dt;
+    m.ctrl.time_end = 1.0e9f;
+    if (o.frictionless || o.cd > 0.0f) {
+        m.fric.fric_method = fric_drag_coef;
+        m.fric.fric_is_const = true;
+        m.fric.fric_value = o.frictionless ? 0.0f : o.cd;
+        m.fric.wall_fric = !o.frictionless;
+    }
+    if (o.constant_viscosity) {
+        m.hydro.turb_model = 0;
+        m.hydro.visc_coefs[visc_constant] = 1.0e-6f;
+    }
+    if (o.tune) o.tune(m);
+
+    m.grid = std::move(g);
+    grid_geom& gg = m.grid;
+    for (int i = 1; i <= gg.ncells_total; ++i) gg.zb(i) = zb(gg.x(i), gg.y(i));
+    bnd_init_closed(gg, m.bnd);
+    m.wd_links.wallcells = m.bnd.edge_cells;
+    m.wd_links.wallfaces = m.bnd.edge_faces;
+    solver_alloc(gg, m.ctrl, m.solver);
+    hydro_init(gg, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work, {});
+    if (m.ctrl.maxit < 1) m.ctrl.maxit = m.ctrl.maxit0 = 30;
+    solver_alloc(gg, m.ctrl, m.solver);
+    imp_check_settings(m.ctrl);
+    imp_alloc(gg, m.imp);
+    deferred_alloc(gg, m.defcor);
+
+    flow_state& fs = m.flow;
+    for (int i = 1; i <= gg.ncells_total; ++i) fs.p(i) = 9.81f * eta(gg.x(i), gg.y(i));
+    flow_wetdry(gg, m.hydro, m.wd_links, fs, m.wd_work, 0);
+    // A closed basin is one pond: it stays wet only with ponding allowed, as
+    // the flow set-up decides when the first wetting leaves every cell dry.
+    bool all_dry = true;
+    for (int i = 1; i <= gg.ncells && all_dry; ++i) all_dry = fs.iwet(i) == 0;
+    if (all_dry) {
+        m.hydro.waterponding = true;
+        flow_wetdry(gg, m.hydro, m.wd_links, fs, m.wd_work, 0);
+    }
+    node_interp_setup(gg, m.interp);
+    der_coef_init(m.der, gg, m.ctrl.skewcor, fs, m.interp, m.ders);
+    fric_init(gg, m.fric, m.fricst, {}, false, m.sedst.d50, m.sedst.d90);
+    for (int i = 1; i <= gg.ncells_total; ++i) {
+        fs.iwet1(i) = fs.iwet(i);
+        fs.eta(i) = fs.iwet(i) == 1 ? fs.p(i) * gravinv : -999.0f;
+    }
+    der_grad_eval(m.ders, m.ders.grad_op_all, gg, 0, gg.zb, gg.dzbx, gg.dzby);
+    interp_scal_cell2face(gg, m.interp, fs.iwet, m.ctrl.skewcor, gg.zb, face_interp_linear, gg.zbk, &gg.dzbx,
+                          &gg.dzby);
+    flow_grad_interp(gg, m.hydro, m.ctrl, m.interp, m.ders, m.der, fs);
+    flow_convflux(gg, m.interp.fintp, fs);
+    fric_eval(gg, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
+    flow_eddyvis(gg, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, fs, m.ev_work);
+    // The initial state is the previous time level of the first step.
+    for (int i = 1; i <= gg.ncells_total; ++i) {
+        fs.p1(i) = fs.p(i);
+        fs.h1(i) = fs.h(i);
+        fs.u1(i) = fs.u(i);
+        fs.v1(i) = fs.v(i);
+    }
+    if (m.ctrl.time_levels == 2) {
+        fs.p2 = fs.p1;
+        fs.h2 = fs.h1;
+        fs.u2 = fs.u1;
+        fs.v2 = fs.v1;
+    }
+    m.solver.solver_status = 1;
+    return mp;
+}
+
+// One step as the flow driver takes it; `after` sees the completed step
+// before its levels are copied.
+inline void flow_model_step(model& m, const std::function<void(model&)>& after = {}) {
+    time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+    flow_imp(m);
+    if (after) after(m);
+    flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+}
+
+// Water volume of the active cells (m^3), summed in double precision.
+inline double water_volume(const model& m) {
+    double v = 0.0;
+    for (int i = 1; i <= m.grid.ncells; ++i)
+        v += static_cast<double>(m.flow.h(i)) * static_cast<double>(m.grid.areap(i));
+    return v;
+}
+
+}  // namespace qel::runtest
