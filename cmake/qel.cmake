@@ -39,6 +39,7 @@ function(qel_test sub)
   endif()
   # Tests run many at a time: idle OpenMP threads sleep instead of spinning,
   # so parallel test processes do not starve each other.
-  gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60
+  # Parameterised cases are named by index, not by the bytes of their value.
+  gtest_discover_tests(test_${sub} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES LABELS ${sub} ENVIRONMENT "OMP_WAIT_POLICY=passive")
 endfunction()

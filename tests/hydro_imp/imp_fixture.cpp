@@ -4,21 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <random>
 
 #include "boundary/boundary_hooks.hpp"
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
 #include "grid/cartesian_reader.hpp"
 #include "grid/geometry_cart.hpp"
-#include "grid/geometry_unstruct.hpp"
-#include "grid/mesh_reader.hpp"
 #include "grid/telescoping_reader.hpp"
 #include "hydro/flow_state_alloc.hpp"
 #include "hydro/implicit/face_values.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "numerics/der_setup.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel::test {
 
@@ -45,13 +42,7 @@ const auto* const diag_env = ::testing::AddGlobalTestEnvironment(new diag_log_en
 
 }  // namespace
 
-std::filesystem::path fresh_temp_dir(const std::string& tag) {
-    std::random_device rd;
-    for (;;) {
-        auto p = std::filesystem::temp_directory_path() / ("qel_" + tag + "_" + std::to_string(rd()));
-        if (std::filesystem::create_directory(p)) return p;
-    }
-}
+std::filesystem::path fresh_temp_dir(const std::string& tag) { return testgrid::fresh_temp_dir(tag); }
 
 std::string console_of(const std::function<void()>& f) {
     ::testing::internal::CaptureStdout();
@@ -86,55 +77,8 @@ grid_geom cart_geom(int nx, int ny, float dx, float dy, float zb) {
 }
 
 grid_geom tel_geom(int nx, int ny, float h, int i0, int i1, int j0, int j1, float zb) {
-    std::vector<tel_cell> c;
-    for (int j = 1; j <= ny; ++j) {
-        for (int i = 1; i <= nx; ++i) {
-            const double xc = (i - 0.5) * h, yc = (j - 0.5) * h;
-            if (i >= i0 && i <= i1 && j >= j0 && j <= j1) {
-                for (int q = 0; q < 4; ++q) {
-                    tel_cell t;
-                    t.x = xc + (q % 2 == 0 ? -0.25 : 0.25) * h;
-                    t.y = yc + (q < 2 ? -0.25 : 0.25) * h;
-                    t.dx = t.dy = h / 2.0;
-                    t.depth = -zb;
-                    c.push_back(t);
-                }
-            } else {
-                tel_cell t;
-                t.x = xc, t.y = yc, t.dx = t.dy = h, t.depth = -zb;
-                c.push_back(t);
-            }
-        }
-    }
-    // Neighbour slots from the geometry: two per side, clockwise from the
-    // western half of the north side; a lone neighbour in the side's first slot.
-    const double eps = 1e-6 * h;
-    for (std::size_t a = 0; a < c.size(); ++a) {
-        std::vector<std::pair<double, int>> side[5];
-        for (std::size_t b = 0; b < c.size(); ++b) {
-            if (a == b) continue;
-            const auto &p = c[a], &q = c[b];
-            const double ox =
-                std::min(p.x + p.dx / 2, q.x + q.dx / 2) - std::max(p.x - p.dx / 2, q.x - q.dx / 2);
-            const double oy =
-                std::min(p.y + p.dy / 2, q.y + q.dy / 2) - std::max(p.y - p.dy / 2, q.y - q.dy / 2);
-            const int id = static_cast<int>(b) + 1;
-            if (ox > eps && std::fabs((q.y - q.dy / 2) - (p.y + p.dy / 2)) < eps)
-                side[1].push_back({q.x, id});
-            if (oy > eps && std::fabs((q.x - q.dx / 2) - (p.x + p.dx / 2)) < eps)
-                side[2].push_back({-q.y, id});
-            if (ox > eps && std::fabs((q.y + q.dy / 2) - (p.y - p.dy / 2)) < eps)
-                side[3].push_back({-q.x, id});
-            if (oy > eps && std::fabs((q.x + q.dx / 2) - (p.x - p.dx / 2)) < eps)
-                side[4].push_back({q.y, id});
-        }
-        for (int s = 1; s <= 4; ++s) {
-            std::sort(side[s].begin(), side[s].end());
-            for (std::size_t m = 0; m < side[s].size(); ++m) c[a].nbr[2 * (s - 1) + m] = side[s][m].second;
-        }
-    }
-    vec1<tel_cell> cells(c.size());
-    for (std::size_t k = 0; k < c.size(); ++k) cells(static_cast<std::ptrdiff_t>(k) + 1) = c[k];
+    const vec1<tel_cell> cells =
+        testgrid::tel_layout(nx, ny, h, i0, i1, j0, j1, [zb](int, int, std::size_t) { return -zb; });
     grid_geom g;
     g.grid_type = 1;
     tel_connectivity(g, cells, "test.tel");
@@ -143,42 +87,11 @@ grid_geom tel_geom(int nx, int ny, float h, int i0, int i1, int j0, int j1, floa
 }
 
 grid_geom mesh_geom(int nx, int ny, float h, float zb) {
-    const auto dir = fresh_temp_dir("hydro_imp_mesh");
-    const auto file = dir / "mesh.2dm";
-    {
-        std::ofstream f(file);
-        f << "MESH2D\n";
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<float> shift(-0.25f * h, 0.25f * h);
-        int e = 0;
-        const auto node = [nx](int i, int j) { return i + j * (nx + 1) + 1; };
-        for (int j = 0; j <= ny; ++j)
-            for (int i = 0; i <= nx; ++i) {
-                float x = h * static_cast<float>(i), y = h * static_cast<float>(j);
-                if (i > 0 && i < nx && j > 0 && j < ny) {
-                    x += shift(rng);
-                    y += shift(rng);
-                }
-                f << "ND " << node(i, j) << ' ' << x << ' ' << y << ' ' << -zb
-                  << '\n';  // depth, positive down
-            }
-        for (int j = 0; j < ny; ++j)
-            for (int i = 0; i < nx; ++i) {
-                f << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j) << ' ' << node(i + 1, j + 1)
-                  << " 1\n";
-                f << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j + 1) << ' ' << node(i, j + 1)
-                  << " 1\n";
-            }
-    }
-    grid_geom g;
-    g.grid_type = 2;
-    g.grid_file = file.string();
-    std::vector<node_str> strings;
-    read_grid_2dm(g, strings);
-    geometry_unstruct(g);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-    return g;
+    testgrid::tri_mesh_spec spec;
+    spec.jitter = 0.25f;
+    spec.seed = 7;
+    spec.depth = -zb;  // positive down
+    return testgrid::tri_mesh_grid(nx, ny, h, spec);
 }
 
 void setup_case(imp_case& c, grid_geom g, float eta, float dt, bool skewcor) {
