@@ -2,23 +2,10 @@
 
 #include <cstddef>
 
+#include "control/array_copy.hpp"
+
 namespace qel {
 
-namespace {
-
-// dst := src over every element, in parallel; a pair that is not allocated
-// to the same size is left alone (the settings did not ask for it).
-template <class A>
-void copy_level(A& dst, const A& src) {
-    if (dst.size() != src.size() || dst.empty()) return;
-    auto* d = dst.data();
-    const auto* s = src.data();
-    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(src.size());
-#pragma omp parallel for schedule(static)
-    for (std::ptrdiff_t k = 0; k < n; ++k) d[k] = s[k];
-}
-
-}  // namespace
 
 void flow_update(const grid_geom& g, flow_ctrl& fc, flow_state& fs, const sed_params& sp, sed_state& ss,
                  const sal_params& salp, sal_state& sal) {

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "boundary/boundary_hooks.hpp"
+#include "control/array_copy.hpp"
 #include "control/messages.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/implicit/face_values.hpp"
@@ -13,18 +14,6 @@
 namespace qel {
 
 namespace {
-
-// dst := src over every element, in parallel; arrays of different sizes
-// (a level the settings did not allocate) are left alone.
-template <class A>
-void restore_level(A& dst, const A& src) {
-    if (dst.size() != src.size() || dst.empty()) return;
-    auto* d = dst.data();
-    const auto* s = src.data();
-    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(src.size());
-#pragma omp parallel for schedule(static)
-    for (std::ptrdiff_t k = 0; k < n; ++k) d[k] = s[k];
-}
 
 void restore_flow(const grid_geom& g, flow_state& fs) {
     const int n = g.ncells_total;
@@ -49,15 +38,15 @@ void restore_flow(const grid_geom& g, flow_state& fs) {
 void restore_transport(model& m) {
     if (m.sed.sed_on) {
         sed_state& s = m.sedst;
-        restore_level(m.grid.zb, s.zb1);
-        restore_level(s.Ctk, s.Ctk1);
-        if (m.sed.btk_method > 0) restore_level(s.btk, s.btk1);
+        copy_level(m.grid.zb, s.zb1);
+        copy_level(s.Ctk, s.Ctk1);
+        if (m.sed.btk_method > 0) copy_level(s.btk, s.btk1);
         if (!m.sed.single_size) {
-            if (!s.pbk.empty()) restore_level(s.pbk.front(), s.pbk1);
-            restore_level(s.db, s.db1);
+            if (!s.pbk.empty()) copy_level(s.pbk.front(), s.pbk1);
+            copy_level(s.db, s.db1);
         }
     }
-    if (m.sal.sal_on) restore_level(m.salst.sal, m.salst.sal1);
+    if (m.sal.sal_on) copy_level(m.salst.sal, m.salst.sal1);
 }
 
 }  // namespace
