@@ -39,4 +39,15 @@ void flow_imp_flux_noskew(const grid_geom& g, const interp_state& is, flow_state
 void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& ds, const der_settings& dset,
                         flow_state& fs);
 
+// Variants that interpolate the velocities themselves and put back the
+// difference between the interpolated face pressure gradient and the
+// two-point one (Rhie-Chow form):
+//   F = ds hk (u_f . n + D_f hk (grad(p)_f . n - (p(N) - p(P)) / dn))
+// Not used by the flow step. The skew variant treats regular and joint cells
+// and boundary faces exactly as flow_imp_flux_skew; on polygonal cells it
+// carries u, v (gradients dux .. dvy), dcoef and p to the common normal.
+void flow_imp_flux_noskew_rc(const grid_geom& g, const interp_state& is, flow_state& fs);
+void flow_imp_flux_skew_rc(const grid_geom& g, const interp_state& is, der_state& ds, const der_settings& dset,
+                           flow_state& fs);
+
 }  // namespace qel
