@@ -60,6 +60,7 @@ void csr_init(const grid_geom& g, csr_mat& csr) {
     csr.nnz = count;
     csr.csr_cols.assign(static_cast<std::size_t>(count), 0);
     csr.csr_vals.assign(static_cast<std::size_t>(count), 0.0f);
+    csr.csr_face.assign(static_cast<std::size_t>(count), 0);
     int p = 0;
     for (int i = 1; i <= n; ++i) {
         const int nlow = csr.csr_nlow(i), nup = csr.csr_nup(i);
@@ -67,6 +68,7 @@ void csr_init(const grid_geom& g, csr_mat& csr) {
             const int k = csr.csr_lowface(l, i);
             csr.csr_pos(k + 1, i) = p + l;
             csr.csr_cols(p + l) = g.cell2cell(k, i);
+            csr.csr_face(p + l) = k;
         }
         csr.csr_pos(1, i) = p + nlow + 1;
         csr.csr_cols(p + nlow + 1) = i;
@@ -74,34 +76,36 @@ void csr_init(const grid_geom& g, csr_mat& csr) {
             const int k = csr.csr_upface(l, i);
             csr.csr_pos(k + 1, i) = p + nlow + 1 + l;
             csr.csr_cols(p + nlow + 1 + l) = g.cell2cell(k, i);
+            csr.csr_face(p + nlow + 1 + l) = k;
         }
         p += nlow + 1 + nup;
     }
 }
 
+namespace {
+
+// Row i of the copy: -acoef of the face behind each off-diagonal entry, the
+// diagonal ap(i). One pass over the row's positions in order.
+inline void fill_row(const csr_mat& csr, const float* acoef_i, float ap_i, int i, float* vals) {
+    const int* face = csr.csr_face.data();
+    const int b = csr.csr_rowptr(i) - 1, d = b + csr.csr_nlow(i), e = csr.csr_rowptr(i + 1) - 1;
+    for (int q = b; q < d; ++q) vals[q] = -acoef_i[face[q] - 1];
+    vals[d] = ap_i;
+    for (int q = d + 1; q < e; ++q) vals[q] = -acoef_i[face[q] - 1];
+}
+
+}  // namespace
+
 void coef2csr(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr) {
     const int n = csr.n;
+    float* vals = csr.csr_vals.data();
 #pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-        for (int l = 1; l <= csr.csr_nlow(i); ++l) {
-            const int k = csr.csr_lowface(l, i);
-            csr.csr_vals(csr.pos(k, i)) = -acoef(k, i);
-        }
-        csr.csr_vals(csr.pos(0, i)) = ap(i);
-        for (int l = 1; l <= csr.csr_nup(i); ++l) {
-            const int k = csr.csr_upface(l, i);
-            csr.csr_vals(csr.pos(k, i)) = -acoef(k, i);
-        }
-    }
+    for (int i = 1; i <= n; ++i) fill_row(csr, acoef.column(i), ap(i), i, vals);
 }
 
 void coef2csr_serial(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr) {
-    int p = 0;
-    for (int i = 1; i <= csr.n; ++i) {
-        for (int l = 1; l <= csr.csr_nlow(i); ++l) csr.csr_vals(++p) = -acoef(csr.csr_lowface(l, i), i);
-        csr.csr_vals(++p) = ap(i);
-        for (int l = 1; l <= csr.csr_nup(i); ++l) csr.csr_vals(++p) = -acoef(csr.csr_upface(l, i), i);
-    }
+    float* vals = csr.csr_vals.data();
+    for (int i = 1; i <= csr.n; ++i) fill_row(csr, acoef.column(i), ap(i), i, vals);
 }
 
 }  // namespace qel

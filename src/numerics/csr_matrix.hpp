@@ -29,6 +29,7 @@ struct csr_mat {
     mat1<int> csr_lowface;  // (nmaxfaces, n): face of the l-th lower entry of row i
     mat1<int> csr_upface;   // (nmaxfaces, n): face of the l-th upper entry of row i
     mat1<int> csr_pos;      // (nmaxfaces+1, n): pos(k, i) = csr_pos(k+1, i), k = 0 the diagonal
+    vec1<int> csr_face;     // (nnz): face of row i's cell behind each entry, 0 for the diagonal
 
     // Position in csr_vals of the coefficient of face k (0: diagonal) of row i.
     int pos(int k, int i) const { return csr_pos(k + 1, i); }
@@ -46,11 +47,16 @@ struct csr_mat {
     vec1<int> ilu_perm;
     bool ilu_permuted = false;
 
-    // Scratch of the factorisation and of the solve, kept between calls.
-    vec1<float> ilu_w;
-    vec1<int> ilu_jw;
-    vec1<int> ilu_iperm;
-    vec1<float> ilu_tmp;
+    // Scratch of the factorisation and of the solve, kept between calls. The
+    // factorisation's arrays hold n+1 elements used from element 1 on (the
+    // buffer's index is the row, column or slot number; element 0 unused).
+    vec1<float> ilu_w;      // working row values by slot
+    vec1<int> ilu_jw;       // working row columns by slot
+    vec1<int> ilu_mark;     // slot of each column in the working row, 0 when absent
+    vec1<int> ilu_iperm;    // column of the copy now in each position
+    vec1<int> ilu_pos;      // position of each column of the copy
+    vec1<float> ilu_tnorm;  // mean magnitude of each row of the copy
+    vec1<float> ilu_tmp;    // solve in pivot order
 };
 
 // Builds the pattern, the face lists and the position map from ncells,

@@ -1,5 +1,22 @@
 // Incomplete LU factorisation with threshold dropping and column pivoting,
 // and the triangular solves that apply it (see ilu.hpp).
+//
+// The factorisation is inherently sequential (each row is eliminated with
+// the finished rows above it, on a grid numbered row by row always with the
+// row just before), so it runs one row after the other; only the row norms
+// and the set-up of the work arrays are parallel. The inner loops work on
+// raw pointers with their bounds held in locals, and a row is factored by a
+// version without the column-permutation look-ups for as long as no column
+// exchange has been made (the usual case: then every look-up is the
+// identity). Every row performs the same floating-point operations in the
+// same order as the plain formulation, so the factors do not depend on these
+// measures or on the number of threads.
+//
+// The triangular solves are serial as well. Grouping their rows in levels
+// gives only a few dozen rows per level on the flow grids (every row needs
+// the one before it and, through the fill, several of the grid row below),
+// and the solves are limited by memory traffic, so sharing them among
+// threads did not pay for the synchronisation.
 #include "numerics/ilu.hpp"
 
 #include <algorithm>
@@ -8,31 +25,222 @@
 
 namespace qel {
 
-void qsplit_abs(float* a, int* ind, int m, int ncut) {
+namespace {
+
+// qsplit_abs on 0-based arrays (the same exchanges in the same order),
+// inlined into the factorisation.
+inline void split_by_magnitude(float* a, int* ind, int m, int ncut) {
     if (ncut < 1 || ncut > m) return;
-    auto A = [a](int i) -> float& { return a[i - 1]; };  // 1-based views
-    auto I = [ind](int i) -> int& { return ind[i - 1]; };
-    int first = 1, last = m;
+    const int cut = ncut - 1;
+    int first = 0, last = m - 1;
     for (;;) {
         int mid = first;
-        const float key = std::fabs(A(first));
+        const float key = std::fabs(a[first]);
         for (int j = first + 1; j <= last; ++j) {
-            if (std::fabs(A(j)) > key) {
+            const float aj = a[j];
+            if (std::fabs(aj) > key) {
                 ++mid;
-                std::swap(A(mid), A(j));
-                std::swap(I(mid), I(j));
+                a[j] = a[mid];
+                a[mid] = aj;
+                std::swap(ind[mid], ind[j]);
             }
         }
-        std::swap(A(mid), A(first));
-        std::swap(I(mid), I(first));
-        if (mid == ncut) return;
-        if (mid > ncut) {
+        std::swap(a[mid], a[first]);
+        std::swap(ind[mid], ind[first]);
+        if (mid == cut) return;
+        if (mid > cut) {
             last = mid - 1;
         } else {
             first = mid + 1;
         }
     }
 }
+
+}  // namespace
+
+void qsplit_abs(float* a, int* ind, int m, int ncut) {
+    split_by_magnitude(a, ind, m, ncut);
+}
+
+namespace {
+
+// Raw views of the arrays of one factorisation. Work arrays are indexed
+// from 1 (element 0 unused); the factor arrays keep their 1-based meaning
+// through p[k - 1].
+struct ilu_views {
+    float droptol, permtol;
+    int lfil;
+    const int* ia;         // csr_rowptr, [i - 1]
+    const int* ja;         // csr_cols, [k - 1]
+    const float* a;        // csr_vals, [k - 1]
+    const float* tnorm;    // mean magnitude of each row, [i]
+    float* alu;            // ilu_val, [k - 1]
+    int* jlu;              // ilu_idx, [k - 1]
+    int* ju;               // ilu_ustart, [i - 1]
+    float* w;              // working row values by slot, [1..n]
+    int* jw;               // working row columns by slot, [1..n]
+    int* mark;             // slot of each column in the working row, [1..n], 0: absent
+    int* perm;             // column of the copy now in position j, [1..n]
+    int* pos;              // position of column c of the copy, [1..n]
+};
+
+// Factors row ii, storing its entries from position p on (returned: one
+// past the last). Permuted selects the look-ups through the column
+// permutation; without it, perm and pos must be the identity.
+template <bool Permuted>
+int factor_row(const ilu_views& v, int ii, int p) {
+    float* __restrict w = v.w;
+    int* __restrict jw = v.jw;
+    int* __restrict mark = v.mark;
+    float* __restrict alu = v.alu;
+    int* __restrict jlu = v.jlu;
+    const int* __restrict ju = v.ju;
+    const int* pos = v.pos;  // changed below when the row takes a pivot
+    const int* perm = v.perm;
+    const float droptol = v.droptol;
+    const float tnorm = v.tnorm[ii];
+
+    // Unpack the row into the working row: L part from slot 1, U part from
+    // slot ii (the diagonal first).
+    const int j1 = v.ia[ii - 1], j2 = v.ia[ii] - 1;
+    int lenl = 0, lenu = 1;
+    jw[ii] = ii;
+    w[ii] = 0.0f;
+    mark[ii] = ii;
+    for (int j = j1; j <= j2; ++j) {
+        const int c = v.ja[j - 1];
+        const int k = Permuted ? pos[c] : c;
+        const float t = v.a[j - 1];
+        if (k < ii) {
+            ++lenl;
+            jw[lenl] = k;
+            w[lenl] = t;
+            mark[k] = lenl;
+        } else if (k == ii) {
+            w[ii] = t;
+        } else {
+            const int jpos = ii + lenu;
+            ++lenu;
+            jw[jpos] = k;
+            w[jpos] = t;
+            mark[k] = jpos;
+        }
+    }
+
+    // Eliminate the L part column by column in ascending order.
+    int len = 0;
+    for (int jj = 1; jj <= lenl; ++jj) {
+        int jrow = jw[jj], kmin = jj;
+        for (int j = jj + 1; j <= lenl; ++j) {
+            if (jw[j] < jrow) {
+                jrow = jw[j];
+                kmin = j;
+            }
+        }
+        if (kmin != jj) {
+            const int other = jw[jj];
+            jw[kmin] = other;
+            jw[jj] = jrow;
+            mark[other] = kmin;
+            std::swap(w[jj], w[kmin]);
+        }
+        mark[jrow] = 0;
+        const float fact = w[jj] * alu[jrow - 1];
+        if (std::fabs(fact) <= droptol) continue;
+        const int k0 = ju[jrow - 1], k1 = jlu[jrow];  // U entries of row jrow: k0 .. k1-1
+        for (int k = k0; k < k1; ++k) {
+            const float s = fact * alu[k - 1];
+            const int j = Permuted ? pos[jlu[k - 1]] : jlu[k - 1];
+            const int jpos = mark[j];
+            if (jpos != 0) {
+                w[jpos] -= s;
+            } else if (j >= ii) {  // fill-in of U
+                const int i = ii + lenu;
+                ++lenu;
+                jw[i] = j;
+                mark[j] = i;
+                w[i] = -s;
+            } else {  // fill-in of L
+                ++lenl;
+                jw[lenl] = j;
+                mark[j] = lenl;
+                w[lenl] = -s;
+            }
+        }
+        ++len;
+        w[len] = fact;
+        jw[len] = jrow;
+    }
+
+    // Keep the lfil largest multipliers.
+    lenl = len;
+    len = std::min(lenl, v.lfil);
+    split_by_magnitude(w + 1, jw + 1, lenl, len);
+    for (int k = 1; k <= len; ++k) {
+        alu[p - 1] = w[k];
+        jlu[p - 1] = Permuted ? perm[jw[k]] : jw[k];
+        ++p;
+    }
+    v.ju[ii - 1] = p;
+
+    // Drop small U entries, then keep the lfil-1 largest.
+    // The markers of the U part are cleared on the way.
+    const float utol = droptol * tnorm;
+    mark[ii] = 0;
+    int mkept = 0;
+    for (int k = ii + 1; k < ii + lenu; ++k) {
+        // Written whether kept or not (the slot is at or before k, and is
+        // overwritten by the next kept entry otherwise): no branch.
+        const float t = w[k];
+        const int c = jw[k];
+        mark[c] = 0;
+        w[ii + mkept + 1] = t;
+        jw[ii + mkept + 1] = c;
+        mkept += std::fabs(t) > utol ? 1 : 0;
+    }
+    lenu = mkept + 1;
+    len = std::min(lenu, v.lfil);
+    if (mkept > 0) split_by_magnitude(w + ii + 1, jw + ii + 1, mkept, len);
+
+    // Column pivot: a kept U entry much larger than the diagonal.
+    int imax = ii;
+    float xmax = std::fabs(w[ii]);
+    const float xmax0 = xmax;
+    for (int k = ii + 1; k <= ii + len - 1; ++k) {
+        const float t = std::fabs(w[k]);
+        if (t > xmax && t * v.permtol > xmax0) {
+            imax = k;
+            xmax = t;
+        }
+    }
+    if (imax != ii) {
+        std::swap(w[ii], w[imax]);
+        const int jp = jw[imax];
+        std::swap(v.perm[ii], v.perm[jp]);
+        v.pos[v.perm[ii]] = ii;
+        v.pos[v.perm[jp]] = jp;
+    }
+    // A pivot taken here changes perm for the entries stored below, so they
+    // are always mapped through it (it is the identity until the first one).
+    for (int k = ii + 1; k <= ii + len - 1; ++k) {
+        jlu[p - 1] = v.perm[jw[k]];
+        alu[p - 1] = w[k];
+        ++p;
+    }
+
+    // A zero pivot is replaced by a small multiple of the row's mean
+    // magnitude; a row with nothing in it gets a unit pivot, so the
+    // inverse stays finite.
+    float piv = w[ii];
+    if (piv == 0.0f) piv = (droptol + 1.0e-4f) * tnorm;
+    if (piv == 0.0f) piv = 1.0f;
+    w[ii] = piv;
+    alu[ii - 1] = 1.0f / piv;
+    jlu[ii] = p;
+    return p;
+}
+
+}  // namespace
 
 void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr) {
     ierr = 0;
@@ -46,205 +254,122 @@ void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ier
         csr.ilu_val.resize(cap, 0.0f);
         csr.ilu_idx.resize(cap, 0);
     }
-    csr.ilu_ustart.resize(static_cast<std::size_t>(n), 0);
-    csr.ilu_perm.resize(static_cast<std::size_t>(n), 0);
-    csr.ilu_w.resize(static_cast<std::size_t>(n) + 1, 0.0f);
-    csr.ilu_jw.resize(2 * static_cast<std::size_t>(n), 0);
-    csr.ilu_iperm.resize(2 * static_cast<std::size_t>(n), 0);
+    const auto nn = static_cast<std::size_t>(n);
+    csr.ilu_ustart.resize(nn, 0);
+    csr.ilu_perm.resize(nn, 0);
+    csr.ilu_w.resize(nn + 1);
+    csr.ilu_jw.resize(nn + 1);
+    csr.ilu_mark.resize(nn + 1);
+    csr.ilu_pos.resize(nn + 1);
+    csr.ilu_iperm.resize(nn + 1);
+    csr.ilu_tnorm.resize(nn + 1);
 
-    vec1<float>& alu = csr.ilu_val;
-    vec1<int>& jlu = csr.ilu_idx;
-    vec1<int>& ju = csr.ilu_ustart;
-    vec1<float>& w = csr.ilu_w;
-    vec1<int>& jw = csr.ilu_jw;
-    vec1<int>& iperm = csr.ilu_iperm;
-    const vec1<int>& ia = csr.csr_rowptr;
-    const vec1<int>& ja = csr.csr_cols;
-    const vec1<float>& a = csr.csr_vals;
+    ilu_views v{};
+    v.droptol = droptol;
+    v.permtol = permtol;
+    v.lfil = lfil;
+    v.ia = csr.csr_rowptr.data();
+    v.ja = csr.csr_cols.data();
+    v.a = csr.csr_vals.data();
+    v.tnorm = csr.ilu_tnorm.data();
+    v.alu = csr.ilu_val.data();
+    v.jlu = csr.ilu_idx.data();
+    v.ju = csr.ilu_ustart.data();
+    v.w = csr.ilu_w.data();
+    v.jw = csr.ilu_jw.data();
+    v.mark = csr.ilu_mark.data();
+    v.perm = csr.ilu_iperm.data();
+    v.pos = csr.ilu_pos.data();
 
-    jlu(1) = n + 2;
-    int p = n + 2;
+    // Row norms (each row summed in its own order) and the identity
+    // permutation, in parallel.
+    float* tn = csr.ilu_tnorm.data();
+    int* mark = v.mark;
+    int* perm = v.perm;
+    int* pos = v.pos;
+    const int* ia = v.ia;
+    const float* a = v.a;
 #pragma omp parallel for schedule(static)
-    for (int j = 1; j <= n; ++j) {
-        jw(n + j) = 0;
-        iperm(j) = j;
-        iperm(n + j) = j;
+    for (int i = 1; i <= n; ++i) {
+        const int j1 = ia[i - 1], j2 = ia[i] - 1;
+        float t = 0.0f;
+        for (int k = j1; k <= j2; ++k) t += std::fabs(a[k - 1]);
+        if (j2 >= j1) t /= static_cast<float>(j2 - j1 + 1);
+        tn[i] = t;
+        mark[i] = 0;
+        perm[i] = i;
+        pos[i] = i;
     }
 
-    for (int ii = 1; ii <= n; ++ii) {
-        const int j1 = ia(ii), j2 = ia(ii + 1) - 1;
-        float tnorm = 0.0f;
-        for (int k = j1; k <= j2; ++k) tnorm += std::fabs(a(k));
-        if (j2 >= j1) tnorm /= static_cast<float>(j2 - j1 + 1);
-
-        // Unpack the row into the working row: L part from 1, U part from ii.
-        int lenl = 0, lenu = 1;
-        jw(ii) = ii;
-        w(ii) = 0.0f;
-        jw(n + ii) = ii;
-        for (int j = j1; j <= j2; ++j) {
-            const int k = iperm(n + ja(j));
-            const float t = a(j);
-            if (k < ii) {
-                ++lenl;
-                jw(lenl) = k;
-                w(lenl) = t;
-                jw(n + k) = lenl;
-            } else if (k == ii) {
-                w(ii) = t;
-            } else {
-                ++lenu;
-                const int jpos = ii + lenu - 1;
-                jw(jpos) = k;
-                w(jpos) = t;
-                jw(n + k) = jpos;
-            }
-        }
-
-        // Eliminate the L part column by column in ascending order.
-        int len = 0;
-        for (int jj = 1; jj <= lenl; ++jj) {
-            int jrow = jw(jj), kmin = jj;
-            for (int j = jj + 1; j <= lenl; ++j) {
-                if (jw(j) < jrow) {
-                    jrow = jw(j);
-                    kmin = j;
-                }
-            }
-            if (kmin != jj) {
-                std::swap(jw(jj), jw(kmin));
-                jw(n + jrow) = jj;
-                jw(n + jw(kmin)) = kmin;
-                std::swap(w(jj), w(kmin));
-            }
-            jw(n + jrow) = 0;
-            const float fact = w(jj) * alu(jrow);
-            if (std::fabs(fact) <= droptol) continue;
-            for (int k = ju(jrow); k <= jlu(jrow + 1) - 1; ++k) {
-                const float s = fact * alu(k);
-                const int j = iperm(n + jlu(k));
-                const int jpos = jw(n + j);
-                if (j >= ii) {
-                    if (jpos == 0) {
-                        ++lenu;
-                        const int i = ii + lenu - 1;
-                        jw(i) = j;
-                        jw(n + j) = i;
-                        w(i) = -s;
-                    } else {
-                        w(jpos) -= s;
-                    }
-                } else {
-                    if (jpos == 0) {
-                        ++lenl;
-                        jw(lenl) = j;
-                        jw(n + j) = lenl;
-                        w(lenl) = -s;
-                    } else {
-                        w(jpos) -= s;
-                    }
-                }
-            }
-            ++len;
-            w(len) = fact;
-            jw(len) = jrow;
-        }
-
-        // Clear the markers of the U part.
-        for (int k = 1; k <= lenu; ++k) jw(n + jw(ii + k - 1)) = 0;
-
-        // Keep the lfil largest multipliers.
-        lenl = len;
-        len = std::min(lenl, lfil);
-        qsplit_abs(&w(1), &jw(1), lenl, len);
-        for (int k = 1; k <= len; ++k) {
-            alu(p) = w(k);
-            jlu(p) = iperm(jw(k));
-            ++p;
-        }
-        ju(ii) = p;
-
-        // Drop small U entries, then keep the lfil-1 largest.
-        int mkept = 0;
-        for (int k = 1; k <= lenu - 1; ++k) {
-            if (std::fabs(w(ii + k)) > droptol * tnorm) {
-                ++mkept;
-                w(ii + mkept) = w(ii + k);
-                jw(ii + mkept) = jw(ii + k);
-            }
-        }
-        lenu = mkept + 1;
-        len = std::min(lenu, lfil);
-        if (mkept > 0) qsplit_abs(&w(ii + 1), &jw(ii + 1), mkept, len);
-
-        // Column pivot: a kept U entry much larger than the diagonal.
-        int imax = ii;
-        float xmax = std::fabs(w(ii));
-        const float xmax0 = xmax;
-        for (int k = ii + 1; k <= ii + len - 1; ++k) {
-            const float t = std::fabs(w(k));
-            if (t > xmax && t * permtol > xmax0) {
-                imax = k;
-                xmax = t;
-            }
-        }
-        std::swap(w(ii), w(imax));
-        const int jp = jw(imax);
-        std::swap(iperm(ii), iperm(jp));
-        iperm(n + iperm(ii)) = ii;
-        iperm(n + iperm(jp)) = jp;
-
-        for (int k = ii + 1; k <= ii + len - 1; ++k) {
-            jlu(p) = iperm(jw(k));
-            alu(p) = w(k);
-            ++p;
-        }
-
-        // A zero pivot is replaced by a small multiple of the row's mean
-        // magnitude; a row with nothing in it gets a unit pivot, so the
-        // inverse stays finite.
-        if (w(ii) == 0.0f) w(ii) = (droptol + 1.0e-4f) * tnorm;
-        if (w(ii) == 0.0f) w(ii) = 1.0f;
-        alu(ii) = 1.0f / w(ii);
-        jlu(ii + 1) = p;
+    v.jlu[0] = n + 2;
+    int p = n + 2;
+    // Rows before the first column exchange need no permutation look-ups.
+    bool exchanged = false;
+    int ii = 1;
+    for (; ii <= n && !exchanged; ++ii) {
+        p = factor_row<false>(v, ii, p);
+        exchanged = perm[ii] != ii;
     }
+    for (; ii <= n; ++ii) p = factor_row<true>(v, ii, p);
 
-    // Factor columns to their final positions.
-    for (int k = jlu(1); k <= jlu(n + 1) - 1; ++k) jlu(k) = iperm(n + jlu(k));
+    // Factor columns to their final positions; the permutation kept for
+    // the solves.
+    int* ilu_perm = csr.ilu_perm.data();
+    if (!exchanged) {
+#pragma omp parallel for schedule(static)
+        for (int j = 1; j <= n; ++j) ilu_perm[j - 1] = j;
+        csr.ilu_permuted = false;
+        return;
+    }
+    int* jlu = v.jlu;
+    const int kend = jlu[n] - 1;
+#pragma omp parallel for schedule(static)
+    for (int k = n + 2; k <= kend; ++k) jlu[k - 1] = pos[jlu[k - 1]];
     bool permuted = false;
     for (int j = 1; j <= n; ++j) {
-        csr.ilu_perm(j) = iperm(j);
-        if (iperm(j) != j) permuted = true;
+        ilu_perm[j - 1] = perm[j];
+        if (perm[j] != j) permuted = true;
     }
     csr.ilu_permuted = permuted;
 }
 
-void lusol_csr(int n, csr_mat& csr, const float* y, float* x) {
-    if (n < 1) return;
-    const vec1<float>& alu = csr.ilu_val;
-    const vec1<int>& jlu = csr.ilu_idx;
-    const vec1<int>& ju = csr.ilu_ustart;
-    // With a column exchange the triangular solves give the unknowns in pivot
-    // order; they are worked out in scratch and put back in cell order.
-    float* xs = x;
-    if (csr.ilu_permuted) {
-        csr.ilu_tmp.resize(static_cast<std::size_t>(n));
-        xs = csr.ilu_tmp.data();
-    }
-    auto X = [xs](int i) -> float& { return xs[i - 1]; };
+namespace {
+
+// The serial solves, in row order.
+void lusol_serial(int n, const csr_mat& csr, const float* y, float* xs) {
+    const float* __restrict alu = csr.ilu_val.data();
+    const int* __restrict jlu = csr.ilu_idx.data();
+    const int* __restrict ju = csr.ilu_ustart.data();
     for (int i = 1; i <= n; ++i) {
         float s = y[i - 1];
-        for (int k = jlu(i); k <= ju(i) - 1; ++k) s -= alu(k) * X(jlu(k));
-        X(i) = s;
+        const int k0 = jlu[i - 1], k1 = ju[i - 1];
+        for (int k = k0; k < k1; ++k) s -= alu[k - 1] * xs[jlu[k - 1] - 1];
+        xs[i - 1] = s;
     }
     for (int i = n; i >= 1; --i) {
-        float s = X(i);
-        for (int k = ju(i); k <= jlu(i + 1) - 1; ++k) s -= alu(k) * X(jlu(k));
-        X(i) = s * alu(i);
+        float s = xs[i - 1];
+        const int k0 = ju[i - 1], k1 = jlu[i];
+        for (int k = k0; k < k1; ++k) s -= alu[k - 1] * xs[jlu[k - 1] - 1];
+        xs[i - 1] = s * alu[i - 1];
     }
-    if (csr.ilu_permuted) {
-        for (int j = 1; j <= n; ++j) x[csr.ilu_perm(j) - 1] = X(j);
+}
+
+}  // namespace
+
+void lusol_csr(int n, csr_mat& csr, const float* y, float* x) {
+    if (n < 1) return;
+    if (!csr.ilu_permuted) {
+        lusol_serial(n, csr, y, x);
+        return;
     }
+    // With a column exchange the triangular solves give the unknowns in pivot
+    // order; they are worked out in scratch and put back in cell order.
+    csr.ilu_tmp.resize(static_cast<std::size_t>(n));
+    float* xs = csr.ilu_tmp.data();
+    std::copy(y, y + n, xs);
+    lusol_serial(n, csr, xs, xs);
+    const int* perm = csr.ilu_perm.data();
+    for (int j = 1; j <= n; ++j) x[perm[j - 1] - 1] = xs[j - 1];
 }
 
 }  // namespace qel
