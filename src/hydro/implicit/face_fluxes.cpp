@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "hydro/implicit/face_flux_loop.hpp"
 #include "hydro/implicit/imp_state.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/interp_face.hpp"
@@ -12,12 +13,6 @@ namespace {
 
 inline float floored(float d) {
     return d > imp_denom_floor ? d : imp_denom_floor;
-}
-
-// Stores a face flux on both sides of the face.
-inline void store(flow_state& fs, int k, int p, int b, int nb, float f) {
-    fs.flux(k, p) = f;
-    fs.flux(b, nb) = -f;
 }
 
 // Flux of an owned x- or y-face of a regular cell (one velocity component):
@@ -88,30 +83,17 @@ void flow_imp_flux_noskew(const grid_geom& g, const interp_state& is, flow_state
     const vec1<float>& dc = dcoef(fs);
     const vec1<float>& uh = uhat(fs);
     const vec1<float>& vh = vhat(fs);
-#pragma omp parallel for schedule(static)
-    for (int p = 1; p <= n; ++p) {
-        for (int m = 1; m <= g.nfaces_own(p); ++m) {
-            const int k = g.faces_own(m, p);
-            const int nb = g.cell2cell(k, p);
-            const int b = g.cell2cell_back(k, p);
-            float f = 0.0f;
-            if (fs.iwet(p) * fs.iwet(nb) != 0) {
-                const float ds = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
-                const float fnx = g.fnx(k, p), fny = g.fny(k, p);
-                const float dp = fs.p(nb) - fs.p(p);
-                if (nb > n) {
-                    f = ds * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * hk * dp / dn);
-                } else {
-                    const float w = is.fintp(k, p);
-                    const float uf = w * uh(nb) + (1.0f - w) * uh(p);
-                    const float vf = w * vh(nb) + (1.0f - w) * vh(p);
-                    const float df = w * dc(nb) + (1.0f - w) * dc(p);
-                    f = ds * hk * (uf * fnx + vf * fny - hk * dp * df / dn);
-                }
-            }
-            store(fs, k, p, b, nb, f);
-        }
-    }
+    owned_face_fluxes(g, 1, n, fs, [&](int k, int p, int nb, int) {
+        const float ds = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
+        const float fnx = g.fnx(k, p), fny = g.fny(k, p);
+        const float dp = fs.p(nb) - fs.p(p);
+        if (nb > n) return ds * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * hk * dp / dn);
+        const float w = is.fintp(k, p);
+        const float uf = w * uh(nb) + (1.0f - w) * uh(p);
+        const float vf = w * vh(nb) + (1.0f - w) * vh(p);
+        const float df = w * dc(nb) + (1.0f - w) * dc(p);
+        return ds * hk * (uf * fnx + vf * fny - hk * dp * df / dn);
+    });
 }
 
 void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& ds, const der_settings& dset,
@@ -143,7 +125,7 @@ void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& d
             const float f = fs.iwet(p) * fs.iwet(nb) == 0
                                 ? 0.0f
                                 : axis_face_flux(g, fs, uh, g.fnx, dc, is.fintp(k, p), k, p, nb);
-            store(fs, k, p, b, nb, f);
+            store_face_flux(fs, k, p, b, nb, f);
         }
         for (int j = 1; j <= g.nfaces_own_y(p); ++j) {
             const int k = g.faces_own_y(j, p);
@@ -151,7 +133,7 @@ void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& d
             const float f = fs.iwet(p) * fs.iwet(nb) == 0
                                 ? 0.0f
                                 : axis_face_flux(g, fs, vh, g.fny, dc, is.fintp(k, p), k, p, nb);
-            store(fs, k, p, b, nb, f);
+            store_face_flux(fs, k, p, b, nb, f);
         }
     }
 
@@ -167,7 +149,7 @@ void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& d
                                 ? 0.0f
                                 : joint_face_flux(g, fs, uh, g.fnx, dc, g.rpy, fs.dpy, uhy, dcy,
                                                   is.fintp(k, p), k, p, nb, b);
-            store(fs, k, p, b, nb, f);
+            store_face_flux(fs, k, p, b, nb, f);
         }
         for (int j = 1; j <= g.nfaces_own_y(p); ++j) {
             const int k = g.faces_own_y(j, p);
@@ -176,43 +158,29 @@ void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& d
                                 ? 0.0f
                                 : joint_face_flux(g, fs, vh, g.fny, dc, g.rpx, fs.dpx, vhx, dcx,
                                                   is.fintp(k, p), k, p, nb, b);
-            store(fs, k, p, b, nb, f);
+            store_face_flux(fs, k, p, b, nb, f);
         }
     }
 
     // Polygonal cells: both centres carried to the common normal of the face.
-    const int npoly = g.ncells_poly;
-#pragma omp parallel for schedule(static)
-    for (int p = 1; p <= npoly; ++p) {
-        for (int m = 1; m <= g.nfaces_own(p); ++m) {
-            const int k = g.faces_own(m, p);
-            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-            float f = 0.0f;
-            if (fs.iwet(p) * fs.iwet(nb) != 0) {
-                const float ds_ = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
-                const float fnx = g.fnx(k, p), fny = g.fny(k, p);
-                if (nb > n) {
-                    // The pressure term of a boundary face takes the cell depth.
-                    f = ds_ * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * fs.h(p) * (fs.p(nb) - fs.p(p)) / dn);
-                } else {
-                    const float w = is.fintp(k, p);
-                    const float rxp = g.rpx(k, p), ryp = g.rpy(k, p);
-                    const float rxn = g.rpx(b, nb), ryn = g.rpy(b, nb);
-                    const float up = uh(p) + uhx(p) * rxp + uhy(p) * ryp;
-                    const float un = uh(nb) + uhx(nb) * rxn + uhy(nb) * ryn;
-                    const float vp = vh(p) + vhx(p) * rxp + vhy(p) * ryp;
-                    const float vn = vh(nb) + vhx(nb) * rxn + vhy(nb) * ryn;
-                    const float dp = (fs.p(nb) + fs.dpx(nb) * rxn + fs.dpy(nb) * ryn) -
-                                     (fs.p(p) + fs.dpx(p) * rxp + fs.dpy(p) * ryp);
-                    const float df = w * dc(nb) + (1.0f - w) * dc(p);
-                    f = ds_ * hk *
-                        ((w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny -
-                         hk * df * dp / dn);
-                }
-            }
-            store(fs, k, p, b, nb, f);
-        }
-    }
+    owned_face_fluxes(g, 1, g.ncells_poly, fs, [&](int k, int p, int nb, int b) {
+        const float ds_ = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
+        const float fnx = g.fnx(k, p), fny = g.fny(k, p);
+        // The pressure term of a boundary face takes the cell depth.
+        if (nb > n) return ds_ * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * fs.h(p) * (fs.p(nb) - fs.p(p)) / dn);
+        const float w = is.fintp(k, p);
+        const float rxp = g.rpx(k, p), ryp = g.rpy(k, p);
+        const float rxn = g.rpx(b, nb), ryn = g.rpy(b, nb);
+        const float up = uh(p) + uhx(p) * rxp + uhy(p) * ryp;
+        const float un = uh(nb) + uhx(nb) * rxn + uhy(nb) * ryn;
+        const float vp = vh(p) + vhx(p) * rxp + vhy(p) * ryp;
+        const float vn = vh(nb) + vhx(nb) * rxn + vhy(nb) * ryn;
+        const float dp = (fs.p(nb) + fs.dpx(nb) * rxn + fs.dpy(nb) * ryn) -
+                         (fs.p(p) + fs.dpx(p) * rxp + fs.dpy(p) * ryp);
+        const float df = w * dc(nb) + (1.0f - w) * dc(p);
+        return ds_ * hk *
+               ((w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny - hk * df * dp / dn);
+    });
 }
 
 }  // namespace qel

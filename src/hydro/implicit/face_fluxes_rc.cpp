@@ -5,6 +5,7 @@
 // gradients agree and the face carries the interpolated velocity; an
 // oscillating pressure drives a flux that damps it.
 #include "hydro/implicit/face_fluxes.hpp"
+#include "hydro/implicit/face_flux_loop.hpp"
 #include "hydro/implicit/imp_state.hpp"
 
 namespace qel {
@@ -12,36 +13,22 @@ namespace qel {
 void flow_imp_flux_noskew_rc(const grid_geom& g, const interp_state& is, flow_state& fs) {
     const int n = g.ncells;
     const vec1<float>& dc = dcoef(fs);
-#pragma omp parallel for schedule(static)
-    for (int p = 1; p <= n; ++p) {
-        for (int m = 1; m <= g.nfaces_own(p); ++m) {
-            const int k = g.faces_own(m, p);
-            const int nb = g.cell2cell(k, p);
-            const int b = g.cell2cell_back(k, p);
-            float f = 0.0f;
-            if (fs.iwet(p) * fs.iwet(nb) != 0) {
-                const float ds = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
-                const float fnx = g.fnx(k, p), fny = g.fny(k, p);
-                const float dp = fs.p(nb) - fs.p(p);
-                if (nb > n) {
-                    // Boundary face: the owning cell's own values.
-                    f = ds * hk *
-                        (fs.u(p) * fnx + fs.v(p) * fny +
-                         dc(p) * hk * (fs.dpx(p) * fnx + fs.dpy(p) * fny - dp / dn));
-                } else {
-                    const float w = is.fintp(k, p);
-                    const float uf = w * fs.u(nb) + (1.0f - w) * fs.u(p);
-                    const float vf = w * fs.v(nb) + (1.0f - w) * fs.v(p);
-                    const float df = w * dc(nb) + (1.0f - w) * dc(p);
-                    const float gx = w * fs.dpx(nb) + (1.0f - w) * fs.dpx(p);
-                    const float gy = w * fs.dpy(nb) + (1.0f - w) * fs.dpy(p);
-                    f = ds * hk * (uf * fnx + vf * fny + df * hk * (gx * fnx + gy * fny - dp / dn));
-                }
-            }
-            fs.flux(k, p) = f;
-            fs.flux(b, nb) = -f;
-        }
-    }
+    owned_face_fluxes(g, 1, n, fs, [&](int k, int p, int nb, int) {
+        const float ds = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
+        const float fnx = g.fnx(k, p), fny = g.fny(k, p);
+        const float dp = fs.p(nb) - fs.p(p);
+        // Boundary face: the owning cell's own values.
+        if (nb > n)
+            return ds * hk *
+                   (fs.u(p) * fnx + fs.v(p) * fny + dc(p) * hk * (fs.dpx(p) * fnx + fs.dpy(p) * fny - dp / dn));
+        const float w = is.fintp(k, p);
+        const float uf = w * fs.u(nb) + (1.0f - w) * fs.u(p);
+        const float vf = w * fs.v(nb) + (1.0f - w) * fs.v(p);
+        const float df = w * dc(nb) + (1.0f - w) * dc(p);
+        const float gx = w * fs.dpx(nb) + (1.0f - w) * fs.dpx(p);
+        const float gy = w * fs.dpy(nb) + (1.0f - w) * fs.dpy(p);
+        return ds * hk * (uf * fnx + vf * fny + df * hk * (gx * fnx + gy * fny - dp / dn));
+    });
 }
 
 void flow_imp_flux_skew_rc(const grid_geom& g, const interp_state& is, der_state& ds,
@@ -83,8 +70,7 @@ void flow_imp_flux_skew_rc(const grid_geom& g, const interp_state& is, der_state
             const float gx = w * fs.dpx(nb) + (1.0f - w) * fs.dpx(p);
             const float gy = w * fs.dpy(nb) + (1.0f - w) * fs.dpy(p);
             const float f = ds_ * hk * (uf * fnx + vf * fny + df * hk * (gx * fnx + gy * fny - dp / dn));
-            fs.flux(k, p) = f;
-            fs.flux(b, nb) = -f;
+            store_face_flux(fs, k, p, b, nb, f);
         }
     }
 }
