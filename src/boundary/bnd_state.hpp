@@ -18,9 +18,19 @@ struct bnd_string {
     vec1<int> bfaces;  // (nbcells)
 };
 
+// String types of a boundary record: the cells are named by a string of
+// input-grid cells or by a string of mesh nodes.
+enum : int { bnd_cellstring = 1, bnd_nodestring = 2 };
+
+// Every boundary record starts with the string it acts on: idcs, strtype,
+// bidfile, bidpath (read by bid_read into nbcells, bcells, bfaces).
+
 // A flux boundary (boundary kind 1).
 struct flux_bnd {
-    int idcs = 0;  // string id
+    int idcs = 0;       // string id
+    int strtype = 0;    // bnd_cellstring or bnd_nodestring
+    std::string bidfile;  // boundary-ID file
+    std::string bidpath;  // string path (or id) inside it
     int nbcells = 0;
     vec1<int> bcells;     // (nbcells)
     vec1<int> bfaces;     // (nbcells)
@@ -29,6 +39,10 @@ struct flux_bnd {
 
 // A cross-shore boundary.
 struct xshore_bnd {
+    int idcs = 0;
+    int strtype = 0;
+    std::string bidfile;
+    std::string bidpath;
     int nbcells = 0;
     vec1<int> bcells;  // (nbcells)
     vec1<int> bfaces;  // (nbcells)

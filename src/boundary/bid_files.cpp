@@ -1,0 +1,279 @@
+#include "boundary/bid_files.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "boundary/bnd_state.hpp"
+#include "control/fixed_format.hpp"
+#include "control/free_reader.hpp"
+#include "control/io_error.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "grid/grid_maps.hpp"
+#include "io/input_file_kind.hpp"
+#include "io/kolf_handles.hpp"
+#include "kolf/kolf_model.hpp"
+
+namespace qel {
+
+namespace {
+
+vec1<int> to_vec1(const std::vector<int>& v) {
+    vec1<int> out(v.size(), 0);
+    for (std::size_t i = 0; i < v.size(); ++i) out(static_cast<std::ptrdiff_t>(i) + 1) = v[i];
+    return out;
+}
+
+// The string id given as the path text of a bid or 2dm string.
+int id_from_path(const std::string& path, const std::string& file) {
+    int id = 0;
+    free_reader r(path);
+    if (r.read(id) != read_status::ok || r.values_read() < 1)
+        diag_error("Could not read the boundary string id: " + path, "  Boundary ID file: " + file);
+    return id;
+}
+
+// A cell as the user knows it: its input-grid number where the grid keeps one.
+int user_cell(const grid_geom& g, int c) {
+    if (c >= 1 && static_cast<std::size_t>(c) <= g.cell_id.size() && g.cell_id(c) > 0) return g.cell_id(c);
+    return c;
+}
+
+// Side code of face k of cell c; 0 when the grid has none (meshes).
+int side_of(const grid_geom& g, int k, int c) {
+    if (g.face_dir.size1() < static_cast<std::size_t>(k) || g.face_dir.size2() < static_cast<std::size_t>(c))
+        return 0;
+    return g.face_side(k, c);
+}
+
+bool open_face(const grid_geom& g, int k, int c) { return g.cell2cell(k, c) > g.ncells; }
+
+[[noreturn]] void read_failed(const std::string& file, const std::string& why = {}) {
+    if (why.empty()) diag_error("Could not read Boundary ID File: ", file);
+    diag_error("Could not read Boundary ID File: ", file, why);
+}
+
+}  // namespace
+
+void bid_read_ascii(std::string_view file_in, int id, int& n, vec1<int>& entries) {
+    const std::string file(text_trimmed(file_in));
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec))
+        diag_error("Could not find the Boundary ID file: ", file);
+    try {
+        line_reader in(file);
+        // Reads count integers as one list beginning on the next line; an
+        // empty list still takes that line.
+        const auto read_list = [&](int count, std::vector<int>* out) {
+            if (count <= 0) {
+                if (!in.next()) read_failed(file);
+                return;
+            }
+            free_reader r(in);
+            for (int k = 1; k <= count; ++k) {
+                int v = 0;
+                if (r.read(v) != read_status::ok) read_failed(file, "  " + r.describe());
+                if (out) out->push_back(v);
+            }
+        };
+        const auto read_count = [&]() {
+            int c = 0;
+            free_reader r(in);
+            if (r.read(c) != read_status::ok) read_failed(file, "  " + r.describe());
+            return c;
+        };
+
+        const int nstr = read_count();
+        if (nstr < id) {
+            diag_error("Boundary ID number is larger than the number of ", "  strings in the Boundary ID File: ",
+                       file);
+        }
+        if (nstr <= 0 || id < 1) read_failed(file);
+        int count = read_count();
+        for (int s = 1; s < id; ++s) {
+            read_list(count, nullptr);
+            count = read_count();
+        }
+        std::vector<int> v;
+        read_list(count > 0 ? count : 0, &v);
+        if (count <= 0) v.clear();
+        n = count;
+        entries = to_vec1(v);
+    } catch (const io_error& e) {
+        diag_error("Could not read Boundary ID File: ", file, "  " + e.detail());
+    }
+}
+
+void bid_read_kolf(const grid_geom& g, std::string_view file_in, std::string_view path_in, int& n,
+                   vec1<int>& cells) {
+    const std::string file(text_trimmed(file_in)), path(text_trimmed(path_in));
+    kolf_handles h;
+    if (h.open_file(file) < 0)
+        diag_error("Could not open KOLF Boundary ID File: ", file, "  Check the input and rerun");
+    if (h.open_group(path) < 0) {
+        h.close();
+        diag_error("Incorrect Boundary ID Path", "  File " + file, "  Path " + path, "  Check the input and rerun");
+    }
+    int count = 0, status = 0;
+    ko_get_property_number(h.group, "Cells", count, status);
+    if (status < 0 || count < 0) {
+        h.close();
+        diag_error("No property Cells in the Boundary ID path", "  File " + file, "  Path " + path,
+                   "  Check the input and rerun");
+    }
+    // A string runs along the grid's edge: it cannot hold more cells than
+    // the grid has active cells.
+    if (count > g.ncells) {
+        h.close();
+        diag_error("Too many cells in the Boundary ID path", "  File " + file, "  Path " + path,
+                   free_line("  Cells:", count, ", active cells of the grid:", g.ncells));
+    }
+    vec1<int> work(static_cast<std::size_t>(count), 0);
+    if (count > 0) ko_read_property_int(h.group, "Cells", count, {work.data(), work.size()}, status);
+    h.close();
+    if (status < 0) {
+        diag_error("Could not read property Cells of the Boundary ID path", "  File " + file, "  Path " + path,
+                   free_line("  Model-data library status:", status));
+    }
+    n = count;
+    cells = std::move(work);
+}
+
+void bid_nodes_to_cells(const grid_geom& g, int m, const vec1<int>& nodes, int& nbcells, vec1<int>& bcells,
+                        vec1<int>& bfaces, std::string_view where) {
+    const std::string at(where);
+    if (m < 2) diag_error("A boundary node string needs at least two nodes", free_line("  Nodes:", m), at);
+    for (int i = 1; i <= m; ++i) {
+        const int a = nodes(i);
+        if (a < 1 || a > g.nnodes || static_cast<std::size_t>(a) > g.nncell.size())
+            diag_error("Boundary string node is not a node of the mesh", free_line("  Node:", a), at);
+    }
+    vec1<int> cells(static_cast<std::size_t>(m - 1), 0), faces(static_cast<std::size_t>(m - 1), 0);
+    for (int i = 1; i <= m - 1; ++i) {
+        const int a = nodes(i), b = nodes(i + 1);
+        // The first face, of the active cells around a in their order, whose
+        // edge joins a and b.
+        for (int j = 1; j <= g.nncell(a) && cells(i) == 0; ++j) {
+            const int c = g.node2cell(j, a);
+            if (c < 1 || c > g.ncells) continue;
+            const int nf = g.ncface(c);
+            for (int k = 1; k <= nf; ++k) {
+                const int n1 = g.cell2node(k, c), n2 = g.cell2node(k == nf ? 1 : k + 1, c);
+                if ((n1 == a && n2 == b) || (n1 == b && n2 == a)) {
+                    cells(i) = c;
+                    faces(i) = k;
+                    break;
+                }
+            }
+        }
+        if (cells(i) == 0)
+            diag_error("No cell edge joins two nodes of a boundary node string", free_line("  Nodes:", a, b), at);
+    }
+    nbcells = m - 1;
+    bcells = std::move(cells);
+    bfaces = std::move(faces);
+}
+
+void bid_cells_faces(const grid_geom& g, int& nbcells, vec1<int>& bcells, vec1<int>& bfaces,
+                     std::string_view where) {
+    const std::string at(where);
+    const int n = nbcells;
+    if (n < 2) {
+        if (n == 1)
+            diag_error("A boundary cell string needs at least two cells", free_line("  Cell:", user_cell(g, bcells(1))),
+                       at);
+        diag_error("A boundary cell string needs at least two cells", free_line("  Cells:", n), at);
+    }
+    for (int i = 1; i <= n; ++i) {
+        if (bcells(i) < 1 || bcells(i) > g.ncells)
+            diag_error("Boundary string cell is not an active cell", free_line("  Cell:", bcells(i)), at);
+    }
+    std::vector<int> cells, faces;
+    // An end cell c takes the outward sides of its neighbour nb in the string.
+    const auto end_cell = [&](int c, int nb) {
+        for (int w = 1; w <= g.ncface(nb); ++w) {
+            if (!open_face(g, w, nb)) continue;
+            const int s = side_of(g, w, nb);
+            int face = 0;
+            for (int k = 1; k <= g.ncface(c) && face == 0; ++k)
+                if (s != 0 && side_of(g, k, c) == s) face = k;
+            if (face == 0) {
+                diag_error("No face of a boundary string end cell lies on the outward side of its neighbour",
+                           free_line("  Cell:", user_cell(g, c), ", neighbour in the string:", user_cell(g, nb)),
+                           free_line("  Side:", s), at);
+            }
+            cells.push_back(c);
+            faces.push_back(face);
+        }
+    };
+    end_cell(bcells(1), bcells(2));
+    for (int i = 2; i <= n - 1; ++i) {
+        const int c = bcells(i);
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            if (!open_face(g, k, c)) continue;
+            cells.push_back(c);
+            faces.push_back(k);
+        }
+    }
+    end_cell(bcells(n), bcells(n - 1));
+    nbcells = static_cast<int>(cells.size());
+    bcells = to_vec1(cells);
+    bfaces = to_vec1(faces);
+}
+
+void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, std::string_view bidfile,
+              std::string_view bidpath, int strtype, int& idcs, int& nbcells, vec1<int>& bcells,
+              vec1<int>& bfaces) {
+    const std::string file(text_trimmed(bidfile)), path(text_trimmed(bidpath));
+    if (strtype != bnd_cellstring && strtype != bnd_nodestring)
+        diag_error("Invalid boundary string type", free_line("  String type:", strtype), "  Boundary ID file: " + file);
+    const file_kind kind =
+        input_file_kind_of(file, {file_kind::h5, file_kind::bid, file_kind::mesh_2dm},
+                           "Unsupported Boundary ID File type: ", "  File must be *.h5, *.2dm, or *.bid");
+
+    int n = 0;
+    vec1<int> entries;
+    std::string where;
+    switch (kind) {
+        case file_kind::h5:
+            if (strtype == bnd_nodestring) diag_error("Only cellstrings allowed in *.h5 files", "  File: " + file);
+            where = "  Boundary ID file: " + file + ", path " + path;
+            bid_read_kolf(g, file, path, n, entries);
+            break;
+        case file_kind::bid:
+            if (idcs == 0) idcs = id_from_path(path, file);
+            where = "  Boundary ID file: " + file + ", string " + std::to_string(idcs);
+            bid_read_ascii(file, idcs, n, entries);
+            break;
+        default: {  // mesh_2dm
+            if (strtype == bnd_cellstring) diag_error("Only nodestrings allowed in *.2dm files", "  File: " + file);
+            if (idcs == 0) idcs = id_from_path(path, file);
+            if (idcs < 1 || static_cast<std::size_t>(idcs) > nodestr.size())
+                diag_error("Boundary ID does not exist", "  File: " + file, free_line("  Boundary ID:", idcs));
+            where = "  Mesh file: " + file + ", node string " + std::to_string(idcs);
+            const node_str& s = nodestr[static_cast<std::size_t>(idcs - 1)];
+            n = s.nnode;
+            if (n < 0 || static_cast<std::size_t>(n) > s.nodes.size())
+                diag_error("Boundary ID does not exist", "  File: " + file, free_line("  Boundary ID:", idcs));
+            entries = vec1<int>(static_cast<std::size_t>(n), 0);
+            for (int i = 1; i <= n; ++i) entries(i) = s.nodes(i);
+            break;
+        }
+    }
+
+    if (strtype == bnd_cellstring) {
+        // Input-grid cells to active cells; one that is not active ends the run.
+        map_full2active(g, std::span<int>(entries.data(), entries.size()));
+        nbcells = n;
+        bcells = std::move(entries);
+        bid_cells_faces(g, nbcells, bcells, bfaces, where);
+    } else {
+        bid_nodes_to_cells(g, n, entries, nbcells, bcells, bfaces, where);
+    }
+}
+
+}  // namespace qel
