@@ -267,6 +267,10 @@ void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, std::str
 
     if (strtype == bnd_cellstring) {
         // Input-grid cells to active cells; one that is not active ends the run.
+        // A mesh numbers its input values by node: it has no input cells.
+        if (g.full2act.size() < static_cast<std::size_t>(g.ncells_full > 0 ? g.ncells_full : 0) ||
+            g.ncells_poly > 0)
+            diag_error("Cell strings need a grid of input cells: use a node string on a mesh", where);
         map_full2active(g, std::span<int>(entries.data(), entries.size()));
         nbcells = n;
         bcells = std::move(entries);
