@@ -50,7 +50,9 @@ int side_of(const grid_geom& g, int k, int c) {
     return g.face_side(k, c);
 }
 
-bool open_face(const grid_geom& g, int k, int c) { return g.cell2cell(k, c) > g.ncells; }
+bool open_face(const grid_geom& g, int k, int c) {
+    return g.cell2cell(k, c) > g.ncells;
+}
 
 [[noreturn]] void read_failed(const std::string& file, const std::string& why = {}) {
     if (why.empty()) diag_error("Could not read Boundary ID File: ", file);
@@ -89,8 +91,8 @@ void bid_read_ascii(std::string_view file_in, int id, int& n, vec1<int>& entries
 
         const int nstr = read_count();
         if (nstr < id) {
-            diag_error("Boundary ID number is larger than the number of ", "  strings in the Boundary ID File: ",
-                       file);
+            diag_error("Boundary ID number is larger than the number of ",
+                       "  strings in the Boundary ID File: ", file);
         }
         if (nstr <= 0 || id < 1) read_failed(file);
         int count = read_count();
@@ -116,7 +118,8 @@ void bid_read_kolf(const grid_geom& g, std::string_view file_in, std::string_vie
         diag_error("Could not open KOLF Boundary ID File: ", file, "  Check the input and rerun");
     if (h.open_group(path) < 0) {
         h.close();
-        diag_error("Incorrect Boundary ID Path", "  File " + file, "  Path " + path, "  Check the input and rerun");
+        diag_error("Incorrect Boundary ID Path", "  File " + file, "  Path " + path,
+                   "  Check the input and rerun");
     }
     int count = 0, status = 0;
     ko_get_property_number(h.group, "Cells", count, status);
@@ -136,8 +139,8 @@ void bid_read_kolf(const grid_geom& g, std::string_view file_in, std::string_vie
     if (count > 0) ko_read_property_int(h.group, "Cells", count, {work.data(), work.size()}, status);
     h.close();
     if (status < 0) {
-        diag_error("Could not read property Cells of the Boundary ID path", "  File " + file, "  Path " + path,
-                   free_line("  Model-data library status:", status));
+        diag_error("Could not read property Cells of the Boundary ID path", "  File " + file,
+                   "  Path " + path, free_line("  Model-data library status:", status));
     }
     n = count;
     cells = std::move(work);
@@ -171,7 +174,8 @@ void bid_nodes_to_cells(const grid_geom& g, int m, const vec1<int>& nodes, int& 
             }
         }
         if (cells(i) == 0)
-            diag_error("No cell edge joins two nodes of a boundary node string", free_line("  Nodes:", a, b), at);
+            diag_error("No cell edge joins two nodes of a boundary node string", free_line("  Nodes:", a, b),
+                       at);
     }
     nbcells = m - 1;
     bcells = std::move(cells);
@@ -184,8 +188,8 @@ void bid_cells_faces(const grid_geom& g, int& nbcells, vec1<int>& bcells, vec1<i
     const int n = nbcells;
     if (n < 2) {
         if (n == 1)
-            diag_error("A boundary cell string needs at least two cells", free_line("  Cell:", user_cell(g, bcells(1))),
-                       at);
+            diag_error("A boundary cell string needs at least two cells",
+                       free_line("  Cell:", user_cell(g, bcells(1))), at);
         diag_error("A boundary cell string needs at least two cells", free_line("  Cells:", n), at);
     }
     for (int i = 1; i <= n; ++i) {
@@ -202,9 +206,10 @@ void bid_cells_faces(const grid_geom& g, int& nbcells, vec1<int>& bcells, vec1<i
             for (int k = 1; k <= g.ncface(c) && face == 0; ++k)
                 if (s != 0 && side_of(g, k, c) == s) face = k;
             if (face == 0) {
-                diag_error("No face of a boundary string end cell lies on the outward side of its neighbour",
-                           free_line("  Cell:", user_cell(g, c), ", neighbour in the string:", user_cell(g, nb)),
-                           free_line("  Side:", s), at);
+                diag_error(
+                    "No face of a boundary string end cell lies on the outward side of its neighbour",
+                    free_line("  Cell:", user_cell(g, c), ", neighbour in the string:", user_cell(g, nb)),
+                    free_line("  Side:", s), at);
             }
             cells.push_back(c);
             faces.push_back(face);
@@ -230,7 +235,8 @@ void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, std::str
               vec1<int>& bfaces) {
     const std::string file(text_trimmed(bidfile)), path(text_trimmed(bidpath));
     if (strtype != bnd_cellstring && strtype != bnd_nodestring)
-        diag_error("Invalid boundary string type", free_line("  String type:", strtype), "  Boundary ID file: " + file);
+        diag_error("Invalid boundary string type", free_line("  String type:", strtype),
+                   "  Boundary ID file: " + file);
     const file_kind kind =
         input_file_kind_of(file, {file_kind::h5, file_kind::bid, file_kind::mesh_2dm},
                            "Unsupported Boundary ID File type: ", "  File must be *.h5, *.2dm, or *.bid");
@@ -240,7 +246,8 @@ void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, std::str
     std::string where;
     switch (kind) {
         case file_kind::h5:
-            if (strtype == bnd_nodestring) diag_error("Only cellstrings allowed in *.h5 files", "  File: " + file);
+            if (strtype == bnd_nodestring)
+                diag_error("Only cellstrings allowed in *.h5 files", "  File: " + file);
             where = "  Boundary ID file: " + file + ", path " + path;
             bid_read_kolf(g, file, path, n, entries);
             break;
@@ -250,15 +257,18 @@ void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, std::str
             bid_read_ascii(file, idcs, n, entries);
             break;
         default: {  // mesh_2dm
-            if (strtype == bnd_cellstring) diag_error("Only nodestrings allowed in *.2dm files", "  File: " + file);
+            if (strtype == bnd_cellstring)
+                diag_error("Only nodestrings allowed in *.2dm files", "  File: " + file);
             if (idcs == 0) idcs = id_from_path(path, file);
             if (idcs < 1 || static_cast<std::size_t>(idcs) > nodestr.size())
-                diag_error("Boundary ID does not exist", "  File: " + file, free_line("  Boundary ID:", idcs));
+                diag_error("Boundary ID does not exist", "  File: " + file,
+                           free_line("  Boundary ID:", idcs));
             where = "  Mesh file: " + file + ", node string " + std::to_string(idcs);
             const node_str& s = nodestr[static_cast<std::size_t>(idcs - 1)];
             n = s.nnode;
             if (n < 0 || static_cast<std::size_t>(n) > s.nodes.size())
-                diag_error("Boundary ID does not exist", "  File: " + file, free_line("  Boundary ID:", idcs));
+                diag_error("Boundary ID does not exist", "  File: " + file,
+                           free_line("  Boundary ID:", idcs));
             entries = vec1<int>(static_cast<std::size_t>(n), 0);
             for (int i = 1; i <= n; ++i) entries(i) = s.nodes(i);
             break;

@@ -53,7 +53,8 @@ void bid_read_ascii(std::string_view file, int id, int& n, vec1<int>& entries);
 
 // The "Cells" property of the group at path of a model-data file: n input-grid
 // cell ids, at most ncells of them.
-void bid_read_kolf(const grid_geom& g, std::string_view file, std::string_view path, int& n, vec1<int>& cells);
+void bid_read_kolf(const grid_geom& g, std::string_view file, std::string_view path, int& n,
+                   vec1<int>& cells);
 
 // A node string of m nodes: one (cell, face) pair per segment. `where` names
 // the string in messages.

@@ -27,8 +27,8 @@ enum : int { bnd_cellstring = 1, bnd_nodestring = 2 };
 
 // A flux boundary (boundary kind 1).
 struct flux_bnd {
-    int idcs = 0;       // string id
-    int strtype = 0;    // bnd_cellstring or bnd_nodestring
+    int idcs = 0;         // string id
+    int strtype = 0;      // bnd_cellstring or bnd_nodestring
     std::string bidfile;  // boundary-ID file
     std::string bidpath;  // string path (or id) inside it
     int nbcells = 0;

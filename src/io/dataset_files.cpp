@@ -129,7 +129,8 @@ private:
         value_list(nd * static_cast<std::size_t>(per_), step);
         // Point by point x, y for a vector; stored component by component.
         for (int c = 0; c < per_; ++c)
-            for (std::size_t k = 0; k < nd; ++k) values_.push_back(step[k * static_cast<std::size_t>(per_) + c]);
+            for (std::size_t k = 0; k < nd; ++k)
+                values_.push_back(step[k * static_cast<std::size_t>(per_) + c]);
     }
 
     void finish() {

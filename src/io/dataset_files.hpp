@@ -48,18 +48,18 @@ inline constexpr int dataset_name_len = 50;
 inline constexpr int dataset_timeunits_len = 10;
 
 struct dataset_scal {
-    std::string name;               // "NAME", at most 50 characters
-    int objtype = 0;                // "OBJTYPE" of the block (kept, not used)
-    int nd = 0;                     // data points
-    int nc = 0;                     // cells (kept, not used)
-    int ntimes = 0;                 // steps read ("TS" lines)
-    bool has_reftime = false;       // an "RT_JULIAN" card was read
-    float rt_julian = -1.0f;        // reference time, Julian day (single precision)
-    int istat = 0;                  // status switch of the last step
-    vec1<float> times;              // (ntimes), in timeunits
+    std::string name;                   // "NAME", at most 50 characters
+    int objtype = 0;                    // "OBJTYPE" of the block (kept, not used)
+    int nd = 0;                         // data points
+    int nc = 0;                         // cells (kept, not used)
+    int ntimes = 0;                     // steps read ("TS" lines)
+    bool has_reftime = false;           // an "RT_JULIAN" card was read
+    float rt_julian = -1.0f;            // reference time, Julian day (single precision)
+    int istat = 0;                      // status switch of the last step
+    vec1<float> times;                  // (ntimes), in timeunits
     std::string timeunits = "seconds";  // at most 10 characters
-    mat1<int> status;               // (nd, ntimes): flags of the steps with switch 1, else 0
-    mat1<float> values;             // (nd, ntimes)
+    mat1<int> status;                   // (nd, ntimes): flags of the steps with switch 1, else 0
+    mat1<float> values;                 // (nd, ntimes)
 };
 
 struct dataset_vec {

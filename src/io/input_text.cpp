@@ -10,7 +10,9 @@
 
 namespace qel {
 
-std::string input_name(std::string_view file) { return std::string(text_trimmed(file)); }
+std::string input_name(std::string_view file) {
+    return std::string(text_trimmed(file));
+}
 
 void require_input_file(const std::string& file) {
     std::error_code ec;

@@ -27,7 +27,9 @@ struct dataset_ref {
     std::string path_line() const { return free_line("  Path: ", path); }
 };
 
-std::string step_line(int step) { return free_line("  Time step: ", step); }
+std::string step_line(int step) {
+    return free_line("  Time step: ", step);
+}
 
 // Opens the file and the group; a file that cannot be opened ends the run.
 // Returns the status of the group's opening (the file is closed again when
@@ -43,7 +45,9 @@ void open_dataset_or_fail(kolf_handles& h, const dataset_ref& d) {
     if (open_dataset(h, d) < 0) diag_error("Could not open dataset from", d.file_line(), d.path_line());
 }
 
-std::size_t nfull(const grid_geom& g) { return static_cast<std::size_t>(g.ncells_full > 0 ? g.ncells_full : 0); }
+std::size_t nfull(const grid_geom& g) {
+    return static_cast<std::size_t>(g.ncells_full > 0 ? g.ncells_full : 0);
+}
 
 // Entry `step` of the dataset's times; false when they cannot be read or
 // hold no such entry.
@@ -289,8 +293,8 @@ void read_kolf_vec_last(const grid_geom& g, std::string_view file, std::string_v
 }
 
 void dataset_not_found(std::string_view file, std::string_view path, std::string_view name) {
-    diag_error("Dataset not found: ", std::string(text_trimmed(name)), "   File: ", std::string(text_trimmed(file)),
-               " Path: ", std::string(text_trimmed(path)));
+    diag_error("Dataset not found: ", std::string(text_trimmed(name)),
+               "   File: ", std::string(text_trimmed(file)), " Path: ", std::string(text_trimmed(path)));
 }
 
 }  // namespace qel

@@ -37,7 +37,9 @@ bool fixed_field(std::string_view text, std::size_t first, std::size_t last, int
     return digits > 0;
 }
 
-bool leap_year(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool leap_year(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 }  // namespace
 
@@ -119,12 +121,14 @@ void read_tsd_file(std::string_view file_in, std::string& name, std::string& sec
         }
         const long rows_after = in.line_number();  // the rows begin on the next line
 
-        if (ncol < 2) diag_error("Invalid Number of Colums in TSD File: ", file, "  Must be equal or greater than 2");
+        if (ncol < 2)
+            diag_error("Invalid Number of Colums in TSD File: ", file, "  Must be equal or greater than 2");
 
         double day = 0.0;
         if (!tsd_reference_day(date, day)) {
-            diag_error("Problem reading reference date in TSD file: ", file, free_line("  at line", header_line),
-                       "  Date: \"" + date + "\"", "  Must be given as \"mm/dd/yyyy hh:mm:ss\"");
+            diag_error("Problem reading reference date in TSD file: ", file,
+                       free_line("  at line", header_line), "  Date: \"" + date + "\"",
+                       "  Must be given as \"mm/dd/yyyy hh:mm:ss\"");
         }
 
         // A count of 0 or less: every non-blank line after the header is a row.

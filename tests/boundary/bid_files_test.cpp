@@ -36,7 +36,9 @@ pairs pairs_of(int n, const vec1<int>& cells, const vec1<int>& faces) {
     return p;
 }
 
-std::vector<int> as_vector(const vec1<int>& a) { return std::vector<int>(a.begin(), a.end()); }
+std::vector<int> as_vector(const vec1<int>& a) {
+    return std::vector<int>(a.begin(), a.end());
+}
 
 // ---- ASCII boundary-ID files ------------------------------------------------
 
@@ -62,16 +64,19 @@ TEST(BidAscii, StringThatIsNotThereEndsTheRun) {
     const auto f = d.write("strings.bid", two_strings);
     int n = 0;
     vec1<int> e;
-    EXPECT_EQ(fatal_text([&] { bid_read_ascii(f, 3, n, e); }),
-              "ERROR: Boundary ID number is larger than the number of\n  strings in the Boundary ID File:\n" + f);
+    EXPECT_EQ(
+        fatal_text([&] { bid_read_ascii(f, 3, n, e); }),
+        "ERROR: Boundary ID number is larger than the number of\n  strings in the Boundary ID File:\n" + f);
     for (int id : {0, -1})
-        EXPECT_EQ(fatal_text([&] { bid_read_ascii(f, id, n, e); }), "ERROR: Could not read Boundary ID File:\n" + f);
+        EXPECT_EQ(fatal_text([&] { bid_read_ascii(f, id, n, e); }),
+                  "ERROR: Could not read Boundary ID File:\n" + f);
     const auto none = d.write("none.bid", "0\n");
-    EXPECT_EQ(fatal_text([&] { bid_read_ascii(none, 0, n, e); }), "ERROR: Could not read Boundary ID File:\n" + none);
+    EXPECT_EQ(fatal_text([&] { bid_read_ascii(none, 0, n, e); }),
+              "ERROR: Could not read Boundary ID File:\n" + none);
     const auto bad = d.write("bad.bid", "1\n3\n1 x 3\n");
     EXPECT_EQ(fatal_text([&] { bid_read_ascii(bad, 1, n, e); }),
-              "ERROR: Could not read Boundary ID File:\n" + bad + "\n  could not read \"x\" as an integer on line 3 of " +
-                  bad);
+              "ERROR: Could not read Boundary ID File:\n" + bad +
+                  "\n  could not read \"x\" as an integer on line 3 of " + bad);
     const auto missing = d.file("missing.bid");
     EXPECT_EQ(fatal_text([&] { bid_read_ascii(missing, 1, n, e); }),
               "ERROR: Could not find the Boundary ID file:\n" + missing);
@@ -95,28 +100,33 @@ TEST_P(CellStringFaces, EndCellsTakeTheOutwardSidesOfTheirNeighbour) {
     EXPECT_EQ(pairs_of(n, cells, faces), GetParam().expect);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CellStringFaces,
-    ::testing::Values(
-        // three cells along the west edge: one west face each
-        cell_string_case{{5, 9, 13}, {{5, side_west}, {9, side_west}, {13, side_west}}},
-        // two cells: each takes the other's open side
-        cell_string_case{{5, 9}, {{5, side_west}, {9, side_west}}},
-        // the south-west corner in the middle gives two pairs; the end cells
-        // take both of its sides whether their own face there is open or not
-        cell_string_case{{2, 1, 5},
-                         {{2, side_south}, {2, side_west}, {1, side_south}, {1, side_west}, {5, side_south},
-                          {5, side_west}}},
-        // along the south edge from the corner: the corner end cell takes only
-        // the south side of its neighbour, not its own open west face
-        cell_string_case{{1, 2, 3}, {{1, side_south}, {2, side_south}, {3, side_south}}}));
+INSTANTIATE_TEST_SUITE_P(Cases, CellStringFaces,
+                         ::testing::Values(
+                             // three cells along the west edge: one west face each
+                             cell_string_case{{5, 9, 13}, {{5, side_west}, {9, side_west}, {13, side_west}}},
+                             // two cells: each takes the other's open side
+                             cell_string_case{{5, 9}, {{5, side_west}, {9, side_west}}},
+                             // the south-west corner in the middle gives two pairs; the end cells
+                             // take both of its sides whether their own face there is open or not
+                             cell_string_case{{2, 1, 5},
+                                              {{2, side_south},
+                                               {2, side_west},
+                                               {1, side_south},
+                                               {1, side_west},
+                                               {5, side_south},
+                                               {5, side_west}}},
+                             // along the south edge from the corner: the corner end cell takes only
+                             // the south side of its neighbour, not its own open west face
+                             cell_string_case{{1, 2, 3},
+                                              {{1, side_south}, {2, side_south}, {3, side_south}}}));
 
 TEST(CellStringFaces, StringsThatGiveNoPairsEndTheRun) {
     grid_geom g = cart_grid(4, 5);
     int n = 1;
     vec1<int> cells{5}, faces;
     EXPECT_EQ(fatal_text([&] { bid_cells_faces(g, n, cells, faces, "  Boundary ID file: b.bid, string 1"); }),
-              "ERROR: A boundary cell string needs at least two cells\n   Cell: 5\n  Boundary ID file: b.bid, string 1");
+              "ERROR: A boundary cell string needs at least two cells\n   Cell: 5\n  Boundary ID file: "
+              "b.bid, string 1");
     // An end cell without a face on the side its neighbour opens to.
     g.face_side(side_west, 5) = 0;
     n = 2;
@@ -157,9 +167,13 @@ TEST(NodeStringCells, NodesThatNoEdgeJoinsEndTheRun) {
     const grid_geom g = mesh_3x2();
     int n = 0;
     vec1<int> cells, faces;
-    EXPECT_EQ(fatal_text([&] { bid_nodes_to_cells(g, 3, vec1<int>{1, 2, 4}, n, cells, faces, "  here"); }),
+    EXPECT_EQ(fatal_text([&] {
+                  bid_nodes_to_cells(g, 3, vec1<int>{1, 2, 4}, n, cells, faces, "  here");
+              }),
               "ERROR: No cell edge joins two nodes of a boundary node string\n   Nodes: 2 4\n  here");
-    EXPECT_EQ(fatal_text([&] { bid_nodes_to_cells(g, 2, vec1<int>{1, 99}, n, cells, faces, "  here"); }),
+    EXPECT_EQ(fatal_text([&] {
+                  bid_nodes_to_cells(g, 2, vec1<int>{1, 99}, n, cells, faces, "  here");
+              }),
               "ERROR: Boundary string node is not a node of the mesh\n   Node: 99\n  here");
     EXPECT_EQ(fatal_text([&] { bid_nodes_to_cells(g, 1, vec1<int>{1}, n, cells, faces, "  here"); }),
               "ERROR: A boundary node string needs at least two nodes\n   Nodes: 1\n  here");
@@ -177,7 +191,8 @@ TEST(BidRead, CellStringFromAnAsciiFileWithTheIdFromThePath) {
     q.bidpath = "2";
     bid_read(g, {}, q);
     EXPECT_EQ(q.idcs, 2);
-    EXPECT_EQ(pairs_of(q.nbcells, q.bcells, q.bfaces), (pairs{{5, side_west}, {9, side_west}, {13, side_west}}));
+    EXPECT_EQ(pairs_of(q.nbcells, q.bcells, q.bfaces),
+              (pairs{{5, side_west}, {9, side_west}, {13, side_west}}));
 }
 
 TEST(BidRead, InputCellsBecomeActiveCells) {
@@ -193,7 +208,9 @@ TEST(BidRead, InputCellsBecomeActiveCells) {
     bid_read(g, {}, d.write("w.bid", "1\n3\n5 9 13\n"), "", bnd_cellstring, id, n, cells, faces);
     EXPECT_EQ(pairs_of(n, cells, faces), (pairs{{1, side_west}, {5, side_west}, {9, side_west}}));
     // An input cell that is not active is named.
-    EXPECT_EQ(fatal_text([&] { bid_read(g, {}, d.write("x.bid", "1\n2\n1 5\n"), "", bnd_cellstring, id, n, cells, faces); }),
+    EXPECT_EQ(fatal_text([&] {
+                  bid_read(g, {}, d.write("x.bid", "1\n2\n1 5\n"), "", bnd_cellstring, id, n, cells, faces);
+              }),
               "ERROR: Problem mapping cell from full grid to active\n  Cell: 1\n"
               "  Check all cell references including cell strings and structures.");
 }
@@ -218,8 +235,9 @@ TEST(BidRead, NodeStringFromTheMeshOrAnAsciiFile) {
 
     for (int bad : {3, -1}) {
         id = bad;
-        EXPECT_EQ(fatal_text([&] { bid_read(g, nodestr, "mesh.2dm", "", bnd_nodestring, id, n, cells, faces); }),
-                  "ERROR: Boundary ID does not exist\n  File: mesh.2dm\n   Boundary ID: " + std::to_string(bad));
+        EXPECT_EQ(
+            fatal_text([&] { bid_read(g, nodestr, "mesh.2dm", "", bnd_nodestring, id, n, cells, faces); }),
+            "ERROR: Boundary ID does not exist\n  File: mesh.2dm\n   Boundary ID: " + std::to_string(bad));
     }
 }
 
@@ -244,11 +262,12 @@ TEST(BidRead, KindOfStringAndFileMustFit) {
         {&g, "strings", bnd_cellstring,
          "ERROR: Unsupported Boundary ID File type: strings\n  File must be *.h5, *.2dm, or *.bid"},
         {&mesh, bid, bnd_cellstring,
-         "ERROR: Cell strings need a grid of input cells: use a node string on a mesh\n  Boundary ID file: " + bid +
-             ", string 1"},
+         "ERROR: Cell strings need a grid of input cells: use a node string on a mesh\n  Boundary ID file: " +
+             bid + ", string 1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(fatal_text([&] { bid_read(*c.grid, {}, c.file, "", c.strtype, id, n, cells, faces); }), c.message)
+        EXPECT_EQ(fatal_text([&] { bid_read(*c.grid, {}, c.file, "", c.strtype, id, n, cells, faces); }),
+                  c.message)
             << c.file;
     }
     id = 0;
@@ -259,7 +278,8 @@ TEST(BidRead, KindOfStringAndFileMustFit) {
 // ---- model-data boundary-ID files ---------------------------------------------
 
 // Writes the groups with their "Cells" properties (none for an empty list).
-void write_cell_strings(const std::string& file, const std::vector<std::pair<std::string, std::vector<int>>>& groups) {
+void write_cell_strings(const std::string& file,
+                        const std::vector<std::pair<std::string, std::vector<int>>>& groups) {
     int st = 0;
     ko_initialize(st);
     hid_t f = -1;
@@ -269,8 +289,9 @@ void write_cell_strings(const std::string& file, const std::vector<std::pair<std
         hid_t g = -1;
         ko_create_generic_group(f, path, g, st);
         ASSERT_GE(st, 0);
-        if (!cells.empty())
+        if (!cells.empty()) {
             ASSERT_GE(koWritePropertyInt(g, "Cells", static_cast<int>(cells.size()), cells.data(), -1), 0);
+        }
         ko_close_group(g, st);
     }
     ko_close_file(f, st);
@@ -282,7 +303,8 @@ TEST(BidKolf, CellStringFromTheCellsProperty) {
     const auto f = d.file("strings.h5");
     std::vector<int> too_many(13);
     for (int k = 0; k < 13; ++k) too_many[static_cast<std::size_t>(k)] = k + 1;
-    write_cell_strings(f, {{"Boundary/West", {5, 9, 13}}, {"Boundary/Empty", {}}, {"Boundary/Long", too_many}});
+    write_cell_strings(f,
+                       {{"Boundary/West", {5, 9, 13}}, {"Boundary/Empty", {}}, {"Boundary/Long", too_many}});
     const grid_geom g = cart_grid(3, 4);  // 12 active cells; the west edge is 1, 4, 7, 10
     const grid_geom g45 = cart_grid(4, 5);
     int id = 0, n = 0;
@@ -297,7 +319,8 @@ TEST(BidKolf, CellStringFromTheCellsProperty) {
               "ERROR: Too many cells in the Boundary ID path\n  File " + f +
                   "\n  Path Boundary/Long\n   Cells: 13 , active cells of the grid: 12");
     EXPECT_EQ(fatal_text([&] { bid_read_kolf(g, f, "Boundary/North", n, cells); }),
-              "ERROR: Incorrect Boundary ID Path\n  File " + f + "\n  Path Boundary/North\n  Check the input and rerun");
+              "ERROR: Incorrect Boundary ID Path\n  File " + f +
+                  "\n  Path Boundary/North\n  Check the input and rerun");
     const auto none = d.file("none.h5");
     EXPECT_EQ(fatal_text([&] { bid_read_kolf(g, none, "Boundary/West", n, cells); }),
               "ERROR: Could not open KOLF Boundary ID File:\n" + none + "\n  Check the input and rerun");

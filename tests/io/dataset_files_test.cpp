@@ -29,7 +29,9 @@ datasets read(const std::string& file) {
 }
 
 // A value field of the ASCII output: ES12.5, or -999. (F12.0) for no number.
-std::string value_field(float v) { return std::isnan(v) ? format_f(-999.0, 12, 0) : format_es(v, 12, 5); }
+std::string value_field(float v) {
+    return std::isnan(v) ? format_f(-999.0, 12, 0) : format_es(v, 12, 5);
+}
 
 // A dataset file line by line as the ASCII output lays it out.
 std::string written_file(bool vector, const std::string& name, int nd, double rt,
@@ -46,7 +48,8 @@ std::string written_file(bool vector, const std::string& name, int nd, double rt
         const auto& v = steps[t];
         for (int k = 0; k < nd; ++k) {
             if (vector) {
-                const float x = v[2 * static_cast<std::size_t>(k)], y = v[2 * static_cast<std::size_t>(k) + 1];
+                const float x = v[2 * static_cast<std::size_t>(k)],
+                            y = v[2 * static_cast<std::size_t>(k) + 1];
                 s += std::isnan(x) ? value_field(x) + value_field(x) : value_field(x) + " " + value_field(y);
             } else {
                 s += value_field(v[static_cast<std::size_t>(k)]);
@@ -62,7 +65,8 @@ const float nan = std::numeric_limits<float>::quiet_NaN();
 TEST(DatasetFile, ScalarFileAsTheOutputWritesItReadsBack) {
     temp_dir d;
     const std::vector<std::vector<float>> steps = {{0.125f, -1.5f, nan}, {2.5e-3f, 1234.5f, -0.75f}};
-    const auto f = d.write("wse.dat", written_file(false, "Water_Elevation", 3, 2451545.0, {0.0, 1.5}, steps));
+    const auto f =
+        d.write("wse.dat", written_file(false, "Water_Elevation", 3, 2451545.0, {0.0, 1.5}, steps));
     const auto r = read(f);
     ASSERT_EQ(r.nscal, 1);
     EXPECT_EQ(r.nvec, 0);
@@ -139,9 +143,12 @@ TEST(DatasetFile, StatusFlagsFollowASwitchOfOneOnly) {
     ASSERT_EQ(s.ntimes, 3);
     EXPECT_EQ(s.istat, 1);
     ASSERT_EQ(s.status.size2(), 3u);
-    EXPECT_EQ((std::vector<int>{s.status(1, 1), s.status(2, 1), s.status(3, 1)}), (std::vector<int>{1, 0, 1}));
-    EXPECT_EQ((std::vector<int>{s.status(1, 2), s.status(2, 2), s.status(3, 2)}), (std::vector<int>{0, 0, 0}));
-    EXPECT_EQ((std::vector<int>{s.status(1, 3), s.status(2, 3), s.status(3, 3)}), (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ((std::vector<int>{s.status(1, 1), s.status(2, 1), s.status(3, 1)}),
+              (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ((std::vector<int>{s.status(1, 2), s.status(2, 2), s.status(3, 2)}),
+              (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ((std::vector<int>{s.status(1, 3), s.status(2, 3), s.status(3, 3)}),
+              (std::vector<int>{0, 1, 1}));
     EXPECT_EQ(s.values(3, 1), 30.0f);
     EXPECT_EQ(s.values(3, 2), 31.0f);
     EXPECT_EQ(s.values(3, 3), 32.0f);
@@ -154,17 +161,19 @@ TEST(DatasetFile, CardsOfTheBlockAndLinesThatAreNot) {
                                 "some title line\n# a comment\nOBJTYPE \"scat2d\"\n\n"
                                 "BEGSCL\n"
                                 "# skipped\n"
-                                "nd 99\n"             // lower case: not the card
-                                "NDX 99\n"            // only begins with ND
+                                "nd 99\n"   // lower case: not the card
+                                "NDX 99\n"  // only begins with ND
                                 "ND 2\n"
-                                "NAME \"" + long_name + "\"\n"
-                                "TIMEUNITS minutesandmore\n"
-                                "OBJTYPE 3\n"
-                                "TS 0 5\n\n1\n2\n"
-                                "ENDDS\n"
-                                "BEGSCL\nNAME \"Two words\"\nENDDS\n"
-                                "BEGVEC\nND 0\nTS 0 1\n\nTS 0 2\n\nENDDS\n"
-                                "trailing text\n"));
+                                "NAME \"" +
+                                    long_name +
+                                    "\"\n"
+                                    "TIMEUNITS minutesandmore\n"
+                                    "OBJTYPE 3\n"
+                                    "TS 0 5\n\n1\n2\n"
+                                    "ENDDS\n"
+                                    "BEGSCL\nNAME \"Two words\"\nENDDS\n"
+                                    "BEGVEC\nND 0\nTS 0 1\n\nTS 0 2\n\nENDDS\n"
+                                    "trailing text\n"));
     ASSERT_EQ(r.nscal, 2);
     ASSERT_EQ(r.nvec, 1);
     const dataset_scal& a = r.scal(1);
@@ -219,13 +228,14 @@ TEST_P(DatasetBlockFailure, EndsTheRunNamingDatasetFileAndLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DatasetBlockFailure,
     ::testing::Values(
-        block_failure{"BEGSCL\nNAME wse\nND 2\nTS 0 0\n1 2\n", "Problem reading scalar dataset:", "wse", 5, ""},
+        block_failure{"BEGSCL\nNAME wse\nND 2\nTS 0 0\n1 2\n", "Problem reading scalar dataset:", "wse", 5,
+                      ""},
         block_failure{"BEGVEC\nOBJTYPE \"scat2d\"\nENDDS\n", "Problem reading vector dataset:", "", 2,
                       "  could not read \"scat2d\" as an integer on line 2 of "},
-        block_failure{"BEGSCL\nNAME wse\nND 3\nTS 0 0\n1 2\nENDDS\n", "Problem reading scalar dataset:", "wse", 6,
-                      "  could not read \"ENDDS\" as a real number on line 6 of "},
-        block_failure{"BEGVEC\nNAME vel\nND 2\nTS 0 0\n1 1\n2\nENDDS\n", "Problem reading vector dataset:", "vel",
-                      7, "  could not read \"ENDDS\" as a real number on line 7 of "},
+        block_failure{"BEGSCL\nNAME wse\nND 3\nTS 0 0\n1 2\nENDDS\n", "Problem reading scalar dataset:",
+                      "wse", 6, "  could not read \"ENDDS\" as a real number on line 6 of "},
+        block_failure{"BEGVEC\nNAME vel\nND 2\nTS 0 0\n1 1\n2\nENDDS\n", "Problem reading vector dataset:",
+                      "vel", 7, "  could not read \"ENDDS\" as a real number on line 7 of "},
         block_failure{"BEGSCL\nND 2\nTS 0 0\n1 2\nND 3\nENDDS\n", "Problem reading scalar dataset:", "", 5,
                       "  ND changed after the first time step: 2 to 3"},
         block_failure{"BEGSCL\nND -4\nENDDS\n", "Problem reading scalar dataset:", "", 2,

@@ -12,12 +12,18 @@ TEST(InputFileKind, ExtensionInAnyLetterCase) {
         const char* file;
         file_kind kind;
     } cases[] = {
-        {"flow.h5", file_kind::h5},          {"runs/set.2/Flow.H5  ", file_kind::h5},
-        {"tide.xys", file_kind::xys},        {"TIDE.XYS", file_kind::xys},
-        {"wse.Tsd", file_kind::tsd},         {"bnd\\strings.BID", file_kind::bid},
-        {"mesh.2DM", file_kind::mesh_2dm},   {"flow.h5x", file_kind::other},
-        {"noext", file_kind::other},         {"runs.v2/noext", file_kind::other},
-        {"", file_kind::other},              {"file.", file_kind::other},
+        {"flow.h5", file_kind::h5},
+        {"runs/set.2/Flow.H5  ", file_kind::h5},
+        {"tide.xys", file_kind::xys},
+        {"TIDE.XYS", file_kind::xys},
+        {"wse.Tsd", file_kind::tsd},
+        {"bnd\\strings.BID", file_kind::bid},
+        {"mesh.2DM", file_kind::mesh_2dm},
+        {"flow.h5x", file_kind::other},
+        {"noext", file_kind::other},
+        {"runs.v2/noext", file_kind::other},
+        {"", file_kind::other},
+        {"file.", file_kind::other},
     };
     for (const auto& c : cases) EXPECT_EQ(input_file_kind(c.file), c.kind) << c.file;
 }

@@ -111,17 +111,21 @@ class KolfDatasetReaders : public ::testing::Test {
 protected:
     void SetUp() override {
         file_ = dir_.file("data.h5");
-        write_datasets(file_, {{"Datasets/Depth", false, {0.0, 1.5, 3.0}, {ramp(12, 1), ramp(12, 10), ramp(12, 100)}, 36526.25},
-                               {"Datasets/Velocity", true, {0.0, 2.0}, {pairs(12), pairs(12)}, 36526.5},
-                               {"Datasets/Short", false, {0.0}, {ramp(5, 1)}},
-                               {"Datasets/ShortVel", true, {0.0}, {pairs(5)}},
-                               {"Datasets/Nodes", false, {0.0}, {{1.0f, 2.0f, 7.0f, 6.0f}}},
-                               {"Datasets/NodeVel", true, {0.0}, {{1, 10, 2, 20, 7, 70, 6, 60}}}},
-                       {{"Times", {0, 1, 2, 3, 4}}, {"Flow", {5, 4, 3, 2, 1}}});
+        write_datasets(
+            file_,
+            {{"Datasets/Depth", false, {0.0, 1.5, 3.0}, {ramp(12, 1), ramp(12, 10), ramp(12, 100)}, 36526.25},
+             {"Datasets/Velocity", true, {0.0, 2.0}, {pairs(12), pairs(12)}, 36526.5},
+             {"Datasets/Short", false, {0.0}, {ramp(5, 1)}},
+             {"Datasets/ShortVel", true, {0.0}, {pairs(5)}},
+             {"Datasets/Nodes", false, {0.0}, {{1.0f, 2.0f, 7.0f, 6.0f}}},
+             {"Datasets/NodeVel", true, {0.0}, {{1, 10, 2, 20, 7, 70, 6, 60}}}},
+            {{"Times", {0, 1, 2, 3, 4}}, {"Flow", {5, 4, 3, 2, 1}}});
     }
 
     // A result array over every cell with a mark in each.
-    static vec1<float> marked(const grid_geom& g) { return vec1<float>(static_cast<std::size_t>(g.ncells_total), -5.0f); }
+    static vec1<float> marked(const grid_geom& g) {
+        return vec1<float>(static_cast<std::size_t>(g.ncells_total), -5.0f);
+    }
 
     temp_dir dir_;
     std::string file_;
@@ -217,13 +221,14 @@ TEST_F(KolfDatasetReaders, MissingReferenceTimeIsNoDataWithAWarning) {
     float t = 0.0f;
     double rt = 0.0;
     write_datasets(dir_.file("noref.h5"), {{"D", false, {4.0}, {ramp(12, 1)}}});
-    const auto log2 = logged_lines([&] { read_kolf_scal_last(g, dir_.file("noref.h5"), "D", n, z, rt, t, status); });
+    const auto log2 =
+        logged_lines([&] { read_kolf_scal_last(g, dir_.file("noref.h5"), "D", n, z, rt, t, status); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(t, 4.0f);
     EXPECT_EQ(rt, -999.0);
     const std::string f = dir_.file("noref.h5");
-    EXPECT_EQ(log2, (std::vector<std::string>{"", "WARNING: Could not read reference time from", "   File: " + f,
-                                              "   Path: D", ""}));
+    EXPECT_EQ(log2, (std::vector<std::string>{"", "WARNING: Could not read reference time from",
+                                              "   File: " + f, "   Path: D", ""}));
 }
 
 TEST_F(KolfDatasetReaders, MissingTimesAreNoDataWithAWarning) {
@@ -293,17 +298,18 @@ TEST_F(KolfDatasetReaders, ValuesThatCannotBeReadGiveANegativeStatusOrEndTheRun)
     EXPECT_EQ(fatal_text([&] { read_kolf_vec(g, file_, "Datasets/ShortVel", u, v, status); }),
               "ERROR: Could not read vector dataset from\n" + location(file_, "Datasets/ShortVel"));
     EXPECT_EQ(fatal_text([&] { read_kolf_scal_last(g, file_, "Datasets/Short", n, z, rt, t, status); }),
-              "ERROR: Could not read last time step scalar values from\n" + location(file_, "Datasets/Short") +
-                  "\n   Time step:  1");
+              "ERROR: Could not read last time step scalar values from\n" +
+                  location(file_, "Datasets/Short") + "\n   Time step:  1");
 
     // The vector twin reports and returns a failure, never the close's status.
     status = 0;
-    const auto log = logged_lines([&] { read_kolf_vec_last(g, file_, "Datasets/ShortVel", n, u, v, rt, t, status); });
+    const auto log =
+        logged_lines([&] { read_kolf_vec_last(g, file_, "Datasets/ShortVel", n, u, v, rt, t, status); });
     EXPECT_LT(status, 0);
     EXPECT_EQ(u(1), -5.0f);
     EXPECT_EQ(log, (std::vector<std::string>{"", "WARNING: Could not read last time step vector values from",
-                                             "   File: " + file_, "   Path: Datasets/ShortVel", "   Time step:  1",
-                                             ""}));
+                                             "   File: " + file_, "   Path: Datasets/ShortVel",
+                                             "   Time step:  1", ""}));
 }
 
 TEST_F(KolfDatasetReaders, PropertyArrayInOrderOrAMessageNamingIt) {

@@ -13,7 +13,9 @@ namespace {
 using iotest::fatal_text;
 using iotest::temp_dir;
 
-std::vector<float> as_vector(const vec1<float>& a) { return std::vector<float>(a.begin(), a.end()); }
+std::vector<float> as_vector(const vec1<float>& a) {
+    return std::vector<float>(a.begin(), a.end());
+}
 
 // ---- XYS curves ----------------------------------------------------------
 
@@ -55,8 +57,9 @@ TEST_P(XysFailure, EndsTheRunNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XysFailure,
-    ::testing::Values(xys_failure{"XYS 1 0", "ERROR: Problem reading data in XYS file:"},          // no line after
-                      xys_failure{"XYS 1 3\n0 1 2 2\n4\n", "ERROR: Problem reading data in XYS file:"},  // 5 of 6
+    ::testing::Values(xys_failure{"XYS 1 0", "ERROR: Problem reading data in XYS file:"},  // no line after
+                      xys_failure{"XYS 1 3\n0 1 2 2\n4\n",
+                                  "ERROR: Problem reading data in XYS file:"},  // 5 of 6
                       xys_failure{"XYS 1 2\n0 1 x 2\n", "ERROR: Problem reading data in XYS file:"},
                       // a count far beyond what the file holds is a short file, not a huge allocation
                       xys_failure{"XYS 1 2000000000\n0 1\n", "ERROR: Problem reading data in XYS file:"},
@@ -96,10 +99,10 @@ const char* const five_rows = "0.0 1.0 10.0\n1.0 2.0 20.0\n2.0 3.0 30.0\n3.0 4.0
 
 // Row counts: as given, counted (0 or less), with and without the first line.
 struct tsd_count_case {
-    bool keyword;   // "TIME_SERIES" line present
-    int count;      // header row count
+    bool keyword;      // "TIME_SERIES" line present
+    int count;         // header row count
     std::string tail;  // appended after the five rows
-    int nrow;       // rows read
+    int nrow;          // rows read
 };
 
 class TsdRowCount : public ::testing::TestWithParam<tsd_count_case> {};
@@ -126,16 +129,17 @@ TEST_P(TsdRowCount, ReadsEveryRowWithItsValues) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TsdRowCount,
     ::testing::Values(tsd_count_case{true, 5, "", 5}, tsd_count_case{false, 5, "", 5},
-                      tsd_count_case{true, 3, "", 3},          // later lines are not read
-                      tsd_count_case{true, 0, "", 5},          // counted
-                      tsd_count_case{false, 0, "", 5},         // counted; the first row is not skipped
-                      tsd_count_case{true, -2, "", 5},         // a negative count means "count", not "5 - 2"
-                      tsd_count_case{true, 0, "\n  \n", 5},    // trailing blank lines are not rows
+                      tsd_count_case{true, 3, "", 3},        // later lines are not read
+                      tsd_count_case{true, 0, "", 5},        // counted
+                      tsd_count_case{false, 0, "", 5},       // counted; the first row is not skipped
+                      tsd_count_case{true, -2, "", 5},       // a negative count means "count", not "5 - 2"
+                      tsd_count_case{true, 0, "\n  \n", 5},  // trailing blank lines are not rows
                       tsd_count_case{false, 0, "\n", 5}));
 
 TEST(TsdFile, RowRunningOverTwoLinesIsOneRow) {
     temp_dir d;
-    const auto r = read_tsd(d.write("wrap.tsd", "\"a\" \"b\" 4 2 \"01/01/2000 00:00:00\"\n0 1\n2 3\n1 4 5 6\n"));
+    const auto r =
+        read_tsd(d.write("wrap.tsd", "\"a\" \"b\" 4 2 \"01/01/2000 00:00:00\"\n0 1\n2 3\n1 4 5 6\n"));
     ASSERT_EQ(r.nrow, 2);
     EXPECT_EQ(r.values(1, 3), 3.0f);
     EXPECT_EQ(r.times(2), 1.0f);
@@ -158,16 +162,18 @@ TEST(TsdFile, ReferenceDateIsADayNumberWithTheTimeAsFraction) {
 TEST(TsdFile, MalformedReferenceDateIsReportedWithItsLine) {
     temp_dir d;
     const auto f = d.write("date.tsd", "TIME_SERIES\n\"a\" \"b\" 2 1 \"2000-01-01 00:00:00\"\n0 1\n");
-    EXPECT_EQ(fatal_text([&] { read_tsd(f); }),
-              "ERROR: Problem reading reference date in TSD file:\n" + f +
-                  "\n   at line 2\n  Date: \"2000-01-01 00:00:00\"\n  Must be given as \"mm/dd/yyyy hh:mm:ss\"");
+    EXPECT_EQ(
+        fatal_text([&] { read_tsd(f); }),
+        "ERROR: Problem reading reference date in TSD file:\n" + f +
+            "\n   at line 2\n  Date: \"2000-01-01 00:00:00\"\n  Must be given as \"mm/dd/yyyy hh:mm:ss\"");
 }
 
 TEST(TsdFile, ReferenceDateFields) {
     double day = 0.0;
     EXPECT_TRUE(tsd_reference_day("02/29/2000 23:59:59", day));
-    for (const char* bad : {"02/30/2000 00:00:00", "13/01/2000 00:00:00", "01/01/2000 24:00:00",
-                            "01/01/2000 00:60:00", "01/01/2000", "", "ab/01/2000 00:00:00", "02/29/1900 00:00:00"}) {
+    for (const char* bad :
+         {"02/30/2000 00:00:00", "13/01/2000 00:00:00", "01/01/2000 24:00:00", "01/01/2000 00:60:00",
+          "01/01/2000", "", "ab/01/2000 00:00:00", "02/29/1900 00:00:00"}) {
         EXPECT_FALSE(tsd_reference_day(bad, day)) << bad;
     }
 }
@@ -191,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TsdFailure,
     ::testing::Values(
         tsd_failure{"", {"Problem reading file:"}},
-        tsd_failure{"TIME_SERIES\n\"a\" \"b\" two 3 \"01/01/2000 00:00:00\"\n", {"Problem reading header in TSD file:"}},
+        tsd_failure{"TIME_SERIES\n\"a\" \"b\" two 3 \"01/01/2000 00:00:00\"\n",
+                    {"Problem reading header in TSD file:"}},
         tsd_failure{"TIME_SERIES\n", {"Problem reading header in TSD file:"}},
         tsd_failure{"\"a\" \"b\" 1 3 \"01/01/2000 00:00:00\"\n0\n1\n2\n",
                     {"Invalid Number of Colums in TSD File:", "  Must be equal or greater than 2"}},
