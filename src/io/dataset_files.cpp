@@ -21,13 +21,14 @@ bool blank_line(const std::string& s) {
 
 // The first word of the next non-blank line: false at the end of the file.
 // A line whose first word cannot be read (an unclosed quote) gives an empty
-// word, which is no card.
-bool next_card(line_reader& in, std::string& word) {
+// word, which is no card, and sets `unreadable`.
+bool next_card(line_reader& in, std::string& word, bool& unreadable) {
     while (in.next()) {
         if (blank_line(in.line())) continue;
         word.clear();
         free_reader r(in.line());
-        if (r.read(word) == read_status::bad_data) word.clear();
+        unreadable = r.read(word) == read_status::bad_data;
+        if (unreadable) word.clear();
         return true;
     }
     return false;
@@ -48,7 +49,9 @@ public:
     void run() {
         std::string word;
         for (;;) {
-            if (!next_card(in_, word)) fail("");
+            bool unreadable = false;
+            if (!next_card(in_, word, unreadable)) fail("");
+            if (unreadable) fail("  Could not read the first word of the line");
             if (word == "OBJTYPE") {
                 card_value(d_.objtype);
             } else if (word == "ND") {
@@ -196,7 +199,10 @@ void read_dataset_file(std::string_view file_in, int& nscal, vec1<dataset_scal>&
     line_reader in = open_input(file);
     with_input_errors(file, [&] {
         std::string word;
-        while (next_card(in, word)) {
+        // Outside a block a line that cannot be read is no card: it is
+        // skipped like any other line.
+        bool unreadable = false;
+        while (next_card(in, word, unreadable)) {
             if (word == "BEGSCL") {
                 read_dataset_scal(in, file, nscal, scal);
             } else if (word == "BEGVEC") {

@@ -158,7 +158,7 @@ TEST(DatasetFile, CardsOfTheBlockAndLinesThatAreNot) {
     temp_dir d;
     const std::string long_name(60, 'n');
     const auto r = read(d.write("cards.dat",
-                                "some title line\n# a comment\nOBJTYPE \"scat2d\"\n\n"
+                                "some title line\n'an unclosed quote\n# a comment\nOBJTYPE \"scat2d\"\n\n"
                                 "BEGSCL\n"
                                 "# skipped\n"
                                 "nd 99\n"   // lower case: not the card
@@ -240,6 +240,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "  ND changed after the first time step: 2 to 3"},
         block_failure{"BEGSCL\nND -4\nENDDS\n", "Problem reading scalar dataset:", "", 2,
                       "  ND must not be negative: -4"},
+        block_failure{"BEGSCL\nNAME a\n'ND 2\nENDDS\n", "Problem reading scalar dataset:", "a", 3,
+                      "  Could not read the first word of the line"},
         block_failure{"BEGSCL\nND 2.5\nENDDS\n", "Problem reading scalar dataset:", "", 2,
                       "  could not read \"2.5\" as an integer on line 2 of "}));
 
