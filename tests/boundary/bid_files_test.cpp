@@ -141,9 +141,9 @@ TEST(CellStringFaces, StringsThatGiveNoPairsEndTheRun) {
 // A 3 x 2 block of unit squares, each split into two triangles; node
 // (i, j) is 1 + i + 4 j, so nodes 1, 2, 3, 4 run along the south edge.
 grid_geom mesh_3x2() {
-    testgrid::tri_mesh_spec spec;
-    spec.jitter = 0.0f;
-    return testgrid::tri_mesh_grid(3, 2, 1.0f, spec);
+    testgrid::tri_mesh_spec layout;
+    layout.jitter = 0.0f;
+    return testgrid::tri_mesh_grid(3, 2, 1.0f, layout);
 }
 
 TEST(NodeStringCells, OneCellAndFacePerSegmentOnTheEdgeItJoins) {

@@ -30,13 +30,13 @@ grid_geom cart_4x3() {
 // A square split into two triangles: nodes 1 (0,0), 2 (1,0), 3 (0,1), 4 (1,1);
 // cell 1 has the nodes 1, 2, 4 and cell 2 the nodes 1, 4, 3.
 grid_geom two_triangles() {
-    testgrid::tri_mesh_spec spec;
-    spec.jitter = 0.0f;
-    return testgrid::tri_mesh_grid(1, 1, 1.0f, spec);
+    testgrid::tri_mesh_spec layout;
+    layout.jitter = 0.0f;
+    return testgrid::tri_mesh_grid(1, 1, 1.0f, layout);
 }
 
 // One dataset to write: its path, kind and steps.
-struct dataset_spec {
+struct dataset_fixture {
     std::string path;
     bool vector = false;
     std::vector<double> times;
@@ -45,7 +45,7 @@ struct dataset_spec {
 };
 
 // Writes the datasets with the model's own model-data library.
-void write_datasets(const std::string& file, const std::vector<dataset_spec>& sets,
+void write_datasets(const std::string& file, const std::vector<dataset_fixture>& sets,
                     const std::vector<std::pair<std::string, std::vector<float>>>& props = {}) {
     int st = 0;
     ko_initialize(st);
