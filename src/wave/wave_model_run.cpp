@@ -85,6 +85,13 @@ void wave_setup(const run_control& rc, wave_model& wm) {
     wave_depth_read(*wm.dep_in, wm.files.eta_file, wm.opts.iwet, mode, wm.grid);
     wm.dep_in.reset();
 
+    // The coupled run's flow fields on the input grid, no value (-999) until
+    // the steering places them.
+    if (mode == 3) {
+        for (auto* f : {&wm.cpl.cpl_depth, &wm.cpl.cpl_wl, &wm.cpl.cpl_u, &wm.cpl.cpl_v})
+            f->allocate(wm.grid.ni, wm.grid.nj, -999.0f);
+    }
+
     // Structure cells, then the reflection, mud and friction fields.
     struct_cells_read(wm.struc_in, mode, wm.grid, wm.opts, wm.structs);
     wave_field_files_read(wm.files, wm.grid, mode, wm.opts, wm.fields);

@@ -66,6 +66,10 @@ TEST_F(WaveSetup, CoupledRunSetsUpOnceFromItsFolder) {
     EXPECT_TRUE(has(log(), "*** sea reflect index arkr > 1, reset to 1 ***"));
     EXPECT_FALSE(wm_.grid.eta_on);  // no water-level file in a coupled run
     EXPECT_FLOAT_EQ(wm_.grid.depth_in(1, 1), 2.0f);
+    // The coupling fields are ready on the input grid, without values.
+    EXPECT_EQ(wm_.cpl.cpl_wl.n1(), 3);
+    EXPECT_EQ(wm_.cpl.cpl_u.n2(), 3);
+    EXPECT_FLOAT_EQ(wm_.cpl.cpl_depth(3, 3), -999.0f);
 
     // A later steering cycle skips the set-up.
     write("waves/case.dep", "garbage\n");
@@ -118,6 +122,19 @@ TEST_F(WaveSetup, LargestGridsAlongEitherAxisSetUpCleanly) {
         EXPECT_FLOAT_EQ(wm_.grid.grid_len_x, 10.0f * static_cast<float>(ni));
         EXPECT_FLOAT_EQ(wm_.grid.grid_len_y, 10.0f * static_cast<float>(nj));
     }
+}
+
+TEST(WaveArray, TurnedGridReshapesTheSameStorage) {
+    qel::wave_array<float> a;
+    a.allocate(4, 3, 0.0f);
+    a(4, 1) = 7.0f;
+    const float* before = a.data();
+    a.reshape(3, 4);
+    EXPECT_EQ(a.data(), before);
+    EXPECT_EQ(a.n1(), 3);
+    EXPECT_EQ(a.n2(), 4);
+    EXPECT_FLOAT_EQ(a(1, 2), 7.0f);  // the fourth value in memory
+    EXPECT_THROW(a.reshape(5, 3), std::logic_error);
 }
 
 }  // namespace
