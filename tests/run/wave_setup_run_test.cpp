@@ -64,6 +64,19 @@ TEST_F(WaveSetupRun, BadInputEndsWithStatusOne) {
     }
 }
 
+TEST_F(WaveSetupRun, TooManyRunupCellsEndWithStatusOne) {
+    write_case();
+    std::string text = "80001\n";
+    for (int k = 0; k < 80001; ++k) text += "2 2 2 1.0\n";
+    write("case.str", text);
+    EXPECT_EQ(run("case.sim"), 1);
+    for (const char* line : {"It has a limit of total wave run-up cells  = 80000.",
+                             "Please revise the data in *.struct file and re-run."}) {
+        EXPECT_TRUE(has_line("stdout.txt", line)) << line;
+        EXPECT_TRUE(has_line("QEL_DIAG.txt", line)) << line;
+    }
+}
+
 TEST_F(WaveSetupRun, MissingSimulationFileEndsWithStatusOne) {
     EXPECT_EQ(run("nope.sim"), 1);
     EXPECT_TRUE(has_line("stdout.txt", " ERROR: nope.sim does not exist"));
