@@ -154,9 +154,12 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
         for (auto field : rerooted) files.*field = folder + name_after_folder(files.*field);
 
         // The model-data output is named after the last keyword line's file
-        // (its name part up to the first '.'), or after the simulation file.
+        // (its name after the last separator of either kind, up to the first
+        // '.'), or after the simulation file: it always lands in the
+        // simulation file's folder.
         if (last) {
-            const std::string part = name_after_folder(*last);
+            const auto sep = last->find_last_of("/\\");
+            const std::string part = sep == std::string::npos ? *last : last->substr(sep + 1);
             const auto dot = part.find('.');
             const std::string stem =
                 (dot == std::string::npos || dot == 0) ? std::string() : part.substr(0, dot);

@@ -38,6 +38,7 @@ TEST_F(SimFile, NamesFollowTheKeywordLinesAndTheFolderOfTheFile) {
          "F/selhts_out.h5"},
         {"kolf_keyword_replaced", head + "KOLF  mine.h5\nDEP   run1.dep\n", &sim_files::kolf_file,
          "F/run1_out.h5"},
+        {"kolf_mixed_separators", head + "DEP   a/b\\run2.dep\n", &sim_files::kolf_file, "F/run2_out.h5"},
         {"kolf_name_without_dot", head + "DEP   depth\n", &sim_files::kolf_file, "F/_out.h5"},
         {"kolf_without_keyword_lines", head, &sim_files::kolf_file, "F/case_out.h5"},
         {"lower_case_header_reroots", "qel       1.0 2.0 30.0\nDEP   a.dep\n", &sim_files::dep_file,
