@@ -40,12 +40,23 @@ TEST_F(ProgramRun, CardFileRunEndsNormallyAfterTheBanner) {
 }
 
 TEST_F(ProgramRun, WaveOnlyRunWritesTheRunLogBesideTheSimFile) {
-    write("waves/m.sim", "");
+    // A wave case of 3 x 3 cells whose files lie beside the simulation file.
+    write("waves/m.sim", "QEL       0 0 0\nOPTS  m.opt\nDEP   m.dep\nSPEC  m.spc\n");
+    write("waves/m.opt", "1 0 0 0 0\n0\n");
+    write("waves/m.dep", "3 3 10.0\n1 1 1\n2 2 2\n3 3 3\n");
+    write("waves/m.spc", "");
     EXPECT_EQ(run("waves/m.sim"), 0);
     EXPECT_FALSE(fs::exists(dir_ / "QEL_DIAG.txt"));
     const auto log = lines("waves/QEL_DIAG.txt");
     const auto out = lines("stdout.txt");
-    EXPECT_EQ(log, out);
+    // The log holds the console's lines in their order; the wave model's
+    // own console lines (its banner) stay on the console.
+    std::size_t in_order = 0;
+    for (const auto& l : out)
+        if (in_order < log.size() && l == log[in_order]) ++in_order;
+    EXPECT_EQ(in_order, log.size());
+    EXPECT_TRUE(has_line("stdout.txt", "QEL-Wave V-3.2, last update 20 May 2013"));
+    EXPECT_FALSE(has_line("waves/QEL_DIAG.txt", "QEL-Wave V-3.2, last update 20 May 2013"));
     EXPECT_TRUE(has_line("waves/QEL_DIAG.txt", version_line));
     for (const char* line : {"  START OF SIMULATION", "  END OF SIMULATION", "*************************",
                              "*********************************"})

@@ -34,6 +34,7 @@
 #include "structures/struct_state.hpp"
 #include "transport/sal_state.hpp"
 #include "transport/salinity_cards.hpp"
+#include "wave/wave_model.hpp"
 
 namespace qel {
 
@@ -80,6 +81,7 @@ struct model {
     sal_state salst;                // salinity per cell
     roller_ctrl roller;             // surface roller settings
     wave_forcing waves;             // wave fields on the flow grid
+    wave_model wave;                // the wave model (run modes 1 and 3)
 };
 
 }  // namespace qel

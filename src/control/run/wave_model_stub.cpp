@@ -1,9 +1,17 @@
 #include "control/run/wave_model_stub.hpp"
 
+#include "wave/wave_model.hpp"
+
 namespace qel {
 
-// The wave model is not part of the program yet: a wave-only run writes its
-// banner and run log and computes nothing.
-void wave_model_run(model& /*m*/) {}
+// Hands the wave model what it reads of the flow run, then runs it.
+void wave_model_run(model& m) {
+    wave_coupling& cpl = m.wave.cpl;
+    cpl.time_secs = m.ctrl.timesecs_dbl;
+    cpl.cold_start = m.hotstart.cold_start;
+    cpl.bed_method = m.run.bed_method;
+    cpl.steering_interval = m.run.steering_interval;
+    wave_model_run(m.run, m.wave);
+}
 
 }  // namespace qel

@@ -1,0 +1,153 @@
+#include "wave/field_files.hpp"
+
+#include <filesystem>
+#include <span>
+#include <vector>
+
+#include "control/free_reader.hpp"
+#include "control/io_error.hpp"
+#include "control/messages.hpp"
+#include "wave/wave_console.hpp"
+
+namespace qel {
+
+namespace {
+
+bool exists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(name, ec);
+}
+
+struct field_header {
+    int ni = 0, nj = 0;
+    float dx = 0.0f;
+    bool ok = false;
+};
+
+field_header read_header(line_reader& in, bool with_dx) {
+    field_header h;
+    free_reader r(in);
+    const read_status st = with_dx ? r.read(h.ni, h.nj, h.dx) : r.read(h.ni, h.nj);
+    h.ok = st == read_status::ok && r.values_read() == (with_dx ? 3 : 2);
+    return h;
+}
+
+[[noreturn]] void header_error(const std::string& file, const field_header& h, const wave_grid& g,
+                               bool with_dx, const char* part_line) {
+    std::string got = std::to_string(h.ni) + " " + std::to_string(h.nj);
+    std::string want = std::to_string(g.ni) + " " + std::to_string(g.nj);
+    if (with_dx) {
+        got += " " + free_number(h.dx);
+        want += " " + free_number(g.dx);
+    }
+    diag_error("Field file " + file + " is made for a grid of " + got + " (ni nj" + (with_dx ? " dx" : "") +
+                   "), the wave grid is " + want,
+               part_line);
+}
+
+[[noreturn]] void unreadable_header(const std::string& file, bool with_dx) {
+    diag_error("Field file " + file + ", line 1: expected the header ni nj" +
+               std::string(with_dx ? " dx" : ""));
+}
+
+// A reflection field: its file is used when the option is 2 and it exists,
+// else the option falls back to a constant coefficient.
+void reflection(const std::string& file, const wave_grid& g, bool coupled, bool backward, int& opt,
+                float& coef, wave_array<float>& field) {
+    if (opt == 0) {
+        coef = 0.0f;
+        return;
+    }
+    if (opt != 2) return;
+    if (!exists(file)) {
+        opt = 1;
+        return;
+    }
+    if (backward) {
+        wave_print({" *** BrflFile FOUND ***", "     Read backward reflection coef file", ""});
+        if (coupled) diag_log_lines({" *** BrflFile FOUND ***", "     Read backward reflection coef file"});
+    } else {
+        wave_print_coupled({" *** FrflFile Found ***", "     Read forward reflection coef file", ""},
+                           coupled);
+    }
+    try {
+        line_reader in(file);
+        const field_header h = read_header(in, true);
+        if (!h.ok) unreadable_header(file, true);
+        if (h.ni != g.ni || h.nj != g.nj || h.dx != g.dx)
+            header_error(
+                file, h, g, true,
+                backward ? "Wrong backward reflection field file" : "Wrong forward reflection field file");
+        wave_field_rows_read(in, g.ni, g.nj, field);
+    } catch (const io_error& e) {
+        diag_error("Could not read the field file " + file, std::string(e.detail()));
+    }
+}
+
+}  // namespace
+
+void wave_field_rows_read(line_reader& in, int ni, int nj, wave_array<float>& field) {
+    field.allocate(ni, nj, 0.0f);
+    std::vector<float> row(static_cast<std::size_t>(ni));
+    for (int j = nj; j >= 1; --j) {
+        free_reader r(in);
+        const read_status st = r.read(std::span<float>(row));
+        if (st != read_status::ok || r.values_read() < ni)
+            diag_error(
+                "Field file " + in.name() + ", line " + std::to_string(in.line_number()) + ": expected " +
+                std::to_string(ni) + " values of row j = " + std::to_string(j) + ", read " +
+                std::to_string(r.values_read()) +
+                (st == read_status::bad_data ? "; found \"" + r.bad_text() + "\"" : "; the file ends"));
+        for (int i = 1; i <= ni; ++i) field(i, j) = row[static_cast<std::size_t>(i - 1)];
+    }
+}
+
+void wave_field_files_read(const sim_files& files, const wave_grid& g, int run_mode, wave_options& o,
+                           wave_field_files& f) {
+    const bool coupled = run_mode == 3;
+    f = wave_field_files{};
+    reflection(files.fref_file, g, coupled, false, o.iark, o.ark, f.fref_field);
+    reflection(files.bref_file, g, coupled, true, o.iarkr, o.arkr, f.bref_field);
+
+    // Mud: the field is read per record while imud <= 0 and the file exists.
+    f.mud_on = exists(files.mud_file);
+    if (f.mud_on && o.imud <= 0) {
+        wave_print_coupled({"", " *** MudFile Found ***", ""}, coupled);
+        field_header h;
+        try {
+            line_reader in(files.mud_file);
+            h = read_header(in, true);
+        } catch (const io_error&) {
+            h.ok = false;
+        }
+        if (!h.ok) {
+            diag_warning("The header ni nj dx of the mud file " + files.mud_file + " cannot be read",
+                         "The mud file is not used.");
+            f.mud_on = false;
+            o.imud = 1;
+        } else if (h.ni != g.ni || h.nj != g.nj || h.dx != g.dx) {
+            header_error(files.mud_file, h, g, true, "Wrong mud field file");
+        }
+    } else {
+        o.imud = 1;
+    }
+
+    // Friction: the field is read per record; only its counts must match.
+    if (o.ibf != 0) {
+        f.fric_on = exists(files.fric_file);
+        if (f.fric_on) {
+            wave_print({"", " *** FricFile FOUND ***", "     Read friction coef file", ""});
+            try {
+                line_reader in(files.fric_file);
+                const field_header h = read_header(in, false);
+                if (!h.ok) unreadable_header(files.fric_file, false);
+                if (h.ni != g.ni || h.nj != g.nj)
+                    header_error(files.fric_file, h, g, false, "Wrong friction field file");
+            } catch (const io_error& e) {
+                diag_error("Could not read the field file " + files.fric_file, std::string(e.detail()));
+            }
+        }
+    }
+}
+
+}  // namespace qel

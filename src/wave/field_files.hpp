@@ -1,0 +1,34 @@
+#pragma once
+// The optional field files of the wave grid: forward and backward
+// reflection coefficients, mud and bottom friction, one value per cell.
+//
+// Format: a header "ni nj dx" of the grid the field was made for, then nj
+// rows of ni values, top row (j = nj) first, each row starting on a new
+// line. The header must match the grid (the friction file: ni and nj only).
+#include <string>
+
+#include "wave/sim_files.hpp"
+#include "wave/wave_array.hpp"
+#include "wave/wave_grid.hpp"
+#include "wave/wave_options.hpp"
+
+namespace qel {
+
+struct wave_field_files {
+    wave_array<float> fref_field;  // forward reflection coefficient per cell (iark 2)
+    wave_array<float> bref_field;  // backward reflection coefficient per cell (iarkr 2)
+    bool mud_on = false;           // the mud file is in use
+    bool fric_on = false;          // the friction file exists (ibf not 0)
+};
+
+// Decides which field files are used (adjusting iark, iarkr, imud, ark and
+// arkr), checks their headers against the grid and reads the two
+// reflection fields. A header that does not match ends the run.
+void wave_field_files_read(const sim_files& files, const wave_grid& grid, int run_mode, wave_options& opts,
+                           wave_field_files& f);
+
+// Reads the rows of a field file (after its header) from `in` into `field`
+// (allocated ni x nj); a short or unreadable row ends the run.
+void wave_field_rows_read(line_reader& in, int ni, int nj, wave_array<float>& field);
+
+}  // namespace qel

@@ -1,0 +1,175 @@
+#include "wave/sim_files.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "control/free_reader.hpp"
+#include "control/io_error.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+
+namespace qel {
+
+namespace {
+
+// The keywords in the order they are tried; the first whose letters begin
+// the keyword field wins (so "SPEC2" comes before "SPEC", and "SURF" is "SUR").
+struct keyword_field {
+    std::string_view word;
+    std::string sim_files::*field;
+};
+
+const keyword_field keywords[] = {
+    {"OPTS", &sim_files::opts_file},   {"DEP", &sim_files::dep_file},     {"CURR", &sim_files::curr_file},
+    {"SPEC2", &sim_files::spec2_file}, {"SPEC", &sim_files::spec_file},   {"WAVE", &sim_files::wave_file},
+    {"OBSE", &sim_files::obse_file},   {"SELHT", &sim_files::selht_file}, {"NEST", &sim_files::nest_file},
+    {"BREAK", &sim_files::break_file}, {"RADS", &sim_files::rads_file},   {"STRUC", &sim_files::struc_file},
+    {"SUR", &sim_files::eta_file},     {"ETA", &sim_files::eta_file},     {"MUD", &sim_files::mud_file},
+    {"FRIC", &sim_files::fric_file},   {"FREF", &sim_files::fref_file},   {"BREF", &sim_files::bref_file},
+    {"WIND", &sim_files::wind_file},   {"KOLF", &sim_files::kolf_file},
+};
+
+// The names taken from the folder of the simulation file (all but the
+// model-data output, which is built by rule, and the setup output).
+std::string sim_files::*const rerooted[] = {
+    &sim_files::opts_file,  &sim_files::dep_file,   &sim_files::curr_file, &sim_files::spec_file,
+    &sim_files::wave_file,  &sim_files::obse_file,  &sim_files::nest_file, &sim_files::break_file,
+    &sim_files::rads_file,  &sim_files::struc_file, &sim_files::mud_file,  &sim_files::fric_file,
+    &sim_files::fref_file,  &sim_files::bref_file,  &sim_files::wind_file, &sim_files::spec2_file,
+    &sim_files::selht_file, &sim_files::eta_file,
+};
+
+// Position just after the separator that ends a name's folder: the last '/',
+// or the last '\' when there is no '/'; 0 when there is neither.
+std::size_t folder_end(std::string_view name) {
+    auto k = name.rfind('/');
+    if (k == std::string_view::npos) k = name.rfind('\\');
+    return k == std::string_view::npos ? 0 : k + 1;
+}
+
+std::string name_after_folder(std::string_view name) {
+    return std::string(name.substr(folder_end(name)));
+}
+
+bool header_accepted(std::string_view word) {
+    return word.starts_with("RONDEL") || word.starts_with("KIVOR") || word.starts_with("QEL");
+}
+
+std::string_view strip_left(std::string_view s) {
+    const auto k = s.find_first_not_of(' ');
+    return k == std::string_view::npos ? std::string_view() : s.substr(k);
+}
+
+// Reads the keyword lines after line 1; returns the file name of the last
+// line whose keyword was recognised, or nothing when there was none.
+std::optional<std::string> read_keyword_lines(line_reader& in, sim_files& files) {
+    std::optional<std::string> last;
+    while (in.next()) {
+        const std::string& line = in.line();
+        const std::string_view field =
+            std::string_view(line).substr(0, std::min<std::size_t>(6, line.size()));
+        const std::string name(text_trimmed(
+            strip_left(line.size() > 6 ? std::string_view(line).substr(6) : std::string_view())));
+        for (const auto& k : keywords) {
+            if (field.starts_with(k.word)) {
+                files.*k.field = name;
+                last = name;
+                break;
+            }
+        }
+    }
+    return last;
+}
+
+}  // namespace
+
+bool sim_file_exists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::string(text_trimmed(name)), ec);
+}
+
+std::string sim_folder_part(const std::string& name) {
+    const auto t = text_trimmed(name);
+    const auto k = t.rfind('\\');
+    return k == std::string_view::npos ? std::string() : std::string(t.substr(0, k + 1));
+}
+
+std::string sim_name_part(const std::string& name) {
+    const auto t = text_trimmed(name);
+    const auto k = t.rfind('\\');
+    if (k != std::string_view::npos) return std::string(t.substr(k + 1));
+    const auto first = t.find_first_not_of(" \t");
+    return first == std::string_view::npos ? std::string() : std::string(t.substr(first));
+}
+
+std::string sim_join_name(const std::string& folder, const std::string& name) {
+    return std::string(text_trimmed(folder)) + std::string(strip_left(name));
+}
+
+std::string sim_name_arg(const run_control& rc) {
+    const std::string given =
+        std::string(text_trimmed(rc.wave_path)) + std::string(text_trimmed(rc.sim_file));
+    if (text_trimmed(rc.sim_file).empty()) return "none";
+    if (!sim_file_exists(given))
+        diag_error("!ERROR - Simulation file \"" + given + "\" not found, use defaults.");
+    return given;
+}
+
+std::string sim_read_inpath(const run_control& rc, sim_files& files, wave_grid& grid) {
+    const std::string name = sim_name_arg(rc);
+    sim_read(name, files, grid);
+    return name;
+}
+
+void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
+    files = sim_files{};
+    if (sim_name.starts_with("none")) return;
+
+    try {
+        line_reader in(sim_name);
+        if (!in.next()) return;
+        const std::string line1 = in.line();
+        const std::string_view word =
+            std::string_view(line1).substr(0, std::min<std::size_t>(10, line1.size()));
+        const std::string_view numbers =
+            line1.size() > 10 ? std::string_view(line1).substr(10, 80) : std::string_view();
+        free_reader r(numbers);
+        r.read(grid.x0, grid.y0, grid.azimuth);
+        if (r.values_read() < 3) return;
+
+        // sin and cos of the azimuth, in single precision as the grid holds it.
+        const float rad = grid.azimuth * (3.14159265f / 180.0f);
+        grid.azimuth_sin = std::sin(rad);
+        grid.azimuth_cos = std::cos(rad);
+
+        std::optional<std::string> last;
+        if (header_accepted(word)) last = read_keyword_lines(in, files);
+
+        // Every name is taken from the folder of the simulation file.
+        const std::string folder = std::string(std::string_view(sim_name).substr(0, folder_end(sim_name)));
+        for (auto field : rerooted) files.*field = folder + name_after_folder(files.*field);
+
+        // The model-data output is named after the last keyword line's file
+        // (its name after the last separator of either kind, up to the first
+        // '.'), or after the simulation file: it always lands in the
+        // simulation file's folder.
+        if (last) {
+            const auto sep = last->find_last_of("/\\");
+            const std::string part = sep == std::string::npos ? *last : last->substr(sep + 1);
+            const auto dot = part.find('.');
+            const std::string stem =
+                (dot == std::string::npos || dot == 0) ? std::string() : part.substr(0, dot);
+            files.kolf_file = folder + stem + "_out.h5";
+        } else {
+            files.kolf_file = folder + split_path(sim_name).base + "_out.h5";
+        }
+    } catch (const io_error& e) {
+        diag_error("Could not read the simulation file " + sim_name, std::string(e.detail()));
+    }
+}
+
+}  // namespace qel

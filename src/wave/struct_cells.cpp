@@ -1,0 +1,195 @@
+#include "wave/struct_cells.hpp"
+
+#include <algorithm>
+
+#include "control/free_reader.hpp"
+#include "control/io_error.hpp"
+#include "control/messages.hpp"
+#include "wave/wave_console.hpp"
+
+namespace qel {
+
+namespace {
+
+// One decoded line of the structure file.
+struct struct_line {
+    int i = 0, j = 0, type = 0;
+    float value = -1000.0f;  // below -999: not given
+    long line = 0;
+};
+
+// Reads the count and the lines of the structure file; lines with fewer
+// than two numbers are dropped. Every cell is checked against the grid.
+std::vector<struct_line> read_lines(line_reader& in, const wave_grid& g) {
+    std::vector<struct_line> out;
+    free_reader rn(in);
+    int n = 0;
+    if (rn.read(n) != read_status::ok || rn.values_read() < 1) return out;
+    const std::string file = in.name();
+    for (int k = 1; k <= n; ++k) {
+        if (!in.next())
+            diag_error("Structure file " + file + ": line 1 announces " + std::to_string(n) +
+                       " structure lines, the file ends after line " + std::to_string(in.line_number()));
+        struct_line s;
+        s.line = in.line_number();
+        free_reader r(in.line());
+        if (r.read(s.i, s.j, s.type, s.value) == read_status::bad_data)
+            diag_error("Structure file " + file + ", line " + std::to_string(s.line) +
+                       ": expected i j type [value], found \"" + r.bad_text() + "\"");
+        if (r.values_read() < 2 || s.j == 0) continue;
+        if (s.i < 1 || s.i > g.ni || s.j < 1 || s.j > g.nj)
+            diag_error("Structure file " + file + ", line " + std::to_string(s.line) + ": cell (" +
+                       std::to_string(s.i) + ", " + std::to_string(s.j) + ") lies outside the grid of " +
+                       std::to_string(g.ni) + " x " + std::to_string(g.nj) + " cells");
+        out.push_back(s);
+    }
+    return out;
+}
+
+// Features, breakwaters and mounds change the depths of their cells.
+void first_pass(const std::vector<struct_line>& lines, wave_grid& g, struct_cells& s) {
+    for (const auto& l : lines) {
+        float& d = g.depth_in(l.i, l.j);
+        const float eta = g.eta_in(l.i, l.j);
+        if (l.type <= 1) {
+            const float depth = l.value < -999.0f ? -10.0f : l.value;
+            s.features.push_back({l.i, l.j, depth});
+            d = depth;
+        } else if (l.type == 3) {
+            // A floating breakwater needs a draft of 0.05 m or more within the depth.
+            if (l.value >= 0.05f && d >= l.value) s.breakwaters.push_back({l.i, l.j, 3, l.value, d});
+        } else if (l.type >= 6) {
+            if (l.value >= 0.05f) {
+                const float d0 = d;
+                d = std::max(d0, l.value);
+                s.breakwaters.push_back({l.i, l.j, l.type, l.value, d0});
+                d += eta;
+            }
+        } else if (l.type == 4 || l.type == 5) {
+            // d = eta - crest elevation; without a crest the cell stays as deep.
+            const float crest = l.value < -999.0f ? eta - d : l.value;
+            s.mounds.push_back({l.i, l.j, l.type, crest});
+            d = eta - crest;
+        }
+    }
+}
+
+void find_runup(const wave_grid& g, struct_cells& s) {
+    for (int j = 1; j <= g.nj && static_cast<int>(s.runup.size()) < runup_auto_max; ++j)
+        for (int i = 1; i <= g.ni && static_cast<int>(s.runup.size()) < runup_auto_max; ++i) {
+            const float d = g.depth_in(i, j);
+            if (d > -3.0f && d < 0.05f) s.runup.push_back({i, j, -d});
+        }
+}
+
+void runup_from_file(const std::vector<struct_line>& lines, const std::string& file, wave_grid& g,
+                     struct_cells& s) {
+    const auto n =
+        std::count_if(lines.begin(), lines.end(), [](const struct_line& l) { return l.type == 2; });
+    if (n > runup_max) {
+        const std::string s51 = wave_stars(51);
+        diag_error("Structure file " + file + " holds " + std::to_string(n) + " run-up cells, more than " +
+                       std::to_string(runup_max),
+                   "", s51, "This version of QEL-Wave is statically dimensioned.",
+                   "It has a limit of total wave run-up cells  = 80000.",
+                   "The input total wave run-up cells is over the limit",
+                   "Please revise the data in *.struct file and re-run.", s51);
+    }
+    s.runup.reserve(static_cast<std::size_t>(n));
+    for (const auto& l : lines) {
+        if (l.type != 2) continue;
+        float& d = g.depth_in(l.i, l.j);
+        const float eta = g.eta_in(l.i, l.j);
+        if (l.value >= 0.0f) {
+            // The top elevation above the water level; d = eta - top.
+            s.runup.push_back({l.i, l.j, l.value - eta});
+            d = eta - l.value;
+        } else {
+            s.runup.push_back({l.i, l.j, -d});
+        }
+    }
+}
+
+void echo(const struct_cells& s, bool coupled, wave_options& o) {
+    const auto block = [&](std::vector<std::string> lines, const std::string& count_text, std::size_t n,
+                           const std::string& log_count_text) {
+        lines.insert(lines.begin(), "");
+        lines.push_back(count_text + " " + std::to_string(n));
+        wave_print(lines);
+        if (coupled) {
+            lines.back() = log_count_text + " " + std::to_string(n);
+            diag_log_lines(lines);
+        }
+    };
+    const auto of_type = [&](int t) {
+        return static_cast<std::size_t>(
+            std::count_if(s.breakwaters.begin(), s.breakwaters.end(),
+                          [t](const struct_breakwater& b) { return b.type == t; }));
+    };
+    if (!s.features.empty())
+        block({"*** Land/reef/trench feature ***", "   (need feature depth info,",
+               "    can be negative for land)"},
+              "Total Struc 1 Cell(s)=", s.features.size(), "Total Struc 1 Cell(s)=");
+    if (!s.runup.empty()) {
+        block({"*** Wave run-up calculation ***", "    (input max beach height,",
+               "     or top structure elev.,", "     no effect if elev < 0 m)"},
+              "Total Struc 2 Cell(s)=  ", s.runup.size(), "Total Struc 2 Cell(s)=");
+        o.irs = 2;
+    }
+    if (const auto n = of_type(3))
+        block({"*** Floating Breakwater ***", "    (need average draft", "     < depth & > 0.05 m)"},
+              "Total Struc 3 Cell(s)=", n, "Total Struc 3 Cell(s)=");
+    if (const auto n = of_type(6))
+        block(
+            {"*** Flexible Porous Breakwater ***", "    (need without-breakwater", "     depth & > 0.05 m)"},
+            "Total Struc 6 Cell(s)=", n, "Total Struc 6 Cell(s)=");
+    if (const auto n = of_type(7))
+        block(
+            {"*** Normal Permeable Breakwater ***", "    (need without-breakwater", "     depth & > 0.05 m)"},
+            "Total Struc 7 Cell(s)=", n, "Total Struc 7 Cell(s)=");
+    if (!s.mounds.empty())
+        block({"*** Bottom-mound Breakwater ***", "    (input crest elevation,",
+               "     can be submerged < 0 m)"},
+              "Total Struc 4/5 Cell(s)=", s.mounds.size(), "Total Struc 4/5 Cell(s)=");
+}
+
+}  // namespace
+
+void struct_cells_read(std::optional<line_reader>& in, int run_mode, wave_grid& g, wave_options& o,
+                       struct_cells& s) {
+    s = struct_cells{};
+    std::vector<struct_line> lines;
+    std::string file;
+    if (in) {
+        file = in->name();
+        try {
+            lines = read_lines(*in, g);
+        } catch (const io_error& e) {
+            diag_error("Could not read the structure file " + file, std::string(e.detail()));
+        }
+        in.reset();
+    }
+
+    first_pass(lines, g, s);
+
+    if (o.irunup > 0 && g.depth_min < -0.01f) {
+        // The grid has land: the run-up cells are its shallow edge.
+        wave_print({"*** Automatic Runup trigger ***"});
+        find_runup(g, s);
+        if (static_cast<int>(s.runup.size()) >= runup_auto_max) {
+            const std::string s51 = wave_stars(51);
+            wave_print({"", s51, "************ WARNING  WARNING  WARNING ************", s51,
+                        "This version of QEL-Wave is statically dimensioned.",
+                        "It has a limit of total wave run-up cells  = 80000.",
+                        "The total wave runup cells found is over the limit.",
+                        "This Run-up setting covers only partial model area.",
+                        "Suggest switch to non-automatic mode, use *.struct.", s51, ""});
+        }
+    } else {
+        runup_from_file(lines, file, g, s);
+    }
+
+    echo(s, run_mode == 3, o);
+}
+
+}  // namespace qel

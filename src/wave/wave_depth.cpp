@@ -1,0 +1,201 @@
+#include "wave/wave_depth.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <span>
+
+#include "control/free_reader.hpp"
+#include "control/io_error.hpp"
+#include "control/messages.hpp"
+#include "wave/wave_console.hpp"
+
+namespace qel {
+
+namespace {
+
+bool is_missing(float eta) {
+    return std::fabs(eta) >= 900.0f;
+}
+
+std::string fail_text(const free_reader& r) {
+    return r.status() == read_status::bad_data ? "found \"" + r.bad_text() + "\"" : "the file ends";
+}
+
+void read_header(line_reader& dep, wave_grid& g) {
+    if (!dep.next()) diag_error("Depth file " + dep.name() + " is empty: expected the header ni nj dx [dy]");
+    const std::string head = dep.line().substr(0, 150);
+    free_reader r(head);
+    g.dy = 0.0f;
+    r.read(g.ni, g.nj, g.dx, g.dy);
+    const std::string where = "Depth file " + dep.name() + ", line 1: ";
+    if (r.status() == read_status::bad_data && r.values_read() < 3)
+        diag_error(where + "expected ni nj dx, found \"" + r.bad_text() + "\"");
+
+    if (g.ni > wave_grid_max || g.nj > wave_grid_max) {
+        const std::string s52 = wave_stars(52);
+        diag_error(where + "a grid of " + std::to_string(g.ni) + " x " + std::to_string(g.nj) +
+                       " cells exceeds the limit of 2500 per axis",
+                   s52, "This version of QEL-Wave is statically dimensioned",
+                   "and has a limit of NI = 2500, NJ = 2500",
+                   "in the near future a dynamically dimensioned version", "will become available. ", s52);
+    }
+    // Several steps read two cells beyond an edge: three cells along each
+    // axis at least.
+    if (g.ni < 3 || g.nj < 3)
+        diag_error(where + "the grid needs at least 3 cells along each axis; ni = " + std::to_string(g.ni) +
+                   ", nj = " + std::to_string(g.nj));
+    if (!(g.dx > 0.0f)) diag_error(where + "the cell size dx must be above 0, found " + free_number(g.dx));
+    if (!(g.dy == 0.0f || g.dy == 999.0f || g.dy > 0.0f))
+        diag_error(where + "the cell size dy must be 0, 999 or above 0, found " + free_number(g.dy));
+}
+
+void read_rows(line_reader& dep, int iwet, wave_grid& g) {
+    g.depth_max = 0.0f;
+    g.depth_max_col1 = 0.0f;
+    g.depth_min = 10000.0f;
+    g.depth_min_col1 = 10000.0f;
+    std::vector<float> row(static_cast<std::size_t>(g.ni));
+    for (int j = g.nj; j >= 1; --j) {
+        free_reader r(dep);
+        const read_status st = r.read(std::span<float>(row));
+        if (st != read_status::ok || r.values_read() < g.ni)
+            diag_error("Depth file " + dep.name() + ", line " + std::to_string(dep.line_number()) +
+                       ": expected " + std::to_string(g.ni) + " depths of row j = " + std::to_string(j) +
+                       ", read " + std::to_string(r.values_read()) + "; " + fail_text(r));
+        g.depth_max_col1 = std::max(g.depth_max_col1, row[0]);
+        g.depth_min_col1 = std::min(g.depth_min_col1, row[0]);
+        for (int i = 1; i <= g.ni; ++i) {
+            // Depths are clipped at -20 m; with iwet 1 every dry cell is land at -10 m.
+            float d = std::max(row[static_cast<std::size_t>(i - 1)], -20.0f);
+            if (iwet == 1 && d < 0.01f) d = -10.0f;
+            g.depth_in(i, j) = d;
+            g.depth_max = std::max(g.depth_max, d);
+            g.depth_min = std::min(g.depth_min, d);
+        }
+    }
+}
+
+// The cell sizes after the rows (header dy: 0 square, 999 lists, else constant).
+void read_cell_sizes(line_reader& dep, bool coupled, wave_grid& g) {
+    g.dx_arr.fill(g.dx);
+    g.dy_arr.fill(g.dx);
+    if (g.dy == 0.0f) return;
+    if (g.dy != 999.0f) {
+        g.dy_arr.fill(g.dy);
+        wave_print_coupled({"", wave_line("Constant dx=", g.dx), wave_line("Constant dy=", g.dy)}, coupled);
+        return;
+    }
+    wave_print({""});
+    free_reader rx(dep);
+    const read_status sx = rx.read(std::span<float>(g.dx_arr.data(), g.dx_arr.size()));
+    bool complete = sx == read_status::ok && rx.values_read() == g.ni;
+    if (complete) {
+        free_reader ry(dep);
+        const read_status sy = ry.read(std::span<float>(g.dy_arr.data(), g.dy_arr.size()));
+        complete = sy == read_status::ok && ry.values_read() == g.nj;
+    }
+    if (!complete) {
+        g.dx_arr.fill(g.dx);
+        g.dy_arr.fill(g.dx);
+        wave_print({"*** Incomplete dx dy arrays ***", "  So switch to square cell grid"});
+        return;
+    }
+    const auto check = [&](const wave_array<float>& a, const char* what) {
+        for (std::size_t k = 0; k < a.size(); ++k)
+            if (!(a.data()[k] > 0.0f))
+                diag_error("Depth file " + dep.name() + ": the variable cell size " + what + "(" +
+                           std::to_string(k + 1) + ") must be above 0, found " + free_number(a.data()[k]));
+    };
+    check(g.dx_arr, "dx");
+    check(g.dy_arr, "dy");
+    wave_print({" *** Variable dx and dy arrays ***"});
+    if (coupled) diag_log_lines({"", "*** Variable dx & dy arrays ***", ""});
+}
+
+}  // namespace
+
+void wave_eta_read(const std::string& eta_file, wave_grid& g) {
+    std::error_code ec;
+    g.eta_on = std::filesystem::is_regular_file(eta_file, ec);
+    if (!g.eta_on) return;
+    try {
+        line_reader in(eta_file);
+        // Line 1 is a title; the first item of line 2 is read per record.
+        if (!in.next() || !in.next()) return;
+        float first = 0.0f;
+        free_reader r2(in.line().substr(0, 150));
+        if (r2.read(first) == read_status::bad_data)
+            diag_error("Water-level file " + eta_file + ", line 2: expected a number, found \"" +
+                       r2.bad_text() + "\"");
+
+        const int ni = g.ni, nj = g.nj;
+        free_reader r(in);
+        long read = 0;
+        for (int j = nj; j >= 1 && r.status() == read_status::ok && !r.ended_by_slash(); --j)
+            for (int i = 1; i <= ni; ++i) {
+                if (r.read(g.eta_in(i, j)) != read_status::ok || r.ended_by_slash()) break;
+                ++read;
+            }
+        if (read < static_cast<long>(ni) * nj) {
+            diag_warning("Water-level file " + eta_file + " holds " + std::to_string(read) + " of its " +
+                             std::to_string(static_cast<long>(ni) * nj) + " values",
+                         "The water level is not added to the depths.");
+            return;
+        }
+
+        // A single missing level between two present ones is their mean.
+        for (int i = 1; i <= ni; ++i)
+            for (int j = 2; j <= nj - 1; ++j)
+                if (is_missing(g.eta_in(i, j)) && !is_missing(g.eta_in(i, j - 1)) &&
+                    !is_missing(g.eta_in(i, j + 1)))
+                    g.eta_in(i, j) = 0.5f * (g.eta_in(i, j - 1) + g.eta_in(i, j + 1));
+        // Edge rows repeat their neighbour where the bed is flat there.
+        for (int i = 1; i <= ni; ++i) {
+            if (g.depth_in(i, 2) == g.depth_in(i, 1)) g.eta_in(i, 1) = g.eta_in(i, 2);
+            if (g.depth_in(i, nj - 1) == g.depth_in(i, nj)) g.eta_in(i, nj) = g.eta_in(i, nj - 1);
+        }
+        // d = d_still + eta; a level still missing counts as 0.
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) {
+                if (is_missing(g.eta_in(i, j))) g.eta_in(i, j) = 0.0f;
+                g.depth_in(i, j) += g.eta_in(i, j);
+            }
+    } catch (const io_error& e) {
+        diag_error("Could not read the water-level file " + eta_file, std::string(e.detail()));
+    }
+}
+
+void wave_depth_read(line_reader& dep, const std::string& eta_file, int iwet, int run_mode, wave_grid& g) {
+    const bool coupled = run_mode == 3;
+    try {
+        read_header(dep, g);
+        g.depth_in.allocate(g.ni, g.nj, 0.0f);
+        g.eta_in.allocate(g.ni, g.nj, 0.0f);
+        g.dx_arr.allocate(g.ni, 1, g.dx);
+        g.dy_arr.allocate(g.nj, 1, g.dx);
+        read_rows(dep, iwet, g);
+
+        g.hs_min = g.depth_max > 3.0f ? 0.05f : 0.001f;
+        g.hs_max_bnd = 0.78f * g.depth_max_col1;
+        g.depth_still = g.depth_in;
+
+        if (!coupled) {
+            wave_eta_read(eta_file, g);
+        } else {
+            g.eta_on = false;
+        }
+        g.eta_grid = g.eta_in;
+
+        read_cell_sizes(dep, coupled, g);
+    } catch (const io_error& e) {
+        diag_error("Could not read the depth file " + dep.name(), std::string(e.detail()));
+    }
+
+    g.grid_len_x = 0.0f;
+    for (int i = 1; i <= g.ni; ++i) g.grid_len_x += g.dx_arr(i, 1);
+    g.grid_len_y = 0.0f;
+    for (int j = 1; j <= g.nj; ++j) g.grid_len_y += g.dy_arr(j, 1);
+}
+
+}  // namespace qel

@@ -1,0 +1,27 @@
+#pragma once
+// The depth grid of the wave model, its cell sizes and the water-level file.
+//
+// Depth file: a header "ni nj dx [dy]" (dy 0 or absent: square cells;
+// 999: variable sizes, two lists after the rows; any other: constant dy),
+// then nj rows of ni depths, top row (j = nj) first, each row starting on a
+// new line. Water-level file: two header lines, then ni x nj levels in the
+// same order; values of magnitude 900 or more are missing.
+#include <string>
+
+#include "control/line_reader.hpp"
+#include "wave/wave_grid.hpp"
+
+namespace qel {
+
+// Reads the depth file from `dep` (its header and rows, then the cell
+// sizes), allocates the fields of `grid`, clips the depths (-20 m at least;
+// with iwet 1 every depth below 0.01 m is -10 m, land), and outside run
+// mode 3 adds the water level of `eta_file`. Bad or short input ends the
+// run with a message naming the file, the line and the value.
+void wave_depth_read(line_reader& dep, const std::string& eta_file, int iwet, int run_mode, wave_grid& grid);
+
+// Reads the water-level file into eta_in, fills single gaps along j and
+// adds the levels to depth_in (steps of wave_depth_read, run mode 1 only).
+void wave_eta_read(const std::string& eta_file, wave_grid& grid);
+
+}  // namespace qel

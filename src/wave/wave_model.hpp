@@ -1,0 +1,73 @@
+#pragma once
+// The wave model's state for the whole process: the records of the set-up
+// (file names, options, grid, structure cells, field files), the run state
+// of the record loop, the input files that stay open between phases and
+// calls, and the coupling record filled by a coupled run.
+#include <optional>
+#include <string>
+
+#include "control/line_reader.hpp"
+#include "control/run_control.hpp"
+#include "wave/field_files.hpp"
+#include "wave/sim_files.hpp"
+#include "wave/struct_cells.hpp"
+#include "wave/wave_coupling.hpp"
+#include "wave/wave_grid.hpp"
+#include "wave/wave_options.hpp"
+
+namespace qel {
+
+struct wave_run_state {
+    int itms = 0;                  // record being processed, 1-based; 0 after the set-up
+    int npass = 0;                 // pass within the record: 0 one pass, 1 and 2 two passes
+    int wave_index = 0;            // record index of the current record
+    int wave_date = 0;             // leading digits of a date-coded record id
+    int isteer = 0;                // 1 for a file-based steering cycle
+    int iidate = 0;                // cycle number of such a run
+    int iprp_rec = 0;              // working propagation mode of the record
+    int nspec = 0;                 // spectra per record in the current pass
+    int fref_on = 0, bref_on = 0;  // reflection lists of the current pass
+};
+
+// Constants of the wave model, single precision.
+struct wave_constants {
+    float g = 9.806f;  // gravity, m/s2
+    float pi = 3.14159265f;
+    float pi2 = 3.14159265f / 2.0f;
+    float twopi = 2.0f * 3.14159265f;
+    float deg2rad = 3.14159265f / 180.0f;
+};
+
+struct wave_model {
+    std::string sim_name;  // the simulation file's name ("none": default names)
+    sim_files files;
+    wave_options opts;
+    wave_grid grid;
+    struct_cells structs;
+    wave_field_files fields;
+    wave_run_state state;
+    wave_constants cst;
+    wave_coupling cpl;
+    bool set_up = false;  // a full set-up has been done
+
+    // Input files open between the phases of the set-up and the records.
+    std::optional<line_reader> opts_in;   // options file (read up to its lists)
+    std::optional<line_reader> spec_in;   // incident spectra
+    std::optional<line_reader> dep_in;    // depth grid (closed after its reading)
+    std::optional<line_reader> struc_in;  // structure cells (absent: none)
+};
+
+// The wave model's run. A full start (run mode 1, or the first wave run of
+// a coupled run) prints the banner (not in run mode 3), reads the simulation
+// file and opens the main inputs, reads the options, the depth grid, the
+// structure cells, the field files and the cell lists. A later wave run of
+// a coupled run (wave_rec > 1) skips the set-up. Bad input ends the run
+// through diag_error (qel::fatal).
+void wave_model_run(const run_control& rc, wave_model& wm);
+
+// The phases of the full set-up, in order (called by wave_model_run).
+void wave_banner();
+void wave_open_inputs(wave_model& wm);
+void wave_setup(const run_control& rc, wave_model& wm);
+
+}  // namespace qel

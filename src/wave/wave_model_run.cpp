@@ -1,0 +1,116 @@
+#include <filesystem>
+
+#include "control/io_error.hpp"
+#include "control/messages.hpp"
+#include "wave/wave_console.hpp"
+#include "wave/wave_depth.hpp"
+#include "wave/wave_model.hpp"
+
+namespace qel {
+
+namespace {
+
+bool exists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(name, ec);
+}
+
+// Opens a main input file that must exist.
+void open_required(std::optional<line_reader>& in, const std::string& name, const char* what) {
+    if (!exists(name)) diag_error("The wave model's " + std::string(what) + " " + name + " does not exist");
+    try {
+        in.emplace(name);
+    } catch (const io_error& e) {
+        diag_error("Could not open the wave model's " + std::string(what) + " " + name,
+                   std::string(e.detail()));
+    }
+}
+
+}  // namespace
+
+void wave_banner() {
+    const std::string s39 = wave_stars(39);
+    wave_print({"QEL-Wave V-3.2, last update 20 May 2013", s39,
+                "  QEL-Wave: steady-state spectral wave model", "  of the QEL coastal process model", s39,
+                ""});
+}
+
+void wave_open_inputs(wave_model& wm) {
+    open_required(wm.opts_in, wm.files.opts_file, "options file");
+    open_required(wm.spec_in, wm.files.spec_file, "spectrum file");
+    open_required(wm.dep_in, wm.files.dep_file, "depth file");
+
+    // The structure file is optional: a missing or empty file means no
+    // structure cells (it is never created).
+    wm.struc_in.reset();
+    try {
+        if (exists(wm.files.struc_file)) {
+            wm.struc_in.emplace(wm.files.struc_file);
+            if (wm.struc_in->next()) {
+                wm.struc_in->backspace();
+            } else {
+                wm.struc_in.reset();
+            }
+        }
+        // A "struct.dat" in the working folder takes the place of the named file.
+        if (exists("struct.dat")) {
+            wave_print_logged({" *** struct.dat FILE FOUND ***", "     Read struct.dat file", ""});
+            wm.struc_in.emplace("struct.dat");
+        }
+    } catch (const io_error& e) {
+        diag_error("Could not read the structure file " + e.file(), std::string(e.detail()));
+    }
+}
+
+void wave_setup(const run_control& rc, wave_model& wm) {
+    const int mode = rc.run_mode;
+    wm.state = wave_run_state{};
+    wm.cst = wave_constants{};
+    wm.grid = wave_grid{};
+
+    // Banner, simulation file and the main inputs.
+    if (mode == 3) {
+        wm.sim_name = sim_read_inpath(rc, wm.files, wm.grid);
+    } else {
+        wave_banner();
+        wm.sim_name = sim_name_arg(rc);
+        sim_read(wm.sim_name, wm.files, wm.grid);
+    }
+    wave_open_inputs(wm);
+
+    // Options, "std.dat", threads and range checks.
+    wave_options_read(*wm.opts_in, wm.sim_name, mode, wm.opts);
+
+    // Depth grid, cell sizes and water level.
+    wave_depth_read(*wm.dep_in, wm.files.eta_file, wm.opts.iwet, mode, wm.grid);
+    wm.dep_in.reset();
+
+    // The coupled run's flow fields on the input grid, no value (-999) until
+    // the steering places them.
+    if (mode == 3) {
+        for (auto* f : {&wm.cpl.cpl_depth, &wm.cpl.cpl_wl, &wm.cpl.cpl_u, &wm.cpl.cpl_v})
+            f->allocate(wm.grid.ni, wm.grid.nj, -999.0f);
+    }
+
+    // Structure cells, then the reflection, mud and friction fields.
+    struct_cells_read(wm.struc_in, mode, wm.grid, wm.opts, wm.structs);
+    wave_field_files_read(wm.files, wm.grid, mode, wm.opts, wm.fields);
+
+    // The observation cells and nest points, checked against the grid.
+    wave_cell_lists_read(*wm.opts_in, wm.grid.ni, wm.grid.nj, wm.opts);
+
+    wm.state.itms = 0;
+    wm.grid.imod = 0;
+    wm.set_up = true;
+}
+
+void wave_model_run(const run_control& rc, wave_model& wm) {
+    const bool continuation = rc.run_mode == 3 && wm.cpl.wave_rec > 1 && wm.set_up;
+    if (!continuation) wave_setup(rc, wm);
+
+    // The options file is closed at every return; the spectrum file stays
+    // open for the next wave run of a coupled run.
+    wm.opts_in.reset();
+}
+
+}  // namespace qel

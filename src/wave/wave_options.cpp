@@ -1,0 +1,342 @@
+#include "wave/wave_options.hpp"
+
+#include <omp.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <variant>
+
+#include "control/fixed_format.hpp"
+#include "control/free_reader.hpp"
+#include "control/io_error.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "wave/wave_console.hpp"
+
+namespace qel {
+
+namespace {
+
+using option_field = std::variant<int wave_options::*, float wave_options::*>;
+
+struct option_entry {
+    const char* name;     // name in messages
+    const char* keyword;  // keyword of the keyword form
+    option_field field;
+};
+
+// The 25 options in positional order.
+const option_entry option_table[25] = {
+    {"iprp", "!iprp", &wave_options::iprp},    {"icur", "!icur", &wave_options::icur},
+    {"ibre", "!ibre", &wave_options::ibre},    {"irs", "!irs", &wave_options::irs},
+    {"kout", "!kout", &wave_options::kout},    {"ibnd", "!ibnd", &wave_options::ibnd},
+    {"iwet", "!iwet", &wave_options::iwet},    {"ibf", "!ibf", &wave_options::ibf},
+    {"iark", "!iark", &wave_options::iark},    {"iarkr", "!iarkr", &wave_options::iarkr},
+    {"akap", "!akap", &wave_options::akap},    {"bf", "!bf", &wave_options::bf},
+    {"ark", "!ark", &wave_options::ark},       {"arkr", "!arkr", &wave_options::arkr},
+    {"iwvb", "!iwvb", &wave_options::iwvb},    {"nonln", "!nonln", &wave_options::nonln},
+    {"igrav", "!igrav", &wave_options::igrav}, {"irunup", "!irunu", &wave_options::irunup},
+    {"imud", "!imud", &wave_options::imud},    {"iwnd", "!iwnd", &wave_options::iwnd},
+    {"isolv", "!isolv", &wave_options::isolv}, {"ikolf", "!ikolf", &wave_options::ikolf},
+    {"iproc", "!iproc", &wave_options::iproc}, {"iview", "!iview", &wave_options::iview},
+    {"iroll", "!iroll", &wave_options::iroll},
+};
+
+constexpr int kw_free = -1;   // "!free": the line is skipped
+constexpr int kw_inest = -2;  // "!inest": number of nest points
+
+// Keywords in the order they are tried at each column: "!free", options 1
+// to 5, "!inest", options 6 to 25.
+struct keyword_try {
+    std::string_view keyword;
+    int option;  // index into option_table, or kw_free / kw_inest
+};
+
+std::vector<keyword_try> keyword_order() {
+    std::vector<keyword_try> k{{"!free", kw_free}};
+    for (int n = 0; n < 5; ++n) k.push_back({option_table[n].keyword, n});
+    k.push_back({"!inest", kw_inest});
+    for (int n = 5; n < 25; ++n) k.push_back({option_table[n].keyword, n});
+    return k;
+}
+
+std::string cut(const std::string& line, std::size_t n) {
+    return line.size() > n ? line.substr(0, n) : line;
+}
+
+bool blank(std::string_view s) {
+    return s.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+[[noreturn]] void options_error(const std::string& file, long line, const std::string& what) {
+    diag_error("Options file " + file + ", line " + std::to_string(line) + ": " + what);
+}
+
+// Reads one option's value as the first item of `r`; true when read.
+bool read_option(free_reader& r, wave_options& o, int n) {
+    return std::visit([&](auto field) { return r.read(o.*field) == read_status::ok && !r.ended_by_slash(); },
+                      option_table[n].field);
+}
+
+std::string option_text(const wave_options& o, int n) {
+    return std::visit([&](auto field) { return free_number(o.*field); }, option_table[n].field);
+}
+
+// Reads `count` cell pairs i j from `in`, across as many lines as they take
+// (`per_line`: each pair starts on a new line).
+void read_pairs(line_reader& in, int count, bool per_line, const char* what,
+                std::vector<wave_cell_ref>& out) {
+    out.clear();
+    if (count > wave_list_max)
+        diag_error("Options file " + in.name() + ": " + std::to_string(count) + " " + what +
+                   " asked for; at most " + std::to_string(wave_list_max) + " are allowed");
+    out.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    free_reader shared(in);
+    for (int k = 1; k <= count; ++k) {
+        wave_cell_ref c;
+        read_status st;
+        long line;
+        if (per_line) {
+            free_reader r(in);
+            st = r.read(c.i, c.j);
+            line = r.line_number();
+            if (st != read_status::ok || r.values_read() < 2)
+                options_error(in.name(), line ? line : in.line_number(),
+                              "expected the cell pair i j of " + std::string(what) + " " + std::to_string(k) +
+                                  " of " + std::to_string(count) +
+                                  (st == read_status::bad_data ? ", found \"" + r.bad_text() + "\""
+                                                               : ", found the end of the file"));
+        } else {
+            st = shared.read(c.i, c.j);
+            line = shared.line_number();
+            if (st != read_status::ok || shared.ended_by_slash())
+                options_error(in.name(), line ? line : in.line_number(),
+                              "expected the cell pair i j of " + std::string(what) + " " + std::to_string(k) +
+                                  " of " + std::to_string(count) +
+                                  (st == read_status::bad_data ? ", found \"" + shared.bad_text() + "\""
+                                                               : ", found the end of the file"));
+        }
+        c.line = line;
+        out.push_back(c);
+    }
+}
+
+// After a list in the keyword form: lines blank in their first 10 columns
+// are skipped (at most 80); false when the file ended.
+bool skip_blank_lines(line_reader& in) {
+    for (int k = 0; k < 80; ++k) {
+        if (!in.next()) return false;
+        if (!blank(cut(in.line(), 10))) {
+            in.backspace();
+            return true;
+        }
+    }
+    return true;
+}
+
+void read_keyword_form(line_reader& in, wave_options& o) {
+    static const std::vector<keyword_try> order = keyword_order();
+    in.backspace();
+    for (int lines = 0; lines < 500; ++lines) {
+        if (!in.next()) return;
+        const std::string text = cut(in.line(), 80);
+        const keyword_try* found = nullptr;
+        for (std::size_t col = 0; col < 75 && col < text.size() && !found; ++col) {
+            for (const auto& k : order) {
+                if (text.compare(col, k.keyword.size(), k.keyword) != 0) continue;
+                const std::size_t after = col + k.keyword.size();
+                if ((k.keyword == "!iark" || k.keyword == "!ark") && after < text.size() &&
+                    text[after] == 'r')
+                    continue;
+                found = &k;
+                break;
+            }
+        }
+        if (!found) {
+            if (blank(text)) continue;
+            in.backspace();
+            return;
+        }
+        if (found->option == kw_free) continue;
+
+        const long line = in.line_number();
+        free_reader r(text);
+        const bool ok = found->option == kw_inest
+                            ? (r.read(o.inest) == read_status::ok && !r.ended_by_slash())
+                            : read_option(r, o, found->option);
+        if (!ok) {
+            const bool real = found->option >= 0 && std::holds_alternative<float wave_options::*>(
+                                                        option_table[found->option].field);
+            options_error(in.name(), line,
+                          "expected " + std::string(real ? "a number" : "an integer") + " before " +
+                              std::string(found->keyword) + ", found \"" +
+                              (r.status() == read_status::bad_data ? r.bad_text() : std::string()) + "\"");
+        }
+        if (found->option == 4 && o.kout != 0) {
+            read_pairs(in, std::abs(o.kout), false, "observation cells", o.obs_cells);
+            if (!skip_blank_lines(in)) return;
+        } else if (found->option == kw_inest && o.inest > 0) {
+            read_pairs(in, o.inest, false, "nest points", o.nest_points);
+            if (!skip_blank_lines(in)) return;
+        }
+    }
+}
+
+// The override file "std.dat" of the working folder: options 7 to 25 as
+// far as its line goes, kout when all 25 are there, and a proposed ibre.
+int apply_std_dat(wave_options& o) {
+    const std::string name = "std.dat";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec)) return 0;
+    std::string line;
+    try {
+        line_reader in(name);
+        if (!in.next())
+            diag_error("The option override file " + name +
+                       " in the working folder is empty: expected a line of 25 option values");
+        line = cut(in.line(), 150);
+    } catch (const io_error& e) {
+        diag_error("Could not read the option override file " + name, std::string(e.detail()));
+    }
+    wave_options t = o;
+    free_reader r(line);
+    int n = 0;
+    while (n < 25 && read_option(r, t, n)) ++n;
+
+    std::string replaced;
+    const auto take = [&](int k) {
+        std::visit([&](auto field) { o.*field = t.*field; }, option_table[k].field);
+        replaced += " " + std::string(option_table[k].name) + "=" + option_text(o, k);
+    };
+    if (n == 25) take(4);
+    for (int k = 6; k < n; ++k) take(k);
+    wave_print_logged({"*** std.dat in the working folder replaces options:" +
+                       (replaced.empty() ? std::string(" none") : replaced) + " ***"});
+    return n >= 3 ? t.ibre : 0;
+}
+
+}  // namespace
+
+void wave_options_read(line_reader& in, const std::string& sim_name, int run_mode, wave_options& o) {
+    const bool coupled = run_mode == 3;
+    o = wave_options{};
+    o.opts_name = in.name();
+
+    try {
+        // Positional or keyword form, by a "!" in columns 1 to 80 of line 1.
+        if (in.next()) {
+            const std::string first = cut(in.line(), 150);
+            if (cut(first, 80).find('!') != std::string::npos) {
+                o.keyword_form = true;
+                read_keyword_form(in, o);
+            } else {
+                free_reader r(first);
+                for (int n = 0; n < 25 && read_option(r, o, n); ++n) {
+                }
+            }
+        }
+    } catch (const io_error& e) {
+        diag_error("Could not read the options file " + in.name(), std::string(e.detail()));
+    }
+
+    const int ibre_proposed = apply_std_dat(o);
+
+    // Threads of the column solver; a coupled run keeps the flow model's.
+    if (o.iproc == 0) o.iproc = 1;
+    if (o.isolv != 0) o.iproc = 1;
+    const int max_threads = omp_get_max_threads();
+    if (o.iproc > 1 && max_threads > 1) o.iproc = std::min(o.iproc, max_threads);
+    if (!coupled && o.iproc > 1) omp_set_num_threads(o.iproc);
+
+    if (ibre_proposed > o.ibre) {
+        wave_print({wave_line("*** Reset dissipation index to", ibre_proposed, " ***")});
+        o.ibre = ibre_proposed;
+    }
+
+    if (o.akap > 4.0f) {
+        wave_print_coupled({"*** diffraction coef akap > 4, reset to 4 ***"}, coupled);
+        o.akap = 4.0f;
+    }
+    if (o.bf > 1.0f) {
+        wave_print_coupled({"*** bed friction index bf > 3, reset to 1 ***"}, coupled);
+        o.bf = 1.0f;
+    }
+    if (o.ibf == 0) o.bf = 0.0f;
+    if (o.ark > 1.0f) {
+        wave_print_coupled({"*** norm reflect index ark > 1, reset to 1 ***"}, coupled);
+        o.ark = 1.0f;
+    }
+    if (o.arkr > 1.0f) {
+        wave_print_coupled({"*** sea reflect index arkr > 1, reset to 1 ***"}, coupled);
+        o.arkr = 1.0f;
+    }
+
+    // A simulation file named like "...1swsteer.sim" belongs to a file-based
+    // steering cycle: no model-data output.
+    auto end = sim_name.find("  ");
+    if (end == std::string::npos) end = sim_name.size();
+    if (end >= 11 && sim_name.compare(end - 11, 7, "swsteer") == 0) o.ikolf = 0;
+}
+
+void wave_cell_lists_read(line_reader& in, int ni, int nj, wave_options& o) {
+    const int nobs = std::abs(o.kout);
+    if (!o.keyword_form) {
+        try {
+            read_pairs(in, nobs, true, "observation cells", o.obs_cells);
+            free_reader r(in);
+            o.inest = 0;
+            const read_status st = r.read(o.inest);
+            if (st == read_status::bad_data)
+                options_error(in.name(), r.line_number(),
+                              "expected the number of nest points, found \"" + r.bad_text() + "\"");
+            if (o.inest > 0) read_pairs(in, o.inest, true, "nest points", o.nest_points);
+        } catch (const io_error& e) {
+            diag_error("Could not read the options file " + in.name(), std::string(e.detail()));
+        }
+    } else {
+        // "std.dat" may have changed kout after the keyword form's list was read.
+        if (nobs > static_cast<int>(o.obs_cells.size()))
+            diag_error("std.dat sets kout = " + std::to_string(o.kout) + " but the options file " +
+                       o.opts_name + " lists " + std::to_string(o.obs_cells.size()) + " observation cells");
+        o.obs_cells.resize(static_cast<std::size_t>(nobs));
+        if (o.inest < 0) o.inest = 0;
+    }
+
+    const auto check = [&](const std::vector<wave_cell_ref>& cells, const char* what) {
+        for (const auto& c : cells)
+            if (c.i < 1 || c.i > ni || c.j < 1 || c.j > nj)
+                options_error(o.opts_name, c.line,
+                              std::string(what) + " (" + std::to_string(c.i) + ", " + std::to_string(c.j) +
+                                  ") lies outside the grid of " + std::to_string(ni) + " x " +
+                                  std::to_string(nj) + " cells");
+    };
+    check(o.obs_cells, "observation cell");
+    check(o.nest_points, "nest point");
+}
+
+std::vector<std::string> wave_options_echo(const wave_options& o, bool log_form) {
+    const auto i3 = [](int v) { return format_i(v, 3) + "     "; };
+    std::string l2 = i3(o.iprp) + i3(o.icur) + i3(o.ibre);
+    if (log_form) {
+        l2 += i3(o.irs) + i3(o.kout);
+    } else {
+        l2 += format_i(o.irs, 3) + "   " + format_i(o.kout, 5) + "     ";
+    }
+    l2 += i3(o.ibnd) + i3(o.iwet) + i3(o.ibf) + i3(o.iark) + i3(o.iarkr);
+    const auto f7 = [](float v) { return format_f(v, 7, 4) + " "; };
+    const std::string l5 = f7(o.akap) + f7(o.bf) + f7(o.ark) + f7(o.arkr) + i3(o.iwvb) + i3(o.nonln) +
+                           i3(o.igrav) + i3(o.irunup) + i3(o.imud) + i3(o.iwnd);
+    const std::string l8 = i3(o.isolv) + i3(o.ikolf) + i3(o.iproc) + i3(o.iview) + i3(o.iroll);
+    return {"iprp    icur    ibk     irs    kout     ibnd     iwet    ibf     iark    iarkr",
+            std::string(text_trimmed(l2)),
+            "",
+            "akap    bf      ark     arkr   iwvbk    nonln    igrav   irunup  imud    iwnd",
+            std::string(text_trimmed(l5)),
+            "",
+            "isolv   ikolf   iproc   iview   iroll",
+            std::string(text_trimmed(l8)),
+            ""};
+}
+
+}  // namespace qel
