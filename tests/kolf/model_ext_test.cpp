@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kolf/kolf_attributes.hpp"
+#include "kolf/kolf_coords.hpp"
 #include "kolf/kolf_errors.hpp"
 #include "kolf/kolf_model_ext.hpp"
 #include "kolf/kolf_properties.hpp"
@@ -211,6 +212,60 @@ TEST_F(kolf_model_ext, JulianDaysBackToCalendarDatesWithTheEraAsAnInteger) {
         ko_calendar_to_julian(era, y, mo, d, h, mi, s, back, st);
         EXPECT_EQ(back, c.jd);
     }
+}
+
+TEST_F(kolf_model_ext, ReadersTheModelUsesForGridsAndProjections) {
+    hid_t f = -1, p = -1, c = -1, v = -1;
+    int st = 0;
+    ko_create_file(kolf_path(), readwrite, f, st);
+    ko_create_property_group(f, p, st);
+    const int cells[] = {1, 0, 1};
+    const float lats[] = {45.5f, 46.0f};
+    ko_write_property_int(p, "CellTypes", 3, cells, 0, st);
+    ko_write_property_float(p, "Latitudes", 2, lats, 0, st);
+    ASSERT_GE(st, 0);
+    int n = 0;
+    ko_get_property_number(p, "CellTypes  ", n, st);
+    EXPECT_EQ(n, 3);
+    std::vector<int> ib(3);
+    ko_read_property_int(p, "CellTypes", 3, ib, st);
+    EXPECT_EQ(ib, (std::vector<int>{1, 0, 1}));
+    std::vector<float> fb(2);
+    ko_read_property_float(p, "Latitudes", 2, fb, st);
+    EXPECT_EQ(fb, (std::vector<float>{45.5f, 46.0f}));
+    ko_read_property_float(p, "Latitudes", 3, fb, st);  // more than the buffer holds
+    EXPECT_EQ(st, ko_out_of_range);
+    H5Gclose(p);
+
+    ko_create_coord_group(f, c, st);
+    ko_set_longitude(c, 7, st);
+    ASSERT_GE(st, 0);
+    ko_set_longitude(c, 8, st);  // rewritten
+    int code = 0;
+    ko_get_longitude(c, code, st);
+    EXPECT_EQ(code, 8);
+    const std::string wkt = "PROJCS[\"UTM 17N\",GEOGCS[\"WGS 84\"]]";
+    ASSERT_GE(koSetWkt(c, wkt.c_str()), 0);
+    int length = 0;
+    ko_get_wkt_string_size(c, length, st);
+    EXPECT_EQ(length, static_cast<int>(wkt.size()));
+    std::vector<char> text(static_cast<std::size_t>(length) + 1);
+    ko_get_wkt(c, text, st);
+    ASSERT_GE(st, 0);
+    EXPECT_EQ(std::string(text.data()), wkt);
+    std::vector<char> shorter(static_cast<std::size_t>(length));
+    ko_get_wkt(c, shorter, st);
+    EXPECT_LT(st, 0);
+    H5Gclose(c);
+
+    ko_create_vector_dataset(f, "V", "m/s", "Hours", 0, v, st);
+    ko_write_dset_loc_ij(v, 0, 1, st);
+    ASSERT_GE(st, 0);
+    int i = -1, j = -1;
+    ko_read_dset_location_ij(v, i, j, st);
+    EXPECT_EQ((std::vector<int>{i, j}), (std::vector<int>{0, 1}));
+    H5Gclose(v);
+    ko_close_file(f, st);
 }
 
 // A file with a mesh, a grid, cross sections, geometric paths, a
