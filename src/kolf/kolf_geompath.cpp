@@ -81,7 +81,8 @@ int koCreateGeomPathGroup(hid_t loc, const char* path, const char* guid, int com
 
 int koWriteParticleTimestep(hid_t group, int dimension, double time, int numPaths, const double* locations) {
     if (numPaths < 1) return fail("Error-Trying to save a timestep with 0 Geometric Paths", ko_failed);
-    if (dimension < 1 || locations == nullptr) return fail("Error-Can't get Geometric Paths data info", ko_failed);
+    if (dimension < 1 || locations == nullptr)
+        return fail("Error-Can't get Geometric Paths data info", ko_failed);
     const bool haveLocations = dataset_exists(group, g_locations);
     const bool haveTimes = dataset_exists(group, g_times);
     int compression = -1;
@@ -96,7 +97,8 @@ int koWriteParticleTimestep(hid_t group, int dimension, double time, int numPath
         int rank = 0;
         st = shape_of(group, g_locations, rank, ldims);
         if (st == ko_bad_dataspace) return fail("Error-Geometric Paths data is not simple", ko_failed);
-        if (st < 0 || rank != 3 || ldims[2] != d) return fail("Error-Can't get Geometric Paths data info", ko_failed);
+        if (st < 0 || rank != 3 || ldims[2] != d)
+            return fail("Error-Can't get Geometric Paths data info", ko_failed);
         if (P < ldims[1]) return fail("Error-Can't reduce the number of Geometric Paths", ko_failed);
     }
 
@@ -208,7 +210,8 @@ int koReadGeomPathTimes(hid_t group, int numTimes, double* times) {
 
 int koReadParticleLocsAtTime(hid_t group, int timeIndex, int firstPath, int count, double* buffer) {
     int d = 0;
-    if (koGetParticleDimension(group, d) < 0) return fail("Error-Unable to get particle dimensionality", ko_failed);
+    if (koGetParticleDimension(group, d) < 0)
+        return fail("Error-Unable to get particle dimensionality", ko_failed);
     if (timeIndex < 1 || firstPath < 1 || count < 1) return ko_out_of_range;
     return kopReadDset3DDoublePortion(group, g_locations, static_cast<hsize_t>(timeIndex - 1), 1,
                                       static_cast<hsize_t>(firstPath - 1), static_cast<hsize_t>(count), 0,
@@ -217,7 +220,8 @@ int koReadParticleLocsAtTime(hid_t group, int timeIndex, int firstPath, int coun
 
 int koReadPartLocsAtIndex(hid_t group, int pathIndex, int firstTime, int count, double* buffer) {
     int d = 0;
-    if (koGetParticleDimension(group, d) < 0) return fail("Error-Unable to get particle dimensionality", ko_failed);
+    if (koGetParticleDimension(group, d) < 0)
+        return fail("Error-Unable to get particle dimensionality", ko_failed);
     if (pathIndex < 1 || firstTime < 1 || count < 1) return ko_out_of_range;
     return kopReadDset3DDoublePortion(group, g_locations, static_cast<hsize_t>(firstTime - 1),
                                       static_cast<hsize_t>(count), static_cast<hsize_t>(pathIndex - 1), 1, 0,
@@ -227,7 +231,8 @@ int koReadPartLocsAtIndex(hid_t group, int pathIndex, int firstTime, int count, 
 int koReadParticleLocsAtIdx(hid_t group, int n, const int* pathIndices, int firstTime, int count,
                             double* buffer) {
     int d = 0;
-    if (koGetParticleDimension(group, d) < 0) return fail("Error-Unable to get particle dimensionality", ko_failed);
+    if (koGetParticleDimension(group, d) < 0)
+        return fail("Error-Unable to get particle dimensionality", ko_failed);
     if (n < 1 || pathIndices == nullptr || firstTime < 1 || count < 1) return ko_out_of_range;
     std::vector<hsize_t> s0, c0, s1, c1, s2, c2;
     try {
@@ -245,8 +250,8 @@ int koReadParticleLocsAtIdx(hid_t group, int n, const int* pathIndices, int firs
         if (pathIndices[k] < 1) return ko_out_of_range;
         s1[static_cast<std::size_t>(k)] = static_cast<hsize_t>(pathIndices[k] - 1);
     }
-    return kopReadDset3DDoubleMulti(group, g_locations, n, s0.data(), c0.data(), s1.data(), c1.data(), s2.data(),
-                                    c2.data(), buffer);
+    return kopReadDset3DDoubleMulti(group, g_locations, n, s0.data(), c0.data(), s1.data(), c1.data(),
+                                    s2.data(), c2.data(), buffer);
 }
 
 }  // namespace qel

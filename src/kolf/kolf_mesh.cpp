@@ -134,7 +134,8 @@ int koSetAllElemsSameType(hid_t mesh, int type) {
 
 int koWriteElemTypes(hid_t mesh, int numElems, const int* types, int compression) {
     int st = 0;
-    kop_handle g = counted_group(mesh, ko_mesh_elements, ko_mesh_num_elems_attr, numElems, ko_mesh_num_elems, st);
+    kop_handle g =
+        counted_group(mesh, ko_mesh_elements, ko_mesh_num_elems_attr, numElems, ko_mesh_num_elems, st);
     if (st < 0) return st;
     if (numElems < 1 || types == nullptr) return ko_mesh_num_elems;
     KopCreateParams p;
@@ -145,7 +146,8 @@ int koWriteElemTypes(hid_t mesh, int numElems, const int* types, int compression
 
 int koWriteElemNodeIds(hid_t mesh, int numElems, int maxNodes, const int* ids, int compression) {
     int st = 0;
-    kop_handle g = counted_group(mesh, ko_mesh_elements, ko_mesh_num_elems_attr, numElems, ko_mesh_num_elems, st);
+    kop_handle g =
+        counted_group(mesh, ko_mesh_elements, ko_mesh_num_elems_attr, numElems, ko_mesh_num_elems, st);
     if (st < 0) return st;
     if (numElems == 0) return 0;
     if (numElems < 0 || maxNodes < 1 || ids == nullptr) return ko_mesh_num_elems;
@@ -157,7 +159,8 @@ int koWriteElemNodeIds(hid_t mesh, int numElems, int maxNodes, const int* ids, i
 
 int koWriteNodeLocations(hid_t mesh, int numNodes, const double* x, int compression) {
     int st = 0;
-    kop_handle g = counted_group(mesh, ko_mesh_nodes, ko_mesh_num_nodes_attr, numNodes, ko_mesh_num_nodes, st);
+    kop_handle g =
+        counted_group(mesh, ko_mesh_nodes, ko_mesh_num_nodes_attr, numNodes, ko_mesh_num_nodes, st);
     if (st < 0) return st;
     if (numNodes < 1 || x == nullptr) return ko_mesh_num_nodes;
     KopCreateParams p;
@@ -177,14 +180,16 @@ int koWriteNodeLocations(hid_t mesh, int numNodes, const double* x, int compress
 
 int koWriteNodeLocY(hid_t mesh, int numNodes, const double* y) {
     int st = 0;
-    kop_handle g = counted_group(mesh, ko_mesh_nodes, ko_mesh_num_nodes_attr, numNodes, ko_mesh_num_nodes, st);
+    kop_handle g =
+        counted_group(mesh, ko_mesh_nodes, ko_mesh_num_nodes_attr, numNodes, ko_mesh_num_nodes, st);
     if (st < 0) return st;
     return node_column(mesh, numNodes, 1, true, const_cast<double*>(y));
 }
 
 int koWriteNodeLocZ(hid_t mesh, int numNodes, const double* z) {
     int st = 0;
-    kop_handle g = counted_group(mesh, ko_mesh_nodes, ko_mesh_num_nodes_attr, numNodes, ko_mesh_num_nodes, st);
+    kop_handle g =
+        counted_group(mesh, ko_mesh_nodes, ko_mesh_num_nodes_attr, numNodes, ko_mesh_num_nodes, st);
     if (st < 0) return st;
     return node_column(mesh, numNodes, 2, true, const_cast<double*>(z));
 }

@@ -101,10 +101,14 @@ int koReadProfileText(hid_t metadata, std::string& text) {
     if (opened < 0) return kop_status(opened);
     kop_handle g(id, H5Gclose);
     static const char* const names[][2] = {
-        {"Address", "address"},        {"Address Type", "addresstype"},
-        {"Contact Person", "contactperson"}, {"Contact Position", "contactposition"},
-        {"Email", "email"},            {"Fax", "fax"},
-        {"Organization", "organization"},    {"Phone", "phone"},
+        {"Address", "address"},
+        {"Address Type", "addresstype"},
+        {"Contact Person", "contactperson"},
+        {"Contact Position", "contactposition"},
+        {"Email", "email"},
+        {"Fax", "fax"},
+        {"Organization", "organization"},
+        {"Phone", "phone"},
     };
     std::string t = "<profile>";
     for (const auto& n : names) item(t, n[1], first_string(g.get(), n[0]));

@@ -7,8 +7,8 @@
 
 #include "kolf/kolf_coords.hpp"
 #include "kolf/kolf_dataset_read.hpp"
-#include "kolf/kolf_errors.hpp"
 #include "kolf/kolf_datasets.hpp"
+#include "kolf/kolf_errors.hpp"
 #include "kolf/kolf_files.hpp"
 #include "kolf/kolf_geompath.hpp"
 #include "kolf/kolf_grid.hpp"
@@ -86,8 +86,9 @@ void ko_write_property_string(hid_t group, std::string_view name, std::string_vi
 void ko_write_property_int(hid_t group, std::string_view name, int count, std::span<const int> values,
                            int compression, int& status) {
     const std::string n = ko_field_text(name);
-    status = fits(values.size(), count) ? koWritePropertyInt(group, n.c_str(), count, values.data(), compression)
-                                        : ko_out_of_range;
+    status = fits(values.size(), count)
+                 ? koWritePropertyInt(group, n.c_str(), count, values.data(), compression)
+                 : ko_out_of_range;
 }
 void ko_write_property_u_int(hid_t group, std::string_view name, int count, std::span<const unsigned> values,
                              int compression, int& status) {
@@ -117,8 +118,8 @@ void ko_get_property_type(hid_t group, std::string_view name, int& type, int& st
     const std::string n = ko_field_text(name);
     status = koGetPropertyType(group, n.c_str(), type);
 }
-void ko_read_property_string(hid_t group, std::string_view name, int count, int length, std::span<char> buffer,
-                             int& status) {
+void ko_read_property_string(hid_t group, std::string_view name, int count, int length,
+                             std::span<char> buffer, int& status) {
     const std::string n = ko_field_text(name);
     status = fits(buffer.size(), count, length)
                  ? koReadPropertyString(group, n.c_str(), count, length, buffer.data())
@@ -172,7 +173,8 @@ void ko_write_elem_node_ids(hid_t mesh, int numElems, int maxNodes, std::span<co
 void ko_set_num_nodes(hid_t mesh, int numNodes, int& status) {
     status = koSetNumNodes(mesh, numNodes);
 }
-void ko_write_node_locations(hid_t mesh, int numNodes, std::span<const double> x, int compression, int& status) {
+void ko_write_node_locations(hid_t mesh, int numNodes, std::span<const double> x, int compression,
+                             int& status) {
     status = fits(x.size(), numNodes) ? koWriteNodeLocations(mesh, numNodes, x.data(), compression)
                                       : ko_out_of_range;
 }
@@ -295,8 +297,8 @@ void ko_set_grid_coords_k(hid_t grid, int n, std::span<const double> values, int
     status = fits(values.size(), n) ? koSetGridCoordsK(grid, n, values.data()) : ko_out_of_range;
 }
 void ko_write_extr_layer_data(hid_t grid, int numLayers, int n, std::span<const double> values, int& status) {
-    status = fits(values.size(), n) ? koWriteExtrudeLayerData(grid, numLayers, n, values.data())
-                                    : ko_out_of_range;
+    status =
+        fits(values.size(), n) ? koWriteExtrudeLayerData(grid, numLayers, n, values.data()) : ko_out_of_range;
 }
 void ko_get_grid_type(hid_t grid, int& value, int& status) {
     status = koGetGridType(grid, value);
@@ -413,7 +415,8 @@ bool locs_fit(hid_t group, std::size_t size, int count, int factor = 1) {
         if (koGetParticleDimension(group, d) < 0) return true;
     }
     std::size_t n = 0;
-    return count >= 0 && factor >= 0 && kop_mul(static_cast<std::size_t>(count), static_cast<std::size_t>(factor), n) &&
+    return count >= 0 && factor >= 0 &&
+           kop_mul(static_cast<std::size_t>(count), static_cast<std::size_t>(factor), n) &&
            fits(size, static_cast<int>(std::min<std::size_t>(n, INT32_MAX)), d);
 }
 
@@ -449,7 +452,8 @@ void ko_get_particle_dim(hid_t group, int& dimension, int& status) {
     status = koGetParticleDimension(group, dimension);
 }
 void ko_read_geom_path_times(hid_t group, int numTimes, std::span<double> times, int& status) {
-    status = fits(times.size(), numTimes) ? koReadGeomPathTimes(group, numTimes, times.data()) : ko_out_of_range;
+    status =
+        fits(times.size(), numTimes) ? koReadGeomPathTimes(group, numTimes, times.data()) : ko_out_of_range;
 }
 void ko_rd_part_locs_at_time(hid_t group, int timeIndex, int firstPath, int count, std::span<double> buffer,
                              int& status) {
@@ -518,8 +522,8 @@ void ko_write_scal_vals_part(hid_t group, int step, int count, int start, std::s
     status = fits(values.size(), count) ? koWriteScalarValsPortion(group, step, count, start, values.data())
                                         : ko_out_of_range;
 }
-void ko_write_vec_step_minmax(hid_t group, double time, int count, int components, std::span<const float> values,
-                              float min, float max, int& status) {
+void ko_write_vec_step_minmax(hid_t group, double time, int count, int components,
+                              std::span<const float> values, float min, float max, int& status) {
     status = fits(values.size(), count, components)
                  ? koWriteVectorStepMinMax(group, time, count, components, values.data(), min, max)
                  : ko_out_of_range;
@@ -532,10 +536,11 @@ void ko_write_vec_step_part(hid_t group, int step, int count, int components, in
                  : ko_out_of_range;
 }
 void ko_write_activity_step(hid_t group, int count, std::span<const unsigned char> flags, int& status) {
-    status = fits(flags.size(), count) ? koWriteActivityTimestep(group, count, flags.data()) : ko_out_of_range;
+    status =
+        fits(flags.size(), count) ? koWriteActivityTimestep(group, count, flags.data()) : ko_out_of_range;
 }
-void ko_write_active_portion(hid_t group, int step, int count, int start, std::span<const unsigned char> flags,
-                             int& status) {
+void ko_write_active_portion(hid_t group, int step, int count, int start,
+                             std::span<const unsigned char> flags, int& status) {
     status = fits(flags.size(), count) ? koWriteActivityPortion(group, step, count, start, flags.data())
                                        : ko_out_of_range;
 }
@@ -598,7 +603,8 @@ void ko_read_dset_maxs_float(hid_t group, int n, std::span<float> values, int& s
     status = fits(values.size(), n) ? koReadDatasetMaxsFloat(group, n, values.data()) : ko_out_of_range;
 }
 void ko_read_activity_step(hid_t group, int step, int count, std::span<int> flags, int& status) {
-    status = read_flags(flags, count, [&](unsigned char* b) { return koReadActivityTimestep(group, step, count, b); });
+    status = read_flags(flags, count,
+                        [&](unsigned char* b) { return koReadActivityTimestep(group, step, count, b); });
 }
 void ko_rd_active_vals_at_ix(hid_t group, int index, int firstStep, int nSteps, std::span<int> flags,
                              int& status) {
@@ -608,8 +614,9 @@ void ko_rd_active_vals_at_ix(hid_t group, int index, int firstStep, int nSteps, 
 }
 void ko_read_scal_vals_at_ix(hid_t group, int index, int firstStep, int nSteps, std::span<float> values,
                              int& status) {
-    status = fits(values.size(), nSteps) ? koReadScalarValsAtIndex(group, index, firstStep, nSteps, values.data())
-                                         : ko_out_of_range;
+    status = fits(values.size(), nSteps)
+                 ? koReadScalarValsAtIndex(group, index, firstStep, nSteps, values.data())
+                 : ko_out_of_range;
 }
 void ko_read_scal_vals_at_idx(hid_t group, int count, std::span<const int> indices, int firstStep, int nSteps,
                               std::span<float> values, int& status) {
@@ -647,8 +654,10 @@ void ko_init_vector_step(hid_t group, double time, int count, int components, fl
         return koInitializeVectorStep(group, time, count, components, min, max, s);
     });
 }
-void ko_wr_scal_step_no_vals(hid_t group, double time, int count, float min, float max, int& step, int& status) {
-    status = with_step(step, [&](int64_t& s) { return koWriteScalarStepNoVals(group, time, count, min, max, s); });
+void ko_wr_scal_step_no_vals(hid_t group, double time, int count, float min, float max, int& step,
+                             int& status) {
+    status =
+        with_step(step, [&](int64_t& s) { return koWriteScalarStepNoVals(group, time, count, min, max, s); });
 }
 
 // ---- coordinates and calendar ----
@@ -743,7 +752,8 @@ void ko_julian_to_calendar(int& era, int& year, int& month, int& day, int& hour,
 }
 
 // ---- adapters ----
-int kofAllocReadPropString(hid_t group, std::string_view name, int& count, int& length, std::vector<char>& buffer) {
+int kofAllocReadPropString(hid_t group, std::string_view name, int& count, int& length,
+                           std::vector<char>& buffer) {
     const std::string n = ko_field_text(name);
     return koAllocReadPropString(group, n.c_str(), count, length, buffer);
 }

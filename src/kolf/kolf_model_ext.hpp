@@ -42,8 +42,8 @@ void ko_does_property_exist(hid_t group, std::string_view name, ko_logical& exis
 void ko_get_prop_str_length(hid_t group, std::string_view name, int& count, int& length, int& status);
 void ko_get_property_type(hid_t group, std::string_view name, int& type, int& status);
 // count slots of length characters into buffer.
-void ko_read_property_string(hid_t group, std::string_view name, int count, int length, std::span<char> buffer,
-                             int& status);
+void ko_read_property_string(hid_t group, std::string_view name, int count, int length,
+                             std::span<char> buffer, int& status);
 void ko_read_property_double(hid_t group, std::string_view name, int count, std::span<double> values,
                              int& status);
 void ko_open_property_group(hid_t loc, hid_t& group, int& status);
@@ -62,7 +62,8 @@ void ko_write_elem_types(hid_t mesh, int numElems, std::span<const int> types, i
 void ko_write_elem_node_ids(hid_t mesh, int numElems, int maxNodes, std::span<const int> ids, int compression,
                             int& status);
 void ko_set_num_nodes(hid_t mesh, int numNodes, int& status);
-void ko_write_node_locations(hid_t mesh, int numNodes, std::span<const double> x, int compression, int& status);
+void ko_write_node_locations(hid_t mesh, int numNodes, std::span<const double> x, int compression,
+                             int& status);
 void ko_write_node_loc_y(hid_t mesh, int numNodes, std::span<const double> y, int& status);
 void ko_write_node_loc_z(hid_t mesh, int numNodes, std::span<const double> z, int& status);
 void ko_get_num_elements(hid_t mesh, int& numElems, int& status);
@@ -169,23 +170,32 @@ void ko_read_csdb_links(hid_t group, int& count, std::span<int> values, int& sta
 void ko_write_notes(hid_t group, int count, std::string_view text, int length, int& status);
 void ko_read_notes(hid_t group, int& count, std::span<char> text, int& size, int& status);
 void ko_get_notes_size(hid_t group, int& count, int& size, int& status);
-void ko_write_xsec_geom_x(hid_t group, int index, int count, std::span<const double> values, int compression, int& status);
+void ko_write_xsec_geom_x(hid_t group, int index, int count, std::span<const double> values, int compression,
+                          int& status);
 void ko_read_xsec_geom_x(hid_t group, int index, int& count, std::span<double> values, int& status);
-void ko_write_xsec_geom_y(hid_t group, int index, int count, std::span<const double> values, int compression, int& status);
+void ko_write_xsec_geom_y(hid_t group, int index, int count, std::span<const double> values, int compression,
+                          int& status);
 void ko_read_xsec_geom_y(hid_t group, int index, int& count, std::span<double> values, int& status);
-void ko_write_xsec_geom_d(hid_t group, int index, int count, std::span<const double> values, int compression, int& status);
+void ko_write_xsec_geom_d(hid_t group, int index, int count, std::span<const double> values, int compression,
+                          int& status);
 void ko_read_xsec_geom_d(hid_t group, int index, int& count, std::span<double> values, int& status);
-void ko_write_xsec_geom_z(hid_t group, int index, int count, std::span<const double> values, int compression, int& status);
+void ko_write_xsec_geom_z(hid_t group, int index, int count, std::span<const double> values, int compression,
+                          int& status);
 void ko_read_xsec_geom_z(hid_t group, int index, int& count, std::span<double> values, int& status);
-void ko_write_line_prop_from(hid_t group, int index, int count, std::span<const double> values, int compression, int& status);
+void ko_write_line_prop_from(hid_t group, int index, int count, std::span<const double> values,
+                             int compression, int& status);
 void ko_read_line_prop_from(hid_t group, int index, int& count, std::span<double> values, int& status);
-void ko_write_line_prop_to(hid_t group, int index, int count, std::span<const double> values, int compression, int& status);
+void ko_write_line_prop_to(hid_t group, int index, int count, std::span<const double> values, int compression,
+                           int& status);
 void ko_read_line_prop_to(hid_t group, int index, int& count, std::span<double> values, int& status);
-void ko_write_line_prop_type(hid_t group, int index, int count, std::span<const int> values, int compression, int& status);
+void ko_write_line_prop_type(hid_t group, int index, int count, std::span<const int> values, int compression,
+                             int& status);
 void ko_read_line_prop_type(hid_t group, int index, int& count, std::span<int> values, int& status);
-void ko_write_ln_prop_i_value(hid_t group, int index, int count, std::span<const int> values, int compression, int& status);
+void ko_write_ln_prop_i_value(hid_t group, int index, int count, std::span<const int> values, int compression,
+                              int& status);
 void ko_read_ln_prop_i_value(hid_t group, int index, int& count, std::span<int> values, int& status);
-void ko_write_ln_prop_f_value(hid_t group, int index, int count, std::span<const double> values, int compression, int& status);
+void ko_write_ln_prop_f_value(hid_t group, int index, int count, std::span<const double> values,
+                              int compression, int& status);
 void ko_read_ln_prop_f_value(hid_t group, int index, int& count, std::span<double> values, int& status);
 void ko_write_line_prop_id(hid_t group, int count, std::span<const int> values, int compression, int& status);
 void ko_read_line_prop_id(hid_t group, int& count, std::span<int> values, int& status);
@@ -195,24 +205,34 @@ void ko_get_line_pname_size(hid_t group, int& count, int& size, int& status);
 void ko_write_line_prop_desc(hid_t group, int count, std::string_view text, int length, int& status);
 void ko_read_line_prop_desc(hid_t group, int& count, std::span<char> text, int& size, int& status);
 void ko_get_ln_prop_desc_size(hid_t group, int& count, int& size, int& status);
-void ko_wr_ln_prop_category(hid_t group, int count, std::span<const int> values, int compression, int& status);
+void ko_wr_ln_prop_category(hid_t group, int count, std::span<const int> values, int compression,
+                            int& status);
 void ko_read_ln_prop_category(hid_t group, int& count, std::span<int> values, int& status);
-void ko_wr_ln_prop_f_default(hid_t group, int count, std::span<const double> values, int compression, int& status);
+void ko_wr_ln_prop_f_default(hid_t group, int count, std::span<const double> values, int compression,
+                             int& status);
 void ko_rd_ln_prop_f_default(hid_t group, int& count, std::span<double> values, int& status);
-void ko_write_line_prop_excl(hid_t group, int count, std::span<const int> values, int compression, int& status);
+void ko_write_line_prop_excl(hid_t group, int count, std::span<const int> values, int compression,
+                             int& status);
 void ko_read_line_prop_excl(hid_t group, int& count, std::span<int> values, int& status);
-void ko_write_en_line_prop_id(hid_t group, int index, int count, std::span<const int> values, int compression, int& status);
+void ko_write_en_line_prop_id(hid_t group, int index, int count, std::span<const int> values, int compression,
+                              int& status);
 void ko_read_en_line_prop_id(hid_t group, int index, int& count, std::span<int> values, int& status);
-void ko_write_en_line_prop_en(hid_t group, int index, int count, std::span<const int> values, int compression, int& status);
+void ko_write_en_line_prop_en(hid_t group, int index, int count, std::span<const int> values, int compression,
+                              int& status);
 void ko_read_en_line_prop_en(hid_t group, int index, int& count, std::span<int> values, int& status);
-void ko_write_enum_line_pname(hid_t group, int index, int count, std::string_view text, int length, int& status);
-void ko_read_enum_line_pname(hid_t group, int index, int& count, std::span<char> text, int& size, int& status);
+void ko_write_enum_line_pname(hid_t group, int index, int count, std::string_view text, int length,
+                              int& status);
+void ko_read_enum_line_pname(hid_t group, int index, int& count, std::span<char> text, int& size,
+                             int& status);
 void ko_get_en_ln_pname_size(hid_t group, int index, int& count, int& size, int& status);
-void ko_write_pt_prop_measure(hid_t group, int index, int count, std::span<const double> values, int compression, int& status);
+void ko_write_pt_prop_measure(hid_t group, int index, int count, std::span<const double> values,
+                              int compression, int& status);
 void ko_read_pt_prop_measure(hid_t group, int index, int& count, std::span<double> values, int& status);
-void ko_write_point_prop_type(hid_t group, int index, int count, std::span<const int> values, int compression, int& status);
+void ko_write_point_prop_type(hid_t group, int index, int count, std::span<const int> values, int compression,
+                              int& status);
 void ko_read_point_prop_type(hid_t group, int index, int& count, std::span<int> values, int& status);
-void ko_write_point_prop_id(hid_t group, int count, std::span<const int> values, int compression, int& status);
+void ko_write_point_prop_id(hid_t group, int count, std::span<const int> values, int compression,
+                            int& status);
 void ko_read_point_prop_id(hid_t group, int& count, std::span<int> values, int& status);
 void ko_write_point_prop_name(hid_t group, int count, std::string_view text, int length, int& status);
 void ko_read_point_prop_name(hid_t group, int& count, std::span<char> text, int& size, int& status);
@@ -220,7 +240,8 @@ void ko_get_point_pname_size(hid_t group, int& count, int& size, int& status);
 void ko_write_point_prop_desc(hid_t group, int count, std::string_view text, int length, int& status);
 void ko_read_point_prop_desc(hid_t group, int& count, std::span<char> text, int& size, int& status);
 void ko_get_pt_prop_desc_size(hid_t group, int& count, int& size, int& status);
-void ko_write_point_prop_excl(hid_t group, int count, std::span<const int> values, int compression, int& status);
+void ko_write_point_prop_excl(hid_t group, int count, std::span<const int> values, int compression,
+                              int& status);
 void ko_write_topo_names(hid_t group, int count, std::string_view text, int length, int& status);
 void ko_read_topo_names(hid_t group, int& count, std::span<char> text, int& size, int& status);
 void ko_get_topo_names_size(hid_t group, int& count, int& size, int& status);
@@ -267,13 +288,13 @@ void ko_wr_scal_step_minmax(hid_t group, double time, int count, std::span<const
                             float max, int& status);
 void ko_write_scal_vals_part(hid_t group, int step, int count, int start, std::span<const float> values,
                              int& status);
-void ko_write_vec_step_minmax(hid_t group, double time, int count, int components, std::span<const float> values,
-                              float min, float max, int& status);
+void ko_write_vec_step_minmax(hid_t group, double time, int count, int components,
+                              std::span<const float> values, float min, float max, int& status);
 void ko_write_vec_step_part(hid_t group, int step, int count, int components, int startValue,
                             int startComponent, std::span<const float> values, int& status);
 void ko_write_activity_step(hid_t group, int count, std::span<const unsigned char> flags, int& status);
-void ko_write_active_portion(hid_t group, int step, int count, int start, std::span<const unsigned char> flags,
-                             int& status);
+void ko_write_active_portion(hid_t group, int step, int count, int start,
+                             std::span<const unsigned char> flags, int& status);
 void ko_open_scalar_dataset(hid_t loc, hid_t& group, int& status);
 void ko_open_vector_dataset(hid_t loc, hid_t& group, int& status);
 void ko_write_group_reftime(hid_t group, double reftime, int& status);
@@ -309,7 +330,8 @@ void ko_read_dset_loc_ijk(hid_t group, int& i, int& j, int& k, int& status);
 void ko_init_active_step(hid_t group, int count, int& step, int& status);
 void ko_init_vector_step(hid_t group, double time, int count, int components, float min, float max, int& step,
                          int& status);
-void ko_wr_scal_step_no_vals(hid_t group, double time, int count, float min, float max, int& step, int& status);
+void ko_wr_scal_step_no_vals(hid_t group, double time, int count, float min, float max, int& step,
+                             int& status);
 
 // ---- coordinates and calendar ----
 void ko_create_coord_group(hid_t file, hid_t& group, int& status);
@@ -345,7 +367,8 @@ void ko_julian_to_calendar(int& era, int& year, int& month, int& day, int& hour,
 
 // ---- adapters for other users of the library (no wrapper) ----
 // All strings of a string property in a buffer the call sizes.
-int kofAllocReadPropString(hid_t group, std::string_view name, int& count, int& length, std::vector<char>& buffer);
+int kofAllocReadPropString(hid_t group, std::string_view name, int& count, int& length,
+                           std::vector<char>& buffer);
 int kofReadMetadataText(hid_t group, std::string& text);
 int kofReadProfileText(hid_t group, std::string& text);
 int kofReadSourceText(hid_t group, std::string& text);

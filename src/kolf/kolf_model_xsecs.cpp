@@ -44,7 +44,8 @@ void ko_has_point_props(hid_t group, int& status) {
 }
 
 void ko_write_cs_ids(hid_t group, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteCsIds(group, count, values.data(), compression) : ko_out_of_range;
+    status =
+        fits(values.size(), count) ? koWriteCsIds(group, count, values.data(), compression) : ko_out_of_range;
 }
 void ko_read_cs_ids(hid_t group, int& count, std::span<int> values, int& status) {
     status = koReadCsIds(group, count, values);
@@ -83,25 +84,29 @@ void ko_get_topo_ids_size(hid_t group, int& count, int& size, int& status) {
     status = koGetTopoIdsSize(group, count, size);
 }
 void ko_write_stations(hid_t group, int count, std::span<const double> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteStations(group, count, values.data(), compression) : ko_out_of_range;
+    status = fits(values.size(), count) ? koWriteStations(group, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_stations(hid_t group, int& count, std::span<double> values, int& status) {
     status = koReadStations(group, count, values);
 }
 void ko_write_types(hid_t group, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteTypes(group, count, values.data(), compression) : ko_out_of_range;
+    status =
+        fits(values.size(), count) ? koWriteTypes(group, count, values.data(), compression) : ko_out_of_range;
 }
 void ko_read_types(hid_t group, int& count, std::span<int> values, int& status) {
     status = koReadTypes(group, count, values);
 }
 void ko_write_p_types(hid_t group, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWritePTypes(group, count, values.data(), compression) : ko_out_of_range;
+    status = fits(values.size(), count) ? koWritePTypes(group, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_p_types(hid_t group, int& count, std::span<int> values, int& status) {
     status = koReadPTypes(group, count, values);
 }
 void ko_write_csdb_links(hid_t group, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteCsdbLinks(group, count, values.data(), compression) : ko_out_of_range;
+    status = fits(values.size(), count) ? koWriteCsdbLinks(group, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_csdb_links(hid_t group, int& count, std::span<int> values, int& status) {
     status = koReadCsdbLinks(group, count, values);
@@ -117,62 +122,84 @@ void ko_read_notes(hid_t group, int& count, std::span<char> text, int& size, int
 void ko_get_notes_size(hid_t group, int& count, int& size, int& status) {
     status = koGetNotesSize(group, count, size);
 }
-void ko_write_xsec_geom_x(hid_t group, int index, int count, std::span<const double> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteXsecGeomX(group, index, count, values.data(), compression) : ko_out_of_range;
+void ko_write_xsec_geom_x(hid_t group, int index, int count, std::span<const double> values, int compression,
+                          int& status) {
+    status = fits(values.size(), count) ? koWriteXsecGeomX(group, index, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_xsec_geom_x(hid_t group, int index, int& count, std::span<double> values, int& status) {
     status = koReadXsecGeomX(group, index, count, values);
 }
-void ko_write_xsec_geom_y(hid_t group, int index, int count, std::span<const double> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteXsecGeomY(group, index, count, values.data(), compression) : ko_out_of_range;
+void ko_write_xsec_geom_y(hid_t group, int index, int count, std::span<const double> values, int compression,
+                          int& status) {
+    status = fits(values.size(), count) ? koWriteXsecGeomY(group, index, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_xsec_geom_y(hid_t group, int index, int& count, std::span<double> values, int& status) {
     status = koReadXsecGeomY(group, index, count, values);
 }
-void ko_write_xsec_geom_d(hid_t group, int index, int count, std::span<const double> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteXsecGeomD(group, index, count, values.data(), compression) : ko_out_of_range;
+void ko_write_xsec_geom_d(hid_t group, int index, int count, std::span<const double> values, int compression,
+                          int& status) {
+    status = fits(values.size(), count) ? koWriteXsecGeomD(group, index, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_xsec_geom_d(hid_t group, int index, int& count, std::span<double> values, int& status) {
     status = koReadXsecGeomD(group, index, count, values);
 }
-void ko_write_xsec_geom_z(hid_t group, int index, int count, std::span<const double> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteXsecGeomZ(group, index, count, values.data(), compression) : ko_out_of_range;
+void ko_write_xsec_geom_z(hid_t group, int index, int count, std::span<const double> values, int compression,
+                          int& status) {
+    status = fits(values.size(), count) ? koWriteXsecGeomZ(group, index, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_xsec_geom_z(hid_t group, int index, int& count, std::span<double> values, int& status) {
     status = koReadXsecGeomZ(group, index, count, values);
 }
-void ko_write_line_prop_from(hid_t group, int index, int count, std::span<const double> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteLinePropFrom(group, index, count, values.data(), compression) : ko_out_of_range;
+void ko_write_line_prop_from(hid_t group, int index, int count, std::span<const double> values,
+                             int compression, int& status) {
+    status = fits(values.size(), count) ? koWriteLinePropFrom(group, index, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_line_prop_from(hid_t group, int index, int& count, std::span<double> values, int& status) {
     status = koReadLinePropFrom(group, index, count, values);
 }
-void ko_write_line_prop_to(hid_t group, int index, int count, std::span<const double> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteLinePropTo(group, index, count, values.data(), compression) : ko_out_of_range;
+void ko_write_line_prop_to(hid_t group, int index, int count, std::span<const double> values, int compression,
+                           int& status) {
+    status = fits(values.size(), count) ? koWriteLinePropTo(group, index, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_line_prop_to(hid_t group, int index, int& count, std::span<double> values, int& status) {
     status = koReadLinePropTo(group, index, count, values);
 }
-void ko_write_line_prop_type(hid_t group, int index, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteLinePropType(group, index, count, values.data(), compression) : ko_out_of_range;
+void ko_write_line_prop_type(hid_t group, int index, int count, std::span<const int> values, int compression,
+                             int& status) {
+    status = fits(values.size(), count) ? koWriteLinePropType(group, index, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_line_prop_type(hid_t group, int index, int& count, std::span<int> values, int& status) {
     status = koReadLinePropType(group, index, count, values);
 }
-void ko_write_ln_prop_i_value(hid_t group, int index, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteLinePropIValue(group, index, count, values.data(), compression) : ko_out_of_range;
+void ko_write_ln_prop_i_value(hid_t group, int index, int count, std::span<const int> values, int compression,
+                              int& status) {
+    status = fits(values.size(), count)
+                 ? koWriteLinePropIValue(group, index, count, values.data(), compression)
+                 : ko_out_of_range;
 }
 void ko_read_ln_prop_i_value(hid_t group, int index, int& count, std::span<int> values, int& status) {
     status = koReadLinePropIValue(group, index, count, values);
 }
-void ko_write_ln_prop_f_value(hid_t group, int index, int count, std::span<const double> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteLinePropFValue(group, index, count, values.data(), compression) : ko_out_of_range;
+void ko_write_ln_prop_f_value(hid_t group, int index, int count, std::span<const double> values,
+                              int compression, int& status) {
+    status = fits(values.size(), count)
+                 ? koWriteLinePropFValue(group, index, count, values.data(), compression)
+                 : ko_out_of_range;
 }
 void ko_read_ln_prop_f_value(hid_t group, int index, int& count, std::span<double> values, int& status) {
     status = koReadLinePropFValue(group, index, count, values);
 }
-void ko_write_line_prop_id(hid_t group, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteLinePropId(group, count, values.data(), compression) : ko_out_of_range;
+void ko_write_line_prop_id(hid_t group, int count, std::span<const int> values, int compression,
+                           int& status) {
+    status = fits(values.size(), count) ? koWriteLinePropId(group, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_line_prop_id(hid_t group, int& count, std::span<int> values, int& status) {
     status = koReadLinePropId(group, count, values);
@@ -199,61 +226,83 @@ void ko_read_line_prop_desc(hid_t group, int& count, std::span<char> text, int& 
 void ko_get_ln_prop_desc_size(hid_t group, int& count, int& size, int& status) {
     status = koGetLinePropDescSize(group, count, size);
 }
-void ko_wr_ln_prop_category(hid_t group, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteLinePropCategory(group, count, values.data(), compression) : ko_out_of_range;
+void ko_wr_ln_prop_category(hid_t group, int count, std::span<const int> values, int compression,
+                            int& status) {
+    status = fits(values.size(), count) ? koWriteLinePropCategory(group, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_ln_prop_category(hid_t group, int& count, std::span<int> values, int& status) {
     status = koReadLinePropCategory(group, count, values);
 }
-void ko_wr_ln_prop_f_default(hid_t group, int count, std::span<const double> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteLinePropFDefault(group, count, values.data(), compression) : ko_out_of_range;
+void ko_wr_ln_prop_f_default(hid_t group, int count, std::span<const double> values, int compression,
+                             int& status) {
+    status = fits(values.size(), count) ? koWriteLinePropFDefault(group, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_rd_ln_prop_f_default(hid_t group, int& count, std::span<double> values, int& status) {
     status = koReadLinePropFDefault(group, count, values);
 }
-void ko_write_line_prop_excl(hid_t group, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteLinePropExclusive(group, count, values.data(), compression) : ko_out_of_range;
+void ko_write_line_prop_excl(hid_t group, int count, std::span<const int> values, int compression,
+                             int& status) {
+    status = fits(values.size(), count) ? koWriteLinePropExclusive(group, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_line_prop_excl(hid_t group, int& count, std::span<int> values, int& status) {
     status = koReadLinePropExclusive(group, count, values);
 }
-void ko_write_en_line_prop_id(hid_t group, int index, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteEnumLinePropId(group, index, count, values.data(), compression) : ko_out_of_range;
+void ko_write_en_line_prop_id(hid_t group, int index, int count, std::span<const int> values, int compression,
+                              int& status) {
+    status = fits(values.size(), count)
+                 ? koWriteEnumLinePropId(group, index, count, values.data(), compression)
+                 : ko_out_of_range;
 }
 void ko_read_en_line_prop_id(hid_t group, int index, int& count, std::span<int> values, int& status) {
     status = koReadEnumLinePropId(group, index, count, values);
 }
-void ko_write_en_line_prop_en(hid_t group, int index, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWriteEnumLinePropEnum(group, index, count, values.data(), compression) : ko_out_of_range;
+void ko_write_en_line_prop_en(hid_t group, int index, int count, std::span<const int> values, int compression,
+                              int& status) {
+    status = fits(values.size(), count)
+                 ? koWriteEnumLinePropEnum(group, index, count, values.data(), compression)
+                 : ko_out_of_range;
 }
 void ko_read_en_line_prop_en(hid_t group, int index, int& count, std::span<int> values, int& status) {
     status = koReadEnumLinePropEnum(group, index, count, values);
 }
-void ko_write_enum_line_pname(hid_t group, int index, int count, std::string_view text, int length, int& status) {
+void ko_write_enum_line_pname(hid_t group, int index, int count, std::string_view text, int length,
+                              int& status) {
     std::vector<char> slots;
     status = string_slots(text, count, length, slots);
     if (status >= 0) status = koWriteEnumLinePropName(group, index, count, length, slots.data());
 }
-void ko_read_enum_line_pname(hid_t group, int index, int& count, std::span<char> text, int& size, int& status) {
+void ko_read_enum_line_pname(hid_t group, int index, int& count, std::span<char> text, int& size,
+                             int& status) {
     status = koReadEnumLinePropName(group, index, count, size, text);
 }
 void ko_get_en_ln_pname_size(hid_t group, int index, int& count, int& size, int& status) {
     status = koGetEnLinePropNameSize(group, index, count, size);
 }
-void ko_write_pt_prop_measure(hid_t group, int index, int count, std::span<const double> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWritePointPropMeasure(group, index, count, values.data(), compression) : ko_out_of_range;
+void ko_write_pt_prop_measure(hid_t group, int index, int count, std::span<const double> values,
+                              int compression, int& status) {
+    status = fits(values.size(), count)
+                 ? koWritePointPropMeasure(group, index, count, values.data(), compression)
+                 : ko_out_of_range;
 }
 void ko_read_pt_prop_measure(hid_t group, int index, int& count, std::span<double> values, int& status) {
     status = koReadPointPropMeasure(group, index, count, values);
 }
-void ko_write_point_prop_type(hid_t group, int index, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWritePointPropType(group, index, count, values.data(), compression) : ko_out_of_range;
+void ko_write_point_prop_type(hid_t group, int index, int count, std::span<const int> values, int compression,
+                              int& status) {
+    status = fits(values.size(), count)
+                 ? koWritePointPropType(group, index, count, values.data(), compression)
+                 : ko_out_of_range;
 }
 void ko_read_point_prop_type(hid_t group, int index, int& count, std::span<int> values, int& status) {
     status = koReadPointPropType(group, index, count, values);
 }
-void ko_write_point_prop_id(hid_t group, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWritePointPropId(group, count, values.data(), compression) : ko_out_of_range;
+void ko_write_point_prop_id(hid_t group, int count, std::span<const int> values, int compression,
+                            int& status) {
+    status = fits(values.size(), count) ? koWritePointPropId(group, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_read_point_prop_id(hid_t group, int& count, std::span<int> values, int& status) {
     status = koReadPointPropId(group, count, values);
@@ -280,8 +329,10 @@ void ko_read_point_prop_desc(hid_t group, int& count, std::span<char> text, int&
 void ko_get_pt_prop_desc_size(hid_t group, int& count, int& size, int& status) {
     status = koGetPointPropDescSize(group, count, size);
 }
-void ko_write_point_prop_excl(hid_t group, int count, std::span<const int> values, int compression, int& status) {
-    status = fits(values.size(), count) ? koWritePointPropExcl(group, count, values.data(), compression) : ko_out_of_range;
+void ko_write_point_prop_excl(hid_t group, int count, std::span<const int> values, int compression,
+                              int& status) {
+    status = fits(values.size(), count) ? koWritePointPropExcl(group, count, values.data(), compression)
+                                        : ko_out_of_range;
 }
 void ko_write_topo_names(hid_t group, int count, std::string_view text, int length, int& status) {
     std::vector<char> slots;

@@ -100,7 +100,8 @@ int koWriteActivityTimestep(hid_t group, int n, const unsigned char* flags) {
     return koWriteActivityPortion(group, step, n, 1, flags);
 }
 
-int koWriteScalarValsAtIndices(hid_t group, int64_t step, int count, const int* indices, const float* values) {
+int koWriteScalarValsAtIndices(hid_t group, int64_t step, int count, const int* indices,
+                               const float* values) {
     if (step < 1 || step > INT32_MAX) return ko_out_of_range;
     // The points are written as they are given; the step's range is then
     // recomputed from the whole stored row.

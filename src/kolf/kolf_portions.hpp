@@ -12,7 +12,6 @@
 
 namespace qel {
 
-
 // ---- scalar steps in portions ----
 // Appends a single-precision step (time, min, max) whose row of "Values"
 // holds the fill value until written; step := its index.

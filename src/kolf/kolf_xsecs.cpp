@@ -111,7 +111,8 @@ int kop_xs_read(hid_t xs, const kop_xs_place& at, int index, int& count, std::sp
     return read_numbers(xs, at, index, count, values);
 }
 
-int kop_xs_write_strings(hid_t xs, const kop_xs_place& at, int index, int count, int length, const char* texts) {
+int kop_xs_write_strings(hid_t xs, const kop_xs_place& at, int index, int count, int length,
+                         const char* texts) {
     kop_handle holder;
     int st = open_holder(xs, at, index, holder);
     if (st < 0) return st;
@@ -142,7 +143,7 @@ hid_t koCreateXsecsGroup(hid_t parent, const char* name, hid_t& group) {
     kop_handle xs(kopCreateGroupPath(parent, name, ko_type_xsecs), H5Gclose);
     if (!xs.ok()) return ko_failed;
     static const char* const subs[][2] = {
-        {f_geometry, ko_type_geom_group}, {f_lines, ko_type_line_group},     {f_points, ko_type_point_group},
+        {f_geometry, ko_type_geom_group},     {f_lines, ko_type_line_group},  {f_points, ko_type_point_group},
         {f_profiles, ko_type_profiles_group}, {f_xsecs, ko_type_xsecs_group},
     };
     for (const auto& s : subs) {

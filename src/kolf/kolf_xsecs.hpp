@@ -80,7 +80,8 @@ namespace qel {
 [[nodiscard]] int koReadLinePropType(hid_t xs, int index, int& count, std::span<int> values);
 [[nodiscard]] int koWriteLinePropIValue(hid_t xs, int index, int count, const int* values, int compression);
 [[nodiscard]] int koReadLinePropIValue(hid_t xs, int index, int& count, std::span<int> values);
-[[nodiscard]] int koWriteLinePropFValue(hid_t xs, int index, int count, const double* values, int compression);
+[[nodiscard]] int koWriteLinePropFValue(hid_t xs, int index, int count, const double* values,
+                                        int compression);
 [[nodiscard]] int koReadLinePropFValue(hid_t xs, int index, int& count, std::span<double> values);
 [[nodiscard]] int koWriteLinePropId(hid_t xs, int count, const int* values, int compression);
 [[nodiscard]] int koReadLinePropId(hid_t xs, int& count, std::span<int> values);
@@ -103,7 +104,8 @@ namespace qel {
 [[nodiscard]] int koWriteEnumLinePropName(hid_t xs, int index, int count, int length, const char* texts);
 [[nodiscard]] int koReadEnumLinePropName(hid_t xs, int index, int& count, int& size, std::span<char> texts);
 [[nodiscard]] int koGetEnLinePropNameSize(hid_t xs, int index, int& count, int& size);
-[[nodiscard]] int koWritePointPropMeasure(hid_t xs, int index, int count, const double* values, int compression);
+[[nodiscard]] int koWritePointPropMeasure(hid_t xs, int index, int count, const double* values,
+                                          int compression);
 [[nodiscard]] int koReadPointPropMeasure(hid_t xs, int index, int& count, std::span<double> values);
 [[nodiscard]] int koWritePointPropType(hid_t xs, int index, int count, const int* values, int compression);
 [[nodiscard]] int koReadPointPropType(hid_t xs, int index, int& count, std::span<int> values);

@@ -14,7 +14,7 @@ enum kop_xs_kind { xs_list, xs_numbered, xs_enum };
 
 struct kop_xs_place {
     kop_xs_kind kind;
-    const char* family;   // holding group, or prefix of the numbered group
+    const char* family;  // holding group, or prefix of the numbered group
     const char* dataset;
 };
 

@@ -127,8 +127,7 @@ TEST_F(kolf_geompath, PathsAreAddedWithNullsAndNeverRemoved) {
 
 TEST_F(kolf_geompath, RunningRangeCoversNullsButNotNaN) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<std::vector<double>> steps = {
-        {1, 0, 0}, {5, 2, 0}, {-2, nan, 1}, {3, -1, 0}};
+    const std::vector<std::vector<double>> steps = {{1, 0, 0}, {5, 2, 0}, {-2, nan, 1}, {3, -1, 0}};
     int st = 0;
     for (std::size_t k = 0; k < steps.size(); ++k) {
         ko_write_particle_step(group_, 3, double(k), 1, steps[k], st);

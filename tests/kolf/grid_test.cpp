@@ -53,8 +53,10 @@ TEST_F(kolf_grid, CodesOutOfRangeAreRefusedAndWriteNothing) {
         EXPECT_GE(st, 0) << c.attr;
     }
     using getter = void (*)(hid_t, int&, int&);
-    const std::pair<getter, int> back[] = {
-        {ko_get_grid_type, 0}, {ko_get_extrusion_type, 2}, {ko_get_orientation, 1}, {ko_get_num_dimensions, 2}};
+    const std::pair<getter, int> back[] = {{ko_get_grid_type, 0},
+                                           {ko_get_extrusion_type, 2},
+                                           {ko_get_orientation, 1},
+                                           {ko_get_num_dimensions, 2}};
     for (const auto& [get, want] : back) {
         int v = -1, st = 0;
         get(grid_, v, st);
@@ -172,8 +174,13 @@ TEST_F(kolf_grid, ExtrusionValueCountFollowsTheExtrusionType) {
         int type, n, status;
     };
     const case_t cases[] = {
-        {2, 693, 0}, {2, 600, ko_grid_extrusion_count}, {3, 600, 0}, {3, 693, ko_grid_extrusion_count},
-        {0, 3, 0},   {0, 4, ko_grid_extrusion_count},   {1, 3, ko_grid_extrusion},
+        {2, 693, 0},
+        {2, 600, ko_grid_extrusion_count},
+        {3, 600, 0},
+        {3, 693, ko_grid_extrusion_count},
+        {0, 3, 0},
+        {0, 4, ko_grid_extrusion_count},
+        {1, 3, ko_grid_extrusion},
     };
     for (const case_t& c : cases) {
         H5Adelete(grid_, "Extrudetype");

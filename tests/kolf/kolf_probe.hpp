@@ -2,7 +2,6 @@
 // Probes of what the library stored: a dataset's layout, chunk and deflate
 // level, and a group's "Grouptype".
 #include <hdf5.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>

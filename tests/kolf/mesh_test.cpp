@@ -53,7 +53,7 @@ TEST_F(kolf_mesh, ElementTypesAreStoredByTheMeshStorageRule) {
         int deflate;
     };
     const case_t cases[] = {
-        {40, 4, H5D_CONTIGUOUS, 0, -1},   {40, 0, H5D_CHUNKED, 10, 0},  {5000, 4, H5D_CHUNKED, 50, 4},
+        {40, 4, H5D_CONTIGUOUS, 0, -1},    {40, 0, H5D_CHUNKED, 10, 0},     {5000, 4, H5D_CHUNKED, 50, 4},
         {250000, 4, H5D_CHUNKED, 1000, 4}, {60, -1, H5D_CONTIGUOUS, 0, -1},
     };
     int k = 0;
@@ -202,9 +202,9 @@ TEST_F(kolf_mesh, ReadsOnAnotherGroupTypeAreRefused) {
     std::vector<int> iv(4);
     std::vector<double> dv(4);
     const int statuses[] = {
-        (ko_get_num_elements(grid, v, st), st),         (ko_get_num_nodes(grid, v, st), st),
-        (ko_are_all_els_same_type(grid, f, st), st),    (ko_read_elem_types_one(grid, v, st), st),
-        (ko_read_elem_types(grid, 4, iv, st), st),      (ko_get_max_nodes_in_elem(grid, v, st), st),
+        (ko_get_num_elements(grid, v, st), st),          (ko_get_num_nodes(grid, v, st), st),
+        (ko_are_all_els_same_type(grid, f, st), st),     (ko_read_elem_types_one(grid, v, st), st),
+        (ko_read_elem_types(grid, 4, iv, st), st),       (ko_get_max_nodes_in_elem(grid, v, st), st),
         (ko_read_elem_node_ids(grid, 2, 2, iv, st), st), (ko_read_node_loc_x(grid, 4, dv, st), st),
         (ko_read_node_loc_y(grid, 4, dv, st), st),       (ko_read_node_loc_z(grid, 4, dv, st), st),
     };

@@ -29,8 +29,8 @@ protected:
         for (const auto& t : s) len = std::max(len, t.size());
         std::vector<char> buf(s.size() * (len + 1), '\0');
         for (std::size_t i = 0; i < s.size(); ++i) std::memcpy(&buf[i * (len + 1)], s[i].data(), s[i].size());
-        ASSERT_GE(koWritePropertyString(g, name, static_cast<int>(s.size()), static_cast<int>(len), buf.data()),
-                  0);
+        ASSERT_GE(
+            koWritePropertyString(g, name, static_cast<int>(s.size()), static_cast<int>(len), buf.data()), 0);
     }
     static void real(hid_t g, const char* name, double v) {
         ASSERT_GE(koWritePropertyDouble(g, name, 1, &v, -1), 0);

@@ -314,7 +314,9 @@ TEST_F(kolf_model_ext, EveryKindOfGroupOpensInH5py) {
 
     const std::string script =
         "import h5py\n"
-        "f = h5py.File('" + kolf_path() + "', 'r')\n"
+        "f = h5py.File('" +
+        kolf_path() +
+        "', 'r')\n"
         "def t(p):\n"
         "    v = f[p].attrs['Grouptype']\n"
         "    return (v[0] if getattr(v, 'shape', ()) else v).decode()\n"
@@ -323,8 +325,7 @@ TEST_F(kolf_model_ext, EveryKindOfGroupOpensInH5py) {
         "print(list(f['Grid'].attrs['Origin']), list(f['XS/XSECS/CS Name'][:]))\n"
         "print(f['Paths/Locations'].shape, list(f['Paths'].attrs['GeompathMaxs']))\n"
         "print(f['Multi/Guid'][0].decode(), f['Multi/S/Active'].shape, list(f['Multi/S/Active'][0]))\n";
-    const std::string out =
-        run_command("/usr/bin/python3 - <<'PYEOF' 2>&1\n" + script + "PYEOF\n", code);
+    const std::string out = run_command("/usr/bin/python3 - <<'PYEOF' 2>&1\n" + script + "PYEOF\n", code);
     ASSERT_EQ(code, 0) << out;
     EXPECT_EQ(out,
               "MESH GRID XSECS GEOMETRIC PATHS MULTI DATASETS DATASET SCALAR\n"
