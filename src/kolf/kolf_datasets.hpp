@@ -66,8 +66,8 @@ namespace qel {
 // count values at columns start .. start + count - 1 (1-based) of row stepIndex.
 [[nodiscard]] int kopWriteScalarValuesRow(hid_t group, int64_t stepIndex, int count, int start, int dataType,
                                           const void* values);
-// Vector length range of a step: per value the root-sum of the components'
-// powers (components that are NaN or null left out), then the Nc-th root.
+// Vector length range of a step: per value the square root of the sum of
+// the squared components (components that are NaN or null left out).
 [[nodiscard]] int kopCalcVectorMinMaxValues(hid_t group, int n, int nc, const void* values, int dataType,
                                             double& min, double& max);
 // -4302 for no values, else the minimum and maximum, then the whole step.

@@ -91,14 +91,14 @@ int kopCalcVectorMinMaxValues(hid_t group, int n, int nc, const void* values, in
         double s = 0.0;
         for (std::size_t c = 0; c < ncs; ++c) {
             double v = 0.0;
-            if (usable(values, dataType, i * ncs + c, nv, v)) s += std::pow(v, 2.0);
+            if (usable(values, dataType, i * ncs + c, nv, v)) s += v * v;
         }
         if (s < min) min = s;
         if (s > max) max = s;
     }
-    const double root = 1.0 / static_cast<double>(nc);
-    min = std::pow(min, root);
-    max = std::pow(max, root);
+    // |v| = sqrt(sum_c v_c^2), whatever the number of components.
+    min = std::sqrt(min);
+    max = std::sqrt(max);
     return 1;
 }
 

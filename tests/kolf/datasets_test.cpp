@@ -95,7 +95,7 @@ TEST_F(kolf_datasets, VectorMinMaxAreLengthsWithNullComponentsLeftOut) {
     groups_.push_back(g3);
     const float one[] = {1, 2, 2};
     ASSERT_GE(koWriteVectorTimestep(g3, 0.0, 1, 3, one), 0);
-    EXPECT_NEAR(floats(g3, "Maxs")[0], std::pow(9.0, 1.0 / 3.0), 1e-6);
+    EXPECT_FLOAT_EQ(floats(g3, "Maxs")[0], 3.0f);  // |(1, 2, 2)| = 3
 }
 
 TEST_F(kolf_datasets, FirstStepCreatesMembersAndAMismatchedStepChangesNothing) {
