@@ -1,0 +1,94 @@
+#include "grid/gctp_adapter.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "grid/spcs_tables.hpp"
+
+extern "C" {
+void gctp(double* incoor, long* insys, long* inzone, double* inparm, long* inunit, long* inspheroid, long* ipr,
+          char* efile, long* jpr, char* pfile, double* outcoor, long* outsys, long* outzone, double* outparm,
+          long* outunit, long* outspheroid, char fn27[], char fn83[], long* iflg);
+}
+
+namespace qel {
+
+namespace {
+
+// The package's codes
+constexpr long gctp_tm = 9, gctp_lamcc = 4, gctp_hom = 20, gctp_som = 22;
+constexpr long gctp_feet = 1, gctp_int_feet = 5;
+constexpr long clarke_1866 = 0;
+constexpr double us_survey_foot = 1200.0 / 3937.0;  // metres
+
+struct gctp_side {
+    long sys = 0, zone = 0, unit = 0;
+    std::array<double, 15> parm{};
+};
+
+bool side_of(const proj_record& p, gctp_side& s) {
+    s.sys = p.hsystem == 21 ? gctp_som : p.hsystem;
+    s.zone = p.hzone;
+    s.unit = p.hunits == 5 ? gctp_feet : p.hunits == 6 ? gctp_int_feet : p.hunits;
+    if (p.hsystem != 2) return true;
+    // state plane: the zone's own projection and NAD27 parameters
+    const spcs27_zone_row* r = spcs27_find_zone(p.hzone);
+    if (r == nullptr) {
+        char num[16];
+        std::snprintf(num, sizeof num, "%4d", p.hzone);
+        std::cout << " IMPROPER STATE ZONE CODE-" << num << '\n';
+        return false;
+    }
+    s.zone = 0;
+    s.parm[4] = gctp_packed_dms(-r->lon0);  // east longitude
+    s.parm[5] = gctp_packed_dms(r->lat0);
+    s.parm[6] = r->fe_usft * us_survey_foot;
+    s.parm[7] = r->fn_usft * us_survey_foot;
+    if (r->proj == 'T') {
+        s.sys = gctp_tm;
+        s.parm[2] = r->k0;
+    } else if (r->proj == 'L') {
+        s.sys = gctp_lamcc;
+        s.parm[2] = gctp_packed_dms(r->lat1);
+        s.parm[3] = gctp_packed_dms(r->lat2);
+    } else {
+        // Hotine oblique Mercator, azimuth form: centre and azimuth of the central line
+        s.sys = gctp_hom;
+        s.parm[2] = r->k0;
+        s.parm[3] = gctp_packed_dms(r->azimuth);
+        s.parm[12] = 1.0;
+    }
+    return true;
+}
+
+}  // namespace
+
+double gctp_packed_dms(double degrees) {
+    const double sign = degrees < 0.0 ? -1.0 : 1.0;
+    const double v = std::fabs(degrees);
+    double d = std::floor(v);
+    double m = std::floor((v - d) * 60.0);
+    double s = ((v - d) * 60.0 - m) * 60.0;
+    if (s >= 60.0) s -= 60.0, m += 1.0;
+    if (m >= 60.0) m -= 60.0, d += 1.0;
+    return sign * (d * 1000000.0 + m * 1000.0 + s);
+}
+
+long gctp_convert_point(double x, double y, const proj_record& from, const proj_record& to, double& xout,
+                        double& yout) {
+    gctp_side in, out;
+    if (!side_of(from, in) || !side_of(to, out)) return -1;
+    double incoor[2] = {x, y}, outcoor[2] = {0.0, 0.0};
+    long insph = clarke_1866, outsph = clarke_1866, ipr = 0, jpr = 0, iflg = 0;
+    char efile[] = "", pfile[] = "", fn27[] = "", fn83[] = "";
+    gctp(incoor, &in.sys, &in.zone, in.parm.data(), &in.unit, &insph, &ipr, efile, &jpr, pfile, outcoor, &out.sys,
+         &out.zone, out.parm.data(), &out.unit, &outsph, fn27, fn83, &iflg);
+    if (iflg != 0) return iflg;
+    xout = outcoor[0];
+    yout = outcoor[1];
+    return 0;
+}
+
+}  // namespace qel
