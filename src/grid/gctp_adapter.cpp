@@ -9,9 +9,9 @@
 #include "grid/spcs_tables.hpp"
 
 extern "C" {
-void gctp(double* incoor, long* insys, long* inzone, double* inparm, long* inunit, long* inspheroid, long* ipr,
-          char* efile, long* jpr, char* pfile, double* outcoor, long* outsys, long* outzone, double* outparm,
-          long* outunit, long* outspheroid, char fn27[], char fn83[], long* iflg);
+void gctp(double* incoor, long* insys, long* inzone, double* inparm, long* inunit, long* inspheroid,
+          long* ipr, char* efile, long* jpr, char* pfile, double* outcoor, long* outsys, long* outzone,
+          double* outparm, long* outunit, long* outspheroid, char fn27[], char fn83[], long* iflg);
 }
 
 namespace qel {
@@ -122,8 +122,8 @@ long gctp_convert_point(double x, double y, const proj_record& from, const proj_
     long insph = in.parm[0] > 0.0 ? -1 : clarke_1866, outsph = out.parm[0] > 0.0 ? -1 : clarke_1866;
     long ipr = 0, jpr = 0, iflg = 0;
     char efile[] = "", pfile[] = "", fn27[] = "", fn83[] = "";
-    gctp(incoor, &in.sys, &in.zone, in.parm.data(), &in.unit, &insph, &ipr, efile, &jpr, pfile, outcoor, &out.sys,
-         &out.zone, out.parm.data(), &out.unit, &outsph, fn27, fn83, &iflg);
+    gctp(incoor, &in.sys, &in.zone, in.parm.data(), &in.unit, &insph, &ipr, efile, &jpr, pfile, outcoor,
+         &out.sys, &out.zone, out.parm.data(), &out.unit, &outsph, fn27, fn83, &iflg);
     if (iflg != 0) return iflg;
     xout = outcoor[0];
     yout = outcoor[1];

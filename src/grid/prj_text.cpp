@@ -155,7 +155,8 @@ constexpr int wkt_max_length = 1 << 20;
 // Text between two 0-based positions (inclusive); empty when the range is
 // empty or leaves the text.
 std::string span_text(std::string_view t, std::size_t from, std::size_t to) {
-    if (from == std::string_view::npos || to == std::string_view::npos || from > to || to >= t.size()) return {};
+    if (from == std::string_view::npos || to == std::string_view::npos || from > to || to >= t.size())
+        return {};
     return std::string(t.substr(from, to - from + 1));
 }
 
@@ -289,8 +290,9 @@ void parse_prj_text(grid_geom& g) {
             ko_get_wkt(coords, buf, status);
             if (status >= 0) t = parse_prj_wkt(std::string_view(buf.data()), p);
         }
-        g.hproj_text = "\"" + std::string(text_trimmed(t.datum)) + ", " + std::string(text_trimmed(t.system)) +
-                       ", " + std::string(text_trimmed(t.zone)) + ", " + hunits_text + "\"";
+        g.hproj_text = "\"" + std::string(text_trimmed(t.datum)) + ", " +
+                       std::string(text_trimmed(t.system)) + ", " + std::string(text_trimmed(t.zone)) + ", " +
+                       hunits_text + "\"";
     }
     g.vproj_text = "\"" + vdatum_text + ", " + vunits_text + "\"";
     ko_close_file(file, status);

@@ -108,14 +108,14 @@ std::string system_name(int system) {
 }
 
 // The points that could not be converted, in a warning.
-void report_failed(const proj_record& from, const proj_record& to, int failed, std::size_t n, long long first) {
+void report_failed(const proj_record& from, const proj_record& to, int failed, std::size_t n,
+                   long long first) {
     if (failed <= 0) return;
-    diag_warning("Coordinate conversion failed for " + std::to_string(failed) + " of " + std::to_string(n) +
-                     " points",
-                 "  from " + system_name(from.hsystem) + " zone " + std::to_string(from.hzone) + " to " +
-                     system_name(to.hsystem) + " zone " + std::to_string(to.hzone),
-                 "  first point not converted: " + std::to_string(first + 1),
-                 "  These points keep their coordinates");
+    diag_warning(
+        "Coordinate conversion failed for " + std::to_string(failed) + " of " + std::to_string(n) + " points",
+        "  from " + system_name(from.hsystem) + " zone " + std::to_string(from.hzone) + " to " +
+            system_name(to.hsystem) + " zone " + std::to_string(to.hzone),
+        "  first point not converted: " + std::to_string(first + 1), "  These points keep their coordinates");
 }
 
 int gctp_points(const proj_record& from, const proj_record& to, std::span<float> x, std::span<float> y,
@@ -126,7 +126,8 @@ int gctp_points(const proj_record& from, const proj_record& to, std::span<float>
     // The package keeps its projection set-up between calls: one thread.
     for (std::size_t i = 0; i < n; ++i) {
         double xo = 0.0, yo = 0.0;
-        if (gctp_convert_point(x[i], y[i], from, to, xo, yo) != 0 || !std::isfinite(xo) || !std::isfinite(yo)) {
+        if (gctp_convert_point(x[i], y[i], from, to, xo, yo) != 0 || !std::isfinite(xo) ||
+            !std::isfinite(yo)) {
             if (failed++ == 0) first = static_cast<long long>(i);
             continue;
         }
@@ -182,7 +183,8 @@ int proj_convert_own(const proj_record& from, const proj_record& to, std::span<f
     return own_points(from, to, x, y, avg_lat, first);
 }
 
-int proj_convert_gctp(const proj_record& from, const proj_record& to, std::span<float> x, std::span<float> y) {
+int proj_convert_gctp(const proj_record& from, const proj_record& to, std::span<float> x,
+                      std::span<float> y) {
     long long first = -1;
     const int failed = gctp_points(from, to, x, y, first);
     report_failed(from, to, failed, std::min(x.size(), y.size()), first);

@@ -51,7 +51,8 @@ void tm_constants(const spcs_zone_row& r, spcs83_zone& z) {
         z.mu4 = 15.0 * n2 / 16.0 - 15.0 * n2 * n2 / 32.0;
         z.mu6 = -35.0 * n2 * n / 48.0;
         const double p = z.phi0;
-        z.s_phi0 = z.r_fwd * (p + z.mu2 * std::sin(2 * p) + z.mu4 * std::sin(4 * p) + z.mu6 * std::sin(6 * p));
+        z.s_phi0 =
+            z.r_fwd * (p + z.mu2 * std::sin(2 * p) + z.mu4 * std::sin(4 * p) + z.mu6 * std::sin(6 * p));
     }
     // inverse: b = 0.9966471893188177 a
     {
@@ -95,7 +96,8 @@ void obmerc_constants(const spcs_zone_row& r, spcs83_zone& z) {
     const double c4 = 7.0 * e4 / 48.0 + 29.0 * e6 / 240.0 + 811.0 * e8 / 11520.0;
     const double c6 = 7.0 * e6 / 120.0 + 81.0 * e8 / 1120.0;
     const double c8 = 4279.0 * e8 / 161280.0;
-    z.g0 = 2.0 * (e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0) - 4.0 * c4 + 6.0 * c6 - 8.0 * c8;
+    z.g0 =
+        2.0 * (e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0) - 4.0 * c4 + 6.0 * c6 - 8.0 * c8;
     z.g2 = 8.0 * c4 - 32.0 * c6 + 80.0 * c8;
     z.g4 = 32.0 * c6 - 192.0 * c8;
     z.g6 = 128.0 * c8;
@@ -183,7 +185,8 @@ void spcs83_inverse(const spcs83_zone& z, double northing, double easting, doubl
         const double x = std::exp(2.0 * q);
         double s = (x - 1.0) / (x + 1.0);
         for (int it = 0; it < 3; ++it) {
-            const double f = 0.5 * (std::log((1.0 + s) / (1.0 - s)) - e * std::log((1.0 + e * s) / (1.0 - e * s))) - q;
+            const double f =
+                0.5 * (std::log((1.0 + s) / (1.0 - s)) - e * std::log((1.0 + e * s) / (1.0 - e * s))) - q;
             const double df = 1.0 / (1.0 - s * s) - e2 / (1.0 - e2 * s * s);
             s -= f / df;
         }
@@ -191,15 +194,17 @@ void spcs83_inverse(const spcs83_zone& z, double northing, double easting, doubl
     } else if (r.proj == 'T') {
         const double om = (northing - r.c[4] + z.s0_inv) / (z.k0 * z.r_inv);
         const double co2 = std::cos(om) * std::cos(om);
-        const double pf = om + std::sin(om) * std::cos(om) * (z.v0 + co2 * (z.v2 + co2 * (z.v4 + co2 * z.v6)));
+        const double pf =
+            om + std::sin(om) * std::cos(om) * (z.v0 + co2 * (z.v2 + co2 * (z.v4 + co2 * z.v6)));
         const double t = std::tan(pf), t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
         const double c = std::cos(pf), s = std::sin(pf);
         const double eta2 = e2 / (1.0 - e2) * c * c, eta4 = eta2 * eta2;
         const double nu = a / std::sqrt(1.0 - e2 * s * s);
         const double Q = (easting - r.c[1]) / (z.k0 * nu), Q2 = Q * Q;
-        phi = pf - (t / 2.0) * (1.0 + eta2) * Q2 *
-                       (1.0 - Q2 * (5.0 + 3.0 * t2 + eta2 - 4.0 * eta4 - 9.0 * t2 * eta2) / 12.0 +
-                        Q2 * Q2 * (61.0 + 90.0 * t2 + 45.0 * t4 + (46.0 - 252.0 * t2 - 60.0 * t4) * eta2) / 360.0);
+        phi = pf -
+              (t / 2.0) * (1.0 + eta2) * Q2 *
+                  (1.0 - Q2 * (5.0 + 3.0 * t2 + eta2 - 4.0 * eta4 - 9.0 * t2 * eta2) / 12.0 +
+                   Q2 * Q2 * (61.0 + 90.0 * t2 + 45.0 * t4 + (46.0 - 252.0 * t2 - 60.0 * t4) * eta2) / 360.0);
         lam = z.lam0 - Q *
                            (1.0 - Q2 * (1.0 + 2.0 * t2 + eta2) / 6.0 +
                             Q2 * Q2 * (5.0 + 28.0 * t2 + 24.0 * t4 + (6.0 + 8.0 * t2) * eta2) / 120.0 -

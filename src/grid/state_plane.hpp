@@ -29,8 +29,8 @@ struct spcs83_zone {
     double n = 0.0, K = 0.0, Rb = 0.0;
     // transverse Mercator
     double k0 = 0.0, phi0 = 0.0, r_fwd = 0.0, s_phi0 = 0.0, r_inv = 0.0, s0_inv = 0.0;
-    double mu2 = 0.0, mu4 = 0.0, mu6 = 0.0;           // forward arc series
-    double v0 = 0.0, v2 = 0.0, v4 = 0.0, v6 = 0.0;    // footpoint series (inverse)
+    double mu2 = 0.0, mu4 = 0.0, mu6 = 0.0;         // forward arc series
+    double v0 = 0.0, v2 = 0.0, v4 = 0.0, v6 = 0.0;  // footpoint series (inverse)
     // oblique Mercator
     double B = 0.0, A = 0.0, W0 = 0.0, sin_g0 = 0.0, cos_g0 = 0.0, kab = 0.0;
     double sin_az = 0.0, cos_az = 0.0, g0 = 0.0, g2 = 0.0, g4 = 0.0, g6 = 0.0;

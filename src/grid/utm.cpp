@@ -24,10 +24,18 @@ struct ellipsoid {
 bool ellipsoid_of(int code, ellipsoid& el) {
     double a = 0.0, b = 0.0;
     switch (code) {
-        case 1: a = 6378206.4, b = 6356583.8; break;       // Clarke 1866
-        case 2: a = 6378137.0, b = 6356752.3; break;       // GRS 80
-        case 3: a = 6378137.0, b = 6356752.31425; break;   // WGS 84
-        default: std::cout << free_line("Unknown datum: ", code) << '\n'; return false;
+        case 1:
+            a = 6378206.4, b = 6356583.8;
+            break;  // Clarke 1866
+        case 2:
+            a = 6378137.0, b = 6356752.3;
+            break;  // GRS 80
+        case 3:
+            a = 6378137.0, b = 6356752.31425;
+            break;  // WGS 84
+        default:
+            std::cout << free_line("Unknown datum: ", code) << '\n';
+            return false;
     }
     const double f = 1.0 - b / a;
     el.a = a;
@@ -79,8 +87,8 @@ int utm_zone_meridian(utm_zone_pair zp, double& central_meridian) {
     return 0;
 }
 
-int ll_to_utm(double lon, double lat, double central_meridian, int /*zone*/, int ellipsoid_code, double& easting,
-              double& northing, utm_hemisphere hemisphere) {
+int ll_to_utm(double lon, double lat, double central_meridian, int /*zone*/, int ellipsoid_code,
+              double& easting, double& northing, utm_hemisphere hemisphere) {
     ellipsoid el;
     if (!ellipsoid_of(ellipsoid_code, el)) return -1;
     const double a = el.a, e2 = el.e2, e = el.e;
@@ -90,10 +98,12 @@ int ll_to_utm(double lon, double lat, double central_meridian, int /*zone*/, int
         // polar stereographic: rho = 2 a k0 sqrt((1-s)/(1+s) ((1+es)/(1-es))^e) / sqrt(c)
         const bool north = lat > 84.0;
         const double s = std::sin(north ? phi : -phi);
-        const double rho = 2.0 * a * k0_ups * std::sqrt((1.0 - s) / (1.0 + s) * std::pow((1.0 + e * s) / (1.0 - e * s), e)) /
+        const double rho = 2.0 * a * k0_ups *
+                           std::sqrt((1.0 - s) / (1.0 + s) * std::pow((1.0 + e * s) / (1.0 - e * s), e)) /
                            std::sqrt(ups_c(e));
         easting = ups_false_origin + rho * std::sin(lam - lam0);
-        northing = north ? ups_false_origin - rho * std::cos(lam - lam0) : ups_false_origin + rho * std::cos(lam - lam0);
+        northing = north ? ups_false_origin - rho * std::cos(lam - lam0)
+                         : ups_false_origin + rho * std::cos(lam - lam0);
         return 0;
     }
 
@@ -108,9 +118,10 @@ int ll_to_utm(double lon, double lat, double central_meridian, int /*zone*/, int
                           (15.0 * e4 / 256.0 + 45.0 * e6 / 1024.0) * std::sin(4.0 * phi) -
                           (35.0 * e6 / 3072.0) * std::sin(6.0 * phi));
     const double A2 = A * A, A3 = A2 * A, A4 = A2 * A2, A5 = A4 * A, A6 = A3 * A3;
-    easting = k0_utm * N *
-                  (A + (1.0 - T + G) * A3 / 6.0 + (5.0 - 18.0 * T + T * T + 72.0 * G - 58.0 * ep2) * A5 / 120.0) +
-              false_easting;
+    easting =
+        k0_utm * N *
+            (A + (1.0 - T + G) * A3 / 6.0 + (5.0 - 18.0 * T + T * T + 72.0 * G - 58.0 * ep2) * A5 / 120.0) +
+        false_easting;
     northing = k0_utm * (M + N * t *
                                  (A2 / 2.0 + (5.0 - T + 9.0 * G + 4.0 * G * G) * A4 / 24.0 +
                                   (61.0 - 58.0 * T + T * T + 600.0 * G - 330.0 * ep2) * A6 / 720.0));
@@ -118,8 +129,11 @@ int ll_to_utm(double lon, double lat, double central_meridian, int /*zone*/, int
         case utm_hemisphere::of_point:
             if (northing < 0.0) northing += false_northing_south;
             break;
-        case utm_hemisphere::north: break;
-        case utm_hemisphere::south: northing += false_northing_south; break;
+        case utm_hemisphere::north:
+            break;
+        case utm_hemisphere::south:
+            northing += false_northing_south;
+            break;
     }
     return 0;
 }
@@ -142,7 +156,8 @@ int utm_to_ll(double easting, double northing, utm_zone_pair zp, int ellipsoid_c
         const double ex = easting - ups_false_origin, ny = northing - ups_false_origin;
         const double t = std::sqrt(ups_c(e)) * std::sqrt(ex * ex + ny * ny) / (2.0 * a * k0_ups);
         const double chi = pi / 2.0 - 2.0 * std::atan(t);
-        double phi = chi + (e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0) * std::sin(2.0 * chi) +
+        double phi = chi +
+                     (e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0) * std::sin(2.0 * chi) +
                      (7.0 * e4 / 48.0 + 29.0 * e6 / 240.0 + 811.0 * e8 / 11520.0) * std::sin(4.0 * chi) +
                      (7.0 * e6 / 120.0 + 81.0 * e8 / 1120.0) * std::sin(6.0 * chi) +
                      (4279.0 * e8 / 161280.0) * std::sin(8.0 * chi);
@@ -151,7 +166,8 @@ int utm_to_ll(double easting, double northing, utm_zone_pair zp, int ellipsoid_c
             // the iteration converges in a few steps, the cap guards odd input
             for (int it = 0; it < 100; ++it) {
                 const double sp = e * std::sin(phi);
-                const double next = pi / 2.0 - 2.0 * std::atan(t * std::pow((1.0 - sp) / (1.0 + sp), e / 2.0));
+                const double next =
+                    pi / 2.0 - 2.0 * std::atan(t * std::pow((1.0 - sp) / (1.0 + sp), e / 2.0));
                 if (std::fabs(next - phi) <= 1e-14) break;
                 phi = next;
             }
@@ -181,7 +197,8 @@ int utm_to_ll(double easting, double northing, utm_zone_pair zp, int ellipsoid_c
     // footpoint latitude
     const double phi1 = mu + (3.0 * e1 / 2.0 - 27.0 * e1_3 / 32.0) * std::sin(2.0 * mu) +
                         (21.0 * e1_2 / 16.0 - 55.0 * e1_4 / 32.0) * std::sin(4.0 * mu) +
-                        (151.0 * e1_3 / 96.0) * std::sin(6.0 * mu) + (1097.0 * e1_4 / 512.0) * std::sin(8.0 * mu);
+                        (151.0 * e1_3 / 96.0) * std::sin(6.0 * mu) +
+                        (1097.0 * e1_4 / 512.0) * std::sin(8.0 * mu);
     const double s1 = std::sin(phi1), c1 = std::cos(phi1), t1 = std::tan(phi1);
     const double G1 = ep2 * c1 * c1, T1 = t1 * t1;
     const double w = 1.0 - e2 * s1 * s1;
@@ -189,11 +206,14 @@ int utm_to_ll(double easting, double northing, utm_zone_pair zp, int ellipsoid_c
     const double D = (easting - false_easting) / (k0_utm * N1);
     const double D2 = D * D, D3 = D2 * D, D4 = D2 * D2, D5 = D4 * D, D6 = D3 * D3;
     const double phi =
-        phi1 - (N1 * t1 / R1) * (D2 / 2.0 - (5.0 + 3.0 * T1 + 10.0 * G1 - 4.0 * G1 * G1 - 9.0 * ep2) * D4 / 24.0 +
-                                 (61.0 + 90.0 * T1 + 298.0 * G1 + 45.0 * T1 * T1 - 252.0 * ep2 - 3.0 * G1 * G1) * D6 / 720.0);
-    const double lam = lam0 + (D - (1.0 + 2.0 * T1 + G1) * D3 / 6.0 +
-                               (5.0 - 2.0 * G1 + 28.0 * T1 - 3.0 * G1 * G1 + 8.0 * ep2 + 24.0 * T1 * T1) * D5 / 120.0) /
-                                  c1;
+        phi1 -
+        (N1 * t1 / R1) *
+            (D2 / 2.0 - (5.0 + 3.0 * T1 + 10.0 * G1 - 4.0 * G1 * G1 - 9.0 * ep2) * D4 / 24.0 +
+             (61.0 + 90.0 * T1 + 298.0 * G1 + 45.0 * T1 * T1 - 252.0 * ep2 - 3.0 * G1 * G1) * D6 / 720.0);
+    const double lam =
+        lam0 + (D - (1.0 + 2.0 * T1 + G1) * D3 / 6.0 +
+                (5.0 - 2.0 * G1 + 28.0 * T1 - 3.0 * G1 * G1 + 8.0 * ep2 + 24.0 * T1 * T1) * D5 / 120.0) /
+                   c1;
     lon = lam / deg;
     lat = phi / deg;
     return 0;

@@ -1,7 +1,7 @@
 #include "cs2cs_runner.hpp"
 
-#include <spawn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,8 +33,8 @@ std::string cs2cs_path() {
     return {};
 }
 
-std::optional<std::vector<std::array<double, 2>>> cs2cs_convert(const std::string& src, const std::string& dst,
-                                                                const std::vector<std::array<double, 2>>& pts) {
+std::optional<std::vector<std::array<double, 2>>> cs2cs_convert(
+    const std::string& src, const std::string& dst, const std::vector<std::array<double, 2>>& pts) {
     const std::string exe = cs2cs_path();
     if (exe.empty()) return std::nullopt;
     const fs::path dir = fresh_temp_dir("cs2cs");

@@ -14,7 +14,7 @@ std::string cs2cs_path();
 // Converts the points (first, second coordinate in the source system's
 // axis order) from src to dst, both given as PROJ definitions; nullopt when
 // cs2cs fails. Runs cs2cs directly, without a shell.
-std::optional<std::vector<std::array<double, 2>>> cs2cs_convert(const std::string& src, const std::string& dst,
-                                                                const std::vector<std::array<double, 2>>& pts);
+std::optional<std::vector<std::array<double, 2>>> cs2cs_convert(
+    const std::string& src, const std::string& dst, const std::vector<std::array<double, 2>>& pts);
 
 }  // namespace qel::test

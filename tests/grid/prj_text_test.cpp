@@ -51,23 +51,25 @@ struct wkt_case {
 
 TEST(ParsePrjWkt, CoordinateSystemNamesAndDatums) {
     const wkt_case cases[] = {
-        {"PROJCS[\"NAD83_Florida_East_Zone\",GEOGCS[\"GCS_North_American_1983\",DATUM[\"D_NORTH_AMERICAN_1983\","
+        {"PROJCS[\"NAD83_Florida_East_Zone\",GEOGCS[\"GCS_North_American_1983\",DATUM[\"D_NORTH_AMERICAN_"
+         "1983\","
          "SPHEROID[\"GRS_1980\",6378137,298.257222101]]]",
          1, 2, 901, "NAD83", "State Plane", "Florida_East_Zone"},
         {"PROJCS[\"UTM_Zone_17_North\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"NAD83\",SPHEROID[\"WGS_1984\",6378137,"
          "298.257223563]]]",
          1, 1, 17, "NAD83", "UTM", "17"},
-        {"PROJCS[\"UTM_Zone_56_South\",GEOGCS[\"x\",DATUM[\"D_NORTH_AMERICAN_1927\",SPHEROID[\"Clarke\"]]]", 0, 1,
-         -56, "NAD27", "UTM", "56"},
+        {"PROJCS[\"UTM_Zone_56_South\",GEOGCS[\"x\",DATUM[\"D_NORTH_AMERICAN_1927\",SPHEROID[\"Clarke\"]]]",
+         0, 1, -56, "NAD27", "UTM", "56"},
         // mixed case does not match: datum unchanged, the name kept as written
-        {"PROJCS[\"NAD27_Texas_South_Central_Zone\",GEOGCS[\"x\",DATUM[\"D_North_American_1983\",SPHEROID[\"y\"]]]",
+        {"PROJCS[\"NAD27_Texas_South_Central_Zone\",GEOGCS[\"x\",DATUM[\"D_North_American_1983\",SPHEROID["
+         "\"y\"]]]",
          2, 2, 4204, "D_North_American_1983", "State Plane", "Texas_South_Central_Zone"},
         // a zone name not in the table reads as zone 0
         {"PROJCS[\"NAD83_Texas_South_Zone\",GEOGCS[\"x\",DATUM[\"NAD83\",SPHEROID[\"y\"]]]", 1, 2, 0, "NAD83",
          "State Plane", "Texas_South_Zone"},
         // markers missing: nothing taken, nothing changed
-        {"GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137,298.257223563]]]", 2, 22, 0,
-         "D_WGS_1984", "", ""},
+        {"GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137,298.257223563]]]", 2, 22,
+         0, "D_WGS_1984", "", ""},
         {"PROJCS[\"LOCALGRID\",UNIT[\"m\",1]]", 2, 22, 0, "", "", ""},  // no "_" in the name
         {"PROJCS", 2, 22, 0, "", "", ""},
         {"PROJCS[\"A_B\"", 2, 22, 0, "", "A", ""},
@@ -104,10 +106,18 @@ void write_grid_file(const fs::path& file, const std::optional<coords_fixture>& 
     ASSERT_GE(st, 0);
     if (c) {
         ASSERT_GE(koCreateCoordinateGroup(grid, coords), 0);
-        if (c->hunits) ASSERT_GE(koSetHorizUnits(coords, *c->hunits), 0);
-        if (c->vdatum) ASSERT_GE(koSetVertDatum(coords, *c->vdatum), 0);
-        if (c->vunits) ASSERT_GE(koSetVertUnits(coords, *c->vunits), 0);
-        if (c->wkt) ASSERT_GE(koSetWkt(coords, c->wkt->c_str()), 0);
+        if (c->hunits) {
+            ASSERT_GE(koSetHorizUnits(coords, *c->hunits), 0);
+        }
+        if (c->vdatum) {
+            ASSERT_GE(koSetVertDatum(coords, *c->vdatum), 0);
+        }
+        if (c->vunits) {
+            ASSERT_GE(koSetVertUnits(coords, *c->vunits), 0);
+        }
+        if (c->wkt) {
+            ASSERT_GE(koSetWkt(coords, c->wkt->c_str()), 0);
+        }
     }
     ko_close_file(f, st);
     ASSERT_GE(st, 0);
@@ -144,11 +154,13 @@ TEST_F(ParsePrjText, WithoutCoordinateGroupTheTextsAreLocalMetres) {
 }
 
 TEST_F(ParsePrjText, StatePlaneGridInUsFeet) {
-    grid_geom g = grid_for(coords_fixture{
-        0, 2, 0,
-        "PROJCS[\"NAD83_Florida_East_Zone\",GEOGCS[\"GCS_North_American_1983\",DATUM[\"D_NORTH_AMERICAN_1983\","
-        "SPHEROID[\"GRS_1980\",6378137,298.257222101]],PRIMEM[\"Greenwich\",0],UNIT[\"Degree\",0.0174532925199433]]"
-        ",PROJECTION[\"Transverse_Mercator\"],UNIT[\"Foot_US\",0.3048006096012192]]"});
+    grid_geom g = grid_for(
+        coords_fixture{0, 2, 0,
+                       "PROJCS[\"NAD83_Florida_East_Zone\",GEOGCS[\"GCS_North_American_1983\",DATUM[\"D_"
+                       "NORTH_AMERICAN_1983\","
+                       "SPHEROID[\"GRS_1980\",6378137,298.257222101]],PRIMEM[\"Greenwich\",0],UNIT["
+                       "\"Degree\",0.0174532925199433]]"
+                       ",PROJECTION[\"Transverse_Mercator\"],UNIT[\"Foot_US\",0.3048006096012192]]"});
     parse_prj_text(g);
     EXPECT_EQ(g.hproj_text, "\"NAD83, State Plane, Florida_East_Zone, US ft\"");
     EXPECT_EQ(g.vproj_text, "\"NAVD88, US ft\"");
@@ -162,8 +174,9 @@ TEST_F(ParsePrjText, StatePlaneGridInUsFeet) {
 
 TEST_F(ParsePrjText, UtmGridInMetresWithALongWkt) {
     // a WKT far longer than its old 1000-character field
-    std::string wkt = "PROJCS[\"UTM_Zone_17_North\",GEOGCS[\"GCS_North_American_1983\",DATUM[\"D_NORTH_AMERICAN_1983\","
-                      "SPHEROID[\"GRS_1980\",6378137,298.257222101]]]";
+    std::string wkt =
+        "PROJCS[\"UTM_Zone_17_North\",GEOGCS[\"GCS_North_American_1983\",DATUM[\"D_NORTH_AMERICAN_1983\","
+        "SPHEROID[\"GRS_1980\",6378137,298.257222101]]]";
     wkt += std::string(3000, ' ') + "]";
     grid_geom g = grid_for(coords_fixture{5, 1, 2, wkt});
     parse_prj_text(g);

@@ -68,17 +68,26 @@ TEST_F(ProjConvert, RecordsDifferingOnlyInZoneAreConverted) {
         SCOPED_TRACE("datum " + std::to_string(datum));
         std::vector<float> x = {-78.5f}, y = {35.0f};
         std::vector<float> x18 = x, y18 = y;
-        ASSERT_EQ(proj_convert(rec(datum, geographic, 0, degrees), rec(datum, utm, 17, meters), x, y, 35.0f), 0);
-        ASSERT_EQ(proj_convert(rec(datum, geographic, 0, degrees), rec(datum, utm, 18, meters), x18, y18, 35.0f), 0);
+        ASSERT_EQ(proj_convert(rec(datum, geographic, 0, degrees), rec(datum, utm, 17, meters), x, y, 35.0f),
+                  0);
+        ASSERT_EQ(
+            proj_convert(rec(datum, geographic, 0, degrees), rec(datum, utm, 18, meters), x18, y18, 35.0f),
+            0);
         ASSERT_EQ(proj_convert(rec(datum, utm, 17, meters), rec(datum, utm, 18, meters), x, y, 35.0f), 0);
         EXPECT_NEAR(x[0], x18[0], 0.07);
         EXPECT_NEAR(y[0], y18[0], 0.5);
     }
     // two state-plane zones of NAD83 (Florida East to Florida West)
     std::vector<float> x = {-81.5f}, y = {27.0f}, xw = x, yw = y;
-    ASSERT_EQ(proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, state_plane, 901, meters), x, y, 27.0f), 0);
-    ASSERT_EQ(proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, state_plane, 902, meters), xw, yw, 27.0f), 0);
-    ASSERT_EQ(proj_convert(rec(nad83, state_plane, 901, meters), rec(nad83, state_plane, 902, meters), x, y, 27.0f), 0);
+    ASSERT_EQ(
+        proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, state_plane, 901, meters), x, y, 27.0f),
+        0);
+    ASSERT_EQ(
+        proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, state_plane, 902, meters), xw, yw, 27.0f),
+        0);
+    ASSERT_EQ(
+        proj_convert(rec(nad83, state_plane, 901, meters), rec(nad83, state_plane, 902, meters), x, y, 27.0f),
+        0);
     EXPECT_NEAR(x[0], xw[0], 0.05);
     EXPECT_NEAR(y[0], yw[0], 0.2);
 }
@@ -102,13 +111,17 @@ TEST_F(ProjConvert, UtmHemisphereComesFromTheRecord) {
 TEST_F(ProjConvert, GeographicToStatePlaneAndBackTakesWestLongitudesEitherWay) {
     std::vector<float> x = {-85.8333333333f, 85.8333333333f, -85.0f}, y = {30.5f, 30.5f, 31.25f};
     const std::vector<float> x0 = x, y0 = y;
-    ASSERT_EQ(proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, state_plane, 101, meters), x, y, 30.0f), 0);
+    ASSERT_EQ(
+        proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, state_plane, 101, meters), x, y, 30.0f),
+        0);
     // within what the single-precision longitude holds (7.6e-6 degrees, 0.7 m)
     EXPECT_NEAR(x[0], 200000.0, 1.0);
     EXPECT_NEAR(y[0], 0.0, 0.2);
     EXPECT_EQ(x[1], x[0]);
     EXPECT_EQ(y[1], y[0]);
-    ASSERT_EQ(proj_convert(rec(nad83, state_plane, 101, meters), rec(nad83, geographic, 0, degrees), x, y, 30.0f), 0);
+    ASSERT_EQ(
+        proj_convert(rec(nad83, state_plane, 101, meters), rec(nad83, geographic, 0, degrees), x, y, 30.0f),
+        0);
     EXPECT_NEAR(x[2], x0[2], 1e-5);
     EXPECT_NEAR(y[2], y0[2], 1e-5);
     EXPECT_NEAR(x[1], -85.8333333333, 1e-5);  // west longitudes come back negative
@@ -132,14 +145,16 @@ TEST_F(ProjConvert, EqualOrLocalRecordsAndEmptySetsLeaveThePointsAlone) {
         EXPECT_EQ(y, (std::vector<float>{45.25f, 1.0f}));
     }
     std::vector<float> none;
-    EXPECT_EQ(proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, mercator, 0, meters), none, none, 0.0f),
-              0);
+    EXPECT_EQ(
+        proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, mercator, 0, meters), none, none, 0.0f),
+        0);
 }
 
 TEST_F(ProjConvert, PairsThatCannotBeConvertedEndTheRun) {
     std::vector<float> x = {1.0f}, y = {2.0f};
     EXPECT_EQ(fatal_text([&] {
-                  proj_convert(rec(nad27, geographic, 0, degrees), rec(nad83, geographic, 0, degrees), x, y, 0.0f);
+                  proj_convert(rec(nad27, geographic, 0, degrees), rec(nad83, geographic, 0, degrees), x, y,
+                               0.0f);
               }),
               "ERROR: Cannot convert between different Horizontal Projections");
     EXPECT_EQ(fatal_text([&] {
@@ -147,13 +162,13 @@ TEST_F(ProjConvert, PairsThatCannotBeConvertedEndTheRun) {
               }),
               "ERROR: Cannot convert between different Horizontal Projections");
     EXPECT_EQ(fatal_text([&] {
-                  proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, mercator, 0, meters), x, y, 0.0f);
+                  proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, mercator, 0, meters), x, y,
+                               0.0f);
               }),
               "ERROR: Cannot convert from\nGEOGRAPHIC\n to\nMERCATOR");
-    EXPECT_EQ(fatal_text([&] {
-                  proj_convert(rec(nad83, utm, 17, meters), rec(nad83, utm, 17, feet), x, y, 0.0f);
-              }),
-              "ERROR: Cannot convert from\nUTM\n to\nUTM");
+    EXPECT_EQ(
+        fatal_text([&] { proj_convert(rec(nad83, utm, 17, meters), rec(nad83, utm, 17, feet), x, y, 0.0f); }),
+        "ERROR: Cannot convert from\nUTM\n to\nUTM");
 }
 
 // A zone that cannot be used converts nothing: the points keep their
@@ -169,7 +184,8 @@ TEST_F(ProjConvert, FailedPointsAreReportedAndKeepTheirCoordinates) {
          " IMPROPER STATE ZONE CODE-2101\n"},
         {rec(nad83, state_plane, 5300, meters), rec(nad83, geographic, 0, degrees),
          "0THE ZONE CONSTANTS ARE NOT YET AVAILABLE FOR -5300\n"},
-        {rec(nad83, geographic, 0, degrees), rec(nad83, utm, 0, meters), " Invalid grid zone format:  0 14\n"},
+        {rec(nad83, geographic, 0, degrees), rec(nad83, utm, 0, meters),
+         " Invalid grid zone format:  0 14\n"},
         {rec(nad27, geographic, 0, degrees), rec(nad27, state_plane, 3900, feet), ""},  // NAD83-only zone
     };
     for (const auto& c : cases) {
@@ -179,8 +195,11 @@ TEST_F(ProjConvert, FailedPointsAreReportedAndKeepTheirCoordinates) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(proj_convert(c.from, c.to, x, y, 30.0f), 3);
         const std::string out = testing::internal::GetCapturedStdout();
-        if (!c.console.empty()) EXPECT_EQ(out.substr(0, c.console.size()), c.console);
-        EXPECT_NE(out.find("WARNING: Coordinate conversion failed for 3 of 3 points"), std::string::npos) << out;
+        if (!c.console.empty()) {
+            EXPECT_EQ(out.substr(0, c.console.size()), c.console);
+        }
+        EXPECT_NE(out.find("WARNING: Coordinate conversion failed for 3 of 3 points"), std::string::npos)
+            << out;
         EXPECT_EQ(x, x0);
         EXPECT_EQ(y, y0);
     }
@@ -195,11 +214,13 @@ TEST_F(ProjConvert, LargeSetsConvertAsSinglePoints) {
         y[i] = 30.0f + 0.00005f * static_cast<float>(i);
     }
     std::vector<float> xs = x, ys = y;
-    ASSERT_EQ(proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, state_plane, 101, meters), x, y, 30.0f), 0);
+    ASSERT_EQ(
+        proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, state_plane, 101, meters), x, y, 30.0f),
+        0);
     for (int i = 0; i < n; i += 997) {
         std::span<float> px(&xs[i], 1), py(&ys[i], 1);
-        ASSERT_EQ(proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, state_plane, 101, meters), px, py,
-                               30.0f),
+        ASSERT_EQ(proj_convert(rec(nad83, geographic, 0, degrees), rec(nad83, state_plane, 101, meters), px,
+                               py, 30.0f),
                   0);
         EXPECT_EQ(px[0], x[i]);
         EXPECT_EQ(py[0], y[i]);
@@ -209,7 +230,8 @@ TEST_F(ProjConvert, LargeSetsConvertAsSinglePoints) {
 // The packed form read back: degrees + minutes/60 + seconds/3600, with
 // minutes and seconds below 60.
 TEST(GctpPackedDms, DegreesToPackedDegreesMinutesSeconds) {
-    for (double v : {85.5, -85.8333333333333333, 24.3333333333, 0.0, 123.1301023611, -0.0000001, 59.99999999999}) {
+    for (double v :
+         {85.5, -85.8333333333333333, 24.3333333333, 0.0, 123.1301023611, -0.0000001, 59.99999999999}) {
         SCOPED_TRACE(v);
         const double p = std::fabs(gctp_packed_dms(v));
         const double d = std::floor(p / 1e6), m = std::floor((p - d * 1e6) / 1e3), s = p - d * 1e6 - m * 1e3;
@@ -232,7 +254,7 @@ TEST(ProjConvertNad27, StatePlaneAgreesWithProj) {
     const zone_case cases[] = {
         {901, "EPSG:26758", -80.5, 27.5},    // Florida East, transverse Mercator
         {4204, "EPSG:32040", -98.0, 29.5},   // Texas South Central, Lambert
-        {3104, "EPSG:4456", -73.0, 40.8},   // New York Long Island, Lambert
+        {3104, "EPSG:4456", -73.0, 40.8},    // New York Long Island, Lambert
         {5001, "EPSG:26731", -134.0, 57.5},  // Alaska zone 1, oblique Mercator
         {5010, "EPSG:26740", -175.0, 52.5},  // Alaska zone 10, Lambert
         {407, "EPSG:26799", -118.3, 34.0},   // California VII, Lambert with a large false origin

@@ -95,7 +95,8 @@ TEST(StatePlane, ZonesThatCannotBeConvertedAreReportedAndSetNothing) {
         const int list[] = {c.code, 0};
         double a = 7.0, b = 8.0;
         testing::internal::CaptureStdout();
-        const int st = c.inverse ? spcs83_to_ll(100.0, 200.0, list, a, b) : ll_to_spcs83(81.0, 30.0, list, false, a, b);
+        const int st =
+            c.inverse ? spcs83_to_ll(100.0, 200.0, list, a, b) : ll_to_spcs83(81.0, 30.0, list, false, a, b);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
         EXPECT_EQ(st, -1);
         EXPECT_EQ(a, 7.0);
@@ -137,15 +138,19 @@ TEST(StatePlane, AgreesWithProjWithinACentimetre) {
     };
     const proj_case cases[] = {
         {101, "+proj=tmerc +lat_0=30.5 +lon_0=-85.8333333333333 +k=0.99996 +x_0=200000 +y_0=0 +ellps=GRS80"},
-        {5010, "+proj=lcc +lat_0=51 +lon_0=-176 +lat_1=51.8333333333333 +lat_2=53.8333333333333 +x_0=1000000 "
-               "+y_0=0 +ellps=GRS80"},
-        {3104, "+proj=lcc +lat_0=40.1666666666667 +lon_0=-74 +lat_1=41.0333333333333 +lat_2=40.6666666666667 "
-               "+x_0=300000 +y_0=0 +ellps=GRS80"},
-        {5001, "+proj=omerc +no_uoff +lat_0=57 +lonc=-133.666666666667 +alpha=323.130102361111 "
-               "+gamma=323.130102361111 +k=0.9999 +x_0=5000000 +y_0=-5000000 +ellps=GRS80"},
+        {5010,
+         "+proj=lcc +lat_0=51 +lon_0=-176 +lat_1=51.8333333333333 +lat_2=53.8333333333333 +x_0=1000000 "
+         "+y_0=0 +ellps=GRS80"},
+        {3104,
+         "+proj=lcc +lat_0=40.1666666666667 +lon_0=-74 +lat_1=41.0333333333333 +lat_2=40.6666666666667 "
+         "+x_0=300000 +y_0=0 +ellps=GRS80"},
+        {5001,
+         "+proj=omerc +no_uoff +lat_0=57 +lonc=-133.666666666667 +alpha=323.130102361111 "
+         "+gamma=323.130102361111 +k=0.9999 +x_0=5000000 +y_0=-5000000 +ellps=GRS80"},
         {1601, "EPSG:2205"},
-        {5105, "+proj=tmerc +lat_0=21.6666666666667 +lon_0=-160.166666666667 +k=1 +x_0=500000 +y_0=0 "
-               "+ellps=GRS80"},
+        {5105,
+         "+proj=tmerc +lat_0=21.6666666666667 +lon_0=-160.166666666667 +k=1 +x_0=500000 +y_0=0 "
+         "+ellps=GRS80"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("zone " + std::to_string(c.code));
@@ -155,7 +160,8 @@ TEST(StatePlane, AgreesWithProjWithinACentimetre) {
         // PROJ takes east longitudes; an EPSG geographic system takes latitude first
         const bool epsg = c.def.rfind("EPSG", 0) == 0;
         std::vector<std::array<double, 2>> in;
-        for (const auto& p : pts) in.push_back(epsg ? std::array<double, 2>{p[1], -p[0]} : std::array<double, 2>{-p[0], p[1]});
+        for (const auto& p : pts)
+            in.push_back(epsg ? std::array<double, 2>{p[1], -p[0]} : std::array<double, 2>{-p[0], p[1]});
         const auto out = test::cs2cs_convert(epsg ? "EPSG:4269" : "+proj=longlat +ellps=GRS80", c.def, in);
         ASSERT_TRUE(out.has_value());
         const int list[] = {c.code, 0};

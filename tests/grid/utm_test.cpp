@@ -107,10 +107,10 @@ struct trip_case {
 // Forward then inverse, zone and band from the point: back within 1e-8 degrees.
 TEST(UtmRoundTrip, InverseUndoesForwardInsideZonesAndAtThePoles) {
     const trip_case cases[] = {
-        {-81.0, 30.0, wgs84},   {-78.1, 30.0, wgs84},  {-83.9, 45.5, grs80},   {-81.0, 0.5, wgs84},
-        {151.2, -33.9, wgs84},  {18.4, -34.0, clarke1866}, {-122.4, 37.8, clarke1866},
-        {5.0, 60.0, wgs84},     {13.0, 78.0, wgs84},   {-70.0, 83.5, wgs84},   {-68.0, -79.5, wgs84},
-        {30.0, 86.0, wgs84},    {-120.0, 89.0, grs80}, {45.0, -85.0, wgs84},   {-150.0, -88.5, wgs84},
+        {-81.0, 30.0, wgs84},  {-78.1, 30.0, wgs84},      {-83.9, 45.5, grs80},       {-81.0, 0.5, wgs84},
+        {151.2, -33.9, wgs84}, {18.4, -34.0, clarke1866}, {-122.4, 37.8, clarke1866}, {5.0, 60.0, wgs84},
+        {13.0, 78.0, wgs84},   {-70.0, 83.5, wgs84},      {-68.0, -79.5, wgs84},      {30.0, 86.0, wgs84},
+        {-120.0, 89.0, grs80}, {45.0, -85.0, wgs84},      {-150.0, -88.5, wgs84},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("lon " + std::to_string(c.lon) + " lat " + std::to_string(c.lat));
