@@ -71,8 +71,20 @@ BENCHMARK(BM_proj_state_plane_lambert)
     ->Arg(4)
     ->ArgName("threads")
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_proj_state_plane_tm)->Arg(1)->Arg(2)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_proj_utm)->Arg(1)->Arg(2)->Arg(4)->ArgName("threads")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_proj_nad27_package)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_proj_state_plane_tm)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_proj_utm)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->ArgName("threads")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_proj_nad27_package)->Arg(1)->ArgName("threads")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -265,7 +265,9 @@ TEST(ProjConvertNad27, StatePlaneAgreesWithProj) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("zone " + std::to_string(c.zone));
-        const auto out = test::cs2cs_convert("EPSG:4267", c.epsg, {{c.lat, c.lon}});
+        // the point, and the point as single precision holds it
+        std::vector<float> x = {static_cast<float>(c.lon)}, y = {static_cast<float>(c.lat)};
+        const auto out = test::cs2cs_convert("EPSG:4267", c.epsg, {{c.lat, c.lon}, {y[0], x[0]}});
         ASSERT_TRUE(out.has_value());
         double e = 0.0, n = 0.0;
         testing::internal::CaptureStdout();  // the package's parameter listing
@@ -282,6 +284,16 @@ TEST(ProjConvertNad27, StatePlaneAgreesWithProj) {
         EXPECT_NEAR(n, (*out)[0][1], cm_in_feet);
         EXPECT_NEAR(lon, c.lon, 1e-9);
         EXPECT_NEAR(lat, c.lat, 1e-9);
+
+        // the same point through proj_convert, stored in single precision
+        testing::internal::CaptureStdout();
+        const int failed =
+            proj_convert(rec(nad27, geographic, 0, degrees), rec(nad27, state_plane, c.zone, feet), x, y,
+                         static_cast<float>(c.lat));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(failed, 0);
+        EXPECT_NEAR(x[0], (*out)[1][0], 0.5 * std::fabs((*out)[1][0]) * 1.2e-7 + cm_in_feet);
+        EXPECT_NEAR(y[0], (*out)[1][1], 0.5 * std::fabs((*out)[1][1]) * 1.2e-7 + cm_in_feet);
     }
 }
 
