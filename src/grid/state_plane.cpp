@@ -226,6 +226,42 @@ void spcs83_inverse(const spcs83_zone& z, double northing, double easting, doubl
     }
 }
 
+void lambert_fwd_cs(const spcs83_zone& z, double phi, double lam, double& northing, double& easting,
+                    double& gamma, double& k) {
+    spcs83_forward(z, phi, lam, northing, easting);
+    // gamma = (lambda0 - lambda) n;  k = n R w(phi) / (a cos phi)
+    gamma = (z.lam0 - lam) * z.n;
+    const double R = z.K / std::exp(z.n * q_of(phi));
+    k = z.n * R * w_of(phi) / (a * std::cos(phi));
+}
+
+void lambert_inv_cs(const spcs83_zone& z, double northing, double easting, double& phi, double& lam,
+                    double& gamma, double& k) {
+    spcs83_inverse(z, northing, easting, phi, lam);
+    double n = 0.0, e_ = 0.0;
+    lambert_fwd_cs(z, phi, lam, n, e_, gamma, k);
+}
+
+void tm_fwd_cs(const spcs83_zone& z, double phi, double lam, double& northing, double& easting, double& gamma,
+               double& k) {
+    spcs83_forward(z, phi, lam, northing, easting);
+    const double t = std::tan(phi), t2 = t * t, c = std::cos(phi);
+    const double eta2 = e2 / (1.0 - e2) * c * c, eta4 = eta2 * eta2;
+    const double L = (lam - z.lam0) * c, L2 = L * L;
+    // gamma = -t L [1 + L^2 ((1 + 3 eta^2 + 2 eta^4)/3 + (2 - t^2) L^2/15)]
+    gamma = -t * L * (1.0 + L2 * ((1.0 + 3.0 * eta2 + 2.0 * eta4) / 3.0 + (2.0 - t2) * L2 / 15.0));
+    // k = k0 [1 + (1 + eta^2) L^2/2 (1 + (5 - 4 t^2 + eta^2 (9 - 24 t^2)) L^2/12)]
+    k = z.k0 *
+        (1.0 + (1.0 + eta2) * L2 / 2.0 * (1.0 + (5.0 - 4.0 * t2 + eta2 * (9.0 - 24.0 * t2)) * L2 / 12.0));
+}
+
+void tm_inv_cs(const spcs83_zone& z, double northing, double easting, double& phi, double& lam, double& gamma,
+               double& k) {
+    spcs83_inverse(z, northing, easting, phi, lam);
+    double n = 0.0, e_ = 0.0;
+    tm_fwd_cs(z, phi, lam, n, e_, gamma, k);
+}
+
 int ll_to_spcs83(double lon, double lat, std::span<const int> zones, bool east_longitude, double& northing,
                  double& easting) {
     if (east_longitude) lon = 360.0 - lon;

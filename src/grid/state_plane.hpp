@@ -50,6 +50,20 @@ void spcs_zone_message(spcs_zone_status s, int code, bool inverse);
 void spcs83_forward(const spcs83_zone& z, double lat, double lon, double& northing, double& easting);
 void spcs83_inverse(const spcs83_zone& z, double northing, double easting, double& lat, double& lon);
 
+// One point with the grid convergence gamma (rad, positive where grid north
+// lies west of true north: east of the central meridian in the north) and
+// the point scale factor k, for Lambert ('L') and transverse Mercator ('T')
+// zones; the inverse forms give them at the computed point. Latitude and
+// west longitude in rad.
+void lambert_fwd_cs(const spcs83_zone& z, double lat, double lon, double& northing, double& easting,
+                    double& gamma, double& k);
+void lambert_inv_cs(const spcs83_zone& z, double northing, double easting, double& lat, double& lon,
+                    double& gamma, double& k);
+void tm_fwd_cs(const spcs83_zone& z, double lat, double lon, double& northing, double& easting, double& gamma,
+               double& k);
+void tm_inv_cs(const spcs83_zone& z, double northing, double easting, double& lat, double& lon, double& gamma,
+               double& k);
+
 // Geographic (degrees) to state plane. east_longitude: lon is east
 // positive and is taken as 360 - lon degrees west. Returns 0 when a zone of
 // the list converted the point, -1 when none did.

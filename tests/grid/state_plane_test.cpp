@@ -77,6 +77,45 @@ TEST(StatePlane, KentuckyNorthHasTwoStandardParallels) {
     EXPECT_TRUE(std::isfinite(z.n));
 }
 
+// Convergence and scale against the map itself: a short step north along
+// the meridian turns by -gamma on the grid and is stretched by k (its
+// length on the ellipsoid is the meridian radius times the step).
+TEST(StatePlane, ConvergenceAndScaleMatchTheMapsOwnGeometry) {
+    constexpr double a = 6378137.0, e2 = 0.006694380022900787;
+    for (int code : {101, 901, 3101, 5002, 3104, 5010, 1601, 4204}) {
+        spcs83_zone z;
+        ASSERT_EQ(spcs83_setup(code, z), spcs_zone_status::ok);
+        for (const auto& p : zone_points(*z.row)) {
+            SCOPED_TRACE("zone " + std::to_string(code) + " at " + std::to_string(p[0]) + " W");
+            const double phi = p[1] / rad, lam = p[0] / rad, dphi = 1e-7;
+            double n0 = 0, e0 = 0, n1 = 0, e1 = 0, gamma = 0, k = 0, g2 = 0, k2 = 0;
+            const bool lcc = z.row->proj == 'L';
+            (lcc ? lambert_fwd_cs : tm_fwd_cs)(z, phi, lam, n0, e0, gamma, k);
+            spcs83_forward(z, phi + dphi, lam, n1, e1);
+            const double s = std::sin(phi + dphi / 2);
+            const double rho = a * (1.0 - e2) / std::pow(1.0 - e2 * s * s, 1.5);
+            EXPECT_NEAR(gamma, -std::atan2(e1 - e0, n1 - n0), 2e-8);
+            EXPECT_NEAR(k, std::hypot(e1 - e0, n1 - n0) / (rho * dphi), 2e-7);
+            // the inverse form gives the same at the computed point
+            double lat = 0, lon = 0;
+            (lcc ? lambert_inv_cs : tm_inv_cs)(z, n0, e0, lat, lon, g2, k2);
+            EXPECT_NEAR(g2, gamma, 1e-12);
+            EXPECT_NEAR(k2, k, 1e-12);
+        }
+    }
+    // on the central meridian: no convergence, scale k0; on a standard parallel of a Lambert zone: scale 1
+    spcs83_zone z;
+    ASSERT_EQ(spcs83_setup(901, z), spcs_zone_status::ok);
+    double n = 0, e = 0, gamma = 1, k = 0;
+    tm_fwd_cs(z, 27.0 / rad, 81.0 / rad, n, e, gamma, k);
+    EXPECT_EQ(gamma, 0.0);
+    EXPECT_DOUBLE_EQ(k, 1.0 - 1.0 / 17000.0);
+    ASSERT_EQ(spcs83_setup(3104, z), spcs_zone_status::ok);
+    lambert_fwd_cs(z, z.row->c[3] / rad, 73.0 / rad, n, e, gamma, k);
+    EXPECT_NEAR(k, 1.0, 1e-12);
+    EXPECT_GT(gamma, 0.0);  // east of the central meridian
+}
+
 struct message_case {
     int code;
     bool inverse;
