@@ -70,6 +70,7 @@ BENCHMARK(BM_proj_state_plane_lambert)
     ->Arg(2)
     ->Arg(4)
     ->ArgName("threads")
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_proj_state_plane_tm)
     ->Arg(1)
