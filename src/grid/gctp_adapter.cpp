@@ -51,6 +51,8 @@ struct gctp_side {
 };
 
 bool side_of(const proj_record& p, gctp_side& s) {
+    // 22 (LOCAL) is no system of the package: nothing to convert to or from
+    if (p.hsystem < 0 || p.hsystem > 21) return false;
     s.sys = p.hsystem == 21 ? gctp_som : p.hsystem;
     s.zone = p.hzone;
     s.unit = p.hunits == 5 ? gctp_feet : p.hunits == 6 ? gctp_int_feet : p.hunits;
@@ -124,7 +126,18 @@ long gctp_convert_point(double x, double y, const proj_record& from, const proj_
     char efile[] = "", pfile[] = "", fn27[] = "", fn83[] = "";
     gctp(incoor, &in.sys, &in.zone, in.parm.data(), &in.unit, &insph, &ipr, efile, &jpr, pfile, outcoor,
          &out.sys, &out.zone, out.parm.data(), &out.unit, &outsph, fn27, fn83, &iflg);
-    if (iflg != 0) return iflg;
+    if (iflg != 0) {
+        // The package keeps a projection whose set-up failed as if it were set
+        // up, and would give the next points (0, 0) without an error: a silent
+        // call with another projection (UTM zone 1) makes it set up afresh.
+        double gin[2] = {0.0, 0.0}, gout[2] = {0.0, 0.0}, gparm[15] = {};
+        long geo = 0, zone = 0, deg_unit = 4, quiet = -1, flag = 0;
+        long gsph_in = clarke_1866, gsph_out = clarke_1866, geo_out = 1, zone_out = 1, unit_out = 2;
+        double gparm_out[15] = {};
+        gctp(gin, &geo, &zone, gparm, &deg_unit, &gsph_in, &quiet, efile, &quiet, pfile, gout, &geo_out,
+             &zone_out, gparm_out, &unit_out, &gsph_out, fn27, fn83, &flag);
+        return iflg;
+    }
     xout = outcoor[0];
     yout = outcoor[1];
     return 0;

@@ -18,9 +18,10 @@
 
 namespace qel {
 
-// Converts one point; 0 on success, otherwise the package's error flag (or
-// -1 for a state-plane zone without NAD27 parameters, after the console
-// line " IMPROPER STATE ZONE CODE-" and the code), the outputs then unset.
+// Converts one point; 0 on success, otherwise the package's error flag, or
+// -1 for a system outside 0..21 (LOCAL) or a state-plane zone without NAD27
+// parameters (after the console line " IMPROPER STATE ZONE CODE-" and the
+// code); the outputs are then not set.
 long gctp_convert_point(double x, double y, const proj_record& from, const proj_record& to, double& xout,
                         double& yout);
 

@@ -187,6 +187,10 @@ TEST_F(ProjConvert, FailedPointsAreReportedAndKeepTheirCoordinates) {
         {rec(nad83, geographic, 0, degrees), rec(nad83, utm, 0, meters),
          " Invalid grid zone format:  0 14\n"},
         {rec(nad27, geographic, 0, degrees), rec(nad27, state_plane, 3900, feet), ""},  // NAD83-only zone
+        // LOCAL is no system of the package
+        {rec(nad27, 22, 0, meters), rec(nad27, geographic, 0, degrees), ""},
+        // a zone the package refuses: its error flag
+        {rec(nad27, geographic, 0, degrees), rec(nad27, utm, 99, meters), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.console);
@@ -203,6 +207,23 @@ TEST_F(ProjConvert, FailedPointsAreReportedAndKeepTheirCoordinates) {
         EXPECT_EQ(x, x0);
         EXPECT_EQ(y, y0);
     }
+}
+
+// After the package refused a projection, it sets up the next one afresh:
+// every point of the refused one fails, and a good one converts again.
+TEST_F(ProjConvert, PackageRecoversFromARefusedProjection) {
+    testing::internal::CaptureStdout();
+    for (int round = 0; round < 2; ++round) {
+        std::vector<float> x = {-75.0f, -75.5f}, y = {40.0f, 40.5f};
+        EXPECT_EQ(proj_convert(rec(nad27, geographic, 0, degrees), rec(nad27, utm, 99, meters), x, y, 40.0f),
+                  2);
+        EXPECT_EQ(x, (std::vector<float>{-75.0f, -75.5f}));
+        EXPECT_EQ(proj_convert(rec(nad27, geographic, 0, degrees), rec(nad27, utm, 18, meters), x, y, 40.0f),
+                  0);
+        EXPECT_NEAR(x[0], 500000.0, 0.1);
+        EXPECT_GT(y[1], y[0]);
+    }
+    testing::internal::GetCapturedStdout();
 }
 
 // A large set takes the parallel loop and gives what one point at a time gives.
