@@ -16,7 +16,7 @@ namespace qel {
 struct proj_record {
     int hdatum = 2;    // 0 NAD27, 1 NAD83, 2 LOCAL
     int hsystem = 22;  // 0..21 GCTP coordinate systems, 22 LOCAL
-    int hzone = 0;     // UTM zone or state-plane zone code
+    int hzone = 0;     // UTM zone (negative: southern hemisphere) or state-plane zone code
     int hunits = 2;    // 0 RADIANS, 1 FEET, 2 METERS, 3 SECONDS, 4 DEGREES
     int vdatum = 9;    // 9 LOCAL
     int vunits = 2;    // 1 FEET, 2 METERS, 3 US_FEET, 4 INTL_FEET
