@@ -59,7 +59,11 @@ std::vector<double> merge_time_ranges(const std::vector<time_range>& ranges, std
     while (!next.empty()) {
         const auto [t, i] = next.top();
         next.pop();
-        if (std::fabs(t - last) > tol * ranges[i].increment) {
+        // Before the first kept time `last` stands at -1: a time near it is
+        // dropped only when it is negative, so that a list given in seconds
+        // (increments of 100 or more) keeps its time 0.
+        const bool first_at_or_after_zero = merged.empty() && t >= 0.0;
+        if (first_at_or_after_zero || std::fabs(t - last) > tol * ranges[i].increment) {
             merged.push_back(t);
             last = t;
         }
