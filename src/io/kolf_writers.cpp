@@ -6,6 +6,7 @@
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_maps.hpp"
+#include "kolf/kolf_datasets.hpp"
 #include "kolf/kolf_model.hpp"
 #include "numerics/node_transfer.hpp"
 
@@ -130,11 +131,11 @@ void write_kolf_scalar(const kolf_write_env& env, std::string_view file, std::st
     open_dataset ds(std::string(text_trimmed(file)), kolf_dataset_path(prefix, name));
     ds.open_file(false);
     ds.open_group(false, text_trimmed(units), env.compression, env.reftime);
-    int st = 0;
+    // Appended through the library directly, so that a failure is reported
+    // here with the dataset and the file named.
     const int n = static_cast<int>(buf.size());
-    ko_write_scalar_timestep(ds.group(), static_cast<double>(time), n, std::span<const float>(buf.data(), buf.size()),
-                             st);
-    ds.check(st, "Could not write time step of dataset: ");
+    ds.check(koWriteScalarTimestep(ds.group(), static_cast<double>(time), n, buf.data()),
+             "Could not write time step of dataset: ");
     ds.close();
 }
 
@@ -155,11 +156,9 @@ void write_kolf_vector(const kolf_write_env& env, std::string_view file, std::st
     open_dataset ds(std::string(text_trimmed(file)), kolf_dataset_path(prefix, name));
     ds.open_file(true);
     ds.open_group(true, text_trimmed(units), env.compression, env.reftime);
-    int st = 0;
     const int n = static_cast<int>(buf.size() / 2);
-    ko_write_vector_timestep(ds.group(), static_cast<double>(time), n, 2,
-                             std::span<const float>(buf.data(), buf.size()), st);
-    ds.check(st, "Could not write time step of dataset: ");
+    ds.check(koWriteVectorTimestep(ds.group(), static_cast<double>(time), n, 2, buf.data()),
+             "Could not write time step of dataset: ");
     ds.close();
 }
 
