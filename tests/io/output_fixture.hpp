@@ -27,6 +27,13 @@ inline Lines file_lines(const std::filesystem::path& p) {
     return out;
 }
 
+inline Lines text_lines(const std::string& text) {
+    std::istringstream in(text);
+    Lines out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
 inline std::string file_text(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::ostringstream s;
