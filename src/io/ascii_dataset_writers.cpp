@@ -18,8 +18,12 @@ namespace {
 constexpr int scat_object_id = 17255;
 constexpr float time_zero = 9.99999997e-7f;  // h: a write below this starts the file
 
-std::string super_file_name(std::string_view prefix) { return std::string(text_trimmed(prefix)) + "_sol.sup"; }
-std::string xy_file_name(std::string_view prefix) { return std::string(text_trimmed(prefix)) + ".xy"; }
+std::string super_file_name(std::string_view prefix) {
+    return std::string(text_trimmed(prefix)) + "_sol.sup";
+}
+std::string xy_file_name(std::string_view prefix) {
+    return std::string(text_trimmed(prefix)) + ".xy";
+}
 
 std::string super_head(std::string_view prefix) {
     return "SUPER\nSCAT2D\t\"" + xy_file_name(prefix) + "\"\n";
@@ -49,7 +53,9 @@ std::string header(std::string_view dataset, bool vector, const dat_write_env& e
     return h;
 }
 
-std::string sci(float v) { return format_es(v, 12, 5); }
+std::string sci(float v) {
+    return format_es(v, 12, 5);
+}
 const std::string nodata_field = "       -999.";
 
 // Writes the step block: at time zero into a new file, later in place of
@@ -76,25 +82,33 @@ void write_step(std::string_view prefix, std::string_view dataset, std::string_v
         in.read(tail.data(), static_cast<std::streamsize>(tail_len));
         in.close();
         std::size_t cut = 0;
-        if (tail.ends_with("\nENDDS\n") || tail == "ENDDS\n") cut = 6;
-        else if (tail.ends_with("ENDDS\r\n")) cut = 7;
+        if (tail.ends_with("\nENDDS\n") || tail == "ENDDS\n")
+            cut = 6;
+        else if (tail.ends_with("ENDDS\r\n"))
+            cut = 7;
         if (cut > 0) fs::resize_file(file, size - cut, ec);
         if (ec) diag_error("Could not write file: ", file, "  " + ec.message());
     }
     text_file_append(file, block);
 }
 
-std::string ts_line(const dat_write_env& env) { return "TS 0 " + format_f(env.timehrs, 12, 4) + "\n"; }
+std::string ts_line(const dat_write_env& env) {
+    return "TS 0 " + format_f(env.timehrs, 12, 4) + "\n";
+}
 
 }  // namespace
 
-int dat_cell_count(const grid_geom& g, bool debug_mode) { return debug_mode ? g.ncells_total : g.ncells; }
+int dat_cell_count(const grid_geom& g, bool debug_mode) {
+    return debug_mode ? g.ncells_total : g.ncells;
+}
 
 std::string dat_file_name(std::string_view prefix, std::string_view word) {
     return std::string(text_trimmed(prefix)) + "_" + std::string(text_trimmed(word)) + ".dat";
 }
 
-void create_super_file(std::string_view prefix) { text_file_replace(super_file_name(prefix), super_head(prefix)); }
+void create_super_file(std::string_view prefix) {
+    text_file_replace(super_file_name(prefix), super_head(prefix));
+}
 
 void write_xy_file(std::string_view prefix, std::string_view name, const grid_geom& g, int n) {
     const turn t(g.grid_angle);

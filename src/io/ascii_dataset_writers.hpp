@@ -28,10 +28,10 @@ struct grid_geom;
 
 // What the dataset writers need besides the field.
 struct dat_write_env {
-    int n = 0;                  // values per dataset: ncells, or ncells_total in debug mode
-    float grid_angle = 0.0f;    // stored grid angle (degrees)
-    double reftime = 0.0;       // RT_JULIAN
-    float timehrs = 0.0f;       // simulation time (h)
+    int n = 0;                // values per dataset: ncells, or ncells_total in debug mode
+    float grid_angle = 0.0f;  // stored grid angle (degrees)
+    double reftime = 0.0;     // RT_JULIAN
+    float timehrs = 0.0f;     // simulation time (h)
 };
 
 // The number of cells the ASCII output covers: with debug mode the ghost cells too.

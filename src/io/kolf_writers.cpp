@@ -58,7 +58,8 @@ public:
             ko_create_vector_dataset(fid_, path_, units, "Hours", compression, g, st);
         else
             ko_create_scalar_dataset(fid_, path_, units, "Hours", compression, g, st);
-        if (st <= 0) fail(vector ? "Could not create vector dataset: " : "Could not create scalar dataset: ", st);
+        if (st <= 0)
+            fail(vector ? "Could not create vector dataset: " : "Could not create scalar dataset: ", st);
         group_ = g;
 
         const char* label = "Could not label dataset: ";

@@ -25,10 +25,10 @@ namespace qel {
 // What the writers read of the model besides the field.
 struct kolf_write_env {
     const grid_geom& grid;
-    const vec1<int>& iwet;             // wet flags, read unless all_cells is 1
-    const mat1<float>* nodewt;         // node weights; needed when the grid has polygonal cells
-    int compression = 0;               // deflate level of created datasets
-    double reftime = 0.0;              // "Reftime" of created datasets
+    const vec1<int>& iwet;      // wet flags, read unless all_cells is 1
+    const mat1<float>* nodewt;  // node weights; needed when the grid has polygonal cells
+    int compression = 0;        // deflate level of created datasets
+    double reftime = 0.0;       // "Reftime" of created datasets
 };
 
 // Longest dataset path (prefix and name); a longer one is cut.

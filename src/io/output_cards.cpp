@@ -11,10 +11,11 @@
 namespace qel {
 
 const std::array<const char*, n_out_groups> out_group_keys = {
-    "WSE", "VEL", "EDDY", "SED", "MORPH", "SALT", "WAVE", "MET", "TRANS", "BEDCOMP", "SEDFRAC", "WAVEADV", "FRIC"};
+    "WSE", "VEL",   "EDDY",    "SED",     "MORPH",   "SALT", "WAVE",
+    "MET", "TRANS", "BEDCOMP", "SEDFRAC", "WAVEADV", "FRIC"};
 const std::array<const char*, n_out_groups> out_group_suffixes = {
-    "_wse.h5",   "_vel.h5",     "_visc.h5",     "_sed.h5",  "_morph.h5", "_salt.h5", "_wave.h5",
-    "_met.h5",   "_trans.h5",   "_bedcomp.h5",  "_sedfrac.h5", "_wave.h5", "_fric.h5"};
+    "_wse.h5", "_vel.h5",   "_visc.h5",    "_sed.h5",     "_morph.h5", "_salt.h5", "_wave.h5",
+    "_met.h5", "_trans.h5", "_bedcomp.h5", "_sedfrac.h5", "_wave.h5",  "_fric.h5"};
 
 void output_defaults(output_ctl& oc) {
     // Kept from program start: the lists, the groups' choices, the observation kinds.
@@ -40,17 +41,17 @@ enum class act {
     onoff,      // a switch
     increment,  // observation increment (s)
     obs_begin,
-    interval,   // save-point interval
+    interval,  // save-point interval
     sp_label,
     sp_card,
     sp_block,
-    none,       // claimed, nothing read
+    none,  // claimed, nothing read
 };
 
 struct card_action {
     act kind;
-    int index = 0;                    // list, group, kind
-    bool output_ctl::*sw = nullptr;   // switch
+    int index = 0;                   // list, group, kind
+    bool output_ctl::*sw = nullptr;  // switch
 };
 
 using card_table = std::unordered_map<std::string_view, card_action>;
@@ -79,7 +80,8 @@ card_table build_table() {
 
     add(t, {"WSE_OUT_TIMES_LIST"}, {act::choice, og_wse});
     add(t, {"VEL_OUT_TIMES_LIST"}, {act::choice, og_vel});
-    add(t, {"EDDY_OUT_TIMES_LIST", "VISC_OUT_TIMES_LIST", "EDDY_VISCOSITY_OUT_TIMES_LIST"}, {act::choice, og_eddy});
+    add(t, {"EDDY_OUT_TIMES_LIST", "VISC_OUT_TIMES_LIST", "EDDY_VISCOSITY_OUT_TIMES_LIST"},
+        {act::choice, og_eddy});
     add(t, {"SED_OUT_TIMES_LIST"}, {act::choice, og_sed});
     add(t, {"MORPH_OUT_TIMES_LIST"}, {act::choice, og_morph});
     add(t, {"WAVE_OUT_TIMES_LIST", "WAVES_OUT_TIMES_LIST"}, {act::choice, og_wave});
@@ -92,16 +94,51 @@ card_table build_table() {
          "ROUGHNESS_STRESS_OUT_TIMES_LIST", "FRICTION_OUT_TIMES_LIST"},
         {act::choice, og_fric});
 
-    add(t, {"GLOBAL_WATER_LEVEL_OUTPUT", "WSE_OUT_FILE", "WSE_SOL_FILE", "GLOBAL_VELOCITY_OUTPUT", "VEL_OUT_FILE",
-            "VEL_SOL_FILE", "GLOBAL_EDDY_VISCOSITY_OUTPUT", "EDDY_VISCOSITY_OUT_FILE", "EDDY_OUT_FILE",
-            "VISC_OUT_FILE", "VISC_SOL_FILE", "SED_OUT_FILE", "SED_SOL_FILE", "SEDIMENT_OUTPUT_FILE",
-            "GLOBAL_MORPHOLOGY_OUTPUT", "MORPH_OUT_FILE", "MORPHOLOGY_OUTPUT_FILE", "GLOBAL_SALINITY_OUTPUT",
-            "SAL_OUT_FILE", "SALT_OUT_FILE", "SALINITY_OUTPUT_FILE", "GLOBAL_WAVES_OUTPUT", "GLOBAL_WAVE_OUTPUT",
-            "WAVE_OUT_FILE", "WAVES_OUT_FILE", "WAVE_SOL_FILE", "GLOBAL_WIND_OUTPUT", "WIND_OUT_FILE",
-            "WIND_SOL_FILE", "WIND_OUTPUT_FILE", "GLOBAL_TRANS_RATE_OUTPUT", "TRANS_OUT_FILE",
-            "TRANSPORT_OUTPUT_FILE", "BED_OUT_FILE", "BED_SOL_FILE", "BEDCOMP_OUT_FILE", "BEDCOMP_SOL_FILE",
-            "SEDMIX_OUT_FILE", "WAVEADV_OUT_FILE", "WAVEADV_OUTPUT_FILE", "BED_SHEAR_STRESS_OUT_FILE",
-            "SHEAR_OUT_FILE", "ROUGHNESS_OUT_FILE", "ROUGHNESS_OUTPUT_FILE"},
+    add(t,
+        {"GLOBAL_WATER_LEVEL_OUTPUT",
+         "WSE_OUT_FILE",
+         "WSE_SOL_FILE",
+         "GLOBAL_VELOCITY_OUTPUT",
+         "VEL_OUT_FILE",
+         "VEL_SOL_FILE",
+         "GLOBAL_EDDY_VISCOSITY_OUTPUT",
+         "EDDY_VISCOSITY_OUT_FILE",
+         "EDDY_OUT_FILE",
+         "VISC_OUT_FILE",
+         "VISC_SOL_FILE",
+         "SED_OUT_FILE",
+         "SED_SOL_FILE",
+         "SEDIMENT_OUTPUT_FILE",
+         "GLOBAL_MORPHOLOGY_OUTPUT",
+         "MORPH_OUT_FILE",
+         "MORPHOLOGY_OUTPUT_FILE",
+         "GLOBAL_SALINITY_OUTPUT",
+         "SAL_OUT_FILE",
+         "SALT_OUT_FILE",
+         "SALINITY_OUTPUT_FILE",
+         "GLOBAL_WAVES_OUTPUT",
+         "GLOBAL_WAVE_OUTPUT",
+         "WAVE_OUT_FILE",
+         "WAVES_OUT_FILE",
+         "WAVE_SOL_FILE",
+         "GLOBAL_WIND_OUTPUT",
+         "WIND_OUT_FILE",
+         "WIND_SOL_FILE",
+         "WIND_OUTPUT_FILE",
+         "GLOBAL_TRANS_RATE_OUTPUT",
+         "TRANS_OUT_FILE",
+         "TRANSPORT_OUTPUT_FILE",
+         "BED_OUT_FILE",
+         "BED_SOL_FILE",
+         "BEDCOMP_OUT_FILE",
+         "BEDCOMP_SOL_FILE",
+         "SEDMIX_OUT_FILE",
+         "WAVEADV_OUT_FILE",
+         "WAVEADV_OUTPUT_FILE",
+         "BED_SHEAR_STRESS_OUT_FILE",
+         "SHEAR_OUT_FILE",
+         "ROUGHNESS_OUT_FILE",
+         "ROUGHNESS_OUTPUT_FILE"},
         {act::file});
 
     using o = output_ctl;
@@ -109,7 +146,8 @@ card_table build_table() {
     add_switch(t, &o::super_on, {"GLOBAL_SUPER_FILES", "GLOBAL_SUPER_ASCII"});
     add_switch(t, &o::output_wave_details, {"OUTPUT_WAVE_DETAILS", "WAVE_OUTPUT_DETAILS"});
     add_switch(t, &o::write_ascii_inputs, {"WRITE_ASCII_INPUT_FILES"});
-    add_switch(t, &o::cell_area_output, {"CELL_AREA_OUTPUT", "OUTPUT_CELL_AREA", "OUTPUT_AREA", "AREA_OUTPUT"});
+    add_switch(t, &o::cell_area_output,
+               {"CELL_AREA_OUTPUT", "OUTPUT_CELL_AREA", "OUTPUT_AREA", "AREA_OUTPUT"});
     add_switch(t, &o::cell_to_cell_output, {"CELL_TO_CELL_OUTPUT", "OUTPUT_CELL_TO_CELL"});
     add_switch(t, &o::cell_from_cell_output, {"CELL_FROM_CELL_OUTPUT", "OUTPUT_CELL_FROM_CELL"});
     add_switch(t, &o::cell_to_node_output, {"CELL_TO_NODE_OUTPUT", "OUTPUT_CELL_TO_NODE"});
@@ -121,20 +159,24 @@ card_table build_table() {
     add_switch(t, &o::pressure_output,
                {"PRESSURE_OUTPUT", "WATER_PRESSURE_OUTPUT", "OUTPUT_PRESSURE", "PRES_OUTPUT",
                 "OUTPUT_WATER_PRESSURE"});
-    add_switch(t, &o::total_depth_output,
-               {"TOTAL_DEPTH_OUTPUT", "WATER_DEPTH_OUTPUT", "TOTAL_WATER_DEPTH_OUTPUT", "OUTPUT_WATER_DEPTH"});
-    add_switch(t, &o::pred_water_depth_output,
-               {"PRED_WATER_DEPTH_OUTPUT", "PREDICTED_TOTAL_WATER_DEPTH_OUTPUT", "PREDICTED_WATER_DEPTH_OUTPUT"});
+    add_switch(
+        t, &o::total_depth_output,
+        {"TOTAL_DEPTH_OUTPUT", "WATER_DEPTH_OUTPUT", "TOTAL_WATER_DEPTH_OUTPUT", "OUTPUT_WATER_DEPTH"});
+    add_switch(
+        t, &o::pred_water_depth_output,
+        {"PRED_WATER_DEPTH_OUTPUT", "PREDICTED_TOTAL_WATER_DEPTH_OUTPUT", "PREDICTED_WATER_DEPTH_OUTPUT"});
     // The 40-character alias of this switch reaches us cut to 37 characters.
     add_switch(t, &o::predicted_water_level_output,
                {"PREDICTED_WATER_LEVEL_OUTPUT", "PREDICTED_WATER_ELEVATION_OUTPUT", "PRED_WATER_LEVEL_OUTPUT",
                 "PREDICTED_WATER_SURFACE_ELEVATION_OUT"});
-    add_switch(t, &o::water_level_gradient_output, {"WATER_LEVEL_GRADIENT_OUTPUT", "OUTPUT_WATER_LEVEL_GRADIENT"});
+    add_switch(t, &o::water_level_gradient_output,
+               {"WATER_LEVEL_GRADIENT_OUTPUT", "OUTPUT_WATER_LEVEL_GRADIENT"});
     add_switch(t, &o::pressure_gradient_output,
                {"PRESSURE_GRADIENT_OUTPUT", "WATER_PRES_GRAD_OUTPUT", "OUTPUT_PRESSURE_GRADIENT",
                 "PRES_GRAD_OUTPUT"});
-    add_switch(t, &o::pressure_correction_output,
-               {"PRESSURE_CORRECTION_OUTPUT", "PRES_COR_OUTPUT", "OUTPUT_PRES_COR", "OUTPUT_PRESSURE_CORRECTION"});
+    add_switch(
+        t, &o::pressure_correction_output,
+        {"PRESSURE_CORRECTION_OUTPUT", "PRES_COR_OUTPUT", "OUTPUT_PRES_COR", "OUTPUT_PRESSURE_CORRECTION"});
     add_switch(t, &o::pressure_correction_gradient_output,
                {"PRESSURE_CORRECTION_GRADIENT_OUTPUT", "PRES_COR_GRAD_OUTPUT", "OUTPUT_PRES_COR_GRAD",
                 "OUTPUT_PRESSURE_CORRECTION_GRADIENT"});
@@ -145,32 +187,38 @@ card_table build_table() {
 
     add_switch(t, &o::vel_mag_output,
                {"VEL_MAG_OUTPUT", "OUTPUT_VELOCITY_MAGNITUDE", "VELOCITY_MAGNITUDE_OUTPUT"});
-    add_switch(t, &o::total_vel_output,
-               {"TOTAL_VEL_OUTPUT", "OUTPUT_TOTAL_VELOCITY", "TOTAL_FLUX_VELOCITY_OUTPUT", "TOTAL_FLUX_VEL_OUTPUT"});
+    add_switch(
+        t, &o::total_vel_output,
+        {"TOTAL_VEL_OUTPUT", "OUTPUT_TOTAL_VELOCITY", "TOTAL_FLUX_VELOCITY_OUTPUT", "TOTAL_FLUX_VEL_OUTPUT"});
     add_switch(t, &o::total_vel_mag_output,
                {"TOTAL_VEL_MAG_OUTPUT", "OUTPUT_TOTAL_VELOCITY_MAGNITUDE", "TOTAL_FLUX_VELOCITY_MAG_OUTPUT",
                 "TOTAL_FLUX_VEL_MAG_OUTPUT"});
     add_switch(t, &o::pred_cur_vel_output, {"PRED_CUR_VEL_OUTPUT", "PREDICTED_CURRENT_VELOCITY_OUTPUT"});
     add_switch(t, &o::velocity_gradient_output, {"VELOCITY_GRADIENT_OUTPUT", "OUTPUT_VELOCITY_GRADIENT"});
     add_switch(t, &o::velocity_curvature_output, {"VELOCITY_CURVATURE_OUTPUT", "OUTPUT_VELOCITY_CURVATURE"});
-    add_switch(t, &o::streamwise_curvature_output, {"STREAMWISE_CURVATURE_OUTPUT", "OUTPUT_STREAMWISE_CURVATURE"});
+    add_switch(t, &o::streamwise_curvature_output,
+               {"STREAMWISE_CURVATURE_OUTPUT", "OUTPUT_STREAMWISE_CURVATURE"});
     add_switch(t, &o::velocity_residuals_output, {"VELOCITY_RESIDUALS_OUTPUT", "OUTPUT_VELOCITY_RESIDUALS"});
 
     add_switch(t, &o::conc_output, {"CONC_OUTPUT"});
     add_switch(t, &o::capac_output, {"CAPAC_OUTPUT"});
-    add_switch(t, &o::frac_susp_output, {"FRAC_SUSP_OUTPUT", "SUSP_FRAC_OUTPUT", "FRACTION_SUSPENDED_OUTPUT"});
+    add_switch(t, &o::frac_susp_output,
+               {"FRAC_SUSP_OUTPUT", "SUSP_FRAC_OUTPUT", "FRACTION_SUSPENDED_OUTPUT"});
     add_switch(t, &o::morph_output, {"MORPH_OUTPUT"});
 
-    add_switch(t, &o::wave_diss_output,
-               {"WAVE_DISS_OUTPUT", "WAVE_DISSIP_OUTPUT", "WAVE_BREAK_DISS_OUTPUT", "WAVE_DISSIPATION_OUTPUT"});
+    add_switch(
+        t, &o::wave_diss_output,
+        {"WAVE_DISS_OUTPUT", "WAVE_DISSIP_OUTPUT", "WAVE_BREAK_DISS_OUTPUT", "WAVE_DISSIPATION_OUTPUT"});
     add_switch(t, &o::wave_break_index_output, {"WAVE_BREAK_INDEX_OUTPUT", "WAVE_BREAKING_INDEX_OUTPUT"});
-    add_switch(t, &o::wave_rad_output, {"WAVE_RAD_OUTPUT", "WAVE_STRESS_OUTPUT", "WAVE_RADIATION_STRESS_OUTPUT"});
+    add_switch(t, &o::wave_rad_output,
+               {"WAVE_RAD_OUTPUT", "WAVE_STRESS_OUTPUT", "WAVE_RADIATION_STRESS_OUTPUT"});
     add_switch(t, &o::wave_frac_break_output, {"WAVE_FRAC_BREAK_OUTPUT"});
     add_switch(t, &o::wave_dissip_coef_output, {"WAVE_DISSIP_COEF_OUTPUT", "WAVE_DISSIP_COEFF_OUTPUT"});
     add_switch(t, &o::wave_bot_orb_vel_output, {"WAVE_BOT_ORB_VEL_OUTPUT", "WAVE_ORB_VEL_OUTPUT"});
     add_switch(t, &o::wave_length_output, {"WAVE_LENGTH_OUTPUT", "OUTPUT_WAVE_LENGTH"});
-    add_switch(t, &o::wave_velocity_output,
-               {"WAVE_VELOCITY_OUTPUT", "OUTPUT_WAVE_VELOCITY", "WAVE_VEL_OUTPUT", "WAVE_FLUX_VELOCITY_OUTPUT"});
+    add_switch(
+        t, &o::wave_velocity_output,
+        {"WAVE_VELOCITY_OUTPUT", "OUTPUT_WAVE_VELOCITY", "WAVE_VEL_OUTPUT", "WAVE_FLUX_VELOCITY_OUTPUT"});
     add_switch(t, &o::wave_velocity_magnitude_output,
                {"WAVE_VELOCITY_MAGNITUDE_OUTPUT", "OUTPUT_WAVE_VELOCITY_MAGNITUDE", "WAVE_VEL_MAG_OUTPUT",
                 "WAVE_FLUX_VELOCITY_MAG_OUTPUT", "WAVE_FLUX_VEL_MAG_OUTPUT"});
@@ -187,10 +235,11 @@ card_table build_table() {
                {"ATM_PRESS_OUTPUT", "OUTPUT_ATM_PRESS", "ATM_PRES_OUTPUT", "OUTPUT_ATM_PRES",
                 "OUTPUT_ATMOSPHERIC_PRESSURE"});
     add_switch(t, &o::atm_press_grad_output,
-               {"ATM_PRESS_GRAD_OUTPUT", "OUTPUT_ATM_PRESS_GRAD", "ATM_PRES_GRAD_OUTPUT", "OUTPUT_ATM_PRES_GRAD",
-                "OUTPUT_ATMOSPHERIC_PRESSURE_GRADIENT"});
+               {"ATM_PRESS_GRAD_OUTPUT", "OUTPUT_ATM_PRESS_GRAD", "ATM_PRES_GRAD_OUTPUT",
+                "OUTPUT_ATM_PRES_GRAD", "OUTPUT_ATMOSPHERIC_PRESSURE_GRADIENT"});
 
-    add_switch(t, &o::mean_bed_shear_stress_output, {"MEAN_BED_SHEAR_STRESS_OUTPUT", "OUTPUT_MEAN_BED_SHEAR_STRESS"});
+    add_switch(t, &o::mean_bed_shear_stress_output,
+               {"MEAN_BED_SHEAR_STRESS_OUTPUT", "OUTPUT_MEAN_BED_SHEAR_STRESS"});
     add_switch(t, &o::normalized_bed_roughness_output,
                {"NORMALIZED_BED_ROUGHNESS_OUTPUT", "NORMALIZED_ROUGHNESS_OUTPUT", "NORM_BED_ROUGH_OUTPUT"});
     add_switch(t, &o::normalized_apparent_roughness_output,
@@ -200,7 +249,8 @@ card_table build_table() {
                {"RIPPLE_ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_RIPPLE_ROUGHNESS_HEIGHT"});
     add_switch(t, &o::megaripple_roughness_height_output,
                {"MEGARIPPLE_ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_MEGARIPPLE_ROUGHNESS_HEIGHT"});
-    add_switch(t, &o::dune_roughness_height_output, {"DUNE_ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_DUNE_ROUGHNESS_HEIGHT"});
+    add_switch(t, &o::dune_roughness_height_output,
+               {"DUNE_ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_DUNE_ROUGHNESS_HEIGHT"});
     add_switch(t, &o::grain_roughness_height_output,
                {"GRAIN_ROUGHNESS_HEIGHT_OUTPUT", "OUTPUT_GRAIN_ROUGHNESS_HEIGHT"});
     add_switch(t, &o::transport_roughness_height_output,
@@ -210,7 +260,8 @@ card_table build_table() {
     add(t, {"FLOW_RATE_INCREMENT"}, {act::increment, 2});
     add(t, {"Q_TRANS_RATE_INCREMENT"}, {act::increment, 3});
     add(t, {"BED_COMPOSITION_INCREMENT"}, {act::increment, 4});
-    add(t, {"ELEV_OBS_CELLS_BEGIN", "HYDRO_OBS_CELLS_BEGIN", "TIME_SERIES_OBS_CELLS_BEGIN"}, {act::obs_begin, 1});
+    add(t, {"ELEV_OBS_CELLS_BEGIN", "HYDRO_OBS_CELLS_BEGIN", "TIME_SERIES_OBS_CELLS_BEGIN"},
+        {act::obs_begin, 1});
     add(t, {"FLOW_OBS_CELLS_BEGIN"}, {act::obs_begin, 2});
     add(t, {"Q_TRANS_OBS_CELLS_BEGIN"}, {act::obs_begin, 3});
     add(t, {"BED_OBS_CELLS_BEGIN"}, {act::obs_begin, 4});
@@ -223,10 +274,11 @@ card_table build_table() {
     add(t, {"SAVE_POINT_BEGIN"}, {act::sp_block});
     add(t, {"SAVE_POINT"}, {act::sp_card});
 
-    add(t, {"ELEV_OBS_CELLS_END", "FLOW_OBS_CELLS_END", "Q_TRANS_OBS_CELLS_END", "BED_OBS_CELLS_END", "END",
-            "GLBL_CONC_CAPAC_OUTPUT", "GLBL_CONCENTRATION_OUTPUT", "U_TIME_SERIES_OUTPUT", "V_TIME_SERIES_OUTPUT",
-            "ETA_TIME_SERIES_OUTPUT", "X_FLOW_RATE_OUTPUT", "Y_FLOW_RATE_OUTPUT", "QX_TRANS_RATE_OUTPUT",
-            "QY_TRANS_RATE_OUTPUT"},
+    add(t,
+        {"ELEV_OBS_CELLS_END", "FLOW_OBS_CELLS_END", "Q_TRANS_OBS_CELLS_END", "BED_OBS_CELLS_END", "END",
+         "GLBL_CONC_CAPAC_OUTPUT", "GLBL_CONCENTRATION_OUTPUT", "U_TIME_SERIES_OUTPUT",
+         "V_TIME_SERIES_OUTPUT", "ETA_TIME_SERIES_OUTPUT", "X_FLOW_RATE_OUTPUT", "Y_FLOW_RATE_OUTPUT",
+         "QX_TRANS_RATE_OUTPUT", "QY_TRANS_RATE_OUTPUT"},
         {act::none});
     return t;
 }
@@ -249,7 +301,8 @@ void read_card_value(line_reader& cards, T& value) {
     r.read(name, v);
     if (r.status() == read_status::bad_data)
         card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\"");
-    if (r.status() != read_status::ok || r.values_read() < 2) card_value_error(cards, line, "  Missing Card Value");
+    if (r.status() != read_status::ok || r.values_read() < 2)
+        card_value_error(cards, line, "  Missing Card Value");
     value = v;
 }
 
@@ -272,7 +325,8 @@ void read_time_series(line_reader& cards, out_time_list& list) {
             card_value_error(cards, line, "  Could not read the number of times");
     }
     if (n > max_list_times)
-        card_value_error(cards, line, "  A list may hold at most " + std::to_string(max_list_times) + " times");
+        card_value_error(cards, line,
+                         "  A list may hold at most " + std::to_string(max_list_times) + " times");
     const std::size_t m = n > 0 ? static_cast<std::size_t>(n) : 0;
     // Read again from the card line: the name, the count and the times,
     // running on over the following lines as long as times are missing.
@@ -297,8 +351,12 @@ bool output_cards(std::string_view name, line_reader& cards, output_ctl& oc) {
     if (it == table.end()) return false;
     const card_action& a = it->second;
     switch (a.kind) {
-        case act::label: read_card_value(cards, oc.sim_label, 100); break;
-        case act::path: read_card_value(cards, oc.output_path, 200); break;
+        case act::label:
+            read_card_value(cards, oc.sim_label, 100);
+            break;
+        case act::path:
+            read_card_value(cards, oc.output_path, 200);
+            break;
         case act::compression: {
             // Only ON and OFF (as written) change the level; anything else, a
             // missing value included, leaves it as it is.
@@ -313,8 +371,12 @@ bool output_cards(std::string_view name, line_reader& cards, output_ctl& oc) {
                 oc.kolf_compression = 0;
             break;
         }
-        case act::series: read_time_series(cards, oc.time_lists[static_cast<std::size_t>(a.index - 1)]); break;
-        case act::list: read_time_list(cards, oc.time_lists[static_cast<std::size_t>(a.index - 1)]); break;
+        case act::series:
+            read_time_series(cards, oc.time_lists[static_cast<std::size_t>(a.index - 1)]);
+            break;
+        case act::list:
+            read_time_list(cards, oc.time_lists[static_cast<std::size_t>(a.index - 1)]);
+            break;
         case act::choice: {
             int k = 0;
             read_card_value(cards, k);
@@ -330,16 +392,29 @@ bool output_cards(std::string_view name, line_reader& cards, output_ctl& oc) {
             read_card_value(cards, ignored, 200);
             break;
         }
-        case act::onoff: card_read_onoff(cards, oc.*a.sw); break;
-        case act::increment: read_card_value(cards, oc.obs[static_cast<std::size_t>(a.index - 1)].increment); break;
-        case act::obs_begin: read_obs_cell_list(cards, a.index, oc.obs, oc.obs_cells_on); break;
+        case act::onoff:
+            card_read_onoff(cards, oc.*a.sw);
+            break;
+        case act::increment:
+            read_card_value(cards, oc.obs[static_cast<std::size_t>(a.index - 1)].increment);
+            break;
+        case act::obs_begin:
+            read_obs_cell_list(cards, a.index, oc.obs, oc.obs_cells_on);
+            break;
         case act::interval:
             card_read_real(cards, "hrs", "sec", oc.savept[static_cast<std::size_t>(a.index - 1)].interval);
             break;
-        case act::sp_label: read_card_value(cards, oc.savept_label, 100); break;
-        case act::sp_card: save_point_card(cards, oc.savept, oc.save_points_on); break;
-        case act::sp_block: save_point_block(cards, oc.savept, oc.save_points_on); break;
-        case act::none: break;
+        case act::sp_label:
+            read_card_value(cards, oc.savept_label, 100);
+            break;
+        case act::sp_card:
+            save_point_card(cards, oc.savept, oc.save_points_on);
+            break;
+        case act::sp_block:
+            save_point_block(cards, oc.savept, oc.save_points_on);
+            break;
+        case act::none:
+            break;
     }
     return true;
 }

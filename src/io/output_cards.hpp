@@ -39,13 +39,13 @@ enum out_group_no : int {
 
 // One output group: datasets written at the same times into one model-data file.
 struct out_group {
-    std::string key;           // "WSE", "VEL", ... (set by the output set-up)
-    bool active = false;       // the group has output times
-    int list_index = 0;        // chosen time list 1..4; 0 none
-    int next_time = 1;         // index of the next output time not yet passed
-    int ntimes = 0;            // number of output times
-    std::vector<double> times; // output times (h)
-    std::string file;          // model-data file of the group
+    std::string key;            // "WSE", "VEL", ... (set by the output set-up)
+    bool active = false;        // the group has output times
+    int list_index = 0;         // chosen time list 1..4; 0 none
+    int next_time = 1;          // index of the next output time not yet passed
+    int ntimes = 0;             // number of output times
+    std::vector<double> times;  // output times (h)
+    std::string file;           // model-data file of the group
 };
 
 struct output_ctl {
@@ -54,7 +54,7 @@ struct output_ctl {
     int kolf_compression = 0;              // compression level of created datasets
     double out_reftime = 0.0;              // day number of the simulation start ("Reftime")
     std::string tecplot_snap_file, tecplot_hist_file, diag_kolf_file;
-    std::string grid_cart_file;            // ASCII grid file written by write_grid_cart
+    std::string grid_cart_file;  // ASCII grid file written by write_grid_cart
 
     std::array<out_group, n_out_groups> groups;
     std::array<out_time_list, n_time_lists> time_lists;
@@ -163,17 +163,17 @@ struct output_setup_env {
     bool sed_on = false;
     int nsed = 1;
     bool sal_on = false;
-    bool waves = false;          // wave fields are part of the run (run mode 3 or more)
+    bool waves = false;  // wave fields are part of the run (run mode 3 or more)
     bool roller_on = false;
-    bool wave_flux = false;      // wave mass flux in the flow equations
-    bool wind_on = false;        // wind stations, curves or field
-    bool pres_on = false;        // atmospheric-pressure curve or field
-    bool pred_corr = false;      // predictor-corrector scheme
-    bool implicit = true;        // implicit solution scheme
+    bool wave_flux = false;  // wave mass flux in the flow equations
+    bool wind_on = false;    // wind stations, curves or field
+    bool pres_on = false;    // atmospheric-pressure curve or field
+    bool pred_corr = false;  // predictor-corrector scheme
+    bool implicit = true;    // implicit solution scheme
     bool debug_mode = false;
-    float time_start_hrs = 0.0f; // start time of the run (h)
-    double reftime = 0.0;        // day number of the simulation start
-    bool cold_start = true;      // old output files are removed only on a cold start
+    float time_start_hrs = 0.0f;          // start time of the run (h)
+    double reftime = 0.0;                 // day number of the simulation start
+    bool cold_start = true;               // old output files are removed only on a cold start
     const grid_geom* grid = nullptr;      // for the point file and the cell areas
     const mat1<float>* nodewt = nullptr;  // node weights of a grid with polygonal cells
 };

@@ -36,12 +36,19 @@ struct savept_group_def {
 };
 
 const std::array<savept_group_def, n_savept_groups> savept_defs = {{
-    {"HYDRO", {{"eta", "m", 1}, {"uv", "m/sec", 2}, {"flux", "m^2/sec", 2}, {"totdep", "m", 1}}, {"HYDRO", "FLOW"}},
+    {"HYDRO",
+     {{"eta", "m", 1}, {"uv", "m/sec", 2}, {"flux", "m^2/sec", 2}, {"totdep", "m", 1}},
+     {"HYDRO", "FLOW"}},
     {"SEDIMENT",
-     {{"susp_conc", "kg/m^3", 1}, {"trans", "kg/m/sec", 2}, {"susp_epsv", "m^2/sec", 1}, {"susp_beta", "-", 1}},
+     {{"susp_conc", "kg/m^3", 1},
+      {"trans", "kg/m/sec", 2},
+      {"susp_epsv", "m^2/sec", 1},
+      {"susp_beta", "-", 1}},
      {"SEDIMENT", "SED"}},
     {"SALINITY", {{"salt", "ppt", 1}}, {"SALINITY", "SAL", "SALT"}},
-    {"WAVES", {{"height", "m", 1}, {"period", "sec", 1}, {"hgt-vec", "m", 2}, {"diss", "N/m/s", 1}}, {"WAVE", "WAVES"}},
+    {"WAVES",
+     {{"height", "m", 1}, {"period", "sec", 1}, {"hgt-vec", "m", 2}, {"diss", "N/m/s", 1}},
+     {"WAVE", "WAVES"}},
     {"Morhology", {{"depth", "m", 1}, {"morph", "m", 1}}, {"MORPH", "MORPHOLOGY"}},
 }};
 

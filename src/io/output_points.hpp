@@ -17,9 +17,9 @@ inline constexpr int n_savept_groups = 5;
 inline constexpr std::size_t savept_name_width = 37;
 
 struct obs_group {
-    std::string name;                    // "Time_Series", "Flow_Rate", ...
-    bool on = false;                     // the kind's begin card was given
-    float increment = 0.0f;              // recording increment (s)
+    std::string name;        // "Time_Series", "Flow_Rate", ...
+    bool on = false;         // the kind's begin card was given
+    float increment = 0.0f;  // recording increment (s)
     int nvars = 0;
     std::vector<std::string> var_names;  // the kind's variables
     int ncells = 0;
@@ -28,14 +28,14 @@ struct obs_group {
 };
 
 struct savept_group {
-    std::string name;                      // "HYDRO", "SEDIMENT", ...
+    std::string name;  // "HYDRO", "SEDIMENT", ...
     int nvars = 0;
     std::vector<std::string> var_names;
     std::vector<std::string> var_units;
-    std::vector<int> var_ncomp;            // components of each variable
-    std::vector<std::string> var_files;    // file of each variable (set-up)
-    bool on = false;                       // at least one point belongs to the group
-    float interval = 0.0f;                 // output interval (s)
+    std::vector<int> var_ncomp;          // components of each variable
+    std::vector<std::string> var_files;  // file of each variable (set-up)
+    bool on = false;                     // at least one point belongs to the group
+    float interval = 0.0f;               // output interval (s)
     int npoints = 0;
     std::vector<std::string> point_names;  // names in double quotes, at most 37 characters
     std::vector<int> point_cells;          // cell given for each point (0 none)

@@ -15,7 +15,9 @@ namespace qel {
 
 namespace {
 
-void clear_list(output_ctl& oc, int g) { oc.group(g).list_index = 0; }
+void clear_list(output_ctl& oc, int g) {
+    oc.group(g).list_index = 0;
+}
 
 void take_group(output_ctl& oc, int to, int from) {
     out_group& t = oc.group(to);
@@ -84,13 +86,14 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
               &output_ctl::roller_energy_output, &output_ctl::roller_stress_output})
             oc.*sw = false;
     } else if (oc.output_wave_details) {
-        for (bool output_ctl::*sw :
-             {&output_ctl::wave_diss_output, &output_ctl::wave_break_index_output, &output_ctl::wave_rad_output,
-              &output_ctl::wave_frac_break_output, &output_ctl::wave_bot_orb_vel_output,
-              &output_ctl::wave_length_output, &output_ctl::roller_energy_output, &output_ctl::roller_stress_output})
+        for (bool output_ctl::*sw : {&output_ctl::wave_diss_output, &output_ctl::wave_break_index_output,
+                                     &output_ctl::wave_rad_output, &output_ctl::wave_frac_break_output,
+                                     &output_ctl::wave_bot_orb_vel_output, &output_ctl::wave_length_output,
+                                     &output_ctl::roller_energy_output, &output_ctl::roller_stress_output})
             oc.*sw = true;
     }
-    if (!env.roller_on) oc.roller_energy_output = oc.roller_stress_output = oc.roller_dissipation_output = false;
+    if (!env.roller_on)
+        oc.roller_energy_output = oc.roller_stress_output = oc.roller_dissipation_output = false;
     if (!env.wave_flux) oc.wave_velocity_output = oc.wave_velocity_magnitude_output = false;
     // (5) wind and pressure
     if (!env.wind_on) {
@@ -110,9 +113,8 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         grp.times = tl.times;
         grp.active = grp.ntimes >= 1;
         grp.next_time = 1;
-        while (grp.next_time <= grp.ntimes &&
-               grp.times[static_cast<std::size_t>(grp.next_time - 1)] <
-                   static_cast<double>(env.time_start_hrs) - 0.0001)
+        while (grp.next_time <= grp.ntimes && grp.times[static_cast<std::size_t>(grp.next_time - 1)] <
+                                                  static_cast<double>(env.time_start_hrs) - 0.0001)
             ++grp.next_time;
         if (path_folder(grp.file).empty()) grp.file = env.flow_path + grp.file;
     }
@@ -121,9 +123,10 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
                          oc.normalized_apparent_roughness_output;
     if (fric_sw && oc.group(og_fric).list_index == 0) take_group(oc, og_fric, og_vel);
     if (oc.group(og_fric).list_index != 0) {
-        oc.roughness_height_output = oc.ripple_roughness_height_output = oc.megaripple_roughness_height_output =
-            oc.dune_roughness_height_output = oc.grain_roughness_height_output =
-                oc.transport_roughness_height_output = oc.mannings_coef_output = true;
+        oc.roughness_height_output = oc.ripple_roughness_height_output =
+            oc.megaripple_roughness_height_output = oc.dune_roughness_height_output =
+                oc.grain_roughness_height_output = oc.transport_roughness_height_output =
+                    oc.mannings_coef_output = true;
     }
     // (9) the transport group serves sediment and salinity
     if (oc.group(og_trans).list_index != 0) {

@@ -20,18 +20,22 @@ std::string label_line(const char* label, std::string_view value) {
 
 }  // namespace
 
-std::vector<std::string> output_summary_lines(const output_ctl& oc, bool sed_on, bool sal_on, bool debug_mode) {
+std::vector<std::string> output_summary_lines(const output_ctl& oc, bool sed_on, bool sal_on,
+                                              bool debug_mode) {
     std::vector<std::string> s;
     s.emplace_back();
     s.emplace_back("Global Output");
-    if (text_len_trim(oc.output_path) > 0) s.push_back(label_line("  Output Path:                 ", oc.output_path));
+    if (text_len_trim(oc.output_path) > 0)
+        s.push_back(label_line("  Output Path:                 ", oc.output_path));
     s.push_back(label_line("  Simulation Label:            ", oc.sim_label));
     s.push_back(label_line("  Water Level File:            ", file_shown(oc.group(og_wse).file)));
     s.push_back(label_line("  Current Velocity File:       ", file_shown(oc.group(og_vel).file)));
     if (oc.group(og_eddy).active)
         s.push_back(label_line("  Eddy Viscosity File:         ", file_shown(oc.group(og_eddy).file)));
-    if (sed_on || sal_on) s.push_back(label_line("  Transport File:              ", file_shown(oc.group(og_trans).file)));
-    if (sed_on) s.push_back(label_line("  Morphology Change File:      ", file_shown(oc.group(og_morph).file)));
+    if (sed_on || sal_on)
+        s.push_back(label_line("  Transport File:              ", file_shown(oc.group(og_trans).file)));
+    if (sed_on)
+        s.push_back(label_line("  Morphology Change File:      ", file_shown(oc.group(og_morph).file)));
     if (oc.group(og_wave).active)
         s.push_back(label_line("  Wave File:                   ", file_shown(oc.group(og_wave).file)));
     if (oc.group(og_met).active)
@@ -62,7 +66,8 @@ std::vector<std::string> output_summary_lines(const output_ctl& oc, bool sed_on,
             for (std::size_t j = 0; j < g.var_names.size(); ++j) {
                 s.push_back("    Variable:                   " + std::string(text_trimmed(g.var_names[j])));
                 const std::string file = j < g.var_files.size() ? g.var_files[j] : std::string();
-                s.push_back("      File:                     " + (file.empty() ? std::string() : file_shown(file)));
+                s.push_back("      File:                     " +
+                            (file.empty() ? std::string() : file_shown(file)));
                 s.push_back("      Units:                    " + std::string(text_trimmed(g.var_units[j])));
             }
             s.push_back("  Number of Points:            " + format_i(g.npoints, 4));

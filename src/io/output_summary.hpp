@@ -11,7 +11,8 @@
 namespace qel {
 
 // The block's lines.
-std::vector<std::string> output_summary_lines(const output_ctl& oc, bool sed_on, bool sal_on, bool debug_mode);
+std::vector<std::string> output_summary_lines(const output_ctl& oc, bool sed_on, bool sal_on,
+                                              bool debug_mode);
 
 // Writes the block to the console and the diagnostic log.
 void output_summary(const output_ctl& oc, bool sed_on, bool sal_on, bool debug_mode);

@@ -87,7 +87,8 @@ void read_time_list(line_reader& cards, out_time_list& list) {
     // The line holds at most 1000 characters, so no more than 500 values.
     constexpr int max_ranges = 500 / 3;
     if (n > max_ranges)
-        card_value_error(cards, line, "  Expected " + std::to_string(n) + " ranges of start, end and increment");
+        card_value_error(cards, line,
+                         "  Expected " + std::to_string(n) + " ranges of start, end and increment");
     std::vector<time_range> ranges(static_cast<std::size_t>(std::max(n, 0)));
     for (time_range& t : ranges) {
         r.read(t.start, t.end, t.increment);

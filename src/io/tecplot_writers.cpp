@@ -34,8 +34,9 @@ std::string tecplot_zone_text(const tecplot_fields& f, bool history) {
     if (f.sed_on) s += " ,\"sed\"\n";
     if (f.sal_on) s += " ,\"sal\"\n";
     if (f.waves_on)
-        s += history ? " ,\"wavestrx\",\"wavestry\",  \"waveh\",\"wavet\",\"waveob\",\"wavangle\",\"wavediss\"\n"
-                     : " ,\"wavestrx\",\"wavestry\", \"waveh\",\"wavet\",\"waveob\",\"waveangle\",\"wavediss\"\n";
+        s += history
+                 ? " ,\"wavestrx\",\"wavestry\",  \"waveh\",\"wavet\",\"waveob\",\"wavangle\",\"wavediss\"\n"
+                 : " ,\"wavestrx\",\"wavestry\", \"waveh\",\"wavet\",\"waveob\",\"waveangle\",\"wavediss\"\n";
     if (f.wind_on) s += " ,\"tauwindx\",\"tauwindy\"\n";
     if (f.pres_on) s += " ,\"pressatm\"\n";
     if (history)
@@ -55,7 +56,8 @@ std::string tecplot_zone_text(const tecplot_fields& f, bool history) {
         // zs = p/g
         if (f.p == nullptr) diag_error("Tecplot output: field missing: ", "zs");
         vec1<float> zs(f.p->size());
-        for (std::size_t i = 1; i <= f.p->size(); ++i) zs(static_cast<std::ptrdiff_t>(i)) = (*f.p)(static_cast<std::ptrdiff_t>(i)) * 0.101936795f;
+        for (std::size_t i = 1; i <= f.p->size(); ++i)
+            zs(static_cast<std::ptrdiff_t>(i)) = (*f.p)(static_cast<std::ptrdiff_t>(i)) * 0.101936795f;
         block(s, &zs, n, "zs");
     }
     block(s, f.zb, n, "zb");

@@ -25,7 +25,7 @@ namespace qel {
 // The fields a Tecplot zone shows; optional groups are written when their
 // switch is on (and then their fields must be given).
 struct tecplot_fields {
-    int n = 0;        // ncells_total
+    int n = 0;  // ncells_total
     float timesecs = 0.0f;
     const vec1<float>* x = nullptr;
     const vec1<float>* y = nullptr;
@@ -33,17 +33,17 @@ struct tecplot_fields {
     const vec1<float>* v = nullptr;
     const vec1<float>* uv = nullptr;
     const vec1<float>* h = nullptr;
-    const vec1<float>* p = nullptr;     // zs = p / g
+    const vec1<float>* p = nullptr;  // zs = p / g
     const vec1<float>* zb = nullptr;
     const vec1<float>* taub = nullptr;
     const vec1<float>* vis = nullptr;
     const vec1<int>* iwet = nullptr;
 
     bool sed_on = false;
-    const vec1<float>* sed = nullptr;   // the concentration written as "Concentration"
+    const vec1<float>* sed = nullptr;  // the concentration written as "Concentration"
     bool sal_on = false;
     const vec1<float>* sal = nullptr;
-    bool waves_on = false;              // wave model run in the same process
+    bool waves_on = false;  // wave model run in the same process
     const vec1<float>* wavestrx = nullptr;
     const vec1<float>* wavestry = nullptr;
     const vec1<float>* whgt = nullptr;
@@ -51,10 +51,10 @@ struct tecplot_fields {
     const vec1<float>* worb = nullptr;
     const vec1<float>* wang = nullptr;
     const vec1<float>* wdiss = nullptr;
-    bool wind_on = false;               // uniform wind curves or a gridded wind field
+    bool wind_on = false;  // uniform wind curves or a gridded wind field
     const vec1<float>* tauwindx = nullptr;
     const vec1<float>* tauwindy = nullptr;
-    bool pres_on = false;               // gridded pressure field
+    bool pres_on = false;  // gridded pressure field
     const vec1<float>* pressatm = nullptr;
 };
 

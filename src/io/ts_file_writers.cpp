@@ -12,7 +12,8 @@
 
 namespace qel {
 
-std::string ts_header_line(std::string_view title, std::string_view text2, int n, int nrows, float start_day) {
+std::string ts_header_line(std::string_view title, std::string_view text2, int n, int nrows,
+                           float start_day) {
     const calendar_date_time d = day_to_date(static_cast<double>(start_day));
     std::string s = "\"" + std::string(title) + "\"";
     s += "  \"" + std::string(text2) + "\"";

@@ -1,9 +1,10 @@
 // Flow-grid fields written into model-data files.
+#include "io/kolf_writers.hpp"
+
 #include <sys/wait.h>
 
 #include <cstdio>
 
-#include "io/kolf_writers.hpp"
 #include "kolf/kolf_model.hpp"
 #include "output_fixture.hpp"
 
@@ -42,7 +43,8 @@ protected:
     }
     kolf_write_env env() const { return kolf_write_env{g_, iwet_, nullptr, 0, 2456863.75}; }
 
-    std::vector<float> read_step(const std::string& gpath, int step, int ncomp, std::vector<double>* times = nullptr) {
+    std::vector<float> read_step(const std::string& gpath, int step, int ncomp,
+                                 std::vector<double>* times = nullptr) {
         hid_t f = -1, grp = -1;
         int st = 0;
         ko_open_file(file_, readonly, f, st);
@@ -87,11 +89,11 @@ TEST_F(KolfWriters, TwoWritesGiveOneLabelledGroupWithTwoSteps) {
     int code = 0;
     const std::string dump = run("h5dump -g /Simulation/Water_Elevation '" + file_ + "' 2>&1", code);
     ASSERT_EQ(code, 0) << dump;
-    for (const char* expect : {"GROUP \"/Simulation/Water_Elevation\" {", "ATTRIBUTE \"TimeUnits\" {",
-                               "(0): \"Hours\"", "ATTRIBUTE \"Reftime\" {", "(0): 2.45686e+06",
-                               "ATTRIBUTE \"DatasetLocation\" {", "ATTRIBUTE \"DatasetUnits\" {",
-                               "(0): \"m\"", "GROUP \"PROPERTIES\" {", "DATASET \"nullvalue\" {", "(0): -999",
-                               "(0): 0, 0.1", "DATASET \"Times\" {"}) {
+    for (const char* expect :
+         {"GROUP \"/Simulation/Water_Elevation\" {", "ATTRIBUTE \"TimeUnits\" {", "(0): \"Hours\"",
+          "ATTRIBUTE \"Reftime\" {", "(0): 2.45686e+06", "ATTRIBUTE \"DatasetLocation\" {",
+          "ATTRIBUTE \"DatasetUnits\" {", "(0): \"m\"", "GROUP \"PROPERTIES\" {", "DATASET \"nullvalue\" {",
+          "(0): -999", "(0): 0, 0.1", "DATASET \"Times\" {"}) {
         bool found = false;
         std::istringstream lines(dump);
         for (std::string l; std::getline(lines, l);) {
@@ -106,9 +108,12 @@ TEST_F(KolfWriters, TwoWritesGiveOneLabelledGroupWithTwoSteps) {
     if (code != 0) GTEST_SKIP() << "h5py is not installed for /usr/bin/python3";
     const std::string py = path("read.py");
     std::ofstream(py) << "import h5py\n"
-                         "f = h5py.File('" << file_ << "', 'r')\n"
+                         "f = h5py.File('"
+                      << file_
+                      << "', 'r')\n"
                          "g = f['Simulation/Water_Elevation']\n"
-                         "a = g.attrs['TimeUnits']; a = a[0] if hasattr(a, '__len__') and not isinstance(a, (str, bytes)) else a\n"
+                         "a = g.attrs['TimeUnits']; a = a[0] if hasattr(a, '__len__') and not isinstance(a, "
+                         "(str, bytes)) else a\n"
                          "print(a.decode() if isinstance(a, bytes) else a)\n"
                          "print(' '.join('%.17g' % t for t in g['Times'][:]))\n"
                          "print(' '.join('%g' % v for v in g['Values'][0, :]))\n"
@@ -120,17 +125,19 @@ TEST_F(KolfWriters, TwoWritesGiveOneLabelledGroupWithTwoSteps) {
 
 TEST_F(KolfWriters, AllCellsWritesDryCellsToo) {
     write_kolf_scalar(env(), file_, "Simulation/", "Depth", eta_, "m", 1.0f, 1);
-    EXPECT_EQ(read_step("Simulation/Depth", 1, 1), (std::vector<float>{1.1f, -999.0f, 1.2f, 1.3f, 1.4f, 1.5f}));
+    EXPECT_EQ(read_step("Simulation/Depth", 1, 1),
+              (std::vector<float>{1.1f, -999.0f, 1.2f, 1.3f, 1.4f, 1.5f}));
 }
 
 TEST_F(KolfWriters, VectorDatasetPairsAndAttributes) {
     write_kolf_vector(env(), file_, "Simulation/", "Current_Velocity", eta_, vy_, "m/s", 0.0f, 0);
     const std::vector<float> v = read_step("Simulation/Current_Velocity", 1, 2);
-    EXPECT_EQ(v, (std::vector<float>{1.1f, -1.0f, -999.0f, -999.0f, 1.2f, -2.0f, -999.0f, -999.0f, 1.4f, -4.0f,
-                                     1.5f, -5.0f}));
+    EXPECT_EQ(v, (std::vector<float>{1.1f, -1.0f, -999.0f, -999.0f, 1.2f, -2.0f, -999.0f, -999.0f, 1.4f,
+                                     -4.0f, 1.5f, -5.0f}));
     int code = 0;
     const std::string dump = run("h5dump -A -g /Simulation/Current_Velocity '" + file_ + "' 2>&1", code);
-    for (const char* a : {"\"LocalCoords\"", "\"DatasetLocationI\"", "\"DatasetLocationJ\"", "DATASET VECTOR"})
+    for (const char* a :
+         {"\"LocalCoords\"", "\"DatasetLocationI\"", "\"DatasetLocationJ\"", "DATASET VECTOR"})
         EXPECT_NE(dump.find(a), std::string::npos) << a;
 }
 
@@ -144,16 +151,19 @@ TEST_F(KolfWriters, LongPathsAreKeptUpTo200Characters) {
 
 TEST_F(KolfWriters, FileThatIsNotModelDataStopsTheRunNamingPathAndFile) {
     std::ofstream(file_) << "not a model-data file\n";
-    EXPECT_THROW(write_kolf_scalar(env(), file_, "Simulation/", "Water_Elevation", eta_, "m", 0.0f, 0), fatal);
+    EXPECT_THROW(write_kolf_scalar(env(), file_, "Simulation/", "Water_Elevation", eta_, "m", 0.0f, 0),
+                 fatal);
     const Lines log = file_lines(dir_ / "QEL_DIAG.txt");
-    const Lines want{"ERROR: Could not create scalar dataset:", "Simulation/Water_Elevation", "  File: " + file_};
+    const Lines want{"ERROR: Could not create scalar dataset:", "Simulation/Water_Elevation",
+                     "  File: " + file_};
     auto it = std::search(log.begin(), log.end(), want.begin(), want.end());
     EXPECT_NE(it, log.end());
     EXPECT_EQ(file_text(file_), "not a model-data file\n");  // left as it was
 }
 
 TEST_F(KolfWriters, MissingFolderStopsTheRun) {
-    EXPECT_THROW(write_kolf_vector(env(), path("no/such/dir/x.h5"), "S/", "V", eta_, vy_, "m/s", 0.0f, 0), fatal);
+    EXPECT_THROW(write_kolf_vector(env(), path("no/such/dir/x.h5"), "S/", "V", eta_, vy_, "m/s", 0.0f, 0),
+                 fatal);
 }
 
 TEST_F(KolfWriters, FailedAppendStopsTheRunAndLeavesTheFileReadable) {
@@ -161,9 +171,11 @@ TEST_F(KolfWriters, FailedAppendStopsTheRunAndLeavesTheFileReadable) {
     // The same path now with another number of values.
     g_.ncells_full = 4;
     g_.full2act = vec1<int>{1, 2, 3, 4};
-    EXPECT_THROW(write_kolf_scalar(env(), file_, "Simulation/", "Water_Elevation", eta_, "m", 1.0f, 0), fatal);
+    EXPECT_THROW(write_kolf_scalar(env(), file_, "Simulation/", "Water_Elevation", eta_, "m", 1.0f, 0),
+                 fatal);
     const Lines log = file_lines(dir_ / "QEL_DIAG.txt");
-    const Lines want{"ERROR: Could not write time step of dataset:", "Simulation/Water_Elevation", "  File: " + file_};
+    const Lines want{"ERROR: Could not write time step of dataset:", "Simulation/Water_Elevation",
+                     "  File: " + file_};
     EXPECT_NE(std::search(log.begin(), log.end(), want.begin(), want.end()), log.end());
     // No handle was left open: the file opens and holds its first step only.
     std::vector<double> times;

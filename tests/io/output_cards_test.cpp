@@ -11,8 +11,8 @@ TEST_F(OutputCards, CompressionTakesOnlyOnAndOffAsWritten) {
         const char* value;
         int start, expect;
     };
-    for (const c& k : {c{"ON", 0, 1}, c{"OFF", 1, 0}, c{"on", 0, 0}, c{"on", 1, 1}, c{"OFFSET", 1, 0},
-                       c{"ONE", 0, 0}}) {
+    for (const c& k :
+         {c{"ON", 0, 1}, c{"OFF", 1, 0}, c{"on", 0, 0}, c{"on", 1, 1}, c{"OFFSET", 1, 0}, c{"ONE", 0, 0}}) {
         oc_.kolf_compression = k.start;
         EXPECT_TRUE(cards(std::string("KOLF_COMPRESSION ") + k.value + "\n").empty());
         EXPECT_EQ(oc_.kolf_compression, k.expect) << k.value;
@@ -49,13 +49,17 @@ TEST_F(OutputCards, TimeSeriesCountOnTheNextLine) {
 }
 
 TEST_F(OutputCards, ListChoiceCardsOfEveryGroup) {
-    const std::pair<const char*, int> table[] = {
-        {"WSE_OUT_TIMES_LIST", og_wse},          {"VEL_OUT_TIMES_LIST", og_vel},
-        {"EDDY_VISCOSITY_OUT_TIMES_LIST", og_eddy}, {"SED_OUT_TIMES_LIST", og_sed},
-        {"MORPH_OUT_TIMES_LIST", og_morph},      {"WAVES_OUT_TIMES_LIST", og_wave},
-        {"TRANS_OUT_TIMES_LIST", og_trans},      {"BEDCOMP_OUT_TIMES_LIST", og_bedcomp},
-        {"SEDMIX_OUT_TIMES_LIST", og_sedfrac},   {"WAVE_DETAILS_OUT_TIMES_LIST", og_waveadv},
-        {"FRICTION_OUT_TIMES_LIST", og_fric}};
+    const std::pair<const char*, int> table[] = {{"WSE_OUT_TIMES_LIST", og_wse},
+                                                 {"VEL_OUT_TIMES_LIST", og_vel},
+                                                 {"EDDY_VISCOSITY_OUT_TIMES_LIST", og_eddy},
+                                                 {"SED_OUT_TIMES_LIST", og_sed},
+                                                 {"MORPH_OUT_TIMES_LIST", og_morph},
+                                                 {"WAVES_OUT_TIMES_LIST", og_wave},
+                                                 {"TRANS_OUT_TIMES_LIST", og_trans},
+                                                 {"BEDCOMP_OUT_TIMES_LIST", og_bedcomp},
+                                                 {"SEDMIX_OUT_TIMES_LIST", og_sedfrac},
+                                                 {"WAVE_DETAILS_OUT_TIMES_LIST", og_waveadv},
+                                                 {"FRICTION_OUT_TIMES_LIST", og_fric}};
     for (const auto& [card, g] : table) {
         EXPECT_TRUE(cards(std::string(card) + " 3\n").empty()) << card;
         EXPECT_EQ(oc_.group(g).list_index, 3) << card;
@@ -76,8 +80,9 @@ TEST_F(OutputCards, ListChoiceOutsideTheTableOrUnreadableStopsTheRun) {
 }
 
 TEST_F(OutputCards, FileCardsAreReadAndSetAside) {
-    EXPECT_TRUE(cards("WSE_OUT_FILE elsewhere.h5\nGLOBAL_VELOCITY_OUTPUT \"my vel.h5\"\nGLOBAL_TECPLOT_FILES ON\n")
-                    .empty());
+    EXPECT_TRUE(
+        cards("WSE_OUT_FILE elsewhere.h5\nGLOBAL_VELOCITY_OUTPUT \"my vel.h5\"\nGLOBAL_TECPLOT_FILES ON\n")
+            .empty());
     EXPECT_TRUE(oc_.tecplot_on);
     for (const out_group& g : oc_.groups) EXPECT_TRUE(g.file.empty());
 }

@@ -7,9 +7,10 @@ namespace {
 using PointCards = OutputTest;
 
 TEST_F(PointCards, ObservationListEndsAtItsEndCard) {
-    EXPECT_TRUE(cards("TIME_SERIES_INCREMENT 600\nELEV_OBS_CELLS_BEGIN\n 12\n 40 extra\n\n 7\nELEV_OBS_CELLS_END\n"
-                      "VEL_MAG_OUTPUT OFF\n")
-                    .empty());
+    EXPECT_TRUE(
+        cards("TIME_SERIES_INCREMENT 600\nELEV_OBS_CELLS_BEGIN\n 12\n 40 extra\n\n 7\nELEV_OBS_CELLS_END\n"
+              "VEL_MAG_OUTPUT OFF\n")
+            .empty());
     const obs_group& o = oc_.obs[0];
     EXPECT_TRUE(o.on);
     EXPECT_EQ(o.name, "Time_Series");

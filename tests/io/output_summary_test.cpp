@@ -1,5 +1,6 @@
 // The output set-up and the "Global Output" block of the settings summary.
 #include "io/output_summary.hpp"
+
 #include "output_fixture.hpp"
 
 namespace qel::outtest {
@@ -17,8 +18,9 @@ protected:
 };
 
 TEST_F(OutputSetup, GroupFilesTimesAndNextTime) {
-    cards("TIME_LIST_1 1 0 24 6\nTIME_SERIES_2 2 1.0 2.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 2\n"
-          "EDDY_OUT_TIMES_LIST 1\n");
+    cards(
+        "TIME_LIST_1 1 0 24 6\nTIME_SERIES_2 2 1.0 2.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 2\n"
+        "EDDY_OUT_TIMES_LIST 1\n");
     env_.time_start_hrs = 6.0f;
     init_output_files(oc_, env_);
     const out_group& w = oc_.group(og_wse);
@@ -26,7 +28,7 @@ TEST_F(OutputSetup, GroupFilesTimesAndNextTime) {
     EXPECT_EQ(w.file, env_.flow_path + "run1_wse.h5");
     EXPECT_TRUE(w.active);
     EXPECT_EQ(w.ntimes, 5);
-    EXPECT_EQ(w.next_time, 2);  // 6 h: the first time not before the start
+    EXPECT_EQ(w.next_time, 2);                  // 6 h: the first time not before the start
     EXPECT_EQ(oc_.group(og_vel).next_time, 3);  // both times lie before the start
     EXPECT_EQ(oc_.group(og_eddy).file, env_.flow_path + "run1_visc.h5");
     EXPECT_FALSE(oc_.group(og_morph).active);
@@ -40,9 +42,11 @@ TEST_F(OutputSetup, GroupFilesTimesAndNextTime) {
 }
 
 TEST_F(OutputSetup, ModulesThatAreOffClearTheirGroupsAndSwitches) {
-    cards("TIME_SERIES_1 1 0\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\nTRANS_OUT_TIMES_LIST 1\n"
-          "WAVE_OUT_TIMES_LIST 1\nOUTPUT_WAVE_DETAILS ON\nWIND_STRESS_OUTPUT ON\nTOTAL_VEL_OUTPUT ON\n"
-          "TOTAL_VEL_MAG_OUTPUT ON\nPRED_CUR_VEL_OUTPUT ON\nMEAN_BED_SHEAR_STRESS_OUTPUT ON\nVEL_OUT_TIMES_LIST 1\n");
+    cards(
+        "TIME_SERIES_1 1 0\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\nTRANS_OUT_TIMES_LIST 1\n"
+        "WAVE_OUT_TIMES_LIST 1\nOUTPUT_WAVE_DETAILS ON\nWIND_STRESS_OUTPUT ON\nTOTAL_VEL_OUTPUT ON\n"
+        "TOTAL_VEL_MAG_OUTPUT ON\nPRED_CUR_VEL_OUTPUT ON\nMEAN_BED_SHEAR_STRESS_OUTPUT "
+        "ON\nVEL_OUT_TIMES_LIST 1\n");
     init_output_files(oc_, env_);  // nothing but the flow
     for (int g : {og_sed, og_trans, og_wave, og_waveadv}) EXPECT_FALSE(oc_.group(g).active) << g;
     EXPECT_FALSE(oc_.output_wave_details);
@@ -86,9 +90,10 @@ TEST_F(OutputSetup, OldGroupFilesAreRemovedOnAColdStartOnly) {
 using OutputSummary = OutputSetup;
 
 TEST_F(OutputSummary, BlockWithGroupsObservationCellsAndSavePoints) {
-    cards("OUTPUT_PATH out/\nSIMULATION_LABEL \"Inlet Run\"\nTIME_SERIES_1 1 0\nEDDY_OUT_TIMES_LIST 1\n"
-          "GLOBAL_TECPLOT_FILES ON\nTIME_SERIES_INCREMENT 3600\nELEV_OBS_CELLS_BEGIN\n4\nELEV_OBS_CELLS_END\n"
-          "SAVE_POINT Gauge 17 1234.5 -20 HYDRO\n");
+    cards(
+        "OUTPUT_PATH out/\nSIMULATION_LABEL \"Inlet Run\"\nTIME_SERIES_1 1 0\nEDDY_OUT_TIMES_LIST 1\n"
+        "GLOBAL_TECPLOT_FILES ON\nTIME_SERIES_INCREMENT 3600\nELEV_OBS_CELLS_BEGIN\n4\nELEV_OBS_CELLS_END\n"
+        "SAVE_POINT Gauge 17 1234.5 -20 HYDRO\n");
     init_output_files(oc_, env_);
     const Lines l = output_summary_lines(oc_, false, true, false);
     const Lines want{"",

@@ -1,8 +1,9 @@
 // Output time lists given by ranges (TIME_LIST_k).
+#include "io/output_time_lists.hpp"
+
 #include <cmath>
 
 #include "output_fixture.hpp"
-#include "io/output_time_lists.hpp"
 
 namespace qel::outtest {
 namespace {
@@ -25,7 +26,7 @@ TEST_F(TimeLists, RangesAreExpandedMergedAndConverted) {
         {"TIME_LIST_1 1 -1.0 2.0 1.0", {0, 1, 2}},                  // -1 equals the start of `last`
         {"TIME_LIST_1 2 4.0 1.0 -1.0 0.0 4.0 2.0", {0, 2, 4, 4}},   // a negative increment keeps its start
         {"TIME_LIST_2 2 0 1 0.5 0.004 0.004 0.0", {0, 0.004, 0.5, 1}},
-        {"TIME_LIST_2 2 0 1 0.5 0.5004 0.5004 0.4", {0, 0.5, 1}},   // within 0.01 increment: dropped
+        {"TIME_LIST_2 2 0 1 0.5 0.5004 0.5004 0.4", {0, 0.5, 1}},  // within 0.01 increment: dropped
         {"TIME_LIST_3 0", {}},
         {"TIME_LIST_3 1 -1.5 300 150", {148.5, 298.5}},  // -1.5 lies within 1.5 of -1: dropped
         {"TIME_LIST_3 1 -1.5 0.5 1", {-1.5, -0.5, 0.5}},
@@ -51,7 +52,8 @@ TEST_F(TimeLists, UnitWordsConvertToHours) {
         cards(std::string(card) + "\n");
         const out_time_list& l = oc_.time_lists[2];
         ASSERT_EQ(l.times.size(), times.size()) << card;
-        for (std::size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(l.times[i], times[i], 1e-6 * (1 + times[i]));
+        for (std::size_t i = 0; i < times.size(); ++i)
+            EXPECT_NEAR(l.times[i], times[i], 1e-6 * (1 + times[i]));
     }
 }
 
@@ -72,15 +74,15 @@ TEST_F(TimeLists, LaterCardsReplaceTheList) {
 }
 
 TEST_F(TimeLists, BadCardsStopTheRun) {
-    for (const char* card : {"TIME_LIST_1 x 0 1 1\n",                // count unreadable
-                             "TIME_LIST_1\n",                        // no count
-                             "TIME_LIST_1 2 0 1 1 5 6\n",            // second range incomplete
-                             "TIME_LIST_1 1 0 1 1 m\n",              // not a time unit
-                             "TIME_LIST_1 1 0 1 1 fortnights\n",     // unknown unit
-                             "TIME_LIST_1 1 0 1e9 0.001\n",          // far too many times
-                             "TIME_LIST_1 999999999 0 1 1\n",        // count far beyond the line
-                             "TIME_SERIES_1 9999999999 1\n",         // count far beyond any list
-                             "TIME_SERIES_1 3 1 2\n"}) {             // file ends before the times
+    for (const char* card : {"TIME_LIST_1 x 0 1 1\n",             // count unreadable
+                             "TIME_LIST_1\n",                     // no count
+                             "TIME_LIST_1 2 0 1 1 5 6\n",         // second range incomplete
+                             "TIME_LIST_1 1 0 1 1 m\n",           // not a time unit
+                             "TIME_LIST_1 1 0 1 1 fortnights\n",  // unknown unit
+                             "TIME_LIST_1 1 0 1e9 0.001\n",       // far too many times
+                             "TIME_LIST_1 999999999 0 1 1\n",     // count far beyond the line
+                             "TIME_SERIES_1 9999999999 1\n",      // count far beyond any list
+                             "TIME_SERIES_1 3 1 2\n"}) {          // file ends before the times
         SCOPED_TRACE(card);
         EXPECT_THROW(cards(card), fatal);
     }

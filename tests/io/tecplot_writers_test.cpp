@@ -1,5 +1,6 @@
 // Tecplot snapshot and history zones.
 #include "io/tecplot_writers.hpp"
+
 #include "output_fixture.hpp"
 
 namespace qel::outtest {
@@ -9,8 +10,8 @@ class Tecplot : public OutputTest {
 protected:
     void SetUp() override {
         OutputTest::SetUp();
-        for (vec1<float>* a : {&x_, &y_, &u_, &v_, &uv_, &h_, &zb_, &taub_, &vis_, &sal_, &wx_, &wy_, &hs_, &tp_,
-                               &ob_, &ang_, &diss_, &tx_, &ty_, &pa_})
+        for (vec1<float>* a : {&x_,  &y_,  &u_,  &v_,  &uv_, &h_,   &zb_,   &taub_, &vis_, &sal_,
+                               &wx_, &wy_, &hs_, &tp_, &ob_, &ang_, &diss_, &tx_,   &ty_,  &pa_})
             a->assign(3, 1.0f);
         p_ = vec1<float>{9.81f, 0.0f, -9.81f};
         iwet_ = vec1<int>{1, 0, 1};
@@ -21,7 +22,8 @@ protected:
     }
     void all_options() {
         f_.sed_on = f_.sal_on = f_.waves_on = f_.wind_on = f_.pres_on = true;
-        f_.sed = &sed_, f_.sal = &sal_, f_.wavestrx = &wx_, f_.wavestry = &wy_, f_.whgt = &hs_, f_.wper = &tp_;
+        f_.sed = &sed_, f_.sal = &sal_, f_.wavestrx = &wx_, f_.wavestry = &wy_, f_.whgt = &hs_,
+        f_.wper = &tp_;
         f_.worb = &ob_, f_.wang = &ang_, f_.wdiss = &diss_, f_.tauwindx = &tx_, f_.tauwindy = &ty_;
         f_.pressatm = &pa_;
     }
@@ -36,8 +38,8 @@ protected:
         }
         return out;
     }
-    vec1<float> x_, y_, u_, v_, uv_, h_, p_, zb_, taub_, vis_, sed_, sal_, wx_, wy_, hs_, tp_, ob_, ang_, diss_, tx_,
-        ty_, pa_;
+    vec1<float> x_, y_, u_, v_, uv_, h_, p_, zb_, taub_, vis_, sed_, sal_, wx_, wy_, hs_, tp_, ob_, ang_,
+        diss_, tx_, ty_, pa_;
     vec1<int> iwet_;
     tecplot_fields f_;
 };
@@ -71,8 +73,10 @@ TEST_F(Tecplot, EveryOptionAddsItsNamesAndBlocks) {
     // The history zone names the angle "wavangle" and carries the time.
     f_.timesecs = 5400.0f;
     const std::string hist = tecplot_zone_text(f_, true);
-    EXPECT_NE(hist.find("\n ,\"wavestrx\",\"wavestry\",  \"waveh\",\"wavet\",\"waveob\",\"wavangle\",\"wavediss\"\n"),
-              std::string::npos);
+    EXPECT_NE(
+        hist.find(
+            "\n ,\"wavestrx\",\"wavestry\",  \"waveh\",\"wavet\",\"waveob\",\"wavangle\",\"wavediss\"\n"),
+        std::string::npos);
     EXPECT_NE(hist.find("\n zone t=\" 1.5 \",    f=block,\n"), std::string::npos);
 }
 

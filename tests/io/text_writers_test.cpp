@@ -65,7 +65,8 @@ TEST_F(AsciiWriters, VectorDatasetInWorldAxes) {
     create_super_file(prefix_);
     env_.grid_angle = 90.0f;
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    write_dat_vector(prefix_, "Current_Velocity", "vel", vec1<float>{1.0f, nan}, vec1<float>{0.0f, 2.0f}, env_);
+    write_dat_vector(prefix_, "Current_Velocity", "vel", vec1<float>{1.0f, nan}, vec1<float>{0.0f, 2.0f},
+                     env_);
     const Lines l = file_lines(prefix_ + "_vel.dat");
     ASSERT_EQ(l.size(), 13u);
     EXPECT_EQ(l[2], "BEGVEC");
@@ -75,7 +76,8 @@ TEST_F(AsciiWriters, VectorDatasetInWorldAxes) {
     EXPECT_EQ(l[11], "       -999.       -999.");
     // A NaN in the y component alone goes through the number form.
     env_.grid_angle = 360.0f;
-    write_dat_vector(prefix_, "Current_Velocity", "vel", vec1<float>{1.0f, 2.0f}, vec1<float>{nan, 0.0f}, env_);
+    write_dat_vector(prefix_, "Current_Velocity", "vel", vec1<float>{1.0f, 2.0f}, vec1<float>{nan, 0.0f},
+                     env_);
     EXPECT_NE(file_lines(prefix_ + "_vel.dat")[10].find("NaN"), std::string::npos);
 }
 
@@ -105,9 +107,10 @@ TEST_F(TsFiles, HeaderAndRecordsAsTheReaderTakesThem) {
     const float day = 39507.25f;
     create_ts_file(f, "Boundary WSE", "Unassigned", 3, 0, day);
     append_ts_file(f, 3600.0f, std::vector<float>{1.5f, -2.25f, 1.0e7f});
-    EXPECT_EQ(file_lines(f), (Lines{"TIME_SERIES",
-                                    "\"Boundary WSE\"  \"Unassigned\"       4       0  \"02/29/2008 06:00:00\"",
-                                    "     3600.000      1.5000    -2.2500***********"}));
+    EXPECT_EQ(
+        file_lines(f),
+        (Lines{"TIME_SERIES", "\"Boundary WSE\"  \"Unassigned\"       4       0  \"02/29/2008 06:00:00\"",
+               "     3600.000      1.5000    -2.2500***********"}));
 }
 
 TEST_F(TsFiles, LongRecordsContinueOnLinesOfTheirOwn) {
