@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "kolf/kolf_model.hpp"
+#include "numerics/node_transfer.hpp"
 #include "output_fixture.hpp"
 
 namespace qel::outtest {
@@ -182,6 +183,43 @@ TEST_F(KolfWriters, FailedAppendStopsTheRunAndLeavesTheFileReadable) {
     g_.ncells_full = 6;
     read_step("Simulation/Water_Elevation", 1, 1, &times);
     EXPECT_EQ(times, std::vector<double>{0.0});
+}
+
+}  // namespace
+}  // namespace qel::outtest
+
+namespace qel::outtest {
+namespace {
+
+// On a mesh of polygonal cells the values go to the nodes.
+TEST_F(OutputTest, KolfWritersOnAMeshWriteNodeValues) {
+    grid_geom g = testgrid::tri_mesh_grid(2, 1, 10.0f, {});
+    ASSERT_GT(g.ncells_poly, 0);
+    mat1<float> nodewt;
+    nodewt.resize(static_cast<std::size_t>(g.nmaxcells_node), static_cast<std::size_t>(g.nnodes), 0.0f);
+    interp_node_wts_init(g.nnodes, g.nncell, g.nmaxcells_node, g.node2cell, g.ncells, g.ncells_total, g.areap,
+                         nodewt);
+    vec1<int> iwet(static_cast<std::size_t>(g.ncells_total), 0);
+    vec1<float> v(static_cast<std::size_t>(g.ncells_total), 2.0f);
+    const std::string file = path("mesh.h5");
+    const kolf_write_env env{g, iwet, &nodewt, 0, 0.0};
+    write_kolf_scalar(env, file, "S/", "Dry", v, "m", 0.0f, 0);
+    write_kolf_scalar(env, file, "S/", "All", v, "m", 0.0f, 1);
+
+    hid_t f = -1, grp = -1;
+    int st = 0;
+    ko_open_file(file, readonly, f, st);
+    ASSERT_GE(st, 0);
+    for (const auto& [name, expect] : {std::pair{"S/Dry", -999.0f}, std::pair{"S/All", 2.0f}}) {
+        ko_open_group(f, name, grp, st);
+        ASSERT_GE(st, 0);
+        std::vector<float> nodes(static_cast<std::size_t>(g.nnodes));
+        ko_read_scalar_vals_step(grp, 1, g.nnodes, nodes, st);
+        EXPECT_GE(st, 0);
+        for (float x : nodes) EXPECT_NEAR(x, expect, 1e-5f) << name;
+        ko_close_group(grp, st);
+    }
+    ko_close_file(f, st);
 }
 
 }  // namespace
