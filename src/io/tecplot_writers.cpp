@@ -1,5 +1,8 @@
 #include "io/tecplot_writers.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "io/text_output.hpp"
@@ -8,20 +11,42 @@ namespace qel {
 
 namespace {
 
+// Below this many values a block is formatted by one thread.
+constexpr int parallel_block_min = 20000;
+
+// The values of cells lo..hi (lines of tecplot_values_per_line values, the
+// last line of the block shorter).
+template <class T>
+void block_lines(std::string& out, const vec1<T>& field, int lo, int hi, int n) {
+    const auto have = static_cast<int>(field.size());
+    for (int i = lo; i <= hi; ++i) {
+        // Cells past the end of a field kept for active cells only: -999.
+        out += i <= have ? free_field(field(i)) : free_field(-999.0f);
+        if (static_cast<std::size_t>(i) % tecplot_values_per_line == 0 || i == n) out += '\n';
+    }
+}
+
 template <class T>
 void block(std::string& s, const vec1<T>* field, int n, const char* name) {
     if (field == nullptr) diag_error("Tecplot output: field missing: ", name);
-    const auto have = static_cast<int>(field->size());
-    std::string line;
-    for (int i = 1; i <= n; ++i) {
-        // Cells past the end of a field kept for active cells only: -999.
-        line += i <= have ? free_field((*field)(i)) : free_field(-999.0f);
-        if (static_cast<std::size_t>(i) % tecplot_values_per_line == 0 || i == n) {
-            s += line;
-            s += '\n';
-            line.clear();
-        }
+    if (n < parallel_block_min) {
+        block_lines(s, *field, 1, n, n);
+        return;
     }
+    // Whole lines per chunk, formatted in parallel and joined in order.
+    const int per_line = static_cast<int>(tecplot_values_per_line);
+    const int nlines = (n + per_line - 1) / per_line;
+    const int nchunks = 64;
+    std::vector<std::string> parts(static_cast<std::size_t>(nchunks));
+#pragma omp parallel for schedule(static)
+    for (int c = 0; c < nchunks; ++c) {
+        const int l0 = static_cast<int>(static_cast<long long>(nlines) * c / nchunks);
+        const int l1 = static_cast<int>(static_cast<long long>(nlines) * (c + 1) / nchunks);
+        if (l1 > l0)
+            block_lines(parts[static_cast<std::size_t>(c)], *field, l0 * per_line + 1,
+                        std::min(n, l1 * per_line), n);
+    }
+    for (const std::string& p : parts) s += p;
 }
 
 }  // namespace
