@@ -102,5 +102,31 @@ TEST_F(Tecplot, SnapshotHoldsTheLastStateAndHistoryEveryZone) {
     EXPECT_TRUE(file_text(his).empty());
 }
 
+// Large grids are formatted in parallel chunks: every value in its place,
+// ten to a line, each block on lines of its own.
+TEST_F(Tecplot, LargeZoneKeepsEveryValueInOrder) {
+    const int n = 25003;
+    vec1<float> big(n), ids(n);
+    vec1<int> wet(n, 1);
+    for (int i = 1; i <= n; ++i) big(i) = 0.5f * static_cast<float>(i), ids(i) = static_cast<float>(i);
+    tecplot_fields f;
+    f.n = n;
+    f.x = f.y = f.u = f.v = f.uv = f.h = f.zb = f.taub = f.vis = &big;
+    f.p = &ids;
+    f.iwet = &wet;
+    const Lines b = blocks(tecplot_zone_text(f, false));
+    const std::size_t per_block = (n + 9) / 10;
+    ASSERT_EQ(b.size(), 11 * per_block);
+    std::vector<double> xs;
+    for (std::size_t k = 0; k < per_block; ++k) {
+        std::istringstream in(b[k]);
+        for (double v; in >> v;) xs.push_back(v);
+    }
+    ASSERT_EQ(xs.size(), static_cast<std::size_t>(n));
+    for (int i = 1; i <= n; ++i) ASSERT_EQ(xs[static_cast<std::size_t>(i - 1)], 0.5 * i);
+    EXPECT_EQ(b[per_block - 1], " 12500.5 12501.0 12501.5");
+    EXPECT_EQ(b[11 * per_block - 1], " 1 1 1");
+}
+
 }  // namespace
 }  // namespace qel::outtest
