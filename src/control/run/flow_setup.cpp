@@ -23,6 +23,7 @@
 #include "hydro/implicit/deferred_correction.hpp"
 #include "hydro/implicit/face_values.hpp"
 #include "hydro/implicit/imp_state.hpp"
+#include "io/output_summary.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/der_setup.hpp"
 #include "numerics/interp_face.hpp"
@@ -69,10 +70,10 @@ void read_grid(model& m) {
     console_line("Reading Grid");
     grid_listings listings;
     listings.prefix = m.run.flow_path + m.run.flow_name;
-    listings.cell2cell = m.output.cell2cell_output_on;
-    listings.cell2node = m.output.cell2node_output_on;
-    listings.node2cell = m.output.node2cell_output_on;
-    listings.geometry = m.output.geo_output_on;
+    listings.cell2cell = m.output.cell_to_cell_output;
+    listings.cell2node = m.output.cell_to_node_output;
+    listings.node2cell = m.output.node_to_cell_output;
+    listings.geometry = m.output.geometry_output;
     grid_read_and_build(m.grid, m.nodestr, listings);
 }
 
@@ -109,6 +110,31 @@ void keep_outer_iterations(const grid_geom& g, flow_ctrl& fc) {
     fc.maxit0 = fc.maxit;
 }
 
+// What the output set-up reads of the other modules.
+output_setup_env output_env(const model& m) {
+    output_setup_env e;
+    e.flow_path = m.run.flow_path;
+    e.flow_name = m.run.flow_name;
+    e.input_version = m.run.input_version;
+    e.sed_on = m.sed.sed_on;
+    e.nsed = m.sed.nsed;
+    e.sal_on = m.sal.sal_on;
+    e.waves = m.run.run_mode >= 3;
+    e.roller_on = m.roller.roller_on;
+    e.wave_flux = m.hydro.wave_flux;
+    e.wind_on = m.met.metsta_on || m.met.wnd_curve_on || m.met.wndfld_on;
+    e.pres_on = m.met.pres_curve_on || m.met.presfld_on;
+    e.pred_corr = m.ctrl.pred_corr;
+    e.implicit = m.ctrl.solution_scheme == 0;
+    e.debug_mode = m.run.debug_mode;
+    e.time_start_hrs = m.ctrl.time_start / 3600.0f;
+    e.reftime = output_reftime(m.ctrl.start_date);
+    e.cold_start = m.hotstart.cold_start;
+    e.grid = &m.grid;
+    e.nodewt = &m.interp.nodewt;
+    return e;
+}
+
 void init_modules(model& m) {
     console_line("Initializing Modules");
     bnd_init(m.grid, m.bnd);
@@ -129,7 +155,7 @@ void init_modules(model& m) {
     wind_init(m.grid, m.met);
     if (m.sed.sed_on) sed_init(m.sed, m.sedst, m.run);
     if (m.sal.sal_on) sal_init(m.sal, m.salst);
-    init_output_files(m.output);
+    init_output_files(m.output, output_env(m));
     statistics_init(m.stat);
     // The linear solvers report a cell whose solution is not a number with
     // the divergence dump.
@@ -146,7 +172,7 @@ void print_summaries(const model& m) {
     wind_summary(m.met);
     sed_summary(m.sed);
     sal_print(m.sal);
-    output_summary(m.output);
+    output_summary(m.output, m.sed.sed_on, m.sal.sal_on, m.run.debug_mode);
     statistics_summary(m.stat);
     roller_print(m.roller);
     hotstart_summary(m.hotstart);

@@ -1,0 +1,164 @@
+#include "io/ascii_dataset_writers.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "grid/grid_geom.hpp"
+#include "io/text_output.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr int scat_object_id = 17255;
+constexpr float time_zero = 9.99999997e-7f;  // h: a write below this starts the file
+
+std::string super_file_name(std::string_view prefix) {
+    return std::string(text_trimmed(prefix)) + "_sol.sup";
+}
+std::string xy_file_name(std::string_view prefix) {
+    return std::string(text_trimmed(prefix)) + ".xy";
+}
+
+std::string super_head(std::string_view prefix) {
+    return "SUPER\nSCAT2D\t\"" + xy_file_name(prefix) + "\"\n";
+}
+
+// Sine and cosine of the stored grid angle, in single precision.
+struct turn {
+    float c, s;
+    explicit turn(float grid_angle) {
+        const float theta = 0.017453292f * grid_angle;
+        c = std::cos(theta);
+        s = std::sin(theta);
+    }
+};
+
+std::string header(std::string_view dataset, bool vector, const dat_write_env& env) {
+    std::string h;
+    h += "DATASET\n";
+    h += "OBJTYPE \"scat2d\"\n";
+    h += vector ? "BEGVEC\n" : "BEGSCL\n";
+    h += "OBJID " + format_i(scat_object_id, 5) + "\n";
+    h += "ND " + format_i(env.n, 6) + "\n";
+    h += "NC " + format_i(env.n, 6) + "\n";
+    h += "NAME \"" + std::string(text_trimmed(dataset)) + "\"\n";
+    h += "RT_JULIAN " + format_f(env.reftime, 15, 3) + "\n";
+    h += "TIMEUNITS hours\n";
+    return h;
+}
+
+std::string sci(float v) {
+    return format_es(v, 12, 5);
+}
+const std::string nodata_field = "       -999.";
+
+// Writes the step block: at time zero into a new file, later in place of
+// the file's closing ENDDS. A file not there yet is started with its header.
+void write_step(std::string_view prefix, std::string_view dataset, std::string_view word, bool vector,
+                const dat_write_env& env, const std::string& block) {
+    namespace fs = std::filesystem;
+    const std::string file = dat_file_name(prefix, word);
+    std::error_code ec;
+    if (env.timehrs < time_zero || !fs::exists(file, ec)) {
+        text_file_replace(file, header(dataset, vector, env) + block);
+        const std::string sup = super_file_name(prefix);
+        if (!fs::exists(sup, ec)) text_file_replace(sup, super_head(prefix));
+        text_file_append(sup, "DATA    \"" + file + "\"\n");
+        return;
+    }
+    // Step back over the closing line.
+    const auto size = fs::file_size(file, ec);
+    if (!ec && size >= 6) {
+        std::ifstream in(file, std::ios::binary);
+        const std::size_t tail_len = size >= 7 ? 7 : 6;
+        in.seekg(static_cast<std::streamoff>(size - tail_len));
+        std::string tail(tail_len, '\0');
+        in.read(tail.data(), static_cast<std::streamsize>(tail_len));
+        in.close();
+        std::size_t cut = 0;
+        if (tail.ends_with("\nENDDS\n") || tail == "ENDDS\n")
+            cut = 6;
+        else if (tail.ends_with("ENDDS\r\n"))
+            cut = 7;
+        if (cut > 0) fs::resize_file(file, size - cut, ec);
+        if (ec) diag_error("Could not write file: ", file, "  " + ec.message());
+    }
+    text_file_append(file, block);
+}
+
+std::string ts_line(const dat_write_env& env) {
+    return "TS 0 " + format_f(env.timehrs, 12, 4) + "\n";
+}
+
+}  // namespace
+
+int dat_cell_count(const grid_geom& g, bool debug_mode) {
+    return debug_mode ? g.ncells_total : g.ncells;
+}
+
+std::string dat_file_name(std::string_view prefix, std::string_view word) {
+    return std::string(text_trimmed(prefix)) + "_" + std::string(text_trimmed(word)) + ".dat";
+}
+
+void create_super_file(std::string_view prefix) {
+    text_file_replace(super_file_name(prefix), super_head(prefix));
+}
+
+void write_xy_file(std::string_view prefix, std::string_view name, const grid_geom& g, int n) {
+    const turn t(g.grid_angle);
+    std::string s;
+    s.reserve(static_cast<std::size_t>(n) * 34 + 128);
+    s += "SCAT2D\nBEGSET\n";
+    s += "NAME  \"" + std::string(text_trimmed(name)) + "\"\n";
+    s += "ID " + format_i(scat_object_id, 5) + "\n";
+    s += "DELEV 0.0\n";
+    s += "IXY " + format_i(n, 6) + "\n";
+    for (int i = n; i >= 1; --i) {
+        // World coordinates: the local centre turned by the grid angle, plus the origin.
+        const double X = g.grid_origin[0] + static_cast<double>(g.x(i) * t.c - g.y(i) * t.s);
+        const double Y = g.grid_origin[1] + static_cast<double>(g.x(i) * t.s + g.y(i) * t.c);
+        s += format_i(i, 8) + " " + format_f(X, 12, 5) + " " + format_f(Y, 12, 5) + "\n";
+    }
+    s += "ENDSET\n";
+    text_file_replace(xy_file_name(prefix), s);
+}
+
+void write_dat_scalar(std::string_view prefix, std::string_view dataset, std::string_view word,
+                      const vec1<float>& values, const dat_write_env& env) {
+    std::string block = ts_line(env);
+    block.reserve(static_cast<std::size_t>(env.n) * 13 + 32);
+    for (int i = 1; i <= env.n; ++i) {
+        const float v = values(i);
+        block += std::isnan(v) ? nodata_field : sci(v);
+        block += '\n';
+    }
+    block += "ENDDS\n";
+    write_step(prefix, dataset, word, false, env, block);
+}
+
+void write_dat_vector(std::string_view prefix, std::string_view dataset, std::string_view word,
+                      const vec1<float>& values_x, const vec1<float>& values_y, const dat_write_env& env) {
+    const turn t(env.grid_angle);
+    std::string block = ts_line(env);
+    block.reserve(static_cast<std::size_t>(env.n) * 26 + 32);
+    for (int i = 1; i <= env.n; ++i) {
+        const float u = values_x(i), v = values_y(i);
+        if (std::isnan(u)) {
+            block += nodata_field + nodata_field;
+        } else {
+            // Components turned from grid axes to world axes.
+            block += sci(u * t.c - v * t.s) + " " + sci(u * t.s + v * t.c);
+        }
+        block += '\n';
+    }
+    block += "ENDDS\n";
+    write_step(prefix, dataset, word, true, env, block);
+}
+
+}  // namespace qel

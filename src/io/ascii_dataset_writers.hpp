@@ -1,0 +1,57 @@
+#pragma once
+// ASCII dataset output beside the model-data files: the super file
+// (prefix + "_sol.sup") that lists the dataset files, the scatter point
+// file (prefix + ".xy") with the world coordinates of the cell centres, and
+// one dataset file per field (prefix + "_" + word + ".dat") that gains one
+// time step per write:
+//
+//   DATASET / OBJTYPE "scat2d" / BEGSCL / OBJID 17255 / ND n / NC n /
+//   NAME "..." / RT_JULIAN ... / TIMEUNITS hours
+//   TS 0     0.1000
+//    1.23457E+00        (n value lines)
+//   ENDDS
+//
+// A later time step replaces the closing ENDDS with its own block and a new
+// ENDDS. The first write of a dataset (at time zero, or later on a hot
+// start, a late first output or a debug dump) creates the file with its
+// header and lists it in the super file, which is itself created when
+// missing. Failures to write end the run naming the file.
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "control/array1.hpp"
+
+namespace qel {
+
+struct grid_geom;
+
+// What the dataset writers need besides the field.
+struct dat_write_env {
+    int n = 0;                // values per dataset: ncells, or ncells_total in debug mode
+    float grid_angle = 0.0f;  // stored grid angle (degrees)
+    double reftime = 0.0;     // RT_JULIAN
+    float timehrs = 0.0f;     // simulation time (h)
+};
+
+// The number of cells the ASCII output covers: with debug mode the ghost cells too.
+int dat_cell_count(const grid_geom& g, bool debug_mode);
+
+// Name of the dataset file: trimmed prefix, "_", trimmed word, ".dat".
+std::string dat_file_name(std::string_view prefix, std::string_view word);
+
+// Starts the super file (replacing an earlier one): "SUPER" and the SCAT2D line.
+void create_super_file(std::string_view prefix);
+
+// Writes the point file of cells n down to 1 with their world coordinates.
+void write_xy_file(std::string_view prefix, std::string_view name, const grid_geom& g, int n);
+
+// One time step of a scalar field (values of cells 1..n).
+void write_dat_scalar(std::string_view prefix, std::string_view dataset, std::string_view word,
+                      const vec1<float>& values, const dat_write_env& env);
+
+// One time step of a vector field given in the grid's axes; written in world axes.
+void write_dat_vector(std::string_view prefix, std::string_view dataset, std::string_view word,
+                      const vec1<float>& values_x, const vec1<float>& values_y, const dat_write_env& env);
+
+}  // namespace qel

@@ -1,0 +1,166 @@
+#include "io/kolf_writers.hpp"
+
+#include <array>
+#include <string>
+
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "grid/grid_maps.hpp"
+#include "kolf/kolf_datasets.hpp"
+#include "kolf/kolf_model.hpp"
+#include "numerics/node_transfer.hpp"
+
+namespace qel {
+
+namespace {
+
+// The file and group of one write, closed on every way out (also when a
+// failure ends the run), so that no handle outlives the call.
+class open_dataset {
+public:
+    open_dataset(std::string file, std::string path) : file_(std::move(file)), path_(std::move(path)) {}
+    open_dataset(const open_dataset&) = delete;
+    open_dataset& operator=(const open_dataset&) = delete;
+    ~open_dataset() {
+        int st = 0;
+        if (props_ >= 0) ko_close_group(props_, st);
+        if (group_ >= 0) ko_close_group(group_, st);
+        if (fid_ >= 0) ko_close_file(fid_, st);
+    }
+
+    [[noreturn]] void fail(std::string_view what, int status) {
+        diag_error(std::string(what), path_, "  File: " + file_, "  Status: " + std::to_string(status));
+    }
+    void check(int status, std::string_view what) {
+        if (status < 0) fail(what, status);
+    }
+
+    // Opens the file, or creates it when no file of that name exists.
+    void open_file(bool vector) {
+        int st = 0;
+        ko_open_or_create_file(file_, fid_, st);
+        if (st < 0) {
+            fid_ = -1;
+            fail(vector ? "Could not create vector dataset: " : "Could not create scalar dataset: ", st);
+        }
+    }
+
+    // Opens the dataset group; creates and labels it when it does not exist.
+    void open_group(bool vector, std::string_view units, int compression, double reftime) {
+        int st = 0;
+        hid_t g = -1;
+        ko_open_group(fid_, path_, g, st);
+        if (st >= 0) {
+            group_ = g;
+            return;
+        }
+        if (vector)
+            ko_create_vector_dataset(fid_, path_, units, "Hours", compression, g, st);
+        else
+            ko_create_scalar_dataset(fid_, path_, units, "Hours", compression, g, st);
+        if (st <= 0)
+            fail(vector ? "Could not create vector dataset: " : "Could not create scalar dataset: ", st);
+        group_ = g;
+
+        const char* label = "Could not label dataset: ";
+        ko_write_reftime(group_, reftime, st);
+        check(st, label);
+        hid_t pg = -1;
+        ko_create_property_group(group_, pg, st);
+        check(st, label);
+        props_ = pg;
+        const std::array<float, 1> null_value{kolf_null_value};
+        ko_write_property_float(props_, "nullvalue", 1, null_value, -1, st);
+        check(st, label);
+        ko_close_group(props_, st);
+        props_ = -1;
+        check(st, label);
+        if (vector) {
+            ko_write_local_coords(group_, st);
+            check(st, label);
+            ko_write_dset_loc_ij(group_, 0, 0, st);
+        } else {
+            ko_write_dset_location(group_, 0, st);
+        }
+        check(st, label);
+    }
+
+    hid_t group() const { return group_; }
+
+    // Closes group and file, so that the write is complete on disk.
+    void close() {
+        int st = 0;
+        const hid_t g = group_, f = fid_;
+        group_ = -1;
+        fid_ = -1;
+        ko_close_group(g, st);
+        if (st < 0) {
+            ko_close_file(f, st);
+            fail("Could not close dataset: ", st);
+        }
+        ko_close_file(f, st);
+        if (st < 0) fail("Could not close model-data file of dataset: ", st);
+    }
+
+private:
+    std::string file_, path_;
+    hid_t fid_ = -1, group_ = -1, props_ = -1;
+};
+
+}  // namespace
+
+std::string kolf_dataset_path(std::string_view prefix, std::string_view name) {
+    std::string path = std::string(text_trimmed(prefix)) + std::string(text_trimmed(name));
+    if (path.size() > kolf_path_length) path.resize(kolf_path_length);
+    return path;
+}
+
+void write_kolf_scalar(const kolf_write_env& env, std::string_view file, std::string_view prefix,
+                       std::string_view name, const vec1<float>& values, std::string_view units, float time,
+                       int all_cells) {
+    const grid_geom& g = env.grid;
+    vec1<float> buf;
+    if (g.ncells_poly > 0) {
+        if (env.nodewt == nullptr) diag_error("Node weights missing for dataset: ", std::string(name));
+        buf.assign(static_cast<std::size_t>(g.nnodes), kolf_null_value);
+        interp_cell2node(g, *env.nodewt, env.iwet, values, buf, all_cells);
+    } else if (all_cells == 1) {
+        act2full_scal(g, values, buf);
+    } else {
+        act2full_scal(g, values, buf, all_cells, env.iwet);
+    }
+    open_dataset ds(std::string(text_trimmed(file)), kolf_dataset_path(prefix, name));
+    ds.open_file(false);
+    ds.open_group(false, text_trimmed(units), env.compression, env.reftime);
+    // Appended through the library directly, so that a failure is reported
+    // here with the dataset and the file named.
+    const int n = static_cast<int>(buf.size());
+    ds.check(koWriteScalarTimestep(ds.group(), static_cast<double>(time), n, buf.data()),
+             "Could not write time step of dataset: ");
+    ds.close();
+}
+
+void write_kolf_vector(const kolf_write_env& env, std::string_view file, std::string_view prefix,
+                       std::string_view name, const vec1<float>& values_x, const vec1<float>& values_y,
+                       std::string_view units, float time, int all_cells) {
+    const grid_geom& g = env.grid;
+    mat1<float> buf;
+    if (g.ncells_poly > 0) {
+        if (env.nodewt == nullptr) diag_error("Node weights missing for dataset: ", std::string(name));
+        buf.resize(2, static_cast<std::size_t>(g.nnodes), kolf_null_value);
+        interp_cell2node_vec(g, *env.nodewt, env.iwet, values_x, values_y, buf, all_cells);
+    } else if (all_cells == 1) {
+        act2full_vec(g, values_x, values_y, buf);
+    } else {
+        act2full_vec(g, values_x, values_y, buf, all_cells, env.iwet);
+    }
+    open_dataset ds(std::string(text_trimmed(file)), kolf_dataset_path(prefix, name));
+    ds.open_file(true);
+    ds.open_group(true, text_trimmed(units), env.compression, env.reftime);
+    const int n = static_cast<int>(buf.size() / 2);
+    ds.check(koWriteVectorTimestep(ds.group(), static_cast<double>(time), n, 2, buf.data()),
+             "Could not write time step of dataset: ");
+    ds.close();
+}
+
+}  // namespace qel

@@ -1,0 +1,191 @@
+#include "io/output_points.hpp"
+
+#include <iostream>
+
+#include "control/card_readers.hpp"
+#include "control/free_reader.hpp"
+#include "control/line_reader.hpp"
+#include "control/text_utils.hpp"
+
+namespace qel {
+
+namespace {
+
+struct obs_kind_def {
+    const char* name;
+    std::vector<const char*> vars;
+};
+
+const std::array<obs_kind_def, n_obs_kinds> obs_kinds = {{
+    {"Time_Series", {"u", "v", "eta", "velpro"}},
+    {"Flow_Rate", {"Qx", "Qy"}},
+    {"Transport", {"Csus", "qtx", "qty", "sal", "Csuspro"}},
+    {"Bed_Composition", {"bed"}},
+}};
+
+struct savept_var_def {
+    const char* name;
+    const char* units;
+    int ncomp;
+};
+
+struct savept_group_def {
+    const char* name;
+    std::vector<savept_var_def> vars;
+    std::vector<const char*> keywords;
+};
+
+const std::array<savept_group_def, n_savept_groups> savept_defs = {{
+    {"HYDRO",
+     {{"eta", "m", 1}, {"uv", "m/sec", 2}, {"flux", "m^2/sec", 2}, {"totdep", "m", 1}},
+     {"HYDRO", "FLOW"}},
+    {"SEDIMENT",
+     {{"susp_conc", "kg/m^3", 1},
+      {"trans", "kg/m/sec", 2},
+      {"susp_epsv", "m^2/sec", 1},
+      {"susp_beta", "-", 1}},
+     {"SEDIMENT", "SED"}},
+    {"SALINITY", {{"salt", "ppt", 1}}, {"SALINITY", "SAL", "SALT"}},
+    {"WAVES",
+     {{"height", "m", 1}, {"period", "sec", 1}, {"hgt-vec", "m", 2}, {"diss", "N/m/s", 1}},
+     {"WAVE", "WAVES"}},
+    {"Morhology", {{"depth", "m", 1}, {"morph", "m", 1}}, {"MORPH", "MORPHOLOGY"}},
+}};
+
+std::string cut(std::string s, std::size_t width) {
+    if (s.size() > width) s.resize(width);
+    return s;
+}
+
+}  // namespace
+
+void savept_defaults(std::array<savept_group, n_savept_groups>& groups) {
+    for (std::size_t a = 0; a < groups.size(); ++a) {
+        savept_group& g = groups[a];
+        g = savept_group{};
+        g.name = savept_defs[a].name;
+        for (const savept_var_def& v : savept_defs[a].vars) {
+            g.var_names.emplace_back(v.name);
+            g.var_units.emplace_back(v.units);
+            g.var_ncomp.push_back(v.ncomp);
+        }
+        g.nvars = static_cast<int>(g.var_names.size());
+        g.var_files.assign(g.var_names.size(), std::string());
+    }
+}
+
+void read_obs_cell_list(line_reader& cards, int kind, std::array<obs_group, n_obs_kinds>& obs,
+                        bool& obs_cells_on) {
+    obs_group& o = obs[static_cast<std::size_t>(kind - 1)];
+    const obs_kind_def& def = obs_kinds[static_cast<std::size_t>(kind - 1)];
+    o.name = def.name;
+    o.on = true;
+    o.var_names.assign(def.vars.begin(), def.vars.end());
+    o.nvars = static_cast<int>(o.var_names.size());
+
+    // A repeated begin card starts the kind's list afresh.
+    std::vector<int> ids;
+    std::string line;
+    while (static_cast<int>(ids.size()) < max_obs_cells && cards.next(line)) {
+        if (text_len_trim(line) == 0) continue;
+        free_reader r(line);
+        int id = 0;
+        if (r.read(id) != read_status::ok || r.values_read() != 1) break;  // normally the end card
+        if (id == 0) {
+            cards.backspace();
+            break;
+        }
+        ids.push_back(id);
+    }
+    o.ncells = static_cast<int>(ids.size());
+    o.cells = std::move(ids);
+    if (o.ncells >= 1) obs_cells_on = true;
+}
+
+void add_save_point(std::array<savept_group, n_savept_groups>& groups, std::string_view name, int cell,
+                    float x, float y, std::array<std::string, 5>& keywords, bool& save_points_on) {
+    const std::string quoted = cut("\"" + std::string(text_trimmed(name)) + "\"", savept_name_width);
+    for (std::string& kw : keywords) {
+        if (text_len_trim(kw) == 0) continue;
+        const std::string_view word = text_trimmed(kw);
+        for (std::size_t a = 0; a < groups.size(); ++a) {
+            bool match = false;
+            for (const char* k : savept_defs[a].keywords) match = match || word == k;
+            if (!match) continue;
+            savept_group& g = groups[a];
+            ++g.npoints;
+            g.point_names.push_back(quoted);
+            g.point_cells.push_back(cell);
+            g.point_x.push_back(x);
+            g.point_y.push_back(y);
+            g.on = true;
+            save_points_on = true;
+            kw.clear();
+            break;
+        }
+    }
+}
+
+void save_point_card(line_reader& cards, std::array<savept_group, n_savept_groups>& groups,
+                     bool& save_points_on) {
+    std::string text = reread_card_line(cards);
+    if (text.size() > 120) text.resize(120);
+    free_reader r(text);
+    std::string card, name;
+    int cell = 0;
+    float x = 0.0f, y = 0.0f;
+    std::array<std::string, 5> kw;
+    r.read(card, name, cell, x, y);
+    for (std::string& k : kw) {
+        if (r.status() != read_status::ok) break;
+        std::string word;
+        if (r.read(word) == read_status::ok) k = cut(word, savept_name_width);
+    }
+    add_save_point(groups, cut(name, savept_name_width), cell, x, y, kw, save_points_on);
+}
+
+void save_point_block(line_reader& cards, std::array<savept_group, n_savept_groups>& groups,
+                      bool& save_points_on) {
+    std::array<std::string, 5> kw;
+    std::string name;
+    int cell = 0;
+    float x = 0.0f, y = 0.0f;
+    std::string line;
+    for (int counted = 0; counted < 10;) {
+        if (!cards.next(line)) break;
+        if (text_len_trim(line) == 0) continue;
+        ++counted;
+        free_reader r(line);
+        std::string item;
+        r.read(item);
+        item = cut(item, savept_name_width);
+        if (item.starts_with('!') || item.starts_with('#')) continue;
+        if (item == "NAME" || item == "LABEL") {
+            std::string v;
+            if (r.read(v) == read_status::ok) name = cut(v, 34);
+        } else if (item == "CELL") {
+            r.read(cell);
+        } else if (item == "COORDINATES") {
+            r.read(x, y);
+        } else if (item == "GROUPS") {
+            std::string v;
+            if (r.read(v) != read_status::ok) continue;
+            free_reader words(cut(v, 100));
+            for (std::string& k : kw) {
+                std::string w;
+                if (words.read(w) != read_status::ok) break;
+                k = cut(w, savept_name_width);
+            }
+        } else if (item == "SAVE_POINT_END" || item == "SAVEPOINT_END" || item == "END") {
+            break;
+        } else {
+            std::string padded = item;
+            padded.resize(savept_name_width, ' ');
+            std::cout << " WARNING: Card " << padded << " not found in save point block\n"
+                      << "   Check input QEL Card File. Skipping card.\n";
+        }
+    }
+    add_save_point(groups, name, cell, x, y, kw, save_points_on);
+}
+
+}  // namespace qel

@@ -1,0 +1,174 @@
+// The output set-up: turns the card settings into group files and times and
+// the final values of the dataset switches.
+#include <filesystem>
+#include <system_error>
+
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "grid/grid_geom.hpp"
+#include "io/ascii_dataset_writers.hpp"
+#include "io/kolf_writers.hpp"
+#include "io/output_cards.hpp"
+#include "kolf/kolf_model.hpp"
+
+namespace qel {
+
+namespace {
+
+void clear_list(output_ctl& oc, int g) {
+    oc.group(g).list_index = 0;
+}
+
+void take_group(output_ctl& oc, int to, int from) {
+    out_group& t = oc.group(to);
+    const out_group& f = oc.group(from);
+    t.list_index = f.list_index;
+    t.ntimes = f.ntimes;
+    t.times = f.times;
+    t.file = f.file;
+    t.active = t.ntimes >= 1;
+    t.next_time = f.next_time;
+}
+
+}  // namespace
+
+double output_reftime(const std::array<int, 6>& d) {
+    double julian = 0.0;
+    int status = 0;
+    ko_calendar_to_julian(1, d[0], d[1], d[2], d[3], d[4], d[5], julian, status);
+    return status < 0 ? 0.0 : julian;
+}
+
+void init_output_files(output_ctl& oc, const output_setup_env& env) {
+    if (text_len_trim(oc.output_path) == 0) oc.output_path = env.flow_path;
+    const std::string out_prefix =
+        std::string(text_trimmed(oc.output_path)) + std::string(text_trimmed(env.flow_name));
+    oc.tecplot_snap_file = out_prefix + "_tecplot.dat";
+    oc.tecplot_hist_file = out_prefix + "_tecplot.his";
+    oc.diag_kolf_file = out_prefix + "_diag.h5";
+    oc.out_reftime = env.reftime;
+
+    // (1) file names, keys, no times yet
+    const bool one_file = env.input_version < 3.8f;
+    for (int g = 1; g <= n_out_groups; ++g) {
+        out_group& grp = oc.group(g);
+        grp.key = out_group_keys[static_cast<std::size_t>(g - 1)];
+        grp.file = out_prefix + (one_file ? "_sol.h5" : out_group_suffixes[static_cast<std::size_t>(g - 1)]);
+        grp.active = false;
+        grp.next_time = 1;
+        grp.ntimes = 0;
+        grp.times.clear();
+    }
+    // (2) predictor-corrector datasets
+    if (!env.pred_corr)
+        oc.pred_water_depth_output = oc.predicted_water_level_output = oc.pred_cur_vel_output = false;
+    // (3) modules that are off
+    if (!env.sed_on) {
+        for (int g : {og_sed, og_morph, og_bedcomp, og_sedfrac}) clear_list(oc, g);
+        if (!env.sal_on) clear_list(oc, og_trans);
+    }
+    if (env.nsed <= 1) {
+        clear_list(oc, og_bedcomp);
+        clear_list(oc, og_sedfrac);
+    }
+    if (!env.sal_on) clear_list(oc, og_salt);
+    if (oc.group(og_bedcomp).list_index == 0 && env.sed_on && env.nsed > 1)
+        oc.group(og_bedcomp).list_index = oc.group(og_morph).list_index;
+    // (4) waves and roller
+    if (!env.waves) {
+        clear_list(oc, og_wave);
+        clear_list(oc, og_waveadv);
+        for (bool output_ctl::*sw :
+             {&output_ctl::output_wave_details, &output_ctl::wave_diss_output, &output_ctl::wave_rad_output,
+              &output_ctl::wave_frac_break_output, &output_ctl::wave_dissip_coef_output,
+              &output_ctl::wave_bot_orb_vel_output, &output_ctl::wave_length_output,
+              &output_ctl::wave_velocity_output, &output_ctl::wave_velocity_magnitude_output,
+              &output_ctl::roller_energy_output, &output_ctl::roller_stress_output})
+            oc.*sw = false;
+    } else if (oc.output_wave_details) {
+        for (bool output_ctl::*sw : {&output_ctl::wave_diss_output, &output_ctl::wave_break_index_output,
+                                     &output_ctl::wave_rad_output, &output_ctl::wave_frac_break_output,
+                                     &output_ctl::wave_bot_orb_vel_output, &output_ctl::wave_length_output,
+                                     &output_ctl::roller_energy_output, &output_ctl::roller_stress_output})
+            oc.*sw = true;
+    }
+    if (!env.roller_on)
+        oc.roller_energy_output = oc.roller_stress_output = oc.roller_dissipation_output = false;
+    if (!env.wave_flux) oc.wave_velocity_output = oc.wave_velocity_magnitude_output = false;
+    // (5) wind and pressure
+    if (!env.wind_on) {
+        clear_list(oc, og_met);
+        oc.wind_mag_output = oc.wind_stress_output = oc.wind_stress_mag_output = false;
+    }
+    if (!env.pres_on) oc.atm_press_output = oc.atm_press_grad_output = false;
+    // (6) residuals of the implicit scheme in debug mode
+    oc.pressure_residuals_output = oc.velocity_residuals_output = env.implicit && env.debug_mode;
+
+    // (8) times of every group with a list
+    for (int g = 1; g <= n_out_groups; ++g) {
+        out_group& grp = oc.group(g);
+        if (grp.list_index < 1 || grp.list_index > n_time_lists) continue;
+        const out_time_list& tl = oc.time_lists[static_cast<std::size_t>(grp.list_index - 1)];
+        grp.ntimes = tl.ntimes;
+        grp.times = tl.times;
+        grp.active = grp.ntimes >= 1;
+        grp.next_time = 1;
+        while (grp.next_time <= grp.ntimes && grp.times[static_cast<std::size_t>(grp.next_time - 1)] <
+                                                  static_cast<double>(env.time_start_hrs) - 0.0001)
+            ++grp.next_time;
+        if (path_folder(grp.file).empty()) grp.file = env.flow_path + grp.file;
+    }
+    // (7) friction datasets take the velocity group's times
+    const bool fric_sw = oc.mean_bed_shear_stress_output || oc.normalized_bed_roughness_output ||
+                         oc.normalized_apparent_roughness_output;
+    if (fric_sw && oc.group(og_fric).list_index == 0) take_group(oc, og_fric, og_vel);
+    if (oc.group(og_fric).list_index != 0) {
+        oc.roughness_height_output = oc.ripple_roughness_height_output =
+            oc.megaripple_roughness_height_output = oc.dune_roughness_height_output =
+                oc.grain_roughness_height_output = oc.transport_roughness_height_output =
+                    oc.mannings_coef_output = true;
+    }
+    // (9) the transport group serves sediment and salinity
+    if (oc.group(og_trans).list_index != 0) {
+        if (env.sed_on && oc.group(og_sed).list_index == 0) take_group(oc, og_sed, og_trans);
+        if (env.sal_on && oc.group(og_salt).list_index == 0) take_group(oc, og_salt, og_trans);
+    }
+    if (oc.group(og_waveadv).list_index == 0 && oc.output_wave_details && env.waves)
+        take_group(oc, og_waveadv, og_wave);
+    // (10) wave mass flux
+    if (!env.wave_flux)
+        oc.total_vel_output = oc.total_vel_mag_output = oc.wave_velocity_output =
+            oc.wave_velocity_magnitude_output = false;
+    if (!oc.total_vel_output) oc.total_vel_mag_output = false;
+
+    // Old output files of the groups that will be written go before the first write.
+    if (env.cold_start) {
+        for (int g = 1; g <= n_out_groups; ++g) {
+            if (!oc.group(g).active) continue;
+            std::error_code ec;
+            std::filesystem::remove(oc.group(g).file, ec);
+        }
+    }
+
+    const std::string card_prefix = env.flow_path + std::string(text_trimmed(env.flow_name));
+    if (env.grid != nullptr) {
+        const grid_geom& grid = *env.grid;
+        const int n = dat_cell_count(grid, env.debug_mode);
+        if (oc.super_on) {
+            create_super_file(card_prefix);
+            write_xy_file(card_prefix, env.flow_name, grid, n);
+        }
+        if (oc.cell_area_output) {
+            if (oc.super_on) {
+                const dat_write_env de{n, grid.grid_angle, oc.out_reftime, env.time_start_hrs};
+                write_dat_scalar(card_prefix, "area", "area", grid.areap, de);
+            }
+            static const vec1<int> no_wet_flags;
+            const kolf_write_env ke{grid, no_wet_flags, env.nodewt, oc.kolf_compression, oc.out_reftime};
+            write_kolf_scalar(ke, out_prefix + "_sol.h5", oc.sim_label + "/", "Cell_Area", grid.areap, "m^2",
+                              env.time_start_hrs, 1);
+        }
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,128 @@
+#include "io/tecplot_writers.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "io/text_output.hpp"
+
+namespace qel {
+
+namespace {
+
+// Below this many values a block is formatted by one thread.
+constexpr int parallel_block_min = 20000;
+
+// The values of cells lo..hi (lines of tecplot_values_per_line values, the
+// last line of the block shorter).
+template <class T>
+void block_lines(std::string& out, const vec1<T>& field, int lo, int hi, int n) {
+    const auto have = static_cast<int>(field.size());
+    for (int i = lo; i <= hi; ++i) {
+        // Cells past the end of a field kept for active cells only: -999.
+        out += i <= have ? free_field(field(i)) : free_field(-999.0f);
+        if (static_cast<std::size_t>(i) % tecplot_values_per_line == 0 || i == n) out += '\n';
+    }
+}
+
+template <class T>
+void block(std::string& s, const vec1<T>* field, int n, const char* name) {
+    if (field == nullptr) diag_error("Tecplot output: field missing: ", name);
+    if (n < parallel_block_min) {
+        block_lines(s, *field, 1, n, n);
+        return;
+    }
+    // Whole lines per chunk, formatted in parallel and joined in order.
+    const int per_line = static_cast<int>(tecplot_values_per_line);
+    const int nlines = (n + per_line - 1) / per_line;
+    const int nchunks = 64;
+    std::vector<std::string> parts(static_cast<std::size_t>(nchunks));
+#pragma omp parallel for schedule(static)
+    for (int c = 0; c < nchunks; ++c) {
+        const int l0 = static_cast<int>(static_cast<long long>(nlines) * c / nchunks);
+        const int l1 = static_cast<int>(static_cast<long long>(nlines) * (c + 1) / nchunks);
+        if (l1 > l0)
+            block_lines(parts[static_cast<std::size_t>(c)], *field, l0 * per_line + 1,
+                        std::min(n, l1 * per_line), n);
+    }
+    for (const std::string& p : parts) s += p;
+}
+
+}  // namespace
+
+std::string tecplot_zone_text(const tecplot_fields& f, bool history) {
+    std::string s;
+    s += " title= \"QEL2D Results\"\n";
+    s += " variables = \"x\",\"y\",\"u\",\"v\",\n";
+    s += " \"uv\",\"h\",\"zs\",\"zb\",\"taub\",\"vis\",\"iwet\"\n";
+    if (f.sed_on) s += " ,\"sed\"\n";
+    if (f.sal_on) s += " ,\"sal\"\n";
+    if (f.waves_on)
+        s += history
+                 ? " ,\"wavestrx\",\"wavestry\",  \"waveh\",\"wavet\",\"waveob\",\"wavangle\",\"wavediss\"\n"
+                 : " ,\"wavestrx\",\"wavestry\", \"waveh\",\"wavet\",\"waveob\",\"waveangle\",\"wavediss\"\n";
+    if (f.wind_on) s += " ,\"tauwindx\",\"tauwindy\"\n";
+    if (f.pres_on) s += " ,\"pressatm\"\n";
+    if (history)
+        s += free_line("zone t=\"", f.timesecs / 3600.0f, "\",    f=block,") + "\n";
+    else
+        s += " zone f=block,\n";
+    s += free_line("i =", f.n) + "\n";
+
+    const int n = f.n;
+    block(s, f.x, n, "x");
+    block(s, f.y, n, "y");
+    block(s, f.u, n, "u");
+    block(s, f.v, n, "v");
+    block(s, f.uv, n, "uv");
+    block(s, f.h, n, "h");
+    {
+        // zs = p/g
+        if (f.p == nullptr) diag_error("Tecplot output: field missing: ", "zs");
+        vec1<float> zs(f.p->size());
+        for (std::size_t i = 1; i <= f.p->size(); ++i)
+            zs(static_cast<std::ptrdiff_t>(i)) = (*f.p)(static_cast<std::ptrdiff_t>(i)) * 0.101936795f;
+        block(s, &zs, n, "zs");
+    }
+    block(s, f.zb, n, "zb");
+    block(s, f.taub, n, "taub");
+    block(s, f.vis, n, "vis");
+    block(s, f.iwet, n, "iwet");
+    if (f.sed_on) block(s, f.sed, n, "sed");
+    if (f.sal_on) block(s, f.sal, n, "sal");
+    if (f.waves_on) {
+        block(s, f.wavestrx, n, "wavestrx");
+        block(s, f.wavestry, n, "wavestry");
+        block(s, f.whgt, n, "waveh");
+        block(s, f.wper, n, "wavet");
+        block(s, f.worb, n, "waveob");
+        block(s, f.wang, n, "waveangle");
+        block(s, f.wdiss, n, "wavediss");
+    }
+    if (f.wind_on) {
+        block(s, f.tauwindx, n, "tauwindx");
+        block(s, f.tauwindy, n, "tauwindy");
+    }
+    if (f.pres_on) block(s, f.pressatm, n, "pressatm");
+    return s;
+}
+
+void write_tecplot_snap(const std::string& file, const tecplot_fields& f) {
+    text_file_replace(file, tecplot_zone_text(f, false));
+}
+
+std::ofstream open_tecplot_history(const std::string& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) diag_error("Could not write file: ", file);
+    return out;
+}
+
+void write_tecplot_zone(std::ofstream& hist, const std::string& file, const tecplot_fields& f) {
+    const std::string text = tecplot_zone_text(f, true);
+    hist.write(text.data(), static_cast<std::streamsize>(text.size()));
+    hist.flush();
+    if (!hist) diag_error("Could not write file: ", file);
+}
+
+}  // namespace qel

@@ -1,0 +1,42 @@
+#include "io/text_output.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "control/messages.hpp"
+
+namespace qel {
+
+void text_file_replace(const std::string& file, std::string_view text) {
+    namespace fs = std::filesystem;
+    const fs::path target(file);
+    fs::path tmp = target;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        if (out) out.flush();
+        if (!out) {
+            std::error_code ignored;
+            fs::remove(tmp, ignored);
+            diag_error("Could not write file: ", file);
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        diag_error("Could not write file: ", file, "  " + ec.message());
+    }
+}
+
+void text_file_append(const std::string& file, std::string_view text) {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (out) out.flush();
+    if (!out) diag_error("Could not write file: ", file);
+}
+
+}  // namespace qel

@@ -1,0 +1,149 @@
+// The output set-up and the "Global Output" block of the settings summary.
+#include "io/output_summary.hpp"
+
+#include "output_fixture.hpp"
+
+namespace qel::outtest {
+namespace {
+
+class OutputSetup : public OutputTest {
+protected:
+    void SetUp() override {
+        OutputTest::SetUp();
+        env_.flow_path = dir_.string() + "/";
+        env_.flow_name = "run1";
+        env_.input_version = 4.0f;
+    }
+    output_setup_env env_;
+};
+
+TEST_F(OutputSetup, GroupFilesTimesAndNextTime) {
+    cards(
+        "TIME_LIST_1 1 0 24 6\nTIME_SERIES_2 2 1.0 2.0\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 2\n"
+        "EDDY_OUT_TIMES_LIST 1\n");
+    env_.time_start_hrs = 6.0f;
+    init_output_files(oc_, env_);
+    const out_group& w = oc_.group(og_wse);
+    EXPECT_EQ(w.key, "WSE");
+    EXPECT_EQ(w.file, env_.flow_path + "run1_wse.h5");
+    EXPECT_TRUE(w.active);
+    EXPECT_EQ(w.ntimes, 5);
+    EXPECT_EQ(w.next_time, 2);                  // 6 h: the first time not before the start
+    EXPECT_EQ(oc_.group(og_vel).next_time, 3);  // both times lie before the start
+    EXPECT_EQ(oc_.group(og_eddy).file, env_.flow_path + "run1_visc.h5");
+    EXPECT_FALSE(oc_.group(og_morph).active);
+    EXPECT_EQ(oc_.tecplot_snap_file, env_.flow_path + "run1_tecplot.dat");
+    EXPECT_EQ(oc_.diag_kolf_file, env_.flow_path + "run1_diag.h5");
+
+    // An old card file (version below 3.8) writes every group into one file.
+    env_.input_version = 3.7f;
+    init_output_files(oc_, env_);
+    for (const out_group& g : oc_.groups) EXPECT_EQ(g.file, env_.flow_path + "run1_sol.h5");
+}
+
+TEST_F(OutputSetup, ModulesThatAreOffClearTheirGroupsAndSwitches) {
+    cards(
+        "TIME_SERIES_1 1 0\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\nTRANS_OUT_TIMES_LIST 1\n"
+        "WAVE_OUT_TIMES_LIST 1\nOUTPUT_WAVE_DETAILS ON\nWIND_STRESS_OUTPUT ON\nTOTAL_VEL_OUTPUT ON\n"
+        "TOTAL_VEL_MAG_OUTPUT ON\nPRED_CUR_VEL_OUTPUT ON\nMEAN_BED_SHEAR_STRESS_OUTPUT "
+        "ON\nVEL_OUT_TIMES_LIST 1\n");
+    init_output_files(oc_, env_);  // nothing but the flow
+    for (int g : {og_sed, og_trans, og_wave, og_waveadv}) EXPECT_FALSE(oc_.group(g).active) << g;
+    EXPECT_FALSE(oc_.output_wave_details);
+    EXPECT_FALSE(oc_.wind_stress_output);
+    EXPECT_FALSE(oc_.total_vel_output || oc_.total_vel_mag_output || oc_.pred_cur_vel_output);
+    EXPECT_FALSE(oc_.pressure_residuals_output);
+    // The friction group takes the velocity group's times and file.
+    EXPECT_TRUE(oc_.group(og_fric).active);
+    EXPECT_EQ(oc_.group(og_fric).file, oc_.group(og_vel).file);
+    EXPECT_TRUE(oc_.roughness_height_output && oc_.mannings_coef_output);
+}
+
+TEST_F(OutputSetup, TransportGroupServesSalinityAndWaveDetailsSwitchOn) {
+    cards("TIME_SERIES_3 2 0 1\nTRANS_OUT_TIMES_LIST 3\nWAVE_OUT_TIMES_LIST 3\nOUTPUT_WAVE_DETAILS ON\n");
+    env_.sal_on = true;
+    env_.waves = true;
+    env_.roller_on = false;
+    env_.debug_mode = true;
+    init_output_files(oc_, env_);
+    EXPECT_TRUE(oc_.group(og_salt).active);
+    EXPECT_EQ(oc_.group(og_salt).file, oc_.group(og_trans).file);
+    EXPECT_FALSE(oc_.group(og_sed).active);
+    EXPECT_TRUE(oc_.wave_diss_output && oc_.wave_rad_output && oc_.wave_length_output);
+    EXPECT_FALSE(oc_.roller_energy_output);  // no roller
+    EXPECT_TRUE(oc_.group(og_waveadv).active);
+    EXPECT_TRUE(oc_.pressure_residuals_output && oc_.velocity_residuals_output);
+}
+
+TEST_F(OutputSetup, OldGroupFilesAreRemovedOnAColdStartOnly) {
+    cards("TIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1\n");
+    const std::string f = env_.flow_path + "run1_wse.h5";
+    std::ofstream(f) << "old";
+    env_.cold_start = false;
+    init_output_files(oc_, env_);
+    EXPECT_TRUE(std::filesystem::exists(f));
+    env_.cold_start = true;
+    init_output_files(oc_, env_);
+    EXPECT_FALSE(std::filesystem::exists(f));
+}
+
+using OutputSummary = OutputSetup;
+
+TEST_F(OutputSummary, BlockWithGroupsObservationCellsAndSavePoints) {
+    cards(
+        "OUTPUT_PATH out/\nSIMULATION_LABEL \"Inlet Run\"\nTIME_SERIES_1 1 0\nEDDY_OUT_TIMES_LIST 1\n"
+        "GLOBAL_TECPLOT_FILES ON\nTIME_SERIES_INCREMENT 3600\nELEV_OBS_CELLS_BEGIN\n4\nELEV_OBS_CELLS_END\n"
+        "SAVE_POINT Gauge 17 1234.5 -20 HYDRO\n");
+    init_output_files(oc_, env_);
+    const Lines l = output_summary_lines(oc_, false, true, false);
+    const Lines want{"",
+                     "Global Output",
+                     "  Output Path:                  out/",
+                     "  Simulation Label:             Inlet Run",
+                     "  Water Level File:             run1_wse.h5",
+                     "  Current Velocity File:        run1_vel.h5",
+                     "  Eddy Viscosity File:          run1_visc.h5",
+                     "  Transport File:               run1_trans.h5",
+                     "  Tecplot Snapshot File:        out/run1_tecplot.dat",
+                     "Observation Cells:              ON",
+                     "  Time series increment:      3600.00 sec",
+                     "Save Points:                    ON",
+                     "  Group:                        HYDRO",
+                     "  Number of variables:           4",
+                     "    Variable:                   eta",
+                     "      File:                     ",
+                     "      Units:                    m",
+                     "    Variable:                   uv",
+                     "      File:                     ",
+                     "      Units:                    m/sec",
+                     "    Variable:                   flux",
+                     "      File:                     ",
+                     "      Units:                    m^2/sec",
+                     "    Variable:                   totdep",
+                     "      File:                     ",
+                     "      Units:                    m",
+                     "  Number of Points:               1",
+                     "  Point ID:                    \"Gauge\"",
+                     "    Cell:                          17",
+                     "    Coordinates:                  1234.500     -20.000 m"};
+    EXPECT_EQ(l, want);
+}
+
+TEST_F(OutputSummary, OptionalLinesFollowTheirModules) {
+    oc_.output_path.clear();
+    env_.flow_path.clear();
+    init_output_files(oc_, env_);
+    Lines l = output_summary_lines(oc_, true, false, true);
+    EXPECT_EQ(l.size(), 8u);
+    EXPECT_EQ(l[2], "  Simulation Label:             Simulation");
+    EXPECT_EQ(l[5], "  Transport File:               run1_trans.h5");
+    EXPECT_EQ(l[6], "  Morphology Change File:       run1_morph.h5");
+    EXPECT_EQ(l[7], "  Diagnostic File:              run1_diag.h5");
+    // The block goes to the console and the log alike.
+    output_summary(oc_, true, false, true);
+    const Lines log = file_lines(dir_ / "QEL_DIAG.txt");
+    EXPECT_NE(std::find(log.begin(), log.end(), "  Morphology Change File:       run1_morph.h5"), log.end());
+}
+
+}  // namespace
+}  // namespace qel::outtest
