@@ -12,6 +12,7 @@
 #include "control/messages.hpp"
 #include "numerics/bin_index.hpp"
 #include "numerics/interp_areas.hpp"
+#include "numerics/interp_build_order.hpp"
 #include "numerics/interp_cart_locator.hpp"
 #include "numerics/interp_mesh_locator.hpp"
 
@@ -19,22 +20,7 @@ namespace qel {
 
 namespace {
 
-// Wave cells are built in blocks between two progress lines; a block runs on
-// all threads when it holds at least this many cells.
-constexpr long long parallel_min = 2000;
-
-// Runs fill(k, loud) for the wave cells k = k0 .. k1 - 1 of the visiting
-// order. fill returns false where a weight check failed; the first such cell
-// in the visiting order is then rebuilt loudly, which ends the run with its
-// dump, so the failure reported is the one a serial build would meet first.
-template <class Fill>
-void build_block(long long k0, long long k1, Fill&& fill) {
-    long long first_bad = k1;
-#pragma omp parallel for schedule(static) if (k1 - k0 >= parallel_min) reduction(min : first_bad)
-    for (long long k = k0; k < k1; ++k)
-        if (!fill(k, false)) first_bad = std::min(first_bad, k);
-    if (first_bad < k1) fill(first_bad, true);
-}
+constexpr long long parallel_min = 2048;
 
 // Wave cell (i, j) of the visiting order k = j + nj (i - 1) (i outer, j inner).
 void visit_cell(long long k, int nj, int& i, int& j) {
@@ -126,13 +112,9 @@ void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, c
         return true;
     };
 
-    constexpr long long every = 50000;
-    for (long long k0 = 1; k0 <= nw;) {
-        if (k0 % every == 0) out << percent_line(100.0 * static_cast<double>(k0) / static_cast<double>(nw)) << '\n';
-        const long long k1 = std::min(nw + 1, (k0 / every + 1) * every);
-        build_block(k0, k1, fill);
-        k0 = k1;
-    }
+    detail::build_in_order(nw, 50000, parallel_min, fill, [&](long long k) {
+        out << percent_line(100.0 * static_cast<double>(k) / static_cast<double>(nw)) << '\n';
+    });
     out << percent_line(100.0) << '\n';
     out.flush();
 }
@@ -205,14 +187,15 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
         out << format_f(pct, 7, 2) << format_i(counts[1], 10) << format_i(counts[2], 10) << format_i(counts[3], 10)
             << format_i(counts[4], 10) << '\n';
     };
-    constexpr long long every = 5000;
-    for (long long k0 = 1; k0 <= nw;) {
-        if (k0 % every == 0) row(100.0 * static_cast<double>(k0) / static_cast<double>(nw));
-        const long long k1 = std::min(nw + 1, (k0 / every + 1) * every);
-        build_block(k0, k1, fill);
-        for (long long k = k0; k < k1; ++k) ++counts[static_cast<int>(mark[static_cast<std::size_t>(k)])];
-        k0 = k1;
-    }
+    long long counted = 1;  // next wave cell to count, in the visiting order
+    auto count_to = [&](long long k) {
+        for (; counted < k; ++counted) ++counts[static_cast<int>(mark[static_cast<std::size_t>(counted)])];
+    };
+    detail::build_in_order(nw, 5000, parallel_min, fill, [&](long long k) {
+        count_to(k);
+        row(100.0 * static_cast<double>(k) / static_cast<double>(nw));
+    });
+    count_to(nw + 1);
     row(100.0);
     out.flush();
 

@@ -8,12 +8,13 @@
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "numerics/interp_areas.hpp"
+#include "numerics/interp_build_order.hpp"
 
 namespace qel {
 
 namespace {
 
-constexpr long long parallel_min = 2000;
+constexpr long long parallel_min = 2048;
 
 float wave_distance(float xw, float yw, float xc, float yc) {
     const float dx = xw - xc, dy = yw - yc;
@@ -171,21 +172,19 @@ void build(const wave_grid_frame& w, int ncount, int ndim, ToMap&& to_map, float
         for (int k = 1; k <= 4; ++k) set.intp_wt(k, c) = 0.0f;
     }
     const wave_locator loc{w};
-    for (int c0 = 1; c0 <= ncount;) {
-        if (c0 % every == 0)
-            out << "  Percent complete: " << format_f(100.0 * c0 / static_cast<double>(ncount), 6, 2) << '\n';
-        const int c1 = std::min(ncount + 1, (c0 / every + 1) * every);
-#pragma omp parallel for schedule(static) if (c1 - c0 >= parallel_min)
-        for (int c = c0; c < c1; ++c) {
-            int ij[2];
-            float wt[4];
-            loc.entry(xw[static_cast<std::size_t>(c)], yw[static_cast<std::size_t>(c)], D, ij, wt);
-            set.intp_ij(1, c) = ij[0];
-            set.intp_ij(2, c) = ij[1];
-            for (int k = 0; k < 4; ++k) set.intp_wt(k + 1, c) = wt[k];
-        }
-        c0 = c1;
-    }
+    auto fill = [&](long long k, bool) {
+        const int c = static_cast<int>(k);
+        int ij[2];
+        float wt[4];
+        loc.entry(xw[static_cast<std::size_t>(c)], yw[static_cast<std::size_t>(c)], D, ij, wt);
+        set.intp_ij(1, c) = ij[0];
+        set.intp_ij(2, c) = ij[1];
+        for (int q = 0; q < 4; ++q) set.intp_wt(q + 1, c) = wt[q];
+        return true;
+    };
+    detail::build_in_order(ncount, every, parallel_min, fill, [&](long long c) {
+        out << "  Percent complete: " << format_f(100.0 * static_cast<double>(c) / ncount, 6, 2) << '\n';
+    });
     if (closing) out << "  Percent complete: " << format_f(100.0, 6, 2) << '\n';
     out.flush();
 }
