@@ -34,8 +34,8 @@ int clamp_bin(double v, int n) {
 
 }  // namespace
 
-void box_bins::build(const std::vector<bin_box>& boxes) {
-    boxes_ = boxes;
+void box_bins::build(std::vector<bin_box> boxes) {
+    boxes_ = std::move(boxes);
     start_.clear();
     items_.clear();
     nbx_ = nby_ = 0;

@@ -27,7 +27,7 @@ struct bin_box {
 class box_bins {
 public:
     // boxes[k - 1] is the box of item k; items with an empty box are left out.
-    void build(const std::vector<bin_box>& boxes);
+    void build(std::vector<bin_box> boxes);
 
     // Items listed in the bin of (x, y), ascending; empty outside every box.
     std::span<const int> candidates(double x, double y) const;

@@ -37,6 +37,7 @@ float centre_distance(const grid_geom& g, int c, float xp, float yp) {
 cart_locator::cart_locator(const grid_geom& g) : g_(g) {
     const int n = g.ncells;
     std::vector<bin_box> boxes(static_cast<std::size_t>(n));
+#pragma omp parallel for schedule(static) if (n >= 20000)
     for (int c = 1; c <= n; ++c) {
         // the rectangle, widened for the 1e-5 m of the fan pre-test, the
         // 1e-3 m of a distance match and single-precision rounding
@@ -44,23 +45,26 @@ cart_locator::cart_locator(const grid_geom& g) : g_(g) {
         const double m = 2e-3 + 1e-6 * (std::fabs(g.x(c)) + std::fabs(g.y(c)) + hx + hy);
         boxes[static_cast<std::size_t>(c - 1)] = {g.x(c) - hx - m, g.x(c) + hx + m, g.y(c) - hy - m, g.y(c) + hy + m};
     }
-    cells_.build(boxes);
+    cells_.build(std::move(boxes));
 
     std::vector<bin_box> blocks(static_cast<std::size_t>(n));
+#pragma omp parallel for schedule(static) if (n >= 20000)
     for (int p = 1; p <= n; ++p) {
         if (!is_corner(g, p)) continue;
-        const int nn = g.cell2cell(1, p), e = g.cell2cell(2, p), ne = g.cell2cell(1, e);
-        if (nn < 1 || nn > n || e < 1 || e > n || ne < 1 || ne > n) continue;
+        const int nn = g.cell2cell(1, p), e = g.cell2cell(2, p);
+        if (nn < 1 || nn > n || e < 1 || e > n) continue;
+        const int ne = g.cell2cell(1, e);
+        if (ne < 1 || ne > n) continue;
         const double m = 1e-12 + 1e-7 * (std::fabs(g.x(p)) + std::fabs(g.y(p)));
         bin_box b{g.x(p) - m, g.x(e) + m, g.y(p) - m, g.y(nn) + m};
         if (!b.empty()) blocks[static_cast<std::size_t>(p - 1)] = b;
     }
-    corners_.build(blocks);
+    corners_.build(std::move(blocks));
 
     std::span<const float> xs(g.x.data(), g.x.size()), ys(g.y.data(), g.y.size());
-    std::vector<int> act, gh;
-    for (int c = 1; c <= n; ++c) act.push_back(c);
-    for (int c = n + 1; c <= g.ncells_total; ++c) gh.push_back(c);
+    std::vector<int> act(static_cast<std::size_t>(n)), gh(static_cast<std::size_t>(g.ncells_total - n));
+    for (int c = 1; c <= n; ++c) act[static_cast<std::size_t>(c - 1)] = c;
+    for (int c = n + 1; c <= g.ncells_total; ++c) gh[static_cast<std::size_t>(c - n - 1)] = c;
     if (!act.empty()) active_.build(xs, ys, act);
     if (!gh.empty()) ghost_.build(xs, ys, gh);
 }

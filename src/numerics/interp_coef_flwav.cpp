@@ -42,8 +42,10 @@ void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, c
     wave_frame_check(w, "interp_coef_tel2cart");
     const int ni = w.ni, nj = w.nj;
     const long long nw = static_cast<long long>(ni) * nj;
-    if (set.ntarget != nw || set.width < 4) set.allocate(std::max(g.nmaxcells_node, 4), static_cast<int>(nw));
-    set.clear_all();
+    if (set.ntarget != nw || set.width < 4)
+        set.allocate(std::max(g.nmaxcells_node, 4), static_cast<int>(nw));
+    else
+        set.clear_all();
 
     // Wave-cell centres in the flow grid's frame: the map position turned by
     // the grid angle g about the grid origin,
@@ -125,8 +127,10 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
     const int ni = w.ni, nj = w.nj;
     const long long nw = static_cast<long long>(ni) * nj;
     const int width = std::max(g.nmaxcells_node, 1);
-    if (set.ntarget != nw || set.width != width) set.allocate(width, static_cast<int>(nw));
-    set.clear_all();
+    if (set.ntarget != nw || set.width != width)
+        set.allocate(width, static_cast<int>(nw));
+    else
+        set.clear_all();
 
     const mesh_locator loc(g);
     const float rmatch = 0.1f * std::sqrt(g.area_min);

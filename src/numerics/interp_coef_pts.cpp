@@ -120,7 +120,7 @@ void tri_points(int ntri, int nnodes, const vec1<float>& xn, const vec1<float>& 
         boxes[static_cast<std::size_t>(e - 1)] = {xlo - m, xhi + m, ylo - m, yhi + m};
     }
     box_bins bins;
-    bins.build(boxes);
+    bins.build(std::move(boxes));
     point_bins nodes;
     if (nnodes > 0) nodes.build_all({xn.data(), static_cast<std::size_t>(nnodes)}, {yn.data(), static_cast<std::size_t>(nnodes)});
 

@@ -40,6 +40,7 @@ mesh_locator::mesh_locator(const grid_geom& g) : g_(g) {
     if (n > 0) active_.build({g.x.data(), g.x.size()}, {g.y.data(), g.y.size()}, act);
 
     std::vector<bin_box> fans(static_cast<std::size_t>(n));
+#pragma omp parallel for schedule(static) if (n >= 20000)
     for (int u = 1; u <= n; ++u) {
         double xlo = g.x(u), xhi = xlo, ylo = g.y(u), yhi = ylo;
         int na = 0;
@@ -54,7 +55,7 @@ mesh_locator::mesh_locator(const grid_geom& g) : g_(g) {
         }
         if (na >= 2) fans[static_cast<std::size_t>(u - 1)] = widened(xlo, xhi, ylo, yhi);
     }
-    fans_.build(fans);
+    fans_.build(std::move(fans));
 
     std::vector<bin_box> nodes(static_cast<std::size_t>(g.nnodes));
     std::vector<int> cells;
@@ -71,7 +72,7 @@ mesh_locator::mesh_locator(const grid_geom& g) : g_(g) {
         }
         nodes[static_cast<std::size_t>(nd - 1)] = widened(xlo, xhi, ylo, yhi);
     }
-    nodes_.build(nodes);
+    nodes_.build(std::move(nodes));
 }
 
 int mesh_locator::match_square(float xp, float yp, float r) const {

@@ -13,16 +13,30 @@
 
 namespace qel {
 
+template <class T>
+void coef_array<T>::assign_zero(std::size_t n) {
+    if (n != n_) {
+        p_.reset(n ? new T[n] : nullptr);  // not initialised here: zeroed below
+        n_ = n;
+    }
+    const auto nn = static_cast<long long>(n);
+    T* p = p_.get();
+#pragma omp parallel for schedule(static) if (nn >= 65536)
+    for (long long i = 0; i < nn; ++i) p[i] = T{};
+}
+template class coef_array<int>;
+template class coef_array<float>;
+
 void intp_coef::allocate(int w, int n) {
     width = w;
     ntarget = n;
-    idx.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(w + 1), 0);
-    wt.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(w), 0.0f);
+    idx.assign_zero(static_cast<std::size_t>(n) * static_cast<std::size_t>(w + 1));
+    wt.assign_zero(static_cast<std::size_t>(n) * static_cast<std::size_t>(w));
 }
 
 void intp_coef::clear_all() {
-    std::fill(idx.begin(), idx.end(), 0);
-    std::fill(wt.begin(), wt.end(), 0.0f);
+    idx.assign_zero(idx.size());
+    wt.assign_zero(wt.size());
 }
 
 void intp_coef_ij::allocate(int n) {

@@ -21,6 +21,7 @@
 // Extrapolation taper of distance d over the distance D:
 //   f(d) = 0.5 + 0.5 cos(pi min(d, D)/D)   (cos_taper).
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -28,11 +29,33 @@
 
 namespace qel {
 
+// Storage of a coefficient set: a plain array, zeroed on all threads when it
+// is sized, so that a set of millions of targets is laid out in memory by
+// the threads that later build it.
+template <class T>
+class coef_array {
+public:
+    void assign_zero(std::size_t n);
+    std::size_t size() const { return n_; }
+    T* data() { return p_.get(); }
+    const T* data() const { return p_.get(); }
+    T& operator[](std::size_t i) { return p_[i]; }
+    const T& operator[](std::size_t i) const { return p_[i]; }
+    T* begin() { return p_.get(); }
+    T* end() { return p_.get() + n_; }
+    const T* begin() const { return p_.get(); }
+    const T* end() const { return p_.get() + n_; }
+
+private:
+    std::unique_ptr<T[]> p_;
+    std::size_t n_ = 0;
+};
+
 struct intp_coef {
     int width = 0;    // W, sources per target
     int ntarget = 0;  // targets
-    std::vector<int> idx;  // (W + 1) per target: code, then W sources
-    std::vector<float> wt;  // W per target
+    coef_array<int> idx;  // (W + 1) per target: code, then W sources
+    coef_array<float> wt;  // W per target
 
     // Sizes the set for n targets of width w, every value 0.
     void allocate(int w, int n);

@@ -84,7 +84,9 @@ TEST(interp_coef_cart2poly, OutsideTakesTheNearestEdgeCellWithTheTaper) {
         const one_cell r = one(c.x, c.y);
         EXPECT_EQ(r.i(), -c.i) << c.x << "," << c.y;
         EXPECT_EQ(r.j(), -c.j) << c.x << "," << c.y;
-        if (c.wt >= 0.0f) EXPECT_NEAR(r.w(1), c.wt, 1e-5f);
+        if (c.wt >= 0.0f) {
+            EXPECT_NEAR(r.w(1), c.wt, 1e-5f);
+        }
         EXPECT_EQ(r.w(2) + r.w(3) + r.w(4), 0.0f);
     }
 }

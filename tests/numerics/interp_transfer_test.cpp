@@ -91,7 +91,9 @@ TEST(wave_to_flow, LinearFieldOnTheWaveGridReachesTheFlowCellsUnchanged) {
             EXPECT_NEAR(fv(c), phi(g.x(c), g.y(c)), 2e-4f) << c;
             ++bilinear;
         }
-        if (i < 0) EXPECT_EQ(fv(c), 7.0f) << "mode 0 leaves extrapolated cells alone";
+        if (i < 0) {
+            EXPECT_EQ(fv(c), 7.0f) << "mode 0 leaves extrapolated cells alone";
+        }
     }
     EXPECT_GT(bilinear, 300);
 }
