@@ -43,10 +43,10 @@ grid_geom& cart_grid(int n) {
     for (int i = 1; i <= n; ++i) g->coords_i(i) = g->coords_j(i) = 10.0f * i;
     g->celltype_full.assign(static_cast<std::size_t>(n) * n, 1);
     g->depth_full.assign(static_cast<std::size_t>(n) * n, 1.0f);
-    cart_connectivity(*g);
-    geometry_cart(*g);
     g->grid_origin = {5.0e5, 4.0e6};
     g->grid_angle = 20.0f;
+    cart_connectivity(*g);
+    geometry_cart(*g);
     return *g;
 }
 
@@ -251,8 +251,7 @@ struct wind_case {
     vec1<float> ou, ov;
     int n;
     wind_case() : X(400, 300), Y(400, 300), u(400, 300), v(400, 300) {
-        grid_geom& g = cart_grid(1000);
-        if (g.xglobal.empty()) geometry_cart(g);
+        const grid_geom& g = cart_grid(1000);
         n = g.ncells_total;
         for (int j = 1; j <= nj; ++j)
             for (int i = 1; i <= ni; ++i) {

@@ -13,7 +13,9 @@ namespace qel {
 
 namespace {
 
-// 1/2 |x1 (y2 - y3) + x2 (y3 - y1) + x3 (y1 - y2)| on the coordinates as given
+// 1/2 |x1 (y2 - y3) + x2 (y3 - y1) + x3 (y1 - y2)|; the callers pass
+// coordinates shifted by the smallest corner x and y of the wind cell, so that
+// map coordinates of millions of metres keep the digits of the areas.
 float area3(float x1, float y1, float x2, float y2, float x3, float y3) {
     return 0.5f * std::fabs(x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
 }
@@ -28,14 +30,21 @@ public:
     wind_cells(int ni, int nj, const mat1<float>& X, const mat1<float>& Y) : ni_(ni), nj_(nj), X_(X), Y_(Y) {
         const int nc = (ni - 1) * (nj - 1);
         area_.resize(static_cast<std::size_t>(nc));
+        xmin_.resize(static_cast<std::size_t>(nc));
+        ymin_.resize(static_cast<std::size_t>(nc));
         std::vector<bin_box> boxes(static_cast<std::size_t>(nc));
         for (int i = 1; i <= ni - 1; ++i)
             for (int j = 1; j <= nj - 1; ++j) {
                 const int id = key(i, j);
+                const auto u = static_cast<std::size_t>(id - 1);
+                xmin_[u] = std::min({X(i, j), X(i + 1, j), X(i + 1, j + 1), X(i, j + 1)});
+                ymin_[u] = std::min({Y(i, j), Y(i + 1, j), Y(i + 1, j + 1), Y(i, j + 1)});
+                const float x0 = xmin_[u], y0 = ymin_[u];
                 // S = area(c00, c10, c11) + area(c00, c11, c01)
-                area_[static_cast<std::size_t>(id - 1)] =
-                    area3(X(i, j), Y(i, j), X(i + 1, j), Y(i + 1, j), X(i + 1, j + 1), Y(i + 1, j + 1)) +
-                    area3(X(i, j), Y(i, j), X(i + 1, j + 1), Y(i + 1, j + 1), X(i, j + 1), Y(i, j + 1));
+                area_[u] = area3(X(i, j) - x0, Y(i, j) - y0, X(i + 1, j) - x0, Y(i + 1, j) - y0, X(i + 1, j + 1) - x0,
+                                 Y(i + 1, j + 1) - y0) +
+                           area3(X(i, j) - x0, Y(i, j) - y0, X(i + 1, j + 1) - x0, Y(i + 1, j + 1) - y0,
+                                 X(i, j + 1) - x0, Y(i, j + 1) - y0);
                 double xlo = X(i, j), xhi = xlo, ylo = Y(i, j), yhi = ylo;
                 for (auto [a, b] : {std::pair{i + 1, j}, std::pair{i + 1, j + 1}, std::pair{i, j + 1}}) {
                     xlo = std::min<double>(xlo, X(a, b));
@@ -60,8 +69,12 @@ public:
 
     // Areas of the four triangles P forms with the cell's sides.
     void parts(int i, int j, float px, float py, float a[4]) const {
-        const auto& X = X_;
-        const auto& Y = Y_;
+        const auto u = static_cast<std::size_t>(key(i, j) - 1);
+        const float x0 = xmin_[u], y0 = ymin_[u];
+        auto X = [&](int p, int q) { return X_(p, q) - x0; };
+        auto Y = [&](int p, int q) { return Y_(p, q) - y0; };
+        px -= x0;
+        py -= y0;
         a[0] = area3(px, py, X(i, j), Y(i, j), X(i + 1, j), Y(i + 1, j));
         a[1] = area3(px, py, X(i + 1, j), Y(i + 1, j), X(i + 1, j + 1), Y(i + 1, j + 1));
         a[2] = area3(px, py, X(i + 1, j + 1), Y(i + 1, j + 1), X(i, j + 1), Y(i, j + 1));
@@ -119,7 +132,7 @@ private:
     int ni_, nj_;
     const mat1<float>& X_;
     const mat1<float>& Y_;
-    std::vector<float> area_;
+    std::vector<float> area_, xmin_, ymin_;
     box_bins bins_;
 };
 

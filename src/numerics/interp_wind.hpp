@@ -17,6 +17,13 @@
 // one costs no more than a near one. A target outside the wind grid is
 // reported once with a warning and takes the nearest data point.
 //
+// Containment compares the area S of a wind cell (two triangles, c00-c10-c11
+// and c00-c11-c01) with the four triangles the point forms with its sides,
+// a1 + a2 + a3 + a4 < 1.001 S. All five areas are formed in single precision
+// on coordinates shifted by the cell's smallest corner x and y: on map
+// coordinates of millions of metres the unshifted products would lose more
+// than the tolerance and report points inside a cell as outside the grid.
+//
 // The evaluators leave out corner values that are undefined (within 0.001
 // of u0) or outside (lo, hi), renormalise the remaining weights, and give d0
 // where nothing is left.

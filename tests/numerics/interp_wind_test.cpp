@@ -127,15 +127,18 @@ void reference(const wind_grid& g, const vec1<float>& x, const vec1<float>& y, m
     auto area = [](float x1, float y1, float x2, float y2, float x3, float y3) {
         return 0.5f * std::fabs(x1 * (y2 - y3) + x2 * (y3 - y1) + x3 * (y1 - y2));
     };
-    const auto& X = g.X;
-    const auto& Y = g.Y;
     int i0 = 1, i1 = g.ni - 1, j0 = 1, j1 = g.nj - 1;
     for (int k = 1; k <= static_cast<int>(x.size()); ++k) {
-        const float px = x(k), py = y(k);
         for (;;) {
             bool found = false;
             for (int i = i0; i <= i1 && !found; ++i)
                 for (int j = j0; j <= j1 && !found; ++j) {
+                    // areas on coordinates shifted by the cell's smallest corner x and y
+                    const float x0 = std::min({g.X(i, j), g.X(i + 1, j), g.X(i + 1, j + 1), g.X(i, j + 1)});
+                    const float y0 = std::min({g.Y(i, j), g.Y(i + 1, j), g.Y(i + 1, j + 1), g.Y(i, j + 1)});
+                    auto X = [&](int p, int q) { return g.X(p, q) - x0; };
+                    auto Y = [&](int p, int q) { return g.Y(p, q) - y0; };
+                    const float px = x(k) - x0, py = y(k) - y0;
                     const float S = area(X(i, j), Y(i, j), X(i + 1, j), Y(i + 1, j), X(i + 1, j + 1), Y(i + 1, j + 1)) +
                                     area(X(i, j), Y(i, j), X(i + 1, j + 1), Y(i + 1, j + 1), X(i, j + 1), Y(i, j + 1));
                     const float a1 = area(px, py, X(i, j), Y(i, j), X(i + 1, j), Y(i + 1, j));
@@ -221,6 +224,35 @@ TEST_F(wind_log, LocalSearchRotatesTheTargetAndReportsEveryWidening) {
         "   No wind grid cell found for QEL cell i,x,y =  4 ";
     EXPECT_EQ(text.substr(0, expect.size()), expect);
     EXPECT_EQ(text.substr(text.size() - 6), " 99.0\n");
+}
+
+TEST_F(wind_log, MapCoordinatesOfMillionsOfMetresKeepPointsInsideTheirCells) {
+    // 40 m x 55 m wind cells around (5e5, 4e6): a single-precision area of
+    // the unshifted coordinates misses the 0.1 % tolerance by far
+    const wind_grid g(60, 50, [](int i, int j, float& x, float& y) {
+        x = static_cast<float>(5.0e5 + 40.0 * i + 3.0 * std::sin(0.05 * j));
+        y = static_cast<float>(4.0e6 + 55.0 * j + 2.0 * std::cos(0.07 * i));
+    });
+    const int n = 2000;
+    vec1<float> x(n), y(n);
+    mat1<float> f(60, 50);
+    auto lin = [](double a, double b) { return static_cast<float>(0.01 * (a - 5.0e5) - 0.02 * (b - 4.0e6)); };
+    for (int j = 1; j <= 50; ++j)
+        for (int i = 1; i <= 60; ++i) f(i, j) = lin(g.X(i, j), g.Y(i, j));
+    for (int k = 1; k <= n; ++k) {
+        x(k) = static_cast<float>(5.0e5 + 50.0 + 2250.0 * std::fmod(0.618034 * k, 1.0));
+        y(k) = static_cast<float>(4.0e6 + 60.0 + 2600.0 * std::fmod(0.7548777 * k, 1.0));
+    }
+    coef c(n);
+    const std::string text = console([&] { interp_coef_wind2flow(60, 50, g.X, g.Y, n, n, x, y, c.ij, c.w); });
+    EXPECT_EQ(text, "");
+    vec1<float> out(n);
+    interp_scal_curv2tel(60, 50, n, n, c.ij, c.w, curv_validity{-9999.0f, -100.0f, 100.0f, 0.0f}, f, out);
+    for (int k = 1; k <= n; ++k) {
+        ASSERT_NE(c.ij(1, k), 0) << k;
+        // nearly parallelogram cells: the weights are close to bilinear
+        EXPECT_NEAR(out(k), lin(x(k), y(k)), 0.02f) << k;
+    }
 }
 
 TEST(interp_scal_curv2tel, UndefinedAndOutOfRangeCornersDropOut) {
