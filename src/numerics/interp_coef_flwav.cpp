@@ -40,6 +40,7 @@ std::string percent_line(double pct) { return "  Percent complete: " + format_f(
 void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, const wave_grid_frame& w, float D,
                           intp_coef& set, std::ostream& out) {
     wave_frame_check(w, "interp_coef_tel2cart");
+    check_extrap_distance(D, "interp_coef_tel2cart");
     const int ni = w.ni, nj = w.nj;
     const long long nw = static_cast<long long>(ni) * nj;
     if (set.ntarget != nw || set.width < 4)
@@ -124,6 +125,7 @@ void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, c
 void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D, intp_coef& set,
                            std::ostream& out, const std::string& xyz_path) {
     wave_frame_check(w, "interp_coef_poly2cart");
+    check_extrap_distance(D, "interp_coef_poly2cart");
     const int ni = w.ni, nj = w.nj;
     const long long nw = static_cast<long long>(ni) * nj;
     const int width = std::max(g.nmaxcells_node, 1);

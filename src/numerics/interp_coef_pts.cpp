@@ -36,7 +36,9 @@ void check_list(int npts, const vec1<int>& list, std::size_t nall, const char* r
 
 // The entries of targets 1..npts from a grid; pos(t) gives the map position.
 template <class Pos>
-void grid_points(const grid_geom& g, int npts, Pos&& pos, float D, bool every_cell, intp_coef& set) {
+void grid_points(const grid_geom& g, int npts, Pos&& pos, float D, bool every_cell, intp_coef& set,
+                 const char* routine) {
+    check_extrap_distance(D, routine);
     set.allocate(4, npts);
     const cart_locator loc(g);
     const double ga = static_cast<double>(g.grid_angle) * 0.017453292;
@@ -85,6 +87,7 @@ void grid_points(const grid_geom& g, int npts, Pos&& pos, float D, bool every_ce
 template <class Pos>
 void tri_points(int ntri, int nnodes, const vec1<float>& xn, const vec1<float>& yn, const mat1<int>& tri, int npts,
                 Pos&& pos, float D, bool ref_areas, int width, intp_coef& set, const char* routine) {
+    check_extrap_distance(D, routine);
     if (ntri < 0 || nnodes < 0 || xn.size() < static_cast<std::size_t>(nnodes) ||
         yn.size() < static_cast<std::size_t>(nnodes) || tri.size1() < 3 || tri.size2() < static_cast<std::size_t>(ntri))
         diag_error("Triangle mesh arrays shorter than their counts", std::string("  in ") + routine,
@@ -173,7 +176,7 @@ void interp_coef_grid2pts(const grid_geom& src, int npts, const vec1<float>& xp,
             xm = xp(t);
             ym = yp(t);
         },
-        D, false, set);
+        D, false, set, "interp_coef_grid2pts");
 }
 
 void interp_coef_pts_a(const grid_geom& src, const point_frame& f, const vec1<float>& xt, const vec1<float>& yt,
@@ -181,7 +184,7 @@ void interp_coef_pts_a(const grid_geom& src, const point_frame& f, const vec1<fl
     check_list(npts, list, std::min(xt.size(), yt.size()), "interp_coef_pts_a");
     grid_points(
         src, npts, [&](int t, double& xm, double& ym) { frame_to_map(f, xt(list(t)), yt(list(t)), xm, ym); }, D, true,
-        set);
+        set, "interp_coef_pts_a");
 }
 
 void interp_coef_tri2pts(int ntri, int nnodes, const vec1<float>& xn, const vec1<float>& yn, const mat1<int>& tri,

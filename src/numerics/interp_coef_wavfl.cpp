@@ -142,8 +142,9 @@ struct wave_locator {
 };
 
 void check_counts(const wave_grid_frame& w, int ncount, int ndim, const vec1<float>& x, const vec1<float>& y,
-                  const char* routine) {
+                  float D, const char* routine) {
     wave_frame_check(w, routine);
+    check_extrap_distance(D, routine);
     if (ncount < 0 || ncount > ndim || x.size() < static_cast<std::size_t>(ndim) ||
         y.size() < static_cast<std::size_t>(ndim))
         diag_error("Flow cell count outside the coordinate arrays", std::string("  in ") + routine,
@@ -194,7 +195,7 @@ void build(const wave_grid_frame& w, int ncount, int ndim, ToMap&& to_map, float
 void interp_coef_cart2tel(const wave_grid_frame& w, int ncount, int ndim, std::array<double, 2> origin,
                           float grid_angle, const vec1<float>& x, const vec1<float>& y, float D, intp_coef_ij& set,
                           std::ostream& out) {
-    check_counts(w, ncount, ndim, x, y, "interp_coef_cart2tel");
+    check_counts(w, ncount, ndim, x, y, D, "interp_coef_cart2tel");
     const double g = static_cast<double>(grid_angle) * 0.017453292;
     const double cg = std::cos(g), sg = std::sin(g);
     // grid frame to map: xm = x0f + x cos g - y sin g, ym = y0f + x sin g + y cos g
@@ -207,7 +208,7 @@ void interp_coef_cart2tel(const wave_grid_frame& w, int ncount, int ndim, std::a
 
 void interp_coef_cart2poly(const wave_grid_frame& w, int ncount, int ndim, const vec1<float>& x,
                            const vec1<float>& y, float D, intp_coef_ij& set, std::ostream& out) {
-    check_counts(w, ncount, ndim, x, y, "interp_coef_cart2poly");
+    check_counts(w, ncount, ndim, x, y, D, "interp_coef_cart2poly");
     auto to_map = [&](int c, double& xm, double& ym) {
         xm = x(c);
         ym = y(c);

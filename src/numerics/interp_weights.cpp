@@ -10,6 +10,7 @@
 
 #include "control/fatal.hpp"
 #include "control/fixed_format.hpp"
+#include "control/messages.hpp"
 
 namespace qel {
 
@@ -69,6 +70,12 @@ int intp_coef_ij_first_bad(const intp_coef_ij& set, int ni, int nj) {
         if ((i > 0) != (j > 0) || ia < 1 || ia > ni || ja < 1 || ja > nj) return c;
     }
     return 0;
+}
+
+void check_extrap_distance(float D, const char* routine) {
+    if (!(D > 0.0f))
+        diag_error("Extrapolation distance must be positive", std::string("  in ") + routine,
+                   free_line("  distance =", D));
 }
 
 float interp_lin2pt(std::span<const float, 2> x, std::span<const float, 2> y, float xi) {

@@ -86,6 +86,10 @@ int intp_coef_first_bad(const intp_coef& set, int nsource);
 // Likewise for a wave-cell set against an ni x nj wave grid.
 int intp_coef_ij_first_bad(const intp_coef_ij& set, int ni, int nj);
 
+// Ends the run with an error naming the routine when the extrapolation
+// distance D of a builder is not positive (the taper divides by it).
+void check_extrap_distance(float D, const char* routine);
+
 // Linear interpolation between (x1, y1) and (x2, y2); the end value beyond
 // either end.
 float interp_lin2pt(std::span<const float, 2> x, std::span<const float, 2> y, float xi);

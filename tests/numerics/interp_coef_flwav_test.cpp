@@ -279,3 +279,20 @@ TEST(interp_coef_poly2cart, CellCentreMatchesOutsideTakesTheNearestCellWithTheTa
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST(interp_coef_tel2cart, ExtrapolationDistanceMustBePositive) {
+    const grid_geom g = dertest::uniform_cart(3, 3, 10.0f, 10.0f);
+    const wave_grid_frame w = wave_frame(2, 2, 5.0f, 5.0f, 0.0, 0.0, 0.0f);
+    intp_coef s;
+    std::ostringstream out;
+    for (float D : {0.0f, -5.0f, std::nanf("")})
+        EXPECT_EQ(dertest::fatal_first_line([&] { interp_coef_tel2cart(g, {}, w, D, s, out); }),
+                  "ERROR: Extrapolation distance must be positive")
+            << D;
+}
+
+}  // namespace
+}  // namespace qel
