@@ -1,0 +1,230 @@
+#include "numerics/interp_coef_flwav.hpp"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "numerics/bin_index.hpp"
+#include "numerics/interp_areas.hpp"
+#include "numerics/interp_build_order.hpp"
+#include "numerics/interp_cart_locator.hpp"
+#include "numerics/interp_mesh_locator.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr long long parallel_min = 2048;
+
+// Wave cell (i, j) of the visiting order k = j + nj (i - 1) (i outer, j inner).
+void visit_cell(long long k, int nj, int& i, int& j) {
+    i = static_cast<int>((k - 1) / nj) + 1;
+    j = static_cast<int>((k - 1) % nj) + 1;
+}
+
+void clear_entry(intp_coef& set, int t) {
+    for (int k = 0; k <= set.width; ++k) set.intp_idx(k, t) = 0;
+    for (int k = 1; k <= set.width; ++k) set.intp_wt(k, t) = 0.0f;
+}
+
+std::string percent_line(double pct) { return "  Percent complete: " + format_f(pct, 6, 2); }
+
+}  // namespace
+
+void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, const wave_grid_frame& w, float D,
+                          intp_coef& set, std::ostream& out) {
+    wave_frame_check(w, "interp_coef_tel2cart");
+    check_extrap_distance(D, "interp_coef_tel2cart");
+    const int ni = w.ni, nj = w.nj;
+    const long long nw = static_cast<long long>(ni) * nj;
+    if (set.ntarget != nw || set.width < 4)
+        set.allocate(std::max(g.nmaxcells_node, 4), static_cast<int>(nw));
+    else
+        set.clear_all();
+
+    // Wave-cell centres in the flow grid's frame: the map position turned by
+    // the grid angle g about the grid origin,
+    //   xl = dx cos g + dy sin g,  yl = -dx sin g + dy cos g.
+    const double ga = static_cast<double>(g.grid_angle) * 0.017453292;
+    const double cg = std::cos(ga), sg = std::sin(ga);
+    auto local = [&](int i, int j, float& xl, float& yl) {
+        double xm, ym;
+        wave_cell_map(w, i, j, xm, ym);
+        const double dx = xm - g.grid_origin[0], dy = ym - g.grid_origin[1];
+        xl = static_cast<float>(dx * cg + dy * sg);
+        yl = static_cast<float>(-dx * sg + dy * cg);
+    };
+
+    const cart_locator loc(g);
+    std::vector<char> open(static_cast<std::size_t>(g.ncells) + 1, 0);
+    for (int c : open_cells)
+        if (c >= 1 && c <= g.ncells) open[static_cast<std::size_t>(c)] = 1;
+
+    auto fill = [&](long long k, bool loud) {
+        int i, j;
+        visit_cell(k, nj, i, j);
+        const int t = i + ni * (j - 1);
+        float xp, yp;
+        local(i, j, xp, yp);
+        if (const int c = loc.match_relative(xp, yp)) {
+            set.intp_idx(0, t) = 1;
+            set.intp_idx(1, t) = c;
+            set.intp_wt(1, t) = 1.0f;
+            return true;
+        }
+        int src[4];
+        float wt[4];
+        if (loc.block(xp, yp, 0.0f, true, src, wt)) {
+            set.intp_idx(0, t) = 4;
+            for (int m = 0; m < 4; ++m) {
+                set.intp_idx(m + 1, t) = src[m];
+                set.intp_wt(m + 1, t) = wt[m];
+            }
+            return true;
+        }
+        bool ok = true;
+        if (loc.fan(xp, yp, false, loud, src, wt, ok)) {
+            set.intp_idx(0, t) = 3;
+            for (int m = 0; m < 3; ++m) {
+                set.intp_idx(m + 1, t) = src[m];
+                set.intp_wt(m + 1, t) = wt[m];
+            }
+            return ok;
+        }
+        // Outside: extrapolated beyond an open boundary, else left alone with
+        // the nearest ghost cell on record.
+        float d = 1e20f;
+        const int n = loc.nearest_active(xp, yp, d);
+        if (n >= 1 && open[static_cast<std::size_t>(n)]) {
+            set.intp_idx(0, t) = 0;
+            set.intp_idx(1, t) = n;
+            set.intp_wt(1, t) = cos_taper(d, D);
+        } else {
+            float dg = 1e20f;
+            const int gc = loc.nearest_ghost(xp, yp, dg);
+            set.intp_idx(0, t) = -1;
+            set.intp_idx(1, t) = gc;
+            set.intp_wt(1, t) = cos_taper(dg, D);
+        }
+        return true;
+    };
+
+    detail::build_in_order(nw, 50000, parallel_min, fill, [&](long long k) {
+        out << percent_line(100.0 * static_cast<double>(k) / static_cast<double>(nw)) << '\n';
+    });
+    out << percent_line(100.0) << '\n';
+    out.flush();
+}
+
+void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D, intp_coef& set,
+                           std::ostream& out, const std::string& xyz_path) {
+    wave_frame_check(w, "interp_coef_poly2cart");
+    check_extrap_distance(D, "interp_coef_poly2cart");
+    const int ni = w.ni, nj = w.nj;
+    const long long nw = static_cast<long long>(ni) * nj;
+    const int width = std::max(g.nmaxcells_node, 1);
+    if (set.ntarget != nw || set.width != width)
+        set.allocate(width, static_cast<int>(nw));
+    else
+        set.clear_all();
+
+    const mesh_locator loc(g);
+    const float rmatch = 0.1f * std::sqrt(g.area_min);
+
+    std::vector<char> mark(static_cast<std::size_t>(nw) + 1, 0);  // by visiting order
+    std::vector<float> xmap(static_cast<std::size_t>(nw) + 1), ymap(static_cast<std::size_t>(nw) + 1);
+
+    auto fill = [&](long long k, bool loud) {
+        int i, j;
+        visit_cell(k, nj, i, j);
+        const int t = i + ni * (j - 1);
+        clear_entry(set, t);
+        double xm, ym;
+        wave_cell_map(w, i, j, xm, ym);
+        const float xp = static_cast<float>(xm), yp = static_cast<float>(ym);
+        xmap[static_cast<std::size_t>(k)] = xp;
+        ymap[static_cast<std::size_t>(k)] = yp;
+        char& mk = mark[static_cast<std::size_t>(k)];
+        if (const int c = loc.match_square(xp, yp, rmatch)) {
+            set.intp_idx(0, t) = 1;
+            set.intp_idx(1, t) = c;
+            set.intp_wt(1, t) = 1.0f;
+            mk = 1;
+            return true;
+        }
+        int src[3];
+        float wt[3];
+        bool ok = true;
+        if (loc.fan(xp, yp, loud, src, wt, ok)) {
+            set.intp_idx(0, t) = 3;
+            for (int m = 0; m < 3; ++m) {
+                set.intp_idx(m + 1, t) = src[m];
+                set.intp_wt(m + 1, t) = wt[m];
+            }
+            mk = 2;
+            return ok;
+        }
+        const int np = loc.node_polygon(xp, yp, loud, &set.intp_idx(1, t),
+                                        std::span<float>(&set.intp_wt(1, t), static_cast<std::size_t>(width)), ok);
+        if (np > 0) {
+            set.intp_idx(0, t) = np;
+            mk = 3;
+            return ok;
+        }
+        float d = 1e20f;
+        const int n = loc.nearest_active(xp, yp, d);
+        set.intp_idx(0, t) = 1;
+        set.intp_idx(1, t) = n;
+        set.intp_wt(1, t) = cos_taper(d, D);
+        mk = 4;
+        return true;
+    };
+
+    out << " Percent   Matching  Interp.    Interp.   \n";
+    out << " Complete   Points   Triangles  Polygons  Extrap.\n";
+    long long counts[5] = {0, 0, 0, 0, 0};
+    auto row = [&](double pct) {
+        out << format_f(pct, 7, 2) << format_i(counts[1], 10) << format_i(counts[2], 10) << format_i(counts[3], 10)
+            << format_i(counts[4], 10) << '\n';
+    };
+    long long counted = 1;  // next wave cell to count, in the visiting order
+    auto count_to = [&](long long k) {
+        for (; counted < k; ++counted) ++counts[static_cast<int>(mark[static_cast<std::size_t>(counted)])];
+    };
+    detail::build_in_order(nw, 5000, parallel_min, fill, [&](long long k) {
+        count_to(k);
+        row(100.0 * static_cast<double>(k) / static_cast<double>(nw));
+    });
+    count_to(nw + 1);
+    row(100.0);
+    out.flush();
+
+    // The method of every wave cell, written beside and renamed into place.
+    const std::filesystem::path target(xyz_path);
+    std::filesystem::path tmp = target;
+    tmp += ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::out | std::ios::trunc);
+        if (!f.is_open()) diag_error("Could not open file for writing", free_line("  File: ", tmp.string()));
+        std::string line;
+        for (long long k = 1; k <= nw; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            line = free_line(xmap[u], ymap[u], static_cast<int>(mark[u]));
+            line += '\n';
+            f << line;
+        }
+        f.close();
+        if (!f) diag_error("Could not write file", free_line("  File: ", tmp.string()));
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, target, ec);
+    if (ec) diag_error("Could not replace file", free_line("  File: ", target.string()), free_line("  ", ec.message()));
+}
+
+}  // namespace qel

@@ -1,0 +1,44 @@
+#pragma once
+// Flow-to-wave coefficients: for every cell of the wave grid, the flow cells
+// and weights its value is taken from, as a source-list set (intp_coef) with
+// one entry per wave cell, entry t = i + ni (j - 1).
+//
+// interp_coef_tel2cart (Cartesian and telescoping flow grids) serves a wave
+// cell by the first of: a flow cell whose centre matches (code 1), a bilinear
+// block of four cells (code 4), a triangle of a containing cell's centre fan
+// (code 3), or, outside the grid, its nearest active cell when that lies on
+// an open boundary (code 0, the taper as weight) and otherwise the nearest
+// ghost cell (code -1, left alone by the evaluators).
+//
+// interp_coef_poly2cart (unstructured meshes) serves it by a matching cell
+// (code 1), a triangle of any cell's centre fan (code 3), the polygon of the
+// active cells around a mesh node (code np), or the nearest active cell
+// (code 1 with the taper as weight); it writes a table of the four counts to
+// the console and the method of every wave cell to "Poly2cart.xyz".
+//
+// Every search takes the first qualifying candidate in index order; bin
+// indexes keep that order, so a build costs about one bin look-up per wave
+// cell. The wave cells are built in blocks between two progress lines, each
+// block on all threads.
+#include <iostream>
+#include <span>
+#include <string>
+
+#include "grid/grid_geom.hpp"
+#include "numerics/interp_weights.hpp"
+#include "numerics/wave_grid_frame.hpp"
+
+namespace qel {
+
+// open_cells: the active cells of every open boundary string. set is sized
+// to (max(nmaxcells_node, 4), ni nj) unless it already has that many
+// targets and a width of at least 4. D: extrapolation distance (m, > 0).
+void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, const wave_grid_frame& w, float D,
+                          intp_coef& set, std::ostream& out = std::cout);
+
+// set is sized to (nmaxcells_node, ni nj) unless it already has that shape.
+// xyz_path: the method listing, "Poly2cart.xyz" in the working directory.
+void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D, intp_coef& set,
+                           std::ostream& out = std::cout, const std::string& xyz_path = "Poly2cart.xyz");
+
+}  // namespace qel
