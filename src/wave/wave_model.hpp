@@ -5,6 +5,7 @@
 // calls, and the coupling record filled by a coupled run.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "control/line_reader.hpp"
 #include "control/run_control.hpp"
@@ -34,11 +35,23 @@ struct wave_run_state {
     bool ended = false;            // the spectrum input has no further record
 };
 
-// Calls of the record phases that write results, counted over the process.
+// What a pass handed to its write step: the record, the pass, the grid it
+// was computed on and its incident spectrum.
+struct wave_pass_summary {
+    int itms = 0, npass = 0, imod = 0, ni = 0, nj = 0;
+    bool calm = false;
+    float hs0 = 0.0f;       // incident height, m
+    float energy = 0.0f;    // dtheta sum S df of the incident spectrum
+    float wind_dir = 0.0f;  // degrees, computational frame
+};
+
+// Calls of the record phases that write results, counted over the process,
+// with a summary of every pass written.
 struct wave_phase_calls {
     int write_step = 0;  // wave_write_step, once per pass
     int write_kolf = 0;  // wave_write_kolf, once per record
     int solver = 0;      // the solver sequence, once per pass that computes
+    std::vector<wave_pass_summary> passes;
 };
 
 // Constants of the wave model, single precision.

@@ -94,7 +94,11 @@ void wave_spectrum_setup(const run_control& rc, wave_model& wm) {
 namespace {
 
 // Reads a nested record of the spectrum file; false when the input ends.
-bool read_nested_record(wave_model& wm) {
+// "nest.dat" at its end gives its last record again in a coupled run and in
+// a steering cycle; a wave-only run outside a steering series ends there, as
+// it does at the end of any spectrum file, instead of repeating the record
+// for ever.
+bool read_nested_record(const run_control& rc, wave_model& wm) {
     wave_spectrum_in& s = wm.spc;
     line_reader& in = *wm.spec_in;
     const int nspec = wm.state.nspec;
@@ -120,7 +124,8 @@ bool read_nested_record(wave_model& wm) {
         ++s.nest_done;
         return true;
     }
-    if (!s.nest_file_used) {
+    const bool reuse = s.nest_file_used && (rc.run_mode == 3 || wm.state.isteer == 1);
+    if (!reuse) {
         if (st == spec_read::end_values) wave_print({eof_values});
         return false;
     }
@@ -143,7 +148,7 @@ bool read_nested_record(wave_model& wm) {
 bool read_record(const run_control& rc, wave_model& wm) {
     wave_spectrum_in& s = wm.spc;
     s.restarted = false;
-    if (wm.opts.ibnd >= 1) return read_nested_record(wm);
+    if (wm.opts.ibnd >= 1) return read_nested_record(rc, wm);
     line_reader& in = *wm.spec_in;
     spec_read st = spectrum_read_plain(in, s);
     if (st == spec_read::end_header && rc.run_mode == 3) {

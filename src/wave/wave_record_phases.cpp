@@ -23,6 +23,17 @@ void wave_save_first_pass(wave_model&) {}
 
 void wave_write_step(wave_model& wm) {
     ++wm.calls.write_step;
+    wave_pass_summary p;
+    p.itms = wm.state.itms;
+    p.npass = wm.state.npass;
+    p.imod = wm.grid.imod;
+    p.ni = wm.grid.ni;
+    p.nj = wm.grid.nj;
+    p.calm = wm.state.calm;
+    p.hs0 = wm.spc.hs0;
+    p.energy = spectrum_energy(wm.spc);
+    p.wind_dir = wm.spc.wind_dir;
+    wm.calls.passes.push_back(p);
 }
 
 void wave_write_kolf(wave_model& wm) {
