@@ -337,3 +337,33 @@ TEST_F(WaveRecords, NestedFileFaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WaveRecords, HotStartedCoupledRunPassesOverTheRecordsRun) {
+    std::vector<rec> recs;
+    for (int r = 1; r <= 4; ++r) recs.push_back({std::to_string(r), 0, 0, 0.1f, 0, 1.0f});
+    make(options(0), plain_spec(1, 3, recs));
+    rc_.run_mode = 3;
+    wm_.cpl.wave_rec = 1;
+    wm_.cpl.cold_start = false;
+    wm_.cpl.time_secs = 7300.0;  // two intervals of an hour
+    wm_.cpl.steering_interval = 3600.0f;
+    const auto out = run();
+    EXPECT_EQ(block(out, "Skipping  2  spectra", 1), (std::vector<std::string>{"Skipping  2  spectra"}));
+    EXPECT_TRUE(has(log(), "Skipping  2  spectra"));
+    EXPECT_EQ(static_cast<int>(wm_.spc.rec_id), 3);
+    EXPECT_EQ(wm_.state.itms, 1);
+    // Too few records to pass over: the run ends.
+    wm_ = qel::wave_model{};
+    rc_.run_mode = 3;
+    wm_.cpl.cold_start = false;
+    wm_.cpl.time_secs = 5.0 * 3600.0;
+    wm_.cpl.steering_interval = 3600.0f;
+    const auto short_out = run();
+    EXPECT_TRUE(has(short_out, "end of file encountered reading boundary spectrum"));
+    EXPECT_TRUE(wm_.state.ended);
+    EXPECT_EQ(wm_.calls.write_step, 0);
+}
+
+}  // namespace
