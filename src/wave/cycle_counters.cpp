@@ -86,7 +86,8 @@ void counter_write(const std::string& file, int count) {
     std::filesystem::rename(tmp, file, ec);
     if (ec) diag_error("Could not replace the steering-cycle counter file " + file, ec.message());
     wave_print({"", " *** Please check Cycle Number ***", wave_line("     You are in Cycle", count + 1),
-                "     Check Cycle Number is correct not!!", " *** Modify " + file + " for correct cycle?", ""});
+                "     Check Cycle Number is correct not!!", " *** Modify " + file + " for correct cycle?",
+                ""});
 }
 
 namespace {
@@ -137,7 +138,8 @@ void spec2_rewind(wave_model& wm) {
     try {
         wm.spec2_in->rewind();
     } catch (const io_error& e) {
-        diag_error("Could not rewind the second spectrum file " + wm.spec2_in->name(), std::string(e.detail()));
+        diag_error("Could not rewind the second spectrum file " + wm.spec2_in->name(),
+                   std::string(e.detail()));
     }
     spectrum_read_spec2_header(*wm.spec2_in, wm.spc, false);
 }

@@ -165,7 +165,8 @@ float spectrum_rotation(const wave_grid& g, wave_spectrum_in& s) {
     const int nb = s.fast_mode == 2 ? s.ndc + 1 : s.nd + 1;
     const float b = static_cast<float>(nb) * r / 180.0f;
     if (std::fabs(b) >= 0.01f) {
-        wave_print({"", wave_line("Child Grid total rotation bin(s) =", static_cast<int>(std::lround(b))), ""});
+        wave_print(
+            {"", wave_line("Child Grid total rotation bin(s) =", static_cast<int>(std::lround(b))), ""});
         spectrum_rotate_bins(s, b);
     }
     return b;

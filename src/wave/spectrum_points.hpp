@@ -10,9 +10,9 @@
 namespace qel {
 
 struct spectrum_point_rules {
-    int nspec = 1;       // spectra of the record
-    int npass = 0;       // 2: the boundary lies on the opposite edge
-    bool nested = false; // option ibnd >= 1
+    int nspec = 1;        // spectra of the record
+    int npass = 0;        // 2: the boundary lies on the opposite edge
+    bool nested = false;  // option ibnd >= 1
 };
 
 // Relative energies, direction offsets and the record's mean spectrum

@@ -17,10 +17,14 @@ constexpr long parallel_cells = 40000;
 
 std::string orient_line(int imod) {
     switch (imod) {
-    case 1: return "*** Set Local Lower-Right Corner as Origin";
-    case 2: return "*** Set Local Upper-Right Corner as Origin";
-    case 3: return "*** Set Local Upper-Left Corner as Origin";
-    default: return "*** Set Local Lower-Left Corner as Origin";
+        case 1:
+            return "*** Set Local Lower-Right Corner as Origin";
+        case 2:
+            return "*** Set Local Upper-Right Corner as Origin";
+        case 3:
+            return "*** Set Local Upper-Left Corner as Origin";
+        default:
+            return "*** Set Local Lower-Left Corner as Origin";
     }
 }
 
@@ -145,18 +149,34 @@ void orient_working_grid(wave_grid& g, float water_level, bool mark_land) {
     }
     for (int i = 1; i <= ni; ++i) {
         switch (imod) {
-        case 1: g.dx_c(i, 1) = g.dy_arr(i, 1); break;
-        case 2: g.dx_c(i, 1) = g.dx_arr(NI + 1 - i, 1); break;
-        case 3: g.dx_c(i, 1) = g.dy_arr(NJ + 1 - i, 1); break;
-        default: g.dx_c(i, 1) = g.dx_arr(i, 1); break;
+            case 1:
+                g.dx_c(i, 1) = g.dy_arr(i, 1);
+                break;
+            case 2:
+                g.dx_c(i, 1) = g.dx_arr(NI + 1 - i, 1);
+                break;
+            case 3:
+                g.dx_c(i, 1) = g.dy_arr(NJ + 1 - i, 1);
+                break;
+            default:
+                g.dx_c(i, 1) = g.dx_arr(i, 1);
+                break;
         }
     }
     for (int j = 1; j <= nj; ++j) {
         switch (imod) {
-        case 1: g.dy_c(j, 1) = g.dx_arr(NI + 1 - j, 1); break;
-        case 2: g.dy_c(j, 1) = g.dy_arr(NJ + 1 - j, 1); break;
-        case 3: g.dy_c(j, 1) = g.dx_arr(j, 1); break;
-        default: g.dy_c(j, 1) = g.dy_arr(j, 1); break;
+            case 1:
+                g.dy_c(j, 1) = g.dx_arr(NI + 1 - j, 1);
+                break;
+            case 2:
+                g.dy_c(j, 1) = g.dy_arr(NJ + 1 - j, 1);
+                break;
+            case 3:
+                g.dy_c(j, 1) = g.dx_arr(j, 1);
+                break;
+            default:
+                g.dy_c(j, 1) = g.dy_arr(j, 1);
+                break;
         }
     }
     g.ni = ni;

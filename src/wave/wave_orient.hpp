@@ -25,19 +25,43 @@ std::string orient_line(int imod);
 // Computational cell (i, j) of input cell (I, J) on an NI x NJ input grid.
 inline void orient_cell(int imod, int ni_in, int nj_in, int I, int J, int& i, int& j) {
     switch (imod) {
-    case 1: i = J; j = ni_in + 1 - I; break;
-    case 2: i = ni_in + 1 - I; j = nj_in + 1 - J; break;
-    case 3: i = nj_in + 1 - J; j = I; break;
-    default: i = I; j = J; break;
+        case 1:
+            i = J;
+            j = ni_in + 1 - I;
+            break;
+        case 2:
+            i = ni_in + 1 - I;
+            j = nj_in + 1 - J;
+            break;
+        case 3:
+            i = nj_in + 1 - J;
+            j = I;
+            break;
+        default:
+            i = I;
+            j = J;
+            break;
     }
 }
 // A vector (U, V) on the input axes on the computational axes.
 inline void orient_vector(int imod, float U, float V, float& u, float& v) {
     switch (imod) {
-    case 1: u = V; v = -U; break;
-    case 2: u = -U; v = -V; break;
-    case 3: u = -V; v = U; break;
-    default: u = U; v = V; break;
+        case 1:
+            u = V;
+            v = -U;
+            break;
+        case 2:
+            u = -U;
+            v = -V;
+            break;
+        case 3:
+            u = -V;
+            v = U;
+            break;
+        default:
+            u = U;
+            v = V;
+            break;
     }
 }
 

@@ -374,7 +374,8 @@ bool wave_record(const run_control& rc, wave_model& wm) {
     if (wm.spc.nest_file_used && st.itms == 2) {
         wave_print({" ", wave_line("inside time loop, itms = ", st.itms), " "});
         if (st.isteer == 1) {
-            wave_print_logged({"Nested spectra under file-based steering: one record per run, the run ends here"});
+            wave_print_logged(
+                {"Nested spectra under file-based steering: one record per run, the run ends here"});
             return false;
         }
     }

@@ -37,8 +37,8 @@ void check_counts(const line_reader& in, int nf, int nd) {
     }
     if (nf < 1) spectrum_error(in, "gives " + std::to_string(nf) + " frequencies (at least 1)");
     if (nd < 1 || nd > spec_nd_max)
-        spectrum_error(in, "gives " + std::to_string(nd) + " direction bins (1 to " +
-                               std::to_string(spec_nd_max) + ")");
+        spectrum_error(
+            in, "gives " + std::to_string(nd) + " direction bins (1 to " + std::to_string(spec_nd_max) + ")");
 }
 
 void read_freqs(line_reader& in, int nf, std::array<float, spec_nf_max + 2>& f) {
@@ -164,7 +164,8 @@ bool spectrum_header_line(line_reader& in, std::array<double, 8>& v) {
                          " cannot be read: " + r.describe(),
                      "the values read before the failure are kept");
     }
-    for (int k = 0; k < r.values_read() && k < 8; ++k) v[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)];
+    for (int k = 0; k < r.values_read() && k < 8; ++k)
+        v[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)];
     return true;
 }
 
@@ -221,7 +222,8 @@ void spectrum_id_split(double id, int& wave_index, int& wave_date) {
 std::string spectrum_index_line(int wave_index, int wave_date) {
     if (wave_date <= 0) return "Wave Input Index =" + format_i(wave_index, 8);
     if (wave_index > 9999) return "Wave Input Index =" + format_i(wave_date, 8) + format_i(wave_index, 5);
-    return "Wave Input Index =" + format_i(wave_date / 10, 7) + format_i((wave_date % 10) * 100000 + wave_index, 6);
+    return "Wave Input Index =" + format_i(wave_date / 10, 7) +
+           format_i((wave_date % 10) * 100000 + wave_index, 6);
 }
 
 void spectrum_bin_widths(wave_spectrum_in& s) {
@@ -234,7 +236,9 @@ void spectrum_bin_widths(wave_spectrum_in& s) {
         return;
     }
     // df(k) = (f(k+1) - f(k-1)) / 2, the end bins taking their neighbour's width
-    for (int k = 2; k <= n - 1; ++k) df[static_cast<std::size_t>(k)] = (f[static_cast<std::size_t>(k + 1)] - f[static_cast<std::size_t>(k - 1)]) / 2.0f;
+    for (int k = 2; k <= n - 1; ++k)
+        df[static_cast<std::size_t>(k)] =
+            (f[static_cast<std::size_t>(k + 1)] - f[static_cast<std::size_t>(k - 1)]) / 2.0f;
     if (n == 2) {
         df[1] = df[2] = f[2] - f[1];
         return;
@@ -280,7 +284,8 @@ void merge_bins(spec_table& t, int nfc, int ndc) {
         std::array<float, spec_nd_max + 1> sum{};
         for (int big = 1; big <= ndc; ++big)
             for (int m = (big - 1) * g + 1; m <= big * g; ++m) sum[static_cast<std::size_t>(big)] += t(m, k);
-        for (int m = 1; m <= spec_nd_max; ++m) t(m, k) = m <= ndc ? sum[static_cast<std::size_t>(m)] * scale : 0.0f;
+        for (int m = 1; m <= spec_nd_max; ++m)
+            t(m, k) = m <= ndc ? sum[static_cast<std::size_t>(m)] * scale : 0.0f;
     }
 }
 
@@ -302,8 +307,10 @@ void fast_mode(const spectrum_rules& r, wave_spectrum_in& s) {
         // A narrow spectrum keeps the seven bins around its mean.
         const int kc = std::max(1, static_cast<int>((tm + pi2) / s.dtheta));
         int k1 = kc - 3;
-        if (kc <= 10) k1 = kc;
-        else if (kc == 11 || kc >= 25) k1 = kc - 6;
+        if (kc <= 10)
+            k1 = kc;
+        else if (kc == 11 || kc >= 25)
+            k1 = kc - 6;
         s.ndc1 = k1;
         s.ndc = k1 + 6;
         wave_print({wave_line("New Bin Indices =", s.ndc1, s.ndc)});

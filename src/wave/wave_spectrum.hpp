@@ -54,33 +54,33 @@ struct wave_spectrum_in {
     std::array<float, spec_nd_max + 1> theta_sin{};  // and sines
     spec_table spec;                                 // the record's spectrum
 
-    double rec_id = 0.0;       // record id as read
-    float wind_speed = 0.0f;   // m/s
-    float wind_dir = 0.0f;     // degrees in the grid frame, direction of travel
-    float peak_freq = 0.0f;    // Hz
-    float water_level = 0.0f;  // m
-    float hs0 = 0.0f;          // incident significant wave height 4 sqrt(E), m
-    float main_dir_rad = 0.0f; // principal direction of the spectrum, rad
-    float omega_c = 0.0f;      // seed frequency limit of an empty spectrum
+    double rec_id = 0.0;        // record id as read
+    float wind_speed = 0.0f;    // m/s
+    float wind_dir = 0.0f;      // degrees in the grid frame, direction of travel
+    float peak_freq = 0.0f;     // Hz
+    float water_level = 0.0f;   // m
+    float hs0 = 0.0f;           // incident significant wave height 4 sqrt(E), m
+    float main_dir_rad = 0.0f;  // principal direction of the spectrum, rad
+    float omega_c = 0.0f;       // seed frequency limit of an empty spectrum
 
-    int nspec_nest = 1;          // spectra per record, nested form
-    int nspec_spec2 = 1;         // spectra per record, second file
-    float nest_azimuth = 0.0f;   // azimuth of the parent grid, degrees
+    int nspec_nest = 1;         // spectra per record, nested form
+    int nspec_spec2 = 1;        // spectra per record, second file
+    float nest_azimuth = 0.0f;  // azimuth of the parent grid, degrees
     int spec2_nf = 0, spec2_nd = 0;
 
     // Spectrum points 1..nspec of the record and the two corner points.
     std::vector<float> nest_x, nest_y, nest_h, nest_e, nest_dir;  // 1-based, nest_points_max + 1
-    float nest_hrms = 0.0f;                                        // rms of the given heights, m
-    std::vector<float> bnd_weight, bnd_dir_shift;                  // 1-based, per boundary cell
-    std::vector<spec_table> spec_multi;                            // spectra 2.. of a nested record
+    float nest_hrms = 0.0f;                                       // rms of the given heights, m
+    std::vector<float> bnd_weight, bnd_dir_shift;                 // 1-based, per boundary cell
+    std::vector<spec_table> spec_multi;                           // spectra 2.. of a nested record
 
     bool spec2_used = false;      // the second spectrum file is open
     bool nest_file_used = false;  // "nest.dat" replaced the spectrum file
 
     // Reading state of the files.
-    int nest_done = 0;            // complete nested records read since the file's start
-    bool nest_skipped = false;    // the nesting cycles have been passed over
-    bool restarted = false;       // the plain file was just restarted (run mode 3)
+    int nest_done = 0;          // complete nested records read since the file's start
+    bool nest_skipped = false;  // the nesting cycles have been passed over
+    bool restarted = false;     // the plain file was just restarted (run mode 3)
 };
 
 // Gives the point and boundary arrays their fixed sizes (once per set-up).

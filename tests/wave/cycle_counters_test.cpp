@@ -1,10 +1,11 @@
 // Wind input and the steering-cycle counter files "wind1.dat", "wave1.dat"
 // and "nest1.dat", with the name rules of a steering series.
+#include "wave/cycle_counters.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "wave/cycle_counters.hpp"
 #include "wave_fixture.hpp"
 
 namespace {
@@ -13,8 +14,12 @@ using qel::wavetest::flat_depth;
 namespace fs = std::filesystem;
 
 const std::vector<std::string> cycle_block(int n, const std::string& file) {
-    return {"", " *** Please check Cycle Number ***", "     You are in Cycle " + std::to_string(n),
-            "     Check Cycle Number is correct not!!", " *** Modify " + file + " for correct cycle?", ""};
+    return {"",
+            " *** Please check Cycle Number ***",
+            "     You are in Cycle " + std::to_string(n),
+            "     Check Cycle Number is correct not!!",
+            " *** Modify " + file + " for correct cycle?",
+            ""};
 }
 
 // A second spectrum file of `nspec` spectra per record and `n` spectra in
@@ -96,7 +101,8 @@ TEST_F(WaveCycles, FirstCycleNameResetsTheWindCount) {
         std::string held;
         bool reset;
     };
-    for (const auto& c : {reset_case{"run/1swsteer.sim", " 1", true}, reset_case{"run/3swsteer.sim", " 5", false}}) {
+    for (const auto& c :
+         {reset_case{"run/1swsteer.sim", " 1", true}, reset_case{"run/3swsteer.sim", " 5", false}}) {
         wm_ = qel::wave_model{};
         make(c.name, "0 0 0 0 0\n0\n");
         write("wind1.dat", "4\n");
@@ -131,7 +137,8 @@ TEST_F(WaveCycles, SecondSpectrumFilePassesOverTheBlocksOfEarlierCycles) {
         EXPECT_TRUE(has(out, "Wave Spc Input Index = " + std::to_string(c.pass2_id) + ".0"))
             << c.name << " " << c.spectra;
         // A name outside a series keeps the count but does not write it back.
-        EXPECT_EQ(file_lines("wave1.dat"), (std::vector<std::string>{c.name == "run/case.sim" ? "2" : c.held}))
+        EXPECT_EQ(file_lines("wave1.dat"),
+                  (std::vector<std::string>{c.name == "run/case.sim" ? "2" : c.held}))
             << c.name << " " << c.spectra;
         EXPECT_EQ(wm_.calls.write_step, 2);
     }

@@ -22,7 +22,8 @@ wave_spectrum_in make_spec(int nf, int nd, int iview = 0) {
     spectrum_allocate(s);
     s.nf = nf;
     s.nd = nd;
-    for (int k = 1; k <= nf; ++k) s.freqs[static_cast<std::size_t>(k)] = 0.05f + 0.01f * static_cast<float>(k);
+    for (int k = 1; k <= nf; ++k)
+        s.freqs[static_cast<std::size_t>(k)] = 0.05f + 0.01f * static_cast<float>(k);
     s.nfc = nf;
     s.ndc1 = 1;
     s.ndc = nd;
@@ -97,8 +98,8 @@ TEST(SpectrumBoundary, NestedSpectraWeightTheBoundaryByInverseDistance) {
     spectrum_points(r, g, s);
     EXPECT_FLOAT_EQ(s.nest_e[1], 0.5f);
     EXPECT_FLOAT_EQ(s.nest_e[2], 1.5f);
-    EXPECT_FLOAT_EQ(s.nest_e[3], 0.5f);  // corner at the origin
-    EXPECT_FLOAT_EQ(s.nest_e[4], 1.5f);  // corner at (0, 1000)
+    EXPECT_FLOAT_EQ(s.nest_e[3], 0.5f);    // corner at the origin
+    EXPECT_FLOAT_EQ(s.nest_e[4], 1.5f);    // corner at (0, 1000)
     EXPECT_FLOAT_EQ(s.spec(18, 1), 2.0f);  // the mean of the two spectra
     spectrum_bnd_weights(r, g, s);
     EXPECT_FLOAT_EQ(s.bnd_weight[1], 0.5f);  // corner at the origin
@@ -151,9 +152,9 @@ TEST(SpectrumBoundary, RotationMovesWholeBinsThenTheFractionalShare) {
     const std::vector<rotation_case> cases = {
         {2.6f, {{3, 1.0f}}, {{5, 0.4f}, {6, 0.6f}}, 1.0f},
         {-0.3f, {{1, 1.0f}, {4, 1.0f}}, {{1, 0.7f}, {4, 0.7f}, {3, 0.3f}}, 1.7f / 2.0f},
-        {3.0f, {{8, 1.0f}, {9, 2.0f}, {10, 1.0f}}, {{10, 4.0f}}, 1.0f},        // piles up at the last bin
-        {-4.0f, {{2, 1.0f}, {6, 1.0f}}, {{1, 1.0f}, {2, 1.0f}}, 1.0f},         // and at the first
-        {1.5f, {{9, 1.0f}}, {{10, 0.5f}}, 0.5f},                               // share past the end lost
+        {3.0f, {{8, 1.0f}, {9, 2.0f}, {10, 1.0f}}, {{10, 4.0f}}, 1.0f},  // piles up at the last bin
+        {-4.0f, {{2, 1.0f}, {6, 1.0f}}, {{1, 1.0f}, {2, 1.0f}}, 1.0f},   // and at the first
+        {1.5f, {{9, 1.0f}}, {{10, 0.5f}}, 0.5f},                         // share past the end lost
     };
     for (const auto& c : cases) {
         wave_spectrum_in s = make_spec(2, 10);
@@ -165,7 +166,8 @@ TEST(SpectrumBoundary, RotationMovesWholeBinsThenTheFractionalShare) {
         for (const auto& [m, v] : c.expected) want[static_cast<std::size_t>(m)] = v;
         for (int m = 1; m <= 10; ++m)
             for (int k = 1; k <= 2; ++k)
-                EXPECT_NEAR(s.spec(m, k), want[static_cast<std::size_t>(m)], 1e-6f) << "b " << c.b << " bin " << m;
+                EXPECT_NEAR(s.spec(m, k), want[static_cast<std::size_t>(m)], 1e-6f)
+                    << "b " << c.b << " bin " << m;
         EXPECT_NEAR(spectrum_energy(s), c.kept * e0, 1e-6f * e0) << "b " << c.b;
     }
 }
@@ -177,9 +179,9 @@ TEST(SpectrumBoundary, ParentAzimuthSetsTheRotationPrintedInWholeBins) {
         float wind_after;
     };
     const std::vector<az_case> cases = {
-        {0.0f, 13.0f, "Child Grid total rotation bin(s) = 3", 23.0f},   // b = 2.6
-        {0.0f, -1.5f, "Child Grid total rotation bin(s) = 0", 8.5f},    // b = -0.3
-        {350.0f, 365.0f, "Child Grid total rotation bin(s) = 3", 25.0f}, // 5 deg taken as 365
+        {0.0f, 13.0f, "Child Grid total rotation bin(s) = 3", 23.0f},     // b = 2.6
+        {0.0f, -1.5f, "Child Grid total rotation bin(s) = 0", 8.5f},      // b = -0.3
+        {350.0f, 365.0f, "Child Grid total rotation bin(s) = 3", 25.0f},  // 5 deg taken as 365
     };
     for (const auto& c : cases) {
         wave_spectrum_in s = make_spec(1, 35);
@@ -210,7 +212,7 @@ TEST(GridOrientation, WindDirectionChoosesTheOrigin) {
         float stored;
     };
     const std::vector<wind_case> cases = {
-        {45.0f, 0, 45.0f}, {46.0f, 1, -44.0f}, {135.0f, 2, -45.0f}, {-135.0f, 2, 45.0f},
+        {45.0f, 0, 45.0f},  {46.0f, 1, -44.0f}, {135.0f, 2, -45.0f}, {-135.0f, 2, 45.0f},
         {200.0f, 2, 20.0f}, {-46.0f, 3, 44.0f}, {-45.0f, 0, -45.0f},
     };
     for (const auto& c : cases) {
@@ -305,8 +307,8 @@ TEST(GridOrientation, WorkingGridOfAQuarterTurn) {
     EXPECT_FLOAT_EQ(g.depth_wl(i, j), -2.0002f);
     orient_cell(1, 300, 200, 6, 6, i, j);
     EXPECT_FLOAT_EQ(g.depth_wl(i, j), -0.005f);
-    EXPECT_FLOAT_EQ(g.dx_c(7, 1), 1007.0f);        // dy_arr(i)
-    EXPECT_FLOAT_EQ(g.dy_c(1, 1), 300.0f);         // dx_arr(NI + 1 - j)
+    EXPECT_FLOAT_EQ(g.dx_c(7, 1), 1007.0f);  // dy_arr(i)
+    EXPECT_FLOAT_EQ(g.dy_c(1, 1), 300.0f);   // dx_arr(NI + 1 - j)
     EXPECT_EQ(g.cell_code(200, 300), 1);
     // The next record, unturned, runs on the input grid again.
     orient_restore(g);
@@ -336,6 +338,36 @@ TEST(GridOrientation, IndexMapAndVectorsOfEveryTurn) {
         EXPECT_FLOAT_EQ(u, c.u);
         EXPECT_FLOAT_EQ(v, c.v);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpectrumBoundary, ParentAzimuthIsTakenBesideTheModels) {
+    struct az_case {
+        float grid_az, parent_az, taken;
+    };
+    for (const auto& c : {az_case{350.0f, 5.0f, 365.0f}, az_case{5.0f, 350.0f, -10.0f},
+                          az_case{5.0f, 20.0f, 20.0f}, az_case{330.0f, -10.0f, 350.0f}}) {
+        auto in = line_reader::from_text("1 2 1 " + std::to_string(c.parent_az) + "\n0.1\n", "nest.dat");
+        wave_spectrum_in s = make_spec(1, 2);
+        spectrum_read_nested_header(in, c.grid_az, s);
+        EXPECT_FLOAT_EQ(s.nest_azimuth, c.taken) << c.grid_az << " " << c.parent_az;
+    }
+}
+
+TEST(GridOrientation, QuarterTurnOfMergedBinsMovesHalfTheMergedBins) {
+    // Seven merged bins of a 35-bin file: a quarter turn is (7 + 1) div 2 = 4 bins.
+    wave_spectrum_in s = make_spec(1, 35);
+    s.fast_mode = 2;
+    s.ndc = 7;
+    spectrum_direction_bins(s, 0);
+    for (int m = 1; m <= 7; ++m) s.spec(m, 1) = static_cast<float>(m);
+    captured([&] { orient_turn_spectrum(1, 1.0f, s); });
+    const std::vector<float> want = {5.0f, 6.0f, 7.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    for (int m = 1; m <= 7; ++m) EXPECT_FLOAT_EQ(s.spec(m, 1), want[static_cast<std::size_t>(m - 1)]) << m;
+    EXPECT_GT(s.hs0, 0.0f);
 }
 
 }  // namespace

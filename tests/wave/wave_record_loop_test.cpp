@@ -37,7 +37,8 @@ std::string plain_spec(int nf, int nd, const std::vector<rec>& recs) {
     for (const auto& r : recs) {
         t << r.id << ' ' << r.ws << ' ' << r.wd << ' ' << r.fp << ' ' << r.wl << '\n';
         for (int k = 1; k <= nf; ++k)
-            for (int m = 1; m <= nd; ++m) t << (r.bin == 0 || r.bin == m ? r.value : 0.0f) << (m < nd ? ' ' : '\n');
+            for (int m = 1; m <= nd; ++m)
+                t << (r.bin == 0 || r.bin == m ? r.value : 0.0f) << (m < nd ? ' ' : '\n');
     }
     return t.str();
 }
@@ -57,8 +58,8 @@ protected:
 
 TEST_F(WaveRecords, EveryRecordOfTheFileOnceOrTwice) {
     // Wind from 150 deg: turned by half a turn it blows into the grid (-30 deg).
-    const std::vector<rec> three = {{"1", 5, 150, 0.1f, 0, 0.5f, 18}, {"2", 5, 150, 0.1f, 0, 0.5f, 18},
-                                    {"3", 5, 150, 0.1f, 0, 0.5f, 18}};
+    const std::vector<rec> three = {
+        {"1", 5, 150, 0.1f, 0, 0.5f, 18}, {"2", 5, 150, 0.1f, 0, 0.5f, 18}, {"3", 5, 150, 0.1f, 0, 0.5f, 18}};
     struct pass_case {
         int iview, write_steps;
     };
@@ -70,8 +71,8 @@ TEST_F(WaveRecords, EveryRecordOfTheFileOnceOrTwice) {
         EXPECT_EQ(wm_.calls.write_step, c.write_steps);
         EXPECT_EQ(wm_.calls.write_kolf, 3);  // once per record, after its last pass
         EXPECT_TRUE(wm_.state.ended);
-        for (const char* l : {"inside time loop, itms =  1", "inside time loop, itms =  2",
-                              "inside time loop, itms =  3"})
+        for (const char* l :
+             {"inside time loop, itms =  1", "inside time loop, itms =  2", "inside time loop, itms =  3"})
             EXPECT_EQ(count(out, l), c.iview + 1) << l;
         // The fourth header is not there: a silent end.
         EXPECT_FALSE(has(out, "end of file encountered reading boundary spectrum"));
@@ -88,7 +89,8 @@ TEST_F(WaveRecords, BreakingFormulaIsTwoOrFour) {
         const auto out = run();
         EXPECT_EQ(wm_.opts.iwvb, used);
         // Shown in the option table before the first record.
-        const auto table = block(out, "akap    bf      ark     arkr   iwvbk    nonln    igrav   irunup  imud    iwnd", 2);
+        const auto table =
+            block(out, "akap    bf      ark     arkr   iwvbk    nonln    igrav   irunup  imud    iwnd", 2);
         ASSERT_EQ(table.size(), 2u);
         std::istringstream w(table[1]);
         std::string tok;
@@ -161,12 +163,12 @@ TEST_F(WaveRecords, WindOnlyRecordRunsOnTheTurnedGridOnce) {
     EXPECT_EQ(wm_.calls.passes[0].ni, 60);  // computed on 60 x 40
     EXPECT_EQ(wm_.calls.passes[0].nj, 40);
     EXPECT_FLOAT_EQ(wm_.calls.passes[0].wind_dir, 0.0f);  // 90 deg on the turned axes
-    EXPECT_EQ(wm_.grid.ni, 40);  // and handed back as 40 x 60
+    EXPECT_EQ(wm_.grid.ni, 40);                           // and handed back as 40 x 60
     EXPECT_EQ(wm_.grid.nj, 60);
 
     wm_ = qel::wave_model{};
-    make(options(2), plain_spec(2, 35, {{"1", 5.0f, 90.0f, 0.1f, 0, 0.0f}, {"2", 5.0f, 0.0f, 0.1f, 0, 0.0f}}), 40,
-         60);
+    make(options(2), plain_spec(2, 35, {{"1", 5.0f, 90.0f, 0.1f, 0, 0.0f}, {"2", 5.0f, 0.0f, 0.1f, 0, 0.0f}}),
+         40, 60);
     out = run();
     EXPECT_EQ(wm_.state.itms, 3);
     ASSERT_EQ(wm_.calls.passes.size(), 2u);
@@ -183,8 +185,9 @@ TEST_F(WaveRecords, SecondPassWithoutSecondFileHasNoIncidentSpectrum) {
     const auto out = run();
     EXPECT_EQ(wm_.calls.write_step, 2);
     EXPECT_EQ(count(out, "Original 4*sqrt(E) :"), 0);
-    EXPECT_EQ(std::count_if(out.begin(), out.end(), [](const std::string& l) { return l.starts_with("Original 4*sqrt(E) :"); }),
-              1);  // first pass only
+    EXPECT_EQ(std::count_if(out.begin(), out.end(),
+                            [](const std::string& l) { return l.starts_with("Original 4*sqrt(E) :"); }),
+              1);                                                                  // first pass only
     EXPECT_TRUE(has(out, "*** Set Local Upper-Right Corner as Origin") == false);  // nothing to compute
     ASSERT_EQ(wm_.calls.passes.size(), 2u);
     const auto& p1 = wm_.calls.passes[0];
@@ -221,8 +224,9 @@ TEST_F(WaveRecords, FrequencyLimitsOfTheSpectrumFile) {
         std::vector<std::string> lines;  // whole console lines expected
     };
     const std::vector<limit_case> cases = {
-        {"51 35", {"ERROR: Number of input frequencies  51", "  is larger than then maximum value of  50",
-                   "in the spectrum file case.spc"}},
+        {"51 35",
+         {"ERROR: Number of input frequencies  51", "  is larger than then maximum value of  50",
+          "in the spectrum file case.spc"}},
         {"0 35", {"ERROR: The spectrum file case.spc gives 0 frequencies (at least 1)"}},
         {"3 51", {"ERROR: The spectrum file case.spc gives 51 direction bins (1 to 50)"}},
         {"3 0", {"ERROR: The spectrum file case.spc gives 0 direction bins (1 to 50)"}},
@@ -318,7 +322,8 @@ TEST_F(WaveRecords, NestedFileFaults) {
     make(options(0, 1), "");
     write("nest.dat", "2 3 2 0.0\n0.1 0.2\n1 0 0 0.1 0 0 0 0\n1 1 1\n");
     rc_.run_mode = 3;
-    EXPECT_TRUE(has(setup_fatal(), "ERROR: The nested spectrum file nest.dat holds no complete record of 2 spectra"));
+    EXPECT_TRUE(
+        has(setup_fatal(), "ERROR: The nested spectrum file nest.dat holds no complete record of 2 spectra"));
 
     // A header line that cannot be read keeps the earlier values, with a warning.
     wm_ = qel::wave_model{};
@@ -328,12 +333,14 @@ TEST_F(WaveRecords, NestedFileFaults) {
     make(options(0, 1), "2 3 1 0.0\n0.1 0.2\n7 0 0 0.1 0 0 0 0\n1 1 1\n1 1 1\n7 x 0 0.1\n1 1 1\n1 1 1\n");
     const auto out = setup();
     EXPECT_EQ(wm_.state.itms, 3);
-    EXPECT_TRUE(has(out, "WARNING: The spectrum header on line 6 of case.spc cannot be read: could not read \"x\" "
-                         "as a real number"));
+    EXPECT_TRUE(has(out,
+                    "WARNING: The spectrum header on line 6 of case.spc cannot be read: could not read \"x\" "
+                    "as a real number"));
     // More spectra per record than the model holds.
     wm_ = qel::wave_model{};
     make(options(0, 1), "2 3 2501 0.0\n0.1 0.2\n");
-    EXPECT_TRUE(has(setup_fatal(), "ERROR: The spectrum file case.spc gives 2501 spectra per record (1 to 2500)"));
+    EXPECT_TRUE(
+        has(setup_fatal(), "ERROR: The spectrum file case.spc gives 2501 spectra per record (1 to 2500)"));
 }
 
 }  // namespace

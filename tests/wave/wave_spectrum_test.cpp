@@ -1,10 +1,11 @@
 // Quantities derived from a record's spectrum: bin widths, direction bins,
 // incident height, the rules of calm and empty spectra, and the fast mode.
+#include "wave/wave_spectrum.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "wave/wave_spectrum.hpp"
 #include "wave_fixture.hpp"
 
 namespace {
@@ -17,7 +18,8 @@ wave_spectrum_in make_spec(int nf, int nd) {
     spectrum_allocate(s);
     s.nf = nf;
     s.nd = nd;
-    for (int k = 1; k <= nf; ++k) s.freqs[static_cast<std::size_t>(k)] = 0.05f + 0.01f * static_cast<float>(k);
+    for (int k = 1; k <= nf; ++k)
+        s.freqs[static_cast<std::size_t>(k)] = 0.05f + 0.01f * static_cast<float>(k);
     s.nfc = nf;
     s.ndc1 = 1;
     s.ndc = nd;
@@ -64,14 +66,15 @@ TEST(WaveSpectrum, EmptySpectrumWithWindIsAWindSeaRecordWithASeed) {
     };
     // Frequencies 0.065 .. 0.455 Hz: omega_c = min(0.36, 0.9 g / U).
     const std::vector<seed_case> cases = {
-        {5.0f, 5.0f, 31},   // omega_c 0.36: the first above is 0.365
-        {2.0f, 4.0f, 31},   // light wind raised to 4 m/s
-        {0.0f, 0.0f, 31},   // no wind: 0.36, no division by zero
-        {40.0f, 40.0f, 17}, // omega_c = 0.9 g / 40 = 0.2206
+        {5.0f, 5.0f, 31},    // omega_c 0.36: the first above is 0.365
+        {2.0f, 4.0f, 31},    // light wind raised to 4 m/s
+        {0.0f, 0.0f, 31},    // no wind: 0.36, no division by zero
+        {40.0f, 40.0f, 17},  // omega_c = 0.9 g / 40 = 0.2206
     };
     for (const auto& c : cases) {
         wave_spectrum_in s = make_spec(40, 35);
-        for (int k = 1; k <= 40; ++k) s.freqs_rec[static_cast<std::size_t>(k)] = 0.055f + 0.01f * static_cast<float>(k);
+        for (int k = 1; k <= 40; ++k)
+            s.freqs_rec[static_cast<std::size_t>(k)] = 0.055f + 0.01f * static_cast<float>(k);
         s.wind_speed = c.ws;
         s.peak_freq = 0.2f;
         spectrum_rules r;
