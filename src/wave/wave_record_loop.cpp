@@ -192,17 +192,10 @@ bool read_spec2_record(wave_model& wm) {
         s.nest_y[static_cast<std::size_t>(n)] = static_cast<float>(h[6]);
         s.nest_h[static_cast<std::size_t>(n)] = static_cast<float>(h[7]);
         spec_table& t = n == 1 ? s.spec : s.spec_multi[static_cast<std::size_t>(n - 2)];
-        std::vector<float> v(static_cast<std::size_t>(s.nf * s.nd));
-        free_reader r(in);
-        const read_status rs = r.read(std::span<float>(v));
-        if (rs == read_status::bad_data)
-            diag_error("The second spectrum file " + in.name() + " is not readable: " + r.describe());
-        if (rs != read_status::ok) {
+        if (!spectrum_read_table(in, s.nf, s.nd, t)) {
             wave_print({eof_values});
             return false;
         }
-        for (int k = 1; k <= s.nf; ++k)
-            for (int m = 1; m <= s.nd; ++m) t(m, k) = v[static_cast<std::size_t>((k - 1) * s.nd + (m - 1))];
     }
     return true;
 }

@@ -54,8 +54,9 @@ void read_freqs(line_reader& in, int nf, std::array<float, spec_nf_max + 2>& f) 
     }
 }
 
-// nf x nd values, direction fastest; false at end of file.
-bool read_table(line_reader& in, int nf, int nd, spec_table& t) {
+}  // namespace
+
+bool spectrum_read_table(line_reader& in, int nf, int nd, spec_table& t) {
     static thread_local std::vector<float> v;
     v.assign(static_cast<std::size_t>(nf * nd), 0.0f);
     std::span<float> sp(v);
@@ -64,8 +65,6 @@ bool read_table(line_reader& in, int nf, int nd, spec_table& t) {
         for (int m = 1; m <= nd; ++m) t(m, k) = v[static_cast<std::size_t>((k - 1) * nd + (m - 1))];
     return true;
 }
-
-}  // namespace
 
 void spectrum_allocate(wave_spectrum_in& s) {
     for (auto* a : {&s.nest_x, &s.nest_y, &s.nest_h, &s.nest_e, &s.nest_dir})
@@ -99,7 +98,8 @@ void spectrum_read_nested_header(line_reader& in, float grid_azimuth, wave_spect
     s.nd = nd;
     s.nspec_nest = nspec;
     s.nest_azimuth = az;
-    s.spec_multi.assign(static_cast<std::size_t>(nspec > 1 ? nspec - 1 : 0), spec_table{});
+    // Room for the further spectra of either file.
+    s.spec_multi.assign(static_cast<std::size_t>(std::max(nspec, s.nspec_spec2) - 1), spec_table{});
     read_freqs(in, nf, s.freqs);
 }
 
@@ -136,7 +136,7 @@ spec_read spectrum_read_plain(line_reader& in, wave_spectrum_in& s) {
     s.wind_dir = wd;
     s.peak_freq = fp;
     s.water_level = wl;
-    if (!read_table(in, s.nf, s.nd, s.spec)) return spec_read::end_values;
+    if (!spectrum_read_table(in, s.nf, s.nd, s.spec)) return spec_read::end_values;
     return spec_read::ok;
 }
 
@@ -144,7 +144,7 @@ bool spectrum_skip_plain(line_reader& in, const wave_spectrum_in& s, double& id)
     float ws = 0.0f, wd = 0.0f, fp = 0.0f, wl = 0.0f;
     if (read_values(in, id, ws, wd, fp, wl) != read_status::ok) return false;
     spec_table t;
-    return read_table(in, s.nf, s.nd, t);
+    return spectrum_read_table(in, s.nf, s.nd, t);
 }
 
 bool spectrum_header_line(line_reader& in, std::array<double, 8>& v) {
@@ -194,7 +194,7 @@ spec_read spectrum_read_nested(line_reader& in, int nspec, bool pass2, wave_spec
         s.nest_h[static_cast<std::size_t>(n)] = static_cast<float>(h[7]);
         spec_table& t = n == 1 ? s.spec : s.spec_multi[static_cast<std::size_t>(n - 2)];
         if (n > 1) t.clear();
-        if (!read_table(in, s.nf, s.nd, t)) return spec_read::end_values;
+        if (!spectrum_read_table(in, s.nf, s.nd, t)) return spec_read::end_values;
     }
     return spec_read::ok;
 }
@@ -204,7 +204,7 @@ bool spectrum_skip_nested(line_reader& in, int nspec, int nf, int nd) {
     std::array<double, 8> h{};
     for (int n = 1; n <= nspec; ++n) {
         if (!spectrum_header_line(in, h)) return false;
-        if (!read_table(in, nf, nd, t)) return false;
+        if (!spectrum_read_table(in, nf, nd, t)) return false;
     }
     return true;
 }

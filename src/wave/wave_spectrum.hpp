@@ -101,6 +101,8 @@ bool spectrum_read_spec2_header(line_reader& in, wave_spectrum_in& s, bool print
 // ---- records ----------------------------------------------------------------
 enum class spec_read { ok, end_header, end_values };
 
+// nf x nd values, direction fastest, into `t`; false at end of file.
+bool spectrum_read_table(line_reader& in, int nf, int nd, spec_table& t);
 // One plain record: header and values into `spec`.
 spec_read spectrum_read_plain(line_reader& in, wave_spectrum_in& s);
 // Passes over one plain record; returns false at end of file. `id` gets the

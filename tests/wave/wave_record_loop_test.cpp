@@ -144,7 +144,9 @@ TEST_F(WaveRecords, CoupledRunTakesOneRecordPerCallAndStartsAgain) {
         reset.push_back(has(out, " *** Reset Input Spectrum ***"));
         EXPECT_EQ(has(out, "QEL-Wave V-3.2, last update 20 May 2013"), false);
         EXPECT_EQ(wm_.opts.irs, 1);  // setup always runs in a coupled run
-        if (cycle == 3) EXPECT_EQ(wm_.state.wave_index, 3);
+        if (cycle == 3) {
+            EXPECT_EQ(wm_.state.wave_index, 3);  // counted on from the restart
+        }
     }
     EXPECT_EQ(ids, (std::vector<int>{1, 2, 1, 2, 1}));
     EXPECT_EQ(itms, (std::vector<int>{1, 2, 3, 4, 5}));
