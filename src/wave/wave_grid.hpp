@@ -43,7 +43,11 @@ struct wave_grid {
     float hs_max_bnd = 0.0f;  // 0.78 x depth_max_col1, m
 
     // ---- per-record orientation (set by the record loop) -------------------------
-    int imod = 0;  // 0..3, quarter turns of the computational grid
+    int imod = 0;                // 0..3, quarter turns of the computational grid
+    wave_array<float> depth_wl;  // working depth of the record per computational cell, m
+    wave_array<float> dx_c;      // cell sizes along the computational i (count x 1)
+    wave_array<float> dy_c;      // cell sizes along the computational j (count x 1)
+    wave_array<int> cell_code;   // cell codes of the computational grid
 };
 
 }  // namespace qel

@@ -5,15 +5,18 @@
 // calls, and the coupling record filled by a coupled run.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "control/line_reader.hpp"
 #include "control/run_control.hpp"
+#include "wave/cycle_counters.hpp"
 #include "wave/field_files.hpp"
 #include "wave/sim_files.hpp"
 #include "wave/struct_cells.hpp"
 #include "wave/wave_coupling.hpp"
 #include "wave/wave_grid.hpp"
 #include "wave/wave_options.hpp"
+#include "wave/wave_spectrum.hpp"
 
 namespace qel {
 
@@ -27,6 +30,28 @@ struct wave_run_state {
     int iprp_rec = 0;              // working propagation mode of the record
     int nspec = 0;                 // spectra per record in the current pass
     int fref_on = 0, bref_on = 0;  // reflection lists of the current pass
+    bool calm = false;             // the record is calm: the solver is skipped
+    bool windsea_freqs = false;    // the record takes the wind-sea frequency list
+    bool ended = false;            // the spectrum input has no further record
+};
+
+// What a pass handed to its write step: the record, the pass, the grid it
+// was computed on and its incident spectrum.
+struct wave_pass_summary {
+    int itms = 0, npass = 0, imod = 0, ni = 0, nj = 0;
+    bool calm = false;
+    float hs0 = 0.0f;       // incident height, m
+    float energy = 0.0f;    // dtheta sum S df of the incident spectrum
+    float wind_dir = 0.0f;  // degrees, computational frame
+};
+
+// Calls of the record phases that write results, counted over the process,
+// with a summary of every pass written.
+struct wave_phase_calls {
+    int write_step = 0;  // wave_write_step, once per pass
+    int write_kolf = 0;  // wave_write_kolf, once per record
+    int solver = 0;      // the solver sequence, once per pass that computes
+    std::vector<wave_pass_summary> passes;
 };
 
 // Constants of the wave model, single precision.
@@ -48,6 +73,9 @@ struct wave_model {
     wave_run_state state;
     wave_constants cst;
     wave_coupling cpl;
+    wave_spectrum_in spc;
+    wave_cycles cycles;
+    wave_phase_calls calls;
     bool set_up = false;  // a full set-up has been done
 
     // Input files open between the phases of the set-up and the records.
@@ -55,6 +83,8 @@ struct wave_model {
     std::optional<line_reader> spec_in;   // incident spectra
     std::optional<line_reader> dep_in;    // depth grid (closed after its reading)
     std::optional<line_reader> struc_in;  // structure cells (absent: none)
+    std::optional<line_reader> spec2_in;  // second incident-spectrum file
+    std::optional<line_reader> wind_in;   // wind fields
 };
 
 // The wave model's run. A full start (run mode 1, or the first wave run of
@@ -69,5 +99,13 @@ void wave_model_run(const run_control& rc, wave_model& wm);
 void wave_banner();
 void wave_open_inputs(wave_model& wm);
 void wave_setup(const run_control& rc, wave_model& wm);
+// The propagation-mode check, the second spectrum file, the spectrum file's
+// header (plain or nested) and, in a coupled run after a hot start, the
+// records already run passed over.
+void wave_spectrum_setup(const run_control& rc, wave_model& wm);
+
+// One record of the spectrum input, one pass or two. Returns false when the
+// input has no further record (or the run ends after its first record).
+bool wave_record(const run_control& rc, wave_model& wm);
 
 }  // namespace qel

@@ -5,6 +5,7 @@
 #include "wave/wave_console.hpp"
 #include "wave/wave_depth.hpp"
 #include "wave/wave_model.hpp"
+#include "wave/wave_orient.hpp"
 
 namespace qel {
 
@@ -67,6 +68,11 @@ void wave_setup(const run_control& rc, wave_model& wm) {
     wm.state = wave_run_state{};
     wm.cst = wave_constants{};
     wm.grid = wave_grid{};
+    wm.spc = wave_spectrum_in{};
+    spectrum_allocate(wm.spc);
+    wm.cycles = wave_cycles{};
+    wm.spec2_in.reset();
+    wm.wind_in.reset();
 
     // Banner, simulation file and the main inputs.
     if (mode == 3) {
@@ -77,6 +83,9 @@ void wave_setup(const run_control& rc, wave_model& wm) {
         sim_read(wm.sim_name, wm.files, wm.grid);
     }
     wave_open_inputs(wm);
+
+    // Wind input and its cycle counter.
+    wave_wind_input(wm, mode);
 
     // Options, "std.dat", threads and range checks.
     wave_options_read(*wm.opts_in, wm.sim_name, mode, wm.opts);
@@ -99,18 +108,49 @@ void wave_setup(const run_control& rc, wave_model& wm) {
     // The observation cells and nest points, checked against the grid.
     wave_cell_lists_read(*wm.opts_in, wm.grid.ni, wm.grid.nj, wm.opts);
 
+    // File-based steering: the cycle number of the simulation file's name.
+    if (wm.opts.ikolf == 0 && sim_steering(wm.sim_name)) {
+        wm.state.isteer = 1;
+        wm.state.iidate = sim_steering_cycle(wm.sim_name);
+    }
+
+    // Spectrum files and their counters.
+    wave_spectrum_setup(rc, wm);
+
     wm.state.itms = 0;
     wm.grid.imod = 0;
+    if (wm.opts.iprp == 1 || wm.opts.iwnd == 1) {
+        wm.wind_in.reset();
+        wm.cycles.wind_on = false;
+    }
     wm.set_up = true;
 }
 
 void wave_model_run(const run_control& rc, wave_model& wm) {
     const bool continuation = rc.run_mode == 3 && wm.cpl.wave_rec > 1 && wm.set_up;
-    if (!continuation) wave_setup(rc, wm);
+    if (continuation) {
+        wm.grid.imod = 0;
+    } else {
+        wave_setup(rc, wm);
+    }
+
+    // The records: all of them in a wave-only run, one per call in a
+    // coupled run.
+    bool more = !wm.state.ended;
+    while (more) {
+        more = wave_record(rc, wm);
+        if (rc.run_mode == 3) break;
+    }
+    if (!more) {
+        wm.state.ended = true;
+        if (wm.spc.spec2_used) wm.spec2_in.reset();
+    }
 
     // The options file is closed at every return; the spectrum file stays
-    // open for the next wave run of a coupled run.
+    // open for the next wave run of a coupled run. The grid counts describe
+    // the input grid again.
     wm.opts_in.reset();
+    orient_restore(wm.grid);
 }
 
 }  // namespace qel

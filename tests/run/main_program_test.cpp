@@ -44,7 +44,7 @@ TEST_F(ProgramRun, WaveOnlyRunWritesTheRunLogBesideTheSimFile) {
     write("waves/m.sim", "QEL       0 0 0\nOPTS  m.opt\nDEP   m.dep\nSPEC  m.spc\n");
     write("waves/m.opt", "1 0 0 0 0\n0\n");
     write("waves/m.dep", "3 3 10.0\n1 1 1\n2 2 2\n3 3 3\n");
-    write("waves/m.spc", "");
+    write("waves/m.spc", "1 1\n0.1\n");  // a spectrum file without records
     EXPECT_EQ(run("waves/m.sim"), 0);
     EXPECT_FALSE(fs::exists(dir_ / "QEL_DIAG.txt"));
     const auto log = lines("waves/QEL_DIAG.txt");

@@ -89,7 +89,7 @@ protected:
         write("case.sim", sim);
         write("case.opt", options);
         write("case.dep", depth);
-        write("case.spc", "");
+        write("case.spc", "1 1\n0.1\n");  // a spectrum file without records
     }
 
     // Runs `f` with the console captured; returns the console's lines.

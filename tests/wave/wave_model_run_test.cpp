@@ -42,7 +42,9 @@ TEST_F(WaveSetup, PhasesRunInOrder) {
     ASSERT_EQ(wm_.opts.obs_cells.size(), 1u);
     ASSERT_EQ(wm_.opts.nest_points.size(), 1u);
     EXPECT_EQ(wm_.opts.nest_points[0].i, 4);
-    EXPECT_EQ(wm_.state.itms, 0);
+    // The spectrum file has no record: the loop ends at the first header.
+    EXPECT_EQ(wm_.state.itms, 1);
+    EXPECT_TRUE(wm_.state.ended);
     EXPECT_EQ(wm_.grid.imod, 0);
     // The options file is closed on return; the spectrum file stays open.
     EXPECT_FALSE(wm_.opts_in.has_value());
@@ -55,7 +57,7 @@ TEST_F(WaveSetup, CoupledRunSetsUpOnceFromItsFolder) {
     write("waves/case.sim", "QEL       0 0 0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n");
     write("waves/case.opt", "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 3.0\n0\n");
     write("waves/case.dep", flat_depth(3, 3, 10.0f, 2.0f));
-    write("waves/case.spc", "");
+    write("waves/case.spc", "1 1\n0.1\n");
     write("waves/eta.in", "levels\n0\n1 1 1\n1 1 1\n1 1 1\n");
     rc_.run_mode = 3;
     rc_.wave_path = "waves/";
@@ -74,7 +76,9 @@ TEST_F(WaveSetup, CoupledRunSetsUpOnceFromItsFolder) {
     // A later steering cycle skips the set-up.
     write("waves/case.dep", "garbage\n");
     wm_.cpl.wave_rec = 2;
-    EXPECT_TRUE(setup().empty());
+    const auto later = setup();
+    EXPECT_FALSE(has(later, "QEL-Wave V-3.2, last update 20 May 2013"));
+    EXPECT_FALSE(has(later, " *** Variable dx and dy arrays ***"));
     EXPECT_EQ(wm_.grid.ni, 3);
     EXPECT_FALSE(wm_.opts_in.has_value());
 }

@@ -1,0 +1,225 @@
+#include "wave/cycle_counters.hpp"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+#include "control/free_reader.hpp"
+#include "control/io_error.hpp"
+#include "control/messages.hpp"
+#include "wave/wave_console.hpp"
+#include "wave/wave_model.hpp"
+
+namespace qel {
+
+namespace {
+
+bool file_exists(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(name, ec);
+}
+
+// The name's stem: up to the first two adjacent blanks, without its
+// four-character extension, with '/' taken as '\'.
+std::string sim_stem(const std::string& sim_name) {
+    std::size_t end = sim_name.find("  ");
+    if (end == std::string::npos) end = sim_name.size();
+    std::string s = sim_name.substr(0, end >= 4 ? end - 4 : 0);
+    for (char& c : s)
+        if (c == '/') c = '\\';
+    return s;
+}
+
+bool stem_ends(const std::string& sim_name, const std::string& tail) {
+    return sim_stem(sim_name).ends_with(tail);
+}
+
+}  // namespace
+
+bool sim_first_cycle(const std::string& sim_name) {
+    return stem_ends(sim_name, "\\1swsteer");
+}
+bool sim_second_cycle(const std::string& sim_name) {
+    return stem_ends(sim_name, "\\2swsteer");
+}
+bool sim_steering(const std::string& sim_name) {
+    return stem_ends(sim_name, "swsteer");
+}
+
+int sim_steering_cycle(const std::string& sim_name) {
+    if (!sim_steering(sim_name)) return 0;
+    const std::string s = sim_stem(sim_name);
+    const std::size_t end = s.size() - 7;  // just before "swsteer"
+    std::size_t start = end;
+    // The number after the last '\', looked for at most seven characters back.
+    while (start > 0 && end - start < 7 && s[start - 1] != '\\') --start;
+    int n = 0;
+    for (std::size_t k = start; k < end; ++k) {
+        if (!std::isdigit(static_cast<unsigned char>(s[k]))) return 0;
+        n = n * 10 + (s[k] - '0');
+    }
+    return n;
+}
+
+int counter_read(const std::string& file) {
+    try {
+        line_reader in(file);
+        free_reader r(in);
+        int n = 0;
+        if (r.read(n) != read_status::ok)
+            diag_error("The steering-cycle counter file " + file + " holds no cycle number: " + r.describe());
+        return n;
+    } catch (const io_error& e) {
+        diag_error("Could not read the steering-cycle counter file " + file, std::string(e.detail()));
+    }
+}
+
+void counter_write(const std::string& file, int count) {
+    const std::string tmp = file + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::trunc);
+        out << ' ' << count + 1 << '\n';
+        out.close();
+        if (!out) diag_error("Could not write the steering-cycle counter file " + tmp);
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) diag_error("Could not replace the steering-cycle counter file " + file, ec.message());
+    wave_print({"", " *** Please check Cycle Number ***", wave_line("     You are in Cycle", count + 1),
+                "     Check Cycle Number is correct not!!", " *** Modify " + file + " for correct cycle?",
+                ""});
+}
+
+namespace {
+
+// Opens a wind file on the wind unit; true when its first line holds two integers.
+bool open_wind(std::optional<line_reader>& in, const std::string& name) {
+    try {
+        in.emplace(name);
+        if (!in->next()) return false;
+        free_reader r(in->line());
+        int a = 0, b = 0;
+        return r.read(a, b) == read_status::ok;
+    } catch (const io_error& e) {
+        diag_error("Could not read the wind file " + name, std::string(e.detail()));
+    }
+}
+
+}  // namespace
+
+void wave_wind_input(wave_model& wm, int run_mode) {
+    wave_cycles& c = wm.cycles;
+    c.wind_on = false;
+    if (file_exists("wind.dat")) {
+        wave_print({" *** wind FILE FOUND ***", "      Read wind.dat", ""});
+        if (run_mode == 3) diag_log_lines({" *** wind FILE FOUND ***", "     Read wind file", ""});
+        if (open_wind(wm.wind_in, "wind.dat")) c.wind_on = true;
+    }
+    const bool named = file_exists(wm.files.wind_file);
+    if (named) {
+        wave_print_coupled({" *** wind FILE FOUND ***", "     Read wind file", ""}, run_mode == 3);
+        if (open_wind(wm.wind_in, wm.files.wind_file)) c.wind_on = true;
+    }
+    c.wind_cycle = 0;
+    if (file_exists("wind1.dat")) {
+        c.wind_cycle = counter_read("wind1.dat");
+        if (sim_first_cycle(wm.sim_name)) {
+            wave_print({"*** Wind Steering No.1 Cycle ***"});
+            c.wind_cycle = 0;
+        }
+        counter_write("wind1.dat", c.wind_cycle);
+    }
+    if (named) counter_write("wind1.dat", c.wind_cycle);
+}
+
+namespace {
+
+void spec2_rewind(wave_model& wm) {
+    try {
+        wm.spec2_in->rewind();
+    } catch (const io_error& e) {
+        diag_error("Could not rewind the second spectrum file " + wm.spec2_in->name(),
+                   std::string(e.detail()));
+    }
+    spectrum_read_spec2_header(*wm.spec2_in, wm.spc, false);
+}
+
+}  // namespace
+
+void wave_spec2_input(wave_model& wm, int run_mode) {
+    wave_spectrum_in& s = wm.spc;
+    wave_cycles& c = wm.cycles;
+    const std::string& name = wm.files.spec2_file;
+    s.spec2_used = false;
+    if (wm.opts.iview >= 2 && file_exists(name)) {
+        wave_print({" *** 2nd Wave FILE FOUND ***", "     Read 2nd wave file", " "});
+        s.spec2_used = true;
+        try {
+            wm.spec2_in.emplace(name);
+        } catch (const io_error& e) {
+            diag_error("Could not open the second spectrum file " + name, std::string(e.detail()));
+        }
+        s.nspec_spec2 = 1;
+        spectrum_read_spec2_header(*wm.spec2_in, s, true);
+    }
+
+    c.wave_cycle = 0;
+    if (run_mode != 3 && file_exists("wave1.dat")) {
+        c.wave_cycle = counter_read("wave1.dat");
+        if (sim_first_cycle(wm.sim_name)) {
+            wave_print({"*** 2nd Wave Steering No.1 Cycle ***"});
+            c.wave_cycle = 0;
+        }
+    }
+    if (!s.spec2_used) return;
+    if (sim_second_cycle(wm.sim_name)) c.wave_cycle = 1;
+    if (!sim_steering(wm.sim_name)) return;
+
+    line_reader& in = *wm.spec2_in;
+    const int nf = s.spec2_nf, nd = s.spec2_nd;
+    for (int cyc = 1; cyc <= c.wave_cycle; ++cyc) {
+        if (!spectrum_skip_nested(in, s.nspec_spec2, nf, nd)) {
+            // Fewer records than the count: the series starts again.
+            diag_warning("The second spectrum file " + name + " ends before cycle " + std::to_string(cyc) +
+                             " of " + std::to_string(c.wave_cycle) + " counted in wave1.dat",
+                         "the file is read again from its first record");
+            spec2_rewind(wm);
+            c.wave_cycle = 0;
+            break;
+        }
+    }
+    // A file at its end starts again; otherwise its next record is the run's.
+    std::array<double, 8> h{};
+    if (spectrum_header_line(in, h)) {
+        in.backspace();
+    } else {
+        spec2_rewind(wm);
+        c.wave_cycle = 0;
+    }
+    counter_write("wave1.dat", c.wave_cycle);
+}
+
+void wave_nest_input(wave_model& wm) {
+    wave_spectrum_in& s = wm.spc;
+    wave_cycles& c = wm.cycles;
+    s.nest_file_used = file_exists("nest.dat");
+    if (s.nest_file_used) {
+        try {
+            wm.spec_in.emplace("nest.dat");
+        } catch (const io_error& e) {
+            diag_error("Could not open the nested spectrum file nest.dat", std::string(e.detail()));
+        }
+        wave_print({"", " *** nest.dat FILE FOUND ***", "     Read new nested spectral input file", ""});
+    }
+    c.nest_cycle = 0;
+    if (file_exists("nest1.dat")) {
+        c.nest_cycle = counter_read("nest1.dat");
+        if (sim_first_cycle(wm.sim_name)) {
+            wave_print({"*** Start Steering No.1 Cycle ***"});
+            c.nest_cycle = 0;
+        }
+    }
+    if (s.nest_file_used) counter_write("nest1.dat", c.nest_cycle);
+}
+
+}  // namespace qel

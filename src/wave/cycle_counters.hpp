@@ -1,0 +1,45 @@
+#pragma once
+// Wind input and the steering-cycle counter files. A wave run can be one of
+// a series driven from outside, one run per steering cycle; the cycle that
+// ran last is kept in "wind1.dat", "wave1.dat" and "nest1.dat" in the
+// working folder (one integer each). A run reads the count, may reset it by
+// the simulation file's name ("...\1swsteer.sim" starts a series), passes
+// over the records of earlier cycles and writes the count back plus one.
+#include <string>
+
+namespace qel {
+
+struct wave_model;
+
+struct wave_cycles {
+    bool wind_on = false;  // a wind file with two integers on its first line is open
+    int wind_cycle = 0;    // wind records of earlier cycles
+    int wave_cycle = 0;    // record blocks of earlier cycles in the second spectrum file
+    int nest_cycle = 0;    // record blocks of earlier cycles in the nested spectrum file
+};
+
+// Name rules of the simulation file: its stem (without the four-character
+// extension) ends in "\1swsteer", "\2swsteer" or "swsteer" ('/' is taken
+// as '\' too).
+bool sim_first_cycle(const std::string& sim_name);
+bool sim_second_cycle(const std::string& sim_name);
+bool sim_steering(const std::string& sim_name);
+// The cycle number written before "swsteer" (0 when there is none).
+int sim_steering_cycle(const std::string& sim_name);
+
+// Reads the count of a counter file; a file without a readable integer
+// ends the run naming it.
+int counter_read(const std::string& file);
+// Writes count + 1 to the counter file (through a temporary file beside it)
+// and prints the request to check the cycle number.
+void counter_write(const std::string& file, int count);
+
+// Wind input and "wind1.dat" (before the options are read).
+void wave_wind_input(wave_model& wm, int run_mode);
+// The second spectrum file, its header and "wave1.dat" with the cycles
+// passed over (when iview > 0).
+void wave_spec2_input(wave_model& wm, int run_mode);
+// "nest.dat" in place of the spectrum file and "nest1.dat" (when ibnd != 0).
+void wave_nest_input(wave_model& wm);
+
+}  // namespace qel

@@ -1,0 +1,393 @@
+// The record loop of the wave model: per record the option table, then one
+// pass (or two with iview >= 1); per pass the record's spectrum and its
+// analysis, the boundary weights and rotation, the calm and wind-sea rules,
+// the grid orientation and the later phases up to the write step.
+#include <algorithm>
+#include <cmath>
+
+#include "control/free_reader.hpp"
+#include "control/io_error.hpp"
+#include "control/messages.hpp"
+#include "wave/spectrum_points.hpp"
+#include "wave/wave_console.hpp"
+#include "wave/wave_model.hpp"
+#include "wave/wave_orient.hpp"
+#include "wave/wave_record_phases.hpp"
+
+namespace qel {
+
+namespace {
+
+const char* const eof_values = "end of file encountered reading boundary spectrum";
+
+void rewind_input(line_reader& in) {
+    try {
+        in.rewind();
+    } catch (const io_error& e) {
+        diag_error("Could not rewind the spectrum file " + in.name(), std::string(e.detail()));
+    }
+}
+
+void read_main_header(wave_model& wm, line_reader& in) {
+    if (wm.opts.ibnd >= 1) {
+        spectrum_read_nested_header(in, wm.grid.azimuth, wm.spc);
+    } else {
+        spectrum_read_plain_header(in, wm.spc);
+    }
+}
+
+// The run-mode-3 passing over of the records run before a hot start.
+bool skip_hotstart_records(const run_control& rc, wave_model& wm) {
+    const wave_coupling& c = wm.cpl;
+    if (rc.run_mode != 3 || c.wave_rec != 1 || c.cold_start || !(c.steering_interval > 0.0f)) return true;
+    const int n = static_cast<int>(c.time_secs / static_cast<double>(c.steering_interval));
+    wave_print_logged({"", wave_line("Skipping ", n, " spectra")});
+    wave_spectrum_in& s = wm.spc;
+    for (int r = 1; r <= n; ++r) {
+        double id = 0.0;
+        bool ok = false;
+        if (wm.opts.ibnd >= 1) {
+            std::array<double, 8> h{};
+            ok = spectrum_header_line(*wm.spec_in, h);
+            if (ok) {
+                wm.spec_in->backspace();
+                ok = spectrum_skip_nested(*wm.spec_in, s.nspec_nest, s.nf, s.nd);
+            }
+            id = h[0];
+        } else {
+            ok = spectrum_skip_plain(*wm.spec_in, s, id);
+        }
+        if (!ok) {
+            wave_print({eof_values});
+            return false;
+        }
+        spectrum_id_split(id, wm.state.wave_index, wm.state.wave_date);
+    }
+    return true;
+}
+
+}  // namespace
+
+void wave_spectrum_setup(const run_control& rc, wave_model& wm) {
+    wave_options& o = wm.opts;
+    // Propagation modes that exclude each other.
+    if (o.iprp == 2 && o.iview == 2) {
+        wave_print({"*** Conflict: iprp(=iview)= 2, reset to 0 ***"});
+        o.iprp = 0;
+    }
+    if (o.iprp == 2 && o.iview == 1) {
+        wave_print({"*** Given: iview=1 but iprp=2, reset to 0 ***"});
+        o.iview = 0;
+    }
+    if (o.iview >= 1) wave_spec2_input(wm, rc.run_mode);
+    if (o.iprp == 1 && !wm.spc.spec2_used) o.iview = 0;
+
+    if (o.ibnd != 0) wave_nest_input(wm);
+    read_main_header(wm, *wm.spec_in);
+    if (o.ibnd < 1) {
+        wm.spc.nspec_nest = 1;
+        wm.spc.nest_azimuth = 0.0f;
+    }
+    if (!skip_hotstart_records(rc, wm)) wm.state.ended = true;
+}
+
+namespace {
+
+// Reads a nested record of the spectrum file; false when the input ends.
+// "nest.dat" at its end gives its last record again in a coupled run and in
+// a steering cycle; a wave-only run outside a steering series ends there, as
+// it does at the end of any spectrum file, instead of repeating the record
+// for ever.
+bool read_nested_record(const run_control& rc, wave_model& wm) {
+    wave_spectrum_in& s = wm.spc;
+    line_reader& in = *wm.spec_in;
+    const int nspec = wm.state.nspec;
+    bool ran_out = false;
+    if (!s.nest_skipped) {
+        // The records of earlier steering cycles.
+        s.nest_skipped = true;
+        for (int c = 1; c <= wm.cycles.nest_cycle; ++c) {
+            if (!spectrum_skip_nested(in, s.nspec_nest, s.nf, s.nd)) {
+                if (!s.nest_file_used) {
+                    wave_print({eof_values});
+                    return false;
+                }
+                ran_out = true;
+                break;
+            }
+            ++s.nest_done;
+        }
+    }
+    spec_read st = spec_read::end_header;
+    if (!ran_out) st = spectrum_read_nested(in, nspec, false, s);
+    if (st == spec_read::ok) {
+        ++s.nest_done;
+        return true;
+    }
+    const bool reuse = s.nest_file_used && (rc.run_mode == 3 || wm.state.isteer == 1);
+    if (!reuse) {
+        if (st == spec_read::end_values) wave_print({eof_values});
+        return false;
+    }
+    // "nest.dat" at its end: its last complete record is used again.
+    const int n = s.nest_done;
+    if (n < 1)
+        diag_error("The nested spectrum file " + in.name() + " holds no complete record of " +
+                   std::to_string(s.nspec_nest) + " spectra");
+    wave_print({" ", wave_line(" *** Reset Input Spectrum to No.", n), " "});
+    rewind_input(in);
+    spectrum_read_nested_header(in, wm.grid.azimuth, s);
+    for (int r = 1; r < n; ++r) spectrum_skip_nested(in, s.nspec_nest, s.nf, s.nd);
+    if (spectrum_read_nested(in, nspec, false, s) != spec_read::ok)
+        diag_error("The nested spectrum file " + in.name() + " changed while it was read");
+    s.nest_done = n;
+    return true;
+}
+
+// Reads the record of pass 0 or 1; false when the input ends.
+bool read_record(const run_control& rc, wave_model& wm) {
+    wave_spectrum_in& s = wm.spc;
+    s.restarted = false;
+    if (wm.opts.ibnd >= 1) return read_nested_record(rc, wm);
+    line_reader& in = *wm.spec_in;
+    spec_read st = spectrum_read_plain(in, s);
+    if (st == spec_read::end_header && rc.run_mode == 3) {
+        // A coupled run uses the records again from the first.
+        wave_print({" ", " *** Reset Input Spectrum ***", " "});
+        rewind_input(in);
+        spectrum_read_plain_header(in, s);
+        st = spectrum_read_plain(in, s);
+        s.restarted = true;
+    }
+    if (st == spec_read::end_values) wave_print({eof_values});
+    return st == spec_read::ok;
+}
+
+// The record of the second pass from the second spectrum file; false when
+// the file ends.
+bool read_spec2_record(wave_model& wm) {
+    wave_spectrum_in& s = wm.spc;
+    line_reader& in = *wm.spec2_in;
+    std::array<double, 8> h{s.rec_id, s.wind_speed, s.wind_dir, s.peak_freq, s.water_level, 0.0, 0.0, 0.0};
+    for (int n = 1; n <= wm.state.nspec; ++n) {
+        h[5] = h[6] = h[7] = 0.0;
+        if (!spectrum_header_line(in, h)) {
+            wave_print({eof_values});
+            return false;
+        }
+        float ws = static_cast<float>(h[1]);
+        float wd = static_cast<float>(h[2]);
+        const float fp = static_cast<float>(h[3]);
+        if (std::fabs(ws) < 0.001f) wd = 0.0f;
+        if (wm.state.iprp_rec == 1) ws = 0.0f;
+        if (n == 1) {
+            s.wind_dir = wd;
+            s.wind_speed = ws;
+            wave_print({wave_line("Wave Spc Input Index =", h[0])});
+        } else {
+            s.wind_speed = std::max(s.wind_speed, ws);
+        }
+        if (std::fabs(fp) > 0.001f) s.peak_freq = fp;
+        s.nest_x[static_cast<std::size_t>(n)] = static_cast<float>(h[5]);
+        s.nest_y[static_cast<std::size_t>(n)] = static_cast<float>(h[6]);
+        s.nest_h[static_cast<std::size_t>(n)] = static_cast<float>(h[7]);
+        spec_table& t = n == 1 ? s.spec : s.spec_multi[static_cast<std::size_t>(n - 2)];
+        if (!spectrum_read_table(in, s.nf, s.nd, t)) {
+            wave_print({eof_values});
+            return false;
+        }
+    }
+    return true;
+}
+
+// wave_index and wave_date of the record, with its console line.
+void record_index(wave_model& wm) {
+    wave_run_state& st = wm.state;
+    wave_spectrum_in& s = wm.spc;
+    spectrum_id_split(s.rec_id, st.wave_index, st.wave_date);
+    if (s.restarted) st.wave_index = st.itms + static_cast<int>(std::fmod(s.rec_id, 100000.0)) - 1;
+    if (st.iprp_rec == 1) s.wind_speed = 0.0f;
+    if (st.wave_date <= 0) st.wave_index = std::max({st.itms, st.wave_index, st.iidate});
+    wave_print({spectrum_index_line(st.wave_index, st.wave_date), ""});
+}
+
+void reset_bins(wave_spectrum_in& s) {
+    s.nfc = s.nf;
+    s.ndc1 = 1;
+    s.ndc = s.nd;
+    s.freqs_rec = s.freqs;
+    s.fast_mode = 0;
+}
+
+// The calm record: no solver, calm values on the input grid.
+void calm_record(wave_model& wm) {
+    wave_grid& g = wm.grid;
+    g.imod = 0;
+    orient_working_grid(g, wm.spc.water_level, false);
+    wm.state.calm = true;
+    wave_calm_fields(wm);
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(2 * g.ni));
+    for (int i = 1; i <= g.ni; ++i) {
+        lines.push_back(wave_line("Column ", i));
+        lines.push_back(wave_line("Average wave height = ", 0.01f));
+    }
+    wave_print(lines);
+}
+
+// One pass of a record; false when the input ends.
+bool run_pass(const run_control& rc, wave_model& wm) {
+    const bool mode3 = rc.run_mode == 3;
+    wave_options& o = wm.opts;
+    wave_run_state& st = wm.state;
+    wave_spectrum_in& s = wm.spc;
+    wave_grid& g = wm.grid;
+
+    // Pass initialisation: a second pass starts without an incident spectrum.
+    s.spec.clear();
+    std::fill(s.bnd_weight.begin(), s.bnd_weight.end(), 1.0f);
+    std::fill(s.bnd_dir_shift.begin(), s.bnd_dir_shift.end(), 0.0f);
+    st.iprp_rec = o.iprp;
+    s.ndc1 = 1;
+    s.fast_mode = 0;
+    st.calm = false;
+    wave_pass_clear(wm);
+    const std::string itms_line = wave_line("inside time loop, itms = ", st.itms);
+    wave_print({" ", itms_line, " "});
+    if (mode3) diag_log_lines({itms_line});
+
+    // The record's spectrum.
+    bool pass2_empty = false;
+    if (st.npass != 2) {
+        wave_record_levels(wm, rc.run_mode);
+        reset_bins(s);
+        if (!read_record(rc, wm)) return false;
+        record_index(wm);
+    } else {
+        // The second pass looks the other way: the wind turns by 180 deg.
+        float th = s.wind_dir;
+        if (th < 0.0f) th += 360.0f;
+        s.wind_dir = th - 180.0f;
+        reset_bins(s);
+        if (s.spec2_used) {
+            if (!read_spec2_record(wm)) return false;
+        } else {
+            pass2_empty = true;
+        }
+    }
+
+    // Bin widths, incident height, calm and fast-mode rules, direction bins.
+    spectrum_rules rules;
+    rules.ibnd = o.ibnd;
+    rules.iview = o.iview;
+    rules.iprp_rec = st.iprp_rec;
+    rules.pass2_empty = pass2_empty;
+    rules.g = wm.cst.g;
+    st.windsea_freqs = spectrum_analyse_head(rules, s);
+    if (st.windsea_freqs) wave_windsea_freqs(wm);
+    spectrum_analyse_tail(rules, s);
+
+    // Spectrum points, boundary weights, rotation, principal direction.
+    spectrum_point_rules pr;
+    pr.nspec = st.nspec;
+    pr.npass = st.npass;
+    pr.nested = o.ibnd >= 1 && !pass2_empty;
+    spectrum_boundary(pr, g, s);
+
+    if (st.npass != 2) {
+        wave_print_coupled({wave_line("Original 4*sqrt(E) :", s.hs0, "m")}, mode3);
+        wave_print({wave_line("isteer,iidate =", st.isteer, st.iidate)});
+
+        // A calm record skips the solver.
+        if (wm.cycles.wind_on) s.wind_speed = 1.0f;
+        if (!wm.cycles.wind_on && s.wind_speed < 0.1f && st.isteer == 0 && s.hs0 < g.hs_min) {
+            calm_record(wm);
+            wave_write_step(wm);
+            return true;
+        }
+    }
+    if (st.npass == 0) {
+        if (o.ibnd >= 1) {
+            if (s.hs0 < 0.01f) s.hs0 = 0.02f;
+        } else if (s.wind_speed >= 0.1f && s.hs0 < 0.01f) {
+            st.iprp_rec = 2;  // a wind-sea record
+        }
+    }
+    if (pass2_empty && std::fabs(s.wind_dir) >= 120.0f && !wm.cycles.wind_on) {
+        // Wind blowing away from the opposite half plane: nothing to compute.
+        wave_zero_fields(wm);
+        g.imod = 2;
+        orient_working_grid(g, s.water_level);
+        wave_write_step(wm);
+        return true;
+    }
+
+    // Orientation of the computational grid.
+    if (st.npass == 2) {
+        wave_print({" ", orient_line(2)});
+        g.imod = 2;
+    } else if (st.npass == 1) {
+        g.imod = 0;
+    } else if (s.wind_speed >= 0.1f && st.iprp_rec == 2) {
+        orient_by_wind(g, s);
+    } else {
+        g.imod = 0;
+    }
+    if (st.npass == 0) wave_print({" "});
+    orient_working_grid(g, s.water_level);
+    if (s.hs0 < 0.005f && s.wind_speed >= 0.1f) s.main_dir_rad = s.wind_dir * 0.017453292f;
+
+    // The phases of the pass up to the solver, then its outputs.
+    wave_condition_grid_a(wm);
+    wave_record_fields(wm);
+    wave_condition_grid_b(wm);
+    wave_record_cell_lists(wm);
+    wave_freq_reduce(wm);
+    wave_solve_pass(wm);
+    wave_write_step(wm);
+    return true;
+}
+
+}  // namespace
+
+bool wave_record(const run_control& rc, wave_model& wm) {
+    const bool mode3 = rc.run_mode == 3;
+    wave_options& o = wm.opts;
+    wave_run_state& st = wm.state;
+    wave_grid& g = wm.grid;
+
+    // Record head: breaking formula 2 or 4; a coupled run always sets up.
+    if (o.iwvb != 2 && o.iwvb != 4) o.iwvb = 2;
+    if (mode3 && o.irs == 0) o.irs = 1;
+    wave_print(wave_options_echo(o, false));
+    if (mode3) diag_log_lines(wave_options_echo(o, true));
+    g.imod = 0;
+    ++st.itms;
+
+    if (wm.spc.nest_file_used && st.itms == 2) {
+        wave_print({" ", wave_line("inside time loop, itms = ", st.itms), " "});
+        if (st.isteer == 1) {
+            wave_print_logged(
+                {"Nested spectra under file-based steering: one record per run, the run ends here"});
+            return false;
+        }
+    }
+
+    const int passes = o.iview >= 1 ? 2 : 1;
+    for (int p = 1; p <= passes; ++p) {
+        st.npass = o.iview >= 1 ? p : 0;
+        st.nspec = st.npass == 2 ? wm.spc.nspec_spec2 : wm.spc.nspec_nest;
+        if (st.npass == 1) g.imod = 0;
+        if (!run_pass(rc, wm)) return false;
+        // The first pass's results, turned by a half turn, for the second.
+        if (st.npass == 1 && (o.iwet == -1 || o.iwet == -3)) wave_save_first_pass(wm);
+    }
+    if (o.ikolf >= 1) wave_write_kolf(wm);
+    if (!mode3) {
+        orient_restore(g);
+        g.imod = 0;
+    }
+    return true;
+}
+
+}  // namespace qel

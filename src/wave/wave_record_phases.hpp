@@ -1,0 +1,39 @@
+#pragma once
+// The phases of a pass that follow the record's spectrum and orientation:
+// the record's input fields, the grid conditioning, the cell lists, the
+// frequency-bin reduction, the solver sequence and the outputs. Each is
+// called by the record loop at its place; those not built yet leave the
+// record as it is.
+namespace qel {
+
+struct wave_model;
+
+// The record's depth and water level: in a coupled run from the flow
+// fields, in a wave-only run from the water-level file again.
+void wave_record_levels(wave_model& wm, int run_mode);
+// The frequency list of a wind-sea record (no incident waves, wind).
+void wave_windsea_freqs(wave_model& wm);
+// Solver result and work fields cleared at the start of a pass.
+void wave_pass_clear(wave_model& wm);
+// A calm record: height 0.01 m, period 1 s, direction 0 in every cell.
+void wave_calm_fields(wave_model& wm);
+// A second pass that computes nothing: its result fields are zeroed.
+void wave_zero_fields(wave_model& wm);
+// Grid conditioning before and after the record's input fields.
+void wave_condition_grid_a(wave_model& wm);
+void wave_record_fields(wave_model& wm);
+void wave_condition_grid_b(wave_model& wm);
+// Reflection and block cell lists of the pass.
+void wave_record_cell_lists(wave_model& wm);
+// Frequency-bin reduction of the incident spectrum.
+void wave_freq_reduce(wave_model& wm);
+// Wind-growth check and the solver sequence (boundary spectrum,
+// propagation, setup).
+void wave_solve_pass(wave_model& wm);
+// The first pass's results saved, turned by a half turn, for the second.
+void wave_save_first_pass(wave_model& wm);
+// Outputs of a pass and the model-data output of a record.
+void wave_write_step(wave_model& wm);
+void wave_write_kolf(wave_model& wm);
+
+}  // namespace qel

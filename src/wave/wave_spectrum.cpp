@@ -1,0 +1,375 @@
+#include "wave/wave_spectrum.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "control/fixed_format.hpp"
+#include "control/free_reader.hpp"
+#include "control/io_error.hpp"
+#include "control/messages.hpp"
+#include "wave/wave_console.hpp"
+
+namespace qel {
+
+namespace {
+
+[[noreturn]] void spectrum_error(const line_reader& in, const std::string& what) {
+    diag_error("The spectrum file " + in.name() + " " + what);
+}
+
+template <class... T>
+read_status read_values(line_reader& in, T&... v) {
+    try {
+        free_reader r(in);
+        const read_status st = r.read(v...);
+        if (st == read_status::bad_data) spectrum_error(in, "is not readable: " + r.describe());
+        return st;
+    } catch (const io_error& e) {
+        spectrum_error(in, "could not be read: " + std::string(e.detail()));
+    }
+}
+
+void check_counts(const line_reader& in, int nf, int nd) {
+    if (nf > spec_nf_max) {
+        diag_error(wave_line("Number of input frequencies ", nf),
+                   wave_line("  is larger than then maximum value of ", spec_nf_max),
+                   "in the spectrum file " + in.name());
+    }
+    if (nf < 1) spectrum_error(in, "gives " + std::to_string(nf) + " frequencies (at least 1)");
+    if (nd < 1 || nd > spec_nd_max)
+        spectrum_error(
+            in, "gives " + std::to_string(nd) + " direction bins (1 to " + std::to_string(spec_nd_max) + ")");
+}
+
+void read_freqs(line_reader& in, int nf, std::array<float, spec_nf_max + 2>& f) {
+    std::vector<float> v(static_cast<std::size_t>(nf), 0.0f);
+    std::span<float> sp(v);
+    if (read_values(in, sp) != read_status::ok) spectrum_error(in, "ends in its frequency list");
+    for (int k = 1; k <= nf; ++k) {
+        const float fk = v[static_cast<std::size_t>(k - 1)];
+        if (!(fk > 0.0f) || (k > 1 && !(fk > f[static_cast<std::size_t>(k - 1)])))
+            spectrum_error(in, "frequency " + std::to_string(k) + " = " + free_number(fk) +
+                                   " is not positive and increasing");
+        f[static_cast<std::size_t>(k)] = fk;
+    }
+}
+
+}  // namespace
+
+bool spectrum_read_table(line_reader& in, int nf, int nd, spec_table& t) {
+    static thread_local std::vector<float> v;
+    v.assign(static_cast<std::size_t>(nf * nd), 0.0f);
+    std::span<float> sp(v);
+    if (read_values(in, sp) != read_status::ok) return false;
+    for (int k = 1; k <= nf; ++k)
+        for (int m = 1; m <= nd; ++m) t(m, k) = v[static_cast<std::size_t>((k - 1) * nd + (m - 1))];
+    return true;
+}
+
+void spectrum_allocate(wave_spectrum_in& s) {
+    for (auto* a : {&s.nest_x, &s.nest_y, &s.nest_h, &s.nest_e, &s.nest_dir})
+        a->assign(nest_points_max + 1, 0.0f);
+    s.bnd_weight.assign(bnd_cells_max + 1, 1.0f);
+    s.bnd_dir_shift.assign(bnd_cells_max + 1, 0.0f);
+}
+
+void spectrum_read_plain_header(line_reader& in, wave_spectrum_in& s) {
+    int nf = 0, nd = 0;
+    if (read_values(in, nf, nd) != read_status::ok) spectrum_error(in, "has no header \"nf nd\"");
+    check_counts(in, nf, nd);
+    s.nf = nf;
+    s.nd = nd;
+    read_freqs(in, nf, s.freqs);
+}
+
+void spectrum_read_nested_header(line_reader& in, float grid_azimuth, wave_spectrum_in& s) {
+    int nf = 0, nd = 0, nspec = 0;
+    float az = 0.0f;
+    if (read_values(in, nf, nd, nspec, az) != read_status::ok)
+        spectrum_error(in, "has no header \"nf nd nspec azimuth\"");
+    check_counts(in, nf, nd);
+    if (nspec < 1 || nspec > nest_spectra_max)
+        spectrum_error(in, "gives " + std::to_string(nspec) + " spectra per record (1 to " +
+                               std::to_string(nest_spectra_max) + ")");
+    // The parent azimuth is taken on the same side of north as the model's.
+    if (grid_azimuth >= 330.0f && std::fabs(az) <= 10.0f) az += 360.0f;
+    if (std::fabs(grid_azimuth) <= 10.0f && az >= 330.0f) az -= 360.0f;
+    s.nf = nf;
+    s.nd = nd;
+    s.nspec_nest = nspec;
+    s.nest_azimuth = az;
+    // Room for the further spectra of either file.
+    s.spec_multi.assign(static_cast<std::size_t>(std::max(nspec, s.nspec_spec2) - 1), spec_table{});
+    read_freqs(in, nf, s.freqs);
+}
+
+bool spectrum_read_spec2_header(line_reader& in, wave_spectrum_in& s, bool print) {
+    try {
+        if (!in.next()) return false;
+    } catch (const io_error& e) {
+        spectrum_error(in, "could not be read: " + std::string(e.detail()));
+    }
+    int nf = s.nf, nd = s.nd, nspec = 1;
+    free_reader r(std::string_view(in.line()).substr(0, 150));
+    r.read(nf, nd, nspec);
+    check_counts(in, nf, nd);
+    if (nspec < 1 || nspec > nest_spectra_max)
+        spectrum_error(in, "gives " + std::to_string(nspec) + " spectra per record (1 to " +
+                               std::to_string(nest_spectra_max) + ")");
+    s.spec2_nf = nf;
+    s.spec2_nd = nd;
+    s.nspec_spec2 = nspec;
+    if (print) wave_print({wave_line("2nd Wave File header =", nf, nd, nspec)});
+    if (static_cast<int>(s.spec_multi.size()) < nspec - 1)
+        s.spec_multi.resize(static_cast<std::size_t>(nspec - 1));
+    std::array<float, spec_nf_max + 2> scratch{};
+    read_freqs(in, nf, scratch);
+    return true;
+}
+
+spec_read spectrum_read_plain(line_reader& in, wave_spectrum_in& s) {
+    double id = 0.0;
+    float ws = 0.0f, wd = 0.0f, fp = 0.0f, wl = 0.0f;
+    if (read_values(in, id, ws, wd, fp, wl) != read_status::ok) return spec_read::end_header;
+    s.rec_id = id;
+    s.wind_speed = ws;
+    s.wind_dir = wd;
+    s.peak_freq = fp;
+    s.water_level = wl;
+    if (!spectrum_read_table(in, s.nf, s.nd, s.spec)) return spec_read::end_values;
+    return spec_read::ok;
+}
+
+bool spectrum_skip_plain(line_reader& in, const wave_spectrum_in& s, double& id) {
+    float ws = 0.0f, wd = 0.0f, fp = 0.0f, wl = 0.0f;
+    if (read_values(in, id, ws, wd, fp, wl) != read_status::ok) return false;
+    spec_table t;
+    return spectrum_read_table(in, s.nf, s.nd, t);
+}
+
+bool spectrum_header_line(line_reader& in, std::array<double, 8>& v) {
+    try {
+        if (!in.next()) return false;
+    } catch (const io_error& e) {
+        spectrum_error(in, "could not be read: " + std::string(e.detail()));
+    }
+    // The line is read as a text of 150 characters; missing trailing
+    // numbers keep their earlier values.
+    free_reader r(std::string_view(in.line()).substr(0, 150));
+    std::array<double, 8> w = v;
+    for (double& x : w)
+        if (r.read(x) != read_status::ok) break;
+    if (r.status() == read_status::bad_data) {
+        diag_warning("The spectrum header on line " + std::to_string(in.line_number()) + " of " + in.name() +
+                         " cannot be read: " + r.describe(),
+                     "the values read before the failure are kept");
+    }
+    for (int k = 0; k < r.values_read() && k < 8; ++k)
+        v[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)];
+    return true;
+}
+
+spec_read spectrum_read_nested(line_reader& in, int nspec, bool pass2, wave_spectrum_in& s) {
+    std::array<double, 8> h{s.rec_id, s.wind_speed, s.wind_dir, s.peak_freq, s.water_level, 0.0, 0.0, 0.0};
+    for (int n = 1; n <= nspec; ++n) {
+        h[5] = h[6] = h[7] = 0.0;
+        if (!spectrum_header_line(in, h)) return n == 1 ? spec_read::end_header : spec_read::end_values;
+        const float ws = static_cast<float>(h[1]), fp = static_cast<float>(h[3]);
+        const float wl = static_cast<float>(h[4]);
+        if (n == 1) {
+            s.rec_id = h[0];
+            s.wind_speed = ws;
+            s.wind_dir = static_cast<float>(h[2]);
+            s.peak_freq = fp;
+            s.water_level = wl;
+        } else {
+            // The record's wind is the strongest, its peak frequency the
+            // lowest (the last one in a second pass), its water level the highest.
+            s.wind_speed = std::max(s.wind_speed, ws);
+            s.peak_freq = pass2 ? fp : std::min(s.peak_freq, fp);
+            s.water_level = std::max(s.water_level, wl);
+        }
+        s.nest_x[static_cast<std::size_t>(n)] = static_cast<float>(h[5]);
+        s.nest_y[static_cast<std::size_t>(n)] = static_cast<float>(h[6]);
+        s.nest_h[static_cast<std::size_t>(n)] = static_cast<float>(h[7]);
+        spec_table& t = n == 1 ? s.spec : s.spec_multi[static_cast<std::size_t>(n - 2)];
+        if (n > 1) t.clear();
+        if (!spectrum_read_table(in, s.nf, s.nd, t)) return spec_read::end_values;
+    }
+    return spec_read::ok;
+}
+
+bool spectrum_skip_nested(line_reader& in, int nspec, int nf, int nd) {
+    spec_table t;
+    std::array<double, 8> h{};
+    for (int n = 1; n <= nspec; ++n) {
+        if (!spectrum_header_line(in, h)) return false;
+        if (!spectrum_read_table(in, nf, nd, t)) return false;
+    }
+    return true;
+}
+
+void spectrum_id_split(double id, int& wave_index, int& wave_date) {
+    if (id < 1.0e8) {
+        wave_date = 0;
+        wave_index = static_cast<int>(id);
+        return;
+    }
+    wave_index = static_cast<int>(std::fmod(id, 100000.0));
+    wave_date = static_cast<int>(id / 100000.0);
+}
+
+std::string spectrum_index_line(int wave_index, int wave_date) {
+    if (wave_date <= 0) return "Wave Input Index =" + format_i(wave_index, 8);
+    if (wave_index > 9999) return "Wave Input Index =" + format_i(wave_date, 8) + format_i(wave_index, 5);
+    return "Wave Input Index =" + format_i(wave_date / 10, 7) +
+           format_i((wave_date % 10) * 100000 + wave_index, 6);
+}
+
+void spectrum_bin_widths(wave_spectrum_in& s) {
+    const int n = s.nfc;
+    auto& f = s.freqs_rec;
+    auto& df = s.df;
+    if (n <= 0) return;
+    if (n == 1) {
+        df[1] = f[1] > 0.0f ? f[1] : 0.0f;
+        return;
+    }
+    // df(k) = (f(k+1) - f(k-1)) / 2, the end bins taking their neighbour's width
+    for (int k = 2; k <= n - 1; ++k)
+        df[static_cast<std::size_t>(k)] =
+            (f[static_cast<std::size_t>(k + 1)] - f[static_cast<std::size_t>(k - 1)]) / 2.0f;
+    if (n == 2) {
+        df[1] = df[2] = f[2] - f[1];
+        return;
+    }
+    df[1] = df[2];
+    df[static_cast<std::size_t>(n)] = df[static_cast<std::size_t>(n - 1)];
+}
+
+float spectrum_energy(const wave_spectrum_in& s) {
+    // E = dtheta sum_m sum_k S(m, k) df(k)
+    double e = 0.0;
+    for (int k = 1; k <= s.nfc; ++k) {
+        double sk = 0.0;
+        for (int m = s.ndc1; m <= s.ndc; ++m) sk += s.spec(m, k);
+        e += sk * s.df[static_cast<std::size_t>(k)];
+    }
+    return static_cast<float>(e) * s.dtheta;
+}
+
+void spectrum_direction_bins(wave_spectrum_in& s, int iview) {
+    const int n = s.fast_mode == 2 ? s.ndc : s.nd;
+    const float dth = iview >= 1 ? 180.0f / static_cast<float>(n) : 180.0f / static_cast<float>(n + 1);
+    s.dtheta = dth * 0.017453292f;
+    // theta_k = k dtheta - 90 deg (half a bin less with two passes)
+    for (int k = 1; k <= spec_nd_max; ++k) {
+        float deg = static_cast<float>(k) * dth - 90.0f;
+        if (iview >= 1) deg -= dth / 2.0f;
+        const float t = deg * 0.017453292f;
+        s.theta[static_cast<std::size_t>(k)] = t;
+        s.theta_cos[static_cast<std::size_t>(k)] = std::cos(t);
+        s.theta_sin[static_cast<std::size_t>(k)] = std::sin(t);
+    }
+}
+
+namespace {
+
+// Merges the 35 bins of `t` into ndc bins of g = 35 / ndc and scales by
+// (ndc + 1) / 36, so that S dtheta keeps its sum.
+void merge_bins(spec_table& t, int nfc, int ndc) {
+    const int g = 35 / ndc;
+    const float scale = static_cast<float>(ndc + 1) / 36.0f;
+    for (int k = 1; k <= nfc; ++k) {
+        std::array<float, spec_nd_max + 1> sum{};
+        for (int big = 1; big <= ndc; ++big)
+            for (int m = (big - 1) * g + 1; m <= big * g; ++m) sum[static_cast<std::size_t>(big)] += t(m, k);
+        for (int m = 1; m <= spec_nd_max; ++m)
+            t(m, k) = m <= ndc ? sum[static_cast<std::size_t>(m)] * scale : 0.0f;
+    }
+}
+
+void fast_mode(const spectrum_rules& r, wave_spectrum_in& s) {
+    wave_print({"********************** ", "* FAST MODE SELECTED * ", "********************** "});
+    const float pi2 = 3.14159265f / 2.0f;
+    float et = 0.0f, t1 = 0.0f, t2 = 0.0f;
+    for (int m = 1; m <= 35; ++m) {
+        const float th = static_cast<float>(m) * s.dtheta - pi2;
+        float ek = 0.0f;
+        for (int k = 1; k <= s.nfc; ++k) ek += s.spec(m, k);
+        et += ek;
+        t1 += th * ek;
+        t2 += th * th * ek;
+    }
+    const float tm = t1 / (et + 0.000001f);
+    const float sigma = std::sqrt(std::fabs(t2 / (et + 0.000001f) - tm * tm));
+    if (sigma < 0.2f && s.wind_speed < 0.1f) {
+        // A narrow spectrum keeps the seven bins around its mean.
+        const int kc = std::max(1, static_cast<int>((tm + pi2) / s.dtheta));
+        int k1 = kc - 3;
+        if (kc <= 10)
+            k1 = kc;
+        else if (kc == 11 || kc >= 25)
+            k1 = kc - 6;
+        s.ndc1 = k1;
+        s.ndc = k1 + 6;
+        wave_print({wave_line("New Bin Indices =", s.ndc1, s.ndc)});
+        const float hk = 4.0f * std::sqrt(spectrum_energy(s));
+        if (hk > 0.01f) {
+            const float f = (s.hs0 / hk) * (s.hs0 / hk);
+            for (int k = 1; k <= s.nfc; ++k)
+                for (int m = s.ndc1; m <= s.ndc; ++m) s.spec(m, k) *= f;
+        }
+        s.fast_mode = 1;
+        return;
+    }
+    s.ndc = s.wind_speed < 0.1f ? 5 : 7;
+    merge_bins(s.spec, s.nfc, s.ndc);
+    for (auto& t : s.spec_multi) merge_bins(t, s.nfc, s.ndc);
+    s.fast_mode = 2;
+    spectrum_direction_bins(s, r.iview);
+    wave_print({wave_line("New Total Direction Bins =", s.ndc)});
+}
+
+}  // namespace
+
+bool spectrum_analyse_head(const spectrum_rules& r, wave_spectrum_in& s) {
+    spectrum_direction_bins(s, r.iview);
+    if (s.wind_dir > 270.0f) s.wind_dir -= 360.0f;
+    if (s.wind_dir < -270.0f) s.wind_dir += 360.0f;
+    spectrum_bin_widths(s);
+    s.hs0 = r.pass2_empty ? 0.0f : 4.0f * std::sqrt(spectrum_energy(s));
+
+    // A calm incident spectrum: the peak frequency falls back to 0.04 Hz.
+    if (s.hs0 < 0.01f && s.peak_freq > s.freqs_rec[1]) s.peak_freq = 0.04f;
+    return r.ibnd <= 0 && s.hs0 < 0.02f && s.wind_speed >= 0.1f;
+}
+
+void spectrum_analyse_tail(const spectrum_rules& r, wave_spectrum_in& s) {
+    // Light winds are raised to 4 m/s.
+    if (std::fabs(s.wind_speed - 2.0f) < 1.99f && (s.hs0 < 0.01f || r.iview >= 1)) s.wind_speed = 4.0f;
+
+    if (r.iprp_rec == -1 && s.nd == 35) fast_mode(r, s);
+
+    // An empty spectrum gets a seed at its middle bin.
+    float sum = 0.0f;
+    for (int k = 1; k <= s.nfc; ++k)
+        for (int m = s.ndc1; m <= s.ndc; ++m) sum += s.spec(m, k);
+    if (sum < 0.0001f) {
+        s.omega_c = s.wind_speed > 0.0f ? std::min(0.36f, 0.9f * r.g / s.wind_speed) : 0.36f;
+        int kf = s.nfc;
+        for (int k = 1; k <= s.nfc; ++k)
+            if (s.freqs_rec[static_cast<std::size_t>(k)] > s.omega_c) {
+                kf = k;
+                break;
+            }
+        if (kf >= 1) s.spec((s.ndc1 + s.ndc) / 2, kf) = 0.0001f;
+    }
+}
+
+void spectrum_analyse(const spectrum_rules& r, wave_spectrum_in& s, bool& windsea_freqs) {
+    windsea_freqs = spectrum_analyse_head(r, s);
+    spectrum_analyse_tail(r, s);
+}
+
+}  // namespace qel
