@@ -37,6 +37,12 @@ float break_frac_q(float x) {
     return (1.0f + 0.7853982f * x) * std::exp(-0.7853982f * x);
 }
 
+float break_current_factor(float x) {
+    if (x < 0.0005f) return 1.0f;
+    if (x < 0.0024f) return 1.13f - 260.0f * x;
+    return 0.506f;
+}
+
 void break_iwvb0(wave_solver_state& s, float& db, int /*code*/, int i, int p, int j, float u, float v) {
     const float slope = s.run_slope[p];
     if (slope < 0.0f) {
@@ -52,13 +58,7 @@ void break_iwvb0(wave_solver_state& s, float& db, int /*code*/, int i, int p, in
     // opposing-current factor e
     float e = 1.0f;
     if (u < 0.0f) {
-        const float x = std::sqrt(u * u + v * v) * L0 * std::pow(slope, 0.25f) / (96.15763f * tp * tp * tp);
-        if (x < 0.0005f)
-            e = 1.0f;
-        else if (x < 0.0024f)
-            e = 1.13f - 260.0f * x;
-        else
-            e = 0.506f;
+        e = break_current_factor(std::sqrt(u * u + v * v) * L0 * std::pow(slope, 0.25f) / (96.15763f * tp * tp * tp));
     }
     // Hb = 0.17 L0 (1 - exp(-1.5 pi h f_s / L0)) e, f_s = 1 + 15 s^(4/3)
     const float fs = 1.0f + 15.0f * std::pow(slope, 1.333333f);

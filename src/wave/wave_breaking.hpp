@@ -16,6 +16,9 @@ namespace qel {
 
 // Fraction of waves breaking at x = (1.6 Hb / H)^2: (1 + pi/4 x) exp(-pi/4 x), 0 beyond 25.
 float break_frac_q(float x);
+// Opposing-current factor of formula 0 at x = |U| L0 s^0.25 / (g^2 Tp^3):
+// 1 below 0.0005, falling linearly to 0.506 at 0.0024, 0.506 beyond.
+float break_current_factor(float x);
 
 // iwvb 0 (and any value not listed): slope form on the deep-water length with
 // an opposing-current factor. No breaking on a deepening bed.
