@@ -27,6 +27,7 @@ inline float step_fraction_rate(float hb, float delta, float H, float cp, float 
     const float rb = 1.6f * (hb - delta) / H;
     const float qa = break_frac_q(ra * ra);
     const float qb = break_frac_q(rb * rb);
+    if (qa >= 1.0f) return 0.0f;  // Hb + delta = 0: no breaker height to break at
     return (qb - qa) / (1.0f - qa) * cp / dx;
 }
 
