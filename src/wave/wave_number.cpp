@@ -17,18 +17,20 @@ constexpr int parallel_min_work = 2048;
 inline float dxc(const wave_comp_grid& g, int i) { return g.dx_c(std::min(i, g.dx_c.n1()), 1); }
 inline float dyc(const wave_comp_grid& g, int j) { return g.dy_c(std::min(j, g.dy_c.n1()), 1); }
 
-// Fills out(k) = kinematics of bins dir_first..dir_last at one point; a
+// Hands store(k, kinematics) for the bins dir_first..dir_last at one point; a
 // point without current evaluates the direction-free relation once.
 template <class Store>
 inline void point_bins(const wave_solver_state& s, float h, float u, float v, float sigma, Store store) {
+    const float kh0 = wave_first_kh(h, sigma);  // independent of the direction
     if (std::sqrt(u * u + v * v) < 0.01f) {
-        const wave_kin r = wavenumber_still(h, sigma);
+        const wave_kin r = wavenumber_still(h, sigma, kh0);
         if (r.cg >= 0.01f) {
             for (int k = s.dir_first; k <= s.dir_last; ++k) store(k, r);
             return;
         }
     }
-    for (int k = s.dir_first; k <= s.dir_last; ++k) store(k, wavenumber_current(s.dir_angle[k], h, u, v, sigma));
+    for (int k = s.dir_first; k <= s.dir_last; ++k)
+        store(k, wavenumber_current(s.dir_angle[k], h, u, v, sigma, kh0));
 }
 
 }  // namespace

@@ -42,47 +42,40 @@ inline wave_kin kin_normal(float h, float k) {
 
 }  // namespace detail
 
-// Dispersion without a current: the explicit first guess
-// kh0 = x^2 / (1 - exp(-x^2.5))^0.4, x = sigma sqrt(h / g), then the normal
-// values (the fall-back where k0 < 1e-5). Independent of the direction:
-// wavenumber_current gives exactly this whenever |U| < 0.01 and Cg >= 0.01.
-inline wave_kin wavenumber_still(float h, float sigma) {
+// First guess of kh without a current: kh0 = x^2 / (1 - exp(-x^2.5))^0.4,
+// x = sigma sqrt(h / g).
+inline float wave_first_kh(float h, float sigma) {
     const float x = sigma * std::sqrt(h / wave_g);
     const float x2 = x * x;
-    const float kh0 = x2 / std::pow(1.0f - std::exp(-x2 * std::sqrt(x)), 0.4f);
+    return x2 / std::pow(1.0f - std::exp(-x2 * std::sqrt(x)), 0.4f);
+}
+
+// Dispersion without a current from the first guess kh0: the normal values
+// (the fall-back where k0 < 1e-5). Independent of the direction:
+// wavenumber_current gives exactly this whenever |U| < 0.01 and Cg >= 0.01.
+inline wave_kin wavenumber_still(float h, float sigma, float kh0) {
     const float k0 = kh0 / h;
     if (k0 < 1.0e-5f) return detail::kin_fallback(sigma, k0, kh0);
     return detail::kin_normal(h, k0);
 }
+inline wave_kin wavenumber_still(float h, float sigma) { return wavenumber_still(h, sigma, wave_first_kh(h, sigma)); }
 
-// Linear dispersion with a current, (sigma - k.U)^2 = g k tanh(kh), for
-// direction theta (rad), depth h (m), current (u, v) (m/s) and absolute
-// angular frequency sigma (rad/s). With a current of at least 0.01 m/s within
-// 60 degrees of the wave's line, Newton steps (at most 40) with the
-// hyperbolic functions frozen at the first guess; otherwise the first guess.
-// Failure, k < 1e-5 or blocking (U_d + Cg <= 0) give the no-current first
-// guess with sigma_r = sigma. No state, no allocation.
-inline wave_kin wavenumber_current(float theta, float h, float u, float v, float sigma) {
+// wavenumber_current (below) with its first guess kh0 = wave_first_kh(h,
+// sigma) given: a point evaluated for many directions computes it once.
+inline wave_kin wavenumber_current(float theta, float h, float u, float v, float sigma, float kh0) {
     const float speed = std::sqrt(u * u + v * v);
+    const float k0 = kh0 / h;
     if (speed < 0.01f) {
         // No iteration: |U_d| <= |U| < 0.01, so no blocking where Cg >= 0.01.
-        const wave_kin r = wavenumber_still(h, sigma);
+        const wave_kin r = wavenumber_still(h, sigma, kh0);
         if (r.cg >= 0.01f || r.sigma_r == sigma) return r;
         const float ud = u * std::cos(theta) + v * std::sin(theta);
         if (ud + r.cg > 0.0f) return r;
-        const float x = sigma * std::sqrt(h / wave_g);
-        const float x2 = x * x;
-        const float kh0 = x2 / std::pow(1.0f - std::exp(-x2 * std::sqrt(x)), 0.4f);
-        return detail::kin_fallback(sigma, kh0 / h, kh0);
+        return detail::kin_fallback(sigma, k0, kh0);
     }
-    const float alpha = std::atan2(v, u);
-    const float cphi = std::cos(theta - alpha);
+    // U_d = u cos(theta) + v sin(theta); cos(theta - alpha) = U_d / |U|, alpha the current's direction
     const float ud = u * std::cos(theta) + v * std::sin(theta);
-    // first guess without current
-    const float x = sigma * std::sqrt(h / wave_g);
-    const float x2 = x * x;
-    const float kh0 = x2 / std::pow(1.0f - std::exp(-x2 * std::sqrt(x)), 0.4f);
-    const float k0 = kh0 / h;
+    const float cphi = ud / speed;
     float k = k0;
     bool failed = false;
     if (std::fabs(cphi) >= 0.5f) {
@@ -111,6 +104,17 @@ inline wave_kin wavenumber_current(float theta, float h, float u, float v, float
     const wave_kin r = detail::kin_normal(h, k);
     if (ud + r.cg <= 0.0f) return detail::kin_fallback(sigma, k0, kh0);  // blocked
     return r;
+}
+
+// Linear dispersion with a current, (sigma - k.U)^2 = g k tanh(kh), for
+// direction theta (rad), depth h (m), current (u, v) (m/s) and absolute
+// angular frequency sigma (rad/s). With a current of at least 0.01 m/s within
+// 60 degrees of the wave's line, Newton steps (at most 40) with the
+// hyperbolic functions frozen at the first guess; otherwise the first guess.
+// Failure, k < 1e-5 or blocking (U_d + Cg <= 0) give the no-current first
+// guess with sigma_r = sigma. No state, no allocation.
+inline wave_kin wavenumber_current(float theta, float h, float u, float v, float sigma) {
+    return wavenumber_current(theta, h, u, v, sigma, wave_first_kh(h, sigma));
 }
 
 // By-reference form of the argument list (theta, h, u, v, sigma, Cp, Cg, sigma_r, k).
