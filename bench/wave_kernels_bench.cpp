@@ -35,7 +35,8 @@ struct components {
 void run_components(benchmark::State& st, const components& c) {
     for (auto _ : st) {
         float acc = 0.0f;
-        for (int n = 0; n < ncomp; ++n) acc += wavenumber_current(c.theta[n], c.h[n], c.u[n], c.v[n], c.sigma[n]).k;
+        for (int n = 0; n < ncomp; ++n)
+            acc += wavenumber_current(c.theta[n], c.h[n], c.u[n], c.v[n], c.sigma[n]).k;
         benchmark::DoNotOptimize(acc);
     }
     st.SetItemsProcessed(st.iterations() * ncomp);

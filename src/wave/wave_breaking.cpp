@@ -59,7 +59,8 @@ void break_iwvb0(wave_solver_state& s, float& db, int /*code*/, int i, int p, in
     // opposing-current factor e
     float e = 1.0f;
     if (u < 0.0f) {
-        e = break_current_factor(std::sqrt(u * u + v * v) * L0 * std::pow(slope, 0.25f) / (96.15763f * tp * tp * tp));
+        e = break_current_factor(std::sqrt(u * u + v * v) * L0 * std::pow(slope, 0.25f) /
+                                 (96.15763f * tp * tp * tp));
     }
     // Hb = 0.17 L0 (1 - exp(-1.5 pi h f_s / L0)) e, f_s = 1 + 15 s^(4/3)
     const float fs = 1.0f + 15.0f * std::pow(slope, 1.333333f);
@@ -131,17 +132,19 @@ void break_kh(wave_solver_state& s, float& db, int i, int p, int j, Closure clos
 
 void wave_break_diss_exp(wave_solver_state& s, float& db, int /*code*/, int i, int p, int j) {
     no_break(s, db, i, j);
-    break_kh(s, db, i, p, j, [](float, float hb, float hr, float f, float& Q, float& D, int& flag, float& rate) {
-        break_frac_exp(hb, hr, f, Q, D, flag, rate);
-    });
+    break_kh(s, db, i, p, j,
+             [](float, float hb, float hr, float f, float& Q, float& D, int& flag, float& rate) {
+                 break_frac_exp(hb, hr, f, Q, D, flag, rate);
+             });
 }
 
 void wave_break_diss_erf(wave_solver_state& s, float& db, int code, int i, int p, int j) {
     no_break(s, db, i, j);
     if (s.bref_pass == 1 || code > 5) return;
-    break_kh(s, db, i, p, j, [](float h, float hb, float hr, float f, float& Q, float& D, int& flag, float& rate) {
-        break_frac_erf(h, hb, hr, f, Q, D, flag, rate);
-    });
+    break_kh(s, db, i, p, j,
+             [](float h, float hb, float hr, float f, float& Q, float& D, int& flag, float& rate) {
+                 break_frac_erf(h, hb, hr, f, Q, D, flag, rate);
+             });
 }
 
 void break_iwvb3(wave_solver_state& s, float& db, int /*code*/, int i, int p, int j) {
@@ -167,11 +170,21 @@ float wave_break_cell(wave_solver_state& s, int iwvb, int i, int p, int j) {
     float db = 0.0f;
     const int code = s.cell_type(i, j);
     switch (iwvb) {
-        case 1: break_iwvb1(s, db, code, i, p, j); break;
-        case 2: wave_break_diss_exp(s, db, code, i, p, j); break;
-        case 3: break_iwvb3(s, db, code, i, p, j); break;
-        case 4: wave_break_diss_erf(s, db, code, i, p, j); break;
-        default: break_iwvb0(s, db, code, i, p, j, s.cell_u(i, j), s.cell_v(i, j)); break;
+        case 1:
+            break_iwvb1(s, db, code, i, p, j);
+            break;
+        case 2:
+            wave_break_diss_exp(s, db, code, i, p, j);
+            break;
+        case 3:
+            break_iwvb3(s, db, code, i, p, j);
+            break;
+        case 4:
+            wave_break_diss_erf(s, db, code, i, p, j);
+            break;
+        default:
+            break_iwvb0(s, db, code, i, p, j, s.cell_u(i, j), s.cell_v(i, j));
+            break;
     }
     return db;
 }
@@ -219,8 +232,8 @@ float wave_break_diss_alt(float h, float H, float T, float L, float rhow) {
     return 0.25f * rhow * 9.81f * Q * hb * hb / T;
 }
 
-void wave_break_diss_k(int n, const float* H, const float* T, const float* theta, const float* h, const float* u,
-                       const float* v, float ramp, float* Q, float* rate) {
+void wave_break_diss_k(int n, const float* H, const float* T, const float* theta, const float* h,
+                       const float* u, const float* v, float ramp, float* Q, float* rate) {
     if (n < 1) return;
     const float r = 1.4142135f * std::sqrt(std::fmax(ramp, 1.0e-5f));
 #pragma omp parallel for schedule(static) if (n >= 4096)

@@ -50,7 +50,7 @@ float fref_coef2_at(const wave_fref_cells& f, int i, int j);
 float wave_break_diss_alt(float h, float H, float T, float L, float rhow);
 // Breaking fraction Q and rate of n flow cells from height, period,
 // direction, depth and current, with the ramp factor of the flow model.
-void wave_break_diss_k(int n, const float* H, const float* T, const float* theta, const float* h, const float* u,
-                       const float* v, float ramp, float* Q, float* rate);
+void wave_break_diss_k(int n, const float* H, const float* T, const float* theta, const float* h,
+                       const float* u, const float* v, float ramp, float* Q, float* rate);
 
 }  // namespace qel

@@ -43,8 +43,8 @@ struct iter_end {
     float k0;
     int kind;
 };
-iter_end newton_current(float w, float theta, float h, float u, float v, float g, float tol, int steps, float p,
-                        float q) {
+iter_end newton_current(float w, float theta, float h, float u, float v, float g, float tol, int steps,
+                        float p, float q) {
     const float k0 = first_guess(w, h, g, p, q);
     // U: current along the wave
     const float U = u * std::cos(theta) + v * std::sin(theta);
@@ -147,12 +147,18 @@ void break_frac_erf(float h, float Hb, float H, float f, float& Q, float& D, int
 
 std::string wave_nan_line(int n, float w, float theta, float h, float u, float v) {
     switch (n) {
-        case 1: return free_line("ERROR: Calculated NaN value for wk in wavenumber");
-        case 2: return free_line("wa=", w);
-        case 3: return free_line("wd=", theta);
-        case 4: return free_line("h=", h);
-        case 5: return free_line("u=", u);
-        default: return free_line("v=", v);
+        case 1:
+            return free_line("ERROR: Calculated NaN value for wk in wavenumber");
+        case 2:
+            return free_line("wa=", w);
+        case 3:
+            return free_line("wd=", theta);
+        case 4:
+            return free_line("h=", h);
+        case 5:
+            return free_line("u=", u);
+        default:
+            return free_line("v=", v);
     }
 }
 
@@ -165,8 +171,8 @@ float wavelength_cur_iter(float w, float theta, float h, float u, float v, std::
     return k > 0.0f ? twopi / k : 0.0f;
 }
 
-void wavenumber_cur_alt(float theta, float h, float u, float v, float w, float& Cp, float& Cg, float& sigma, float& k,
-                        wave_alt_note* note) {
+void wavenumber_cur_alt(float theta, float h, float u, float v, float w, float& Cp, float& Cg, float& sigma,
+                        float& k, wave_alt_note* note) {
     const iter_end e = newton_current(w, theta, h, u, v, 9.806f, 1.0e-4f, 10, 2.4908f, 0.4015f);
     k = e.k;
     if (e.kind == 1) {
@@ -197,9 +203,12 @@ void wave_alt_raise(const wave_alt_note& n) {
                free_line("h=", n.h), free_line("u=", n.u), free_line("v=", n.v));
 }
 
-float orbital_spec_freq(int n, float Tp) { return (0.2f + 0.05f * static_cast<float>(n)) / Tp; }
+float orbital_spec_freq(int n, float Tp) {
+    return (0.2f + 0.05f * static_cast<float>(n)) / Tp;
+}
 
-float orbital_velocity_spec(float Hs, float Tp, float theta, float gamma, float h, float u, float v, float* tmean) {
+float orbital_velocity_spec(float Hs, float Tp, float theta, float gamma, float h, float u, float v,
+                            float* tmean) {
     if (tmean) *tmean = 0.0f;
     if (!(h > 0.0f) || !(Tp > 0.0f)) return 0.0f;
     const float df = 0.05f / Tp;
@@ -231,7 +240,8 @@ float ell_k(float m1) {
            (0.5f + 0.1213478f * m1 + 0.0288729f * m1 * m1) * std::log(m1);
 }
 float ell_e(float m1) {
-    return 1.0f + 0.4630151f * m1 + 0.1077812f * m1 * m1 - (0.2452727f * m1 + 0.0412496f * m1 * m1) * std::log(m1);
+    return 1.0f + 0.4630151f * m1 + 0.1077812f * m1 * m1 -
+           (0.2452727f * m1 + 0.0412496f * m1 * m1) * std::log(m1);
 }
 }  // namespace
 
@@ -266,7 +276,8 @@ ursell_result ursell_skewness(float H, float h, float T) {
     // the cnoidal celerity c0 sqrt(1 + corr), consistent with L = T c0 sqrt(1 + corr)
     r.celerity = c0 * std::sqrt(1.0f + corr);
     const float ek = E / K;
-    const float W = ((3.0f * m - 5.0f) * m + 2.0f + (4.0f * m - 2.0f) * ek) / 3.0f - (1.0f - m - ek) * (1.0f - m - ek);
+    const float W =
+        ((3.0f * m - 5.0f) * m + 2.0f + (4.0f * m - 2.0f) * ek) / 3.0f - (1.0f - m - ek) * (1.0f - m - ek);
     r.skew = std::fmin(W / (m * m), 0.125f);
     return r;
 }

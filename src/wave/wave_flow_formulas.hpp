@@ -55,8 +55,8 @@ struct wave_alt_note {
 // A NaN step sets k = 2.5 k0 and ends the run (diag_error) — at once when
 // `note` is null, otherwise it is recorded in `note` (first one kept) for
 // wave_alt_raise after the caller's parallel loop.
-void wavenumber_cur_alt(float theta, float h, float u, float v, float w, float& Cp, float& Cg, float& sigma, float& k,
-                        wave_alt_note* note = nullptr);
+void wavenumber_cur_alt(float theta, float h, float u, float v, float w, float& Cp, float& Cg, float& sigma,
+                        float& k, wave_alt_note* note = nullptr);
 // Ends the run with the recorded NaN, if any (diag_error).
 void wave_alt_raise(const wave_alt_note& note);
 

@@ -14,8 +14,12 @@ constexpr int parallel_min_work = 2048;
 
 // Cell sizes of the pass; a neighbour past the last column or row takes the
 // size of the last one.
-inline float dxc(const wave_comp_grid& g, int i) { return g.dx_c(std::min(i, g.dx_c.n1()), 1); }
-inline float dyc(const wave_comp_grid& g, int j) { return g.dy_c(std::min(j, g.dy_c.n1()), 1); }
+inline float dxc(const wave_comp_grid& g, int i) {
+    return g.dx_c(std::min(i, g.dx_c.n1()), 1);
+}
+inline float dyc(const wave_comp_grid& g, int j) {
+    return g.dy_c(std::min(j, g.dy_c.n1()), 1);
+}
 
 // Hands store(k, kinematics) for the bins dir_first..dir_last at one point; a
 // point without current evaluates the direction-free relation once.
@@ -56,7 +60,8 @@ void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, i
     }
 }
 
-void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, float freq) {
+void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend,
+                        float freq) {
     const int n = jend - jstart + 1;
     const int nb = s.dir_last - s.dir_first + 1;
     const float sigma = twopi * freq;

@@ -58,7 +58,9 @@ inline wave_kin wavenumber_still(float h, float sigma, float kh0) {
     if (k0 < 1.0e-5f) return detail::kin_fallback(sigma, k0, kh0);
     return detail::kin_normal(h, k0);
 }
-inline wave_kin wavenumber_still(float h, float sigma) { return wavenumber_still(h, sigma, wave_first_kh(h, sigma)); }
+inline wave_kin wavenumber_still(float h, float sigma) {
+    return wavenumber_still(h, sigma, wave_first_kh(h, sigma));
+}
 
 // wavenumber_current (below) with its first guess kh0 = wave_first_kh(h,
 // sigma) given: a point evaluated for many directions computes it once.
@@ -148,6 +150,7 @@ void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, i
 // the frequency freq (Hz); per cell of the run (position 1..n) the depth,
 // phase speed, intrinsic frequency and wave length at the upwind peak period
 // and the bottom slope along cell_dir.
-void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, float freq);
+void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend,
+                        float freq);
 
 }  // namespace qel

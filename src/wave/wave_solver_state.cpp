@@ -12,10 +12,11 @@ namespace {
 template <class F>
 void for_cell_fields(wave_solver_state& s, F f) {
     wave_fields& w = s.fields;
-    for (auto* a : {&w.march_height, &w.wave_period, &w.wave_dir, &w.break_diss, &w.kept_height, &w.kept_period,
-                    &w.kept_dir, &w.wave_height, &w.swell_height, &w.sea_height, &w.swell_period, &w.sea_period,
-                    &w.swell_dir, &w.sea_dir, &w.march_setup, &s.cell_u, &s.cell_v, &s.wind_u, &s.wind_v,
-                    &s.mud_field, &s.fric_field})
+    for (auto* a :
+         {&w.march_height, &w.wave_period, &w.wave_dir,     &w.break_diss, &w.kept_height,  &w.kept_period,
+          &w.kept_dir,     &w.wave_height, &w.swell_height, &w.sea_height, &w.swell_period, &w.sea_period,
+          &w.swell_dir,    &w.sea_dir,     &w.march_setup,  &s.cell_u,     &s.cell_v,       &s.wind_u,
+          &s.wind_v,       &s.mud_field,   &s.fric_field})
         f(*a);
 }
 // Node fields of the pass: (ncols_i + 1) x (ncells_col + 1).
@@ -30,7 +31,8 @@ void for_node_fields(wave_solver_state& s, F f) {
 }  // namespace
 
 void wave_solver_allocate(wave_solver_state& s, int ni, int nj, int nf, int nd, int nbref, int nobs) {
-    if (ni < 1 || nj < 1 || nf < 1 || nf > wave_bins_max || nd < 1 || nd > wave_bins_max || nbref < 0 || nobs < 0)
+    if (ni < 1 || nj < 1 || nf < 1 || nf > wave_bins_max || nd < 1 || nd > wave_bins_max || nbref < 0 ||
+        nobs < 0)
         throw std::logic_error("wave_solver_allocate: sizes out of range");
     const int nmax = std::max(ni, nj);
     const int nb = wave_bins_max;  // direction bins: the working bins may be regrouped up to 50

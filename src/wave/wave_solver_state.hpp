@@ -30,7 +30,8 @@ public:
         n1_ = n1;
         n2_ = n2;
         n3_ = n3;
-        d_.assign(static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2) * static_cast<std::size_t>(n3), v);
+        d_.assign(static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2) * static_cast<std::size_t>(n3),
+                  v);
     }
     void fill(const T& v) { std::fill(d_.begin(), d_.end(), v); }
     T& operator()(int a, int b, int c) { return d_[index(a, b, c)]; }
@@ -42,7 +43,8 @@ public:
 
 private:
     std::size_t index(int a, int b, int c) const {
-        return (static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(n2_) + static_cast<std::size_t>(b - 1)) *
+        return (static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(n2_) +
+                static_cast<std::size_t>(b - 1)) *
                    static_cast<std::size_t>(n1_) +
                static_cast<std::size_t>(a - 1);
     }
@@ -69,11 +71,11 @@ struct wave_fref_cells {
 // "Cell" fields are ncols_i x ncells_col; "node" fields (stresses, forcing,
 // flux) one larger each way.
 struct wave_fields {
-    wave_array<float> march_height;  // significant height 4 sqrt(m0) of the march, m
-    wave_array<float> wave_period;   // peak period, s
-    wave_array<float> wave_dir;      // mean direction, degrees
-    wave_array<int> break_flag;      // 1 breaking or next to the shoreline
-    wave_array<float> break_diss;    // breaking dissipation per unit density (negative)
+    wave_array<float> march_height;                        // significant height 4 sqrt(m0) of the march, m
+    wave_array<float> wave_period;                         // peak period, s
+    wave_array<float> wave_dir;                            // mean direction, degrees
+    wave_array<int> break_flag;                            // 1 breaking or next to the shoreline
+    wave_array<float> break_diss;                          // breaking dissipation per unit density (negative)
     wave_array<float> kept_height, kept_period, kept_dir;  // first pass, or reflected
     wave_array<float> wave_height;                         // height of the record for output, m
     wave_array<float> swell_height, sea_height;
@@ -103,12 +105,12 @@ struct wave_solver_state {
     std::vector<float> dir_cos, dir_sin;
 
     // ---- record values (set by the driver per record and pass) -------------------
-    float peak_period = 0.0f;  // 1 / peak frequency, s
-    float deep_wlen = 0.0f;    // 1.56 (peak_period / 1.05)^2, m
-    int peak_bin = 0;          // frequency bin of the peak
-    float peak_dir = 0.0f;     // principal direction, rad
-    float hs_in = 0.0f;        // significant height of the incident spectrum, m
-    float wind_peak = 0.0f;    // wind-sea peak angular frequency, rad/s
+    float peak_period = 0.0f;        // 1 / peak frequency, s
+    float deep_wlen = 0.0f;          // 1.56 (peak_period / 1.05)^2, m
+    int peak_bin = 0;                // frequency bin of the peak
+    float peak_dir = 0.0f;           // principal direction, rad
+    float hs_in = 0.0f;              // significant height of the incident spectrum, m
+    float wind_peak = 0.0f;          // wind-sea peak angular frequency, rad/s
     std::vector<float> wind_spread;  // wind-sea target weight per direction bin
     int fast_mode = 0;               // 0 normal bins, 1 fast window, 2 regrouped bins
     int prop_mode = 0;               // working propagation mode
@@ -117,13 +119,13 @@ struct wave_solver_state {
     std::vector<float> nest_shift;   // direction-bin shift per boundary cell (nested input)
 
     // ---- computational grid fields the kernels read ------------------------------
-    wave_array<int> cell_type;      // cell type codes
-    wave_array<float> cell_u, cell_v;                 // current at the cell centres, m/s
-    wave_array<float> node_depth, node_u, node_v;     // depth and current at the corners
-    wave_array<float> wind_u, wind_v;                 // wind field, m/s
-    wave_array<float> mud_field, fric_field;          // mud and friction coefficients
-    std::vector<int> col_depthvar;    // 1 from the first column whose depth varies
-    std::vector<float> col_min_depth; // shallowest depth per column (999 not set)
+    wave_array<int> cell_type;                     // cell type codes
+    wave_array<float> cell_u, cell_v;              // current at the cell centres, m/s
+    wave_array<float> node_depth, node_u, node_v;  // depth and current at the corners
+    wave_array<float> wind_u, wind_v;              // wind field, m/s
+    wave_array<float> mud_field, fric_field;       // mud and friction coefficients
+    std::vector<int> col_depthvar;                 // 1 from the first column whose depth varies
+    std::vector<float> col_min_depth;              // shallowest depth per column (999 not set)
 
     // ---- spectral state of the column ------------------------------------------------
     wave_array3<float> col_spectrum;   // (j, f, k) energy of each bin, m2

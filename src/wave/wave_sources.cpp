@@ -27,7 +27,8 @@ wave_source_call wave_source_setup(const wave_solver_state& s, const wave_comp_g
     c.wind_dir = wind_dir;
     const float s2 = sigma * sigma;
     const float s4 = s2 * s2;
-    // c_A = 2 sigma^8 / ((2 pi dth)^2 df^3 g); c_B = sigma^5 / (2 (2 pi)^2 df^4 g); F_0 = sigma^2 / (2 sqrt g)
+    // c_A = 2 sigma^8 / ((2 pi dth)^2 df^3 g); c_B = sigma^5 / (2 (2 pi)^2 df^4 g); F_0 = sigma^2 / (2 sqrt
+    // g)
     c.c_a = 2.0f * s4 * s4 / ((twopi * dth) * (twopi * dth) * df * df * df * g);
     c.c_b = 0.5f * s4 * sigma / (twopi * twopi * df * df * df * df * g);
     c.f0 = 0.5f * s2 / std::sqrt(g);
@@ -53,8 +54,8 @@ wave_source_call wave_source_setup(const wave_solver_state& s, const wave_comp_g
     return c;
 }
 
-wave_source_cell wave_source_cell_setup(wave_source_call& c, const wave_solver_state& s, const wave_comp_grid& gr,
-                                        const wave_options& o, int j, int p) {
+wave_source_cell wave_source_cell_setup(wave_source_call& c, const wave_solver_state& s,
+                                        const wave_comp_grid& gr, const wave_options& o, int j, int p) {
     wave_source_cell cell;
     const int i = c.i;
     cell.j = j;
@@ -76,8 +77,9 @@ wave_source_cell wave_source_cell_setup(wave_source_call& c, const wave_solver_s
         // depth factor F = min(tanh((h/100)^2), cosh(min(9.424, sigma^2 |h| / g)) / 6200)
         const float rm = std::fmin(r, c.rlim);
         const float h100 = cell.h / 100.0f;
-        const float F = std::fmin(std::tanh(h100 * h100),
-                                  std::cosh(std::fmin(9.424f, c.sigma * c.sigma * std::fabs(cell.h) / g)) / 6200.0f);
+        const float F =
+            std::fmin(std::tanh(h100 * h100),
+                      std::cosh(std::fmin(9.424f, c.sigma * c.sigma * std::fabs(cell.h) / g)) / 6200.0f);
         cell.nl_active = r < c.rlim;
         const float rm2 = rm * rm, rm4 = rm2 * rm2;
         const float B = rm4 * rm4 * rm4 * F * F;
@@ -92,9 +94,9 @@ wave_source_cell wave_source_cell_setup(wave_source_call& c, const wave_solver_s
     return cell;
 }
 
-wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_source_cell& cell, wave_solver_state& s,
-                                        const wave_comp_grid& gr, const wave_options& o, int k, int code,
-                                        const wave_bin_kin& b) {
+wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_source_cell& cell,
+                                        wave_solver_state& s, const wave_comp_grid& gr, const wave_options& o,
+                                        int k, int code, const wave_bin_kin& b) {
     wave_source_terms t;
     const int i = c.i, j = cell.j;
     const float U = cell.u;
@@ -104,9 +106,9 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
 
     // whitecapping D_w = c_2 Cg Q x^1.5 / tanh(kh_m), x = 2 sqrt(N sigma) / Cp
     const float x = n0 > 0.0f ? 2.0f * std::sqrt(n0 * sigma) / b.cp_lo : 0.0f;
-    const float q = std::fmin(
-        2.0f, (1.0f + 0.3f * U) /
-                  std::sqrt(U * U + 2.0f * U * b.cg_lo * std::cos(delta) + b.cg_lo * b.cg_lo + 0.1f));
+    const float q =
+        std::fmin(2.0f, (1.0f + 0.3f * U) / std::sqrt(U * U + 2.0f * U * b.cg_lo * std::cos(delta) +
+                                                      b.cg_lo * b.cg_lo + 0.1f));
     float dw = c.c2 * b.cg_lo * q * x * std::sqrt(x) / std::tanh(b.kh_m);
     float sw = 0.0f;
     const float hw = gr.depth_wl(i, j);
@@ -127,7 +129,8 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
             sw *= cab10 / ((1.0f - std::tanh(hw / 5.0f)) / 2.0f + 0.8f + 3.0f * std::tanh(s.inc_height[j]));
             // wind-sea target N_t = G+ spread(k) / rho / W q_d; none without W or behind a dry cell
             float nt = 0.0f;
-            if (c.wnorm > 0.0f && gr.depth_wl(i - 1, j) >= 0.1f) nt = gp * s.wind_spread[k] / rho / c.wnorm * c.qd;
+            if (c.wnorm > 0.0f && gr.depth_wl(i - 1, j) >= 0.1f)
+                nt = gp * s.wind_spread[k] / rho / c.wnorm * c.qd;
             t.target = nt;
             s.col_action(j, k) = std::fmax(s.col_action(j, k), nt);
         }
@@ -166,16 +169,21 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
             // direction neighbours: k_m^3 A J n^4 (N-^3 - 2 N^3 + N+^3) / N
             const float nm = k > s.dir_first ? s.col_action(j, k - 1) : nup;
             const float np = k < s.dir_last ? s.col_action(j, k + 1) : nup;
-            const float J = (((2.0f * n - 1.0f) * (2.0f * n - 1.0f) * std::cosh(std::fmin(10.0f, 2.0f * b.kh_m)) +
-                              1.0f) / (2.0f * n * n) - 1.0f) / (n * sigma);
-            nl += km3 * cell.a_nl * J * n * n * n * n * (nm * nm * nm - 2.0f * nup * nup * nup + np * np * np) / nd;
+            const float J =
+                (((2.0f * n - 1.0f) * (2.0f * n - 1.0f) * std::cosh(std::fmin(10.0f, 2.0f * b.kh_m)) + 1.0f) /
+                     (2.0f * n * n) -
+                 1.0f) /
+                (n * sigma);
+            nl += km3 * cell.a_nl * J * n * n * n * n *
+                  (nm * nm * nm - 2.0f * nup * nup * nup + np * np * np) / nd;
         }
         // frequency neighbours: k_m^3 B n^5 (3 E+^3 - E-^3 - 2 E^3) / N
         const int fi = c.ifreq;
         const float em = fi > 1 ? s.col_spectrum(j, fi - 1, k) : 0.0f;
         const float ep = fi < s.nf ? s.col_spectrum(j, fi + 1, k) : 0.0f;
         const float e0 = s.col_spectrum(j, fi, k);
-        nl += km3 * cell.b_nl * n * n * n * n * n * (3.0f * ep * ep * ep - em * em * em - 2.0f * e0 * e0 * e0) / nd;
+        nl += km3 * cell.b_nl * n * n * n * n * n *
+              (3.0f * ep * ep * ep - em * em * em - 2.0f * e0 * e0 * e0) / nd;
         S -= nl;
     }
     t.wind = sw;
@@ -188,7 +196,8 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
 }
 
 float wave_source_bin(const wave_source_call& c, const wave_source_cell& cell, wave_solver_state& s,
-                      const wave_comp_grid& g, const wave_options& o, int k, int code, const wave_bin_kin& b) {
+                      const wave_comp_grid& g, const wave_options& o, int k, int code,
+                      const wave_bin_kin& b) {
     return wave_source_bin_terms(c, cell, s, g, o, k, code, b).total;
 }
 

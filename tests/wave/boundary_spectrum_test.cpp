@@ -20,7 +20,9 @@ std::vector<float> turned(float shift) {
     wave_turn_line(S.data(), 1, 5, shift);
     return S;
 }
-float sum(const std::vector<float>& S) { return std::accumulate(S.begin() + 1, S.end(), 0.0f); }
+float sum(const std::vector<float>& S) {
+    return std::accumulate(S.begin() + 1, S.end(), 0.0f);
+}
 
 TEST(TurnLine, WholeAndFractionalShifts) {
     struct row {
@@ -29,8 +31,8 @@ TEST(TurnLine, WholeAndFractionalShifts) {
         float lost;               // energy leaving the window
     };
     const std::vector<row> rows = {
-        {1.0f, {0, 1, 2, 3, 9}, 0.0f},                 // the last bin collects
-        {0.005f, {1, 2, 3, 4, 5}, 0.0f},               // below 0.01: no change
+        {1.0f, {0, 1, 2, 3, 9}, 0.0f},    // the last bin collects
+        {0.005f, {1, 2, 3, 4, 5}, 0.0f},  // below 0.01: no change
         {-0.005f, {1, 2, 3, 4, 5}, 0.0f},
         {-0.5f, {1.5f, 2.5f, 3.5f, 4.5f, 2.5f}, 0.5f},  // half the first bin lost
         {2.3f, {0, 0, 0.7f, 1.7f, 9.0f}, 3.6f},         // two bins clamped, then 0.3 of the end bin lost
@@ -40,7 +42,8 @@ TEST(TurnLine, WholeAndFractionalShifts) {
     };
     for (const row& r : rows) {
         const std::vector<float> S = turned(r.shift);
-        for (int k = 1; k <= 5; ++k) EXPECT_NEAR(S[k], r.want[k - 1], 1e-5f) << "shift " << r.shift << " bin " << k;
+        for (int k = 1; k <= 5; ++k)
+            EXPECT_NEAR(S[k], r.want[k - 1], 1e-5f) << "shift " << r.shift << " bin " << k;
         EXPECT_NEAR(sum(S), 15.0f - r.lost, 1e-5f) << "shift " << r.shift;
     }
     // whole-bin shifts keep the energy exactly

@@ -193,7 +193,8 @@ TEST(OrbitalVelocitySpec, SumsExactly97BinsFromFifthToFiveTimesThePeak) {
         const float f = x / Tp;
         const float s2 = x <= 1.0f ? 0.0098f : 0.0162f;
         const float S = 0.20519374f * Hs * Hs / std::pow(Tp, 4.0f) / std::pow(f, 5.0f) *
-                        std::exp(-1.25f / std::pow(x, 4.0f)) * std::pow(gam, std::exp(-(x - 1) * (x - 1) / s2));
+                        std::exp(-1.25f / std::pow(x, 4.0f)) *
+                        std::pow(gam, std::exp(-(x - 1) * (x - 1) / s2));
         const float k = wavenumber_cur_iter(6.2831853f * f, 0.0f, h, 0.0f, 0.0f, 0.001f);
         const float a = 6.2831853f * f / std::sinh(k * h);
         su += S * a * a;

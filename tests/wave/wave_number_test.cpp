@@ -130,15 +130,15 @@ TEST_F(ColumnKinematics, ReusedStillWaterResultIsBitIdenticalToPerBinCalls) {
     const float sigma = 6.2831853f * freq;
     for (int k = 1; k <= 7; ++k) {
         for (int j = 1; j <= 6; ++j) {
-            const wave_kin r = wavenumber_current(c_.s.dir_angle[k], std::fmax(c_.depth_wl(2, j), 0.01f), 0.004f,
-                                                  -0.005f, sigma);
+            const wave_kin r = wavenumber_current(c_.s.dir_angle[k], std::fmax(c_.depth_wl(2, j), 0.01f),
+                                                  0.004f, -0.005f, sigma);
             EXPECT_EQ(c_.s.kwav(j, 3, k), r.k);
             EXPECT_EQ(c_.s.col_sigma(j, k), r.sigma_r);
         }
         for (int b = 0; b <= 6; ++b)
             for (int line = 1; line <= 2; ++line) {
-                const wave_kin r = wavenumber_current(c_.s.dir_angle[k], c_.s.node_depth(1 + line, 1 + b), 0.006f,
-                                                      0.003f, sigma);
+                const wave_kin r = wavenumber_current(c_.s.dir_angle[k], c_.s.node_depth(1 + line, 1 + b),
+                                                      0.006f, 0.003f, sigma);
                 EXPECT_EQ(c_.s.node_c(b + 1, line, k), r.cp);
                 EXPECT_EQ(c_.s.node_cg(b + 1, line, k), r.cg);
             }

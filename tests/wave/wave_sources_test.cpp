@@ -46,7 +46,8 @@ TEST_F(Sources, WeakWindKeepsWhitecappingCalmAirSwitchesItOff) {
         int bref;
         bool white;
     };
-    for (const row& r : {row{0.05f, 0, true}, row{0.005f, 0, false}, row{0.005f, 1, true}, row{0.0f, 1, true}}) {
+    for (const row& r :
+         {row{0.05f, 0, true}, row{0.005f, 0, false}, row{0.005f, 1, true}, row{0.0f, 1, true}}) {
         c_.s.bref_pass = r.bref;
         const wave_source_terms t = terms(r.U);
         EXPECT_EQ(t.wind, 0.0f) << r.U;
@@ -63,7 +64,8 @@ TEST_F(Sources, WindBelowGroupSpeedGivesNoSourceButATarget) {
     // N_t = G+ spread(k) / rho / W q_d with G+ = 1, rho = 1, q_d = 1
     const float sigma = twopi * c_.s.freq_bin[2];
     const float x = 0.9f / sigma;
-    const float W = std::pow(sigma, 5.0f) * std::exp(0.74f * std::fmin(10.0f, x * x * x * x)) / (0.03f * c_.s.dth);
+    const float W =
+        std::pow(sigma, 5.0f) * std::exp(0.74f * std::fmin(10.0f, x * x * x * x)) / (0.03f * c_.s.dth);
     EXPECT_NEAR(t.target, 0.6f / W, 1e-5f * t.target);
     EXPECT_EQ(c_.s.col_action(2, 3), t.target);
     // a dry upwind cell gets no target
@@ -91,8 +93,8 @@ TEST_F(Sources, StrongWindAlongTheWaveFeedsIt) {
 
 TEST_F(Sources, NonlinearTermsStopBeyondTheFrequencyLimitButWindTargetStays) {
     o_.nonln = 1;
-    c_.s.hs_in = 0.3f;                        // limit 1.5
-    c_.s.fields.wave_period.fill(1.0f);       // r = (2 pi / 2) / sigma > 1.5
+    c_.s.hs_in = 0.3f;                   // limit 1.5
+    c_.s.fields.wave_period.fill(1.0f);  // r = (2 pi / 2) / sigma > 1.5
     c_.s.col_action.fill(0.0f);
     const wave_source_terms t = terms(3.0f);
     EXPECT_EQ(t.nl, 0.0f);
@@ -131,8 +133,10 @@ TEST_F(Sources, BottomFrictionFallsAsInverseSinhSquared) {
     EXPECT_NEAR(f05 / f10, std::pow(std::sinh(1.0f) / std::sinh(0.5f), 2.0f), 1e-4f);
     // F_0 H_f c_f / sinh^2: H_f = 1 / sqrt(10)
     const float sigma = twopi * c_.s.freq_bin[2];
-    EXPECT_NEAR(f10, 0.5f * sigma * sigma / std::sqrt(9.806f) / std::sqrt(10.0f) * 0.05f /
-                         (std::sinh(1.0f) * std::sinh(1.0f)), 1e-7f);
+    EXPECT_NEAR(f10,
+                0.5f * sigma * sigma / std::sqrt(9.806f) / std::sqrt(10.0f) * 0.05f /
+                    (std::sinh(1.0f) * std::sinh(1.0f)),
+                1e-7f);
     EXPECT_LT(fric(20.0f), 1e-3f * f05);
 }
 
