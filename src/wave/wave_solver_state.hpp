@@ -14,6 +14,8 @@
 // Spectral arrays are indexed (cell j, frequency bin f, direction bin k).
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "wave/wave_array.hpp"
@@ -43,6 +45,12 @@ public:
 
 private:
     std::size_t index(int a, int b, int c) const {
+#ifdef QEL_BOUNDS_CHECK
+        if (a < 1 || a > n1_ || b < 1 || b > n2_ || c < 1 || c > n3_)
+            throw std::out_of_range("wave_array3 index (" + std::to_string(a) + "," + std::to_string(b) +
+                                    "," + std::to_string(c) + ") outside " + std::to_string(n1_) + " x " +
+                                    std::to_string(n2_) + " x " + std::to_string(n3_));
+#endif
         return (static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(n2_) +
                 static_cast<std::size_t>(b - 1)) *
                    static_cast<std::size_t>(n1_) +
