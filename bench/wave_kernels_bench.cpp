@@ -2,7 +2,8 @@
 // without a current over 10^5 components, and the kinematics of one
 // 2,499-cell column with 35 direction bins (wave numbers of the cells and
 // their upwind cells, node speeds on both node lines, per-cell kinematics
-// and slope) on 1, 2 and 4 threads; and the breaking of such a column.
+// and slope) on 1, 2 and 4 threads; and the breaking of such a column by
+// each formula (serial).
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -116,17 +117,15 @@ BENCHMARK(BM_ColumnKinematics)
 void BM_ColumnBreaking(benchmark::State& st) {
     column_case c(false);
     wave_cell_celerity(c.s, c.grid(), 2, 1, column_case::ncells, 0.1f);
-    omp_set_num_threads(static_cast<int>(st.range(0)));
     for (auto _ : st) {
-        wave_break_column(c.s, static_cast<int>(st.range(1)), 2, 1, column_case::ncells);
+        wave_break_column(c.s, static_cast<int>(st.range(0)), 2, 1, column_case::ncells);
         benchmark::ClobberMemory();
     }
     st.SetItemsProcessed(st.iterations() * column_case::ncells);
-    omp_set_num_threads(omp_get_num_procs());
 }
 BENCHMARK(BM_ColumnBreaking)
-    ->ArgsProduct({{1, 4}, {0, 4}})
-    ->ArgNames({"threads", "iwvb"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}})
+    ->ArgNames({"iwvb"})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

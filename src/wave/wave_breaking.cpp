@@ -190,10 +190,10 @@ float wave_break_cell(wave_solver_state& s, int iwvb, int i, int p, int j) {
 }
 
 void wave_break_column(wave_solver_state& s, int iwvb, int i, int jstart, int jend) {
-    // each cell writes only its own flag, dissipation and rate; formula 1
-    // reads the upwind column, which no cell of this column writes
+    // Serial: a full column takes some 60 to 130 us, too little for a thread
+    // team to pay for itself. Each cell writes only its own flag, dissipation
+    // and rate; formula 1 reads the upwind column, which no cell here writes.
     const int n = jend - jstart + 1;
-#pragma omp parallel for schedule(static) if (n >= 1024)
     for (int p = 1; p <= n; ++p) s.run_break[p] = wave_break_cell(s, iwvb, i, p, jstart + p - 1);
 }
 
