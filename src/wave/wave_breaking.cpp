@@ -112,7 +112,7 @@ void break_iwvb1(wave_solver_state& s, float& db, int code, int i, int p, int j)
 }
 
 namespace {
-// Formulas 2 and 4: breaker height from k h and a closure of Part 13.130 form.
+// Formulas 2 and 4: breaker height from k h and one of the flow-side closures.
 template <class Closure>
 void break_kh(wave_solver_state& s, float& db, int i, int p, int j, Closure closure) {
     const float k = twopi / s.run_wlen[p];
