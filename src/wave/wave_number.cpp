@@ -1,0 +1,124 @@
+// Column kinematics of the wave model.
+#include "wave/wave_number.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qel {
+
+namespace {
+
+constexpr float twopi = 6.2831853f;
+// Work below which a column loop stays on one thread (cells x active bins).
+constexpr int parallel_min_work = 2048;
+
+// Cell sizes of the pass; a neighbour past the last column or row takes the
+// size of the last one.
+inline float dxc(const wave_comp_grid& g, int i) {
+    return g.dx_c(std::min(i, g.dx_c.n1()), 1);
+}
+inline float dyc(const wave_comp_grid& g, int j) {
+    return g.dy_c(std::min(j, g.dy_c.n1()), 1);
+}
+
+// Hands store(k, kinematics) for the bins dir_first..dir_last at one point; a
+// point without current evaluates the direction-free relation once.
+template <class Store>
+inline void point_bins(const wave_solver_state& s, float h, float u, float v, float sigma, Store store) {
+    const float kh0 = wave_first_kh(h, sigma);  // independent of the direction
+    if (std::sqrt(u * u + v * v) < 0.01f) {
+        const wave_kin r = wavenumber_still(h, sigma, kh0);
+        if (r.cg >= 0.01f) {
+            for (int k = s.dir_first; k <= s.dir_last; ++k) store(k, r);
+            return;
+        }
+    }
+    for (int k = s.dir_first; k <= s.dir_last; ++k)
+        store(k, wavenumber_current(s.dir_angle[k], h, u, v, sigma, kh0));
+}
+
+}  // namespace
+
+void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, int f) {
+    const float sigma = twopi * s.freq_bin[f];
+    const int nb = s.dir_last - s.dir_first + 1;
+    const bool par = (jend - jstart + 1) * nb >= parallel_min_work;
+#pragma omp parallel for schedule(static) if (par)
+    for (int j = jstart; j <= jend; ++j) {
+        const float h = std::fmax(g.depth_wl(i, j), 0.01f);
+        point_bins(s, h, s.cell_u(i, j), s.cell_v(i, j), sigma, [&](int k, const wave_kin& r) {
+            s.col_sigma(j, k) = r.sigma_r;
+            s.kwav(j, f, k) = r.k;
+        });
+        if (i == 1) {
+            for (int k = s.dir_first; k <= s.dir_last; ++k) s.prev_sigma(j, k) = s.col_sigma(j, k);
+        } else {
+            const float hu = std::fmax(g.depth_wl(i - 1, j), 0.01f);
+            point_bins(s, hu, s.cell_u(i - 1, j), s.cell_v(i - 1, j), sigma,
+                       [&](int k, const wave_kin& r) { s.prev_sigma(j, k) = r.sigma_r; });
+        }
+    }
+}
+
+void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend,
+                        float freq) {
+    const int n = jend - jstart + 1;
+    const int nb = s.dir_last - s.dir_first + 1;
+    const float sigma = twopi * freq;
+    const bool par = (n + 1) * nb >= parallel_min_work;
+
+    // node speeds of the bin frequency on both node lines
+#pragma omp parallel for schedule(static) if (par)
+    for (int b = 0; b <= n; ++b) {
+        const int j = jstart + b;
+        for (int line = 1; line <= 2; ++line) {
+            const int in = i + line - 1;
+            const float h = std::fmax(s.node_depth(in, j), 0.01f);
+            point_bins(s, h, s.node_u(in, j), s.node_v(in, j), sigma, [&](int k, const wave_kin& r) {
+                s.node_c(b + 1, line, k) = r.cp;
+                s.node_cg(b + 1, line, k) = r.cg;
+            });
+        }
+    }
+
+    // per cell: kinematics at the upwind peak period and the bottom slope
+    const bool par_cells = n >= parallel_min_work / 4;
+#pragma omp parallel for schedule(static) if (par_cells)
+    for (int b = 1; b <= n; ++b) {
+        const int j = jstart + b - 1;
+        float T;
+        if (i >= 2)
+            T = s.fields.wave_period(i - 1, j);
+        else
+            T = g.depth_max < 0.01f ? 1.0f : s.peak_period;
+        const float sigma_p = twopi / T;
+
+        const float d11 = std::fmax(s.node_depth(i, j), 0.01f);
+        const float d21 = std::fmax(s.node_depth(i + 1, j), 0.01f);
+        const float d12 = std::fmax(s.node_depth(i, j + 1), 0.01f);
+        const float d22 = std::fmax(s.node_depth(i + 1, j + 1), 0.01f);
+        float h = 0.25f * (d11 + d21 + d12 + d22);
+        const int inext = std::min(i + 1, g.depth_wl.n1());
+        if ((s.fref_on == 1 && s.cell_type(i, j) >= 4) ||
+            (s.bref_on == 1 && g.depth_wl(i, j) > 0.01f && inext > i && g.depth_wl(inext, j) <= 0.0f))
+            h = g.depth_wl(i, j);
+        h = std::fmax(h, 0.01f);
+
+        const float theta = s.cell_dir[j];
+        const wave_kin r = wavenumber_current(theta, h, s.cell_u(i, j), s.cell_v(i, j), sigma_p);
+        s.run_sigma[b] = r.sigma_r;
+        s.run_c[b] = r.cp;
+        s.run_wlen[b] = twopi / r.k;
+        s.run_depth[b] = h;
+
+        // slope along theta, positive where the depth decreases
+        if (s.cell_type(i, j) >= 6) {
+            s.run_slope[b] = 0.0f;
+        } else {
+            s.run_slope[b] = std::cos(theta) * (d11 + d12 - d21 - d22) / (dxc(g, i) + dxc(g, i + 1)) +
+                             std::sin(theta) * (d11 + d21 - d12 - d22) / (dyc(g, j) + dyc(g, j + 1));
+        }
+    }
+}
+
+}  // namespace qel

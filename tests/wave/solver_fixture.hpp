@@ -1,0 +1,45 @@
+#pragma once
+// A small computational grid with the wave solver's state for the kernel
+// tests: ncols x ncells cells of uniform depth, square cells, nd direction
+// bins over the half plane and nf frequency bins.
+#include <cmath>
+
+#include "wave/wave_array.hpp"
+#include "wave/wave_number.hpp"
+#include "wave/wave_solver_state.hpp"
+
+namespace qel::wavetest {
+
+struct solver_case {
+    wave_solver_state s;
+    wave_array<float> depth_wl, dx_c, dy_c;
+    float depth_max = 0.0f;
+
+    solver_case(int ncols, int ncells, int nf, int nd, float depth, float dx = 10.0f) {
+        wave_solver_allocate(s, ncols, ncells, nf, nd, 4, 2);
+        depth_wl.allocate(ncols, ncells, depth);
+        dx_c.allocate(ncols, 1, dx);
+        dy_c.allocate(ncells, 1, dx);
+        depth_max = depth;
+        s.node_depth.fill(depth);
+        s.dir_first = 1;
+        s.dir_last = nd;
+        s.dth = 3.14159265f / static_cast<float>(nd + 1);
+        for (int k = 1; k <= nd; ++k) {
+            s.dir_angle[k] = static_cast<float>(k) * s.dth - 3.14159265f / 2.0f;
+            s.dir_cos[k] = std::cos(s.dir_angle[k]);
+            s.dir_sin[k] = std::sin(s.dir_angle[k]);
+        }
+        for (int f = 1; f <= nf; ++f) {
+            s.freq_bin[f] = 0.05f + 0.02f * static_cast<float>(f);
+            s.freq_width[f] = 0.02f;
+        }
+        s.peak_period = 8.0f;
+        s.deep_wlen = 1.56f * (8.0f / 1.05f) * (8.0f / 1.05f);
+        s.fields.wave_period.fill(8.0f);
+        s.step_dx = dx;
+    }
+    wave_comp_grid grid() const { return wave_comp_grid{depth_wl, dx_c, dy_c, depth_max}; }
+};
+
+}  // namespace qel::wavetest

@@ -1,0 +1,200 @@
+// Dispersion with a current against linear theory, and the column
+// kinematics of a run.
+#include "wave/wave_number.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "solver_fixture.hpp"
+
+namespace {
+
+using namespace qel;
+using qel::wavetest::solver_case;
+
+constexpr double gd = 9.806;
+
+// Exact root of (sigma - k U)^2 = g k tanh(kh), by bisection in double.
+double exact_k(double sigma, double h, double ud) {
+    double lo = 1e-8, hi = 1.0;  // the second root of a current lies near g / U^2
+    auto F = [&](double k) { return gd * k * std::tanh(k * h) - (sigma - k * ud) * (sigma - k * ud); };
+    for (int n = 0; n < 200; ++n) {
+        const double m = 0.5 * (lo + hi);
+        (F(lo) * F(m) <= 0.0 ? hi : lo) = m;
+    }
+    return 0.5 * (lo + hi);
+}
+
+TEST(WavenumberCurrent, StillWaterFollowsLinearTheoryOverAllDepths) {
+    const float h = 10.0f;
+    for (double kh : {0.01, 0.03, 0.1, 0.3, 0.5, 1.0, 1.5, 2.0, 3.0, 5.0, 7.0, 10.0}) {
+        const double k = kh / h;
+        const float sigma = static_cast<float>(std::sqrt(gd * k * std::tanh(kh)));
+        const wave_kin r = wavenumber_current(0.4f, h, 0.0f, 0.0f, sigma);
+        EXPECT_NEAR(r.k * h / kh, 1.0, 0.008) << "kh " << kh;
+        EXPECT_NEAR(r.cp, r.sigma_r / r.k, 1e-5f * r.cp);
+    }
+    // group to phase speed: 1/2 in deep water, 1 in shallow water
+    const wave_kin deep = wavenumber_current(0.0f, 20.0f, 0.0f, 0.0f, 2.0f);
+    EXPECT_NEAR(deep.cg / deep.cp, 0.5f, 0.002f);
+    const wave_kin shallow = wavenumber_current(0.0f, 0.5f, 0.0f, 0.0f, 0.05f);
+    EXPECT_NEAR(shallow.cg / shallow.cp, 1.0f, 0.002f);
+}
+
+TEST(WavenumberCurrent, OpposingCurrentGivesTheDopplerRoot) {
+    const float sigma = 6.2831853f / 8.0f, h = 200.0f;
+    const wave_kin still = wavenumber_current(0.0f, h, 0.0f, 0.0f, sigma);
+    EXPECT_NEAR(still.k, 0.06291f, 2e-5f);
+    const wave_kin r = wavenumber_current(0.0f, h, -1.0f, 0.0f, sigma);
+    EXPECT_NEAR(r.k, 0.07560f, 2e-5f);
+    EXPECT_NEAR(r.k, exact_k(sigma, h, -1.0), 1e-4 * r.k);
+    // sigma_r = sigma - k.U
+    EXPECT_NEAR(r.sigma_r, sigma + r.k, 1e-4f);
+    EXPECT_NEAR(r.cp, r.sigma_r / r.k, 1e-4f);
+}
+
+TEST(WavenumberCurrent, CurrentAcrossTheWaveChangesNothing) {
+    const float sigma = 0.9f, h = 8.0f;
+    const wave_kin still = wavenumber_current(0.2f, h, 0.0f, 0.0f, sigma);
+    // |cos(theta - alpha)| < 0.5: at right angles and at 70 degrees
+    for (float a : {0.2f + 1.5707963f, 0.2f - 1.5707963f, 0.2f + 1.2217305f}) {
+        const wave_kin r = wavenumber_current(0.2f, h, 0.8f * std::cos(a), 0.8f * std::sin(a), sigma);
+        EXPECT_EQ(r.k, still.k);
+        EXPECT_EQ(r.cp, still.cp);
+        EXPECT_EQ(r.cg, still.cg);
+        EXPECT_EQ(r.sigma_r, still.sigma_r);
+    }
+}
+
+TEST(WavenumberCurrent, BlockingCurrentFallsBackToStillWaterWithAbsoluteFrequency) {
+    const float sigma = 6.2831853f / 4.0f, h = 10.0f;
+    const wave_kin r = wavenumber_current(0.0f, h, -5.0f, 0.0f, sigma);
+    EXPECT_EQ(r.sigma_r, sigma);
+    const wave_kin still = wavenumber_current(0.0f, h, 0.0f, 0.0f, sigma);
+    EXPECT_EQ(r.k, still.k);
+    EXPECT_FLOAT_EQ(r.cp, sigma / still.k);
+}
+
+TEST(WavenumberCurrent, DepthLimits) {
+    // the depth floor: shallow-water limit k = sigma / sqrt(g h)
+    const wave_kin sh = wavenumber_current(0.0f, 0.01f, 0.0f, 0.0f, 0.5f);
+    EXPECT_NEAR(sh.k * 0.01f, 0.5f * std::sqrt(0.01f / 9.806f), 1e-3f * sh.k * 0.01f);
+    EXPECT_NEAR(sh.cp, std::sqrt(9.806f * 0.01f), 2e-3f * sh.cp);
+    EXPECT_LT(sh.k * 0.01f, 0.02f);
+    // kh above 10: the hyperbolic functions take 10, Cg -> Cp / 2
+    const wave_kin dp = wavenumber_current(0.0f, 500.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_GT(dp.k * 500.0f, 10.0f);
+    EXPECT_NEAR(dp.cg / dp.cp, 0.5f, 0.005f);
+    EXPECT_NEAR(dp.cp, 9.806f / 1.0f, 0.01f);
+}
+
+class ColumnKinematics : public ::testing::Test {
+protected:
+    ColumnKinematics() : c_(4, 6, 3, 7, 5.0f) {}
+    solver_case c_;
+};
+
+TEST_F(ColumnKinematics, FirstColumnUpwindFrequencyIsItsOwn) {
+    c_.s.cell_u.fill(0.4f);
+    c_.s.cell_v.fill(0.1f);
+    wave_column_wavenum(c_.s, c_.grid(), 1, 1, 6, 2);
+    for (int j = 1; j <= 6; ++j)
+        for (int k = 1; k <= 7; ++k) EXPECT_EQ(c_.s.prev_sigma(j, k), c_.s.col_sigma(j, k));
+    // later columns take the upwind cell's depth and current
+    c_.depth_wl(1, 3) = 2.0f;
+    c_.s.cell_u(1, 3) = -0.6f;
+    wave_column_wavenum(c_.s, c_.grid(), 2, 1, 6, 2);
+    const float sigma = 6.2831853f * c_.s.freq_bin[2];
+    for (int k = 1; k <= 7; ++k) {
+        const wave_kin up = wavenumber_current(c_.s.dir_angle[k], 2.0f, -0.6f, 0.1f, sigma);
+        EXPECT_EQ(c_.s.prev_sigma(3, k), up.sigma_r);
+        const wave_kin here = wavenumber_current(c_.s.dir_angle[k], 5.0f, 0.4f, 0.1f, sigma);
+        EXPECT_EQ(c_.s.col_sigma(3, k), here.sigma_r);
+        EXPECT_EQ(c_.s.kwav(3, 2, k), here.k);
+    }
+}
+
+TEST_F(ColumnKinematics, ReusedStillWaterResultIsBitIdenticalToPerBinCalls) {
+    // a current below 0.01 m/s counts as none
+    c_.s.cell_u.fill(0.004f);
+    c_.s.cell_v.fill(-0.005f);
+    c_.s.node_u.fill(0.006f);
+    c_.s.node_v.fill(0.003f);
+    for (int i = 1; i <= 5; ++i)
+        for (int j = 1; j <= 7; ++j) c_.s.node_depth(i, j) = 1.0f + 0.7f * i + 0.3f * j;
+    for (int j = 1; j <= 6; ++j) c_.depth_wl(2, j) = 0.5f * j;
+    wave_column_wavenum(c_.s, c_.grid(), 2, 1, 6, 3);
+    const float freq = c_.s.freq_bin[3];
+    wave_cell_celerity(c_.s, c_.grid(), 2, 1, 6, freq);
+    const float sigma = 6.2831853f * freq;
+    for (int k = 1; k <= 7; ++k) {
+        for (int j = 1; j <= 6; ++j) {
+            const wave_kin r = wavenumber_current(c_.s.dir_angle[k], std::fmax(c_.depth_wl(2, j), 0.01f),
+                                                  0.004f, -0.005f, sigma);
+            EXPECT_EQ(c_.s.kwav(j, 3, k), r.k);
+            EXPECT_EQ(c_.s.col_sigma(j, k), r.sigma_r);
+        }
+        for (int b = 0; b <= 6; ++b)
+            for (int line = 1; line <= 2; ++line) {
+                const wave_kin r = wavenumber_current(c_.s.dir_angle[k], c_.s.node_depth(1 + line, 1 + b),
+                                                      0.006f, 0.003f, sigma);
+                EXPECT_EQ(c_.s.node_c(b + 1, line, k), r.cp);
+                EXPECT_EQ(c_.s.node_cg(b + 1, line, k), r.cg);
+            }
+    }
+}
+
+TEST_F(ColumnKinematics, UniformDepthGivesEqualNodeLinesAndNoSlope) {
+    wave_cell_celerity(c_.s, c_.grid(), 2, 2, 5, 0.1f);
+    for (int k = 1; k <= 7; ++k)
+        for (int b = 1; b <= 5; ++b) {
+            EXPECT_EQ(c_.s.node_c(b, 1, k), c_.s.node_c(b, 2, k));
+            EXPECT_EQ(c_.s.node_cg(b, 1, k), c_.s.node_cg(b, 2, k));
+        }
+    for (int b = 1; b <= 4; ++b) {
+        EXPECT_EQ(c_.s.run_slope[b], 0.0f);
+        EXPECT_EQ(c_.s.run_depth[b], 5.0f);
+        // upwind period 8 s
+        const wave_kin r = wavenumber_current(0.0f, 5.0f, 0.0f, 0.0f, 6.2831853f / 8.0f);
+        EXPECT_EQ(c_.s.run_sigma[b], r.sigma_r);
+        EXPECT_FLOAT_EQ(c_.s.run_wlen[b], 6.2831853f / r.k);
+    }
+}
+
+TEST_F(ColumnKinematics, SlopeAlongTheCellDirectionAndStructuresFlat) {
+    // depth falling by 1 m per column along +i
+    for (int i = 1; i <= 5; ++i)
+        for (int j = 1; j <= 7; ++j) c_.s.node_depth(i, j) = 10.0f - static_cast<float>(i);
+    for (int j = 1; j <= 6; ++j) c_.s.cell_dir[j] = 0.0f;
+    c_.s.cell_dir[4] = 3.14159265f;  // travelling back towards deeper water
+    c_.s.cell_type(2, 5) = 6;
+    wave_cell_celerity(c_.s, c_.grid(), 2, 1, 6, 0.1f);
+    EXPECT_NEAR(c_.s.run_slope[1], 0.1f, 1e-6f);  // 2 m over 20 m
+    EXPECT_NEAR(c_.s.run_slope[4], -0.1f, 1e-6f);
+    EXPECT_EQ(c_.s.run_slope[5], 0.0f);
+    EXPECT_FLOAT_EQ(c_.s.run_depth[1], 7.5f);  // mean of the corners
+    // first column: the record's peak period, or 1 s on a dry grid
+    wave_cell_celerity(c_.s, c_.grid(), 1, 1, 6, 0.1f);
+    const float s8 = wavenumber_current(0.0f, 8.5f, 0.0f, 0.0f, 6.2831853f / 8.0f).sigma_r;
+    EXPECT_EQ(c_.s.run_sigma[1], s8);
+}
+
+TEST_F(ColumnKinematics, ReflectingCellsUseTheirOwnDepth) {
+    c_.depth_wl(2, 3) = 3.0f;
+    c_.s.cell_type(2, 3) = 4;
+    wave_cell_celerity(c_.s, c_.grid(), 2, 1, 6, 0.1f);
+    EXPECT_EQ(c_.s.run_depth[3], 5.0f);  // without forward reflection: the corner mean
+    c_.s.fref_on = 1;
+    wave_cell_celerity(c_.s, c_.grid(), 2, 1, 6, 0.1f);
+    EXPECT_EQ(c_.s.run_depth[3], 3.0f);
+    // backward reflection: a wet cell with a dry cell downwind
+    c_.s.fref_on = 0;
+    c_.s.bref_on = 1;
+    c_.depth_wl(3, 4) = 0.0f;
+    c_.depth_wl(2, 4) = 2.5f;
+    wave_cell_celerity(c_.s, c_.grid(), 2, 1, 6, 0.1f);
+    EXPECT_EQ(c_.s.run_depth[4], 2.5f);
+}
+
+}  // namespace
