@@ -5,7 +5,8 @@
 // active cells, ghost values fixed. Every cycle starts from the true residual
 // of the current phi and runs at most three Arnoldi steps; the call ends when
 // the residual estimate falls to 0.001 times that of the first cycle, or
-// after nsweep cycles. Products with the matrix are taken from acoef and
+// after nsweep cycles, or at once when the starting residual is exactly
+// zero (before the factorisation). Products with the matrix are taken from acoef and
 // cell2cell directly; the compressed-row copy serves the factorisation only.
 #include <cmath>
 
@@ -31,10 +32,6 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
 
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= nt; ++i) z(i) = 0.0f;
-
-    coef2csr(acoef, ap, sm.csr);
-    int ierr = 0;
-    ilutp(n, sm.ilut_droptol, sm.ilut_permtol, sm.ilut_lfil, sm.csr, ierr);
     if (nsweep < 1 || n < 1) return;
 
     float h[mr + 2][mr + 1] = {};  // h[row][column], 1-based
@@ -44,12 +41,21 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
     for (int cycle = 1; cycle <= nsweep; ++cycle) {
         float* v1 = vcol(1);
         float sum = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : sum)
+        int nonzero = 0;
+#pragma omp parallel for schedule(static) reduction(+ : sum) reduction(max : nonzero)
         for (int i = 1; i <= n; ++i) {
             float r = su(i) - ap(i) * phi(i);
             for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
             v1[i - 1] = r;
             sum += r * r;
+            if (r != 0.0f) nonzero = 1;
+        }
+        if (cycle == 1) {
+            // A starting residual of exactly zero: phi is the solution.
+            if (nonzero == 0) return;
+            coef2csr(acoef, ap, sm.csr);
+            int ierr = 0;
+            ilutp(n, sm.ilut_droptol, sm.ilut_permtol, sm.ilut_lfil, sm.csr, ierr);
         }
         float rho = std::sqrt(sum + eps);
         if (cycle == 1) eps1 = 0.001f * rho;

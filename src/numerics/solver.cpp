@@ -91,7 +91,11 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     const float relax = ctrl.relax(ivar);
     const float rrelax = 1.0f / relax;
     const float keep = 1.0f - relax;
-#pragma omp parallel for schedule(static)
+    // The residual of every cell, wet or dry, also tells whether phi already
+    // solves the equations exactly (as in still water, where every
+    // coefficient and source leaves zero): then no solver has anything to do.
+    int nonzero = 0;
+#pragma omp parallel for schedule(static) reduction(max : nonzero)
     for (int p = 1; p <= n; ++p) {
         const int nf = g.ncface(p);
         float sa = 0.0f;
@@ -100,12 +104,15 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
         su(p) = su(p) + keep * phi(p) * ap(p);
         float s = 0.0f;
         for (int k = 1; k <= nf; ++k) s += acoef(k, p) * phi(g.cell2cell(k, p));
-        res(p) = static_cast<float>(fs.iwet(p)) * (s + su(p) - ap(p) * phi(p)) / ap(p);
+        const float r = s + su(p) - ap(p) * phi(p);
+        res(p) = static_cast<float>(fs.iwet(p)) * r / ap(p);
+        if (r != 0.0f) nonzero = 1;
     }
     ctrl.resnorm(ivar) = n > 0 ? std::sqrt(adak(n, res.data()) / static_cast<float>(n)) : 0.0f;
     const float norm = ctrl.resnorm(ivar);
 
     sm.solver_status = 1;
+    if (nonzero == 0) return;
     const int ns = ctrl.nsweep(ivar);
     switch (ctrl.isolver) {
         case solver_adi:

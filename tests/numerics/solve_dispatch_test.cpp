@@ -188,3 +188,50 @@ TEST(solve, sip_and_iccg_report_divergence_gmres_does_not) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+// Still water: a system whose iterate already solves it exactly (phi, su and
+// the relaxation term all 0; phi = 1 with no source on a closed system gives
+// the same). Every solver leaves phi bit for bit, the residual norm is 0, and
+// the Krylov solvers return before building their factors.
+TEST(solve, an_exactly_solved_system_returns_at_once_from_every_solver) {
+    for (int s : {solver_gauss_seidel, solver_gs_sor, solver_bicgstab, solver_gmres, solver_hybrid, solver_sip,
+                  solver_iccg, solver_iccgstab}) {
+        for (float level : {0.0f, 1.0f}) {
+            diffusion_case c;
+            test::setup_case(
+                c, test::cartesian_grid(12, 10), [level](double, double) { return level; }, 0.0, s, 20);
+            c.ctrl.relax(1) = 0.7f;
+            for (int i = 1; i <= c.g().ncells; ++i) c.phi(i) = level;
+            const vec1<float> phi0 = c.phi;
+            vec1<float> su = c.su;
+            solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
+            SCOPED_TRACE(solver_name_table[static_cast<std::size_t>(s)]);
+            EXPECT_EQ(c.sm.solver_status, 1);
+            EXPECT_EQ(c.ctrl.resnorm(1), 0.0f);
+            for (int i = 1; i <= c.g().ncells_total; ++i) ASSERT_EQ(c.phi(i), phi0(i)) << "cell " << i;
+            EXPECT_TRUE(c.sm.csr.ilu_val.empty());
+        }
+    }
+    // Called directly, GMRES and BiCGSTAB make the same test themselves.
+    for (int s : {solver_gmres, solver_bicgstab}) {
+        diffusion_case c;
+        test::setup_case(c, test::cartesian_grid(6, 5), [](double, double) { return 0.0; }, 0.0, s, 20);
+        solver_alloc(c.g(), c.ctrl, c.sm);
+        vec1<float> ap(static_cast<std::size_t>(c.n()), 0.0f);
+        for (int i = 1; i <= c.n(); ++i)
+            for (int k = 1; k <= c.g().ncface(i); ++k) ap(i) += c.acoef(k, i);
+        if (s == solver_gmres) {
+            pgmres(c.g(), c.sm, 20, c.acoef, ap, c.su, c.phi);
+        } else {
+            pbicgstab(c.g(), c.sm, 20, c.acoef, ap, c.su, c.phi);
+        }
+        for (int i = 1; i <= c.g().ncells_total; ++i) ASSERT_EQ(c.phi(i), 0.0f);
+        EXPECT_TRUE(c.sm.csr.ilu_val.empty());
+    }
+}
+
+}  // namespace
+}  // namespace qel
