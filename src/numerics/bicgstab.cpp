@@ -68,9 +68,8 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
     // the solution.
     if (nonzero == 0) return;
 
-    coef2csr_serial(acoef, ap, sm.csr);
-    int ierr = 0;
-    ilutp(n, sm.ilut_droptol, sm.ilut_permtol, sm.ilut_lfil, sm.csr, ierr);
+    krylov_factors factors(sm, acoef, ap, n, true);
+    factors.prepare();
 
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= nt; ++i) z(i) = 0.0f;
@@ -89,7 +88,10 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
         const float d = product_dot(g, acoef, ap, z, rhat, v);
         alpha = rho / d;
         // A vanishing r^.v breaks the recurrence down: keep the current phi.
-        if (!std::isfinite(alpha)) return;
+        if (!std::isfinite(alpha)) {
+            factors.finish(it, true);
+            return;
+        }
 #pragma omp parallel for schedule(static)
         for (int i = 1; i <= n; ++i) {
             phi(i) = phi(i) + alpha * z(i);
@@ -115,8 +117,12 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
             phi(i) = phi(i) + omega * z(i);
             nsum += std::fabs(r(i));
         }
-        if (nsum / n0 < 0.001f) return;
+        if (nsum / n0 < 0.001f) {
+            factors.finish(it, false);
+            return;
+        }
     }
+    factors.finish(nsweep, true);
 }
 
 }  // namespace qel

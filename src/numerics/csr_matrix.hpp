@@ -59,6 +59,20 @@ struct csr_mat {
     vec1<float> ilu_tmp;    // solve in pivot order
 };
 
+// A set of incomplete-LU factors kept between solves (see krylov_factors in
+// solver.hpp): the factor arrays of csr_mat, exchanged with the copy's own
+// while a solve runs, and the state of the rule that rebuilds them.
+struct ilu_kept {
+    vec1<float> val;     // as csr_mat::ilu_val
+    vec1<int> idx;       // as csr_mat::ilu_idx
+    vec1<int> ustart;    // as csr_mat::ilu_ustart
+    vec1<int> perm;      // as csr_mat::ilu_perm
+    bool permuted = false;
+    bool valid = false;   // factors of the current pattern are held
+    bool rebuild = true;  // the next solve factors afresh
+    int fresh_iters = 0;  // iterations the solve needed just after the last factorisation
+};
+
 // Builds the pattern, the face lists and the position map from ncells,
 // ncface and cell2cell, sizing the arrays of the copy.
 void csr_init(const grid_geom& g, csr_mat& csr);

@@ -8,6 +8,7 @@
 // after nsweep cycles, or at once when the starting residual is exactly
 // zero (before the factorisation). Products with the matrix are taken from acoef and
 // cell2cell directly; the compressed-row copy serves the factorisation only.
+// The factors may be kept from an earlier solve (krylov_factors).
 #include <cmath>
 
 #include "numerics/ilu.hpp"
@@ -37,6 +38,7 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
     float h[mr + 2][mr + 1] = {};  // h[row][column], 1-based
     float c[mr + 1] = {}, s[mr + 1] = {}, gv[mr + 2] = {};
     float eps1 = 0.0f;
+    krylov_factors factors(sm, acoef, ap, n, false);
 
     for (int cycle = 1; cycle <= nsweep; ++cycle) {
         float* v1 = vcol(1);
@@ -53,9 +55,7 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
         if (cycle == 1) {
             // A starting residual of exactly zero: phi is the solution.
             if (nonzero == 0) return;
-            coef2csr(acoef, ap, sm.csr);
-            int ierr = 0;
-            ilutp(n, sm.ilut_droptol, sm.ilut_permtol, sm.ilut_lfil, sm.csr, ierr);
+            factors.prepare();
         }
         float rho = std::sqrt(sum + eps);
         if (cycle == 1) eps1 = 0.001f * rho;
@@ -111,8 +111,12 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
         }
         lusol_csr(n, sm.csr, z.data(), z.data());
         aeapbk(n, phi.data(), z.data());
-        if (rho <= eps1) return;
+        if (rho <= eps1) {
+            factors.finish(cycle, false);
+            return;
+        }
     }
+    factors.finish(nsweep, true);
 }
 
 }  // namespace qel

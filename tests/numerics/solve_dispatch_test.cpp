@@ -3,6 +3,7 @@
 // order of set-up, and the debug-mode NaN check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -230,6 +231,78 @@ TEST(solve, an_exactly_solved_system_returns_at_once_from_every_solver) {
         }
         for (int i = 1; i <= c.g().ncells_total; ++i) ASSERT_EQ(c.phi(i), 0.0f);
         EXPECT_TRUE(c.sm.csr.ilu_val.empty());
+    }
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// The incomplete-LU factors of the pressure correction and of u and v are
+// kept between solves: reused while they serve, rebuilt once a solve on
+// them needs more than twice the iterations of the solve just after their
+// factorisation (or reaches its limit); other equations factor afresh.
+TEST(solve, kept_factors_are_reused_until_the_rebuild_rule_calls) {
+    for (int s : {solver_gmres, solver_bicgstab}) {
+        SCOPED_TRACE(solver_name_table[static_cast<std::size_t>(s)]);
+        diffusion_case c;
+        test::setup_case(
+            c, test::cartesian_grid(16, 12), [](double x, double y) { return x * y; }, 0.0, s, 40);
+        auto run = [&c](int ivar) {
+            vec1<float> su = c.su;
+            solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, ivar);
+        };
+        run(1);
+        const ilu_kept& pp = c.sm.ilu_keep[0];
+        ASSERT_TRUE(pp.valid);
+        EXPECT_FALSE(pp.rebuild);
+        EXPECT_GE(pp.fresh_iters, 1);
+        EXPECT_FALSE(c.sm.ilu_keep[1].valid);
+        EXPECT_EQ(c.sm.ilu_set, -1);
+        const std::vector<float> factors(pp.val.begin(), pp.val.end());
+        auto same = [&pp, &factors] { return std::equal(factors.begin(), factors.end(), pp.val.begin(), pp.val.end()); };
+
+        // The same matrix again: the kept factors serve.
+        for (int i = 1; i <= c.n(); ++i) c.phi(i) = 0.0f;
+        run(1);
+        EXPECT_FALSE(pp.rebuild);
+        EXPECT_TRUE(same());
+
+        // u and v share the second set; a transport equation keeps none.
+        run(2);
+        run(3);
+        EXPECT_TRUE(c.sm.ilu_keep[1].valid);
+        run(4);
+        EXPECT_TRUE(same());
+
+        // A much changed matrix (strong coupling in x): the old factors no
+        // longer serve, the rule calls a rebuild and the next solve makes it.
+        for (int i = 1; i <= c.n(); ++i) {
+            c.acoef(2, i) *= 400.0f;
+            c.acoef(4, i) *= 400.0f;
+            c.su(i) = 1.0f;
+            c.phi(i) = 0.0f;
+        }
+        c.ctrl.nsweep(1) = 2 * pp.fresh_iters;
+        run(1);
+        EXPECT_TRUE(pp.rebuild);
+        run(1);
+        EXPECT_FALSE(pp.rebuild);
+        EXPECT_FALSE(same());
+
+        // Reused factors reach the same solution as fresh ones.
+        diffusion_case k, f;
+        for (diffusion_case* d : {&k, &f}) {
+            test::setup_case(
+                *d, test::cartesian_grid(16, 12), [](double x, double y) { return x * y; }, 0.0, s, 5);
+        }
+        f.sm.ilu_reuse = false;
+        test::solve_until(k, 1, 1e-6f, 60);
+        test::solve_until(f, 1, 1e-6f, 60);
+        EXPECT_LT(test::max_error(k), 1e-3);
+        EXPECT_LT(test::max_error(f), 1e-3);
     }
 }
 
