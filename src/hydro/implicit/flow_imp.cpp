@@ -1,5 +1,8 @@
 #include "hydro/implicit/flow_imp.hpp"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <iostream>
 
 #include "boundary/boundary_hooks.hpp"
@@ -193,8 +196,28 @@ std::string flow_residual_line(int iter, const flow_ctrl& fc) {
     return line;
 }
 
+int flow_step_threads(int ncells, int max_threads) {
+    return std::max(1, std::min(max_threads, ncells / flow_cells_per_thread));
+}
+
 void flow_imp(model& m) {
     timed t(m.imp_time.total);
+    // On a small grid every parallel loop of the step would cost more than
+    // it saves, and on a shared machine a team waits for its slowest thread
+    // at every join: the step runs on fewer threads (one on small grids),
+    // and the run's count is restored after it.
+    struct thread_scope {
+        int saved;
+        explicit thread_scope(int ncells) : saved(omp_get_max_threads()) {
+            const int n = flow_step_threads(ncells, saved);
+            if (n != saved) omp_set_num_threads(n);
+        }
+        ~thread_scope() {
+            if (omp_get_max_threads() != saved) omp_set_num_threads(saved);
+        }
+        thread_scope(const thread_scope&) = delete;
+        thread_scope& operator=(const thread_scope&) = delete;
+    } threads(m.grid.ncells);
     // A failed attempt is computed again from the start of the step with the
     // halved time step, until it completes or flow_recalculate stops the run.
     while (!flow_attempt(m)) flow_recalculate(m, [&m] { write_debug_fields(m); });
