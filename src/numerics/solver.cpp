@@ -93,6 +93,10 @@ void exchange(csr_mat& csr, ilu_kept& k) {
     std::swap(csr.ilu_ustart, k.ustart);
     std::swap(csr.ilu_perm, k.perm);
     std::swap(csr.ilu_permuted, k.permuted);
+    std::swap(csr.ilu_blocks, k.blocks);
+    std::swap(csr.ilu_own, k.own);
+    std::swap(csr.ilu_lo, k.lo);
+    std::swap(csr.ilu_hi, k.hi);
 }
 
 }  // namespace
