@@ -454,28 +454,45 @@ void lusol_serial(int n, const csr_mat& csr, const float* y, float* xs) {
 
 }  // namespace
 
+namespace {
+
+// The blocks' solves, shared among the threads of the running team: each
+// block solves its rows from y into its own buffer; once all have read y
+// (which may be x), each puts its owned rows into x.
+void lusol_blocks(csr_mat& csr, const float* y, float* x) {
+    const int nb = static_cast<int>(csr.ilu_blocks.size());
+#pragma omp for schedule(dynamic, 1)
+    for (int b = 0; b < nb; ++b) {
+        const auto bb = static_cast<std::size_t>(b);
+        csr_mat& blk = csr.ilu_blocks[bb];
+        lusol_csr(blk.n, blk, y + (csr.ilu_lo[bb] - 1), blk.ilu_w.data() + 1);
+    }
+#pragma omp for schedule(static)
+    for (int b = 0; b < nb; ++b) {
+        const auto bb = static_cast<std::size_t>(b);
+        const float* out = csr.ilu_blocks[bb].ilu_w.data() + 1;
+        const int lo = csr.ilu_lo[bb];
+        for (int i = csr.ilu_own[bb]; i < csr.ilu_own[bb + 1]; ++i) x[i - 1] = out[i - lo];
+    }
+}
+
+}  // namespace
+
+void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x) {
+    if (n < 1) return;
+    if (!csr.ilu_blocks.empty()) {
+        lusol_blocks(csr, y, x);
+        return;
+    }
+#pragma omp single
+    lusol_csr(n, csr, y, x);
+}
+
 void lusol_csr(int n, csr_mat& csr, const float* y, float* x) {
     if (n < 1) return;
     if (!csr.ilu_blocks.empty()) {
-        // Each block solves its rows from y into its own buffer; once all
-        // have read y (which may be x), each puts its owned rows into x.
-        const int nb = static_cast<int>(csr.ilu_blocks.size());
 #pragma omp parallel
-        {
-#pragma omp for schedule(dynamic, 1)
-            for (int b = 0; b < nb; ++b) {
-                const auto bb = static_cast<std::size_t>(b);
-                csr_mat& blk = csr.ilu_blocks[bb];
-                lusol_csr(blk.n, blk, y + (csr.ilu_lo[bb] - 1), blk.ilu_w.data() + 1);
-            }
-#pragma omp for schedule(static)
-            for (int b = 0; b < nb; ++b) {
-                const auto bb = static_cast<std::size_t>(b);
-                const float* out = csr.ilu_blocks[bb].ilu_w.data() + 1;
-                const int lo = csr.ilu_lo[bb];
-                for (int i = csr.ilu_own[bb]; i < csr.ilu_own[bb + 1]; ++i) x[i - 1] = out[i - lo];
-            }
-        }
+        lusol_blocks(csr, y, x);
         return;
     }
     if (!csr.ilu_permuted) {

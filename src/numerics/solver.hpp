@@ -44,6 +44,7 @@ struct solver_work {
     vec1<float> ap;                          // (ncells) relaxed diagonal formed by solve
     vec1<float> w1, w2, w3, w4, w5, w6, w7;  // (ncells_total) scratch of one solve
     mat1<float> basis;                       // (ncells, 4) GMRES basis
+    vec1<float> team;                        // partial sums of the threads of a solve
 };
 
 struct solver_mod {
