@@ -13,9 +13,15 @@
 // levels and velocities after the last step are written there
 // (case<c>_t<threads>.bin: ncells, then eta, u, v as 32-bit reals) for
 // bench/compare_states.py.
+// BM_FlowStepBusy runs the moving mesh case at 1 and at all threads while
+// as many busy processes as there are processors run beside it: a run
+// with more threads must not be much slower than one with a single thread.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -238,6 +244,62 @@ void BM_FlowStep(benchmark::State& state) {
     state.counters["rest_share"] = t.total > 0.0 ? 1.0 - (t.assembly + t.solves) / t.total : 0.0;
     state.counters["peak_MB"] = peak_memory_mb();
 }
+
+// Busy processes beside the benchmark, ended when the object ends.
+class busy_processes {
+public:
+    explicit busy_processes(int count) {
+        for (int k = 0; k < count; ++k) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile unsigned long spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~busy_processes() {
+        for (const pid_t pid : pids_) kill(pid, SIGKILL);
+        for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    busy_processes(const busy_processes&) = delete;
+    busy_processes& operator=(const busy_processes&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+void BM_FlowStepBusy(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const int saved_threads = omp_get_max_threads();
+    qel::diag_set_file("/dev/null");
+    std::ostringstream sink;
+    std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
+    double total = 0.0;
+    int steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto m = make_basin(2);
+        omp_set_num_threads(threads);
+        busy_processes busy(omp_get_num_procs());
+        state.ResumeTiming();
+        for (int s = 0; s < 10; ++s) {
+            qel::time_step_control(m->ctrl, m->run, m->progress, m->solver.solver_status);
+            qel::flow_imp(*m);
+            qel::flow_update(m->grid, m->ctrl, m->flow, m->sed, m->sedst, m->sal, m->salst);
+            sink.str("");
+        }
+        total += m->imp_time.total;
+        steps += m->imp_time.steps;
+    }
+    std::cout.rdbuf(saved);
+    qel::diag_set_file("QEL_DIAG.txt");
+    omp_set_num_threads(saved_threads);
+    state.counters["threads"] = threads;
+    state.counters["s_per_step"] = total / (steps > 0 ? steps : 1);
+}
+
+BENCHMARK(BM_FlowStepBusy)->Arg(1)->Arg(omp_get_num_procs())->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
 void flow_step_args(benchmark::internal::Benchmark* b) {
     for (int kase = 0; kase < 4; ++kase) {
