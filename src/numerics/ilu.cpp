@@ -16,7 +16,9 @@
 // gives only a few dozen rows per level on the flow grids (every row needs
 // the one before it and, through the fill, several of the grid row below),
 // and the solves are limited by memory traffic, so sharing them among
-// threads did not pay for the synchronisation.
+// threads did not pay for the synchronisation. Large systems are instead
+// cut into fixed row blocks with overlaps (ilu.hpp): each block is factored
+// and solved serially as above, the blocks at the same time.
 #include "numerics/ilu.hpp"
 
 #include <algorithm>
