@@ -9,6 +9,7 @@
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "hydro/bed_stress.hpp"
+#include "hydro/hydro_init.hpp"
 #include "hydro/implicit/conv_functions.hpp"
 #include "hydro/implicit/convergence_test.hpp"
 #include "hydro/implicit/debug_checks.hpp"
@@ -194,10 +195,6 @@ std::string flow_residual_line(int iter, const flow_ctrl& fc) {
     std::string line = " " + format_i(iter, 8);
     for (int e : {var_pp, var_u, var_v}) line += "   " + format_es(fc.resnorm(e), 12, 4);
     return line;
-}
-
-int flow_step_threads(int ncells, int max_threads) {
-    return std::max(1, std::min(max_threads, ncells / flow_cells_per_thread));
 }
 
 void flow_imp(model& m) {

@@ -18,17 +18,9 @@ namespace qel {
 // time step is on; otherwise, or at the halving limit, the run ends with
 // "Model is divergent" (diag_error).
 // The step runs on at most one thread per flow_cells_per_thread active cells
-// (flow_step_threads), never on more than the run's thread count.
+// (flow_step_threads, hydro_init.hpp), never on more than the run's thread
+// count.
 void flow_imp(model& m);
-
-// Active cells per thread below which another thread costs more in
-// starting, waiting and sharing than it saves in a flow step.
-inline constexpr int flow_cells_per_thread = 12000;
-
-// Threads of a flow step on ncells active cells when the run allows
-// max_threads: max_threads, reduced to ncells / flow_cells_per_thread
-// (at least 1).
-int flow_step_threads(int ncells, int max_threads);
 
 // "ntime=" nstep (I8) ",  dt=" dtime (F8.3) ", time=" timesecs (ES12.5).
 std::string flow_step_line(const flow_ctrl& fc);
