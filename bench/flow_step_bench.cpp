@@ -1,17 +1,38 @@
-// Whole hydrodynamic time steps (flow_imp in the time loop) on a 500 x 500
-// (250,000-cell) closed basin of 10 m cells, 3 m deep, started from a tilted
-// water surface, with the default settings (GMRES, default iteration
-// limits, exponential convection, subgrid turbulence, bed roughness). One
-// benchmark iteration runs 20 steps; the counters give seconds per step,
-// outer iterations per step, the shares of assembly and linear solves, and
-// the peak resident memory of the process. Run at 1 thread and at all.
+// Whole hydrodynamic time steps (flow_imp in the time loop) with the default
+// settings (GMRES, default iteration limits, exponential convection, subgrid
+// turbulence, bed roughness) on closed basins 3 m deep:
+//   case 0: a 500 x 500 (250,000-cell) grid of 10 m cells, 10 s steps,
+//           started from a water surface tilted by 0.1 m (moving flow);
+//   case 1: the same grid with the water at rest;
+//   case 2: a triangular mesh of 2 x 54 x 54 (5,832) skewed elements of
+//           about 40 m, 60 s steps, tilted surface (moving flow);
+//   case 3: the same mesh at rest.
+// The counters give seconds per step, outer iterations per step, the shares
+// of assembly and linear solves, and the peak resident memory. Each case
+// runs at 1 thread and at all. With QEL_BENCH_DUMP set to a folder, the water
+// levels and velocities after the last step are written there
+// (case<c>_t<threads>.bin: ncells, then eta, u, v as 32-bit reals) for
+// bench/compare_states.py.
+// BM_FlowStepBusy runs the moving mesh case at 1 and at all threads while
+// as many busy processes as there are processors run beside it: a run
+// with more threads must not be much slower than one with a single thread.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
@@ -22,6 +43,8 @@
 #include "forcing/met_cards.hpp"
 #include "grid/cartesian_reader.hpp"
 #include "grid/geometry_cart.hpp"
+#include "grid/geometry_unstruct.hpp"
+#include "grid/mesh_reader.hpp"
 #include "grid/grid_defaults.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/face_flux_init.hpp"
@@ -40,9 +63,60 @@
 namespace {
 
 constexpr int n_side = 500;
-constexpr int steps_per_run = 20;
+constexpr int mesh_side = 54;
+constexpr float mesh_h = 40.0f;
 
-std::unique_ptr<qel::model> make_basin() {
+bool is_mesh(int kase) {
+    return kase >= 2;
+}
+bool is_moving(int kase) {
+    return kase == 0 || kase == 2;
+}
+int steps_of(int kase) {
+    return kase == 1 ? 5 : 20;
+}
+
+// The mesh as a 2dm file: squares of mesh_h split into two triangles,
+// interior nodes moved by up to a quarter cell, depth 3 m.
+void mesh_grid(qel::grid_geom& g) {
+    const int n = mesh_side;
+    const float h = mesh_h;
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("qel_flow_step_bench_" + std::to_string(std::random_device{}()) + ".2dm");
+    {
+        std::ofstream f(file);
+        f << "MESH2D\n";
+        const auto node = [n](int i, int j) { return 1 + i + j * (n + 1); };
+        int e = 0;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                f << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j) << ' ' << node(i + 1, j + 1)
+                  << " 1\n";
+                f << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j + 1) << ' ' << node(i, j + 1)
+                  << " 1\n";
+            }
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> shift(-0.25f * h, 0.25f * h);
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i) {
+                float x = h * static_cast<float>(i), y = h * static_cast<float>(j);
+                if (i > 0 && i < n && j > 0 && j < n) {
+                    x += shift(rng);
+                    y += shift(rng);
+                }
+                f << "ND " << node(i, j) << ' ' << x << ' ' << y << " 3\n";
+            }
+    }
+    g.grid_type = 2;
+    g.grid_file = file.string();
+    std::vector<qel::node_str> strings;
+    qel::read_grid_2dm(g, strings);
+    qel::geometry_unstruct(g);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+}
+
+std::unique_ptr<qel::model> make_basin(int kase) {
     using namespace qel;
     auto mp = std::make_unique<model>();
     model& m = *mp;
@@ -53,22 +127,27 @@ std::unique_ptr<qel::model> make_basin() {
     fric_default(m.fric);
     der_default(m.der);
     wind_default(m.met);
-    m.ctrl.dtime = 10.0f;
-    m.ctrl.dtime_dbl = 10.0;
-    m.ctrl.dtime_base = 10.0;
+    const float dt = is_mesh(kase) ? 60.0f : 10.0f;
+    m.ctrl.dtime = dt;
+    m.ctrl.dtime_dbl = dt;
+    m.ctrl.dtime_base = dt;
     m.ctrl.time_end = 1.0e9f;
 
     grid_geom& g = m.grid;
     grid_defaults(g);
-    g.ncells_i = g.ncells_j = n_side;
-    g.ncells_full = n_side * n_side;
-    g.coords_i.assign(n_side, 0.0f);
-    g.coords_j.assign(n_side, 0.0f);
-    for (int i = 1; i <= n_side; ++i) g.coords_i(i) = g.coords_j(i) = 10.0f * static_cast<float>(i);
-    g.celltype_full.assign(static_cast<std::size_t>(g.ncells_full), 1);
-    g.depth_full.assign(static_cast<std::size_t>(g.ncells_full), 3.0f);
-    cart_connectivity(g);
-    geometry_cart(g);
+    if (is_mesh(kase)) {
+        mesh_grid(g);
+    } else {
+        g.ncells_i = g.ncells_j = n_side;
+        g.ncells_full = n_side * n_side;
+        g.coords_i.assign(n_side, 0.0f);
+        g.coords_j.assign(n_side, 0.0f);
+        for (int i = 1; i <= n_side; ++i) g.coords_i(i) = g.coords_j(i) = 10.0f * static_cast<float>(i);
+        g.celltype_full.assign(static_cast<std::size_t>(g.ncells_full), 1);
+        g.depth_full.assign(static_cast<std::size_t>(g.ncells_full), 3.0f);
+        cart_connectivity(g);
+        geometry_cart(g);
+    }
 
     bnd_init_closed(g, m.bnd);
     m.wd_links.wallcells = m.bnd.edge_cells;
@@ -80,8 +159,10 @@ std::unique_ptr<qel::model> make_basin() {
     deferred_alloc(g, m.defcor);
 
     flow_state& fs = m.flow;
-    const float len = 10.0f * n_side;
-    for (int i = 1; i <= g.ncells_total; ++i) fs.p(i) = 9.81f * 0.05f * (g.x(i) - 0.5f * len) / (0.5f * len);
+    // Still water, or a surface tilted by 0.1 m across the basin.
+    const float len = is_mesh(kase) ? mesh_h * mesh_side : 10.0f * n_side;
+    const float tilt = is_moving(kase) ? 0.05f : 0.0f;
+    for (int i = 1; i <= g.ncells_total; ++i) fs.p(i) = 9.81f * tilt * (g.x(i) - 0.5f * len) / (0.5f * len);
     m.hydro.waterponding = true;  // a closed basin is one pond
     flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0);
     node_interp_setup(g, m.interp);
@@ -109,8 +190,22 @@ double peak_memory_mb() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
+// eta, u and v of the active cells to QEL_BENCH_DUMP/case<c>_t<threads>.bin.
+void dump_state(const qel::model& m, int kase, int threads) {
+    const char* dir = std::getenv("QEL_BENCH_DUMP");
+    if (dir == nullptr || *dir == '\0') return;
+    const auto file =
+        std::filesystem::path(dir) / ("case" + std::to_string(kase) + "_t" + std::to_string(threads) + ".bin");
+    std::ofstream f(file, std::ios::binary);
+    const std::int32_t n = m.grid.ncells;
+    f.write(reinterpret_cast<const char*>(&n), sizeof n);
+    for (const qel::vec1<float>* a : {&m.flow.eta, &m.flow.u, &m.flow.v})
+        f.write(reinterpret_cast<const char*>(a->data()), static_cast<std::streamsize>(n) * 4);
+}
+
 void BM_FlowStep(benchmark::State& state) {
-    const int threads = static_cast<int>(state.range(0));
+    const int kase = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
     const int saved_threads = omp_get_max_threads();
     qel::diag_set_file("/dev/null");
     std::ostringstream sink;
@@ -118,17 +213,18 @@ void BM_FlowStep(benchmark::State& state) {
     qel::imp_timing t;
     for (auto _ : state) {
         state.PauseTiming();
-        auto m = make_basin();
+        auto m = make_basin(kase);
         // The hydrodynamic initialisation sets the thread count of the
         // settings (1 by default): the benchmark's count is set after it.
         omp_set_num_threads(threads);
         state.ResumeTiming();
-        for (int s = 0; s < steps_per_run; ++s) {
+        for (int s = 0; s < steps_of(kase); ++s) {
             qel::time_step_control(m->ctrl, m->run, m->progress, m->solver.solver_status);
             qel::flow_imp(*m);
             qel::flow_update(m->grid, m->ctrl, m->flow, m->sed, m->sedst, m->sal, m->salst);
             sink.str("");
         }
+        dump_state(*m, kase, threads);
         t.assembly += m->imp_time.assembly;
         t.solves += m->imp_time.solves;
         t.total += m->imp_time.total;
@@ -139,6 +235,7 @@ void BM_FlowStep(benchmark::State& state) {
     qel::diag_set_file("QEL_DIAG.txt");
     omp_set_num_threads(saved_threads);
     const double steps = static_cast<double>(t.steps > 0 ? t.steps : 1);
+    state.counters["case"] = kase;
     state.counters["threads"] = threads;
     state.counters["s_per_step"] = t.total / steps;
     state.counters["outer_it_per_step"] = static_cast<double>(t.iterations) / steps;
@@ -148,6 +245,69 @@ void BM_FlowStep(benchmark::State& state) {
     state.counters["peak_MB"] = peak_memory_mb();
 }
 
-BENCHMARK(BM_FlowStep)->Arg(1)->Arg(omp_get_num_procs())->Iterations(1)->Unit(benchmark::kSecond);
+// Busy processes beside the benchmark, ended when the object ends.
+class busy_processes {
+public:
+    explicit busy_processes(int count) {
+        for (int k = 0; k < count; ++k) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile unsigned long spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~busy_processes() {
+        for (const pid_t pid : pids_) kill(pid, SIGKILL);
+        for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    busy_processes(const busy_processes&) = delete;
+    busy_processes& operator=(const busy_processes&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+void BM_FlowStepBusy(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const int saved_threads = omp_get_max_threads();
+    qel::diag_set_file("/dev/null");
+    std::ostringstream sink;
+    std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
+    double total = 0.0;
+    int steps = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto m = make_basin(2);
+        omp_set_num_threads(threads);
+        busy_processes busy(omp_get_num_procs());
+        state.ResumeTiming();
+        for (int s = 0; s < 10; ++s) {
+            qel::time_step_control(m->ctrl, m->run, m->progress, m->solver.solver_status);
+            qel::flow_imp(*m);
+            qel::flow_update(m->grid, m->ctrl, m->flow, m->sed, m->sedst, m->sal, m->salst);
+            sink.str("");
+        }
+        total += m->imp_time.total;
+        steps += m->imp_time.steps;
+    }
+    std::cout.rdbuf(saved);
+    qel::diag_set_file("QEL_DIAG.txt");
+    omp_set_num_threads(saved_threads);
+    state.counters["threads"] = threads;
+    state.counters["s_per_step"] = total / (steps > 0 ? steps : 1);
+}
+
+BENCHMARK(BM_FlowStepBusy)->Arg(1)->Arg(omp_get_num_procs())->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+void flow_step_args(benchmark::internal::Benchmark* b) {
+    for (int kase = 0; kase < 4; ++kase) {
+        b->Args({kase, 1});
+        b->Args({kase, omp_get_num_procs()});
+    }
+}
+
+BENCHMARK(BM_FlowStep)->Apply(flow_step_args)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

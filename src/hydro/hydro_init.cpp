@@ -169,8 +169,10 @@ void hydro_init(grid_geom& g, hydro_params& hp, flow_ctrl& fc, flow_state& fs, c
         fc.resnorm(k) = 0.0f;
     }
 
-    // 17. Threads.
-    if (fc.nthreads > 0) omp_set_num_threads(fc.nthreads);
+    // 17. Threads: those of the card, fewer on a small grid (where the
+    // threads would cost more than they save, above all on a shared
+    // machine). The summary reports the card's count.
+    if (fc.nthreads > 0) omp_set_num_threads(flow_step_threads(g.ncells, fc.nthreads));
 
     // 18. Skewness correction only where cells are joint or polygonal.
     if (g.ncells_joint == 0 && g.ncells_poly == 0) fc.skewcor = false;

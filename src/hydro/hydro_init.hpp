@@ -10,11 +10,24 @@
 
 namespace qel {
 
+// Active cells per thread below which another thread costs more in
+// starting, waiting and sharing than it saves in a flow step.
+inline constexpr int flow_cells_per_thread = 12000;
+
+// Threads of the flow model on ncells active cells when the run allows
+// max_threads: max_threads, reduced to ncells / flow_cells_per_thread
+// (at least 1).
+inline int flow_step_threads(int ncells, int max_threads) {
+    const int by_size = ncells / flow_cells_per_thread;
+    return by_size < 1 ? 1 : (by_size < max_threads ? by_size : max_threads);
+}
+
 // Derives density, viscosity, ramp, time levels; allocates the flow state
 // and runs the first wetting and drying; fills the previous time levels;
 // builds the Coriolis parameter of every cell; adjusts the turbulence,
 // advection and solver choices; sets the per-solver iteration defaults and
-// the thread count. A missing or non-positive time step is a fatal error.
+// the thread count (flow_step_threads). A missing or non-positive time step
+// is a fatal error.
 // read_cell_lats fills the latitude of every cell when the grid names a
 // latitude dataset (skipped when empty); their mean over the active cells
 // replaces avg_lat.

@@ -3,7 +3,8 @@
 // Solves ap(i) phi(i) - sum over faces of acoef(k,i) phi(nb) = su(i) on the
 // active cells, ghost values fixed. The residual is formed once at entry and
 // then updated by recurrence; the call ends when its L1 sum falls below 0.001
-// times the entry value, or after nsweep iterations.
+// times the entry value, or after nsweep iterations, or at once when the
+// entry residual is exactly zero (before the factorisation).
 #include <algorithm>
 #include <cmath>
 
@@ -47,19 +48,28 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
     vec1<float>& z = w.w6;
 
     float n0 = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : n0)
+    int nonzero = 0;
+#pragma omp parallel for schedule(static) reduction(+ : n0) reduction(max : nonzero)
     for (int i = 1; i <= n; ++i) {
         float s = (su(i) + eps) - ap(i) * phi(i);
-        for (int k = 1; k <= g.ncface(i); ++k) s += acoef(k, i) * phi(g.cell2cell(k, i));
+        float s0 = su(i) - ap(i) * phi(i);
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const float t = acoef(k, i) * phi(g.cell2cell(k, i));
+            s += t;
+            s0 += t;
+        }
         r(i) = s;
         rhat(i) = s;
         p(i) = v(i) = t(i) = 0.0f;
         n0 += std::fabs(s);
+        if (s0 != 0.0f) nonzero = 1;
     }
+    // A starting residual of exactly zero (without the guard eps): phi is
+    // the solution.
+    if (nonzero == 0) return;
 
-    coef2csr_serial(acoef, ap, sm.csr);
-    int ierr = 0;
-    ilutp(n, sm.ilut_droptol, sm.ilut_permtol, sm.ilut_lfil, sm.csr, ierr);
+    krylov_factors factors(sm, acoef, ap, n, true);
+    factors.prepare();
 
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= nt; ++i) z(i) = 0.0f;
@@ -78,7 +88,10 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
         const float d = product_dot(g, acoef, ap, z, rhat, v);
         alpha = rho / d;
         // A vanishing r^.v breaks the recurrence down: keep the current phi.
-        if (!std::isfinite(alpha)) return;
+        if (!std::isfinite(alpha)) {
+            factors.finish(it, true);
+            return;
+        }
 #pragma omp parallel for schedule(static)
         for (int i = 1; i <= n; ++i) {
             phi(i) = phi(i) + alpha * z(i);
@@ -104,8 +117,12 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
             phi(i) = phi(i) + omega * z(i);
             nsum += std::fabs(r(i));
         }
-        if (nsum / n0 < 0.001f) return;
+        if (nsum / n0 < 0.001f) {
+            factors.finish(it, false);
+            return;
+        }
     }
+    factors.finish(nsweep, true);
 }
 
 }  // namespace qel

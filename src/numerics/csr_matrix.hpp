@@ -11,6 +11,8 @@
 // active cell whatever its wet or dry state; the values are refilled at the
 // start of every Krylov solve through the position map csr_pos, one store
 // per coefficient.
+#include <vector>
+
 #include "control/array1.hpp"
 #include "grid/grid_geom.hpp"
 
@@ -57,6 +59,32 @@ struct csr_mat {
     vec1<int> ilu_pos;      // position of each column of the copy
     vec1<float> ilu_tnorm;  // mean magnitude of each row of the copy
     vec1<float> ilu_tmp;    // solve in pivot order
+
+    // Large systems are factored in ilu_nblocks row blocks (ilu.hpp): block b
+    // owns rows ilu_own(b) .. ilu_own(b+1)-1 and holds, as a system of its
+    // own, the rows ilu_lo(b) .. ilu_hi(b) (its rows and an overlap on either
+    // side) with the couplings among them, and their factors. Empty when the
+    // system is factored as a whole.
+    // Systems of fewer rows than ilu_block_rows are factored as a whole.
+    int ilu_block_rows = 40000;  // ilu_block_min_rows (ilu.hpp)
+    std::vector<csr_mat> ilu_blocks;
+    std::vector<int> ilu_own, ilu_lo, ilu_hi;  // 0-based by block
+};
+
+// A set of incomplete-LU factors kept between solves (see krylov_factors in
+// solver.hpp): the factor arrays of csr_mat, exchanged with the copy's own
+// while a solve runs, and the state of the rule that rebuilds them.
+struct ilu_kept {
+    vec1<float> val;     // as csr_mat::ilu_val
+    vec1<int> idx;       // as csr_mat::ilu_idx
+    vec1<int> ustart;    // as csr_mat::ilu_ustart
+    vec1<int> perm;      // as csr_mat::ilu_perm
+    bool permuted = false;
+    std::vector<csr_mat> blocks;              // as csr_mat::ilu_blocks
+    std::vector<int> own, lo, hi;             // as csr_mat::ilu_own, ilu_lo, ilu_hi
+    bool valid = false;   // factors of the current pattern are held
+    bool rebuild = true;  // the next solve factors afresh
+    int fresh_iters = 0;  // iterations the solve needed just after the last factorisation
 };
 
 // Builds the pattern, the face lists and the position map from ncells,

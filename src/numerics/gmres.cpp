@@ -5,8 +5,14 @@
 // active cells, ghost values fixed. Every cycle starts from the true residual
 // of the current phi and runs at most three Arnoldi steps; the call ends when
 // the residual estimate falls to 0.001 times that of the first cycle, or
-// after nsweep cycles. Products with the matrix are taken from acoef and
+// after nsweep cycles, or at once when the starting residual is exactly
+// zero (before the factorisation). Products with the matrix are taken from acoef and
 // cell2cell directly; the compressed-row copy serves the factorisation only.
+// The factors may be kept from an earlier solve (krylov_factors). The
+// cycles run in one parallel region, the triangular solves and products
+// shared among its threads and the sums taken in thread order.
+#include <omp.h>
+
 #include <cmath>
 
 #include "numerics/ilu.hpp"
@@ -14,6 +20,38 @@
 #include "numerics/vector_kernels.hpp"
 
 namespace qel {
+
+namespace {
+
+// Sums of one value per thread of the running team, in thread order, so
+// that every thread gets the same total. Two alternating rows of partial
+// sums: a row is written again only after every thread has passed the
+// barrier of the sum in between, so one barrier per sum suffices.
+class team_sums {
+public:
+    team_sums(float* part, int nthreads) : part_(part), nthreads_(nthreads) {}
+    float operator()(float mine) {
+        const int t = omp_get_thread_num();
+        float* row = part_ + parity_ * stride * nthreads_;
+        parity_ = 1 - parity_;
+        row[t * stride] = mine;
+#pragma omp barrier
+        float s = 0.0f;
+        for (int k = 0; k < nthreads_; ++k) s += row[k * stride];
+        return s;
+    }
+    static constexpr int stride = 16;  // one cache line per thread
+
+private:
+    float* part_;
+    int nthreads_;
+    int parity_ = 0;
+};
+
+// Below this many cells a solve runs on one thread.
+constexpr int gmres_parallel_min = 8192;
+
+}  // namespace
 
 void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef, const vec1<float>& ap,
             const vec1<float>& su, vec1<float>& phi) {
@@ -27,86 +65,138 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
     if (w.basis.size1() != static_cast<std::size_t>(n) || w.basis.size2() != mr + 1) {
         w.basis.resize(static_cast<std::size_t>(n), mr + 1, 0.0f);
     }
-    auto vcol = [&](int j) { return w.basis.column(j); };
+    float* basis = w.basis.data();
+    const auto vcol = [basis, n](int j) { return basis + static_cast<std::ptrdiff_t>(j - 1) * n; };
+    const int team = n >= gmres_parallel_min ? omp_get_max_threads() : 1;
+    solver_work_size(w.team, 2 * team_sums::stride * team);
 
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= nt; ++i) z(i) = 0.0f;
-
-    coef2csr(acoef, ap, sm.csr);
-    int ierr = 0;
-    ilutp(n, sm.ilut_droptol, sm.ilut_permtol, sm.ilut_lfil, sm.csr, ierr);
-    if (nsweep < 1 || n < 1) return;
-
-    float h[mr + 2][mr + 1] = {};  // h[row][column], 1-based
-    float c[mr + 1] = {}, s[mr + 1] = {}, gv[mr + 2] = {};
-    float eps1 = 0.0f;
-
-    for (int cycle = 1; cycle <= nsweep; ++cycle) {
-        float* v1 = vcol(1);
-        float sum = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : sum)
-        for (int i = 1; i <= n; ++i) {
-            float r = su(i) - ap(i) * phi(i);
-            for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
-            v1[i - 1] = r;
-            sum += r * r;
-        }
-        float rho = std::sqrt(sum + eps);
-        if (cycle == 1) eps1 = 0.001f * rho;
-        aesmak(n, 1.0f / (rho + eps), v1);
-        gv[1] = rho;
-
-        int m = 0;
-        for (int i = 1; i <= mr; ++i) {
-            m = i;
-            lusol_csr(n, sm.csr, vcol(i), z.data());
-            float* vn = vcol(i + 1);
-#pragma omp parallel for schedule(static)
-            for (int r = 1; r <= n; ++r) {
-                float t = ap(r) * z(r);
-                for (int k = 1; k <= g.ncface(r); ++k) t -= acoef(k, r) * z(g.cell2cell(k, r));
-                vn[r - 1] = t;
-            }
-            for (int j = 1; j <= i; ++j) {
-                h[j][i] = adbk(n, vcol(j), vn);
-                aesmbpak(n, -h[j][i], vcol(j), vn);
-            }
-            const float t = std::sqrt(adak(n, vn) + eps);
-            h[i + 1][i] = t;
-            aesmak(n, 1.0f / t, vn);
-
-            for (int k = 2; k <= i; ++k) {
-                const float tau = h[k - 1][i];
-                h[k - 1][i] = c[k - 1] * tau + s[k - 1] * h[k][i];
-                h[k][i] = -s[k - 1] * tau + c[k - 1] * h[k][i];
-            }
-            const float gamma = std::sqrt(h[i][i] * h[i][i] + h[i + 1][i] * h[i + 1][i]);
-            c[i] = h[i][i] / gamma;
-            s[i] = h[i + 1][i] / gamma;
-            gv[i + 1] = -s[i] * gv[i];
-            gv[i] = c[i] * gv[i];
-            h[i][i] = c[i] * h[i][i] + s[i] * h[i + 1][i];
-            rho = std::fabs(gv[i + 1]);
-            if (!(rho > eps1)) break;
-        }
-
-        // Coefficients of the update in the basis, by back substitution.
-        gv[m] = gv[m] / h[m][m];
-        for (int k = m - 1; k >= 1; --k) {
-            float t = gv[k];
-            for (int j = k + 1; j <= m; ++j) t -= h[k][j] * gv[j];
-            gv[k] = t / h[k][k];
-        }
-#pragma omp parallel for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            float t = 0.0f;
-            for (int j = 1; j <= m; ++j) t += gv[j] * w.basis(i, j);
-            z(i) = t;
-        }
-        lusol_csr(n, sm.csr, z.data(), z.data());
-        aeapbk(n, phi.data(), z.data());
-        if (rho <= eps1) return;
+    // Residual of the entering phi, the first basis vector before scaling.
+    float sum0 = 0.0f;
+    int nonzero = 0;
+#pragma omp parallel for schedule(static) num_threads(team) reduction(+ : sum0) reduction(max : nonzero)
+    for (int i = 1; i <= nt; ++i) {
+        z(i) = 0.0f;
+        if (i > n || nsweep < 1) continue;
+        float r = su(i) - ap(i) * phi(i);
+        for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
+        vcol(1)[i - 1] = r;
+        sum0 += r * r;
+        if (r != 0.0f) nonzero = 1;
     }
+    // No cycles, or a starting residual of exactly zero: phi stays.
+    if (nsweep < 1 || n < 1 || nonzero == 0) return;
+
+    krylov_factors factors(sm, acoef, ap, n, false);
+    factors.prepare();
+
+    // The cycles, in one parallel region. Every thread keeps its own copy
+    // of the small Hessenberg system; all copies are updated from the same
+    // sums and so stay equal.
+    int cycles_run = nsweep;
+    bool converged = false;
+#pragma omp parallel num_threads(team)
+    {
+        team_sums tsum(w.team.data(), omp_get_num_threads());
+        float h[mr + 2][mr + 1] = {};  // h[row][column], 1-based
+        float c[mr + 1] = {}, s[mr + 1] = {}, gv[mr + 2] = {};
+        float eps1 = 0.0f;
+
+        for (int cycle = 1; cycle <= nsweep; ++cycle) {
+            float* v1 = vcol(1);
+            float sum = sum0;
+            if (cycle > 1) {
+                float part = 0.0f;
+#pragma omp for schedule(static)
+                for (int i = 1; i <= n; ++i) {
+                    float r = su(i) - ap(i) * phi(i);
+                    for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
+                    v1[i - 1] = r;
+                    part += r * r;
+                }
+                sum = tsum(part);
+            }
+            float rho = std::sqrt(sum + eps);
+            if (cycle == 1) eps1 = 0.001f * rho;
+            const float scale = 1.0f / (rho + eps);
+#pragma omp for schedule(static)
+            for (int i = 0; i < n; ++i) v1[i] = scale * v1[i];
+            gv[1] = rho;
+
+            int m = 0;
+            for (int i = 1; i <= mr; ++i) {
+                m = i;
+                lusol_csr_team(n, sm.csr, vcol(i), z.data());
+                float* vn = vcol(i + 1);
+#pragma omp for schedule(static)
+                for (int r = 1; r <= n; ++r) {
+                    float t = ap(r) * z(r);
+                    for (int k = 1; k <= g.ncface(r); ++k) t -= acoef(k, r) * z(g.cell2cell(k, r));
+                    vn[r - 1] = t;
+                }
+                // Modified Gram-Schmidt against the basis so far. Each
+                // thread works on its own static share of the rows, so the
+                // update needs no barrier before the next product.
+                for (int j = 1; j <= i; ++j) {
+                    const float* vj = vcol(j);
+                    float part = 0.0f;
+#pragma omp for schedule(static) nowait
+                    for (int r = 0; r < n; ++r) part += vj[r] * vn[r];
+                    h[j][i] = tsum(part);
+                    const float hji = h[j][i];
+#pragma omp for schedule(static) nowait
+                    for (int r = 0; r < n; ++r) vn[r] -= hji * vj[r];
+                }
+                float part = 0.0f;
+#pragma omp for schedule(static) nowait
+                for (int r = 0; r < n; ++r) part += vn[r] * vn[r];
+                const float t = std::sqrt(tsum(part) + eps);
+                h[i + 1][i] = t;
+                const float tinv = 1.0f / t;
+#pragma omp for schedule(static)
+                for (int r = 0; r < n; ++r) vn[r] = tinv * vn[r];
+
+                for (int k = 2; k <= i; ++k) {
+                    const float tau = h[k - 1][i];
+                    h[k - 1][i] = c[k - 1] * tau + s[k - 1] * h[k][i];
+                    h[k][i] = -s[k - 1] * tau + c[k - 1] * h[k][i];
+                }
+                const float gamma = std::sqrt(h[i][i] * h[i][i] + h[i + 1][i] * h[i + 1][i]);
+                c[i] = h[i][i] / gamma;
+                s[i] = h[i + 1][i] / gamma;
+                gv[i + 1] = -s[i] * gv[i];
+                gv[i] = c[i] * gv[i];
+                h[i][i] = c[i] * h[i][i] + s[i] * h[i + 1][i];
+                rho = std::fabs(gv[i + 1]);
+                if (!(rho > eps1)) break;
+            }
+
+            // Coefficients of the update in the basis, by back substitution.
+            gv[m] = gv[m] / h[m][m];
+            for (int k = m - 1; k >= 1; --k) {
+                float t = gv[k];
+                for (int j = k + 1; j <= m; ++j) t -= h[k][j] * gv[j];
+                gv[k] = t / h[k][k];
+            }
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) {
+                float t = 0.0f;
+                for (int j = 1; j <= m; ++j) t += gv[j] * vcol(j)[i - 1];
+                z(i) = t;
+            }
+            lusol_csr_team(n, sm.csr, z.data(), z.data());
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) phi(i) = phi(i) + z(i);
+            if (rho <= eps1) {
+#pragma omp master
+                {
+                    cycles_run = cycle;
+                    converged = true;
+                }
+                break;
+            }
+        }
+    }
+    factors.finish(cycles_run, !converged);
 }
 
 }  // namespace qel

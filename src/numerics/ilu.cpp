@@ -16,7 +16,9 @@
 // gives only a few dozen rows per level on the flow grids (every row needs
 // the one before it and, through the fill, several of the grid row below),
 // and the solves are limited by memory traffic, so sharing them among
-// threads did not pay for the synchronisation.
+// threads did not pay for the synchronisation. Large systems are instead
+// cut into fixed row blocks with overlaps (ilu.hpp): each block is factored
+// and solved serially as above, the blocks at the same time.
 #include "numerics/ilu.hpp"
 
 #include <algorithm>
@@ -242,7 +244,103 @@ int factor_row(const ilu_views& v, int ii, int p) {
 
 }  // namespace
 
+namespace {
+
+void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr);
+
+// Row blocks of the system, with their overlaps; false when the system is
+// factored as a whole.
+bool block_layout(int n, csr_mat& csr) {
+    if (n < csr.ilu_block_rows || csr.csr_rowptr.size() < static_cast<std::size_t>(n) + 1) return false;
+    // Half-bandwidth: the farthest column from its row.
+    int hbw = 0;
+    const int* ia = csr.csr_rowptr.data();
+    const int* ja = csr.csr_cols.data();
+#pragma omp parallel for schedule(static) reduction(max : hbw)
+    for (int i = 1; i <= n; ++i) {
+        for (int k = ia[i - 1]; k < ia[i]; ++k) {
+            const int d = ja[k - 1] > i ? ja[k - 1] - i : i - ja[k - 1];
+            if (d > hbw) hbw = d;
+        }
+    }
+    const int nb = ilu_block_count;
+    const int overlap = 2 * hbw;
+    if (overlap > n / nb / 2) return false;
+    csr.ilu_own.resize(static_cast<std::size_t>(nb) + 1);
+    csr.ilu_lo.resize(static_cast<std::size_t>(nb));
+    csr.ilu_hi.resize(static_cast<std::size_t>(nb));
+    for (int b = 0; b <= nb; ++b) {
+        csr.ilu_own[static_cast<std::size_t>(b)] =
+            1 + static_cast<int>(static_cast<long long>(n) * b / nb);
+    }
+    for (int b = 0; b < nb; ++b) {
+        const auto bb = static_cast<std::size_t>(b);
+        csr.ilu_lo[bb] = std::max(1, csr.ilu_own[bb] - overlap);
+        csr.ilu_hi[bb] = std::min(n, csr.ilu_own[bb + 1] - 1 + overlap);
+    }
+    if (csr.ilu_blocks.size() != static_cast<std::size_t>(nb)) csr.ilu_blocks.resize(static_cast<std::size_t>(nb));
+    return true;
+}
+
+// The rows lo..hi of the copy, with the couplings among them, as a system
+// of rows 1..hi-lo+1 of its own in blk.
+void extract_block(const csr_mat& csr, int lo, int hi, csr_mat& blk) {
+    const int m = hi - lo + 1;
+    const int* ia = csr.csr_rowptr.data();
+    const int* ja = csr.csr_cols.data();
+    const float* a = csr.csr_vals.data();
+    int nnz = 0;
+    for (int i = lo; i <= hi; ++i)
+        for (int k = ia[i - 1]; k < ia[i]; ++k) nnz += (ja[k - 1] >= lo && ja[k - 1] <= hi) ? 1 : 0;
+    blk.n = m;
+    blk.nnz = nnz;
+    blk.csr_rowptr.resize(static_cast<std::size_t>(m) + 1);
+    blk.csr_cols.resize(static_cast<std::size_t>(nnz));
+    blk.csr_vals.resize(static_cast<std::size_t>(nnz));
+    int* bia = blk.csr_rowptr.data();
+    int* bja = blk.csr_cols.data();
+    float* ba = blk.csr_vals.data();
+    int p = 1;
+    for (int i = lo; i <= hi; ++i) {
+        bia[i - lo] = p;
+        for (int k = ia[i - 1]; k < ia[i]; ++k) {
+            const int c = ja[k - 1];
+            if (c < lo || c > hi) continue;
+            bja[p - 1] = c - lo + 1;
+            ba[p - 1] = a[k - 1];
+            ++p;
+        }
+    }
+    bia[m] = p;
+}
+
+}  // namespace
+
 void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr) {
+    ierr = 0;
+    if (n < 1) return;
+    if (!block_layout(n, csr)) {
+        csr.ilu_blocks.clear();
+        ilutp_whole(n, droptol, permtol, lfil, csr, ierr);
+        return;
+    }
+    const int nb = static_cast<int>(csr.ilu_blocks.size());
+    int err = 0;
+#pragma omp parallel for schedule(dynamic, 1) reduction(max : err)
+    for (int b = 0; b < nb; ++b) {
+        const auto bb = static_cast<std::size_t>(b);
+        csr_mat& blk = csr.ilu_blocks[bb];
+        extract_block(csr, csr.ilu_lo[bb], csr.ilu_hi[bb], blk);
+        int e = 0;
+        ilutp_whole(blk.n, droptol, permtol, lfil, blk, e);
+        err = std::max(err, e);
+    }
+    ierr = err;
+}
+
+namespace {
+
+void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr) {
     ierr = 0;
     if (n < 1) return;
     if (lfil < 1) lfil = 1;
@@ -333,6 +431,8 @@ void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ier
     csr.ilu_permuted = permuted;
 }
 
+}  // namespace
+
 namespace {
 
 // The serial solves, in row order.
@@ -356,8 +456,47 @@ void lusol_serial(int n, const csr_mat& csr, const float* y, float* xs) {
 
 }  // namespace
 
+namespace {
+
+// The blocks' solves, shared among the threads of the running team: each
+// block solves its rows from y into its own buffer; once all have read y
+// (which may be x), each puts its owned rows into x.
+void lusol_blocks(csr_mat& csr, const float* y, float* x) {
+    const int nb = static_cast<int>(csr.ilu_blocks.size());
+#pragma omp for schedule(dynamic, 1)
+    for (int b = 0; b < nb; ++b) {
+        const auto bb = static_cast<std::size_t>(b);
+        csr_mat& blk = csr.ilu_blocks[bb];
+        lusol_csr(blk.n, blk, y + (csr.ilu_lo[bb] - 1), blk.ilu_w.data() + 1);
+    }
+#pragma omp for schedule(static)
+    for (int b = 0; b < nb; ++b) {
+        const auto bb = static_cast<std::size_t>(b);
+        const float* out = csr.ilu_blocks[bb].ilu_w.data() + 1;
+        const int lo = csr.ilu_lo[bb];
+        for (int i = csr.ilu_own[bb]; i < csr.ilu_own[bb + 1]; ++i) x[i - 1] = out[i - lo];
+    }
+}
+
+}  // namespace
+
+void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x) {
+    if (n < 1) return;
+    if (!csr.ilu_blocks.empty()) {
+        lusol_blocks(csr, y, x);
+        return;
+    }
+#pragma omp single
+    lusol_csr(n, csr, y, x);
+}
+
 void lusol_csr(int n, csr_mat& csr, const float* y, float* x) {
     if (n < 1) return;
+    if (!csr.ilu_blocks.empty()) {
+#pragma omp parallel
+        lusol_blocks(csr, y, x);
+        return;
+    }
     if (!csr.ilu_permuted) {
         lusol_serial(n, csr, y, x);
         return;

@@ -6,7 +6,20 @@
 
 namespace qel {
 
-// Factors rows 1..n of the copy into csr.ilu_val / ilu_idx / ilu_ustart.
+// Systems of at least csr.ilu_block_rows rows (ilu_block_min_rows unless
+// changed) are factored and solved in
+// ilu_block_count row blocks, each block with an overlap of twice the
+// matrix's half-bandwidth (about two grid rows) on either side, the blocks
+// at the same time on as many threads (a restricted additive Schwarz
+// preconditioner, each block an incomplete LU of its own). The blocks are
+// fixed by the system alone, so the factors and the solves do not depend
+// on the number of threads. A system whose overlap would exceed half a
+// block is factored as a whole.
+inline constexpr int ilu_block_min_rows = 40000;
+inline constexpr int ilu_block_count = 8;
+
+// Factors rows 1..n of the copy into csr.ilu_val / ilu_idx / ilu_ustart
+// (below csr.ilu_block_rows rows; otherwise into csr.ilu_blocks).
 // Multipliers of magnitude <= droptol and U entries of magnitude
 // <= droptol * (mean magnitude of the row) are dropped; each row keeps at most
 // lfil L entries and lfil-1 U entries besides its pivot. A U entry larger than
@@ -17,6 +30,11 @@ void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ier
 // x = (L U)^-1 y, unknowns in cell order; x and y (n values, element 1
 // first) may be the same array.
 void lusol_csr(int n, csr_mat& csr, const float* y, float* x);
+
+// lusol_csr called by every thread of a running team (inside a parallel
+// region): the blocks are shared among its threads, a system factored as
+// a whole is solved by one of them. All threads leave once x is complete.
+void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x);
 
 // Reorders a(1..m), with ind following, so that |a(i)| >= |a(ncut)| for
 // i < ncut and |a(i)| <= |a(ncut)| for i > ncut. Pointers are to element 1.

@@ -1,11 +1,14 @@
 // Solver defaults, storage set-up and the solve dispatcher (see solver.hpp).
 #include "numerics/solver.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 #include <string>
 
 #include "control/messages.hpp"
+#include "numerics/ilu.hpp"
 #include "numerics/vector_kernels.hpp"
 
 namespace qel {
@@ -66,6 +69,7 @@ void solver_prepare(const grid_geom& g, flow_ctrl& ctrl, solver_mod& sm) {
     if (is_krylov_solver(ctrl.isolver)) {
         if (sm.csr.n != g.ncells || sm.csr.nmaxfaces != g.nmaxfaces) {
             csr_init(g, sm.csr);
+            ilu_keep_reset(sm);
             sm.ilut_lfil = ctrl.isolver == solver_gmres ? 8 : 35;
         }
     }
@@ -73,7 +77,66 @@ void solver_prepare(const grid_geom& g, flow_ctrl& ctrl, solver_mod& sm) {
 
 }  // namespace
 
+void ilu_keep_reset(solver_mod& sm) {
+    for (ilu_kept& k : sm.ilu_keep) {
+        k.valid = false;
+        k.rebuild = true;
+        k.fresh_iters = 0;
+    }
+}
+
+namespace {
+
+void exchange(csr_mat& csr, ilu_kept& k) {
+    std::swap(csr.ilu_val, k.val);
+    std::swap(csr.ilu_idx, k.idx);
+    std::swap(csr.ilu_ustart, k.ustart);
+    std::swap(csr.ilu_perm, k.perm);
+    std::swap(csr.ilu_permuted, k.permuted);
+    std::swap(csr.ilu_blocks, k.blocks);
+    std::swap(csr.ilu_own, k.own);
+    std::swap(csr.ilu_lo, k.lo);
+    std::swap(csr.ilu_hi, k.hi);
+}
+
+}  // namespace
+
+void krylov_factors::prepare() {
+    const int set = sm_.ilu_set;
+    if (sm_.ilu_reuse && set >= 0 && set < static_cast<int>(sm_.ilu_keep.size())) {
+        kept_ = &sm_.ilu_keep[static_cast<std::size_t>(set)];
+        exchange(sm_.csr, *kept_);
+        if (kept_->valid && !kept_->rebuild) return;
+    }
+    if (serial_copy_) {
+        coef2csr_serial(acoef_, ap_, sm_.csr);
+    } else {
+        coef2csr(acoef_, ap_, sm_.csr);
+    }
+    int ierr = 0;
+    ilutp(n_, sm_.ilut_droptol, sm_.ilut_permtol, sm_.ilut_lfil, sm_.csr, ierr);
+    fresh_ = true;
+    if (kept_ != nullptr) {
+        kept_->valid = true;
+        kept_->rebuild = false;
+    }
+}
+
+void krylov_factors::finish(int iters, bool at_limit) {
+    if (kept_ == nullptr) return;
+    if (fresh_) {
+        kept_->fresh_iters = iters;
+    } else if (at_limit || iters > 2 * std::max(kept_->fresh_iters, 1)) {
+        kept_->rebuild = true;
+    }
+}
+
+krylov_factors::~krylov_factors() {
+    if (kept_ != nullptr) exchange(sm_.csr, *kept_);
+}
+
 void solver_alloc(const grid_geom& g, flow_ctrl& ctrl, solver_mod& sm) {
+    ilu_keep_reset(sm);
     sm.five_point = -1;  // the grid may be new: check it again
     solver_prepare(g, ctrl, sm);
     if (is_krylov_solver(ctrl.isolver)) sm.ilut_lfil = ctrl.isolver == solver_gmres ? 8 : 35;
@@ -91,7 +154,11 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     const float relax = ctrl.relax(ivar);
     const float rrelax = 1.0f / relax;
     const float keep = 1.0f - relax;
-#pragma omp parallel for schedule(static)
+    // The residual of every cell, wet or dry, also tells whether phi already
+    // solves the equations exactly (as in still water, where every
+    // coefficient and source leaves zero): then no solver has anything to do.
+    int nonzero = 0;
+#pragma omp parallel for schedule(static) reduction(max : nonzero)
     for (int p = 1; p <= n; ++p) {
         const int nf = g.ncface(p);
         float sa = 0.0f;
@@ -100,12 +167,23 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
         su(p) = su(p) + keep * phi(p) * ap(p);
         float s = 0.0f;
         for (int k = 1; k <= nf; ++k) s += acoef(k, p) * phi(g.cell2cell(k, p));
-        res(p) = static_cast<float>(fs.iwet(p)) * (s + su(p) - ap(p) * phi(p)) / ap(p);
+        const float r = s + su(p) - ap(p) * phi(p);
+        res(p) = static_cast<float>(fs.iwet(p)) * r / ap(p);
+        if (r != 0.0f) nonzero = 1;
     }
     ctrl.resnorm(ivar) = n > 0 ? std::sqrt(adak(n, res.data()) / static_cast<float>(n)) : 0.0f;
     const float norm = ctrl.resnorm(ivar);
 
     sm.solver_status = 1;
+    if (nonzero == 0) return;
+
+    // Kept incomplete-LU factors: one set for the pressure correction, one
+    // for the two momentum equations.
+    sm.ilu_set = ivar == 1 ? 0 : (ivar == 2 || ivar == 3 ? 1 : -1);
+    struct set_reset {
+        int& set;
+        ~set_reset() { set = -1; }
+    } reset_set{sm.ilu_set};
     const int ns = ctrl.nsweep(ivar);
     switch (ctrl.isolver) {
         case solver_adi:

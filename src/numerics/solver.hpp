@@ -44,6 +44,7 @@ struct solver_work {
     vec1<float> ap;                          // (ncells) relaxed diagonal formed by solve
     vec1<float> w1, w2, w3, w4, w5, w6, w7;  // (ncells_total) scratch of one solve
     mat1<float> basis;                       // (ncells, 4) GMRES basis
+    vec1<float> team;                        // partial sums of the threads of a solve
 };
 
 struct solver_mod {
@@ -56,6 +57,13 @@ struct solver_mod {
     int ilut_lfil = 8;                          // fill limit per factor row
 
     csr_mat csr;          // compressed-row copy and its factors (Krylov solvers)
+    // Incomplete-LU factors kept across outer iterations and steps: set 0 for
+    // the pressure correction, set 1 shared by u and v. solve names the set
+    // of the equation in ilu_set for the Krylov solver it runs; -1 (any
+    // other equation, or a solver called directly) factors afresh each time.
+    std::array<ilu_kept, 2> ilu_keep{};
+    int ilu_set = -1;
+    bool ilu_reuse = true;  // false: every Krylov solve factors afresh
     int five_point = -1;  // five-point layout of the grid: -1 not checked, 0 no, 1 yes
 
     // Called with (cell, ivar) when debug mode finds a NaN in a solution; the
@@ -136,6 +144,38 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
 // compressed-row copy (solver_alloc).
 void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef,
                const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi);
+
+// The incomplete-LU factors of one Krylov solve. prepare() puts into sm.csr
+// either the kept set named by sm.ilu_set or, when that set is missing or
+// due for a rebuild (or no set is named), fresh factors of the matrix
+// (acoef, ap). finish() applies the rebuild rule: a solve on kept factors
+// that needed more than twice the iterations of the solve just after their
+// factorisation, or reached its limit, has them rebuilt at the next solve.
+// The kept set goes back to its place when the object ends.
+class krylov_factors {
+public:
+    krylov_factors(solver_mod& sm, const mat1<float>& acoef, const vec1<float>& ap, int n, bool serial_copy)
+        : sm_(sm), acoef_(acoef), ap_(ap), n_(n), serial_copy_(serial_copy) {}
+    ~krylov_factors();
+    krylov_factors(const krylov_factors&) = delete;
+    krylov_factors& operator=(const krylov_factors&) = delete;
+
+    void prepare();
+    void finish(int iters, bool at_limit);
+    bool fresh() const { return fresh_; }
+
+private:
+    solver_mod& sm_;
+    const mat1<float>& acoef_;
+    const vec1<float>& ap_;
+    int n_;
+    bool serial_copy_;
+    ilu_kept* kept_ = nullptr;  // set exchanged into sm.csr, if any
+    bool fresh_ = false;
+};
+
+// Marks every kept factor set as missing (new grid or settings).
+void ilu_keep_reset(solver_mod& sm);
 
 // Sizes a work vector to n values; allocates only when the size changes.
 inline void solver_work_size(vec1<float>& v, int n) {

@@ -201,3 +201,21 @@ TEST_F(HydroInit, StillWaterIsWetAndItsPreviousLevelsMatch) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+// One thread per flow_cells_per_thread active cells at most, never more
+// than the run allows, never fewer than one.
+TEST(flow_step_threads, small_grids_run_on_fewer_threads) {
+    struct row {
+        int ncells, max_threads, threads;
+    };
+    for (const row r : {row{260, 8, 1}, row{5832, 8, 1}, row{11999, 8, 1}, row{24000, 8, 2},
+                        row{250000, 8, 8}, row{250000, 4, 4}, row{250000, 1, 1}, row{0, 8, 1}}) {
+        EXPECT_EQ(flow_step_threads(r.ncells, r.max_threads), r.threads) << r.ncells << " " << r.max_threads;
+    }
+}
+
+}  // namespace
+}  // namespace qel

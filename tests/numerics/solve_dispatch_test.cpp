@@ -3,6 +3,7 @@
 // order of set-up, and the debug-mode NaN check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -183,6 +184,125 @@ TEST(solve, sip_and_iccg_report_divergence_gmres_does_not) {
         vec1<float> su = c.su;
         solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
         EXPECT_EQ(c.sm.solver_status, d.status) << solver_name_table[d.solver] << " sp " << d.sp;
+    }
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// Still water: a system whose iterate already solves it exactly (phi, su and
+// the relaxation term all 0; phi = 1 with no source on a closed system gives
+// the same). Every solver leaves phi bit for bit, the residual norm is 0, and
+// the Krylov solvers return before building their factors.
+TEST(solve, an_exactly_solved_system_returns_at_once_from_every_solver) {
+    for (int s : {solver_gauss_seidel, solver_gs_sor, solver_bicgstab, solver_gmres, solver_hybrid, solver_sip,
+                  solver_iccg, solver_iccgstab}) {
+        for (float level : {0.0f, 1.0f}) {
+            diffusion_case c;
+            test::setup_case(
+                c, test::cartesian_grid(12, 10), [level](double, double) { return level; }, 0.0, s, 20);
+            c.ctrl.relax(1) = 0.7f;
+            for (int i = 1; i <= c.g().ncells; ++i) c.phi(i) = level;
+            const vec1<float> phi0 = c.phi;
+            vec1<float> su = c.su;
+            solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
+            SCOPED_TRACE(solver_name_table[static_cast<std::size_t>(s)]);
+            EXPECT_EQ(c.sm.solver_status, 1);
+            EXPECT_EQ(c.ctrl.resnorm(1), 0.0f);
+            for (int i = 1; i <= c.g().ncells_total; ++i) ASSERT_EQ(c.phi(i), phi0(i)) << "cell " << i;
+            EXPECT_TRUE(c.sm.csr.ilu_val.empty());
+        }
+    }
+    // Called directly, GMRES and BiCGSTAB make the same test themselves.
+    for (int s : {solver_gmres, solver_bicgstab}) {
+        diffusion_case c;
+        test::setup_case(c, test::cartesian_grid(6, 5), [](double, double) { return 0.0; }, 0.0, s, 20);
+        solver_alloc(c.g(), c.ctrl, c.sm);
+        vec1<float> ap(static_cast<std::size_t>(c.n()), 0.0f);
+        for (int i = 1; i <= c.n(); ++i)
+            for (int k = 1; k <= c.g().ncface(i); ++k) ap(i) += c.acoef(k, i);
+        if (s == solver_gmres) {
+            pgmres(c.g(), c.sm, 20, c.acoef, ap, c.su, c.phi);
+        } else {
+            pbicgstab(c.g(), c.sm, 20, c.acoef, ap, c.su, c.phi);
+        }
+        for (int i = 1; i <= c.g().ncells_total; ++i) ASSERT_EQ(c.phi(i), 0.0f);
+        EXPECT_TRUE(c.sm.csr.ilu_val.empty());
+    }
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// The incomplete-LU factors of the pressure correction and of u and v are
+// kept between solves: reused while they serve, rebuilt once a solve on
+// them needs more than twice the iterations of the solve just after their
+// factorisation (or reaches its limit); other equations factor afresh.
+TEST(solve, kept_factors_are_reused_until_the_rebuild_rule_calls) {
+    for (int s : {solver_gmres, solver_bicgstab}) {
+        SCOPED_TRACE(solver_name_table[static_cast<std::size_t>(s)]);
+        diffusion_case c;
+        test::setup_case(
+            c, test::cartesian_grid(16, 12), [](double x, double y) { return x * y; }, 0.0, s, 40);
+        auto run = [&c](int ivar) {
+            vec1<float> su = c.su;
+            solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, ivar);
+        };
+        run(1);
+        const ilu_kept& pp = c.sm.ilu_keep[0];
+        ASSERT_TRUE(pp.valid);
+        EXPECT_FALSE(pp.rebuild);
+        EXPECT_GE(pp.fresh_iters, 1);
+        EXPECT_FALSE(c.sm.ilu_keep[1].valid);
+        EXPECT_EQ(c.sm.ilu_set, -1);
+        const std::vector<float> factors(pp.val.begin(), pp.val.end());
+        auto same = [&pp, &factors] { return std::equal(factors.begin(), factors.end(), pp.val.begin(), pp.val.end()); };
+
+        // The same matrix again: the kept factors serve.
+        for (int i = 1; i <= c.n(); ++i) c.phi(i) = 0.0f;
+        run(1);
+        EXPECT_FALSE(pp.rebuild);
+        EXPECT_TRUE(same());
+
+        // u and v share the second set; a transport equation keeps none.
+        run(2);
+        run(3);
+        EXPECT_TRUE(c.sm.ilu_keep[1].valid);
+        run(4);
+        EXPECT_TRUE(same());
+
+        // A much changed matrix (strong coupling in x): the old factors no
+        // longer serve, the rule calls a rebuild and the next solve makes it.
+        for (int i = 1; i <= c.n(); ++i) {
+            c.acoef(2, i) *= 400.0f;
+            c.acoef(4, i) *= 400.0f;
+            c.su(i) = 1.0f;
+            c.phi(i) = 0.0f;
+        }
+        c.ctrl.nsweep(1) = 2 * pp.fresh_iters;
+        run(1);
+        EXPECT_TRUE(pp.rebuild);
+        run(1);
+        EXPECT_FALSE(pp.rebuild);
+        EXPECT_FALSE(same());
+
+        // Reused factors reach the same solution as fresh ones.
+        diffusion_case k, f;
+        for (diffusion_case* d : {&k, &f}) {
+            test::setup_case(
+                *d, test::cartesian_grid(16, 12), [](double x, double y) { return x * y; }, 0.0, s, 5);
+        }
+        f.sm.ilu_reuse = false;
+        test::solve_until(k, 1, 1e-6f, 60);
+        test::solve_until(f, 1, 1e-6f, 60);
+        EXPECT_LT(test::max_error(k), 1e-3);
+        EXPECT_LT(test::max_error(f), 1e-3);
     }
 }
 

@@ -1,11 +1,15 @@
 #include "hydro/implicit/flow_imp.hpp"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <iostream>
 
 #include "boundary/boundary_hooks.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "hydro/bed_stress.hpp"
+#include "hydro/hydro_init.hpp"
 #include "hydro/implicit/conv_functions.hpp"
 #include "hydro/implicit/convergence_test.hpp"
 #include "hydro/implicit/debug_checks.hpp"
@@ -195,6 +199,22 @@ std::string flow_residual_line(int iter, const flow_ctrl& fc) {
 
 void flow_imp(model& m) {
     timed t(m.imp_time.total);
+    // On a small grid every parallel loop of the step would cost more than
+    // it saves, and on a shared machine a team waits for its slowest thread
+    // at every join: the step runs on fewer threads (one on small grids),
+    // and the run's count is restored after it.
+    struct thread_scope {
+        int saved;
+        explicit thread_scope(int ncells) : saved(omp_get_max_threads()) {
+            const int n = flow_step_threads(ncells, saved);
+            if (n != saved) omp_set_num_threads(n);
+        }
+        ~thread_scope() {
+            if (omp_get_max_threads() != saved) omp_set_num_threads(saved);
+        }
+        thread_scope(const thread_scope&) = delete;
+        thread_scope& operator=(const thread_scope&) = delete;
+    } threads(m.grid.ncells);
     // A failed attempt is computed again from the start of the step with the
     // halved time step, until it completes or flow_recalculate stops the run.
     while (!flow_attempt(m)) flow_recalculate(m, [&m] { write_debug_fields(m); });

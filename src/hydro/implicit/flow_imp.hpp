@@ -17,6 +17,9 @@ namespace qel {
 // from its start with a halved step (flow_recalculate) when the automatic
 // time step is on; otherwise, or at the halving limit, the run ends with
 // "Model is divergent" (diag_error).
+// The step runs on at most one thread per flow_cells_per_thread active cells
+// (flow_step_threads, hydro_init.hpp), never on more than the run's thread
+// count.
 void flow_imp(model& m);
 
 // "ntime=" nstep (I8) ",  dt=" dtime (F8.3) ", time=" timesecs (ES12.5).
