@@ -111,7 +111,7 @@ void keep_outer_iterations(const grid_geom& g, flow_ctrl& fc) {
 
 void init_modules(model& m) {
     console_line("Initializing Modules");
-    bnd_init(m.grid, m.bnd);
+    bnd_init(m.grid, m.ctrl, m.bnd);
     link_boundaries(m);
     struct_init(m.grid, m.structs);
     solver_alloc(m.grid, m.ctrl, m.solver);
