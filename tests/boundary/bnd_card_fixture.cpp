@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "boundary/bnd_card_values.hpp"
 #include "boundary/boundary_cards.hpp"
 #include "control/line_reader.hpp"
@@ -24,7 +26,27 @@ card_case::card_case() {
     dir.write("outer_grid.h5", "");
 }
 
+namespace {
+
+// Runs in the case's folder: names on the cards that are tested as written
+// (parent grid and control files) are found there.
+class in_folder {
+public:
+    explicit in_folder(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~in_folder() { std::filesystem::current_path(old_); }
+    in_folder(const in_folder&) = delete;
+    in_folder& operator=(const in_folder&) = delete;
+
+private:
+    std::filesystem::path old_;
+};
+
+}  // namespace
+
 void card_case::read(const std::string& text) {
+    const in_folder here(split_path(dir.file("x")).folder);
     bnd_default(bs);
     unclaimed.clear();
     line_reader in = line_reader::from_text(text, "case.qecards");

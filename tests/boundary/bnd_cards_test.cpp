@@ -54,7 +54,7 @@ TEST(BoundaryCards, TidalCellStringAndConstituentBlockPairInEitherOrder) {
         const bnd_tide& r = k.bs.tidestr(1);
         EXPECT_EQ(r.idcs, 2);
         EXPECT_EQ(r.strtype, bnd_cellstring);
-        EXPECT_EQ(r.bidfile, k.dir.file("str.bid"));
+        EXPECT_EQ(r.bidfile, "str.bid");
         EXPECT_TRUE(r.nodalcor);
         ASSERT_EQ(r.nconst, 2);
         EXPECT_EQ(r.tcname(1), "M2");
@@ -148,7 +148,7 @@ TEST(BoundaryCards, OlderCellStringsGiveTheirKindsWithForcingFromTheStringFile) 
         "CROSS-SHORE_CELLSTRING str.bid 5\n"
         "CROSS_SHORE_CELLSTRING str.bid 6\n"
         "boundary_begin\n");
-    const std::string bid = k.dir.file("str.bid");
+    const std::string bid = "str.bid";
     ASSERT_EQ(k.bs.nqstr, 1);
     EXPECT_EQ(k.bs.qstr(1).qfile, bid);
     EXPECT_EQ(k.bs.qstr(1).qpath, "1");
@@ -161,7 +161,7 @@ TEST(BoundaryCards, OlderCellStringsGiveTheirKindsWithForcingFromTheStringFile) 
     ASSERT_EQ(k.bs.nmhvstr, 1);
     const bnd_mwsevel& m = k.bs.mhvstr(1);
     EXPECT_EQ(m.idcs, 4);
-    EXPECT_EQ(m.bidfile, k.dir.file("strings.h5"));
+    EXPECT_EQ(m.bidfile, "strings.h5");
     EXPECT_EQ(m.wsefile, m.bidfile);
     EXPECT_EQ(m.velfile, m.bidfile);
     EXPECT_EQ(m.wsepath, "Boundaries/Inlet#4");
