@@ -42,7 +42,8 @@ vec1<T> to_vec1(const std::vector<T>& v) {
 std::string nest_output_file(const std::string& given, const std::string& stem, int idcs,
                              const bnd_card_env& env) {
     std::string name = given.empty() ? stem + std::to_string(idcs) + ".tsd" : given;
-    if (!file_exists(name) && split_path(name).folder.empty()) name = std::string(text_trimmed(env.flow_path)) + name;
+    if (!file_exists(name) && split_path(name).folder.empty())
+        name = std::string(text_trimmed(env.flow_path)) + name;
     return name;
 }
 
@@ -281,7 +282,8 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
             if (b.kind == 0) b.kind = 7;
             if (b.kind != 7 && b.kind != 8)
                 diag_error("Found conflicing boundary specifications",
-                           "  Parent block specification conflicts with the boundary type", card_location(cards));
+                           "  Parent block specification conflicts with the boundary type",
+                           card_location(cards));
             parent_block_read(cards, b);
             b.parent_seen = true;
         } else if (is_one_of(t, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"})) {
@@ -294,7 +296,8 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
     }
     if (!ended) block_cut_warning(cards, "BOUNDARY_BEGIN", bnd_block_max_lines);
 
-    const std::string where = "  Boundary block at line " + std::to_string(begin_line) + " of " + cards.name();
+    const std::string where =
+        "  Boundary block at line " + std::to_string(begin_line) + " of " + cards.name();
     if (text_trimmed(b.bidfile).empty()) diag_error("Missing Boundary ID file", where);
     if (b.flux_seen && (b.wse_seen || b.vel_seen))
         diag_error("Invalid boundary specification", "  Cannot specify both flux and wse/vel conditions",
@@ -305,8 +308,8 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
         b.kind = b.vel_seen ? 8 : 7;
         iparent = parent_for(b, b.kind == 8, bs);
     } else if (b.kind == 7 || b.kind == 8) {
-        diag_error("Nested boundary without a parent simulation", "  Add a PARENT_BEGIN block to the boundary",
-                   where);
+        diag_error("Nested boundary without a parent simulation",
+                   "  Add a PARENT_BEGIN block to the boundary", where);
     }
     if (b.tdb_seen) {
         if (!b.wse_seen) diag_warning("WSE block not specified for tidal database BC", where);
@@ -318,7 +321,8 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
 void parent_files_resolve(std::string& grid_file, std::string& control_file) {
     grid_file = std::string(text_trimmed(grid_file));
     control_file = std::string(text_trimmed(control_file));
-    if (grid_file.empty() && control_file.empty()) diag_error("Must specify at the parent grid or control file");
+    if (grid_file.empty() && control_file.empty())
+        diag_error("Must specify at the parent grid or control file");
     if (grid_file.empty()) {
         const path_parts c = split_path(control_file);
         const bool adcirc = c.extension.starts_with("15") || c.extension.starts_with("ctl");

@@ -20,7 +20,8 @@ T card_value(line_reader& cards) {
     r.read(name, v);
     if (r.status() == read_status::bad_data)
         card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\"");
-    if (r.status() != read_status::ok || r.values_read() < 2) card_value_error(cards, line, "  Missing Card Value");
+    if (r.status() != read_status::ok || r.values_read() < 2)
+        card_value_error(cards, line, "  Missing Card Value");
     return v;
 }
 
@@ -34,7 +35,9 @@ std::string first_token(std::string_view line) {
     return name;
 }
 
-bool is_comment(std::string_view token) { return !token.empty() && (token[0] == '!' || token[0] == '#'); }
+bool is_comment(std::string_view token) {
+    return !token.empty() && (token[0] == '!' || token[0] == '#');
+}
 
 bool is_one_of(std::string_view token, std::initializer_list<std::string_view> names) {
     const std::string_view t = text_trimmed(token);
@@ -43,8 +46,12 @@ bool is_one_of(std::string_view token, std::initializer_list<std::string_view> n
     return false;
 }
 
-int card_int(line_reader& cards) { return card_value<int>(cards); }
-float card_float(line_reader& cards) { return card_value<float>(cards); }
+int card_int(line_reader& cards) {
+    return card_value<int>(cards);
+}
+float card_float(line_reader& cards) {
+    return card_value<float>(cards);
+}
 
 std::string card_text(line_reader& cards, std::size_t max_len) {
     std::string v = card_value<std::string>(cards);
@@ -78,9 +85,10 @@ std::string const_name(std::string_view token) {
 }
 
 void block_cut_warning(const line_reader& cards, std::string_view block, int max_lines) {
-    diag_warning("Block " + std::string(block) + " has no end card within " + std::to_string(max_lines) + " lines",
-                 "  The lines after line " + std::to_string(cards.line_number()) + " of " + cards.name(),
-                 "  are read outside the block");
+    diag_warning(
+        "Block " + std::string(block) + " has no end card within " + std::to_string(max_lines) + " lines",
+        "  The lines after line " + std::to_string(cards.line_number()) + " of " + cards.name(),
+        "  are read outside the block");
 }
 
 }  // namespace qel::bnd_detail

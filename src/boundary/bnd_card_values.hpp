@@ -35,8 +35,12 @@ std::vector<std::string> card_name_list(line_reader& cards);
 std::string const_name(std::string_view token);
 
 // Clips v into [lo, hi].
-inline int clip(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline float clip(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int clip(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+inline float clip(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 // Warning for a block that reached its line limit before its end card:
 // the lines after it are read by the enclosing reader.

@@ -53,7 +53,9 @@ void bnd_mwsevel_add(bnd_state& bs) {
     r.vtorder = 2;
 }
 
-void bnd_xshore_add(bnd_state& bs) { grow(bs.nxshstr, bs.xshstr); }
+void bnd_xshore_add(bnd_state& bs) {
+    grow(bs.nxshstr, bs.xshstr);
+}
 
 void bnd_nestwse_add(bnd_state& bs) {
     bnd_nestwse& r = grow(bs.nnesthstr, bs.nesthstr);

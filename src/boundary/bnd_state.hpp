@@ -47,23 +47,23 @@ struct bnd_flux {
     std::string bidfile;  // boundary-ID file
     std::string bidpath;  // string path (or id) inside it
     int nbcells = 0;
-    vec1<int> bcells;     // (nbcells)
-    vec1<int> bfaces;     // (nbcells)
-    int ncurve = 0;       // points of the discharge curve
-    int icurve = 0;       // curve interval of the last evaluation
-    float convcoef = 0.0f;  // exponent of the depth in the distribution weights, 0.5..1
-    float qangle = 0.0f;    // inflow direction, grid degrees; bnd_unset: normal to the boundary
+    vec1<int> bcells;          // (nbcells)
+    vec1<int> bfaces;          // (nbcells)
+    int ncurve = 0;            // points of the discharge curve
+    int icurve = 0;            // curve interval of the last evaluation
+    float convcoef = 0.0f;     // exponent of the depth in the distribution weights, 0.5..1
+    float qangle = 0.0f;       // inflow direction, grid degrees; bnd_unset: normal to the boundary
     float qangle_card = 0.0f;  // the card's direction (degrees from north); bnd_unset: none
-    float qtotal = 0.0f;    // discharge at the current time (m^3/s, inflow positive)
-    float qconst = 0.0f;    // constant discharge, card units until initialisation
-    vec1<float> ctimes;     // (ncurve) hours
-    vec1<float> cvalues;    // (ncurve)
-    int qunits = 0;         // 0 m^3/s per cell, 1 m^3/s, 2 ft^3/s per boundary, 3 ft^3/s per cell
-    int torder = 0;         // temporal interpolation order 1..3
-    int tswidth = 0;        // time-smoothing width 0..9
-    int tsiter = 0;         // time-smoothing iterations 0..3
-    std::string qfile;      // discharge curve file
-    std::string qpath;      // path of the curve inside qfile
+    float qtotal = 0.0f;       // discharge at the current time (m^3/s, inflow positive)
+    float qconst = 0.0f;       // constant discharge, card units until initialisation
+    vec1<float> ctimes;        // (ncurve) hours
+    vec1<float> cvalues;       // (ncurve)
+    int qunits = 0;            // 0 m^3/s per cell, 1 m^3/s, 2 ft^3/s per boundary, 3 ft^3/s per cell
+    int torder = 0;            // temporal interpolation order 1..3
+    int tswidth = 0;           // time-smoothing width 0..9
+    int tsiter = 0;            // time-smoothing iterations 0..3
+    std::string qfile;         // discharge curve file
+    std::string qpath;         // path of the curve inside qfile
 };
 
 // A tidal boundary from constituents, harmonics or a tidal station (kind 2).
@@ -75,22 +75,22 @@ struct bnd_tide {
     std::string bidpath;
     vec1<int> bcells;
     vec1<int> bfaces;
-    bool nodalcor = false;   // nodal factors and equilibrium arguments applied
-    std::string tstation;    // tidal station name
+    bool nodalcor = false;  // nodal factors and equilibrium arguments applied
+    std::string tstation;   // tidal station name
     int nconst = 0;
-    vec1<float> tcamp;       // (nconst) amplitudes, m
-    vec1<float> tcspeed;     // (nconst) speeds, rad/h
-    vec1<float> tcphase;     // (nconst) phases, rad
-    vec1<float> tcfact;      // (nconst) nodal factors
-    vec1<float> tceqarg;     // (nconst) equilibrium arguments, rad
+    vec1<float> tcamp;         // (nconst) amplitudes, m
+    vec1<float> tcspeed;       // (nconst) speeds, rad/h
+    vec1<float> tcphase;       // (nconst) phases, rad
+    vec1<float> tcfact;        // (nconst) nodal factors
+    vec1<float> tceqarg;       // (nconst) equilibrium arguments, rad
     vec1<std::string> tcname;  // (nconst) constituent names (blank for harmonics)
-    float incang = 0.0f;     // incident direction, grid radians; bnd_unset: none
+    float incang = 0.0f;       // incident direction, grid radians; bnd_unset: none
     float incang_card = 0.0f;  // the card's direction (degrees from north); bnd_unset: none
-    mat1<float> tcphlag;     // (nbcells, nconst) phase lag from the incident direction
+    mat1<float> tcphlag;       // (nbcells, nconst) phase lag from the incident direction
     float wsegradx = 0.0f, wsegrady = 0.0f;
-    float wseoff = 0.0f;     // water-level offset, m
+    float wseoff = 0.0f;                            // water-level offset, m
     vec1<float> wse0, wsebnd, wsegcell, wsecorbnd;  // (nbcells)
-    bool wsecor = false;     // water-level forcing correction
+    bool wsecor = false;                            // water-level forcing correction
 };
 
 // A single water-level boundary: a constant or one curve (kind 3).
@@ -102,17 +102,17 @@ struct bnd_wse {
     int nbcells = 0;
     vec1<int> bcells;
     vec1<int> bfaces;
-    int ncurve = 0;          // 0: the constant wseconst
+    int ncurve = 0;  // 0: the constant wseconst
     int icurve = 0;
-    float wseconst = 0.0f;   // m
-    float wseoff = 0.0f;     // m
-    float wsegradx = 0.0f, wsegrady = 0.0f;  // gradients along the grid axes
+    float wseconst = 0.0f;                             // m
+    float wseoff = 0.0f;                               // m
+    float wsegradx = 0.0f, wsegrady = 0.0f;            // gradients along the grid axes
     float wsegradx_card = 0.0f, wsegrady_card = 0.0f;  // the card's gradients (east, north)
-    vec1<float> wse0, wsebnd, wsegcell, wsecorbnd;  // (nbcells)
-    vec1<float> ctimes, cvalues;  // (ncurve) hours, m
-    int torder = 0;          // 1..3, 0 for a constant level
-    int tswidth = 0;         // 0..9
-    int tsiter = 0;          // 0..10
+    vec1<float> wse0, wsebnd, wsegcell, wsecorbnd;     // (nbcells)
+    vec1<float> ctimes, cvalues;                       // (ncurve) hours, m
+    int torder = 0;                                    // 1..3, 0 for a constant level
+    int tswidth = 0;                                   // 0..9
+    int tsiter = 0;                                    // 0..10
     std::string wsefile;
     std::string wsepath;
     bool wsecor = false;
@@ -136,7 +136,7 @@ struct bnd_mwse {
     int torder = 0;
     int tsiter = 0;
     int tswidth = 0;
-    int ssiter = 0;            // space smoothing along the string
+    int ssiter = 0;  // space smoothing along the string
     int sswidth = 0;
     std::string wsefile;
     std::string wsepath;
@@ -153,13 +153,13 @@ struct bnd_mwsevel {
     vec1<int> bfaces;
     int ncurve = 0, icurve = 0;
     float wseoff = 0.0f;
-    vec1<float> wsebnd, wse0;    // (nbcells)
+    vec1<float> wsebnd, wse0;  // (nbcells)
     int nvcurve = 0, ivcurve = 0;
-    vec1<float> ubnd, ubnd0;     // (nbcells) m/s
-    vec1<float> vbnd, vbnd0;     // (nbcells) m/s
-    vec1<float> ctimes;          // (ncurve) hours
-    mat1<float> cvalues;         // (ncurve, nbcells) m
-    vec1<float> vtimes;          // (nvcurve) hours
+    vec1<float> ubnd, ubnd0;       // (nbcells) m/s
+    vec1<float> vbnd, vbnd0;       // (nbcells) m/s
+    vec1<float> ctimes;            // (ncurve) hours
+    mat1<float> cvalues;           // (ncurve, nbcells) m
+    vec1<float> vtimes;            // (nvcurve) hours
     mat1<float> uvalues, vvalues;  // (nvcurve, nbcells) m/s
     int torder = 0, vtorder = 0;
     int tswidth = 0, tsiter = 0;
@@ -177,8 +177,8 @@ struct bnd_xshore {
     std::string bidfile;
     std::string bidpath;
     int nbcells = 0;
-    vec1<int> bcells;  // (nbcells)
-    vec1<int> bfaces;  // (nbcells)
+    vec1<int> bcells;             // (nbcells)
+    vec1<int> bfaces;             // (nbcells)
     vec1<float> xswse, xsu, xsv;  // (nbcells)
 };
 
@@ -198,17 +198,17 @@ struct bnd_nestwse {
     int nbcells = 0;
     vec1<int> bcells;
     vec1<int> bfaces;
-    vec1<float> xbnd, ybnd;   // (nbcells) cell positions, grid projection
+    vec1<float> xbnd, ybnd;  // (nbcells) cell positions, grid projection
     int torder = 0;
-    vec1<float> wsetimes;     // (torder + 1)
+    vec1<float> wsetimes;  // (torder + 1)
     float wseoff = 0.0f;
     vec1<float> wse0, wsebnd;  // (nbcells)
-    mat1<float> wsesnap;      // (nbcells, torder + 1)
-    int nintp = 0;            // parent points per cell: 4 this model, 3 ADCIRC
+    mat1<float> wsesnap;       // (nbcells, torder + 1)
+    int nintp = 0;             // parent points per cell: 4 this model, 3 ADCIRC
     nest_coef intpcoef;
-    bool wseout = false;      // write the boundary levels as a series
+    bool wseout = false;  // write the boundary levels as a series
     std::string wseoutfile;
-    int iparent = 0;          // index in parsim
+    int iparent = 0;  // index in parsim
 };
 
 // Water level and velocity from a parent simulation (kind 8).
@@ -225,13 +225,13 @@ struct bnd_nestwsevel {
     int vtorder = 0;
     float wseoff = 0.0f;
     vec1<float> wse0, wsebnd;
-    mat1<float> wsesnap;      // (nbcells, torder + 1)
+    mat1<float> wsesnap;  // (nbcells, torder + 1)
     vec1<float> ubnd0, ubnd;
-    mat1<float> usnap;        // (nbcells, vtorder + 1)
+    mat1<float> usnap;  // (nbcells, vtorder + 1)
     vec1<float> vbnd0, vbnd;
-    mat1<float> vsnap;        // (nbcells, vtorder + 1)
-    vec1<float> wsetimes;     // (torder + 1)
-    vec1<float> veltimes;     // (vtorder + 1)
+    mat1<float> vsnap;     // (nbcells, vtorder + 1)
+    vec1<float> wsetimes;  // (torder + 1)
+    vec1<float> veltimes;  // (vtorder + 1)
     int nintp = 0;
     nest_coef intpcoef;
     bool wseout = false;
@@ -252,16 +252,16 @@ struct bnd_tdbwse {
     vec1<int> bfaces;
     vec1<float> xbnd, ybnd;
     float wseoff = 0.0f;
-    vec1<float> wsebnd, wsecorbnd, wse0;  // (nbcells)
-    int nconst = 0;                 // constituents named on the block's card
-    vec1<std::string> tdbcname;     // (nconst)
-    int ntdbc = 0;                  // constituents taken from the database
-    mat1<float> tdbamp;             // (nbcells, ntdbc) m
-    mat1<float> tdbphase;           // (nbcells, ntdbc) rad
+    vec1<float> wsebnd, wsecorbnd, wse0;      // (nbcells)
+    int nconst = 0;                           // constituents named on the block's card
+    vec1<std::string> tdbcname;               // (nconst)
+    int ntdbc = 0;                            // constituents taken from the database
+    mat1<float> tdbamp;                       // (nbcells, ntdbc) m
+    mat1<float> tdbphase;                     // (nbcells, ntdbc) rad
     vec1<float> tdbfact, tdbeqarg, tdbspeed;  // (ntdbc)
-    vec1<std::string> tdbdbname;    // (ntdbc)
-    std::string tdbname;            // database name
-    std::string tdbpath;            // folder of the database files
+    vec1<std::string> tdbdbname;              // (ntdbc)
+    std::string tdbname;                      // database name
+    std::string tdbpath;                      // folder of the database files
     proj_record tdbproj;
     bool wseout = false;
     int ssiter = 0;
@@ -307,23 +307,23 @@ enum : int { parent_start_none = 0, parent_start_date = 1, parent_start_offset =
 // Start day and hours are double: a day number in single precision is
 // coarser than six minutes.
 struct parent_sim {
-    int ptype = 0;             // 1 this model, 2 ADCIRC
-    bool pvel = false;         // velocities needed (a kind-8 boundary names it)
-    int porder = 0;            // largest water-level order of its boundaries
-    int pvorder = 0;           // largest velocity order of its kind-8 boundaries
+    int ptype = 0;      // 1 this model, 2 ADCIRC
+    bool pvel = false;  // velocities needed (a kind-8 boundary names it)
+    int porder = 0;     // largest water-level order of its boundaries
+    int pvorder = 0;    // largest velocity order of its kind-8 boundaries
     int nwsesnap = 0;
     int nvelsnap = 0;
-    float ptscale = 0.0f;      // parent solution time to hours
-    double pstartday = 0.0;    // parent start, day number; bnd_unset: not given
-    double pstarthrs = 0.0;    // parent start after the run start, h; bnd_unset: not given
-    int pstart_given = 0;      // parent_start_none/date/offset: which of the two the cards gave
-    vec1<float> ptimes;        // (porder + 1)
-    vec1<float> pvtimes;       // (pvorder + 1)
-    mat1<float> pwsesnap;      // (npts, porder + 1)
+    float ptscale = 0.0f;        // parent solution time to hours
+    double pstartday = 0.0;      // parent start, day number; bnd_unset: not given
+    double pstarthrs = 0.0;      // parent start after the run start, h; bnd_unset: not given
+    int pstart_given = 0;        // parent_start_none/date/offset: which of the two the cards gave
+    vec1<float> ptimes;          // (porder + 1)
+    vec1<float> pvtimes;         // (pvorder + 1)
+    mat1<float> pwsesnap;        // (npts, porder + 1)
     mat1<float> pusnap, pvsnap;  // (npts, pvorder + 1)
     int npts = 0;
-    std::string ctlfile;       // parent control (card) file
-    std::string pgridfile;     // parent grid file: the key of sharing
+    std::string ctlfile;    // parent control (card) file
+    std::string pgridfile;  // parent grid file: the key of sharing
     std::string pwsefile, pwsepath;
     std::string pvelfile, pvelpath;
     std::string pgridpath;
@@ -334,8 +334,8 @@ struct parent_sim {
     float pxorig = 0.0f, pyorig = 0.0f;
     float pangle = 0.0f;
     int pnelem = 0;
-    mat1<int> pelem;           // (3, pnelem)
-    vec1<float> px, py;        // (npts) parent points, model projection
+    mat1<int> pelem;     // (3, pnelem)
+    vec1<float> px, py;  // (npts) parent points, model projection
 };
 
 // Names the flow step's code has used for the first records.
@@ -343,7 +343,7 @@ using flux_bnd = bnd_flux;
 using xshore_bnd = bnd_xshore;
 
 struct bnd_state {
-    float veldamp = 0.0f;     // velocity damping of water-level boundaries, 0..100
+    float veldamp = 0.0f;  // velocity damping of water-level boundaries, 0..100
     int nbndstr = 0;
     vec1<bnd_string> bndstr;  // every open boundary string, all kinds
     // Closed grid edges: active cell and face whose ghost neighbour belongs

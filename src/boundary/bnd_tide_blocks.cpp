@@ -48,7 +48,9 @@ void constituents_from_table(const std::vector<int>& list, const std::array<floa
     }
 }
 
-std::string unit_text(line_reader& cards) { return card_text(cards, 6); }
+std::string unit_text(line_reader& cards) {
+    return card_text(cards, 6);
+}
 
 }  // namespace
 
@@ -59,28 +61,28 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
     std::array<float, ntide_const> amp{}, phase{};
     read_sub_block(cards, "TIDAL_CONSTITUENTS_BEGIN", 10, {"TIDAL_CONSTITUENTS_END", "TIDAL_END", "END"},
                    [&](const std::string& t) {
-        if (t == "AMPLITUDE_UNITS") {
-            amp_unit = unit_text(cards);
-        } else if (t == "PHASE_UNITS") {
-            phase_unit = unit_text(cards);
-        } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
-            b.incang_card = card_float(cards);
-        } else if (t == "CONSTITUENT") {
-            const std::string line = reread_card_line(cards);
-            free_reader r(line);
-            std::string name, cn;
-            float a = 0.0f, p = 0.0f;
-            r.read(name, cn);
-            const int k = tide_const_index(const_name(cn));
-            if (k == 0) return;  // not a table constituent: passed over
-            r.read(a, p);
-            if (r.status() != read_status::ok || r.values_read() < 4)
-                card_value_error(cards, line, "  Missing or unreadable amplitude and phase");
-            amp[static_cast<std::size_t>(k - 1)] = a;
-            phase[static_cast<std::size_t>(k - 1)] = p;
-            list.push_back(k);
-        }
-    });
+                       if (t == "AMPLITUDE_UNITS") {
+                           amp_unit = unit_text(cards);
+                       } else if (t == "PHASE_UNITS") {
+                           phase_unit = unit_text(cards);
+                       } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
+                           b.incang_card = card_float(cards);
+                       } else if (t == "CONSTITUENT") {
+                           const std::string line = reread_card_line(cards);
+                           free_reader r(line);
+                           std::string name, cn;
+                           float a = 0.0f, p = 0.0f;
+                           r.read(name, cn);
+                           const int k = tide_const_index(const_name(cn));
+                           if (k == 0) return;  // not a table constituent: passed over
+                           r.read(a, p);
+                           if (r.status() != read_status::ok || r.values_read() < 4)
+                               card_value_error(cards, line, "  Missing or unreadable amplitude and phase");
+                           amp[static_cast<std::size_t>(k - 1)] = a;
+                           phase[static_cast<std::size_t>(k - 1)] = p;
+                           list.push_back(k);
+                       }
+                   });
     float fa = 1.0f, fp = 1.0f;
     unitconv_factor(amp_unit, "m", fa);
     unitconv_factor(phase_unit, "rad", fp);
@@ -95,29 +97,30 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
     b.kind = 2;
     std::string amp_unit = "m", phase_unit = "deg", speed_unit = "deg";
     std::vector<float> speed, amp, phase;
-    read_sub_block(cards, "HARMONIC_CONSTITUENTS_BEGIN", 20, {"HARMONIC_CONSTITUENTS_END", "HARMONIC_END", "END"},
-                   [&](const std::string& t) {
-        if (t == "AMPLITUDE_UNITS") {
-            amp_unit = unit_text(cards);
-        } else if (t == "PHASE_UNITS") {
-            phase_unit = unit_text(cards);
-        } else if (t == "SPEED_UNITS") {
-            speed_unit = unit_text(cards);
-        } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
-            b.incang_card = card_float(cards);
-        } else if (is_one_of(t, {"HARMONIC", "CONSTITUENT"})) {
-            const std::string line = reread_card_line(cards);
-            free_reader r(line);
-            std::string name;
-            float s = 0.0f, a = 0.0f, p = 0.0f;
-            r.read(name, s, a, p);
-            if (r.status() != read_status::ok || r.values_read() < 4)
-                card_value_error(cards, line, "  Missing or unreadable speed, amplitude and phase");
-            speed.push_back(s);
-            amp.push_back(a);
-            phase.push_back(p);
-        }
-    });
+    read_sub_block(cards, "HARMONIC_CONSTITUENTS_BEGIN", 20,
+                   {"HARMONIC_CONSTITUENTS_END", "HARMONIC_END", "END"}, [&](const std::string& t) {
+                       if (t == "AMPLITUDE_UNITS") {
+                           amp_unit = unit_text(cards);
+                       } else if (t == "PHASE_UNITS") {
+                           phase_unit = unit_text(cards);
+                       } else if (t == "SPEED_UNITS") {
+                           speed_unit = unit_text(cards);
+                       } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
+                           b.incang_card = card_float(cards);
+                       } else if (is_one_of(t, {"HARMONIC", "CONSTITUENT"})) {
+                           const std::string line = reread_card_line(cards);
+                           free_reader r(line);
+                           std::string name;
+                           float s = 0.0f, a = 0.0f, p = 0.0f;
+                           r.read(name, s, a, p);
+                           if (r.status() != read_status::ok || r.values_read() < 4)
+                               card_value_error(cards, line,
+                                                "  Missing or unreadable speed, amplitude and phase");
+                           speed.push_back(s);
+                           amp.push_back(a);
+                           phase.push_back(p);
+                       }
+                   });
     float fa = 1.0f, fp = 1.0f, fs = 1.0f;
     unitconv_factor(amp_unit, "m", fa);
     unitconv_factor(phase_unit, "rad", fp);
@@ -171,25 +174,25 @@ void station_block_read(line_reader& cards, bnd_block_values& b) {
     std::vector<std::string> wanted;
     read_sub_block(cards, "TIDAL_STATION_BEGIN", 10, {"TIDAL_STATION_END", "STATION_END", "END"},
                    [&](const std::string& t) {
-        if (is_one_of(t, {"DATABASE_NAME", "STATION_DATABASE"})) {
-            db_name = card_text(cards, 100);
-        } else if (t == "DATABASE_PATH") {
-            db_path = card_text(cards, 100);
-        } else if (is_one_of(t, {"STATION_NAME", "NAME"})) {
-            name = card_text(cards, 100);
-        } else if (is_one_of(t, {"STATION_ID", "ID", "ID_NUMBER"})) {
-            id = card_int(cards);
-        } else if (t == "LONGITUDE") {
-            lon = card_float(cards);
-        } else if (t == "LATITUDE") {
-            lat = card_float(cards);
-        } else if (t == "CONSTITUENTS") {
-            wanted = card_name_list(cards);
-            have_list = true;
-        } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
-            b.incang_card = card_float(cards);
-        }
-    });
+                       if (is_one_of(t, {"DATABASE_NAME", "STATION_DATABASE"})) {
+                           db_name = card_text(cards, 100);
+                       } else if (t == "DATABASE_PATH") {
+                           db_path = card_text(cards, 100);
+                       } else if (is_one_of(t, {"STATION_NAME", "NAME"})) {
+                           name = card_text(cards, 100);
+                       } else if (is_one_of(t, {"STATION_ID", "ID", "ID_NUMBER"})) {
+                           id = card_int(cards);
+                       } else if (t == "LONGITUDE") {
+                           lon = card_float(cards);
+                       } else if (t == "LATITUDE") {
+                           lat = card_float(cards);
+                       } else if (t == "CONSTITUENTS") {
+                           wanted = card_name_list(cards);
+                           have_list = true;
+                       } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
+                           b.incang_card = card_float(cards);
+                       }
+                   });
 
     // The database file: its folder followed directly by its name.
     const std::string file = std::string(text_trimmed(db_path)) + std::string(text_trimmed(db_name));
@@ -202,7 +205,8 @@ void station_block_read(line_reader& cards, bnd_block_values& b) {
     try {
         line_reader in(file);
         for (int k = 1; k <= 3; ++k)
-            if (!in.next()) diag_error("Could not read the tidal station database: " + file, "  Missing header lines");
+            if (!in.next())
+                diag_error("Could not read the tidal station database: " + file, "  Missing header lines");
         double best = 1.0e6;
         for (int n = 1; n <= 1000 && in.next(); ++n) {
             station_head h;
@@ -243,7 +247,8 @@ void station_block_read(line_reader& cards, bnd_block_values& b) {
         r.read(seq, h.name, h.id, h.lat, h.lon);
         r.read(std::span<float>(pa));
         if (r.status() != read_status::ok || r.values_read() != 5 + 2 * ntide_const)
-            station_failed(file, "Station line of " + std::string(text_trimmed(chosen.name)) + " is incomplete");
+            station_failed(file,
+                           "Station line of " + std::string(text_trimmed(chosen.name)) + " is incomplete");
     }
     if (id >= 1 || text_trimmed(name).empty()) name = chosen.name;
     b.station = std::string(text_trimmed(name));
@@ -267,65 +272,68 @@ void station_block_read(line_reader& cards, bnd_block_values& b) {
 
 void parent_block_read(line_reader& cards, bnd_block_values& b) {
     std::string params_file, search_folder;
-    read_sub_block(cards, "PARENT_BEGIN", 10, {"PARENT_END", "PARENT_SIMULATION_END", "END"},
-                   [&](const std::string& t) {
-        if (is_one_of(t, {"CONTROL_FILE", "PARENT_CONTROL_FILE", "PARENT_CTL_FILE", "CTL_FILE"})) {
-            b.ctlfile = card_text(cards, 200);
-            search_folder = split_path(b.ctlfile).folder;
-        } else if (is_one_of(t, {"GRID_FILE", "PARENT_GRID_FILE"})) {
-            b.pgridfile = card_text(cards, 200);
-        } else if (is_one_of(t, {"PARAMS_FILE", "PARAMETERS_FILE", "PARENT_PARAMETERS_FILE"})) {
-            params_file = card_text(cards, 200);
-        } else if (is_one_of(t, {"SOL_FILE", "SOLUTION_FILE"})) {
-            b.pwsefile = card_text(cards, 200);
-            b.pvelfile = b.pwsefile;
-        } else if (is_one_of(t, {"WSE_FILE", "PARENT_WSE_FILE", "WSE_OUT_FILE", "WSE_SOL_FILE"})) {
-            b.pwsefile = card_text(cards, 200);
-        } else if (is_one_of(t, {"VEL_FILE", "PARENT_VEL_FILE", "VEL_OUT_FILE", "VEL_SOL_FILE"})) {
-            b.pvelfile = card_text(cards, 200);
-        } else if (is_one_of(t, {"WSE_SOLUTION", "WSE_DATASET"})) {
-            card_read_dataset(cards, params_file, search_folder, b.pwsefile, b.pwsepath);
-        } else if (is_one_of(t, {"VEL_SOLUTION", "VEL_DATASET"})) {
-            card_read_dataset(cards, params_file, search_folder, b.pvelfile, b.pvelpath);
-        } else if (is_one_of(t, {"STARTING_DATE_TIME", "START_DATE_TIME", "PARENT_STARTING_DATE_TIME"})) {
-            int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-            card_read_date(cards, y, mo, d, h, mi, s);
-            b.pstartday = julian_date(y, mo, d, h, mi, s);
-            b.pstart_given = parent_start_date;
-        } else if (is_one_of(t, {"RELATIVE_START_TIME", "REFERENCE_TIME", "PARENT_STARTING_TIME"})) {
-            float hrs = 0.0f;
-            card_read_real(cards, "hrs", "hrs", hrs);
-            b.pstarthrs = hrs;
-            b.pstart_given = parent_start_offset;
-        } else if (is_one_of(t, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
-            b.wseorder = clip(card_int(cards), 1, 3);
-        } else if (is_one_of(t, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
-            horiz_proj_block2(cards, b.pproj);
-        }
-    });
+    read_sub_block(
+        cards, "PARENT_BEGIN", 10, {"PARENT_END", "PARENT_SIMULATION_END", "END"}, [&](const std::string& t) {
+            if (is_one_of(t, {"CONTROL_FILE", "PARENT_CONTROL_FILE", "PARENT_CTL_FILE", "CTL_FILE"})) {
+                b.ctlfile = card_text(cards, 200);
+                search_folder = split_path(b.ctlfile).folder;
+            } else if (is_one_of(t, {"GRID_FILE", "PARENT_GRID_FILE"})) {
+                b.pgridfile = card_text(cards, 200);
+            } else if (is_one_of(t, {"PARAMS_FILE", "PARAMETERS_FILE", "PARENT_PARAMETERS_FILE"})) {
+                params_file = card_text(cards, 200);
+            } else if (is_one_of(t, {"SOL_FILE", "SOLUTION_FILE"})) {
+                b.pwsefile = card_text(cards, 200);
+                b.pvelfile = b.pwsefile;
+            } else if (is_one_of(t, {"WSE_FILE", "PARENT_WSE_FILE", "WSE_OUT_FILE", "WSE_SOL_FILE"})) {
+                b.pwsefile = card_text(cards, 200);
+            } else if (is_one_of(t, {"VEL_FILE", "PARENT_VEL_FILE", "VEL_OUT_FILE", "VEL_SOL_FILE"})) {
+                b.pvelfile = card_text(cards, 200);
+            } else if (is_one_of(t, {"WSE_SOLUTION", "WSE_DATASET"})) {
+                card_read_dataset(cards, params_file, search_folder, b.pwsefile, b.pwsepath);
+            } else if (is_one_of(t, {"VEL_SOLUTION", "VEL_DATASET"})) {
+                card_read_dataset(cards, params_file, search_folder, b.pvelfile, b.pvelpath);
+            } else if (is_one_of(t, {"STARTING_DATE_TIME", "START_DATE_TIME", "PARENT_STARTING_DATE_TIME"})) {
+                int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+                card_read_date(cards, y, mo, d, h, mi, s);
+                b.pstartday = julian_date(y, mo, d, h, mi, s);
+                b.pstart_given = parent_start_date;
+            } else if (is_one_of(t, {"RELATIVE_START_TIME", "REFERENCE_TIME", "PARENT_STARTING_TIME"})) {
+                float hrs = 0.0f;
+                card_read_real(cards, "hrs", "hrs", hrs);
+                b.pstarthrs = hrs;
+                b.pstart_given = parent_start_offset;
+            } else if (is_one_of(t, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
+                b.wseorder = clip(card_int(cards), 1, 3);
+            } else if (is_one_of(t, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
+                horiz_proj_block2(cards, b.pproj);
+            }
+        });
 }
 
 void tdb_block_read(line_reader& cards, bnd_block_values& b) {
     read_sub_block(cards, "TIDAL_DATABASE_BEGIN", 10, {"TIDAL_DATABASE_END", "DATABASE_END", "END"},
                    [&](const std::string& t) {
-        if (t == "CONSTITUENTS") {
-            b.tdbcname = card_name_list(cards);
-        } else if (is_one_of(t, {"TIDAL_DATABASE_NAME", "DATABASE_NAME", "NAME"})) {
-            b.tdbname = card_text(cards, 10);
-        } else if (is_one_of(t, {"TIDAL_DATABASE_PATH", "DATABASE_PATH", "PATH"})) {
-            // The folder always ends in a separator.
-            b.tdbpath = card_text(cards, 200);
-            if (!b.tdbpath.empty() && b.tdbpath.back() != '/' && b.tdbpath.back() != '\\') b.tdbpath += '/';
-        } else if (is_one_of(t, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
-            horiz_proj_block2(cards, b.tdbproj);
-        } else if (is_one_of(t, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS", "SPACIAL_SMOOTHING_ITERATIONS",
-                                 "SMOOTHING_ITERATIONS", "SMOOTH_ITERATIONS", "SMOOTHING_ITER"})) {
-            b.tdbssiter = card_int(cards);
-        } else if (is_one_of(t, {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH", "SMOOTHING_WIDTH", "SMOOTH_WIDTH"})) {
-            const int w = card_int(cards);
-            b.tdbsswidth = w % 2 != 0 ? w + 1 : w;
-        }
-    });
+                       if (t == "CONSTITUENTS") {
+                           b.tdbcname = card_name_list(cards);
+                       } else if (is_one_of(t, {"TIDAL_DATABASE_NAME", "DATABASE_NAME", "NAME"})) {
+                           b.tdbname = card_text(cards, 10);
+                       } else if (is_one_of(t, {"TIDAL_DATABASE_PATH", "DATABASE_PATH", "PATH"})) {
+                           // The folder always ends in a separator.
+                           b.tdbpath = card_text(cards, 200);
+                           if (!b.tdbpath.empty() && b.tdbpath.back() != '/' && b.tdbpath.back() != '\\')
+                               b.tdbpath += '/';
+                       } else if (is_one_of(t, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
+                           horiz_proj_block2(cards, b.tdbproj);
+                       } else if (is_one_of(t, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS",
+                                                "SPACIAL_SMOOTHING_ITERATIONS", "SMOOTHING_ITERATIONS",
+                                                "SMOOTH_ITERATIONS", "SMOOTHING_ITER"})) {
+                           b.tdbssiter = card_int(cards);
+                       } else if (is_one_of(t, {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH",
+                                                "SMOOTHING_WIDTH", "SMOOTH_WIDTH"})) {
+                           const int w = card_int(cards);
+                           b.tdbsswidth = w % 2 != 0 ? w + 1 : w;
+                       }
+                   });
 }
 
 }  // namespace qel

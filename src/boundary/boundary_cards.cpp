@@ -167,7 +167,9 @@ double parent_start_shift(const parent_sim& p, double start_jday, double& hours)
 
 }  // namespace
 
-void bnd_default(bnd_state& bs) { bs = bnd_state{}; }
+void bnd_default(bnd_state& bs) {
+    bs = bnd_state{};
+}
 
 bool bnd_cards(std::string_view name_in, line_reader& cards, const run_control& rc, bnd_state& bs) {
     const std::string_view name = text_trimmed(name_in);
@@ -239,7 +241,8 @@ void bnd_cards_resolve(int start_year, double start_jday, float grid_angle, bnd_
     bool uses_table = bs.ntdbhstr > 0 || bs.ntdbhvstr > 0;
     for (int s = 1; s <= bs.ntidestr; ++s) {
         bnd_tide& r = bs.tidestr(s);
-        r.incang = r.incang_card == bnd_unset ? bnd_unset : grid_direction(r.incang_card, grid_angle) * deg2rad;
+        r.incang =
+            r.incang_card == bnd_unset ? bnd_unset : grid_direction(r.incang_card, grid_angle) * deg2rad;
         for (int j = 1; j <= r.nconst && static_cast<std::size_t>(j) <= r.tcname.size(); ++j) {
             const int k = tide_const_index(r.tcname(j));
             if (k == 0) continue;

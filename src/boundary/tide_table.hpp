@@ -17,10 +17,10 @@ inline constexpr int tide_table_last_year = 2050;
 // N2, K1, ... MS4). Names are six characters, blank-padded.
 struct tide_table {
     std::array<std::string, ntide_const> name;
-    std::array<float, ntide_const> speed{};    // deg/h
-    std::array<int, ntide_const> species{};    // cycles per day
-    std::array<float, ntide_const> fact{};     // nodal factor
-    std::array<float, ntide_const> eqarg{};    // V0+u, deg in [0, 360)
+    std::array<float, ntide_const> speed{};  // deg/h
+    std::array<int, ntide_const> species{};  // cycles per day
+    std::array<float, ntide_const> fact{};   // nodal factor
+    std::array<float, ntide_const> eqarg{};  // V0+u, deg in [0, 360)
 };
 
 // The table for the calendar year of the run start. Prints nothing.

@@ -17,7 +17,9 @@ namespace {
 using bndtest::card_case;
 using bndtest::fatal_text;
 
-std::string block(const std::string& body) { return "BOUNDARY_BEGIN\nCELLSTRING str.bid 3\n" + body + "BOUNDARY_END\n"; }
+std::string block(const std::string& body) {
+    return "BOUNDARY_BEGIN\nCELLSTRING str.bid 3\n" + body + "BOUNDARY_END\n";
+}
 
 const std::string wse_curve = "WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_END\n";
 const std::string wse_data = "WSE_BEGIN\nWSE_DATA wse.tsd\nWSE_END\n";
@@ -30,8 +32,8 @@ const std::string flux = "FLUX_BEGIN\nFLUX_VALUE 120\nFLUX_END\n";
 
 // Count of the records of each kind 1..10 after the cards.
 std::array<int, 10> kind_counts(const bnd_state& b) {
-    return {b.nqstr, b.ntidestr, b.nhstr, b.nmhstr, b.nmhvstr, b.nxshstr, b.nnesthstr, b.nnesthvstr, b.ntdbhstr,
-            b.ntdbhvstr};
+    return {b.nqstr,   b.ntidestr,  b.nhstr,      b.nmhstr,   b.nmhvstr,
+            b.nxshstr, b.nnesthstr, b.nnesthvstr, b.ntdbhstr, b.ntdbhvstr};
 }
 
 // The kind a block gives from its sub-blocks, in their order.
@@ -52,7 +54,9 @@ TEST(BoundaryBlock, KindFollowsTheSubBlocksPresentAndTheirOrder) {
         {"tidal database with velocity", vel_data + tdb, 10},
         {"tidal database after levels", wse_curve + tdb, 9},
         {"tidal database named in the sub-blocks",
-         "VEL_BEGIN\nVEL_CONSTITUENTS TIDAL_DATABASE\nVEL_END\nWSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nWSE_END\n", 9},
+         "VEL_BEGIN\nVEL_CONSTITUENTS TIDAL_DATABASE\nVEL_END\nWSE_BEGIN\nWSE_CONSTITUENTS "
+         "TIDAL_DATABASE\nWSE_END\n",
+         9},
         {"tidal constituents", "TIDAL_CONSTITUENTS_BEGIN\nCONSTITUENT M2 0.5 10\nEND\n", 2},
         {"harmonics named in the level sub-block", "WSE_BEGIN\nWSE_CONSTITUENTS HARMONIC\nEND\n", 2},
         {"flux", flux, 1},
@@ -104,13 +108,16 @@ TEST(BoundaryBlock, ConflictsEndTheRun) {
     };
     const conflict_case cases[] = {
         {"parent first", block(parent + wse_nest),
-         "ERROR: Found conflicing boundary specifications\n  Parent block specification conflicts with the boundary type"},
+         "ERROR: Found conflicing boundary specifications\n  Parent block specification conflicts with the "
+         "boundary type"},
         {"parent after a flux", block(flux + parent), "ERROR: Found conflicing boundary specifications"},
         {"flux and level", block(flux + wse_curve),
-         "ERROR: Invalid boundary specification\n  Cannot specify both flux and wse/vel conditions\n  at the same boundary"},
+         "ERROR: Invalid boundary specification\n  Cannot specify both flux and wse/vel conditions\n  at the "
+         "same boundary"},
         {"level then flux", block(wse_curve + flux), "ERROR: Invalid boundary specification"},
         {"no string", "BOUNDARY_BEGIN\n" + wse_curve + "BOUNDARY_END\n", "ERROR: Missing Boundary ID file"},
-        {"nested without parent", block(wse_nest + vel_nest), "ERROR: Nested boundary without a parent simulation"},
+        {"nested without parent", block(wse_nest + vel_nest),
+         "ERROR: Nested boundary without a parent simulation"},
         {"gradients of a nested level", block("WSE_BEGIN\nWSE_NEST\nWSE_GRADIENTS 0.1 0.2\nEND\n" + parent),
          "ERROR: Cannot specify wse gradients for\n   nested boundary conditions"},
         {"level constituents", block("WSE_BEGIN\nWSE_CONSTITUENTS TIDES\nEND\n"),
@@ -122,7 +129,8 @@ TEST(BoundaryBlock, ConflictsEndTheRun) {
          "ERROR: Input flux data must be specified for flux block"},
         {"flux constant without value", block("FLUX_BEGIN\nFLUX_CONSTANT\nFLUX_END\n"),
          "ERROR: Invalid Card Specification: FLUX_CONSTANT\n  Missing Card Value"},
-        {"flux units in lower case", block("FLUX_BEGIN\nVALUE 3\nUNITS cubic_feet_per_second_per_cell\nEND\n"),
+        {"flux units in lower case",
+         block("FLUX_BEGIN\nVALUE 3\nUNITS cubic_feet_per_second_per_cell\nEND\n"),
          "ERROR: Unrecognized Flux Units\n Optional units are:\n  CUBIC_METERS_PER_SECOND_PER_CELL\n"
          "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n  CUBIC_FEET_PER_SECOND_PER_BOUNDARY"},
     };
@@ -158,7 +166,8 @@ TEST(BoundaryBlock, BlockEndsAfterSixtyLinesWithAWarning) {
     k.read(text);
     EXPECT_EQ(k.bs.nhstr, 1);
     EXPECT_EQ(k.bs.veldamp, 3.0f);
-    EXPECT_NE(k.console.find("WARNING: Block BOUNDARY_BEGIN has no end card within 60 lines"), std::string::npos);
+    EXPECT_NE(k.console.find("WARNING: Block BOUNDARY_BEGIN has no end card within 60 lines"),
+              std::string::npos);
 }
 
 TEST(BoundaryBlock, SubBlockCutByItsLimitWarnsAndTheRestIsReadAtBlockLevel) {
@@ -177,7 +186,8 @@ TEST(BoundaryBlock, NestedBoundariesOnOneParentGridShareIt) {
     card_case k;
     k.read(block("WSE_BEGIN\nWSE_NEST\nEND\n" + vel_nest +
                  "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nORDER 3\nPARENT_END\n") +
-           block(wse_nest + "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nCONTROL_FILE coarse_grid.qecards\nORDER 2\nEND\n") +
+           block(wse_nest +
+                 "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nCONTROL_FILE coarse_grid.qecards\nORDER 2\nEND\n") +
            block(wse_nest + "PARENT_BEGIN\nCONTROL_FILE outer.qecards\nEND\n") +
            block(wse_nest + "PARENT_BEGIN\nPARENT_CTL_FILE outer.qecards\nEND\n"));
     ASSERT_EQ(k.bs.nparsim, 2);
@@ -199,9 +209,10 @@ TEST(BoundaryBlock, NestedBoundariesOnOneParentGridShareIt) {
 
 TEST(BoundaryBlock, NestedOutputSeriesCarryTheWholeStringId) {
     card_case k;
-    k.read("BOUNDARY_BEGIN\nCELLSTRING str.bid 12\nWSE_BEGIN\nWSE_NEST\nWSE_OUTPUT ON\nEND\n"
-           "VEL_BEGIN\nVEL_NEST\nOUTPUT_FILE my_vel.tsd\nEND\n" +
-           parent + "BOUNDARY_END\n" + block(wse_nest + "WSE_BEGIN\nWSE_NEST\nWSE_OUTPUT ON\nEND\n" + parent));
+    k.read(
+        "BOUNDARY_BEGIN\nCELLSTRING str.bid 12\nWSE_BEGIN\nWSE_NEST\nWSE_OUTPUT ON\nEND\n"
+        "VEL_BEGIN\nVEL_NEST\nOUTPUT_FILE my_vel.tsd\nEND\n" +
+        parent + "BOUNDARY_END\n" + block(wse_nest + "WSE_BEGIN\nWSE_NEST\nWSE_OUTPUT ON\nEND\n" + parent));
     ASSERT_EQ(k.bs.nnesthvstr, 1);
     const bnd_nestwsevel& r = k.bs.nesthvstr(1);
     EXPECT_TRUE(r.wseout);
@@ -266,8 +277,8 @@ TEST(BoundaryBlock, FluxSubBlockUnitsModesAndClipping) {
         {"FLUX_VALUE 120 m^3/s\n", 1, 1, 120.0f, 0.667f, 0},
         {"FLUX_VALUE 120 m^3/s\nFLUX_UNITS ft^3/s/cell\n", 1, 3, 120.0f, 0.667f, 0},
         {"FLUX_VALUE 5 ! inflow\n", 1, 0, 5.0f, 0.667f, 0},
-        {"UNITS CUBIC_FEET_PER_SECOND_PER_BOUNDARY\nCURVE q.xys\nCONVEYANCE 2\nTIME_SMOOTH_ITER 7\n", 2, 2, 0.0f,
-         1.0f, 3},
+        {"UNITS CUBIC_FEET_PER_SECOND_PER_BOUNDARY\nCURVE q.xys\nCONVEYANCE 2\nTIME_SMOOTH_ITER 7\n", 2, 2,
+         0.0f, 1.0f, 3},
         {"CURVE q.xys\nCONVEYANCE_COEF 0.1\n", 2, 0, 0.0f, 0.5f, 0},
     };
     for (const flux_case& c : cases) {
@@ -295,8 +306,8 @@ TEST(BoundaryBlock, InflowDirectionInGridDegrees) {
     const dir_case cases[] = {{270, 0, 180}, {45, 90, 315}, {-400, 0, 130}, {90, 0, 0}, {-300, 0, 30}};
     for (const dir_case& c : cases) {
         card_case k;
-        k.read_resolved(block("FLUX_BEGIN\nVALUE 1\nINFLOW_DIRECTION " + std::to_string(c.card) + "\nEND\n"), 2000,
-                        c.grid_angle);
+        k.read_resolved(block("FLUX_BEGIN\nVALUE 1\nINFLOW_DIRECTION " + std::to_string(c.card) + "\nEND\n"),
+                        2000, c.grid_angle);
         EXPECT_FLOAT_EQ(k.bs.qstr(1).qangle, c.expect) << c.card << " " << c.grid_angle;
     }
     card_case k;

@@ -1,6 +1,4 @@
 // The older one-line boundary cards and their constituent blocks.
-#include "boundary/boundary_cards.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 
 #include "bnd_card_fixture.hpp"
 #include "boundary/bid_files.hpp"
+#include "boundary/boundary_cards.hpp"
 #include "boundary/tide_table.hpp"
 
 namespace qel {
@@ -34,7 +33,8 @@ TEST(BoundaryCards, VelocityDampingIsClippedAndTheLastCardWins) {
         EXPECT_EQ(k.bs.veldamp, c.expect) << c.text;
     }
     card_case k;
-    EXPECT_NE(fatal_text([&] { k.read("VELOCITY_DAMPING\n"); }).find("Missing Card Value"), std::string::npos);
+    EXPECT_NE(fatal_text([&] { k.read("VELOCITY_DAMPING\n"); }).find("Missing Card Value"),
+              std::string::npos);
 }
 
 const char* const old_block =
@@ -87,8 +87,9 @@ TEST(BoundaryCards, TidalCorrectionsSetsTheLastTidalRecordAndIsFatalBeforeAny) {
     k.read(std::string("TIDAL_CELLSTRING str.bid 1\n") + old_block + "TIDAL_CORRECTIONS OFF\n");
     EXPECT_FALSE(k.bs.tidestr(1).nodalcor);
     card_case none;
-    EXPECT_NE(fatal_text([&] { none.read("TIDAL_CORRECTIONS ON\n"); })
-                  .find("TIDAL_CORRECTIONS given before any tidal boundary"),
+    EXPECT_NE(fatal_text([&] {
+                  none.read("TIDAL_CORRECTIONS ON\n");
+              }).find("TIDAL_CORRECTIONS given before any tidal boundary"),
               std::string::npos);
 }
 

@@ -19,7 +19,9 @@ using bndtest::fatal_text;
 
 constexpr float d2r = 0.017453292f;
 
-std::string block(const std::string& body) { return "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\n" + body + "BOUNDARY_END\n"; }
+std::string block(const std::string& body) {
+    return "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\n" + body + "BOUNDARY_END\n";
+}
 
 TEST(TideSubBlocks, TidalConstituentsInLineOrderWithTheStartYearsCorrections) {
     const std::string text = block(
@@ -57,7 +59,8 @@ TEST(TideSubBlocks, StartYearOutsideTheTableWarns) {
     k.read_resolved(block("TIDAL_BEGIN\nCONSTITUENT M2 0.5 120\nEND\n"), 1849);
     EXPECT_EQ(k.bs.tidestr(1).tcfact(1), 1.0f);
     EXPECT_EQ(k.bs.tidestr(1).tceqarg(1), 0.0f);
-    EXPECT_NE(k.console.find("WARNING: Start year 1849 is outside the tidal constituent table"), std::string::npos);
+    EXPECT_NE(k.console.find("WARNING: Start year 1849 is outside the tidal constituent table"),
+              std::string::npos);
     card_case quiet;
     quiet.read_resolved(block("WSE_BEGIN\nWSE_CURVE tide.xys\nEND\n"), 1849);
     EXPECT_EQ(quiet.console.find("WARNING"), std::string::npos);
@@ -69,19 +72,22 @@ TEST(TideSubBlocks, IncidentAngleInGridRadians) {
         float grid_angle;
         float expect;
     };
-    const angle_case cases[] = {{"INCIDENT_ANGLE 0", 0.0f, 1.5707963f}, {"INCIDENT_DIRECTION 135", 0.0f, 315.0f * d2r},
+    const angle_case cases[] = {{"INCIDENT_ANGLE 0", 0.0f, 1.5707963f},
+                                {"INCIDENT_DIRECTION 135", 0.0f, 315.0f * d2r},
                                 {"INCIDENT_ANGLE 0", 90.0f, 0.0f}};
     for (const angle_case& c : cases) {
         card_case k;
-        k.read_resolved(block(std::string("HARMONIC_BEGIN\n") + c.card + "\nHARMONIC 28.984104 0.5 120\nEND\n"),
-                        2000, c.grid_angle);
+        k.read_resolved(
+            block(std::string("HARMONIC_BEGIN\n") + c.card + "\nHARMONIC 28.984104 0.5 120\nEND\n"), 2000,
+            c.grid_angle);
         EXPECT_NEAR(k.bs.tidestr(1).incang, c.expect, 1e-6) << c.card << " " << c.grid_angle;
     }
 }
 
 TEST(TideSubBlocks, HarmonicsTakeSpeedsFromTheirLinesWithoutNames) {
     card_case k;
-    k.read_resolved(block("HARMONIC_BEGIN\nHARMONIC 28.984104 0.5 120\nCONSTITUENT 30 0.1 0\nSPEED_UNITS deg\nEND\n"));
+    k.read_resolved(
+        block("HARMONIC_BEGIN\nHARMONIC 28.984104 0.5 120\nCONSTITUENT 30 0.1 0\nSPEED_UNITS deg\nEND\n"));
     const bnd_tide& r = k.bs.tidestr(1);
     EXPECT_FALSE(r.nodalcor);
     ASSERT_EQ(r.nconst, 2);
@@ -112,7 +118,8 @@ TEST(TideSubBlocks, TidalSubBlockHoldsTenLines) {
 
 // A station line: sequence, name, id, latitude, longitude, then phase and
 // amplitude of each of the 37 table constituents.
-std::string station_line(int seq, const std::string& name, int id, float lat, float lon, float m2_amp, float k1_amp) {
+std::string station_line(int seq, const std::string& name, int id, float lat, float lon, float m2_amp,
+                         float k1_amp) {
     std::ostringstream s;
     s << seq << " \"" << name << "\" " << id << " " << lat << " " << lon;
     for (int k = 1; k <= ntide_const; ++k) {
@@ -123,7 +130,8 @@ std::string station_line(int seq, const std::string& name, int id, float lat, fl
 }
 
 std::string station_file() {
-    return "Station database\nheader 2\nheader 3\n" + station_line(1, "Sandy Hook", 101, 40.0f, -74.0f, 0.7f, 0.1f) +
+    return "Station database\nheader 2\nheader 3\n" +
+           station_line(1, "Sandy Hook", 101, 40.0f, -74.0f, 0.7f, 0.1f) +
            station_line(2, "The Battery", 202, 40.7f, -74.0f, 0.65f, 0.09f) +
            station_line(3, "Montauk", 303, 41.0f, -72.0f, 0.3f, 0.05f) +
            station_line(4, "Far East", 404, 41.0f, -70.0f, 0.0f, 0.0f) +
@@ -180,11 +188,13 @@ TEST(TideSubBlocks, StationConstituentsListOrEmptyStation) {
 TEST(TideSubBlocks, StationNotFoundOrDatabaseMissingEndsTheRun) {
     card_case k;
     k.dir.write("station_database.txt", station_file());
-    EXPECT_EQ(fatal_text([&] { k.read(block("STATION_BEGIN\nID 999\nEND\n")); })
-                  .rfind("ERROR: Problem reading Station Constituents", 0),
+    EXPECT_EQ(fatal_text([&] {
+                  k.read(block("STATION_BEGIN\nID 999\nEND\n"));
+              }).rfind("ERROR: Problem reading Station Constituents", 0),
               0u);
-    EXPECT_EQ(fatal_text([&] { k.read(block("STATION_BEGIN\nDATABASE_NAME nothing.txt\nID 101\nEND\n")); })
-                  .rfind("ERROR: Could not open the tidal station database: nothing.txt", 0),
+    EXPECT_EQ(fatal_text([&] {
+                  k.read(block("STATION_BEGIN\nDATABASE_NAME nothing.txt\nID 101\nEND\n"));
+              }).rfind("ERROR: Could not open the tidal station database: nothing.txt", 0),
               0u);
 }
 
@@ -212,10 +222,11 @@ TEST(TideSubBlocks, ParentStartResolvedAgainstTheRunStart) {
 TEST(TideSubBlocks, ParentSolutionFilesAndProjection) {
     card_case k;
     k.dir.write("coarse_sol.h5", "");
-    k.read(block("WSE_BEGIN\nWSE_NEST\nEND\nVEL_BEGIN\nVEL_NEST\nEND\n"
-                 "PARENT_BEGIN\nCONTROL_FILE coarse_grid.qecards\nGRID_FILE coarse_grid.h5\n"
-                 "WSE_SOLUTION coarse_sol.h5 Sim/Water_Elevation\nVEL_FILE v.h5\n"
-                 "HORIZ_PROJ_BEGIN\nDATUM NAD83\nSYSTEM UTM\nZONE 18\nUNITS METERS\nHORIZ_PROJ_END\nEND\n"));
+    k.read(
+        block("WSE_BEGIN\nWSE_NEST\nEND\nVEL_BEGIN\nVEL_NEST\nEND\n"
+              "PARENT_BEGIN\nCONTROL_FILE coarse_grid.qecards\nGRID_FILE coarse_grid.h5\n"
+              "WSE_SOLUTION coarse_sol.h5 Sim/Water_Elevation\nVEL_FILE v.h5\n"
+              "HORIZ_PROJ_BEGIN\nDATUM NAD83\nSYSTEM UTM\nZONE 18\nUNITS METERS\nHORIZ_PROJ_END\nEND\n"));
     ASSERT_EQ(k.bs.nparsim, 1);
     const parent_sim& p = k.bs.parsim(1);
     EXPECT_EQ(p.pwsefile, "coarse_sol.h5");

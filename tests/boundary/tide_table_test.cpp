@@ -89,18 +89,30 @@ TEST(TideTable, YearsOutsideTheTableGiveNeutralCorrectionsWithNamesAndSpeeds) {
 // species is the number of cycles per day the speed gives.
 TEST(TideTable, SpeedsOfCompoundConstituentsAreSumsOfTheirParents) {
     const tide_table t = tide_const_table(2000);
-    const auto sp = [&](const char* n) { return static_cast<double>(t.speed[static_cast<std::size_t>(tide_const_index(n) - 1)]); };
+    const auto sp = [&](const char* n) {
+        return static_cast<double>(t.speed[static_cast<std::size_t>(tide_const_index(n) - 1)]);
+    };
     struct sum_case {
         const char* c;
         double expect;
     };
     const sum_case sums[] = {
-        {"M4", 2 * sp("M2")},           {"M6", 3 * sp("M2")},           {"M8", 4 * sp("M2")},
-        {"MS4", sp("M2") + sp("S2")},   {"MN4", sp("M2") + sp("N2")},   {"MK3", sp("M2") + sp("K1")},
-        {"2MK3", 2 * sp("M2") - sp("K1")}, {"S4", 2 * sp("S2")},        {"S6", 3 * sp("S2")},
-        {"2SM2", 2 * sp("S2") - sp("M2")}, {"MSF", sp("S2") - sp("M2")}, {"SSA", 2 * sp("SA")},
-        {"M3", 1.5 * sp("M2")},         {"2N2", 2 * sp("N2") - sp("M2")},
-        {"K2", 2 * sp("K1")},           {"P1", sp("S2") - sp("K1")},
+        {"M4", 2 * sp("M2")},
+        {"M6", 3 * sp("M2")},
+        {"M8", 4 * sp("M2")},
+        {"MS4", sp("M2") + sp("S2")},
+        {"MN4", sp("M2") + sp("N2")},
+        {"MK3", sp("M2") + sp("K1")},
+        {"2MK3", 2 * sp("M2") - sp("K1")},
+        {"S4", 2 * sp("S2")},
+        {"S6", 3 * sp("S2")},
+        {"2SM2", 2 * sp("S2") - sp("M2")},
+        {"MSF", sp("S2") - sp("M2")},
+        {"SSA", 2 * sp("SA")},
+        {"M3", 1.5 * sp("M2")},
+        {"2N2", 2 * sp("N2") - sp("M2")},
+        {"K2", 2 * sp("K1")},
+        {"P1", sp("S2") - sp("K1")},
     };
     for (const sum_case& s : sums) EXPECT_NEAR(sp(s.c), s.expect, 2e-4) << s.c;
     for (std::size_t j = 0; j < ntide_const; ++j) {
@@ -122,8 +134,8 @@ TEST(TideTable, NamesAreLookedUpExactly) {
         int index;
     };
     const name_case cases[] = {
-        {"M2", 1},  {"M2    ", 1}, {"LDA2", 16}, {"MS4", 37}, {"m2", 0},
-        {"LAMBDA2", 0}, {" M2", 0}, {"", 0}, {"M22", 0},
+        {"M2", 1},      {"M2    ", 1}, {"LDA2", 16}, {"MS4", 37}, {"m2", 0},
+        {"LAMBDA2", 0}, {" M2", 0},    {"", 0},      {"M22", 0},
     };
     for (const name_case& c : cases) EXPECT_EQ(tide_const_index(c.name), c.index) << "'" << c.name << "'";
     const tide_table t = tide_const_table(2000);

@@ -52,8 +52,9 @@ TEST_F(BoundarySetupRun, TidalFactorsAndIncidentAngleFollowTheStartYearAndGridAn
     write("basin.cart", basin_cart());
     write("west.bid", "1\n2\n1 5\n");
     const std::string tail = "HYDRO_TIMESTEP 60\nDURATION_RUN 0.1\nEND_PARAMETERS\n";
-    write("before.qecards", std::string(tidal_block) +
-                                "GRID_FILE basin.cart\nGRID_ANGLE 270\nSTARTING_DATE_TIME 2020-03-01 00:00:00\n" + tail);
+    write("before.qecards",
+          std::string(tidal_block) +
+              "GRID_FILE basin.cart\nGRID_ANGLE 270\nSTARTING_DATE_TIME 2020-03-01 00:00:00\n" + tail);
     write("after.qecards", "GRID_FILE basin.cart\nGRID_ANGLE 270\nSTARTING_DATE_TIME 2020-03-01 00:00:00\n" +
                                std::string(tidal_block) + tail);
     for (const char* file : {"before.qecards", "after.qecards"}) {
