@@ -70,11 +70,16 @@ std::vector<std::string> card_name_list(line_reader& cards) {
     std::string name;
     int count = 0;
     r.read(name, count);
-    std::vector<std::string> names(static_cast<std::size_t>(n));
-    for (std::string& s : names) r.read(s);
-    if (r.status() != read_status::ok || r.values_read() < 2 + n) {
-        diag_error("Invalid Card Specification: " + line,
-                   "  Expected " + std::to_string(n) + " constituent names", card_location(cards));
+    // Names are taken one by one: a count larger than the names given ends
+    // the run without reserving room for it first.
+    std::vector<std::string> names;
+    for (int k = 1; k <= n; ++k) {
+        std::string s;
+        if (r.read(s) != read_status::ok || r.ended_by_slash()) {
+            diag_error("Invalid Card Specification: " + line,
+                       "  Expected " + std::to_string(n) + " constituent names", card_location(cards));
+        }
+        names.push_back(s);
     }
     for (std::string& s : names) s = const_name(s);
     return names;

@@ -259,6 +259,15 @@ TEST(TideSubBlocks, TidalDatabaseValues) {
     EXPECT_EQ(e.nconst, 0);
     EXPECT_TRUE(e.tdbcname.empty());
     EXPECT_EQ(e.ssiter, -999);
+
+    // A count beyond the names the file holds ends the run.
+    card_case short_list;
+    EXPECT_EQ(fatal_text(
+                  [&] { short_list.read("BOUNDARY_BEGIN\nDATABASE_BEGIN\nCONSTITUENTS 2000000000 M2 S2\n"); })
+                  .rfind("ERROR: Invalid Card Specification: CONSTITUENTS 2000000000 M2 S2\n"
+                         "  Expected 2000000000 constituent names",
+                         0),
+              0u);
 }
 
 }  // namespace
