@@ -48,6 +48,12 @@ void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, Rec& r) 
     bid_read(g, nodestr, r.bidfile, r.bidpath, r.strtype, r.idcs, r.nbcells, r.bcells, r.bfaces);
 }
 
+// The string id of a reference to a string in a model-data boundary-ID file:
+// the number after a final "#" ("Strings/Boundary#3") or inside a final
+// pair of parentheses ("Boundary (3)"); 1 for a plain group path. Fatal when
+// that number cannot be read.
+void bid_ref_parse(std::string_view reference, int& string_id);
+
 // String number id of an ASCII boundary-ID file: its n entries.
 void bid_read_ascii(std::string_view file, int id, int& n, vec1<int>& entries);
 

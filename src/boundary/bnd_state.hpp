@@ -1,12 +1,23 @@
 #pragma once
-// Open-boundary lists of the flow grid: the boundary strings of every kind,
-// the closed grid edges, the flux (discharge) boundaries and the cross-shore
-// boundaries. Built when the boundaries are initialised and read by the
-// implicit flow step; a closed basin has no strings and every grid edge is a
-// closed edge. Plain record: no out-of-line code.
+// The boundary module's state: one growable list of records per boundary
+// kind, the parent simulations of nested boundaries, the ghost-cell lists of
+// every open boundary string and the closed grid edges.
+//
+// Boundary kinds (the code a ghost list carries):
+//    1 flux (discharge)          qstr      6 cross-shore              xshstr
+//    2 tidal / harmonic / station tidestr  7 nested water level       nesthstr
+//    3 single water level        hstr      8 nested level + velocity  nesthvstr
+//    4 water level per cell      mhstr     9 tidal-database level     tdbhstr
+//    5 level + velocity per cell mhvstr   10 tidal-database lvl + vel tdbhvstr
+//
+// Records are filled by the boundary cards and blocks in card-file order and
+// completed (cells, per-cell arrays) by the boundary initialisation. Lists
+// are 1-based and hold exactly their count of records. Plain records: no
+// out-of-line code.
 #include <string>
 
 #include "control/array1.hpp"
+#include "grid/proj_record.hpp"
 
 namespace qel {
 
@@ -22,33 +33,317 @@ struct bnd_string {
 // input-grid cells or by a string of mesh nodes.
 enum : int { bnd_cellstring = 1, bnd_nodestring = 2 };
 
+// "Not given" of directions, parent start times and block values.
+inline constexpr float bnd_unset = -999.0f;
+
 // Every boundary record starts with the string it acts on: idcs, strtype,
 // bidfile, bidpath (read by bid_read into nbcells, bcells, bfaces).
 
-// A flux boundary (boundary kind 1).
-struct flux_bnd {
+// A flux boundary (kind 1).
+struct bnd_flux {
     int idcs = 0;         // string id
     int strtype = 0;      // bnd_cellstring or bnd_nodestring
+    int qmode = 0;        // 1 constant discharge, 2 discharge curve
     std::string bidfile;  // boundary-ID file
     std::string bidpath;  // string path (or id) inside it
     int nbcells = 0;
-    vec1<int> bcells;     // (nbcells)
-    vec1<int> bfaces;     // (nbcells)
-    float qtotal = 0.0f;  // discharge at the current time (m^3/s, inflow positive)
+    vec1<int> bcells;          // (nbcells)
+    vec1<int> bfaces;          // (nbcells)
+    int ncurve = 0;            // points of the discharge curve
+    int icurve = 0;            // curve interval of the last evaluation
+    float convcoef = 0.0f;     // exponent of the depth in the distribution weights, 0.5..1
+    float qangle = 0.0f;       // inflow direction, grid degrees; bnd_unset: normal to the boundary
+    float qangle_card = 0.0f;  // the card's direction (degrees from north); bnd_unset: none
+    float qtotal = 0.0f;       // discharge at the current time (m^3/s, inflow positive)
+    float qconst = 0.0f;       // constant discharge, card units until initialisation
+    vec1<float> ctimes;        // (ncurve) hours
+    vec1<float> cvalues;       // (ncurve)
+    int qunits = 0;            // 0 m^3/s per cell, 1 m^3/s, 2 ft^3/s per boundary, 3 ft^3/s per cell
+    int torder = 0;            // temporal interpolation order 1..3
+    int tswidth = 0;           // time-smoothing width 0..9
+    int tsiter = 0;            // time-smoothing iterations 0..3
+    std::string qfile;         // discharge curve file
+    std::string qpath;         // path of the curve inside qfile
 };
 
-// A cross-shore boundary.
-struct xshore_bnd {
+// A tidal boundary from constituents, harmonics or a tidal station (kind 2).
+struct bnd_tide {
+    int idcs = 0;
+    int strtype = 0;
+    int nbcells = 0;
+    std::string bidfile;
+    std::string bidpath;
+    vec1<int> bcells;
+    vec1<int> bfaces;
+    bool nodalcor = false;  // nodal factors and equilibrium arguments applied
+    std::string tstation;   // tidal station name
+    int nconst = 0;
+    vec1<float> tcamp;         // (nconst) amplitudes, m
+    vec1<float> tcspeed;       // (nconst) speeds, rad/h
+    vec1<float> tcphase;       // (nconst) phases, rad
+    vec1<float> tcfact;        // (nconst) nodal factors
+    vec1<float> tceqarg;       // (nconst) equilibrium arguments, rad
+    vec1<std::string> tcname;  // (nconst) constituent names (blank for harmonics)
+    float incang = 0.0f;       // incident direction, grid radians; bnd_unset: none
+    float incang_card = 0.0f;  // the card's direction (degrees from north); bnd_unset: none
+    mat1<float> tcphlag;       // (nbcells, nconst) phase lag from the incident direction
+    float wsegradx = 0.0f, wsegrady = 0.0f;
+    float wseoff = 0.0f;                            // water-level offset, m
+    vec1<float> wse0, wsebnd, wsegcell, wsecorbnd;  // (nbcells)
+    bool wsecor = false;                            // water-level forcing correction
+};
+
+// A single water-level boundary: a constant or one curve (kind 3).
+struct bnd_wse {
     int idcs = 0;
     int strtype = 0;
     std::string bidfile;
     std::string bidpath;
     int nbcells = 0;
-    vec1<int> bcells;  // (nbcells)
-    vec1<int> bfaces;  // (nbcells)
+    vec1<int> bcells;
+    vec1<int> bfaces;
+    int ncurve = 0;  // 0: the constant wseconst
+    int icurve = 0;
+    float wseconst = 0.0f;                             // m
+    float wseoff = 0.0f;                               // m
+    float wsegradx = 0.0f, wsegrady = 0.0f;            // gradients along the grid axes
+    float wsegradx_card = 0.0f, wsegrady_card = 0.0f;  // the card's gradients (east, north)
+    vec1<float> wse0, wsebnd, wsegcell, wsecorbnd;     // (nbcells)
+    vec1<float> ctimes, cvalues;                       // (ncurve) hours, m
+    int torder = 0;                                    // 1..3, 0 for a constant level
+    int tswidth = 0;                                   // 0..9
+    int tsiter = 0;                                    // 0..10
+    std::string wsefile;
+    std::string wsepath;
+    bool wsecor = false;
 };
 
+// One water-level series per boundary cell (kind 4).
+struct bnd_mwse {
+    int idcs = 0;
+    int strtype = 0;
+    std::string bidfile;
+    std::string bidpath;
+    int nbcells = 0;
+    vec1<int> bcells;
+    vec1<int> bfaces;
+    int ncurve = 0;
+    int icurve = 0;
+    float wseoff = 0.0f;
+    vec1<float> wsebnd, wse0;  // (nbcells)
+    vec1<float> ctimes;        // (ncurve) hours
+    mat1<float> cvalues;       // (ncurve, nbcells) m
+    int torder = 0;
+    int tsiter = 0;
+    int tswidth = 0;
+    int ssiter = 0;  // space smoothing along the string
+    int sswidth = 0;
+    std::string wsefile;
+    std::string wsepath;
+};
+
+// One water-level and one velocity series per boundary cell (kind 5).
+struct bnd_mwsevel {
+    int idcs = 0;
+    int strtype = 0;
+    std::string bidfile;
+    std::string bidpath;
+    int nbcells = 0;
+    vec1<int> bcells;
+    vec1<int> bfaces;
+    int ncurve = 0, icurve = 0;
+    float wseoff = 0.0f;
+    vec1<float> wsebnd, wse0;  // (nbcells)
+    int nvcurve = 0, ivcurve = 0;
+    vec1<float> ubnd, ubnd0;       // (nbcells) m/s
+    vec1<float> vbnd, vbnd0;       // (nbcells) m/s
+    vec1<float> ctimes;            // (ncurve) hours
+    mat1<float> cvalues;           // (ncurve, nbcells) m
+    vec1<float> vtimes;            // (nvcurve) hours
+    mat1<float> uvalues, vvalues;  // (nvcurve, nbcells) m/s
+    int torder = 0, vtorder = 0;
+    int tswidth = 0, tsiter = 0;
+    int vtswidth = 0, vtsiter = 0;
+    int ssiter = 0, sswidth = 0;
+    int vssiter = 0, vsswidth = 0;
+    std::string wsefile, wsepath;
+    std::string velfile, velpath;
+};
+
+// A cross-shore boundary (kind 6; older card form only).
+struct bnd_xshore {
+    int idcs = 0;
+    int strtype = 0;
+    std::string bidfile;
+    std::string bidpath;
+    int nbcells = 0;
+    vec1<int> bcells;             // (nbcells)
+    vec1<int> bfaces;             // (nbcells)
+    vec1<float> xswse, xsu, xsv;  // (nbcells)
+};
+
+// Interpolation coefficients from parent points to boundary cells: per cell
+// the number of points used and their indices, and their weights.
+struct nest_coef {
+    mat1<int> index;     // (nintp + 1, nbcells)
+    mat1<float> weight;  // (nintp, nbcells)
+};
+
+// Water level from a parent simulation (kind 7).
+struct bnd_nestwse {
+    int idcs = 0;
+    int strtype = 0;
+    std::string bidfile;
+    std::string bidpath;
+    int nbcells = 0;
+    vec1<int> bcells;
+    vec1<int> bfaces;
+    vec1<float> xbnd, ybnd;  // (nbcells) cell positions, grid projection
+    int torder = 0;
+    vec1<float> wsetimes;  // (torder + 1)
+    float wseoff = 0.0f;
+    vec1<float> wse0, wsebnd;  // (nbcells)
+    mat1<float> wsesnap;       // (nbcells, torder + 1)
+    int nintp = 0;             // parent points per cell: 4 this model, 3 ADCIRC
+    nest_coef intpcoef;
+    bool wseout = false;  // write the boundary levels as a series
+    std::string wseoutfile;
+    int iparent = 0;  // index in parsim
+};
+
+// Water level and velocity from a parent simulation (kind 8).
+struct bnd_nestwsevel {
+    int idcs = 0;
+    int strtype = 0;
+    std::string bidfile;
+    std::string bidpath;
+    int nbcells = 0;
+    vec1<int> bcells;
+    vec1<int> bfaces;
+    vec1<float> xbnd, ybnd;
+    int torder = 0;
+    int vtorder = 0;
+    float wseoff = 0.0f;
+    vec1<float> wse0, wsebnd;
+    mat1<float> wsesnap;  // (nbcells, torder + 1)
+    vec1<float> ubnd0, ubnd;
+    mat1<float> usnap;  // (nbcells, vtorder + 1)
+    vec1<float> vbnd0, vbnd;
+    mat1<float> vsnap;     // (nbcells, vtorder + 1)
+    vec1<float> wsetimes;  // (torder + 1)
+    vec1<float> veltimes;  // (vtorder + 1)
+    int nintp = 0;
+    nest_coef intpcoef;
+    bool wseout = false;
+    bool velout = false;
+    std::string wseoutfile;
+    std::string veloutfile;
+    int iparent = 0;
+};
+
+// Water level from a tidal database (kind 9).
+struct bnd_tdbwse {
+    int idcs = 0;
+    int strtype = 0;
+    std::string bidfile;
+    std::string bidpath;
+    int nbcells = 0;
+    vec1<int> bcells;
+    vec1<int> bfaces;
+    vec1<float> xbnd, ybnd;
+    float wseoff = 0.0f;
+    vec1<float> wsebnd, wsecorbnd, wse0;      // (nbcells)
+    int nconst = 0;                           // constituents named on the block's card
+    vec1<std::string> tdbcname;               // (nconst)
+    int ntdbc = 0;                            // constituents taken from the database
+    mat1<float> tdbamp;                       // (nbcells, ntdbc) m
+    mat1<float> tdbphase;                     // (nbcells, ntdbc) rad
+    vec1<float> tdbfact, tdbeqarg, tdbspeed;  // (ntdbc)
+    vec1<std::string> tdbdbname;              // (ntdbc)
+    std::string tdbname;                      // database name
+    std::string tdbpath;                      // folder of the database files
+    proj_record tdbproj;
+    bool wseout = false;
+    int ssiter = 0;
+    int sswidth = 0;
+    bool wsecor = false;
+};
+
+// Water level and velocity from a tidal database (kind 10).
+struct bnd_tdbwsevel {
+    int idcs = 0;
+    int strtype = 0;
+    std::string bidfile;
+    std::string bidpath;
+    int nbcells = 0;
+    vec1<int> bcells;
+    vec1<int> bfaces;
+    vec1<float> xbnd, ybnd;
+    float wseoff = 0.0f;
+    vec1<float> wse0, wsecorbnd, wsebnd;
+    vec1<float> ubnd0, ubnd, vbnd0, vbnd;
+    int nconst = 0;
+    vec1<std::string> tdbcname;
+    int ntdbc = 0;
+    mat1<float> tdbamp, tdbuamp, tdbvamp;        // (nbcells, ntdbc)
+    mat1<float> tdbphase, tdbuphase, tdbvphase;  // (nbcells, ntdbc) rad
+    vec1<float> tdbfact, tdbeqarg, tdbspeed;     // (ntdbc)
+    vec1<std::string> tdbdbname;
+    std::string tdbname;
+    std::string tdbpath;
+    proj_record tdbproj;
+    bool wseout = false;
+    bool velout = false;
+    int ssiter = 0;
+    int sswidth = 0;
+    float tdbangle = 0.0f;  // grid angle, rad
+    bool wsecor = false;
+};
+
+// How the start of a parent simulation was given.
+enum : int { parent_start_none = 0, parent_start_date = 1, parent_start_offset = 2 };
+
+// One parent simulation, shared by the nested boundaries naming its grid.
+// Start day and hours are double: a day number in single precision is
+// coarser than six minutes.
+struct parent_sim {
+    int ptype = 0;      // 1 this model, 2 ADCIRC
+    bool pvel = false;  // velocities needed (a kind-8 boundary names it)
+    int porder = 0;     // largest water-level order of its boundaries
+    int pvorder = 0;    // largest velocity order of its kind-8 boundaries
+    int nwsesnap = 0;
+    int nvelsnap = 0;
+    float ptscale = 0.0f;        // parent solution time to hours
+    double pstartday = 0.0;      // parent start, day number; bnd_unset: not given
+    double pstarthrs = 0.0;      // parent start after the run start, h; bnd_unset: not given
+    int pstart_given = 0;        // parent_start_none/date/offset: which of the two the cards gave
+    vec1<float> ptimes;          // (porder + 1)
+    vec1<float> pvtimes;         // (pvorder + 1)
+    mat1<float> pwsesnap;        // (npts, porder + 1)
+    mat1<float> pusnap, pvsnap;  // (npts, pvorder + 1)
+    int npts = 0;
+    std::string ctlfile;    // parent control (card) file
+    std::string pgridfile;  // parent grid file: the key of sharing
+    std::string pwsefile, pwsepath;
+    std::string pvelfile, pvelpath;
+    std::string pgridpath;
+    bool ptel = false;
+    proj_record pproj;
+    int pncells = 0;
+    int pnface = 0;
+    float pxorig = 0.0f, pyorig = 0.0f;
+    float pangle = 0.0f;
+    int pnelem = 0;
+    mat1<int> pelem;     // (3, pnelem)
+    vec1<float> px, py;  // (npts) parent points, model projection
+};
+
+// Names the flow step's code has used for the first records.
+using flux_bnd = bnd_flux;
+using xshore_bnd = bnd_xshore;
+
 struct bnd_state {
+    float veldamp = 0.0f;  // velocity damping of water-level boundaries, 0..100
     int nbndstr = 0;
     vec1<bnd_string> bndstr;  // every open boundary string, all kinds
     // Closed grid edges: active cell and face whose ghost neighbour belongs
@@ -56,10 +351,35 @@ struct bnd_state {
     int nedge_ghost = 0;
     vec1<int> edge_cells;  // (nedge_ghost)
     vec1<int> edge_faces;  // (nedge_ghost)
+    // Older tidal cards: a cell string waits for its constituent block
+    // (tide_pending), or a block waits for its cell string (tide_first).
+    bool tide_pending = false;
+    bool tide_first = false;
     int nqstr = 0;
-    vec1<flux_bnd> qstr;
+    vec1<bnd_flux> qstr;
+    int ntidestr = 0;
+    vec1<bnd_tide> tidestr;
+    int nhstr = 0;
+    vec1<bnd_wse> hstr;
+    int nmhstr = 0;
+    vec1<bnd_mwse> mhstr;
+    int nmhvstr = 0;
+    vec1<bnd_mwsevel> mhvstr;
     int nxshstr = 0;
-    vec1<xshore_bnd> xshstr;
+    vec1<bnd_xshore> xshstr;
+    int nnesthstr = 0;
+    vec1<bnd_nestwse> nesthstr;
+    int nnesthvstr = 0;
+    vec1<bnd_nestwsevel> nesthvstr;
+    int ntdbhstr = 0;
+    vec1<bnd_tdbwse> tdbhstr;
+    int ntdbhvstr = 0;
+    vec1<bnd_tdbwsevel> tdbhvstr;
+    int nparsim = 0;
+    vec1<parent_sim> parsim;
+    // Set once the card values that depend on other modules' cards (start
+    // year, parent start offsets, directions in the grid frame) are resolved.
+    bool cards_resolved = false;
 };
 
 }  // namespace qel

@@ -1,8 +1,26 @@
 #pragma once
-// The boundary module's defaults, cards, initialisation and summary. The
-// boundary cards (water-level, flux, nested and cross-shore boundaries) fill
-// in this module; until then no card is claimed and every grid edge is a
-// closed edge.
+// The boundary module's defaults, cards, initialisation and summary.
+//
+// Cards claimed (exact names, case-sensitive):
+//   BOUNDARY_VELOCITY_DAMPING / VELOCITY_DAMPING  velocity damping, 0..100
+//   BOUNDARY_BEGIN ... BOUNDARY_END               one boundary block
+//   QDRIVER_CELLSTRING, TIDAL_CELLSTRING, HARMONIC_CELLSTRING,
+//   HDRIVER_CELLSTRING, MULTI_HDRIVER_CELLSTRING, MULTI_VDRIVER_CELLSTRING
+//   (MULTI_HVDRIVER_CELLSTRING), CROSS-SHORE_CELLSTRING (CROSS_SHORE_...)
+//                                                 older one-line boundaries
+//   TIDAL_CONSTITUENTS_BEGIN, HARMONIC_BEGIN (HARMONICS_BEGIN,
+//   HARMONIC_COMPONENTS_BEGIN)                    older constituent blocks,
+//                                                 paired with the tidal or
+//                                                 harmonic cell string before
+//                                                 or after them
+//   TIDAL_CORRECTIONS ON|OFF                      nodal corrections of the
+//                                                 last tidal boundary
+//   the end cards of the older blocks             claimed, nothing done
+//
+// Values that depend on other modules' cards (the start year of the tidal
+// table, parent start offsets, directions turned into the grid frame) are
+// resolved once all cards are read, so that the order of the cards does not
+// change them.
 #include <string_view>
 
 #include "boundary/bnd_state.hpp"
@@ -11,15 +29,23 @@
 namespace qel {
 
 class line_reader;
+struct run_control;
+struct flow_ctrl;
 
-// Start values: no boundary strings.
+// Start values: no boundaries, no damping, both older-card flags off.
 void bnd_default(bnd_state& bs);
 
 // Offered each card name of the card file; true when it is a boundary card.
-bool bnd_cards(std::string_view name, line_reader& cards, bnd_state& bs);
+bool bnd_cards(std::string_view name, line_reader& cards, const run_control& rc, bnd_state& bs);
+
+// The values the cards left to the end of the card file: nodal factors and
+// equilibrium arguments for the start year (a warning when the year has no
+// row of the table), parent start day and hours after the run start, inflow
+// and incident directions and water-level gradients in the grid frame.
+void bnd_cards_resolve(int start_year, double start_jday, float grid_angle, bnd_state& bs);
 
 // Sets up the boundary records and their cells once the grid is read.
-void bnd_init(const grid_geom& g, bnd_state& bs);
+void bnd_init(const grid_geom& g, const flow_ctrl& fc, bnd_state& bs);
 
 // Writes the boundary block of the settings summary.
 void bnd_summary(const bnd_state& bs);

@@ -3,7 +3,9 @@
 namespace qel {
 
 void bnd_init_closed(const grid_geom& g, bnd_state& bs) {
-    bs = bnd_state{};
+    // The ghost lists are rebuilt; the boundary records stay as read.
+    bs.nbndstr = 0;
+    bs.bndstr = {};
     int n = 0;
     for (int i = 1; i <= g.ncells; ++i)
         for (int k = 1; k <= g.ncface(i); ++k)

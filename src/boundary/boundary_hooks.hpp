@@ -11,7 +11,7 @@ namespace qel {
 
 // Fills the boundary lists of a closed basin: no open strings, and every
 // face of an active cell toward a ghost cell is a closed edge (in cell and
-// face order).
+// face order). The boundary records read from the cards are kept.
 void bnd_init_closed(const grid_geom& g, bnd_state& bs);
 
 // Brings the forcing of every boundary to the new time (start of the step).

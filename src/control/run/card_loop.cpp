@@ -37,7 +37,7 @@ bool grid_entry(std::string_view name, line_reader& in, model& m) {
 bool hydro_entry(std::string_view name, line_reader& in, model& m) {
     return hydro_cards(name, in, m.hydro, m.ctrl, m.run, m.roller.roller_flux, m.run.make_flow_1d);
 }
-bool bnd_entry(std::string_view name, line_reader& in, model& m) { return bnd_cards(name, in, m.bnd); }
+bool bnd_entry(std::string_view name, line_reader& in, model& m) { return bnd_cards(name, in, m.run, m.bnd); }
 bool struct_entry(std::string_view name, line_reader& in, model& m) { return struct_cards(name, in, m.structs); }
 bool fric_entry(std::string_view name, line_reader& in, model& m) {
     return fric_cards(name, in, m.grid.grid_file, m.run.flow_path, m.fric);

@@ -137,7 +137,7 @@ output_setup_env output_env(const model& m) {
 
 void init_modules(model& m) {
     console_line("Initializing Modules");
-    bnd_init(m.grid, m.bnd);
+    bnd_init(m.grid, m.ctrl, m.bnd);
     link_boundaries(m);
     struct_init(m.grid, m.structs);
     solver_alloc(m.grid, m.ctrl, m.solver);

@@ -1,0 +1,354 @@
+#include "boundary/bnd_block.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "boundary/bid_files.hpp"
+#include "boundary/bnd_card_values.hpp"
+#include "boundary/bnd_records.hpp"
+#include "control/card_readers.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+
+namespace qel {
+
+using namespace bnd_detail;
+
+namespace {
+
+bool file_exists(const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::exists(name, ec);
+}
+
+template <class R>
+void copy_head(const bnd_block_values& b, R& r) {
+    r.idcs = b.idcs;
+    r.strtype = b.strtype;
+    r.bidfile = b.bidfile;
+    r.bidpath = b.bidpath;
+}
+
+template <class T>
+vec1<T> to_vec1(const std::vector<T>& v) {
+    vec1<T> out(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) out(static_cast<std::ptrdiff_t>(i) + 1) = v[i];
+    return out;
+}
+
+// Output series of a nested boundary: the file named in the block or
+// <stem><string id>.tsd, in the card file's folder unless it exists as named.
+std::string nest_output_file(const std::string& given, const std::string& stem, int idcs,
+                             const bnd_card_env& env) {
+    std::string name = given.empty() ? stem + std::to_string(idcs) + ".tsd" : given;
+    if (!file_exists(name) && split_path(name).folder.empty())
+        name = std::string(text_trimmed(env.flow_path)) + name;
+    return name;
+}
+
+// The parent simulation of a nested boundary: the first one with the same
+// grid file, or a new one. Returns its index.
+int parent_for(const bnd_block_values& b0, bool with_velocity, bnd_state& bs) {
+    bnd_block_values b = b0;
+    parent_files_resolve(b.pgridfile, b.ctlfile);
+    int ip = 0;
+    for (int i = 1; i <= bs.nparsim && ip == 0; ++i)
+        if (text_trimmed(bs.parsim(i).pgridfile) == text_trimmed(b.pgridfile)) ip = i;
+    if (ip == 0) {
+        parent_sim_add(bs);
+        ip = bs.nparsim;
+    }
+    parent_sim& p = bs.parsim(ip);
+    p.ctlfile = b.ctlfile;
+    p.pgridfile = b.pgridfile;
+    p.pwsefile = b.pwsefile;
+    p.pwsepath = b.pwsepath;
+    p.pproj = b.pproj;
+    p.pstartday = b.pstartday;
+    p.pstarthrs = b.pstarthrs;
+    p.pstart_given = b.pstart_given;
+    p.porder = std::max(p.porder, b.wseorder);
+    if (with_velocity) {
+        p.pvel = true;
+        p.pvorder = std::max(p.pvorder, b.velorder);
+        p.pvelfile = b.pvelfile;
+        p.pvelpath = b.pvelpath;
+    }
+    return ip;
+}
+
+void append_record(const bnd_block_values& b, const bnd_card_env& env, int iparent, bnd_state& bs) {
+    switch (b.kind) {
+        case 1: {
+            bnd_flux_add(bs);
+            bnd_flux& r = bs.qstr(bs.nqstr);
+            copy_head(b, r);
+            r.qmode = b.qmode;
+            if (b.qmode == 1) {
+                r.qconst = b.qconst;
+            } else if (b.qfile.empty()) {  // the curve is in the string's own file
+                r.qfile = b.bidfile;
+                r.qpath = b.bidpath;
+            } else {
+                r.qfile = b.qfile;
+                r.qpath = b.qpath;
+            }
+            r.qunits = b.qunits;
+            r.qangle_card = b.qangle_card;
+            r.convcoef = b.convcoef;
+            r.torder = b.qorder;
+            r.tsiter = b.qtsiter;
+            r.tswidth = b.qtswidth;
+            break;
+        }
+        case 2: {
+            bnd_tide_add(bs);
+            bnd_tide& r = bs.tidestr(bs.ntidestr);
+            copy_head(b, r);
+            r.incang_card = b.incang_card;
+            r.wseoff = b.wseoff;
+            r.wsecor = b.wsecor;
+            r.tstation = b.station;
+            r.nconst = static_cast<int>(b.camp.size());
+            if (r.nconst > 0) {
+                const std::size_t n = b.camp.size();
+                r.nodalcor = b.nodalcor;
+                r.tcamp = to_vec1(b.camp);
+                r.tcphase = to_vec1(b.cphase);
+                r.tcspeed = to_vec1(b.cspeed);
+                r.tcname = vec1<std::string>(n);
+                r.tcfact = vec1<float>(n);
+                r.tceqarg = vec1<float>(n);
+                // Names (and with them factors and arguments) only with nodal
+                // corrections; harmonics have none.
+                if (b.nodalcor)
+                    for (std::size_t j = 0; j < n && j < b.cname.size(); ++j)
+                        r.tcname(static_cast<std::ptrdiff_t>(j) + 1) = b.cname[j];
+            }
+            break;
+        }
+        case 3: {
+            bnd_wse_add(bs);
+            bnd_wse& r = bs.hstr(bs.nhstr);
+            copy_head(b, r);
+            r.wseconst = b.wseconst;
+            r.wseoff = b.wseoff;
+            r.wsegradx_card = b.wsegradx_card;
+            r.wsegrady_card = b.wsegrady_card;
+            r.torder = b.wseorder;
+            r.wsefile = b.wsefile;
+            r.wsepath = b.wsepath;
+            r.tsiter = b.wsetsiter;
+            r.tswidth = b.wsetswidth;
+            r.wsecor = b.wsecor;
+            break;
+        }
+        case 4: {
+            bnd_mwse_add(bs);
+            bnd_mwse& r = bs.mhstr(bs.nmhstr);
+            copy_head(b, r);
+            r.wseoff = b.wseoff;
+            r.torder = b.wseorder;
+            r.wsefile = b.wsefile.empty() ? b.bidfile : b.wsefile;
+            r.wsepath = b.wsefile.empty() ? b.bidpath : b.wsepath;
+            r.tsiter = b.wsetsiter;
+            r.tswidth = b.wsetswidth;
+            r.ssiter = b.wsessiter;
+            r.sswidth = b.wsesswidth;
+            break;
+        }
+        case 5: {
+            bnd_mwsevel_add(bs);
+            bnd_mwsevel& r = bs.mhvstr(bs.nmhvstr);
+            copy_head(b, r);
+            r.wseoff = b.wseoff;
+            r.torder = b.wseorder;
+            r.wsefile = b.wsefile.empty() ? b.bidfile : b.wsefile;
+            r.wsepath = b.wsefile.empty() ? b.bidpath : b.wsepath;
+            r.velfile = b.velfile.empty() ? b.bidfile : b.velfile;
+            r.velpath = b.velfile.empty() ? b.bidpath : b.velpath;
+            r.tsiter = b.wsetsiter;
+            r.tswidth = b.wsetswidth;
+            r.ssiter = b.wsessiter;
+            r.sswidth = b.wsesswidth;
+            r.vtsiter = b.veltsiter;
+            r.vtswidth = b.veltswidth;
+            r.vssiter = b.velssiter;
+            r.vsswidth = b.velsswidth;
+            break;
+        }
+        case 7: {
+            bnd_nestwse_add(bs);
+            bnd_nestwse& r = bs.nesthstr(bs.nnesthstr);
+            copy_head(b, r);
+            r.torder = b.wseorder;
+            r.wseoff = b.wseoff;
+            r.wseout = b.wseout;
+            if (b.wseout) r.wseoutfile = nest_output_file(b.wsefile, "Nest_bnd_wse", b.idcs, env);
+            r.iparent = iparent;
+            break;
+        }
+        case 8: {
+            bnd_nestwsevel_add(bs);
+            bnd_nestwsevel& r = bs.nesthvstr(bs.nnesthvstr);
+            copy_head(b, r);
+            r.torder = b.wseorder;
+            r.vtorder = b.velorder;
+            r.wseoff = b.wseoff;
+            r.wseout = b.wseout;
+            r.velout = b.velout;
+            if (b.wseout) r.wseoutfile = nest_output_file(b.wsefile, "Nest_bnd_wse", b.idcs, env);
+            if (b.velout) r.veloutfile = nest_output_file(b.velfile, "Nest_bnd_vel", b.idcs, env);
+            r.iparent = iparent;
+            break;
+        }
+        case 9: {
+            bnd_tdbwse_add(bs);
+            bnd_tdbwse& r = bs.tdbhstr(bs.ntdbhstr);
+            copy_head(b, r);
+            r.wseoff = b.wseoff;
+            r.wseout = b.wseout;
+            r.wsecor = b.wsecor;
+            r.tdbname = b.tdbname;
+            r.tdbpath = b.tdbpath;
+            r.tdbproj = b.tdbproj;
+            r.nconst = static_cast<int>(b.tdbcname.size());
+            if (r.nconst > 0) r.tdbcname = to_vec1(b.tdbcname);
+            r.ssiter = b.tdbssiter;
+            r.sswidth = b.tdbsswidth;
+            break;
+        }
+        case 10: {
+            bnd_tdbwsevel_add(bs);
+            bnd_tdbwsevel& r = bs.tdbhvstr(bs.ntdbhvstr);
+            copy_head(b, r);
+            r.wseoff = b.wseoff;
+            r.wseout = b.wseout;
+            r.velout = b.velout;
+            r.wsecor = b.wsecor;
+            r.tdbname = b.tdbname;
+            r.tdbpath = b.tdbpath;
+            r.tdbproj = b.tdbproj;
+            r.nconst = static_cast<int>(b.tdbcname.size());
+            if (r.nconst > 0) r.tdbcname = to_vec1(b.tdbcname);
+            r.ssiter = b.tdbssiter;
+            r.sswidth = b.tdbsswidth;
+            break;
+        }
+        default:
+            break;  // no forcing given: nothing is appended
+    }
+}
+
+}  // namespace
+
+void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) {
+    bnd_block_values b;
+    const long begin_line = cards.line_number();
+    bool ended = false;
+    for (int n = 1; n <= bnd_block_max_lines && !ended; ++n) {
+        if (!cards.next()) {
+            ended = true;
+            break;
+        }
+        const std::string t = first_token(cards.line());
+        if (t.empty() || is_comment(t)) continue;
+        if (t == "NAME") {
+            card_text(cards, 100);
+        } else if (t == "CELLSTRING" || t == "NODESTRING") {
+            card_read_cellstring(cards, env.flow_path, b.bidfile, b.bidpath, b.idcs, bid_ref_parse);
+            b.strtype = t == "CELLSTRING" ? bnd_cellstring : bnd_nodestring;
+        } else if (is_one_of(t, {"FLUX_BEGIN", "FLUX_BOUNDARY_BEGIN"})) {
+            flux_block_read(cards, env, b);
+            b.kind = 1;
+            b.flux_seen = true;
+        } else if (is_one_of(t, {"WSE_BEGIN", "WSE_BOUNDARY_BEGIN", "WSE_FORCING_BEGIN"})) {
+            wse_block_read(cards, env, b);
+            b.wse_seen = true;
+        } else if (t == "VEL_BEGIN") {
+            vel_block_read(cards, env, b);
+            b.vel_seen = true;
+        } else if (is_one_of(t, {"TIDAL_CONSTITUENTS_BEGIN", "TIDAL_BEGIN"})) {
+            tidal_block_read(cards, b);
+            b.nodalcor = true;
+        } else if (is_one_of(t, {"HARMONIC_CONSTITUENTS_BEGIN", "HARMONIC_BEGIN"})) {
+            harmonic_block_read(cards, b);
+            b.nodalcor = false;
+        } else if (is_one_of(t, {"TIDAL_STATION_BEGIN", "STATION_BEGIN"})) {
+            station_block_read(cards, b);
+            b.nodalcor = true;
+        } else if (is_one_of(t, {"PARENT_BEGIN", "PARENT_SIMULATION_BEGIN"})) {
+            if (b.kind == 0) b.kind = 7;
+            if (b.kind != 7 && b.kind != 8)
+                diag_error("Found conflicing boundary specifications",
+                           "  Parent block specification conflicts with the boundary type",
+                           card_location(cards));
+            parent_block_read(cards, b);
+            b.parent_seen = true;
+        } else if (is_one_of(t, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"})) {
+            tdb_block_read(cards, b);
+            b.tdb_seen = true;
+        } else if (is_one_of(t, {"BOUNDARY_END", "END"})) {
+            ended = true;
+        }
+        // SALINITY_BLOCK and any other line: passed over.
+    }
+    if (!ended) block_cut_warning(cards, "BOUNDARY_BEGIN", bnd_block_max_lines);
+
+    const std::string where =
+        "  Boundary block at line " + std::to_string(begin_line) + " of " + cards.name();
+    if (text_trimmed(b.bidfile).empty()) diag_error("Missing Boundary ID file", where);
+    if (b.flux_seen && (b.wse_seen || b.vel_seen))
+        diag_error("Invalid boundary specification", "  Cannot specify both flux and wse/vel conditions",
+                   "  at the same boundary", where);
+    int iparent = 0;
+    if (b.parent_seen) {
+        if (!b.wse_seen) diag_warning("WSE block not specified for nested BC", where);
+        b.kind = b.vel_seen ? 8 : 7;
+        iparent = parent_for(b, b.kind == 8, bs);
+    } else if (b.kind == 7 || b.kind == 8) {
+        diag_error("Nested boundary without a parent simulation",
+                   "  Add a PARENT_BEGIN block to the boundary", where);
+    }
+    if (b.tdb_seen) {
+        if (!b.wse_seen) diag_warning("WSE block not specified for tidal database BC", where);
+        b.kind = b.vel_seen ? 10 : 9;
+    }
+    append_record(b, env, iparent, bs);
+}
+
+void parent_files_resolve(std::string& grid_file, std::string& control_file) {
+    grid_file = std::string(text_trimmed(grid_file));
+    control_file = std::string(text_trimmed(control_file));
+    if (grid_file.empty() && control_file.empty())
+        diag_error("Must specify at the parent grid or control file");
+    if (grid_file.empty()) {
+        const path_parts c = split_path(control_file);
+        const bool adcirc = c.extension.starts_with("15") || c.extension.starts_with("ctl");
+        if (adcirc) {
+            grid_file = c.folder + c.base + ".14";
+        } else if (c.extension.starts_with("qecards")) {
+            grid_file = c.folder + c.base + "_grid.h5";
+        } else {
+            diag_error("Invalid Parent Control File Name: ", control_file);
+        }
+        if (!file_exists(grid_file) && adcirc) grid_file = c.folder + c.base + ".grd";
+    }
+    if (!file_exists(grid_file)) diag_error("Could not find Parent Grid File:", grid_file);
+    if (control_file.empty()) {
+        const path_parts g = split_path(grid_file);
+        const bool adcirc = g.extension.starts_with("14") || g.extension.starts_with("grd");
+        if (adcirc) {
+            control_file = g.folder + g.base + ".15";
+        } else if (g.extension.starts_with("h5")) {
+            control_file = g.folder + g.base + ".qecards";
+        } else {
+            diag_error("Invalid Parent Grid File Name", grid_file);
+        }
+        if (!file_exists(control_file) && adcirc) control_file = g.folder + g.base + ".ctl";
+    }
+    if (!file_exists(control_file)) diag_error("Could not find Parent Control File:", control_file);
+}
+
+}  // namespace qel

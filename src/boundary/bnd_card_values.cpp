@@ -1,0 +1,99 @@
+#include "boundary/bnd_card_values.hpp"
+
+#include "control/card_readers.hpp"
+#include "control/free_reader.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+
+namespace qel::bnd_detail {
+
+namespace {
+
+// Reads the card line again: its name, then one value of type T.
+template <class T>
+T card_value(line_reader& cards) {
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name;
+    T v{};
+    r.read(name, v);
+    if (r.status() == read_status::bad_data)
+        card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\"");
+    if (r.status() != read_status::ok || r.values_read() < 2)
+        card_value_error(cards, line, "  Missing Card Value");
+    return v;
+}
+
+}  // namespace
+
+std::string first_token(std::string_view line) {
+    free_reader r(line);
+    std::string name;
+    r.read(name);
+    if (name.size() > 37) name.resize(37);
+    return name;
+}
+
+bool is_comment(std::string_view token) {
+    return !token.empty() && (token[0] == '!' || token[0] == '#');
+}
+
+bool is_one_of(std::string_view token, std::initializer_list<std::string_view> names) {
+    const std::string_view t = text_trimmed(token);
+    for (std::string_view n : names)
+        if (t == n) return true;
+    return false;
+}
+
+int card_int(line_reader& cards) {
+    return card_value<int>(cards);
+}
+float card_float(line_reader& cards) {
+    return card_value<float>(cards);
+}
+
+std::string card_text(line_reader& cards, std::size_t max_len) {
+    std::string v = card_value<std::string>(cards);
+    if (v.size() > max_len) v.resize(max_len);
+    return std::string(text_trimmed(v));
+}
+
+std::vector<std::string> card_name_list(line_reader& cards) {
+    const std::string line = reread_card_line(cards);
+    const int n = card_value<int>(cards);
+    if (n < 0) card_value_error(cards, line, "  The number of constituents cannot be negative");
+    // Read again from the card line on, so that the names may continue on
+    // the following lines.
+    cards.backspace();
+    free_reader r(cards);
+    std::string name;
+    int count = 0;
+    r.read(name, count);
+    // Names are taken one by one: a count larger than the names given ends
+    // the run without reserving room for it first.
+    std::vector<std::string> names;
+    for (int k = 1; k <= n; ++k) {
+        std::string s;
+        if (r.read(s) != read_status::ok || r.ended_by_slash()) {
+            diag_error("Invalid Card Specification: " + line,
+                       "  Expected " + std::to_string(n) + " constituent names", card_location(cards));
+        }
+        names.push_back(s);
+    }
+    for (std::string& s : names) s = const_name(s);
+    return names;
+}
+
+std::string const_name(std::string_view token) {
+    return std::string(text_trimmed(token.substr(0, 6)));
+}
+
+void block_cut_warning(const line_reader& cards, std::string_view block, int max_lines) {
+    diag_warning(
+        "Block " + std::string(block) + " has no end card within " + std::to_string(max_lines) + " lines",
+        "  The lines after line " + std::to_string(cards.line_number()) + " of " + cards.name(),
+        "  are read outside the block");
+}
+
+}  // namespace qel::bnd_detail

@@ -1,0 +1,31 @@
+#pragma once
+// The line loop shared by the sub-blocks of a boundary block: at most
+// max_lines lines are read (comments, passed-over lines and the end card
+// count); each line that is not a comment is offered, as its first token, to
+// the sub-block's card handler until an end card or the end of the card file.
+// A sub-block that reaches its limit before its end card ends with a warning,
+// and the following lines go back to the block reader.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "boundary/bnd_card_values.hpp"
+#include "control/line_reader.hpp"
+
+namespace qel::bnd_detail {
+
+template <class F>
+void read_sub_block(line_reader& cards, std::string_view begin, int max_lines,
+                    std::initializer_list<std::string_view> ends, F&& card) {
+    for (int n = 1; n <= max_lines; ++n) {
+        if (!cards.next()) return;
+        const std::string t = first_token(cards.line());
+        if (t.empty() || is_comment(t)) continue;
+        for (std::string_view e : ends)
+            if (t == e) return;
+        card(t);
+    }
+    block_cut_warning(cards, begin, max_lines);
+}
+
+}  // namespace qel::bnd_detail

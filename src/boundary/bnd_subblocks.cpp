@@ -1,0 +1,213 @@
+// Sub-blocks of a boundary block with direct forcing: discharge (FLUX_BEGIN),
+// water level (WSE_BEGIN) and velocity (VEL_BEGIN).
+#include <string>
+
+#include "boundary/bnd_block.hpp"
+#include "boundary/bnd_card_values.hpp"
+#include "boundary/bnd_subblock_loop.hpp"
+#include "control/card_readers.hpp"
+#include "control/free_reader.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+
+namespace qel {
+
+using namespace bnd_detail;
+
+namespace {
+
+// Flux unit code of a unit text; -1 when it is not one.
+int flux_unit_code(std::string_view u) {
+    if (is_one_of(u, {"m^3/s/cell", "m^3/sec/cell", "CUBIC_METERS_PER_SECOND_PER_CELL", "!", "#"})) return 0;
+    if (is_one_of(u, {"m^3/s", "m^3/s/boundary", "m^3/sec", "m^3/sec/boundary",
+                      "CUBIC_METERS_PER_SECOND_PER_BOUNDARY"}))
+        return 1;
+    if (is_one_of(u, {"ft^3/s", "ft^3/sec", "ft^3/s/boundary", "ft^3/sec/boundary",
+                      "CUBIC_FEET_PER_SECOND_PER_BOUNDARY"}))
+        return 2;
+    if (is_one_of(u, {"ft^3/s/cell", "ft^3/sec/cell", "CUBIC_FEET_PER_SECOND_PER_CELL"})) return 3;
+    return -1;
+}
+
+// Space-smoothing width: an odd value is raised by one.
+int smooth_width(line_reader& cards) {
+    const int w = card_int(cards);
+    return w % 2 != 0 ? w + 1 : w;
+}
+
+// A constant discharge with an optional unit text after it. The value is
+// required; the unit text, when present, replaces the block's unit text.
+void flux_constant(line_reader& cards, bnd_block_values& b, std::string& unit) {
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name, u;
+    float q = 0.0f;
+    r.read(name, q);
+    if (r.status() == read_status::bad_data)
+        card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\" as a number");
+    if (r.status() != read_status::ok || r.values_read() < 2)
+        card_value_error(cards, line, "  Missing Card Value");
+    b.qconst = q;
+    if (r.read(u) == read_status::ok && !u.empty()) {
+        if (u.size() > 40) u.resize(40);
+        // A comment after the value stands for the default unit.
+        unit = (u[0] == '!' || u[0] == '#') ? std::string(1, u[0]) : u;
+    }
+}
+
+}  // namespace
+
+void flux_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_values& b) {
+    bool data = false;
+    std::string unit = "m^3/s/cell";
+    read_sub_block(cards, "FLUX_BEGIN", 10, {"FLUX_BOUNDARY_END", "FLUX_END", "END"},
+                   [&](const std::string& t) {
+                       if (is_one_of(t, {"FLUX_CONSTANT", "FLUX_VALUE", "VALUE"})) {
+                           flux_constant(cards, b, unit);
+                           b.qmode = 1;
+                           data = true;
+                       } else if (is_one_of(t, {"FLUX_CURVE", "FLUX_DATA", "FLUX_TIMESERIES", "CURVE"})) {
+                           card_read_dataset(cards, env.mp_file, env.flow_path, b.qfile, b.qpath);
+                           b.qmode = 2;
+                           data = true;
+                       } else if (is_one_of(t, {"FLUX_UNITS", "UNITS"})) {
+                           unit = card_text(cards, 40);
+                       } else if (is_one_of(t, {"INFLOW_DIRECTION", "INFLOW_ANGLE", "ANGLE", "DIRECTION",
+                                                "POSITIVE_FLOW_DIRECTION"})) {
+                           b.qangle_card = card_float(cards);
+                       } else if (is_one_of(t, {"CONVEYANCE_COEFFICIENT", "CONVEYANCE_COEF", "CONVEYANCE"})) {
+                           b.convcoef = clip(card_float(cards), 0.5f, 1.0f);
+                       } else if (is_one_of(t, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
+                           b.qorder = clip(card_int(cards), 1, 3);
+                       } else if (t == "TIME_SMOOTH_ITER") {
+                           b.qtsiter = clip(card_int(cards), 0, 3);
+                       } else if (t == "TIME_SMOOTH_WIDTH") {
+                           b.qtswidth = clip(card_int(cards), 0, 9);
+                       }
+                   });
+    if (!data) diag_error("Input flux data must be specified for flux block", card_location(cards));
+    const int code = flux_unit_code(unit);
+    if (code < 0) {
+        diag_error("Unrecognized Flux Units", " Optional units are:", "  CUBIC_METERS_PER_SECOND_PER_CELL",
+                   "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY", "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY");
+    }
+    b.qunits = code;
+}
+
+void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_values& b) {
+    b.kind = 0;
+    read_sub_block(
+        cards, "WSE_BEGIN", 20, {"WSE_BOUNDARY_END", "WSE_END", "WSE_FORCING_END", "END"},
+        [&](const std::string& t) {
+            if (is_one_of(t, {"WSE_CONSTANT", "WSE_VALUE", "VALUE"})) {
+                card_read_real(cards, "m", "m", b.wseconst);
+                b.kind = 3;
+                b.nodalcor = false;
+                b.wseorder = 0;
+            } else if (is_one_of(t, {"WSE_CURVE", "CURVE"})) {
+                card_read_dataset(cards, env.mp_file, env.flow_path, b.wsefile, b.wsepath);
+                b.kind = 3;
+                b.nodalcor = false;
+            } else if (is_one_of(t, {"WSE_DATA", "WSE_DATASET", "DATASET", "DATA", "CURVES"})) {
+                card_read_dataset(cards, env.mp_file, env.flow_path, b.wsefile, b.wsepath);
+                b.kind = 4;
+                b.nodalcor = false;
+            } else if (is_one_of(t, {"WSE_OUTPUT", "OUT", "OUTPUT"})) {
+                card_read_onoff(cards, b.wseout);
+            } else if (is_one_of(t, {"WSE_OUTPUT_FILE", "OUTPUT_FILE"})) {
+                b.wsefile = card_text(cards, 200);
+                b.wseout = true;
+            } else if (is_one_of(t, {"WSE_NEST", "WSE_PARENT", "SIMULATION", "SOLUTION", "WSE_SOLUTION"})) {
+                if (b.kind != 8) b.kind = 7;
+                b.nodalcor = false;
+            } else if (t == "INTERPOLATION_METHOD") {
+                // read and not kept
+            } else if (t == "TIME_INTERP_ORDER") {
+                b.wseorder = clip(card_int(cards), 1, 3);
+            } else if (t == "TIME_SMOOTH_ITER") {
+                b.wsetsiter = clip(card_int(cards), 0, 10);
+            } else if (t == "TIME_SMOOTH_WIDTH") {
+                b.wsetswidth = clip(card_int(cards), 0, 9);
+            } else if (is_one_of(
+                           t, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS", "SPACIAL_SMOOTHING_ITERATIONS",
+                               "SMOOTHING_ITERATIONS", "SMOOTH_ITERATIONS", "SMOOTHING_ITER"})) {
+                b.wsessiter = card_int(cards);
+            } else if (is_one_of(t, {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH", "SMOOTHING_WIDTH",
+                                     "SMOOTH_WIDTH"})) {
+                b.wsesswidth = smooth_width(cards);
+            } else if (is_one_of(t, {"WSE_OFFSET", "OFFSET_WSE", "OFFSET"})) {
+                card_read_real(cards, "m", "m", b.wseoff);
+            } else if (is_one_of(t, {"WSE_ADJUSTMENT", "ADJUSTMENT", "WIND_WAVE_CORRECTION",
+                                     "WIND_WAVE_ADJUSTMENT", "CORRECTION"})) {
+                card_read_onoff(cards, b.wsecor);
+            } else if (t == "WSE_GRADIENTS") {
+                if (b.kind == 7)
+                    diag_error("Cannot specify wse gradients for ", "   nested boundary conditions");
+                const std::string line = reread_card_line(cards);
+                free_reader r(line);
+                std::string name;
+                float gx = 0.0f, gy = 0.0f;
+                r.read(name, gx, gy);
+                if (r.status() != read_status::ok || r.values_read() < 3)
+                    card_value_error(cards, line, "  Missing Card Value");
+                b.wsegradx_card = gx;
+                b.wsegrady_card = gy;
+            } else if (t == "WSE_CONSTITUENTS") {
+                const std::string v = card_text(cards, 40);
+                if (v == "TIDAL_CONSTITUENTS" || v == "TIDAL") {
+                    b.kind = 2;
+                    b.nodalcor = true;
+                } else if (v == "HARMONIC_CONSTITUENTS" || v == "HARMONIC") {
+                    b.kind = 2;
+                    b.nodalcor = false;
+                } else if (v == "TIDAL_DATABASE") {
+                    if (b.kind != 10) b.kind = 9;
+                } else {
+                    diag_error("Invalid value for card WSE_CONSTITUENTS",
+                               "  Valid options are:", "    TIDAL_CONSTITUENTS", "    HARMONIC_CONSTITUENTS",
+                               "    TIDAL_DATABASE");
+                }
+            }
+        });
+}
+
+void vel_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_values& b) {
+    b.kind = 0;
+    read_sub_block(
+        cards, "VEL_BEGIN", 10, {"VEL_BOUNDARY_END", "VEL_END", "VEL_FORCING_END", "END"},
+        [&](const std::string& t) {
+            if (is_one_of(t, {"VEL_DATA", "VEL_DATASET", "DATASET", "DATA", "CURVES"})) {
+                card_read_dataset(cards, env.mp_file, env.flow_path, b.velfile, b.velpath);
+                b.kind = 5;
+            } else if (is_one_of(t, {"VEL_NEST", "VEL_PARENT", "SIMULATION", "SOLUTION", "VEL_SOLUTION"})) {
+                b.kind = 8;
+            } else if (is_one_of(t, {"VEL_OUTPUT", "OUT", "OUTPUT"})) {
+                card_read_onoff(cards, b.velout);
+            } else if (is_one_of(t, {"VEL_OUTPUT_FILE", "OUTPUT_FILE"})) {
+                b.velfile = card_text(cards, 200);
+                b.velout = true;
+            } else if (is_one_of(t, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
+                b.velorder = clip(card_int(cards), 1, 3);
+            } else if (t == "TIME_SMOOTH_ITER") {
+                b.veltsiter = clip(card_int(cards), 0, 10);
+            } else if (t == "TIME_SMOOTH_WIDTH") {
+                b.veltswidth = clip(card_int(cards), 0, 9);
+            } else if (is_one_of(
+                           t, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS", "SPACIAL_SMOOTHING_ITERATIONS",
+                               "SMOOTHING_ITERATIONS", "SMOOTH_ITERATIONS", "SMOOTHING_ITER"})) {
+                b.velssiter = card_int(cards);
+            } else if (is_one_of(t, {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH", "SMOOTHING_WIDTH",
+                                     "SMOOTH_WIDTH"})) {
+                b.velsswidth = smooth_width(cards);
+            } else if (t == "VEL_CONSTITUENTS") {
+                const std::string v = card_text(cards, 40);
+                if (v != "TIDAL_DATABASE")
+                    diag_error("Invalid value for card VEL_CONSTITUENTS",
+                               "  Only valid options is:", "    TIDAL_DATABASE");
+                b.kind = 9;
+            }
+        });
+}
+
+}  // namespace qel
