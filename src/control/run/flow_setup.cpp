@@ -113,7 +113,7 @@ void init_modules(model& m) {
     console_line("Initializing Modules");
     bnd_init(m.grid, m.bnd);
     link_boundaries(m);
-    struct_init(m.grid, m.structs);
+    struct_init(m.grid, m.structs, m.hydro.viscos);
     solver_alloc(m.grid, m.ctrl, m.solver);
     hydro_init(m.grid, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work,
                [&m](vec1<float>& lat) { read_cell_lats(m.grid, lat); });
