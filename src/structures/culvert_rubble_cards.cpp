@@ -24,19 +24,45 @@ constexpr float pi_line = 3.1415927f;
 constexpr float unset = std::numeric_limits<float>::quiet_NaN();
 
 constexpr std::array<std::string_view, 21> culvert_words = {
-    "NUMBER_CULVERTS", "CELLS",       "TYPE",        "FLAP_GATE",          "RADIUS",
-    "WIDTH",           "HEIGHT",      "LENGTH",      "DARCY_FRICTION_FACTOR", "MANNINGS_COEFFICIENT",
-    "INVERT_ELEVATIONS", "ENTRY_HEAD_LOSSES", "EXIT_HEAD_LOSSES", "OUTFLOW_ANGLES", "CULVERT_END",
-    "END",             "TIDE_GATE_BEGIN", "WEIR_BEGIN", "RUBBLE_MOUND_BEGIN", "CULVERT_BEGIN",
+    "NUMBER_CULVERTS",
+    "CELLS",
+    "TYPE",
+    "FLAP_GATE",
+    "RADIUS",
+    "WIDTH",
+    "HEIGHT",
+    "LENGTH",
+    "DARCY_FRICTION_FACTOR",
+    "MANNINGS_COEFFICIENT",
+    "INVERT_ELEVATIONS",
+    "ENTRY_HEAD_LOSSES",
+    "EXIT_HEAD_LOSSES",
+    "OUTFLOW_ANGLES",
+    "CULVERT_END",
+    "END",
+    "TIDE_GATE_BEGIN",
+    "WEIR_BEGIN",
+    "RUBBLE_MOUND_BEGIN",
+    "CULVERT_BEGIN",
     "END_PARAMETERS",
 };
 
 constexpr std::array<std::string_view, 16> rubble_words = {
-    "RUBBLE_MOUND_DATASET",         "ROCK_DIAMETER_DATASET",         "ROCK_DIAMETER_CONSTANT",
-    "STRUCTURE_POROSITY_DATASET",   "STRUCTURE_POROSITY_CONSTANT",   "STRUCTURE_BASE_DEPTH_DATASET",
-    "STRUCTURE_BASE_DEPTH_CONSTANT", "FORCHHEIMER_COEFF_METHOD_DATASET", "FORCHHEIMER_COEFF_METHOD",
-    "RUBBLE_MOUND_END",             "END",                           "TIDE_GATE_BEGIN",
-    "WEIR_BEGIN",                   "CULVERT_BEGIN",                 "RUBBLE_MOUND_BEGIN",
+    "RUBBLE_MOUND_DATASET",
+    "ROCK_DIAMETER_DATASET",
+    "ROCK_DIAMETER_CONSTANT",
+    "STRUCTURE_POROSITY_DATASET",
+    "STRUCTURE_POROSITY_CONSTANT",
+    "STRUCTURE_BASE_DEPTH_DATASET",
+    "STRUCTURE_BASE_DEPTH_CONSTANT",
+    "FORCHHEIMER_COEFF_METHOD_DATASET",
+    "FORCHHEIMER_COEFF_METHOD",
+    "RUBBLE_MOUND_END",
+    "END",
+    "TIDE_GATE_BEGIN",
+    "WEIR_BEGIN",
+    "CULVERT_BEGIN",
+    "RUBBLE_MOUND_BEGIN",
     "END_PARAMETERS",
 };
 
@@ -64,9 +90,10 @@ void make_culverts(culvert& cv, int n) {
 void check_culverts(culvert& cv) {
     for (int j = 1; j <= cv.nculvert; ++j) {
         const auto missing = [j](std::string_view card) {
-            diag_error("Culvert " + std::to_string(j) + " has no " + std::string(card),
-                       "  A culvert needs CELLS, WIDTH or RADIUS, LENGTH, INVERT_ELEVATIONS and OUTFLOW_ANGLES",
-                       "  and a box culvert its HEIGHT.");
+            diag_error(
+                "Culvert " + std::to_string(j) + " has no " + std::string(card),
+                "  A culvert needs CELLS, WIDTH or RADIUS, LENGTH, INVERT_ELEVATIONS and OUTFLOW_ANGLES",
+                "  and a box culvert its HEIGHT.");
         };
         if (cv.cv_cell(j, 1) == 0 || cv.cv_cell(j, 2) == 0) missing("CELLS");
         if (std::isnan(cv.cv_width(j))) missing("WIDTH or RADIUS");
@@ -144,8 +171,8 @@ void culvert_line_card(line_reader& cards, culvert& cv) {
         v.get(cv.cv_cell(j, 2));
         v.get(cv.cv_type(j));
         if (cv.cv_type(j) != 1 && cv.cv_type(j) != 2) {
-            v.fail("  TYPE of culvert " + std::to_string(j) + " must be 1 (circular) or 2 (box): " +
-                   std::to_string(cv.cv_type(j)));
+            v.fail("  TYPE of culvert " + std::to_string(j) +
+                   " must be 1 (circular) or 2 (box): " + std::to_string(cv.cv_type(j)));
         }
         v.get(cv.cv_flap(j));
         v.get(cv.cv_width(j));
@@ -269,8 +296,8 @@ void rubblemound_line_card(line_reader& cards, rubblemound& rm) {
         int c = 0;
         v.get(c);
         if (c < rm.rm_ncell[static_cast<std::size_t>(j) - 1]) {
-            v.fail("  The cells of rubble mound " + std::to_string(j) + " end before they begin: " +
-                   std::to_string(c));
+            v.fail("  The cells of rubble mound " + std::to_string(j) +
+                   " end before they begin: " + std::to_string(c));
         }
         rm.rm_ncell[static_cast<std::size_t>(j)] = c;
     }
@@ -284,16 +311,16 @@ void rubblemound_line_card(line_reader& cards, rubblemound& rm) {
         v.get(rm.rm_method(j));
         const float m = rm.rm_method(j);
         if (m != 1.0f && m != 2.0f && m != 3.0f && m != 4.0f) {
-            v.fail("  The coefficient method of rubble mound " + std::to_string(j) + " must be 1, 2, 3 or 4: " +
-                   std::to_string(m));
+            v.fail("  The coefficient method of rubble mound " + std::to_string(j) +
+                   " must be 1, 2, 3 or 4: " + std::to_string(m));
         }
         if (!(rm.rm_diam(j) > 0.0f)) {
-            v.fail("  The rock diameter of rubble mound " + std::to_string(j) + " must be above 0: " +
-                   std::to_string(rm.rm_diam(j)));
+            v.fail("  The rock diameter of rubble mound " + std::to_string(j) +
+                   " must be above 0: " + std::to_string(rm.rm_diam(j)));
         }
         if (!(rm.rm_poros(j) > 0.0f && rm.rm_poros(j) < 1.0f)) {
-            v.fail("  The porosity of rubble mound " + std::to_string(j) + " must lie between 0 and 1: " +
-                   std::to_string(rm.rm_poros(j)));
+            v.fail("  The porosity of rubble mound " + std::to_string(j) +
+                   " must lie between 0 and 1: " + std::to_string(rm.rm_poros(j)));
         }
     }
 }
@@ -317,8 +344,8 @@ void rubblemound_cards(line_reader& cards, rubblemound& rm) {
             read_dataset(cards, w, rm.rm_method_dset);
         } else if (w == "ROCK_DIAMETER_CONSTANT" || w == "STRUCTURE_POROSITY_CONSTANT" ||
                    w == "STRUCTURE_BASE_DEPTH_CONSTANT" || w == "FORCHHEIMER_COEFF_METHOD") {
-            float& dst = w == "ROCK_DIAMETER_CONSTANT"        ? rm.rm_diam_const
-                         : w == "STRUCTURE_POROSITY_CONSTANT" ? rm.rm_poros_const
+            float& dst = w == "ROCK_DIAMETER_CONSTANT"          ? rm.rm_diam_const
+                         : w == "STRUCTURE_POROSITY_CONSTANT"   ? rm.rm_poros_const
                          : w == "STRUCTURE_BASE_DEPTH_CONSTANT" ? rm.rm_basedep_const
                                                                 : rm.rm_method_const;
             card_values v(cards, w, 1, rubble_words);

@@ -30,7 +30,9 @@ std::string first_word(std::string_view line) {
     return w;
 }
 
-bool is_comment_word(std::string_view word) { return !word.empty() && (word[0] == '!' || word[0] == '#'); }
+bool is_comment_word(std::string_view word) {
+    return !word.empty() && (word[0] == '!' || word[0] == '#');
+}
 
 bool next_block_line(line_reader& cards) {
     try {
@@ -92,12 +94,13 @@ bool card_values::ready(want w) {
         const std::string word = first_word(next);
         if (word.empty() && text_trimmed(next).find_first_not_of(" \t") == std::string_view::npos) continue;
         if (is_comment_word(word)) continue;
-        const bool card_word =
-            w == want::number ? !word.empty() && !is_number(word)
-                              : std::find(words_.begin(), words_.end(), std::string_view(word)) != words_.end();
+        const bool card_word = w == want::number ? !word.empty() && !is_number(word)
+                                                 : std::find(words_.begin(), words_.end(),
+                                                             std::string_view(word)) != words_.end();
         if (card_word) {
-            fail("  " + card_ + " needs " + std::to_string(count_) + " values; found " + std::to_string(got_) +
-                 " before the card " + word + " on line " + std::to_string(cards_.line_number()));
+            fail("  " + card_ + " needs " + std::to_string(count_) + " values; found " +
+                 std::to_string(got_) + " before the card " + word + " on line " +
+                 std::to_string(cards_.line_number()));
         }
         r_ = std::make_unique<free_reader>(next);
         return true;
@@ -121,7 +124,8 @@ void card_values::get(float& v) {
     for (;;) {
         if (!ready(want::number)) return;
         const read_status st = r_->read(v);
-        if (st == read_status::bad_data) fail("  Could not read \"" + r_->bad_text() + "\" as a number for " + card_);
+        if (st == read_status::bad_data)
+            fail("  Could not read \"" + r_->bad_text() + "\" as a number for " + card_);
         if (st == read_status::ok) {
             if (!r_->ended_by_slash()) ++got_;
             return;

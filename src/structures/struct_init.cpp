@@ -45,7 +45,8 @@ void rubble_entries(const grid_geom& g, rubblemound& rm, float viscos) {
     rm.rm_ncell.assign(un + 1, 0);
     for (int e = 0; e <= n; ++e) rm.rm_ncell[static_cast<std::size_t>(e)] = e;
     rm.rm_cell.assign(un, 0);
-    for (vec1<float>* a : {&rm.rm_diam, &rm.rm_poros, &rm.rm_acoef, &rm.rm_bcoef, &rm.rm_method, &rm.rm_basedep})
+    for (vec1<float>* a :
+         {&rm.rm_diam, &rm.rm_poros, &rm.rm_acoef, &rm.rm_bcoef, &rm.rm_method, &rm.rm_basedep})
         a->assign(un, 0.0f);
     // The entries hold active cells in index order from the start.
     int e = 0;
@@ -69,12 +70,14 @@ void rubble_entries(const grid_geom& g, rubblemound& rm, float viscos) {
     for (int k = 1; k <= n; ++k) {
         const int c = rm.rm_cell(k);
         if (!(rm.rm_diam(k) > 0.0f)) {
-            diag_error("Rubble-mound rock diameter must be above 0", "  Cell: " + std::to_string(shown_id(g, c)),
+            diag_error("Rubble-mound rock diameter must be above 0",
+                       "  Cell: " + std::to_string(shown_id(g, c)),
                        "  Diameter: " + std::to_string(rm.rm_diam(k)));
         }
         if (!(rm.rm_poros(k) > 0.0f && rm.rm_poros(k) < 1.0f)) {
             diag_error("Rubble-mound porosity must lie between 0 and 1",
-                       "  Cell: " + std::to_string(shown_id(g, c)), "  Porosity: " + std::to_string(rm.rm_poros(k)));
+                       "  Cell: " + std::to_string(shown_id(g, c)),
+                       "  Porosity: " + std::to_string(rm.rm_poros(k)));
         }
         // Method 2 gives formula set 2, method 3 set 3, every other code set 1.
         const float m = rm.rm_method(k);
@@ -103,7 +106,8 @@ void check_flow_sides(const grid_geom& g, std::string_view kind, int s, int c, i
         diag_error(std::string(kind) + " " + std::to_string(s) + " has no neighbour on flow side " +
                        std::to_string(side) + " of a cell",
                    "  Cell: " + std::to_string(shown_id(g, c)),
-                   "  Every tide-gate and weir cell needs neighbours across its ORIENTATION face and the opposite face.");
+                   "  Every tide-gate and weir cell needs neighbours across its ORIENTATION face and the "
+                   "opposite face.");
     }
 }
 
@@ -139,10 +143,12 @@ void struct_init(grid_geom& g, struct_state& ss, float viscos) {
     // their bottom and crest, culvert ends lowered to the inverts, mound cells
     // of the block form set to their base.
     for (int s = 1; s <= tg.ntidegate; ++s)
-        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1; j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
+        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
             g.zb(tg.tg_cell(j)) = std::max(g.zb(tg.tg_cell(j)), tg.tg_botelev(s));
     for (int s = 1; s <= wr.nweir; ++s)
-        for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1; j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j)
+        for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j)
             g.zb(wr.wr_cell(j)) = std::max(g.zb(wr.wr_cell(j)), wr.wr_crest(s));
     for (int s = 1; s <= cv.nculvert; ++s) {
         g.zb(cv.cv_cell(s, 1)) = std::min(g.zb(cv.cv_cell(s, 1)), cv.cv_invert1(s));
@@ -151,7 +157,8 @@ void struct_init(grid_geom& g, struct_state& ss, float viscos) {
     // Mounds of the one-line card give no base: their bed stays.
     if (rubble_block)
         for (int s = 1; s <= rm.nrubble; ++s)
-            for (int j = rm.rm_ncell[static_cast<std::size_t>(s) - 1] + 1; j <= rm.rm_ncell[static_cast<std::size_t>(s)]; ++j)
+            for (int j = rm.rm_ncell[static_cast<std::size_t>(s) - 1] + 1;
+                 j <= rm.rm_ncell[static_cast<std::size_t>(s)]; ++j)
                 g.zb(rm.rm_cell(j)) = -rm.rm_basedep(s);
 
     // 4. Flow sides of gates and weirs.
@@ -168,10 +175,12 @@ void struct_init(grid_geom& g, struct_state& ss, float viscos) {
         wr.wr_face_opp(s) = struct_face_opposite(wr.wr_orient(s));
     }
     for (int s = 1; s <= tg.ntidegate; ++s)
-        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1; j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
+        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
             check_flow_sides(g, "Tide gate", s, tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s));
     for (int s = 1; s <= wr.nweir; ++s)
-        for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1; j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j)
+        for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j)
             check_flow_sides(g, "Weir", s, wr.wr_cell(j), wr.wr_face(s), wr.wr_face_opp(s));
 }
 

@@ -30,6 +30,8 @@ void rubblemound_cards(line_reader& cards, rubblemound& rm);
 void forchheimer_coefs(int set, float d, float n, float nu, float& a, float& b);
 
 // Opposite face code of an ORIENTATION 1..4.
-inline int struct_face_opposite(int o) { return (o + 1) % 4 + 1; }
+inline int struct_face_opposite(int o) {
+    return (o + 1) % 4 + 1;
+}
 
 }  // namespace qel

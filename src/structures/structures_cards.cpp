@@ -6,7 +6,9 @@
 
 namespace qel {
 
-void struct_default(struct_state& ss) { ss = struct_state{}; }
+void struct_default(struct_state& ss) {
+    ss = struct_state{};
+}
 
 bool struct_cards(std::string_view name, line_reader& cards, struct_state& ss) {
     if (name == "TIDE_GATE") {
@@ -44,6 +46,8 @@ std::vector<std::string> struct_summary_lines(const struct_state& ss) {
     return out;
 }
 
-void struct_print(const struct_state& ss) { diag_print_lines(struct_summary_lines(ss)); }
+void struct_print(const struct_state& ss) {
+    diag_print_lines(struct_summary_lines(ss));
+}
 
 }  // namespace qel

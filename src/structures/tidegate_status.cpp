@@ -73,20 +73,23 @@ void tidegate_status(const grid_geom& g, float hmin, double t, struct_state& ss,
     tg.tg_open.fill(0);
     for (int s = 1; s <= tg.ntidegate; ++s) {
         if (!tidegate_is_open(g, tg, s, t, fs)) continue;
-        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1; j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
+        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
             tg.tg_open(j) = 1;
     }
     // Gates before weirs, cells in order: a structure neighbour counts with
     // the flag it has just been given.
     for (int s = 1; s <= tg.ntidegate; ++s) {
-        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1; j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j) {
+        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j) {
             const int c = tg.tg_cell(j);
             fs.iwet(c) = 0;
             if (tg.tg_open(j) != 0 && tg.tg_meth(s) == 2) rewet(g, hmin, c, fs);
         }
     }
     for (int s = 1; s <= wr.nweir; ++s) {
-        for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1; j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j) {
+        for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j) {
             const int c = wr.wr_cell(j);
             fs.iwet(c) = 0;
             if (wr.wr_meth(s) == 2) rewet(g, hmin, c, fs);
@@ -122,7 +125,9 @@ void struct_link_wetdry(const grid_geom& g, const hydro_params& hp, const flow_c
         };
     }
     if (ss.tg.ntidegate + ss.wr.nweir + ss.cv.nculvert > 0) {
-        links.struct_wetdry = [&g, &ss](const vec1<int>& src, vec1<int>& dst) { struct_wetdry(g, ss, src, dst); };
+        links.struct_wetdry = [&g, &ss](const vec1<int>& src, vec1<int>& dst) {
+            struct_wetdry(g, ss, src, dst);
+        };
     }
 }
 

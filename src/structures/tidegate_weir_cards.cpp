@@ -20,14 +20,36 @@ constexpr std::size_t optype_word_len = 100;
 // Every card word of the tide-gate, schedule and weir blocks: a line that
 // begins with one of them is the next card, not more values.
 constexpr std::array<std::string_view, 30> block_words = {
-    "NUMBER_TIDE_GATE",  "NUM_CELL_TIDE_GATE", "CELLS",          "DISTRIBUTION_COEFFICIENT",
-    "ORIENTATION",       "FLOW_COEFFICIENT",   "OPEN_HEIGHT",    "BOTTOM_ELEVATION",
-    "METH",              "SCHEDULE_BEGIN",     "TIDE_GATE_END",  "END",
-    "OPERATION_TYPE",    "NUM_CONTROL_ELEMENT", "REG_START_TIME", "REG_OPEN_FREQUENCY",
-    "REG_OPEN_DURATION", "DES_START_TIME",     "DES_OPEN_DURATION", "SCHEDULE_END",
-    "NUMBER_WEIRS",      "NUM_CELL_WEIRS",     "TYPE",           "CREST_ELEVATION",
-    "WEIR_END",          "TIDE_GATE_BEGIN",    "WEIR_BEGIN",     "CULVERT_BEGIN",
-    "RUBBLE_MOUND_BEGIN", "END_PARAMETERS",
+    "NUMBER_TIDE_GATE",
+    "NUM_CELL_TIDE_GATE",
+    "CELLS",
+    "DISTRIBUTION_COEFFICIENT",
+    "ORIENTATION",
+    "FLOW_COEFFICIENT",
+    "OPEN_HEIGHT",
+    "BOTTOM_ELEVATION",
+    "METH",
+    "SCHEDULE_BEGIN",
+    "TIDE_GATE_END",
+    "END",
+    "OPERATION_TYPE",
+    "NUM_CONTROL_ELEMENT",
+    "REG_START_TIME",
+    "REG_OPEN_FREQUENCY",
+    "REG_OPEN_DURATION",
+    "DES_START_TIME",
+    "DES_OPEN_DURATION",
+    "SCHEDULE_END",
+    "NUMBER_WEIRS",
+    "NUM_CELL_WEIRS",
+    "TYPE",
+    "CREST_ELEVATION",
+    "WEIR_END",
+    "TIDE_GATE_BEGIN",
+    "WEIR_BEGIN",
+    "CULVERT_BEGIN",
+    "RUBBLE_MOUND_BEGIN",
+    "END_PARAMETERS",
 };
 
 // A word the blocks do not know: warning, and a wait at a terminal.
@@ -52,8 +74,8 @@ void read_cell_counts(card_values& v, std::vector<int>& ncell, int n, bool runni
         const int start = ncell[static_cast<std::size_t>(j) - 1];
         const int end = running ? c : start + c;
         if (end < start) {
-            v.fail("  The cells of structure " + std::to_string(j) + " end before they begin: " +
-                   std::to_string(c));
+            v.fail("  The cells of structure " + std::to_string(j) +
+                   " end before they begin: " + std::to_string(c));
         }
         ncell[static_cast<std::size_t>(j)] = end;
     }
@@ -64,8 +86,8 @@ void read_orientation(card_values& v, vec1<int>& orient, int n, std::string_view
         int o = 0;
         v.get(o);
         if (o < 1 || o > 4) {
-            v.fail("  " + std::string(card) + " of structure " + std::to_string(j) + " must be 1 to 4: " +
-                   std::to_string(o));
+            v.fail("  " + std::string(card) + " of structure " + std::to_string(j) +
+                   " must be 1 to 4: " + std::to_string(o));
         }
         orient(j) = o;
     }
@@ -130,8 +152,9 @@ void check_regular(const tidegate& tg, std::string_view card) {
         const int k1 = tg.tg_nctl[static_cast<std::size_t>(g)];
         if (k1 - k0 < 3) {
             diag_error("Invalid tide-gate schedule in " + std::string(card),
-                       "  Tide gate " + std::to_string(g) + ": a REGULAR schedule needs 3 control elements, " +
-                           std::to_string(k1 - k0) + " given");
+                       "  Tide gate " + std::to_string(g) +
+                           ": a REGULAR schedule needs 3 control elements, " + std::to_string(k1 - k0) +
+                           " given");
         }
         const float period = tg.tg_sched(k0 + 2);
         if (!(period > 0.0f)) {
@@ -163,8 +186,7 @@ block_end schedule_block(line_reader& cards, tidegate& tg) {
     tg.tg_nctl.assign(static_cast<std::size_t>(n) + 1, 0);
     tg.sched_read = true;
     int p = 0;  // running slot of the schedule cards
-    const block_end end = read_block(cards, block_max_lines, block_word_len,
-                                     [&](const std::string& w) {
+    const block_end end = read_block(cards, block_max_lines, block_word_len, [&](const std::string& w) {
         if (w == "OPERATION_TYPE") {
             card_values v(cards, w, n, block_words);
             for (int j = 1; j <= n; ++j) {
@@ -184,13 +206,15 @@ block_end schedule_block(line_reader& cards, tidegate& tg) {
             card_values v(cards, w, 1, block_words);
             if (!tg.sched_made) v.fail("  " + w + " before NUM_CONTROL_ELEMENT");
             const int k = tg.tg_nctl[static_cast<std::size_t>(n)];
-            if (++p > k) v.fail("  " + w + " takes control element " + std::to_string(p) + " of " + std::to_string(k));
+            if (++p > k)
+                v.fail("  " + w + " takes control element " + std::to_string(p) + " of " + std::to_string(k));
             v.get(tg.tg_sched(p));
         } else if (w == "DES_START_TIME" || w == "DES_OPEN_DURATION") {
             card_values v(cards, w, 0, block_words);
             if (!tg.sched_made) v.fail("  " + w + " before NUM_CONTROL_ELEMENT");
             const int k = tg.tg_nctl[static_cast<std::size_t>(n)];
-            if (++p > k) v.fail("  " + w + " takes control element " + std::to_string(p) + " of " + std::to_string(k));
+            if (++p > k)
+                v.fail("  " + w + " takes control element " + std::to_string(p) + " of " + std::to_string(k));
             // The windows belong to the gate that owns slot p; they run to
             // the end of the list, which must be that gate's end.
             int g = 1;
@@ -269,7 +293,8 @@ void tidegate_line_card(line_reader& cards, tidegate& tg) {
         int o = 0;
         v.get(o);
         if (o < 1 || o > 4) {
-            v.fail("  ORIENTATION of tide gate " + std::to_string(j) + " must be 1 to 4: " + std::to_string(o));
+            v.fail("  ORIENTATION of tide gate " + std::to_string(j) +
+                   " must be 1 to 4: " + std::to_string(o));
         }
         tg.tg_orient(j) = o;
         v.get(tg.tg_flowcoef(j, 1));

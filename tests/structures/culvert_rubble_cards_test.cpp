@@ -22,7 +22,8 @@ const std::string culvert_needs =
 TEST(CulvertCards, ABareBlockGivesBoxCulvertsWithTheStartValues) {
     struct_state ss;
     EXPECT_TRUE(
-        read_cards("CULVERT_BEGIN\nNUMBER_CULVERTS 2\n" + culvert_needs + "WIDTH 2 3\nHEIGHT 1 1\nCULVERT_END\n", ss)
+        read_cards(
+            "CULVERT_BEGIN\nNUMBER_CULVERTS 2\n" + culvert_needs + "WIDTH 2 3\nHEIGHT 1 1\nCULVERT_END\n", ss)
             .empty());
     const culvert& cv = ss.cv;
     ASSERT_EQ(cv.nculvert, 2);
@@ -54,10 +55,11 @@ class CulvertValues : public testing::TestWithParam<culvert_case> {};
 
 TEST_P(CulvertValues, FollowTheLastSizeCardAndTheLimits) {
     struct_state ss;
-    read_cards("CULVERT_BEGIN\nNUMBER_CULVERTS 1\nCELLS 1 2\nLENGTH 10\nINVERT_ELEVATIONS 0 0\n"
-               "OUTFLOW_ANGLES 0 0\n" +
-                   GetParam().cards + "END\n",
-               ss);
+    read_cards(
+        "CULVERT_BEGIN\nNUMBER_CULVERTS 1\nCELLS 1 2\nLENGTH 10\nINVERT_ELEVATIONS 0 0\n"
+        "OUTFLOW_ANGLES 0 0\n" +
+            GetParam().cards + "END\n",
+        ss);
     EXPECT_EQ(ss.cv.cv_radius(1), GetParam().radius);
     EXPECT_EQ(ss.cv.cv_width(1), GetParam().width);
     EXPECT_EQ(ss.cv.cv_darcy(1), GetParam().darcy);
@@ -69,17 +71,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CulvertValues,
     testing::Values(culvert_case{"RADIUS 0.5\nHEIGHT 1\nWIDTH 2\n", 1.0f, 2.0f, 0.04f, 0.5f, 1.0f},
                     culvert_case{"WIDTH 2\nHEIGHT 1\nRADIUS 0.5\n", 0.5f, 1.0f, 0.04f, 0.5f, 1.0f},
-                    culvert_case{"WIDTH 2\nHEIGHT 1\nDARCY_FRICTION_FACTOR 0\nENTRY_HEAD_LOSSES -0.2 0.3\n", 1.0f,
-                                 2.0f, 0.001f, 0.0f, 1.0f},
+                    culvert_case{"WIDTH 2\nHEIGHT 1\nDARCY_FRICTION_FACTOR 0\nENTRY_HEAD_LOSSES -0.2 0.3\n",
+                                 1.0f, 2.0f, 0.001f, 0.0f, 1.0f},
                     // a circular barrel without a height takes its diameter
                     culvert_case{"TYPE CIRCULAR\nRADIUS 0.75\n", 0.75f, 1.5f, 0.04f, 0.5f, 1.5f}));
 
 TEST(CulvertCards, TypeAndFlapWordsByTheirFirstLetters) {
     struct_state ss;
-    read_cards("CULVERT_BEGIN\nNUMBER_CULVERTS 3\nCELLS 1 2 3 4 5 6\nWIDTH 1 1 1\nHEIGHT 1 1 1\nLENGTH 1 1 1\n"
-               "INVERT_ELEVATIONS 0 0 0 0 0 0\nOUTFLOW_ANGLES 0 0 0 0 0 0\nTYPE CIR BOX circular\n"
-               "FLAP_GATE ON OFF on\nEND\n",
-               ss);
+    read_cards(
+        "CULVERT_BEGIN\nNUMBER_CULVERTS 3\nCELLS 1 2 3 4 5 6\nWIDTH 1 1 1\nHEIGHT 1 1 1\nLENGTH 1 1 1\n"
+        "INVERT_ELEVATIONS 0 0 0 0 0 0\nOUTFLOW_ANGLES 0 0 0 0 0 0\nTYPE CIR BOX circular\n"
+        "FLAP_GATE ON OFF on\nEND\n",
+        ss);
     EXPECT_EQ(std::vector<int>(ss.cv.cv_type.begin(), ss.cv.cv_type.end()), std::vector<int>({1, 2, 2}));
     EXPECT_EQ(std::vector<int>(ss.cv.cv_flap.begin(), ss.cv.cv_flap.end()), std::vector<int>({1, 0, 0}));
 }
@@ -135,12 +138,13 @@ TEST(RubbleCards, BlockReadsEveryLineIncludingTheFirstAndWarnsOfUnknownOnes) {
     struct_state ss;
     std::vector<std::string> unclaimed;
     const auto log = logged_lines([&] {
-        unclaimed = read_cards("RUBBLE_MOUND_BEGIN\nROCK_DIAMETER_DATASET a.h5 'D/d'\nFOO 1\n"
-                               "RUBBLE_MOUND_DATASET b.h5 'D/m'\nSTRUCTURE_POROSITY_CONSTANT 0.4\n"
-                               "STRUCTURE_BASE_DEPTH_DATASET c.h5 'D/b'\nFORCHHEIMER_COEFF_METHOD 2\n"
-                               "STRUCTURE_POROSITY_DATASET e.h5 'D/p'\nFORCHHEIMER_COEFF_METHOD_DATASET f.h5 'D/f'\n"
-                               "STRUCTURE_BASE_DEPTH_CONSTANT 4\nRUBBLE_MOUND_END\nNEXT 1\n",
-                               ss);
+        unclaimed = read_cards(
+            "RUBBLE_MOUND_BEGIN\nROCK_DIAMETER_DATASET a.h5 'D/d'\nFOO 1\n"
+            "RUBBLE_MOUND_DATASET b.h5 'D/m'\nSTRUCTURE_POROSITY_CONSTANT 0.4\n"
+            "STRUCTURE_BASE_DEPTH_DATASET c.h5 'D/b'\nFORCHHEIMER_COEFF_METHOD 2\n"
+            "STRUCTURE_POROSITY_DATASET e.h5 'D/p'\nFORCHHEIMER_COEFF_METHOD_DATASET f.h5 'D/f'\n"
+            "STRUCTURE_BASE_DEPTH_CONSTANT 4\nRUBBLE_MOUND_END\nNEXT 1\n",
+            ss);
     });
     EXPECT_EQ(unclaimed, std::vector<std::string>({"NEXT"}));
     EXPECT_EQ(log, std::vector<std::string>({" WARNING: Card FOO not found"}));
@@ -174,7 +178,8 @@ TEST(Forchheimer, CoefficientsOfTheFourFormulaSets) {
         int set;
         double a, b;
     } const cases[] = {
-        {1, 0.00333 * std::pow(0.5, -1.5) * std::pow(0.4, 0.06), 0.194 * std::pow(0.5, -1.265) * std::pow(0.4, -1.14)},
+        {1, 0.00333 * std::pow(0.5, -1.5) * std::pow(0.4, 0.06),
+         0.194 * std::pow(0.5, -1.265) * std::pow(0.4, -1.14)},
         {2, 255e-6 * 0.6 / (9.81 * std::pow(0.4, 3.7) * 0.25), 2 * 0.6 / (9.81 * 0.064 * 0.5)},
         {3, 1.468e-4, 2.12844},
         {4, 1e-6 * 0.4 / 0.5, 0.16 / std::sqrt(0.5)},
@@ -210,18 +215,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "  TYPE of culvert 1 must be 1 (circular) or 2 (box): 3"},
         fatal_case{"cells before the count", "CULVERT_BEGIN\nCELLS 1 2\n", "  CELLS before NUMBER_CULVERTS"},
         fatal_case{"second count", one_culvert + "NUMBER_CULVERTS 1\n", "  The culverts are already defined"},
-        fatal_case{"no cells", one_culvert + "WIDTH 1\nHEIGHT 1\nLENGTH 1\nINVERT_ELEVATIONS 0 0\nOUTFLOW_ANGLES 0 0\nEND\n",
-                   "ERROR: Culvert 1 has no CELLS"},
-        fatal_case{"no size", one_culvert + "CELLS 1 2\nLENGTH 1\nINVERT_ELEVATIONS 0 0\nOUTFLOW_ANGLES 0 0\nEND\n",
+        fatal_case{
+            "no cells",
+            one_culvert + "WIDTH 1\nHEIGHT 1\nLENGTH 1\nINVERT_ELEVATIONS 0 0\nOUTFLOW_ANGLES 0 0\nEND\n",
+            "ERROR: Culvert 1 has no CELLS"},
+        fatal_case{"no size",
+                   one_culvert + "CELLS 1 2\nLENGTH 1\nINVERT_ELEVATIONS 0 0\nOUTFLOW_ANGLES 0 0\nEND\n",
                    "ERROR: Culvert 1 has no WIDTH or RADIUS"},
-        fatal_case{"no length", one_culvert + "CELLS 1 2\nWIDTH 1\nHEIGHT 1\nINVERT_ELEVATIONS 0 0\nOUTFLOW_ANGLES 0 0\nEND\n",
-                   "ERROR: Culvert 1 has no LENGTH"},
-        fatal_case{"one invert", one_culvert + "CELLS 1 2\nWIDTH 1\nHEIGHT 1\nLENGTH 1\nINVERT_ELEVATIONS 0 /\nOUTFLOW_ANGLES 0 0\nEND\n",
-                   "ERROR: Culvert 1 has no INVERT_ELEVATIONS"},
-        fatal_case{"no angles", one_culvert + "CELLS 1 2\nWIDTH 1\nHEIGHT 1\nLENGTH 1\nINVERT_ELEVATIONS 0 0\nEND\n",
+        fatal_case{
+            "no length",
+            one_culvert + "CELLS 1 2\nWIDTH 1\nHEIGHT 1\nINVERT_ELEVATIONS 0 0\nOUTFLOW_ANGLES 0 0\nEND\n",
+            "ERROR: Culvert 1 has no LENGTH"},
+        fatal_case{
+            "one invert",
+            one_culvert +
+                "CELLS 1 2\nWIDTH 1\nHEIGHT 1\nLENGTH 1\nINVERT_ELEVATIONS 0 /\nOUTFLOW_ANGLES 0 0\nEND\n",
+            "ERROR: Culvert 1 has no INVERT_ELEVATIONS"},
+        fatal_case{"no angles",
+                   one_culvert + "CELLS 1 2\nWIDTH 1\nHEIGHT 1\nLENGTH 1\nINVERT_ELEVATIONS 0 0\nEND\n",
                    "ERROR: Culvert 1 has no OUTFLOW_ANGLES"},
-        fatal_case{"box without height", one_culvert + "CELLS 1 2\nWIDTH 1\nLENGTH 1\nINVERT_ELEVATIONS 0 0\nOUTFLOW_ANGLES 0 0\nEND\n",
-                   "ERROR: Culvert 1 has no HEIGHT"},
+        fatal_case{
+            "box without height",
+            one_culvert + "CELLS 1 2\nWIDTH 1\nLENGTH 1\nINVERT_ELEVATIONS 0 0\nOUTFLOW_ANGLES 0 0\nEND\n",
+            "ERROR: Culvert 1 has no HEIGHT"},
         fatal_case{"rubble method", "RUBBLE_MOUND 2 1 2 7 8 0.5 0.4 3 0.5 0.4 2.5\n",
                    "  The coefficient method of rubble mound 2 must be 1, 2, 3 or 4: 2.5"},
         fatal_case{"rubble diameter", "RUBBLE_MOUND 1 1 7 0 0.4 3\n",

@@ -83,7 +83,8 @@ temp_dir::~temp_dir() {
     std::filesystem::remove_all(dir_, ec);
 }
 
-grid_geom cart_grid(int nx, int ny, const std::function<float(int)>& depth, const std::vector<int>& inactive) {
+grid_geom cart_grid(int nx, int ny, const std::function<float(int)>& depth,
+                    const std::vector<int>& inactive) {
     grid_geom g;
     testgrid::cart_input(g, std::vector<float>(static_cast<std::size_t>(nx), 10.0f),
                          std::vector<float>(static_cast<std::size_t>(ny), 10.0f), depth);

@@ -28,9 +28,10 @@ class GateSchedules : public testing::TestWithParam<schedule_case> {};
 TEST_P(GateSchedules, OpenAndCloseByTheClock) {
     grid_geom g = cart_grid(3, 1, [](int) { return 2.0f; });
     struct_state ss;
-    read_cards("TIDE_GATE 1 1 2 1 2 1 1 1 -3 1\n" +
-                   (GetParam().schedule.empty() ? "" : "TIDE_GATE_OPERATION_SCHEDULE " + GetParam().schedule + "\n"),
-               ss);
+    read_cards(
+        "TIDE_GATE 1 1 2 1 2 1 1 1 -3 1\n" +
+            (GetParam().schedule.empty() ? "" : "TIDE_GATE_OPERATION_SCHEDULE " + GetParam().schedule + "\n"),
+        ss);
     struct_init(g, ss, 1.0e-6f);
     flow_state fs;
     fs.p.assign(static_cast<std::size_t>(g.ncells_total), 0.0f);
@@ -123,16 +124,16 @@ TEST_P(StructureCellFlags, FollowTheMethodTheGateAndTheWetNeighbours) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StructureCellFlags,
-    testing::Values(
-        wet_case{"METH 1 cells are always dry", 1, 1, "4 0", 1.0f, 1, 1.0f, 0, 0},
-        wet_case{"open METH 2 gate, wet neighbour above bed + hmin", 2, 1, "4 0", -2.9f, 1, 1.0f, 1, 0},
-        wet_case{"open METH 2 gate, neighbour within hmin", 2, 1, "4 0", -2.96f, 1, 1.0f, 0, 0},
-        wet_case{"open METH 2 gate, only higher neighbour dry", 2, 1, "4 0", 1.0f, 0, 1.0f, 0, 0},
-        wet_case{"closed METH 2 gate", 2, 1, "2 2 5 1", 1.0f, 1, 1.0f, 0, 0},
-        wet_case{"METH 2 weir, wet neighbour above the crest", 1, 2, "4 0", 1.0f, 1, -0.5f, 0, 1},
-        wet_case{"METH 2 weir, neighbour below the crest", 1, 2, "4 0", 1.0f, 1, -1.5f, 0, 0},
-        // the weir sees the gate cell with the flag just given to it
-        wet_case{"wet gate cell below the weir crest", 2, 2, "4 0", 1.0f, 1, -4.0f, 1, 0}));
+    testing::Values(wet_case{"METH 1 cells are always dry", 1, 1, "4 0", 1.0f, 1, 1.0f, 0, 0},
+                    wet_case{"open METH 2 gate, wet neighbour above bed + hmin", 2, 1, "4 0", -2.9f, 1, 1.0f,
+                             1, 0},
+                    wet_case{"open METH 2 gate, neighbour within hmin", 2, 1, "4 0", -2.96f, 1, 1.0f, 0, 0},
+                    wet_case{"open METH 2 gate, only higher neighbour dry", 2, 1, "4 0", 1.0f, 0, 1.0f, 0, 0},
+                    wet_case{"closed METH 2 gate", 2, 1, "2 2 5 1", 1.0f, 1, 1.0f, 0, 0},
+                    wet_case{"METH 2 weir, wet neighbour above the crest", 1, 2, "4 0", 1.0f, 1, -0.5f, 0, 1},
+                    wet_case{"METH 2 weir, neighbour below the crest", 1, 2, "4 0", 1.0f, 1, -1.5f, 0, 0},
+                    // the weir sees the gate cell with the flag just given to it
+                    wet_case{"wet gate cell below the weir crest", 2, 2, "4 0", 1.0f, 1, -4.0f, 1, 0}));
 
 TEST(StructureCellFlags, ProgressiveWettingUsesTheGateFlagOfThisPass) {
     // Gate cell 2 wet through cell 1; weir cell 3 has only the gate cell as a
@@ -157,7 +158,8 @@ TEST(StructurePonding, StructureCellsAndTheirWetNeighboursAreMarked) {
     struct_state ss;
     read_cards("WEIR 1 1 2 1 2 1 1 1 -1 1\nCULVERT 1 4 5 2 0 1 1 -2 -2 5 .5 .5 .5 .5 .04 .02 0 0\n", ss);
     struct_init(g, ss, 1.0e-6f);
-    vec1<int> src(static_cast<std::size_t>(g.ncells_total), 0), dst(static_cast<std::size_t>(g.ncells_total), 0);
+    vec1<int> src(static_cast<std::size_t>(g.ncells_total), 0),
+        dst(static_cast<std::size_t>(g.ncells_total), 0);
     src(1) = 1;  // wet neighbour of the weir
     src(3) = 0;  // dry neighbour of the weir
     src(4) = 1;

@@ -121,25 +121,35 @@ TEST_P(BlockEnds, AtTheEndCardAtEndOrAfterThirtyLines) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BlockEnds,
     testing::Values(
-        end_case{"end card", "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nTIDE_GATE_END\nNEXT_CARD 1\n", {"NEXT_CARD"}, 1},
+        end_case{"end card",
+                 "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nTIDE_GATE_END\nNEXT_CARD 1\n",
+                 {"NEXT_CARD"},
+                 1},
         end_case{"END", "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nEND\nNEXT_CARD 1\n", {"NEXT_CARD"}, 1},
-        end_case{"thirty lines", "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\n" + comments(29) + "TIDE_GATE_END\n",
-                 {"TIDE_GATE_END"}, 1},
+        end_case{"thirty lines",
+                 "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\n" + comments(29) + "TIDE_GATE_END\n",
+                 {"TIDE_GATE_END"},
+                 1},
         end_case{"blank lines do not count",
                  "TIDE_GATE_BEGIN\n\n\nNUMBER_TIDE_GATE 1\n" + comments(28) + "TIDE_GATE_END\nNEXT 1\n",
-                 {"NEXT"}, 1},
+                 {"NEXT"},
+                 1},
         end_case{"schedule block",
-                 "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nSCHEDULE_BEGIN\nEND\nTIDE_GATE_END\nNEXT 1\n", {"NEXT"}, 1},
-        end_case{"weir block after thirty lines", "WEIR_BEGIN\n" + comments(30) + "WEIR_END\n", {"WEIR_END"}, 0}));
+                 "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nSCHEDULE_BEGIN\nEND\nTIDE_GATE_END\nNEXT 1\n",
+                 {"NEXT"},
+                 1},
+        end_case{
+            "weir block after thirty lines", "WEIR_BEGIN\n" + comments(30) + "WEIR_END\n", {"WEIR_END"}, 0}));
 
 // OPERATION_TYPE words by their first three letters, upper case only.
 TEST(StructureCards, OperationTypesByTheirFirstThreeLetters) {
     struct_state ss;
-    read_cards("TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 5\nSCHEDULE_BEGIN\n"
-               "OPERATION_TYPE REGULAR DESIGNATED EBB FLOOD regular\n"
-               "NUM_CONTROL_ELEMENT 3 0 0 0 0\nREG_START_TIME 0\nREG_OPEN_FREQUENCY 12\nREG_OPEN_DURATION 3\n"
-               "SCHEDULE_END\nTIDE_GATE_END\n",
-               ss);
+    read_cards(
+        "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 5\nSCHEDULE_BEGIN\n"
+        "OPERATION_TYPE REGULAR DESIGNATED EBB FLOOD regular\n"
+        "NUM_CONTROL_ELEMENT 3 0 0 0 0\nREG_START_TIME 0\nREG_OPEN_FREQUENCY 12\nREG_OPEN_DURATION 3\n"
+        "SCHEDULE_END\nTIDE_GATE_END\n",
+        ss);
     EXPECT_EQ(values(ss.tg.tg_optype), V({1, 2, 3, 4, 4}));
 }
 
@@ -178,11 +188,11 @@ TEST(StructureCards, UnknownWordsInABlockAreWarnedAboutAndPassedOver) {
 
 TEST(StructureCards, TheEndOfTheFileInsideABlockEndsItWithAWarning) {
     struct_state ss;
-    const auto log = logged_lines([&] {
-        read_cards("TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nSCHEDULE_BEGIN\nOPERATION_TYPE EBB\n", ss);
-    });
-    EXPECT_EQ(log, std::vector<std::string>({"", "WARNING: The card file ends inside the SCHEDULE_BEGIN block",
-                                             "  The block is taken as ended there.", ""}));
+    const auto log = logged_lines(
+        [&] { read_cards("TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nSCHEDULE_BEGIN\nOPERATION_TYPE EBB\n", ss); });
+    EXPECT_EQ(log,
+              std::vector<std::string>({"", "WARNING: The card file ends inside the SCHEDULE_BEGIN block",
+                                        "  The block is taken as ended there.", ""}));
     EXPECT_EQ(values(ss.tg.tg_optype), V({3}));
 }
 
@@ -229,31 +239,37 @@ INSTANTIATE_TEST_SUITE_P(
                    two_gates + "SCHEDULE_BEGIN\nOPERATION_TYPE DES REG\nNUM_CONTROL_ELEMENT 2 3\n"
                                "DES_START_TIME 1\n",
                    "  The windows of tide gate 1 would run into the control elements of the gates after it"},
-        fatal_case{"regular card past the control elements",
-                   two_gates + "SCHEDULE_BEGIN\nNUM_CONTROL_ELEMENT 0 1\nREG_START_TIME 1\nREG_OPEN_FREQUENCY 2\n",
-                   "  REG_OPEN_FREQUENCY takes control element 2 of 1"},
-        fatal_case{"second count card", two_gates + "NUMBER_TIDE_GATE 1\n", "  The tide gates are already defined"},
+        fatal_case{
+            "regular card past the control elements",
+            two_gates + "SCHEDULE_BEGIN\nNUM_CONTROL_ELEMENT 0 1\nREG_START_TIME 1\nREG_OPEN_FREQUENCY 2\n",
+            "  REG_OPEN_FREQUENCY takes control element 2 of 1"},
+        fatal_case{"second count card", two_gates + "NUMBER_TIDE_GATE 1\n",
+                   "  The tide gates are already defined"},
         fatal_case{"block after one-line card", "TIDE_GATE 1 1 4 1.0 2 1 1 1 -1 1\n" + two_gates,
                    "  The tide gates are already defined"},
         fatal_case{"second cell count", two_gates + "NUM_CELL_TIDE_GATE 1 1\nNUM_CELL_TIDE_GATE 1 1\n",
                    "  The cells of the tide gates are already counted"},
-        fatal_case{"second schedule",
-                   two_gates + "SCHEDULE_BEGIN\nSCHEDULE_END\nTIDE_GATE_END\nTIDE_GATE_OPERATION_SCHEDULE 4 4 0 0\n",
-                   "  The tide gates already have a schedule"},
+        fatal_case{
+            "second schedule",
+            two_gates + "SCHEDULE_BEGIN\nSCHEDULE_END\nTIDE_GATE_END\nTIDE_GATE_OPERATION_SCHEDULE 4 4 0 0\n",
+            "  The tide gates already have a schedule"},
         fatal_case{"second weir count", "WEIR_BEGIN\nNUMBER_WEIRS 1\nEND\nWEIR 1 1 3 1 1 1 1 1 0 1\n",
                    "  The weirs are already defined"},
-        fatal_case{"regular period zero", "TIDE_GATE 1 1 4 1.0 2 1 1 1 -1 1\nTIDE_GATE_OPERATION_SCHEDULE 1 3 0 0 3\n",
+        fatal_case{"regular period zero",
+                   "TIDE_GATE 1 1 4 1.0 2 1 1 1 -1 1\nTIDE_GATE_OPERATION_SCHEDULE 1 3 0 0 3\n",
                    "  Tide gate 1: REG_OPEN_FREQUENCY must be above 0: 0"},
-        fatal_case{"regular period negative in a block",
-                   "TIDE_GATE 1 1 4 1.0 2 1 1 1 -1 1\nTIDE_GATE_BEGIN\nSCHEDULE_BEGIN\nOPERATION_TYPE REG\n"
-                   "NUM_CONTROL_ELEMENT 3\nREG_START_TIME 0\nREG_OPEN_FREQUENCY -12\nREG_OPEN_DURATION 3\nEND\n",
-                   "  Tide gate 1: REG_OPEN_FREQUENCY must be above 0: -12"},
+        fatal_case{
+            "regular period negative in a block",
+            "TIDE_GATE 1 1 4 1.0 2 1 1 1 -1 1\nTIDE_GATE_BEGIN\nSCHEDULE_BEGIN\nOPERATION_TYPE REG\n"
+            "NUM_CONTROL_ELEMENT 3\nREG_START_TIME 0\nREG_OPEN_FREQUENCY -12\nREG_OPEN_DURATION 3\nEND\n",
+            "  Tide gate 1: REG_OPEN_FREQUENCY must be above 0: -12"},
         fatal_case{"regular gate without its three values",
                    "TIDE_GATE 1 1 4 1.0 2 1 1 1 -1 1\nTIDE_GATE_OPERATION_SCHEDULE 1 2 0 12\n",
                    "  Tide gate 1: a REGULAR schedule needs 3 control elements, 2 given"},
         fatal_case{"negative cell count", two_gates + "NUM_CELL_TIDE_GATE 2 -1\n",
                    "  The cells of structure 2 end before they begin: -1"},
-        fatal_case{"not a number", two_gates + "OPEN_HEIGHT 1 x2\n", "  Could not read \"x2\" as a number for OPEN_HEIGHT"}));
+        fatal_case{"not a number", two_gates + "OPEN_HEIGHT 1 x2\n",
+                   "  Could not read \"x2\" as a number for OPEN_HEIGHT"}));
 
 TEST(StructureSummary, LinesComparedWhole) {
     struct_state ss;
@@ -262,9 +278,9 @@ TEST(StructureSummary, LinesComparedWhole) {
     EXPECT_EQ(struct_summary_lines(ss), std::vector<std::string>({"  Structures:                   OFF"}));
     ss.tg.ntidegate = 3;
     ss.cv.nculvert = 12;
-    EXPECT_EQ(struct_summary_lines(ss), std::vector<std::string>({"  Structures:                   ON",
-                                                                  "    Number of Tidal Gates:  3",
-                                                                  "    Number of Culverts: 12"}));
+    EXPECT_EQ(struct_summary_lines(ss),
+              std::vector<std::string>({"  Structures:                   ON", "    Number of Tidal Gates:  3",
+                                        "    Number of Culverts: 12"}));
     ss.tg.ntidegate = 0;
     ss.wr.nweir = 100;
     ss.cv.nculvert = 0;
