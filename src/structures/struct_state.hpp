@@ -1,12 +1,122 @@
 #pragma once
-// Hydraulic structures of the flow grid (tide gates, weirs, culverts, rubble
-// mounds). None are defined yet: the record holds only their count. Plain
-// record: no out-of-line code.
+// Hydraulic structures of the flow grid: tide gates (with operation
+// schedules), weirs, culverts and rubble mounds. Plain records: no
+// out-of-line code.
+//
+// Every property is one array over the structures of its kind, 1..n. Cell
+// properties are one flat list over all structures of the kind in structure
+// order; a running end index over 0..n gives the slices: the cells of
+// structure s are the entries ncell[s-1]+1 .. ncell[s], ncell[0] = 0. The
+// running indexes are std::vector indexed from 0 for that reason.
+//
+// Cell lists hold input-grid ids as read; struct_init turns them into active
+// cells. Face codes are the grid's side codes 1..4 (1 +y, 2 +x, 3 -y, 4 -x);
+// positive structure discharge flows towards the ORIENTATION face.
+// Elevations in m in the datum of zb, schedule times in hours.
+#include <string>
+#include <vector>
+
+#include "control/array1.hpp"
 
 namespace qel {
 
+struct tidegate {
+    int ntidegate = 0;
+    std::vector<int> tg_ncell;  // running end index of each gate's cells (0..ntidegate)
+    vec1<int> tg_cell;          // cell of each gate cell
+    vec1<float> tg_distcoef;    // share of the cell in the gate discharge
+    vec1<int> tg_open;          // 1 while the cell's gate is open in this step
+    vec1<float> tg_q;           // discharge per unit face length (m^2/s), towards the ORIENTATION face
+    vec1<float> tg_dq_dn;       // d tg_q / d downstream level (m/s)
+    vec1<float> tg_dq_up;       // d tg_q / d upstream level (m/s)
+    vec1<int> tg_orient;        // ORIENTATION as read
+    vec1<int> tg_face;          // face code of the flow terms (copy of tg_orient)
+    vec1<int> tg_face_opp;      // its opposite code
+    mat1<float> tg_flowcoef;    // (gate, 1) towards the ORIENTATION face, (gate, 2) the other way
+    vec1<float> tg_openh;       // OPEN_HEIGHT (m)
+    vec1<float> tg_botelev;     // BOTTOM_ELEVATION (m)
+    vec1<int> tg_meth;          // discharge method
+    vec1<float> tg_qtotal;      // total discharge of the gate (m^3/s)
+    vec1<int> tg_optype;        // 1 regular, 2 designated windows, 3 by levels, 4 always open
+    std::vector<int> tg_nctl;   // running end index of each gate's control elements (0..ntidegate)
+    vec1<float> tg_sched;       // schedule values of all gates in gate order (h)
+
+    // What the card readers have created so far.
+    bool gates_made = false;  // per-gate arrays (count card)
+    bool cells_made = false;  // per-cell arrays (cell counts)
+    bool sched_read = false;  // a schedule card or block
+    bool sched_made = false;  // tg_sched (control-element counts)
+};
+
+struct weir {
+    int nweir = 0;
+    std::vector<int> wr_ncell;  // running end index of each weir's cells (0..nweir)
+    vec1<int> wr_cell;
+    vec1<float> wr_distcoef;
+    vec1<float> wr_q;  // discharge per unit face length (m^2/s)
+    vec1<float> wr_dq_dn, wr_dq_up;
+    vec1<int> wr_orient;
+    vec1<int> wr_face, wr_face_opp;
+    vec1<int> wr_type;  // TYPE as read
+    mat1<float> wr_flowcoef;
+    vec1<float> wr_crest;  // CREST_ELEVATION (m)
+    vec1<int> wr_meth;
+    vec1<float> wr_qtotal;
+
+    bool weirs_made = false;
+    bool cells_made = false;
+};
+
+struct culvert {
+    int nculvert = 0;
+    mat1<int> cv_cell;  // (culvert, 1) the cell at end 1, (culvert, 2) at end 2
+    vec1<int> cv_type;  // 1 circular barrel, 2 box barrel
+    vec1<int> cv_flap;  // 1 no flow from end 2 towards end 1
+    vec1<float> cv_radius, cv_width, cv_height, cv_length;  // m
+    vec1<float> cv_darcy;                                   // Darcy friction factor
+    vec1<float> cv_manning;                                 // Manning coefficient (s/m^(1/3))
+    vec1<float> cv_invert1, cv_invert2;                     // invert elevations (m)
+    vec1<float> cv_entry1, cv_entry2;                       // entry head-loss coefficients
+    vec1<float> cv_exit1, cv_exit2;                         // exit head-loss coefficients
+    vec1<float> cv_angle1, cv_angle2;                       // outflow angles (rad)
+    vec1<float> cv_q;                                       // discharge end 1 to end 2 (m^3/s)
+    vec1<float> cv_dq1, cv_dq2;                             // d cv_q / d level at end 1, end 2 (m^2/s)
+    vec1<float> cv_vel;                                     // barrel velocity (m/s)
+
+    bool culverts_made = false;
+};
+
+// A dataset in a model-data file: the file and the group path inside it.
+struct struct_dataset {
+    std::string file;
+    std::string path;
+};
+
+struct rubblemound {
+    int nrubble = 0;
+    int rm_on = 0;              // 1 once a rubble-mound block has been read
+    std::vector<int> rm_ncell;  // running end index of each entry's cells (0..nrubble)
+    vec1<int> rm_cell;
+    vec1<float> rm_diam;     // rock diameter d (m)
+    vec1<float> rm_poros;    // porosity n
+    vec1<float> rm_basedep;  // depth of the base below the datum (m); block form only
+    vec1<float> rm_method;   // Forchheimer coefficient method code
+    vec1<float> rm_acoef;    // linear Forchheimer coefficient a (s/m)
+    vec1<float> rm_bcoef;    // quadratic Forchheimer coefficient b (s^2/m^2)
+    struct_dataset rm_mask_dset, rm_diam_dset, rm_poros_dset, rm_basedep_dset, rm_method_dset;
+    // A constant above 0 takes the place of its dataset.
+    float rm_diam_const = 0.0f, rm_poros_const = 0.0f, rm_basedep_const = 0.0f, rm_method_const = 0.0f;
+
+    // Work arrays of the initialisation, one value per cell: the mask and the
+    // four property datasets as read.
+    vec1<float> work_mask, work_diam, work_poros, work_basedep, work_method;
+};
+
 struct struct_state {
-    int nstructures = 0;  // structures of every kind
+    tidegate tg;
+    weir wr;
+    culvert cv;
+    rubblemound rm;
 };
 
 }  // namespace qel

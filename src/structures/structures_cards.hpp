@@ -1,8 +1,15 @@
 #pragma once
-// The structures module's defaults, cards, initialisation and summary. The
-// structure cards (tide gates, weirs, culverts, rubble mounds) fill in this
-// module; until then no card is claimed and no structure exists.
+// The structures module's defaults, cards, initialisation and summary.
+//
+// Structure input comes from the flow card file, as one-line cards
+// (TIDE_GATE, TIDE_GATE_OPERATION_SCHEDULE, WEIR, CULVERT, RUBBLE_MOUND) or
+// as blocks between a _BEGIN card and its _END card (TIDE_GATE_BEGIN with an
+// optional SCHEDULE_BEGIN block, WEIR_BEGIN, CULVERT_BEGIN,
+// RUBBLE_MOUND_BEGIN). The arrays of a kind are created once per run, by its
+// count card.
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "grid/grid_geom.hpp"
 #include "structures/struct_state.hpp"
@@ -15,12 +22,19 @@ class line_reader;
 void struct_default(struct_state& ss);
 
 // Offered each card name of the card file; true when it is a structure card.
+// The card file stands after the card's line; block readers read on.
 bool struct_cards(std::string_view name, line_reader& cards, struct_state& ss);
 
-// Sets up the structures once the grid is read.
-void struct_init(const grid_geom& g, struct_state& ss);
+// Sets up the structures once the grid is read: rubble-mound entries from
+// their datasets and their Forchheimer coefficients (with the kinematic
+// viscosity viscos, m^2/s), cell lists to active cells, the bed at structure
+// cells, and the check that every gate and weir cell has neighbours on both
+// flow sides.
+void struct_init(grid_geom& g, struct_state& ss, float viscos);
 
-// Writes the structures block of the settings summary.
+// The structures block of the settings summary, and its writer (console and
+// diagnostic log).
+std::vector<std::string> struct_summary_lines(const struct_state& ss);
 void struct_print(const struct_state& ss);
 
 }  // namespace qel

@@ -29,6 +29,7 @@
 #include "numerics/interp_face.hpp"
 #include "steering/roller.hpp"
 #include "structures/structures_cards.hpp"
+#include "structures/tidegate_status.hpp"
 
 namespace qel {
 
@@ -139,7 +140,8 @@ void init_modules(model& m) {
     console_line("Initializing Modules");
     bnd_init(m.grid, m.ctrl, m.bnd);
     link_boundaries(m);
-    struct_init(m.grid, m.structs);
+    struct_init(m.grid, m.structs, m.hydro.viscos);
+    struct_link_wetdry(m.grid, m.hydro, m.ctrl, m.structs, m.wd_links);
     solver_alloc(m.grid, m.ctrl, m.solver);
     hydro_init(m.grid, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work,
                [&m](vec1<float>& lat) { read_cell_lats(m.grid, lat); });

@@ -1,0 +1,364 @@
+// Cards of culverts and rubble mounds, and the Forchheimer coefficients of
+// rubble mounds.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "control/messages.hpp"
+#include "structures/struct_card_values.hpp"
+#include "structures/structure_card_blocks.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr int culvert_max_lines = 20;
+constexpr std::size_t culvert_word_len = 37;
+constexpr int rubble_max_lines = 10;
+constexpr std::size_t rubble_word_len = 34;
+constexpr float deg2rad = 0.017453292f;
+constexpr float pi_line = 3.1415927f;
+constexpr float unset = std::numeric_limits<float>::quiet_NaN();
+
+constexpr std::array<std::string_view, 21> culvert_words = {
+    "NUMBER_CULVERTS",
+    "CELLS",
+    "TYPE",
+    "FLAP_GATE",
+    "RADIUS",
+    "WIDTH",
+    "HEIGHT",
+    "LENGTH",
+    "DARCY_FRICTION_FACTOR",
+    "MANNINGS_COEFFICIENT",
+    "INVERT_ELEVATIONS",
+    "ENTRY_HEAD_LOSSES",
+    "EXIT_HEAD_LOSSES",
+    "OUTFLOW_ANGLES",
+    "CULVERT_END",
+    "END",
+    "TIDE_GATE_BEGIN",
+    "WEIR_BEGIN",
+    "RUBBLE_MOUND_BEGIN",
+    "CULVERT_BEGIN",
+    "END_PARAMETERS",
+};
+
+constexpr std::array<std::string_view, 16> rubble_words = {
+    "RUBBLE_MOUND_DATASET",
+    "ROCK_DIAMETER_DATASET",
+    "ROCK_DIAMETER_CONSTANT",
+    "STRUCTURE_POROSITY_DATASET",
+    "STRUCTURE_POROSITY_CONSTANT",
+    "STRUCTURE_BASE_DEPTH_DATASET",
+    "STRUCTURE_BASE_DEPTH_CONSTANT",
+    "FORCHHEIMER_COEFF_METHOD_DATASET",
+    "FORCHHEIMER_COEFF_METHOD",
+    "RUBBLE_MOUND_END",
+    "END",
+    "TIDE_GATE_BEGIN",
+    "WEIR_BEGIN",
+    "CULVERT_BEGIN",
+    "RUBBLE_MOUND_BEGIN",
+    "END_PARAMETERS",
+};
+
+// The record arrays of n culverts with the block's start values; the values
+// without a default are left unset until their cards give them.
+void make_culverts(culvert& cv, int n) {
+    const auto un = static_cast<std::size_t>(n);
+    cv.nculvert = n;
+    cv.cv_cell.resize(un, 2, 0);
+    cv.cv_type.assign(un, 2);
+    cv.cv_flap.assign(un, 0);
+    for (vec1<float>* a : {&cv.cv_radius, &cv.cv_width, &cv.cv_height, &cv.cv_length, &cv.cv_invert1,
+                           &cv.cv_invert2, &cv.cv_angle1, &cv.cv_angle2})
+        a->assign(un, unset);
+    cv.cv_darcy.assign(un, 0.04f);
+    cv.cv_manning.assign(un, 0.02f);
+    for (vec1<float>* a : {&cv.cv_entry1, &cv.cv_entry2, &cv.cv_exit1, &cv.cv_exit2}) a->assign(un, 0.5f);
+    for (vec1<float>* a : {&cv.cv_q, &cv.cv_dq1, &cv.cv_dq2, &cv.cv_vel}) a->assign(un, 0.0f);
+    cv.culverts_made = true;
+}
+
+// Every culvert of the block needs its cells, size, length, inverts and
+// angles. A circular barrel without a height takes its diameter; a box
+// barrel needs its height.
+void check_culverts(culvert& cv) {
+    for (int j = 1; j <= cv.nculvert; ++j) {
+        const auto missing = [j](std::string_view card) {
+            diag_error(
+                "Culvert " + std::to_string(j) + " has no " + std::string(card),
+                "  A culvert needs CELLS, WIDTH or RADIUS, LENGTH, INVERT_ELEVATIONS and OUTFLOW_ANGLES",
+                "  and a box culvert its HEIGHT.");
+        };
+        if (cv.cv_cell(j, 1) == 0 || cv.cv_cell(j, 2) == 0) missing("CELLS");
+        if (std::isnan(cv.cv_width(j))) missing("WIDTH or RADIUS");
+        if (std::isnan(cv.cv_length(j))) missing("LENGTH");
+        if (std::isnan(cv.cv_invert1(j)) || std::isnan(cv.cv_invert2(j))) missing("INVERT_ELEVATIONS");
+        if (std::isnan(cv.cv_angle1(j)) || std::isnan(cv.cv_angle2(j))) missing("OUTFLOW_ANGLES");
+        if (std::isnan(cv.cv_height(j))) {
+            if (cv.cv_type(j) != 1) missing("HEIGHT");
+            cv.cv_height(j) = cv.cv_width(j);
+        }
+    }
+}
+
+void need_culverts(card_values& v, const culvert& cv, std::string_view card) {
+    if (!cv.culverts_made) v.fail("  " + std::string(card) + " before NUMBER_CULVERTS");
+}
+
+// Pairs per culvert: (a(j), b(j)) for j = 1..n.
+void read_pairs(card_values& v, int n, vec1<float>& a, vec1<float>& b) {
+    for (int j = 1; j <= n; ++j) {
+        v.get(a(j));
+        v.get(b(j));
+    }
+}
+
+void read_dataset(line_reader& cards, const std::string& w, struct_dataset& ds) {
+    card_values v(cards, w, 2, rubble_words);
+    v.get(ds.file);
+    v.get(ds.path);
+}
+
+}  // namespace
+
+void forchheimer_coefs(int set, float d, float n, float nu, float& a, float& b) {
+    constexpr float g = 9.81f;
+    switch (set) {
+        case 1: {
+            // a = 0.00333 d^-1.5 n^0.06, b = 0.194 d^-1.265 n^-1.14
+            const float rs = 1.0f / std::sqrt(d);
+            a = 0.00333f * rs * rs * rs * std::pow(n, 0.06f);
+            b = 0.194f * std::pow(d, -1.265f) * std::pow(n, -1.14f);
+            break;
+        }
+        case 2:
+            // a = 255 nu (1 - n) / (g n^3.7 d^2), b = 2 (1 - n) / (g n^3 d)
+            a = 255.0f * nu * (1.0f - n) / (g * std::pow(n, 3.7f) * d * d);
+            b = 2.0f * (1.0f - n) / (g * n * n * n * d);
+            break;
+        case 3:
+            // a = 360 nu / (g d^2), b = 1.06422 / d
+            a = 360.0f * nu / (g * d * d);
+            b = 1.06422f / d;
+            break;
+        case 4:
+            // a = nu n / d, b = n^2 / d^0.5
+            a = nu * n / d;
+            b = n * n / std::sqrt(d);
+            break;
+        default:
+            break;
+    }
+}
+
+// "CULVERT" n, then per culvert id1 id2 t f w h i1 i2 L e1 x1 e2 x2 fd nm a1 a2.
+void culvert_line_card(line_reader& cards, culvert& cv) {
+    card_values v(cards, "CULVERT", 1);
+    int n = 0;
+    v.get(n);
+    if (n < 1) return;
+    if (cv.culverts_made) v.fail("  The culverts are already defined");
+    make_culverts(cv, n);
+    v.expect(1 + 17L * n);
+    for (int j = 1; j <= n; ++j) {
+        v.get(cv.cv_cell(j, 1));
+        v.get(cv.cv_cell(j, 2));
+        v.get(cv.cv_type(j));
+        if (cv.cv_type(j) != 1 && cv.cv_type(j) != 2) {
+            v.fail("  TYPE of culvert " + std::to_string(j) +
+                   " must be 1 (circular) or 2 (box): " + std::to_string(cv.cv_type(j)));
+        }
+        v.get(cv.cv_flap(j));
+        v.get(cv.cv_width(j));
+        v.get(cv.cv_height(j));
+        v.get(cv.cv_invert1(j));
+        v.get(cv.cv_invert2(j));
+        v.get(cv.cv_length(j));
+        v.get(cv.cv_entry1(j));
+        v.get(cv.cv_exit1(j));
+        v.get(cv.cv_entry2(j));
+        v.get(cv.cv_exit2(j));
+        v.get(cv.cv_darcy(j));
+        v.get(cv.cv_manning(j));
+        v.get(cv.cv_angle1(j));
+        v.get(cv.cv_angle2(j));
+    }
+    for (int j = 1; j <= n; ++j) {
+        cv.cv_radius(j) = 0.5f * cv.cv_width(j);
+        cv.cv_angle1(j) *= pi_line / 180.0f;
+        cv.cv_angle2(j) *= pi_line / 180.0f;
+    }
+    check_culverts(cv);
+}
+
+void culvert_cards(line_reader& cards, culvert& cv) {
+    read_block(cards, culvert_max_lines, culvert_word_len, [&](const std::string& w) {
+        const int n = cv.nculvert;
+        if (w == "NUMBER_CULVERTS") {
+            card_values v(cards, w, 1, culvert_words);
+            int m = 0;
+            v.get(m);
+            if (m < 0) v.fail("  The number of culverts must not be negative: " + std::to_string(m));
+            if (cv.culverts_made) v.fail("  The culverts are already defined");
+            make_culverts(cv, m);
+            return block_line::claimed;
+        }
+        if (w == "CULVERT_END" || w == "END") return block_line::end;
+        const auto it = std::find(culvert_words.begin(), culvert_words.begin() + 14, std::string_view(w));
+        if (it == culvert_words.begin() + 14) {
+            block_word_warning(w, false);
+            return block_line::unknown;
+        }
+        card_values v(cards, w, n, culvert_words);
+        need_culverts(v, cv, w);
+        if (w == "CELLS") {
+            v.expect(2L * n);
+            for (int j = 1; j <= n; ++j) {
+                v.get(cv.cv_cell(j, 1));
+                v.get(cv.cv_cell(j, 2));
+            }
+        } else if (w == "TYPE" || w == "FLAP_GATE") {
+            for (int j = 1; j <= n; ++j) {
+                std::string word;
+                v.get(word);
+                if (word.empty()) continue;
+                if (w == "TYPE")
+                    cv.cv_type(j) = word.compare(0, 3, "CIR") == 0 ? 1 : 2;
+                else
+                    cv.cv_flap(j) = word.compare(0, 2, "ON") == 0 ? 1 : 0;
+            }
+        } else if (w == "RADIUS") {
+            for (int j = 1; j <= n; ++j) {
+                v.get(cv.cv_radius(j));
+                cv.cv_width(j) = 2.0f * cv.cv_radius(j);
+            }
+        } else if (w == "WIDTH") {
+            for (int j = 1; j <= n; ++j) {
+                v.get(cv.cv_width(j));
+                cv.cv_radius(j) = 0.5f * cv.cv_width(j);
+            }
+        } else if (w == "HEIGHT" || w == "LENGTH") {
+            vec1<float>& dst = w == "HEIGHT" ? cv.cv_height : cv.cv_length;
+            for (int j = 1; j <= n; ++j) v.get(dst(j));
+        } else if (w == "DARCY_FRICTION_FACTOR" || w == "MANNINGS_COEFFICIENT") {
+            vec1<float>& dst = w == "DARCY_FRICTION_FACTOR" ? cv.cv_darcy : cv.cv_manning;
+            for (int j = 1; j <= n; ++j) {
+                v.get(dst(j));
+                dst(j) = std::max(dst(j), 0.001f);
+            }
+        } else if (w == "INVERT_ELEVATIONS") {
+            v.expect(2L * n);
+            read_pairs(v, n, cv.cv_invert1, cv.cv_invert2);
+        } else if (w == "ENTRY_HEAD_LOSSES" || w == "EXIT_HEAD_LOSSES") {
+            v.expect(2L * n);
+            vec1<float>& a = w == "ENTRY_HEAD_LOSSES" ? cv.cv_entry1 : cv.cv_exit1;
+            vec1<float>& b = w == "ENTRY_HEAD_LOSSES" ? cv.cv_entry2 : cv.cv_exit2;
+            read_pairs(v, n, a, b);
+            for (int j = 1; j <= n; ++j) {
+                a(j) = std::max(a(j), 0.0f);
+                b(j) = std::max(b(j), 0.0f);
+            }
+        } else if (w == "OUTFLOW_ANGLES") {
+            v.expect(2L * n);
+            for (int j = 1; j <= n; ++j) {
+                float a1 = unset, a2 = unset;
+                v.get(a1);
+                v.get(a2);
+                cv.cv_angle1(j) = a1 * deg2rad;
+                cv.cv_angle2(j) = a2 * deg2rad;
+            }
+        }
+        return block_line::claimed;
+    });
+    check_culverts(cv);
+}
+
+// "RUBBLE_MOUND" n c1..cn id1..idN, then per mound d p m.
+void rubblemound_line_card(line_reader& cards, rubblemound& rm) {
+    card_values v(cards, "RUBBLE_MOUND", 1);
+    int n = 0;
+    v.get(n);
+    if (n < 1) return;
+    if (rm.nrubble > 0 || rm.rm_on == 1) v.fail("  The rubble mounds are already defined");
+    const auto un = static_cast<std::size_t>(n);
+    rm.nrubble = n;
+    rm.rm_ncell.assign(un + 1, 0);
+    for (vec1<float>* a : {&rm.rm_diam, &rm.rm_poros, &rm.rm_acoef, &rm.rm_bcoef, &rm.rm_method})
+        a->assign(un, 0.0f);
+    v.expect(1 + n);
+    for (int j = 1; j <= n; ++j) {
+        int c = 0;
+        v.get(c);
+        if (c < rm.rm_ncell[static_cast<std::size_t>(j) - 1]) {
+            v.fail("  The cells of rubble mound " + std::to_string(j) +
+                   " end before they begin: " + std::to_string(c));
+        }
+        rm.rm_ncell[static_cast<std::size_t>(j)] = c;
+    }
+    const int nc = rm.rm_ncell[un];
+    rm.rm_cell.assign(static_cast<std::size_t>(nc), 0);
+    v.expect(1 + n + nc + 3L * n);
+    for (int j = 1; j <= nc; ++j) v.get(rm.rm_cell(j));
+    for (int j = 1; j <= n; ++j) {
+        v.get(rm.rm_diam(j));
+        v.get(rm.rm_poros(j));
+        v.get(rm.rm_method(j));
+        const float m = rm.rm_method(j);
+        if (m != 1.0f && m != 2.0f && m != 3.0f && m != 4.0f) {
+            v.fail("  The coefficient method of rubble mound " + std::to_string(j) +
+                   " must be 1, 2, 3 or 4: " + std::to_string(m));
+        }
+        if (!(rm.rm_diam(j) > 0.0f)) {
+            v.fail("  The rock diameter of rubble mound " + std::to_string(j) +
+                   " must be above 0: " + std::to_string(rm.rm_diam(j)));
+        }
+        if (!(rm.rm_poros(j) > 0.0f && rm.rm_poros(j) < 1.0f)) {
+            v.fail("  The porosity of rubble mound " + std::to_string(j) +
+                   " must lie between 0 and 1: " + std::to_string(rm.rm_poros(j)));
+        }
+    }
+}
+
+void rubblemound_cards(line_reader& cards, rubblemound& rm) {
+    if (rm.nrubble > 0) {
+        card_values v(cards, "RUBBLE_MOUND_BEGIN", 0);
+        v.fail("  The rubble mounds are already defined by a RUBBLE_MOUND card");
+    }
+    rm.rm_on = 1;
+    const block_end end = read_block(cards, rubble_max_lines, rubble_word_len, [&](const std::string& w) {
+        if (w == "RUBBLE_MOUND_DATASET") {
+            read_dataset(cards, w, rm.rm_mask_dset);
+        } else if (w == "ROCK_DIAMETER_DATASET") {
+            read_dataset(cards, w, rm.rm_diam_dset);
+        } else if (w == "STRUCTURE_POROSITY_DATASET") {
+            read_dataset(cards, w, rm.rm_poros_dset);
+        } else if (w == "STRUCTURE_BASE_DEPTH_DATASET") {
+            read_dataset(cards, w, rm.rm_basedep_dset);
+        } else if (w == "FORCHHEIMER_COEFF_METHOD_DATASET") {
+            read_dataset(cards, w, rm.rm_method_dset);
+        } else if (w == "ROCK_DIAMETER_CONSTANT" || w == "STRUCTURE_POROSITY_CONSTANT" ||
+                   w == "STRUCTURE_BASE_DEPTH_CONSTANT" || w == "FORCHHEIMER_COEFF_METHOD") {
+            float& dst = w == "ROCK_DIAMETER_CONSTANT"          ? rm.rm_diam_const
+                         : w == "STRUCTURE_POROSITY_CONSTANT"   ? rm.rm_poros_const
+                         : w == "STRUCTURE_BASE_DEPTH_CONSTANT" ? rm.rm_basedep_const
+                                                                : rm.rm_method_const;
+            card_values v(cards, w, 1, rubble_words);
+            v.get(dst);
+        } else if (w == "RUBBLE_MOUND_END" || w == "END") {
+            return block_line::end;
+        } else {
+            block_word_warning(w, false);
+            return block_line::unknown;
+        }
+        return block_line::claimed;
+    });
+    if (end == block_end::end_of_file) block_eof_warning("RUBBLE_MOUND_BEGIN");
+}
+
+}  // namespace qel

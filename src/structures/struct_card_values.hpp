@@ -1,0 +1,108 @@
+#pragma once
+// Reading the values of one structure card, and the line loop of the
+// structure blocks.
+//
+// The values follow the card word on its line, free-form. When the card needs
+// more values than its line holds, the list goes on over the following lines
+// as long as they begin with values; comment and blank lines between are
+// passed over. A line that begins with a card word while values are still
+// missing, or the end of the card file, ends the run naming the card, the
+// number of values it needs and the line. A lone "/" ends the list early and
+// leaves the remaining values as they are.
+//
+//   card_values v(cards, "ORIENTATION", n);   // cards stands after the card line
+//   for (int j = 1; j <= n; ++j) v.get(orient(j));
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "control/line_reader.hpp"
+
+namespace qel {
+
+class free_reader;
+
+class card_values {
+public:
+    // `count` is the number of values the card needs (for messages);
+    // `words` are the card words of the block, by which a line of text
+    // values is told from the next card.
+    card_values(line_reader& cards, std::string_view card, long count,
+                std::span<const std::string_view> words = {});
+    ~card_values();
+    card_values(const card_values&) = delete;
+    card_values& operator=(const card_values&) = delete;
+
+    // Changes the number of values the card needs (for messages).
+    void expect(long count) { count_ = count; }
+
+    void get(int& v);
+    void get(float& v);
+    void get(std::string& v);
+
+    // The card line as read, and where it stands.
+    const std::string& card_line() const { return line_; }
+    // Ends the run: "Invalid Card Specification: " + the card line, `why`,
+    // and the card's place in the file.
+    [[noreturn]] void fail(std::string_view why) const;
+
+private:
+    enum class want { number, text };
+    // Makes a value ready for a target; false once the list has ended.
+    bool ready(want w);
+
+    line_reader& cards_;
+    std::string card_;
+    std::string line_;
+    long line_no_ = 0;
+    long count_ = 0;
+    long got_ = 0;
+    std::span<const std::string_view> words_;
+    std::unique_ptr<free_reader> r_;
+    bool ended_ = false;
+};
+
+// How a block line was handled.
+enum class block_line { claimed, end, unknown };
+// How a block ended.
+enum class block_end { end_card, limit, end_of_file };
+
+// The line loop of a block: reads at most `max_lines` lines after the block's
+// card; blank lines are passed over, comment lines (first word beginning with
+// "!" or "#") are skipped and count towards the limit. The first word of
+// every other line, cut to `word_len` characters, goes to `handle`, with the
+// card file standing after that line; a line it does not know it reports
+// itself. The caller reports the end of the card file inside the block.
+template <class Handle>
+block_end read_block(line_reader& cards, int max_lines, std::size_t word_len, Handle&& handle);
+
+// The first word of a line ("" when it holds none).
+std::string first_word(std::string_view line);
+// True for a word that opens a comment line.
+bool is_comment_word(std::string_view word);
+// Writes " WARNING: Card <word> not found" to the console and the log; with
+// `wait`, waits for a line of standard input when it is a terminal.
+void block_word_warning(std::string_view shown_word, bool wait);
+// Warns that the card file ended inside the block.
+void block_eof_warning(std::string_view block);
+// Reads the next line of the card file; false at its end. A read error ends
+// the run naming the file.
+bool next_block_line(line_reader& cards);
+
+template <class Handle>
+block_end read_block(line_reader& cards, int max_lines, std::size_t word_len, Handle&& handle) {
+    int n = 0;
+    while (n < max_lines) {
+        if (!next_block_line(cards)) return block_end::end_of_file;
+        std::string word = first_word(cards.line());
+        if (word.empty()) continue;
+        ++n;
+        if (is_comment_word(word)) continue;
+        if (word.size() > word_len) word.resize(word_len);
+        if (handle(word) == block_line::end) return block_end::end_card;
+    }
+    return block_end::limit;
+}
+
+}  // namespace qel

@@ -1,0 +1,187 @@
+// Structure initialisation once the grid exists: rubble-mound entries and
+// their Forchheimer coefficients, cell lists to active cells, the bed at
+// structure cells, and the flow sides of gates and weirs.
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "control/messages.hpp"
+#include "grid/grid_maps.hpp"
+#include "io/kolf_dataset_readers.hpp"
+#include "structures/structure_card_blocks.hpp"
+#include "structures/structures_cards.hpp"
+
+namespace qel {
+
+namespace {
+
+// The input-grid id of an active cell, for messages.
+int shown_id(const grid_geom& g, int c) {
+    return c >= 1 && static_cast<std::size_t>(c) <= g.cell_id.size() ? g.cell_id(c) : c;
+}
+
+void read_rubble_dataset(const grid_geom& g, const struct_dataset& ds, std::string_view what,
+                         vec1<float>& work) {
+    work.assign(static_cast<std::size_t>(g.ncells), 0.0f);
+    int status = 0;
+    read_kolf_scal(g, ds.file, ds.path, work, status);
+    if (status < 0) {
+        diag_error("Could not read the rubble-mound " + std::string(what) + " dataset", "  File: " + ds.file,
+                   "  Path: " + ds.path);
+    }
+}
+
+// The block form: one entry per cell with a positive mask value, its
+// properties from a constant above 0 or else from its dataset.
+void rubble_entries(const grid_geom& g, rubblemound& rm, float viscos) {
+    read_rubble_dataset(g, rm.rm_mask_dset, "mask", rm.work_mask);
+    int n = 0;
+    for (int i = 1; i <= g.ncells; ++i)
+        if (rm.work_mask(i) > 0.0f) ++n;
+    rm.nrubble = n;
+    if (n == 0) return;
+
+    const auto un = static_cast<std::size_t>(n);
+    rm.rm_ncell.assign(un + 1, 0);
+    for (int e = 0; e <= n; ++e) rm.rm_ncell[static_cast<std::size_t>(e)] = e;
+    rm.rm_cell.assign(un, 0);
+    for (vec1<float>* a :
+         {&rm.rm_diam, &rm.rm_poros, &rm.rm_acoef, &rm.rm_bcoef, &rm.rm_method, &rm.rm_basedep})
+        a->assign(un, 0.0f);
+    // The entries hold active cells in index order from the start.
+    int e = 0;
+    for (int i = 1; i <= g.ncells; ++i)
+        if (rm.work_mask(i) > 0.0f) rm.rm_cell(++e) = i;
+
+    const auto fill = [&](float constant, const struct_dataset& ds, std::string_view what, vec1<float>& work,
+                          vec1<float>& dst) {
+        if (constant > 0.0f) {
+            dst.fill(constant);
+            return;
+        }
+        read_rubble_dataset(g, ds, what, work);
+        for (int k = 1; k <= n; ++k) dst(k) = work(rm.rm_cell(k));
+    };
+    fill(rm.rm_diam_const, rm.rm_diam_dset, "rock diameter", rm.work_diam, rm.rm_diam);
+    fill(rm.rm_poros_const, rm.rm_poros_dset, "porosity", rm.work_poros, rm.rm_poros);
+    fill(rm.rm_basedep_const, rm.rm_basedep_dset, "base depth", rm.work_basedep, rm.rm_basedep);
+    fill(rm.rm_method_const, rm.rm_method_dset, "coefficient method", rm.work_method, rm.rm_method);
+
+    for (int k = 1; k <= n; ++k) {
+        const int c = rm.rm_cell(k);
+        if (!(rm.rm_diam(k) > 0.0f)) {
+            diag_error("Rubble-mound rock diameter must be above 0",
+                       "  Cell: " + std::to_string(shown_id(g, c)),
+                       "  Diameter: " + std::to_string(rm.rm_diam(k)));
+        }
+        if (!(rm.rm_poros(k) > 0.0f && rm.rm_poros(k) < 1.0f)) {
+            diag_error("Rubble-mound porosity must lie between 0 and 1",
+                       "  Cell: " + std::to_string(shown_id(g, c)),
+                       "  Porosity: " + std::to_string(rm.rm_poros(k)));
+        }
+        // Method 2 gives formula set 2, method 3 set 3, every other code set 1.
+        const float m = rm.rm_method(k);
+        const int set = m == 2.0f ? 2 : m == 3.0f ? 3 : 1;
+        forchheimer_coefs(set, rm.rm_diam(k), rm.rm_poros(k), viscos, rm.rm_acoef(k), rm.rm_bcoef(k));
+    }
+}
+
+void map_list(const grid_geom& g, int* ids, int n) {
+    if (n > 0) map_full2active(g, std::span<int>(ids, static_cast<std::size_t>(n)));
+}
+
+// Neighbours of cell c across faces on side `side`.
+int side_count(const grid_geom& g, int c, int side) {
+    int n = 0;
+    for (int k = 1; k <= g.ncface(c); ++k)
+        if (g.cell2cell(k, c) > 0 && g.face_side(k, c) == side) ++n;
+    return n;
+}
+
+// Every cell of a gate or weir needs a neighbour on each of its flow sides.
+void check_flow_sides(const grid_geom& g, std::string_view kind, int s, int c, int face, int face_opp) {
+    const bool sides = !g.face_dir.empty();
+    for (const int side : {face, face_opp}) {
+        if (sides && side_count(g, c, side) > 0) continue;
+        diag_error(std::string(kind) + " " + std::to_string(s) + " has no neighbour on flow side " +
+                       std::to_string(side) + " of a cell",
+                   "  Cell: " + std::to_string(shown_id(g, c)),
+                   "  Every tide-gate and weir cell needs neighbours across its ORIENTATION face and the "
+                   "opposite face.");
+    }
+}
+
+}  // namespace
+
+void struct_init(grid_geom& g, struct_state& ss, float viscos) {
+    tidegate& tg = ss.tg;
+    weir& wr = ss.wr;
+    culvert& cv = ss.cv;
+    rubblemound& rm = ss.rm;
+    const bool rubble_block = rm.rm_on == 1;
+
+    // 1. Rubble-mound entries of the block form.
+    if (rubble_block) rubble_entries(g, rm, viscos);
+
+    // 2. Cell lists to active cells.
+    if (tg.ntidegate > 0) map_list(g, tg.tg_cell.data(), tg.tg_ncell[static_cast<std::size_t>(tg.ntidegate)]);
+    if (wr.nweir > 0) map_list(g, wr.wr_cell.data(), wr.wr_ncell[static_cast<std::size_t>(wr.nweir)]);
+    if (cv.nculvert > 0) {
+        map_list(g, cv.cv_cell.column(1), cv.nculvert);
+        map_list(g, cv.cv_cell.column(2), cv.nculvert);
+    }
+    if (!rubble_block && rm.nrubble > 0) {
+        map_list(g, rm.rm_cell.data(), rm.rm_ncell[static_cast<std::size_t>(rm.nrubble)]);
+        // Mounds of the one-line card: their own method codes 1 to 4.
+        for (int k = 1; k <= rm.nrubble; ++k) {
+            forchheimer_coefs(static_cast<int>(rm.rm_method(k)), rm.rm_diam(k), rm.rm_poros(k), viscos,
+                              rm.rm_acoef(k), rm.rm_bcoef(k));
+        }
+    }
+
+    // 3. Bed at structure cells, in this order: gates and weirs raised to
+    // their bottom and crest, culvert ends lowered to the inverts, mound cells
+    // of the block form set to their base.
+    for (int s = 1; s <= tg.ntidegate; ++s)
+        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
+            g.zb(tg.tg_cell(j)) = std::max(g.zb(tg.tg_cell(j)), tg.tg_botelev(s));
+    for (int s = 1; s <= wr.nweir; ++s)
+        for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j)
+            g.zb(wr.wr_cell(j)) = std::max(g.zb(wr.wr_cell(j)), wr.wr_crest(s));
+    for (int s = 1; s <= cv.nculvert; ++s) {
+        g.zb(cv.cv_cell(s, 1)) = std::min(g.zb(cv.cv_cell(s, 1)), cv.cv_invert1(s));
+        g.zb(cv.cv_cell(s, 2)) = std::min(g.zb(cv.cv_cell(s, 2)), cv.cv_invert2(s));
+    }
+    // Mounds of the one-line card give no base: their bed stays.
+    if (rubble_block)
+        for (int s = 1; s <= rm.nrubble; ++s)
+            for (int j = rm.rm_ncell[static_cast<std::size_t>(s) - 1] + 1;
+                 j <= rm.rm_ncell[static_cast<std::size_t>(s)]; ++j)
+                g.zb(rm.rm_cell(j)) = -rm.rm_basedep(s);
+
+    // 4. Flow sides of gates and weirs.
+    for (int s = 1; s <= tg.ntidegate; ++s)
+        if (tg.tg_orient(s) == 0) diag_error("Tide gate " + std::to_string(s) + " has no ORIENTATION");
+    for (int s = 1; s <= wr.nweir; ++s)
+        if (wr.wr_orient(s) == 0) diag_error("Weir " + std::to_string(s) + " has no ORIENTATION");
+    for (int s = 1; s <= tg.ntidegate; ++s) {
+        tg.tg_face(s) = tg.tg_orient(s);
+        tg.tg_face_opp(s) = struct_face_opposite(tg.tg_orient(s));
+    }
+    for (int s = 1; s <= wr.nweir; ++s) {
+        wr.wr_face(s) = wr.wr_orient(s);
+        wr.wr_face_opp(s) = struct_face_opposite(wr.wr_orient(s));
+    }
+    for (int s = 1; s <= tg.ntidegate; ++s)
+        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
+            check_flow_sides(g, "Tide gate", s, tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s));
+    for (int s = 1; s <= wr.nweir; ++s)
+        for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j)
+            check_flow_sides(g, "Weir", s, wr.wr_cell(j), wr.wr_face(s), wr.wr_face_opp(s));
+}
+
+}  // namespace qel

@@ -1,0 +1,46 @@
+#pragma once
+// Helpers of the structure tests: card text read through the structure card
+// routine, the message a call ended the run with, the lines the diagnostic
+// log gained, and a small Cartesian grid with input-grid ids.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "grid/grid_geom.hpp"
+#include "structures/struct_state.hpp"
+
+namespace qel::structtest {
+
+// Reads the card text as the card loop does (blank lines and comments
+// passed over, each card word offered to struct_cards) into ss, after
+// struct_default. Returns the card words struct_cards did not claim.
+std::vector<std::string> read_cards(const std::string& text, struct_state& ss);
+
+// The message lines a call ended the run with ("ERROR: ..." joined by
+// newlines), or "no error" when it returned.
+std::string fatal_text(const std::function<void()>& f);
+
+// The lines the diagnostic log gained while f ran.
+std::vector<std::string> logged_lines(const std::function<void()>& f);
+
+// A fresh folder, removed when the object goes.
+class temp_dir {
+public:
+    temp_dir();
+    ~temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+
+private:
+    std::filesystem::path dir_;
+};
+
+// An nx x ny Cartesian grid of 10 m cells, every input cell active except
+// those listed, bed -depth(k) at input cell k. Active cells follow the input
+// order; faces 1 north, 2 east, 3 south, 4 west; ghost cells after them.
+grid_geom cart_grid(int nx, int ny, const std::function<float(int)>& depth,
+                    const std::vector<int>& inactive = {});
+
+}  // namespace qel::structtest
