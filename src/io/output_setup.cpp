@@ -38,7 +38,7 @@ void remove_output_file(const std::string& file) {
     if (ec || !std::filesystem::exists(st)) return;
     // a link is removed itself, never what it points to; a folder is not an output file
     if (std::filesystem::is_directory(st) || !std::filesystem::remove(file, ec) || ec)
-        diag_error("Could not access output file ", file);
+        diag_error("Could not access output file " + file);
 }
 
 }  // namespace
