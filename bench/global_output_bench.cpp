@@ -91,7 +91,11 @@ void BM_GlobalOutputWseVel(benchmark::State& state) {
 void BM_GlobalOutputWseVelCompressed(benchmark::State& state) {
     run_case(state, 1);
 }
-BENCHMARK(BM_GlobalOutputWseVel)->Arg(1)->Arg(omp_get_num_procs())->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlobalOutputWseVel)
+    ->Arg(1)
+    ->Arg(omp_get_num_procs())
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlobalOutputWseVelCompressed)
     ->Arg(1)
     ->Arg(omp_get_num_procs())

@@ -42,13 +42,16 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
         write_kolf_scalar(env, file, prefix, name, v, unit, timehrs, cells);
     };
     const auto vector = [&](const char* name, const vec1<float>& x, const vec1<float>& y, const char* unit,
-                            int cells) { write_kolf_vector(env, file, prefix, name, x, y, unit, timehrs, cells); };
+                            int cells) {
+        write_kolf_vector(env, file, prefix, name, x, y, unit, timehrs, cells);
+    };
     vec1<float> w1(static_cast<std::size_t>(nt), 0.0f), w2(static_cast<std::size_t>(nt), 0.0f),
         w3(static_cast<std::size_t>(nt), 0.0f);
 
     fill(nt, w1, g.zb, -1.0f);
     scalar("Depth_Debug", w1, "m", all);
-    cell_map(std::min(nt, static_cast<int>(fs.iwet.size())), w1, [&](int i) { return fs.iwet(i) == 1 ? 1.0f : 0.0f; });
+    cell_map(std::min(nt, static_cast<int>(fs.iwet.size())), w1,
+             [&](int i) { return fs.iwet(i) == 1 ? 1.0f : 0.0f; });
     scalar("Wet_Debug", w1, "m", all);
     scalar("Total_Depth_Debug", fs.h, "m", all);
     // eta = p / g on wet cells, -999 on dry cells
@@ -76,7 +79,8 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
 
     if (src.sed_on) {
         if (has_cells(src.ctot, n)) scalar("Concentration_Debug", *src.ctot, "kg/m^3", wet);
-        if (src.sed_model != 3 && has_cells(src.ctotstar, n)) scalar("Capacity_Debug", *src.ctotstar, "kg/m^3", wet);
+        if (src.sed_model != 3 && has_cells(src.ctotstar, n))
+            scalar("Capacity_Debug", *src.ctotstar, "kg/m^3", wet);
         if (has_cells(src.qtx, n) && has_cells(src.qty, n))
             vector("Total_Sediment_Transport_Debug", *src.qtx, *src.qty, "m^2/s", wet);
         if (has_cells(src.alphat, n)) scalar("alphat_Debug", *src.alphat, "", wet);
@@ -99,7 +103,8 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
             if (src.sedpercentile) {
                 const bool d16_d84 = src.bed_layer1_input == 2;
                 const int pa = d16_d84 ? 16 : 35, pb = d16_d84 ? 84 : 90;
-                for (const auto& [pct, name] : {std::pair{pa, d16_d84 ? "D16" : "D35"}, std::pair{pb, d16_d84 ? "D84" : "D90"}}) {
+                for (const auto& [pct, name] :
+                     {std::pair{pa, d16_d84 ? "D16" : "D35"}, std::pair{pb, d16_d84 ? "D84" : "D90"}}) {
                     src.sedpercentile(pct, w1);
                     cell_map(n, w1, [&](int i) { return 1000.0f * w1(i); });
                     scalar(name, w1, "mm", all);
@@ -156,7 +161,8 @@ void write_debug_ascii(const output_ctl& oc, const output_sources& src, float ti
     scalar("Depth_Debug", "depth", d);
     scalar("Total_Depth_Debug", "depth", fs.h);
     scalar("Eddy_Viscosity_Debug", "vis", fs.vis);
-    if (has_cells(fs.u, n) && has_cells(fs.v, n)) write_dat_vector(prefix, "Current_Velocity_Debug", "vel", fs.u, fs.v, env);
+    if (has_cells(fs.u, n) && has_cells(fs.v, n))
+        write_dat_vector(prefix, "Current_Velocity_Debug", "vel", fs.u, fs.v, env);
     scalar("Vx_Norm_Res", "rsu", fs.rsu);
     scalar("Vy_Norm_Res", "rsv", fs.rsv);
     scalar("Pres_Norm_Res", "rsp", fs.rsp);

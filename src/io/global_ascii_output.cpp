@@ -29,7 +29,8 @@ public:
     void scalar(std::string_view name, std::string_view word, const vec1<float>& v) const {
         write_dat_scalar(prefix_, name, word, v, env_);
     }
-    void vector(std::string_view name, std::string_view word, const vec1<float>& x, const vec1<float>& y) const {
+    void vector(std::string_view name, std::string_view word, const vec1<float>& x,
+                const vec1<float>& y) const {
         write_dat_vector(prefix_, name, word, x, y, env_);
     }
     int n() const { return env_.n; }
@@ -39,8 +40,12 @@ private:
     dat_write_env env_;
 };
 
-bool has(const vec1<float>& a, int n) { return has_cells(a, n); }
-bool has(const vec1<float>* a, int n) { return has_cells(a, n); }
+bool has(const vec1<float>& a, int n) {
+    return has_cells(a, n);
+}
+bool has(const vec1<float>* a, int n) {
+    return has_cells(a, n);
+}
 
 void wse(output_ctl& oc, const output_sources& src, const dat_writer& w) {
     const grid_geom& g = *src.grid;
@@ -121,7 +126,8 @@ void vel(output_ctl& oc, const output_sources& src, const dat_writer& w) {
 void sed(output_ctl& oc, const output_sources& src, const dat_writer& w) {
     const int n = w.n();
     if (oc.conc_output && has(src.ctot, n)) w.scalar("Concentration", "Ct", *src.ctot);
-    if (oc.capac_output && src.sed_model != 3 && has(src.ctotstar, n)) w.scalar("Capacity", "Ctstar", *src.ctotstar);
+    if (oc.capac_output && src.sed_model != 3 && has(src.ctotstar, n))
+        w.scalar("Capacity", "Ctstar", *src.ctotstar);
     if (has(src.qtx, n) && has(src.qty, n)) w.vector("Total_Sediment_Transport", "Qt", *src.qtx, *src.qty);
     if (oc.frac_susp_output && has(src.frac_susp, n)) w.scalar("Fraction_Suspended", "rs", *src.frac_susp);
 }
@@ -154,13 +160,13 @@ void wave(output_ctl& oc, const output_sources& src, const dat_writer& w) {
         w.vector("Wave_Vector", "wav", x, y);
     }
     if (oc.wave_diss_output) w.scalar("Wave_Dissipation", "wdiss", wf.wdiss);
-    if (oc.wave_break_index_output && has(src.wbrkind, n))
-        w.scalar("Wave_Breaking", "wbrkind", *src.wbrkind);
+    if (oc.wave_break_index_output && has(src.wbrkind, n)) w.scalar("Wave_Breaking", "wbrkind", *src.wbrkind);
     if (oc.wave_rad_output && has(src.wavestrx, n) && has(src.wavestry, n))
         w.vector("Wave_Stress", "rad", *src.wavestrx, *src.wavestry);
     if (oc.wave_bot_orb_vel_output) w.scalar("Wave_Bot_Orb_Vel", "wOrb", wf.worb);
     if (oc.wave_length_output && has(wf.wlen, n)) w.scalar("Wave_Length", "wLen", wf.wlen);
-    if (oc.wave_velocity_output && has(fs.us, n) && has(fs.vs, n)) w.vector("Wave_Flux_Velocity", "wvel", fs.us, fs.vs);
+    if (oc.wave_velocity_output && has(fs.us, n) && has(fs.vs, n))
+        w.vector("Wave_Flux_Velocity", "wvel", fs.us, fs.vs);
     if (oc.roller_energy_output && has(src.rol_energy, n)) {
         const vec1<float>& e = *src.rol_energy;
         cell_map(n, m, [&](int i) { return 0.5f * e(i); });

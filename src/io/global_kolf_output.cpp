@@ -20,8 +20,8 @@ namespace qel {
 
 namespace {
 
-constexpr int wet = 0;  // only wet cells carry their value
-constexpr int all = 1;  // every active cell carries its value
+constexpr int wet = 0;                   // only wet cells carry their value
+constexpr int all = 1;                   // every active cell carries its value
 constexpr float gravinv = 0.101936795f;  // 1/g
 
 // The writes of one group: its file, the dataset prefix and the time stamp.
@@ -75,7 +75,8 @@ void wse_group(output_ctl& oc, const flow_ctrl& fc, const output_sources& src, c
         w.scalar("dpx", fs.dpx, "none", all);
         w.scalar("dpy", fs.dpy, "none", all);
     }
-    if (oc.pressure_correction_output && has_cells(fs.pp, n)) w.scalar("Pressure_Correction", fs.pp, "m^2/s^2", all);
+    if (oc.pressure_correction_output && has_cells(fs.pp, n))
+        w.scalar("Pressure_Correction", fs.pp, "m^2/s^2", all);
     if (oc.pressure_correction_gradient_output && has_cells(fs.dppx, n) && has_cells(fs.dppy, n)) {
         w.scalar("dppx", fs.dppx, "m/s^2", all);
         w.scalar("dppy", fs.dppy, "m/s^2", all);
@@ -151,7 +152,8 @@ void sed_group(output_ctl& oc, const output_sources& src, const group_writer& w)
         w.scalar("Capacity", *src.ctotstar, "kg/m^3", wet);
     if (has_cells(src.qtx, n) && has_cells(src.qty, n))
         w.vector("Total_Sediment_Transport", *src.qtx, *src.qty, "kg/m/s", wet);
-    if (oc.frac_susp_output && has_cells(src.frac_susp, n)) w.scalar("Fraction_Suspended", *src.frac_susp, "none", wet);
+    if (oc.frac_susp_output && has_cells(src.frac_susp, n))
+        w.scalar("Fraction_Suspended", *src.frac_susp, "none", wet);
     if (src.debug_mode && has_cells(src.conc_res, n)) w.scalar("Conc_Res", *src.conc_res, "-", wet);
     const wave_forcing* wf = src.waves;
     if (src.wave_sed_trans && src.wave_sed_onshore != nullptr && wf != nullptr && has_cells(&wf->wunitx, n) &&
@@ -201,7 +203,8 @@ void wave_group(output_ctl& oc, const output_sources& src, const group_writer& w
         w.vector("Wave_Height_Vec", x, y, "m", wet);
     }
     if (oc.wave_diss_output) w.scalar("Wave_Dissipation", wf.wdiss, "none", wet);
-    if (oc.wave_break_index_output && has_cells(src.wbrkind, n)) w.scalar("Wave_Breaking", *src.wbrkind, "none", wet);
+    if (oc.wave_break_index_output && has_cells(src.wbrkind, n))
+        w.scalar("Wave_Breaking", *src.wbrkind, "none", wet);
     if (oc.wave_rad_output && has_cells(src.wavestrx, n) && has_cells(src.wavestry, n)) {
         const vec1<float>& sx = *src.wavestrx;
         const vec1<float>& sy = *src.wavestry;
@@ -248,7 +251,8 @@ void met_group(output_ctl& oc, const output_sources& src, output_pass& pass, con
             }
         }
         const bool stress = has_cells(&met.tauwindx, n) && has_cells(&met.tauwindy, n);
-        if (oc.wind_stress_output && stress) w.vector("Wind_Stress", met.tauwindx, met.tauwindy, "N/m^2", all);
+        if (oc.wind_stress_output && stress)
+            w.vector("Wind_Stress", met.tauwindx, met.tauwindy, "N/m^2", all);
         if (oc.wind_stress_mag_output && stress) {
             cell_map(n, m, [&](int i) { return std::hypot(met.tauwindx(i), met.tauwindy(i)); });
             w.scalar("Wind_Stress_Magnitude", m, "N/m^2", all);
@@ -302,7 +306,8 @@ void sedfrac_group(output_ctl& oc, const output_sources& src, const group_writer
         return a != nullptr && static_cast<int>(a->size1()) >= n && static_cast<int>(a->size2()) >= k;
     };
     for (int k = 1; k <= src.nsed; ++k) {
-        if (cols_ok(src.Ctk, k)) w.scalar("Concentration" + class_text(k), column(*src.Ctk, k), "kg/m^3", wet);
+        if (cols_ok(src.Ctk, k))
+            w.scalar("Concentration" + class_text(k), column(*src.Ctk, k), "kg/m^3", wet);
         if (src.sed_model != 3 && cols_ok(src.Ctkstar, k))
             w.scalar("Capacity" + class_text(k), column(*src.Ctkstar, k), "kg/m^3", wet);
     }
@@ -321,7 +326,8 @@ void fric_group(output_ctl& oc, const output_sources& src, const group_writer& w
     const fric_state& fr = *src.fric;
     const flow_state& fs = *src.flow;
     vec1<float>& v = oc.work[0];
-    if (oc.mean_bed_shear_stress_output && has_cells(&fr.taub, n)) w.scalar("Bed_Shear_Stress_Mean", fr.taub, "Pa", wet);
+    if (oc.mean_bed_shear_stress_output && has_cells(&fr.taub, n))
+        w.scalar("Bed_Shear_Stress_Mean", fr.taub, "Pa", wet);
     if (oc.normalized_apparent_roughness_output && has_cells(&fr.cfrict, n) && has_cells(&fr.uelwc, n)) {
         cell_map(n, v, [&](int i) { return z0_rel_from_cd(fr.uelwc(i), fs.uv(i), fr.cfrict(i)); });
         w.scalar("Norm_App_Rough", v, "-", wet);
@@ -400,7 +406,8 @@ void write_global_kolf(output_ctl& oc, flow_ctrl& fc, const output_sources& src,
         print_output_time(pass);
         morph_group(oc, src, writer(og_morph));
     }
-    if (due(og_salt) && has_cells(src.sal, g.ncells)) writer(og_salt).scalar("Salinity", *src.sal, "ppt", wet);
+    if (due(og_salt) && has_cells(src.sal, g.ncells))
+        writer(og_salt).scalar("Salinity", *src.sal, "ppt", wet);
     if (due(og_wave) && src.waves != nullptr && src.waves->has_fields(g.ncells)) {
         print_output_time(pass);
         wave_group(oc, src, writer(og_wave));

@@ -1,10 +1,9 @@
 #include "io/kolf_writers.hpp"
 
-#include <filesystem>
-#include <system_error>
-
 #include <array>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"

@@ -169,7 +169,8 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         const int n = dat_cell_count(grid, env.debug_mode);
         // A hot-started run keeps the super file that lists its dataset files.
         if (oc.super_on) {
-            if (env.cold_start || !std::filesystem::exists(card_prefix + "_sol.sup")) create_super_file(card_prefix);
+            if (env.cold_start || !std::filesystem::exists(card_prefix + "_sol.sup"))
+                create_super_file(card_prefix);
             write_xy_file(card_prefix, env.flow_name, grid, n);
         }
         if (oc.cell_area_output) {

@@ -6,6 +6,7 @@
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
+#include "forcing/met_state.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/friction_settings.hpp"
@@ -14,7 +15,6 @@
 #include "io/global_kolf_output.hpp"
 #include "io/tecplot_writers.hpp"
 #include "steering/wave_forcing.hpp"
-#include "forcing/met_state.hpp"
 
 namespace qel {
 

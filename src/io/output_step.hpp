@@ -28,9 +28,9 @@ struct flow_ctrl;
 // State of one output step: the step's own time and whether the progress
 // line has been written.
 struct output_pass {
-    float step_hrs = 0.0f;    // timehrs at the start of the step
-    double step_secs = 0.0;   // the master time (s) at the start of the step
-    bool announced = false;   // " WRITING GLOBAL OUTPUT - " written in this step
+    float step_hrs = 0.0f;   // timehrs at the start of the step
+    double step_secs = 0.0;  // the master time (s) at the start of the step
+    bool announced = false;  // " WRITING GLOBAL OUTPUT - " written in this step
 };
 
 // A fresh pass for the step the time fields of fc describe.

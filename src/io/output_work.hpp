@@ -12,8 +12,12 @@ namespace qel {
 // Cells below this count are filled on one thread: a parallel region costs more.
 inline constexpr int output_par_cells = 20000;
 
-inline bool has_cells(const vec1<float>& a, int n) { return static_cast<long>(a.size()) >= n; }
-inline bool has_cells(const vec1<float>* a, int n) { return a != nullptr && has_cells(*a, n); }
+inline bool has_cells(const vec1<float>& a, int n) {
+    return static_cast<long>(a.size()) >= n;
+}
+inline bool has_cells(const vec1<float>* a, int n) {
+    return a != nullptr && has_cells(*a, n);
+}
 
 // out(i) = f(i), i = 1..n. out is sized by output_work_size beforehand.
 template <class F>

@@ -2,12 +2,12 @@
 // grid: a 3 x 2 Cartesian grid whose input cell 2 is inactive; active cell 3
 // (input cell 4) is dry.
 #include <sys/wait.h>
+#include <unistd.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
-#include <unistd.h>
 
 #include "forcing/met_state.hpp"
 #include "hydro/flow_state.hpp"
@@ -56,7 +56,8 @@ protected:
         oc_.diag_kolf_file = path("run1_diag.h5");
         for (int g = 1; g <= n_out_groups; ++g) {
             oc_.group(g).key = out_group_keys[static_cast<std::size_t>(g - 1)];
-            oc_.group(g).file = path(std::string("run1") + out_group_suffixes[static_cast<std::size_t>(g - 1)]);
+            oc_.group(g).file =
+                path(std::string("run1") + out_group_suffixes[static_cast<std::size_t>(g - 1)]);
         }
         fc_.timehrs = 1.0f;
         fc_.timesecs = 3600.0f;
@@ -117,7 +118,8 @@ TEST_F(GlobalOutput, WaterLevelWetCellsOnlyPressureAndDepthEveryCell) {
     write_kolf();
     const std::string wse = path("run1_wse.h5");
     EXPECT_EQ(read(wse, "Simulation/Water_Elevation"), (std::vector<float>{1.0f, nd, 2.0f, nd, 4.0f, 5.0f}));
-    EXPECT_EQ(read(wse, "Simulation/Pressure"), (std::vector<float>{9.81f, nd, 19.62f, 29.43f, 39.24f, 49.05f}));
+    EXPECT_EQ(read(wse, "Simulation/Pressure"),
+              (std::vector<float>{9.81f, nd, 19.62f, 29.43f, 39.24f, 49.05f}));
     EXPECT_EQ(read(path("run1_morph.h5"), "Simulation/Depth"),
               (std::vector<float>{1.0f, nd, 2.0f, -0.5f, 4.0f, 5.0f}));
     EXPECT_TRUE(read(wse, "Simulation/Total_Water_Depth").empty());  // switch off
@@ -174,12 +176,12 @@ TEST_F(GlobalOutput, SizeClassAndLayerDatasetNames) {
     struct name_case {
         std::string got, want;
     };
-    for (const name_case& c : {name_case{class_text(1), "_01"}, name_case{class_text(12), "_12"},
-                               name_case{layer_text(1), " (1)"}, name_case{layer_text(10), " (10)"},
-                               name_case{percentile_name(5), "D 5"}, name_case{percentile_name(16), "D16"},
-                               name_case{fraction_name(1, 1), "Fraction_01   (1)"},
-                               name_case{fraction_name(3, 10), "Fraction_03   (10)"},
-                               name_case{"Thickness" + layer_text(2), "Thickness (2)"}})
+    for (const name_case& c :
+         {name_case{class_text(1), "_01"}, name_case{class_text(12), "_12"}, name_case{layer_text(1), " (1)"},
+          name_case{layer_text(10), " (10)"}, name_case{percentile_name(5), "D 5"},
+          name_case{percentile_name(16), "D16"}, name_case{fraction_name(1, 1), "Fraction_01   (1)"},
+          name_case{fraction_name(3, 10), "Fraction_03   (10)"},
+          name_case{"Thickness" + layer_text(2), "Thickness (2)"}})
         EXPECT_EQ(c.got, c.want);
 
     // Three classes, two layers
@@ -202,8 +204,8 @@ TEST_F(GlobalOutput, SizeClassAndLayerDatasetNames) {
 
 TEST_F(GlobalOutput, WaveAndUniformWindAnnounceOnceAndTheAsciiOutputHasNoWind) {
     wave_forcing wf;
-    for (vec1<float>* a : {&wf.whgt, &wf.wper, &wf.wang, &wf.worb, &wf.worbrep, &wf.wdiss, &wf.wunitx, &wf.wunity,
-                           &wf.wlen})
+    for (vec1<float>* a :
+         {&wf.whgt, &wf.wper, &wf.wang, &wf.worb, &wf.worbrep, &wf.wdiss, &wf.wunitx, &wf.wunity, &wf.wlen})
         a->assign(5, 1.0f);
     met_state met;
     met.wnd_curve_on = true;
@@ -258,7 +260,7 @@ TEST_F(GlobalOutput, DebugDumpWetOnlyAndEveryCellDatasets) {
     oc_.super_on = true;  // no ASCII files on a Cartesian grid
     met_state met;        // no wind
     src_.met = &met;
-    src_.sed_on = true;   // single grain size: no grain diameters
+    src_.sed_on = true;  // single grain size: no grain diameters
     vec1<float> d50(5, 0.0002f);
     src_.d50 = &d50;
     fs_.p(3) = 1.0f;
@@ -298,7 +300,8 @@ TEST_F(GlobalOutput, DebugDumpOnPolygonalCellsWritesTheAsciiFiles) {
     EXPECT_TRUE(std::filesystem::exists(path("run1_vel.dat")));
     // Depth and total depth share one file: two blocks.
     const Lines d = file_lines(path("run1_depth.dat"));
-    EXPECT_EQ(std::count_if(d.begin(), d.end(), [](const std::string& l) { return l.starts_with("TS 0"); }), 2);
+    EXPECT_EQ(std::count_if(d.begin(), d.end(), [](const std::string& l) { return l.starts_with("TS 0"); }),
+              2);
     EXPECT_EQ(dats(), 10);
 }
 
@@ -309,9 +312,10 @@ TEST_F(GlobalOutput, DISABLED_WriteUntilKilled) {
     const kolf_write_env env{g_, fs_.iwet, nullptr, 0, 0.0};
     for (int k = 0;; ++k) {
         fs_.eta(1) = static_cast<float>(k);
-        write_kolf_scalar(env, file, "Simulation/", "Water_Elevation", fs_.eta, "m", static_cast<float>(k), 0);
-        write_kolf_vector(env, file, "Simulation/", "Current_Velocity", fs_.u, fs_.v, "m/s", static_cast<float>(k),
+        write_kolf_scalar(env, file, "Simulation/", "Water_Elevation", fs_.eta, "m", static_cast<float>(k),
                           0);
+        write_kolf_vector(env, file, "Simulation/", "Current_Velocity", fs_.u, fs_.v, "m/s",
+                          static_cast<float>(k), 0);
     }
 }
 
@@ -323,9 +327,10 @@ TEST_F(GlobalOutput, FileOfARunKilledMidwayStaysReadable) {
     for (int delay_ms : {0, 37, 151}) {
         std::filesystem::remove(file);
         const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-        const std::string cmd = "QEL_KILL_FILE='" + file + "' exec '" + exe +
-                                "' --gtest_also_run_disabled_tests --gtest_filter=GlobalOutput.DISABLED_WriteUntilKilled"
-                                " >/dev/null 2>&1 & echo $!";
+        const std::string cmd =
+            "QEL_KILL_FILE='" + file + "' exec '" + exe +
+            "' --gtest_also_run_disabled_tests --gtest_filter=GlobalOutput.DISABLED_WriteUntilKilled"
+            " >/dev/null 2>&1 & echo $!";
         FILE* p = ::popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         long pid = 0;

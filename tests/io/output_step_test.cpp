@@ -65,16 +65,42 @@ TEST_P(OutputTime, DueStepsAndStampedTimes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputTime,
     testing::Values(
-        due_case{"0.5 h between hourly implicit steps is never written", {0.5, 2.0}, 0, 3600.0f,
-                 {0.0f, 1.0f, 2.0f}, {2.0f}, {2.0f}},
-        due_case{"half-way time with the explicit scheme (strict test)", {0.5, 1.5}, 1, 3600.0f,
-                 {0.0f, 1.0f, 2.0f}, {}, {}},
-        due_case{"1.9999 h is stamped 2.0 h", {2.0}, 0, 360.0f, {1.8999f, 1.9999f, 2.0999f}, {1.9999f}, {2.0f}},
-        due_case{"two listed times in one step: the older is passed over", {1.0, 1.05, 1.1}, 0, 3600.0f,
-                 {0.0f, 1.0f, 2.0f}, {1.0f}, {1.0f}},
-        due_case{"every listed time past: the search stops at the last", {0.1, 0.2}, 0, 60.0f,
-                 {5.0f, 6.0f, 7.0f}, {}, {}},
-        due_case{"semi-implicit: a half step of tolerance", {1.2}, 2, 1800.0f, {0.5f, 1.0f, 1.5f}, {1.0f},
+        due_case{"0.5 h between hourly implicit steps is never written",
+                 {0.5, 2.0},
+                 0,
+                 3600.0f,
+                 {0.0f, 1.0f, 2.0f},
+                 {2.0f},
+                 {2.0f}},
+        due_case{"half-way time with the explicit scheme (strict test)",
+                 {0.5, 1.5},
+                 1,
+                 3600.0f,
+                 {0.0f, 1.0f, 2.0f},
+                 {},
+                 {}},
+        due_case{
+            "1.9999 h is stamped 2.0 h", {2.0}, 0, 360.0f, {1.8999f, 1.9999f, 2.0999f}, {1.9999f}, {2.0f}},
+        due_case{"two listed times in one step: the older is passed over",
+                 {1.0, 1.05, 1.1},
+                 0,
+                 3600.0f,
+                 {0.0f, 1.0f, 2.0f},
+                 {1.0f},
+                 {1.0f}},
+        due_case{"every listed time past: the search stops at the last",
+                 {0.1, 0.2},
+                 0,
+                 60.0f,
+                 {5.0f, 6.0f, 7.0f},
+                 {},
+                 {}},
+        due_case{"semi-implicit: a half step of tolerance",
+                 {1.2},
+                 2,
+                 1800.0f,
+                 {0.5f, 1.0f, 1.5f},
+                 {1.0f},
                  {1.2f}}));
 
 TEST_F(OutputTest, InactiveGroupIsNeverDueAndKeepsItsState) {
@@ -141,9 +167,8 @@ protected:
     }
     int zones() const {
         const Lines l = file_lines(oc_.tecplot_hist_file);
-        return static_cast<int>(std::count_if(l.begin(), l.end(), [](const std::string& s) {
-            return s.find("zone") != std::string::npos;
-        }));
+        return static_cast<int>(std::count_if(
+            l.begin(), l.end(), [](const std::string& s) { return s.find("zone") != std::string::npos; }));
     }
     void step(int nstep) {
         flow_ctrl fc = clock_at(0.0f, 60.0f);

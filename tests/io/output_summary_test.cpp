@@ -3,7 +3,6 @@
 
 #include "control/fatal.hpp"
 #include "grid/grid_geom.hpp"
-
 #include "output_fixture.hpp"
 
 namespace qel::outtest {
