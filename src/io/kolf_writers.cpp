@@ -1,7 +1,9 @@
 #include "io/kolf_writers.hpp"
 
 #include <array>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -26,6 +28,8 @@ public:
         if (props_ >= 0) ko_close_group(props_, st);
         if (group_ >= 0) ko_close_group(group_, st);
         if (fid_ >= 0) ko_close_file(fid_, st);
+        std::error_code ec;
+        if (!fresh_.empty()) std::filesystem::remove(fresh_, ec);
     }
 
     [[noreturn]] void fail(std::string_view what, int status) {
@@ -35,10 +39,20 @@ public:
         if (status < 0) fail(what, status);
     }
 
-    // Opens the file, or creates it when no file of that name exists.
+    // Opens the file, or creates it when no file of that name exists. A new
+    // file is built under a temporary name beside it and takes its own name
+    // only when its first dataset is complete (close), so a run stopped
+    // during that first write leaves no half-made file under the name.
     void open_file(bool vector) {
         int st = 0;
-        ko_open_or_create_file(file_, fid_, st);
+        std::error_code ec;
+        std::string target = file_;
+        if (!std::filesystem::exists(file_, ec)) {
+            fresh_ = file_ + ".part";
+            std::filesystem::remove(fresh_, ec);
+            target = fresh_;
+        }
+        ko_open_or_create_file(target, fid_, st);
         if (st < 0) {
             fid_ = -1;
             fail(vector ? "Could not create vector dataset: " : "Could not create scalar dataset: ", st);
@@ -100,10 +114,17 @@ public:
         }
         ko_close_file(f, st);
         if (st < 0) fail("Could not close model-data file of dataset: ", st);
+        if (!fresh_.empty()) {
+            std::error_code ec;
+            std::filesystem::rename(fresh_, file_, ec);
+            if (ec) fail("Could not close model-data file of dataset: ", -1);
+            fresh_.clear();
+        }
     }
 
 private:
     std::string file_, path_;
+    std::string fresh_;  // temporary name of a file being created
     hid_t fid_ = -1, group_ = -1, props_ = -1;
 };
 

@@ -6,6 +6,8 @@
 // kolf_writers.hpp, ascii_dataset_writers.hpp, ts_file_writers.hpp and
 // tecplot_writers.hpp.
 #include <array>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +135,10 @@ struct output_ctl {
     bool grain_roughness_height_output = false;
     bool transport_roughness_height_output = false;
     bool mannings_coef_output = false;  // "Mannings_Coefficient", set with the friction group
+
+    // ---- run state of the writers ----------------------------------------------
+    std::shared_ptr<std::ofstream> tecplot_hist;  // history file, open from its first zone on
+    std::array<vec1<float>, 3> work;              // derived fields of one output call
 
     out_group& group(int no) { return groups[static_cast<std::size_t>(no - 1)]; }
     const out_group& group(int no) const { return groups[static_cast<std::size_t>(no - 1)]; }

@@ -30,6 +30,17 @@ void take_group(output_ctl& oc, int to, int from) {
     t.next_time = f.next_time;
 }
 
+// Removes an old output file; a file that exists but cannot be removed ends
+// the run naming it.
+void remove_output_file(const std::string& file) {
+    std::error_code ec;
+    const auto st = std::filesystem::symlink_status(file, ec);
+    if (ec || !std::filesystem::exists(st)) return;
+    // a link is removed itself, never what it points to; a folder is not an output file
+    if (std::filesystem::is_directory(st) || !std::filesystem::remove(file, ec) || ec)
+        diag_error("Could not access output file " + file);
+}
+
 }  // namespace
 
 double output_reftime(const std::array<int, 6>& d) {
@@ -141,21 +152,25 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
             oc.wave_velocity_magnitude_output = false;
     if (!oc.total_vel_output) oc.total_vel_mag_output = false;
 
-    // Old output files of the groups that will be written go before the first write.
+    // Old output files: the model-data files of the run go before the first
+    // write on a cold start only (a hot-started run goes on writing into the
+    // files of the run it continues); the debug dump's file goes every time.
+    // Only the names built above are removed.
     if (env.cold_start) {
-        for (int g = 1; g <= n_out_groups; ++g) {
-            if (!oc.group(g).active) continue;
-            std::error_code ec;
-            std::filesystem::remove(oc.group(g).file, ec);
-        }
+        remove_output_file(out_prefix + "_sol.h5");
+        for (int g = 1; g <= n_out_groups; ++g)
+            if (oc.group(g).active) remove_output_file(oc.group(g).file);
     }
+    remove_output_file(oc.diag_kolf_file);
 
     const std::string card_prefix = env.flow_path + std::string(text_trimmed(env.flow_name));
     if (env.grid != nullptr) {
         const grid_geom& grid = *env.grid;
         const int n = dat_cell_count(grid, env.debug_mode);
+        // A hot-started run keeps the super file that lists its dataset files.
         if (oc.super_on) {
-            create_super_file(card_prefix);
+            if (env.cold_start || !std::filesystem::exists(card_prefix + "_sol.sup"))
+                create_super_file(card_prefix);
             write_xy_file(card_prefix, env.flow_name, grid, n);
         }
         if (oc.cell_area_output) {

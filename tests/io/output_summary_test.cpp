@@ -1,6 +1,8 @@
 // The output set-up and the "Global Output" block of the settings summary.
 #include "io/output_summary.hpp"
 
+#include "control/fatal.hpp"
+#include "grid/grid_geom.hpp"
 #include "output_fixture.hpp"
 
 namespace qel::outtest {
@@ -85,6 +87,53 @@ TEST_F(OutputSetup, OldGroupFilesAreRemovedOnAColdStartOnly) {
     env_.cold_start = true;
     init_output_files(oc_, env_);
     EXPECT_FALSE(std::filesystem::exists(f));
+}
+
+TEST_F(OutputSetup, HotStartKeepsTheModelDataFilesTheDebugFileGoesEveryTime) {
+    cards("TIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1\n");
+    const std::string sol = env_.flow_path + "run1_sol.h5", wse = env_.flow_path + "run1_wse.h5",
+                      diag = env_.flow_path + "run1_diag.h5", other = env_.flow_path + "run1_vel.h5";
+    for (const std::string& f : {sol, wse, diag, other}) std::ofstream(f) << "old";
+    env_.cold_start = false;
+    init_output_files(oc_, env_);
+    EXPECT_TRUE(std::filesystem::exists(sol));
+    EXPECT_TRUE(std::filesystem::exists(wse));
+    EXPECT_FALSE(std::filesystem::exists(diag));
+    env_.cold_start = true;
+    init_output_files(oc_, env_);
+    EXPECT_FALSE(std::filesystem::exists(sol));
+    EXPECT_FALSE(std::filesystem::exists(wse));
+    EXPECT_TRUE(std::filesystem::exists(other));  // the velocity group writes nothing
+}
+
+TEST_F(OutputSetup, OutputFileThatCannotBeRemovedStopsTheRunNamingIt) {
+    cards("TIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1\n");
+    const std::string wse = env_.flow_path + "run1_wse.h5";
+    std::filesystem::create_directory(wse);
+    std::ofstream(wse + "/keep") << "x";
+    EXPECT_THROW(init_output_files(oc_, env_), fatal);
+    const Lines log = file_lines(dir_ / "QEL_DIAG.txt");
+    EXPECT_NE(std::find(log.begin(), log.end(), "ERROR: Could not access output file " + wse), log.end());
+    EXPECT_TRUE(std::filesystem::exists(wse + "/keep"));
+}
+
+TEST_F(OutputSetup, HotStartKeepsTheSuperFileListingItsDatasets) {
+    grid_geom g;
+    g.ncells = g.ncells_total = 1;
+    g.x = vec1<float>{1.0f};
+    g.y = vec1<float>{1.0f};
+    env_.grid = &g;
+    cards("GLOBAL_SUPER_FILES ON\n");
+    ASSERT_TRUE(oc_.super_on);
+    const std::string sup = env_.flow_path + "run1_sol.sup";
+    init_output_files(oc_, env_);
+    std::ofstream(sup, std::ios::app) << "DATA    \"" << env_.flow_path << "run1_eta.dat\"\n";
+    env_.cold_start = false;
+    init_output_files(oc_, env_);
+    EXPECT_EQ(file_lines(sup).size(), 3u);
+    env_.cold_start = true;
+    init_output_files(oc_, env_);
+    EXPECT_EQ(file_lines(sup).size(), 2u);
 }
 
 using OutputSummary = OutputSetup;

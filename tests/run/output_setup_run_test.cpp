@@ -40,9 +40,12 @@ TEST_F(OutputSetupRun, OutputCardsGiveTheSummaryAndTheSetUpFiles) {
     EXPECT_EQ(std::vector<std::string>(log.begin() + at, log.begin() + at + static_cast<long>(want.size())),
               want);
     for (const std::string& l : log) EXPECT_EQ(l.find("not found"), std::string::npos) << l;
-    // Set-up files: the super file lists the cell areas beside the point file.
+    // Set-up files: the super file lists the cell areas beside the point file,
+    // then the water level written by the output step at time 0.
     const std::vector<std::string> sup = lines("m_sol.sup");
-    ASSERT_EQ(sup.size(), 3u);
+    ASSERT_EQ(sup.size(), 4u);
+    EXPECT_EQ(sup[3], "DATA    \"m_eta.dat\"");  // the card file named without a folder
+    EXPECT_TRUE(fs::exists(dir_ / "m_wse.h5"));
     EXPECT_EQ(sup[0], "SUPER");
     EXPECT_TRUE(fs::exists(dir_ / "m.xy"));
     EXPECT_TRUE(fs::exists(dir_ / "m_area.dat"));

@@ -3,6 +3,7 @@
 #include "control/run/banner.hpp"
 #include "control/run/flow_setup.hpp"
 #include "control/run/flow_update.hpp"
+#include "control/run/output_hooks.hpp"
 #include "control/run/time_step_control.hpp"
 #include "hydro/flow_state_alloc.hpp"
 #include "hydro/implicit/flow_imp.hpp"
@@ -13,11 +14,13 @@ void flow_run(model& m) {
     flow_setup(m);
     log_run_start(m.run);
     m.progress.t_last_print = m.ctrl.timesecs;
+    flow_output_block(m);
 
     // The times are compared in single precision, as the model keeps them.
     while (m.ctrl.timesecs < m.ctrl.time_end) {
         time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
         flow_imp(m);
+        flow_output_block(m);
         flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
     }
 

@@ -1,0 +1,57 @@
+#pragma once
+// What the output step and the debug dump read of the model, gathered from
+// the model's records for one call.
+#include "control/run/model.hpp"
+#include "hydro/implicit/volume_residual.hpp"
+#include "io/output_sources.hpp"
+
+namespace qel {
+
+// Inline, so that the flow step's debug-dump hook can use it without
+// linking to the run library.
+inline output_sources output_sources_of(model& m) {
+    output_sources s;
+    s.grid = &m.grid;
+    s.flow = &m.flow;
+    s.nodewt = &m.interp.nodewt;
+    s.grad_op = &m.ders.grad_op_all;
+    s.fric = &m.fricst;
+    s.waves = &m.waves;
+    s.met = &m.met;
+    s.flow_path = m.run.flow_path;
+    s.flow_name = m.run.flow_name;
+    s.debug_mode = m.run.debug_mode;
+    s.cold_start = m.hotstart.cold_start;
+    s.waves_on = waves_present(m.run.run_mode, m.waves, m.grid.ncells);
+    s.wave_flux = m.hydro.wave_flux;
+    s.roller_on = m.roller.roller_on;
+    s.sed_on = m.sed.sed_on;
+    s.nsed = m.sed.nsed;
+    s.single_size = m.sed.single_size;
+    s.sal_on = m.sal.sal_on;
+    if (m.sal.sal_on) s.sal = &m.salst.sal;
+    if (m.sed.sed_on) {
+        const sed_state& ss = m.sedst;
+        s.alphat = &ss.alphat;
+        s.d50 = &ss.d50;
+        s.d90 = &ss.d90;
+        s.Ctk = &ss.Ctk;
+        s.Ctkstar = &ss.Ctkstar;
+        s.btk = &ss.btk;
+        s.db = &ss.db;
+        s.pbk = &ss.pbk;
+    }
+    // Vol_Per_Err: the volume residual of the step just completed
+    s.volres = [&m](vec1<float>& r) { flow_volres(m.grid, m.ctrl, m.flow, m.met, r); };
+    return s;
+}
+
+// The flow driver's output block: the output step, once before the first
+// time step and after every step, while the time is past the time of the
+// initial-condition file read at set-up.
+void flow_output_block(model& m);
+
+// The solver fields of the model written before a failed solution stops the run.
+void model_debug_fields(model& m);
+
+}  // namespace qel

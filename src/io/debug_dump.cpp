@@ -1,0 +1,176 @@
+#include "io/debug_dump.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "control/text_utils.hpp"
+#include "forcing/met_state.hpp"
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "io/ascii_dataset_writers.hpp"
+#include "io/kolf_writers.hpp"
+#include "io/output_work.hpp"
+#include "steering/wave_forcing.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr int wet = 0;
+constexpr int all = 1;
+constexpr float gravinv = 0.101936795f;  // 1/g
+
+// Every value of the dump is taken as it stands, also for cells past a
+// shorter field: those are left at 0.
+void fill(int n, vec1<float>& out, const vec1<float>& a, float scale = 1.0f) {
+    const int m = std::min(n, static_cast<int>(a.size()));
+    cell_map(m, out, [&](int i) { return scale * a(i); });
+}
+
+}  // namespace
+
+void write_debug_kolf(const output_ctl& oc, const output_sources& src, float timehrs) {
+    const grid_geom& g = *src.grid;
+    flow_state& fs = *src.flow;
+    const int nt = g.ncells_total;
+    const int n = g.ncells;
+    const std::string prefix = std::string(text_trimmed(oc.sim_label)) + "_diag/";
+    const kolf_write_env env{g, fs.iwet, src.nodewt, oc.kolf_compression, oc.out_reftime};
+    const std::string& file = oc.diag_kolf_file;
+    const auto scalar = [&](const char* name, const vec1<float>& v, const char* unit, int cells) {
+        write_kolf_scalar(env, file, prefix, name, v, unit, timehrs, cells);
+    };
+    const auto vector = [&](const char* name, const vec1<float>& x, const vec1<float>& y, const char* unit,
+                            int cells) {
+        write_kolf_vector(env, file, prefix, name, x, y, unit, timehrs, cells);
+    };
+    vec1<float> w1(static_cast<std::size_t>(nt), 0.0f), w2(static_cast<std::size_t>(nt), 0.0f),
+        w3(static_cast<std::size_t>(nt), 0.0f);
+
+    fill(nt, w1, g.zb, -1.0f);
+    scalar("Depth_Debug", w1, "m", all);
+    cell_map(std::min(nt, static_cast<int>(fs.iwet.size())), w1,
+             [&](int i) { return fs.iwet(i) == 1 ? 1.0f : 0.0f; });
+    scalar("Wet_Debug", w1, "m", all);
+    scalar("Total_Depth_Debug", fs.h, "m", all);
+    // eta = p / g on wet cells, -999 on dry cells
+    const int ne = std::min({nt, static_cast<int>(fs.eta.size()), static_cast<int>(fs.p.size())});
+    for (int i = 1; i <= ne; ++i) fs.eta(i) = fs.iwet(i) == 1 ? fs.p(i) * gravinv : -999.0f;
+    scalar("Water_Elevation_Debug", fs.eta, "m", wet);
+    vector("Current_Velocity_Debug", fs.u, fs.v, "m/s", wet);
+    scalar("dux_Debug", fs.dux, "m/s", wet);
+    scalar("duy_Debug", fs.duy, "m/s", wet);
+    scalar("dvx_Debug", fs.dvx, "m/s", wet);
+    scalar("dvy_Debug", fs.dvy, "m/s", wet);
+    scalar("Current_Magnitude_Debug", fs.uv, "m/s", wet);
+    scalar("Eddy_Viscosity_Debug", fs.vis, "m^2/s", wet);
+    scalar("Pressure_Debug", fs.p, "m^2/s^2", all);
+    scalar("dpx_Debug", fs.dpx, "m/s^2", all);
+    scalar("dpy_Debug", fs.dpy, "m/s^2", all);
+    if (has_cells(fs.pp, n)) scalar("Pressure_Correction_Debug", fs.pp, "m^2/s^2", all);
+    if (has_cells(fs.dppx, n) && has_cells(fs.dppy, n)) {
+        scalar("dppx_Debug", fs.dppx, "m/s^2", all);
+        scalar("dppy_Debug", fs.dppy, "m/s^2", all);
+    }
+    if (has_cells(fs.rsu, n)) scalar("Vx_Norm_Res", fs.rsu, "none", all);
+    if (has_cells(fs.rsv, n)) scalar("Vy_Norm_Res", fs.rsv, "none", all);
+    if (has_cells(fs.rsp, n)) scalar("Pres_Norm_Res", fs.rsp, "none", all);
+
+    if (src.sed_on) {
+        if (has_cells(src.ctot, n)) scalar("Concentration_Debug", *src.ctot, "kg/m^3", wet);
+        if (src.sed_model != 3 && has_cells(src.ctotstar, n))
+            scalar("Capacity_Debug", *src.ctotstar, "kg/m^3", wet);
+        if (has_cells(src.qtx, n) && has_cells(src.qty, n))
+            vector("Total_Sediment_Transport_Debug", *src.qtx, *src.qty, "m^2/s", wet);
+        if (has_cells(src.alphat, n)) scalar("alphat_Debug", *src.alphat, "", wet);
+        if (src.adapt_method >= 5) {
+            if (has_cells(src.vLsus, n)) scalar("vLsus_Debug", *src.vLsus, "", wet);
+            if (has_cells(src.vLtot, n)) scalar("vLtot_Debug", *src.vLtot, "", wet);
+        }
+        const auto class1 = [&](const mat1<float>* a, const char* name) {
+            if (a == nullptr || static_cast<int>(a->size1()) < n || a->size2() < 1) return;
+            cell_map(n, w1, [&](int i) { return (*a)(i, 1); });
+            scalar(name, w1, "", wet);
+        };
+        class1(src.btk, "Beta_t_Debug");
+        class1(src.bsk, "Beta_s_Debug");
+        if (!src.single_size) {
+            if (has_cells(src.d50, n)) {
+                fill(n, w1, *src.d50, 1000.0f);
+                scalar("D50", w1, "mm", all);
+            }
+            if (src.sedpercentile) {
+                const bool d16_d84 = src.bed_layer1_input == 2;
+                const int pa = d16_d84 ? 16 : 35, pb = d16_d84 ? 84 : 90;
+                for (const auto& [pct, name] :
+                     {std::pair{pa, d16_d84 ? "D16" : "D35"}, std::pair{pb, d16_d84 ? "D84" : "D90"}}) {
+                    src.sedpercentile(pct, w1);
+                    cell_map(n, w1, [&](int i) { return 1000.0f * w1(i); });
+                    scalar(name, w1, "mm", all);
+                }
+            }
+        }
+    }
+
+    const wave_forcing* wf = src.waves;
+    if (src.waves_on && wf != nullptr && wf->has_fields(n)) {
+        scalar("Wave_Height_Debug", wf->whgt, "m", wet);
+        scalar("Wave_Period_Debug", wf->wper, "s", wet);
+        if (has_cells(wf->wunitx, n) && has_cells(wf->wunity, n)) {
+            cell_map(n, w1, [&](int i) { return wf->whgt(i) * wf->wunitx(i); });
+            cell_map(n, w2, [&](int i) { return wf->whgt(i) * wf->wunity(i); });
+            vector("Wave_Height_Vec", w1, w2, "m", wet);
+        }
+        if (has_cells(src.wavestrx, n) && has_cells(src.wavestry, n)) {
+            const vec1<float>& sx = *src.wavestrx;
+            const vec1<float>& sy = *src.wavestry;
+            vector("Wave_Rad_Stress_Debug", sx, sy, "none", wet);
+            cell_map(n, w3, [&](int i) { return std::sqrt(sx(i) * sx(i) + sy(i) * sy(i)); });
+            scalar("Wave_Rad_Str_Mag_Debug", w3, "none", wet);
+        }
+    }
+
+    if (src.met != nullptr) {
+        const met_state& met = *src.met;
+        if (met.wnd_curve_on) {
+            cell_map(nt, w1, [&](int) { return met.wndx; });
+            cell_map(nt, w2, [&](int) { return met.wndy; });
+            vector("Wind_Stress_Debug", w1, w2, "none", wet);
+        } else if (met.wndfld_on && has_cells(met.tauwindx, n) && has_cells(met.tauwindy, n)) {
+            vector("Wind_Stress_Debug", met.tauwindx, met.tauwindy, "none", wet);
+        }
+    }
+}
+
+void write_debug_ascii(const output_ctl& oc, const output_sources& src, float timehrs) {
+    const grid_geom& g = *src.grid;
+    const flow_state& fs = *src.flow;
+    const std::string prefix = src.flow_path + std::string(text_trimmed(src.flow_name));
+    const dat_write_env env{dat_cell_count(g, src.debug_mode), g.grid_angle, oc.out_reftime, timehrs};
+    const int n = env.n;
+    const auto scalar = [&](const char* name, const char* word, const vec1<float>& v) {
+        if (has_cells(v, n)) write_dat_scalar(prefix, name, word, v, env);
+    };
+    scalar("Pressure_Debug", "pres", fs.p);
+    scalar("dpx_Debug", "dpx", fs.dpx);
+    scalar("dpy_Debug", "dpy", fs.dpy);
+    scalar("Pressure_Correction_Debug", "pp", fs.pp);
+    vec1<float> d(static_cast<std::size_t>(g.ncells_total), 0.0f);
+    fill(g.ncells_total, d, g.zb, -1.0f);
+    scalar("Depth_Debug", "depth", d);
+    scalar("Total_Depth_Debug", "depth", fs.h);
+    scalar("Eddy_Viscosity_Debug", "vis", fs.vis);
+    if (has_cells(fs.u, n) && has_cells(fs.v, n))
+        write_dat_vector(prefix, "Current_Velocity_Debug", "vel", fs.u, fs.v, env);
+    scalar("Vx_Norm_Res", "rsu", fs.rsu);
+    scalar("Vy_Norm_Res", "rsv", fs.rsv);
+    scalar("Pres_Norm_Res", "rsp", fs.rsp);
+}
+
+void write_debug_fields(const output_ctl& oc, const output_sources& src, float timehrs) {
+    write_debug_kolf(oc, src, timehrs);
+    if (src.grid->ncells_poly > 0 && oc.super_on) write_debug_ascii(oc, src, timehrs);
+}
+
+}  // namespace qel

@@ -1,0 +1,29 @@
+#pragma once
+// Global model-data output: at the output times of each group, the flow
+// solution and the fields of the modules that are on, one time step per
+// dataset, into the group's model-data file under the simulation label
+// (Simulation/Water_Elevation with the default label). Groups in the order
+// WSE, VEL, EDDY, SED, MORPH, SALT, WAVE, MET, BEDCOMP, SEDFRAC, FRIC; which
+// datasets a group writes is set by the output switches. Datasets written
+// for wet cells carry -999 in dry cells.
+#include <string>
+
+#include "io/output_cards.hpp"
+#include "io/output_sources.hpp"
+#include "io/output_step.hpp"
+
+namespace qel {
+
+// Layer text of bed-layer dataset names: " (l)", one digit below 10, two from 10 on.
+std::string layer_text(int layer);
+// Class text of size-class dataset names: "_" and two digits ("_01").
+std::string class_text(int cls);
+// "D" and the percentile in two characters, right-aligned ("D16", "D 5").
+std::string percentile_name(int pct);
+// "Fraction", the class text padded to five and the layer text padded to
+// five characters, without trailing blanks ("Fraction_01   (1)").
+std::string fraction_name(int cls, int layer);
+
+void write_global_kolf(output_ctl& oc, flow_ctrl& fc, const output_sources& src, output_pass& pass);
+
+}  // namespace qel

@@ -1,0 +1,143 @@
+#include "io/output_step.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "control/time_calendar.hpp"
+#include "forcing/met_state.hpp"
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "hydro/friction_settings.hpp"
+#include "hydro/hydro_settings.hpp"
+#include "io/global_ascii_output.hpp"
+#include "io/global_kolf_output.hpp"
+#include "io/tecplot_writers.hpp"
+#include "steering/wave_forcing.hpp"
+
+namespace qel {
+
+namespace {
+
+const vec1<float>* if_sized(const vec1<float>& a, int n) {
+    return static_cast<int>(a.size()) >= n ? &a : nullptr;
+}
+
+tecplot_fields tecplot_fields_of(const flow_ctrl& fc, const output_sources& src) {
+    const grid_geom& g = *src.grid;
+    const flow_state& fs = *src.flow;
+    tecplot_fields f;
+    f.n = g.ncells_total;
+    f.timesecs = fc.timesecs;
+    f.x = &g.x;
+    f.y = &g.y;
+    f.u = &fs.u;
+    f.v = &fs.v;
+    f.uv = &fs.uv;
+    f.h = &fs.h;
+    f.p = &fs.p;
+    f.zb = &g.zb;
+    static const vec1<float> none;
+    f.taub = src.fric ? &src.fric->taub : &none;
+    f.vis = &fs.vis;
+    f.iwet = &fs.iwet;
+    f.sed_on = src.sed_on && src.ctot != nullptr;
+    f.sed = src.ctot;
+    f.sal_on = src.sal_on && src.sal != nullptr;
+    f.sal = src.sal;
+    const wave_forcing* w = src.waves;
+    if (src.waves_on && w != nullptr && src.wavestrx && src.wavestry && w->has_fields(1)) {
+        f.waves_on = true;
+        f.wavestrx = src.wavestrx;
+        f.wavestry = src.wavestry;
+        f.whgt = &w->whgt;
+        f.wper = &w->wper;
+        f.worb = &w->worb;
+        f.wang = &w->wang;
+        f.wdiss = &w->wdiss;
+    }
+    if (src.met != nullptr) {
+        const met_state& met = *src.met;
+        f.tauwindx = if_sized(met.tauwindx, 1);
+        f.tauwindy = if_sized(met.tauwindy, 1);
+        f.wind_on = (met.wnd_curve_on || met.wndfld_on) && f.tauwindx && f.tauwindy;
+        f.pressatm = if_sized(met.pressatm, 1);
+        f.pres_on = met.presfld_on && f.pressatm;
+    }
+    return f;
+}
+
+}  // namespace
+
+output_pass output_pass_of(const flow_ctrl& fc) {
+    output_pass p;
+    p.step_hrs = fc.timehrs;
+    p.step_secs = fc.timesecs_dbl;
+    return p;
+}
+
+bool is_output_time(output_ctl& oc, int g, flow_ctrl& fc, const output_pass& pass) {
+    out_group& grp = oc.group(g);
+    if (!grp.active || grp.ntimes < 1 || grp.times.empty()) return false;
+    // tol: a third of the step for the implicit scheme, half of it otherwise (h)
+    const float tol = fc.solution_scheme == 0 ? fc.dtime / 10800.0f : fc.dtime / 7200.0f;
+    const int last = std::min(grp.ntimes, static_cast<int>(grp.times.size()));
+    int k = std::clamp(grp.next_time, 1, last);
+    const double t = static_cast<double>(pass.step_hrs);
+    double d = grp.times[static_cast<std::size_t>(k - 1)];
+    while (t > d + static_cast<double>(tol) && k < last) {
+        ++k;
+        d = grp.times[static_cast<std::size_t>(k - 1)];
+    }
+    grp.next_time = k;
+    const float ds = static_cast<float>(d);
+    if (!(tol > std::fabs(pass.step_hrs - ds))) return false;
+    fc.timehrs = ds;
+    fc.timesecs = 3600.0f * ds;
+    return true;
+}
+
+std::string output_time_line(double timesecs_dbl) {
+    const std::string t = time_sec2str(timesecs_dbl, 50);
+    std::string line = " WRITING GLOBAL OUTPUT - " + std::string(text_trimmed(t));
+    if (line.size() > 200) line.resize(200);
+    return line;
+}
+
+void print_output_time(output_pass& pass) {
+    if (pass.announced) return;
+    diag_message(" ", output_time_line(pass.step_secs));
+    pass.announced = true;
+}
+
+void write_tecplot_step(output_ctl& oc, const flow_ctrl& fc, const output_sources& src) {
+    const bool snap = fc.nstep % 2 == 0;
+    const bool zone = fc.nstep % 12 == 0;
+    if (!snap && !zone) return;
+    const tecplot_fields f = tecplot_fields_of(fc, src);
+    if (snap) write_tecplot_snap(oc.tecplot_snap_file, f);
+    if (!zone) return;
+    if (!oc.tecplot_hist) {
+        // Opened before its first zone, at step 0 or at the first zone of a
+        // hot-started run, which goes on after the zones it finds.
+        auto hist = std::make_shared<std::ofstream>();
+        if (src.cold_start)
+            *hist = open_tecplot_history(oc.tecplot_hist_file);
+        else
+            hist->open(oc.tecplot_hist_file, std::ios::binary | std::ios::app);
+        if (!*hist) diag_error("Could not write file: ", oc.tecplot_hist_file);
+        oc.tecplot_hist = std::move(hist);
+    }
+    write_tecplot_zone(*oc.tecplot_hist, oc.tecplot_hist_file, f);
+}
+
+void output_step(output_ctl& oc, flow_ctrl& fc, const output_sources& src) {
+    output_pass pass = output_pass_of(fc);
+    if (oc.tecplot_on) write_tecplot_step(oc, fc, src);
+    write_global_kolf(oc, fc, src, pass);
+    if (oc.super_on) write_global_ascii(oc, fc, src, pass);
+    // Observation cells and save points are written here once they exist.
+}
+
+}  // namespace qel
