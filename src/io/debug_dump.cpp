@@ -169,6 +169,9 @@ void write_debug_ascii(const output_ctl& oc, const output_sources& src, float ti
 }
 
 void write_debug_fields(const output_ctl& oc, const output_sources& src, float timehrs) {
+    // Without an output file set (a flow step run on its own) there is
+    // nowhere to write the dump.
+    if (oc.diag_kolf_file.empty()) return;
     write_debug_kolf(oc, src, timehrs);
     if (src.grid->ncells_poly > 0 && oc.super_on) write_debug_ascii(oc, src, timehrs);
 }

@@ -1,6 +1,5 @@
 #include "control/run/output_hooks.hpp"
 
-#include "io/debug_dump.hpp"
 #include "io/output_step.hpp"
 
 namespace qel {
@@ -9,10 +8,6 @@ void flow_output_block(model& m) {
     if (!(m.ctrl.timehrs > m.hotstart.ic_file_time)) return;
     output_step(m.output, m.ctrl, output_sources_of(m));
     // Observation cells, save points and the statistics groups follow here.
-}
-
-void model_debug_fields(model& m) {
-    write_debug_fields(m.output, output_sources_of(m), m.ctrl.timehrs);
 }
 
 }  // namespace qel

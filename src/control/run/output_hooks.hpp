@@ -51,7 +51,4 @@ inline output_sources output_sources_of(model& m) {
 // initial-condition file read at set-up.
 void flow_output_block(model& m);
 
-// The solver fields of the model written before a failed solution stops the run.
-void model_debug_fields(model& m);
-
 }  // namespace qel

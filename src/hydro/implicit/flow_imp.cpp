@@ -7,6 +7,7 @@
 
 #include "boundary/boundary_hooks.hpp"
 #include "control/fixed_format.hpp"
+#include "control/run/output_hooks.hpp"
 #include "control/messages.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/hydro_init.hpp"
@@ -22,6 +23,7 @@
 #include "hydro/implicit/volume_residual.hpp"
 #include "hydro/implicit/water_balance.hpp"
 #include "hydro/wetting_drying.hpp"
+#include "io/debug_dump.hpp"
 #include "numerics/der_setup.hpp"
 #include "numerics/solver.hpp"
 #include "structures/structure_hooks.hpp"
@@ -31,9 +33,10 @@ namespace qel {
 namespace {
 
 // The solver fields written for inspection before a failed step is repeated
-// or the run stops. The output module writes no debug datasets yet, so the
-// dump is empty; the calls stand where the dump belongs.
-void write_debug_fields(const model& /*m*/) {}
+// or the run stops.
+void dump_debug_fields(model& m) {
+    write_debug_fields(m.output, output_sources_of(m), m.ctrl.timehrs);
+}
 
 void console_line(const std::string& line) {
     std::cout << line << '\n';
@@ -99,7 +102,7 @@ bool flow_attempt(model& m) {
     solver_mod& sm = m.solver;
     imp_timing& tm = m.imp_time;
     const bool debug = m.run.debug_mode;
-    const debug_fields_writer dump = [&m] { write_debug_fields(m); };
+    const debug_fields_writer dump = [&m] { dump_debug_fields(m); };
 
     step_forcing(m);
     diag_message(" ", flow_step_line(fc));
@@ -217,7 +220,7 @@ void flow_imp(model& m) {
     } threads(m.grid.ncells);
     // A failed attempt is computed again from the start of the step with the
     // halved time step, until it completes or flow_recalculate stops the run.
-    while (!flow_attempt(m)) flow_recalculate(m, [&m] { write_debug_fields(m); });
+    while (!flow_attempt(m)) flow_recalculate(m, [&m] { dump_debug_fields(m); });
     step_close(m);
     ++m.imp_time.steps;
 }
