@@ -4,6 +4,7 @@
 
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -30,8 +31,9 @@ bool debug_cards(std::string_view name, line_reader& cards, run_control& rc) {
         std::string file;
         r.read(card_name, file);
         if (r.status() == read_status::ok && r.values_read() == 2 && !text_trimmed(file).empty()) {
+            // The log is never one of the run's inputs.
+            input_guard_set_log(std::string(text_trimmed(file)), &cards);
             rc.diag_file = std::string(text_trimmed(file));
-            diag_set_file(rc.diag_file);
         }
         return true;
     }

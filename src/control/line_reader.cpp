@@ -10,6 +10,12 @@
 namespace qel {
 
 line_reader::line_reader(const std::filesystem::path& file) : name_(file.string()) {
+    // A pipe, device or folder is no input file: opening a pipe would wait
+    // for a writer forever.
+    std::error_code ec;
+    const auto st = std::filesystem::status(file, ec);
+    if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st))
+        throw io_error(io_error::kind::cannot_open, name_, "Not a regular file");
     auto f = std::make_unique<std::ifstream>(file, std::ios::in | std::ios::binary);
     if (!f->is_open()) throw io_error(io_error::kind::cannot_open, name_, "Could not open file");
     in_ = f.get();

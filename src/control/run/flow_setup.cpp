@@ -17,6 +17,7 @@
 #include "grid/grid_setup.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/face_flux_init.hpp"
+#include "hydro/hydro_cards.hpp"
 #include "hydro/hydro_defaults.hpp"
 #include "hydro/hydro_init.hpp"
 #include "hydro/hydro_summary.hpp"
@@ -63,6 +64,7 @@ void read_cards(model& m) {
     console_line("Reading QEL-Flow Card File: " + std::string(text_trimmed(parts.base)) + "." +
                  std::string(text_trimmed(ext)));
     card_loop(m.run.card_file, flow_card_chain(), m);
+    hydro_check_run_time(m.ctrl, m.run.card_file);
 }
 
 void read_grid(model& m) {
