@@ -1,12 +1,8 @@
 #include "grid/grid_cards.hpp"
 
-#include <filesystem>
-#include <system_error>
-
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
 #include "control/input_guard.hpp"
-#include "control/messages.hpp"
 #include "control/line_reader.hpp"
 #include "control/text_utils.hpp"
 #include "grid/projection_blocks.hpp"
@@ -67,12 +63,7 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
         if (ext.starts_with("2dm")) g.grid_type = 2;
     } else if (name == "TELESCOPING" || name == "TELESCOPING_FILE") {
         g.tel_file = card_file_name(cards, rc.flow_path);
-        // The card names the grid: a file that is not there is reported
-        // under this name, not as the default grid file read instead.
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(g.tel_file, ec))
-            diag_error("Could not find telescoping file: " + g.tel_file,
-                       "  Card: " + std::string(text_trimmed(cards.line())), card_location(cards));
+        g.tel_card = true;
         input_guard_add(g.tel_file, "telescoping file");
     } else if (name == "BATHYMETRY_DATASET") {
         // The depths are read from the grid file: only the path is kept.

@@ -29,7 +29,14 @@ bool file_exists(const std::string& name) {
 }  // namespace
 
 void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const grid_listings& listings) {
-    if (file_exists(g.tel_file)) g.grid_type = 1;
+    if (file_exists(g.tel_file)) {
+        g.grid_type = 1;
+    } else if (g.tel_card) {
+        // The card named the grid: a file that is not there (or a folder) is
+        // reported under that name, not as the default grid read instead.
+        diag_error("Could not find telescoping file: " + std::string(text_trimmed(g.tel_file)),
+                   "  Named on the TELESCOPING card; it is missing or not a regular file");
+    }
 
     input_guard_add(g.grid_type == 1 ? g.tel_file : g.grid_file, "grid file");
     switch (g.grid_type) {

@@ -222,9 +222,20 @@ private:
         // A steering card that cannot be read is reported in the log beside
         // the card file, where this run's log will be.
         diag_set_file(rc_.flow_path + "QEL_DIAG.txt");
+        refuse_unreadable(name);
         const std::string sim_before = rc_.sim_file;
         scan_steering_cards(name);
         sim_from_card_ = rc_.sim_file != sim_before;
+    }
+
+    // A card file that is no text (empty, binary, UTF-16, old Mac line ends)
+    // would be read as junk card names.
+    void refuse_unreadable(const std::string& name) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(name, ec))
+            fail({"ERROR: The QEL-Flow Card File is not a regular file: " + name});
+        const std::string problem = text_file_problem(name);
+        if (!problem.empty()) fail({"ERROR: The QEL-Flow Card File holds no readable cards: " + name, "  " + problem});
     }
 
     // Offers the first word of every line (at most max_card_reads lines,
