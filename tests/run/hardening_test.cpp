@@ -46,6 +46,17 @@ void put(const fs::path& dir, const std::string& name, const std::string& text) 
     std::ofstream(dir / name, std::ios::binary) << text;
 }
 
+// A strip of 11 quads, nodes 1..12 along the bottom and 13..24 along the
+// top, 1 m deep, with `tail` (node strings) after it.
+std::string quad_strip(const std::string& tail) {
+    std::ostringstream t;
+    t << "MESH2D\n";
+    for (int k = 1; k <= 11; ++k) t << "E4Q " << k << " " << k << " " << k + 1 << " " << k + 13 << " " << k + 12 << " 1\n";
+    for (int k = 1; k <= 12; ++k) t << "ND " << k << " " << 100 * (k - 1) << " 0 1\n";
+    for (int k = 1; k <= 12; ++k) t << "ND " << k + 12 << " " << 100 * (k - 1) << " 100 1\n";
+    return t.str() + tail;
+}
+
 const std::string base_cards =
     "GRID_FILE g.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\nDRYING_DEPTH 0.05 m\nMANNINGS_N_CONSTANT 0.025\n";
 
@@ -218,6 +229,33 @@ INSTANTIATE_TEST_SUITE_P(
         bad_input{"TimeStepInLowerCase", "", "", 1,
                   {" hydro_timestep not found", "  No HYDRO_TIMESTEP card"},
                   {}, "GRID_FILE g.cart\nhydro_timestep 60\nDURATION_RUN 1\nEND_PARAMETERS\n"},
+        bad_input{"MeshEdgeSharedByThreeElements", "", "", 1,
+                  {"ERROR: Problem calculating backwards cell to cell connectivity",
+                   "  In g.2dm: element 1 (nodes 1 2 3) has element 3 (nodes 1 2 5) across face 1, which does not "
+                   "have it back"},
+                  [](const fs::path& d) {
+                      put(d, "g.2dm",
+                          "MESH2D\nE3T 1 1 2 3 1\nE3T 2 2 1 4 1\nE3T 3 1 2 5 1\nND 1 0 0 2\nND 2 100 0 2\n"
+                          "ND 3 50 80 2\nND 4 50 -80 2\nND 5 50 60 2\n");
+                  },
+                  "GRID_FILE g.2dm\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1\nEND_PARAMETERS\n"},
+        bad_input{"ConcaveQuad", "", "", 1,
+                  {"ERROR: Problem calculating gradient coefficients",
+                   "  In g.2dm: element 1 (nodes 1 2 3 4) is concave, degenerate or wrongly linked (its faces do not "
+                   "close around it)"},
+                  [](const fs::path& d) {
+                      put(d, "g.2dm", "MESH2D\nE4Q 1 1 2 3 4 1\nND 1 0 0 2\nND 2 100 0 2\nND 3 20 20 2\nND 4 0 100 2\n");
+                  },
+                  "GRID_FILE g.2dm\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1\nEND_PARAMETERS\n"},
+        bad_input{"NegativeColumnWidth", "", "", 1,
+                  {"ERROR: Problem in calculating cell face length at:",
+                   "  In g.cart: cell 1 (column 1, row 1) and cell 5 (column 1, row 2) share a face of zero or "
+                   "negative length (a column width or row height is not above 0)"},
+                  [](const fs::path& d) { put(d, "g.cart", sloping_cart("-100\n100\n100\n100\n")); }},
+        bad_input{"NodeStringOfTwelveIdsOnOneLine", "", "", 0,
+                  {"  END OF SIMULATION"},
+                  [](const fs::path& d) { put(d, "g.2dm", quad_strip("NS 1 2 3 4 5 6 7 8 9 10 11 -12\n")); },
+                  "GRID_FILE g.2dm\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nEND_PARAMETERS\n"},
         bad_input{"UnknownUnitWord", "", "DRYING_DEPTH 0.05 parsecs\n", 1,
                   {"ERROR: Unit conversion error", "    Unknown \"from\" unit type: parsecs",
                    "  Card: DRYING_DEPTH 0.05 parsecs", "  Line 6 of c.qecards"}}),
