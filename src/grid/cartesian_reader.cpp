@@ -176,17 +176,23 @@ void read_grid_cart(grid_geom& g) {
     g.depth_full.assign(static_cast<std::size_t>(nfull), 0.0f);
     g.celltype_full.assign(static_cast<std::size_t>(nfull), 0);
     for (int k = 1; k <= g.ncells_full; ++k) {
-        const float depth = f.depths[static_cast<std::size_t>(k - 1)];
-        // Only computed cells use their depth.
-        if (f.types[static_cast<std::size_t>(k - 1)] >= 1 && !std::isfinite(depth))
-            diag_error("Invalid depth in grid file: " + f.name,
-                       "  Cell " + std::to_string(k) + " (column " + std::to_string((k - 1) % g.ncells_i + 1) +
-                           ", row " + std::to_string((k - 1) / g.ncells_i + 1) + "): " + std::to_string(depth),
-                       "  Depths must be finite numbers (-999 marks an inactive cell)");
-        g.depth_full(k) = depth;
+        g.depth_full(k) = f.depths[static_cast<std::size_t>(k - 1)];
         g.celltype_full(k) = f.types[static_cast<std::size_t>(k - 1)];
     }
+    check_cart_depths(g, f.name);
     cart_connectivity(g);
+}
+
+void check_cart_depths(const grid_geom& g, const std::string& file) {
+    for (int k = 1; k <= g.ncells_full; ++k) {
+        const float depth = g.depth_full(k);
+        // Only computed cells use their depth.
+        if (g.celltype_full(k) < 1 || std::isfinite(depth)) continue;
+        diag_error("Invalid depth in grid file: " + file,
+                   "  Cell " + std::to_string(k) + " (column " + std::to_string((k - 1) % g.ncells_i + 1) + ", row " +
+                       std::to_string((k - 1) / g.ncells_i + 1) + "): " + std::to_string(depth),
+                   "  Depths of active cells must be finite numbers");
+    }
 }
 
 }  // namespace qel

@@ -12,6 +12,7 @@
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/line_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "grid/cell_names.hpp"
 #include "grid/grid_file_text.hpp"
@@ -186,6 +187,7 @@ void read_elements_and_nodes(grid_geom& g, line_reader& in, const std::string& f
 }  // namespace
 
 void write_listing(const std::string& file, const std::function<void(std::ostream&)>& body) {
+    input_guard_check_output(file, "listing file");
     const std::string tmp = file + ".tmp";
     std::error_code ec;
     {
