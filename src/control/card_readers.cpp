@@ -66,7 +66,8 @@ std::string card_range::describe() const {
     if (no_hi) return (lo_open ? "greater than " : "at least ") + a;
     if (no_lo) return (hi_open ? "less than " : "at most ") + b;
     if (!lo_open && !hi_open) return "from " + a + " to " + b;
-    return (lo_open ? "greater than " : "at least ") + a + " and " + (hi_open ? "less than " : "at most ") + b;
+    return (lo_open ? "greater than " : "at least ") + a + " and " + (hi_open ? "less than " : "at most ") +
+           b;
 }
 
 void card_check_range(const line_reader& cards, std::string_view card, double value, card_range range) {

@@ -63,19 +63,20 @@ void input_guard_add(const std::string& file, std::string_view what) {
     const std::string fallback = state().fallback_log;
     diag_set_file(!fallback.empty() && !same_file(fallback, name) ? fallback : std::string("QEL_DIAG.txt"));
     if (same_file(diag_file(), name)) diag_set_file(name + ".QEL_DIAG.txt");
-    diag_error("The diagnostic file is an input of the run: " + log, "  It is also the " + std::string(what) +
-                                                                          ": " + name,
+    diag_error("The diagnostic file is an input of the run: " + log,
+               "  It is also the " + std::string(what) + ": " + name,
                "  Name another file on the DIAGNOSTIC_FILE card");
 }
 
 void input_guard_check_output(const std::string& file, std::string_view what, const line_reader* cards) {
     const auto in = input_that_is(file);
     if (!in) return;
-    const std::string first = "The " + std::string(what) + " would overwrite an input of the run: " +
-                              std::string(text_trimmed(file));
+    const std::string first = "The " + std::string(what) +
+                              " would overwrite an input of the run: " + std::string(text_trimmed(file));
     const std::string second = "  It is the " + in->what + ": " + in->name;
     if (cards)
-        diag_error(first, second, "  Card: " + std::string(text_trimmed(cards->line())), card_location(*cards));
+        diag_error(first, second, "  Card: " + std::string(text_trimmed(cards->line())),
+                   card_location(*cards));
     diag_error(first, second);
 }
 

@@ -30,7 +30,8 @@ void input_guard_add(const std::string& file, std::string_view what);
 //   "The <what> would overwrite an input of the run: <file>"
 //   "  It is the <input's what>: <input>"
 //   and, with a card, the card line and its place in the file.
-void input_guard_check_output(const std::string& file, std::string_view what, const line_reader* cards = nullptr);
+void input_guard_check_output(const std::string& file, std::string_view what,
+                              const line_reader* cards = nullptr);
 
 // Names the diagnostic log after checking it against the inputs; the log in
 // force before is kept to fall back on.

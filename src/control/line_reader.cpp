@@ -22,7 +22,8 @@ std::string text_file_problem(const std::filesystem::path& file) {
     const std::size_t cr = head.find('\r');
     if (cr != std::string::npos && head.find('\n') == std::string::npos && (more || cr + 1 < head.size()))
         return "Its lines end in carriage returns only: save it with LF or CR LF line ends";
-    if (!more && head.find_first_not_of(" \t\r\n\f\v") == std::string::npos) return "It holds no text but blanks";
+    if (!more && head.find_first_not_of(" \t\r\n\f\v") == std::string::npos)
+        return "It holds no text but blanks";
     return {};
 }
 

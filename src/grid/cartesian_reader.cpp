@@ -96,7 +96,8 @@ void read_block(cart_file& f, long long n, std::vector<T>& out, const char* fail
     long long extra = 0;
     while (next_grid_line(f.in) && is_value_line(f.in.line())) ++extra;
     if (extra > 0) {
-        diag_error("Grid file block does not match its cell count: " + f.name, "  Block: " + std::string(block),
+        diag_error("Grid file block does not match its cell count: " + f.name,
+                   "  Block: " + std::string(block),
                    "  " + std::string(count_name) + ": " + std::to_string(n),
                    "  Values in the block: " + std::to_string(n + extra));
     }
@@ -137,12 +138,14 @@ void read_grid_cart(grid_geom& g) {
         } else if (key == "GRID_NUMBER_CELLS_Y") {
             g.ncells_j = keyword_count(f);
         } else if (key == "GRID_RESOLUTION_X_BEGIN") {
-            read_block(f, block_size(f, g.ncells_i), f.widths, "Problem reading grid resolution in x-direction",
-                       "GRID_RESOLUTION_X", "GRID_NUMBER_CELLS_X");
+            read_block(f, block_size(f, g.ncells_i), f.widths,
+                       "Problem reading grid resolution in x-direction", "GRID_RESOLUTION_X",
+                       "GRID_NUMBER_CELLS_X");
             f.have_x = true;
         } else if (key == "GRID_RESOLUTION_Y_BEGIN") {
-            read_block(f, block_size(f, g.ncells_j), f.heights, "Problem reading grid resolution in y-direction",
-                       "GRID_RESOLUTION_Y", "GRID_NUMBER_CELLS_Y");
+            read_block(f, block_size(f, g.ncells_j), f.heights,
+                       "Problem reading grid resolution in y-direction", "GRID_RESOLUTION_Y",
+                       "GRID_NUMBER_CELLS_Y");
             f.have_y = true;
         } else if (key == "GRID_DEPTHS_BEGIN") {
             if (g.ncells_i < 1 || g.ncells_j < 1 || nfull > INT_MAX) block_size(f, 0);
@@ -189,8 +192,8 @@ void check_cart_depths(const grid_geom& g, const std::string& file) {
         // Only computed cells use their depth.
         if (g.celltype_full(k) < 1 || std::isfinite(depth)) continue;
         diag_error("Invalid depth in grid file: " + file,
-                   "  Cell " + std::to_string(k) + " (column " + std::to_string((k - 1) % g.ncells_i + 1) + ", row " +
-                       std::to_string((k - 1) / g.ncells_i + 1) + "): " + std::to_string(depth),
+                   "  Cell " + std::to_string(k) + " (column " + std::to_string((k - 1) % g.ncells_i + 1) +
+                       ", row " + std::to_string((k - 1) / g.ncells_i + 1) + "): " + std::to_string(depth),
                    "  Depths of active cells must be finite numbers");
     }
 }

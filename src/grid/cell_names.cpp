@@ -12,7 +12,8 @@ std::string active_text(const grid_geom& g, int i) {
         std::string t = "element " + std::to_string(i);
         if (g.cell2node.size() > 0 && g.ncface.size() >= static_cast<std::size_t>(i)) {
             t += " (nodes";
-            for (int k = 1; k <= g.ncface(i) && k <= g.nmaxfaces; ++k) t += " " + std::to_string(g.cell2node(k, i));
+            for (int k = 1; k <= g.ncface(i) && k <= g.nmaxfaces; ++k)
+                t += " " + std::to_string(g.cell2node(k, i));
             t += ")";
         }
         return t;
@@ -33,7 +34,8 @@ std::string cell_text(const grid_geom& g, int cell) {
         int owner = 0;
         if (g.cell2cell.size() > 0)
             for (int k = 1; k <= g.nmaxfaces && owner == 0; ++k)
-                if (g.cell2cell(k, cell) >= 1 && g.cell2cell(k, cell) <= g.ncells) owner = g.cell2cell(k, cell);
+                if (g.cell2cell(k, cell) >= 1 && g.cell2cell(k, cell) <= g.ncells)
+                    owner = g.cell2cell(k, cell);
         if (owner >= 1 && owner <= g.ncells) return "the ghost cell outside " + active_text(g, owner);
         return "a ghost cell";
     }

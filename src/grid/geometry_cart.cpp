@@ -47,8 +47,8 @@ void backward_connectivity(grid_geom& g) {
             }
             if (back == 0) {
                 diag_error("Problem is calculating backwards cell to cell connectivity",
-                           "  In " + grid_source_file(g) + ": " + cell_text(g, i) + " has " + cell_text(g, j) +
-                               " as a neighbor, which does not have it back");
+                           "  In " + grid_source_file(g) + ": " + cell_text(g, i) + " has " +
+                               cell_text(g, j) + " as a neighbor, which does not have it back");
             }
             g.cell2cell_back(k, i) = back;
         }
@@ -72,7 +72,8 @@ void face_lengths(grid_geom& g) {
                     "Problem in calculating cell face length at: ", "  Cell: " + std::to_string(g.cell_id(i)),
                     "  Face: " + std::to_string(k), "  Neighbor: " + neighbour,
                     "  In " + grid_source_file(g) + ": " + cell_text(g, i) + " and " + cell_text(g, j) +
-                        " share a face of zero or negative length (a column width or row height is not above 0)");
+                        " share a face of zero or negative length (a column width or row height is not above "
+                        "0)");
             }
         }
     }

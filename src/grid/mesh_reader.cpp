@@ -10,9 +10,9 @@
 
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/line_reader.hpp"
-#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "grid/cell_names.hpp"
 #include "grid/grid_file_text.hpp"
@@ -21,7 +21,7 @@ namespace qel {
 
 namespace {
 
-constexpr int max_string_nodes = 1000;  // longest node string accepted
+constexpr int max_string_nodes = 1000;     // longest node string accepted
 constexpr int max_sequence_warnings = 10;  // node ids out of sequence reported one by one
 
 std::string where(const line_reader& in) {
@@ -431,8 +431,9 @@ void backward_connectivity(grid_geom& g) {
                 }
                 diag_error("Problem calculating backwards cell to cell connectivity",
                            "  Cell: " + std::to_string(i), "  Neighbor: " + std::to_string(n),
-                           "  In " + grid_source_file(g) + ": " + cell_text(g, i) + " has " + cell_text(g, n) +
-                               " across face " + std::to_string(k) + ", which does not have it back",
+                           "  In " + grid_source_file(g) + ": " + cell_text(g, i) + " has " +
+                               cell_text(g, n) + " across face " + std::to_string(k) +
+                               ", which does not have it back",
                            "  An edge is shared by more than two elements, or elements overlap");
             }
             g.cell2cell_back(k, i) = back;

@@ -117,58 +117,65 @@ void check_state_plane_zone(const proj_record& rec) {
 }  // namespace
 
 void horiz_proj_block(line_reader& cards, proj_record& rec) {
-    read_block(cards, "HORIZONTAL_PROJECTION_END", [&](const std::string& key) {
-        if (is_one_of(key, {"COORDINATE_DATUM", "HORIZONTAL_DATUM", "DATUM"})) {
-            // Five characters decide: NAD83_HARN is NAD83.
-            if (auto code = match_entry(hdatum_names, keyword_value<std::string>(cards), 5))
-                rec.hdatum = *code;
-        } else if (is_one_of(key, {"COORDINATE_SYSTEM", "COORD_SYSTEM", "SYSTEM",
-                                   "HORIZONTAL_COORDINATE_SYSTEM"})) {
-            if (auto code = match_entry(hsystem_names, keyword_value<std::string>(cards), 40))
-                rec.hsystem = *code;
-        } else if (is_one_of(key, {"COORDINATE_ZONE", "ZONE"})) {
-            rec.hzone = keyword_value<int>(cards);
-        } else if (is_one_of(key, {"COORDINATE_UNITS", "HORIZONTAL_UNITS", "UNITS"})) {
-            // Only the unit codes of the coordinate package (0..4) can be chosen.
-            if (auto code = match_entry(hunits_names, keyword_value<std::string>(cards), 15, 0, 4))
-                rec.hunits = *code;
-        } else if (is_one_of(key, {"HORIZONTAL_PROJECTION_END", "HORIZ_PROJ_END", "END"})) {
-            return block_line::end;
-        } else if (is_one_of(key, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
-            diag_error("Found a horizontal projection block within another ",
-                       "  horizontal projection block");
-        } else {
-            return block_line::foreign;
-        }
-        return block_line::keyword;
-    }, [&] { check_state_plane_zone(rec); });
+    read_block(
+        cards, "HORIZONTAL_PROJECTION_END",
+        [&](const std::string& key) {
+            if (is_one_of(key, {"COORDINATE_DATUM", "HORIZONTAL_DATUM", "DATUM"})) {
+                // Five characters decide: NAD83_HARN is NAD83.
+                if (auto code = match_entry(hdatum_names, keyword_value<std::string>(cards), 5))
+                    rec.hdatum = *code;
+            } else if (is_one_of(key, {"COORDINATE_SYSTEM", "COORD_SYSTEM", "SYSTEM",
+                                       "HORIZONTAL_COORDINATE_SYSTEM"})) {
+                if (auto code = match_entry(hsystem_names, keyword_value<std::string>(cards), 40))
+                    rec.hsystem = *code;
+            } else if (is_one_of(key, {"COORDINATE_ZONE", "ZONE"})) {
+                rec.hzone = keyword_value<int>(cards);
+            } else if (is_one_of(key, {"COORDINATE_UNITS", "HORIZONTAL_UNITS", "UNITS"})) {
+                // Only the unit codes of the coordinate package (0..4) can be chosen.
+                if (auto code = match_entry(hunits_names, keyword_value<std::string>(cards), 15, 0, 4))
+                    rec.hunits = *code;
+            } else if (is_one_of(key, {"HORIZONTAL_PROJECTION_END", "HORIZ_PROJ_END", "END"})) {
+                return block_line::end;
+            } else if (is_one_of(key, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
+                diag_error("Found a horizontal projection block within another ",
+                           "  horizontal projection block");
+            } else {
+                return block_line::foreign;
+            }
+            return block_line::keyword;
+        },
+        [&] { check_state_plane_zone(rec); });
     check_state_plane_zone(rec);
 }
 
 void vert_proj_block(line_reader& cards, proj_record& rec) {
-    read_block(cards, "VERTICAL_PROJECTION_END", [&](const std::string& key) {
-        if (is_one_of(key, {"DATUM", "VERTICAL_DATUM"})) {
-            const std::string value = keyword_value<std::string>(cards);
-            const auto code = match_entry(vdatum_names, value, 6);
-            if (!code) diag_error("Invalid Input Vertical Coordinate Datum: ", value);
-            rec.vdatum = *code;
-        } else if (is_one_of(key, {"UNITS", "VERTICAL_UNITS"})) {
-            // US_FEET and INTL_FEET match their table entries cut to six.
-            const std::string value = keyword_value<std::string>(cards);
-            const auto code = match_entry(vunits_names, value, 6);
-            if (!code) diag_error("Invalid Input Vertical Coordinate Units: ", value);
-            rec.vunits = *code;
-        } else if (is_one_of(key, {"OFFSET", "VERTICAL_OFFSET"})) {
-            rec.voffset = keyword_value<float>(cards);
-        } else if (is_one_of(key, {"VERTICAL_PROJECTION_END", "VERT_PROJ_END", "END"})) {
-            return block_line::end;
-        } else if (is_one_of(key, {"VERTICAL_PROJECTION_BEGIN", "VERT_PROJ_BEGIN"})) {
-            diag_error("Found a vertical projection block within another ", "  vertical projection block");
-        } else {
-            return block_line::foreign;
-        }
-        return block_line::keyword;
-    }, [] {});
+    read_block(
+        cards, "VERTICAL_PROJECTION_END",
+        [&](const std::string& key) {
+            if (is_one_of(key, {"DATUM", "VERTICAL_DATUM"})) {
+                const std::string value = keyword_value<std::string>(cards);
+                const auto code = match_entry(vdatum_names, value, 6);
+                if (!code) diag_error("Invalid Input Vertical Coordinate Datum: ", value);
+                rec.vdatum = *code;
+            } else if (is_one_of(key, {"UNITS", "VERTICAL_UNITS"})) {
+                // US_FEET and INTL_FEET match their table entries cut to six.
+                const std::string value = keyword_value<std::string>(cards);
+                const auto code = match_entry(vunits_names, value, 6);
+                if (!code) diag_error("Invalid Input Vertical Coordinate Units: ", value);
+                rec.vunits = *code;
+            } else if (is_one_of(key, {"OFFSET", "VERTICAL_OFFSET"})) {
+                rec.voffset = keyword_value<float>(cards);
+            } else if (is_one_of(key, {"VERTICAL_PROJECTION_END", "VERT_PROJ_END", "END"})) {
+                return block_line::end;
+            } else if (is_one_of(key, {"VERTICAL_PROJECTION_BEGIN", "VERT_PROJ_BEGIN"})) {
+                diag_error("Found a vertical projection block within another ",
+                           "  vertical projection block");
+            } else {
+                return block_line::foreign;
+            }
+            return block_line::keyword;
+        },
+        [] {});
 }
 
 }  // namespace qel

@@ -34,9 +34,11 @@ std::string cell_text(int id, const tel_cell& t) {
 bool touches(const tel_cell& a, const tel_cell& b, int side) {
     const double tol = 0.01 * std::min(std::min(a.dx, a.dy), std::min(b.dx, b.dy));
     const bool across_y = side == 1 || side == 3;
-    const double gap = across_y ? (side == 1 ? (b.y - b.dy / 2) - (a.y + a.dy / 2) : (a.y - a.dy / 2) - (b.y + b.dy / 2))
-                                : (side == 2 ? (b.x - b.dx / 2) - (a.x + a.dx / 2) : (a.x - a.dx / 2) - (b.x + b.dx / 2));
-    const double overlap = across_y ? (a.dx + b.dx) / 2 - std::fabs(a.x - b.x) : (a.dy + b.dy) / 2 - std::fabs(a.y - b.y);
+    const double gap =
+        across_y ? (side == 1 ? (b.y - b.dy / 2) - (a.y + a.dy / 2) : (a.y - a.dy / 2) - (b.y + b.dy / 2))
+                 : (side == 2 ? (b.x - b.dx / 2) - (a.x + a.dx / 2) : (a.x - a.dx / 2) - (b.x + b.dx / 2));
+    const double overlap =
+        across_y ? (a.dx + b.dx) / 2 - std::fabs(a.x - b.x) : (a.dy + b.dy) / 2 - std::fabs(a.y - b.y);
     return std::fabs(gap) <= tol && overlap > tol;
 }
 

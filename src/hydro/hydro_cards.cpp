@@ -391,8 +391,7 @@ void hydro_check_run_time(const flow_ctrl& fc, const std::string& card_file) {
     if (!(fc.run_duration > 0.0f) || !(fc.time_end > 0.0f))
         diag_error("No run duration: the run needs a DURATION_RUN card with a value above 0", in_file);
     if (fc.dtime_dbl > static_cast<double>(fc.time_end))
-        diag_error("Time step longer than the run",
-                   "  HYDRO_TIMESTEP: " + number_text(fc.dtime) + " sec",
+        diag_error("Time step longer than the run", "  HYDRO_TIMESTEP: " + number_text(fc.dtime) + " sec",
                    "  DURATION_RUN:   " + number_text(fc.run_duration) + " hrs", in_file);
     // Steps are counted in an int; keep well clear of its end.
     const double steps = static_cast<double>(fc.time_end) / fc.dtime_dbl;

@@ -414,10 +414,11 @@ TEST_F(CardReaders, CountOutsideItsLimitsIsClampedWithAWarning) {
     EXPECT_EQ(card_clamp_count(cards, "PRESSURE_ITERATIONS", 2147483647LL, 1, 1000), 1000);
     EXPECT_EQ(card_clamp_count(cards, "PRESSURE_ITERATIONS", -3, 1, 1000), 1);
     EXPECT_EQ(card_clamp_count(cards, "PRESSURE_ITERATIONS", 50, 1, 1000), 50);
-    EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()),
-              (Lines{"", "WARNING: PRESSURE_ITERATIONS 2147483647 is above its limit of 1000", "  Using 1000",
-                     "  Line 1 of case.qecards", "", "", "WARNING: PRESSURE_ITERATIONS -3 is below its limit of 1",
-                     "  Using 1", "  Line 1 of case.qecards", ""}));
+    EXPECT_EQ(
+        split_lines(testing::internal::GetCapturedStdout()),
+        (Lines{"", "WARNING: PRESSURE_ITERATIONS 2147483647 is above its limit of 1000", "  Using 1000",
+               "  Line 1 of case.qecards", "", "", "WARNING: PRESSURE_ITERATIONS -3 is below its limit of 1",
+               "  Using 1", "  Line 1 of case.qecards", ""}));
 }
 
 TEST_F(CardReaders, UnknownUnitWordNamesTheCardAndItsLine) {

@@ -88,7 +88,7 @@ TEST_F(ProjectionBlocks, HorizontalValuesAreMatchedAgainstTheNameTables) {
          0,
          4},
         {{"ZONE 3301", "COORD_SYSTEM STATE_PLANE", "END"}, 0, 2, 3301, 0},  // zone first is fine
-        {{"! DATUM NAD83", "# UNITS FEET", "END"}, 0, 0, 0, 0},  // comments
+        {{"! DATUM NAD83", "# UNITS FEET", "END"}, 0, 0, 0, 0},             // comments
         {{"SYSTEM,UTM", "ZONE,18", "END"}, 0, 1, 18, 0},
     };
     for (const Case& c : cases) {

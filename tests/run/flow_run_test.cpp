@@ -94,7 +94,8 @@ TEST_F(FlowRun, MissingTimeStepEndsTheRun) {
 TEST_F(FlowRun, MissingDurationEndsTheRunNamingTheCard) {
     write("basin.qecards", "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60\n");
     EXPECT_EQ(run("basin.qecards"), 1);
-    EXPECT_EQ(count("QEL_DIAG.txt", "ERROR: No run duration: the run needs a DURATION_RUN card with a value above 0"),
+    EXPECT_EQ(count("QEL_DIAG.txt",
+                    "ERROR: No run duration: the run needs a DURATION_RUN card with a value above 0"),
               1);
     EXPECT_EQ(count("QEL_DIAG.txt", "  END OF SIMULATION"), 0);
 }

@@ -235,7 +235,8 @@ private:
         if (!std::filesystem::is_regular_file(name, ec))
             fail({"ERROR: The QEL-Flow Card File is not a regular file: " + name});
         const std::string problem = text_file_problem(name);
-        if (!problem.empty()) fail({"ERROR: The QEL-Flow Card File holds no readable cards: " + name, "  " + problem});
+        if (!problem.empty())
+            fail({"ERROR: The QEL-Flow Card File holds no readable cards: " + name, "  " + problem});
     }
 
     // Offers the first word of every line (at most max_card_reads lines,

@@ -12,12 +12,12 @@
 #include "control/fatal.hpp"
 #include "control/input_guard.hpp"
 #include "control/messages.hpp"
-#include "control/text_utils.hpp"
 #include "control/run/banner.hpp"
 #include "control/run/flow_run.hpp"
 #include "control/run/input_selection.hpp"
 #include "control/run/model.hpp"
 #include "control/run/wave_model_stub.hpp"
+#include "control/text_utils.hpp"
 #include "steering/steering.hpp"
 
 namespace qel {
