@@ -145,12 +145,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "DIAGNOSTIC_FILE ./g.cart\n",
                   1,
                   {"ERROR: The diagnostic file would overwrite an input of the run: ./g.cart"}},
+        // The grid card comes after the log card and an unknown card whose
+        // "not found" line would land in the log.
         bad_input{"LogNamedBeforeTheGrid",
-                  "DIAGNOSTIC_FILE g.cart\n",
+                  "DIAGNOSTIC_FILE g.cart\nFOO 1\n",
                   "",
                   1,
-                  {"ERROR: The diagnostic file is an input of the run: g.cart",
-                   "  It is also the grid file: g.cart"}},
+                  {"ERROR: The diagnostic file would overwrite an input of the run: g.cart",
+                   "  It is named on line 3 of c.qecards: GRID_FILE g.cart", "  Line 1 of c.qecards"}},
 
         // ---- wrong results without a word ----
         bad_input{"CartBlockWithMoreValuesThanItsCount",
