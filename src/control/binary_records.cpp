@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "control/input_guard.hpp"
+
 namespace qel {
 
 namespace detail {
@@ -162,6 +164,7 @@ binary_record_writer::binary_record_writer(const std::filesystem::path& file, by
       temp_(file.string() + ".tmp"),
       order_(order == byte_order::big ? byte_order::big : byte_order::little),
       swap_(needs_swap(order_)) {
+    input_guard_check_output(file.string(), "output file");
     out_.open(temp_, std::ios::out | std::ios::binary | std::ios::trunc);
     if (!out_.is_open()) throw io_error(io_error::kind::cannot_open, temp_.string(), "Could not create file");
     open_ = true;

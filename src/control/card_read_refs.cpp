@@ -6,6 +6,7 @@
 
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -62,10 +63,9 @@ void card_read_dataset(line_reader& cards, const std::string& default_file, cons
         path = std::string(text_trimmed(dataset));
     }
     file = token;
-    if (file_exists(file)) return;
-    file = in_flow_folder(flow_path, token);
-    if (file_exists(file)) return;
-    diag_error("Could not find file: " + file);
+    if (!file_exists(file)) file = in_flow_folder(flow_path, token);
+    if (!file_exists(file)) diag_error("Could not find file: " + file);
+    input_guard_add(file, "dataset file");
 }
 
 void card_read_cellstring(line_reader& cards, const std::string& flow_path, std::string& file,
@@ -105,6 +105,7 @@ void card_read_cellstring(line_reader& cards, const std::string& flow_path, std:
     } else {
         diag_error("Unsupported Boundary ID File type: " + found, "  File must be *.h5, *.2dm, or *.bid");
     }
+    input_guard_add(found, "boundary-ID file");
     file = found;
     reference = ref;
     string_id = id;

@@ -3,6 +3,7 @@
 #include "control/card_readers.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "control/free_reader.hpp"
@@ -40,6 +41,50 @@ void card_value_error(const line_reader& cards, std::string_view card_line, std:
                card_location(cards));
 }
 
+namespace {
+
+// A value as a user would write it: 0.05, 1e+30, nan, inf.
+std::string number_text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", v);
+    return buf;
+}
+
+}  // namespace
+
+bool card_range::holds(double v) const {
+    if (!std::isfinite(v)) return false;
+    const bool above = lo_open ? v > lo : v >= lo;
+    const bool below = hi_open ? v < hi : v <= hi;
+    return above && below;
+}
+
+std::string card_range::describe() const {
+    const bool no_lo = lo <= -1.0e299, no_hi = hi >= 1.0e299;
+    const std::string a = number_text(lo), b = number_text(hi);
+    if (no_lo && no_hi) return "a finite number";
+    if (no_hi) return (lo_open ? "greater than " : "at least ") + a;
+    if (no_lo) return (hi_open ? "less than " : "at most ") + b;
+    if (!lo_open && !hi_open) return "from " + a + " to " + b;
+    return (lo_open ? "greater than " : "at least ") + a + " and " + (hi_open ? "less than " : "at most ") +
+           b;
+}
+
+void card_check_range(const line_reader& cards, std::string_view card, double value, card_range range) {
+    if (range.holds(value)) return;
+    card_value_error(cards, cards.line(),
+                     "  " + std::string(card) + " must be " + range.describe() + ": " + number_text(value));
+}
+
+int card_clamp_count(const line_reader& cards, std::string_view card, long long value, int lo, int hi) {
+    if (value >= lo && value <= hi) return static_cast<int>(value);
+    const int kept = value < lo ? lo : hi;
+    diag_warning(std::string(card) + " " + std::to_string(value) + " is " + (value < lo ? "below" : "above") +
+                     " its limit of " + std::to_string(kept),
+                 "  Using " + std::to_string(kept), card_location(cards));
+    return kept;
+}
+
 int card_read_real(line_reader& cards, std::string_view default_unit, std::string_view target_unit,
                    float& value) {
     const std::string line = reread_card_line(cards);
@@ -68,6 +113,11 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
     if (unit.size() > unit_word_width) unit.resize(unit_word_width);
     if (status == -1 || unit.empty() || starts_with_any(unit, " !#")) unit = std::string(default_unit);
 
+    if (auto problem = unitconv_problem(unit, target_unit); !problem.empty()) {
+        problem.push_back("  Card: " + std::string(text_trimmed(line)));
+        problem.push_back(card_location(cards));
+        diag_error_lines(problem);
+    }
     unitconv_scal(unit, target_unit, v);
     value = v;
     return status;

@@ -38,6 +38,36 @@ std::string card_location(const line_reader& cards);
 [[noreturn]] void card_value_error(const line_reader& cards, std::string_view card_line,
                                    std::string_view why);
 
+// The values a card may take: a closed or open end on each side. Every
+// range also refuses a value that is not a finite number.
+struct card_range {
+    double lo = -1.0e300, hi = 1.0e300;
+    bool lo_open = false, hi_open = false;
+
+    static card_range any() { return {}; }
+    static card_range positive() { return {0.0, 1.0e300, true, false}; }
+    static card_range at_least(double v) { return {v, 1.0e300, false, false}; }
+    static card_range between(double a, double b) { return {a, b, false, false}; }
+
+    bool holds(double v) const;
+    // "greater than 0", "at least 0", "from 0 to 23", "a finite number".
+    std::string describe() const;
+};
+
+// Ends the run when the value read from the current card line lies outside
+// `range` (or is not finite):
+//   "Invalid Card Specification: " + the card line
+//   "  <card> must be <range>: <value>"
+//   the card's place in the file.
+// The check is made where a card's value is read, before it is stored.
+void card_check_range(const line_reader& cards, std::string_view card, double value, card_range range);
+
+// A count read from the current card line kept to [lo, hi]: a value outside
+// is replaced by the nearer end with the warning
+//   "<card> <value> is above its limit of <hi>" (or below <lo>) /
+//   "  Using <hi>" / the card's place in the file.
+int card_clamp_count(const line_reader& cards, std::string_view card, long long value, int lo, int hi);
+
 // The value of a real card before it is read; a value still equal to it
 // (within 1e-5) when the line has ended is taken as missing.
 inline constexpr float card_missing_value = -9999.0f;
@@ -50,7 +80,8 @@ inline constexpr float card_missing_value = -9999.0f;
 // Returns 0 when a unit word was read, -1 when the line ended after the
 // value. Fatal: a missing value ("Missing Card Value"), a value that is not a
 // number ("Invalid Card Specification"), an unknown unit word or one of
-// another family than the target (unit conversion error).
+// another family than the target (unit conversion error, followed by the
+// card line and its place in the file).
 int card_read_real(line_reader& cards, std::string_view default_unit, std::string_view target_unit,
                    float& value);
 

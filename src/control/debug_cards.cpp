@@ -1,9 +1,13 @@
 #include "control/debug_cards.hpp"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
+#include "control/io_error.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -14,6 +18,39 @@ void debug_defaults(run_control& rc) {
     rc.debug_mode = false;
     for (std::string& line : rc.msg_lines) line.clear();
 }
+
+namespace {
+
+// Inputs named on later cards are not known yet when the log is named, and
+// the lines written until then would go into them: every existing file named
+// anywhere on the card file (as written, or in the card file's folder) is
+// taken as an input here.
+void refuse_log_named_on_cards(const std::string& log, const line_reader& cards) {
+    std::error_code ec;
+    if (!std::filesystem::exists(log, ec)) return;
+    const std::string folder(text_trimmed(split_path(cards.name()).folder));
+    try {
+        line_reader in(cards.name());
+        while (in.next()) {
+            free_reader r(in.line());
+            std::string card;
+            if (r.read(card) != read_status::ok || card == "DIAGNOSTIC_FILE") continue;
+            for (std::string token; r.read(token) == read_status::ok;) {
+                const std::string t(text_trimmed(token));
+                if (t.empty() || !(same_file(t, log) || same_file(folder + t, log))) continue;
+                diag_error("The diagnostic file would overwrite an input of the run: " + log,
+                           "  It is named on line " + std::to_string(in.line_number()) + " of " + cards.name() +
+                               ": " + std::string(text_trimmed(in.line())),
+                           "  Card: " + std::string(text_trimmed(cards.line())), card_location(cards));
+            }
+        }
+    } catch (const io_error&) {
+        // The card file was read a moment ago; a failure now is the card
+        // loop's to report.
+    }
+}
+
+}  // namespace
 
 bool debug_cards(std::string_view name, line_reader& cards, run_control& rc) {
     const std::string_view card = text_trimmed(name);
@@ -30,8 +67,11 @@ bool debug_cards(std::string_view name, line_reader& cards, run_control& rc) {
         std::string file;
         r.read(card_name, file);
         if (r.status() == read_status::ok && r.values_read() == 2 && !text_trimmed(file).empty()) {
+            // The log is never one of the run's inputs.
+            input_guard_check_output(std::string(text_trimmed(file)), "diagnostic file", &cards);
+            refuse_log_named_on_cards(std::string(text_trimmed(file)), cards);
+            input_guard_set_log(std::string(text_trimmed(file)), &cards);
             rc.diag_file = std::string(text_trimmed(file));
-            diag_set_file(rc.diag_file);
         }
         return true;
     }

@@ -21,6 +21,9 @@ void debug_defaults(run_control& rc);
 // relative name is taken from the working directory); later messages go
 // there. A DIAGNOSTIC_FILE or DIAGNOSTIC_LEVEL card without a value changes
 // nothing; a DIAGNOSTIC_LEVEL value that is not an integer ends the run.
+// The log is never a file the run reads: a DIAGNOSTIC_FILE naming an input
+// known so far, or an existing file named anywhere else on the card file,
+// ends the run ("The diagnostic file would overwrite an input of the run: ").
 bool debug_cards(std::string_view name, line_reader& cards, run_control& rc);
 
 // Writes "Debug Mode: ... ON" to console and log when the debug mode is on;

@@ -9,7 +9,31 @@
 
 namespace qel {
 
+std::string text_file_problem(const std::filesystem::path& file) {
+    std::ifstream f(file, std::ios::in | std::ios::binary);
+    if (!f.is_open()) return {};
+    std::string head(64 * 1024, '\0');
+    f.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(f.gcount()));
+    const bool more = f.peek() != std::char_traits<char>::eof();
+    if (head.empty()) return "It is empty";
+    if (head.find('\0') != std::string::npos)
+        return "It is not a text file (it holds NUL bytes: binary, or UTF-16 text)";
+    const std::size_t cr = head.find('\r');
+    if (cr != std::string::npos && head.find('\n') == std::string::npos && (more || cr + 1 < head.size()))
+        return "Its lines end in carriage returns only: save it with LF or CR LF line ends";
+    if (!more && head.find_first_not_of(" \t\r\n\f\v") == std::string::npos)
+        return "It holds no text but blanks";
+    return {};
+}
+
 line_reader::line_reader(const std::filesystem::path& file) : name_(file.string()) {
+    // A pipe, device or folder is no input file: opening a pipe would wait
+    // for a writer forever.
+    std::error_code ec;
+    const auto st = std::filesystem::status(file, ec);
+    if (!ec && std::filesystem::exists(st) && !std::filesystem::is_regular_file(st))
+        throw io_error(io_error::kind::cannot_open, name_, "Not a regular file");
     auto f = std::make_unique<std::ifstream>(file, std::ios::in | std::ios::binary);
     if (!f->is_open()) throw io_error(io_error::kind::cannot_open, name_, "Could not open file");
     in_ = f.get();

@@ -23,6 +23,13 @@
 
 namespace qel {
 
+// Why a file cannot be read as lines of text, judged from its first 64 KiB:
+// "It is empty", "It holds no text but blanks", "It is not a text file
+// (it holds NUL bytes: binary, or UTF-16 text)", "Its lines end in carriage
+// returns only: save it with LF or CR LF line ends". Empty when it reads as
+// text (a file that cannot be opened is left to the reader that opens it).
+std::string text_file_problem(const std::filesystem::path& file);
+
 class line_reader {
 public:
     static constexpr int history_depth = 8;

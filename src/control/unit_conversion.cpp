@@ -197,22 +197,26 @@ unit_entry_id unit_lookup(std::string_view word) {
     return {0, 0, -1};
 }
 
-void unitconv_factor(std::string_view from, std::string_view to, float& factor, float* offset) {
+std::vector<std::string> unitconv_problem(std::string_view from, std::string_view to) {
     const unit_entry_id a = unit_lookup(from);
-    if (a.status != 0) {
-        diag_error("Unit conversion error",
-                   message_line("   Unknown \"from\" unit type: " + std::string(trim_right(from))));
-    }
+    if (a.status != 0)
+        return {"Unit conversion error",
+                message_line("   Unknown \"from\" unit type: " + std::string(trim_right(from)))};
     const unit_entry_id b = unit_lookup(to);
-    if (b.status != 0) {
-        diag_error("Unit conversion error",
-                   message_line("   Unknown \"to\" unit type: " + std::string(trim_right(to))));
-    }
-    if (a.family != b.family) {
-        diag_error("Unit conversion error", message_line("   \"To\" and \"from\" units do not match "),
-                   message_line("   \"To\" Units: " + std::string(trim_right(to))),
-                   message_line("   \"From\" Units: " + std::string(trim_right(from))));
-    }
+    if (b.status != 0)
+        return {"Unit conversion error",
+                message_line("   Unknown \"to\" unit type: " + std::string(trim_right(to)))};
+    if (a.family != b.family)
+        return {"Unit conversion error", message_line("   \"To\" and \"from\" units do not match "),
+                message_line("   \"To\" Units: " + std::string(trim_right(to))),
+                message_line("   \"From\" Units: " + std::string(trim_right(from)))};
+    return {};
+}
+
+void unitconv_factor(std::string_view from, std::string_view to, float& factor, float* offset) {
+    if (auto problem = unitconv_problem(from, to); !problem.empty()) diag_error_lines(problem);
+    const unit_entry_id a = unit_lookup(from);
+    const unit_entry_id b = unit_lookup(to);
     float f = 1.0f;
     float o = 0.0f;
     if (a.index != 0 && b.index != 0) {

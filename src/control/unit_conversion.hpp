@@ -14,7 +14,9 @@
 // are taken as a-z.
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace qel {
 
@@ -48,6 +50,11 @@ unit_entry_id unit_lookup(std::string_view word);
 // Factor (and offset, when `offset` is given) that turn a value in unit `from`
 // into unit `to`: value_to = value_from * factor + offset. Fatal on an unknown
 // word or on two words of different families.
+// The lines of the "Unit conversion error" that unitconv_factor would stop
+// with for these units; empty when the conversion is possible. A caller that
+// knows where the unit word was written adds its own lines to them.
+std::vector<std::string> unitconv_problem(std::string_view from, std::string_view to);
+
 void unitconv_factor(std::string_view from, std::string_view to, float& factor, float* offset = nullptr);
 
 // value := value * factor + offset.

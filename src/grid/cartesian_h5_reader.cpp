@@ -132,6 +132,7 @@ void read_grid_h5(grid_geom& g) {
     if (status < 0) f.fail("  Could not read property CellTypes in " + types_group, status);
     f.close();
 
+    check_cart_depths(g, g.grid_file);
     cart_connectivity(g);
 }
 

@@ -1,6 +1,7 @@
 #include "grid/cartesian_reader.hpp"
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,11 +68,21 @@ long long block_size(cart_file& f, long long n) {
     return n;
 }
 
-// Reads n values, one per line (the first value of each line), then skips
-// the closing line. A value that cannot be read, or the end of the file
-// within the block, ends the run with `failure`.
+// True when the line's first token reads as a number: a value line.
+bool is_value_line(const std::string& line) {
+    free_reader r(line);
+    double v = 0.0;
+    return r.read(v) == read_status::ok && r.values_read() == 1;
+}
+
+// Reads n values, one per line (the first value of each line), then the
+// closing line. A value that cannot be read, or the end of the file within
+// the block, ends the run with `failure`. A block holding more values than
+// its count ends the run naming the block and both counts: its values would
+// otherwise land in the wrong cells.
 template <class T>
-void read_block(cart_file& f, long long n, std::vector<T>& out, const char* failure) {
+void read_block(cart_file& f, long long n, std::vector<T>& out, const char* failure, const char* block,
+                const char* count_name) {
     out.clear();
     for (long long m = 0; m < n; ++m) {
         T v{};
@@ -82,7 +93,14 @@ void read_block(cart_file& f, long long n, std::vector<T>& out, const char* fail
         }
         out.push_back(v);
     }
-    next_grid_line(f.in);  // the closing line, not looked at
+    long long extra = 0;
+    while (next_grid_line(f.in) && is_value_line(f.in.line())) ++extra;
+    if (extra > 0) {
+        diag_error("Grid file block does not match its cell count: " + f.name,
+                   "  Block: " + std::string(block),
+                   "  " + std::string(count_name) + ": " + std::to_string(n),
+                   "  Values in the block: " + std::to_string(n + extra));
+    }
 }
 
 void check_count(const cart_file& f, bool have, const char* block, std::size_t got, long long want,
@@ -121,19 +139,23 @@ void read_grid_cart(grid_geom& g) {
             g.ncells_j = keyword_count(f);
         } else if (key == "GRID_RESOLUTION_X_BEGIN") {
             read_block(f, block_size(f, g.ncells_i), f.widths,
-                       "Problem reading grid resolution in x-direction");
+                       "Problem reading grid resolution in x-direction", "GRID_RESOLUTION_X",
+                       "GRID_NUMBER_CELLS_X");
             f.have_x = true;
         } else if (key == "GRID_RESOLUTION_Y_BEGIN") {
             read_block(f, block_size(f, g.ncells_j), f.heights,
-                       "Problem reading grid resolution in y-direction");
+                       "Problem reading grid resolution in y-direction", "GRID_RESOLUTION_Y",
+                       "GRID_NUMBER_CELLS_Y");
             f.have_y = true;
         } else if (key == "GRID_DEPTHS_BEGIN") {
             if (g.ncells_i < 1 || g.ncells_j < 1 || nfull > INT_MAX) block_size(f, 0);
-            read_block(f, nfull, f.depths, "Problem reading water depths");
+            read_block(f, nfull, f.depths, "Problem reading water depths", "GRID_DEPTHS",
+                       "GRID_NUMBER_CELLS_X x GRID_NUMBER_CELLS_Y");
             f.have_depths = true;
         } else if (key == "GRID_ACTIVITY_BEGIN" || key == "GRID_ACTIVE_BEGIN") {
             if (g.ncells_i < 1 || g.ncells_j < 1 || nfull > INT_MAX) block_size(f, 0);
-            read_block(f, nfull, f.types, "Problem reading cell activity");
+            read_block(f, nfull, f.types, "Problem reading cell activity", "GRID_ACTIVITY",
+                       "GRID_NUMBER_CELLS_X x GRID_NUMBER_CELLS_Y");
             f.have_types = true;
         }
         // GRID_TYPE, GRID_MODIFICATION_NUMBER and any other line: not used.
@@ -160,7 +182,20 @@ void read_grid_cart(grid_geom& g) {
         g.depth_full(k) = f.depths[static_cast<std::size_t>(k - 1)];
         g.celltype_full(k) = f.types[static_cast<std::size_t>(k - 1)];
     }
+    check_cart_depths(g, f.name);
     cart_connectivity(g);
+}
+
+void check_cart_depths(const grid_geom& g, const std::string& file) {
+    for (int k = 1; k <= g.ncells_full; ++k) {
+        const float depth = g.depth_full(k);
+        // Only computed cells use their depth.
+        if (g.celltype_full(k) < 1 || std::isfinite(depth)) continue;
+        diag_error("Invalid depth in grid file: " + file,
+                   "  Cell " + std::to_string(k) + " (column " + std::to_string((k - 1) % g.ncells_i + 1) +
+                       ", row " + std::to_string((k - 1) / g.ncells_i + 1) + "): " + std::to_string(depth),
+                   "  Depths of active cells must be finite numbers");
+    }
 }
 
 }  // namespace qel

@@ -2,6 +2,8 @@
 // Cartesian grids: a rectangle of ncells_i columns by ncells_j rows whose
 // widths and heights may vary. Input cell k = (j-1)*ncells_i + i, i fastest;
 // cells of type 1 or more are active.
+#include <string>
+
 #include "grid/grid_geom.hpp"
 
 namespace qel {
@@ -12,6 +14,10 @@ namespace qel {
 // file is checked against the data it announces; a short, inconsistent or
 // unreadable file ends the run through diag_error naming the file and line.
 void read_grid_cart(grid_geom& g);
+
+// Ends the run when an active cell of depth_full has a depth that is not a
+// finite number, naming the file, the input cell, its column and row.
+void check_cart_depths(const grid_geom& g, const std::string& file);
 
 // Builds the active cells, their neighbours, face sides and ghost cells from
 // ncells_i, ncells_j, coords_i, coords_j, celltype_full and depth_full, and

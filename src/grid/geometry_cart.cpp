@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control/messages.hpp"
+#include "grid/cell_names.hpp"
 
 namespace qel {
 
@@ -44,7 +45,11 @@ void backward_connectivity(grid_geom& g) {
             } else if (j > g.ncells && j <= g.ncells_total) {
                 back = grid_geom::side_opposite(g.face_dir(k, i));
             }
-            if (back == 0) diag_error("Problem is calculating backwards cell to cell connectivity");
+            if (back == 0) {
+                diag_error("Problem is calculating backwards cell to cell connectivity",
+                           "  In " + grid_source_file(g) + ": " + cell_text(g, i) + " has " +
+                               cell_text(g, j) + " as a neighbor, which does not have it back");
+            }
             g.cell2cell_back(k, i) = back;
         }
     }
@@ -65,7 +70,10 @@ void face_lengths(grid_geom& g) {
                 const std::string neighbour = j <= g.ncells ? std::to_string(g.cell_id(j)) : "ghost cell";
                 diag_error(
                     "Problem in calculating cell face length at: ", "  Cell: " + std::to_string(g.cell_id(i)),
-                    "  Face: " + std::to_string(k), "  Neighbor: " + neighbour);
+                    "  Face: " + std::to_string(k), "  Neighbor: " + neighbour,
+                    "  In " + grid_source_file(g) + ": " + cell_text(g, i) + " and " + cell_text(g, j) +
+                        " share a face of zero or negative length (a column width or row height is not above "
+                        "0)");
             }
         }
     }

@@ -9,6 +9,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "grid/cell_names.hpp"
 #include "grid/mesh_reader.hpp"
 #include "grid/polygon_geometry.hpp"
 
@@ -88,7 +89,8 @@ void ghost_cells(grid_geom& g) {
         const int u = g.cell2cell_back(1, gh);
         if (v < 1 || v > g.ncells || u < 1 || u > g.ncface(v)) {
             diag_error("Problem calculating backwards cell to cell connectivity",
-                       "  Cell: " + std::to_string(gh), "  Neighbor: " + std::to_string(v));
+                       "  Cell: " + std::to_string(gh), "  Neighbor: " + std::to_string(v),
+                       "  In " + grid_source_file(g) + ": " + cell_text(g, gh) + " is not linked back to it");
         }
         g.areap(gh) = g.areap(v);
         g.zb(gh) = g.zb(v);

@@ -2,6 +2,7 @@
 
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/text_utils.hpp"
 #include "grid/projection_blocks.hpp"
@@ -55,12 +56,15 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
         g.grid_modnum = card_integer(cards);
     } else if (name == "GRID_FILE") {
         g.grid_file = card_file_name(cards, rc.flow_path);
+        input_guard_add(g.grid_file, "grid file");
         // The mesh test ignores letter case; the reader choice later does not.
         std::string ext = path_extension(g.grid_file);
         text_lower(ext);
         if (ext.starts_with("2dm")) g.grid_type = 2;
     } else if (name == "TELESCOPING" || name == "TELESCOPING_FILE") {
         g.tel_file = card_file_name(cards, rc.flow_path);
+        g.tel_card = true;
+        input_guard_add(g.tel_file, "telescoping file");
     } else if (name == "BATHYMETRY_DATASET") {
         // The depths are read from the grid file: only the path is kept.
         std::string file, path;

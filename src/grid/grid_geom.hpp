@@ -25,6 +25,7 @@ struct grid_geom {
     int grid_type = 0;  // 0 Cartesian, 1 telescoping, 2 unstructured mesh
     std::string grid_file;
     std::string tel_file;
+    bool tel_card = false;  // tel_file was named by a TELESCOPING card
     std::string depth_dataset;
     std::string celltypes_path;
     std::string lat_file, lat_path;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/cartesian_h5_reader.hpp"
@@ -28,8 +29,16 @@ bool file_exists(const std::string& name) {
 }  // namespace
 
 void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const grid_listings& listings) {
-    if (file_exists(g.tel_file)) g.grid_type = 1;
+    if (file_exists(g.tel_file)) {
+        g.grid_type = 1;
+    } else if (g.tel_card) {
+        // The card named the grid: a file that is not there (or a folder) is
+        // reported under that name, not as the default grid read instead.
+        diag_error("Could not find telescoping file: " + std::string(text_trimmed(g.tel_file)),
+                   "  Named on the TELESCOPING card; it is missing or not a regular file");
+    }
 
+    input_guard_add(g.grid_type == 1 ? g.tel_file : g.grid_file, "grid file");
     switch (g.grid_type) {
         case 0: {
             // The extension is compared as written: "H5" or "CART" are not
@@ -55,6 +64,14 @@ void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const gri
             break;
         }
         default: unsupported("  Grid type: " + std::to_string(g.grid_type));
+    }
+
+    // A grid without a computed cell has nothing to run on: every summary
+    // and statistic after this point would describe a cell that is not there.
+    if (g.ncells < 1) {
+        const std::string& file = g.grid_type == 1 ? g.tel_file : g.grid_file;
+        diag_error("The grid has no active cells: " + std::string(text_trimmed(file)),
+                   "  Every cell is inactive (activity flag 0, depth -999 or CellType 0)");
     }
 
     if (g.grid_type > 1)

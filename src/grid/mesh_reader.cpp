@@ -10,17 +10,18 @@
 
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
+#include "grid/cell_names.hpp"
 #include "grid/grid_file_text.hpp"
 
 namespace qel {
 
 namespace {
 
-constexpr int max_string_nodes = 1000;  // longest node string accepted
-constexpr int max_string_ids_per_line = 10;
+constexpr int max_string_nodes = 1000;     // longest node string accepted
 constexpr int max_sequence_warnings = 10;  // node ids out of sequence reported one by one
 
 std::string where(const line_reader& in) {
@@ -33,15 +34,16 @@ struct string_draft {
     std::vector<long> lines;
 };
 
-// Reads the ids of one node string: at most ten from the current line (after
-// its card word, which r has already taken), then from the following lines,
+// Reads the ids of one node string: every id of the current line (after its
+// card word, which r has already taken; files hold up to ten a line, longer
+// lines are read whole rather than cut), then from the following lines,
 // each again starting with "NS", until an id is negative. Its absolute value
 // is the last node.
 string_draft read_node_string(line_reader& in, free_reader& first, const std::string& file) {
     string_draft s;
     bool ended = false;
     auto take_ids = [&](free_reader& r) {
-        for (int c = 0; c < max_string_ids_per_line && !ended; ++c) {
+        while (!ended) {
             long long id = 0;
             const int before = r.values_read();
             if (r.read(id) == read_status::bad_data) {
@@ -185,6 +187,7 @@ void read_elements_and_nodes(grid_geom& g, line_reader& in, const std::string& f
 }  // namespace
 
 void write_listing(const std::string& file, const std::function<void(std::ostream&)>& body) {
+    input_guard_check_output(file, "listing file");
     const std::string tmp = file + ".tmp";
     std::error_code ec;
     {
@@ -418,8 +421,20 @@ void backward_connectivity(grid_geom& g) {
                 }
             }
             if (back == 0) {
+                if (i > g.ncells && n < 1) {
+                    // A ghost cell of a node string that found no element.
+                    diag_error("Problem calculating backwards cell to cell connectivity",
+                               "  Cell: " + std::to_string(i), "  Neighbor: " + std::to_string(n),
+                               "  In " + grid_source_file(g) + ": the node string edge from node " +
+                                   std::to_string(g.cell2node(1, i)) + " to node " +
+                                   std::to_string(g.cell2node(2, i)) + " is no edge of an element");
+                }
                 diag_error("Problem calculating backwards cell to cell connectivity",
-                           "  Cell: " + std::to_string(i), "  Neighbor: " + std::to_string(n));
+                           "  Cell: " + std::to_string(i), "  Neighbor: " + std::to_string(n),
+                           "  In " + grid_source_file(g) + ": " + cell_text(g, i) + " has " +
+                               cell_text(g, n) + " across face " + std::to_string(k) +
+                               ", which does not have it back",
+                           "  An edge is shared by more than two elements, or elements overlap");
             }
             g.cell2cell_back(k, i) = back;
         }

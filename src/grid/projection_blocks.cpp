@@ -10,6 +10,7 @@
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
+#include "control/text_utils.hpp"
 
 namespace qel {
 
@@ -68,75 +69,113 @@ T keyword_value(line_reader& cards) {
     return value;
 }
 
+// What a keyword line of a block is.
+enum class block_line { keyword, end, foreign };
+
 // Reads the lines of a block, at most proj_block_max_lines of them, and
-// hands each keyword (not the comments) to `on_keyword`, which returns false
-// at the block's end card. The block also ends at the end of the file or on
-// a line that cannot be read.
-template <class F>
-void read_block(line_reader& cards, F on_keyword) {
+// hands each keyword (not the comments) to `on_keyword`, which tells a
+// keyword of the block, its end card and a card that is not the block's.
+// The block ends at its end card or after the line limit, leaving what
+// follows to the caller's card loop. A card that is not the block's, or the
+// end of the file, before the end card means the end card is missing: the
+// block would take the cards after it, so the run ends naming the line
+// (`at_end_of_file` runs the block's own closing test first).
+template <class F, class G>
+void read_block(line_reader& cards, const char* end_card, F on_keyword, G at_end_of_file) {
     for (int n = 0; n < proj_block_max_lines; ++n) {
         free_reader r(cards);
         std::string keyword;
-        if (r.read(keyword) != read_status::ok) return;
+        const read_status st = r.read(keyword);
+        if (st == read_status::end_of_file) {
+            at_end_of_file();
+            diag_error("Projection block not ended: " + std::string(end_card) + " is missing",
+                       "  The file ends within the block: " + cards.name());
+        }
+        if (st != read_status::ok) return;
         if (keyword.size() > keyword_width) keyword.resize(keyword_width);
         if (!keyword.empty() && (keyword[0] == '!' || keyword[0] == '#')) continue;
-        if (!on_keyword(keyword)) return;
+        const block_line kind = on_keyword(keyword);
+        if (kind == block_line::end) return;
+        if (kind == block_line::foreign) {
+            diag_error("Projection block not ended: " + std::string(end_card) + " is missing",
+                       "  Card found within the block: " + std::string(text_trimmed(cards.line())),
+                       card_location(cards));
+        }
     }
 }
 
 }  // namespace
 
-void horiz_proj_block(line_reader& cards, proj_record& rec) {
-    read_block(cards, [&](const std::string& key) {
-        if (is_one_of(key, {"COORDINATE_DATUM", "HORIZONTAL_DATUM", "DATUM"})) {
-            // Five characters decide: NAD83_HARN is NAD83.
-            if (auto code = match_entry(hdatum_names, keyword_value<std::string>(cards), 5))
-                rec.hdatum = *code;
-        } else if (is_one_of(key, {"COORDINATE_SYSTEM", "COORD_SYSTEM", "SYSTEM",
-                                   "HORIZONTAL_COORDINATE_SYSTEM"})) {
-            if (auto code = match_entry(hsystem_names, keyword_value<std::string>(cards), 40))
-                rec.hsystem = *code;
-        } else if (is_one_of(key, {"COORDINATE_ZONE", "ZONE"})) {
-            rec.hzone = keyword_value<int>(cards);
-        } else if (is_one_of(key, {"COORDINATE_UNITS", "HORIZONTAL_UNITS", "UNITS"})) {
-            // Only the unit codes of the coordinate package (0..4) can be chosen.
-            if (auto code = match_entry(hunits_names, keyword_value<std::string>(cards), 15, 0, 4))
-                rec.hunits = *code;
-        } else if (is_one_of(key, {"HORIZONTAL_PROJECTION_END", "HORIZ_PROJ_END", "END"})) {
-            return false;
-        } else if (is_one_of(key, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
-            diag_error("Found a horizontal projection block within another ",
-                       "  horizontal projection block");
-        }
-        return true;
-    });
+namespace {
+
+void check_state_plane_zone(const proj_record& rec) {
     if (rec.hsystem == 2 && rec.hzone == 0)
         diag_error("Invalid horizontal projection specified",
                    "  Zone must be specified for State Plane Coordinate System");
 }
 
+}  // namespace
+
+void horiz_proj_block(line_reader& cards, proj_record& rec) {
+    read_block(
+        cards, "HORIZONTAL_PROJECTION_END",
+        [&](const std::string& key) {
+            if (is_one_of(key, {"COORDINATE_DATUM", "HORIZONTAL_DATUM", "DATUM"})) {
+                // Five characters decide: NAD83_HARN is NAD83.
+                if (auto code = match_entry(hdatum_names, keyword_value<std::string>(cards), 5))
+                    rec.hdatum = *code;
+            } else if (is_one_of(key, {"COORDINATE_SYSTEM", "COORD_SYSTEM", "SYSTEM",
+                                       "HORIZONTAL_COORDINATE_SYSTEM"})) {
+                if (auto code = match_entry(hsystem_names, keyword_value<std::string>(cards), 40))
+                    rec.hsystem = *code;
+            } else if (is_one_of(key, {"COORDINATE_ZONE", "ZONE"})) {
+                rec.hzone = keyword_value<int>(cards);
+            } else if (is_one_of(key, {"COORDINATE_UNITS", "HORIZONTAL_UNITS", "UNITS"})) {
+                // Only the unit codes of the coordinate package (0..4) can be chosen.
+                if (auto code = match_entry(hunits_names, keyword_value<std::string>(cards), 15, 0, 4))
+                    rec.hunits = *code;
+            } else if (is_one_of(key, {"HORIZONTAL_PROJECTION_END", "HORIZ_PROJ_END", "END"})) {
+                return block_line::end;
+            } else if (is_one_of(key, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
+                diag_error("Found a horizontal projection block within another ",
+                           "  horizontal projection block");
+            } else {
+                return block_line::foreign;
+            }
+            return block_line::keyword;
+        },
+        [&] { check_state_plane_zone(rec); });
+    check_state_plane_zone(rec);
+}
+
 void vert_proj_block(line_reader& cards, proj_record& rec) {
-    read_block(cards, [&](const std::string& key) {
-        if (is_one_of(key, {"DATUM", "VERTICAL_DATUM"})) {
-            const std::string value = keyword_value<std::string>(cards);
-            const auto code = match_entry(vdatum_names, value, 6);
-            if (!code) diag_error("Invalid Input Vertical Coordinate Datum: ", value);
-            rec.vdatum = *code;
-        } else if (is_one_of(key, {"UNITS", "VERTICAL_UNITS"})) {
-            // US_FEET and INTL_FEET match their table entries cut to six.
-            const std::string value = keyword_value<std::string>(cards);
-            const auto code = match_entry(vunits_names, value, 6);
-            if (!code) diag_error("Invalid Input Vertical Coordinate Units: ", value);
-            rec.vunits = *code;
-        } else if (is_one_of(key, {"OFFSET", "VERTICAL_OFFSET"})) {
-            rec.voffset = keyword_value<float>(cards);
-        } else if (is_one_of(key, {"VERTICAL_PROJECTION_END", "VERT_PROJ_END", "END"})) {
-            return false;
-        } else if (is_one_of(key, {"VERTICAL_PROJECTION_BEGIN", "VERT_PROJ_BEGIN"})) {
-            diag_error("Found a vertical projection block within another ", "  vertical projection block");
-        }
-        return true;
-    });
+    read_block(
+        cards, "VERTICAL_PROJECTION_END",
+        [&](const std::string& key) {
+            if (is_one_of(key, {"DATUM", "VERTICAL_DATUM"})) {
+                const std::string value = keyword_value<std::string>(cards);
+                const auto code = match_entry(vdatum_names, value, 6);
+                if (!code) diag_error("Invalid Input Vertical Coordinate Datum: ", value);
+                rec.vdatum = *code;
+            } else if (is_one_of(key, {"UNITS", "VERTICAL_UNITS"})) {
+                // US_FEET and INTL_FEET match their table entries cut to six.
+                const std::string value = keyword_value<std::string>(cards);
+                const auto code = match_entry(vunits_names, value, 6);
+                if (!code) diag_error("Invalid Input Vertical Coordinate Units: ", value);
+                rec.vunits = *code;
+            } else if (is_one_of(key, {"OFFSET", "VERTICAL_OFFSET"})) {
+                rec.voffset = keyword_value<float>(cards);
+            } else if (is_one_of(key, {"VERTICAL_PROJECTION_END", "VERT_PROJ_END", "END"})) {
+                return block_line::end;
+            } else if (is_one_of(key, {"VERTICAL_PROJECTION_BEGIN", "VERT_PROJ_BEGIN"})) {
+                diag_error("Found a vertical projection block within another ",
+                           "  vertical projection block");
+            } else {
+                return block_line::foreign;
+            }
+            return block_line::keyword;
+        },
+        [] {});
 }
 
 }  // namespace qel

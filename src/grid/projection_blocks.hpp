@@ -12,9 +12,12 @@
 //
 // The card routine that met the begin card calls the reader with the card
 // file; the reader reads the lines after it and fills the record. A block
-// reads at most proj_block_max_lines lines (comments, unknown keywords and
-// value lines included); whatever follows is left to the caller's card loop,
-// so an end card beyond the limit reaches the caller as an ordinary card.
+// reads at most proj_block_max_lines lines (comments and value lines
+// included); whatever follows is left to the caller's card loop, so an end
+// card beyond the limit reaches the caller as an ordinary card. A card that
+// is not one of the block's, or the end of the file, before the end card
+// ends the run ("Projection block not ended: ... is missing", with the line):
+// the block's end card is missing, and the cards after it would be lost.
 // Fields not named in the block keep their values.
 #include "grid/proj_record.hpp"
 

@@ -1,6 +1,9 @@
 #include "grid/telescoping_reader.hpp"
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,70 @@
 #include "grid/grid_file_text.hpp"
 
 namespace qel {
+
+namespace {
+
+constexpr const char* side_names[5] = {"", "north", "east", "south", "west"};
+
+std::string number_text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", v);
+    return buf;
+}
+
+std::string cell_text(int id, const tel_cell& t) {
+    return "  Cell " + std::to_string(id) + " (line " + std::to_string(t.line) + "): x " + number_text(t.x) +
+           ", y " + number_text(t.y) + ", dx " + number_text(t.dx) + ", dy " + number_text(t.dy);
+}
+
+// True when cell b touches cell a along a's side (1 north, 2 east, 3 south,
+// 4 west): the facing edges meet and the edges along the side overlap,
+// within a hundredth of the smaller cell's size.
+bool touches(const tel_cell& a, const tel_cell& b, int side) {
+    const double tol = 0.01 * std::min(std::min(a.dx, a.dy), std::min(b.dx, b.dy));
+    const bool across_y = side == 1 || side == 3;
+    const double gap =
+        across_y ? (side == 1 ? (b.y - b.dy / 2) - (a.y + a.dy / 2) : (a.y - a.dy / 2) - (b.y + b.dy / 2))
+                 : (side == 2 ? (b.x - b.dx / 2) - (a.x + a.dx / 2) : (a.x - a.dx / 2) - (b.x + b.dx / 2));
+    const double overlap =
+        across_y ? (a.dx + b.dx) / 2 - std::fabs(a.x - b.x) : (a.dy + b.dy) / 2 - std::fabs(a.y - b.y);
+    return std::fabs(gap) <= tol && overlap > tol;
+}
+
+// Every cell has a finite depth and a positive finite size, and every link
+// between two computed cells joins cells that touch on the slot's side: a
+// link that contradicts the positions would join water across the grid.
+void check_cells(const std::vector<tel_cell>& cells, const std::string& file) {
+    const auto n = static_cast<int>(cells.size());
+    for (int c = 1; c <= n; ++c) {
+        const tel_cell& t = cells[static_cast<std::size_t>(c - 1)];
+        if (!std::isfinite(t.depth))
+            diag_error("Invalid depth in telescoping file: " + file, cell_text(c, t),
+                       "  Depth: " + number_text(t.depth));
+        if (!(t.dx > 0.0 && t.dy > 0.0 && std::isfinite(t.dx) && std::isfinite(t.dy) && std::isfinite(t.x) &&
+              std::isfinite(t.y)))
+            diag_error("Invalid cell position or size in telescoping file: " + file, cell_text(c, t),
+                       "  Sizes must be greater than 0 and positions finite");
+    }
+    for (int c = 1; c <= n; ++c) {
+        const tel_cell& t = cells[static_cast<std::size_t>(c - 1)];
+        if (tel_inactive_depth(t.depth)) continue;
+        for (int s = 0; s < 8; ++s) {
+            const int v = t.nbr[static_cast<std::size_t>(s)];
+            if (v < 1) continue;
+            const tel_cell& o = cells[static_cast<std::size_t>(v - 1)];
+            if (tel_inactive_depth(o.depth)) continue;
+            const int side = s / 2 + 1;
+            if (touches(t, o, side)) continue;
+            diag_error("Neighbor does not touch its cell in telescoping file: " + file,
+                       "  Cell " + std::to_string(c) + ", " + side_names[side] + " side (slot " +
+                           std::to_string(s + 1) + "): neighbor " + std::to_string(v),
+                       cell_text(c, t), cell_text(v, o));
+        }
+    }
+}
+
+}  // namespace
 
 void read_grid_tel(grid_geom& g) {
     g.nmaxfaces = 6;
@@ -64,6 +131,7 @@ void read_grid_tel(grid_geom& g) {
         records.push_back(t);
     }
 
+    check_cells(records, file);
     vec1<tel_cell> cells(records.size());
     for (std::size_t k = 0; k < records.size(); ++k) cells(static_cast<std::ptrdiff_t>(k + 1)) = records[k];
     tel_connectivity(g, cells, file);

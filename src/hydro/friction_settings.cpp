@@ -109,6 +109,14 @@ fcard find_card(std::string_view name) {
                "  " + why + " (line " + std::to_string(cards.line_number()) + " of " + cards.name() + ")");
 }
 
+// The card name of the current card line.
+std::string card_name_of_line(const line_reader& cards) {
+    free_reader r(cards.line());
+    std::string name;
+    r.read(name);
+    return name;
+}
+
 // The free-form value after the card name; missing or unreadable is fatal.
 template <class T>
 T read_card_value(const line_reader& cards) {
@@ -118,6 +126,14 @@ T read_card_value(const line_reader& cards) {
     const read_status st = r.read(name, value);
     if (st == read_status::bad_data) bad_card(cards, "Could not read the value \"" + r.bad_text() + "\"");
     if (st != read_status::ok || r.values_read() < 2) bad_card(cards, "Missing Card Value");
+    return value;
+}
+
+// The same, for a value that must lie in `range`.
+template <class T>
+T read_card_value(const line_reader& cards, card_range range) {
+    const T value = read_card_value<T>(cards);
+    card_check_range(cards, text_trimmed(card_name_of_line(cards)), value, range);
     return value;
 }
 
@@ -225,13 +241,13 @@ bool fric_cards(std::string_view name, line_reader& cards, const std::string& gr
             read_dataset(cards, grid_file, flow_path, fp, fric_manning);
             break;
         case fcard::manning_const:
-            set_constant(fp, fric_manning, read_card_value<float>(cards));
+            set_constant(fp, fric_manning, read_card_value<float>(cards, card_range::at_least(0.0)));
             break;
         case fcard::cd_dset:
             read_dataset(cards, grid_file, flow_path, fp, fric_drag_coef);
             break;
         case fcard::cd_const:
-            set_constant(fp, fric_drag_coef, read_card_value<float>(cards));
+            set_constant(fp, fric_drag_coef, read_card_value<float>(cards, card_range::at_least(0.0)));
             break;
         case fcard::linear_const:
             set_constant(fp, fric_linear, read_card_value<float>(cards));
@@ -242,6 +258,7 @@ bool fric_cards(std::string_view name, line_reader& cards, const std::string& gr
         case fcard::rough_const: {
             float ks = card_missing_value;
             card_read_real(cards, "m", "m", ks);
+            card_check_range(cards, card_name_of_line(cards), ks, card_range::at_least(0.0));
             set_constant(fp, fric_rough_height, ks);
             break;
         }

@@ -3,13 +3,16 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -22,6 +25,9 @@ namespace {
 
 constexpr std::size_t word_width = 37;        // option words
 constexpr std::size_t jdate_word_width = 12;  // STARTING_JDATE word
+// Ceiling of the iteration cards: far above any useful count, low enough
+// that a step always ends.
+constexpr int max_iterations_card = 1000;
 
 bool is(std::string_view name, std::initializer_list<std::string_view> cards) {
     return std::find(cards.begin(), cards.end(), name) != cards.end();
@@ -90,6 +96,9 @@ void read_start_jdate(line_reader& cards, flow_ctrl& fc) {
     int year = std::stoi(word.substr(0, 2));
     const int day_of_year = std::stoi(word.substr(2, 3));
     year += year <= 20 ? 2000 : 1900;
+    // Leap years as the calendar routines count them: every fourth year.
+    card_check_range(cards, "STARTING_JDATE day of the year", day_of_year,
+                     card_range{-1.0e300, year % 4 == 0 ? 366.0 : 365.0});
     const calendar_date md = check_year_day(year, day_of_year);
     fc.start_date[0] = year;
     fc.start_date[1] = md.month;
@@ -100,6 +109,7 @@ bool file_cards(std::string_view name, line_reader& cards, run_control& rc) {
     if (name == "PARAMS_FILE") {
         const std::string file = card_value<std::string>(cards, "a file name");
         rc.mp_file = split_path(file).folder.empty() ? rc.flow_path + file : file;
+        input_guard_add(rc.mp_file, "model-parameters file");
     } else if (name == "2D_MODE") {
         // accepted for older card files; there is no other mode
     } else {
@@ -111,16 +121,22 @@ bool file_cards(std::string_view name, line_reader& cards, run_control& rc) {
 bool water_cards(std::string_view name, line_reader& cards, hydro_params& hp) {
     if (name == "WATER_DENSITY") {
         card_read_real(cards, "kg/m^3", "kg/m^3", hp.rhow);
+        card_check_range(cards, name, hp.rhow, card_range::positive());
         hp.dens_method = 0;
     } else if (name == "WATER_TEMPERATURE") {
         card_read_real(cards, "C", "C", hp.tempw);
+        card_check_range(cards, name, hp.tempw, card_range::any());
     } else if (is(name, {"WATER_VISCOSITY_KINEMATIC", "WATER_KINMATIC_VISCOSITY"})) {
         hp.viscos = card_real(cards);
         hp.visc_method = 0;
     } else if (is(name, {"MIN_DEPTH", "MINIMUM_DEPTH", "MINIMUM_WATER_DEPTH"})) {
         card_read_real(cards, "m", "m", hp.hmin);
+        card_check_range(cards, name, hp.hmin, card_range::at_least(0.0));
     } else if (name == "DRYING_DEPTH") {
         card_read_real(cards, "m", "m", hp.hdry);
+        // Cells are wet above the drying depth: a depth of zero leaves no
+        // dry state and divides by the water depth of dry cells.
+        card_check_range(cards, name, hp.hdry, card_range::positive());
     } else if (is(name, {"DRYING_DEPTH_ONE_CELL", "ONE_CELL_DRYING_DEPTH"})) {
         card_read_real(cards, "m", "m", hp.hdry1cell);
     } else if (is(name, {"DRYING_DEPTH_TWO_CELL", "TWO_CELL_DRYING_DEPTH"})) {
@@ -151,6 +167,7 @@ bool time_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, run_co
             rc.msg_lines[1] = free_line(value);
             diag_error("Invalid time step: ", rc.msg_lines[1], card_location(cards));
         }
+        card_check_range(cards, name, value, card_range::positive());
     } else if (is(name, {"VARIABLE_TIMESTEP", "ADAPTATIVE_TIMESTEP"})) {
         card_read_onoff(cards, fc.autodt);
     } else if (name == "STARTING_DATE_TIME") {
@@ -160,12 +177,17 @@ bool time_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, run_co
     } else if (name == "STARTING_JDATE") {
         read_start_jdate(cards, fc);
     } else if (name == "STARTING_JDATE_HOUR") {
-        fc.start_date[3] = card_int(cards);
+        const int hour = card_int(cards);
+        card_check_range(cards, name, hour, card_range::between(0, 23));
+        fc.start_date[3] = hour;
         fc.start_date[4] = 0;
         fc.start_date[5] = 0;
         derive_start_fields(fc);
     } else if (is(name, {"DURATION_RUN", "SIMULATION_DURATION"})) {
         card_read_real(cards, "hrs", "hrs", fc.run_duration);
+        // 3600 times the duration, the end time in seconds, must stay a
+        // finite single-precision number.
+        card_check_range(cards, name, fc.run_duration, card_range{0.0, 9.0e34, true, false});
         fc.time_end = 3600.0f * fc.run_duration;
     } else if (is(name, {"DURATION_RAMP", "RAMP_DURATION"})) {
         card_read_real(cards, "days", "hrs", fc.ramp_duration);
@@ -237,11 +259,12 @@ bool scheme_cards(std::string_view name, line_reader& cards, flow_ctrl& fc) {
     } else if (is(name, {"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"})) {
         fc.expl_order = std::clamp(card_int(cards), 1, 2);
     } else if (is(name, {"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"})) {
-        const int n = card_int(cards);
+        const int n0 = card_int(cards);
         // Every time step solves the equations at least once.
-        if (n < 1)
+        if (n0 < 1)
             card_value_error(cards, cards.line(),
                              "  The maximum number of outer iterations must be at least 1");
+        const int n = card_clamp_count(cards, name, n0, 1, max_iterations_card);
         fc.maxit = n;
         fc.maxit0 = n;
     } else if (is(name, {"MATRIX_SOLVER", "SOLVER_TYPE"})) {
@@ -261,11 +284,11 @@ bool scheme_cards(std::string_view name, line_reader& cards, flow_ctrl& fc) {
     } else if (is(name, {"SUCCESSIVE_OVER_RELAXATION_CONSTANT", "SOR_CONSTANT"})) {
         fc.sor_const = card_real(cards);
     } else if (is(name, {"PRESSURE_ITERATIONS", "PRESSURE_ITER", "PRES_ITER", "PRESS_ITER"})) {
-        const int n = card_int(cards);
+        const int n = card_clamp_count(cards, name, card_int(cards), INT_MIN, max_iterations_card);
         fc.nsweep(var_pp) = n;
         fc.nsweep0(var_pp) = n;
     } else if (is(name, {"VELOCITY_ITERATIONS", "VELOCITY_ITER", "VEL_ITER"})) {
-        const int n = card_int(cards);
+        const int n = card_clamp_count(cards, name, card_int(cards), INT_MIN, max_iterations_card);
         fc.nsweep(var_u) = fc.nsweep(var_v) = n;
         fc.nsweep0(var_u) = fc.nsweep0(var_v) = n;
     } else {
@@ -307,6 +330,13 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
         const int n = card_int(cards);
         fc.max_threads = std::max(omp_get_max_threads(), 1);
         fc.nthreads = std::min(n, fc.max_threads);
+        // A count below one would leave the thread count of the run time
+        // (every core) in force while the summary shows the card's value.
+        if (fc.nthreads < 1) {
+            diag_warning(std::string(name) + " " + std::to_string(n) + " is not a number of threads",
+                         "  Using 1 thread", card_location(cards));
+            fc.nthreads = 1;
+        }
     } else if (name == "SKEWNESS_CORRECTION") {
         card_read_onoff(cards, fc.skewcor);
     } else if (make_flow_1d && name == "MAKE_FLOW_1D") {
@@ -340,6 +370,34 @@ bool any_hydro_card(std::string_view name, line_reader& cards, hydro_params& hp,
 bool hydro_cards(std::string_view name, line_reader& cards, hydro_params& hp, flow_ctrl& fc, run_control& rc,
                  bool& roller_flux, int& make_flow_1d) {
     return any_hydro_card(text_trimmed(name), cards, hp, fc, rc, &roller_flux, &make_flow_1d);
+}
+
+namespace {
+
+std::string number_text(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7g", v);
+    return buf;
+}
+
+}  // namespace
+
+void hydro_check_run_time(const flow_ctrl& fc, const std::string& card_file) {
+    const std::string in_file = "  Card file: " + card_file;
+    // A card with a bad value has ended the run where it was read: a step
+    // still unset means the card file has none.
+    if (!(fc.dtime >= 1.0e-6f))
+        diag_error("Invalid time step: ", free_line(fc.dtime), "  No HYDRO_TIMESTEP card", in_file);
+    if (!(fc.run_duration > 0.0f) || !(fc.time_end > 0.0f))
+        diag_error("No run duration: the run needs a DURATION_RUN card with a value above 0", in_file);
+    if (fc.dtime_dbl > static_cast<double>(fc.time_end))
+        diag_error("Time step longer than the run", "  HYDRO_TIMESTEP: " + number_text(fc.dtime) + " sec",
+                   "  DURATION_RUN:   " + number_text(fc.run_duration) + " hrs", in_file);
+    // Steps are counted in an int; keep well clear of its end.
+    const double steps = static_cast<double>(fc.time_end) / fc.dtime_dbl;
+    if (!(steps < 1.0e9))
+        diag_error("Too many time steps: DURATION_RUN / HYDRO_TIMESTEP is " + number_text(steps),
+                   "  At most 1000000000 steps can be counted", in_file);
 }
 
 }  // namespace qel

@@ -8,6 +8,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "grid/cell_names.hpp"
 #include "numerics/der_op.hpp"
 
 namespace qel {
@@ -89,8 +90,9 @@ void der_coef_cbfd(der_op& op, const der_inputs& in, std::span<const int> cells)
             const int nf = g.ncface(i) < 4 ? g.ncface(i) : 4;
             diag_error("Problem calculating gradient coefficients", "Cell: " + free_line(i).substr(1),
                        "sumwx,sumwy: " + free_line(sumwx, sumwy).substr(1),
-                       weights_line("wcxt(0:ncface(i)):", wx, nf),
-                       weights_line("wcyt(0:ncface(i)):", wy, nf));
+                       weights_line("wcxt(0:ncface(i)):", wx, nf), weights_line("wcyt(0:ncface(i)):", wy, nf),
+                       "  In " + grid_source_file(g) + ": " + cell_text(g, i) +
+                           " has neighbors that do not stand around it as its faces say");
         }
         der_coef_helper(op, i, 4, wx.data(), wy.data(), cand.data());
     }

@@ -7,6 +7,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "grid/cell_names.hpp"
 #include "numerics/der_op.hpp"
 
 namespace qel {
@@ -62,7 +63,9 @@ void der_coef_cbgg(der_op& op, const der_inputs& in, std::span<const int> cells)
         // Also catches NaN sums (a zero area).
         if (!(std::fabs(sumwx) <= 1.0e-5f) || !(std::fabs(sumwy) <= 1.0e-5f)) {
             diag_error("Problem calculating gradient coefficients", free_line(i, sumwx, sumwy),
-                       candidate_line("wcxt: ", wx.data(), nmax), candidate_line("wcyt: ", wy.data(), nmax));
+                       candidate_line("wcxt: ", wx.data(), nmax), candidate_line("wcyt: ", wy.data(), nmax),
+                       "  In " + grid_source_file(g) + ": " + cell_text(g, i) +
+                           " is concave, degenerate or wrongly linked (its faces do not close around it)");
         }
         der_coef_helper(op, i, nmax, wx.data(), wy.data(), c.data());
     }

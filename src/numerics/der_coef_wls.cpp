@@ -9,6 +9,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "grid/cell_names.hpp"
 #include "numerics/der_op.hpp"
 
 namespace qel {
@@ -91,7 +92,9 @@ void der_coef_cbwls(der_op& op, const der_inputs& in, std::span<const int> cells
             std::string cand;
             for (int m = 0; m <= n; ++m) cand += free_field(wx[m]);
             for (int m = 0; m <= n; ++m) cand += free_field(wy[m]);
-            diag_error("Problem calculating gradient coefficients", free_line(i, sumwx, sumwy), cand);
+            diag_error("Problem calculating gradient coefficients", free_line(i, sumwx, sumwy), cand,
+                       "  In " + grid_source_file(g) + ": " + cell_text(g, i) +
+                           " is concave, degenerate or wrongly linked (its faces do not close around it)");
         }
         der_coef_helper(op, i, n, wx.data(), wy.data(), c.data());
     }

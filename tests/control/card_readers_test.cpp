@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -360,6 +361,77 @@ TEST_F(CardReaders, CellStringErrorsEndTheRunNamingTheFileOrCard) {
                       [&] { card_read_cellstring(cards, flow_path_, file, reference, id, parse_reference); }),
                   c.expected);
     }
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// ---- ranges of card values ------------------------------------------------------
+
+TEST_F(CardReaders, RangeCheckRefusesValuesOutsideTheRangeAndEveryNonFiniteValue) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        card_range range;
+        double value;
+        bool held;
+        std::string shown;  // the range as the message writes it
+    };
+    const Case cases[] = {
+        {card_range::positive(), 1.0e-30, true, "greater than 0"},
+        {card_range::positive(), 0.0, false, "greater than 0"},
+        {card_range::positive(), -0.0, false, "greater than 0"},
+        {card_range::positive(), inf, false, "greater than 0"},
+        {card_range::at_least(0.0), 0.0, true, "at least 0"},
+        {card_range::at_least(0.0), -1.0e-30, false, "at least 0"},
+        {card_range::between(0, 23), 23.0, true, "from 0 to 23"},
+        {card_range::between(0, 23), 23.5, false, "from 0 to 23"},
+        {card_range{0.0, 9.0e34, true, false}, 9.0e34, true, "greater than 0 and at most 9e+34"},
+        {card_range{-1.0e300, 365.0}, 366.0, false, "at most 365"},
+        {card_range::any(), -1.0e30, true, "a finite number"},
+        {card_range::any(), nan, false, "a finite number"},
+        {card_range::any(), -inf, false, "a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown + " " + std::to_string(c.value));
+        EXPECT_EQ(c.range.holds(c.value), c.held);
+        EXPECT_EQ(c.range.describe(), c.shown);
+    }
+
+    line_reader cards = cards_at_first("WATER_DENSITY -5 kg/m^3\n");
+    EXPECT_EQ(fatal_lines([&] { card_check_range(cards, "WATER_DENSITY", -5.0, card_range::positive()); }),
+              (Lines{"", "ERROR: Invalid Card Specification: WATER_DENSITY -5 kg/m^3",
+                     "  WATER_DENSITY must be greater than 0: -5", "  Line 1 of case.qecards"}));
+    card_check_range(cards, "WATER_DENSITY", 1025.0, card_range::positive());  // no error
+}
+
+TEST_F(CardReaders, CountOutsideItsLimitsIsClampedWithAWarning) {
+    line_reader cards = cards_at_first("PRESSURE_ITERATIONS 2147483647\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(card_clamp_count(cards, "PRESSURE_ITERATIONS", 2147483647LL, 1, 1000), 1000);
+    EXPECT_EQ(card_clamp_count(cards, "PRESSURE_ITERATIONS", -3, 1, 1000), 1);
+    EXPECT_EQ(card_clamp_count(cards, "PRESSURE_ITERATIONS", 50, 1, 1000), 50);
+    EXPECT_EQ(
+        split_lines(testing::internal::GetCapturedStdout()),
+        (Lines{"", "WARNING: PRESSURE_ITERATIONS 2147483647 is above its limit of 1000", "  Using 1000",
+               "  Line 1 of case.qecards", "", "", "WARNING: PRESSURE_ITERATIONS -3 is below its limit of 1",
+               "  Using 1", "  Line 1 of case.qecards", ""}));
+}
+
+TEST_F(CardReaders, UnknownUnitWordNamesTheCardAndItsLine) {
+    line_reader cards = cards_at_first("DRYING_DEPTH 0.05 parsecs\n");
+    float v = 0.0f;
+    EXPECT_EQ(fatal_lines([&] { card_read_real(cards, "m", "m", v); }),
+              (Lines{"", "ERROR: Unit conversion error", "    Unknown \"from\" unit type: parsecs",
+                     "  Card: DRYING_DEPTH 0.05 parsecs", "  Line 1 of case.qecards"}));
+    line_reader other = cards_at_first("DRYING_DEPTH 0.05 sec\n");
+    const Lines lines = fatal_lines([&] { card_read_real(other, "m", "m", v); });
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "    \"To\" and \"from\" units do not match");
+    EXPECT_EQ(lines.back(), "  Line 1 of case.qecards");
 }
 
 }  // namespace

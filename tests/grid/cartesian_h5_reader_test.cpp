@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,24 @@ TEST_F(CartesianH5Reader, UnreadableGridEndsTheRunNamingTheFileAndTheItem) {
                                  r.lines[0] + "\n  Model-data library status: ";
         EXPECT_EQ(text.substr(0, head.size()), head) << r.file << ' ' << r.types_path;
     }
+}
+
+// A depth that is not a number would run for many steps before the flow
+// diverges: an active cell's is refused where it is read, an inactive
+// cell's is never used.
+TEST_F(CartesianH5Reader, NonFiniteDepthOfAnActiveCellEndsTheRunNamingTheCell) {
+    cart_input c = sample_grid();
+    c.depths[5] = std::numeric_limits<float>::quiet_NaN();  // cell 6, inactive
+    write_h5_grid(dir_ / "ok.h5", c);
+    grid_geom ok = h5_grid("ok.h5");
+    EXPECT_EQ(fatal_text([&] { read_grid_h5(ok); }), "no error");
+
+    c.depths[6] = std::numeric_limits<float>::infinity();  // cell 7: column 3, row 2
+    write_h5_grid(dir_ / "grid.h5", c);
+    grid_geom g = h5_grid("grid.h5");
+    EXPECT_EQ(fatal_text([&] { read_grid_h5(g); }),
+              "ERROR: Invalid depth in grid file: " + (dir_ / "grid.h5").string() +
+                  "\n  Cell 7 (column 3, row 2): inf\n  Depths of active cells must be finite numbers");
 }
 
 TEST_F(CartesianH5Reader, CellCountOtherThanColumnsTimesRowsIsNotUnderstood) {

@@ -236,20 +236,33 @@ TEST(GeometryCart, FatalConditions) {
                              make_cell(20, 0, 10, 10, {0, 0, 0, 0, 0, 0, 2, 0})};
         grid_geom g;
         tel_connectivity(g, cells, "t.tel");
-        EXPECT_EQ(fatal_text([&] { geometry_cart(g); }),
-                  "ERROR: Problem is calculating backwards cell to cell connectivity");
+        g.grid_type = 1;
+        g.tel_file = "t.tel";
+        EXPECT_EQ(
+            fatal_text([&] { geometry_cart(g); }),
+            "ERROR: Problem is calculating backwards cell to cell connectivity\n"
+            "  In t.tel: cell 1 of the telescoping file has cell 2 of the telescoping file as a neighbor, "
+            "which does not have it back");
     }
     {
         // A column of zero width: the north face of input cell 1 has no length.
         grid_geom g = cart_grid({0, 10}, {10, 10});
-        EXPECT_EQ(fatal_text([&] { geometry_cart(g); }),
-                  "ERROR: Problem in calculating cell face length at:\n  Cell: 1\n  Face: 1\n  Neighbor: 3");
+        g.grid_file = "g.cart";
+        EXPECT_EQ(
+            fatal_text([&] { geometry_cart(g); }),
+            "ERROR: Problem in calculating cell face length at:\n  Cell: 1\n  Face: 1\n  Neighbor: 3\n"
+            "  In g.cart: cell 1 (column 1, row 1) and cell 3 (column 1, row 2) share a face of zero or "
+            "negative length (a column width or row height is not above 0)");
     }
     {
         grid_geom g = cart_grid({10, 0, 10}, {10});
-        EXPECT_EQ(fatal_text([&] { geometry_cart(g); }),
-                  "ERROR: Problem in calculating cell face length at:\n  Cell: 2\n  Face: 1\n"
-                  "  Neighbor: ghost cell");
+        g.grid_file = "g.cart";
+        EXPECT_EQ(
+            fatal_text([&] { geometry_cart(g); }),
+            "ERROR: Problem in calculating cell face length at:\n  Cell: 2\n  Face: 1\n"
+            "  Neighbor: ghost cell\n"
+            "  In g.cart: cell 2 (column 2, row 1) and the ghost cell outside cell 2 (column 2, row 1) share "
+            "a face of zero or negative length (a column width or row height is not above 0)");
     }
 }
 

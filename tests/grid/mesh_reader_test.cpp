@@ -248,7 +248,8 @@ TEST_F(MeshReader, BadInputEndsTheRunNamingFileAndLine) {
          "ERROR: Element type not supported in 2dm file: @\n  Line 1: E5J 1 1 2 3 4 5"},
         {"no elements", nodes, "ERROR: No elements in 2dm file: @"},
         {"node string over two nodes that share no edge", "E3T 1 1 2 3\nE3T 2 1 3 4\n" + nodes + "NS 2 -4\n",
-         "ERROR: Problem calculating backwards cell to cell connectivity\n  Cell: 3\n  Neighbor: 0"},
+         "ERROR: Problem calculating backwards cell to cell connectivity\n  Cell: 3\n  Neighbor: 0\n"
+         "  In @: the node string edge from node 2 to node 4 is no edge of an element"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

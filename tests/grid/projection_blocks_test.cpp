@@ -88,7 +88,7 @@ TEST_F(ProjectionBlocks, HorizontalValuesAreMatchedAgainstTheNameTables) {
          0,
          4},
         {{"ZONE 3301", "COORD_SYSTEM STATE_PLANE", "END"}, 0, 2, 3301, 0},  // zone first is fine
-        {{"datum NAD83", "! DATUM NAD83", "# UNITS FEET", "MY_KEYWORD 3", "END"}, 0, 0, 0, 0},
+        {{"! DATUM NAD83", "# UNITS FEET", "END"}, 0, 0, 0, 0},             // comments
         {{"SYSTEM,UTM", "ZONE,18", "END"}, 0, 1, 18, 0},
     };
     for (const Case& c : cases) {
@@ -138,7 +138,7 @@ TEST_F(ProjectionBlocks, NestedBeginCardEndsTheRun) {
 }
 
 TEST_F(ProjectionBlocks, BlockReadsAtMostTenLinesAndLeavesTheRestToTheCardLoop) {
-    std::vector<std::string> lines = {"! comment", "# comment", "UNKNOWN_KEYWORD 1"};
+    std::vector<std::string> lines = {"! comment", "# comment", "DATUM NAD83"};
     while (lines.size() < 9) lines.push_back("! more");
     lines.push_back("UNITS FEET");      // 10th line: still read
     lines.push_back("SYSTEM UTM");      // 11th: for the caller
@@ -150,6 +150,32 @@ TEST_F(ProjectionBlocks, BlockReadsAtMostTenLinesAndLeavesTheRestToTheCardLoop) 
     EXPECT_EQ(rec.hsystem, 22);
     EXPECT_EQ(next_line(cards), "SYSTEM UTM");
     EXPECT_EQ(next_line(cards), "HORIZ_PROJ_END");
+}
+
+// A block without its end card must not take the cards after it: the first
+// card that is not the block's, or the end of the file, ends the run.
+TEST_F(ProjectionBlocks, CardOfTheCardFileOrEndOfFileBeforeTheEndCardEndsTheRun) {
+    proj_record rec;
+    line_reader h = after_begin_card("HORIZONTAL_PROJECTION_BEGIN", {"DATUM NAD83", "DRYING_DEPTH 0.1 m"});
+    EXPECT_EQ(test::fatal_text([&] { horiz_proj_block(h, rec); }),
+              "ERROR: Projection block not ended: HORIZONTAL_PROJECTION_END is missing\n"
+              "  Card found within the block: DRYING_DEPTH 0.1 m\n"
+              "  Line 3 of case.qecards");
+    line_reader v = after_begin_card("VERT_PROJ_BEGIN", {"OFFSET 1.5", "GRID_FILE g.cart", "VERT_PROJ_END"});
+    EXPECT_EQ(test::fatal_text([&] { vert_proj_block(v, rec); }),
+              "ERROR: Projection block not ended: VERTICAL_PROJECTION_END is missing\n"
+              "  Card found within the block: GRID_FILE g.cart\n"
+              "  Line 3 of case.qecards");
+    // Keywords are matched with their letter case.
+    line_reader l = after_begin_card("HORIZ_PROJ_BEGIN", {"! comment", "datum NAD83", "END"});
+    EXPECT_EQ(test::fatal_text([&] { horiz_proj_block(l, rec); }),
+              "ERROR: Projection block not ended: HORIZONTAL_PROJECTION_END is missing\n"
+              "  Card found within the block: datum NAD83\n"
+              "  Line 3 of case.qecards");
+    line_reader e = after_begin_card("HORIZONTAL_PROJECTION_BEGIN", {"UNITS METERS"});
+    EXPECT_EQ(test::fatal_text([&] { horiz_proj_block(e, rec); }),
+              "ERROR: Projection block not ended: HORIZONTAL_PROJECTION_END is missing\n"
+              "  The file ends within the block: case.qecards");
 }
 
 TEST_F(ProjectionBlocks, KeywordWithoutValueTakesTheFirstTokenOfTheNextLine) {

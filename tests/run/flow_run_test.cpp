@@ -89,10 +89,15 @@ TEST_F(FlowRun, MissingTimeStepEndsTheRun) {
     EXPECT_EQ(count("QEL_DIAG.txt", "ERROR: Invalid time step:"), 1);
 }
 
-TEST_F(FlowRun, ZeroDurationEndsNormallyWithoutASingleStep) {
+// A run without a duration would end at once, reporting success after
+// doing nothing: it is an error naming the card.
+TEST_F(FlowRun, MissingDurationEndsTheRunNamingTheCard) {
     write("basin.qecards", "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60\n");
-    EXPECT_EQ(run("basin.qecards"), 0);
-    EXPECT_EQ(count("QEL_DIAG.txt", "  END OF SIMULATION"), 1);
+    EXPECT_EQ(run("basin.qecards"), 1);
+    EXPECT_EQ(count("QEL_DIAG.txt",
+                    "ERROR: No run duration: the run needs a DURATION_RUN card with a value above 0"),
+              1);
+    EXPECT_EQ(count("QEL_DIAG.txt", "  END OF SIMULATION"), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -139,12 +140,16 @@ TEST_F(InputSelection, MethodArgumentsAreKeptToTheMenuRanges) {
 }
 
 TEST_F(InputSelection, SteeringCardsOfTheCardFileSetTheRunMode) {
+    // The simulation files the cards name are there.
+    fs::create_directories(dir_ + "waves");
+    write("waves/inlet.sim", "");
+    write("inlet.sim", "");
     struct {
-        const char* cards;
+        std::string cards;
         int mode;
         float interval;
     } cases[] = {
-        {"WAVE_SIM_FILE waves/inlet.sim\nEND_PARAMETERS\n", 3, 10800.0f},
+        {"WAVE_SIM_FILE " + path("waves/inlet.sim") + "\nEND_PARAMETERS\n", 3, 10800.0f},
         {"WAVE_SIM_FILE inlet.sim\nSTEERING_INTERVAL 2\n", 3, 7200.0f},
         // The scan goes on past END_PARAMETERS; empty lines do not stop it.
         {"END_PARAMETERS\n\n\nWAVE_SIM_FILE inlet.sim\n", 3, 10800.0f},
@@ -160,9 +165,24 @@ TEST_F(InputSelection, SteeringCardsOfTheCardFileSetTheRunMode) {
     }
 }
 
+// A simulation file named on a steering card is checked as one named on the
+// command line; one named on the command line as well takes its place.
+TEST_F(InputSelection, SimFileOfASteeringCardMustExist) {
+    write("c.qecards", "WAVE_SIM_FILE nothere.sim\nHYDRO_TIMESTEP 60\n");
+    EXPECT_THROW(select({path("c.qecards")}), fatal);
+    const auto lines = console();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), " ERROR: " + path("nothere.sim") + " does not exist"),
+              lines.end());
+    fresh_model();
+    select({path("c.qecards"), path("m.sim")});
+    EXPECT_EQ(m_.run.run_mode, 3);
+    EXPECT_EQ(m_.run.sim_file, "m.sim");
+}
+
 TEST_F(InputSelection, CardScanStopsAfterAThousandCardLines) {
     std::string cards;
     for (int i = 0; i < 1000; ++i) cards += "HYDRO_TIMESTEP 60\n\n";
+    write("inlet.sim", "");
     write("c.qecards", cards + "WAVE_SIM_FILE inlet.sim\n");
     select({path("c.qecards")});
     EXPECT_EQ(m_.run.run_mode, 2);

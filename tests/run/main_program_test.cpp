@@ -22,7 +22,8 @@ protected:
 TEST_F(ProgramRun, CardFileRunEndsNormallyAfterTheBanner) {
     write("QEL_DIAG.txt", "left over from an earlier run\n");
     write("basin.cart", qel::runtest::basin_cart());
-    write("m.qecards", "! closed basin\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0\nEND_PARAMETERS\n");
+    write("m.qecards",
+          "! closed basin\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nEND_PARAMETERS\n");
     EXPECT_EQ(run("m.qecards"), 0);
     const auto out = lines("stdout.txt");
     ASSERT_GE(out.size(), 4u);
@@ -72,12 +73,20 @@ TEST_F(ProgramRun, WaveOnlyRunWritesTheRunLogBesideTheSimFile) {
     EXPECT_FALSE(speed);  // no flow model in a wave-only run
 }
 
-TEST_F(ProgramRun, CoupledArgumentsRunToANormalEnd) {
+// Until the wave model is part of the program, a coupled run says so and
+// ends with status 1 instead of running the flow alone.
+TEST_F(ProgramRun, CoupledArgumentsSayTheWaveModelIsMissing) {
     write("basin.cart", qel::runtest::basin_cart());
-    write("m.qecards", "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0\nEND_PARAMETERS\n");
+    write("m.qecards", "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nEND_PARAMETERS\n");
     write("m.sim", "");
-    EXPECT_EQ(run("m.qecards m.sim 2 1 0 1"), 0);
+    EXPECT_EQ(run("m.qecards m.sim 2 1 0 1"), 1);
     EXPECT_TRUE(has_line("QEL_DIAG.txt", version_line));
+    EXPECT_TRUE(
+        has_line("QEL_DIAG.txt",
+                 "ERROR: A coupled flow-wave run was asked for, but the wave model is not available in "
+                 "this build"));
+    EXPECT_TRUE(has_line("QEL_DIAG.txt", "  Wave simulation file: m.sim"));
+    EXPECT_FALSE(has_line("QEL_DIAG.txt", "  START OF SIMULATION"));
 }
 
 TEST_F(ProgramRun, BadInputEndsWithStatusOneAndNoKeyWait) {

@@ -1,5 +1,7 @@
 #include "control/run/banner.hpp"
 
+#include <cmath>
+
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -77,9 +79,12 @@ void log_run_end(const run_control& rc, float time_end) {
     std::vector<std::string> lines{"", stars, "  END OF SIMULATION ", "  " + date_time_text(now),
                                    "  - Clock time: " + trimmed(time_sec2str(elapsed, time_text_length))};
     if (rc.flow_present) {
-        // A run shorter than the clock's resolution has no measurable speed;
-        // the field then shows what the formatter writes for it (Infinity).
-        const double speed = static_cast<double>(time_end) / elapsed;
+        // The clock time is taken as at least the clock's resolution, and a
+        // speed that is still not a number (no simulated time) shows as 0:
+        // the closing block never prints Infinity or NaN.
+        const double wall = elapsed >= 1.0e-3 ? elapsed : 1.0e-3;
+        double speed = static_cast<double>(time_end) / wall;
+        if (!std::isfinite(speed) || speed < 0.0) speed = 0.0;
         lines.push_back("  - Computational Speed: " + format_f(speed, 8, 2));
     }
     lines.push_back("  - CPU time:   " + trimmed(time_sec2str(cpu, time_text_length)));

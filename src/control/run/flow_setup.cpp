@@ -13,10 +13,11 @@
 #include "grid/cell_latitudes.hpp"
 #include "grid/grid_cards.hpp"
 #include "grid/grid_defaults.hpp"
-#include "grid/grid_summary.hpp"
 #include "grid/grid_setup.hpp"
+#include "grid/grid_summary.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/face_flux_init.hpp"
+#include "hydro/hydro_cards.hpp"
 #include "hydro/hydro_defaults.hpp"
 #include "hydro/hydro_init.hpp"
 #include "hydro/hydro_summary.hpp"
@@ -65,6 +66,7 @@ void read_cards(model& m) {
     console_line("Reading QEL-Flow Card File: " + std::string(text_trimmed(parts.base)) + "." +
                  std::string(text_trimmed(ext)));
     card_loop(m.run.card_file, flow_card_chain(), m);
+    hydro_check_run_time(m.ctrl, m.run.card_file);
 }
 
 void read_grid(model& m) {

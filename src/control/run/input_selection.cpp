@@ -9,6 +9,7 @@
 #include "control/fatal.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
@@ -80,6 +81,14 @@ public:
 
         // 7. Names derived from the input files.
         derive_names();
+
+        // A wave simulation file named by a steering card must be there, as
+        // one named on the command line must.
+        if (rc_.run_mode == 3 && sim_from_card_ && !sim_given_) {
+            const std::string sim = std::string(text_trimmed(rc_.wave_path)) + rc_.sim_file;
+            require_exists(sim);
+            input_guard_add(sim, "wave simulation file");
+        }
     }
 
 private:
@@ -180,6 +189,7 @@ private:
             sim_given_ = true;
             sim_given_name_ = name;
             require_exists(name);
+            input_guard_add(name, "wave simulation file");
             take_sim_file(p);
         } else if (ext == "flp") {
             // The older flow input: recognised, but no reader for it is part
@@ -204,6 +214,7 @@ private:
     void take_card_file(const std::string& name, const path_parts& p) {
         require_exists(name);
         card_taken_ = true;
+        input_guard_add(name, "card file");
         rc_.flow_name = std::string(text_trimmed(p.base));
         rc_.card_file = p.extension.empty() ? rc_.flow_name : rc_.flow_name + "." + p.extension;
         rc_.flow_path = p.folder;
@@ -211,7 +222,21 @@ private:
         // A steering card that cannot be read is reported in the log beside
         // the card file, where this run's log will be.
         diag_set_file(rc_.flow_path + "QEL_DIAG.txt");
+        refuse_unreadable(name);
+        const std::string sim_before = rc_.sim_file;
         scan_steering_cards(name);
+        sim_from_card_ = rc_.sim_file != sim_before;
+    }
+
+    // A card file that is no text (empty, binary, UTF-16, old Mac line ends)
+    // would be read as junk card names.
+    void refuse_unreadable(const std::string& name) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(name, ec))
+            fail({"ERROR: The QEL-Flow Card File is not a regular file: " + name});
+        const std::string problem = text_file_problem(name);
+        if (!problem.empty())
+            fail({"ERROR: The QEL-Flow Card File holds no readable cards: " + name, "  " + problem});
     }
 
     // Offers the first word of every line (at most max_card_reads lines,
@@ -314,6 +339,7 @@ private:
     int n_;
     bool card_given_ = false, sim_given_ = false;  // named on the command line or in the first answer
     bool card_taken_ = false;                      // a flow card file is part of the run
+    bool sim_from_card_ = false;                   // a steering card named the wave simulation file
     std::string card_given_name_, sim_given_name_;
 };
 

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "control/fatal.hpp"
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/run/banner.hpp"
 #include "control/run/flow_run.hpp"
 #include "control/run/input_selection.hpp"
 #include "control/run/model.hpp"
 #include "control/run/wave_model_stub.hpp"
+#include "control/text_utils.hpp"
 #include "steering/steering.hpp"
 
 namespace qel {
@@ -40,6 +42,17 @@ void run_wave_only(model& m) {
     log_run_end(m.run, m.ctrl.time_end);
 }
 
+// A coupled run needs the wave model, which this build does not hold yet:
+// it ends here rather than running the flow alone as if nothing was asked.
+[[noreturn]] void refuse_coupled_run(const run_control& rc) {
+    std::vector<std::string> lines{
+        "A coupled flow-wave run was asked for, but the wave model is not available in this build"};
+    if (!text_trimmed(rc.sim_file).empty())
+        lines.push_back("  Wave simulation file: " + std::string(text_trimmed(rc.wave_path)) + rc.sim_file);
+    lines.emplace_back("  Leave out the wave cards (WAVE_SIM_FILE, STEERING_INTERVAL) for a flow-only run");
+    diag_error_lines(lines);
+}
+
 }  // namespace
 
 int main_program(int argc, char** argv) {
@@ -47,6 +60,7 @@ int main_program(int argc, char** argv) {
         // The model's records are large once the grid is read; they live on
         // the heap for the whole run.
         auto m = std::make_unique<model>();
+        input_guard_clear();
         run_control& rc = m->run;
         rc.version = 4.1f;
         rc.revision = 46;
@@ -60,6 +74,7 @@ int main_program(int argc, char** argv) {
         select_input_files(*m, args, con);
         print_banner(rc);
 
+        if (rc.run_mode == 3) refuse_coupled_run(rc);
         if (rc.run_mode == 1) {
             run_wave_only(*m);
         } else {

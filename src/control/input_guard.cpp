@@ -1,0 +1,100 @@
+#include "control/input_guard.hpp"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "control/card_readers.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+
+namespace qel {
+
+namespace {
+
+struct input_file {
+    std::string name;
+    std::string what;
+};
+
+struct guard_state {
+    std::mutex mutex;
+    std::vector<input_file> inputs;
+    std::string fallback_log;  // the log before a DIAGNOSTIC_FILE card, empty when none
+};
+
+guard_state& state() {
+    static guard_state s;
+    return s;
+}
+
+std::optional<input_file> input_that_is(const std::string& file) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    for (const auto& in : s.inputs)
+        if (same_file(in.name, file)) return in;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+    const std::string ta(text_trimmed(a)), tb(text_trimmed(b));
+    if (ta.empty() || tb.empty()) return false;
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(ta, tb, ec);
+    return !ec && same;
+}
+
+void input_guard_add(const std::string& file, std::string_view what) {
+    const std::string name(text_trimmed(file));
+    if (name.empty()) return;
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        s.inputs.push_back({name, std::string(what)});
+    }
+    const std::string log = diag_file();
+    if (!same_file(log, name)) return;
+    // The error must not be appended to the input itself.
+    const std::string fallback = state().fallback_log;
+    diag_set_file(!fallback.empty() && !same_file(fallback, name) ? fallback : std::string("QEL_DIAG.txt"));
+    if (same_file(diag_file(), name)) diag_set_file(name + ".QEL_DIAG.txt");
+    diag_error("The diagnostic file is an input of the run: " + log,
+               "  It is also the " + std::string(what) + ": " + name,
+               "  Name another file on the DIAGNOSTIC_FILE card");
+}
+
+void input_guard_check_output(const std::string& file, std::string_view what, const line_reader* cards) {
+    const auto in = input_that_is(file);
+    if (!in) return;
+    const std::string first = "The " + std::string(what) +
+                              " would overwrite an input of the run: " + std::string(text_trimmed(file));
+    const std::string second = "  It is the " + in->what + ": " + in->name;
+    if (cards)
+        diag_error(first, second, "  Card: " + std::string(text_trimmed(cards->line())),
+                   card_location(*cards));
+    diag_error(first, second);
+}
+
+void input_guard_set_log(const std::string& file, const line_reader* cards) {
+    input_guard_check_output(file, "diagnostic file", cards);
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.fallback_log.empty()) s.fallback_log = diag_file();
+    }
+    diag_set_file(file);
+}
+
+void input_guard_clear() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.inputs.clear();
+    s.fallback_log.clear();
+}
+
+}  // namespace qel

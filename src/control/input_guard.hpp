@@ -1,0 +1,43 @@
+#pragma once
+// The files a run reads, kept so that no file the run writes is one of them.
+//
+// Every input is registered when its name becomes known (the card file, the
+// grid, the telescoping file, datasets and boundary files named on cards).
+// A file the run writes (the diagnostic log first of all) is checked against
+// them before it is opened. Files are compared by identity on disk
+// (std::filesystem::equivalent), so "./g.cart", "g.cart" and a link to it
+// are one file; a file that does not exist yet is no input.
+//
+//   input_guard_add(grid_file, "grid file");
+//   input_guard_check_output(name, "diagnostic file", &cards);
+#include <string>
+#include <string_view>
+
+namespace qel {
+
+class line_reader;
+
+// True when both names exist and are the same file.
+bool same_file(const std::string& a, const std::string& b);
+
+// Registers a file the run reads. When the diagnostic log is that file, the
+// log goes back to the one in force before the DIAGNOSTIC_FILE card and the
+// run ends: "The diagnostic file is an input of the run: <log>" /
+// "  It is also the <what>: <file>".
+void input_guard_add(const std::string& file, std::string_view what);
+
+// Ends the run when `file` is a registered input:
+//   "The <what> would overwrite an input of the run: <file>"
+//   "  It is the <input's what>: <input>"
+//   and, with a card, the card line and its place in the file.
+void input_guard_check_output(const std::string& file, std::string_view what,
+                              const line_reader* cards = nullptr);
+
+// Names the diagnostic log after checking it against the inputs; the log in
+// force before is kept to fall back on.
+void input_guard_set_log(const std::string& file, const line_reader* cards = nullptr);
+
+// Forgets the inputs (a new run in the same process).
+void input_guard_clear();
+
+}  // namespace qel
