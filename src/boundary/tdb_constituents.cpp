@@ -1,5 +1,6 @@
 #include "boundary/tdb_constituents.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -174,6 +175,21 @@ void tdb_smooth(int passes, int& width, tdb_harmonics& h) {
         amp_phase_smooth(passes, width, n, col(h.uamp, k), col(h.upha, k));
         amp_phase_smooth(passes, width, n, col(h.vamp, k), col(h.vpha, k));
     }
+}
+
+void tdb_boundary_setup(const tdb_boundary_in& in, const tdb_table_view& table, proj_record& tdbproj,
+                        const vec1<float>& bcellx, const vec1<float>& bcelly, int passes, int& width,
+                        tdb_harmonics& h, vec1<float>& fact, vec1<float>& eqarg, float& angle) {
+    if (!in.grid_proj) diag_error("Tidal database set-up without the grid projection");
+    const int n = static_cast<int>(std::min(bcellx.size(), bcelly.size()));
+    vec1<float> x = bcellx, y = bcelly;  // x', y' in the database projection
+    tdb_points_to_db(*in.grid_proj, tdbproj, x, y, in.avg_lat);
+    tdb_read_by_name(in.name, in.path, in.outdir, n, x, y, in.requested, in.with_vel, h);
+    tdb_fill_gaps(x, y, h);
+    tdb_match_constituents(table, h, fact, eqarg);
+    tdb_to_radians(h, eqarg);
+    tdb_smooth(passes, width, h);
+    if (in.with_vel) angle = in.grid_angle * tdb_deg2rad;
 }
 
 }  // namespace qel

@@ -70,4 +70,22 @@ void tdb_to_radians(tdb_harmonics& h, vec1<float>& eqarg);
 // constituent along the string; phases in radians.
 void tdb_smooth(int passes, int& width, tdb_harmonics& h);
 
+// All of the above for one boundary string, in order: the cells' centres
+// (grid coordinates, left unchanged) converted into the database projection,
+// the database read, gaps filled, constituents matched, angles in radians and
+// the constants smoothed. With velocities, angle is the grid orientation
+// grid_angle (degrees) in radians; without, it is left alone.
+struct tdb_boundary_in {
+    std::string name, path;        // database name and folder
+    std::filesystem::path outdir;  // folder of the point files
+    const proj_record* grid_proj = nullptr;
+    float avg_lat = 0.0f;                // the grid's average latitude (degrees)
+    float grid_angle = 0.0f;             // degrees
+    std::vector<std::string> requested;  // constituents named on the boundary
+    bool with_vel = false;
+};
+void tdb_boundary_setup(const tdb_boundary_in& in, const tdb_table_view& table, proj_record& tdbproj,
+                        const vec1<float>& bcellx, const vec1<float>& bcelly, int passes, int& width,
+                        tdb_harmonics& h, vec1<float>& fact, vec1<float>& eqarg, float& angle);
+
 }  // namespace qel

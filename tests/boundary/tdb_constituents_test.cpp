@@ -179,3 +179,50 @@ TEST(TidalBoundaryConstituents, DatabaseNamesAndProjections) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+// The whole set-up of one string on a two-triangle ADCIRC-format database:
+// a cell outside the mesh takes its neighbour's constants, phases come back
+// in radians, velocities with the grid orientation.
+TEST(TidalBoundaryConstituents, SetUpOfOneStringOnAnAdcircDatabase) {
+    bndtest::temp_dir dir;
+    dir.write("ec2001.grd", "square\n2 4\n1 0 0 10\n2 1 0 10\n3 1 1 10\n4 0 1 10\n1 3 1 2 3\n2 3 1 3 4\n");
+    dir.write("ec2001.tdb",
+              "1\n0.0001405189 1.0 0.0 M2\n4\n"
+              "1 1.0 10.0\n0.1 0\n0.2 90\n2 1.0 10.0\n0.1 0\n0.2 90\n"
+              "3 1.0 10.0\n0.1 0\n0.2 90\n4 1.0 10.0\n0.1 0\n0.2 90\n");
+    proj_record geo;
+    geo.hdatum = 1;
+    geo.hsystem = 0;
+    geo.hunits = 4;
+    tdb_boundary_in in;
+    in.name = "EC2001";
+    in.path = dir.file("");
+    in.outdir = dir.file("");
+    in.grid_proj = &geo;
+    in.grid_angle = 30.0f;
+    in.with_vel = true;
+    const small_table t;
+    proj_record db = geo;
+    vec1<float> x{0.5f, 0.6f, 3.0f}, y{0.25f, 0.5f, 0.5f};
+    tdb_harmonics h;
+    vec1<float> fact, eqarg;
+    float angle = 0.0f;
+    int width = -999;
+    tdb_boundary_setup(in, t.view(), db, x, y, -999, width, h, fact, eqarg, angle);
+    ASSERT_EQ(h.nconst, 1);
+    EXPECT_EQ(width, -999);
+    EXPECT_NEAR(h.speed(1), 28.9841042f * 0.017453292f, 1e-5f);
+    EXPECT_EQ(fact(1), 0.97f);
+    EXPECT_NEAR(eqarg(1), 200.0f * 0.017453292f, 1e-6f);
+    EXPECT_NEAR(h.amp(3, 1), 1.0f, 1e-6f);  // outside the mesh: from cell 2
+    EXPECT_NEAR(h.pha(3, 1), 10.0f * 0.017453292f, 1e-6f);
+    EXPECT_NEAR(h.vpha(1, 1), 90.0f * 0.017453292f, 1e-5f);
+    EXPECT_NEAR(angle, 30.0f * 0.017453292f, 1e-7f);
+    EXPECT_EQ(x(3), 3.0f);  // the cells keep grid coordinates
+}
+
+}  // namespace
+}  // namespace qel
