@@ -1,0 +1,48 @@
+#include "boundary/tdb_harmonics.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qel {
+
+void tdb_harmonics::allocate(int npts, int nc, bool with_vel) {
+    const auto n = static_cast<std::size_t>(std::max(npts, 0));
+    const auto m = static_cast<std::size_t>(std::max(nc, 0));
+    nconst = static_cast<int>(m);
+    vel = with_vel;
+    amp.resize(n, m, 0.0f);
+    pha.resize(n, m, 0.0f);
+    if (with_vel) {
+        uamp.resize(n, m, 0.0f);
+        upha.resize(n, m, 0.0f);
+        vamp.resize(n, m, 0.0f);
+        vpha.resize(n, m, 0.0f);
+    } else {
+        uamp.clear();
+        upha.clear();
+        vamp.clear();
+        vpha.clear();
+    }
+}
+
+void tdb_vector_mean(int n, const float* w, const float* a, const float* phi, float amin, float& amp,
+                     float& pha) {
+    constexpr float deg = 0.017453292f;
+    // Sc = sum w a cos(phi), Ss = sum w a sin(phi)
+    float sc = 0.0f, ss = 0.0f;
+    for (int k = 0; k < n; ++k) {
+        sc += w[k] * a[k] * std::cos(phi[k] * deg);
+        ss += w[k] * a[k] * std::sin(phi[k] * deg);
+    }
+    amp = std::sqrt(sc * sc + ss * ss);
+    if (!(amp > amin)) {
+        pha = 0.0f;
+        return;
+    }
+    // rounding may carry Sc / A a hair beyond 1
+    const float c = std::clamp(sc / amp, -1.0f, 1.0f);
+    pha = std::acos(c) / deg;
+    if (ss < 0.0f) pha = 360.0f - pha;
+}
+
+}  // namespace qel
