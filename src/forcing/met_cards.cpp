@@ -80,7 +80,8 @@ bool wind_setting(std::string_view name, line_reader& cards, met_state& ms) {
         card_values(cards, ms.windfac);
     } else if (name == "ANEMOMETER_HEIGHT") {
         card_read_real(cards, "m", "m", ms.anemht);
-    } else if (is_one_of(name, {"AMBIENT_ATM_PRESSURE", "AMBIENT_ATMOSPHERIC_PRESSURE", "ATMOSPHERIC_PRESSURE"})) {
+    } else if (is_one_of(name,
+                         {"AMBIENT_ATM_PRESSURE", "AMBIENT_ATMOSPHERIC_PRESSURE", "ATMOSPHERIC_PRESSURE"})) {
         card_read_real(cards, "mb", "Pa", ms.patm_amb);
     } else {
         return false;
@@ -296,8 +297,8 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
         ms.wnd_curve_on = true;
     } else if (name == "WIND_CURVE_BEGIN") {
         wind_curve_block(cards, grid_file, flow_path, ms);
-    } else if (is_one_of(name,
-                         {"ATM_PRESSURE_INPUT_CURVE", "ATM_PRESSURE_CURVE", "PRESSURE_INPUT_CURVE", "PRESSURE_CURVE"})) {
+    } else if (is_one_of(name, {"ATM_PRESSURE_INPUT_CURVE", "ATM_PRESSURE_CURVE", "PRESSURE_INPUT_CURVE",
+                                "PRESSURE_CURVE"})) {
         card_read_dataset(cards, grid_file, flow_path, ms.pres_file, ms.pres_path);
         ms.pres_curve_on = true;
     } else if (name == "OCEANWEATHER_WIND_FILE") {
@@ -319,7 +320,8 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
         ms.wndfld_on = true;
         ms.presfld_on = false;
         ms.wndtype = 3;
-    } else if (is_one_of(name, {"WIND_PRESSURE_SINGLE_FILE", "WIND_PRESSURE_FLEET_FILE", "WIND_AND_PRESSURE_FILE"})) {
+    } else if (is_one_of(name, {"WIND_PRESSURE_SINGLE_FILE", "WIND_PRESSURE_FLEET_FILE",
+                                "WIND_AND_PRESSURE_FILE"})) {
         card_values(cards, ms.wnd_file);
         ms.wndfld_on = true;
         ms.presfld_on = true;
@@ -329,11 +331,12 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
         ms.wndfld_on = true;
         ms.presfld_on = true;
         ms.wndtype = 7;
-    } else if (is_one_of(name, {"WIND_PRESSURE_XY_FILE", "WIND_PRES_XY_FILE", "WIND_PRESSURE_COORDINATES_FILE"})) {
+    } else if (is_one_of(name,
+                         {"WIND_PRESSURE_XY_FILE", "WIND_PRES_XY_FILE", "WIND_PRESSURE_COORDINATES_FILE"})) {
         card_values(cards, ms.wgrid_xyfile);
         ms.wgrid_xy_on = true;
-    } else if (is_one_of(name,
-                         {"WIND_PRESSURE_GRID_PARAM", "WIND_GRID_PARAMETERS", "STRESS_PRESSURE_GRID_PARAMETERS"})) {
+    } else if (is_one_of(name, {"WIND_PRESSURE_GRID_PARAM", "WIND_GRID_PARAMETERS",
+                                "STRESS_PRESSURE_GRID_PARAMETERS"})) {
         grid_param(cards, ms);
     } else if (is_one_of(name, {"WIND_PRESSURE_TIME_INCREMENT", "WIND_TIME_INCREMENT",
                                 "STRESS_PRESSURE_TIME_INCREMENT"})) {
@@ -350,25 +353,27 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
     } else if (is_one_of(name, {"WIND_SPATIAL_SMOOTHING_ITERATIONS", "WIND_SPATIAL_SMOOTH_ITER"})) {
         card_values(cards, ms.wnd_smooth);
         ms.wnd_smooth = clamp_passes(ms.wnd_smooth);
-    } else if (is_one_of(name, {"ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS", "ATM_PRES_SPATIAL_SMOOTHING_ITERATIONS",
-                                "ATM_PRES_SPATIAL_SMOOTH_ITER"})) {
+    } else if (is_one_of(name, {"ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS",
+                                "ATM_PRES_SPATIAL_SMOOTHING_ITERATIONS", "ATM_PRES_SPATIAL_SMOOTH_ITER"})) {
         card_values(cards, ms.pres_smooth);
         ms.pres_smooth = clamp_passes(ms.pres_smooth);
-    } else if (is_one_of(name, {"RAIN_EVAP_INPUT_CURVE", "PRECIP_EVAP_INPUT_CURVE", "RAIN_EVAP_CURVE", "PRECIP_EVAP_CURVE"})) {
+    } else if (is_one_of(name, {"RAIN_EVAP_INPUT_CURVE", "PRECIP_EVAP_INPUT_CURVE", "RAIN_EVAP_CURVE",
+                                "PRECIP_EVAP_CURVE"})) {
         card_values(cards, ms.rainevap_file);
         ms.precip_curve_card = std::string(name);
         ms.precip_on = true;
-    } else if (is_one_of(name,
-                         {"RAIN_INPUT_CURVE", "PRECIPITATION_INPUT_CURVE", "RAIN_CURVE", "PRECIPITATION_CURVE"})) {
+    } else if (is_one_of(name, {"RAIN_INPUT_CURVE", "PRECIPITATION_INPUT_CURVE", "RAIN_CURVE",
+                                "PRECIPITATION_CURVE"})) {
         card_values(cards, ms.rain_file);
         ms.precip_curve_card = std::string(name);
         ms.precip_on = true;
-    } else if (is_one_of(name, {"EVAP_INPUT_CURVE", "EVAPORATION_INPUT_CURVE", "EVAP_CURVE", "EVAPORATION_CURVE"})) {
+    } else if (is_one_of(name, {"EVAP_INPUT_CURVE", "EVAPORATION_INPUT_CURVE", "EVAP_CURVE",
+                                "EVAPORATION_CURVE"})) {
         card_values(cards, ms.evap_file);
         ms.precip_curve_card = std::string(name);
         ms.precip_on = true;
-    } else if (is_one_of(name,
-                         {"RAIN_VALUE", "RAIN", "RAIN_CONSTANT", "PRECIPITATION_CONSTANT", "PRECIPITATION_VALUE"})) {
+    } else if (is_one_of(name, {"RAIN_VALUE", "RAIN", "RAIN_CONSTANT", "PRECIPITATION_CONSTANT",
+                                "PRECIPITATION_VALUE"})) {
         card_read_real(cards, "m/hr", "m/hr", ms.rain_rate);
         ms.precip_on = true;
     } else if (is_one_of(name, {"EVAPORATION_VALUE", "EVAPORATION", "EVAPORATION_CONSTANT"})) {

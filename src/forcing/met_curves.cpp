@@ -86,18 +86,25 @@ void wind_curve_init(const met_clock& clk, float grid_angle, met_state& ms) {
                            "  Direction: " + std::to_string(nd));
         ms.nwndcrv = nt;
     } else if (ext == "txt") {
-        const std::string folder =
-            path_folder(text_trimmed(ms.wnd_file)).empty() ? ms.wnd_path : path_folder(text_trimmed(ms.wnd_file));
+        const std::string folder = path_folder(text_trimmed(ms.wnd_file)).empty()
+                                       ? ms.wnd_path
+                                       : path_folder(text_trimmed(ms.wnd_file));
         const double t1 = clk.start_day + clk.run_duration / 24.0;
         metsta_file_read(yearly_station(ms.wnd_file), folder, clk.start_day, t1, ms.nwndcrv, ms.wndcrv_t,
                          ms.wndcrv_x, ms.wndcrv_y);
+    } else if (ext.empty() && !text_trimmed(ms.wnd_file).empty()) {
+        // A station name (WIND_CURVE block): its yearly files in wnd_path.
+        const double t1 = clk.start_day + clk.run_duration / 24.0;
+        metsta_file_read(std::string(text_trimmed(ms.wnd_file)), ms.wnd_path, clk.start_day, t1, ms.nwndcrv,
+                         ms.wndcrv_t, ms.wndcrv_x, ms.wndcrv_y);
     } else if (ext == "tsd") {
         read_tsd_curve(ms.wnd_file, clk, 2, ms.nwndcrv, ms.wndcrv_t, ms.wndcrv_x, &ms.wndcrv_y);
     } else if (ext == "xys") {
         read_xys_file(ms.wnd_file, ms.nwndcrv, ms.wndcrv_t, ms.wndcrv_x);
         int nd = 0;
         read_xys_file(ms.wnd_path, nd, ms.wndcrv_t, ms.wndcrv_y);
-        if (nd != ms.nwndcrv) diag_error("Time series length in wind speed and direction ", "  files do not match");
+        if (nd != ms.nwndcrv)
+            diag_error("Time series length in wind speed and direction ", "  files do not match");
     } else {
         diag_error("Invalid file format for wind curve", ms.wnd_file);
     }

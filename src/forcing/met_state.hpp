@@ -24,9 +24,9 @@ struct met_station {
     float sta_anemht = 10.0f;  // anemometer height (m)
     float sta_x = -999.0f, sta_y = -999.0f;
     float sta_lon = -999.0f, sta_lat = -999.0f;
-    vec1<float> sta_t;   // times (h from the start day)
-    vec1<float> sta_wx;  // speed as read; after set-up the x wind at 10 m
-    vec1<float> sta_wy;  // direction as read; after set-up the y wind at 10 m
+    vec1<float> sta_t;                 // times (h from the start day)
+    vec1<float> sta_wx;                // speed as read; after set-up the x wind at 10 m
+    vec1<float> sta_wy;                // direction as read; after set-up the y wind at 10 m
     float sta_u = 0.0f, sta_v = 0.0f;  // wind at the current time, ramped
     float sta_power = 1.0f;            // power of the inverse-distance weights, 1..5
     int sta_smooth_iter = 0;

@@ -52,7 +52,7 @@ void read_station_series(const met_clock& clk, const std::string& flow_path, con
                        "  Times: " + std::to_string(nt) + "  Magnitude: " + std::to_string(nm) +
                            "  Direction: " + std::to_string(nd));
         st.nrec = nt;
-    } else if (p.base.empty() && ext.empty()) {
+    } else if (ext.empty()) {
         st.sta_file = st.sta_name;
         if (text_trimmed(st.sta_path).empty()) st.sta_path = wnd_path;
         metsta_file_read(st.sta_name, st.sta_path, clk.start_day, clk.start_day + clk.run_duration / 24.0,
@@ -78,7 +78,8 @@ void read_station_series(const met_clock& clk, const std::string& flow_path, con
         read_xys_file(st.sta_file, st.nrec, st.sta_t, st.sta_wx);
         int nd = 0;
         read_xys_file(st.sta_path, nd, st.sta_t, st.sta_wy);
-        if (nd != st.nrec) diag_error("Time series length in wind speed and direction ", "  files do not match");
+        if (nd != st.nrec)
+            diag_error("Time series length in wind speed and direction ", "  files do not match");
     } else {
         diag_error("Invalid file format for meteorological station: " + st.sta_file);
     }
@@ -94,8 +95,8 @@ void metsta_file_read(const std::string& name, const std::string& folder, double
     if (y1 < y0) no_valid_data(name);
     std::vector<float> tt, ss, dd;
     for (int y = y0; y <= y1; ++y) {
-        const std::string file =
-            std::string(text_trimmed(folder)) + std::string(text_trimmed(name)) + "h" + format_i(y, 4) + ".txt";
+        const std::string file = std::string(text_trimmed(folder)) + std::string(text_trimmed(name)) + "h" +
+                                 format_i(y, 4) + ".txt";
         if (!file_exists(file)) diag_error("Could not find Met Station File: " + file);
         std::ifstream in(file);
         std::string line;

@@ -31,7 +31,8 @@ void projection_lines(const proj_record& p, std::vector<std::string>& out) {
 }
 
 std::string frame_line(const met_state& ms) {
-    return ms.wndframe == 1 ? "  Reference frame:              LAGRANGIAN" : "  Reference frame:              EULERIAN";
+    return ms.wndframe == 1 ? "  Reference frame:              LAGRANGIAN"
+                            : "  Reference frame:              EULERIAN";
 }
 
 }  // namespace
@@ -70,8 +71,8 @@ std::vector<std::string> wind_summary_lines(const met_state& ms) {
             out.push_back("  Met Station:                  " + trimmed(st.sta_name));
             out.push_back("    Anemometer Height:       " + format_f(st.sta_anemht, 9, 3) + " m");
             out.push_back("    Wind Scaling Factor:     " + format_f(st.sta_windfac, 8, 3));
-            out.push_back("    Coordinates:             " + format_f(st.sta_x, 12, 3) + format_f(st.sta_y, 12, 3) +
-                          " m");
+            out.push_back("    Coordinates:             " + format_f(st.sta_x, 12, 3) +
+                          format_f(st.sta_y, 12, 3) + " m");
             out.push_back("    Power Parameter:         " + format_f(st.sta_power, 8, 3));
             out.push_back("    Time Series Length:      " + format_i(st.nrec, 8));
             if (!text_trimmed(st.sta_file).empty()) {

@@ -25,7 +25,8 @@ float wind_drag_z0(float wx, float wy) {
 }
 
 float wind_drag_coef2(float U, float z) {
-    const float d = 0.4f / (16.11f - 0.5f * std::log(std::max(z, 0.001f)) - 2.48f * std::log(std::max(U, 0.01f)));
+    const float d =
+        0.4f / (16.11f - 0.5f * std::log(std::max(z, 0.001f)) - 2.48f * std::log(std::max(U, 0.01f)));
     return d * d;
 }
 

@@ -1,5 +1,7 @@
 // Meteorological cards and blocks read from small card files: what each
 // card stores, how blocks end, and how stations accumulate.
+#include "forcing/met_cards.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,6 @@
 
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
-#include "forcing/met_cards.hpp"
 
 namespace {
 
@@ -45,7 +46,8 @@ struct card_case {
 };
 
 const card_case card_cases[] = {
-    {"LagrangianFrame", "WIND_REFERENCE_FRAME LAGRANGIAN\n", [](const card_run& r) { EXPECT_EQ(r.ms.wndframe, 1); }},
+    {"LagrangianFrame", "WIND_REFERENCE_FRAME LAGRANGIAN\n",
+     [](const card_run& r) { EXPECT_EQ(r.ms.wndframe, 1); }},
     {"LowerCaseIsEulerian", "WIND_REFERENCE_FRAME LAGRANGIAN\nWIND_REFERENCE_FRAME lagrangian\n",
      [](const card_run& r) { EXPECT_EQ(r.ms.wndframe, 0); }},
     {"EulerianWord", "WIND_REFERENCE_FRAME LAGRANGIAN\nWIND_REFERENCE_FRAME EULERIAN\n",
@@ -62,8 +64,10 @@ const card_case card_cases[] = {
      [](const card_run& r) { EXPECT_NEAR(r.ms.patm_amb, 101325.0f, 0.01f); }},
     {"TimeIncrementSeconds", "WIND_PRESSURE_TIME_INCREMENT 3600\n",
      [](const card_run& r) { EXPECT_NEAR(r.ms.wnd_dt, 1.0f, 1e-6f); }},
-    {"TimeIncrementHours", "WIND_TIME_INCREMENT 6 hrs\n", [](const card_run& r) { EXPECT_NEAR(r.ms.wnd_dt, 6.0f, 1e-6f); }},
-    {"SmoothingClampedBelow", "WIND_SPATIAL_SMOOTH_ITER -3\n", [](const card_run& r) { EXPECT_EQ(r.ms.wnd_smooth, 0); }},
+    {"TimeIncrementHours", "WIND_TIME_INCREMENT 6 hrs\n",
+     [](const card_run& r) { EXPECT_NEAR(r.ms.wnd_dt, 6.0f, 1e-6f); }},
+    {"SmoothingClampedBelow", "WIND_SPATIAL_SMOOTH_ITER -3\n",
+     [](const card_run& r) { EXPECT_EQ(r.ms.wnd_smooth, 0); }},
     {"SmoothingClampedAbove", "ATM_PRES_SPATIAL_SMOOTH_ITER 250\n",
      [](const card_run& r) { EXPECT_EQ(r.ms.pres_smooth, 100); }},
     {"FleetThenOceanweatherPressure", "WIND_FLEET_FILE fleet.txt\nOCEANWEATHER_PRES_FILE storm.pre\n",

@@ -1,12 +1,13 @@
 // Wind and pressure curves: reading by extension, the turn into grid axes,
 // the uniform stress and the inverse-barometer rise.
+#include "forcing/met_curves.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 #include "control/time_calendar.hpp"
-#include "forcing/met_curves.hpp"
 #include "forcing/met_init.hpp"
 #include "forcing/wind_drag.hpp"
 #include "met_fixture.hpp"
@@ -15,8 +16,8 @@ namespace {
 
 using qel::met_clock;
 using qel::met_state;
-using qel::mettest::fatal_text;
 using qel::mettest::contains;
+using qel::mettest::fatal_text;
 
 class MetCurves : public qel::mettest::MetFiles {
 protected:
@@ -47,9 +48,9 @@ TEST_F(MetCurves, DirectionsTurnIntoGridAxes) {
     };
     // From the north: blowing towards -y; from the east: towards -x.
     for (const c k : {c{0, 0, 0, -10}, c{90, 0, -10, 0}, c{270, 0, 10, 0}, c{0, 90, -10, 0}}) {
-        met_state ms = wind_from("XYS 1 2\n0 10\n10 10\n",
-                                 "XYS 1 2\n0 " + std::to_string(k.dir) + "\n10 " + std::to_string(k.dir) + "\n",
-                                 k.angle);
+        met_state ms = wind_from(
+            "XYS 1 2\n0 10\n10 10\n",
+            "XYS 1 2\n0 " + std::to_string(k.dir) + "\n10 " + std::to_string(k.dir) + "\n", k.angle);
         clk.timehrs = 3.0f;
         qel::wind_curve_eval(clk, ms);
         EXPECT_NEAR(ms.wndx, k.x, 1e-4f) << k.dir << " " << k.angle;
@@ -114,10 +115,10 @@ TEST_F(MetCurves, FileErrorsEndTheRunNamingTheFile) {
     met_state p;
     p.pres_file = folder() + "missing.xys";
     EXPECT_TRUE(contains(fatal_text([&] { qel::pres_curve_init(clk, "", p); }),
-                "Could not find atmospheric pressure curve file: " + p.pres_file));
+                         "Could not find atmospheric pressure curve file: " + p.pres_file));
     p.pres_file = write("pres.dat", "1\n");
     EXPECT_TRUE(contains(fatal_text([&] { qel::pres_curve_init(clk, "", p); }),
-                "Invalid file format for pressure curve"));
+                         "Invalid file format for pressure curve"));
 }
 
 TEST_F(MetCurves, YearlyTextCurveAsksForTheStationFilesYearByYear) {
@@ -130,14 +131,27 @@ TEST_F(MetCurves, YearlyTextCurveAsksForTheStationFilesYearByYear) {
     ms.wnd_path = folder() + "home/";
     const std::string head = "YY MM DD hh mm WDIR WSPD GST WVHT DPD APD MWD PRES\n#units\n";
     EXPECT_TRUE(contains(fatal_text([&] { qel::wind_curve_init(clk, 0.0f, ms); }),
-                "Could not find Met Station File: " + folder() + "home/42040h2005.txt"));
+                         "Could not find Met Station File: " + folder() + "home/42040h2005.txt"));
     write("home/42040h2005.txt", head + "2005 12 30 00 00 0 5 0 0 0 0 0 0\n");
     EXPECT_TRUE(contains(fatal_text([&] { qel::wind_curve_init(clk, 0.0f, ms); }),
-                "Could not find Met Station File: " + folder() + "home/42040h2006.txt"));
+                         "Could not find Met Station File: " + folder() + "home/42040h2006.txt"));
     write("home/42040h2006.txt", head + "2006 01 01 00 00 0 7 0 0 0 0 0 0\n");
     qel::wind_curve_init(clk, 0.0f, ms);
     ASSERT_EQ(ms.nwndcrv, 2);
     EXPECT_NEAR(ms.wndcrv_t(2), 48.0f, 1e-3f);
+    // A station name of a wind-curve block reads the same files.
+    met_state named;
+    named.wnd_curve_on = true;
+    named.wnd_file = "42040";
+    named.wnd_path = folder() + "home/";
+    qel::wind_curve_init(clk, 0.0f, named);
+    EXPECT_EQ(named.nwndcrv, 2);
+    // A folder holding an "h" in the file's own name does not cut the station.
+    met_state foldered;
+    foldered.wnd_curve_on = true;
+    foldered.wnd_file = folder() + "home/42040h2005.txt";
+    qel::wind_curve_init(clk, 0.0f, foldered);
+    EXPECT_EQ(foldered.nwndcrv, 2);
 }
 
 TEST_F(MetCurves, InverseBarometerRise) {

@@ -1,12 +1,13 @@
 // Meteorological stations: weights, components, yearly files, TSD times,
 // the per-cell wind and stress.
+#include "forcing/met_stations.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "control/time_calendar.hpp"
 #include "forcing/met_init.hpp"
-#include "forcing/met_stations.hpp"
 #include "forcing/wind_drag.hpp"
 #include "io/output_cards.hpp"
 #include "met_fixture.hpp"
@@ -16,11 +17,12 @@ namespace {
 using qel::met_clock;
 using qel::met_state;
 using qel::met_station;
+using qel::mettest::contains;
 using qel::mettest::fatal_text;
 using qel::mettest::point_grid;
-using qel::mettest::contains;
 
-const std::string yearly_head = "YY MM DD hh mm WDIR WSPD GST WVHT DPD APD MWD PRES\n#yr mo dy hr mn degT m/s\n";
+const std::string yearly_head =
+    "YY MM DD hh mm WDIR WSPD GST WVHT DPD APD MWD PRES\n#yr mo dy hr mn degT m/s\n";
 
 std::string rec(int y, int mo, int d, int h, int mi, float dir, float spd) {
     char b[160];
@@ -80,8 +82,8 @@ TEST_F(MetStations, YearlyFileWindowSkipsAndMissingValues) {
     body += rec(2005, 6, 1, 1, 0, 30, 99);   // speed missing
     body += rec(2005, 6, 1, 2, 0, 40, -99);  // read; calm after the missing-value rule
     for (int m = 0; m < 60; m += 10) body += rec(2005, 6, 2, 3, m, 50, 5);  // ten-minute data
-    body += rec(2005, 6, 3, 1, 0, 60, 6);   // one hour after the end: taken
-    body += rec(2005, 6, 3, 2, 0, 70, 7);   // beyond: reading stops
+    body += rec(2005, 6, 3, 1, 0, 60, 6);                                   // one hour after the end: taken
+    body += rec(2005, 6, 3, 2, 0, 70, 7);                                   // beyond: reading stops
     write("sta/buoyh2005.txt", body);
     int n = 0;
     qel::vec1<float> t, s, d;
@@ -97,18 +99,20 @@ TEST_F(MetStations, YearlyFileWindowSkipsAndMissingValues) {
 
 TEST_F(MetStations, MissingFilesAndEmptyWindowsAreFatal) {
     EXPECT_TRUE(contains(fatal_text([&] {
-                    int n;
-                    qel::vec1<float> t, s, d;
-                    qel::metsta_file_read("none", folder(), clk.start_day, clk.start_day + 1, n, t, s, d);
-                }),
-                "Could not find Met Station File: " + folder() + "noneh2005.txt"));
+                             int n;
+                             qel::vec1<float> t, s, d;
+                             qel::metsta_file_read("none", folder(), clk.start_day, clk.start_day + 1, n, t,
+                                                   s, d);
+                         }),
+                         "Could not find Met Station File: " + folder() + "noneh2005.txt"));
     write("emptyh2005.txt", yearly_head + rec(2004, 1, 1, 0, 0, 0, 1));
-    EXPECT_TRUE(contains(fatal_text([&] {
-                    int n;
-                    qel::vec1<float> t, s, d;
-                    qel::metsta_file_read("empty", folder(), clk.start_day, clk.start_day + 1, n, t, s, d);
-                }),
-                "No valid data found for Met Station: empty Remove station or replace with another"));
+    EXPECT_TRUE(
+        contains(fatal_text([&] {
+                     int n;
+                     qel::vec1<float> t, s, d;
+                     qel::metsta_file_read("empty", folder(), clk.start_day, clk.start_day + 1, n, t, s, d);
+                 }),
+                 "No valid data found for Met Station: empty Remove station or replace with another"));
 
     const qel::grid_geom g = point_grid({{0.0f, 0.0f}});
     met_state ms;
@@ -116,7 +120,7 @@ TEST_F(MetStations, MissingFilesAndEmptyWindowsAreFatal) {
     ms.metsta.push_back(at(0.0f, 0.0f));
     ms.metsta[0].sta_file = "nofile.tsd";
     EXPECT_TRUE(contains(fatal_text([&] { qel::metsta_init(g, clk, folder(), ms); }),
-                "Could not Find Meteorological File: " + folder() + "nofile.tsd"));
+                         "Could not Find Meteorological File: " + folder() + "nofile.tsd"));
     ms.metsta[0].sta_file = write("wind.csv", "1\n");
     EXPECT_TRUE(contains(fatal_text([&] { qel::metsta_init(g, clk, folder(), ms); }), "wind.csv"));
 }
@@ -139,17 +143,21 @@ TEST_F(MetStations, TsdStationTimesAndComponentsAtTheCells) {
     ms.metsta_on = true;
     ms.metsta.push_back(at(0.0f, 0.0f));
     ms.metsta[0].sta_file = "st.tsd";
-    qel::wind_init(g, [&] {
-        qel::flow_ctrl fc;
-        fc.start_jday = clk.start_day;
-        fc.run_duration = clk.run_duration;
-        fc.ramp = 1.0f;
-        return fc;
-    }(), [&] {
-        qel::run_control rc;
-        rc.flow_path = folder();
-        return rc;
-    }(), 1025.0f, ms);
+    qel::wind_init(
+        g,
+        [&] {
+            qel::flow_ctrl fc;
+            fc.start_jday = clk.start_day;
+            fc.run_duration = clk.run_duration;
+            fc.ramp = 1.0f;
+            return fc;
+        }(),
+        [&] {
+            qel::run_control rc;
+            rc.flow_path = folder();
+            return rc;
+        }(),
+        1025.0f, ms);
     const met_station& st = ms.metsta[0];
     ASSERT_EQ(st.nrec, 2);
     EXPECT_NEAR(st.sta_t(1), 24.0f, 1e-3f);

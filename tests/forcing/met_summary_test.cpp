@@ -28,13 +28,11 @@ TEST(MetSummary, WindCurveWithDefaultAndScaledDragLaw) {
     ms.wnd_file = "speed.xys";
     ms.wnd_path = "dir.xys";
     ms.nwndcrv = 24;
-    EXPECT_EQ(qel::wind_summary_lines(ms), (lines{"", "Wind Forcing:                   ON",
-                                                   "  Wind Speed:                   speed.xys",
-                                                   "  Wind Direction:               dir.xys",
-                                                   "    Length of Wind Data:             24",
-                                                   "  Anemometer Height:            10.000 m",
-                                                   "  Drag Coefficient Factor:      1.000",
-                                                   "  Reference frame:              EULERIAN"}));
+    EXPECT_EQ(qel::wind_summary_lines(ms),
+              (lines{"", "Wind Forcing:                   ON", "  Wind Speed:                   speed.xys",
+                     "  Wind Direction:               dir.xys", "    Length of Wind Data:             24",
+                     "  Anemometer Height:            10.000 m", "  Drag Coefficient Factor:      1.000",
+                     "  Reference frame:              EULERIAN"}));
     ms.dragfac = 0.44f;
     ms.wndframe = 1;
     const lines l = qel::wind_summary_lines(ms);
@@ -49,11 +47,12 @@ TEST(MetSummary, PressureCurveAndRates) {
     ms.precip_on = true;
     ms.rain_rate = 0.01f;
     ms.rain_file = "rain.xys";
-    EXPECT_EQ(qel::wind_summary_lines(ms),
-              (lines{"", "Wind Forcing:                   OFF", "", "Atm Pressure Forcing:           ON",
-                     "  Pressure Curve:               pres.xys", "  Ambient Atm Pressure:         101325.00 Pa", "",
-                     "Precipitation/Evaporation:      ON", "  Precipitation:                0.01 m/hr",
-                     "  Evaporation:                  0.00 m/hr"}));
+    EXPECT_EQ(
+        qel::wind_summary_lines(ms),
+        (lines{"", "Wind Forcing:                   OFF", "", "Atm Pressure Forcing:           ON",
+               "  Pressure Curve:               pres.xys", "  Ambient Atm Pressure:         101325.00 Pa", "",
+               "Precipitation/Evaporation:      ON", "  Precipitation:                0.01 m/hr",
+               "  Evaporation:                  0.00 m/hr"}));
 }
 
 TEST(MetSummary, FieldProjectionLinesAndStationsInBlockOrder) {
@@ -94,7 +93,8 @@ TEST(MetSummary, FieldProjectionLinesAndStationsInBlockOrder) {
                      "    Coordinates:                  100.000     200.500 m",
                      "    Power Parameter:            1.000", "    Time Series Length:            48",
                      "  Met Station:                  south", "    Anemometer Height:          10.000 m",
-                     "    Wind Scaling Factor:        1.000", "    Coordinates:                  100.000     200.500 m",
+                     "    Wind Scaling Factor:        1.000",
+                     "    Coordinates:                  100.000     200.500 m",
                      "    Power Parameter:            1.000", "    Time Series Length:            48",
                      "    File:                       south", "    Path:                       met/"}));
 }

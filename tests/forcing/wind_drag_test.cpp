@@ -1,7 +1,7 @@
 // The drag law, the height correction and the surface parameter.
-#include <gtest/gtest.h>
-
 #include "forcing/wind_drag.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 

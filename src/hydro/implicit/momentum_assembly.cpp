@@ -67,7 +67,8 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
                 su0a(i) += tx * g.areap(i);
                 sv0a(i) += ty * g.areap(i);
             }
-        } else if ((met.wndfld_on || met.metsta_on) && have_cells(met.tauwindx, n) && have_cells(met.tauwindy, n)) {
+        } else if ((met.wndfld_on || met.metsta_on) && have_cells(met.tauwindx, n) &&
+                   have_cells(met.tauwindy, n)) {
 #pragma omp parallel for schedule(static)
             for (int i = 1; i <= n; ++i) {
                 su0a(i) += met.tauwindx(i) * g.areap(i);
