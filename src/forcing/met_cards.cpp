@@ -1,51 +1,388 @@
 #include "forcing/met_cards.hpp"
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 
 #include "control/card_readers.hpp"
-#include "control/fixed_format.hpp"
-#include "control/messages.hpp"
+#include "control/free_reader.hpp"
+#include "control/line_reader.hpp"
+#include "control/text_utils.hpp"
+#include "grid/projection_blocks.hpp"
 
 namespace qel {
 
 namespace {
 
 bool is_one_of(std::string_view name, std::initializer_list<std::string_view> names) {
-    for (std::string_view n : names)
-        if (name == n) return true;
-    return false;
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The card line read again: the card name, then the values asked for.
+template <class... T>
+void card_values(line_reader& cards, T&... values) {
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name;
+    r.read(name);
+    const int before = r.values_read();
+    (r.read(values), ...);
+    if (r.status() == read_status::bad_data)
+        card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\"");
+    if (r.values_read() - before < static_cast<int>(sizeof...(T)))
+        card_value_error(cards, line, "  Missing Card Value");
+}
+
+// The first token of the line, or empty for a blank line.
+std::string first_token(const std::string& line) {
+    free_reader r(line);
+    std::string w;
+    r.read(w);
+    return w;
+}
+
+bool is_h5(std::string_view file) {
+    return path_extension(file).substr(0, 2) == "h5";
+}
+
+// File name, and with an "h5" extension the path inside it as well.
+void file_maybe_path(line_reader& cards, std::string& file, std::string& path) {
+    std::string f;
+    card_values(cards, f);
+    if (is_h5(f)) {
+        card_values(cards, file, path);
+    } else {
+        file = f;
+    }
+}
+
+int clamp_passes(int n) {
+    return std::clamp(n, 0, 100);
+}
+
+void read_frame(line_reader& cards, met_state& ms) {
+    std::string word;
+    card_values(cards, word);
+    ms.wndframe = word.substr(0, 3) == "LAG" ? 1 : 0;
+}
+
+// The settings shared by the cards and the wind-curve block.
+bool wind_setting(std::string_view name, line_reader& cards, met_state& ms) {
+    if (is_one_of(name, {"WIND_REFERENCE_FRAME", "WIND_RELATIVE_VELOCITY"})) {
+        read_frame(cards, ms);
+    } else if (name == "WIND_DRAG_COEFFICIENT") {
+        card_values(cards, ms.dragfac);
+    } else if (name == "WIND_DRAG_SCALE_FACTOR") {
+        float f = 1.0f;
+        card_values(cards, f);
+        ms.dragfac = 0.4f * f;
+    } else if (is_one_of(name, {"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
+        card_values(cards, ms.windfac);
+    } else if (name == "ANEMOMETER_HEIGHT") {
+        card_read_real(cards, "m", "m", ms.anemht);
+    } else if (is_one_of(name,
+                         {"AMBIENT_ATM_PRESSURE", "AMBIENT_ATMOSPHERIC_PRESSURE", "ATMOSPHERIC_PRESSURE"})) {
+        card_read_real(cards, "mb", "Pa", ms.patm_amb);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void grid_param(line_reader& cards, met_state& ms) {
+    card_values(cards, ms.wgrid_ni, ms.wgrid_nj, ms.wgrid_y0, ms.wgrid_x0, ms.wgrid_dy, ms.wgrid_dx);
+}
+
+void time_increment(line_reader& cards, met_state& ms) {
+    card_read_real(cards, "sec", "hrs", ms.wnd_dt);
+}
+
+// A longitude is stored positive west of Greenwich: values below 180 change sign.
+float west_longitude(float lon) {
+    return lon < 180.0f ? -lon : lon;
+}
+
+void geographic_stations(met_state& ms) {
+    ms.wnd_proj.hsystem = 0;
+    ms.wnd_proj.hunits = 4;
+}
+
+bool is_comment(const std::string& line) {
+    return !line.empty() && (line[0] == '!' || line[0] == '#');
 }
 
 }  // namespace
 
 void wind_default(met_state& ms) {
+    const int wndtype = ms.wndtype;
     ms = met_state{};
+    ms.wndtype = wndtype;
+    proj_defaults(ms.wnd_proj);
 }
 
-// The constant precipitation and evaporation rates are the meteorological
-// cards read so far; they switch the precipitation source on.
+void wind_curve_block(line_reader& cards, const std::string& grid_file, const std::string& flow_path,
+                      met_state& ms) {
+    ms.wnd_curve_on = true;
+    for (int n = 0; n < wind_curve_block_lines && cards.next(); ++n) {
+        const std::string& line = cards.line();
+        if (is_comment(line)) continue;
+        const std::string w = first_token(line);
+        if (w == "WIND_FILE") {
+            card_read_dataset(cards, grid_file, flow_path, ms.wnd_file, ms.wnd_path);
+        } else if (w == "STATION_NAME") {
+            card_values(cards, ms.wnd_file);
+        } else if (w == "STATION_PATH") {
+            card_values(cards, ms.wnd_path);
+        } else if (w == "HORIZONTAL_PROJECTION_BEGIN" || w == "HORIZ_PROJ_BEGIN") {
+            horiz_proj_block2(cards, ms.wnd_proj);
+        } else if (w == "WIND_CURVE_END" || w == "END") {
+            break;
+        } else {
+            wind_setting(w, cards, ms);
+        }
+    }
+    if (text_trimmed(ms.wnd_path).empty()) ms.wnd_path = flow_path;
+}
+
+void ow_block(line_reader& cards, met_state& ms) {
+    ms.wndtype = 0;
+    bool proj_read = false;
+    for (int n = 0; n < ow_block_lines && cards.next(); ++n) {
+        const std::string& line = cards.line();
+        if (is_comment(line)) continue;
+        const std::string w = first_token(line);
+        if (w == "WIND_FILE") {
+            card_values(cards, ms.wnd_file);
+            ms.wndfld_on = true;
+            ms.wnd_path = path_folder(ms.wnd_file);
+        } else if (is_one_of(w, {"PRESSURE_FILE", "PRES_FILE", "PRESS_FILE"})) {
+            card_values(cards, ms.pres_file);
+            ms.presfld_on = true;
+            ms.pres_path = path_folder(ms.pres_file);
+        } else if (w == "HORIZONTAL_PROJECTION_BEGIN" || w == "HORIZ_PROJ_BEGIN") {
+            horiz_proj_block2(cards, ms.wnd_proj);
+            proj_read = true;
+        } else if (w == "OCEANWEATHER_END" || w == "END") {
+            break;
+        }
+    }
+    if (!proj_read) {
+        ms.wnd_proj.hdatum = 1;
+        ms.wnd_proj.hsystem = 0;
+        ms.wnd_proj.hzone = 0;
+        ms.wnd_proj.hunits = 4;
+    }
+}
+
+void windpres_block(line_reader& cards, met_state& ms) {
+    ms.wndtype = 6;
+    ms.wndfld_on = true;
+    ms.presfld_on = true;
+    for (int n = 0; n < windpres_block_lines && cards.next(); ++n) {
+        const std::string& line = cards.line();
+        if (is_comment(line)) continue;
+        const std::string w = first_token(line);
+        if (is_one_of(w, {"WIND_PRESSURE_SINGLE_END", "WIND_PRESSURE_END", "END"})) break;
+        if (is_one_of(w, {"FILE", "WIND_PRESSURE_FILE"})) {
+            card_values(cards, ms.wnd_file);
+        } else if (is_one_of(w, {"GRID_PARAM", "GRID_PARAMETERS"})) {
+            grid_param(cards, ms);
+        } else if (w == "TIME_INCREMENT") {
+            time_increment(cards, ms);
+        } else if (is_one_of(w, {"XY_FILE", "COORDINATES_FILE"})) {
+            card_values(cards, ms.wgrid_xyfile);
+            ms.wgrid_xy_on = true;
+        } else if (is_one_of(w, {"UNDEFINED_VELOCITY", "VELOCITY_UNDEFINED"})) {
+            card_values(cards, ms.vel_undef);
+        } else if (is_one_of(w, {"DEFAULT_VELOCITY", "VELOCITY_DEFAULT"})) {
+            card_values(cards, ms.vel_default);
+        } else if (is_one_of(w, {"UNDEFINED_PRESSURE", "PRESSURE_UNDEFINED"})) {
+            card_values(cards, ms.pres_undef);
+        } else if (is_one_of(w, {"DEFAULT_PRESSURE", "PRESSURE_DEFAULT"})) {
+            card_values(cards, ms.pres_default);
+        } else if (w == "OUTPUT_GRID_FILE") {
+            card_values(cards, ms.wgrid_outfile);
+            ms.wgrid_out = true;
+        } else if (w == "HORIZONTAL_PROJECTION_BEGIN" || w == "HORIZ_PROJ_BEGIN") {
+            horiz_proj_block2(cards, ms.wnd_proj);
+        }
+    }
+}
+
+void metsta_block(line_reader& cards, met_state& ms) {
+    ms.metsta_on = true;
+    ms.metsta.emplace_back();
+    ms.nmetsta = static_cast<int>(ms.metsta.size());
+    for (int n = 0; n < metsta_block_lines && cards.next(); ++n) {
+        met_station& st = ms.metsta.back();
+        const std::string& line = cards.line();
+        if (is_comment(line)) continue;
+        const std::string w = first_token(line);
+        if (is_one_of(w, {"MET_STATION_END", "METEOROLOGICAL_STATION_END", "MET_STA_END", "END"})) break;
+        if (is_one_of(w, {"NAME", "STATION_NAME"})) {
+            card_values(cards, st.sta_name);
+            if (st.sta_name.size() > 100) st.sta_name.resize(100);
+        } else if (is_one_of(w, {"MET_FILE", "METEOROLOGICAL_FILE", "FILE", "WIND_DATASET", "WIND_DATA"})) {
+            card_values(cards, st.sta_file);
+        } else if (is_one_of(w, {"WIND_PATH", "PATH"})) {
+            card_values(cards, st.sta_path);
+        } else if (is_one_of(w, {"WIND_INPUT_CURVE", "WIND_CURVE"})) {
+            card_values(cards, st.sta_file, st.sta_path);
+        } else if (w == "WIND_SPEED_CURVE") {
+            file_maybe_path(cards, st.sta_file, st.sta_path);
+        } else if (w == "WIND_DIRECTION_CURVE") {
+            std::string f;
+            card_values(cards, f);
+            if (is_h5(f)) {
+                card_values(cards, st.sta_file, st.sta_path);
+            } else {
+                st.sta_path = f;
+            }
+        } else if (w == "COORDINATES") {
+            card_values(cards, st.sta_x, st.sta_y);
+        } else if (w == "LATITUDE_LONGITUDE") {
+            card_values(cards, st.sta_lat, st.sta_lon);
+            st.sta_lon = west_longitude(st.sta_lon);
+            geographic_stations(ms);
+        } else if (w == "LATITUDE") {
+            card_values(cards, st.sta_lat);
+            geographic_stations(ms);
+        } else if (w == "LONGITUDE") {
+            card_values(cards, st.sta_lon);
+            st.sta_lon = west_longitude(st.sta_lon);
+            geographic_stations(ms);
+        } else if (is_one_of(w, {"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
+            card_values(cards, st.sta_windfac);
+        } else if (w == "ANEMOMETER_HEIGHT") {
+            card_read_real(cards, "m", "m", st.sta_anemht);
+        } else if (is_one_of(w, {"TIME_SMOOTH_ITER", "SMOOTHING_ITERATIONS"})) {
+            card_values(cards, st.sta_smooth_iter);
+        } else if (is_one_of(w, {"TIME_SMOOTH_WIDTH", "SMOOTHING_WIDTH"})) {
+            card_values(cards, st.sta_smooth_width);
+            if (st.sta_smooth_width % 2 != 0) ++st.sta_smooth_width;
+        } else if (w == "POWER_PARAMETER") {
+            card_values(cards, st.sta_power);
+            st.sta_power = std::clamp(st.sta_power, 1.0f, 5.0f);
+        } else if (w == "HORIZONTAL_PROJECTION_BEGIN" || w == "HORIZ_PROJ_BEGIN") {
+            horiz_proj_block2(cards, ms.wnd_proj);
+        }
+    }
+}
+
 bool wind_cards(std::string_view name, line_reader& cards, met_state& ms) {
-    if (is_one_of(name,
-                  {"RAIN_VALUE", "RAIN", "RAIN_CONSTANT", "PRECIPITATION_CONSTANT", "PRECIPITATION_VALUE"})) {
+    return wind_cards(name, cards, std::string(), std::string(), ms);
+}
+
+bool wind_cards(std::string_view name, line_reader& cards, const std::string& grid_file,
+                const std::string& flow_path, met_state& ms) {
+    if (name == "WIND_OUT_TIMES_LIST") {
+        card_values(cards, ms.wind_out_list);
+    } else if (wind_setting(name, cards, ms)) {
+    } else if (is_one_of(name, {"AMB_ATM_PRESSURE", "AMB_ATM_PRES"})) {
+        card_read_real(cards, "mb", "Pa", ms.patm_amb);
+    } else if (name == "WIND_INPUT_CURVE") {
+        card_read_dataset(cards, grid_file, flow_path, ms.wnd_file, ms.wnd_path);
+        ms.wnd_curve_on = true;
+    } else if (name == "WIND_SPEED_CURVE") {
+        file_maybe_path(cards, ms.wnd_file, ms.wnd_path);
+        ms.wnd_curve_on = true;
+    } else if (name == "WIND_DIRECTION_CURVE") {
+        std::string f;
+        card_values(cards, f);
+        if (is_h5(f)) {
+            card_values(cards, ms.wnd_file, ms.wnd_path);
+        } else {
+            ms.wnd_path = f;
+        }
+        ms.wnd_curve_on = true;
+    } else if (name == "WIND_CURVE_BEGIN") {
+        wind_curve_block(cards, grid_file, flow_path, ms);
+    } else if (is_one_of(name, {"ATM_PRESSURE_INPUT_CURVE", "ATM_PRESSURE_CURVE", "PRESSURE_INPUT_CURVE",
+                                "PRESSURE_CURVE"})) {
+        card_read_dataset(cards, grid_file, flow_path, ms.pres_file, ms.pres_path);
+        ms.pres_curve_on = true;
+    } else if (name == "OCEANWEATHER_WIND_FILE") {
+        card_values(cards, ms.wnd_file);
+        ms.wndfld_on = true;
+        ms.wndtype = 0;
+    } else if (is_one_of(name, {"OCEANWEATHER_PRES_FILE", "OCEANWEATHER_PRESSURE_FILE"})) {
+        card_values(cards, ms.pres_file);
+        ms.presfld_on = true;
+        ms.wndtype = 0;
+    } else if (name == "OCEANWEATHER_XY_FILE") {
+        card_values(cards, ms.wgrid_xyfile);
+        ms.wgrid_xy_on = true;
+        ms.wndtype = 0;
+    } else if (name == "OCEANWEATHER_BEGIN") {
+        ow_block(cards, ms);
+    } else if (name == "WIND_FLEET_FILE") {
+        card_values(cards, ms.wnd_file);
+        ms.wndfld_on = true;
+        ms.presfld_on = false;
+        ms.wndtype = 3;
+    } else if (is_one_of(name, {"WIND_PRESSURE_SINGLE_FILE", "WIND_PRESSURE_FLEET_FILE",
+                                "WIND_AND_PRESSURE_FILE"})) {
+        card_values(cards, ms.wnd_file);
+        ms.wndfld_on = true;
+        ms.presfld_on = true;
+        ms.wndtype = 6;
+    } else if (name == "STRESS_PRESSURE_SINGLE_FILE") {
+        card_values(cards, ms.wnd_file);
+        ms.wndfld_on = true;
+        ms.presfld_on = true;
+        ms.wndtype = 7;
+    } else if (is_one_of(name,
+                         {"WIND_PRESSURE_XY_FILE", "WIND_PRES_XY_FILE", "WIND_PRESSURE_COORDINATES_FILE"})) {
+        card_values(cards, ms.wgrid_xyfile);
+        ms.wgrid_xy_on = true;
+    } else if (is_one_of(name, {"WIND_PRESSURE_GRID_PARAM", "WIND_GRID_PARAMETERS",
+                                "STRESS_PRESSURE_GRID_PARAMETERS"})) {
+        grid_param(cards, ms);
+    } else if (is_one_of(name, {"WIND_PRESSURE_TIME_INCREMENT", "WIND_TIME_INCREMENT",
+                                "STRESS_PRESSURE_TIME_INCREMENT"})) {
+        time_increment(cards, ms);
+    } else if (is_one_of(name, {"WIND_PRESSURE_SINGLE_BEGIN", "WIND_PRESSURE_BEGIN"})) {
+        windpres_block(cards, ms);
+    } else if (is_one_of(name, {"MET_STATION_BEGIN", "METEOROLOGICAL_STATION_BEGIN", "MET_STA_BEGIN"})) {
+        metsta_block(cards, ms);
+    } else if (name == "OUTPUT_WIND_PRESSURE_GRID") {
+        card_read_onoff(cards, ms.wgrid_out);
+    } else if (name == "OUTPUT_WIND_PRESSURE_GRID_FILE") {
+        card_values(cards, ms.wgrid_outfile);
+        ms.wgrid_out = true;
+    } else if (is_one_of(name, {"WIND_SPATIAL_SMOOTHING_ITERATIONS", "WIND_SPATIAL_SMOOTH_ITER"})) {
+        card_values(cards, ms.wnd_smooth);
+        ms.wnd_smooth = clamp_passes(ms.wnd_smooth);
+    } else if (is_one_of(name, {"ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS",
+                                "ATM_PRES_SPATIAL_SMOOTHING_ITERATIONS", "ATM_PRES_SPATIAL_SMOOTH_ITER"})) {
+        card_values(cards, ms.pres_smooth);
+        ms.pres_smooth = clamp_passes(ms.pres_smooth);
+    } else if (is_one_of(name, {"RAIN_EVAP_INPUT_CURVE", "PRECIP_EVAP_INPUT_CURVE", "RAIN_EVAP_CURVE",
+                                "PRECIP_EVAP_CURVE"})) {
+        card_values(cards, ms.rainevap_file);
+        ms.precip_curve_card = std::string(name);
+        ms.precip_on = true;
+    } else if (is_one_of(name, {"RAIN_INPUT_CURVE", "PRECIPITATION_INPUT_CURVE", "RAIN_CURVE",
+                                "PRECIPITATION_CURVE"})) {
+        card_values(cards, ms.rain_file);
+        ms.precip_curve_card = std::string(name);
+        ms.precip_on = true;
+    } else if (is_one_of(name, {"EVAP_INPUT_CURVE", "EVAPORATION_INPUT_CURVE", "EVAP_CURVE",
+                                "EVAPORATION_CURVE"})) {
+        card_values(cards, ms.evap_file);
+        ms.precip_curve_card = std::string(name);
+        ms.precip_on = true;
+    } else if (is_one_of(name, {"RAIN_VALUE", "RAIN", "RAIN_CONSTANT", "PRECIPITATION_CONSTANT",
+                                "PRECIPITATION_VALUE"})) {
         card_read_real(cards, "m/hr", "m/hr", ms.rain_rate);
         ms.precip_on = true;
-        return true;
-    }
-    if (is_one_of(name, {"EVAPORATION_VALUE", "EVAPORATION", "EVAPORATION_CONSTANT"})) {
+    } else if (is_one_of(name, {"EVAPORATION_VALUE", "EVAPORATION", "EVAPORATION_CONSTANT"})) {
         card_read_real(cards, "m/hr", "m/hr", ms.evap_rate);
         ms.precip_on = true;
-        return true;
+    } else {
+        return false;
     }
-    return false;
-}
-
-void wind_init(const grid_geom& /*g*/, met_state& /*ms*/) {}
-
-void wind_summary(const met_state& ms) {
-    if (!ms.precip_on) return;
-    diag_print_lines({"", "Precipitation/Evaporation:      ON",
-                      "  Precipitation:          " + format_f(ms.rain_rate, 10, 2) + " m/hr",
-                      "  Evaporation:            " + format_f(ms.evap_rate, 10, 2) + " m/hr"});
+    return true;
 }
 
 }  // namespace qel

@@ -1,16 +1,55 @@
 #pragma once
-// Meteorological forcing of the flow: the switches of the wind, pressure and
-// precipitation sources and the fields the flow step reads. Every switch is
-// off by default: no wind stress, no atmospheric-pressure gradient and no
-// precipitation or evaporation. The per-cell fields stay empty until their
-// source is switched on. Plain record: no out-of-line code.
+// Meteorological forcing of the flow: the settings read from the cards, the
+// wind and pressure series, the meteorological stations and the fields the
+// flow step reads. Every source is off by default: no wind stress, no
+// atmospheric-pressure gradient and no precipitation or evaporation. The
+// per-cell fields stay empty until their source is switched on. Plain
+// record: no out-of-line code.
+#include <string>
+#include <vector>
+
 #include "control/array1.hpp"
+#include "grid/proj_record.hpp"
 
 namespace qel {
 
+// One meteorological station (one MET_STATION block).
+struct met_station {
+    std::string sta_name;  // station name; stem of its yearly text files
+    std::string sta_file;  // model-data, TSD or XYS speed file
+    std::string sta_path;  // dataset path, XYS direction file or folder of yearly files
+    int nrec = 0;          // records of the series
+    int sta_idx = 1;       // search hint of the time interpolation
+    float sta_windfac = 1.0f;
+    float sta_anemht = 10.0f;  // anemometer height (m)
+    float sta_x = -999.0f, sta_y = -999.0f;
+    float sta_lon = -999.0f, sta_lat = -999.0f;
+    vec1<float> sta_t;                 // times (h from the start day)
+    vec1<float> sta_wx;                // speed as read; after set-up the x wind at 10 m
+    vec1<float> sta_wy;                // direction as read; after set-up the y wind at 10 m
+    float sta_u = 0.0f, sta_v = 0.0f;  // wind at the current time, ramped
+    float sta_power = 1.0f;            // power of the inverse-distance weights, 1..5
+    int sta_smooth_iter = 0;
+    int sta_smooth_width = 0;
+};
+
 struct met_state {
-    // ---- sources ------------------------------------------------------------
+    // ---- input files ------------------------------------------------------------
+    std::string wnd_file, wnd_path;  // wind curve, station name or gridded wind file
+    std::string pres_file, pres_path;
+    std::string wgrid_xyfile;
+    std::string intpcoef_file;
+
+    // ---- wind settings -------------------------------------------------------------
     int wndframe = 0;            // 0 Eulerian, 1 Lagrangian wind reference frame
+    float rhoa_rhow = 0.0012f;   // air over water density
+    float anemht = 10.0f;        // anemometer height of curve and gridded winds (m)
+    float windfac = 1.0f;        // wind factor of curve and gridded winds
+    float dragfac = 0.4f;        // numerator of the drag law
+    float patm_amb = 101325.0f;  // ambient atmospheric pressure (Pa)
+    int wind_out_list = 0;       // output-times list of the meteorological output group
+
+    // ---- sources --------------------------------------------------------------------
     bool wnd_curve_on = false;   // uniform wind from curves
     bool pres_curve_on = false;  // atmospheric pressure from a curve
     bool wndfld_on = false;      // gridded wind field
@@ -18,20 +57,48 @@ struct met_state {
     bool metsta_on = false;      // meteorological stations
     bool precip_on = false;      // precipitation or evaporation given
 
-    // ---- uniform wind ---------------------------------------------------------
-    float wndx = 0.0f, wndy = 0.0f;                    // wind (m/s)
-    float tauwindx_unif = 0.0f, tauwindy_unif = 0.0f;  // kinematic stress, ramp included (m^2/s^2)
+    // ---- uniform wind from curves -------------------------------------------------
+    float wndx = 0.0f, wndy = 0.0f;    // wind (m/s, grid axes)
+    float tauwx = 0.0f, tauwy = 0.0f;  // kinematic stress, ramp included (m^2/s^2)
+    int nwndcrv = 0, wndcrv_idx = 1;
+    vec1<float> wndcrv_t, wndcrv_x, wndcrv_y;
+    int nprescrv = 0, prescrv_idx = 1;
+    vec1<float> prescrv_t, prescrv_p;
+    float ib_offset = 0.0f;  // inverse-barometer rise of the current step (m)
+
+    // ---- stations ------------------------------------------------------------------------
+    int nmetsta = 0;
+    std::vector<met_station> metsta;
+    mat1<float> metsta_wt;  // (station k, cell i): normalised inverse-distance weight
+
+    // ---- gridded files -------------------------------------------------------------
+    int wndtype = 0;  // 0 Oceanweather, 1 Blended Sea Winds, 3 fleet, 6 single, 7 stress single
+    bool wgrid_xy_on = false;
+    bool wgrid_out = false;
+    std::string wgrid_outfile = "wind_grid.xyz";
+    int wnd_unit = 445, wgrid_xyunit = 614, pres_unit = 115;
+    int wgrid_ni = 0, wgrid_nj = 0;
+    float wgrid_y0 = 0.0f, wgrid_x0 = 0.0f, wgrid_dy = 0.0f, wgrid_dx = 0.0f;
+    float wnd_dt = 0.0f;  // h
+    float wnd_t1 = -1.0f, wnd_t2 = -1.0f, pres_t1 = -1.0f, pres_t2 = -1.0f;
+    proj_record wnd_proj;
+    float vel_undef = -9999.0f, vel_min = -100.0f, vel_max = 100.0f, vel_default = 0.0f;
+    float pres_undef = -9999.0f, pres_min = 100000.0f, pres_max = 110000.0f, pres_default = -9999.0f;
+    int wnd_smooth = 0;
+    int pres_smooth = 5;
 
     // ---- precipitation and evaporation (m/h) -----------------------------------
+    std::string rainevap_file, rain_file, evap_file;
+    std::string precip_curve_card;  // card of the last curve file named
     float rain_rate = 0.0f;
     float evap_rate = 0.0f;
 
     // ---- per-cell fields (ncells_total), empty while their source is off -------
-    vec1<float> wndx_cell, wndy_cell;  // wind at the cells (m/s)
-    vec1<float> tauwindx, tauwindy;    // kinematic wind stress (m^2/s^2)
-    vec1<float> pressatm;              // atmospheric pressure (Pa)
-    vec1<float> dpatmx, dpatmy;        // atmospheric-pressure gradient (Pa/m)
-    vec1<float> wndcoef;               // Lagrangian wind-stress coefficient (m^3/s)
+    vec1<float> wndvelx, wndvely;    // wind at the cells (m/s)
+    vec1<float> tauwindx, tauwindy;  // kinematic wind stress (m^2/s^2)
+    vec1<float> pressatm;            // atmospheric pressure (Pa)
+    vec1<float> dpatmx, dpatmy;      // atmospheric-pressure gradient (Pa/m)
+    vec1<float> wndcoef;             // Lagrangian wind-stress coefficient (m^3/s)
 };
 
 }  // namespace qel

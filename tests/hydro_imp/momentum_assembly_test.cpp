@@ -96,8 +96,8 @@ TEST(MomentumAssembly, ExplicitTermsFrictionAndForcing) {
     c.rc.run_mode = 3;
     c.hp.wave_flux = true;
     c.met.wnd_curve_on = true;
-    c.met.tauwindx_unif = 1.0e-3f;
-    c.met.tauwindy_unif = 2.0e-3f;
+    c.met.tauwx = 1.0e-3f;
+    c.met.tauwy = 2.0e-3f;
     c.met.presfld_on = true;
     c.met.dpatmx.assign(static_cast<std::size_t>(c.g.ncells_total), 0.1f);
     c.met.dpatmy.assign(static_cast<std::size_t>(c.g.ncells_total), 0.2f);
@@ -128,8 +128,8 @@ TEST(MomentumAssembly, LagrangianWindStressIsImplicitInTheCurrent) {
     c.met.wndframe = 1;
     c.met.wndfld_on = true;
     c.met.wndcoef.assign(nt, 3.0f);
-    c.met.wndx_cell.assign(nt, 5.0f);
-    c.met.wndy_cell.assign(nt, -4.0f);
+    c.met.wndvelx.assign(nt, 5.0f);
+    c.met.wndvely.assign(nt, -4.0f);
     c.met.tauwindx.assign(nt, 1.0f);  // Eulerian stress: must not enter in this frame
     c.met.tauwindy.assign(nt, 1.0f);
     flow_srcsnk_static(c.g, c.fc, c.rc, c.met, {}, {}, c.fs);

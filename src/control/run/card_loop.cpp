@@ -47,7 +47,9 @@ bool hotstart_entry(std::string_view name, line_reader& in, model& m) {
 }
 bool sed_entry(std::string_view name, line_reader& in, model& m) { return sed_cards(name, in, m.sed); }
 bool sal_entry(std::string_view name, line_reader& in, model& m) { return sal_cards(name, in, m.sal); }
-bool wind_entry(std::string_view name, line_reader& in, model& m) { return wind_cards(name, in, m.met); }
+bool wind_entry(std::string_view name, line_reader& in, model& m) {
+    return wind_cards(name, in, m.grid.grid_file, m.run.flow_path, m.met);
+}
 bool roller_entry(std::string_view name, line_reader& in, model& m) { return roller_cards(name, in, m.roller); }
 bool output_entry(std::string_view name, line_reader& in, model& m) { return output_cards(name, in, m.output); }
 bool debug_entry(std::string_view name, line_reader& in, model& m) { return debug_cards(name, in, m.run); }

@@ -10,6 +10,7 @@
 #include "control/run/divergence_dump.hpp"
 #include "control/text_utils.hpp"
 #include "forcing/met_cards.hpp"
+#include "forcing/met_init.hpp"
 #include "grid/cell_latitudes.hpp"
 #include "grid/grid_cards.hpp"
 #include "grid/grid_defaults.hpp"
@@ -156,7 +157,7 @@ void init_modules(model& m) {
     // Roughness datasets cannot be read yet: a dataset named on a friction
     // card ends the run with the friction module's dataset message.
     fric_init(m.grid, m.fric, m.fricst, {}, m.sed.sed_on, m.sedst.d50, m.sedst.d90);
-    wind_init(m.grid, m.met);
+    wind_init(m.grid, m.ctrl, m.run, m.hydro.rhow, m.met, &m.output);
     if (m.sed.sed_on) sed_init(m.sed, m.sedst, m.run);
     if (m.sal.sal_on) sal_init(m.sal, m.salst);
     init_output_files(m.output, output_env(m));

@@ -9,6 +9,7 @@
 #include "control/fixed_format.hpp"
 #include "control/run/output_hooks.hpp"
 #include "control/messages.hpp"
+#include "forcing/met_init.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/hydro_init.hpp"
 #include "hydro/implicit/conv_functions.hpp"
@@ -64,9 +65,9 @@ void step_forcing(model& m) {
     bnd_update(m.bnd);
     flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
     der_coef_update(m.der, m.grid, m.flow, m.interp, m.ders);
-    // Wave parameters for the new depths and the meteorological updates
-    // belong here; the coupling and the wind, pressure and station sources
-    // cannot be switched on yet, so there is nothing to evaluate.
+    // Wave parameters for the new depths belong here; the wind curve, the
+    // pressure curve and the stations are evaluated at the step's time.
+    met_step_eval(m.grid, m.ctrl, m.hydro.rhow, m.met);
 }
 
 // A failed linear solve (a NaN in the solution, or a solver that diverged):
@@ -120,6 +121,7 @@ bool flow_attempt(model& m) {
     for (fc.iter = 1; fc.iter <= maxit; ++fc.iter) {
         ++tm.iterations;
         flux_distribute(g, m.bnd, fs);
+        if (m.met.wndframe == 1) wind_lagrangian_update(g, fc, fs, m.met);
         {
             timed t(tm.assembly);
             coeffsourcesink_uv(g, m.hydro, m.run, m.met, m.fricst, fs, conv);

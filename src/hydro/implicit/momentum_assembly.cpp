@@ -56,17 +56,19 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
         }
     }
 
-    // Wind stress in the Eulerian frame; in the Lagrangian frame the wind
-    // enters with the current iterate in coeffsourcesink_uv.
+    // Wind stress in the Eulerian frame: the uniform curve stress, else the
+    // gridded or station field; in the Lagrangian frame the wind enters with
+    // the current iterate in coeffsourcesink_uv.
     if (met.wndframe == 0) {
         if (met.wnd_curve_on) {
-            const float tx = met.tauwindx_unif, ty = met.tauwindy_unif;
+            const float tx = met.tauwx, ty = met.tauwy;
 #pragma omp parallel for schedule(static)
             for (int i = 1; i <= n; ++i) {
                 su0a(i) += tx * g.areap(i);
                 sv0a(i) += ty * g.areap(i);
             }
-        } else if (met.wndfld_on) {
+        } else if ((met.wndfld_on || met.metsta_on) && have_cells(met.tauwindx, n) &&
+                   have_cells(met.tauwindy, n)) {
 #pragma omp parallel for schedule(static)
             for (int i = 1; i <= n; ++i) {
                 su0a(i) += met.tauwindx(i) * g.areap(i);
@@ -82,8 +84,9 @@ void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_co
     const vec1<float>& su0a = su0(fs);
     const vec1<float>& sv0a = sv0(fs);
     const vec1<float>& sp0a = sp0(fs);
-    const bool lagr_curve = met.wndframe == 1 && met.wnd_curve_on;
-    const bool lagr_field = met.wndframe == 1 && !met.wnd_curve_on && met.wndfld_on;
+    const bool lagr_curve = met.wndframe == 1 && met.wnd_curve_on && have_cells(met.wndcoef, n);
+    const bool lagr_field = met.wndframe == 1 && !met.wnd_curve_on && (met.wndfld_on || met.metsta_on) &&
+                            have_cells(met.wndvelx, n) && have_cells(met.wndcoef, n);
     const bool stokes = rc.run_mode >= 3 && hp.wave_flux;
     const bool pres_field = met.presfld_on;
     const float rrhow = hp.rhow;
@@ -110,8 +113,8 @@ void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_co
             sv += met.wndcoef(i) * (met.wndy + fs.vs(i));
             sp -= met.wndcoef(i);
         } else if (lagr_field) {
-            su += met.wndcoef(i) * (met.wndx_cell(i) + fs.us(i));
-            sv += met.wndcoef(i) * (met.wndy_cell(i) + fs.vs(i));
+            su += met.wndcoef(i) * (met.wndvelx(i) + fs.us(i));
+            sv += met.wndcoef(i) * (met.wndvely(i) + fs.vs(i));
             sp -= met.wndcoef(i);
         }
         // Bottom friction acting on the current relative to the wave mass flux.

@@ -1,0 +1,169 @@
+#include "forcing/met_curves.hpp"
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+
+#include "control/lagrange.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "control/time_calendar.hpp"
+#include "forcing/met_stations.hpp"
+#include "forcing/wind_drag.hpp"
+#include "io/kolf_dataset_readers.hpp"
+#include "io/series_files.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr float deg2rad = 0.017453292f;
+
+std::span<const float> span_of(const vec1<float>& a, int n) {
+    return {a.data(), static_cast<std::size_t>(n)};
+}
+
+// A TSD curve with two or one value columns; times in hours from the start.
+void read_tsd_curve(const std::string& file, const met_clock& clk, int ncols, int& n, vec1<float>& t,
+                    vec1<float>& a, vec1<float>* b) {
+    std::string name, second;
+    int nval = 0;
+    double reftime = 0.0;
+    vec1<float> times;
+    mat1<float> values;
+    read_tsd_file(file, name, second, nval, n, reftime, times, values);
+    if (nval < ncols) diag_error("Too few value columns in time series file: " + file);
+    const float shift = static_cast<float>(24.0 * (reftime - clk.start_day));
+    t.assign(n, 0.0f);
+    a.assign(n, 0.0f);
+    if (b) b->assign(n, 0.0f);
+    for (int i = 1; i <= n; ++i) {
+        t(i) = times(i) / 3600.0f + shift;
+        a(i) = values(i, 1);
+        if (b) (*b)(i) = values(i, 2);
+    }
+}
+
+// The station part of a yearly wind file: the base name up to the "h"
+// before the year (42040h2005.txt gives 42040).
+std::string yearly_station(const std::string& file) {
+    const path_parts p = split_path(text_trimmed(file));
+    const std::size_t h = p.base.rfind('h');
+    return h == std::string::npos ? std::string() : p.base.substr(0, h);
+}
+
+// Series value by the Lagrange weights of a fit.
+struct series_fit {
+    std::array<float, 3> w{};
+    int m = -1;
+    int s = 1;
+};
+
+series_fit fit_at(const vec1<float>& t, int n, float time, int& hint) {
+    series_fit f;
+    f.s = hint;
+    f.m = plagr_fit(span_of(t, n), time, f.w, 3, f.s);
+    hint = f.s;
+    return f;
+}
+
+float eval_at(const series_fit& f, const vec1<float>& y, int n) {
+    return plagr_eval(span_of(y, n), f.w, f.m, f.s);
+}
+
+}  // namespace
+
+void wind_curve_init(const met_clock& clk, float grid_angle, met_state& ms) {
+    const std::string ext = path_extension(text_trimmed(ms.wnd_file));
+    if (ext.substr(0, 2) == "h5") {
+        int nt = 0, nm = 0, nd = 0;
+        read_kolf_prop_array(ms.wnd_file, ms.wnd_path, "Times", nt, ms.wndcrv_t);
+        read_kolf_prop_array(ms.wnd_file, ms.wnd_path, "Magnitude", nm, ms.wndcrv_x);
+        read_kolf_prop_array(ms.wnd_file, ms.wnd_path, "Direction", nd, ms.wndcrv_y);
+        if (nt != nm || nt != nd)
+            diag_error("Wind curve arrays differ in length in file: " + ms.wnd_file, "  Path: " + ms.wnd_path,
+                       "  Times: " + std::to_string(nt) + "  Magnitude: " + std::to_string(nm) +
+                           "  Direction: " + std::to_string(nd));
+        ms.nwndcrv = nt;
+    } else if (ext == "txt") {
+        const std::string folder = path_folder(text_trimmed(ms.wnd_file)).empty()
+                                       ? ms.wnd_path
+                                       : path_folder(text_trimmed(ms.wnd_file));
+        const double t1 = clk.start_day + clk.run_duration / 24.0;
+        metsta_file_read(yearly_station(ms.wnd_file), folder, clk.start_day, t1, ms.nwndcrv, ms.wndcrv_t,
+                         ms.wndcrv_x, ms.wndcrv_y);
+    } else if (ext.empty() && !text_trimmed(ms.wnd_file).empty()) {
+        // A station name (WIND_CURVE block): its yearly files in wnd_path.
+        const double t1 = clk.start_day + clk.run_duration / 24.0;
+        metsta_file_read(std::string(text_trimmed(ms.wnd_file)), ms.wnd_path, clk.start_day, t1, ms.nwndcrv,
+                         ms.wndcrv_t, ms.wndcrv_x, ms.wndcrv_y);
+    } else if (ext == "tsd") {
+        read_tsd_curve(ms.wnd_file, clk, 2, ms.nwndcrv, ms.wndcrv_t, ms.wndcrv_x, &ms.wndcrv_y);
+    } else if (ext == "xys") {
+        read_xys_file(ms.wnd_file, ms.nwndcrv, ms.wndcrv_t, ms.wndcrv_x);
+        int nd = 0;
+        read_xys_file(ms.wnd_path, nd, ms.wndcrv_t, ms.wndcrv_y);
+        if (nd != ms.nwndcrv)
+            diag_error("Time series length in wind speed and direction ", "  files do not match");
+    } else {
+        diag_error("Invalid file format for wind curve", ms.wnd_file);
+    }
+    if (ms.nwndcrv < 1) diag_error("No wind data in wind curve file: " + ms.wnd_file);
+
+    // Speed s and direction d (from, clockwise from north) to grid axes:
+    //   x = -s f sin(d + alpha), y = -s f cos(d + alpha)
+    const float f = ms.windfac * wind_height_factor(ms.anemht);
+    for (int i = 1; i <= ms.nwndcrv; ++i) {
+        const float s = ms.wndcrv_x(i);
+        const float th = ms.wndcrv_y(i) * deg2rad + (grid_angle + 180.0f) * deg2rad;
+        ms.wndcrv_x(i) = std::sin(th) * s * f;
+        ms.wndcrv_y(i) = std::cos(th) * s * f;
+    }
+    ms.wndcrv_idx = 1;
+}
+
+void pres_curve_init(const met_clock& clk, const std::string& flow_path, met_state& ms) {
+    const path_parts p = split_path(text_trimmed(ms.pres_file));
+    if (p.folder.empty() && !text_trimmed(flow_path).empty())
+        ms.pres_file = std::string(text_trimmed(flow_path)) + std::string(text_trimmed(ms.pres_file));
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ms.pres_file, ec))
+        diag_error("Could not find atmospheric pressure curve file: " + ms.pres_file);
+    const std::string ext = p.extension.substr(0, 3);
+    if (ext == "tsd") {
+        read_tsd_curve(ms.pres_file, clk, 1, ms.nprescrv, ms.prescrv_t, ms.prescrv_p, nullptr);
+    } else if (ext == "xys") {
+        read_xys_file(ms.pres_file, ms.nprescrv, ms.prescrv_t, ms.prescrv_p);
+    } else {
+        diag_error("Invalid file format for pressure curve", ms.pres_file);
+    }
+    if (ms.nprescrv < 1) diag_error("No pressure data in atmospheric pressure curve file: " + ms.pres_file);
+    ms.prescrv_idx = 1;
+}
+
+void wind_curve_eval(const met_clock& clk, met_state& ms) {
+    const series_fit f = fit_at(ms.wndcrv_t, ms.nwndcrv, clk.timehrs, ms.wndcrv_idx);
+    ms.wndx = eval_at(f, ms.wndcrv_x, ms.nwndcrv);
+    ms.wndy = eval_at(f, ms.wndcrv_y, ms.nwndcrv);
+    if (ms.wndframe == 0) {
+        // tau/rho_w = ramp (rho_a/rho_w) |W| Cd(|W|) W
+        const float u = std::sqrt(ms.wndx * ms.wndx + ms.wndy * ms.wndy);
+        const float c = clk.ramp * ms.rhoa_rhow * u * wind_drag_coef(u, ms.dragfac);
+        ms.tauwx = ms.wndx * c;
+        ms.tauwy = ms.wndy * c;
+    }
+}
+
+float pres_curve_eval(const met_clock& clk, float rhow, met_state& ms) {
+    const series_fit f = fit_at(ms.prescrv_t, ms.nprescrv, clk.timehrs, ms.prescrv_idx);
+    const float p = eval_at(f, ms.prescrv_p, ms.nprescrv);
+    // d_eta = (p_amb - p) ramp / (g rho_w)
+    ms.ib_offset = (ms.patm_amb - p) * clk.ramp / (9.81f * rhow);
+    return ms.ib_offset;
+}
+
+void ib_offset_add(std::span<float> wsebnd, float d_eta) {
+    for (float& w : wsebnd) w += d_eta;
+}
+
+}  // namespace qel

@@ -1,0 +1,84 @@
+#include "forcing/met_init.hpp"
+
+#include <cmath>
+
+#include "control/messages.hpp"
+#include "forcing/met_stations.hpp"
+#include "forcing/wind_drag.hpp"
+#include "io/output_cards.hpp"
+
+namespace qel {
+
+met_clock met_clock_of(const flow_ctrl& fc) {
+    met_clock c;
+    c.start_day = fc.start_jday;
+    c.run_duration = fc.run_duration;
+    c.timehrs = fc.timehrs;
+    c.ramp = fc.ramp;
+    return c;
+}
+
+void wind_init(const grid_geom& g, met_state& ms) {
+    wind_init(g, flow_ctrl{}, run_control{}, 1025.0f, ms);
+}
+
+void wind_init(const grid_geom& g, const flow_ctrl& fc, const run_control& rc, float rhow, met_state& ms,
+               output_ctl* out) {
+    const met_clock clk = met_clock_of(fc);
+    const int nt = g.ncells_total;
+    if (ms.wndfld_on || ms.metsta_on) {
+        ms.wndvelx.assign(nt, 0.0f);
+        ms.wndvely.assign(nt, 0.0f);
+        if (ms.wndtype == 7) ms.wndframe = 0;
+        if (ms.wndframe == 0) {
+            ms.tauwindx.assign(nt, 0.0f);
+            ms.tauwindy.assign(nt, 0.0f);
+        }
+    }
+    if (ms.wndframe == 1) ms.wndcoef.assign(nt, 0.001f);
+    if (ms.metsta_on) metsta_init(g, clk, rc.flow_path, ms);
+    if (ms.wnd_curve_on) wind_curve_init(clk, g.grid_angle, ms);
+    if (ms.pres_curve_on) pres_curve_init(clk, rc.flow_path, ms);
+    if ((ms.wndfld_on || ms.presfld_on) && rc.debug_mode) ms.wgrid_out = true;
+    // The curve and station files of precipitation are not read.
+    if (!ms.precip_curve_card.empty())
+        diag_warning("Precipitation and evaporation curve files are not read: " + ms.precip_curve_card,
+                     "  Only the constant precipitation and evaporation rates act");
+    if (ms.wnd_curve_on) wind_curve_eval(clk, ms);
+    if (ms.pres_curve_on) pres_curve_eval(clk, rhow, ms);
+    if (ms.metsta_on) metsta_eval(g, clk, ms);
+    if (ms.wndtype == 7 && ms.wndfld_on && out) {
+        out->output_wind_velocity = false;
+        out->wind_mag_output = false;
+    }
+}
+
+void met_step_eval(const grid_geom& g, const flow_ctrl& fc, float rhow, met_state& ms) {
+    if (!ms.wnd_curve_on && !ms.pres_curve_on && !ms.metsta_on) return;
+    const met_clock clk = met_clock_of(fc);
+    if (ms.wnd_curve_on) wind_curve_eval(clk, ms);
+    if (ms.pres_curve_on) pres_curve_eval(clk, rhow, ms);
+    if (ms.metsta_on) metsta_eval(g, clk, ms);
+}
+
+void wind_lagrangian_update(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, met_state& ms) {
+    const int n = g.ncells;
+    const bool curve = ms.wnd_curve_on;
+    const bool field = !curve && (ms.wndfld_on || ms.metsta_on) && static_cast<int>(ms.wndvelx.size()) >= n;
+    if (!curve && !field) return;
+    if (static_cast<int>(ms.wndcoef.size()) < n) return;
+    const bool waves = static_cast<int>(fs.us.size()) >= n && static_cast<int>(fs.vs.size()) >= n;
+    const float c0 = fc.ramp * ms.rhoa_rhow, df = ms.dragfac;
+#pragma omp parallel for schedule(static) if (n >= met_parallel_cells)
+    for (int i = 1; i <= n; ++i) {
+        const float wx = curve ? ms.wndx : ms.wndvelx(i);
+        const float wy = curve ? ms.wndy : ms.wndvely(i);
+        const float usi = waves ? fs.us(i) : 0.0f, vsi = waves ? fs.vs(i) : 0.0f;
+        // Wr = W - u + us
+        const float rx = wx - fs.u(i) + usi, ry = wy - fs.v(i) + vsi;
+        const float r = std::sqrt(rx * rx + ry * ry);
+        ms.wndcoef(i) = c0 * r * wind_drag_coef(r, df) * g.areap(i);
+    }
+}
+
+}  // namespace qel
