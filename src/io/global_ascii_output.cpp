@@ -187,8 +187,8 @@ void met(output_ctl& oc, const output_sources& src, output_pass& pass, const dat
     const met_state& mt = *src.met;
     if (mt.metsta_on || mt.wndfld_on) {
         print_output_time(pass);
-        if (src.wndtype != 7 && has(mt.wndx_cell, n) && has(mt.wndy_cell, n))
-            w.vector("Wind_Velocity", "wind", mt.wndx_cell, mt.wndy_cell);
+        if (src.wndtype != 7 && has(mt.wndvelx, n) && has(mt.wndvely, n))
+            w.vector("Wind_Velocity", "wind", mt.wndvelx, mt.wndvely);
         if (oc.wind_stress_output && has(mt.tauwindx, n) && has(mt.tauwindy, n))
             w.vector("Wind_Stress", "wndstr", mt.tauwindx, mt.tauwindy);
     } else if (mt.wnd_curve_on) {

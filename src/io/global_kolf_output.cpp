@@ -242,11 +242,11 @@ void met_group(output_ctl& oc, const output_sources& src, output_pass& pass, con
     vec1<float>& m = oc.work[0];
     if (met.metsta_on || met.wndfld_on) {
         print_output_time(pass);
-        const bool wind = has_cells(&met.wndx_cell, n) && has_cells(&met.wndy_cell, n);
+        const bool wind = has_cells(&met.wndvelx, n) && has_cells(&met.wndvely, n);
         if (src.wndtype != 7 && wind) {
-            w.vector("Wind_Velocity", met.wndx_cell, met.wndy_cell, "m/s", all);
+            w.vector("Wind_Velocity", met.wndvelx, met.wndvely, "m/s", all);
             if (oc.wind_mag_output) {
-                cell_map(n, m, [&](int i) { return std::hypot(met.wndx_cell(i), met.wndy_cell(i)); });
+                cell_map(n, m, [&](int i) { return std::hypot(met.wndvelx(i), met.wndvely(i)); });
                 w.scalar("Wind_Magnitude", m, "m/s", all);
             }
         }

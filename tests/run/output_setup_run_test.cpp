@@ -19,7 +19,7 @@ protected:
 TEST_F(OutputSetupRun, OutputCardsGiveTheSummaryAndTheSetUpFiles) {
     write("basin.cart", qel::runtest::basin_cart());
     write("m.qecards",
-          "QEL_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0\n"
+          "QEL_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\n"
           "SIMULATION_LABEL Basin\nTIME_LIST_1 1 0 1 0.5\nWSE_OUT_TIMES_LIST 1\nGLOBAL_SUPER_FILES ON\n"
           "CELL_AREA_OUTPUT ON\nTIME_SERIES_INCREMENT 600\nELEV_OBS_CELLS_BEGIN\n2\n5\nELEV_OBS_CELLS_END\n"
           "SAVE_POINT Gauge 3 250.0 150.0 HYDRO\nEND_PARAMETERS\n");
