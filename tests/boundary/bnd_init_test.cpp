@@ -273,6 +273,40 @@ TEST(BoundaryInit, LevelStringAlsoGivenWithVelocitiesIsMergedOnlyWhenFilePathAnd
     EXPECT_FLOAT_EQ(m.cvalues(1, 3), 3.0f);
 }
 
+TEST(BoundaryInit, PerCellSmoothingAlongTheStringNeedsAWidthAboveTwoOverTimeAboveZero) {
+    struct smooth_case {
+        int ssiter, sswidth, tsiter, tswidth;
+        int sswidth_after, tswidth_after;
+        float middle;  // value of the middle cell at the middle time
+    };
+    // Rows of the levels at three times for three cells: a spike at the centre.
+    const std::vector<smooth_case> cases = {
+        {1, 2, 0, 0, 2, 0, 9.0f},  // along the string: width 2 is off
+        {1, 3, 0, 0, 3, 0, 3.0f},  // (0 + 9 + 0) / 3
+        {0, 0, 1, 2, 0, 3, 3.0f},  // over time: width 2 used as 3
+        {1, 4, 0, 0, 5, 0, 3.0f},  // width 4 used as 5, the window shrinking at the ends
+    };
+    for (const auto& c : cases) {
+        init_case k;
+        const std::string rows = "0 0 0 0\n3600 0 9 0\n7200 0 0 0\n";
+        k.bs.mhstr.resize(1);
+        k.bs.nmhstr = 1;
+        bnd_mwse& r = k.bs.mhstr(1);
+        k.on(r, 2);
+        r.wsefile = k.dir.write("w.tsd", "\"a\" \"b\" 4 3 \"01/01/2000 00:00:00\"\n" + rows);
+        r.ssiter = c.ssiter;
+        r.sswidth = c.sswidth;
+        r.tsiter = c.tsiter;
+        r.tswidth = c.tswidth;
+        k.init();
+        const bnd_mwse& m = k.bs.mhstr(1);
+        EXPECT_EQ(m.sswidth, c.sswidth_after) << c.sswidth;
+        EXPECT_EQ(m.tswidth, c.tswidth_after) << c.tswidth;
+        EXPECT_FLOAT_EQ(m.cvalues(2, 2), c.middle) << c.ssiter << " " << c.sswidth << " " << c.tswidth;
+        EXPECT_EQ(m.wsebnd.size(), 3u);
+    }
+}
+
 // ---- ghost lists and closed-boundary faces ----------------------------------
 
 TEST(BoundaryGhosts, KindsInFixedOrderAndClosedFacesAreGhostFacesMinusOpenOnes) {
@@ -285,7 +319,8 @@ TEST(BoundaryGhosts, KindsInFixedOrderAndClosedFacesAreGhostFacesMinusOpenOnes) 
     EXPECT_EQ(k.bs.bndstr(2).bkind, 3);
     EXPECT_EQ(pairs(k.bs.bndstr(1).nbcells, k.bs.bndstr(1).bcells, k.bs.bndstr(1).bfaces),
               (std::vector<std::pair<int, int>>{{1, 4}, {5, 4}, {9, 4}}));
-    // 14 ghost faces of a 4 x 3 grid, 6 of them open: the north and south rows.
+    // 14 ghost faces of a 4 x 3 grid, 6 of them open (west and east sides):
+    // the faces of the north and south rows remain closed.
     const std::vector<std::pair<int, int>> walls = {{1, 3}, {2, 3},  {3, 3},  {4, 3},
                                                     {9, 1}, {10, 1}, {11, 1}, {12, 1}};
     EXPECT_EQ(pairs(k.bs.nwallfaces, k.bs.wallcells, k.bs.wallfaces), walls);
