@@ -150,8 +150,8 @@ std::unique_ptr<qel::model> make_basin(int kase) {
     }
 
     bnd_init_closed(g, m.bnd);
-    m.wd_links.wallcells = m.bnd.edge_cells;
-    m.wd_links.wallfaces = m.bnd.edge_faces;
+    m.wd_links.wallcells = m.bnd.wallcells;
+    m.wd_links.wallfaces = m.bnd.wallfaces;
     solver_alloc(g, m.ctrl, m.solver);
     hydro_init(g, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work, {});
     solver_alloc(g, m.ctrl, m.solver);

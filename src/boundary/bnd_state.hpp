@@ -21,13 +21,15 @@
 
 namespace qel {
 
-// One boundary string: its active cells and, for each, the face toward the
-// ghost cell outside the boundary.
-struct bnd_string {
+// One open boundary string of any kind: its active cells and, for each, the
+// face toward the ghost cell outside the boundary.
+struct bnd_ghost {
+    int bkind = 0;  // boundary kind, 1..10
     int nbcells = 0;
     vec1<int> bcells;  // (nbcells)
     vec1<int> bfaces;  // (nbcells)
 };
+using bnd_string = bnd_ghost;
 
 // String types of a boundary record: the cells are named by a string of
 // input-grid cells or by a string of mesh nodes.
@@ -345,12 +347,12 @@ using xshore_bnd = bnd_xshore;
 struct bnd_state {
     float veldamp = 0.0f;  // velocity damping of water-level boundaries, 0..100
     int nbndstr = 0;
-    vec1<bnd_string> bndstr;  // every open boundary string, all kinds
-    // Closed grid edges: active cell and face whose ghost neighbour belongs
-    // to no open boundary string.
-    int nedge_ghost = 0;
-    vec1<int> edge_cells;  // (nedge_ghost)
-    vec1<int> edge_faces;  // (nedge_ghost)
+    vec1<bnd_ghost> bndstr;  // every open boundary string, kinds 1..10 in order
+    // Closed-boundary faces: active cell and face whose ghost neighbour
+    // belongs to no open boundary string, by cell and then face.
+    int nwallfaces = 0;
+    vec1<int> wallcells;  // (nwallfaces)
+    vec1<int> wallfaces;  // (nwallfaces)
     // Older tidal cards: a cell string waits for its constituent block
     // (tide_pending), or a block waits for its cell string (tide_first).
     bool tide_pending = false;

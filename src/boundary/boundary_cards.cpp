@@ -279,16 +279,4 @@ void bnd_cards_resolve(int start_year, double start_jday, float grid_angle, bnd_
     bs.cards_resolved = true;
 }
 
-void bnd_init(const grid_geom& g, const flow_ctrl& fc, bnd_state& bs) {
-    bnd_cards_resolve(fc.start_date[0], fc.start_jday, g.grid_angle, bs);
-    const int nopen = bs.nqstr + bs.ntidestr + bs.nhstr + bs.nmhstr + bs.nmhvstr + bs.nxshstr + bs.nnesthstr +
-                      bs.nnesthvstr + bs.ntdbhstr + bs.ntdbhvstr;
-    if (nopen > 0)
-        diag_warning("Open boundaries were read but are not set up in this version",
-                     "  Every grid edge is run as a closed boundary");
-    bnd_init_closed(g, bs);
-}
-
-void bnd_summary(const bnd_state& /*bs*/) {}
-
 }  // namespace qel

@@ -22,9 +22,11 @@
 // resolved once all cards are read, so that the order of the cards does not
 // change them.
 #include <string_view>
+#include <vector>
 
 #include "boundary/bnd_state.hpp"
 #include "grid/grid_geom.hpp"
+#include "grid/mesh_reader.hpp"
 
 namespace qel {
 
@@ -44,10 +46,14 @@ bool bnd_cards(std::string_view name, line_reader& cards, const run_control& rc,
 // and incident directions and water-level gradients in the grid frame.
 void bnd_cards_resolve(int start_year, double start_jday, float grid_angle, bnd_state& bs);
 
-// Sets up the boundary records and their cells once the grid is read.
-void bnd_init(const grid_geom& g, const flow_ctrl& fc, bnd_state& bs);
+// Sets up the boundary records once the cards and the grid are read: the
+// strings' cells and faces (nodestr: the mesh's node strings), the forcing
+// series in model units and smoothed, the per-cell arrays, and last the
+// open-boundary ghost lists and closed-boundary faces.
+void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const flow_ctrl& fc, bnd_state& bs);
 
-// Writes the boundary block of the settings summary.
-void bnd_summary(const bnd_state& bs);
+// Writes the boundary block of the settings summary to the console and the
+// diagnostic log, in the card units and the card frame.
+void bnd_summary(const bnd_state& bs, const grid_geom& g);
 
 }  // namespace qel

@@ -10,16 +10,16 @@ void bnd_init_closed(const grid_geom& g, bnd_state& bs) {
     for (int i = 1; i <= g.ncells; ++i)
         for (int k = 1; k <= g.ncface(i); ++k)
             if (g.cell2cell(k, i) > g.ncells) ++n;
-    bs.nedge_ghost = n;
-    bs.edge_cells.assign(static_cast<std::size_t>(n), 0);
-    bs.edge_faces.assign(static_cast<std::size_t>(n), 0);
+    bs.nwallfaces = n;
+    bs.wallcells.assign(static_cast<std::size_t>(n), 0);
+    bs.wallfaces.assign(static_cast<std::size_t>(n), 0);
     int j = 0;
     for (int i = 1; i <= g.ncells; ++i)
         for (int k = 1; k <= g.ncface(i); ++k)
             if (g.cell2cell(k, i) > g.ncells) {
                 ++j;
-                bs.edge_cells(j) = i;
-                bs.edge_faces(j) = k;
+                bs.wallcells(j) = i;
+                bs.wallfaces(j) = k;
             }
 }
 

@@ -12,11 +12,11 @@ TEST(ClosedBasinBoundaries, EveryGhostFaceIsAClosedEdge) {
     const grid_geom g = test::cart_geom(3, 2, 10.0f, 10.0f, -1.0f);
     bnd_state bs;
     bnd_init_closed(g, bs);
-    EXPECT_EQ(bs.nedge_ghost, 2 * 3 + 2 * 2);
+    EXPECT_EQ(bs.nwallfaces, 2 * 3 + 2 * 2);
     EXPECT_EQ(bs.nqstr, 0);
     EXPECT_EQ(bs.nxshstr, 0);
-    for (int j = 1; j <= bs.nedge_ghost; ++j)
-        EXPECT_GT(g.cell2cell(bs.edge_faces(j), bs.edge_cells(j)), g.ncells);
+    for (int j = 1; j <= bs.nwallfaces; ++j)
+        EXPECT_GT(g.cell2cell(bs.wallfaces(j), bs.wallcells(j)), g.ncells);
 }
 
 TEST(ClosedBasinBoundaries, MomentumConditionsStopDryCellsAndCutDryFaces) {

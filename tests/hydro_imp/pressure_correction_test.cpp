@@ -157,9 +157,9 @@ TEST(PressureVelocityCorrection, FluxCorrectionIsAntisymmetricAndFollowsCoeffici
     EXPECT_FLOAT_EQ(c.fs.flux(2, 1), flux0(2, 1) - 1.0f * a);
     EXPECT_EQ(c.fs.flux(4, 2), -c.fs.flux(2, 1));
     // The closed-edge ghosts take the interior level.
-    for (int j = 1; j <= c.bs.nedge_ghost; ++j) {
-        const int cell = c.bs.edge_cells(j);
-        EXPECT_EQ(c.fs.p(c.g.cell2cell(c.bs.edge_faces(j), cell)), c.fs.p(cell));
+    for (int j = 1; j <= c.bs.nwallfaces; ++j) {
+        const int cell = c.bs.wallcells(j);
+        EXPECT_EQ(c.fs.p(c.g.cell2cell(c.bs.wallfaces(j), cell)), c.fs.p(cell));
     }
     // Velocities move down the correction gradient.
     EXPECT_LT(c.fs.u(2), 0.0f);
@@ -179,13 +179,13 @@ TEST(PressureVelocityCorrection, BoundaryGhostsFollowInteriorExceptAtCrossShoreO
     c.bs.nxshstr = 1, c.bs.xshstr = {x};
     // The two faces are no longer closed edges.
     int m = 0;
-    for (int j = 1; j <= c.bs.nedge_ghost; ++j) {
-        const int cell = c.bs.edge_cells(j), face = c.bs.edge_faces(j);
+    for (int j = 1; j <= c.bs.nwallfaces; ++j) {
+        const int cell = c.bs.wallcells(j), face = c.bs.wallfaces(j);
         if (face == 4 && (cell == 1 || cell == 4)) continue;
         ++m;
-        c.bs.edge_cells(m) = cell, c.bs.edge_faces(m) = face;
+        c.bs.wallcells(m) = cell, c.bs.wallfaces(m) = face;
     }
-    c.bs.nedge_ghost = m;
+    c.bs.nwallfaces = m;
     const int gq = c.g.cell2cell(4, 1), gx = c.g.cell2cell(4, 4);
     c.g.zb(gq) = -3.0f;
     for (const float outflow : {-1.0f, 1.0f}) {

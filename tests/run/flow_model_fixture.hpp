@@ -75,8 +75,8 @@ inline std::unique_ptr<model> make_flow_model(grid_geom g, const field_fn& zb, c
     grid_geom& gg = m.grid;
     for (int i = 1; i <= gg.ncells_total; ++i) gg.zb(i) = zb(gg.x(i), gg.y(i));
     bnd_init_closed(gg, m.bnd);
-    m.wd_links.wallcells = m.bnd.edge_cells;
-    m.wd_links.wallfaces = m.bnd.edge_faces;
+    m.wd_links.wallcells = m.bnd.wallcells;
+    m.wd_links.wallfaces = m.bnd.wallfaces;
     solver_alloc(gg, m.ctrl, m.solver);
     hydro_init(gg, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work, {});
     if (m.ctrl.maxit < 1) m.ctrl.maxit = m.ctrl.maxit0 = 30;

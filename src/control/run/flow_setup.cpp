@@ -84,8 +84,8 @@ void read_grid(model& m) {
 // The boundary lists as wetting and drying and the eddy viscosity read them.
 void link_boundaries(model& m) {
     const bnd_state& b = m.bnd;
-    m.wd_links.wallcells = b.edge_cells;
-    m.wd_links.wallfaces = b.edge_faces;
+    m.wd_links.wallcells = b.wallcells;
+    m.wd_links.wallfaces = b.wallfaces;
     std::size_t n = 0;
     for (int s = 1; s <= b.nbndstr; ++s) n += static_cast<std::size_t>(b.bndstr(s).nbcells);
     vec1<int> cells(n), faces(n);
@@ -141,7 +141,7 @@ output_setup_env output_env(const model& m) {
 
 void init_modules(model& m) {
     console_line("Initializing Modules");
-    bnd_init(m.grid, m.ctrl, m.bnd);
+    bnd_init(m.grid, m.nodestr, m.ctrl, m.bnd);
     link_boundaries(m);
     struct_init(m.grid, m.structs, m.hydro.viscos);
     struct_link_wetdry(m.grid, m.hydro, m.ctrl, m.structs, m.wd_links);
@@ -171,7 +171,7 @@ void print_summaries(const model& m) {
     debug_summary(m.run);
     grid_summary(m.grid);
     hydro_print(m.hydro, m.ctrl, m.der, {m.run.run_mode, m.roller.roller_flux, m.grid.avg_lat});
-    bnd_summary(m.bnd);
+    bnd_summary(m.bnd, m.grid);
     struct_print(m.structs);
     fric_print(m.fric, m.run.run_mode);
     wind_summary(m.met);

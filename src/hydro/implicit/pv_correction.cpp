@@ -22,9 +22,9 @@ inline float depth_of(float p, float zb, float hmin) {
 
 // pp of every boundary ghost from its interior cell (zero gradient).
 void ghost_corrections(const grid_geom& g, const bnd_state& bs, flow_state& fs) {
-    for (int j = 1; j <= bs.nedge_ghost; ++j) {
-        const int c = bs.edge_cells(j);
-        fs.pp(g.cell2cell(bs.edge_faces(j), c)) = fs.pp(c);
+    for (int j = 1; j <= bs.nwallfaces; ++j) {
+        const int c = bs.wallcells(j);
+        fs.pp(g.cell2cell(bs.wallfaces(j), c)) = fs.pp(c);
     }
     for (int s = 1; s <= bs.nqstr; ++s) {
         const flux_bnd& q = bs.qstr(s);
@@ -40,9 +40,9 @@ void ghost_corrections(const grid_geom& g, const bnd_state& bs, flow_state& fs) 
 
 // p and h of the boundary ghosts after the update.
 void ghost_levels(const grid_geom& g, const hydro_params& hp, const bnd_state& bs, flow_state& fs) {
-    for (int j = 1; j <= bs.nedge_ghost; ++j) {
-        const int c = bs.edge_cells(j);
-        fs.p(g.cell2cell(bs.edge_faces(j), c)) = fs.p(c);
+    for (int j = 1; j <= bs.nwallfaces; ++j) {
+        const int c = bs.wallcells(j);
+        fs.p(g.cell2cell(bs.wallfaces(j), c)) = fs.p(c);
     }
     const auto copy = [&](int c, int f) {
         const int gh = g.cell2cell(f, c);

@@ -1,0 +1,305 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "boundary/bid_files.hpp"
+#include "boundary/bnd_ghost.hpp"
+#include "boundary/bnd_series.hpp"
+#include "boundary/boundary_cards.hpp"
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "hydro/hydro_settings.hpp"
+#include "numerics/series_utils.hpp"
+
+namespace qel {
+
+namespace {
+
+// Cubic feet to cubic metres.
+constexpr float ft3_to_m3 = 0.028316848f;
+
+std::string string_name(std::string_view bidfile, std::string_view bidpath) {
+    return "  Cellstring File: " + std::string(text_trimmed(bidfile)) +
+           "  Path: " + std::string(text_trimmed(bidpath));
+}
+
+// The reference cell of a string: its middle pair, nbcells/2, or the only
+// pair of a one-pair string. A string without cells has none.
+template <class Rec>
+int reference_pair(const Rec& r, std::string_view what) {
+    if (r.nbcells < 1)
+        diag_error("Boundary string without cells: " + std::string(what), string_name(r.bidfile, r.bidpath));
+    return r.nbcells / 2 >= 1 ? r.nbcells / 2 : 1;
+}
+
+void zeros(vec1<float>& a, int n) {
+    a.assign(static_cast<std::size_t>(n > 0 ? n : 0), 0.0f);
+}
+
+// The interpolation order of a curve of n points: at most n - 1, at least 1.
+int curve_order(int torder, int n) {
+    const int o = torder < n - 1 ? torder : n - 1;
+    return o <= 0 ? 1 : o;
+}
+
+// Smooths every row values(t, 1..ncol) along the string.
+void smooth_rows(int iter, int& width, mat1<float>& values, int nrow, int ncol) {
+    vec1<float> row(static_cast<std::size_t>(ncol), 0.0f);
+    for (int t = 1; t <= nrow; ++t) {
+        for (int k = 1; k <= ncol; ++k) row(k) = values(t, k);
+        smooth_series_window(iter, width, ncol, row);
+        for (int k = 1; k <= ncol; ++k) values(t, k) = row(k);
+    }
+}
+
+// Smooths every column values(1..nrow, k) over time.
+void smooth_columns(int iter, int& width, mat1<float>& values, int nrow, int ncol) {
+    vec1<float> col(static_cast<std::size_t>(nrow), 0.0f);
+    for (int k = 1; k <= ncol; ++k) {
+        for (int t = 1; t <= nrow; ++t) col(t) = values(t, k);
+        smooth_series_window(iter, width, nrow, col);
+        for (int t = 1; t <= nrow; ++t) values(t, k) = col(t);
+    }
+}
+
+bool same_string(const bnd_mwse& a, const bnd_mwsevel& b) {
+    return a.strtype == b.strtype && text_trimmed(a.bidfile) == text_trimmed(b.bidfile) &&
+           text_trimmed(a.bidpath) == text_trimmed(b.bidpath);
+}
+
+// A water-level string given also as a level-and-velocity string stays only
+// as the latter.
+void merge_mwse_strings(bnd_state& bs) {
+    for (int v = 1; v <= bs.nmhvstr; ++v) {
+        int kept = 0;
+        for (int h = 1; h <= bs.nmhstr; ++h) {
+            if (same_string(bs.mhstr(h), bs.mhvstr(v))) continue;
+            ++kept;
+            if (kept != h) bs.mhstr(kept) = std::move(bs.mhstr(h));
+        }
+        bs.nmhstr = kept;
+        bs.mhstr.resize(static_cast<std::size_t>(kept));
+    }
+}
+
+void old_tidal_cards(bnd_state& bs) {
+    if (bs.tide_pending) {
+        diag_error("Missing tidal constituents for cell string",
+                   std::string("Tread= ") + (bs.tide_pending ? "T" : "F") +
+                       "  Tide_read=" + (bs.tide_first ? "T" : "F"));
+    }
+    if (bs.tide_first && bs.ntidestr > 0) {
+        // The last block found no cell string: only that record is dropped.
+        diag_warning("Missing cell string for tidal constituents", "  Tidal constituents will be ignored");
+        --bs.ntidestr;
+        bs.tidestr.resize(static_cast<std::size_t>(bs.ntidestr));
+    }
+}
+
+void flux_init(const grid_geom& g, const std::vector<node_str>& ns, double start_day, bnd_flux& r) {
+    bid_read(g, ns, r);
+    if (r.qangle < -900.0f) {
+        // Inflow opposite to the outward face of the reference pair.
+        const int m = reference_pair(r, "flux boundary");
+        const int c = r.bcells(m), f = r.bfaces(m);
+        if (r.strtype == bnd_cellstring)
+            r.qangle = 90.0f * static_cast<float>(4 - g.face_side(f, c));
+        else
+            r.qangle = std::atan2(g.ry(f, c), g.rx(f, c)) * 57.29578f - 180.0f;
+    }
+    const float nb = static_cast<float>(r.nbcells);
+    float factor = 1.0f;
+    switch (r.qunits) {
+        case 0:
+            factor = nb;
+            break;
+        case 2:
+            factor = ft3_to_m3;
+            break;
+        case 3:
+            factor = nb * ft3_to_m3;
+            break;
+        default:
+            break;
+    }
+    if (r.qmode == 2) {
+        bnd_read_flow_ts(r.qfile, r.qpath, start_day, r.ncurve, r.ctimes, r.cvalues);
+        r.torder = curve_order(r.torder, r.ncurve);
+        if (r.tsiter > 0 && r.tswidth > 0) smooth_series_window(r.tsiter, r.tswidth, r.ncurve, r.cvalues);
+        for (int i = 1; i <= r.ncurve; ++i) r.cvalues(i) *= factor;
+    } else {
+        r.qconst *= factor;
+    }
+}
+
+// Level offsets along the string from the gradients: gx dx + gy dy from the
+// reference cell c0.
+template <class Rec>
+void level_gradient(const grid_geom& g, Rec& r, std::string_view what) {
+    const int c0 = r.bcells(reference_pair(r, what));
+    for (int k = 1; k <= r.nbcells; ++k) {
+        const int c = r.bcells(k);
+        r.wsegcell(k) = r.wsegradx * (g.x(c) - g.x(c0)) + r.wsegrady * (g.y(c) - g.y(c0));
+    }
+}
+
+void tide_init(const grid_geom& g, const std::vector<node_str>& ns, bnd_tide& r) {
+    bid_read(g, ns, r);
+    if (r.nbcells < 3) r.wsecor = false;
+    zeros(r.wse0, r.nbcells);
+    zeros(r.wsebnd, r.nbcells);
+    zeros(r.wsegcell, r.nbcells);
+    if (r.wsecor) zeros(r.wsecorbnd, r.nbcells);
+    r.tcphlag.resize(static_cast<std::size_t>(r.nbcells), static_cast<std::size_t>(r.nconst), 0.0f);
+    level_gradient(g, r, "tidal boundary");
+    if (r.incang <= -900.0f) return;
+    const int c0 = r.bcells(reference_pair(r, "tidal boundary"));
+    // Mean depth below the offset level and long-wave celerity sqrt(g h).
+    float hmean = 0.0f;
+    for (int k = 1; k <= r.nbcells; ++k) hmean += r.wseoff - g.zb(r.bcells(k));
+    hmean /= static_cast<float>(r.nbcells);
+    if (!(hmean > 0.0f))
+        diag_error("Tidal boundary with an incident direction has no water depth",
+                   string_name(r.bidfile, r.bidpath),
+                   free_line("  Mean depth below the water level offset (m):", hmean));
+    const float celerity = std::sqrt(9.81f * hmean);
+    const float ca = std::cos(r.incang), sa = std::sin(r.incang);
+    // Phase lag = speed x travel time of the wave from the reference cell.
+    for (int k = 1; k <= r.nbcells; ++k) {
+        const int c = r.bcells(k);
+        const float dist = (g.x(c) - g.x(c0)) * ca + (g.y(c) - g.y(c0)) * sa;
+        for (int j = 1; j <= r.nconst; ++j) r.tcphlag(k, j) = r.tcspeed(j) * dist / (celerity * 3600.0f);
+    }
+}
+
+void wse_init(const grid_geom& g, const std::vector<node_str>& ns, double start_day, bnd_wse& r) {
+    bid_read(g, ns, r);
+    if (r.nbcells < 3) r.wsecor = false;
+    if (!text_trimmed(r.wsefile).empty()) {
+        bnd_read_wse_ts(r.wsefile, r.wsepath, start_day, r.ncurve, r.ctimes, r.cvalues);
+        r.torder = curve_order(r.torder, r.ncurve);
+        if (r.tsiter > 0 && r.tswidth > 0) smooth_series_window(r.tsiter, r.tswidth, r.ncurve, r.cvalues);
+    }
+    zeros(r.wse0, r.nbcells);
+    zeros(r.wsebnd, r.nbcells);
+    zeros(r.wsegcell, r.nbcells);
+    if (r.wsecor) zeros(r.wsecorbnd, r.nbcells);
+    if (std::fabs(r.wsegradx) > 1e-20f || std::fabs(r.wsegrady) > 1e-20f)
+        level_gradient(g, r, "water level boundary");
+}
+
+void mwse_init(const grid_geom& g, const std::vector<node_str>& ns, double start_day, bnd_mwse& r) {
+    bid_read(g, ns, r);
+    bnd_read_mwse_ts(g, r.wsefile, r.wsepath, start_day, r.nbcells, r.bcells, r.ncurve, r.ctimes, r.cvalues);
+    if (r.ssiter > 0 && r.sswidth > 2) smooth_rows(r.ssiter, r.sswidth, r.cvalues, r.ncurve, r.nbcells);
+    if (r.tsiter > 0 && r.tswidth > 0) smooth_columns(r.tsiter, r.tswidth, r.cvalues, r.ncurve, r.nbcells);
+    zeros(r.wsebnd, r.nbcells);
+    zeros(r.wse0, r.nbcells);
+}
+
+void mwsevel_init(const grid_geom& g, const std::vector<node_str>& ns, double start_day, bnd_mwsevel& r) {
+    bid_read(g, ns, r);
+    bnd_read_mwse_ts(g, r.wsefile, r.wsepath, start_day, r.nbcells, r.bcells, r.ncurve, r.ctimes, r.cvalues);
+    bnd_read_mwsevel_ts(g, r.velfile, r.velpath, start_day, r.nbcells, r.bcells, r.nvcurve, r.vtimes,
+                        r.uvalues, r.vvalues);
+    if (r.ssiter > 0 && r.sswidth > 2) smooth_rows(r.ssiter, r.sswidth, r.cvalues, r.ncurve, r.nbcells);
+    if (r.vssiter > 0 && r.vsswidth > 2) {
+        smooth_rows(r.vssiter, r.vsswidth, r.uvalues, r.nvcurve, r.nbcells);
+        smooth_rows(r.vssiter, r.vsswidth, r.vvalues, r.nvcurve, r.nbcells);
+    }
+    if (r.tsiter > 0 && r.tswidth > 0) smooth_columns(r.tsiter, r.tswidth, r.cvalues, r.ncurve, r.nbcells);
+    if (r.vtsiter > 0 && r.vtswidth > 0) {
+        smooth_columns(r.vtsiter, r.vtswidth, r.uvalues, r.nvcurve, r.nbcells);
+        smooth_columns(r.vtsiter, r.vtswidth, r.vvalues, r.nvcurve, r.nbcells);
+    }
+    for (vec1<float>* a : {&r.wsebnd, &r.wse0, &r.ubnd, &r.ubnd0, &r.vbnd, &r.vbnd0}) zeros(*a, r.nbcells);
+}
+
+void xshore_init(const grid_geom& g, const std::vector<node_str>& ns, bnd_xshore& r) {
+    bid_read(g, ns, r);
+    // The string starts at its deeper end.
+    if (r.nbcells > 0 && g.zb(r.bcells(1)) > g.zb(r.bcells(r.nbcells))) {
+        std::reverse(r.bcells.begin(), r.bcells.end());
+        std::reverse(r.bfaces.begin(), r.bfaces.end());
+    }
+    for (vec1<float>* a : {&r.xswse, &r.xsu, &r.xsv}) zeros(*a, r.nbcells);
+}
+
+template <class Rec>
+void cell_positions(const grid_geom& g, Rec& r) {
+    // Map positions: the centres on the map of a grid in its own frame, the
+    // centres themselves on a mesh.
+    const bool map = !g.xglobal.empty();
+    zeros(r.xbnd, r.nbcells);
+    zeros(r.ybnd, r.nbcells);
+    for (int k = 1; k <= r.nbcells; ++k) {
+        const int c = r.bcells(k);
+        r.xbnd(k) = map ? g.xglobal(c) : g.x(c);
+        r.ybnd(k) = map ? g.yglobal(c) : g.y(c);
+    }
+}
+
+void tdb_velocity_check(const bnd_tdbwsevel& r) {
+    const std::string_view name = text_trimmed(r.tdbname);
+    if (name.substr(0, 9) == "LEPROVOST" || name.substr(0, 3) == "FES")
+        diag_error(
+            "Invalid Boundary Specified", "  Cannot use the LEPROVOST, FES952 or FES2004 tidal databases",
+            "  These databases do not contain velocities.",
+            "  Either change the boundary condition or select",
+            "  a the tidal database which contains current velocities", "  such as EC2001 or ENPAC2003");
+}
+
+}  // namespace
+
+void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const flow_ctrl& fc, bnd_state& bs) {
+    bnd_cards_resolve(fc.start_date[0], fc.start_jday, g.grid_angle, bs);
+    const double start_day = fc.start_jday;
+    merge_mwse_strings(bs);
+    old_tidal_cards(bs);
+    for (int s = 1; s <= bs.nqstr; ++s) flux_init(g, nodestr, start_day, bs.qstr(s));
+    for (int s = 1; s <= bs.ntidestr; ++s) tide_init(g, nodestr, bs.tidestr(s));
+    for (int s = 1; s <= bs.nhstr; ++s) wse_init(g, nodestr, start_day, bs.hstr(s));
+    for (int s = 1; s <= bs.nmhstr; ++s) mwse_init(g, nodestr, start_day, bs.mhstr(s));
+    for (int s = 1; s <= bs.nmhvstr; ++s) mwsevel_init(g, nodestr, start_day, bs.mhvstr(s));
+    if (g.ncells_poly > 0 && bs.nxshstr > 0) diag_error("Cross-shore boundary condition not supported");
+    for (int s = 1; s <= bs.nxshstr; ++s) xshore_init(g, nodestr, bs.xshstr(s));
+    // Nested boundaries: their strings; the parent simulations are read by
+    // the nesting set-up.
+    for (int s = 1; s <= bs.nnesthstr; ++s) {
+        bnd_nestwse& r = bs.nesthstr(s);
+        bid_read(g, nodestr, r);
+        cell_positions(g, r);
+        zeros(r.wse0, r.nbcells);
+        zeros(r.wsebnd, r.nbcells);
+    }
+    for (int s = 1; s <= bs.nnesthvstr; ++s) {
+        bnd_nestwsevel& r = bs.nesthvstr(s);
+        bid_read(g, nodestr, r);
+        cell_positions(g, r);
+        for (vec1<float>* a : {&r.wse0, &r.wsebnd, &r.ubnd0, &r.ubnd, &r.vbnd0, &r.vbnd})
+            zeros(*a, r.nbcells);
+    }
+    for (int s = 1; s <= bs.ntdbhstr; ++s) {
+        bnd_tdbwse& r = bs.tdbhstr(s);
+        bid_read(g, nodestr, r);
+        cell_positions(g, r);
+        for (vec1<float>* a : {&r.wsebnd, &r.wsecorbnd, &r.wse0}) zeros(*a, r.nbcells);
+    }
+    for (int s = 1; s <= bs.ntdbhvstr; ++s) {
+        bnd_tdbwsevel& r = bs.tdbhvstr(s);
+        bid_read(g, nodestr, r);
+        cell_positions(g, r);
+        for (vec1<float>* a : {&r.wse0, &r.wsecorbnd, &r.wsebnd, &r.ubnd0, &r.ubnd, &r.vbnd0, &r.vbnd})
+            zeros(*a, r.nbcells);
+        tdb_velocity_check(r);
+        r.tdbangle = g.grid_angle * 0.017453292f;
+    }
+    if (bs.nnesthstr + bs.nnesthvstr + bs.ntdbhstr + bs.ntdbhvstr > 0)
+        diag_warning("Nested and tidal-database boundaries are not driven in this version",
+                     "  Their water levels stay at the initial values");
+    bnd_ghost_lists(g, bs);
+}
+
+}  // namespace qel

@@ -1,0 +1,382 @@
+// Boundary initialisation: strings read into cells and faces, forcing in
+// model units, per-cell data, and the open-boundary ghost lists with the
+// closed-boundary faces that remain.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "boundary/bnd_ghost.hpp"
+#include "boundary/boundary_cards.hpp"
+#include "boundary_test_support.hpp"
+#include "hydro/cart_grid.hpp"
+#include "hydro/hydro_settings.hpp"
+
+namespace qel {
+namespace {
+
+using bndtest::fatal_text;
+using bndtest::temp_dir;
+
+// 4 x 3 cells of 10 m; faces 1 north, 2 east, 3 south, 4 west. Cell k of
+// the grid is input cell k. Bed deepening towards the east: zb = -i.
+struct init_case {
+    temp_dir dir;
+    grid_geom g = test::make_cart_grid(4, 3);
+    std::vector<node_str> nodestr;
+    flow_ctrl fc;
+    bnd_state bs;
+    std::string bid;
+
+    init_case() {
+        for (int c = 1; c <= g.ncells; ++c) g.zb(c) = -static_cast<float>((c - 1) % 4 + 1);
+        g.ncells_full = g.ncells;
+        g.cell_id.assign(static_cast<std::size_t>(g.ncells), 0);
+        for (int c = 1; c <= g.ncells; ++c) g.cell_id(c) = c;
+        g.full2act.assign(static_cast<std::size_t>(g.ncells), 0);
+        for (int c = 1; c <= g.ncells; ++c) g.full2act(c) = c;
+        fc.start_date = {2000, 1, 1, 0, 0, 0};
+        fc.start_jday = 36526.0;  // 2000-01-01
+        // String 1: west column, 2: east column, 3: east column top down.
+        bid = dir.write("str.bid", "3\n3\n1 5 9\n3\n4 8 12\n3\n12 8 4\n");
+    }
+    template <class Rec>
+    void on(Rec& r, int id) {
+        r.bidfile = bid;
+        r.idcs = id;
+        r.strtype = bnd_cellstring;
+    }
+    bnd_flux& flux(int id) {
+        bs.qstr.resize(static_cast<std::size_t>(++bs.nqstr));
+        bnd_flux& r = bs.qstr(bs.nqstr);
+        on(r, id);
+        r.qangle_card = bnd_unset;
+        r.qmode = 1;
+        r.qunits = 1;
+        return r;
+    }
+    bnd_wse& wse(int id) {
+        bs.hstr.resize(static_cast<std::size_t>(++bs.nhstr));
+        bnd_wse& r = bs.hstr(bs.nhstr);
+        on(r, id);
+        return r;
+    }
+    bnd_tide& tide(int id) {
+        bs.tidestr.resize(static_cast<std::size_t>(++bs.ntidestr));
+        bnd_tide& r = bs.tidestr(bs.ntidestr);
+        on(r, id);
+        r.incang_card = bnd_unset;
+        return r;
+    }
+    void init() { bnd_init(g, nodestr, fc, bs); }
+};
+
+std::vector<std::pair<int, int>> pairs(int n, const vec1<int>& a, const vec1<int>& b) {
+    std::vector<std::pair<int, int>> p;
+    for (int k = 1; k <= n; ++k) p.emplace_back(a(k), b(k));
+    return p;
+}
+
+TEST(BoundaryInit, FluxUnitsGiveCubicMetresPerSecondForTheWholeString) {
+    struct unit_case {
+        int qunits;
+        float factor;
+    };
+    for (const unit_case u : {unit_case{0, 3.0f}, unit_case{1, 1.0f}, unit_case{2, 0.028316848f},
+                              unit_case{3, 3.0f * 0.028316848f}}) {
+        init_case k;
+        bnd_flux& r = k.flux(1);
+        r.qunits = u.qunits;
+        r.qconst = 2.0f;
+        k.init();
+        EXPECT_FLOAT_EQ(k.bs.qstr(1).qconst, 2.0f * u.factor) << "units " << u.qunits;
+    }
+}
+
+TEST(BoundaryInit, FluxCurveIsScaledOrderLimitedAndSmoothedWithAnOddWidth) {
+    init_case k;
+    bnd_flux& r = k.flux(1);
+    r.qmode = 2;
+    r.qunits = 0;
+    r.torder = 3;
+    r.tsiter = 1;
+    r.tswidth = 2;
+    r.qfile = k.dir.write("q.xys", "XYS 1 3\n0 1\n1 4\n2 1\n");
+    k.init();
+    const bnd_flux& q = k.bs.qstr(1);
+    ASSERT_EQ(q.ncurve, 3);
+    EXPECT_EQ(q.torder, 2);
+    EXPECT_EQ(q.tswidth, 3);  // raised to odd and kept
+    // Centred mean of width 3 in the middle, ends fixed; times 3 cells.
+    EXPECT_FLOAT_EQ(q.cvalues(1), 3.0f);
+    EXPECT_FLOAT_EQ(q.cvalues(2), 6.0f);
+    EXPECT_FLOAT_EQ(q.cvalues(3), 3.0f);
+
+    init_case two;
+    bnd_flux& r2 = two.flux(1);
+    r2.qmode = 2;
+    r2.torder = 3;
+    r2.qfile = two.dir.write("q.xys", "XYS 1 2\n0 1\n1 4\n");
+    two.init();
+    EXPECT_EQ(two.bs.qstr(1).torder, 1);
+}
+
+TEST(BoundaryInit, InflowDirectionIsAgainstTheOutwardFaceUnlessGiven) {
+    init_case k;
+    k.flux(1);                      // west face, side 4: inflow along +x, 0 degrees
+    k.flux(2);                      // east face, side 2: 180 degrees
+    k.flux(2).qangle_card = 30.0f;  // given on the card: kept
+    k.init();
+    EXPECT_FLOAT_EQ(k.bs.qstr(1).qangle, 0.0f);
+    EXPECT_FLOAT_EQ(k.bs.qstr(2).qangle, 180.0f);
+    EXPECT_FLOAT_EQ(k.bs.qstr(3).qangle, 60.0f);  // 90 - 30 on an unturned grid
+}
+
+TEST(BoundaryInit, TidalPhaseLagsFollowTheLongWaveFromTheReferenceCell) {
+    init_case k;
+    bnd_tide& r = k.tide(2);  // east column: depths 4 m below offset 0
+    r.nconst = 1;
+    r.tcspeed.assign(1, 0.5f);
+    r.tcamp.assign(1, 1.0f);
+    r.tcphase.assign(1, 0.0f);
+    r.tcname.assign(1, "M2");
+    r.tcfact.assign(1, 1.0f);
+    r.tceqarg.assign(1, 0.0f);
+    r.incang_card = 0.0f;  // card direction 0: the grid's +y on an unturned grid
+    r.wsecor = true;
+    r.wsegradx = 0.0f;
+    r.wsegrady = 0.01f;
+    k.init();
+    const bnd_tide& t = k.bs.tidestr(1);
+    ASSERT_EQ(t.nbcells, 3);
+    const int c0 = t.bcells(1);  // nbcells / 2
+    const float celerity = std::sqrt(9.81f * 4.0f);
+    for (int j = 1; j <= 3; ++j) {
+        const float dy = k.g.y(t.bcells(j)) - k.g.y(c0);
+        EXPECT_NEAR(t.wsegcell(j), 0.01f * dy, 1e-6f);
+        EXPECT_NEAR(t.tcphlag(j, 1), 0.5f * dy / (celerity * 3600.0f), 1e-9f);
+    }
+    EXPECT_TRUE(t.wsecor);
+    EXPECT_EQ(t.wsecorbnd.size(), 3u);
+}
+
+TEST(BoundaryInit, TidalIncidentDirectionOverDryBedEndsTheRun) {
+    init_case k;
+    bnd_tide& r = k.tide(1);
+    r.nconst = 0;
+    r.incang_card = 90.0f;
+    r.wseoff = -5.0f;  // below the bed of every cell
+    EXPECT_NE(fatal_text([&] {
+                  k.init();
+              }).find("ERROR: Tidal boundary with an incident direction has no water depth"),
+              std::string::npos);
+}
+
+TEST(BoundaryInit, ShortStringsSwitchTheForcingCorrectionOff) {
+    init_case k;
+    k.bid = k.dir.write("two.bid", "1\n2\n2 3\n");  // two south faces
+    bnd_wse& r = k.wse(1);
+    r.wsecor = true;
+    r.wsegradx_card = 0.1f;
+    k.init();
+    const bnd_wse& w = k.bs.hstr(1);
+    EXPECT_FALSE(w.wsecor);
+    EXPECT_TRUE(w.wsecorbnd.empty());
+    // Reference cell of a two-cell string: its first cell.
+    EXPECT_FLOAT_EQ(w.wsegcell(1), 0.0f);
+}
+
+TEST(BoundaryInit, CrossShoreStringStartsAtItsDeeperEnd) {
+    struct xs_case {
+        const char* name;
+        std::string bid;
+        std::vector<int> cells;
+    };
+    const std::vector<xs_case> cases = {
+        {"north row, west end shallower", "1\n4\n9 10 11 12\n", {12, 11, 10, 9}},
+        {"north row from the east", "1\n4\n12 11 10 9\n", {12, 11, 10, 9}},
+        {"equal ends keep their order", "1\n3\n4 8 12\n", {4, 8, 12}},
+    };
+    for (const auto& c : cases) {
+        init_case k;
+        k.bid = k.dir.write("xs.bid", c.bid);
+        k.bs.xshstr.resize(1);
+        k.bs.nxshstr = 1;
+        k.on(k.bs.xshstr(1), 1);
+        k.init();
+        const bnd_xshore& x = k.bs.xshstr(1);
+        std::vector<int> got(x.bcells.begin(), x.bcells.end());
+        EXPECT_EQ(got, c.cells) << c.name;
+        for (int j = 1; j <= x.nbcells; ++j)
+            EXPECT_GT(k.g.cell2cell(x.bfaces(j), x.bcells(j)), k.g.ncells) << c.name;
+        EXPECT_EQ(x.xswse.size(), static_cast<std::size_t>(x.nbcells));
+    }
+}
+
+TEST(BoundaryInit, CrossShoreStringOnPolygonalGridEndsTheRun) {
+    init_case k;
+    k.g.ncells_poly = 1;
+    k.bs.xshstr.resize(1);
+    k.bs.nxshstr = 1;
+    k.on(k.bs.xshstr(1), 1);
+    EXPECT_EQ(fatal_text([&] { k.init(); }), "ERROR: Cross-shore boundary condition not supported");
+}
+
+TEST(BoundaryInit, OldConstituentBlockWithoutCellStringDropsOnlyItsOwnRecord) {
+    init_case k;
+    k.tide(1);
+    k.tide(2);  // the block that waited in vain: no string read for it
+    k.bs.tidestr(2).bidfile.clear();
+    k.bs.tide_first = true;
+    k.init();
+    EXPECT_EQ(k.bs.ntidestr, 1);
+    EXPECT_EQ(k.bs.tidestr(1).nbcells, 3);
+
+    init_case p;
+    p.tide(1);
+    p.bs.tide_pending = true;
+    EXPECT_EQ(fatal_text([&] { p.init(); }),
+              "ERROR: Missing tidal constituents for cell string\nTread= T  Tide_read=F");
+}
+
+TEST(BoundaryInit, LevelStringAlsoGivenWithVelocitiesIsMergedOnlyWhenFilePathAndTypeAgree) {
+    init_case k;
+    const std::string wse = k.dir.write("w.tsd", "\"a\" \"b\" 4 1 \"01/01/2000 00:00:00\"\n0 1 2 3\n");
+    const std::string vel = k.dir.write("v.tsd", "\"a\" \"b\" 7 1 \"01/01/2000 00:00:00\"\n0 1 2 3 4 5 6\n");
+    const std::string other = k.dir.write("other.bid", "1\n3\n1 5 9\n");
+    auto add_mwse = [&](const std::string& bidfile) {
+        k.bs.mhstr.resize(static_cast<std::size_t>(++k.bs.nmhstr));
+        bnd_mwse& r = k.bs.mhstr(k.bs.nmhstr);
+        k.on(r, 1);
+        r.bidfile = bidfile;
+        r.bidpath = "1";
+        r.wsefile = wse;
+    };
+    add_mwse(k.bid);  // same string: dropped
+    add_mwse(other);  // same path, another file: kept
+    k.bs.mhvstr.resize(1);
+    k.bs.nmhvstr = 1;
+    bnd_mwsevel& v = k.bs.mhvstr(1);
+    k.on(v, 1);
+    v.bidpath = "1";
+    v.wsefile = wse;
+    v.velfile = vel;
+    k.init();
+    ASSERT_EQ(k.bs.nmhstr, 1);
+    EXPECT_EQ(k.bs.mhstr(1).bidfile, other);
+    const bnd_mwsevel& m = k.bs.mhvstr(1);
+    ASSERT_EQ(m.nvcurve, 1);
+    EXPECT_FLOAT_EQ(m.uvalues(1, 2), 3.0f);
+    EXPECT_FLOAT_EQ(m.vvalues(1, 2), 4.0f);
+    EXPECT_FLOAT_EQ(m.cvalues(1, 3), 3.0f);
+}
+
+TEST(BoundaryInit, PerCellSmoothingAlongTheStringNeedsAWidthAboveTwoOverTimeAboveZero) {
+    struct smooth_case {
+        int ssiter, sswidth, tsiter, tswidth;
+        int sswidth_after, tswidth_after;
+        float middle;  // value of the middle cell at the middle time
+    };
+    // Rows of the levels at three times for three cells: a spike at the centre.
+    const std::vector<smooth_case> cases = {
+        {1, 2, 0, 0, 2, 0, 9.0f},  // along the string: width 2 is off
+        {1, 3, 0, 0, 3, 0, 3.0f},  // (0 + 9 + 0) / 3
+        {0, 0, 1, 2, 0, 3, 3.0f},  // over time: width 2 used as 3
+        {1, 4, 0, 0, 5, 0, 3.0f},  // width 4 used as 5, the window shrinking at the ends
+    };
+    for (const auto& c : cases) {
+        init_case k;
+        const std::string rows = "0 0 0 0\n3600 0 9 0\n7200 0 0 0\n";
+        k.bs.mhstr.resize(1);
+        k.bs.nmhstr = 1;
+        bnd_mwse& r = k.bs.mhstr(1);
+        k.on(r, 2);
+        r.wsefile = k.dir.write("w.tsd", "\"a\" \"b\" 4 3 \"01/01/2000 00:00:00\"\n" + rows);
+        r.ssiter = c.ssiter;
+        r.sswidth = c.sswidth;
+        r.tsiter = c.tsiter;
+        r.tswidth = c.tswidth;
+        k.init();
+        const bnd_mwse& m = k.bs.mhstr(1);
+        EXPECT_EQ(m.sswidth, c.sswidth_after) << c.sswidth;
+        EXPECT_EQ(m.tswidth, c.tswidth_after) << c.tswidth;
+        EXPECT_FLOAT_EQ(m.cvalues(2, 2), c.middle) << c.ssiter << " " << c.sswidth << " " << c.tswidth;
+        EXPECT_EQ(m.wsebnd.size(), 3u);
+    }
+}
+
+// ---- ghost lists and closed-boundary faces ----------------------------------
+
+TEST(BoundaryGhosts, KindsInFixedOrderAndClosedFacesAreGhostFacesMinusOpenOnes) {
+    init_case k;
+    k.wse(2);   // east column, kind 3
+    k.flux(1);  // west column, kind 1
+    k.init();
+    ASSERT_EQ(k.bs.nbndstr, 2);
+    EXPECT_EQ(k.bs.bndstr(1).bkind, 1);
+    EXPECT_EQ(k.bs.bndstr(2).bkind, 3);
+    EXPECT_EQ(pairs(k.bs.bndstr(1).nbcells, k.bs.bndstr(1).bcells, k.bs.bndstr(1).bfaces),
+              (std::vector<std::pair<int, int>>{{1, 4}, {5, 4}, {9, 4}}));
+    // 14 ghost faces of a 4 x 3 grid, 6 of them open (west and east sides):
+    // the faces of the north and south rows remain closed.
+    const std::vector<std::pair<int, int>> walls = {{1, 3}, {2, 3},  {3, 3},  {4, 3},
+                                                    {9, 1}, {10, 1}, {11, 1}, {12, 1}};
+    EXPECT_EQ(pairs(k.bs.nwallfaces, k.bs.wallcells, k.bs.wallfaces), walls);
+}
+
+TEST(BoundaryGhosts, NoOpenStringLeavesEveryGhostFaceClosedAndTwiceListedStringsOneGhost) {
+    init_case none;
+    none.init();
+    EXPECT_EQ(none.bs.nbndstr, 0);
+    EXPECT_EQ(none.bs.nwallfaces, 14);
+    // Corner cell 1 with both land faces: two entries, south before west.
+    EXPECT_EQ(none.bs.wallcells(1), 1);
+    EXPECT_EQ(none.bs.wallfaces(1), 3);
+    EXPECT_EQ(none.bs.wallfaces(2), 4);
+
+    init_case twice;
+    twice.flux(2);
+    twice.wse(3);  // the same cells top down
+    twice.init();
+    EXPECT_EQ(twice.bs.nbndstr, 2);
+    EXPECT_EQ(twice.bs.nwallfaces, 11);
+}
+
+TEST(BoundaryGhosts, BoundaryFaceWithoutNeighbourEndsTheRunNamingTheCell) {
+    init_case k;
+    k.g.cell_id(5) = 105;
+    k.bs.qstr.resize(1);
+    k.bs.nqstr = 1;
+    bnd_flux& r = k.bs.qstr(1);
+    r.nbcells = 1;
+    r.bcells.assign(1, 5);
+    r.bfaces.assign(1, 4);
+    k.g.cell2cell(4, 5) = 0;
+    EXPECT_EQ(fatal_text([&] { bnd_ghost_lists(k.g, k.bs); }), "ERROR:  Problem at boundary cell: 105");
+}
+
+TEST(BoundaryGhosts, GhostCopyGivesEveryOpenGhostItsCellValueAndLeavesTheRest) {
+    init_case k;
+    k.flux(1);
+    k.wse(2);
+    k.init();
+    vec1<float> f(static_cast<std::size_t>(k.g.ncells_total), -1.0f);
+    for (int c = 1; c <= k.g.ncells; ++c) f(c) = static_cast<float>(c);
+    bnd_ghost_copy(k.g, k.bs, f);
+    int copied = 0;
+    for (int s = 1; s <= k.bs.nbndstr; ++s)
+        for (int j = 1; j <= k.bs.bndstr(s).nbcells; ++j) {
+            const int c = k.bs.bndstr(s).bcells(j);
+            EXPECT_EQ(f(k.g.cell2cell(k.bs.bndstr(s).bfaces(j), c)), static_cast<float>(c));
+            ++copied;
+        }
+    EXPECT_EQ(copied, 6);
+    for (int c = 1; c <= k.g.ncells; ++c) EXPECT_EQ(f(c), static_cast<float>(c));
+    for (int j = 1; j <= k.bs.nwallfaces; ++j)
+        EXPECT_EQ(f(k.g.cell2cell(k.bs.wallfaces(j), k.bs.wallcells(j))), -1.0f);
+}
+
+}  // namespace
+}  // namespace qel
