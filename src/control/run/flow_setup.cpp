@@ -46,7 +46,7 @@ void set_defaults(model& m) {
     bnd_default(m.bnd);
     m.nodestr.clear();
     struct_default(m.structs);
-    hotstart_defaults(m.hotstart);
+    hotstart_defaults(m.hotstart, m.run.flow_path);
     sed_defaults(m.sed);
     sal_default(m.sal);
     wind_default(m.met);
@@ -211,7 +211,7 @@ void initial_gradients_and_fluxes(model& m) {
     interp_scal_cell2face(g, m.interp, m.flow.iwet, m.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,
                           &g.dzby);
     flow_grad_interp(g, m.hydro, m.ctrl, m.interp, m.ders, m.der, m.flow);
-    if (m.hotstart.cold_start || !m.hotstart.ic_flux_read) flow_convflux(g, m.interp.fintp, m.flow);
+    if (m.hotstart.cold_start || !m.hotstart.flux_read) flow_convflux(g, m.interp.fintp, m.flow);
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, m.flow, m.fricst);
     flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, m.flow, m.ev_work);
 }
