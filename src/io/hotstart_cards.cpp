@@ -25,7 +25,8 @@ T card_value(line_reader& cards) {
     r.read(name, v);
     if (r.status() == read_status::bad_data)
         card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\"");
-    if (r.status() != read_status::ok || r.values_read() < 2) card_value_error(cards, line, "  Missing Card Value");
+    if (r.status() != read_status::ok || r.values_read() < 2)
+        card_value_error(cards, line, "  Missing Card Value");
     return v;
 }
 
@@ -93,13 +94,16 @@ bool hotstart_cards(std::string_view name, line_reader& cards, hotstart_ctl& hs,
 std::vector<std::string> hotstart_summary_lines(const hotstart_ctl& hs) {
     std::vector<std::string> lines{"", hs.cold_start ? "Cold Start" : "Hot Start"};
     if (hs.hs_on) {
-        if (hs.hs_single) lines.push_back("  Hot Start Output Time:    " + format_f(hs.hs_time, 8, 2) + " hrs");
+        if (hs.hs_single)
+            lines.push_back("  Hot Start Output Time:    " + format_f(hs.hs_time, 8, 2) + " hrs");
         if (hs.hs_recurring)
             lines.push_back("  Hot Start Recurring Interval: " + format_f(hs.hs_interval, 6, 2) + " hrs");
     }
     return lines;
 }
 
-void hotstart_summary(const hotstart_ctl& hs) { diag_print_lines(hotstart_summary_lines(hs)); }
+void hotstart_summary(const hotstart_ctl& hs) {
+    diag_print_lines(hotstart_summary_lines(hs));
+}
 
 }  // namespace qel

@@ -22,27 +22,27 @@ class line_reader;
 inline constexpr std::size_t hotstart_name_length = 200;
 
 struct hotstart_ctl {
-    bool cold_start = true;                       // false: the run starts from ic_file
+    bool cold_start = true;                        // false: the run starts from ic_file
     std::string ic_file = "Initial_Cond_File.h5";  // initial-condition file; "NONE" when switched off
-    std::string ic_path = "Datasets/";            // folder of the datasets inside a model-data ic_file
-    float ic_time = -999.0f;                      // time of the initial condition (h); set when > -1e-20
-    double ic_reftime = 0.0;                      // reference time read with the datasets
-    bool hs_on = false;                           // hot-start output requested
-    bool hs_single = false;                       // the single output time is in force
-    float hs_time = 0.0f;                         // single output time (h)
-    bool hs_recurring = false;                    // the recurring interval is in force
-    float hs_interval = 0.0f;                     // recurring output interval (h)
-    std::string hs_file = "Hot_Start.h5";         // hot-start output file
-    std::string hs_path = "Datasets/";            // folder of the datasets inside the hot-start file
-    float last_out_time = -1.0f;                  // last output time in the solution file of a restarted run (h)
-    float restart_hrs = 0.0f;                     // time at which a hot-started run begins (h)
-    bool eta_read = false;                        // read from the initial-condition file: water level,
-    bool pres_read = false;                       //   water pressure,
-    bool vel_read = false;                        //   current velocity,
-    bool wet_read = false;                        //   wet/dry states,
-    bool flux_read = false;                       //   face fluxes
-    bool conc_missing = false;                    // sediment concentrations were not in the file
-    std::string flow_path;                        // card file's folder, with its separator
+    std::string ic_path = "Datasets/";             // folder of the datasets inside a model-data ic_file
+    float ic_time = -999.0f;                       // time of the initial condition (h); set when > -1e-20
+    double ic_reftime = 0.0;                       // reference time read with the datasets
+    bool hs_on = false;                            // hot-start output requested
+    bool hs_single = false;                        // the single output time is in force
+    float hs_time = 0.0f;                          // single output time (h)
+    bool hs_recurring = false;                     // the recurring interval is in force
+    float hs_interval = 0.0f;                      // recurring output interval (h)
+    std::string hs_file = "Hot_Start.h5";          // hot-start output file
+    std::string hs_path = "Datasets/";             // folder of the datasets inside the hot-start file
+    float last_out_time = -1.0f;  // last output time in the solution file of a restarted run (h)
+    float restart_hrs = 0.0f;     // time at which a hot-started run begins (h)
+    bool eta_read = false;        // read from the initial-condition file: water level,
+    bool pres_read = false;       //   water pressure,
+    bool vel_read = false;        //   current velocity,
+    bool wet_read = false;        //   wet/dry states,
+    bool flux_read = false;       //   face fluxes
+    bool conc_missing = false;    // sediment concentrations were not in the file
+    std::string flow_path;        // card file's folder, with its separator
 };
 
 // Start values; the default hot-start file lies in the card file's folder

@@ -1,4 +1,6 @@
 // Hot-start cards, defaults and summary.
+#include "io/hotstart_cards.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/time_calendar.hpp"
-#include "io/hotstart_cards.hpp"
 #include "io_test_support.hpp"
 
 namespace qel {
@@ -54,12 +55,12 @@ TEST_F(HotstartCards, InitialConditionFileCards) {
         bool cold;
         const char* file;
     };
-    for (const c& k : {c{"INITIAL_CONDITION_FILE none", true, "NONE"},
-                       c{"INITIAL_CONDITION_FILE NoNe.h5", true, "NONE"},
-                       c{"INITIAL_STARTUP_FILE Default_ic.h5", true, "NONE"},
-                       c{"INITIAL_CONDITION_FILE run1.h5", false, "/runs/bay/run1.h5"},
-                       c{"INITIAL_STARTUP_FILE ../prev/run1.h5", false, "../prev/run1.h5"},
-                       c{"INITIAL_CONDITION_FILE \"my run.h5\"", false, "/runs/bay/my run.h5"}}) {
+    for (const c& k :
+         {c{"INITIAL_CONDITION_FILE none", true, "NONE"}, c{"INITIAL_CONDITION_FILE NoNe.h5", true, "NONE"},
+          c{"INITIAL_STARTUP_FILE Default_ic.h5", true, "NONE"},
+          c{"INITIAL_CONDITION_FILE run1.h5", false, "/runs/bay/run1.h5"},
+          c{"INITIAL_STARTUP_FILE ../prev/run1.h5", false, "../prev/run1.h5"},
+          c{"INITIAL_CONDITION_FILE \"my run.h5\"", false, "/runs/bay/my run.h5"}}) {
         hotstart_defaults(hs, "/runs/bay/");
         EXPECT_TRUE(cards(std::string(k.card) + "\n").empty());
         EXPECT_EQ(hs.cold_start, k.cold) << k.card;
@@ -74,7 +75,7 @@ TEST_F(HotstartCards, OutputTimeAndIntervalTogetherInTheSummary) {
     EXPECT_TRUE(cards("HOT_START_TIME 12\nHOT_START_INTERVAL 6\n").empty());
     EXPECT_TRUE(hs.hs_on && hs.hs_single && hs.hs_recurring);
     EXPECT_EQ(hotstart_summary_lines(hs), (Lines{"", "Cold Start", "  Hot Start Output Time:       12.00 hrs",
-                                                  "  Hot Start Recurring Interval:   6.00 hrs"}));
+                                                 "  Hot Start Recurring Interval:   6.00 hrs"}));
 }
 
 TEST_F(HotstartCards, UnitWordOnTheTimeButNotOnTheInterval) {
@@ -101,8 +102,8 @@ TEST_F(HotstartCards, FileCardAloneWritesNothing) {
 }
 
 TEST_F(HotstartCards, MissingOrBadValuesEndTheRunNamingTheCard) {
-    for (const char* line : {"HOT_START_TIME", "HOT_START_INTERVAL", "HOT_START_INTERVAL six", "HOT_START_FILE",
-                             "INITIAL_CONDITION_FILE", "INITIAL_CONDITION_TIME"}) {
+    for (const char* line : {"HOT_START_TIME", "HOT_START_INTERVAL", "HOT_START_INTERVAL six",
+                             "HOT_START_FILE", "INITIAL_CONDITION_FILE", "INITIAL_CONDITION_TIME"}) {
         const std::string text = iotest::fatal_text([&] { cards(std::string(line) + "\n"); });
         EXPECT_NE(text.find("Invalid Card Specification: " + std::string(line)), std::string::npos)
             << line << ": " << text;

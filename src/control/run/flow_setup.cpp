@@ -8,6 +8,7 @@
 #include "control/fixed_format.hpp"
 #include "control/run/card_loop.hpp"
 #include "control/run/divergence_dump.hpp"
+#include "control/run/hotstart_start.hpp"
 #include "control/text_utils.hpp"
 #include "forcing/met_cards.hpp"
 #include "grid/cell_latitudes.hpp"
@@ -23,6 +24,7 @@
 #include "hydro/implicit/deferred_correction.hpp"
 #include "hydro/implicit/face_values.hpp"
 #include "hydro/implicit/imp_state.hpp"
+#include "io/hotstart_writer.hpp"
 #include "io/output_summary.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/der_setup.hpp"
@@ -222,9 +224,11 @@ void flow_setup(model& m) {
     card_version_scan(m.run.card_file, m.run);
     set_defaults(m);
     read_cards(m);
+    hotstart_check_output_name(m.hotstart, m.run.card_file, m.grid.grid_file);
     read_grid(m);
     init_modules(m);
     print_summaries(m);
+    if (!m.hotstart.cold_start) hotstart_init(m);
     initial_wetting(m);
     initial_fields(m);
     initial_gradients_and_fluxes(m);
