@@ -1,13 +1,109 @@
 #include "io/hotstart_cards.hpp"
 
+#include <string>
+
+#include "control/card_readers.hpp"
+#include "control/fixed_format.hpp"
+#include "control/free_reader.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "control/time_calendar.hpp"
+
 namespace qel {
 
-void hotstart_defaults(hotstart_ctl& hs) { hs = hotstart_ctl{}; }
+namespace {
 
-// No hot-start card is recognised yet.
-bool hotstart_cards(std::string_view /*name*/, line_reader& /*cards*/, hotstart_ctl& /*hs*/) { return false; }
+// The one value after the card name, in free form; a card without it, or
+// with a value that cannot be read, ends the run naming the card.
+template <class T>
+T card_value(line_reader& cards) {
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name;
+    T v{};
+    r.read(name, v);
+    if (r.status() == read_status::bad_data)
+        card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\"");
+    if (r.status() != read_status::ok || r.values_read() < 2)
+        card_value_error(cards, line, "  Missing Card Value");
+    return v;
+}
 
-// Nothing to report while hot starts are not available.
-void hotstart_summary(const hotstart_ctl& /*hs*/) {}
+std::string cut(std::string s) {
+    if (s.size() > hotstart_name_length) s.resize(hotstart_name_length);
+    return s;
+}
+
+// A file named without a folder lies in the card file's folder.
+std::string in_card_folder(const std::string& name, const std::string& flow_path) {
+    if (!split_path(name).folder.empty()) return cut(name);
+    return cut(std::string(text_trimmed(flow_path)) + name);
+}
+
+void read_ic_file_card(line_reader& cards, hotstart_ctl& hs) {
+    const std::string name = cut(card_value<std::string>(cards));
+    std::string upper = name;
+    text_upper(upper);
+    if (upper.starts_with("DEFAULT") || upper.starts_with("NONE")) {
+        hs.ic_file = "NONE";
+        hs.cold_start = true;
+        return;
+    }
+    hs.cold_start = false;
+    hs.ic_file = in_card_folder(name, hs.flow_path);
+}
+
+}  // namespace
+
+void hotstart_defaults(hotstart_ctl& hs, std::string_view flow_path) {
+    hs = hotstart_ctl{};
+    hs.flow_path = std::string(flow_path);
+    hs.hs_file = cut(std::string(text_trimmed(flow_path)) + "Hot_Start.h5");
+}
+
+bool hotstart_cards(std::string_view name, line_reader& cards, hotstart_ctl& hs, double start_day) {
+    const std::string_view card = text_trimmed(name);
+    if (card == "INITIAL_STARTUP_FILE" || card == "INITIAL_CONDITION_FILE") {
+        read_ic_file_card(cards, hs);
+    } else if (card == "INITIAL_CONDITION_TIME") {
+        card_read_real(cards, "hrs", "hrs", hs.ic_time);
+    } else if (card == "INITIAL_CONDITION_DATE_TIME") {
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+        card_read_date(cards, y, mo, d, h, mi, s);
+        // Day numbers are held in single precision.
+        const float day = static_cast<float>(julian_date(y, mo, d, h, mi, s));
+        hs.ic_time = (day - static_cast<float>(start_day)) * 24.0f;
+    } else if (card == "HOT_START_OUTPUT_FILE" || card == "HOT_START_FILE") {
+        hs.hs_file = in_card_folder(cut(card_value<std::string>(cards)), hs.flow_path);
+    } else if (card == "HOT_START_TIME") {
+        card_read_real(cards, "hrs", "hrs", hs.hs_time);
+        hs.hs_single = true;
+        hs.hs_on = true;
+    } else if (card == "AUTO_HOT_START_INTERVAL" || card == "HOT_START_INTERVAL" ||
+               card == "HOT_START_OUTPUT_INTERVAL") {
+        hs.hs_interval = card_value<float>(cards);
+        hs.hs_recurring = true;
+        hs.hs_on = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> hotstart_summary_lines(const hotstart_ctl& hs) {
+    std::vector<std::string> lines{"", hs.cold_start ? "Cold Start" : "Hot Start"};
+    if (hs.hs_on) {
+        if (hs.hs_single)
+            lines.push_back("  Hot Start Output Time:    " + format_f(hs.hs_time, 8, 2) + " hrs");
+        if (hs.hs_recurring)
+            lines.push_back("  Hot Start Recurring Interval: " + format_f(hs.hs_interval, 6, 2) + " hrs");
+    }
+    return lines;
+}
+
+void hotstart_summary(const hotstart_ctl& hs) {
+    diag_print_lines(hotstart_summary_lines(hs));
+}
 
 }  // namespace qel

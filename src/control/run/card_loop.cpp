@@ -43,7 +43,7 @@ bool fric_entry(std::string_view name, line_reader& in, model& m) {
     return fric_cards(name, in, m.grid.grid_file, m.run.flow_path, m.fric);
 }
 bool hotstart_entry(std::string_view name, line_reader& in, model& m) {
-    return hotstart_cards(name, in, m.hotstart);
+    return hotstart_cards(name, in, m.hotstart, m.ctrl.start_jday);
 }
 bool sed_entry(std::string_view name, line_reader& in, model& m) { return sed_cards(name, in, m.sed); }
 bool sal_entry(std::string_view name, line_reader& in, model& m) { return sal_cards(name, in, m.sal); }

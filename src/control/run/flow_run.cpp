@@ -3,6 +3,7 @@
 #include "control/run/banner.hpp"
 #include "control/run/flow_setup.hpp"
 #include "control/run/flow_update.hpp"
+#include "control/run/hotstart_start.hpp"
 #include "control/run/output_hooks.hpp"
 #include "control/run/time_step_control.hpp"
 #include "hydro/flow_state_alloc.hpp"
@@ -18,8 +19,12 @@ void flow_run(model& m) {
 
     // The times are compared in single precision, as the model keeps them.
     while (m.ctrl.timesecs < m.ctrl.time_end) {
+        const float t_prev = m.ctrl.timehrs;
         time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
         flow_imp(m);
+        hotstart_step(m, t_prev);
+        // Output runs only for times after the time of the file the run
+        // started from (a restarted run does not repeat output).
         flow_output_block(m);
         flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
     }

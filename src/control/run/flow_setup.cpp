@@ -8,6 +8,7 @@
 #include "control/fixed_format.hpp"
 #include "control/run/card_loop.hpp"
 #include "control/run/divergence_dump.hpp"
+#include "control/run/hotstart_start.hpp"
 #include "control/text_utils.hpp"
 #include "forcing/met_cards.hpp"
 #include "forcing/met_init.hpp"
@@ -25,6 +26,7 @@
 #include "hydro/implicit/deferred_correction.hpp"
 #include "hydro/implicit/face_values.hpp"
 #include "hydro/implicit/imp_state.hpp"
+#include "io/hotstart_writer.hpp"
 #include "io/output_summary.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/der_setup.hpp"
@@ -49,7 +51,7 @@ void set_defaults(model& m) {
     bnd_default(m.bnd);
     m.nodestr.clear();
     struct_default(m.structs);
-    hotstart_defaults(m.hotstart);
+    hotstart_defaults(m.hotstart, m.run.flow_path);
     sed_defaults(m.sed);
     sal_default(m.sal);
     wind_default(m.met);
@@ -216,7 +218,7 @@ void initial_gradients_and_fluxes(model& m) {
     interp_scal_cell2face(g, m.interp, m.flow.iwet, m.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,
                           &g.dzby);
     flow_grad_interp(g, m.hydro, m.ctrl, m.interp, m.ders, m.der, m.flow);
-    if (m.hotstart.cold_start || !m.hotstart.ic_flux_read) flow_convflux(g, m.interp.fintp, m.flow);
+    if (m.hotstart.cold_start || !m.hotstart.flux_read) flow_convflux(g, m.interp.fintp, m.flow);
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, m.flow, m.fricst);
     flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, m.flow, m.ev_work);
 }
@@ -227,9 +229,11 @@ void flow_setup(model& m) {
     card_version_scan(m.run.card_file, m.run);
     set_defaults(m);
     read_cards(m);
+    hotstart_check_output_name(m.hotstart, m.run.card_file, m.grid.grid_file);
     read_grid(m);
     init_modules(m);
     print_summaries(m);
+    if (!m.hotstart.cold_start) hotstart_init(m);
     initial_wetting(m);
     initial_fields(m);
     initial_gradients_and_fluxes(m);

@@ -12,7 +12,8 @@ namespace qel {
 //   3-4. the card loop ("Reading QEL-Flow Card File: <name>");
 //   5. grid reading and geometry ("Reading Grid");
 //   6. module initialisation ("Initializing Modules");
-//   7. the settings summaries;
+//   7. the settings summaries, then, on a hot start, the initial
+//      condition (hotstart_init);
 //   8. wetting and drying (again with water ponding when every cell is
 //      dry), the initial water level and previous levels;
 //   9. bed gradients and face values, face fluxes, bottom friction and

@@ -1,0 +1,57 @@
+#include "control/run/hotstart_start.hpp"
+
+#include "control/messages.hpp"
+#include "control/run/flow_update.hpp"
+#include "io/hotstart_init.hpp"
+#include "io/hotstart_reader.hpp"
+
+namespace qel {
+
+hotstart_fields hotstart_view(model& m) {
+    hotstart_fields f{m.grid, m.flow};
+    if (m.sed.sed_on) {
+        f.sed_on = true;
+        f.nsed = m.sed.nsed;
+        f.Ctk = &m.sedst.Ctk;
+        f.Ctk1 = &m.sedst.Ctk1;
+        f.db = &m.sedst.db;
+        f.db1 = &m.sedst.db1;
+        f.pbk = &m.sedst.pbk;
+        f.pbk1 = &m.sedst.pbk1;
+        f.zb1 = &m.sedst.zb1;
+    }
+    if (m.sal.sal_on) f.sal = &m.salst.sal;
+    return f;
+}
+
+kolf_write_env hotstart_write_env(const model& m) {
+    return kolf_write_env{m.grid, m.flow.iwet, &m.interp.nodewt, m.output.kolf_compression,
+                          m.output.out_reftime};
+}
+
+void hotstart_init(model& m) {
+    hotstart_ctl& hs = m.hotstart;
+    hotstart_fields f = hotstart_view(m);
+    read_initial_cond(hs, f, hotstart_solution{m.output.group(og_wse).file, m.output.sim_label});
+    hs.ic_file_time = hs.last_out_time;
+
+    hotstart_set_clock(hs, m.ctrl);
+    // The running statistics of the interrupted run are reloaded here once
+    // the statistics keep accumulators (read_statistics).
+    hotstart_derive_state(hs, m.hydro.hmin, m.grid, m.flow, m.wd_links.obcells, m.wd_links.obfaces);
+    flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+    // Concentrations missing from the file become the capacities weighted by
+    // the top-layer fractions once the transport capacities are computed;
+    // until then they keep the sediment initialisation's values.
+    // The ramps of the water-level and velocity boundaries start from the
+    // restored state (wsebnd_init, ubnd_init, vbnd_init, salbnd_init) once
+    // the boundary records carry start values.
+    diag_message("*** Hot Start Initialization Complete ***");
+}
+
+void hotstart_step(model& m, float t_prev) {
+    if (!m.hotstart.hs_on) return;
+    write_hotstart(m.hotstart, hotstart_write_env(m), hotstart_view(m), t_prev, m.ctrl.timehrs);
+}
+
+}  // namespace qel

@@ -1,0 +1,29 @@
+#pragma once
+// Hot start of a flow run: reading the initial-condition file, deriving a
+// consistent starting state from it, and writing hot-start files during
+// the run.
+#include "control/run/model.hpp"
+#include "io/hotstart_writer.hpp"
+#include "io/kolf_writers.hpp"
+
+namespace qel {
+
+// The model state a hot-start file holds, as views into the model.
+hotstart_fields hotstart_view(model& m);
+
+// What the hot-start writer reads of the model besides the fields.
+kolf_write_env hotstart_write_env(const model& m);
+
+// After the settings summaries, when the run starts from an
+// initial-condition file: reads it and makes the state consistent.
+//   clock at the restart time and its report; the statistics of the
+//   interrupted run; depths, wet/dry states, previous levels and boundary
+//   ghost cells from the pressure; the previous time levels; the sediment
+//   concentrations missing from the file; the start values of the boundary
+//   ramps; "*** Hot Start Initialization Complete ***".
+void hotstart_init(model& m);
+
+// Called after each step that went from t_prev to the current time (hours).
+void hotstart_step(model& m, float t_prev);
+
+}  // namespace qel

@@ -1,0 +1,380 @@
+#include "io/hotstart_reader.hpp"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "control/unit_conversion.hpp"
+#include "grid/grid_maps.hpp"
+#include "io/dataset_files.hpp"
+#include "io/kolf_dataset_readers.hpp"
+#include "kolf/kolf_model.hpp"
+#include "numerics/node_transfer.hpp"
+
+namespace qel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float gravity = 9.81f;
+constexpr float gravinv = 0.101936795f;  // 1/9.81
+
+// The copy an initial-condition file is read from; removed when the reader
+// leaves, by return or by a fatal error.
+class temp_copy {
+public:
+    explicit temp_copy(const std::string& source) : name_(hotstart_temp_name(path_folder(source))) {
+        std::error_code ec;
+        fs::copy_file(source, name_, fs::copy_options::none, ec);
+        if (ec)
+            diag_error("Could not copy Initial Condition File: " + source, "  to: " + name_,
+                       "  " + ec.message());
+    }
+    ~temp_copy() {
+        std::error_code ec;
+        fs::remove(name_, ec);
+    }
+    temp_copy(const temp_copy&) = delete;
+    temp_copy& operator=(const temp_copy&) = delete;
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+struct kolf_source {
+    const grid_geom& g;
+    std::string file;
+    std::string dir;
+    double& reftime;
+
+    std::string path(std::string_view name) const { return dir + std::string(name); }
+    // Last step of a scalar dataset; false when it does not exist.
+    bool scal(std::string_view name, vec1<float>& values, float& time, int* ntimes = nullptr) const {
+        int n = 0, status = 0;
+        read_kolf_scal_last(g, file, path(name), n, values, reftime, time, status);
+        if (ntimes != nullptr) *ntimes = status >= 0 ? n : 0;
+        return status >= 0;
+    }
+    bool vec(std::string_view name, vec1<float>& u, vec1<float>& v, float& time) const {
+        int n = 0, status = 0;
+        read_kolf_vec_last(g, file, path(name), n, u, v, reftime, time, status);
+        return status >= 0;
+    }
+};
+
+void copy_column(const vec1<float>& work, mat1<float>& a, int k) {
+    const std::size_t n = std::min(work.size(), a.size1());
+    for (std::size_t i = 1; i <= n; ++i) a(i, k) = work(i);
+}
+
+void column_of(const mat1<float>& a, int k, vec1<float>& work) {
+    work.resize(a.size1());
+    for (std::size_t i = 1; i <= a.size1(); ++i) work(i) = a(i, k);
+}
+
+std::string two_digits(int nn) {
+    std::string s = std::to_string(nn);
+    return s.size() < 2 ? "0" + s : s;
+}
+
+void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
+    flow_state& fs = f.flow;
+    const std::size_t n = fs.p.size();
+    // Water level: the first of its names found.
+    int nsteps = 0;
+    for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse"}) {
+        if (!src.scal(name, fs.eta, hs.ic_time, &nsteps)) continue;
+        hs.eta_read = true;
+        diag_message("Read water level: " + src.path(name));
+        // p = g eta
+        for (std::size_t i = 1; i <= n; ++i) fs.p(i) = gravity * fs.eta(i);
+        break;
+    }
+    if (nsteps > 1) diag_message("Found multiple time steps in: " + hs.ic_file, "  Using last time step");
+
+    float t_loc = -1.0f;
+    if (src.scal("Water_Pressure", fs.p, t_loc)) {
+        hs.pres_read = true;
+        diag_message("Read water pressure: " + src.path("Water_Pressure"),
+                     "   Water level calculated from water pressure");
+        // eta = p / g
+        if (!hs.eta_read)
+            for (std::size_t i = 1; i <= n; ++i) fs.eta(i) = gravinv * fs.p(i);
+        hs.ic_time = t_loc;
+    }
+
+    std::string vel_path;
+    if (src.vec("Current_Velocity", fs.u, fs.v, t_loc)) {
+        vel_path = src.path("Current_Velocity");
+    } else if (src.scal("u", fs.u, t_loc)) {
+        if (src.scal("v", fs.v, t_loc)) vel_path = src.path("v");
+    }
+    hs.vel_read = !vel_path.empty();
+    if (hs.vel_read) {
+        diag_message("Read current velocity: " + vel_path);
+        hs.ic_time = t_loc;
+    } else {
+        diag_warning("Unable to find current velocities ", "    Use one of the following paths and names: ",
+                     "      \"Datasets\\Current_Velocity\" ", "      \"Datasets\\u\" ",
+                     "      \"Datasets\\v\" ", "   Setting current velocities to zero");
+        fs.u.fill(0.0f);
+        fs.v.fill(0.0f);
+    }
+
+    vec1<float> work(n);
+    float t = 0.0f;
+    if (src.scal("Wet", work, t)) {
+        hs.wet_read = true;
+        diag_message("   Read wet/dry states: " + src.path("Wet"));
+        for (int i = 1; i <= f.grid.ncells; ++i) fs.iwet(i) = static_cast<int>(work(i));
+    }
+
+    hs.flux_read = false;
+    const int nfaces = static_cast<int>(fs.flux.size1());
+    for (int k = 1; k <= nfaces && k <= 9; ++k) {
+        const std::string name = "Flux" + std::to_string(k);
+        if (!src.scal(name, work, t)) {
+            hs.flux_read = false;
+            break;
+        }
+        hs.flux_read = true;
+        diag_message("   Read cell-face fluxes: " + src.path(name));
+        for (int i = 1; i <= f.grid.ncells; ++i) fs.flux(k, i) = work(i);
+    }
+}
+
+void read_sediment(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
+    grid_geom& g = f.grid;
+    const std::size_t n = g.zb.size();
+    float t = 0.0f;
+    vec1<float> work(n);
+    if (src.scal("Depth", g.zb, t)) {
+        diag_message("Read initial water depths: " + src.path("Depth"));
+        // The file holds depths, positive downwards.
+        for (std::size_t i = 1; i <= n; ++i) g.zb(i) = -g.zb(i);
+    } else {
+        diag_warning("Unable to find depths ", "   Using grid depths as depths");
+    }
+    if (f.zb1 != nullptr) *f.zb1 = g.zb;
+    if (f.Ctk == nullptr) return;
+
+    if (f.nsed == 1) {
+        column_of(*f.Ctk, 1, work);
+        if (src.scal("Concentration", work, t)) {
+            copy_column(work, *f.Ctk, 1);
+            diag_message("Read sediment concentrations: " + src.path("Concentration"));
+        } else {
+            diag_warning("Unable to find initial sediment concentrations ",
+                         "   Setting initial sediment concentrations to equilibrium concentration");
+            hs.conc_missing = true;
+        }
+    } else {
+        const int nlayers = f.pbk != nullptr ? static_cast<int>(f.pbk->size()) : 0;
+        // Layer thickness.
+        for (int l = 1; l <= nlayers && f.db != nullptr; ++l) {
+            bool found = false;
+            for (const std::string& name :
+                 {"Thickness(" + std::to_string(l) + ")", "Thickness (" + std::to_string(l) + ")",
+                  "Thickness_(" + std::to_string(l) + ")"}) {
+                if (!src.scal(name, work, t)) continue;
+                copy_column(work, *f.db, l);
+                diag_message("Read bed layer thickness: " + src.path(name));
+                found = true;
+                break;
+            }
+            if (!found) {
+                // The sediment initialisation's thicknesses stay.
+                diag_warning("Unable to find initial bed layer thickness",
+                             "  Keeping the bed layer thickness of the sediment set-up");
+                break;
+            }
+        }
+        // Bed fractions.
+        bool comp_ok = true;
+        for (int l = 1; l <= nlayers && comp_ok; ++l) {
+            for (int k = 1; k <= f.nsed && comp_ok; ++k) {
+                const std::string stem = "Fraction_" + two_digits(k);
+                const std::string a = stem + "(" + std::to_string(l) + ")",
+                                  b = stem + " (" + std::to_string(l) + ")";
+                if (src.scal(a, work, t) || src.scal(b, work, t)) {
+                    copy_column(work, (*f.pbk)[static_cast<std::size_t>(l - 1)], k);
+                } else {
+                    diag_warning("Problem reading bed composition",
+                                 "  Setting the bed composition to the default values");
+                    comp_ok = false;
+                }
+            }
+        }
+        // Concentrations: a total split by the top-layer fractions, else per class.
+        if (src.scal("Concentration", work, t)) {
+            diag_message(" Read sediment concentration: " + src.path("Concentration"));
+            for (int k = 1; k <= f.nsed; ++k)
+                for (std::size_t i = 1; i <= std::min(n, f.Ctk->size1()); ++i)
+                    (*f.Ctk)(i, k) = nlayers > 0 ? (*f.pbk)[0](i, k) * work(i) : work(i);
+        } else {
+            for (int k = 1; k <= f.nsed; ++k) {
+                if (!src.scal("Concentration_" + two_digits(k), work, t)) {
+                    diag_warning("Unable to find initial sediment concentrations",
+                                 "   Setting initial sediment concentrations to equilibrium concentration");
+                    hs.conc_missing = true;
+                    break;
+                }
+                copy_column(work, *f.Ctk, k);
+            }
+        }
+        if (f.Ctk1 != nullptr) *f.Ctk1 = *f.Ctk;
+        if (f.pbk1 != nullptr && nlayers > 0) *f.pbk1 = (*f.pbk)[0];
+        if (f.db1 != nullptr && f.db != nullptr) *f.db1 = *f.db;
+    }
+}
+
+void read_salinity(hotstart_fields& f, const kolf_source& src) {
+    float t = 0.0f;
+    if (src.scal("Salinity", *f.sal, t)) {
+        diag_message(" Read salinity concentrations: " + src.path("Salinity"));
+    } else {
+        diag_warning("Unable to find initial salinity concentrations",
+                     "   Setting salinity concentrations to zero");
+        f.sal->fill(0.0f);
+    }
+}
+
+// Values of the last step of an ASCII dataset onto the active cells.
+void ascii_to_cells(const grid_geom& g, const mat1<float>& values, std::size_t first, std::size_t count,
+                    int step, vec1<float>& cells) {
+    vec1<float> full(count);
+    for (std::size_t k = 1; k <= count; ++k) full(k) = values(first + k - 1, step);
+    if (g.ncells_poly > 0)
+        interp_node2cell(g, full, cells);
+    else
+        full2act_scal(g, full, cells);
+}
+
+void ascii_status_to_wet(const grid_geom& g, const mat1<int>& status, int nd, int step, flow_state& fs) {
+    vec1<float> full(static_cast<std::size_t>(nd)), cells(fs.iwet.size());
+    for (int k = 1; k <= nd; ++k) full(k) = static_cast<float>(status(k, step));
+    if (g.ncells_poly > 0)
+        interp_node2cell(g, full, cells);
+    else
+        full2act_scal(g, full, cells);
+    for (int i = 1; i <= g.ncells; ++i) fs.iwet(i) = static_cast<int>(cells(i));
+}
+
+}  // namespace
+
+std::string hotstart_temp_name(const std::string& folder) {
+    for (int k = 0;; ++k) {
+        const std::string name = folder + (k == 0 ? "temp.h5" : "temp_" + std::to_string(k) + ".h5");
+        std::error_code ec;
+        if (!fs::exists(name, ec) && !ec) return name;
+    }
+}
+
+float read_last_out_time(const hotstart_solution& sol) {
+    std::error_code ec;
+    if (sol.file.empty() || !fs::is_regular_file(sol.file, ec)) return -1.0f;
+    hid_t file = 0;
+    int status = 0;
+    ko_open_file(sol.file, readonly, file, status);
+    if (status < 0) return -1.0f;
+    float last = -1.0f;
+    const std::string label(text_trimmed(sol.sim_label));
+    for (const char* name : {"/Water_Elevation", "/Current_Velocity"}) {
+        hid_t group = 0;
+        ko_open_group(file, label + name, group, status);
+        if (status < 0) continue;
+        int n = 0;
+        ko_get_dataset_num_times(group, n, status);
+        if (status >= 0 && n > 0) {
+            std::vector<double> times(static_cast<std::size_t>(n));
+            ko_read_dataset_times(group, n, times, status);
+            if (status >= 0) last = static_cast<float>(times.back());
+        }
+        ko_close_group(group, status);
+        break;
+    }
+    ko_close_file(file, status);
+    return last;
+}
+
+void read_hotstart_kolf(hotstart_ctl& hs, hotstart_fields& f, const hotstart_solution& sol) {
+    const temp_copy tmp(std::string(text_trimmed(hs.ic_file)));
+    diag_message(" ", "*** Reading Hot Start File ***");
+    const kolf_source src{f.grid, tmp.name(), std::string(text_trimmed(hs.ic_path)), hs.ic_reftime};
+    read_flow(hs, f, src);
+    if (f.sed_on) read_sediment(hs, f, src);
+    if (f.sal != nullptr) read_salinity(f, src);
+
+    hs.last_out_time = -1.0f;
+    std::error_code ec;
+    if (sol.file.empty() || !fs::is_regular_file(sol.file, ec))
+        diag_message(" Solution file is missing", "  Will create new solution file");
+    else
+        hs.last_out_time = read_last_out_time(sol);
+}
+
+void read_ic_ascii(hotstart_ctl& hs, hotstart_fields& f) {
+    const grid_geom& g = f.grid;
+    flow_state& fs = f.flow;
+    int nscal = 0, nvec = 0;
+    vec1<dataset_scal> scal;
+    vec1<dataset_vec> vec;
+    const std::string file(text_trimmed(hs.ic_file));
+    read_dataset_file(file, nscal, scal, nvec, vec);
+
+    for (int d = 1; d <= nscal; ++d) {
+        const dataset_scal& s = scal(d);
+        const std::string_view name = text_trimmed(s.name);
+        if (name != "Water_Elevation" && name != "Water_Surface_Elevation" && name != "Water_Level" &&
+            name != "wse" && name != "WSE")
+            continue;
+        if (s.nd != g.ncells_full)
+            diag_error("Invalid initial conditions size", "  Size of dataset does not match grid.");
+        if (s.ntimes < 1) break;
+        ascii_to_cells(g, s.values, 1, static_cast<std::size_t>(s.nd), s.ntimes, fs.eta);
+        if (s.istat == 1) ascii_status_to_wet(g, s.status, s.nd, s.ntimes, fs);
+        // p = g eta
+        for (std::size_t i = 1; i <= fs.p.size(); ++i) fs.p(i) = gravity * fs.eta(i);
+        float t = s.times(s.ntimes);
+        unitconv_scal(s.timeunits, "hrs", t);
+        break;
+    }
+    for (int d = 1; d <= nvec; ++d) {
+        const dataset_vec& s = vec(d);
+        const std::string_view name = text_trimmed(s.name);
+        if (name != "Current_Velocity" && name != "Water_Velocity" &&
+            name != "Depth-Averaged_Current_Velocity" && name != "Depth-Averaged_Velocity")
+            continue;
+        if (s.nd != g.ncells_full)
+            diag_error("Invalid initial conditions size", "  Size of dataset does not match grid");
+        if (s.ntimes < 1) break;
+        const std::size_t nd = static_cast<std::size_t>(s.nd);
+        ascii_to_cells(g, s.values, 1, nd, s.ntimes, fs.u);
+        ascii_to_cells(g, s.values, nd + 1, nd, s.ntimes, fs.v);
+        if (s.istat == 1) ascii_status_to_wet(g, s.status, s.nd, s.ntimes, fs);
+        // Cells dry at this point carry no velocity.
+        for (int i = 1; i <= g.ncells; ++i) {
+            fs.u(i) *= static_cast<float>(fs.iwet(i));
+            fs.v(i) *= static_cast<float>(fs.iwet(i));
+        }
+        float t = s.times(s.ntimes);
+        unitconv_scal(s.timeunits, "hrs", t);
+        break;
+    }
+}
+
+void read_initial_cond(hotstart_ctl& hs, hotstart_fields& f, const hotstart_solution& sol) {
+    const std::string file(text_trimmed(hs.ic_file));
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) diag_error("Unable to find Initial Condition File: " + file);
+    if (path_extension(file).starts_with("h5"))
+        read_hotstart_kolf(hs, f, sol);
+    else
+        read_ic_ascii(hs, f);
+}
+
+}  // namespace qel

@@ -1,0 +1,122 @@
+#include "io/hotstart_writer.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+
+namespace qel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float reach_tolerance = 1.0e-5f;  // hours (0.036 s)
+
+std::string two_digits(int nn) {
+    std::string s = std::to_string(nn);
+    return s.size() < 2 ? "0" + s : s;
+}
+
+// Number of whole intervals reached by time t.
+long long intervals_reached(float t, float interval) {
+    return static_cast<long long>(std::floor((static_cast<double>(t) + reach_tolerance) / interval));
+}
+
+bool same_file(const std::string& a, std::string_view b) {
+    if (b.empty()) return false;
+    std::error_code ec;
+    const fs::path pa = fs::weakly_canonical(fs::path(a), ec);
+    if (ec) return false;
+    const fs::path pb = fs::weakly_canonical(fs::path(std::string(b)), ec);
+    return !ec && pa == pb;
+}
+
+}  // namespace
+
+std::string hotstart_class_name(std::string_view stem, int nn) {
+    return std::string(stem) + "_" + two_digits(nn);
+}
+
+std::string hotstart_layer_name(std::string_view stem, int n) {
+    return std::string(stem) + " (" + std::to_string(n) + ")";
+}
+
+bool hotstart_due(const hotstart_ctl& hs, float t_prev, float t) {
+    if (hs.hs_single && t_prev + reach_tolerance < hs.hs_time && hs.hs_time <= t + reach_tolerance)
+        return true;
+    if (hs.hs_recurring && hs.hs_interval > 0.0f)
+        return intervals_reached(t, hs.hs_interval) > intervals_reached(t_prev, hs.hs_interval);
+    return false;
+}
+
+void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, const hotstart_fields& f,
+                         float t) {
+    const std::string target(text_trimmed(hs.hs_file));
+    const std::string tmp = target + ".writing";
+    std::error_code ec;
+    fs::remove(tmp, ec);  // left over from a run stopped while writing
+    const std::string_view dir = hs.hs_path;
+    const grid_geom& g = f.grid;
+    const std::size_t n = static_cast<std::size_t>(g.ncells_total);
+
+    write_kolf_scalar(env, tmp, dir, "Water_Pressure", f.flow.p, "m^2/s^2", t, 1);
+    write_kolf_scalar(env, tmp, dir, "Water_Elevation", f.flow.eta, "m", t, 1);
+    write_kolf_vector(env, tmp, dir, "Current_Velocity", f.flow.u, f.flow.v, "m/s", t, 1);
+
+    if (f.sed_on) {
+        vec1<float> work(n);
+        // Depth is positive downwards: -zb.
+        for (std::size_t i = 1; i <= n; ++i) work(i) = -g.zb(i);
+        write_kolf_scalar(env, tmp, dir, "Depth", work, "m", t, 1);
+        auto column = [&](const mat1<float>& a, int k) {
+            for (std::size_t i = 1; i <= n; ++i) work(i) = a(i, k);
+            return std::cref(work);
+        };
+        const int nsed = f.nsed;
+        if (nsed == 1) {
+            write_kolf_scalar(env, tmp, dir, "Concentration", column(*f.Ctk, 1), "kg/m^3", t, 1);
+        } else {
+            for (int k = 1; k <= nsed; ++k)
+                write_kolf_scalar(env, tmp, dir, hotstart_class_name("Concentration", k), column(*f.Ctk, k),
+                                  "kg/m^3", t, 1);
+            const int nlayers = static_cast<int>(f.pbk->size());
+            for (int l = 1; l <= nlayers; ++l) {
+                write_kolf_scalar(env, tmp, dir, hotstart_layer_name("Thickness", l), column(*f.db, l), "m",
+                                  t, 1);
+                for (int k = 1; k <= nsed; ++k)
+                    write_kolf_scalar(env, tmp, dir,
+                                      hotstart_layer_name(hotstart_class_name("Fraction", k), l),
+                                      column((*f.pbk)[static_cast<std::size_t>(l - 1)], k), "none", t, 1);
+            }
+        }
+    }
+    if (f.sal != nullptr) write_kolf_scalar(env, tmp, dir, "Salinity", *f.sal, "ppt", t, 1);
+
+    fs::rename(tmp, target, ec);
+    if (ec) diag_error("Could not replace hot start file: " + target, "  " + ec.message());
+}
+
+bool write_hotstart(const hotstart_ctl& hs, const kolf_write_env& env, const hotstart_fields& f, float t_prev,
+                    float t) {
+    if (!hotstart_due(hs, t_prev, t)) return false;
+    diag_message(" ", "Writing Hotstart File at: " + free_number(t) + " hrs");
+    write_hotstart_file(hs, env, f, t);
+    return true;
+}
+
+void hotstart_check_output_name(const hotstart_ctl& hs, std::string_view card_file,
+                                std::string_view grid_file) {
+    if (!hs.hs_on) return;
+    const std::string out(text_trimmed(hs.hs_file));
+    const bool clash = same_file(out, card_file) || same_file(out, grid_file) ||
+                       (!hs.cold_start && same_file(out, text_trimmed(hs.ic_file)));
+    if (clash)
+        diag_error("Invalid hot start file: " + out,
+                   "  The hot start file must not be the card, grid or initial condition file");
+}
+
+}  // namespace qel
