@@ -269,3 +269,36 @@ TEST(ColumnSolve, SolversAgreeOnAnAssembledColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qel;
+using qel::wavetest::column_case;
+
+// A step from 10 m to 0.5 m shoals the action some threefold: without wind
+// a successful solve keeps that growth; with wind the growth limit
+// 1 + tanh(h / 5) / 2 caps it.
+TEST(ColumnSolve, GrowthLimitOnlyWithWind) {
+    for (const float wind : {0.0f, 0.1f}) {
+        column_case c(3, 5, 1, 35, 10.0f);
+        c.s().freq_bin[1] = 0.1f;
+        c.s().freq_width[1] = 0.02f;
+        c.wind_speed = wind;
+        c.depths([](int i) { return i == 1 ? 10.0f : 0.5f; });
+        c.boundary(1, 18, 0.01f);
+        float e1 = 0.0f;
+        c.march(2, [&](int i) {
+            if (i == 1) e1 = c.s().col_energy[3];
+        });
+        const float ratio = c.s().col_energy[3] / e1;
+        if (wind == 0.0f) {
+            EXPECT_GT(ratio, 2.0f);
+        } else {
+            // the cap holds the action; the energy also carries the ratio of
+            // the intrinsic frequencies of the explicit dispersion guess (< 1 %)
+            EXPECT_LE(ratio, (1.0f + 0.5f * std::tanh(0.1f)) * 1.01f);
+        }
+    }
+}
+
+}  // namespace
