@@ -1,0 +1,264 @@
+// Assembly of the column system: the steady action balance of one wet run
+// of a column for one frequency bin, discretised by first-order upwinding,
+//   d/dx[(Cg cos th + U) N] + d/dy[(Cg sin th + V) N] + d/dth[c_th N]
+//     = diffraction + S N,
+// with inflow from the upwind column, exchange with the run's neighbouring
+// cells and direction bins, and the end rows of lateral boundaries,
+// reflecting walls and structures.
+#include <algorithm>
+#include <cmath>
+
+#include "wave/column_solve.hpp"
+#include "wave/wave_breaking.hpp"
+#include "wave/wave_sources.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr float g = 9.806f;
+constexpr float pi = 3.14159265f;
+constexpr float twopi = 6.2831853f;
+
+// Reflection at a wall of angle psi (degrees) on the lower (slot 2) or upper
+// (slot 3) side of cell row r of bin k: the share v = a_side R^2 of the
+// mirror bin k' = dir_first + dir_last - k + trunc(2 psi / dth) goes to the
+// slot that already links to k', or replaces the side's own slot. A mirror
+// bin outside the active window has no partner and is dropped.
+void reflect(col_system& sys, const wave_solver_state& s, int r, int k, float theta_k, float R, float psi_deg,
+             bool lower) {
+    const int side = lower ? 2 : 3;
+    const int other = lower ? 3 : 2;
+    const float psi = psi_deg * pi / 180.0f;
+    float v = sys.c(side, r) * R * R;
+    if (lower ? !(theta_k >= psi) : !(theta_k <= psi)) v = 0.0f;
+    const int kp = s.dir_first + s.dir_last - k + static_cast<int>(2.0f * psi / s.dth);
+    if (kp < s.dir_first || kp > s.dir_last) {
+        sys.c(side, r) = 0.0f;
+        sys.l(side, r) = 0;
+        return;
+    }
+    const int t = r + (kp - k);
+    if (t == r) {
+        sys.c(1, r) += v;
+    } else if (t == sys.l(other, r)) {
+        sys.c(other, r) += v;
+    } else if (t == sys.l(4, r)) {
+        sys.c(4, r) += v;
+    } else if (t == sys.l(5, r)) {
+        sys.c(5, r) += v;
+    } else {
+        sys.c(side, r) = v;
+        sys.l(side, r) = t;
+    }
+}
+
+}  // namespace
+
+int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, float dfreq, int ifreq,
+                       int open_cols) {
+    (void)dfreq;  // the bin width enters through the source constants
+    wave_solver_state& s = cx.s;
+    const wave_comp_grid& gr = cx.g;
+    const wave_options& o = cx.o;
+    col_system& sys = cx.w.sys;
+
+    const float sigma = twopi * freq;
+    const int nb = s.dir_last - s.dir_first + 1;
+    const int n = jend - jstart + 1;
+    const int nunk = n * nb;
+    sys.reserve(nunk);
+    sys.nunk = nunk;
+    std::fill(sys.coef.begin(), sys.coef.begin() + 5 * nunk, 0.0f);
+    std::fill(sys.cidx.begin(), sys.cidx.begin() + 5 * nunk, 0);
+    std::fill(sys.rhs.begin(), sys.rhs.begin() + nunk, 0.0f);
+
+    // diffraction strength A_d = a 1e-4: at most 1 in the open columns and
+    // where the bed does not vary yet
+    float a = o.akap;
+    if (i <= open_cols && a >= 1.0f) a = 1.0f;
+    if (s.col_depthvar[static_cast<std::size_t>(i)] == 0) a = std::min(a, 1.0f);
+    const float Ad = a * 1.0e-4f;
+    const float dth = s.dth;
+    const float dx = s.step_dx;
+
+    wave_source_call src = wave_source_setup(s, gr, i, ifreq, cx.wind_speed, cx.wind_dir);
+
+    // infragravity scaling of the refraction speed
+    bool ig_scale = o.igrav >= 2;
+    if (o.igrav == 1) {
+        int n45 = 0;
+        for (int j = jstart; j <= jend; ++j) {
+            const int code = s.cell_type(i, j);
+            if (code == 4 || code == 5) ++n45;
+        }
+        ig_scale = n45 >= 2;
+    }
+
+    for (int j = jstart; j <= jend; ++j) {
+        const int b = j - jstart;
+        const int code = s.cell_type(i, j);
+        const float hf = std::max(gr.depth_wl(i, j), 0.01f);
+        const float dy = gr.dy_c(std::min(j, gr.dy_c.n1()), 1);
+        const float Dj = 2.0f * Ad / (sigma * dy * dy);
+        const float kh0 = wave_first_kh(hf, sigma);
+
+        // face currents and the differences of current and depth across the cell
+        const float u11 = s.node_u(i, j), u12 = s.node_u(i, j + 1), u21 = s.node_u(i + 1, j),
+                    u22 = s.node_u(i + 1, j + 1);
+        const float v11 = s.node_v(i, j), v12 = s.node_v(i, j + 1), v21 = s.node_v(i + 1, j),
+                    v22 = s.node_v(i + 1, j + 1);
+        const float d11 = s.node_depth(i, j), d12 = s.node_depth(i, j + 1), d21 = s.node_depth(i + 1, j),
+                    d22 = s.node_depth(i + 1, j + 1);
+        const float uL = (u11 + u12) / 2.0f, uR = (u21 + u22) / 2.0f;
+        const float vlo = (v11 + v21) / 2.0f, vup = (v12 + v22) / 2.0f;
+        const float dUi = uR - uL, dVj = vup - vlo;
+        const float dVi = ((v21 + v22) - (v11 + v12)) / 2.0f;
+        const float dUj = ((u12 + u22) - (u11 + u21)) / 2.0f;
+        const float dHi = ((d21 + d22) - (d11 + d12)) / 2.0f;
+        const float dHj = ((d12 + d22) - (d11 + d21)) / 2.0f;
+
+        const wave_source_cell cell = wave_source_cell_setup(src, s, gr, o, j, b + 1);
+        float Fth = 1.0f / dth;
+        if (ig_scale)
+            Fth *= std::tanh(5.0f * freq * cell.h_up * cell.h_up) *
+                   std::tanh(std::sqrt(g * cell.h_up) / (cell.u + 0.01f));
+        const bool inner = jstart < j && j < jend;
+        const bool no_inflow = code >= 6 && code <= 9;  // structure cells
+
+        for (int k = s.dir_first; k <= s.dir_last; ++k) {
+            const int r = b * nb + (k - s.dir_first) + 1;
+            float theta_k = static_cast<float>(k) * dth - pi / 2.0f;
+            if (o.iview > 0) theta_k -= dth / 2.0f;
+
+            // face speeds from the node speeds of bin k
+            const float cg1 = s.node_cg(b + 1, 1, k), cg2 = s.node_cg(b + 1, 2, k);
+            const float cg3 = s.node_cg(b + 2, 1, k), cg4 = s.node_cg(b + 2, 2, k);
+            const float cp1 = s.node_c(b + 1, 1, k), cp2 = s.node_c(b + 1, 2, k);
+            const float cp3 = s.node_c(b + 2, 1, k), cp4 = s.node_c(b + 2, 2, k);
+            const float CgL = (cg1 + cg3) / 2.0f, CgR = (cg2 + cg4) / 2.0f;
+            const float Cglo = (cg1 + cg2) / 2.0f, Cgup = (cg3 + cg4) / 2.0f;
+            const float CpL = (cp1 + cp3) / 2.0f, CpR = (cp2 + cp4) / 2.0f;
+            const float Cplo = (cp1 + cp2) / 2.0f, Cpup = (cp3 + cp4) / 2.0f;
+            const float Plo = Cplo * Cglo, Pup = Cpup * Cgup, Pm = (Plo + Pup) / 2.0f;
+
+            // fluxes per unit length across the four cell faces
+            const float FL = (s.dir_cos[k] * CgL + uL) / dx;
+            const float FR = (s.dir_cos[k] * CgR + uR) / dx;
+            const float Glo = (s.dir_sin[k] * Cglo + vlo) / dy;
+            const float Gup = (s.dir_sin[k] * Cgup + vup) / dy;
+            // diffraction along the march
+            const float Dx =
+                ((CpL * CgL + CpR * CgR) / 2.0f / (dy * dy) + Pm / (dx * dx)) * 0.5f * Ad / sigma;
+
+            // kinematics at the two bin faces
+            const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
+            const wave_kin klo = wavenumber_current(th_lo, hf, s.cell_u(i, j), s.cell_v(i, j), sigma, kh0);
+            const wave_kin khi = wavenumber_current(th_hi, hf, s.cell_u(i, j), s.cell_v(i, j), sigma, kh0);
+            // d sigma / dh = g k^2 / (2 cosh^2(kh) sigma_r)
+            auto dsdh = [hf](const wave_kin& w) {
+                const float ch = std::cosh(std::min(10.0f, hf * w.k));
+                return 0.5f * g * w.k * w.k / (ch * ch * w.sigma_r);
+            };
+            wave_bin_kin bk;
+            bk.cp_lo = Cplo;
+            bk.cg_lo = Cglo;
+            bk.k_m = (klo.k + khi.k) / 2.0f;
+            bk.kh_m = (hf * klo.k + hf * khi.k) / 2.0f;
+            bk.cg_m = (klo.cg + khi.cg) / 2.0f;
+            bk.n = (klo.cg + khi.cg) / (klo.cp + khi.cp);
+            // directional diffraction
+            const float Dth = bk.k_m * bk.cg_m * Ad / (dth * dth);
+
+            // refraction speed at a bin face:
+            // c_th = F_th {[dU_i sin2th/2 + dV_i sin^2] / dx - [dV_j sin2th/2 + dU_j cos^2] / dy
+            //              + (dsigma/dh) / k [dH_i sin / dx - dH_j cos / dy]}
+            auto cth = [&](float th, const wave_kin& w) {
+                const float sn = std::sin(th), cs = std::cos(th), s2 = std::sin(2.0f * th) / 2.0f;
+                return Fth * ((dUi * s2 + dVi * sn * sn) / dx - (dVj * s2 + dUj * cs * cs) / dy +
+                              dsdh(w) / w.k * (dHi * sn / dx - dHj * cs / dy));
+            };
+            const float cth_lo = cth(th_lo, klo), cth_hi = cth(th_hi, khi);
+
+            // sources on the diagonal; the wind-sea target may raise the upwind action
+            const float S = wave_source_bin(src, cell, s, gr, o, k, code, bk);
+            const float Nup = s.col_action(j, k);
+
+            float diag = S + std::max(0.0f, FR) + Dj * Pm + std::max(0.0f, Gup) + std::max(0.0f, -Glo) +
+                         std::max(0.0f, cth_hi) + std::max(0.0f, -cth_lo) + 2.0f * Dth;
+            if (inner) diag += Dx;
+            sys.c(1, r) = diag;
+            sys.l(1, r) = r;
+            sys.c(2, r) = Dj * (Pm / 2.0f - Plo) - std::max(0.0f, Glo);
+            sys.l(2, r) = r - nb;
+            sys.c(3, r) = Dj * (Pm / 2.0f - Pup) + std::min(0.0f, Gup);
+            sys.l(3, r) = r + nb;
+            if (k > s.dir_first) {
+                sys.c(4, r) = -std::max(0.0f, cth_lo) - Dth;
+                sys.l(4, r) = r - 1;
+            }
+            if (k < s.dir_last) {
+                sys.c(5, r) = std::min(0.0f, cth_hi) - Dth;
+                sys.l(5, r) = r + 1;
+            }
+            float rhs = std::max(0.0f, FL) * Nup;
+            if (inner) rhs += Dx * Nup;
+            sys.b(r) = no_inflow ? 0.0f : rhs;
+
+            // end rows by the end cell's code: the first cell's lower side,
+            // then the last cell's upper side
+            const float R = s.fref_on == 1 ? fref_coef_at(s.fref_cells, i, j) : 0.0f;
+            if (b == 0) {
+                switch (code) {
+                    case 2:  // lateral grid boundary: zero gradient
+                        sys.c(1, r) += sys.c(2, r);
+                        sys.c(2, r) = 0.0f;
+                        sys.l(2, r) = 0;
+                        break;
+                    case 9:
+                        sys.b(r) = 0.0f;
+                        [[fallthrough]];
+                    case 3:
+                        sys.c(2, r) = 0.0f;
+                        sys.l(2, r) = 0;
+                        break;
+                    case 6:
+                        sys.b(r) = 0.0f;
+                        [[fallthrough]];
+                    case 4:
+                        reflect(sys, s, r, k, theta_k, R, fref_coef2_at(s.fref_cells, i, j), true);
+                        break;
+                    default:
+                        break;
+                }
+            }
+            if (j == jend) {
+                switch (code) {
+                    case 2:
+                        sys.c(1, r) += sys.c(3, r);
+                        sys.c(3, r) = 0.0f;
+                        sys.l(3, r) = 0;
+                        break;
+                    case 9:
+                        sys.b(r) = 0.0f;
+                        [[fallthrough]];
+                    case 3:
+                        sys.c(3, r) = 0.0f;
+                        sys.l(3, r) = 0;
+                        break;
+                    case 7:
+                        sys.b(r) = 0.0f;
+                        [[fallthrough]];
+                    case 5:
+                        reflect(sys, s, r, k, theta_k, R, fref_coef2_at(s.fref_cells, i, j), false);
+                        break;
+                    default:
+                        break;
+                }
+            }
+        }
+    }
+    return nunk;
+}
+
+}  // namespace qel

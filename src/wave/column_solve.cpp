@@ -1,0 +1,238 @@
+// The column solve: runs, upwind action, spreading beside structures,
+// assembly and solve, growth limit, smoothing and the energy of the column.
+#include "wave/column_solve.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "wave/wave_breaking.hpp"
+
+namespace qel {
+
+namespace {
+
+// Raises col_action(j, k) to at least v.
+inline void raise(wave_solver_state& s, int j, int k, float v) {
+    s.col_action(j, k) = std::max(s.col_action(j, k), v);
+}
+
+// Largest action over the active bins and its bin (the first wins ties;
+// dir_first with 0 when nothing is positive).
+inline void peak_of(const wave_solver_state& s, int j, float& epk, int& kpk) {
+    epk = 0.0f;
+    kpk = s.dir_first;
+    for (int k = s.dir_first; k <= s.dir_last; ++k)
+        if (s.col_action(j, k) > epk) {
+            epk = s.col_action(j, k);
+            kpk = k;
+        }
+}
+
+// Lateral spreading of the peak into the bins beside a structure cell.
+void spread_beside_structures(wave_solver_state& s, int i, int jstart, int jend) {
+    const float mid =
+        s.fast_mode == 2 ? static_cast<float>(s.dir_last) / 2.0f : static_cast<float>(s.nd) / 2.0f;
+    const int k1 = s.dir_first, k2 = s.dir_last;
+    for (int j = jstart; j <= jend; ++j) {
+        if (!(j > 1 && j < s.ncells_col) || s.cell_type(i, j) != 1) continue;
+        float epk;
+        int kpk;
+        peak_of(s, j, epk, kpk);
+        if (s.cell_type(i, j - 1) >= 6 && kpk > k1) {
+            const float x = static_cast<float>(kpk - k1);
+            for (int k = k1; k <= kpk - 1; ++k)
+                raise(s, j, k,
+                      150.0f * static_cast<float>(kpk - k) * epk / (x * (x + 1.0f) * (2.0f * x + 1.0f)));
+            const float y = static_cast<float>(k2 - kpk + 1);
+            const float w = std::fabs(static_cast<float>(kpk) - mid) + 1.0f;
+            for (int k = kpk; k <= k2; ++k)
+                raise(s, j, k,
+                      100.0f * static_cast<float>(k - kpk + 1) * epk /
+                          (y * (y + 1.0f) * (2.0f * y + 1.0f) * w));
+        }
+        peak_of(s, j, epk, kpk);
+        if (s.cell_type(i, j + 1) >= 6 && kpk < k2) {
+            const float x = static_cast<float>(k2 - kpk);
+            for (int k = kpk + 1; k <= k2; ++k)
+                raise(s, j, k,
+                      150.0f * static_cast<float>(k - kpk) * epk / (x * (x + 1.0f) * (2.0f * x + 1.0f)));
+            const float y = static_cast<float>(kpk - k1 + 1);
+            const float w = std::fabs(static_cast<float>(kpk) - mid) + 1.0f;
+            for (int k = k1; k <= kpk; ++k)
+                raise(s, j, k,
+                      100.0f * static_cast<float>(kpk - k + 1) * epk /
+                          (y * (y + 1.0f) * (2.0f * y + 1.0f) * w));
+        }
+    }
+}
+
+}  // namespace
+
+void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_cols) {
+    wave_solver_state& s = c.s;
+    const wave_comp_grid& g = c.g;
+    column_work& w = c.w;
+    const int k1 = s.dir_first, k2 = s.dir_last;
+
+    wave_column_wavenum(s, g, i, jstart, jend, f);
+    // upwind action N = E / sigma_r
+    for (int j = jstart; j <= jend; ++j)
+        for (int k = k1; k <= k2; ++k) {
+            const float ps = s.prev_sigma(j, k);
+            s.col_action(j, k) = ps < 1.0e-10f ? 1.0e-4f : s.col_spectrum(j, f, k) / ps;
+        }
+    if (i == 1) return;  // the offshore boundary keeps its spectrum
+
+    if (s.bref_pass != 1 && c.o.akap != 0.0f) spread_beside_structures(s, i, jstart, jend);
+
+    for (int j = jstart; j <= jend; ++j) {
+        float tot = 1.0e-6f;
+        for (int k = k1; k <= k2; ++k) {
+            w.up_keep(j, k) = s.col_action(j, k);
+            tot += s.col_action(j, k);
+        }
+        w.up_total[static_cast<std::size_t>(j)] = tot;
+    }
+
+    wave_cell_celerity(s, g, i, jstart, jend, s.freq_bin[f]);
+    for (int j = jstart; j <= jend; ++j)
+        s.run_break[j - jstart + 1] = w.col_break[static_cast<std::size_t>(j)];
+    const int nunk = wave_column_coeffs(c, i, jstart, jend, s.freq_bin[f], s.freq_width[f], f, open_cols);
+    int status = 0;
+    col_solve_cfg cfg;
+    cfg.dx = c.dx;
+    cfg.dir_first = k1;
+    cfg.dir_last = k2;
+    switch (c.o.isolv) {
+        case 0:
+            gsr(w.sys, s.col_action, cfg, i, jstart, jend, nunk, status);
+            break;
+        case 1:
+            adi_solve(w.sys, w.adi, s.col_action, cfg, i, jstart, jend, nunk, status);
+            break;
+        case 2:
+            gsm_solve(w.sys, s.col_action, cfg, i, jstart, jend, nunk, status);
+            break;
+        default:
+            break;
+    }
+
+    // growth limit: the action of a cell may grow by at most 1 + tanh(h/5)/2
+    if (c.wind_speed >= 0.1f || status > 0) {
+        for (int j = jstart; j <= jend; ++j) {
+            const float tot = w.up_total[static_cast<std::size_t>(j)];
+            if (tot < 1.0e-5f) continue;
+            float sum = 0.0f;
+            for (int k = k1; k <= k2; ++k) sum += s.col_action(j, k);
+            const float ratio = sum / tot;
+            const float cap = 1.0f + 0.5f * std::tanh(g.depth_wl(i, j) / 5.0f);
+            if (ratio > cap) {
+                for (int k = k1; k <= k2; ++k) s.col_action(j, k) = w.up_keep(j, k) * cap;
+            } else if (ratio < 0.0f) {
+                for (int k = k1; k <= k2; ++k) s.col_action(j, k) = w.up_keep(j, k);
+            }
+        }
+    }
+
+    // depth-weighted smoothing across the run's cells, from the unsmoothed values
+    for (int j = jstart; j <= jend; ++j)
+        for (int k = k1; k <= k2; ++k) w.up_keep(j, k) = s.col_action(j, k);
+    const int n = jend - jstart + 1;
+    auto d = [&](int j) { return g.depth_wl(i, j); };
+    for (int k = k1; k <= k2; ++k) {
+        if (n >= 3)
+            for (int j = jstart + 1; j < jend; ++j)
+                s.col_action(j, k) = (w.up_keep(j - 1, k) * d(j - 1) + w.up_keep(j, k) * (d(j) + 1.0e-4f) +
+                                      w.up_keep(j + 1, k) * d(j + 1)) /
+                                     (d(j - 1) + d(j) + 1.0e-4f + d(j + 1));
+        if (n >= 2) {
+            s.col_action(jstart, k) =
+                (w.up_keep(jstart, k) * d(jstart) + w.up_keep(jstart + 1, k) * (d(jstart + 1) + 1.0e-4f)) /
+                (d(jstart) + d(jstart + 1) + 1.0e-4f);
+            s.col_action(jend, k) =
+                (w.up_keep(jend, k) * d(jend) + w.up_keep(jend - 1, k) * (d(jend - 1) + 1.0e-4f)) /
+                (d(jend) + d(jend - 1) + 1.0e-4f);
+        }
+    }
+}
+
+void wave_solve_column(column_ctx& c, int i, int open_cols) {
+    wave_solver_state& s = c.s;
+    column_work& w = c.w;
+    const int nc = s.ncells_col;
+    const int k1 = s.dir_first, k2 = s.dir_last;
+    if (w.up_keep.n1() < s.ncells_max || w.up_keep.n2() < wave_bins_max)
+        w.up_keep.allocate(s.ncells_max, wave_bins_max);
+    if (static_cast<int>(w.up_total.size()) <= s.ncells_max)
+        w.up_total.assign(static_cast<std::size_t>(s.ncells_max) + 1, 0.0f);
+    if (static_cast<int>(w.col_break.size()) <= s.ncells_max)
+        w.col_break.assign(static_cast<std::size_t>(s.ncells_max) + 1, 0.0f);
+    std::fill(s.col_energy.begin(), s.col_energy.end(), 0.0f);
+
+    for (int f = 1; f <= s.nf; ++f) {
+        s.col_action.fill(0.0f);
+        s.col_sigma.fill(-1.0f);
+        s.prev_sigma.fill(-1.0f);
+
+        // type fix-ups of the column
+        if (i > 1)
+            for (int j = 1; j <= nc; ++j) {
+                const int up = s.cell_type(i - 1, j);
+                if (s.cell_type(i, j) >= 8 && (up == 2 || up == 1)) s.cell_type(i, j) = up;
+            }
+        if (s.cell_type(i, 1) == 1) s.cell_type(i, 1) = 2;
+        if (s.cell_type(i, nc) == 1) s.cell_type(i, nc) = 2;
+        if (s.cell_type(i, 1) == 0)
+            for (int j = 2; j <= nc; ++j)
+                if (s.cell_type(i, j) != 0) {
+                    s.cell_type(i, j) = 4;
+                    break;
+                }
+        if (s.cell_type(i, nc) == 0)
+            for (int j = nc - 1; j >= 1; --j)
+                if (s.cell_type(i, j) != 0) {
+                    s.cell_type(i, j) = 5;
+                    break;
+                }
+
+        // runs: open at a positive code, extend over codes 1 and 8 (and
+        // pass dry cells), close at the next other positive code
+        int j = 1;
+        while (j <= nc) {
+            if (s.cell_type(i, j) <= 0) {
+                ++j;
+                continue;
+            }
+            const int jstart = j;
+            int jend = 0;
+            for (int jj = jstart + 1; jj <= nc; ++jj) {
+                const int code = s.cell_type(i, jj);
+                if (code <= 0 || code == 1 || code == 8) continue;
+                jend = jj;
+                break;
+            }
+            if (jend == 0) break;  // still open at the column's end: dropped
+            if (f == 1 && i > 1) {
+                // breaking does not depend on the frequency: once per run
+                wave_break_column(s, c.o.iwvb, i, jstart, jend);
+                for (int jj = jstart; jj <= jend; ++jj)
+                    w.col_break[static_cast<std::size_t>(jj)] = s.run_break[jj - jstart + 1];
+            }
+            wave_solve_run(c, i, jstart, jend, f, open_cols);
+            j = jend + 1;
+        }
+
+        // back to energy E = N sigma_r; cells of no run end with none
+        for (int jj = 1; jj <= nc; ++jj)
+            for (int k = k1; k <= k2; ++k) {
+                const float sg = s.col_sigma(jj, k);
+                float e = sg >= 0.0f ? s.col_action(jj, k) * sg : 0.0f;
+                e = std::max(e, 0.0f);
+                s.col_action(jj, k) = e;
+                s.col_spectrum(jj, f, k) = e;
+                s.col_energy[static_cast<std::size_t>(jj)] += e;
+            }
+    }
+}
+
+}  // namespace qel
