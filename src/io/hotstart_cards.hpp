@@ -35,7 +35,6 @@ struct hotstart_ctl {
     std::string hs_file = "Hot_Start.h5";          // hot-start output file
     std::string hs_path = "Datasets/";             // folder of the datasets inside the hot-start file
     float last_out_time = -1.0f;  // last output time in the solution file of a restarted run (h)
-    float ic_file_time = -1.0f;   // the same time, under the name the output block's gate reads
     float restart_hrs = 0.0f;     // time at which a hot-started run begins (h)
     bool eta_read = false;        // read from the initial-condition file: water level,
     bool pres_read = false;       //   water pressure,

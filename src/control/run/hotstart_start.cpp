@@ -33,7 +33,6 @@ void hotstart_init(model& m) {
     hotstart_ctl& hs = m.hotstart;
     hotstart_fields f = hotstart_view(m);
     read_initial_cond(hs, f, hotstart_solution{m.output.group(og_wse).file, m.output.sim_label});
-    hs.ic_file_time = hs.last_out_time;
 
     hotstart_set_clock(hs, m.ctrl);
     // The running statistics of the interrupted run are reloaded here once

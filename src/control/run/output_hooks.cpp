@@ -5,7 +5,7 @@
 namespace qel {
 
 void flow_output_block(model& m) {
-    if (!(m.ctrl.timehrs > m.hotstart.ic_file_time)) return;
+    if (!(m.ctrl.timehrs > m.hotstart.last_out_time)) return;
     output_step(m.output, m.ctrl, output_sources_of(m));
     // Observation cells, save points and the statistics groups follow here.
 }
