@@ -8,25 +8,6 @@
 
 namespace qel::bnd_detail {
 
-namespace {
-
-// Reads the card line again: its name, then one value of type T.
-template <class T>
-T card_value(line_reader& cards) {
-    const std::string line = reread_card_line(cards);
-    free_reader r(line);
-    std::string name;
-    T v{};
-    r.read(name, v);
-    if (r.status() == read_status::bad_data)
-        card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\"");
-    if (r.status() != read_status::ok || r.values_read() < 2)
-        card_value_error(cards, line, "  Missing Card Value");
-    return v;
-}
-
-}  // namespace
-
 std::string first_token(std::string_view line) {
     free_reader r(line);
     std::string name;
@@ -47,21 +28,21 @@ bool is_one_of(std::string_view token, std::initializer_list<std::string_view> n
 }
 
 int card_int(line_reader& cards) {
-    return card_value<int>(cards);
+    return card_line_value<int>(cards);
 }
 float card_float(line_reader& cards) {
-    return card_value<float>(cards);
+    return card_line_value<float>(cards);
 }
 
 std::string card_text(line_reader& cards, std::size_t max_len) {
-    std::string v = card_value<std::string>(cards);
+    std::string v = card_line_value<std::string>(cards);
     if (v.size() > max_len) v.resize(max_len);
     return std::string(text_trimmed(v));
 }
 
 std::vector<std::string> card_name_list(line_reader& cards) {
     const std::string line = reread_card_line(cards);
-    const int n = card_value<int>(cards);
+    const int n = card_line_value<int>(cards);
     if (n < 0) card_value_error(cards, line, "  The number of constituents cannot be negative");
     // Read again from the card line on, so that the names may continue on
     // the following lines.

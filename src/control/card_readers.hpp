@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "control/free_reader.hpp"
+
 namespace qel {
 
 class line_reader;
@@ -37,6 +39,26 @@ std::string card_location(const line_reader& cards);
 //   the card's place in the file.
 [[noreturn]] void card_value_error(const line_reader& cards, std::string_view card_line,
                                    std::string_view why);
+
+// The card line read again as the card name and one value of type T; a value
+// that is missing or cannot be read ends the run naming the line (and, when
+// `type_name` is given, what the value should have been).
+template <class T>
+T card_line_value(line_reader& cards, const char* type_name = nullptr) {
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name;
+    T value{};
+    r.read(name);
+    const int before = r.values_read();
+    r.read(value);
+    if (r.status() == read_status::bad_data)
+        card_value_error(cards, line,
+                         "  Could not read \"" + r.bad_text() + "\"" +
+                             (type_name != nullptr ? std::string(" as ") + type_name : std::string()));
+    if (r.values_read() == before) card_value_error(cards, line, "  Missing Card Value");
+    return value;
+}
 
 // The values a card may take: a closed or open end on each side. Every
 // range also refuses a value that is not a finite number.

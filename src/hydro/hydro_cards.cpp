@@ -33,32 +33,15 @@ bool is(std::string_view name, std::initializer_list<std::string_view> cards) {
     return std::find(cards.begin(), cards.end(), name) != cards.end();
 }
 
-// The card line read again as the card name and one value; a value that is
-// missing or cannot be read as T ends the run naming the line.
-template <class T>
-T card_value(line_reader& cards, const char* type_name) {
-    const std::string line = reread_card_line(cards);
-    free_reader r(line);
-    std::string name;
-    T value{};
-    r.read(name);
-    const int before = r.values_read();
-    r.read(value);
-    if (r.status() == read_status::bad_data)
-        card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\" as " + type_name);
-    if (r.values_read() == before) card_value_error(cards, line, "  Missing Card Value");
-    return value;
-}
-
 float card_real(line_reader& cards) {
-    return card_value<float>(cards, "a number");
+    return card_line_value<float>(cards, "a number");
 }
 int card_int(line_reader& cards) {
-    return card_value<int>(cards, "an integer");
+    return card_line_value<int>(cards, "an integer");
 }
 
 std::string card_word(line_reader& cards, std::size_t width = word_width) {
-    std::string w = card_value<std::string>(cards, "text");
+    std::string w = card_line_value<std::string>(cards, "text");
     if (w.size() > width) w.resize(width);
     return std::string(text_trimmed(w));
 }
@@ -107,7 +90,7 @@ void read_start_jdate(line_reader& cards, flow_ctrl& fc) {
 
 bool file_cards(std::string_view name, line_reader& cards, run_control& rc) {
     if (name == "PARAMS_FILE") {
-        const std::string file = card_value<std::string>(cards, "a file name");
+        const std::string file = card_line_value<std::string>(cards, "a file name");
         rc.mp_file = split_path(file).folder.empty() ? rc.flow_path + file : file;
         input_guard_add(rc.mp_file, "model-parameters file");
     } else if (name == "2D_MODE") {

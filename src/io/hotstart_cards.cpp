@@ -14,22 +14,6 @@ namespace qel {
 
 namespace {
 
-// The one value after the card name, in free form; a card without it, or
-// with a value that cannot be read, ends the run naming the card.
-template <class T>
-T card_value(line_reader& cards) {
-    const std::string line = reread_card_line(cards);
-    free_reader r(line);
-    std::string name;
-    T v{};
-    r.read(name, v);
-    if (r.status() == read_status::bad_data)
-        card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\"");
-    if (r.status() != read_status::ok || r.values_read() < 2)
-        card_value_error(cards, line, "  Missing Card Value");
-    return v;
-}
-
 std::string cut(std::string s) {
     if (s.size() > hotstart_name_length) s.resize(hotstart_name_length);
     return s;
@@ -42,7 +26,7 @@ std::string in_card_folder(const std::string& name, const std::string& flow_path
 }
 
 void read_ic_file_card(line_reader& cards, hotstart_ctl& hs) {
-    const std::string name = cut(card_value<std::string>(cards));
+    const std::string name = cut(card_line_value<std::string>(cards));
     std::string upper = name;
     text_upper(upper);
     if (upper.starts_with("DEFAULT") || upper.starts_with("NONE")) {
@@ -75,14 +59,14 @@ bool hotstart_cards(std::string_view name, line_reader& cards, hotstart_ctl& hs,
         const float day = static_cast<float>(julian_date(y, mo, d, h, mi, s));
         hs.ic_time = (day - static_cast<float>(start_day)) * 24.0f;
     } else if (card == "HOT_START_OUTPUT_FILE" || card == "HOT_START_FILE") {
-        hs.hs_file = in_card_folder(cut(card_value<std::string>(cards)), hs.flow_path);
+        hs.hs_file = in_card_folder(cut(card_line_value<std::string>(cards)), hs.flow_path);
     } else if (card == "HOT_START_TIME") {
         card_read_real(cards, "hrs", "hrs", hs.hs_time);
         hs.hs_single = true;
         hs.hs_on = true;
     } else if (card == "AUTO_HOT_START_INTERVAL" || card == "HOT_START_INTERVAL" ||
                card == "HOT_START_OUTPUT_INTERVAL") {
-        hs.hs_interval = card_value<float>(cards);
+        hs.hs_interval = card_line_value<float>(cards);
         hs.hs_recurring = true;
         hs.hs_on = true;
     } else {
