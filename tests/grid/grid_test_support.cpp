@@ -8,43 +8,20 @@
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
 #include "grid/cartesian_reader.hpp"
+#include "support/test_files.hpp"
 #include "support/test_grids.hpp"
 
 namespace qel::test {
 
 namespace {
 
-// Every test of this executable writes its diagnostic log into one temporary
-// folder, never into the source tree or the working folder.
-class diag_log_environment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        dir_ = fresh_temp_dir("grid_diag");
-        diag_set_file((dir_ / "QEL_DIAG.txt").string());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-private:
-    std::filesystem::path dir_;
-};
-
-const auto* const diag_env = ::testing::AddGlobalTestEnvironment(new diag_log_environment);
+const auto* const diag_env = ::testing::AddGlobalTestEnvironment(new testfiles::diag_log_environment("grid"));
 
 }  // namespace
 
-std::string fatal_text(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const fatal& e) {
-        return e.what();
-    }
-    return "no error";
+std::filesystem::path fresh_temp_dir(const std::string& tag) {
+    return testgrid::fresh_temp_dir(tag);
 }
-
-std::filesystem::path fresh_temp_dir(const std::string& tag) { return testgrid::fresh_temp_dir(tag); }
 
 grid_geom cart_grid(const std::vector<float>& widths, const std::vector<float>& heights,
                     const std::vector<int>& inactive) {

@@ -8,12 +8,11 @@
 
 #include "grid/grid_geom.hpp"
 #include "grid/telescoping_reader.hpp"
+#include "support/test_files.hpp"
 
 namespace qel::test {
 
-// The message lines a call ended the run with ("ERROR: ..." joined by
-// newlines), or "no error" when it returned.
-std::string fatal_text(const std::function<void()>& f);
+using testfiles::fatal_text;
 
 // A fresh folder under the system's temporary folder, removed by the caller.
 std::filesystem::path fresh_temp_dir(const std::string& tag);

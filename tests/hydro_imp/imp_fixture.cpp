@@ -15,48 +15,26 @@
 #include "hydro/implicit/face_values.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "numerics/der_setup.hpp"
+#include "support/test_files.hpp"
 #include "support/test_grids.hpp"
 
 namespace qel::test {
 
 namespace {
 
-// Every test of this executable writes its diagnostic log into one temporary
-// folder, never into the source tree or the working folder.
-class diag_log_environment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        dir_ = fresh_temp_dir("hydro_imp_diag");
-        diag_set_file((dir_ / "QEL_DIAG.txt").string());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-private:
-    std::filesystem::path dir_;
-};
-
-const auto* const diag_env = ::testing::AddGlobalTestEnvironment(new diag_log_environment);
+const auto* const diag_env =
+    ::testing::AddGlobalTestEnvironment(new testfiles::diag_log_environment("hydro_imp"));
 
 }  // namespace
 
-std::filesystem::path fresh_temp_dir(const std::string& tag) { return testgrid::fresh_temp_dir(tag); }
+std::filesystem::path fresh_temp_dir(const std::string& tag) {
+    return testgrid::fresh_temp_dir(tag);
+}
 
 std::string console_of(const std::function<void()>& f) {
     ::testing::internal::CaptureStdout();
     f();
     return ::testing::internal::GetCapturedStdout();
-}
-
-std::string fatal_text(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const fatal& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 grid_geom cart_geom(int nx, int ny, float dx, float dy, float zb) {

@@ -20,17 +20,17 @@
 #include "numerics/interp_state.hpp"
 #include "numerics/solver.hpp"
 #include "structures/struct_state.hpp"
+#include "support/test_files.hpp"
 
 namespace qel::test {
+
+using testfiles::fatal_text;
 
 // A fresh folder under the system's temporary folder.
 std::filesystem::path fresh_temp_dir(const std::string& tag);
 
 // The lines written to standard output while f runs.
 std::string console_of(const std::function<void()>& f);
-
-// The message a call ended the run with, or "no error".
-std::string fatal_text(const std::function<void()>& f);
 
 // nx x ny Cartesian grid of the given cell size (geometry_cart), bed zb.
 grid_geom cart_geom(int nx, int ny, float dx, float dy, float zb);

@@ -9,33 +9,20 @@
 
 #include "grid/grid_geom.hpp"
 #include "structures/struct_state.hpp"
+#include "support/test_files.hpp"
 
 namespace qel::structtest {
+
+using testfiles::fatal_text;
+using testfiles::temp_dir;
 
 // Reads the card text as the card loop does (blank lines and comments
 // passed over, each card word offered to struct_cards) into ss, after
 // struct_default. Returns the card words struct_cards did not claim.
 std::vector<std::string> read_cards(const std::string& text, struct_state& ss);
 
-// The message lines a call ended the run with ("ERROR: ..." joined by
-// newlines), or "no error" when it returned.
-std::string fatal_text(const std::function<void()>& f);
-
 // The lines the diagnostic log gained while f ran.
 std::vector<std::string> logged_lines(const std::function<void()>& f);
-
-// A fresh folder, removed when the object goes.
-class temp_dir {
-public:
-    temp_dir();
-    ~temp_dir();
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-    std::string file(const std::string& name) const { return (dir_ / name).string(); }
-
-private:
-    std::filesystem::path dir_;
-};
 
 // An nx x ny Cartesian grid of 10 m cells, every input cell active except
 // those listed, bed -depth(k) at input cell k. Active cells follow the input
