@@ -17,7 +17,9 @@ constexpr float tiny = 1.0e-15f;
 // diagonal. The discharge itself is not floored.
 constexpr float dq_head_floor = 1.0e-4f;
 
-float deriv_sqrt(float coef, float dh) { return 0.5f * coef / std::sqrt(std::max(dh, dq_head_floor)); }
+float deriv_sqrt(float coef, float dh) {
+    return 0.5f * coef / std::sqrt(std::max(dh, dq_head_floor));
+}
 
 void gate_flow(const grid_geom& g, const flow_state& fs, tidegate& tg) {
     for (int s = 1; s <= tg.ntidegate; ++s) {
@@ -172,11 +174,10 @@ void culvert_flow(float hmin, const flow_state& fs, culvert& cv) {
                 zero_all();
                 continue;
             }
-            const culvert_q r =
-                from1 ? culvert_regime(cv, c, eta1, eta2, cv.cv_invert1(c), cv.cv_invert2(c), cv.cv_entry1(c),
-                                       cv.cv_exit2(c))
-                      : culvert_regime(cv, c, eta2, eta1, cv.cv_invert2(c), cv.cv_invert1(c), cv.cv_entry2(c),
-                                       cv.cv_exit1(c));
+            const culvert_q r = from1 ? culvert_regime(cv, c, eta1, eta2, cv.cv_invert1(c), cv.cv_invert2(c),
+                                                       cv.cv_entry1(c), cv.cv_exit2(c))
+                                      : culvert_regime(cv, c, eta2, eta1, cv.cv_invert2(c), cv.cv_invert1(c),
+                                                       cv.cv_entry2(c), cv.cv_exit1(c));
             const float sgn = from1 ? 1.0f : -1.0f;
             qnew = sgn * r.q;
             d1 = sgn * (from1 ? r.dq_up : r.dq_dn);

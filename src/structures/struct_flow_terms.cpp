@@ -11,7 +11,9 @@ namespace {
 constexpr float pi = 3.14159265f;
 
 // Outward sign of a face code: +1 towards +y (1) and +x (2), -1 otherwise.
-float code_sign(int f) { return f == 1 || f == 2 ? 1.0f : -1.0f; }
+float code_sign(int f) {
+    return f == 1 || f == 2 ? 1.0f : -1.0f;
+}
 
 // Calls f(j, c, s) for every cell j (cell c) of the METH-1 gates that is
 // open and of the METH-1 weirs, with the structure's side codes and q.
@@ -22,7 +24,8 @@ void meth1_cells(const struct_state& ss, F&& f) {
         if (tg.tg_meth(s) != 1) continue;
         for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j)
             if (tg.tg_open(j) == 1)
-                f(tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s), tg.tg_q(j), tg.tg_dq_up(j), tg.tg_dq_dn(j));
+                f(tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s), tg.tg_q(j), tg.tg_dq_up(j),
+                  tg.tg_dq_dn(j));
     }
     const weir& wr = ss.wr;
     for (int s = 1; s <= wr.nweir; ++s) {
@@ -154,8 +157,8 @@ void struct_bound_uv(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, 
                 const int nb = g.cell2cell(k, c);
                 if (nb < 1 || nb > g.ncells) continue;
                 if (rm.rm_entry(nb) == s) continue;
-                const float dn = (a + b * fs.uv(nb)) * 4.905f * fs.h(nb) * g.areap(nb) *
-                                 static_cast<float>(fs.iwet(nb));
+                const float dn =
+                    (a + b * fs.uv(nb)) * 4.905f * fs.h(nb) * g.areap(nb) * static_cast<float>(fs.iwet(nb));
                 fs.spu(nb) -= dn;
                 fs.spv(nb) -= dn;
             }
@@ -204,11 +207,12 @@ void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, const struct_state
     for (int s = 1; s <= rm.nrubble; ++s)
         for (int j = first_cell(rm.rm_ncell, s); j <= last_cell(rm.rm_ncell, s); ++j) {
             const int c = rm.rm_cell(j);
-            const float x = static_cast<float>(fs.iwet(c)) * g.areap(c) * (1.0f - rm.rm_poros(s)) /
-                            (9.81f * fc.dtime);
+            const float x =
+                static_cast<float>(fs.iwet(c)) * g.areap(c) * (1.0f - rm.rm_poros(s)) / (9.81f * fc.dtime);
             fs.sp(c) += x;
             if (fc.time_levels == 2)
-                fs.su(c) += x * (fc.tcoef_new * fs.p(c) - fc.tcoef_old * fs.p1(c) + fc.tcoef_older * fs.p2(c));
+                fs.su(c) +=
+                    x * (fc.tcoef_new * fs.p(c) - fc.tcoef_old * fs.p1(c) + fc.tcoef_older * fs.p2(c));
             else
                 fs.su(c) += x * (fs.p(c) - fs.p1(c));
         }

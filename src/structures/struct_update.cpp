@@ -10,7 +10,8 @@ namespace qel {
 
 namespace {
 
-constexpr const char* out_suffix[4] = {"_gate_meth1.txt", "_gate_meth2.txt", "_weir_meth1.txt", "_weir_meth2.txt"};
+constexpr const char* out_suffix[4] = {"_gate_meth1.txt", "_gate_meth2.txt", "_weir_meth1.txt",
+                                       "_weir_meth2.txt"};
 
 // Appends (t, q) to output i (0..3), opening it at its first record: a cold
 // start replaces an old file, a hot start goes on after its records. Each
@@ -32,8 +33,8 @@ void put_record(struct_outputs& out, int i, double t, float q) {
 // through the side-B faces, by the discharge formula (METH 1) or from the
 // face fluxes into the cell (METH 2).
 template <class Open>
-float structure_total(const grid_geom& g, const flow_state& fs, const std::vector<int>& ncell, const vec1<int>& cell,
-                      const vec1<float>& q, int s, int meth, int face_b, Open&& open) {
+float structure_total(const grid_geom& g, const flow_state& fs, const std::vector<int>& ncell,
+                      const vec1<int>& cell, const vec1<float>& q, int s, int meth, int face_b, Open&& open) {
     float total = 0.0f;
     for (int j = first_cell(ncell, s); j <= last_cell(ncell, s); ++j) {
         if (!open(j)) continue;

@@ -62,7 +62,8 @@ const std::string weir_cards = "WEIR 1 1 5 1 2 1 1 1 0 1\n";
 // Box culvert 2 m wide, 1 m high, 10 m long from cell 4 to cell 6, inverts
 // -2 m, Darcy 0.04, entry 0.5 and exit 1.0 at both ends.
 std::string culvert_cards(int flap = 0, const std::string& angles = "0 90") {
-    return "CULVERT 1 4 6 2 " + std::to_string(flap) + " 2 1 -2 -2 10 0.5 1.0 0.5 1.0 0.04 0.02 " + angles + "\n";
+    return "CULVERT 1 4 6 2 " + std::to_string(flap) + " 2 1 -2 -2 10 0.5 1.0 0.5 1.0 0.04 0.02 " + angles +
+           "\n";
 }
 
 TEST(StructFlow, GateDischargeIsTheOrificeLaw) {
@@ -144,11 +145,10 @@ TEST_P(WeirDischarge, IsTheSubmergedWeirLaw) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WeirDischarge,
-    testing::Values(weir_case{0.0f, -0.2f, 0.0f}, weir_case{-0.1f, -0.3f, 0.0f},
-                    // H = 0.5, D = 0.1: (1 - exp(-1.7)) sqrt(g) 0.5^1.5
-                    weir_case{0.5f, 0.4f, 0.90507f}, weir_case{0.4f, 0.5f, -0.90507f}));
+INSTANTIATE_TEST_SUITE_P(Cases, WeirDischarge,
+                         testing::Values(weir_case{0.0f, -0.2f, 0.0f}, weir_case{-0.1f, -0.3f, 0.0f},
+                                         // H = 0.5, D = 0.1: (1 - exp(-1.7)) sqrt(g) 0.5^1.5
+                                         weir_case{0.5f, 0.4f, 0.90507f}, weir_case{0.4f, 0.5f, -0.90507f}));
 
 TEST(StructFlow, BoxCulvertFullFlowAndRelaxation) {
     flow_case fc(culvert_cards());

@@ -68,10 +68,10 @@ TEST(StructUpdate, OneRecordPerStructureAndStepInOrder) {
     const auto weirs = records(dir.file("run_weir_meth1.txt"));
     ASSERT_EQ(weirs.size(), 2u);
     EXPECT_NEAR(weirs[1].second, -2.5, 1e-6);
-    EXPECT_EQ(lines, std::vector<std::string>({"   Culvert    1 Flow     1.04403 m^3/s",
-                                               "   Culvert    2 Flow    -2.50000 m^3/s",
-                                               "   Culvert    1 Flow     1.04403 m^3/s",
-                                               "   Culvert    2 Flow    -2.50000 m^3/s"}));
+    EXPECT_EQ(lines,
+              std::vector<std::string>(
+                  {"   Culvert    1 Flow     1.04403 m^3/s", "   Culvert    2 Flow    -2.50000 m^3/s",
+                   "   Culvert    1 Flow     1.04403 m^3/s", "   Culvert    2 Flow    -2.50000 m^3/s"}));
     // every record is on disk at once (a killed run keeps them); a hot start
     // appends, a cold start replaces
     struct_report_to(dir.file("run"), false, ss);
