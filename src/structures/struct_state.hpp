@@ -13,6 +13,9 @@
 // cells. Face codes are the grid's side codes 1..4 (1 +y, 2 +x, 3 -y, 4 -x);
 // positive structure discharge flows towards the ORIENTATION face.
 // Elevations in m in the datum of zb, schedule times in hours.
+#include <array>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,9 +110,22 @@ struct rubblemound {
     // A constant above 0 takes the place of its dataset.
     float rm_diam_const = 0.0f, rm_poros_const = 0.0f, rm_basedep_const = 0.0f, rm_method_const = 0.0f;
 
+    // Entry of each cell (ncells_total, 0 outside every mound), built at the
+    // first momentum assembly.
+    vec1<int> rm_entry;
+
     // Work arrays of the initialisation, one value per cell: the mask and the
     // four property datasets as read.
     vec1<float> work_mask, work_diam, work_poros, work_basedep, work_method;
+};
+
+// The four text outputs of the gate and weir totals: METH-1 gates, METH-2
+// gates, METH-1 weirs, METH-2 weirs. Opened at their first record and kept
+// open to the end of the run.
+struct struct_outputs {
+    std::string prefix;      // folder and simulation label; empty: not set up
+    bool cold_start = true;  // replace the files (true) or append to them
+    std::array<std::shared_ptr<std::ofstream>, 4> file;
 };
 
 struct struct_state {
@@ -117,6 +133,7 @@ struct struct_state {
     weir wr;
     culvert cv;
     rubblemound rm;
+    struct_outputs out;
 };
 
 }  // namespace qel

@@ -1,20 +1,56 @@
 #pragma once
-// What the implicit flow step asks of the hydraulic structures. With no
-// structures defined every routine leaves the flow state as it is.
+// What the flow step asks of the hydraulic structures: their discharges, their
+// terms in the momentum and pressure-correction systems, the end-of-step
+// velocity adjustment and report. With no structures defined every routine
+// leaves the flow state as it is.
+#include <string>
+
 #include "grid/grid_geom.hpp"
+#include "hydro/eddy_viscosity.hpp"
 #include "hydro/flow_state.hpp"
+#include "hydro/hydro_settings.hpp"
 #include "structures/struct_state.hpp"
 
 namespace qel {
 
-// Sets the face fluxes of the structure faces (after the boundary fluxes of
-// the pressure-correction assembly).
-void struct_face_fluxes(const grid_geom& g, const struct_state& ss, flow_state& fs);
+// Discharges of the METH-1 gates and weirs (per unit face length) and of the
+// culverts, with their derivatives by the levels on the two sides. Writes
+// only the structure records; culvert discharges are relaxed by one half at
+// every call. hmin: minimum depth (m).
+void struct_flow(const grid_geom& g, float hmin, const flow_state& fs, struct_state& ss);
 
-// Adjusts the velocities next to tide gates and weirs at the end of a step.
+// Structure terms of the u and v momentum systems (acoef, su, sv, spu, spv),
+// and the time terms of rubble-mound cells (the step-constant su0, sv0, sp0
+// of the cell). Builds the rubble-mound cell index on first use.
+void struct_bound_uv(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, flow_state& fs);
+
+// Structure discharges as sources of the pressure-correction system, their
+// level derivatives on its diagonal, and the solid part of rubble-mound cells
+// taken out of their storage.
+void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, const struct_state& ss, flow_state& fs);
+
+// Doubles the velocity normal to the flow-side faces of the cells next to
+// open METH-1 gates and METH-1 weirs (end of step).
 void struct_velface(const grid_geom& g, const struct_state& ss, flow_state& fs);
 
-// End-of-step update and report of the structures.
-void struct_update(const grid_geom& g, struct_state& ss, const flow_state& fs);
+// No eddy viscosity across the faces of rubble-mound cells.
+void struct_eddyvis(const grid_geom& g, const struct_state& ss, flow_state& fs);
+
+// Where the four structure outputs go: files prefix + "_gate_meth1.txt",
+// "_gate_meth2.txt", "_weir_meth1.txt", "_weir_meth2.txt". A cold start
+// replaces them at their first record, a hot start appends to them.
+void struct_report_to(const std::string& prefix, bool cold_start, struct_state& ss);
+
+// End of step: totals of every gate and weir appended to their output (one
+// record per structure, flushed), and one line per culvert to the console
+// and the log.
+void struct_update(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, struct_state& ss);
+
+// Points the eddy-viscosity hook at struct_eddyvis when there are rubble
+// mounds; the records must outlive the link.
+void struct_link_eddyvis(const grid_geom& g, const struct_state& ss, eddy_links& links);
+
+// One culvert's report line, 38 characters.
+std::string culvert_line(int i, float q);
 
 }  // namespace qel

@@ -33,6 +33,7 @@
 #include "numerics/interp_face.hpp"
 #include "steering/roller.hpp"
 #include "structures/structures_cards.hpp"
+#include "structures/structure_hooks.hpp"
 #include "structures/tidegate_status.hpp"
 
 namespace qel {
@@ -147,6 +148,8 @@ void init_modules(model& m) {
     link_boundaries(m);
     struct_init(m.grid, m.structs, m.hydro.viscos);
     struct_link_wetdry(m.grid, m.hydro, m.ctrl, m.structs, m.wd_links);
+    struct_link_eddyvis(m.grid, m.structs, m.ev_links);
+    struct_report_to(m.run.flow_path + m.run.flow_name, m.hotstart.cold_start, m.structs);
     solver_alloc(m.grid, m.ctrl, m.solver);
     hydro_init(m.grid, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work,
                [&m](vec1<float>& lat) { read_cell_lats(m.grid, lat); });

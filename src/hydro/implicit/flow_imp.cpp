@@ -88,7 +88,7 @@ void step_close(model& m) {
     if (m.met.precip_on) flow_rainevap(g, m.hydro, m.ctrl, m.met, fs);
     velface_eta(g, m.hydro, m.bnd, m.structs, m.run, m.imp, fs);
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
-    struct_update(g, m.structs, fs);
+    struct_update(g, m.ctrl, fs, m.structs);
     flow_step_stat(g, m.ctrl, fs, m.stats, 1);
     if (m.hydro.water_balance) flow_mass_balance(g, m.ctrl, fs, m.bnd, m.met, m.hydro);
 }
@@ -127,6 +127,7 @@ bool flow_attempt(model& m) {
             coeffsourcesink_uv(g, m.hydro, m.run, m.met, m.fricst, fs, conv);
             defcor_momentum(fc.advection_scheme, g, m.interp, fs, m.defcor);
             bound_uv(g, m.bnd, fs);
+            struct_bound_uv(g, fc, m.structs, fs);
         }
         if (debug) flow_nan_diag(g, fs, sm, dump);
         {
@@ -142,7 +143,9 @@ bool flow_attempt(model& m) {
         {
             timed t(tm.assembly);
             coefsourcesink_pp(g, fc, m.interp, m.ders, m.der, m.bnd, m.structs, m.imp, fs);
+            struct_flow(g, m.hydro.hmin, fs, m.structs);
             bound_pp(g, m.bnd, fs);
+            struct_bound_pp(g, fc, m.structs, fs);
         }
         if (debug) linsys_nan_check(g, fs, sm, dump, var_pp);
         {
@@ -155,6 +158,7 @@ bool flow_attempt(model& m) {
         flow_grad_interp(g, m.hydro, fc, m.interp, m.ders, m.der, fs);
         flux_distribute(g, m.bnd, fs);
         flux_face_fluxes(g, m.bnd, fs);
+        struct_flow(g, m.hydro.hmin, fs, m.structs);
         fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
         flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, fs, m.ev_work);
         if (debug) flow_step_stat(g, fc, fs, m.stats, 0);

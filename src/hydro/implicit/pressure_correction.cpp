@@ -5,7 +5,6 @@
 #include "boundary/boundary_hooks.hpp"
 #include "hydro/implicit/face_fluxes.hpp"
 #include "numerics/interp_face.hpp"
-#include "structures/structure_hooks.hpp"
 
 namespace qel {
 
@@ -146,7 +145,7 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
 }  // namespace
 
 void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_state& is, der_state& ds,
-                       const der_settings& dset, const bnd_state& bs, const struct_state& ss, imp_state& st,
+                       const der_settings& dset, const bnd_state& bs, const struct_state& /*ss*/, imp_state& st,
                        flow_state& fs) {
     imp_flux_prepare(g, fc, fs);
     face_coefficients(g, is, fs);
@@ -155,7 +154,6 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
     else
         flow_imp_flux_noskew(g, is, fs);
     flux_face_fluxes(g, bs, fs);
-    struct_face_fluxes(g, ss, fs);
     sources(g, fc, fs);
     if (fc.skewcor) skew_source(g, st, fs);
 }

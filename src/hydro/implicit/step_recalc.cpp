@@ -10,6 +10,7 @@
 #include "hydro/bed_stress.hpp"
 #include "hydro/implicit/face_values.hpp"
 #include "hydro/wetting_drying.hpp"
+#include "structures/structure_hooks.hpp"
 
 namespace qel {
 
@@ -87,6 +88,7 @@ void flow_recalculate(model& m, const recalc_dump& dump) {
 
     flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0);
     flux_face_fluxes(g, m.bnd, fs);
+    struct_flow(g, m.hydro.hmin, fs, m.structs);
     flow_grad_interp(g, m.hydro, m.ctrl, m.interp, m.ders, m.der, fs);
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
     flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, fs, m.ev_work);

@@ -1,0 +1,252 @@
+#include <cmath>
+#include <cstdlib>
+
+#include "structures/struct_sides.hpp"
+#include "structures/structure_hooks.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr float pi = 3.14159265f;
+
+// Outward sign of a face code: +1 towards +y (1) and +x (2), -1 otherwise.
+float code_sign(int f) {
+    return f == 1 || f == 2 ? 1.0f : -1.0f;
+}
+
+// Calls f(j, c, s) for every cell j (cell c) of the METH-1 gates that is
+// open and of the METH-1 weirs, with the structure's side codes and q.
+template <class F>
+void meth1_cells(const struct_state& ss, F&& f) {
+    const tidegate& tg = ss.tg;
+    for (int s = 1; s <= tg.ntidegate; ++s) {
+        if (tg.tg_meth(s) != 1) continue;
+        for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j)
+            if (tg.tg_open(j) == 1)
+                f(tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s), tg.tg_q(j), tg.tg_dq_up(j),
+                  tg.tg_dq_dn(j));
+    }
+    const weir& wr = ss.wr;
+    for (int s = 1; s <= wr.nweir; ++s) {
+        if (wr.wr_meth(s) != 1) continue;
+        for (int j = first_cell(wr.wr_ncell, s); j <= last_cell(wr.wr_ncell, s); ++j)
+            f(wr.wr_cell(j), wr.wr_face(s), wr.wr_face_opp(s), wr.wr_q(j), wr.wr_dq_up(j), wr.wr_dq_dn(j));
+    }
+}
+
+// Jet and outflow loss at the neighbours of a METH-1 structure cell c; every
+// link to c is cut.
+void jet_terms(const grid_geom& g, int c, int face_a, int face_b, float q, flow_state& fs) {
+    const float qp = std::max(0.0f, q), qm = std::max(0.0f, -q);
+    for (int k = 1; k <= g.ncface(c); ++k) {
+        const int f = g.face_side(k, c);
+        const int nb = g.cell2cell(k, c);
+        const int kb = g.cell2cell_back(k, c);
+        const float len = g.ds(k, c);
+        const float qf = f == face_b ? qm : (f == face_a ? qp : 0.0f);
+        // momentum of the water leaving the structure: sigma L qf^2 / h; loss L |q|
+        const float jet = code_sign(f) * len * qf * qf / fs.h(nb);
+        if (f % 2 == 0) {
+            fs.su(nb) += jet;
+            fs.spu(nb) -= len * std::abs(q);
+            fs.spv(nb) -= fs.acoef(kb, nb);
+        } else {
+            fs.sv(nb) += jet;
+            fs.spv(nb) -= len * std::abs(q);
+            fs.spu(nb) -= fs.acoef(kb, nb);
+        }
+        fs.acoef(kb, nb) = 0.0f;
+    }
+}
+
+// Manning drag g n^2 |u| A / h^(1/3) of an open-channel structure cell and
+// its flow-side neighbours.
+void channel_drag(const grid_geom& g, int c, int face_a, int face_b, const mat1<float>& flowcoef, int s,
+                  float distcoef, flow_state& fs) {
+    const side_levels sl = struct_side_levels(g, fs, c, face_a, face_b);
+    const float mu = sl.eta_b < sl.eta_a ? flowcoef(s, 2) : flowcoef(s, 1);
+    const float n = distcoef * mu;
+    const auto drag = [&](int x) {
+        const float r = fs.uv(x) * g.areap(x) * static_cast<float>(fs.iwet(x)) * 9.81f * n * n /
+                        std::pow(fs.h(x), 0.33333f);
+        fs.spu(x) -= r;
+        fs.spv(x) -= r;
+    };
+    drag(c);
+    for (int k = 1; k <= g.ncface(c); ++k) {
+        const int f = g.face_side(k, c);
+        if (f == face_a || f == face_b) drag(g.cell2cell(k, c));
+    }
+}
+
+}  // namespace
+
+void struct_bound_uv(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, flow_state& fs) {
+    const tidegate& tg = ss.tg;
+    const weir& wr = ss.wr;
+    for (int s = 1; s <= tg.ntidegate; ++s)
+        for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j) {
+            if (tg.tg_open(j) != 1) continue;
+            if (tg.tg_meth(s) == 1)
+                jet_terms(g, tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s), tg.tg_q(j), fs);
+            else if (tg.tg_meth(s) == 2)
+                channel_drag(g, tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s), tg.tg_flowcoef, s,
+                             tg.tg_distcoef(j), fs);
+        }
+    for (int s = 1; s <= wr.nweir; ++s)
+        for (int j = first_cell(wr.wr_ncell, s); j <= last_cell(wr.wr_ncell, s); ++j) {
+            if (wr.wr_meth(s) == 1)
+                jet_terms(g, wr.wr_cell(j), wr.wr_face(s), wr.wr_face_opp(s), wr.wr_q(j), fs);
+            else if (wr.wr_meth(s) == 2)
+                channel_drag(g, wr.wr_cell(j), wr.wr_face(s), wr.wr_face_opp(s), wr.wr_flowcoef, s,
+                             wr.wr_distcoef(j), fs);
+        }
+
+    // culvert jet at the outflow end: |V Q| along the end's angle, loss |Q|
+    const culvert& cv = ss.cv;
+    for (int c = 1; c <= cv.nculvert; ++c) {
+        const float q = cv.cv_q(c);
+        const int x = q >= 0.0f ? cv.cv_cell(c, 2) : cv.cv_cell(c, 1);
+        const float th = q >= 0.0f ? cv.cv_angle2(c) : cv.cv_angle1(c);
+        if (std::abs(th - pi) > pi) continue;  // no jet at this end
+        const float m = std::abs(cv.cv_vel(c) * q);
+        fs.su(x) += std::cos(th) * m;
+        fs.sv(x) += std::sin(th) * m;
+        fs.spu(x) -= std::abs(q);
+        fs.spv(x) -= std::abs(q);
+    }
+
+    // rubble mounds: time term, pressure gradient and Forchheimer resistance
+    // (a + b |u|) g h A; half of it at the neighbours outside the entry
+    rubblemound& rm = ss.rm;
+    if (rm.nrubble > 0 && rm.rm_entry.size() != static_cast<std::size_t>(g.ncells_total)) {
+        rm.rm_entry.assign(static_cast<std::size_t>(g.ncells_total), 0);
+        for (int s = 1; s <= rm.nrubble; ++s)
+            for (int j = first_cell(rm.rm_ncell, s); j <= last_cell(rm.rm_ncell, s); ++j)
+                rm.rm_entry(rm.rm_cell(j)) = s;
+    }
+    vec1<float>& su_t = fs.src_static[0];
+    vec1<float>& sv_t = fs.src_static[1];
+    vec1<float>& sp_t = fs.src_static[2];
+    for (int s = 1; s <= rm.nrubble; ++s) {
+        const float a = rm.rm_acoef(s), b = rm.rm_bcoef(s);
+        const int j0 = first_cell(rm.rm_ncell, s), j1 = last_cell(rm.rm_ncell, s);
+        for (int j = j0; j <= j1; ++j) {
+            const int c = rm.rm_cell(j);
+            const float area = g.areap(c);
+            if (fc.time_levels == 2) {
+                const float x = area / fc.dtime;
+                const float p1 = fs.h1(c) * fc.tcoef_old * x;
+                const float p2 = fs.h2(c) * fc.tcoef_older * x;
+                sp_t(c) = p2 - p1;
+                su_t(c) = fs.u1(c) * p1 - fs.u2(c) * p2;
+                sv_t(c) = fs.v1(c) * p1 - fs.v2(c) * p2;
+            } else {
+                const float x = fs.h1(c) * area / fc.dtime;
+                sp_t(c) = -x;
+                su_t(c) = fs.u1(c) * x;
+                sv_t(c) = fs.v1(c) * x;
+            }
+            fs.su(c) = su_t(c) - fs.dpx(c) * fs.h(c) * area;
+            fs.sv(c) = sv_t(c) - fs.dpy(c) * fs.h(c) * area;
+            const float d = (a + b * fs.uv(c)) * 9.81f * fs.h(c) * area * static_cast<float>(fs.iwet(c));
+            fs.spu(c) -= d;
+            fs.spv(c) -= d;
+            for (int k = 1; k <= g.ncface(c); ++k) {
+                const int nb = g.cell2cell(k, c);
+                if (nb < 1 || nb > g.ncells) continue;
+                if (rm.rm_entry(nb) == s) continue;
+                const float dn =
+                    (a + b * fs.uv(nb)) * 4.905f * fs.h(nb) * g.areap(nb) * static_cast<float>(fs.iwet(nb));
+                fs.spu(nb) -= dn;
+                fs.spv(nb) -= dn;
+            }
+        }
+    }
+}
+
+void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, const struct_state& ss, flow_state& fs) {
+    // gates and weirs: outflow -q L from side B, inflow to side A; the level
+    // derivative of the neighbour's own side on the diagonal
+    meth1_cells(ss, [&](int c, int face_a, int face_b, float q, float dq_up, float dq_dn) {
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            const int f = g.face_side(k, c);
+            if (f != face_a && f != face_b) continue;
+            const int nb = g.cell2cell(k, c);
+            const float len = g.ds(k, c);
+            bool upstream;
+            if (f == face_b) {
+                fs.su(nb) -= q * len;
+                upstream = q >= 0.0f;
+            } else {
+                fs.su(nb) += q * len;
+                upstream = q <= 0.0f;
+            }
+            fs.sp(nb) -= std::abs(upstream ? dq_up : dq_dn) * len * gravinv;
+        }
+    });
+
+    // culverts: Q out of end 1 and into end 2; own-level derivative implicit,
+    // the other end's with the last correction
+    const culvert& cv = ss.cv;
+    for (int c = 1; c <= cv.nculvert; ++c) {
+        const int c1 = cv.cv_cell(c, 1), c2 = cv.cv_cell(c, 2);
+        const float q = cv.cv_q(c);
+        const float d1 = cv.cv_dq1(c) * gravinv, d2 = cv.cv_dq2(c) * gravinv;
+        fs.su(c1) -= q;
+        fs.su(c2) += q;
+        fs.sp(c1) -= d1;
+        fs.su(c1) -= d2 * fs.pp(c2);
+        fs.sp(c2) += d2;
+        fs.su(c2) += d1 * fs.pp(c1);
+    }
+
+    // rubble mounds: the solid fraction (1 - n) of the cell stores no water
+    const rubblemound& rm = ss.rm;
+    for (int s = 1; s <= rm.nrubble; ++s)
+        for (int j = first_cell(rm.rm_ncell, s); j <= last_cell(rm.rm_ncell, s); ++j) {
+            const int c = rm.rm_cell(j);
+            const float x =
+                static_cast<float>(fs.iwet(c)) * g.areap(c) * (1.0f - rm.rm_poros(s)) / (9.81f * fc.dtime);
+            fs.sp(c) += x;
+            if (fc.time_levels == 2)
+                fs.su(c) +=
+                    x * (fc.tcoef_new * fs.p(c) - fc.tcoef_old * fs.p1(c) + fc.tcoef_older * fs.p2(c));
+            else
+                fs.su(c) += x * (fs.p(c) - fs.p1(c));
+        }
+}
+
+void struct_velface(const grid_geom& g, const struct_state& ss, flow_state& fs) {
+    meth1_cells(ss, [&](int c, int face_a, int face_b, float, float, float) {
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            const int f = g.face_side(k, c);
+            if (f != face_a && f != face_b) continue;
+            const int nb = g.cell2cell(k, c);
+            if (f % 2 == 0)
+                fs.u(nb) = 2.0f * fs.u(nb);
+            else
+                fs.v(nb) = 2.0f * fs.v(nb);
+        }
+    });
+}
+
+void struct_link_eddyvis(const grid_geom& g, const struct_state& ss, eddy_links& links) {
+    if (ss.rm.nrubble > 0) links.struct_eddyvis = [&g, &ss](flow_state& fs) { struct_eddyvis(g, ss, fs); };
+}
+
+void struct_eddyvis(const grid_geom& g, const struct_state& ss, flow_state& fs) {
+    const rubblemound& rm = ss.rm;
+    for (int s = 1; s <= rm.nrubble; ++s)
+        for (int j = first_cell(rm.rm_ncell, s); j <= last_cell(rm.rm_ncell, s); ++j) {
+            const int c = rm.rm_cell(j);
+            for (int k = 1; k <= g.ncface(c); ++k) {
+                const int nb = g.cell2cell(k, c);
+                fs.visk(k, c) = 0.0f;
+                if (nb >= 1) fs.visk(g.cell2cell_back(k, c), nb) = 0.0f;
+            }
+        }
+}
+
+}  // namespace qel

@@ -1,0 +1,51 @@
+#pragma once
+// The two flow sides of a tide-gate or weir cell: side A across the faces
+// with the structure's own face code, side B across the opposite code.
+#include <cstddef>
+#include <vector>
+
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "hydro/wetting_drying.hpp"
+
+namespace qel {
+
+struct side_levels {
+    float eta_a = 0.0f, eta_b = 0.0f;  // mean level of the neighbours on each side (m)
+    float wet = 1.0f;                  // 0 when a flow-side neighbour is dry
+};
+
+// eta_X = sum p(nb)/g / count over the faces of cell c with side code X.
+inline side_levels struct_side_levels(const grid_geom& g, const flow_state& fs, int c, int face_a,
+                                      int face_b) {
+    float sum_a = 0.0f, sum_b = 0.0f;
+    int n_a = 0, n_b = 0;
+    side_levels s;
+    for (int k = 1; k <= g.ncface(c); ++k) {
+        const int side = g.face_side(k, c);
+        if (side != face_a && side != face_b) continue;
+        const int nb = g.cell2cell(k, c);
+        if (side == face_b) {
+            sum_b += fs.p(nb) * gravinv;
+            ++n_b;
+        } else {
+            sum_a += fs.p(nb) * gravinv;
+            ++n_a;
+        }
+        if (fs.iwet(nb) == 0) s.wet = 0.0f;
+    }
+    // The set-up makes sure both sides have neighbours.
+    s.eta_a = n_a > 0 ? sum_a / static_cast<float>(n_a) : 0.0f;
+    s.eta_b = n_b > 0 ? sum_b / static_cast<float>(n_b) : 0.0f;
+    return s;
+}
+
+// The cells j of structure s: ncell[s-1]+1 .. ncell[s].
+inline int first_cell(const std::vector<int>& ncell, int s) {
+    return ncell[static_cast<std::size_t>(s) - 1] + 1;
+}
+inline int last_cell(const std::vector<int>& ncell, int s) {
+    return ncell[static_cast<std::size_t>(s)];
+}
+
+}  // namespace qel

@@ -1,0 +1,143 @@
+#include "structures/struct_transport.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "structures/struct_sides.hpp"
+
+namespace qel {
+
+namespace {
+
+// Calls f(c, face_a, face_b, q) for every open METH-1 gate cell and every
+// METH-1 weir cell.
+template <class F>
+void meth1_cells(const struct_state& ss, F&& f) {
+    const tidegate& tg = ss.tg;
+    for (int s = 1; s <= tg.ntidegate; ++s) {
+        if (tg.tg_meth(s) != 1) continue;
+        for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j)
+            if (tg.tg_open(j) == 1) f(tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s), tg.tg_q(j));
+    }
+    const weir& wr = ss.wr;
+    for (int s = 1; s <= wr.nweir; ++s) {
+        if (wr.wr_meth(s) != 1) continue;
+        for (int j = first_cell(wr.wr_ncell, s); j <= last_cell(wr.wr_ncell, s); ++j)
+            f(wr.wr_cell(j), wr.wr_face(s), wr.wr_face_opp(s), wr.wr_q(j));
+    }
+}
+
+}  // namespace
+
+void struct_sal(const grid_geom& g, const struct_state& ss, const vec1<float>& sal, mat1<float>& acoef,
+                vec1<float>& susal, vec1<float>& sp) {
+    meth1_cells(ss, [&](int c, int face_a, int face_b, float q) {
+        float sum_a = 0.0f, sum_b = 0.0f;
+        int n_a = 0, n_b = 0;
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            const int f = g.face_side(k, c);
+            const int nb = g.cell2cell(k, c);
+            if (f == face_a) sum_a += sal(nb), ++n_a;
+            if (f == face_b) sum_b += sal(nb), ++n_b;
+        }
+        const float sm_a = n_a > 0 ? sum_a / static_cast<float>(n_a) : 0.0f;
+        const float sm_b = n_b > 0 ? sum_b / static_cast<float>(n_b) : 0.0f;
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            const int f = g.face_side(k, c);
+            if (f != face_a && f != face_b) continue;
+            const int nb = g.cell2cell(k, c);
+            const float len = g.ds(k, c);
+            // inflow q_in L with the other side's mean salinity: susal += q_in L S_m, sp -= q_in L
+            const float qin = f == face_b ? std::max(0.0f, -q) : std::max(0.0f, q);
+            susal(nb) += qin * (f == face_b ? sm_a : sm_b) * len;
+            sp(nb) -= qin * len;
+            acoef(g.cell2cell_back(k, c), nb) = 0.0f;
+        }
+    });
+    const culvert& cv = ss.cv;
+    for (int c = 1; c <= cv.nculvert; ++c) {
+        const int c1 = cv.cv_cell(c, 1), c2 = cv.cv_cell(c, 2);
+        const float q = cv.cv_q(c);
+        // receiving end: susal += |Q| S_giver, sp -= |Q|
+        if (q > 0.0f) {
+            susal(c2) += sal(c1) * q;
+            sp(c2) -= q;
+        } else {
+            susal(c1) += sal(c2) * -q;
+            sp(c1) -= -q;
+        }
+    }
+}
+
+void struct_sed(const grid_geom& g, const struct_state& ss, int ks, const mat1<float>& ctk,
+                const mat1<float>& rsk, mat1<float>& acoef, vec1<float>& su, vec1<float>& sp) {
+    meth1_cells(ss, [&](int c, int face_a, int face_b, float q) {
+        float sc_a = 0.0f, scr_a = 0.0f, sc_b = 0.0f, scr_b = 0.0f;
+        int n_a = 0, n_b = 0;
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            const int f = g.face_side(k, c);
+            const int nb = g.cell2cell(k, c);
+            if (f == face_a) sc_a += ctk(nb, ks), scr_a += ctk(nb, ks) * rsk(nb, ks), ++n_a;
+            if (f == face_b) sc_b += ctk(nb, ks), scr_b += ctk(nb, ks) * rsk(nb, ks), ++n_b;
+        }
+        // mean suspended concentration Cm r_m = SCR / N of each side
+        const float cr_a = n_a > 0 ? scr_a / static_cast<float>(n_a) : 0.0f;
+        const float cr_b = n_b > 0 ? scr_b / static_cast<float>(n_b) : 0.0f;
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            const int f = g.face_side(k, c);
+            if (f != face_a && f != face_b) continue;
+            const int nb = g.cell2cell(k, c);
+            const float len = g.ds(k, c);
+            const float qin = f == face_b ? std::max(0.0f, -q) : std::max(0.0f, q);
+            const float qout = f == face_b ? std::max(0.0f, q) : std::max(0.0f, -q);
+            // receiver: su += Cm r_m q_in L, sp -= q_in L; giver: sp += (1 - r) q_out L
+            su(nb) += (f == face_b ? cr_a : cr_b) * qin * len;
+            sp(nb) += (1.0f - rsk(nb, ks)) * qout * len - qin * len;
+            acoef(g.cell2cell_back(k, c), nb) = 0.0f;
+        }
+    });
+    const culvert& cv = ss.cv;
+    for (int c = 1; c <= cv.nculvert; ++c) {
+        const float q = cv.cv_q(c);
+        const int giver = q > 0.0f ? cv.cv_cell(c, 1) : cv.cv_cell(c, 2);
+        const int taker = q > 0.0f ? cv.cv_cell(c, 2) : cv.cv_cell(c, 1);
+        const float aq = std::abs(q);
+        const float r = rsk(giver, ks);
+        sp(giver) += (1.0f - r) * aq;
+        su(taker) += ctk(giver, ks) * r * aq;
+        sp(taker) -= aq;
+    }
+}
+
+void struct_sed_zero(const struct_state& ss, int nsed, vec1<float>& dzb, mat1<float>& dzbk) {
+    const auto zero = [&](int c) {
+        dzb(c) = 0.0f;
+        if (nsed > 1)
+            for (int k = 1; k <= nsed; ++k) dzbk(c, k) = 0.0f;
+    };
+    const tidegate& tg = ss.tg;
+    for (int s = 1; s <= tg.ntidegate; ++s)
+        for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j) zero(tg.tg_cell(j));
+    const weir& wr = ss.wr;
+    for (int s = 1; s <= wr.nweir; ++s)
+        for (int j = first_cell(wr.wr_ncell, s); j <= last_cell(wr.wr_ncell, s); ++j) zero(wr.wr_cell(j));
+    const rubblemound& rm = ss.rm;
+    for (int s = 1; s <= rm.nrubble; ++s) {
+        const float n = rm.rm_poros(s);
+        for (int j = first_cell(rm.rm_ncell, s); j <= last_cell(rm.rm_ncell, s); ++j) {
+            const int c = rm.rm_cell(j);
+            dzb(c) = dzb(c) / n;
+            if (nsed > 1)
+                for (int k = 1; k <= nsed; ++k) dzbk(c, k) = dzbk(c, k) / n;
+        }
+    }
+}
+
+void struct_sed_init(const struct_state& ss, vec1<float>& zhb) {
+    const tidegate& tg = ss.tg;
+    for (int s = 1; s <= tg.ntidegate; ++s)
+        for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j)
+            zhb(tg.tg_cell(j)) = std::max(zhb(tg.tg_cell(j)), tg.tg_botelev(s));
+}
+
+}  // namespace qel

@@ -1,0 +1,33 @@
+#pragma once
+// Hydraulic structures in the transport of salt and suspended sediment and
+// in the bed change. The equations are those of a cell's concentration with
+// the time term on the old depth: continuity already takes the water that
+// leaves a cell, so only the cell that receives water across a structure
+// gets a term (the inflow with the giving side's concentration, and the
+// inflow on its diagonal); links to METH-1 gate and weir cells are cut.
+#include "control/array1.hpp"
+#include "grid/grid_geom.hpp"
+#include "structures/struct_state.hpp"
+
+namespace qel {
+
+// Salt through open METH-1 gates, METH-1 weirs and culverts, into the
+// salinity system being assembled (acoef, its kept source susal, sp).
+void struct_sal(const grid_geom& g, const struct_state& ss, const vec1<float>& sal, mat1<float>& acoef,
+                vec1<float>& susal, vec1<float>& sp);
+
+// Suspended sediment of class ks through the same structures: ctk(cell,
+// class) concentrations, rsk(cell, class) suspended fractions. Only the
+// suspended part r C passes; the giving cell keeps the rest, (1 - r) q C
+// returned implicitly on its diagonal.
+void struct_sed(const grid_geom& g, const struct_state& ss, int ks, const mat1<float>& ctk,
+                const mat1<float>& rsk, mat1<float>& acoef, vec1<float>& su, vec1<float>& sp);
+
+// No bed change in gate and weir cells; the bed change of rubble-mound cells
+// fills the pores (divided by the porosity). dzbk only with nsed > 1.
+void struct_sed_zero(const struct_state& ss, int nsed, vec1<float>& dzb, mat1<float>& dzbk);
+
+// The hard bottom of every gate cell raised to the gate's bottom elevation.
+void struct_sed_init(const struct_state& ss, vec1<float>& zhb);
+
+}  // namespace qel
