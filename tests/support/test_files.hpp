@@ -1,0 +1,80 @@
+#pragma once
+// Test helpers shared by the fixtures of several subsystems: the diagnostic
+// log of a test executable kept in a temporary folder, a fresh folder per
+// test with text files written into it, and the message a call ended the
+// run with.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <system_error>
+
+#include "control/fatal.hpp"
+#include "control/messages.hpp"
+#include "support/test_grids.hpp"
+
+namespace qel::testfiles {
+
+// Every test of an executable writes its diagnostic log into one temporary
+// folder, never into the source tree or the working folder. With
+// close_stdin, standard input reads from /dev/null: no reader may wait.
+class diag_log_environment : public ::testing::Environment {
+public:
+    explicit diag_log_environment(std::string tag, bool close_stdin = false)
+        : tag_(std::move(tag)), close_stdin_(close_stdin) {}
+    void SetUp() override {
+        dir_ = testgrid::fresh_temp_dir(tag_ + "_diag");
+        diag_set_file((dir_ / "QEL_DIAG.txt").string());
+        if (close_stdin_ && std::freopen("/dev/null", "r", stdin) == nullptr)
+            FAIL() << "cannot close standard input";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+private:
+    std::string tag_;
+    bool close_stdin_;
+    std::filesystem::path dir_;
+};
+
+// A fresh folder, removed when the object goes.
+class temp_dir {
+public:
+    explicit temp_dir(const std::string& tag = "test") : dir_(testgrid::fresh_temp_dir(tag)) {}
+    ~temp_dir() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    const std::filesystem::path& path() const { return dir_; }
+    // Writes text to a file of that name in the folder; returns its path.
+    std::string write(const std::string& name, const std::string& text) const {
+        const auto p = dir_ / name;
+        std::ofstream f(p, std::ios::binary);
+        f << text;
+        return p.string();
+    }
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+
+private:
+    std::filesystem::path dir_;
+};
+
+// The message lines a call ended the run with ("ERROR: ..." lines joined by
+// newlines), or "no error" when it returned.
+inline std::string fatal_text(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const fatal& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+}  // namespace qel::testfiles
