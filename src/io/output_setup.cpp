@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
@@ -151,6 +152,14 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         oc.total_vel_output = oc.total_vel_mag_output = oc.wave_velocity_output =
             oc.wave_velocity_magnitude_output = false;
     if (!oc.total_vel_output) oc.total_vel_mag_output = false;
+
+    // No output file is a file the run reads: a grid or dataset named like an
+    // output of the run would otherwise be removed or written into.
+    input_guard_check_output(out_prefix + "_sol.h5", "output file");
+    for (int g = 1; g <= n_out_groups; ++g)
+        if (oc.group(g).active) input_guard_check_output(oc.group(g).file, "output file");
+    for (const std::string* f : {&oc.diag_kolf_file, &oc.tecplot_snap_file, &oc.tecplot_hist_file})
+        input_guard_check_output(*f, "output file");
 
     // Old output files: the model-data files of the run go before the first
     // write on a cold start only (a hot-started run goes on writing into the

@@ -1,7 +1,10 @@
 // The output set-up and the "Global Output" block of the settings summary.
 #include "io/output_summary.hpp"
 
+#include <fstream>
+
 #include "control/fatal.hpp"
+#include "control/input_guard.hpp"
 #include "grid/grid_geom.hpp"
 #include "output_fixture.hpp"
 
@@ -41,6 +44,29 @@ TEST_F(OutputSetup, GroupFilesTimesAndNextTime) {
     env_.input_version = 3.7f;
     init_output_files(oc_, env_);
     for (const out_group& g : oc_.groups) EXPECT_EQ(g.file, env_.flow_path + "run1_sol.h5");
+}
+
+// An input named like an output of the run (here a dataset file that is the
+// water-level output) stops the set-up before anything is removed or written.
+TEST_F(OutputSetup, OutputNamedLikeAnInputIsRefusedAndTheInputKept) {
+    cards("TIME_LIST_1 1 0 24 6\nWSE_OUT_TIMES_LIST 1\n");
+    const std::string input = env_.flow_path + "run1_wse.h5";
+    std::ofstream(input) << "input data";
+    input_guard_clear();
+    input_guard_add(input, "dataset file");
+    try {
+        init_output_files(oc_, env_);
+        ADD_FAILURE() << "an output over an input was accepted";
+    } catch (const fatal& e) {
+        EXPECT_NE(std::string(e.what()).find("would overwrite an input of the run: " + input),
+                  std::string::npos)
+            << e.what();
+    }
+    input_guard_clear();
+    std::ifstream in(input);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "input data");
 }
 
 TEST_F(OutputSetup, ModulesThatAreOffClearTheirGroupsAndSwitches) {
