@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "control/messages.hpp"
+#include "forcing/met_fields.hpp"
 #include "forcing/met_stations.hpp"
 #include "forcing/wind_drag.hpp"
+#include "forcing/wind_grid.hpp"
 #include "io/output_cards.hpp"
 
 namespace qel {
@@ -23,7 +25,7 @@ void wind_init(const grid_geom& g, met_state& ms) {
 }
 
 void wind_init(const grid_geom& g, const flow_ctrl& fc, const run_control& rc, float rhow, met_state& ms,
-               output_ctl* out) {
+               output_ctl* out, der_state* ders) {
     const met_clock clk = met_clock_of(fc);
     const int nt = g.ncells_total;
     if (ms.wndfld_on || ms.metsta_on) {
@@ -40,6 +42,7 @@ void wind_init(const grid_geom& g, const flow_ctrl& fc, const run_control& rc, f
     if (ms.wnd_curve_on) wind_curve_init(clk, g.grid_angle, ms);
     if (ms.pres_curve_on) pres_curve_init(clk, rc.flow_path, ms);
     if ((ms.wndfld_on || ms.presfld_on) && rc.debug_mode) ms.wgrid_out = true;
+    if (ms.wndfld_on || ms.presfld_on) windpres_field_init(g, clk, rc.flow_path, ders, ms);
     // The curve and station files of precipitation are not read.
     if (!ms.precip_curve_card.empty())
         diag_warning("Precipitation and evaporation curve files are not read: " + ms.precip_curve_card,
@@ -59,6 +62,11 @@ void met_step_eval(const grid_geom& g, const flow_ctrl& fc, float rhow, met_stat
     if (ms.wnd_curve_on) wind_curve_eval(clk, ms);
     if (ms.pres_curve_on) pres_curve_eval(clk, rhow, ms);
     if (ms.metsta_on) metsta_eval(g, clk, ms);
+}
+
+void met_field_step(const grid_geom& g, const flow_ctrl& fc, der_state& ders, met_state& ms) {
+    if (!ms.wndfld_on && !ms.presfld_on) return;
+    windpresfield_eval(g, met_clock_of(fc), &ders, ms);
 }
 
 void wind_lagrangian_update(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, met_state& ms) {

@@ -17,6 +17,7 @@
 namespace qel {
 
 struct output_ctl;
+struct der_state;
 
 // The time frame of the flow control record.
 met_clock met_clock_of(const flow_ctrl& fc);
@@ -24,8 +25,11 @@ met_clock met_clock_of(const flow_ctrl& fc);
 // Allocates the per-cell fields of the sources switched on, reads the
 // curves and stations and evaluates them at the start time. `out`, when
 // given, loses its wind-velocity and wind-magnitude outputs for a stress file.
+// With gridded wind or pressure it sets up the wind grid, its coefficients
+// and files and evaluates the fields at the start; `ders` (the gradient
+// operators) gives the pressure gradient.
 void wind_init(const grid_geom& g, const flow_ctrl& fc, const run_control& rc, float rhow, met_state& ms,
-               output_ctl* out = nullptr);
+               output_ctl* out = nullptr, der_state* ders = nullptr);
 // With no card file behind it: start of the run, no folder.
 void wind_init(const grid_geom& g, met_state& ms);
 
@@ -33,6 +37,8 @@ void wind_init(const grid_geom& g, met_state& ms);
 // curve (its inverse-barometer rise is left in ib_offset for the water-level
 // boundaries), stations.
 void met_step_eval(const grid_geom& g, const flow_ctrl& fc, float rhow, met_state& ms);
+// The gridded wind and pressure of the step's time (nothing without them).
+void met_field_step(const grid_geom& g, const flow_ctrl& fc, der_state& ders, met_state& ms);
 
 // Lagrangian wind-stress coefficient of every active cell:
 //   c = ramp (rho_a/rho_w) |Wr| Cd(|Wr|) A,  Wr = W - u + us

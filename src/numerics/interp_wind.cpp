@@ -152,7 +152,8 @@ void check_wind_arrays(int ni, int nj, const mat1<float>& X, const mat1<float>& 
 }  // namespace
 
 void interp_coef_wind2flow(int ni, int nj, const mat1<float>& X, const mat1<float>& Y, int ndim, int n,
-                           const vec1<float>& xc, const vec1<float>& yc, mat1<int>& ij, mat1<float>& w) {
+                           const vec1<float>& xc, const vec1<float>& yc, mat1<int>& ij, mat1<float>& w,
+                           std::vector<int>* outside) {
     check_wind_arrays(ni, nj, X, Y, ndim, xc, yc, ij, w, "interp_coef_wind2flow");
     if (n > ndim) diag_error("Wind interpolation targets beyond the arrays", free_line("  n =", n, ", ndim =", ndim));
     const wind_cells cells(ni, nj, X, Y);
@@ -179,8 +180,11 @@ void interp_coef_wind2flow(int ni, int nj, const mat1<float>& X, const mat1<floa
             win = cells.around(i, j);
             continue;
         }
-        diag_warning("No wind grid cell found for: ", free_line("  Cell=", k, ", x=", x, "m, y=", y, "m"),
-                     "  Using nearest neighbor");
+        if (outside != nullptr)
+            outside->push_back(k);
+        else
+            diag_warning("No wind grid cell found for: ", free_line("  Cell=", k, ", x=", x, "m, y=", y, "m"),
+                         "  Using nearest neighbor");
         float d = 1e20f;
         const int id = points.nearest(
             x, y,

@@ -15,7 +15,9 @@
 // smallest window that holds one. The containing cells themselves are found
 // through a bin index of the wind cells, so a target far from the previous
 // one costs no more than a near one. A target outside the wind grid is
-// reported once with a warning and takes the nearest data point.
+// reported once with a warning and takes the nearest data point; when
+// `outside` is given, such targets are listed there instead of warned about
+// one by one (they still take the nearest data point).
 //
 // Containment compares the area S of a wind cell (two triangles, c00-c10-c11
 // and c00-c11-c01) with the four triangles the point forms with its sides,
@@ -27,12 +29,15 @@
 // The evaluators leave out corner values that are undefined (within 0.001
 // of u0) or outside (lo, hi), renormalise the remaining weights, and give d0
 // where nothing is left.
+#include <vector>
+
 #include "control/array1.hpp"
 
 namespace qel {
 
 void interp_coef_wind2flow(int ni, int nj, const mat1<float>& X, const mat1<float>& Y, int ndim, int n,
-                           const vec1<float>& xc, const vec1<float>& yc, mat1<int>& ij, mat1<float>& w);
+                           const vec1<float>& xc, const vec1<float>& yc, mat1<int>& ij, mat1<float>& w,
+                           std::vector<int>* outside = nullptr);
 
 // The same search for the listed targets given in a rotated local frame
 // (map = (x0, y0) + R(theta) (xc, yc)), with a two-sided containment test, a

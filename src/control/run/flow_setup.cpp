@@ -162,7 +162,7 @@ void init_modules(model& m) {
     // Roughness datasets cannot be read yet: a dataset named on a friction
     // card ends the run with the friction module's dataset message.
     fric_init(m.grid, m.fric, m.fricst, {}, m.sed.sed_on, m.sedst.d50, m.sedst.d90);
-    wind_init(m.grid, m.ctrl, m.run, m.hydro.rhow, m.met, &m.output);
+    wind_init(m.grid, m.ctrl, m.run, m.hydro.rhow, m.met, &m.output, &m.ders);
     if (m.sed.sed_on) sed_init(m.sed, m.sedst, m.run);
     if (m.sal.sal_on) sal_init(m.sal, m.salst);
     init_output_files(m.output, output_env(m));

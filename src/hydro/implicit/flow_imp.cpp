@@ -68,6 +68,7 @@ void step_forcing(model& m) {
     // Wave parameters for the new depths belong here; the wind curve, the
     // pressure curve and the stations are evaluated at the step's time.
     met_step_eval(m.grid, m.ctrl, m.hydro.rhow, m.met);
+    met_field_step(m.grid, m.ctrl, m.ders, m.met);
 }
 
 // A failed linear solve (a NaN in the solution, or a solver that diverged):

@@ -1,0 +1,218 @@
+#include "forcing/met_fields.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "forcing/met_readers.hpp"
+#include "forcing/met_stations.hpp"
+#include "forcing/wind_drag.hpp"
+#include "numerics/der_eval.hpp"
+#include "numerics/interp_wind.hpp"
+#include "numerics/series_utils.hpp"
+#include "steering/smooth_flowgrid.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr float pres_nodata = -9999.0f;
+
+void copy_cells(int n, const vec1<float>& from, vec1<float>& to) {
+#pragma omp parallel for schedule(static) if (n >= met_parallel_cells)
+    for (int c = 1; c <= n; ++c) to(c) = from(c);
+}
+
+// Both wind-grid components times a.
+void scale_record(float a, met_state& ms) {
+    const std::size_t np = ms.wgrid_u.size();
+    float* u = ms.wgrid_u.data();
+    float* v = ms.wgrid_v.data();
+    for (std::size_t q = 0; q < np; ++q) {
+        u[q] *= a;
+        v[q] *= a;
+    }
+}
+
+curv_validity vel_validity(const met_state& ms) {
+    return {ms.vel_undef, ms.vel_min, ms.vel_max, ms.vel_default};
+}
+curv_validity pres_validity(const met_state& ms) {
+    return {ms.pres_undef, ms.pres_min, ms.pres_max, met_pres_default(ms)};
+}
+
+// The new record's wind on the cells, in grid axes.
+void wind_to_cells(const grid_geom& g, met_state& ms) {
+    const int nt = g.ncells_total;
+    interp_vec_curv2tel(ms.wgrid_ni, ms.wgrid_nj, nt, nt, ms.wgrid_cell, ms.wgrid_wt, vel_validity(ms), ms.wgrid_u,
+                        ms.wndx_next, ms.wgrid_v, ms.wndy_next);
+    rotate_vector(g.ncells, g.grid_angle, ms.wndx_next, ms.wndy_next);
+}
+
+void pres_to_cells(const grid_geom& g, met_state& ms) {
+    const int nt = g.ncells_total;
+    interp_scal_curv2tel(ms.wgrid_ni, ms.wgrid_nj, nt, nt, ms.wgrid_cell, ms.wgrid_wt, pres_validity(ms), ms.wgrid_p,
+                         ms.patm_next);
+}
+
+void shift_wind(int nt, met_state& ms) {
+    copy_cells(nt, ms.wndx_next, ms.wndx_prev);
+    copy_cells(nt, ms.wndy_next, ms.wndy_prev);
+}
+
+// Reads forward while the next record lies before T.
+void read_records(const grid_geom& g, const met_clock& clk, float T, float a, met_state& ms) {
+    const int nt = g.ncells_total;
+    const int ni = ms.wgrid_ni, nj = ms.wgrid_nj;
+    int st = 0;
+    switch (ms.wndtype) {
+        case 0:
+            while (st == 0 && ms.wnd_t2 < T) {
+                ms.wnd_t1 = ms.wnd_t2;
+                shift_wind(nt, ms);
+                ow_wind_read(ms.wnd_stream, ni, nj, clk.start_day, ms.wnd_t2, ms.wgrid_u, ms.wgrid_v, st);
+                if (st != 0) break;
+                scale_record(a, ms);
+                wind_to_cells(g, ms);
+            }
+            if (!ms.presfld_on) break;
+            st = 0;
+            while (st == 0 && ms.pres_t2 < T) {
+                ms.pres_t1 = ms.pres_t2;
+                copy_cells(nt, ms.patm_next, ms.patm_prev);
+                ow_pres_read(ms.pres_stream, ni, nj, clk.start_day, ms.pres_t2, ms.wgrid_p, st);
+                if (st != 0) break;
+                pres_to_cells(g, ms);
+            }
+            break;
+        case 3:
+            if (ms.wnd_t1 < 0.0f) ms.wnd_t2 = -ms.wnd_dt;
+            while (st == 0 && ms.wnd_t2 < T) {
+                ms.wnd_t1 = ms.wnd_t2;
+                shift_wind(nt, ms);
+                met_fleet_read(ms.wnd_stream, ni, nj, clk.start_day, ms.wnd_t2, ms.wgrid_u, ms.wgrid_v, st);
+                if (st != 0) break;
+                scale_record(a, ms);
+                wind_to_cells(g, ms);
+            }
+            break;
+        case 6:
+        case 7:
+            // the first record read belongs to time 0
+            if (ms.wnd_t1 < 0.0f) ms.wnd_t2 = -ms.wnd_dt;
+            while (st == 0 && ms.wnd_t2 < T) {
+                ms.wnd_t1 = ms.wnd_t2;
+                ms.pres_t1 = ms.wnd_t2;
+                shift_wind(nt, ms);
+                copy_cells(nt, ms.patm_next, ms.patm_prev);
+                met_single_read(ms.wnd_stream, ni, nj, ms.wnd_t2, ms.wgrid_u, ms.wgrid_v, ms.wgrid_p, ms.wnd_dt, st);
+                if (st != 0) break;
+                scale_record(a, ms);
+                ms.pres_t2 = ms.wnd_t2;
+                wind_to_cells(g, ms);
+                pres_to_cells(g, ms);
+            }
+            break;
+        case 1:
+            ms.vel_undef = -9999.0f;
+            while (ms.wnd_t2 < T) {
+                ms.wnd_t1 = ms.wnd_t2;
+                ms.wnd_t2 = ms.wnd_t2 + 6.0f;
+                shift_wind(nt, ms);
+                bsw_read(ms.bsw_folder, ms.bsw_prefix, ni, nj, clk.start_day, ms.wnd_t2, ms.wgrid_u, ms.wgrid_v, st);
+                ms.pres_t1 = ms.wnd_t1;
+                ms.pres_t2 = ms.wnd_t2;
+                scale_record(a, ms);
+                wind_to_cells(g, ms);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+template <int NV>
+void blend(float t, float t1, float t2, float r, int n, vec1<float>* const* out, const vec1<float>* const* prev,
+           const vec1<float>* const* next) {
+    if (t <= t1) {
+#pragma omp parallel for schedule(static) if (n >= met_parallel_cells)
+        for (int c = 1; c <= n; ++c)
+            for (int q = 0; q < NV; ++q) (*out[q])(c) = r * (*prev[q])(c);
+    } else if (t <= t2) {
+        const float w = std::clamp((t - t1) / (t2 - t1), 0.0f, 1.0f);
+        // (1 - w) r prev + w r next
+        const float wp = (1.0f - w) * r, wn = w * r;
+#pragma omp parallel for schedule(static) if (n >= met_parallel_cells)
+        for (int c = 1; c <= n; ++c)
+            for (int q = 0; q < NV; ++q) (*out[q])(c) = wp * (*prev[q])(c) + wn * (*next[q])(c);
+    } else {
+#pragma omp parallel for schedule(static) if (n >= met_parallel_cells)
+        for (int c = 1; c <= n; ++c)
+            for (int q = 0; q < NV; ++q) (*out[q])(c) = r * (*next[q])(c);
+    }
+}
+
+}  // namespace
+
+float met_pres_default(const met_state& ms) {
+    return std::fabs(ms.pres_default - pres_nodata) < 0.001f ? ms.patm_amb : ms.pres_default;
+}
+
+void interp_met2hr(float t, float t1, float t2, float r, int n, vec1<float>& out, const vec1<float>& prev,
+                   const vec1<float>& next) {
+    vec1<float>* o[1] = {&out};
+    const vec1<float>* p[1] = {&prev};
+    const vec1<float>* x[1] = {&next};
+    blend<1>(t, t1, t2, r, n, o, p, x);
+}
+
+void interp_met2hr(float t, float t1, float t2, float r, int n, vec1<float>& outx, const vec1<float>& prevx,
+                   const vec1<float>& nextx, vec1<float>& outy, const vec1<float>& prevy, const vec1<float>& nexty) {
+    vec1<float>* o[2] = {&outx, &outy};
+    const vec1<float>* p[2] = {&prevx, &prevy};
+    const vec1<float>* x[2] = {&nextx, &nexty};
+    blend<2>(t, t1, t2, r, n, o, p, x);
+}
+
+void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* ders, met_state& ms) {
+    const int n = g.ncells, nt = g.ncells_total;
+    // a = windfac (10 / anemht)^(1/7)
+    const float a = ms.windfac * wind_height_factor(ms.anemht);
+    const float T = clk.timehrs + 1.0e-5f;
+    read_records(g, clk, T, a, ms);
+
+    if (ms.wndfld_on) {
+        interp_met2hr(clk.timehrs, ms.wnd_t1, ms.wnd_t2, clk.ramp, nt, ms.wndvelx, ms.wndx_prev, ms.wndx_next,
+                      ms.wndvely, ms.wndy_prev, ms.wndy_next);
+        smooth_flowgrid_vec(g, ms.wndvelx, ms.wndvely, ms.wnd_smooth, ms.smooth_scratch);
+        const bool stress_file = ms.wndtype == 7;
+        if (stress_file || ms.wndframe == 0) {
+            const float ratio = ms.rhoa_rhow, df = ms.dragfac;
+#pragma omp parallel for schedule(static) if (n >= met_parallel_cells)
+            for (int c = 1; c <= n; ++c) {
+                if (stress_file) {
+                    ms.tauwindx(c) = ms.wndvelx(c);
+                    ms.tauwindy(c) = ms.wndvely(c);
+                    continue;
+                }
+                // tau = (rho_a / rho_w) Cd(|W|) |W| W
+                const float U = std::sqrt(ms.wndvelx(c) * ms.wndvelx(c) + ms.wndvely(c) * ms.wndvely(c));
+                const float k = ratio * U * wind_drag_coef(U, df);
+                ms.tauwindx(c) = ms.wndvelx(c) * k;
+                ms.tauwindy(c) = ms.wndvely(c) * k;
+            }
+        }
+    }
+    if (ms.presfld_on) {
+        interp_met2hr(clk.timehrs, ms.pres_t1, ms.pres_t2, clk.ramp, nt, ms.pressatm, ms.patm_prev, ms.patm_next);
+        // the ambient pressure phased out by the ramp: p += (1 - ramp) p_amb
+        const float pa = (1.0f - clk.ramp) * ms.patm_amb;
+#pragma omp parallel for schedule(static) if (nt >= met_parallel_cells)
+        for (int c = 1; c <= nt; ++c) ms.pressatm(c) += pa;
+        if (ders != nullptr) {
+            der_grad_eval(*ders, ders->grad_op_all, g, 0, ms.pressatm, ms.dpatmx, ms.dpatmy);
+            smooth_flowgrid_vec(g, ms.dpatmx, ms.dpatmy, ms.pres_smooth, ms.smooth_scratch);
+        }
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,274 @@
+#include "forcing/met_readers.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <span>
+
+#include "control/binary_records.hpp"
+#include "control/fixed_format.hpp"
+#include "control/free_reader.hpp"
+#include "control/io_error.hpp"
+#include "control/messages.hpp"
+#include "control/time_calendar.hpp"
+
+namespace qel {
+
+namespace {
+
+std::string column_text(const std::string& line, int c1, int c2) {
+    std::string f;
+    for (int c = c1; c <= c2; ++c) {
+        const auto k = static_cast<std::size_t>(c - 1);
+        const char ch = k < line.size() ? line[k] : ' ';
+        if (ch != ' ' && ch != '\t') f += ch;
+    }
+    return f;
+}
+
+// Hours from the run start of a calendar date and time: the day numbers are
+// differenced in double before the hours are formed.
+float record_hours(int year, int month, int day, double hours_of_day, double start_day) {
+    const double days = static_cast<double>(julian_day(year, month, day)) - start_day;
+    return static_cast<float>(days * 24.0 + hours_of_day);
+}
+
+std::string date_text(int year, int month, int day, int hour, int minute) {
+    return time_cal2str(20, year, month, day, hour, minute, 0);
+}
+
+// One block of nrows x ncols reals in file order (row by row, column
+// fastest) into a(i, j), times `scale`.
+bool read_block(met_stream& s, int nrows, int ncols, mat1<float>& a, float scale) {
+    const std::size_t n = static_cast<std::size_t>(nrows) * static_cast<std::size_t>(ncols);
+    s.buf.resize(n);
+    free_reader r(*s.in);
+    if (r.read(std::span<float>(s.buf.data(), n)) != read_status::ok) return false;
+    std::size_t q = 0;
+    for (int i = 1; i <= nrows; ++i)
+        for (int j = 1; j <= ncols; ++j) a(i, j) = s.buf[q++] * scale;
+    return true;
+}
+
+// The header of an Oceanweather record: date and grid size. False when the
+// line is missing or its date does not read.
+bool ow_header(met_stream& s, int nrows, int ncols, double start_day, float& time) {
+    std::string line;
+    if (!s.in->next(line)) return false;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+    if (!met_column_int(line, 69, 72, y) || !met_column_int(line, 73, 74, mo) || !met_column_int(line, 75, 76, d) ||
+        !met_column_int(line, 77, 78, h) || !met_column_int(line, 79, 80, mi))
+        return false;
+    // A record on another grid would be read out of step with the first.
+    int ni = 0, nj = 0;
+    const bool sized = !column_text(line, 6, 9).empty() && !column_text(line, 16, 19).empty() &&
+                       met_column_int(line, 6, 9, ni) && met_column_int(line, 16, 19, nj);
+    if (sized && (ni != nrows || nj != ncols)) {
+        const std::string file = s.name;
+        s.close();
+        diag_error("Oceanweather record on a different grid than the first record",
+                   "  File: " + file, "  Record:" + date_text(y, mo, d, h, mi),
+                   free_line("  Grid of the record:", ni, "x", nj, ", of the first record:", nrows, "x", ncols));
+    }
+    time = record_hours(y, mo, d, static_cast<double>(h) + static_cast<double>(mi) / 60.0, start_day);
+    return true;
+}
+
+[[noreturn]] void bad_data(met_stream& s, const std::string& what, const std::string& where) {
+    const std::string file = s.name;
+    s.close();
+    diag_error(what, "  File: " + file, "  " + where);
+}
+
+}  // namespace
+
+bool met_column_int(const std::string& line, int c1, int c2, int& v) {
+    const std::string f = column_text(line, c1, c2);
+    if (f.empty()) {
+        v = 0;
+        return true;
+    }
+    std::size_t k = (f[0] == '-' || f[0] == '+') ? 1 : 0;
+    if (k == f.size()) return false;
+    long long x = 0;
+    for (; k < f.size(); ++k) {
+        if (f[k] < '0' || f[k] > '9') return false;
+        x = x * 10 + (f[k] - '0');
+    }
+    v = static_cast<int>(f[0] == '-' ? -x : x);
+    return true;
+}
+
+bool met_column_real(const std::string& line, int c1, int c2, int decimals, float& v) {
+    const std::string f = column_text(line, c1, c2);
+    if (f.empty()) {
+        v = 0.0f;
+        return true;
+    }
+    free_reader r(f);
+    double x = 0.0;
+    if (f.find('.') != std::string::npos) {
+        if (r.read(x) != read_status::ok) return false;
+    } else {
+        int i = 0;
+        if (!met_column_int(line, c1, c2, i)) return false;
+        x = static_cast<double>(i) / std::pow(10.0, decimals);
+    }
+    v = static_cast<float>(x);
+    return true;
+}
+
+void met_stream_open(met_stream& s, const std::string& file, bool skip_header) {
+    s.name = file;
+    try {
+        s.in = std::make_shared<line_reader>(file);
+        if (skip_header) s.in->next();
+    } catch (const io_error& e) {
+        s.close();
+        diag_error("Could not open meteorological file: " + file, "  " + e.detail());
+    }
+}
+
+void ow_wind_read(met_stream& s, int nrows, int ncols, double start_day, float& time, mat1<float>& u,
+                  mat1<float>& v, int& status) {
+    if (!s.is_open()) {
+        status = -4;
+        return;
+    }
+    if (!ow_header(s, nrows, ncols, start_day, time)) {
+        s.close();
+        diag_warning("End of Oceanweather Wind File Reached");
+        status = -1;
+        return;
+    }
+    if (!read_block(s, nrows, ncols, u, 1.0f)) {
+        s.close();
+        diag_warning("Missing data in Oceanweather Wind File");
+        status = -2;
+        return;
+    }
+    if (!read_block(s, nrows, ncols, v, 1.0f)) {
+        s.close();
+        diag_warning("Missing data in Oceanweather Wind File");
+        status = -3;
+        return;
+    }
+    status = 0;
+}
+
+void ow_pres_read(met_stream& s, int nrows, int ncols, double start_day, float& time, mat1<float>& p,
+                  int& status) {
+    if (!s.is_open()) {
+        status = -4;
+        return;
+    }
+    if (!ow_header(s, nrows, ncols, start_day, time)) {
+        s.close();
+        diag_warning("End of Oceanweather Pressure File Reached");
+        status = -1;
+        return;
+    }
+    // hPa to Pa
+    if (!read_block(s, nrows, ncols, p, 100.0f)) {
+        s.close();
+        diag_warning("Missing data in Oceanweather Pressure File");
+        status = -2;
+        return;
+    }
+    status = 0;
+}
+
+void met_single_read(met_stream& s, int nrows, int ncols, float& time, mat1<float>& u, mat1<float>& v,
+                     mat1<float>& p, float time_inc, int& status) {
+    if (!s.is_open()) {
+        status = -4;
+        return;
+    }
+    status = 0;
+    time = time + time_inc;
+    for (int i = 1; i <= nrows; ++i)
+        for (int j = 1; j <= ncols; ++j) {
+            free_reader r(*s.in);
+            const read_status st = r.read(u(i, j), v(i, j), p(i, j));
+            if (st == read_status::ok) continue;
+            if (st == read_status::end_of_file) {
+                s.close();
+                diag_warning("End of Meteorologic Single File Reached");
+                status = -1;
+                return;
+            }
+            bad_data(s, "Invalid format for Meteorologic Single File", r.describe());
+        }
+}
+
+void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float& time, mat1<float>& u,
+                    mat1<float>& v, int& status) {
+    if (!s.is_open()) {
+        status = -4;
+        return;
+    }
+    auto at_end = [&] {
+        s.close();
+        diag_warning("End of Meteorologic Fleet File Reached");
+        status = -1;
+    };
+    std::string line;
+    if (!s.in->next(line)) return at_end();
+    int y = 0, mo = 0, d = 0, h = 0;
+    if (!met_column_int(line, 1, 4, y) || !met_column_int(line, 5, 6, mo) || !met_column_int(line, 7, 8, d) ||
+        !met_column_int(line, 9, 10, h))
+        bad_data(s, "Invalid format for Meteorologic Fleet File",
+                 "header on line " + std::to_string(s.in->line_number()) + ": " + line);
+    time = record_hours(y, mo, d, static_cast<double>(h), start_day);
+    // one value per line: the speeds, then the directions
+    auto value = [&](float& x) {
+        free_reader r(*s.in);
+        const read_status st = r.read(x);
+        if (st == read_status::ok) return true;
+        if (st == read_status::end_of_file) return false;
+        bad_data(s, "Invalid format for Meteorologic Fleet File", r.describe());
+    };
+    for (int i = 1; i <= nrows; ++i)
+        for (int j = 1; j <= ncols; ++j)
+            if (!value(u(i, j))) return at_end();
+    for (int i = 1; i <= nrows; ++i)
+        for (int j = 1; j <= ncols; ++j) {
+            float dir = 0.0f;
+            if (!value(dir)) return at_end();
+            // wind from direction d: u = -s sin(d), v = -s cos(d)
+            const float th = dir * 0.017453292f;
+            const float spd = u(i, j);
+            u(i, j) = -spd * std::sin(th);
+            v(i, j) = -spd * std::cos(th);
+        }
+    status = 0;
+}
+
+void bsw_read(const std::string& folder, const std::string& prefix, int nrows, int ncols, double start_day,
+              float time, mat1<float>& u, mat1<float>& v, int& status) {
+    const calendar_date_time t = day_to_date(static_cast<double>(time) / 24.0 + start_day);
+    const std::string file = folder + prefix + format_i(t.year, 4, 4) + format_i(t.month, 2, 2) +
+                             format_i(t.day, 2, 2);
+    if (!std::filesystem::is_regular_file(file)) diag_error("Could not find Blended Sea Winds File: " + file);
+    diag_message(" Reading Blended Sea Winds File: " + file);
+    const std::size_t n = static_cast<std::size_t>(nrows) * static_cast<std::size_t>(ncols);
+    try {
+        binary_record_reader in(file, byte_order::big);
+        record_in rec;
+        for (int level = 0; level <= 18; level += 6) {
+            for (mat1<float>* a : {&u, &v}) {
+                in.require(rec);
+                if (rec.size_bytes() != 4 * n)
+                    diag_error("Blended Sea Winds record does not match the wind grid", "  File: " + file,
+                               free_line("  Record", rec.number(), "holds", static_cast<long long>(rec.size_bytes()),
+                                         "bytes; expected", static_cast<long long>(4 * n)));
+                rec.get(std::span<float>(a->data(), n));
+            }
+            if (level >= t.hour) break;
+        }
+    } catch (const io_error& e) {
+        diag_error("Problem reading Blended Sea Winds File: " + file, "  " + e.detail());
+    }
+    status = 0;
+}
+
+}  // namespace qel

@@ -1,0 +1,71 @@
+#pragma once
+// Record readers of the gridded meteorological files. Each call reads one
+// time record of an open file into the wind-grid arrays (row i, column j;
+// the files list each block row by row, the column fastest), sets the
+// record's time in hours from the run start and reports a status:
+//    0  a record was read
+//   -1  end of the file (the file has been closed)
+//   -2  the first value block of an Oceanweather record is missing (closed)
+//   -3  the v block of an Oceanweather wind record is missing (closed)
+//   -4  the file is not open: nothing read, nothing changed
+// A reader that meets the end of its file warns once and closes it; every
+// later call returns -4 without a message, so the last record stays in force.
+//
+// Record times: the day number of the record's date less the start day is
+// formed in double precision before it becomes hours, so that a record ten
+// minutes after the start lies at 0.1667 h even some 10^6 hours after the
+// calendar's origin.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/array1.hpp"
+#include "control/line_reader.hpp"
+
+namespace qel {
+
+// A meteorological text file kept open between records.
+struct met_stream {
+    std::shared_ptr<line_reader> in;
+    std::string name;
+    std::vector<float> buf;  // one value block, in file order
+    bool is_open() const { return in != nullptr; }
+    void close() { in.reset(); }
+};
+
+// Opens an existing file; `skip_header` drops its first line. The caller
+// has checked that the file exists.
+void met_stream_open(met_stream& s, const std::string& file, bool skip_header);
+
+// Oceanweather wind: header line (date in columns 69-80, grid size in
+// columns 6-9 and 16-19), u block, v block (m/s). A header whose grid size
+// differs from nrows x ncols ends the run.
+void ow_wind_read(met_stream& s, int nrows, int ncols, double start_day, float& time, mat1<float>& u,
+                  mat1<float>& v, int& status);
+// Oceanweather pressure: header line, one block in hPa, returned in Pa.
+void ow_pres_read(met_stream& s, int nrows, int ncols, double start_day, float& time, mat1<float>& p,
+                  int& status);
+// Single file: per grid point one line "x y p"; time := time + time_inc.
+// Bad data ends the run.
+void met_single_read(met_stream& s, int nrows, int ncols, float& time, mat1<float>& u, mat1<float>& v,
+                     mat1<float>& p, float time_inc, int& status);
+// Fleet file: header YYYYMMDDHH, then the speeds, then the directions (from,
+// degrees clockwise from north), one value per line; u = -s sin d, v = -s cos d.
+// Bad data ends the run.
+void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float& time, mat1<float>& u,
+                    mat1<float>& v, int& status);
+
+// Blended Sea Winds: the daily file folder + prefix + YYYYMMDD of the
+// requested time, big-endian records u, v of the levels 00, 06, 12 and 18 h,
+// each of nrows x ncols reals (the record's length is checked against it).
+// Reads up to the first level not before the requested hour.
+void bsw_read(const std::string& folder, const std::string& prefix, int nrows, int ncols, double start_day,
+              float time, mat1<float>& u, mat1<float>& v, int& status);
+
+// Columns c1..c2 (1-based) of a header line as an integer: blanks are
+// ignored, an all-blank field is 0. False on anything but a sign and digits.
+bool met_column_int(const std::string& line, int c1, int c2, int& v);
+// The same as a real with `decimals` implied when the field has no point.
+bool met_column_real(const std::string& line, int c1, int c2, int decimals, float& v);
+
+}  // namespace qel
