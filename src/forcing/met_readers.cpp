@@ -1,6 +1,7 @@
 #include "forcing/met_readers.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 
@@ -33,7 +34,9 @@ float record_hours(int year, int month, int day, double hours_of_day, double sta
 }
 
 std::string date_text(int year, int month, int day, int hour, int minute) {
-    return time_cal2str(20, year, month, day, hour, minute, 0);
+    char b[40];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d", year, month, day, hour, minute);
+    return b;
 }
 
 // One block of nrows x ncols reals in file order (row by row, column
@@ -66,7 +69,7 @@ bool ow_header(met_stream& s, int nrows, int ncols, double start_day, float& tim
         const std::string file = s.name;
         s.close();
         diag_error("Oceanweather record on a different grid than the first record",
-                   "  File: " + file, "  Record:" + date_text(y, mo, d, h, mi),
+                   "  File: " + file, "  Record of " + date_text(y, mo, d, h, mi),
                    free_line("  Grid of the record:", ni, "x", nj, ", of the first record:", nrows, "x", ncols));
     }
     time = record_hours(y, mo, d, static_cast<double>(h) + static_cast<double>(mi) / 60.0, start_day);
