@@ -87,7 +87,7 @@ void read_xy_file(const std::string& flow_path, met_state& ms) {
                 const read_status st = r.read(ms.wgrid_x(i, j), ms.wgrid_y(i, j));
                 if (st == read_status::end_of_file)
                     diag_error("Wind location/coordinate file ends early: " + ms.wgrid_xyfile,
-                               free_line("  Points read:", got, ", expected:", expected));
+                               "  Points read: " + std::to_string(got) + ", expected: " + std::to_string(expected));
                 if (st == read_status::bad_data)
                     diag_error("Problem reading wind location/coordinate file: " + ms.wgrid_xyfile,
                                "  " + r.describe());
@@ -232,7 +232,7 @@ void wind_grid_read(const grid_geom& g, const std::string& flow_path, met_state&
             break;
     }
     if (ms.wgrid_ni <= 0 || ms.wgrid_nj <= 0)
-        diag_error("Must specify wind grid size", free_line("  Rows:", ms.wgrid_ni, ", columns:", ms.wgrid_nj));
+        diag_error("Must specify wind grid size", "  Rows: " + std::to_string(ms.wgrid_ni) + ", columns: " + std::to_string(ms.wgrid_nj));
     const auto ni = static_cast<std::size_t>(ms.wgrid_ni), nj = static_cast<std::size_t>(ms.wgrid_nj);
     ms.wgrid_x.resize(ni, nj, 0.0f);
     ms.wgrid_y.resize(ni, nj, 0.0f);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "control/time_calendar.hpp"
 #include "forcing/met_init.hpp"
@@ -220,10 +222,20 @@ TEST(MetInit, StressFileRunsEulerianAndDropsTheWindOutputs) {
     ms.wndfld_on = true;
     ms.presfld_on = true;
     ms.wndtype = 7;
+    // a stress file of one record on a 2 x 2 grid around the cell
+    const std::filesystem::path dir = qel::testgrid::fresh_temp_dir("met_stress");
+    std::ofstream(dir / "stress.txt") << "0.001 0 101000\n0.001 0 101000\n0.001 0 101000\n0.001 0 101000\n";
+    ms.wnd_file = (dir / "stress.txt").string();
+    ms.wgrid_ni = ms.wgrid_nj = 2;
+    ms.wgrid_x0 = -1.0f;
+    ms.wgrid_y0 = 1.0f;
+    ms.wgrid_dx = ms.wgrid_dy = 2.0f;
+    ms.wnd_dt = 1.0f;
     qel::output_ctl out;
     out.output_wind_velocity = true;
     out.wind_mag_output = true;
     qel::wind_init(g, qel::flow_ctrl{}, qel::run_control{}, 1025.0f, ms, &out);
+    std::filesystem::remove_all(dir);
     EXPECT_EQ(ms.wndframe, 0);
     EXPECT_EQ(ms.tauwindx.size(), 1u);
     EXPECT_TRUE(ms.wndcoef.empty());
