@@ -83,15 +83,17 @@ struct field_case {
         der_coef_init(m.der, g, m.ctrl.skewcor, m.flow, m.interp, m.ders);
 
         // a single file of three hourly records on a 200 x 200 grid over the basin
-        dir = std::filesystem::temp_directory_path() / ("qel_met_field_bench_" + std::to_string(std::random_device{}()));
+        dir = std::filesystem::temp_directory_path() /
+              ("qel_met_field_bench_" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(dir);
         {
             std::ofstream f(dir / "single.txt");
             for (int r = 0; r < 3; ++r)
                 for (int i = 1; i <= w_side; ++i)
                     for (int j = 1; j <= w_side; ++j)
-                        f << 5.0f + 0.01f * static_cast<float>(i + r) << ' ' << -2.0f + 0.02f * static_cast<float>(j)
-                          << ' ' << 101000.0f + static_cast<float>(i * 2 + j + 10 * r) << '\n';
+                        f << 5.0f + 0.01f * static_cast<float>(i + r) << ' '
+                          << -2.0f + 0.02f * static_cast<float>(j) << ' '
+                          << 101000.0f + static_cast<float>(i * 2 + j + 10 * r) << '\n';
         }
         met_state& ms = m.met;
         ms.wndtype = 6;
@@ -170,12 +172,12 @@ void BM_MetFieldRecord(benchmark::State& state) {
         qel::met_state& ms = m.met;
         const int nt = m.grid.ncells_total;
         qel::interp_vec_curv2tel(ms.wgrid_ni, ms.wgrid_nj, nt, nt, ms.wgrid_cell, ms.wgrid_wt,
-                                 {ms.vel_undef, ms.vel_min, ms.vel_max, ms.vel_default}, ms.wgrid_u, ms.wndx_next,
-                                 ms.wgrid_v, ms.wndy_next);
+                                 {ms.vel_undef, ms.vel_min, ms.vel_max, ms.vel_default}, ms.wgrid_u,
+                                 ms.wndx_next, ms.wgrid_v, ms.wndy_next);
         qel::rotate_vector(m.grid.ncells, m.grid.grid_angle, ms.wndx_next, ms.wndy_next);
         qel::interp_scal_curv2tel(ms.wgrid_ni, ms.wgrid_nj, nt, nt, ms.wgrid_cell, ms.wgrid_wt,
-                                  {ms.pres_undef, ms.pres_min, ms.pres_max, qel::met_pres_default(ms)}, ms.wgrid_p,
-                                  ms.patm_next);
+                                  {ms.pres_undef, ms.pres_min, ms.pres_max, qel::met_pres_default(ms)},
+                                  ms.wgrid_p, ms.patm_next);
         benchmark::DoNotOptimize(ms.patm_next.data());
     });
 }

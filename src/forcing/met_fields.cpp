@@ -43,15 +43,15 @@ curv_validity pres_validity(const met_state& ms) {
 // The new record's wind on the cells, in grid axes.
 void wind_to_cells(const grid_geom& g, met_state& ms) {
     const int nt = g.ncells_total;
-    interp_vec_curv2tel(ms.wgrid_ni, ms.wgrid_nj, nt, nt, ms.wgrid_cell, ms.wgrid_wt, vel_validity(ms), ms.wgrid_u,
-                        ms.wndx_next, ms.wgrid_v, ms.wndy_next);
+    interp_vec_curv2tel(ms.wgrid_ni, ms.wgrid_nj, nt, nt, ms.wgrid_cell, ms.wgrid_wt, vel_validity(ms),
+                        ms.wgrid_u, ms.wndx_next, ms.wgrid_v, ms.wndy_next);
     rotate_vector(g.ncells, g.grid_angle, ms.wndx_next, ms.wndy_next);
 }
 
 void pres_to_cells(const grid_geom& g, met_state& ms) {
     const int nt = g.ncells_total;
-    interp_scal_curv2tel(ms.wgrid_ni, ms.wgrid_nj, nt, nt, ms.wgrid_cell, ms.wgrid_wt, pres_validity(ms), ms.wgrid_p,
-                         ms.patm_next);
+    interp_scal_curv2tel(ms.wgrid_ni, ms.wgrid_nj, nt, nt, ms.wgrid_cell, ms.wgrid_wt, pres_validity(ms),
+                         ms.wgrid_p, ms.patm_next);
 }
 
 void shift_wind(int nt, met_state& ms) {
@@ -104,7 +104,8 @@ void read_records(const grid_geom& g, const met_clock& clk, float T, float a, me
                 ms.pres_t1 = ms.wnd_t2;
                 shift_wind(nt, ms);
                 copy_cells(nt, ms.patm_next, ms.patm_prev);
-                met_single_read(ms.wnd_stream, ni, nj, ms.wnd_t2, ms.wgrid_u, ms.wgrid_v, ms.wgrid_p, ms.wnd_dt, st);
+                met_single_read(ms.wnd_stream, ni, nj, ms.wnd_t2, ms.wgrid_u, ms.wgrid_v, ms.wgrid_p,
+                                ms.wnd_dt, st);
                 if (st != 0) break;
                 scale_record(a, ms);
                 ms.pres_t2 = ms.wnd_t2;
@@ -118,7 +119,8 @@ void read_records(const grid_geom& g, const met_clock& clk, float T, float a, me
                 ms.wnd_t1 = ms.wnd_t2;
                 ms.wnd_t2 = ms.wnd_t2 + 6.0f;
                 shift_wind(nt, ms);
-                bsw_read(ms.bsw_folder, ms.bsw_prefix, ni, nj, clk.start_day, ms.wnd_t2, ms.wgrid_u, ms.wgrid_v, st);
+                bsw_read(ms.bsw_folder, ms.bsw_prefix, ni, nj, clk.start_day, ms.wnd_t2, ms.wgrid_u,
+                         ms.wgrid_v, st);
                 ms.pres_t1 = ms.wnd_t1;
                 ms.pres_t2 = ms.wnd_t2;
                 scale_record(a, ms);
@@ -131,8 +133,8 @@ void read_records(const grid_geom& g, const met_clock& clk, float T, float a, me
 }
 
 template <int NV>
-void blend(float t, float t1, float t2, float r, int n, vec1<float>* const* out, const vec1<float>* const* prev,
-           const vec1<float>* const* next) {
+void blend(float t, float t1, float t2, float r, int n, vec1<float>* const* out,
+           const vec1<float>* const* prev, const vec1<float>* const* next) {
     if (t <= t1) {
 #pragma omp parallel for schedule(static) if (n >= met_parallel_cells)
         for (int c = 1; c <= n; ++c)
@@ -166,7 +168,8 @@ void interp_met2hr(float t, float t1, float t2, float r, int n, vec1<float>& out
 }
 
 void interp_met2hr(float t, float t1, float t2, float r, int n, vec1<float>& outx, const vec1<float>& prevx,
-                   const vec1<float>& nextx, vec1<float>& outy, const vec1<float>& prevy, const vec1<float>& nexty) {
+                   const vec1<float>& nextx, vec1<float>& outy, const vec1<float>& prevy,
+                   const vec1<float>& nexty) {
     vec1<float>* o[2] = {&outx, &outy};
     const vec1<float>* p[2] = {&prevx, &prevy};
     const vec1<float>* x[2] = {&nextx, &nexty};
@@ -203,7 +206,8 @@ void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* der
         }
     }
     if (ms.presfld_on) {
-        interp_met2hr(clk.timehrs, ms.pres_t1, ms.pres_t2, clk.ramp, nt, ms.pressatm, ms.patm_prev, ms.patm_next);
+        interp_met2hr(clk.timehrs, ms.pres_t1, ms.pres_t2, clk.ramp, nt, ms.pressatm, ms.patm_prev,
+                      ms.patm_next);
         // the ambient pressure phased out by the ramp: p += (1 - ramp) p_amb
         const float pa = (1.0f - clk.ramp) * ms.patm_amb;
 #pragma omp parallel for schedule(static) if (nt >= met_parallel_cells)

@@ -28,7 +28,8 @@ void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* der
 void interp_met2hr(float t, float t1, float t2, float r, int n, vec1<float>& out, const vec1<float>& prev,
                    const vec1<float>& next);
 void interp_met2hr(float t, float t1, float t2, float r, int n, vec1<float>& outx, const vec1<float>& prevx,
-                   const vec1<float>& nextx, vec1<float>& outy, const vec1<float>& prevy, const vec1<float>& nexty);
+                   const vec1<float>& nextx, vec1<float>& outy, const vec1<float>& prevy,
+                   const vec1<float>& nexty);
 
 // Pressure of cells without a valid wind-grid value: the card's default, or
 // the ambient pressure while the default is the no-data value.

@@ -52,7 +52,8 @@ void wind_init(const grid_geom& g, const flow_ctrl& fc, const run_control& rc, f
     if (ms.metsta_on) metsta_eval(g, clk, ms);
     // The meteorological output group writes at the times of the list the
     // WIND_OUT_TIMES_LIST card chose, unless the output cards chose one.
-    if (out && ms.wind_out_list >= 1 && ms.wind_out_list <= n_time_lists && out->group(og_met).list_index == 0)
+    if (out && ms.wind_out_list >= 1 && ms.wind_out_list <= n_time_lists &&
+        out->group(og_met).list_index == 0)
         out->group(og_met).list_index = ms.wind_out_list;
     if (ms.wndtype == 7 && ms.wndfld_on && out) {
         out->output_wind_velocity = false;

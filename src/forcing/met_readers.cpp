@@ -58,8 +58,9 @@ bool ow_header(met_stream& s, int nrows, int ncols, double start_day, float& tim
     std::string line;
     if (!s.in->next(line)) return false;
     int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-    if (!met_column_int(line, 69, 72, y) || !met_column_int(line, 73, 74, mo) || !met_column_int(line, 75, 76, d) ||
-        !met_column_int(line, 77, 78, h) || !met_column_int(line, 79, 80, mi))
+    if (!met_column_int(line, 69, 72, y) || !met_column_int(line, 73, 74, mo) ||
+        !met_column_int(line, 75, 76, d) || !met_column_int(line, 77, 78, h) ||
+        !met_column_int(line, 79, 80, mi))
         return false;
     // A record on another grid would be read out of step with the first.
     int ni = 0, nj = 0;
@@ -68,9 +69,10 @@ bool ow_header(met_stream& s, int nrows, int ncols, double start_day, float& tim
     if (sized && (ni != nrows || nj != ncols)) {
         const std::string file = s.name;
         s.close();
-        diag_error("Oceanweather record on a different grid than the first record",
-                   "  File: " + file, "  Record of " + date_text(y, mo, d, h, mi),
-                   free_line("  Grid of the record:", ni, "x", nj, ", of the first record:", nrows, "x", ncols));
+        diag_error(
+            "Oceanweather record on a different grid than the first record", "  File: " + file,
+            "  Record of " + date_text(y, mo, d, h, mi),
+            free_line("  Grid of the record:", ni, "x", nj, ", of the first record:", nrows, "x", ncols));
     }
     time = record_hours(y, mo, d, static_cast<double>(h) + static_cast<double>(mi) / 60.0, start_day);
     return true;
@@ -249,8 +251,8 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
 void bsw_read(const std::string& folder, const std::string& prefix, int nrows, int ncols, double start_day,
               float time, mat1<float>& u, mat1<float>& v, int& status) {
     const calendar_date_time t = day_to_date(static_cast<double>(time) / 24.0 + start_day);
-    const std::string file = folder + prefix + format_i(t.year, 4, 4) + format_i(t.month, 2, 2) +
-                             format_i(t.day, 2, 2);
+    const std::string file =
+        folder + prefix + format_i(t.year, 4, 4) + format_i(t.month, 2, 2) + format_i(t.day, 2, 2);
     if (!std::filesystem::is_regular_file(file)) diag_error("Could not find Blended Sea Winds File: " + file);
     diag_message(" Reading Blended Sea Winds File: " + file);
     const std::size_t n = static_cast<std::size_t>(nrows) * static_cast<std::size_t>(ncols);
@@ -261,9 +263,10 @@ void bsw_read(const std::string& folder, const std::string& prefix, int nrows, i
             for (mat1<float>* a : {&u, &v}) {
                 in.require(rec);
                 if (rec.size_bytes() != 4 * n)
-                    diag_error("Blended Sea Winds record does not match the wind grid", "  File: " + file,
-                               free_line("  Record", rec.number(), "holds", static_cast<long long>(rec.size_bytes()),
-                                         "bytes; expected", static_cast<long long>(4 * n)));
+                    diag_error(
+                        "Blended Sea Winds record does not match the wind grid", "  File: " + file,
+                        free_line("  Record", rec.number(), "holds", static_cast<long long>(rec.size_bytes()),
+                                  "bytes; expected", static_cast<long long>(4 * n)));
                 rec.get(std::span<float>(a->data(), n));
             }
             if (level >= t.hour) break;

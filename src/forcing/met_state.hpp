@@ -88,12 +88,12 @@ struct met_state {
     float pres_undef = -9999.0f, pres_min = 100000.0f, pres_max = 110000.0f, pres_default = -9999.0f;
     int wnd_smooth = 0;
     int pres_smooth = 5;
-    met_stream wnd_stream, pres_stream;   // the open wind (single, fleet) and pressure files
+    met_stream wnd_stream, pres_stream;         // the open wind (single, fleet) and pressure files
     std::string bsw_folder, bsw_prefix = "uv";  // daily Blended Sea Winds files: folder + prefix + YYYYMMDD
-    mat1<float> wgrid_x, wgrid_y;         // (wgrid_ni, wgrid_nj) wind-grid points, flow projection
-    mat1<int> wgrid_cell;                 // (2, ncells_total) row and column of the holding quadrilateral
-    mat1<float> wgrid_wt;                 // (4, ncells_total) weights of (r,k), (r+1,k), (r,k+1), (r+1,k+1)
-    int wgrid_outside = 0;                // active cells outside the wind grid
+    mat1<float> wgrid_x, wgrid_y;               // (wgrid_ni, wgrid_nj) wind-grid points, flow projection
+    mat1<int> wgrid_cell;                   // (2, ncells_total) row and column of the holding quadrilateral
+    mat1<float> wgrid_wt;                   // (4, ncells_total) weights of (r,k), (r+1,k), (r,k+1), (r+1,k+1)
+    int wgrid_outside = 0;                  // active cells outside the wind grid
     mat1<float> wgrid_u, wgrid_v, wgrid_p;  // the last record read, on the wind grid
     vec1<float> wndx_prev, wndy_prev, wndx_next, wndy_next;  // wind (stress) of the bracketing records
     vec1<float> patm_prev, patm_next;                        // pressure of the bracketing records (Pa)

@@ -33,10 +33,12 @@ bool file_exists(const std::string& f) {
 // Cell centres on the map: the global coordinates of Cartesian and
 // telescoping grids, the cell centres of meshes.
 const vec1<float>& centre_x(const grid_geom& g) {
-    return g.xglobal.size() >= static_cast<std::size_t>(g.ncells_total) && g.ncells_total > 0 ? g.xglobal : g.x;
+    return g.xglobal.size() >= static_cast<std::size_t>(g.ncells_total) && g.ncells_total > 0 ? g.xglobal
+                                                                                              : g.x;
 }
 const vec1<float>& centre_y(const grid_geom& g) {
-    return g.yglobal.size() >= static_cast<std::size_t>(g.ncells_total) && g.ncells_total > 0 ? g.yglobal : g.y;
+    return g.yglobal.size() >= static_cast<std::size_t>(g.ncells_total) && g.ncells_total > 0 ? g.yglobal
+                                                                                              : g.y;
 }
 
 void geographic_nad83(proj_record& p) {
@@ -57,9 +59,10 @@ void ow_grid_header(met_state& ms) {
     float dx = 0.0f, dy = 0.0f, swlat = 0.0f, swlon = 0.0f;
     try {
         line_reader in(ms.wnd_file);
-        ok = in.next() && in.next(line) && met_column_int(line, 6, 9, ilat) && met_column_int(line, 16, 19, ilong) &&
-             met_column_real(line, 23, 28, 4, dx) && met_column_real(line, 32, 37, 4, dy) &&
-             met_column_real(line, 44, 49, 4, swlat) && met_column_real(line, 58, 63, 4, swlon);
+        ok = in.next() && in.next(line) && met_column_int(line, 6, 9, ilat) &&
+             met_column_int(line, 16, 19, ilong) && met_column_real(line, 23, 28, 4, dx) &&
+             met_column_real(line, 32, 37, 4, dy) && met_column_real(line, 44, 49, 4, swlat) &&
+             met_column_real(line, 58, 63, 4, swlon);
     } catch (const io_error&) {
         ok = false;
     }
@@ -86,8 +89,9 @@ void read_xy_file(const std::string& flow_path, met_state& ms) {
                 free_reader r(in);
                 const read_status st = r.read(ms.wgrid_x(i, j), ms.wgrid_y(i, j));
                 if (st == read_status::end_of_file)
-                    diag_error("Wind location/coordinate file ends early: " + ms.wgrid_xyfile,
-                               "  Points read: " + std::to_string(got) + ", expected: " + std::to_string(expected));
+                    diag_error(
+                        "Wind location/coordinate file ends early: " + ms.wgrid_xyfile,
+                        "  Points read: " + std::to_string(got) + ", expected: " + std::to_string(expected));
                 if (st == read_status::bad_data)
                     diag_error("Problem reading wind location/coordinate file: " + ms.wgrid_xyfile,
                                "  " + r.describe());
@@ -134,8 +138,8 @@ bool read_cache(const grid_geom& g, met_state& ms) {
         record_in rec;
         if (!in.next(rec) || rec.size_bytes() != 4 || rec.get<std::int32_t>() != cache_format) return false;
         if (!in.next(rec) || rec.size_bytes() != 16) return false;
-        const std::int32_t sizes[4] = {rec.get<std::int32_t>(), rec.get<std::int32_t>(), rec.get<std::int32_t>(),
-                                       rec.get<std::int32_t>()};
+        const std::int32_t sizes[4] = {rec.get<std::int32_t>(), rec.get<std::int32_t>(),
+                                       rec.get<std::int32_t>(), rec.get<std::int32_t>()};
         if (sizes[0] != g.ncells || sizes[1] != nt || sizes[2] != ms.wgrid_ni || sizes[3] != ms.wgrid_nj)
             return false;
         diag_message("", " Reading wind-to-flow interpolation coefficients", "");
@@ -179,7 +183,8 @@ void write_cache(const grid_geom& g, const met_state& ms) {
             out.write_items(ms.wgrid_wt(1, c), ms.wgrid_wt(2, c), ms.wgrid_wt(3, c), ms.wgrid_wt(4, c));
         }
         out.write_items(static_cast<std::int64_t>(wind_cell_checksum(g)),
-                        std::span<const float>(ms.wgrid_x.data(), np), std::span<const float>(ms.wgrid_y.data(), np));
+                        std::span<const float>(ms.wgrid_x.data(), np),
+                        std::span<const float>(ms.wgrid_y.data(), np));
         out.close();
     } catch (const io_error& e) {
         diag_warning("Could not save wind-to-flow interpolation coefficients: " + ms.intpcoef_file,
@@ -232,7 +237,8 @@ void wind_grid_read(const grid_geom& g, const std::string& flow_path, met_state&
             break;
     }
     if (ms.wgrid_ni <= 0 || ms.wgrid_nj <= 0)
-        diag_error("Must specify wind grid size", "  Rows: " + std::to_string(ms.wgrid_ni) + ", columns: " + std::to_string(ms.wgrid_nj));
+        diag_error("Must specify wind grid size",
+                   "  Rows: " + std::to_string(ms.wgrid_ni) + ", columns: " + std::to_string(ms.wgrid_nj));
     const auto ni = static_cast<std::size_t>(ms.wgrid_ni), nj = static_cast<std::size_t>(ms.wgrid_nj);
     ms.wgrid_x.resize(ni, nj, 0.0f);
     ms.wgrid_y.resize(ni, nj, 0.0f);
@@ -261,8 +267,8 @@ void wind_interp_coef(const grid_geom& g, met_state& ms) {
         ms.wgrid_wt.fill(0.0f);
         diag_message("", " Calculating wind-to-flow interpolation coefficients", "");
         std::vector<int> outside;
-        interp_coef_wind2flow(ms.wgrid_ni, ms.wgrid_nj, ms.wgrid_x, ms.wgrid_y, nt, nt, centre_x(g), centre_y(g),
-                              ms.wgrid_cell, ms.wgrid_wt, &outside);
+        interp_coef_wind2flow(ms.wgrid_ni, ms.wgrid_nj, ms.wgrid_x, ms.wgrid_y, nt, nt, centre_x(g),
+                              centre_y(g), ms.wgrid_cell, ms.wgrid_wt, &outside);
         // Active cells outside the grid take the defaults; ghost cells keep
         // the nearest point, so that no edge appears at the walls.
         for (int c : outside) {
@@ -280,7 +286,8 @@ void wind_interp_coef(const grid_geom& g, met_state& ms) {
 
 void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::string& flow_path,
                          der_state* ders, met_state& ms) {
-    if (ms.presfld_on && !ms.wndfld_on) diag_error("Cannot have variable pressure field without variable wind field");
+    if (ms.presfld_on && !ms.wndfld_on)
+        diag_error("Cannot have variable pressure field without variable wind field");
     const int nt = g.ncells_total;
     const bool ow = ms.wndtype == 0;
     const bool has_file = ow || ms.wndtype == 3 || ms.wndtype == 6 || ms.wndtype == 7;
@@ -301,9 +308,9 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
     wind_grid_read(g, flow_path, ms);
     wind_interp_coef(g, ms);
     if (ms.wgrid_outside > 0) {
-        std::vector<std::string> lines{"Flow cells outside the wind grid: " + std::to_string(ms.wgrid_outside),
-                                       "  The wind there is the default wind of " + free_number(ms.vel_default) +
-                                           " m/s"};
+        std::vector<std::string> lines{
+            "Flow cells outside the wind grid: " + std::to_string(ms.wgrid_outside),
+            "  The wind there is the default wind of " + free_number(ms.vel_default) + " m/s"};
         if (ms.presfld_on)
             lines.push_back("  The pressure there is " + free_number(met_pres_default(ms)) + " Pa");
         diag_warning_lines(lines);
@@ -314,7 +321,8 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
     if (ms.wndfld_on) {
         ms.wgrid_u.resize(ni, nj, 0.0f);
         ms.wgrid_v.resize(ni, nj, 0.0f);
-        for (vec1<float>* a : {&ms.wndx_prev, &ms.wndy_prev, &ms.wndx_next, &ms.wndy_next, &ms.wndvelx, &ms.wndvely})
+        for (vec1<float>* a :
+             {&ms.wndx_prev, &ms.wndy_prev, &ms.wndx_next, &ms.wndy_next, &ms.wndvelx, &ms.wndvely})
             a->assign(n, 0.0f);
         if (ms.wndframe == 0 || ms.wndtype == 7) {
             ms.tauwindx.assign(n, 0.0f);

@@ -1,11 +1,12 @@
 // Gridded wind and pressure brought to the flow time: reading forward,
 // blending in time, ramp, stress and pressure.
+#include "forcing/met_fields.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "control/time_calendar.hpp"
-#include "forcing/met_fields.hpp"
 #include "forcing/wind_drag.hpp"
 #include "forcing/wind_grid.hpp"
 #include "met_file_fixture.hpp"
@@ -26,7 +27,8 @@ protected:
         return g;
     }
     // Oceanweather records of uniform values at the given hours of 1 September 2005.
-    std::string ow_file(const std::string& name, const std::vector<std::pair<int, float>>& records, bool wind) {
+    std::string ow_file(const std::string& name, const std::vector<std::pair<int, float>>& records,
+                        bool wind) {
         std::string t = "Oceanweather test file\n";
         for (auto [hour, value] : records) {
             char date[16];

@@ -1,4 +1,6 @@
 // Record readers of the gridded meteorological files.
+#include "forcing/met_readers.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 
 #include "control/binary_records.hpp"
 #include "control/time_calendar.hpp"
-#include "forcing/met_readers.hpp"
 #include "met_file_fixture.hpp"
 #include "met_fixture.hpp"
 
@@ -32,8 +33,10 @@ protected:
 TEST_F(MetReaders, OceanweatherHeaderDateAndBlocksInRowOrder) {
     const std::string hdr = ow_header(2, 3, "200509010030");
     ASSERT_EQ(hdr.substr(68, 12), "200509010030");
-    met_stream s = open("w.wnd", "file header\n" + hdr + "\n" + ow_block({1, 2, 3, 4, 5, 6}) +
-                                     ow_block({-1, -2, -3, -4, -5, -6}), true);
+    met_stream s =
+        open("w.wnd",
+             "file header\n" + hdr + "\n" + ow_block({1, 2, 3, 4, 5, 6}) + ow_block({-1, -2, -3, -4, -5, -6}),
+             true);
     float t = 0.0f;
     int st = 9;
     qel::ow_wind_read(s, 2, 3, sep1, t, u, v, st);
@@ -44,8 +47,8 @@ TEST_F(MetReaders, OceanweatherHeaderDateAndBlocksInRowOrder) {
     EXPECT_EQ(u(2, 1), 4.0f);
     EXPECT_EQ(v(2, 3), -6.0f);
     // counted from the run start: negative for a record before it
-    met_stream s2 = open("w2.wnd", "h\n" + hdr + "\n" + ow_block({1, 2, 3, 4, 5, 6}) + ow_block({1, 2, 3, 4, 5, 6}),
-                         true);
+    met_stream s2 = open(
+        "w2.wnd", "h\n" + hdr + "\n" + ow_block({1, 2, 3, 4, 5, 6}) + ow_block({1, 2, 3, 4, 5, 6}), true);
     qel::ow_wind_read(s2, 2, 3, sep1 + 1.0, t, u, v, st);
     EXPECT_FLOAT_EQ(t, -23.5f);
 }
@@ -54,8 +57,10 @@ TEST_F(MetReaders, RecordTimeTenMinutesAfterAStartWithinTheDay) {
     // The start 2005-09-01 00:20: the day numbers differenced in double keep
     // the ten minutes; in single precision near 1e6 hours they would not.
     const double start = sep1 + 20.0 / 1440.0;
-    met_stream s = open("p.pre", "h\n" + ow_header(2, 3, "200509010030") + "\n" + ow_block({1013.25f, 1000, 1000, 1000, 1000, 990}),
-                        true);
+    met_stream s = open(
+        "p.pre",
+        "h\n" + ow_header(2, 3, "200509010030") + "\n" + ow_block({1013.25f, 1000, 1000, 1000, 1000, 990}),
+        true);
     float t = 0.0f;
     int st = 9;
     qel::ow_pres_read(s, 2, 3, start, t, p, st);
@@ -68,8 +73,10 @@ TEST_F(MetReaders, RecordTimeTenMinutesAfterAStartWithinTheDay) {
 TEST_F(MetReaders, OceanweatherFileEndingAfterTheUBlock) {
     const std::string hdr = ow_header(2, 3, "200509010000");
     const std::string hdr2 = ow_header(2, 3, "200509010100");
-    met_stream s = open("w.wnd", "h\n" + hdr + "\n" + ow_block({1, 2, 3, 4, 5, 6}) + ow_block({1, 1, 1, 1, 1, 1}) +
-                                     hdr2 + "\n" + ow_block({7, 7, 7, 7, 7, 7}), true);
+    met_stream s = open("w.wnd",
+                        "h\n" + hdr + "\n" + ow_block({1, 2, 3, 4, 5, 6}) + ow_block({1, 1, 1, 1, 1, 1}) +
+                            hdr2 + "\n" + ow_block({7, 7, 7, 7, 7, 7}),
+                        true);
     float t = 0.0f;
     int st = 9;
     qel::ow_wind_read(s, 2, 3, sep1, t, u, v, st);
@@ -77,7 +84,8 @@ TEST_F(MetReaders, OceanweatherFileEndingAfterTheUBlock) {
     console_.str("");
     qel::ow_wind_read(s, 2, 3, sep1, t, u, v, st);
     EXPECT_EQ(st, -3);
-    EXPECT_TRUE(has_line(console_.str(), "WARNING: Missing data in Oceanweather Wind File")) << console_.str();
+    EXPECT_TRUE(has_line(console_.str(), "WARNING: Missing data in Oceanweather Wind File"))
+        << console_.str();
     EXPECT_FALSE(s.is_open());
     console_.str("");
     qel::ow_wind_read(s, 2, 3, sep1, t, u, v, st);
@@ -100,7 +108,8 @@ TEST_F(MetReaders, OceanweatherEndAndMissingBlockStatuses) {
          "WARNING: End of Oceanweather Wind File Reached"},
         {"wind no u", "h\n" + h + "1 2 3\n", true, -2, "WARNING: Missing data in Oceanweather Wind File"},
         {"pressure end", "h\n", false, -1, "WARNING: End of Oceanweather Pressure File Reached"},
-        {"pressure short", "h\n" + h + "1000 1000\n", false, -2, "WARNING: Missing data in Oceanweather Pressure File"},
+        {"pressure short", "h\n" + h + "1000 1000\n", false, -2,
+         "WARNING: Missing data in Oceanweather Pressure File"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -122,9 +131,11 @@ TEST_F(MetReaders, OceanweatherEndAndMissingBlockStatuses) {
 }
 
 TEST_F(MetReaders, LaterOceanweatherRecordOnAnotherGridEndsTheRun) {
-    met_stream s = open("w.wnd", "h\n" + ow_header(2, 3, "200509010000") + "\n" + ow_block({1, 2, 3, 4, 5, 6}) +
-                                     ow_block({1, 2, 3, 4, 5, 6}) + ow_header(3, 2, "200509010100") + "\n" +
-                                     ow_block({1, 2, 3, 4, 5, 6}) + ow_block({1, 2, 3, 4, 5, 6}), true);
+    met_stream s = open("w.wnd",
+                        "h\n" + ow_header(2, 3, "200509010000") + "\n" + ow_block({1, 2, 3, 4, 5, 6}) +
+                            ow_block({1, 2, 3, 4, 5, 6}) + ow_header(3, 2, "200509010100") + "\n" +
+                            ow_block({1, 2, 3, 4, 5, 6}) + ow_block({1, 2, 3, 4, 5, 6}),
+                        true);
     float t = 0.0f;
     int st = 9;
     qel::ow_wind_read(s, 2, 3, sep1, t, u, v, st);
@@ -155,18 +166,18 @@ TEST_F(MetReaders, FleetDirectionsGiveComponentsOfTheWindFrom) {
     qel::met_fleet_read(s, 2, 3, sep1, t, u, v, st);
     EXPECT_EQ(st, -1);
     EXPECT_TRUE(has_line(console_.str(), "WARNING: End of Meteorologic Fleet File Reached"));
-    const std::string bad =
-        fatal_text([&] {
-            met_stream b = open("b.flt", "2005090101\n10\nten\n", false);
-            qel::met_fleet_read(b, 2, 3, sep1, t, u, v, st);
-        });
+    const std::string bad = fatal_text([&] {
+        met_stream b = open("b.flt", "2005090101\n10\nten\n", false);
+        qel::met_fleet_read(b, 2, 3, sep1, t, u, v, st);
+    });
     EXPECT_TRUE(contains(bad, "Invalid format for Meteorologic Fleet File"));
     EXPECT_TRUE(contains(bad, "b.flt"));
 }
 
 TEST_F(MetReaders, SingleFileRecordsBadDataAndEnd) {
-    met_stream s = open("s.txt", "1 2 100000\n3 4 100001\n5 6 100002\n7 8 100003\n9 10 100004\n11, 12, 100005\n1 1 1\n",
-                        false);
+    met_stream s =
+        open("s.txt", "1 2 100000\n3 4 100001\n5 6 100002\n7 8 100003\n9 10 100004\n11, 12, 100005\n1 1 1\n",
+             false);
     float t = -3.0f;
     int st = 9;
     qel::met_single_read(s, 2, 3, t, u, v, p, 3.0f, st);
@@ -209,7 +220,8 @@ TEST_F(MetReaders, EveryReaderReturnsMinusFourAfterItsFileClosed) {
         EXPECT_EQ(t, t0);
         EXPECT_EQ(console_.str(), "");
         for (int i = 1; i <= 2; ++i)
-            for (int j = 1; j <= 3; ++j) EXPECT_TRUE(u(i, j) == u0(i, j) && v(i, j) == v0(i, j) && p(i, j) == p0(i, j));
+            for (int j = 1; j <= 3; ++j)
+                EXPECT_TRUE(u(i, j) == u0(i, j) && v(i, j) == v0(i, j) && p(i, j) == p0(i, j));
     }
 }
 
@@ -236,7 +248,8 @@ TEST_F(MetReaders, BlendedSeaWindsReadsUpToTheRequestedLevelAndChecksRecordLengt
     const std::string e = fatal_text([&] { qel::bsw_read(folder(), "uv", 3, 3, sep1, 0.0f, u, v, st); });
     EXPECT_TRUE(contains(e, "Blended Sea Winds record does not match the wind grid"));
     EXPECT_TRUE(contains(e, "expected 36"));
-    const std::string missing = fatal_text([&] { qel::bsw_read(folder(), "uv", 2, 3, sep1, 30.0f, u, v, st); });
+    const std::string missing =
+        fatal_text([&] { qel::bsw_read(folder(), "uv", 2, 3, sep1, 30.0f, u, v, st); });
     EXPECT_TRUE(contains(missing, "Could not find Blended Sea Winds File: " + folder() + "uv20050902"));
 }
 

@@ -1,4 +1,6 @@
 // The wind grid, its interpolation coefficients and their cache.
+#include "forcing/wind_grid.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "control/fixed_format.hpp"
 #include "control/text_utils.hpp"
 #include "forcing/met_init.hpp"
-#include "forcing/wind_grid.hpp"
 #include "met_file_fixture.hpp"
 #include "met_fixture.hpp"
 
@@ -37,7 +38,8 @@ protected:
         qel::wind_interp_coef(g, ms);
         return console_.str();
     }
-    std::string single_file(const std::string& name, int npoints, float u, float v, float p, int records = 2) {
+    std::string single_file(const std::string& name, int npoints, float u, float v, float p,
+                            int records = 2) {
         std::string t;
         for (int r = 0; r < records; ++r)
             for (int k = 0; k < npoints; ++k)
@@ -49,8 +51,9 @@ protected:
 TEST_F(WindGrid, OceanweatherHeaderGivesTheGridWithTheFirstRowNorth) {
     qel::met_state ms;
     ms.wndtype = 0;
-    ms.wnd_file = write("w.wnd", "header\n" + ow_header(61, 101, "200509010000", "0.2500", "0.2500", "20.000",
-                                                        "-100.0") + "\n");
+    ms.wnd_file =
+        write("w.wnd",
+              "header\n" + ow_header(61, 101, "200509010000", "0.2500", "0.2500", "20.000", "-100.0") + "\n");
     qel::grid_geom g = cells();
     g.grid_proj.hsystem = 0;
     qel::wind_grid_read(g, folder(), ms);
@@ -67,8 +70,9 @@ TEST_F(WindGrid, OceanweatherHeaderGivesTheGridWithTheFirstRowNorth) {
     EXPECT_EQ(ms.wnd_proj.hdatum, 1);
     EXPECT_EQ(ms.wnd_proj.hunits, 4);
     // implied decimals where the field has no point
-    ms.wnd_file = write("w2.wnd", "header\n" + ow_header(2, 2, "200509010000", "  2500", "  5000", "200000",
-                                                         "-1000000") + "\n");
+    ms.wnd_file =
+        write("w2.wnd",
+              "header\n" + ow_header(2, 2, "200509010000", "  2500", "  5000", "200000", "-1000000") + "\n");
     qel::wind_grid_read(g, folder(), ms);
     EXPECT_FLOAT_EQ(ms.wgrid_dx, 0.25f);
     EXPECT_FLOAT_EQ(ms.wgrid_dy, 0.5f);
@@ -167,7 +171,8 @@ TEST_F(WindGrid, CacheIsReadOnASecondRunAndRebuiltWhenItDoesNotFit) {
     const std::vector<row> rows = {
         {"another ncells_total", [&](qel::grid_geom&, qel::met_state&) { patch_int(20, 6); }},
         {"format number 3", [&](qel::grid_geom&, qel::met_state&) { patch_int(4, 3); }},
-        {"no fingerprint", [&](qel::grid_geom&, qel::met_state&) { fs::resize_file(first.intpcoef_file, size - 96); }},
+        {"no fingerprint",
+         [&](qel::grid_geom&, qel::met_state&) { fs::resize_file(first.intpcoef_file, size - 96); }},
         {"cell index outside the grid", [&](qel::grid_geom&, qel::met_state&) { patch_int(36, 7); }},
         {"not a cache", [&](qel::grid_geom&, qel::met_state&) { write("Intpcoef_wndfl.bin", "text\n"); }},
         // the grids have the same sizes but lie elsewhere

@@ -65,10 +65,12 @@ TEST_F(MetFieldOutput, AtmosphericPressureAndItsGradientOpenInHdf5Tools) {
     if (code != 0) GTEST_SKIP() << "h5py is not installed for /usr/bin/python3";
     const std::string py = shell(
         "/usr/bin/python3 -c \"import h5py\n"
-        "f = h5py.File('" + file + "', 'r')\n"
-        "for n in ('Atm_Pressure', 'Atm_Pressure_GradX'):\n"
-        "    g = [k for k in f if n in f[k]][0]\n"
-        "    print(n, f[g][n]['Values'].shape[0])\n\"",
+        "f = h5py.File('" +
+            file +
+            "', 'r')\n"
+            "for n in ('Atm_Pressure', 'Atm_Pressure_GradX'):\n"
+            "    g = [k for k in f if n in f[k]][0]\n"
+            "    print(n, f[g][n]['Values'].shape[0])\n\"",
         code);
     EXPECT_EQ(code, 0) << py;
     EXPECT_NE(py.find("Atm_Pressure 3"), std::string::npos) << py;

@@ -135,7 +135,9 @@ TEST_F(MetFieldRun, UniformSingleFileWindSetsUpTheBasinAsTheCurveDoes) {
     const double from_file = run_difference(
         [&](qel::met_state& ms) {
             grid_card(ms, 2, 2, -500.0f, 1500.0f, 11000.0f, 2000.0f);
-            ms.wnd_file = single_file(2, 2, 10, [](int, int) { return std::array<float, 3>{10.0f, 0.0f, 101325.0f}; });
+            ms.wnd_file = single_file(2, 2, 10, [](int, int) {
+                return std::array<float, 3>{10.0f, 0.0f, 101325.0f};
+            });
         },
         1, nx);
     EXPECT_GT(from_curve, 0.03);
@@ -163,7 +165,9 @@ TEST_F(MetFieldRun, PartialWindGridLeavesNoPressureGradientAtItsEdge) {
     auto mp = basin(nx, ny, dx, [&](qel::met_state& ms) {
         // covers the western half of the basin only
         grid_card(ms, 2, 2, -500.0f, 1500.0f, 5500.0f, 2000.0f);
-        ms.wnd_file = single_file(2, 2, 2, [](int, int) { return std::array<float, 3>{0.0f, 0.0f, 101325.0f}; });
+        ms.wnd_file = single_file(2, 2, 2, [](int, int) {
+            return std::array<float, 3>{0.0f, 0.0f, 101325.0f};
+        });
     });
     model& m = *mp;
     m.ctrl.ramp = 1.0f;
