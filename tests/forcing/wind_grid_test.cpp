@@ -295,6 +295,23 @@ TEST_F(WindGrid, DebugModeWritesTheWindGrid) {
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], qel::free_line(0.0f, 200.0f, 10.0f));
     EXPECT_EQ(lines[5], qel::free_line(200.0f, 100.0f, 10.0f));
+
+    // a grid file named as the coordinates file it was read from is not written
+    qel::met_state xy;
+    card_grid(xy);
+    std::string pts;
+    for (int k = 0; k < 9; ++k) pts += std::to_string(10 * k) + " " + std::to_string(5 * k) + "\n";
+    xy.wgrid_xy_on = true;
+    xy.wgrid_xyfile = write("grid.xy", pts);
+    xy.wgrid_out = true;
+    xy.wgrid_outfile = "grid.xy";
+    console_.str("");
+    qel::wind_grid_read(cells(), folder(), xy);
+    EXPECT_TRUE(has_line(console_.str(), "WARNING: The wind grid file would overwrite an input of the run: " +
+                                             folder() + "grid.xy"));
+    std::ifstream back(dir_ / "grid.xy");
+    std::string all((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, pts);
 }
 
 TEST_F(WindGrid, CellsOutsideTheWindGridTakeTheAmbientPressureAndAreCountedOnce) {
