@@ -3,7 +3,8 @@
 //   BM_MetFieldStep    the per-step update between records (time blend of
 //                      wind and pressure, ramp, Eulerian stress, pressure
 //                      gradient and its five smoothing passes);
-//   BM_MetFieldBlend   its time blend and stress alone;
+//   BM_MetFieldBlend   its time blend of wind and pressure alone;
+//   BM_MetFieldStress  its Eulerian stress alone;
 //   BM_MetFieldGrad    its pressure gradient and smoothing alone;
 //   BM_MetFieldRecord  the work of one new record on the cells (wind and
 //                      pressure from the wind grid, rotation to grid axes).
@@ -12,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -25,6 +27,8 @@
 #include "control/run/model.hpp"
 #include "forcing/met_cards.hpp"
 #include "forcing/met_fields.hpp"
+#include "forcing/met_stations.hpp"
+#include "forcing/wind_drag.hpp"
 #include "forcing/wind_grid.hpp"
 #include "grid/cartesian_reader.hpp"
 #include "grid/geometry_cart.hpp"
@@ -157,6 +161,22 @@ void BM_MetFieldBlend(benchmark::State& state) {
     });
 }
 
+void BM_MetFieldStress(benchmark::State& state) {
+    threaded(state, [](field_case& c) {
+        qel::met_state& ms = c.mp->met;
+        const int n = c.mp->grid.ncells;
+        const float ratio = ms.rhoa_rhow, df = ms.dragfac;
+#pragma omp parallel for schedule(static) if (n >= qel::met_parallel_cells)
+        for (int i = 1; i <= n; ++i) {
+            const float U = std::sqrt(ms.wndvelx(i) * ms.wndvelx(i) + ms.wndvely(i) * ms.wndvely(i));
+            const float k = ratio * U * qel::wind_drag_coef(U, df);
+            ms.tauwindx(i) = ms.wndvelx(i) * k;
+            ms.tauwindy(i) = ms.wndvely(i) * k;
+        }
+        benchmark::DoNotOptimize(ms.tauwindx.data());
+    });
+}
+
 void BM_MetFieldGrad(benchmark::State& state) {
     threaded(state, [](field_case& c) {
         qel::model& m = *c.mp;
@@ -184,6 +204,7 @@ void BM_MetFieldRecord(benchmark::State& state) {
 
 BENCHMARK(BM_MetFieldStep)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetFieldBlend)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MetFieldStress)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetFieldGrad)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MetFieldRecord)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
