@@ -29,16 +29,16 @@ inline void peak_of(const wave_solver_state& s, int j, float& epk, int& kpk) {
 }
 
 // Lateral spreading of the peak into the bins beside a structure cell.
-void spread_beside_structures(wave_solver_state& s, int i, int jstart, int jend) {
+void spread_beside_structures(wave_solver_state& s, wave_array<int>& cell_type, int i, int jstart, int jend) {
     const float mid =
         s.fast_mode == 2 ? static_cast<float>(s.dir_last) / 2.0f : static_cast<float>(s.nd) / 2.0f;
     const int k1 = s.dir_first, k2 = s.dir_last;
     for (int j = jstart; j <= jend; ++j) {
-        if (!(j > 1 && j < s.ncells_col) || s.cell_type(i, j) != 1) continue;
+        if (!(j > 1 && j < s.ncells_col) || cell_type(i, j) != 1) continue;
         float epk;
         int kpk;
         peak_of(s, j, epk, kpk);
-        if (s.cell_type(i, j - 1) >= 6 && kpk > k1) {
+        if (cell_type(i, j - 1) >= 6 && kpk > k1) {
             const float x = static_cast<float>(kpk - k1);
             for (int k = k1; k <= kpk - 1; ++k)
                 raise(s, j, k,
@@ -51,7 +51,7 @@ void spread_beside_structures(wave_solver_state& s, int i, int jstart, int jend)
                           (y * (y + 1.0f) * (2.0f * y + 1.0f) * w));
         }
         peak_of(s, j, epk, kpk);
-        if (s.cell_type(i, j + 1) >= 6 && kpk < k2) {
+        if (cell_type(i, j + 1) >= 6 && kpk < k2) {
             const float x = static_cast<float>(k2 - kpk);
             for (int k = kpk + 1; k <= k2; ++k)
                 raise(s, j, k,
@@ -83,7 +83,7 @@ void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_
         }
     if (i == 1) return;  // the offshore boundary keeps its spectrum
 
-    if (s.bref_pass != 1 && c.o.akap != 0.0f) spread_beside_structures(s, i, jstart, jend);
+    if (s.bref_pass != 1 && c.o.akap != 0.0f) spread_beside_structures(s, g.cell_type, i, jstart, jend);
 
     for (int j = jstart; j <= jend; ++j) {
         float tot = 1.0e-6f;
@@ -158,6 +158,7 @@ void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_
 
 void wave_solve_column(column_ctx& c, int i, int open_cols) {
     wave_solver_state& s = c.s;
+    wave_array<int>& cell_type = c.g.cell_type;
     column_work& w = c.w;
     const int nc = s.ncells_col;
     const int k1 = s.dir_first, k2 = s.dir_last;
@@ -177,21 +178,21 @@ void wave_solve_column(column_ctx& c, int i, int open_cols) {
         // type fix-ups of the column
         if (i > 1)
             for (int j = 1; j <= nc; ++j) {
-                const int up = s.cell_type(i - 1, j);
-                if (s.cell_type(i, j) >= 8 && (up == 2 || up == 1)) s.cell_type(i, j) = up;
+                const int up = cell_type(i - 1, j);
+                if (cell_type(i, j) >= 8 && (up == 2 || up == 1)) cell_type(i, j) = up;
             }
-        if (s.cell_type(i, 1) == 1) s.cell_type(i, 1) = 2;
-        if (s.cell_type(i, nc) == 1) s.cell_type(i, nc) = 2;
-        if (s.cell_type(i, 1) == 0)
+        if (cell_type(i, 1) == 1) cell_type(i, 1) = 2;
+        if (cell_type(i, nc) == 1) cell_type(i, nc) = 2;
+        if (cell_type(i, 1) == 0)
             for (int j = 2; j <= nc; ++j)
-                if (s.cell_type(i, j) != 0) {
-                    s.cell_type(i, j) = 4;
+                if (cell_type(i, j) != 0) {
+                    cell_type(i, j) = 4;
                     break;
                 }
-        if (s.cell_type(i, nc) == 0)
+        if (cell_type(i, nc) == 0)
             for (int j = nc - 1; j >= 1; --j)
-                if (s.cell_type(i, j) != 0) {
-                    s.cell_type(i, j) = 5;
+                if (cell_type(i, j) != 0) {
+                    cell_type(i, j) = 5;
                     break;
                 }
 
@@ -199,14 +200,14 @@ void wave_solve_column(column_ctx& c, int i, int open_cols) {
         // pass dry cells), close at the next other positive code
         int j = 1;
         while (j <= nc) {
-            if (s.cell_type(i, j) <= 0) {
+            if (cell_type(i, j) <= 0) {
                 ++j;
                 continue;
             }
             const int jstart = j;
             int jend = 0;
             for (int jj = jstart + 1; jj <= nc; ++jj) {
-                const int code = s.cell_type(i, jj);
+                const int code = cell_type(i, jj);
                 if (code <= 0 || code == 1 || code == 8) continue;
                 jend = jj;
                 break;
@@ -214,7 +215,7 @@ void wave_solve_column(column_ctx& c, int i, int open_cols) {
             if (jend == 0) break;  // still open at the column's end: dropped
             if (f == 1 && i > 1) {
                 // breaking does not depend on the frequency: once per run
-                wave_break_column(s, c.o.iwvb, i, jstart, jend);
+                wave_break_column(s, cell_type, c.o.iwvb, i, jstart, jend);
                 for (int jj = jstart; jj <= jend; ++jj)
                     w.col_break[static_cast<std::size_t>(jj)] = s.run_break[jj - jstart + 1];
             }

@@ -99,7 +99,7 @@ void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, in
         const float d22 = std::fmax(s.node_depth(i + 1, j + 1), 0.01f);
         float h = 0.25f * (d11 + d21 + d12 + d22);
         const int inext = std::min(i + 1, g.depth_wl.n1());
-        if ((s.fref_on == 1 && s.cell_type(i, j) >= 4) ||
+        if ((s.fref_on == 1 && g.cell_type(i, j) >= 4) ||
             (s.bref_on == 1 && g.depth_wl(i, j) > 0.01f && inext > i && g.depth_wl(inext, j) <= 0.0f))
             h = g.depth_wl(i, j);
         h = std::fmax(h, 0.01f);
@@ -112,7 +112,7 @@ void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, in
         s.run_depth[b] = h;
 
         // slope along theta, positive where the depth decreases
-        if (s.cell_type(i, j) >= 6) {
+        if (g.cell_type(i, j) >= 6) {
             s.run_slope[b] = 0.0f;
         } else {
             s.run_slope[b] = std::cos(theta) * (d11 + d12 - d21 - d22) / (dxc(g, i) + dxc(g, i + 1)) +

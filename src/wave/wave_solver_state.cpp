@@ -54,7 +54,6 @@ void wave_solver_allocate(wave_solver_state& s, int ni, int nj, int nf, int nd, 
 
     for_cell_fields(s, [&](wave_array<float>& a) { a.allocate(ni, nj); });
     s.fields.break_flag.allocate(ni, nj);
-    s.cell_type.allocate(ni, nj);
     for_node_fields(s, [&](wave_array<float>& a) { a.allocate(ni + 1, nj + 1); });
 
     s.col_spectrum.allocate(nmax, nf, nb);
@@ -88,7 +87,6 @@ void wave_solver_shape(wave_solver_state& s, int ncols_i, int ncells_col) {
     s.ncells_col = ncells_col;
     for_cell_fields(s, [&](wave_array<float>& a) { a.reshape(ncols_i, ncells_col); });
     s.fields.break_flag.reshape(ncols_i, ncells_col);
-    s.cell_type.reshape(ncols_i, ncells_col);
     for_node_fields(s, [&](wave_array<float>& a) { a.reshape(ncols_i + 1, ncells_col + 1); });
 }
 

@@ -127,7 +127,6 @@ struct wave_solver_state {
     std::vector<float> nest_shift;   // direction-bin shift per boundary cell (nested input)
 
     // ---- computational grid fields the kernels read ------------------------------
-    wave_array<int> cell_type;                     // cell type codes
     wave_array<float> cell_u, cell_v;              // current at the cell centres, m/s
     wave_array<float> node_depth, node_u, node_v;  // depth and current at the corners
     wave_array<float> wind_u, wind_v;              // wind field, m/s
