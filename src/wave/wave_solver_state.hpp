@@ -75,6 +75,15 @@ struct wave_fref_cells {
     wave_array<int> first;  // 1-based entry of the cell's first listing, 0 none
 };
 
+// The backward reflection list of a pass: cell (i, j) of the pass, the
+// reflection coefficient (amplitude ratio) and the reflection angle
+// (degrees). The incident spectra kept for them (bref_spectra) have room
+// for bref_cells_max entries; the march reflects only those.
+inline constexpr int bref_cells_max = 5000;
+struct wave_bref_cells {
+    std::vector<wave_fref_entry> list;
+};
+
 // The computed wave fields on the computational grid of the current pass.
 // "Cell" fields are ncols_i x ncells_col; "node" fields (stresses, forcing,
 // flux) one larger each way.
@@ -84,7 +93,8 @@ struct wave_fields {
     wave_array<float> wave_dir;                            // mean direction, degrees
     wave_array<int> break_flag;                            // 1 breaking or next to the shoreline
     wave_array<float> break_diss;                          // breaking dissipation per unit density (negative)
-    wave_array<float> kept_height, kept_period, kept_dir;  // first pass, or reflected
+    wave_array<float> kept_height, kept_period, kept_dir;  // first pass of two (direction in rad)
+    wave_array<float> refl_height, refl_period, refl_dir;  // backward reflected waves (direction in degrees)
     wave_array<float> wave_height;                         // height of the record for output, m
     wave_array<float> swell_height, sea_height;
     wave_array<float> swell_period, sea_period;
@@ -152,6 +162,7 @@ struct wave_solver_state {
     std::vector<float> last_col_height;  // height of the last derived column, m
     std::vector<float> cell_freq;        // peak frequency of the last derived column, Hz
     std::vector<float> hq_mean;          // run-up reference height per cell, m
+    std::vector<float> runup_coef;       // run-up coefficient per row j (1.0: still to be computed)
 
     // ---- column kinematics ------------------------------------------------------------
     wave_array<float> col_sigma, prev_sigma;  // (j, k) intrinsic angular frequency
@@ -166,6 +177,7 @@ struct wave_solver_state {
     int fref_on = 0, bref_on = 0;
 
     wave_fref_cells fref_cells;
+    wave_bref_cells bref_cells;
     wave_fields fields;
 };
 
