@@ -117,13 +117,13 @@ void BM_ColumnSolver(benchmark::State& st) {
         int status = 0;
         switch (st.range(0)) {
             case 0:
-                gsr(b.w.sys, b.s.col_action, cfg, 2, 1, 2499, nunk, status);
+                gsr(b.w.sys.here(), b.s.col_action.here(), cfg, 2, 1, 2499, nunk, status);
                 break;
             case 1:
-                adi_solve(b.w.sys, b.w.adi, b.s.col_action, cfg, 2, 1, 2499, nunk, status);
+                adi_solve(b.w.sys.here(), b.w.adi.here(), b.s.col_action.here(), cfg, 2, 1, 2499, nunk, status);
                 break;
             default:
-                gsm_solve(b.w.sys, b.s.col_action, cfg, 2, 1, 2499, nunk, status);
+                gsm_solve(b.w.sys.here(), b.s.col_action.here(), cfg, 2, 1, 2499, nunk, status);
                 break;
         }
         benchmark::DoNotOptimize(status);

@@ -61,7 +61,7 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
     wave_solver_state& s = cx.s;
     const wave_comp_grid& gr = cx.g;
     const wave_options& o = cx.o;
-    col_system& sys = cx.w.sys;
+    col_system& sys = cx.w.sys.here();
 
     const float sigma = twopi * freq;
     const int nb = s.dir_last - s.dir_first + 1;

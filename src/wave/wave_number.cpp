@@ -1,6 +1,8 @@
 // Column kinematics of the wave model.
 #include "wave/wave_number.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,7 +44,7 @@ inline void point_bins(const wave_solver_state& s, float h, float u, float v, fl
 void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, int f) {
     const float sigma = twopi * s.freq_bin[f];
     const int nb = s.dir_last - s.dir_first + 1;
-    const bool par = (jend - jstart + 1) * nb >= parallel_min_work;
+    const bool par = (jend - jstart + 1) * nb >= parallel_min_work && !omp_in_parallel();
 #pragma omp parallel for schedule(static) if (par)
     for (int j = jstart; j <= jend; ++j) {
         const float h = std::fmax(g.depth_wl(i, j), 0.01f);
@@ -60,12 +62,12 @@ void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, i
     }
 }
 
-void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend,
-                        float freq) {
+void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& /*g*/, int i, int jstart, int jend,
+                      float freq) {
     const int n = jend - jstart + 1;
     const int nb = s.dir_last - s.dir_first + 1;
     const float sigma = twopi * freq;
-    const bool par = (n + 1) * nb >= parallel_min_work;
+    const bool par = (n + 1) * nb >= parallel_min_work && !omp_in_parallel();
 
     // node speeds of the bin frequency on both node lines
 #pragma omp parallel for schedule(static) if (par)
@@ -80,9 +82,12 @@ void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, in
             });
         }
     }
+}
 
+void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend) {
+    const int n = jend - jstart + 1;
     // per cell: kinematics at the upwind peak period and the bottom slope
-    const bool par_cells = n >= parallel_min_work / 4;
+    const bool par_cells = n >= parallel_min_work / 4 && !omp_in_parallel();
 #pragma omp parallel for schedule(static) if (par_cells)
     for (int b = 1; b <= n; ++b) {
         const int j = jstart + b - 1;
@@ -119,6 +124,12 @@ void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, in
                              std::sin(theta) * (d11 + d21 - d12 - d22) / (dyc(g, j) + dyc(g, j + 1));
         }
     }
+}
+
+void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend,
+                        float freq) {
+    wave_node_speeds(s, g, i, jstart, jend, freq);
+    wave_cell_kinematics(s, g, i, jstart, jend);
 }
 
 }  // namespace qel

@@ -154,5 +154,9 @@ void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, i
 // and the bottom slope along cell_dir.
 void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend,
                         float freq);
+// Its two halves: the node speeds of one frequency, and the per-cell
+// kinematics, which do not depend on the frequency bin.
+void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, float freq);
+void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend);
 
 }  // namespace qel

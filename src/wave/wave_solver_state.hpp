@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "wave/per_thread.hpp"
 #include "wave/wave_array.hpp"
 
 namespace qel {
@@ -153,7 +154,8 @@ struct wave_solver_state {
     std::vector<float> prev_energy;    // m0 of the last derived column
     wave_array3<float> obs_spectra;    // (p, f, k) observation and nest points
     wave_array3<float> bref_spectra;   // (n, f, k) incident spectrum at backward-reflection cells
-    wave_array<float> col_action;      // (j, k) action of the current frequency bin
+    // (j, k) action of the current frequency bin: one per thread of a bin team
+    per_thread<wave_array<float>> col_action;
 
     // ---- per-cell work arrays ------------------------------------------------------------
     std::vector<float> inc_height;       // incident height per cell j, m
@@ -165,10 +167,16 @@ struct wave_solver_state {
     std::vector<float> runup_coef;       // run-up coefficient per row j (1.0: still to be computed)
 
     // ---- column kinematics ------------------------------------------------------------
-    wave_array<float> col_sigma, prev_sigma;  // (j, k) intrinsic angular frequency
-    wave_array3<float> node_c, node_cg;       // (b + 1, line, k): node position b = 0..n, lines 1, 2
-    std::vector<float> run_depth, run_c, run_sigma, run_wlen, run_slope;  // by position in the run
-    std::vector<float> run_break;  // breaking rate D_b of the run's cells, 1/s (once per column)
+    // Per frequency bin, one per thread of a bin team: intrinsic angular
+    // frequency (j, k) with the column's and the upwind column's depth and
+    // current, node speeds (b + 1, line, k) at node position b = 0..n of the
+    // run on lines 1 and 2, and the breaking rate D_b (1/s) by run position.
+    per_thread<wave_array<float>> col_sigma, prev_sigma;
+    per_thread<wave_array3<float>> node_c, node_cg;
+    per_thread<std::vector<float>> run_break;
+    // Kinematics of the run's cells at the upwind peak period, by position
+    // in the run (the same for every frequency bin: set once per run).
+    std::vector<float> run_depth, run_c, run_sigma, run_wlen, run_slope;
 
     // ---- march flags --------------------------------------------------------------------
     float step_dx = 0.0f;  // length along i of the current march step, m

@@ -40,7 +40,7 @@ struct assembly : ::testing::Test {
         wave_cell_celerity(c.s(), g, 2, jstart, jend, 0.1f);
         return wave_column_coeffs(cx, 2, jstart, jend, 0.1f, 0.02f, 1, 0);
     }
-    col_system& sys() { return c.w.sys; }
+    col_system& sys() { return c.w.sys.here(); }
     void wall(int j, float R, float psi) {
         c.s().fref_cells.list = {wave_fref_entry{2, j, R, psi}};
         fref_index_build(c.s().fref_cells, 3, 6);
