@@ -79,18 +79,16 @@ struct march_case {
                 dmax = std::max(dmax, d);
             }
         g.depth_max = dmax;
-        // corners: the mean of the cells around them
+        // corners as the driver sets them: the mean of the cells around a
+        // corner (dry cells with their marker depth), at least 0.01 inside;
+        // the edge lines from the two cells beside them
+        auto d = [&](int i, int j) { return g.depth_wl(i, j); };
         for (int j = 1; j <= nJ + 1; ++j)
             for (int i = 1; i <= nI + 1; ++i) {
-                float sum = 0.0f;
-                int n = 0;
-                for (int a = i - 1; a <= i; ++a)
-                    for (int b = j - 1; b <= j; ++b)
-                        if (a >= 1 && a <= nI && b >= 1 && b <= nJ) {
-                            sum += std::max(g.depth_wl(a, b), 0.0f);
-                            ++n;
-                        }
-                s.node_depth(i, j) = sum / static_cast<float>(n);
+                const int i0 = std::max(i - 1, 1), i1 = std::min(i, nI), j0 = std::max(j - 1, 1),
+                          j1 = std::min(j, nJ);
+                const float v = 0.25f * (d(i0, j0) + d(i1, j0) + d(i0, j1) + d(i1, j1));
+                s.node_depth(i, j) = (j == 1 || j == nJ + 1) ? v : std::max(0.01f, v);
             }
         for (int i = 1; i <= nI; ++i) {
             float dmin = 999.0f;

@@ -165,3 +165,101 @@ TEST(MarchPhysics, RadiationStressOfLinearTheory) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace qel;
+using namespace qel::wavetest;
+
+// A flat bed of 10 m ending in dry land at column `land`; every wet cell of
+// the column before it reflects backwards with coefficient c and angle beta.
+march_case reflecting_bed(int ni, int land, float c, float beta = 0.0f) {
+    march_case m(ni, 7, 25.0f, 25.0f);
+    m.depths([land](int i, int) { return i >= land ? -1.0f : 10.0f; });
+    m.narrow(0.5f, 0.0f);
+    m.o.irs = 0;
+    m.s.bref_on = 1;
+    for (int j = 1; j <= 7; ++j) m.s.bref_cells.list.push_back({land - 1, j, c, beta});
+    return m;
+}
+
+TEST(MarchPhysics, BackwardReflectionCarriesCTimesTheIncidentHeight) {
+    // The reflected energy c^2 E enters the reflecting cell through its face
+    // on the land side, whose corner depth is the mean of two wet cells and
+    // two land cells (about 4 m here): the cell's flux balance takes it in
+    // at that face's group speed, so the reflected height at the cell is
+    // c sqrt(Cg(corner) / Cg(10 m)) times the incident one, about 0.85 c,
+    // and stays so over the flat bed back to the offshore column.
+    float ratio[2] = {0.0f, 0.0f};
+    for (int n = 0; n < 2; ++n) {
+        const float c = n == 0 ? 0.5f : 1.0f;
+        march_case m = reflecting_bed(20, 19, c);
+        m.run();
+        const float corner = m.s.node_depth(19, 4);
+        const float face = std::sqrt(group_speed(corner, 10.0f) / group_speed(10.0f, 10.0f));
+        for (int j = 2; j <= 6; ++j) {
+            const float hi = m.hs(18, j), hr = m.s.fields.refl_height(18, j);
+            EXPECT_NEAR(hr / hi, c * face, 0.03f * c * face) << "c " << c << " row " << j;
+            // the reflected waves travel back offshore: 180 degrees
+            EXPECT_NEAR(std::fabs(m.s.fields.refl_dir(18, j)), 180.0f, 1.0f);
+            // energy kept over the flat bed
+            EXPECT_NEAR(m.s.fields.refl_height(2, j), hr, 0.03f * hr) << "c " << c << " row " << j;
+        }
+        ratio[n] = m.s.fields.refl_height(18, 4) / m.hs(18, 4);
+    }
+    EXPECT_NEAR(ratio[0] / ratio[1], 0.5f, 0.005f);  // heights in proportion to c
+    for (float beta : {0.0f, 90.0f}) {
+        march_case m = reflecting_bed(20, 19, beta == 0.0f ? 0.0f : 1.0f, beta);
+        m.run();
+        float most = 0.0f;
+        for (int j = 1; j <= 7; ++j)
+            for (int i = 1; i <= 20; ++i) most = std::max(most, m.s.fields.refl_height(i, j));
+        EXPECT_EQ(most, 0.0f) << "no reflected field: c = 0, or 2 beta wider than the bins (beta " << beta
+                              << ")";
+    }
+}
+
+TEST(MarchPhysics, SetupBalancesTheRadiationStressGradient) {
+    march_case c = beach(10.0f, 9, 1.0f, 0.0f);
+    c.o.irs = 1;
+    c.run();
+    const int j = 5;
+    const float dx = 10.0f;
+    int ib = 0, il = 0;
+    for (int i = 2; i <= c.nI; ++i) {
+        if (c.g.depth_wl(i, j) < 0.01f) break;
+        if (ib == 0 && c.s.fields.break_flag(i, j) == 1) ib = i;
+        if (c.g.depth_wl(i + 1, j) > 0.0f && c.g.depth_wl(i + 1, j - 1) > 0.0f) il = i;  // no dry neighbour
+    }
+    ASSERT_GT(ib, 1);
+    ASSERT_GT(il, ib + 5);
+    // the forcing integrates to the fall of Sxx across the surf zone
+    float sum = 0.0f;
+    for (int i = ib; i <= il; ++i) sum += c.s.fields.rs_grad_x(i, j) * dx;
+    const float drop = c.s.fields.rs_xx(ib, j) - c.s.fields.rs_xx(il, j);
+    EXPECT_NEAR(sum, drop, 0.05f * drop);
+
+    // g (h + eta) d(eta)/dx = F from offshore
+    std::vector<float> eta(static_cast<std::size_t>(c.nI) + 1, 0.0f);
+    for (int i = 2; i <= il; ++i) {
+        const float h = c.g.depth_wl(i, j);
+        eta[static_cast<std::size_t>(i)] =
+            eta[static_cast<std::size_t>(i - 1)] +
+            c.s.fields.rs_grad_x(i, j) * dx / (9.806f * (h + eta[static_cast<std::size_t>(i - 1)]));
+    }
+    // setdown at the break point: -k m0 / sinh 2kh
+    const float hb = c.g.depth_wl(ib, j);
+    const float k = wavenumber(hb, 10.0f);
+    const float m0 = (c.hs(ib, j) / 4.0f) * (c.hs(ib, j) / 4.0f);
+    const float setdown = -k * m0 / std::sinh(2.0f * k * hb);
+    EXPECT_NEAR(eta[static_cast<std::size_t>(ib)], setdown, 0.2f * std::fabs(setdown));
+    // setup slope in the inner surf zone: K / 50, K = 3 gamma^2 / (16 + 3 gamma^2)
+    const int ia = ib + (il - ib) / 2;
+    const float gamma = c.hs(ia, j) / c.g.depth_wl(ia, j);
+    const float K = 3.0f * gamma * gamma / (16.0f + 3.0f * gamma * gamma);
+    const float slope = (eta[static_cast<std::size_t>(il)] - eta[static_cast<std::size_t>(ia)]) /
+                        (dx * static_cast<float>(il - ia));
+    EXPECT_NEAR(slope, K / 50.0f, 0.25f * K / 50.0f) << "gamma " << gamma;
+}
+
+}  // namespace
