@@ -132,6 +132,11 @@ struct march_case {
     float hs(int i, int j) const { return s.fields.march_height(i, j); }
 };
 
+// The column routines' view of a case's grid.
+inline wave_comp_grid wavetest_grid(march_case& c) {
+    return wave_comp_grid{c.g.depth_wl, c.g.dx_c, c.g.dy_c, c.g.cell_type, c.g.depth_max};
+}
+
 // Linear dispersion without current: wave number and group speed.
 inline float wavenumber(float h, float T) {
     return wavenumber_still(h, 6.2831853f / T).k;
