@@ -263,6 +263,24 @@ TEST(MarchRules, BackwardMarchLinesAndItsAbsence) {
     EXPECT_EQ(c.g.dx_c(1, 1), 25.0f);
 }
 
+TEST(MarchRules, NestPointsFollowTheObservationPointsWithHeightsOnly) {
+    // kout -2 (heights only) with two observation cells and one nest point:
+    // the nest spectrum lands in slot |kout| + 1 = 3
+    march_case c(6, 5, 25.0f, 25.0f);
+    c.depths([](int, int) { return 10.0f; });
+    c.narrow(0.5f, 0.0f);
+    c.o.kout = -2;
+    c.o.obs_cells = {{2, 2, 0}, {3, 3, 0}};
+    c.o.inest = 1;
+    c.o.nest_points = {{4, 3, 0}};
+    c.run();
+    const float dens = (c.hs(4, 3) / 4.0f) * (c.hs(4, 3) / 4.0f) / 0.01f / c.s.dth;
+    EXPECT_NEAR(c.s.obs_spectra(3, 1, 18), dens, 0.02f * dens);
+    EXPECT_GT(c.s.obs_spectra(1, 1, 18), 0.0f);
+    EXPECT_GT(c.s.obs_spectra(2, 1, 18), 0.0f);
+    EXPECT_EQ(c.s.obs_spectra(4, 1, 18), 0.0f);
+}
+
 TEST(MarchRules, ConsoleLinesOfAColumn) {
     march_case c(3, 5, 25.0f, 25.0f);
     c.depths([](int, int) { return 10.0f; });
