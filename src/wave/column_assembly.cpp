@@ -135,6 +135,7 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
             kstill = wavenumber_still(hf, sigma, kh0);
             still = kstill.cg >= 0.01f || kstill.sigma_r == sigma;
         }
+        float tanh_still = -1.0f, sinh_still = -1.0f;  // of the shared kh_m, on first use
 
         for (int k = s.dir_first; k <= s.dir_last; ++k) {
             const int r = b * nb + (k - s.dir_first) + 1;
@@ -177,6 +178,14 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
             bk.kh_m = (hf * klo.k + hf * khi.k) / 2.0f;
             bk.cg_m = (klo.cg + khi.cg) / 2.0f;
             bk.n = (klo.cg + khi.cg) / (klo.cp + khi.cp);
+            if (still) {
+                if (tanh_still < 0.0f) {
+                    tanh_still = std::tanh(bk.kh_m);
+                    sinh_still = std::sinh(std::fmin(5.0f, bk.kh_m));
+                }
+                bk.tanh_kh = tanh_still;
+                bk.sinh_kh5 = sinh_still;
+            }
             // directional diffraction
             const float Dth = bk.k_m * bk.cg_m * Ad / (dth * dth);
 
