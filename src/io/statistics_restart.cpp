@@ -1,5 +1,6 @@
 #include "io/statistics_restart.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -104,6 +105,7 @@ void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, st
     if (groups.empty()) return;
 
     const std::string fname(text_trimmed(file));
+    std::vector<bool> present(groups.size(), false);
     {
         kolf_handles h;
         if (h.open_file(fname) < 0) {
@@ -114,16 +116,21 @@ void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, st
             diag_warning("Invalid dataset in simulation statistics file: ", fname, "  Path: ", label);
             return;
         }
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            kolf_handles c;
+            present[k] = c.open_file(fname) >= 0 && c.open_group(pre + groups[k].samples) >= 0;
+        }
     }
-    for (const group_view& gv : groups) {
-        const int nt = g.ncells_total;
-        vec1<float> count(static_cast<std::size_t>(nt), 0.0f);
-        int status = 0;
-        read_kolf_scal(g, fname, pre + gv.samples, count, status);
-        if (status < 0 || g.ncells < 1) {
+    for (std::size_t q = 0; q < groups.size(); ++q) {
+        const group_view& gv = groups[q];
+        if (!present[q]) {
             diag_warning("No running statistics in file: " + fname, "  Path: " + pre + gv.samples);
             continue;
         }
+        vec1<float> count(static_cast<std::size_t>(std::max(g.ncells_total, 1)), 0.0f);
+        int status = 0;
+        read_kolf_scal(g, fname, pre + gv.samples, count, status);
+        if (status < 0) dataset_not_found(fname, pre, gv.samples);
         for (const auto& [name, k] : gv.names) {
             vec1<float>& acc = (*gv.acc)[static_cast<std::size_t>(k - 1)];
             read_kolf_scal(g, fname, pre + name, acc, status);
