@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
+#include <vector>
 
 #include "control/fixed_format.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/water_properties.hpp"
-#include "io/cell_bins.hpp"
 #include "numerics/der_cell.hpp"
 
 namespace qel {
@@ -89,17 +90,83 @@ std::string stat_writing_line(const char* what, float timehrs) {
            " Statistics at: " + format_f(static_cast<double>(timehrs), 7, 2) + " hrs";
 }
 
+namespace {
+
+// A tree of boxes over the active cell centres, each node holding the box
+// and the smallest and largest cell area below it, for the search of the
+// largest area jump of a cell.
+struct area_tree {
+    struct node {
+        float x0, x1, y0, y1;  // box of the centres
+        float amin, amax;      // areas
+        int lo, hi;            // cells perm[lo..hi)
+        int left = -1, right = -1;
+    };
+    std::vector<node> nodes;
+    std::vector<int> perm;
+    static constexpr int leaf_size = 16;
+
+    area_tree(const grid_geom& g, int n) : perm(static_cast<std::size_t>(n)) {
+        for (int i = 0; i < n; ++i) perm[static_cast<std::size_t>(i)] = i + 1;
+        nodes.reserve(static_cast<std::size_t>(2 * (n / leaf_size + 1) + 1));
+        build(g, 0, n);
+    }
+
+    int build(const grid_geom& g, int lo, int hi) {
+        node nd{g.x(perm[static_cast<std::size_t>(lo)]),
+                g.x(perm[static_cast<std::size_t>(lo)]),
+                g.y(perm[static_cast<std::size_t>(lo)]),
+                g.y(perm[static_cast<std::size_t>(lo)]),
+                g.areap(perm[static_cast<std::size_t>(lo)]),
+                g.areap(perm[static_cast<std::size_t>(lo)]),
+                lo,
+                hi};
+        for (int q = lo; q < hi; ++q) {
+            const int c = perm[static_cast<std::size_t>(q)];
+            nd.x0 = std::min(nd.x0, g.x(c));
+            nd.x1 = std::max(nd.x1, g.x(c));
+            nd.y0 = std::min(nd.y0, g.y(c));
+            nd.y1 = std::max(nd.y1, g.y(c));
+            nd.amin = std::min(nd.amin, g.areap(c));
+            nd.amax = std::max(nd.amax, g.areap(c));
+        }
+        const int id = static_cast<int>(nodes.size());
+        nodes.push_back(nd);
+        if (hi - lo > leaf_size) {
+            const int mid = lo + (hi - lo) / 2;
+            const bool by_x = nd.x1 - nd.x0 >= nd.y1 - nd.y0;
+            std::nth_element(perm.begin() + lo, perm.begin() + mid, perm.begin() + hi,
+                             [&](int p, int q) { return by_x ? g.x(p) < g.x(q) : g.y(p) < g.y(q); });
+            const int l = build(g, lo, mid);
+            const int r = build(g, mid, hi);
+            nodes[static_cast<std::size_t>(id)].left = l;
+            nodes[static_cast<std::size_t>(id)].right = r;
+        }
+        return id;
+    }
+
+    // Upper bound of |A_i - A_j| / sqrt(min(A_i, A_j)) / d(i, j) over the
+    // cells of a node, with a small margin for rounding.
+    static double bound(const node& nd, float xi, float yi, float ai) {
+        const double jump = std::max(static_cast<double>(nd.amax) - ai, static_cast<double>(ai) - nd.amin);
+        if (!(jump > 0.0)) return 0.0;
+        const double dx = std::max({0.0, static_cast<double>(nd.x0) - xi, static_cast<double>(xi) - nd.x1});
+        const double dy = std::max({0.0, static_cast<double>(nd.y0) - yi, static_cast<double>(yi) - nd.y1});
+        const double d = std::sqrt(dx * dx + dy * dy) * 0.999;
+        const double amin = std::min(static_cast<double>(ai), static_cast<double>(nd.amin));
+        if (!(d > 0.0) || !(amin > 0.0)) return std::numeric_limits<double>::infinity();
+        return jump / std::sqrt(amin) / d;
+    }
+};
+
+}  // namespace
+
 void grid_smoothness(const grid_geom& g, vec1<float>& s) {
     const int n = g.ncells, nt = g.ncells_total;
     s.assign(static_cast<std::size_t>(std::max(nt, 0)), 0.0f);
     if (n < 1) return;
     const vec1<float>& a = g.areap;
-    float amin = a(1), amax = a(1);
-    for (int i = 2; i <= n; ++i) {
-        amin = std::min(amin, a(i));
-        amax = std::max(amax, a(i));
-    }
-    const cell_bins bins(g.x, g.y, n);
+    const area_tree tree(g, n);
 
 #pragma omp parallel for schedule(static) if (n > stat_par_cells / 4)
     for (int i = 1; i <= n; ++i) {
@@ -116,23 +183,33 @@ void grid_smoothness(const grid_geom& g, vec1<float>& s) {
         float si = 0.0f;
         if (imax != imin) si = (a(imax) - a(imin)) / std::sqrt(a(imin)) / distance(g, imax, imin);
 
-        // every other active cell: |A_i - A_j| / sqrt(min(A_i, A_j)) / d(i, j),
-        // searched ring by ring of bins outward from the cell's own bin; a
-        // cell beyond ring r lies at least r*h away, so no farther cell can
-        // exceed B / (r h) with B the largest area jump any cell can make.
-        const double jump = std::max(static_cast<double>(amax) - a(i), static_cast<double>(a(i)) - amin) /
-                            std::sqrt(static_cast<double>(amin));
-        if (jump > 0.0) {
-            const int bx = bins.bin_x(g.x(i)), by = bins.bin_y(g.y(i));
-            const int rmax = bins.ring_max(bx, by);
-            for (int r = 0; r <= rmax; ++r) {
-                bins.for_ring(bx, by, r, [&](int j) {
-                    if (j == i) return;
-                    si = stat_max(
-                        si, std::fabs(a(i) - a(j)) / std::sqrt(std::min(a(i), a(j))) / distance(g, i, j));
-                });
-                // a small margin covers the rounding of the bin positions
-                if (r >= 1 && static_cast<double>(si) >= jump / (r * bins.h * 0.999)) break;
+        // every other active cell: |A_i - A_j| / sqrt(min(A_i, A_j)) / d(i, j);
+        // boxes that cannot raise the value are passed over
+        const float xi = g.x(i), yi = g.y(i), ai = a(i);
+        int stack[128];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const area_tree::node& nd = tree.nodes[static_cast<std::size_t>(stack[--top])];
+            if (!(area_tree::bound(nd, xi, yi, ai) > static_cast<double>(si))) continue;
+            if (nd.left < 0) {
+                for (int q = nd.lo; q < nd.hi; ++q) {
+                    const int j = tree.perm[static_cast<std::size_t>(q)];
+                    if (j == i) continue;
+                    si = stat_max(si,
+                                  std::fabs(ai - a(j)) / std::sqrt(std::min(ai, a(j))) / distance(g, i, j));
+                }
+                continue;
+            }
+            // the more promising child is searched first
+            const double bl = area_tree::bound(tree.nodes[static_cast<std::size_t>(nd.left)], xi, yi, ai);
+            const double br = area_tree::bound(tree.nodes[static_cast<std::size_t>(nd.right)], xi, yi, ai);
+            if (bl > br) {
+                stack[top++] = nd.right;
+                stack[top++] = nd.left;
+            } else {
+                stack[top++] = nd.left;
+                stack[top++] = nd.right;
             }
         }
         s(i) = si;
@@ -149,9 +226,13 @@ bool flow_stat_sample(stat_ctl& sc, const flow_stat_inputs& in) {
     ++grp.nsamples;
     const grid_geom& g = in.grid;
     const int n = g.ncells;
-    for (int i = 1; i <= n; ++i) sample_cell(sc, in, i);
-    if (g.ncells_poly == 0)
-        for (int i = 1; i <= n; ++i) sample_cell_sizes(sc, in, i);
+    // each cell touches only its own accumulators
+    const bool sized = g.ncells_poly == 0;
+#pragma omp parallel for schedule(static) if (n > stat_par_cells)
+    for (int i = 1; i <= n; ++i) {
+        sample_cell(sc, in, i);
+        if (sized) sample_cell_sizes(sc, in, i);
+    }
     return true;
 }
 

@@ -42,8 +42,8 @@ void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& e
 // cell's largest and smallest face neighbours, and between the cell and
 // every other active cell,
 //   S(i) = max over j of |A_i - A_j| / sqrt(min(A_i, A_j)) / |x_i - x_j|,
-// found through a bin index of the cell centres that stops a cell's search
-// once no farther cell can raise its value. s gets ncells_total values.
+// found through a tree of boxes over the cell centres that passes over every
+// box whose cells cannot raise the value. s gets ncells_total values.
 void grid_smoothness(const grid_geom& g, vec1<float>& s);
 
 // The console line written at the window's end, e.g.

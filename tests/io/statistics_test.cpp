@@ -342,7 +342,7 @@ TEST(GridSmoothness, SameValuesAsTheComparisonOfAllPairs) {
         grid_geom g;
         std::mt19937 rng(7 + layout);
         std::uniform_real_distribution<float> pos(0.0f, 500.0f), area(20.0f, 400.0f);
-        const int n = 400;
+        const int n = layout == 0 ? 400 : 3000;
         g.ncells = g.ncells_total = n;
         g.x.assign(n, 0.0f);
         g.y.assign(n, 0.0f);
@@ -355,8 +355,8 @@ TEST(GridSmoothness, SameValuesAsTheComparisonOfAllPairs) {
             g.x(i) = layout == 0 ? 10.0f * static_cast<float>(col) : pos(rng);
             g.y(i) = layout == 0 ? 10.0f * static_cast<float>(row) : pos(rng);
             g.areap(i) = layout == 0 ? (fine ? 25.0f : 100.0f) : area(rng);
-            if (col < 19) g.cell2cell(++g.ncface(i), i) = i + 1;
-            if (row < 19) g.cell2cell(++g.ncface(i), i) = i + 20;
+            if (col < 19 && i + 1 <= n) g.cell2cell(++g.ncface(i), i) = i + 1;
+            if (row < 19 && i + 20 <= n) g.cell2cell(++g.ncface(i), i) = i + 20;
         }
         vec1<float> s;
         grid_smoothness(g, s);
