@@ -12,6 +12,7 @@
 #include "control/unit_conversion.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
+#include "io/statistics_flow.hpp"
 
 namespace qel {
 
@@ -157,7 +158,7 @@ void statistics_init(stat_ctl& sc, const stat_init_env& env) {
     if (sc.flow.on) {
         complete_times(sc.flow, sc.global, dt);
         allocate(sc.flow_acc, n_flow_acc, nt);
-        if (env.grid != nullptr && env.flow != nullptr && env.grid->ncells_poly == 0 && env.dtime > 0.0f &&
+        if (env.grid != nullptr && env.flow != nullptr && stat_cell_sizes(*env.grid) && env.dtime > 0.0f &&
             env.flow->h.size() >= static_cast<std::size_t>(env.grid->ncells))
             stat_grid_quality_start(sc, *env.grid, *env.flow, env.dtime);
     }

@@ -85,6 +85,11 @@ float distance(const grid_geom& g, int a, int b) {
 
 }  // namespace
 
+bool stat_cell_sizes(const grid_geom& g) {
+    const auto n = static_cast<std::size_t>(std::max(g.ncells, 0));
+    return g.ncells_poly == 0 && g.cell_dx.size() >= n && g.cell_dy.size() >= n;
+}
+
 std::string stat_writing_line(const char* what, float timehrs) {
     return std::string("Writing ") + what +
            " Statistics at: " + format_f(static_cast<double>(timehrs), 7, 2) + " hrs";
@@ -227,7 +232,7 @@ bool flow_stat_sample(stat_ctl& sc, const flow_stat_inputs& in) {
     const grid_geom& g = in.grid;
     const int n = g.ncells;
     // each cell touches only its own accumulators
-    const bool sized = g.ncells_poly == 0;
+    const bool sized = stat_cell_sizes(g);
 #pragma omp parallel for schedule(static) if (n > stat_par_cells)
     for (int i = 1; i <= n; ++i) {
         sample_cell(sc, in, i);
@@ -257,7 +262,7 @@ void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& e
         const float x = sc.fa(fa_cur_res_x)(i), y = sc.fa(fa_cur_res_y)(i);
         sc.fa(fa_cur_res_mag)(i) = std::sqrt(x * x + y * y);
     }
-    const bool sized = g.ncells_poly == 0;
+    const bool sized = stat_cell_sizes(g);
     vec1<float> smooth;
     if (sized) grid_smoothness(g, smooth);
 

@@ -46,6 +46,10 @@ void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& e
 // box whose cells cannot raise the value. s gets ncells_total values.
 void grid_smoothness(const grid_geom& g, vec1<float>& s);
 
+// Whether the grid has cell sizes (no polygonal cells): the Courant numbers
+// and the grid-quality fields are kept only then.
+bool stat_cell_sizes(const grid_geom& g);
+
 // The console line written at the window's end, e.g.
 // "Writing Flow Statistics at:   72.50 hrs".
 std::string stat_writing_line(const char* what, float timehrs);

@@ -407,9 +407,9 @@ TEST_F(Statistics, RunningStatisticsCarriedThroughAHotStartFile) {
 }
 
 TEST_F(Statistics, ReadBackProblemsAreWarningsAndTheRunGoesOn) {
-    card("FLOW_STATISTICS 0 4 1");
+    card("SALINITY_STATISTICS 0 4 1");
     card("SEDIMENT_STATISTICS 0 4 1");
-    statistics_init(sc_, env(2, true));
+    statistics_init(sc_, env(2, true, true));
     auto last_warning = [&] {
         const Lines log = file_lines(dir_ / "QEL_DIAG.txt");
         for (auto it = log.rbegin(); it != log.rend(); ++it)
@@ -418,25 +418,27 @@ TEST_F(Statistics, ReadBackProblemsAreWarningsAndTheRunGoesOn) {
     };
     read_statistics(sc_, g_, path("none.h5"), "Simulation", 3600.0f);
     EXPECT_EQ(last_warning(), "WARNING: Could not open simulation statistics file:");
-    // a file of a run with only the flow group, under another label
-    stat_ctl flow_only = sc_;
-    flow_only.sediment.on = false;
-    const flow_stat_inputs fl = at(hr);
-    flow_only.stat_path = "Other/";
-    write_stat_running(flow_only, stat_sources{&fl, nullptr, nullptr}, kenv(), path("hs.h5"), 1.0f);
+    // a file of a run with only the salinity group, under another label
+    stat_ctl sal_only = sc_;
+    sal_only.sediment.on = false;
+    vec1<float> sal(5, 30.0f);
+    const sal_stat_inputs sl{g_, &sal, nullptr, hr, 1.0f};
+    sal_only.stat_path = "Other/";
+    write_stat_running(sal_only, stat_sources{nullptr, nullptr, &sl}, kenv(), path("hs.h5"), 1.0f);
     read_statistics(sc_, g_, path("hs.h5"), "Simulation", 3600.0f);
     EXPECT_EQ(last_warning(), "WARNING: Invalid dataset in simulation statistics file:");
-    flow_only.stat_path = "Simulation/";
-    write_stat_running(flow_only, stat_sources{&fl, nullptr, nullptr}, kenv(), path("hs2.h5"), 1.0f);
+    sal_only.stat_path = "Simulation/";
+    write_stat_running(sal_only, stat_sources{nullptr, nullptr, &sl}, kenv(), path("hs2.h5"), 1.0f);
     read_statistics(sc_, g_, path("hs2.h5"), "Simulation", 3600.0f);
     EXPECT_EQ(last_warning(), "WARNING: No running statistics in file: " + path("hs2.h5"));
-    EXPECT_EQ(sc_.flow.nsamples, 1);
+    EXPECT_EQ(sc_.salinity.nsamples, 1);
+    EXPECT_FLOAT_EQ(sc_.la(la_avg)(3), 30.0f);
     EXPECT_EQ(sc_.sediment.nsamples, 0);
     // outside the window nothing is read
     stat_ctl fresh = sc_;
-    fresh.flow.nsamples = 0;
+    fresh.salinity.nsamples = 0;
     read_statistics(fresh, g_, path("hs2.h5"), "Simulation", 5.0f * hr);
-    EXPECT_EQ(fresh.flow.nsamples, 0);
+    EXPECT_EQ(fresh.salinity.nsamples, 0);
 }
 
 }  // namespace
