@@ -91,12 +91,13 @@ BENCHMARK(BM_GridSmoothness)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMilliseco
 
 void BM_NearestCell(benchmark::State& state) {
     stat_bench_case c;
+    const qel::cell_bins bins(c.g.x, c.g.y, n_cells);
     float p = 0.0f;
     for (auto _ : state) {
         p = p > 4000.0f ? 0.0f : p + 37.3f;
-        benchmark::DoNotOptimize(qel::nearest_cell(c.g.x, c.g.y, n_cells, p, 4990.0f - p));
+        benchmark::DoNotOptimize(qel::nearest_cell(bins, c.g.x, c.g.y, p, 4990.0f - p));
     }
 }
-BENCHMARK(BM_NearestCell)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestCell)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -84,9 +84,7 @@ void append_vector(const savept_group& grp, int var, float timehrs, F value) {
 
 }  // namespace
 
-int nearest_cell(const vec1<float>& x, const vec1<float>& y, int n, float px, float py) {
-    if (n < 1) return 1;
-    const cell_bins bins(x, y, n);
+int nearest_cell(const cell_bins& bins, const vec1<float>& x, const vec1<float>& y, float px, float py) {
     const int bx = bins.bin_x(px), by = bins.bin_y(py);
     float best = 1.0e10f;
     int ibest = 1;
@@ -104,6 +102,11 @@ int nearest_cell(const vec1<float>& x, const vec1<float>& y, int n, float px, fl
         if (r >= 1 && static_cast<double>(best) < r * bins.h * 0.999) break;
     }
     return ibest;
+}
+
+int nearest_cell(const vec1<float>& x, const vec1<float>& y, int n, float px, float py) {
+    if (n < 1) return 1;
+    return nearest_cell(cell_bins(x, y, n), x, y, px, py);
 }
 
 std::vector<std::string> savept_record_lines(float timehrs, std::span<const float> values) {
@@ -230,10 +233,12 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
 
     if (env.grid == nullptr) return;
     const grid_geom& gr = *env.grid;
+    if (gr.ncells < 1) return;
+    const cell_bins bins(centre_x(gr), centre_y(gr), gr.ncells);
     for (savept_group& g : oc.savept) {
         if (!g.on) continue;
         for (std::size_t k = 0; k < g.point_cells.size(); ++k) {
-            const int near = nearest_cell(centre_x(gr), centre_y(gr), gr.ncells, g.point_x[k], g.point_y[k]);
+            const int near = nearest_cell(bins, centre_x(gr), centre_y(gr), g.point_x[k], g.point_y[k]);
             const int given = g.point_cells[k];
             if (given >= 1 && given <= gr.ncells && given != near)
                 diag_warning("Specific cell ID for Save Point may be incorrect",

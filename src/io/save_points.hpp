@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/array1.hpp"
+#include "io/cell_bins.hpp"
 #include "io/output_cards.hpp"
 
 namespace qel {
@@ -49,8 +50,10 @@ std::vector<std::string> savept_header_lines(const output_ctl& oc, int grp, int 
                                              const savept_setup_env& env, bool blank_projection);
 
 // The active cell nearest to (px, py) among centres (x, y) 1..n; the lowest
-// number wins a tie.
+// number wins a tie. The second form searches a bin index built once over
+// the same centres.
 int nearest_cell(const vec1<float>& x, const vec1<float>& y, int n, float px, float py);
+int nearest_cell(const cell_bins& bins, const vec1<float>& x, const vec1<float>& y, float px, float py);
 
 // Fields the records read; null: not computed by this run.
 struct savept_fields {
