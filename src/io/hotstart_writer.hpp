@@ -11,6 +11,7 @@
 // The file is written under a temporary name beside it and renamed over
 // the old one only when complete, so that a run stopped while writing
 // leaves the previous hot start in place.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ struct hotstart_fields {
     mat1<float>* pbk1 = nullptr;
     vec1<float>* zb1 = nullptr;
     vec1<float>* sal = nullptr;
+    // Further datasets of the same instant (the running statistics), written
+    // into the file being built: (env, file, time in hours).
+    std::function<void(const kolf_write_env&, const std::string&, float)> more = nullptr;
 };
 
 // "Concentration_NN", "Thickness (n)", "Fraction_NN (n)". Numbers above 99

@@ -103,7 +103,8 @@ void read_obs_cell_list(line_reader& cards, int kind, std::array<obs_group, n_ob
 }
 
 void add_save_point(std::array<savept_group, n_savept_groups>& groups, std::string_view name, int cell,
-                    float x, float y, std::array<std::string, 5>& keywords, bool& save_points_on) {
+                    float x, float y, std::array<std::string, 5>& keywords, bool& save_points_on,
+                    bool xy_given) {
     const std::string quoted = cut("\"" + std::string(text_trimmed(name)) + "\"", savept_name_width);
     for (std::string& kw : keywords) {
         if (text_len_trim(kw) == 0) continue;
@@ -118,6 +119,7 @@ void add_save_point(std::array<savept_group, n_savept_groups>& groups, std::stri
             g.point_cells.push_back(cell);
             g.point_x.push_back(x);
             g.point_y.push_back(y);
+            g.point_xy.push_back(xy_given);
             g.on = true;
             save_points_on = true;
             kw.clear();
@@ -136,12 +138,13 @@ void save_point_card(line_reader& cards, std::array<savept_group, n_savept_group
     float x = 0.0f, y = 0.0f;
     std::array<std::string, 5> kw;
     r.read(card, name, cell, x, y);
+    const bool xy_given = r.values_read() >= 5;
     for (std::string& k : kw) {
         if (r.status() != read_status::ok) break;
         std::string word;
         if (r.read(word) == read_status::ok) k = cut(word, savept_name_width);
     }
-    add_save_point(groups, cut(name, savept_name_width), cell, x, y, kw, save_points_on);
+    add_save_point(groups, cut(name, savept_name_width), cell, x, y, kw, save_points_on, xy_given);
 }
 
 void save_point_block(line_reader& cards, std::array<savept_group, n_savept_groups>& groups,
@@ -150,6 +153,7 @@ void save_point_block(line_reader& cards, std::array<savept_group, n_savept_grou
     std::string name;
     int cell = 0;
     float x = 0.0f, y = 0.0f;
+    bool xy_given = false;
     std::string line;
     for (int counted = 0; counted < 10;) {
         if (!cards.next(line)) break;
@@ -166,7 +170,7 @@ void save_point_block(line_reader& cards, std::array<savept_group, n_savept_grou
         } else if (item == "CELL") {
             r.read(cell);
         } else if (item == "COORDINATES") {
-            r.read(x, y);
+            xy_given = r.read(x, y) == read_status::ok && r.values_read() >= 3;
         } else if (item == "GROUPS") {
             std::string v;
             if (r.read(v) != read_status::ok) continue;
@@ -185,7 +189,7 @@ void save_point_block(line_reader& cards, std::array<savept_group, n_savept_grou
                       << "   Check input QEL Card File. Skipping card.\n";
         }
     }
-    add_save_point(groups, name, cell, x, y, kw, save_points_on);
+    add_save_point(groups, name, cell, x, y, kw, save_points_on, xy_given);
 }
 
 }  // namespace qel

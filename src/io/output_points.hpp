@@ -24,7 +24,8 @@ struct obs_group {
     std::vector<std::string> var_names;  // the kind's variables
     int ncells = 0;
     std::vector<int> cells;              // listed cell ids, in input order
-    std::vector<std::string> var_files;  // one text file per variable (set-up)
+    std::vector<std::string> var_files;  // one text file per variable (set-up; empty: not written)
+    std::vector<int> act_cells;          // active cell of each listed id (set-up)
 };
 
 struct savept_group {
@@ -40,6 +41,7 @@ struct savept_group {
     std::vector<std::string> point_names;  // names in double quotes, at most 37 characters
     std::vector<int> point_cells;          // cell given for each point (0 none)
     std::vector<float> point_x, point_y;   // coordinates (grid coordinates)
+    std::vector<bool> point_xy;            // the point's coordinates were given
 };
 
 // Names and variables of the save-point groups with no points (the defaults).
@@ -57,8 +59,11 @@ void read_obs_cell_list(line_reader& cards, int kind, std::array<obs_group, n_ob
 // Adds a point to every save-point group named in the keyword slots (blank
 // and unknown keywords are skipped); sets the groups' `on` and
 // save_points_on. The name is stored in double quotes, cut to 37 characters.
+// xy_given false: the point has a cell but no coordinates (the set-up takes
+// the cell's centre).
 void add_save_point(std::array<savept_group, n_savept_groups>& groups, std::string_view name, int cell,
-                    float x, float y, std::array<std::string, 5>& keywords, bool& save_points_on);
+                    float x, float y, std::array<std::string, 5>& keywords, bool& save_points_on,
+                    bool xy_given = true);
 
 // "SAVE_POINT name cell x y keyword...": the whole point on the card line.
 void save_point_card(line_reader& cards, std::array<savept_group, n_savept_groups>& groups,

@@ -13,6 +13,8 @@
 #include "hydro/hydro_settings.hpp"
 #include "io/global_ascii_output.hpp"
 #include "io/global_kolf_output.hpp"
+#include "io/obs_cells.hpp"
+#include "io/save_points.hpp"
 #include "io/tecplot_writers.hpp"
 #include "steering/wave_forcing.hpp"
 
@@ -137,7 +139,33 @@ void output_step(output_ctl& oc, flow_ctrl& fc, const output_sources& src) {
     if (oc.tecplot_on) write_tecplot_step(oc, fc, src);
     write_global_kolf(oc, fc, src, pass);
     if (oc.super_on) write_global_ascii(oc, fc, src, pass);
-    // Observation cells and save points are written here once they exist.
+    if (oc.obs_cells_on) {
+        obs_fields f{*src.flow};
+        f.sed_on = src.sed_on;
+        f.sal_on = src.sal_on;
+        f.ctot = src.ctot;
+        f.rstot = src.frac_susp;
+        f.qtx = src.qtx;
+        f.qty = src.qty;
+        f.sal = src.sal;
+        f.nsed = src.sed_on ? src.nsed : 0;
+        f.pbk = src.pbk;
+        write_obs_series(oc, fc.timesecs, fc.timehrs, f);
+    }
+    if (oc.save_points_on) {
+        savept_fields f{*src.grid, *src.flow};
+        f.sed_on = src.sed_on;
+        f.sal_on = src.sal_on;
+        f.waves_on = src.waves_on;
+        f.ctot = src.ctot;
+        f.rstot = src.frac_susp;
+        f.qtx = src.qtx;
+        f.qty = src.qty;
+        f.sal = src.sal;
+        f.zb_start = src.zb_start;
+        f.waves = src.waves;
+        write_save_points(oc, fc.timesecs, fc.timehrs, src.cold_start, src.restart_hrs, f);
+    }
 }
 
 }  // namespace qel

@@ -52,7 +52,8 @@ std::string output_time_line(double timesecs_dbl);
 // first zone).
 void write_tecplot_step(output_ctl& oc, const flow_ctrl& fc, const output_sources& src);
 
-// One output step.
+// One output step: the Tecplot files, the global outputs, then the
+// observation cells and the save points.
 void output_step(output_ctl& oc, flow_ctrl& fc, const output_sources& src);
 
 }  // namespace qel

@@ -3,6 +3,7 @@
 // second half that starts from it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,76 @@ TEST_F(HotstartProgram, SecondHalfFromTheHotStartEndsWhereTheWholeRunEnds) {
     }
     for (const auto& e : fs::directory_iterator(dir_))
         EXPECT_FALSE(e.path().filename().string().starts_with("temp")) << e.path();
+}
+
+// A scalar of a model-data file: its times and the values of one step (12 cells).
+std::vector<float> kolf_values(const fs::path& file, const std::string& path, int step,
+                               std::vector<double>* times) {
+    hid_t f = -1, g = -1;
+    int st = 0;
+    std::vector<float> v(12, 0.0f);
+    qel::ko_open_file(file.string(), qel::readonly, f, st);
+    qel::ko_open_group(f, path, g, st);
+    if (st < 0) {
+        qel::ko_close_file(f, st);
+        return {};
+    }
+    int n = 0;
+    qel::ko_get_dataset_num_times(g, n, st);
+    if (times != nullptr) {
+        times->assign(static_cast<std::size_t>(n), 0.0);
+        qel::ko_read_dataset_times(g, n, *times, st);
+    }
+    qel::ko_read_scalar_vals_step(g, step, 12, v, st);
+    qel::ko_close_group(g, st);
+    qel::ko_close_file(f, st);
+    return v;
+}
+
+TEST_F(HotstartProgram, FlowStatisticsOfARestartedRunCoverTheWholeWindow) {
+    // the first cell is shallow and dry until the rain has filled the basin
+    // for a while: its hydroperiod depends on the samples before the restart
+    std::string cart = basin_cart();
+    const std::string first = "GRID_DEPTHS_BEGIN\n2.0";
+    cart.replace(cart.find(first), first.size(), "GRID_DEPTHS_BEGIN\n0.02");
+    write("basin.cart", cart);
+    const std::string stats =
+        "FLOW_STATISTICS 0 1 0.25\nELEV_OBS_CELLS_BEGIN\n6\nEND\n"
+        "SAVE_POINT_BEGIN\nNAME \"mid\"\nCOORDINATES 150 150\nGROUPS HYDRO\nEND\n";
+    write("whole.qecards", cards("DURATION_RUN 1 hrs\n" + stats));
+    ASSERT_EQ(run("whole.qecards"), 0);
+    write("first.qecards",
+          cards("DURATION_RUN 0.5 hrs\nHOT_START_TIME 30 min\nHOT_START_FILE half.h5\n" + stats));
+    ASSERT_EQ(run("first.qecards"), 0);
+    // the hot start holds the samples at 0, 0.25 and 0.5 h
+    const std::vector<float> n = kolf_values(dir_ / "half.h5", "Simulation/Running/Flow_Samples", 1, nullptr);
+    ASSERT_FALSE(n.empty());
+    EXPECT_EQ(n[5], 3.0f);
+    write("second.qecards", cards("DURATION_RUN 1 hrs\nINITIAL_CONDITION_FILE half.h5\n" + stats));
+    ASSERT_EQ(run("second.qecards"), 0) << (dir_ / "stdout.txt");
+    EXPECT_EQ(count("stdout.txt", "Writing Flow Statistics at:    1.00 hrs"), 1);
+    EXPECT_EQ(count("QEL_DIAG.txt", "WARNING: No running statistics in file:"), 0);
+    std::vector<double> t;
+    EXPECT_FLOAT_EQ(kolf_values(dir_ / "whole_stat.h5", "Simulation/Hydroperiod", 2, &t)[0],
+                    0.4f);  // wet 2 of 5
+    for (const char* name : {"Hydroperiod", "Water_Level_Max", "Current_Residual_Mag", "Pres_Norm_Res_Avg"}) {
+        const std::vector<float> a =
+            kolf_values(dir_ / "whole_stat.h5", std::string("Simulation/") + name, 2, &t);
+        EXPECT_EQ(t, (std::vector<double>{0.0, 1.0})) << name;
+        const std::vector<float> b =
+            kolf_values(dir_ / "second_stat.h5", std::string("Simulation/") + name, 2, &t);
+        EXPECT_EQ(t, (std::vector<double>{0.0, 1.0})) << name;
+        ASSERT_EQ(a.size(), b.size()) << name;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            EXPECT_NEAR(a[i], b[i], 1.0e-5f + 1.0e-3f * std::fabs(a[i])) << name << " " << i;
+    }
+    // the observation and save-point files of the restarted run: a header
+    // and a record every step; the save points leave out the restart time
+    // (the files of a continued run hold it already)
+    const auto obs = lines("second_eta.txt");
+    EXPECT_EQ(obs.size(), 1u + 31u);
+    const auto sp = lines("second_eta.sp");
+    EXPECT_EQ(sp.size(), 20u + 30u);
 }
 
 TEST_F(HotstartProgram, MissingInitialConditionFileEndsTheRunWithStatusOne) {

@@ -10,6 +10,7 @@
 #include "control/run/divergence_dump.hpp"
 #include "control/run/hotstart_start.hpp"
 #include "control/text_utils.hpp"
+#include "control/time_calendar.hpp"
 #include "forcing/met_cards.hpp"
 #include "forcing/met_init.hpp"
 #include "grid/cell_latitudes.hpp"
@@ -27,20 +28,24 @@
 #include "hydro/implicit/face_values.hpp"
 #include "hydro/implicit/imp_state.hpp"
 #include "io/hotstart_writer.hpp"
+#include "io/obs_cells.hpp"
 #include "io/output_summary.hpp"
+#include "io/save_points.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/der_setup.hpp"
 #include "numerics/interp_face.hpp"
 #include "steering/roller.hpp"
-#include "structures/structures_cards.hpp"
 #include "structures/structure_hooks.hpp"
+#include "structures/structures_cards.hpp"
 #include "structures/tidegate_status.hpp"
 
 namespace qel {
 
 namespace {
 
-void console_line(const std::string& text) { std::cout << free_line(text) << '\n'; }
+void console_line(const std::string& text) {
+    std::cout << free_line(text) << '\n';
+}
 
 void set_defaults(model& m) {
     console_line("Setting Module Defaults");
@@ -58,7 +63,7 @@ void set_defaults(model& m) {
     wind_default(m.met);
     roller_default(m.roller);
     output_defaults(m.output);
-    statistics_defaults(m.stat);
+    statistics_defaults(m.stat, m.run.flow_path, m.run.flow_name);
     der_default(m.der);
     debug_defaults(m.run);
 }
@@ -142,6 +147,51 @@ output_setup_env output_env(const model& m) {
     return e;
 }
 
+obs_setup_env obs_env(const model& m) {
+    obs_setup_env e;
+    e.flow_path = m.run.flow_path;
+    e.flow_name = m.run.flow_name;
+    e.dtime_base = m.ctrl.dtime_base;
+    e.cold_start = m.hotstart.cold_start;
+    e.sed_on = m.sed.sed_on;
+    e.sal_on = m.sal.sal_on;
+    e.grid = &m.grid;
+    return e;
+}
+
+savept_setup_env savept_env(const model& m) {
+    savept_setup_env e;
+    e.flow_path = m.run.flow_path;
+    e.flow_name = m.run.flow_name;
+    e.dtime = m.ctrl.dtime;
+    e.cold_start = m.hotstart.cold_start;
+    e.sed_on = m.sed.sed_on;
+    e.sal_on = m.sal.sal_on;
+    e.wave_present = m.run.wave_present;
+    e.version = m.run.version;
+    e.revision = m.run.revision;
+    e.start_date = m.ctrl.start_date;
+    const date_time_values now = date_time_now();
+    e.now = {now.year, now.month, now.day, now.hour, now.minute};
+    e.grid = &m.grid;
+    return e;
+}
+
+stat_init_env stat_env(const model& m) {
+    stat_init_env e;
+    e.sim_label = m.output.sim_label;
+    e.cold_start = m.hotstart.cold_start;
+    e.run_mode = m.run.run_mode;
+    e.dtime_base = m.ctrl.dtime_base;
+    e.dtime = m.ctrl.dtime;
+    e.time_end = m.ctrl.time_end;
+    e.sed_on = m.sed.sed_on;
+    e.sal_on = m.sal.sal_on;
+    e.grid = &m.grid;
+    e.flow = &m.flow;
+    return e;
+}
+
 void init_modules(model& m) {
     console_line("Initializing Modules");
     bnd_init(m.grid, m.nodestr, m.ctrl, m.bnd);
@@ -166,7 +216,9 @@ void init_modules(model& m) {
     if (m.sed.sed_on) sed_init(m.sed, m.sedst, m.run);
     if (m.sal.sal_on) sal_init(m.sal, m.salst);
     init_output_files(m.output, output_env(m));
-    statistics_init(m.stat);
+    if (m.output.obs_cells_on) init_obs_cells(m.output, obs_env(m));
+    if (m.output.save_points_on) init_save_points(m.output, savept_env(m));
+    statistics_init(m.stat, stat_env(m));
     // The linear solvers report a cell whose solution is not a number with
     // the divergence dump.
     m.solver.fail_dump = [&m](int cell, int equation) { solver_fail_dump(m, cell, equation); };

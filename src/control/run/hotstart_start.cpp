@@ -2,8 +2,11 @@
 
 #include "control/messages.hpp"
 #include "control/run/flow_update.hpp"
+#include "control/run/output_hooks.hpp"
+#include "control/text_utils.hpp"
 #include "io/hotstart_init.hpp"
 #include "io/hotstart_reader.hpp"
+#include "io/statistics_restart.hpp"
 
 namespace qel {
 
@@ -21,6 +24,13 @@ hotstart_fields hotstart_view(model& m) {
         f.zb1 = &m.sedst.zb1;
     }
     if (m.sal.sal_on) f.sal = &m.salst.sal;
+    // The statistics gathered so far go with the state.
+    f.more = [&m](const kolf_write_env& env, const std::string& file, float t) {
+        const flow_stat_inputs fl = flow_stat_inputs_of(m);
+        const sed_stat_inputs sd = sed_stat_inputs_of(m);
+        const sal_stat_inputs sl = sal_stat_inputs_of(m);
+        write_stat_running(m.stat, stat_sources{&fl, &sd, &sl}, env, file, t);
+    };
     return f;
 }
 
@@ -35,8 +45,10 @@ void hotstart_init(model& m) {
     read_initial_cond(hs, f, hotstart_solution{m.output.group(og_wse).file, m.output.sim_label});
 
     hotstart_set_clock(hs, m.ctrl);
-    // The running statistics of the interrupted run are reloaded here once
-    // the statistics keep accumulators (read_statistics).
+    // The running statistics of the interrupted run, from a hot-start file
+    // of this program.
+    if (path_extension(std::string(text_trimmed(hs.ic_file))).starts_with("h5"))
+        read_statistics(m.stat, m.grid, hs.ic_file, m.output.sim_label, m.ctrl.timesecs);
     hotstart_derive_state(hs, m.hydro.hmin, m.grid, m.flow, m.wd_links.obcells, m.wd_links.obfaces);
     flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
     // Concentrations missing from the file become the capacities weighted by

@@ -4,6 +4,8 @@
 #include "control/run/model.hpp"
 #include "hydro/implicit/volume_residual.hpp"
 #include "io/output_sources.hpp"
+#include "io/statistics_flow.hpp"
+#include "io/statistics_sed_sal.hpp"
 
 namespace qel {
 
@@ -22,6 +24,7 @@ inline output_sources output_sources_of(model& m) {
     s.flow_name = m.run.flow_name;
     s.debug_mode = m.run.debug_mode;
     s.cold_start = m.hotstart.cold_start;
+    s.restart_hrs = m.hotstart.restart_hrs;
     s.waves_on = waves_present(m.run.run_mode, m.waves, m.grid.ncells);
     s.wave_flux = m.hydro.wave_flux;
     s.roller_on = m.roller.roller_on;
@@ -46,9 +49,14 @@ inline output_sources output_sources_of(model& m) {
     return s;
 }
 
-// The flow driver's output block: the output step, once before the first
-// time step and after every step, while the time is past the time of the
-// initial-condition file read at set-up.
+// The flow driver's output block: the output step and the statistics
+// groups that are on, once before the first time step and after every step,
+// while the time is past the time of the initial-condition file read at set-up.
 void flow_output_block(model& m);
+
+// What the statistics groups sample of the model at this time.
+flow_stat_inputs flow_stat_inputs_of(const model& m);
+sed_stat_inputs sed_stat_inputs_of(const model& m);
+sal_stat_inputs sal_stat_inputs_of(const model& m);
 
 }  // namespace qel

@@ -1,0 +1,178 @@
+#include "io/obs_cells.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "io/output_work.hpp"
+#include "io/text_output.hpp"
+
+namespace qel {
+
+namespace {
+
+// Transport variables: 1-3 need sediment transport, 4 salinity, 5 is always started.
+bool var_written(int kind, int var, const obs_setup_env& env) {
+    if (kind != 3) return true;
+    if (var <= 3) return env.sed_on;
+    if (var == 4) return env.sal_on;
+    return true;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + '\n';
+    return text;
+}
+
+// The ids that name an active cell, with their active numbers; the others
+// are reported and left out.
+void check_cells(obs_group& o, const grid_geom& g) {
+    std::vector<int> ids, act;
+    for (int id : o.cells) {
+        const int a = id >= 1 && id <= static_cast<int>(g.full2act.size()) ? g.full2act(id) : 0;
+        if (a >= 1 && a <= g.ncells) {
+            ids.push_back(id);
+            act.push_back(a);
+        } else {
+            diag_warning("Observation cell ID is not an active cell of the grid",
+                         "  " + o.name + " cell ID: " + free_number(id), "  The cell is left out");
+        }
+    }
+    o.cells = std::move(ids);
+    o.act_cells = std::move(act);
+    o.ncells = static_cast<int>(o.cells.size());
+}
+
+void append_record(const obs_group& o, int var, float timehrs, const vec1<float>& values) {
+    const std::string& file = o.var_files[static_cast<std::size_t>(var - 1)];
+    if (file.empty()) return;
+    std::vector<float> v;
+    v.reserve(o.act_cells.size());
+    for (int c : o.act_cells) v.push_back(values(c));
+    text_file_append(file, joined(obs_record_lines(timehrs, v)));
+}
+
+}  // namespace
+
+std::vector<std::string> obs_header_lines(std::span<const int> ids) {
+    std::vector<std::string> lines;
+    std::size_t k = 0;
+    do {
+        std::string line = "% time(hrs)";
+        for (std::size_t j = 0; j < obs_values_per_line && k < ids.size(); ++j, ++k)
+            line += format_i(ids[k], 10);
+        lines.push_back(std::move(line));
+    } while (k < ids.size());
+    return lines;
+}
+
+std::vector<std::string> obs_record_lines(float timehrs, std::span<const float> values) {
+    std::vector<std::string> lines;
+    std::string line = " " + format_f(static_cast<double>(timehrs), 10, 4);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (k > 0 && k % obs_values_per_line == 0) {
+            lines.push_back(std::move(line));
+            line.clear();
+        }
+        line += " " + format_es(static_cast<double>(values[k]), 11, 4);
+    }
+    lines.push_back(std::move(line));
+    return lines;
+}
+
+void init_obs_cells(output_ctl& oc, const obs_setup_env& env) {
+    const std::string prefix =
+        std::string(text_trimmed(env.flow_path)) + std::string(text_trimmed(env.flow_name));
+    for (int k = 1; k <= n_obs_kinds; ++k) {
+        obs_group& o = oc.obs[static_cast<std::size_t>(k - 1)];
+        if (!o.on) {
+            o.increment = -1.0f;
+            continue;
+        }
+        o.increment = static_cast<float>(std::max(static_cast<double>(o.increment), env.dtime_base));
+        if (env.grid != nullptr) check_cells(o, *env.grid);
+        o.var_files.assign(static_cast<std::size_t>(o.nvars), std::string());
+        for (int j = 1; j <= o.nvars; ++j) {
+            if (!var_written(k, j, env)) continue;
+            const std::string file = prefix + "_" +
+                                     std::string(text_trimmed(o.var_names[static_cast<std::size_t>(j - 1)])) +
+                                     ".txt";
+            o.var_files[static_cast<std::size_t>(j - 1)] = file;
+            const std::string header = joined(obs_header_lines(o.cells));
+            // A restarted run keeps the records it finds and starts its own
+            // part with a header of its own.
+            if (env.cold_start)
+                text_file_replace(file, header);
+            else
+                text_file_append(file, header);
+        }
+    }
+}
+
+void write_obs_series(output_ctl& oc, float timesecs, float timehrs, const obs_fields& f) {
+    auto due = [timesecs](const obs_group& o) {
+        return o.on && o.increment > 0.0f && std::fmod(timesecs, o.increment) < 0.5f;
+    };
+    const flow_state& fs = f.flow;
+    const obs_group& ts = oc.obs[0];
+    if (due(ts)) {
+        append_record(ts, 1, timehrs, fs.u);
+        append_record(ts, 2, timehrs, fs.v);
+        append_record(ts, 3, timehrs, fs.eta);
+        // Vertical profiles ("velpro") are written only in the quasi-3-D
+        // mode, which no card of this model switches on.
+    }
+    obs_group& fr = oc.obs[1];
+    if (due(fr)) {
+        output_work_size(oc, static_cast<int>(fs.h.size()));
+        vec1<float>& qx = oc.work[0];
+        vec1<float>& qy = oc.work[1];
+        // q = h u
+        for (int c : fr.act_cells) {
+            qx(c) = fs.h(c) * fs.u(c);
+            qy(c) = fs.h(c) * fs.v(c);
+        }
+        append_record(fr, 1, timehrs, qx);
+        append_record(fr, 2, timehrs, qy);
+    }
+    const obs_group& tr = oc.obs[2];
+    if (due(tr)) {
+        if (f.sed_on) {
+            output_work_size(oc, static_cast<int>(fs.h.size()));
+            vec1<float>& csus = oc.work[0];
+            vec1<float>& zero = oc.work[1];
+            // suspended concentration: rs C, 0 in dry cells
+            for (int c : tr.act_cells) {
+                const float rs = f.rstot ? (*f.rstot)(c) : 0.0f;
+                const float ct = f.ctot ? (*f.ctot)(c) : 0.0f;
+                csus(c) = rs * ct * (fs.iwet(c) != 0 ? 1.0f : 0.0f);
+                zero(c) = 0.0f;
+            }
+            append_record(tr, 1, timehrs, csus);
+            append_record(tr, 2, timehrs, f.qtx ? *f.qtx : zero);
+            append_record(tr, 3, timehrs, f.qty ? *f.qty : zero);
+        }
+        if (f.sal_on && f.sal != nullptr) append_record(tr, 4, timehrs, *f.sal);
+    }
+    const obs_group& bed = oc.obs[3];
+    if (due(bed) && f.nsed >= 1 && f.pbk != nullptr && !f.pbk->empty()) {
+        const mat1<float>& top = f.pbk->front();
+        std::vector<float> v(bed.act_cells.size());
+        const std::string& file = bed.var_files[0];
+        std::string text;
+        // one record per size class: the fraction of the class in the top layer
+        for (int ks = 1; ks <= f.nsed; ++ks) {
+            for (std::size_t k = 0; k < v.size(); ++k) v[k] = top(bed.act_cells[k], ks);
+            text += joined(obs_record_lines(timehrs, v));
+        }
+        if (!file.empty()) text_file_append(file, text);
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,304 @@
+#include "io/save_points.hpp"
+
+#include <cmath>
+#include <filesystem>
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "io/cell_bins.hpp"
+#include "io/text_output.hpp"
+#include "steering/wave_forcing.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr float deg2rad = 0.017453292f;
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + '\n';
+    return text;
+}
+
+std::string card(const char* name) {
+    std::string s = name;
+    s.resize(20, ' ');
+    return s;
+}
+
+std::string date_text(int y, int mo, int d, int h, int mi) {
+    return format_i(y, 4, 4) + "-" + format_i(mo, 2, 2) + "-" + format_i(d, 2, 2) + " " + format_i(h, 2, 2) +
+           ":" + format_i(mi, 2, 2);
+}
+
+float at(const vec1<float>& a, int i) {
+    return a.size() >= static_cast<std::size_t>(i) ? a(i) : 0.0f;
+}
+float at(const vec1<float>* a, int i) {
+    return a != nullptr ? at(*a, i) : 0.0f;
+}
+
+// Centres the points are matched against: global axes on grids without
+// polygonal cells, the mesh centres otherwise.
+const vec1<float>& centre_x(const grid_geom& g) {
+    return g.ncells_poly == 0 && g.xglobal.size() >= static_cast<std::size_t>(g.ncells) ? g.xglobal : g.x;
+}
+const vec1<float>& centre_y(const grid_geom& g) {
+    return g.ncells_poly == 0 && g.yglobal.size() >= static_cast<std::size_t>(g.ncells) ? g.yglobal : g.y;
+}
+
+struct turn {
+    float c, s;
+    // grid axes to global axes
+    std::pair<float, float> operator()(float x, float y) const { return {x * c - y * s, x * s + y * c}; }
+};
+
+void append(const savept_group& grp, int var, float timehrs, const std::vector<float>& values) {
+    text_file_append(grp.var_files[static_cast<std::size_t>(var - 1)],
+                     joined(savept_record_lines(timehrs, values)));
+}
+
+template <class F>
+void append_scalar(const savept_group& grp, int var, float timehrs, F value) {
+    std::vector<float> v;
+    v.reserve(grp.point_cells.size());
+    for (int c : grp.point_cells) v.push_back(value(c));
+    append(grp, var, timehrs, v);
+}
+
+template <class F>
+void append_vector(const savept_group& grp, int var, float timehrs, F value) {
+    std::vector<float> v;
+    v.reserve(2 * grp.point_cells.size());
+    for (int c : grp.point_cells) {
+        const auto [x, y] = value(c);
+        v.push_back(x);
+        v.push_back(y);
+    }
+    append(grp, var, timehrs, v);
+}
+
+}  // namespace
+
+int nearest_cell(const cell_bins& bins, const vec1<float>& x, const vec1<float>& y, float px, float py) {
+    const int bx = bins.bin_x(px), by = bins.bin_y(py);
+    float best = 1.0e10f;
+    int ibest = 1;
+    const int rmax = bins.ring_max(bx, by);
+    for (int r = 0; r <= rmax; ++r) {
+        bins.for_ring(bx, by, r, [&](int c) {
+            const float dx = px - x(c), dy = py - y(c);
+            const float d = std::sqrt(dx * dx + dy * dy);
+            if (d < best || (d == best && c < ibest)) {
+                best = d;
+                ibest = c;
+            }
+        });
+        // every cell beyond ring r lies at least r*h away
+        if (r >= 1 && static_cast<double>(best) < r * bins.h * 0.999) break;
+    }
+    return ibest;
+}
+
+int nearest_cell(const vec1<float>& x, const vec1<float>& y, int n, float px, float py) {
+    if (n < 1) return 1;
+    return nearest_cell(cell_bins(x, y, n), x, y, px, py);
+}
+
+std::vector<std::string> savept_record_lines(float timehrs, std::span<const float> values) {
+    std::vector<std::string> lines;
+    std::string line = " " + format_es(static_cast<double>(timehrs), 11, 4);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (k > 0 && k % savept_values_per_line == 0) {
+            lines.push_back(std::move(line));
+            line.clear();
+        }
+        line += " " + format_es(static_cast<double>(values[k]), 11, 4);
+    }
+    lines.push_back(std::move(line));
+    return lines;
+}
+
+std::vector<std::string> savept_header_lines(const output_ctl& oc, int grp, int var,
+                                             const savept_setup_env& env, bool blank_projection) {
+    const savept_group& g = oc.savept[static_cast<std::size_t>(grp)];
+    const std::size_t j = static_cast<std::size_t>(var - 1);
+    const auto& sd = env.start_date;
+    const auto& now = env.now;
+    std::string hproj, vproj;
+    if (!blank_projection && env.grid != nullptr) {
+        hproj = std::string(text_trimmed(env.grid->hproj_text));
+        vproj = std::string(text_trimmed(env.grid->vproj_text));
+    }
+    std::string units = g.var_units[j];
+    units.resize(10, ' ');
+    std::vector<std::string> l;
+    l.push_back(card("SAVE_POINT_OUTPUT") + std::string(text_trimmed(g.var_names[j])));
+    l.push_back(card("REFERENCE_TIME") + date_text(sd[0], sd[1], sd[2], sd[3], sd[4]) + ":00 UTC");
+    l.push_back(card("SAVE_POINT_LABEL") + "\"" + std::string(text_trimmed(oc.savept_label)) + "\"");
+    l.push_back(card("CREATION_DATE") + date_text(now[0], now[1], now[2], now[3], now[4]));
+    l.push_back("QEL_VERSION        " + format_f(static_cast<double>(env.version), 5, 2) + "." +
+                format_i(env.revision, 2, 2));
+    l.push_back(card("HORIZ_PROJECTION") + hproj);
+    l.push_back(card("VERT_DATUM") + vproj);
+    l.push_back(card("TIME_UNITS") + "hrs");
+    l.push_back(card("OUTPUT_UNITS") + units);
+    l.push_back(card("NUMBER_POINTS") + std::to_string(g.npoints));
+    l.push_back(" ");
+    l.push_back("NAME_BEGIN");
+    for (const std::string& n : g.point_names) l.push_back("  " + std::string(text_trimmed(n)));
+    l.push_back("NAME_END");
+    l.push_back(" ");
+    l.push_back("XY_BEGIN");
+    for (std::size_t k = 0; k < g.point_x.size(); ++k)
+        l.push_back("  " + format_f(static_cast<double>(g.point_x[k]), 12, 4) + " " +
+                    format_f(static_cast<double>(g.point_y[k]), 12, 4));
+    l.push_back("XY_END");
+    l.push_back(" ");
+    l.push_back(g.var_ncomp[j] == 2 ? "VECTOR_TS_BEGIN    !Global space" : "SCALAR_TS_BEGIN");
+    return l;
+}
+
+void init_save_points(output_ctl& oc, const savept_setup_env& env) {
+    const std::string prefix =
+        std::string(text_trimmed(env.flow_path)) + std::string(text_trimmed(env.flow_name));
+    const std::string list_file = prefix + ".spx";
+    for (int a = 1; a <= n_savept_groups; ++a) {
+        savept_group& g = oc.savept[static_cast<std::size_t>(a - 1)];
+        g.interval = std::max(g.interval, env.dtime);
+        g.var_files.assign(static_cast<std::size_t>(g.nvars), std::string());
+        for (int j = 1; j <= g.nvars; ++j)
+            g.var_files[static_cast<std::size_t>(j - 1)] =
+                prefix + "_" + std::string(text_trimmed(g.var_names[static_cast<std::size_t>(j - 1)])) +
+                ".sp";
+        if (!g.on) g.interval = -1.0f;
+    }
+    // groups whose module is not part of the run
+    oc.savept[1].on = oc.savept[1].on && env.sed_on;
+    oc.savept[4].on = oc.savept[4].on && env.sed_on;
+    oc.savept[2].on = oc.savept[2].on && env.sal_on;
+    oc.savept[3].on = oc.savept[3].on && env.wave_present;
+
+    // Points with a cell but no coordinates stand at the cell's centre.
+    if (env.grid != nullptr) {
+        const grid_geom& gr = *env.grid;
+        for (savept_group& g : oc.savept)
+            for (std::size_t k = 0; k < g.point_cells.size(); ++k) {
+                const int c = g.point_cells[k];
+                if (k < g.point_xy.size() && !g.point_xy[k] && c >= 1 && c <= gr.ncells) {
+                    g.point_x[k] = centre_x(gr)(c);
+                    g.point_y[k] = centre_y(gr)(c);
+                }
+            }
+    }
+
+    if (env.cold_start) {
+        // Files of an earlier run go first, of every group.
+        for (const savept_group& g : oc.savept)
+            for (const std::string& f : g.var_files) {
+                std::error_code ec;
+                if (std::filesystem::is_regular_file(f, ec)) std::filesystem::remove(f, ec);
+            }
+        std::vector<std::string> list{
+            "QEL_FLOW_SAVE_PTS_FILENAMES",
+            "SAVE_POINT_LABEL    \"" + std::string(text_trimmed(oc.savept_label)) + "\""};
+        for (int a = 0; a < n_savept_groups; ++a) {
+            const savept_group& g = oc.savept[static_cast<std::size_t>(a)];
+            if (!g.on) continue;
+            for (int j = 1; j <= g.nvars; ++j) {
+                std::string name = g.var_files[static_cast<std::size_t>(j - 1)];
+                if (name.size() < 200) name.resize(200, ' ');
+                list.push_back(name);
+                text_file_replace(g.var_files[static_cast<std::size_t>(j - 1)],
+                                  joined(savept_header_lines(oc, a, j, env, true)));
+            }
+        }
+        text_file_replace(list_file, joined(list));
+    } else {
+        for (int a = 0; a < n_savept_groups; ++a) {
+            const savept_group& g = oc.savept[static_cast<std::size_t>(a)];
+            if (!g.on) continue;
+            for (int j = 1; j <= g.nvars; ++j) {
+                const std::string& f = g.var_files[static_cast<std::size_t>(j - 1)];
+                std::error_code ec;
+                if (!std::filesystem::exists(f, ec))
+                    text_file_replace(f, joined(savept_header_lines(oc, a, j, env, false)));
+            }
+        }
+    }
+
+    if (env.grid == nullptr) return;
+    const grid_geom& gr = *env.grid;
+    if (gr.ncells < 1) return;
+    const cell_bins bins(centre_x(gr), centre_y(gr), gr.ncells);
+    for (savept_group& g : oc.savept) {
+        if (!g.on) continue;
+        for (std::size_t k = 0; k < g.point_cells.size(); ++k) {
+            const int near = nearest_cell(bins, centre_x(gr), centre_y(gr), g.point_x[k], g.point_y[k]);
+            const int given = g.point_cells[k];
+            if (given >= 1 && given <= gr.ncells && given != near)
+                diag_warning("Specific cell ID for Save Point may be incorrect",
+                             free_line(" Specified Cell ID: ", given),
+                             free_line(" Calculated Cell ID: ", near));
+            g.point_cells[k] = near;
+        }
+    }
+}
+
+void write_save_points(output_ctl& oc, float timesecs, float timehrs, bool cold_start, float restart_hrs,
+                       const savept_fields& f) {
+    if (!cold_start && timehrs == restart_hrs) return;
+    const float th = f.grid.grid_angle * deg2rad;
+    const turn rot{std::cos(th), std::sin(th)};
+    auto due = [timesecs](const savept_group& g) {
+        return g.on && g.interval > 0.0f && std::fabs(std::fmod(timesecs, g.interval)) < 0.5f;
+    };
+    const flow_state& fs = f.flow;
+    const savept_group& hy = oc.savept[0];
+    if (due(hy)) {
+        append_scalar(hy, 1, timehrs, [&](int c) { return fs.eta(c); });
+        // current without the wave transport velocity, in global axes
+        auto cur = [&](int c) { return rot(fs.u(c) - at(fs.us, c), fs.v(c) - at(fs.vs, c)); };
+        append_vector(hy, 2, timehrs, cur);
+        append_vector(hy, 3, timehrs, [&](int c) {
+            const auto [x, y] = cur(c);
+            return std::pair{fs.h(c) * x, fs.h(c) * y};
+        });
+        append_scalar(hy, 4, timehrs, [&](int c) { return fs.h(c); });
+    }
+    const savept_group& sd = oc.savept[1];
+    if (due(sd) && f.sed_on) {
+        append_scalar(sd, 1, timehrs, [&](int c) {
+            return at(f.rstot, c) * at(f.ctot, c) * (fs.iwet(c) != 0 ? 1.0f : 0.0f);
+        });
+        append_vector(sd, 2, timehrs, [&](int c) { return rot(at(f.qtx, c), at(f.qty, c)); });
+        // No vertical mixing coefficient or profile factor is computed by
+        // the sediment model: these two series hold zeros.
+        append_scalar(sd, 3, timehrs, [](int) { return 0.0f; });
+        append_scalar(sd, 4, timehrs, [](int) { return 0.0f; });
+    }
+    const savept_group& sl = oc.savept[2];
+    if (due(sl) && f.sal_on) append_scalar(sl, 1, timehrs, [&](int c) { return at(f.sal, c); });
+    const savept_group& wv = oc.savept[3];
+    if (due(wv) && f.waves_on && f.waves != nullptr) {
+        const wave_forcing& w = *f.waves;
+        append_scalar(wv, 1, timehrs, [&](int c) { return at(w.whgt, c); });
+        append_scalar(wv, 2, timehrs, [&](int c) { return at(w.wper, c); });
+        append_vector(wv, 3, timehrs, [&](int c) {
+            return rot(at(w.whgt, c) * at(w.wunitx, c), at(w.whgt, c) * at(w.wunity, c));
+        });
+        append_scalar(wv, 4, timehrs, [&](int c) { return at(w.wdiss, c); });
+    }
+    const savept_group& mo = oc.savept[4];
+    if (due(mo) && f.sed_on) {
+        const grid_geom& g = f.grid;
+        append_scalar(mo, 1, timehrs, [&](int c) { return -g.zb(c); });
+        append_scalar(mo, 2, timehrs, [&](int c) { return f.zb_start ? g.zb(c) - (*f.zb_start)(c) : 0.0f; });
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,317 @@
+#include "io/statistics_flow.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <vector>
+
+#include "control/fixed_format.hpp"
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "hydro/water_properties.hpp"
+#include "numerics/der_cell.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr float gravity = 9.81f;
+constexpr float grav_inv = 0.10193679f;  // 1/g, turns the gradient of p into that of the water level
+constexpr float sample_tol = 0.0001f;    // s
+constexpr int stat_par_cells = 20000;    // smaller loops run on one thread
+
+// The sample of one cell into every accumulator that does not depend on the
+// cell sizes.
+void sample_cell(stat_ctl& sc, const flow_stat_inputs& in, int i) {
+    const flow_state& fs = in.flow;
+    const float u = fs.u(i), v = fs.v(i);
+    auto& a = sc;
+    if (std::fabs(u) > std::fabs(a.fa(fa_cur_max_x)(i))) a.fa(fa_cur_max_x)(i) = u;
+    if (std::fabs(v) > std::fabs(a.fa(fa_cur_max_y)(i))) a.fa(fa_cur_max_y)(i) = v;
+    a.fa(fa_cur_max_mag)(i) = stat_max(a.fa(fa_cur_max_mag)(i), fs.uv(i));
+    a.fa(fa_wl_max)(i) = stat_max(a.fa(fa_wl_max)(i), fs.eta(i));
+    a.fa(fa_cur_res_x)(i) += u;
+    a.fa(fa_cur_res_y)(i) += v;
+    a.fa(fa_flow_curv)(i) += streamline_curv(u, v, fs.uv(i), fs.dux(i), fs.duy(i), fs.dvx(i), fs.dvy(i));
+    a.fa(fa_hydroperiod)(i) += fs.iwet(i) != 0 ? 1.0f : 0.0f;
+    // |grad eta| = |grad p| / g
+    a.fa(fa_wl_grad_max)(i) = stat_max(a.fa(fa_wl_grad_max)(i),
+                                       std::sqrt(fs.dpx(i) * fs.dpx(i) + fs.dpy(i) * fs.dpy(i)) * grav_inv);
+    const float gu = std::sqrt(fs.dux(i) * fs.dux(i) + fs.duy(i) * fs.duy(i));
+    const float gv = std::sqrt(fs.dvx(i) * fs.dvx(i) + fs.dvy(i) * fs.dvy(i));
+    a.fa(fa_cur_grad_max)(i) = stat_max(stat_max(a.fa(fa_cur_grad_max)(i), gu), gv);
+    a.fa(fa_vx_res_avg)(i) += fs.rsu(i);
+    a.fa(fa_vy_res_avg)(i) += fs.rsv(i);
+    a.fa(fa_p_res_avg)(i) += fs.rsp(i);
+    a.fa(fa_vx_res_max)(i) = stat_max(a.fa(fa_vx_res_max)(i), fs.rsu(i));
+    a.fa(fa_vy_res_max)(i) = stat_max(a.fa(fa_vy_res_max)(i), fs.rsv(i));
+    a.fa(fa_p_res_max)(i) = stat_max(a.fa(fa_p_res_max)(i), fs.rsp(i));
+    // Fr = u / c, c = sqrt(g h), signed
+    const float c = std::sqrt(gravity * fs.h(i));
+    a.fa(fa_froude_x)(i) = stat_max(a.fa(fa_froude_x)(i), u / c);
+    a.fa(fa_froude_y)(i) = stat_max(a.fa(fa_froude_y)(i), v / c);
+    if (in.grad_op_wet != nullptr) {
+        float da = 0.0f, db = 0.0f;
+        grad_mag_stats(*in.grad_op_wet, i, fs.dux, fs.duy, da, db);
+        a.fa(fa_dudx)(i) = stat_max(a.fa(fa_dudx)(i), da);
+        a.fa(fa_dudy)(i) = stat_max(a.fa(fa_dudy)(i), db);
+        grad_mag_stats(*in.grad_op_wet, i, fs.dvx, fs.dvy, da, db);
+        a.fa(fa_dvdx)(i) = stat_max(a.fa(fa_dvdx)(i), da);
+        a.fa(fa_dvdy)(i) = stat_max(a.fa(fa_dvdy)(i), db);
+    }
+}
+
+// Courant numbers and grid quality of one cell (grids without polygonal cells).
+void sample_cell_sizes(stat_ctl& a, const flow_stat_inputs& in, int i) {
+    const flow_state& fs = in.flow;
+    const grid_geom& g = in.grid;
+    const float c = std::sqrt(gravity * fs.h(i));
+    const float au = std::fabs(fs.u(i)), av = std::fabs(fs.v(i));
+    const float dt = in.dtime;
+    // Cr = (|u| + c) dt / dx
+    a.fa(fa_courant_x)(i) = stat_max(a.fa(fa_courant_x)(i), (au + c) * dt / g.cell_dx(i));
+    a.fa(fa_courant_y)(i) = stat_max(a.fa(fa_courant_y)(i), (av + c) * dt / g.cell_dy(i));
+    a.fa(fa_gq_courant_x)(i) = stat_max(a.fa(fa_gq_courant_x)(i), (g.cell_dx(i) / dt) / (au + c));
+    a.fa(fa_gq_courant_y)(i) = stat_max(a.fa(fa_gq_courant_y)(i), (g.cell_dy(i) / dt) / (av + c));
+    a.fa(fa_gq_froude_x)(i) = stat_max(a.fa(fa_gq_froude_x)(i), au * (g.cell_dx(i) / dt) / c);
+    a.fa(fa_gq_froude_y)(i) = stat_max(a.fa(fa_gq_froude_y)(i), av * (g.cell_dy(i) / dt) / c);
+}
+
+float distance(const grid_geom& g, int a, int b) {
+    const float dx = g.x(a) - g.x(b), dy = g.y(a) - g.y(b);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+}  // namespace
+
+bool stat_cell_sizes(const grid_geom& g) {
+    const auto n = static_cast<std::size_t>(std::max(g.ncells, 0));
+    return g.ncells_poly == 0 && g.cell_dx.size() >= n && g.cell_dy.size() >= n;
+}
+
+std::string stat_writing_line(const char* what, float timehrs) {
+    return std::string("Writing ") + what +
+           " Statistics at: " + format_f(static_cast<double>(timehrs), 7, 2) + " hrs";
+}
+
+namespace {
+
+// A tree of boxes over the active cell centres, each node holding the box
+// and the smallest and largest cell area below it, for the search of the
+// largest area jump of a cell.
+struct area_tree {
+    struct node {
+        float x0, x1, y0, y1;  // box of the centres
+        float amin, amax;      // areas
+        int lo, hi;            // cells perm[lo..hi)
+        int left = -1, right = -1;
+    };
+    std::vector<node> nodes;
+    std::vector<int> perm;
+    static constexpr int leaf_size = 16;
+
+    area_tree(const grid_geom& g, int n) : perm(static_cast<std::size_t>(n)) {
+        for (int i = 0; i < n; ++i) perm[static_cast<std::size_t>(i)] = i + 1;
+        nodes.reserve(static_cast<std::size_t>(2 * (n / leaf_size + 1) + 1));
+        build(g, 0, n);
+    }
+
+    int build(const grid_geom& g, int lo, int hi) {
+        node nd{g.x(perm[static_cast<std::size_t>(lo)]),
+                g.x(perm[static_cast<std::size_t>(lo)]),
+                g.y(perm[static_cast<std::size_t>(lo)]),
+                g.y(perm[static_cast<std::size_t>(lo)]),
+                g.areap(perm[static_cast<std::size_t>(lo)]),
+                g.areap(perm[static_cast<std::size_t>(lo)]),
+                lo,
+                hi};
+        for (int q = lo; q < hi; ++q) {
+            const int c = perm[static_cast<std::size_t>(q)];
+            nd.x0 = std::min(nd.x0, g.x(c));
+            nd.x1 = std::max(nd.x1, g.x(c));
+            nd.y0 = std::min(nd.y0, g.y(c));
+            nd.y1 = std::max(nd.y1, g.y(c));
+            nd.amin = std::min(nd.amin, g.areap(c));
+            nd.amax = std::max(nd.amax, g.areap(c));
+        }
+        const int id = static_cast<int>(nodes.size());
+        nodes.push_back(nd);
+        if (hi - lo > leaf_size) {
+            const int mid = lo + (hi - lo) / 2;
+            const bool by_x = nd.x1 - nd.x0 >= nd.y1 - nd.y0;
+            std::nth_element(perm.begin() + lo, perm.begin() + mid, perm.begin() + hi,
+                             [&](int p, int q) { return by_x ? g.x(p) < g.x(q) : g.y(p) < g.y(q); });
+            const int l = build(g, lo, mid);
+            const int r = build(g, mid, hi);
+            nodes[static_cast<std::size_t>(id)].left = l;
+            nodes[static_cast<std::size_t>(id)].right = r;
+        }
+        return id;
+    }
+
+    // Upper bound of |A_i - A_j| / sqrt(min(A_i, A_j)) / d(i, j) over the
+    // cells of a node, with a small margin for rounding.
+    static double bound(const node& nd, float xi, float yi, float ai) {
+        const double jump = std::max(static_cast<double>(nd.amax) - ai, static_cast<double>(ai) - nd.amin);
+        if (!(jump > 0.0)) return 0.0;
+        const double dx = std::max({0.0, static_cast<double>(nd.x0) - xi, static_cast<double>(xi) - nd.x1});
+        const double dy = std::max({0.0, static_cast<double>(nd.y0) - yi, static_cast<double>(yi) - nd.y1});
+        const double d = std::sqrt(dx * dx + dy * dy) * 0.999;
+        const double amin = std::min(static_cast<double>(ai), static_cast<double>(nd.amin));
+        if (!(d > 0.0) || !(amin > 0.0)) return std::numeric_limits<double>::infinity();
+        return jump / std::sqrt(amin) / d;
+    }
+};
+
+}  // namespace
+
+void grid_smoothness(const grid_geom& g, vec1<float>& s) {
+    const int n = g.ncells, nt = g.ncells_total;
+    s.assign(static_cast<std::size_t>(std::max(nt, 0)), 0.0f);
+    if (n < 1) return;
+    const vec1<float>& a = g.areap;
+    const area_tree tree(g, n);
+
+#pragma omp parallel for schedule(static) if (n > stat_par_cells / 4)
+    for (int i = 1; i <= n; ++i) {
+        // the largest and smallest face neighbour
+        int imax = i, imin = i;
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const int j = g.cell2cell(k, i);
+            if (j < 1 || j > nt) continue;
+            if (a(j) > a(imax))
+                imax = j;
+            else if (a(imin) > a(j))
+                imin = j;
+        }
+        float si = 0.0f;
+        if (imax != imin) si = (a(imax) - a(imin)) / std::sqrt(a(imin)) / distance(g, imax, imin);
+
+        // every other active cell: |A_i - A_j| / sqrt(min(A_i, A_j)) / d(i, j);
+        // boxes that cannot raise the value are passed over
+        const float xi = g.x(i), yi = g.y(i), ai = a(i);
+        int stack[128];
+        int top = 0;
+        stack[top++] = 0;
+        while (top > 0) {
+            const area_tree::node& nd = tree.nodes[static_cast<std::size_t>(stack[--top])];
+            if (!(area_tree::bound(nd, xi, yi, ai) > static_cast<double>(si))) continue;
+            if (nd.left < 0) {
+                for (int q = nd.lo; q < nd.hi; ++q) {
+                    const int j = tree.perm[static_cast<std::size_t>(q)];
+                    if (j == i) continue;
+                    si = stat_max(si,
+                                  std::fabs(ai - a(j)) / std::sqrt(std::min(ai, a(j))) / distance(g, i, j));
+                }
+                continue;
+            }
+            // the more promising child is searched first
+            const double bl = area_tree::bound(tree.nodes[static_cast<std::size_t>(nd.left)], xi, yi, ai);
+            const double br = area_tree::bound(tree.nodes[static_cast<std::size_t>(nd.right)], xi, yi, ai);
+            if (bl > br) {
+                stack[top++] = nd.right;
+                stack[top++] = nd.left;
+            } else {
+                stack[top++] = nd.left;
+                stack[top++] = nd.right;
+            }
+        }
+        s(i) = si;
+    }
+}
+
+bool flow_stat_sample(stat_ctl& sc, const flow_stat_inputs& in) {
+    stat_group& grp = sc.flow;
+    const float t = in.timesecs;
+    if (grp.t_start > t + sample_tol) return false;
+    if (std::fmod(t, grp.t_interval) > sample_tol) return false;
+    if (t == grp.t_last_sample) return false;
+    grp.t_last_sample = t;
+    ++grp.nsamples;
+    const grid_geom& g = in.grid;
+    const int n = g.ncells;
+    // each cell touches only its own accumulators
+    const bool sized = stat_cell_sizes(g);
+#pragma omp parallel for schedule(static) if (n > stat_par_cells)
+    for (int i = 1; i <= n; ++i) {
+        sample_cell(sc, in, i);
+        if (sized) sample_cell_sizes(sc, in, i);
+    }
+    return true;
+}
+
+void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& env) {
+    stat_group& grp = sc.flow;
+    if (!grp.on) return;
+    if (!flow_stat_sample(sc, in)) return;
+    if (std::fabs(in.timesecs - grp.t_end) > sample_tol) return;
+    grp.on = false;
+    std::cout << '\n' << stat_writing_line("Flow", in.timehrs) << "\n\n" << std::flush;
+
+    const grid_geom& g = in.grid;
+    const int n = g.ncells;
+    const float rn = std::max(static_cast<float>(grp.nsamples), 1.0f);
+    const vec1<float> zero(static_cast<std::size_t>(std::max(g.ncells_total, 0)), 0.0f);
+    // means of the sums
+#pragma omp parallel for schedule(static) if (n > stat_par_cells)
+    for (int i = 1; i <= n; ++i) {
+        for (int k : {fa_cur_res_x, fa_cur_res_y, fa_flow_curv, fa_hydroperiod, fa_vx_res_avg, fa_vy_res_avg,
+                      fa_p_res_avg})
+            sc.fa(k)(i) /= rn;
+        const float x = sc.fa(fa_cur_res_x)(i), y = sc.fa(fa_cur_res_y)(i);
+        sc.fa(fa_cur_res_mag)(i) = std::sqrt(x * x + y * y);
+    }
+    const bool sized = stat_cell_sizes(g);
+    vec1<float> smooth;
+    if (sized) grid_smoothness(g, smooth);
+
+    grp.t_start /= 3600.0f;
+    grp.t_end /= 3600.0f;
+    grp.t_interval /= 3600.0f;
+    const std::string& file = sc.stat_file;
+    const std::string& pre = sc.stat_path;
+    auto scalar = [&](const char* name, const vec1<float>& first, const vec1<float>& last,
+                      const char* units) {
+        write_kolf_scalar(env, file, pre, name, first, units, grp.t_start, 1);
+        write_kolf_scalar(env, file, pre, name, last, units, grp.t_end, 1);
+    };
+    auto vector = [&](const char* name, int kx, int ky, const char* units) {
+        write_kolf_vector(env, file, pre, name, zero, zero, units, grp.t_start, 1);
+        write_kolf_vector(env, file, pre, name, sc.fa(kx), sc.fa(ky), units, grp.t_end, 1);
+    };
+    vector("Current_Max", fa_cur_max_x, fa_cur_max_y, "m/s");
+    scalar("Current_Max_Mag", zero, sc.fa(fa_cur_max_mag), "m/s");
+    scalar("Water_Level_Max", zero, sc.fa(fa_wl_max), "m");
+    vector("Current_Residual", fa_cur_res_x, fa_cur_res_y, "m/s");
+    scalar("Current_Residual_Mag", zero, sc.fa(fa_cur_res_mag), "m/s");
+    scalar("Flow_Curvature", zero, sc.fa(fa_flow_curv), "1/m");
+    scalar("Hydroperiod", zero, sc.fa(fa_hydroperiod), "none");
+    scalar("Water_Level_Grad_Max_Mag", zero, sc.fa(fa_wl_grad_max), "none");
+    scalar("Cur_Grad_Max_Mag", zero, sc.fa(fa_cur_grad_max), "1/s");
+    if (sized) {
+        scalar("Grid_Qual_Smoothness", smooth, smooth, "none");
+        scalar("Grid_Qual_Courant_X", sc.fa(fa_gq_courant_x), sc.fa(fa_gq_courant_x), "none");
+        scalar("Grid_Qual_Courant_Y", sc.fa(fa_gq_courant_y), sc.fa(fa_gq_courant_y), "none");
+        scalar("Grid_Qual_Froude_X", sc.fa(fa_gq_froude_x), sc.fa(fa_gq_froude_x), "none");
+        scalar("Grid_Qual_Froude_Y", sc.fa(fa_gq_froude_y), sc.fa(fa_gq_froude_y), "none");
+    }
+    scalar("Vx_Norm_Res_Avg", zero, sc.fa(fa_vx_res_avg), "none");
+    scalar("Vy_Norm_Res_Avg", zero, sc.fa(fa_vy_res_avg), "none");
+    scalar("Pres_Norm_Res_Avg", zero, sc.fa(fa_p_res_avg), "none");
+    scalar("Vx_Norm_Res_Max", zero, sc.fa(fa_vx_res_max), "none");
+    scalar("Vy_Norm_Res_Max", zero, sc.fa(fa_vy_res_max), "none");
+    scalar("Pres_Norm_Res_Max", zero, sc.fa(fa_p_res_max), "none");
+    if (sized) {
+        scalar("Courant_Max_X", zero, sc.fa(fa_courant_x), "none");
+        scalar("Courant_Max_Y", zero, sc.fa(fa_courant_y), "none");
+        scalar("Froude_Max_X", zero, sc.fa(fa_froude_x), "none");
+        scalar("Froude_Max_Y", zero, sc.fa(fa_froude_y), "none");
+    }
+    scalar("dudx_Max", zero, sc.fa(fa_dudx), "1/s");
+    scalar("dudy_Max", zero, sc.fa(fa_dudy), "1/s");
+    scalar("dvdx_Max", zero, sc.fa(fa_dvdx), "1/s");
+    scalar("dvdy_Max", zero, sc.fa(fa_dvdy), "1/s");
+}
+
+}  // namespace qel

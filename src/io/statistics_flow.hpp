@@ -1,0 +1,57 @@
+#pragma once
+// Flow statistics: per-cell extremes and means of currents, water level,
+// residuals, Courant and Froude numbers, velocity derivatives and grid
+// quality, sampled in every output block whose time is a multiple of the
+// flow group's interval inside its window, and written into the statistics
+// file at the window's end: each dataset at the window start (a zero field,
+// or the grid-quality field) and at the window end. The group then turns
+// itself off and holds its times in hours.
+#include "control/array1.hpp"
+#include "io/kolf_writers.hpp"
+#include "io/statistics_cards.hpp"
+
+namespace qel {
+
+struct flow_state;
+struct der_op;
+
+// What the flow statistics read of the model at one output block.
+struct flow_stat_inputs {
+    const grid_geom& grid;
+    const flow_state& flow;
+    const der_op* grad_op_wet = nullptr;  // derivative extremes (zero without it)
+    float timesecs = 0.0f;                // simulation time (s), as the output step left it
+    float timehrs = 0.0f;
+    float dtime = 0.0f;  // time step in force (s)
+};
+
+// The larger of an accumulator and a sample; a sample that is not a number
+// never replaces the accumulator.
+inline float stat_max(float acc, float x) {
+    return x > acc ? x : acc;
+}
+
+// The sample of one output block, without the end-of-window test: true when
+// the time lies in the window and on the interval and the sample was taken.
+bool flow_stat_sample(stat_ctl& sc, const flow_stat_inputs& in);
+
+// One output block: the sample and, at the window's end, the datasets.
+void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& env);
+
+// Grid smoothness of every active cell: the largest area jump between the
+// cell's largest and smallest face neighbours, and between the cell and
+// every other active cell,
+//   S(i) = max over j of |A_i - A_j| / sqrt(min(A_i, A_j)) / |x_i - x_j|,
+// found through a tree of boxes over the cell centres that passes over every
+// box whose cells cannot raise the value. s gets ncells_total values.
+void grid_smoothness(const grid_geom& g, vec1<float>& s);
+
+// Whether the grid has cell sizes (no polygonal cells): the Courant numbers
+// and the grid-quality fields are kept only then.
+bool stat_cell_sizes(const grid_geom& g);
+
+// The console line written at the window's end, e.g.
+// "Writing Flow Statistics at:   72.50 hrs".
+std::string stat_writing_line(const char* what, float timehrs);
+
+}  // namespace qel

@@ -1,0 +1,144 @@
+#include "io/statistics_restart.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <utility>
+
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "grid/grid_geom.hpp"
+#include "io/kolf_dataset_readers.hpp"
+#include "io/kolf_handles.hpp"
+
+namespace qel {
+
+namespace {
+
+using acc_name = std::pair<const char*, int>;
+
+// What each group carries across a restart, accumulator by accumulator.
+// "Current_Residual_Mag", "Sed_Transp_Net_Mag" and "Sed_Transp_Max_Mag" are
+// formed only at the window's end and need nothing.
+constexpr acc_name flow_names[] = {
+    {"Current_Max_X", fa_cur_max_x},
+    {"Current_Max_Y", fa_cur_max_y},
+    {"Current_Max_Mag", fa_cur_max_mag},
+    {"Water_Level_Max", fa_wl_max},
+    {"Current_Residual_X", fa_cur_res_x},
+    {"Current_Residual_Y", fa_cur_res_y},
+    {"Flow_Curvature", fa_flow_curv},
+    {"Hydroperiod", fa_hydroperiod},
+    {"Water_Level_Grad_Max_Mag", fa_wl_grad_max},
+    {"Cur_Grad_Max_Mag", fa_cur_grad_max},
+    {"Vx_Norm_Res_Avg", fa_vx_res_avg},
+    {"Vy_Norm_Res_Avg", fa_vy_res_avg},
+    {"Pres_Norm_Res_Avg", fa_p_res_avg},
+    {"Vx_Norm_Res_Max", fa_vx_res_max},
+    {"Vy_Norm_Res_Max", fa_vy_res_max},
+    {"Pres_Norm_Res_Max", fa_p_res_max},
+    {"Froude_Max_X", fa_froude_x},
+    {"Froude_Max_Y", fa_froude_y},
+    {"dudx_Max", fa_dudx},
+    {"dudy_Max", fa_dudy},
+    {"dvdx_Max", fa_dvdx},
+    {"dvdy_Max", fa_dvdy},
+    {"Courant_Max_X", fa_courant_x},
+    {"Courant_Max_Y", fa_courant_y},
+    {"Grid_Qual_Courant_X", fa_gq_courant_x},
+    {"Grid_Qual_Courant_Y", fa_gq_courant_y},
+    {"Grid_Qual_Froude_X", fa_gq_froude_x},
+    {"Grid_Qual_Froude_Y", fa_gq_froude_y},
+};
+constexpr acc_name sed_names[] = {
+    {"Sed_Transp_Max_X", sa_max_x}, {"Sed_Transp_Max_Y", sa_max_y},         {"Sed_Transp_Net_X", sa_net_x},
+    {"Sed_Transp_Net_Y", sa_net_y}, {"Sed_Transp_Gross_Mag", sa_gross_mag}, {"Conc_Norm_Res", sa_conc_res},
+};
+constexpr acc_name sal_names[] = {{"Salinity_Avg", la_avg}, {"Salinity_Norm_Res", la_res}};
+
+struct group_view {
+    stat_group* grp;
+    std::vector<vec1<float>>* acc;
+    const char* samples;
+    std::span<const acc_name> names;
+};
+
+void write_group(const kolf_write_env& env, const std::string& file, const std::string& pre,
+                 const stat_group& grp, const std::vector<vec1<float>>& acc, const char* samples,
+                 std::span<const acc_name> names, float t) {
+    if (!grp.on) return;
+    for (const auto& [name, k] : names)
+        write_kolf_scalar(env, file, pre, name, acc[static_cast<std::size_t>(k - 1)], "none", t, 1);
+    const std::size_t nt = acc.empty() ? 0 : acc.front().size();
+    const vec1<float> count(nt, static_cast<float>(grp.nsamples));
+    write_kolf_scalar(env, file, pre, samples, count, "none", t, 1);
+}
+
+}  // namespace
+
+void write_stat_running(const stat_ctl& sc, const stat_sources& src, const kolf_write_env& env,
+                        const std::string& file, float t) {
+    if (!sc.flow.on && !sc.sediment.on && !sc.salinity.on) return;
+    // The restarted run does not sample its first time again: the sample of
+    // this time goes in now.
+    stat_ctl now = sc;
+    if (now.flow.on && src.flow != nullptr) flow_stat_sample(now, *src.flow);
+    if (now.sediment.on && src.sed != nullptr) sed_stat_sample(now, *src.sed);
+    if (now.salinity.on && src.sal != nullptr) sal_stat_sample(now, *src.sal);
+    const std::string pre = sc.stat_path + "Running/";
+    write_group(env, file, pre, now.flow, now.flow_acc, "Flow_Samples", flow_names, t);
+    write_group(env, file, pre, now.sediment, now.sed_acc, "Sed_Samples", sed_names, t);
+    write_group(env, file, pre, now.salinity, now.sal_acc, "Sal_Samples", sal_names, t);
+}
+
+void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, std::string_view sim_label,
+                     float t_secs) {
+    const std::string label(text_trimmed(sim_label));
+    const std::string pre = label + "/Running/";
+    std::vector<group_view> groups;
+    auto in_window = [t_secs](const stat_group& s) {
+        return s.on && s.t_start <= t_secs && t_secs <= s.t_end;
+    };
+    if (in_window(sc.flow)) groups.push_back({&sc.flow, &sc.flow_acc, "Flow_Samples", flow_names});
+    if (in_window(sc.sediment)) groups.push_back({&sc.sediment, &sc.sed_acc, "Sed_Samples", sed_names});
+    if (in_window(sc.salinity)) groups.push_back({&sc.salinity, &sc.sal_acc, "Sal_Samples", sal_names});
+    if (groups.empty()) return;
+
+    const std::string fname(text_trimmed(file));
+    std::vector<bool> present(groups.size(), false);
+    {
+        kolf_handles h;
+        if (h.open_file(fname) < 0) {
+            diag_warning("Could not open simulation statistics file: ", fname);
+            return;
+        }
+        if (h.open_group(label) < 0) {
+            diag_warning("Invalid dataset in simulation statistics file: ", fname, "  Path: ", label);
+            return;
+        }
+        for (std::size_t k = 0; k < groups.size(); ++k) {
+            kolf_handles c;
+            present[k] = c.open_file(fname) >= 0 && c.open_group(pre + groups[k].samples) >= 0;
+        }
+    }
+    for (std::size_t q = 0; q < groups.size(); ++q) {
+        const group_view& gv = groups[q];
+        if (!present[q]) {
+            diag_warning("No running statistics in file: " + fname, "  Path: " + pre + gv.samples);
+            continue;
+        }
+        vec1<float> count(static_cast<std::size_t>(std::max(g.ncells_total, 1)), 0.0f);
+        int status = 0;
+        read_kolf_scal(g, fname, pre + gv.samples, count, status);
+        if (status < 0) dataset_not_found(fname, pre, gv.samples);
+        for (const auto& [name, k] : gv.names) {
+            vec1<float>& acc = (*gv.acc)[static_cast<std::size_t>(k - 1)];
+            read_kolf_scal(g, fname, pre + name, acc, status);
+            if (status < 0) dataset_not_found(fname, pre, name);
+        }
+        gv.grp->nsamples = static_cast<int>(std::lround(count(1)));
+        gv.grp->t_last_sample = t_secs;
+    }
+}
+
+}  // namespace qel

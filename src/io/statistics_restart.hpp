@@ -1,0 +1,46 @@
+#pragma once
+// The running statistics across a restart. A hot-start file carries, beside
+// the model state, the sums, extremes and sample counts that the statistics
+// groups have gathered up to its time (the sample of that very time
+// included), under the simulation label:
+//   <label>/Running/Current_Max_X, ..., <label>/Running/Flow_Samples
+//   <label>/Running/Sed_Transp_Net_X, ..., <label>/Running/Sed_Samples
+//   <label>/Running/Salinity_Avg, ..., <label>/Running/Sal_Samples
+// (sums and extremes as gathered, not yet divided or scaled; the sample
+// count as a field of equal values). A run started from that file takes
+// them back for every group whose window holds the restart time, so the
+// statistics it writes at the window's end are those of the whole window.
+#include <string>
+#include <string_view>
+
+#include "io/kolf_writers.hpp"
+#include "io/statistics_cards.hpp"
+#include "io/statistics_flow.hpp"
+#include "io/statistics_sed_sal.hpp"
+
+namespace qel {
+
+// The fields the groups sample at the hot-start time; null: group not sampled.
+struct stat_sources {
+    const flow_stat_inputs* flow = nullptr;
+    const sed_stat_inputs* sed = nullptr;
+    const sal_stat_inputs* sal = nullptr;
+};
+
+// Writes the running statistics of the groups that are on into the model-
+// data file `file` at time t (h); nothing when no group is on.
+void write_stat_running(const stat_ctl& sc, const stat_sources& src, const kolf_write_env& env,
+                        const std::string& file, float t);
+
+// Reads them back from the hot-start file `file` for the groups whose window
+// holds t_secs (the restart time, s). Warnings, and the run goes on with the
+// groups as set up: "Could not open simulation statistics file: " when the
+// file cannot be opened; "Invalid dataset in simulation statistics file: "
+// with "  Path: " and the label when the label's group is missing; "No
+// running statistics in file: " when a group's sample count is missing
+// (a file of a run without that group). A sum missing beside its count
+// ends the run (dataset_not_found).
+void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, std::string_view sim_label,
+                     float t_secs);
+
+}  // namespace qel

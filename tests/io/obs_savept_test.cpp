@@ -1,0 +1,254 @@
+// Observation cells and save points: headers, records, the files a run
+// starts or continues, the due times, the cell checks and the nearest-cell
+// search, on the small grid of the output tests.
+#include <cmath>
+#include <random>
+
+#include "control/text_utils.hpp"
+#include "hydro/flow_state.hpp"
+#include "io/obs_cells.hpp"
+#include "io/save_points.hpp"
+#include "output_fixture.hpp"
+#include "steering/wave_forcing.hpp"
+
+namespace qel::outtest {
+namespace {
+
+// A 3 x 2 grid of unit cells whose input cell 2 is inactive.
+class PointOutput : public OutputTest {
+protected:
+    void SetUp() override {
+        OutputTest::SetUp();
+        g_.ncells_full = 6;
+        g_.ncells = 5;
+        g_.ncells_total = 5;
+        g_.full2act = vec1<int>{1, 0, 2, 3, 4, 5};
+        g_.x = vec1<float>{0.5f, 2.5f, 0.5f, 1.5f, 2.5f};
+        g_.y = vec1<float>{0.5f, 0.5f, 1.5f, 1.5f, 1.5f};
+        g_.xglobal = g_.x;
+        g_.yglobal = g_.y;
+        g_.zb = vec1<float>{-1.0f, -2.0f, -3.0f, -4.0f, -5.0f};
+        fs_.iwet = vec1<int>{1, 1, 0, 1, 1};
+        fs_.u = vec1<float>{1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+        fs_.v = vec1<float>{-1.0f, -2.0f, -3.0f, -4.0f, -5.0f};
+        fs_.eta = vec1<float>{0.012345f, 0.5f, -999.0f, 1.5f, 2.5f};
+        fs_.h = vec1<float>(5, 2.0f);
+    }
+
+    obs_setup_env obs_env(bool cold = true, bool sed = false, bool sal = false) {
+        obs_setup_env e;
+        e.flow_path = dir_.string() + "/";
+        e.flow_name = "inlet";
+        e.dtime_base = 60.0;
+        e.cold_start = cold;
+        e.sed_on = sed;
+        e.sal_on = sal;
+        e.grid = &g_;
+        return e;
+    }
+
+    savept_setup_env sp_env(bool cold = true, bool sed = false) {
+        savept_setup_env e;
+        e.flow_path = dir_.string() + "/";
+        e.flow_name = "inlet";
+        e.dtime = 60.0f;
+        e.cold_start = cold;
+        e.sed_on = sed;
+        e.version = 4.1f;
+        e.revision = 46;
+        e.start_date = {2014, 7, 6, 9, 5, 30};
+        e.now = {2026, 12, 1, 8, 3};
+        e.grid = &g_;
+        return e;
+    }
+
+    grid_geom g_;
+    flow_state fs_;
+};
+
+TEST(ObsLines, HeaderAndRecordOfThreeHundredCellsTakeTwoLinesEach) {
+    std::vector<int> ids(300);
+    std::vector<float> v(300, 0.5f);
+    for (int k = 0; k < 300; ++k) ids[static_cast<std::size_t>(k)] = k + 1;
+    const Lines head = obs_header_lines(ids);
+    ASSERT_EQ(head.size(), 2u);
+    EXPECT_EQ(head[0].size(), 11u + 255u * 10u);
+    EXPECT_EQ(head[1].substr(0, 31), "% time(hrs)       256       257");
+    EXPECT_EQ(head[1].size(), 11u + 45u * 10u);
+    const Lines rec = obs_record_lines(1.5f, v);
+    ASSERT_EQ(rec.size(), 2u);
+    EXPECT_EQ(rec[0].substr(0, 35), "     1.5000  5.0000E-01  5.0000E-01");
+    EXPECT_EQ(rec[1].size(), 45u * 12u);
+    EXPECT_EQ(rec[1].substr(0, 12), "  5.0000E-01");
+    EXPECT_EQ(obs_header_lines({}), Lines{"% time(hrs)"});
+    EXPECT_EQ(obs_record_lines(100000.0f, {}), Lines{" **********"});
+}
+
+TEST_F(PointOutput, ObservationFilesOfTheKindsAndTheirRecords) {
+    cards(
+        "TIME_SERIES_OBS_CELLS_BEGIN\n1\n4\nEND\nQ_TRANS_OBS_CELLS_BEGIN\n6\nEND\nTIME_SERIES_INCREMENT "
+        "90\n");
+    init_obs_cells(oc_, obs_env(true, false, true));
+    EXPECT_EQ(oc_.obs[0].increment, 90.0f);
+    EXPECT_EQ(oc_.obs[2].increment, 60.0f);  // none given: the base step
+    EXPECT_EQ(oc_.obs[1].increment, -1.0f);
+    for (const char* f : {"inlet_u.txt", "inlet_v.txt", "inlet_eta.txt", "inlet_velpro.txt", "inlet_sal.txt",
+                          "inlet_Csuspro.txt"})
+        EXPECT_TRUE(std::filesystem::exists(dir_ / f)) << f;
+    // no sediment transport: no sediment files
+    for (const char* f : {"inlet_Csus.txt", "inlet_qtx.txt", "inlet_qty.txt"})
+        EXPECT_FALSE(std::filesystem::exists(dir_ / f)) << f;
+    vec1<float> sal(5, 35.0f);
+    obs_fields f{fs_};
+    f.sal_on = true;
+    f.sal = &sal;
+    for (int step = 0; step <= 6; ++step) {
+        const float t = 60.0f * static_cast<float>(step);
+        write_obs_series(oc_, t, t / 3600.0f, f);
+    }
+    // every 90 s: the steps at 0, 180 and 360 s
+    EXPECT_EQ(file_lines(dir_ / "inlet_eta.txt"),
+              (Lines{"% time(hrs)         1         4", "     0.0000  1.2345E-02 -9.9900E+02",
+                     "     0.0500  1.2345E-02 -9.9900E+02", "     0.1000  1.2345E-02 -9.9900E+02"}));
+    EXPECT_EQ(file_lines(dir_ / "inlet_sal.txt").size(), 8u);  // header and every step
+    EXPECT_EQ(file_lines(dir_ / "inlet_Csuspro.txt"), Lines{"% time(hrs)         6"});
+    EXPECT_EQ(file_lines(dir_ / "inlet_velpro.txt"), Lines{"% time(hrs)         1         4"});
+}
+
+TEST_F(PointOutput, WrongObservationIdsAreReportedAndLeftOut) {
+    cards("FLOW_OBS_CELLS_BEGIN\n2\n3\n99\n-4\nEND\n");
+    init_obs_cells(oc_, obs_env());
+    EXPECT_EQ(oc_.obs[1].cells, (std::vector<int>{3}));
+    EXPECT_EQ(oc_.obs[1].act_cells, (std::vector<int>{2}));
+    EXPECT_EQ(file_lines(dir_ / "inlet_Qx.txt"), Lines{"% time(hrs)         3"});
+    const Lines log = file_lines(dir_ / "QEL_DIAG.txt");
+    EXPECT_EQ(
+        std::count(log.begin(), log.end(), "WARNING: Observation cell ID is not an active cell of the grid"),
+        3);
+    write_obs_series(oc_, 0.0f, 0.0f, obs_fields{fs_});
+    EXPECT_EQ(file_lines(dir_ / "inlet_Qx.txt")[1], "     0.0000  4.0000E+00");  // h u of active cell 2
+}
+
+TEST_F(PointOutput, HotStartKeepsTheRecordsAndAddsAHeader) {
+    cards("ELEV_OBS_CELLS_BEGIN\n1\nEND\n");
+    init_obs_cells(oc_, obs_env());
+    write_obs_series(oc_, 0.0f, 0.0f, obs_fields{fs_});
+    output_defaults(oc_);
+    cards("ELEV_OBS_CELLS_BEGIN\n1\nEND\n");
+    init_obs_cells(oc_, obs_env(false));
+    EXPECT_EQ(file_lines(dir_ / "inlet_eta.txt"),
+              (Lines{"% time(hrs)         1", "     0.0000  1.2345E-02", "% time(hrs)         1"}));
+}
+
+TEST_F(PointOutput, BedCompositionWritesOneLinePerSizeClass) {
+    cards("BED_OBS_CELLS_BEGIN\n5\nEND\n");
+    init_obs_cells(oc_, obs_env(true, true));
+    std::vector<mat1<float>> pbk(2, mat1<float>(5, 3, 0.0f));
+    for (int k = 1; k <= 3; ++k) pbk[0](4, k) = 0.1f * static_cast<float>(k);
+    obs_fields f{fs_};
+    f.sed_on = true;
+    f.nsed = 3;
+    f.pbk = &pbk;
+    write_obs_series(oc_, 7200.0f, 2.0f, f);
+    EXPECT_EQ(file_lines(dir_ / "inlet_bed.txt"),
+              (Lines{"% time(hrs)         5", "     2.0000  1.0000E-01", "     2.0000  2.0000E-01",
+                     "     2.0000  3.0000E-01"}));
+}
+
+TEST_F(PointOutput, SavePointListFileAndHeader) {
+    cards(
+        "SAVE_POINT_LABEL \"Inlet run\"\n"
+        "SAVE_POINT_BEGIN\nNAME \"Jetty\"\nCOORDINATES 2.4 1.4\nGROUPS HYDRO SED MORPH\nSAVE_POINT_END\n");
+    std::ofstream(dir_ / "inlet_salt.sp") << "old\n";  // an earlier run's file of a group not used now
+    init_save_points(oc_, sp_env());
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "inlet_salt.sp"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "inlet_depth.sp"));  // sediment transport off
+    const Lines list = file_lines(dir_ / "inlet.spx");
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(list[0], "QEL_FLOW_SAVE_PTS_FILENAMES");
+    EXPECT_EQ(list[1], "SAVE_POINT_LABEL    \"Inlet run\"");
+    EXPECT_EQ(list[2].size(), 200u);
+    EXPECT_EQ(std::string(text_trimmed(list[3])), (dir_ / "inlet_uv.sp").string());
+    const Lines expect{"SAVE_POINT_OUTPUT   uv",
+                       "REFERENCE_TIME      2014-07-06 09:05:00 UTC",
+                       "SAVE_POINT_LABEL    \"Inlet run\"",
+                       "CREATION_DATE       2026-12-01 08:03",
+                       "QEL_VERSION         4.10.46",
+                       "HORIZ_PROJECTION    ",
+                       "VERT_DATUM          ",
+                       "TIME_UNITS          hrs",
+                       "OUTPUT_UNITS        m/sec     ",
+                       "NUMBER_POINTS       1",
+                       " ",
+                       "NAME_BEGIN",
+                       "  \"Jetty\"",
+                       "NAME_END",
+                       " ",
+                       "XY_BEGIN",
+                       "        2.4000       1.4000",
+                       "XY_END",
+                       " ",
+                       "VECTOR_TS_BEGIN    !Global space"};
+    EXPECT_EQ(file_lines(dir_ / "inlet_uv.sp"), expect);
+    EXPECT_EQ(oc_.savept[0].point_cells, (std::vector<int>{5}));
+}
+
+TEST_F(PointOutput, SavePointRecordsInGlobalAxesAndNothingAtTheRestartTime) {
+    g_.grid_angle = 90.0f;
+    cards(
+        "SAVE_POINT_BEGIN\nNAME \"A\"\nCELL 4\nCOORDINATES 0.6 0.4\nGROUPS FLOW\nEND\n"
+        "SAVE_POINT_BEGIN\nNAME \"B\"\nCELL 2\nGROUPS FLOW\nEND\n");
+    init_save_points(oc_, sp_env());
+    // the coordinates decide; a given cell that differs is reported
+    EXPECT_EQ(oc_.savept[0].point_cells, (std::vector<int>{1, 2}));
+    const Lines log = file_lines(dir_ / "QEL_DIAG.txt");
+    EXPECT_NE(std::find(log.begin(), log.end(), "WARNING: Specific cell ID for Save Point may be incorrect"),
+              log.end());
+    savept_fields f{g_, fs_};
+    write_save_points(oc_, 9000.0f, 2.5f, true, 0.0f, f);
+    // (u, v) = (1, -1) and (2, -2) turned by 90 degrees: (1, 1) and (2, 2)
+    const Lines uv = file_lines(dir_ / "inlet_uv.sp");
+    EXPECT_EQ(uv.back(), "  2.5000E+00  1.0000E+00  1.0000E+00  2.0000E+00  2.0000E+00");
+    // a restarted run writes nothing at its restart time
+    write_save_points(oc_, 9000.0f, 2.5f, false, 2.5f, f);
+    EXPECT_EQ(file_lines(dir_ / "inlet_uv.sp").size(), uv.size());
+}
+
+TEST(SavePointLines, VectorRecordOfTwoHundredPoints) {
+    std::vector<float> v(400, -1.0f);
+    const Lines rec = savept_record_lines(2.5f, v);
+    ASSERT_EQ(rec.size(), 2u);
+    EXPECT_EQ(rec[0].size(), 12u + 255u * 12u);
+    EXPECT_EQ(rec[1].size(), 145u * 12u);
+    EXPECT_EQ(rec[1].substr(0, 12), " -1.0000E+00");
+}
+
+TEST(NearestCell, TheLowerNumberWinsATieAndTheBinsAgreeWithASearchOfAllCells) {
+    const vec1<float> x{0.0f, 2.0f, 1.0f}, y{0.0f, 0.0f, 5.0f};
+    EXPECT_EQ(nearest_cell(x, y, 3, 1.0f, 0.0f), 1);
+    EXPECT_EQ(nearest_cell(x, y, 3, 1.0f, 100.0f), 3);  // far outside: still the nearest
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> pos(-50.0f, 150.0f);
+    const int n = 2000;
+    vec1<float> cx(n), cy(n);
+    for (int i = 1; i <= n; ++i) {
+        cx(i) = std::round(pos(rng));  // on whole metres: many ties
+        cy(i) = std::round(pos(rng) / 4.0f);
+    }
+    for (int k = 0; k < 300; ++k) {
+        const float px = std::round(pos(rng) * 1.2f), py = std::round(pos(rng) / 3.0f);
+        float best = 1.0e10f;
+        int ibest = 1;
+        for (int i = 1; i <= n; ++i) {
+            const float d = std::sqrt((px - cx(i)) * (px - cx(i)) + (py - cy(i)) * (py - cy(i)));
+            if (d < best) {
+                best = d;
+                ibest = i;
+            }
+        }
+        ASSERT_EQ(nearest_cell(cx, cy, n, px, py), ibest) << px << " " << py;
+    }
+}
+
+}  // namespace
+}  // namespace qel::outtest
