@@ -1,5 +1,7 @@
 #include "numerics/der_eval.hpp"
 
+#include <omp.h>
+
 #include "numerics/interp_face.hpp"
 #include "numerics/slope_limiters.hpp"
 
@@ -24,20 +26,13 @@ void ensure_entry(der_state& ds, const grid_geom& g, int n) {
             ds.entry[c].assign(static_cast<std::size_t>(g.ncells_total), 0.0f);
 }
 
-// Copies the active-cell entries of a gradient array: every cell a
-// correction stencil names is active, whatever the size rule that chose it.
-void copy_active(const grid_geom& g, const vec1<float>& from, vec1<float>& to) {
-    const int n = g.ncells;
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) to(i) = from(i);
-}
-
 // Cross terms at joint cells, direct and cross terms at polygon cells, from
-// the entry gradients (gx0, gy0) of one field.
+// the entry gradients (gx0, gy0) of one field. Called by every thread of a
+// running team, after the plain pass has ended with a barrier.
 void add_correction(const der_op& op, const grid_geom& g, const vec1<float>& gx0, const vec1<float>& gy0,
                     vec1<float>& gx, vec1<float>& gy) {
     const int njoint = usable_joint_cells(g);
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static)
     for (int m = 1; m <= njoint; ++m) {
         const int i = g.cells_joint(m);
         float cx = 0.0f, cy = 0.0f;
@@ -47,37 +42,58 @@ void add_correction(const der_op& op, const grid_geom& g, const vec1<float>& gx0
         gy(i) += cy;
     }
     const int npoly = op.wrecxx.empty() ? 0 : g.ncells_poly;
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static)
     for (int i = 1; i <= npoly; ++i) {
+        const int nx = op.nrecx(i), ny = op.nrecy(i);
+        const int* ix = op.irecx.column(i);
+        const int* iy = op.irecy.column(i);
+        const float* wxx = op.wrecxx.column(i);
+        const float* wxy = op.wrecxy.column(i);
+        const float* wyx = op.wrecyx.column(i);
+        const float* wyy = op.wrecyy.column(i);
         float cx = 0.0f, cy = 0.0f;
-        for (int j = 1; j <= op.nrecx(i); ++j) {
-            const int n = op.irecx(j, i);
-            cx += op.wrecxx(j, i) * gx0(n) + op.wrecxy(j, i) * gy0(n);
+        for (int j = 0; j < nx; ++j) {
+            const int n = ix[j];
+            cx += wxx[j] * gx0(n) + wxy[j] * gy0(n);
         }
-        for (int j = 1; j <= op.nrecy(i); ++j) {
-            const int n = op.irecy(j, i);
-            cy += op.wrecyx(j, i) * gx0(n) + op.wrecyy(j, i) * gy0(n);
+        for (int j = 0; j < ny; ++j) {
+            const int n = iy[j];
+            cy += wyx[j] * gx0(n) + wyy[j] * gy0(n);
         }
         gx(i) += cx;
         gy(i) += cy;
     }
 }
 
+// The plain stencil sums of one field over the active cells; with a
+// reconstruction (keep) the entry gradients are kept first, row by row.
+// Called by every thread of a running team; ends with a barrier.
 void plain_pass(const der_op& op, const grid_geom& g, const vec1<float>& phi, vec1<float>& gx,
-                vec1<float>& gy) {
+                vec1<float>& gy, vec1<float>* keep) {
     const int n = g.ncells;
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
+        if (keep != nullptr) {
+            keep[0](i) = gx(i);
+            keep[1](i) = gy(i);
+        }
         gx(i) = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
         gy(i) = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
     }
 }
 
+// The same for the two components of a vector field.
 void plain_pass_vec(const der_op& op, const grid_geom& g, const vec1<float>& u, const vec1<float>& v,
-                    vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy) {
+                    vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy, vec1<float>* keep) {
     const int n = g.ncells;
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static)
     for (int i = 1; i <= n; ++i) {
+        if (keep != nullptr) {
+            keep[0](i) = ux(i);
+            keep[1](i) = uy(i);
+            keep[2](i) = vx(i);
+            keep[3](i) = vy(i);
+        }
         const int nx = op.nstenx(i), ny = op.nsteny(i);
         const int* ix = op.istenx.column(i);
         const int* iy = op.isteny.column(i);
@@ -99,16 +115,26 @@ void plain_pass_vec(const der_op& op, const grid_geom& g, const vec1<float>& u, 
     }
 }
 
+// Below this many cells an evaluation runs on one thread.
+constexpr int der_parallel_min = 4096;
+
+int eval_threads(const grid_geom& g) {
+    return g.ncells >= der_parallel_min ? omp_get_max_threads() : 1;
+}
+
+// One parallel region per evaluation: the plain pass (keeping the entry
+// gradients of every active cell on the way, since a correction stencil
+// names only active cells), then the corrections.
 void eval_scalar(der_state& ds, const der_op& op, const grid_geom& g, const vec1<float>& phi, vec1<float>& gx,
                  vec1<float>& gy) {
     const bool recon = has_recon(op);
-    if (recon) {
-        ensure_entry(ds, g, 2);
-        copy_active(g, gx, ds.entry[0]);
-        copy_active(g, gy, ds.entry[1]);
+    if (recon) ensure_entry(ds, g, 2);
+    vec1<float>* keep = recon ? ds.entry.data() : nullptr;
+#pragma omp parallel num_threads(eval_threads(g))
+    {
+        plain_pass(op, g, phi, gx, gy, keep);
+        if (recon) add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
     }
-    plain_pass(op, g, phi, gx, gy);
-    if (recon) add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
 }
 
 }  // namespace
@@ -123,17 +149,15 @@ void der_gradvec_eval(der_state& ds, const der_op& op, const grid_geom& g, int l
                       const vec1<float>& v, vec1<float>& ux, vec1<float>& uy, vec1<float>& vx,
                       vec1<float>& vy) {
     const bool recon = has_recon(op);
-    if (recon) {
-        ensure_entry(ds, g, 4);
-        copy_active(g, ux, ds.entry[0]);
-        copy_active(g, uy, ds.entry[1]);
-        copy_active(g, vx, ds.entry[2]);
-        copy_active(g, vy, ds.entry[3]);
-    }
-    plain_pass_vec(op, g, u, v, ux, uy, vx, vy);
-    if (recon) {
-        add_correction(op, g, ds.entry[0], ds.entry[1], ux, uy);
-        add_correction(op, g, ds.entry[2], ds.entry[3], vx, vy);
+    if (recon) ensure_entry(ds, g, 4);
+    vec1<float>* keep = recon ? ds.entry.data() : nullptr;
+#pragma omp parallel num_threads(eval_threads(g))
+    {
+        plain_pass_vec(op, g, u, v, ux, uy, vx, vy, keep);
+        if (recon) {
+            add_correction(op, g, ds.entry[0], ds.entry[1], ux, uy);
+            add_correction(op, g, ds.entry[2], ds.entry[3], vx, vy);
+        }
     }
     der_limitvec_dispatch(g, ds, u, v, limiter, ux, uy, vx, vy);
 }
@@ -145,19 +169,26 @@ void der_grad_eval_recon(der_state& ds, const der_op& op, const grid_geom& g, in
         return;
     }
     const bool recon = has_recon(op);
-    if (recon) {
-        ensure_entry(ds, g, 2);
-        copy_active(g, gx, ds.entry[0]);
-        copy_active(g, gy, ds.entry[1]);
-    }
+    if (recon) ensure_entry(ds, g, 2);
     const int njoint = usable_joint_cells(g);
-#pragma omp parallel for schedule(static)
-    for (int m = 1; m <= njoint; ++m) {
-        const int i = g.cells_joint(m);
-        gx(i) = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
-        gy(i) = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
+    const int n = g.ncells;
+#pragma omp parallel num_threads(eval_threads(g))
+    {
+        if (recon) {
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) {
+                ds.entry[0](i) = gx(i);
+                ds.entry[1](i) = gy(i);
+            }
+        }
+#pragma omp for schedule(static)
+        for (int m = 1; m <= njoint; ++m) {
+            const int i = g.cells_joint(m);
+            gx(i) = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
+            gy(i) = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
+        }
+        if (recon) add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
     }
-    if (recon) add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
 }
 
 void der_gradvec_eval_recon(der_state& ds, const der_op& op, const grid_geom& g, int limiter,
