@@ -96,28 +96,34 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
                 m = i;
                 lusol_csr_team(n, sm.csr, vcol(i), z.data());
                 float* vn = vcol(i + 1);
-#pragma omp for schedule(static)
+                // The product, with its sum against the first basis vector.
+                float part = 0.0f;
+                const float* v1p = vcol(1);
+#pragma omp for schedule(static) nowait
                 for (int r = 1; r <= n; ++r) {
                     float t = ap(r) * z(r);
                     for (int k = 1; k <= g.ncface(r); ++k) t -= acoef(k, r) * z(g.cell2cell(k, r));
                     vn[r - 1] = t;
+                    part += v1p[r - 1] * t;
                 }
-                // Modified Gram-Schmidt against the basis so far. Each
-                // thread works on its own static share of the rows, so the
-                // update needs no barrier before the next product.
+                // Modified Gram-Schmidt against the basis so far, each update
+                // taken together with the sum against the next basis vector
+                // (after the last, with the sum of squares). Each thread
+                // works on its own static share of the rows, the same in
+                // every loop, so the loops need no barrier between them.
                 for (int j = 1; j <= i; ++j) {
-                    const float* vj = vcol(j);
-                    float part = 0.0f;
-#pragma omp for schedule(static) nowait
-                    for (int r = 0; r < n; ++r) part += vj[r] * vn[r];
                     h[j][i] = tsum(part);
                     const float hji = h[j][i];
+                    const float* vj = vcol(j);
+                    const float* vnext = j < i ? vcol(j + 1) : vn;
+                    part = 0.0f;
 #pragma omp for schedule(static) nowait
-                    for (int r = 0; r < n; ++r) vn[r] -= hji * vj[r];
+                    for (int r = 0; r < n; ++r) {
+                        const float x = vn[r] - hji * vj[r];
+                        vn[r] = x;
+                        part += vnext[r] * x;
+                    }
                 }
-                float part = 0.0f;
-#pragma omp for schedule(static) nowait
-                for (int r = 0; r < n; ++r) part += vn[r] * vn[r];
                 const float t = std::sqrt(tsum(part) + eps);
                 h[i + 1][i] = t;
                 const float tinv = 1.0f / t;
