@@ -65,6 +65,64 @@ void add_correction(const der_op& op, const grid_geom& g, const vec1<float>& gx0
     }
 }
 
+// add_correction for the two components of a vector field at once, the
+// stencils read once for both: the same sums in the same order.
+void add_correction_vec(const der_op& op, const grid_geom& g, const std::array<vec1<float>, 4>& e,
+                        vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy) {
+    const vec1<float>& ux0 = e[0];
+    const vec1<float>& uy0 = e[1];
+    const vec1<float>& vx0 = e[2];
+    const vec1<float>& vy0 = e[3];
+    const int njoint = usable_joint_cells(g);
+#pragma omp for schedule(static)
+    for (int m = 1; m <= njoint; ++m) {
+        const int i = g.cells_joint(m);
+        float cux = 0.0f, cuy = 0.0f, cvx = 0.0f, cvy = 0.0f;
+        for (int j = 1; j <= op.nrecx(i); ++j) {
+            const int n = op.irecx(j, i);
+            const float w = op.wrecxy(j, i);
+            cux += w * uy0(n);
+            cvx += w * vy0(n);
+        }
+        for (int j = 1; j <= op.nrecy(i); ++j) {
+            const int n = op.irecy(j, i);
+            const float w = op.wrecyx(j, i);
+            cuy += w * ux0(n);
+            cvy += w * vx0(n);
+        }
+        ux(i) += cux;
+        uy(i) += cuy;
+        vx(i) += cvx;
+        vy(i) += cvy;
+    }
+    const int npoly = op.wrecxx.empty() ? 0 : g.ncells_poly;
+#pragma omp for schedule(static)
+    for (int i = 1; i <= npoly; ++i) {
+        const int nx = op.nrecx(i), ny = op.nrecy(i);
+        const int* ix = op.irecx.column(i);
+        const int* iy = op.irecy.column(i);
+        const float* wxx = op.wrecxx.column(i);
+        const float* wxy = op.wrecxy.column(i);
+        const float* wyx = op.wrecyx.column(i);
+        const float* wyy = op.wrecyy.column(i);
+        float cux = 0.0f, cuy = 0.0f, cvx = 0.0f, cvy = 0.0f;
+        for (int j = 0; j < nx; ++j) {
+            const int n = ix[j];
+            cux += wxx[j] * ux0(n) + wxy[j] * uy0(n);
+            cvx += wxx[j] * vx0(n) + wxy[j] * vy0(n);
+        }
+        for (int j = 0; j < ny; ++j) {
+            const int n = iy[j];
+            cuy += wyx[j] * ux0(n) + wyy[j] * uy0(n);
+            cvy += wyx[j] * vx0(n) + wyy[j] * vy0(n);
+        }
+        ux(i) += cux;
+        uy(i) += cuy;
+        vx(i) += cvx;
+        vy(i) += cvy;
+    }
+}
+
 // The plain stencil sums of one field over the active cells; with a
 // reconstruction (keep) the entry gradients are kept first, row by row.
 // Called by every thread of a running team; ends with a barrier.
@@ -154,10 +212,7 @@ void der_gradvec_eval(der_state& ds, const der_op& op, const grid_geom& g, int l
 #pragma omp parallel num_threads(eval_threads(g))
     {
         plain_pass_vec(op, g, u, v, ux, uy, vx, vy, keep);
-        if (recon) {
-            add_correction(op, g, ds.entry[0], ds.entry[1], ux, uy);
-            add_correction(op, g, ds.entry[2], ds.entry[3], vx, vy);
-        }
+        if (recon) add_correction_vec(op, g, ds.entry, ux, uy, vx, vy);
     }
     der_limitvec_dispatch(g, ds, u, v, limiter, ux, uy, vx, vy);
 }
