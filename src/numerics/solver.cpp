@@ -9,6 +9,7 @@
 
 #include "control/messages.hpp"
 #include "numerics/ilu.hpp"
+#include "numerics/team_sums.hpp"
 #include "numerics/vector_kernels.hpp"
 
 namespace qel {
@@ -158,7 +159,7 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     // solves the equations exactly (as in still water, where every
     // coefficient and source leaves zero): then no solver has anything to do.
     int nonzero = 0, res_nonzero = 0;
-#pragma omp parallel for schedule(static) reduction(max : nonzero, res_nonzero)
+#pragma omp parallel for schedule(static) reduction(max : nonzero, res_nonzero) num_threads(solver_team(n))
     for (int p = 1; p <= n; ++p) {
         const int nf = g.ncface(p);
         float sa = 0.0f;
