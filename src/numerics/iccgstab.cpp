@@ -95,9 +95,9 @@ void iccgstab5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
 #pragma omp for schedule(static)
             for (int i = 1; i <= n; ++i) p(i) = (p(i) - omega * v(i)) * beta + r(i);
 
-            // v = A y over faces 1..4 (y is zero on ghost cells), with r^.v.
 #pragma omp single
             ic_precond(g, acoef, d, p, y);
+            // v = A y over faces 1..4 (y is zero on ghost cells), with r^.v.
             part = 0.0f;
 #pragma omp for schedule(static) nowait
             for (int i = 1; i <= n; ++i) {
