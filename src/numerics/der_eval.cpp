@@ -28,21 +28,24 @@ void ensure_entry(der_state& ds, const grid_geom& g, int n) {
 
 // Cross terms at joint cells, direct and cross terms at polygon cells, from
 // the entry gradients (gx0, gy0) of one field. Called by every thread of a
-// running team, after the plain pass has ended with a barrier.
+// running team, after a barrier that ends the plain pass; no barrier at
+// its end.
 void add_correction(const der_op& op, const grid_geom& g, const vec1<float>& gx0, const vec1<float>& gy0,
                     vec1<float>& gx, vec1<float>& gy) {
     const int njoint = usable_joint_cells(g);
+    if (njoint > 0) {
 #pragma omp for schedule(static)
-    for (int m = 1; m <= njoint; ++m) {
-        const int i = g.cells_joint(m);
-        float cx = 0.0f, cy = 0.0f;
-        for (int j = 1; j <= op.nrecx(i); ++j) cx += op.wrecxy(j, i) * gy0(op.irecx(j, i));
-        for (int j = 1; j <= op.nrecy(i); ++j) cy += op.wrecyx(j, i) * gx0(op.irecy(j, i));
-        gx(i) += cx;
-        gy(i) += cy;
+        for (int m = 1; m <= njoint; ++m) {
+            const int i = g.cells_joint(m);
+            float cx = 0.0f, cy = 0.0f;
+            for (int j = 1; j <= op.nrecx(i); ++j) cx += op.wrecxy(j, i) * gy0(op.irecx(j, i));
+            for (int j = 1; j <= op.nrecy(i); ++j) cy += op.wrecyx(j, i) * gx0(op.irecy(j, i));
+            gx(i) += cx;
+            gy(i) += cy;
+        }
     }
     const int npoly = op.wrecxx.empty() ? 0 : g.ncells_poly;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 1; i <= npoly; ++i) {
         const int nx = op.nrecx(i), ny = op.nrecy(i);
         const int* ix = op.irecx.column(i);
@@ -74,29 +77,31 @@ void add_correction_vec(const der_op& op, const grid_geom& g, const std::array<v
     const vec1<float>& vx0 = e[2];
     const vec1<float>& vy0 = e[3];
     const int njoint = usable_joint_cells(g);
+    if (njoint > 0) {
 #pragma omp for schedule(static)
-    for (int m = 1; m <= njoint; ++m) {
-        const int i = g.cells_joint(m);
-        float cux = 0.0f, cuy = 0.0f, cvx = 0.0f, cvy = 0.0f;
-        for (int j = 1; j <= op.nrecx(i); ++j) {
-            const int n = op.irecx(j, i);
-            const float w = op.wrecxy(j, i);
-            cux += w * uy0(n);
-            cvx += w * vy0(n);
+        for (int m = 1; m <= njoint; ++m) {
+            const int i = g.cells_joint(m);
+            float cux = 0.0f, cuy = 0.0f, cvx = 0.0f, cvy = 0.0f;
+            for (int j = 1; j <= op.nrecx(i); ++j) {
+                const int n = op.irecx(j, i);
+                const float w = op.wrecxy(j, i);
+                cux += w * uy0(n);
+                cvx += w * vy0(n);
+            }
+            for (int j = 1; j <= op.nrecy(i); ++j) {
+                const int n = op.irecy(j, i);
+                const float w = op.wrecyx(j, i);
+                cuy += w * ux0(n);
+                cvy += w * vx0(n);
+            }
+            ux(i) += cux;
+            uy(i) += cuy;
+            vx(i) += cvx;
+            vy(i) += cvy;
         }
-        for (int j = 1; j <= op.nrecy(i); ++j) {
-            const int n = op.irecy(j, i);
-            const float w = op.wrecyx(j, i);
-            cuy += w * ux0(n);
-            cvy += w * vx0(n);
-        }
-        ux(i) += cux;
-        uy(i) += cuy;
-        vx(i) += cvx;
-        vy(i) += cvy;
     }
     const int npoly = op.wrecxx.empty() ? 0 : g.ncells_poly;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 1; i <= npoly; ++i) {
         const int nx = op.nrecx(i), ny = op.nrecy(i);
         const int* ix = op.irecx.column(i);
@@ -125,11 +130,11 @@ void add_correction_vec(const der_op& op, const grid_geom& g, const std::array<v
 
 // The plain stencil sums of one field over the active cells; with a
 // reconstruction (keep) the entry gradients are kept first, row by row.
-// Called by every thread of a running team; ends with a barrier.
+// Called by every thread of a running team; no barrier at its end.
 void plain_pass(const der_op& op, const grid_geom& g, const vec1<float>& phi, vec1<float>& gx,
                 vec1<float>& gy, vec1<float>* keep) {
     const int n = g.ncells;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 1; i <= n; ++i) {
         if (keep != nullptr) {
             keep[0](i) = gx(i);
@@ -144,7 +149,7 @@ void plain_pass(const der_op& op, const grid_geom& g, const vec1<float>& phi, ve
 void plain_pass_vec(const der_op& op, const grid_geom& g, const vec1<float>& u, const vec1<float>& v,
                     vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy, vec1<float>* keep) {
     const int n = g.ncells;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 1; i <= n; ++i) {
         if (keep != nullptr) {
             keep[0](i) = ux(i);
@@ -191,7 +196,10 @@ void eval_scalar(der_state& ds, const der_op& op, const grid_geom& g, const vec1
 #pragma omp parallel num_threads(eval_threads(g))
     {
         plain_pass(op, g, phi, gx, gy, keep);
-        if (recon) add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
+        if (recon) {
+#pragma omp barrier
+            add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
+        }
     }
 }
 
@@ -212,7 +220,10 @@ void der_gradvec_eval(der_state& ds, const der_op& op, const grid_geom& g, int l
 #pragma omp parallel num_threads(eval_threads(g))
     {
         plain_pass_vec(op, g, u, v, ux, uy, vx, vy, keep);
-        if (recon) add_correction_vec(op, g, ds.entry, ux, uy, vx, vy);
+        if (recon) {
+#pragma omp barrier
+            add_correction_vec(op, g, ds.entry, ux, uy, vx, vy);
+        }
     }
     der_limitvec_dispatch(g, ds, u, v, limiter, ux, uy, vx, vy);
 }

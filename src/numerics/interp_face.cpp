@@ -85,7 +85,7 @@ void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec
 #pragma omp parallel if (ncells >= interp_parallel_min)
     {
         if (mode >= -1 && mode <= 3) {
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
             for (int p = 1; p <= ncells; ++p) {
                 for (int m = 1; m <= g.nfaces_own(p); ++m) {
                     const int k = g.faces_own(m, p);
@@ -140,35 +140,41 @@ void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec
             }
         }
 
+        // The corrections start from the face values of every cell.
+        if (skew) {
+#pragma omp barrier
+        }
         const vec1<float>& gx = skew ? *dphidx : phi;
         const vec1<float>& gy = skew ? *dphidy : phi;
 
         // Joint cells of Cartesian and telescoping grids: the face value is moved
         // along the face to the face centre, then kept between the two cells.
         const int njoint = skew ? usable_joint_cells(g) : 0;
+        if (njoint > 0) {
 #pragma omp for schedule(static)
-        for (int m = 1; m <= njoint; ++m) {
-            const int p = g.cells_joint(m);
-            for (int q = 1; q <= g.nfaces_own(p); ++q) {
-                const int k = g.faces_own(q, p);
-                const int n = g.cell2cell(k, p);
-                const int kb = g.cell2cell_back(k, p);
-                const float f = fintp(k, p);
-                float v = phik(k, p);
-                if (std::fabs(g.fnx(k, p)) > 0.999f) {
-                    v += (1.0f - f) * gy(p) * g.rpy(k, p) + f * gy(n) * g.rpy(kb, n);
-                } else {
-                    v += (1.0f - f) * gx(p) * g.rpx(k, p) + f * gx(n) * g.rpx(kb, n);
+            for (int m = 1; m <= njoint; ++m) {
+                const int p = g.cells_joint(m);
+                for (int q = 1; q <= g.nfaces_own(p); ++q) {
+                    const int k = g.faces_own(q, p);
+                    const int n = g.cell2cell(k, p);
+                    const int kb = g.cell2cell_back(k, p);
+                    const float f = fintp(k, p);
+                    float v = phik(k, p);
+                    if (std::fabs(g.fnx(k, p)) > 0.999f) {
+                        v += (1.0f - f) * gy(p) * g.rpy(k, p) + f * gy(n) * g.rpy(kb, n);
+                    } else {
+                        v += (1.0f - f) * gx(p) * g.rpx(k, p) + f * gx(n) * g.rpx(kb, n);
+                    }
+                    v = clamp_between(v, phi(p), phi(n));
+                    phik(k, p) = v;
+                    phik(kb, n) = v;
                 }
-                v = clamp_between(v, phi(p), phi(n));
-                phik(k, p) = v;
-                phik(kb, n) = v;
             }
         }
 
         // Polygonal cells.
         const int npoly = skew ? g.ncells_poly : 0;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (int p = 1; p <= npoly; ++p) {
             for (int q = 1; q <= g.nfaces_own(p); ++q) {
                 const int k = g.faces_own(q, p);
