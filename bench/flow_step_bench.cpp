@@ -8,8 +8,10 @@
 //           about 40 m, 60 s steps, tilted surface (moving flow);
 //   case 3: the same mesh at rest.
 // The counters give seconds per step, outer iterations per step, the shares
-// of assembly and linear solves, and the peak resident memory. Each case
-// runs at 1 thread and at all. With QEL_BENCH_DUMP set to a folder, the water
+// of assembly and linear solves, the peak resident memory, and the processor
+// seconds per step of all threads together (on one thread the measure that
+// stays put when other work shares the machine). Each case runs at 1 thread
+// and at all. With QEL_BENCH_DUMP set to a folder, the water
 // levels and velocities after the last step are written there
 // (case<c>_t<threads>.bin: ncells, then eta, u, v as 32-bit reals) for
 // bench/compare_states.py.
@@ -25,6 +27,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -184,6 +187,13 @@ std::unique_ptr<qel::model> make_basin(int kase) {
     return mp;
 }
 
+// Processor time of the whole process (every thread), s.
+double process_cpu_seconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + 1.0e-9 * static_cast<double>(ts.tv_nsec);
+}
+
 double peak_memory_mb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -211,6 +221,7 @@ void BM_FlowStep(benchmark::State& state) {
     std::ostringstream sink;
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
     qel::imp_timing t;
+    double cpu = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         auto m = make_basin(kase);
@@ -218,12 +229,14 @@ void BM_FlowStep(benchmark::State& state) {
         // settings (1 by default): the benchmark's count is set after it.
         omp_set_num_threads(threads);
         state.ResumeTiming();
+        const double cpu0 = process_cpu_seconds();
         for (int s = 0; s < steps_of(kase); ++s) {
             qel::time_step_control(m->ctrl, m->run, m->progress, m->solver.solver_status);
             qel::flow_imp(*m);
             qel::flow_update(m->grid, m->ctrl, m->flow, m->sed, m->sedst, m->sal, m->salst);
             sink.str("");
         }
+        cpu += process_cpu_seconds() - cpu0;
         dump_state(*m, kase, threads);
         t.assembly += m->imp_time.assembly;
         t.solves += m->imp_time.solves;
@@ -238,6 +251,7 @@ void BM_FlowStep(benchmark::State& state) {
     state.counters["case"] = kase;
     state.counters["threads"] = threads;
     state.counters["s_per_step"] = t.total / steps;
+    state.counters["cpu_s_per_step"] = cpu / steps;
     state.counters["outer_it_per_step"] = static_cast<double>(t.iterations) / steps;
     state.counters["assembly_share"] = t.total > 0.0 ? t.assembly / t.total : 0.0;
     state.counters["solve_share"] = t.total > 0.0 ? t.solves / t.total : 0.0;

@@ -4,34 +4,17 @@
 // active cells, ghost values fixed. The residual is formed once at entry and
 // then updated by recurrence; the call ends when its L1 sum falls below 0.001
 // times the entry value, or after nsweep iterations, or at once when the
-// entry residual is exactly zero (before the factorisation).
+// entry residual is exactly zero (before the factorisation). The
+// iterations run in one parallel region, the triangular solves and products
+// shared among its threads and the sums taken in thread order.
 #include <algorithm>
 #include <cmath>
 
 #include "numerics/ilu.hpp"
 #include "numerics/solver.hpp"
-#include "numerics/vector_kernels.hpp"
+#include "numerics/team_sums.hpp"
 
 namespace qel {
-
-namespace {
-
-// out = A z (ghost entries of z are 0), with the sum of rhat*out.
-float product_dot(const grid_geom& g, const mat1<float>& acoef, const vec1<float>& ap, const vec1<float>& z,
-                  const vec1<float>& rhat, vec1<float>& out) {
-    const int n = g.ncells;
-    float d = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : d)
-    for (int i = 1; i <= n; ++i) {
-        float s = ap(i) * z(i);
-        for (int k = 1; k <= g.ncface(i); ++k) s -= acoef(k, i) * z(g.cell2cell(k, i));
-        out(i) = s;
-        d += rhat(i) * s;
-    }
-    return d;
-}
-
-}  // namespace
 
 void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef,
                const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi) {
@@ -47,9 +30,12 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
     vec1<float>& t = w.w5;
     vec1<float>& z = w.w6;
 
+    const int team = solver_team(n);
+    team_sums::size_store(w.team, team);
+
     float n0 = 0.0f;
     int nonzero = 0;
-#pragma omp parallel for schedule(static) reduction(+ : n0) reduction(max : nonzero)
+#pragma omp parallel for schedule(static) num_threads(team) reduction(+ : n0) reduction(max : nonzero)
     for (int i = 1; i <= n; ++i) {
         float s = (su(i) + eps) - ap(i) * phi(i);
         float s0 = su(i) - ap(i) * phi(i);
@@ -70,59 +56,89 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
 
     krylov_factors factors(sm, acoef, ap, n, true);
     factors.prepare();
-
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= nt; ++i) z(i) = 0.0f;
     // An entry residual of exactly zero leaves nothing to reduce.
     if (!(n0 > 0.0f)) return;
 
-    float rho_prev = 1.0f, alpha = 1.0f, omega = 1.0f;
-    for (int it = 1; it <= nsweep; ++it) {
-        const float rho = adbk(n, r.data(), rhat.data());
-        const float beta = (rho * alpha) / (eps + omega * rho_prev);
-        rho_prev = rho;
-#pragma omp parallel for schedule(static)
-        for (int i = 1; i <= n; ++i) p(i) = r(i) + beta * (p(i) - omega * v(i));
+    // The iterations, in one parallel region. Every thread holds the same
+    // scalars, computed from the same sums, so all take the same branches.
+    // Loops over the same rows with the static schedule give each thread
+    // the same rows, so a row written in one loop and read in the next
+    // needs no barrier; a barrier stands before every product and
+    // triangular solve, which read other threads' rows.
+    int iters = nsweep;
+    bool at_limit = true;
+#pragma omp parallel num_threads(team)
+    {
+        team_sums tsum(w.team.data(), omp_get_num_threads());
+#pragma omp for schedule(static)
+        for (int i = 1; i <= nt; ++i) z(i) = 0.0f;
 
-        lusol_csr(n, sm.csr, p.data(), z.data());
-        const float d = product_dot(g, acoef, ap, z, rhat, v);
-        alpha = rho / d;
-        // A vanishing r^.v breaks the recurrence down: keep the current phi.
-        if (!std::isfinite(alpha)) {
-            factors.finish(it, true);
-            return;
-        }
-#pragma omp parallel for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            phi(i) = phi(i) + alpha * z(i);
-            r(i) = r(i) - alpha * v(i);
-        }
+        float rho_prev = 1.0f, alpha = 1.0f, omega = 1.0f;
+        for (int it = 1; it <= nsweep; ++it) {
+            float part = 0.0f;
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) part += r(i) * rhat(i);
+            const float rho = tsum(part);
+            const float beta = (rho * alpha) / (eps + omega * rho_prev);
+            rho_prev = rho;
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) p(i) = r(i) + beta * (p(i) - omega * v(i));
 
-        lusol_csr(n, sm.csr, r.data(), z.data());
-        float tt = 0.0f, tr = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : tt, tr)
-        for (int i = 1; i <= n; ++i) {
-            float s = ap(i) * z(i);
-            for (int k = 1; k <= g.ncface(i); ++k) s -= acoef(k, i) * z(g.cell2cell(k, i));
-            t(i) = s;
-            tt += s * s;
-            tr += s * r(i);
-        }
-        omega = tr / std::max(tt, eps);
+            // v = A z (ghost entries of z are 0), with r^.v.
+            lusol_csr_team(n, sm.csr, p.data(), z.data());
+            part = 0.0f;
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) {
+                float s = ap(i) * z(i);
+                for (int k = 1; k <= g.ncface(i); ++k) s -= acoef(k, i) * z(g.cell2cell(k, i));
+                v(i) = s;
+                part += rhat(i) * s;
+            }
+            alpha = rho / tsum(part);
+            // A vanishing r^.v breaks the recurrence down: keep the current phi.
+            if (!std::isfinite(alpha)) {
+#pragma omp master
+                iters = it;
+                break;
+            }
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) {
+                phi(i) = phi(i) + alpha * z(i);
+                r(i) = r(i) - alpha * v(i);
+            }
 
-        float nsum = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : nsum)
-        for (int i = 1; i <= n; ++i) {
-            r(i) = r(i) - omega * t(i);
-            phi(i) = phi(i) + omega * z(i);
-            nsum += std::fabs(r(i));
-        }
-        if (nsum / n0 < 0.001f) {
-            factors.finish(it, false);
-            return;
+            lusol_csr_team(n, sm.csr, r.data(), z.data());
+            float tsr[2] = {0.0f, 0.0f};
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) {
+                float s = ap(i) * z(i);
+                for (int k = 1; k <= g.ncface(i); ++k) s -= acoef(k, i) * z(g.cell2cell(k, i));
+                t(i) = s;
+                tsr[0] += s * s;
+                tsr[1] += s * r(i);
+            }
+            tsum.sum(tsr);
+            omega = tsr[1] / std::max(tsr[0], eps);
+
+            part = 0.0f;
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) {
+                r(i) = r(i) - omega * t(i);
+                phi(i) = phi(i) + omega * z(i);
+                part += std::fabs(r(i));
+            }
+            const float nsum = tsum(part);
+            if (nsum / n0 < 0.001f) {
+#pragma omp master
+                {
+                    iters = it;
+                    at_limit = false;
+                }
+                break;
+            }
         }
     }
-    factors.finish(nsweep, true);
+    factors.finish(iters, at_limit);
 }
 
 }  // namespace qel

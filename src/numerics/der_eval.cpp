@@ -1,5 +1,7 @@
 #include "numerics/der_eval.hpp"
 
+#include <omp.h>
+
 #include "numerics/interp_face.hpp"
 #include "numerics/slope_limiters.hpp"
 
@@ -24,60 +26,137 @@ void ensure_entry(der_state& ds, const grid_geom& g, int n) {
             ds.entry[c].assign(static_cast<std::size_t>(g.ncells_total), 0.0f);
 }
 
-// Copies the active-cell entries of a gradient array: every cell a
-// correction stencil names is active, whatever the size rule that chose it.
-void copy_active(const grid_geom& g, const vec1<float>& from, vec1<float>& to) {
-    const int n = g.ncells;
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) to(i) = from(i);
-}
-
 // Cross terms at joint cells, direct and cross terms at polygon cells, from
-// the entry gradients (gx0, gy0) of one field.
+// the entry gradients (gx0, gy0) of one field. Called by every thread of a
+// running team, after a barrier that ends the plain pass; no barrier at
+// its end.
 void add_correction(const der_op& op, const grid_geom& g, const vec1<float>& gx0, const vec1<float>& gy0,
                     vec1<float>& gx, vec1<float>& gy) {
     const int njoint = usable_joint_cells(g);
-#pragma omp parallel for schedule(static)
-    for (int m = 1; m <= njoint; ++m) {
-        const int i = g.cells_joint(m);
-        float cx = 0.0f, cy = 0.0f;
-        for (int j = 1; j <= op.nrecx(i); ++j) cx += op.wrecxy(j, i) * gy0(op.irecx(j, i));
-        for (int j = 1; j <= op.nrecy(i); ++j) cy += op.wrecyx(j, i) * gx0(op.irecy(j, i));
-        gx(i) += cx;
-        gy(i) += cy;
+    if (njoint > 0) {
+#pragma omp for schedule(static)
+        for (int m = 1; m <= njoint; ++m) {
+            const int i = g.cells_joint(m);
+            float cx = 0.0f, cy = 0.0f;
+            for (int j = 1; j <= op.nrecx(i); ++j) cx += op.wrecxy(j, i) * gy0(op.irecx(j, i));
+            for (int j = 1; j <= op.nrecy(i); ++j) cy += op.wrecyx(j, i) * gx0(op.irecy(j, i));
+            gx(i) += cx;
+            gy(i) += cy;
+        }
     }
     const int npoly = op.wrecxx.empty() ? 0 : g.ncells_poly;
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 1; i <= npoly; ++i) {
+        const int nx = op.nrecx(i), ny = op.nrecy(i);
+        const int* ix = op.irecx.column(i);
+        const int* iy = op.irecy.column(i);
+        const float* wxx = op.wrecxx.column(i);
+        const float* wxy = op.wrecxy.column(i);
+        const float* wyx = op.wrecyx.column(i);
+        const float* wyy = op.wrecyy.column(i);
         float cx = 0.0f, cy = 0.0f;
-        for (int j = 1; j <= op.nrecx(i); ++j) {
-            const int n = op.irecx(j, i);
-            cx += op.wrecxx(j, i) * gx0(n) + op.wrecxy(j, i) * gy0(n);
+        for (int j = 0; j < nx; ++j) {
+            const int n = ix[j];
+            cx += wxx[j] * gx0(n) + wxy[j] * gy0(n);
         }
-        for (int j = 1; j <= op.nrecy(i); ++j) {
-            const int n = op.irecy(j, i);
-            cy += op.wrecyx(j, i) * gx0(n) + op.wrecyy(j, i) * gy0(n);
+        for (int j = 0; j < ny; ++j) {
+            const int n = iy[j];
+            cy += wyx[j] * gx0(n) + wyy[j] * gy0(n);
         }
         gx(i) += cx;
         gy(i) += cy;
     }
 }
 
+// add_correction for the two components of a vector field at once, the
+// stencils read once for both: the same sums in the same order.
+void add_correction_vec(const der_op& op, const grid_geom& g, const std::array<vec1<float>, 4>& e,
+                        vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy) {
+    const vec1<float>& ux0 = e[0];
+    const vec1<float>& uy0 = e[1];
+    const vec1<float>& vx0 = e[2];
+    const vec1<float>& vy0 = e[3];
+    const int njoint = usable_joint_cells(g);
+    if (njoint > 0) {
+#pragma omp for schedule(static)
+        for (int m = 1; m <= njoint; ++m) {
+            const int i = g.cells_joint(m);
+            float cux = 0.0f, cuy = 0.0f, cvx = 0.0f, cvy = 0.0f;
+            for (int j = 1; j <= op.nrecx(i); ++j) {
+                const int n = op.irecx(j, i);
+                const float w = op.wrecxy(j, i);
+                cux += w * uy0(n);
+                cvx += w * vy0(n);
+            }
+            for (int j = 1; j <= op.nrecy(i); ++j) {
+                const int n = op.irecy(j, i);
+                const float w = op.wrecyx(j, i);
+                cuy += w * ux0(n);
+                cvy += w * vx0(n);
+            }
+            ux(i) += cux;
+            uy(i) += cuy;
+            vx(i) += cvx;
+            vy(i) += cvy;
+        }
+    }
+    const int npoly = op.wrecxx.empty() ? 0 : g.ncells_poly;
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= npoly; ++i) {
+        const int nx = op.nrecx(i), ny = op.nrecy(i);
+        const int* ix = op.irecx.column(i);
+        const int* iy = op.irecy.column(i);
+        const float* wxx = op.wrecxx.column(i);
+        const float* wxy = op.wrecxy.column(i);
+        const float* wyx = op.wrecyx.column(i);
+        const float* wyy = op.wrecyy.column(i);
+        float cux = 0.0f, cuy = 0.0f, cvx = 0.0f, cvy = 0.0f;
+        for (int j = 0; j < nx; ++j) {
+            const int n = ix[j];
+            cux += wxx[j] * ux0(n) + wxy[j] * uy0(n);
+            cvx += wxx[j] * vx0(n) + wxy[j] * vy0(n);
+        }
+        for (int j = 0; j < ny; ++j) {
+            const int n = iy[j];
+            cuy += wyx[j] * ux0(n) + wyy[j] * uy0(n);
+            cvy += wyx[j] * vx0(n) + wyy[j] * vy0(n);
+        }
+        ux(i) += cux;
+        uy(i) += cuy;
+        vx(i) += cvx;
+        vy(i) += cvy;
+    }
+}
+
+// The plain stencil sums of one field over the active cells; with a
+// reconstruction (keep) the entry gradients are kept first, row by row.
+// Called by every thread of a running team; no barrier at its end.
 void plain_pass(const der_op& op, const grid_geom& g, const vec1<float>& phi, vec1<float>& gx,
-                vec1<float>& gy) {
+                vec1<float>& gy, vec1<float>* keep) {
     const int n = g.ncells;
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 1; i <= n; ++i) {
+        if (keep != nullptr) {
+            keep[0](i) = gx(i);
+            keep[1](i) = gy(i);
+        }
         gx(i) = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
         gy(i) = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
     }
 }
 
+// The same for the two components of a vector field.
 void plain_pass_vec(const der_op& op, const grid_geom& g, const vec1<float>& u, const vec1<float>& v,
-                    vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy) {
+                    vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy, vec1<float>* keep) {
     const int n = g.ncells;
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 1; i <= n; ++i) {
+        if (keep != nullptr) {
+            keep[0](i) = ux(i);
+            keep[1](i) = uy(i);
+            keep[2](i) = vx(i);
+            keep[3](i) = vy(i);
+        }
         const int nx = op.nstenx(i), ny = op.nsteny(i);
         const int* ix = op.istenx.column(i);
         const int* iy = op.isteny.column(i);
@@ -99,16 +178,29 @@ void plain_pass_vec(const der_op& op, const grid_geom& g, const vec1<float>& u, 
     }
 }
 
+// Below this many cells an evaluation runs on one thread.
+constexpr int der_parallel_min = 4096;
+
+int eval_threads(const grid_geom& g) {
+    return g.ncells >= der_parallel_min ? omp_get_max_threads() : 1;
+}
+
+// One parallel region per evaluation: the plain pass (keeping the entry
+// gradients of every active cell on the way, since a correction stencil
+// names only active cells), then the corrections.
 void eval_scalar(der_state& ds, const der_op& op, const grid_geom& g, const vec1<float>& phi, vec1<float>& gx,
                  vec1<float>& gy) {
     const bool recon = has_recon(op);
-    if (recon) {
-        ensure_entry(ds, g, 2);
-        copy_active(g, gx, ds.entry[0]);
-        copy_active(g, gy, ds.entry[1]);
+    if (recon) ensure_entry(ds, g, 2);
+    vec1<float>* keep = recon ? ds.entry.data() : nullptr;
+#pragma omp parallel num_threads(eval_threads(g))
+    {
+        plain_pass(op, g, phi, gx, gy, keep);
+        if (recon) {
+#pragma omp barrier
+            add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
+        }
     }
-    plain_pass(op, g, phi, gx, gy);
-    if (recon) add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
 }
 
 }  // namespace
@@ -123,17 +215,15 @@ void der_gradvec_eval(der_state& ds, const der_op& op, const grid_geom& g, int l
                       const vec1<float>& v, vec1<float>& ux, vec1<float>& uy, vec1<float>& vx,
                       vec1<float>& vy) {
     const bool recon = has_recon(op);
-    if (recon) {
-        ensure_entry(ds, g, 4);
-        copy_active(g, ux, ds.entry[0]);
-        copy_active(g, uy, ds.entry[1]);
-        copy_active(g, vx, ds.entry[2]);
-        copy_active(g, vy, ds.entry[3]);
-    }
-    plain_pass_vec(op, g, u, v, ux, uy, vx, vy);
-    if (recon) {
-        add_correction(op, g, ds.entry[0], ds.entry[1], ux, uy);
-        add_correction(op, g, ds.entry[2], ds.entry[3], vx, vy);
+    if (recon) ensure_entry(ds, g, 4);
+    vec1<float>* keep = recon ? ds.entry.data() : nullptr;
+#pragma omp parallel num_threads(eval_threads(g))
+    {
+        plain_pass_vec(op, g, u, v, ux, uy, vx, vy, keep);
+        if (recon) {
+#pragma omp barrier
+            add_correction_vec(op, g, ds.entry, ux, uy, vx, vy);
+        }
     }
     der_limitvec_dispatch(g, ds, u, v, limiter, ux, uy, vx, vy);
 }
@@ -145,19 +235,26 @@ void der_grad_eval_recon(der_state& ds, const der_op& op, const grid_geom& g, in
         return;
     }
     const bool recon = has_recon(op);
-    if (recon) {
-        ensure_entry(ds, g, 2);
-        copy_active(g, gx, ds.entry[0]);
-        copy_active(g, gy, ds.entry[1]);
-    }
+    if (recon) ensure_entry(ds, g, 2);
     const int njoint = usable_joint_cells(g);
-#pragma omp parallel for schedule(static)
-    for (int m = 1; m <= njoint; ++m) {
-        const int i = g.cells_joint(m);
-        gx(i) = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
-        gy(i) = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
+    const int n = g.ncells;
+#pragma omp parallel num_threads(eval_threads(g))
+    {
+        if (recon) {
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) {
+                ds.entry[0](i) = gx(i);
+                ds.entry[1](i) = gy(i);
+            }
+        }
+#pragma omp for schedule(static)
+        for (int m = 1; m <= njoint; ++m) {
+            const int i = g.cells_joint(m);
+            gx(i) = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
+            gy(i) = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
+        }
+        if (recon) add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
     }
-    if (recon) add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
 }
 
 void der_gradvec_eval_recon(der_state& ds, const der_op& op, const grid_geom& g, int limiter,

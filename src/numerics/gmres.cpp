@@ -17,41 +17,10 @@
 
 #include "numerics/ilu.hpp"
 #include "numerics/solver.hpp"
+#include "numerics/team_sums.hpp"
 #include "numerics/vector_kernels.hpp"
 
 namespace qel {
-
-namespace {
-
-// Sums of one value per thread of the running team, in thread order, so
-// that every thread gets the same total. Two alternating rows of partial
-// sums: a row is written again only after every thread has passed the
-// barrier of the sum in between, so one barrier per sum suffices.
-class team_sums {
-public:
-    team_sums(float* part, int nthreads) : part_(part), nthreads_(nthreads) {}
-    float operator()(float mine) {
-        const int t = omp_get_thread_num();
-        float* row = part_ + parity_ * stride * nthreads_;
-        parity_ = 1 - parity_;
-        row[t * stride] = mine;
-#pragma omp barrier
-        float s = 0.0f;
-        for (int k = 0; k < nthreads_; ++k) s += row[k * stride];
-        return s;
-    }
-    static constexpr int stride = 16;  // one cache line per thread
-
-private:
-    float* part_;
-    int nthreads_;
-    int parity_ = 0;
-};
-
-// Below this many cells a solve runs on one thread.
-constexpr int gmres_parallel_min = 8192;
-
-}  // namespace
 
 void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef, const vec1<float>& ap,
             const vec1<float>& su, vec1<float>& phi) {
@@ -67,8 +36,8 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
     }
     float* basis = w.basis.data();
     const auto vcol = [basis, n](int j) { return basis + static_cast<std::ptrdiff_t>(j - 1) * n; };
-    const int team = n >= gmres_parallel_min ? omp_get_max_threads() : 1;
-    solver_work_size(w.team, 2 * team_sums::stride * team);
+    const int team = solver_team(n);
+    team_sums::size_store(w.team, team);
 
     // Residual of the entering phi, the first basis vector before scaling.
     float sum0 = 0.0f;
@@ -127,28 +96,34 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
                 m = i;
                 lusol_csr_team(n, sm.csr, vcol(i), z.data());
                 float* vn = vcol(i + 1);
-#pragma omp for schedule(static)
+                // The product, with its sum against the first basis vector.
+                float part = 0.0f;
+                const float* v1p = vcol(1);
+#pragma omp for schedule(static) nowait
                 for (int r = 1; r <= n; ++r) {
                     float t = ap(r) * z(r);
                     for (int k = 1; k <= g.ncface(r); ++k) t -= acoef(k, r) * z(g.cell2cell(k, r));
                     vn[r - 1] = t;
+                    part += v1p[r - 1] * t;
                 }
-                // Modified Gram-Schmidt against the basis so far. Each
-                // thread works on its own static share of the rows, so the
-                // update needs no barrier before the next product.
+                // Modified Gram-Schmidt against the basis so far, each update
+                // taken together with the sum against the next basis vector
+                // (after the last, with the sum of squares). Each thread
+                // works on its own static share of the rows, the same in
+                // every loop, so the loops need no barrier between them.
                 for (int j = 1; j <= i; ++j) {
-                    const float* vj = vcol(j);
-                    float part = 0.0f;
-#pragma omp for schedule(static) nowait
-                    for (int r = 0; r < n; ++r) part += vj[r] * vn[r];
                     h[j][i] = tsum(part);
                     const float hji = h[j][i];
+                    const float* vj = vcol(j);
+                    const float* vnext = j < i ? vcol(j + 1) : vn;
+                    part = 0.0f;
 #pragma omp for schedule(static) nowait
-                    for (int r = 0; r < n; ++r) vn[r] -= hji * vj[r];
+                    for (int r = 0; r < n; ++r) {
+                        const float x = vn[r] - hji * vj[r];
+                        vn[r] = x;
+                        part += vnext[r] * x;
+                    }
                 }
-                float part = 0.0f;
-#pragma omp for schedule(static) nowait
-                for (int r = 0; r < n; ++r) part += vn[r] * vn[r];
                 const float t = std::sqrt(tsum(part) + eps);
                 h[i + 1][i] = t;
                 const float tinv = 1.0f / t;

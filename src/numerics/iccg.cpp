@@ -6,10 +6,14 @@
 // faces 1 and 2 the upper neighbours (solve only runs it on grids with that
 // layout). The preconditioner is the zero-fill incomplete Cholesky factor
 // M = (D - L) D^-1 (D - U), pivots floored at 0.001. Residuals are L1 sums.
+// A solve is one parallel region: the factorisation and the triangular
+// sweeps by one thread, the products and vector updates shared, the sums
+// taken in thread order.
 #include <algorithm>
 #include <cmath>
 
 #include "numerics/solver.hpp"
+#include "numerics/team_sums.hpp"
 
 namespace qel {
 
@@ -24,71 +28,88 @@ void iccg5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& ac
     vec1<float>& z = w.w3;
     vec1<float>& p = w.w4;
 
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= nt; ++i) d(i) = z(i) = p(i) = 0.0f;
+    const int team = solver_team(n);
+    team_sums::size_store(w.team, team);
+    bool diverged = false;
 
-    float res0 = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : res0)
-    for (int i = 1; i <= n; ++i) {
-        float s = su(i);
-        for (int k = 1; k <= 4; ++k) s += acoef(k, i) * phi(g.cell2cell(k, i));
-        r(i) = s - ap(i) * phi(i);
-        res0 += std::fabs(r(i));
-    }
+#pragma omp parallel num_threads(team)
+    {
+        team_sums tsum(w.team.data(), omp_get_num_threads());
+#pragma omp for schedule(static)
+        for (int i = 1; i <= nt; ++i) d(i) = z(i) = p(i) = 0.0f;
 
-    for (int i = 1; i <= n; ++i) {
-        const float a4 = acoef(4, i), a3 = acoef(3, i);
-        const float f = ap(i) - a4 * a4 * d(g.cell2cell(4, i)) - a3 * a3 * d(g.cell2cell(3, i));
-        d(i) = 1.0f / std::max(f, 0.001f);
-    }
-
-    float rho_old = 1.0e20f;
-    for (int it = 1; it <= nsweep; ++it) {
-        // z = M^-1 r
+        float part = 0.0f;
+#pragma omp for schedule(static) nowait
         for (int i = 1; i <= n; ++i) {
-            z(i) = d(i) * (r(i) + acoef(3, i) * z(g.cell2cell(3, i)) + acoef(4, i) * z(g.cell2cell(4, i)));
+            float s = su(i);
+            for (int k = 1; k <= 4; ++k) s += acoef(k, i) * phi(g.cell2cell(k, i));
+            r(i) = s - ap(i) * phi(i);
+            part += std::fabs(r(i));
         }
-#pragma omp parallel for schedule(static)
-        for (int i = 1; i <= n; ++i) z(i) = z(i) / d(i);
-        for (int i = n; i >= 1; --i) {
-            z(i) = d(i) * (z(i) + acoef(1, i) * z(g.cell2cell(1, i)) + acoef(2, i) * z(g.cell2cell(2, i)));
-        }
+        const float res0 = tsum(part);
 
-        float rho = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : rho)
-        for (int i = 1; i <= n; ++i) rho += r(i) * z(i);
-
-        const float beta = rho / std::max(rho_old, 1.0e-10f);
-#pragma omp parallel for schedule(static)
-        for (int i = 1; i <= n; ++i) p(i) = z(i) + beta * p(i);
-
-        // q = A p, kept in z (p is zero on ghost cells)
-        float pq = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : pq)
+#pragma omp single
         for (int i = 1; i <= n; ++i) {
-            float s = ap(i) * p(i);
-            for (int k = 1; k <= 4; ++k) s -= acoef(k, i) * p(g.cell2cell(k, i));
-            z(i) = s;
-            pq += p(i) * s;
+            const float a4 = acoef(4, i), a3 = acoef(3, i);
+            const float f = ap(i) - a4 * a4 * d(g.cell2cell(4, i)) - a3 * a3 * d(g.cell2cell(3, i));
+            d(i) = 1.0f / std::max(f, 0.001f);
         }
-        const float alpha = rho / std::max(pq, 1.0e-10f);
 
-        float rn = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : rn)
-        for (int i = 1; i <= n; ++i) {
-            r(i) = r(i) - alpha * z(i);
-            rn += std::fabs(r(i));
-            phi(i) = phi(i) + alpha * p(i);
-        }
-        const float ratio = rn / std::max(res0, 1.0e-10f);
-        rho_old = rho;
-        if (it > nsweep / 2 && ratio < 0.001f) return;
-        // A residual that grew tenfold, or turned to NaN, is a divergence.
-        if (!(ratio <= 10.0f)) {
-            sm.solver_status = 0;
-            return;
+        float rho_old = 1.0e20f;
+        for (int it = 1; it <= nsweep; ++it) {
+            // z = M^-1 r
+#pragma omp single
+            {
+                for (int i = 1; i <= n; ++i) {
+                    z(i) = d(i) *
+                           (r(i) + acoef(3, i) * z(g.cell2cell(3, i)) + acoef(4, i) * z(g.cell2cell(4, i)));
+                }
+                for (int i = 1; i <= n; ++i) z(i) = z(i) / d(i);
+                for (int i = n; i >= 1; --i) {
+                    z(i) = d(i) *
+                           (z(i) + acoef(1, i) * z(g.cell2cell(1, i)) + acoef(2, i) * z(g.cell2cell(2, i)));
+                }
+            }
+
+            part = 0.0f;
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) part += r(i) * z(i);
+            const float rho = tsum(part);
+
+            const float beta = rho / std::max(rho_old, 1.0e-10f);
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) p(i) = z(i) + beta * p(i);
+
+            // q = A p, kept in z (p is zero on ghost cells)
+            part = 0.0f;
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) {
+                float s = ap(i) * p(i);
+                for (int k = 1; k <= 4; ++k) s -= acoef(k, i) * p(g.cell2cell(k, i));
+                z(i) = s;
+                part += p(i) * s;
+            }
+            const float alpha = rho / std::max(tsum(part), 1.0e-10f);
+
+            part = 0.0f;
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) {
+                r(i) = r(i) - alpha * z(i);
+                part += std::fabs(r(i));
+                phi(i) = phi(i) + alpha * p(i);
+            }
+            const float ratio = tsum(part) / std::max(res0, 1.0e-10f);
+            rho_old = rho;
+            if (it > nsweep / 2 && ratio < 0.001f) break;
+            // A residual that grew tenfold, or turned to NaN, is a divergence.
+            if (!(ratio <= 10.0f)) {
+#pragma omp master
+                diverged = true;
+                break;
+            }
         }
     }
+    if (diverged) sm.solver_status = 0;
 }
 
 }  // namespace qel

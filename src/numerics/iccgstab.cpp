@@ -5,38 +5,29 @@
 // preconditioner has the same shape as iccg5's (the same for a symmetric
 // matrix) with pivots that are not floored; convergence is tested from the
 // first iteration on the L1 residual, and there is no divergence test.
+// A solve is one parallel region: the factorisation and the triangular
+// sweeps by one thread, the products and vector updates shared, the sums
+// taken in thread order.
 #include <algorithm>
 #include <cmath>
 
 #include "numerics/solver.hpp"
+#include "numerics/team_sums.hpp"
 
 namespace qel {
 
 namespace {
 
-// y = M^-1 x on the active cells; y stays 0 on ghost cells.
+// y = M^-1 x on the active cells; y stays 0 on ghost cells. One thread.
 void ic_precond(const grid_geom& g, const mat1<float>& acoef, const vec1<float>& d, const vec1<float>& x,
                 vec1<float>& y) {
     const int n = g.ncells;
     for (int i = 1; i <= n; ++i) {
         y(i) = d(i) * (acoef(4, i) * y(g.cell2cell(4, i)) + x(i) + acoef(3, i) * y(g.cell2cell(3, i)));
     }
-#pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) y(i) = y(i) / (d(i) + 1.0e-20f);
     for (int i = n; i >= 1; --i) {
         y(i) = d(i) * (acoef(2, i) * y(g.cell2cell(2, i)) + y(i) + acoef(1, i) * y(g.cell2cell(1, i)));
-    }
-}
-
-// out = A y over faces 1..4 (y is zero on ghost cells).
-void five_point_product(const grid_geom& g, const mat1<float>& acoef, const vec1<float>& ap,
-                        const vec1<float>& y, vec1<float>& out) {
-    const int n = g.ncells;
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-        float s = ap(i) * y(i);
-        for (int k = 1; k <= 4; ++k) s -= acoef(k, i) * y(g.cell2cell(k, i));
-        out(i) = s;
     }
 }
 
@@ -56,76 +47,96 @@ void iccgstab5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
     vec1<float>& y = w.w6;
     vec1<float>& d = w.w7;
 
-    float res0 = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : res0)
-    for (int i = 1; i <= n; ++i) {
-        float s = su(i);
-        for (int k = 1; k <= 4; ++k) s += acoef(k, i) * phi(g.cell2cell(k, i));
-        r(i) = s - ap(i) * phi(i);
-        res0 += std::fabs(r(i));
-    }
+    const int team = solver_team(n);
+    team_sums::size_store(w.team, team);
 
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= nt; ++i) d(i) = 0.0f;
-    // Pivots of the incomplete factor (D - L) D^-1 (D - U) of the matrix:
-    // each lower coupling times the coupling back from that neighbour. (The
-    // square of the cell's own coefficient is the same for a symmetric
-    // matrix, but for a convection-dominated one it makes the pivots
-    // collapse and the iteration diverge.)
-    for (int i = 1; i <= n; ++i) {
-        const int w4 = g.cell2cell(4, i), s3 = g.cell2cell(3, i);
-        const float f = ap(i) - acoef(4, i) * acoef(2, w4) * d(w4) - acoef(3, i) * acoef(1, s3) * d(s3);
-        d(i) = 1.0f / f + 1.0e-20f;
-    }
-
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= nt; ++i) {
-        if (i <= n) rhat(i) = r(i);
-        p(i) = v(i) = y(i) = t(i) = 0.0f;
-    }
-
-    float rho_old = 1.0f, alpha = 1.0f, omega = 1.0f;
-    for (int it = 1; it <= nsweep; ++it) {
-        float rho = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : rho)
-        for (int i = 1; i <= n; ++i) rho += r(i) * rhat(i);
-        const float beta = alpha * rho / (rho_old * omega + 1.0e-20f);
-        rho_old = rho;
-
-#pragma omp parallel for schedule(static)
-        for (int i = 1; i <= n; ++i) p(i) = (p(i) - omega * v(i)) * beta + r(i);
-
-        ic_precond(g, acoef, d, p, y);
-        five_point_product(g, acoef, ap, y, v);
-        float rv = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : rv)
-        for (int i = 1; i <= n; ++i) rv += rhat(i) * v(i);
-        alpha = rho / (rv + 1.0e-20f);
-
-#pragma omp parallel for schedule(static)
+#pragma omp parallel num_threads(team)
+    {
+        team_sums tsum(w.team.data(), omp_get_num_threads());
+        float part = 0.0f;
+#pragma omp for schedule(static) nowait
         for (int i = 1; i <= n; ++i) {
-            phi(i) = phi(i) + alpha * y(i);
-            r(i) = r(i) - alpha * v(i);
+            float s = su(i);
+            for (int k = 1; k <= 4; ++k) s += acoef(k, i) * phi(g.cell2cell(k, i));
+            r(i) = s - ap(i) * phi(i);
+            part += std::fabs(r(i));
+        }
+#pragma omp for schedule(static)
+        for (int i = 1; i <= nt; ++i) d(i) = 0.0f;
+        const float res0 = tsum(part);
+
+        // Pivots of the incomplete factor (D - L) D^-1 (D - U) of the
+        // matrix: each lower coupling times the coupling back from that
+        // neighbour. (The square of the cell's own coefficient is the same
+        // for a symmetric matrix, but for a convection-dominated one it
+        // makes the pivots collapse and the iteration diverge.)
+#pragma omp single
+        for (int i = 1; i <= n; ++i) {
+            const int w4 = g.cell2cell(4, i), s3 = g.cell2cell(3, i);
+            const float f = ap(i) - acoef(4, i) * acoef(2, w4) * d(w4) - acoef(3, i) * acoef(1, s3) * d(s3);
+            d(i) = 1.0f / f + 1.0e-20f;
         }
 
-        ic_precond(g, acoef, d, r, y);
-        five_point_product(g, acoef, ap, y, t);
-        float ts = 0.0f, tt = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : ts, tt)
-        for (int i = 1; i <= n; ++i) {
-            ts += t(i) * r(i);
-            tt += t(i) * t(i);
+#pragma omp for schedule(static)
+        for (int i = 1; i <= nt; ++i) {
+            if (i <= n) rhat(i) = r(i);
+            p(i) = v(i) = y(i) = t(i) = 0.0f;
         }
-        omega = ts / (tt + 1.0e-20f);
 
-        float rn = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : rn)
-        for (int i = 1; i <= n; ++i) {
-            phi(i) = phi(i) + omega * y(i);
-            r(i) = r(i) - omega * t(i);
-            rn += std::fabs(r(i));
+        float rho_old = 1.0f, alpha = 1.0f, omega = 1.0f;
+        for (int it = 1; it <= nsweep; ++it) {
+            part = 0.0f;
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) part += r(i) * rhat(i);
+            const float rho = tsum(part);
+            const float beta = alpha * rho / (rho_old * omega + 1.0e-20f);
+            rho_old = rho;
+
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) p(i) = (p(i) - omega * v(i)) * beta + r(i);
+
+#pragma omp single
+            ic_precond(g, acoef, d, p, y);
+            // v = A y over faces 1..4 (y is zero on ghost cells), with r^.v.
+            part = 0.0f;
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) {
+                float s = ap(i) * y(i);
+                for (int k = 1; k <= 4; ++k) s -= acoef(k, i) * y(g.cell2cell(k, i));
+                v(i) = s;
+                part += rhat(i) * s;
+            }
+            alpha = rho / (tsum(part) + 1.0e-20f);
+
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) {
+                phi(i) = phi(i) + alpha * y(i);
+                r(i) = r(i) - alpha * v(i);
+            }
+
+#pragma omp single
+            ic_precond(g, acoef, d, r, y);
+            float ts[2] = {0.0f, 0.0f};
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) {
+                float s = ap(i) * y(i);
+                for (int k = 1; k <= 4; ++k) s -= acoef(k, i) * y(g.cell2cell(k, i));
+                t(i) = s;
+                ts[0] += s * r(i);
+                ts[1] += s * s;
+            }
+            tsum.sum(ts);
+            omega = ts[0] / (ts[1] + 1.0e-20f);
+
+            part = 0.0f;
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) {
+                phi(i) = phi(i) + omega * y(i);
+                r(i) = r(i) - omega * t(i);
+                part += std::fabs(r(i));
+            }
+            if (tsum(part) / std::max(res0, 1.0e-10f) < 0.001f) break;
         }
-        if (rn / std::max(res0, 1.0e-10f) < 0.001f) return;
     }
 }
 

@@ -7,6 +7,9 @@ namespace qel {
 
 namespace {
 
+// Cells below which the face interpolation runs on one thread.
+constexpr int interp_parallel_min = 4096;
+
 // Limits v to the range of the two cell values.
 inline float clamp_between(float v, float a, float b) {
     const float lo = a < b ? a : b;
@@ -74,111 +77,124 @@ void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec
     const mat1<float>& fintp = is.fintp;
     const bool have_grad = dphidx != nullptr && dphidy != nullptr;
 
-    if (mode >= -1 && mode <= 3) {
-#pragma omp parallel for schedule(static)
-        for (int p = 1; p <= ncells; ++p) {
-            for (int m = 1; m <= g.nfaces_own(p); ++m) {
-                const int k = g.faces_own(m, p);
+    // One parallel region for the passes; grids below interp_parallel_min
+    // cells run on one thread.
+    // With skewness correction and gradients the face values are then
+    // corrected; otherwise those passes have no cells.
+    const bool skew = skewcor && have_grad;
+#pragma omp parallel if (ncells >= interp_parallel_min)
+    {
+        if (mode >= -1 && mode <= 3) {
+#pragma omp for schedule(static) nowait
+            for (int p = 1; p <= ncells; ++p) {
+                for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                    const int k = g.faces_own(m, p);
+                    const int n = g.cell2cell(k, p);
+                    const int kb = g.cell2cell_back(k, p);
+                    const float f = fintp(k, p);
+                    const float fp = phi(p), fn = phi(n);
+                    // Written from the cell's value so that a uniform field gives
+                    // exactly its value at every face (no spurious gradient).
+                    const float lin = fp + f * (fn - fp);
+                    const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
+                    float v = lin;
+                    switch (mode) {
+                        case face_interp_linear:
+                            break;
+                        case face_interp_wetdry:
+                            if (wp && !wn) {
+                                v = fp;
+                            } else if (!wp && wn) {
+                                v = fn;
+                            } else if (!wp && !wn) {
+                                v = 0.5f * (fp + fn);
+                            }
+                            break;
+                        case face_interp_ghost:
+                            if (iwet(n) == 0 && n > ncells) v = fp;
+                            break;
+                        case face_interp_bothwet:
+                            if (!(wp && wn)) v = 0.0f;
+                            break;
+                        default: {  // face_interp_recon
+                            float ep = fp, en = fn;
+                            if (have_grad) {
+                                ep = fp + (*dphidx)(p)*g.rx(k, p) + (*dphidy)(p)*g.ry(k, p);
+                                en = fn + (*dphidx)(n)*g.rx(kb, n) + (*dphidy)(n)*g.ry(kb, n);
+                            }
+                            if (wp && wn) {
+                                v = clamp_between((1.0f - f) * ep + f * en, fp, fn);
+                            } else if (wp) {
+                                v = ep;
+                            } else if (wn) {
+                                v = en;
+                            } else {
+                                v = 0.5f * (fp + fn);
+                            }
+                            break;
+                        }
+                    }
+                    phik(k, p) = v;
+                    phik(kb, n) = v;
+                }
+            }
+        }
+
+        // The corrections start from the face values of every cell.
+        if (skew) {
+#pragma omp barrier
+        }
+        const vec1<float>& gx = skew ? *dphidx : phi;
+        const vec1<float>& gy = skew ? *dphidy : phi;
+
+        // Joint cells of Cartesian and telescoping grids: the face value is moved
+        // along the face to the face centre, then kept between the two cells.
+        const int njoint = skew ? usable_joint_cells(g) : 0;
+        if (njoint > 0) {
+#pragma omp for schedule(static)
+            for (int m = 1; m <= njoint; ++m) {
+                const int p = g.cells_joint(m);
+                for (int q = 1; q <= g.nfaces_own(p); ++q) {
+                    const int k = g.faces_own(q, p);
+                    const int n = g.cell2cell(k, p);
+                    const int kb = g.cell2cell_back(k, p);
+                    const float f = fintp(k, p);
+                    float v = phik(k, p);
+                    if (std::fabs(g.fnx(k, p)) > 0.999f) {
+                        v += (1.0f - f) * gy(p) * g.rpy(k, p) + f * gy(n) * g.rpy(kb, n);
+                    } else {
+                        v += (1.0f - f) * gx(p) * g.rpx(k, p) + f * gx(n) * g.rpx(kb, n);
+                    }
+                    v = clamp_between(v, phi(p), phi(n));
+                    phik(k, p) = v;
+                    phik(kb, n) = v;
+                }
+            }
+        }
+
+        // Polygonal cells.
+        const int npoly = skew ? g.ncells_poly : 0;
+#pragma omp for schedule(static) nowait
+        for (int p = 1; p <= npoly; ++p) {
+            for (int q = 1; q <= g.nfaces_own(p); ++q) {
+                const int k = g.faces_own(q, p);
                 const int n = g.cell2cell(k, p);
                 const int kb = g.cell2cell_back(k, p);
                 const float f = fintp(k, p);
-                const float fp = phi(p), fn = phi(n);
-                // Written from the cell's value so that a uniform field gives
-                // exactly its value at every face (no spurious gradient).
-                const float lin = fp + f * (fn - fp);
                 const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
-                float v = lin;
-                switch (mode) {
-                    case face_interp_linear:
-                        break;
-                    case face_interp_wetdry:
-                        if (wp && !wn) {
-                            v = fp;
-                        } else if (!wp && wn) {
-                            v = fn;
-                        } else if (!wp && !wn) {
-                            v = 0.5f * (fp + fn);
-                        }
-                        break;
-                    case face_interp_ghost:
-                        if (iwet(n) == 0 && n > ncells) v = fp;
-                        break;
-                    case face_interp_bothwet:
-                        if (!(wp && wn)) v = 0.0f;
-                        break;
-                    default: {  // face_interp_recon
-                        float ep = fp, en = fn;
-                        if (have_grad) {
-                            ep = fp + (*dphidx)(p)*g.rx(k, p) + (*dphidy)(p)*g.ry(k, p);
-                            en = fn + (*dphidx)(n)*g.rx(kb, n) + (*dphidy)(n)*g.ry(kb, n);
-                        }
-                        if (wp && wn) {
-                            v = clamp_between((1.0f - f) * ep + f * en, fp, fn);
-                        } else if (wp) {
-                            v = ep;
-                        } else if (wn) {
-                            v = en;
-                        } else {
-                            v = 0.5f * (fp + fn);
-                        }
-                        break;
-                    }
+                float v = phik(k, p);
+                if (wp && wn) {
+                    v += (1.0f - f) * (gx(p) * g.rpx(k, p) + gy(p) * g.rpy(k, p)) +
+                         f * (gx(n) * g.rpx(kb, n) + gy(n) * g.rpy(kb, n));
+                    v = clamp_between(v, phi(p), phi(n));
+                } else if (wp) {
+                    v += gx(p) * g.rx(k, p) + gy(p) * g.ry(k, p);
+                } else if (wn) {
+                    v += gx(n) * g.rx(kb, n) + gy(n) * g.ry(kb, n);
                 }
                 phik(k, p) = v;
                 phik(kb, n) = v;
             }
-        }
-    }
-
-    if (!skewcor || !have_grad) return;
-    const vec1<float>& gx = *dphidx;
-    const vec1<float>& gy = *dphidy;
-
-    // Joint cells of Cartesian and telescoping grids: the face value is moved
-    // along the face to the face centre, then kept between the two cells.
-    const int njoint = usable_joint_cells(g);
-#pragma omp parallel for schedule(static)
-    for (int m = 1; m <= njoint; ++m) {
-        const int p = g.cells_joint(m);
-        for (int q = 1; q <= g.nfaces_own(p); ++q) {
-            const int k = g.faces_own(q, p);
-            const int n = g.cell2cell(k, p);
-            const int kb = g.cell2cell_back(k, p);
-            const float f = fintp(k, p);
-            float v = phik(k, p);
-            if (std::fabs(g.fnx(k, p)) > 0.999f) {
-                v += (1.0f - f) * gy(p) * g.rpy(k, p) + f * gy(n) * g.rpy(kb, n);
-            } else {
-                v += (1.0f - f) * gx(p) * g.rpx(k, p) + f * gx(n) * g.rpx(kb, n);
-            }
-            v = clamp_between(v, phi(p), phi(n));
-            phik(k, p) = v;
-            phik(kb, n) = v;
-        }
-    }
-
-    // Polygonal cells.
-    const int npoly = g.ncells_poly;
-#pragma omp parallel for schedule(static)
-    for (int p = 1; p <= npoly; ++p) {
-        for (int q = 1; q <= g.nfaces_own(p); ++q) {
-            const int k = g.faces_own(q, p);
-            const int n = g.cell2cell(k, p);
-            const int kb = g.cell2cell_back(k, p);
-            const float f = fintp(k, p);
-            const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
-            float v = phik(k, p);
-            if (wp && wn) {
-                v += (1.0f - f) * (gx(p) * g.rpx(k, p) + gy(p) * g.rpy(k, p)) +
-                     f * (gx(n) * g.rpx(kb, n) + gy(n) * g.rpy(kb, n));
-                v = clamp_between(v, phi(p), phi(n));
-            } else if (wp) {
-                v += gx(p) * g.rx(k, p) + gy(p) * g.ry(k, p);
-            } else if (wn) {
-                v += gx(n) * g.rx(kb, n) + gy(n) * g.ry(kb, n);
-            }
-            phik(k, p) = v;
-            phik(kb, n) = v;
         }
     }
 }

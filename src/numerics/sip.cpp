@@ -6,10 +6,14 @@
 // incomplete factorisation with partial cancellation (alpha = 0.92) is
 // recomputed at every call; each iteration forms the residual, solves for a
 // correction by a forward and a backward substitution and adds it to phi.
+// A solve is one parallel region: the factorisation and the substitutions
+// by one thread, the residual and the update shared, the sums taken in
+// thread order.
 #include <algorithm>
 #include <cmath>
 
 #include "numerics/solver.hpp"
+#include "numerics/team_sums.hpp"
 
 namespace qel {
 
@@ -28,57 +32,74 @@ void sip5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& aco
     vec1<float>& corr = w.w6;
     vec1<float>& res = w.w7;
 
-    // Ghost cells contribute nothing to the factors or the substitutions.
-#pragma omp parallel for schedule(static) if (nt - n > 1000)
-    for (int i = n + 1; i <= nt; ++i) {
-        lo3(i) = lo4(i) = dinv(i) = up1(i) = up2(i) = corr(i) = 0.0f;
-    }
+    if (n < 1) return;
+    const int team = solver_team(n);
+    team_sums::size_store(w.team, team);
+    bool diverged = false;
 
-    // Factorisation, in cell order.
-    for (int p = 1; p <= n; ++p) {
-        const int n3 = g.cell2cell(3, p), n4 = g.cell2cell(4, p);
-        lo3(p) = -acoef(3, p) / (1.0f + alpha * up2(n3));
-        lo4(p) = -acoef(4, p) / (1.0f + alpha * up1(n4));
-        const float p1 = alpha * up2(n3) * lo3(p);
-        const float p2 = alpha * up1(n4) * lo4(p);
-        dinv(p) = 1.0f / (ap(p) + p1 + p2 - lo3(p) * up1(n3) - lo4(p) * up2(n4));
-        up2(p) = -(acoef(2, p) + p1) * dinv(p);
-        up1(p) = -(acoef(1, p) + p2) * dinv(p);
-    }
-    if (nsweep < 1) return;
+#pragma omp parallel num_threads(team)
+    {
+        team_sums tsum(w.team.data(), omp_get_num_threads());
+        // Ghost cells contribute nothing to the factors or the substitutions.
+#pragma omp for schedule(static)
+        for (int i = n + 1; i <= nt; ++i) {
+            lo3(i) = lo4(i) = dinv(i) = up1(i) = up2(i) = corr(i) = 0.0f;
+        }
 
-    float r1 = 0.0f;
-    for (int it = 1; it <= nsweep; ++it) {
-        float total = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : total)
+        // Factorisation, in cell order.
+#pragma omp single
         for (int p = 1; p <= n; ++p) {
-            const float r = ((acoef(1, p) * phi(g.cell2cell(1, p)) + acoef(2, p) * phi(g.cell2cell(2, p))) +
-                             acoef(3, p) * phi(g.cell2cell(3, p))) +
-                            acoef(4, p) * phi(g.cell2cell(4, p)) + su(p) - ap(p) * phi(p);
-            res(p) = r;
-            total += r * r;
+            const int n3 = g.cell2cell(3, p), n4 = g.cell2cell(4, p);
+            lo3(p) = -acoef(3, p) / (1.0f + alpha * up2(n3));
+            lo4(p) = -acoef(4, p) / (1.0f + alpha * up1(n4));
+            const float p1 = alpha * up2(n3) * lo3(p);
+            const float p2 = alpha * up1(n4) * lo4(p);
+            dinv(p) = 1.0f / (ap(p) + p1 + p2 - lo3(p) * up1(n3) - lo4(p) * up2(n4));
+            up2(p) = -(acoef(2, p) + p1) * dinv(p);
+            up1(p) = -(acoef(1, p) + p2) * dinv(p);
         }
-        const float r = std::sqrt(total / static_cast<float>(n));
-        if (it == 1) r1 = r;
 
-        for (int p = 1; p <= n; ++p) {
-            corr(p) =
-                (res(p) - lo3(p) * corr(g.cell2cell(3, p)) - lo4(p) * corr(g.cell2cell(4, p))) * dinv(p);
-        }
-        for (int p = n; p >= 1; --p) {
-            corr(p) = corr(p) - up1(p) * corr(g.cell2cell(1, p)) - up2(p) * corr(g.cell2cell(2, p));
-        }
-#pragma omp parallel for schedule(static)
-        for (int p = 1; p <= n; ++p) phi(p) = phi(p) + corr(p);
+        float r1 = 0.0f;
+        for (int it = 1; it <= nsweep; ++it) {
+            float part = 0.0f;
+#pragma omp for schedule(static) nowait
+            for (int p = 1; p <= n; ++p) {
+                const float r =
+                    ((acoef(1, p) * phi(g.cell2cell(1, p)) + acoef(2, p) * phi(g.cell2cell(2, p))) +
+                     acoef(3, p) * phi(g.cell2cell(3, p))) +
+                    acoef(4, p) * phi(g.cell2cell(4, p)) + su(p) - ap(p) * phi(p);
+                res(p) = r;
+                part += r * r;
+            }
+            const float r = std::sqrt(tsum(part) / static_cast<float>(n));
+            if (it == 1) r1 = r;
 
-        const float ratio = r / std::max(r1, 1.0e-6f);
-        if (it > nsweep / 2 && ratio < 0.001f) return;
-        // A residual that grew tenfold, or turned to NaN, is a divergence.
-        if (!(ratio <= 10.0f)) {
-            sm.solver_status = 0;
-            return;
+#pragma omp single
+            {
+                for (int p = 1; p <= n; ++p) {
+                    corr(p) = (res(p) - lo3(p) * corr(g.cell2cell(3, p)) - lo4(p) * corr(g.cell2cell(4, p))) *
+                              dinv(p);
+                }
+                for (int p = n; p >= 1; --p) {
+                    corr(p) = corr(p) - up1(p) * corr(g.cell2cell(1, p)) - up2(p) * corr(g.cell2cell(2, p));
+                }
+            }
+            // The residual of the next iteration reads the neighbours'
+            // values: the update ends with a barrier.
+#pragma omp for schedule(static)
+            for (int p = 1; p <= n; ++p) phi(p) = phi(p) + corr(p);
+
+            const float ratio = r / std::max(r1, 1.0e-6f);
+            if (it > nsweep / 2 && ratio < 0.001f) break;
+            // A residual that grew tenfold, or turned to NaN, is a divergence.
+            if (!(ratio <= 10.0f)) {
+#pragma omp master
+                diverged = true;
+                break;
+            }
         }
     }
+    if (diverged) sm.solver_status = 0;
 }
 
 }  // namespace qel

@@ -9,6 +9,7 @@
 
 #include "control/messages.hpp"
 #include "numerics/ilu.hpp"
+#include "numerics/team_sums.hpp"
 #include "numerics/vector_kernels.hpp"
 
 namespace qel {
@@ -157,8 +158,8 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     // The residual of every cell, wet or dry, also tells whether phi already
     // solves the equations exactly (as in still water, where every
     // coefficient and source leaves zero): then no solver has anything to do.
-    int nonzero = 0;
-#pragma omp parallel for schedule(static) reduction(max : nonzero)
+    int nonzero = 0, res_nonzero = 0;
+#pragma omp parallel for schedule(static) reduction(max : nonzero, res_nonzero) num_threads(solver_team(n))
     for (int p = 1; p <= n; ++p) {
         const int nf = g.ncface(p);
         float sa = 0.0f;
@@ -170,8 +171,11 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
         const float r = s + su(p) - ap(p) * phi(p);
         res(p) = static_cast<float>(fs.iwet(p)) * r / ap(p);
         if (r != 0.0f) nonzero = 1;
+        if (res(p) != 0.0f) res_nonzero = 1;  // a NaN counts as nonzero
     }
-    ctrl.resnorm(ivar) = n > 0 ? std::sqrt(adak(n, res.data()) / static_cast<float>(n)) : 0.0f;
+    // A residual of exact zeros has the norm 0 without summing it.
+    ctrl.resnorm(ivar) =
+        n > 0 && res_nonzero != 0 ? std::sqrt(adak(n, res.data()) / static_cast<float>(n)) : 0.0f;
     const float norm = ctrl.resnorm(ivar);
 
     sm.solver_status = 1;

@@ -6,6 +6,9 @@ namespace qel {
 
 namespace {
 
+// Below this many elements a kernel runs on one thread.
+constexpr int kernel_parallel_min = 8192;
+
 // Sum of term(i) over i = 0..n-1 (0-based), lead-in serially, groups of G in
 // parallel, each thread summing its groups in index order.
 template <int G, class Term>
@@ -15,7 +18,7 @@ float group_sum(int n, Term term) {
     float total = 0.0f;
     for (int i = 0; i < lead; ++i) total += term(i);
     const int ngroups = (n - lead) / G;
-#pragma omp parallel for schedule(static) reduction(+ : total)
+#pragma omp parallel for schedule(static) reduction(+ : total) if (n >= kernel_parallel_min)
     for (int g = 0; g < ngroups; ++g) {
         const int i0 = lead + g * G;
         float part = 0.0f;
@@ -32,7 +35,7 @@ void group_apply(int n, Op op) {
     const int lead = n % G;
     for (int i = 0; i < lead; ++i) op(i);
     const int ngroups = (n - lead) / G;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kernel_parallel_min)
     for (int g = 0; g < ngroups; ++g) {
         const int i0 = lead + g * G;
         for (int j = 0; j < G; ++j) op(i0 + j);

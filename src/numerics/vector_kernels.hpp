@@ -8,6 +8,7 @@
 // by a static parallel loop; G is fixed per kernel (5 for the dot product and
 // the scaled addition, 7 for sums of squares and magnitudes, 8 for the other
 // element-wise kernels), which fixes the order of summation within a thread.
+// Vectors of fewer than 8,192 elements are worked on one thread.
 // Reductions keep one 32-bit partial sum per thread; the order in which the
 // partial sums are combined is the runtime's, so the last bits may depend on
 // the number of threads. n <= 0 gives 0 (reductions) or no change.

@@ -97,7 +97,7 @@ system_case convection_diffusion(grid_geom g) {
     return c;
 }
 
-enum class fixture { poisson, cart, tel, mesh };
+enum class fixture { poisson, cart, tel, mesh, large };
 
 const char* name_of(fixture f) {
     switch (f) {
@@ -107,6 +107,8 @@ const char* name_of(fixture f) {
             return "convection Cartesian";
         case fixture::tel:
             return "convection telescoping";
+        case fixture::large:
+            return "convection Cartesian 100x90";
         default:
             return "convection mesh";
     }
@@ -120,6 +122,8 @@ system_case make(fixture f) {
             return convection_diffusion(dertest::uniform_cart(24, 20, 5.0f, 5.0f));
         case fixture::tel:
             return convection_diffusion(dertest::tel_grid(8, 8, 8.0f, 3, 5, 3, 5));
+        case fixture::large:
+            return convection_diffusion(dertest::uniform_cart(100, 90, 5.0f, 5.0f));
         default:
             return convection_diffusion(dertest::tri_mesh(12, 10, 4.0f, 0.2f));
     }
@@ -158,12 +162,17 @@ const solver_row rows[] = {
 // the solver's stopping rule says (the L1 sums of BiCGSTAB and ICCG are
 // updated by recurrence and drift a little from the true sums, hence the
 // factor 2). The five-point solvers run GMRES on the telescoping and mesh
-// grids, and then GMRES's tolerance holds.
+// grids, and then GMRES's tolerance holds. The 9,000-cell grid is large
+// enough for a solve to run on a team of threads: there the four-thread
+// answer of every solver with a stopping rule stays within rounding of the
+// one-thread answer (the Gauss-Seidel sweeps depend on the thread count by
+// design).
 TEST(solver_done, EverySolverReducesTheResidualAsItsStoppingRuleSays) {
-    for (fixture f : {fixture::poisson, fixture::cart, fixture::tel, fixture::mesh}) {
+    for (fixture f : {fixture::poisson, fixture::cart, fixture::tel, fixture::mesh, fixture::large}) {
         const system_case base = make(f);
         for (const solver_row& r : rows) {
             if (r.symmetric_only && f != fixture::poisson) continue;
+            vec1<float> one_thread;
             for (int threads : {1, 4}) {
                 system_case c = base;
                 c.settings(r.isolver, r.nsweep);
@@ -176,7 +185,7 @@ TEST(solver_done, EverySolverReducesTheResidualAsItsStoppingRuleSays) {
                 const auto [l1, l2] = c.residual();
                 const std::string where =
                     std::string(name_of(f)) + ", " + r.label + ", " + std::to_string(threads) + " threads";
-                const bool cartesian = f == fixture::poisson || f == fixture::cart;
+                const bool cartesian = f == fixture::poisson || f == fixture::cart || f == fixture::large;
                 goal want = r.want;
                 if (r.five_point && !cartesian) {
                     EXPECT_EQ(c.ctrl.isolver, solver_gmres) << where;
@@ -198,6 +207,16 @@ TEST(solver_done, EverySolverReducesTheResidualAsItsStoppingRuleSays) {
                     case goal::l2_1e3:
                         EXPECT_LT(l2, 1.5e-3 * l2_before) << where;
                         break;
+                }
+                if (threads == 1) {
+                    one_thread = c.phi;
+                } else if (f == fixture::large && r.want != goal::decrease) {
+                    float scale = 0.0f, diff = 0.0f;
+                    for (int i = 1; i <= c.g.ncells; ++i) {
+                        scale = std::fmax(scale, std::fabs(one_thread(i)));
+                        diff = std::fmax(diff, std::fabs(c.phi(i) - one_thread(i)));
+                    }
+                    EXPECT_LE(diff, 1.0e-3f * scale) << where;
                 }
             }
         }

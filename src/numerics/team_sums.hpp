@@ -1,0 +1,65 @@
+#pragma once
+// Sums shared by the threads of one solver's parallel region.
+//
+// A solver runs its iterations in one parallel region; each thread adds up
+// its static share of the rows and team_sums gives every thread the same
+// totals, the partial sums taken in thread order. Two alternating rows of
+// partial sums: a row is written again only after every thread has passed
+// the barrier of the sum in between, so one barrier per sum suffices.
+#include <omp.h>
+
+#include "control/array1.hpp"
+
+namespace qel {
+
+// Below this many cells a solve runs on one thread: a team costs more in
+// starting and waiting than it saves.
+inline constexpr int solver_parallel_min = 8192;
+
+// Threads of the team of a solve on n cells.
+inline int solver_team(int n) {
+    return n >= solver_parallel_min ? omp_get_max_threads() : 1;
+}
+
+class team_sums {
+public:
+    static constexpr int stride = 16;  // one cache line per thread, up to stride values
+
+    // Sizes the partial-sum store for a team of nthreads (before the region).
+    static void size_store(vec1<float>& store, int nthreads) {
+        const auto need = static_cast<std::size_t>(2 * stride * nthreads);
+        if (store.size() != need) store.assign(need, 0.0f);
+    }
+
+    team_sums(float* part, int nthreads) : part_(part), nthreads_(nthreads) {}
+
+    // Total of one value over the team.
+    float operator()(float mine) {
+        float s[1] = {mine};
+        sum<1>(s);
+        return s[0];
+    }
+
+    // Totals of N values over the team, in place.
+    template <int N>
+    void sum(float (&v)[N]) {
+        static_assert(N <= stride, "too many values for one sum");
+        const int t = omp_get_thread_num();
+        float* row = part_ + parity_ * stride * nthreads_;
+        parity_ = 1 - parity_;
+        for (int j = 0; j < N; ++j) row[t * stride + j] = v[j];
+#pragma omp barrier
+        for (int j = 0; j < N; ++j) {
+            float s = 0.0f;
+            for (int k = 0; k < nthreads_; ++k) s += row[k * stride + j];
+            v[j] = s;
+        }
+    }
+
+private:
+    float* part_;
+    int nthreads_;
+    int parity_ = 0;
+};
+
+}  // namespace qel
