@@ -62,7 +62,7 @@ private:
 
 // The forcing of the new time and the wet/dry state, before the iterations.
 void step_forcing(model& m) {
-    bnd_update(m.bnd);
+    bnd_update(m.grid, m.ctrl, m.bnd);
     flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
     der_coef_update(m.der, m.grid, m.flow, m.interp, m.ders);
     // Wave parameters for the new depths belong here; the wind curve, the
@@ -120,13 +120,14 @@ bool flow_attempt(model& m) {
 
     for (fc.iter = 1; fc.iter <= maxit; ++fc.iter) {
         ++tm.iterations;
-        flux_distribute(g, m.bnd, fs);
+        const bnd_step_env benv{m.hydro, m.fric, m.fricst, m.met, m.waves, m.ders, m.run.run_mode, fc.iter};
+        flux_distribute(g, m.fricst, m.bnd, fs);
         if (m.met.wndframe == 1) wind_lagrangian_update(g, fc, fs, m.met);
         {
             timed t(tm.assembly);
             coeffsourcesink_uv(g, m.hydro, m.run, m.met, m.fricst, fs, conv);
             defcor_momentum(fc.advection_scheme, g, m.interp, fs, m.defcor);
-            bound_uv(g, m.bnd, fs);
+            bound_uv(g, benv, m.bnd, fs);
             struct_bound_uv(g, fc, m.structs, fs);
         }
         if (debug) flow_nan_diag(g, fs, sm, dump);
@@ -144,7 +145,7 @@ bool flow_attempt(model& m) {
             timed t(tm.assembly);
             coefsourcesink_pp(g, fc, m.interp, m.ders, m.der, m.bnd, m.structs, m.imp, fs);
             struct_flow(g, m.hydro.hmin, fs, m.structs);
-            bound_pp(g, m.bnd, fs);
+            bound_pp(g, benv, m.bnd, fs);
             struct_bound_pp(g, fc, m.structs, fs);
         }
         if (debug) linsys_nan_check(g, fs, sm, dump, var_pp);
@@ -156,7 +157,7 @@ bool flow_attempt(model& m) {
 
         pvfc(g, m.hydro, fc, m.bnd, m.ders, m.der, fs);
         flow_grad_interp(g, m.hydro, fc, m.interp, m.ders, m.der, fs);
-        flux_distribute(g, m.bnd, fs);
+        flux_distribute(g, m.fricst, m.bnd, fs);
         flux_face_fluxes(g, m.bnd, fs);
         struct_flow(g, m.hydro.hmin, fs, m.structs);
         fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
