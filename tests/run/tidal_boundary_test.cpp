@@ -107,5 +107,70 @@ TEST(TidalBasin, FillsAndEmptiesThroughTheInletWithTheVolumeBalanceClosed) {
     EXPECT_NE(q.log().find(" Cumulative Water Percent Mass Error:  "), std::string::npos);
 }
 
+// A channel 5 m deep and 100 km long, three rows of 500 m cells, driven at its
+// west end by a 5 cm level of period 1 h: before the reflection from the
+// closed east end returns, the tide passes x = 10 km and x = 20 km with the
+// lag 10 km / sqrt(g h).
+TEST(TidalChannel, CarriesTheTideAtTheLongWaveCelerity) {
+    quiet_run q("tidal_channel");
+    flow_model_opts o;
+    o.dt = 30.0f;
+    o.tune = [](model& m) { m.ctrl.ramp_duration = 1.0f; };
+    o.boundaries = [](model& m) { add_harmonic(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), 0.05f, 1.0f); };
+    auto mp = make_flow_model(dertest::uniform_cart(200, 3, 500.0f, 500.0f), [](float, float) { return -5.0f; },
+                              [](float, float) { return 0.0f; }, o);
+    model& m = *mp;
+    const int c1 = cell_near(m.grid, 10250.0f, 750.0f), c2 = cell_near(m.grid, 20250.0f, 750.0f);
+    std::vector<double> t, e1, e2;
+    // The reflection reaches x = 20 km after (100 + 80) km / 7 m/s = 7.1 h.
+    for (int step = 0; step < 6 * 120; ++step) {
+        flow_model_step(m);
+        t.push_back(m.ctrl.timesecs_dbl);
+        e1.push_back(m.flow.p(c1) / 9.81);
+        e2.push_back(m.flow.p(c2) / 9.81);
+    }
+    const std::vector<double> z1 = upward_crossings(t, e1), z2 = upward_crossings(t, e2);
+    const double lag = 10000.0 / std::sqrt(9.81 * 5.0);
+    int compared = 0;
+    for (double a : z1) {
+        if (a < 2.0 * 3600.0) continue;  // after the ramp
+        for (double b : z2)
+            if (b > a && b < a + 1800.0 && b < 6.0 * 3600.0) {
+                EXPECT_NEAR(b - a, lag, 0.02 * lag) << "crossing at " << a << " s";
+                ++compared;
+            }
+    }
+    EXPECT_GE(compared, 3);
+}
+
+// The same channel 3 km long and closed at its east end: the standing wave
+//     eta(x) = eta0 cos(k (L - x)) / cos(k L)
+// from the forcing at the ghost centre (L to the wall) amplifies the tide
+// toward the wall; the last cell's amplitude follows it within 5 %.
+TEST(TidalChannel, ClosedEndShowsTheStandingWaveAmplification) {
+    quiet_run q("standing_wave");
+    constexpr float dx = 250.0f, depth = 5.0f, amp = 0.05f;
+    flow_model_opts o;
+    o.dt = 30.0f;
+    o.tune = [](model& m) { m.ctrl.ramp_duration = 3.0f; };
+    o.boundaries = [=](model& m) { add_harmonic(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), amp, 1.0f); };
+    auto mp = make_flow_model(dertest::uniform_cart(12, 3, dx, dx), [=](float, float) { return -depth; },
+                              [](float, float) { return 0.0f; }, o);
+    model& m = *mp;
+    const int last = cell_near(m.grid, 11.5f * dx, 1.5f * dx);
+    double lo = 1e9, hi = -1e9;
+    for (int step = 0; step < 7 * 120; ++step) {
+        flow_model_step(m);
+        if (m.ctrl.timesecs_dbl < 5.0 * 3600.0) continue;
+        const double e = m.flow.p(last) / 9.81;
+        lo = std::min(lo, e), hi = std::max(hi, e);
+    }
+    const double k = 2.0 * 3.14159265358979 / (3600.0 * std::sqrt(9.81 * depth));
+    const double len = 12.0 * dx + 0.5 * dx;  // ghost centre to the wall
+    const double expect = amp * std::cos(k * 0.5 * dx) / std::cos(k * len);
+    EXPECT_NEAR(0.5 * (hi - lo), expect, 0.05 * expect);
+    EXPECT_GT(expect, 1.3 * amp);
+}
+
 }  // namespace
 }  // namespace qel::runtest
