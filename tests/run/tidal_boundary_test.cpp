@@ -172,5 +172,32 @@ TEST(TidalChannel, ClosedEndShowsTheStandingWaveAmplification) {
     EXPECT_GT(expect, 1.3 * amp);
 }
 
+// A uniform pressure 10 hPa below the ambient pressure lifts the level of a
+// water-level boundary, and with it the basin behind it, by the inverse
+// barometer 1000 Pa / (g rho_w) = 0.0994 m.
+TEST(InverseBarometer, PressureDropRaisesTheBasinBehindALevelBoundary) {
+    quiet_run q("inverse_barometer");
+    flow_model_opts o;
+    o.dt = 120.0f;
+    o.frictionless = false;
+    o.cd = 0.003f;
+    o.tune = [](model& m) {
+        m.ctrl.ramp_duration = 1.0f;
+        m.met.pres_curve_on = true;
+        m.met.nprescrv = 2;
+        m.met.prescrv_t = {0.0f, 100.0f};
+        m.met.prescrv_p = {m.met.patm_amb - 1000.0f, m.met.patm_amb - 1000.0f};
+    };
+    o.boundaries = [](model& m) { add_level(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), 0.0f); };
+    auto mp = make_flow_model(dertest::uniform_cart(10, 4, 200.0f, 200.0f), [](float, float) { return -3.0f; },
+                              [](float, float) { return 0.0f; }, o);
+    model& m = *mp;
+    for (int step = 0; step < 180; ++step) flow_model_step(m);
+    const float rise = 1000.0f / (9.81f * m.hydro.rhow);
+    EXPECT_NEAR(rise, 0.0994f, 2e-4f);
+    EXPECT_NEAR(m.bnd.hstr(1).wsebnd(1), rise, 1e-5f);
+    for (int i = 1; i <= m.grid.ncells; ++i) EXPECT_NEAR(m.flow.p(i) / 9.81f, rise, 0.01f * rise) << i;
+}
+
 }  // namespace
 }  // namespace qel::runtest

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <iostream>
+#include <span>
 
 #include "boundary/boundary_hooks.hpp"
 #include "control/fixed_format.hpp"
 #include "control/run/output_hooks.hpp"
 #include "control/messages.hpp"
+#include "forcing/met_curves.hpp"
 #include "forcing/met_init.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/hydro_init.hpp"
@@ -68,6 +70,18 @@ void step_forcing(model& m) {
     // Wave parameters for the new depths belong here; the wind curve, the
     // pressure curve and the stations are evaluated at the step's time.
     met_step_eval(m.grid, m.ctrl, m.hydro.rhow, m.met);
+    // A uniform pressure curve lifts the tidal and single water levels of
+    // the boundaries by the inverse barometer, d_eta = (p_amb - p) / (g rho_w).
+    if (m.met.pres_curve_on) {
+        for (int s = 1; s <= m.bnd.ntidestr; ++s) {
+            bnd_tide& b = m.bnd.tidestr(s);
+            ib_offset_add(std::span<float>(b.wsebnd.data(), b.wsebnd.size()), m.met.ib_offset);
+        }
+        for (int s = 1; s <= m.bnd.nhstr; ++s) {
+            bnd_wse& b = m.bnd.hstr(s);
+            ib_offset_add(std::span<float>(b.wsebnd.data(), b.wsebnd.size()), m.met.ib_offset);
+        }
+    }
 }
 
 // A failed linear solve (a NaN in the solution, or a solver that diverged):
