@@ -7,6 +7,7 @@
 #include "boundary/bnd_ghost.hpp"
 #include "boundary/bnd_series.hpp"
 #include "boundary/boundary_cards.hpp"
+#include "boundary/nest_init.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -265,22 +266,19 @@ void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const fl
     for (int s = 1; s <= bs.nmhvstr; ++s) mwsevel_init(g, nodestr, start_day, bs.mhvstr(s));
     if (g.ncells_poly > 0 && bs.nxshstr > 0) diag_error("Cross-shore boundary condition not supported");
     for (int s = 1; s <= bs.nxshstr; ++s) xshore_init(g, nodestr, bs.xshstr(s));
-    // Nested boundaries: their strings; the parent simulations are read by
-    // the nesting set-up.
+    // Nested boundaries: their parents, then their strings and stencils.
+    nest_parents_init(g, start_day, bs);
     for (int s = 1; s <= bs.nnesthstr; ++s) {
         bnd_nestwse& r = bs.nesthstr(s);
         bid_read(g, nodestr, r);
         cell_positions(g, r);
-        zeros(r.wse0, r.nbcells);
-        zeros(r.wsebnd, r.nbcells);
     }
     for (int s = 1; s <= bs.nnesthvstr; ++s) {
         bnd_nestwsevel& r = bs.nesthvstr(s);
         bid_read(g, nodestr, r);
         cell_positions(g, r);
-        for (vec1<float>* a : {&r.wse0, &r.wsebnd, &r.ubnd0, &r.ubnd, &r.vbnd0, &r.vbnd})
-            zeros(*a, r.nbcells);
     }
+    nest_bnd_init(g, bs);
     for (int s = 1; s <= bs.ntdbhstr; ++s) {
         bnd_tdbwse& r = bs.tdbhstr(s);
         bid_read(g, nodestr, r);
@@ -296,8 +294,9 @@ void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const fl
         tdb_velocity_check(r);
         r.tdbangle = g.grid_angle * 0.017453292f;
     }
-    if (bs.nnesthstr + bs.nnesthvstr + bs.ntdbhstr + bs.ntdbhvstr > 0)
-        diag_warning("Nested and tidal-database boundaries are not driven in this version",
+    nest_release(bs);
+    if (bs.ntdbhstr + bs.ntdbhvstr > 0)
+        diag_warning("Tidal-database boundaries are not driven in this version",
                      "  Their water levels stay at the initial values");
     bnd_ghost_lists(g, bs);
 }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "boundary/boundary_hooks.hpp"
+#include "boundary/nest_interp.hpp"
 #include "control/lagrange.hpp"
 #include "numerics/series_utils.hpp"
 
@@ -151,6 +152,10 @@ void update_tdbwsevel(double t_year, float r, float grid_angle, bnd_tdbwsevel& b
 }  // namespace
 
 void bnd_update(const grid_geom& g, const flow_ctrl& fc, bnd_state& bs) {
+    bnd_update(g, fc, vec1<int>{}, bs);
+}
+
+void bnd_update(const grid_geom& g, const flow_ctrl& fc, const vec1<int>& iwet, bnd_state& bs) {
     const float t = fc.timehrs;
     const float r = fc.ramp;
     // Nodal factors and equilibrium arguments refer to 1 January of the
@@ -161,20 +166,8 @@ void bnd_update(const grid_geom& g, const flow_ctrl& fc, bnd_state& bs) {
     for (int s = 1; s <= bs.nhstr; ++s) update_wse(t, r, bs.hstr(s));
     for (int s = 1; s <= bs.nmhstr; ++s) update_mwse(t, r, bs.mhstr(s));
     for (int s = 1; s <= bs.nmhvstr; ++s) update_mwsevel(t, r, bs.mhvstr(s));
-    // Nested boundaries keep their start values until the parent solutions
-    // are read in the step.
-    for (int s = 1; s <= bs.nnesthstr; ++s) {
-        bnd_nestwse& b = bs.nesthstr(s);
-        for (int c = 1; c <= b.nbcells; ++c) b.wsebnd(c) = b.wse0(c);
-    }
-    for (int s = 1; s <= bs.nnesthvstr; ++s) {
-        bnd_nestwsevel& b = bs.nesthvstr(s);
-        for (int c = 1; c <= b.nbcells; ++c) {
-            b.wsebnd(c) = b.wse0(c);
-            b.ubnd(c) = b.ubnd0(c);
-            b.vbnd(c) = b.vbnd0(c);
-        }
-    }
+    // Nested boundaries from their parents' solutions.
+    bnd_nest_update(t, r, fc.start_jday, g.grid_angle, iwet, bs);
     for (int s = 1; s <= bs.ntdbhstr; ++s) update_tdbwse(t_year, r, bs.tdbhstr(s));
     for (int s = 1; s <= bs.ntdbhvstr; ++s) update_tdbwsevel(t_year, r, g.grid_angle, bs.tdbhvstr(s));
 }
@@ -214,7 +207,7 @@ void bnd_start_values(const grid_geom& g, const flow_ctrl& fc, float hmin, const
     // The forcing at the restart time without the ramp, for the dry cells.
     flow_ctrl full = fc;
     full.ramp = 1.0f;
-    bnd_update(g, full, bs);
+    bnd_update(g, full, fs.iwet, bs);
     for (int s = 1; s <= bs.ntidestr; ++s) start_levels(g, hmin, fs, bs.tidestr(s));
     for (int s = 1; s <= bs.nhstr; ++s) start_levels(g, hmin, fs, bs.hstr(s));
     for (int s = 1; s <= bs.nmhstr; ++s) start_levels(g, hmin, fs, bs.mhstr(s));

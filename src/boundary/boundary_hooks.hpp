@@ -39,6 +39,10 @@ void bnd_init_closed(const grid_geom& g, bnd_state& bs);
 // fc.ramp (start of every attempt at a step): discharges qtotal, levels
 // wsebnd and velocities ubnd, vbnd, each blended from its start value.
 void bnd_update(const grid_geom& g, const flow_ctrl& fc, bnd_state& bs);
+// The same with the wet flags of the cells, which the nested boundaries
+// read to fill the gaps of their parent's solution (without them every
+// boundary cell counts as wet).
+void bnd_update(const grid_geom& g, const flow_ctrl& fc, const vec1<int>& iwet, bnd_state& bs);
 
 // Start values of the ramp after a hot start: the state of each boundary
 // cell. A dry cell (no water level) starts from its forcing at the restart

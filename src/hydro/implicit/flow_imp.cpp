@@ -64,7 +64,7 @@ private:
 
 // The forcing of the new time and the wet/dry state, before the iterations.
 void step_forcing(model& m) {
-    bnd_update(m.grid, m.ctrl, m.bnd);
+    bnd_update(m.grid, m.ctrl, m.flow.iwet, m.bnd);
     flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
     der_coef_update(m.der, m.grid, m.flow, m.interp, m.ders);
     // Wave parameters for the new depths belong here; the wind curve, the
