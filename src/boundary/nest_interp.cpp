@@ -121,7 +121,8 @@ bool cell_wet(const vec1<int>& iwet, int c) {
 
 // Wet cells without a value take it from the nearest cells with values
 // along the string, linearly by position; the gaps are marked first, so a
-// filled cell never serves as a neighbour.
+// filled cell never serves as a neighbour, and a dry cell without a value
+// never lends its -999.
 void fill_gaps(const vec1<int>& iwet, const vec1<int>& bcells, int n, vec1<float>& v, std::vector<char>& gap) {
     gap.assign(static_cast<std::size_t>(n) + 1, 0);
     bool any = false;
@@ -132,11 +133,12 @@ void fill_gaps(const vec1<int>& iwet, const vec1<int>& bcells, int n, vec1<float
     if (!any) return;
     for (int i = 1; i <= n; ++i) {
         if (!gap[static_cast<std::size_t>(i)]) continue;
+        // neighbours: cells holding a value (a dry cell without one is none)
         int k = 0, m = 0;
         for (int j = i - 1; j >= 1 && k == 0; --j)
-            if (!gap[static_cast<std::size_t>(j)]) k = j;
+            if (!gap[static_cast<std::size_t>(j)] && v(j) != nest_missing) k = j;
         for (int j = i + 1; j <= n && m == 0; ++j)
-            if (!gap[static_cast<std::size_t>(j)]) m = j;
+            if (!gap[static_cast<std::size_t>(j)] && v(j) != nest_missing) m = j;
         if (k > 0 && m > 0) {
             float f = static_cast<float>(i - k) / static_cast<float>(m - k);
             f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
