@@ -16,7 +16,10 @@
 #include "boundary/parent_snapshots.hpp"
 #include "boundary_test_support.hpp"
 #include "control/messages.hpp"
+#include "control/line_reader.hpp"
 #include "control/time_calendar.hpp"
+#include "grid/proj_convert.hpp"
+#include "io/adcirc_solution.hpp"
 #include "io/ts_file_writers.hpp"
 #include "nest_fixture.hpp"
 
@@ -165,6 +168,87 @@ TEST(AdcircParentWindow, SecondsAreMappedWithTheOffsetAndTheEndIsHeld) {
     EXPECT_EQ(p.pcount_wse, 3);
     EXPECT_NE(fatal_text([&] { parent_wse_read(4.5f, p); }).find("The parent solution ends before the run"),
               std::string::npos);
+}
+
+// A child in UTM zone 18 nested in the ADCIRC run of the Shinnecock Inlet,
+// which started one hour before it: its boundary points at mesh nodes take
+// the nodes' levels, record 1 (3600 s) at model time 2 h, linear in time up
+// to record 2 (7200 s) at 3 h.
+TEST(AdcircChild, LevelsOfTheParentsNodesWithTheTimeOffset) {
+    if (!std::filesystem::exists(shinnecock() / "fort.63")) GTEST_SKIP() << "ADCIRC reference run not found";
+    temp_dir d("nest");
+    bnd_state bs;
+    parent_sim_add(bs);
+    parent_sim& p = bs.parsim(1);
+    p.ctlfile = (shinnecock() / "fort.15").string();
+    p.pgridfile = (shinnecock() / "fort.14").string();
+    p.pwsefile = (shinnecock() / "fort.63").string();
+    p.pstarthrs = 1.0;
+    p.porder = 1;
+    grid_geom g;
+    g.grid_proj.hdatum = 1;
+    g.grid_proj.hsystem = 1;
+    g.grid_proj.hzone = 18;
+    g.avg_lat = 40.8f;
+    const auto warned = [] {
+        std::ifstream f(diag_file());
+        long n = 0;
+        for (std::string l; std::getline(f, l);) n += l == "WARNING: No horizontal projection defined for ADCIRC grid";
+        return n;
+    };
+    const long before = warned();
+    nest_parents_init(g, 40000.0, bs);
+    EXPECT_EQ(warned() - before, 1);
+    EXPECT_EQ(p.ptype, 2);
+    EXPECT_FLOAT_EQ(p.ptscale, 1.0f / 3600.0f);
+    EXPECT_EQ(p.pproj.hsystem, 0);  // geographic NAD83 degrees assumed
+
+    // Three nodes wet in both first records.
+    line_reader in((shinnecock() / "fort.63").string());
+    in.next();
+    in.next();
+    vec1<float> e1(3070, 0.0f), e2(3070, 0.0f);
+    float t1 = 0.0f, t2 = 0.0f;
+    int st = 0;
+    read_fort63_step(in, 3070, t1, e1, st);
+    read_fort63_step(in, 3070, t2, e2, st);
+    std::vector<int> nodes;
+    for (int k = 500; k <= 3070 && nodes.size() < 3; k += 397)
+        if (e1(k) > -90.0f && e2(k) > -90.0f && std::fabs(e2(k) - e1(k)) > 0.01f) nodes.push_back(k);
+    ASSERT_EQ(nodes.size(), 3u);
+
+    bnd_nestwse_add(bs);
+    bnd_nestwse& r = bs.nesthstr(1);
+    r.iparent = 1;
+    r.torder = 1;
+    r.nbcells = 3;
+    r.bcells.assign(3, 1);
+    r.xbnd.assign(3, 0.0f);
+    r.ybnd.assign(3, 0.0f);
+    for (int k = 1; k <= 3; ++k) {
+        r.xbnd(k) = p.px(nodes[static_cast<std::size_t>(k - 1)]);
+        r.ybnd(k) = p.py(nodes[static_cast<std::size_t>(k - 1)]);
+        EXPECT_GT(r.xbnd(k), 1.0e5f);  // in metres of UTM, not degrees
+    }
+    r.wseout = true;
+    r.wseoutfile = d.file("Nest_bnd_wse.tsd");
+    nest_bnd_init(g, bs);
+    nest_release(bs);
+    EXPECT_EQ(r.nintp, 3);
+    for (float t : {0.0f, 2.0f, 2.5f}) {
+        bnd_nest_update(t, 1.0f, 40000.0, 0.0f, vec1<int>{}, bs);
+        const float f = t <= 2.0f ? 0.0f : t - 2.0f;
+        for (int k = 1; k <= 3; ++k) {
+            const int node = nodes[static_cast<std::size_t>(k - 1)];
+            EXPECT_NEAR(r.wsebnd(k), (1.0f - f) * e1(node) + f * e2(node), 2e-3) << t << " node " << node;
+        }
+    }
+    std::ifstream f(d.file("Nest_bnd_wse.tsd"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(f, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2].substr(0, 13), "     7200.000");
+    EXPECT_EQ(lines[3].substr(0, 13), "    10800.000");
 }
 
 // ---- parents and stencils set up, boundaries driven ---------------------------
