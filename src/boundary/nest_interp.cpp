@@ -123,25 +123,36 @@ bool cell_wet(const vec1<int>& iwet, int c) {
 // along the string, linearly by position; the gaps are marked first, so a
 // filled cell never serves as a neighbour, and a dry cell without a value
 // never lends its -999.
-void fill_gaps(const vec1<int>& iwet, const vec1<int>& bcells, int n, vec1<float>& v, std::vector<char>& gap) {
-    gap.assign(static_cast<std::size_t>(n) + 1, 0);
+void fill_gaps(const vec1<int>& iwet, const vec1<int>& bcells, int n, vec1<float>& v) {
+    // scratch kept between calls: no allocation once the longest string is seen
+    thread_local std::vector<int> before, after;
+    const std::size_t sz = static_cast<std::size_t>(n) + 2;
+    if (before.size() < sz) {
+        before.resize(sz);
+        after.resize(sz);
+    }
+    const auto gap = [&](int i) { return v(i) == nest_missing && cell_wet(iwet, bcells(i)); };
+    // nearest cell holding a value before and after each position (a dry
+    // cell without one is none); the sweeps see the values before any filling
     bool any = false;
+    int last = 0;
     for (int i = 1; i <= n; ++i) {
-        gap[static_cast<std::size_t>(i)] = cell_wet(iwet, bcells(i)) && v(i) == nest_missing;
-        any = any || gap[static_cast<std::size_t>(i)];
+        before[static_cast<std::size_t>(i)] = last;
+        if (v(i) != nest_missing) last = i;
+        any = any || gap(i);
     }
     if (!any) return;
+    last = 0;
+    for (int i = n; i >= 1; --i) {
+        after[static_cast<std::size_t>(i)] = last;
+        if (v(i) != nest_missing) last = i;
+    }
     for (int i = 1; i <= n; ++i) {
-        if (!gap[static_cast<std::size_t>(i)]) continue;
-        // neighbours: cells holding a value (a dry cell without one is none)
-        int k = 0, m = 0;
-        for (int j = i - 1; j >= 1 && k == 0; --j)
-            if (!gap[static_cast<std::size_t>(j)] && v(j) != nest_missing) k = j;
-        for (int j = i + 1; j <= n && m == 0; ++j)
-            if (!gap[static_cast<std::size_t>(j)] && v(j) != nest_missing) m = j;
+        if (!gap(i)) continue;
+        const int k = before[static_cast<std::size_t>(i)], m = after[static_cast<std::size_t>(i)];
         if (k > 0 && m > 0) {
-            float f = static_cast<float>(i - k) / static_cast<float>(m - k);
-            f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+            // v_i = (1 - f) v_k + f v_m,  f = (i - k) / (m - k)
+            const float f = static_cast<float>(i - k) / static_cast<float>(m - k);
             v(i) = (1.0f - f) * v(k) + f * v(m);
         } else if (m > 0) {
             v(i) = v(m);
@@ -180,8 +191,7 @@ void wse_interp(const parent_sim& p, const vec1<int>& iwet, float t, double star
         });
     const time_fit f = fit_cache(r.wsetimes, l, t, empty_cache);
     for (int k = 1; k <= n; ++k) r.wsebnd(k) = time_value(f, r.wsesnap, k);
-    std::vector<char> gap;
-    fill_gaps(iwet, r.bcells, n, r.wsebnd, gap);
+    fill_gaps(iwet, r.bcells, n, r.wsebnd);
 }
 
 void velocity_warning(const char* head, const bnd_nestwsevel& r, int k) {
@@ -249,9 +259,8 @@ void bnd_vel_interp(const parent_sim& p, const vec1<int>& iwet, float t, double 
         if (too_fast(r.ubnd(k), r.vbnd(k))) velocity_warning(head, r, k);
     for (int k = 1; k <= n; ++k)
         if (too_fast(r.ubnd(k), r.vbnd(k))) velocity_warning("Large forcing velocities found", r, k);
-    std::vector<char> gap;
-    fill_gaps(iwet, r.bcells, n, r.ubnd, gap);
-    fill_gaps(iwet, r.bcells, n, r.vbnd, gap);
+    fill_gaps(iwet, r.bcells, n, r.ubnd);
+    fill_gaps(iwet, r.bcells, n, r.vbnd);
     for (int k = 1; k <= n; ++k) {
         if (r.ubnd(k) == nest_missing) r.ubnd(k) = 0.0f;
         if (r.vbnd(k) == nest_missing) r.vbnd(k) = 0.0f;
