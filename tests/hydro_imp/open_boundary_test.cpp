@@ -358,5 +358,30 @@ TEST(BndXshore, UniformForcingBalancesFriction) {
     for (int j = 1; j <= 6; ++j) EXPECT_NEAR(x.xswse(j), 0.25f, 1e-6f);
 }
 
+// Without mixing every sweep halves the distance to F / R,
+// V <- (V + F / R) / 2, so one call leaves V = (F / R)(1 - 2^-N) after its
+// N = max(30 - iter^2, 5) sweeps.
+TEST(BndXshore, SweepsDropWithTheOuterIteration) {
+    struct row {
+        int iter, sweeps;
+    };
+    for (const row& r : {row{1, 29}, row{2, 26}, row{3, 21}, row{4, 14}, row{5, 5}, row{9, 5}}) {
+        imp_case c;
+        test::setup_case(c, test::cart_geom(2, 4, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+        c.bs.nxshstr = 1;
+        c.bs.xshstr.resize(1);
+        bnd_xshore& x = c.bs.xshstr(1);
+        west_string(c.g, x.nbcells, x.bcells, x.bfaces);
+        for (vec1<float>* a : {&x.xswse, &x.xsu, &x.xsv}) a->assign(4, 0.0f);
+        c.fr.cfrict.fill(0.01f);
+        c.fs.vis.fill(0.0f);
+        c.met.wnd_curve_on = true;
+        c.met.tauwx = 1.0e-3f;
+        bnd_xshore_uv(c.g, test::bnd_env(c, r.iter), c.fs, c.bs);
+        const double expect = 0.1 * (1.0 - std::pow(0.5, r.sweeps));
+        for (int j = 1; j <= 4; ++j) EXPECT_NEAR(x.xsu(j), expect, 1e-6) << "iter " << r.iter;
+    }
+}
+
 }  // namespace
 }  // namespace qel
