@@ -90,7 +90,8 @@ struct open_basin {
         for (qel::vec1<float>* a : {&t.tcamp, &t.tcspeed, &t.tcphase, &t.tcfact, &t.tceqarg})
             a->assign(8, 0.1f);
         t.tcphlag.resize(static_cast<std::size_t>(n), 8, 0.0f);
-        for (qel::vec1<float>* a : {&t.wse0, &t.wsebnd, &t.wsegcell}) a->assign(static_cast<std::size_t>(n), 0.0f);
+        for (qel::vec1<float>* a : {&t.wse0, &t.wsebnd, &t.wsegcell})
+            a->assign(static_cast<std::size_t>(n), 0.0f);
         t.nodalcor = true;
         qel::bnd_ghost_lists(g, bs);
         fc.ramp = 1.0f;

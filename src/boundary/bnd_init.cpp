@@ -6,9 +6,9 @@
 #include "boundary/bid_files.hpp"
 #include "boundary/bnd_ghost.hpp"
 #include "boundary/bnd_series.hpp"
+#include "boundary/boundary_cards.hpp"
 #include "boundary/tdb_constituents.hpp"
 #include "boundary/tide_table.hpp"
-#include "boundary/boundary_cards.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -252,7 +252,6 @@ void tdb_velocity_check(const bnd_tdbwsevel& r) {
             "  Either change the boundary condition or select",
             "  a the tidal database which contains current velocities", "  such as EC2001 or ENPAC2003");
 }
-
 
 // The database constants of one string at its cells: read, gaps filled,
 // matched with the constituent table of the start year, in radians, smoothed.

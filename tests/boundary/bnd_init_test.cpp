@@ -450,7 +450,8 @@ TEST(BoundaryInit, DatabaseWithoutVelocitiesIsRefusedForLevelAndVelocity) {
         k.bs.tdbhvstr(1).tdbname = name;
         const std::string text = fatal_text([&] { k.init(); });
         EXPECT_EQ(text.substr(0, text.find('\n')), "ERROR: Invalid Boundary Specified") << name;
-        EXPECT_NE(text.find("  Cannot use the LEPROVOST, FES952 or FES2004 tidal databases"), std::string::npos);
+        EXPECT_NE(text.find("  Cannot use the LEPROVOST, FES952 or FES2004 tidal databases"),
+                  std::string::npos);
     }
 }
 

@@ -71,11 +71,11 @@ TEST(FluxDistribute, SharesFollowDepthRoughnessAndWetness) {
         float ratio;  // share of cell 2 over share of cell 1
     };
     const float p = 0.667f;
-    for (const row& r : {row{"equal", 2.0f, 0.02f, 0.02f, 1, 1.0f},
-                         row{"deeper", 4.0f, 0.02f, 0.02f, 1, std::pow(2.0f, p) * 2.0f},
-                         row{"rougher", 2.0f, 0.02f, 0.04f, 1, 0.5f},
-                         row{"no roughness", 2.0f, 2.0e-5f, 0.0f, 1, 2.0f},
-                         row{"dry ghost", 2.0f, 0.02f, 0.02f, 0, 0.0f}}) {
+    for (const row& r :
+         {row{"equal", 2.0f, 0.02f, 0.02f, 1, 1.0f},
+          row{"deeper", 4.0f, 0.02f, 0.02f, 1, std::pow(2.0f, p) * 2.0f},
+          row{"rougher", 2.0f, 0.02f, 0.04f, 1, 0.5f}, row{"no roughness", 2.0f, 2.0e-5f, 0.0f, 1, 2.0f},
+          row{"dry ghost", 2.0f, 0.02f, 0.02f, 0, 0.0f}}) {
         imp_case c;
         test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
         c.fr.manning_n.assign(static_cast<std::size_t>(c.g.ncells_total), 0.02f);

@@ -14,8 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string channel_cart(int nx, int ny, float d, float depth) {
-    std::string t = "GRID_NUMBER_CELLS_X " + std::to_string(nx) + "\nGRID_NUMBER_CELLS_Y " + std::to_string(ny) +
-                    "\nGRID_RESOLUTION_X_BEGIN\n";
+    std::string t = "GRID_NUMBER_CELLS_X " + std::to_string(nx) + "\nGRID_NUMBER_CELLS_Y " +
+                    std::to_string(ny) + "\nGRID_RESOLUTION_X_BEGIN\n";
     for (int k = 0; k < nx; ++k) t += std::to_string(d) + "\n";
     t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
     for (int k = 0; k < ny; ++k) t += std::to_string(d) + "\n";
@@ -34,13 +34,14 @@ protected:
 TEST_F(OpenBoundaryRun, DischargeAndLevelStringsDriveAChannel) {
     write("chan.cart", channel_cart(20, 3, 100.0f, 2.0f));
     write("str.bid", "2\n3\n1 21 41\n3\n20 40 60\n");
-    write("chan.qecards",
-          "GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 2 hrs\nDURATION_RAMP 0.5 hrs\n"
-          "WATER_BALANCE ON\n"
-          "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
-          "FLUX_VALUE 30\nEND\nBOUNDARY_END\n"
-          "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
-          "END_PARAMETERS\n");
+    write(
+        "chan.qecards",
+        "GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 2 hrs\nDURATION_RAMP 0.5 hrs\n"
+        "WATER_BALANCE ON\n"
+        "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+        "FLUX_VALUE 30\nEND\nBOUNDARY_END\n"
+        "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
+        "END_PARAMETERS\n");
     ASSERT_EQ(run("chan.qecards"), 0) << fs::path(dir_ / "stdout.txt");
     const auto log = lines("QEL_DIAG.txt");
     long steps = 0, balances = 0;

@@ -76,8 +76,9 @@ TEST(OpenChannel, DischargeBoundaryFeedsEveryCrossSectionInTheSteadyState) {
         add_flux(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), 100.0f);
         add_level(m.bnd, grid_edge(m.grid, 1.0f, 0.0f), 0.0f);
     };
-    auto mp = make_flow_model(dertest::uniform_cart(40, 4, 250.0f, 25.0f), [](float, float) { return -3.0f; },
-                              [](float, float) { return 0.0f; }, o);
+    auto mp = make_flow_model(
+        dertest::uniform_cart(40, 4, 250.0f, 25.0f), [](float, float) { return -3.0f; },
+        [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     ASSERT_EQ(m.bnd.nqstr, 1);
     ASSERT_EQ(m.bnd.qstr(1).nbcells, 4);
@@ -132,7 +133,8 @@ TEST_P(SlopingChannel, HoldsTheManningNormalDepth) {
     spec.jitter = 0.1f;
     grid_geom g = GetParam().mesh ? testgrid::tri_mesh_grid(200, 2, 50.0f, spec)
                                   : dertest::uniform_cart(40, 4, 250.0f, 25.0f);
-    auto mp = make_flow_model(std::move(g), bed, [=](float x, float y) { return bed(x, y) + hn; }, o);
+    auto mp = make_flow_model(
+        std::move(g), bed, [=](float x, float y) { return bed(x, y) + hn; }, o);
     model& m = *mp;
     ASSERT_GE(m.bnd.qstr(1).nbcells, 2);
     ASSERT_GE(m.bnd.hstr(1).nbcells, 2);
