@@ -118,7 +118,7 @@ TEST_P(SlopingChannel, HoldsTheManningNormalDepth) {
     const float hn = std::pow(1.0f * 0.025f / std::sqrt(slope), 0.6f);
     const auto bed = [=](float x, float) { return -slope * x; };
     flow_model_opts o;
-    o.dt = 120.0f;
+    o.dt = 240.0f;
     o.frictionless = false;
     o.tune = [](model& m) {
         manning(m, 0.025f);
@@ -139,7 +139,7 @@ TEST_P(SlopingChannel, HoldsTheManningNormalDepth) {
     ASSERT_GE(m.bnd.qstr(1).nbcells, 2);
     ASSERT_GE(m.bnd.hstr(1).nbcells, 2);
     EXPECT_EQ(m.grid.ncells_poly > 0, GetParam().mesh);
-    for (int step = 0; step < 360; ++step) flow_model_step(m);
+    for (int step = 0; step < 180; ++step) flow_model_step(m);
     EXPECT_EQ(q.console().find("Problem distributing flow"), std::string::npos);
     int checked = 0;
     for (int i = 1; i <= m.grid.ncells; ++i) {

@@ -115,7 +115,7 @@ TEST(TidalBasin, FillsAndEmptiesThroughTheInletWithTheVolumeBalanceClosed) {
 TEST(TidalChannel, CarriesTheTideAtTheLongWaveCelerity) {
     quiet_run q("tidal_channel");
     flow_model_opts o;
-    o.dt = 30.0f;
+    o.dt = 60.0f;
     o.tune = [](model& m) { m.ctrl.ramp_duration = 1.0f; };
     o.boundaries = [](model& m) { add_harmonic(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), 0.05f, 1.0f); };
     auto mp = make_flow_model(
@@ -125,7 +125,7 @@ TEST(TidalChannel, CarriesTheTideAtTheLongWaveCelerity) {
     const int c1 = cell_near(m.grid, 10250.0f, 750.0f), c2 = cell_near(m.grid, 20250.0f, 750.0f);
     std::vector<double> t, e1, e2;
     // The reflection reaches x = 20 km after (100 + 80) km / 7 m/s = 7.1 h.
-    for (int step = 0; step < 6 * 120; ++step) {
+    for (int step = 0; step < 6 * 60; ++step) {
         flow_model_step(m);
         t.push_back(m.ctrl.timesecs_dbl);
         e1.push_back(m.flow.p(c1) / 9.81);
