@@ -22,7 +22,8 @@ float bnd_force(const grid_geom& g, const bnd_step_env& env, const flow_state& f
     // direction, tau_s (wunit) / rhow.
     if (env.run_mode >= 3 && env.fp.bbl_streaming && has(w.worbrep, c) && has(w.wper, c) && has(w.wlen, c) &&
         has(w.wunitx, c) && has(w.wunity, c) && has(env.fr.rough_len, c)) {
-        const float tau = bbl_streaming_stress(env.hp.rhow, env.fr.rough_len(c), w.worbrep(c), w.wper(c), w.wlen(c));
+        const float tau =
+            bbl_streaming_stress(env.hp.rhow, env.fr.rough_len(c), w.worbrep(c), w.wper(c), w.wlen(c));
         f += tau * (x ? w.wunitx(c) : w.wunity(c)) / env.hp.rhow;
     }
     // Wind, as the momentum equations take it: the uniform curve stress or

@@ -73,7 +73,8 @@ void update_tide(float t, double t_year, float r, bnd_tide& b) {
         for (int k = 1; k <= b.nconst; ++k) {
             const float lag = b.tcphlag.empty() ? 0.0f : b.tcphlag(c, k);
             if (b.nodalcor)
-                s += b.tcfact(k) * harmonic(b.tcamp(k), b.tcspeed(k), t_year, b.tceqarg(k) + lag, b.tcphase(k));
+                s += b.tcfact(k) *
+                     harmonic(b.tcamp(k), b.tcspeed(k), t_year, b.tceqarg(k) + lag, b.tcphase(k));
             else
                 s += harmonic(b.tcamp(k), b.tcspeed(k), t, lag, b.tcphase(k));
         }
@@ -119,7 +120,8 @@ void tdb_levels(double t_year, Rec& b) {
     for (int c = 1; c <= b.nbcells; ++c) {
         float s = b.wseoff;
         for (int k = 1; k <= b.ntdbc; ++k)
-            s += b.tdbfact(k) * harmonic(b.tdbamp(c, k), b.tdbspeed(k), t_year, b.tdbeqarg(k), b.tdbphase(c, k));
+            s += b.tdbfact(k) *
+                 harmonic(b.tdbamp(c, k), b.tdbspeed(k), t_year, b.tdbeqarg(k), b.tdbphase(c, k));
         b.wsebnd(c) = s;
     }
 }
@@ -134,8 +136,10 @@ void update_tdbwsevel(double t_year, float r, float grid_angle, bnd_tdbwsevel& b
     for (int c = 1; c <= b.nbcells; ++c) {
         float u = 0.0f, v = 0.0f;
         for (int k = 1; k <= b.ntdbc; ++k) {
-            u += b.tdbfact(k) * harmonic(b.tdbuamp(c, k), b.tdbspeed(k), t_year, b.tdbeqarg(k), b.tdbuphase(c, k));
-            v += b.tdbfact(k) * harmonic(b.tdbvamp(c, k), b.tdbspeed(k), t_year, b.tdbeqarg(k), b.tdbvphase(c, k));
+            u += b.tdbfact(k) *
+                 harmonic(b.tdbuamp(c, k), b.tdbspeed(k), t_year, b.tdbeqarg(k), b.tdbuphase(c, k));
+            v += b.tdbfact(k) *
+                 harmonic(b.tdbvamp(c, k), b.tdbspeed(k), t_year, b.tdbeqarg(k), b.tdbvphase(c, k));
         }
         b.ubnd(c) = u;
         b.vbnd(c) = v;
@@ -203,7 +207,8 @@ void start_velocities(const flow_state& fs, Rec& b) {
 
 }  // namespace
 
-void bnd_start_values(const grid_geom& g, const flow_ctrl& fc, float hmin, const flow_state& fs, bnd_state& bs) {
+void bnd_start_values(const grid_geom& g, const flow_ctrl& fc, float hmin, const flow_state& fs,
+                      bnd_state& bs) {
     // The forcing at the restart time without the ramp, for the dry cells.
     flow_ctrl full = fc;
     full.ramp = 1.0f;

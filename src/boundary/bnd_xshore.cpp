@@ -49,9 +49,9 @@ void bnd_xshore_uv(const grid_geom& g, const bnd_step_env& env, const flow_state
             const int gh = g.cell2cell(b.bfaces(j), c);
             const float u = normal_x ? vel(j) : fs.u(gh);
             const float v = normal_x ? fs.v(gh) : vel(j);
-            return wcstress_mean(env.fp, env.hp.rhow, fs.h(c), env.fr.cfrict(c), env.fr.rough_len(c), u, v, fs.us(c),
-                                 fs.vs(c), env.waves.worb(c), env.waves.worbrep(c), env.waves.wper(c),
-                                 env.waves.wang(c));
+            return wcstress_mean(env.fp, env.hp.rhow, fs.h(c), env.fr.cfrict(c), env.fr.rough_len(c), u, v,
+                                 fs.us(c), fs.vs(c), env.waves.worb(c), env.waves.worbrep(c),
+                                 env.waves.wper(c), env.waves.wang(c));
         };
         const int it = env.iter;
         const int sweeps = 30 - it * it > 5 ? 30 - it * it : 5;
@@ -90,8 +90,9 @@ void bnd_xshore_pp(const grid_geom& g, const bnd_step_env& env, const flow_state
             const int c = b.bcells(j), p = b.bcells(j - 1);
             float hsum = fs.h(c) + fs.h(p);
             if (!(hsum > 1.0e-6f)) hsum = 1.0e-6f;
-            const float f = normal_y ? (bnd_force_x(g, env, fs, c) + bnd_force_x(g, env, fs, p)) * (g.x(c) - g.x(p))
-                                     : (bnd_force_y(g, env, fs, c) + bnd_force_y(g, env, fs, p)) * (g.y(c) - g.y(p));
+            const float f =
+                normal_y ? (bnd_force_x(g, env, fs, c) + bnd_force_x(g, env, fs, p)) * (g.x(c) - g.x(p))
+                         : (bnd_force_y(g, env, fs, c) + bnd_force_y(g, env, fs, p)) * (g.y(c) - g.y(p));
             b.xswse(j) = b.xswse(j - 1) + f / hsum * ginv;
         }
     }

@@ -48,8 +48,8 @@ void dry_rows(const grid_geom& g, flow_state& fs) {
 
 // Holds the ghost of every entry at 9.81 level(j):
 //     pp(g) = 9.81 level(j) - p(g).
-void bnd_pp_wse(const grid_geom& g, int n, const vec1<int>& cells, const vec1<int>& faces, const vec1<float>& level,
-                flow_state& fs) {
+void bnd_pp_wse(const grid_geom& g, int n, const vec1<int>& cells, const vec1<int>& faces,
+                const vec1<float>& level, flow_state& fs) {
     for (int j = 1; j <= n; ++j) {
         const int i = cells(j), k = faces(j), gh = g.cell2cell(k, i);
         const float a = fs.acoef(k, i);

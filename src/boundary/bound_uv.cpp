@@ -117,7 +117,8 @@ void bnd_uv_wsevel(const grid_geom& g, const Rec& b, flow_state& fs) {
 // axis the normal ghost velocity balances the local momentum terms against
 // friction and damping,
 //     v(g) = [Fy + h (-f u - dp/dy - nu d(dv/dx)/dx)] / (Cd |U| + damping) + vs.
-void bnd_uv_hwse(const grid_geom& g, const bnd_step_env& env, const bnd_wse& b, float damping, flow_state& fs) {
+void bnd_uv_hwse(const grid_geom& g, const bnd_step_env& env, const bnd_wse& b, float damping,
+                 flow_state& fs) {
     const bool poly = g.ncells_poly > 0;
     for (int i = 1; i <= b.nbcells; ++i) {
         const open_face f = face_at(g, fs, b.bcells(i), b.bfaces(i));
@@ -136,13 +137,15 @@ void bnd_uv_hwse(const grid_geom& g, const bnd_step_env& env, const bnd_wse& b, 
             if (std::fabs(fny) > 0.9999f) {
                 fs.u(f.gh) = continuity(fs, f, fs.u(c));
                 const float mix = fs.vis(c) * der_gradx_cell(env.ders.grad_op_wet, c, fs.dvx);
-                fs.v(f.gh) = (bnd_force_y(g, env, fs, c) + fs.h(c) * (-fc * fs.u(c) - fs.dpy(c) - mix)) / rden +
-                             fs.vs(c);
+                fs.v(f.gh) =
+                    (bnd_force_y(g, env, fs, c) + fs.h(c) * (-fc * fs.u(c) - fs.dpy(c) - mix)) / rden +
+                    fs.vs(c);
                 fs.sv(c) += f.a * fs.v(f.gh);
             } else {
                 const float mix = fs.vis(c) * der_grady_cell(env.ders.grad_op_wet, c, fs.dux);
-                fs.u(f.gh) = (bnd_force_x(g, env, fs, c) + fs.h(c) * (fc * fs.v(c) - fs.dpx(c) - mix)) / rden +
-                             fs.us(c);
+                fs.u(f.gh) =
+                    (bnd_force_x(g, env, fs, c) + fs.h(c) * (fc * fs.v(c) - fs.dpx(c) - mix)) / rden +
+                    fs.us(c);
                 fs.v(f.gh) = continuity(fs, f, fs.v(c));
                 fs.su(c) += f.a * fs.u(f.gh);
             }

@@ -47,7 +47,8 @@ void bnd_update(const grid_geom& g, const flow_ctrl& fc, const vec1<int>& iwet, 
 // Start values of the ramp after a hot start: the state of each boundary
 // cell. A dry cell (no water level) starts from its forcing at the restart
 // time, never below its bed plus hmin.
-void bnd_start_values(const grid_geom& g, const flow_ctrl& fc, float hmin, const flow_state& fs, bnd_state& bs);
+void bnd_start_values(const grid_geom& g, const flow_ctrl& fc, float hmin, const flow_state& fs,
+                      bnd_state& bs);
 
 // Spreads the discharge of every flux boundary over its cells by the
 // conveyance weight hk^convcoef / n and writes the ghost velocities and the
@@ -75,8 +76,8 @@ void bound_pp(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_s
 
 // Holds the ghost of every entry j of a water-level string at 9.81 level(j)
 // through its pressure correction and moves it into the source of the cell.
-void bnd_pp_wse(const grid_geom& g, int n, const vec1<int>& cells, const vec1<int>& faces, const vec1<float>& level,
-                flow_state& fs);
+void bnd_pp_wse(const grid_geom& g, int n, const vec1<int>& cells, const vec1<int>& faces,
+                const vec1<float>& level, flow_state& fs);
 
 // Forcing per unit water density (m^2/s^2) of cell c along x and y that the
 // along-boundary balance g h d(eta)/ds = F carries: waves (bottom streaming),

@@ -53,7 +53,8 @@ void flux_distribute(const grid_geom& g, const fric_state& fr, bnd_state& bs, fl
             inflow -= q;
         }
         if (b.qtotal != 0.0f && !(std::fabs((inflow - b.qtotal) / b.qtotal) <= 0.001f)) {
-            diag_warning("Problem distributing flow at flux boundary ", free_line("  Flux Boundary:   ", b.idcs),
+            diag_warning("Problem distributing flow at flux boundary ",
+                         free_line("  Flux Boundary:   ", b.idcs),
                          free_line("  Specified Flux:  ", b.qtotal, " m^3/s"),
                          free_line("  Calculated Flux: ", inflow, " m^3/s"));
         }

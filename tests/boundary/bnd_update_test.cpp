@@ -27,7 +27,9 @@ flow_ctrl at(float hours, float ramp_hours) {
     return fc;
 }
 
-void cells(vec1<float>& a, int n, float v = 0.0f) { a.assign(static_cast<std::size_t>(n), v); }
+void cells(vec1<float>& a, int n, float v = 0.0f) {
+    a.assign(static_cast<std::size_t>(n), v);
+}
 
 bnd_tide harmonic(int n, float amp, float speed, float phase) {
     bnd_tide r;
@@ -50,7 +52,8 @@ TEST(BndUpdate, HarmonicLevelRampsFromStillWater) {
         float t;
         float factor;
     };
-    for (const row& r : {row{0.0f, 0.0f}, row{0.5f, 0.5f}, row{1.0f, 1.0f}, row{3.0f, 1.0f}, row{7.25f, 1.0f}}) {
+    for (const row& r :
+         {row{0.0f, 0.0f}, row{0.5f, 0.5f}, row{1.0f, 1.0f}, row{3.0f, 1.0f}, row{7.25f, 1.0f}}) {
         bnd_state bs;
         bs.ntidestr = 1;
         bs.tidestr.resize(1);
@@ -76,7 +79,8 @@ TEST(BndUpdate, TidalSumCarriesOffsetGradientAndLagAndBlendsTheStartValue) {
     bnd_update(no_grid(), fc, bs);
     const float rr = fc.ramp;
     EXPECT_NEAR(r.wsebnd(1), (1 - rr) * -0.3f + rr * (0.1f + 0.4f * std::cos(1.0f - 0.3f)), 1e-6f);
-    EXPECT_NEAR(r.wsebnd(2), (1 - rr) * -0.3f + rr * (0.1f + 0.02f + 0.4f * std::cos(1.0f - 0.3f + 0.2f)), 1e-6f);
+    EXPECT_NEAR(r.wsebnd(2), (1 - rr) * -0.3f + rr * (0.1f + 0.02f + 0.4f * std::cos(1.0f - 0.3f + 0.2f)),
+                1e-6f);
 }
 
 // With nodal corrections the time counts from 1 January of the start year
@@ -115,7 +119,8 @@ TEST(BndUpdate, SingleLevelCurveIsHeldBeyondItsEnds) {
     struct row {
         float t, expect;
     };
-    for (const row& r : {row{-1.0f, 1.0f}, row{0.0f, 1.0f}, row{1.5f, 2.0f}, row{2.0f, 3.0f}, row{9.0f, 3.0f}}) {
+    for (const row& r :
+         {row{-1.0f, 1.0f}, row{0.0f, 1.0f}, row{1.5f, 2.0f}, row{2.0f, 3.0f}, row{9.0f, 3.0f}}) {
         bnd_state bs;
         bs.nhstr = 1;
         bs.hstr.resize(1);

@@ -66,8 +66,8 @@ struct imp_case {
     met_state met;
     run_control rc;
     solver_mod sm;
-    fric_params fp;       // defaults: wall friction acts where rough_len is given
-    wave_forcing waves;   // none
+    fric_params fp;      // defaults: wall friction acts where rough_len is given
+    wave_forcing waves;  // none
 };
 
 // What the boundary conditions read of a case.

@@ -71,11 +71,11 @@ TEST(FluxDistribute, SharesFollowDepthRoughnessAndWetness) {
         float ratio;  // share of cell 2 over share of cell 1
     };
     const float p = 0.667f;
-    for (const row& r : {row{"equal", 2.0f, 0.02f, 0.02f, 1, 1.0f},
-                         row{"deeper", 4.0f, 0.02f, 0.02f, 1, std::pow(2.0f, p) * 2.0f},
-                         row{"rougher", 2.0f, 0.02f, 0.04f, 1, 0.5f},
-                         row{"no roughness", 2.0f, 2.0e-5f, 0.0f, 1, 2.0f},
-                         row{"dry ghost", 2.0f, 0.02f, 0.02f, 0, 0.0f}}) {
+    for (const row& r :
+         {row{"equal", 2.0f, 0.02f, 0.02f, 1, 1.0f},
+          row{"deeper", 4.0f, 0.02f, 0.02f, 1, std::pow(2.0f, p) * 2.0f},
+          row{"rougher", 2.0f, 0.02f, 0.04f, 1, 0.5f}, row{"no roughness", 2.0f, 2.0e-5f, 0.0f, 1, 2.0f},
+          row{"dry ghost", 2.0f, 0.02f, 0.02f, 0, 0.0f}}) {
         imp_case c;
         test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
         c.fr.manning_n.assign(static_cast<std::size_t>(c.g.ncells_total), 0.02f);
@@ -245,6 +245,57 @@ TEST(BoundUv, LevelFacesFixTheNormalGhostVelocity) {
     EXPECT_EQ(c.fs.acoef(k, cl), 0.0f);
 }
 
+// A ghost without depth, or a face without area, gives finite ghost
+// velocities: the tangential component keeps the cell's value, the normal
+// one is 0.
+TEST(BoundUv, GhostWithoutDepthGivesFiniteVelocities) {
+    imp_case c;
+    test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+    const grid_geom& g = c.g;
+    c.bs.ntidestr = 1;
+    c.bs.tidestr.resize(1);
+    bnd_tide& t = c.bs.tidestr(1);
+    west_string(g, t.nbcells, t.bcells, t.bfaces);
+    wet_ghosts(c, t.bcells, t.bfaces);
+    const int cl = t.bcells(1), k = t.bfaces(1), gh = g.cell2cell(k, cl);
+    c.fs.h(gh) = 0.0f;
+    c.fs.hk(k, cl) = 0.0f;
+    c.fs.flux(k, cl) = -1.0f;
+    c.fs.v(cl) = 0.3f;
+    bound_uv(g, test::bnd_env(c), c.bs, c.fs);
+    EXPECT_EQ(c.fs.u(gh), 0.0f);
+    EXPECT_EQ(c.fs.v(gh), 0.3f);
+    EXPECT_TRUE(std::isfinite(c.fs.su(cl)));
+    EXPECT_TRUE(std::isfinite(c.fs.sv(cl)));
+}
+
+// Velocity damping at a single water level: at inflow across an axis face
+// the normal ghost velocity balances the pressure gradient against the
+// damping, u(g) = h (-dp/dx) / (Cd |U| + damping); at outflow it is F fn / A.
+TEST(BoundUv, DampedLevelFaceBalancesThePressureGradientAtInflow) {
+    for (float flux : {-1.0f, 1.0f}) {
+        imp_case c;
+        test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+        const grid_geom& g = c.g;
+        c.bs.nhstr = 1;
+        c.bs.hstr.resize(1);
+        bnd_wse& w = c.bs.hstr(1);
+        west_string(g, w.nbcells, w.bcells, w.bfaces);
+        wet_ghosts(c, w.bcells, w.bfaces);
+        c.bs.veldamp = 2.0f;
+        c.fs.vis.fill(0.0f);
+        const int cl = w.bcells(1), k = w.bfaces(1), gh = g.cell2cell(k, cl);
+        c.fs.flux(k, cl) = flux;
+        c.fs.dpx(cl) = -0.02f;
+        c.fs.u(cl) = c.fs.v(cl) = 0.0f;
+        c.fs.uv(cl) = 0.0f;
+        bound_uv(g, test::bnd_env(c), c.bs, c.fs);
+        const float a_face = g.ds(k, cl) * c.fs.hk(k, cl);
+        const float expect = flux < 0.0f ? c.fs.h(cl) * 0.02f / 2.0f : flux * -1.0f / a_face;
+        EXPECT_NEAR(c.fs.u(gh), expect, 1e-6f) << flux;
+    }
+}
+
 TEST(BoundUv, LevelAndVelocityFacesTakeTheVelocityAtInflowOnly) {
     for (float flux : {-3.0f, 2.0f}) {
         imp_case c;
@@ -356,6 +407,31 @@ TEST(BndXshore, UniformForcingBalancesFriction) {
     c.fs.p(x.bcells(1)) = 9.81f * 0.25f;
     bnd_xshore_pp(g, test::bnd_env(c), c.fs, c.bs);
     for (int j = 1; j <= 6; ++j) EXPECT_NEAR(x.xswse(j), 0.25f, 1e-6f);
+}
+
+// Without mixing every sweep halves the distance to F / R,
+// V <- (V + F / R) / 2, so one call leaves V = (F / R)(1 - 2^-N) after its
+// N = max(30 - iter^2, 5) sweeps.
+TEST(BndXshore, SweepsDropWithTheOuterIteration) {
+    struct row {
+        int iter, sweeps;
+    };
+    for (const row& r : {row{1, 29}, row{2, 26}, row{3, 21}, row{4, 14}, row{5, 5}, row{9, 5}}) {
+        imp_case c;
+        test::setup_case(c, test::cart_geom(2, 4, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+        c.bs.nxshstr = 1;
+        c.bs.xshstr.resize(1);
+        bnd_xshore& x = c.bs.xshstr(1);
+        west_string(c.g, x.nbcells, x.bcells, x.bfaces);
+        for (vec1<float>* a : {&x.xswse, &x.xsu, &x.xsv}) a->assign(4, 0.0f);
+        c.fr.cfrict.fill(0.01f);
+        c.fs.vis.fill(0.0f);
+        c.met.wnd_curve_on = true;
+        c.met.tauwx = 1.0e-3f;
+        bnd_xshore_uv(c.g, test::bnd_env(c, r.iter), c.fs, c.bs);
+        const double expect = 0.1 * (1.0 - std::pow(0.5, r.sweeps));
+        for (int j = 1; j <= 4; ++j) EXPECT_NEAR(x.xsu(j), expect, 1e-6) << "iter " << r.iter;
+    }
 }
 
 }  // namespace

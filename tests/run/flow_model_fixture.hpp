@@ -5,11 +5,11 @@
 // time loop of the same three calls as the flow driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
-#include <algorithm>
 
 #include "boundary/bnd_ghost.hpp"
 #include "boundary/boundary_hooks.hpp"

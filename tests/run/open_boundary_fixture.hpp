@@ -23,7 +23,8 @@ inline edge_string grid_edge(const grid_geom& g, float nx, float ny) {
     std::vector<std::pair<int, int>> pairs;
     for (int i = 1; i <= g.ncells; ++i)
         for (int k = 1; k <= g.ncface(i); ++k)
-            if (g.cell2cell(k, i) > g.ncells && g.fnx(k, i) * nx + g.fny(k, i) * ny > 0.99f) pairs.push_back({i, k});
+            if (g.cell2cell(k, i) > g.ncells && g.fnx(k, i) * nx + g.fny(k, i) * ny > 0.99f)
+                pairs.push_back({i, k});
     std::sort(pairs.begin(), pairs.end(), [&](const auto& a, const auto& b) {
         const float ya = g.y(a.first), yb = g.y(b.first);
         return ya != yb ? ya < yb : g.x(a.first) < g.x(b.first);
@@ -46,7 +47,9 @@ void put_cells(Rec& r, const edge_string& e) {
     r.bfaces = e.faces;
 }
 
-inline void zeros(vec1<float>& a, int n) { a.assign(static_cast<std::size_t>(n), 0.0f); }
+inline void zeros(vec1<float>& a, int n) {
+    a.assign(static_cast<std::size_t>(n), 0.0f);
+}
 
 // A constant discharge q (m^3/s, into the domain) without a direction.
 inline void add_flux(bnd_state& bs, const edge_string& e, float q, int id = 1) {

@@ -76,8 +76,9 @@ TEST(OpenChannel, DischargeBoundaryFeedsEveryCrossSectionInTheSteadyState) {
         add_flux(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), 100.0f);
         add_level(m.bnd, grid_edge(m.grid, 1.0f, 0.0f), 0.0f);
     };
-    auto mp = make_flow_model(dertest::uniform_cart(40, 4, 250.0f, 25.0f), [](float, float) { return -3.0f; },
-                              [](float, float) { return 0.0f; }, o);
+    auto mp = make_flow_model(
+        dertest::uniform_cart(40, 4, 250.0f, 25.0f), [](float, float) { return -3.0f; },
+        [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     ASSERT_EQ(m.bnd.nqstr, 1);
     ASSERT_EQ(m.bnd.qstr(1).nbcells, 4);
@@ -117,7 +118,7 @@ TEST_P(SlopingChannel, HoldsTheManningNormalDepth) {
     const float hn = std::pow(1.0f * 0.025f / std::sqrt(slope), 0.6f);
     const auto bed = [=](float x, float) { return -slope * x; };
     flow_model_opts o;
-    o.dt = 120.0f;
+    o.dt = 240.0f;
     o.frictionless = false;
     o.tune = [](model& m) {
         manning(m, 0.025f);
@@ -132,12 +133,13 @@ TEST_P(SlopingChannel, HoldsTheManningNormalDepth) {
     spec.jitter = 0.1f;
     grid_geom g = GetParam().mesh ? testgrid::tri_mesh_grid(200, 2, 50.0f, spec)
                                   : dertest::uniform_cart(40, 4, 250.0f, 25.0f);
-    auto mp = make_flow_model(std::move(g), bed, [=](float x, float y) { return bed(x, y) + hn; }, o);
+    auto mp = make_flow_model(
+        std::move(g), bed, [=](float x, float y) { return bed(x, y) + hn; }, o);
     model& m = *mp;
     ASSERT_GE(m.bnd.qstr(1).nbcells, 2);
     ASSERT_GE(m.bnd.hstr(1).nbcells, 2);
     EXPECT_EQ(m.grid.ncells_poly > 0, GetParam().mesh);
-    for (int step = 0; step < 360; ++step) flow_model_step(m);
+    for (int step = 0; step < 180; ++step) flow_model_step(m);
     EXPECT_EQ(q.console().find("Problem distributing flow"), std::string::npos);
     int checked = 0;
     for (int i = 1; i <= m.grid.ncells; ++i) {

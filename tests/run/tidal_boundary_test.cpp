@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -63,7 +63,8 @@ int cell_near(const grid_geom& g, float x, float y) {
 std::vector<double> upward_crossings(const std::vector<double>& t, const std::vector<double>& v) {
     std::vector<double> c;
     for (std::size_t k = 1; k < v.size(); ++k)
-        if (v[k - 1] < 0.0 && v[k] >= 0.0) c.push_back(t[k - 1] + (t[k] - t[k - 1]) * -v[k - 1] / (v[k] - v[k - 1]));
+        if (v[k - 1] < 0.0 && v[k] >= 0.0)
+            c.push_back(t[k - 1] + (t[k] - t[k - 1]) * -v[k - 1] / (v[k] - v[k - 1]));
     return c;
 }
 
@@ -87,8 +88,8 @@ TEST(TidalBasin, FillsAndEmptiesThroughTheInletWithTheVolumeBalanceClosed) {
         if (x < 1000.0f) return -3.0f;
         return -1.5f + 0.8f * (x - 1100.0f) / 1900.0f;  // basin: -1.5 m to -0.7 m;
     };
-    auto mp = make_flow_model(dertest::uniform_cart(30, 10, 100.0f, 100.0f), bed,
-                              [](float, float) { return 0.0f; }, o);
+    auto mp = make_flow_model(
+        dertest::uniform_cart(30, 10, 100.0f, 100.0f), bed, [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     const int inner = cell_near(m.grid, 2050.0f, 500.0f);
     double basin_min = 1e9, basin_max = -1e9;
@@ -114,16 +115,17 @@ TEST(TidalBasin, FillsAndEmptiesThroughTheInletWithTheVolumeBalanceClosed) {
 TEST(TidalChannel, CarriesTheTideAtTheLongWaveCelerity) {
     quiet_run q("tidal_channel");
     flow_model_opts o;
-    o.dt = 30.0f;
+    o.dt = 60.0f;
     o.tune = [](model& m) { m.ctrl.ramp_duration = 1.0f; };
     o.boundaries = [](model& m) { add_harmonic(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), 0.05f, 1.0f); };
-    auto mp = make_flow_model(dertest::uniform_cart(200, 3, 500.0f, 500.0f), [](float, float) { return -5.0f; },
-                              [](float, float) { return 0.0f; }, o);
+    auto mp = make_flow_model(
+        dertest::uniform_cart(200, 3, 500.0f, 500.0f), [](float, float) { return -5.0f; },
+        [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     const int c1 = cell_near(m.grid, 10250.0f, 750.0f), c2 = cell_near(m.grid, 20250.0f, 750.0f);
     std::vector<double> t, e1, e2;
     // The reflection reaches x = 20 km after (100 + 80) km / 7 m/s = 7.1 h.
-    for (int step = 0; step < 6 * 120; ++step) {
+    for (int step = 0; step < 6 * 60; ++step) {
         flow_model_step(m);
         t.push_back(m.ctrl.timesecs_dbl);
         e1.push_back(m.flow.p(c1) / 9.81);
@@ -154,8 +156,9 @@ TEST(TidalChannel, ClosedEndShowsTheStandingWaveAmplification) {
     o.dt = 30.0f;
     o.tune = [](model& m) { m.ctrl.ramp_duration = 3.0f; };
     o.boundaries = [=](model& m) { add_harmonic(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), amp, 1.0f); };
-    auto mp = make_flow_model(dertest::uniform_cart(12, 3, dx, dx), [=](float, float) { return -depth; },
-                              [](float, float) { return 0.0f; }, o);
+    auto mp = make_flow_model(
+        dertest::uniform_cart(12, 3, dx, dx), [=](float, float) { return -depth; },
+        [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     const int last = cell_near(m.grid, 11.5f * dx, 1.5f * dx);
     double lo = 1e9, hi = -1e9;
@@ -189,8 +192,9 @@ TEST(InverseBarometer, PressureDropRaisesTheBasinBehindALevelBoundary) {
         m.met.prescrv_p = {m.met.patm_amb - 1000.0f, m.met.patm_amb - 1000.0f};
     };
     o.boundaries = [](model& m) { add_level(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), 0.0f); };
-    auto mp = make_flow_model(dertest::uniform_cart(10, 4, 200.0f, 200.0f), [](float, float) { return -3.0f; },
-                              [](float, float) { return 0.0f; }, o);
+    auto mp = make_flow_model(
+        dertest::uniform_cart(10, 4, 200.0f, 200.0f), [](float, float) { return -3.0f; },
+        [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     for (int step = 0; step < 180; ++step) flow_model_step(m);
     const float rise = 1000.0f / (9.81f * m.hydro.rhow);

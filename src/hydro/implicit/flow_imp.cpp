@@ -8,8 +8,8 @@
 
 #include "boundary/boundary_hooks.hpp"
 #include "control/fixed_format.hpp"
-#include "control/run/output_hooks.hpp"
 #include "control/messages.hpp"
+#include "control/run/output_hooks.hpp"
 #include "forcing/met_curves.hpp"
 #include "forcing/met_init.hpp"
 #include "hydro/bed_stress.hpp"
