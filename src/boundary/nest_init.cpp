@@ -77,7 +77,8 @@ void adcirc_parent(const grid_geom& g, parent_sim& p) {
     p.py = std::move(mesh.y);
     p.pelem = std::move(mesh.nm);
     if (p.pproj.hdatum == 2 || p.pproj.hsystem == 22) {
-        diag_warning("No horizontal projection defined for ADCIRC grid", "   Assuming Geographic, NAD83, Degrees");
+        diag_warning("No horizontal projection defined for ADCIRC grid",
+                     "   Assuming Geographic, NAD83, Degrees");
         proj_record fresh;
         p.pproj.hdatum = 1;
         p.pproj.hsystem = 0;
@@ -92,8 +93,9 @@ void adcirc_parent(const grid_geom& g, parent_sim& p) {
 }
 
 // Stencil of n points (x, y) into the parent's points.
-void parent_stencil(const grid_geom& g, const parent_sim& p, const grid_geom* pgeom, const vec1<int>& act2full,
-                    int n, const vec1<float>& x, const vec1<float>& y, int nintp, nest_coef& coef) {
+void parent_stencil(const grid_geom& g, const parent_sim& p, const grid_geom* pgeom,
+                    const vec1<int>& act2full, int n, const vec1<float>& x, const vec1<float>& y, int nintp,
+                    nest_coef& coef) {
     coef.index.resize(static_cast<std::size_t>(nintp + 1), static_cast<std::size_t>(n), 0);
     coef.weight.resize(static_cast<std::size_t>(nintp), static_cast<std::size_t>(n), 0.0f);
     if (n < 1) return;
@@ -187,7 +189,8 @@ void nest_bnd_init(const grid_geom& g, bnd_state& bs) {
     std::vector<vec1<int>> maps(static_cast<std::size_t>(bs.nparsim) + 1);
     const auto parent_of = [&](int ip) -> const parent_sim& {
         if (ip < 1 || ip > bs.nparsim)
-            diag_error("Nested boundary without a parent simulation", "  Parent index: " + std::to_string(ip));
+            diag_error("Nested boundary without a parent simulation",
+                       "  Parent index: " + std::to_string(ip));
         parent_sim& p = bs.parsim(ip);
         const std::size_t k = static_cast<std::size_t>(ip);
         if (p.ptype == 1 && !geoms[k]) {

@@ -17,8 +17,8 @@ namespace qel {
 
 namespace {
 
-constexpr float wet_parent = -90.0f;   // a parent value above it is wet
-constexpr float min_space_wt = 1e-4f;  // smaller stencil weight sum: missing
+constexpr float wet_parent = -90.0f;    // a parent value above it is wet
+constexpr float min_space_wt = 1e-4f;   // smaller stencil weight sum: missing
 constexpr float valid_cached = -99.0f;  // a cached value above it counts in time
 constexpr float min_time_wt = 1e-15f;
 constexpr float empty_cache = 1e-5f;  // hours
@@ -213,11 +213,13 @@ void bnd_wse_interp(const parent_sim& p, const vec1<int>& iwet, float t, double 
     wse_interp(p, iwet, t, start_day, r);
 }
 
-void bnd_wse_interp(const parent_sim& p, const vec1<int>& iwet, float t, double start_day, bnd_nestwsevel& r) {
+void bnd_wse_interp(const parent_sim& p, const vec1<int>& iwet, float t, double start_day,
+                    bnd_nestwsevel& r) {
     wse_interp(p, iwet, t, start_day, r);
 }
 
-void bnd_vel_interp(const parent_sim& p, const vec1<int>& iwet, float t, double start_day, bnd_nestwsevel& r) {
+void bnd_vel_interp(const parent_sim& p, const vec1<int>& iwet, float t, double start_day,
+                    bnd_nestwsevel& r) {
     const int n = r.nbcells;
     const int l = r.vtorder;
     if (n < 1 || l < 1) return;
@@ -254,7 +256,8 @@ void bnd_vel_interp(const parent_sim& p, const vec1<int>& iwet, float t, double 
         r.ubnd(k) = time_value(f, r.usnap, k);
         r.vbnd(k) = time_value(f, r.vsnap, k);
     }
-    const char* head = f.m < 0 && f.first == 1 ? "Large forcing velocities" : "Large forcing velocities found";
+    const char* head =
+        f.m < 0 && f.first == 1 ? "Large forcing velocities" : "Large forcing velocities found";
     for (int k = 1; k <= n; ++k)
         if (too_fast(r.ubnd(k), r.vbnd(k))) velocity_warning(head, r, k);
     for (int k = 1; k <= n; ++k)

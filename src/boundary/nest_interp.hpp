@@ -28,7 +28,8 @@ inline constexpr float nest_missing = -999.0f;
 
 // iwet: wet flags of the model's cells (1 wet); an empty array counts every
 // boundary cell as wet. start_day: the run's start day number (series files).
-void bnd_wse_interp(const parent_sim& p, const vec1<int>& iwet, float timehrs, double start_day, bnd_nestwse& r);
+void bnd_wse_interp(const parent_sim& p, const vec1<int>& iwet, float timehrs, double start_day,
+                    bnd_nestwse& r);
 void bnd_wse_interp(const parent_sim& p, const vec1<int>& iwet, float timehrs, double start_day,
                     bnd_nestwsevel& r);
 void bnd_vel_interp(const parent_sim& p, const vec1<int>& iwet, float timehrs, double start_day,

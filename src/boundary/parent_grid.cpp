@@ -122,7 +122,8 @@ double parent_ctl_read(const proj_record& child_proj, parent_sim& p) {
         } else if (name == "STARTING_JDATE_HOUR") {
             const int h = card_int(cards);
             if (!have_date)
-                card_value_error(cards, cards.line(), "  No STARTING_JDATE or start date card comes before it");
+                card_value_error(cards, cards.line(),
+                                 "  No STARTING_JDATE or start date card comes before it");
             start_day = julian_date(year, month, day, h, 0, 0);
         } else if (is_one_of(name, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
             horiz_proj_block2(cards, p.pproj);
@@ -168,7 +169,8 @@ void parent_grid_read_text(const std::string& file_in, parent_grid& pg) {
     {
         free_reader r(in);
         float a = 0.0f, b = 0.0f, c = 0.0f;
-        if (r.read(a, b, c, pg.pncells) != read_status::ok) fail("  The cell count is missing or not a number");
+        if (r.read(a, b, c, pg.pncells) != read_status::ok)
+            fail("  The cell count is missing or not a number");
     }
     if (pg.pncells < 1) fail("  The cell count must be above 0: " + std::to_string(pg.pncells));
     const std::size_t n = static_cast<std::size_t>(pg.pncells);
@@ -184,18 +186,19 @@ void parent_grid_read_text(const std::string& file_in, parent_grid& pg) {
         int id = 0;
         std::array<int, 8> nb{};
         float depth = 0.0f;
-        if (r.read(id, pg.px(c), pg.py(c), pg.pdx(c), pg.pdy(c), nb[0], nb[1], nb[2], nb[3], nb[4], nb[5], nb[6],
-                   nb[7], depth) != read_status::ok)
-            fail("  Cell " + std::to_string(c) + " of " + std::to_string(pg.pncells) + " is missing or incomplete");
+        if (r.read(id, pg.px(c), pg.py(c), pg.pdx(c), pg.pdy(c), nb[0], nb[1], nb[2], nb[3], nb[4], nb[5],
+                   nb[6], nb[7], depth) != read_status::ok)
+            fail("  Cell " + std::to_string(c) + " of " + std::to_string(pg.pncells) +
+                 " is missing or incomplete");
         // Two neighbour numbers per side, sides 1 to 4; the non-zero ones packed.
         int k = 0;
         for (int pos = 0; pos < 8; ++pos) {
             if (nb[static_cast<std::size_t>(pos)] == 0) continue;
             const int v = nb[static_cast<std::size_t>(pos)];
             if (v < 0 || v > pg.pncells)
-                fail("  Cell " + std::to_string(c) + ": neighbour " + std::to_string(v) + " is not a cell of the grid");
-            if (++k > 6)
-                fail("  Cell " + std::to_string(c) + " has more than 6 neighbours");
+                fail("  Cell " + std::to_string(c) + ": neighbour " + std::to_string(v) +
+                     " is not a cell of the grid");
+            if (++k > 6) fail("  Cell " + std::to_string(c) + " has more than 6 neighbours");
             pg.pnbr(k, c) = v;
             pg.pside(k, c) = pos / 2 + 1;
         }

@@ -64,9 +64,7 @@ struct window {
         diag_error("Format not understood for file: ", file);
     }
 
-    float model_time(float t) const {
-        return static_cast<float>(static_cast<double>(t) * tscale + toffset);
-    }
+    float model_time(float t) const { return static_cast<float>(static_cast<double>(t) * tscale + toffset); }
 
     // Reads the next snapshot (step count + 1) into the scratch arrays and
     // its model time into t; false when the file holds no further snapshot.
@@ -160,8 +158,8 @@ void parent_wse_times(const std::string& file, const std::string& path, int npts
     h.close();
 }
 
-void parent_vel_times(const std::string& file, const std::string& path, int step, int npts, float& time, float* u,
-                      float* v, int& status) {
+void parent_vel_times(const std::string& file, const std::string& path, int step, int npts, float& time,
+                      float* u, float* v, int& status) {
     kolf_handles h;
     status = open_step(h, file, path, step, time);
     if (status < 0) return;

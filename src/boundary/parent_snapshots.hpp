@@ -38,7 +38,7 @@ void parent_vel_read(float timehrs, parent_sim& p);
 void parent_wse_times(const std::string& file, const std::string& path, int npts, int step, float& time,
                       float* values, int& status);
 // The same for a vector dataset: the stored (x, y) pairs split into u and v.
-void parent_vel_times(const std::string& file, const std::string& path, int step, int npts, float& time, float* u,
-                      float* v, int& status);
+void parent_vel_times(const std::string& file, const std::string& path, int step, int npts, float& time,
+                      float* u, float* v, int& status);
 
 }  // namespace qel

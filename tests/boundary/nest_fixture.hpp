@@ -45,7 +45,8 @@ inline void write_parent_grid(const std::string& file, const std::vector<float>&
 // values(t, k): value of point k (from 1) at time t; components 1 or 2
 // (pairs stored together).
 inline void write_solution(const std::string& file, const std::string& path, const std::vector<double>& times,
-                           int npts, int components, const std::function<float(double t, int k, int comp)>& value) {
+                           int npts, int components,
+                           const std::function<float(double t, int k, int comp)>& value) {
     int st = 0;
     ko_initialize(st);
     hid_t f = -1, g = -1;

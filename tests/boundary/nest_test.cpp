@@ -15,8 +15,8 @@
 #include "boundary/nest_interp.hpp"
 #include "boundary/parent_snapshots.hpp"
 #include "boundary_test_support.hpp"
-#include "control/messages.hpp"
 #include "control/line_reader.hpp"
+#include "control/messages.hpp"
 #include "control/time_calendar.hpp"
 #include "grid/proj_convert.hpp"
 #include "io/adcirc_solution.hpp"
@@ -50,8 +50,9 @@ protected:
                                     std::vector<int>(12, 1));
         nesttest::write_solution(d.file("parent_wse.h5"), "Simulation/Water_Elevation", {0, 1, 2, 3}, 12, 1,
                                  [](double t, int k, int) { return eta_at(centre_x(k), centre_y(k), t); });
-        nesttest::write_solution(d.file("parent_vel.h5"), "Simulation/Current_Velocity", {0, 1, 2, 3}, 12, 2,
-                                 [](double t, int, int c) { return c == 1 ? 0.1f * static_cast<float>(t) : -0.2f; });
+        nesttest::write_solution(
+            d.file("parent_vel.h5"), "Simulation/Current_Velocity", {0, 1, 2, 3}, 12, 2,
+            [](double t, int, int c) { return c == 1 ? 0.1f * static_cast<float>(t) : -0.2f; });
     }
 
     // A parent record as the set-up leaves it, water-level window of order n.
@@ -80,7 +81,7 @@ protected:
 struct window_case {
     double offset;
     int order;
-    std::vector<float> times;  // model times at which the reader is called
+    std::vector<float> times;   // model times at which the reader is called
     std::vector<float> window;  // held times afterwards
     int count;
 };
@@ -144,7 +145,8 @@ TEST_F(ParentFiles, VelocityPairsAreSplitIntoTheirComponents) {
 }
 
 std::filesystem::path shinnecock() {
-    return (std::filesystem::path(QEL_FIXTURES) / "../../../shared/data/adcirc-shinnecock").lexically_normal();
+    return (std::filesystem::path(QEL_FIXTURES) / "../../../shared/data/adcirc-shinnecock")
+        .lexically_normal();
 }
 
 TEST(AdcircParentWindow, SecondsAreMappedWithTheOffsetAndTheEndIsHeld) {
@@ -193,7 +195,8 @@ TEST(AdcircChild, LevelsOfTheParentsNodesWithTheTimeOffset) {
     const auto warned = [] {
         std::ifstream f(diag_file());
         long n = 0;
-        for (std::string l; std::getline(f, l);) n += l == "WARNING: No horizontal projection defined for ADCIRC grid";
+        for (std::string l; std::getline(f, l);)
+            n += l == "WARNING: No horizontal projection defined for ADCIRC grid";
         return n;
     };
     const long before = warned();
@@ -258,9 +261,10 @@ protected:
     // A parent of this model with the hourly files above, starting `lead`
     // hours before the child, and one water-level boundary of four points.
     void set_up(double lead, int torder = 1) {
-        d.write("parent.qecards", "SIMULATION_LABEL Simulation\nGRID_FILE parent_grid.h5\n"
-                                  "GRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
-                                  "STARTING_DATE_TIME 2020-01-01 00:00:00\n");
+        d.write("parent.qecards",
+                "SIMULATION_LABEL Simulation\nGRID_FILE parent_grid.h5\n"
+                "GRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
+                "STARTING_DATE_TIME 2020-01-01 00:00:00\n");
         parent_sim_add(bs);
         parent_sim& p = bs.parsim(1);
         p.ctlfile = d.file("parent.qecards");
@@ -367,10 +371,11 @@ TEST(NestedParentStart, AParentWithoutAStartEndsTheRun) {
     parent_sim_add(bs);
     bs.parsim(1).ctlfile = d.file("p.qecards");
     grid_geom g;
-    EXPECT_EQ(fatal_text([&] { nest_parents_init(g, 40000.0, bs); }),
-              "ERROR: No start date and time of the parent simulation\n  Control File: " + d.file("p.qecards") +
-                  "\n  Give STARTING_DATE_TIME or RELATIVE_START_TIME in the PARENT block, or a start date in the\n"
-                  "  parent card file");
+    EXPECT_EQ(
+        fatal_text([&] { nest_parents_init(g, 40000.0, bs); }),
+        "ERROR: No start date and time of the parent simulation\n  Control File: " + d.file("p.qecards") +
+            "\n  Give STARTING_DATE_TIME or RELATIVE_START_TIME in the PARENT block, or a start date in the\n"
+            "  parent card file");
     // A start given in the block wins.
     bs.parsim(1).pstarthrs = 2.0;
     bs.parsim(1).pstartday = 40000.0 + 2.0 / 24.0;

@@ -178,8 +178,9 @@ TEST(ParentTextGrid, NeighboursArePackedWithTheirSides) {
                                      "3 15 15 10 10 0 0 0 0 2 0 0 0 -2\n");
     parent_grid pg;
     // Cell numbers above the cell count are refused...
-    EXPECT_NE(fatal_text([&] { parent_grid_read_text(file, pg); }).find("neighbour 12 is not a cell of the grid"),
-              std::string::npos);
+    EXPECT_NE(
+        fatal_text([&] { parent_grid_read_text(file, pg); }).find("neighbour 12 is not a cell of the grid"),
+        std::string::npos);
     const std::string ok = d.write("q.tel",
                                    "telescoping grid\n"
                                    "0 0 0 3\n"
@@ -190,7 +191,8 @@ TEST(ParentTextGrid, NeighboursArePackedWithTheirSides) {
     ASSERT_EQ(pg.pncells, 3);
     EXPECT_EQ(pg.pncface(1), 3);
     EXPECT_EQ((std::vector<int>{pg.pnbr(1, 1), pg.pnbr(2, 1), pg.pnbr(3, 1)}), (std::vector<int>{2, 3, 3}));
-    EXPECT_EQ((std::vector<int>{pg.pside(1, 1), pg.pside(2, 1), pg.pside(3, 1)}), (std::vector<int>{2, 4, 4}));
+    EXPECT_EQ((std::vector<int>{pg.pside(1, 1), pg.pside(2, 1), pg.pside(3, 1)}),
+              (std::vector<int>{2, 4, 4}));
     EXPECT_EQ(pg.pflag(1), 1);
     EXPECT_EQ(pg.pflag(2), 0);
     EXPECT_EQ(pg.pnactive, 2);
@@ -204,7 +206,8 @@ TEST(ParentTextGrid, MalformedFilesEndTheRun) {
     EXPECT_EQ(fatal_text([&] { parent_grid_read_text(d.file("none.tel"), pg); }),
               "ERROR: Could not find parent grid:\n" + d.file("none.tel") +
                   "\n   Make sure path is assigned to parent grid.");
-    const std::string seven = d.write("s.tel", "t\n0 0 0 2\n1 5 5 10 10 2 2 2 2 2 2 2 0 -1\n2 15 5 10 10 1 0 0 0 0 0 0 0 -1\n");
+    const std::string seven =
+        d.write("s.tel", "t\n0 0 0 2\n1 5 5 10 10 2 2 2 2 2 2 2 0 -1\n2 15 5 10 10 1 0 0 0 0 0 0 0 -1\n");
     EXPECT_NE(fatal_text([&] { parent_grid_read_text(seven, pg); }).find("Cell 1 has more than 6 neighbours"),
               std::string::npos);
     const std::string short_file = d.write("t.tel", "t\n0 0 0 2\n1 5 5 10 10 0 0 0 0 0 0 0 0 -1\n");
@@ -248,8 +251,9 @@ TEST(ParentModelDataGrid, ASizeThatDoesNotMatchCellTypesEndsTheRun) {
                   "\n  The grid's size does not match its CellTypes\n  CellTypes: 5, CoordsI: 3, CoordsJ: 2");
     EXPECT_NE(fatal_text([&] { parent_grid_read_kolf(file, "", pg); }).find("names no GRID_CELL_TYPES"),
               std::string::npos);
-    EXPECT_NE(fatal_text([&] { parent_grid_read_kolf(file, "Grid/NOPE/CellTypes", pg); })
-                  .find("Could not open group Grid/NOPE/"),
+    EXPECT_NE(fatal_text([&] {
+                  parent_grid_read_kolf(file, "Grid/NOPE/CellTypes", pg);
+              }).find("Could not open group Grid/NOPE/"),
               std::string::npos);
 }
 

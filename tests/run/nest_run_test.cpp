@@ -68,7 +68,8 @@ void read_levels(const std::string& file, std::vector<double>& times, std::vecto
     times.assign(static_cast<std::size_t>(n), 0.0);
     ko_read_dataset_times(g, n, times, st);
     eta.assign(static_cast<std::size_t>(n), std::vector<float>(pni * pnj));
-    for (int s = 1; s <= n; ++s) ko_read_scalar_vals_step(g, s, pni * pnj, eta[static_cast<std::size_t>(s - 1)], st);
+    for (int s = 1; s <= n; ++s)
+        ko_read_scalar_vals_step(g, s, pni * pnj, eta[static_cast<std::size_t>(s - 1)], st);
     ASSERT_GE(st, 0);
     ko_close_file(f, st);
 }
@@ -104,12 +105,13 @@ TEST_F(NestRun, ChildTakesTheParentsHourlyLevelsAtItsBoundary) {
     // Child: starts an hour after the parent and ends with it.
     write("child.cart", child_cart());
     write("child_west.bid", "1\n3\n1\n5\n9\n");
-    write("child.qecards",
-          "QEL_VERSION 4.1\nGRID_FILE child.cart\nGRID_ORIGIN_X 150\nGRID_ORIGIN_Y 100\n"
-          "STARTING_DATE_TIME 2020-01-01 01:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 3.0\nDURATION_RAMP 1 hrs\n"
-          "BOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
-          "WSE_BEGIN\nWSE_SOLUTION\nWSE_OUTPUT_FILE Nest_bnd_wse.tsd\nWSE_END\n"
-          "PARENT_BEGIN\nCONTROL_FILE parent.qecards\nPARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+    write(
+        "child.qecards",
+        "QEL_VERSION 4.1\nGRID_FILE child.cart\nGRID_ORIGIN_X 150\nGRID_ORIGIN_Y 100\n"
+        "STARTING_DATE_TIME 2020-01-01 01:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 3.0\nDURATION_RAMP 1 hrs\n"
+        "BOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
+        "WSE_BEGIN\nWSE_SOLUTION\nWSE_OUTPUT_FILE Nest_bnd_wse.tsd\nWSE_END\n"
+        "PARENT_BEGIN\nCONTROL_FILE parent.qecards\nPARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
     ASSERT_EQ(run("child.qecards", 120), 0) << console();
 
     std::vector<double> times;
@@ -135,7 +137,8 @@ TEST_F(NestRun, ChildTakesTheParentsHourlyLevelsAtItsBoundary) {
         for (int row = 2; row <= 4; ++row) {
             float w = 0.0f;
             in >> w;
-            EXPECT_NEAR(w, 0.5f * (e[cell(2, row)] + e[cell(3, row)]), 1e-4) << "hour " << s << " row " << row;
+            EXPECT_NEAR(w, 0.5f * (e[cell(2, row)] + e[cell(3, row)]), 1e-4)
+                << "hour " << s << " row " << row;
         }
     }
     // the parent's levels do change in space and time, or this would show nothing
