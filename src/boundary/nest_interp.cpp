@@ -11,7 +11,6 @@
 #include "control/lagrange.hpp"
 #include "control/messages.hpp"
 #include "io/ts_file_writers.hpp"
-#include "numerics/series_utils.hpp"
 
 namespace qel {
 
@@ -300,12 +299,15 @@ void bnd_nest_update(float t, float ramp, double start_day, float grid_angle, co
         levels(b);
         bnd_vel_interp(p, iwet, t, start_day, b);
         // Parent axes (a grid of this model turned by pangle, or east and
-        // north) into the grid's: a turn by the difference of the angles.
-        const float turn = grid_angle - (p.ptype == 1 ? p.pangle : 0.0f);
-        rotate_vector(b.nbcells, turn, b.ubnd, b.vbnd);
+        // north) into the grid's: a turn by the difference a of the angles,
+        //   u' = u cos a + v sin a,  v' = v cos a - u sin a
+        // (a serial loop: a string is far too short for threads to pay).
+        const float a = (grid_angle - (p.ptype == 1 ? p.pangle : 0.0f)) * 0.017453292f;
+        const float ca = std::cos(a), sa = std::sin(a);
         for (int k = 1; k <= b.nbcells; ++k) {
-            b.ubnd(k) = blend(b.ubnd0(k), b.ubnd(k));
-            b.vbnd(k) = blend(b.vbnd0(k), b.vbnd(k));
+            const float u = b.ubnd(k), v = b.vbnd(k);
+            b.ubnd(k) = blend(b.ubnd0(k), ca * u + sa * v);
+            b.vbnd(k) = blend(b.vbnd0(k), ca * v - sa * u);
         }
     }
 }

@@ -260,11 +260,12 @@ class NestedChild : public ParentFiles {
 protected:
     // A parent of this model with the hourly files above, starting `lead`
     // hours before the child, and one water-level boundary of four points.
-    void set_up(double lead, int torder = 1) {
+    void set_up(double lead, int torder = 1, const std::string& frame = "") {
         d.write("parent.qecards",
                 "SIMULATION_LABEL Simulation\nGRID_FILE parent_grid.h5\n"
                 "GRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
-                "STARTING_DATE_TIME 2020-01-01 00:00:00\n");
+                "STARTING_DATE_TIME 2020-01-01 00:00:00\n" +
+                    frame);
         parent_sim_add(bs);
         parent_sim& p = bs.parsim(1);
         p.ctlfile = d.file("parent.qecards");
@@ -350,6 +351,24 @@ TEST_F(NestedChild, BoundaryLevelsAreTheParentsInSpaceAndLinearInTime) {
         in >> v1;
         EXPECT_NEAR(v1, eta_at(150.0f, 50.0f, s + 1.0), 1e-4);
     }
+}
+
+// A parent grid turned by GRID_ANGLE 90 about its origin (1000, 500): its
+// point (x, y) lies on the map at (1000 + y, 500 - x).
+TEST_F(NestedChild, AParentGridInItsOwnFrame) {
+    const std::vector<float> lx = px, ly = py;
+    for (std::size_t k = 0; k < px.size(); ++k) {
+        px[k] = 1000.0f + ly[k];
+        py[k] = 500.0f - lx[k];
+    }
+    set_up(0.0, 1, "GRID_ORIGIN_X 1000\nGRID_ORIGIN_Y 500\nGRID_ANGLE 90\n");
+    const bnd_nestwse& r = bs.nesthstr(1);
+    EXPECT_EQ(r.intpcoef.index(1, 1), 1);
+    EXPECT_EQ(r.intpcoef.index(2, 1), 2);
+    EXPECT_EQ(r.intpcoef.index(1, 2), 4);
+    bnd_nest_update(0.5f, 1.0f, start_jday, 0.0f, vec1<int>{}, bs);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_NEAR(r.wsebnd(k), eta_at(lx[k - 1], ly[k - 1], 0.0) + 0.05f * 0.5f, 2e-5) << k;
 }
 
 TEST_F(NestedChild, OffsetAndRampApplyToTheParentsLevel) {
@@ -476,8 +495,19 @@ TEST(NestedTime, FirstSnapshotWithinItsToleranceAndMissingValuesLeftOut) {
 TEST(NestedVelocity, MissingValuesLargeValuesAndAxes) {
     // u = v = value of the point; point 2 dry (-999) in the first snapshot
     memory_nest m({1, 2, 3}, {0.5f, -999.0f, 3.5f}, {0.7f, 0.4f, 3.5f});
+    temp_dir d("nest");
+    m.r.velout = true;
+    m.r.veloutfile = d.file("Nest_bnd_vel.tsd");
     const long before = log_count("WARNING: Large forcing velocities found");
     bnd_vel_interp(m.p, vec1<int>{}, 0.5f, 0.0, m.r);
+    // the series: pairs (u, v) of every cell at the two cached snapshots
+    std::ifstream f(d.file("Nest_bnd_vel.tsd"));
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(f, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], ts_header_line("Boundary Vel", "Unassigned", 6, 0, 0.0f));
+    const std::vector<float> second{0.7f, 0.7f, 0.4f, 0.4f, 3.5f, 3.5f};
+    EXPECT_EQ(lines[3], ts_record(3600.0f, second));
     EXPECT_NEAR(m.r.ubnd(1), 0.6f, 1e-6);
     EXPECT_NEAR(m.r.ubnd(2), 0.4f, 1e-6);  // the wet snapshot alone, never a mix with -999
     EXPECT_NEAR(m.r.ubnd(3), 3.5f, 1e-6);  // reported, not changed
