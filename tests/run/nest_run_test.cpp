@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "control/array1.hpp"
+#include "control/line_reader.hpp"
+#include "grid/proj_convert.hpp"
+#include "io/adcirc_solution.hpp"
 #include "kolf/kolf_model.hpp"
 #include "kolf/kolf_properties.hpp"
 #include "program_fixture.hpp"
@@ -16,6 +21,7 @@
 namespace {
 
 using namespace qel;
+namespace fs = std::filesystem;
 
 class NestRun : public qel::runtest::program_fixture {
 protected:
@@ -110,7 +116,7 @@ TEST_F(NestRun, ChildTakesTheParentsHourlyLevelsAtItsBoundary) {
         "QEL_VERSION 4.1\nGRID_FILE child.cart\nGRID_ORIGIN_X 150\nGRID_ORIGIN_Y 100\n"
         "STARTING_DATE_TIME 2020-01-01 01:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 3.0\nDURATION_RAMP 1 hrs\n"
         "BOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
-        "WSE_BEGIN\nWSE_SOLUTION\nWSE_OUTPUT_FILE Nest_bnd_wse.tsd\nWSE_END\n"
+        "WSE_BEGIN\nWSE_SOLUTION\nTIME_INTERP_ORDER 1\nWSE_OUTPUT_FILE Nest_bnd_wse.tsd\nWSE_END\n"
         "PARENT_BEGIN\nCONTROL_FILE parent.qecards\nPARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
     ASSERT_EQ(run("child.qecards", 120), 0) << console();
 
@@ -121,8 +127,8 @@ TEST_F(NestRun, ChildTakesTheParentsHourlyLevelsAtItsBoundary) {
     // parent cell of column i, row j
     const auto cell = [](int i, int j) { return static_cast<std::size_t>((j - 1) * pni + i - 1); };
 
-    // The series file: the child's start window (parent hours 1 and 2, model
-    // hours 0 and 1) and every later parent output, at model time in seconds,
+    // The series file (linear in time): the child's start window (parent
+    // hours 1 and 2, model hours 0 and 1) and every later parent output, at model time in seconds,
     // each level the mean of the two parent cells around the boundary cell.
     const std::vector<std::string> l = lines("Nest_bnd_wse.tsd");
     ASSERT_EQ(l.size(), 6u);
@@ -144,6 +150,77 @@ TEST_F(NestRun, ChildTakesTheParentsHourlyLevelsAtItsBoundary) {
     // the parent's levels do change in space and time, or this would show nothing
     EXPECT_GT(std::fabs(eta[2][cell(2, 3)] - eta[1][cell(2, 3)]), 0.01f);
     EXPECT_GT(std::fabs(eta[3][cell(2, 3)] - eta[3][cell(2, 2)]), 0.005f);
+}
+
+std::filesystem::path shinnecock() {
+    return (std::filesystem::path(QEL_FIXTURES) / "../../../shared/data/adcirc-shinnecock")
+        .lexically_normal();
+}
+
+// A child in UTM zone 18 nested in the ADCIRC run of the Shinnecock Inlet,
+// which started an hour before it: its records at 3600 and 7200 s are the
+// child's hours 2 and 3, and the boundary cell placed on a wet node of the
+// mesh takes that node's levels.
+TEST_F(NestRun, ChildOfAnAdcircRunReadsItWithTheOffsetOfItsStart) {
+    if (!fs::exists(shinnecock() / "fort.63")) GTEST_SKIP() << "ADCIRC reference run not found";
+    fs::copy_file(shinnecock() / "fort.14", dir_ / "fort.14");
+    fs::copy_file(shinnecock() / "fort.63", dir_ / "fort.63");
+    write("fort.15", "Shinnecock Inlet run\n");
+    // A node wet in the first two records, and its UTM position.
+    line_reader in((dir_ / "fort.63").string());
+    in.next();
+    in.next();
+    vec1<float> e1(3070, 0.0f), e2(3070, 0.0f);
+    float t1 = 0.0f, t2 = 0.0f;
+    int st = 0;
+    read_fort63_step(in, 3070, t1, e1, st);
+    read_fort63_step(in, 3070, t2, e2, st);
+    int node = 0;
+    for (int k = 500; k <= 3070 && node == 0; ++k)
+        if (e1(k) > -90.0f && e2(k) > -90.0f && std::fabs(e2(k) - e1(k)) > 0.01f) node = k;
+    ASSERT_GT(node, 0);
+    std::vector<std::string> mesh = lines("fort.14");
+    std::istringstream nl(mesh[static_cast<std::size_t>(node + 1)]);
+    int id = 0;
+    vec1<float> x(1, 0.0f), y(1, 0.0f);
+    nl >> id >> x(1) >> y(1);
+    proj_record geo, utm;
+    geo.hdatum = utm.hdatum = 1;
+    geo.hsystem = 0;
+    geo.hunits = 4;
+    utm.hsystem = 1;
+    utm.hzone = 18;
+    ASSERT_EQ(proj_convert(geo, utm, x, y, 40.8f), 0);
+
+    // 4 x 3 cells of 100 m; the centre of cell 5 (west side, middle row) on the node
+    std::ostringstream origin;
+    origin.precision(10);
+    origin << "GRID_ORIGIN_X " << x(1) - 50.0f << "\nGRID_ORIGIN_Y " << y(1) - 150.0f << "\n";
+    write("child.cart", child_cart());
+    write("child_west.bid", "1\n3\n1\n5\n9\n");
+    write("child.qecards",
+          "QEL_VERSION 4.1\nGRID_FILE child.cart\n" + origin.str() +
+              "HORIZONTAL_PROJECTION_BEGIN\nDATUM NAD83\nSYSTEM UTM\nZONE 18\nUNITS METERS\n"
+              "HORIZONTAL_PROJECTION_END\n"
+              "STARTING_DATE_TIME 2020-01-01 00:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 0.5\n"
+              "DURATION_RAMP 1 hrs\n"
+              "BOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
+              "WSE_BEGIN\nWSE_SOLUTION\nTIME_INTERP_ORDER 1\nWSE_OUTPUT_FILE Nest_bnd_wse.tsd\nWSE_END\n"
+              "PARENT_BEGIN\nCONTROL_FILE fort.15\nWSE_FILE fort.63\nRELATIVE_START_TIME 1 hrs\nPARENT_END\n"
+              "BOUNDARY_END\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("child.qecards", 120), 0) << console();
+    EXPECT_TRUE(has_line("QEL_DIAG.txt", "WARNING: No horizontal projection defined for ADCIRC grid"));
+
+    const std::vector<std::string> l = lines("Nest_bnd_wse.tsd");
+    ASSERT_EQ(l.size(), 4u);
+    const float want[2] = {e1(node), e2(node)};
+    for (int s = 0; s < 2; ++s) {
+        std::istringstream rec(l[static_cast<std::size_t>(s + 2)]);
+        float t = 0.0f, w1 = 0.0f, w2 = 0.0f;
+        rec >> t >> w1 >> w2;
+        EXPECT_FLOAT_EQ(t, 7200.0f + 3600.0f * static_cast<float>(s));
+        EXPECT_NEAR(w2, want[s], 2e-3) << "record " << s + 1 << " node " << node;
+    }
 }
 
 }  // namespace
