@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -85,7 +86,14 @@ struct window {
                 if (!std::filesystem::exists(file)) diag_error("Could not find parent solution file: ", file);
                 in = std::make_shared<line_reader>(std::filesystem::path(file));
                 in->next();
-                in->next();
+                // The second header line: records and nodes of the file.
+                int nrec = 0, nodes = 0;
+                if (!in->next() || free_reader(in->line()).read(nrec, nodes) != read_status::ok)
+                    diag_error("Could not read the header of parent solution file: ", file);
+                if (nodes != npts)
+                    diag_error("Parent solution file does not match the parent mesh: ", file,
+                               "  Nodes in the file: " + std::to_string(nodes) +
+                                   ", in the mesh: " + std::to_string(npts));
             }
             // End of the records: no further time line.
             if (!in->next()) return false;

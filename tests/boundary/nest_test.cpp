@@ -170,6 +170,22 @@ TEST(AdcircParentWindow, SecondsAreMappedWithTheOffsetAndTheEndIsHeld) {
     EXPECT_EQ(p.pcount_wse, 3);
     EXPECT_NE(fatal_text([&] { parent_wse_read(4.5f, p); }).find("The parent solution ends before the run"),
               std::string::npos);
+    // A solution file of another mesh is refused before its records are read.
+    temp_dir d("nest");
+    std::ifstream src(shinnecock() / "fort.63");
+    std::ofstream other(d.file("other.63"));
+    std::string line;
+    std::getline(src, line);
+    other << line << "\n          3       3000  0.36E+004     1200     1\n";
+    parent_sim q = p;
+    q.pwsefile = d.file("other.63");
+    q.pcount_wse = 0;
+    q.pend_wse = false;
+    q.pwse_in.reset();
+    other.close();
+    EXPECT_EQ(fatal_text([&] { parent_wse_read(2.5f, q); }),
+              "ERROR: Parent solution file does not match the parent mesh:\n" + d.file("other.63") +
+                  "\n  Nodes in the file: 3000, in the mesh: 3070");
 }
 
 // A child in UTM zone 18 nested in the ADCIRC run of the Shinnecock Inlet,
