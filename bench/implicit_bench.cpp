@@ -39,6 +39,8 @@ struct basin {
     qel::fric_state fr;
     qel::met_state met;
     qel::run_control rc;
+    qel::fric_params fp;
+    qel::wave_forcing waves;
 
     basin() {
         const int n = 500;
@@ -99,7 +101,7 @@ BENCHMARK(BM_momentum_assembly)->Unit(benchmark::kMillisecond);
 void BM_face_fluxes(benchmark::State& state) {
     basin& b = shared_basin();
     qel::coeffsourcesink_uv(b.g, b.hp, b.rc, b.met, b.fr, b.fs, qel::conv_upwind);
-    qel::bound_uv(b.g, b.bs, b.fs);
+    qel::bound_uv(b.g, qel::bnd_step_env{b.hp, b.fp, b.fr, b.met, b.waves, b.ds, 2, 1}, b.bs, b.fs);
     for (auto _ : state) {
         qel::imp_flux_prepare(b.g, b.fc, b.fs);
         qel::flow_imp_flux_noskew(b.g, b.is, b.fs);
@@ -114,7 +116,7 @@ void BM_pressure_correction_assembly(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         qel::coeffsourcesink_uv(b.g, b.hp, b.rc, b.met, b.fr, b.fs, qel::conv_upwind);
-        qel::bound_uv(b.g, b.bs, b.fs);
+        qel::bound_uv(b.g, qel::bnd_step_env{b.hp, b.fp, b.fr, b.met, b.waves, b.ds, 2, 1}, b.bs, b.fs);
         state.ResumeTiming();
         qel::coefsourcesink_pp(b.g, b.fc, b.is, b.ds, b.dset, b.bs, b.ss, b.st, b.fs);
         benchmark::DoNotOptimize(b.fs.su.data());

@@ -7,6 +7,9 @@
 #include "boundary/bnd_ghost.hpp"
 #include "boundary/bnd_series.hpp"
 #include "boundary/boundary_cards.hpp"
+#include "boundary/nest_init.hpp"
+#include "boundary/tdb_constituents.hpp"
+#include "boundary/tide_table.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -251,6 +254,56 @@ void tdb_velocity_check(const bnd_tdbwsevel& r) {
             "  a the tidal database which contains current velocities", "  such as EC2001 or ENPAC2003");
 }
 
+// The database constants of one string at its cells: read, gaps filled,
+// matched with the constituent table of the start year, in radians, smoothed.
+template <class Rec>
+void tdb_setup(const grid_geom& g, const tdb_table_view& table, bool with_vel, Rec& r, float& angle) {
+    tdb_boundary_in in;
+    in.name = std::string(text_trimmed(r.tdbname));
+    in.path = std::string(text_trimmed(r.tdbpath));
+    in.outdir = ".";  // the point files of gridded databases: the working folder
+    in.grid_proj = &g.grid_proj;
+    in.avg_lat = g.avg_lat;
+    in.grid_angle = g.grid_angle;
+    in.with_vel = with_vel;
+    for (int k = 1; k <= r.nconst; ++k) in.requested.emplace_back(text_trimmed(r.tdbcname(k)));
+    tdb_harmonics h;
+    vec1<float> fact, eqarg;
+    int width = r.sswidth;
+    tdb_boundary_setup(in, table, r.tdbproj, r.xbnd, r.ybnd, r.ssiter, width, h, fact, eqarg, angle);
+    r.sswidth = width;
+    const int n = r.nbcells, nc = h.nconst;
+    r.ntdbc = nc;
+    r.tdbdbname = vec1<std::string>(static_cast<std::size_t>(nc));
+    r.tdbspeed.assign(static_cast<std::size_t>(nc), 0.0f);
+    r.tdbfact.assign(static_cast<std::size_t>(nc), 1.0f);
+    r.tdbeqarg.assign(static_cast<std::size_t>(nc), 0.0f);
+    r.tdbamp.resize(static_cast<std::size_t>(n), static_cast<std::size_t>(nc), 0.0f);
+    r.tdbphase.resize(static_cast<std::size_t>(n), static_cast<std::size_t>(nc), 0.0f);
+    for (int k = 1; k <= nc; ++k) {
+        r.tdbdbname(k) = h.name[static_cast<std::size_t>(k - 1)];
+        r.tdbspeed(k) = h.speed(k);
+        if (static_cast<std::size_t>(k) <= fact.size()) r.tdbfact(k) = fact(k);
+        if (static_cast<std::size_t>(k) <= eqarg.size()) r.tdbeqarg(k) = eqarg(k);
+        for (int i = 1; i <= n; ++i) {
+            r.tdbamp(i, k) = h.amp(i, k);
+            r.tdbphase(i, k) = h.pha(i, k);
+        }
+    }
+    if constexpr (requires { r.tdbuamp; }) {
+        for (mat1<float>* a : {&r.tdbuamp, &r.tdbuphase, &r.tdbvamp, &r.tdbvphase})
+            a->resize(static_cast<std::size_t>(n), static_cast<std::size_t>(nc), 0.0f);
+        if (h.vel)
+            for (int k = 1; k <= nc; ++k)
+                for (int i = 1; i <= n; ++i) {
+                    r.tdbuamp(i, k) = h.uamp(i, k);
+                    r.tdbuphase(i, k) = h.upha(i, k);
+                    r.tdbvamp(i, k) = h.vamp(i, k);
+                    r.tdbvphase(i, k) = h.vpha(i, k);
+                }
+    }
+}
+
 }  // namespace
 
 void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const flow_ctrl& fc, bnd_state& bs) {
@@ -265,27 +318,31 @@ void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const fl
     for (int s = 1; s <= bs.nmhvstr; ++s) mwsevel_init(g, nodestr, start_day, bs.mhvstr(s));
     if (g.ncells_poly > 0 && bs.nxshstr > 0) diag_error("Cross-shore boundary condition not supported");
     for (int s = 1; s <= bs.nxshstr; ++s) xshore_init(g, nodestr, bs.xshstr(s));
-    // Nested boundaries: their strings; the parent simulations are read by
-    // the nesting set-up.
+    // Nested boundaries: their parents, then their strings and stencils.
+    nest_parents_init(g, start_day, bs);
     for (int s = 1; s <= bs.nnesthstr; ++s) {
         bnd_nestwse& r = bs.nesthstr(s);
         bid_read(g, nodestr, r);
         cell_positions(g, r);
-        zeros(r.wse0, r.nbcells);
-        zeros(r.wsebnd, r.nbcells);
     }
     for (int s = 1; s <= bs.nnesthvstr; ++s) {
         bnd_nestwsevel& r = bs.nesthvstr(s);
         bid_read(g, nodestr, r);
         cell_positions(g, r);
-        for (vec1<float>* a : {&r.wse0, &r.wsebnd, &r.ubnd0, &r.ubnd, &r.vbnd0, &r.vbnd})
-            zeros(*a, r.nbcells);
     }
+    nest_bnd_init(g, bs);
+    // Tidal databases: a level-and-velocity boundary on a database without
+    // velocities is refused before any database is read.
+    for (int s = 1; s <= bs.ntdbhvstr; ++s) tdb_velocity_check(bs.tdbhvstr(s));
+    const tide_table tt = tide_const_table(fc.start_date[0]);
+    const tdb_table_view table{tt.name, tt.speed, tt.fact, tt.eqarg};
     for (int s = 1; s <= bs.ntdbhstr; ++s) {
         bnd_tdbwse& r = bs.tdbhstr(s);
         bid_read(g, nodestr, r);
         cell_positions(g, r);
         for (vec1<float>* a : {&r.wsebnd, &r.wsecorbnd, &r.wse0}) zeros(*a, r.nbcells);
+        float unused = 0.0f;
+        tdb_setup(g, table, false, r, unused);
     }
     for (int s = 1; s <= bs.ntdbhvstr; ++s) {
         bnd_tdbwsevel& r = bs.tdbhvstr(s);
@@ -293,12 +350,11 @@ void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const fl
         cell_positions(g, r);
         for (vec1<float>* a : {&r.wse0, &r.wsecorbnd, &r.wsebnd, &r.ubnd0, &r.ubnd, &r.vbnd0, &r.vbnd})
             zeros(*a, r.nbcells);
-        tdb_velocity_check(r);
         r.tdbangle = g.grid_angle * 0.017453292f;
+        tdb_setup(g, table, true, r, r.tdbangle);
     }
-    if (bs.nnesthstr + bs.nnesthvstr + bs.ntdbhstr + bs.ntdbhvstr > 0)
-        diag_warning("Nested and tidal-database boundaries are not driven in this version",
-                     "  Their water levels stay at the initial values");
+    // The parent grids and meshes served only the stencils.
+    nest_release(bs);
     bnd_ghost_lists(g, bs);
 }
 

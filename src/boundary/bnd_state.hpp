@@ -14,6 +14,7 @@
 // completed (cells, per-cell arrays) by the boundary initialisation. Lists
 // are 1-based and hold exactly their count of records. Plain records: no
 // out-of-line code.
+#include <memory>
 #include <string>
 
 #include "control/array1.hpp"
@@ -302,6 +303,25 @@ struct bnd_tdbwsevel {
     bool wsecor = false;
 };
 
+class line_reader;
+
+// The grid of a parent simulation of this model, in the grid's own frame
+// (distances from its origin along its axes), as read from its grid file:
+// every cell of the file, active or not, numbered as the solution files
+// number them. Neighbour slots: 4 per cell (Cartesian) or 6 (telescoping),
+// pside(s, c) the side 1..4 (north, east, south, west) of slot s.
+struct parent_grid {
+    int pncells = 0;
+    int pnactive = 0;
+    int pmaxfaces = 0;
+    vec1<float> px, py;    // (pncells) cell centres
+    vec1<float> pdx, pdy;  // (pncells) cell sizes along I and J
+    mat1<int> pnbr;        // (pmaxfaces, pncells) neighbour cell, 0 none
+    mat1<int> pside;       // (pmaxfaces, pncells)
+    vec1<int> pncface;     // (pncells) slots in use
+    vec1<int> pflag;       // (pncells) 1 active, 0 inactive
+};
+
 // How the start of a parent simulation was given.
 enum : int { parent_start_none = 0, parent_start_date = 1, parent_start_offset = 2 };
 
@@ -338,6 +358,14 @@ struct parent_sim {
     int pnelem = 0;
     mat1<int> pelem;     // (3, pnelem)
     vec1<float> px, py;  // (npts) parent points, model projection
+    std::string pcelltypes;  // CellTypes path of a model-data parent grid
+    parent_grid pgrid;       // this model's parent: its grid until the coefficients are built
+    // Snapshot windows: snapshots read so far (the step number of the
+    // last), and whether the solution file has no snapshot after the window.
+    int pcount_wse = 0, pcount_vel = 0;
+    bool pend_wse = false, pend_vel = false;
+    // An ADCIRC parent's solution files, open for the whole run.
+    std::shared_ptr<line_reader> pwse_in, pvel_in;
 };
 
 // Names the flow step's code has used for the first records.

@@ -10,6 +10,8 @@
 
 #include "boundary/bnd_ghost.hpp"
 #include "boundary/boundary_cards.hpp"
+#include "boundary/boundary_hooks.hpp"
+#include "boundary/tide_table.hpp"
 #include "boundary_test_support.hpp"
 #include "hydro/cart_grid.hpp"
 #include "hydro/hydro_settings.hpp"
@@ -376,6 +378,81 @@ TEST(BoundaryGhosts, GhostCopyGivesEveryOpenGhostItsCellValueAndLeavesTheRest) {
     for (int c = 1; c <= k.g.ncells; ++c) EXPECT_EQ(f(c), static_cast<float>(c));
     for (int j = 1; j <= k.bs.nwallfaces; ++j)
         EXPECT_EQ(f(k.g.cell2cell(k.bs.wallfaces(j), k.bs.wallcells(j))), -1.0f);
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// Tidal-database boundaries take their constants at initialisation: the
+// database read at the cells (here a two-triangle database in the ADCIRC
+// format on geographic coordinates), the constituent matched with the table
+// of the start year, phases in radians; the forcing update then sums them.
+TEST(BoundaryInit, TidalDatabaseLevelsTakeTheirConstantsFromTheDatabase) {
+    init_case k;
+    k.dir.write("ec2001.grd", "square\n2 4\n1 0 0 10\n2 1 0 10\n3 1 1 10\n4 0 1 10\n1 3 1 2 3\n2 3 1 3 4\n");
+    k.dir.write("ec2001.tdb",
+                "1\n0.0001405189 1.0 0.0 M2\n4\n"
+                "1 0.4 10.0\n0.1 0\n0.2 90\n2 0.4 10.0\n0.1 0\n0.2 90\n"
+                "3 0.4 10.0\n0.1 0\n0.2 90\n4 0.4 10.0\n0.1 0\n0.2 90\n");
+    // Cell centres in degrees inside the database's square.
+    for (int c = 1; c <= k.g.ncells; ++c) {
+        k.g.x(c) *= 0.02f;
+        k.g.y(c) *= 0.02f;
+    }
+    k.g.xglobal = k.g.x;
+    k.g.yglobal = k.g.y;
+    k.g.grid_proj.hdatum = 1;
+    k.g.grid_proj.hsystem = 0;
+    k.g.grid_proj.hunits = 4;
+    k.bs.tdbhstr.resize(static_cast<std::size_t>(++k.bs.ntdbhstr));
+    bnd_tdbwse& r = k.bs.tdbhstr(1);
+    k.on(r, 1);
+    r.tdbname = "EC2001";
+    r.tdbpath = k.dir.file("");
+    r.tdbproj.hdatum = 1;
+    r.tdbproj.hsystem = 0;
+    r.tdbproj.hunits = 4;
+    r.ssiter = r.sswidth = -999;
+    k.init();
+    ASSERT_EQ(r.ntdbc, 1);
+    EXPECT_EQ(r.tdbdbname(1), "M2");
+    EXPECT_NEAR(r.tdbspeed(1), 28.9841042f * 0.017453292f, 1e-5f);
+    const tide_table t2000 = tide_const_table(2000);
+    EXPECT_EQ(r.tdbfact(1), t2000.fact[0]);  // M2 of the start year
+    EXPECT_NEAR(r.tdbeqarg(1), t2000.eqarg[0] * 0.017453292f, 1e-6f);
+    for (int c = 1; c <= r.nbcells; ++c) {
+        EXPECT_NEAR(r.tdbamp(c, 1), 0.4f, 1e-6f);
+        EXPECT_NEAR(r.tdbphase(c, 1), 10.0f * 0.017453292f, 1e-6f);
+    }
+    flow_ctrl fc = k.fc;
+    fc.timehrs = 2.0f;
+    fc.ramp = 1.0f;
+    fc.start_hrs_of_year = 0.0;
+    bnd_update(k.g, fc, k.bs);
+    const double arg = r.tdbspeed(1) * 2.0 + r.tdbeqarg(1) - r.tdbphase(1, 1);
+    EXPECT_NEAR(r.wsebnd(2), r.tdbfact(1) * 0.4f * static_cast<float>(std::cos(arg)), 1e-5f);
+}
+
+// A level-and-velocity boundary on a database without velocities is refused
+// before any database is read.
+TEST(BoundaryInit, DatabaseWithoutVelocitiesIsRefusedForLevelAndVelocity) {
+    for (const char* name : {"FES2004", "FES952", "LEPROVOST"}) {
+        init_case k;
+        k.bs.tdbhstr.resize(static_cast<std::size_t>(++k.bs.ntdbhstr));
+        k.on(k.bs.tdbhstr(1), 1);
+        k.bs.tdbhstr(1).tdbname = "EC2001";
+        k.bs.tdbhstr(1).tdbpath = "/no/such/folder/";
+        k.bs.tdbhvstr.resize(static_cast<std::size_t>(++k.bs.ntdbhvstr));
+        k.on(k.bs.tdbhvstr(1), 2);
+        k.bs.tdbhvstr(1).tdbname = name;
+        const std::string text = fatal_text([&] { k.init(); });
+        EXPECT_EQ(text.substr(0, text.find('\n')), "ERROR: Invalid Boundary Specified") << name;
+        EXPECT_NE(text.find("  Cannot use the LEPROVOST, FES952 or FES2004 tidal databases"),
+                  std::string::npos);
+    }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(ClosedBasinBoundaries, MomentumConditionsStopDryCellsAndCutDryFaces) {
     c.fs.acoef.fill(1.0f);
     for (int i = 1; i <= 3; ++i) c.fs.u(i) = c.fs.v(i) = c.fs.su(i) = c.fs.sv(i) = 1.0f, c.fs.sp(i) = -5.0f;
     c.fs.iwet(3) = 0;
-    bound_uv(c.g, c.bs, c.fs);
+    bound_uv(c.g, test::bnd_env(c), c.bs, c.fs);
     EXPECT_EQ(c.fs.u(3), 0.0f);
     EXPECT_EQ(c.fs.su(3), 0.0f);
     EXPECT_EQ(c.fs.spu(3), -1.0f);

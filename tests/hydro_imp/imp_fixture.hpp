@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boundary/bnd_state.hpp"
+#include "boundary/boundary_hooks.hpp"
 #include "control/run_control.hpp"
 #include "forcing/met_state.hpp"
 #include "grid/grid_geom.hpp"
@@ -65,7 +66,14 @@ struct imp_case {
     met_state met;
     run_control rc;
     solver_mod sm;
+    fric_params fp;      // defaults: wall friction acts where rough_len is given
+    wave_forcing waves;  // none
 };
+
+// What the boundary conditions read of a case.
+inline bnd_step_env bnd_env(const imp_case& c, int iter = 1) {
+    return bnd_step_env{c.hp, c.fp, c.fr, c.met, c.waves, c.ds, c.rc.run_mode, iter};
+}
 
 // Sets up the records on grid g: flow state allocated, every cell wet, the
 // water level eta everywhere (p, h, hk, zbk from it), interpolation factors,

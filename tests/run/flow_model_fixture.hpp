@@ -5,10 +5,13 @@
 // time loop of the same three calls as the flow driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "boundary/bnd_ghost.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
 #include "control/run/flow_update.hpp"
@@ -40,6 +43,9 @@ struct flow_model_opts {
     float cd = 0.0f;                   // drag coefficient when not frictionless
     bool constant_viscosity = true;    // eddy viscosity 1e-6 m^2/s (else the default model)
     std::function<void(model&)> tune;  // further settings before the initialisation
+    // Adds the open-boundary records on the built grid (their cells and
+    // per-cell arrays); without it the basin is closed.
+    std::function<void(model&)> boundaries;
 };
 
 // Builds the model on grid g with bed zb(x, y) (every cell, ghosts
@@ -74,9 +80,30 @@ inline std::unique_ptr<model> make_flow_model(grid_geom g, const field_fn& zb, c
     m.grid = std::move(g);
     grid_geom& gg = m.grid;
     for (int i = 1; i <= gg.ncells_total; ++i) gg.zb(i) = zb(gg.x(i), gg.y(i));
-    bnd_init_closed(gg, m.bnd);
+    if (o.boundaries) {
+        o.boundaries(m);
+        bnd_ghost_lists(gg, m.bnd);
+    } else {
+        bnd_init_closed(gg, m.bnd);
+    }
     m.wd_links.wallcells = m.bnd.wallcells;
     m.wd_links.wallfaces = m.bnd.wallfaces;
+    {
+        std::vector<int> cells, faces;
+        for (int s = 1; s <= m.bnd.nbndstr; ++s) {
+            const bnd_ghost& str = m.bnd.bndstr(s);
+            for (int j = 1; j <= str.nbcells; ++j) {
+                cells.push_back(str.bcells(j));
+                faces.push_back(str.bfaces(j));
+            }
+        }
+        m.wd_links.obcells.assign(cells.size(), 0);
+        m.wd_links.obfaces.assign(faces.size(), 0);
+        std::copy(cells.begin(), cells.end(), m.wd_links.obcells.begin());
+        std::copy(faces.begin(), faces.end(), m.wd_links.obfaces.begin());
+    }
+    m.ev_links.obcells = m.wd_links.obcells;
+    m.ev_links.obfaces = m.wd_links.obfaces;
     solver_alloc(gg, m.ctrl, m.solver);
     hydro_init(gg, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work, {});
     if (m.ctrl.maxit < 1) m.ctrl.maxit = m.ctrl.maxit0 = 30;

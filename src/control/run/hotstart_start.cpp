@@ -1,5 +1,6 @@
 #include "control/run/hotstart_start.hpp"
 
+#include "boundary/boundary_hooks.hpp"
 #include "control/messages.hpp"
 #include "control/run/flow_update.hpp"
 #include "control/run/output_hooks.hpp"
@@ -55,8 +56,9 @@ void hotstart_init(model& m) {
     // the top-layer fractions once the transport capacities are computed;
     // until then they keep the sediment initialisation's values.
     // The ramps of the water-level and velocity boundaries start from the
-    // restored state (wsebnd_init, ubnd_init, vbnd_init, salbnd_init) once
-    // the boundary records carry start values.
+    // restored state (salbnd_init of the salinity boundaries once they
+    // carry start values).
+    bnd_start_values(m.grid, m.ctrl, m.hydro.hmin, m.flow, m.bnd);
     diag_message("*** Hot Start Initialization Complete ***");
 }
 

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <iostream>
+#include <span>
 
 #include "boundary/boundary_hooks.hpp"
 #include "control/fixed_format.hpp"
-#include "control/run/output_hooks.hpp"
 #include "control/messages.hpp"
+#include "control/run/output_hooks.hpp"
+#include "forcing/met_curves.hpp"
 #include "forcing/met_init.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/hydro_init.hpp"
@@ -62,13 +64,25 @@ private:
 
 // The forcing of the new time and the wet/dry state, before the iterations.
 void step_forcing(model& m) {
-    bnd_update(m.bnd);
+    bnd_update(m.grid, m.ctrl, m.flow.iwet, m.bnd);
     flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
     der_coef_update(m.der, m.grid, m.flow, m.interp, m.ders);
     // Wave parameters for the new depths belong here; the wind curve, the
     // pressure curve and the stations are evaluated at the step's time.
     met_step_eval(m.grid, m.ctrl, m.hydro.rhow, m.met);
     met_field_step(m.grid, m.ctrl, m.ders, m.met);
+    // A uniform pressure curve lifts the tidal and single water levels of
+    // the boundaries by the inverse barometer, d_eta = (p_amb - p) / (g rho_w).
+    if (m.met.pres_curve_on) {
+        for (int s = 1; s <= m.bnd.ntidestr; ++s) {
+            bnd_tide& b = m.bnd.tidestr(s);
+            ib_offset_add(std::span<float>(b.wsebnd.data(), b.wsebnd.size()), m.met.ib_offset);
+        }
+        for (int s = 1; s <= m.bnd.nhstr; ++s) {
+            bnd_wse& b = m.bnd.hstr(s);
+            ib_offset_add(std::span<float>(b.wsebnd.data(), b.wsebnd.size()), m.met.ib_offset);
+        }
+    }
 }
 
 // A failed linear solve (a NaN in the solution, or a solver that diverged):
@@ -121,13 +135,14 @@ bool flow_attempt(model& m) {
 
     for (fc.iter = 1; fc.iter <= maxit; ++fc.iter) {
         ++tm.iterations;
-        flux_distribute(g, m.bnd, fs);
+        const bnd_step_env benv{m.hydro, m.fric, m.fricst, m.met, m.waves, m.ders, m.run.run_mode, fc.iter};
+        flux_distribute(g, m.fricst, m.bnd, fs);
         if (m.met.wndframe == 1) wind_lagrangian_update(g, fc, fs, m.met);
         {
             timed t(tm.assembly);
             coeffsourcesink_uv(g, m.hydro, m.run, m.met, m.fricst, fs, conv);
             defcor_momentum(fc.advection_scheme, g, m.interp, fs, m.defcor);
-            bound_uv(g, m.bnd, fs);
+            bound_uv(g, benv, m.bnd, fs);
             struct_bound_uv(g, fc, m.structs, fs);
         }
         if (debug) flow_nan_diag(g, fs, sm, dump);
@@ -145,7 +160,7 @@ bool flow_attempt(model& m) {
             timed t(tm.assembly);
             coefsourcesink_pp(g, fc, m.interp, m.ders, m.der, m.bnd, m.structs, m.imp, fs);
             struct_flow(g, m.hydro.hmin, fs, m.structs);
-            bound_pp(g, m.bnd, fs);
+            bound_pp(g, benv, m.bnd, fs);
             struct_bound_pp(g, fc, m.structs, fs);
         }
         if (debug) linsys_nan_check(g, fs, sm, dump, var_pp);
@@ -157,7 +172,7 @@ bool flow_attempt(model& m) {
 
         pvfc(g, m.hydro, fc, m.bnd, m.ders, m.der, fs);
         flow_grad_interp(g, m.hydro, fc, m.interp, m.ders, m.der, fs);
-        flux_distribute(g, m.bnd, fs);
+        flux_distribute(g, m.fricst, m.bnd, fs);
         flux_face_fluxes(g, m.bnd, fs);
         struct_flow(g, m.hydro.hmin, fs, m.structs);
         fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);

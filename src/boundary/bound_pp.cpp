@@ -1,0 +1,119 @@
+// Boundary conditions of the pressure-correction system
+//     a_P pp_P = sum_k acoef(k, P) pp_nb + su_P,  a_P = sum_k acoef - sp.
+// A known ghost correction pp(g) moves into the source,
+//     su += a pp(g),  sp -= a,  acoef = 0,
+// which keeps the diagonal; a cut face only loses its coefficient.
+#include "boundary/boundary_hooks.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr float grav = 9.81f;
+
+// The rows of dry cells: the corrected pressure p + pp of a dry cell is the
+// mean of that of its wet neighbours (ghosts included), or, with no wet
+// active neighbour, the dsxy-weighted mean over its active neighbours.
+void dry_rows(const grid_geom& g, flow_state& fs) {
+    const int n = g.ncells;
+#pragma omp parallel for schedule(static) if (n > 2000)
+    for (int i = 1; i <= n; ++i) {
+        if (fs.iwet(i) != 0) continue;
+        int nwet = 0;
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const int nb = g.cell2cell(k, i);
+            if (nb >= 1 && nb <= n) nwet += fs.iwet(nb);
+        }
+        float wsum = 0.0f, psum = 0.0f;
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const int nb = g.cell2cell(k, i);
+            float w = 0.0f;
+            if (nb < 1) {
+                w = 0.0f;
+            } else if (nwet > 0) {
+                w = static_cast<float>(fs.iwet(nb));
+            } else if (nb <= n) {
+                w = g.dsxy(k, i);
+            }
+            fs.acoef(k, i) = w;
+            if (nb >= 1) psum += w * fs.p(nb);
+            wsum += w;
+        }
+        fs.su(i) = psum - fs.p(i) * wsum;
+        fs.sp(i) = 0.0f;
+    }
+}
+
+}  // namespace
+
+// Holds the ghost of every entry at 9.81 level(j):
+//     pp(g) = 9.81 level(j) - p(g).
+void bnd_pp_wse(const grid_geom& g, int n, const vec1<int>& cells, const vec1<int>& faces,
+                const vec1<float>& level, flow_state& fs) {
+    for (int j = 1; j <= n; ++j) {
+        const int i = cells(j), k = faces(j), gh = g.cell2cell(k, i);
+        const float a = fs.acoef(k, i);
+        fs.pp(gh) = grav * level(j) - fs.p(gh);
+        fs.su(i) += a * fs.pp(gh);
+        fs.sp(i) -= a;
+        fs.acoef(k, i) = 0.0f;
+    }
+}
+
+namespace {
+
+template <class Rec>
+void corrected_levels(const grid_geom& g, const bnd_step_env& env, Rec& b, flow_state& fs) {
+    if (b.wsecor && static_cast<int>(b.wsecorbnd.size()) >= b.nbcells) {
+        bnd_wse_setup(g, env, fs, b.nbcells, b.bcells, b.bfaces, b.wsebnd, b.wsecorbnd);
+        bnd_pp_wse(g, b.nbcells, b.bcells, b.bfaces, b.wsecorbnd, fs);
+    } else {
+        bnd_pp_wse(g, b.nbcells, b.bcells, b.bfaces, b.wsebnd, fs);
+    }
+}
+
+template <class Rec>
+void levels(const grid_geom& g, Rec& b, flow_state& fs) {
+    bnd_pp_wse(g, b.nbcells, b.bcells, b.bfaces, b.wsebnd, fs);
+}
+
+// Cross-shore faces: at outflow the ghost is held at the string's level,
+// weighted by the coefficient of the opposite side; every face is cut.
+void xshore_rows(const grid_geom& g, const bnd_xshore& b, flow_state& fs) {
+    for (int j = 1; j <= b.nbcells; ++j) {
+        const int i = b.bcells(j), k = b.bfaces(j), gh = g.cell2cell(k, i);
+        if (fs.flux(k, i) > 0.0f) {
+            const float d = grav * b.xswse(j) - fs.p(gh);
+            fs.pp(gh) = d;
+            const int opp = grid_geom::opp_side(g.face_side(k, i));
+            float a = 0.0f;
+            for (int m = 1; m <= g.ncface(i); ++m)
+                if (g.face_side(m, i) == opp) a += fs.acoef(m, i);
+            fs.su(i) += d * a;
+            fs.sp(i) -= a;
+        }
+        fs.acoef(k, i) = 0.0f;
+    }
+}
+
+}  // namespace
+
+void bound_pp(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs) {
+    dry_rows(g, fs);
+    for (int s = 1; s <= bs.nqstr; ++s) {
+        const bnd_flux& b = bs.qstr(s);
+        for (int j = 1; j <= b.nbcells; ++j) fs.acoef(b.bfaces(j), b.bcells(j)) = 0.0f;
+    }
+    for (int s = 1; s <= bs.ntidestr; ++s) corrected_levels(g, env, bs.tidestr(s), fs);
+    for (int s = 1; s <= bs.nhstr; ++s) corrected_levels(g, env, bs.hstr(s), fs);
+    for (int s = 1; s <= bs.nmhstr; ++s) levels(g, bs.mhstr(s), fs);
+    for (int s = 1; s <= bs.nmhvstr; ++s) levels(g, bs.mhvstr(s), fs);
+    bnd_xshore_pp(g, env, fs, bs);
+    for (int s = 1; s <= bs.nxshstr; ++s) xshore_rows(g, bs.xshstr(s), fs);
+    for (int s = 1; s <= bs.nnesthstr; ++s) levels(g, bs.nesthstr(s), fs);
+    for (int s = 1; s <= bs.nnesthvstr; ++s) levels(g, bs.nesthvstr(s), fs);
+    for (int s = 1; s <= bs.ntdbhstr; ++s) corrected_levels(g, env, bs.tdbhstr(s), fs);
+    for (int s = 1; s <= bs.ntdbhvstr; ++s) corrected_levels(g, env, bs.tdbhvstr(s), fs);
+}
+
+}  // namespace qel

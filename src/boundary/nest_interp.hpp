@@ -1,0 +1,46 @@
+#pragma once
+// Parent solutions carried to the cells of a nested boundary: in space by
+// the boundary's stencil into the parent's points, in time by Lagrange
+// weights over a small cache of parent snapshots already placed on the
+// boundary cells (wsetimes / wsesnap, veltimes / usnap, vsnap), so that the
+// stencil sums run once per parent snapshot, not once per step.
+//
+// Space: value = sum w_j P(i_j) / sum w_j over the stencil points whose parent
+// value is wet (> -90); -999 when that weight sum is below 1e-4. A stencil of
+// count 0 is the nearest parent point with its distance taper as weight.
+//
+// Time: order torder over the cached snapshots (at most quadratic); cached
+// values at or below -99 are missing and left out, the weights of the others
+// normalised; -999 when none is left. Wet boundary cells whose value is
+// missing are filled along the string from the nearest cells with values
+// (linear by position); a wet cell with no such cell anywhere keeps -999
+// after the warning "Could not fill-in gap". Velocities are treated alike,
+// and a velocity still missing afterwards is 0. Velocities beyond 3 m/s are
+// reported, never changed.
+//
+// With the output switched on, every parent snapshot entering the cache is
+// appended to the boundary's time-series file (times in seconds).
+#include "boundary/bnd_state.hpp"
+
+namespace qel {
+
+inline constexpr float nest_missing = -999.0f;
+
+// iwet: wet flags of the model's cells (1 wet); an empty array counts every
+// boundary cell as wet. start_day: the run's start day number (series files).
+void bnd_wse_interp(const parent_sim& p, const vec1<int>& iwet, float timehrs, double start_day,
+                    bnd_nestwse& r);
+void bnd_wse_interp(const parent_sim& p, const vec1<int>& iwet, float timehrs, double start_day,
+                    bnd_nestwsevel& r);
+void bnd_vel_interp(const parent_sim& p, const vec1<int>& iwet, float timehrs, double start_day,
+                    bnd_nestwsevel& r);
+
+// Every nested boundary at the time of the step: the parent windows moved
+// to timehrs, the boundary levels (and velocities) interpolated, the offset
+// added, the velocities turned from the parent's axes (east and north for
+// an ADCIRC parent) into the grid's, and all blended from their start values
+// by the ramp. A level still missing holds the start value.
+void bnd_nest_update(float timehrs, float ramp, double start_day, float grid_angle, const vec1<int>& iwet,
+                     bnd_state& bs);
+
+}  // namespace qel

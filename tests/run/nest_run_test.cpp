@@ -1,0 +1,226 @@
+// End-to-end nesting: a parent run of the program writes hourly water
+// levels; a child run nested in it takes them along its west side, writes
+// them to its boundary series file and ends, with the parent's last output,
+// at the parent's last snapshot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/array1.hpp"
+#include "control/line_reader.hpp"
+#include "grid/proj_convert.hpp"
+#include "io/adcirc_solution.hpp"
+#include "kolf/kolf_model.hpp"
+#include "kolf/kolf_properties.hpp"
+#include "program_fixture.hpp"
+
+namespace {
+
+using namespace qel;
+namespace fs = std::filesystem;
+
+class NestRun : public qel::runtest::program_fixture {
+protected:
+    NestRun() : program_fixture("qel_nest_") {}
+
+    // The console of the last run, for a failure's message.
+    std::string console() const {
+        std::string t;
+        for (const std::string& l : lines("stdout.txt")) t += l + "\n";
+        return t;
+    }
+};
+
+constexpr int pni = 8, pnj = 5;  // parent cells of 100 m
+
+// The parent grid as a model-data file: 8 x 5 cells of 100 m, 2 m deep.
+void write_parent_grid(const std::string& file) {
+    int st = 0;
+    ko_initialize(st);
+    hid_t f = -1, grid = -1, props = -1, depth = -1;
+    ko_create_file(file, 1, f, st);
+    ASSERT_GE(st, 0);
+    ko_create_generic_group(f, "Grid", grid, st);
+    std::vector<float> ci, cj;
+    for (int i = 1; i <= pni; ++i) ci.push_back(100.0f * static_cast<float>(i));
+    for (int j = 1; j <= pnj; ++j) cj.push_back(100.0f * static_cast<float>(j));
+    ko_write_property_float(grid, "CoordsI", pni, ci, -1, st);
+    ko_write_property_float(grid, "CoordsJ", pnj, cj, -1, st);
+    ko_create_property_group(grid, props, st);
+    const std::vector<int> types(pni * pnj, 1);
+    ASSERT_GE(koWritePropertyInt(props, "CellTypes", pni * pnj, types.data(), -1), 0);
+    ko_create_scalar_dataset(f, "Grid/Datasets/Depth", "m", "Hours", -1, depth, st);
+    ASSERT_GE(st, 0);
+    const std::vector<float> d(pni * pnj, 2.0f);
+    ko_write_scalar_timestep(depth, 0.0, pni * pnj, d, st);
+    ko_close_file(f, st);
+    ASSERT_GE(st, 0);
+}
+
+// Every time step of the parent's water level: times and values.
+void read_levels(const std::string& file, std::vector<double>& times, std::vector<std::vector<float>>& eta) {
+    int st = 0;
+    hid_t f = -1, g = -1;
+    ko_open_file(file, readonly, f, st);
+    ASSERT_GE(st, 0);
+    ko_open_group(f, "Simulation/Water_Elevation", g, st);
+    ASSERT_GE(st, 0);
+    int n = 0;
+    ko_get_dataset_num_times(g, n, st);
+    times.assign(static_cast<std::size_t>(n), 0.0);
+    ko_read_dataset_times(g, n, times, st);
+    eta.assign(static_cast<std::size_t>(n), std::vector<float>(pni * pnj));
+    for (int s = 1; s <= n; ++s)
+        ko_read_scalar_vals_step(g, s, pni * pnj, eta[static_cast<std::size_t>(s - 1)], st);
+    ASSERT_GE(st, 0);
+    ko_close_file(f, st);
+}
+
+// A 4 x 3 child of 100 m cells whose centres lie at x = 200 .. 500 and
+// y = 150, 250, 350 in the parent's frame: its west cells sit midway between
+// the parent's columns 2 and 3, on its rows 2 to 4.
+std::string child_cart() {
+    std::string t = "GRID_NUMBER_CELLS_X 4\nGRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X_BEGIN\n";
+    t += "100\n100\n100\n100\nGRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n100\n100\n100\n";
+    t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    for (int k = 0; k < 12; ++k) t += "2\n";
+    t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < 12; ++k) t += "1\n";
+    return t + "GRID_ACTIVITY_END\n";
+}
+
+TEST_F(NestRun, ChildTakesTheParentsHourlyLevelsAtItsBoundary) {
+    // Parent: a level held along its west side, 0.2 m rising northward by
+    // 1 mm per metre, ramped in over 1.5 h; hourly output for 4 h.
+    write_parent_grid((dir_ / "parent_grid.h5").string());
+    write("parent_west.bid", "1\n5\n1\n9\n17\n25\n33\n");
+    write("parent.qecards",
+          "QEL_VERSION 4.1\nGRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
+          "BATHYMETRY_DATASET parent_grid.h5 Grid/Datasets/Depth\n"
+          "STARTING_DATE_TIME 2020-01-01 00:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 4.0\n"
+          "DURATION_RAMP 1.5 hrs\n"
+          "BOUNDARY_BEGIN\nCELLSTRING parent_west.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.2\nWSE_GRADIENTS 0 0.001\n"
+          "WSE_END\nBOUNDARY_END\n"
+          "TIME_SERIES_1 5 0 1 2 3 4\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("parent.qecards", 120), 0) << console();
+
+    // Child: starts an hour after the parent and ends with it.
+    write("child.cart", child_cart());
+    write("child_west.bid", "1\n3\n1\n5\n9\n");
+    write(
+        "child.qecards",
+        "QEL_VERSION 4.1\nGRID_FILE child.cart\nGRID_ORIGIN_X 150\nGRID_ORIGIN_Y 100\n"
+        "STARTING_DATE_TIME 2020-01-01 01:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 3.0\nDURATION_RAMP 1 hrs\n"
+        "BOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
+        "WSE_BEGIN\nWSE_SOLUTION\nTIME_INTERP_ORDER 1\nWSE_OUTPUT_FILE Nest_bnd_wse.tsd\nWSE_END\n"
+        "PARENT_BEGIN\nCONTROL_FILE parent.qecards\nPARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("child.qecards", 120), 0) << console();
+
+    std::vector<double> times;
+    std::vector<std::vector<float>> eta;
+    read_levels((dir_ / "parent_wse.h5").string(), times, eta);
+    ASSERT_EQ(times.size(), 5u);
+    // parent cell of column i, row j
+    const auto cell = [](int i, int j) { return static_cast<std::size_t>((j - 1) * pni + i - 1); };
+
+    // The series file (linear in time): the child's start window (parent
+    // hours 1 and 2, model hours 0 and 1) and every later parent output, at model time in seconds,
+    // each level the mean of the two parent cells around the boundary cell.
+    const std::vector<std::string> l = lines("Nest_bnd_wse.tsd");
+    ASSERT_EQ(l.size(), 6u);
+    EXPECT_EQ(l[0], "TIME_SERIES");
+    EXPECT_EQ(l[1].substr(0, 44), "\"Boundary WSE\"  \"Unassigned\"       4       0");
+    for (int s = 0; s < 4; ++s) {
+        std::istringstream in(l[static_cast<std::size_t>(s + 2)]);
+        float t = 0.0f;
+        in >> t;
+        EXPECT_FLOAT_EQ(t, 3600.0f * static_cast<float>(s));
+        const std::vector<float>& e = eta[static_cast<std::size_t>(s + 1)];
+        for (int row = 2; row <= 4; ++row) {
+            float w = 0.0f;
+            in >> w;
+            EXPECT_NEAR(w, 0.5f * (e[cell(2, row)] + e[cell(3, row)]), 1e-4)
+                << "hour " << s << " row " << row;
+        }
+    }
+    // the parent's levels do change in space and time, or this would show nothing
+    EXPECT_GT(std::fabs(eta[2][cell(2, 3)] - eta[1][cell(2, 3)]), 0.01f);
+    EXPECT_GT(std::fabs(eta[3][cell(2, 3)] - eta[3][cell(2, 2)]), 0.005f);
+}
+
+std::filesystem::path shinnecock() {
+    return (std::filesystem::path(QEL_FIXTURES) / "../../../shared/data/adcirc-shinnecock")
+        .lexically_normal();
+}
+
+// A child in UTM zone 18 nested in the ADCIRC run of the Shinnecock Inlet,
+// which started an hour before it: its records at 3600 and 7200 s are the
+// child's hours 2 and 3, and the boundary cell placed on a wet node of the
+// mesh takes that node's levels.
+TEST_F(NestRun, ChildOfAnAdcircRunReadsItWithTheOffsetOfItsStart) {
+    if (!fs::exists(shinnecock() / "fort.63")) GTEST_SKIP() << "ADCIRC reference run not found";
+    fs::copy_file(shinnecock() / "fort.14", dir_ / "fort.14");
+    fs::copy_file(shinnecock() / "fort.63", dir_ / "fort.63");
+    write("fort.15", "Shinnecock Inlet run\n");
+    // A node wet in the first two records, and its UTM position.
+    line_reader in((dir_ / "fort.63").string());
+    in.next();
+    in.next();
+    vec1<float> e1(3070, 0.0f), e2(3070, 0.0f);
+    float t1 = 0.0f, t2 = 0.0f;
+    int st = 0;
+    read_fort63_step(in, 3070, t1, e1, st);
+    read_fort63_step(in, 3070, t2, e2, st);
+    int node = 0;
+    for (int k = 500; k <= 3070 && node == 0; ++k)
+        if (e1(k) > -90.0f && e2(k) > -90.0f && std::fabs(e2(k) - e1(k)) > 0.01f) node = k;
+    ASSERT_GT(node, 0);
+    std::vector<std::string> mesh = lines("fort.14");
+    std::istringstream nl(mesh[static_cast<std::size_t>(node + 1)]);
+    int id = 0;
+    vec1<float> x(1, 0.0f), y(1, 0.0f);
+    nl >> id >> x(1) >> y(1);
+    proj_record geo, utm;
+    geo.hdatum = utm.hdatum = 1;
+    geo.hsystem = 0;
+    geo.hunits = 4;
+    utm.hsystem = 1;
+    utm.hzone = 18;
+    ASSERT_EQ(proj_convert(geo, utm, x, y, 40.8f), 0);
+
+    // 4 x 3 cells of 100 m; the centre of cell 5 (west side, middle row) on the node
+    std::ostringstream origin;
+    origin.precision(10);
+    origin << "GRID_ORIGIN_X " << x(1) - 50.0f << "\nGRID_ORIGIN_Y " << y(1) - 150.0f << "\n";
+    write("child.cart", child_cart());
+    write("child_west.bid", "1\n3\n1\n5\n9\n");
+    write("child.qecards",
+          "QEL_VERSION 4.1\nGRID_FILE child.cart\n" + origin.str() +
+              "HORIZONTAL_PROJECTION_BEGIN\nDATUM NAD83\nSYSTEM UTM\nZONE 18\nUNITS METERS\n"
+              "HORIZONTAL_PROJECTION_END\n"
+              "STARTING_DATE_TIME 2020-01-01 00:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 0.5\n"
+              "DURATION_RAMP 1 hrs\n"
+              "BOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
+              "WSE_BEGIN\nWSE_SOLUTION\nTIME_INTERP_ORDER 1\nWSE_OUTPUT_FILE Nest_bnd_wse.tsd\nWSE_END\n"
+              "PARENT_BEGIN\nCONTROL_FILE fort.15\nWSE_FILE fort.63\nRELATIVE_START_TIME 1 hrs\nPARENT_END\n"
+              "BOUNDARY_END\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("child.qecards", 120), 0) << console();
+    EXPECT_TRUE(has_line("QEL_DIAG.txt", "WARNING: No horizontal projection defined for ADCIRC grid"));
+
+    const std::vector<std::string> l = lines("Nest_bnd_wse.tsd");
+    ASSERT_EQ(l.size(), 4u);
+    const float want[2] = {e1(node), e2(node)};
+    for (int s = 0; s < 2; ++s) {
+        std::istringstream rec(l[static_cast<std::size_t>(s + 2)]);
+        float t = 0.0f, w1 = 0.0f, w2 = 0.0f;
+        rec >> t >> w1 >> w2;
+        EXPECT_FLOAT_EQ(t, 7200.0f + 3600.0f * static_cast<float>(s));
+        EXPECT_NEAR(w2, want[s], 2e-3) << "record " << s + 1 << " node " << node;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// A run of the qel program on a channel with a discharge string at its west
+// end and a water-level string at its east end, both from card blocks and a
+// boundary-ID file: the run completes, the discharge is delivered without a
+// distribution warning and the water balance closes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "program_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string channel_cart(int nx, int ny, float d, float depth) {
+    std::string t = "GRID_NUMBER_CELLS_X " + std::to_string(nx) + "\nGRID_NUMBER_CELLS_Y " +
+                    std::to_string(ny) + "\nGRID_RESOLUTION_X_BEGIN\n";
+    for (int k = 0; k < nx; ++k) t += std::to_string(d) + "\n";
+    t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+    for (int k = 0; k < ny; ++k) t += std::to_string(d) + "\n";
+    t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    for (int k = 0; k < nx * ny; ++k) t += std::to_string(depth) + "\n";
+    t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < nx * ny; ++k) t += "1\n";
+    return t + "GRID_ACTIVITY_END\n";
+}
+
+class OpenBoundaryRun : public qel::runtest::program_fixture {
+protected:
+    OpenBoundaryRun() : program_fixture("qel_openbnd_") {}
+};
+
+TEST_F(OpenBoundaryRun, DischargeAndLevelStringsDriveAChannel) {
+    write("chan.cart", channel_cart(20, 3, 100.0f, 2.0f));
+    write("str.bid", "2\n3\n1 21 41\n3\n20 40 60\n");
+    write(
+        "chan.qecards",
+        "GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 2 hrs\nDURATION_RAMP 0.5 hrs\n"
+        "WATER_BALANCE ON\n"
+        "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+        "FLUX_VALUE 30\nEND\nBOUNDARY_END\n"
+        "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
+        "END_PARAMETERS\n");
+    ASSERT_EQ(run("chan.qecards"), 0) << fs::path(dir_ / "stdout.txt");
+    const auto log = lines("QEL_DIAG.txt");
+    long steps = 0, balances = 0;
+    float last = 1.0f;
+    for (const auto& l : log) {
+        EXPECT_EQ(l.find("Problem distributing flow"), std::string::npos) << l;
+        EXPECT_EQ(l.rfind("ERROR", 0), std::string::npos) << l;
+        if (l.rfind("ntime=", 0) == 0) ++steps;
+        if (l.rfind(" Cumulative Water Percent Mass Error:  ", 0) == 0) {
+            ++balances;
+            last = std::stof(l.substr(39));
+            // Relative to the largest storage so far, small in the first steps.
+            EXPECT_LT(std::fabs(last), 0.1f) << l;
+        }
+    }
+    EXPECT_EQ(steps, 120);
+    EXPECT_EQ(balances, 120);
+    EXPECT_LT(std::fabs(last), 0.001f);
+}
+
+}  // namespace
