@@ -16,6 +16,8 @@
 #include "wave/wave_coupling.hpp"
 #include "wave/wave_grid.hpp"
 #include "wave/wave_options.hpp"
+#include "wave/wave_pass.hpp"
+#include "wave/wave_solver_state.hpp"
 #include "wave/wave_spectrum.hpp"
 
 namespace qel {
@@ -31,6 +33,7 @@ struct wave_run_state {
     int nspec = 0;                 // spectra per record in the current pass
     int fref_on = 0, bref_on = 0;  // reflection lists of the current pass
     bool calm = false;             // the record is calm: the solver is skipped
+    bool wind_dir_rad = false;     // the pass's wind direction is held in radians (after the reduction)
     bool windsea_freqs = false;    // the record takes the wind-sea frequency list
     bool ended = false;            // the spectrum input has no further record
 };
@@ -76,7 +79,9 @@ struct wave_model {
     wave_spectrum_in spc;
     wave_cycles cycles;
     wave_phase_calls calls;
-    bool set_up = false;  // a full set-up has been done
+    wave_solver_state solver;  // the solver's state and the per-pass fields it reads
+    wave_pass_data pass;       // what the driver prepares for a pass besides them
+    bool set_up = false;       // a full set-up has been done
 
     // Input files open between the phases of the set-up and the records.
     std::optional<line_reader> opts_in;   // options file (read up to its lists)
@@ -85,6 +90,10 @@ struct wave_model {
     std::optional<line_reader> struc_in;  // structure cells (absent: none)
     std::optional<line_reader> spec2_in;  // second incident-spectrum file
     std::optional<line_reader> wind_in;   // wind fields
+    std::optional<line_reader> eta_rd;    // water-level blocks after the first (open from the second record)
+    std::optional<line_reader> cur_in;    // current fields (closed at their end, opened again)
+    bool cur_fresh = false;               // cur_in was just opened: its count line comes next
+    int cur_ni = 0, cur_nj = 0;           // counts of the current file's last count line
 };
 
 // The wave model's run. A full start (run mode 1, or the first wave run of

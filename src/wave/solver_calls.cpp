@@ -1,0 +1,81 @@
+// What the driver hands to the solver for a pass, and the calls of the
+// solver: the boundary spectrum, the march and the radiation-stress setup.
+#include <algorithm>
+#include <cmath>
+
+#include "wave/boundary_spectrum.hpp"
+#include "wave/wave_model.hpp"
+#include "wave/wave_record_phases.hpp"
+
+namespace qel {
+
+void wave_solver_inputs(wave_model& wm) {
+    wave_solver_state& sv = wm.solver;
+    const wave_spectrum_in& s = wm.spc;
+    const wave_pass_data& p = wm.pass;
+    const wave_grid& g = wm.grid;
+    const wave_run_state& st = wm.state;
+
+    // Cell codes of the pass.
+    for (int j = 1; j <= g.nj; ++j)
+        for (int i = 1; i <= g.ni; ++i) sv.cell_type(i, j) = g.cell_code(i, j);
+
+    // Bins of the reduced spectrum.
+    sv.nf = s.nfc;
+    sv.dir_first = s.ndc1;
+    sv.dir_last = s.ndc;
+    sv.dth = s.dtheta;
+    for (int f = 1; f <= s.nfc; ++f) {
+        sv.freq_bin[static_cast<std::size_t>(f)] = s.freqs_rec[static_cast<std::size_t>(f)];
+        sv.freq_width[static_cast<std::size_t>(f)] = s.df[static_cast<std::size_t>(f)];
+    }
+    for (int k = 1; k <= spec_nd_max; ++k) {
+        const auto kk = static_cast<std::size_t>(k);
+        sv.dir_angle[kk] = s.theta[kk];
+        sv.dir_cos[kk] = s.theta_cos[kk];
+        sv.dir_sin[kk] = s.theta_sin[kk];
+        sv.wind_spread[kk] = p.wind_spread[kk];
+    }
+
+    // Record values.
+    sv.peak_period = p.tp_rec;
+    sv.deep_wlen = p.l0_ts;
+    sv.peak_bin = p.fp_bin;
+    sv.peak_dir = s.main_dir_rad;
+    sv.hs_in = s.hs0;
+    sv.wind_peak = p.omega_c;
+    sv.fast_mode = s.fast_mode;
+    sv.prop_mode = st.iprp_rec;
+    sv.wind_field_on = wm.cycles.wind_on ? 1 : 0;
+    sv.struct_met = 0;
+    sv.fref_on = st.fref_on;
+    sv.bref_on = st.bref_on;
+    const int nb = std::min<int>(static_cast<int>(sv.bnd_weight.size()) - 1, g.nj);
+    for (int j = 1; j <= nb; ++j) {
+        const auto jj = static_cast<std::size_t>(j);
+        sv.bnd_weight[jj] = s.bnd_weight[jj];
+        sv.nest_shift[jj] = s.bnd_dir_shift[jj];
+        sv.inc_height[jj] = p.h_bnd[jj];
+    }
+    // Columns from the first whose depth varies along j; column minima are
+    // already in place (grid conditioning).
+    for (int i = 1; i <= g.ni; ++i)
+        sv.col_depthvar[static_cast<std::size_t>(i)] = p.col_mark_a[static_cast<std::size_t>(i)];
+}
+
+void wave_solver_calls(wave_model& wm, bool march) {
+    wave_solver_inputs(wm);
+    if (march) {
+        wave_bnd_spectrum(wm.solver, wm.opts.ibnd, wm.grid.dx_c(1, 1), wm.spc.spec.v.data(), spec_nd_max);
+        wave_march_call(wm);
+    }
+    if (wm.opts.irs > 0) wave_setup_call(wm);
+}
+
+// The march of the pass over the computational grid and the radiation-stress
+// setup. Their solver routines are not part of this build yet: the calls
+// leave the fields as the pass initialisation cleared them.
+void wave_march_call(wave_model&) {}
+void wave_setup_call(wave_model&) {}
+
+}  // namespace qel
