@@ -20,6 +20,7 @@ struct beach {
     int ncells;
     wave_solver_state s;
     wave_array<float> depth_wl, dx_c, dy_c;
+    wave_array<int> cell_type;
     wave_options o;
     column_work w;
     explicit beach(int n) : ncells(n) {
@@ -27,6 +28,7 @@ struct beach {
         depth_wl.allocate(3, n);
         dx_c.allocate(3, 1, 20.0f);
         dy_c.allocate(n, 1, 20.0f);
+        cell_type.allocate(3, n);
         auto h = [](int i, int j) { return 12.0f - 2.0f * i + 2.0f * std::sin(0.05f * j); };
         for (int i = 1; i <= 4; ++i)
             for (int j = 1; j <= n + 1; ++j) {
@@ -37,7 +39,7 @@ struct beach {
             for (int j = 1; j <= n; ++j) {
                 depth_wl(i, j) = h(i, j);
                 s.cell_u(i, j) = 0.2f * std::cos(0.01f * j);
-                s.cell_type(i, j) = (j == 1 || j == n) ? 2 : 1;
+                cell_type(i, j) = (j == 1 || j == n) ? 2 : 1;
             }
         s.col_depthvar.assign(s.col_depthvar.size(), 1);
         s.dir_first = 1;
@@ -68,7 +70,7 @@ struct beach {
                     s.col_spectrum(j, f, k) = 0.01f * std::exp(-df * df - dk * dk);
                 }
     }
-    wave_comp_grid grid() const { return {depth_wl, dx_c, dy_c, 12.0f}; }
+    wave_comp_grid grid() { return {depth_wl, dx_c, dy_c, cell_type, 12.0f}; }
 };
 
 void BM_ColumnSolve(benchmark::State& st) {
@@ -115,13 +117,13 @@ void BM_ColumnSolver(benchmark::State& st) {
         int status = 0;
         switch (st.range(0)) {
             case 0:
-                gsr(b.w.sys, b.s.col_action, cfg, 2, 1, 2499, nunk, status);
+                gsr(b.w.sys.here(), b.s.col_action.here(), cfg, 2, 1, 2499, nunk, status);
                 break;
             case 1:
-                adi_solve(b.w.sys, b.w.adi, b.s.col_action, cfg, 2, 1, 2499, nunk, status);
+                adi_solve(b.w.sys.here(), b.w.adi.here(), b.s.col_action.here(), cfg, 2, 1, 2499, nunk, status);
                 break;
             default:
-                gsm_solve(b.w.sys, b.s.col_action, cfg, 2, 1, 2499, nunk, status);
+                gsm_solve(b.w.sys.here(), b.s.col_action.here(), cfg, 2, 1, 2499, nunk, status);
                 break;
         }
         benchmark::DoNotOptimize(status);

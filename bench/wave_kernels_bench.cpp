@@ -59,11 +59,13 @@ struct column_case {
     static constexpr int ncells = 2499, nbins = 35;
     wave_solver_state s;
     wave_array<float> depth_wl, dx_c, dy_c;
+    wave_array<int> cell_type;
     explicit column_case(bool current) {
         wave_solver_allocate(s, 4, ncells, 20, nbins, 0, 0);
         depth_wl.allocate(4, ncells);
         dx_c.allocate(4, 1, 20.0f);
         dy_c.allocate(ncells, 1, 20.0f);
+        cell_type.allocate(4, ncells, 1);
         for (int i = 1; i <= 5; ++i)
             for (int j = 1; j <= ncells + 1; ++j) {
                 s.node_depth(i, j) = 15.0f - 2.0f * i + 3.0f * std::sin(0.01f * j);
@@ -94,7 +96,7 @@ struct column_case {
             s.last_col_height[j] = 1.0f + 0.0005f * j;
         }
     }
-    wave_comp_grid grid() const { return {depth_wl, dx_c, dy_c, 15.0f}; }
+    wave_comp_grid grid() { return {depth_wl, dx_c, dy_c, cell_type, 15.0f}; }
 };
 
 void BM_ColumnKinematics(benchmark::State& st) {
@@ -118,7 +120,7 @@ void BM_ColumnBreaking(benchmark::State& st) {
     column_case c(false);
     wave_cell_celerity(c.s, c.grid(), 2, 1, column_case::ncells, 0.1f);
     for (auto _ : st) {
-        wave_break_column(c.s, static_cast<int>(st.range(0)), 2, 1, column_case::ncells);
+        wave_break_column(c.s, c.cell_type, static_cast<int>(st.range(0)), 2, 1, column_case::ncells);
         benchmark::ClobberMemory();
     }
     st.SetItemsProcessed(st.iterations() * column_case::ncells);

@@ -61,7 +61,7 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
     wave_solver_state& s = cx.s;
     const wave_comp_grid& gr = cx.g;
     const wave_options& o = cx.o;
-    col_system& sys = cx.w.sys;
+    col_system& sys = cx.w.sys.here();
 
     const float sigma = twopi * freq;
     const int nb = s.dir_last - s.dir_first + 1;
@@ -89,7 +89,7 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
     if (o.igrav == 1) {
         int n45 = 0;
         for (int j = jstart; j <= jend; ++j) {
-            const int code = s.cell_type(i, j);
+            const int code = gr.cell_type(i, j);
             if (code == 4 || code == 5) ++n45;
         }
         ig_scale = n45 >= 2;
@@ -97,7 +97,7 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
 
     for (int j = jstart; j <= jend; ++j) {
         const int b = j - jstart;
-        const int code = s.cell_type(i, j);
+        const int code = gr.cell_type(i, j);
         const float hf = std::max(gr.depth_wl(i, j), 0.01f);
         const float dy = gr.dy_c(std::min(j, gr.dy_c.n1()), 1);
         const float Dj = 2.0f * Ad / (sigma * dy * dy);

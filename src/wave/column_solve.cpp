@@ -2,6 +2,8 @@
 // assembly and solve, growth limit, smoothing and the energy of the column.
 #include "wave/column_solve.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -29,16 +31,16 @@ inline void peak_of(const wave_solver_state& s, int j, float& epk, int& kpk) {
 }
 
 // Lateral spreading of the peak into the bins beside a structure cell.
-void spread_beside_structures(wave_solver_state& s, int i, int jstart, int jend) {
+void spread_beside_structures(wave_solver_state& s, wave_array<int>& cell_type, int i, int jstart, int jend) {
     const float mid =
         s.fast_mode == 2 ? static_cast<float>(s.dir_last) / 2.0f : static_cast<float>(s.nd) / 2.0f;
     const int k1 = s.dir_first, k2 = s.dir_last;
     for (int j = jstart; j <= jend; ++j) {
-        if (!(j > 1 && j < s.ncells_col) || s.cell_type(i, j) != 1) continue;
+        if (!(j > 1 && j < s.ncells_col) || cell_type(i, j) != 1) continue;
         float epk;
         int kpk;
         peak_of(s, j, epk, kpk);
-        if (s.cell_type(i, j - 1) >= 6 && kpk > k1) {
+        if (cell_type(i, j - 1) >= 6 && kpk > k1) {
             const float x = static_cast<float>(kpk - k1);
             for (int k = k1; k <= kpk - 1; ++k)
                 raise(s, j, k,
@@ -51,7 +53,7 @@ void spread_beside_structures(wave_solver_state& s, int i, int jstart, int jend)
                           (y * (y + 1.0f) * (2.0f * y + 1.0f) * w));
         }
         peak_of(s, j, epk, kpk);
-        if (s.cell_type(i, j + 1) >= 6 && kpk < k2) {
+        if (cell_type(i, j + 1) >= 6 && kpk < k2) {
             const float x = static_cast<float>(k2 - kpk);
             for (int k = kpk + 1; k <= k2; ++k)
                 raise(s, j, k,
@@ -73,6 +75,9 @@ void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_
     const wave_comp_grid& g = c.g;
     column_work& w = c.w;
     const int k1 = s.dir_first, k2 = s.dir_last;
+    wave_array<float>& up_keep = w.up_keep.here();
+    std::vector<float>& up_total = w.up_total.here();
+    wave_array<float>& act = s.col_action.here();
 
     wave_column_wavenum(s, g, i, jstart, jend, f);
     // upwind action N = E / sigma_r
@@ -83,18 +88,18 @@ void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_
         }
     if (i == 1) return;  // the offshore boundary keeps its spectrum
 
-    if (s.bref_pass != 1 && c.o.akap != 0.0f) spread_beside_structures(s, i, jstart, jend);
+    if (s.bref_pass != 1 && c.o.akap != 0.0f) spread_beside_structures(s, g.cell_type, i, jstart, jend);
 
     for (int j = jstart; j <= jend; ++j) {
         float tot = 1.0e-6f;
         for (int k = k1; k <= k2; ++k) {
-            w.up_keep(j, k) = s.col_action(j, k);
+            up_keep(j, k) = s.col_action(j, k);
             tot += s.col_action(j, k);
         }
-        w.up_total[static_cast<std::size_t>(j)] = tot;
+        up_total[static_cast<std::size_t>(j)] = tot;
     }
 
-    wave_cell_celerity(s, g, i, jstart, jend, s.freq_bin[f]);
+    wave_node_speeds(s, g, i, jstart, jend, s.freq_bin[f]);
     for (int j = jstart; j <= jend; ++j)
         s.run_break[j - jstart + 1] = w.col_break[static_cast<std::size_t>(j)];
     const int nunk = wave_column_coeffs(c, i, jstart, jend, s.freq_bin[f], s.freq_width[f], f, open_cols);
@@ -103,15 +108,16 @@ void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_
     cfg.dx = c.dx;
     cfg.dir_first = k1;
     cfg.dir_last = k2;
+    cfg.allow_parallel = !omp_in_parallel();  // a bin team solves each system on its thread
     switch (c.o.isolv) {
         case 0:
-            gsr(w.sys, s.col_action, cfg, i, jstart, jend, nunk, status);
+            gsr(w.sys.here(), act, cfg, i, jstart, jend, nunk, status);
             break;
         case 1:
-            adi_solve(w.sys, w.adi, s.col_action, cfg, i, jstart, jend, nunk, status);
+            adi_solve(w.sys.here(), w.adi.here(), act, cfg, i, jstart, jend, nunk, status);
             break;
         case 2:
-            gsm_solve(w.sys, s.col_action, cfg, i, jstart, jend, nunk, status);
+            gsm_solve(w.sys.here(), act, cfg, i, jstart, jend, nunk, status);
             break;
         default:
             break;
@@ -120,37 +126,37 @@ void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_
     // growth limit: the action of a cell may grow by at most 1 + tanh(h/5)/2
     if (c.wind_speed >= 0.1f || status > 0) {
         for (int j = jstart; j <= jend; ++j) {
-            const float tot = w.up_total[static_cast<std::size_t>(j)];
+            const float tot = up_total[static_cast<std::size_t>(j)];
             if (tot < 1.0e-5f) continue;
             float sum = 0.0f;
             for (int k = k1; k <= k2; ++k) sum += s.col_action(j, k);
             const float ratio = sum / tot;
             const float cap = 1.0f + 0.5f * std::tanh(g.depth_wl(i, j) / 5.0f);
             if (ratio > cap) {
-                for (int k = k1; k <= k2; ++k) s.col_action(j, k) = w.up_keep(j, k) * cap;
+                for (int k = k1; k <= k2; ++k) s.col_action(j, k) = up_keep(j, k) * cap;
             } else if (ratio < 0.0f) {
-                for (int k = k1; k <= k2; ++k) s.col_action(j, k) = w.up_keep(j, k);
+                for (int k = k1; k <= k2; ++k) s.col_action(j, k) = up_keep(j, k);
             }
         }
     }
 
     // depth-weighted smoothing across the run's cells, from the unsmoothed values
     for (int j = jstart; j <= jend; ++j)
-        for (int k = k1; k <= k2; ++k) w.up_keep(j, k) = s.col_action(j, k);
+        for (int k = k1; k <= k2; ++k) up_keep(j, k) = s.col_action(j, k);
     const int n = jend - jstart + 1;
     auto d = [&](int j) { return g.depth_wl(i, j); };
     for (int k = k1; k <= k2; ++k) {
         if (n >= 3)
             for (int j = jstart + 1; j < jend; ++j)
-                s.col_action(j, k) = (w.up_keep(j - 1, k) * d(j - 1) + w.up_keep(j, k) * (d(j) + 1.0e-4f) +
-                                      w.up_keep(j + 1, k) * d(j + 1)) /
+                s.col_action(j, k) = (up_keep(j - 1, k) * d(j - 1) + up_keep(j, k) * (d(j) + 1.0e-4f) +
+                                      up_keep(j + 1, k) * d(j + 1)) /
                                      (d(j - 1) + d(j) + 1.0e-4f + d(j + 1));
         if (n >= 2) {
             s.col_action(jstart, k) =
-                (w.up_keep(jstart, k) * d(jstart) + w.up_keep(jstart + 1, k) * (d(jstart + 1) + 1.0e-4f)) /
+                (up_keep(jstart, k) * d(jstart) + up_keep(jstart + 1, k) * (d(jstart + 1) + 1.0e-4f)) /
                 (d(jstart) + d(jstart + 1) + 1.0e-4f);
             s.col_action(jend, k) =
-                (w.up_keep(jend, k) * d(jend) + w.up_keep(jend - 1, k) * (d(jend - 1) + 1.0e-4f)) /
+                (up_keep(jend, k) * d(jend) + up_keep(jend - 1, k) * (d(jend - 1) + 1.0e-4f)) /
                 (d(jend) + d(jend - 1) + 1.0e-4f);
         }
     }
@@ -158,81 +164,119 @@ void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_
 
 void wave_solve_column(column_ctx& c, int i, int open_cols) {
     wave_solver_state& s = c.s;
+    wave_array<int>& cell_type = c.g.cell_type;
     column_work& w = c.w;
     const int nc = s.ncells_col;
     const int k1 = s.dir_first, k2 = s.dir_last;
-    if (w.up_keep.n1() < s.ncells_max || w.up_keep.n2() < wave_bins_max)
-        w.up_keep.allocate(s.ncells_max, wave_bins_max);
-    if (static_cast<int>(w.up_total.size()) <= s.ncells_max)
-        w.up_total.assign(static_cast<std::size_t>(s.ncells_max) + 1, 0.0f);
+    if (w.up_keep.slot(0).n1() < s.ncells_max || w.up_keep.slot(0).n2() < wave_bins_max)
+        w.up_keep.slot(0).allocate(s.ncells_max, wave_bins_max);
+    if (static_cast<int>(w.up_total.slot(0).size()) <= s.ncells_max)
+        w.up_total.slot(0).assign(static_cast<std::size_t>(s.ncells_max) + 1, 0.0f);
     if (static_cast<int>(w.col_break.size()) <= s.ncells_max)
         w.col_break.assign(static_cast<std::size_t>(s.ncells_max) + 1, 0.0f);
     std::fill(s.col_energy.begin(), s.col_energy.end(), 0.0f);
 
-    for (int f = 1; f <= s.nf; ++f) {
-        s.col_action.fill(0.0f);
-        s.col_sigma.fill(-1.0f);
-        s.prev_sigma.fill(-1.0f);
-
-        // type fix-ups of the column
-        if (i > 1)
-            for (int j = 1; j <= nc; ++j) {
-                const int up = s.cell_type(i - 1, j);
-                if (s.cell_type(i, j) >= 8 && (up == 2 || up == 1)) s.cell_type(i, j) = up;
-            }
-        if (s.cell_type(i, 1) == 1) s.cell_type(i, 1) = 2;
-        if (s.cell_type(i, nc) == 1) s.cell_type(i, nc) = 2;
-        if (s.cell_type(i, 1) == 0)
-            for (int j = 2; j <= nc; ++j)
-                if (s.cell_type(i, j) != 0) {
-                    s.cell_type(i, j) = 4;
-                    break;
-                }
-        if (s.cell_type(i, nc) == 0)
-            for (int j = nc - 1; j >= 1; --j)
-                if (s.cell_type(i, j) != 0) {
-                    s.cell_type(i, j) = 5;
-                    break;
-                }
-
-        // runs: open at a positive code, extend over codes 1 and 8 (and
-        // pass dry cells), close at the next other positive code
-        int j = 1;
-        while (j <= nc) {
-            if (s.cell_type(i, j) <= 0) {
-                ++j;
-                continue;
-            }
-            const int jstart = j;
-            int jend = 0;
-            for (int jj = jstart + 1; jj <= nc; ++jj) {
-                const int code = s.cell_type(i, jj);
-                if (code <= 0 || code == 1 || code == 8) continue;
-                jend = jj;
+    // type fix-ups of the column (the same for every frequency bin)
+    if (i > 1)
+        for (int j = 1; j <= nc; ++j) {
+            const int up = cell_type(i - 1, j);
+            if (cell_type(i, j) >= 8 && (up == 2 || up == 1)) cell_type(i, j) = up;
+        }
+    if (cell_type(i, 1) == 1) cell_type(i, 1) = 2;
+    if (cell_type(i, nc) == 1) cell_type(i, nc) = 2;
+    if (cell_type(i, 1) == 0)
+        for (int j = 2; j <= nc; ++j)
+            if (cell_type(i, j) != 0) {
+                cell_type(i, j) = 4;
                 break;
             }
-            if (jend == 0) break;  // still open at the column's end: dropped
-            if (f == 1 && i > 1) {
-                // breaking does not depend on the frequency: once per run
-                wave_break_column(s, c.o.iwvb, i, jstart, jend);
-                for (int jj = jstart; jj <= jend; ++jj)
-                    w.col_break[static_cast<std::size_t>(jj)] = s.run_break[jj - jstart + 1];
+    if (cell_type(i, nc) == 0)
+        for (int j = nc - 1; j >= 1; --j)
+            if (cell_type(i, j) != 0) {
+                cell_type(i, j) = 5;
+                break;
             }
-            wave_solve_run(c, i, jstart, jend, f, open_cols);
-            j = jend + 1;
+
+    // runs: open at a positive code, extend over codes 1 and 8 (and pass
+    // dry cells), close at the next other positive code; a run still open
+    // at the column's end is dropped
+    w.runs.clear();
+    int rows = 0;
+    for (int j = 1; j <= nc;) {
+        if (cell_type(i, j) <= 0) {
+            ++j;
+            continue;
+        }
+        const int jstart = j;
+        int jend = 0;
+        for (int jj = jstart + 1; jj <= nc; ++jj) {
+            const int code = cell_type(i, jj);
+            if (code <= 0 || code == 1 || code == 8) continue;
+            jend = jj;
+            break;
+        }
+        if (jend == 0) break;
+        w.runs.emplace_back(jstart, jend);
+        rows = std::max(rows, (jend - jstart + 1) * (k2 - k1 + 1));
+        j = jend + 1;
+    }
+
+    // breaking does not depend on the frequency: once per run, from the
+    // run's cell kinematics at the upwind peak period
+    if (i > 1)
+        for (const auto& [jstart, jend] : w.runs) {
+            wave_cell_kinematics(s, c.g, i, jstart, jend);
+            wave_break_column(s, cell_type, c.o.iwvb, i, jstart, jend);
+            for (int jj = jstart; jj <= jend; ++jj)
+                w.col_break[static_cast<std::size_t>(jj)] = s.run_break[jj - jstart + 1];
         }
 
-        // back to energy E = N sigma_r; cells of no run end with none
+    // one frequency bin: every run, then back to energy E = N sigma_r (cells
+    // of no run end with none)
+    auto solve_bin = [&](int f) {
+        wave_array<float>& act = s.col_action.here();
+        wave_array<float>& sg = s.col_sigma.here();
+        act.fill(0.0f);
+        sg.fill(-1.0f);
+        s.prev_sigma.here().fill(-1.0f);
+        for (const auto& [jstart, jend] : w.runs) wave_solve_run(c, i, jstart, jend, f, open_cols);
         for (int jj = 1; jj <= nc; ++jj)
             for (int k = k1; k <= k2; ++k) {
-                const float sg = s.col_sigma(jj, k);
-                float e = sg >= 0.0f ? s.col_action(jj, k) * sg : 0.0f;
+                const float sr = sg(jj, k);
+                float e = sr >= 0.0f ? act(jj, k) * sr : 0.0f;
                 e = std::max(e, 0.0f);
-                s.col_action(jj, k) = e;
+                act(jj, k) = e;
                 s.col_spectrum(jj, f, k) = e;
-                s.col_energy[static_cast<std::size_t>(jj)] += e;
             }
+    };
+
+    const int nthreads = w.bin_threads > 0 ? w.bin_threads : omp_get_max_threads();
+    const bool team = c.o.nonln != 1 && s.nf > 1 && nthreads > 1 && rows >= bin_team_min_rows && i > 1 &&
+                      !omp_in_parallel();
+    if (team) {
+        const int nt = std::min(nthreads, s.nf);
+        for (auto* a : {&s.col_action, &s.col_sigma, &s.prev_sigma, &w.up_keep}) a->ensure(nt);
+        s.node_c.ensure(nt);
+        s.node_cg.ensure(nt);
+        s.run_break.ensure(nt);
+        w.up_total.ensure(nt);
+        w.sys.ensure(nt);
+        w.adi.ensure(nt);
+        // bins differ in their sweep counts: handed out one at a time
+#pragma omp parallel for schedule(dynamic, 1) num_threads(nt)
+        for (int f = 1; f <= s.nf; ++f) {
+            const bin_slot_scope slot(omp_get_thread_num());
+            solve_bin(f);
+        }
+    } else {
+        for (int f = 1; f <= s.nf; ++f) solve_bin(f);
     }
+
+    // m0 of every cell, summed in the same order whatever the team
+    for (int f = 1; f <= s.nf; ++f)
+        for (int jj = 1; jj <= nc; ++jj)
+            for (int k = k1; k <= k2; ++k)
+                s.col_energy[static_cast<std::size_t>(jj)] += s.col_spectrum(jj, f, k);
 }
 
 }  // namespace qel

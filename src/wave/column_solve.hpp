@@ -4,23 +4,34 @@
 // (wave_column_coeffs) and solved by the solver that isolv selects, its
 // growth limited and its result smoothed across the run's cells; the
 // action is turned back into energy in col_spectrum and col_energy.
+#include <utility>
+#include <vector>
+
 #include "wave/column_system.hpp"
+#include "wave/per_thread.hpp"
 #include "wave/wave_number.hpp"
 #include "wave/wave_options.hpp"
 #include "wave/wave_solver_state.hpp"
 
 namespace qel {
 
-// Buffers of the column solve kept from call to call: the system, the line
-// solver's work arrays, the upwind copies of the action and the column's
-// breaking rates.
+// Buffers of the column solve kept from call to call: per thread of a bin
+// team the system, the line solver's work arrays and the upwind copies of
+// the action; the column's breaking rates and runs.
 struct column_work {
-    col_system sys;
-    adi_work adi;
-    wave_array<float> up_keep;  // (j, k)
-    std::vector<float> up_total;
-    std::vector<float> col_break;  // breaking rate D_b of each cell of the column
+    per_thread<col_system> sys;
+    per_thread<adi_work> adi;
+    per_thread<wave_array<float>> up_keep;  // (j, k)
+    per_thread<std::vector<float>> up_total;
+    std::vector<float> col_break;           // breaking rate D_b of each cell of the column
+    std::vector<std::pair<int, int>> runs;  // wet runs (jstart, jend) of the column
+    int bin_threads = 0;                    // threads of a bin team; 0 the OpenMP default
 };
+
+// Frequency bins of a column are spread over a thread team when the
+// column has at least this many unknowns per bin (cells x active bins)
+// and nonln is 0; smaller columns run on the calling thread.
+inline constexpr int bin_team_min_rows = 200;
 
 // Everything the column solve reads besides the solver state: the
 // computational grid, the options, the wave grid's constant cell size (it
@@ -49,6 +60,11 @@ void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_
 
 // Advances the column spectrum to column i: col_spectrum holds the upwind
 // column's energy on entry and column i's on exit; col_energy its m0.
+// Without the nonlinear transfer (nonln 0) the frequency bins are
+// independent and are solved concurrently, each on one thread with
+// buffers of its own; the energies are the same bit for bit on any number
+// of threads. With nonln 1 a bin reads the new energy of the bin below, so
+// the bins are solved in increasing order.
 void wave_solve_column(column_ctx& c, int i, int open_cols);
 
 }  // namespace qel

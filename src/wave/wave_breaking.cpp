@@ -166,9 +166,8 @@ void break_iwvb3(wave_solver_state& s, float& db, int /*code*/, int i, int p, in
     s.fields.break_flag(i, j) = dv > 1.0e-6f ? 1 : 0;
 }
 
-float wave_break_cell(wave_solver_state& s, int iwvb, int i, int p, int j) {
+float wave_break_cell(wave_solver_state& s, int iwvb, int code, int i, int p, int j) {
     float db = 0.0f;
-    const int code = s.cell_type(i, j);
     switch (iwvb) {
         case 1:
             break_iwvb1(s, db, code, i, p, j);
@@ -189,12 +188,16 @@ float wave_break_cell(wave_solver_state& s, int iwvb, int i, int p, int j) {
     return db;
 }
 
-void wave_break_column(wave_solver_state& s, int iwvb, int i, int jstart, int jend) {
+void wave_break_column(wave_solver_state& s, const wave_array<int>& cell_type, int iwvb, int i, int jstart,
+                       int jend) {
     // Serial: a full column takes some 60 to 130 us, too little for a thread
     // team to pay for itself. Each cell writes only its own flag, dissipation
     // and rate; formula 1 reads the upwind column, which no cell here writes.
     const int n = jend - jstart + 1;
-    for (int p = 1; p <= n; ++p) s.run_break[p] = wave_break_cell(s, iwvb, i, p, jstart + p - 1);
+    for (int p = 1; p <= n; ++p) {
+        const int j = jstart + p - 1;
+        s.run_break[p] = wave_break_cell(s, iwvb, cell_type(i, j), i, p, j);
+    }
 }
 
 void fref_index_build(wave_fref_cells& f, int ncols_i, int ncells_col) {

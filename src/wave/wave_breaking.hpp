@@ -33,10 +33,11 @@ void break_iwvb3(wave_solver_state& s, float& db, int code, int i, int p, int j)
 // iwvb 4: break_height_kh and break_frac_erf; not for code > 5, nor in the backward march.
 void wave_break_diss_erf(wave_solver_state& s, float& db, int code, int i, int p, int j);
 
-// The formula of iwvb for one cell; returns D_b.
-float wave_break_cell(wave_solver_state& s, int iwvb, int i, int p, int j);
+// The formula of iwvb for one cell of type code `code`; returns D_b.
+float wave_break_cell(wave_solver_state& s, int iwvb, int code, int i, int p, int j);
 // Breaking of the cells jstart..jend of column i into run_break(p), p = 1..n.
-void wave_break_column(wave_solver_state& s, int iwvb, int i, int jstart, int jend);
+void wave_break_column(wave_solver_state& s, const wave_array<int>& cell_type, int iwvb, int i, int jstart,
+                       int jend);
 
 // Forward reflection look-ups: the coefficient and the wall angle (degrees)
 // of cell (i, j) from its first listing; 0 for a cell not listed.

@@ -47,7 +47,10 @@ struct wave_grid {
     wave_array<float> depth_wl;  // working depth of the record per computational cell, m
     wave_array<float> dx_c;      // cell sizes along the computational i (count x 1)
     wave_array<float> dy_c;      // cell sizes along the computational j (count x 1)
-    wave_array<int> cell_code;   // cell codes of the computational grid
+    wave_array<int> cell_type;   // type code of every computational cell: -1 outside the domain, 0 dry,
+                                 // 1 and 8 water, 2 lateral boundary, 3 and 9 further boundary kinds,
+                                 // 4 and 5 first and last wet cell before a dry column end,
+                                 // 6 and above structures
 };
 
 }  // namespace qel

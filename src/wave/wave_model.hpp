@@ -107,7 +107,7 @@ void wave_model_run(const run_control& rc, wave_model& wm);
 // The phases of the full set-up, in order (called by wave_model_run).
 void wave_banner();
 void wave_open_inputs(wave_model& wm);
-void wave_setup(const run_control& rc, wave_model& wm);
+void wave_model_setup(const run_control& rc, wave_model& wm);
 // The propagation-mode check, the second spectrum file, the spectrum file's
 // header (plain or nested) and, in a coupled run after a hot start, the
 // records already run passed over.

@@ -65,7 +65,7 @@ void wave_open_inputs(wave_model& wm) {
     }
 }
 
-void wave_setup(const run_control& rc, wave_model& wm) {
+void wave_model_setup(const run_control& rc, wave_model& wm) {
     const int mode = rc.run_mode;
     wm.state = wave_run_state{};
     wm.cst = wave_constants{};
@@ -142,7 +142,7 @@ void wave_model_run(const run_control& rc, wave_model& wm) {
     if (continuation) {
         wm.grid.imod = 0;
     } else {
-        wave_setup(rc, wm);
+        wave_model_setup(rc, wm);
     }
 
     // The records: all of them in a wave-only run, one per call in a

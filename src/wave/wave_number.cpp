@@ -1,6 +1,8 @@
 // Column kinematics of the wave model.
 #include "wave/wave_number.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,7 +44,7 @@ inline void point_bins(const wave_solver_state& s, float h, float u, float v, fl
 void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, int f) {
     const float sigma = twopi * s.freq_bin[f];
     const int nb = s.dir_last - s.dir_first + 1;
-    const bool par = (jend - jstart + 1) * nb >= parallel_min_work;
+    const bool par = (jend - jstart + 1) * nb >= parallel_min_work && !omp_in_parallel();
 #pragma omp parallel for schedule(static) if (par)
     for (int j = jstart; j <= jend; ++j) {
         const float h = std::fmax(g.depth_wl(i, j), 0.01f);
@@ -60,12 +62,12 @@ void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, i
     }
 }
 
-void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend,
-                        float freq) {
+void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& /*g*/, int i, int jstart, int jend,
+                      float freq) {
     const int n = jend - jstart + 1;
     const int nb = s.dir_last - s.dir_first + 1;
     const float sigma = twopi * freq;
-    const bool par = (n + 1) * nb >= parallel_min_work;
+    const bool par = (n + 1) * nb >= parallel_min_work && !omp_in_parallel();
 
     // node speeds of the bin frequency on both node lines
 #pragma omp parallel for schedule(static) if (par)
@@ -80,9 +82,12 @@ void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, in
             });
         }
     }
+}
 
+void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend) {
+    const int n = jend - jstart + 1;
     // per cell: kinematics at the upwind peak period and the bottom slope
-    const bool par_cells = n >= parallel_min_work / 4;
+    const bool par_cells = n >= parallel_min_work / 4 && !omp_in_parallel();
 #pragma omp parallel for schedule(static) if (par_cells)
     for (int b = 1; b <= n; ++b) {
         const int j = jstart + b - 1;
@@ -99,7 +104,7 @@ void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, in
         const float d22 = std::fmax(s.node_depth(i + 1, j + 1), 0.01f);
         float h = 0.25f * (d11 + d21 + d12 + d22);
         const int inext = std::min(i + 1, g.depth_wl.n1());
-        if ((s.fref_on == 1 && s.cell_type(i, j) >= 4) ||
+        if ((s.fref_on == 1 && g.cell_type(i, j) >= 4) ||
             (s.bref_on == 1 && g.depth_wl(i, j) > 0.01f && inext > i && g.depth_wl(inext, j) <= 0.0f))
             h = g.depth_wl(i, j);
         h = std::fmax(h, 0.01f);
@@ -112,13 +117,19 @@ void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, in
         s.run_depth[b] = h;
 
         // slope along theta, positive where the depth decreases
-        if (s.cell_type(i, j) >= 6) {
+        if (g.cell_type(i, j) >= 6) {
             s.run_slope[b] = 0.0f;
         } else {
             s.run_slope[b] = std::cos(theta) * (d11 + d12 - d21 - d22) / (dxc(g, i) + dxc(g, i + 1)) +
                              std::sin(theta) * (d11 + d21 - d12 - d22) / (dyc(g, j) + dyc(g, j + 1));
         }
     }
+}
+
+void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend,
+                        float freq) {
+    wave_node_speeds(s, g, i, jstart, jend, freq);
+    wave_cell_kinematics(s, g, i, jstart, jend);
 }
 
 }  // namespace qel

@@ -130,12 +130,14 @@ inline void wavenumber_current(float theta, float h, float u, float v, float sig
 }
 
 // The fields of the computational grid of the pass that the column routines
-// read besides the solver state: working depth per cell and the cell sizes
-// along i (dx_c(i, 1)) and j (dy_c(j, 1)).
+// read besides the solver state: working depth per cell, the cell sizes
+// along i (dx_c(i, 1)) and j (dy_c(j, 1)) and the cell type codes, which the
+// column solve adjusts (wave_grid's fields of the pass).
 struct wave_comp_grid {
     const wave_array<float>& depth_wl;
     const wave_array<float>& dx_c;
     const wave_array<float>& dy_c;
+    wave_array<int>& cell_type;
     float depth_max = 0.0f;  // largest depth of the computational grid
 };
 
@@ -152,5 +154,9 @@ void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, i
 // and the bottom slope along cell_dir.
 void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend,
                         float freq);
+// Its two halves: the node speeds of one frequency, and the per-cell
+// kinematics, which do not depend on the frequency bin.
+void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, float freq);
+void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend);
 
 }  // namespace qel

@@ -125,9 +125,9 @@ void orient_working_grid(wave_grid& g, float water_level, bool mark_land) {
     const int ni = odd ? NJ : NI, nj = odd ? NI : NJ;
     const std::size_t cells = static_cast<std::size_t>(NI) * static_cast<std::size_t>(NJ);
     if (g.depth_wl.size() != cells) g.depth_wl.allocate(ni, nj);
-    if (g.cell_code.size() != cells) g.cell_code.allocate(ni, nj);
+    if (g.cell_type.size() != cells) g.cell_type.allocate(ni, nj);
     g.depth_wl.reshape(ni, nj);
-    g.cell_code.reshape(ni, nj);
+    g.cell_type.reshape(ni, nj);
     const int nmax = std::max(NI, NJ);
     if (g.dx_c.n1() * g.dx_c.n2() < nmax) g.dx_c.allocate(nmax, 1);
     if (g.dy_c.n1() * g.dy_c.n2() < nmax) g.dy_c.allocate(nmax, 1);
@@ -144,7 +144,7 @@ void orient_working_grid(wave_grid& g, float water_level, bool mark_land) {
             float d = g.depth_in(I, J) + water_level;
             if (mark_land && d <= -0.01f) d = -2.0002f;  // dry land
             g.depth_wl(i, j) = d;
-            g.cell_code(i, j) = 1;
+            g.cell_type(i, j) = 1;
         }
     }
     for (int i = 1; i <= ni; ++i) {

@@ -13,10 +13,10 @@ template <class F>
 void for_cell_fields(wave_solver_state& s, F f) {
     wave_fields& w = s.fields;
     for (auto* a :
-         {&w.march_height, &w.wave_period, &w.wave_dir,     &w.break_diss, &w.kept_height,  &w.kept_period,
-          &w.kept_dir,     &w.wave_height, &w.swell_height, &w.sea_height, &w.swell_period, &w.sea_period,
-          &w.swell_dir,    &w.sea_dir,     &w.march_setup,  &s.cell_u,     &s.cell_v,       &s.wind_u,
-          &s.wind_v,       &s.mud_field,   &s.fric_field})
+         {&w.march_height, &w.wave_period,  &w.wave_dir,    &w.break_diss, &w.kept_height, &w.kept_period,
+          &w.kept_dir,     &w.refl_height,  &w.refl_period, &w.refl_dir,   &w.wave_height, &w.swell_height,
+          &w.sea_height,   &w.swell_period, &w.sea_period,  &w.swell_dir,  &w.sea_dir,     &w.march_setup,
+          &s.cell_u,       &s.cell_v,       &s.wind_u,      &s.wind_v,     &s.mud_field,   &s.fric_field})
         f(*a);
 }
 // Node fields of the pass: (ncols_i + 1) x (ncells_col + 1).
@@ -55,7 +55,6 @@ void wave_solver_allocate(wave_solver_state& s, int ni, int nj, int nf, int nd, 
 
     for_cell_fields(s, [&](wave_array<float>& a) { a.allocate(ni, nj); });
     s.fields.break_flag.allocate(ni, nj);
-    s.cell_type.allocate(ni, nj);
     for_node_fields(s, [&](wave_array<float>& a) { a.allocate(ni + 1, nj + 1); });
 
     s.col_spectrum.allocate(nmax, nf, nb);
@@ -68,9 +67,12 @@ void wave_solver_allocate(wave_solver_state& s, int ni, int nj, int nf, int nd, 
     s.bref_spectra.allocate(std::max(nbref, 1), nf, nb);
     s.col_action.allocate(nmax, nb);
 
-    for (auto* v : {&s.inc_height, &s.cell_dir, &s.peak_dir_col, &s.last_col_height, &s.cell_freq, &s.hq_mean,
-                    &s.run_depth, &s.run_break, &s.run_c, &s.run_sigma, &s.run_wlen, &s.run_slope})
+    for (auto* v :
+         {&s.inc_height, &s.cell_dir, &s.peak_dir_col, &s.last_col_height, &s.cell_freq, &s.hq_mean,
+          &s.runup_coef, &s.run_depth, &s.run_c, &s.run_sigma, &s.run_wlen, &s.run_slope})
         v->assign(nmax + 1, 0.0f);
+    s.runup_coef.assign(nmax + 1, 1.0f);
+    s.run_break.assign(nmax + 1, 0.0f);
     s.col_sigma.allocate(nmax, nb);
     s.prev_sigma.allocate(nmax, nb);
     s.node_c.allocate(nmax + 1, 2, nb);
@@ -89,7 +91,6 @@ void wave_solver_shape(wave_solver_state& s, int ncols_i, int ncells_col) {
     s.ncells_col = ncells_col;
     for_cell_fields(s, [&](wave_array<float>& a) { a.reshape(ncols_i, ncells_col); });
     s.fields.break_flag.reshape(ncols_i, ncells_col);
-    s.cell_type.reshape(ncols_i, ncells_col);
     for_node_fields(s, [&](wave_array<float>& a) { a.reshape(ncols_i + 1, ncells_col + 1); });
 }
 

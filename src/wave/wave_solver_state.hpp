@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "wave/per_thread.hpp"
 #include "wave/wave_array.hpp"
 
 namespace qel {
@@ -75,6 +76,15 @@ struct wave_fref_cells {
     wave_array<int> first;  // 1-based entry of the cell's first listing, 0 none
 };
 
+// The backward reflection list of a pass: cell (i, j) of the pass, the
+// reflection coefficient (amplitude ratio) and the reflection angle
+// (degrees). The incident spectra kept for them (bref_spectra) have room
+// for bref_cells_max entries; the march reflects only those.
+inline constexpr int bref_cells_max = 5000;
+struct wave_bref_cells {
+    std::vector<wave_fref_entry> list;
+};
+
 // The computed wave fields on the computational grid of the current pass.
 // "Cell" fields are ncols_i x ncells_col; "node" fields (stresses, forcing,
 // flux) one larger each way.
@@ -84,7 +94,8 @@ struct wave_fields {
     wave_array<float> wave_dir;                            // mean direction, degrees
     wave_array<int> break_flag;                            // 1 breaking or next to the shoreline
     wave_array<float> break_diss;                          // breaking dissipation per unit density (negative)
-    wave_array<float> kept_height, kept_period, kept_dir;  // first pass, or reflected
+    wave_array<float> kept_height, kept_period, kept_dir;  // first pass of two (direction in rad)
+    wave_array<float> refl_height, refl_period, refl_dir;  // backward reflected waves (direction in degrees)
     wave_array<float> wave_height;                         // height of the record for output, m
     wave_array<float> swell_height, sea_height;
     wave_array<float> swell_period, sea_period;
@@ -127,7 +138,6 @@ struct wave_solver_state {
     std::vector<float> nest_shift;   // direction-bin shift per boundary cell (nested input)
 
     // ---- computational grid fields the kernels read ------------------------------
-    wave_array<int> cell_type;                     // cell type codes
     wave_array<float> cell_u, cell_v;              // current at the cell centres, m/s
     wave_array<float> node_depth, node_u, node_v;  // depth and current at the corners
     wave_array<float> wind_u, wind_v;              // wind field, m/s
@@ -144,7 +154,8 @@ struct wave_solver_state {
     std::vector<float> prev_energy;    // m0 of the last derived column
     wave_array3<float> obs_spectra;    // (p, f, k) observation and nest points
     wave_array3<float> bref_spectra;   // (n, f, k) incident spectrum at backward-reflection cells
-    wave_array<float> col_action;      // (j, k) action of the current frequency bin
+    // (j, k) action of the current frequency bin: one per thread of a bin team
+    per_thread<wave_array<float>> col_action;
 
     // ---- per-cell work arrays ------------------------------------------------------------
     std::vector<float> inc_height;       // incident height per cell j, m
@@ -153,12 +164,19 @@ struct wave_solver_state {
     std::vector<float> last_col_height;  // height of the last derived column, m
     std::vector<float> cell_freq;        // peak frequency of the last derived column, Hz
     std::vector<float> hq_mean;          // run-up reference height per cell, m
+    std::vector<float> runup_coef;       // run-up coefficient per row j (1.0: still to be computed)
 
     // ---- column kinematics ------------------------------------------------------------
-    wave_array<float> col_sigma, prev_sigma;  // (j, k) intrinsic angular frequency
-    wave_array3<float> node_c, node_cg;       // (b + 1, line, k): node position b = 0..n, lines 1, 2
-    std::vector<float> run_depth, run_c, run_sigma, run_wlen, run_slope;  // by position in the run
-    std::vector<float> run_break;  // breaking rate D_b of the run's cells, 1/s (once per column)
+    // Per frequency bin, one per thread of a bin team: intrinsic angular
+    // frequency (j, k) with the column's and the upwind column's depth and
+    // current, node speeds (b + 1, line, k) at node position b = 0..n of the
+    // run on lines 1 and 2, and the breaking rate D_b (1/s) by run position.
+    per_thread<wave_array<float>> col_sigma, prev_sigma;
+    per_thread<wave_array3<float>> node_c, node_cg;
+    per_thread<std::vector<float>> run_break;
+    // Kinematics of the run's cells at the upwind peak period, by position
+    // in the run (the same for every frequency bin: set once per run).
+    std::vector<float> run_depth, run_c, run_sigma, run_wlen, run_slope;
 
     // ---- march flags --------------------------------------------------------------------
     float step_dx = 0.0f;  // length along i of the current march step, m
@@ -167,6 +185,7 @@ struct wave_solver_state {
     int fref_on = 0, bref_on = 0;
 
     wave_fref_cells fref_cells;
+    wave_bref_cells bref_cells;
     wave_fields fields;
 };
 

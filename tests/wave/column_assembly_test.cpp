@@ -40,7 +40,7 @@ struct assembly : ::testing::Test {
         wave_cell_celerity(c.s(), g, 2, jstart, jend, 0.1f);
         return wave_column_coeffs(cx, 2, jstart, jend, 0.1f, 0.02f, 1, 0);
     }
-    col_system& sys() { return c.w.sys; }
+    col_system& sys() { return c.w.sys.here(); }
     void wall(int j, float R, float psi) {
         c.s().fref_cells.list = {wave_fref_entry{2, j, R, psi}};
         fref_index_build(c.s().fref_cells, 3, 6);
@@ -48,10 +48,10 @@ struct assembly : ::testing::Test {
 };
 
 TEST_F(assembly, OneCellRunOfCode2FoldsBothNeighbours) {
-    c.s().cell_type(2, 3) = 1;
+    c.sc.cell_type(2, 3) = 1;
     assemble(3, 3);
     const col_system plain = sys();
-    c.s().cell_type(2, 3) = 2;
+    c.sc.cell_type(2, 3) = 2;
     assemble(3, 3);
     for (int r = 1; r <= 35; ++r) {
         EXPECT_FLOAT_EQ(sys().c(1, r), plain.c(1, r) + plain.c(2, r) + plain.c(3, r)) << r;
@@ -68,12 +68,12 @@ TEST_F(assembly, OneCellRunOfCode2FoldsBothNeighbours) {
 TEST_F(assembly, EndCodesBinsAndDiffraction) {
     // a run 2..4 ending in a code-4 or code-6 cell keeps slot 3's link above nunk
     for (int code : {4, 6}) {
-        c.s().cell_type(2, 4) = code;
+        c.sc.cell_type(2, 4) = code;
         const int nunk = assemble(2, 4);
         for (int r = nunk - 34; r <= nunk; ++r) EXPECT_GT(sys().l(3, r), nunk);
     }
     // the first and last active bins have empty slots 4 and 5
-    c.s().cell_type(2, 4) = 1;
+    c.sc.cell_type(2, 4) = 1;
     const int nunk = assemble(2, 4);
     for (int r = 1; r <= nunk; ++r) {
         const int m = (r - 1) % 35 + 1;
@@ -119,7 +119,7 @@ TEST_F(assembly, DiffractionStrength) {
 
 TEST_F(assembly, ReflectionAtTheEnds) {
     // a code-4 first cell without reflection takes nothing from below
-    c.s().cell_type(2, 1) = 4;
+    c.sc.cell_type(2, 1) = 4;
     c.s().fref_on = 0;
     wall(1, 1.0f, 0.0f);
     assemble(1, 6);
@@ -161,7 +161,7 @@ TEST_F(assembly, ReflectionAtTheEnds) {
 TEST_F(assembly, MirrorBinOutsideTheWindowIsDropped) {
     // a wall at +45 degrees on the upper side, 5-degree bins: the mirror of
     // bin k is 54 - k, outside the window for k < 19
-    c.s().cell_type(2, 6) = 5;
+    c.sc.cell_type(2, 6) = 5;
     wall(6, 1.0f, 45.0f);
     const int nunk = assemble(1, 6);
     for (int m = 1; m <= 35; ++m) {
@@ -184,7 +184,7 @@ TEST_F(assembly, MirrorBinOutsideTheWindowIsDropped) {
 TEST(ColumnSolve, BoundaryColumnKeepsEveryWetRun) {
     column_case c(3, 7, 2, 35, 6.0f);
     const int codes[] = {2, 1, 5, 0, 4, 1, 2};
-    for (int j = 1; j <= 7; ++j) c.s().cell_type(1, j) = codes[j - 1];
+    for (int j = 1; j <= 7; ++j) c.sc.cell_type(1, j) = codes[j - 1];
     for (int j = 1; j <= 7; ++j)
         for (int f = 1; f <= 2; ++f)
             for (int k = 1; k <= 35; ++k) c.s().col_spectrum(j, f, k) = j == 4 ? 0.0f : 0.001f * k;
@@ -201,7 +201,7 @@ TEST(ColumnSolve, NoSolverPassesTheUpwindActionThrough) {
     column_case c(3, 4, 1, 5, 6.0f);
     c.o.isolv = 3;
     c.depths([](int) { return 6.0f; });
-    for (int j = 1; j <= 4; ++j) c.s().cell_type(2, j) = j <= 2 ? 2 : 0;
+    for (int j = 1; j <= 4; ++j) c.sc.cell_type(2, j) = j <= 2 ? 2 : 0;
     c.s().col_spectrum.fill(0.0f);
     c.s().col_spectrum(1, 1, 3) = 0.02f;
     c.s().col_spectrum(2, 1, 3) = 0.04f;

@@ -24,7 +24,7 @@ struct column_case {
         wave_solver_state& s = sc.s;
         s.col_depthvar.assign(s.col_depthvar.size(), 1);
         for (int i = 1; i <= ncols; ++i)
-            for (int j = 1; j <= ncells; ++j) s.cell_type(i, j) = (j == 1 || j == ncells) ? 2 : 1;
+            for (int j = 1; j <= ncells; ++j) sc.cell_type(i, j) = (j == 1 || j == ncells) ? 2 : 1;
         o.isolv = 0;
         o.akap = 1.0f;
     }

@@ -293,6 +293,37 @@ TEST(LineSolver, SweepLimitMessage) {
     EXPECT_EQ(t.act(1, 1), -7.0f);
 }
 
+TEST(LineSolver, ConvergenceOnlyOnTheLastAllowedSweepFails) {
+    // one cell of two bins: bin 2 holds B; bin 1 reads itself through its
+    // slot 2 and -B through slot 5, so every half sweep raises it by
+    // b - B = 1/1024 and sweep n changes it by 2 / (b 1024 + 2n - 2)
+    // relative, all values exact in single precision. b = 1003/1024 first
+    // meets the coarse tolerance 1e-3 on sweep 500, the last allowed one;
+    // b = 1005/1024 on sweep 499.
+    struct row {
+        int b1024;
+        int status;
+    };
+    for (const row c : {row{1003, 2}, row{1005, 0}}) {
+        small_system t(1, 2);
+        const float b = static_cast<float>(c.b1024) / 1024.0f;
+        t.sys.b(1) = b;
+        t.link(1, 2, 1, -1.0f);
+        t.link(1, 5, 2, 1.0f);
+        t.sys.b(2) = b - 1.0f / 1024.0f;
+        const auto r = run_adi(t, 1, 1, 7);
+        EXPECT_EQ(r.status, c.status) << c.b1024;
+        if (c.status == 2) {
+            EXPECT_EQ(r.out, wave_line("ADI TYPE 2", 7, 500, 2.0f / 2001.0f) + "\n");
+            EXPECT_LT(2.0f / 2001.0f, 1.0e-3f);
+            EXPECT_EQ(t.act(1, 1), -7.0f);
+        } else {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(t.act(1, 1), static_cast<float>(c.b1024 + 998) / 1024.0f);
+        }
+    }
+}
+
 TEST(LineSolver, ReflectionPartnersAwayFromTheFirstCellAndBin) {
     // a run of cells 4..5 with the bins 3..4 active; the first cell's slot 2
     // of bin 3 names the unknown (cell 5, bin 4) = row 4, the last cell's

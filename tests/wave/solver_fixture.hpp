@@ -13,6 +13,7 @@ namespace qel::wavetest {
 struct solver_case {
     wave_solver_state s;
     wave_array<float> depth_wl, dx_c, dy_c;
+    wave_array<int> cell_type;
     float depth_max = 0.0f;
 
     solver_case(int ncols, int ncells, int nf, int nd, float depth, float dx = 10.0f) {
@@ -20,6 +21,7 @@ struct solver_case {
         depth_wl.allocate(ncols, ncells, depth);
         dx_c.allocate(ncols, 1, dx);
         dy_c.allocate(ncells, 1, dx);
+        cell_type.allocate(ncols, ncells, 1);
         depth_max = depth;
         s.node_depth.fill(depth);
         s.dir_first = 1;
@@ -39,7 +41,7 @@ struct solver_case {
         s.fields.wave_period.fill(8.0f);
         s.step_dx = dx;
     }
-    wave_comp_grid grid() const { return wave_comp_grid{depth_wl, dx_c, dy_c, depth_max}; }
+    wave_comp_grid grid() { return wave_comp_grid{depth_wl, dx_c, dy_c, cell_type, depth_max}; }
 };
 
 }  // namespace qel::wavetest

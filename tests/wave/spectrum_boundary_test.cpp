@@ -309,7 +309,7 @@ TEST(GridOrientation, WorkingGridOfAQuarterTurn) {
     EXPECT_FLOAT_EQ(g.depth_wl(i, j), -0.005f);
     EXPECT_FLOAT_EQ(g.dx_c(7, 1), 1007.0f);  // dy_arr(i)
     EXPECT_FLOAT_EQ(g.dy_c(1, 1), 300.0f);   // dx_arr(NI + 1 - j)
-    EXPECT_EQ(g.cell_code(200, 300), 1);
+    EXPECT_EQ(g.cell_type(200, 300), 1);
     // The next record, unturned, runs on the input grid again.
     orient_restore(g);
     g.imod = 0;

@@ -28,7 +28,7 @@ protected:
         c_.s.run_c[1] = 0.785398f / k;
         c_.s.run_sigma[1] = 0.785398f;
     }
-    float run(int iwvb) { return wave_break_cell(c_.s, iwvb, 2, 1, 3); }
+    float run(int iwvb) { return wave_break_cell(c_.s, iwvb, c_.cell_type(2, 3), 2, 1, 3); }
     int flag() const { return c_.s.fields.break_flag(2, 3); }
     float diss() const { return c_.s.fields.break_diss(2, 3); }
     solver_case c_;
@@ -117,7 +117,7 @@ TEST_F(Breaking, StructureCellsAndBackwardMarchSwitchFormulasOneAndFourOff) {
         for (int iwvb : {1, 4}) {
             cell(3.0f, 1.0f, 0.05f);
             c_.s.fields.break_flag(1, 3) = 1;
-            c_.s.cell_type(2, 3) = w.code;
+            c_.cell_type(2, 3) = w.code;
             c_.s.bref_pass = w.bref;
             EXPECT_EQ(run(iwvb), 0.0f) << w.name << " iwvb " << iwvb;
             EXPECT_EQ(flag(), 0) << w.name;
@@ -180,11 +180,11 @@ TEST_F(Breaking, ColumnFormMatchesCellCalls) {
         col.s.run_c[p] = 2.5f;
         col.s.run_sigma[p] = 0.785f;
     }
-    wave_break_column(col.s, 4, 2, 1, 300);
+    wave_break_column(col.s, col.cell_type, 4, 2, 1, 300);
     const auto flags = col.s.fields.break_flag;
     for (int p = 1; p <= 300; ++p) {
         const float db = col.s.run_break[p];
-        EXPECT_EQ(wave_break_cell(col.s, 4, 2, p, p), db) << p;
+        EXPECT_EQ(wave_break_cell(col.s, 4, col.cell_type(2, p), 2, p, p), db) << p;
         EXPECT_EQ(col.s.fields.break_flag(2, p), flags(2, p));
     }
     EXPECT_EQ(col.s.fields.break_flag(2, 300), 1);

@@ -168,7 +168,7 @@ TEST_F(ColumnKinematics, SlopeAlongTheCellDirectionAndStructuresFlat) {
         for (int j = 1; j <= 7; ++j) c_.s.node_depth(i, j) = 10.0f - static_cast<float>(i);
     for (int j = 1; j <= 6; ++j) c_.s.cell_dir[j] = 0.0f;
     c_.s.cell_dir[4] = 3.14159265f;  // travelling back towards deeper water
-    c_.s.cell_type(2, 5) = 6;
+    c_.cell_type(2, 5) = 6;
     wave_cell_celerity(c_.s, c_.grid(), 2, 1, 6, 0.1f);
     EXPECT_NEAR(c_.s.run_slope[1], 0.1f, 1e-6f);  // 2 m over 20 m
     EXPECT_NEAR(c_.s.run_slope[4], -0.1f, 1e-6f);
@@ -182,7 +182,7 @@ TEST_F(ColumnKinematics, SlopeAlongTheCellDirectionAndStructuresFlat) {
 
 TEST_F(ColumnKinematics, ReflectingCellsUseTheirOwnDepth) {
     c_.depth_wl(2, 3) = 3.0f;
-    c_.s.cell_type(2, 3) = 4;
+    c_.cell_type(2, 3) = 4;
     wave_cell_celerity(c_.s, c_.grid(), 2, 1, 6, 0.1f);
     EXPECT_EQ(c_.s.run_depth[3], 5.0f);  // without forward reflection: the corner mean
     c_.s.fref_on = 1;
