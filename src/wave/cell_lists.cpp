@@ -137,7 +137,7 @@ void wave_record_cell_lists(wave_model& wm) {
     wave_pass_data& p = wm.pass;
     const wave_options& o = wm.opts;
     wave_array<float>& d = g.depth_wl;
-    wave_array<int>& c = g.cell_code;
+    wave_array<int>& c = g.cell_type;
     const int ni = g.ni, nj = g.nj;
 
     // Block cells: dry for the pass, except in the incident column.
@@ -215,7 +215,7 @@ void wave_record_cell_lists(wave_model& wm) {
     }
 
     // Backward reflection cells: a cell not dry with a dry cell ahead of it.
-    std::vector<wave_fref_entry>& bl = p.bref;
+    std::vector<wave_fref_entry>& bl = wm.solver.bref_cells.list;
     bl.clear();
     bool b_over = false;
     for (int j = 1; j <= nj && !b_over; ++j)

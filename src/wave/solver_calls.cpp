@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "wave/boundary_spectrum.hpp"
+#include "wave/wave_march.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_record_phases.hpp"
 
@@ -15,10 +16,6 @@ void wave_solver_inputs(wave_model& wm) {
     const wave_pass_data& p = wm.pass;
     const wave_grid& g = wm.grid;
     const wave_run_state& st = wm.state;
-
-    // Cell codes of the pass.
-    for (int j = 1; j <= g.nj; ++j)
-        for (int i = 1; i <= g.ni; ++i) sv.cell_type(i, j) = g.cell_code(i, j);
 
     // Bins of the reduced spectrum.
     sv.nf = s.nfc;
@@ -57,6 +54,8 @@ void wave_solver_inputs(wave_model& wm) {
         sv.nest_shift[jj] = s.bnd_dir_shift[jj];
         sv.inc_height[jj] = p.h_bnd[jj];
     }
+    // Run-up coefficients are computed anew by the march: 1.0 every row.
+    std::fill(sv.runup_coef.begin(), sv.runup_coef.end(), 1.0f);
     // Columns from the first whose depth varies along j; column minima are
     // already in place (grid conditioning).
     for (int i = 1; i <= g.ni; ++i)
@@ -72,10 +71,34 @@ void wave_solver_calls(wave_model& wm, bool march) {
     if (wm.opts.irs > 0) wave_setup_call(wm);
 }
 
-// The march of the pass over the computational grid and the radiation-stress
-// setup. Their solver routines are not part of this build yet: the calls
-// leave the fields as the pass initialisation cleared them.
-void wave_march_call(wave_model&) {}
-void wave_setup_call(wave_model&) {}
+void wave_march_call(wave_model& wm) {
+    const wave_grid& g = wm.grid;
+    const struct_cells& sc = wm.structs;
+    const wave_pass_data& p = wm.pass;
+    march_record& r = wm.march_rec;
+    r.npass = wm.state.npass;
+    r.wind_speed = wm.spc.wind_speed;
+    r.wind_dir = wm.spc.wind_dir;  // radians after the reduction
+    r.water_level = wm.spc.water_level;
+    r.first_struct_col = p.first_struct_col;
+    r.block_cells = p.block_on == 1;
+    // The structure, run-up and overtopping lists in the input orientation.
+    r.structs.clear();
+    for (const auto& f : sc.features) r.structs.push_back({f.i, f.j, 1, f.depth});
+    for (const auto& b : sc.breakwaters) r.structs.push_back({b.i, b.j, b.type, b.value});
+    for (const auto& m : sc.mounds) r.structs.push_back({m.i, m.j, m.type, m.crest});
+    r.runup.clear();
+    for (const auto& u : sc.runup) r.runup.push_back({u.i, u.j, -g.depth_in(u.i, u.j)});
+    r.overtop.clear();
+    for (std::size_t k = 0; k < sc.mounds.size(); ++k) {
+        const auto& m = sc.mounds[k];
+        r.overtop.push_back({m.i, m.j, m.type, p.mound_depth[k], p.mound_slope_flag[k]});
+    }
+    wave_propagate(wm.solver, wm.grid, wm.opts, r, wm.march_wk, wm.pass.deep_col);
+}
+
+void wave_setup_call(wave_model& wm) {
+    wave_setup(wm.solver, wm.grid, wm.opts, wm.state.npass, wm.forcing_wk);
+}
 
 }  // namespace qel

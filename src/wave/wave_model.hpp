@@ -15,6 +15,7 @@
 #include "wave/struct_cells.hpp"
 #include "wave/wave_coupling.hpp"
 #include "wave/wave_grid.hpp"
+#include "wave/wave_march.hpp"
 #include "wave/wave_options.hpp"
 #include "wave/wave_pass.hpp"
 #include "wave/wave_solver_state.hpp"
@@ -81,6 +82,9 @@ struct wave_model {
     wave_phase_calls calls;
     wave_solver_state solver;  // the solver's state and the per-pass fields it reads
     wave_pass_data pass;       // what the driver prepares for a pass besides them
+    march_record march_rec;    // what the march reads of the record and pass
+    march_work march_wk;       // the march's buffers, kept between passes
+    forcing_work forcing_wk;   // the wave forcing's buffers
     bool set_up = false;       // a full set-up has been done
 
     // Input files open between the phases of the set-up and the records.

@@ -2,13 +2,12 @@
 // What the driver prepares for one pass of a record besides the fields the
 // solver holds itself: the running wind maximum, the friction maximum, the
 // structure column and mound depths of the conditioned grid, the column
-// marks, the block cells, the deep offshore zone, the backward reflection
-// list, the 1-D spectrum of the frequency reduction and the record values
-// of the solver sequence.
+// marks, the block cells, the deep offshore zone, the 1-D spectrum of the frequency reduction and the record
+// values of the solver sequence.
 //
 // The per-cell input fields of the pass (friction, mud, current, wind), the
-// corner depths and currents, the column minima and the forward reflection
-// list live in the solver state (wave_solver_state), where the march reads
+// corner depths and currents, the column minima and the reflection lists
+// live in the solver state (wave_solver_state), where the march reads
 // them.
 #include <array>
 #include <utility>
@@ -18,8 +17,6 @@
 #include "wave/wave_spectrum.hpp"
 
 namespace qel {
-
-inline constexpr int bref_cells_max = 5000;  // backward reflection cells
 
 struct wave_pass_data {
     // ---- record input fields --------------------------------------------------
@@ -40,7 +37,6 @@ struct wave_pass_data {
     int block_on = 0;                           // "block.dat" was found for the pass
     std::vector<std::pair<int, int>> block_ij;  // its cells (i, j), as listed
     int deep_col = 1;                           // last column of the uniformly deep zone
-    std::vector<wave_fref_entry> bref;          // backward reflection cells, in list order
 
     // ---- frequency reduction ------------------------------------------------------
     std::array<float, spec_nf_room + 1> spec1d{};      // sum over directions per bin (1-based)

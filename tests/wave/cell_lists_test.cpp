@@ -14,7 +14,7 @@ protected:
     std::vector<std::string> lists() {
         return console([&] { qel::wave_record_cell_lists(wm_); });
     }
-    int code(int i, int j) const { return wm_.grid.cell_code(i, j); }
+    int code(int i, int j) const { return wm_.grid.cell_type(i, j); }
     std::size_t nfref() const { return wm_.solver.fref_cells.list.size(); }
 };
 
@@ -26,7 +26,7 @@ TEST_F(CellLists, AllWetGridHasLateralRowsAndNoLists) {
     for (int j = 1; j <= 5; ++j)
         for (int i = 1; i <= 6; ++i) EXPECT_EQ(code(i, j), j == 1 || j == 5 ? 2 : 1) << i << "," << j;
     EXPECT_EQ(nfref(), 0u);
-    EXPECT_TRUE(wm_.pass.bref.empty());
+    EXPECT_TRUE(wm_.solver.bref_cells.list.empty());
     EXPECT_EQ(wm_.pass.deep_col, 6);
     EXPECT_TRUE(has(out, "Total forward reflection cells  = 0"));
     EXPECT_TRUE(has(out, "Total backward reflection cells = 0"));
@@ -142,7 +142,7 @@ TEST_F(CellLists, BackwardListHoldsFiveThousandCells) {
             continue;
         }
         const auto out = lists();
-        EXPECT_EQ(wm_.pass.bref.size(), 5000u);
+        EXPECT_EQ(wm_.solver.bref_cells.list.size(), 5000u);
         EXPECT_TRUE(has(out, "Total backward reflection cells = 5000"));
     }
 }
@@ -173,10 +173,10 @@ TEST_F(CellLists, ReflectionCoefficientsFromTheConstantOrTheField) {
         lists();
         ASSERT_FALSE(wm_.solver.fref_cells.list.empty());
         EXPECT_FLOAT_EQ(wm_.solver.fref_cells.list[0].coef, c.want) << c.iark << " " << c.field;
-        ASSERT_FALSE(wm_.pass.bref.empty());
-        EXPECT_FLOAT_EQ(wm_.pass.bref[0].coef, c.want);
-        EXPECT_EQ(wm_.pass.bref[0].i, 3);
-        EXPECT_EQ(wm_.pass.bref[0].j, 3);
+        ASSERT_FALSE(wm_.solver.bref_cells.list.empty());
+        EXPECT_FLOAT_EQ(wm_.solver.bref_cells.list[0].coef, c.want);
+        EXPECT_EQ(wm_.solver.bref_cells.list[0].i, 3);
+        EXPECT_EQ(wm_.solver.bref_cells.list[0].j, 3);
     }
 }
 
