@@ -94,10 +94,12 @@ void wave_march_call(wave_model& wm) {
         const auto& m = sc.mounds[k];
         r.overtop.push_back({m.i, m.j, m.type, p.mound_depth[k], p.mound_slope_flag[k]});
     }
+    ++wm.calls.march;
     wave_propagate(wm.solver, wm.grid, wm.opts, r, wm.march_wk, wm.pass.deep_col);
 }
 
 void wave_setup_call(wave_model& wm) {
+    ++wm.calls.forcing;
     wave_setup(wm.solver, wm.grid, wm.opts, wm.state.npass, wm.forcing_wk);
 }
 

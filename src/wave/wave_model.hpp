@@ -55,6 +55,8 @@ struct wave_phase_calls {
     int write_step = 0;  // wave_write_step, once per pass
     int write_kolf = 0;  // wave_write_kolf, once per record
     int solver = 0;      // the solver sequence, once per pass that computes
+    int march = 0;       // wave_propagate
+    int forcing = 0;     // wave_setup (the wave forcing)
     std::vector<wave_pass_summary> passes;
 };
 
