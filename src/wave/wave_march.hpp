@@ -67,6 +67,7 @@ struct march_work {
     // per cell j of a column
     std::vector<float> hs_mean, hs_smooth, t_row, u_row;
     wave_array<int> type_copy;  // cell_type at the start of the call
+    wave_array<int> type_fwd;   // cell_type of the forward march, kept over the backward march
     // the lists indexed by column of the pass (list order kept)
     std::vector<int> struct_first, struct_next, struct_j;
     std::vector<int> runup_first, runup_next, runup_j;

@@ -67,9 +67,8 @@ void wave_solver_allocate(wave_solver_state& s, int ni, int nj, int nf, int nd, 
     s.bref_spectra.allocate(std::max(nbref, 1), nf, nb);
     s.col_action.allocate(nmax, nb);
 
-    for (auto* v :
-         {&s.inc_height, &s.cell_dir, &s.peak_dir_col, &s.last_col_height, &s.cell_freq, &s.hq_mean,
-          &s.runup_coef, &s.run_depth, &s.run_c, &s.run_sigma, &s.run_wlen, &s.run_slope})
+    for (auto* v : {&s.inc_height, &s.cell_dir, &s.peak_dir_col, &s.last_col_height, &s.cell_freq, &s.hq_mean,
+                    &s.runup_coef, &s.run_depth, &s.run_c, &s.run_sigma, &s.run_wlen, &s.run_slope})
         v->assign(nmax + 1, 0.0f);
     s.runup_coef.assign(nmax + 1, 1.0f);
     s.run_break.assign(nmax + 1, 0.0f);
