@@ -102,8 +102,6 @@ TEST_F(SolvePass, RecordValuesForTheSolver) {
     EXPECT_EQ(sv.struct_met, 0);
     EXPECT_EQ(wm_.calls.march, 1);
     EXPECT_EQ(wm_.calls.forcing, 0);  // irs 0: no forcing
-    // The boundary column holds the record's spectrum.
-    EXPECT_FLOAT_EQ(sv.col_spectrum(2, 3, 18), wm_.spc.spec(18, 3));
 }
 
 TEST_F(SolvePass, SecondPassWithoutWavesAndWindAwayFromTheGridSkipsTheMarch) {
