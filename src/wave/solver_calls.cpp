@@ -1,6 +1,7 @@
 // What the driver hands to the solver for a pass, and the calls of the
 // solver: the boundary spectrum, the march and the radiation-stress setup.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "wave/boundary_spectrum.hpp"
@@ -63,12 +64,19 @@ void wave_solver_inputs(wave_model& wm) {
 }
 
 void wave_solver_calls(wave_model& wm, bool march) {
+    using clock = std::chrono::steady_clock;
     wave_solver_inputs(wm);
     if (march) {
+        const auto t0 = clock::now();
         wave_bnd_spectrum(wm.solver, wm.opts.ibnd, wm.grid.dx_c(1, 1), wm.spc.spec.v.data(), spec_nd_max);
         wave_march_call(wm);
+        wm.calls.march_secs += std::chrono::duration<double>(clock::now() - t0).count();
     }
-    if (wm.opts.irs > 0) wave_setup_call(wm);
+    if (wm.opts.irs > 0) {
+        const auto t0 = clock::now();
+        wave_setup_call(wm);
+        wm.calls.forcing_secs += std::chrono::duration<double>(clock::now() - t0).count();
+    }
 }
 
 void wave_march_call(wave_model& wm) {

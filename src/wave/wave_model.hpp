@@ -52,11 +52,13 @@ struct wave_pass_summary {
 // Calls of the record phases that write results, counted over the process,
 // with a summary of every pass written.
 struct wave_phase_calls {
-    int write_step = 0;  // wave_write_step, once per pass
-    int write_kolf = 0;  // wave_write_kolf, once per record
-    int solver = 0;      // the solver sequence, once per pass that computes
-    int march = 0;       // wave_propagate
-    int forcing = 0;     // wave_setup (the wave forcing)
+    int write_step = 0;         // wave_write_step, once per pass
+    int write_kolf = 0;         // wave_write_kolf, once per record
+    int solver = 0;             // the solver sequence, once per pass that computes
+    int march = 0;              // wave_propagate
+    int forcing = 0;            // wave_setup (the wave forcing)
+    double march_secs = 0.0;    // wall time spent in the march and the boundary spectrum, s
+    double forcing_secs = 0.0;  // wall time spent in the wave forcing, s
     std::vector<wave_pass_summary> passes;
 };
 
