@@ -181,4 +181,22 @@ TEST_F(SolvePass, AlongShoreCurrentTurnsOffshoreOnlyOnTheUnturnedGrid) {
     }
 }
 
+TEST_F(SolvePass, CoupledCurrentIsTurnedAndCornered) {
+    // Half a turn: input (I, J) is computational (7 - I, 6 - J), (U, V) is (-U, -V).
+    make_grid(
+        6, 5, [](int, int) { return 10.0f; }, 10.0f, 2);
+    auto& c = wm_.cpl;
+    c.cpl_u.allocate(6, 5, 0.2f);
+    c.cpl_v.allocate(6, 5, 0.1f);
+    c.cpl_u(1, 1) = -999.0f;  // no value: 0, also after the turn
+    console([&] { qel::wave_record_fields(wm_, 3); });
+    EXPECT_FLOAT_EQ(wm_.solver.cell_u(3, 3), -0.2f);
+    EXPECT_FLOAT_EQ(wm_.solver.cell_v(3, 3), -0.1f);
+    EXPECT_FLOAT_EQ(wm_.solver.cell_u(6, 5), 0.0f);
+    EXPECT_FLOAT_EQ(wm_.solver.cell_v(6, 5), -0.1f);
+    qel::wave_corner_currents(wm_, 3);
+    EXPECT_FLOAT_EQ(wm_.solver.node_u(7, 6), 0.0f);  // the corner cell's value
+    EXPECT_FLOAT_EQ(wm_.solver.node_u(3, 3), -0.2f);
+}
+
 }  // namespace
