@@ -46,7 +46,7 @@ struct reducer {
         for (int k = s.ndc1; k <= s.ndc; ++k) S(into, k) += r * S(f, k);
     }
 
-    // Cut of the weak tails (no wind); returns true when something was cut.
+    // Cut of the weak tails (no wind), their energy moved into the peak bin.
     void truncate() {
         float* s1 = p.spec1d.data();
         const int ip = p.ipeak;
@@ -296,14 +296,12 @@ void wave_freq_reduce(wave_model& wm, int run_mode) {
     s.wind_dir = theta_w;  // radians from here on
     wm.state.wind_dir_rad = true;
 
-    bool merge_next = false;
     if (U < 0.1f) {
         r.truncate();
     } else {
         r.wind_input(wm.cst.g, theta_w, U);
     }
-    merge_next = s.nfc >= 18 && s.df[2] <= 2.0f;
-    if (merge_next) r.merge();
+    if (s.nfc >= 18 && s.df[2] <= 2.0f) r.merge();
     if (U >= 0.1f) r.extend(U);
     r.energies();
 }

@@ -83,14 +83,13 @@ void wave_growth_check(wave_model& wm) {
     wave_print({" "});
 }
 
-void wave_solve_pass(wave_model& wm, int run_mode) {
+void wave_solve_pass(wave_model& wm) {
     wave_spectrum_in& s = wm.spc;
     wave_pass_data& p = wm.pass;
     wave_grid& g = wm.grid;
     const wave_options& o = wm.opts;
     wave_run_state& st = wm.state;
     wave_solver_state& sv = wm.solver;
-    (void)run_mode;
 
     wave_growth_check(wm);
 

@@ -348,7 +348,7 @@ bool run_pass(const run_control& rc, wave_model& wm) {
     wave_record_cell_lists(wm);
     wave_corner_currents(wm, rc.run_mode);
     wave_freq_reduce(wm, rc.run_mode);
-    wave_solve_pass(wm, rc.run_mode);
+    wave_solve_pass(wm);
     wave_write_step(wm);
     return true;
 }

@@ -36,7 +36,7 @@ void wave_freq_reduce(wave_model& wm, int run_mode);
 // The wind-wave growth check (inflates the incident spectrum when the wind
 // alone would raise higher waves), then the solver sequence.
 void wave_growth_check(wave_model& wm);
-void wave_solve_pass(wave_model& wm, int run_mode);
+void wave_solve_pass(wave_model& wm);
 // The record values and fields handed to the solver, then the calls of the
 // solver: boundary spectrum and march (when `march`), setup (irs > 0).
 void wave_solver_inputs(wave_model& wm);

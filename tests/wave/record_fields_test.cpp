@@ -264,4 +264,20 @@ TEST_F(RecordFields, WindRecordsOfEarlierCyclesArePassedOver) {
     EXPECT_EQ(numbers_after(out, "Wind Index ="), (std::vector<float>{1, 2, 3, 4, 5, 1}));
 }
 
+TEST_F(RecordFields, MudFieldOnTheGridOrTheRunEnds) {
+    write("case.mud", "6 4 10.0\n" + rows(NI, NJ, [](int I, int) { return std::to_string(0.1 * I); }));
+    make({}, {rec{}}, "MUD   case.mud\n");
+    records(1);
+    EXPECT_NEAR(wm_.solver.mud_field(4, 2), 0.4f, 1e-6f);
+
+    // A mud file whose rows end early ends the run naming it.
+    wm_ = qel::wave_model{};
+    write("case.mud", "6 4 10.0\n0.1 0.1\n");
+    make({}, {rec{}}, "MUD   case.mud\n");
+    fatal_console([&] { qel::wave_model_run(rc_, wm_); });
+    bool named = false;
+    for (const auto& l : log()) named = named || l.starts_with("ERROR: Mud field file case.mud, line");
+    EXPECT_TRUE(named);
+}
+
 }  // namespace

@@ -24,8 +24,8 @@ protected:
         wm_.pass.ni_node = wm_.grid.ni + 1;
         wm_.pass.nj_node = wm_.grid.nj + 1;
     }
-    std::vector<std::string> solve(int run_mode = 1) {
-        return console([&] { qel::wave_solve_pass(wm_, run_mode); });
+    std::vector<std::string> solve() {
+        return console([&] { qel::wave_solve_pass(wm_); });
     }
 };
 
