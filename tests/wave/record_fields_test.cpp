@@ -190,6 +190,16 @@ TEST_F(RecordFields, CurrentFileChecks) {
     EXPECT_FLOAT_EQ(wm_.solver.cell_u(3, 2), 0.6f);
     EXPECT_FLOAT_EQ(wm_.solver.cell_v(3, 2), 0.0f);
 
+    // The counts are those of the input grid whatever the turn: a wind-only
+    // record computed on the grid turned by a quarter turn reads them too.
+    wm_ = qel::wave_model{};
+    write("case.cur", "6 4\n1\n" + uniform_pairs(NI, NJ, 0.5f, 0.0f));
+    make({.icur = 1}, {rec{5.0f, 90.0f, 0.0f}}, "CURR  case.cur\n");
+    records(1);
+    EXPECT_EQ(wm_.calls.passes.back().imod, 1);
+    EXPECT_FLOAT_EQ(wm_.solver.cell_u(2, 2), 0.0f);
+    EXPECT_FLOAT_EQ(wm_.solver.cell_v(2, 2), -0.5f);
+
     struct bad_case {
         std::string file, line;
     };
