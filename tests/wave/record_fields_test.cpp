@@ -290,4 +290,18 @@ TEST_F(RecordFields, MudFieldOnTheGridOrTheRunEnds) {
     EXPECT_TRUE(named);
 }
 
+TEST_F(RecordFields, WaterLevelStaysApartFromTheSetupOfEarlierRecords) {
+    // A mound with its crest 0.5 m below the water, stresses and setup on.
+    write("case.str", "1\n4 2 4 -0.5\n");
+    make({.irs = 1}, {rec{}, rec{}}, "STRUC case.str\n");
+    std::vector<float> over;
+    records(2, [&](int) { over.push_back(wm_.pass.mound_depth.at(0)); });
+    // the record's level is 0 and no water-level file: 0.5 m over the crest
+    // in both records, whatever setup the first left behind
+    EXPECT_EQ(over, (std::vector<float>{0.5f, 0.5f}));
+    EXPECT_EQ(wm_.calls.forcing, 2);
+    for (int J = 1; J <= NJ; ++J)
+        for (int I = 1; I <= NI; ++I) EXPECT_FLOAT_EQ(wm_.grid.eta_in(I, J), 0.0f);
+}
+
 }  // namespace
