@@ -126,6 +126,17 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
         const bool inner = jstart < j && j < jend;
         const bool no_inflow = code >= 6 && code <= 9;  // structure cells
 
+        // without a current (below 0.01 m/s) the bin faces' kinematics are
+        // those of still water whatever the direction, unless blocked
+        const float uc = s.cell_u(i, j), vc = s.cell_v(i, j);
+        wave_kin kstill{};
+        bool still = false;
+        if (std::sqrt(uc * uc + vc * vc) < 0.01f) {
+            kstill = wavenumber_still(hf, sigma, kh0);
+            still = kstill.cg >= 0.01f || kstill.sigma_r == sigma;
+        }
+        float tanh_still = -1.0f, sinh_still = -1.0f;  // of the shared kh_m, on first use
+
         for (int k = s.dir_first; k <= s.dir_last; ++k) {
             const int r = b * nb + (k - s.dir_first) + 1;
             float theta_k = static_cast<float>(k) * dth - pi / 2.0f;
@@ -153,8 +164,8 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
 
             // kinematics at the two bin faces
             const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
-            const wave_kin klo = wavenumber_current(th_lo, hf, s.cell_u(i, j), s.cell_v(i, j), sigma, kh0);
-            const wave_kin khi = wavenumber_current(th_hi, hf, s.cell_u(i, j), s.cell_v(i, j), sigma, kh0);
+            const wave_kin klo = still ? kstill : wavenumber_current(th_lo, hf, uc, vc, sigma, kh0);
+            const wave_kin khi = still ? kstill : wavenumber_current(th_hi, hf, uc, vc, sigma, kh0);
             // d sigma / dh = g k^2 / (2 cosh^2(kh) sigma_r)
             auto dsdh = [hf](const wave_kin& w) {
                 const float ch = std::cosh(std::min(10.0f, hf * w.k));
@@ -167,6 +178,14 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
             bk.kh_m = (hf * klo.k + hf * khi.k) / 2.0f;
             bk.cg_m = (klo.cg + khi.cg) / 2.0f;
             bk.n = (klo.cg + khi.cg) / (klo.cp + khi.cp);
+            if (still) {
+                if (tanh_still < 0.0f) {
+                    tanh_still = std::tanh(bk.kh_m);
+                    sinh_still = std::sinh(std::fmin(5.0f, bk.kh_m));
+                }
+                bk.tanh_kh = tanh_still;
+                bk.sinh_kh5 = sinh_still;
+            }
             // directional diffraction
             const float Dth = bk.k_m * bk.cg_m * Ad / (dth * dth);
 

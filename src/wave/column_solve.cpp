@@ -236,9 +236,13 @@ void wave_solve_column(column_ctx& c, int i, int open_cols) {
     auto solve_bin = [&](int f) {
         wave_array<float>& act = s.col_action.here();
         wave_array<float>& sg = s.col_sigma.here();
-        act.fill(0.0f);
-        sg.fill(-1.0f);
-        s.prev_sigma.here().fill(-1.0f);
+        wave_array<float>& psg = s.prev_sigma.here();
+        // reset of the column's cells and active bins (nothing reads beyond them)
+        for (int k = k1; k <= k2; ++k) {
+            std::fill(&act(1, k), &act(1, k) + nc, 0.0f);
+            std::fill(&sg(1, k), &sg(1, k) + nc, -1.0f);
+            std::fill(&psg(1, k), &psg(1, k) + nc, -1.0f);
+        }
         for (const auto& [jstart, jend] : w.runs) wave_solve_run(c, i, jstart, jend, f, open_cols);
         for (int jj = 1; jj <= nc; ++jj)
             for (int k = k1; k <= k2; ++k) {

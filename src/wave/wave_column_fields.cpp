@@ -278,6 +278,8 @@ void radstress(wave_solver_state& s, const wave_comp_grid& g, int i, int id) {
         if (g.depth_wl(id, j) > 0.001f) {
             float h = (g.depth_wl(id, j - 1) + g.depth_wl(id, j) + g.depth_wl(id, j + 1)) / 3.0f;
             if (h <= 0.01f) h = g.depth_wl(id, j);
+            float kseen[wave_bins_max + 1], nseen[wave_bins_max + 1];  // n of the last k per frequency bin
+            std::fill(kseen, kseen + wave_bins_max + 1, -1.0f);
             for (int k = s.dir_first; k <= s.dir_last; ++k) {
                 const float c = s.dir_cos[static_cast<std::size_t>(k)],
                             sn = s.dir_sin[static_cast<std::size_t>(k)];
@@ -286,8 +288,12 @@ void radstress(wave_solver_state& s, const wave_comp_grid& g, int i, int id) {
                     if (kw <= 1.0e-10f) continue;
                     // n = (1 + 2kh / sinh 2kh) / 2; Sxx = ((cos^2 + 1) n - 1/2) E, Syy likewise, Sxy = cos
                     // sin n E
-                    const float x = 2.0f * h * kw;
-                    const float nn = 0.5f * (1.0f + x / std::sinh(std::min(x, 10.0f)));
+                    if (kw != kseen[f]) {  // the bins of a cell share it without a current
+                        const float x = 2.0f * h * kw;
+                        kseen[f] = kw;
+                        nseen[f] = 0.5f * (1.0f + x / std::sinh(std::min(x, 10.0f)));
+                    }
+                    const float nn = nseen[f];
                     const float E = s.col_spectrum(j, f, k);
                     sxx += ((c * c + 1.0f) * nn - 0.5f) * E;
                     syy += ((sn * sn + 1.0f) * nn - 0.5f) * E;
@@ -327,15 +333,21 @@ void wave_column_flux(wave_solver_state& s, const wave_comp_grid& g, int i, int 
     for (int j = 2; j <= n - 1; ++j) {
         float fx = 0.0f, fy = 0.0f;
         const float h = g.depth_wl(i, j);
+        float kseen[wave_bins_max + 1], cseen[wave_bins_max + 1];  // Cg of the last k per frequency bin
+        std::fill(kseen, kseen + wave_bins_max + 1, -1.0f);
         if (h > 0.001f)
             for (int k = s.dir_first; k <= s.dir_last; ++k)
                 for (int f = 1; f <= s.nf; ++f) {
                     const float kw = s.kwav(j, f, k);
                     if (kw <= 1.0e-10f) continue;
                     // F = g Cg E (cos, sin), Cg = pi f (1 + 2kh / sinh 2kh) / k
-                    const float x = 2.0f * h * kw;
-                    const float cg = march::pi_wave * s.freq_bin[static_cast<std::size_t>(f)] *
-                                     (1.0f + x / std::sinh(std::min(x, 10.0f))) / kw;
+                    if (kw != kseen[f]) {
+                        const float x = 2.0f * h * kw;
+                        kseen[f] = kw;
+                        cseen[f] = march::pi_wave * s.freq_bin[static_cast<std::size_t>(f)] *
+                                   (1.0f + x / std::sinh(std::min(x, 10.0f))) / kw;
+                    }
+                    const float cg = cseen[f];
                     const float E = s.col_spectrum(j, f, k);
                     fx += march::g_wave * s.dir_cos[static_cast<std::size_t>(k)] * cg * E;
                     fy += march::g_wave * s.dir_sin[static_cast<std::size_t>(k)] * cg * E;

@@ -14,6 +14,7 @@ namespace {
 
 constexpr float g_wave = 9.806f;
 constexpr float deg2rad = 3.14159265f / 180.0f;
+constexpr long forcing_parallel_cells = 100000;
 
 void shape(wave_array<float>& a, int n1, int n2) {
     if (a.size() < static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2)) a.allocate(n1, n2);
@@ -74,7 +75,11 @@ void wave_setup(wave_solver_state& s, const wave_grid& g, const wave_options& o,
             }
     }
 
+    // cell loops fork only on grids large enough to pay for the team
+    const bool par = static_cast<long>(nI) * nJ >= forcing_parallel_cells;
+
     // derivatives along i: one-sided of second order at the first and last columns
+#pragma omp parallel for schedule(static) if (par)
     for (int j = 1; j <= nJ; ++j) {
         for (auto [f, df] : {std::pair{&fl.rs_xx, &w.dsxx_dx}, std::pair{&fl.rs_xy, &w.dsxy_dx}}) {
             const wave_array<float>& F = *f;
@@ -85,6 +90,7 @@ void wave_setup(wave_solver_state& s, const wave_grid& g, const wave_options& o,
         }
     }
     // derivatives along j; the edge rows repeat their inner neighbours
+#pragma omp parallel for schedule(static) if (par)
     for (int j = 2; j <= nJ - 1; ++j)
         for (int i = 1; i <= nI; ++i) {
             w.dsxy_dy(i, j) = (fl.rs_xy(i, j + 1) - fl.rs_xy(i, j - 1)) / Dy(j);
@@ -103,7 +109,8 @@ void wave_setup(wave_solver_state& s, const wave_grid& g, const wave_options& o,
                 w.save_y(i, j) = fl.rs_grad_y(i, j);
             }
 
-    // forcing, its magnitude capped at 5e-4 of the cell diagonal / dry neighbours
+            // forcing, its magnitude capped at 5e-4 of the cell diagonal / dry neighbours
+#pragma omp parallel for schedule(static) if (par)
     for (int j = 1; j <= nJ; ++j)
         for (int i = 1; i <= nI; ++i) {
             if (d(i, j) < 0.01f) {

@@ -91,6 +91,7 @@ wave_source_cell wave_source_cell_setup(wave_source_call& c, const wave_solver_s
     if (o.imud < 0) m = std::sqrt(2.0f * m / c.sigma);
     cell.mud = m * std::fmin(1.0f, cell.h_up / (std::fabs(cell.h) + 0.01f));
     cell.db = s.run_break[p];
+    cell.tanh_inc = std::tanh(s.inc_height[j]);
     return cell;
 }
 
@@ -109,11 +110,11 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
     const float q =
         std::fmin(2.0f, (1.0f + 0.3f * U) / std::sqrt(U * U + 2.0f * U * b.cg_lo * std::cos(delta) +
                                                       b.cg_lo * b.cg_lo + 0.1f));
-    float dw = c.c2 * b.cg_lo * q * x * std::sqrt(x) / std::tanh(b.kh_m);
+    float dw = c.c2 * b.cg_lo * q * x * std::sqrt(x) / (b.tanh_kh > 0.0f ? b.tanh_kh : std::tanh(b.kh_m));
     float sw = 0.0f;
     const float hw = gr.depth_wl(i, j);
     if (s.bref_pass == 0) {
-        dw /= 1.0f + 5.0f * std::tanh(s.inc_height[j]);
+        dw /= 1.0f + 5.0f * cell.tanh_inc;
         if (U >= 0.1f) {
             // wind input S_w = c_1 G+ log10(rho) / rho, G = U_fetch cos(delta) - Cg
             float G = std::cos(delta) * c.u_fetch - b.cg_lo;
@@ -126,7 +127,7 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
             const float cb = std::cos(delta / 2.0f);
             const float cab2 = (ca * cb) * (ca * cb);
             const float cab10 = cab2 * cab2 * cab2 * cab2 * cab2;
-            sw *= cab10 / ((1.0f - std::tanh(hw / 5.0f)) / 2.0f + 0.8f + 3.0f * std::tanh(s.inc_height[j]));
+            sw *= cab10 / ((1.0f - std::tanh(hw / 5.0f)) / 2.0f + 0.8f + 3.0f * cell.tanh_inc);
             // wind-sea target N_t = G+ spread(k) / rho / W q_d; none without W or behind a dry cell
             float nt = 0.0f;
             if (c.wnorm > 0.0f && gr.depth_wl(i - 1, j) >= 0.1f)
@@ -141,7 +142,7 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
     const float hf = s.fields.march_height(i - 1, j) / std::sqrt(std::fmax(hw, 0.01f));
     float cf = s.fric_field(i, j);
     if (cf > 0.08f && hf > 0.5f) cf = 0.08f + (cf - 0.08f) * (s.peak_period < 8.0f ? 0.5f : 0.25f);
-    const float sh = std::sinh(std::fmin(5.0f, b.kh_m));
+    const float sh = b.sinh_kh5 > 0.0f ? b.sinh_kh5 : std::sinh(std::fmin(5.0f, b.kh_m));
     const float dfr = hf * c.f0 * cf / (sh * sh);
 
     sw *= std::sqrt(c.qd);

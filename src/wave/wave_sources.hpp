@@ -41,8 +41,9 @@ struct wave_source_cell {
     float h_up = 0.0f;       // upwind height march_height(i-1, j), m
     bool nl_active = false;  // the nonlinear terms act in this cell
     float a_nl = 0.0f, b_nl = 0.0f;
-    float mud = 0.0f;  // mud coefficient
-    float db = 0.0f;   // breaking rate D_b, 1/s
+    float mud = 0.0f;       // mud coefficient
+    float db = 0.0f;        // breaking rate D_b, 1/s
+    float tanh_inc = 0.0f;  // tanh of the cell's incident height
 };
 
 // Kinematics of one row the terms need (symbols of the assembly): the phase
@@ -51,6 +52,9 @@ struct wave_source_cell {
 struct wave_bin_kin {
     float cp_lo = 0.0f, cg_lo = 0.0f;
     float k_m = 0.0f, kh_m = 0.0f, cg_m = 0.0f, n = 0.0f;
+    // tanh(kh_m) and sinh(min(5, kh_m)) when the caller has them (the bins
+    // of a cell without a current share them); 0 computes them here
+    float tanh_kh = 0.0f, sinh_kh5 = 0.0f;
 };
 
 // Constants of the call for column i (>= 2), frequency bin ifreq, with the

@@ -203,20 +203,29 @@ TEST(MarchRules, SetupRunupAndOvertopping) {
 }
 
 TEST(MarchRules, RunupFloodsUpToThirtyCellsOfTheSameDepth) {
-    // a 1:25 beach to column 30 (5 cm deep), then a dry flat over 50
-    // columns; the run-up cell is the first dry one, its ground 5 mm up.
-    // A flat just above the water floods 30 cells behind it; one marked as
-    // land (-2.0002) only the run-up cell
+    // a 1:25 beach to column 30 (5 cm deep), then a dry flat; the run-up
+    // cell is the first dry one, its ground 5 mm up. A flat just above the
+    // water floods 30 cells behind it, or up to a change of its depth; one
+    // marked as land (-2.0002) only the run-up cell. The last wet step sets
+    // the row's run-up coefficient 34 s^2.8 + 0.299 from the beach slope s,
+    // and 0.99999 for a slope of 0.25 or more.
     struct row {
         float flat;       // depth of the dry flat
+        int change;       // first column of a deeper flat (0 none)
+        float last_step;  // depth fall into column 30
         int expect_last;  // last flooded column
     };
-    for (const row r : {row{-0.005f, 31 + 30}, row{-2.0002f, 31}}) {
+    const row rows[] = {
+        {-0.005f, 0, 0.2f, 61}, {-0.005f, 46, 0.2f, 45}, {-2.0002f, 0, 0.2f, 31}, {-0.005f, 0, 1.5f, 61}};
+    for (const row& r : rows) {
         march_case c(80, 5, 5.0f, 25.0f);
-        c.depths([&](int i, int) { return i <= 30 ? 6.05f - 0.2f * static_cast<float>(i) : r.flat; });
-        if (r.flat > -0.01f)
-            for (int j = 1; j <= 5; ++j)
-                for (int i = 31; i <= 80; ++i) c.g.depth_wl(i, j) = r.flat;  // kept above the land marker
+        c.depths([&](int i, int) {
+            if (i <= 29) return 0.05f + r.last_step + 0.2f * static_cast<float>(29 - i);
+            return i == 30 ? 0.05f : r.flat;
+        });
+        for (int j = 1; j <= 5; ++j)
+            for (int i = 31; i <= 80; ++i)
+                c.g.depth_wl(i, j) = r.change > 0 && i >= r.change ? -0.006f : r.flat;
         c.narrow(1.5f, 0.0f);
         c.o.irs = 2;
         for (int j = 1; j <= 5; ++j) c.r.runup.push_back({31, j, 0.005f});
@@ -224,10 +233,10 @@ TEST(MarchRules, RunupFloodsUpToThirtyCellsOfTheSameDepth) {
         int last = 30;
         for (int i = 31; i <= 80; ++i)
             if (c.g.cell_type(i, 3) == 1) last = i;
-        EXPECT_EQ(last, r.expect_last) << r.flat;
-        // the row's run-up coefficient from the beach slope s: 34 s^2.8 + 0.299
-        const float s = 0.2f / 5.0f;
-        EXPECT_NEAR(c.s.runup_coef[3], 34.0f * std::pow(s, 2.8f) + 0.299f, 1.0e-5f);
+        EXPECT_EQ(last, r.expect_last) << r.flat << " " << r.change << " " << r.last_step;
+        const float s = ((0.05f + r.last_step) - 0.05f) / 5.0f;
+        const float coef = s < 0.25f ? 34.0f * std::pow(s, 2.8f) + 0.299f : 0.99999f;
+        EXPECT_NEAR(c.s.runup_coef[3], coef, 1.0e-5f) << r.last_step;
     }
 }
 
@@ -261,6 +270,24 @@ TEST(MarchRules, BackwardMarchLinesAndItsAbsence) {
     EXPECT_EQ(c.g.depth_wl(1, 3), 10.0f);
     EXPECT_EQ(c.g.depth_wl(60, 3), -2.0002f);
     EXPECT_EQ(c.g.dx_c(1, 1), 25.0f);
+}
+
+TEST(MarchRules, NestPointsFollowTheObservationPointsWithHeightsOnly) {
+    // kout -2 (heights only) with two observation cells and one nest point:
+    // the nest spectrum lands in slot |kout| + 1 = 3
+    march_case c(6, 5, 25.0f, 25.0f);
+    c.depths([](int, int) { return 10.0f; });
+    c.narrow(0.5f, 0.0f);
+    c.o.kout = -2;
+    c.o.obs_cells = {{2, 2, 0}, {3, 3, 0}};
+    c.o.inest = 1;
+    c.o.nest_points = {{4, 3, 0}};
+    c.run();
+    const float dens = (c.hs(4, 3) / 4.0f) * (c.hs(4, 3) / 4.0f) / 0.01f / c.s.dth;
+    EXPECT_NEAR(c.s.obs_spectra(3, 1, 18), dens, 0.02f * dens);
+    EXPECT_GT(c.s.obs_spectra(1, 1, 18), 0.0f);
+    EXPECT_GT(c.s.obs_spectra(2, 1, 18), 0.0f);
+    EXPECT_EQ(c.s.obs_spectra(4, 1, 18), 0.0f);
 }
 
 TEST(MarchRules, ConsoleLinesOfAColumn) {
