@@ -9,6 +9,7 @@
 // record (boundary spectrum and march) and the driver's own share.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <omp.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -91,6 +92,8 @@ struct quiet_stdout {
 
 void BM_WaveRecordBeach(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
+    // The options set the team only above one thread: one thread is set here.
+    omp_set_num_threads(threads);
     beach_case c(threads);
     const fs::path old = fs::current_path();
     fs::current_path(c.dir);
