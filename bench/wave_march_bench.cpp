@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include "control/messages.hpp"
 #include "wave/boundary_spectrum.hpp"
 #include "wave/wave_march.hpp"
 
@@ -114,6 +115,7 @@ struct beach {
 void BM_WaveMarch(benchmark::State& st) {
     const int ni = static_cast<int>(st.range(0)), nj = static_cast<int>(st.range(1));
     beach b(ni, nj, 1200.0f / static_cast<float>(ni - 1));
+    diag_set_file("/dev/null");  // the march's log lines
     const int threads = omp_get_max_threads();
     omp_set_num_threads(static_cast<int>(st.range(2)));
     std::ostringstream sink;

@@ -7,9 +7,12 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
+#include "control/messages.hpp"
+#include "support/test_files.hpp"
 #include "wave/boundary_spectrum.hpp"
 #include "wave/wave_march.hpp"
 #include "wave/wave_number.hpp"
@@ -121,6 +124,7 @@ struct march_case {
                 sp[static_cast<std::size_t>(f - 1) * wave_bins_max + (k - 1)] =
                     spec[static_cast<std::size_t>(k - 1) * wave_bins_max + (f - 1)];
         wave_bnd_spectrum(s, o.ibnd, g.dx_c(1, 1), sp.data(), wave_bins_max);
+        diag_set_file(logdir->file("QEL_DIAG.txt"));  // the log lines of every tenth column
         std::ostringstream sink;
         std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
         wave_propagate(s, g, o, r, w, open_cols);
@@ -129,6 +133,7 @@ struct march_case {
         console = sink.str();
     }
     std::string console;
+    std::shared_ptr<testfiles::temp_dir> logdir = std::make_shared<testfiles::temp_dir>("qel_march");
     float hs(int i, int j) const { return s.fields.march_height(i, j); }
 };
 
