@@ -115,6 +115,27 @@ void read_cell_sizes(line_reader& dep, bool coupled, wave_grid& g) {
 
 }  // namespace
 
+void wave_eta_apply(wave_grid& g) {
+    const int ni = g.depth_in.n1(), nj = g.depth_in.n2();
+    // A single missing level between two present ones is their mean.
+    for (int i = 1; i <= ni; ++i)
+        for (int j = 2; j <= nj - 1; ++j)
+            if (is_missing(g.eta_in(i, j)) && !is_missing(g.eta_in(i, j - 1)) &&
+                !is_missing(g.eta_in(i, j + 1)))
+                g.eta_in(i, j) = 0.5f * (g.eta_in(i, j - 1) + g.eta_in(i, j + 1));
+    // Edge rows repeat their neighbour where the bed is flat there.
+    for (int i = 1; i <= ni; ++i) {
+        if (g.depth_in(i, 2) == g.depth_in(i, 1)) g.eta_in(i, 1) = g.eta_in(i, 2);
+        if (g.depth_in(i, nj - 1) == g.depth_in(i, nj)) g.eta_in(i, nj) = g.eta_in(i, nj - 1);
+    }
+    // d = d_still + eta; a level still missing counts as 0.
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            if (is_missing(g.eta_in(i, j))) g.eta_in(i, j) = 0.0f;
+            g.depth_in(i, j) += g.eta_in(i, j);
+        }
+}
+
 void wave_eta_read(const std::string& eta_file, wave_grid& g) {
     std::error_code ec;
     g.eta_on = std::filesystem::is_regular_file(eta_file, ec);
@@ -144,23 +165,7 @@ void wave_eta_read(const std::string& eta_file, wave_grid& g) {
             return;
         }
 
-        // A single missing level between two present ones is their mean.
-        for (int i = 1; i <= ni; ++i)
-            for (int j = 2; j <= nj - 1; ++j)
-                if (is_missing(g.eta_in(i, j)) && !is_missing(g.eta_in(i, j - 1)) &&
-                    !is_missing(g.eta_in(i, j + 1)))
-                    g.eta_in(i, j) = 0.5f * (g.eta_in(i, j - 1) + g.eta_in(i, j + 1));
-        // Edge rows repeat their neighbour where the bed is flat there.
-        for (int i = 1; i <= ni; ++i) {
-            if (g.depth_in(i, 2) == g.depth_in(i, 1)) g.eta_in(i, 1) = g.eta_in(i, 2);
-            if (g.depth_in(i, nj - 1) == g.depth_in(i, nj)) g.eta_in(i, nj) = g.eta_in(i, nj - 1);
-        }
-        // d = d_still + eta; a level still missing counts as 0.
-        for (int j = 1; j <= nj; ++j)
-            for (int i = 1; i <= ni; ++i) {
-                if (is_missing(g.eta_in(i, j))) g.eta_in(i, j) = 0.0f;
-                g.depth_in(i, j) += g.eta_in(i, j);
-            }
+        wave_eta_apply(g);
     } catch (const io_error& e) {
         diag_error("Could not read the water-level file " + eta_file, std::string(e.detail()));
     }

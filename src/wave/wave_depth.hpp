@@ -24,4 +24,10 @@ void wave_depth_read(line_reader& dep, const std::string& eta_file, int iwet, in
 // adds the levels to depth_in (steps of wave_depth_read, run mode 1 only).
 void wave_eta_read(const std::string& eta_file, wave_grid& grid);
 
+// The water-level block in eta_in completed and added to depth_in: a
+// missing level (magnitude 900 or more) between two present ones along j
+// is their mean; the edge rows repeat their inner neighbour where the depth
+// does not change there; a level still missing counts as 0.
+void wave_eta_apply(wave_grid& grid);
+
 }  // namespace qel

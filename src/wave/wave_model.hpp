@@ -15,7 +15,10 @@
 #include "wave/struct_cells.hpp"
 #include "wave/wave_coupling.hpp"
 #include "wave/wave_grid.hpp"
+#include "wave/wave_march.hpp"
 #include "wave/wave_options.hpp"
+#include "wave/wave_pass.hpp"
+#include "wave/wave_solver_state.hpp"
 #include "wave/wave_spectrum.hpp"
 
 namespace qel {
@@ -31,6 +34,7 @@ struct wave_run_state {
     int nspec = 0;                 // spectra per record in the current pass
     int fref_on = 0, bref_on = 0;  // reflection lists of the current pass
     bool calm = false;             // the record is calm: the solver is skipped
+    bool wind_dir_rad = false;     // the pass's wind direction is held in radians (after the reduction)
     bool windsea_freqs = false;    // the record takes the wind-sea frequency list
     bool ended = false;            // the spectrum input has no further record
 };
@@ -48,9 +52,13 @@ struct wave_pass_summary {
 // Calls of the record phases that write results, counted over the process,
 // with a summary of every pass written.
 struct wave_phase_calls {
-    int write_step = 0;  // wave_write_step, once per pass
-    int write_kolf = 0;  // wave_write_kolf, once per record
-    int solver = 0;      // the solver sequence, once per pass that computes
+    int write_step = 0;         // wave_write_step, once per pass
+    int write_kolf = 0;         // wave_write_kolf, once per record
+    int solver = 0;             // the solver sequence, once per pass that computes
+    int march = 0;              // wave_propagate
+    int forcing = 0;            // wave_setup (the wave forcing)
+    double march_secs = 0.0;    // wall time spent in the march and the boundary spectrum, s
+    double forcing_secs = 0.0;  // wall time spent in the wave forcing, s
     std::vector<wave_pass_summary> passes;
 };
 
@@ -76,7 +84,12 @@ struct wave_model {
     wave_spectrum_in spc;
     wave_cycles cycles;
     wave_phase_calls calls;
-    bool set_up = false;  // a full set-up has been done
+    wave_solver_state solver;  // the solver's state and the per-pass fields it reads
+    wave_pass_data pass;       // what the driver prepares for a pass besides them
+    march_record march_rec;    // what the march reads of the record and pass
+    march_work march_wk;       // the march's buffers, kept between passes
+    forcing_work forcing_wk;   // the wave forcing's buffers
+    bool set_up = false;       // a full set-up has been done
 
     // Input files open between the phases of the set-up and the records.
     std::optional<line_reader> opts_in;   // options file (read up to its lists)
@@ -85,6 +98,10 @@ struct wave_model {
     std::optional<line_reader> struc_in;  // structure cells (absent: none)
     std::optional<line_reader> spec2_in;  // second incident-spectrum file
     std::optional<line_reader> wind_in;   // wind fields
+    std::optional<line_reader> eta_rd;    // water-level blocks after the first (open from the second record)
+    std::optional<line_reader> cur_in;    // current fields (closed at their end, opened again)
+    bool cur_fresh = false;               // cur_in was just opened: its count line comes next
+    int cur_ni = 0, cur_nj = 0;           // counts of the current file's last count line
 };
 
 // The wave model's run. A full start (run mode 1, or the first wave run of

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include "control/io_error.hpp"
@@ -6,6 +7,7 @@
 #include "wave/wave_depth.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_orient.hpp"
+#include "wave/wave_record_phases.hpp"
 
 namespace qel {
 
@@ -116,6 +118,15 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
 
     // Spectrum files and their counters.
     wave_spectrum_setup(rc, wm);
+
+    // The solver's state and the driver's pass data, sized from the grid and
+    // the spectrum file (the working frequencies may grow by three bins).
+    wave_solver_allocate(wm.solver, wm.grid.ni, wm.grid.nj, std::min(wm.spc.nf + 3, spec_nf_room),
+                         std::max(wm.spc.nd, 1), 0,
+                         static_cast<int>(wm.opts.obs_cells.size() + wm.opts.nest_points.size()));
+    wave_pass_allocate(wm);
+    wm.eta_rd.reset();
+    wm.cur_in.reset();
 
     wm.state.itms = 0;
     wm.grid.imod = 0;

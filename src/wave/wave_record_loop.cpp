@@ -215,7 +215,8 @@ void reset_bins(wave_spectrum_in& s) {
     s.nfc = s.nf;
     s.ndc1 = 1;
     s.ndc = s.nd;
-    s.freqs_rec = s.freqs;
+    s.freqs_rec.fill(0.0f);
+    std::copy(s.freqs.begin(), s.freqs.end(), s.freqs_rec.begin());
     s.fast_mode = 0;
 }
 
@@ -262,10 +263,13 @@ bool run_pass(const run_control& rc, wave_model& wm) {
         wave_record_levels(wm, rc.run_mode);
         reset_bins(s);
         if (!read_record(rc, wm)) return false;
+        st.wind_dir_rad = false;
         record_index(wm);
     } else {
-        // The second pass looks the other way: the wind turns by 180 deg.
-        float th = s.wind_dir;
+        // The second pass looks the other way: the wind turns by 180 deg
+        // (the first pass's reduction left its direction in radians).
+        float th = st.wind_dir_rad ? s.wind_dir / 0.017453292f : s.wind_dir;
+        st.wind_dir_rad = false;
         if (th < 0.0f) th += 360.0f;
         s.wind_dir = th - 180.0f;
         reset_bins(s);
@@ -339,10 +343,11 @@ bool run_pass(const run_control& rc, wave_model& wm) {
 
     // The phases of the pass up to the solver, then its outputs.
     wave_condition_grid_a(wm);
-    wave_record_fields(wm);
+    wave_record_fields(wm, rc.run_mode);
     wave_condition_grid_b(wm);
     wave_record_cell_lists(wm);
-    wave_freq_reduce(wm);
+    wave_corner_currents(wm, rc.run_mode);
+    wave_freq_reduce(wm, rc.run_mode);
     wave_solve_pass(wm);
     wave_write_step(wm);
     return true;

@@ -13,23 +13,36 @@ struct wave_model;
 void wave_record_levels(wave_model& wm, int run_mode);
 // The frequency list of a wind-sea record (no incident waves, wind).
 void wave_windsea_freqs(wave_model& wm);
+// The driver's pass arrays, sized from the grid (once per set-up).
+void wave_pass_allocate(wave_model& wm);
 // Solver result and work fields cleared at the start of a pass.
 void wave_pass_clear(wave_model& wm);
 // A calm record: height 0.01 m, period 1 s, direction 0 in every cell.
 void wave_calm_fields(wave_model& wm);
 // A second pass that computes nothing: its result fields are zeroed.
 void wave_zero_fields(wave_model& wm);
-// Grid conditioning before and after the record's input fields.
+// Grid conditioning before and after the record's input fields (the first
+// also shapes the solver's fields for the pass).
 void wave_condition_grid_a(wave_model& wm);
-void wave_record_fields(wave_model& wm);
+// Friction, mud, current and wind fields of the pass.
+void wave_record_fields(wave_model& wm, int run_mode);
 void wave_condition_grid_b(wave_model& wm);
 // Reflection and block cell lists of the pass.
 void wave_record_cell_lists(wave_model& wm);
+// Current at the cell corners.
+void wave_corner_currents(wave_model& wm, int run_mode);
 // Frequency-bin reduction of the incident spectrum.
-void wave_freq_reduce(wave_model& wm);
-// Wind-growth check and the solver sequence (boundary spectrum,
-// propagation, setup).
+void wave_freq_reduce(wave_model& wm, int run_mode);
+// The wind-wave growth check (inflates the incident spectrum when the wind
+// alone would raise higher waves), then the solver sequence.
+void wave_growth_check(wave_model& wm);
 void wave_solve_pass(wave_model& wm);
+// The record values and fields handed to the solver, then the calls of the
+// solver: boundary spectrum and march (when `march`), setup (irs > 0).
+void wave_solver_inputs(wave_model& wm);
+void wave_solver_calls(wave_model& wm, bool march);
+void wave_march_call(wave_model& wm);
+void wave_setup_call(wave_model& wm);
 // The first pass's results saved, turned by a half turn, for the second.
 void wave_save_first_pass(wave_model& wm);
 // Outputs of a pass and the model-data output of a record.

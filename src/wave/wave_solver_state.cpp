@@ -31,7 +31,8 @@ void for_node_fields(wave_solver_state& s, F f) {
 }  // namespace
 
 void wave_solver_allocate(wave_solver_state& s, int ni, int nj, int nf, int nd, int nbref, int nobs) {
-    if (ni < 1 || nj < 1 || nf < 1 || nf > wave_bins_max || nd < 1 || nd > wave_bins_max || nbref < 0 ||
+    // Frequencies: a spectrum file's 50 and the three bins the driver may add.
+    if (ni < 1 || nj < 1 || nf < 1 || nf > wave_bins_max + 3 || nd < 1 || nd > wave_bins_max || nbref < 0 ||
         nobs < 0)
         throw std::logic_error("wave_solver_allocate: sizes out of range");
     const int nmax = std::max(ni, nj);
@@ -41,8 +42,8 @@ void wave_solver_allocate(wave_solver_state& s, int ni, int nj, int nf, int nd, 
     s.nf = nf;
     s.nd = nd;
 
-    s.freq_bin.assign(wave_bins_max + 1, 0.0f);
-    s.freq_width.assign(wave_bins_max + 1, 0.0f);
+    s.freq_bin.assign(wave_bins_max + 4, 0.0f);
+    s.freq_width.assign(wave_bins_max + 4, 0.0f);
     s.dir_angle.assign(nb + 1, 0.0f);
     s.dir_cos.assign(nb + 1, 0.0f);
     s.dir_sin.assign(nb + 1, 0.0f);

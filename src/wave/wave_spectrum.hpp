@@ -21,15 +21,17 @@
 
 namespace qel {
 
-inline constexpr int spec_nf_max = 50;         // frequencies
-inline constexpr int spec_nd_max = 50;         // direction bins
-inline constexpr int nest_spectra_max = 2500;  // spectra per nested record
-inline constexpr int nest_points_max = 4000;   // spectrum points with the corner points
-inline constexpr int bnd_cells_max = 2500;     // cells of the boundary column
+inline constexpr int spec_nf_max = 50;                // frequencies of a spectrum file
+inline constexpr int spec_nf_room = spec_nf_max + 3;  // working frequencies: the wind-sea list and the
+                                                      // frequency reduction add up to three bins
+inline constexpr int spec_nd_max = 50;                // direction bins
+inline constexpr int nest_spectra_max = 2500;         // spectra per nested record
+inline constexpr int nest_points_max = 4000;          // spectrum points with the corner points
+inline constexpr int bnd_cells_max = 2500;            // cells of the boundary column
 
 // Spectral densities S(m, k) of direction bin m and frequency k, both 1-based.
 struct spec_table {
-    std::array<float, spec_nd_max * spec_nf_max> v{};
+    std::array<float, spec_nd_max * spec_nf_room> v{};
     float& operator()(int m, int k) { return v[static_cast<std::size_t>((k - 1) * spec_nd_max + (m - 1))]; }
     float operator()(int m, int k) const {
         return v[static_cast<std::size_t>((k - 1) * spec_nd_max + (m - 1))];
@@ -45,14 +47,14 @@ struct wave_spectrum_in {
     int ndc = 0;        // last direction bin in use
     int fast_mode = 0;  // 0 none, 1 bins selected, 2 bins merged
 
-    std::array<float, spec_nf_max + 2> freqs{};      // frequencies of the file, Hz (1-based)
-    std::array<float, spec_nf_max + 2> freqs_rec{};  // working frequencies of the record, Hz
-    std::array<float, spec_nf_max + 2> df{};         // frequency bin widths, Hz
-    float dtheta = 0.0f;                             // direction bin width, rad
-    std::array<float, spec_nd_max + 1> theta{};      // bin centres, rad (1-based)
-    std::array<float, spec_nd_max + 1> theta_cos{};  // their cosines
-    std::array<float, spec_nd_max + 1> theta_sin{};  // and sines
-    spec_table spec;                                 // the record's spectrum
+    std::array<float, spec_nf_max + 2> freqs{};       // frequencies of the file, Hz (1-based)
+    std::array<float, spec_nf_room + 1> freqs_rec{};  // working frequencies of the record, Hz
+    std::array<float, spec_nf_room + 1> df{};         // frequency bin widths, Hz
+    float dtheta = 0.0f;                              // direction bin width, rad
+    std::array<float, spec_nd_max + 1> theta{};       // bin centres, rad (1-based)
+    std::array<float, spec_nd_max + 1> theta_cos{};   // their cosines
+    std::array<float, spec_nd_max + 1> theta_sin{};   // and sines
+    spec_table spec;                                  // the record's spectrum
 
     double rec_id = 0.0;        // record id as read
     float wind_speed = 0.0f;    // m/s

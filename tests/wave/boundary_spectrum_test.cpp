@@ -146,7 +146,7 @@ TEST(SolverState, SizedFromTheGridAndShapedPerPass) {
     EXPECT_EQ(s.node_depth.n1(), 13);
     EXPECT_EQ(s.node_depth.n2(), 31);
     EXPECT_THROW(wave_solver_shape(s, 31, 12), std::logic_error);
-    EXPECT_THROW(wave_solver_allocate(s, 10, 10, 51, 10, 0, 0), std::logic_error);
+    EXPECT_THROW(wave_solver_allocate(s, 10, 10, 54, 10, 0, 0), std::logic_error);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST_F(WaveCycles, NoCounterAndNoWindFileWriteNothing) {
 
 TEST_F(WaveCycles, NamedWindFileStartsTheWindCount) {
     make("case.sim", "0 0 0 0 0\n0\n", "WIND  case.wnd\n");
-    write("case.wnd", "1 2\n");
+    write("case.wnd", "1 2\n1\n0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n");
     const auto out = setup();
     EXPECT_EQ(block(out, " *** wind FILE FOUND ***", 2),
               (std::vector<std::string>{" *** wind FILE FOUND ***", "     Read wind file"}));

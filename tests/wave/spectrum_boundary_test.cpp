@@ -27,7 +27,7 @@ wave_spectrum_in make_spec(int nf, int nd, int iview = 0) {
     s.nfc = nf;
     s.ndc1 = 1;
     s.ndc = nd;
-    s.freqs_rec = s.freqs;
+    std::copy(s.freqs.begin(), s.freqs.end(), s.freqs_rec.begin());
     spectrum_direction_bins(s, iview);
     spectrum_bin_widths(s);
     return s;

@@ -47,6 +47,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::current_path(dir_);
+        old_diag_ = diag_file();
         diag_set_file((dir_ / "QEL_DIAG.txt").string());
         static std::istringstream no_keys;
         diag_set_console_input(&no_keys, false);
@@ -55,6 +56,7 @@ protected:
         rc_.sim_file = "case.sim";
     }
     void TearDown() override {
+        diag_set_file(old_diag_);  // later tests must not write into the removed folder
         fs::current_path(old_);
         fs::remove_all(dir_);
     }
@@ -143,6 +145,7 @@ protected:
     }
 
     fs::path old_, dir_;
+    std::string old_diag_;
     run_control rc_;
     wave_model wm_;
     std::string last_out_;

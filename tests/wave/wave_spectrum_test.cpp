@@ -23,7 +23,7 @@ wave_spectrum_in make_spec(int nf, int nd) {
     s.nfc = nf;
     s.ndc1 = 1;
     s.ndc = nd;
-    s.freqs_rec = s.freqs;
+    std::copy(s.freqs.begin(), s.freqs.end(), s.freqs_rec.begin());
     return s;
 }
 

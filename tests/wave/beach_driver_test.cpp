@@ -1,0 +1,126 @@
+// The wave model from its files on a 1:50 plane beach: a simulation file,
+// an options file, the depth file of 241 x 41 cells of 5 m x 25 m from
+// 20 m and a spectrum file of 34 frequencies and 35 direction bins, narrow
+// about 0.1 Hz. Each record goes through the whole record pass (input
+// fields, conditioning, cell lists, frequency reduction, solver sequence);
+// the fields it leaves follow linear theory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "march_fixture.hpp"
+#include "wave/wave_flow_formulas.hpp"
+#include "wave_fixture.hpp"
+
+namespace {
+
+using namespace qel::wavetest;
+
+constexpr int NI = 241, NJ = 41;
+
+float beach_depth(int I) {
+    return 20.0f - 0.1f * static_cast<float>(I - 1);
+}
+
+// One record: Hs (m) in direction bin `bin` (bin 18 travels along i).
+struct beach_rec {
+    float hs;
+    int bin;
+};
+
+std::string beach_spectrum(const std::vector<beach_rec>& recs) {
+    std::ostringstream t;
+    t << "34 35\n";
+    std::vector<float> f, e;
+    for (int k = 0; k < 34; ++k) {
+        f.push_back(0.04f + 0.01f * static_cast<float>(k));
+        const float x = (f.back() - 0.1f) / 0.006f;
+        e.push_back(std::exp(-0.5f * x * x));
+        t << f.back() << (k < 33 ? ' ' : '\n');
+    }
+    // E = dtheta sum e df, dtheta = 5 deg, df = 0.01 Hz
+    float sum = 0.0f;
+    for (float v : e) sum += v * 0.01f;
+    const float dtheta = 5.0f * 0.017453292f;
+    int id = 1;
+    for (const auto& r : recs) {
+        const float scale = (r.hs / 4.0f) * (r.hs / 4.0f) / (dtheta * sum);
+        t << id++ << " 0 0 0.1 0\n";
+        for (int k = 0; k < 34; ++k)
+            for (int m = 1; m <= 35; ++m)
+                t << (m == r.bin ? scale * e[static_cast<std::size_t>(k)] : 0.0f) << (m < 35 ? ' ' : '\n');
+    }
+    return t.str();
+}
+
+class BeachDriver : public wave_fixture {
+protected:
+    void SetUp() override {
+        wave_fixture::SetUp();
+        std::ostringstream dep;
+        dep << NI << ' ' << NJ << " 5.0 25.0\n";
+        for (int J = NJ; J >= 1; --J)
+            for (int I = 1; I <= NI; ++I) dep << beach_depth(I) << (I < NI ? ' ' : '\n');
+        write("beach.sim", "QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\n");
+        // no breaking output, no stresses; akap 0; iwvb 2; two threads
+        write("beach.opt", "0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 2 0 0\n0\n");
+        write("beach.dep", dep.str());
+        write("beach.spc", beach_spectrum({{0.5f, 18}, {1.0f, 18}, {0.5f, 24}}));
+        rc_.sim_file = "beach.sim";
+    }
+    float hs(int i, int j) const { return wm_.solver.fields.march_height(i, j); }
+    // The first column of the middle row at or shallower than depth h.
+    int column_at(float h) const {
+        for (int i = 1; i <= NI; ++i)
+            if (wm_.grid.depth_wl(i, 21) <= h + 1.0e-3f) return i;
+        return NI;
+    }
+};
+
+TEST_F(BeachDriver, ShoalingBreakingAndRefractionThroughTheDriver) {
+    const int j = 21;
+    console([&] { qel::wave_model_setup(rc_, wm_); });
+
+    // Hs 0.5 m at normal incidence: linear shoaling within 2 % down to 3 m.
+    console([&] { ASSERT_TRUE(qel::wave_record(rc_, wm_)); });
+    EXPECT_EQ(wm_.calls.march, 1);
+    const float h0 = hs(1, j);
+    EXPECT_NEAR(h0, 0.5f, 0.01f);
+    const float cg20 = group_speed(20.0f, 10.0f);
+    struct point {
+        float h, ks;
+    };
+    for (const point p : {point{10.0f, 1.072f}, point{5.0f, 1.211f}, point{3.0f, 1.348f}}) {
+        const int i = column_at(p.h);
+        const float ks = std::sqrt(cg20 / group_speed(wm_.grid.depth_wl(i, j), 10.0f));
+        EXPECT_NEAR(ks, p.ks, 0.01f * p.ks);
+        EXPECT_NEAR(hs(i, j) / h0, ks, 0.02f * ks) << "depth " << p.h;
+    }
+
+    // Hs 1 m: no wet cell above sqrt(2) Hb(h, k).
+    console([&] { ASSERT_TRUE(qel::wave_record(rc_, wm_)); });
+    int broken = 0;
+    for (int i = 2; i <= NI; ++i) {
+        const float h = wm_.grid.depth_wl(i, j);
+        if (h <= 0.05f) break;
+        const float hb = qel::break_height_kh(h, wavenumber(h, 10.0f));
+        EXPECT_LE(hs(i, j), 1.4142135f * hb * 1.001f) << "column " << i << " depth " << h;
+        broken += wm_.solver.fields.break_flag(i, j);
+    }
+    EXPECT_GT(broken, 0);
+
+    // Hs 0.5 m at 30 deg: the direction follows Snell's law within 1.5 deg.
+    console([&] { ASSERT_TRUE(qel::wave_record(rc_, wm_)); });
+    const float c20 = 6.2831853f / 10.0f / wavenumber(20.0f, 10.0f);
+    const float th0 = 30.0f * 0.017453292f;
+    for (const float want : {10.0f, 5.0f, 3.0f}) {
+        const int i = column_at(want);
+        const float h = wm_.grid.depth_wl(i, j);
+        const float cp = 6.2831853f / 10.0f / wavenumber(h, 10.0f);
+        const float th = std::asin(std::sin(th0) * cp / c20) / 0.017453292f;
+        EXPECT_NEAR(wm_.solver.fields.wave_dir(i, j), th, 1.5f) << "depth " << want;
+    }
+}
+
+}  // namespace
