@@ -35,6 +35,7 @@
 #include "structures/structures_cards.hpp"
 #include "structures/structure_hooks.hpp"
 #include "structures/tidegate_status.hpp"
+#include "transport/sal_init.hpp"
 
 namespace qel {
 
@@ -125,7 +126,7 @@ output_setup_env output_env(const model& m) {
     e.input_version = m.run.input_version;
     e.sed_on = m.sed.sed_on;
     e.nsed = m.sed.nsed;
-    e.sal_on = m.sal.sal_on;
+    e.sal_on = m.sal.calc_sal;
     e.waves = m.run.run_mode >= 3;
     e.roller_on = m.roller.roller_on;
     e.wave_flux = m.hydro.wave_flux;
@@ -164,7 +165,7 @@ void init_modules(model& m) {
     fric_init(m.grid, m.fric, m.fricst, {}, m.sed.sed_on, m.sedst.d50, m.sedst.d90);
     wind_init(m.grid, m.ctrl, m.run, m.hydro.rhow, m.met, &m.output);
     if (m.sed.sed_on) sed_init(m.sed, m.sedst, m.run);
-    if (m.sal.sal_on) sal_init(m.sal, m.salst);
+    if (m.sal.calc_sal) sal_init(m.grid, m.bnd, m.ctrl, m.flow, m.run, m.solver, m.sal, m.salst);
     init_output_files(m.output, output_env(m));
     statistics_init(m.stat);
     // The linear solvers report a cell whose solution is not a number with
@@ -182,7 +183,7 @@ void print_summaries(const model& m) {
     wind_summary(m.met);
     sed_summary(m.sed);
     sal_print(m.sal);
-    output_summary(m.output, m.sed.sed_on, m.sal.sal_on, m.run.debug_mode);
+    output_summary(m.output, m.sed.sed_on, m.sal.calc_sal, m.run.debug_mode);
     statistics_summary(m.stat);
     roller_print(m.roller);
     hotstart_summary(m.hotstart);

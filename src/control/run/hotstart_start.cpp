@@ -4,6 +4,7 @@
 #include "control/run/flow_update.hpp"
 #include "io/hotstart_init.hpp"
 #include "io/hotstart_reader.hpp"
+#include "transport/sal_boundary.hpp"
 
 namespace qel {
 
@@ -20,7 +21,7 @@ hotstart_fields hotstart_view(model& m) {
         f.pbk1 = &m.sedst.pbk1;
         f.zb1 = &m.sedst.zb1;
     }
-    if (m.sal.sal_on) f.sal = &m.salst.sal;
+    if (m.sal.calc_sal) f.sal = &m.salst.sal;
     return f;
 }
 
@@ -38,12 +39,15 @@ void hotstart_init(model& m) {
     // The running statistics of the interrupted run are reloaded here once
     // the statistics keep accumulators (read_statistics).
     hotstart_derive_state(hs, m.hydro.hmin, m.grid, m.flow, m.wd_links.obcells, m.wd_links.obfaces);
+    // The start salinity of the boundary cells is that of the restored field:
+    // a restarted run's inflow values follow it.
+    if (m.sal.calc_sal) sal_bnd_start(m.salst.sal, m.sal);
     flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
     // Concentrations missing from the file become the capacities weighted by
     // the top-layer fractions once the transport capacities are computed;
     // until then they keep the sediment initialisation's values.
     // The ramps of the water-level and velocity boundaries start from the
-    // restored state (wsebnd_init, ubnd_init, vbnd_init, salbnd_init) once
+    // restored state (wsebnd_init, ubnd_init, vbnd_init) once
     // the boundary records carry start values.
     diag_message("*** Hot Start Initialization Complete ***");
 }
