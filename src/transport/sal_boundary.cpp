@@ -21,8 +21,9 @@ void read_kind(const vec1<R>& recs, int n, int& count, sal_params& sp) {
 
 [[noreturn]] void bad_series(const std::string& why, const std::string& file, const std::string& path,
                              int ntimes, int nvals) {
+    const std::string vals = nvals < 0 ? std::string("none") : std::to_string(nvals) + " values";
     diag_error("Salinity boundary series " + why, "  File: " + file, "  Path: " + path,
-               free_line("  Sal_Times values:", ntimes, ", Salinity values:", nvals));
+               "  Sal_Times: " + std::to_string(ntimes) + " values, Salinity: " + vals);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ void sal_scatter_read(const grid_geom& g, const std::string& file, sal_state& ss
             if (r.status() == read_status::end_of_file) break;
             if (r.status() == read_status::bad_data)
                 diag_error("Salinity initial condition scatterset holds a value that is not a number: ", file,
-                           free_line("  Line", in.line_number(), ":", r.bad_text()));
+                           "  Line " + std::to_string(in.line_number()) + ": " + r.bad_text());
             xs.push_back(x);
             ys.push_back(y);
             vs.push_back(s);

@@ -17,6 +17,7 @@
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
 #include "hydro/implicit/deferred_correction.hpp"
+#include "kolf/kolf_model.hpp"
 #include "numerics/der_op.hpp"
 #include "numerics/der_test_grids.hpp"
 #include "numerics/interp_state.hpp"
@@ -66,6 +67,34 @@ public:
 private:
     testfiles::temp_dir dir_;
 };
+
+// One string group of a model-data boundary-ID file with its salinity
+// series (a property left empty is not written).
+struct series {
+    std::string group;
+    std::vector<float> times, values;
+};
+
+// Writes a model-data boundary-ID file holding the groups; returns its name.
+inline std::string bid_file(const testfiles::temp_dir& d, const std::string& name,
+                            const std::vector<series>& groups) {
+    const std::string file = d.file(name);
+    int st = 0;
+    ko_initialize(st);
+    hid_t f = -1;
+    ko_create_file(file, 1, f, st);
+    for (const series& s : groups) {
+        hid_t g = -1;
+        ko_create_generic_group(f, s.group, g, st);
+        if (!s.times.empty())
+            ko_write_property_float(g, "Sal_Times", static_cast<int>(s.times.size()), s.times, -1, st);
+        if (!s.values.empty())
+            ko_write_property_float(g, "Salinity", static_cast<int>(s.values.size()), s.values, -1, st);
+        ko_close_group(g, st);
+    }
+    ko_close_file(f, st);
+    return file;
+}
 
 // A salinity case on grid g: every active cell wet at depth h, ghost cells
 // dry (closed walls), no flow, face eddy viscosity 0, time step dt, upwind
