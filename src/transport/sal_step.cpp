@@ -71,6 +71,19 @@ void deferred(sal_step_env& e, sal_state& ss, vec1<float>& su) {
         defcorparagrad(g, e.fs, e.defcor, ss.dsalx, ss.dsaly, su);
 }
 
+// sign -1: S := S - c in every cell, susal := susal + c sp in the active
+// cells; sign +1: S := S + c (the source is rebuilt by the next step).
+void shift(int nt, int n, float c, sal_state& ss, const vec1<float>& sp, float sign) {
+    if (c == 0.0f) return;
+    if (sign < 0.0f) {
+#pragma omp parallel for schedule(static) if (n >= par_min_cells)
+        for (int i = 1; i <= n; ++i) ss.susal(i) += c * sp(i);
+    }
+    const float d = sign * c;
+#pragma omp parallel for schedule(static) if (nt >= par_min_cells)
+    for (int i = 1; i <= nt; ++i) ss.sal(i) += d;
+}
+
 }  // namespace
 
 void sal_coefficients(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs,
@@ -186,6 +199,20 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     }
     diag_message("Salinity: itersal  ResidueSal");
 
+    // The iterations solve for the departure S' = S - c from one reference
+    // salinity c (the previous salinity of the first wet cell). The system is
+    // the same with su' = su + c sp; every term of it and the deferred
+    // corrections depend on differences of S only. Rounding then scales with
+    // the departure, not with the salinity itself, so a uniform field stays
+    // uniform to the last bit however the water moves.
+    float c = 0.0f;
+    for (int i = 1; i <= g.ncells; ++i)
+        if (fs.iwet(i) == 1) {
+            c = ss.sal1(i);
+            break;
+        }
+    shift(nt, g.ncells, c, ss, fs.sp, -1.0f);
+
     float& res = e.ctrl.resnorm(var_sal);
     res = 100.0f;
     int n = sp.sal_maxit > 0 ? sp.sal_maxit + 1 : 1;
@@ -199,6 +226,7 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
             break;
         }
     }
+    shift(nt, g.ncells, c, ss, fs.sp, 1.0f);
     ss.last_iter = n;
     const std::string closing = sal_iter_line(n, res);
     if (n % 10 != 0) std::cout << closing << '\n';
