@@ -63,7 +63,8 @@ std::unique_ptr<sal_basin> make_basin(int scheme) {
     qel::cart_connectivity(g);
     qel::geometry_cart(g);
 
-    const std::size_t nt = static_cast<std::size_t>(g.ncells_total), nf = static_cast<std::size_t>(g.nmaxfaces);
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total),
+                      nf = static_cast<std::size_t>(g.nmaxfaces);
     qel::solver_default(b->ctrl, b->sm);
     b->ctrl.isolver = qel::solver_gmres;
     b->ctrl.nsweep(qel::var_sal) = 3;
@@ -96,11 +97,20 @@ std::unique_ptr<sal_basin> make_basin(int scheme) {
         for (int k = 1; k <= g.ncface(i); ++k) {
             float q = 0.0f;
             switch (g.face_dir(k, i)) {
-                case qel::side_north: q = psi(x0, y1) - psi(x1, y1); break;
-                case qel::side_east: q = psi(x1, y1) - psi(x1, y0); break;
-                case qel::side_south: q = psi(x1, y0) - psi(x0, y0); break;
-                case qel::side_west: q = psi(x0, y0) - psi(x0, y1); break;
-                default: break;
+                case qel::side_north:
+                    q = psi(x0, y1) - psi(x1, y1);
+                    break;
+                case qel::side_east:
+                    q = psi(x1, y1) - psi(x1, y0);
+                    break;
+                case qel::side_south:
+                    q = psi(x1, y0) - psi(x0, y0);
+                    break;
+                case qel::side_west:
+                    q = psi(x0, y0) - psi(x0, y1);
+                    break;
+                default:
+                    break;
             }
             fs.flux(k, i) = -q;
         }
@@ -141,7 +151,8 @@ void BM_SalImp(benchmark::State& state) {
                               b->fs.sp, b->ss.susal);
         qel::bound_sal(b->g, b->fs.iwet, b->fs.flux, b->sp, nullptr, b->ss, b->fs.acoef, b->fs.sp);
         const double t1 = now();
-        qel::sal_step_env e{b->g, b->ctrl, b->fs, b->visk, b->rc, b->sm, b->defcor, b->interp, b->ders, 0, nullptr, {}};
+        qel::sal_step_env e{b->g,      b->ctrl,   b->fs,   b->visk, b->rc,   b->sm,
+                            b->defcor, b->interp, b->ders, 0,       nullptr, {}};
         qel::sal_imp(e, b->sp, b->ss);
         const double t2 = now();
         b->ss.sal1 = b->ss.sal;
@@ -171,6 +182,13 @@ void BM_SalCoefficients(benchmark::State& state) {
         benchmark::DoNotOptimize(b->fs.acoef.data());
     }
 }
-BENCHMARK(BM_SalCoefficients)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SalCoefficients)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->ArgName("threads")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -55,7 +55,8 @@ void sal_bnd_read(const std::string& file, const std::string& path, int ncells, 
     vec1<float> times, vals;
     {
         kolf_handles h;
-        if (h.open_file(file) >= 0 && h.open_group(path) >= 0) ko_get_property_number(h.group, "Sal_Times", n, status);
+        if (h.open_file(file) >= 0 && h.open_group(path) >= 0)
+            ko_get_property_number(h.group, "Sal_Times", n, status);
         if (status < 0) {
             h.close();
             diag_error("Salinity must be specified at multi-wse boundary conditions", "  File: " + file,
@@ -72,7 +73,8 @@ void sal_bnd_read(const std::string& file, const std::string& path, int ncells, 
             times.assign(static_cast<std::size_t>(n), 0.0f);
             vals.assign(static_cast<std::size_t>(n), 0.0f);
             int st_t = 0, st_v = 0;
-            ko_read_property_float(h.group, "Sal_Times", n, std::span<float>(times.data(), times.size()), st_t);
+            ko_read_property_float(h.group, "Sal_Times", n, std::span<float>(times.data(), times.size()),
+                                   st_t);
             ko_read_property_float(h.group, "Salinity", n, std::span<float>(vals.data(), vals.size()), st_v);
             if (st_t < 0 || st_v < 0) {
                 h.close();

@@ -27,7 +27,9 @@ bool file_exists(const std::string& name) {
     return !name.empty() && std::filesystem::is_regular_file(name, ec);
 }
 
-void zeroed(vec1<float>& a, int n) { a.assign(static_cast<std::size_t>(n), 0.0f); }
+void zeroed(vec1<float>& a, int n) {
+    a.assign(static_cast<std::size_t>(n), 0.0f);
+}
 
 // The cell that holds (xp, yp) on grids with cell sizes: the first active
 // cell in index order with |xp - x| <= dx/2 and |yp - y| <= dy/2.
@@ -65,7 +67,8 @@ public:
     int find(float xp, float yp) const {
         for (const int i : bins_.candidates(xp, yp)) {
             if (boxed_) {
-                if (std::fabs(xp - g_.x(i)) <= 0.5f * g_.cell_dx(i) && std::fabs(yp - g_.y(i)) <= 0.5f * g_.cell_dy(i))
+                if (std::fabs(xp - g_.x(i)) <= 0.5f * g_.cell_dx(i) &&
+                    std::fabs(yp - g_.y(i)) <= 0.5f * g_.cell_dy(i))
                     return i;
             } else {
                 const int nf = g_.ncface(i);
@@ -120,9 +123,11 @@ void scatter_fill(const grid_geom& g, const bnd_state& bs, flow_ctrl& ctrl, flow
     idw_field(g, ss);
     sal_bnd_tindex(ctrl.timehrs, sp);
 
-    std::cout << "Salinity Initial Condition\n" << "          itersal  ResidueSal\n";
+    std::cout << "Salinity Initial Condition\n"
+              << "          itersal  ResidueSal\n";
     const int nt = g.ncells_total;
-    if (fs.acoef.size1() < static_cast<std::size_t>(g.nmaxfaces) || fs.acoef.size2() < static_cast<std::size_t>(nt))
+    if (fs.acoef.size1() < static_cast<std::size_t>(g.nmaxfaces) ||
+        fs.acoef.size2() < static_cast<std::size_t>(nt))
         fs.acoef.resize(static_cast<std::size_t>(g.nmaxfaces), static_cast<std::size_t>(nt), 0.0f);
     if (fs.su.size() < static_cast<std::size_t>(nt)) zeroed(fs.su, nt);
     if (fs.sp.size() < static_cast<std::size_t>(nt)) zeroed(fs.sp, nt);
@@ -179,7 +184,8 @@ void sal_scatter_read(const grid_geom& g, const std::string& file, sal_state& ss
     const float c = std::cos(th), s = std::sin(th);
     const float x0 = static_cast<float>(g.grid_origin[0]), y0 = static_cast<float>(g.grid_origin[1]);
     for (int p = 1; p <= np; ++p) {
-        const float dx = xs[static_cast<std::size_t>(p - 1)] - x0, dy = ys[static_cast<std::size_t>(p - 1)] - y0;
+        const float dx = xs[static_cast<std::size_t>(p - 1)] - x0,
+                    dy = ys[static_cast<std::size_t>(p - 1)] - y0;
         ss.sal_scat(1, p) = c * dx + s * dy;
         ss.sal_scat(2, p) = -s * dx + c * dy;
         ss.sal_scat(3, p) = vs[static_cast<std::size_t>(p - 1)];
@@ -192,7 +198,8 @@ void sal_scatter_place(const grid_geom& g, sal_state& ss) {
     for (int p = 1; p <= ss.nsalpts; ++p) {
         ss.sal_scat(4, p) = -1.0f;
         const int i = finder.find(ss.sal_scat(1, p), ss.sal_scat(2, p));
-        if (i == 0) diag_error("Found salinity initial condition measurement point outside of computational grid");
+        if (i == 0)
+            diag_error("Found salinity initial condition measurement point outside of computational grid");
         ss.sal_scat(4, p) = static_cast<float>(i);
         const int ci = g.cell_i.size() >= static_cast<std::size_t>(i) ? g.cell_i(i) : 0;
         const int cj = g.cell_j.size() >= static_cast<std::size_t>(i) ? g.cell_j(i) : 0;

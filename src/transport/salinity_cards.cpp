@@ -77,7 +77,9 @@ void warn_unused(const line_reader& cards, std::string_view card) {
 
 }  // namespace
 
-void sal_default(sal_params& sp) { sp = sal_params{}; }
+void sal_default(sal_params& sp) {
+    sp = sal_params{};
+}
 
 void sal_bnd_grow(sal_params& sp) {
     vec1<sal_bnd> grown(static_cast<std::size_t>(sp.nsalbnd + 1));
@@ -151,15 +153,20 @@ std::vector<std::string> sal_print_lines(const sal_params& sp) {
     if (sp.sal_ic_type == sal_ic_constant) {
         out.push_back(std::string("  Initial Salinity:     ") + " " + format_f(sp.sal_ic_value, 13, 3));
     } else if (sp.sal_ic_type == sal_ic_dataset) {
-        out.push_back(std::string("  Initial Condition File:      ") + " " + std::string(text_trimmed(sp.sal_ic_file)));
-        out.push_back(std::string("  Initial Condition Dataset:   ") + " " + std::string(text_trimmed(sp.sal_ic_path)));
+        out.push_back(std::string("  Initial Condition File:      ") + " " +
+                      std::string(text_trimmed(sp.sal_ic_file)));
+        out.push_back(std::string("  Initial Condition Dataset:   ") + " " +
+                      std::string(text_trimmed(sp.sal_ic_path)));
     } else {
-        out.push_back(std::string("  Initial Condition Scatter:   ") + " " + std::string(text_trimmed(sp.sal_scat_file)));
+        out.push_back(std::string("  Initial Condition Scatter:   ") + " " +
+                      std::string(text_trimmed(sp.sal_scat_file)));
     }
     out.push_back(std::string("  Salinity Max Iterations:     ") + " " + format_i(sp.sal_maxit, 3));
     return out;
 }
 
-void sal_print(const sal_params& sp) { diag_print_lines(sal_print_lines(sp)); }
+void sal_print(const sal_params& sp) {
+    diag_print_lines(sal_print_lines(sp));
+}
 
 }  // namespace qel

@@ -52,17 +52,17 @@ struct sal_bnd {
 };
 
 struct sal_params {
-    bool calc_sal = false;       // salinity transport on (CALC_SALINITY)
-    int sal_maxit = 30;          // iterations of a salinity step (three times that for the scatter fill)
+    bool calc_sal = false;  // salinity transport on (CALC_SALINITY)
+    int sal_maxit = 30;     // iterations of a salinity step (three times that for the scatter fill)
     int sal_ic_type = sal_ic_constant;
-    float sal_ic_value = 35.0f;  // constant initial salinity (ppt)
-    float sal_tol = 1.0e-5f;     // tolerance of the salinity residual
-    float sal_schmidt = 1.0f;    // Schmidt number of salinity diffusion
-    std::string sal_scat_file;   // scatter-set file
-    std::string sal_ic_file;     // model-data file of the initial-condition dataset
-    std::string sal_ic_path;     // dataset path inside it
-    int nsalbnd = 0;             // salinity boundaries
-    vec1<sal_bnd> salbnd;        // (nsalbnd once built by sal_bnd_init)
+    float sal_ic_value = 35.0f;                // constant initial salinity (ppt)
+    float sal_tol = 1.0e-5f;                   // tolerance of the salinity residual
+    float sal_schmidt = 1.0f;                  // Schmidt number of salinity diffusion
+    std::string sal_scat_file;                 // scatter-set file
+    std::string sal_ic_file;                   // model-data file of the initial-condition dataset
+    std::string sal_ic_path;                   // dataset path inside it
+    int nsalbnd = 0;                           // salinity boundaries
+    vec1<sal_bnd> salbnd;                      // (nsalbnd once built by sal_bnd_init)
     std::vector<std::string> sal_cellstrings;  // names of SALINITY_CELLSTRING cards
 };
 

@@ -57,7 +57,9 @@ std::unique_ptr<model> seiche_basin(const std::function<float(float)>& s) {
     return m;
 }
 
-void salinity_step_after_flow(model& m) { qel::salinity_step(m); }
+void salinity_step_after_flow(model& m) {
+    qel::salinity_step(m);
+}
 
 // Salt mass sum h A S of the active cells (m^3 ppt), in double precision.
 double salt_mass(const model& m) {

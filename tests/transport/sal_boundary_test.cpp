@@ -146,8 +146,11 @@ TEST(SalinityBoundaries, SeriesValueHoldsItsEndsAndInterpolatesBetween) {
         std::vector<float> expected;  // salval after each
     };
     const std::vector<time_case> cases = {
-        {"before, on, between and after", {1, 2, 4}, {10, 20, 40},
-         {0.0f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 9.0f}, {10, 10, 15, 20, 30, 40, 40}},
+        {"before, on, between and after",
+         {1, 2, 4},
+         {10, 20, 40},
+         {0.0f, 1.0f, 1.5f, 2.0f, 3.0f, 4.0f, 9.0f},
+         {10, 10, 15, 20, 30, 40, 40}},
         // Extrapolating along the first two entries would give -10.
         {"falling series before its start", {1, 2}, {5, 15}, {0.0f}, {5}},
         {"single entry is a constant", {3}, {7}, {0.0f, 3.0f, 8.0f}, {7, 7, 7}},

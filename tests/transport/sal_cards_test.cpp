@@ -64,27 +64,37 @@ TEST(SalinityCards, SettingsAndSummaryFollowTheCards) {
          "CALC_SALINITY ON\n",
          {"", "Salinity Transport:             ON", "  Initial Salinity:             35.000",
           "  Salinity Max Iterations:       30"},
-         35.0f, 35.0f, 1},
+         35.0f,
+         35.0f,
+         1},
         {"water salinity then a dataset",
          "CALC_SALINITY ON\nWATER_SALINITY 30\nSALINITY_IC_DATASET ic.h5 Datasets/Sal\n",
          {"", "Salinity Transport:             ON", "  Initial Condition File:       " + other,
           "  Initial Condition Dataset:    Datasets/Sal", "  Salinity Max Iterations:       30"},
-         30.0f, 30.0f, 2},
+         30.0f,
+         30.0f,
+         2},
         {"constant after water salinity",
          "CALC_SALINITY ON\nWATER_SALINITY 30\nSALINITY_IC_CONSTANT 20\nSALINITY_MAX_ITERATIONS 7\n",
          {"", "Salinity Transport:             ON", "  Initial Salinity:             20.000",
           "  Salinity Max Iterations:        7"},
-         20.0f, 30.0f, 1},
+         20.0f,
+         30.0f,
+         1},
         {"a bare dataset path reads the grid file",
          "CALC_SALINITY ON\nSALINITY_IC_DATASET Datasets/Salt\n",
          {"", "Salinity Transport:             ON", "  Initial Condition File:       " + grid,
           "  Initial Condition Dataset:    Datasets/Salt", "  Salinity Max Iterations:       30"},
-         35.0f, 35.0f, 2},
+         35.0f,
+         35.0f,
+         2},
         {"a scatter set",
          "CALC_SALINITY ON\nSALINITY_IC_ASCII pts.xyz\nSALINITY_MAX_ITER 120\n",
          {"", "Salinity Transport:             ON", "  Initial Condition Scatter:    pts.xyz",
           "  Salinity Max Iterations:      120"},
-         35.0f, 35.0f, 3},
+         35.0f,
+         35.0f,
+         3},
     };
     for (const card_case& c : cases) {
         card_run r;
@@ -123,15 +133,23 @@ TEST(SalinityCards, BoundaryBlockEndsAtItsEndCardOrAfterTenLines) {
     const std::string nine = "! 1\n! 2\n! 3\n! 4\n! 5\n! 6\n! 7\n! 8\n";
     const std::vector<block_case> cases = {
         {"end card closes the block",
-         "SALINITY_BOUNDARY_BEGIN\nSALINITY_CONSTANT 12.5\nSALINITY_CURVE Bnd/Sal\nSALINITY_BOUNDARY_END\nNEXT_CARD 1\n",
-         {"NEXT_CARD"}, 12.5f, "Bnd/Sal"},
+         "SALINITY_BOUNDARY_BEGIN\nSALINITY_CONSTANT 12.5\nSALINITY_CURVE "
+         "Bnd/Sal\nSALINITY_BOUNDARY_END\nNEXT_CARD 1\n",
+         {"NEXT_CARD"},
+         12.5f,
+         "Bnd/Sal"},
         // Eight comments, the constant and one more word fill the ten lines:
         // the end card on the 11th line reaches the card loop.
         {"end card on the 11th line",
          "SALINITY_BOUNDARY_BEGIN\n" + nine + "SALINITY_CONSTANT 4\nOTHER_WORD\nSALINITY_BOUNDARY_END\n",
-         {"SALINITY_BOUNDARY_END"}, 4.0f, ""},
+         {"SALINITY_BOUNDARY_END"},
+         4.0f,
+         ""},
         {"end card on the 10th line",
-         "SALINITY_BOUNDARY_BEGIN\n" + nine + "SALINITY_CONSTANT 4\nEND\nNEXT_CARD\n", {"NEXT_CARD"}, 4.0f, ""},
+         "SALINITY_BOUNDARY_BEGIN\n" + nine + "SALINITY_CONSTANT 4\nEND\nNEXT_CARD\n",
+         {"NEXT_CARD"},
+         4.0f,
+         ""},
     };
     for (const block_case& c : cases) {
         card_run r;
@@ -163,16 +181,18 @@ TEST(SalinityCards, CellstringsAreCountedWithAWarning) {
     EXPECT_EQ(r.sp.sal_cellstrings, (std::vector<std::string>{"a.h5", "b.h5"}));
     int warnings = 0;
     for (const auto& l : log.lines())
-        if (l == "WARNING: SALINITY_CELLSTRING is not used: salinity boundaries take their series") ++warnings;
+        if (l == "WARNING: SALINITY_CELLSTRING is not used: salinity boundaries take their series")
+            ++warnings;
     EXPECT_EQ(warnings, 2);
 }
 
 TEST(SalinityCards, ValuesMissingOrUnreadableEndTheRunNamingTheLine) {
     const std::vector<std::string> bad = {
-        "SALINITY_MAX_ITERATIONS",      "SALINITY_MAX_ITERATIONS many", "SALINITY_SCHMIDT_NUMBER",
-        "SALINITY_SCHMIDT_NUMBER x",    "SALT_OUT_TIMES_LIST",          "SALT_OUT_TIMES_LIST 9",
-        "SALINITY_IC_ASCII",            "SALINITY_CELLSTRING id1",      "WATER_SALINITY",
-        "SALINITY_BOUNDARY_BEGIN\nSALINITY_CONSTANT\nEND",
+        "SALINITY_MAX_ITERATIONS", "SALINITY_MAX_ITERATIONS many",
+        "SALINITY_SCHMIDT_NUMBER", "SALINITY_SCHMIDT_NUMBER x",
+        "SALT_OUT_TIMES_LIST",     "SALT_OUT_TIMES_LIST 9",
+        "SALINITY_IC_ASCII",       "SALINITY_CELLSTRING id1",
+        "WATER_SALINITY",          "SALINITY_BOUNDARY_BEGIN\nSALINITY_CONSTANT\nEND",
     };
     for (const std::string& text : bad) {
         card_run r;

@@ -18,13 +18,13 @@ using saltest::console_capture;
 using saltest::diag_scope;
 using saltest::sal_case;
 
-constexpr float s0 = 10.0f;   // inflow salinity (ppt)
-constexpr float u = 0.5f;     // current (m/s)
-constexpr float dx = 10.0f;   // cell size (m)
-constexpr float dt = 10.0f;   // time step (s)
-constexpr float kphys = 5.0f; // eddy viscosity / Schmidt number (m^2/s)
+constexpr float s0 = 10.0f;    // inflow salinity (ppt)
+constexpr float u = 0.5f;      // current (m/s)
+constexpr float dx = 10.0f;    // cell size (m)
+constexpr float dt = 10.0f;    // time step (s)
+constexpr float kphys = 5.0f;  // eddy viscosity / Schmidt number (m^2/s)
 constexpr int nx = 200;
-constexpr int nsteps = 200;   // front at U t = 1000 m
+constexpr int nsteps = 200;  // front at U t = 1000 m
 
 // The channel after nsteps with advection scheme `scheme`.
 std::vector<float> front(int scheme) {

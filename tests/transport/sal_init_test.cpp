@@ -24,7 +24,9 @@ using testfiles::fatal_text;
 using testfiles::temp_dir;
 
 // A 4 x 1 channel of 10 m cells and a case for the fill.
-sal_case channel(int nx = 4) { return sal_case(dertest::uniform_cart(nx, 1, 10.0f, 10.0f), 2.0f, 10.0f); }
+sal_case channel(int nx = 4) {
+    return sal_case(dertest::uniform_cart(nx, 1, 10.0f, 10.0f), 2.0f, 10.0f);
+}
 
 void run_init(sal_case& c, const bnd_state& bs = bnd_state{}) {
     sal_init(c.g, bs, c.ctrl, c.fs, c.rc, c.sm, c.sp, c.ss);
@@ -113,9 +115,9 @@ TEST(SalinityInit, DatasetFillsTheActiveCellsAndLeavesGhostsAtZero) {
 TEST(SalinityInit, ScatterPointsFixTheirCells) {
     struct scatter_case {
         const char* name;
-        std::string points;     // after the header line
-        std::vector<int> cells; // column 4 of each point
-        std::vector<int> fixed; // cells expected ...
+        std::string points;        // after the header line
+        std::vector<int> cells;    // column 4 of each point
+        std::vector<int> fixed;    // cells expected ...
         std::vector<float> value;  // ... with these values
         float angle = 0.0f;
         double x0 = 0.0, y0 = 0.0;
@@ -125,8 +127,14 @@ TEST(SalinityInit, ScatterPointsFixTheirCells) {
         {"point on an edge goes to the lower index", "10 5 20\n40 5 30\n", {1, 4}, {1, 4}, {20, 30}},
         {"later point of one cell decides", "12 5 20\n17 5 30\n35 5 10\n", {2, 2, 4}, {2, 4}, {30, 10}},
         {"dry cell ends at zero", "5 5 20\n35 5 10\n", {1, 4}, {1, 3, 4}, {20, 0, 10}, 0.0f, 0.0, 0.0, 3},
-        {"points turned into the grid frame", "995 2015 20\n995 2035 30\n", {2, 4}, {2, 4}, {20, 30},
-         90.0f, 1000.0, 2000.0},
+        {"points turned into the grid frame",
+         "995 2015 20\n995 2035 30\n",
+         {2, 4},
+         {2, 4},
+         {20, 30},
+         90.0f,
+         1000.0,
+         2000.0},
     };
     for (const scatter_case& k : cases) {
         temp_dir d("sal_scatter");
@@ -143,12 +151,14 @@ TEST(SalinityInit, ScatterPointsFixTheirCells) {
             // One line per point: the cell, its column and its row.
             const auto lines = out.lines();
             for (std::size_t p = 0; p < k.cells.size(); ++p)
-                EXPECT_EQ(lines.at(p), " " + std::to_string(k.cells[p]) + " " + std::to_string(k.cells[p]) + " 1")
+                EXPECT_EQ(lines.at(p),
+                          " " + std::to_string(k.cells[p]) + " " + std::to_string(k.cells[p]) + " 1")
                     << k.name;
         }
         ASSERT_EQ(c.ss.nsalpts, static_cast<int>(k.cells.size())) << k.name;
         for (std::size_t p = 0; p < k.cells.size(); ++p)
-            EXPECT_EQ(c.ss.sal_scat(4, static_cast<std::ptrdiff_t>(p) + 1), static_cast<float>(k.cells[p])) << k.name;
+            EXPECT_EQ(c.ss.sal_scat(4, static_cast<std::ptrdiff_t>(p) + 1), static_cast<float>(k.cells[p]))
+                << k.name;
         for (std::size_t j = 0; j < k.fixed.size(); ++j)
             EXPECT_FLOAT_EQ(c.ss.sal(k.fixed[j]), k.value[j]) << k.name << " cell " << k.fixed[j];
     }
@@ -167,7 +177,8 @@ TEST(SalinityInit, ScatterFillOfAChannelIsTheStraightLineBetweenItsPoints) {
         run_init(c);
     }
     for (int i = 1; i <= 20; ++i) {
-        const float expect = i <= 3 ? 10.0f : (i >= 18 ? 40.0f : 10.0f + 30.0f * static_cast<float>(i - 3) / 15.0f);
+        const float expect =
+            i <= 3 ? 10.0f : (i >= 18 ? 40.0f : 10.0f + 30.0f * static_cast<float>(i - 3) / 15.0f);
         EXPECT_NEAR(c.ss.sal(i), expect, 2.0e-3f) << i;
     }
 }
@@ -183,8 +194,10 @@ TEST(SalinityInit, ScatterFillReportsEveryFifthIterationUpToThreeTimesTheLimit) 
     std::vector<std::string> iter_lines;
     bool header = false;
     for (const auto& l : out.lines()) {
-        if (l == "          itersal  ResidueSal") header = true;
-        else if (header) iter_lines.push_back(l);
+        if (l == "          itersal  ResidueSal")
+            header = true;
+        else if (header)
+            iter_lines.push_back(l);
     }
     ASSERT_EQ(iter_lines.size(), 18u);
     for (std::size_t j = 0; j < iter_lines.size(); ++j) {
@@ -221,16 +234,20 @@ TEST(SalinityInit, ScatterFilesReadEveryPointAndRefuseEmptyOrMissingOnes) {
     const std::string bad = d.write("bad.xyz", "x y s\n5 5 abc\n");
     const std::string outside = d.write("outside.xyz", "x y s\n5 50 10\n");
     const std::vector<refuse_case> cases = {
-        {"header only", header_only,
+        {"header only",
+         header_only,
          {"ERROR: Salinity initial condition scatterset holds no points:", header_only,
           "  Check QEL-Flow card: SALINITY_IC_ASCII"}},
-        {"missing", d.file("none.xyz"),
+        {"missing",
+         d.file("none.xyz"),
          {"ERROR: Salinity initial condition scatterset not found:", d.file("none.xyz"),
           "  Check QEL-Flow card: SALINITY_IC_ASCII"}},
-        {"not a number", bad,
+        {"not a number",
+         bad,
          {"ERROR: Salinity initial condition scatterset holds a value that is not a number:", bad,
           "  Line 2: abc"}},
-        {"outside the grid", outside,
+        {"outside the grid",
+         outside,
          {"ERROR: Found salinity initial condition measurement point outside of computational grid"}},
     };
     for (const refuse_case& k : cases) {

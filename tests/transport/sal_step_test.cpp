@@ -101,7 +101,8 @@ TEST(SalinityStep, IterationsAndTheirReportLines) {
         ASSERT_EQ(l.console.size(), 7u);
         const int counts[] = {1, 10, 20, 30, 31};
         for (int j = 0; j < 5; ++j)
-            EXPECT_EQ(l.console[static_cast<std::size_t>(j) + 1].substr(0, 15), iter(counts[j], 0.0f).substr(0, 15));
+            EXPECT_EQ(l.console[static_cast<std::size_t>(j) + 1].substr(0, 15),
+                      iter(counts[j], 0.0f).substr(0, 15));
         EXPECT_EQ(l.log[1].substr(0, 15), "             31");
         EXPECT_EQ(c.ss.last_iter, 31);
     }
@@ -129,10 +130,10 @@ TEST(SalinityStep, IterationsAndTheirReportLines) {
 TEST(SalinityStep, OpenBoundaryFacesByTheDirectionOfTheirFlux) {
     struct face_case {
         const char* name;
-        float flux;       // at the west boundary face of cell 1
+        float flux;  // at the west boundary face of cell 1
         int ghost_wet;
-        float ghost;      // salinity of the ghost cell after bound_sal
-        float inflow;     // what the face adds to susal(1)
+        float ghost;   // salinity of the ghost cell after bound_sal
+        float inflow;  // what the face adds to susal(1)
     };
     // Start salinity 35 at the boundary cell, series value 30: 65 flows in.
     const std::vector<face_case> cases = {
@@ -213,7 +214,8 @@ TEST(SalinityStep, SystemsAreTheSameOnOneAndEightThreads) {
     const auto make = [] {
         sal_case c(dertest::uniform_cart(80, 60, 10.0f, 10.0f), 2.0f, 30.0f);
         for (int i = 1; i <= c.g.ncells_total; ++i)
-            c.ss.sal(i) = c.ss.sal1(i) = 20.0f + 10.0f * std::sin(0.01f * c.g.x(i)) * std::cos(0.013f * c.g.y(i));
+            c.ss.sal(i) = c.ss.sal1(i) =
+                20.0f + 10.0f * std::sin(0.01f * c.g.x(i)) * std::cos(0.013f * c.g.y(i));
         for (int i = 1; i <= c.g.ncells; ++i)
             for (int k = 1; k <= 4; ++k) {
                 c.fs.flux(k, i) = 0.5f * std::sin(0.7f * static_cast<float>(i) + static_cast<float>(k));

@@ -143,7 +143,9 @@ struct sal_case {
         ss.rssal.assign(nt, 0.0f);
     }
 
-    sal_step_env env() { return sal_step_env{g, ctrl, fs, visk, rc, sm, defcor, interp, ders, 0, nullptr, {}}; }
+    sal_step_env env() {
+        return sal_step_env{g, ctrl, fs, visk, rc, sm, defcor, interp, ders, 0, nullptr, {}};
+    }
 
     // Uniform face flux of a current (u, v) at depth h on every face of an
     // active cell (outward positive), ghost faces included.
