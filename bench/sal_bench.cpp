@@ -147,8 +147,8 @@ void BM_SalImp(benchmark::State& state) {
     int steps = 0;
     for (auto _ : state) {
         const double t0 = now();
-        qel::sal_coefficients(b->g, b->ctrl, b->fs, b->visk, qel::conv_upwind, 1.0f, b->ss, b->fs.acoef,
-                              b->fs.sp, b->ss.susal);
+        qel::coeffsourcesink_sal(b->g, b->ctrl, b->fs, b->visk, qel::conv_upwind, 1.0f, b->ss, b->fs.acoef,
+                                 b->fs.sp, b->ss.susal);
         qel::bound_sal(b->g, b->fs.iwet, b->fs.flux, b->sp, nullptr, b->ss, b->fs.acoef, b->fs.sp);
         const double t1 = now();
         qel::sal_step_env e{b->g,      b->ctrl,   b->fs,   b->visk, b->rc,   b->sm,
@@ -176,8 +176,8 @@ void BM_SalCoefficients(benchmark::State& state) {
     quiet q;
     auto b = make_basin(1);
     for (auto _ : state) {
-        qel::sal_coefficients(b->g, b->ctrl, b->fs, b->visk, qel::conv_upwind, 1.0f, b->ss, b->fs.acoef,
-                              b->fs.sp, b->ss.susal);
+        qel::coeffsourcesink_sal(b->g, b->ctrl, b->fs, b->visk, qel::conv_upwind, 1.0f, b->ss, b->fs.acoef,
+                                 b->fs.sp, b->ss.susal);
         qel::bound_sal(b->g, b->fs.iwet, b->fs.flux, b->sp, nullptr, b->ss, b->fs.acoef, b->fs.sp);
         benchmark::DoNotOptimize(b->fs.acoef.data());
     }

@@ -86,9 +86,9 @@ void shift(int nt, int n, float c, sal_state& ss, const vec1<float>& sp, float s
 
 }  // namespace
 
-void sal_coefficients(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs,
-                      const mat1<float>& visk_step, conv_fn f, float schmidt, const sal_state& ss,
-                      mat1<float>& acoef, vec1<float>& sp, vec1<float>& susal) {
+void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs,
+                         const mat1<float>& visk_step, conv_fn f, float schmidt, const sal_state& ss,
+                         mat1<float>& acoef, vec1<float>& sp, vec1<float>& susal) {
     const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
     const bool three = ctrl.time_levels == 2 && ss.sal2.size() >= nt && fs.h2.size() >= nt;
     if (three)
@@ -184,8 +184,8 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     const grid_geom& g = e.g;
     flow_state& fs = e.fs;
     sal_bnd_tindex(e.ctrl.timehrs, sp);
-    sal_coefficients(g, e.ctrl, fs, e.visk_step, conv_for_transport(e.ctrl.advection_scheme), sp.sal_schmidt,
-                     ss, fs.acoef, fs.sp, ss.susal);
+    coeffsourcesink_sal(g, e.ctrl, fs, e.visk_step, conv_for_transport(e.ctrl.advection_scheme),
+                        sp.sal_schmidt, ss, fs.acoef, fs.sp, ss.susal);
     bound_sal(g, fs.iwet, fs.flux, sp, e.structs, ss, fs.acoef, fs.sp);
 
     const int nt = g.ncells_total;

@@ -51,9 +51,9 @@ struct sal_step_env {
 // susal = a0 S1; three-level sp = (c2 h2 - c1 h1) A / dt,
 // susal = (c1 h1 S1 - c2 h2 S2) A / dt; a_k = f(D_k, F_k) with
 // D_k = visk_step_k / Sc * hk_k * dsxy_k. su is not touched.
-void sal_coefficients(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs,
-                      const mat1<float>& visk_step, conv_fn f, float schmidt, const sal_state& ss,
-                      mat1<float>& acoef, vec1<float>& sp, vec1<float>& susal);
+void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs,
+                         const mat1<float>& visk_step, conv_fn f, float schmidt, const sal_state& ss,
+                         mat1<float>& acoef, vec1<float>& sp, vec1<float>& susal);
 
 // Dry and wet couplings, the open boundaries (ghost values, inflow terms)
 // and the structures, on the assembled system.

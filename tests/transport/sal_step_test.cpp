@@ -150,7 +150,8 @@ TEST(SalinityStep, OpenBoundaryFacesByTheDirectionOfTheirFlux) {
         c.fs.iwet(ghost) = k.ghost_wet;
         c.visk.fill(0.5f);  // D = 0.5 * 2 * 1 = 1
         c.fs.flux(west, 1) = k.flux;
-        sal_coefficients(c.g, c.ctrl, c.fs, c.visk, conv_upwind, 1.0f, c.ss, c.fs.acoef, c.fs.sp, c.ss.susal);
+        coeffsourcesink_sal(c.g, c.ctrl, c.fs, c.visk, conv_upwind, 1.0f, c.ss, c.fs.acoef, c.fs.sp,
+                            c.ss.susal);
         const float susal0 = c.ss.susal(1), sp0 = c.fs.sp(1);
         const float a = c.fs.acoef(west, 1) * static_cast<float>(k.ghost_wet);
         bound_sal(c.g, c.fs.iwet, c.fs.flux, c.sp, nullptr, c.ss, c.fs.acoef, c.fs.sp);
@@ -183,7 +184,7 @@ TEST(SalinityStep, DryCellsTakeTheMeanOfTheirWetNeighbours) {
     d.fill(0.0f);
     for (int i = 1; i <= 6; ++i) d.fs.iwet(i) = 0;
     d.ss.sal(1) = 10.0f, d.ss.sal(3) = 20.0f, d.ss.sal(5) = 40.0f;
-    sal_coefficients(d.g, d.ctrl, d.fs, d.visk, conv_upwind, 1.0f, d.ss, d.fs.acoef, d.fs.sp, d.ss.susal);
+    coeffsourcesink_sal(d.g, d.ctrl, d.fs, d.visk, conv_upwind, 1.0f, d.ss, d.fs.acoef, d.fs.sp, d.ss.susal);
     bound_sal(d.g, d.fs.iwet, d.fs.flux, d.sp, nullptr, d.ss, d.fs.acoef, d.fs.sp);
     float num = 0.0f, den = 0.0f;
     for (int k = 1; k <= 4; ++k) {
@@ -231,7 +232,8 @@ TEST(SalinityStep, SystemsAreTheSameOnOneAndEightThreads) {
     for (int threads : {1, 8}) {
         omp_set_num_threads(threads);
         sal_case c = make();
-        sal_coefficients(c.g, c.ctrl, c.fs, c.visk, conv_upwind, 1.0f, c.ss, c.fs.acoef, c.fs.sp, c.ss.susal);
+        coeffsourcesink_sal(c.g, c.ctrl, c.fs, c.visk, conv_upwind, 1.0f, c.ss, c.fs.acoef, c.fs.sp,
+                            c.ss.susal);
         bound_sal(c.g, c.fs.iwet, c.fs.flux, c.sp, nullptr, c.ss, c.fs.acoef, c.fs.sp);
         runs.push_back(std::move(c));
     }
