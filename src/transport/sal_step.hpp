@@ -47,7 +47,7 @@ struct sal_step_env {
 };
 
 // Time term and face coefficients of every active cell, with face function
-// f (coeffsourcesink_sal): two-level a0 = A h1 / dt, sp = -a0,
+// f: two-level a0 = A h1 / dt, sp = -a0,
 // susal = a0 S1; three-level sp = (c2 h2 - c1 h1) A / dt,
 // susal = (c1 h1 S1 - c2 h2 S2) A / dt; a_k = f(D_k, F_k) with
 // D_k = visk_step_k / Sc * hk_k * dsxy_k. su is not touched.

@@ -258,5 +258,30 @@ TEST(SalinityStep, SystemsAreTheSameOnOneAndEightThreads) {
     for (int i = 1; i <= a.g.ncells; ++i) EXPECT_NEAR(solved[0](i), solved[1](i), 1.0e-3f) << i;
 }
 
+// A hot start records the start salinity of the boundary cells again from
+// the restored field: from then on the inflow is the series value plus the
+// salinity at the restart, and the restarted run leaves the uninterrupted one.
+TEST(SalinityStep, RestartedRunTakesItsInflowFromTheSalinityAtTheRestart) {
+    const auto make = [] {
+        sal_case c(dertest::uniform_cart(10, 1, 10.0f, 10.0f), 2.0f, 10.0f);
+        c.fill(20.0f);
+        c.uniform_current(0.2f, 0.0f);
+        c.side_boundary(4, 5.0f, 20.0f);  // 25 ppt flows in
+        c.side_boundary(2, 0.0f, 20.0f);
+        return c;
+    };
+    sal_case whole = make(), restarted = make();
+    for (int n = 0; n < 10; ++n) {
+        if (n == 5) sal_bnd_start(restarted.ss.sal, restarted.sp);  // what the hot start does
+        run_step(whole);
+        run_step(restarted);
+    }
+    const int ghost = whole.g.cell2cell(4, 1);
+    EXPECT_FLOAT_EQ(whole.ss.sal(ghost), 25.0f);
+    EXPECT_FLOAT_EQ(restarted.ss.sal(ghost), 5.0f + restarted.sp.salbnd(1).sal0(1));
+    EXPECT_GT(restarted.sp.salbnd(1).sal0(1), 20.5f);
+    EXPECT_GT(restarted.ss.sal(1), whole.ss.sal(1));
+}
+
 }  // namespace
 }  // namespace qel
