@@ -1,15 +1,22 @@
 #pragma once
 // Salinity per cell (ghost cells after the active cells) now, at the
-// previous and at the second previous step. Plain record: allocated by the
-// salinity initialisation when salinity is on, empty otherwise.
+// previous and at the second previous step, with the work arrays of the
+// salinity step. Plain record: allocated by the salinity initialisation when
+// salinity is on, empty otherwise.
 #include "control/array1.hpp"
 
 namespace qel {
 
 struct sal_state {
-    vec1<float> sal;   // salinity (ppt)
-    vec1<float> sal1;  // previous step
-    vec1<float> sal2;  // second previous step (three-level scheme)
+    vec1<float> sal;           // salinity (ppt)
+    vec1<float> sal1;          // previous step
+    vec1<float> sal2;          // second previous step (three-level scheme)
+    vec1<float> dsalx, dsaly;  // gradient of sal (grids with other than regular cells)
+    vec1<float> susal;         // source kept across the iterations of a step
+    vec1<float> rssal;         // residual per cell of the last solve
+    int nsalpts = 0;           // scatter points read
+    mat1<float> sal_scat;      // (4, nsalpts): x, y in the grid frame, salinity, cell (-1 unplaced)
+    int last_iter = 0;         // iteration count of the last step (the closing line's n)
 };
 
 }  // namespace qel

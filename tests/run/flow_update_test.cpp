@@ -75,7 +75,7 @@ TEST(FlowUpdate, PressureCorrectionIsKeptOutsideTheImplicitScheme) {
 
 TEST(FlowUpdate, SalinityLevelsFollowWhenSalinityIsOn) {
     update_fixture f(0.5f);
-    f.salp.sal_on = true;
+    f.salp.calc_sal = true;
     f.sal.sal.assign(5, 30.0f);
     f.sal.sal1.assign(5, 20.0f);
     f.sal.sal2.assign(5, 10.0f);

@@ -46,7 +46,9 @@ bool hotstart_entry(std::string_view name, line_reader& in, model& m) {
     return hotstart_cards(name, in, m.hotstart, m.ctrl.start_jday);
 }
 bool sed_entry(std::string_view name, line_reader& in, model& m) { return sed_cards(name, in, m.sed); }
-bool sal_entry(std::string_view name, line_reader& in, model& m) { return sal_cards(name, in, m.sal); }
+bool sal_entry(std::string_view name, line_reader& in, model& m) {
+    return sal_cards(name, in, {m.grid.grid_file, m.run.mp_file, m.run.flow_path, m.hydro, m.output}, m.sal);
+}
 bool wind_entry(std::string_view name, line_reader& in, model& m) {
     return wind_cards(name, in, m.grid.grid_file, m.run.flow_path, m.met);
 }

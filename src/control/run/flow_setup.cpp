@@ -38,6 +38,7 @@
 #include "structures/structure_hooks.hpp"
 #include "structures/structures_cards.hpp"
 #include "structures/tidegate_status.hpp"
+#include "transport/sal_init.hpp"
 
 namespace qel {
 
@@ -130,7 +131,7 @@ output_setup_env output_env(const model& m) {
     e.input_version = m.run.input_version;
     e.sed_on = m.sed.sed_on;
     e.nsed = m.sed.nsed;
-    e.sal_on = m.sal.sal_on;
+    e.sal_on = m.sal.calc_sal;
     e.waves = m.run.run_mode >= 3;
     e.roller_on = m.roller.roller_on;
     e.wave_flux = m.hydro.wave_flux;
@@ -154,7 +155,7 @@ obs_setup_env obs_env(const model& m) {
     e.dtime_base = m.ctrl.dtime_base;
     e.cold_start = m.hotstart.cold_start;
     e.sed_on = m.sed.sed_on;
-    e.sal_on = m.sal.sal_on;
+    e.sal_on = m.sal.calc_sal;
     e.grid = &m.grid;
     return e;
 }
@@ -166,7 +167,7 @@ savept_setup_env savept_env(const model& m) {
     e.dtime = m.ctrl.dtime;
     e.cold_start = m.hotstart.cold_start;
     e.sed_on = m.sed.sed_on;
-    e.sal_on = m.sal.sal_on;
+    e.sal_on = m.sal.calc_sal;
     e.wave_present = m.run.wave_present;
     e.version = m.run.version;
     e.revision = m.run.revision;
@@ -186,7 +187,7 @@ stat_init_env stat_env(const model& m) {
     e.dtime = m.ctrl.dtime;
     e.time_end = m.ctrl.time_end;
     e.sed_on = m.sed.sed_on;
-    e.sal_on = m.sal.sal_on;
+    e.sal_on = m.sal.calc_sal;
     e.grid = &m.grid;
     e.flow = &m.flow;
     return e;
@@ -214,7 +215,7 @@ void init_modules(model& m) {
     fric_init(m.grid, m.fric, m.fricst, {}, m.sed.sed_on, m.sedst.d50, m.sedst.d90);
     wind_init(m.grid, m.ctrl, m.run, m.hydro.rhow, m.met, &m.output, &m.ders);
     if (m.sed.sed_on) sed_init(m.sed, m.sedst, m.run);
-    if (m.sal.sal_on) sal_init(m.sal, m.salst);
+    if (m.sal.calc_sal) sal_init(m.grid, m.bnd, m.ctrl, m.flow, m.run, m.solver, m.sal, m.salst);
     init_output_files(m.output, output_env(m));
     if (m.output.obs_cells_on) init_obs_cells(m.output, obs_env(m));
     if (m.output.save_points_on) init_save_points(m.output, savept_env(m));
@@ -234,7 +235,7 @@ void print_summaries(const model& m) {
     wind_summary(m.met);
     sed_summary(m.sed);
     sal_print(m.sal);
-    output_summary(m.output, m.sed.sed_on, m.sal.sal_on, m.run.debug_mode);
+    output_summary(m.output, m.sed.sed_on, m.sal.calc_sal, m.run.debug_mode);
     statistics_summary(m.stat);
     roller_print(m.roller);
     hotstart_summary(m.hotstart);

@@ -57,7 +57,7 @@ void flow_update(const grid_geom& g, flow_ctrl& fc, flow_state& fs, const sed_pa
         }
     }
 
-    if (salp.sal_on) {
+    if (salp.calc_sal) {
         if (three_level) copy_level(sal.sal2, sal.sal1);
         copy_level(sal.sal1, sal.sal);
     }

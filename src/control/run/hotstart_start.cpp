@@ -8,6 +8,7 @@
 #include "io/hotstart_init.hpp"
 #include "io/hotstart_reader.hpp"
 #include "io/statistics_restart.hpp"
+#include "transport/sal_boundary.hpp"
 
 namespace qel {
 
@@ -24,7 +25,7 @@ hotstart_fields hotstart_view(model& m) {
         f.pbk1 = &m.sedst.pbk1;
         f.zb1 = &m.sedst.zb1;
     }
-    if (m.sal.sal_on) f.sal = &m.salst.sal;
+    if (m.sal.calc_sal) f.sal = &m.salst.sal;
     // The statistics gathered so far go with the state.
     f.more = [&m](const kolf_write_env& env, const std::string& file, float t) {
         const flow_stat_inputs fl = flow_stat_inputs_of(m);
@@ -51,13 +52,15 @@ void hotstart_init(model& m) {
     if (path_extension(std::string(text_trimmed(hs.ic_file))).starts_with("h5"))
         read_statistics(m.stat, m.grid, hs.ic_file, m.output.sim_label, m.ctrl.timesecs);
     hotstart_derive_state(hs, m.hydro.hmin, m.grid, m.flow, m.wd_links.obcells, m.wd_links.obfaces);
+    // The start salinity of the boundary cells is that of the restored field:
+    // a restarted run's inflow values follow it.
+    if (m.sal.calc_sal) sal_bnd_start(m.salst.sal, m.sal);
     flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
     // Concentrations missing from the file become the capacities weighted by
     // the top-layer fractions once the transport capacities are computed;
     // until then they keep the sediment initialisation's values.
     // The ramps of the water-level and velocity boundaries start from the
-    // restored state (salbnd_init of the salinity boundaries once they
-    // carry start values).
+    // restored state.
     bnd_start_values(m.grid, m.ctrl, m.hydro.hmin, m.flow, m.bnd);
     diag_message("*** Hot Start Initialization Complete ***");
 }

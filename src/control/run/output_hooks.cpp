@@ -27,7 +27,7 @@ sed_stat_inputs sed_stat_inputs_of(const model& m) {
 }
 
 sal_stat_inputs sal_stat_inputs_of(const model& m) {
-    return sal_stat_inputs{m.grid, m.sal.sal_on ? &m.salst.sal : nullptr, nullptr, m.ctrl.timesecs,
+    return sal_stat_inputs{m.grid, m.sal.calc_sal ? &m.salst.sal : nullptr, nullptr, m.ctrl.timesecs,
                            m.ctrl.timehrs};
 }
 

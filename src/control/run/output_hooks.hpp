@@ -31,8 +31,8 @@ inline output_sources output_sources_of(model& m) {
     s.sed_on = m.sed.sed_on;
     s.nsed = m.sed.nsed;
     s.single_size = m.sed.single_size;
-    s.sal_on = m.sal.sal_on;
-    if (m.sal.sal_on) s.sal = &m.salst.sal;
+    s.sal_on = m.sal.calc_sal;
+    if (m.sal.calc_sal) s.sal = &m.salst.sal;
     if (m.sed.sed_on) {
         const sed_state& ss = m.sedst;
         s.alphat = &ss.alphat;

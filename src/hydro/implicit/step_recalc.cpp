@@ -47,7 +47,7 @@ void restore_transport(model& m) {
             copy_level(s.db, s.db1);
         }
     }
-    if (m.sal.sal_on) copy_level(m.salst.sal, m.salst.sal1);
+    if (m.sal.calc_sal) copy_level(m.salst.sal, m.salst.sal1);
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// The salinity step of the time loop, with what it reads of the flow model.
+#include "control/run/model.hpp"
+
+namespace qel {
+
+// sal_imp on the model's records: the flow step's face fluxes, depths and
+// end-of-step face eddy viscosities, the structures and the solvers.
+void salinity_step(model& m);
+
+}  // namespace qel

@@ -1,0 +1,132 @@
+#include "transport/sal_boundary.hpp"
+
+#include <span>
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "io/kolf_handles.hpp"
+#include "kolf/kolf_model.hpp"
+
+namespace qel {
+
+namespace {
+
+template <class R>
+void read_kind(const vec1<R>& recs, int n, int& count, sal_params& sp) {
+    for (int s = 1; s <= n; ++s) {
+        const R& r = recs(s);
+        sal_bnd_read(r.bidfile, r.bidpath, r.nbcells, r.bcells, r.bfaces, count, sp);
+    }
+}
+
+[[noreturn]] void bad_series(const std::string& why, const std::string& file, const std::string& path,
+                             int ntimes, int nvals) {
+    const std::string vals = nvals < 0 ? std::string("none") : std::to_string(nvals) + " values";
+    diag_error("Salinity boundary series " + why, "  File: " + file, "  Path: " + path,
+               "  Sal_Times: " + std::to_string(ntimes) + " values, Salinity: " + vals);
+}
+
+}  // namespace
+
+void sal_bnd_init(const bnd_state& bs, sal_params& sp) {
+    sp.nsalbnd = bs.nqstr + bs.ntidestr + bs.nhstr + bs.nmhstr + bs.nmhvstr + bs.nxshstr + bs.nnesthstr +
+                 bs.nnesthvstr + bs.ntdbhstr + bs.ntdbhvstr;
+    sp.salbnd = vec1<sal_bnd>(static_cast<std::size_t>(sp.nsalbnd > 0 ? sp.nsalbnd : 0));
+    for (sal_bnd& b : sp.salbnd) b.itime = 1;
+    int count = 0;
+    read_kind(bs.qstr, bs.nqstr, count, sp);
+    read_kind(bs.tidestr, bs.ntidestr, count, sp);
+    read_kind(bs.hstr, bs.nhstr, count, sp);
+    read_kind(bs.mhstr, bs.nmhstr, count, sp);
+    read_kind(bs.mhvstr, bs.nmhvstr, count, sp);
+    read_kind(bs.xshstr, bs.nxshstr, count, sp);
+    read_kind(bs.nesthstr, bs.nnesthstr, count, sp);
+    read_kind(bs.nesthvstr, bs.nnesthvstr, count, sp);
+    read_kind(bs.tdbhstr, bs.ntdbhstr, count, sp);
+    read_kind(bs.tdbhvstr, bs.ntdbhvstr, count, sp);
+    if (count != sp.nsalbnd) diag_error("Problem determining the salinity boundary conditions");
+}
+
+void sal_bnd_read(const std::string& file, const std::string& path, int ncells, const vec1<int>& cells,
+                  const vec1<int>& faces, int& count, sal_params& sp) {
+    if (count < 0 || count >= sp.nsalbnd || static_cast<std::size_t>(count) >= sp.salbnd.size())
+        diag_error("Problem determining the salinity boundary conditions");
+    int n = 0, nv = 0, status = -1;
+    vec1<float> times, vals;
+    {
+        kolf_handles h;
+        if (h.open_file(file) >= 0 && h.open_group(path) >= 0)
+            ko_get_property_number(h.group, "Sal_Times", n, status);
+        if (status < 0) {
+            h.close();
+            diag_error("Salinity must be specified at multi-wse boundary conditions", "  File: " + file,
+                       "  Path: " + path);
+        }
+        int st_n = 0;
+        ko_get_property_number(h.group, "Salinity", nv, st_n);
+        if (st_n < 0) nv = -1;
+        if (n != nv) {
+            h.close();
+            bad_series("holds a different number of salinities than times", file, path, n, nv);
+        }
+        if (n > 0) {
+            times.assign(static_cast<std::size_t>(n), 0.0f);
+            vals.assign(static_cast<std::size_t>(n), 0.0f);
+            int st_t = 0, st_v = 0;
+            ko_read_property_float(h.group, "Sal_Times", n, std::span<float>(times.data(), times.size()),
+                                   st_t);
+            ko_read_property_float(h.group, "Salinity", n, std::span<float>(vals.data(), vals.size()), st_v);
+            if (st_t < 0 || st_v < 0) {
+                h.close();
+                bad_series("could not be read", file, path, n, nv);
+            }
+        }
+    }
+    for (int j = 2; j <= n; ++j)
+        if (!(times(j) > times(j - 1))) bad_series("times do not increase strictly", file, path, n, nv);
+
+    ++count;
+    sal_bnd& b = sp.salbnd(count);
+    b.ntimes = n;
+    b.saltimes = std::move(times);
+    b.salvals = std::move(vals);
+    b.nbcells = ncells;
+    b.bcells.assign(static_cast<std::size_t>(ncells > 0 ? ncells : 0), 0);
+    b.bfaces.assign(static_cast<std::size_t>(ncells > 0 ? ncells : 0), 0);
+    for (int j = 1; j <= ncells; ++j) {
+        b.bcells(j) = cells(j);
+        b.bfaces(j) = faces(j);
+    }
+}
+
+void sal_bnd_tindex(float t, sal_params& sp) {
+    for (int ib = 1; ib <= sp.nsalbnd; ++ib) {
+        sal_bnd& b = sp.salbnd(ib);
+        const int n = b.ntimes;
+        if (n <= 0) continue;
+        int j = b.itime < 1 ? 1 : b.itime;
+        while (j < n && t + 1.0e-20f >= b.saltimes(j + 1)) b.itime = ++j;
+        if (j >= n) {
+            b.salval = b.salvals(n);  // after the last time (or a single entry)
+        } else if (t <= b.saltimes(j)) {
+            b.salval = b.salvals(j);  // before the first time
+        } else {
+            // S = (1 - w) S_j + w S_j+1, w = (t - t_j) / (t_j+1 - t_j)
+            const float w = (t - b.saltimes(j)) / (b.saltimes(j + 1) - b.saltimes(j));
+            b.salval = (1.0f - w) * b.salvals(j) + w * b.salvals(j + 1);
+        }
+    }
+}
+
+void sal_bnd_start(const vec1<float>& sal, sal_params& sp) {
+    for (int ib = 1; ib <= sp.nsalbnd; ++ib) {
+        sal_bnd& b = sp.salbnd(ib);
+        b.sal0.assign(static_cast<std::size_t>(b.nbcells > 0 ? b.nbcells : 0), 0.0f);
+        for (int j = 1; j <= b.nbcells; ++j) {
+            const int c = b.bcells(j);
+            if (c >= 1 && static_cast<std::size_t>(c) <= sal.size()) b.sal0(j) = sal(c);
+        }
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,237 @@
+#include "transport/sal_step.hpp"
+
+#include <iostream>
+#include <string>
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "hydro/implicit/debug_checks.hpp"
+#include "hydro/implicit/offset_correction.hpp"
+#include "numerics/der_eval.hpp"
+#include "structures/struct_transport.hpp"
+#include "transport/sal_boundary.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr int par_min_cells = 4096;  // smallest loop worth a parallel region
+
+enum : int { scheme_hlpa = 5, scheme_gamma = 6, scheme_hoab = 9 };
+
+template <bool three_level>
+void assemble(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, const mat1<float>& visk_step,
+              conv_fn f, float schmidt, const sal_state& ss, mat1<float>& acoef, vec1<float>& sp,
+              vec1<float>& susal) {
+    const int n = g.ncells;
+    const int nmax = g.nmaxfaces;
+    const float rdt = 1.0f / ctrl.dtime;
+    const float rsc = 1.0f / schmidt;
+    const float c1 = ctrl.tcoef_old, c2 = ctrl.tcoef_older;
+#pragma omp parallel for schedule(static) if (n >= par_min_cells)
+    for (int p = 1; p <= n; ++p) {
+        const float area = g.areap(p);
+        if constexpr (three_level) {
+            // sp = (c2 h2 - c1 h1) A / dt, susal = (c1 h1 S1 - c2 h2 S2) A / dt
+            sp(p) = (c2 * fs.h2(p) - c1 * fs.h1(p)) * area * rdt;
+            susal(p) = (c1 * fs.h1(p) * ss.sal1(p) - c2 * fs.h2(p) * ss.sal2(p)) * area * rdt;
+        } else {
+            // a0 = A h1 / dt: sp = -a0, susal = a0 S1
+            const float a0 = area * fs.h1(p) * rdt;
+            sp(p) = -a0;
+            susal(p) = a0 * ss.sal1(p);
+        }
+        const int nf = g.ncface(p);
+        for (int k = 1; k <= nf; ++k) {
+            // D = nu_t / Sc * h_k * ds/dn, a_k = f(D, F_k)
+            const float d = visk_step(k, p) * rsc * fs.hk(k, p) * g.dsxy(k, p);
+            acoef(k, p) = f(d, fs.flux(k, p));
+        }
+        for (int k = nf + 1; k <= nmax; ++k) acoef(k, p) = 0.0f;
+    }
+}
+
+void deferred(sal_step_env& e, sal_state& ss, vec1<float>& su) {
+    const grid_geom& g = e.g;
+    const int s = e.ctrl.advection_scheme;
+    const nvd_fn w = nvd_for_scheme(s);
+    if (g.ncells_regular >= g.ncells) {
+        if (s == scheme_hlpa)
+            defcorhlpa(g, e.fs, e.defcor, ss.sal, su);
+        else if (s >= scheme_gamma && s <= scheme_hoab)
+            defcorgamma(g, e.interp, e.fs, e.defcor, w, ss.sal, su);
+        return;
+    }
+    der_grad_eval(e.ders, e.ders.grad_op_wet, g, e.slope_limiter, ss.sal, ss.dsalx, ss.dsaly);
+    if (s == scheme_hlpa)
+        defcorhlpagrad(g, e.fs, e.defcor, ss.sal, ss.dsalx, ss.dsaly, su);
+    else if (s >= scheme_gamma && s <= scheme_hoab)
+        defcorgammagrad(g, e.interp, e.fs, e.defcor, w, ss.sal, ss.dsalx, ss.dsaly, su);
+    else if (e.ctrl.skewcor)
+        defcorparagrad(g, e.fs, e.defcor, ss.dsalx, ss.dsaly, su);
+}
+
+// sign -1: S := S - c in every cell, susal := susal + c sp in the active
+// cells; sign +1: S := S + c (the source is rebuilt by the next step).
+void shift(int nt, int n, float c, sal_state& ss, const vec1<float>& sp, float sign) {
+    if (c == 0.0f) return;
+    if (sign < 0.0f) {
+#pragma omp parallel for schedule(static) if (n >= par_min_cells)
+        for (int i = 1; i <= n; ++i) ss.susal(i) += c * sp(i);
+    }
+    const float d = sign * c;
+#pragma omp parallel for schedule(static) if (nt >= par_min_cells)
+    for (int i = 1; i <= nt; ++i) ss.sal(i) += d;
+}
+
+}  // namespace
+
+void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs,
+                         const mat1<float>& visk_step, conv_fn f, float schmidt, const sal_state& ss,
+                         mat1<float>& acoef, vec1<float>& sp, vec1<float>& susal) {
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+    const bool three = ctrl.time_levels == 2 && ss.sal2.size() >= nt && fs.h2.size() >= nt;
+    if (three)
+        assemble<true>(g, ctrl, fs, visk_step, f, schmidt, ss, acoef, sp, susal);
+    else
+        assemble<false>(g, ctrl, fs, visk_step, f, schmidt, ss, acoef, sp, susal);
+}
+
+void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flux, const sal_params& sp,
+               const struct_state* structs, sal_state& ss, mat1<float>& acoef, vec1<float>& spc) {
+    const int n = g.ncells;
+    vec1<float>& susal = ss.susal;
+    // Dry and wet couplings: a wet cell keeps no link to a dry neighbour; a
+    // dry cell takes the mean of its wet active neighbours, or the
+    // dsxy-weighted mean of its active neighbours when none is wet.
+#pragma omp parallel for schedule(static) if (n >= par_min_cells)
+    for (int p = 1; p <= n; ++p) {
+        const int nf = g.ncface(p);
+        if (iwet(p) == 1) {
+            for (int k = 1; k <= nf; ++k) acoef(k, p) *= static_cast<float>(iwet(g.cell2cell(k, p)));
+        } else if (iwet(p) == 0) {
+            susal(p) = 0.0f;
+            spc(p) = 0.0f;
+            int nwet = 0;
+            for (int k = 1; k <= nf; ++k) {
+                const int nb = g.cell2cell(k, p);
+                if (nb <= n && iwet(nb) == 1) ++nwet;
+            }
+            for (int k = 1; k <= nf; ++k) {
+                const int nb = g.cell2cell(k, p);
+                if (nwet > 0)
+                    acoef(k, p) = nb <= n && iwet(nb) == 1 ? 1.0f : 0.0f;
+                else
+                    acoef(k, p) = nb <= n ? g.dsxy(k, p) : 0.0f;
+            }
+        }
+    }
+
+    // Open boundaries: at inflow (F < 0) the ghost cell holds
+    // S_G = salval + S0_j, susal += a_k S_G, sp -= a_k; at outflow S_G = S_P.
+    for (int b = 1; b <= sp.nsalbnd; ++b) {
+        const sal_bnd& r = sp.salbnd(b);
+        for (int j = 1; j <= r.nbcells; ++j) {
+            const int p = r.bcells(j), k = r.bfaces(j);
+            if (p < 1 || p > n || k < 1 || k > g.ncface(p)) continue;
+            const int gh = g.cell2cell(k, p);
+            if (flux(k, p) < 0.0f) {
+                const float s0 = r.sal0.size() >= static_cast<std::size_t>(j) ? r.sal0(j) : 0.0f;
+                const float v = r.salval + s0;
+                ss.sal(gh) = v;
+                susal(p) += v * acoef(k, p);
+                spc(p) -= acoef(k, p);
+            } else {
+                ss.sal(gh) = ss.sal(p);
+            }
+            acoef(k, p) = 0.0f;
+        }
+    }
+
+    if (structs != nullptr) struct_sal(g, *structs, ss.sal, acoef, susal, spc);
+}
+
+std::string sal_iter_line(int it, float res) {
+    return "     " + format_i(it, 10) + "  " + format_e(res, 13, 4) + " ";
+}
+
+std::string sal_minmax_line(const grid_geom& g, const vec1<int>& iwet, const vec1<float>& sal) {
+    double sum = 0.0;
+    int count = 0;
+    float smax = -1.0e6f, smin = 1.0e6f;
+    int imax = 1, imin = 1;
+    for (int i = 1; i <= g.ncells; ++i) {
+        if (iwet(i) != 1) continue;
+        const float s = sal(i);
+        sum += static_cast<double>(s);
+        ++count;
+        if (s > smax) smax = s, imax = i;
+        if (s < smin) smin = s, imin = i;
+    }
+    const double mean = sum / static_cast<double>(count < 2 ? 1 : count);
+    const bool ids = g.cell_id.size() >= static_cast<std::size_t>(g.ncells) && g.ncells > 0;
+    const int idmax = ids ? g.cell_id(imax) : imax;
+    const int idmin = ids ? g.cell_id(imin) : imin;
+    return "   salavg=" + format_f(static_cast<float>(mean), 6, 3) + ", salmax(" + format_i(idmax, 6) +
+           ")=" + format_f(smax, 6, 3) + ", salmin(" + format_i(idmin, 6) + ")=" + format_f(smin, 6, 3);
+}
+
+void sal_minmax(const grid_geom& g, const vec1<int>& iwet, const vec1<float>& sal) {
+    diag_print_lines({sal_minmax_line(g, iwet, sal)});
+}
+
+void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
+    const grid_geom& g = e.g;
+    flow_state& fs = e.fs;
+    sal_bnd_tindex(e.ctrl.timehrs, sp);
+    coeffsourcesink_sal(g, e.ctrl, fs, e.visk_step, conv_for_transport(e.ctrl.advection_scheme),
+                        sp.sal_schmidt, ss, fs.acoef, fs.sp, ss.susal);
+    bound_sal(g, fs.iwet, fs.flux, sp, e.structs, ss, fs.acoef, fs.sp);
+
+    const int nt = g.ncells_total;
+    const auto copy_source = [&] {
+#pragma omp parallel for schedule(static) if (nt >= par_min_cells)
+        for (int i = 1; i <= nt; ++i) fs.su(i) = ss.susal(i);
+    };
+    if (e.rc.debug_mode) {
+        copy_source();
+        linsys_nan_check(g, fs, e.sm, e.dump, var_sal);
+    }
+    diag_message("Salinity: itersal  ResidueSal");
+
+    // The iterations solve for the departure S' = S - c from one reference
+    // salinity c (the previous salinity of the first wet cell). The system is
+    // the same with su' = su + c sp; every term of it and the deferred
+    // corrections depend on differences of S only. Rounding then scales with
+    // the departure, not with the salinity itself, so a uniform field stays
+    // uniform to the last bit however the water moves.
+    float c = 0.0f;
+    for (int i = 1; i <= g.ncells; ++i)
+        if (fs.iwet(i) == 1) {
+            c = ss.sal1(i);
+            break;
+        }
+    shift(nt, g.ncells, c, ss, fs.sp, -1.0f);
+
+    float& res = e.ctrl.resnorm(var_sal);
+    res = 100.0f;
+    int n = sp.sal_maxit > 0 ? sp.sal_maxit + 1 : 1;
+    for (int it = 1; it <= sp.sal_maxit; ++it) {
+        copy_source();
+        deferred(e, ss, fs.su);
+        solve(g, e.ctrl, fs, e.rc, e.sm, fs.acoef, fs.su, fs.sp, ss.rssal, ss.sal, var_sal);
+        if (it == 1 || it % 10 == 0) std::cout << sal_iter_line(it, res) << '\n';
+        if (res < sp.sal_tol && it > 5) {
+            n = it;
+            break;
+        }
+    }
+    shift(nt, g.ncells, c, ss, fs.sp, 1.0f);
+    ss.last_iter = n;
+    const std::string closing = sal_iter_line(n, res);
+    if (n % 10 != 0) std::cout << closing << '\n';
+    diag_log_lines({closing});
+    sal_minmax(g, fs.iwet, ss.sal);
+}
+
+}  // namespace qel

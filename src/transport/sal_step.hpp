@@ -1,0 +1,78 @@
+#pragma once
+// The salinity step: implicit, conservative advection-diffusion of the
+// depth-averaged salinity S (ppt) over one flow time step,
+//
+//   d(h S)/dt + div(h u S) = div(h (nu_t / Sc) grad S),
+//
+// on the cells of the flow grid with the face fluxes, face depths and face
+// eddy viscosities of the flow step just completed, in the linear cell form
+// of every transported field (equation 5):
+//   a_P S_P = sum_k a_k S_k + su_P,  a_P = (sum_k a_k - sp_P) / relax(5).
+// Dry cells take the mean salinity of their wet neighbours; wet cells take
+// nothing from dry ones. At an open boundary face with inflow the ghost cell
+// holds the boundary value (series value + start salinity of the cell); at
+// outflow the face carries nothing (zero gradient). The higher-order
+// advection schemes enter by deferred correction of the explicit source.
+#include <functional>
+
+#include "control/run_control.hpp"
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "hydro/hydro_settings.hpp"
+#include "hydro/implicit/conv_functions.hpp"
+#include "hydro/implicit/deferred_correction.hpp"
+#include "numerics/der_op.hpp"
+#include "numerics/interp_state.hpp"
+#include "numerics/solver.hpp"
+#include "structures/struct_state.hpp"
+#include "transport/sal_state.hpp"
+#include "transport/salinity_cards.hpp"
+
+namespace qel {
+
+// What the salinity step reads and uses of the flow model.
+struct sal_step_env {
+    const grid_geom& g;
+    flow_ctrl& ctrl;               // dtime, timehrs, time levels, scheme, relax, resnorm
+    flow_state& fs;                // iwet, h1, h2, hk, flux; acoef, su, sp as the system
+    const mat1<float>& visk_step;  // face eddy viscosity of the completed flow step
+    const run_control& rc;         // debug mode
+    solver_mod& sm;
+    deferred_state& defcor;
+    const interp_state& interp;
+    der_state& ders;
+    int slope_limiter = 0;
+    const struct_state* structs = nullptr;  // hydraulic structures, if any
+    std::function<void()> dump;             // debug field dump of the NaN check
+};
+
+// Time term and face coefficients of every active cell, with face function
+// f: two-level a0 = A h1 / dt, sp = -a0,
+// susal = a0 S1; three-level sp = (c2 h2 - c1 h1) A / dt,
+// susal = (c1 h1 S1 - c2 h2 S2) A / dt; a_k = f(D_k, F_k) with
+// D_k = visk_step_k / Sc * hk_k * dsxy_k. su is not touched.
+void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs,
+                         const mat1<float>& visk_step, conv_fn f, float schmidt, const sal_state& ss,
+                         mat1<float>& acoef, vec1<float>& sp, vec1<float>& susal);
+
+// Dry and wet couplings, the open boundaries (ghost values, inflow terms)
+// and the structures, on the assembled system.
+void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flux, const sal_params& sp,
+               const struct_state* structs, sal_state& ss, mat1<float>& acoef, vec1<float>& spc);
+
+// One salinity step: boundary values, coefficients, bound_sal, iterations of
+// the deferred correction and the solver until the residual is below
+// sal_tol after at least six iterations or sal_maxit is reached, the
+// iteration lines and the statistics line of the wet cells.
+void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss);
+
+// The iteration line: 5X, I10, 2X, E13.4, 1X.
+std::string sal_iter_line(int it, float res);
+
+// The statistics line of the wet active cells: "   salavg=" mean ",
+// salmax(" id ")=" max ", salmin(" id ")=" min (F6.3, I6); ids are cell_id
+// where the grid keeps it.
+std::string sal_minmax_line(const grid_geom& g, const vec1<int>& iwet, const vec1<float>& sal);
+void sal_minmax(const grid_geom& g, const vec1<int>& iwet, const vec1<float>& sal);
+
+}  // namespace qel
