@@ -1,6 +1,7 @@
 // End-to-end: a run driven by a wind and pressure single file writes the
 // atmospheric pressure and its gradient into model-data files that open
-// without QEL.
+// without QEL, and a wind from a curve or a station writes the wind velocity
+// and speed.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -75,6 +76,60 @@ TEST_F(MetFieldOutput, AtmosphericPressureAndItsGradientOpenInHdf5Tools) {
     EXPECT_EQ(code, 0) << py;
     EXPECT_NE(py.find("Atm_Pressure 3"), std::string::npos) << py;
     EXPECT_NE(py.find("Atm_Pressure_GradX 3"), std::string::npos) << py;
+}
+
+}  // namespace
+
+namespace {
+
+// A wind from a curve, and the same wind from a station, at the wind
+// output times: the met group's "Wind_Velocity" and "Wind_Magnitude" open
+// in h5py, a 10 m/s wind from the north standing as (0, -10) in every cell.
+TEST_F(MetFieldOutput, WindVelocityAndMagnitudeOfCurveAndStationOpenInH5py) {
+    write("basin.cart", qel::runtest::basin_cart());
+    write("speed.xys", "XYS 1 2\n0 10\n100 10\n");
+    write("dir.xys", "XYS 1 2\n0 0\n100 0\n");
+    const std::string head =
+        "QEL_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 600\nDURATION_RUN 1.0\n"
+        "TIME_SERIES_1 3 0 0.5 1.0\nWIND_OUT_TIMES_LIST 1\nWIND_MAG_OUTPUT ON\n";
+    write("curve.qecards",
+          head + "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\nEND_PARAMETERS\n");
+    write("station.qecards", head +
+                                 "MET_STATION_BEGIN\nNAME centre\nCOORDINATES 200 150\n"
+                                 "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\nMET_STATION_END\n"
+                                 "END_PARAMETERS\n");
+    int code = 0;
+    shell("/usr/bin/python3 -c 'import h5py, numpy'", code);
+    const bool have_h5py = code == 0;
+    for (const char* run_name : {"curve", "station"}) {
+        SCOPED_TRACE(run_name);
+        ASSERT_EQ(run(std::string(run_name) + ".qecards"), 0);
+        const std::string file = (dir_ / (std::string(run_name) + "_met.h5")).string();
+        std::string out = shell("h5dump -H '" + file + "'", code);
+        ASSERT_EQ(code, 0) << out;
+        EXPECT_NE(out.find("GROUP \"Wind_Velocity\""), std::string::npos) << out;
+        EXPECT_NE(out.find("GROUP \"Wind_Magnitude\""), std::string::npos) << out;
+        if (!have_h5py) continue;
+        out = shell(
+            "/usr/bin/python3 -c \"import h5py, numpy as np\n"
+            "f = h5py.File('" +
+                file +
+                "', 'r')\n"
+                "g = f['Simulation']\n"
+                "w, s = g['Wind_Velocity/Values'][...], g['Wind_Magnitude/Values'][...]\n"
+                "print('times', list(g['Wind_Velocity/Times'][...]))\n"
+                "print('shape', w.shape, s.shape)\n"
+                "print('north', bool(np.allclose(w[-1, :, 0], 0, atol=1e-4) and "
+                "np.allclose(w[-1, :, 1], -10, atol=1e-4)))\n"
+                "print('speed', bool(np.allclose(s[-1], 10, atol=1e-4)))\n\"",
+            code);
+        ASSERT_EQ(code, 0) << out;
+        EXPECT_NE(out.find("times [0.0, 0.5, 1.0]"), std::string::npos) << out;
+        EXPECT_NE(out.find("shape (3, 12, 2) (3, 12)"), std::string::npos) << out;
+        EXPECT_NE(out.find("north True"), std::string::npos) << out;
+        EXPECT_NE(out.find("speed True"), std::string::npos) << out;
+    }
+    if (!have_h5py) GTEST_SKIP() << "h5py is not installed for /usr/bin/python3";
 }
 
 }  // namespace
