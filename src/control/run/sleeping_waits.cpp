@@ -1,0 +1,16 @@
+#include "control/run/sleeping_waits.hpp"
+
+#include <cstdlib>
+
+#include <unistd.h>
+
+namespace qel {
+
+void restart_with_sleeping_waits(char** argv) {
+    if (std::getenv("OMP_WAIT_POLICY") != nullptr || std::getenv("GOMP_SPINCOUNT") != nullptr) return;
+    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+    ::execv("/proc/self/exe", argv);
+    // Not restarted: run on with the runtime's default policy.
+}
+
+}  // namespace qel
