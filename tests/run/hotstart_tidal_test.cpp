@@ -254,11 +254,16 @@ TEST_F(HotstartTidal, RunKilledWhileWritingLeavesThePreviousHotStartWhole) {
           "GRID_FILE big.cart\nHYDRO_TIMESTEP 360 sec\nDURATION_RUN 10 hrs\nRAIN_VALUE 0.01 m/hr\n"
           "HOT_START_INTERVAL 0.1\nHOT_START_FILE hs.h5\nEND_PARAMETERS\n");
     const fs::path hs = dir_ / "hs.h5", tmp = dir_ / "hs.h5.writing";
-    int hits = 0;
-    // the kill follows the message of the n-th write by a pause of a few ms
-    const std::vector<std::pair<long, int>> kills{{2, 0},     {2, 5000},  {3, 10000},
-                                                  {3, 15000}, {4, 20000}, {4, 30000}};
+    int hits = 0, rounds = 0;
+    // The kill follows the message of the n-th write by a pause of some ms.
+    // Where a write takes longer or shorter than here, the longer pauses go
+    // on until two kills have come while a write was under way.
+    const std::vector<std::pair<long, int>> kills{{2, 0},     {2, 5000},  {3, 10000}, {3, 15000},
+                                                  {4, 20000}, {4, 30000}, {2, 45000}, {3, 60000},
+                                                  {2, 80000}, {3, 120000}};
     for (const auto& [n, pause_us] : kills) {
+        if (rounds >= 6 && hits >= 2) break;
+        ++rounds;
         fs::remove(hs);
         fs::remove(tmp);
         fs::remove(dir_ / "QEL_DIAG.txt");
@@ -308,7 +313,7 @@ TEST_F(HotstartTidal, RunKilledWhileWritingLeavesThePreviousHotStartWhole) {
         EXPECT_EQ(dataset_names(hs),
                   (std::vector<std::string>{"Current_Velocity", "Water_Elevation", "Water_Pressure"}));
     }
-    EXPECT_GT(hits, 0);
+    EXPECT_GE(hits, 2);
 
     // The remains of the killed write go with the next run's first hot start;
     // the kept one starts a run that goes on from its time.
