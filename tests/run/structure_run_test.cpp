@@ -1,0 +1,128 @@
+// Hydraulic structures run by the flow step on small grids built in memory:
+// a weir in a flume between a discharge and a level boundary, tide gates on
+// a tidal basin, a rubble mound in a channel, salt through a culvert, and
+// the structure outputs of a run that is cut off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "control/messages.hpp"
+#include "flow_model_fixture.hpp"
+#include "numerics/der_test_grids.hpp"
+#include "open_boundary_fixture.hpp"
+#include "structure_run_fixture.hpp"
+
+namespace qel::runtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double sqrt_g = 3.1320919526731650;
+
+// The console and the diagnostic log of a test, in a fresh folder.
+class StructureRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = dertest::fresh_dir("structure_run");
+        diag_set_file((dir_ / "QEL_DIAG.txt").string());
+        saved_ = std::cout.rdbuf(console_.rdbuf());
+    }
+    void TearDown() override {
+        std::cout.rdbuf(saved_);
+        diag_set_file("QEL_DIAG.txt");
+        fs::remove_all(dir_);
+    }
+    std::string prefix() const { return (dir_ / "run").string(); }
+    fs::path dir_;
+    std::ostringstream console_;
+    std::streambuf* saved_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Weir in a flume: 21 x 2 cells of 10 m, bed -2 m, a METH-1 weir of crest
+// -1 m across the middle column facing +x. 4 m^3/s (q = 0.2 m^2/s) enter
+// at the west end, the east end is held at a level. In the steady state the
+// upstream head H over the crest and the drop D = eta_u - eta_d satisfy
+//     q = (1 - exp(-8.5 D / H)) mu sqrt(g) H^1.5,
+// the free-weir law mu sqrt(g) H^1.5 when the tail water is low, and the
+// weir passes the inflow.
+struct weir_case {
+    const char* name;
+    float tail;  // level held at the east end (m)
+    bool free;   // exp(-8.5 D/H) negligible
+};
+
+class WeirFlume : public StructureRun, public ::testing::WithParamInterface<weir_case> {};
+
+TEST_P(WeirFlume, SteadyHeadFollowsTheWeirLawAndTheWeirPassesTheInflow) {
+    constexpr float mu = 0.55f, crest = -1.0f, inflow = 4.0f, width = 20.0f;
+    const float tail = GetParam().tail;
+    const double q = inflow / width;
+    const float h_free = static_cast<float>(std::pow(q / (mu * sqrt_g), 2.0 / 3.0));
+    flow_model_opts o;
+    o.dt = 5.0f;
+    o.tune = [](model& m) { m.ctrl.ramp_duration = 0.02f; };
+    o.boundaries = [=](model& m) {
+        add_flux(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), inflow);
+        add_level(m.bnd, grid_edge(m.grid, 1.0f, 0.0f), tail);
+    };
+    o.structures = [&](model& m) {
+        const std::string ids = std::to_string(input_id_at(m.grid, 105.0f, 5.0f)) + " " +
+                                std::to_string(input_id_at(m.grid, 105.0f, 15.0f));
+        add_structures(m,
+                       "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 2\nCELLS " + ids +
+                           "\nDISTRIBUTION_COEFFICIENT 1 1\nORIENTATION 2\nTYPE 1\nFLOW_COEFFICIENT 0.55 0.55\n"
+                           "CREST_ELEVATION -1\nMETH 1\nWEIR_END\n",
+                       prefix());
+    };
+    const float up0 = std::max(crest + h_free, tail + 0.05f);
+    auto mp = make_flow_model(
+        dertest::uniform_cart(21, 2, 10.0f, 10.0f), [](float, float) { return -2.0f; },
+        [=](float x, float) { return x < 100.0f ? up0 : tail; }, o);
+    model& m = *mp;
+    ASSERT_EQ(m.structs.wr.nweir, 1);
+    const int w1 = cell_at(m.grid, 105.0f, 5.0f);
+    ASSERT_EQ(m.structs.wr.wr_cell(1), w1);
+    ASSERT_EQ(m.grid.zb(w1), crest);
+    for (int step = 0; step < 800; ++step) flow_model_step(m);
+
+    // levels on the two sides of the weir (the neighbours' mean)
+    const float eta_u =
+        (m.flow.p(cell_at(m.grid, 95.0f, 5.0f)) + m.flow.p(cell_at(m.grid, 95.0f, 15.0f))) / 2.0f / 9.81f;
+    const float eta_d =
+        (m.flow.p(cell_at(m.grid, 115.0f, 5.0f)) + m.flow.p(cell_at(m.grid, 115.0f, 15.0f))) / 2.0f / 9.81f;
+    const double h = eta_u - crest, d = eta_u - eta_d;
+    const double e = std::exp(-8.5 * d / h);
+    EXPECT_NEAR((1.0 - e) * mu * sqrt_g * std::pow(h, 1.5), q, 0.02 * q) << "H " << h << " D " << d;
+    if (GetParam().free) {
+        EXPECT_LT(e, 1.0e-3);
+        EXPECT_NEAR(mu * sqrt_g * std::pow(h, 1.5), q, 0.02 * q);
+        EXPECT_NEAR(h, h_free, 0.02 * h_free);
+    } else {
+        EXPECT_GT(e, 0.05);  // the tail water holds the head up
+        EXPECT_GT(h, 1.05 * h_free);
+    }
+    EXPECT_NEAR(m.structs.wr.wr_qtotal(1), inflow, 0.01 * inflow);
+    // every cross-section upstream and downstream carries the inflow
+    for (const float x : {45.0f, 155.0f}) {
+        double qs = 0.0;
+        for (const float y : {5.0f, 15.0f}) {
+            const int c = cell_at(m.grid, x, y);
+            for (int k = 1; k <= m.grid.ncface(c); ++k)
+                if (m.grid.fnx(k, c) > 0.99f) qs += m.flow.flux(k, c);
+        }
+        EXPECT_NEAR(qs, inflow, 0.01 * inflow) << "x " << x;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, WeirFlume,
+                         ::testing::Values(weir_case{"free", -1.5f, true}, weir_case{"submerged", -0.8f, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qel::runtest
