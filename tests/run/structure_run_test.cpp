@@ -124,5 +124,98 @@ INSTANTIATE_TEST_SUITE_P(Tails, WeirFlume,
                          ::testing::Values(weir_case{"free", -1.5f, true}, weir_case{"submerged", -0.8f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// ---------------------------------------------------------------------------
+// Tide gates: a basin of 5 x 2 cells of 10 m (x < 50 m) behind a METH-1 gate
+// column at x = 55 m facing +x, the sea beyond it driven by a tide of 0.5 m
+// amplitude and 2 h period at the east end (high water at t = 0).
+constexpr float tide_amp = 0.5f, tide_period = 2.0f, gate_dt = 30.0f;
+
+std::unique_ptr<model> gated_basin(float basin_level, const std::string& schedule, const std::string& prefix) {
+    flow_model_opts o;
+    o.dt = gate_dt;
+    o.boundaries = [](model& m) { add_harmonic(m.bnd, grid_edge(m.grid, 1.0f, 0.0f), tide_amp, tide_period); };
+    o.structures = [&](model& m) {
+        const std::string ids = std::to_string(input_id_at(m.grid, 55.0f, 5.0f)) + " " +
+                                std::to_string(input_id_at(m.grid, 55.0f, 15.0f));
+        add_structures(m,
+                       "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 2\nCELLS " + ids +
+                           "\nDISTRIBUTION_COEFFICIENT 1 1\nORIENTATION 2\nFLOW_COEFFICIENT 1 1\n"
+                           "OPEN_HEIGHT 0.05\nBOTTOM_ELEVATION -2\nMETH 1\n" +
+                           schedule + "TIDE_GATE_END\n",
+                       prefix);
+    };
+    return make_flow_model(
+        dertest::uniform_cart(11, 2, 10.0f, 10.0f), [](float, float) { return -2.0f; },
+        [=](float x, float) { return x < 50.0f ? basin_level : tide_amp; }, o);
+}
+
+// Water volume of the basin cells (m^3).
+double basin_volume(const model& m) {
+    double v = 0.0;
+    for (int i = 1; i <= m.grid.ncells; ++i)
+        if (m.grid.x(i) < 50.0f) v += static_cast<double>(m.flow.h(i)) * m.grid.areap(i);
+    return v;
+}
+
+// A regular schedule: open for 0.25 h of every hour from 0.25 h. Outside
+// the windows (a step of margin on each side) the basin volume does not
+// change; inside them it follows the sea.
+TEST_F(StructureRun, RegularGateScheduleChangesTheBasinOnlyInItsOpenWindows) {
+    constexpr double start = 0.25, every = 1.0, open_for = 0.25;
+    auto mp = gated_basin(0.0f, "SCHEDULE_BEGIN\nOPERATION_TYPE REGULAR\nNUM_CONTROL_ELEMENT 3\n"
+                                "REG_START_TIME 0.25\nREG_OPEN_FREQUENCY 1\nREG_OPEN_DURATION 0.25\nSCHEDULE_END\n",
+                          prefix());
+    model& m = *mp;
+    ASSERT_EQ(m.structs.tg.tg_optype(1), 1);
+    const double v0 = basin_volume(m);
+    const double margin = gate_dt / 3600.0;
+    double closed_worst = 0.0, open_change = 0.0;
+    int closed_steps = 0, open_steps = 0;
+    for (int step = 0; step < 360; ++step) {
+        const double before = basin_volume(m);
+        flow_model_step(m);
+        const double t = m.ctrl.timehrs;
+        const double change = std::abs(basin_volume(m) - before);
+        const double x = (t - start) / every;
+        const double phase = (x - std::floor(x)) * every;
+        if (phase > open_for + margin && phase < every - margin) {
+            ++closed_steps;
+            closed_worst = std::max(closed_worst, change);
+        } else if (phase > margin && phase < open_for - margin) {
+            ++open_steps;
+            open_change += change;
+        }
+    }
+    EXPECT_GT(closed_steps, 150);
+    EXPECT_GT(open_steps, 50);
+    EXPECT_LT(closed_worst, 1.0e-6 * v0);
+    EXPECT_GT(open_change, 0.1 * v0);  // the windows do pass water
+}
+
+// A gate opened by the levels (EBB): open while the basin side stands
+// higher than the sea. Started below high water, the basin drains on the
+// ebb and never fills: its level never rises above the start.
+TEST_F(StructureRun, LevelControlledGateDrainsOnTheEbbAndNeverFills) {
+    constexpr float start_level = 0.3f;
+    auto mp = gated_basin(start_level,
+                          "SCHEDULE_BEGIN\nOPERATION_TYPE EBB\nNUM_CONTROL_ELEMENT 0\nSCHEDULE_END\n", prefix());
+    model& m = *mp;
+    ASSERT_EQ(m.structs.tg.tg_optype(1), 3);
+    const int b = cell_at(m.grid, 25.0f, 5.0f);
+    float highest = -1.0f, lowest = 1.0f;
+    int open_steps = 0;
+    for (int step = 0; step < 360; ++step) {  // three hours: ebb, flood, ebb
+        flow_model_step(m);
+        const float eta = m.flow.p(b) / 9.81f;
+        highest = std::max(highest, eta);
+        lowest = std::min(lowest, eta);
+        if (m.structs.tg.tg_open(1) == 1) ++open_steps;
+    }
+    EXPECT_LE(highest, start_level + 1.0e-4f);
+    EXPECT_LT(lowest, start_level - 0.3f);  // the basin drained
+    EXPECT_GT(open_steps, 20);
+    EXPECT_LT(open_steps, 340);
+}
+
 }  // namespace
 }  // namespace qel::runtest
