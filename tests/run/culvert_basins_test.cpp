@@ -94,7 +94,7 @@ TEST(CulvertBasins, FullFlowLawVolumeKeptLevelsMeet) {
 
 // Salt carried through the culvert: the west basin holds 30 ppt, the east
 // basin 10 ppt. Only the receiving end takes the culvert's salt, so the salt
-// mass sum h A S stays as it was while the levels meet, and no cell leaves
+// mass sum h A S stays as it was while the levels meet and after, and no cell leaves
 // the range of the two start values.
 TEST(CulvertBasins, SaltThroughTheCulvertIsKept) {
     const auto dir = qel::dertest::fresh_dir("culvert_salt");
@@ -119,16 +119,14 @@ TEST(CulvertBasins, SaltThroughTheCulvertIsKept) {
     const int c2 = m.structs.cv.cv_cell(1, 2);
     const int c1 = m.structs.cv.cv_cell(1, 1);
     double worst = 0.0, moved = 0.0;
-    int steps = 0;
-    // while the culvert carries water (a level difference above 1 cm)
-    while ((m.flow.p(c1) - m.flow.p(c2)) / 9.81f > 0.01f && steps < 400) {
-        ++steps;
+    // through the flow and past slack water, when the levels have met
+    for (int step = 0; step < 300; ++step) {
         qel::runtest::flow_model_step(m, [](model& mm) { qel::salinity_step(mm); });
         worst = std::max(worst, std::abs(salt() - s0) / s0);
         moved = std::max(moved, static_cast<double>(m.salst.sal(c2)) - 10.0);
     }
-    EXPECT_GT(steps, 50);
-    EXPECT_LT(steps, 400);
+    EXPECT_LT(std::abs(m.flow.p(c1) - m.flow.p(c2)) / 9.81f, 1.0e-4f);
+    EXPECT_LT(std::abs(m.structs.cv.cv_q(1)), 1.0e-4f);  // no discharge left at slack water
     EXPECT_GT(moved, 1.0);  // salt did pass
     EXPECT_LT(worst, 1.0e-5);
     for (int i = 1; i <= m.grid.ncells; ++i) {
