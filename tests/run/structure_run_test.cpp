@@ -217,5 +217,53 @@ TEST_F(StructureRun, LevelControlledGateDrainsOnTheEbbAndNeverFills) {
     EXPECT_LT(open_steps, 340);
 }
 
+// ---------------------------------------------------------------------------
+// Rubble mound in a channel: 30 x 2 cells of 10 m, bed -2 m, a mound of
+// rock 1 m across and porosity 0.4 filling columns 11 to 20 (100 m to 200
+// m); 2 m^3/s enter at the west end, the east end is held at level 0. In
+// the steady state the momentum balance inside the mound is the Forchheimer
+// law of the depth-mean velocity U:
+//     -d eta / dx = a U + b U^2.
+TEST_F(StructureRun, RubbleMoundLevelGradientIsTheForchheimerLaw) {
+    flow_model_opts o;
+    o.dt = 5.0f;
+    o.tune = [](model& m) { m.ctrl.ramp_duration = 0.02f; };
+    o.boundaries = [](model& m) {
+        add_flux(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), 2.0f);
+        add_level(m.bnd, grid_edge(m.grid, 1.0f, 0.0f), 0.0f);
+    };
+    o.structures = [&](model& m) {
+        std::string ids;
+        for (int col = 10; col < 20; ++col)
+            for (const float y : {5.0f, 15.0f})
+                ids += " " + std::to_string(input_id_at(m.grid, 10.0f * static_cast<float>(col) + 5.0f, y));
+        add_structures(m, "RUBBLE_MOUND 1 20" + ids + " 1.0 0.4 1\n", prefix());
+    };
+    auto mp = make_flow_model(
+        dertest::uniform_cart(30, 2, 10.0f, 10.0f), [](float, float) { return -2.0f; },
+        [](float, float) { return 0.0f; }, o);
+    model& m = *mp;
+    ASSERT_EQ(m.structs.rm.nrubble, 1);
+    const double a = m.structs.rm.rm_acoef(1), b = m.structs.rm.rm_bcoef(1);
+    ASSERT_GT(a, 0.0);
+    ASSERT_GT(b, 0.0);
+    for (int step = 0; step < 600; ++step) flow_model_step(m);
+
+    // mean level and velocity of a column of the mound's interior
+    const auto level = [&](float x) {
+        return 0.5 * (m.flow.p(cell_at(m.grid, x, 5.0f)) + m.flow.p(cell_at(m.grid, x, 15.0f))) / 9.81;
+    };
+    const auto speed = [&](float x) {
+        return 0.5 * (m.flow.u(cell_at(m.grid, x, 5.0f)) + m.flow.u(cell_at(m.grid, x, 15.0f)));
+    };
+    const double grad = -(level(175.0f) - level(125.0f)) / 50.0;
+    const double u = (speed(125.0f) + speed(175.0f) + speed(145.0f) + speed(155.0f)) / 4.0;
+    EXPECT_NEAR(u, 2.0 / (20.0 * 2.0), 0.05 * 0.05);  // q / h
+    const double law = a * u + b * u * u;
+    EXPECT_NEAR(grad, law, 0.05 * law) << "a " << a << " b " << b << " U " << u;
+    // outside the frictionless channel is level
+    EXPECT_NEAR(level(35.0f), level(85.0f), 0.02 * law * 50.0);
+}
+
 }  // namespace
 }  // namespace qel::runtest
