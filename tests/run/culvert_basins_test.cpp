@@ -127,7 +127,7 @@ TEST(CulvertBasins, SaltThroughTheCulvertIsKept) {
     }
     EXPECT_LT(std::abs(m.flow.p(c1) - m.flow.p(c2)) / 9.81f, 1.0e-4f);
     EXPECT_LT(std::abs(m.structs.cv.cv_q(1)), 1.0e-4f);  // no discharge left at slack water
-    EXPECT_GT(moved, 1.0);  // salt did pass
+    EXPECT_GT(moved, 1.0);                               // salt did pass
     EXPECT_LT(worst, 1.0e-5);
     for (int i = 1; i <= m.grid.ncells; ++i) {
         if (m.flow.iwet(i) != 1) continue;

@@ -74,11 +74,12 @@ TEST_P(WeirFlume, SteadyHeadFollowsTheWeirLawAndTheWeirPassesTheInflow) {
     o.structures = [&](model& m) {
         const std::string ids = std::to_string(input_id_at(m.grid, 105.0f, 5.0f)) + " " +
                                 std::to_string(input_id_at(m.grid, 105.0f, 15.0f));
-        add_structures(m,
-                       "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 2\nCELLS " + ids +
-                           "\nDISTRIBUTION_COEFFICIENT 1 1\nORIENTATION 2\nTYPE 1\nFLOW_COEFFICIENT 0.55 0.55\n"
-                           "CREST_ELEVATION -1\nMETH 1\nWEIR_END\n",
-                       prefix());
+        add_structures(
+            m,
+            "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 2\nCELLS " + ids +
+                "\nDISTRIBUTION_COEFFICIENT 1 1\nORIENTATION 2\nTYPE 1\nFLOW_COEFFICIENT 0.55 0.55\n"
+                "CREST_ELEVATION -1\nMETH 1\nWEIR_END\n",
+            prefix());
     };
     const float up0 = std::max(crest + h_free, tail + 0.05f);
     auto mp = make_flow_model(
@@ -121,7 +122,8 @@ TEST_P(WeirFlume, SteadyHeadFollowsTheWeirLawAndTheWeirPassesTheInflow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tails, WeirFlume,
-                         ::testing::Values(weir_case{"free", -1.5f, true}, weir_case{"submerged", -0.8f, false}),
+                         ::testing::Values(weir_case{"free", -1.5f, true},
+                                           weir_case{"submerged", -0.8f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -130,10 +132,13 @@ INSTANTIATE_TEST_SUITE_P(Tails, WeirFlume,
 // amplitude and 2 h period at the east end (high water at t = 0).
 constexpr float tide_amp = 0.5f, tide_period = 2.0f, gate_dt = 30.0f;
 
-std::unique_ptr<model> gated_basin(float basin_level, const std::string& schedule, const std::string& prefix) {
+std::unique_ptr<model> gated_basin(float basin_level, const std::string& schedule,
+                                   const std::string& prefix) {
     flow_model_opts o;
     o.dt = gate_dt;
-    o.boundaries = [](model& m) { add_harmonic(m.bnd, grid_edge(m.grid, 1.0f, 0.0f), tide_amp, tide_period); };
+    o.boundaries = [](model& m) {
+        add_harmonic(m.bnd, grid_edge(m.grid, 1.0f, 0.0f), tide_amp, tide_period);
+    };
     o.structures = [&](model& m) {
         const std::string ids = std::to_string(input_id_at(m.grid, 55.0f, 5.0f)) + " " +
                                 std::to_string(input_id_at(m.grid, 55.0f, 15.0f));
@@ -162,8 +167,9 @@ double basin_volume(const model& m) {
 // change; inside them it follows the sea.
 TEST_F(StructureRun, RegularGateScheduleChangesTheBasinOnlyInItsOpenWindows) {
     constexpr double start = 0.25, every = 1.0, open_for = 0.25;
-    auto mp = gated_basin(0.0f, "SCHEDULE_BEGIN\nOPERATION_TYPE REGULAR\nNUM_CONTROL_ELEMENT 3\n"
-                                "REG_START_TIME 0.25\nREG_OPEN_FREQUENCY 1\nREG_OPEN_DURATION 0.25\nSCHEDULE_END\n",
+    auto mp = gated_basin(0.0f,
+                          "SCHEDULE_BEGIN\nOPERATION_TYPE REGULAR\nNUM_CONTROL_ELEMENT 3\n"
+                          "REG_START_TIME 0.25\nREG_OPEN_FREQUENCY 1\nREG_OPEN_DURATION 0.25\nSCHEDULE_END\n",
                           prefix());
     model& m = *mp;
     ASSERT_EQ(m.structs.tg.tg_optype(1), 1);
@@ -197,8 +203,8 @@ TEST_F(StructureRun, RegularGateScheduleChangesTheBasinOnlyInItsOpenWindows) {
 // ebb and never fills: its level never rises above the start.
 TEST_F(StructureRun, LevelControlledGateDrainsOnTheEbbAndNeverFills) {
     constexpr float start_level = 0.3f;
-    auto mp = gated_basin(start_level,
-                          "SCHEDULE_BEGIN\nOPERATION_TYPE EBB\nNUM_CONTROL_ELEMENT 0\nSCHEDULE_END\n", prefix());
+    auto mp = gated_basin(
+        start_level, "SCHEDULE_BEGIN\nOPERATION_TYPE EBB\nNUM_CONTROL_ELEMENT 0\nSCHEDULE_END\n", prefix());
     model& m = *mp;
     ASSERT_EQ(m.structs.tg.tg_optype(1), 3);
     const int b = cell_at(m.grid, 25.0f, 5.0f);

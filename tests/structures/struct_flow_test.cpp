@@ -102,9 +102,10 @@ TEST(StructFlow, GateDischargeNearEqualLevelsIsBoundedAndContinuous) {
     struct head_case {
         float dh, q, dq;
     };
-    for (const head_case& h : {head_case{0.0f, 0.0f, gc / 0.01f}, head_case{5.0e-5f, gc * 5.0e-3f, gc / 0.01f},
-                               head_case{1.0e-4f, gc * 0.01f, 0.5f * gc / 0.01f},
-                               head_case{4.0e-4f, gc * 0.02f, 0.5f * gc / 0.02f}}) {
+    for (const head_case& h :
+         {head_case{0.0f, 0.0f, gc / 0.01f}, head_case{5.0e-5f, gc * 5.0e-3f, gc / 0.01f},
+          head_case{1.0e-4f, gc * 0.01f, 0.5f * gc / 0.01f},
+          head_case{4.0e-4f, gc * 0.02f, 0.5f * gc / 0.02f}}) {
         flow_case fc(gate_cards);
         fc.ss.tg.tg_open(1) = 1;
         fc.level(6, 0.5f);
