@@ -11,14 +11,27 @@ namespace {
 constexpr float sqrt_2g = 4.429447f;  // sqrt(2 g)
 constexpr float sqrt_g = 3.132092f;   // sqrt(g)
 constexpr float tiny = 1.0e-15f;
-// Level difference below which the derivatives of the gate and culvert
-// discharges are taken as at this head: d(sqrt(dh))/d(dh) grows without
-// bound at slack water, and would put ~1e15 on the pressure-correction
-// diagonal. The discharge itself is not floored.
+// Level difference below which the root laws of the gate and culvert
+// discharges are taken as straight lines through zero: d(sqrt(dh))/d(dh)
+// grows without bound at slack water, and would put ~1e15 on the
+// pressure-correction diagonal, while a derivative merely floored there lets
+// the iterations overshoot the steep root and never settle.
 constexpr float dq_head_floor = 1.0e-4f;
 
-float deriv_sqrt(float coef, float dh) {
-    return 0.5f * coef / std::sqrt(std::max(dh, dq_head_floor));
+struct root_law {
+    float q = 0.0f, dq = 0.0f;
+};
+
+// q = c sqrt(dh) and dq/d(dh); below the floor head h0 the straight line
+// q = c dh / sqrt(h0) through zero, so that the iterations of a step settle
+// at slack water instead of overshooting the steep root.
+root_law root_head(float c, float dh) {
+    if (dh >= dq_head_floor) {
+        const float r = std::sqrt(dh);
+        return {c * r, 0.5f * c / r};
+    }
+    const float s = c / std::sqrt(dq_head_floor);
+    return {s * dh, s};
 }
 
 void gate_flow(const grid_geom& g, const flow_state& fs, tidegate& tg) {
@@ -43,11 +56,10 @@ void gate_flow(const grid_geom& g, const flow_state& fs, tidegate& tg) {
             const float hg = std::max(tiny, eta_u - tg.tg_botelev(s));
             // q = mu min(a, dep) min(1, dep/hg) sqrt(2 g (eta_u - eta_d)) distcoef
             const float gc = std::min(1.0f, dep / a) * mu * std::min(1.0f, dep / hg) * g0;
-            const float dh = eta_u - eta_d;
-            tg.tg_q(j) = sgn * gc * std::sqrt(dh);
-            const float d = deriv_sqrt(gc, dh);
-            tg.tg_dq_up(j) = sgn * d;
-            tg.tg_dq_dn(j) = -sgn * d;
+            const root_law r = root_head(gc, eta_u - eta_d);
+            tg.tg_q(j) = sgn * r.q;
+            tg.tg_dq_up(j) = sgn * r.dq;
+            tg.tg_dq_dn(j) = -sgn * r.dq;
         }
     }
 }
@@ -103,8 +115,9 @@ culvert_q culvert_regime(const culvert& cv, int c, float eta_u, float eta_d, flo
     if (eta_d > zd + d) {
         // full flow: Q = A sqrt(2 g dh / (Ke + Kx + f L / (4 Rh)))
         const float k = std::sqrt(19.62f / (ke + kx + cv.cv_darcy(c) * len / (4.0f * rh))) * a;
-        r.q = k * std::sqrt(dh);
-        r.dq_up = deriv_sqrt(k, dh);
+        const root_law l = root_head(k, dh);
+        r.q = l.q;
+        r.dq_up = l.dq;
         r.dq_dn = -r.dq_up;
         r.area = a;
     } else if (eta_u > 1.5f * d + zu) {
@@ -139,14 +152,15 @@ culvert_q culvert_regime(const culvert& cv, int c, float eta_u, float eta_d, flo
         rh = a / (p + tiny);
         const float n = cv.cv_manning(c);
         const float k = std::sqrt(19.62f / (ke + kx + len * 19.62f * n * n / std::pow(rh, 1.3333f))) * a;
-        r.q = k * std::sqrt(dh);
+        const root_law l = root_head(k, dh);
+        r.q = l.q;
         r.area = a;
         if (eta_d <= zd || qc < r.q) {
             r.q = qc;
             r.dq_up = 0.5f * std::sqrt(9.81f * a / (t * t * t)) * (3.0f * t * t - a * dtdy);
             r.dq_dn = 0.0f;
         } else {
-            r.dq_up = deriv_sqrt(k, dh);
+            r.dq_up = l.dq;
             r.dq_dn = -r.dq_up;
         }
     }

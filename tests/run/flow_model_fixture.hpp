@@ -46,6 +46,9 @@ struct flow_model_opts {
     // Adds the open-boundary records on the built grid (their cells and
     // per-cell arrays); without it the basin is closed.
     std::function<void(model&)> boundaries;
+    // Adds the hydraulic structures on the built grid and bed, before the
+    // first wetting and drying.
+    std::function<void(model&)> structures;
 };
 
 // Builds the model on grid g with bed zb(x, y) (every cell, ghosts
@@ -86,6 +89,7 @@ inline std::unique_ptr<model> make_flow_model(grid_geom g, const field_fn& zb, c
     } else {
         bnd_init_closed(gg, m.bnd);
     }
+    if (o.structures) o.structures(m);
     m.wd_links.wallcells = m.bnd.wallcells;
     m.wd_links.wallfaces = m.bnd.wallfaces;
     {

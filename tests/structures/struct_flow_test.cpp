@@ -94,17 +94,27 @@ TEST(StructFlow, ClosedGateOrDrySideGivesNothing) {
     }
 }
 
-// At slack water the derivative is that of a 1e-4 m head, not ~1e15.
-TEST(StructFlow, GateDerivativeAtEqualLevelsIsBounded) {
-    flow_case fc(gate_cards);
-    fc.ss.tg.tg_open(1) = 1;
-    fc.level(6, 0.5f);
-    fc.level(4, 0.5f);
-    struct_flow(fc.g, 0.05f, fc.fs, fc.ss);
-    EXPECT_EQ(fc.ss.tg.tg_q(1), 0.0f);
+// At slack water the derivative is bounded, not ~1e15: below a head of
+// 1e-4 m the root law is the straight line q = c dh / sqrt(1e-4) through
+// zero, with its slope as derivative; above it the root law itself.
+TEST(StructFlow, GateDischargeNearEqualLevelsIsBoundedAndContinuous) {
     const float gc = 0.8f * 4.429447f;
-    EXPECT_NEAR(fc.ss.tg.tg_dq_up(1), 0.5f * gc / 0.01f, 1e-2f);
-    EXPECT_NEAR(fc.ss.tg.tg_dq_dn(1), -0.5f * gc / 0.01f, 1e-2f);
+    struct head_case {
+        float dh, q, dq;
+    };
+    for (const head_case& h :
+         {head_case{0.0f, 0.0f, gc / 0.01f}, head_case{5.0e-5f, gc * 5.0e-3f, gc / 0.01f},
+          head_case{1.0e-4f, gc * 0.01f, 0.5f * gc / 0.01f},
+          head_case{4.0e-4f, gc * 0.02f, 0.5f * gc / 0.02f}}) {
+        flow_case fc(gate_cards);
+        fc.ss.tg.tg_open(1) = 1;
+        fc.level(6, 0.5f);
+        fc.level(4, 0.5f + h.dh);
+        struct_flow(fc.g, 0.05f, fc.fs, fc.ss);
+        EXPECT_NEAR(fc.ss.tg.tg_q(1), h.q, 0.01f * h.q + 1e-7f) << h.dh;
+        EXPECT_NEAR(fc.ss.tg.tg_dq_up(1), h.dq, 0.01f * h.dq) << h.dh;
+        EXPECT_NEAR(fc.ss.tg.tg_dq_dn(1), -h.dq, 0.01f * h.dq) << h.dh;
+    }
 }
 
 struct weir_case {
