@@ -266,9 +266,12 @@ void wave_solve_column(column_ctx& c, int i, int open_cols) {
         w.up_total.ensure(nt);
         w.sys.ensure(nt);
         w.adi.ensure(nt);
-        // bins differ in their sweep counts: handed out one at a time
+        // bins differ in their sweep counts: handed out one at a time, the
+        // dearest first (the high-frequency bins take up to twice the sweeps
+        // of the low ones), so that the cheap ones fill the gaps at the end
 #pragma omp parallel for schedule(dynamic, 1) num_threads(nt)
-        for (int f = 1; f <= s.nf; ++f) {
+        for (int q = 0; q < s.nf; ++q) {
+            const int f = s.nf - q;
             const bin_slot_scope slot(omp_get_thread_num());
             solve_bin(f);
         }
