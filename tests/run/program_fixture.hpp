@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +74,22 @@ protected:
         for (long k = from; k < static_cast<long>(l.size()); ++k)
             if (l[static_cast<std::size_t>(k)] == line) return k;
         return -1;
+    }
+
+    // Runs h5dump with `args` and returns what it printed (standard error
+    // included); `code` takes its exit status, -1 when it could not run.
+    std::string h5dump(const std::string& args, int& code) const {
+        std::string out;
+        FILE* p = ::popen(("h5dump " + args + " 2>&1").c_str(), "r");
+        if (!p) {
+            code = -1;
+            return out;
+        }
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        const int st = ::pclose(p);
+        code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return out;
     }
 
     std::string prefix_;
