@@ -7,12 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "support/test_command.hpp"
 
 namespace qel::runtest {
 
@@ -79,17 +80,7 @@ protected:
     // Runs h5dump with `args` and returns what it printed (standard error
     // included); `code` takes its exit status, -1 when it could not run.
     std::string h5dump(const std::string& args, int& code) const {
-        std::string out;
-        FILE* p = ::popen(("h5dump " + args + " 2>&1").c_str(), "r");
-        if (!p) {
-            code = -1;
-            return out;
-        }
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        const int st = ::pclose(p);
-        code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return out;
+        return testfiles::run_command("h5dump " + args + " 2>&1", code);
     }
 
     std::string prefix_;
