@@ -213,4 +213,34 @@ protected:
     std::streambuf* saved_ = nullptr;
 };
 
+// The console and the diagnostic log of one run, in a fresh folder named
+// after `tag`, for as long as the object lives.
+class quiet_run {
+public:
+    explicit quiet_run(const std::string& tag) : dir_(testgrid::fresh_temp_dir(tag)), saved_(std::cout.rdbuf()) {
+        diag_set_file((dir_ / "QEL_DIAG.txt").string());
+        std::cout.rdbuf(console_.rdbuf());
+    }
+    ~quiet_run() {
+        std::cout.rdbuf(saved_);
+        diag_set_file("QEL_DIAG.txt");
+        std::filesystem::remove_all(dir_);
+    }
+    quiet_run(const quiet_run&) = delete;
+    quiet_run& operator=(const quiet_run&) = delete;
+    std::string console() const { return console_.str(); }
+    // The diagnostic log written so far, whole.
+    std::string log() const {
+        std::ifstream f(dir_ / "QEL_DIAG.txt");
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::filesystem::path dir_;
+    std::ostringstream console_;
+    std::streambuf* saved_;
+};
+
 }  // namespace qel::runtest
