@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_grids.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
 #include "control/messages.hpp"
@@ -141,15 +142,7 @@ std::unique_ptr<qel::model> make_basin(int kase) {
     if (is_mesh(kase)) {
         mesh_grid(g);
     } else {
-        g.ncells_i = g.ncells_j = n_side;
-        g.ncells_full = n_side * n_side;
-        g.coords_i.assign(n_side, 0.0f);
-        g.coords_j.assign(n_side, 0.0f);
-        for (int i = 1; i <= n_side; ++i) g.coords_i(i) = g.coords_j(i) = 10.0f * static_cast<float>(i);
-        g.celltype_full.assign(static_cast<std::size_t>(g.ncells_full), 1);
-        g.depth_full.assign(static_cast<std::size_t>(g.ncells_full), 3.0f);
-        cart_connectivity(g);
-        geometry_cart(g);
+        qel::bench::square_basin(g, n_side);
     }
 
     bnd_init_closed(g, m.bnd);

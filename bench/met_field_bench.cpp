@@ -21,6 +21,7 @@
 #include <random>
 #include <sstream>
 
+#include "bench_grids.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
 #include "control/messages.hpp"
@@ -68,15 +69,7 @@ struct field_case {
         m.ctrl.time_end = 1.0e9f;
         grid_geom& g = m.grid;
         grid_defaults(g);
-        g.ncells_i = g.ncells_j = n_side;
-        g.ncells_full = n_side * n_side;
-        g.coords_i.assign(n_side, 0.0f);
-        g.coords_j.assign(n_side, 0.0f);
-        for (int i = 1; i <= n_side; ++i) g.coords_i(i) = g.coords_j(i) = 10.0f * static_cast<float>(i);
-        g.celltype_full.assign(static_cast<std::size_t>(g.ncells_full), 1);
-        g.depth_full.assign(static_cast<std::size_t>(g.ncells_full), 3.0f);
-        cart_connectivity(g);
-        geometry_cart(g);
+        qel::bench::square_basin(g, n_side);
         bnd_init_closed(g, m.bnd);
         m.wd_links.wallcells = m.bnd.wallcells;
         m.wd_links.wallfaces = m.bnd.wallfaces;

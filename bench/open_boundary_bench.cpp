@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "bench_grids.hpp"
 #include "boundary/bnd_ghost.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "grid/cartesian_reader.hpp"
@@ -35,15 +36,7 @@ struct open_basin {
 
     open_basin() {
         const int n = 500;
-        g.ncells_i = g.ncells_j = n;
-        g.ncells_full = n * n;
-        g.coords_i.assign(n, 0.0f);
-        g.coords_j.assign(n, 0.0f);
-        for (int i = 1; i <= n; ++i) g.coords_i(i) = g.coords_j(i) = 10.0f * static_cast<float>(i);
-        g.celltype_full.assign(static_cast<std::size_t>(g.ncells_full), 1);
-        g.depth_full.assign(static_cast<std::size_t>(g.ncells_full), 3.0f);
-        qel::cart_connectivity(g);
-        qel::geometry_cart(g);
+        qel::bench::square_basin(g, n);
         fc.dtime = 5.0f;
         fc.skewcor = false;
         qel::hydro_alloc(g, hp, fc, fs);

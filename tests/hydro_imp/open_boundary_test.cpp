@@ -33,6 +33,15 @@ void west_string(const grid_geom& g, int& n, vec1<int>& cells, vec1<int>& faces)
     }
 }
 
+// One water-level string along the west side of the case; returns it.
+bnd_wse& west_level_string(imp_case& c) {
+    c.bs.nhstr = 1;
+    c.bs.hstr.resize(1);
+    bnd_wse& w = c.bs.hstr(1);
+    west_string(c.g, w.nbcells, w.bcells, w.bfaces);
+    return w;
+}
+
 void wet_ghosts(imp_case& c, const vec1<int>& cells, const vec1<int>& faces) {
     for (std::size_t j = 1; j <= cells.size(); ++j) c.fs.iwet(c.g.cell2cell(faces(j), cells(j))) = 1;
 }
@@ -182,10 +191,7 @@ TEST(BoundPp, LevelFacesFixTheGhostAndFluxFacesAreCut) {
     imp_case c;
     test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
     const grid_geom& g = c.g;
-    c.bs.nhstr = 1;
-    c.bs.hstr.resize(1);
-    bnd_wse& w = c.bs.hstr(1);
-    west_string(g, w.nbcells, w.bcells, w.bfaces);
+    bnd_wse& w = west_level_string(c);
     w.wsebnd = {0.2f, 0.3f};
     c.bs.nqstr = 1;
     c.bs.qstr.resize(1);
@@ -220,10 +226,7 @@ TEST(BoundUv, LevelFacesFixTheNormalGhostVelocity) {
     imp_case c;
     test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
     const grid_geom& g = c.g;
-    c.bs.nhstr = 1;
-    c.bs.hstr.resize(1);
-    bnd_wse& w = c.bs.hstr(1);
-    west_string(g, w.nbcells, w.bcells, w.bfaces);
+    bnd_wse& w = west_level_string(c);
     wet_ghosts(c, w.bcells, w.bfaces);
     const int cl = w.bcells(1), k = w.bfaces(1), gh = g.cell2cell(k, cl);
     c.fs.flux(k, cl) = -4.0f;  // inflow
@@ -277,10 +280,7 @@ TEST(BoundUv, DampedLevelFaceBalancesThePressureGradientAtInflow) {
         imp_case c;
         test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
         const grid_geom& g = c.g;
-        c.bs.nhstr = 1;
-        c.bs.hstr.resize(1);
-        bnd_wse& w = c.bs.hstr(1);
-        west_string(g, w.nbcells, w.bcells, w.bfaces);
+        bnd_wse& w = west_level_string(c);
         wet_ghosts(c, w.bcells, w.bfaces);
         c.bs.veldamp = 2.0f;
         c.fs.vis.fill(0.0f);

@@ -1,31 +1,18 @@
 // Flow-grid fields written into model-data files.
 #include "io/kolf_writers.hpp"
 
-#include <sys/wait.h>
 
 #include <cstdio>
 
 #include "kolf/kolf_model.hpp"
 #include "numerics/node_transfer.hpp"
 #include "output_fixture.hpp"
+#include "support/test_command.hpp"
 
 namespace qel::outtest {
 namespace {
 
-std::string run(const std::string& command, int& code) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) {
-        code = -1;
-        return out;
-    }
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int st = ::pclose(p);
-    code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
+std::string run(const std::string& command, int& code) { return qel::testfiles::run_command(command, code); }
 
 // A 3 x 2 Cartesian grid whose input cell 2 is inactive; active cell 3
 // (input cell 4) is dry.

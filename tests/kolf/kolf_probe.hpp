@@ -2,13 +2,13 @@
 // Probes of what the library stored: a dataset's layout, chunk and deflate
 // level, and a group's "Grouptype".
 #include <hdf5.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "kolf/kolf_groups.hpp"
+#include "support/test_command.hpp"
 
 namespace qel::test {
 
@@ -56,18 +56,7 @@ inline bool link_exists(hid_t loc, const char* path) {
 
 // Output and exit code of a shell command the test runs on its own files.
 inline std::string run_command(const std::string& command, int& exitCode) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) {
-        exitCode = -1;
-        return out;
-    }
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int st = ::pclose(p);
-    exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
+    return testfiles::run_command(command, exitCode);
 }
 
 }  // namespace qel::test

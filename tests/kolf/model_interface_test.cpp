@@ -15,24 +15,12 @@
 #include "kolf/kolf_errors.hpp"
 #include "kolf/kolf_model.hpp"
 #include "kolf_fixture.hpp"
+#include "support/test_command.hpp"
 
 namespace qel::test {
 namespace {
 
-std::string run(const std::string& command, int& exitCode) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) {
-        exitCode = -1;
-        return out;
-    }
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int st = ::pclose(p);
-    exitCode = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
+std::string run(const std::string& command, int& exitCode) { return qel::testfiles::run_command(command, exitCode); }
 
 // The part of an h5dump listing that belongs to one object: from its
 // opening line to the next line that opens an object at the same depth.

@@ -7,13 +7,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "boundary/bnd_ghost.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
+#include "control/messages.hpp"
 #include "control/run/flow_update.hpp"
 #include "control/run/model.hpp"
 #include "control/run/time_step_control.hpp"
@@ -31,6 +37,7 @@
 #include "numerics/der_setup.hpp"
 #include "numerics/interp_face.hpp"
 #include "numerics/solver.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel::runtest {
 
@@ -174,5 +181,70 @@ inline double water_volume(const model& m) {
         v += static_cast<double>(m.flow.h(i)) * static_cast<double>(m.grid.areap(i));
     return v;
 }
+
+// Fixture of the runs of an in-memory model: every test writes its
+// diagnostic log into its own scratch folder (named after `tag`) and keeps
+// the console quiet; what the run printed is in console_.
+class quiet_run_fixture : public ::testing::Test {
+protected:
+    explicit quiet_run_fixture(std::string tag) : tag_(std::move(tag)) {}
+
+    void SetUp() override {
+        dir_ = testgrid::fresh_temp_dir(tag_);
+        diag_set_file((dir_ / "QEL_DIAG.txt").string());
+        saved_ = std::cout.rdbuf(console_.rdbuf());
+    }
+    void TearDown() override {
+        std::cout.rdbuf(saved_);
+        diag_set_file("QEL_DIAG.txt");
+        std::filesystem::remove_all(dir_);
+    }
+    // Writes text to a file of that name in the scratch folder; returns its path.
+    std::string write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir_ / name) << text;
+        return (dir_ / name).string();
+    }
+    std::vector<std::string> log_lines() const {
+        std::ifstream f(dir_ / "QEL_DIAG.txt");
+        std::vector<std::string> out;
+        for (std::string l; std::getline(f, l);) out.push_back(l);
+        return out;
+    }
+
+    std::string tag_;
+    std::filesystem::path dir_;
+    std::ostringstream console_;
+    std::streambuf* saved_ = nullptr;
+};
+
+// The console and the diagnostic log of one run, in a fresh folder named
+// after `tag`, for as long as the object lives.
+class quiet_run {
+public:
+    explicit quiet_run(const std::string& tag) : dir_(testgrid::fresh_temp_dir(tag)), saved_(std::cout.rdbuf()) {
+        diag_set_file((dir_ / "QEL_DIAG.txt").string());
+        std::cout.rdbuf(console_.rdbuf());
+    }
+    ~quiet_run() {
+        std::cout.rdbuf(saved_);
+        diag_set_file("QEL_DIAG.txt");
+        std::filesystem::remove_all(dir_);
+    }
+    quiet_run(const quiet_run&) = delete;
+    quiet_run& operator=(const quiet_run&) = delete;
+    std::string console() const { return console_.str(); }
+    // The diagnostic log written so far, whole.
+    std::string log() const {
+        std::ifstream f(dir_ / "QEL_DIAG.txt");
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::filesystem::path dir_;
+    std::ostringstream console_;
+    std::streambuf* saved_;
+};
 
 }  // namespace qel::runtest

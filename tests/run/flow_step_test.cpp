@@ -27,29 +27,9 @@ using qel::runtest::flow_model_opts;
 using qel::runtest::flow_model_step;
 using qel::runtest::make_flow_model;
 
-// Every test writes its diagnostic log into its own scratch folder and
-// keeps the console quiet.
-class FlowStep : public ::testing::Test {
+class FlowStep : public qel::runtest::quiet_run_fixture {
 protected:
-    void SetUp() override {
-        dir_ = qel::dertest::fresh_dir("flow_step");
-        qel::diag_set_file((dir_ / "QEL_DIAG.txt").string());
-        saved_ = std::cout.rdbuf(console_.rdbuf());
-    }
-    void TearDown() override {
-        std::cout.rdbuf(saved_);
-        qel::diag_set_file("QEL_DIAG.txt");
-        fs::remove_all(dir_);
-    }
-    std::vector<std::string> log_lines() const {
-        std::ifstream f(dir_ / "QEL_DIAG.txt");
-        std::vector<std::string> out;
-        for (std::string l; std::getline(f, l);) out.push_back(l);
-        return out;
-    }
-    fs::path dir_;
-    std::ostringstream console_;
-    std::streambuf* saved_ = nullptr;
+    FlowStep() : quiet_run_fixture("flow_step") {}
 };
 
 // The three kinds of grid, each a closed basin of about 60 m x 50 m.

@@ -1,9 +1,7 @@
 // End-to-end: the flow run writes its water level and current into
 // model-data files at the listed output times, readable without QEL.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,20 +14,6 @@ namespace fs = std::filesystem;
 class GlobalOutputRun : public qel::runtest::program_fixture {
 protected:
     GlobalOutputRun() : program_fixture("qel_global_output_") {}
-
-    std::string h5dump(const std::string& args, int& code) const {
-        std::string out;
-        FILE* p = ::popen(("h5dump " + args + " 2>&1").c_str(), "r");
-        if (!p) {
-            code = -1;
-            return out;
-        }
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        const int st = ::pclose(p);
-        code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return out;
-    }
 };
 
 TEST_F(GlobalOutputRun, WaterLevelAndCurrentFilesAtTheListedTimes) {

@@ -25,27 +25,9 @@ using qel::model;
 using qel::runtest::flow_model_opts;
 using qel::runtest::make_flow_model;
 
-class HotstartRun : public ::testing::Test {
+class HotstartRun : public qel::runtest::quiet_run_fixture {
 protected:
-    void SetUp() override {
-        dir_ = qel::dertest::fresh_dir("hotstart_run");
-        qel::diag_set_file((dir_ / "QEL_DIAG.txt").string());
-        saved_ = std::cout.rdbuf(console_.rdbuf());
-    }
-    void TearDown() override {
-        std::cout.rdbuf(saved_);
-        qel::diag_set_file("QEL_DIAG.txt");
-        fs::remove_all(dir_);
-    }
-    std::vector<std::string> log_lines() const {
-        std::ifstream f(dir_ / "QEL_DIAG.txt");
-        std::vector<std::string> out;
-        for (std::string l; std::getline(f, l);) out.push_back(l);
-        return out;
-    }
-    fs::path dir_;
-    std::ostringstream console_;
-    std::streambuf* saved_ = nullptr;
+    HotstartRun() : quiet_run_fixture("hotstart_run") {}
 };
 
 // A frictionless basin 100 km long and 10 m deep with a 5 cm tilt of the

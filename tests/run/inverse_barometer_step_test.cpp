@@ -47,10 +47,7 @@ edge_string inner(const edge_string& e) {
 }
 
 TEST(InverseBarometerStep, RiseAddedOnceEachStepToTidalAndSingleLevelBoundariesOnly) {
-    const std::filesystem::path dir = dertest::fresh_dir("inverse_barometer_step");
-    diag_set_file((dir / "QEL_DIAG.txt").string());
-    std::ostringstream console;
-    auto* saved = std::cout.rdbuf(console.rdbuf());
+    quiet_run q("inverse_barometer_step");
 
     flow_model_opts o;
     o.dt = 60.0f;
@@ -104,9 +101,6 @@ TEST(InverseBarometerStep, RiseAddedOnceEachStepToTidalAndSingleLevelBoundariesO
     EXPECT_NEAR(m.bnd.hstr(1).wsebnd(1), 0.05f + rise, 1e-5f);
     EXPECT_NEAR(m.bnd.mhstr(1).wsebnd(1), 0.1f, 1e-5f);
 
-    std::cout.rdbuf(saved);
-    diag_set_file("QEL_DIAG.txt");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -31,22 +31,10 @@ using qel::model;
 constexpr float basin_length = 10000.0f, depth = 5.0f, dx = 500.0f;
 constexpr int nx = 20, ny = 2;
 
-class MetFieldRun : public ::testing::Test {
+class MetFieldRun : public qel::runtest::quiet_run_fixture {
 protected:
-    void SetUp() override {
-        dir_ = qel::dertest::fresh_dir("met_field_run");
-        qel::diag_set_file((dir_ / "QEL_DIAG.txt").string());
-        saved_ = std::cout.rdbuf(console_.rdbuf());
-    }
-    void TearDown() override {
-        std::cout.rdbuf(saved_);
-        qel::diag_set_file("QEL_DIAG.txt");
-        fs::remove_all(dir_);
-    }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir_ / name) << text;
-        return (dir_ / name).string();
-    }
+    MetFieldRun() : quiet_run_fixture("met_field_run") {}
+
     std::string folder() const { return dir_.string() + "/"; }
 
     // A single file of `records` hourly records on an ni x nj grid, the
@@ -118,10 +106,6 @@ protected:
         }
         return sum / count;
     }
-
-    fs::path dir_;
-    std::ostringstream console_;
-    std::streambuf* saved_ = nullptr;
 };
 
 TEST_F(MetFieldRun, UniformSingleFileWindSetsUpTheBasinAsTheCurveDoes) {

@@ -18,28 +18,6 @@
 namespace qel::runtest {
 namespace {
 
-// The console and the diagnostic log of a test, in a fresh folder.
-class quiet_run {
-public:
-    explicit quiet_run(const std::string& tag) : dir_(dertest::fresh_dir(tag)), saved_(std::cout.rdbuf()) {
-        diag_set_file((dir_ / "QEL_DIAG.txt").string());
-        std::cout.rdbuf(console_.rdbuf());
-    }
-    ~quiet_run() {
-        std::cout.rdbuf(saved_);
-        diag_set_file("QEL_DIAG.txt");
-        std::filesystem::remove_all(dir_);
-    }
-    quiet_run(const quiet_run&) = delete;
-    quiet_run& operator=(const quiet_run&) = delete;
-    std::string console() const { return console_.str(); }
-
-private:
-    std::filesystem::path dir_;
-    std::ostringstream console_;
-    std::streambuf* saved_;
-};
-
 // Discharge (m^3/s) through the faces of the active cells whose centres lie
 // in x0 < x < x0 + dx, toward +x.
 double section_discharge(const model& m, float x0, float dx) {

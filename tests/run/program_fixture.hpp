@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_command.hpp"
+
 namespace qel::runtest {
 
 namespace fs = std::filesystem;
@@ -73,6 +75,12 @@ protected:
         for (long k = from; k < static_cast<long>(l.size()); ++k)
             if (l[static_cast<std::size_t>(k)] == line) return k;
         return -1;
+    }
+
+    // Runs h5dump with `args` and returns what it printed (standard error
+    // included); `code` takes its exit status, -1 when it could not run.
+    std::string h5dump(const std::string& args, int& code) const {
+        return testfiles::run_command("h5dump " + args + " 2>&1", code);
     }
 
     std::string prefix_;

@@ -1,9 +1,7 @@
 // End-to-end: a run with salinity on prints the salinity summary, reports
 // every salinity step and writes "Salinity" into the "_salt.h5" file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,20 +12,6 @@ namespace {
 class SalinityProgram : public qel::runtest::program_fixture {
 protected:
     SalinityProgram() : program_fixture("qel_salinity_") {}
-
-    std::string h5dump(const std::string& args, int& code) const {
-        std::string out;
-        FILE* p = ::popen(("h5dump " + args + " 2>&1").c_str(), "r");
-        if (!p) {
-            code = -1;
-            return out;
-        }
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        const int st = ::pclose(p);
-        code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return out;
-    }
 };
 
 TEST_F(SalinityProgram, ClosedBasinKeepsItsSalinityAndWritesTheSaltFile) {

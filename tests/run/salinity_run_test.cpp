@@ -22,21 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using qel::model;
 
-class SalinityRun : public ::testing::Test {
+class SalinityRun : public qel::runtest::quiet_run_fixture {
 protected:
-    void SetUp() override {
-        dir_ = qel::dertest::fresh_dir("salinity_run");
-        qel::diag_set_file((dir_ / "QEL_DIAG.txt").string());
-        saved_ = std::cout.rdbuf(console_.rdbuf());
-    }
-    void TearDown() override {
-        std::cout.rdbuf(saved_);
-        qel::diag_set_file("QEL_DIAG.txt");
-        fs::remove_all(dir_);
-    }
-    fs::path dir_;
-    std::ostringstream console_;
-    std::streambuf* saved_ = nullptr;
+    SalinityRun() : quiet_run_fixture("salinity_run") {}
 };
 
 // A frictionless basin 10 km long and 10 m deep, 20 x 3 cells, started

@@ -22,32 +22,6 @@
 namespace qel::runtest {
 namespace {
 
-class quiet_run {
-public:
-    explicit quiet_run(const std::string& tag) : dir_(dertest::fresh_dir(tag)), saved_(std::cout.rdbuf()) {
-        diag_set_file((dir_ / "QEL_DIAG.txt").string());
-        std::cout.rdbuf(console_.rdbuf());
-    }
-    ~quiet_run() {
-        std::cout.rdbuf(saved_);
-        diag_set_file("QEL_DIAG.txt");
-        std::filesystem::remove_all(dir_);
-    }
-    quiet_run(const quiet_run&) = delete;
-    quiet_run& operator=(const quiet_run&) = delete;
-    std::string log() const {
-        std::ifstream f(dir_ / "QEL_DIAG.txt");
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-
-private:
-    std::filesystem::path dir_;
-    std::ostringstream console_;
-    std::streambuf* saved_;
-};
-
 int cell_near(const grid_geom& g, float x, float y) {
     int best = 0;
     float d = 1e30f;

@@ -27,22 +27,10 @@ using qel::model;
 constexpr float basin_length = 10000.0f, depth = 5.0f, dx = 500.0f, speed = 10.0f;
 constexpr int nx = 20, ny = 2;
 
-class WindSetup : public ::testing::Test {
+class WindSetup : public qel::runtest::quiet_run_fixture {
 protected:
-    void SetUp() override {
-        dir_ = qel::dertest::fresh_dir("wind_setup");
-        qel::diag_set_file((dir_ / "QEL_DIAG.txt").string());
-        saved_ = std::cout.rdbuf(console_.rdbuf());
-    }
-    void TearDown() override {
-        std::cout.rdbuf(saved_);
-        qel::diag_set_file("QEL_DIAG.txt");
-        fs::remove_all(dir_);
-    }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir_ / name) << text;
-        return (dir_ / name).string();
-    }
+    WindSetup() : quiet_run_fixture("wind_setup") {}
+
 
     // Runs the basin under the wind the met record is set to, the wind
     // ramped in over an hour, and returns the mean difference of the level
@@ -84,10 +72,6 @@ protected:
         ms.wnd_file = write("speed.xys", "XYS 1 1\n0 " + std::to_string(speed) + "\n");
         ms.wnd_path = write("dir.xys", "XYS 1 1\n0 " + std::to_string(from_deg) + "\n");
     }
-
-    fs::path dir_;
-    std::ostringstream console_;
-    std::streambuf* saved_ = nullptr;
 };
 
 // The analytic difference between the centres of the end columns.
