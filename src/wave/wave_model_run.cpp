@@ -116,6 +116,9 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
         wm.state.iidate = sim_steering_cycle(wm.sim_name);
     }
 
+    // The gridded text outputs and their headers.
+    wave_open_field_outputs(wm, mode);
+
     // Spectrum files and their counters.
     wave_spectrum_setup(rc, wm);
 

@@ -4,6 +4,7 @@
 
 #include "wave/field_prep.hpp"
 #include "wave/kolf_out.hpp"
+#include "wave/text_outputs.hpp"
 #include "wave/wave_model.hpp"
 
 namespace qel {
@@ -92,7 +93,12 @@ void wave_write_step(wave_model& wm) {
     ++wm.calls.write_step;
     if (shape_fields(wm)) {
         wave_prepare_fields(wm);
-        wave_adjust_directions(wm);
+        wave_write_field_forcing(wm);
+        // nothing more is written after the first of two passes
+        if (wm.state.npass != 1) {
+            wave_adjust_directions(wm);
+            wave_write_field_blocks(wm);
+        }
     }
     wave_pass_summary p;
     p.itms = wm.state.itms;
