@@ -38,6 +38,7 @@ private:
 
 struct wave_text_outputs {
     wave_text_file wavfld, brk, rads, total, swell, sea;
+    wave_text_file spec, selht;  // observation cells
 };
 
 // Opens the field files of a run with ikolf 0 and writes their headers

@@ -5,6 +5,7 @@
 #include "control/messages.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_depth.hpp"
+#include "wave/point_outputs.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_orient.hpp"
 #include "wave/wave_record_phases.hpp"
@@ -121,6 +122,7 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
 
     // Spectrum files and their counters.
     wave_spectrum_setup(rc, wm);
+    wave_open_point_outputs(wm);
 
     // The solver's state and the driver's pass data, sized from the grid and
     // the spectrum file (the working frequencies may grow by three bins).

@@ -4,6 +4,7 @@
 
 #include "wave/field_prep.hpp"
 #include "wave/kolf_out.hpp"
+#include "wave/point_outputs.hpp"
 #include "wave/text_outputs.hpp"
 #include "wave/wave_model.hpp"
 
@@ -98,6 +99,7 @@ void wave_write_step(wave_model& wm) {
         if (wm.state.npass != 1) {
             wave_adjust_directions(wm);
             wave_write_field_blocks(wm);
+            wave_write_point_outputs(wm);
         }
     }
     wave_pass_summary p;

@@ -1,0 +1,32 @@
+#pragma once
+// Outputs at single cells: the spectra and heights at the observation cells
+// ("spec.out", "selhts.out"). Both are opened at the set-up; every record
+// appends to them after its last pass.
+#include <string>
+#include <vector>
+
+namespace qel {
+
+struct wave_model;
+struct wave_spectrum_in;
+template <class T>
+class wave_array3;
+
+// The record id of a point record: five blanks and I8, or (I8,I5), or
+// (I7,I6) for a date-coded id.
+std::string wave_point_id(int wave_date, int wave_index);
+
+// The spectrum of point p on the input frequencies and direction bins
+// (nf rows of nd values, row-major): working bins merged in the fast mode
+// spread back onto the input bins, then each input frequency interpolated
+// between the record's working frequencies (zero below them, tapering to
+// zero at the last input frequency above them).
+std::vector<float> wave_point_spectrum(const wave_spectrum_in& s, const wave_array3<float>& spec, int p);
+
+// Opens "spec.out" (kout > 0, with its header nf, nd and the frequencies)
+// and "selhts.out" (kout != 0) unless ikolf is 2.
+void wave_open_point_outputs(wave_model& wm);
+// The records of the observation cells (not after the first of two passes).
+void wave_write_point_outputs(wave_model& wm);
+
+}  // namespace qel

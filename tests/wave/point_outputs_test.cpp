@@ -1,0 +1,86 @@
+// Outputs at the observation cells: the spectrum on the input frequencies
+// and direction bins, and the records of "spec.out" and "selhts.out".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "record_pass_fixture.hpp"
+#include "wave/point_outputs.hpp"
+#include "wave/text_outputs.hpp"
+
+namespace qel::wavetest {
+namespace {
+
+class point_outputs_test : public record_pass_fixture {
+protected:
+    void SetUp() override {
+        record_pass_fixture::SetUp();
+        make_grid(4, 3, [](int, int) { return 5.0f; });
+        wave_spectrum_in& s = wm_.spc;
+        s.nf = 4;
+        s.nd = 35;
+        for (int m = 1; m <= 4; ++m) s.freqs[static_cast<std::size_t>(m)] = 0.05f * static_cast<float>(m);
+        s.nfc = 2;
+        s.ndc = 35;
+        s.freqs_rec[1] = 0.1f;
+        s.freqs_rec[2] = 0.15f;
+        wave_array3<float>& e = wm_.solver.obs_spectra;
+        e.fill(0.0f);
+        for (int k = 1; k <= 35; ++k) {
+            e(1, 1, k) = static_cast<float>(k);
+            e(1, 2, k) = 2.0f * static_cast<float>(k);
+        }
+    }
+};
+
+TEST_F(point_outputs_test, input_frequencies_below_the_working_list_give_zero_rows) {
+    const auto rows = wave_point_spectrum(wm_.spc, wm_.solver.obs_spectra, 1);
+    ASSERT_EQ(rows.size(), 4u * 35u);
+    EXPECT_EQ(rows[4], 0.0f);                       // 0.05 Hz, below 0.1
+    EXPECT_FLOAT_EQ(rows[35 + 4], 5.0f);            // 0.10 Hz: the first working row
+    EXPECT_FLOAT_EQ(rows[2 * 35 + 4], 10.0f);       // 0.15 Hz: the second
+    EXPECT_FLOAT_EQ(rows[3 * 35 + 4], 0.0f);        // 0.20 Hz: tapered to zero at the last frequency
+}
+
+TEST_F(point_outputs_test, merged_bins_are_spread_back_onto_the_input_bins) {
+    wm_.spc.fast_mode = 2;
+    wm_.spc.ndc = 18;
+    const auto rows = wave_point_spectrum(wm_.spc, wm_.solver.obs_spectra, 1);
+    // q = 3: 0.5 E(2) + 0.5 E(3), scaled by 36/19
+    EXPECT_NEAR(rows[35 + 3], 36.0f / 19.0f * (0.5f * 2.0f + 0.5f * 3.0f), 1e-5);
+}
+
+TEST_F(point_outputs_test, negative_kout_writes_heights_and_no_spectra) {
+    wm_.opts.kout = -2;
+    wm_.opts.obs_cells = {{2, 1}, {3, 2}};
+    wm_.solver.fields.wave_height.fill(1.5f);
+    wm_.solver.fields.wave_period.fill(9.0f);
+    wm_.state.wave_index = 3;
+    wave_open_point_outputs(wm_);
+    wave_write_point_outputs(wm_);
+    EXPECT_FALSE(fs::exists("spec.out"));
+    const auto l = file_lines("selhts.out");
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0],
+              "            3    2    1  1.500  9.00    0.0    0.00  0.00    0.0    0.00  0.00    0.0     0  0.750   "
+              "0.00");
+}
+
+TEST_F(point_outputs_test, spectra_file_header_and_point_records) {
+    wm_.opts.kout = 1;
+    wm_.opts.obs_cells = {{1, 1}};
+    wm_.solver.fields.wave_height.fill(1.25f);
+    wm_.state.wave_index = 3;
+    wave_open_point_outputs(wm_);
+    wave_write_point_outputs(wm_);
+    const auto l = file_lines("spec.out");
+    ASSERT_EQ(l.size(), 2u + 1u + 4u * 3u);
+    EXPECT_EQ(l[0], " 4 35");
+    EXPECT_EQ(l[1], "      0.0500000      0.1000000      0.1500000      0.2000000");
+    EXPECT_EQ(l[2], "            3    1    1    0   1.250");
+    EXPECT_EQ(l[3].size(), 17u * 9u);
+}
+
+}  // namespace
+}  // namespace qel::wavetest
