@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "control/fixed_format.hpp"
+#include "wave/cycle_counters.hpp"
 #include "wave/text_outputs.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_orient.hpp"
@@ -153,6 +156,97 @@ void wave_write_point_outputs(wave_model& wm) {
                      format_i(f.break_flag(i, j), 6) + format_f(runup, 7, 3) + format_f(q, 7, 2));
     }
     t.selht.flush();
+}
+
+namespace {
+
+// nf, nd, inest and azimuth, then the frequencies five a line.
+void nest_header(const wave_model& wm, wave_text_file& f) {
+    f.line(free_line(wm.spc.nf, wm.spc.nd, wm.opts.inest, wm.grid.azimuth));
+    std::vector<float> fr(wm.spc.freqs.begin() + 1, wm.spc.freqs.begin() + 1 + wm.spc.nf);
+    for (const auto& l : values_per_line(std::span<const float>(fr), 5, [](float v) { return format_f(v, 15, 7); }))
+        f.line(l);
+}
+
+}  // namespace
+
+void wave_open_nest_outputs(wave_model& wm) {
+    const wave_options& o = wm.opts;
+    wave_text_outputs& t = wm.outs;
+    if (o.inest == 0) return;
+    t.nest.create(wm.files.nest_file);
+    if (o.inest > 0) nest_header(wm, t.nest);
+    t.nest.commit();
+    if (o.inest <= 0) return;
+    const bool steering = sim_steering(wm.sim_name);
+    const bool first_cycle = steering && sim_steering_cycle(wm.sim_name) == 1;
+    std::error_code ec;
+    if (o.iview >= 1) {
+        if (steering && !first_cycle && std::filesystem::exists("wav.spc", ec)) {
+            t.wavspc.append("wav.spc");
+        } else {
+            t.wavspc.create("wav.spc");
+            nest_header(wm, t.wavspc);
+            t.wavspc.commit();
+        }
+    }
+    if (first_cycle) {
+        wave_text_file f;
+        f.create("nst.dat");
+        nest_header(wm, f);
+        f.close();
+    }
+    if (std::filesystem::exists("nst.dat", ec)) t.nstdat.append("nst.dat");
+}
+
+void wave_write_nest_outputs(wave_model& wm) {
+    const wave_options& o = wm.opts;
+    wave_text_outputs& t = wm.outs;
+    if (o.inest < 1) return;
+    const wave_grid& g = wm.grid;
+    const wave_fields& f = wm.solver.fields;
+    const bool odd = g.imod == 1 || g.imod == 3;
+    const int NI = odd ? g.nj : g.ni, NJ = odd ? g.ni : g.nj;
+    const std::string id = wave_point_id(wm.state.wave_date, wm.state.wave_index);
+    const int nobs = std::abs(o.kout);
+    const wave_spectrum_in& s = wm.spc;
+    const float wdir = wm.state.iprp_rec != 1 ? s.wind_dir / 0.017453292f : s.wind_dir;
+    const int npts = std::min(o.inest, static_cast<int>(o.nest_points.size()));
+    for (int l = 1; l <= npts; ++l) {
+        const auto& c = o.nest_points[static_cast<std::size_t>(l - 1)];
+        // position of the cell centre, turned by the azimuth
+        float x = 0.0f, y = 0.0f;
+        for (int m = 1; m < c.i; ++m) x += g.dx_arr(m, 1);
+        for (int m = 1; m < c.j; ++m) y += g.dy_arr(m, 1);
+        x += 0.5f * g.dx_arr(c.i, 1);
+        y += 0.5f * g.dy_arr(c.j, 1);
+        const float X = g.x0 + x * g.azimuth_cos - y * g.azimuth_sin;
+        const float Y = g.y0 + x * g.azimuth_sin + y * g.azimuth_cos;
+        int i = 0, j = 0;
+        orient_cell(g.imod, NI, NJ, c.i, c.j, i, j);
+        const float T = f.wave_period(i, j);
+        const std::string rec = id + format_f(s.wind_speed, 8, 2) + format_f(wdir, 8, 2) +
+                                format_f(T != 0.0f ? 1.0f / T : 0.0f, 8, 4) + format_f(s.water_level, 8, 2) +
+                                format_f(X, 15, 2) + format_f(Y, 15, 2) + format_f(f.march_height(i, j), 8, 3);
+        std::vector<std::string> lines{rec};
+        const auto rows = wave_point_spectrum(s, wm.solver.obs_spectra, nobs + l);
+        for (int m = 0; m < s.nf; ++m) {
+            std::vector<float> row(rows.begin() + m * s.nd, rows.begin() + (m + 1) * s.nd);
+            for (auto& r : values_per_line(std::span<const float>(row), 17,
+                                           [](float v) { return " " + format_f(v, 8, 3); }))
+                lines.push_back(std::move(r));
+        }
+        auto put = [&](wave_text_file& file) {
+            for (const auto& ln : lines) file.line(ln);
+        };
+        if (wm.state.npass < 2) {
+            put(t.nest);
+            if (t.nstdat.is_open()) put(t.nstdat);
+        } else {
+            put(t.wavspc);
+        }
+    }
+    for (auto* file : {&t.nest, &t.nstdat, &t.wavspc}) file->flush();
 }
 
 }  // namespace qel

@@ -29,4 +29,15 @@ void wave_open_point_outputs(wave_model& wm);
 // The records of the observation cells (not after the first of two passes).
 void wave_write_point_outputs(wave_model& wm);
 
+// Opens the nest outputs: "nest.out" (inest != 0; with its header nf, nd,
+// inest, azimuth and the frequencies when inest > 0), and with inest > 0
+// "wav.spc" for a second pass (iview >= 1; continued by a later cycle of a
+// file-based steering run) and "nst.dat" when it exists (created by the
+// first steering cycle).
+void wave_open_nest_outputs(wave_model& wm);
+// The nest points' parameters and spectra of a pass, before its fields are
+// prepared: to "nest.out" (and "nst.dat") in passes 0 and 1, to "wav.spc"
+// in pass 2.
+void wave_write_nest_outputs(wave_model& wm);
+
 }  // namespace qel

@@ -123,6 +123,7 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
     // Spectrum files and their counters.
     wave_spectrum_setup(rc, wm);
     wave_open_point_outputs(wm);
+    wave_open_nest_outputs(wm);
 
     // The solver's state and the driver's pass data, sized from the grid and
     // the spectrum file (the working frequencies may grow by three bins).

@@ -93,6 +93,7 @@ void wave_adjust_directions(wave_model& wm) {
 void wave_write_step(wave_model& wm) {
     ++wm.calls.write_step;
     if (shape_fields(wm)) {
+        wave_write_nest_outputs(wm);
         wave_prepare_fields(wm);
         wave_write_field_forcing(wm);
         // nothing more is written after the first of two passes

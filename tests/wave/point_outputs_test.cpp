@@ -84,3 +84,54 @@ TEST_F(point_outputs_test, spectra_file_header_and_point_records) {
 
 }  // namespace
 }  // namespace qel::wavetest
+
+namespace qel::wavetest {
+namespace {
+
+class nest_outputs_test : public point_outputs_test {};
+
+TEST_F(nest_outputs_test, nest_points_get_their_parameters_and_spectrum) {
+    wm_.opts.inest = 1;
+    wm_.opts.nest_points = {{1, 1}};
+    wm_.grid.x0 = 100.0f;
+    wm_.solver.fields.march_height.fill(0.5f);
+    wm_.solver.fields.wave_period.fill(10.0f);
+    wm_.state.wave_index = 3;
+    wm_.state.iprp_rec = 1;
+    wm_.spc.wind_speed = 2.0f;
+    wave_open_nest_outputs(wm_);
+    wave_write_nest_outputs(wm_);
+    EXPECT_FALSE(fs::exists("wav.spc"));
+    const auto l = file_lines("nest.out");
+    ASSERT_EQ(l.size(), 2u + 1u + 4u * 3u);
+    EXPECT_EQ(l[0], " 4 35 1 0.0");
+    EXPECT_EQ(l[2], "            3    2.00    0.00  0.1000    0.00         105.00           5.00   0.500");
+    // the first input frequency lies below the working list: a row of zeros
+    for (std::size_t c = 0; c < l[3].size(); c += 9) EXPECT_EQ(l[3].substr(c, 9), "    0.000");
+}
+
+TEST_F(nest_outputs_test, negative_inest_opens_the_nest_file_without_header) {
+    wm_.opts.inest = -2;
+    wave_open_nest_outputs(wm_);
+    EXPECT_TRUE(fs::exists("nest.out"));
+    EXPECT_TRUE(file_lines("nest.out").empty());
+    EXPECT_FALSE(fs::exists("wav.spc"));
+}
+
+TEST_F(nest_outputs_test, a_later_steering_cycle_appends_to_the_second_pass_spectra) {
+    write("wav.spc", "old\n");
+    wm_.sim_name = "run\\3swsteer.sim";
+    wm_.opts.inest = 1;
+    wm_.opts.iview = 1;
+    wm_.opts.nest_points = {{1, 1}};
+    wave_open_nest_outputs(wm_);
+    wm_.outs = wave_text_outputs{};
+    EXPECT_EQ(file_lines("wav.spc"), std::vector<std::string>{"old"});
+    wm_.sim_name = "run.sim";
+    wave_open_nest_outputs(wm_);
+    wm_.outs = wave_text_outputs{};
+    EXPECT_EQ(file_lines("wav.spc")[0], " 4 35 1 0.0");
+}
+
+}  // namespace
+}  // namespace qel::wavetest
