@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "control/fatal.hpp"
 #include "record_pass_fixture.hpp"
+#include "wave/kolf_out.hpp"
 #include "wave/text_outputs.hpp"
 
 namespace qel::wavetest {
@@ -187,6 +189,37 @@ TEST_F(text_outputs_test, a_file_that_cannot_be_written_ends_the_run_naming_it) 
     bool named = false;
     for (const auto& l : log()) named = named || l.find("no_such_folder/wavfld") != std::string::npos;
     EXPECT_TRUE(named);
+}
+
+TEST_F(text_outputs_test, the_model_data_forcing_equals_the_text_file_of_the_same_record) {
+    for (const int imod : {0, 1, 2, 3}) {
+        fs::remove("radstress");
+        grid(imod);
+        wm_.opts.irs = 1;
+        wave_fields& f = wm_.solver.fields;
+        for (int j = 1; j <= wm_.grid.nj; ++j)
+            for (int i = 1; i <= wm_.grid.ni; ++i) {
+                f.rs_grad_x(i, j) = static_cast<float>(i) + 0.5f;
+                f.rs_grad_y(i, j) = -static_cast<float>(j) - 0.25f;
+            }
+        open_and_write();
+        wm_.outs = wave_text_outputs{};
+        const auto sets = wave_kolf_fields(wm_, 1);
+        ASSERT_EQ(sets[1].name, "RadStress");
+        const auto lines = file_lines("radstress");
+        ASSERT_EQ(lines.size(), 4u);
+        // file rows J = 2, 1; the model-data values J = 1, 2, I fastest
+        for (int J = 1; J <= 2; ++J) {
+            std::istringstream row(lines[static_cast<std::size_t>(2 + (2 - J))]);
+            for (int I = 1; I <= 3; ++I) {
+                float x = 0.0f, y = 0.0f;
+                row >> x >> y;
+                const std::size_t c = static_cast<std::size_t>((J - 1) * 3 + (I - 1));
+                EXPECT_EQ(sets[1].values[2 * c], x) << imod << " " << I << J;
+                EXPECT_EQ(sets[1].values[2 * c + 1], y) << imod << " " << I << J;
+            }
+        }
+    }
 }
 
 }  // namespace
