@@ -10,7 +10,7 @@
 
 namespace qel {
 
-void wave_prepare_fields(wave_model& wm) {
+void wave_combine_fields(wave_model& wm) {
     wave_fields& f = wm.solver.fields;
     const wave_options& o = wm.opts;
     const wave_pass_data& p = wm.pass;
@@ -53,6 +53,14 @@ void wave_prepare_fields(wave_model& wm) {
         for (const auto& [a, b] : p.block_ij)
             if (a == 1 && b >= 1 && b <= nj) f.wave_height(1, b) = 0.0f;
 
+}
+
+void wave_uniform_columns(wave_model& wm) {
+    wave_fields& f = wm.solver.fields;
+    const wave_options& o = wm.opts;
+    const wave_pass_data& p = wm.pass;
+    const int ni = wm.grid.ni, nj = wm.grid.nj;
+    const bool bref = wm.state.bref_on == 1;
     // 3. Columns whose depth does not vary along j take the middle row's values.
     const bool uniform = o.icur < 1 && wm.spc.wind_dir == 0.0f && !bref && p.block_on == 0 &&
                          wm.structs.features.empty();
@@ -74,6 +82,11 @@ void wave_prepare_fields(wave_model& wm) {
                 f.rs_grad_y(i, j) = f.rs_grad_y(i, jm);
             }
     }
+}
+
+void wave_prepare_fields(wave_model& wm) {
+    wave_combine_fields(wm);
+    wave_uniform_columns(wm);
 }
 
 }  // namespace qel

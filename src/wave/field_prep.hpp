@@ -12,5 +12,9 @@ struct wave_model;
 // nothing breaks the alongshore uniformity (no current, no wind direction,
 // no backward reflection, block cells or structure features).
 void wave_prepare_fields(wave_model& wm);
+// Its two parts: the combination and the block cells, then the copy over
+// the uniform columns (the points of "wave.pts" are written between them).
+void wave_combine_fields(wave_model& wm);
+void wave_uniform_columns(wave_model& wm);
 
 }  // namespace qel

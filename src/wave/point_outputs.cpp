@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "control/fixed_format.hpp"
@@ -247,6 +248,78 @@ void wave_write_nest_outputs(wave_model& wm) {
         }
     }
     for (auto* file : {&t.nest, &t.nstdat, &t.wavspc}) file->flush();
+}
+
+void wave_write_grid_points(wave_model& wm) {
+    const wave_grid& g = wm.grid;
+    if (g.imod != 0 || wm.state.npass == 1) return;
+    std::ifstream in("simgrid.dat");
+    float x0s = 0.0f, y0s = 0.0f, unused = 0.0f, sp = 0.0f;
+    int nx = 0, ny = 0;
+    if (!in || !(in >> x0s >> y0s >> unused >> nx >> ny >> sp)) return;
+    const wave_fields& f = wm.solver.fields;
+    const int ni = g.ni, nj = g.nj;
+    std::vector<float> xc(static_cast<std::size_t>(ni) + 1), yc(static_cast<std::size_t>(nj) + 1);
+    float acc = 0.0f;
+    for (int i = 1; i <= ni; ++i) {
+        xc[static_cast<std::size_t>(i)] = acc + 0.5f * g.dx_c(i, 1);
+        acc += g.dx_c(i, 1);
+    }
+    acc = 0.0f;
+    for (int j = 1; j <= nj; ++j) {
+        yc[static_cast<std::size_t>(j)] = acc + 0.5f * g.dy_c(j, 1);
+        acc += g.dy_c(j, 1);
+    }
+    wave_text_file& out = wm.outs.pts;
+    if (!out.is_open()) {
+        out.create("wave.pts");
+        out.commit();
+    }
+    out.line(wave_field_header(wm.state.wave_date, wm.state.wave_index));
+    const float deg2rad = 0.017453292f;
+    for (int m = 1; m <= nx; ++m)
+        for (int n = 1; n <= ny; ++n) {
+            const float X = x0s + sp * (static_cast<float>(m) - 0.5f);
+            const float Y = y0s + sp * (static_cast<float>(n) - 0.5f);
+            // into the grid frame: relative to the origin, turned by -azimuth
+            const float rx = X - g.x0, ry = Y - g.y0;
+            const float x = rx * g.azimuth_cos + ry * g.azimuth_sin;
+            const float y = -rx * g.azimuth_sin + ry * g.azimuth_cos;
+            int A = 0, B = 0;
+            for (int b = 1; b <= nj - 1 && A == 0; ++b)
+                for (int a = 1; a <= ni - 1; ++a)
+                    if ((x - xc[static_cast<std::size_t>(a)]) * (x - xc[static_cast<std::size_t>(a) + 1]) <= 0.0f &&
+                        (y - yc[static_cast<std::size_t>(b)]) * (y - yc[static_cast<std::size_t>(b) + 1]) <= 0.0f) {
+                        A = a;
+                        B = b;
+                        break;
+                    }
+            float H = 0.0f, T = 1.0f, D = 0.0f;
+            if (A > 0) {
+                // bilinear weights: the area opposite each corner
+                float ws = 0.0f, hs = 0.0f, ts = 0.0f, sx = 0.0f, sy = 0.0f;
+                for (int da = 0; da <= 1; ++da)
+                    for (int db = 0; db <= 1; ++db) {
+                        const int a = A + da, b = B + db, ao = A + 1 - da, bo = B + 1 - db;
+                        float w = std::fabs((x - xc[static_cast<std::size_t>(ao)]) * (y - yc[static_cast<std::size_t>(bo)]));
+                        if (f.wave_height(a, b) < 0.001f && f.wave_period(a, b) < 1.01f) w = 0.0f;
+                        const float th = (f.wave_dir(a, b) + g.azimuth) * deg2rad;
+                        ws += w;
+                        hs += w * f.wave_height(a, b);
+                        ts += w * f.wave_period(a, b);
+                        sx += w * f.wave_height(a, b) * std::cos(th);
+                        sy += w * f.wave_height(a, b) * std::sin(th);
+                    }
+                if (ws > 0.01f) {
+                    H = hs / ws;
+                    T = ts / ws;
+                    D = std::atan2(sy, sx) / deg2rad;
+                }
+            }
+            out.line(format_f(X, 12, 3) + format_f(Y, 12, 3) + format_f(H, 7, 2) + format_f(T, 7, 1) +
+                     format_f(D, 7, 1));
+        }
+    out.flush();
 }
 
 }  // namespace qel

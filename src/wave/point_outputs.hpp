@@ -40,4 +40,11 @@ void wave_open_nest_outputs(wave_model& wm);
 // in pass 2.
 void wave_write_nest_outputs(wave_model& wm);
 
+// The record's heights, periods and directions at the points of the regular
+// grid of "simgrid.dat" (origin, then counts and spacing), interpolated
+// bilinearly between the enclosing cell centres and appended to "wave.pts";
+// only for a record computed in the input orientation. A point outside the
+// grid or among dry cells gets H 0, T 1 and direction 0.
+void wave_write_grid_points(wave_model& wm);
+
 }  // namespace qel

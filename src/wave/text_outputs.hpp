@@ -40,6 +40,7 @@ struct wave_text_outputs {
     wave_text_file wavfld, brk, rads, total, swell, sea;
     wave_text_file spec, selht;          // observation cells
     wave_text_file nest, wavspc, nstdat;  // nest points
+    wave_text_file pts;                   // "wave.pts"
 };
 
 // Opens the field files of a run with ikolf 0 and writes their headers

@@ -94,7 +94,9 @@ void wave_write_step(wave_model& wm) {
     ++wm.calls.write_step;
     if (shape_fields(wm)) {
         wave_write_nest_outputs(wm);
-        wave_prepare_fields(wm);
+        wave_combine_fields(wm);
+        wave_write_grid_points(wm);
+        wave_uniform_columns(wm);
         wave_write_field_forcing(wm);
         // nothing more is written after the first of two passes
         if (wm.state.npass != 1) {

@@ -135,3 +135,39 @@ TEST_F(nest_outputs_test, a_later_steering_cycle_appends_to_the_second_pass_spec
 
 }  // namespace
 }  // namespace qel::wavetest
+
+namespace qel::wavetest {
+namespace {
+
+class grid_points_test : public record_pass_fixture {};
+
+TEST_F(grid_points_test, points_are_interpolated_and_dry_or_outside_points_written_calm) {
+    make_grid(4, 3, [](int, int) { return 5.0f; });
+    wave_fields& f = wm_.solver.fields;
+    for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 4; ++i) {
+            f.wave_height(i, j) = static_cast<float>(i);
+            f.wave_period(i, j) = 8.0f;
+            f.wave_dir(i, j) = 10.0f;
+        }
+    // cells (3..4, 1..2) dry
+    for (int j = 1; j <= 2; ++j)
+        for (int i = 3; i <= 4; ++i) {
+            f.wave_height(i, j) = 0.0f;
+            f.wave_period(i, j) = 1.0f;
+        }
+    wm_.state.wave_index = 4;
+    // points at x = 10, 30, 50 and y = 10 (10 m cells: centres at 5, 15, ...)
+    write("simgrid.dat", "0.0 0.0 0.0\n3 1 20.0\n");
+    wave_write_grid_points(wm_);
+    wm_.outs = wave_text_outputs{};
+    const auto l = file_lines("wave.pts");
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0], "       4");
+    EXPECT_EQ(l[1], "      10.000      10.000   1.50    8.0   10.0");
+    EXPECT_EQ(l[2], "      30.000      10.000   0.00    1.0    0.0");
+    EXPECT_EQ(l[3], "      50.000      10.000   0.00    1.0    0.0");
+}
+
+}  // namespace
+}  // namespace qel::wavetest

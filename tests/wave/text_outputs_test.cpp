@@ -113,7 +113,9 @@ TEST_F(text_outputs_test, iwet_chooses_the_partition_files) {
         EXPECT_EQ(fs::exists("total.wav"), c.total) << c.iwet;
         EXPECT_EQ(fs::exists("swell.wav"), c.swell) << c.iwet;
         EXPECT_EQ(fs::exists("sea.wav"), c.swell) << c.iwet;
-        if (c.total) EXPECT_EQ(file_lines("total.wav")[1], "        7");
+        if (c.total) {
+            EXPECT_EQ(file_lines("total.wav")[1], "        7");
+        }
     }
 }
 
@@ -154,7 +156,9 @@ TEST_F(text_outputs_test, radiation_stress_is_written_on_the_input_axes_unless_k
         open_and_write();
         wm_.outs = wave_text_outputs{};
         ASSERT_EQ(fs::exists("radstress"), c.written) << c.kout;
-        if (c.written) EXPECT_EQ(file_lines("radstress")[2], " -1.0 2.0 -1.0 2.0 -1.0 2.0");
+        if (c.written) {
+            EXPECT_EQ(file_lines("radstress")[2], " -1.0 2.0 -1.0 2.0 -1.0 2.0");
+        }
     }
 }
 
