@@ -20,6 +20,7 @@
 #include "wave/wave_pass.hpp"
 #include "wave/wave_solver_state.hpp"
 #include "wave/wave_spectrum.hpp"
+#include "wave/text_outputs.hpp"
 
 namespace qel {
 
@@ -89,6 +90,7 @@ struct wave_model {
     march_record march_rec;    // what the march reads of the record and pass
     march_work march_wk;       // the march's buffers, kept between passes
     forcing_work forcing_wk;   // the wave forcing's buffers
+    wave_text_outputs outs;    // the gridded text outputs of the run
     bool set_up = false;       // a full set-up has been done
 
     // Input files open between the phases of the set-up and the records.

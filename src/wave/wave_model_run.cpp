@@ -5,6 +5,7 @@
 #include "control/messages.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_depth.hpp"
+#include "wave/point_outputs.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_orient.hpp"
 #include "wave/wave_record_phases.hpp"
@@ -116,8 +117,13 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
         wm.state.iidate = sim_steering_cycle(wm.sim_name);
     }
 
+    // The gridded text outputs and their headers.
+    wave_open_field_outputs(wm, mode);
+
     // Spectrum files and their counters.
     wave_spectrum_setup(rc, wm);
+    wave_open_point_outputs(wm);
+    wave_open_nest_outputs(wm);
 
     // The solver's state and the driver's pass data, sized from the grid and
     // the spectrum file (the working frequencies may grow by three bins).

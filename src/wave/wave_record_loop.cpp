@@ -387,7 +387,7 @@ bool wave_record(const run_control& rc, wave_model& wm) {
         // The first pass's results, turned by a half turn, for the second.
         if (st.npass == 1 && (o.iwet == -1 || o.iwet == -3)) wave_save_first_pass(wm);
     }
-    if (o.ikolf >= 1) wave_write_kolf(wm);
+    if (o.ikolf >= 1) wave_write_kolf(wm, rc.run_mode);
     if (!mode3) {
         orient_restore(g);
         g.imod = 0;

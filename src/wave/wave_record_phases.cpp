@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "wave/field_prep.hpp"
+#include "wave/kolf_out.hpp"
+#include "wave/point_outputs.hpp"
+#include "wave/text_outputs.hpp"
 #include "wave/wave_model.hpp"
 
 namespace qel {
@@ -31,12 +35,76 @@ void wave_pass_clear(wave_model& wm) {
             a->fill(0.0f);
     }
 }
-void wave_calm_fields(wave_model&) {}
-void wave_zero_fields(wave_model&) {}
+namespace {
+
+// The solver's fields shaped for the grid of the pass as it stands.
+bool shape_fields(wave_model& wm) {
+    wave_solver_state& sv = wm.solver;
+    if (sv.cells_alloc == 0) return false;
+    if (sv.ncols_i != wm.grid.ni || sv.ncells_col != wm.grid.nj) wave_solver_shape(sv, wm.grid.ni, wm.grid.nj);
+    return true;
+}
+
+}  // namespace
+
+void wave_calm_fields(wave_model& wm) {
+    if (!shape_fields(wm)) return;
+    wave_fields& f = wm.solver.fields;
+    f.march_height.fill(0.01f);
+    f.wave_period.fill(1.0f);
+    f.wave_dir.fill(0.0f);
+    f.refl_height.fill(0.0f);
+    f.refl_period.fill(1.0f);
+    f.refl_dir.fill(0.0f);
+    // no breaking and no forcing left over from an earlier record
+    f.break_flag.fill(0);
+    for (auto* a : {&f.break_diss, &f.rs_grad_x, &f.rs_grad_y, &f.march_setup}) a->fill(0.0f);
+}
+
+void wave_zero_fields(wave_model& wm) {
+    if (!shape_fields(wm)) return;
+    wave_fields& f = wm.solver.fields;
+    for (auto* a : {&f.march_height, &f.wave_period, &f.wave_dir, &f.refl_height, &f.refl_period, &f.refl_dir})
+        a->fill(0.0f);
+}
 void wave_save_first_pass(wave_model&) {}
+
+void wave_adjust_directions(wave_model& wm) {
+    wave_fields& f = wm.solver.fields;
+    const int ni = wm.grid.ni, nj = wm.grid.nj, imod = wm.grid.imod;
+    const bool parts = wm.opts.iwet == -1 || wm.opts.iwet == -3;
+    // the computational frame turned back by imod quarter turns, no wrap
+    const float turn = 90.0f * static_cast<float>(imod);
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            if (imod >= 1) {
+                f.wave_dir(i, j) += turn;
+                if (parts) {
+                    f.swell_dir(i, j) += turn;
+                    f.sea_dir(i, j) += turn;
+                }
+            }
+            if (wm.opts.iview == 0)
+                for (auto* a : {&f.wave_dir, &f.swell_dir, &f.sea_dir})
+                    if ((*a)(i, j) < -99.9f) (*a)(i, j) = -99.9f;
+        }
+}
 
 void wave_write_step(wave_model& wm) {
     ++wm.calls.write_step;
+    if (shape_fields(wm)) {
+        wave_write_nest_outputs(wm);
+        wave_combine_fields(wm);
+        wave_write_grid_points(wm);
+        wave_uniform_columns(wm);
+        wave_write_field_forcing(wm);
+        // nothing more is written after the first of two passes
+        if (wm.state.npass != 1) {
+            wave_adjust_directions(wm);
+            wave_write_field_blocks(wm);
+            wave_write_point_outputs(wm);
+        }
+    }
     wave_pass_summary p;
     p.itms = wm.state.itms;
     p.npass = wm.state.npass;
@@ -50,8 +118,9 @@ void wave_write_step(wave_model& wm) {
     wm.calls.passes.push_back(p);
 }
 
-void wave_write_kolf(wave_model& wm) {
+void wave_write_kolf(wave_model& wm, int run_mode) {
     ++wm.calls.write_kolf;
+    wave_kolf_write(wm, run_mode);
 }
 
 }  // namespace qel

@@ -46,7 +46,12 @@ void wave_setup_call(wave_model& wm);
 // The first pass's results saved, turned by a half turn, for the second.
 void wave_save_first_pass(wave_model& wm);
 // Outputs of a pass and the model-data output of a record.
+// The write step of a pass: the final fields (field_prep.hpp), then the
+// directions turned back to the input frame (imod quarter turns added;
+// with iview 0 none below -99.9).
 void wave_write_step(wave_model& wm);
-void wave_write_kolf(wave_model& wm);
+void wave_adjust_directions(wave_model& wm);
+// The record's time step in the model-data file (kolf_out.hpp).
+void wave_write_kolf(wave_model& wm, int run_mode);
 
 }  // namespace qel

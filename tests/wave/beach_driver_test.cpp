@@ -123,4 +123,58 @@ TEST_F(BeachDriver, ShoalingBreakingAndRefractionThroughTheDriver) {
     }
 }
 
+// The same records through the written wave field file: heights and
+// directions read back from "wavfld" in its rows and columns follow linear
+// shoaling, the breaking limit and Snell's law.
+TEST_F(BeachDriver, TheWrittenWaveFieldFollowsLinearTheory) {
+    const int j = 21;
+    console([&] {
+        qel::wave_model_setup(rc_, wm_);
+        for (int r = 0; r < 3; ++r) ASSERT_TRUE(qel::wave_record(rc_, wm_));
+    });
+    wm_.outs = qel::wave_text_outputs{};
+    const auto lines = file_lines("wavfld");
+    const std::size_t per_row = (NI + 15) / 16, per_block = per_row * NJ, per_rec = 1 + 3 * per_block;
+    ASSERT_EQ(lines.size(), 1 + 3 * per_rec);
+    EXPECT_EQ(lines[0], " 241 41 5.0");
+    // value of input cell (I, J) in block b (0 height, 2 direction) of record r
+    auto value = [&](int r, int b, int I, int J) {
+        const int w = b == 0 ? 7 : b == 1 ? 5 : 6;
+        const std::size_t at = 1 + static_cast<std::size_t>(r) * per_rec + 1 + static_cast<std::size_t>(b) * per_block +
+                               static_cast<std::size_t>(NJ - J) * per_row + static_cast<std::size_t>(I - 1) / 16;
+        return std::stof(lines[at].substr(static_cast<std::size_t>((I - 1) % 16 * w), static_cast<std::size_t>(w)));
+    };
+    auto depth = [](int I) { return beach_depth(I); };
+    auto column_at = [&](float h) {
+        for (int I = 1; I <= NI; ++I)
+            if (depth(I) <= h + 1.0e-3f) return I;
+        return NI;
+    };
+    // record 1: Hs 0.5 m at normal incidence, linear shoaling within 2 %
+    const float h0 = value(0, 0, 1, j);
+    EXPECT_NEAR(h0, 0.5f, 0.01f);
+    const float cg20 = group_speed(20.0f, 10.0f);
+    for (const float h : {10.0f, 5.0f, 3.0f}) {
+        const int I = column_at(h);
+        const float ks = std::sqrt(cg20 / group_speed(depth(I), 10.0f));
+        EXPECT_NEAR(value(0, 0, I, j) / h0, ks, 0.02f * ks) << "depth " << h;
+    }
+    // record 2: Hs 1 m, nowhere above sqrt(2) Hb(h, k) (the file rounds to 1 mm)
+    for (int I = 2; I <= NI; ++I) {
+        const float h = depth(I);
+        if (h <= 0.05f) break;
+        const float hb = qel::break_height_kh(h, wavenumber(h, 10.0f));
+        EXPECT_LE(value(1, 0, I, j), 1.4142135f * hb * 1.001f + 0.0005f) << "column " << I;
+    }
+    // record 3: 30 deg, Snell's law within 1.5 deg
+    const float c20 = 6.2831853f / 10.0f / wavenumber(20.0f, 10.0f);
+    const float th0 = 30.0f * 0.017453292f;
+    for (const float want : {10.0f, 5.0f, 3.0f}) {
+        const int I = column_at(want);
+        const float cp = 6.2831853f / 10.0f / wavenumber(depth(I), 10.0f);
+        const float th = std::asin(std::sin(th0) * cp / c20) / 0.017453292f;
+        EXPECT_NEAR(value(2, 2, I, j), th, 1.5f) << "depth " << want;
+    }
+}
+
 }  // namespace

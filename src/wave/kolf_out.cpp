@@ -1,0 +1,282 @@
+#include "wave/kolf_out.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <filesystem>
+#include <system_error>
+
+#include "control/messages.hpp"
+#include "kolf/kolf_datasets.hpp"
+#include "kolf/kolf_model.hpp"
+#include "wave/wave_console.hpp"
+#include "wave/wave_model.hpp"
+#include "wave/wave_orient.hpp"
+
+namespace qel {
+
+float wave_kolf_direction(float dir, float azimuth) {
+    float d = std::fmod(dir + azimuth, 360.0f);
+    if (d < 0.0f) d += 360.0f;
+    if (d >= 360.0f) d -= 360.0f;  // a value just below 0 rounded up
+    return d;
+}
+
+namespace {
+
+// The input-grid counts of a record (the grid's counts are exchanged while
+// a record turned by a quarter is processed).
+void input_counts(const wave_grid& g, int& NI, int& NJ) {
+    const bool odd = g.imod == 1 || g.imod == 3;
+    NI = odd ? g.nj : g.ni;
+    NJ = odd ? g.ni : g.nj;
+}
+
+// (x, y) on the input axes from the computational (fx, fy).
+void input_vector(int imod, float fx, float fy, float& x, float& y) {
+    switch (imod) {
+        case 1:
+            x = -fy;
+            y = fx;
+            break;
+        case 2:
+            x = -fx;
+            y = -fy;
+            break;
+        case 3:
+            x = fy;
+            y = -fx;
+            break;
+        default:
+            x = fx;
+            y = fy;
+            break;
+    }
+}
+
+// (x cos a - y sin a, x sin a + y cos a), a the grid azimuth.
+void turn_by_azimuth(const wave_grid& g, float& x, float& y) {
+    const float c = g.azimuth_cos, s = g.azimuth_sin;
+    const float xt = x * c - y * s;
+    y = x * s + y * c;
+    x = xt;
+}
+
+}  // namespace
+
+std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mode) {
+    const wave_grid& g = wm.grid;
+    const wave_fields& f = wm.solver.fields;
+    const wave_options& o = wm.opts;
+    int NI = 0, NJ = 0;
+    input_counts(g, NI, NJ);
+    const std::size_t n = static_cast<std::size_t>(NI) * static_cast<std::size_t>(NJ);
+    const float deg2rad = 0.017453292f;
+
+    std::vector<wave_kolf_dataset> out;
+    auto add = [&](const char* name, bool vec) -> std::vector<float>& {
+        out.push_back({name, vec, std::vector<float>(vec ? 2 * n : n, 0.0f)});
+        return out.back().values;
+    };
+    // Every input cell (I, J) with its computational cell (i, j), I fastest.
+    auto each = [&](auto fn) {
+        std::size_t c = 0;
+        for (int J = 1; J <= NJ; ++J)
+            for (int I = 1; I <= NI; ++I, ++c) {
+                int i = 0, j = 0;
+                orient_cell(g.imod, NI, NJ, I, J, i, j);
+                fn(c, i, j, I, J);
+            }
+    };
+
+    // Wave: (H cos D, H sin D)
+    auto& wave = add("Wave", true);
+    each([&](std::size_t c, int i, int j, int, int) {
+        const float D = wave_kolf_direction(f.wave_dir(i, j), g.azimuth) * deg2rad;
+        const float H = f.wave_height(i, j);
+        wave[2 * c] = H * std::cos(D);
+        wave[2 * c + 1] = H * std::sin(D);
+    });
+    if (o.irs >= 1) {
+        auto& rs = add("RadStress", true);
+        each([&](std::size_t c, int i, int j, int, int) {
+            float x = 0.0f, y = 0.0f;
+            input_vector(g.imod, f.rs_grad_x(i, j), f.rs_grad_y(i, j), x, y);
+            turn_by_azimuth(g, x, y);
+            rs[2 * c] = x;
+            rs[2 * c + 1] = y;
+        });
+    }
+    auto& h = add("Height", false);
+    each([&](std::size_t c, int i, int j, int, int) { h[c] = f.wave_height(i, j); });
+    auto& t = add("Period", false);
+    each([&](std::size_t c, int i, int j, int, int) { t[c] = f.wave_period(i, j); });
+    auto& d = add("Direction", false);
+    each([&](std::size_t c, int i, int j, int, int) { d[c] = wave_kolf_direction(f.wave_dir(i, j), g.azimuth); });
+    if (o.ibre >= 1) {
+        auto& b = add("Breaking_Dissipation", false);
+        each([&](std::size_t c, int i, int j, int, int) {
+            b[c] = o.ibre == 1 ? static_cast<float>(f.break_flag(i, j)) : f.break_diss(i, j);
+        });
+    }
+    if (run_mode == 3) {
+        if (wm.cpl.bed_method >= 1) {
+            auto& dep = add("Depth", false);
+            each([&](std::size_t c, int, int, int I, int J) { dep[c] = g.depth_still(I, J); });
+        }
+        auto& wl = add("Water_Level", false);
+        each([&](std::size_t c, int, int, int I, int J) { wl[c] = g.eta_grid(I, J); });
+        // the current of the steering, on the input axes
+        auto& cur = add("Currents", true);
+        each([&](std::size_t c, int, int, int I, int J) {
+            float x = wm.cpl.cpl_u(I, J), y = wm.cpl.cpl_v(I, J);
+            if (x < -900.0f) x = 0.0f;
+            if (y < -900.0f) y = 0.0f;
+            turn_by_azimuth(g, x, y);
+            cur[2 * c] = x;
+            cur[2 * c + 1] = y;
+        });
+    }
+    return out;
+}
+
+double wave_kolf_time(const wave_model& wm, int run_mode) {
+    if (run_mode == 3) {
+        const float hours =
+            static_cast<float>(wm.cpl.wave_rec - 1) * wm.cpl.steering_interval / 3600.0f;
+        return static_cast<double>(hours);
+    }
+    return static_cast<double>(wm.state.wave_index);
+}
+
+namespace {
+
+// The file and the open group of a record's write, closed on every way out.
+class kolf_record_file {
+public:
+    explicit kolf_record_file(std::string name) : file_(std::move(name)) {}
+    kolf_record_file(const kolf_record_file&) = delete;
+    kolf_record_file& operator=(const kolf_record_file&) = delete;
+    ~kolf_record_file() {
+        int st = 0;
+        if (dset_ >= 0) ko_close_group(dset_, st);
+        if (top_ >= 0) ko_close_group(top_, st);
+        if (fid_ >= 0) ko_close_file(fid_, st);
+        std::error_code ec;
+        if (!fresh_.empty()) std::filesystem::remove(fresh_, ec);
+    }
+
+    [[noreturn]] void fail(std::string_view what, std::string_view dataset, int status) {
+        diag_error(std::string(what) + std::string(dataset), "  File: " + file_,
+                   "  Status: " + std::to_string(status));
+    }
+
+    // A new file (first record of the run, or the old file gone) is built
+    // under a temporary name; an existing one is opened to append.
+    void open(bool fresh) {
+        int st = 0;
+        std::error_code ec;
+        if (!fresh && !std::filesystem::exists(file_, ec)) fresh = true;
+        if (fresh) {
+            fresh_ = file_ + ".part";
+            std::filesystem::remove(fresh_, ec);
+            ko_create_file(fresh_, readwrite, fid_, st);
+            if (st < 0) {
+                fid_ = -1;
+                fail("ERROR CREATING KOLF FILE ", "", st);
+            }
+            wave_print({" ", "BINARY FILE CREATED: " + file_});
+        } else {
+            ko_open_file(file_, readwrite, fid_, st);
+            if (st < 0) {
+                fid_ = -1;
+                fail("Could not open model-data file for dataset: ", "Dataset", st);
+            }
+        }
+        hid_t g = -1;
+        ko_open_group(fid_, "Dataset", g, st);
+        if (st < 0) {
+            ko_create_generic_group(fid_, "Dataset", g, st);
+            if (st < 0) fail("COULD NOT CREATE DATASET - ", "Dataset", st);
+        }
+        top_ = g;
+    }
+
+    void write(const wave_kolf_dataset& ds, double time, bool coupled, double reftime) {
+        int st = 0;
+        hid_t g = -1;
+        ko_open_group(top_, ds.name, g, st);
+        if (st < 0) {
+            if (ds.vector)
+                ko_create_vector_dataset(top_, ds.name, "none", "Hours", 0, g, st);
+            else
+                ko_create_scalar_dataset(top_, ds.name, "none", "Hours", 0, g, st);
+            if (st <= 0) fail("COULD NOT CREATE DATASET - ", ds.name, st);
+            dset_ = g;
+            wave_print({"CREATED DATASET - " + ds.name});
+            if (ds.vector)
+                ko_write_dset_loc_ij(dset_, 0, 0, st);
+            else
+                ko_write_dset_location(dset_, 0, st);
+            if (st < 0) fail("Could not write the location of dataset: ", ds.name, st);
+        } else {
+            dset_ = g;
+        }
+        // The reference time once per dataset: the attribute cannot be
+        // created a second time.
+        double had = 0.0;
+        if (coupled) ko_read_reftime(dset_, had, st);
+        if (coupled && st < 0) {
+            ko_write_reftime(dset_, reftime, st);
+            if (st < 0) fail("Could not write the reference time of dataset: ", ds.name, st);
+        }
+        const int n = static_cast<int>(ds.vector ? ds.values.size() / 2 : ds.values.size());
+        st = ds.vector ? koWriteVectorTimestep(dset_, time, n, 2, ds.values.data())
+                       : koWriteScalarTimestep(dset_, time, n, ds.values.data());
+        if (st < 0) fail("Could not write time step of dataset: ", ds.name, st);
+        const hid_t d = dset_;
+        dset_ = -1;
+        ko_close_group(d, st);
+        if (st < 0) fail("Could not close dataset: ", ds.name, st);
+    }
+
+    // Closes group and file; a new file then takes its name.
+    void close() {
+        int st = 0;
+        const hid_t t = top_, f = fid_;
+        top_ = -1;
+        fid_ = -1;
+        ko_close_group(t, st);
+        if (st < 0) {
+            ko_close_file(f, st);
+            fail("Could not close dataset: ", "Dataset", st);
+        }
+        ko_close_file(f, st);
+        if (st < 0) fail("Could not close model-data file of dataset: ", "Dataset", st);
+        if (!fresh_.empty()) {
+            std::error_code ec;
+            std::filesystem::rename(fresh_, file_, ec);
+            if (ec) fail("Could not replace the model-data file with the new one of dataset: ", "Dataset", -1);
+            fresh_.clear();
+        }
+    }
+
+private:
+    std::string file_;
+    std::string fresh_;  // temporary name of a file being built
+    hid_t fid_ = -1, top_ = -1, dset_ = -1;
+};
+
+}  // namespace
+
+void wave_kolf_write(const wave_model& wm, int run_mode) {
+    const std::vector<wave_kolf_dataset> sets = wave_kolf_fields(wm, run_mode);
+    const double time = wave_kolf_time(wm, run_mode);
+    int st = 0;
+    ko_initialize(st);
+    kolf_record_file file(wm.files.kolf_file);
+    file.open(wm.state.itms == 1);
+    for (const auto& ds : sets) file.write(ds, time, run_mode == 3, wm.cpl.out_reftime);
+    file.close();
+}
+
+}  // namespace qel

@@ -1,0 +1,250 @@
+#include "wave/text_outputs.hpp"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "wave/wave_console.hpp"
+#include "wave/wave_model.hpp"
+#include "wave/wave_orient.hpp"
+
+namespace qel {
+
+void wave_text_file::create(const std::string& name) {
+    close();
+    name_ = name;
+    tmp_ = name + ".part";
+    out_ = std::make_shared<std::ofstream>(tmp_, std::ios::out | std::ios::trunc);
+    if (!*out_) fail();
+}
+
+void wave_text_file::append(const std::string& name) {
+    close();
+    name_ = name;
+    tmp_.clear();
+    out_ = std::make_shared<std::ofstream>(name, std::ios::out | std::ios::app);
+    if (!*out_) fail();
+}
+
+void wave_text_file::line(const std::string& text) {
+    if (!out_) return;
+    *out_ << text << '\n';
+    if (!*out_) fail();
+}
+
+void wave_text_file::commit() {
+    if (!out_ || tmp_.empty()) return;
+    out_->flush();
+    if (!*out_) fail();
+    std::error_code ec;
+    std::filesystem::rename(tmp_, name_, ec);
+    if (ec) diag_error("Could not replace the wave output file " + name_, "  " + ec.message());
+    tmp_.clear();
+}
+
+void wave_text_file::flush() {
+    if (!out_) return;
+    out_->flush();
+    if (!*out_) fail();
+}
+
+void wave_text_file::close() {
+    if (!out_) return;
+    commit();
+    out_->close();
+    out_.reset();
+}
+
+void wave_text_file::fail() const {
+    diag_error("Could not write the wave output file " + name_);
+}
+
+namespace {
+
+// ni, nj and dx of the input grid.
+std::string grid_header(const wave_model& wm) {
+    const wave_grid& g = wm.grid;
+    const bool odd = g.imod == 1 || g.imod == 3;
+    return free_line(odd ? g.nj : g.ni, odd ? g.ni : g.nj, g.dx);
+}
+
+void open_with_header(wave_text_file& f, const std::string& name, const std::string& header) {
+    f.create(name);
+    f.line(header);
+    f.commit();
+}
+
+}  // namespace
+
+void wave_open_field_outputs(wave_model& wm, int run_mode) {
+    wave_options& o = wm.opts;
+    wave_text_outputs& t = wm.outs;
+    t = wave_text_outputs{};
+    if (run_mode == 3) o.irs = wm.structs.runup.empty() ? 1 : 2;
+    if (o.ikolf != 0) return;
+    const std::string header = grid_header(wm);
+    open_with_header(t.wavfld, wm.files.wave_file, header);
+    if (o.ibre >= 1) open_with_header(t.brk, wm.files.break_file, header);
+
+    // Partition files of an earlier run ask for them again.
+    std::error_code ec;
+    if (std::filesystem::exists("total.wav", ec)) o.iwet = -2;
+    if (std::filesystem::exists("swell.wav", ec)) o.iwet = -3;
+    if (o.iwet == -2 || o.iwet == -3)
+        wave_print_logged({wave_line("Output file of an earlier run found: iwet =", o.iwet)});
+
+    // The partition files: created afresh, or continued by a later cycle of
+    // a file-based steering run.
+    const bool later_cycle = wm.state.isteer == 1 && wm.state.iidate != 1;
+    auto open_part = [&](wave_text_file& f, const char* name) {
+        if (later_cycle)
+            f.append(name);
+        else
+            open_with_header(f, name, header);
+    };
+    if (o.iwet == -2 || o.iwet == -3) open_part(t.total, "total.wav");
+    if (o.iwet == -1 || o.iwet == -3) {
+        open_part(t.swell, "swell.wav");
+        open_part(t.sea, "sea.wav");
+    }
+    if (o.kout >= 0 && o.irs >= 1) open_with_header(t.rads, wm.files.rads_file, header);
+}
+
+std::string wave_field_header(int wave_date, int wave_index) {
+    if (wave_date <= 0) return format_i(wave_index, 8);
+    if (wave_index > 9999) return format_i(wave_date, 8) + format_i(wave_index, 5);
+    return format_i(wave_date / 10, 7) + format_i((wave_date % 10) * 100000 + wave_index, 6);
+}
+
+std::string wave_part_header(int wave_date, int wave_index, int isteer, int iidate) {
+    if (isteer == 1 && wave_index < 10000) return free_line(iidate);
+    if (wave_date != 0) return wave_field_header(wave_date, wave_index);
+    return " " + format_i(wave_index, 8);
+}
+
+namespace {
+
+// The input grid of a record and the computational cell of an input cell.
+struct input_view {
+    int imod, NI, NJ;
+    explicit input_view(const wave_grid& g)
+        : imod(g.imod),
+          NI(g.imod == 1 || g.imod == 3 ? g.nj : g.ni),
+          NJ(g.imod == 1 || g.imod == 3 ? g.ni : g.nj) {}
+    void cell(int I, int J, int& i, int& j) const { orient_cell(imod, NI, NJ, I, J, i, j); }
+};
+
+// A block of rows J = NJ..1 of the values at the input cells, 16 per line.
+template <class A, class Field>
+void write_block(wave_text_file& f, const input_view& v, const A& a, Field&& field) {
+    using T = std::remove_cv_t<std::remove_reference_t<decltype(a(1, 1))>>;
+    std::vector<T> row(static_cast<std::size_t>(v.NI));
+    for (int J = v.NJ; J >= 1; --J) {
+        for (int I = 1; I <= v.NI; ++I) {
+            int i = 0, j = 0;
+            v.cell(I, J, i, j);
+            row[static_cast<std::size_t>(I - 1)] = a(i, j);
+        }
+        for (const auto& l : values_per_line(std::span<const T>(row), 16, field)) f.line(l);
+    }
+}
+
+std::string f73(float x) { return format_f(x, 7, 3); }
+std::string f51(float x) { return format_f(x, 5, 1); }
+std::string f61(float x) { return format_f(x, 6, 1); }
+
+}  // namespace
+
+void wave_write_field_forcing(wave_model& wm) {
+    const wave_options& o = wm.opts;
+    wave_text_outputs& t = wm.outs;
+    if (o.ikolf != 0 || wm.state.npass == 1) return;
+    const wave_fields& f = wm.solver.fields;
+    const input_view v(wm.grid);
+    const std::string head = wave_field_header(wm.state.wave_date, wm.state.wave_index);
+    if (o.ibre >= 2 && t.brk.is_open()) {
+        t.brk.line(head);
+        for (int J = v.NJ; J >= 1; --J) {
+            std::string l;
+            for (int I = 1; I <= v.NI; ++I) {
+                int i = 0, j = 0;
+                v.cell(I, J, i, j);
+                l += free_field(f.break_diss(i, j));
+            }
+            t.brk.line(l);
+        }
+        t.brk.flush();
+    }
+    if (o.irs >= 1 && o.kout >= 0 && t.rads.is_open()) {
+        t.rads.line(head);
+        for (int J = v.NJ; J >= 1; --J) {
+            std::string l;
+            for (int I = 1; I <= v.NI; ++I) {
+                int i = 0, j = 0;
+                v.cell(I, J, i, j);
+                // (Fx, Fy) on the input axes from the computed (fx, fy)
+                const float fx = f.rs_grad_x(i, j), fy = f.rs_grad_y(i, j);
+                float X = fx, Y = fy;
+                if (v.imod == 1) {
+                    X = -fy;
+                    Y = fx;
+                } else if (v.imod == 2) {
+                    X = -fx;
+                    Y = -fy;
+                } else if (v.imod == 3) {
+                    X = fy;
+                    Y = -fx;
+                }
+                l += free_field(X);
+                l += free_field(Y);
+            }
+            t.rads.line(l);
+        }
+        t.rads.flush();
+    }
+}
+
+void wave_write_field_blocks(wave_model& wm) {
+    const wave_options& o = wm.opts;
+    wave_text_outputs& t = wm.outs;
+    if (o.ikolf != 0 || wm.state.npass == 1) return;
+    const wave_fields& f = wm.solver.fields;
+    const input_view v(wm.grid);
+    const std::string head = wave_field_header(wm.state.wave_date, wm.state.wave_index);
+    if (o.ibre == 1 && t.brk.is_open()) {
+        t.brk.line(head);
+        write_block(t.brk, v, f.break_flag, [](int x) { return format_i(x, 5); });
+        t.brk.flush();
+    }
+    if (t.wavfld.is_open()) {
+        t.wavfld.line(head);
+        write_block(t.wavfld, v, f.wave_height, f73);
+        // periods of a grid shallower than 1 m with three decimals
+        if (wm.grid.depth_max < 1.0f)
+            write_block(t.wavfld, v, f.wave_period, f73);
+        else
+            write_block(t.wavfld, v, f.wave_period, f51);
+        write_block(t.wavfld, v, f.wave_dir, f61);
+        t.wavfld.flush();
+    }
+    const std::string part_head =
+        wave_part_header(wm.state.wave_date, wm.state.wave_index, wm.state.isteer, wm.state.iidate);
+    auto part = [&](wave_text_file& file, const wave_array<float>& h, const wave_array<float>& p,
+                    const wave_array<float>& d) {
+        if (!file.is_open()) return;
+        file.line(part_head);
+        write_block(file, v, h, f73);
+        write_block(file, v, p, f51);
+        write_block(file, v, d, f61);
+        file.flush();
+    };
+    if (o.iwet == -2 || o.iwet == -3) part(t.total, f.wave_height, f.wave_period, f.wave_dir);
+    if (o.iwet == -1 || o.iwet == -3) {
+        part(t.swell, f.swell_height, f.swell_period, f.swell_dir);
+        part(t.sea, f.sea_height, f.sea_period, f.sea_dir);
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,63 @@
+#pragma once
+// The wave model's gridded text outputs: the wave field, breaking and
+// radiation-stress files and the total, swell and sea partition files. They
+// are opened once at the set-up and written by every record in the input
+// grid's orientation and cell order, rows from J = NJ down to 1.
+//
+// A file the run replaces is written under a temporary name beside the old
+// one and takes its name as soon as its header is written; an appended file
+// continues where it ends. A failed write ends the run naming the file.
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace qel {
+
+struct wave_model;
+
+class wave_text_file {
+public:
+    bool is_open() const { return out_ != nullptr; }
+    const std::string& name() const { return name_; }
+    // A new file under a temporary name (renamed by commit).
+    void create(const std::string& name);
+    // The existing file continued at its end (created when missing).
+    void append(const std::string& name);
+    void line(const std::string& text);
+    // The header is complete: a new file takes its own name.
+    void commit();
+    // Written out to disk, so that the file can be read between records.
+    void flush();
+    void close();
+
+private:
+    [[noreturn]] void fail() const;
+    std::string name_, tmp_;
+    std::shared_ptr<std::ofstream> out_;
+};
+
+struct wave_text_outputs {
+    wave_text_file wavfld, brk, rads, total, swell, sea;
+    wave_text_file spec, selht;          // observation cells
+    wave_text_file nest, wavspc, nstdat;  // nest points
+    wave_text_file pts;                   // "wave.pts"
+};
+
+// Opens the field files of a run with ikolf 0 and writes their headers
+// (ni, nj and dx); the marker files "total.wav" and "swell.wav" of an earlier
+// run switch iwet (-2, then -3), reported on the console and in the log.
+void wave_open_field_outputs(wave_model& wm, int run_mode);
+
+// The record-id header of the wave field, break and radstress files, and of
+// the partition files.
+std::string wave_field_header(int wave_date, int wave_index);
+std::string wave_part_header(int wave_date, int wave_index, int isteer, int iidate);
+
+// Rows of a block: one value per input cell I = 1..NI of row J, 16 per line.
+// The breaking dissipation (ibre >= 2) and the radiation stress, written
+// after the passes of a record before the directions are turned back.
+void wave_write_field_forcing(wave_model& wm);
+// The breaking flags (ibre 1), the wave field and the partition files.
+void wave_write_field_blocks(wave_model& wm);
+
+}  // namespace qel

@@ -1,0 +1,173 @@
+// Outputs at the observation cells: the spectrum on the input frequencies
+// and direction bins, and the records of "spec.out" and "selhts.out".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "record_pass_fixture.hpp"
+#include "wave/point_outputs.hpp"
+#include "wave/text_outputs.hpp"
+
+namespace qel::wavetest {
+namespace {
+
+class point_outputs_test : public record_pass_fixture {
+protected:
+    void SetUp() override {
+        record_pass_fixture::SetUp();
+        make_grid(4, 3, [](int, int) { return 5.0f; });
+        wave_spectrum_in& s = wm_.spc;
+        s.nf = 4;
+        s.nd = 35;
+        for (int m = 1; m <= 4; ++m) s.freqs[static_cast<std::size_t>(m)] = 0.05f * static_cast<float>(m);
+        s.nfc = 2;
+        s.ndc = 35;
+        s.freqs_rec[1] = 0.1f;
+        s.freqs_rec[2] = 0.15f;
+        wave_array3<float>& e = wm_.solver.obs_spectra;
+        e.fill(0.0f);
+        for (int k = 1; k <= 35; ++k) {
+            e(1, 1, k) = static_cast<float>(k);
+            e(1, 2, k) = 2.0f * static_cast<float>(k);
+        }
+    }
+};
+
+TEST_F(point_outputs_test, input_frequencies_below_the_working_list_give_zero_rows) {
+    const auto rows = wave_point_spectrum(wm_.spc, wm_.solver.obs_spectra, 1);
+    ASSERT_EQ(rows.size(), 4u * 35u);
+    EXPECT_EQ(rows[4], 0.0f);                       // 0.05 Hz, below 0.1
+    EXPECT_FLOAT_EQ(rows[35 + 4], 5.0f);            // 0.10 Hz: the first working row
+    EXPECT_FLOAT_EQ(rows[2 * 35 + 4], 10.0f);       // 0.15 Hz: the second
+    EXPECT_FLOAT_EQ(rows[3 * 35 + 4], 0.0f);        // 0.20 Hz: tapered to zero at the last frequency
+}
+
+TEST_F(point_outputs_test, merged_bins_are_spread_back_onto_the_input_bins) {
+    wm_.spc.fast_mode = 2;
+    wm_.spc.ndc = 18;
+    const auto rows = wave_point_spectrum(wm_.spc, wm_.solver.obs_spectra, 1);
+    // q = 3: 0.5 E(2) + 0.5 E(3), scaled by 36/19
+    EXPECT_NEAR(rows[35 + 3], 36.0f / 19.0f * (0.5f * 2.0f + 0.5f * 3.0f), 1e-5);
+}
+
+TEST_F(point_outputs_test, negative_kout_writes_heights_and_no_spectra) {
+    wm_.opts.kout = -2;
+    wm_.opts.obs_cells = {{2, 1}, {3, 2}};
+    wm_.solver.fields.wave_height.fill(1.5f);
+    wm_.solver.fields.wave_period.fill(9.0f);
+    wm_.state.wave_index = 3;
+    wave_open_point_outputs(wm_);
+    wave_write_point_outputs(wm_);
+    EXPECT_FALSE(fs::exists("spec.out"));
+    const auto l = file_lines("selhts.out");
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0],
+              "            3    2    1  1.500  9.00    0.0    0.00  0.00    0.0    0.00  0.00    0.0     0  0.750   "
+              "0.00");
+}
+
+TEST_F(point_outputs_test, spectra_file_header_and_point_records) {
+    wm_.opts.kout = 1;
+    wm_.opts.obs_cells = {{1, 1}};
+    wm_.solver.fields.wave_height.fill(1.25f);
+    wm_.state.wave_index = 3;
+    wave_open_point_outputs(wm_);
+    wave_write_point_outputs(wm_);
+    const auto l = file_lines("spec.out");
+    ASSERT_EQ(l.size(), 2u + 1u + 4u * 3u);
+    EXPECT_EQ(l[0], " 4 35");
+    EXPECT_EQ(l[1], "      0.0500000      0.1000000      0.1500000      0.2000000");
+    EXPECT_EQ(l[2], "            3    1    1    0   1.250");
+    EXPECT_EQ(l[3].size(), 17u * 9u);
+}
+
+}  // namespace
+}  // namespace qel::wavetest
+
+namespace qel::wavetest {
+namespace {
+
+class nest_outputs_test : public point_outputs_test {};
+
+TEST_F(nest_outputs_test, nest_points_get_their_parameters_and_spectrum) {
+    wm_.opts.inest = 1;
+    wm_.opts.nest_points = {{1, 1}};
+    wm_.grid.x0 = 100.0f;
+    wm_.solver.fields.march_height.fill(0.5f);
+    wm_.solver.fields.wave_period.fill(10.0f);
+    wm_.state.wave_index = 3;
+    wm_.state.iprp_rec = 1;
+    wm_.spc.wind_speed = 2.0f;
+    wave_open_nest_outputs(wm_);
+    wave_write_nest_outputs(wm_);
+    EXPECT_FALSE(fs::exists("wav.spc"));
+    const auto l = file_lines("nest.out");
+    ASSERT_EQ(l.size(), 2u + 1u + 4u * 3u);
+    EXPECT_EQ(l[0], " 4 35 1 0.0");
+    EXPECT_EQ(l[2], "            3    2.00    0.00  0.1000    0.00         105.00           5.00   0.500");
+    // the first input frequency lies below the working list: a row of zeros
+    for (std::size_t c = 0; c < l[3].size(); c += 9) EXPECT_EQ(l[3].substr(c, 9), "    0.000");
+}
+
+TEST_F(nest_outputs_test, negative_inest_opens_the_nest_file_without_header) {
+    wm_.opts.inest = -2;
+    wave_open_nest_outputs(wm_);
+    EXPECT_TRUE(fs::exists("nest.out"));
+    EXPECT_TRUE(file_lines("nest.out").empty());
+    EXPECT_FALSE(fs::exists("wav.spc"));
+}
+
+TEST_F(nest_outputs_test, a_later_steering_cycle_appends_to_the_second_pass_spectra) {
+    write("wav.spc", "old\n");
+    wm_.sim_name = "run\\3swsteer.sim";
+    wm_.opts.inest = 1;
+    wm_.opts.iview = 1;
+    wm_.opts.nest_points = {{1, 1}};
+    wave_open_nest_outputs(wm_);
+    wm_.outs = wave_text_outputs{};
+    EXPECT_EQ(file_lines("wav.spc"), std::vector<std::string>{"old"});
+    wm_.sim_name = "run.sim";
+    wave_open_nest_outputs(wm_);
+    wm_.outs = wave_text_outputs{};
+    EXPECT_EQ(file_lines("wav.spc")[0], " 4 35 1 0.0");
+}
+
+}  // namespace
+}  // namespace qel::wavetest
+
+namespace qel::wavetest {
+namespace {
+
+class grid_points_test : public record_pass_fixture {};
+
+TEST_F(grid_points_test, points_are_interpolated_and_dry_or_outside_points_written_calm) {
+    make_grid(4, 3, [](int, int) { return 5.0f; });
+    wave_fields& f = wm_.solver.fields;
+    for (int j = 1; j <= 3; ++j)
+        for (int i = 1; i <= 4; ++i) {
+            f.wave_height(i, j) = static_cast<float>(i);
+            f.wave_period(i, j) = 8.0f;
+            f.wave_dir(i, j) = 10.0f;
+        }
+    // cells (3..4, 1..2) dry
+    for (int j = 1; j <= 2; ++j)
+        for (int i = 3; i <= 4; ++i) {
+            f.wave_height(i, j) = 0.0f;
+            f.wave_period(i, j) = 1.0f;
+        }
+    wm_.state.wave_index = 4;
+    // points at x = 10, 30, 50 and y = 10 (10 m cells: centres at 5, 15, ...)
+    write("simgrid.dat", "0.0 0.0 0.0\n3 1 20.0\n");
+    wave_write_grid_points(wm_);
+    wm_.outs = wave_text_outputs{};
+    const auto l = file_lines("wave.pts");
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0], "       4");
+    EXPECT_EQ(l[1], "      10.000      10.000   1.50    8.0   10.0");
+    EXPECT_EQ(l[2], "      30.000      10.000   0.00    1.0    0.0");
+    EXPECT_EQ(l[3], "      50.000      10.000   0.00    1.0    0.0");
+}
+
+}  // namespace
+}  // namespace qel::wavetest
