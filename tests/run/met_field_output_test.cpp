@@ -20,17 +20,7 @@ protected:
     MetFieldOutput() : program_fixture("qel_met_field_output_") {}
 
     static std::string shell(const std::string& cmd, int& code) {
-        std::string out;
-        FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-        if (!p) {
-            code = -1;
-            return out;
-        }
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        const int st = ::pclose(p);
-        code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return out;
+        return qel::testfiles::run_command(cmd + " 2>&1", code);
     }
 };
 

@@ -71,17 +71,7 @@ protected:
     }
 
     static std::string shell(const std::string& cmd, int& code) {
-        std::string out;
-        FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-        if (!p) {
-            code = -1;
-            return out;
-        }
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        const int st = ::pclose(p);
-        code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-        return out;
+        return qel::testfiles::run_command(cmd + " 2>&1", code);
     }
 
     std::vector<fs::path> h5_files() const {
@@ -103,17 +93,7 @@ protected:
 std::string h5py_run(const std::string& file, const std::string& body, int& code) {
     const std::string cmd = "/usr/bin/python3 - 2>&1 <<'EOF'\nimport h5py\nf = h5py.File('" + file +
                             "', 'r')\n" + body + "\nEOF\n";
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) {
-        code = -1;
-        return out;
-    }
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    const int st = ::pclose(p);
-    code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
+    return qel::testfiles::run_command(cmd, code);
 }
 
 TEST_F(TidalInletOutput, LevelAndCurrentFilesOpenWithoutQelAndPlotAWaterLevelMap) {
