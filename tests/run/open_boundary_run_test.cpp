@@ -13,18 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string channel_cart(int nx, int ny, float d, float depth) {
-    std::string t = "GRID_NUMBER_CELLS_X " + std::to_string(nx) + "\nGRID_NUMBER_CELLS_Y " +
-                    std::to_string(ny) + "\nGRID_RESOLUTION_X_BEGIN\n";
-    for (int k = 0; k < nx; ++k) t += std::to_string(d) + "\n";
-    t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-    for (int k = 0; k < ny; ++k) t += std::to_string(d) + "\n";
-    t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-    for (int k = 0; k < nx * ny; ++k) t += std::to_string(depth) + "\n";
-    t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 0; k < nx * ny; ++k) t += "1\n";
-    return t + "GRID_ACTIVITY_END\n";
-}
+using qel::runtest::channel_cart;
 
 class OpenBoundaryRun : public qel::runtest::program_fixture {
 protected:

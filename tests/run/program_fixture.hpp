@@ -19,6 +19,21 @@ namespace qel::runtest {
 
 namespace fs = std::filesystem;
 
+// An nx x ny Cartesian grid of square cells of side d, every cell active at
+// one depth.
+inline std::string channel_cart(int nx, int ny, float d, float depth) {
+    std::string t = "GRID_NUMBER_CELLS_X " + std::to_string(nx) + "\nGRID_NUMBER_CELLS_Y " +
+                    std::to_string(ny) + "\nGRID_RESOLUTION_X_BEGIN\n";
+    for (int k = 0; k < nx; ++k) t += std::to_string(d) + "\n";
+    t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+    for (int k = 0; k < ny; ++k) t += std::to_string(d) + "\n";
+    t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    for (int k = 0; k < nx * ny; ++k) t += std::to_string(depth) + "\n";
+    t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < nx * ny; ++k) t += "1\n";
+    return t + "GRID_ACTIVITY_END\n";
+}
+
 // A 4 x 3 Cartesian grid of 100 m cells, 2 m deep, every cell active.
 inline std::string basin_cart() {
     std::string t = "GRID_NUMBER_CELLS_X 4\nGRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X_BEGIN\n";

@@ -21,18 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string channel_cart(int nx, int ny, float d, float depth) {
-    std::string t = "GRID_NUMBER_CELLS_X " + std::to_string(nx) + "\nGRID_NUMBER_CELLS_Y " +
-                    std::to_string(ny) + "\nGRID_RESOLUTION_X_BEGIN\n";
-    for (int k = 0; k < nx; ++k) t += std::to_string(d) + "\n";
-    t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-    for (int k = 0; k < ny; ++k) t += std::to_string(d) + "\n";
-    t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-    for (int k = 0; k < nx * ny; ++k) t += std::to_string(depth) + "\n";
-    t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 0; k < nx * ny; ++k) t += "1\n";
-    return t + "GRID_ACTIVITY_END\n";
-}
+using qel::runtest::channel_cart;
 
 std::string file_text(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -132,7 +121,9 @@ TEST_F(StructureOutputRun, AKilledRunLeavesEveryCompleteRecordReadable) {
     for (std::size_t k = 0; k < rec.size(); ++k) {
         const std::size_t step = k / 2 + 1;
         EXPECT_NEAR(rec[k].first, static_cast<double>(step) / 60.0, 1e-6) << k;
-        if (k % 2 == 1) EXPECT_EQ(rec[k].second, 0.0) << k;  // the closed weir 2
+        if (k % 2 == 1) {
+            EXPECT_EQ(rec[k].second, 0.0) << k;  // the closed weir 2
+        }
     }
     // weir 1 carries the ramped inflow by the end
     EXPECT_GT(rec[rec.size() - (rec.size() % 2 == 0 ? 2 : 1)].second, 1.0);

@@ -11,25 +11,13 @@
 #include "control/fatal.hpp"
 #include "kolf/kolf_model.hpp"
 #include "record_pass_fixture.hpp"
+#include "support/test_command.hpp"
 #include "wave/kolf_out.hpp"
 
 namespace qel::wavetest {
 namespace {
 
-std::string run_command(const std::string& command, int& code) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) {
-        code = -1;
-        return out;
-    }
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int st = ::pclose(p);
-    code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
+using qel::testfiles::run_command;
 
 class kolf_out_test : public record_pass_fixture {
 protected:
