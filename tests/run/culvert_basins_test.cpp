@@ -1,6 +1,7 @@
 // A box culvert through a dry wall between two closed basins, run by the
 // flow step: the discharge follows the full-flow law for the current
-// levels, the volume is kept and the levels meet.
+// levels, the volume is kept and the levels meet; the salt and the
+// suspended sediment it carries are kept.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,8 +13,12 @@
 #include "control/run/salinity_step.hpp"
 #include "flow_model_fixture.hpp"
 #include "numerics/der_test_grids.hpp"
+#include "sediment/sed_state.hpp"
+#include "structure_run_fixture.hpp"
+#include "structures/struct_transport.hpp"
 #include "structures/structure_hooks.hpp"
 #include "transport/sal_init.hpp"
+#include "transport/sal_step.hpp"
 
 namespace {
 
@@ -139,5 +144,147 @@ TEST(CulvertBasins, SaltThroughTheCulvertIsKept) {
     qel::diag_set_file("QEL_DIAG.txt");
     std::filesystem::remove_all(dir);
 }
+
+// One non-settling sediment class (no erosion, no deposition, no exchange
+// with the bed; suspended fraction r, wholly suspended unless the test
+// says) carried as a concentration C (kg/m^3) over the flow step just taken. Its equation is assembled as the
+// salinity's: time term on the old depth, face coefficients of the step's
+// fluxes and eddy viscosities, the dry and wet couplings, no open
+// boundaries. As the sediment step does, every iteration assembles the
+// equation afresh, adds the structures' terms (struct_sed) with the last
+// iterate's concentration and solves it.
+struct suspended_class {
+    qel::sal_state c;      // c.sal = C now, c.sal1 (c.sal2) before
+    qel::sed_state sed;    // Ctk(cell, 1) and rsk(cell, 1) of struct_sed
+    qel::sal_params none;  // no open boundaries, the iteration limits
+
+    suspended_class(const model& m, const std::function<float(float, float)>& c0) {
+        const auto nt = static_cast<std::size_t>(m.grid.ncells_total);
+        c.sal.assign(nt, 0.0f);
+        for (int i = 1; i <= m.grid.ncells_total; ++i) c.sal(i) = c0(m.grid.x(i), m.grid.y(i));
+        c.sal1 = c.sal;
+        if (m.ctrl.time_levels == 2) c.sal2 = c.sal;
+        c.susal.assign(nt, 0.0f);
+        c.rssal.assign(nt, 0.0f);
+        sed.Ctk.resize(nt, 1, 0.0f);
+        sed.rsk.resize(nt, 1, 1.0f);
+        qel::sal_default(none);
+        none.sal_maxit = 100;
+        none.sal_tol = 1.0e-8f;
+    }
+
+    void step(model& m) {
+        const qel::grid_geom& g = m.grid;
+        qel::flow_state& fs = m.flow;
+        const qel::conv_fn f = qel::conv_for_transport(m.ctrl.advection_scheme);
+        for (int it = 1; it <= none.sal_maxit; ++it) {
+            for (int i = 1; i <= g.ncells_total; ++i) sed.Ctk(i, 1) = c.sal(i);
+            qel::coeffsourcesink_sal(g, m.ctrl, fs, m.imp.visk_face, f, 1.0f, c, fs.acoef, fs.sp, c.susal);
+            qel::bound_sal(g, fs.iwet, fs.flux, none, nullptr, c, fs.acoef, fs.sp);
+            qel::struct_sed(g, m.structs, 1, sed.Ctk, sed.rsk, fs.acoef, c.susal, fs.sp);
+            for (int i = 1; i <= g.ncells_total; ++i) fs.su(i) = c.susal(i);
+            qel::solve(g, m.ctrl, fs, m.run, m.solver, fs.acoef, fs.su, fs.sp, c.rssal, c.sal, qel::var_sed);
+            if (m.ctrl.resnorm(qel::var_sed) < none.sal_tol && it > 5) break;
+        }
+        if (m.ctrl.time_levels == 2) c.sal2 = c.sal1;
+        c.sal1 = c.sal;
+    }
+
+    // Suspended mass sum C h A of the wet cells (kg).
+    double mass(const model& m) const {
+        double s = 0.0;
+        for (int i = 1; i <= m.grid.ncells; ++i)
+            if (m.flow.iwet(i) == 1) s += static_cast<double>(m.flow.h(i)) * m.grid.areap(i) * c.sal(i);
+        return s;
+    }
+};
+
+// The culvert's two basins with the wall's column a METH-1 weir instead
+// (crest -1 m, facing +x, discharge coefficient 0.55) and no culvert; the
+// west basin starts 0.1 m higher. The weir passes far more than the
+// culvert, so the step is 1 s.
+std::unique_ptr<model> basins_with_weir(const std::string& report_prefix) {
+    qel::runtest::flow_model_opts o;
+    o.dt = 1.0f;
+    o.structures = [&](model& m) {
+        std::string ids;
+        for (const float y : {2.5f, 7.5f, 12.5f, 17.5f})
+            ids += " " + std::to_string(qel::runtest::input_id_at(m.grid, 22.5f, y));
+        qel::runtest::add_structures(m,
+                                     "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 4\nCELLS" + ids +
+                                         "\nDISTRIBUTION_COEFFICIENT 1 1 1 1\nORIENTATION 2\nTYPE 1\n"
+                                         "FLOW_COEFFICIENT 0.55 0.55\nCREST_ELEVATION -1\nMETH 1\nWEIR_END\n",
+                                     report_prefix);
+    };
+    return qel::runtest::make_flow_model(
+        qel::dertest::uniform_cart(9, 4, 5.0f, 5.0f), [](float, float) { return -2.0f; },
+        [](float x, float) { return x < 20.0f ? 0.0f : -0.1f; }, o);
+}
+
+// Suspended sediment through a structure between the two basins: the west
+// basin holds a concentration rising from 0.1 kg/m^3 at the structure to
+// 0.5 at its far end, so the giving cells' concentration grows while the
+// basin drains; the east basin is clear. With the suspended fraction r the
+// giving side passes r C of the water it gives and keeps the rest, so the
+// mass sum C h A stays as it was through the flow and after slack water.
+// A wholly suspended load (r = 1) also keeps every cell within the range of
+// the start values.
+struct passage_case {
+    const char* name;
+    std::unique_ptr<model> (*basins)(const std::string&);
+    float r;  // suspended fraction
+};
+
+void PrintTo(const passage_case& c, std::ostream* os) {
+    *os << c.name << ", r " << c.r;
+}
+
+class StructureBasins : public ::testing::TestWithParam<passage_case> {};
+
+TEST_P(StructureBasins, SuspendedSedimentPassingIsKept) {
+    const passage_case& pc = GetParam();
+    const auto dir = qel::dertest::fresh_dir("structure_sediment");
+    qel::diag_set_file((dir / "QEL_DIAG.txt").string());
+    std::ostringstream console;
+    std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
+
+    auto mp = pc.basins((dir / "run").string());
+    model& m = *mp;
+    suspended_class sc(m,
+                       [](float x, float) { return x < 20.0f ? 0.1f + 0.4f * (20.0f - x) / 20.0f : 0.0f; });
+    sc.sed.rsk.fill(pc.r);
+    const double m0 = sc.mass(m);
+    const int w = cell_at(m, 17.5f, 12.5f), e = cell_at(m, 27.5f, 12.5f);
+    double worst = 0.0, moved = 0.0;
+    for (int step = 0; step < 300; ++step) {
+        qel::runtest::flow_model_step(m, [&sc](model& mm) { sc.step(mm); });
+        worst = std::max(worst, std::abs(sc.mass(m) - m0) / m0);
+        double east = 0.0;
+        for (int i = 1; i <= m.grid.ncells; ++i)
+            if (m.flow.iwet(i) == 1 && m.grid.x(i) > 25.0f)
+                east += static_cast<double>(m.flow.h(i)) * m.grid.areap(i) * sc.c.sal(i);
+        moved = std::max(moved, east / m0);
+    }
+    EXPECT_LT(std::abs(m.flow.p(w) - m.flow.p(e)) / 9.81f, 2.0e-3f);  // the levels met
+    EXPECT_GT(moved, 0.02 * pc.r);                                    // sediment did pass
+    EXPECT_LT(worst, 1.0e-5);
+    if (pc.r == 1.0f) {
+        for (int i = 1; i <= m.grid.ncells; ++i) {
+            if (m.flow.iwet(i) != 1) continue;
+            EXPECT_GE(sc.c.sal(i), -1.0e-5f) << i;
+            EXPECT_LE(sc.c.sal(i), 0.5f + 1.0e-5f) << i;
+        }
+    }
+
+    std::cout.rdbuf(saved);
+    qel::diag_set_file("QEL_DIAG.txt");
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passages, StructureBasins,
+                         ::testing::Values(passage_case{"culvert", basins_with_culvert, 1.0f},
+                                           passage_case{"culvert_half_suspended", basins_with_culvert, 0.5f},
+                                           passage_case{"weir", basins_with_weir, 1.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
