@@ -29,8 +29,28 @@ void meth1_cells(const struct_state& ss, F&& f) {
 
 }  // namespace
 
-void struct_sal(const grid_geom& g, const struct_state& ss, const vec1<float>& sal, mat1<float>& acoef,
-                vec1<float>& susal, vec1<float>& sp) {
+void struct_sal_links(const grid_geom& g, const struct_state& ss, mat1<float>& acoef, vec1<float>& sp) {
+    meth1_cells(ss, [&](int c, int face_a, int face_b, float q) {
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            const int f = g.face_side(k, c);
+            if (f != face_a && f != face_b) continue;
+            const int nb = g.cell2cell(k, c);
+            // receiver: sp -= q_in L; every link to the structure cell cut
+            const float qin = f == face_b ? std::max(0.0f, -q) : std::max(0.0f, q);
+            sp(nb) -= qin * g.ds(k, c);
+            acoef(g.cell2cell_back(k, c), nb) = 0.0f;
+        }
+    });
+    const culvert& cv = ss.cv;
+    for (int c = 1; c <= cv.nculvert; ++c) {
+        // receiving end: sp -= |Q|
+        const float q = cv.cv_q(c);
+        sp(q > 0.0f ? cv.cv_cell(c, 2) : cv.cv_cell(c, 1)) -= std::abs(q);
+    }
+}
+
+void struct_sal_inflow(const grid_geom& g, const struct_state& ss, const vec1<float>& sal, float offset,
+                       vec1<float>& su) {
     meth1_cells(ss, [&](int c, int face_a, int face_b, float q) {
         float sum_a = 0.0f, sum_b = 0.0f;
         int n_a = 0, n_b = 0;
@@ -40,33 +60,31 @@ void struct_sal(const grid_geom& g, const struct_state& ss, const vec1<float>& s
             if (f == face_a) sum_a += sal(nb), ++n_a;
             if (f == face_b) sum_b += sal(nb), ++n_b;
         }
-        const float sm_a = n_a > 0 ? sum_a / static_cast<float>(n_a) : 0.0f;
-        const float sm_b = n_b > 0 ? sum_b / static_cast<float>(n_b) : 0.0f;
+        const float sm_a = n_a > 0 ? sum_a / static_cast<float>(n_a) + offset : 0.0f;
+        const float sm_b = n_b > 0 ? sum_b / static_cast<float>(n_b) + offset : 0.0f;
         for (int k = 1; k <= g.ncface(c); ++k) {
             const int f = g.face_side(k, c);
             if (f != face_a && f != face_b) continue;
-            const int nb = g.cell2cell(k, c);
-            const float len = g.ds(k, c);
-            // inflow q_in L with the other side's mean salinity: susal += q_in L S_m, sp -= q_in L
+            // receiver: su += q_in L S_m of the other side
             const float qin = f == face_b ? std::max(0.0f, -q) : std::max(0.0f, q);
-            susal(nb) += qin * (f == face_b ? sm_a : sm_b) * len;
-            sp(nb) -= qin * len;
-            acoef(g.cell2cell_back(k, c), nb) = 0.0f;
+            su(g.cell2cell(k, c)) += qin * (f == face_b ? sm_a : sm_b) * g.ds(k, c);
         }
     });
     const culvert& cv = ss.cv;
     for (int c = 1; c <= cv.nculvert; ++c) {
-        const int c1 = cv.cv_cell(c, 1), c2 = cv.cv_cell(c, 2);
+        // receiving end: su += |Q| S_giver
         const float q = cv.cv_q(c);
-        // receiving end: susal += |Q| S_giver, sp -= |Q|
-        if (q > 0.0f) {
-            susal(c2) += sal(c1) * q;
-            sp(c2) -= q;
-        } else {
-            susal(c1) += sal(c2) * -q;
-            sp(c1) -= -q;
-        }
+        if (q > 0.0f)
+            su(cv.cv_cell(c, 2)) += (sal(cv.cv_cell(c, 1)) + offset) * q;
+        else
+            su(cv.cv_cell(c, 1)) += (sal(cv.cv_cell(c, 2)) + offset) * -q;
     }
+}
+
+void struct_sal(const grid_geom& g, const struct_state& ss, const vec1<float>& sal, mat1<float>& acoef,
+                vec1<float>& susal, vec1<float>& sp) {
+    struct_sal_links(g, ss, acoef, sp);
+    struct_sal_inflow(g, ss, sal, 0.0f, susal);
 }
 
 void struct_sed(const grid_geom& g, const struct_state& ss, int ks, const mat1<float>& ctk,

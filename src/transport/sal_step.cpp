@@ -148,7 +148,9 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
         }
     }
 
-    if (structs != nullptr) struct_sal(g, *structs, ss.sal, acoef, susal, spc);
+    // Structures: the receivers' diagonal and the cut links here; their
+    // inflow source follows the iterate (sal_imp).
+    if (structs != nullptr) struct_sal_links(g, *structs, acoef, spc);
 }
 
 std::string sal_iter_line(int it, float res) {
@@ -189,9 +191,14 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     bound_sal(g, fs.iwet, fs.flux, sp, e.structs, ss, fs.acoef, fs.sp);
 
     const int nt = g.ncells_total;
+    // su = susal and the salt flowing in through the structures at the
+    // giving side's salinity of the current iterate, sal + c (sal holds the
+    // departure from c during the iterations).
+    float c = 0.0f;
     const auto copy_source = [&] {
 #pragma omp parallel for schedule(static) if (nt >= par_min_cells)
         for (int i = 1; i <= nt; ++i) fs.su(i) = ss.susal(i);
+        if (e.structs != nullptr) struct_sal_inflow(g, *e.structs, ss.sal, c, fs.su);
     };
     if (e.rc.debug_mode) {
         copy_source();
@@ -205,7 +212,6 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     // corrections depend on differences of S only. Rounding then scales with
     // the departure, not with the salinity itself, so a uniform field stays
     // uniform to the last bit however the water moves.
-    float c = 0.0f;
     for (int i = 1; i <= g.ncells; ++i)
         if (fs.iwet(i) == 1) {
             c = ss.sal1(i);

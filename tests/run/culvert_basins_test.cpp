@@ -97,10 +97,45 @@ TEST(CulvertBasins, FullFlowLawVolumeKeptLevelsMeet) {
     std::filesystem::remove_all(dir);
 }
 
-// Salt carried through the culvert: the west basin holds 30 ppt, the east
-// basin 10 ppt. Only the receiving end takes the culvert's salt, so the salt
-// mass sum h A S stays as it was while the levels meet and after, and no cell leaves
-// the range of the two start values.
+// Salt carried through a structure between the two basins: the west basin
+// holds from 30 ppt at its far end to 20 ppt at the structure, so the
+// giving side grows saltier while the basin drains; the east basin holds
+// 10 ppt. Only the receiving side takes the structure's salt, at the giving
+// side's salinity of the same iterate, so the salt mass sum h A S stays as
+// it was while the levels meet and after, and no cell leaves the range of
+// the start values. Runs 300 steps; returns the worst relative change of
+// the salt mass and the largest rise of the east cell e.
+struct salt_passage {
+    double worst = 0.0, moved = 0.0;
+};
+
+salt_passage run_salt(model& m, int e) {
+    qel::sal_default(m.sal);
+    m.sal.calc_sal = true;
+    qel::sal_init(m.grid, m.bnd, m.ctrl, m.flow, m.run, m.solver, m.sal, m.salst);
+    for (int i = 1; i <= m.grid.ncells_total; ++i)
+        m.salst.sal(i) = m.salst.sal1(i) = m.grid.x(i) < 20.0f ? 30.0f - 10.0f * m.grid.x(i) / 20.0f : 10.0f;
+    const auto salt = [&m] {
+        double s = 0.0;
+        for (int i = 1; i <= m.grid.ncells; ++i)
+            if (m.flow.iwet(i) == 1) s += static_cast<double>(m.flow.h(i)) * m.grid.areap(i) * m.salst.sal(i);
+        return s;
+    };
+    const double s0 = salt();
+    salt_passage r;
+    for (int step = 0; step < 300; ++step) {
+        qel::runtest::flow_model_step(m, [](model& mm) { qel::salinity_step(mm); });
+        r.worst = std::max(r.worst, std::abs(salt() - s0) / s0);
+        r.moved = std::max(r.moved, static_cast<double>(m.salst.sal(e)) - 10.0);
+    }
+    for (int i = 1; i <= m.grid.ncells; ++i) {
+        if (m.flow.iwet(i) != 1) continue;
+        EXPECT_GE(m.salst.sal(i), 10.0f - 1.0e-3f) << i;
+        EXPECT_LE(m.salst.sal(i), 30.0f + 1.0e-3f) << i;
+    }
+    return r;
+}
+
 TEST(CulvertBasins, SaltThroughTheCulvertIsKept) {
     const auto dir = qel::dertest::fresh_dir("culvert_salt");
     qel::diag_set_file((dir / "QEL_DIAG.txt").string());
@@ -109,36 +144,13 @@ TEST(CulvertBasins, SaltThroughTheCulvertIsKept) {
 
     auto mp = basins_with_culvert((dir / "run").string());
     model& m = *mp;
-    qel::sal_default(m.sal);
-    m.sal.calc_sal = true;
-    qel::sal_init(m.grid, m.bnd, m.ctrl, m.flow, m.run, m.solver, m.sal, m.salst);
-    for (int i = 1; i <= m.grid.ncells_total; ++i)
-        m.salst.sal(i) = m.salst.sal1(i) = m.grid.x(i) < 22.5f ? 30.0f : 10.0f;
-    const auto salt = [&m] {
-        double s = 0.0;
-        for (int i = 1; i <= m.grid.ncells; ++i)
-            if (m.flow.iwet(i) == 1) s += static_cast<double>(m.flow.h(i)) * m.grid.areap(i) * m.salst.sal(i);
-        return s;
-    };
-    const double s0 = salt();
-    const int c2 = m.structs.cv.cv_cell(1, 2);
-    const int c1 = m.structs.cv.cv_cell(1, 1);
-    double worst = 0.0, moved = 0.0;
+    const int c1 = m.structs.cv.cv_cell(1, 1), c2 = m.structs.cv.cv_cell(1, 2);
     // through the flow and past slack water, when the levels have met
-    for (int step = 0; step < 300; ++step) {
-        qel::runtest::flow_model_step(m, [](model& mm) { qel::salinity_step(mm); });
-        worst = std::max(worst, std::abs(salt() - s0) / s0);
-        moved = std::max(moved, static_cast<double>(m.salst.sal(c2)) - 10.0);
-    }
+    const salt_passage r = run_salt(m, c2);
     EXPECT_LT(std::abs(m.flow.p(c1) - m.flow.p(c2)) / 9.81f, 1.0e-4f);
     EXPECT_LT(std::abs(m.structs.cv.cv_q(1)), 1.0e-4f);  // no discharge left at slack water
-    EXPECT_GT(moved, 1.0);                               // salt did pass
-    EXPECT_LT(worst, 1.0e-5);
-    for (int i = 1; i <= m.grid.ncells; ++i) {
-        if (m.flow.iwet(i) != 1) continue;
-        EXPECT_GE(m.salst.sal(i), 10.0f - 1.0e-3f) << i;
-        EXPECT_LE(m.salst.sal(i), 30.0f + 1.0e-3f) << i;
-    }
+    EXPECT_GT(r.moved, 1.0);                             // salt did pass
+    EXPECT_LT(r.worst, 1.0e-5);
 
     std::cout.rdbuf(saved);
     qel::diag_set_file("QEL_DIAG.txt");
@@ -286,5 +298,24 @@ INSTANTIATE_TEST_SUITE_P(Passages, StructureBasins,
                                            passage_case{"culvert_half_suspended", basins_with_culvert, 0.5f},
                                            passage_case{"weir", basins_with_weir, 1.0f}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WeirBasins, SaltOverTheWeirIsKept) {
+    const auto dir = qel::dertest::fresh_dir("weir_salt");
+    qel::diag_set_file((dir / "QEL_DIAG.txt").string());
+    std::ostringstream console;
+    std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
+
+    auto mp = basins_with_weir((dir / "run").string());
+    model& m = *mp;
+    const int w = cell_at(m, 17.5f, 12.5f), e = cell_at(m, 27.5f, 12.5f);
+    const salt_passage r = run_salt(m, e);
+    EXPECT_LT(std::abs(m.flow.p(w) - m.flow.p(e)) / 9.81f, 2.0e-3f);  // the levels met
+    EXPECT_GT(r.moved, 1.0);                                          // salt did pass
+    EXPECT_LT(r.worst, 1.0e-5);
+
+    std::cout.rdbuf(saved);
+    qel::diag_set_file("QEL_DIAG.txt");
+    std::filesystem::remove_all(dir);
+}
 
 }  // namespace
