@@ -31,8 +31,12 @@ void struct_sal_inflow(const grid_geom& g, const struct_state& ss, const vec1<fl
 
 // Suspended sediment of class ks through the same structures: ctk(cell,
 // class) concentrations, rsk(cell, class) suspended fractions. Only the
-// suspended part r C passes; the giving cell keeps the rest, (1 - r) q C
-// returned implicitly on its diagonal.
+// suspended part r C passes: the receiver takes su += r C q_in L (of the
+// giving side's mean) and sp -= q_in L. Continuity takes q_out L C from the
+// giving cell with its water, so the giving cell gets back the part that
+// stays behind, sp += (1 - r) q_out L (culvert: (1 - r) |Q|), and nothing
+// for a wholly suspended load, as for salt. Called before every solve of
+// the class, the two ends then agree on the converged concentration.
 void struct_sed(const grid_geom& g, const struct_state& ss, int ks, const mat1<float>& ctk,
                 const mat1<float>& rsk, mat1<float>& acoef, vec1<float>& su, vec1<float>& sp);
 
