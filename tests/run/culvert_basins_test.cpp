@@ -83,7 +83,7 @@ TEST(CulvertBasins, FullFlowLawVolumeKeptLevelsMeet) {
         const double eta1 = m.flow.p(c1) / 9.81, eta2 = m.flow.p(c2) / 9.81;
         qel::runtest::flow_model_step(m);
         // the discharge of the step follows the law for its levels
-        if (step > 20 && eta1 - eta2 > 0.02) {
+        if (eta1 - eta2 > 0.02) {
             const double q = k * std::sqrt((m.flow.p(c1) - m.flow.p(c2)) / 9.81);
             EXPECT_NEAR(cv.cv_q(1), q, 0.01 * q) << "step " << step;
         }
