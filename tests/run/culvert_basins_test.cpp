@@ -78,7 +78,7 @@ TEST(CulvertBasins, FullFlowLawVolumeKeptLevelsMeet) {
     // K = A sqrt(2 g / (Ke + Kx + f L / (4 Rh))), Rh = 0.125
     const double k = 0.25 * std::sqrt(19.62 / (0.5 + 1.0 + 0.04 * 10.0 / 0.5));
     const int c1 = cv.cv_cell(1, 1), c2 = cv.cv_cell(1, 2);
-    double dh = 0.5;
+    double dh = 0.5, worst_volume = 0.0;
     for (int step = 0; step < 400; ++step) {
         const double eta1 = m.flow.p(c1) / 9.81, eta2 = m.flow.p(c2) / 9.81;
         qel::runtest::flow_model_step(m);
@@ -88,8 +88,9 @@ TEST(CulvertBasins, FullFlowLawVolumeKeptLevelsMeet) {
             EXPECT_NEAR(cv.cv_q(1), q, 0.01 * q) << "step " << step;
         }
         dh = (m.flow.p(c1) - m.flow.p(c2)) / 9.81;
+        worst_volume = std::max(worst_volume, std::abs(qel::runtest::water_volume(m) - v0) / v0);
     }
-    EXPECT_NEAR(qel::runtest::water_volume(m), v0, 1e-4 * v0);
+    EXPECT_LT(worst_volume, 1.0e-6);
     EXPECT_LT(std::abs(dh), 0.02);
 
     std::cout.rdbuf(saved);
