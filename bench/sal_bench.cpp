@@ -149,7 +149,7 @@ void BM_SalImp(benchmark::State& state) {
         const double t0 = now();
         qel::coeffsourcesink_sal(b->g, b->ctrl, b->fs, b->visk, qel::conv_upwind, 1.0f, b->ss, b->fs.acoef,
                                  b->fs.sp, b->ss.susal);
-        qel::bound_sal(b->g, b->fs.iwet, b->fs.flux, b->sp, nullptr, b->ss, b->fs.acoef, b->fs.sp);
+        qel::bound_sal(b->g, b->fs.iwet, b->fs.flux, b->sp, b->ss, b->fs.acoef, b->fs.sp);
         const double t1 = now();
         qel::sal_step_env e{b->g,      b->ctrl,   b->fs,   b->visk, b->rc,   b->sm,
                             b->defcor, b->interp, b->ders, 0,       nullptr, {}};
@@ -178,7 +178,7 @@ void BM_SalCoefficients(benchmark::State& state) {
     for (auto _ : state) {
         qel::coeffsourcesink_sal(b->g, b->ctrl, b->fs, b->visk, qel::conv_upwind, 1.0f, b->ss, b->fs.acoef,
                                  b->fs.sp, b->ss.susal);
-        qel::bound_sal(b->g, b->fs.iwet, b->fs.flux, b->sp, nullptr, b->ss, b->fs.acoef, b->fs.sp);
+        qel::bound_sal(b->g, b->fs.iwet, b->fs.flux, b->sp, b->ss, b->fs.acoef, b->fs.sp);
         benchmark::DoNotOptimize(b->fs.acoef.data());
     }
 }

@@ -49,8 +49,7 @@ void struct_sal_links(const grid_geom& g, const struct_state& ss, mat1<float>& a
     }
 }
 
-void struct_sal_inflow(const grid_geom& g, const struct_state& ss, const vec1<float>& sal, float offset,
-                       vec1<float>& su) {
+void struct_sal_inflow(const grid_geom& g, const struct_state& ss, const vec1<float>& sal, vec1<float>& su) {
     meth1_cells(ss, [&](int c, int face_a, int face_b, float q) {
         float sum_a = 0.0f, sum_b = 0.0f;
         int n_a = 0, n_b = 0;
@@ -60,8 +59,8 @@ void struct_sal_inflow(const grid_geom& g, const struct_state& ss, const vec1<fl
             if (f == face_a) sum_a += sal(nb), ++n_a;
             if (f == face_b) sum_b += sal(nb), ++n_b;
         }
-        const float sm_a = n_a > 0 ? sum_a / static_cast<float>(n_a) + offset : 0.0f;
-        const float sm_b = n_b > 0 ? sum_b / static_cast<float>(n_b) + offset : 0.0f;
+        const float sm_a = n_a > 0 ? sum_a / static_cast<float>(n_a) : 0.0f;
+        const float sm_b = n_b > 0 ? sum_b / static_cast<float>(n_b) : 0.0f;
         for (int k = 1; k <= g.ncface(c); ++k) {
             const int f = g.face_side(k, c);
             if (f != face_a && f != face_b) continue;
@@ -75,16 +74,16 @@ void struct_sal_inflow(const grid_geom& g, const struct_state& ss, const vec1<fl
         // receiving end: su += |Q| S_giver
         const float q = cv.cv_q(c);
         if (q > 0.0f)
-            su(cv.cv_cell(c, 2)) += (sal(cv.cv_cell(c, 1)) + offset) * q;
+            su(cv.cv_cell(c, 2)) += sal(cv.cv_cell(c, 1)) * q;
         else
-            su(cv.cv_cell(c, 1)) += (sal(cv.cv_cell(c, 2)) + offset) * -q;
+            su(cv.cv_cell(c, 1)) += sal(cv.cv_cell(c, 2)) * -q;
     }
 }
 
 void struct_sal(const grid_geom& g, const struct_state& ss, const vec1<float>& sal, mat1<float>& acoef,
                 vec1<float>& susal, vec1<float>& sp) {
     struct_sal_links(g, ss, acoef, sp);
-    struct_sal_inflow(g, ss, sal, 0.0f, susal);
+    struct_sal_inflow(g, ss, sal, susal);
 }
 
 void struct_sed(const grid_geom& g, const struct_state& ss, int ks, const mat1<float>& ctk,

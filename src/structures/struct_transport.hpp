@@ -22,12 +22,11 @@ void struct_sal(const grid_geom& g, const struct_state& ss, const vec1<float>& s
 void struct_sal_links(const grid_geom& g, const struct_state& ss, mat1<float>& acoef, vec1<float>& sp);
 
 // The inflow's salt at the receiving cells, su += q_in L S_m (culvert:
-// |Q| S of the giving end), with S = sal + offset. The salinity step adds
-// it at every iteration from the current iterate: the giving cell's salt
-// leaves with its water through continuity at the new salinity, and the
-// receiving cell must take the same.
-void struct_sal_inflow(const grid_geom& g, const struct_state& ss, const vec1<float>& sal, float offset,
-                       vec1<float>& su);
+// |Q| S of the giving end). The salinity step adds it at every iteration
+// from the current iterate: the giving cell's salt leaves with its water
+// through continuity at the new salinity, and the receiving cell must take
+// the same.
+void struct_sal_inflow(const grid_geom& g, const struct_state& ss, const vec1<float>& sal, vec1<float>& su);
 
 // Suspended sediment of class ks through the same structures: ctk(cell,
 // class) concentrations, rsk(cell, class) suspended fractions. Only the

@@ -98,7 +98,7 @@ void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_s
 }
 
 void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flux, const sal_params& sp,
-               const struct_state* structs, sal_state& ss, mat1<float>& acoef, vec1<float>& spc) {
+               sal_state& ss, mat1<float>& acoef, vec1<float>& spc) {
     const int n = g.ncells;
     vec1<float>& susal = ss.susal;
     // Dry and wet couplings: a wet cell keeps no link to a dry neighbour; a
@@ -147,10 +147,6 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
             acoef(k, p) = 0.0f;
         }
     }
-
-    // Structures: the receivers' diagonal and the cut links here; their
-    // inflow source follows the iterate (sal_imp).
-    if (structs != nullptr) struct_sal_links(g, *structs, acoef, spc);
 }
 
 std::string sal_iter_line(int it, float res) {
@@ -188,23 +184,7 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     sal_bnd_tindex(e.ctrl.timehrs, sp);
     coeffsourcesink_sal(g, e.ctrl, fs, e.visk_step, conv_for_transport(e.ctrl.advection_scheme),
                         sp.sal_schmidt, ss, fs.acoef, fs.sp, ss.susal);
-    bound_sal(g, fs.iwet, fs.flux, sp, e.structs, ss, fs.acoef, fs.sp);
-
-    const int nt = g.ncells_total;
-    // su = susal and the salt flowing in through the structures at the
-    // giving side's salinity of the current iterate, sal + c (sal holds the
-    // departure from c during the iterations).
-    float c = 0.0f;
-    const auto copy_source = [&] {
-#pragma omp parallel for schedule(static) if (nt >= par_min_cells)
-        for (int i = 1; i <= nt; ++i) fs.su(i) = ss.susal(i);
-        if (e.structs != nullptr) struct_sal_inflow(g, *e.structs, ss.sal, c, fs.su);
-    };
-    if (e.rc.debug_mode) {
-        copy_source();
-        linsys_nan_check(g, fs, e.sm, e.dump, var_sal);
-    }
-    diag_message("Salinity: itersal  ResidueSal");
+    bound_sal(g, fs.iwet, fs.flux, sp, ss, fs.acoef, fs.sp);
 
     // The iterations solve for the departure S' = S - c from one reference
     // salinity c (the previous salinity of the first wet cell). The system is
@@ -212,12 +192,32 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     // corrections depend on differences of S only. Rounding then scales with
     // the departure, not with the salinity itself, so a uniform field stays
     // uniform to the last bit however the water moves.
+    const int nt = g.ncells_total;
+    float c = 0.0f;
     for (int i = 1; i <= g.ncells; ++i)
         if (fs.iwet(i) == 1) {
             c = ss.sal1(i);
             break;
         }
     shift(nt, g.ncells, c, ss, fs.sp, -1.0f);
+
+    // The structures act on the departures: a receiving cell takes
+    // q_in (S'_giver - S'_P), which is q_in (S_giver - S_P), so neither their
+    // diagonal nor their inflow enters the shift. The inflow is taken at
+    // every iteration from the giving side's current iterate: the giving
+    // cell's salt leaves with its water through continuity at its new
+    // salinity, and the receiving cell must take the same.
+    if (e.structs != nullptr) struct_sal_links(g, *e.structs, fs.acoef, fs.sp);
+    const auto copy_source = [&] {
+#pragma omp parallel for schedule(static) if (nt >= par_min_cells)
+        for (int i = 1; i <= nt; ++i) fs.su(i) = ss.susal(i);
+        if (e.structs != nullptr) struct_sal_inflow(g, *e.structs, ss.sal, fs.su);
+    };
+    if (e.rc.debug_mode) {
+        copy_source();
+        linsys_nan_check(g, fs, e.sm, e.dump, var_sal);
+    }
+    diag_message("Salinity: itersal  ResidueSal");
 
     float& res = e.ctrl.resnorm(var_sal);
     res = 100.0f;

@@ -55,15 +55,15 @@ void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_s
                          const mat1<float>& visk_step, conv_fn f, float schmidt, const sal_state& ss,
                          mat1<float>& acoef, vec1<float>& sp, vec1<float>& susal);
 
-// Dry and wet couplings, the open boundaries (ghost values, inflow terms)
-// and the structures' diagonal terms and cut links, on the assembled
-// system. The salt flowing in through the structures is added by sal_imp
-// at every iteration.
+// Dry and wet couplings and the open boundaries (ghost values, inflow
+// terms), on the assembled system. The structures' terms are added by
+// sal_imp on the departures from the reference salinity.
 void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flux, const sal_params& sp,
-               const struct_state* structs, sal_state& ss, mat1<float>& acoef, vec1<float>& spc);
+               sal_state& ss, mat1<float>& acoef, vec1<float>& spc);
 
-// One salinity step: boundary values, coefficients, bound_sal, iterations of
-// the structures' inflow source, the deferred correction and the solver until the residual is below
+// One salinity step: boundary values, coefficients, bound_sal, the
+// structures' terms, iterations of the structures' inflow source, the
+// deferred correction and the solver until the residual is below
 // sal_tol after at least six iterations or sal_maxit is reached, the
 // iteration lines and the statistics line of the wet cells.
 void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss);

@@ -158,6 +158,36 @@ TEST(CulvertBasins, SaltThroughTheCulvertIsKept) {
     std::filesystem::remove_all(dir);
 }
 
+// A uniform salinity stays uniform to the last bit while the water passes
+// the culvert: the structure's terms act on differences of salinity only.
+TEST(CulvertBasins, UniformSalinityStaysUniformThroughTheCulvert) {
+    const auto dir = qel::dertest::fresh_dir("culvert_uniform_salt");
+    qel::diag_set_file((dir / "QEL_DIAG.txt").string());
+    std::ostringstream console;
+    std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
+
+    auto mp = basins_with_culvert((dir / "run").string());
+    model& m = *mp;
+    qel::sal_default(m.sal);
+    m.sal.calc_sal = true;
+    qel::sal_init(m.grid, m.bnd, m.ctrl, m.flow, m.run, m.solver, m.sal, m.salst);
+    for (int i = 1; i <= m.grid.ncells_total; ++i) m.salst.sal(i) = m.salst.sal1(i) = 30.0f;
+    float qmax = 0.0f;
+    int off = 0;
+    for (int step = 0; step < 100; ++step) {
+        qel::runtest::flow_model_step(m, [](model& mm) { qel::salinity_step(mm); });
+        qmax = std::max(qmax, std::abs(m.structs.cv.cv_q(1)));
+        for (int i = 1; i <= m.grid.ncells; ++i)
+            if (m.flow.iwet(i) == 1 && m.salst.sal(i) != 30.0f) ++off;
+    }
+    EXPECT_GT(qmax, 0.1f);  // water did pass
+    EXPECT_EQ(off, 0);
+
+    std::cout.rdbuf(saved);
+    qel::diag_set_file("QEL_DIAG.txt");
+    std::filesystem::remove_all(dir);
+}
+
 // One non-settling sediment class (no erosion, no deposition, no exchange
 // with the bed; suspended fraction r, wholly suspended unless the test
 // says) carried as a concentration C (kg/m^3) over the flow step just taken. Its equation is assembled as the
@@ -193,7 +223,7 @@ struct suspended_class {
         for (int it = 1; it <= none.sal_maxit; ++it) {
             for (int i = 1; i <= g.ncells_total; ++i) sed.Ctk(i, 1) = c.sal(i);
             qel::coeffsourcesink_sal(g, m.ctrl, fs, m.imp.visk_face, f, 1.0f, c, fs.acoef, fs.sp, c.susal);
-            qel::bound_sal(g, fs.iwet, fs.flux, none, nullptr, c, fs.acoef, fs.sp);
+            qel::bound_sal(g, fs.iwet, fs.flux, none, c, fs.acoef, fs.sp);
             qel::struct_sed(g, m.structs, 1, sed.Ctk, sed.rsk, fs.acoef, c.susal, fs.sp);
             for (int i = 1; i <= g.ncells_total; ++i) fs.su(i) = c.susal(i);
             qel::solve(g, m.ctrl, fs, m.run, m.solver, fs.acoef, fs.su, fs.sp, c.rssal, c.sal, qel::var_sed);

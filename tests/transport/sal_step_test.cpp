@@ -154,7 +154,7 @@ TEST(SalinityStep, OpenBoundaryFacesByTheDirectionOfTheirFlux) {
                             c.ss.susal);
         const float susal0 = c.ss.susal(1), sp0 = c.fs.sp(1);
         const float a = c.fs.acoef(west, 1) * static_cast<float>(k.ghost_wet);
-        bound_sal(c.g, c.fs.iwet, c.fs.flux, c.sp, nullptr, c.ss, c.fs.acoef, c.fs.sp);
+        bound_sal(c.g, c.fs.iwet, c.fs.flux, c.sp, c.ss, c.fs.acoef, c.fs.sp);
         EXPECT_FLOAT_EQ(c.ss.sal(ghost), k.ghost) << k.name;
         EXPECT_FLOAT_EQ(c.ss.susal(1) - susal0, k.inflow) << k.name;
         EXPECT_FLOAT_EQ(sp0 - c.fs.sp(1), k.flux < 0.0f ? a : 0.0f) << k.name;
@@ -185,7 +185,7 @@ TEST(SalinityStep, DryCellsTakeTheMeanOfTheirWetNeighbours) {
     for (int i = 1; i <= 6; ++i) d.fs.iwet(i) = 0;
     d.ss.sal(1) = 10.0f, d.ss.sal(3) = 20.0f, d.ss.sal(5) = 40.0f;
     coeffsourcesink_sal(d.g, d.ctrl, d.fs, d.visk, conv_upwind, 1.0f, d.ss, d.fs.acoef, d.fs.sp, d.ss.susal);
-    bound_sal(d.g, d.fs.iwet, d.fs.flux, d.sp, nullptr, d.ss, d.fs.acoef, d.fs.sp);
+    bound_sal(d.g, d.fs.iwet, d.fs.flux, d.sp, d.ss, d.fs.acoef, d.fs.sp);
     float num = 0.0f, den = 0.0f;
     for (int k = 1; k <= 4; ++k) {
         num += d.fs.acoef(k, 2) * d.ss.sal(d.g.cell2cell(k, 2));
@@ -234,7 +234,7 @@ TEST(SalinityStep, SystemsAreTheSameOnOneAndEightThreads) {
         sal_case c = make();
         coeffsourcesink_sal(c.g, c.ctrl, c.fs, c.visk, conv_upwind, 1.0f, c.ss, c.fs.acoef, c.fs.sp,
                             c.ss.susal);
-        bound_sal(c.g, c.fs.iwet, c.fs.flux, c.sp, nullptr, c.ss, c.fs.acoef, c.fs.sp);
+        bound_sal(c.g, c.fs.iwet, c.fs.flux, c.sp, c.ss, c.fs.acoef, c.fs.sp);
         runs.push_back(std::move(c));
     }
     omp_set_num_threads(saved);
