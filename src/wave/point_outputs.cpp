@@ -143,9 +143,9 @@ void wave_write_point_outputs(wave_model& wm) {
         const auto& c = o.obs_cells[static_cast<std::size_t>(p - 1)];
         int i = 0, j = 0;
         orient_cell(g.imod, NI, NJ, c.i, c.j, i, j);
-        // run-up level eta + W + H/2 (eta + H/2 with irunup 2)
-        const float eta = g.eta_in.empty() ? 0.0f : g.eta_in(c.i, c.j);
-        const float runup = eta + (o.irunup == 2 ? 0.0f : wm.spc.water_level) + 0.5f * f.wave_height(i, j);
+        // the record's run-up level (none before a write step has set it)
+        const wave_array<float>& R = wm.runup.runup_level;
+        const float runup = R.n1() == g.ni && R.n2() == g.nj ? R(i, j) : 0.0f;
         float q = 0.0f;
         if (g.depth_wl(i, j) > 0.001f && (o.icur != 0 || runup_or_mound(wm.structs, c.i, c.j)))
             q = cell_mean(wm, i, j);

@@ -6,6 +6,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "wave/setup_outputs.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_orient.hpp"
@@ -110,6 +111,7 @@ void wave_open_field_outputs(wave_model& wm, int run_mode) {
         open_part(t.sea, "sea.wav");
     }
     if (o.kout >= 0 && o.irs >= 1) open_with_header(t.rads, wm.files.rads_file, header);
+    wave_open_setup_output(wm, header);
 }
 
 std::string wave_field_header(int wave_date, int wave_index) {

@@ -11,6 +11,7 @@
 #include "control/run_control.hpp"
 #include "wave/cycle_counters.hpp"
 #include "wave/field_files.hpp"
+#include "wave/setup_outputs.hpp"
 #include "wave/sim_files.hpp"
 #include "wave/struct_cells.hpp"
 #include "wave/wave_coupling.hpp"
@@ -91,6 +92,7 @@ struct wave_model {
     march_work march_wk;       // the march's buffers, kept between passes
     forcing_work forcing_wk;   // the wave forcing's buffers
     wave_text_outputs outs;    // the gridded text outputs of the run
+    wave_runup_work runup;     // the run-up level of a record and the first pass's setup
     bool set_up = false;       // a full set-up has been done
 
     // Input files open between the phases of the set-up and the records.

@@ -57,6 +57,7 @@ TEST_F(point_outputs_test, negative_kout_writes_heights_and_no_spectra) {
     wm_.solver.fields.wave_height.fill(1.5f);
     wm_.solver.fields.wave_period.fill(9.0f);
     wm_.state.wave_index = 3;
+    wave_runup_step(wm_);  // run-up level H/2 on still water
     wave_open_point_outputs(wm_);
     wave_write_point_outputs(wm_);
     EXPECT_FALSE(fs::exists("spec.out"));
