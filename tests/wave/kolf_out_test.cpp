@@ -10,6 +10,7 @@
 
 #include "control/fatal.hpp"
 #include "kolf/kolf_model.hpp"
+#include "kolf_reader.hpp"
 #include "record_pass_fixture.hpp"
 #include "support/test_command.hpp"
 #include "wave/kolf_out.hpp"
@@ -48,41 +49,9 @@ protected:
     }
 
     // The dataset group's times and (optionally) its last step's values.
-    struct dataset {
-        bool found = false;
-        std::vector<double> times;
-        std::vector<float> last;
-        double reftime = -1.0;
-    };
+    using dataset = kolf_dataset;
     dataset dataset_of(const std::string& name, int values = 0, int components = 1) {
-        dataset d;
-        hid_t file = -1, top = -1, g = -1;
-        int st = 0;
-        ko_open_file("waves.h5", readonly, file, st);
-        if (st < 0) return d;
-        ko_open_group(file, "Dataset", top, st);
-        if (st >= 0) {
-            ko_open_group(top, name, g, st);
-            if (st >= 0) {
-                d.found = true;
-                int n = 0;
-                ko_get_dataset_num_times(g, n, st);
-                d.times.resize(static_cast<std::size_t>(n));
-                ko_read_dataset_times(g, n, d.times, st);
-                if (values > 0 && n > 0) {
-                    d.last.resize(static_cast<std::size_t>(values * components));
-                    if (components == 1)
-                        ko_read_scalar_vals_step(g, n, values, d.last, st);
-                    else
-                        ko_read_vector_vals_step(g, n, values, components, d.last, st);
-                }
-                ko_read_reftime(g, d.reftime, st);
-                ko_close_group(g, st);
-            }
-            ko_close_group(top, st);
-        }
-        ko_close_file(file, st);
-        return d;
+        return read_kolf_dataset("waves.h5", name, values, components);
     }
 };
 
