@@ -126,8 +126,17 @@ TEST_F(nest_outputs_test, a_later_steering_cycle_appends_to_the_second_pass_spec
     wm_.opts.iview = 1;
     wm_.opts.nest_points = {{1, 1}};
     wave_open_nest_outputs(wm_);
+    // the second pass's record follows the old content without a header
+    wm_.state.npass = 2;
+    wm_.state.wave_index = 3;
+    wave_write_nest_outputs(wm_);
+    wm_.state.npass = 0;
     wm_.outs = wave_text_outputs{};
-    EXPECT_EQ(file_lines("wav.spc"), std::vector<std::string>{"old"});
+    const auto appended = file_lines("wav.spc");
+    ASSERT_EQ(appended.size(), 1u + 1u + 4u * 3u);
+    EXPECT_EQ(appended[0], "old");
+    EXPECT_EQ(appended[1].substr(0, 13), "            3");
+    EXPECT_EQ(file_lines("nest.out").size(), 2u);  // the second pass writes no nest.out record
     wm_.sim_name = "run.sim";
     wave_open_nest_outputs(wm_);
     wm_.outs = wave_text_outputs{};
