@@ -68,6 +68,32 @@ TEST_F(point_outputs_test, negative_kout_writes_heights_and_no_spectra) {
               "0.00");
 }
 
+TEST_F(point_outputs_test, observation_files_opened_by_kout_and_ikolf) {
+    struct open_case {
+        int kout, ikolf;
+        bool spec, selht;
+    };
+    for (const open_case c : {open_case{2, 0, true, true}, open_case{-3, 0, false, true}, open_case{0, 0, false, false},
+                              open_case{2, 1, true, true}, open_case{2, 2, false, false}}) {
+        for (const char* n : {"spec.out", "selhts.out", "radstress", "setup.wav", "wavfld"}) fs::remove(n);
+        wm_.opts.kout = c.kout;
+        wm_.opts.ikolf = c.ikolf;
+        wm_.opts.irs = 2;
+        console([&] {
+            wave_open_field_outputs(wm_, 1);
+            wave_open_point_outputs(wm_);
+        });
+        wm_.outs = wave_text_outputs{};
+        const std::string what = std::to_string(c.kout) + " " + std::to_string(c.ikolf);
+        EXPECT_EQ(fs::exists("spec.out"), c.spec) << what;
+        EXPECT_EQ(fs::exists("selhts.out"), c.selht) << what;
+        // a negative kout keeps the heights only: no forcing or setup file
+        EXPECT_EQ(fs::exists("radstress"), c.ikolf == 0 && c.kout >= 0) << what;
+        EXPECT_EQ(fs::exists("setup.wav"), c.ikolf == 0 && c.kout >= 0) << what;
+        EXPECT_EQ(fs::exists("wavfld"), c.ikolf == 0) << what;
+    }
+}
+
 TEST_F(point_outputs_test, spectra_file_header_and_point_records) {
     wm_.opts.kout = 1;
     wm_.opts.obs_cells = {{1, 1}};

@@ -166,10 +166,10 @@ TEST_F(text_outputs_test, model_data_output_opens_no_field_file) {
     grid(0);
     wm_.opts.ikolf = 1;
     wm_.opts.ibre = 1;
-    wm_.opts.irs = 1;
+    wm_.opts.irs = 2;
     wm_.opts.iwet = -3;
     open_and_write();
-    for (const char* n : {"wavfld", "break", "radstress", "total.wav", "swell.wav", "sea.wav"})
+    for (const char* n : {"wavfld", "break", "radstress", "total.wav", "swell.wav", "sea.wav", "setup.wav"})
         EXPECT_FALSE(fs::exists(n)) << n;
 }
 
