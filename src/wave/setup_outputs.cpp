@@ -47,6 +47,12 @@ void wave_open_setup_output(wave_model& wm, const std::string& grid_header) {
 
 namespace {
 
+// Cell loops fork only on grids large enough to pay for the team.
+constexpr long runup_parallel_cells = 100000;
+bool parallel(int ni, int nj) {
+    return static_cast<long>(ni) * nj >= runup_parallel_cells;
+}
+
 // Input cell (I, J) of computational cell (i, j) on an NI x NJ input grid.
 void input_cell(int imod, int NI, int NJ, int i, int j, int& I, int& J) {
     switch (imod) {
@@ -100,14 +106,18 @@ void runup_onto_land(wave_model& wm) {
     const bool level_only = wm.opts.irunup == 2;
     if (w.depth_runup.empty()) build_runup_depths(wm);
 
-    // The neighbours' setup is read as the wave step left it.
+    // The neighbours' setup is read as the wave step left it, so that every
+    // cell's step writes that cell only.
+    const bool par = parallel(ni, nj);
     shape(w.eta_start, ni, nj);
+#pragma omp parallel for schedule(static) if (par)
     for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i) w.eta_start(i, j) = f.march_setup(i, j);
     const wave_array<float>& e0 = w.eta_start;
 
-    for (int i = 1; i <= ni; ++i)
-        for (int j = 1; j <= nj; ++j) {
+#pragma omp parallel for schedule(static) if (par)
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
             int I = 0, J = 0;
             input_cell(imod, NI, NJ, i, j, I, J);
             const float d = std::max(w.depth_runup(I, J), -20.0f);
@@ -151,6 +161,7 @@ void exchange_passes(wave_model& wm) {
     wave_runup_work& w = wm.runup;
     wave_setup_blocks& k = w.kept;
     const int ni = g.ni, nj = g.nj;
+    const bool par = parallel(ni, nj);
     if (wm.state.npass == 1) {
         k.held = true;
         k.itms = wm.state.itms;
@@ -164,6 +175,7 @@ void exchange_passes(wave_model& wm) {
             k.brk.allocate(ni, nj, 0);
         else
             k.brk.reshape(ni, nj);
+#pragma omp parallel for schedule(static) if (par)
         for (int j = 1; j <= nj; ++j)
             for (int i = 1; i <= ni; ++i) {
                 k.eta(i, j) = f.march_setup(i, j);
@@ -177,6 +189,7 @@ void exchange_passes(wave_model& wm) {
                        " finds no setup and run-up of its first pass",
                    "  (held: " + std::string(k.held ? "record " + std::to_string(k.itms) : "none") + ")");
     k.held = false;
+#pragma omp parallel for schedule(static) if (par)
     for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i) {
             const int io = ni + 1 - i, jo = nj + 1 - j;
@@ -198,6 +211,7 @@ void wave_runup_step(wave_model& wm) {
     if (wm.opts.irs <= 1) {
         // R = eta + W + H/2 (eta + H/2 with irunup 2)
         const float W = wm.opts.irunup == 2 ? 0.0f : wm.spc.water_level;
+#pragma omp parallel for schedule(static) if (parallel(ni, nj))
         for (int j = 1; j <= nj; ++j)
             for (int i = 1; i <= ni; ++i) w.runup_level(i, j) = f.march_setup(i, j) + W + 0.5f * f.wave_height(i, j);
         return;
