@@ -131,8 +131,9 @@ void runup_onto_land(wave_model& wm) {
             if (e0(i, j) > 0.01f && i != 1 && i != ni) {
                 if (j == 1 || j == nj) {
                     const int jn = j == 1 ? j + 1 : j - 1;
-                    const bool inside = g.cell_type(i, j) == 2 ||
-                                        (e0(i + 1, j) >= 0.01f && e0(i - 1, j) >= 0.01f && e0(i, jn) >= 0.01f);
+                    const bool inside =
+                        g.cell_type(i, j) == 2 ||
+                        (e0(i + 1, j) >= 0.01f && e0(i - 1, j) >= 0.01f && e0(i, jn) >= 0.01f);
                     if (!inside) L = std::max(L, 2.5f * eta);
                 } else if (H <= 0.00001f) {
                     L = 0.0f;
@@ -213,7 +214,8 @@ void wave_runup_step(wave_model& wm) {
         const float W = wm.opts.irunup == 2 ? 0.0f : wm.spc.water_level;
 #pragma omp parallel for schedule(static) if (parallel(ni, nj))
         for (int j = 1; j <= nj; ++j)
-            for (int i = 1; i <= ni; ++i) w.runup_level(i, j) = f.march_setup(i, j) + W + 0.5f * f.wave_height(i, j);
+            for (int i = 1; i <= ni; ++i)
+                w.runup_level(i, j) = f.march_setup(i, j) + W + 0.5f * f.wave_height(i, j);
         return;
     }
     runup_onto_land(wm);
@@ -244,7 +246,8 @@ void wave_write_setup_blocks(wave_model& wm) {
     block([&](int i, int j) { return f.march_setup(i, j); }, [](float v) { return format_f(v, 7, 3); });
     block([&](int i, int j) { return R(i, j); }, [](float v) { return format_f(v, 9, 4); });
     // the direction of travel, turned round where the water falls
-    block([&](int i, int j) { return f.march_setup(i, j) < 0.0f ? f.wave_dir(i, j) - 180.0f : f.wave_dir(i, j); },
+    block([&](int i,
+              int j) { return f.march_setup(i, j) < 0.0f ? f.wave_dir(i, j) - 180.0f : f.wave_dir(i, j); },
           [](float v) { return format_f(v, 6, 0); });
     out.flush();
 }

@@ -15,8 +15,8 @@ struct wave_model;
 // second pass of the same record on the first pass's computational grid.
 struct wave_setup_blocks {
     bool held = false;
-    int itms = 0;                      // record they belong to
-    int ni = 0, nj = 0;                // first pass's computational grid
+    int itms = 0;                       // record they belong to
+    int ni = 0, nj = 0;                 // first pass's computational grid
     int wave_index = 0, wave_date = 0;  // the record's id
     wave_array<float> eta, runup;
     wave_array<int> brk;

@@ -153,9 +153,15 @@ void write_block(wave_text_file& f, const input_view& v, const A& a, Field&& fie
     }
 }
 
-std::string f73(float x) { return format_f(x, 7, 3); }
-std::string f51(float x) { return format_f(x, 5, 1); }
-std::string f61(float x) { return format_f(x, 6, 1); }
+std::string f73(float x) {
+    return format_f(x, 7, 3);
+}
+std::string f51(float x) {
+    return format_f(x, 5, 1);
+}
+std::string f61(float x) {
+    return format_f(x, 6, 1);
+}
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "wave/setup_outputs.hpp"
 #include "wave/sim_files.hpp"
 #include "wave/struct_cells.hpp"
+#include "wave/text_outputs.hpp"
 #include "wave/wave_coupling.hpp"
 #include "wave/wave_grid.hpp"
 #include "wave/wave_march.hpp"
@@ -21,7 +22,6 @@
 #include "wave/wave_pass.hpp"
 #include "wave/wave_solver_state.hpp"
 #include "wave/wave_spectrum.hpp"
-#include "wave/text_outputs.hpp"
 
 namespace qel {
 

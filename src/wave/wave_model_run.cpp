@@ -3,9 +3,9 @@
 
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
+#include "wave/point_outputs.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_depth.hpp"
-#include "wave/point_outputs.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_orient.hpp"
 #include "wave/wave_record_phases.hpp"

@@ -43,7 +43,8 @@ namespace {
 bool shape_fields(wave_model& wm) {
     wave_solver_state& sv = wm.solver;
     if (sv.cells_alloc == 0) return false;
-    if (sv.ncols_i != wm.grid.ni || sv.ncells_col != wm.grid.nj) wave_solver_shape(sv, wm.grid.ni, wm.grid.nj);
+    if (sv.ncols_i != wm.grid.ni || sv.ncells_col != wm.grid.nj)
+        wave_solver_shape(sv, wm.grid.ni, wm.grid.nj);
     return true;
 }
 
@@ -66,7 +67,8 @@ void wave_calm_fields(wave_model& wm) {
 void wave_zero_fields(wave_model& wm) {
     if (!shape_fields(wm)) return;
     wave_fields& f = wm.solver.fields;
-    for (auto* a : {&f.march_height, &f.wave_period, &f.wave_dir, &f.refl_height, &f.refl_period, &f.refl_dir})
+    for (auto* a :
+         {&f.march_height, &f.wave_period, &f.wave_dir, &f.refl_height, &f.refl_period, &f.refl_dir})
         a->fill(0.0f);
 }
 void wave_save_first_pass(wave_model& wm) {

@@ -141,9 +141,11 @@ TEST_F(BeachDriver, TheWrittenWaveFieldFollowsLinearTheory) {
     // value of input cell (I, J) in block b (0 height, 2 direction) of record r
     auto value = [&](int r, int b, int I, int J) {
         const int w = b == 0 ? 7 : b == 1 ? 5 : 6;
-        const std::size_t at = 1 + static_cast<std::size_t>(r) * per_rec + 1 + static_cast<std::size_t>(b) * per_block +
-                               static_cast<std::size_t>(NJ - J) * per_row + static_cast<std::size_t>(I - 1) / 16;
-        return std::stof(lines[at].substr(static_cast<std::size_t>((I - 1) % 16 * w), static_cast<std::size_t>(w)));
+        const std::size_t at =
+            1 + static_cast<std::size_t>(r) * per_rec + 1 + static_cast<std::size_t>(b) * per_block +
+            static_cast<std::size_t>(NJ - J) * per_row + static_cast<std::size_t>(I - 1) / 16;
+        return std::stof(
+            lines[at].substr(static_cast<std::size_t>((I - 1) % 16 * w), static_cast<std::size_t>(w)));
     };
     auto depth = [](int I) { return beach_depth(I); };
     auto column_at = [&](float h) {
@@ -183,9 +185,11 @@ TEST_F(BeachDriver, TheWrittenWaveFieldFollowsLinearTheory) {
 float beach_block_value(const std::vector<std::string>& lines, int r, int b, int I, int J, int w_period = 5) {
     const std::size_t per_row = (NI + 15) / 16, per_block = per_row * NJ, per_rec = 1 + 3 * per_block;
     const int w = b == 0 ? 7 : b == 1 ? w_period : 6;
-    const std::size_t at = 1 + static_cast<std::size_t>(r) * per_rec + 1 + static_cast<std::size_t>(b) * per_block +
+    const std::size_t at = 1 + static_cast<std::size_t>(r) * per_rec + 1 +
+                           static_cast<std::size_t>(b) * per_block +
                            static_cast<std::size_t>(NJ - J) * per_row + static_cast<std::size_t>(I - 1) / 16;
-    return std::stof(lines.at(at).substr(static_cast<std::size_t>((I - 1) % 16 * w), static_cast<std::size_t>(w)));
+    return std::stof(
+        lines.at(at).substr(static_cast<std::size_t>((I - 1) % 16 * w), static_cast<std::size_t>(w)));
 }
 
 // The swell and sea files share the energy of the total field: in every wet
@@ -196,23 +200,26 @@ TEST_F(BeachDriver, SwellAndSeaFilesShareTheEnergyOfTheTotalField) {
         wm_ = qel::wave_model{};
         for (const char* n : {"total.wav", "swell.wav", "sea.wav"}) fs::remove(n);
         // iwet -3: total, swell and sea files
-        write("beach.opt", "0 0 0 0 0 0 -3 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 2 " + std::to_string(iview) +
-                               " 0\n0\n");
+        write("beach.opt",
+              "0 0 0 0 0 0 -3 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 2 " + std::to_string(iview) + " 0\n0\n");
         write("beach.spc", beach_spectrum({{0.5f, 18}}));
         console([&] {
             qel::wave_model_setup(rc_, wm_);
             ASSERT_TRUE(qel::wave_record(rc_, wm_));
         });
         wm_.outs = qel::wave_text_outputs{};
-        const auto total = file_lines("total.wav"), swell = file_lines("swell.wav"), sea = file_lines("sea.wav");
+        const auto total = file_lines("total.wav"), swell = file_lines("swell.wav"),
+                   sea = file_lines("sea.wav");
         int wet = 0;
         for (int J : {1, 21, NJ})
             for (int I = 1; I <= NI; ++I) {
                 if (beach_depth(I) <= 0.5f) break;
                 const float H = beach_block_value(total, 0, 0, I, J);
-                const float Hw = beach_block_value(swell, 0, 0, I, J), Hs = beach_block_value(sea, 0, 0, I, J);
+                const float Hw = beach_block_value(swell, 0, 0, I, J),
+                            Hs = beach_block_value(sea, 0, 0, I, J);
                 // the file rounds each height to 1 mm
-                EXPECT_NEAR(std::sqrt(Hw * Hw + Hs * Hs), H, 0.002f) << "iview " << iview << " cell " << I << " " << J;
+                EXPECT_NEAR(std::sqrt(Hw * Hw + Hs * Hs), H, 0.002f)
+                    << "iview " << iview << " cell " << I << " " << J;
                 EXPECT_GT(Hw, Hs) << "a swell of 10 s, cell " << I;
                 ++wet;
             }
@@ -230,7 +237,8 @@ TEST_F(BeachDriver, TheModelDataFileHoldsTheHeightsOfTheTextFile) {
     const auto text = file_lines("wavfld");
     fs::remove("wavfld");
     write("beach.opt", "0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 2 0 0\n0\n");
-    write("beach.sim", "QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\nKOLF  beach_waves.h5\n");
+    write("beach.sim",
+          "QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\nKOLF  beach_waves.h5\n");
     console([&] { qel::wave_model_run(rc_, wm_); });
     EXPECT_FALSE(fs::exists("wavfld"));
     const std::string path = (dir_ / "beach_waves_out.h5").string();
@@ -267,7 +275,8 @@ TEST_F(BeachDriver, TheModelDataFileHoldsTheHeightsOfTheTextFile) {
         for (int J = 1; J <= NJ; ++J)
             for (int I = 1; I <= NI; ++I) {
                 const std::size_t c = static_cast<std::size_t>((J - 1) * NI + (I - 1));
-                ASSERT_NEAR(h[c], beach_block_value(text, r, 0, I, J), 0.0005f + 1e-6f) << r << " " << I << " " << J;
+                ASSERT_NEAR(h[c], beach_block_value(text, r, 0, I, J), 0.0005f + 1e-6f)
+                    << r << " " << I << " " << J;
                 // the text direction in (-180, 360), the model-data one in [0, 360)
                 const float dt = beach_block_value(text, r, 2, I, J);
                 const float diff = std::fabs(std::remainder(d[c] - dt, 360.0f));

@@ -1,12 +1,13 @@
 // Outputs at the observation cells: the spectrum on the input frequencies
 // and direction bins, and the records of "spec.out" and "selhts.out".
+#include "wave/point_outputs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "record_pass_fixture.hpp"
-#include "wave/point_outputs.hpp"
 #include "wave/text_outputs.hpp"
 
 namespace qel::wavetest {
@@ -37,10 +38,10 @@ protected:
 TEST_F(point_outputs_test, input_frequencies_below_the_working_list_give_zero_rows) {
     const auto rows = wave_point_spectrum(wm_.spc, wm_.solver.obs_spectra, 1);
     ASSERT_EQ(rows.size(), 4u * 35u);
-    EXPECT_EQ(rows[4], 0.0f);                       // 0.05 Hz, below 0.1
-    EXPECT_FLOAT_EQ(rows[35 + 4], 5.0f);            // 0.10 Hz: the first working row
-    EXPECT_FLOAT_EQ(rows[2 * 35 + 4], 10.0f);       // 0.15 Hz: the second
-    EXPECT_FLOAT_EQ(rows[3 * 35 + 4], 0.0f);        // 0.20 Hz: tapered to zero at the last frequency
+    EXPECT_EQ(rows[4], 0.0f);                  // 0.05 Hz, below 0.1
+    EXPECT_FLOAT_EQ(rows[35 + 4], 5.0f);       // 0.10 Hz: the first working row
+    EXPECT_FLOAT_EQ(rows[2 * 35 + 4], 10.0f);  // 0.15 Hz: the second
+    EXPECT_FLOAT_EQ(rows[3 * 35 + 4], 0.0f);   // 0.20 Hz: tapered to zero at the last frequency
 }
 
 TEST_F(point_outputs_test, merged_bins_are_spread_back_onto_the_input_bins) {
@@ -64,7 +65,8 @@ TEST_F(point_outputs_test, negative_kout_writes_heights_and_no_spectra) {
     const auto l = file_lines("selhts.out");
     ASSERT_EQ(l.size(), 2u);
     EXPECT_EQ(l[0],
-              "            3    2    1  1.500  9.00    0.0    0.00  0.00    0.0    0.00  0.00    0.0     0  0.750   "
+              "            3    2    1  1.500  9.00    0.0    0.00  0.00    0.0    0.00  0.00    0.0     0  "
+              "0.750   "
               "0.00");
 }
 
@@ -73,8 +75,9 @@ TEST_F(point_outputs_test, observation_files_opened_by_kout_and_ikolf) {
         int kout, ikolf;
         bool spec, selht;
     };
-    for (const open_case c : {open_case{2, 0, true, true}, open_case{-3, 0, false, true}, open_case{0, 0, false, false},
-                              open_case{2, 1, true, true}, open_case{2, 2, false, false}}) {
+    for (const open_case c :
+         {open_case{2, 0, true, true}, open_case{-3, 0, false, true}, open_case{0, 0, false, false},
+          open_case{2, 1, true, true}, open_case{2, 2, false, false}}) {
         for (const char* n : {"spec.out", "selhts.out", "radstress", "setup.wav", "wavfld"}) fs::remove(n);
         wm_.opts.kout = c.kout;
         wm_.opts.ikolf = c.ikolf;

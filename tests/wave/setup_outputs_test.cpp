@@ -1,6 +1,8 @@
 // The run-up level of a record, the setup file "setup.wav", the first pass's
 // setup and run-up met by the second pass, and the first pass's swell and
 // sea kept for the second.
+#include "wave/setup_outputs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include "control/fatal.hpp"
 #include "control/fixed_format.hpp"
 #include "record_pass_fixture.hpp"
-#include "wave/setup_outputs.hpp"
 #include "wave/text_outputs.hpp"
 
 namespace qel::wavetest {
@@ -21,9 +22,9 @@ TEST(wave_setup_header, record_ids_in_the_setup_file) {
         int date, index, isteer, iidate;
         const char* header;
     };
-    for (const id_case c : {id_case{20130, 52012, 0, 0, "   20130     52012"}, id_case{20130, 512, 0, 0, "   2013   512"},
-                            id_case{0, 7, 0, 0, "      0     7"}, id_case{0, 7, 1, 4, " 4"},
-                            id_case{0, 12345, 1, 4, "       0     12345"}})
+    for (const id_case c : {id_case{20130, 52012, 0, 0, "   20130     52012"},
+                            id_case{20130, 512, 0, 0, "   2013   512"}, id_case{0, 7, 0, 0, "      0     7"},
+                            id_case{0, 7, 1, 4, " 4"}, id_case{0, 12345, 1, 4, "       0     12345"}})
         EXPECT_EQ(wave_setup_header(c.date, c.index, c.isteer, c.iidate), c.header) << c.index;
 }
 
@@ -86,7 +87,8 @@ TEST_F(setup_outputs_test, the_setup_file_is_opened_by_the_options_and_the_steer
 // A record computed on the quarter-turned grid: setup, run-up level and
 // direction (turned round where the setup is negative) in input rows.
 TEST_F(setup_outputs_test, a_record_writes_its_setup_run_up_and_direction_blocks_in_input_rows) {
-    make_grid(3, 3, [](int, int) { return 5.0f; }, 10.0f, 1);
+    make_grid(
+        3, 3, [](int, int) { return 5.0f; }, 10.0f, 1);
     wm_.grid.depth_max = 5.0f;
     wm_.opts.irs = 2;
     wm_.state.wave_index = 7;
@@ -151,16 +153,20 @@ TEST_F(setup_outputs_test, run_up_level_of_a_cell) {
         float runup, setup_after;
     };
     const std::vector<runup_case> cases{
-        {"irs 1: setup, water level and H/2", 3, 0.2f, 0.5f, 1.0f, 0.3f, 1, 0, 5.0f, 5.0f, 0.2f, 1, 0.75f, 0.2f},
-        {"irs 1, irunup 2: without the water level", 3, 0.2f, 0.5f, 1.0f, 0.3f, 1, 2, 5.0f, 5.0f, 0.2f, 1, 0.45f,
+        {"irs 1: setup, water level and H/2", 3, 0.2f, 0.5f, 1.0f, 0.3f, 1, 0, 5.0f, 5.0f, 0.2f, 1, 0.75f,
          0.2f},
-        {"setup of 0.2 m: run-up 2.5 eta, with W", 3, 0.2f, 0.5f, 1.0f, 0.3f, 2, 0, 5.0f, 5.0f, 0.2f, 1, 0.8f, 0.5f},
+        {"irs 1, irunup 2: without the water level", 3, 0.2f, 0.5f, 1.0f, 0.3f, 1, 2, 5.0f, 5.0f, 0.2f, 1,
+         0.45f, 0.2f},
+        {"setup of 0.2 m: run-up 2.5 eta, with W", 3, 0.2f, 0.5f, 1.0f, 0.3f, 2, 0, 5.0f, 5.0f, 0.2f, 1, 0.8f,
+         0.5f},
         {"irunup 2: without W", 3, 0.2f, 0.5f, 1.0f, 0.3f, 2, 2, 5.0f, 5.0f, 0.2f, 1, 0.5f, 0.2f},
         {"small waves without setup: none", 3, 0.0f, 0.1f, 1.0f, 0.0f, 2, 0, 5.0f, 5.0f, 0.0f, 1, 0.0f, 0.0f},
-        {"waves above the water: eta = h = H/2", 3, 0.0f, 0.6f, 1.0f, 0.0f, 2, 0, 0.4f, 0.4f, 0.0f, 1, 0.6f, 0.3f},
+        {"waves above the water: eta = h = H/2", 3, 0.0f, 0.6f, 1.0f, 0.0f, 2, 0, 0.4f, 0.4f, 0.0f, 1, 0.6f,
+         0.3f},
         {"no waves: no run-up", 3, 0.05f, 0.0f, 1.0f, 0.3f, 2, 0, 5.0f, 5.0f, 0.05f, 1, 0.0f, 0.05f},
         {"still water below the bed", 3, 0.05f, 0.0f, 1.0f, 0.3f, 2, 0, -1.0f, 0.5f, 0.05f, 1, 0.0f, 1.2f},
-        {"edge row beside a lateral boundary", 1, 0.2f, 0.5f, 1.0f, 0.0f, 2, 0, 5.0f, 5.0f, 0.0f, 2, 0.45f, 0.2f},
+        {"edge row beside a lateral boundary", 1, 0.2f, 0.5f, 1.0f, 0.0f, 2, 0, 5.0f, 5.0f, 0.0f, 2, 0.45f,
+         0.2f},
         {"edge row among wet cells", 1, 0.2f, 0.5f, 1.0f, 0.0f, 2, 0, 5.0f, 5.0f, 0.2f, 1, 0.45f, 0.2f},
         {"edge row next to dry cells", 1, 0.2f, 0.5f, 1.0f, 0.0f, 2, 0, 5.0f, 5.0f, 0.0f, 1, 0.5f, 0.2f},
     };
@@ -208,7 +214,9 @@ TEST_F(setup_outputs_test, structure_cells_set_the_depth_of_the_run_up) {
 TEST_F(setup_outputs_test, the_second_pass_meets_the_first_pass_on_the_same_cells) {
     constexpr int NI = 4, NJ = 3;
     auto eta1 = [](int I, int J) { return 0.05f * static_cast<float>(I) + 0.01f * static_cast<float>(J); };
-    auto eta2 = [](int I, int J) { return 0.05f * static_cast<float>(NI + 1 - I) + 0.02f * static_cast<float>(J); };
+    auto eta2 = [](int I, int J) {
+        return 0.05f * static_cast<float>(NI + 1 - I) + 0.02f * static_cast<float>(J);
+    };
     auto H1 = [](int I, int) { return 1.0f - 0.2f * static_cast<float>(I); };
     auto H2 = [](int I, int) { return 0.2f * static_cast<float>(I); };
     auto brk1 = [](int I, int J) { return I == 2 && J == 1 ? 1 : 0; };
@@ -264,8 +272,8 @@ TEST_F(setup_outputs_test, a_second_pass_without_the_first_passs_setup_ends_the_
         bool first_pass;
         int first_itms;
     };
-    for (const missing_case c :
-         {missing_case{"no first pass", false, 0}, missing_case{"the first pass of another record", true, 2}}) {
+    for (const missing_case c : {missing_case{"no first pass", false, 0},
+                                 missing_case{"the first pass of another record", true, 2}}) {
         make_grid(3, 3, [](int, int) { return 5.0f; });
         wm_.opts.irs = 2;
         wm_.runup = wave_runup_work{};

@@ -129,8 +129,8 @@ TEST_F(WaveSetup, CoupledRunWritesEveryCycleToTheModelDataFile) {
         EXPECT_EQ(wm_.calls.write_kolf, 3);
         const std::string file = "waves/case_out.h5";
         ASSERT_TRUE(fs::exists(file));
-        const std::vector<const char*> names{"Wave", "RadStress", "Height", "Period", "Direction", "Water_Level",
-                                             "Currents"};
+        const std::vector<const char*> names{"Wave",      "RadStress",   "Height",  "Period",
+                                             "Direction", "Water_Level", "Currents"};
         for (const char* name : names) {
             const auto d = qel::wavetest::read_kolf_dataset(file, name);
             ASSERT_TRUE(d.found) << name;
