@@ -65,7 +65,8 @@ void wave_open_point_outputs(wave_model& wm) {
         t.spec.create(wm.files.obse_file);
         t.spec.line(free_line(wm.spc.nf, wm.spc.nd));
         std::vector<float> f(wm.spc.freqs.begin() + 1, wm.spc.freqs.begin() + 1 + wm.spc.nf);
-        for (const auto& l : values_per_line(std::span<const float>(f), 5, [](float v) { return format_f(v, 15, 7); }))
+        for (const auto& l :
+             values_per_line(std::span<const float>(f), 5, [](float v) { return format_f(v, 15, 7); }))
             t.spec.line(l);
         t.spec.commit();
     }
@@ -143,18 +144,19 @@ void wave_write_point_outputs(wave_model& wm) {
         const auto& c = o.obs_cells[static_cast<std::size_t>(p - 1)];
         int i = 0, j = 0;
         orient_cell(g.imod, NI, NJ, c.i, c.j, i, j);
-        // run-up level eta + W + H/2 (eta + H/2 with irunup 2)
-        const float eta = g.eta_in.empty() ? 0.0f : g.eta_in(c.i, c.j);
-        const float runup = eta + (o.irunup == 2 ? 0.0f : wm.spc.water_level) + 0.5f * f.wave_height(i, j);
+        // the record's run-up level (none before a write step has set it)
+        const wave_array<float>& R = wm.runup.runup_level;
+        const float runup = R.n1() == g.ni && R.n2() == g.nj ? R(i, j) : 0.0f;
         float q = 0.0f;
         if (g.depth_wl(i, j) > 0.001f && (o.icur != 0 || runup_or_mound(wm.structs, c.i, c.j)))
             q = cell_mean(wm, i, j);
-        t.selht.line(id + " " + format_i(c.i, 4) + " " + format_i(c.j, 4) + format_f(f.wave_height(i, j), 7, 3) +
-                     format_f(f.wave_period(i, j), 6, 2) + format_f(f.wave_dir(i, j), 7, 1) + " " +
-                     format_f(f.swell_height(i, j), 7, 2) + format_f(f.swell_period(i, j), 6, 2) +
-                     format_f(f.swell_dir(i, j), 7, 1) + " " + format_f(f.sea_height(i, j), 7, 2) +
-                     format_f(f.sea_period(i, j), 6, 2) + format_f(f.sea_dir(i, j), 7, 1) +
-                     format_i(f.break_flag(i, j), 6) + format_f(runup, 7, 3) + format_f(q, 7, 2));
+        t.selht.line(id + " " + format_i(c.i, 4) + " " + format_i(c.j, 4) +
+                     format_f(f.wave_height(i, j), 7, 3) + format_f(f.wave_period(i, j), 6, 2) +
+                     format_f(f.wave_dir(i, j), 7, 1) + " " + format_f(f.swell_height(i, j), 7, 2) +
+                     format_f(f.swell_period(i, j), 6, 2) + format_f(f.swell_dir(i, j), 7, 1) + " " +
+                     format_f(f.sea_height(i, j), 7, 2) + format_f(f.sea_period(i, j), 6, 2) +
+                     format_f(f.sea_dir(i, j), 7, 1) + format_i(f.break_flag(i, j), 6) +
+                     format_f(runup, 7, 3) + format_f(q, 7, 2));
     }
     t.selht.flush();
 }
@@ -165,7 +167,8 @@ namespace {
 void nest_header(const wave_model& wm, wave_text_file& f) {
     f.line(free_line(wm.spc.nf, wm.spc.nd, wm.opts.inest, wm.grid.azimuth));
     std::vector<float> fr(wm.spc.freqs.begin() + 1, wm.spc.freqs.begin() + 1 + wm.spc.nf);
-    for (const auto& l : values_per_line(std::span<const float>(fr), 5, [](float v) { return format_f(v, 15, 7); }))
+    for (const auto& l :
+         values_per_line(std::span<const float>(fr), 5, [](float v) { return format_f(v, 15, 7); }))
         f.line(l);
 }
 
@@ -228,7 +231,8 @@ void wave_write_nest_outputs(wave_model& wm) {
         const float T = f.wave_period(i, j);
         const std::string rec = id + format_f(s.wind_speed, 8, 2) + format_f(wdir, 8, 2) +
                                 format_f(T != 0.0f ? 1.0f / T : 0.0f, 8, 4) + format_f(s.water_level, 8, 2) +
-                                format_f(X, 15, 2) + format_f(Y, 15, 2) + format_f(f.march_height(i, j), 8, 3);
+                                format_f(X, 15, 2) + format_f(Y, 15, 2) +
+                                format_f(f.march_height(i, j), 8, 3);
         std::vector<std::string> lines{rec};
         const auto rows = wave_point_spectrum(s, wm.solver.obs_spectra, nobs + l);
         for (int m = 0; m < s.nf; ++m) {
@@ -288,8 +292,10 @@ void wave_write_grid_points(wave_model& wm) {
             int A = 0, B = 0;
             for (int b = 1; b <= nj - 1 && A == 0; ++b)
                 for (int a = 1; a <= ni - 1; ++a)
-                    if ((x - xc[static_cast<std::size_t>(a)]) * (x - xc[static_cast<std::size_t>(a) + 1]) <= 0.0f &&
-                        (y - yc[static_cast<std::size_t>(b)]) * (y - yc[static_cast<std::size_t>(b) + 1]) <= 0.0f) {
+                    if ((x - xc[static_cast<std::size_t>(a)]) * (x - xc[static_cast<std::size_t>(a) + 1]) <=
+                            0.0f &&
+                        (y - yc[static_cast<std::size_t>(b)]) * (y - yc[static_cast<std::size_t>(b) + 1]) <=
+                            0.0f) {
                         A = a;
                         B = b;
                         break;
@@ -301,7 +307,8 @@ void wave_write_grid_points(wave_model& wm) {
                 for (int da = 0; da <= 1; ++da)
                     for (int db = 0; db <= 1; ++db) {
                         const int a = A + da, b = B + db, ao = A + 1 - da, bo = B + 1 - db;
-                        float w = std::fabs((x - xc[static_cast<std::size_t>(ao)]) * (y - yc[static_cast<std::size_t>(bo)]));
+                        float w = std::fabs((x - xc[static_cast<std::size_t>(ao)]) *
+                                            (y - yc[static_cast<std::size_t>(bo)]));
                         if (f.wave_height(a, b) < 0.001f && f.wave_period(a, b) < 1.01f) w = 0.0f;
                         const float th = (f.wave_dir(a, b) + g.azimuth) * deg2rad;
                         ws += w;

@@ -170,6 +170,7 @@ void wave_record_levels(wave_model& wm, int run_mode) {
                 float e = c.cpl_wl(I, J);
                 if (e < -900.0f) e = 0.0f;
                 g.eta_in(I, J) = e;
+                g.eta_grid(I, J) = e;  // the level the model-data output shows
                 g.depth_in(I, J) = g.depth_still(I, J) + e;
             }
         return;

@@ -6,6 +6,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "wave/setup_outputs.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_orient.hpp"
@@ -110,6 +111,7 @@ void wave_open_field_outputs(wave_model& wm, int run_mode) {
         open_part(t.sea, "sea.wav");
     }
     if (o.kout >= 0 && o.irs >= 1) open_with_header(t.rads, wm.files.rads_file, header);
+    wave_open_setup_output(wm, header);
 }
 
 std::string wave_field_header(int wave_date, int wave_index) {
@@ -151,9 +153,15 @@ void write_block(wave_text_file& f, const input_view& v, const A& a, Field&& fie
     }
 }
 
-std::string f73(float x) { return format_f(x, 7, 3); }
-std::string f51(float x) { return format_f(x, 5, 1); }
-std::string f61(float x) { return format_f(x, 6, 1); }
+std::string f73(float x) {
+    return format_f(x, 7, 3);
+}
+std::string f51(float x) {
+    return format_f(x, 5, 1);
+}
+std::string f61(float x) {
+    return format_f(x, 6, 1);
+}
 
 }  // namespace
 

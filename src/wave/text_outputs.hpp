@@ -38,7 +38,8 @@ private:
 
 struct wave_text_outputs {
     wave_text_file wavfld, brk, rads, total, swell, sea;
-    wave_text_file spec, selht;          // observation cells
+    wave_text_file setup;                 // "setup.wav"
+    wave_text_file spec, selht;           // observation cells
     wave_text_file nest, wavspc, nstdat;  // nest points
     wave_text_file pts;                   // "wave.pts"
 };

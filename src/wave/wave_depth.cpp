@@ -68,6 +68,7 @@ void read_rows(line_reader& dep, int iwet, wave_grid& g) {
         for (int i = 1; i <= g.ni; ++i) {
             // Depths are clipped at -20 m; with iwet 1 every dry cell is land at -10 m.
             float d = std::max(row[static_cast<std::size_t>(i - 1)], -20.0f);
+            g.depth_file(i, j) = d;
             if (iwet == 1 && d < 0.01f) d = -10.0f;
             g.depth_in(i, j) = d;
             g.depth_max = std::max(g.depth_max, d);
@@ -176,6 +177,7 @@ void wave_depth_read(line_reader& dep, const std::string& eta_file, int iwet, in
     try {
         read_header(dep, g);
         g.depth_in.allocate(g.ni, g.nj, 0.0f);
+        g.depth_file.allocate(g.ni, g.nj, 0.0f);
         g.eta_in.allocate(g.ni, g.nj, 0.0f);
         g.dx_arr.allocate(g.ni, 1, g.dx);
         g.dy_arr.allocate(g.nj, 1, g.dx);

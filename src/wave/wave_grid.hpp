@@ -33,9 +33,10 @@ struct wave_grid {
     // ---- depth and water level ------------------------------------------------------
     wave_array<float> depth_in;     // depth with water level and structures, m
     wave_array<float> depth_still;  // depth before the water level was added, m
-    wave_array<float> eta_in;       // water level of the water-level file, 0 where none, m
-    wave_array<float> eta_grid;     // copy of eta_in after set-up, m
-    bool eta_on = false;            // the water-level file exists (not looked for in run mode 3)
+    wave_array<float> depth_file;  // depth of the depth file as read (at least -20 m), kept for the run-up, m
+    wave_array<float> eta_in;      // water level of the water-level file, 0 where none, m
+    wave_array<float> eta_grid;    // copy of eta_in after set-up, m
+    bool eta_on = false;           // the water-level file exists (not looked for in run mode 3)
 
     float depth_max = 0.0f, depth_min = 10000.0f;            // extremes after clipping
     float depth_max_col1 = 0.0f, depth_min_col1 = 10000.0f;  // extremes of column 1 as read

@@ -11,8 +11,10 @@
 #include "control/run_control.hpp"
 #include "wave/cycle_counters.hpp"
 #include "wave/field_files.hpp"
+#include "wave/setup_outputs.hpp"
 #include "wave/sim_files.hpp"
 #include "wave/struct_cells.hpp"
+#include "wave/text_outputs.hpp"
 #include "wave/wave_coupling.hpp"
 #include "wave/wave_grid.hpp"
 #include "wave/wave_march.hpp"
@@ -20,7 +22,6 @@
 #include "wave/wave_pass.hpp"
 #include "wave/wave_solver_state.hpp"
 #include "wave/wave_spectrum.hpp"
-#include "wave/text_outputs.hpp"
 
 namespace qel {
 
@@ -91,6 +92,7 @@ struct wave_model {
     march_work march_wk;       // the march's buffers, kept between passes
     forcing_work forcing_wk;   // the wave forcing's buffers
     wave_text_outputs outs;    // the gridded text outputs of the run
+    wave_runup_work runup;     // the run-up level of a record and the first pass's setup
     bool set_up = false;       // a full set-up has been done
 
     // Input files open between the phases of the set-up and the records.

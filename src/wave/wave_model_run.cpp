@@ -3,9 +3,9 @@
 
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
+#include "wave/point_outputs.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_depth.hpp"
-#include "wave/point_outputs.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_orient.hpp"
 #include "wave/wave_record_phases.hpp"
@@ -74,6 +74,7 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
     wm.spc = wave_spectrum_in{};
     spectrum_allocate(wm.spc);
     wm.cycles = wave_cycles{};
+    wm.runup = wave_runup_work{};
     wm.spec2_in.reset();
     wm.wind_in.reset();
 

@@ -274,9 +274,11 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
 
     // A simulation file named like "...1swsteer.sim" belongs to a file-based
     // steering cycle: no model-data output.
-    auto end = sim_name.find("  ");
-    if (end == std::string::npos) end = sim_name.size();
-    if (end >= 11 && sim_name.compare(end - 11, 7, "swsteer") == 0) o.ikolf = 0;
+    // The name up to its first two blanks, blank-padded to 12 characters:
+    // "swsteer" in the seven characters ending four before its end.
+    std::string name = sim_name.substr(0, sim_name.find("  "));
+    if (name.size() < 12) name.resize(12, ' ');
+    if (name.compare(name.size() - 11, 7, "swsteer") == 0) o.ikolf = 0;
 }
 
 void wave_cell_lists_read(line_reader& in, int ni, int nj, wave_options& o) {

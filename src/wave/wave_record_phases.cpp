@@ -1,10 +1,12 @@
 #include "wave/wave_record_phases.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "wave/field_prep.hpp"
 #include "wave/kolf_out.hpp"
 #include "wave/point_outputs.hpp"
+#include "wave/setup_outputs.hpp"
 #include "wave/text_outputs.hpp"
 #include "wave/wave_model.hpp"
 
@@ -41,7 +43,8 @@ namespace {
 bool shape_fields(wave_model& wm) {
     wave_solver_state& sv = wm.solver;
     if (sv.cells_alloc == 0) return false;
-    if (sv.ncols_i != wm.grid.ni || sv.ncells_col != wm.grid.nj) wave_solver_shape(sv, wm.grid.ni, wm.grid.nj);
+    if (sv.ncols_i != wm.grid.ni || sv.ncells_col != wm.grid.nj)
+        wave_solver_shape(sv, wm.grid.ni, wm.grid.nj);
     return true;
 }
 
@@ -64,10 +67,23 @@ void wave_calm_fields(wave_model& wm) {
 void wave_zero_fields(wave_model& wm) {
     if (!shape_fields(wm)) return;
     wave_fields& f = wm.solver.fields;
-    for (auto* a : {&f.march_height, &f.wave_period, &f.wave_dir, &f.refl_height, &f.refl_period, &f.refl_dir})
+    for (auto* a :
+         {&f.march_height, &f.wave_period, &f.wave_dir, &f.refl_height, &f.refl_period, &f.refl_dir})
         a->fill(0.0f);
 }
-void wave_save_first_pass(wave_model&) {}
+void wave_save_first_pass(wave_model& wm) {
+    wave_fields& f = wm.solver.fields;
+    const int ni = wm.grid.ni, nj = wm.grid.nj;
+    // The swell and sea of the first pass, turned by a half turn: the second
+    // pass, computed on the turned grid, combines with them cell by cell.
+    for (auto* a : {&f.swell_height, &f.swell_period, &f.swell_dir, &f.sea_height, &f.sea_period, &f.sea_dir})
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) {
+                const int io = ni + 1 - i, jo = nj + 1 - j;
+                // each pair once: cells before their opposite in storage order
+                if (j < jo || (j == jo && i < io)) std::swap((*a)(i, j), (*a)(io, jo));
+            }
+}
 
 void wave_adjust_directions(wave_model& wm) {
     wave_fields& f = wm.solver.fields;
@@ -98,10 +114,12 @@ void wave_write_step(wave_model& wm) {
         wave_write_grid_points(wm);
         wave_uniform_columns(wm);
         wave_write_field_forcing(wm);
+        wave_runup_step(wm);
         // nothing more is written after the first of two passes
         if (wm.state.npass != 1) {
             wave_adjust_directions(wm);
             wave_write_field_blocks(wm);
+            wave_write_setup_blocks(wm);
             wave_write_point_outputs(wm);
         }
     }

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "march_fixture.hpp"
+#include "support/test_command.hpp"
 #include "wave/wave_flow_formulas.hpp"
 #include "wave_fixture.hpp"
 
@@ -140,9 +141,11 @@ TEST_F(BeachDriver, TheWrittenWaveFieldFollowsLinearTheory) {
     // value of input cell (I, J) in block b (0 height, 2 direction) of record r
     auto value = [&](int r, int b, int I, int J) {
         const int w = b == 0 ? 7 : b == 1 ? 5 : 6;
-        const std::size_t at = 1 + static_cast<std::size_t>(r) * per_rec + 1 + static_cast<std::size_t>(b) * per_block +
-                               static_cast<std::size_t>(NJ - J) * per_row + static_cast<std::size_t>(I - 1) / 16;
-        return std::stof(lines[at].substr(static_cast<std::size_t>((I - 1) % 16 * w), static_cast<std::size_t>(w)));
+        const std::size_t at =
+            1 + static_cast<std::size_t>(r) * per_rec + 1 + static_cast<std::size_t>(b) * per_block +
+            static_cast<std::size_t>(NJ - J) * per_row + static_cast<std::size_t>(I - 1) / 16;
+        return std::stof(
+            lines[at].substr(static_cast<std::size_t>((I - 1) % 16 * w), static_cast<std::size_t>(w)));
     };
     auto depth = [](int I) { return beach_depth(I); };
     auto column_at = [&](float h) {
@@ -174,6 +177,111 @@ TEST_F(BeachDriver, TheWrittenWaveFieldFollowsLinearTheory) {
         const float cp = 6.2831853f / 10.0f / wavenumber(depth(I), 10.0f);
         const float th = std::asin(std::sin(th0) * cp / c20) / 0.017453292f;
         EXPECT_NEAR(value(2, 2, I, j), th, 1.5f) << "depth " << want;
+    }
+}
+
+// The written block b (0 heights, 1 periods, 2 directions) of record r of a
+// gridded text file of the beach: value of input cell (I, J).
+float beach_block_value(const std::vector<std::string>& lines, int r, int b, int I, int J, int w_period = 5) {
+    const std::size_t per_row = (NI + 15) / 16, per_block = per_row * NJ, per_rec = 1 + 3 * per_block;
+    const int w = b == 0 ? 7 : b == 1 ? w_period : 6;
+    const std::size_t at = 1 + static_cast<std::size_t>(r) * per_rec + 1 +
+                           static_cast<std::size_t>(b) * per_block +
+                           static_cast<std::size_t>(NJ - J) * per_row + static_cast<std::size_t>(I - 1) / 16;
+    return std::stof(
+        lines.at(at).substr(static_cast<std::size_t>((I - 1) % 16 * w), static_cast<std::size_t>(w)));
+}
+
+// The swell and sea files share the energy of the total field: in every wet
+// cell Hs_swell^2 + Hs_sea^2 = Hs^2, in one pass and in two, where the second
+// pass (nothing coming from the other side) carries the first pass's fields.
+TEST_F(BeachDriver, SwellAndSeaFilesShareTheEnergyOfTheTotalField) {
+    for (const int iview : {0, 1}) {
+        wm_ = qel::wave_model{};
+        for (const char* n : {"total.wav", "swell.wav", "sea.wav"}) fs::remove(n);
+        // iwet -3: total, swell and sea files
+        write("beach.opt",
+              "0 0 0 0 0 0 -3 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 2 " + std::to_string(iview) + " 0\n0\n");
+        write("beach.spc", beach_spectrum({{0.5f, 18}}));
+        console([&] {
+            qel::wave_model_setup(rc_, wm_);
+            ASSERT_TRUE(qel::wave_record(rc_, wm_));
+        });
+        wm_.outs = qel::wave_text_outputs{};
+        const auto total = file_lines("total.wav"), swell = file_lines("swell.wav"),
+                   sea = file_lines("sea.wav");
+        int wet = 0;
+        for (int J : {1, 21, NJ})
+            for (int I = 1; I <= NI; ++I) {
+                if (beach_depth(I) <= 0.5f) break;
+                const float H = beach_block_value(total, 0, 0, I, J);
+                const float Hw = beach_block_value(swell, 0, 0, I, J),
+                            Hs = beach_block_value(sea, 0, 0, I, J);
+                // the file rounds each height to 1 mm
+                EXPECT_NEAR(std::sqrt(Hw * Hw + Hs * Hs), H, 0.002f)
+                    << "iview " << iview << " cell " << I << " " << J;
+                EXPECT_GT(Hw, Hs) << "a swell of 10 s, cell " << I;
+                ++wet;
+            }
+        EXPECT_EQ(wet, 3 * 195);  // the cells deeper than 0.5 m
+        EXPECT_NEAR(beach_block_value(total, 0, 0, 1, 21), 0.5f, 0.01f) << iview;
+    }
+}
+
+// The model-data file of a run holds the same record as the text wave field
+// file of the same run without it; read back without our code.
+TEST_F(BeachDriver, TheModelDataFileHoldsTheHeightsOfTheTextFile) {
+    write("beach.spc", beach_spectrum({{1.0f, 18}, {0.5f, 24}}));
+    console([&] { qel::wave_model_run(rc_, wm_); });
+    wm_ = qel::wave_model{};
+    const auto text = file_lines("wavfld");
+    fs::remove("wavfld");
+    write("beach.opt", "0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 2 0 0\n0\n");
+    write("beach.sim",
+          "QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\nKOLF  beach_waves.h5\n");
+    console([&] { qel::wave_model_run(rc_, wm_); });
+    EXPECT_FALSE(fs::exists("wavfld"));
+    const std::string path = (dir_ / "beach_waves_out.h5").string();
+    ASSERT_TRUE(fs::exists(path));
+
+    int code = 0;
+    const std::string dump = qel::testfiles::run_command("h5dump -H '" + path + "' 2>&1", code);
+    if (code == 127) GTEST_SKIP() << "h5dump is not installed";
+    for (const char* name : {"GROUP \"Dataset\"", "GROUP \"Wave\"", "GROUP \"Height\"", "GROUP \"Period\"",
+                             "GROUP \"Direction\"", "DATASET \"Times\"", "DATASET \"Values\""})
+        EXPECT_NE(dump.find(name), std::string::npos) << name;
+    EXPECT_EQ(dump.find("GROUP \"RadStress\""), std::string::npos);
+    qel::testfiles::run_command("/usr/bin/python3 -c 'import h5py' 2>/dev/null", code);
+    if (code != 0) GTEST_SKIP() << "h5py is not installed for /usr/bin/python3";
+    // times, then per record the heights and directions, I fastest
+    const std::string out = qel::testfiles::run_command(
+        "/usr/bin/python3 -c \"import h5py; d = h5py.File('" + path +
+            "', 'r')['Dataset']; print(' '.join('%g' % t for t in d['Height/Times'][:]));\n"
+            "for r in range(2):\n"
+            "  print(' '.join('%.6g' % v for v in d['Height/Values'][r, :]))\n"
+            "  print(' '.join('%.6g' % v for v in d['Direction/Values'][r, :]))\" 2>&1",
+        code);
+    ASSERT_EQ(code, 0) << out;
+    std::istringstream in(out);
+    double t1 = 0.0, t2 = 0.0;
+    in >> t1 >> t2;
+    EXPECT_EQ(t1, 1.0);
+    EXPECT_EQ(t2, 2.0);
+    for (int r = 0; r < 2; ++r) {
+        std::vector<float> h(static_cast<std::size_t>(NI * NJ)), d(h.size());
+        for (auto& v : h) in >> v;
+        for (auto& v : d) in >> v;
+        ASSERT_TRUE(in) << "record " << r;
+        for (int J = 1; J <= NJ; ++J)
+            for (int I = 1; I <= NI; ++I) {
+                const std::size_t c = static_cast<std::size_t>((J - 1) * NI + (I - 1));
+                ASSERT_NEAR(h[c], beach_block_value(text, r, 0, I, J), 0.0005f + 1e-6f)
+                    << r << " " << I << " " << J;
+                // the text direction in (-180, 360), the model-data one in [0, 360)
+                const float dt = beach_block_value(text, r, 2, I, J);
+                const float diff = std::fabs(std::remainder(d[c] - dt, 360.0f));
+                ASSERT_LE(diff, 0.05f + 1e-4f) << r << " " << I << " " << J;
+            }
     }
 }
 

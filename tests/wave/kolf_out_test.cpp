@@ -1,6 +1,8 @@
 // The wave fields of a record in the model-data file: datasets, time steps,
 // reference time, the input grid's order and axes, replacement of an old
 // file and the failures of the model-data layer.
+#include "wave/kolf_out.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,9 +12,9 @@
 
 #include "control/fatal.hpp"
 #include "kolf/kolf_model.hpp"
+#include "kolf_reader.hpp"
 #include "record_pass_fixture.hpp"
 #include "support/test_command.hpp"
-#include "wave/kolf_out.hpp"
 
 namespace qel::wavetest {
 namespace {
@@ -29,7 +31,8 @@ protected:
     // A 3 x 2 input grid computed in orientation imod; the height of input
     // cell (I, J) is 10 I + J, the period 5 + I, the direction 20 degrees.
     void grid(int imod) {
-        make_grid(3, 2, [](int, int) { return 5.0f; }, 10.0f, imod);
+        make_grid(
+            3, 2, [](int, int) { return 5.0f; }, 10.0f, imod);
         wave_fields& f = wm_.solver.fields;
         for (int J = 1; J <= 2; ++J)
             for (int I = 1; I <= 3; ++I) {
@@ -48,41 +51,9 @@ protected:
     }
 
     // The dataset group's times and (optionally) its last step's values.
-    struct dataset {
-        bool found = false;
-        std::vector<double> times;
-        std::vector<float> last;
-        double reftime = -1.0;
-    };
+    using dataset = kolf_dataset;
     dataset dataset_of(const std::string& name, int values = 0, int components = 1) {
-        dataset d;
-        hid_t file = -1, top = -1, g = -1;
-        int st = 0;
-        ko_open_file("waves.h5", readonly, file, st);
-        if (st < 0) return d;
-        ko_open_group(file, "Dataset", top, st);
-        if (st >= 0) {
-            ko_open_group(top, name, g, st);
-            if (st >= 0) {
-                d.found = true;
-                int n = 0;
-                ko_get_dataset_num_times(g, n, st);
-                d.times.resize(static_cast<std::size_t>(n));
-                ko_read_dataset_times(g, n, d.times, st);
-                if (values > 0 && n > 0) {
-                    d.last.resize(static_cast<std::size_t>(values * components));
-                    if (components == 1)
-                        ko_read_scalar_vals_step(g, n, values, d.last, st);
-                    else
-                        ko_read_vector_vals_step(g, n, values, components, d.last, st);
-                }
-                ko_read_reftime(g, d.reftime, st);
-                ko_close_group(g, st);
-            }
-            ko_close_group(top, st);
-        }
-        ko_close_file(file, st);
-        return d;
+        return read_kolf_dataset("waves.h5", name, values, components);
     }
 };
 
@@ -129,9 +100,9 @@ TEST_F(kolf_out_test, directions_are_turned_by_the_azimuth_into_0_to_360) {
     struct dir_case {
         float dir, azimuth, written;
     };
-    for (const dir_case c : {dir_case{300.0f, 90.0f, 30.0f}, dir_case{-10.0f, 0.0f, 350.0f},
-                             dir_case{450.0f, 300.0f, 30.0f}, dir_case{360.0f, 0.0f, 0.0f},
-                             dir_case{-99.9f, 0.0f, 260.1f}})
+    for (const dir_case c :
+         {dir_case{300.0f, 90.0f, 30.0f}, dir_case{-10.0f, 0.0f, 350.0f}, dir_case{450.0f, 300.0f, 30.0f},
+          dir_case{360.0f, 0.0f, 0.0f}, dir_case{-99.9f, 0.0f, 260.1f}})
         EXPECT_NEAR(wave_kolf_direction(c.dir, c.azimuth), c.written, 1e-3) << c.dir << " " << c.azimuth;
 }
 
@@ -209,15 +180,16 @@ TEST_F(kolf_out_test, the_file_opens_without_our_code) {
     const std::string path = (dir_ / "waves.h5").string();
     const std::string dump = run_command("h5dump -H '" + path + "' 2>&1", code);
     if (code == 127) GTEST_SKIP() << "h5dump is not installed";
-    for (const char* name : {"GROUP \"Dataset\"", "GROUP \"Height\"", "GROUP \"Direction\"", "DATASET \"Times\""})
+    for (const char* name :
+         {"GROUP \"Dataset\"", "GROUP \"Height\"", "GROUP \"Direction\"", "DATASET \"Times\""})
         EXPECT_NE(dump.find(name), std::string::npos) << name;
     run_command("/usr/bin/python3 -c 'import h5py' 2>/dev/null", code);
     if (code != 0) GTEST_SKIP() << "h5py is not installed for /usr/bin/python3";
-    const std::string out = run_command(
-        "/usr/bin/python3 -c \"import h5py; g = h5py.File('" + path +
-            "', 'r')['Dataset/Height']; print(' '.join('%g' % t for t in g['Times'][:])); "
-            "print(' '.join('%g' % v for v in g['Values'][1, :]))\" 2>&1",
-        code);
+    const std::string out =
+        run_command("/usr/bin/python3 -c \"import h5py; g = h5py.File('" + path +
+                        "', 'r')['Dataset/Height']; print(' '.join('%g' % t for t in g['Times'][:])); "
+                        "print(' '.join('%g' % v for v in g['Values'][1, :]))\" 2>&1",
+                    code);
     ASSERT_EQ(code, 0) << out;
     EXPECT_EQ(out, "1 2\n11 21 31 12 22 32\n");
 }

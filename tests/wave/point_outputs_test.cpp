@@ -1,12 +1,13 @@
 // Outputs at the observation cells: the spectrum on the input frequencies
 // and direction bins, and the records of "spec.out" and "selhts.out".
+#include "wave/point_outputs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "record_pass_fixture.hpp"
-#include "wave/point_outputs.hpp"
 #include "wave/text_outputs.hpp"
 
 namespace qel::wavetest {
@@ -37,10 +38,10 @@ protected:
 TEST_F(point_outputs_test, input_frequencies_below_the_working_list_give_zero_rows) {
     const auto rows = wave_point_spectrum(wm_.spc, wm_.solver.obs_spectra, 1);
     ASSERT_EQ(rows.size(), 4u * 35u);
-    EXPECT_EQ(rows[4], 0.0f);                       // 0.05 Hz, below 0.1
-    EXPECT_FLOAT_EQ(rows[35 + 4], 5.0f);            // 0.10 Hz: the first working row
-    EXPECT_FLOAT_EQ(rows[2 * 35 + 4], 10.0f);       // 0.15 Hz: the second
-    EXPECT_FLOAT_EQ(rows[3 * 35 + 4], 0.0f);        // 0.20 Hz: tapered to zero at the last frequency
+    EXPECT_EQ(rows[4], 0.0f);                  // 0.05 Hz, below 0.1
+    EXPECT_FLOAT_EQ(rows[35 + 4], 5.0f);       // 0.10 Hz: the first working row
+    EXPECT_FLOAT_EQ(rows[2 * 35 + 4], 10.0f);  // 0.15 Hz: the second
+    EXPECT_FLOAT_EQ(rows[3 * 35 + 4], 0.0f);   // 0.20 Hz: tapered to zero at the last frequency
 }
 
 TEST_F(point_outputs_test, merged_bins_are_spread_back_onto_the_input_bins) {
@@ -57,14 +58,43 @@ TEST_F(point_outputs_test, negative_kout_writes_heights_and_no_spectra) {
     wm_.solver.fields.wave_height.fill(1.5f);
     wm_.solver.fields.wave_period.fill(9.0f);
     wm_.state.wave_index = 3;
+    wave_runup_step(wm_);  // run-up level H/2 on still water
     wave_open_point_outputs(wm_);
     wave_write_point_outputs(wm_);
     EXPECT_FALSE(fs::exists("spec.out"));
     const auto l = file_lines("selhts.out");
     ASSERT_EQ(l.size(), 2u);
     EXPECT_EQ(l[0],
-              "            3    2    1  1.500  9.00    0.0    0.00  0.00    0.0    0.00  0.00    0.0     0  0.750   "
+              "            3    2    1  1.500  9.00    0.0    0.00  0.00    0.0    0.00  0.00    0.0     0  "
+              "0.750   "
               "0.00");
+}
+
+TEST_F(point_outputs_test, observation_files_opened_by_kout_and_ikolf) {
+    struct open_case {
+        int kout, ikolf;
+        bool spec, selht;
+    };
+    for (const open_case c :
+         {open_case{2, 0, true, true}, open_case{-3, 0, false, true}, open_case{0, 0, false, false},
+          open_case{2, 1, true, true}, open_case{2, 2, false, false}}) {
+        for (const char* n : {"spec.out", "selhts.out", "radstress", "setup.wav", "wavfld"}) fs::remove(n);
+        wm_.opts.kout = c.kout;
+        wm_.opts.ikolf = c.ikolf;
+        wm_.opts.irs = 2;
+        console([&] {
+            wave_open_field_outputs(wm_, 1);
+            wave_open_point_outputs(wm_);
+        });
+        wm_.outs = wave_text_outputs{};
+        const std::string what = std::to_string(c.kout) + " " + std::to_string(c.ikolf);
+        EXPECT_EQ(fs::exists("spec.out"), c.spec) << what;
+        EXPECT_EQ(fs::exists("selhts.out"), c.selht) << what;
+        // a negative kout keeps the heights only: no forcing or setup file
+        EXPECT_EQ(fs::exists("radstress"), c.ikolf == 0 && c.kout >= 0) << what;
+        EXPECT_EQ(fs::exists("setup.wav"), c.ikolf == 0 && c.kout >= 0) << what;
+        EXPECT_EQ(fs::exists("wavfld"), c.ikolf == 0) << what;
+    }
 }
 
 TEST_F(point_outputs_test, spectra_file_header_and_point_records) {
@@ -125,8 +155,17 @@ TEST_F(nest_outputs_test, a_later_steering_cycle_appends_to_the_second_pass_spec
     wm_.opts.iview = 1;
     wm_.opts.nest_points = {{1, 1}};
     wave_open_nest_outputs(wm_);
+    // the second pass's record follows the old content without a header
+    wm_.state.npass = 2;
+    wm_.state.wave_index = 3;
+    wave_write_nest_outputs(wm_);
+    wm_.state.npass = 0;
     wm_.outs = wave_text_outputs{};
-    EXPECT_EQ(file_lines("wav.spc"), std::vector<std::string>{"old"});
+    const auto appended = file_lines("wav.spc");
+    ASSERT_EQ(appended.size(), 1u + 1u + 4u * 3u);
+    EXPECT_EQ(appended[0], "old");
+    EXPECT_EQ(appended[1].substr(0, 13), "            3");
+    EXPECT_EQ(file_lines("nest.out").size(), 2u);  // the second pass writes no nest.out record
     wm_.sim_name = "run.sim";
     wave_open_nest_outputs(wm_);
     wm_.outs = wave_text_outputs{};

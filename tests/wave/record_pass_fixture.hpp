@@ -34,6 +34,7 @@ protected:
                 if (I == 1) g.depth_min_col1 = std::min(g.depth_min_col1, g.depth_in(I, J));
             }
         g.depth_still = g.depth_in;
+        g.depth_file = g.depth_in;
         g.eta_grid = g.eta_in;
         g.imod = imod;
         orient_working_grid(g, 0.0f);

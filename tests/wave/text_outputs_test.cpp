@@ -1,5 +1,7 @@
 // The gridded text outputs of a record: record headers, blocks in the input
 // grid's order, formats, the files each option opens and their failures.
+#include "wave/text_outputs.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include "control/fatal.hpp"
 #include "record_pass_fixture.hpp"
 #include "wave/kolf_out.hpp"
-#include "wave/text_outputs.hpp"
 
 namespace qel::wavetest {
 namespace {
@@ -21,9 +22,9 @@ TEST(wave_text_headers, record_ids_are_written_in_their_columns) {
         const char* field;
         const char* part;
     };
-    for (const id_case c : {id_case{20130, 52012, "   2013052012", "   2013052012"},
-                            id_case{20130, 512, "   2013   512", "   2013   512"},
-                            id_case{0, 12, "      12", "       12"}}) {
+    for (const id_case c :
+         {id_case{20130, 52012, "   2013052012", "   2013052012"},
+          id_case{20130, 512, "   2013   512", "   2013   512"}, id_case{0, 12, "      12", "       12"}}) {
         EXPECT_EQ(wave_field_header(c.date, c.index), c.field) << c.index;
         EXPECT_EQ(wave_part_header(c.date, c.index, 0, 0), c.part) << c.index;
     }
@@ -36,7 +37,8 @@ protected:
     // computed in orientation imod; computational cell (i, j) holds
     // height i + j / 10.
     void grid(int imod, float depth = 5.0f) {
-        make_grid(3, 2, [depth](int, int) { return depth; }, 10.0f, imod);
+        make_grid(
+            3, 2, [depth](int, int) { return depth; }, 10.0f, imod);
         wm_.grid.depth_max = depth;
         wave_fields& f = wm_.solver.fields;
         for (int j = 1; j <= wm_.grid.nj; ++j)
@@ -166,10 +168,10 @@ TEST_F(text_outputs_test, model_data_output_opens_no_field_file) {
     grid(0);
     wm_.opts.ikolf = 1;
     wm_.opts.ibre = 1;
-    wm_.opts.irs = 1;
+    wm_.opts.irs = 2;
     wm_.opts.iwet = -3;
     open_and_write();
-    for (const char* n : {"wavfld", "break", "radstress", "total.wav", "swell.wav", "sea.wav"})
+    for (const char* n : {"wavfld", "break", "radstress", "total.wav", "swell.wav", "sea.wav", "setup.wav"})
         EXPECT_FALSE(fs::exists(n)) << n;
 }
 

@@ -2,11 +2,16 @@
 // run's first and later calls, and the largest grids.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
+
+#include "kolf_reader.hpp"
 #include "wave_fixture.hpp"
 
 namespace {
 
 using qel::wavetest::flat_depth;
+namespace fs = std::filesystem;
 
 class WaveSetup : public qel::wavetest::wave_fixture {
 protected:
@@ -81,6 +86,76 @@ TEST_F(WaveSetup, CoupledRunSetsUpOnceFromItsFolder) {
     EXPECT_FALSE(has(later, " *** Variable dx and dy arrays ***"));
     EXPECT_EQ(wm_.grid.ni, 3);
     EXPECT_FALSE(wm_.opts_in.has_value());
+}
+
+// Three steering cycles of a coupled run through the wave model's entry
+// point, the coupling record filled as the steering fills it: the
+// model-data file gets a step per cycle at the steering interval, every
+// dataset the flow run's reference time, the flow's water level and current
+// as the steering placed them, and the bed depth with a bed method only.
+TEST_F(WaveSetup, CoupledRunWritesEveryCycleToTheModelDataFile) {
+    constexpr int ni = 6, nj = 4;
+    // one record of 0.3 m at 0.1 Hz travelling along i, used again every cycle
+    std::ostringstream spc;
+    spc << "3 35\n0.08 0.1 0.12\n1 0 0 0.1 0\n";
+    for (int f = 1; f <= 3; ++f)
+        for (int k = 1; k <= 35; ++k) spc << (k == 18 && f == 2 ? 3.2 : 0.0) << (k < 35 ? ' ' : '\n');
+    for (const int bed : {0, 1}) {
+        wm_ = qel::wave_model{};
+        fs::remove_all("waves");
+        write("waves/case.sim", "QEL       0 0 0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n");
+        // ikolf 1: the model-data output only
+        write("waves/case.opt", "0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n0\n");
+        write("waves/case.dep", flat_depth(ni, nj, 10.0f, 4.0f));
+        write("waves/case.spc", spc.str());
+        rc_.run_mode = 3;
+        rc_.wave_path = "waves/";
+        qel::wave_coupling& c = wm_.cpl;
+        c.steering_interval = 10800.0f;
+        c.out_reftime = 2456444.5;
+        c.bed_method = bed;
+        for (int r = 1; r <= 3; ++r) {
+            c.wave_rec = r;
+            if (r > 1) {
+                // the flow's fields on the wave grid, placed by the steering
+                c.cpl_depth.fill(3.5f);
+                c.cpl_wl.fill(0.25f * static_cast<float>(r));
+                c.cpl_u.fill(0.5f);
+                c.cpl_v.fill(-0.2f);
+            }
+            setup();
+        }
+        EXPECT_EQ(wm_.state.itms, 3);
+        EXPECT_EQ(wm_.calls.write_kolf, 3);
+        const std::string file = "waves/case_out.h5";
+        ASSERT_TRUE(fs::exists(file));
+        const std::vector<const char*> names{"Wave",      "RadStress",   "Height",  "Period",
+                                             "Direction", "Water_Level", "Currents"};
+        for (const char* name : names) {
+            const auto d = qel::wavetest::read_kolf_dataset(file, name);
+            ASSERT_TRUE(d.found) << name;
+            EXPECT_EQ(d.times, (std::vector<double>{0.0, 3.0, 6.0})) << name;
+            EXPECT_EQ(d.reftime, 2456444.5) << name;
+        }
+        const auto depth = qel::wavetest::read_kolf_dataset(file, "Depth", ni * nj);
+        EXPECT_EQ(depth.found, bed >= 1);
+        if (depth.found) {
+            EXPECT_EQ(depth.reftime, 2456444.5);
+            EXPECT_EQ(depth.last, std::vector<float>(ni * nj, 3.5f));
+        }
+        const auto wl = qel::wavetest::read_kolf_dataset(file, "Water_Level", ni * nj);
+        EXPECT_EQ(wl.last, std::vector<float>(ni * nj, 0.75f));
+        const auto cur = qel::wavetest::read_kolf_dataset(file, "Currents", ni * nj, 2);
+        ASSERT_EQ(cur.last.size(), static_cast<std::size_t>(2 * ni * nj));
+        for (std::size_t k = 0; k < cur.last.size(); k += 2) {
+            EXPECT_FLOAT_EQ(cur.last[k], 0.5f);
+            EXPECT_FLOAT_EQ(cur.last[k + 1], -0.2f);
+        }
+        // the waves came in: 0.3 m at the offshore column
+        const auto h = qel::wavetest::read_kolf_dataset(file, "Height", ni * nj);
+        ASSERT_EQ(h.last.size(), static_cast<std::size_t>(ni * nj));
+        EXPECT_NEAR(h.last[0], 4.0f * std::sqrt(3.2f * 0.02f * 5.0f * 0.017453292f), 0.02f);
+    }
 }
 
 TEST_F(WaveSetup, OutOfRangeObservationCellEndsTheRun) {

@@ -194,12 +194,18 @@ TEST_F(WaveOptions, RangeChecks) {
 
 TEST_F(WaveOptions, SteeringCycleNameSwitchesModelDataOff) {
     const std::string line = "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 1\n";
-    read(line, 1, "C:\\runs\\1swsteer.sim");
-    EXPECT_EQ(o_.ikolf, 0);
-    read(line, 1, "runs/7swsteer.sim");
-    EXPECT_EQ(o_.ikolf, 0);
-    read(line, 1, "runs/case.sim");
-    EXPECT_EQ(o_.ikolf, 1);
+    struct name_case {
+        const char* sim;
+        int ikolf;
+    };
+    for (const name_case c :
+         {name_case{"C:\\runs\\1swsteer.sim", 0}, name_case{"runs/7swsteer.sim", 0},
+          name_case{"runs/3swsteer.sim  old name", 0}, name_case{"1swsteer.sim", 0},
+          // eleven characters count as twelve: "swsteer" no longer ends four before the end
+          name_case{"swsteer.sim", 1}, name_case{"runs/swsteer.simx", 1}, name_case{"runs/case.sim", 1}}) {
+        read(line, 1, c.sim);
+        EXPECT_EQ(o_.ikolf, c.ikolf) << c.sim;
+    }
 }
 
 TEST_F(WaveOptions, OptionTableEcho) {
