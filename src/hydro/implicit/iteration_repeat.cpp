@@ -16,16 +16,22 @@ struct field_run {
     std::size_t n;
 };
 
-constexpr int n_cell_fields = 20;
+constexpr int n_cell_fields = 30;
 constexpr int n_face_fields = 4;
 
-// The cell fields an outer iteration reads before it writes them.
+// The cell fields an outer iteration reads before it writes them. The
+// gradients are among them: a reconstructing gradient scheme starts from
+// the values its output arrays hold (those of uhat, vhat and dcoef are in
+// flux_work).
 std::array<field_run, n_cell_fields> cell_fields(const flow_state& fs, const fric_state& fr) {
     const auto run = [](const vec1<float>& a) { return field_run{a.data(), a.size()}; };
+    const std::array<vec1<float>, 9>& w = fs.flux_work;
     return {run(fs.u),         run(fs.v),         run(fs.p),     run(fs.pp),   run(fs.h),
             run(fs.dpx),       run(fs.dpy),       run(fs.dux),   run(fs.duy),  run(fs.dvx),
             run(fs.dvy),       run(fs.dppx),      run(fs.dppy),  run(fs.uv),   run(fr.cfrict),
-            run(fr.rough_len), run(fr.manning_n), run(fr.uelwc), run(fr.taub), run(fr.ustar)};
+            run(fr.rough_len), run(fr.manning_n), run(fr.uelwc), run(fr.taub), run(fr.ustar),
+            run(fs.pvfc_work), run(w[0]),         run(w[1]),     run(w[2]),    run(w[3]),
+            run(w[4]),         run(w[5]),         run(w[6]),     run(w[7]),    run(w[8])};
 }
 
 // The face fields: fluxes, face pressures and depths, face eddy viscosity.

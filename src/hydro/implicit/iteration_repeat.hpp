@@ -4,19 +4,21 @@
 // An outer iteration of the implicit step is a function of the state it
 // starts from: the fields it reads before it writes them (velocities,
 // pressure and its correction, depths, face fluxes, face depths and
-// pressures, gradients, face eddy viscosity, friction), the constant
-// records of the step (grid, settings, wet flags, step-constant sources,
-// gradient operators) and the solver's own state (the bookkeeping of the kept incomplete-LU
-// factors, the inner iteration counts).
-// Nothing in it depends on the iteration's number when the basin is closed,
-// has no structures and no wind in the Lagrangian frame, and debug mode is
-// off (open boundaries, structures, the Lagrangian wind and the debug checks
-// keep state or counters of their own across iterations). When such an
-// iteration ends in exactly the state it started from (every bit of every
-// field), every later iteration of the step computes exactly the same
-// systems, residuals and state again: the step then only repeats the
-// residual lines and the convergence test of those iterations. In still
-// water this is the case from the first or second iteration on.
+// pressures, gradients, including those a reconstructing gradient scheme
+// starts from, face eddy viscosity, friction), the constant records of the
+// step (grid, settings, wet flags, step-constant sources, gradient
+// operators) and the solver's own state (the bookkeeping of the kept
+// incomplete-LU factors, which are factored afresh only when it changes, and
+// the inner iteration counts). Nothing in it depends on the iteration's
+// number when the basin is closed, has no structures and no wind in the
+// Lagrangian frame, and debug mode is off (open boundaries, structures, the
+// Lagrangian wind and the debug checks keep state or counters of their own
+// across iterations). When such an iteration ends in exactly the state it
+// started from (every bit of every field), every later iteration of the
+// step computes exactly the same systems, residuals and state again: the
+// step then only repeats the residual lines and the convergence test of
+// those iterations. In still water this is the case from the first or
+// second iteration on.
 //
 // iter_start (imp_state.hpp) holds the starting state of the iteration being watched. The
 // step watches an iteration when the previous one had residuals of exact
