@@ -151,7 +151,7 @@ bool flow_attempt(model& m) {
         if (repeating) {
             ++start.repeated;
         } else {
-            if (watch) iter_start_take(fc, fs, m.fricst, sm, start);
+            if (watch) iter_start_take(g, fc, fs, m.fricst, sm, start);
             const bnd_step_env benv{m.hydro, m.fric, m.fricst,       m.met,
                                     m.waves, m.ders, m.run.run_mode, fc.iter};
             flux_distribute(g, m.fricst, m.bnd, fs);
@@ -196,7 +196,7 @@ bool flow_attempt(model& m) {
             fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
             flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, fs, m.ev_work);
             if (debug) flow_step_stat(g, fc, fs, m.stats, 0);
-            repeating = watch && iter_start_same(fc, fs, m.fricst, sm, start);
+            repeating = watch && iter_start_same(g, fc, fs, m.fricst, sm, start);
             watch = may_repeat && fc.resnorm(var_pp) == 0.0f && fc.resnorm(var_u) == 0.0f &&
                     fc.resnorm(var_v) == 0.0f;
         }

@@ -101,8 +101,9 @@ inline const vec1<float>& anb_ratio(const flow_state& fs) {
 // The state an outer iteration started from, kept while the step watches
 // for an iteration that only repeats its predecessor (iteration_repeat.hpp).
 struct iter_start {
-    std::vector<float> cells;         // the cell fields, one after the other (sized on first use)
-    std::vector<float> faces;         // the face fields, likewise
+    // The cell fields, one after the other, and the face fields, sized by
+    // imp_alloc (their first touch belongs to the set-up, not to a step).
+    std::vector<float> cells, faces;
     std::array<int, 11> solver{};     // kept factor bookkeeping and inner iteration counts
     bool repeat_on = true;            // false: every outer iteration is computed (comparison runs)
     bool last_step_repeated = false;  // the previous completed step ended repeating
@@ -119,6 +120,11 @@ struct imp_state {
 struct crossdiff_work {
     vec1<float> fux, fvx, fuy, fvy;  // (ncells_total)
 };
+
+// Fields of a stored starting state: cell fields of ncells_total values,
+// face fields of nmaxfaces x ncells_total values.
+inline constexpr int iter_start_cell_fields = 30;
+inline constexpr int iter_start_face_fields = 4;
 
 // Sizes the arrays of imp_state from the grid (zeroed).
 void imp_alloc(const grid_geom& g, imp_state& st);

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "numerics/interp_face.hpp"
+
 namespace qel {
 
 namespace {
@@ -16,22 +18,51 @@ struct field_run {
     std::size_t n;
 };
 
-constexpr int n_cell_fields = 30;
-constexpr int n_face_fields = 4;
+constexpr int n_cell_fields = iter_start_cell_fields;
+constexpr int n_face_fields = iter_start_face_fields;
 
 // The cell fields an outer iteration reads before it writes them. The
 // gradients are among them: a reconstructing gradient scheme starts from
 // the values its output arrays hold (those of uhat, vhat and dcoef are in
-// flux_work).
-std::array<field_run, n_cell_fields> cell_fields(const flow_state& fs, const fric_state& fr) {
+// flux_work). The gradients of dcoef are read by the step only on the faces
+// of joint cells: on a grid without joint cells they feed nothing but their
+// own next evaluation, and are left out.
+std::array<field_run, n_cell_fields> cell_fields(const grid_geom& g, const flow_state& fs,
+                                                 const fric_state& fr) {
     const auto run = [](const vec1<float>& a) { return field_run{a.data(), a.size()}; };
     const std::array<vec1<float>, 9>& w = fs.flux_work;
-    return {run(fs.u),         run(fs.v),         run(fs.p),     run(fs.pp),   run(fs.h),
-            run(fs.dpx),       run(fs.dpy),       run(fs.dux),   run(fs.duy),  run(fs.dvx),
-            run(fs.dvy),       run(fs.dppx),      run(fs.dppy),  run(fs.uv),   run(fr.cfrict),
-            run(fr.rough_len), run(fr.manning_n), run(fr.uelwc), run(fr.taub), run(fr.ustar),
-            run(fs.pvfc_work), run(w[0]),         run(w[1]),     run(w[2]),    run(w[3]),
-            run(w[4]),         run(w[5]),         run(w[6]),     run(w[7]),    run(w[8])};
+    const bool joint = usable_joint_cells(g) > 0;
+    const field_run none{nullptr, 0};
+    return {run(fs.u),
+            run(fs.v),
+            run(fs.p),
+            run(fs.pp),
+            run(fs.h),
+            run(fs.dpx),
+            run(fs.dpy),
+            run(fs.dux),
+            run(fs.duy),
+            run(fs.dvx),
+            run(fs.dvy),
+            run(fs.dppx),
+            run(fs.dppy),
+            run(fs.uv),
+            run(fr.cfrict),
+            run(fr.rough_len),
+            run(fr.manning_n),
+            run(fr.uelwc),
+            run(fr.taub),
+            run(fr.ustar),
+            run(fs.pvfc_work),
+            run(w[0]),
+            run(w[1]),
+            run(w[2]),
+            run(w[3]),
+            run(w[4]),
+            run(w[5]),
+            run(w[6]),
+            joint ? run(w[7]) : none,
+            joint ? run(w[8]) : none};
 }
 
 // The face fields: fluxes, face pressures and depths, face eddy viscosity.
@@ -110,11 +141,15 @@ bool same_as(const std::array<field_run, N>& fields, const std::vector<float>& s
     int differ = 0;
 #pragma omp parallel if (total >= parallel_from) reduction(max : differ)
     {
+        // The thread's own finding (the reduction's private copy starts at
+        // the smallest int, not at 0).
+        bool mine = false;
         std::size_t lo, hi;
         share_of(total, lo, hi);
-        for_range(fields, lo, hi, [in, &differ](std::size_t at, const float* p, std::size_t n) {
-            if (differ == 0 && std::memcmp(in + at, p, n * sizeof(float)) != 0) differ = 1;
+        for_range(fields, lo, hi, [in, &mine](std::size_t at, const float* p, std::size_t n) {
+            if (!mine && std::memcmp(in + at, p, n * sizeof(float)) != 0) mine = true;
         });
+        differ = mine ? 1 : 0;
     }
     return differ == 0;
 }
@@ -129,16 +164,16 @@ bool iter_repeat_allowed(const bnd_state& bs, const struct_state& ss, const met_
     return !open && !structures && met.wndframe != 1 && !debug;
 }
 
-void iter_start_take(const flow_ctrl& fc, const flow_state& fs, const fric_state& fr, const solver_mod& sm,
-                     iter_start& st) {
-    copy_into(cell_fields(fs, fr), st.cells);
+void iter_start_take(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const fric_state& fr,
+                     const solver_mod& sm, iter_start& st) {
+    copy_into(cell_fields(g, fs, fr), st.cells);
     copy_into(face_fields(fs), st.faces);
     st.solver = solver_marks(fc, sm);
 }
 
-bool iter_start_same(const flow_ctrl& fc, const flow_state& fs, const fric_state& fr, const solver_mod& sm,
-                     const iter_start& st) {
-    return solver_marks(fc, sm) == st.solver && same_as(cell_fields(fs, fr), st.cells) &&
+bool iter_start_same(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const fric_state& fr,
+                     const solver_mod& sm, const iter_start& st) {
+    return solver_marks(fc, sm) == st.solver && same_as(cell_fields(g, fs, fr), st.cells) &&
            same_as(face_fields(fs), st.faces);
 }
 

@@ -5,7 +5,8 @@
 // starts from: the fields it reads before it writes them (velocities,
 // pressure and its correction, depths, face fluxes, face depths and
 // pressures, gradients, including those a reconstructing gradient scheme
-// starts from, face eddy viscosity, friction), the constant records of the
+// starts from, face eddy viscosity, friction; not the gradients of dcoef
+// on a grid without joint cells, which nothing else reads), the constant records of the
 // step (grid, settings, wet flags, step-constant sources, gradient
 // operators) and the solver's own state (the bookkeeping of the kept
 // incomplete-LU factors, which are factored afresh only when it changes, and
@@ -26,6 +27,7 @@
 // repeating): otherwise it costs nothing.
 #include "boundary/bnd_state.hpp"
 #include "forcing/met_state.hpp"
+#include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/friction_settings.hpp"
 #include "hydro/implicit/imp_state.hpp"
@@ -40,11 +42,11 @@ namespace qel {
 bool iter_repeat_allowed(const bnd_state& bs, const struct_state& ss, const met_state& met, bool debug);
 
 // Stores the state the next outer iteration starts from.
-void iter_start_take(const flow_ctrl& fc, const flow_state& fs, const fric_state& fr, const solver_mod& sm,
-                     iter_start& st);
+void iter_start_take(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const fric_state& fr,
+                     const solver_mod& sm, iter_start& st);
 
 // True when the state now is bit for bit the one last stored.
-bool iter_start_same(const flow_ctrl& fc, const flow_state& fs, const fric_state& fr, const solver_mod& sm,
-                     const iter_start& st);
+bool iter_start_same(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const fric_state& fr,
+                     const solver_mod& sm, const iter_start& st);
 
 }  // namespace qel
