@@ -2,7 +2,7 @@
 // bit: any change of any field the iteration reads before writing it, of
 // the kept factors' bookkeeping or of the inner iteration counts makes the
 // state another one; the gradients of dcoef count only where joint cells
-// read them.
+// read them, the fluxes only as seen from the active cells.
 #include "hydro/implicit/iteration_repeat.hpp"
 
 #include <gtest/gtest.h>
@@ -54,6 +54,9 @@ const change changes[] = {
     {"pp of the last ghost", [](imp_case& c) { nudge(last_of(c.fs.pp)); }, true, true},
     {"p in the middle", [](imp_case& c) { nudge(c.fs.p(c.g.ncells / 2)); }, true, true},
     {"flux of a face", [](imp_case& c) { nudge(c.fs.flux(2, c.g.ncells / 3)); }, true, true},
+    // The step reads no flux from the side of a ghost cell.
+    {"flux seen from a ghost, 0 to -0",
+     [](imp_case& c) { c.fs.flux(1, c.g.ncells_total) = -c.fs.flux(1, c.g.ncells_total); }, false, false},
     {"face depth", [](imp_case& c) { nudge(c.fs.hk(1, c.g.ncells)); }, true, true},
     {"face eddy viscosity", [](imp_case& c) { nudge(c.fs.visk(3, 1)); }, true, true},
     {"gradient of pp", [](imp_case& c) { nudge(c.fs.dppy(c.g.ncells)); }, true, true},

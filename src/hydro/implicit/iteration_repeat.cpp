@@ -66,9 +66,14 @@ std::array<field_run, n_cell_fields> cell_fields(const grid_geom& g, const flow_
 }
 
 // The face fields: fluxes, face pressures and depths, face eddy viscosity.
-std::array<field_run, n_face_fields> face_fields(const flow_state& fs) {
+// Of the fluxes only those seen from the active cells: in a closed basin
+// the step reads no flux from the side of a ghost cell (it writes -F there,
+// a -0 where the wetting and drying left a 0).
+std::array<field_run, n_face_fields> face_fields(const grid_geom& g, const flow_state& fs) {
     const auto run = [](const mat1<float>& a) { return field_run{a.data(), a.size()}; };
-    return {run(fs.flux), run(fs.pk), run(fs.hk), run(fs.visk)};
+    const std::size_t active = fs.flux.size1() * static_cast<std::size_t>(g.ncells > 0 ? g.ncells : 0);
+    return {field_run{fs.flux.data(), active < fs.flux.size() ? active : fs.flux.size()}, run(fs.pk),
+            run(fs.hk), run(fs.visk)};
 }
 
 // The solver's own state: the bookkeeping of the kept factor sets (a set
@@ -167,14 +172,14 @@ bool iter_repeat_allowed(const bnd_state& bs, const struct_state& ss, const met_
 void iter_start_take(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const fric_state& fr,
                      const solver_mod& sm, iter_start& st) {
     copy_into(cell_fields(g, fs, fr), st.cells);
-    copy_into(face_fields(fs), st.faces);
+    copy_into(face_fields(g, fs), st.faces);
     st.solver = solver_marks(fc, sm);
 }
 
 bool iter_start_same(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const fric_state& fr,
                      const solver_mod& sm, const iter_start& st) {
     return solver_marks(fc, sm) == st.solver && same_as(cell_fields(g, fs, fr), st.cells) &&
-           same_as(face_fields(fs), st.faces);
+           same_as(face_fields(g, fs), st.faces);
 }
 
 }  // namespace qel
