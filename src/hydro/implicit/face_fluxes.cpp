@@ -94,7 +94,9 @@ void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& d
     const int lim = dset.slope_limiter;
     der_gradvec_eval(ds, ds.grad_op_wet, g, lim, uhat(fs), vhat(fs), duhatx(fs), duhaty(fs), dvhatx(fs),
                      dvhaty(fs));
-    der_grad_eval(ds, ds.grad_op_wet, g, lim, dcoef(fs), dcoefx(fs), dcoefy(fs));
+    // Only the faces of joint cells read the gradient of dcoef.
+    const int njoint = usable_joint_cells(g);
+    if (njoint > 0) der_grad_eval(ds, ds.grad_op_wet, g, lim, dcoef(fs), dcoefx(fs), dcoefy(fs));
 
     const vec1<float>& dc = dcoef(fs);
     const vec1<float>& uh = uhat(fs);
@@ -130,7 +132,6 @@ void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& d
     }
 
     // Joint cells: x-faces corrected along y, y-faces along x.
-    const int njoint = usable_joint_cells(g);
 #pragma omp parallel for schedule(static)
     for (int m = 1; m <= njoint; ++m) {
         const int p = g.cells_joint(m);
