@@ -101,7 +101,7 @@ std::size_t total_of(const std::array<field_run, N>& fields) {
 constexpr std::size_t parallel_from = 65536;
 
 // The part [lo, hi) of the fields laid end to end, handed to op(field
-// offset in the store, field pointer, count) piece by piece.
+// offset in the store, field pointer, count) one run at a time.
 template <std::size_t N, class Op>
 void for_range(const std::array<field_run, N>& fields, std::size_t lo, std::size_t hi, const Op& op) {
     std::size_t base = 0;
