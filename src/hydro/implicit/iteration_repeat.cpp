@@ -125,7 +125,7 @@ void share_of(std::size_t total, std::size_t& lo, std::size_t& hi) {
 template <std::size_t N>
 void copy_into(const std::array<field_run, N>& fields, std::vector<float>& store) {
     const std::size_t total = total_of(fields);
-    if (store.size() != total) store.assign(total, 0.0f);
+    if (store.size() < total) store.assign(total, 0.0f);
     float* out = store.data();
 #pragma omp parallel if (total >= parallel_from)
     {
@@ -141,7 +141,7 @@ void copy_into(const std::array<field_run, N>& fields, std::vector<float>& store
 template <std::size_t N>
 bool same_as(const std::array<field_run, N>& fields, const std::vector<float>& store) {
     const std::size_t total = total_of(fields);
-    if (store.size() != total) return false;
+    if (store.size() < total) return false;
     const float* in = store.data();
     int differ = 0;
 #pragma omp parallel if (total >= parallel_from) reduction(max : differ)
