@@ -102,87 +102,103 @@ void flow_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_state& 
     if (static_cast<int>(vis0.size()) != nt) vis0.assign(static_cast<std::size_t>(nt), 0.0f);
     const vec1<int>& iwet = fs.iwet;
 
-    // 1. Cell viscosity by model.
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-        float shear = 0.0f;
-        if (grads) {
-            const float ux = fs.dux(i), uy = fs.duy(i), vx = fs.dvx(i), vy = fs.dvy(i);
-            shear = std::sqrt(2.0f * ux * ux + 2.0f * vy * vy + (uy + vx) * (uy + vx));
-        }
-        const float h = fs.h(i);
-        float w = 0.0f;
-        if (waves) {
-            w = cw * wf.whgt(i) * wf.worb(i) +
-                cbr * h * std::pow(std::max(wf.wdiss(i), 1.0e-15f) / rho, 0.33333f);
-        }
-        const float ustar = have_fric ? fr.ustar(i) : 0.0f;
-        const float cd = have_fric ? fr.cfrict(i) : 0.0f;
-        vis(i) = eddy_cell_value(hp, iwet(i), h, fs.uv(i), ustar, cd, shear,
-                                 have_dist ? fs.dist2wall(i) : no_wall, w);
-    }
+    // The copies of vis into vis0 cover what both hold.
+    const long ncopy = static_cast<long>(std::min(vis.size(), vis0.size()));
+    float* const v0 = vis0.data();
+    const float* const v = vis.data();
 
-    // 2. Ghost cells of open boundaries: zero gradient.
-    const int nob = static_cast<int>(std::min(links.obcells.size(), links.obfaces.size()));
-    for (int m = 1; m <= nob; ++m) {
-        const int c = links.obcells(m), k = links.obfaces(m);
-        if (c < 1 || c > n || k < 1 || k > g.ncface(c)) continue;
-        const int gh = g.cell2cell(k, c);
-        if (gh >= 1 && gh <= nt) vis(gh) = vis(c);
-    }
-
-    // 3. Edge of the wet area. Every cell reads the values as they stand after
-    // step 2 (vis0) and writes only itself: wet cells in the first loop, dry
-    // and ghost cells in the second, which takes the value of the last wet
-    // neighbour in cell and face order.
-    std::copy(vis.begin(), vis.end(), vis0.begin());
-    if (g.ncells_poly == 0) {
-#pragma omp parallel for schedule(static)
+    // Steps 1 to 4 share one thread team; each loop's barrier orders the
+    // values the next one reads.
+#pragma omp parallel
+    {
+        // 1. Cell viscosity by model.
+#pragma omp for schedule(static)
         for (int i = 1; i <= n; ++i) {
-            if (iwet(i) != 1) continue;
-            for (int k = 1; k <= g.ncface(i); ++k) {
-                if (is_edge_neighbour(g, iwet, g.cell2cell(k, i))) vis(i) = edge_value(g, vis0, c0, i, k);
+            float shear = 0.0f;
+            if (grads) {
+                const float ux = fs.dux(i), uy = fs.duy(i), vx = fs.dvx(i), vy = fs.dvy(i);
+                shear = std::sqrt(2.0f * ux * ux + 2.0f * vy * vy + (uy + vx) * (uy + vx));
             }
-        }
-#pragma omp parallel for schedule(static)
-        for (int c = 1; c <= nt; ++c) {
-            if (!is_edge_neighbour(g, iwet, c)) continue;
-            int best = 0;
-            for (int kb = 1; kb <= faces_of(g, c); ++kb) {
-                const int i = g.cell2cell(kb, c);
-                if (i >= 1 && i <= n && iwet(i) == 1) best = std::max(best, i);
+            const float h = fs.h(i);
+            float w = 0.0f;
+            if (waves) {
+                w = cw * wf.whgt(i) * wf.worb(i) +
+                    cbr * h * std::pow(std::max(wf.wdiss(i), 1.0e-15f) / rho, 0.33333f);
             }
-            if (best == 0) continue;
-            const int k = face_towards(g, best, c);
-            if (k > 0) vis(c) = edge_value(g, vis0, c0, best, k);
+            const float ustar = have_fric ? fr.ustar(i) : 0.0f;
+            const float cd = have_fric ? fr.cfrict(i) : 0.0f;
+            vis(i) = eddy_cell_value(hp, iwet(i), h, fs.uv(i), ustar, cd, shear,
+                                     have_dist ? fs.dist2wall(i) : no_wall, w);
         }
-    } else {
-#pragma omp parallel for schedule(static)
-        for (int c = 1; c <= nt; ++c) {
-            if (!is_edge_neighbour(g, iwet, c)) continue;
-            int best = 0;
-            for (int kb = 1; kb <= faces_of(g, c); ++kb) {
-                const int i = g.cell2cell(kb, c);
-                if (i >= 1 && i <= n && iwet(i) == 1 && face_towards(g, i, c) > 0) best = std::max(best, i);
-            }
-            if (best > 0) vis(c) = vis0(best);
-        }
-    }
 
-    // 4. Narrow wet cells take the mean of their wet neighbours.
-    if (narrow) {
-        std::copy(vis.begin(), vis.end(), vis0.begin());
-#pragma omp parallel for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            if (fs.iwet_narrow(i) != 1) continue;
-            float t = 0.0f, ws = 0.0f;
-            for (int k = 1; k <= g.ncface(i); ++k) {
-                const int nb = g.cell2cell(k, i);
-                const float w = static_cast<float>(iwet(nb));
-                t += w * (vis0(nb) - c0);
-                ws += w;
+        // 2. Ghost cells of open boundaries: zero gradient.
+#pragma omp single
+        {
+            const int nob = static_cast<int>(std::min(links.obcells.size(), links.obfaces.size()));
+            for (int m = 1; m <= nob; ++m) {
+                const int c = links.obcells(m), k = links.obfaces(m);
+                if (c < 1 || c > n || k < 1 || k > g.ncface(c)) continue;
+                const int gh = g.cell2cell(k, c);
+                if (gh >= 1 && gh <= nt) vis(gh) = vis(c);
             }
-            vis(i) = c0 + t / (ws + 1.0e-15f);
+        }
+
+        // 3. Edge of the wet area. Every cell reads the values as they stand
+        // after step 2 (vis0) and writes only itself: wet cells in the first
+        // loop, dry and ghost cells in the second, which takes the value of
+        // the last wet neighbour in cell and face order.
+#pragma omp for schedule(static)
+        for (long j = 0; j < ncopy; ++j) v0[j] = v[j];
+        if (g.ncells_poly == 0) {
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) {
+                if (iwet(i) != 1) continue;
+                for (int k = 1; k <= g.ncface(i); ++k) {
+                    if (is_edge_neighbour(g, iwet, g.cell2cell(k, i))) vis(i) = edge_value(g, vis0, c0, i, k);
+                }
+            }
+#pragma omp for schedule(static)
+            for (int c = 1; c <= nt; ++c) {
+                if (!is_edge_neighbour(g, iwet, c)) continue;
+                int best = 0;
+                for (int kb = 1; kb <= faces_of(g, c); ++kb) {
+                    const int i = g.cell2cell(kb, c);
+                    if (i >= 1 && i <= n && iwet(i) == 1) best = std::max(best, i);
+                }
+                if (best == 0) continue;
+                const int k = face_towards(g, best, c);
+                if (k > 0) vis(c) = edge_value(g, vis0, c0, best, k);
+            }
+        } else {
+#pragma omp for schedule(static)
+            for (int c = 1; c <= nt; ++c) {
+                if (!is_edge_neighbour(g, iwet, c)) continue;
+                int best = 0;
+                for (int kb = 1; kb <= faces_of(g, c); ++kb) {
+                    const int i = g.cell2cell(kb, c);
+                    if (i >= 1 && i <= n && iwet(i) == 1 && face_towards(g, i, c) > 0)
+                        best = std::max(best, i);
+                }
+                if (best > 0) vis(c) = vis0(best);
+            }
+        }
+
+        // 4. Narrow wet cells take the mean of their wet neighbours.
+        if (narrow) {
+#pragma omp for schedule(static)
+            for (long j = 0; j < ncopy; ++j) v0[j] = v[j];
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) {
+                if (fs.iwet_narrow(i) != 1) continue;
+                float t = 0.0f, ws = 0.0f;
+                for (int k = 1; k <= g.ncface(i); ++k) {
+                    const int nb = g.cell2cell(k, i);
+                    const float w = static_cast<float>(iwet(nb));
+                    t += w * (vis0(nb) - c0);
+                    ws += w;
+                }
+                vis(i) = c0 + t / (ws + 1.0e-15f);
+            }
         }
     }
 

@@ -65,27 +65,41 @@ void dry_isolated(const grid_geom& g, flow_state& fs, wetdry_work& work) {
 // Drying rules for one- and two-cell-wide channels on grids whose faces have
 // side codes. Serial, in cell order: a cell sees the changes made earlier in
 // the same pass.
+// True when wet cell i dries by the narrow-channel rules under the flags iwet.
+inline bool narrow_dries(const grid_geom& g, const hydro_params& hp, const vec1<int>& iwet,
+                         const vec1<float>& h, int i) {
+    bool dries = g.ncface(i) == 0 || wet_neighbours(g, iwet, i) < 2;  // R1
+    if (!dries && h(i) < hp.hdry1cell) {                              // R2
+        const int ns = wet_on_side(g, iwet, i, side_north) + wet_on_side(g, iwet, i, side_south);
+        const int ew = wet_on_side(g, iwet, i, side_east) + wet_on_side(g, iwet, i, side_west);
+        dries = ns == 0 || ew == 0;
+    }
+    if (!dries && h(i) < hp.hdry2cell) {
+        const int s13 = wet_on_side(g, iwet, i, side_north) + wet_beyond(g, iwet, i, side_south);
+        const int s24 = wet_on_side(g, iwet, i, side_east) + wet_beyond(g, iwet, i, side_west);
+        const int s42 = wet_on_side(g, iwet, i, side_west) + wet_beyond(g, iwet, i, side_east);
+        dries = s13 == 0 || s24 == 0 || s42 == 0;  // R3, R4, R5
+    }
+    return dries;
+}
+
 void dry_narrow_channels(const grid_geom& g, const hydro_params& hp, flow_state& fs) {
     vec1<int>& iwet = fs.iwet;
     const vec1<float>& h = fs.h;
+    // Until a pass dries its first cell it sees the flags as they stand: when
+    // no wet cell dries under them, the passes change nothing, which all
+    // threads can find out together.
+    int any = 0;
+#pragma omp parallel for schedule(static) reduction(max : any)
+    for (int i = 1; i <= g.ncells; ++i)
+        if (iwet(i) == 1 && narrow_dries(g, hp, iwet, h, i)) any = 1;
+    if (any == 0) return;
     bool changed = true;
     while (changed) {
         changed = false;
         for (int i = 1; i <= g.ncells; ++i) {
             if (iwet(i) != 1) continue;
-            bool dries = g.ncface(i) == 0 || wet_neighbours(g, iwet, i) < 2;  // R1
-            if (!dries && h(i) < hp.hdry1cell) {                              // R2
-                const int ns = wet_on_side(g, iwet, i, side_north) + wet_on_side(g, iwet, i, side_south);
-                const int ew = wet_on_side(g, iwet, i, side_east) + wet_on_side(g, iwet, i, side_west);
-                dries = ns == 0 || ew == 0;
-            }
-            if (!dries && h(i) < hp.hdry2cell) {
-                const int s13 = wet_on_side(g, iwet, i, side_north) + wet_beyond(g, iwet, i, side_south);
-                const int s24 = wet_on_side(g, iwet, i, side_east) + wet_beyond(g, iwet, i, side_west);
-                const int s42 = wet_on_side(g, iwet, i, side_west) + wet_beyond(g, iwet, i, side_east);
-                dries = s13 == 0 || s24 == 0 || s42 == 0;  // R3, R4, R5
-            }
-            if (dries) {
+            if (narrow_dries(g, hp, iwet, h, i)) {
                 iwet(i) = 0;
                 changed = true;
             }
@@ -102,6 +116,12 @@ void start_newly_wet(const grid_geom& g, flow_state& fs, wetdry_work& work) {
     const vec1<int>& iwet = fs.iwet;
     const vec1<int>& iwet1 = fs.iwet1;
     const bool has_vis = fs.vis.size() > 0;
+    // Most steps wet no cell: then there is nothing to pass on.
+    int any = 0;
+#pragma omp parallel for schedule(static) reduction(max : any)
+    for (int i = 1; i <= n; ++i)
+        if (iwet(i) == 1 && iwet1(i) == 0) any = 1;
+    if (any == 0) return;
     for (int pass = 1; pass <= 5; ++pass) {
 #pragma omp parallel for schedule(static)
         for (int i = 1; i <= n; ++i) {
@@ -211,8 +231,8 @@ void flow_pond(const grid_geom& g, const wetdry_links& links, flow_state& fs, we
         if (m(i) == 0 && iwet(i) == 1) iwet(i) = 0;
 }
 
-void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links& links,
-                 flow_state& fs, wetdry_work& work, int mode) {
+void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links& links, flow_state& fs,
+                 wetdry_work& work, int mode) {
     size_work(g, work);
     const int nt = g.ncells_total;
     vec1<int>& iwet = fs.iwet;

@@ -27,6 +27,7 @@
 #include "hydro/implicit/deferred_correction.hpp"
 #include "hydro/implicit/face_values.hpp"
 #include "hydro/implicit/imp_state.hpp"
+#include "hydro/implicit/iteration_repeat.hpp"
 #include "io/hotstart_writer.hpp"
 #include "io/obs_cells.hpp"
 #include "io/output_summary.hpp"
@@ -207,6 +208,9 @@ void init_modules(model& m) {
     keep_outer_iterations(m.grid, m.ctrl);
     imp_check_settings(m.ctrl);
     imp_alloc(m.grid, m.imp);
+    // Only a closed basin without structures keeps the state its outer
+    // iterations are compared with.
+    if (!iter_repeat_allowed(m.bnd, m.structs, m.met, m.run.debug_mode)) iter_start_release(m.imp.start);
     deferred_alloc(m.grid, m.defcor);
     node_interp_setup(m.grid, m.interp);
     der_coef_init(m.der, m.grid, m.ctrl.skewcor, m.flow, m.interp, m.ders);

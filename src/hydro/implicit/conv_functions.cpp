@@ -14,45 +14,35 @@ inline float smaller(float a, float b) {
     return a < b ? a : b;
 }
 
-// Upwind part of a neighbour coefficient: the inflow from the neighbour.
-inline float inflow(float f) {
-    return larger(0.0f, -f);
-}
-
-// Peclet magnitude capped at 1.
-inline float peclet_capped(float d, float f) {
-    const float af = std::fabs(f);
-    return af / larger(larger(d, af), 1.0e-6f);
-}
-
 inline float sign_of(float a) {
     return a < 0.0f ? -1.0f : 1.0f;
 }
 
 }  // namespace
 
+float conv_exponential_part(float d, float af) {
+    const float c = conv_peclet_capped(d, af);
+    return d * c / larger(std::exp(c) - 1.0f, 1.0e-6f);
+}
+
 float conv_none(float, float) {
     return 0.0f;
 }
 
 float conv_upwind(float d, float f) {
-    return d + inflow(f);
+    return conv_upwind_part(d, std::fabs(f)) + conv_inflow(f);
 }
 
 float conv_hybrid(float d, float f) {
-    const float ratio = std::fabs(f) / larger(d, 1.0e-6f);
-    return inflow(f) + d * larger(0.0f, 1.0f - 0.5f * ratio);
+    return conv_inflow(f) + conv_hybrid_part(d, std::fabs(f));
 }
 
 float conv_powerlaw(float d, float f) {
-    const float c = peclet_capped(d, f);
-    const float c5 = (c * c) * (c * c) * c;
-    return d * (1.0f - c5) + inflow(f);
+    return conv_powerlaw_part(d, std::fabs(f)) + conv_inflow(f);
 }
 
 float conv_exponential(float d, float f) {
-    const float c = peclet_capped(d, f);
-    return inflow(f) + d * c / larger(std::exp(c) - 1.0f, 1.0e-6f);
+    return conv_inflow(f) + conv_exponential_part(d, std::fabs(f));
 }
 
 conv_fn conv_for_momentum(int advection_scheme) {

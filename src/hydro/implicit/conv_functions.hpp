@@ -26,6 +26,33 @@ float conv_hybrid(float d, float f);       // max(0, -F) + D max(0, 1 - 0.5 |F| 
 float conv_powerlaw(float d, float f);     // D (1 - c^5) + max(0, -F)
 float conv_exponential(float d, float f);  // max(0, -F) + D c / max(e^c - 1, 1e-6)
 
+// ---- the part seen alike from both cells of a face ------------------------------
+// Every coefficient function but conv_none is max(0, -F) + S(D, |F|). The
+// two cells of a face see the same D and opposite F, so S is the same from
+// both sides and a loop over faces may form it once.
+inline float conv_inflow(float f) {
+    return 0.0f > -f ? 0.0f : -f;
+}
+inline float conv_upwind_part(float d, float /*af*/) {
+    return d;
+}
+inline float conv_hybrid_part(float d, float af) {
+    const float ratio = af / (d > 1.0e-6f ? d : 1.0e-6f);
+    const float r = 1.0f - 0.5f * ratio;
+    return d * (0.0f > r ? 0.0f : r);
+}
+// c = |F| / max(D, |F|, 1e-6).
+inline float conv_peclet_capped(float d, float af) {
+    const float m = d > af ? d : af;
+    return af / (m > 1.0e-6f ? m : 1.0e-6f);
+}
+inline float conv_powerlaw_part(float d, float af) {
+    const float c = conv_peclet_capped(d, af);
+    const float c5 = (c * c) * (c * c) * c;
+    return d * (1.0f - c5);
+}
+float conv_exponential_part(float d, float af);  // D c / max(e^c - 1, 1e-6)
+
 // Coefficient function of the momentum equations for an advection scheme
 // index: 0 none, 2 hybrid, 3 power law, 4 exponential, any other upwind
 // (the higher-order schemes add their part by deferred correction).

@@ -58,14 +58,14 @@ inline float joint_face_flux(const grid_geom& g, const flow_state& fs, const vec
 
 }  // namespace
 
-void imp_flux_prepare(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
+void imp_flux_prepare_for(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
     const int n = g.ncells;
     const float alpha = fc.relax(var_u);
     vec1<float>& dc = dcoef(fs);
     vec1<float>& anb = anb_ratio(fs);
     vec1<float>& uh = uhat(fs);
     vec1<float>& vh = vhat(fs);
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static)
     for (int p = 1; p <= n; ++p) {
         float s = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) s += fs.acoef(k, p);
@@ -78,22 +78,14 @@ void imp_flux_prepare(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
     }
 }
 
+void imp_flux_prepare(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
+#pragma omp parallel
+    imp_flux_prepare_for(g, fc, fs);
+}
+
 void flow_imp_flux_noskew(const grid_geom& g, const interp_state& is, flow_state& fs) {
-    const int n = g.ncells;
-    const vec1<float>& dc = dcoef(fs);
-    const vec1<float>& uh = uhat(fs);
-    const vec1<float>& vh = vhat(fs);
-    owned_face_fluxes(g, 1, n, fs, [&](int k, int p, int nb, int) {
-        const float ds = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
-        const float fnx = g.fnx(k, p), fny = g.fny(k, p);
-        const float dp = fs.p(nb) - fs.p(p);
-        if (nb > n) return ds * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * hk * dp / dn);
-        const float w = is.fintp(k, p);
-        const float uf = w * uh(nb) + (1.0f - w) * uh(p);
-        const float vf = w * vh(nb) + (1.0f - w) * vh(p);
-        const float df = w * dc(nb) + (1.0f - w) * dc(p);
-        return ds * hk * (uf * fnx + vf * fny - hk * dp * df / dn);
-    });
+    owned_face_fluxes(g, 1, g.ncells, fs,
+                      [&](int k, int p, int nb, int) { return noskew_face_flux(g, is, fs, k, p, nb); });
 }
 
 void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& ds, const der_settings& dset,
@@ -102,7 +94,9 @@ void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& d
     const int lim = dset.slope_limiter;
     der_gradvec_eval(ds, ds.grad_op_wet, g, lim, uhat(fs), vhat(fs), duhatx(fs), duhaty(fs), dvhatx(fs),
                      dvhaty(fs));
-    der_grad_eval(ds, ds.grad_op_wet, g, lim, dcoef(fs), dcoefx(fs), dcoefy(fs));
+    // Only the faces of joint cells read the gradient of dcoef.
+    const int njoint = usable_joint_cells(g);
+    if (njoint > 0) der_grad_eval(ds, ds.grad_op_wet, g, lim, dcoef(fs), dcoefx(fs), dcoefy(fs));
 
     const vec1<float>& dc = dcoef(fs);
     const vec1<float>& uh = uhat(fs);
@@ -138,7 +132,6 @@ void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& d
     }
 
     // Joint cells: x-faces corrected along y, y-faces along x.
-    const int njoint = usable_joint_cells(g);
 #pragma omp parallel for schedule(static)
     for (int m = 1; m <= njoint; ++m) {
         const int p = g.cells_joint(m);

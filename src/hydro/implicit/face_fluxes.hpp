@@ -10,6 +10,7 @@
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "hydro/implicit/imp_state.hpp"
 #include "numerics/der_op.hpp"
 #include "numerics/der_settings.hpp"
 #include "numerics/interp_state.hpp"
@@ -27,6 +28,26 @@ inline constexpr float imp_denom_floor = 1.0e-6f;
 // uhat = iwet (u + dcoef dpx h), vhat = iwet (v + dcoef dpy h). Ghost
 // entries are not written.
 void imp_flux_prepare(const grid_geom& g, const flow_ctrl& fc, flow_state& fs);
+// The same loop as an orphaned `omp for`, for a caller's parallel region.
+void imp_flux_prepare_for(const grid_geom& g, const flow_ctrl& fc, flow_state& fs);
+
+// Flux of owned face k of cell p toward the wet neighbour nb, both cells
+// wet, without skewness correction (the face of flow_imp_flux_noskew).
+inline float noskew_face_flux(const grid_geom& g, const interp_state& is, const flow_state& fs, int k, int p,
+                              int nb) {
+    const vec1<float>& dc = dcoef(fs);
+    const vec1<float>& uh = uhat(fs);
+    const vec1<float>& vh = vhat(fs);
+    const float ds = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
+    const float fnx = g.fnx(k, p), fny = g.fny(k, p);
+    const float dp = fs.p(nb) - fs.p(p);
+    if (nb > g.ncells) return ds * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * hk * dp / dn);
+    const float w = is.fintp(k, p);
+    const float uf = w * uh(nb) + (1.0f - w) * uh(p);
+    const float vf = w * vh(nb) + (1.0f - w) * vh(p);
+    const float df = w * dc(nb) + (1.0f - w) * dc(p);
+    return ds * hk * (uf * fnx + vf * fny - hk * dp * df / dn);
+}
 
 // Face fluxes without skewness correction: one loop over the owned faces
 // with the full normal.

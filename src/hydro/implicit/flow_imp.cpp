@@ -19,6 +19,7 @@
 #include "hydro/implicit/debug_checks.hpp"
 #include "hydro/implicit/end_of_step.hpp"
 #include "hydro/implicit/face_values.hpp"
+#include "hydro/implicit/iteration_repeat.hpp"
 #include "hydro/implicit/momentum_assembly.hpp"
 #include "hydro/implicit/pressure_correction.hpp"
 #include "hydro/implicit/pv_correction.hpp"
@@ -133,51 +134,72 @@ bool flow_attempt(model& m) {
     const int maxit = fc.maxit > 0 ? fc.maxit : 1;
     const conv_inputs cin{debug, fc.autodt};
 
+    // An iteration that ends in exactly the state it started from is
+    // repeated by every later one: from then on only the residual lines and
+    // the convergence test of the later iterations are run. An iteration is
+    // watched (its starting state stored) when the one before it had
+    // residuals of exact zeros, the first one when the previous step ended
+    // repeating.
+    iter_start& start = m.imp.start;
+    const bool may_repeat = start.repeat_on && iter_repeat_allowed(m.bnd, m.structs, m.met, debug);
+    bool repeating = false;
+    bool watch = may_repeat && start.last_step_repeated;
+    start.last_step_repeated = false;
+
     for (fc.iter = 1; fc.iter <= maxit; ++fc.iter) {
         ++tm.iterations;
-        const bnd_step_env benv{m.hydro, m.fric, m.fricst, m.met, m.waves, m.ders, m.run.run_mode, fc.iter};
-        flux_distribute(g, m.fricst, m.bnd, fs);
-        if (m.met.wndframe == 1) wind_lagrangian_update(g, fc, fs, m.met);
-        {
-            timed t(tm.assembly);
-            coeffsourcesink_uv(g, m.hydro, m.run, m.met, m.fricst, fs, conv);
-            defcor_momentum(fc.advection_scheme, g, m.interp, fs, m.defcor);
-            bound_uv(g, benv, m.bnd, fs);
-            struct_bound_uv(g, fc, m.structs, fs);
-        }
-        if (debug) flow_nan_diag(g, fs, sm, dump);
-        {
-            timed t(tm.solves);
-            solve(g, fc, fs, m.run, sm, fs.acoef, fs.su, fs.spu, fs.rsu, fs.u, var_u);
-        }
-        if (sm.solver_status == 0) return solve_failed(m, dump);
-        {
-            timed t(tm.solves);
-            solve(g, fc, fs, m.run, sm, fs.acoef, fs.sv, fs.spv, fs.rsv, fs.v, var_v);
-        }
-        if (sm.solver_status == 0) return solve_failed(m, dump);
-        {
-            timed t(tm.assembly);
-            coefsourcesink_pp(g, fc, m.interp, m.ders, m.der, m.bnd, m.structs, m.imp, fs);
-            struct_flow(g, m.hydro.hmin, fs, m.structs);
-            bound_pp(g, benv, m.bnd, fs);
-            struct_bound_pp(g, fc, m.structs, fs);
-        }
-        if (debug) linsys_nan_check(g, fs, sm, dump, var_pp);
-        {
-            timed t(tm.solves);
-            solve(g, fc, fs, m.run, sm, fs.acoef, fs.su, fs.sp, fs.rsp, fs.pp, var_pp);
-        }
-        if (sm.solver_status == 0) return solve_failed(m, dump);
+        if (repeating) {
+            ++start.repeated;
+        } else {
+            if (watch) iter_start_take(g, fc, fs, m.fricst, sm, start);
+            const bnd_step_env benv{m.hydro, m.fric, m.fricst,       m.met,
+                                    m.waves, m.ders, m.run.run_mode, fc.iter};
+            flux_distribute(g, m.fricst, m.bnd, fs);
+            if (m.met.wndframe == 1) wind_lagrangian_update(g, fc, fs, m.met);
+            {
+                timed t(tm.assembly);
+                coeffsourcesink_uv(g, m.hydro, m.run, m.met, m.fricst, fs, conv);
+                defcor_momentum(fc.advection_scheme, g, m.interp, fs, m.defcor);
+                bound_uv(g, benv, m.bnd, fs);
+                struct_bound_uv(g, fc, m.structs, fs);
+            }
+            if (debug) flow_nan_diag(g, fs, sm, dump);
+            {
+                timed t(tm.solves);
+                solve(g, fc, fs, m.run, sm, fs.acoef, fs.su, fs.spu, fs.rsu, fs.u, var_u);
+            }
+            if (sm.solver_status == 0) return solve_failed(m, dump);
+            {
+                timed t(tm.solves);
+                solve(g, fc, fs, m.run, sm, fs.acoef, fs.sv, fs.spv, fs.rsv, fs.v, var_v);
+            }
+            if (sm.solver_status == 0) return solve_failed(m, dump);
+            {
+                timed t(tm.assembly);
+                coefsourcesink_pp(g, fc, m.interp, m.ders, m.der, m.bnd, m.structs, m.imp, fs);
+                struct_flow(g, m.hydro.hmin, fs, m.structs);
+                bound_pp(g, benv, m.bnd, fs);
+                struct_bound_pp(g, fc, m.structs, fs);
+            }
+            if (debug) linsys_nan_check(g, fs, sm, dump, var_pp);
+            {
+                timed t(tm.solves);
+                solve(g, fc, fs, m.run, sm, fs.acoef, fs.su, fs.sp, fs.rsp, fs.pp, var_pp);
+            }
+            if (sm.solver_status == 0) return solve_failed(m, dump);
 
-        pvfc(g, m.hydro, fc, m.bnd, m.ders, m.der, fs);
-        flow_grad_interp(g, m.hydro, fc, m.interp, m.ders, m.der, fs);
-        flux_distribute(g, m.fricst, m.bnd, fs);
-        flux_face_fluxes(g, m.bnd, fs);
-        struct_flow(g, m.hydro.hmin, fs, m.structs);
-        fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
-        flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, fs, m.ev_work);
-        if (debug) flow_step_stat(g, fc, fs, m.stats, 0);
+            pvfc(g, m.hydro, fc, m.bnd, m.ders, m.der, fs);
+            flow_grad_interp(g, m.hydro, fc, m.interp, m.ders, m.der, fs);
+            flux_distribute(g, m.fricst, m.bnd, fs);
+            flux_face_fluxes(g, m.bnd, fs);
+            struct_flow(g, m.hydro.hmin, fs, m.structs);
+            fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
+            flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, fs, m.ev_work);
+            if (debug) flow_step_stat(g, fc, fs, m.stats, 0);
+            repeating = watch && iter_start_same(g, fc, fs, m.fricst, sm, start);
+            watch = may_repeat && fc.resnorm(var_pp) == 0.0f && fc.resnorm(var_u) == 0.0f &&
+                    fc.resnorm(var_v) == 0.0f;
+        }
 
         // The console shows the first residuals once the second iteration
         // has run, and every iprint-th iteration.
@@ -191,6 +213,7 @@ bool flow_attempt(model& m) {
         if (status == conv_converged) {
             if (!print_due && !debug) console_line(line);
             log_line(line);
+            start.last_step_repeated = repeating;
             return true;
         }
         if (status == conv_failed) {
@@ -206,6 +229,7 @@ bool flow_attempt(model& m) {
             log_line(line);
         }
     }
+    start.last_step_repeated = repeating;
     return true;
 }
 

@@ -10,6 +10,8 @@ void imp_alloc(const grid_geom& g, imp_state& st) {
     const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
     st.visk_face.resize(nf, nt, 0.0f);
     st.pp_temp.resize(nf, nt, 0.0f);
+    st.start.cells.assign(static_cast<std::size_t>(iter_start_cell_fields) * nt, 0.0f);
+    st.start.faces.assign(static_cast<std::size_t>(iter_start_face_fields) * nf * nt, 0.0f);
 }
 
 void imp_check_settings(const flow_ctrl& fc) {

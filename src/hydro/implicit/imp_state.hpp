@@ -6,6 +6,9 @@
 // them their names. imp_state holds what the step keeps besides: the face
 // eddy viscosity of the last completed step and the scratch of the
 // pressure-correction assembly, both sized once from the grid.
+#include <array>
+#include <vector>
+
 #include "control/array1.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
@@ -95,15 +98,33 @@ inline const vec1<float>& anb_ratio(const flow_state& fs) {
     return fs.pvfc_work;
 }
 
+// The state an outer iteration started from, kept while the step watches
+// for an iteration that only repeats its predecessor (iteration_repeat.hpp).
+struct iter_start {
+    // The cell fields, one after the other, and the face fields, sized by
+    // imp_alloc (their first touch belongs to the set-up, not to a step).
+    std::vector<float> cells, faces;
+    std::array<int, 11> solver{};     // kept factor bookkeeping and inner iteration counts
+    bool repeat_on = true;            // false: every outer iteration is computed (comparison runs)
+    bool last_step_repeated = false;  // the previous completed step ended repeating
+    long repeated = 0;                // outer iterations repeated without being computed, whole run
+};
+
 struct imp_state {
     mat1<float> visk_face;  // face eddy viscosity of the last completed step (nmaxfaces, ncells_total)
     mat1<float> pp_temp;    // deferred skewness terms of the pressure correction (nmaxfaces, ncells_total)
+    iter_start start;       // starting state of a watched outer iteration
 };
 
 // Products nu h grad(u, v) of the cross-diffusion terms, per cell.
 struct crossdiff_work {
     vec1<float> fux, fvx, fuy, fvy;  // (ncells_total)
 };
+
+// Fields of a stored starting state: cell fields of ncells_total values,
+// face fields of nmaxfaces x ncells_total values.
+inline constexpr int iter_start_cell_fields = 30;
+inline constexpr int iter_start_face_fields = 4;
 
 // Sizes the arrays of imp_state from the grid (zeroed).
 void imp_alloc(const grid_geom& g, imp_state& st);

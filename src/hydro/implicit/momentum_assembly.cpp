@@ -1,5 +1,9 @@
 #include "hydro/implicit/momentum_assembly.hpp"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 #include "hydro/implicit/imp_state.hpp"
 
 namespace qel {
@@ -78,6 +82,59 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
     }
 }
 
+namespace {
+
+// Bits of a float, for comparisons that tell 0 from -0.
+inline std::uint32_t bits_of(float x) {
+    std::uint32_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// Neighbour coefficients of the momentum equations over the owned faces
+// (orphaned `omp for`), a = max(0, -F) + S(D, |F|) with the conductance
+//   D = nu_k h_k ds/dn
+// on each side. The part S is formed once per face when both sides see the
+// same D and |F| bit for bit (otherwise once per side, as a cell would).
+// Faces toward ghost cells get their active side only.
+template <class Part>
+void momentum_faces_for(const grid_geom& g, flow_state& fs, const Part& part) {
+    const int n = g.ncells;
+#pragma omp for schedule(static)
+    for (int p = 1; p <= n; ++p) {
+        for (int m = 1; m <= g.nfaces_own(p); ++m) {
+            const int k = g.faces_own(m, p);
+            const int nb = g.cell2cell(k, p);
+            const float d = fs.visk(k, p) * fs.hk(k, p) * g.dsxy(k, p);
+            const float f = fs.flux(k, p);
+            const float af = std::fabs(f);
+            const float sp = part(d, af);
+            fs.acoef(k, p) = conv_inflow(f) + sp;
+            if (nb > n) continue;
+            const int b = g.cell2cell_back(k, p);
+            const float db = fs.visk(b, nb) * fs.hk(b, nb) * g.dsxy(b, nb);
+            const float fb = fs.flux(b, nb);
+            const float afb = std::fabs(fb);
+            const float sb = bits_of(db) == bits_of(d) && bits_of(afb) == bits_of(af) ? sp : part(db, afb);
+            fs.acoef(b, nb) = conv_inflow(fb) + sb;
+        }
+    }
+}
+
+// The same with any coefficient function, side by side.
+void momentum_faces_any_for(const grid_geom& g, flow_state& fs, conv_fn conv) {
+    const int n = g.ncells;
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) {
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const float d = fs.visk(k, i) * fs.hk(k, i) * g.dsxy(k, i);
+            fs.acoef(k, i) = conv(d, fs.flux(k, i));
+        }
+    }
+}
+
+}  // namespace
+
 void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_control& rc,
                         const met_state& met, fric_state& fric, flow_state& fs, conv_fn conv) {
     const int n = g.ncells;
@@ -91,44 +148,56 @@ void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_co
     const bool pres_field = met.presfld_on;
     const float rrhow = hp.rhow;
 
-    // Every term of a cell is written by the thread of that cell only, so
-    // the loops of the assembly run as one.
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-        const float a = g.areap(i);
-        const float hi = fs.h(i);
-        const float fc_i = hp.fcor(i);
-        float su = (fc_i * fs.v(i) - fs.dpx(i)) * hi * a + su0a(i);
-        float sv = (-fc_i * fs.u(i) - fs.dpy(i)) * hi * a + sv0a(i);
-        const float fr = fric.bedslope_fac(i) * fric.cfrict(i) * fric.uelwc(i) * a;
-        fric.fric_term(i) = fr;
-        float sp = sp0a(i) - fr;
-        for (int k = 1; k <= g.ncface(i); ++k) {
-            const float d = fs.visk(k, i) * fs.hk(k, i) * g.dsxy(k, i);
-            fs.acoef(k, i) = conv(d, fs.flux(k, i));
+    // Every cell's sources are written by the thread of that cell, every
+    // face's coefficients by the thread of its owner: the two loops share
+    // one thread team and need no barrier between them.
+#pragma omp parallel
+    {
+#pragma omp for schedule(static) nowait
+        for (int i = 1; i <= n; ++i) {
+            const float a = g.areap(i);
+            const float hi = fs.h(i);
+            const float fc_i = hp.fcor(i);
+            float su = (fc_i * fs.v(i) - fs.dpx(i)) * hi * a + su0a(i);
+            float sv = (-fc_i * fs.u(i) - fs.dpy(i)) * hi * a + sv0a(i);
+            const float fr = fric.bedslope_fac(i) * fric.cfrict(i) * fric.uelwc(i) * a;
+            fric.fric_term(i) = fr;
+            float sp = sp0a(i) - fr;
+            // Lagrangian wind stress wndcoef (W - u + us), its current part implicit.
+            if (lagr_curve) {
+                su += met.wndcoef(i) * (met.wndx + fs.us(i));
+                sv += met.wndcoef(i) * (met.wndy + fs.vs(i));
+                sp -= met.wndcoef(i);
+            } else if (lagr_field) {
+                su += met.wndcoef(i) * (met.wndvelx(i) + fs.us(i));
+                sv += met.wndcoef(i) * (met.wndvely(i) + fs.vs(i));
+                sp -= met.wndcoef(i);
+            }
+            // Bottom friction acting on the current relative to the wave mass flux.
+            if (stokes) {
+                su += fr * fs.us(i);
+                sv += fr * fs.vs(i);
+            }
+            if (pres_field) {
+                su -= met.dpatmx(i) * hi * a / rrhow;
+                sv -= met.dpatmy(i) * hi * a / rrhow;
+            }
+            fs.su(i) = su;
+            fs.sv(i) = sv;
+            fs.sp(i) = sp;
         }
-        // Lagrangian wind stress wndcoef (W - u + us), its current part implicit.
-        if (lagr_curve) {
-            su += met.wndcoef(i) * (met.wndx + fs.us(i));
-            sv += met.wndcoef(i) * (met.wndy + fs.vs(i));
-            sp -= met.wndcoef(i);
-        } else if (lagr_field) {
-            su += met.wndcoef(i) * (met.wndvelx(i) + fs.us(i));
-            sv += met.wndcoef(i) * (met.wndvely(i) + fs.vs(i));
-            sp -= met.wndcoef(i);
+
+        if (conv == conv_exponential) {
+            momentum_faces_for(g, fs, conv_exponential_part);
+        } else if (conv == conv_upwind) {
+            momentum_faces_for(g, fs, conv_upwind_part);
+        } else if (conv == conv_hybrid) {
+            momentum_faces_for(g, fs, conv_hybrid_part);
+        } else if (conv == conv_powerlaw) {
+            momentum_faces_for(g, fs, conv_powerlaw_part);
+        } else {
+            momentum_faces_any_for(g, fs, conv);
         }
-        // Bottom friction acting on the current relative to the wave mass flux.
-        if (stokes) {
-            su += fr * fs.us(i);
-            sv += fr * fs.vs(i);
-        }
-        if (pres_field) {
-            su -= met.dpatmx(i) * hi * a / rrhow;
-            sv -= met.dpatmy(i) * hi * a / rrhow;
-        }
-        fs.su(i) = su;
-        fs.sv(i) = sv;
-        fs.sp(i) = sp;
     }
 }
 

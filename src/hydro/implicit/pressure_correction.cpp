@@ -14,41 +14,68 @@ inline float floored(float d) {
     return d > imp_denom_floor ? d : imp_denom_floor;
 }
 
+// Coefficient of owned face k of cell p toward the neighbour nb, both wet:
+//   a = hk^2 ds D_f / ((1 - A_f) dn)
+// with D_f and A_f the face values of dcoef and anb_ratio (the cell's own
+// toward a ghost).
+inline float face_coefficient(const grid_geom& g, const interp_state& is, const flow_state& fs, int k, int p,
+                              int nb) {
+    const vec1<float>& dc = dcoef(fs);
+    const vec1<float>& anb = anb_ratio(fs);
+    const float hk = fs.hk(k, p), ds = g.ds(k, p), dn = g.dn(k, p);
+    if (nb > g.ncells) return dc(p) * hk * hk * ds / floored(1.0f - anb(p)) / dn;
+    const float w = is.fintp(k, p);
+    return hk * hk * ds * (w * dc(nb) + (1.0f - w) * dc(p)) / floored(1.0f - w * anb(nb) - (1.0f - w) * anb(p)) /
+           dn;
+}
+
 // Face coefficients over the owned faces; both sides get the same value.
 void face_coefficients(const grid_geom& g, const interp_state& is, flow_state& fs) {
     const int n = g.ncells;
-    const vec1<float>& dc = dcoef(fs);
-    const vec1<float>& anb = anb_ratio(fs);
 #pragma omp parallel for schedule(static)
     for (int p = 1; p <= n; ++p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
             const int k = g.faces_own(m, p);
             const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-            float a = 0.0f;
-            if (fs.iwet(nb) * fs.iwet(p) != 0) {
-                const float hk = fs.hk(k, p), ds = g.ds(k, p), dn = g.dn(k, p);
-                if (nb > n) {
-                    a = dc(p) * hk * hk * ds / floored(1.0f - anb(p)) / dn;
-                } else {
-                    const float w = is.fintp(k, p);
-                    a = hk * hk * ds * (w * dc(nb) + (1.0f - w) * dc(p)) /
-                        floored(1.0f - w * anb(nb) - (1.0f - w) * anb(p)) / dn;
-                }
-            }
+            const float a = fs.iwet(nb) * fs.iwet(p) != 0 ? face_coefficient(g, is, fs, k, p, nb) : 0.0f;
             fs.acoef(k, p) = a;
             fs.acoef(b, nb) = a;
         }
     }
 }
 
-// Storage term and net outflow of the current fluxes.
-void sources(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
+// Face coefficients and face fluxes without skewness correction in one pass
+// over the owned faces (orphaned `omp for`): the flux leaves the owner as F
+// and enters the neighbour as -F; both are 0 where a side is dry.
+void face_coefficients_fluxes_for(const grid_geom& g, const interp_state& is, flow_state& fs) {
+    const int n = g.ncells;
+#pragma omp for schedule(static)
+    for (int p = 1; p <= n; ++p) {
+        for (int m = 1; m <= g.nfaces_own(p); ++m) {
+            const int k = g.faces_own(m, p);
+            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+            float a = 0.0f, f = 0.0f;
+            if (fs.iwet(nb) * fs.iwet(p) != 0) {
+                a = face_coefficient(g, is, fs, k, p, nb);
+                f = noskew_face_flux(g, is, fs, k, p, nb);
+            }
+            fs.acoef(k, p) = a;
+            fs.acoef(b, nb) = a;
+            fs.flux(k, p) = f;
+            fs.flux(b, nb) = -f;
+        }
+    }
+}
+
+// Storage term and net outflow of the current fluxes (orphaned `omp for`):
+//   sp = sp0p,  su = sp p + su0p - sum_k F_k  (t0 sp p with three time levels).
+void sources_for(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
     const int n = g.ncells;
     const vec1<float>& spp = sp0p(fs);
     const vec1<float>& sup = su0p(fs);
     const bool three = fc.time_levels == 2;
     const float t0 = fc.tcoef_new;
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static)
     for (int p = 1; p <= n; ++p) {
         float out = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) out += fs.flux(k, p);
@@ -147,15 +174,27 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
 void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_state& is, der_state& ds,
                        const der_settings& dset, const bnd_state& bs, const struct_state& /*ss*/, imp_state& st,
                        flow_state& fs) {
+    if (!fc.skewcor) {
+        // One thread team for the whole assembly; the loops' barriers order
+        // the cell values, the faces that read them and the sums over the
+        // faces.
+#pragma omp parallel
+        {
+            imp_flux_prepare_for(g, fc, fs);
+            face_coefficients_fluxes_for(g, is, fs);
+#pragma omp single
+            flux_face_fluxes(g, bs, fs);
+            sources_for(g, fc, fs);
+        }
+        return;
+    }
     imp_flux_prepare(g, fc, fs);
     face_coefficients(g, is, fs);
-    if (fc.skewcor)
-        flow_imp_flux_skew(g, is, ds, dset, fs);
-    else
-        flow_imp_flux_noskew(g, is, fs);
+    flow_imp_flux_skew(g, is, ds, dset, fs);
     flux_face_fluxes(g, bs, fs);
-    sources(g, fc, fs);
-    if (fc.skewcor) skew_source(g, st, fs);
+#pragma omp parallel
+    sources_for(g, fc, fs);
+    skew_source(g, st, fs);
 }
 
 }  // namespace qel
