@@ -308,6 +308,43 @@ void BM_FlowStepBusy(benchmark::State& state) {
 
 BENCHMARK(BM_FlowStepBusy)->Arg(1)->Arg(omp_get_num_procs())->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The price of a thread team: an empty parallel region (fork and join) and
+// a barrier inside a running region, by team size. With sleeping waits (the
+// program's default) the threads are woken for every region, which sets
+// how much work a region must hold to pay for its team.
+void BM_ForkJoin(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const bool barrier = state.range(1) != 0;
+    int sink = 0;
+    for (auto _ : state) {
+        if (barrier) {
+#pragma omp parallel num_threads(threads)
+            {
+                for (int k = 0; k < 100; ++k) {
+#pragma omp barrier
+                }
+            }
+        } else {
+            for (int k = 0; k < 100; ++k) {
+#pragma omp parallel num_threads(threads)
+                {
+                    if (omp_get_thread_num() == threads) sink = sink + 1;
+                }
+            }
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["threads"] = threads;
+    // Seconds per region or barrier (100 of them an iteration).
+    state.counters["s_each"] = benchmark::Counter(100.0 * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ForkJoin)
+    ->ArgsProduct({{2, 4, 8}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
 void flow_step_args(benchmark::internal::Benchmark* b) {
     for (int kase = 0; kase < 4; ++kase) {
         b->Args({kase, 1});

@@ -109,22 +109,27 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
             }
             float rho = std::sqrt(sum + eps);
             if (cycle == 1) eps1 = 0.001f * rho;
-            const float scale = 1.0f / (rho + eps);
-#pragma omp for schedule(static)
-            for (int i = 0; i < n; ++i) v1[i] = scale * rsrc[i];
             gv[1] = rho;
 
+            // Each basis vector is scaled to unit length where it is next
+            // read: the triangular solve takes it times its scale, and the
+            // product's loop stores it scaled (no pass and barrier of its
+            // own). v_i = scale * vsrc.
+            float scale = 1.0f / (rho + eps);
+            const float* vsrc = rsrc;
             int m = 0;
             for (int i = 1; i <= mr; ++i) {
                 m = i;
                 float* z = zcol(i);
-                lusol_csr_team(n, sm.csr, vcol(i), z);
+                float* vi = vcol(i);
+                lusol_csr_team(n, sm.csr, vsrc, z, scale);
                 float* vn = vcol(i + 1);
                 // The product, with its sum against the first basis vector.
                 float part = 0.0f;
                 const float* v1p = vcol(1);
 #pragma omp for schedule(static) nowait
                 for (int r = 1; r <= n; ++r) {
+                    vi[r - 1] = scale * vsrc[r - 1];
                     float t = ap(r) * z[r - 1];
                     for (int k = 1; k <= g.ncface(r); ++k) t -= acoef(k, r) * z[g.cell2cell(k, r) - 1];
                     vn[r - 1] = t;
@@ -150,9 +155,8 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
                 }
                 const float t = std::sqrt(tsum(part) + eps);
                 h[i + 1][i] = t;
-                const float tinv = 1.0f / t;
-#pragma omp for schedule(static)
-                for (int r = 0; r < n; ++r) vn[r] = tinv * vn[r];
+                scale = 1.0f / t;
+                vsrc = vn;
 
                 for (int k = 2; k <= i; ++k) {
                     const float tau = h[k - 1][i];
