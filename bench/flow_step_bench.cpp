@@ -341,7 +341,7 @@ void BM_ForkJoin(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ForkJoin)
-    ->ArgsProduct({{2, 4, 8}, {0, 1}})
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
