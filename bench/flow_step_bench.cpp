@@ -11,8 +11,9 @@
 // of assembly and linear solves, the peak resident memory, and the processor
 // seconds per step of all threads together (on one thread the measure that
 // stays put when other work shares the machine). Each case runs at 1 thread
-// and at all. With QEL_BENCH_DUMP set to a folder, the water
-// levels and velocities after the last step are written there
+// and at all, case 0 also at 2, 4, ... threads. With QEL_BENCH_DUMP set to a
+// folder, the water levels and velocities after the last step are written
+// there
 // (case<c>_t<threads>.bin: ncells, then eta, u, v as 32-bit reals) for
 // bench/compare_states.py.
 // BM_FlowStepBusy runs the moving mesh case at 1 and at all threads while
@@ -350,6 +351,8 @@ void flow_step_args(benchmark::internal::Benchmark* b) {
         b->Args({kase, 1});
         b->Args({kase, omp_get_num_procs()});
     }
+    // The thread scaling of the large grid in between.
+    for (int threads = 2; threads < omp_get_num_procs(); threads *= 2) b->Args({0, threads});
 }
 
 BENCHMARK(BM_FlowStep)->Apply(flow_step_args)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
