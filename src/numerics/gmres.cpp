@@ -97,8 +97,9 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
             const float* rsrc = cycle == 1 ? r0 : v1;
             float sum = sum0;
             if (cycle > 1) {
+                // The sum's barrier ends the loop.
                 float part = 0.0f;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
                 for (int i = 1; i <= n; ++i) {
                     float r = su(i) - ap(i) * phi(i);
                     for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
@@ -180,12 +181,21 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
                 for (int j = k + 1; j <= m; ++j) t -= h[k][j] * gv[j];
                 gv[k] = t / h[k][k];
             }
-            // phi += sum_j y_j z_j.
-#pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i) {
+            // phi += sum_j y_j z_j. The next cycle's residual reads phi of
+            // the neighbours: a barrier, except after the last cycle, which
+            // the end of the region closes.
+            const bool last = rho <= eps1 || cycle == nsweep;
+            const auto update = [&](int i) {
                 float t = 0.0f;
                 for (int j = 1; j <= m; ++j) t += gv[j] * zcol(j)[i - 1];
                 phi(i) = phi(i) + t;
+            };
+            if (last) {
+#pragma omp for schedule(static) nowait
+                for (int i = 1; i <= n; ++i) update(i);
+            } else {
+#pragma omp for schedule(static)
+                for (int i = 1; i <= n; ++i) update(i);
             }
             if (rho <= eps1) {
 #pragma omp master
