@@ -11,8 +11,9 @@
 // of assembly and linear solves, the peak resident memory, and the processor
 // seconds per step of all threads together (on one thread the measure that
 // stays put when other work shares the machine). Each case runs at 1 thread
-// and at all. With QEL_BENCH_DUMP set to a folder, the water
-// levels and velocities after the last step are written there
+// and at all, case 0 also at 2, 4, ... threads. With QEL_BENCH_DUMP set to a
+// folder, the water levels and velocities after the last step are written
+// there
 // (case<c>_t<threads>.bin: ncells, then eta, u, v as 32-bit reals) for
 // bench/compare_states.py.
 // BM_FlowStepBusy runs the moving mesh case at 1 and at all threads while
@@ -308,11 +309,50 @@ void BM_FlowStepBusy(benchmark::State& state) {
 
 BENCHMARK(BM_FlowStepBusy)->Arg(1)->Arg(omp_get_num_procs())->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The price of a thread team: an empty parallel region (fork and join) and
+// a barrier inside a running region, by team size. With sleeping waits (the
+// program's default) the threads are woken for every region, which sets
+// how much work a region must hold to pay for its team.
+void BM_ForkJoin(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const bool barrier = state.range(1) != 0;
+    int sink = 0;
+    for (auto _ : state) {
+        if (barrier) {
+#pragma omp parallel num_threads(threads)
+            {
+                for (int k = 0; k < 100; ++k) {
+#pragma omp barrier
+                }
+            }
+        } else {
+            for (int k = 0; k < 100; ++k) {
+#pragma omp parallel num_threads(threads)
+                {
+                    if (omp_get_thread_num() == threads) sink = sink + 1;
+                }
+            }
+        }
+    }
+    benchmark::DoNotOptimize(sink);
+    state.counters["threads"] = threads;
+    // Seconds per region or barrier (100 of them an iteration).
+    state.counters["s_each"] = benchmark::Counter(100.0 * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_ForkJoin)
+    ->ArgsProduct({{1, 2, 4, 8}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
 void flow_step_args(benchmark::internal::Benchmark* b) {
     for (int kase = 0; kase < 4; ++kase) {
         b->Args({kase, 1});
         b->Args({kase, omp_get_num_procs()});
     }
+    // The thread scaling of the large grid in between.
+    for (int threads = 2; threads < omp_get_num_procs(); threads *= 2) b->Args({0, threads});
 }
 
 BENCHMARK(BM_FlowStep)->Apply(flow_step_args)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -32,10 +32,16 @@ void zero_sum(float* w, int n) {
 
 }  // namespace
 
-int der_stencil_capacity(const grid_geom& g) {
-    if (g.grid_type == 2 || g.ncells_poly > 0) return g.nmaxfaces + g.nmaxcells_ext + 1;
-    if (g.ncells_regular == g.ncells && g.ncells_joint == 0) return g.nmaxcells_axis + 1;
-    return g.nmaxfaces + 1;
+int der_stencil_capacity(const grid_geom& g, int scheme) {
+    int cap = g.nmaxfaces + 1;
+    if (g.grid_type == 2 || g.ncells_poly > 0) {
+        cap = g.nmaxfaces + g.nmaxcells_ext + 1;
+    } else if (g.ncells_regular == g.ncells && g.ncells_joint == 0) {
+        cap = g.nmaxcells_axis + 1;
+    }
+    // Green-Gauss: the cell and one neighbour per face at most.
+    if (scheme == der_cbgg || scheme == der_cbggcr) cap = std::min(cap, g.nmaxfaces + 1);
+    return cap;
 }
 
 void der_op_alloc(der_op& op, const grid_geom& g) {

@@ -64,10 +64,12 @@ struct der_inputs {
     int idw_power = 1;         // inverse-distance power of the least squares
 };
 
-// Capacity of one stencil for the grid: the largest number of entries a
-// builder can produce (cell, face neighbours and, on meshes, the extended
-// stencil).
-int der_stencil_capacity(const grid_geom& g);
+// Capacity of one stencil for the grid and the scheme: the largest number of
+// entries its builder can produce (cell, face neighbours and, on meshes, the
+// extended stencil of the least squares). The Green-Gauss schemes name only
+// the cell and its face neighbours: a tight capacity keeps the evaluation's
+// stencils in fewer cache lines.
+int der_stencil_capacity(const grid_geom& g, int scheme);
 
 // Allocates and zeroes the arrays of op from its scheme, ncell and nstenmax
 // (the reconstruction arrays for scheme 2, their direct weights only on

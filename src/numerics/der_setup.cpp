@@ -111,7 +111,7 @@ void der_coef_init(der_settings& s, const grid_geom& g, bool skewcor, const flow
     if (s.der_scheme == der_cbggcr && ((g.ncells_joint == 0 && g.ncells_poly == 0) || !skewcor)) {
         s.der_scheme = der_cbgg;
     }
-    const int cap = der_stencil_capacity(g);
+    const int cap = der_stencil_capacity(g, s.der_scheme);
     for (der_op* op : {&ds.grad_op_all, &ds.grad_op_wet}) {
         op->scheme = s.der_scheme;
         op->ncell = g.ncells_total;

@@ -6,11 +6,18 @@
 // of the current phi and runs at most three Arnoldi steps; the call ends when
 // the residual estimate falls to 0.001 times that of the first cycle, or
 // after nsweep cycles, or at once when the starting residual is exactly
-// zero (before the factorisation). Products with the matrix are taken from acoef and
-// cell2cell directly; the compressed-row copy serves the factorisation only.
-// The factors may be kept from an earlier solve (krylov_factors). The
-// cycles run in one parallel region, the triangular solves and products
-// shared among its threads and the sums taken in thread order.
+// zero (before the factorisation). The residual of the entering phi is the
+// one solve has just formed when it hands it over (solver_work::r0), and is
+// worked out here otherwise. Products with the matrix are taken from acoef
+// and cell2cell directly; the compressed-row copy serves the factorisation
+// only. The factors may be kept from an earlier solve (krylov_factors).
+//
+// The preconditioned basis vectors z_j = (LU)^-1 v_j are kept beside the
+// basis, so the update phi += sum_j y_j z_j needs no triangular solve of its
+// own: by the linearity of (LU)^-1 it is the update (LU)^-1 (sum_j y_j v_j),
+// one triangular solve fewer per cycle. The cycles run in one parallel
+// region, the triangular solves and products shared among its threads and
+// the sums taken in thread order.
 #include <omp.h>
 
 #include <cmath>
@@ -29,31 +36,46 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
     const int n = g.ncells;
     const int nt = g.ncells_total;
     solver_work& w = sm.work;
-    solver_work_size(w.w1, nt);
-    vec1<float>& z = w.w1;
+    // A residual handed over by solve serves this call only.
+    const bool handed = w.r0_ready && w.r0.size() == static_cast<std::size_t>(n);
+    w.r0_ready = false;
     if (w.basis.size1() != static_cast<std::size_t>(n) || w.basis.size2() != mr + 1) {
         w.basis.resize(static_cast<std::size_t>(n), mr + 1, 0.0f);
     }
+    // The preconditioned vectors are read through cell2cell: their ghost
+    // rows stay zero (the triangular solves write rows 1..n only).
+    if (w.zbasis.size1() != static_cast<std::size_t>(nt) || w.zbasis.size2() != mr) {
+        w.zbasis.resize(static_cast<std::size_t>(nt), mr, 0.0f);
+    }
     float* basis = w.basis.data();
+    float* zbasis = w.zbasis.data();
     const auto vcol = [basis, n](int j) { return basis + static_cast<std::ptrdiff_t>(j - 1) * n; };
+    const auto zcol = [zbasis, nt](int j) { return zbasis + static_cast<std::ptrdiff_t>(j - 1) * nt; };
     const int team = solver_team(n);
     team_sums::size_store(w.team, team);
+    if (nsweep < 1 || n < 1) return;
 
     // Residual of the entering phi, the first basis vector before scaling.
     float sum0 = 0.0f;
-    int nonzero = 0;
+    const float* r0 = vcol(1);
+    if (handed) {
+        // solve calls a solver only when some residual is not zero.
+        sum0 = w.r0_sum;
+        r0 = w.r0.data();
+    } else {
+        int nonzero = 0;
+        float* v1 = vcol(1);
 #pragma omp parallel for schedule(static) num_threads(team) reduction(+ : sum0) reduction(max : nonzero)
-    for (int i = 1; i <= nt; ++i) {
-        z(i) = 0.0f;
-        if (i > n || nsweep < 1) continue;
-        float r = su(i) - ap(i) * phi(i);
-        for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
-        vcol(1)[i - 1] = r;
-        sum0 += r * r;
-        if (r != 0.0f) nonzero = 1;
+        for (int i = 1; i <= n; ++i) {
+            float r = su(i) - ap(i) * phi(i);
+            for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
+            v1[i - 1] = r;
+            sum0 += r * r;
+            if (r != 0.0f) nonzero = 1;
+        }
+        // A starting residual of exactly zero: phi stays.
+        if (nonzero == 0) return;
     }
-    // No cycles, or a starting residual of exactly zero: phi stays.
-    if (nsweep < 1 || n < 1 || nonzero == 0) return;
 
     krylov_factors factors(sm, acoef, ap, n, false);
     factors.prepare();
@@ -72,10 +94,12 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
 
         for (int cycle = 1; cycle <= nsweep; ++cycle) {
             float* v1 = vcol(1);
+            const float* rsrc = cycle == 1 ? r0 : v1;
             float sum = sum0;
             if (cycle > 1) {
+                // The sum's barrier ends the loop.
                 float part = 0.0f;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
                 for (int i = 1; i <= n; ++i) {
                     float r = su(i) - ap(i) * phi(i);
                     for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
@@ -86,23 +110,29 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
             }
             float rho = std::sqrt(sum + eps);
             if (cycle == 1) eps1 = 0.001f * rho;
-            const float scale = 1.0f / (rho + eps);
-#pragma omp for schedule(static)
-            for (int i = 0; i < n; ++i) v1[i] = scale * v1[i];
             gv[1] = rho;
 
+            // Each basis vector is scaled to unit length where it is next
+            // read: the triangular solve takes it times its scale, and the
+            // product's loop stores it scaled (no pass and barrier of its
+            // own). v_i = scale * vsrc.
+            float scale = 1.0f / (rho + eps);
+            const float* vsrc = rsrc;
             int m = 0;
             for (int i = 1; i <= mr; ++i) {
                 m = i;
-                lusol_csr_team(n, sm.csr, vcol(i), z.data());
+                float* z = zcol(i);
+                float* vi = vcol(i);
+                lusol_csr_team(n, sm.csr, vsrc, z, scale);
                 float* vn = vcol(i + 1);
                 // The product, with its sum against the first basis vector.
                 float part = 0.0f;
                 const float* v1p = vcol(1);
 #pragma omp for schedule(static) nowait
                 for (int r = 1; r <= n; ++r) {
-                    float t = ap(r) * z(r);
-                    for (int k = 1; k <= g.ncface(r); ++k) t -= acoef(k, r) * z(g.cell2cell(k, r));
+                    vi[r - 1] = scale * vsrc[r - 1];
+                    float t = ap(r) * z[r - 1];
+                    for (int k = 1; k <= g.ncface(r); ++k) t -= acoef(k, r) * z[g.cell2cell(k, r) - 1];
                     vn[r - 1] = t;
                     part += v1p[r - 1] * t;
                 }
@@ -126,9 +156,8 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
                 }
                 const float t = std::sqrt(tsum(part) + eps);
                 h[i + 1][i] = t;
-                const float tinv = 1.0f / t;
-#pragma omp for schedule(static)
-                for (int r = 0; r < n; ++r) vn[r] = tinv * vn[r];
+                scale = 1.0f / t;
+                vsrc = vn;
 
                 for (int k = 2; k <= i; ++k) {
                     const float tau = h[k - 1][i];
@@ -152,15 +181,22 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
                 for (int j = k + 1; j <= m; ++j) t -= h[k][j] * gv[j];
                 gv[k] = t / h[k][k];
             }
-#pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i) {
+            // phi += sum_j y_j z_j. The next cycle's residual reads phi of
+            // the neighbours: a barrier, except after the last cycle, which
+            // the end of the region closes.
+            const bool last = rho <= eps1 || cycle == nsweep;
+            const auto update = [&](int i) {
                 float t = 0.0f;
-                for (int j = 1; j <= m; ++j) t += gv[j] * vcol(j)[i - 1];
-                z(i) = t;
-            }
-            lusol_csr_team(n, sm.csr, z.data(), z.data());
+                for (int j = 1; j <= m; ++j) t += gv[j] * zcol(j)[i - 1];
+                phi(i) = phi(i) + t;
+            };
+            if (last) {
+#pragma omp for schedule(static) nowait
+                for (int i = 1; i <= n; ++i) update(i);
+            } else {
 #pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i) phi(i) = phi(i) + z(i);
+                for (int i = 1; i <= n; ++i) update(i);
+            }
             if (rho <= eps1) {
 #pragma omp master
                 {

@@ -72,18 +72,18 @@ namespace {
 struct ilu_views {
     float droptol, permtol;
     int lfil;
-    const int* ia;         // csr_rowptr, [i - 1]
-    const int* ja;         // csr_cols, [k - 1]
-    const float* a;        // csr_vals, [k - 1]
-    const float* tnorm;    // mean magnitude of each row, [i]
-    float* alu;            // ilu_val, [k - 1]
-    int* jlu;              // ilu_idx, [k - 1]
-    int* ju;               // ilu_ustart, [i - 1]
-    float* w;              // working row values by slot, [1..n]
-    int* jw;               // working row columns by slot, [1..n]
-    int* mark;             // slot of each column in the working row, [1..n], 0: absent
-    int* perm;             // column of the copy now in position j, [1..n]
-    int* pos;              // position of column c of the copy, [1..n]
+    const int* ia;       // csr_rowptr, [i - 1]
+    const int* ja;       // csr_cols, [k - 1]
+    const float* a;      // csr_vals, [k - 1]
+    const float* tnorm;  // mean magnitude of each row, [i]
+    float* alu;          // ilu_val, [k - 1]
+    int* jlu;            // ilu_idx, [k - 1]
+    int* ju;             // ilu_ustart, [i - 1]
+    float* w;            // working row values by slot, [1..n]
+    int* jw;             // working row columns by slot, [1..n]
+    int* mark;           // slot of each column in the working row, [1..n], 0: absent
+    int* perm;           // column of the copy now in position j, [1..n]
+    int* pos;            // position of column c of the copy, [1..n]
 };
 
 // Factors row ii, storing its entries from position p on (returned: one
@@ -270,15 +270,15 @@ bool block_layout(int n, csr_mat& csr) {
     csr.ilu_lo.resize(static_cast<std::size_t>(nb));
     csr.ilu_hi.resize(static_cast<std::size_t>(nb));
     for (int b = 0; b <= nb; ++b) {
-        csr.ilu_own[static_cast<std::size_t>(b)] =
-            1 + static_cast<int>(static_cast<long long>(n) * b / nb);
+        csr.ilu_own[static_cast<std::size_t>(b)] = 1 + static_cast<int>(static_cast<long long>(n) * b / nb);
     }
     for (int b = 0; b < nb; ++b) {
         const auto bb = static_cast<std::size_t>(b);
         csr.ilu_lo[bb] = std::max(1, csr.ilu_own[bb] - overlap);
         csr.ilu_hi[bb] = std::min(n, csr.ilu_own[bb + 1] - 1 + overlap);
     }
-    if (csr.ilu_blocks.size() != static_cast<std::size_t>(nb)) csr.ilu_blocks.resize(static_cast<std::size_t>(nb));
+    if (csr.ilu_blocks.size() != static_cast<std::size_t>(nb))
+        csr.ilu_blocks.resize(static_cast<std::size_t>(nb));
     return true;
 }
 
@@ -436,12 +436,12 @@ void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, in
 namespace {
 
 // The serial solves, in row order.
-void lusol_serial(int n, const csr_mat& csr, const float* y, float* xs) {
+void lusol_serial(int n, const csr_mat& csr, const float* y, float* xs, float scale) {
     const float* __restrict alu = csr.ilu_val.data();
     const int* __restrict jlu = csr.ilu_idx.data();
     const int* __restrict ju = csr.ilu_ustart.data();
     for (int i = 1; i <= n; ++i) {
-        float s = y[i - 1];
+        float s = scale * y[i - 1];
         const int k0 = jlu[i - 1], k1 = ju[i - 1];
         for (int k = k0; k < k1; ++k) s -= alu[k - 1] * xs[jlu[k - 1] - 1];
         xs[i - 1] = s;
@@ -459,16 +459,26 @@ void lusol_serial(int n, const csr_mat& csr, const float* y, float* xs) {
 namespace {
 
 // The blocks' solves, shared among the threads of the running team: each
-// block solves its rows from y into its own buffer; once all have read y
-// (which may be x), each puts its owned rows into x.
-void lusol_blocks(csr_mat& csr, const float* y, float* x) {
+// block solves its rows from scale * y into its own buffer and puts its
+// owned rows into x. When x is y, every block must have read y before any
+// writes x, so the rows are put in a second loop after a barrier.
+void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale);
+
+void lusol_blocks(csr_mat& csr, const float* y, float* x, float scale) {
     const int nb = static_cast<int>(csr.ilu_blocks.size());
+    const bool in_place = x == y;
 #pragma omp for schedule(dynamic, 1)
     for (int b = 0; b < nb; ++b) {
         const auto bb = static_cast<std::size_t>(b);
         csr_mat& blk = csr.ilu_blocks[bb];
-        lusol_csr(blk.n, blk, y + (csr.ilu_lo[bb] - 1), blk.ilu_w.data() + 1);
+        const int lo = csr.ilu_lo[bb];
+        float* out = blk.ilu_w.data() + 1;
+        lusol_scaled(blk.n, blk, y + (lo - 1), out, scale);
+        if (!in_place) {
+            for (int i = csr.ilu_own[bb]; i < csr.ilu_own[bb + 1]; ++i) x[i - 1] = out[i - lo];
+        }
     }
+    if (!in_place) return;
 #pragma omp for schedule(static)
     for (int b = 0; b < nb; ++b) {
         const auto bb = static_cast<std::size_t>(b);
@@ -480,25 +490,33 @@ void lusol_blocks(csr_mat& csr, const float* y, float* x) {
 
 }  // namespace
 
-void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x) {
+void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x, float scale) {
     if (n < 1) return;
     if (!csr.ilu_blocks.empty()) {
-        lusol_blocks(csr, y, x);
+        lusol_blocks(csr, y, x, scale);
         return;
     }
 #pragma omp single
-    lusol_csr(n, csr, y, x);
+    lusol_scaled(n, csr, y, x, scale);
 }
 
 void lusol_csr(int n, csr_mat& csr, const float* y, float* x) {
     if (n < 1) return;
     if (!csr.ilu_blocks.empty()) {
 #pragma omp parallel
-        lusol_blocks(csr, y, x);
+        lusol_blocks(csr, y, x, 1.0f);
         return;
     }
+    lusol_scaled(n, csr, y, x, 1.0f);
+}
+
+namespace {
+
+// lusol_csr of a system factored as a whole, of scale * y.
+void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale) {
+    if (n < 1) return;
     if (!csr.ilu_permuted) {
-        lusol_serial(n, csr, y, x);
+        lusol_serial(n, csr, y, x, scale);
         return;
     }
     // With a column exchange the triangular solves give the unknowns in pivot
@@ -506,9 +524,11 @@ void lusol_csr(int n, csr_mat& csr, const float* y, float* x) {
     csr.ilu_tmp.resize(static_cast<std::size_t>(n));
     float* xs = csr.ilu_tmp.data();
     std::copy(y, y + n, xs);
-    lusol_serial(n, csr, xs, xs);
+    lusol_serial(n, csr, xs, xs, scale);
     const int* perm = csr.ilu_perm.data();
     for (int j = 1; j <= n; ++j) x[perm[j - 1] - 1] = xs[j - 1];
 }
+
+}  // namespace
 
 }  // namespace qel

@@ -31,10 +31,12 @@ void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ier
 // first) may be the same array.
 void lusol_csr(int n, csr_mat& csr, const float* y, float* x);
 
-// lusol_csr called by every thread of a running team (inside a parallel
-// region): the blocks are shared among its threads, a system factored as
-// a whole is solved by one of them. All threads leave once x is complete.
-void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x);
+// lusol_csr of scale * y, called by every thread of a running team (inside
+// a parallel region): the blocks are shared among its threads, a system
+// factored as a whole is solved by one of them. All threads leave once x is
+// complete. The right-hand side is taken as scale * y(i) element by element
+// (scale 1 leaves it exact).
+void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x, float scale = 1.0f);
 
 // Reorders a(1..m), with ind following, so that |a(i)| >= |a(ncut)| for
 // i < ncut and |a(i)| <= |a(ncut)| for i > ncut. Pointers are to element 1.

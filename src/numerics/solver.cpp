@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "control/messages.hpp"
 #include "numerics/ilu.hpp"
@@ -158,8 +158,15 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     // The residual of every cell, wet or dry, also tells whether phi already
     // solves the equations exactly (as in still water, where every
     // coefficient and source leaves zero): then no solver has anything to do.
+    // GMRES starts from this residual too: it is kept for it (r0) with its
+    // sum of squares rather than formed again.
+    const bool hand_over = ctrl.isolver == solver_gmres;
+    if (hand_over) solver_work_size(sm.work.r0, n);
+    float* r0 = hand_over ? sm.work.r0.data() : nullptr;
+    float r0_sum = 0.0f;
     int nonzero = 0, res_nonzero = 0;
-#pragma omp parallel for schedule(static) reduction(max : nonzero, res_nonzero) num_threads(solver_team(n))
+#pragma omp parallel for schedule(static) reduction(max : nonzero, res_nonzero) reduction(+ : r0_sum) \
+    num_threads(solver_team(n))
     for (int p = 1; p <= n; ++p) {
         const int nf = g.ncface(p);
         float sa = 0.0f;
@@ -170,6 +177,10 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
         for (int k = 1; k <= nf; ++k) s += acoef(k, p) * phi(g.cell2cell(k, p));
         const float r = s + su(p) - ap(p) * phi(p);
         res(p) = static_cast<float>(fs.iwet(p)) * r / ap(p);
+        if (r0 != nullptr) {
+            r0[p - 1] = r;
+            r0_sum += r * r;
+        }
         if (r != 0.0f) nonzero = 1;
         if (res(p) != 0.0f) res_nonzero = 1;  // a NaN counts as nonzero
     }
@@ -179,7 +190,10 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     const float norm = ctrl.resnorm(ivar);
 
     sm.solver_status = 1;
+    sm.work.r0_ready = false;
     if (nonzero == 0) return;
+    sm.work.r0_sum = r0_sum;
+    sm.work.r0_ready = hand_over;
 
     // Kept incomplete-LU factors: one set for the pressure correction, one
     // for the two momentum equations.
@@ -249,6 +263,7 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
             break;
     }
 
+    sm.work.r0_ready = false;
     if (rc.debug_mode) {
         for (int p = 1; p <= n; ++p) {
             if (isnan_r4(phi(p))) {

@@ -44,7 +44,14 @@ struct solver_work {
     vec1<float> ap;                          // (ncells) relaxed diagonal formed by solve
     vec1<float> w1, w2, w3, w4, w5, w6, w7;  // (ncells_total) scratch of one solve
     mat1<float> basis;                       // (ncells, 4) GMRES basis
-    vec1<float> team;                        // partial sums of the threads of a solve
+    mat1<float> zbasis;                      // (ncells_total, 3) preconditioned GMRES basis, ghost rows 0
+    // Residual of the entering phi, formed by solve and handed to GMRES so
+    // that it need not be formed twice: r0 (ncells), its sum of squares,
+    // and whether they belong to the solve now running (GMRES clears it).
+    vec1<float> r0;
+    float r0_sum = 0.0f;
+    bool r0_ready = false;
+    vec1<float> team;  // partial sums of the threads of a solve
 };
 
 struct solver_mod {
@@ -56,7 +63,7 @@ struct solver_mod {
     float ilut_permtol = 0.5f;                  // pivoting tolerance of the incomplete LU
     int ilut_lfil = 8;                          // fill limit per factor row
 
-    csr_mat csr;          // compressed-row copy and its factors (Krylov solvers)
+    csr_mat csr;  // compressed-row copy and its factors (Krylov solvers)
     // Incomplete-LU factors kept across outer iterations and steps: set 0 for
     // the pressure correction, set 1 shared by u and v. solve names the set
     // of the equation in ilu_set for the Krylov solver it runs; -1 (any
@@ -64,7 +71,7 @@ struct solver_mod {
     std::array<ilu_kept, 2> ilu_keep{};
     int ilu_set = -1;
     bool ilu_reuse = true;  // false: every Krylov solve factors afresh
-    int five_point = -1;  // five-point layout of the grid: -1 not checked, 0 no, 1 yes
+    int five_point = -1;    // five-point layout of the grid: -1 not checked, 0 no, 1 yes
 
     // Called with (cell, ivar) when debug mode finds a NaN in a solution; the
     // run layer sets it to write the cell's dump. May be empty.

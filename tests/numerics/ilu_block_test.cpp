@@ -99,6 +99,38 @@ TEST(ilu_blocks, factors_and_solves_do_not_depend_on_the_thread_count) {
     EXPECT_EQ(out[0], out[1]);
 }
 
+// The solve inside a running team (as GMRES calls it) of scale * y, with
+// the factors in blocks and whole, into another array and in place: the
+// serial solve of the scaled right-hand side, bit for bit.
+TEST(ilu_blocks, a_team_solves_the_scaled_right_hand_side_as_one_thread_does) {
+    const diffusion_case& c = large_case();
+    const int n = c.n();
+    const float scale = 0.37f;
+    std::vector<float> y(static_cast<std::size_t>(n)), ys(y.size());
+    for (int i = 0; i < n; ++i) {
+        y[static_cast<std::size_t>(i)] = std::cos(0.21f * static_cast<float>(i)) + 0.5f;
+        ys[static_cast<std::size_t>(i)] = scale * y[static_cast<std::size_t>(i)];
+    }
+    for (int rows : {block_rows, ilu_block_min_rows}) {
+        csr_mat csr;
+        factor(c, csr, rows);
+        EXPECT_EQ(csr.ilu_blocks.empty(), rows == ilu_block_min_rows);
+        std::vector<float> expect(y.size(), 0.0f);
+        lusol_csr(n, csr, ys.data(), expect.data());
+        for (int threads : {1, 3}) {
+            for (bool in_place : {false, true}) {
+                std::vector<float> x(y.size(), -1.0f);
+                if (in_place) x = y;
+                const float* rhs = in_place ? x.data() : y.data();
+#pragma omp parallel num_threads(threads)
+                lusol_csr_team(n, csr, rhs, x.data(), scale);
+                EXPECT_EQ(x, expect) << rows << " rows, " << threads << " threads, in place " << in_place;
+            }
+        }
+    }
+    omp_set_num_threads(2);
+}
+
 TEST(ilu_blocks, gmres_and_bicgstab_reach_the_solution_with_block_factors) {
     for (int s : {solver_gmres, solver_bicgstab}) {
         diffusion_case c;

@@ -198,8 +198,8 @@ namespace {
 // the same). Every solver leaves phi bit for bit, the residual norm is 0, and
 // the Krylov solvers return before building their factors.
 TEST(solve, an_exactly_solved_system_returns_at_once_from_every_solver) {
-    for (int s : {solver_gauss_seidel, solver_gs_sor, solver_bicgstab, solver_gmres, solver_hybrid, solver_sip,
-                  solver_iccg, solver_iccgstab}) {
+    for (int s : {solver_gauss_seidel, solver_gs_sor, solver_bicgstab, solver_gmres, solver_hybrid,
+                  solver_sip, solver_iccg, solver_iccgstab}) {
         for (float level : {0.0f, 1.0f}) {
             diffusion_case c;
             test::setup_case(
@@ -219,7 +219,8 @@ TEST(solve, an_exactly_solved_system_returns_at_once_from_every_solver) {
     // Called directly, GMRES and BiCGSTAB make the same test themselves.
     for (int s : {solver_gmres, solver_bicgstab}) {
         diffusion_case c;
-        test::setup_case(c, test::cartesian_grid(6, 5), [](double, double) { return 0.0; }, 0.0, s, 20);
+        test::setup_case(
+            c, test::cartesian_grid(6, 5), [](double, double) { return 0.0; }, 0.0, s, 20);
         solver_alloc(c.g(), c.ctrl, c.sm);
         vec1<float> ap(static_cast<std::size_t>(c.n()), 0.0f);
         for (int i = 1; i <= c.n(); ++i)
@@ -262,7 +263,9 @@ TEST(solve, kept_factors_are_reused_until_the_rebuild_rule_calls) {
         EXPECT_FALSE(c.sm.ilu_keep[1].valid);
         EXPECT_EQ(c.sm.ilu_set, -1);
         const std::vector<float> factors(pp.val.begin(), pp.val.end());
-        auto same = [&pp, &factors] { return std::equal(factors.begin(), factors.end(), pp.val.begin(), pp.val.end()); };
+        auto same = [&pp, &factors] {
+            return std::equal(factors.begin(), factors.end(), pp.val.begin(), pp.val.end());
+        };
 
         // The same matrix again: the kept factors serve.
         for (int i = 1; i <= c.n(); ++i) c.phi(i) = 0.0f;
@@ -303,6 +306,43 @@ TEST(solve, kept_factors_are_reused_until_the_rebuild_rule_calls) {
         test::solve_until(f, 1, 1e-6f, 60);
         EXPECT_LT(test::max_error(k), 1e-3);
         EXPECT_LT(test::max_error(f), 1e-3);
+    }
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// solve hands GMRES the residual it has just formed; a GMRES call of its
+// own afterwards (another system, another source) must start from its own
+// residual, and the hand-over must not change what solve reaches.
+TEST(solve, the_residual_handed_to_gmres_serves_its_own_solve_only) {
+    const auto field = [](double x, double y) { return x * y - 0.5 * x; };
+    diffusion_case c, d;
+    for (diffusion_case* e : {&c, &d})
+        test::setup_case(*e, test::cartesian_grid(16, 12), field, 0.0, solver_gmres, 20);
+    // Through solve: the handed residuals lead to the solution.
+    test::solve_until(c, 1, 1e-6f, 60);
+    EXPECT_LT(test::max_error(c), 1e-3);
+
+    // A direct call on another system after a solve (with one cycle, so a
+    // stale residual would show) gives what it gives after no solve at all.
+    for (int sweeps : {0, 20}) {
+        c.ctrl.nsweep(2) = sweeps;
+        vec1<float> su = c.su;
+        solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 2);
+        vec1<float> ap(static_cast<std::size_t>(c.n()), 0.0f);
+        vec1<float> src(static_cast<std::size_t>(c.g().ncells_total), 0.0f), x = src, y = src;
+        for (int i = 1; i <= c.n(); ++i) {
+            for (int k = 1; k <= c.g().ncface(i); ++k) ap(i) += 2.0f * c.acoef(k, i);
+            src(i) = 1.0f + 0.01f * static_cast<float>(i % 7);
+        }
+        solver_alloc(d.g(), d.ctrl, d.sm);
+        pgmres(c.g(), c.sm, 1, c.acoef, ap, src, x);
+        pgmres(d.g(), d.sm, 1, d.acoef, ap, src, y);
+        for (int i = 1; i <= c.n(); ++i) ASSERT_EQ(x(i), y(i)) << "cell " << i << ", " << sweeps << " sweeps";
     }
 }
 
