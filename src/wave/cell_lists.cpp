@@ -104,22 +104,7 @@ float reflection_coef(int opt, float constant, const wave_array<float>& field, c
     if (opt == 0 || opt == 1 || field.empty()) return constant;
     const int NI = g.depth_in.n1(), NJ = g.depth_in.n2();
     int I = i, J = j;
-    switch (g.imod) {  // the input cell of computational cell (i, j)
-        case 1:
-            I = NI + 1 - j;
-            J = i;
-            break;
-        case 2:
-            I = NI + 1 - i;
-            J = NJ + 1 - j;
-            break;
-        case 3:
-            I = j;
-            J = NJ + 1 - i;
-            break;
-        default:
-            break;
-    }
+    input_cell(g.imod, NI, NJ, i, j, I, J);
     const float v = field(I, J);
     return v > 1.0f ? constant : v;
 }

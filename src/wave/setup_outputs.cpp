@@ -53,28 +53,6 @@ bool parallel(int ni, int nj) {
     return static_cast<long>(ni) * nj >= runup_parallel_cells;
 }
 
-// Input cell (I, J) of computational cell (i, j) on an NI x NJ input grid.
-void input_cell(int imod, int NI, int NJ, int i, int j, int& I, int& J) {
-    switch (imod) {
-        case 1:
-            I = NI + 1 - j;
-            J = i;
-            break;
-        case 2:
-            I = NI + 1 - i;
-            J = NJ + 1 - j;
-            break;
-        case 3:
-            I = j;
-            J = NJ + 1 - i;
-            break;
-        default:
-            I = i;
-            J = j;
-            break;
-    }
-}
-
 // The depths of the depth file with the structure cells written in: a
 // feature cell its feature depth, a run-up cell its run-up height and a
 // mound cell its crest elevation, both as negative depths.

@@ -43,6 +43,28 @@ inline void orient_cell(int imod, int ni_in, int nj_in, int I, int J, int& i, in
             break;
     }
 }
+// Input cell (I, J) of computational cell (i, j) on an NI x NJ input grid:
+// the inverse of orient_cell.
+inline void input_cell(int imod, int ni_in, int nj_in, int i, int j, int& I, int& J) {
+    switch (imod) {
+        case 1:
+            I = ni_in + 1 - j;
+            J = i;
+            break;
+        case 2:
+            I = ni_in + 1 - i;
+            J = nj_in + 1 - j;
+            break;
+        case 3:
+            I = j;
+            J = nj_in + 1 - i;
+            break;
+        default:
+            I = i;
+            J = j;
+            break;
+    }
+}
 // A vector (U, V) on the input axes on the computational axes.
 inline void orient_vector(int imod, float U, float V, float& u, float& v) {
     switch (imod) {
