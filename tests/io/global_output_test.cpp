@@ -21,6 +21,7 @@
 #include "kolf/kolf_model.hpp"
 #include "output_fixture.hpp"
 #include "steering/wave_forcing.hpp"
+#include "support/test_command.hpp"
 
 namespace qel::outtest {
 namespace {
@@ -341,10 +342,9 @@ TEST_F(GlobalOutput, FileOfARunKilledMidwayStaysReadable) {
         ::kill(static_cast<pid_t>(pid), SIGKILL);
         ::usleep(100000);  // the kernel closes the files of a killed process at once
         if (!std::filesystem::exists(file)) continue;  // killed before its first write was complete
-        FILE* d = ::popen(("h5dump -H '" + file + "' >/dev/null 2>&1").c_str(), "r");
-        ASSERT_NE(d, nullptr);
-        const int st = ::pclose(d);
-        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "killed after " << delay_ms << " ms";
+        int code = -1;
+        testfiles::run_command("h5dump -H '" + file + "' >/dev/null 2>&1", code);
+        EXPECT_EQ(code, 0) << "killed after " << delay_ms << " ms";
         EXPECT_FALSE(read(file, "Simulation/Water_Elevation").empty()) << delay_ms;
     }
 }

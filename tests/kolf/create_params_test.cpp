@@ -1,10 +1,10 @@
 // The dataset-creation descriptor: dimensions, filters in order, reuse.
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 
 #include "kolf_fixture.hpp"
+#include "support/test_command.hpp"
 
 namespace qel::test {
 namespace {
@@ -87,12 +87,8 @@ TEST(kolf_create_params, dimension_index_must_be_below_rank_and_reinit_resets) {
 }
 
 std::string run_capture(const std::string& cmd) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    if (!pipe) return out;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, pipe.get())) out += buf;
-    return out;
+    int code = 0;
+    return qel::testfiles::run_command(cmd, code);
 }
 
 std::vector<std::string> trimmed_lines(const std::string& text) {
