@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "hydro/implicit/face_flux_loop.hpp"
 #include "hydro/implicit/imp_state.hpp"
 #include "numerics/der_eval.hpp"
@@ -79,8 +80,7 @@ void imp_flux_prepare_for(const grid_geom& g, const flow_ctrl& fc, flow_state& f
 }
 
 void imp_flux_prepare(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
-#pragma omp parallel
-    imp_flux_prepare_for(g, fc, fs);
+    team_region(omp_get_max_threads(), [&] { imp_flux_prepare_for(g, fc, fs); });
 }
 
 void flow_imp_flux_noskew(const grid_geom& g, const interp_state& is, flow_state& fs) {

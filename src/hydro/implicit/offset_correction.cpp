@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "hydro/implicit/deferred_frame.hpp"
 #include "numerics/der_eval.hpp"
 
@@ -119,8 +120,7 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
                        const std::array<vec1<float>*, NC>& sus, bool skip_boundary_polygons) {
     const int njoint = usable_joint_cells(g);
     const int npoly = g.ncells_poly < g.ncells ? g.ncells_poly : g.ncells;
-#pragma omp parallel
-    {
+    team_region(omp_get_max_threads(), [&] {
         for (const comp& c : cs) zero_listed(g, g.cells_joint, njoint, *c.cor);
         for (const comp& c : cs) zero_first(g, npoly, *c.cor);
 #pragma omp for schedule(static)
@@ -139,7 +139,7 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
         }
         for (std::size_t n = 0; n < NC; ++n) transfer_listed(g, g.cells_joint, njoint, *cs[n].cor, *sus[n]);
         for (std::size_t n = 0; n < NC; ++n) transfer_first(g, npoly, *cs[n].cor, *sus[n]);
-    }
+    });
 }
 
 }  // namespace

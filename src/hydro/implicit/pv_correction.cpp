@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "hydro/implicit/face_fluxes.hpp"
 #include "hydro/implicit/imp_state.hpp"
 #include "hydro/wetting_drying.hpp"
@@ -78,8 +79,7 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
     const float pfac = fc.pres_corr_fac;
     const float hmin = hp.hmin;
 
-#pragma omp parallel
-    {
+    team_region(omp_get_max_threads(), [&] {
         // Cell velocities and two-point flux corrections.
 #pragma omp for schedule(static)
         for (int p = 1; p <= n; ++p) {
@@ -151,7 +151,7 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
             fs.pp(i) = fs.pp(i) * pfac;
             fs.h(i) = depth_of(fs.p(i), g.zb(i), hmin);
         }
-    }
+    });
 
     ghost_levels(g, hp, bs, fs);
 }
