@@ -1,8 +1,9 @@
 #include "hydro/bed_stress.hpp"
-#include "control/team_region.hpp"
 
 #include <algorithm>
 #include <cmath>
+
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -349,7 +350,7 @@ void fric_eval(const grid_geom& g, const hydro_params& hp, const fric_params& fp
     const bool have_us = static_cast<int>(fs.us.size()) >= n && static_cast<int>(fs.vs.size()) >= n;
 
     team_region(omp_get_max_threads(), [&] {
-        // 1. Drag coefficient, roughness length and Manning coefficient.
+    // 1. Drag coefficient, roughness length and Manning coefficient.
 #pragma omp for schedule(static)
         for (int i = 1; i <= n; ++i) {
             const float h = fs.h(i);

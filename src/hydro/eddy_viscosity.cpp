@@ -111,7 +111,7 @@ void flow_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_state& 
     // Steps 1 to 4 share one thread team; each loop's barrier orders the
     // values the next one reads.
     team_region(omp_get_max_threads(), [&] {
-        // 1. Cell viscosity by model.
+    // 1. Cell viscosity by model.
 #pragma omp for schedule(static)
         for (int i = 1; i <= n; ++i) {
             float shear = 0.0f;

@@ -1,4 +1,5 @@
 #include "hydro/implicit/cross_diffusion.hpp"
+
 #include "control/team_region.hpp"
 
 namespace qel {

@@ -80,7 +80,7 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
     const float hmin = hp.hmin;
 
     team_region(omp_get_max_threads(), [&] {
-        // Cell velocities and two-point flux corrections.
+    // Cell velocities and two-point flux corrections.
 #pragma omp for schedule(static)
         for (int p = 1; p <= n; ++p) {
             if (fs.iwet(p) == 0) continue;
