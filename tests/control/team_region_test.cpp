@@ -2,19 +2,19 @@
 // thread: every loop iteration once, barriers and sums that still hold, one
 // execution of master code; inside an enclosing team the body keeps a team
 // of its own and its loops are not shared out over the enclosing threads.
+#include "control/team_region.hpp"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include <string>
 #include <vector>
 
-#include "control/team_region.hpp"
-
 namespace {
 
 struct team_case {
-    int nthreads;   // asked of team_region
-    int outer;      // threads of an enclosing region (0: none)
+    int nthreads;  // asked of team_region
+    int outer;     // threads of an enclosing region (0: none)
 };
 
 class TeamRegion : public ::testing::TestWithParam<team_case> {};
@@ -39,11 +39,11 @@ void run_body(int nthreads, body_result& r) {
     qel::team_region(nthreads, [&] {
 #pragma omp for schedule(static)
         for (int i = 0; i < n; ++i) visits[static_cast<std::size_t>(i)] += 1;
-        // After the loop's barrier every value is in place.
+            // After the loop's barrier every value is in place.
 #pragma omp for schedule(static)
         for (int i = 0; i < n; ++i)
-            second[static_cast<std::size_t>(i)] =
-                visits[static_cast<std::size_t>((i + 1) % n)] + visits[static_cast<std::size_t>((i + n - 1) % n)];
+            second[static_cast<std::size_t>(i)] = visits[static_cast<std::size_t>((i + 1) % n)] +
+                                                  visits[static_cast<std::size_t>((i + n - 1) % n)];
 #pragma omp barrier
 #pragma omp master
         {
