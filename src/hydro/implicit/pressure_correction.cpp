@@ -102,9 +102,15 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
             const int p = g.cells_joint(m);
             for (int k = 1; k <= g.ncface(p); ++k) tmp(k, p) = 0.0f;
         }
+        // The polygonal cells' columns are one stretch of memory, cleared
+        // with the unused slots of cells with fewer faces (nothing reads
+        // them) by one call per thread instead of one per cell.
+        if (npoly >= 1) {
+            float* t0 = tmp.column(1);
+            const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(npoly) * static_cast<std::ptrdiff_t>(tmp.size1());
 #pragma omp for schedule(static)
-        for (int p = 1; p <= npoly; ++p)
-            for (int k = 1; k <= g.ncface(p); ++k) tmp(k, p) = 0.0f;
+            for (std::ptrdiff_t k = 0; k < len; ++k) t0[k] = 0.0f;
+        }
 
                 // Joint cells: x-faces with the offset along y, y-faces along x.
 #pragma omp for schedule(static)
