@@ -4,6 +4,7 @@
 //     su += a pp(g),  sp -= a,  acoef = 0,
 // which keeps the diagonal; a cut face only loses its coefficient.
 #include "boundary/boundary_hooks.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -16,32 +17,34 @@ constexpr float grav = 9.81f;
 // active neighbour, the dsxy-weighted mean over its active neighbours.
 void dry_rows(const grid_geom& g, flow_state& fs) {
     const int n = g.ncells;
-#pragma omp parallel for schedule(static) if (n > 2000)
-    for (int i = 1; i <= n; ++i) {
-        if (fs.iwet(i) != 0) continue;
-        int nwet = 0;
-        for (int k = 1; k <= g.ncface(i); ++k) {
-            const int nb = g.cell2cell(k, i);
-            if (nb >= 1 && nb <= n) nwet += fs.iwet(nb);
-        }
-        float wsum = 0.0f, psum = 0.0f;
-        for (int k = 1; k <= g.ncface(i); ++k) {
-            const int nb = g.cell2cell(k, i);
-            float w = 0.0f;
-            if (nb < 1) {
-                w = 0.0f;
-            } else if (nwet > 0) {
-                w = static_cast<float>(fs.iwet(nb));
-            } else if (nb <= n) {
-                w = g.dsxy(k, i);
+    team_region((n > 2000) ? omp_get_max_threads() : 1, [&] {
+#pragma omp for schedule(static)
+        for (int i = 1; i <= n; ++i) {
+            if (fs.iwet(i) != 0) continue;
+            int nwet = 0;
+            for (int k = 1; k <= g.ncface(i); ++k) {
+                const int nb = g.cell2cell(k, i);
+                if (nb >= 1 && nb <= n) nwet += fs.iwet(nb);
             }
-            fs.acoef(k, i) = w;
-            if (nb >= 1) psum += w * fs.p(nb);
-            wsum += w;
+            float wsum = 0.0f, psum = 0.0f;
+            for (int k = 1; k <= g.ncface(i); ++k) {
+                const int nb = g.cell2cell(k, i);
+                float w = 0.0f;
+                if (nb < 1) {
+                    w = 0.0f;
+                } else if (nwet > 0) {
+                    w = static_cast<float>(fs.iwet(nb));
+                } else if (nb <= n) {
+                    w = g.dsxy(k, i);
+                }
+                fs.acoef(k, i) = w;
+                if (nb >= 1) psum += w * fs.p(nb);
+                wsum += w;
+            }
+            fs.su(i) = psum - fs.p(i) * wsum;
+            fs.sp(i) = 0.0f;
         }
-        fs.su(i) = psum - fs.p(i) * wsum;
-        fs.sp(i) = 0.0f;
-    }
+    });
 }
 
 }  // namespace

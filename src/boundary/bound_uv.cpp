@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "boundary/boundary_hooks.hpp"
+#include "control/team_region.hpp"
 #include "hydro/bed_stress.hpp"
 #include "numerics/der_cell.hpp"
 
@@ -162,44 +163,46 @@ void dry_and_wall(const grid_geom& g, const bnd_step_env& env, flow_state& fs) {
     const int n = g.ncells;
     const bool wall = env.fp.wall_fric && static_cast<long>(env.fr.rough_len.size()) >= n;
     const float wfac = env.fp.wall_fric_factor;
-#pragma omp parallel for schedule(static) if (n > 2000)
-    for (int i = 1; i <= n; ++i) {
-        if (fs.iwet(i) == 0) {
-            fs.u(i) = 0.0f;
-            fs.v(i) = 0.0f;
-            fs.su(i) = 0.0f;
-            fs.sv(i) = 0.0f;
-            fs.sp(i) = -1.0f;
-            fs.spu(i) = -1.0f;
-            fs.spv(i) = -1.0f;
-            for (int k = 1; k <= g.ncface(i); ++k) fs.acoef(k, i) = 0.0f;
-            continue;
-        }
-        float spu = fs.sp(i), spv = fs.sp(i);
-        for (int k = 1; k <= g.ncface(i); ++k) {
-            const int nb = g.cell2cell(k, i);
-            if (nb < 1 || fs.iwet(nb) != 0) continue;
-            fs.acoef(k, i) = 0.0f;
-            if (!wall) continue;
-            const float z0w = wfac * env.fr.rough_len(i);
-            const float area = g.ds(k, i) * fs.hk(k, i);
-            const float fnx = g.fnx(k, i), fny = g.fny(k, i);
-            if (std::fabs(fny) > 0.999f) {
-                spu -= cd_log_law(std::fabs(g.ry(k, i)), z0w) * std::fabs(fs.u(i)) * area;
-            } else if (std::fabs(fnx) > 0.999f) {
-                spv -= cd_log_law(std::fabs(g.rx(k, i)), z0w) * std::fabs(fs.v(i)) * area;
-            } else {
-                const float d = std::sqrt(g.rx(k, i) * g.rx(k, i) + g.ry(k, i) * g.ry(k, i));
-                const float un = fnx * fs.u(i) + fny * fs.v(i);
-                const float tu = fs.u(i) - fnx * un, tv = fs.v(i) - fny * un;
-                const float drag = cd_log_law(d, z0w) * std::sqrt(tu * tu + tv * tv) * area;
-                spu -= drag;
-                spv -= drag;
+    team_region((n > 2000) ? omp_get_max_threads() : 1, [&] {
+#pragma omp for schedule(static)
+        for (int i = 1; i <= n; ++i) {
+            if (fs.iwet(i) == 0) {
+                fs.u(i) = 0.0f;
+                fs.v(i) = 0.0f;
+                fs.su(i) = 0.0f;
+                fs.sv(i) = 0.0f;
+                fs.sp(i) = -1.0f;
+                fs.spu(i) = -1.0f;
+                fs.spv(i) = -1.0f;
+                for (int k = 1; k <= g.ncface(i); ++k) fs.acoef(k, i) = 0.0f;
+                continue;
             }
+            float spu = fs.sp(i), spv = fs.sp(i);
+            for (int k = 1; k <= g.ncface(i); ++k) {
+                const int nb = g.cell2cell(k, i);
+                if (nb < 1 || fs.iwet(nb) != 0) continue;
+                fs.acoef(k, i) = 0.0f;
+                if (!wall) continue;
+                const float z0w = wfac * env.fr.rough_len(i);
+                const float area = g.ds(k, i) * fs.hk(k, i);
+                const float fnx = g.fnx(k, i), fny = g.fny(k, i);
+                if (std::fabs(fny) > 0.999f) {
+                    spu -= cd_log_law(std::fabs(g.ry(k, i)), z0w) * std::fabs(fs.u(i)) * area;
+                } else if (std::fabs(fnx) > 0.999f) {
+                    spv -= cd_log_law(std::fabs(g.rx(k, i)), z0w) * std::fabs(fs.v(i)) * area;
+                } else {
+                    const float d = std::sqrt(g.rx(k, i) * g.rx(k, i) + g.ry(k, i) * g.ry(k, i));
+                    const float un = fnx * fs.u(i) + fny * fs.v(i);
+                    const float tu = fs.u(i) - fnx * un, tv = fs.v(i) - fny * un;
+                    const float drag = cd_log_law(d, z0w) * std::sqrt(tu * tu + tv * tv) * area;
+                    spu -= drag;
+                    spv -= drag;
+                }
+            }
+            fs.spu(i) = spu;
+            fs.spv(i) = spv;
         }
-        fs.spu(i) = spu;
-        fs.spv(i) = spv;
-    }
+    });
 }
 
 // Cross-shore faces of wet cells: the balanced velocity through the face at

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_region.hpp"
+
 namespace qel {
 
 // ---- conversion formulas --------------------------------------------------
@@ -347,9 +349,8 @@ void fric_eval(const grid_geom& g, const hydro_params& hp, const fric_params& fp
     const int model = fp.wc_model;
     const bool have_us = static_cast<int>(fs.us.size()) >= n && static_cast<int>(fs.vs.size()) >= n;
 
-#pragma omp parallel
-    {
-        // 1. Drag coefficient, roughness length and Manning coefficient.
+    team_region(omp_get_max_threads(), [&] {
+    // 1. Drag coefficient, roughness length and Manning coefficient.
 #pragma omp for schedule(static)
         for (int i = 1; i <= n; ++i) {
             const float h = fs.h(i);
@@ -424,7 +425,7 @@ void fric_eval(const grid_geom& g, const hydro_params& hp, const fric_params& fp
             }
             fr.ustar(i) = std::sqrt(fr.taub(i) / rho + 1.0e-15f);
         }
-    }
+    });
 }
 
 }  // namespace qel

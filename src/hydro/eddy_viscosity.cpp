@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace qel {
@@ -109,9 +110,8 @@ void flow_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_state& 
 
     // Steps 1 to 4 share one thread team; each loop's barrier orders the
     // values the next one reads.
-#pragma omp parallel
-    {
-        // 1. Cell viscosity by model.
+    team_region(omp_get_max_threads(), [&] {
+    // 1. Cell viscosity by model.
 #pragma omp for schedule(static)
         for (int i = 1; i <= n; ++i) {
             float shear = 0.0f;
@@ -200,7 +200,7 @@ void flow_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_state& 
                 vis(i) = c0 + t / (ws + 1.0e-15f);
             }
         }
-    }
+    });
 
     // 5. Face values, zero unless both cells are wet.
     interp_scal_cell2face(g, is, iwet, false, vis, face_interp_bothwet, fs.visk);

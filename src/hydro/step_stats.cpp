@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "control/messages.hpp"
+#include "control/team_region.hpp"
 #include "hydro/wetting_drying.hpp"
 
 namespace qel {
@@ -62,8 +63,7 @@ void flow_step_stat(const grid_geom& g, const flow_ctrl& fc, const flow_state& f
     const bool regular = g.ncells_regular > 0;
     const float dt = fc.dtime;
 
-#pragma omp parallel
-    {
+    team_region(omp_get_max_threads(), [&] {
         step_stats loc;
 #pragma omp for schedule(static) nowait
         for (int i = 1; i <= g.ncells; ++i) {
@@ -101,7 +101,7 @@ void flow_step_stat(const grid_geom& g, const flow_ctrl& fc, const flow_state& f
             take_abs(loc.stat_v, loc.stat_iv, st.stat_v, st.stat_iv);
             take_max(loc.stat_cr, loc.stat_icr, st.stat_cr, st.stat_icr);
         }
-    }
+    });
 
     if (!g.cell_id.empty()) {
         auto id = [&g](int i) {

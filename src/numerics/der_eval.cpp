@@ -2,6 +2,7 @@
 
 #include <omp.h>
 
+#include "control/team_region.hpp"
 #include "numerics/interp_face.hpp"
 #include "numerics/slope_limiters.hpp"
 
@@ -193,14 +194,13 @@ void eval_scalar(der_state& ds, const der_op& op, const grid_geom& g, const vec1
     const bool recon = has_recon(op);
     if (recon) ensure_entry(ds, g, 2);
     vec1<float>* keep = recon ? ds.entry.data() : nullptr;
-#pragma omp parallel num_threads(eval_threads(g))
-    {
+    team_region(eval_threads(g), [&] {
         plain_pass(op, g, phi, gx, gy, keep);
         if (recon) {
 #pragma omp barrier
             add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
         }
-    }
+    });
 }
 
 }  // namespace
@@ -217,14 +217,13 @@ void der_gradvec_eval(der_state& ds, const der_op& op, const grid_geom& g, int l
     const bool recon = has_recon(op);
     if (recon) ensure_entry(ds, g, 4);
     vec1<float>* keep = recon ? ds.entry.data() : nullptr;
-#pragma omp parallel num_threads(eval_threads(g))
-    {
+    team_region(eval_threads(g), [&] {
         plain_pass_vec(op, g, u, v, ux, uy, vx, vy, keep);
         if (recon) {
 #pragma omp barrier
             add_correction_vec(op, g, ds.entry, ux, uy, vx, vy);
         }
-    }
+    });
     der_limitvec_dispatch(g, ds, u, v, limiter, ux, uy, vx, vy);
 }
 
@@ -238,8 +237,7 @@ void der_grad_eval_recon(der_state& ds, const der_op& op, const grid_geom& g, in
     if (recon) ensure_entry(ds, g, 2);
     const int njoint = usable_joint_cells(g);
     const int n = g.ncells;
-#pragma omp parallel num_threads(eval_threads(g))
-    {
+    team_region(eval_threads(g), [&] {
         if (recon) {
 #pragma omp for schedule(static)
             for (int i = 1; i <= n; ++i) {
@@ -254,7 +252,7 @@ void der_grad_eval_recon(der_state& ds, const der_op& op, const grid_geom& g, in
             gy(i) = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
         }
         if (recon) add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
-    }
+    });
 }
 
 void der_gradvec_eval_recon(der_state& ds, const der_op& op, const grid_geom& g, int limiter,

@@ -22,6 +22,7 @@
 
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "numerics/ilu.hpp"
 #include "numerics/solver.hpp"
 #include "numerics/team_sums.hpp"
@@ -80,13 +81,12 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
     krylov_factors factors(sm, acoef, ap, n, false);
     factors.prepare();
 
-    // The cycles, in one parallel region. Every thread keeps its own copy
-    // of the small Hessenberg system; all copies are updated from the same
-    // sums and so stay equal.
+    // The cycles, in one parallel region (none for a team of one). Every
+    // thread keeps its own copy of the small Hessenberg system; all copies
+    // are updated from the same sums and so stay equal.
     int cycles_run = nsweep;
     bool converged = false;
-#pragma omp parallel num_threads(team)
-    {
+    team_region(team, [&] {
         team_sums tsum(w.team.data(), omp_get_num_threads());
         float h[mr + 2][mr + 1] = {};  // h[row][column], 1-based
         float c[mr + 1] = {}, s[mr + 1] = {}, gv[mr + 2] = {};
@@ -206,7 +206,7 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
                 break;
             }
         }
-    }
+    });
     factors.finish(cycles_run, !converged);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_region.hpp"
+
 namespace qel {
 
 namespace {
@@ -82,8 +84,7 @@ void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec
     // With skewness correction and gradients the face values are then
     // corrected; otherwise those passes have no cells.
     const bool skew = skewcor && have_grad;
-#pragma omp parallel if (ncells >= interp_parallel_min)
-    {
+    team_region((ncells >= interp_parallel_min) ? omp_get_max_threads() : 1, [&] {
         if (mode >= -1 && mode <= 3) {
 #pragma omp for schedule(static) nowait
             for (int p = 1; p <= ncells; ++p) {
@@ -196,7 +197,7 @@ void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec
                 phik(kb, n) = v;
             }
         }
-    }
+    });
 }
 
 }  // namespace qel

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "control/messages.hpp"
+#include "control/team_region.hpp"
 #include "numerics/ilu.hpp"
 #include "numerics/team_sums.hpp"
 #include "numerics/vector_kernels.hpp"
@@ -165,25 +166,26 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     float* r0 = hand_over ? sm.work.r0.data() : nullptr;
     float r0_sum = 0.0f;
     int nonzero = 0, res_nonzero = 0;
-#pragma omp parallel for schedule(static) reduction(max : nonzero, res_nonzero) reduction(+ : r0_sum) \
-    num_threads(solver_team(n))
-    for (int p = 1; p <= n; ++p) {
-        const int nf = g.ncface(p);
-        float sa = 0.0f;
-        for (int k = 1; k <= nf; ++k) sa += acoef(k, p);
-        ap(p) = (sa - sp(p)) * rrelax;
-        su(p) = su(p) + keep * phi(p) * ap(p);
-        float s = 0.0f;
-        for (int k = 1; k <= nf; ++k) s += acoef(k, p) * phi(g.cell2cell(k, p));
-        const float r = s + su(p) - ap(p) * phi(p);
-        res(p) = static_cast<float>(fs.iwet(p)) * r / ap(p);
-        if (r0 != nullptr) {
-            r0[p - 1] = r;
-            r0_sum += r * r;
+    team_region(solver_team(n), [&] {
+#pragma omp for schedule(static) reduction(max : nonzero, res_nonzero) reduction(+ : r0_sum)
+        for (int p = 1; p <= n; ++p) {
+            const int nf = g.ncface(p);
+            float sa = 0.0f;
+            for (int k = 1; k <= nf; ++k) sa += acoef(k, p);
+            ap(p) = (sa - sp(p)) * rrelax;
+            su(p) = su(p) + keep * phi(p) * ap(p);
+            float s = 0.0f;
+            for (int k = 1; k <= nf; ++k) s += acoef(k, p) * phi(g.cell2cell(k, p));
+            const float r = s + su(p) - ap(p) * phi(p);
+            res(p) = static_cast<float>(fs.iwet(p)) * r / ap(p);
+            if (r0 != nullptr) {
+                r0[p - 1] = r;
+                r0_sum += r * r;
+            }
+            if (r != 0.0f) nonzero = 1;
+            if (res(p) != 0.0f) res_nonzero = 1;  // a NaN counts as nonzero
         }
-        if (r != 0.0f) nonzero = 1;
-        if (res(p) != 0.0f) res_nonzero = 1;  // a NaN counts as nonzero
-    }
+    });
     // A residual of exact zeros has the norm 0 without summing it.
     ctrl.resnorm(ivar) =
         n > 0 && res_nonzero != 0 ? std::sqrt(adak(n, res.data()) / static_cast<float>(n)) : 0.0f;

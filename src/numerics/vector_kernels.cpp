@@ -2,6 +2,8 @@
 // G elements in a static parallel loop (see vector_kernels.hpp).
 #include "numerics/vector_kernels.hpp"
 
+#include "control/team_region.hpp"
+
 namespace qel {
 
 namespace {
@@ -18,13 +20,15 @@ float group_sum(int n, Term term) {
     float total = 0.0f;
     for (int i = 0; i < lead; ++i) total += term(i);
     const int ngroups = (n - lead) / G;
-#pragma omp parallel for schedule(static) reduction(+ : total) if (n >= kernel_parallel_min)
-    for (int g = 0; g < ngroups; ++g) {
-        const int i0 = lead + g * G;
-        float part = 0.0f;
-        for (int j = 0; j < G; ++j) part += term(i0 + j);
-        total += part;
-    }
+    team_region((n >= kernel_parallel_min) ? omp_get_max_threads() : 1, [&] {
+#pragma omp for schedule(static) reduction(+ : total)
+        for (int g = 0; g < ngroups; ++g) {
+            const int i0 = lead + g * G;
+            float part = 0.0f;
+            for (int j = 0; j < G; ++j) part += term(i0 + j);
+            total += part;
+        }
+    });
     return total;
 }
 
@@ -35,11 +39,13 @@ void group_apply(int n, Op op) {
     const int lead = n % G;
     for (int i = 0; i < lead; ++i) op(i);
     const int ngroups = (n - lead) / G;
-#pragma omp parallel for schedule(static) if (n >= kernel_parallel_min)
-    for (int g = 0; g < ngroups; ++g) {
-        const int i0 = lead + g * G;
-        for (int j = 0; j < G; ++j) op(i0 + j);
-    }
+    team_region((n >= kernel_parallel_min) ? omp_get_max_threads() : 1, [&] {
+#pragma omp for schedule(static)
+        for (int g = 0; g < ngroups; ++g) {
+            const int i0 = lead + g * G;
+            for (int j = 0; j < G; ++j) op(i0 + j);
+        }
+    });
 }
 
 void zero_fill(int n, float* a) {

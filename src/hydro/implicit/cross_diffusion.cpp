@@ -1,5 +1,7 @@
 #include "hydro/implicit/cross_diffusion.hpp"
 
+#include "control/team_region.hpp"
+
 namespace qel {
 
 void flow_crossdiff(const grid_geom& g, const der_state& ds, crossdiff_work& work, flow_state& fs) {
@@ -13,8 +15,7 @@ void flow_crossdiff(const grid_geom& g, const der_state& ds, crossdiff_work& wor
     vec1<float>& fuy = work.fuy;
     vec1<float>& fvy = work.fvy;
 
-#pragma omp parallel
-    {
+    team_region(omp_get_max_threads(), [&] {
 #pragma omp for schedule(static)
         for (int i = 1; i <= n; ++i) {
             const float q = fs.vis(i) * fs.h(i);
@@ -41,7 +42,7 @@ void flow_crossdiff(const grid_geom& g, const der_state& ds, crossdiff_work& wor
             fs.su(i) += g.areap(i) * (xu + yu);
             fs.sv(i) += g.areap(i) * (xv + yv);
         }
-    }
+    });
 }
 
 }  // namespace qel

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "hydro/implicit/face_flux_loop.hpp"
 #include "hydro/implicit/imp_state.hpp"
 #include "numerics/der_eval.hpp"
@@ -79,8 +80,7 @@ void imp_flux_prepare_for(const grid_geom& g, const flow_ctrl& fc, flow_state& f
 }
 
 void imp_flux_prepare(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
-#pragma omp parallel
-    imp_flux_prepare_for(g, fc, fs);
+    team_region(omp_get_max_threads(), [&] { imp_flux_prepare_for(g, fc, fs); });
 }
 
 void flow_imp_flux_noskew(const grid_geom& g, const interp_state& is, flow_state& fs) {
@@ -110,50 +110,54 @@ void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& d
 
     // Regular cells: no skewness correction on the faces they own.
     const int nreg = usable_regular_cells(g);
-#pragma omp parallel for schedule(static)
-    for (int m = 1; m <= nreg; ++m) {
-        const int p = g.cells_regular(m);
-        for (int j = 1; j <= g.nfaces_own_x(p); ++j) {
-            const int k = g.faces_own_x(j, p);
-            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-            const float f = fs.iwet(p) * fs.iwet(nb) == 0
-                                ? 0.0f
-                                : axis_face_flux(g, fs, uh, g.fnx, dc, is.fintp(k, p), k, p, nb);
-            store_face_flux(fs, k, p, b, nb, f);
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+        for (int m = 1; m <= nreg; ++m) {
+            const int p = g.cells_regular(m);
+            for (int j = 1; j <= g.nfaces_own_x(p); ++j) {
+                const int k = g.faces_own_x(j, p);
+                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+                const float f = fs.iwet(p) * fs.iwet(nb) == 0
+                                    ? 0.0f
+                                    : axis_face_flux(g, fs, uh, g.fnx, dc, is.fintp(k, p), k, p, nb);
+                store_face_flux(fs, k, p, b, nb, f);
+            }
+            for (int j = 1; j <= g.nfaces_own_y(p); ++j) {
+                const int k = g.faces_own_y(j, p);
+                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+                const float f = fs.iwet(p) * fs.iwet(nb) == 0
+                                    ? 0.0f
+                                    : axis_face_flux(g, fs, vh, g.fny, dc, is.fintp(k, p), k, p, nb);
+                store_face_flux(fs, k, p, b, nb, f);
+            }
         }
-        for (int j = 1; j <= g.nfaces_own_y(p); ++j) {
-            const int k = g.faces_own_y(j, p);
-            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-            const float f = fs.iwet(p) * fs.iwet(nb) == 0
-                                ? 0.0f
-                                : axis_face_flux(g, fs, vh, g.fny, dc, is.fintp(k, p), k, p, nb);
-            store_face_flux(fs, k, p, b, nb, f);
-        }
-    }
+    });
 
     // Joint cells: x-faces corrected along y, y-faces along x.
-#pragma omp parallel for schedule(static)
-    for (int m = 1; m <= njoint; ++m) {
-        const int p = g.cells_joint(m);
-        for (int j = 1; j <= g.nfaces_own_x(p); ++j) {
-            const int k = g.faces_own_x(j, p);
-            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-            const float f = fs.iwet(p) * fs.iwet(nb) == 0
-                                ? 0.0f
-                                : joint_face_flux(g, fs, uh, g.fnx, dc, g.rpy, fs.dpy, uhy, dcy,
-                                                  is.fintp(k, p), k, p, nb, b);
-            store_face_flux(fs, k, p, b, nb, f);
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+        for (int m = 1; m <= njoint; ++m) {
+            const int p = g.cells_joint(m);
+            for (int j = 1; j <= g.nfaces_own_x(p); ++j) {
+                const int k = g.faces_own_x(j, p);
+                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+                const float f = fs.iwet(p) * fs.iwet(nb) == 0
+                                    ? 0.0f
+                                    : joint_face_flux(g, fs, uh, g.fnx, dc, g.rpy, fs.dpy, uhy, dcy,
+                                                      is.fintp(k, p), k, p, nb, b);
+                store_face_flux(fs, k, p, b, nb, f);
+            }
+            for (int j = 1; j <= g.nfaces_own_y(p); ++j) {
+                const int k = g.faces_own_y(j, p);
+                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+                const float f = fs.iwet(p) * fs.iwet(nb) == 0
+                                    ? 0.0f
+                                    : joint_face_flux(g, fs, vh, g.fny, dc, g.rpx, fs.dpx, vhx, dcx,
+                                                      is.fintp(k, p), k, p, nb, b);
+                store_face_flux(fs, k, p, b, nb, f);
+            }
         }
-        for (int j = 1; j <= g.nfaces_own_y(p); ++j) {
-            const int k = g.faces_own_y(j, p);
-            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-            const float f = fs.iwet(p) * fs.iwet(nb) == 0
-                                ? 0.0f
-                                : joint_face_flux(g, fs, vh, g.fny, dc, g.rpx, fs.dpx, vhx, dcx,
-                                                  is.fintp(k, p), k, p, nb, b);
-            store_face_flux(fs, k, p, b, nb, f);
-        }
-    }
+    });
 
     // Polygonal cells: both centres carried to the common normal of the face.
     owned_face_fluxes(g, 1, g.ncells_poly, fs, [&](int k, int p, int nb, int b) {

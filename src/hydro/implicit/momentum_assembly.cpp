@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "control/team_region.hpp"
 #include "hydro/implicit/imp_state.hpp"
 
 namespace qel {
@@ -151,8 +152,7 @@ void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_co
     // Every cell's sources are written by the thread of that cell, every
     // face's coefficients by the thread of its owner: the two loops share
     // one thread team and need no barrier between them.
-#pragma omp parallel
-    {
+    team_region(omp_get_max_threads(), [&] {
 #pragma omp for schedule(static) nowait
         for (int i = 1; i <= n; ++i) {
             const float a = g.areap(i);
@@ -198,7 +198,7 @@ void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_co
         } else {
             momentum_faces_any_for(g, fs, conv);
         }
-    }
+    });
 }
 
 }  // namespace qel

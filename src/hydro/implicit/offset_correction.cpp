@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "hydro/implicit/deferred_frame.hpp"
 #include "numerics/der_eval.hpp"
 
@@ -21,12 +22,15 @@ inline void zero_listed(const grid_geom& g, const vec1<int>& cells, int n, mat1<
     }
 }
 
-inline void zero_first(const grid_geom& g, int n, mat1<float>& cor) {
+// face_cor(k, c) = 0 for the cells 1..n, the unused slots of cells with
+// fewer faces than the most too (nothing reads them): one stretch of
+// memory, cleared by one call per thread instead of one per cell.
+inline void zero_first(int n, mat1<float>& cor) {
+    if (n < 1) return;
+    float* p = cor.column(1);
+    const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(n) * static_cast<std::ptrdiff_t>(cor.size1());
 #pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-        float* p = cor.column(i);
-        for (int k = 0; k < g.ncface(i); ++k) p[k] = 0.0f;
-    }
+    for (std::ptrdiff_t k = 0; k < len; ++k) p[k] = 0.0f;
 }
 
 inline float face_sum(const grid_geom& g, const mat1<float>& cor, int c) {
@@ -119,10 +123,9 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
                        const std::array<vec1<float>*, NC>& sus, bool skip_boundary_polygons) {
     const int njoint = usable_joint_cells(g);
     const int npoly = g.ncells_poly < g.ncells ? g.ncells_poly : g.ncells;
-#pragma omp parallel
-    {
+    team_region(omp_get_max_threads(), [&] {
         for (const comp& c : cs) zero_listed(g, g.cells_joint, njoint, *c.cor);
-        for (const comp& c : cs) zero_first(g, npoly, *c.cor);
+        for (const comp& c : cs) zero_first(npoly, *c.cor);
 #pragma omp for schedule(static)
         for (int m = 1; m <= njoint; ++m) {
             const int gc = g.cells_joint(m);
@@ -139,7 +142,7 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
         }
         for (std::size_t n = 0; n < NC; ++n) transfer_listed(g, g.cells_joint, njoint, *cs[n].cor, *sus[n]);
         for (std::size_t n = 0; n < NC; ++n) transfer_first(g, npoly, *cs[n].cor, *sus[n]);
-    }
+    });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "boundary/boundary_hooks.hpp"
+#include "control/team_region.hpp"
 #include "hydro/implicit/face_fluxes.hpp"
 #include "numerics/interp_face.hpp"
 
@@ -95,16 +96,21 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
     const int njoint = usable_joint_cells(g);
     const int npoly = g.ncells_poly;
 
-#pragma omp parallel
-    {
+    team_region(omp_get_max_threads(), [&] {
 #pragma omp for schedule(static)
         for (int m = 1; m <= njoint; ++m) {
             const int p = g.cells_joint(m);
             for (int k = 1; k <= g.ncface(p); ++k) tmp(k, p) = 0.0f;
         }
+        // The polygonal cells' columns are one stretch of memory, cleared
+        // with the unused slots of cells with fewer faces (nothing reads
+        // them) by one call per thread instead of one per cell.
+        if (npoly >= 1) {
+            float* t0 = tmp.column(1);
+            const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(npoly) * static_cast<std::ptrdiff_t>(tmp.size1());
 #pragma omp for schedule(static)
-        for (int p = 1; p <= npoly; ++p)
-            for (int k = 1; k <= g.ncface(p); ++k) tmp(k, p) = 0.0f;
+            for (std::ptrdiff_t k = 0; k < len; ++k) t0[k] = 0.0f;
+        }
 
                 // Joint cells: x-faces with the offset along y, y-faces along x.
 #pragma omp for schedule(static)
@@ -166,7 +172,7 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
             for (int k = 1; k <= g.ncface(p); ++k) s += tmp(k, p);
             fs.su(p) += 0.2f * s;
         }
-    }
+    });
 }
 
 }  // namespace
@@ -178,22 +184,20 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
         // One thread team for the whole assembly; the loops' barriers order
         // the cell values, the faces that read them and the sums over the
         // faces.
-#pragma omp parallel
-        {
+        team_region(omp_get_max_threads(), [&] {
             imp_flux_prepare_for(g, fc, fs);
             face_coefficients_fluxes_for(g, is, fs);
 #pragma omp single
             flux_face_fluxes(g, bs, fs);
             sources_for(g, fc, fs);
-        }
+        });
         return;
     }
     imp_flux_prepare(g, fc, fs);
     face_coefficients(g, is, fs);
     flow_imp_flux_skew(g, is, ds, dset, fs);
     flux_face_fluxes(g, bs, fs);
-#pragma omp parallel
-    sources_for(g, fc, fs);
+    team_region(omp_get_max_threads(), [&] { sources_for(g, fc, fs); });
     skew_source(g, st, fs);
 }
 

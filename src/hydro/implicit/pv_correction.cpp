@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "hydro/implicit/face_fluxes.hpp"
 #include "hydro/implicit/imp_state.hpp"
 #include "hydro/wetting_drying.hpp"
@@ -78,21 +79,30 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
     const float pfac = fc.pres_corr_fac;
     const float hmin = hp.hmin;
 
-#pragma omp parallel
-    {
-        // Cell velocities and two-point flux corrections.
+    team_region(omp_get_max_threads(), [&] {
+        // Cell velocities and two-point flux corrections; at the owned faces of
+        // a polygonal cell toward an active wet cell the skewness term follows
+        // at once (it reads no flux), in the same order as in a pass of its own.
+        const int npoly_skew = skew ? npoly : 0;
 #pragma omp for schedule(static)
         for (int p = 1; p <= n; ++p) {
             if (fs.iwet(p) == 0) continue;
             const float c = fs.h(p) * dc(p) / floored(1.0f - anb(p));
             fs.u(p) -= c * fs.dppx(p);
             fs.v(p) -= c * fs.dppy(p);
+            const bool skew_cell = p <= npoly_skew;
             for (int m = 1; m <= g.nfaces_own(p); ++m) {
                 const int k = g.faces_own(m, p);
                 const int nb = g.cell2cell(k, p);
                 if (fs.iwet(nb) == 0) continue;
+                const int b = g.cell2cell_back(k, p);
                 fs.flux(k, p) -= (fs.pp(nb) - fs.pp(p)) * fs.acoef(k, p);
-                fs.flux(g.cell2cell_back(k, p), nb) = -fs.flux(k, p);
+                if (skew_cell && nb <= n) {
+                    fs.flux(k, p) += (fs.dppx(p) * g.rpx(k, p) + fs.dppy(p) * g.rpy(k, p) -
+                                      fs.dppx(nb) * g.rpx(b, nb) - fs.dppy(nb) * g.rpy(b, nb)) *
+                                     fs.acoef(k, p);
+                }
+                fs.flux(b, nb) = -fs.flux(k, p);
             }
         }
 
@@ -127,21 +137,6 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
                     }
                 }
             }
-
-            // Skewness terms of polygonal cells.
-#pragma omp for schedule(static)
-            for (int p = 1; p <= npoly; ++p) {
-                if (fs.iwet(p) == 0) continue;
-                for (int m = 1; m <= g.nfaces_own(p); ++m) {
-                    const int k = g.faces_own(m, p);
-                    const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-                    if (nb > n || fs.iwet(nb) == 0) continue;
-                    fs.flux(k, p) += (fs.dppx(p) * g.rpx(k, p) + fs.dppy(p) * g.rpy(k, p) -
-                                      fs.dppx(nb) * g.rpx(b, nb) - fs.dppy(nb) * g.rpy(b, nb)) *
-                                     fs.acoef(k, p);
-                    fs.flux(b, nb) = -fs.flux(k, p);
-                }
-            }
         }
 
         // Water pressure, scaled correction and depth of every cell.
@@ -151,7 +146,7 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
             fs.pp(i) = fs.pp(i) * pfac;
             fs.h(i) = depth_of(fs.p(i), g.zb(i), hmin);
         }
-    }
+    });
 
     ghost_levels(g, hp, bs, fs);
 }
