@@ -64,7 +64,9 @@ TEST_P(PvSkew, FaceFluxesMoveByTheCorrectionLaw) {
             EXPECT_EQ(fs.flux(k, p), want) << "cell " << p << " face " << k;
         }
     }
-    if (pc.skewcor) EXPECT_GT(skewed, 10);
+    if (pc.skewcor) {
+        EXPECT_GT(skewed, 10);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, PvSkew,
