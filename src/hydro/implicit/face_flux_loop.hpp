@@ -4,6 +4,9 @@
 // neighbour, with f = 0 where either side is dry and
 // f = face_flux(k, p, nb, b) otherwise (nb the neighbour, b the face's number
 // seen from it). Every face is written by its owner only: no races.
+#include <omp.h>
+
+#include "control/team_region.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 
@@ -25,6 +28,31 @@ void owned_face_fluxes(const grid_geom& g, int first, int last, flow_state& fs, 
             store_face_flux(fs, k, p, b, nb, f);
         }
     }
+}
+
+// The same over the faces owned by the listed cells cells(1..ncells), taken
+// by direction: x_flux on their x-faces, y_flux on their y-faces.
+template <class CellList, class XFlux, class YFlux>
+void owned_axis_face_fluxes(const grid_geom& g, const CellList& cells, int ncells, flow_state& fs,
+                            const XFlux& x_flux, const YFlux& y_flux) {
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static)
+        for (int m = 1; m <= ncells; ++m) {
+            const int p = cells(m);
+            for (int j = 1; j <= g.nfaces_own_x(p); ++j) {
+                const int k = g.faces_own_x(j, p);
+                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+                const float f = fs.iwet(p) * fs.iwet(nb) == 0 ? 0.0f : x_flux(k, p, nb, b);
+                store_face_flux(fs, k, p, b, nb, f);
+            }
+            for (int j = 1; j <= g.nfaces_own_y(p); ++j) {
+                const int k = g.faces_own_y(j, p);
+                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+                const float f = fs.iwet(p) * fs.iwet(nb) == 0 ? 0.0f : y_flux(k, p, nb, b);
+                store_face_flux(fs, k, p, b, nb, f);
+            }
+        }
+    });
 }
 
 }  // namespace qel

@@ -110,54 +110,20 @@ void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& d
 
     // Regular cells: no skewness correction on the faces they own.
     const int nreg = usable_regular_cells(g);
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static)
-        for (int m = 1; m <= nreg; ++m) {
-            const int p = g.cells_regular(m);
-            for (int j = 1; j <= g.nfaces_own_x(p); ++j) {
-                const int k = g.faces_own_x(j, p);
-                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-                const float f = fs.iwet(p) * fs.iwet(nb) == 0
-                                    ? 0.0f
-                                    : axis_face_flux(g, fs, uh, g.fnx, dc, is.fintp(k, p), k, p, nb);
-                store_face_flux(fs, k, p, b, nb, f);
-            }
-            for (int j = 1; j <= g.nfaces_own_y(p); ++j) {
-                const int k = g.faces_own_y(j, p);
-                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-                const float f = fs.iwet(p) * fs.iwet(nb) == 0
-                                    ? 0.0f
-                                    : axis_face_flux(g, fs, vh, g.fny, dc, is.fintp(k, p), k, p, nb);
-                store_face_flux(fs, k, p, b, nb, f);
-            }
-        }
-    });
+    owned_axis_face_fluxes(
+        g, g.cells_regular, nreg, fs,
+        [&](int k, int p, int nb, int) { return axis_face_flux(g, fs, uh, g.fnx, dc, is.fintp(k, p), k, p, nb); },
+        [&](int k, int p, int nb, int) { return axis_face_flux(g, fs, vh, g.fny, dc, is.fintp(k, p), k, p, nb); });
 
     // Joint cells: x-faces corrected along y, y-faces along x.
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static)
-        for (int m = 1; m <= njoint; ++m) {
-            const int p = g.cells_joint(m);
-            for (int j = 1; j <= g.nfaces_own_x(p); ++j) {
-                const int k = g.faces_own_x(j, p);
-                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-                const float f = fs.iwet(p) * fs.iwet(nb) == 0
-                                    ? 0.0f
-                                    : joint_face_flux(g, fs, uh, g.fnx, dc, g.rpy, fs.dpy, uhy, dcy,
-                                                      is.fintp(k, p), k, p, nb, b);
-                store_face_flux(fs, k, p, b, nb, f);
-            }
-            for (int j = 1; j <= g.nfaces_own_y(p); ++j) {
-                const int k = g.faces_own_y(j, p);
-                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-                const float f = fs.iwet(p) * fs.iwet(nb) == 0
-                                    ? 0.0f
-                                    : joint_face_flux(g, fs, vh, g.fny, dc, g.rpx, fs.dpx, vhx, dcx,
-                                                      is.fintp(k, p), k, p, nb, b);
-                store_face_flux(fs, k, p, b, nb, f);
-            }
-        }
-    });
+    owned_axis_face_fluxes(
+        g, g.cells_joint, njoint, fs,
+        [&](int k, int p, int nb, int b) {
+            return joint_face_flux(g, fs, uh, g.fnx, dc, g.rpy, fs.dpy, uhy, dcy, is.fintp(k, p), k, p, nb, b);
+        },
+        [&](int k, int p, int nb, int b) {
+            return joint_face_flux(g, fs, vh, g.fny, dc, g.rpx, fs.dpx, vhx, dcx, is.fintp(k, p), k, p, nb, b);
+        });
 
     // Polygonal cells: both centres carried to the common normal of the face.
     owned_face_fluxes(g, 1, g.ncells_poly, fs, [&](int k, int p, int nb, int b) {
