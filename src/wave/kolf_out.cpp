@@ -31,28 +31,6 @@ void input_counts(const wave_grid& g, int& NI, int& NJ) {
     NJ = odd ? g.ni : g.nj;
 }
 
-// (x, y) on the input axes from the computational (fx, fy).
-void input_vector(int imod, float fx, float fy, float& x, float& y) {
-    switch (imod) {
-        case 1:
-            x = -fy;
-            y = fx;
-            break;
-        case 2:
-            x = -fx;
-            y = -fy;
-            break;
-        case 3:
-            x = fy;
-            y = -fx;
-            break;
-        default:
-            x = fx;
-            y = fy;
-            break;
-    }
-}
-
 // (x cos a - y sin a, x sin a + y cos a), a the grid azimuth.
 void turn_by_azimuth(const wave_grid& g, float& x, float& y) {
     const float c = g.azimuth_cos, s = g.azimuth_sin;

@@ -193,18 +193,8 @@ void wave_write_field_forcing(wave_model& wm) {
                 int i = 0, j = 0;
                 v.cell(I, J, i, j);
                 // (Fx, Fy) on the input axes from the computed (fx, fy)
-                const float fx = f.rs_grad_x(i, j), fy = f.rs_grad_y(i, j);
-                float X = fx, Y = fy;
-                if (v.imod == 1) {
-                    X = -fy;
-                    Y = fx;
-                } else if (v.imod == 2) {
-                    X = -fx;
-                    Y = -fy;
-                } else if (v.imod == 3) {
-                    X = fy;
-                    Y = -fx;
-                }
+                float X = 0.0f, Y = 0.0f;
+                input_vector(v.imod, f.rs_grad_x(i, j), f.rs_grad_y(i, j), X, Y);
                 l += free_field(X);
                 l += free_field(Y);
             }

@@ -87,6 +87,29 @@ inline void orient_vector(int imod, float U, float V, float& u, float& v) {
     }
 }
 
+// (x, y) on the input axes from the computational (fx, fy): the inverse of
+// orient_vector.
+inline void input_vector(int imod, float fx, float fy, float& x, float& y) {
+    switch (imod) {
+        case 1:
+            x = -fy;
+            y = fx;
+            break;
+        case 2:
+            x = -fx;
+            y = -fy;
+            break;
+        case 3:
+            x = fy;
+            y = -fx;
+            break;
+        default:
+            x = fx;
+            y = fy;
+            break;
+    }
+}
+
 // Mean of the positive depths of input column I = 1 (edge 0), row J = 1
 // (edge 1) or row J = NJ (edge 3); 10 m when the edge has no wet cell.
 float orient_edge_depth(const wave_grid& g, int edge);
