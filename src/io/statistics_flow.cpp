@@ -95,6 +95,39 @@ std::string stat_writing_line(const char* what, float timehrs) {
            " Statistics at: " + format_f(static_cast<double>(timehrs), 7, 2) + " hrs";
 }
 
+bool stat_sample_due(stat_group& g, float t) {
+    if (g.t_start > t + sample_tol) return false;
+    if (std::fmod(t, g.t_interval) > sample_tol) return false;
+    if (t == g.t_last_sample) return false;
+    g.t_last_sample = t;
+    return true;
+}
+
+bool stat_window_ends(stat_group& g, float t, float tol, const char* what, float timehrs) {
+    if (std::fabs(t - g.t_end) > tol) return false;
+    g.on = false;
+    std::cout << '\n' << stat_writing_line(what, timehrs) << "\n\n" << std::flush;
+    return true;
+}
+
+void stat_to_hours(stat_group& g) {
+    g.t_start /= 3600.0f;
+    g.t_end /= 3600.0f;
+    g.t_interval /= 3600.0f;
+}
+
+void stat_pair_writer::scalar(const char* name, const vec1<float>& first, const vec1<float>& last,
+                              const char* units) const {
+    write_kolf_scalar(env, sc.stat_file, sc.stat_path, name, first, units, grp.t_start, 1);
+    write_kolf_scalar(env, sc.stat_file, sc.stat_path, name, last, units, grp.t_end, 1);
+}
+
+void stat_pair_writer::vector(const char* name, const vec1<float>& x, const vec1<float>& y,
+                              const char* units) const {
+    write_kolf_vector(env, sc.stat_file, sc.stat_path, name, zero, zero, units, grp.t_start, 1);
+    write_kolf_vector(env, sc.stat_file, sc.stat_path, name, x, y, units, grp.t_end, 1);
+}
+
 namespace {
 
 // A tree of boxes over the active cell centres, each node holding the box
@@ -223,11 +256,7 @@ void grid_smoothness(const grid_geom& g, vec1<float>& s) {
 
 bool flow_stat_sample(stat_ctl& sc, const flow_stat_inputs& in) {
     stat_group& grp = sc.flow;
-    const float t = in.timesecs;
-    if (grp.t_start > t + sample_tol) return false;
-    if (std::fmod(t, grp.t_interval) > sample_tol) return false;
-    if (t == grp.t_last_sample) return false;
-    grp.t_last_sample = t;
+    if (!stat_sample_due(grp, in.timesecs)) return false;
     ++grp.nsamples;
     const grid_geom& g = in.grid;
     const int n = g.ncells;
@@ -245,9 +274,7 @@ void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& e
     stat_group& grp = sc.flow;
     if (!grp.on) return;
     if (!flow_stat_sample(sc, in)) return;
-    if (std::fabs(in.timesecs - grp.t_end) > sample_tol) return;
-    grp.on = false;
-    std::cout << '\n' << stat_writing_line("Flow", in.timehrs) << "\n\n" << std::flush;
+    if (!stat_window_ends(grp, in.timesecs, sample_tol, "Flow", in.timehrs)) return;
 
     const grid_geom& g = in.grid;
     const int n = g.ncells;
@@ -266,52 +293,43 @@ void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& e
     vec1<float> smooth;
     if (sized) grid_smoothness(g, smooth);
 
-    grp.t_start /= 3600.0f;
-    grp.t_end /= 3600.0f;
-    grp.t_interval /= 3600.0f;
-    const std::string& file = sc.stat_file;
-    const std::string& pre = sc.stat_path;
-    auto scalar = [&](const char* name, const vec1<float>& first, const vec1<float>& last,
-                      const char* units) {
-        write_kolf_scalar(env, file, pre, name, first, units, grp.t_start, 1);
-        write_kolf_scalar(env, file, pre, name, last, units, grp.t_end, 1);
-    };
+    stat_to_hours(grp);
+    const stat_pair_writer w{env, sc, grp, zero};
     auto vector = [&](const char* name, int kx, int ky, const char* units) {
-        write_kolf_vector(env, file, pre, name, zero, zero, units, grp.t_start, 1);
-        write_kolf_vector(env, file, pre, name, sc.fa(kx), sc.fa(ky), units, grp.t_end, 1);
+        w.vector(name, sc.fa(kx), sc.fa(ky), units);
     };
     vector("Current_Max", fa_cur_max_x, fa_cur_max_y, "m/s");
-    scalar("Current_Max_Mag", zero, sc.fa(fa_cur_max_mag), "m/s");
-    scalar("Water_Level_Max", zero, sc.fa(fa_wl_max), "m");
+    w.scalar("Current_Max_Mag", zero, sc.fa(fa_cur_max_mag), "m/s");
+    w.scalar("Water_Level_Max", zero, sc.fa(fa_wl_max), "m");
     vector("Current_Residual", fa_cur_res_x, fa_cur_res_y, "m/s");
-    scalar("Current_Residual_Mag", zero, sc.fa(fa_cur_res_mag), "m/s");
-    scalar("Flow_Curvature", zero, sc.fa(fa_flow_curv), "1/m");
-    scalar("Hydroperiod", zero, sc.fa(fa_hydroperiod), "none");
-    scalar("Water_Level_Grad_Max_Mag", zero, sc.fa(fa_wl_grad_max), "none");
-    scalar("Cur_Grad_Max_Mag", zero, sc.fa(fa_cur_grad_max), "1/s");
+    w.scalar("Current_Residual_Mag", zero, sc.fa(fa_cur_res_mag), "m/s");
+    w.scalar("Flow_Curvature", zero, sc.fa(fa_flow_curv), "1/m");
+    w.scalar("Hydroperiod", zero, sc.fa(fa_hydroperiod), "none");
+    w.scalar("Water_Level_Grad_Max_Mag", zero, sc.fa(fa_wl_grad_max), "none");
+    w.scalar("Cur_Grad_Max_Mag", zero, sc.fa(fa_cur_grad_max), "1/s");
     if (sized) {
-        scalar("Grid_Qual_Smoothness", smooth, smooth, "none");
-        scalar("Grid_Qual_Courant_X", sc.fa(fa_gq_courant_x), sc.fa(fa_gq_courant_x), "none");
-        scalar("Grid_Qual_Courant_Y", sc.fa(fa_gq_courant_y), sc.fa(fa_gq_courant_y), "none");
-        scalar("Grid_Qual_Froude_X", sc.fa(fa_gq_froude_x), sc.fa(fa_gq_froude_x), "none");
-        scalar("Grid_Qual_Froude_Y", sc.fa(fa_gq_froude_y), sc.fa(fa_gq_froude_y), "none");
+        w.scalar("Grid_Qual_Smoothness", smooth, smooth, "none");
+        w.scalar("Grid_Qual_Courant_X", sc.fa(fa_gq_courant_x), sc.fa(fa_gq_courant_x), "none");
+        w.scalar("Grid_Qual_Courant_Y", sc.fa(fa_gq_courant_y), sc.fa(fa_gq_courant_y), "none");
+        w.scalar("Grid_Qual_Froude_X", sc.fa(fa_gq_froude_x), sc.fa(fa_gq_froude_x), "none");
+        w.scalar("Grid_Qual_Froude_Y", sc.fa(fa_gq_froude_y), sc.fa(fa_gq_froude_y), "none");
     }
-    scalar("Vx_Norm_Res_Avg", zero, sc.fa(fa_vx_res_avg), "none");
-    scalar("Vy_Norm_Res_Avg", zero, sc.fa(fa_vy_res_avg), "none");
-    scalar("Pres_Norm_Res_Avg", zero, sc.fa(fa_p_res_avg), "none");
-    scalar("Vx_Norm_Res_Max", zero, sc.fa(fa_vx_res_max), "none");
-    scalar("Vy_Norm_Res_Max", zero, sc.fa(fa_vy_res_max), "none");
-    scalar("Pres_Norm_Res_Max", zero, sc.fa(fa_p_res_max), "none");
+    w.scalar("Vx_Norm_Res_Avg", zero, sc.fa(fa_vx_res_avg), "none");
+    w.scalar("Vy_Norm_Res_Avg", zero, sc.fa(fa_vy_res_avg), "none");
+    w.scalar("Pres_Norm_Res_Avg", zero, sc.fa(fa_p_res_avg), "none");
+    w.scalar("Vx_Norm_Res_Max", zero, sc.fa(fa_vx_res_max), "none");
+    w.scalar("Vy_Norm_Res_Max", zero, sc.fa(fa_vy_res_max), "none");
+    w.scalar("Pres_Norm_Res_Max", zero, sc.fa(fa_p_res_max), "none");
     if (sized) {
-        scalar("Courant_Max_X", zero, sc.fa(fa_courant_x), "none");
-        scalar("Courant_Max_Y", zero, sc.fa(fa_courant_y), "none");
-        scalar("Froude_Max_X", zero, sc.fa(fa_froude_x), "none");
-        scalar("Froude_Max_Y", zero, sc.fa(fa_froude_y), "none");
+        w.scalar("Courant_Max_X", zero, sc.fa(fa_courant_x), "none");
+        w.scalar("Courant_Max_Y", zero, sc.fa(fa_courant_y), "none");
+        w.scalar("Froude_Max_X", zero, sc.fa(fa_froude_x), "none");
+        w.scalar("Froude_Max_Y", zero, sc.fa(fa_froude_y), "none");
     }
-    scalar("dudx_Max", zero, sc.fa(fa_dudx), "1/s");
-    scalar("dudy_Max", zero, sc.fa(fa_dudy), "1/s");
-    scalar("dvdx_Max", zero, sc.fa(fa_dvdx), "1/s");
-    scalar("dvdy_Max", zero, sc.fa(fa_dvdy), "1/s");
+    w.scalar("dudx_Max", zero, sc.fa(fa_dudx), "1/s");
+    w.scalar("dudy_Max", zero, sc.fa(fa_dudy), "1/s");
+    w.scalar("dvdx_Max", zero, sc.fa(fa_dvdx), "1/s");
+    w.scalar("dvdy_Max", zero, sc.fa(fa_dvdy), "1/s");
 }
 
 }  // namespace qel

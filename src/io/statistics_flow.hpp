@@ -54,4 +54,30 @@ bool stat_cell_sizes(const grid_geom& g);
 // "Writing Flow Statistics at:   72.50 hrs".
 std::string stat_writing_line(const char* what, float timehrs);
 
+// Shared by the flow, sediment and salinity groups.
+
+// Whether time t (s) is a sample time of the group: inside the window, on
+// the interval and not yet sampled; marks it sampled when it is.
+bool stat_sample_due(stat_group& g, float t);
+
+// Whether t (s) is the window's end within tol (s); if so turns the group
+// off and writes its console line.
+bool stat_window_ends(stat_group& g, float t, float tol, const char* what, float timehrs);
+
+// The group's window and interval turned from seconds into hours.
+void stat_to_hours(stat_group& g);
+
+// Writes one dataset of a group into the statistics file at the window's
+// start and at its end.
+struct stat_pair_writer {
+    const kolf_write_env& env;
+    const stat_ctl& sc;
+    const stat_group& grp;
+    const vec1<float>& zero;  // ncells_total zeros
+
+    void scalar(const char* name, const vec1<float>& first, const vec1<float>& last, const char* units) const;
+    // A zero vector at the start, (x, y) at the end.
+    void vector(const char* name, const vec1<float>& x, const vec1<float>& y, const char* units) const;
+};
+
 }  // namespace qel

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 #include "grid/grid_geom.hpp"
 #include "io/statistics_flow.hpp"
@@ -11,26 +10,11 @@ namespace qel {
 
 namespace {
 
-constexpr float sample_tol = 0.0001f;  // s, start and interval
-constexpr float end_tol = 0.00001f;    // s, end of the sediment and salinity windows
+constexpr float end_tol = 0.00001f;  // s, end of the sediment and salinity windows
 constexpr int stat_par_cells = 20000;
 
 float at(const vec1<float>* a, int i) {
     return a != nullptr && a->size() >= static_cast<std::size_t>(i) ? (*a)(i) : 0.0f;
-}
-
-bool due(stat_group& g, float t) {
-    if (g.t_start > t + sample_tol) return false;
-    if (std::fmod(t, g.t_interval) > sample_tol) return false;
-    if (t == g.t_last_sample) return false;
-    g.t_last_sample = t;
-    return true;
-}
-
-void to_hours(stat_group& g) {
-    g.t_start /= 3600.0f;
-    g.t_end /= 3600.0f;
-    g.t_interval /= 3600.0f;
 }
 
 }  // namespace
@@ -43,7 +27,7 @@ float sed_window_weight(const stat_group& g) {
 
 bool sed_stat_sample(stat_ctl& sc, const sed_stat_inputs& in) {
     stat_group& grp = sc.sediment;
-    if (!due(grp, in.timesecs)) return false;
+    if (!stat_sample_due(grp, in.timesecs)) return false;
     ++grp.nsamples;
     const int n = in.grid.ncells;
 #pragma omp parallel for schedule(static) if (n > stat_par_cells)
@@ -63,9 +47,7 @@ void sed_stat(stat_ctl& sc, const sed_stat_inputs& in, const kolf_write_env& env
     stat_group& grp = sc.sediment;
     if (!grp.on) return;
     if (!sed_stat_sample(sc, in)) return;
-    if (std::fabs(in.timesecs - grp.t_end) > end_tol) return;
-    grp.on = false;
-    std::cout << '\n' << stat_writing_line("Sediment", in.timehrs) << "\n\n" << std::flush;
+    if (!stat_window_ends(grp, in.timesecs, end_tol, "Sediment", in.timehrs)) return;
 
     const grid_geom& g = in.grid;
     const int n = g.ncells;
@@ -85,30 +67,20 @@ void sed_stat(stat_ctl& sc, const sed_stat_inputs& in, const kolf_write_env& env
         sc.sa(sa_max_mag)(i) = std::sqrt(mx * mx + my * my);
         sc.sa(sa_conc_res)(i) /= rn;
     }
-    to_hours(grp);
-    const std::string& file = sc.stat_file;
-    const std::string& pre = sc.stat_path;
-    auto scalar = [&](const char* name, const vec1<float>& first, const vec1<float>& last,
-                      const char* units) {
-        write_kolf_scalar(env, file, pre, name, first, units, grp.t_start, 1);
-        write_kolf_scalar(env, file, pre, name, last, units, grp.t_end, 1);
-    };
-    auto vector = [&](const char* name, int kx, int ky, const char* units) {
-        write_kolf_vector(env, file, pre, name, zero, zero, units, grp.t_start, 1);
-        write_kolf_vector(env, file, pre, name, sc.sa(kx), sc.sa(ky), units, grp.t_end, 1);
-    };
-    scalar("Ones", ones, ones, "none");
-    vector("Sed_Transp_Max", sa_max_x, sa_max_y, "m/s");
-    scalar("Sed_Transp_Max_Mag", zero, sc.sa(sa_max_mag), "kg/m/s");
-    vector("Sed_Transp_Net", sa_net_x, sa_net_y, "kg/m/s");
-    scalar("Sed_Transp_Net_Mag", zero, sc.sa(sa_net_mag), "kg/m/s");
-    scalar("Sed_Transp_Gross_Mag", zero, sc.sa(sa_gross_mag), "kg/m/s");
-    scalar("Conc_Norm_Res", zero, sc.sa(sa_conc_res), "none");
+    stat_to_hours(grp);
+    const stat_pair_writer w{env, sc, grp, zero};
+    w.scalar("Ones", ones, ones, "none");
+    w.vector("Sed_Transp_Max", sc.sa(sa_max_x), sc.sa(sa_max_y), "m/s");
+    w.scalar("Sed_Transp_Max_Mag", zero, sc.sa(sa_max_mag), "kg/m/s");
+    w.vector("Sed_Transp_Net", sc.sa(sa_net_x), sc.sa(sa_net_y), "kg/m/s");
+    w.scalar("Sed_Transp_Net_Mag", zero, sc.sa(sa_net_mag), "kg/m/s");
+    w.scalar("Sed_Transp_Gross_Mag", zero, sc.sa(sa_gross_mag), "kg/m/s");
+    w.scalar("Conc_Norm_Res", zero, sc.sa(sa_conc_res), "none");
 }
 
 bool sal_stat_sample(stat_ctl& sc, const sal_stat_inputs& in) {
     stat_group& grp = sc.salinity;
-    if (!due(grp, in.timesecs)) return false;
+    if (!stat_sample_due(grp, in.timesecs)) return false;
     ++grp.nsamples;
     for (int i = 1; i <= in.grid.ncells; ++i) {
         sc.la(la_avg)(i) += at(in.sal, i);
@@ -121,21 +93,17 @@ void sal_stat(stat_ctl& sc, const sal_stat_inputs& in, const kolf_write_env& env
     stat_group& grp = sc.salinity;
     if (!grp.on) return;
     if (!sal_stat_sample(sc, in)) return;
-    if (std::fabs(in.timesecs - grp.t_end) > end_tol) return;
-    grp.on = false;
+    if (!stat_window_ends(grp, in.timesecs, end_tol, "Salinity", in.timehrs)) return;
     const float rn = std::max(static_cast<float>(grp.nsamples), 1.0f);
     for (int i = 1; i <= in.grid.ncells; ++i) {
         sc.la(la_avg)(i) /= rn;
         sc.la(la_res)(i) /= rn;
     }
-    std::cout << '\n' << stat_writing_line("Salinity", in.timehrs) << "\n\n" << std::flush;
     const vec1<float> zero(static_cast<std::size_t>(std::max(in.grid.ncells_total, 0)), 0.0f);
-    to_hours(grp);
-    for (auto [name, k] :
-         {std::pair{"Salinity_Avg", int{la_avg}}, std::pair{"Salinity_Norm_Res", int{la_res}}}) {
-        write_kolf_scalar(env, sc.stat_file, sc.stat_path, name, zero, "none", grp.t_start, 1);
-        write_kolf_scalar(env, sc.stat_file, sc.stat_path, name, sc.la(k), "none", grp.t_end, 1);
-    }
+    stat_to_hours(grp);
+    const stat_pair_writer w{env, sc, grp, zero};
+    w.scalar("Salinity_Avg", zero, sc.la(la_avg), "none");
+    w.scalar("Salinity_Norm_Res", zero, sc.la(la_res), "none");
 }
 
 }  // namespace qel

@@ -20,10 +20,7 @@ class KolfWriters : public OutputTest {
 protected:
     void SetUp() override {
         OutputTest::SetUp();
-        g_.ncells_full = 6;
-        g_.ncells = 5;
-        g_.ncells_total = 5;
-        g_.full2act = vec1<int>{1, 0, 2, 3, 4, 5};
+        three_by_two_numbering(g_);
         iwet_ = vec1<int>{1, 1, 0, 1, 1};
         eta_ = vec1<float>{1.1f, 1.2f, 1.3f, 1.4f, 1.5f};
         vy_ = vec1<float>{-1.0f, -2.0f, -3.0f, -4.0f, -5.0f};

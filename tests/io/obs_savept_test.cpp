@@ -19,10 +19,7 @@ class PointOutput : public OutputTest {
 protected:
     void SetUp() override {
         OutputTest::SetUp();
-        g_.ncells_full = 6;
-        g_.ncells = 5;
-        g_.ncells_total = 5;
-        g_.full2act = vec1<int>{1, 0, 2, 3, 4, 5};
+        three_by_two_numbering(g_);
         g_.x = vec1<float>{0.5f, 2.5f, 0.5f, 1.5f, 2.5f};
         g_.y = vec1<float>{0.5f, 0.5f, 1.5f, 1.5f, 1.5f};
         g_.xglobal = g_.x;

@@ -41,6 +41,16 @@ inline std::string file_text(const std::filesystem::path& p) {
     return s.str();
 }
 
+// The cell numbering of the small grid of the output tests: 3 x 2 input
+// cells, input cell 2 inactive, so five active cells in input order. The
+// cell positions and fields are each test's own.
+inline void three_by_two_numbering(grid_geom& g) {
+    g.ncells_full = 6;
+    g.ncells = 5;
+    g.ncells_total = 5;
+    g.full2act = vec1<int>{1, 0, 2, 3, 4, 5};
+}
+
 class OutputTest : public testing::Test {
 protected:
     void SetUp() override {

@@ -23,10 +23,7 @@ class Statistics : public OutputTest {
 protected:
     void SetUp() override {
         OutputTest::SetUp();
-        g_.ncells_full = 6;
-        g_.ncells = 5;
-        g_.ncells_total = 5;
-        g_.full2act = vec1<int>{1, 0, 2, 3, 4, 5};
+        three_by_two_numbering(g_);
         g_.x = vec1<float>{5.0f, 25.0f, 5.0f, 15.0f, 25.0f};
         g_.y = vec1<float>{5.0f, 5.0f, 15.0f, 15.0f, 15.0f};
         g_.areap = vec1<float>(5, 100.0f);
