@@ -24,19 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An nx x ny Cartesian grid of square cells of side d, depth h, all active.
-std::string square_cart(int nx, int ny, int d, float h) {
-    std::string t = "GRID_NUMBER_CELLS_X " + std::to_string(nx) + "\nGRID_NUMBER_CELLS_Y " +
-                    std::to_string(ny) + "\nGRID_RESOLUTION_X_BEGIN\n";
-    for (int k = 0; k < nx; ++k) t += std::to_string(d) + "\n";
-    t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-    for (int k = 0; k < ny; ++k) t += std::to_string(d) + "\n";
-    t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-    for (int k = 0; k < nx * ny; ++k) t += std::to_string(h) + "\n";
-    t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 0; k < nx * ny; ++k) t += "1\n";
-    return t + "GRID_ACTIVITY_END\n";
-}
+using qel::runtest::channel_cart;
 
 constexpr int nx = 10, ny = 4, ncells = nx * ny;
 
@@ -102,7 +90,7 @@ protected:
     void SetUp() override {
         program_fixture::SetUp();
         // 5 km by 2 km, 5 m deep: the tide of 12.42 h fills it nearly level
-        write("tide.cart", square_cart(nx, ny, 500, 5.0f));
+        write("tide.cart", channel_cart(nx, ny, 500.0f, 5.0f));
         std::string west = "1\n" + std::to_string(ny) + "\n";
         for (int k = 0; k < ny; ++k) west += std::to_string(1 + k * nx) + " ";
         write("west.bid", west + "\n");
@@ -249,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(StartDates, HotstartTidalRestart,
 // hot start is being written beside the last one. The last one stays whole:
 // it reads in full with h5dump, and its levels are those of its time.
 TEST_F(HotstartTidal, RunKilledWhileWritingLeavesThePreviousHotStartWhole) {
-    write("big.cart", square_cart(150, 150, 100, 5.0f));
+    write("big.cart", channel_cart(150, 150, 100.0f, 5.0f));
     write("big.qecards",
           "GRID_FILE big.cart\nHYDRO_TIMESTEP 360 sec\nDURATION_RUN 10 hrs\nRAIN_VALUE 0.01 m/hr\n"
           "HOT_START_INTERVAL 0.1\nHOT_START_FILE hs.h5\nEND_PARAMETERS\n");

@@ -13,24 +13,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using qel::runtest::channel_cart;
-
 class OpenBoundaryRun : public qel::runtest::program_fixture {
 protected:
     OpenBoundaryRun() : program_fixture("qel_openbnd_") {}
 };
 
 TEST_F(OpenBoundaryRun, DischargeAndLevelStringsDriveAChannel) {
-    write("chan.cart", channel_cart(20, 3, 100.0f, 2.0f));
-    write("str.bid", "2\n3\n1 21 41\n3\n20 40 60\n");
-    write(
-        "chan.qecards",
-        "GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 2 hrs\nDURATION_RAMP 0.5 hrs\n"
-        "WATER_BALANCE ON\n"
-        "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
-        "FLUX_VALUE 30\nEND\nBOUNDARY_END\n"
-        "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
-        "END_PARAMETERS\n");
+    const std::string ends = write_fed_channel();
+    write("chan.qecards",
+          "GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 2 hrs\nDURATION_RAMP 0.5 hrs\n"
+          "WATER_BALANCE ON\n" +
+              ends + "END_PARAMETERS\n");
     ASSERT_EQ(run("chan.qecards"), 0) << fs::path(dir_ / "stdout.txt");
     const auto log = lines("QEL_DIAG.txt");
     long steps = 0, balances = 0;

@@ -74,6 +74,19 @@ protected:
         return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     }
 
+    // A channel of 20 x 3 cells of 100 m, 2 m deep, in chan.cart, with its
+    // west column as cell string 1 and its east column as string 2 of
+    // str.bid; returns the boundary cards that feed string 1 with 30 m^3/s
+    // and hold string 2 at level 0.
+    std::string write_fed_channel() {
+        write("chan.cart", channel_cart(20, 3, 100.0f, 2.0f));
+        write("str.bid", "2\n3\n1 21 41\n3\n20 40 60\n");
+        return "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS "
+               "CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+               "FLUX_VALUE 30\nEND\nBOUNDARY_END\n"
+               "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n";
+    }
+
     std::vector<std::string> lines(const std::string& name) const {
         std::ifstream f(dir_ / name);
         std::vector<std::string> out;

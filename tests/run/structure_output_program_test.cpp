@@ -21,8 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using qel::runtest::channel_cart;
-
 std::string file_text(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::ostringstream s;
@@ -41,18 +39,14 @@ protected:
 // run is set for 1000 hours of 60 s steps and killed once its weir output
 // holds 40 records.
 TEST_F(StructureOutputRun, AKilledRunLeavesEveryCompleteRecordReadable) {
-    write("chan.cart", channel_cart(20, 3, 100.0f, 2.0f));
-    write("str.bid", "2\n3\n1 21 41\n3\n20 40 60\n");
-    write(
-        "chan.qecards",
-        "GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 1000 hrs\nDURATION_RAMP 0.5 hrs\n"
-        "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
-        "FLUX_VALUE 30\nEND\nBOUNDARY_END\n"
-        "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
-        "WEIR_BEGIN\nNUMBER_WEIRS 2\nNUM_CELL_WEIRS 3 1\nCELLS 10 30 50 35\n"
-        "DISTRIBUTION_COEFFICIENT 1 1 1 1\nORIENTATION 2 2\nTYPE 1 1\nFLOW_COEFFICIENT 0.5 0.5 0 0\n"
-        "CREST_ELEVATION -0.5 -0.5\nMETH 1 1\nWEIR_END\n"
-        "END_PARAMETERS\n");
+    const std::string ends = write_fed_channel();
+    write("chan.qecards",
+          "GRID_FILE chan.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 1000 hrs\nDURATION_RAMP 0.5 hrs\n" +
+              ends +
+              "WEIR_BEGIN\nNUMBER_WEIRS 2\nNUM_CELL_WEIRS 3 1\nCELLS 10 30 50 35\n"
+              "DISTRIBUTION_COEFFICIENT 1 1 1 1\nORIENTATION 2 2\nTYPE 1 1\nFLOW_COEFFICIENT 0.5 0.5 0 0\n"
+              "CREST_ELEVATION -0.5 -0.5\nMETH 1 1\nWEIR_END\n"
+              "END_PARAMETERS\n");
 
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);

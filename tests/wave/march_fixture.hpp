@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "control/messages.hpp"
+#include "solver_fixture.hpp"
 #include "support/test_files.hpp"
 #include "wave/boundary_spectrum.hpp"
 #include "wave/wave_march.hpp"
@@ -45,14 +46,7 @@ struct march_case {
         g.dx = dx;
         g.ni = ni;
         g.nj = nj;
-        s.dir_first = 1;
-        s.dir_last = nd;
-        s.dth = 3.14159265f / static_cast<float>(nd + 1);
-        for (int k = 1; k <= nd; ++k) {
-            s.dir_angle[k] = static_cast<float>(k) * s.dth - 3.14159265f / 2.0f;
-            s.dir_cos[k] = std::cos(s.dir_angle[k]);
-            s.dir_sin[k] = std::sin(s.dir_angle[k]);
-        }
+        half_plane_directions(s, nd);
         for (int f = 1; f <= nf; ++f) {
             s.freq_bin[f] = 0.1f + 0.01f * static_cast<float>(f - fpk);
             s.freq_width[f] = 0.01f;

@@ -10,6 +10,19 @@
 
 namespace qel::wavetest {
 
+// nd direction bins of 180/(nd+1) degrees over the half plane, centred on
+// the i axis: theta_k = k dth - pi/2.
+inline void half_plane_directions(wave_solver_state& s, int nd) {
+    s.dir_first = 1;
+    s.dir_last = nd;
+    s.dth = 3.14159265f / static_cast<float>(nd + 1);
+    for (int k = 1; k <= nd; ++k) {
+        s.dir_angle[k] = static_cast<float>(k) * s.dth - 3.14159265f / 2.0f;
+        s.dir_cos[k] = std::cos(s.dir_angle[k]);
+        s.dir_sin[k] = std::sin(s.dir_angle[k]);
+    }
+}
+
 struct solver_case {
     wave_solver_state s;
     wave_array<float> depth_wl, dx_c, dy_c;
@@ -24,14 +37,7 @@ struct solver_case {
         cell_type.allocate(ncols, ncells, 1);
         depth_max = depth;
         s.node_depth.fill(depth);
-        s.dir_first = 1;
-        s.dir_last = nd;
-        s.dth = 3.14159265f / static_cast<float>(nd + 1);
-        for (int k = 1; k <= nd; ++k) {
-            s.dir_angle[k] = static_cast<float>(k) * s.dth - 3.14159265f / 2.0f;
-            s.dir_cos[k] = std::cos(s.dir_angle[k]);
-            s.dir_sin[k] = std::sin(s.dir_angle[k]);
-        }
+        half_plane_directions(s, nd);
         for (int f = 1; f <= nf; ++f) {
             s.freq_bin[f] = 0.05f + 0.02f * static_cast<float>(f);
             s.freq_width[f] = 0.02f;
