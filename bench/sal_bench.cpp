@@ -29,61 +29,35 @@
 #include "numerics/solver.hpp"
 #include "transport/sal_step.hpp"
 
+#include "../tests/transport/sal_case.hpp"
+
 namespace {
 
 constexpr int n_side = 500;
 constexpr float cell = 10.0f;
 constexpr float depth = 3.0f;
 
-struct sal_basin {
-    qel::grid_geom g;
-    qel::flow_ctrl ctrl;
-    qel::flow_state fs;
-    qel::mat1<float> visk;
-    qel::run_control rc;
-    qel::solver_mod sm;
-    qel::deferred_state defcor;
-    qel::interp_state interp;
-    qel::der_state ders;
-    qel::sal_params sp;
-    qel::sal_state ss;
-};
+using sal_basin = qel::saltest::sal_case;
 
 std::unique_ptr<sal_basin> make_basin(int scheme) {
-    auto b = std::make_unique<sal_basin>();
-    qel::grid_geom& g = b->g;
-    qel::grid_defaults(g);
-    g.ncells_i = g.ncells_j = n_side;
-    g.ncells_full = n_side * n_side;
-    g.coords_i.assign(n_side, 0.0f);
-    g.coords_j.assign(n_side, 0.0f);
-    for (int i = 1; i <= n_side; ++i) g.coords_i(i) = g.coords_j(i) = cell * static_cast<float>(i);
-    g.celltype_full.assign(static_cast<std::size_t>(g.ncells_full), 1);
-    g.depth_full.assign(static_cast<std::size_t>(g.ncells_full), depth);
-    qel::cart_connectivity(g);
-    qel::geometry_cart(g);
+    qel::grid_geom grid;
+    qel::grid_defaults(grid);
+    grid.ncells_i = grid.ncells_j = n_side;
+    grid.ncells_full = n_side * n_side;
+    grid.coords_i.assign(n_side, 0.0f);
+    grid.coords_j.assign(n_side, 0.0f);
+    for (int i = 1; i <= n_side; ++i) grid.coords_i(i) = grid.coords_j(i) = cell * static_cast<float>(i);
+    grid.celltype_full.assign(static_cast<std::size_t>(grid.ncells_full), 1);
+    grid.depth_full.assign(static_cast<std::size_t>(grid.ncells_full), depth);
+    qel::cart_connectivity(grid);
+    qel::geometry_cart(grid);
 
-    const std::size_t nt = static_cast<std::size_t>(g.ncells_total),
-                      nf = static_cast<std::size_t>(g.nmaxfaces);
-    qel::solver_default(b->ctrl, b->sm);
-    b->ctrl.isolver = qel::solver_gmres;
-    b->ctrl.nsweep(qel::var_sal) = 3;
+    // Steps of 10 s, the given advection scheme, a face eddy viscosity of 0.5 m^2/s.
+    auto b = std::make_unique<sal_basin>(std::move(grid), depth, 10.0f);
     b->ctrl.advection_scheme = scheme;
-    b->ctrl.time_levels = 1;
-    b->ctrl.dtime = 10.0f;
-    qel::solver_alloc(g, b->ctrl, b->sm);
+    b->visk.fill(0.5f);
+    const qel::grid_geom& g = b->g;
     qel::flow_state& fs = b->fs;
-    fs.iwet.assign(nt, 0);
-    for (int i = 1; i <= g.ncells; ++i) fs.iwet(i) = 1;
-    fs.h.assign(nt, depth);
-    fs.h1.assign(nt, depth);
-    fs.hk.resize(nf, nt, depth);
-    fs.flux.resize(nf, nt, 0.0f);
-    fs.acoef.resize(nf, nt, 0.0f);
-    fs.su.assign(nt, 0.0f);
-    fs.sp.assign(nt, 0.0f);
-    b->visk.resize(nf, nt, 0.5f);
-    qel::deferred_alloc(g, b->defcor);
     // Face flux from the stream function psi = A sin(pi x/L) sin(pi y/L):
     // the flux through a face is the difference of psi at its two ends, so
     // every cell's fluxes sum to zero and the walls carry none.
@@ -115,13 +89,9 @@ std::unique_ptr<sal_basin> make_basin(int scheme) {
             fs.flux(k, i) = -q;
         }
     }
-    qel::sal_default(b->sp);
-    b->sp.calc_sal = true;
     b->sp.sal_tol = -1.0f;
-    b->ss.sal.assign(nt, 0.0f);
     for (int i = 1; i <= g.ncells_total; ++i) b->ss.sal(i) = g.x(i) < 0.5f * len ? 30.0f : 10.0f;
     b->ss.sal1 = b->ss.sal;
-    for (qel::vec1<float>* a : {&b->ss.dsalx, &b->ss.dsaly, &b->ss.susal, &b->ss.rssal}) a->assign(nt, 0.0f);
     return b;
 }
 
@@ -151,8 +121,7 @@ void BM_SalImp(benchmark::State& state) {
                                  b->fs.sp, b->ss.susal);
         qel::bound_sal(b->g, b->fs.iwet, b->fs.flux, b->sp, b->ss, b->fs.acoef, b->fs.sp);
         const double t1 = now();
-        qel::sal_step_env e{b->g,      b->ctrl,   b->fs,   b->visk, b->rc,   b->sm,
-                            b->defcor, b->interp, b->ders, 0,       nullptr, {}};
+        qel::sal_step_env e = b->env();
         qel::sal_imp(e, b->sp, b->ss);
         const double t2 = now();
         b->ss.sal1 = b->ss.sal;

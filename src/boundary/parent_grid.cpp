@@ -69,6 +69,18 @@ std::string solution_beside(const path_parts& ctl, const char* kind, const char*
     return sol;
 }
 
+// The cell arrays of n cells of at most maxfaces faces, zeroed, every cell
+// given nface faces, none active yet.
+void size_cells(parent_grid& pg, std::size_t n, int maxfaces, int nface) {
+    pg.pmaxfaces = maxfaces;
+    for (vec1<float>* a : {&pg.px, &pg.py, &pg.pdx, &pg.pdy}) a->assign(n, 0.0f);
+    pg.pnbr.resize(maxfaces, n, 0);
+    pg.pside.resize(maxfaces, n, 0);
+    pg.pncface.assign(n, nface);
+    pg.pflag.assign(n, 0);
+    pg.pnactive = 0;
+}
+
 }  // namespace
 
 double parent_ctl_read(const proj_record& child_proj, parent_sim& p) {
@@ -174,13 +186,7 @@ void parent_grid_read_text(const std::string& file_in, parent_grid& pg) {
     }
     if (pg.pncells < 1) fail("  The cell count must be above 0: " + std::to_string(pg.pncells));
     const std::size_t n = static_cast<std::size_t>(pg.pncells);
-    pg.pmaxfaces = 6;
-    for (vec1<float>* a : {&pg.px, &pg.py, &pg.pdx, &pg.pdy}) a->assign(n, 0.0f);
-    pg.pnbr.resize(6, n, 0);
-    pg.pside.resize(6, n, 0);
-    pg.pncface.assign(n, 0);
-    pg.pflag.assign(n, 0);
-    pg.pnactive = 0;
+    size_cells(pg, n, 6, 0);
     for (int c = 1; c <= pg.pncells; ++c) {
         free_reader r(in);
         int id = 0;
@@ -260,14 +266,7 @@ void parent_grid_read_kolf(const std::string& file_in, const std::string& cellty
                        ", CoordsJ: " + std::to_string(nj));
 
     pg.pncells = ncells;
-    pg.pmaxfaces = 4;
-    const std::size_t n = static_cast<std::size_t>(ncells);
-    for (vec1<float>* a : {&pg.px, &pg.py, &pg.pdx, &pg.pdy}) a->assign(n, 0.0f);
-    pg.pnbr.resize(4, n, 0);
-    pg.pside.resize(4, n, 0);
-    pg.pncface.assign(n, 4);
-    pg.pflag.assign(n, 0);
-    pg.pnactive = 0;
+    size_cells(pg, static_cast<std::size_t>(ncells), 4, 4);
     for (int j = 1; j <= nj; ++j) {
         // dy = CoordsJ(j) - CoordsJ(j - 1), y = CoordsJ(j) - dy/2; likewise along I
         const float dy = cj(j) - (j > 1 ? cj(j - 1) : 0.0f);

@@ -59,6 +59,23 @@ void shift_wind(int nt, met_state& ms) {
     copy_cells(nt, ms.wndy_next, ms.wndy_prev);
 }
 
+// Reads wind records of a wind-only file forward while the next one lies
+// before T, each scaled by a and put on the cells; ends at a failed read.
+template <class Reader>
+void read_wind_records(const grid_geom& g, const met_clock& clk, float T, float a, Reader read,
+                       met_state& ms) {
+    const int nt = g.ncells_total;
+    int st = 0;
+    while (ms.wnd_t2 < T) {
+        ms.wnd_t1 = ms.wnd_t2;
+        shift_wind(nt, ms);
+        read(ms.wnd_stream, ms.wgrid_ni, ms.wgrid_nj, clk.start_day, ms.wnd_t2, ms.wgrid_u, ms.wgrid_v, st);
+        if (st != 0) break;
+        scale_record(a, ms);
+        wind_to_cells(g, ms);
+    }
+}
+
 // Reads forward while the next record lies before T.
 void read_records(const grid_geom& g, const met_clock& clk, float T, float a, met_state& ms) {
     const int nt = g.ncells_total;
@@ -66,16 +83,8 @@ void read_records(const grid_geom& g, const met_clock& clk, float T, float a, me
     int st = 0;
     switch (ms.wndtype) {
         case 0:
-            while (st == 0 && ms.wnd_t2 < T) {
-                ms.wnd_t1 = ms.wnd_t2;
-                shift_wind(nt, ms);
-                ow_wind_read(ms.wnd_stream, ni, nj, clk.start_day, ms.wnd_t2, ms.wgrid_u, ms.wgrid_v, st);
-                if (st != 0) break;
-                scale_record(a, ms);
-                wind_to_cells(g, ms);
-            }
+            read_wind_records(g, clk, T, a, ow_wind_read, ms);
             if (!ms.presfld_on) break;
-            st = 0;
             while (st == 0 && ms.pres_t2 < T) {
                 ms.pres_t1 = ms.pres_t2;
                 copy_cells(nt, ms.patm_next, ms.patm_prev);
@@ -86,14 +95,7 @@ void read_records(const grid_geom& g, const met_clock& clk, float T, float a, me
             break;
         case 3:
             if (ms.wnd_t1 < 0.0f) ms.wnd_t2 = -ms.wnd_dt;
-            while (st == 0 && ms.wnd_t2 < T) {
-                ms.wnd_t1 = ms.wnd_t2;
-                shift_wind(nt, ms);
-                met_fleet_read(ms.wnd_stream, ni, nj, clk.start_day, ms.wnd_t2, ms.wgrid_u, ms.wgrid_v, st);
-                if (st != 0) break;
-                scale_record(a, ms);
-                wind_to_cells(g, ms);
-            }
+            read_wind_records(g, clk, T, a, met_fleet_read, ms);
             break;
         case 6:
         case 7:

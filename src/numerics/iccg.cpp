@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "numerics/solver.hpp"
+#include "numerics/sweep_stop.hpp"
 #include "numerics/team_sums.hpp"
 
 namespace qel {
@@ -100,13 +101,12 @@ void iccg5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& ac
             }
             const float ratio = tsum(part) / std::max(res0, 1.0e-10f);
             rho_old = rho;
-            if (it > nsweep / 2 && ratio < 0.001f) break;
-            // A residual that grew tenfold, or turned to NaN, is a divergence.
-            if (!(ratio <= 10.0f)) {
+            const sweep_stop stop = sweep_verdict(it, nsweep, ratio);
+            if (stop == sweep_stop::diverged) {
 #pragma omp master
                 diverged = true;
-                break;
             }
+            if (stop != sweep_stop::go_on) break;
         }
     }
     if (diverged) sm.solver_status = 0;

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "numerics/solver.hpp"
+#include "numerics/sweep_stop.hpp"
 #include "numerics/team_sums.hpp"
 
 namespace qel {
@@ -90,13 +91,12 @@ void sip5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& aco
             for (int p = 1; p <= n; ++p) phi(p) = phi(p) + corr(p);
 
             const float ratio = r / std::max(r1, 1.0e-6f);
-            if (it > nsweep / 2 && ratio < 0.001f) break;
-            // A residual that grew tenfold, or turned to NaN, is a divergence.
-            if (!(ratio <= 10.0f)) {
+            const sweep_stop stop = sweep_verdict(it, nsweep, ratio);
+            if (stop == sweep_stop::diverged) {
 #pragma omp master
                 diverged = true;
-                break;
             }
+            if (stop != sweep_stop::go_on) break;
         }
     }
     if (diverged) sm.solver_status = 0;
