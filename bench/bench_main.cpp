@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include "control/run/sleeping_waits.hpp"
+#include "control/run/bounded_waits.hpp"
 
 // The benchmarks run with the program's own thread waiting policy.
 int main(int argc, char** argv) {
-    qel::restart_with_sleeping_waits(argv);
+    qel::restart_with_bounded_waits(argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -16,9 +16,10 @@
 // there
 // (case<c>_t<threads>.bin: ncells, then eta, u, v as 32-bit reals) for
 // bench/compare_states.py.
-// BM_FlowStepBusy runs the moving mesh case at 1 and at all threads while
-// as many busy processes as there are processors run beside it: a run
-// with more threads must not be much slower than one with a single thread.
+// BM_FlowStepBusy runs the moving mesh case and the moving 500 x 500 case at
+// 1 and at all threads while as many busy processes as there are processors
+// run beside it: a run with more threads must not be much slower than one
+// with a single thread.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <signal.h>
@@ -126,6 +127,9 @@ std::unique_ptr<qel::model> make_basin(int kase) {
     auto mp = std::make_unique<model>();
     model& m = *mp;
     m.run.run_mode = 2;
+    // As in a run of the program: the step's team leaves the cores of other
+    // programs to them.
+    m.imp.cores.on = true;
     debug_defaults(m.run);
     hydro_default(m.hydro, m.ctrl);
     solver_default(m.ctrl, m.solver);
@@ -216,6 +220,7 @@ void BM_FlowStep(benchmark::State& state) {
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
     qel::imp_timing t;
     double cpu = 0.0;
+    int team = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto m = make_basin(kase);
@@ -235,6 +240,7 @@ void BM_FlowStep(benchmark::State& state) {
         t.assembly += m->imp_time.assembly;
         t.solves += m->imp_time.solves;
         t.total += m->imp_time.total;
+        team = m->imp.cores.team;
         t.steps += m->imp_time.steps;
         t.iterations += m->imp_time.iterations;
     }
@@ -244,6 +250,7 @@ void BM_FlowStep(benchmark::State& state) {
     const double steps = static_cast<double>(t.steps > 0 ? t.steps : 1);
     state.counters["case"] = kase;
     state.counters["threads"] = threads;
+    state.counters["team_last_step"] = team;
     state.counters["s_per_step"] = t.total / steps;
     state.counters["cpu_s_per_step"] = cpu / steps;
     state.counters["outer_it_per_step"] = static_cast<double>(t.iterations) / steps;
@@ -278,16 +285,18 @@ private:
 };
 
 void BM_FlowStepBusy(benchmark::State& state) {
-    const int threads = static_cast<int>(state.range(0));
+    const int kase = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
     const int saved_threads = omp_get_max_threads();
     qel::diag_set_file("/dev/null");
     std::ostringstream sink;
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
     double total = 0.0;
     int steps = 0;
+    int team = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto m = make_basin(2);
+        auto m = make_basin(kase);
         omp_set_num_threads(threads);
         busy_processes busy(omp_get_num_procs());
         state.ResumeTiming();
@@ -299,15 +308,22 @@ void BM_FlowStepBusy(benchmark::State& state) {
         }
         total += m->imp_time.total;
         steps += m->imp_time.steps;
+        team = m->imp.cores.team;
     }
     std::cout.rdbuf(saved);
     qel::diag_set_file("QEL_DIAG.txt");
     omp_set_num_threads(saved_threads);
+    state.counters["case"] = kase;
     state.counters["threads"] = threads;
+    state.counters["team_last_step"] = team;
     state.counters["s_per_step"] = total / (steps > 0 ? steps : 1);
 }
 
-BENCHMARK(BM_FlowStepBusy)->Arg(1)->Arg(omp_get_num_procs())->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FlowStepBusy)
+    ->ArgsProduct({{2, 0}, {1, omp_get_num_procs()}})
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // The price of a thread team: an empty parallel region (fork and join) and
 // a barrier inside a running region, by team size. With sleeping waits (the

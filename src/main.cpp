@@ -1,7 +1,7 @@
 #include "control/run/main_program.hpp"
-#include "control/run/sleeping_waits.hpp"
+#include "control/run/bounded_waits.hpp"
 
 int main(int argc, char** argv) {
-    qel::restart_with_sleeping_waits(argv);
+    qel::restart_with_bounded_waits(argv);
     return qel::main_program(argc, argv);
 }

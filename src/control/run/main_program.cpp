@@ -61,6 +61,9 @@ int main_program(int argc, char** argv) {
         // the heap for the whole run.
         auto m = std::make_unique<model>();
         input_guard_clear();
+        // A run shares the machine: its flow steps use no more threads than
+        // the cores other programs leave free.
+        m->imp.cores.on = true;
         run_control& rc = m->run;
         rc.version = 4.1f;
         rc.revision = 46;

@@ -250,12 +250,13 @@ void flow_imp(model& m) {
     timed t(m.imp_time.total);
     // On a small grid every parallel loop of the step would cost more than
     // it saves, and on a shared machine a team waits for its slowest thread
-    // at every join: the step runs on fewer threads (one on small grids),
-    // and the run's count is restored after it.
+    // at every join: the step runs on fewer threads (one on small grids, no
+    // more than the cores other programs leave free), and the run's count is
+    // restored after it.
     struct thread_scope {
         int saved;
-        explicit thread_scope(int ncells) : saved(omp_get_max_threads()) {
-            const int n = flow_step_threads(ncells, saved);
+        thread_scope(int ncells, core_share& share) : saved(omp_get_max_threads()) {
+            const int n = team_for_step(flow_step_threads(ncells, saved), share);
             if (n != saved) omp_set_num_threads(n);
         }
         ~thread_scope() {
@@ -263,7 +264,7 @@ void flow_imp(model& m) {
         }
         thread_scope(const thread_scope&) = delete;
         thread_scope& operator=(const thread_scope&) = delete;
-    } threads(m.grid.ncells);
+    } threads(m.grid.ncells, m.imp.cores);
     // A failed attempt is computed again from the start of the step with the
     // halved time step, until it completes or flow_recalculate stops the run.
     while (!flow_attempt(m)) flow_recalculate(m, [&m] { dump_debug_fields(m); });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/array1.hpp"
+#include "control/core_share.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
@@ -114,6 +115,7 @@ struct imp_state {
     mat1<float> visk_face;  // face eddy viscosity of the last completed step (nmaxfaces, ncells_total)
     mat1<float> pp_temp;    // deferred skewness terms of the pressure correction (nmaxfaces, ncells_total)
     iter_start start;       // starting state of a watched outer iteration
+    core_share cores;       // the step's team beside other programs (off unless the program turns it on)
 };
 
 // Products nu h grad(u, v) of the cross-diffusion terms, per cell.

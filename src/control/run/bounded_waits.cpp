@@ -1,4 +1,4 @@
-#include "control/run/sleeping_waits.hpp"
+#include "control/run/bounded_waits.hpp"
 
 #include <cstdlib>
 
@@ -6,9 +6,9 @@
 
 namespace qel {
 
-void restart_with_sleeping_waits(char** argv) {
+void restart_with_bounded_waits(char** argv) {
     if (std::getenv("OMP_WAIT_POLICY") != nullptr || std::getenv("GOMP_SPINCOUNT") != nullptr) return;
-    ::setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+    ::setenv("GOMP_SPINCOUNT", bounded_spin_count, 1);
     ::execv("/proc/self/exe", argv);
     // Not restarted: run on with the runtime's default policy.
 }
