@@ -48,6 +48,15 @@ struct csr_mat {
     // its result back through it, so callers always get unknowns in cell order.
     vec1<int> ilu_perm;
     bool ilu_permuted = false;
+    // Order in which the triangular solves take the rows (ilu.cpp), built
+    // with the factors: ilu_lorder for the forward (L) solve, ilu_uorder for
+    // the backward (U) solve, each a permutation of 1..n in which a row comes
+    // after every row it reads. ilu_order_of is the ilu_idx storage the
+    // orders were built for; the solves take the rows in plain order when it
+    // is not the current one.
+    vec1<int> ilu_lorder;
+    vec1<int> ilu_uorder;
+    const int* ilu_order_of = nullptr;
 
     // Scratch of the factorisation and of the solve, kept between calls. The
     // factorisation's arrays hold n+1 elements used from element 1 on (the
@@ -75,16 +84,18 @@ struct csr_mat {
 // solver.hpp): the factor arrays of csr_mat, exchanged with the copy's own
 // while a solve runs, and the state of the rule that rebuilds them.
 struct ilu_kept {
-    vec1<float> val;     // as csr_mat::ilu_val
-    vec1<int> idx;       // as csr_mat::ilu_idx
-    vec1<int> ustart;    // as csr_mat::ilu_ustart
-    vec1<int> perm;      // as csr_mat::ilu_perm
+    vec1<float> val;   // as csr_mat::ilu_val
+    vec1<int> idx;     // as csr_mat::ilu_idx
+    vec1<int> ustart;  // as csr_mat::ilu_ustart
+    vec1<int> perm;    // as csr_mat::ilu_perm
     bool permuted = false;
-    std::vector<csr_mat> blocks;              // as csr_mat::ilu_blocks
-    std::vector<int> own, lo, hi;             // as csr_mat::ilu_own, ilu_lo, ilu_hi
-    bool valid = false;   // factors of the current pattern are held
-    bool rebuild = true;  // the next solve factors afresh
-    int fresh_iters = 0;  // iterations the solve needed just after the last factorisation
+    vec1<int> lorder, uorder;       // as csr_mat::ilu_lorder, ilu_uorder
+    const int* order_of = nullptr;  // as csr_mat::ilu_order_of
+    std::vector<csr_mat> blocks;    // as csr_mat::ilu_blocks
+    std::vector<int> own, lo, hi;   // as csr_mat::ilu_own, ilu_lo, ilu_hi
+    bool valid = false;             // factors of the current pattern are held
+    bool rebuild = true;            // the next solve factors afresh
+    int fresh_iters = 0;            // iterations the solve needed just after the last factorisation
 };
 
 // Builds the pattern, the face lists and the position map from ncells,
