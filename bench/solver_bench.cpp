@@ -276,17 +276,19 @@ BENCHMARK(bm_solve)->Apply(solve_args)->Unit(benchmark::kMillisecond)->UseRealTi
 // the neighbour coefficients.
 struct lu_case {
     poisson_system* sys = nullptr;
-    csr_mat csr;                // the factored copy
-    csr_mat* solved = nullptr;  // the system the benchmark solves
+    csr_mat csr;  // the factored copy
     std::vector<float> y;
+    bool ready = false;
 };
 
-lu_case& lu_factors(int which) {
+// Argument 0: the 5,832-cell mesh (factored whole); 1: the 500 x 500 grid
+// (factored in row blocks).
+lu_case& lu_factors(int grid) {
     static lu_case cases[2];
-    lu_case& c = cases[which];
-    if (c.solved != nullptr) return c;
+    lu_case& c = cases[grid];
+    if (c.ready) return c;
     static poisson_system mesh = mesh_poisson(54, 54, 40.0f, false, 0.25f, 7);
-    c.sys = which == 0 ? &mesh : &cartesian_system();
+    c.sys = grid == 0 ? &mesh : &cartesian_system();
     const grid_geom& g = c.sys->g;
     mat1<float> acoef = c.sys->acoef;
     vec1<float> ap(static_cast<std::size_t>(g.ncells), 0.0f);
@@ -305,24 +307,30 @@ lu_case& lu_factors(int which) {
     coef2csr(acoef, ap, c.csr);
     int ierr = 0;
     ilutp(g.ncells, 0.001f, 0.5f, 8, c.csr, ierr);
-    // The Cartesian grid is factored in row blocks: one inner block alone.
-    c.solved = c.csr.ilu_blocks.empty() ? &c.csr : &c.csr.ilu_blocks[3];
-    c.y.resize(static_cast<std::size_t>(c.solved->n));
+    c.y.resize(static_cast<std::size_t>(g.ncells));
     for (std::size_t i = 0; i < c.y.size(); ++i) c.y[i] = std::sin(0.37f * static_cast<float>(i));
+    c.ready = true;
     return c;
 }
 
-// Arguments: factors (0 the 5,832-cell mesh, 1 one row block of the
-// 500 x 500 grid), rows taken (0 plain row order, 1 the orders built with
-// the factors). One forward and backward solve per iteration, in place.
+// Arguments: factors (0 the 5,832-cell mesh; 1 one inner row block of the
+// 500 x 500 grid alone, 33,250 rows; 2 the whole 500 x 500 grid, its eight
+// blocks on one thread; 3 the same on all threads), rows taken (0 plain row
+// order, 1 the order built with the factors). One forward and backward solve
+// per iteration, in place. Cases 0 and 1 keep their factors in cache; case 2
+// streams them from memory.
 void bm_lusol(benchmark::State& state) {
-    lu_case& c = lu_factors(static_cast<int>(state.range(0)));
+    const int kind = static_cast<int>(state.range(0));
+    lu_case& c = lu_factors(kind == 0 ? 0 : 1);
     const bool plain = state.range(1) == 0;
-    csr_mat& m = *c.solved;
-    const int n = m.n;
-    std::vector<float> x(c.y);
+    csr_mat& m = kind == 1 ? c.csr.ilu_blocks[3] : c.csr;
+    const int n = kind == 1 ? m.n : c.sys->g.ncells;
+    const int threads = kind == 2 ? 1 : omp_get_num_procs();
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    std::vector<float> x(c.y.begin(), c.y.begin() + n);
     for (auto _ : state) {
-        std::copy(c.y.begin(), c.y.end(), x.begin());
+        std::copy(c.y.begin(), c.y.begin() + n, x.begin());
         if (plain) {
             lusol_csr_plain(n, m, x.data(), x.data());
         } else {
@@ -330,12 +338,13 @@ void bm_lusol(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(x.data());
     }
-    state.SetLabel(std::string(state.range(0) == 0 ? "mesh5832" : "cart block ") +
-                   (state.range(0) == 0 ? "" : std::to_string(n) + " rows") +
-                   (plain ? " plain" : " ordered"));
+    omp_set_num_threads(saved);
+    const char* names[] = {"mesh 5832", "cart block 33250", "cart 250000 in 8 blocks, 1 thread",
+                           "cart 250000 in 8 blocks, all threads"};
+    state.SetLabel(std::string(names[kind]) + (plain ? " plain" : " ordered"));
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(bm_lusol)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(bm_lusol)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The factorisation of the same systems, the set-up of the solve orders
 // included: argument 0 the 5,832-cell mesh (whole, one thread), 1 the
@@ -348,8 +357,6 @@ void bm_ilu_factor(benchmark::State& state) {
         ilutp(n, 0.001f, 0.5f, 8, c.csr, ierr);
         benchmark::DoNotOptimize(c.csr.ilu_val.data());
     }
-    // The blocks may have moved: the solve benchmark takes its block afresh.
-    c.solved = c.csr.ilu_blocks.empty() ? &c.csr : &c.csr.ilu_blocks[3];
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(bm_ilu_factor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();

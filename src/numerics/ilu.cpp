@@ -460,41 +460,41 @@ void lusol_serial(int n, const csr_mat& csr, const float* y, float* xs, float sc
     }
 }
 
-// The same solves with the rows taken in the orders of the factors: every
+// The same solves with the rows taken in the order of the factors: every
 // row's sum is formed exactly as above (scale * y(i), then its entries in
 // stored order, the U rows times the inverse pivot), and a row is taken only
 // after the rows it reads, so the result is the same bit for bit.
 void lusol_ordered(int n, const csr_mat& csr, const float* y, float* xs, float scale) {
     const float* __restrict alu = csr.ilu_val.data();
-    const int* __restrict jlu = csr.ilu_idx.data();
-    const int* __restrict ju = csr.ilu_ustart.data();
-    const int* __restrict lorder = csr.ilu_lorder.data();
-    const int* __restrict uorder = csr.ilu_uorder.data();
+    const int* __restrict row = csr.ilu_order.row.data();
+    const int* __restrict start = csr.ilu_order.start.data();
+    const ilu_entry* __restrict e = csr.ilu_order.entry.data();
     for (int t = 0; t < n; ++t) {
-        const int i = lorder[t];
+        const int i = row[t];
         float s = scale * y[i - 1];
-        const int k0 = jlu[i - 1], k1 = ju[i - 1];
-        for (int k = k0; k < k1; ++k) s -= alu[k - 1] * xs[jlu[k - 1] - 1];
+        const int k0 = start[t], k1 = start[t + 1];
+        for (int k = k0; k < k1; ++k) s -= e[k].a * xs[e[k].x];
         xs[i - 1] = s;
     }
-    for (int t = 0; t < n; ++t) {
-        const int i = uorder[t];
+    for (int t = n; t < 2 * n; ++t) {
+        const int i = row[t];
         float s = xs[i - 1];
-        const int k0 = ju[i - 1], k1 = jlu[i];
-        for (int k = k0; k < k1; ++k) s -= alu[k - 1] * xs[jlu[k - 1] - 1];
+        const int k0 = start[t], k1 = start[t + 1];
+        for (int k = k0; k < k1; ++k) s -= e[k].a * xs[e[k].x];
         xs[i - 1] = s * alu[i - 1];
     }
 }
 
-bool has_orders(int n, const csr_mat& csr) {
-    return csr.ilu_order_of != nullptr && csr.ilu_order_of == csr.ilu_idx.data() &&
-           csr.ilu_lorder.size() == static_cast<std::size_t>(n) &&
-           csr.ilu_uorder.size() == static_cast<std::size_t>(n);
+bool has_order(int n, const csr_mat& csr) {
+    const ilu_solve_order& o = csr.ilu_order;
+    return o.built_for != nullptr && o.built_for == csr.ilu_idx.data() &&
+           o.row.size() == 2 * static_cast<std::size_t>(n) &&
+           o.start.size() == 2 * static_cast<std::size_t>(n) + 1;
 }
 
 // Plain selects the solves in row order whatever orders the factors hold.
 void lusol_rows(int n, const csr_mat& csr, const float* y, float* xs, float scale, bool plain) {
-    if (!plain && has_orders(n, csr)) {
+    if (!plain && has_order(n, csr)) {
         lusol_ordered(n, csr, y, xs, scale);
     } else {
         lusol_serial(n, csr, y, xs, scale);
@@ -519,7 +519,9 @@ namespace {
 // while the data stay within a few lines. Factors with an entry on the
 // wrong side of the diagonal (not made by ilutp) are left without orders.
 void build_orders(int n, csr_mat& csr) {
-    csr.ilu_order_of = nullptr;
+    ilu_solve_order& o = csr.ilu_order;
+    o.built_for = nullptr;
+    const float* alu = csr.ilu_val.data();
     const int* jlu = csr.ilu_idx.data();
     const int* ju = csr.ilu_ustart.data();
     int bw = 1;
@@ -538,14 +540,15 @@ void build_orders(int n, csr_mat& csr) {
         std::min<long long>({static_cast<long long>(ilu_order_lines) * bw, ilu_order_max_run, n}));
 
     const auto nn = static_cast<std::size_t>(n);
-    csr.ilu_lorder.resize(nn);
-    csr.ilu_uorder.resize(nn);
+    o.row.resize(2 * nn);
+    o.start.resize(2 * nn + 1);
+    o.entry.resize(static_cast<std::size_t>(jlu[n] - jlu[0]));
     csr.ilu_jw.resize(nn + 1);
     csr.ilu_mark.resize(nn + 1);
     int* depth = csr.ilu_jw.data();    // [i]
     int* count = csr.ilu_mark.data();  // [d + 1], d = 0 .. run - 1
-    int* lorder = csr.ilu_lorder.data();
-    int* uorder = csr.ilu_uorder.data();
+    int* lorder = o.row.data();
+    int* uorder = o.row.data() + n;
 
     // Forward: runs c0 .. c1-1 upwards.
     for (int c0 = 1; c0 <= n; c0 += run) {
@@ -580,7 +583,21 @@ void build_orders(int n, csr_mat& csr) {
         const int base = n + 1 - c1;  // rows solved before this run
         for (int i = c1 - 1; i >= c0; --i) uorder[base + count[depth[i]]++] = i;
     }
-    csr.ilu_order_of = csr.ilu_idx.data();
+
+    // The entries of each step in turn: the L part of its row, then (from
+    // step n+1) the U part.
+    int* start = o.start.data();
+    ilu_entry* e = o.entry.data();
+    int p = 0;
+    for (int t = 0; t < 2 * n; ++t) {
+        const int i = o.row(t + 1);
+        const int k0 = t < n ? jlu[i - 1] : ju[i - 1];
+        const int k1 = t < n ? ju[i - 1] : jlu[i];
+        start[t] = p;
+        for (int k = k0; k < k1; ++k, ++p) e[p] = ilu_entry{alu[k - 1], jlu[k - 1] - 1};
+    }
+    start[2 * n] = p;
+    o.built_for = jlu;
 }
 
 }  // namespace

@@ -129,19 +129,21 @@ std::vector<const csr_mat*> factor_sets(const csr_mat& csr) {
     return v;
 }
 
-// Both orders are permutations of 1..n in which every row comes after the
-// rows it reads (L: its entries left of the diagonal; U: right of it).
-void expect_dependencies_kept(const std::string& label, const csr_mat& f) {
+// Both solves take every row once, each after the rows it reads (L: its
+// entries left of the diagonal; U: right of it), and each step reads
+// exactly the stored entries of its row.
+void expect_order_sound(const std::string& label, const csr_mat& f) {
     const int n = f.n;
-    ASSERT_NE(f.ilu_order_of, nullptr) << label;
-    ASSERT_EQ(f.ilu_order_of, f.ilu_idx.data()) << label;
-    ASSERT_EQ(f.ilu_lorder.size(), static_cast<std::size_t>(n)) << label;
-    ASSERT_EQ(f.ilu_uorder.size(), static_cast<std::size_t>(n)) << label;
+    const ilu_solve_order& o = f.ilu_order;
+    ASSERT_NE(o.built_for, nullptr) << label;
+    ASSERT_EQ(o.built_for, f.ilu_idx.data()) << label;
+    ASSERT_EQ(o.row.size(), 2 * static_cast<std::size_t>(n)) << label;
+    ASSERT_EQ(o.start.size(), 2 * static_cast<std::size_t>(n) + 1) << label;
     for (const bool lower : {true, false}) {
-        const vec1<int>& order = lower ? f.ilu_lorder : f.ilu_uorder;
+        const int first = lower ? 0 : n;  // steps first .. first + n - 1, 0-based
         std::vector<int> at(static_cast<std::size_t>(n) + 1, -1);
         for (int t = 0; t < n; ++t) {
-            const int i = order(t + 1);
+            const int i = o.row(first + t + 1);
             ASSERT_TRUE(i >= 1 && i <= n) << label;
             ASSERT_EQ(at[static_cast<std::size_t>(i)], -1) << label << " row " << i << " taken twice";
             at[static_cast<std::size_t>(i)] = t;
@@ -149,10 +151,15 @@ void expect_dependencies_kept(const std::string& label, const csr_mat& f) {
         for (int i = 1; i <= n; ++i) {
             const int k0 = lower ? f.ilu_idx(i) : f.ilu_ustart(i);
             const int k1 = lower ? f.ilu_ustart(i) : f.ilu_idx(i + 1);
+            const int t = first + at[static_cast<std::size_t>(i)];
+            ASSERT_EQ(o.start(t + 2) - o.start(t + 1), k1 - k0) << label << " row " << i;
             for (int k = k0; k < k1; ++k) {
                 const int j = f.ilu_idx(k);
                 ASSERT_LT(at[static_cast<std::size_t>(j)], at[static_cast<std::size_t>(i)])
                     << label << (lower ? " L" : " U") << " row " << i << " taken before row " << j;
+                const ilu_entry& e = o.entry(o.start(t + 1) + (k - k0) + 1);
+                ASSERT_EQ(std::memcmp(&e.a, &f.ilu_val(k), sizeof(float)), 0) << label << " row " << i;
+                ASSERT_EQ(e.x, j - 1) << label << " row " << i;
             }
         }
     }
@@ -184,7 +191,7 @@ TEST(ilu_orders, solves_equal_the_plain_row_order_bit_for_bit) {
                 EXPECT_TRUE(csr.ilu_permuted) << label;
             }
             for (const csr_mat* f : factor_sets(csr)) {
-                expect_dependencies_kept(label, *f);
+                expect_order_sound(label, *f);
                 if (HasFatalFailure()) return;
             }
 
@@ -219,10 +226,10 @@ TEST(ilu_orders, consecutive_rows_of_a_grid_are_mostly_independent) {
         factor(c, 8, csr);
         if (HasFatalFailure()) return;
         for (const bool lower : {true, false}) {
-            const vec1<int>& order = lower ? csr.ilu_lorder : csr.ilu_uorder;
+            const int first = lower ? 0 : csr.n;
             int chained = 0, plain_chained = 0;
             for (int t = 2; t <= csr.n; ++t) {
-                const int prev = order(t - 1), i = order(t);
+                const int prev = csr.ilu_order.row(first + t - 1), i = csr.ilu_order.row(first + t);
                 const int prev_plain = lower ? t - 1 : csr.n - t + 2, i_plain = lower ? t : csr.n - t + 1;
                 const int k0 = lower ? csr.ilu_idx(i) : csr.ilu_ustart(i);
                 const int k1 = lower ? csr.ilu_ustart(i) : csr.ilu_idx(i + 1);
@@ -269,7 +276,7 @@ TEST(ilu_orders, kept_factor_sets_bring_their_own_orders) {
             f.prepare();
             EXPECT_EQ(f.fresh(), round == 0);
             const std::string label = "set " + std::to_string(set) + " round " + std::to_string(round);
-            EXPECT_EQ(sm.csr.ilu_order_of, sm.csr.ilu_idx.data()) << label;
+            EXPECT_EQ(sm.csr.ilu_order.built_for, sm.csr.ilu_idx.data()) << label;
             std::vector<float> x(y.size());
             lusol_csr(n, sm.csr, y.data(), x.data());
             EXPECT_TRUE(same_bits(x, expected[static_cast<std::size_t>(set)])) << label;
