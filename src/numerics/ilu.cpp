@@ -515,9 +515,12 @@ namespace {
 // row that reads no row of the run, else one more than the deepest row of
 // the run it reads), rows of equal depth in solve order. Rows of equal depth
 // are independent, so the sorted run interleaves its grid lines with a lag:
-// consecutive rows come from different lines and their chains overlap,
-// while the data stay within a few lines. Factors with an entry on the
-// wrong side of the diagonal (not made by ilutp) are left without orders.
+// consecutive rows come from different lines and their chains overlap.
+// The entries are then copied in step order, so that the solves read them
+// as one stream rather than from several lines at once (which made the
+// ordered solve slower than the plain one on factors too large for the
+// cache). Factors with an entry on the wrong side of the diagonal (not made
+// by ilutp) are left without an order.
 void build_orders(int n, csr_mat& csr) {
     ilu_solve_order& o = csr.ilu_order;
     o.built_for = nullptr;
