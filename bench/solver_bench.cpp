@@ -25,6 +25,7 @@
 #include "grid/geometry_unstruct.hpp"
 #include "grid/grid_defaults.hpp"
 #include "grid/mesh_reader.hpp"
+#include "numerics/ilu.hpp"
 #include "numerics/solver.hpp"
 #include "numerics/vector_kernels.hpp"
 
@@ -93,62 +94,65 @@ poisson_system& cartesian_system() {
     return s;
 }
 
-// 250 x 500 squares of 10 m, each split into two triangles, interior nodes
-// moved by up to 0.2 of a side: 250 000 cells read through the mesh reader.
-// Coefficients ds/dn from the mesh geometry.
-poisson_system& mesh_system() {
-    static poisson_system s = [] {
-        poisson_system p;
-        const int nx = 250, ny = 500;
-        const float h = 10.0f;
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("qel_solver_bench_" + std::to_string(std::random_device{}()));
-        std::filesystem::create_directories(dir);
-        const auto file = dir / "mesh.2dm";
-        {
-            std::ofstream f(file);
-            f << "MESH2D\n";
-            auto node = [&](int i, int j) { return 1 + i + j * (nx + 1); };
-            int e = 0;
-            for (int j = 0; j < ny; ++j)
-                for (int i = 0; i < nx; ++i) {
-                    const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), d = node(i, j + 1);
-                    if ((i + j) % 2 == 0) {
-                        f << "E3T " << ++e << ' ' << a << ' ' << b << ' ' << c << " 1\n";
-                        f << "E3T " << ++e << ' ' << a << ' ' << c << ' ' << d << " 1\n";
-                    } else {
-                        f << "E3T " << ++e << ' ' << a << ' ' << b << ' ' << d << " 1\n";
-                        f << "E3T " << ++e << ' ' << b << ' ' << c << ' ' << d << " 1\n";
-                    }
+// nx x ny squares of h metres, each split into two triangles (diagonals
+// alternating, or all the same way), interior nodes moved by up to `shift`
+// of a side: cells read through the mesh reader. Coefficients ds/dn from the
+// mesh geometry.
+poisson_system mesh_poisson(int nx, int ny, float h, bool alternate, float shift, unsigned seed) {
+    poisson_system p;
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("qel_solver_bench_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "mesh.2dm";
+    {
+        std::ofstream f(file);
+        f << "MESH2D\n";
+        auto node = [&](int i, int j) { return 1 + i + j * (nx + 1); };
+        int e = 0;
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), d = node(i, j + 1);
+                if (!alternate || (i + j) % 2 == 0) {
+                    f << "E3T " << ++e << ' ' << a << ' ' << b << ' ' << c << " 1\n";
+                    f << "E3T " << ++e << ' ' << a << ' ' << c << ' ' << d << " 1\n";
+                } else {
+                    f << "E3T " << ++e << ' ' << a << ' ' << b << ' ' << d << " 1\n";
+                    f << "E3T " << ++e << ' ' << b << ' ' << c << ' ' << d << " 1\n";
                 }
-            std::mt19937 rng(3);
-            std::uniform_real_distribution<float> u(-0.2f * h, 0.2f * h);
-            f.precision(9);
-            for (int j = 0; j <= ny; ++j)
-                for (int i = 0; i <= nx; ++i) {
-                    const bool inner = i > 0 && i < nx && j > 0 && j < ny;
-                    const float x = i * h + (inner ? u(rng) : 0.0f), y = j * h + (inner ? u(rng) : 0.0f);
-                    f << "ND " << node(i, j) << ' ' << x << ' ' << y << " -1.0\n";
-                }
-        }
-        grid_geom& g = p.g;
-        grid_defaults(g);
-        g.grid_type = 2;
-        g.grid_file = file.string();
-        std::vector<node_str> strings;
-        read_grid_2dm(g, strings);
-        geometry_unstruct(g);
-        std::filesystem::remove_all(dir);
+            }
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> u(-shift * h, shift * h);
+        f.precision(9);
+        for (int j = 0; j <= ny; ++j)
+            for (int i = 0; i <= nx; ++i) {
+                const bool inner = i > 0 && i < nx && j > 0 && j < ny;
+                const float x = i * h + (inner ? u(rng) : 0.0f), y = j * h + (inner ? u(rng) : 0.0f);
+                f << "ND " << node(i, j) << ' ' << x << ' ' << y << " -1.0\n";
+            }
+    }
+    grid_geom& g = p.g;
+    grid_defaults(g);
+    g.grid_type = 2;
+    g.grid_file = file.string();
+    std::vector<node_str> strings;
+    read_grid_2dm(g, strings);
+    geometry_unstruct(g);
+    std::filesystem::remove_all(dir);
 
-        const auto nt = static_cast<std::size_t>(g.ncells_total);
-        p.acoef.resize(static_cast<std::size_t>(g.nmaxfaces), nt, 0.0f);
-        p.phi0.assign(nt, 0.0f);
-        for (int c = 1; c <= g.ncells; ++c)
-            for (int k = 1; k <= g.ncface(c); ++k) p.acoef(k, c) = g.dsxy(k, c);
-        for (int c = g.ncells + 1; c <= g.ncells_total; ++c) p.phi0(c) = 0.001f * (g.x(c) + g.y(c));
-        finish_system(p);
-        return p;
-    }();
+    const auto nt = static_cast<std::size_t>(g.ncells_total);
+    p.acoef.resize(static_cast<std::size_t>(g.nmaxfaces), nt, 0.0f);
+    p.phi0.assign(nt, 0.0f);
+    for (int c = 1; c <= g.ncells; ++c)
+        for (int k = 1; k <= g.ncface(c); ++k) p.acoef(k, c) = g.dsxy(k, c);
+    for (int c = g.ncells + 1; c <= g.ncells_total; ++c) p.phi0(c) = 0.001f * (g.x(c) + g.y(c));
+    finish_system(p);
+    return p;
+}
+
+// 250 x 500 squares of 10 m, diagonals alternating, interior nodes moved by
+// up to 0.2 of a side: 250 000 cells.
+poisson_system& mesh_system() {
+    static poisson_system s = mesh_poisson(250, 500, 10.0f, true, 0.2f, 3);
     return s;
 }
 
@@ -264,6 +268,98 @@ void solve_args(benchmark::internal::Benchmark* b) {
         for (int threads : {1, 0}) b->Args({c[0], c[1], c[2], c[3], threads});
 }
 BENCHMARK(bm_solve)->Apply(solve_args)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Incomplete-LU factors (GMRES settings: fill limit 8, drop tolerance
+// 0.001) of a convection-diffusion system with a storage term, as a flow
+// equation gives them: diffusion ds/dn, upwind convection by a current
+// towards the higher cell numbers, and a diagonal of 1.1 times the sum of
+// the neighbour coefficients.
+struct lu_case {
+    poisson_system* sys = nullptr;
+    csr_mat csr;  // the factored copy
+    std::vector<float> y;
+    bool ready = false;
+};
+
+// Argument 0: the 5,832-cell mesh (factored whole); 1: the 500 x 500 grid
+// (factored in row blocks).
+lu_case& lu_factors(int grid) {
+    static lu_case cases[2];
+    lu_case& c = cases[grid];
+    if (c.ready) return c;
+    static poisson_system mesh = mesh_poisson(54, 54, 40.0f, false, 0.25f, 7);
+    c.sys = grid == 0 ? &mesh : &cartesian_system();
+    const grid_geom& g = c.sys->g;
+    mat1<float> acoef = c.sys->acoef;
+    vec1<float> ap(static_cast<std::size_t>(g.ncells), 0.0f);
+    for (int i = 1; i <= g.ncells; ++i) {
+        float sum = 0.0f;
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const int nb = g.cell2cell(k, i);
+            // The upstream neighbours (lower numbers) carry the convective
+            // term.
+            acoef(k, i) += nb < i ? 0.5f * acoef(k, i) : 0.0f;
+            sum += acoef(k, i);
+        }
+        ap(i) = 1.1f * sum;
+    }
+    csr_init(g, c.csr);
+    coef2csr(acoef, ap, c.csr);
+    int ierr = 0;
+    ilutp(g.ncells, 0.001f, 0.5f, 8, c.csr, ierr);
+    c.y.resize(static_cast<std::size_t>(g.ncells));
+    for (std::size_t i = 0; i < c.y.size(); ++i) c.y[i] = std::sin(0.37f * static_cast<float>(i));
+    c.ready = true;
+    return c;
+}
+
+// Arguments: factors (0 the 5,832-cell mesh; 1 one inner row block of the
+// 500 x 500 grid alone, 33,250 rows; 2 the whole 500 x 500 grid, its eight
+// blocks on one thread; 3 the same on all threads), rows taken (0 plain row
+// order, 1 the order built with the factors). One forward and backward solve
+// per iteration, in place. Cases 0 and 1 keep their factors in cache; case 2
+// streams them from memory.
+void bm_lusol(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    lu_case& c = lu_factors(kind == 0 ? 0 : 1);
+    const bool plain = state.range(1) == 0;
+    csr_mat& m = kind == 1 ? c.csr.ilu_blocks[3] : c.csr;
+    const int n = kind == 1 ? m.n : c.sys->g.ncells;
+    const int threads = kind == 2 ? 1 : omp_get_num_procs();
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    std::vector<float> x(c.y.begin(), c.y.begin() + n);
+    for (auto _ : state) {
+        std::copy(c.y.begin(), c.y.begin() + n, x.begin());
+        if (plain) {
+            lusol_csr_plain(n, m, x.data(), x.data());
+        } else {
+            lusol_csr(n, m, x.data(), x.data());
+        }
+        benchmark::DoNotOptimize(x.data());
+    }
+    omp_set_num_threads(saved);
+    const char* names[] = {"mesh 5832", "cart block 33250", "cart 250000 in 8 blocks, 1 thread",
+                           "cart 250000 in 8 blocks, all threads"};
+    state.SetLabel(std::string(names[kind]) + (plain ? " plain" : " ordered"));
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(bm_lusol)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The factorisation of the same systems, the set-up of the solve orders
+// included: argument 0 the 5,832-cell mesh (whole, one thread), 1 the
+// 500 x 500 grid (eight row blocks on all threads).
+void bm_ilu_factor(benchmark::State& state) {
+    lu_case& c = lu_factors(static_cast<int>(state.range(0)));
+    const int n = c.sys->g.ncells;
+    for (auto _ : state) {
+        int ierr = 0;
+        ilutp(n, 0.001f, 0.5f, 8, c.csr, ierr);
+        benchmark::DoNotOptimize(c.csr.ilu_val.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(bm_ilu_factor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void bm_dot_product(benchmark::State& state) {
     const int n = 250000;

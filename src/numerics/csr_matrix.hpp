@@ -18,6 +18,28 @@
 
 namespace qel {
 
+// One stored factor entry: its value and the 0-based index of the unknown
+// it multiplies.
+struct ilu_entry {
+    float a = 0.0f;
+    int x = 0;
+};
+
+// The order in which the triangular solves of a set of incomplete-LU
+// factors take the rows (ilu.cpp): steps 1..n the forward (L) solve, steps
+// n+1..2n the backward (U) solve, each solve a permutation of the rows in
+// which a row comes after every row it reads. The entries each step reads
+// are copied in step order, each row's in its stored order, so that the
+// solves stream through them. built_for is the ilu_idx storage the order was
+// built from: the solves take the rows in plain order when it is not the
+// current one (or the order is empty).
+struct ilu_solve_order {
+    vec1<int> row;          // (2n): the row of each step
+    vec1<int> start;        // (2n+1): first entry of each step, 0-based
+    vec1<ilu_entry> entry;  // the entries of the steps in turn
+    const int* built_for = nullptr;
+};
+
 struct csr_mat {
     int n = 0;          // rows of the pattern (ncells); 0 until csr_init has run
     int nmaxfaces = 0;  // faces per cell the face lists were sized for
@@ -48,6 +70,9 @@ struct csr_mat {
     // its result back through it, so callers always get unknowns in cell order.
     vec1<int> ilu_perm;
     bool ilu_permuted = false;
+    // The order in which the triangular solves take the rows (ilu_solve_order),
+    // built with the factors.
+    ilu_solve_order ilu_order;
 
     // Scratch of the factorisation and of the solve, kept between calls. The
     // factorisation's arrays hold n+1 elements used from element 1 on (the
@@ -75,16 +100,17 @@ struct csr_mat {
 // solver.hpp): the factor arrays of csr_mat, exchanged with the copy's own
 // while a solve runs, and the state of the rule that rebuilds them.
 struct ilu_kept {
-    vec1<float> val;     // as csr_mat::ilu_val
-    vec1<int> idx;       // as csr_mat::ilu_idx
-    vec1<int> ustart;    // as csr_mat::ilu_ustart
-    vec1<int> perm;      // as csr_mat::ilu_perm
+    vec1<float> val;   // as csr_mat::ilu_val
+    vec1<int> idx;     // as csr_mat::ilu_idx
+    vec1<int> ustart;  // as csr_mat::ilu_ustart
+    vec1<int> perm;    // as csr_mat::ilu_perm
     bool permuted = false;
-    std::vector<csr_mat> blocks;              // as csr_mat::ilu_blocks
-    std::vector<int> own, lo, hi;             // as csr_mat::ilu_own, ilu_lo, ilu_hi
-    bool valid = false;   // factors of the current pattern are held
-    bool rebuild = true;  // the next solve factors afresh
-    int fresh_iters = 0;  // iterations the solve needed just after the last factorisation
+    ilu_solve_order order;         // as csr_mat::ilu_order
+    std::vector<csr_mat> blocks;   // as csr_mat::ilu_blocks
+    std::vector<int> own, lo, hi;  // as csr_mat::ilu_own, ilu_lo, ilu_hi
+    bool valid = false;            // factors of the current pattern are held
+    bool rebuild = true;           // the next solve factors afresh
+    int fresh_iters = 0;           // iterations the solve needed just after the last factorisation
 };
 
 // Builds the pattern, the face lists and the position map from ncells,

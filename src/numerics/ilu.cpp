@@ -15,10 +15,13 @@
 // The triangular solves are serial as well. Grouping their rows in levels
 // gives only a few dozen rows per level on the flow grids (every row needs
 // the one before it and, through the fill, several of the grid row below),
-// and the solves are limited by memory traffic, so sharing them among
-// threads did not pay for the synchronisation. Large systems are instead
-// cut into fixed row blocks with overlaps (ilu.hpp): each block is factored
-// and solved serially as above, the blocks at the same time.
+// so sharing them among threads did not pay for the synchronisation. Large
+// systems are instead cut into fixed row blocks with overlaps (ilu.hpp):
+// each block is factored and solved serially, the blocks at the same time.
+// Within one solve the rows are taken in an order built with the factors
+// (build_orders) that puts rows of neighbouring grid lines side by side, so
+// that the processor overlaps their chains of subtractions; each row's sum
+// stays the same, operation for operation.
 #include "numerics/ilu.hpp"
 
 #include <algorithm>
@@ -247,6 +250,7 @@ int factor_row(const ilu_views& v, int ii, int p) {
 namespace {
 
 void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr);
+void build_orders(int n, csr_mat& csr);
 
 // Row blocks of the system, with their overlaps; false when the system is
 // factored as a whole.
@@ -417,6 +421,7 @@ void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, in
 #pragma omp parallel for schedule(static)
         for (int j = 1; j <= n; ++j) ilu_perm[j - 1] = j;
         csr.ilu_permuted = false;
+        build_orders(n, csr);
         return;
     }
     int* jlu = v.jlu;
@@ -429,6 +434,7 @@ void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, in
         if (perm[j] != j) permuted = true;
     }
     csr.ilu_permuted = permuted;
+    build_orders(n, csr);
 }
 
 }  // namespace
@@ -454,6 +460,149 @@ void lusol_serial(int n, const csr_mat& csr, const float* y, float* xs, float sc
     }
 }
 
+// The same solves with the rows taken in the order of the factors: every
+// row's sum is formed exactly as above (scale * y(i), then its entries in
+// stored order, the U rows times the inverse pivot), and a row is taken only
+// after the rows it reads, so the result is the same bit for bit.
+void lusol_ordered(int n, const csr_mat& csr, const float* y, float* xs, float scale) {
+    const float* __restrict alu = csr.ilu_val.data();
+    const int* __restrict row = csr.ilu_order.row.data();
+    const int* __restrict start = csr.ilu_order.start.data();
+    const ilu_entry* __restrict e = csr.ilu_order.entry.data();
+    for (int t = 0; t < n; ++t) {
+        const int i = row[t];
+        float s = scale * y[i - 1];
+        const int k0 = start[t], k1 = start[t + 1];
+        for (int k = k0; k < k1; ++k) s -= e[k].a * xs[e[k].x];
+        xs[i - 1] = s;
+    }
+    for (int t = n; t < 2 * n; ++t) {
+        const int i = row[t];
+        float s = xs[i - 1];
+        const int k0 = start[t], k1 = start[t + 1];
+        for (int k = k0; k < k1; ++k) s -= e[k].a * xs[e[k].x];
+        xs[i - 1] = s * alu[i - 1];
+    }
+}
+
+bool has_order(int n, const csr_mat& csr) {
+    const ilu_solve_order& o = csr.ilu_order;
+    return o.built_for != nullptr && o.built_for == csr.ilu_idx.data() &&
+           o.row.size() == 2 * static_cast<std::size_t>(n) &&
+           o.start.size() == 2 * static_cast<std::size_t>(n) + 1;
+}
+
+// Plain selects the solves in row order whatever orders the factors hold.
+void lusol_rows(int n, const csr_mat& csr, const float* y, float* xs, float scale, bool plain) {
+    if (!plain && has_order(n, csr)) {
+        lusol_ordered(n, csr, y, xs, scale);
+    } else {
+        lusol_serial(n, csr, y, xs, scale);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Orders of the triangular solves. Each row's sum is a chain of dependent
+// subtractions that, in row order, mostly takes in the row solved just
+// before, so the processor cannot overlap one row with the next. The rows
+// are cut into runs of ilu_order_lines times the bandwidth of L (the
+// farthest column of a row from it: about one grid line on a grid numbered
+// line by line), taken one run after the other (upwards for L, downwards for
+// U). Within a run the rows are sorted by their depth in the run (0 for a
+// row that reads no row of the run, else one more than the deepest row of
+// the run it reads), rows of equal depth in solve order. Rows of equal depth
+// are independent, so the sorted run interleaves its grid lines with a lag:
+// consecutive rows come from different lines and their chains overlap.
+// The entries are then copied in step order, so that the solves read them
+// as one stream rather than from several lines at once (which made the
+// ordered solve slower than the plain one on factors too large for the
+// cache). Factors with an entry on the wrong side of the diagonal (not made
+// by ilutp) are left without an order.
+void build_orders(int n, csr_mat& csr) {
+    ilu_solve_order& o = csr.ilu_order;
+    o.built_for = nullptr;
+    const float* alu = csr.ilu_val.data();
+    const int* jlu = csr.ilu_idx.data();
+    const int* ju = csr.ilu_ustart.data();
+    int bw = 1;
+    for (int i = 1; i <= n; ++i) {
+        for (int k = jlu[i - 1]; k < ju[i - 1]; ++k) {
+            const int j = jlu[k - 1];
+            if (j >= i || j < 1) return;
+            bw = std::max(bw, i - j);
+        }
+        for (int k = ju[i - 1]; k < jlu[i]; ++k) {
+            const int j = jlu[k - 1];
+            if (j <= i || j > n) return;
+        }
+    }
+    const int run = static_cast<int>(
+        std::min<long long>({static_cast<long long>(ilu_order_lines) * bw, ilu_order_max_run, n}));
+
+    const auto nn = static_cast<std::size_t>(n);
+    o.row.resize(2 * nn);
+    o.start.resize(2 * nn + 1);
+    o.entry.resize(static_cast<std::size_t>(jlu[n] - jlu[0]));
+    csr.ilu_jw.resize(nn + 1);
+    csr.ilu_mark.resize(nn + 1);
+    int* depth = csr.ilu_jw.data();    // [i]
+    int* count = csr.ilu_mark.data();  // [d + 1], d = 0 .. run - 1
+    int* lorder = o.row.data();
+    int* uorder = o.row.data() + n;
+
+    // Forward: runs c0 .. c1-1 upwards.
+    for (int c0 = 1; c0 <= n; c0 += run) {
+        const int c1 = std::min(n + 1, c0 + run);
+        std::fill(count, count + (c1 - c0 + 1), 0);
+        for (int i = c0; i < c1; ++i) {
+            int d = 0;
+            for (int k = jlu[i - 1]; k < ju[i - 1]; ++k) {
+                const int j = jlu[k - 1];
+                if (j >= c0) d = std::max(d, depth[j] + 1);
+            }
+            depth[i] = d;
+            ++count[d + 1];
+        }
+        for (int d = 1; d <= c1 - c0; ++d) count[d] += count[d - 1];
+        for (int i = c0; i < c1; ++i) lorder[c0 - 1 + count[depth[i]]++] = i;
+    }
+    // Backward: runs c0 .. c1-1 downwards, rows of equal depth downwards.
+    for (int c1 = n + 1; c1 > 1; c1 -= run) {
+        const int c0 = std::max(1, c1 - run);
+        std::fill(count, count + (c1 - c0 + 1), 0);
+        for (int i = c1 - 1; i >= c0; --i) {
+            int d = 0;
+            for (int k = ju[i - 1]; k < jlu[i]; ++k) {
+                const int j = jlu[k - 1];
+                if (j < c1) d = std::max(d, depth[j] + 1);
+            }
+            depth[i] = d;
+            ++count[d + 1];
+        }
+        for (int d = 1; d <= c1 - c0; ++d) count[d] += count[d - 1];
+        const int base = n + 1 - c1;  // rows solved before this run
+        for (int i = c1 - 1; i >= c0; --i) uorder[base + count[depth[i]]++] = i;
+    }
+
+    // The entries of each step in turn: the L part of its row, then (from
+    // step n+1) the U part.
+    int* start = o.start.data();
+    ilu_entry* e = o.entry.data();
+    int p = 0;
+    for (int t = 0; t < 2 * n; ++t) {
+        const int i = o.row(t + 1);
+        const int k0 = t < n ? jlu[i - 1] : ju[i - 1];
+        const int k1 = t < n ? ju[i - 1] : jlu[i];
+        start[t] = p;
+        for (int k = k0; k < k1; ++k, ++p) e[p] = ilu_entry{alu[k - 1], jlu[k - 1] - 1};
+    }
+    start[2 * n] = p;
+    o.built_for = jlu;
+}
+
 }  // namespace
 
 namespace {
@@ -462,9 +611,9 @@ namespace {
 // block solves its rows from scale * y into its own buffer and puts its
 // owned rows into x. When x is y, every block must have read y before any
 // writes x, so the rows are put in a second loop after a barrier.
-void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale);
+void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale, bool plain);
 
-void lusol_blocks(csr_mat& csr, const float* y, float* x, float scale) {
+void lusol_blocks(csr_mat& csr, const float* y, float* x, float scale, bool plain) {
     const int nb = static_cast<int>(csr.ilu_blocks.size());
     const bool in_place = x == y;
 #pragma omp for schedule(dynamic, 1)
@@ -473,7 +622,7 @@ void lusol_blocks(csr_mat& csr, const float* y, float* x, float scale) {
         csr_mat& blk = csr.ilu_blocks[bb];
         const int lo = csr.ilu_lo[bb];
         float* out = blk.ilu_w.data() + 1;
-        lusol_scaled(blk.n, blk, y + (lo - 1), out, scale);
+        lusol_scaled(blk.n, blk, y + (lo - 1), out, scale, plain);
         if (!in_place) {
             for (int i = csr.ilu_own[bb]; i < csr.ilu_own[bb + 1]; ++i) x[i - 1] = out[i - lo];
         }
@@ -493,30 +642,42 @@ void lusol_blocks(csr_mat& csr, const float* y, float* x, float scale) {
 void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x, float scale) {
     if (n < 1) return;
     if (!csr.ilu_blocks.empty()) {
-        lusol_blocks(csr, y, x, scale);
+        lusol_blocks(csr, y, x, scale, false);
         return;
     }
 #pragma omp single
-    lusol_scaled(n, csr, y, x, scale);
+    lusol_scaled(n, csr, y, x, scale, false);
 }
 
-void lusol_csr(int n, csr_mat& csr, const float* y, float* x) {
+namespace {
+
+void lusol_any(int n, csr_mat& csr, const float* y, float* x, bool plain) {
     if (n < 1) return;
     if (!csr.ilu_blocks.empty()) {
 #pragma omp parallel
-        lusol_blocks(csr, y, x, 1.0f);
+        lusol_blocks(csr, y, x, 1.0f, plain);
         return;
     }
-    lusol_scaled(n, csr, y, x, 1.0f);
+    lusol_scaled(n, csr, y, x, 1.0f, plain);
+}
+
+}  // namespace
+
+void lusol_csr(int n, csr_mat& csr, const float* y, float* x) {
+    lusol_any(n, csr, y, x, false);
+}
+
+void lusol_csr_plain(int n, csr_mat& csr, const float* y, float* x) {
+    lusol_any(n, csr, y, x, true);
 }
 
 namespace {
 
 // lusol_csr of a system factored as a whole, of scale * y.
-void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale) {
+void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale, bool plain) {
     if (n < 1) return;
     if (!csr.ilu_permuted) {
-        lusol_serial(n, csr, y, x, scale);
+        lusol_rows(n, csr, y, x, scale, plain);
         return;
     }
     // With a column exchange the triangular solves give the unknowns in pivot
@@ -524,7 +685,7 @@ void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale) {
     csr.ilu_tmp.resize(static_cast<std::size_t>(n));
     float* xs = csr.ilu_tmp.data();
     std::copy(y, y + n, xs);
-    lusol_serial(n, csr, xs, xs, scale);
+    lusol_rows(n, csr, xs, xs, scale, plain);
     const int* perm = csr.ilu_perm.data();
     for (int j = 1; j <= n; ++j) x[perm[j - 1] - 1] = xs[j - 1];
 }

@@ -18,6 +18,13 @@ namespace qel {
 inline constexpr int ilu_block_min_rows = 40000;
 inline constexpr int ilu_block_count = 8;
 
+// The triangular solves take the rows in runs of ilu_order_lines times the
+// bandwidth of the factors (about as many grid lines), at most
+// ilu_order_max_run rows, reordered within each run so that consecutive rows
+// are mostly independent (ilu.cpp).
+inline constexpr int ilu_order_lines = 4;
+inline constexpr int ilu_order_max_run = 8192;
+
 // Factors rows 1..n of the copy into csr.ilu_val / ilu_idx / ilu_ustart
 // (below csr.ilu_block_rows rows; otherwise into csr.ilu_blocks).
 // Multipliers of magnitude <= droptol and U entries of magnitude
@@ -30,6 +37,11 @@ void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ier
 // x = (L U)^-1 y, unknowns in cell order; x and y (n values, element 1
 // first) may be the same array.
 void lusol_csr(int n, csr_mat& csr, const float* y, float* x);
+
+// lusol_csr with the rows of the triangular solves taken in plain row order
+// (forward 1..n, backward n..1) instead of the orders built with the
+// factors; the result is the same bit for bit.
+void lusol_csr_plain(int n, csr_mat& csr, const float* y, float* x);
 
 // lusol_csr of scale * y, called by every thread of a running team (inside
 // a parallel region): the blocks are shared among its threads, a system

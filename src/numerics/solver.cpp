@@ -95,6 +95,7 @@ void exchange(csr_mat& csr, ilu_kept& k) {
     std::swap(csr.ilu_ustart, k.ustart);
     std::swap(csr.ilu_perm, k.perm);
     std::swap(csr.ilu_permuted, k.permuted);
+    std::swap(csr.ilu_order, k.order);
     std::swap(csr.ilu_blocks, k.blocks);
     std::swap(csr.ilu_own, k.own);
     std::swap(csr.ilu_lo, k.lo);
