@@ -15,7 +15,10 @@
 // folder, the water levels and velocities after the last step are written
 // there
 // (case<c>_t<threads>.bin: ncells, then eta, u, v as 32-bit reals) for
-// bench/compare_states.py.
+// bench/compare_states.py. The steps run on no more threads than other
+// programs leave cores free, as in a run of the program; with
+// QEL_BENCH_FIXED_TEAM set they keep the benchmark's count, so that two runs
+// on a shared machine give the same bits.
 // BM_FlowStepBusy runs the moving mesh case and the moving 500 x 500 case at
 // 1 and at all threads while as many busy processes as there are processors
 // run beside it: a run with more threads must not be much slower than one
@@ -128,8 +131,8 @@ std::unique_ptr<qel::model> make_basin(int kase) {
     model& m = *mp;
     m.run.run_mode = 2;
     // As in a run of the program: the step's team leaves the cores of other
-    // programs to them.
-    m.imp.cores.on = true;
+    // programs to them (unless QEL_BENCH_FIXED_TEAM is set).
+    m.imp.cores.on = std::getenv("QEL_BENCH_FIXED_TEAM") == nullptr;
     debug_defaults(m.run);
     hydro_default(m.hydro, m.ctrl);
     solver_default(m.ctrl, m.solver);

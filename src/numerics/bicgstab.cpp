@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "numerics/ilu.hpp"
 #include "numerics/solver.hpp"
 #include "numerics/team_sums.hpp"
@@ -33,23 +34,33 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
     const int team = solver_team(n);
     team_sums::size_store(w.team, team);
 
-    float n0 = 0.0f;
     int nonzero = 0;
-#pragma omp parallel for schedule(static) num_threads(team) reduction(+ : n0) reduction(max : nonzero)
-    for (int i = 1; i <= n; ++i) {
-        float s = (su(i) + eps) - ap(i) * phi(i);
-        float s0 = su(i) - ap(i) * phi(i);
-        for (int k = 1; k <= g.ncface(i); ++k) {
-            const float t = acoef(k, i) * phi(g.cell2cell(k, i));
-            s += t;
-            s0 += t;
+    ordered_parts parts(team);
+    team_region(team, [&] {
+        float mine = 0.0f;
+        bool any = false;
+#pragma omp for schedule(static) nowait
+        for (int i = 1; i <= n; ++i) {
+            float s = (su(i) + eps) - ap(i) * phi(i);
+            float s0 = su(i) - ap(i) * phi(i);
+            for (int k = 1; k <= g.ncface(i); ++k) {
+                const float t = acoef(k, i) * phi(g.cell2cell(k, i));
+                s += t;
+                s0 += t;
+            }
+            r(i) = s;
+            rhat(i) = s;
+            p(i) = v(i) = t(i) = 0.0f;
+            mine += std::fabs(s);
+            if (s0 != 0.0f) any = true;
         }
-        r(i) = s;
-        rhat(i) = s;
-        p(i) = v(i) = t(i) = 0.0f;
-        n0 += std::fabs(s);
-        if (s0 != 0.0f) nonzero = 1;
-    }
+        parts.put(mine);
+        if (any) {
+#pragma omp atomic write
+            nonzero = 1;
+        }
+    });
+    const float n0 = parts.total();
     // A starting residual of exactly zero (without the guard eps): phi is
     // the solution.
     if (nonzero == 0) return;

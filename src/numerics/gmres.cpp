@@ -66,14 +66,25 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
     } else {
         int nonzero = 0;
         float* v1 = vcol(1);
-#pragma omp parallel for schedule(static) num_threads(team) reduction(+ : sum0) reduction(max : nonzero)
-        for (int i = 1; i <= n; ++i) {
-            float r = su(i) - ap(i) * phi(i);
-            for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
-            v1[i - 1] = r;
-            sum0 += r * r;
-            if (r != 0.0f) nonzero = 1;
-        }
+        ordered_parts parts(team);
+        team_region(team, [&] {
+            float mine = 0.0f;
+            bool any = false;
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) {
+                float r = su(i) - ap(i) * phi(i);
+                for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
+                v1[i - 1] = r;
+                mine += r * r;
+                if (r != 0.0f) any = true;
+            }
+            parts.put(mine);
+            if (any) {
+#pragma omp atomic write
+                nonzero = 1;
+            }
+        });
+        sum0 = parts.total();
         // A starting residual of exactly zero: phi stays.
         if (nonzero == 0) return;
     }

@@ -165,10 +165,12 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     const bool hand_over = ctrl.isolver == solver_gmres;
     if (hand_over) solver_work_size(sm.work.r0, n);
     float* r0 = hand_over ? sm.work.r0.data() : nullptr;
-    float r0_sum = 0.0f;
     int nonzero = 0, res_nonzero = 0;
-    team_region(solver_team(n), [&] {
-#pragma omp for schedule(static) reduction(max : nonzero, res_nonzero) reduction(+ : r0_sum)
+    const int team = solver_team(n);
+    ordered_parts r0_parts(team);
+    team_region(team, [&] {
+        float r0_mine = 0.0f;
+#pragma omp for schedule(static) reduction(max : nonzero, res_nonzero)
         for (int p = 1; p <= n; ++p) {
             const int nf = g.ncface(p);
             float sa = 0.0f;
@@ -181,12 +183,14 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
             res(p) = static_cast<float>(fs.iwet(p)) * r / ap(p);
             if (r0 != nullptr) {
                 r0[p - 1] = r;
-                r0_sum += r * r;
+                r0_mine += r * r;
             }
             if (r != 0.0f) nonzero = 1;
             if (res(p) != 0.0f) res_nonzero = 1;  // a NaN counts as nonzero
         }
+        r0_parts.put(r0_mine);
     });
+    const float r0_sum = r0_parts.total();
     // A residual of exact zeros has the norm 0 without summing it.
     ctrl.resnorm(ivar) =
         n > 0 && res_nonzero != 0 ? std::sqrt(adak(n, res.data()) / static_cast<float>(n)) : 0.0f;

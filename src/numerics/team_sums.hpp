@@ -8,6 +8,9 @@
 // the barrier of the sum in between, so one barrier per sum suffices.
 #include <omp.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "control/array1.hpp"
 
 namespace qel {
@@ -60,6 +63,32 @@ private:
     float* part_;
     int nthreads_;
     int parity_ = 0;
+};
+
+// A sum over a parallel loop whose result does not depend on the order in
+// which the threads finish: each thread puts its partial sum (of its static
+// share, in index order) in its own slot, and total() adds the slots in
+// thread order once the region has ended. (An OpenMP reduction of floats
+// adds the threads' partial sums in the order they arrive, so that two runs
+// on the same number of threads could differ in the last bits.) With one
+// thread the total is that thread's sum.
+class ordered_parts {
+public:
+    explicit ordered_parts(int team) : part_(static_cast<std::size_t>(team > 1 ? team : 1) * stride, 0.0f) {}
+
+    // This thread's partial sum (once per thread, inside the region).
+    void put(float mine) { part_[static_cast<std::size_t>(omp_get_thread_num()) * stride] = mine; }
+
+    // The partial sums in thread order (after the region).
+    float total() const {
+        float s = part_[0];
+        for (std::size_t k = stride; k < part_.size(); k += stride) s += part_[k];
+        return s;
+    }
+
+private:
+    static constexpr std::size_t stride = 16;  // one cache line per thread
+    std::vector<float> part_;
 };
 
 }  // namespace qel

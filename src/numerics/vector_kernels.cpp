@@ -3,6 +3,7 @@
 #include "numerics/vector_kernels.hpp"
 
 #include "control/team_region.hpp"
+#include "numerics/team_sums.hpp"
 
 namespace qel {
 
@@ -20,16 +21,20 @@ float group_sum(int n, Term term) {
     float total = 0.0f;
     for (int i = 0; i < lead; ++i) total += term(i);
     const int ngroups = (n - lead) / G;
-    team_region((n >= kernel_parallel_min) ? omp_get_max_threads() : 1, [&] {
-#pragma omp for schedule(static) reduction(+ : total)
+    const int team = (n >= kernel_parallel_min) ? omp_get_max_threads() : 1;
+    ordered_parts parts(team);
+    team_region(team, [&] {
+        float mine = 0.0f;
+#pragma omp for schedule(static) nowait
         for (int g = 0; g < ngroups; ++g) {
             const int i0 = lead + g * G;
             float part = 0.0f;
             for (int j = 0; j < G; ++j) part += term(i0 + j);
-            total += part;
+            mine += part;
         }
+        parts.put(mine);
     });
-    return total;
+    return total + parts.total();
 }
 
 // Applies op(i) to i = 0..n-1, lead-in serially, groups of G in parallel.
