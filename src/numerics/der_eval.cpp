@@ -46,6 +46,7 @@ void add_correction(const der_op& op, const grid_geom& g, const vec1<float>& gx0
         }
     }
     const int npoly = op.wrecxx.empty() ? 0 : g.ncells_poly;
+    const bool same = op.rec_same_cells;
 #pragma omp for schedule(static) nowait
     for (int i = 1; i <= npoly; ++i) {
         const int nx = op.nrecx(i), ny = op.nrecy(i);
@@ -56,13 +57,23 @@ void add_correction(const der_op& op, const grid_geom& g, const vec1<float>& gx0
         const float* wyx = op.wrecyx.column(i);
         const float* wyy = op.wrecyy.column(i);
         float cx = 0.0f, cy = 0.0f;
-        for (int j = 0; j < nx; ++j) {
-            const int n = ix[j];
-            cx += wxx[j] * gx0(n) + wxy[j] * gy0(n);
-        }
-        for (int j = 0; j < ny; ++j) {
-            const int n = iy[j];
-            cy += wyx[j] * gx0(n) + wyy[j] * gy0(n);
+        if (same) {
+            // One list: each neighbour's gradient read once for both sums.
+            for (int j = 0; j < nx; ++j) {
+                const int n = ix[j];
+                const float a = gx0(n), b = gy0(n);
+                cx += wxx[j] * a + wxy[j] * b;
+                cy += wyx[j] * a + wyy[j] * b;
+            }
+        } else {
+            for (int j = 0; j < nx; ++j) {
+                const int n = ix[j];
+                cx += wxx[j] * gx0(n) + wxy[j] * gy0(n);
+            }
+            for (int j = 0; j < ny; ++j) {
+                const int n = iy[j];
+                cy += wyx[j] * gx0(n) + wyy[j] * gy0(n);
+            }
         }
         gx(i) += cx;
         gy(i) += cy;
@@ -102,6 +113,7 @@ void add_correction_vec(const der_op& op, const grid_geom& g, const std::array<v
         }
     }
     const int npoly = op.wrecxx.empty() ? 0 : g.ncells_poly;
+    const bool same = op.rec_same_cells;
 #pragma omp for schedule(static) nowait
     for (int i = 1; i <= npoly; ++i) {
         const int nx = op.nrecx(i), ny = op.nrecy(i);
@@ -112,15 +124,27 @@ void add_correction_vec(const der_op& op, const grid_geom& g, const std::array<v
         const float* wyx = op.wrecyx.column(i);
         const float* wyy = op.wrecyy.column(i);
         float cux = 0.0f, cuy = 0.0f, cvx = 0.0f, cvy = 0.0f;
-        for (int j = 0; j < nx; ++j) {
-            const int n = ix[j];
-            cux += wxx[j] * ux0(n) + wxy[j] * uy0(n);
-            cvx += wxx[j] * vx0(n) + wxy[j] * vy0(n);
-        }
-        for (int j = 0; j < ny; ++j) {
-            const int n = iy[j];
-            cuy += wyx[j] * ux0(n) + wyy[j] * uy0(n);
-            cvy += wyx[j] * vx0(n) + wyy[j] * vy0(n);
+        if (same) {
+            // One list: each neighbour's gradients read once for all four sums.
+            for (int j = 0; j < nx; ++j) {
+                const int n = ix[j];
+                const float a = ux0(n), b = uy0(n), c = vx0(n), d = vy0(n);
+                cux += wxx[j] * a + wxy[j] * b;
+                cvx += wxx[j] * c + wxy[j] * d;
+                cuy += wyx[j] * a + wyy[j] * b;
+                cvy += wyx[j] * c + wyy[j] * d;
+            }
+        } else {
+            for (int j = 0; j < nx; ++j) {
+                const int n = ix[j];
+                cux += wxx[j] * ux0(n) + wxy[j] * uy0(n);
+                cvx += wxx[j] * vx0(n) + wxy[j] * vy0(n);
+            }
+            for (int j = 0; j < ny; ++j) {
+                const int n = iy[j];
+                cuy += wyx[j] * ux0(n) + wyy[j] * uy0(n);
+                cvy += wyx[j] * vx0(n) + wyy[j] * vy0(n);
+            }
         }
         ux(i) += cux;
         uy(i) += cuy;

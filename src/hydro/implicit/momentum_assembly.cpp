@@ -188,13 +188,13 @@ void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_co
         }
 
         if (conv == conv_exponential) {
-            momentum_faces_for(g, fs, conv_exponential_part);
+            momentum_faces_for(g, fs, [](float d, float af) { return conv_exponential_part(d, af); });
         } else if (conv == conv_upwind) {
-            momentum_faces_for(g, fs, conv_upwind_part);
+            momentum_faces_for(g, fs, [](float d, float af) { return conv_upwind_part(d, af); });
         } else if (conv == conv_hybrid) {
-            momentum_faces_for(g, fs, conv_hybrid_part);
+            momentum_faces_for(g, fs, [](float d, float af) { return conv_hybrid_part(d, af); });
         } else if (conv == conv_powerlaw) {
-            momentum_faces_for(g, fs, conv_powerlaw_part);
+            momentum_faces_for(g, fs, [](float d, float af) { return conv_powerlaw_part(d, af); });
         } else {
             momentum_faces_any_for(g, fs, conv);
         }

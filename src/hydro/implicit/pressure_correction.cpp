@@ -5,6 +5,7 @@
 #include "boundary/boundary_hooks.hpp"
 #include "control/team_region.hpp"
 #include "hydro/implicit/face_fluxes.hpp"
+#include "numerics/der_eval.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace qel {
@@ -175,6 +176,70 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
     });
 }
 
+// A grid of polygonal cells only (a mesh): no regular or joint cells, and
+// every active cell is polygonal.
+bool polygons_only(const grid_geom& g) {
+    return usable_regular_cells(g) == 0 && usable_joint_cells(g) == 0 && g.ncells_poly == g.ncells;
+}
+
+// The assembly with skewness correction on a grid of polygonal cells only,
+// in one pass over the owned faces and one over the cells. For every owned
+// face between two wet cells (orphaned `omp for`): the coefficient a, the
+// flux F with both centres carried to the common normal, and the deferred
+// skewness term
+//   x = (grad pp(N) . r_N - grad pp(P) . r_P) a
+// from the gradient of the previous correction, stored as x on the owner
+// and -x on the neighbour; all three are 0 where a side is dry. Every face
+// slot of the active cells is written once, by its owner.
+void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, flow_state& fs) {
+    mat1<float>& tmp = st.pp_temp;
+    const int n = g.ncells;
+#pragma omp for schedule(static)
+    for (int p = 1; p <= n; ++p) {
+        for (int m = 1; m <= g.nfaces_own(p); ++m) {
+            const int k = g.faces_own(m, p);
+            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+            float a = 0.0f, f = 0.0f, x = 0.0f;
+            if (fs.iwet(nb) * fs.iwet(p) != 0) {
+                a = face_coefficient(g, is, fs, k, p, nb);
+                f = poly_skew_face_flux(g, is, fs, k, p, nb, b);
+                x = (fs.dppx(nb) * g.rpx(b, nb) + fs.dppy(nb) * g.rpy(b, nb) - fs.dppx(p) * g.rpx(k, p) -
+                     fs.dppy(p) * g.rpy(k, p)) *
+                    a;
+            }
+            fs.acoef(k, p) = a;
+            fs.acoef(b, nb) = a;
+            fs.flux(k, p) = f;
+            fs.flux(b, nb) = -f;
+            tmp(k, p) = x;
+            tmp(b, nb) = -x;
+        }
+    }
+}
+
+// Sources of the current fluxes as sources_for, with one fifth of the sum
+// of the deferred skewness terms of the cell's faces added to su
+// (orphaned `omp for`).
+void mesh_sources_for(const grid_geom& g, const flow_ctrl& fc, const imp_state& st, flow_state& fs) {
+    const int n = g.ncells;
+    const vec1<float>& spp = sp0p(fs);
+    const vec1<float>& sup = su0p(fs);
+    const mat1<float>& tmp = st.pp_temp;
+    const bool three = fc.time_levels == 2;
+    const float t0 = fc.tcoef_new;
+#pragma omp for schedule(static)
+    for (int p = 1; p <= n; ++p) {
+        float out = 0.0f;
+        for (int k = 1; k <= g.ncface(p); ++k) out += fs.flux(k, p);
+        const float sp = spp(p);
+        fs.sp(p) = sp;
+        fs.su(p) = (three ? t0 * sp * fs.p(p) : sp * fs.p(p)) + sup(p) - out;
+        float s = 0.0f;
+        for (int k = 1; k <= g.ncface(p); ++k) s += tmp(k, p);
+        fs.su(p) += 0.2f * s;
+    }
+}
+
 }  // namespace
 
 void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_state& is, der_state& ds,
@@ -190,6 +255,18 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
 #pragma omp single
             flux_face_fluxes(g, bs, fs);
             sources_for(g, fc, fs);
+        });
+        return;
+    }
+    if (polygons_only(g)) {
+        imp_flux_prepare(g, fc, fs);
+        der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, uhat(fs), vhat(fs), duhatx(fs), duhaty(fs),
+                         dvhatx(fs), dvhaty(fs));
+        team_region(omp_get_max_threads(), [&] {
+            mesh_faces_for(g, is, st, fs);
+#pragma omp single
+            flux_face_fluxes(g, bs, fs);
+            mesh_sources_for(g, fc, st, fs);
         });
         return;
     }
