@@ -192,29 +192,100 @@ bool polygons_only(const grid_geom& g) {
 // and -x on the neighbour; all three are 0 where a side is dry. Every face
 // slot of the active cells is written once, by its owner.
 void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, flow_state& fs) {
-    mat1<float>& tmp = st.pp_temp;
     const int n = g.ncells;
+    // Every face array is (nmaxfaces, ncells_total) (mesh_layout): slot
+    // (k, c) is element (c - 1) nf + k - 1 of each, found once per side.
+    const std::ptrdiff_t nf = g.nmaxfaces;
+    const int* c2c = g.cell2cell.data();
+    const int* back = g.cell2cell_back.data();
+    const float* dsa = g.ds.data();
+    const float* dna = g.dn.data();
+    const float* fnxa = g.fnx.data();
+    const float* fnya = g.fny.data();
+    const float* rpxa = g.rpx.data();
+    const float* rpya = g.rpy.data();
+    const float* fint = is.fintp.data();
+    const float* hka = fs.hk.data();
+    float* ac = fs.acoef.data();
+    float* fl = fs.flux.data();
+    float* tmp = st.pp_temp.data();
+    const int* wet = fs.iwet.data();
+    const float* dc = dcoef(fs).data();
+    const float* anb = anb_ratio(fs).data();
+    const float* uh = uhat(fs).data();
+    const float* vh = vhat(fs).data();
+    const float* uhx = duhatx(fs).data();
+    const float* uhy = duhaty(fs).data();
+    const float* vhx = dvhatx(fs).data();
+    const float* vhy = dvhaty(fs).data();
+    const float* pa = fs.p.data();
+    const float* dpxa = fs.dpx.data();
+    const float* dpya = fs.dpy.data();
+    const float* ha = fs.h.data();
+    const float* dppxa = fs.dppx.data();
+    const float* dppya = fs.dppy.data();
 #pragma omp for schedule(static)
     for (int p = 1; p <= n; ++p) {
+        const std::ptrdiff_t pc = p - 1;
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
             const int k = g.faces_own(m, p);
-            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+            const std::ptrdiff_t io = pc * nf + (k - 1);
+            const int nb = c2c[io], b = back[io];
+            const std::ptrdiff_t nc = nb - 1;
+            const std::ptrdiff_t in = nc * nf + (b - 1);
             float a = 0.0f, f = 0.0f, x = 0.0f;
-            if (fs.iwet(nb) * fs.iwet(p) != 0) {
-                a = face_coefficient(g, is, fs, k, p, nb);
-                f = poly_skew_face_flux(g, is, fs, k, p, nb, b);
-                x = (fs.dppx(nb) * g.rpx(b, nb) + fs.dppy(nb) * g.rpy(b, nb) - fs.dppx(p) * g.rpx(k, p) -
-                     fs.dppy(p) * g.rpy(k, p)) *
-                    a;
+            if (wet[nc] * wet[pc] != 0) {
+                const float hk = hka[io], ds = dsa[io], dn = dna[io];
+                const float fnx = fnxa[io], fny = fnya[io];
+                if (nb > n) {
+                    // Coefficient and flux toward a ghost: the cell's own
+                    // values; the pressure term takes the cell depth.
+                    a = dc[pc] * hk * hk * ds / floored(1.0f - anb[pc]) / dn;
+                    f = ds * hk * (uh[pc] * fnx + vh[pc] * fny - dc[pc] * ha[pc] * (pa[nc] - pa[pc]) / dn);
+                } else {
+                    // a = hk^2 ds D_f / ((1 - A_f) dn)
+                    const float w = fint[io];
+                    a = hk * hk * ds * (w * dc[nc] + (1.0f - w) * dc[pc]) /
+                        floored(1.0f - w * anb[nc] - (1.0f - w) * anb[pc]) / dn;
+                    // F = ds hk (U_f . n - hk D_f (p_N' - p_P') / dn), both
+                    // centres carried to the common normal.
+                    const float rxp = rpxa[io], ryp = rpya[io];
+                    const float rxn = rpxa[in], ryn = rpya[in];
+                    const float up = uh[pc] + uhx[pc] * rxp + uhy[pc] * ryp;
+                    const float un = uh[nc] + uhx[nc] * rxn + uhy[nc] * ryn;
+                    const float vp = vh[pc] + vhx[pc] * rxp + vhy[pc] * ryp;
+                    const float vn = vh[nc] + vhx[nc] * rxn + vhy[nc] * ryn;
+                    const float dp = (pa[nc] + dpxa[nc] * rxn + dpya[nc] * ryn) -
+                                     (pa[pc] + dpxa[pc] * rxp + dpya[pc] * ryp);
+                    const float df = w * dc[nc] + (1.0f - w) * dc[pc];
+                    f = ds * hk *
+                        ((w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny - hk * df * dp / dn);
+                }
+                x = (dppxa[nc] * rpxa[in] + dppya[nc] * rpya[in] - dppxa[pc] * rpxa[io] - dppya[pc] * rpya[io]) * a;
             }
-            fs.acoef(k, p) = a;
-            fs.acoef(b, nb) = a;
-            fs.flux(k, p) = f;
-            fs.flux(b, nb) = -f;
-            tmp(k, p) = x;
-            tmp(b, nb) = -x;
+            ac[io] = a;
+            ac[in] = a;
+            fl[io] = f;
+            fl[in] = -f;
+            tmp[io] = x;
+            tmp[in] = -x;
         }
     }
+}
+
+// True when every face array the mesh loops index by slot has the shape
+// (nmaxfaces, ncells_total) and every cell array covers ncells_total.
+bool mesh_layout(const grid_geom& g, const interp_state& is, const imp_state& st, const flow_state& fs) {
+    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces);
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+    const auto faces = [nf, nt](const auto& a) { return a.size1() == nf && a.size2() == nt; };
+    const auto cells = [nt](const auto& v) { return v.size() >= nt; };
+    return faces(g.cell2cell) && faces(g.cell2cell_back) && faces(g.ds) && faces(g.dn) && faces(g.fnx) &&
+           faces(g.fny) && faces(g.rpx) && faces(g.rpy) && faces(is.fintp) && faces(fs.hk) &&
+           faces(fs.acoef) && faces(fs.flux) && faces(st.pp_temp) && cells(fs.iwet) && cells(dcoef(fs)) &&
+           cells(anb_ratio(fs)) && cells(uhat(fs)) && cells(vhat(fs)) && cells(duhatx(fs)) &&
+           cells(duhaty(fs)) && cells(dvhatx(fs)) && cells(dvhaty(fs)) && cells(fs.p) && cells(fs.dpx) &&
+           cells(fs.dpy) && cells(fs.h) && cells(fs.dppx) && cells(fs.dppy);
 }
 
 // Sources of the current fluxes as sources_for, with one fifth of the sum
@@ -258,7 +329,7 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
         });
         return;
     }
-    if (polygons_only(g)) {
+    if (polygons_only(g) && mesh_layout(g, is, st, fs)) {
         imp_flux_prepare(g, fc, fs);
         der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, uhat(fs), vhat(fs), duhatx(fs), duhaty(fs),
                          dvhatx(fs), dvhaty(fs));
