@@ -171,11 +171,13 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
         for (int p = 1; p <= n; ++p) {
             const int nf = g.ncface(p);
             // sum_k a_k and sum_k a_k phi_k, each in face order, in one pass.
+            const float* ac = acoef.column(p);
+            const int* nbr = g.cell2cell.column(p);
             float sa = 0.0f, s = 0.0f;
-            for (int k = 1; k <= nf; ++k) {
-                const float a = acoef(k, p);
+            for (int k = 0; k < nf; ++k) {
+                const float a = ac[k];
                 sa += a;
-                s += a * phi(g.cell2cell(k, p));
+                s += a * phi(nbr[k]);
             }
             const float app = (sa - sp(p)) * rrelax;
             ap(p) = app;
