@@ -46,11 +46,77 @@ void face_coefficients(const grid_geom& g, const interp_state& is, flow_state& f
     }
 }
 
+// True when every array the pass below reads by slot has its full shape:
+// face arrays (nmaxfaces, ncells_total), cell arrays ncells_total.
+bool noskew_layout(const grid_geom& g, const interp_state& is, const flow_state& fs) {
+    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces > 0 ? g.nmaxfaces : 0);
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total > 0 ? g.ncells_total : 0);
+    const auto faces = [nf, nt](const auto& a) { return a.size1() == nf && a.size2() == nt; };
+    const auto cells = [nt](const auto& v) { return v.size() >= nt; };
+    return faces(g.cell2cell) && faces(g.cell2cell_back) && faces(g.ds) && faces(g.dn) && faces(g.fnx) &&
+           faces(g.fny) && faces(is.fintp) && faces(fs.hk) && faces(fs.acoef) && faces(fs.flux) &&
+           cells(fs.iwet) && cells(dcoef(fs)) && cells(anb_ratio(fs)) && cells(uhat(fs)) && cells(vhat(fs)) &&
+           cells(fs.p);
+}
+
 // Face coefficients and face fluxes without skewness correction in one pass
 // over the owned faces (orphaned `omp for`): the flux leaves the owner as F
 // and enters the neighbour as -F; both are 0 where a side is dry.
 void face_coefficients_fluxes_for(const grid_geom& g, const interp_state& is, flow_state& fs) {
     const int n = g.ncells;
+    if (noskew_layout(g, is, fs)) {
+        // The same with the face arrays read by slot.
+        const std::ptrdiff_t nf = g.nmaxfaces;
+        const int* c2c = g.cell2cell.data();
+        const int* back = g.cell2cell_back.data();
+        const float* dsa = g.ds.data();
+        const float* dna = g.dn.data();
+        const float* fnxa = g.fnx.data();
+        const float* fnya = g.fny.data();
+        const float* fint = is.fintp.data();
+        const float* hka = fs.hk.data();
+        float* ac = fs.acoef.data();
+        float* fl = fs.flux.data();
+        const int* wet = fs.iwet.data();
+        const float* dc = dcoef(fs).data();
+        const float* anb = anb_ratio(fs).data();
+        const float* uh = uhat(fs).data();
+        const float* vh = vhat(fs).data();
+        const float* pa = fs.p.data();
+#pragma omp for schedule(static)
+        for (int p = 1; p <= n; ++p) {
+            const std::ptrdiff_t pc = p - 1;
+            for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                const std::ptrdiff_t io = pc * nf + (g.faces_own(m, p) - 1);
+                const int nb = c2c[io];
+                const std::ptrdiff_t nc = nb - 1;
+                const std::ptrdiff_t in = nc * nf + (back[io] - 1);
+                float a = 0.0f, f = 0.0f;
+                if (wet[nc] * wet[pc] != 0) {
+                    const float hk = hka[io], ds = dsa[io], dn = dna[io];
+                    const float fnx = fnxa[io], fny = fnya[io];
+                    const float dp = pa[nc] - pa[pc];
+                    if (nb > n) {
+                        a = dc[pc] * hk * hk * ds / floored(1.0f - anb[pc]) / dn;
+                        f = ds * hk * (uh[pc] * fnx + vh[pc] * fny - dc[pc] * hk * dp / dn);
+                    } else {
+                        const float w = fint[io];
+                        a = hk * hk * ds * (w * dc[nc] + (1.0f - w) * dc[pc]) /
+                            floored(1.0f - w * anb[nc] - (1.0f - w) * anb[pc]) / dn;
+                        const float uf = w * uh[nc] + (1.0f - w) * uh[pc];
+                        const float vf = w * vh[nc] + (1.0f - w) * vh[pc];
+                        const float df = w * dc[nc] + (1.0f - w) * dc[pc];
+                        f = ds * hk * (uf * fnx + vf * fny - hk * dp * df / dn);
+                    }
+                }
+                ac[io] = a;
+                ac[in] = a;
+                fl[io] = f;
+                fl[in] = -f;
+            }
+        }
+        return;
+    }
 #pragma omp for schedule(static)
     for (int p = 1; p <= n; ++p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
