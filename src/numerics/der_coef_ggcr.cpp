@@ -72,6 +72,8 @@ void joint_branch(der_op& op, const der_inputs& in, std::span<const int> cells) 
 
 void polygon_branch(der_op& op, const der_inputs& in, std::span<const int> cells) {
     const grid_geom& g = in.g;
+    // Each face enters both stencils or neither.
+    op.rec_same_cells = true;
     for (const int i : cells) {
         if (op.wet_only == 1 && in.iwet(i) == 0) {
             op.nrecx(i) = 0;

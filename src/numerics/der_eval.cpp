@@ -2,6 +2,9 @@
 
 #include <omp.h>
 
+#include <initializer_list>
+#include <utility>
+
 #include "control/team_region.hpp"
 #include "numerics/interp_face.hpp"
 #include "numerics/slope_limiters.hpp"
@@ -46,6 +49,7 @@ void add_correction(const der_op& op, const grid_geom& g, const vec1<float>& gx0
         }
     }
     const int npoly = op.wrecxx.empty() ? 0 : g.ncells_poly;
+    const bool same = op.rec_same_cells;
 #pragma omp for schedule(static) nowait
     for (int i = 1; i <= npoly; ++i) {
         const int nx = op.nrecx(i), ny = op.nrecy(i);
@@ -56,13 +60,23 @@ void add_correction(const der_op& op, const grid_geom& g, const vec1<float>& gx0
         const float* wyx = op.wrecyx.column(i);
         const float* wyy = op.wrecyy.column(i);
         float cx = 0.0f, cy = 0.0f;
-        for (int j = 0; j < nx; ++j) {
-            const int n = ix[j];
-            cx += wxx[j] * gx0(n) + wxy[j] * gy0(n);
-        }
-        for (int j = 0; j < ny; ++j) {
-            const int n = iy[j];
-            cy += wyx[j] * gx0(n) + wyy[j] * gy0(n);
+        if (same) {
+            // One list: each neighbour's gradient read once for both sums.
+            for (int j = 0; j < nx; ++j) {
+                const int n = ix[j];
+                const float a = gx0(n), b = gy0(n);
+                cx += wxx[j] * a + wxy[j] * b;
+                cy += wyx[j] * a + wyy[j] * b;
+            }
+        } else {
+            for (int j = 0; j < nx; ++j) {
+                const int n = ix[j];
+                cx += wxx[j] * gx0(n) + wxy[j] * gy0(n);
+            }
+            for (int j = 0; j < ny; ++j) {
+                const int n = iy[j];
+                cy += wyx[j] * gx0(n) + wyy[j] * gy0(n);
+            }
         }
         gx(i) += cx;
         gy(i) += cy;
@@ -102,6 +116,7 @@ void add_correction_vec(const der_op& op, const grid_geom& g, const std::array<v
         }
     }
     const int npoly = op.wrecxx.empty() ? 0 : g.ncells_poly;
+    const bool same = op.rec_same_cells;
 #pragma omp for schedule(static) nowait
     for (int i = 1; i <= npoly; ++i) {
         const int nx = op.nrecx(i), ny = op.nrecy(i);
@@ -112,15 +127,27 @@ void add_correction_vec(const der_op& op, const grid_geom& g, const std::array<v
         const float* wyx = op.wrecyx.column(i);
         const float* wyy = op.wrecyy.column(i);
         float cux = 0.0f, cuy = 0.0f, cvx = 0.0f, cvy = 0.0f;
-        for (int j = 0; j < nx; ++j) {
-            const int n = ix[j];
-            cux += wxx[j] * ux0(n) + wxy[j] * uy0(n);
-            cvx += wxx[j] * vx0(n) + wxy[j] * vy0(n);
-        }
-        for (int j = 0; j < ny; ++j) {
-            const int n = iy[j];
-            cuy += wyx[j] * ux0(n) + wyy[j] * uy0(n);
-            cvy += wyx[j] * vx0(n) + wyy[j] * vy0(n);
+        if (same) {
+            // One list: each neighbour's gradients read once for all four sums.
+            for (int j = 0; j < nx; ++j) {
+                const int n = ix[j];
+                const float a = ux0(n), b = uy0(n), c = vx0(n), d = vy0(n);
+                cux += wxx[j] * a + wxy[j] * b;
+                cvx += wxx[j] * c + wxy[j] * d;
+                cuy += wyx[j] * a + wyy[j] * b;
+                cvy += wyx[j] * c + wyy[j] * d;
+            }
+        } else {
+            for (int j = 0; j < nx; ++j) {
+                const int n = ix[j];
+                cux += wxx[j] * ux0(n) + wxy[j] * uy0(n);
+                cvx += wxx[j] * vx0(n) + wxy[j] * vy0(n);
+            }
+            for (int j = 0; j < ny; ++j) {
+                const int n = iy[j];
+                cuy += wyx[j] * ux0(n) + wyy[j] * uy0(n);
+                cvy += wyx[j] * vx0(n) + wyy[j] * vy0(n);
+            }
         }
         ux(i) += cux;
         uy(i) += cuy;
@@ -179,6 +206,46 @@ void plain_pass_vec(const der_op& op, const grid_geom& g, const vec1<float>& u, 
     }
 }
 
+// On a grid of polygonal cells only, whose x and y correction stencils
+// share one list, an evaluation with the reconstruction correction can be
+// done in one pass: the new gradients are formed in the work arrays from
+// the plain sums and the corrections of the gradients the output arrays
+// still hold, the ghost entries are carried over, and the work arrays and
+// the output arrays then exchange their storage. The values are those of
+// the plain pass followed by the correction.
+bool one_pass(const der_op& op, const grid_geom& g, std::initializer_list<const vec1<float>*> outs) {
+    if (!has_recon(op) || !op.rec_same_cells || op.wrecxx.empty()) return false;
+    if (usable_joint_cells(g) != 0 || g.ncells_poly != g.ncells || g.ncells < 1) return false;
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+    for (const vec1<float>* a : outs)
+        if (a->size() != nt) return false;
+    return true;
+}
+
+// Correction sums of cell i from the gradients (gx0, gy0) on the shared list.
+struct rec_cell {
+    int n;
+    const int* idx;
+    const float *wxx, *wxy, *wyx, *wyy;
+    rec_cell(const der_op& op, int i)
+        : n(op.nrecx(i)),
+          idx(op.irecx.column(i)),
+          wxx(op.wrecxx.column(i)),
+          wxy(op.wrecxy.column(i)),
+          wyx(op.wrecyx.column(i)),
+          wyy(op.wrecyy.column(i)) {}
+};
+
+// Ghost entries i = ncells+1..ncells_total of from copied into to.
+void carry_ghosts(const grid_geom& g, const vec1<float>& from, vec1<float>& to) {
+    for (int i = g.ncells + 1; i <= g.ncells_total; ++i) to(i) = from(i);
+}
+
+void one_pass_scalar(der_state& ds, const der_op& op, const grid_geom& g, const vec1<float>& phi,
+                     vec1<float>& gx, vec1<float>& gy);
+void one_pass_vec(der_state& ds, const der_op& op, const grid_geom& g, const vec1<float>& u,
+                  const vec1<float>& v, vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy);
+
 // Below this many cells an evaluation runs on one thread.
 constexpr int der_parallel_min = 4096;
 
@@ -203,27 +270,113 @@ void eval_scalar(der_state& ds, const der_op& op, const grid_geom& g, const vec1
     });
 }
 
+void one_pass_scalar(der_state& ds, const der_op& op, const grid_geom& g, const vec1<float>& phi,
+                     vec1<float>& gx, vec1<float>& gy) {
+    ensure_entry(ds, g, 2);
+    vec1<float>& nx_ = ds.entry[0];
+    vec1<float>& ny_ = ds.entry[1];
+    const int n = g.ncells;
+    team_region(eval_threads(g), [&] {
+#pragma omp for schedule(static) nowait
+        for (int i = 1; i <= n; ++i) {
+            const float sx = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
+            const float sy = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
+            const rec_cell r(op, i);
+            float cx = 0.0f, cy = 0.0f;
+            for (int j = 0; j < r.n; ++j) {
+                const int m = r.idx[j];
+                const float a = gx(m), b = gy(m);
+                cx += r.wxx[j] * a + r.wxy[j] * b;
+                cy += r.wyx[j] * a + r.wyy[j] * b;
+            }
+            nx_(i) = sx + cx;
+            ny_(i) = sy + cy;
+        }
+    });
+    carry_ghosts(g, gx, nx_);
+    carry_ghosts(g, gy, ny_);
+    std::swap(gx, nx_);
+    std::swap(gy, ny_);
+}
+
+void one_pass_vec(der_state& ds, const der_op& op, const grid_geom& g, const vec1<float>& u,
+                  const vec1<float>& v, vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy) {
+    ensure_entry(ds, g, 4);
+    std::array<vec1<float>, 4>& e = ds.entry;
+    const int n = g.ncells;
+    team_region(eval_threads(g), [&] {
+#pragma omp for schedule(static) nowait
+        for (int i = 1; i <= n; ++i) {
+            const int nx = op.nstenx(i), ny = op.nsteny(i);
+            const int* ix = op.istenx.column(i);
+            const int* iy = op.isteny.column(i);
+            const float* wx = op.wgx.column(i);
+            const float* wy = op.wgy.column(i);
+            float sux = 0.0f, svx = 0.0f, suy = 0.0f, svy = 0.0f;
+            for (int j = 0; j < nx; ++j) {
+                sux += wx[j] * u(ix[j]);
+                svx += wx[j] * v(ix[j]);
+            }
+            for (int j = 0; j < ny; ++j) {
+                suy += wy[j] * u(iy[j]);
+                svy += wy[j] * v(iy[j]);
+            }
+            const rec_cell r(op, i);
+            float cux = 0.0f, cuy = 0.0f, cvx = 0.0f, cvy = 0.0f;
+            for (int j = 0; j < r.n; ++j) {
+                const int m = r.idx[j];
+                const float a = ux(m), b = uy(m), c = vx(m), d = vy(m);
+                cux += r.wxx[j] * a + r.wxy[j] * b;
+                cvx += r.wxx[j] * c + r.wxy[j] * d;
+                cuy += r.wyx[j] * a + r.wyy[j] * b;
+                cvy += r.wyx[j] * c + r.wyy[j] * d;
+            }
+            e[0](i) = sux + cux;
+            e[1](i) = suy + cuy;
+            e[2](i) = svx + cvx;
+            e[3](i) = svy + cvy;
+        }
+    });
+    carry_ghosts(g, ux, e[0]);
+    carry_ghosts(g, uy, e[1]);
+    carry_ghosts(g, vx, e[2]);
+    carry_ghosts(g, vy, e[3]);
+    std::swap(ux, e[0]);
+    std::swap(uy, e[1]);
+    std::swap(vx, e[2]);
+    std::swap(vy, e[3]);
+}
+
 }  // namespace
 
 void der_grad_eval(der_state& ds, const der_op& op, const grid_geom& g, int limiter, const vec1<float>& phi,
                    vec1<float>& gx, vec1<float>& gy) {
-    eval_scalar(ds, op, g, phi, gx, gy);
+    if (&gx != &gy && one_pass(op, g, {&gx, &gy})) {
+        one_pass_scalar(ds, op, g, phi, gx, gy);
+    } else {
+        eval_scalar(ds, op, g, phi, gx, gy);
+    }
     der_limit_dispatch(g, ds, phi, limiter, gx, gy);
 }
 
 void der_gradvec_eval(der_state& ds, const der_op& op, const grid_geom& g, int limiter, const vec1<float>& u,
                       const vec1<float>& v, vec1<float>& ux, vec1<float>& uy, vec1<float>& vx,
                       vec1<float>& vy) {
-    const bool recon = has_recon(op);
-    if (recon) ensure_entry(ds, g, 4);
-    vec1<float>* keep = recon ? ds.entry.data() : nullptr;
-    team_region(eval_threads(g), [&] {
-        plain_pass_vec(op, g, u, v, ux, uy, vx, vy, keep);
-        if (recon) {
+    const bool distinct = &ux != &uy && &ux != &vx && &ux != &vy && &uy != &vx && &uy != &vy && &vx != &vy;
+    if (distinct && one_pass(op, g, {&ux, &uy, &vx, &vy})) {
+        one_pass_vec(ds, op, g, u, v, ux, uy, vx, vy);
+    } else {
+        const bool recon = has_recon(op);
+        if (recon) ensure_entry(ds, g, 4);
+        vec1<float>* keep = recon ? ds.entry.data() : nullptr;
+        team_region(eval_threads(g), [&] {
+            plain_pass_vec(op, g, u, v, ux, uy, vx, vy, keep);
+            if (recon) {
 #pragma omp barrier
-            add_correction_vec(op, g, ds.entry, ux, uy, vx, vy);
-        }
-    });
+                add_correction_vec(op, g, ds.entry, ux, uy, vx, vy);
+            }
+        });
+    }
     der_limitvec_dispatch(g, ds, u, v, limiter, ux, uy, vx, vy);
 }
 

@@ -7,7 +7,10 @@
 // CBGGCR the gradient arrays are also inputs: the reconstruction correction
 // at joint and polygon cells is computed from the gradient they hold on
 // entry (normally the previous evaluation of the same field), so a caller
-// must not reuse one gradient array for different fields.
+// must not reuse one gradient array for different fields. On a mesh with that
+// scheme an evaluation may hand the output arrays new storage (exchanged with
+// the work arrays of ds, same size, ghost entries carried over): a pointer
+// to a gradient array's elements does not outlive the next evaluation.
 //
 // ds provides the work arrays of the correction and the limiters' spacing
 // ratios; op is normally ds.grad_op_all or ds.grad_op_wet.

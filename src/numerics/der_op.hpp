@@ -37,6 +37,10 @@ struct der_op {
     mat1<int> irecx, irecy;      // (nrecmax, ncell)
     mat1<float> wrecxy, wrecyx;  // cross weights (nrecmax, ncell)
     mat1<float> wrecxx, wrecyy;  // direct weights, grids with polygon cells only
+    // The x and y reconstruction stencils of every polygonal cell name the
+    // same cells in the same order (irecy = irecx, nrecy = nrecx): the
+    // evaluator then reads one list for both.
+    bool rec_same_cells = false;
 };
 
 struct der_state {

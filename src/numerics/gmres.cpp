@@ -143,7 +143,9 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
                 for (int r = 1; r <= n; ++r) {
                     vi[r - 1] = scale * vsrc[r - 1];
                     float t = ap(r) * z[r - 1];
-                    for (int k = 1; k <= g.ncface(r); ++k) t -= acoef(k, r) * z[g.cell2cell(k, r) - 1];
+                    const float* ac = acoef.column(r);
+                    const int* nbr = g.cell2cell.column(r);
+                    for (int k = 0; k < g.ncface(r); ++k) t -= ac[k] * z[nbr[k] - 1];
                     vn[r - 1] = t;
                     part += v1p[r - 1] * t;
                 }

@@ -28,6 +28,102 @@ inline float cart_factor(const grid_geom& g, int p, int k) {
     return g.cell_dy(p) / (g.cell_dy(p) + g.cell_dy(n));
 }
 
+// True when the connectivity, the factors and phik all have the shape
+// (nmaxfaces, ncells_total): a face slot (k, c) is then element
+// (c - 1) nmaxfaces + k - 1 of each.
+bool slot_layout(const grid_geom& g, const mat1<float>& fintp, const mat1<float>& phik) {
+    const std::size_t nf = static_cast<std::size_t>(std::max(g.nmaxfaces, 0));
+    const std::size_t nt = static_cast<std::size_t>(std::max(g.ncells_total, 0));
+    const auto same = [nf, nt](const auto& a) { return a.size1() == nf && a.size2() == nt; };
+    return same(g.cell2cell) && same(g.cell2cell_back) && same(fintp) && same(phik);
+}
+
+// The face pass of one mode over the faces owned by the active cells
+// (orphaned `omp for`, no barrier at its end). The mode is a template
+// argument so that the loop carries no test of it; with Slots (see
+// slot_layout) the face arrays are read by the slot found once per side.
+template <int Mode, bool Slots>
+void face_pass(const grid_geom& g, const mat1<float>& fintp, const vec1<int>& iwet, const vec1<float>& phi,
+               mat1<float>& phik, const vec1<float>* dphidx, const vec1<float>* dphidy) {
+    const int ncells = g.ncells;
+    const bool have_grad = dphidx != nullptr && dphidy != nullptr;
+    const std::ptrdiff_t nf = g.nmaxfaces;
+    const int* c2c = g.cell2cell.data();
+    const int* back = g.cell2cell_back.data();
+    const float* fint = fintp.data();
+    float* pk = phik.data();
+#pragma omp for schedule(static) nowait
+    for (int p = 1; p <= ncells; ++p) {
+        for (int m = 1; m <= g.nfaces_own(p); ++m) {
+            const int k = g.faces_own(m, p);
+            std::ptrdiff_t io = 0;
+            int n, kb;
+            float f;
+            if constexpr (Slots) {
+                io = (p - 1) * nf + (k - 1);
+                n = c2c[io];
+                kb = back[io];
+                f = fint[io];
+            } else {
+                n = g.cell2cell(k, p);
+                kb = g.cell2cell_back(k, p);
+                f = fintp(k, p);
+            }
+            const float fp = phi(p), fn = phi(n);
+            // Written from the cell's value so that a uniform field gives
+            // exactly its value at every face (no spurious gradient).
+            const float lin = fp + f * (fn - fp);
+            const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
+            float v = lin;
+            if constexpr (Mode == face_interp_wetdry) {
+                if (wp && !wn) {
+                    v = fp;
+                } else if (!wp && wn) {
+                    v = fn;
+                } else if (!wp && !wn) {
+                    v = 0.5f * (fp + fn);
+                }
+            } else if constexpr (Mode == face_interp_ghost) {
+                if (iwet(n) == 0 && n > ncells) v = fp;
+            } else if constexpr (Mode == face_interp_bothwet) {
+                if (!(wp && wn)) v = 0.0f;
+            } else if constexpr (Mode == face_interp_recon) {
+                float ep = fp, en = fn;
+                if (have_grad) {
+                    ep = fp + (*dphidx)(p)*g.rx(k, p) + (*dphidy)(p)*g.ry(k, p);
+                    en = fn + (*dphidx)(n)*g.rx(kb, n) + (*dphidy)(n)*g.ry(kb, n);
+                }
+                if (wp && wn) {
+                    v = clamp_between((1.0f - f) * ep + f * en, fp, fn);
+                } else if (wp) {
+                    v = ep;
+                } else if (wn) {
+                    v = en;
+                } else {
+                    v = 0.5f * (fp + fn);
+                }
+            }
+            if constexpr (Slots) {
+                pk[io] = v;
+                pk[(n - 1) * nf + (kb - 1)] = v;
+            } else {
+                phik(k, p) = v;
+                phik(kb, n) = v;
+            }
+        }
+    }
+}
+
+template <int Mode>
+void face_pass_of(bool slots, const grid_geom& g, const mat1<float>& fintp, const vec1<int>& iwet,
+                  const vec1<float>& phi, mat1<float>& phik, const vec1<float>* dphidx, const vec1<float>* dphidy) {
+    if (slots) {
+        face_pass<Mode, true>(g, fintp, iwet, phi, phik, dphidx, dphidy);
+    } else {
+        face_pass<Mode, false>(g, fintp, iwet, phi, phik, dphidx, dphidy);
+    }
+}
+
 }  // namespace
 
 int usable_joint_cells(const grid_geom& g) {
@@ -84,61 +180,26 @@ void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec
     // With skewness correction and gradients the face values are then
     // corrected; otherwise those passes have no cells.
     const bool skew = skewcor && have_grad;
+    const bool slots = slot_layout(g, fintp, phik);
     team_region((ncells >= interp_parallel_min) ? omp_get_max_threads() : 1, [&] {
-        if (mode >= -1 && mode <= 3) {
-#pragma omp for schedule(static) nowait
-            for (int p = 1; p <= ncells; ++p) {
-                for (int m = 1; m <= g.nfaces_own(p); ++m) {
-                    const int k = g.faces_own(m, p);
-                    const int n = g.cell2cell(k, p);
-                    const int kb = g.cell2cell_back(k, p);
-                    const float f = fintp(k, p);
-                    const float fp = phi(p), fn = phi(n);
-                    // Written from the cell's value so that a uniform field gives
-                    // exactly its value at every face (no spurious gradient).
-                    const float lin = fp + f * (fn - fp);
-                    const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
-                    float v = lin;
-                    switch (mode) {
-                        case face_interp_linear:
-                            break;
-                        case face_interp_wetdry:
-                            if (wp && !wn) {
-                                v = fp;
-                            } else if (!wp && wn) {
-                                v = fn;
-                            } else if (!wp && !wn) {
-                                v = 0.5f * (fp + fn);
-                            }
-                            break;
-                        case face_interp_ghost:
-                            if (iwet(n) == 0 && n > ncells) v = fp;
-                            break;
-                        case face_interp_bothwet:
-                            if (!(wp && wn)) v = 0.0f;
-                            break;
-                        default: {  // face_interp_recon
-                            float ep = fp, en = fn;
-                            if (have_grad) {
-                                ep = fp + (*dphidx)(p)*g.rx(k, p) + (*dphidy)(p)*g.ry(k, p);
-                                en = fn + (*dphidx)(n)*g.rx(kb, n) + (*dphidy)(n)*g.ry(kb, n);
-                            }
-                            if (wp && wn) {
-                                v = clamp_between((1.0f - f) * ep + f * en, fp, fn);
-                            } else if (wp) {
-                                v = ep;
-                            } else if (wn) {
-                                v = en;
-                            } else {
-                                v = 0.5f * (fp + fn);
-                            }
-                            break;
-                        }
-                    }
-                    phik(k, p) = v;
-                    phik(kb, n) = v;
-                }
-            }
+        switch (mode) {
+            case face_interp_recon:
+                face_pass_of<face_interp_recon>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+                break;
+            case face_interp_linear:
+                face_pass_of<face_interp_linear>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+                break;
+            case face_interp_wetdry:
+                face_pass_of<face_interp_wetdry>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+                break;
+            case face_interp_ghost:
+                face_pass_of<face_interp_ghost>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+                break;
+            case face_interp_bothwet:
+                face_pass_of<face_interp_bothwet>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+                break;
+            default:
+                break;
         }
 
         // The corrections start from the face values of every cell.

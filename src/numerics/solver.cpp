@@ -173,14 +173,21 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
 #pragma omp for schedule(static) reduction(max : nonzero, res_nonzero)
         for (int p = 1; p <= n; ++p) {
             const int nf = g.ncface(p);
-            float sa = 0.0f;
-            for (int k = 1; k <= nf; ++k) sa += acoef(k, p);
-            ap(p) = (sa - sp(p)) * rrelax;
-            su(p) = su(p) + keep * phi(p) * ap(p);
-            float s = 0.0f;
-            for (int k = 1; k <= nf; ++k) s += acoef(k, p) * phi(g.cell2cell(k, p));
-            const float r = s + su(p) - ap(p) * phi(p);
-            res(p) = static_cast<float>(fs.iwet(p)) * r / ap(p);
+            // sum_k a_k and sum_k a_k phi_k, each in face order, in one pass.
+            const float* ac = acoef.column(p);
+            const int* nbr = g.cell2cell.column(p);
+            float sa = 0.0f, s = 0.0f;
+            for (int k = 0; k < nf; ++k) {
+                const float a = ac[k];
+                sa += a;
+                s += a * phi(nbr[k]);
+            }
+            const float app = (sa - sp(p)) * rrelax;
+            ap(p) = app;
+            const float sup = su(p) + keep * phi(p) * app;
+            su(p) = sup;
+            const float r = s + sup - app * phi(p);
+            res(p) = static_cast<float>(fs.iwet(p)) * r / app;
             if (r0 != nullptr) {
                 r0[p - 1] = r;
                 r0_mine += r * r;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -65,6 +66,66 @@ TEST(der_grad_eval, ReconstructionDependsOnEntryGradientAtJointCellsOnly) {
         EXPECT_EQ(ux(i), fx(i));
         EXPECT_EQ(vy(i), ay(i));
     }
+}
+
+// On a mesh with CBGGCR each evaluation corrects from the gradient the output
+// arrays hold, whatever other fields were evaluated in between with the same
+// work arrays: a field's sequence of gradients is the same with and without
+// other evaluations interleaved, the vector form gives the scalar form's
+// values per component, ghost entries keep what they held, and the lagged
+// correction brings the gradient of a linear field at the interior cells
+// far closer to the exact one than the plain Green-Gauss sum.
+TEST(der_grad_eval, MeshCorrectionReadsEachFieldsOwnGradient) {
+    der_case dc(tri_mesh(8, 7, 5.0f, 0.3f));
+    dc.build(der_cbggcr);
+    const grid_geom& g = dc.g;
+    ASSERT_EQ(g.ncells_poly, g.ncells);
+    der_case alone(tri_mesh(8, 7, 5.0f, 0.3f));
+    alone.build(der_cbggcr);
+
+    const vec1<float> phi = dc.field([](float x, float y) { return 2.0f * x - 3.0f * y; });
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    vec1<float> psi = dc.zeros();
+    for (int i = 1; i <= g.ncells_total; ++i) psi(i) = u(rng);
+
+    vec1<float> gx = dc.zeros(), gy = dc.zeros(), hx = dc.zeros(), hy = dc.zeros();
+    vec1<float> ox = dc.zeros(), oy = dc.zeros();
+    vec1<float> ux = dc.zeros(), uy = dc.zeros(), vx = dc.zeros(), vy = dc.zeros();
+    for (int i = g.ncells + 1; i <= g.ncells_total; ++i) gx(i) = 100.0f + i, gy(i) = -100.0f - i;
+    for (int it = 0; it < 40; ++it) {
+        der_grad_eval(dc.ds, dc.ds.grad_op_all, g, 0, phi, gx, gy);
+        der_grad_eval(dc.ds, dc.ds.grad_op_all, g, 0, psi, hx, hy);
+        der_gradvec_eval(dc.ds, dc.ds.grad_op_all, g, 0, phi, psi, ux, uy, vx, vy);
+        der_grad_eval(alone.ds, alone.ds.grad_op_all, alone.g, 0, phi, ox, oy);
+        for (int i = 1; i <= g.ncells; ++i) {
+            ASSERT_EQ(gx(i), ox(i)) << "cell " << i << ", evaluation " << it;
+            ASSERT_EQ(gy(i), oy(i)) << "cell " << i << ", evaluation " << it;
+            ASSERT_EQ(ux(i), gx(i));
+            ASSERT_EQ(uy(i), gy(i));
+            ASSERT_EQ(vx(i), hx(i));
+            ASSERT_EQ(vy(i), hy(i));
+        }
+    }
+    for (int i = g.ncells + 1; i <= g.ncells_total; ++i) {
+        EXPECT_EQ(gx(i), 100.0f + i);
+        EXPECT_EQ(gy(i), -100.0f - i);
+    }
+    // The plain Green-Gauss gradient of the same field on the same mesh.
+    der_case plain(tri_mesh(8, 7, 5.0f, 0.3f));
+    plain.build(der_cbgg);
+    vec1<float> px = plain.zeros(), py = plain.zeros();
+    der_grad_eval(plain.ds, plain.ds.grad_op_all, plain.g, 0, phi, px, py);
+    float err = 0.0f, err_plain = 0.0f;
+    int checked = 0;
+    for (int i = 1; i <= g.ncells; ++i) {
+        if (!interior(g, i)) continue;
+        err = std::max(err, std::hypot(gx(i) - 2.0f, gy(i) + 3.0f));
+        err_plain = std::max(err_plain, std::hypot(px(i) - 2.0f, py(i) + 3.0f));
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+    EXPECT_LT(err, 0.1f * err_plain);
 }
 
 // Second derivatives of a quadratic: three-point differences on uneven

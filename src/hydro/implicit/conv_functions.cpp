@@ -20,11 +20,6 @@ inline float sign_of(float a) {
 
 }  // namespace
 
-float conv_exponential_part(float d, float af) {
-    const float c = conv_peclet_capped(d, af);
-    return d * c / larger(std::exp(c) - 1.0f, 1.0e-6f);
-}
-
 float conv_none(float, float) {
     return 0.0f;
 }

@@ -12,6 +12,7 @@
 //
 // All are pure single-precision functions without state, called from
 // inside parallel loops.
+#include <cmath>
 
 namespace qel {
 
@@ -51,7 +52,13 @@ inline float conv_powerlaw_part(float d, float af) {
     const float c5 = (c * c) * (c * c) * c;
     return d * (1.0f - c5);
 }
-float conv_exponential_part(float d, float af);  // D c / max(e^c - 1, 1e-6)
+// D c / max(e^c - 1, 1e-6); inline, so that the face loops of the momentum
+// coefficients call only the exponential.
+inline float conv_exponential_part(float d, float af) {
+    const float c = conv_peclet_capped(d, af);
+    const float e = std::exp(c) - 1.0f;
+    return d * c / (e > 1.0e-6f ? e : 1.0e-6f);
+}
 
 // Coefficient function of the momentum equations for an advection scheme
 // index: 0 none, 2 hybrid, 3 power law, 4 exponential, any other upwind

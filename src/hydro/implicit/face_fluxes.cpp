@@ -90,7 +90,6 @@ void flow_imp_flux_noskew(const grid_geom& g, const interp_state& is, flow_state
 
 void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& ds, const der_settings& dset,
                         flow_state& fs) {
-    const int n = g.ncells;
     const int lim = dset.slope_limiter;
     der_gradvec_eval(ds, ds.grad_op_wet, g, lim, uhat(fs), vhat(fs), duhatx(fs), duhaty(fs), dvhatx(fs),
                      dvhaty(fs));
@@ -103,8 +102,6 @@ void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& d
     const vec1<float>& vh = vhat(fs);
     const vec1<float>& uhy = duhaty(fs);
     const vec1<float>& vhx = dvhatx(fs);
-    const vec1<float>& uhx = duhatx(fs);
-    const vec1<float>& vhy = dvhaty(fs);
     const vec1<float>& dcx = dcoefx(fs);
     const vec1<float>& dcy = dcoefy(fs);
 
@@ -126,24 +123,8 @@ void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& d
         });
 
     // Polygonal cells: both centres carried to the common normal of the face.
-    owned_face_fluxes(g, 1, g.ncells_poly, fs, [&](int k, int p, int nb, int b) {
-        const float ds_ = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
-        const float fnx = g.fnx(k, p), fny = g.fny(k, p);
-        // The pressure term of a boundary face takes the cell depth.
-        if (nb > n) return ds_ * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * fs.h(p) * (fs.p(nb) - fs.p(p)) / dn);
-        const float w = is.fintp(k, p);
-        const float rxp = g.rpx(k, p), ryp = g.rpy(k, p);
-        const float rxn = g.rpx(b, nb), ryn = g.rpy(b, nb);
-        const float up = uh(p) + uhx(p) * rxp + uhy(p) * ryp;
-        const float un = uh(nb) + uhx(nb) * rxn + uhy(nb) * ryn;
-        const float vp = vh(p) + vhx(p) * rxp + vhy(p) * ryp;
-        const float vn = vh(nb) + vhx(nb) * rxn + vhy(nb) * ryn;
-        const float dp = (fs.p(nb) + fs.dpx(nb) * rxn + fs.dpy(nb) * ryn) -
-                         (fs.p(p) + fs.dpx(p) * rxp + fs.dpy(p) * ryp);
-        const float df = w * dc(nb) + (1.0f - w) * dc(p);
-        return ds_ * hk *
-               ((w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny - hk * df * dp / dn);
-    });
+    owned_face_fluxes(g, 1, g.ncells_poly, fs,
+                      [&](int k, int p, int nb, int b) { return poly_skew_face_flux(g, is, fs, k, p, nb, b); });
 }
 
 }  // namespace qel

@@ -49,6 +49,35 @@ inline float noskew_face_flux(const grid_geom& g, const interp_state& is, const 
     return ds * hk * (uf * fnx + vf * fny - hk * dp * df / dn);
 }
 
+// Flux of owned face k of polygonal cell p toward the neighbour nb (its face
+// b), both cells wet, with both centres carried to the common normal by the
+// gradients of uhat and vhat (the face of flow_imp_flux_skew). The pressure
+// term of a boundary face takes the cell depth.
+inline float poly_skew_face_flux(const grid_geom& g, const interp_state& is, const flow_state& fs, int k, int p,
+                                 int nb, int b) {
+    const vec1<float>& dc = dcoef(fs);
+    const vec1<float>& uh = uhat(fs);
+    const vec1<float>& vh = vhat(fs);
+    const vec1<float>& uhx = duhatx(fs);
+    const vec1<float>& uhy = duhaty(fs);
+    const vec1<float>& vhx = dvhatx(fs);
+    const vec1<float>& vhy = dvhaty(fs);
+    const float ds_ = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
+    const float fnx = g.fnx(k, p), fny = g.fny(k, p);
+    if (nb > g.ncells) return ds_ * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * fs.h(p) * (fs.p(nb) - fs.p(p)) / dn);
+    const float w = is.fintp(k, p);
+    const float rxp = g.rpx(k, p), ryp = g.rpy(k, p);
+    const float rxn = g.rpx(b, nb), ryn = g.rpy(b, nb);
+    const float up = uh(p) + uhx(p) * rxp + uhy(p) * ryp;
+    const float un = uh(nb) + uhx(nb) * rxn + uhy(nb) * ryn;
+    const float vp = vh(p) + vhx(p) * rxp + vhy(p) * ryp;
+    const float vn = vh(nb) + vhx(nb) * rxn + vhy(nb) * ryn;
+    const float dp =
+        (fs.p(nb) + fs.dpx(nb) * rxn + fs.dpy(nb) * ryn) - (fs.p(p) + fs.dpx(p) * rxp + fs.dpy(p) * ryp);
+    const float df = w * dc(nb) + (1.0f - w) * dc(p);
+    return ds_ * hk * ((w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny - hk * df * dp / dn);
+}
+
 // Face fluxes without skewness correction: one loop over the owned faces
 // with the full normal.
 void flow_imp_flux_noskew(const grid_geom& g, const interp_state& is, flow_state& fs);

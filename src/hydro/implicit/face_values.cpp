@@ -16,13 +16,18 @@ void flow_face_depth_pgrad(const grid_geom& g, const hydro_params& hp, flow_stat
         // but a level that is uniform gives exactly zero instead of the
         // rounding of the products, which would drive currents in still water.
         const float pc = fs.p(i);
+        const float* pki = fs.pk.column(i);
+        const float* dsx = g.dsx.column(i);
+        const float* dsy = g.dsy.column(i);
+        const float* zbk = g.zbk.column(i);
+        float* hki = fs.hk.column(i);
         float sx = 0.0f, sy = 0.0f;
-        for (int k = 1; k <= g.ncface(i); ++k) {
-            const float pk = fs.pk(k, i);
-            sx += (pk - pc) * g.dsx(k, i);
-            sy += (pk - pc) * g.dsy(k, i);
-            const float hk = pk * gravinv - g.zbk(k, i);
-            fs.hk(k, i) = hmin > hk ? hmin : hk;
+        for (int k = 0; k < g.ncface(i); ++k) {
+            const float pk = pki[k];
+            sx += (pk - pc) * dsx[k];
+            sy += (pk - pc) * dsy[k];
+            const float hk = pk * gravinv - zbk[k];
+            hki[k] = hmin > hk ? hmin : hk;
         }
         fs.dpx(i) = sx / g.areap(i);
         fs.dpy(i) = sy / g.areap(i);

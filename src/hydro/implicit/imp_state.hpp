@@ -98,6 +98,18 @@ inline const vec1<float>& vhat(const flow_state& fs) {
 inline const vec1<float>& anb_ratio(const flow_state& fs) {
     return fs.pvfc_work;
 }
+inline const vec1<float>& duhatx(const flow_state& fs) {
+    return fs.flux_work[3];
+}
+inline const vec1<float>& duhaty(const flow_state& fs) {
+    return fs.flux_work[4];
+}
+inline const vec1<float>& dvhatx(const flow_state& fs) {
+    return fs.flux_work[5];
+}
+inline const vec1<float>& dvhaty(const flow_state& fs) {
+    return fs.flux_work[6];
+}
 
 // The state an outer iteration started from, kept while the step watches
 // for an iteration that only repeats its predecessor (iteration_repeat.hpp).

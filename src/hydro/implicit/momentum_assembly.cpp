@@ -92,6 +92,17 @@ inline std::uint32_t bits_of(float x) {
     return b;
 }
 
+// True when every face array of the coefficient loop has the shape
+// (nmaxfaces, ncells_total): face slot (k, c) is then element
+// (c - 1) nmaxfaces + k - 1 of each.
+bool face_slots(const grid_geom& g, const flow_state& fs) {
+    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces > 0 ? g.nmaxfaces : 0);
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total > 0 ? g.ncells_total : 0);
+    const auto same = [nf, nt](const auto& a) { return a.size1() == nf && a.size2() == nt; };
+    return same(g.cell2cell) && same(g.cell2cell_back) && same(fs.visk) && same(fs.hk) && same(g.dsxy) &&
+           same(fs.flux) && same(fs.acoef);
+}
+
 // Neighbour coefficients of the momentum equations over the owned faces
 // (orphaned `omp for`), a = max(0, -F) + S(D, |F|) with the conductance
 //   D = nu_k h_k ds/dn
@@ -101,6 +112,37 @@ inline std::uint32_t bits_of(float x) {
 template <class Part>
 void momentum_faces_for(const grid_geom& g, flow_state& fs, const Part& part) {
     const int n = g.ncells;
+    if (face_slots(g, fs)) {
+        // The same with the face arrays read by slot.
+        const std::ptrdiff_t nf = g.nmaxfaces;
+        const int* c2c = g.cell2cell.data();
+        const int* back = g.cell2cell_back.data();
+        const float* vk = fs.visk.data();
+        const float* hka = fs.hk.data();
+        const float* dsxy = g.dsxy.data();
+        const float* fl = fs.flux.data();
+        float* ac = fs.acoef.data();
+#pragma omp for schedule(static)
+        for (int p = 1; p <= n; ++p) {
+            for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                const std::ptrdiff_t io = (p - 1) * nf + (g.faces_own(m, p) - 1);
+                const int nb = c2c[io];
+                const float d = vk[io] * hka[io] * dsxy[io];
+                const float f = fl[io];
+                const float af = std::fabs(f);
+                const float sp = part(d, af);
+                ac[io] = conv_inflow(f) + sp;
+                if (nb > n) continue;
+                const std::ptrdiff_t in = (nb - 1) * nf + (back[io] - 1);
+                const float db = vk[in] * hka[in] * dsxy[in];
+                const float fb = fl[in];
+                const float afb = std::fabs(fb);
+                const float sb = bits_of(db) == bits_of(d) && bits_of(afb) == bits_of(af) ? sp : part(db, afb);
+                ac[in] = conv_inflow(fb) + sb;
+            }
+        }
+        return;
+    }
 #pragma omp for schedule(static)
     for (int p = 1; p <= n; ++p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
@@ -188,13 +230,13 @@ void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_co
         }
 
         if (conv == conv_exponential) {
-            momentum_faces_for(g, fs, conv_exponential_part);
+            momentum_faces_for(g, fs, [](float d, float af) { return conv_exponential_part(d, af); });
         } else if (conv == conv_upwind) {
-            momentum_faces_for(g, fs, conv_upwind_part);
+            momentum_faces_for(g, fs, [](float d, float af) { return conv_upwind_part(d, af); });
         } else if (conv == conv_hybrid) {
-            momentum_faces_for(g, fs, conv_hybrid_part);
+            momentum_faces_for(g, fs, [](float d, float af) { return conv_hybrid_part(d, af); });
         } else if (conv == conv_powerlaw) {
-            momentum_faces_for(g, fs, conv_powerlaw_part);
+            momentum_faces_for(g, fs, [](float d, float af) { return conv_powerlaw_part(d, af); });
         } else {
             momentum_faces_any_for(g, fs, conv);
         }

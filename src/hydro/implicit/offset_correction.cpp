@@ -108,6 +108,57 @@ inline void polygon_face(const grid_geom& g, const flow_state& fs, const std::ar
     }
 }
 
+// True when the face arrays the polygon pass reads by slot all have the
+// shape (nmaxfaces, ncells_total) and the gradients cover ncells_total:
+// face slot (k, c) is then element (c - 1) nmaxfaces + k - 1 of each.
+template <std::size_t NC>
+bool slot_layout(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs) {
+    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces > 0 ? g.nmaxfaces : 0);
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total > 0 ? g.ncells_total : 0);
+    const auto same = [nf, nt](const auto& a) { return a.size1() == nf && a.size2() == nt; };
+    bool ok = same(g.cell2cell) && same(g.cell2cell_back) && same(g.rpx) && same(g.rpy) && same(fs.acoef) &&
+              same(fs.flux) && fs.iwet.size() >= nt;
+    for (const comp& c : cs) ok = ok && same(*c.cor) && c.gx->size() >= nt && c.gy->size() >= nt;
+    return ok;
+}
+
+// polygon_face over the owned faces of polygonal cell gc with the face
+// arrays read by slot (slot_layout): the same values.
+template <std::size_t NC>
+inline void polygon_faces_slots(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs,
+                                int gc) {
+    const std::ptrdiff_t nf = g.nmaxfaces;
+    const int n = g.ncells;
+    const int* c2c = g.cell2cell.data();
+    const int* back = g.cell2cell_back.data();
+    const float* rpxa = g.rpx.data();
+    const float* rpya = g.rpy.data();
+    const float* ac = fs.acoef.data();
+    const float* fl = fs.flux.data();
+    const int* wet = fs.iwet.data();
+    const std::ptrdiff_t gcc = gc - 1;
+    for (int j = 1; j <= g.nface_own(gc); ++j) {
+        const std::ptrdiff_t io = gcc * nf + (g.face_own(j, gc) - 1);
+        const int nb = c2c[io];
+        if (nb > n || wet[nb - 1] == 0) continue;
+        const std::ptrdiff_t nc = nb - 1;
+        const std::ptrdiff_t in = nc * nf + (back[io] - 1);
+        const float a = ac[io];
+        const float f = fl[io];
+        const float rxp = rpxa[io], ryp = rpya[io], rxn = rpxa[in], ryn = rpya[in];
+        for (const comp& c : cs) {
+            const float* gx = c.gx->data();
+            const float* gy = c.gy->data();
+            float* cor = c.cor->data();
+            const float dg = gx[gcc] * rxp + gy[gcc] * ryp;
+            const float dl = gx[nc] * rxn + gy[nc] * ryn;
+            const float v = (a + f) * dg - a * dl;
+            cor[io] = v;
+            cor[in] = -v;
+        }
+    }
+}
+
 inline bool has_ghost_neighbour(const grid_geom& g, int c) {
     for (int k = 1; k <= g.ncface(c); ++k)
         if (g.cell2cell(k, c) > g.ncells) return true;
@@ -123,6 +174,7 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
                        const std::array<vec1<float>*, NC>& sus, bool skip_boundary_polygons) {
     const int njoint = usable_joint_cells(g);
     const int npoly = g.ncells_poly < g.ncells ? g.ncells_poly : g.ncells;
+    const bool slots = npoly >= 1 && slot_layout(g, fs, cs);
     team_region(omp_get_max_threads(), [&] {
         for (const comp& c : cs) zero_listed(g, g.cells_joint, njoint, *c.cor);
         for (const comp& c : cs) zero_first(npoly, *c.cor);
@@ -138,7 +190,11 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
         for (int gc = 1; gc <= npoly; ++gc) {
             if (fs.iwet(gc) == 0) continue;
             if (skip_boundary_polygons && has_ghost_neighbour(g, gc)) continue;
-            for (int j = 1; j <= g.nface_own(gc); ++j) polygon_face(g, fs, cs, gc, g.face_own(j, gc));
+            if (slots) {
+                polygon_faces_slots(g, fs, cs, gc);
+            } else {
+                for (int j = 1; j <= g.nface_own(gc); ++j) polygon_face(g, fs, cs, gc, g.face_own(j, gc));
+            }
         }
         for (std::size_t n = 0; n < NC; ++n) transfer_listed(g, g.cells_joint, njoint, *cs[n].cor, *sus[n]);
         for (std::size_t n = 0; n < NC; ++n) transfer_first(g, npoly, *cs[n].cor, *sus[n]);

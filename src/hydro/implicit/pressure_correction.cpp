@@ -5,6 +5,7 @@
 #include "boundary/boundary_hooks.hpp"
 #include "control/team_region.hpp"
 #include "hydro/implicit/face_fluxes.hpp"
+#include "numerics/der_eval.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace qel {
@@ -45,11 +46,77 @@ void face_coefficients(const grid_geom& g, const interp_state& is, flow_state& f
     }
 }
 
+// True when every array the pass below reads by slot has its full shape:
+// face arrays (nmaxfaces, ncells_total), cell arrays ncells_total.
+bool noskew_layout(const grid_geom& g, const interp_state& is, const flow_state& fs) {
+    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces > 0 ? g.nmaxfaces : 0);
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total > 0 ? g.ncells_total : 0);
+    const auto faces = [nf, nt](const auto& a) { return a.size1() == nf && a.size2() == nt; };
+    const auto cells = [nt](const auto& v) { return v.size() >= nt; };
+    return faces(g.cell2cell) && faces(g.cell2cell_back) && faces(g.ds) && faces(g.dn) && faces(g.fnx) &&
+           faces(g.fny) && faces(is.fintp) && faces(fs.hk) && faces(fs.acoef) && faces(fs.flux) &&
+           cells(fs.iwet) && cells(dcoef(fs)) && cells(anb_ratio(fs)) && cells(uhat(fs)) && cells(vhat(fs)) &&
+           cells(fs.p);
+}
+
 // Face coefficients and face fluxes without skewness correction in one pass
 // over the owned faces (orphaned `omp for`): the flux leaves the owner as F
 // and enters the neighbour as -F; both are 0 where a side is dry.
 void face_coefficients_fluxes_for(const grid_geom& g, const interp_state& is, flow_state& fs) {
     const int n = g.ncells;
+    if (noskew_layout(g, is, fs)) {
+        // The same with the face arrays read by slot.
+        const std::ptrdiff_t nf = g.nmaxfaces;
+        const int* c2c = g.cell2cell.data();
+        const int* back = g.cell2cell_back.data();
+        const float* dsa = g.ds.data();
+        const float* dna = g.dn.data();
+        const float* fnxa = g.fnx.data();
+        const float* fnya = g.fny.data();
+        const float* fint = is.fintp.data();
+        const float* hka = fs.hk.data();
+        float* ac = fs.acoef.data();
+        float* fl = fs.flux.data();
+        const int* wet = fs.iwet.data();
+        const float* dc = dcoef(fs).data();
+        const float* anb = anb_ratio(fs).data();
+        const float* uh = uhat(fs).data();
+        const float* vh = vhat(fs).data();
+        const float* pa = fs.p.data();
+#pragma omp for schedule(static)
+        for (int p = 1; p <= n; ++p) {
+            const std::ptrdiff_t pc = p - 1;
+            for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                const std::ptrdiff_t io = pc * nf + (g.faces_own(m, p) - 1);
+                const int nb = c2c[io];
+                const std::ptrdiff_t nc = nb - 1;
+                const std::ptrdiff_t in = nc * nf + (back[io] - 1);
+                float a = 0.0f, f = 0.0f;
+                if (wet[nc] * wet[pc] != 0) {
+                    const float hk = hka[io], ds = dsa[io], dn = dna[io];
+                    const float fnx = fnxa[io], fny = fnya[io];
+                    const float dp = pa[nc] - pa[pc];
+                    if (nb > n) {
+                        a = dc[pc] * hk * hk * ds / floored(1.0f - anb[pc]) / dn;
+                        f = ds * hk * (uh[pc] * fnx + vh[pc] * fny - dc[pc] * hk * dp / dn);
+                    } else {
+                        const float w = fint[io];
+                        a = hk * hk * ds * (w * dc[nc] + (1.0f - w) * dc[pc]) /
+                            floored(1.0f - w * anb[nc] - (1.0f - w) * anb[pc]) / dn;
+                        const float uf = w * uh[nc] + (1.0f - w) * uh[pc];
+                        const float vf = w * vh[nc] + (1.0f - w) * vh[pc];
+                        const float df = w * dc[nc] + (1.0f - w) * dc[pc];
+                        f = ds * hk * (uf * fnx + vf * fny - hk * dp * df / dn);
+                    }
+                }
+                ac[io] = a;
+                ac[in] = a;
+                fl[io] = f;
+                fl[in] = -f;
+            }
+        }
+        return;
+    }
 #pragma omp for schedule(static)
     for (int p = 1; p <= n; ++p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
@@ -175,6 +242,141 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
     });
 }
 
+// A grid of polygonal cells only (a mesh): no regular or joint cells, and
+// every active cell is polygonal.
+bool polygons_only(const grid_geom& g) {
+    return usable_regular_cells(g) == 0 && usable_joint_cells(g) == 0 && g.ncells_poly == g.ncells;
+}
+
+// The assembly with skewness correction on a grid of polygonal cells only,
+// in one pass over the owned faces and one over the cells. For every owned
+// face between two wet cells (orphaned `omp for`): the coefficient a, the
+// flux F with both centres carried to the common normal, and the deferred
+// skewness term
+//   x = (grad pp(N) . r_N - grad pp(P) . r_P) a
+// from the gradient of the previous correction, stored as x on the owner
+// and -x on the neighbour; all three are 0 where a side is dry. Every face
+// slot of the active cells is written once, by its owner.
+void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, flow_state& fs) {
+    const int n = g.ncells;
+    // Every face array is (nmaxfaces, ncells_total) (mesh_layout): slot
+    // (k, c) is element (c - 1) nf + k - 1 of each, found once per side.
+    const std::ptrdiff_t nf = g.nmaxfaces;
+    const int* c2c = g.cell2cell.data();
+    const int* back = g.cell2cell_back.data();
+    const float* dsa = g.ds.data();
+    const float* dna = g.dn.data();
+    const float* fnxa = g.fnx.data();
+    const float* fnya = g.fny.data();
+    const float* rpxa = g.rpx.data();
+    const float* rpya = g.rpy.data();
+    const float* fint = is.fintp.data();
+    const float* hka = fs.hk.data();
+    float* ac = fs.acoef.data();
+    float* fl = fs.flux.data();
+    float* tmp = st.pp_temp.data();
+    const int* wet = fs.iwet.data();
+    const float* dc = dcoef(fs).data();
+    const float* anb = anb_ratio(fs).data();
+    const float* uh = uhat(fs).data();
+    const float* vh = vhat(fs).data();
+    const float* uhx = duhatx(fs).data();
+    const float* uhy = duhaty(fs).data();
+    const float* vhx = dvhatx(fs).data();
+    const float* vhy = dvhaty(fs).data();
+    const float* pa = fs.p.data();
+    const float* dpxa = fs.dpx.data();
+    const float* dpya = fs.dpy.data();
+    const float* ha = fs.h.data();
+    const float* dppxa = fs.dppx.data();
+    const float* dppya = fs.dppy.data();
+#pragma omp for schedule(static)
+    for (int p = 1; p <= n; ++p) {
+        const std::ptrdiff_t pc = p - 1;
+        for (int m = 1; m <= g.nfaces_own(p); ++m) {
+            const int k = g.faces_own(m, p);
+            const std::ptrdiff_t io = pc * nf + (k - 1);
+            const int nb = c2c[io], b = back[io];
+            const std::ptrdiff_t nc = nb - 1;
+            const std::ptrdiff_t in = nc * nf + (b - 1);
+            float a = 0.0f, f = 0.0f, x = 0.0f;
+            if (wet[nc] * wet[pc] != 0) {
+                const float hk = hka[io], ds = dsa[io], dn = dna[io];
+                const float fnx = fnxa[io], fny = fnya[io];
+                if (nb > n) {
+                    // Coefficient and flux toward a ghost: the cell's own
+                    // values; the pressure term takes the cell depth.
+                    a = dc[pc] * hk * hk * ds / floored(1.0f - anb[pc]) / dn;
+                    f = ds * hk * (uh[pc] * fnx + vh[pc] * fny - dc[pc] * ha[pc] * (pa[nc] - pa[pc]) / dn);
+                } else {
+                    // a = hk^2 ds D_f / ((1 - A_f) dn)
+                    const float w = fint[io];
+                    a = hk * hk * ds * (w * dc[nc] + (1.0f - w) * dc[pc]) /
+                        floored(1.0f - w * anb[nc] - (1.0f - w) * anb[pc]) / dn;
+                    // F = ds hk (U_f . n - hk D_f (p_N' - p_P') / dn), both
+                    // centres carried to the common normal.
+                    const float rxp = rpxa[io], ryp = rpya[io];
+                    const float rxn = rpxa[in], ryn = rpya[in];
+                    const float up = uh[pc] + uhx[pc] * rxp + uhy[pc] * ryp;
+                    const float un = uh[nc] + uhx[nc] * rxn + uhy[nc] * ryn;
+                    const float vp = vh[pc] + vhx[pc] * rxp + vhy[pc] * ryp;
+                    const float vn = vh[nc] + vhx[nc] * rxn + vhy[nc] * ryn;
+                    const float dp = (pa[nc] + dpxa[nc] * rxn + dpya[nc] * ryn) -
+                                     (pa[pc] + dpxa[pc] * rxp + dpya[pc] * ryp);
+                    const float df = w * dc[nc] + (1.0f - w) * dc[pc];
+                    f = ds * hk *
+                        ((w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny - hk * df * dp / dn);
+                }
+                x = (dppxa[nc] * rpxa[in] + dppya[nc] * rpya[in] - dppxa[pc] * rpxa[io] - dppya[pc] * rpya[io]) * a;
+            }
+            ac[io] = a;
+            ac[in] = a;
+            fl[io] = f;
+            fl[in] = -f;
+            tmp[io] = x;
+            tmp[in] = -x;
+        }
+    }
+}
+
+// True when every face array the mesh loops index by slot has the shape
+// (nmaxfaces, ncells_total) and every cell array covers ncells_total.
+bool mesh_layout(const grid_geom& g, const interp_state& is, const imp_state& st, const flow_state& fs) {
+    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces);
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+    const auto faces = [nf, nt](const auto& a) { return a.size1() == nf && a.size2() == nt; };
+    const auto cells = [nt](const auto& v) { return v.size() >= nt; };
+    return faces(g.cell2cell) && faces(g.cell2cell_back) && faces(g.ds) && faces(g.dn) && faces(g.fnx) &&
+           faces(g.fny) && faces(g.rpx) && faces(g.rpy) && faces(is.fintp) && faces(fs.hk) &&
+           faces(fs.acoef) && faces(fs.flux) && faces(st.pp_temp) && cells(fs.iwet) && cells(dcoef(fs)) &&
+           cells(anb_ratio(fs)) && cells(uhat(fs)) && cells(vhat(fs)) && cells(duhatx(fs)) &&
+           cells(duhaty(fs)) && cells(dvhatx(fs)) && cells(dvhaty(fs)) && cells(fs.p) && cells(fs.dpx) &&
+           cells(fs.dpy) && cells(fs.h) && cells(fs.dppx) && cells(fs.dppy);
+}
+
+// Sources of the current fluxes as sources_for, with one fifth of the sum
+// of the deferred skewness terms of the cell's faces added to su
+// (orphaned `omp for`).
+void mesh_sources_for(const grid_geom& g, const flow_ctrl& fc, const imp_state& st, flow_state& fs) {
+    const int n = g.ncells;
+    const vec1<float>& spp = sp0p(fs);
+    const vec1<float>& sup = su0p(fs);
+    const mat1<float>& tmp = st.pp_temp;
+    const bool three = fc.time_levels == 2;
+    const float t0 = fc.tcoef_new;
+#pragma omp for schedule(static)
+    for (int p = 1; p <= n; ++p) {
+        float out = 0.0f;
+        for (int k = 1; k <= g.ncface(p); ++k) out += fs.flux(k, p);
+        const float sp = spp(p);
+        fs.sp(p) = sp;
+        fs.su(p) = (three ? t0 * sp * fs.p(p) : sp * fs.p(p)) + sup(p) - out;
+        float s = 0.0f;
+        for (int k = 1; k <= g.ncface(p); ++k) s += tmp(k, p);
+        fs.su(p) += 0.2f * s;
+    }
+}
+
 }  // namespace
 
 void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_state& is, der_state& ds,
@@ -190,6 +392,18 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
 #pragma omp single
             flux_face_fluxes(g, bs, fs);
             sources_for(g, fc, fs);
+        });
+        return;
+    }
+    if (polygons_only(g) && mesh_layout(g, is, st, fs)) {
+        imp_flux_prepare(g, fc, fs);
+        der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, uhat(fs), vhat(fs), duhatx(fs), duhaty(fs),
+                         dvhatx(fs), dvhaty(fs));
+        team_region(omp_get_max_threads(), [&] {
+            mesh_faces_for(g, is, st, fs);
+#pragma omp single
+            flux_face_fluxes(g, bs, fs);
+            mesh_sources_for(g, fc, st, fs);
         });
         return;
     }

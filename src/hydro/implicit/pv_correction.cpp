@@ -79,30 +79,80 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
     const float pfac = fc.pres_corr_fac;
     const float hmin = hp.hmin;
 
+    // Where every face array the first loop reads has the shape
+    // (nmaxfaces, ncells_total), a face slot (k, c) is element
+    // (c - 1) nmaxfaces + k - 1 of each, found once per side.
+    const std::size_t nfs = static_cast<std::size_t>(g.nmaxfaces > 0 ? g.nmaxfaces : 0);
+    const std::size_t nts = static_cast<std::size_t>(nt > 0 ? nt : 0);
+    const auto same = [nfs, nts](const auto& a) { return a.size1() == nfs && a.size2() == nts; };
+    const bool slots = same(g.cell2cell) && same(g.cell2cell_back) && same(g.rpx) && same(g.rpy) &&
+                       same(fs.acoef) && same(fs.flux) && fs.iwet.size() >= nts && fs.h.size() >= nts &&
+                       fs.pp.size() >= nts && fs.dppx.size() >= nts && fs.dppy.size() >= nts;
+    const std::ptrdiff_t nf = g.nmaxfaces;
+    const int* c2c = g.cell2cell.data();
+    const int* back = g.cell2cell_back.data();
+    const float* rpxa = g.rpx.data();
+    const float* rpya = g.rpy.data();
+    const float* ac = fs.acoef.data();
+    float* fl = fs.flux.data();
+    const int* wet = fs.iwet.data();
+    const float* ha = fs.h.data();
+    const float* ppa = fs.pp.data();
+    const float* dppxa = fs.dppx.data();
+    const float* dppya = fs.dppy.data();
+
     team_region(omp_get_max_threads(), [&] {
         // Cell velocities and two-point flux corrections; at the owned faces of
         // a polygonal cell toward an active wet cell the skewness term follows
         // at once (it reads no flux), in the same order as in a pass of its own.
         const int npoly_skew = skew ? npoly : 0;
+        if (slots) {
 #pragma omp for schedule(static)
-        for (int p = 1; p <= n; ++p) {
-            if (fs.iwet(p) == 0) continue;
-            const float c = fs.h(p) * dc(p) / floored(1.0f - anb(p));
-            fs.u(p) -= c * fs.dppx(p);
-            fs.v(p) -= c * fs.dppy(p);
-            const bool skew_cell = p <= npoly_skew;
-            for (int m = 1; m <= g.nfaces_own(p); ++m) {
-                const int k = g.faces_own(m, p);
-                const int nb = g.cell2cell(k, p);
-                if (fs.iwet(nb) == 0) continue;
-                const int b = g.cell2cell_back(k, p);
-                fs.flux(k, p) -= (fs.pp(nb) - fs.pp(p)) * fs.acoef(k, p);
-                if (skew_cell && nb <= n) {
-                    fs.flux(k, p) += (fs.dppx(p) * g.rpx(k, p) + fs.dppy(p) * g.rpy(k, p) -
-                                      fs.dppx(nb) * g.rpx(b, nb) - fs.dppy(nb) * g.rpy(b, nb)) *
-                                     fs.acoef(k, p);
+            for (int p = 1; p <= n; ++p) {
+                const std::ptrdiff_t pc = p - 1;
+                if (wet[pc] == 0) continue;
+                const float c = ha[pc] * dc(p) / floored(1.0f - anb(p));
+                fs.u(p) -= c * dppxa[pc];
+                fs.v(p) -= c * dppya[pc];
+                const bool skew_cell = p <= npoly_skew;
+                for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                    const std::ptrdiff_t io = pc * nf + (g.faces_own(m, p) - 1);
+                    const int nb = c2c[io];
+                    const std::ptrdiff_t nc = nb - 1;
+                    if (wet[nc] == 0) continue;
+                    const std::ptrdiff_t in = nc * nf + (back[io] - 1);
+                    const float a = ac[io];
+                    float f = fl[io] - (ppa[nc] - ppa[pc]) * a;
+                    if (skew_cell && nb <= n) {
+                        f += (dppxa[pc] * rpxa[io] + dppya[pc] * rpya[io] - dppxa[nc] * rpxa[in] -
+                              dppya[nc] * rpya[in]) *
+                             a;
+                    }
+                    fl[io] = f;
+                    fl[in] = -f;
                 }
-                fs.flux(b, nb) = -fs.flux(k, p);
+            }
+        } else {
+#pragma omp for schedule(static)
+            for (int p = 1; p <= n; ++p) {
+                if (fs.iwet(p) == 0) continue;
+                const float c = fs.h(p) * dc(p) / floored(1.0f - anb(p));
+                fs.u(p) -= c * fs.dppx(p);
+                fs.v(p) -= c * fs.dppy(p);
+                const bool skew_cell = p <= npoly_skew;
+                for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                    const int k = g.faces_own(m, p);
+                    const int nb = g.cell2cell(k, p);
+                    if (fs.iwet(nb) == 0) continue;
+                    const int b = g.cell2cell_back(k, p);
+                    fs.flux(k, p) -= (fs.pp(nb) - fs.pp(p)) * fs.acoef(k, p);
+                    if (skew_cell && nb <= n) {
+                        fs.flux(k, p) += (fs.dppx(p) * g.rpx(k, p) + fs.dppy(p) * g.rpy(k, p) -
+                                          fs.dppx(nb) * g.rpx(b, nb) - fs.dppy(nb) * g.rpy(b, nb)) *
+                                         fs.acoef(k, p);
+                    }
+                    fs.flux(b, nb) = -fs.flux(k, p);
+                }
             }
         }
 
