@@ -6,7 +6,6 @@
 
 namespace qel {
 
-
 void flow_update(const grid_geom& g, flow_ctrl& fc, flow_state& fs, const sed_params& sp, sed_state& ss,
                  const sal_params& salp, sal_state& sal) {
     fc.dtime_prev = fc.dtime;
@@ -27,7 +26,7 @@ void flow_update(const grid_geom& g, flow_ctrl& fc, flow_state& fs, const sed_pa
     const int nf = static_cast<int>(fs.flux.size1());
     const bool copy_flux = fs.flux1.size1() == fs.flux.size1() && fs.flux1.size2() == fs.flux.size2() &&
                            static_cast<int>(fs.flux.size2()) >= n;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= level_copy_parallel_min)
     for (int i = 1; i <= n; ++i) {
         fs.u1(i) = fs.u(i);
         fs.v1(i) = fs.v(i);
