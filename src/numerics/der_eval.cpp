@@ -19,6 +19,26 @@ inline float stencil_sum(int n, const int* idx, const float* w, const vec1<float
     return s;
 }
 
+// The plain weighted sums of u and v over the x and y stencils of cell i,
+// each in stencil order.
+inline void plain_sums_vec(const der_op& op, int i, const vec1<float>& u, const vec1<float>& v, float& sux,
+                           float& suy, float& svx, float& svy) {
+    const int nx = op.nstenx(i), ny = op.nsteny(i);
+    const int* ix = op.istenx.column(i);
+    const int* iy = op.isteny.column(i);
+    const float* wx = op.wgx.column(i);
+    const float* wy = op.wgy.column(i);
+    sux = svx = suy = svy = 0.0f;
+    for (int j = 0; j < nx; ++j) {
+        sux += wx[j] * u(ix[j]);
+        svx += wx[j] * v(ix[j]);
+    }
+    for (int j = 0; j < ny; ++j) {
+        suy += wy[j] * u(iy[j]);
+        svy += wy[j] * v(iy[j]);
+    }
+}
+
 bool has_recon(const der_op& op) {
     return op.scheme == der_cbggcr && !op.nrecx.empty();
 }
@@ -185,20 +205,8 @@ void plain_pass_vec(const der_op& op, const grid_geom& g, const vec1<float>& u, 
             keep[2](i) = vx(i);
             keep[3](i) = vy(i);
         }
-        const int nx = op.nstenx(i), ny = op.nsteny(i);
-        const int* ix = op.istenx.column(i);
-        const int* iy = op.isteny.column(i);
-        const float* wx = op.wgx.column(i);
-        const float* wy = op.wgy.column(i);
-        float sux = 0.0f, svx = 0.0f, suy = 0.0f, svy = 0.0f;
-        for (int j = 0; j < nx; ++j) {
-            sux += wx[j] * u(ix[j]);
-            svx += wx[j] * v(ix[j]);
-        }
-        for (int j = 0; j < ny; ++j) {
-            suy += wy[j] * u(iy[j]);
-            svy += wy[j] * v(iy[j]);
-        }
+        float sux, suy, svx, svy;
+        plain_sums_vec(op, i, u, v, sux, suy, svx, svy);
         ux(i) = sux;
         uy(i) = suy;
         vx(i) = svx;
@@ -307,20 +315,8 @@ void one_pass_vec(der_state& ds, const der_op& op, const grid_geom& g, const vec
     team_region(eval_threads(g), [&] {
 #pragma omp for schedule(static) nowait
         for (int i = 1; i <= n; ++i) {
-            const int nx = op.nstenx(i), ny = op.nsteny(i);
-            const int* ix = op.istenx.column(i);
-            const int* iy = op.isteny.column(i);
-            const float* wx = op.wgx.column(i);
-            const float* wy = op.wgy.column(i);
-            float sux = 0.0f, svx = 0.0f, suy = 0.0f, svy = 0.0f;
-            for (int j = 0; j < nx; ++j) {
-                sux += wx[j] * u(ix[j]);
-                svx += wx[j] * v(ix[j]);
-            }
-            for (int j = 0; j < ny; ++j) {
-                suy += wy[j] * u(iy[j]);
-                svy += wy[j] * v(iy[j]);
-            }
+            float sux, suy, svx, svy;
+            plain_sums_vec(op, i, u, v, sux, suy, svx, svy);
             const rec_cell r(op, i);
             float cux = 0.0f, cuy = 0.0f, cvx = 0.0f, cvy = 0.0f;
             for (int j = 0; j < r.n; ++j) {
