@@ -9,10 +9,10 @@
 // runnable tasks less this program's own running threads) and gives the
 // step no more threads than the cores left over.
 //
-// The answer of a step depends on its thread count only through the
-// rounding of the sums taken in thread order (the incomplete-LU blocks are
-// fixed by the system, not by the threads): a step on fewer threads gives
-// the same answer within that rounding.
+// The answer of a step does not depend on its thread count: the solves take
+// their sums over fixed chunks of rows (numerics/team_sums.hpp) and the
+// incomplete-LU blocks are fixed by the system, so a step on fewer threads
+// gives the same bits.
 
 namespace qel {
 

@@ -32,29 +32,32 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
     vec1<float>& z = w.w6;
 
     const int team = solver_team(n);
-    team_sums::size_store(w.team, team);
+    team_chunk_sums::size_store(w.chunks, n);
 
     int nonzero = 0;
-    ordered_parts parts(team);
+    const int nch = row_chunks(n);
+    chunk_parts parts(nch);
     team_region(team, [&] {
-        float mine = 0.0f;
         bool any = false;
 #pragma omp for schedule(static) nowait
-        for (int i = 1; i <= n; ++i) {
-            float s = (su(i) + eps) - ap(i) * phi(i);
-            float s0 = su(i) - ap(i) * phi(i);
-            for (int k = 1; k <= g.ncface(i); ++k) {
-                const float t = acoef(k, i) * phi(g.cell2cell(k, i));
-                s += t;
-                s0 += t;
+        for (int ch = 0; ch < nch; ++ch) {
+            float part = 0.0f;
+            for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) {
+                float s = (su(i) + eps) - ap(i) * phi(i);
+                float s0 = su(i) - ap(i) * phi(i);
+                for (int k = 1; k <= g.ncface(i); ++k) {
+                    const float t = acoef(k, i) * phi(g.cell2cell(k, i));
+                    s += t;
+                    s0 += t;
+                }
+                r(i) = s;
+                rhat(i) = s;
+                p(i) = v(i) = t(i) = 0.0f;
+                part += std::fabs(s);
+                if (s0 != 0.0f) any = true;
             }
-            r(i) = s;
-            rhat(i) = s;
-            p(i) = v(i) = t(i) = 0.0f;
-            mine += std::fabs(s);
-            if (s0 != 0.0f) any = true;
+            parts.put(ch, part);
         }
-        parts.put(mine);
         if (any) {
 #pragma omp atomic write
             nonzero = 1;
@@ -72,24 +75,27 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
 
     // The iterations, in one parallel region. Every thread holds the same
     // scalars, computed from the same sums, so all take the same branches.
-    // Loops over the same rows with the static schedule give each thread
-    // the same rows, so a row written in one loop and read in the next
-    // needs no barrier; a barrier stands before every product and
-    // triangular solve, which read other threads' rows.
+    // The sums are taken over fixed chunks of rows (team_sums.hpp), so the
+    // iterations do not depend on the number of threads; every sum ends in
+    // a barrier, and a barrier stands before every product and triangular
+    // solve, which read other threads' rows.
     int iters = nsweep;
     bool at_limit = true;
 #pragma omp parallel num_threads(team)
     {
-        team_sums tsum(w.team.data(), omp_get_num_threads());
+        team_chunk_sums tsum(w.chunks.data(), n);
 #pragma omp for schedule(static)
         for (int i = 1; i <= nt; ++i) z(i) = 0.0f;
 
         float rho_prev = 1.0f, alpha = 1.0f, omega = 1.0f;
         for (int it = 1; it <= nsweep; ++it) {
-            float part = 0.0f;
 #pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) part += r(i) * rhat(i);
-            const float rho = tsum(part);
+            for (int ch = 0; ch < nch; ++ch) {
+                float part = 0.0f;
+                for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) part += r(i) * rhat(i);
+                tsum.put(ch, part);
+            }
+            const float rho = tsum.total();
             const float beta = (rho * alpha) / (eps + omega * rho_prev);
             rho_prev = rho;
 #pragma omp for schedule(static)
@@ -97,15 +103,18 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
 
             // v = A z (ghost entries of z are 0), with r^.v.
             lusol_csr_team(n, sm.csr, p.data(), z.data());
-            part = 0.0f;
 #pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) {
-                float s = ap(i) * z(i);
-                for (int k = 1; k <= g.ncface(i); ++k) s -= acoef(k, i) * z(g.cell2cell(k, i));
-                v(i) = s;
-                part += rhat(i) * s;
+            for (int ch = 0; ch < nch; ++ch) {
+                float part = 0.0f;
+                for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) {
+                    float s = ap(i) * z(i);
+                    for (int k = 1; k <= g.ncface(i); ++k) s -= acoef(k, i) * z(g.cell2cell(k, i));
+                    v(i) = s;
+                    part += rhat(i) * s;
+                }
+                tsum.put(ch, part);
             }
-            alpha = rho / tsum(part);
+            alpha = rho / tsum.total();
             // A vanishing r^.v breaks the recurrence down: keep the current phi.
             if (!std::isfinite(alpha)) {
 #pragma omp master
@@ -119,26 +128,33 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
             }
 
             lusol_csr_team(n, sm.csr, r.data(), z.data());
-            float tsr[2] = {0.0f, 0.0f};
 #pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) {
-                float s = ap(i) * z(i);
-                for (int k = 1; k <= g.ncface(i); ++k) s -= acoef(k, i) * z(g.cell2cell(k, i));
-                t(i) = s;
-                tsr[0] += s * s;
-                tsr[1] += s * r(i);
+            for (int ch = 0; ch < nch; ++ch) {
+                float tt = 0.0f, sr = 0.0f;
+                for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) {
+                    float s = ap(i) * z(i);
+                    for (int k = 1; k <= g.ncface(i); ++k) s -= acoef(k, i) * z(g.cell2cell(k, i));
+                    t(i) = s;
+                    tt += s * s;
+                    sr += s * r(i);
+                }
+                tsum.put(ch, tt, sr);
             }
-            tsum.sum(tsr);
+            float tsr[2];
+            tsum.totals(tsr);
             omega = tsr[1] / std::max(tsr[0], eps);
 
-            part = 0.0f;
 #pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) {
-                r(i) = r(i) - omega * t(i);
-                phi(i) = phi(i) + omega * z(i);
-                part += std::fabs(r(i));
+            for (int ch = 0; ch < nch; ++ch) {
+                float part = 0.0f;
+                for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) {
+                    r(i) = r(i) - omega * t(i);
+                    phi(i) = phi(i) + omega * z(i);
+                    part += std::fabs(r(i));
+                }
+                tsum.put(ch, part);
             }
-            const float nsum = tsum(part);
+            const float nsum = tsum.total();
             if (nsum / n0 < 0.001f) {
 #pragma omp master
                 {

@@ -53,7 +53,8 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
     const auto vcol = [basis, n](int j) { return basis + static_cast<std::ptrdiff_t>(j - 1) * n; };
     const auto zcol = [zbasis, nt](int j) { return zbasis + static_cast<std::ptrdiff_t>(j - 1) * nt; };
     const int team = solver_team(n);
-    team_sums::size_store(w.team, team);
+    const int nch = row_chunks(n);
+    team_chunk_sums::size_store(w.chunks, n);
     if (nsweep < 1 || n < 1) return;
 
     // Residual of the entering phi, the first basis vector before scaling.
@@ -66,19 +67,21 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
     } else {
         int nonzero = 0;
         float* v1 = vcol(1);
-        ordered_parts parts(team);
+        chunk_parts parts(nch);
         team_region(team, [&] {
-            float mine = 0.0f;
             bool any = false;
 #pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) {
-                float r = su(i) - ap(i) * phi(i);
-                for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
-                v1[i - 1] = r;
-                mine += r * r;
-                if (r != 0.0f) any = true;
+            for (int ch = 0; ch < nch; ++ch) {
+                float part = 0.0f;
+                for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) {
+                    float r = su(i) - ap(i) * phi(i);
+                    for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
+                    v1[i - 1] = r;
+                    part += r * r;
+                    if (r != 0.0f) any = true;
+                }
+                parts.put(ch, part);
             }
-            parts.put(mine);
             if (any) {
 #pragma omp atomic write
                 nonzero = 1;
@@ -98,7 +101,7 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
     int cycles_run = nsweep;
     bool converged = false;
     team_region(team, [&] {
-        team_sums tsum(w.team.data(), omp_get_num_threads());
+        team_chunk_sums tsum(w.chunks.data(), n);
         float h[mr + 2][mr + 1] = {};  // h[row][column], 1-based
         float c[mr + 1] = {}, s[mr + 1] = {}, gv[mr + 2] = {};
         float eps1 = 0.0f;
@@ -109,15 +112,18 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
             float sum = sum0;
             if (cycle > 1) {
                 // The sum's barrier ends the loop.
-                float part = 0.0f;
 #pragma omp for schedule(static) nowait
-                for (int i = 1; i <= n; ++i) {
-                    float r = su(i) - ap(i) * phi(i);
-                    for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
-                    v1[i - 1] = r;
-                    part += r * r;
+                for (int ch = 0; ch < nch; ++ch) {
+                    float part = 0.0f;
+                    for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) {
+                        float r = su(i) - ap(i) * phi(i);
+                        for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
+                        v1[i - 1] = r;
+                        part += r * r;
+                    }
+                    tsum.put(ch, part);
                 }
-                sum = tsum(part);
+                sum = tsum.total();
             }
             float rho = std::sqrt(sum + eps);
             if (cycle == 1) eps1 = 0.001f * rho;
@@ -137,37 +143,43 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
                 lusol_csr_team(n, sm.csr, vsrc, z, scale);
                 float* vn = vcol(i + 1);
                 // The product, with its sum against the first basis vector.
-                float part = 0.0f;
                 const float* v1p = vcol(1);
 #pragma omp for schedule(static) nowait
-                for (int r = 1; r <= n; ++r) {
-                    vi[r - 1] = scale * vsrc[r - 1];
-                    float t = ap(r) * z[r - 1];
-                    const float* ac = acoef.column(r);
-                    const int* nbr = g.cell2cell.column(r);
-                    for (int k = 0; k < g.ncface(r); ++k) t -= ac[k] * z[nbr[k] - 1];
-                    vn[r - 1] = t;
-                    part += v1p[r - 1] * t;
+                for (int ch = 0; ch < nch; ++ch) {
+                    float part = 0.0f;
+                    for (int r = chunk_first(ch), e = chunk_last(ch, n); r <= e; ++r) {
+                        vi[r - 1] = scale * vsrc[r - 1];
+                        float t = ap(r) * z[r - 1];
+                        const float* ac = acoef.column(r);
+                        const int* nbr = g.cell2cell.column(r);
+                        for (int k = 0; k < g.ncface(r); ++k) t -= ac[k] * z[nbr[k] - 1];
+                        vn[r - 1] = t;
+                        part += v1p[r - 1] * t;
+                    }
+                    tsum.put(ch, part);
                 }
                 // Modified Gram-Schmidt against the basis so far, each update
                 // taken together with the sum against the next basis vector
                 // (after the last, with the sum of squares). Each thread
-                // works on its own static share of the rows, the same in
+                // works on its own static share of the chunks, the same in
                 // every loop, so the loops need no barrier between them.
                 for (int j = 1; j <= i; ++j) {
-                    h[j][i] = tsum(part);
+                    h[j][i] = tsum.total();
                     const float hji = h[j][i];
                     const float* vj = vcol(j);
                     const float* vnext = j < i ? vcol(j + 1) : vn;
-                    part = 0.0f;
 #pragma omp for schedule(static) nowait
-                    for (int r = 0; r < n; ++r) {
-                        const float x = vn[r] - hji * vj[r];
-                        vn[r] = x;
-                        part += vnext[r] * x;
+                    for (int ch = 0; ch < nch; ++ch) {
+                        float part = 0.0f;
+                        for (int r = chunk_first(ch) - 1, e = chunk_last(ch, n); r < e; ++r) {
+                            const float x = vn[r] - hji * vj[r];
+                            vn[r] = x;
+                            part += vnext[r] * x;
+                        }
+                        tsum.put(ch, part);
                     }
                 }
-                const float t = std::sqrt(tsum(part) + eps);
+                const float t = std::sqrt(tsum.total() + eps);
                 h[i + 1][i] = t;
                 scale = 1.0f / t;
                 vsrc = vn;

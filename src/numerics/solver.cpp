@@ -166,36 +166,38 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     if (hand_over) solver_work_size(sm.work.r0, n);
     float* r0 = hand_over ? sm.work.r0.data() : nullptr;
     int nonzero = 0, res_nonzero = 0;
-    const int team = solver_team(n);
-    ordered_parts r0_parts(team);
-    team_region(team, [&] {
-        float r0_mine = 0.0f;
+    const int nch = row_chunks(n);
+    chunk_parts r0_parts(nch);
+    team_region(solver_team(n), [&] {
 #pragma omp for schedule(static) reduction(max : nonzero, res_nonzero)
-        for (int p = 1; p <= n; ++p) {
-            const int nf = g.ncface(p);
-            // sum_k a_k and sum_k a_k phi_k, each in face order, in one pass.
-            const float* ac = acoef.column(p);
-            const int* nbr = g.cell2cell.column(p);
-            float sa = 0.0f, s = 0.0f;
-            for (int k = 0; k < nf; ++k) {
-                const float a = ac[k];
-                sa += a;
-                s += a * phi(nbr[k]);
+        for (int ch = 0; ch < nch; ++ch) {
+            float r0_part = 0.0f;
+            for (int p = chunk_first(ch), e = chunk_last(ch, n); p <= e; ++p) {
+                const int nf = g.ncface(p);
+                // sum_k a_k and sum_k a_k phi_k, each in face order, in one pass.
+                const float* ac = acoef.column(p);
+                const int* nbr = g.cell2cell.column(p);
+                float sa = 0.0f, s = 0.0f;
+                for (int k = 0; k < nf; ++k) {
+                    const float a = ac[k];
+                    sa += a;
+                    s += a * phi(nbr[k]);
+                }
+                const float app = (sa - sp(p)) * rrelax;
+                ap(p) = app;
+                const float sup = su(p) + keep * phi(p) * app;
+                su(p) = sup;
+                const float r = s + sup - app * phi(p);
+                res(p) = static_cast<float>(fs.iwet(p)) * r / app;
+                if (r0 != nullptr) {
+                    r0[p - 1] = r;
+                    r0_part += r * r;
+                }
+                if (r != 0.0f) nonzero = 1;
+                if (res(p) != 0.0f) res_nonzero = 1;  // a NaN counts as nonzero
             }
-            const float app = (sa - sp(p)) * rrelax;
-            ap(p) = app;
-            const float sup = su(p) + keep * phi(p) * app;
-            su(p) = sup;
-            const float r = s + sup - app * phi(p);
-            res(p) = static_cast<float>(fs.iwet(p)) * r / app;
-            if (r0 != nullptr) {
-                r0[p - 1] = r;
-                r0_mine += r * r;
-            }
-            if (r != 0.0f) nonzero = 1;
-            if (res(p) != 0.0f) res_nonzero = 1;  // a NaN counts as nonzero
+            r0_parts.put(ch, r0_part);
         }
-        r0_parts.put(r0_mine);
     });
     const float r0_sum = r0_parts.total();
     // A residual of exact zeros has the norm 0 without summing it.

@@ -51,7 +51,8 @@ struct solver_work {
     vec1<float> r0;
     float r0_sum = 0.0f;
     bool r0_ready = false;
-    vec1<float> team;  // partial sums of the threads of a solve
+    vec1<float> team;    // partial sums of the threads of a solve
+    vec1<float> chunks;  // partial sums of the row chunks of a solve (team_sums.hpp)
 };
 
 struct solver_mod {

@@ -65,30 +65,95 @@ private:
     int parity_ = 0;
 };
 
-// A sum over a parallel loop whose result does not depend on the order in
-// which the threads finish: each thread puts its partial sum (of its static
-// share, in index order) in its own slot, and total() adds the slots in
-// thread order once the region has ended. (An OpenMP reduction of floats
-// adds the threads' partial sums in the order they arrive, so that two runs
-// on the same number of threads could differ in the last bits.) With one
-// thread the total is that thread's sum.
-class ordered_parts {
+// Rows 1..n in fixed chunks of row_chunk rows: the unit of the sums over
+// the rows that the flow step's solves and kernels take. A sum adds each
+// chunk's rows in row order and then the chunks' partial sums in chunk
+// order, whichever thread took which chunk: its value does not depend on
+// the number of threads, nor on the order in which they finish. (An OpenMP
+// reduction of floats adds the threads' partial sums in the order they
+// arrive, and the partial sums of a static share of rows depend on the
+// number of threads.) The threads share the chunks, not the rows, with a
+// static schedule, so that every such loop of a region gives a thread the
+// same rows.
+inline constexpr int row_chunk = 1024;
+
+inline int row_chunks(int n) {
+    return n > 0 ? (n + row_chunk - 1) / row_chunk : 0;
+}
+inline int chunk_first(int c) {
+    return c * row_chunk + 1;
+}
+inline int chunk_last(int c, int n) {
+    const int last = (c + 1) * row_chunk;
+    return last < n ? last : n;
+}
+
+// Partial sums of the chunks of one loop, added in chunk order once the
+// loop's region has ended.
+class chunk_parts {
 public:
-    explicit ordered_parts(int team) : part_(static_cast<std::size_t>(team > 1 ? team : 1) * stride, 0.0f) {}
+    explicit chunk_parts(int chunks) : part_(static_cast<std::size_t>(chunks > 1 ? chunks : 1), 0.0f) {}
 
-    // This thread's partial sum (once per thread, inside the region).
-    void put(float mine) { part_[static_cast<std::size_t>(omp_get_thread_num()) * stride] = mine; }
+    void put(int c, float v) { part_[static_cast<std::size_t>(c)] = v; }
 
-    // The partial sums in thread order (after the region).
     float total() const {
         float s = part_[0];
-        for (std::size_t k = stride; k < part_.size(); k += stride) s += part_[k];
+        for (std::size_t c = 1; c < part_.size(); ++c) s += part_[c];
         return s;
     }
 
 private:
-    static constexpr std::size_t stride = 16;  // one cache line per thread
     std::vector<float> part_;
+};
+
+// Chunk sums shared by the threads of a running region: each thread puts
+// the partial sums of its chunks (one value, or two at once), and total()
+// (a barrier) gives every thread the same totals. Two alternating rows of
+// partial sums, as in team_sums: one barrier per sum suffices.
+class team_chunk_sums {
+public:
+    // Sizes the store for sums over n rows (before the region).
+    static void size_store(vec1<float>& store, int n) {
+        const auto need = static_cast<std::size_t>(2 * 2 * chunks_of(n));
+        if (store.size() != need) store.assign(need, 0.0f);
+    }
+
+    team_chunk_sums(float* store, int n) : part_(store), nch_(chunks_of(n)) {}
+
+    void put(int c, float v) { part_[2 * (parity_ * nch_ + c)] = v; }
+    void put(int c, float v0, float v1) {
+        float* at = part_ + 2 * (parity_ * nch_ + c);
+        at[0] = v0;
+        at[1] = v1;
+    }
+
+    // Total of the single values put.
+    float total() {
+        float v[2];
+        totals(v);
+        return v[0];
+    }
+
+    // Totals of the pairs put.
+    void totals(float (&v)[2]) {
+        const float* row = part_ + 2 * parity_ * nch_;
+        parity_ = 1 - parity_;
+#pragma omp barrier
+        v[0] = row[0];
+        v[1] = row[1];
+        for (int c = 1; c < nch_; ++c) {
+            v[0] += row[2 * c];
+            v[1] += row[2 * c + 1];
+        }
+    }
+
+private:
+    static int chunks_of(int n) {
+        return row_chunks(n) > 1 ? row_chunks(n) : 1;
+    }
+    float* part_;
+    int nch_;
+    int parity_ = 0;
 };
 
 }  // namespace qel

@@ -13,28 +13,34 @@ namespace {
 constexpr int kernel_parallel_min = 8192;
 
 // Sum of term(i) over i = 0..n-1 (0-based), lead-in serially, groups of G in
-// parallel, each thread summing its groups in index order.
+// parallel.
 template <int G, class Term>
 float group_sum(int n, Term term) {
     if (n <= 0) return 0.0f;
     const int lead = n % G;
     float total = 0.0f;
     for (int i = 0; i < lead; ++i) total += term(i);
+    // The groups in chunks of about row_chunk elements, their sums added in
+    // chunk order (team_sums.hpp): the same total on any number of threads.
     const int ngroups = (n - lead) / G;
-    const int team = (n >= kernel_parallel_min) ? omp_get_max_threads() : 1;
-    ordered_parts parts(team);
-    team_region(team, [&] {
-        float mine = 0.0f;
+    constexpr int groups_per_chunk = row_chunk / G > 0 ? row_chunk / G : 1;
+    const int nch = (ngroups + groups_per_chunk - 1) / groups_per_chunk;
+    chunk_parts parts(nch);
+    team_region((n >= kernel_parallel_min) ? omp_get_max_threads() : 1, [&] {
 #pragma omp for schedule(static) nowait
-        for (int g = 0; g < ngroups; ++g) {
-            const int i0 = lead + g * G;
-            float part = 0.0f;
-            for (int j = 0; j < G; ++j) part += term(i0 + j);
-            mine += part;
+        for (int c = 0; c < nch; ++c) {
+            const int g1 = (c + 1) * groups_per_chunk < ngroups ? (c + 1) * groups_per_chunk : ngroups;
+            float chunk = 0.0f;
+            for (int g = c * groups_per_chunk; g < g1; ++g) {
+                const int i0 = lead + g * G;
+                float part = 0.0f;
+                for (int j = 0; j < G; ++j) part += term(i0 + j);
+                chunk += part;
+            }
+            parts.put(c, chunk);
         }
-        parts.put(mine);
     });
-    return total + parts.total();
+    return nch > 0 ? total + parts.total() : total;
 }
 
 // Applies op(i) to i = 0..n-1, lead-in serially, groups of G in parallel.

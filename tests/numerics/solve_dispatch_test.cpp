@@ -346,5 +346,33 @@ TEST(solve, the_residual_handed_to_gmres_serves_its_own_solve_only) {
     }
 }
 
+
+// A Krylov solve takes its sums over fixed chunks of rows: on a system large
+// enough for a team, any number of threads gives the same answer to the last
+// bit (the incomplete-LU blocks are fixed by the system as well).
+TEST(solve, krylov_solves_give_the_same_bits_on_any_team) {
+    const int saved = omp_get_max_threads();
+    const auto field = [](double x, double y) { return std::sin(0.05 * x) * std::cos(0.07 * y) + 1e-4 * x * x; };
+    for (int solver : {solver_gmres, solver_bicgstab}) {
+        diffusion_case base;
+        // 10,800 cells: a solve takes a team.
+        test::setup_case(base, test::cartesian_grid(120, 90), field, 0.0, solver, 3);
+        vec1<float> first;
+        for (int threads : {1, 2, 3, 8}) {
+            omp_set_num_threads(threads);
+            diffusion_case c = base;
+            vec1<float> su = c.su;
+            solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
+            if (threads == 1) {
+                first = c.phi;
+                continue;
+            }
+            for (int i = 1; i <= c.n(); ++i)
+                ASSERT_EQ(c.phi(i), first(i)) << "solver " << solver << ", " << threads << " threads, cell " << i;
+        }
+    }
+    omp_set_num_threads(saved);
+}
+
 }  // namespace
 }  // namespace qel

@@ -108,24 +108,29 @@ TEST(vector_kernels, nan_tests_catch_every_nan_and_nothing_else) {
 }
 
 
-// The partial sums of the threads are added in thread order, not in the
-// order the threads finish: the same sum on the same team is the same to the
-// last bit every time.
-TEST(vector_kernels, reductions_repeat_bit_for_bit_on_a_team) {
+// The sums are taken over fixed chunks of elements, added in chunk order:
+// the same sum is the same to the last bit on any number of threads and
+// every time it is repeated.
+TEST(vector_kernels, reductions_are_the_same_on_any_team_and_repeat_bit_for_bit) {
     const int saved = omp_get_max_threads();
-    omp_set_num_threads(8);
     const int n = 60007;
     std::vector<float> a(n), b(n);
     for (int i = 0; i < n; ++i) {
         // Terms of very different sizes, so the order of the additions shows.
-        a[i] = std::ldexp(1.0f + 0.001f * static_cast<float>(i % 97), static_cast<int>(static_cast<long long>(i) * 7919 % 41) - 20);
-        b[i] = (i % 3 == 0 ? -1.0f : 1.0f) * std::ldexp(1.0f, static_cast<int>(static_cast<long long>(i) * 104729 % 23) - 11);
+        a[i] = std::ldexp(1.0f + 0.001f * static_cast<float>(i % 97),
+                          static_cast<int>(static_cast<long long>(i) * 7919 % 41) - 20);
+        b[i] = (i % 3 == 0 ? -1.0f : 1.0f) *
+               std::ldexp(1.0f, static_cast<int>(static_cast<long long>(i) * 104729 % 23) - 11);
     }
+    omp_set_num_threads(1);
     const float dot = adbk(n, a.data(), b.data()), sq = adak(n, a.data()), ab = sumabsk(n, a.data());
-    for (int rep = 0; rep < 60; ++rep) {
-        ASSERT_EQ(adbk(n, a.data(), b.data()), dot) << "repetition " << rep;
-        ASSERT_EQ(adak(n, a.data()), sq) << "repetition " << rep;
-        ASSERT_EQ(sumabsk(n, a.data()), ab) << "repetition " << rep;
+    for (int threads : {2, 3, 8}) {
+        omp_set_num_threads(threads);
+        for (int rep = 0; rep < 20; ++rep) {
+            ASSERT_EQ(adbk(n, a.data(), b.data()), dot) << threads << " threads, repetition " << rep;
+            ASSERT_EQ(adak(n, a.data()), sq) << threads << " threads, repetition " << rep;
+            ASSERT_EQ(sumabsk(n, a.data()), ab) << threads << " threads, repetition " << rep;
+        }
     }
     omp_set_num_threads(saved);
 }
