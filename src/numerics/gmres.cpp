@@ -57,6 +57,19 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
     team_chunk_sums::size_store(w.chunks, n);
     if (nsweep < 1 || n < 1) return;
 
+    // r = su - ap phi + sum_k acoef_k phi_k over the rows of chunk ch into
+    // v (0-based), returning the chunk's sum of r^2.
+    const auto residual_chunk = [&](int ch, float* v) {
+        float part = 0.0f;
+        for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) {
+            float r = su(i) - ap(i) * phi(i);
+            for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
+            v[i - 1] = r;
+            part += r * r;
+        }
+        return part;
+    };
+
     // Residual of the entering phi, the first basis vector before scaling.
     float sum0 = 0.0f;
     const float* r0 = vcol(1);
@@ -72,14 +85,9 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
             bool any = false;
 #pragma omp for schedule(static) nowait
             for (int ch = 0; ch < nch; ++ch) {
-                float part = 0.0f;
-                for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) {
-                    float r = su(i) - ap(i) * phi(i);
-                    for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
-                    v1[i - 1] = r;
-                    part += r * r;
-                    if (r != 0.0f) any = true;
-                }
+                const float part = residual_chunk(ch, v1);
+                for (int i = chunk_first(ch) - 1, e = chunk_last(ch, n); i < e && !any; ++i)
+                    any = v1[i] != 0.0f;
                 parts.put(ch, part);
             }
             if (any) {
@@ -113,16 +121,7 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
             if (cycle > 1) {
                 // The sum's barrier ends the loop.
 #pragma omp for schedule(static) nowait
-                for (int ch = 0; ch < nch; ++ch) {
-                    float part = 0.0f;
-                    for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) {
-                        float r = su(i) - ap(i) * phi(i);
-                        for (int k = 1; k <= g.ncface(i); ++k) r += acoef(k, i) * phi(g.cell2cell(k, i));
-                        v1[i - 1] = r;
-                        part += r * r;
-                    }
-                    tsum.put(ch, part);
-                }
+                for (int ch = 0; ch < nch; ++ch) tsum.put(ch, residual_chunk(ch, v1));
                 sum = tsum.total();
             }
             float rho = std::sqrt(sum + eps);
