@@ -207,10 +207,9 @@ void init_modules(model& m) {
                [&m](vec1<float>& lat) { read_cell_lats(m.grid, lat); });
     keep_outer_iterations(m.grid, m.ctrl);
     imp_check_settings(m.ctrl);
-    imp_alloc(m.grid, m.imp);
     // Only a closed basin without structures keeps the state its outer
     // iterations are compared with.
-    if (!iter_repeat_allowed(m.bnd, m.structs, m.met, m.run.debug_mode)) iter_start_release(m.imp.start);
+    imp_alloc(m.grid, m.imp, iter_repeat_allowed(m.bnd, m.structs, m.met, m.run.debug_mode));
     deferred_alloc(m.grid, m.defcor);
     node_interp_setup(m.grid, m.interp);
     der_coef_init(m.der, m.grid, m.ctrl.skewcor, m.flow, m.interp, m.ders);

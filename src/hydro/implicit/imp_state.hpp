@@ -140,8 +140,11 @@ struct crossdiff_work {
 inline constexpr int iter_start_cell_fields = 30;
 inline constexpr int iter_start_face_fields = 4;
 
-// Sizes the arrays of imp_state from the grid (zeroed).
-void imp_alloc(const grid_geom& g, imp_state& st);
+// Sizes the arrays of imp_state from the grid (zeroed). The starting state
+// of watched outer iterations is sized only with keep_start (a run whose
+// iterations may be repeated, iter_repeat_allowed); without it it stays
+// empty and is sized by iter_start_take if ever needed.
+void imp_alloc(const grid_geom& g, imp_state& st, bool keep_start = true);
 
 // Checks the settings the implicit step divides by: the velocity relaxation
 // relax(2) must lie in (0, 1]. Anything else ends the run.

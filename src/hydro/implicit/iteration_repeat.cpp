@@ -169,11 +169,6 @@ bool iter_repeat_allowed(const bnd_state& bs, const struct_state& ss, const met_
     return !open && !structures && met.wndframe != 1 && !debug;
 }
 
-void iter_start_release(iter_start& st) {
-    std::vector<float>().swap(st.cells);
-    std::vector<float>().swap(st.faces);
-}
-
 void iter_start_take(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const fric_state& fr,
                      const solver_mod& sm, iter_start& st) {
     copy_into(cell_fields(g, fs, fr), st.cells);

@@ -41,10 +41,6 @@ namespace qel {
 // structure, no wind in the Lagrangian frame, and debug mode off.
 bool iter_repeat_allowed(const bnd_state& bs, const struct_state& ss, const met_state& met, bool debug);
 
-// Frees the stored state of a run whose iterations may not be repeated
-// (iter_start_take sizes it again if ever needed).
-void iter_start_release(iter_start& st);
-
 // Stores the state the next outer iteration starts from.
 void iter_start_take(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const fric_state& fr,
                      const solver_mod& sm, iter_start& st);
