@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "control/array_copy.hpp"
+#include "control/team_region.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace qel {
@@ -97,8 +99,11 @@ std::size_t total_of(const std::array<field_run, N>& fields) {
     return t;
 }
 
-// Below this many values the copy and the comparison stay on one thread.
-constexpr std::size_t parallel_from = 65536;
+// Threads of the copy and the comparison of total values: one below the
+// size at which a copy between time levels takes a team.
+int store_team(std::size_t total) {
+    return total >= static_cast<std::size_t>(level_copy_parallel_min) ? omp_get_max_threads() : 1;
+}
 
 // The part [lo, hi) of the fields laid end to end, handed to op(field
 // offset in the store, field pointer, count) one run at a time.
@@ -127,14 +132,13 @@ void copy_into(const std::array<field_run, N>& fields, std::vector<float>& store
     const std::size_t total = total_of(fields);
     if (store.size() < total) store.assign(total, 0.0f);
     float* out = store.data();
-#pragma omp parallel if (total >= parallel_from)
-    {
+    team_region(store_team(total), [&] {
         std::size_t lo, hi;
         share_of(total, lo, hi);
         for_range(fields, lo, hi, [out](std::size_t at, const float* p, std::size_t n) {
             std::memcpy(out + at, p, n * sizeof(float));
         });
-    }
+    });
 }
 
 // Bit-for-bit comparison (a NaN equals the same NaN, 0 and -0 differ).
@@ -144,18 +148,18 @@ bool same_as(const std::array<field_run, N>& fields, const std::vector<float>& s
     if (store.size() < total) return false;
     const float* in = store.data();
     int differ = 0;
-#pragma omp parallel if (total >= parallel_from) reduction(max : differ)
-    {
-        // The thread's own finding (the reduction's private copy starts at
-        // the smallest int, not at 0).
+    team_region(store_team(total), [&] {
         bool mine = false;
         std::size_t lo, hi;
         share_of(total, lo, hi);
         for_range(fields, lo, hi, [in, &mine](std::size_t at, const float* p, std::size_t n) {
             if (!mine && std::memcmp(in + at, p, n * sizeof(float)) != 0) mine = true;
         });
-        differ = mine ? 1 : 0;
-    }
+        if (mine) {
+#pragma omp atomic write
+            differ = 1;
+        }
+    });
     return differ == 0;
 }
 
