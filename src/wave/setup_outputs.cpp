@@ -185,8 +185,8 @@ void wave_runup_step(wave_model& wm) {
     wave_fields& f = wm.solver.fields;
     wave_runup_work& w = wm.runup;
     const int ni = g.ni, nj = g.nj;
+    // Every cell is written below.
     shape(w.runup_level, ni, nj);
-    w.runup_level.fill(0.0f);
     if (wm.opts.irs <= 1) {
         // R = eta + W + H/2 (eta + H/2 with irunup 2)
         const float W = wm.opts.irunup == 2 ? 0.0f : wm.spc.water_level;
