@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "control/team_region.hpp"
+#include "grid/face_slots.hpp"
 
 namespace qel {
 
@@ -32,10 +33,7 @@ inline float cart_factor(const grid_geom& g, int p, int k) {
 // (nmaxfaces, ncells_total): a face slot (k, c) is then element
 // (c - 1) nmaxfaces + k - 1 of each.
 bool slot_layout(const grid_geom& g, const mat1<float>& fintp, const mat1<float>& phik) {
-    const std::size_t nf = static_cast<std::size_t>(std::max(g.nmaxfaces, 0));
-    const std::size_t nt = static_cast<std::size_t>(std::max(g.ncells_total, 0));
-    const auto same = [nf, nt](const auto& a) { return a.size1() == nf && a.size2() == nt; };
-    return same(g.cell2cell) && same(g.cell2cell_back) && same(fintp) && same(phik);
+    return face_shaped(g, g.cell2cell, g.cell2cell_back, fintp, phik);
 }
 
 // The face pass of one mode over the faces owned by the active cells
@@ -116,7 +114,8 @@ void face_pass(const grid_geom& g, const mat1<float>& fintp, const vec1<int>& iw
 
 template <int Mode>
 void face_pass_of(bool slots, const grid_geom& g, const mat1<float>& fintp, const vec1<int>& iwet,
-                  const vec1<float>& phi, mat1<float>& phik, const vec1<float>* dphidx, const vec1<float>* dphidy) {
+                  const vec1<float>& phi, mat1<float>& phik, const vec1<float>* dphidx,
+                  const vec1<float>* dphidy) {
     if (slots) {
         face_pass<Mode, true>(g, fintp, iwet, phi, phik, dphidx, dphidy);
     } else {

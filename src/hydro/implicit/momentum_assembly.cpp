@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "control/team_region.hpp"
+#include "grid/face_slots.hpp"
 #include "hydro/implicit/imp_state.hpp"
 
 namespace qel {
@@ -96,11 +97,7 @@ inline std::uint32_t bits_of(float x) {
 // (nmaxfaces, ncells_total): face slot (k, c) is then element
 // (c - 1) nmaxfaces + k - 1 of each.
 bool face_slots(const grid_geom& g, const flow_state& fs) {
-    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces > 0 ? g.nmaxfaces : 0);
-    const std::size_t nt = static_cast<std::size_t>(g.ncells_total > 0 ? g.ncells_total : 0);
-    const auto same = [nf, nt](const auto& a) { return a.size1() == nf && a.size2() == nt; };
-    return same(g.cell2cell) && same(g.cell2cell_back) && same(fs.visk) && same(fs.hk) && same(g.dsxy) &&
-           same(fs.flux) && same(fs.acoef);
+    return face_shaped(g, g.cell2cell, g.cell2cell_back, fs.visk, fs.hk, g.dsxy, fs.flux, fs.acoef);
 }
 
 // Neighbour coefficients of the momentum equations over the owned faces
@@ -137,7 +134,8 @@ void momentum_faces_for(const grid_geom& g, flow_state& fs, const Part& part) {
                 const float db = vk[in] * hka[in] * dsxy[in];
                 const float fb = fl[in];
                 const float afb = std::fabs(fb);
-                const float sb = bits_of(db) == bits_of(d) && bits_of(afb) == bits_of(af) ? sp : part(db, afb);
+                const float sb =
+                    bits_of(db) == bits_of(d) && bits_of(afb) == bits_of(af) ? sp : part(db, afb);
                 ac[in] = conv_inflow(fb) + sb;
             }
         }

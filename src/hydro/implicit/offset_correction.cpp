@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "control/team_region.hpp"
+#include "grid/face_slots.hpp"
 #include "hydro/implicit/deferred_frame.hpp"
 #include "numerics/der_eval.hpp"
 
@@ -113,12 +114,9 @@ inline void polygon_face(const grid_geom& g, const flow_state& fs, const std::ar
 // face slot (k, c) is then element (c - 1) nmaxfaces + k - 1 of each.
 template <std::size_t NC>
 bool slot_layout(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs) {
-    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces > 0 ? g.nmaxfaces : 0);
-    const std::size_t nt = static_cast<std::size_t>(g.ncells_total > 0 ? g.ncells_total : 0);
-    const auto same = [nf, nt](const auto& a) { return a.size1() == nf && a.size2() == nt; };
-    bool ok = same(g.cell2cell) && same(g.cell2cell_back) && same(g.rpx) && same(g.rpy) && same(fs.acoef) &&
-              same(fs.flux) && fs.iwet.size() >= nt;
-    for (const comp& c : cs) ok = ok && same(*c.cor) && c.gx->size() >= nt && c.gy->size() >= nt;
+    bool ok = face_shaped(g, g.cell2cell, g.cell2cell_back, g.rpx, g.rpy, fs.acoef, fs.flux) &&
+              cells_cover(g, fs.iwet);
+    for (const comp& c : cs) ok = ok && face_shaped(g, *c.cor) && cells_cover(g, *c.gx, *c.gy);
     return ok;
 }
 

@@ -4,6 +4,7 @@
 
 #include "boundary/boundary_hooks.hpp"
 #include "control/team_region.hpp"
+#include "grid/face_slots.hpp"
 #include "hydro/implicit/face_fluxes.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/interp_face.hpp"
@@ -27,8 +28,8 @@ inline float face_coefficient(const grid_geom& g, const interp_state& is, const 
     const float hk = fs.hk(k, p), ds = g.ds(k, p), dn = g.dn(k, p);
     if (nb > g.ncells) return dc(p) * hk * hk * ds / floored(1.0f - anb(p)) / dn;
     const float w = is.fintp(k, p);
-    return hk * hk * ds * (w * dc(nb) + (1.0f - w) * dc(p)) / floored(1.0f - w * anb(nb) - (1.0f - w) * anb(p)) /
-           dn;
+    return hk * hk * ds * (w * dc(nb) + (1.0f - w) * dc(p)) /
+           floored(1.0f - w * anb(nb) - (1.0f - w) * anb(p)) / dn;
 }
 
 // Face coefficients over the owned faces; both sides get the same value.
@@ -49,14 +50,9 @@ void face_coefficients(const grid_geom& g, const interp_state& is, flow_state& f
 // True when every array the pass below reads by slot has its full shape:
 // face arrays (nmaxfaces, ncells_total), cell arrays ncells_total.
 bool noskew_layout(const grid_geom& g, const interp_state& is, const flow_state& fs) {
-    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces > 0 ? g.nmaxfaces : 0);
-    const std::size_t nt = static_cast<std::size_t>(g.ncells_total > 0 ? g.ncells_total : 0);
-    const auto faces = [nf, nt](const auto& a) { return a.size1() == nf && a.size2() == nt; };
-    const auto cells = [nt](const auto& v) { return v.size() >= nt; };
-    return faces(g.cell2cell) && faces(g.cell2cell_back) && faces(g.ds) && faces(g.dn) && faces(g.fnx) &&
-           faces(g.fny) && faces(is.fintp) && faces(fs.hk) && faces(fs.acoef) && faces(fs.flux) &&
-           cells(fs.iwet) && cells(dcoef(fs)) && cells(anb_ratio(fs)) && cells(uhat(fs)) && cells(vhat(fs)) &&
-           cells(fs.p);
+    return face_shaped(g, g.cell2cell, g.cell2cell_back, g.ds, g.dn, g.fnx, g.fny, is.fintp, fs.hk, fs.acoef,
+                       fs.flux) &&
+           cells_cover(g, fs.iwet, dcoef(fs), anb_ratio(fs), uhat(fs), vhat(fs), fs.p);
 }
 
 // Face coefficients and face fluxes without skewness correction in one pass
@@ -174,12 +170,13 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
         // them) by one call per thread instead of one per cell.
         if (npoly >= 1) {
             float* t0 = tmp.column(1);
-            const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(npoly) * static_cast<std::ptrdiff_t>(tmp.size1());
+            const std::ptrdiff_t len =
+                static_cast<std::ptrdiff_t>(npoly) * static_cast<std::ptrdiff_t>(tmp.size1());
 #pragma omp for schedule(static)
             for (std::ptrdiff_t k = 0; k < len; ++k) t0[k] = 0.0f;
         }
 
-                // Joint cells: x-faces with the offset along y, y-faces along x.
+        // Joint cells: x-faces with the offset along y, y-faces along x.
 #pragma omp for schedule(static)
         for (int m = 1; m <= njoint; ++m) {
             const int p = g.cells_joint(m);
@@ -325,9 +322,12 @@ void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, f
                                      (pa[pc] + dpxa[pc] * rxp + dpya[pc] * ryp);
                     const float df = w * dc[nc] + (1.0f - w) * dc[pc];
                     f = ds * hk *
-                        ((w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny - hk * df * dp / dn);
+                        ((w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny -
+                         hk * df * dp / dn);
                 }
-                x = (dppxa[nc] * rpxa[in] + dppya[nc] * rpya[in] - dppxa[pc] * rpxa[io] - dppya[pc] * rpya[io]) * a;
+                x = (dppxa[nc] * rpxa[in] + dppya[nc] * rpya[in] - dppxa[pc] * rpxa[io] -
+                     dppya[pc] * rpya[io]) *
+                    a;
             }
             ac[io] = a;
             ac[in] = a;
@@ -342,16 +342,10 @@ void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, f
 // True when every face array the mesh loops index by slot has the shape
 // (nmaxfaces, ncells_total) and every cell array covers ncells_total.
 bool mesh_layout(const grid_geom& g, const interp_state& is, const imp_state& st, const flow_state& fs) {
-    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces);
-    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
-    const auto faces = [nf, nt](const auto& a) { return a.size1() == nf && a.size2() == nt; };
-    const auto cells = [nt](const auto& v) { return v.size() >= nt; };
-    return faces(g.cell2cell) && faces(g.cell2cell_back) && faces(g.ds) && faces(g.dn) && faces(g.fnx) &&
-           faces(g.fny) && faces(g.rpx) && faces(g.rpy) && faces(is.fintp) && faces(fs.hk) &&
-           faces(fs.acoef) && faces(fs.flux) && faces(st.pp_temp) && cells(fs.iwet) && cells(dcoef(fs)) &&
-           cells(anb_ratio(fs)) && cells(uhat(fs)) && cells(vhat(fs)) && cells(duhatx(fs)) &&
-           cells(duhaty(fs)) && cells(dvhatx(fs)) && cells(dvhaty(fs)) && cells(fs.p) && cells(fs.dpx) &&
-           cells(fs.dpy) && cells(fs.h) && cells(fs.dppx) && cells(fs.dppy);
+    return face_shaped(g, g.cell2cell, g.cell2cell_back, g.ds, g.dn, g.fnx, g.fny, g.rpx, g.rpy, is.fintp,
+                       fs.hk, fs.acoef, fs.flux, st.pp_temp) &&
+           cells_cover(g, fs.iwet, dcoef(fs), anb_ratio(fs), uhat(fs), vhat(fs), duhatx(fs), duhaty(fs),
+                       dvhatx(fs), dvhaty(fs), fs.p, fs.dpx, fs.dpy, fs.h, fs.dppx, fs.dppy);
 }
 
 // Sources of the current fluxes as sources_for, with one fifth of the sum
@@ -380,8 +374,8 @@ void mesh_sources_for(const grid_geom& g, const flow_ctrl& fc, const imp_state& 
 }  // namespace
 
 void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_state& is, der_state& ds,
-                       const der_settings& dset, const bnd_state& bs, const struct_state& /*ss*/, imp_state& st,
-                       flow_state& fs) {
+                       const der_settings& dset, const bnd_state& bs, const struct_state& /*ss*/,
+                       imp_state& st, flow_state& fs) {
     if (!fc.skewcor) {
         // One thread team for the whole assembly; the loops' barriers order
         // the cell values, the faces that read them and the sums over the
@@ -397,8 +391,8 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
     }
     if (polygons_only(g) && mesh_layout(g, is, st, fs)) {
         imp_flux_prepare(g, fc, fs);
-        der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, uhat(fs), vhat(fs), duhatx(fs), duhaty(fs),
-                         dvhatx(fs), dvhaty(fs));
+        der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, uhat(fs), vhat(fs), duhatx(fs),
+                         duhaty(fs), dvhatx(fs), dvhaty(fs));
         team_region(omp_get_max_threads(), [&] {
             mesh_faces_for(g, is, st, fs);
 #pragma omp single

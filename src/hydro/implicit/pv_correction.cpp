@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "control/team_region.hpp"
+#include "grid/face_slots.hpp"
 #include "hydro/implicit/face_fluxes.hpp"
 #include "hydro/implicit/imp_state.hpp"
 #include "hydro/wetting_drying.hpp"
@@ -82,12 +83,8 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
     // Where every face array the first loop reads has the shape
     // (nmaxfaces, ncells_total), a face slot (k, c) is element
     // (c - 1) nmaxfaces + k - 1 of each, found once per side.
-    const std::size_t nfs = static_cast<std::size_t>(g.nmaxfaces > 0 ? g.nmaxfaces : 0);
-    const std::size_t nts = static_cast<std::size_t>(nt > 0 ? nt : 0);
-    const auto same = [nfs, nts](const auto& a) { return a.size1() == nfs && a.size2() == nts; };
-    const bool slots = same(g.cell2cell) && same(g.cell2cell_back) && same(g.rpx) && same(g.rpy) &&
-                       same(fs.acoef) && same(fs.flux) && fs.iwet.size() >= nts && fs.h.size() >= nts &&
-                       fs.pp.size() >= nts && fs.dppx.size() >= nts && fs.dppy.size() >= nts;
+    const bool slots = face_shaped(g, g.cell2cell, g.cell2cell_back, g.rpx, g.rpy, fs.acoef, fs.flux) &&
+                       cells_cover(g, fs.iwet, fs.h, fs.pp, fs.dppx, fs.dppy);
     const std::ptrdiff_t nf = g.nmaxfaces;
     const int* c2c = g.cell2cell.data();
     const int* back = g.cell2cell_back.data();
