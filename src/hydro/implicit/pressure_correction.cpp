@@ -17,19 +17,27 @@ inline float floored(float d) {
     return d > imp_denom_floor ? d : imp_denom_floor;
 }
 
-// Coefficient of owned face k of cell p toward the neighbour nb, both wet:
-//   a = hk^2 ds D_f / ((1 - A_f) dn)
-// with D_f and A_f the face values of dcoef and anb_ratio (the cell's own
-// toward a ghost).
+// Coefficient of a face between two wet cells,
+//   a = hk^2 ds D_f / ((1 - A_f) dn),
+// with D_f and A_f the face values of dcoef and anb_ratio interpolated with
+// the weight w of the neighbour N (face_coefficient_ghost: the cell's own
+// values toward a ghost).
+inline float face_coefficient_ghost(float hk, float ds, float dn, float dcp, float anbp) {
+    return dcp * hk * hk * ds / floored(1.0f - anbp) / dn;
+}
+inline float face_coefficient_inner(float hk, float ds, float dn, float w, float dcn, float dcp, float anbn,
+                                    float anbp) {
+    return hk * hk * ds * (w * dcn + (1.0f - w) * dcp) / floored(1.0f - w * anbn - (1.0f - w) * anbp) / dn;
+}
+
+// Coefficient of owned face k of cell p toward the neighbour nb, both wet.
 inline float face_coefficient(const grid_geom& g, const interp_state& is, const flow_state& fs, int k, int p,
                               int nb) {
     const vec1<float>& dc = dcoef(fs);
     const vec1<float>& anb = anb_ratio(fs);
     const float hk = fs.hk(k, p), ds = g.ds(k, p), dn = g.dn(k, p);
-    if (nb > g.ncells) return dc(p) * hk * hk * ds / floored(1.0f - anb(p)) / dn;
-    const float w = is.fintp(k, p);
-    return hk * hk * ds * (w * dc(nb) + (1.0f - w) * dc(p)) /
-           floored(1.0f - w * anb(nb) - (1.0f - w) * anb(p)) / dn;
+    if (nb > g.ncells) return face_coefficient_ghost(hk, ds, dn, dc(p), anb(p));
+    return face_coefficient_inner(hk, ds, dn, is.fintp(k, p), dc(nb), dc(p), anb(nb), anb(p));
 }
 
 // Face coefficients over the owned faces; both sides get the same value.
@@ -93,12 +101,11 @@ void face_coefficients_fluxes_for(const grid_geom& g, const interp_state& is, fl
                     const float fnx = fnxa[io], fny = fnya[io];
                     const float dp = pa[nc] - pa[pc];
                     if (nb > n) {
-                        a = dc[pc] * hk * hk * ds / floored(1.0f - anb[pc]) / dn;
+                        a = face_coefficient_ghost(hk, ds, dn, dc[pc], anb[pc]);
                         f = ds * hk * (uh[pc] * fnx + vh[pc] * fny - dc[pc] * hk * dp / dn);
                     } else {
                         const float w = fint[io];
-                        a = hk * hk * ds * (w * dc[nc] + (1.0f - w) * dc[pc]) /
-                            floored(1.0f - w * anb[nc] - (1.0f - w) * anb[pc]) / dn;
+                        a = face_coefficient_inner(hk, ds, dn, w, dc[nc], dc[pc], anb[nc], anb[pc]);
                         const float uf = w * uh[nc] + (1.0f - w) * uh[pc];
                         const float vf = w * vh[nc] + (1.0f - w) * vh[pc];
                         const float df = w * dc[nc] + (1.0f - w) * dc[pc];
@@ -303,13 +310,11 @@ void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, f
                 if (nb > n) {
                     // Coefficient and flux toward a ghost: the cell's own
                     // values; the pressure term takes the cell depth.
-                    a = dc[pc] * hk * hk * ds / floored(1.0f - anb[pc]) / dn;
+                    a = face_coefficient_ghost(hk, ds, dn, dc[pc], anb[pc]);
                     f = ds * hk * (uh[pc] * fnx + vh[pc] * fny - dc[pc] * ha[pc] * (pa[nc] - pa[pc]) / dn);
                 } else {
-                    // a = hk^2 ds D_f / ((1 - A_f) dn)
                     const float w = fint[io];
-                    a = hk * hk * ds * (w * dc[nc] + (1.0f - w) * dc[pc]) /
-                        floored(1.0f - w * anb[nc] - (1.0f - w) * anb[pc]) / dn;
+                    a = face_coefficient_inner(hk, ds, dn, w, dc[nc], dc[pc], anb[nc], anb[pc]);
                     // F = ds hk (U_f . n - hk D_f (p_N' - p_P') / dn), both
                     // centres carried to the common normal.
                     const float rxp = rpxa[io], ryp = rpya[io];
