@@ -11,8 +11,10 @@
 namespace qel {
 
 // Active cells per thread below which another thread costs more in
-// starting, waiting and sharing than it saves in a flow step.
-inline constexpr int flow_cells_per_thread = 12000;
+// starting, waiting and sharing than it saves in a flow step. The cell
+// loops of a 5,832-triangle mesh ran fastest on 4 threads (against 2, 3, 6
+// and 8); its linear solves stay on one thread (solver_parallel_min).
+inline constexpr int flow_cells_per_thread = 1400;
 
 // Threads of the flow model on ncells active cells when the run allows
 // max_threads: max_threads, reduced to ncells / flow_cells_per_thread

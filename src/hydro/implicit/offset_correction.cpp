@@ -13,9 +13,12 @@ namespace {
 
 using namespace defcor_detail;
 
+// The loops below share their iterations without a barrier of their own
+// (nowait): the caller places the barriers between the passes.
+
 // face_cor(k, c) = 0 for the faces of the listed cells.
 inline void zero_listed(const grid_geom& g, const vec1<int>& cells, int n, mat1<float>& cor) {
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int m = 1; m <= n; ++m) {
         const int c = cells(m);
         float* p = cor.column(c);
@@ -30,7 +33,7 @@ inline void zero_first(int n, mat1<float>& cor) {
     if (n < 1) return;
     float* p = cor.column(1);
     const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(n) * static_cast<std::ptrdiff_t>(cor.size1());
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (std::ptrdiff_t k = 0; k < len; ++k) p[k] = 0.0f;
 }
 
@@ -44,7 +47,7 @@ inline float face_sum(const grid_geom& g, const mat1<float>& cor, int c) {
 // su(c) -= sum_k face_cor(k, c) for the listed cells, wet or dry.
 inline void transfer_listed(const grid_geom& g, const vec1<int>& cells, int n, const mat1<float>& cor,
                             vec1<float>& su) {
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int m = 1; m <= n; ++m) {
         const int c = cells(m);
         su(c) = su(c) - face_sum(g, cor, c);
@@ -52,7 +55,7 @@ inline void transfer_listed(const grid_geom& g, const vec1<int>& cells, int n, c
 }
 
 inline void transfer_first(const grid_geom& g, int n, const mat1<float>& cor, vec1<float>& su) {
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 1; i <= n; ++i) su(i) = su(i) - face_sum(g, cor, i);
 }
 
@@ -163,8 +166,15 @@ inline bool has_ghost_neighbour(const grid_geom& g, int c) {
     return false;
 }
 
-// The six loops: zero the joint and the polygonal cells, joint pass,
-// polygon pass, transfer at the joint and at the polygonal cells.
+// The passes: zero the joint and the polygonal cells, joint pass, polygon
+// pass, transfer at the joint and at the polygonal cells. Each face is
+// owned by one cell, whose pass writes both of its slots, so the joint and
+// the polygon passes write apart and need no barrier between them; the
+// components write arrays of their own. Barriers stand where a pass reads
+// or overwrites what another thread wrote: after the clearing, before the
+// transfers, and between the two transfers (a joint cell may also be among
+// the first npoly). A grid without joint cells skips their loops and that
+// barrier: all threads see the same njoint.
 // skip_boundary_polygons: the momentum form's polygon pass leaves out every
 // cell with a ghost neighbour.
 template <std::size_t NC>
@@ -174,15 +184,20 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
     const int npoly = g.ncells_poly < g.ncells ? g.ncells_poly : g.ncells;
     const bool slots = npoly >= 1 && slot_layout(g, fs, cs);
     team_region(omp_get_max_threads(), [&] {
-        for (const comp& c : cs) zero_listed(g, g.cells_joint, njoint, *c.cor);
+        if (njoint > 0)
+            for (const comp& c : cs) zero_listed(g, g.cells_joint, njoint, *c.cor);
         for (const comp& c : cs) zero_first(npoly, *c.cor);
-#pragma omp for schedule(static)
-        for (int m = 1; m <= njoint; ++m) {
-            const int gc = g.cells_joint(m);
-            if (fs.iwet(gc) == 0) continue;
-            for (int j = 1; j <= g.nface_own_x(gc); ++j) joint_face<true>(g, fs, cs, gc, g.face_own_x(j, gc));
-            for (int j = 1; j <= g.nface_own_y(gc); ++j)
-                joint_face<false>(g, fs, cs, gc, g.face_own_y(j, gc));
+#pragma omp barrier
+        if (njoint > 0) {
+#pragma omp for schedule(static) nowait
+            for (int m = 1; m <= njoint; ++m) {
+                const int gc = g.cells_joint(m);
+                if (fs.iwet(gc) == 0) continue;
+                for (int j = 1; j <= g.nface_own_x(gc); ++j)
+                    joint_face<true>(g, fs, cs, gc, g.face_own_x(j, gc));
+                for (int j = 1; j <= g.nface_own_y(gc); ++j)
+                    joint_face<false>(g, fs, cs, gc, g.face_own_y(j, gc));
+            }
         }
 #pragma omp for schedule(static)
         for (int gc = 1; gc <= npoly; ++gc) {
@@ -194,7 +209,11 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
                 for (int j = 1; j <= g.nface_own(gc); ++j) polygon_face(g, fs, cs, gc, g.face_own(j, gc));
             }
         }
-        for (std::size_t n = 0; n < NC; ++n) transfer_listed(g, g.cells_joint, njoint, *cs[n].cor, *sus[n]);
+        if (njoint > 0) {
+            for (std::size_t n = 0; n < NC; ++n)
+                transfer_listed(g, g.cells_joint, njoint, *cs[n].cor, *sus[n]);
+#pragma omp barrier
+        }
         for (std::size_t n = 0; n < NC; ++n) transfer_first(g, npoly, *cs[n].cor, *sus[n]);
     });
 }
