@@ -19,10 +19,14 @@ namespace qel {
 
 void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef,
                const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi) {
+    pbicgstab(g, sm, sm.work, nsweep, acoef, ap, su, phi);
+}
+
+void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, const mat1<float>& acoef,
+               const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi) {
     const float eps = 1.0e-15f;
     const int n = g.ncells;
     const int nt = g.ncells_total;
-    solver_work& w = sm.work;
     for (vec1<float>* v : {&w.w1, &w.w2, &w.w3, &w.w4, &w.w5, &w.w6}) solver_work_size(*v, nt);
     vec1<float>& r = w.w1;
     vec1<float>& rhat = w.w2;
@@ -68,7 +72,7 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
     // the solution.
     if (nonzero == 0) return;
 
-    krylov_factors factors(sm, acoef, ap, n, true);
+    krylov_factors factors(sm, w, acoef, ap, n, true);
     factors.prepare();
     // An entry residual of exactly zero leaves nothing to reduce.
     if (!(n0 > 0.0f)) return;
@@ -102,7 +106,7 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
             for (int i = 1; i <= n; ++i) p(i) = r(i) + beta * (p(i) - omega * v(i));
 
             // v = A z (ghost entries of z are 0), with r^.v.
-            lusol_csr_team(n, sm.csr, p.data(), z.data());
+            lusol_csr_team(n, sm.csr, p.data(), z.data(), 1.0f, &w.lu_tmp);
 #pragma omp for schedule(static) nowait
             for (int ch = 0; ch < nch; ++ch) {
                 float part = 0.0f;
@@ -127,7 +131,7 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
                 r(i) = r(i) - alpha * v(i);
             }
 
-            lusol_csr_team(n, sm.csr, r.data(), z.data());
+            lusol_csr_team(n, sm.csr, r.data(), z.data(), 1.0f, &w.lu_tmp);
 #pragma omp for schedule(static) nowait
             for (int ch = 0; ch < nch; ++ch) {
                 float tt = 0.0f, sr = 0.0f;
