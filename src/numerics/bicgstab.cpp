@@ -88,8 +88,9 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, c
 #pragma omp parallel num_threads(team)
     {
         team_chunk_sums tsum(w.chunks.data(), n);
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (int i = 1; i <= nt; ++i) z(i) = 0.0f;
+        team_barrier();
 
         float rho_prev = 1.0f, alpha = 1.0f, omega = 1.0f;
         for (int it = 1; it <= nsweep; ++it) {
@@ -102,8 +103,9 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, c
             const float rho = tsum.total();
             const float beta = (rho * alpha) / (eps + omega * rho_prev);
             rho_prev = rho;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
             for (int i = 1; i <= n; ++i) p(i) = r(i) + beta * (p(i) - omega * v(i));
+            team_barrier();
 
             // v = A z (ghost entries of z are 0), with r^.v.
             lusol_csr_team(n, sm.csr, p.data(), z.data(), 1.0f, &w.lu_tmp);
@@ -125,11 +127,12 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, c
                 iters = it;
                 break;
             }
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
             for (int i = 1; i <= n; ++i) {
                 phi(i) = phi(i) + alpha * z(i);
                 r(i) = r(i) - alpha * v(i);
             }
+            team_barrier();
 
             lusol_csr_team(n, sm.csr, r.data(), z.data(), 1.0f, &w.lu_tmp);
 #pragma omp for schedule(static) nowait

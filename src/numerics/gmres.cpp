@@ -222,8 +222,9 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
 #pragma omp for schedule(static) nowait
                 for (int i = 1; i <= n; ++i) update(i);
             } else {
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
                 for (int i = 1; i <= n; ++i) update(i);
+                team_barrier();
             }
             if (rho <= eps1) {
 #pragma omp master

@@ -28,6 +28,8 @@
 #include <cmath>
 #include <utility>
 
+#include "numerics/team_sums.hpp"
+
 namespace qel {
 
 namespace {
@@ -646,8 +648,9 @@ void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x, float scale, 
         lusol_blocks(csr, y, x, scale, false);
         return;
     }
-#pragma omp single
+#pragma omp single nowait
     lusol_scaled(n, csr, y, x, scale, false, tmp);
+    team_barrier();
 }
 
 namespace {

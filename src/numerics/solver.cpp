@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -344,21 +345,26 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
     solver_work* work[2] = {&sm.work, &sm.work_v};
     const int var[2] = {var_u, var_v};
     sm.solver_status = 1;
-    bool due[2];
-    for (int e = 0; e < 2; ++e)
-        due[e] = solve_residual(g, ctrl, fs, *work[e], acoef, eq[e]->su, eq[e]->sp, eq[e]->res, eq[e]->phi, var[e]);
-    if (!due[0] && !due[1]) return;
+    bool due[2] = {false, false};
+    const auto residual = [&](int e) {
+        due[e] = solve_residual(g, ctrl, fs, *work[e], acoef, eq[e]->su, eq[e]->sp, eq[e]->res, eq[e]->phi,
+                                var[e]);
+    };
 
     // One set of factors for both solves, from the matrix of the first
     // equation with something to solve when the set is missing or called
     // for; the solves only read it.
-    const int first = due[0] ? 0 : 1;
-    sm.ilu_set = 1;
-    krylov_factors factors(sm, *work[first], acoef, work[first]->ap, n, !gmres);
-    factors.prepare();
-    sm.ilu_set = -1;
-
+    std::optional<krylov_factors> factors;
+    const auto prepare = [&] {
+        if (!due[0] && !due[1]) return;
+        const int first = due[0] ? 0 : 1;
+        sm.ilu_set = 1;
+        factors.emplace(sm, *work[first], acoef, work[first]->ap, n, !gmres);
+        factors->prepare();
+        sm.ilu_set = -1;
+    };
     const auto run = [&](int e) {
+        if (!due[e]) return;
         solver_work& w = *work[e];
         w.pair = true;
         w.pair_ran = false;
@@ -371,30 +377,46 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
         w.pair = false;
         w.r0_ready = false;
     };
+
     // Each solve of a small system runs on one thread (solver_team): a team
-    // of two or more takes u and v at the same time, each in a region of its
-    // own inside this one. Block factors share their solves' scratch.
-    const bool together =
-        due[0] && due[1] && omp_get_max_threads() >= 2 && n < solver_parallel_min && sm.csr.ilu_blocks.empty();
+    // of two or more takes u and v at the same time, the residual passes and
+    // then the solves, each in a region of its own inside this one. The
+    // region has the whole team, of which two threads work: a smaller team
+    // would end the pool's other threads, to be started anew by the step's
+    // next region. Systems this small are never factored in blocks (whose
+    // solves would share the blocks' scratch).
+    const int team = omp_get_max_threads();
+    const bool together = team >= 2 && n < solver_parallel_min && n < sm.csr.ilu_block_rows;
     if (together) {
-#pragma omp parallel for num_threads(2) schedule(static, 1)
-        for (int e = 0; e < 2; ++e) run(e);
+#pragma omp parallel num_threads(team)
+        {
+            const int t = omp_get_thread_num(), nth = omp_get_num_threads();
+            for (int e = t; e < 2; e += nth) residual(e);
+#pragma omp barrier
+#pragma omp single
+            prepare();
+            for (int e = t; e < 2; e += nth) run(e);
+        }
     } else {
-        for (int e = 0; e < 2; ++e)
-            if (due[e]) run(e);
+        residual(0);
+        residual(1);
+        prepare();
+        run(0);
+        run(1);
     }
+    if (!factors) return;
 
     // The rebuild rule over the pair: fresh factors take their count from
     // the first solve that ran on them; every other solve is judged by it.
-    bool reference = factors.fresh();
+    bool reference = factors->fresh();
     for (int e = 0; e < 2; ++e) {
         const solver_work& w = *work[e];
         if (!due[e] || !w.pair_ran) continue;
         if (reference) {
-            factors.finish(w.pair_iters, w.pair_at_limit);
+            factors->finish(w.pair_iters, w.pair_at_limit);
             reference = false;
         } else {
-            factors.judge(w.pair_iters, w.pair_at_limit);
+            factors->judge(w.pair_iters, w.pair_at_limit);
         }
     }
 
