@@ -168,10 +168,13 @@ namespace {
 // for it in w (r0, r0_sum, r0_ready) rather than formed again. False when
 // phi already solves the equations exactly (every residual exactly zero, as
 // in still water, where every coefficient and source leaves zero): then no
-// solver has anything to do.
+// solver has anything to do. The pass runs on team threads (as the solve
+// after it: on a small system the rows it writes are then in the cache of
+// the thread that solves); its sums are taken over fixed chunks of rows, so
+// its results do not depend on the team.
 bool solve_residual(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, solver_work& w,
                     const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
-                    const vec1<float>& phi, int ivar) {
+                    const vec1<float>& phi, int ivar, int team) {
     const int n = g.ncells;
     solver_work_size(w.ap, n);
     vec1<float>& ap = w.ap;
@@ -187,7 +190,7 @@ bool solve_residual(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, s
     int nonzero = 0, res_nonzero = 0;
     const int nch = row_chunks(n);
     chunk_parts r0_parts(nch);
-    team_region(solver_team(n), [&] {
+    team_region(team, [&] {
 #pragma omp for schedule(static) reduction(max : nonzero, res_nonzero)
         for (int ch = 0; ch < nch; ++ch) {
             float r0_part = 0.0f;
@@ -253,7 +256,7 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
            vec1<float>& phi, int ivar) {
     solver_prepare(g, ctrl, sm);
     sm.solver_status = 1;
-    if (!solve_residual(g, ctrl, fs, sm.work, acoef, su, sp, res, phi, ivar)) return;
+    if (!solve_residual(g, ctrl, fs, sm.work, acoef, su, sp, res, phi, ivar, solver_team(g.ncells))) return;
     const vec1<float>& ap = sm.work.ap;
     const float norm = ctrl.resnorm(ivar);
 
@@ -346,9 +349,9 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
     const int var[2] = {var_u, var_v};
     sm.solver_status = 1;
     bool due[2] = {false, false};
-    const auto residual = [&](int e) {
+    const auto residual = [&](int e, int team) {
         due[e] = solve_residual(g, ctrl, fs, *work[e], acoef, eq[e]->su, eq[e]->sp, eq[e]->res, eq[e]->phi,
-                                var[e]);
+                                var[e], team);
     };
 
     // One set of factors for both solves, from the matrix of the first
@@ -391,15 +394,15 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
 #pragma omp parallel num_threads(team)
         {
             const int t = omp_get_thread_num(), nth = omp_get_num_threads();
-            for (int e = t; e < 2; e += nth) residual(e);
+            for (int e = t; e < 2; e += nth) residual(e, 1);
 #pragma omp barrier
 #pragma omp single
             prepare();
             for (int e = t; e < 2; e += nth) run(e);
         }
     } else {
-        residual(0);
-        residual(1);
+        residual(0, solver_team(n));
+        residual(1, solver_team(n));
         prepare();
         run(0);
         run(1);

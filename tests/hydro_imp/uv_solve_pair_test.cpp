@@ -43,8 +43,9 @@ float tilt(float x, float y) {
 }
 
 // Outer iterations of a moving flow (a tilted surface let go, 60 s steps)
-// on a mesh of skewed triangles, the u and v solves on nsweep_uv cycles.
-trace run_moving(int threads, int nsweep_uv, int iterations) {
+// on a mesh of skewed triangles, the u and v solves by the given Krylov
+// solver on nsweep_uv cycles.
+trace run_moving(int threads, int solver, int nsweep_uv, int iterations) {
     imp_case c;
     test::setup_case(c, test::mesh_geom(10, 8, 12.0f, -3.0f), 0.0f, 60.0f, true);
     test::set_levels(c, tilt);
@@ -53,7 +54,7 @@ trace run_moving(int threads, int nsweep_uv, int iterations) {
         c.fs.h1(i) = c.fs.h(i);
     }
     c.fs.visk.fill(0.5f);
-    c.fc.isolver = solver_gmres;
+    c.fc.isolver = solver;
     c.fc.nsweep(1) = 20;
     c.fc.nsweep(2) = c.fc.nsweep(3) = nsweep_uv;
     c.fc.relax(2) = c.fc.relax(3) = 0.8f;
@@ -85,9 +86,13 @@ trace run_moving(int threads, int nsweep_uv, int iterations) {
 
 TEST(uv_solve_pair, concurrent_solves_give_the_bits_of_the_sequential_ones) {
     constexpr int iterations = 8;
-    for (int nsweep_uv : {2, 5}) {
-        SCOPED_TRACE(nsweep_uv);
-        const trace one = run_moving(1, nsweep_uv, iterations);
+    struct run_case {
+        int solver, nsweep_uv;
+    };
+    for (const run_case rc : {run_case{solver_gmres, 2}, run_case{solver_gmres, 5}, run_case{solver_bicgstab, 3}}) {
+        SCOPED_TRACE(testing::Message() << solver_name_table[static_cast<std::size_t>(rc.solver)] << ", "
+                                        << rc.nsweep_uv << " cycles");
+        const trace one = run_moving(1, rc.solver, rc.nsweep_uv, iterations);
         // The flow moves, and the shared factors are both reused and rebuilt
         // on the way.
         float umax = 0.0f;
@@ -102,7 +107,7 @@ TEST(uv_solve_pair, concurrent_solves_give_the_bits_of_the_sequential_ones) {
         EXPECT_GT(reused, 0);
         for (int threads : {2, 4}) {
             SCOPED_TRACE(threads);
-            const trace many = run_moving(threads, nsweep_uv, iterations);
+            const trace many = run_moving(threads, rc.solver, rc.nsweep_uv, iterations);
             for (int it = 0; it < iterations; ++it) {
                 ASSERT_EQ(one.u[it], many.u[it]) << "u after iteration " << it + 1;
                 ASSERT_EQ(one.v[it], many.v[it]) << "v after iteration " << it + 1;
