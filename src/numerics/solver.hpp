@@ -136,11 +136,11 @@ struct uv_equation {
 // of u (of v when u has nothing to solve) when missing or called for, and
 // judged after both by the rebuild rule of krylov_factors, the iterations
 // after a factorisation being those of the solve whose matrix was factored.
-// Then, when the caller's team has two threads or more, the systems are
-// smaller than solver_parallel_min and the factors are not in blocks, u and
-// v are solved at the same time, each on one thread with its own work
-// storage (work, work_v); otherwise one after the other, each on the whole
-// team. Either way every solve does the same operations, so the results do
+// Then, when the caller's team has two threads or more and the systems are
+// smaller than solver_parallel_min (and than csr.ilu_block_rows, so never
+// factored in blocks), u and v are solved at the same time, the residual
+// pass and the solve of each on one thread with its own work storage
+// (work, work_v); otherwise one after the other, each on the whole team. Either way every solve does the same operations, so the results do
 // not depend on the number of threads. Other solvers, or factors made
 // afresh for every solve (ilu_reuse false), take solve twice.
 void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,

@@ -4,7 +4,12 @@
 // solve, on fresh or on kept factors, is made at the next pair.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "numerics/ilu.hpp"
@@ -142,6 +147,44 @@ TEST(solve_pair, a_rebuild_called_by_either_solve_is_made_at_the_next_pair) {
         EXPECT_GT(p.c.ctrl.resnorm(3), 0.0f);
         EXPECT_EQ(p.kept_factors(), p.fresh_factors(p.diagonal(p.sp_v)));
         EXPECT_NE(p.kept_factors(), p.fresh_factors(p.diagonal(p.sp_u)));
+    }
+}
+
+// Debug mode: a NaN in u's solution fails the pair with u's report and
+// dump, whatever v gave; a NaN in v's alone with v's. Solved one after the
+// other or at the same time alike.
+TEST(solve_pair, debug_mode_reports_the_nan_of_u_before_that_of_v) {
+    struct nan_case {
+        bool in_u, in_v;
+        int dumped_ivar;  // 0: nothing reported
+    };
+    for (int threads : {1, 2}) {
+        for (const nan_case nc : {nan_case{false, false, 0}, nan_case{true, false, 2}, nan_case{false, true, 3},
+                                  nan_case{true, true, 2}}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, NaN in u " << nc.in_u << ", in v " << nc.in_v);
+            pair_case p;
+            omp_set_num_threads(threads);
+            p.c.rc.debug_mode = true;
+            std::vector<std::pair<int, int>> dumped;
+            p.c.sm.fail_dump = [&](int cell, int ivar) { dumped.emplace_back(cell, ivar); };
+            if (nc.in_u) p.u(7) = std::numeric_limits<float>::quiet_NaN();
+            if (nc.in_v) p.v(7) = std::numeric_limits<float>::quiet_NaN();
+            testing::internal::CaptureStdout();
+            solve_uv(p.c.g(), p.c.ctrl, p.c.fs, p.c.rc, p.c.sm, p.c.acoef, {p.su_u, p.sp_u, p.res_u, p.u},
+                     {p.su_v, p.sp_v, p.res_v, p.v});
+            const std::string out = testing::internal::GetCapturedStdout();
+            if (nc.dumped_ivar == 0) {
+                EXPECT_EQ(out, "");
+                EXPECT_TRUE(dumped.empty());
+                EXPECT_EQ(p.c.sm.solver_status, 1);
+            } else {
+                EXPECT_EQ(out, "isnan(phi(i))\n");
+                ASSERT_EQ(dumped.size(), 1u);
+                EXPECT_EQ(dumped[0].second, nc.dumped_ivar);
+                EXPECT_TRUE(std::isnan((nc.dumped_ivar == 2 ? p.u : p.v)(dumped[0].first)));
+                EXPECT_EQ(p.c.sm.solver_status, 0);
+            }
+        }
     }
 }
 
