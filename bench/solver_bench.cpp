@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -268,6 +269,91 @@ void solve_args(benchmark::internal::Benchmark* b) {
         for (int threads : {1, 0}) b->Args({c[0], c[1], c[2], c[3], threads});
 }
 BENCHMARK(bm_solve)->Apply(solve_args)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The u and v solves of the momentum step as solve_uv makes them, on a
+// mesh of 54 x 54 squares of 40 m split into skewed triangles (5,832
+// cells, the size of the flow benchmark's mesh): one acoef (ds/dn), each
+// equation with its own sink (a time-derivative-like -sp), source and
+// under-relaxation 0.8, GMRES with 5 cycles on kept factors. Argument: the
+// team (1: one solve after the other; 2 or more: both at once).
+poisson_system& small_mesh_system() {
+    static poisson_system s = mesh_poisson(54, 54, 40.0f, false, 0.25f, 5);
+    return s;
+}
+
+void bm_solve_uv(benchmark::State& state) {
+    poisson_system& p = small_mesh_system();
+    const int n = p.g.ncells;
+    const auto nt = static_cast<std::size_t>(p.g.ncells_total);
+    static const auto sources = [&p, n, nt] {
+        std::array<vec1<float>, 4> v;  // su_u, su_v, sp_u, sp_v
+        for (auto& x : v) x.assign(nt, 0.0f);
+        for (int c = 1; c <= n; ++c) {
+            const float x = p.g.x(c), y = p.g.y(c);
+            v[0](c) = 0.01f * std::sin(0.003f * x) * std::cos(0.002f * y);
+            v[1](c) = 0.01f * std::cos(0.0025f * x + 0.001f * y);
+            v[2](c) = -0.5f;
+            v[3](c) = -0.6f;
+        }
+        return v;
+    }();
+    const int threads = static_cast<int>(state.range(0));
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    flow_ctrl ctrl;
+    solver_mod sm;
+    solver_default(ctrl, sm);
+    ctrl.isolver = solver_gmres;
+    ctrl.nsweep(2) = ctrl.nsweep(3) = 5;
+    ctrl.relax(2) = ctrl.relax(3) = 0.8f;
+    solver_alloc(p.g, ctrl, sm);
+    vec1<float> su_u, su_v, u, v, res_u(nt, 0.0f), res_v(nt, 0.0f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        su_u = sources[0];
+        su_v = sources[1];
+        u = p.phi0;
+        v = p.phi0;
+        state.ResumeTiming();
+        solve_uv(p.g, ctrl, p.fs, p.rc, sm, p.acoef, {su_u, sources[2], res_u, u}, {su_v, sources[3], res_v, v});
+        benchmark::DoNotOptimize(u.data());
+        benchmark::DoNotOptimize(v.data());
+    }
+    omp_set_num_threads(saved);
+    state.SetLabel("mesh5832 u and v, " + std::to_string(threads) + " threads");
+}
+BENCHMARK(bm_solve_uv)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A pressure-correction solve (GMRES, 20 cycles, kept factors) on the same
+// 5,832-cell mesh, on a team of 1 or 4: below solver_parallel_min the solve
+// and its residual pass run on one thread whatever the team. (The residual
+// pass on a team of 4 made the call slower, 535-558 us against 507-514 us
+// on one thread: the solve then reads the rows from other cores' caches.)
+void bm_solve_small(benchmark::State& state) {
+    poisson_system& p = small_mesh_system();
+    const int threads = static_cast<int>(state.range(0));
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    flow_ctrl ctrl;
+    solver_mod sm;
+    solver_default(ctrl, sm);
+    ctrl.isolver = solver_gmres;
+    ctrl.nsweep(1) = 20;
+    ctrl.relax(1) = 1.0f;
+    solver_alloc(p.g, ctrl, sm);
+    vec1<float> su, phi;
+    for (auto _ : state) {
+        state.PauseTiming();
+        su = p.su;
+        phi = p.phi0;
+        state.ResumeTiming();
+        solve(p.g, ctrl, p.fs, p.rc, sm, p.acoef, su, p.sp, p.res, phi, 1);
+        benchmark::DoNotOptimize(phi.data());
+    }
+    omp_set_num_threads(saved);
+    state.SetLabel("mesh5832 GMRES ivar 1, " + std::to_string(threads) + " threads");
+}
+BENCHMARK(bm_solve_small)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Incomplete-LU factors (GMRES settings: fill limit 8, drop tolerance
 // 0.001) of a convection-diffusion system with a storage term, as a flow

@@ -19,10 +19,14 @@ namespace qel {
 
 void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef,
                const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi) {
+    pbicgstab(g, sm, sm.work, nsweep, acoef, ap, su, phi);
+}
+
+void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, const mat1<float>& acoef,
+               const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi) {
     const float eps = 1.0e-15f;
     const int n = g.ncells;
     const int nt = g.ncells_total;
-    solver_work& w = sm.work;
     for (vec1<float>* v : {&w.w1, &w.w2, &w.w3, &w.w4, &w.w5, &w.w6}) solver_work_size(*v, nt);
     vec1<float>& r = w.w1;
     vec1<float>& rhat = w.w2;
@@ -68,7 +72,7 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
     // the solution.
     if (nonzero == 0) return;
 
-    krylov_factors factors(sm, acoef, ap, n, true);
+    krylov_factors factors(sm, w, acoef, ap, n, true);
     factors.prepare();
     // An entry residual of exactly zero leaves nothing to reduce.
     if (!(n0 > 0.0f)) return;
@@ -84,8 +88,9 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
 #pragma omp parallel num_threads(team)
     {
         team_chunk_sums tsum(w.chunks.data(), n);
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (int i = 1; i <= nt; ++i) z(i) = 0.0f;
+        team_barrier();
 
         float rho_prev = 1.0f, alpha = 1.0f, omega = 1.0f;
         for (int it = 1; it <= nsweep; ++it) {
@@ -98,11 +103,12 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
             const float rho = tsum.total();
             const float beta = (rho * alpha) / (eps + omega * rho_prev);
             rho_prev = rho;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
             for (int i = 1; i <= n; ++i) p(i) = r(i) + beta * (p(i) - omega * v(i));
+            team_barrier();
 
             // v = A z (ghost entries of z are 0), with r^.v.
-            lusol_csr_team(n, sm.csr, p.data(), z.data());
+            lusol_csr_team(n, sm.csr, p.data(), z.data(), 1.0f, &w.lu_tmp);
 #pragma omp for schedule(static) nowait
             for (int ch = 0; ch < nch; ++ch) {
                 float part = 0.0f;
@@ -121,13 +127,14 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
                 iters = it;
                 break;
             }
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
             for (int i = 1; i <= n; ++i) {
                 phi(i) = phi(i) + alpha * z(i);
                 r(i) = r(i) - alpha * v(i);
             }
+            team_barrier();
 
-            lusol_csr_team(n, sm.csr, r.data(), z.data());
+            lusol_csr_team(n, sm.csr, r.data(), z.data(), 1.0f, &w.lu_tmp);
 #pragma omp for schedule(static) nowait
             for (int ch = 0; ch < nch; ++ch) {
                 float tt = 0.0f, sr = 0.0f;

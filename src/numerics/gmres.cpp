@@ -32,11 +32,15 @@ namespace qel {
 
 void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef, const vec1<float>& ap,
             const vec1<float>& su, vec1<float>& phi) {
+    pgmres(g, sm, sm.work, nsweep, acoef, ap, su, phi);
+}
+
+void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, const mat1<float>& acoef,
+            const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi) {
     constexpr int mr = 3;        // restart length
     const float eps = 1.0e-15f;  // guard of norms and divisions
     const int n = g.ncells;
     const int nt = g.ncells_total;
-    solver_work& w = sm.work;
     // A residual handed over by solve serves this call only.
     const bool handed = w.r0_ready && w.r0.size() == static_cast<std::size_t>(n);
     w.r0_ready = false;
@@ -100,7 +104,7 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
         if (nonzero == 0) return;
     }
 
-    krylov_factors factors(sm, acoef, ap, n, false);
+    krylov_factors factors(sm, w, acoef, ap, n, false);
     factors.prepare();
 
     // The cycles, in one parallel region (none for a team of one). Every
@@ -139,7 +143,7 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
                 m = i;
                 float* z = zcol(i);
                 float* vi = vcol(i);
-                lusol_csr_team(n, sm.csr, vsrc, z, scale);
+                lusol_csr_team(n, sm.csr, vsrc, z, scale, &w.lu_tmp);
                 float* vn = vcol(i + 1);
                 // The product, with its sum against the first basis vector.
                 const float* v1p = vcol(1);
@@ -218,8 +222,9 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
 #pragma omp for schedule(static) nowait
                 for (int i = 1; i <= n; ++i) update(i);
             } else {
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
                 for (int i = 1; i <= n; ++i) update(i);
+                team_barrier();
             }
             if (rho <= eps1) {
 #pragma omp master

@@ -28,6 +28,8 @@
 #include <cmath>
 #include <utility>
 
+#include "numerics/team_sums.hpp"
+
 namespace qel {
 
 namespace {
@@ -611,7 +613,8 @@ namespace {
 // block solves its rows from scale * y into its own buffer and puts its
 // owned rows into x. When x is y, every block must have read y before any
 // writes x, so the rows are put in a second loop after a barrier.
-void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale, bool plain);
+void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale, bool plain,
+                  vec1<float>* tmp = nullptr);
 
 void lusol_blocks(csr_mat& csr, const float* y, float* x, float scale, bool plain) {
     const int nb = static_cast<int>(csr.ilu_blocks.size());
@@ -639,14 +642,15 @@ void lusol_blocks(csr_mat& csr, const float* y, float* x, float scale, bool plai
 
 }  // namespace
 
-void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x, float scale) {
+void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x, float scale, vec1<float>* tmp) {
     if (n < 1) return;
     if (!csr.ilu_blocks.empty()) {
         lusol_blocks(csr, y, x, scale, false);
         return;
     }
-#pragma omp single
-    lusol_scaled(n, csr, y, x, scale, false);
+#pragma omp single nowait
+    lusol_scaled(n, csr, y, x, scale, false, tmp);
+    team_barrier();
 }
 
 namespace {
@@ -674,7 +678,7 @@ void lusol_csr_plain(int n, csr_mat& csr, const float* y, float* x) {
 namespace {
 
 // lusol_csr of a system factored as a whole, of scale * y.
-void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale, bool plain) {
+void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale, bool plain, vec1<float>* tmp) {
     if (n < 1) return;
     if (!csr.ilu_permuted) {
         lusol_rows(n, csr, y, x, scale, plain);
@@ -682,8 +686,9 @@ void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale, bo
     }
     // With a column exchange the triangular solves give the unknowns in pivot
     // order; they are worked out in scratch and put back in cell order.
-    csr.ilu_tmp.resize(static_cast<std::size_t>(n));
-    float* xs = csr.ilu_tmp.data();
+    vec1<float>& scratch = tmp != nullptr ? *tmp : csr.ilu_tmp;
+    if (scratch.size() < static_cast<std::size_t>(n)) scratch.resize(static_cast<std::size_t>(n));
+    float* xs = scratch.data();
     std::copy(y, y + n, xs);
     lusol_rows(n, csr, xs, xs, scale, plain);
     const int* perm = csr.ilu_perm.data();

@@ -47,8 +47,12 @@ void lusol_csr_plain(int n, csr_mat& csr, const float* y, float* x);
 // a parallel region): the blocks are shared among its threads, a system
 // factored as a whole is solved by one of them. All threads leave once x is
 // complete. The right-hand side is taken as scale * y(i) element by element
-// (scale 1 leaves it exact).
-void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x, float scale = 1.0f);
+// (scale 1 leaves it exact). Factors with a column exchange are solved in
+// scratch: tmp when given, else csr.ilu_tmp. Two solves that share the
+// factors at the same time each pass their own tmp; they must not share
+// block factors (whose solves write the blocks' own scratch).
+void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x, float scale = 1.0f,
+                    vec1<float>* tmp = nullptr);
 
 // Reorders a(1..m), with ind following, so that |a(i)| >= |a(ncut)| for
 // i < ncut and |a(i)| <= |a(ncut)| for i > ncut. Pointers are to element 1.

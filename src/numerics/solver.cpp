@@ -1,9 +1,12 @@
 // Solver defaults, storage set-up and the solve dispatcher (see solver.hpp).
 #include "numerics/solver.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -105,6 +108,7 @@ void exchange(csr_mat& csr, ilu_kept& k) {
 }  // namespace
 
 void krylov_factors::prepare() {
+    if (w_.pair) return;
     const int set = sm_.ilu_set;
     if (sm_.ilu_reuse && set >= 0 && set < static_cast<int>(sm_.ilu_keep.size())) {
         kept_ = &sm_.ilu_keep[static_cast<std::size_t>(set)];
@@ -126,12 +130,23 @@ void krylov_factors::prepare() {
 }
 
 void krylov_factors::finish(int iters, bool at_limit) {
+    if (w_.pair) {
+        w_.pair_ran = true;
+        w_.pair_iters = iters;
+        w_.pair_at_limit = at_limit;
+        return;
+    }
     if (kept_ == nullptr) return;
     if (fresh_) {
         kept_->fresh_iters = iters;
-    } else if (at_limit || iters > 2 * std::max(kept_->fresh_iters, 1)) {
-        kept_->rebuild = true;
+    } else {
+        judge(iters, at_limit);
     }
+}
+
+void krylov_factors::judge(int iters, bool at_limit) {
+    if (kept_ == nullptr) return;
+    if (at_limit || iters > 2 * std::max(kept_->fresh_iters, 1)) kept_->rebuild = true;
 }
 
 krylov_factors::~krylov_factors() {
@@ -145,30 +160,37 @@ void solver_alloc(const grid_geom& g, flow_ctrl& ctrl, solver_mod& sm) {
     if (is_krylov_solver(ctrl.isolver)) sm.ilut_lfil = ctrl.isolver == solver_gmres ? 8 : 35;
 }
 
-void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc, solver_mod& sm,
-           const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
-           vec1<float>& phi, int ivar) {
-    solver_prepare(g, ctrl, sm);
-    const int n = g.ncells;
-    solver_work_size(sm.work.ap, n);
-    vec1<float>& ap = sm.work.ap;
+namespace {
 
-    // Relaxed diagonal, relaxation term and normalised residual, one pass.
+// Relaxed diagonal into w.ap, relaxation term into su, the normalised
+// residual of the entering phi into res and its norm into
+// ctrl.resnorm(ivar), in one pass. For GMRES the residual itself is kept
+// for it in w (r0, r0_sum, r0_ready) rather than formed again. False when
+// phi already solves the equations exactly (every residual exactly zero, as
+// in still water, where every coefficient and source leaves zero): then no
+// solver has anything to do. The pass runs on team threads (as the solve
+// after it: on a small system the rows it writes are then in the cache of
+// the thread that solves); its sums are taken over fixed chunks of rows, so
+// its results do not depend on the team.
+bool solve_residual(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, solver_work& w,
+                    const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
+                    const vec1<float>& phi, int ivar, int team) {
+    const int n = g.ncells;
+    solver_work_size(w.ap, n);
+    vec1<float>& ap = w.ap;
+
     const float relax = ctrl.relax(ivar);
     const float rrelax = 1.0f / relax;
     const float keep = 1.0f - relax;
     // The residual of every cell, wet or dry, also tells whether phi already
-    // solves the equations exactly (as in still water, where every
-    // coefficient and source leaves zero): then no solver has anything to do.
-    // GMRES starts from this residual too: it is kept for it (r0) with its
-    // sum of squares rather than formed again.
+    // solves the equations exactly.
     const bool hand_over = ctrl.isolver == solver_gmres;
-    if (hand_over) solver_work_size(sm.work.r0, n);
-    float* r0 = hand_over ? sm.work.r0.data() : nullptr;
+    if (hand_over) solver_work_size(w.r0, n);
+    float* r0 = hand_over ? w.r0.data() : nullptr;
     int nonzero = 0, res_nonzero = 0;
     const int nch = row_chunks(n);
     chunk_parts r0_parts(nch);
-    team_region(solver_team(n), [&] {
+    team_region(team, [&] {
 #pragma omp for schedule(static) reduction(max : nonzero, res_nonzero)
         for (int ch = 0; ch < nch; ++ch) {
             float r0_part = 0.0f;
@@ -183,6 +205,8 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
                     sa += a;
                     s += a * phi(nbr[k]);
                 }
+                // ap = (sum a_k - sp) / relax, su += (1 - relax) ap phi,
+                // r = sum a_k phi_k + su - ap phi.
                 const float app = (sa - sp(p)) * rrelax;
                 ap(p) = app;
                 const float sup = su(p) + keep * phi(p) * app;
@@ -199,17 +223,42 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
             r0_parts.put(ch, r0_part);
         }
     });
-    const float r0_sum = r0_parts.total();
     // A residual of exact zeros has the norm 0 without summing it.
     ctrl.resnorm(ivar) =
         n > 0 && res_nonzero != 0 ? std::sqrt(adak(n, res.data()) / static_cast<float>(n)) : 0.0f;
-    const float norm = ctrl.resnorm(ivar);
 
+    w.r0_ready = false;
+    if (nonzero == 0) return false;
+    w.r0_sum = r0_parts.total();
+    w.r0_ready = hand_over;
+    return true;
+}
+
+// Debug mode: a NaN in the solution is reported (and its cell dumped), and
+// the solve has failed.
+bool solve_nan_found(const grid_geom& g, const run_control& rc, const solver_mod& sm, const vec1<float>& phi,
+                     int ivar) {
+    if (!rc.debug_mode) return false;
+    for (int p = 1; p <= g.ncells; ++p) {
+        if (isnan_r4(phi(p))) {
+            std::cout << "isnan(phi(i))" << std::endl;
+            if (sm.fail_dump) sm.fail_dump(p, ivar);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc, solver_mod& sm,
+           const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
+           vec1<float>& phi, int ivar) {
+    solver_prepare(g, ctrl, sm);
     sm.solver_status = 1;
-    sm.work.r0_ready = false;
-    if (nonzero == 0) return;
-    sm.work.r0_sum = r0_sum;
-    sm.work.r0_ready = hand_over;
+    if (!solve_residual(g, ctrl, fs, sm.work, acoef, su, sp, res, phi, ivar, solver_team(g.ncells))) return;
+    const vec1<float>& ap = sm.work.ap;
+    const float norm = ctrl.resnorm(ivar);
 
     // Kept incomplete-LU factors: one set for the pressure correction, one
     // for the two momentum equations.
@@ -280,14 +329,104 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     }
 
     sm.work.r0_ready = false;
-    if (rc.debug_mode) {
-        for (int p = 1; p <= n; ++p) {
-            if (isnan_r4(phi(p))) {
-                std::cout << "isnan(phi(i))" << std::endl;
-                if (sm.fail_dump) sm.fail_dump(p, ivar);
-                sm.solver_status = 0;
-                return;
-            }
+    if (solve_nan_found(g, rc, sm, phi, ivar)) sm.solver_status = 0;
+}
+
+void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
+              solver_mod& sm, const mat1<float>& acoef, const uv_equation& u, const uv_equation& v) {
+    solver_prepare(g, ctrl, sm);
+    const bool gmres = ctrl.isolver == solver_gmres;
+    if (!sm.ilu_reuse || !(gmres || ctrl.isolver == solver_bicgstab)) {
+        solve(g, ctrl, fs, rc, sm, acoef, u.su, u.sp, u.res, u.phi, var_u);
+        if (sm.solver_status == 0) return;
+        solve(g, ctrl, fs, rc, sm, acoef, v.su, v.sp, v.res, v.phi, var_v);
+        return;
+    }
+
+    const int n = g.ncells;
+    const uv_equation* eq[2] = {&u, &v};
+    solver_work* work[2] = {&sm.work, &sm.work_v};
+    const int var[2] = {var_u, var_v};
+    sm.solver_status = 1;
+    bool due[2] = {false, false};
+    const auto residual = [&](int e, int team) {
+        due[e] = solve_residual(g, ctrl, fs, *work[e], acoef, eq[e]->su, eq[e]->sp, eq[e]->res, eq[e]->phi,
+                                var[e], team);
+    };
+
+    // One set of factors for both solves, from the matrix of the first
+    // equation with something to solve when the set is missing or called
+    // for; the solves only read it.
+    std::optional<krylov_factors> factors;
+    const auto prepare = [&] {
+        if (!due[0] && !due[1]) return;
+        const int first = due[0] ? 0 : 1;
+        sm.ilu_set = 1;
+        factors.emplace(sm, *work[first], acoef, work[first]->ap, n, !gmres);
+        factors->prepare();
+        sm.ilu_set = -1;
+    };
+    const auto run = [&](int e) {
+        if (!due[e]) return;
+        solver_work& w = *work[e];
+        w.pair = true;
+        w.pair_ran = false;
+        const int ns = ctrl.nsweep(var[e]);
+        if (gmres) {
+            pgmres(g, sm, w, ns, acoef, w.ap, eq[e]->su, eq[e]->phi);
+        } else {
+            pbicgstab(g, sm, w, ns, acoef, w.ap, eq[e]->su, eq[e]->phi);
+        }
+        w.pair = false;
+        w.r0_ready = false;
+    };
+
+    // Each solve of a small system runs on one thread (solver_team): a team
+    // of two or more takes u and v at the same time, the residual passes and
+    // then the solves, each in a region of its own inside this one. The
+    // region has the whole team, of which two threads work: a smaller team
+    // would end the pool's other threads, to be started anew by the step's
+    // next region. Systems this small are never factored in blocks (whose
+    // solves would share the blocks' scratch).
+    const int team = omp_get_max_threads();
+    const bool together = team >= 2 && n < solver_parallel_min && n < sm.csr.ilu_block_rows;
+    if (together) {
+#pragma omp parallel num_threads(team)
+        {
+            const int t = omp_get_thread_num(), nth = omp_get_num_threads();
+            for (int e = t; e < 2; e += nth) residual(e, 1);
+#pragma omp barrier
+#pragma omp single
+            prepare();
+            for (int e = t; e < 2; e += nth) run(e);
+        }
+    } else {
+        residual(0, solver_team(n));
+        residual(1, solver_team(n));
+        prepare();
+        run(0);
+        run(1);
+    }
+    if (!factors) return;
+
+    // The rebuild rule over the pair: fresh factors take their count from
+    // the first solve that ran on them; every other solve is judged by it.
+    bool reference = factors->fresh();
+    for (int e = 0; e < 2; ++e) {
+        const solver_work& w = *work[e];
+        if (!due[e] || !w.pair_ran) continue;
+        if (reference) {
+            factors->finish(w.pair_iters, w.pair_at_limit);
+            reference = false;
+        } else {
+            factors->judge(w.pair_iters, w.pair_at_limit);
+        }
+    }
+
+    for (int e = 0; e < 2; ++e) {
+        if (due[e] && solve_nan_found(g, rc, sm, eq[e]->phi, var[e])) {
+            sm.solver_status = 0;
+            return;
         }
     }
 }

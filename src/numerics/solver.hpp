@@ -53,6 +53,15 @@ struct solver_work {
     bool r0_ready = false;
     vec1<float> team;    // partial sums of the threads of a solve
     vec1<float> chunks;  // partial sums of the row chunks of a solve (team_sums.hpp)
+    vec1<float> lu_tmp;  // triangular solves of column-exchanged factors
+
+    // Set while the solve is one of a u, v pair (solve_uv) that shares
+    // factors prepared for both: the Krylov solver neither factors nor
+    // judges the factors, it reports what it needed here (krylov_factors).
+    bool pair = false;
+    bool pair_ran = false;       // the solver reached its iterations
+    int pair_iters = 0;          // iterations (cycles) it took
+    bool pair_at_limit = false;  // it stopped at its limit
 };
 
 struct solver_mod {
@@ -78,7 +87,8 @@ struct solver_mod {
     // run layer sets it to write the cell's dump. May be empty.
     std::function<void(int, int)> fail_dump;
 
-    solver_work work;
+    solver_work work;    // every solve; u of a u, v pair
+    solver_work work_v;  // v of a u, v pair (solve_uv)
 };
 
 // Defaults: solver names, isolver = 4 (GMRES), incomplete-LU settings,
@@ -109,6 +119,32 @@ bool five_point_layout(const grid_geom& g);
 void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc, solver_mod& sm,
            const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
            vec1<float>& phi, int ivar);
+
+// One linear cell equation of solve_uv: its sources, residual and unknown.
+struct uv_equation {
+    vec1<float>& su;
+    const vec1<float>& sp;
+    vec1<float>& res;
+    vec1<float>& phi;
+};
+
+// Solves the u and the v equation of the momentum step, which share acoef,
+// as solve would one after the other, and with the same residuals, norms,
+// solver_status and debug checks (a failed u leaves solver_status 0; v may
+// have been solved as well). With GMRES or BiCGSTAB on kept factors the two
+// solves use one factor set, prepared before them: rebuilt from the matrix
+// of u (of v when u has nothing to solve) when missing or called for, and
+// judged after both by the rebuild rule of krylov_factors, the iterations
+// after a factorisation being those of the solve whose matrix was factored.
+// Then, when the caller's team has two threads or more and the systems are
+// smaller than solver_parallel_min (and than csr.ilu_block_rows, so never
+// factored in blocks), u and v are solved at the same time, the residual
+// pass and the solve of each on one thread with its own work storage
+// (work, work_v); otherwise one after the other, each on the whole team. Either way every solve does the same operations, so the results do
+// not depend on the number of threads. Other solvers, or factors made
+// afresh for every solve (ilu_reuse false), take solve twice.
+void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
+              solver_mod& sm, const mat1<float>& acoef, const uv_equation& u, const uv_equation& v);
 
 // ---- matrix solvers ---------------------------------------------------------
 // Each takes the inner iterations, acoef (nmaxfaces, ncells_total), the
@@ -147,10 +183,16 @@ void iccgstab5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
 // nsweep restart cycles. Needs the compressed-row copy (solver_alloc).
 void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef, const vec1<float>& ap,
             const vec1<float>& su, vec1<float>& phi);
+// The same with the work storage w in place of sm.work.
+void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, const mat1<float>& acoef,
+            const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi);
 
 // BiCGSTAB with incomplete-LU preconditioning (bicgstab.cpp). Needs the
 // compressed-row copy (solver_alloc).
 void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef,
+               const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi);
+// The same with the work storage w in place of sm.work.
+void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, const mat1<float>& acoef,
                const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi);
 
 // The incomplete-LU factors of one Krylov solve. prepare() puts into sm.csr
@@ -159,21 +201,29 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
 // (acoef, ap). finish() applies the rebuild rule: a solve on kept factors
 // that needed more than twice the iterations of the solve just after their
 // factorisation, or reached its limit, has them rebuilt at the next solve.
-// The kept set goes back to its place when the object ends.
+// The kept set goes back to its place when the object ends. For a solve
+// of a u, v pair (w.pair) the factors are already in sm.csr: prepare() does
+// nothing and finish() reports the iterations in w for the pair's rule.
 class krylov_factors {
 public:
     krylov_factors(solver_mod& sm, const mat1<float>& acoef, const vec1<float>& ap, int n, bool serial_copy)
-        : sm_(sm), acoef_(acoef), ap_(ap), n_(n), serial_copy_(serial_copy) {}
+        : sm_(sm), w_(sm.work), acoef_(acoef), ap_(ap), n_(n), serial_copy_(serial_copy) {}
+    krylov_factors(solver_mod& sm, solver_work& w, const mat1<float>& acoef, const vec1<float>& ap, int n,
+                   bool serial_copy)
+        : sm_(sm), w_(w), acoef_(acoef), ap_(ap), n_(n), serial_copy_(serial_copy) {}
     ~krylov_factors();
     krylov_factors(const krylov_factors&) = delete;
     krylov_factors& operator=(const krylov_factors&) = delete;
 
     void prepare();
     void finish(int iters, bool at_limit);
+    // The rebuild test alone, for a further solve on the same factors.
+    void judge(int iters, bool at_limit);
     bool fresh() const { return fresh_; }
 
 private:
     solver_mod& sm_;
+    solver_work& w_;
     const mat1<float>& acoef_;
     const vec1<float>& ap_;
     int n_;

@@ -24,6 +24,17 @@ inline int solver_team(int n) {
     return n >= solver_parallel_min ? omp_get_max_threads() : 1;
 }
 
+// A barrier of the running team, left out when the team has one thread:
+// there it has nothing to wait for, yet costs a wake-up call to the system
+// (a solve on one thread inside an enclosing region, as the u and v solves
+// that run at the same time, would make dozens of them). Outside any region
+// it is nothing, as a barrier there is.
+inline void team_barrier() {
+    if (omp_get_num_threads() > 1) {
+#pragma omp barrier
+    }
+}
+
 class team_sums {
 public:
     static constexpr int stride = 16;  // one cache line per thread, up to stride values
@@ -51,7 +62,7 @@ public:
         float* row = part_ + parity_ * stride * nthreads_;
         parity_ = 1 - parity_;
         for (int j = 0; j < N; ++j) row[t * stride + j] = v[j];
-#pragma omp barrier
+        team_barrier();
         for (int j = 0; j < N; ++j) {
             float s = 0.0f;
             for (int k = 0; k < nthreads_; ++k) s += row[k * stride + j];
@@ -138,7 +149,7 @@ public:
     void totals(float (&v)[2]) {
         const float* row = part_ + 2 * parity_ * nch_;
         parity_ = 1 - parity_;
-#pragma omp barrier
+        team_barrier();
         v[0] = row[0];
         v[1] = row[1];
         for (int c = 1; c < nch_; ++c) {

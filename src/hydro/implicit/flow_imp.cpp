@@ -165,13 +165,9 @@ bool flow_attempt(model& m) {
             }
             if (debug) flow_nan_diag(g, fs, sm, dump);
             {
+                // u and v share acoef and are independent of each other.
                 timed t(tm.solves);
-                solve(g, fc, fs, m.run, sm, fs.acoef, fs.su, fs.spu, fs.rsu, fs.u, var_u);
-            }
-            if (sm.solver_status == 0) return solve_failed(m, dump);
-            {
-                timed t(tm.solves);
-                solve(g, fc, fs, m.run, sm, fs.acoef, fs.sv, fs.spv, fs.rsv, fs.v, var_v);
+                solve_uv(g, fc, fs, m.run, sm, fs.acoef, {fs.su, fs.spu, fs.rsu, fs.u}, {fs.sv, fs.spv, fs.rsv, fs.v});
             }
             if (sm.solver_status == 0) return solve_failed(m, dump);
             {
