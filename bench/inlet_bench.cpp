@@ -1,0 +1,156 @@
+// Flow steps of a real inlet: the Shinnecock Inlet example (examples/inlet,
+// 5,780 triangles, an M2 tide of 0.5 m on the ocean boundary, 60 s steps,
+// tidal flats that wet and dry), read from its own card file as a run of
+// the program reads it.
+//
+// The example's mesh is converted from the ADCIRC mesh in the shared data
+// by scripts/run-example (build/example-inlet); QEL_BENCH_INLET names a
+// folder holding inlet.qecards and inlet.2dm (without it the benchmark is
+// skipped with a message). The folder is copied to a scratch folder first:
+// the run writes its diagnostic file beside the cards.
+//
+// The tide is ramped in over two hours; the first three hours run untimed,
+// then one hour of the rising tide is timed (60 steps). The counters are
+// those of BM_FlowStep: seconds per step, outer iterations per step, the
+// shares of assembly and solves, the team of the last step. Output is left
+// out: the steps are the time loop of a run without its output block.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+#include "control/fatal.hpp"
+#include "control/messages.hpp"
+#include "control/run/flow_setup.hpp"
+#include "control/run/flow_update.hpp"
+#include "control/run/input_selection.hpp"
+#include "control/run/model.hpp"
+#include "control/run/time_step_control.hpp"
+#include "hydro/implicit/flow_imp.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float spin_up_hours = 3.0f;
+constexpr int timed_steps = 60;
+
+// A scratch copy of the inlet folder, removed when the object ends; the
+// working folder is the copy while it lives.
+class scratch_inlet {
+public:
+    explicit scratch_inlet(const fs::path& from) {
+        dir_ = fs::temp_directory_path() / ("qel_bench_inlet_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const char* name : {"inlet.qecards", "inlet.2dm"}) fs::copy_file(from / name, dir_ / name);
+        saved_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    ~scratch_inlet() {
+        std::error_code ec;
+        fs::current_path(saved_, ec);
+        fs::remove_all(dir_, ec);
+    }
+    scratch_inlet(const scratch_inlet&) = delete;
+    scratch_inlet& operator=(const scratch_inlet&) = delete;
+
+private:
+    fs::path dir_;
+    fs::path saved_;
+};
+
+void step(qel::model& m) {
+    qel::time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+    qel::flow_imp(m);
+    qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+}
+
+void BM_InletTide(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const char* where = std::getenv("QEL_BENCH_INLET");
+    if (where == nullptr || *where == '\0') {
+        state.SkipWithError(
+            "QEL_BENCH_INLET is not set: name a folder with inlet.qecards and inlet.2dm "
+            "(scripts/run-example makes build/example-inlet)");
+        return;
+    }
+    const fs::path from(where);
+    if (!fs::is_regular_file(from / "inlet.qecards") || !fs::is_regular_file(from / "inlet.2dm")) {
+        state.SkipWithError(("no inlet.qecards and inlet.2dm in " + from.string()).c_str());
+        return;
+    }
+    const int saved_threads = omp_get_max_threads();
+    std::ostringstream sink;
+    std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
+    qel::imp_timing t;
+    int team = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scratch_inlet copy(from);
+        auto m = std::make_unique<qel::model>();
+        // As in a run of the program: the step's team leaves the cores of
+        // other programs to them (unless QEL_BENCH_FIXED_TEAM is set).
+        m->imp.cores.on = std::getenv("QEL_BENCH_FIXED_TEAM") == nullptr;
+        try {
+            std::istringstream no_answers;
+            qel::console_io con{no_answers, sink, false};
+            qel::select_input_files(*m, {"inlet.qecards"}, con);
+            qel::flow_setup(*m);
+            omp_set_num_threads(threads);
+            while (m->ctrl.timehrs < spin_up_hours) {
+                step(*m);
+                sink.str("");
+            }
+        } catch (const qel::fatal&) {
+            failed = true;
+        }
+        if (failed) {
+            state.ResumeTiming();
+            break;
+        }
+        m->imp_time = qel::imp_timing{};
+        state.ResumeTiming();
+        for (int s = 0; s < timed_steps; ++s) {
+            step(*m);
+            sink.str("");
+        }
+        state.PauseTiming();
+        t.assembly += m->imp_time.assembly;
+        t.solves += m->imp_time.solves;
+        t.total += m->imp_time.total;
+        t.steps += m->imp_time.steps;
+        t.iterations += m->imp_time.iterations;
+        team = m->imp.cores.team;
+        m.reset();
+        state.ResumeTiming();
+    }
+    std::cout.rdbuf(saved);
+    qel::diag_set_file("QEL_DIAG.txt");
+    omp_set_num_threads(saved_threads);
+    if (failed) {
+        state.SkipWithError("the inlet run stopped in its set-up or spin-up (see its messages)");
+        return;
+    }
+    const double steps = static_cast<double>(t.steps > 0 ? t.steps : 1);
+    state.counters["threads"] = threads;
+    state.counters["team_last_step"] = team;
+    state.counters["s_per_step"] = t.total / steps;
+    state.counters["outer_it_per_step"] = static_cast<double>(t.iterations) / steps;
+    state.counters["assembly_share"] = t.total > 0.0 ? t.assembly / t.total : 0.0;
+    state.counters["solve_share"] = t.total > 0.0 ? t.solves / t.total : 0.0;
+    state.counters["rest_share"] = t.total > 0.0 ? 1.0 - (t.assembly + t.solves) / t.total : 0.0;
+}
+
+BENCHMARK(BM_InletTide)->Arg(1)->Arg(omp_get_num_procs())->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
