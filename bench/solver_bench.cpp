@@ -281,6 +281,29 @@ poisson_system& small_mesh_system() {
     return s;
 }
 
+// The GMRES settings of a flow step (pressure correction 20 cycles,
+// relaxation 1; velocities 5 cycles, relaxation 0.8) on the small mesh,
+// with the run's thread count set to `threads` while the object lives.
+struct small_gmres {
+    small_gmres(const poisson_system& p, int threads) : saved(omp_get_max_threads()) {
+        omp_set_num_threads(threads);
+        solver_default(ctrl, sm);
+        ctrl.isolver = solver_gmres;
+        ctrl.nsweep(1) = 20;
+        ctrl.relax(1) = 1.0f;
+        ctrl.nsweep(2) = ctrl.nsweep(3) = 5;
+        ctrl.relax(2) = ctrl.relax(3) = 0.8f;
+        solver_alloc(p.g, ctrl, sm);
+    }
+    ~small_gmres() { omp_set_num_threads(saved); }
+    small_gmres(const small_gmres&) = delete;
+    small_gmres& operator=(const small_gmres&) = delete;
+
+    int saved;
+    flow_ctrl ctrl;
+    solver_mod sm;
+};
+
 void bm_solve_uv(benchmark::State& state) {
     poisson_system& p = small_mesh_system();
     const int n = p.g.ncells;
@@ -298,15 +321,9 @@ void bm_solve_uv(benchmark::State& state) {
         return v;
     }();
     const int threads = static_cast<int>(state.range(0));
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(threads);
-    flow_ctrl ctrl;
-    solver_mod sm;
-    solver_default(ctrl, sm);
-    ctrl.isolver = solver_gmres;
-    ctrl.nsweep(2) = ctrl.nsweep(3) = 5;
-    ctrl.relax(2) = ctrl.relax(3) = 0.8f;
-    solver_alloc(p.g, ctrl, sm);
+    small_gmres s(p, threads);
+    flow_ctrl& ctrl = s.ctrl;
+    solver_mod& sm = s.sm;
     vec1<float> su_u, su_v, u, v, res_u(nt, 0.0f), res_v(nt, 0.0f);
     for (auto _ : state) {
         state.PauseTiming();
@@ -319,7 +336,6 @@ void bm_solve_uv(benchmark::State& state) {
         benchmark::DoNotOptimize(u.data());
         benchmark::DoNotOptimize(v.data());
     }
-    omp_set_num_threads(saved);
     state.SetLabel("mesh5832 u and v, " + std::to_string(threads) + " threads");
 }
 BENCHMARK(bm_solve_uv)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -332,15 +348,9 @@ BENCHMARK(bm_solve_uv)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->U
 void bm_solve_small(benchmark::State& state) {
     poisson_system& p = small_mesh_system();
     const int threads = static_cast<int>(state.range(0));
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(threads);
-    flow_ctrl ctrl;
-    solver_mod sm;
-    solver_default(ctrl, sm);
-    ctrl.isolver = solver_gmres;
-    ctrl.nsweep(1) = 20;
-    ctrl.relax(1) = 1.0f;
-    solver_alloc(p.g, ctrl, sm);
+    small_gmres s(p, threads);
+    flow_ctrl& ctrl = s.ctrl;
+    solver_mod& sm = s.sm;
     vec1<float> su, phi;
     for (auto _ : state) {
         state.PauseTiming();
@@ -350,7 +360,6 @@ void bm_solve_small(benchmark::State& state) {
         solve(p.g, ctrl, p.fs, p.rc, sm, p.acoef, su, p.sp, p.res, phi, 1);
         benchmark::DoNotOptimize(phi.data());
     }
-    omp_set_num_threads(saved);
     state.SetLabel("mesh5832 GMRES ivar 1, " + std::to_string(threads) + " threads");
 }
 BENCHMARK(bm_solve_small)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
