@@ -341,16 +341,23 @@ void bm_solve_uv(benchmark::State& state) {
 BENCHMARK(bm_solve_uv)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A pressure-correction solve (GMRES, 20 cycles, kept factors) on the same
-// 5,832-cell mesh, on a team of 1 or 4: below solver_parallel_min the solve
-// and its residual pass run on one thread whatever the team. (The residual
-// pass on a team of 4 made the call slower, 535-558 us against 507-514 us
-// on one thread: the solve then reads the rows from other cores' caches.)
+// 5,832-cell mesh, on a team of 1 or 4. Second argument: the factors in
+// natural order (0), then below solver_parallel_min the solve and its
+// residual pass run on one thread whatever the team; or in the two-part
+// order, solved on two threads of a team of 4 with the row loops on both (1)
+// or on the first (2). (With natural-order factors the residual pass on a
+// team of 4 made the call slower, 535-558 us against 507-514 us on one
+// thread: the solve then reads the rows from other cores' caches.)
+// Counter "cycles": GMRES cycles of the solve.
 void bm_solve_small(benchmark::State& state) {
     poisson_system& p = small_mesh_system();
     const int threads = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
     small_gmres s(p, threads);
     flow_ctrl& ctrl = s.ctrl;
     solver_mod& sm = s.sm;
+    sm.ilu_split[0] = mode != 0;
+    sm.split_loops = mode == 1;
     vec1<float> su, phi;
     for (auto _ : state) {
         state.PauseTiming();
@@ -360,9 +367,16 @@ void bm_solve_small(benchmark::State& state) {
         solve(p.g, ctrl, p.fs, p.rc, sm, p.acoef, su, p.sp, p.res, phi, 1);
         benchmark::DoNotOptimize(phi.data());
     }
-    state.SetLabel("mesh5832 GMRES ivar 1, " + std::to_string(threads) + " threads");
+    state.counters["cycles"] = sm.set_solves[0] > 0 ? static_cast<double>(sm.set_cycles[0]) /
+                                                          static_cast<double>(sm.set_solves[0])
+                                                    : 0.0;
+    const char* modes[] = {"natural order", "two parts, loops on two", "two parts, loops on one"};
+    state.SetLabel("mesh5832 GMRES ivar 1, " + std::to_string(threads) + " threads, " + modes[mode]);
 }
-BENCHMARK(bm_solve_small)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(bm_solve_small)
+    ->ArgsProduct({{1, 4}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // Incomplete-LU factors (GMRES settings: fill limit 8, drop tolerance
 // 0.001) of a convection-diffusion system with a storage term, as a flow

@@ -99,6 +99,7 @@ void exchange(csr_mat& csr, ilu_kept& k) {
     std::swap(csr.ilu_perm, k.perm);
     std::swap(csr.ilu_permuted, k.permuted);
     std::swap(csr.ilu_order, k.order);
+    std::swap(csr.ilu_nd, k.nd);
     std::swap(csr.ilu_blocks, k.blocks);
     std::swap(csr.ilu_own, k.own);
     std::swap(csr.ilu_lo, k.lo);
@@ -115,6 +116,8 @@ void krylov_factors::prepare() {
         exchange(sm_.csr, *kept_);
         if (kept_->valid && !kept_->rebuild) return;
     }
+    sm_.csr.ilu_two_part = set >= 0 && set < static_cast<int>(sm_.ilu_split.size()) &&
+                           sm_.ilu_split[static_cast<std::size_t>(set)];
     if (serial_copy_) {
         coef2csr_serial(acoef_, ap_, sm_.csr);
     } else {
@@ -137,6 +140,9 @@ void krylov_factors::finish(int iters, bool at_limit) {
         return;
     }
     if (kept_ == nullptr) return;
+    const auto set = static_cast<std::size_t>(kept_ - sm_.ilu_keep.data());
+    ++sm_.set_solves[set];
+    sm_.set_cycles[set] += iters;
     if (fresh_) {
         kept_->fresh_iters = iters;
     } else {
@@ -416,9 +422,11 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
         const solver_work& w = *work[e];
         if (!due[e] || !w.pair_ran) continue;
         if (reference) {
-            factors->finish(w.pair_iters, w.pair_at_limit);
+            factors->finish(w.pair_iters, w.pair_at_limit);  // counts the solve
             reference = false;
         } else {
+            ++sm.set_solves[1];
+            sm.set_cycles[1] += w.pair_iters;
             factors->judge(w.pair_iters, w.pair_at_limit);
         }
     }
