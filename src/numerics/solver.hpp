@@ -87,8 +87,11 @@ struct solver_mod {
     // its row loops on both (split_loops) or on the first.
     std::array<bool, 2> ilu_split{true, false};
     // Krylov solves run on each kept set and the cycles (iterations) they
-    // took, counted since the start (for the benchmarks' figures).
+    // took, and the wall time of the calls of solve (set 0: the pressure
+    // correction) and solve_uv (set 1), since the start (for the
+    // benchmarks' figures).
     std::array<long, 2> set_solves{}, set_cycles{};
+    std::array<double, 2> set_seconds{};
     bool split_threads = true;
     bool split_loops = true;
     int five_point = -1;    // five-point layout of the grid: -1 not checked, 0 no, 1 yes
