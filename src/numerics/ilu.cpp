@@ -694,8 +694,12 @@ namespace {
 // The entries are then copied in step order, so that the solves read them
 // as one stream rather than from several lines at once (which made the
 // ordered solve slower than the plain one on factors too large for the
-// cache). Factors with an entry on the wrong side of the diagonal (not made
-// by ilutp) are left without an order.
+// cache), and so are the inverse pivots of the backward steps (read by row
+// they cost the mesh's backward solve about a fifth of its time). Factors
+// with an entry on the wrong side of the diagonal (not made by ilutp) are
+// left without an order. With cell given (factors in the two-part order),
+// the rows and the unknowns of the steps are stored as cells, and the runs
+// do not cross the parts' boundaries na and nb.
 void build_orders(int n, csr_mat& csr, const int* cell, int na, int nb) {
     ilu_solve_order& o = csr.ilu_order;
     o.built_for = nullptr;
