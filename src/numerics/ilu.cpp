@@ -695,7 +695,7 @@ namespace {
 // as one stream rather than from several lines at once (which made the
 // ordered solve slower than the plain one on factors too large for the
 // cache), and so are the inverse pivots of the backward steps (read by row
-// they cost the mesh's backward solve about a fifth of its time). Factors
+// they made the solves on the 5,832-cell mesh a quarter slower). Factors
 // with an entry on the wrong side of the diagonal (not made by ilutp) are
 // left without an order. With cell given (factors in the two-part order),
 // the rows and the unknowns of the steps are stored as cells, and the runs
