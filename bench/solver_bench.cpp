@@ -341,16 +341,23 @@ void bm_solve_uv(benchmark::State& state) {
 BENCHMARK(bm_solve_uv)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A pressure-correction solve (GMRES, 20 cycles, kept factors) on the same
-// 5,832-cell mesh, on a team of 1 or 4: below solver_parallel_min the solve
-// and its residual pass run on one thread whatever the team. (The residual
-// pass on a team of 4 made the call slower, 535-558 us against 507-514 us
-// on one thread: the solve then reads the rows from other cores' caches.)
+// 5,832-cell mesh, on a team of 1 or 4. Second argument: the factors in
+// natural order (0), then below solver_parallel_min the solve and its
+// residual pass run on one thread whatever the team; or in the two-part
+// order, solved on two threads of a team of 4 with the row loops on both (1)
+// or on the first (2). (With natural-order factors the residual pass on a
+// team of 4 made the call slower, 535-558 us against 507-514 us on one
+// thread: the solve then reads the rows from other cores' caches.)
+// Counter "cycles": GMRES cycles of the solve.
 void bm_solve_small(benchmark::State& state) {
     poisson_system& p = small_mesh_system();
     const int threads = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
     small_gmres s(p, threads);
     flow_ctrl& ctrl = s.ctrl;
     solver_mod& sm = s.sm;
+    sm.ilu_split[0] = mode != 0;
+    sm.split_loops = mode == 1;
     vec1<float> su, phi;
     for (auto _ : state) {
         state.PauseTiming();
@@ -360,9 +367,16 @@ void bm_solve_small(benchmark::State& state) {
         solve(p.g, ctrl, p.fs, p.rc, sm, p.acoef, su, p.sp, p.res, phi, 1);
         benchmark::DoNotOptimize(phi.data());
     }
-    state.SetLabel("mesh5832 GMRES ivar 1, " + std::to_string(threads) + " threads");
+    state.counters["cycles"] = sm.set_solves[0] > 0 ? static_cast<double>(sm.set_cycles[0]) /
+                                                          static_cast<double>(sm.set_solves[0])
+                                                    : 0.0;
+    const char* modes[] = {"natural order", "two parts, loops on two", "two parts, loops on one"};
+    state.SetLabel("mesh5832 GMRES ivar 1, " + std::to_string(threads) + " threads, " + modes[mode]);
 }
-BENCHMARK(bm_solve_small)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(bm_solve_small)
+    ->ArgsProduct({{1, 4}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // Incomplete-LU factors (GMRES settings: fill limit 8, drop tolerance
 // 0.001) of a convection-diffusion system with a storage term, as a flow
@@ -377,13 +391,14 @@ struct lu_case {
 };
 
 // Argument 0: the 5,832-cell mesh (factored whole); 1: the 500 x 500 grid
-// (factored in row blocks).
+// (factored in row blocks); 2: the mesh factored whole in the two-part order.
 lu_case& lu_factors(int grid) {
-    static lu_case cases[2];
+    static lu_case cases[3];
     lu_case& c = cases[grid];
     if (c.ready) return c;
     static poisson_system mesh = mesh_poisson(54, 54, 40.0f, false, 0.25f, 7);
-    c.sys = grid == 0 ? &mesh : &cartesian_system();
+    c.sys = grid != 1 ? &mesh : &cartesian_system();
+    c.csr.ilu_two_part = grid == 2;
     const grid_geom& g = c.sys->g;
     mat1<float> acoef = c.sys->acoef;
     vec1<float> ap(static_cast<std::size_t>(g.ncells), 0.0f);
@@ -440,6 +455,55 @@ void bm_lusol(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(bm_lusol)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The mesh's factors in the two-part order, one forward and backward solve
+// per iteration in place, on one thread or on two (A and B at the same
+// time; the two threads are those of one region opened for all
+// iterations, the second following the first through a barrier).
+void bm_lusol_two_parts(benchmark::State& state) {
+    lu_case& c = lu_factors(2);
+    const int n = c.sys->g.ncells;
+    const int threads = static_cast<int>(state.range(0));
+    std::vector<float> x(c.y.begin(), c.y.begin() + n);
+    if (threads == 1) {
+        for (auto _ : state) {
+            std::copy(c.y.begin(), c.y.end(), x.begin());
+            lusol_csr(n, c.csr, x.data(), x.data());
+            benchmark::DoNotOptimize(x.data());
+        }
+    } else {
+        spin_barrier bar(2);
+        solve_crew crew;
+        crew.size = 2;
+        crew.bar = &bar;
+        bool more = true;
+#pragma omp parallel num_threads(2)
+        {
+            solve_crew mine = crew;
+            mine.id = omp_get_thread_num();
+            if (mine.id == 0) {
+                for (auto _ : state) {
+                    std::copy(c.y.begin(), c.y.end(), x.begin());
+                    bar.wait();  // the second thread may start
+                    lusol_csr_crew(n, c.csr, x.data(), x.data(), mine);
+                    benchmark::DoNotOptimize(x.data());
+                }
+                more = false;
+                bar.wait();
+            } else {
+                for (;;) {
+                    bar.wait();
+                    if (!more) break;
+                    lusol_csr_crew(n, c.csr, x.data(), x.data(), mine);
+                }
+            }
+        }
+    }
+    state.SetLabel(std::string("mesh 5832 two parts, ") + (threads == 1 ? "one thread" : "two threads") +
+                   (lusol_two_parts(n, c.csr) ? "" : " (factors not split)"));
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(bm_lusol_two_parts)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The factorisation of the same systems, the set-up of the solve orders
 // included: argument 0 the 5,832-cell mesh (whole, one thread), 1 the

@@ -33,11 +33,38 @@ struct ilu_entry {
 // solves stream through them. built_for is the ilu_idx storage the order was
 // built from: the solves take the rows in plain order when it is not the
 // current one (or the order is empty).
+// Factors in the two-part order (ilu_two_part_order) are solved in cell
+// numbers: row holds the cell of each step and the entries the 0-based cell
+// they multiply. Their forward steps are then part A (steps 0..na-1), part B
+// (na..na+nb-1) and the separator; the backward steps the separator, B,
+// then A: A and B may be solved at the same time (na, nb > 0).
 struct ilu_solve_order {
-    vec1<int> row;          // (2n): the row of each step
+    vec1<int> row;          // (2n): the row (cell) of each step
     vec1<int> start;        // (2n+1): first entry of each step, 0-based
     vec1<ilu_entry> entry;  // the entries of the steps in turn
+    vec1<float> pivinv;     // (n): inverse pivot of backward step n+t
+    int na = 0, nb = 0;     // rows of parts A and B; 0: one serial sequence
     const int* built_for = nullptr;
+};
+
+// An order of the unknowns for the factorisation of a system factored as a
+// whole: [part A][part B][separator S], A and B sharing no matrix entry.
+// The rows are cut at a chunk boundary near the middle (team_sums.hpp); B
+// is the second half (in reverse cell order), S the cells of the first half
+// coupled with the second, A the rest of the first half (both in cell
+// order). Built from the pattern alone and built again when the pattern
+// changes.
+struct ilu_two_part_order {
+    bool usable = false;       // the pattern allows the order (see ilu.cpp)
+    int na = 0, nb = 0, ns = 0;
+    int split_chunk = 0;       // B's rows are those of chunks split_chunk on
+    vec1<int> cell;            // (n): cell of position j
+    vec1<int> position;        // (n): position of cell i
+    vec1<int> map;             // (nnz): entry of the copy behind each entry of the reordered pattern
+    vec1<int> rowptr, cols;    // the pattern it was built for
+    // Factorisations made in the order, those with a column exchange, and
+    // those whose exchanges crossed from A to B or back (solved serially).
+    long factorisations = 0, exchanged = 0, crossed = 0;
 };
 
 struct csr_mat {
@@ -73,6 +100,14 @@ struct csr_mat {
     // The order in which the triangular solves take the rows (ilu_solve_order),
     // built with the factors.
     ilu_solve_order ilu_order;
+    // Two-part order (ilu_two_part_order): asked for by the caller
+    // (ilu_two_part) for the next factorisation of a system factored as a
+    // whole; ilu_nd tells whether the factors held were made in it (with
+    // rows, columns and ilu_perm in its positions).
+    bool ilu_two_part = false;
+    bool ilu_nd = false;
+    ilu_two_part_order ilu_parts;
+    std::vector<csr_mat> ilu_nd_sys;  // the reordered copy (one element once used)
 
     // Scratch of the factorisation and of the solve, kept between calls. The
     // factorisation's arrays hold n+1 elements used from element 1 on (the
@@ -106,6 +141,7 @@ struct ilu_kept {
     vec1<int> perm;    // as csr_mat::ilu_perm
     bool permuted = false;
     ilu_solve_order order;         // as csr_mat::ilu_order
+    bool nd = false;               // as csr_mat::ilu_nd
     std::vector<csr_mat> blocks;   // as csr_mat::ilu_blocks
     std::vector<int> own, lo, hi;  // as csr_mat::ilu_own, ilu_lo, ilu_hi
     bool valid = false;            // factors of the current pattern are held

@@ -109,11 +109,14 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
 
     // The cycles, in one parallel region (none for a team of one). Every
     // thread keeps its own copy of the small Hessenberg system; all copies
-    // are updated from the same sums and so stay equal.
+    // are updated from the same sums and so stay equal. Each thread works
+    // on its own share of the row chunks, the same in every loop.
     int cycles_run = nsweep;
     bool converged = false;
-    team_region(team, [&] {
-        team_chunk_sums tsum(w.chunks.data(), n);
+    const auto cycles = [&](const solve_crew& crew) {
+        team_chunk_sums tsum(w.chunks.data(), n, &crew);
+        int c0 = 0, c1 = 0;
+        crew.chunks(nch, c0, c1);
         float h[mr + 2][mr + 1] = {};  // h[row][column], 1-based
         float c[mr + 1] = {}, s[mr + 1] = {}, gv[mr + 2] = {};
         float eps1 = 0.0f;
@@ -124,8 +127,7 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
             float sum = sum0;
             if (cycle > 1) {
                 // The sum's barrier ends the loop.
-#pragma omp for schedule(static) nowait
-                for (int ch = 0; ch < nch; ++ch) tsum.put(ch, residual_chunk(ch, v1));
+                for (int ch = c0; ch < c1; ++ch) tsum.put(ch, residual_chunk(ch, v1));
                 sum = tsum.total();
             }
             float rho = std::sqrt(sum + eps);
@@ -143,12 +145,11 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
                 m = i;
                 float* z = zcol(i);
                 float* vi = vcol(i);
-                lusol_csr_team(n, sm.csr, vsrc, z, scale, &w.lu_tmp);
+                lusol_csr_crew(n, sm.csr, vsrc, z, crew, scale, &w.lu_tmp);
                 float* vn = vcol(i + 1);
                 // The product, with its sum against the first basis vector.
                 const float* v1p = vcol(1);
-#pragma omp for schedule(static) nowait
-                for (int ch = 0; ch < nch; ++ch) {
+                for (int ch = c0; ch < c1; ++ch) {
                     float part = 0.0f;
                     for (int r = chunk_first(ch), e = chunk_last(ch, n); r <= e; ++r) {
                         vi[r - 1] = scale * vsrc[r - 1];
@@ -164,15 +165,14 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
                 // Modified Gram-Schmidt against the basis so far, each update
                 // taken together with the sum against the next basis vector
                 // (after the last, with the sum of squares). Each thread
-                // works on its own static share of the chunks, the same in
-                // every loop, so the loops need no barrier between them.
+                // works on its own chunks, the same in every loop, so the
+                // loops need no barrier between them.
                 for (int j = 1; j <= i; ++j) {
                     h[j][i] = tsum.total();
                     const float hji = h[j][i];
                     const float* vj = vcol(j);
                     const float* vnext = j < i ? vcol(j + 1) : vn;
-#pragma omp for schedule(static) nowait
-                    for (int ch = 0; ch < nch; ++ch) {
+                    for (int ch = c0; ch < c1; ++ch) {
                         float part = 0.0f;
                         for (int r = chunk_first(ch) - 1, e = chunk_last(ch, n); r < e; ++r) {
                             const float x = vn[r] - hji * vj[r];
@@ -213,29 +213,45 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
             // the neighbours: a barrier, except after the last cycle, which
             // the end of the region closes.
             const bool last = rho <= eps1 || cycle == nsweep;
-            const auto update = [&](int i) {
-                float t = 0.0f;
-                for (int j = 1; j <= m; ++j) t += gv[j] * zcol(j)[i - 1];
-                phi(i) = phi(i) + t;
-            };
-            if (last) {
-#pragma omp for schedule(static) nowait
-                for (int i = 1; i <= n; ++i) update(i);
-            } else {
-#pragma omp for schedule(static) nowait
-                for (int i = 1; i <= n; ++i) update(i);
-                team_barrier();
+            for (int ch = c0; ch < c1; ++ch) {
+                for (int r = chunk_first(ch), e = chunk_last(ch, n); r <= e; ++r) {
+                    float t = 0.0f;
+                    for (int j = 1; j <= m; ++j) t += gv[j] * zcol(j)[r - 1];
+                    phi(r) = phi(r) + t;
+                }
             }
+            if (!last) crew.sync();
             if (rho <= eps1) {
-#pragma omp master
-                {
+                if (crew.id == 0) {
                     cycles_run = cycle;
                     converged = true;
                 }
                 break;
             }
         }
-    });
+    };
+    // A system below solver_parallel_min whose factors are solved in two
+    // parts takes two threads of the caller's team when it has them: the
+    // triangular solves on both, the loops on both (split_loops) with the
+    // rows of the parts, or on the first. The region has the whole team, so
+    // that no thread of the pool ends; the others wait at its end.
+    const int pool = omp_get_level() == 0 ? omp_get_max_threads() : 1;
+    if (team == 1 && sm.split_threads && pool >= 2 && lusol_two_parts(n, sm.csr)) {
+        spin_barrier bar(2);
+        solve_crew crew;
+        crew.size = 2;
+        crew.loops = sm.split_loops ? 2 : 1;
+        crew.split_chunk = sm.csr.ilu_parts.split_chunk;
+        crew.bar = &bar;
+#pragma omp parallel num_threads(pool)
+        {
+            solve_crew mine = crew;
+            mine.id = omp_get_thread_num();
+            if (mine.id < 2) cycles(mine);
+        }
+    } else {
+        team_region(team, [&] { cycles(solve_crew::team()); });
+    }
     factors.finish(cycles_run, !converged);
 }
 

@@ -21,7 +21,10 @@
 // Within one solve the rows are taken in an order built with the factors
 // (build_orders) that puts rows of neighbouring grid lines side by side, so
 // that the processor overlaps their chains of subtractions; each row's sum
-// stays the same, operation for operation.
+// stays the same, operation for operation. Smaller systems factored as a
+// whole may instead be factored in a two-part order of their unknowns
+// ([A][B][S], A and B coupled only through S): their factors keep A and B
+// apart, and two threads solve A and B at the same time (lusol_csr_crew).
 #include "numerics/ilu.hpp"
 
 #include <algorithm>
@@ -251,8 +254,10 @@ int factor_row(const ilu_views& v, int ii, int p) {
 
 namespace {
 
-void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr);
-void build_orders(int n, csr_mat& csr);
+void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr, bool orders = true);
+void build_orders(int n, csr_mat& csr, const int* cell = nullptr, int na = 0, int nb = 0);
+bool two_part_ready(int n, csr_mat& csr);
+void ilutp_two_part(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr);
 
 // Row blocks of the system, with their overlaps; false when the system is
 // factored as a whole.
@@ -325,9 +330,14 @@ void extract_block(const csr_mat& csr, int lo, int hi, csr_mat& blk) {
 void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr) {
     ierr = 0;
     if (n < 1) return;
+    csr.ilu_nd = false;
     if (!block_layout(n, csr)) {
         csr.ilu_blocks.clear();
-        ilutp_whole(n, droptol, permtol, lfil, csr, ierr);
+        if (csr.ilu_two_part && two_part_ready(n, csr)) {
+            ilutp_two_part(n, droptol, permtol, lfil, csr, ierr);
+        } else {
+            ilutp_whole(n, droptol, permtol, lfil, csr, ierr);
+        }
         return;
     }
     const int nb = static_cast<int>(csr.ilu_blocks.size());
@@ -346,7 +356,7 @@ void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ier
 
 namespace {
 
-void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr) {
+void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr, bool orders) {
     ierr = 0;
     if (n < 1) return;
     if (lfil < 1) lfil = 1;
@@ -423,7 +433,7 @@ void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, in
 #pragma omp parallel for schedule(static)
         for (int j = 1; j <= n; ++j) ilu_perm[j - 1] = j;
         csr.ilu_permuted = false;
-        build_orders(n, csr);
+        if (orders) build_orders(n, csr);
         return;
     }
     int* jlu = v.jlu;
@@ -436,7 +446,157 @@ void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, in
         if (perm[j] != j) permuted = true;
     }
     csr.ilu_permuted = permuted;
-    build_orders(n, csr);
+    if (orders) build_orders(n, csr);
+}
+
+}  // namespace
+
+namespace {
+
+// The two-part order of the pattern (ilu_two_part_order), built again when
+// the pattern differs from the one it was built for. The rows are cut at the
+// chunk boundary nearest the middle; the separator S is every row of the
+// first half that holds an entry in a column of the second half or is a
+// column of a row of the second half. A and B then share no entry. The
+// order is used only when both halves have rows left and S is at most an
+// eighth of the rows (a grid numbered with locality: about one grid line).
+// With the cut at a chunk boundary, the threads of a solve that share the
+// row chunks in two (solve_crew) each hold the rows of their part: the
+// first A and S, the second B.
+bool two_part_ready(int n, csr_mat& csr) {
+    ilu_two_part_order& P = csr.ilu_parts;
+    if (csr.csr_rowptr.size() < static_cast<std::size_t>(n) + 1) return false;
+    const int* ia = csr.csr_rowptr.data();
+    const int* ja = csr.csr_cols.data();
+    const int nnz = ia[n] - 1;
+    const bool same = P.rowptr.size() == static_cast<std::size_t>(n) + 1 &&
+                      P.cols.size() == static_cast<std::size_t>(nnz) &&
+                      std::equal(ia, ia + n + 1, P.rowptr.data()) && std::equal(ja, ja + nnz, P.cols.data());
+    if (same) return P.usable;
+    P.rowptr.resize(static_cast<std::size_t>(n) + 1);
+    P.cols.resize(static_cast<std::size_t>(nnz));
+    std::copy(ia, ia + n + 1, P.rowptr.data());
+    std::copy(ja, ja + nnz, P.cols.data());
+    P.usable = false;
+    P.na = P.nb = P.ns = 0;
+
+    const int nch = row_chunks(n);
+    if (nch < 2) return false;
+    const int cs = std::clamp((n / 2 + row_chunk / 2) / row_chunk, 1, nch - 1);
+    const int split = cs * row_chunk + 1;  // first row of the second half
+    P.position.assign(static_cast<std::size_t>(n), 0);
+    int* pos = P.position.data();  // [i - 1]: 1 for a row of S while sorting
+    for (int i = 1; i <= n; ++i) {
+        for (int k = ia[i - 1]; k < ia[i]; ++k) {
+            const int j = ja[k - 1];
+            if (j < 1 || j > n) return false;
+            if (i < split && j >= split) pos[i - 1] = 1;
+            if (i >= split && j < split) pos[j - 1] = 1;
+        }
+    }
+    int ns = 0;
+    for (int i = 1; i < split; ++i) ns += pos[i - 1];
+    const int na = split - 1 - ns, nb = n - split + 1;
+    if (na < 1 || nb < 1 || 8 * ns > n) return false;
+
+    // Positions: A in cell order, B in reverse cell order, S in cell order.
+    // Both A and B so end at the cells next to S: their elimination moves
+    // towards the separator, whose rows then take fill from the last rows of
+    // each part only. (B in cell order would start at the separator, and
+    // the separator's rows would need fill across all of B: GMRES took a
+    // quarter more cycles on the flow benchmark's mesh.)
+    P.cell.resize(static_cast<std::size_t>(n));
+    int* cell = P.cell.data();
+    int pa = 0, ps = na + nb;
+    for (int i = 1; i < split; ++i) {
+        int& at = pos[i - 1] != 0 ? ps : pa;
+        cell[at++] = i;
+    }
+    for (int i = split; i <= n; ++i) cell[na + nb - 1 - (i - split)] = i;
+    for (int p = 1; p <= n; ++p) pos[cell[p - 1] - 1] = p;
+
+    // The reordered pattern: row p is the row of cell(p), its columns in
+    // positions, ascending; map gives the entry of the copy behind each.
+    if (csr.ilu_nd_sys.empty()) csr.ilu_nd_sys.resize(1);
+    csr_mat& s = csr.ilu_nd_sys[0];
+    s.n = n;
+    s.nnz = nnz;
+    s.csr_rowptr.resize(static_cast<std::size_t>(n) + 1);
+    s.csr_cols.resize(static_cast<std::size_t>(nnz));
+    s.csr_vals.resize(static_cast<std::size_t>(nnz));
+    P.map.resize(static_cast<std::size_t>(nnz));
+    int* sia = s.csr_rowptr.data();
+    int* sja = s.csr_cols.data();
+    int* map = P.map.data();
+    int q = 0;
+    for (int p = 1; p <= n; ++p) {
+        const int c = cell[p - 1];
+        sia[p - 1] = q + 1;
+        const int q0 = q;
+        for (int k = ia[c - 1]; k < ia[c]; ++k) {
+            // Insertion by position (a row holds a handful of entries).
+            const int col = pos[ja[k - 1] - 1];
+            int r = q++;
+            while (r > q0 && sja[r - 1] > col) {
+                sja[r] = sja[r - 1];
+                map[r] = map[r - 1];
+                --r;
+            }
+            sja[r] = col;
+            map[r] = k - 1;
+        }
+    }
+    sia[n] = q + 1;
+    P.na = na;
+    P.nb = nb;
+    P.ns = ns;
+    P.split_chunk = cs;
+    P.usable = true;
+    return true;
+}
+
+// True when no factor row of part A holds an entry in a column of part B
+// nor one of B in A (positions 1..na, na+1..na+nb).
+bool arrow_holds(int n, const csr_mat& csr, int na, int nb) {
+    const int* jlu = csr.ilu_idx.data();
+    for (int i = 1; i <= na + nb && i <= n; ++i) {
+        const bool in_a = i <= na;
+        for (int k = jlu[i - 1]; k < jlu[i]; ++k) {
+            if (k < n + 2) continue;
+            const int j = jlu[k - 1];
+            if (in_a ? (j > na && j <= na + nb) : j <= na) return false;
+        }
+    }
+    return true;
+}
+
+// The factors of the reordered copy, moved into the copy's own factor
+// arrays. Without a column exchange the solves run in cell numbers, A and B
+// apart; with one they run in positions (gathered and scattered around).
+void ilutp_two_part(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr) {
+    ilu_two_part_order& P = csr.ilu_parts;
+    csr_mat& s = csr.ilu_nd_sys[0];
+    const float* a = csr.csr_vals.data();
+    float* sa = s.csr_vals.data();
+    const int* map = P.map.data();
+    for (int k = 0; k < s.nnz; ++k) sa[k] = a[map[k]];
+    ilutp_whole(n, droptol, permtol, lfil, s, ierr, false);
+    std::swap(csr.ilu_val, s.ilu_val);
+    std::swap(csr.ilu_idx, s.ilu_idx);
+    std::swap(csr.ilu_ustart, s.ilu_ustart);
+    std::swap(csr.ilu_perm, s.ilu_perm);
+    csr.ilu_permuted = s.ilu_permuted;
+    csr.ilu_nd = true;
+    ++P.factorisations;
+    if (csr.ilu_permuted) {
+        ++P.exchanged;
+        if (!arrow_holds(n, csr, P.na, P.nb)) ++P.crossed;
+        build_orders(n, csr);
+        return;
+    }
+    const bool arrow = arrow_holds(n, csr, P.na, P.nb);
+    if (!arrow) ++P.crossed;
+    build_orders(n, csr, P.cell.data(), arrow ? P.na : 0, arrow ? P.nb : 0);
 }
 
 }  // namespace
@@ -466,32 +626,45 @@ void lusol_serial(int n, const csr_mat& csr, const float* y, float* xs, float sc
 // row's sum is formed exactly as above (scale * y(i), then its entries in
 // stored order, the U rows times the inverse pivot), and a row is taken only
 // after the rows it reads, so the result is the same bit for bit.
-void lusol_ordered(int n, const csr_mat& csr, const float* y, float* xs, float scale) {
-    const float* __restrict alu = csr.ilu_val.data();
-    const int* __restrict row = csr.ilu_order.row.data();
-    const int* __restrict start = csr.ilu_order.start.data();
-    const ilu_entry* __restrict e = csr.ilu_order.entry.data();
-    for (int t = 0; t < n; ++t) {
+// Forward steps t0..t1-1 (t1 <= n) of an order.
+void forward_steps(const ilu_solve_order& o, const float* y, float* xs, float scale, int t0, int t1) {
+    const int* __restrict row = o.row.data();
+    const int* __restrict start = o.start.data();
+    const ilu_entry* __restrict e = o.entry.data();
+    for (int t = t0; t < t1; ++t) {
         const int i = row[t];
         float s = scale * y[i - 1];
         const int k0 = start[t], k1 = start[t + 1];
         for (int k = k0; k < k1; ++k) s -= e[k].a * xs[e[k].x];
         xs[i - 1] = s;
     }
-    for (int t = n; t < 2 * n; ++t) {
+}
+
+// Backward steps t0..t1-1 (n <= t0) of an order.
+void backward_steps(const ilu_solve_order& o, int n, float* xs, int t0, int t1) {
+    const int* __restrict row = o.row.data();
+    const int* __restrict start = o.start.data();
+    const ilu_entry* __restrict e = o.entry.data();
+    const float* __restrict pivinv = o.pivinv.data() - n;
+    for (int t = t0; t < t1; ++t) {
         const int i = row[t];
         float s = xs[i - 1];
         const int k0 = start[t], k1 = start[t + 1];
         for (int k = k0; k < k1; ++k) s -= e[k].a * xs[e[k].x];
-        xs[i - 1] = s * alu[i - 1];
+        xs[i - 1] = s * pivinv[t];
     }
+}
+
+void lusol_ordered(int n, const csr_mat& csr, const float* y, float* xs, float scale) {
+    forward_steps(csr.ilu_order, y, xs, scale, 0, n);
+    backward_steps(csr.ilu_order, n, xs, n, 2 * n);
 }
 
 bool has_order(int n, const csr_mat& csr) {
     const ilu_solve_order& o = csr.ilu_order;
     return o.built_for != nullptr && o.built_for == csr.ilu_idx.data() &&
            o.row.size() == 2 * static_cast<std::size_t>(n) &&
-           o.start.size() == 2 * static_cast<std::size_t>(n) + 1;
+           o.start.size() == 2 * static_cast<std::size_t>(n) + 1 && o.pivinv.size() == static_cast<std::size_t>(n);
 }
 
 // Plain selects the solves in row order whatever orders the factors hold.
@@ -521,11 +694,17 @@ namespace {
 // The entries are then copied in step order, so that the solves read them
 // as one stream rather than from several lines at once (which made the
 // ordered solve slower than the plain one on factors too large for the
-// cache). Factors with an entry on the wrong side of the diagonal (not made
-// by ilutp) are left without an order.
-void build_orders(int n, csr_mat& csr) {
+// cache), and so are the inverse pivots of the backward steps (read by row
+// they made the solves on the 5,832-cell mesh a quarter slower). Factors
+// with an entry on the wrong side of the diagonal (not made by ilutp) are
+// left without an order. With cell given (factors in the two-part order),
+// the rows and the unknowns of the steps are stored as cells, and the runs
+// do not cross the parts' boundaries na and nb.
+void build_orders(int n, csr_mat& csr, const int* cell, int na, int nb) {
     ilu_solve_order& o = csr.ilu_order;
     o.built_for = nullptr;
+    o.na = 0;
+    o.nb = 0;
     const float* alu = csr.ilu_val.data();
     const int* jlu = csr.ilu_idx.data();
     const int* ju = csr.ilu_ustart.data();
@@ -543,10 +722,16 @@ void build_orders(int n, csr_mat& csr) {
     }
     const int run = static_cast<int>(
         std::min<long long>({static_cast<long long>(ilu_order_lines) * bw, ilu_order_max_run, n}));
+    // Runs never cross the boundaries of the parts (rows 1..na, na+1..na+nb,
+    // the rest), so that each part's steps follow one another.
+    const bool parts = na > 0 && nb > 0 && na + nb < n;
+    const int seg_end[3] = {parts ? na : n, parts ? na + nb : n, n};  // last row of each part
+    const int nseg = parts ? 3 : 1;
 
     const auto nn = static_cast<std::size_t>(n);
     o.row.resize(2 * nn);
     o.start.resize(2 * nn + 1);
+    o.pivinv.resize(nn);
     o.entry.resize(static_cast<std::size_t>(jlu[n] - jlu[0]));
     csr.ilu_jw.resize(nn + 1);
     csr.ilu_mark.resize(nn + 1);
@@ -555,42 +740,48 @@ void build_orders(int n, csr_mat& csr) {
     int* lorder = o.row.data();
     int* uorder = o.row.data() + n;
 
-    // Forward: runs c0 .. c1-1 upwards.
-    for (int c0 = 1; c0 <= n; c0 += run) {
-        const int c1 = std::min(n + 1, c0 + run);
-        std::fill(count, count + (c1 - c0 + 1), 0);
-        for (int i = c0; i < c1; ++i) {
-            int d = 0;
-            for (int k = jlu[i - 1]; k < ju[i - 1]; ++k) {
-                const int j = jlu[k - 1];
-                if (j >= c0) d = std::max(d, depth[j] + 1);
+    // Forward: runs c0 .. c1-1 upwards, part after part.
+    for (int sg = 0, first = 1; sg < nseg; first = seg_end[sg] + 1, ++sg) {
+        for (int c0 = first; c0 <= seg_end[sg]; c0 += run) {
+            const int c1 = std::min(seg_end[sg] + 1, c0 + run);
+            std::fill(count, count + (c1 - c0 + 1), 0);
+            for (int i = c0; i < c1; ++i) {
+                int d = 0;
+                for (int k = jlu[i - 1]; k < ju[i - 1]; ++k) {
+                    const int j = jlu[k - 1];
+                    if (j >= c0) d = std::max(d, depth[j] + 1);
+                }
+                depth[i] = d;
+                ++count[d + 1];
             }
-            depth[i] = d;
-            ++count[d + 1];
+            for (int d = 1; d <= c1 - c0; ++d) count[d] += count[d - 1];
+            for (int i = c0; i < c1; ++i) lorder[c0 - 1 + count[depth[i]]++] = i;
         }
-        for (int d = 1; d <= c1 - c0; ++d) count[d] += count[d - 1];
-        for (int i = c0; i < c1; ++i) lorder[c0 - 1 + count[depth[i]]++] = i;
     }
-    // Backward: runs c0 .. c1-1 downwards, rows of equal depth downwards.
-    for (int c1 = n + 1; c1 > 1; c1 -= run) {
-        const int c0 = std::max(1, c1 - run);
-        std::fill(count, count + (c1 - c0 + 1), 0);
-        for (int i = c1 - 1; i >= c0; --i) {
-            int d = 0;
-            for (int k = ju[i - 1]; k < jlu[i]; ++k) {
-                const int j = jlu[k - 1];
-                if (j < c1) d = std::max(d, depth[j] + 1);
+    // Backward: runs c0 .. c1-1 downwards, rows of equal depth downwards,
+    // the last part first.
+    for (int sg = nseg - 1; sg >= 0; --sg) {
+        const int first = sg == 0 ? 1 : seg_end[sg - 1] + 1;
+        for (int c1 = seg_end[sg] + 1; c1 > first; c1 -= run) {
+            const int c0 = std::max(first, c1 - run);
+            std::fill(count, count + (c1 - c0 + 1), 0);
+            for (int i = c1 - 1; i >= c0; --i) {
+                int d = 0;
+                for (int k = ju[i - 1]; k < jlu[i]; ++k) {
+                    const int j = jlu[k - 1];
+                    if (j < c1) d = std::max(d, depth[j] + 1);
+                }
+                depth[i] = d;
+                ++count[d + 1];
             }
-            depth[i] = d;
-            ++count[d + 1];
+            for (int d = 1; d <= c1 - c0; ++d) count[d] += count[d - 1];
+            const int base = n + 1 - c1;  // rows solved before this run
+            for (int i = c1 - 1; i >= c0; --i) uorder[base + count[depth[i]]++] = i;
         }
-        for (int d = 1; d <= c1 - c0; ++d) count[d] += count[d - 1];
-        const int base = n + 1 - c1;  // rows solved before this run
-        for (int i = c1 - 1; i >= c0; --i) uorder[base + count[depth[i]]++] = i;
     }
 
     // The entries of each step in turn: the L part of its row, then (from
-    // step n+1) the U part.
+    // step n+1) the U part; with cell given, rows and unknowns by cell.
     int* start = o.start.data();
     ilu_entry* e = o.entry.data();
     int p = 0;
@@ -599,9 +790,20 @@ void build_orders(int n, csr_mat& csr) {
         const int k0 = t < n ? jlu[i - 1] : ju[i - 1];
         const int k1 = t < n ? ju[i - 1] : jlu[i];
         start[t] = p;
-        for (int k = k0; k < k1; ++k, ++p) e[p] = ilu_entry{alu[k - 1], jlu[k - 1] - 1};
+        for (int k = k0; k < k1; ++k, ++p) {
+            const int j = jlu[k - 1];
+            e[p] = ilu_entry{alu[k - 1], (cell != nullptr ? cell[j - 1] : j) - 1};
+        }
+        if (t >= n) o.pivinv.data()[t - n] = alu[i - 1];
     }
     start[2 * n] = p;
+    if (cell != nullptr) {
+        for (int t = 0; t < 2 * n; ++t) o.row(t + 1) = cell[o.row(t + 1) - 1];
+    }
+    if (parts) {
+        o.na = na;
+        o.nb = nb;
+    }
     o.built_for = jlu;
 }
 
@@ -642,15 +844,48 @@ void lusol_blocks(csr_mat& csr, const float* y, float* x, float scale, bool plai
 
 }  // namespace
 
+bool lusol_two_parts(int n, const csr_mat& csr) {
+    return n > 0 && csr.ilu_blocks.empty() && csr.ilu_nd && !csr.ilu_permuted && has_order(n, csr) &&
+           csr.ilu_order.na > 0 && csr.ilu_order.nb > 0;
+}
+
 void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x, float scale, vec1<float>* tmp) {
+    lusol_csr_crew(n, csr, y, x, solve_crew::team(), scale, tmp);
+}
+
+void lusol_csr_crew(int n, csr_mat& csr, const float* y, float* x, const solve_crew& crew, float scale,
+                    vec1<float>* tmp) {
     if (n < 1) return;
     if (!csr.ilu_blocks.empty()) {
         lusol_blocks(csr, y, x, scale, false);
         return;
     }
-#pragma omp single nowait
-    lusol_scaled(n, csr, y, x, scale, false, tmp);
-    team_barrier();
+    if (crew.size >= 2 && lusol_two_parts(n, csr)) {
+        // Forward: A and B at the same time, then S; backward: S (on the
+        // same thread, no barrier between), then A and B at the same time.
+        const ilu_solve_order& o = csr.ilu_order;
+        const int na = o.na, nb = o.nb, ns = n - na - nb;
+        if (crew.id == 0) {
+            forward_steps(o, y, x, scale, 0, na);
+        } else if (crew.id == 1) {
+            forward_steps(o, y, x, scale, na, na + nb);
+        }
+        crew.sync();
+        if (crew.id == 0) {
+            forward_steps(o, y, x, scale, na + nb, n);
+            backward_steps(o, n, x, n, n + ns);
+        }
+        crew.sync();
+        if (crew.id == 0) {
+            backward_steps(o, n, x, n + ns + nb, 2 * n);
+        } else if (crew.id == 1) {
+            backward_steps(o, n, x, n + ns, n + ns + nb);
+        }
+        crew.sync();
+        return;
+    }
+    if (crew.id == 0) lusol_scaled(n, csr, y, x, scale, false, tmp);
+    crew.sync();
 }
 
 namespace {
@@ -680,6 +915,24 @@ namespace {
 // lusol_csr of a system factored as a whole, of scale * y.
 void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale, bool plain, vec1<float>* tmp) {
     if (n < 1) return;
+    if (csr.ilu_nd) {
+        // Factors in the two-part order: solved in cell numbers when their
+        // order was built so, else in positions, y gathered from the cells
+        // of the rows and the unknowns put back into the cells of the columns.
+        if (!plain && !csr.ilu_permuted && has_order(n, csr)) {
+            lusol_ordered(n, csr, y, x, scale);
+            return;
+        }
+        vec1<float>& scratch = tmp != nullptr ? *tmp : csr.ilu_tmp;
+        if (scratch.size() < static_cast<std::size_t>(n)) scratch.resize(static_cast<std::size_t>(n));
+        float* xs = scratch.data();
+        const int* cell = csr.ilu_parts.cell.data();
+        const int* perm = csr.ilu_perm.data();
+        for (int j = 0; j < n; ++j) xs[j] = y[cell[j] - 1];
+        lusol_rows(n, csr, xs, xs, scale, plain || !csr.ilu_permuted);
+        for (int j = 0; j < n; ++j) x[cell[perm[j] - 1] - 1] = xs[j];
+        return;
+    }
     if (!csr.ilu_permuted) {
         lusol_rows(n, csr, y, x, scale, plain);
         return;

@@ -3,6 +3,7 @@
 // with threshold dropping, a fill limit per row and column pivoting, the
 // preconditioner of GMRES and BiCGSTAB.
 #include "numerics/csr_matrix.hpp"
+#include "numerics/team_sums.hpp"
 
 namespace qel {
 
@@ -32,6 +33,10 @@ inline constexpr int ilu_order_max_run = 8192;
 // lfil L entries and lfil-1 U entries besides its pivot. A U entry larger than
 // the pivot by more than 1/permtol becomes the pivot (column exchange). The
 // pattern of the copy (csr_cols) is left as it is. ierr is set to 0.
+// With csr.ilu_two_part set, a system factored as a whole whose pattern
+// allows it is factored in the two-part order (ilu_two_part_order, the
+// same droptol, permtol and lfil); csr.ilu_nd tells which order was taken.
+// The solves give the unknowns in cell order either way.
 void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr);
 
 // x = (L U)^-1 y, unknowns in cell order; x and y (n values, element 1
@@ -53,6 +58,20 @@ void lusol_csr_plain(int n, csr_mat& csr, const float* y, float* x);
 // block factors (whose solves write the blocks' own scratch).
 void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x, float scale = 1.0f,
                     vec1<float>* tmp = nullptr);
+
+// lusol_csr_team for the threads of a crew (team_sums.hpp), each calling it:
+// factors in the two-part order (ilu_two_part_order, asked for by
+// csr.ilu_two_part) are solved with parts A and B at the same time on the
+// crew's first two threads when the crew has two or more, their rows in the
+// same order and with the same operations as on one, so the result is the
+// same bit for bit. Other factors are solved by the crew's first thread.
+// All threads leave once x is complete.
+void lusol_csr_crew(int n, csr_mat& csr, const float* y, float* x, const solve_crew& crew,
+                    float scale = 1.0f, vec1<float>* tmp = nullptr);
+
+// True when the factors held are solved in two parts at the same time by a
+// crew of two or more (lusol_csr_crew).
+bool lusol_two_parts(int n, const csr_mat& csr);
 
 // Reorders a(1..m), with ind following, so that |a(i)| >= |a(ncut)| for
 // i < ncut and |a(i)| <= |a(ncut)| for i > ncut. Pointers are to element 1.

@@ -99,6 +99,7 @@ void exchange(csr_mat& csr, ilu_kept& k) {
     std::swap(csr.ilu_perm, k.perm);
     std::swap(csr.ilu_permuted, k.permuted);
     std::swap(csr.ilu_order, k.order);
+    std::swap(csr.ilu_nd, k.nd);
     std::swap(csr.ilu_blocks, k.blocks);
     std::swap(csr.ilu_own, k.own);
     std::swap(csr.ilu_lo, k.lo);
@@ -115,6 +116,8 @@ void krylov_factors::prepare() {
         exchange(sm_.csr, *kept_);
         if (kept_->valid && !kept_->rebuild) return;
     }
+    sm_.csr.ilu_two_part = set >= 0 && set < static_cast<int>(sm_.ilu_split.size()) &&
+                           sm_.ilu_split[static_cast<std::size_t>(set)];
     if (serial_copy_) {
         coef2csr_serial(acoef_, ap_, sm_.csr);
     } else {
@@ -137,6 +140,9 @@ void krylov_factors::finish(int iters, bool at_limit) {
         return;
     }
     if (kept_ == nullptr) return;
+    const auto set = static_cast<std::size_t>(kept_ - sm_.ilu_keep.data());
+    ++sm_.set_solves[set];
+    sm_.set_cycles[set] += iters;
     if (fresh_) {
         kept_->fresh_iters = iters;
     } else {
@@ -234,6 +240,18 @@ bool solve_residual(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, s
     return true;
 }
 
+// Adds the wall time of its life to *into (when given).
+struct wall_time {
+    explicit wall_time(double* to) : into(to), t0(omp_get_wtime()) {}
+    double* into;
+    double t0;
+    wall_time(const wall_time&) = delete;
+    wall_time& operator=(const wall_time&) = delete;
+    ~wall_time() {
+        if (into != nullptr) *into += omp_get_wtime() - t0;
+    }
+};
+
 // Debug mode: a NaN in the solution is reported (and its cell dumped), and
 // the solve has failed.
 bool solve_nan_found(const grid_geom& g, const run_control& rc, const solver_mod& sm, const vec1<float>& phi,
@@ -254,6 +272,7 @@ bool solve_nan_found(const grid_geom& g, const run_control& rc, const solver_mod
 void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc, solver_mod& sm,
            const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
            vec1<float>& phi, int ivar) {
+    const wall_time timer{ivar == 1 ? &sm.set_seconds[0] : nullptr};
     solver_prepare(g, ctrl, sm);
     sm.solver_status = 1;
     if (!solve_residual(g, ctrl, fs, sm.work, acoef, su, sp, res, phi, ivar, solver_team(g.ncells))) return;
@@ -334,6 +353,7 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
 
 void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
               solver_mod& sm, const mat1<float>& acoef, const uv_equation& u, const uv_equation& v) {
+    const wall_time timer{&sm.set_seconds[1]};
     solver_prepare(g, ctrl, sm);
     const bool gmres = ctrl.isolver == solver_gmres;
     if (!sm.ilu_reuse || !(gmres || ctrl.isolver == solver_bicgstab)) {
@@ -416,9 +436,11 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
         const solver_work& w = *work[e];
         if (!due[e] || !w.pair_ran) continue;
         if (reference) {
-            factors->finish(w.pair_iters, w.pair_at_limit);
+            factors->finish(w.pair_iters, w.pair_at_limit);  // counts the solve
             reference = false;
         } else {
+            ++sm.set_solves[1];
+            sm.set_cycles[1] += w.pair_iters;
             factors->judge(w.pair_iters, w.pair_at_limit);
         }
     }

@@ -81,6 +81,19 @@ struct solver_mod {
     std::array<ilu_kept, 2> ilu_keep{};
     int ilu_set = -1;
     bool ilu_reuse = true;  // false: every Krylov solve factors afresh
+    // Factor sets made in the two-part order of the unknowns (csr_mat::
+    // ilu_two_part), by set; a solve of a system below solver_parallel_min on
+    // such factors takes two threads of the caller's team (split_threads),
+    // its row loops on both (split_loops) or on the first.
+    std::array<bool, 2> ilu_split{true, false};
+    // Krylov solves run on each kept set and the cycles (iterations) they
+    // took, and the wall time of the calls of solve (set 0: the pressure
+    // correction) and solve_uv (set 1), since the start (for the
+    // benchmarks' figures).
+    std::array<long, 2> set_solves{}, set_cycles{};
+    std::array<double, 2> set_seconds{};
+    bool split_threads = true;
+    bool split_loops = true;
     int five_point = -1;    // five-point layout of the grid: -1 not checked, 0 no, 1 yes
 
     // Called with (cell, ivar) when debug mode finds a NaN in a solution; the

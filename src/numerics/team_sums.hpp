@@ -8,7 +8,9 @@
 // the barrier of the sum in between, so one barrier per sum suffices.
 #include <omp.h>
 
+#include <atomic>
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 #include "control/array1.hpp"
@@ -34,6 +36,87 @@ inline void team_barrier() {
 #pragma omp barrier
     }
 }
+
+// A barrier among a fixed number of threads that are a part of a running
+// team (the others elsewhere, e.g. waiting at the region's end): a waiting
+// thread spins a bounded while, then yields its core at every further look.
+class spin_barrier {
+public:
+    explicit spin_barrier(int nthreads) : n_(nthreads) {}
+    spin_barrier(const spin_barrier&) = delete;
+    spin_barrier& operator=(const spin_barrier&) = delete;
+
+    void wait() {
+        const int g = gen_.load(std::memory_order_acquire);
+        if (count_.fetch_add(1, std::memory_order_acq_rel) == n_ - 1) {
+            count_.store(0, std::memory_order_relaxed);
+            gen_.store(g + 1, std::memory_order_release);
+            return;
+        }
+        for (int spin = 0; gen_.load(std::memory_order_acquire) == g; ++spin) {
+            if (spin < spin_limit) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    }
+
+private:
+    static constexpr int spin_limit = 20000;
+    alignas(64) std::atomic<int> count_{0};
+    alignas(64) std::atomic<int> gen_{0};
+    int n_;
+};
+
+// The threads that work on one solve: this thread's number among them, how
+// many take part in the triangular solves (size) and how many of them share
+// the loops over the row chunks (loops), and the barrier among them (the
+// running team's when bar is null). With two loop threads and split_chunk
+// set, the first takes chunks 0..split_chunk-1, the second the rest;
+// otherwise the chunks are shared as a static schedule would.
+struct solve_crew {
+    int id = 0;
+    int size = 1;
+    int loops = 1;
+    int split_chunk = 0;
+    spin_barrier* bar = nullptr;
+
+    // The running team (or the calling thread outside any region).
+    static solve_crew team() {
+        solve_crew c;
+        c.id = omp_get_thread_num();
+        c.size = omp_get_num_threads();
+        c.loops = c.size;
+        return c;
+    }
+
+    void sync() const {
+        if (bar != nullptr) {
+            bar->wait();
+        } else {
+            team_barrier();
+        }
+    }
+
+    // This thread's chunks lo..hi-1 of nch.
+    void chunks(int nch, int& lo, int& hi) const {
+        if (id >= loops) {
+            lo = hi = 0;
+            return;
+        }
+        if (loops == 2 && split_chunk > 0 && split_chunk < nch) {
+            lo = id == 0 ? 0 : split_chunk;
+            hi = id == 0 ? split_chunk : nch;
+            return;
+        }
+        const int q = nch / loops, r = nch % loops;
+        lo = id * q + (id < r ? id : r);
+        hi = lo + q + (id < r ? 1 : 0);
+    }
+};
 
 class team_sums {
 public:
@@ -129,7 +212,8 @@ public:
         if (store.size() != need) store.assign(need, 0.0f);
     }
 
-    team_chunk_sums(float* store, int n) : part_(store), nch_(chunks_of(n)) {}
+    team_chunk_sums(float* store, int n, const solve_crew* crew = nullptr)
+        : part_(store), nch_(chunks_of(n)), crew_(crew) {}
 
     void put(int c, float v) { part_[2 * (parity_ * nch_ + c)] = v; }
     void put(int c, float v0, float v1) {
@@ -149,7 +233,11 @@ public:
     void totals(float (&v)[2]) {
         const float* row = part_ + 2 * parity_ * nch_;
         parity_ = 1 - parity_;
-        team_barrier();
+        if (crew_ != nullptr) {
+            crew_->sync();
+        } else {
+            team_barrier();
+        }
         v[0] = row[0];
         v[1] = row[1];
         for (int c = 1; c < nch_; ++c) {
@@ -164,6 +252,7 @@ private:
     }
     float* part_;
     int nch_;
+    const solve_crew* crew_;
     int parity_ = 0;
 };
 

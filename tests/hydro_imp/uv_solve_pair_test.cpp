@@ -36,6 +36,7 @@ struct set_state {
 struct trace {
     std::vector<std::vector<float>> u, v, p;
     std::vector<set_state> uv_set;
+    bool pp_two_parts = false;  // the pressure correction's factors were in the two-part order
 };
 
 float tilt(float x, float y) {
@@ -43,11 +44,11 @@ float tilt(float x, float y) {
 }
 
 // Outer iterations of a moving flow (a tilted surface let go, 60 s steps)
-// on a mesh of skewed triangles, the u and v solves by the given Krylov
-// solver on nsweep_uv cycles.
-trace run_moving(int threads, int solver, int nsweep_uv, int iterations) {
+// on a mesh of nx x ny squares split into skewed triangles, the u and v
+// solves by the given Krylov solver on nsweep_uv cycles.
+trace run_moving(int threads, int solver, int nsweep_uv, int iterations, int nx = 10, int ny = 8) {
     imp_case c;
-    test::setup_case(c, test::mesh_geom(10, 8, 12.0f, -3.0f), 0.0f, 60.0f, true);
+    test::setup_case(c, test::mesh_geom(nx, ny, 12.0f, -3.0f), 0.0f, 60.0f, true);
     test::set_levels(c, tilt);
     for (int i = 1; i <= c.g.ncells; ++i) {
         c.fs.p1(i) = c.fs.p(i);
@@ -80,6 +81,7 @@ trace run_moving(int threads, int solver, int nsweep_uv, int iterations) {
         t.v.emplace_back(c.fs.v.begin(), c.fs.v.end());
         t.p.emplace_back(c.fs.p.begin(), c.fs.p.end());
     }
+    t.pp_two_parts = c.sm.ilu_keep[0].nd;
     omp_set_num_threads(keep);
     return t;
 }
@@ -114,6 +116,27 @@ TEST(uv_solve_pair, concurrent_solves_give_the_bits_of_the_sequential_ones) {
                 ASSERT_EQ(one.p[it], many.p[it]) << "p after iteration " << it + 1;
                 ASSERT_TRUE(one.uv_set[it] == many.uv_set[it]) << "factor set after iteration " << it + 1;
             }
+        }
+    }
+}
+
+// On a mesh of 2,160 triangles (over two chunks of rows) the pressure
+// correction's factors take the two-part order, and on a team of two or four
+// its GMRES runs on two threads: still the bits of one thread.
+TEST(uv_solve_pair, pressure_correction_on_two_threads_gives_the_bits_of_one) {
+    constexpr int iterations = 4;
+    const trace one = run_moving(1, solver_gmres, 5, iterations, 36, 30);
+    EXPECT_TRUE(one.pp_two_parts);
+    float umax = 0.0f;
+    for (float x : one.u.back()) umax = std::max(umax, std::fabs(x));
+    EXPECT_GT(umax, 1.0e-3f);
+    for (int threads : {2, 4}) {
+        SCOPED_TRACE(threads);
+        const trace many = run_moving(threads, solver_gmres, 5, iterations, 36, 30);
+        for (int it = 0; it < iterations; ++it) {
+            ASSERT_EQ(one.u[it], many.u[it]) << "u after iteration " << it + 1;
+            ASSERT_EQ(one.v[it], many.v[it]) << "v after iteration " << it + 1;
+            ASSERT_EQ(one.p[it], many.p[it]) << "p after iteration " << it + 1;
         }
     }
 }

@@ -109,9 +109,10 @@ const std::vector<order_case>& cases() {
     return all;
 }
 
-void factor(const order_case& c, int lfil, csr_mat& csr) {
+void factor(const order_case& c, int lfil, csr_mat& csr, bool two_part = false) {
     csr_init(c.g, csr);
     csr.ilu_block_rows = c.block_rows;
+    csr.ilu_two_part = two_part;
     coef2csr(c.acoef, c.ap, csr);
     int ierr = -1;
     ilutp(c.g.ncells, 0.001f, 0.5f, lfil, csr, ierr);
@@ -244,10 +245,15 @@ TEST(ilu_orders, consecutive_rows_of_a_grid_are_mostly_independent) {
     }
 }
 
+bool sm_split_default() {
+    return solver_mod{}.ilu_split[0];
+}
+
 TEST(ilu_orders, kept_factor_sets_bring_their_own_orders) {
     // Two systems on one pattern, kept in sets 0 and 1 and taken in turn, as
     // the pressure correction and the velocities are: each set must be
-    // solved with its own orders, exactly as its plain solve.
+    // solved with its own orders, exactly as its plain solve (set 0 in the
+    // two-part order of the unknowns).
     const grid_geom g = triangles(30, 20);
     order_case a{"a", g}, b{"b", g};
     coefficients(a, 0.02f);
@@ -259,7 +265,7 @@ TEST(ilu_orders, kept_factor_sets_bring_their_own_orders) {
     std::vector<std::vector<float>> expected;
     for (const order_case* c : {&a, &b}) {
         csr_mat fresh;
-        factor(*c, 8, fresh);
+        factor(*c, 8, fresh, c == &a && sm_split_default());
         if (HasFatalFailure()) return;
         expected.emplace_back(y.size());
         lusol_csr_plain(n, fresh, y.data(), expected.back().data());
