@@ -10,7 +10,9 @@
 // The counters give seconds per step, outer iterations per step, the shares
 // of assembly and linear solves, the peak resident memory, and the processor
 // seconds per step of all threads together (on one thread the measure that
-// stays put when other work shares the machine). Each case runs at 1 thread
+// stays put when other work shares the machine), and the wall time per step
+// and GMRES cycles per solve of the pressure-correction solves and of the
+// u, v pairs. Each case runs at 1 thread
 // and at all, case 0 also at 2, 4, ... threads. With QEL_BENCH_DUMP set to a
 // folder, the water levels and velocities after the last step are written
 // there
@@ -224,6 +226,9 @@ void BM_FlowStep(benchmark::State& state) {
     qel::imp_timing t;
     double cpu = 0.0;
     int team = 0;
+    // The pressure-correction solves and the u, v pairs: wall time, solves
+    // and GMRES cycles.
+    double pp_s = 0.0, uv_s = 0.0, pp_n = 0.0, pp_c = 0.0, uv_n = 0.0, uv_c = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         auto m = make_basin(kase);
@@ -240,6 +245,12 @@ void BM_FlowStep(benchmark::State& state) {
         }
         cpu += process_cpu_seconds() - cpu0;
         dump_state(*m, kase, threads);
+        pp_s += m->solver.set_seconds[0];
+        uv_s += m->solver.set_seconds[1];
+        pp_n += static_cast<double>(m->solver.set_solves[0]);
+        pp_c += static_cast<double>(m->solver.set_cycles[0]);
+        uv_n += static_cast<double>(m->solver.set_solves[1]);
+        uv_c += static_cast<double>(m->solver.set_cycles[1]);
         t.assembly += m->imp_time.assembly;
         t.solves += m->imp_time.solves;
         t.total += m->imp_time.total;
@@ -261,6 +272,10 @@ void BM_FlowStep(benchmark::State& state) {
     state.counters["solve_share"] = t.total > 0.0 ? t.solves / t.total : 0.0;
     state.counters["rest_share"] = t.total > 0.0 ? 1.0 - (t.assembly + t.solves) / t.total : 0.0;
     state.counters["peak_MB"] = peak_memory_mb();
+    state.counters["pp_solve_s_per_step"] = pp_s / steps;
+    state.counters["uv_solve_s_per_step"] = uv_s / steps;
+    state.counters["pp_cycles_per_solve"] = pp_n > 0.0 ? pp_c / pp_n : 0.0;
+    state.counters["uv_cycles_per_solve"] = uv_n > 0.0 ? uv_c / uv_n : 0.0;
 }
 
 // Busy processes beside the benchmark, ended when the object ends.

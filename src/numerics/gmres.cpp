@@ -243,12 +243,7 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
         crew.loops = sm.split_loops ? 2 : 1;
         crew.split_chunk = sm.csr.ilu_parts.split_chunk;
         crew.bar = &bar;
-#pragma omp parallel num_threads(pool)
-        {
-            solve_crew mine = crew;
-            mine.id = omp_get_thread_num();
-            if (mine.id < 2) cycles(mine);
-        }
+        crew_of_two(pool, crew, cycles);
     } else {
         team_region(team, [&] { cycles(solve_crew::team()); });
     }

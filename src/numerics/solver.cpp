@@ -174,13 +174,14 @@ namespace {
 // for it in w (r0, r0_sum, r0_ready) rather than formed again. False when
 // phi already solves the equations exactly (every residual exactly zero, as
 // in still water, where every coefficient and source leaves zero): then no
-// solver has anything to do. The pass runs on team threads (as the solve
-// after it: on a small system the rows it writes are then in the cache of
-// the thread that solves); its sums are taken over fixed chunks of rows, so
-// its results do not depend on the team.
+// solver has anything to do. The pass runs on team threads, or on the crew
+// of two that solves after it (crew), as the solve does: on a small system
+// the rows it writes are then in the cache of the thread that solves them.
+// Its sums are taken over fixed chunks of rows, so its results do not
+// depend on the team.
 bool solve_residual(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, solver_work& w,
                     const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
-                    const vec1<float>& phi, int ivar, int team) {
+                    const vec1<float>& phi, int ivar, int team, const solve_crew* crew = nullptr) {
     const int n = g.ncells;
     solver_work_size(w.ap, n);
     vec1<float>& ap = w.ap;
@@ -196,39 +197,52 @@ bool solve_residual(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, s
     int nonzero = 0, res_nonzero = 0;
     const int nch = row_chunks(n);
     chunk_parts r0_parts(nch);
-    team_region(team, [&] {
-#pragma omp for schedule(static) reduction(max : nonzero, res_nonzero)
-        for (int ch = 0; ch < nch; ++ch) {
-            float r0_part = 0.0f;
-            for (int p = chunk_first(ch), e = chunk_last(ch, n); p <= e; ++p) {
-                const int nf = g.ncface(p);
-                // sum_k a_k and sum_k a_k phi_k, each in face order, in one pass.
-                const float* ac = acoef.column(p);
-                const int* nbr = g.cell2cell.column(p);
-                float sa = 0.0f, s = 0.0f;
-                for (int k = 0; k < nf; ++k) {
-                    const float a = ac[k];
-                    sa += a;
-                    s += a * phi(nbr[k]);
-                }
-                // ap = (sum a_k - sp) / relax, su += (1 - relax) ap phi,
-                // r = sum a_k phi_k + su - ap phi.
-                const float app = (sa - sp(p)) * rrelax;
-                ap(p) = app;
-                const float sup = su(p) + keep * phi(p) * app;
-                su(p) = sup;
-                const float r = s + sup - app * phi(p);
-                res(p) = static_cast<float>(fs.iwet(p)) * r / app;
-                if (r0 != nullptr) {
-                    r0[p - 1] = r;
-                    r0_part += r * r;
-                }
-                if (r != 0.0f) nonzero = 1;
-                if (res(p) != 0.0f) res_nonzero = 1;  // a NaN counts as nonzero
+    // The rows of chunk ch; nz and rnz set to 1 when some r or res is not 0.
+    const auto pass = [&](int ch, int& nz, int& rnz) {
+        float r0_part = 0.0f;
+        for (int p = chunk_first(ch), e = chunk_last(ch, n); p <= e; ++p) {
+            const int nf = g.ncface(p);
+            // sum_k a_k and sum_k a_k phi_k, each in face order, in one pass.
+            const float* ac = acoef.column(p);
+            const int* nbr = g.cell2cell.column(p);
+            float sa = 0.0f, s = 0.0f;
+            for (int k = 0; k < nf; ++k) {
+                const float a = ac[k];
+                sa += a;
+                s += a * phi(nbr[k]);
             }
-            r0_parts.put(ch, r0_part);
+            // ap = (sum a_k - sp) / relax, su += (1 - relax) ap phi,
+            // r = sum a_k phi_k + su - ap phi.
+            const float app = (sa - sp(p)) * rrelax;
+            ap(p) = app;
+            const float sup = su(p) + keep * phi(p) * app;
+            su(p) = sup;
+            const float r = s + sup - app * phi(p);
+            res(p) = static_cast<float>(fs.iwet(p)) * r / app;
+            if (r0 != nullptr) {
+                r0[p - 1] = r;
+                r0_part += r * r;
+            }
+            if (r != 0.0f) nz = 1;
+            if (res(p) != 0.0f) rnz = 1;  // a NaN counts as nonzero
         }
-    });
+        r0_parts.put(ch, r0_part);
+    };
+    if (crew != nullptr) {
+        int nz[2] = {}, rnz[2] = {};
+        crew_of_two(omp_get_max_threads(), *crew, [&](const solve_crew& c) {
+            int lo = 0, hi = 0;
+            c.chunks(nch, lo, hi);
+            for (int ch = lo; ch < hi; ++ch) pass(ch, nz[c.id], rnz[c.id]);
+        });
+        nonzero = nz[0] | nz[1];
+        res_nonzero = rnz[0] | rnz[1];
+    } else {
+        team_region(team, [&] {
+#pragma omp for schedule(static) reduction(max : nonzero, res_nonzero)
+            for (int ch = 0; ch < nch; ++ch) pass(ch, nonzero, res_nonzero);
+        });
+    }
     // A residual of exact zeros has the norm 0 without summing it.
     ctrl.resnorm(ivar) =
         n > 0 && res_nonzero != 0 ? std::sqrt(adak(n, res.data()) / static_cast<float>(n)) : 0.0f;
@@ -275,7 +289,18 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     const wall_time timer{ivar == 1 ? &sm.set_seconds[0] : nullptr};
     solver_prepare(g, ctrl, sm);
     sm.solver_status = 1;
-    if (!solve_residual(g, ctrl, fs, sm.work, acoef, su, sp, res, phi, ivar, solver_team(g.ncells))) return;
+    // The pressure correction's GMRES takes a crew of two threads on factors
+    // in two parts (pgmres); its residual pass then runs on the same crew,
+    // the rows split where the solve splits them.
+    const bool crew_pass = ivar == 1 && ctrl.isolver == solver_gmres && sm.split_threads && sm.split_loops &&
+                           sm.ilu_split[0] && solver_team(g.ncells) == 1 && omp_get_level() == 0 &&
+                           omp_get_max_threads() >= 2;
+    solve_crew crew;
+    crew.size = crew.loops = 2;
+    crew.split_chunk = sm.csr.ilu_parts.split_chunk;
+    if (!solve_residual(g, ctrl, fs, sm.work, acoef, su, sp, res, phi, ivar, solver_team(g.ncells),
+                        crew_pass ? &crew : nullptr))
+        return;
     const vec1<float>& ap = sm.work.ap;
     const float norm = ctrl.resnorm(ivar);
 

@@ -118,6 +118,29 @@ struct solve_crew {
     }
 };
 
+// Runs body(crew) on a crew of two threads of a region of pool threads
+// (the caller's whole pool, so that none of its threads ends; the others
+// wait at the region's end). The crew's second thread is the one at the
+// middle of the team: in the step's static cell loops it takes the rows
+// from about the middle on, which are the rows it works on in the crew, so
+// they stay in its cache from one to the other. Should the runtime give the
+// region a single thread, it does the work of the whole crew alone (the
+// same steps in the same order).
+template <class Body>
+void crew_of_two(int pool, const solve_crew& proto, Body&& body) {
+#pragma omp parallel num_threads(pool)
+    {
+        const int t = omp_get_thread_num(), nth = omp_get_num_threads();
+        if (nth < 2) {
+            body(solve_crew{});
+        } else {
+            solve_crew mine = proto;
+            mine.id = t == 0 ? 0 : (t == nth / 2 ? 1 : 2);
+            if (mine.id < 2) body(mine);
+        }
+    }
+}
+
 class team_sums {
 public:
     static constexpr int stride = 16;  // one cache line per thread, up to stride values
@@ -247,9 +270,7 @@ public:
     }
 
 private:
-    static int chunks_of(int n) {
-        return row_chunks(n) > 1 ? row_chunks(n) : 1;
-    }
+    static int chunks_of(int n) { return row_chunks(n) > 1 ? row_chunks(n) : 1; }
     float* part_;
     int nch_;
     const solve_crew* crew_;
