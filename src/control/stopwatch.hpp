@@ -8,6 +8,7 @@
 // At most 50 watches. Names are compared over their first 30 characters,
 // trailing blanks ignored, case significant.
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -54,5 +55,22 @@ void watch_print();
 
 // The settings summary line.
 void watch_summary();
+
+// Adds the wall-clock seconds of its life (a block) to *sum; nothing when
+// sum is null.
+class scoped_wall_time {
+public:
+    explicit scoped_wall_time(double* sum) : sum_(sum), t0_(std::chrono::steady_clock::now()) {}
+    ~scoped_wall_time() {
+        if (sum_ != nullptr)
+            *sum_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0_).count();
+    }
+    scoped_wall_time(const scoped_wall_time&) = delete;
+    scoped_wall_time& operator=(const scoped_wall_time&) = delete;
+
+private:
+    double* sum_;
+    std::chrono::steady_clock::time_point t0_;
+};
 
 }  // namespace qel

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "control/messages.hpp"
+#include "control/stopwatch.hpp"
 #include "control/team_region.hpp"
 #include "numerics/ilu.hpp"
 #include "numerics/team_sums.hpp"
@@ -254,18 +255,6 @@ bool solve_residual(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, s
     return true;
 }
 
-// Adds the wall time of its life to *into (when given).
-struct wall_time {
-    explicit wall_time(double* to) : into(to), t0(omp_get_wtime()) {}
-    double* into;
-    double t0;
-    wall_time(const wall_time&) = delete;
-    wall_time& operator=(const wall_time&) = delete;
-    ~wall_time() {
-        if (into != nullptr) *into += omp_get_wtime() - t0;
-    }
-};
-
 // Debug mode: a NaN in the solution is reported (and its cell dumped), and
 // the solve has failed.
 bool solve_nan_found(const grid_geom& g, const run_control& rc, const solver_mod& sm, const vec1<float>& phi,
@@ -286,7 +275,7 @@ bool solve_nan_found(const grid_geom& g, const run_control& rc, const solver_mod
 void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc, solver_mod& sm,
            const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
            vec1<float>& phi, int ivar) {
-    const wall_time timer{ivar == 1 ? &sm.set_seconds[0] : nullptr};
+    const scoped_wall_time timer{ivar == 1 ? &sm.set_seconds[0] : nullptr};
     solver_prepare(g, ctrl, sm);
     sm.solver_status = 1;
     // The pressure correction's GMRES takes a crew of two threads on factors
@@ -378,7 +367,7 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
 
 void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
               solver_mod& sm, const mat1<float>& acoef, const uv_equation& u, const uv_equation& v) {
-    const wall_time timer{&sm.set_seconds[1]};
+    const scoped_wall_time timer{&sm.set_seconds[1]};
     solver_prepare(g, ctrl, sm);
     const bool gmres = ctrl.isolver == solver_gmres;
     if (!sm.ilu_reuse || !(gmres || ctrl.isolver == solver_bicgstab)) {

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numeric>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -60,26 +58,6 @@ void strong_couplings(order_case& c) {
     }
 }
 
-// The active cells of g renumbered at random (ghost cells keep their
-// numbers): the factors read rows all over the system.
-grid_geom shuffled(const grid_geom& g, unsigned seed) {
-    const int n = g.ncells;
-    std::vector<int> to(static_cast<std::size_t>(n) + 1);
-    std::iota(to.begin(), to.end(), 0);
-    std::mt19937 rng(seed);
-    std::shuffle(to.begin() + 1, to.end(), rng);
-    grid_geom s = g;
-    const auto map = [&](int c) { return c >= 1 && c <= n ? to[static_cast<std::size_t>(c)] : c; };
-    for (int c = 1; c <= n; ++c) {
-        const int d = to[static_cast<std::size_t>(c)];
-        s.ncface(d) = g.ncface(c);
-        for (int k = 1; k <= g.nmaxfaces; ++k) s.cell2cell(k, d) = map(g.cell2cell(k, c));
-    }
-    for (int c = n + 1; c <= g.ncells_total; ++c)
-        for (int k = 1; k <= g.nmaxfaces; ++k) s.cell2cell(k, c) = map(g.cell2cell(k, c));
-    return s;
-}
-
 grid_geom triangles(int nx, int ny) {
     testgrid::tri_mesh_spec spec;
     spec.alternate_diagonals = true;
@@ -96,7 +74,7 @@ const std::vector<order_case>& cases() {
         v.push_back({"triangles", triangles(30, 20)});
         coefficients(v.back(), 0.02f);
         // 8,400 rows numbered at random: more than a run of the orders holds.
-        v.push_back({"shuffled_triangles", shuffled(triangles(70, 60), 11)});
+        v.push_back({"shuffled_triangles", test::shuffled_cells(triangles(70, 60), 11)});
         coefficients(v.back(), 0.02f);
         v.push_back({"pivoting", test::cartesian_grid(60, 40).g});
         coefficients(v.back(), 0.1f);

@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numeric>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,26 +29,6 @@ grid_geom triangles(int nx, int ny) {
     testgrid::tri_mesh_spec spec;
     spec.alternate_diagonals = true;
     return testgrid::tri_mesh_grid(nx, ny, 1.0f, spec);
-}
-
-// The active cells of g renumbered at random: no cut of the numbering
-// leaves a small separator.
-grid_geom shuffled(const grid_geom& g, unsigned seed) {
-    const int n = g.ncells;
-    std::vector<int> to(static_cast<std::size_t>(n) + 1);
-    std::iota(to.begin(), to.end(), 0);
-    std::mt19937 rng(seed);
-    std::shuffle(to.begin() + 1, to.end(), rng);
-    grid_geom s = g;
-    const auto map = [&](int c) { return c >= 1 && c <= n ? to[static_cast<std::size_t>(c)] : c; };
-    for (int c = 1; c <= n; ++c) {
-        const int d = to[static_cast<std::size_t>(c)];
-        s.ncface(d) = g.ncface(c);
-        for (int k = 1; k <= g.nmaxfaces; ++k) s.cell2cell(k, d) = map(g.cell2cell(k, c));
-    }
-    for (int c = n + 1; c <= g.ncells_total; ++c)
-        for (int k = 1; k <= g.nmaxfaces; ++k) s.cell2cell(k, c) = map(g.cell2cell(k, c));
-    return s;
 }
 
 // A flow-like system: coefficients varying from face to face, larger
@@ -115,7 +93,7 @@ TEST(two_part_order, factors_of_grids_numbered_with_locality_keep_a_and_b_apart)
         {"cartesian", test::cartesian_grid(60, 40).g, true},
         // Numbered at random: every half touches the other almost
         // everywhere, so the system is factored in natural order.
-        {"shuffled triangles", shuffled(triangles(48, 30), 5), false},
+        {"shuffled triangles", test::shuffled_cells(triangles(48, 30), 5), false},
         // A single chunk of rows cannot be cut.
         {"one chunk", triangles(20, 20), false},
     };

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "control/run_control.hpp"
@@ -222,6 +224,27 @@ inline void setup_case(diffusion_case& c, test_grid t, const std::function<doubl
 
 // Runs solve until the entering residual norm is below tol (at most
 // max_calls solves); returns the calls made.
+// The active cells of g renumbered at random (ghost cells keep their
+// numbers): the factors read rows all over the system, and no cut of the
+// numbering leaves a small separator.
+inline grid_geom shuffled_cells(const grid_geom& g, unsigned seed) {
+    const int n = g.ncells;
+    std::vector<int> to(static_cast<std::size_t>(n) + 1);
+    std::iota(to.begin(), to.end(), 0);
+    std::mt19937 rng(seed);
+    std::shuffle(to.begin() + 1, to.end(), rng);
+    grid_geom s = g;
+    const auto map = [&](int c) { return c >= 1 && c <= n ? to[static_cast<std::size_t>(c)] : c; };
+    for (int c = 1; c <= n; ++c) {
+        const int d = to[static_cast<std::size_t>(c)];
+        s.ncface(d) = g.ncface(c);
+        for (int k = 1; k <= g.nmaxfaces; ++k) s.cell2cell(k, d) = map(g.cell2cell(k, c));
+    }
+    for (int c = n + 1; c <= g.ncells_total; ++c)
+        for (int k = 1; k <= g.nmaxfaces; ++k) s.cell2cell(k, c) = map(g.cell2cell(k, c));
+    return s;
+}
+
 inline int solve_until(diffusion_case& c, int ivar, float tol, int max_calls) {
     for (int call = 1; call <= max_calls; ++call) {
         vec1<float> su = c.su;  // each solve changes its copy of the source

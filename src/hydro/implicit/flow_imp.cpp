@@ -10,6 +10,7 @@
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/run/output_hooks.hpp"
+#include "control/stopwatch.hpp"
 #include "forcing/met_curves.hpp"
 #include "forcing/met_init.hpp"
 #include "hydro/bed_stress.hpp"
@@ -49,19 +50,6 @@ void console_line(const std::string& line) {
 void log_line(const std::string& line) {
     diag_log_lines({line});
 }
-
-// Time spent in a block, added to one of the step's counters.
-class timed {
-public:
-    explicit timed(double& sum) : sum_(sum), t0_(imp_clock()) {}
-    ~timed() { sum_ += imp_clock() - t0_; }
-    timed(const timed&) = delete;
-    timed& operator=(const timed&) = delete;
-
-private:
-    double& sum_;
-    double t0_;
-};
 
 // The forcing of the new time and the wet/dry state, before the iterations.
 void step_forcing(model& m) {
@@ -124,7 +112,7 @@ bool flow_attempt(model& m) {
     step_forcing(m);
     diag_message(" ", flow_step_line(fc));
     {
-        timed t(tm.assembly);
+        scoped_wall_time t(&tm.assembly);
         flow_srcsnk_static(g, fc, m.run, m.met, {}, {}, fs);
     }
 
@@ -157,7 +145,7 @@ bool flow_attempt(model& m) {
             flux_distribute(g, m.fricst, m.bnd, fs);
             if (m.met.wndframe == 1) wind_lagrangian_update(g, fc, fs, m.met);
             {
-                timed t(tm.assembly);
+                scoped_wall_time t(&tm.assembly);
                 coeffsourcesink_uv(g, m.hydro, m.run, m.met, m.fricst, fs, conv);
                 defcor_momentum(fc.advection_scheme, g, m.interp, fs, m.defcor);
                 bound_uv(g, benv, m.bnd, fs);
@@ -166,12 +154,13 @@ bool flow_attempt(model& m) {
             if (debug) flow_nan_diag(g, fs, sm, dump);
             {
                 // u and v share acoef and are independent of each other.
-                timed t(tm.solves);
-                solve_uv(g, fc, fs, m.run, sm, fs.acoef, {fs.su, fs.spu, fs.rsu, fs.u}, {fs.sv, fs.spv, fs.rsv, fs.v});
+                scoped_wall_time t(&tm.solves);
+                solve_uv(g, fc, fs, m.run, sm, fs.acoef, {fs.su, fs.spu, fs.rsu, fs.u},
+                         {fs.sv, fs.spv, fs.rsv, fs.v});
             }
             if (sm.solver_status == 0) return solve_failed(m, dump);
             {
-                timed t(tm.assembly);
+                scoped_wall_time t(&tm.assembly);
                 coefsourcesink_pp(g, fc, m.interp, m.ders, m.der, m.bnd, m.structs, m.imp, fs);
                 struct_flow(g, m.hydro.hmin, fs, m.structs);
                 bound_pp(g, benv, m.bnd, fs);
@@ -179,7 +168,7 @@ bool flow_attempt(model& m) {
             }
             if (debug) linsys_nan_check(g, fs, sm, dump, var_pp);
             {
-                timed t(tm.solves);
+                scoped_wall_time t(&tm.solves);
                 solve(g, fc, fs, m.run, sm, fs.acoef, fs.su, fs.sp, fs.rsp, fs.pp, var_pp);
             }
             if (sm.solver_status == 0) return solve_failed(m, dump);
@@ -243,7 +232,7 @@ std::string flow_residual_line(int iter, const flow_ctrl& fc) {
 }
 
 void flow_imp(model& m) {
-    timed t(m.imp_time.total);
+    scoped_wall_time t(&m.imp_time.total);
     // On a small grid every parallel loop of the step would cost more than
     // it saves, and on a shared machine a team waits for its slowest thread
     // at every join: the step runs on fewer threads (one on small grids, no

@@ -3,7 +3,6 @@
 // assembly of the linear systems (step-constant terms, momentum and
 // pressure-correction equations with their boundary conditions and deferred
 // corrections), the linear solves, and the whole step. Plain record.
-#include <chrono>
 
 namespace qel {
 
@@ -14,10 +13,5 @@ struct imp_timing {
     long steps = 0;         // completed steps
     long iterations = 0;    // outer iterations, repeated attempts included
 };
-
-// Seconds on a steady clock, for differences.
-inline double imp_clock() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 }  // namespace qel
