@@ -420,19 +420,23 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
     // then the solves, each in a region of its own inside this one. The
     // region has the whole team, of which two threads work: a smaller team
     // would end the pool's other threads, to be started anew by the step's
-    // next region. Systems this small are never factored in blocks (whose
-    // solves would share the blocks' scratch).
+    // next region. The two are the team's first and middle threads, as in
+    // the pressure correction's crew (crew_of_two): on the benchmark mesh
+    // the pair took a tenth to a quarter less time than on threads 0 and 1.
+    // Systems this small are never factored in blocks (whose solves would
+    // share the blocks' scratch).
     const int team = omp_get_max_threads();
     const bool together = team >= 2 && n < solver_parallel_min && n < sm.csr.ilu_block_rows;
     if (together) {
 #pragma omp parallel num_threads(team)
         {
             const int t = omp_get_thread_num(), nth = omp_get_num_threads();
-            for (int e = t; e < 2; e += nth) residual(e, 1);
+            const int me = t == 0 ? 0 : (t == nth / 2 ? 1 : 2);
+            for (int e = me; e < 2; e += nth) residual(e, 1);
 #pragma omp barrier
 #pragma omp single
             prepare();
-            for (int e = t; e < 2; e += nth) run(e);
+            for (int e = me; e < 2; e += nth) run(e);
         }
     } else {
         residual(0, solver_team(n));
