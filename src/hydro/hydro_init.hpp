@@ -13,7 +13,8 @@ namespace qel {
 // Active cells per thread below which another thread costs more in
 // starting, waiting and sharing than it saves in a flow step. The cell
 // loops of a 5,832-triangle mesh ran fastest on 4 threads (against 2, 3, 6
-// and 8); its linear solves stay on one thread (solver_parallel_min).
+// and 8); of them, its linear solves take one thread each (u and v at the
+// same time) or two (the pressure correction), as solve_uv and pgmres say.
 inline constexpr int flow_cells_per_thread = 1400;
 
 // Threads of the flow model on ncells active cells when the run allows

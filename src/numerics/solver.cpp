@@ -282,8 +282,8 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     // in two parts (pgmres); its residual pass then runs on the same crew,
     // the rows split where the solve splits them.
     const bool crew_pass = ivar == 1 && ctrl.isolver == solver_gmres && sm.split_threads && sm.split_loops &&
-                           sm.ilu_split[0] && solver_team(g.ncells) == 1 && omp_get_level() == 0 &&
-                           omp_get_max_threads() >= 2;
+                           sm.ilu_split[0] && sm.csr.ilu_parts.usable && solver_team(g.ncells) == 1 &&
+                           omp_get_level() == 0 && omp_get_max_threads() >= 2;
     solve_crew crew;
     crew.size = crew.loops = 2;
     crew.split_chunk = sm.csr.ilu_parts.split_chunk;
@@ -430,13 +430,17 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
     if (together) {
 #pragma omp parallel num_threads(team)
         {
-            const int t = omp_get_thread_num(), nth = omp_get_num_threads();
-            const int me = t == 0 ? 0 : (t == nth / 2 ? 1 : 2);
-            for (int e = me; e < 2; e += nth) residual(e, 1);
+            // u on the first thread, v on the middle one; both on the one
+            // thread should the runtime give the region no more.
+            const int nth = omp_get_num_threads();
+            const int me = nth < 2 ? -1 : crew_member(omp_get_thread_num(), nth);
+            for (int e = 0; e < 2; ++e)
+                if (me < 0 || me == e) residual(e, 1);
 #pragma omp barrier
 #pragma omp single
             prepare();
-            for (int e = me; e < 2; e += nth) run(e);
+            for (int e = 0; e < 2; ++e)
+                if (me < 0 || me == e) run(e);
         }
     } else {
         residual(0, solver_team(n));

@@ -94,7 +94,7 @@ struct solver_mod {
     std::array<double, 2> set_seconds{};
     bool split_threads = true;
     bool split_loops = true;
-    int five_point = -1;    // five-point layout of the grid: -1 not checked, 0 no, 1 yes
+    int five_point = -1;  // five-point layout of the grid: -1 not checked, 0 no, 1 yes
 
     // Called with (cell, ivar) when debug mode finds a NaN in a solution; the
     // run layer sets it to write the cell's dump. May be empty.
@@ -152,9 +152,10 @@ struct uv_equation {
 // Then, when the caller's team has two threads or more and the systems are
 // smaller than solver_parallel_min (and than csr.ilu_block_rows, so never
 // factored in blocks), u and v are solved at the same time, the residual
-// pass and the solve of each on one thread with its own work storage
-// (work, work_v); otherwise one after the other, each on the whole team. Either way every solve does the same operations, so the results do
-// not depend on the number of threads. Other solvers, or factors made
+// pass and the solve of each on one thread (u on the team's first, v on its
+// middle one) with its own work storage (work, work_v); otherwise one after
+// the other, each on the whole team. Either way every solve does the same
+// operations, so the results do not depend on the number of threads. Other solvers, or factors made
 // afresh for every solve (ilu_reuse false), take solve twice.
 void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
               solver_mod& sm, const mat1<float>& acoef, const uv_equation& u, const uv_equation& v);

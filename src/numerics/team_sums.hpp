@@ -126,16 +126,23 @@ struct solve_crew {
 // they stay in its cache from one to the other. Should the runtime give the
 // region a single thread, it does the work of the whole crew alone (the
 // same steps in the same order).
+// The member of a crew of two that thread t of a running team of nth (two
+// or more) is: 0 for the first thread, 1 for the middle one (nth / 2),
+// 2 (none) for the others.
+inline int crew_member(int t, int nth) {
+    return t == 0 ? 0 : (t == nth / 2 ? 1 : 2);
+}
+
 template <class Body>
 void crew_of_two(int pool, const solve_crew& proto, Body&& body) {
 #pragma omp parallel num_threads(pool)
     {
-        const int t = omp_get_thread_num(), nth = omp_get_num_threads();
+        const int nth = omp_get_num_threads();
         if (nth < 2) {
             body(solve_crew{});
         } else {
             solve_crew mine = proto;
-            mine.id = t == 0 ? 0 : (t == nth / 2 ? 1 : 2);
+            mine.id = crew_member(omp_get_thread_num(), nth);
             if (mine.id < 2) body(mine);
         }
     }
