@@ -171,88 +171,139 @@ namespace {
 
 // Relaxed diagonal into w.ap, relaxation term into su, the normalised
 // residual of the entering phi into res and its norm into
-// ctrl.resnorm(ivar), in one pass. For GMRES the residual itself is kept
-// for it in w (r0, r0_sum, r0_ready) rather than formed again. False when
-// phi already solves the equations exactly (every residual exactly zero, as
-// in still water, where every coefficient and source leaves zero): then no
-// solver has anything to do. The pass runs on team threads, or on the crew
-// of two that solves after it (crew), as the solve does: on a small system
-// the rows it writes are then in the cache of the thread that solves them.
-// Its sums are taken over fixed chunks of rows, so its results do not
-// depend on the team.
-bool solve_residual(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, solver_work& w,
-                    const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
-                    const vec1<float>& phi, int ivar, int team, const solve_crew* crew = nullptr) {
-    const int n = g.ncells;
-    solver_work_size(w.ap, n);
-    vec1<float>& ap = w.ap;
+// ctrl.resnorm(ivar), in one pass over the rows. For GMRES the residual
+// itself is kept for it in w (r0, r0_sum, r0_ready) rather than formed
+// again. The rows go in fixed chunks, each summed on its own, so the
+// results do not depend on which thread takes which chunk; a caller inside
+// a region shares the chunks over its own team (rows, then finish after a
+// barrier).
+class residual_pass {
+public:
+    residual_pass(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, solver_work& w,
+                  const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
+                  const vec1<float>& phi, int ivar)
+        : g_(g),
+          ctrl_(ctrl),
+          fs_(fs),
+          w_(w),
+          acoef_(acoef),
+          su_(su),
+          sp_(sp),
+          res_(res),
+          phi_(phi),
+          ivar_(ivar),
+          n_(g.ncells),
+          nch_(row_chunks(g.ncells)),
+          rrelax_(1.0f / ctrl.relax(ivar)),
+          keep_(1.0f - ctrl.relax(ivar)),
+          r0_parts_(row_chunks(g.ncells)) {
+        solver_work_size(w.ap, n_);
+        // The residual of every cell, wet or dry, also tells whether phi
+        // already solves the equations exactly.
+        if (ctrl.isolver == solver_gmres) {
+            solver_work_size(w.r0, n_);
+            r0_ = w.r0.data();
+        }
+    }
 
-    const float relax = ctrl.relax(ivar);
-    const float rrelax = 1.0f / relax;
-    const float keep = 1.0f - relax;
-    // The residual of every cell, wet or dry, also tells whether phi already
-    // solves the equations exactly.
-    const bool hand_over = ctrl.isolver == solver_gmres;
-    if (hand_over) solver_work_size(w.r0, n);
-    float* r0 = hand_over ? w.r0.data() : nullptr;
-    int nonzero = 0, res_nonzero = 0;
-    const int nch = row_chunks(n);
-    chunk_parts r0_parts(nch);
-    // The rows of chunk ch; nz and rnz set to 1 when some r or res is not 0.
-    const auto pass = [&](int ch, int& nz, int& rnz) {
+    int chunks() const { return nch_; }
+
+    // The rows of chunk ch (0-based).
+    void rows(int ch) {
+        vec1<float>& ap = w_.ap;
         float r0_part = 0.0f;
-        for (int p = chunk_first(ch), e = chunk_last(ch, n); p <= e; ++p) {
-            const int nf = g.ncface(p);
+        bool nz = false, rnz = false;
+        for (int p = chunk_first(ch), e = chunk_last(ch, n_); p <= e; ++p) {
+            const int nf = g_.ncface(p);
             // sum_k a_k and sum_k a_k phi_k, each in face order, in one pass.
-            const float* ac = acoef.column(p);
-            const int* nbr = g.cell2cell.column(p);
+            const float* ac = acoef_.column(p);
+            const int* nbr = g_.cell2cell.column(p);
             float sa = 0.0f, s = 0.0f;
             for (int k = 0; k < nf; ++k) {
                 const float a = ac[k];
                 sa += a;
-                s += a * phi(nbr[k]);
+                s += a * phi_(nbr[k]);
             }
             // ap = (sum a_k - sp) / relax, su += (1 - relax) ap phi,
             // r = sum a_k phi_k + su - ap phi.
-            const float app = (sa - sp(p)) * rrelax;
+            const float app = (sa - sp_(p)) * rrelax_;
             ap(p) = app;
-            const float sup = su(p) + keep * phi(p) * app;
-            su(p) = sup;
-            const float r = s + sup - app * phi(p);
-            res(p) = static_cast<float>(fs.iwet(p)) * r / app;
-            if (r0 != nullptr) {
-                r0[p - 1] = r;
+            const float sup = su_(p) + keep_ * phi_(p) * app;
+            su_(p) = sup;
+            const float r = s + sup - app * phi_(p);
+            res_(p) = static_cast<float>(fs_.iwet(p)) * r / app;
+            if (r0_ != nullptr) {
+                r0_[p - 1] = r;
                 r0_part += r * r;
             }
-            if (r != 0.0f) nz = 1;
-            if (res(p) != 0.0f) rnz = 1;  // a NaN counts as nonzero
+            nz = nz || r != 0.0f;
+            rnz = rnz || res_(p) != 0.0f;  // a NaN counts as nonzero
         }
-        r0_parts.put(ch, r0_part);
-    };
-    if (crew != nullptr) {
-        int nz[2] = {}, rnz[2] = {};
-        crew_of_two(omp_get_max_threads(), *crew, [&](const solve_crew& c) {
-            int lo = 0, hi = 0;
-            c.chunks(nch, lo, hi);
-            for (int ch = lo; ch < hi; ++ch) pass(ch, nz[c.id], rnz[c.id]);
-        });
-        nonzero = nz[0] | nz[1];
-        res_nonzero = rnz[0] | rnz[1];
+        r0_parts_.put(ch, r0_part);
+        if (nz) {
+#pragma omp atomic write
+            nonzero_ = 1;
+        }
+        if (rnz) {
+#pragma omp atomic write
+            res_nonzero_ = 1;
+        }
+    }
+
+    // Once every chunk is done: the norm, and the hand-over to GMRES. False
+    // when phi already solves the equations exactly (every residual exactly
+    // zero, as in still water, where every coefficient and source leaves
+    // zero): then no solver has anything to do.
+    bool finish() {
+        // A residual of exact zeros has the norm 0 without summing it.
+        ctrl_.resnorm(ivar_) =
+            n_ > 0 && res_nonzero_ != 0 ? std::sqrt(adak(n_, res_.data()) / static_cast<float>(n_)) : 0.0f;
+        w_.r0_ready = false;
+        if (nonzero_ == 0) return false;
+        w_.r0_sum = r0_parts_.total();
+        w_.r0_ready = r0_ != nullptr;
+        return true;
+    }
+
+private:
+    const grid_geom& g_;
+    flow_ctrl& ctrl_;
+    const flow_state& fs_;
+    solver_work& w_;
+    const mat1<float>& acoef_;
+    vec1<float>& su_;
+    const vec1<float>& sp_;
+    vec1<float>& res_;
+    const vec1<float>& phi_;
+    int ivar_;
+    int n_;
+    int nch_;
+    float rrelax_;
+    float keep_;
+    float* r0_ = nullptr;
+    chunk_parts r0_parts_;
+    int nonzero_ = 0;
+    int res_nonzero_ = 0;
+};
+
+// The residual pass of one equation on its own. It is a cell loop like
+// those of the step's assembly, and runs on the caller's threads (never
+// more than it has chunks); inside a region, on the calling thread alone.
+bool solve_residual(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, solver_work& w,
+                    const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
+                    const vec1<float>& phi, int ivar) {
+    residual_pass rp(g, ctrl, fs, w, acoef, su, sp, res, phi, ivar);
+    const int nch = rp.chunks();
+    const int team = omp_get_level() == 0 ? std::min(omp_get_max_threads(), nch) : 1;
+    if (team <= 1) {
+        for (int ch = 0; ch < nch; ++ch) rp.rows(ch);
     } else {
         team_region(team, [&] {
-#pragma omp for schedule(static) reduction(max : nonzero, res_nonzero)
-            for (int ch = 0; ch < nch; ++ch) pass(ch, nonzero, res_nonzero);
+#pragma omp for schedule(static) nowait
+            for (int ch = 0; ch < nch; ++ch) rp.rows(ch);
         });
     }
-    // A residual of exact zeros has the norm 0 without summing it.
-    ctrl.resnorm(ivar) =
-        n > 0 && res_nonzero != 0 ? std::sqrt(adak(n, res.data()) / static_cast<float>(n)) : 0.0f;
-
-    w.r0_ready = false;
-    if (nonzero == 0) return false;
-    w.r0_sum = r0_parts.total();
-    w.r0_ready = hand_over;
-    return true;
+    return rp.finish();
 }
 
 // Debug mode: a NaN in the solution is reported (and its cell dumped), and
@@ -278,18 +329,7 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     const scoped_wall_time timer{ivar == 1 ? &sm.set_seconds[0] : nullptr};
     solver_prepare(g, ctrl, sm);
     sm.solver_status = 1;
-    // The pressure correction's GMRES takes a crew of two threads on factors
-    // in two parts (pgmres); its residual pass then runs on the same crew,
-    // the rows split where the solve splits them.
-    const bool crew_pass = ivar == 1 && ctrl.isolver == solver_gmres && sm.split_threads && sm.split_loops &&
-                           sm.ilu_split[0] && sm.csr.ilu_parts.usable && solver_team(g.ncells) == 1 &&
-                           omp_get_level() == 0 && omp_get_max_threads() >= 2;
-    solve_crew crew;
-    crew.size = crew.loops = 2;
-    crew.split_chunk = sm.csr.ilu_parts.split_chunk;
-    if (!solve_residual(g, ctrl, fs, sm.work, acoef, su, sp, res, phi, ivar, solver_team(g.ncells),
-                        crew_pass ? &crew : nullptr))
-        return;
+    if (!solve_residual(g, ctrl, fs, sm.work, acoef, su, sp, res, phi, ivar)) return;
     const vec1<float>& ap = sm.work.ap;
     const float norm = ctrl.resnorm(ivar);
 
@@ -383,9 +423,9 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
     const int var[2] = {var_u, var_v};
     sm.solver_status = 1;
     bool due[2] = {false, false};
-    const auto residual = [&](int e, int team) {
+    const auto residual = [&](int e) {
         due[e] = solve_residual(g, ctrl, fs, *work[e], acoef, eq[e]->su, eq[e]->sp, eq[e]->res, eq[e]->phi,
-                                var[e], team);
+                                var[e]);
     };
 
     // One set of factors for both solves, from the matrix of the first
@@ -416,26 +456,32 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
     };
 
     // Each solve of a small system runs on one thread (solver_team): a team
-    // of two or more takes u and v at the same time, the residual passes and
-    // then the solves, each in a region of its own inside this one. The
-    // region has the whole team, of which two threads work: a smaller team
-    // would end the pool's other threads, to be started anew by the step's
-    // next region. The two are the team's first and middle threads, as in
-    // the pressure correction's crew (crew_of_two): on the benchmark mesh
-    // the pair took a tenth to a quarter less time than on threads 0 and 1.
+    // of two or more takes u and v at the same time. The region has the
+    // whole team: its threads first share the two residual passes, u's
+    // chunks on the first half of the team and v's on the second, then two
+    // of them solve. The two are the team's first and middle threads, as in
+    // the pressure correction's crew (crew_of_two), so that each solves
+    // rows its half of the team has just written: on the benchmark mesh the
+    // pair took a tenth to a quarter less time than on threads 0 and 1.
     // Systems this small are never factored in blocks (whose solves would
     // share the blocks' scratch).
     const int team = omp_get_max_threads();
     const bool together = team >= 2 && n < solver_parallel_min && n < sm.csr.ilu_block_rows;
     if (together) {
+        std::optional<residual_pass> pass[2];
+        for (int e = 0; e < 2; ++e)
+            pass[e].emplace(g, ctrl, fs, *work[e], acoef, eq[e]->su, eq[e]->sp, eq[e]->res, eq[e]->phi, var[e]);
+        const int nch = pass[0]->chunks();
 #pragma omp parallel num_threads(team)
         {
+#pragma omp for schedule(static)
+            for (int k = 0; k < 2 * nch; ++k) pass[k / nch]->rows(k % nch);
             // u on the first thread, v on the middle one; both on the one
             // thread should the runtime give the region no more.
             const int nth = omp_get_num_threads();
             const int me = nth < 2 ? -1 : crew_member(omp_get_thread_num(), nth);
             for (int e = 0; e < 2; ++e)
-                if (me < 0 || me == e) residual(e, 1);
+                if (me < 0 || me == e) due[e] = pass[e]->finish();
 #pragma omp barrier
 #pragma omp single
             prepare();
@@ -443,8 +489,8 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
                 if (me < 0 || me == e) run(e);
         }
     } else {
-        residual(0, solver_team(n));
-        residual(1, solver_team(n));
+        residual(0);
+        residual(1);
         prepare();
         run(0);
         run(1);

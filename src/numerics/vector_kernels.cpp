@@ -26,20 +26,27 @@ float group_sum(int n, Term term) {
     constexpr int groups_per_chunk = row_chunk / G > 0 ? row_chunk / G : 1;
     const int nch = (ngroups + groups_per_chunk - 1) / groups_per_chunk;
     chunk_parts parts(nch);
-    team_region((n >= kernel_parallel_min) ? omp_get_max_threads() : 1, [&] {
-#pragma omp for schedule(static) nowait
-        for (int c = 0; c < nch; ++c) {
-            const int g1 = (c + 1) * groups_per_chunk < ngroups ? (c + 1) * groups_per_chunk : ngroups;
-            float chunk = 0.0f;
-            for (int g = c * groups_per_chunk; g < g1; ++g) {
-                const int i0 = lead + g * G;
-                float part = 0.0f;
-                for (int j = 0; j < G; ++j) part += term(i0 + j);
-                chunk += part;
-            }
-            parts.put(c, chunk);
+    const auto chunk_sum = [&](int c) {
+        const int g1 = (c + 1) * groups_per_chunk < ngroups ? (c + 1) * groups_per_chunk : ngroups;
+        float chunk = 0.0f;
+        for (int g = c * groups_per_chunk; g < g1; ++g) {
+            const int i0 = lead + g * G;
+            float part = 0.0f;
+            for (int j = 0; j < G; ++j) part += term(i0 + j);
+            chunk += part;
         }
-    });
+        parts.put(c, chunk);
+    };
+    // A short vector is summed on the calling thread, with no region of its
+    // own even inside another one.
+    if (n < kernel_parallel_min) {
+        for (int c = 0; c < nch; ++c) chunk_sum(c);
+    } else {
+        team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static) nowait
+            for (int c = 0; c < nch; ++c) chunk_sum(c);
+        });
+    }
     return nch > 0 ? total + parts.total() : total;
 }
 
@@ -50,12 +57,17 @@ void group_apply(int n, Op op) {
     const int lead = n % G;
     for (int i = 0; i < lead; ++i) op(i);
     const int ngroups = (n - lead) / G;
-    team_region((n >= kernel_parallel_min) ? omp_get_max_threads() : 1, [&] {
+    const auto group = [&](int g) {
+        const int i0 = lead + g * G;
+        for (int j = 0; j < G; ++j) op(i0 + j);
+    };
+    if (n < kernel_parallel_min) {
+        for (int g = 0; g < ngroups; ++g) group(g);
+        return;
+    }
+    team_region(omp_get_max_threads(), [&] {
 #pragma omp for schedule(static)
-        for (int g = 0; g < ngroups; ++g) {
-            const int i0 = lead + g * G;
-            for (int j = 0; j < G; ++j) op(i0 + j);
-        }
+        for (int g = 0; g < ngroups; ++g) group(g);
     });
 }
 
