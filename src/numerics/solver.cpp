@@ -250,19 +250,28 @@ public:
         }
     }
 
-    // Once every chunk is done: the norm, and the hand-over to GMRES. False
-    // when phi already solves the equations exactly (every residual exactly
-    // zero, as in still water, where every coefficient and source leaves
-    // zero): then no solver has anything to do.
-    bool finish() {
-        // A residual of exact zeros has the norm 0 without summing it.
-        ctrl_.resnorm(ivar_) =
-            n_ > 0 && res_nonzero_ != 0 ? std::sqrt(adak(n_, res_.data()) / static_cast<float>(n_)) : 0.0f;
+    // Once every chunk is done: the hand-over to GMRES. False when phi
+    // already solves the equations exactly (every residual exactly zero, as
+    // in still water, where every coefficient and source leaves zero): then
+    // no solver has anything to do.
+    bool settle() {
         w_.r0_ready = false;
         if (nonzero_ == 0) return false;
         w_.r0_sum = r0_parts_.total();
         w_.r0_ready = r0_ != nullptr;
         return true;
+    }
+
+    // Once every chunk is done: the norm of the normalised residual.
+    void norm() {
+        // A residual of exact zeros has the norm 0 without summing it.
+        ctrl_.resnorm(ivar_) =
+            n_ > 0 && res_nonzero_ != 0 ? std::sqrt(adak(n_, res_.data()) / static_cast<float>(n_)) : 0.0f;
+    }
+
+    bool finish() {
+        norm();
+        return settle();
     }
 
 private:
@@ -476,17 +485,23 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
         {
 #pragma omp for schedule(static)
             for (int k = 0; k < 2 * nch; ++k) pass[k / nch]->rows(k % nch);
-            // u on the first thread, v on the middle one; both on the one
-            // thread should the runtime give the region no more.
+#pragma omp single
+            {
+                due[0] = pass[0]->settle();
+                due[1] = pass[1]->settle();
+                prepare();
+            }
+            // u on the first thread, v on the middle one, each taking the
+            // norm of its residual first; both on the one thread should the
+            // runtime give the region no more.
             const int nth = omp_get_num_threads();
             const int me = nth < 2 ? -1 : crew_member(omp_get_thread_num(), nth);
-            for (int e = 0; e < 2; ++e)
-                if (me < 0 || me == e) due[e] = pass[e]->finish();
-#pragma omp barrier
-#pragma omp single
-            prepare();
-            for (int e = 0; e < 2; ++e)
-                if (me < 0 || me == e) run(e);
+            for (int e = 0; e < 2; ++e) {
+                if (me < 0 || me == e) {
+                    pass[e]->norm();
+                    run(e);
+                }
+            }
         }
     } else {
         residual(0);
