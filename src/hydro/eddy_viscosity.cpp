@@ -94,9 +94,10 @@ void eddy_work_size(const grid_geom& g, eddy_work& work) {
 }
 
 // Steps 1 to 4 of flow_eddyvis, for every thread of the calling team to run
-// (outside a parallel region: every cell on the calling thread). The first
-// loop is static over the cells 1..n, so it may follow fric_eval_cells on the
-// same team without a barrier; the last loop ends without one.
+// (outside a parallel region: every cell on the calling thread). The
+// model's loop is static over the cells 1..n and reads the friction values
+// of its own cell only, so it may follow fric_eval_cells on the same team
+// without a barrier; the last loop ends without one.
 void eddy_cells(const grid_geom& g, const hydro_params& hp, const fric_state& fr, const wave_forcing& wf,
                 int run_mode, const eddy_links& links, flow_state& fs, eddy_work& work) {
     const int n = g.ncells;
