@@ -338,8 +338,8 @@ float wcstress_mean(const fric_params& fp, float rho, float h, float cd, float z
 
 // ---- every cell ---------------------------------------------------------------
 
-void fric_eval(const grid_geom& g, const hydro_params& hp, const fric_params& fp, int run_mode,
-               bool morph_now, const wave_forcing& wf, flow_state& fs, fric_state& fr) {
+void fric_eval_cells(const grid_geom& g, const hydro_params& hp, const fric_params& fp, int run_mode,
+                     bool morph_now, const wave_forcing& wf, flow_state& fs, fric_state& fr) {
     const int n = g.ncells;
     const float rho = hp.rhow;
     const int method = fp.fric_method;
@@ -349,83 +349,91 @@ void fric_eval(const grid_geom& g, const hydro_params& hp, const fric_params& fp
     const int model = fp.wc_model;
     const bool have_us = static_cast<int>(fs.us.size()) >= n && static_cast<int>(fs.vs.size()) >= n;
 
-    team_region(omp_get_max_threads(), [&] {
+    // The three loops run over the same cells 1..n with the same static
+    // schedule, so each cell falls to the same thread in all three (and in
+    // any such loop that follows on the team), and each reads only its own
+    // cell's values of the loops before: none needs a barrier.
+
     // 1. Drag coefficient, roughness length and Manning coefficient.
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            const float h = fs.h(i);
-            switch (method) {
-                case fric_dynamic:
-                case fric_rough_height:
-                    fr.cfrict(i) = cd_from_rough(fr.rough_len(i), h);
-                    fr.manning_n(i) = manning_from_cd(fr.cfrict(i), h, 10.0f);
-                    break;
-                case fric_drag_coef:
-                    fr.manning_n(i) = manning_from_cd(fr.cfrict(i), h, 10.0f);
-                    fr.rough_len(i) = rough_from_cd(fr.cfrict(i), h);
-                    break;
-                case fric_manning:
-                    fr.cfrict(i) = cd_from_manning(fr.manning_n(i), h, 10.0f);
-                    fr.rough_len(i) = rough_from_cd(fr.cfrict(i), h);
-                    break;
-                case fric_linear:
-                    // With the effective speed of the previous evaluation the
-                    // stress becomes rhow * fric_value * h * speed once it settles.
-                    fr.cfrict(i) = fval * h / std::max(fr.uelwc(i), 1.0e-15f);
-                    fr.manning_n(i) = manning_from_cd(fr.cfrict(i), h, h);
-                    fr.rough_len(i) = rough_from_cd(fr.cfrict(i), h);
-                    break;
-                default:
-                    break;
-            }
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= n; ++i) {
+        const float h = fs.h(i);
+        switch (method) {
+            case fric_dynamic:
+            case fric_rough_height:
+                fr.cfrict(i) = cd_from_rough(fr.rough_len(i), h);
+                fr.manning_n(i) = manning_from_cd(fr.cfrict(i), h, 10.0f);
+                break;
+            case fric_drag_coef:
+                fr.manning_n(i) = manning_from_cd(fr.cfrict(i), h, 10.0f);
+                fr.rough_len(i) = rough_from_cd(fr.cfrict(i), h);
+                break;
+            case fric_manning:
+                fr.cfrict(i) = cd_from_manning(fr.manning_n(i), h, 10.0f);
+                fr.rough_len(i) = rough_from_cd(fr.cfrict(i), h);
+                break;
+            case fric_linear:
+                // With the effective speed of the previous evaluation the
+                // stress becomes rhow * fric_value * h * speed once it settles.
+                fr.cfrict(i) = fval * h / std::max(fr.uelwc(i), 1.0e-15f);
+                fr.manning_n(i) = manning_from_cd(fr.cfrict(i), h, h);
+                fr.rough_len(i) = rough_from_cd(fr.cfrict(i), h);
+                break;
+            default:
+                break;
         }
+    }
 
-        // 2. Bed-slope friction factor, only while the bed changes.
-        if (slope) {
-#pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i) {
-                const float sx = g.dzbdx(i), sy = g.dzbdy(i);
-                fr.bedslope_fac(i) = std::sqrt(sx * sx + 1.0f + sy * sy);
-            }
-        }
-
-        // 3. Bed shear stress.
-#pragma omp for schedule(static)
+    // 2. Bed-slope friction factor, only while the bed changes.
+    if (slope) {
+#pragma omp for schedule(static) nowait
         for (int i = 1; i <= n; ++i) {
-            const float u = fs.u(i), v = fs.v(i);
-            const float us = have_us ? fs.us(i) : 0.0f;
-            const float vs = have_us ? fs.vs(i) : 0.0f;
-            if (!waves) {
-                bedstress_quad(rho, fr.cfrict(i), u, v, fs.uv(i), fr.uelwc(i), fr.taub(i), fr.ustar(i));
+            const float sx = g.dzbdx(i), sy = g.dzbdy(i);
+            fr.bedslope_fac(i) = std::sqrt(sx * sx + 1.0f + sy * sy);
+        }
+    }
+
+    // 3. Bed shear stress.
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= n; ++i) {
+        const float u = fs.u(i), v = fs.v(i);
+        const float us = have_us ? fs.us(i) : 0.0f;
+        const float vs = have_us ? fs.vs(i) : 0.0f;
+        if (!waves) {
+            bedstress_quad(rho, fr.cfrict(i), u, v, fs.uv(i), fr.uelwc(i), fr.taub(i), fr.ustar(i));
+            continue;
+        }
+        const float uw = wf.worbrep(i), T = wf.wper(i), thw = wf.wang(i);
+        switch (model) {
+            case wc_quad:
+                bedstress_quad_wave(fp.wave_fric_coef, rho, fr.cfrict(i), u, v, us, vs, wf.worb(i), fs.uv(i),
+                                    fr.uelwc(i), fr.taub(i), fr.ustar(i));
                 continue;
-            }
-            const float uw = wf.worbrep(i), T = wf.wper(i), thw = wf.wang(i);
-            switch (model) {
-                case wc_quad:
-                    bedstress_quad_wave(fp.wave_fric_coef, rho, fr.cfrict(i), u, v, us, vs, wf.worb(i),
-                                        fs.uv(i), fr.uelwc(i), fr.taub(i), fr.ustar(i));
-                    continue;
-                case wc_data2:
-                    wcstress_data2(rho, fr.cfrict(i), fr.rough_len(i), u, v, us, vs, uw, T, fs.uv(i),
-                                   fr.uelwc(i), fr.taub(i));
-                    break;
-                case wc_data13:
-                case wc_f84:
-                case wc_dsk88:
-                case wc_gm79:
-                    wcstress_param(model, rho, fr.cfrict(i), fr.rough_len(i), u, v, us, vs, uw, T, thw,
-                                   fs.uv(i), fr.uelwc(i), fr.taub(i));
-                    break;
-                case wc_ht91:
-                    wcstress_ht91(rho, fs.h(i), fr.rough_len(i), u, v, us, vs, uw, T, thw, fs.uv(i),
-                                  fr.uelwc(i), fr.taub(i));
-                    break;
-                default:
-                    continue;
-            }
-            fr.ustar(i) = std::sqrt(fr.taub(i) / rho + 1.0e-15f);
+            case wc_data2:
+                wcstress_data2(rho, fr.cfrict(i), fr.rough_len(i), u, v, us, vs, uw, T, fs.uv(i), fr.uelwc(i),
+                               fr.taub(i));
+                break;
+            case wc_data13:
+            case wc_f84:
+            case wc_dsk88:
+            case wc_gm79:
+                wcstress_param(model, rho, fr.cfrict(i), fr.rough_len(i), u, v, us, vs, uw, T, thw, fs.uv(i),
+                               fr.uelwc(i), fr.taub(i));
+                break;
+            case wc_ht91:
+                wcstress_ht91(rho, fs.h(i), fr.rough_len(i), u, v, us, vs, uw, T, thw, fs.uv(i), fr.uelwc(i),
+                              fr.taub(i));
+                break;
+            default:
+                continue;
         }
-    });
+        fr.ustar(i) = std::sqrt(fr.taub(i) / rho + 1.0e-15f);
+    }
+}
+
+void fric_eval(const grid_geom& g, const hydro_params& hp, const fric_params& fp, int run_mode,
+               bool morph_now, const wave_forcing& wf, flow_state& fs, fric_state& fr) {
+    team_region(omp_get_max_threads(), [&] { fric_eval_cells(g, hp, fp, run_mode, morph_now, wf, fs, fr); });
 }
 
 }  // namespace qel

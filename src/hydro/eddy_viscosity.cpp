@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "control/team_region.hpp"
+#include "hydro/bed_stress.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace qel {
@@ -84,9 +85,21 @@ float eddy_cell_value(const hydro_params& hp, int wet, float h, float uv, float 
     }
 }
 
-void flow_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_state& fr, const wave_forcing& wf,
-                  int run_mode, const interp_state& is, const eddy_links& links, flow_state& fs,
-                  eddy_work& work) {
+namespace {
+
+// Sizes the scratch copy before a team starts: the cell loops only use it.
+void eddy_work_size(const grid_geom& g, eddy_work& work) {
+    const int nt = g.ncells_total;
+    if (static_cast<int>(work.vis0.size()) != nt) work.vis0.assign(static_cast<std::size_t>(nt), 0.0f);
+}
+
+// Steps 1 to 4 of flow_eddyvis, for every thread of the calling team to run
+// (outside a parallel region: every cell on the calling thread). The
+// model's loop is static over the cells 1..n and reads the friction values
+// of its own cell only, so it may follow fric_eval_cells on the same team
+// without a barrier; the last loop ends without one.
+void eddy_cells(const grid_geom& g, const hydro_params& hp, const fric_state& fr, const wave_forcing& wf,
+                int run_mode, const eddy_links& links, flow_state& fs, eddy_work& work) {
     const int n = g.ncells;
     const int nt = g.ncells_total;
     const float c0 = hp.visc_coefs[visc_constant];
@@ -98,115 +111,160 @@ void flow_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_state& 
     const bool have_dist = sized(fs.dist2wall, n);
     const bool have_fric = sized(fr.ustar, n) && sized(fr.cfrict, n);
     const bool narrow = static_cast<int>(fs.iwet_narrow.size()) >= n;
+    const bool poly = g.ncells_poly != 0;
+    const int nob = static_cast<int>(std::min(links.obcells.size(), links.obfaces.size()));
     vec1<float>& vis = fs.vis;
-    vec1<float>& vis0 = work.vis0;
-    if (static_cast<int>(vis0.size()) != nt) vis0.assign(static_cast<std::size_t>(nt), 0.0f);
+    const vec1<float>& vis0 = work.vis0;
     const vec1<int>& iwet = fs.iwet;
 
-    // The copies of vis into vis0 cover what both hold.
+    // vis0 holds the values of vis as they stand before the repairs of
+    // steps 3 (Cartesian grids) and 4, over the cells both arrays hold.
     const long ncopy = static_cast<long>(std::min(vis.size(), vis0.size()));
-    float* const v0 = vis0.data();
+    float* const v0 = work.vis0.data();
     const float* const v = vis.data();
 
-    // Steps 1 to 4 share one thread team; each loop's barrier orders the
-    // values the next one reads.
-    team_region(omp_get_max_threads(), [&] {
-    // 1. Cell viscosity by model.
+    // 1. Cell viscosity by model. On Cartesian grids vis0 takes the values
+    // after steps 1 and 2 as they are written: here the active cells, in the
+    // loop before it the ghost cells, which step 1 leaves alone; the barrier
+    // after step 1 orders both before step 3.
+    if (!poly) {
+#pragma omp for schedule(static) nowait
+        for (long j = n; j < ncopy; ++j) v0[j] = v[j];
+    }
 #pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            float shear = 0.0f;
-            if (grads) {
-                const float ux = fs.dux(i), uy = fs.duy(i), vx = fs.dvx(i), vy = fs.dvy(i);
-                shear = std::sqrt(2.0f * ux * ux + 2.0f * vy * vy + (uy + vx) * (uy + vx));
-            }
-            const float h = fs.h(i);
-            float w = 0.0f;
-            if (waves) {
-                w = cw * wf.whgt(i) * wf.worb(i) +
-                    cbr * h * std::pow(std::max(wf.wdiss(i), 1.0e-15f) / rho, 0.33333f);
-            }
-            const float ustar = have_fric ? fr.ustar(i) : 0.0f;
-            const float cd = have_fric ? fr.cfrict(i) : 0.0f;
-            vis(i) = eddy_cell_value(hp, iwet(i), h, fs.uv(i), ustar, cd, shear,
-                                     have_dist ? fs.dist2wall(i) : no_wall, w);
+    for (int i = 1; i <= n; ++i) {
+        float shear = 0.0f;
+        if (grads) {
+            const float ux = fs.dux(i), uy = fs.duy(i), vx = fs.dvx(i), vy = fs.dvy(i);
+            shear = std::sqrt(2.0f * ux * ux + 2.0f * vy * vy + (uy + vx) * (uy + vx));
         }
+        const float h = fs.h(i);
+        float w = 0.0f;
+        if (waves) {
+            w = cw * wf.whgt(i) * wf.worb(i) +
+                cbr * h * std::pow(std::max(wf.wdiss(i), 1.0e-15f) / rho, 0.33333f);
+        }
+        const float ustar = have_fric ? fr.ustar(i) : 0.0f;
+        const float cd = have_fric ? fr.cfrict(i) : 0.0f;
+        vis(i) = eddy_cell_value(hp, iwet(i), h, fs.uv(i), ustar, cd, shear,
+                                 have_dist ? fs.dist2wall(i) : no_wall, w);
+        if (!poly && i - 1 < ncopy) v0[i - 1] = vis(i);
+    }
 
-        // 2. Ghost cells of open boundaries: zero gradient.
+    // 2. Ghost cells of open boundaries: zero gradient. Without open
+    // boundaries every thread passes by alike.
+    if (nob > 0) {
 #pragma omp single
         {
-            const int nob = static_cast<int>(std::min(links.obcells.size(), links.obfaces.size()));
             for (int m = 1; m <= nob; ++m) {
                 const int c = links.obcells(m), k = links.obfaces(m);
                 if (c < 1 || c > n || k < 1 || k > g.ncface(c)) continue;
                 const int gh = g.cell2cell(k, c);
-                if (gh >= 1 && gh <= nt) vis(gh) = vis(c);
+                if (gh < 1 || gh > nt) continue;
+                vis(gh) = vis(c);
+                if (!poly && gh - 1 < ncopy) v0[gh - 1] = vis(gh);
             }
         }
+    }
 
-        // 3. Edge of the wet area. Every cell reads the values as they stand
-        // after step 2 (vis0) and writes only itself: wet cells in the first
-        // loop, dry and ghost cells in the second, which takes the value of
-        // the last wet neighbour in cell and face order.
-#pragma omp for schedule(static)
-        for (long j = 0; j < ncopy; ++j) v0[j] = v[j];
-        if (g.ncells_poly == 0) {
-#pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i) {
-                if (iwet(i) != 1) continue;
-                for (int k = 1; k <= g.ncface(i); ++k) {
-                    if (is_edge_neighbour(g, iwet, g.cell2cell(k, i))) vis(i) = edge_value(g, vis0, c0, i, k);
-                }
+    // 3. Edge of the wet area. Every cell writes only itself and reads the
+    // values after step 2.
+    if (!poly) {
+        // Wet cells read the far side's values, dry and ghost cells those of
+        // the last wet neighbour in cell and face order, both from vis0. The
+        // two loops write disjoint cells (wet active ones, the others) and
+        // read only vis0: the first needs no barrier.
+#pragma omp for schedule(static) nowait
+        for (int i = 1; i <= n; ++i) {
+            if (iwet(i) != 1) continue;
+            for (int k = 1; k <= g.ncface(i); ++k) {
+                if (is_edge_neighbour(g, iwet, g.cell2cell(k, i))) vis(i) = edge_value(g, vis0, c0, i, k);
             }
+        }
 #pragma omp for schedule(static)
-            for (int c = 1; c <= nt; ++c) {
-                if (!is_edge_neighbour(g, iwet, c)) continue;
-                int best = 0;
-                for (int kb = 1; kb <= faces_of(g, c); ++kb) {
-                    const int i = g.cell2cell(kb, c);
-                    if (i >= 1 && i <= n && iwet(i) == 1) best = std::max(best, i);
-                }
-                if (best == 0) continue;
-                const int k = face_towards(g, best, c);
-                if (k > 0) vis(c) = edge_value(g, vis0, c0, best, k);
+        for (int c = 1; c <= nt; ++c) {
+            if (!is_edge_neighbour(g, iwet, c)) continue;
+            int best = 0;
+            for (int kb = 1; kb <= faces_of(g, c); ++kb) {
+                const int i = g.cell2cell(kb, c);
+                if (i >= 1 && i <= n && iwet(i) == 1) best = std::max(best, i);
             }
-        } else {
+            if (best == 0) continue;
+            const int k = face_towards(g, best, c);
+            if (k > 0) vis(c) = edge_value(g, vis0, c0, best, k);
+        }
+    } else {
+        // Dry and ghost cells take the value of their last wet neighbour.
+        // The loop writes only those cells and reads only wet active ones,
+        // which it never writes, so it reads vis itself. Each cell is final
+        // at the end of its iteration and goes to vis0 for step 4; the
+        // loop's barrier orders both.
 #pragma omp for schedule(static)
-            for (int c = 1; c <= nt; ++c) {
-                if (!is_edge_neighbour(g, iwet, c)) continue;
+        for (int c = 1; c <= nt; ++c) {
+            if (is_edge_neighbour(g, iwet, c)) {
                 int best = 0;
                 for (int kb = 1; kb <= faces_of(g, c); ++kb) {
                     const int i = g.cell2cell(kb, c);
                     if (i >= 1 && i <= n && iwet(i) == 1 && face_towards(g, i, c) > 0)
                         best = std::max(best, i);
                 }
-                if (best > 0) vis(c) = vis0(best);
+                if (best > 0) vis(c) = vis(best);
             }
+            if (narrow && c - 1 < ncopy) v0[c - 1] = vis(c);
         }
+    }
 
-        // 4. Narrow wet cells take the mean of their wet neighbours.
-        if (narrow) {
+    // 4. Narrow wet cells take the mean of their wet neighbours after step 3
+    // (vis0). The last loop: whatever follows waits for a barrier.
+    if (narrow) {
+        if (!poly) {
 #pragma omp for schedule(static)
             for (long j = 0; j < ncopy; ++j) v0[j] = v[j];
-#pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i) {
-                if (fs.iwet_narrow(i) != 1) continue;
-                float t = 0.0f, ws = 0.0f;
-                for (int k = 1; k <= g.ncface(i); ++k) {
-                    const int nb = g.cell2cell(k, i);
-                    const float w = static_cast<float>(iwet(nb));
-                    t += w * (vis0(nb) - c0);
-                    ws += w;
-                }
-                vis(i) = c0 + t / (ws + 1.0e-15f);
-            }
         }
-    });
+#pragma omp for schedule(static) nowait
+        for (int i = 1; i <= n; ++i) {
+            if (fs.iwet_narrow(i) != 1) continue;
+            float t = 0.0f, ws = 0.0f;
+            for (int k = 1; k <= g.ncface(i); ++k) {
+                const int nb = g.cell2cell(k, i);
+                const float w = static_cast<float>(iwet(nb));
+                t += w * (vis0(nb) - c0);
+                ws += w;
+            }
+            vis(i) = c0 + t / (ws + 1.0e-15f);
+        }
+    }
+}
 
-    // 5. Face values, zero unless both cells are wet.
-    interp_scal_cell2face(g, is, iwet, false, vis, face_interp_bothwet, fs.visk);
-
-    // 6. Rubble mounds.
+// Steps 5 and 6, after the team: face values, zero unless both cells are
+// wet, then the rubble mounds.
+void eddy_faces(const grid_geom& g, const interp_state& is, const eddy_links& links, flow_state& fs) {
+    interp_scal_cell2face(g, is, fs.iwet, false, fs.vis, face_interp_bothwet, fs.visk);
     if (links.struct_eddyvis) links.struct_eddyvis(fs);
+}
+
+}  // namespace
+
+void flow_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_state& fr, const wave_forcing& wf,
+                  int run_mode, const interp_state& is, const eddy_links& links, flow_state& fs,
+                  eddy_work& work) {
+    eddy_work_size(g, work);
+    team_region(omp_get_max_threads(), [&] { eddy_cells(g, hp, fr, wf, run_mode, links, fs, work); });
+    eddy_faces(g, is, links, fs);
+}
+
+void fric_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_params& fp, int run_mode,
+                  bool morph_now, const wave_forcing& wf, const interp_state& is, const eddy_links& links,
+                  flow_state& fs, fric_state& fr, eddy_work& work) {
+    eddy_work_size(g, work);
+    team_region(omp_get_max_threads(), [&] {
+        // The viscosity's first loop reads the friction values (u*, cd, uv)
+        // of its own cell only, and its cells fall to the same threads as in
+        // the friction loops: no barrier between them.
+        fric_eval_cells(g, hp, fp, run_mode, morph_now, wf, fs, fr);
+        eddy_cells(g, hp, fr, wf, run_mode, links, fs, work);
+    });
+    eddy_faces(g, is, links, fs);
 }
 
 }  // namespace qel

@@ -3,10 +3,14 @@
 #include "hydro/eddy_viscosity.hpp"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "friction_test_support.hpp"
+#include "hydro/bed_stress.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace qel {
@@ -87,13 +91,16 @@ TEST(EddyViscosity, OnPolygonGridsTheDryNeighbourTakesTheWetCellsValue) {
 }
 
 TEST(EddyViscosity, NarrowWetCellTakesTheMeanOfItsWetNeighbours) {
-    eddy_case c(2);
-    const int narrow = cell_at(c.g, 3, 2);
-    c.fs.iwet_narrow(narrow) = 1;
-    c.run();
-    // Neighbours: columns 3 (north and south), 4 and 2.
-    const float mean = (2.0f * c.model(3) + c.model(4) + c.model(2)) / 4.0f;
-    EXPECT_NEAR(c.fs.vis(narrow), mean, 1e-6f);
+    for (const bool poly : {false, true}) {
+        eddy_case c(2);
+        if (poly) c.g.ncells_poly = c.g.ncells;
+        const int narrow = cell_at(c.g, 3, 2);
+        c.fs.iwet_narrow(narrow) = 1;
+        c.run();
+        // Neighbours: columns 3 (north and south), 4 and 2.
+        const float mean = (2.0f * c.model(3) + c.model(4) + c.model(2)) / 4.0f;
+        EXPECT_NEAR(c.fs.vis(narrow), mean, 1e-6f) << (poly ? "polygon" : "Cartesian");
+    }
 }
 
 TEST(EddyViscosity, FacesAreZeroUnlessBothCellsAreWet) {
@@ -142,6 +149,113 @@ TEST(EddyViscosity, MixingLengthWithoutWallsUsesTheDepthScale) {
     w.run();
     EXPECT_NEAR(w.vis(3, 2), 1.0e-6f + std::sqrt(b * b + w.hp.sgs_l4 * s * s), 1e-6f);
     EXPECT_EQ(eddy_cell_value(w.hp, 1, 2.0f, 0.0f, 1.0f, 0.0f, 100.0f, 1.0e6f, 0.0f), 20.0f);  // capped
+}
+
+TEST(EddyViscosity, OpenBoundaryPassesTheCellsViscosityToTheRepairAtTheWetEdge) {
+    // Only the top row is wet and its north faces are open: a top cell
+    // between wet cells has the dry row below as its last edge face and
+    // takes the value across from it, the open-boundary ghost, which carries
+    // the cell's own viscosity (zero gradient), not whatever the ghost held.
+    for (const bool poly : {false, true}) {
+        eddy_case c(2);
+        if (poly) c.g.ncells_poly = c.g.ncells;
+        for (int i = 1; i <= 8; ++i) {
+            for (int j = 1; j <= 3; ++j) c.fs.iwet(cell_at(c.g, i, j)) = j == 3 ? 1 : 0;
+        }
+        c.links.obcells.assign(8, 0);
+        c.links.obfaces.assign(8, 1);
+        for (int i = 1; i <= 8; ++i) c.links.obcells(i) = cell_at(c.g, i, 3);
+        for (int i = c.g.ncells + 1; i <= c.g.ncells_total; ++i) c.fs.vis(i) = 99.0f;
+        c.run();
+        for (int i = 2; i <= 7; ++i) {
+            const int top = cell_at(c.g, i, 3);
+            EXPECT_FLOAT_EQ(c.fs.vis(top), c.model(i)) << "column " << i << (poly ? " polygon" : "");
+            EXPECT_FLOAT_EQ(c.fs.vis(c.g.cell2cell(1, top)), c.model(i)) << "ghost of column " << i;
+        }
+    }
+}
+
+// Friction followed by eddy viscosity on a channel whose eastern columns are
+// dry, with narrow cells along the wet edge and an open western boundary,
+// in moving water (so stress and viscosity vary from cell to cell).
+struct team_case : test::flow_case {
+    interp_state is;
+    eddy_links links;
+    eddy_work work;
+
+    team_case(int nx, int ny, bool poly, int turb_model) : flow_case(nx, ny, 2.0f) {
+        hp.turb_model = turb_model;
+        hp.sgs_l2 = hp.visc_coefs[visc_horiz] * hp.visc_coefs[visc_horiz] * g.area_avg;
+        hp.sgs_l4 = hp.sgs_l2 * hp.sgs_l2;
+        interp_cell2face_init(g, is);
+        if (poly) g.ncells_poly = g.ncells;  // the repair of polygon grids
+        links.obcells.assign(static_cast<std::size_t>(ny), 0);
+        links.obfaces.assign(static_cast<std::size_t>(ny), 4);
+        for (int j = 1; j <= ny; ++j) {
+            links.obcells(j) = cell_at(g, 1, j);
+            for (int i = 1; i <= nx; ++i) {
+                const int c = cell_at(g, i, j);
+                const float x = static_cast<float>(i) / static_cast<float>(nx);
+                const float y = static_cast<float>(j) / static_cast<float>(ny);
+                fs.h(c) = 0.5f + 2.0f * x * (1.0f - y);
+                fs.u(c) = 0.3f + 0.5f * x * y;
+                fs.v(c) = 0.2f * std::sin(7.0f * x + 3.0f * y);
+                fs.dux(c) = 0.01f * y;
+                fs.dvy(c) = -0.004f * x;
+                fs.iwet(c) = i <= nx - 2 - j % 3 ? 1 : 0;
+                fs.iwet_narrow(c) = fs.iwet(c) == 1 && (i + j) % 5 == 0 ? 1 : 0;
+            }
+        }
+        for (int i = g.ncells + 1; i <= g.ncells_total; ++i) {
+            fs.iwet(i) = 0;
+            fs.vis(i) = 7.0f;  // ghost values left from an earlier step
+        }
+    }
+};
+
+template <class Array>
+bool same_bits(const Array& a, const Array& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+TEST(EddyViscosity, FrictionAndViscosityOnOneTeamGiveTheResultsOfOneThread) {
+    // Any ordering the shared team lacks (a cell read before its neighbour
+    // wrote it, a snapshot taken too early) shows as a difference from the
+    // two evaluations run one after the other on one thread.
+    struct shape {
+        int nx, ny;
+        bool poly;
+        int turb_model;
+    };
+    const shape shapes[] = {
+        {8, 3, false, 2}, {8, 3, true, 1}, {90, 60, false, 3}, {90, 60, true, 2}, {90, 60, true, 4}};
+    const int keep = omp_get_max_threads();
+    for (const shape& s : shapes) {
+        team_case ref(s.nx, s.ny, s.poly, s.turb_model);
+        omp_set_num_threads(1);
+        fric_eval(ref.g, ref.hp, ref.fp, 2, false, wave_forcing{}, ref.fs, ref.fr);
+        flow_eddyvis(ref.g, ref.hp, ref.fr, wave_forcing{}, 2, ref.is, ref.links, ref.fs, ref.work);
+        for (const int threads : {1, 4}) {
+            team_case c(s.nx, s.ny, s.poly, s.turb_model);
+            omp_set_num_threads(threads);
+            fric_eddyvis(c.g, c.hp, c.fp, 2, false, wave_forcing{}, c.is, c.links, c.fs, c.fr, c.work);
+            const std::string what = std::to_string(s.nx) + " x " + std::to_string(s.ny) +
+                                     (s.poly ? " polygon" : " Cartesian") + ", " + std::to_string(threads) +
+                                     " threads";
+            EXPECT_TRUE(same_bits(c.fs.vis, ref.fs.vis)) << what;
+            EXPECT_TRUE(same_bits(c.fs.visk, ref.fs.visk)) << what;
+            EXPECT_TRUE(same_bits(c.fs.uv, ref.fs.uv)) << what;
+            EXPECT_TRUE(same_bits(c.fr.ustar, ref.fr.ustar)) << what;
+            EXPECT_TRUE(same_bits(c.fr.taub, ref.fr.taub)) << what;
+            EXPECT_TRUE(same_bits(c.fr.cfrict, ref.fr.cfrict)) << what;
+        }
+        // The repairs took effect: a wet cell at the edge took a value
+        // other than its own model value, so the comparison saw them.
+        const int edge = cell_at(ref.g, s.nx - 3, 1);
+        EXPECT_EQ(ref.fs.iwet(edge), 1);
+        EXPECT_EQ(ref.fs.iwet(edge + 1), 0);
+    }
+    omp_set_num_threads(keep);
 }
 
 }  // namespace
