@@ -167,96 +167,102 @@ void interp_cell2face_init(const grid_geom& g, interp_state& is) {
     }
 }
 
-void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
-                           const vec1<float>& phi, int mode, mat1<float>& phik, const vec1<float>* dphidx,
-                           const vec1<float>* dphidy) {
-    const int ncells = g.ncells;
+void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
+                                const vec1<float>& phi, int mode, mat1<float>& phik, const vec1<float>* dphidx,
+                                const vec1<float>* dphidy) {
     const mat1<float>& fintp = is.fintp;
     const bool have_grad = dphidx != nullptr && dphidy != nullptr;
 
-    // One parallel region for the passes; grids below interp_parallel_min
-    // cells run on one thread.
     // With skewness correction and gradients the face values are then
     // corrected; otherwise those passes have no cells.
     const bool skew = skewcor && have_grad;
     const bool slots = slot_layout(g, fintp, phik);
-    team_region((ncells >= interp_parallel_min) ? omp_get_max_threads() : 1, [&] {
-        switch (mode) {
-            case face_interp_recon:
-                face_pass_of<face_interp_recon>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-                break;
-            case face_interp_linear:
-                face_pass_of<face_interp_linear>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-                break;
-            case face_interp_wetdry:
-                face_pass_of<face_interp_wetdry>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-                break;
-            case face_interp_ghost:
-                face_pass_of<face_interp_ghost>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-                break;
-            case face_interp_bothwet:
-                face_pass_of<face_interp_bothwet>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-                break;
-            default:
-                break;
-        }
+    switch (mode) {
+        case face_interp_recon:
+            face_pass_of<face_interp_recon>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+            break;
+        case face_interp_linear:
+            face_pass_of<face_interp_linear>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+            break;
+        case face_interp_wetdry:
+            face_pass_of<face_interp_wetdry>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+            break;
+        case face_interp_ghost:
+            face_pass_of<face_interp_ghost>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+            break;
+        case face_interp_bothwet:
+            face_pass_of<face_interp_bothwet>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+            break;
+        default:
+            break;
+    }
 
-        // The corrections start from the face values of every cell.
-        if (skew) {
+    // The corrections start from the face values of every cell.
+    if (skew) {
 #pragma omp barrier
-        }
-        const vec1<float>& gx = skew ? *dphidx : phi;
-        const vec1<float>& gy = skew ? *dphidy : phi;
+    }
 
-        // Joint cells of Cartesian and telescoping grids: the face value is moved
-        // along the face to the face centre, then kept between the two cells.
-        const int njoint = skew ? usable_joint_cells(g) : 0;
-        if (njoint > 0) {
+    const vec1<float>& gx = skew ? *dphidx : phi;
+    const vec1<float>& gy = skew ? *dphidy : phi;
+
+    // Joint cells of Cartesian and telescoping grids: the face value is moved
+    // along the face to the face centre, then kept between the two cells.
+    const int njoint = skew ? usable_joint_cells(g) : 0;
+    if (njoint > 0) {
 #pragma omp for schedule(static)
-            for (int m = 1; m <= njoint; ++m) {
-                const int p = g.cells_joint(m);
-                for (int q = 1; q <= g.nfaces_own(p); ++q) {
-                    const int k = g.faces_own(q, p);
-                    const int n = g.cell2cell(k, p);
-                    const int kb = g.cell2cell_back(k, p);
-                    const float f = fintp(k, p);
-                    float v = phik(k, p);
-                    if (std::fabs(g.fnx(k, p)) > 0.999f) {
-                        v += (1.0f - f) * gy(p) * g.rpy(k, p) + f * gy(n) * g.rpy(kb, n);
-                    } else {
-                        v += (1.0f - f) * gx(p) * g.rpx(k, p) + f * gx(n) * g.rpx(kb, n);
-                    }
-                    v = clamp_between(v, phi(p), phi(n));
-                    phik(k, p) = v;
-                    phik(kb, n) = v;
-                }
-            }
-        }
-
-        // Polygonal cells.
-        const int npoly = skew ? g.ncells_poly : 0;
-#pragma omp for schedule(static) nowait
-        for (int p = 1; p <= npoly; ++p) {
+        for (int m = 1; m <= njoint; ++m) {
+            const int p = g.cells_joint(m);
             for (int q = 1; q <= g.nfaces_own(p); ++q) {
                 const int k = g.faces_own(q, p);
                 const int n = g.cell2cell(k, p);
                 const int kb = g.cell2cell_back(k, p);
                 const float f = fintp(k, p);
-                const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
                 float v = phik(k, p);
-                if (wp && wn) {
-                    v += (1.0f - f) * (gx(p) * g.rpx(k, p) + gy(p) * g.rpy(k, p)) +
-                         f * (gx(n) * g.rpx(kb, n) + gy(n) * g.rpy(kb, n));
-                    v = clamp_between(v, phi(p), phi(n));
-                } else if (wp) {
-                    v += gx(p) * g.rx(k, p) + gy(p) * g.ry(k, p);
-                } else if (wn) {
-                    v += gx(n) * g.rx(kb, n) + gy(n) * g.ry(kb, n);
+                if (std::fabs(g.fnx(k, p)) > 0.999f) {
+                    v += (1.0f - f) * gy(p) * g.rpy(k, p) + f * gy(n) * g.rpy(kb, n);
+                } else {
+                    v += (1.0f - f) * gx(p) * g.rpx(k, p) + f * gx(n) * g.rpx(kb, n);
                 }
+                v = clamp_between(v, phi(p), phi(n));
                 phik(k, p) = v;
                 phik(kb, n) = v;
             }
         }
+    }
+
+    // Polygonal cells.
+    const int npoly = skew ? g.ncells_poly : 0;
+#pragma omp for schedule(static) nowait
+    for (int p = 1; p <= npoly; ++p) {
+        for (int q = 1; q <= g.nfaces_own(p); ++q) {
+            const int k = g.faces_own(q, p);
+            const int n = g.cell2cell(k, p);
+            const int kb = g.cell2cell_back(k, p);
+            const float f = fintp(k, p);
+            const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
+            float v = phik(k, p);
+            if (wp && wn) {
+                v += (1.0f - f) * (gx(p) * g.rpx(k, p) + gy(p) * g.rpy(k, p)) +
+                     f * (gx(n) * g.rpx(kb, n) + gy(n) * g.rpy(kb, n));
+                v = clamp_between(v, phi(p), phi(n));
+            } else if (wp) {
+                v += gx(p) * g.rx(k, p) + gy(p) * g.ry(k, p);
+            } else if (wn) {
+                v += gx(n) * g.rx(kb, n) + gy(n) * g.ry(kb, n);
+            }
+            phik(k, p) = v;
+            phik(kb, n) = v;
+        }
+    }
+}
+
+void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
+                           const vec1<float>& phi, int mode, mat1<float>& phik, const vec1<float>* dphidx,
+                           const vec1<float>* dphidy) {
+    // One parallel region for the passes; grids below interp_parallel_min
+    // cells run on one thread.
+    team_region((g.ncells >= interp_parallel_min) ? omp_get_max_threads() : 1, [&] {
+        interp_scal_cell2face_team(g, is, iwet, skewcor, phi, mode, phik, dphidx, dphidy);
     });
 }
 

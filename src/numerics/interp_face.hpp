@@ -33,6 +33,15 @@ void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec
                            const vec1<float>& phi, int mode, mat1<float>& phik,
                            const vec1<float>* dphidx = nullptr, const vec1<float>* dphidy = nullptr);
 
+// interp_scal_cell2face inside a parallel region of the caller's: called by
+// every thread of the running team (or outside any region), the same passes
+// as work-sharing loops with no barrier at the end of the last, so that a
+// caller reading the face values of another cell's faces puts a barrier
+// first.
+void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
+                                const vec1<float>& phi, int mode, mat1<float>& phik,
+                                const vec1<float>* dphidx = nullptr, const vec1<float>* dphidy = nullptr);
+
 // Number of joint and regular cells whose lists the numerical routines may
 // walk. Meshes keep the element counts of their file without building the
 // lists, so on a mesh both are 0; elsewhere the counts are capped at the
