@@ -50,16 +50,23 @@ void flow_grad_interp(const grid_geom& g, const hydro_params& hp, const flow_ctr
                       der_state& ds, const der_settings& dset, flow_state& fs) {
     // One region for the three: the velocity gradients (where they can be
     // evaluated in the region) and the face pressures read nothing the other
-    // writes; the face depths and the pressure gradient of a cell read the
-    // pressures of its faces, which the owner of each face writes, so they
-    // follow a barrier.
+    // writes. The face depths and the pressure gradient of a cell read the
+    // pressures of all its faces: formed cell by cell, by the same static
+    // loop over the cells, they are the cell's own iteration's and need no
+    // barrier; formed face by face, the owner of each face writes both sides,
+    // and a barrier comes first.
     der_gradvec_team grad(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.dux, fs.duy, fs.dvx, fs.dvy);
     if (!grad.usable())
         der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.u, fs.v, fs.dux, fs.duy, fs.dvx, fs.dvy);
+    const bool cellwise = interp_cellwise_ready(g, is, fs.pk);
     team_region(omp_get_max_threads(), [&] {
         if (grad.usable()) grad.pass(fs.u, fs.v);
-        interp_scal_cell2face_team(g, is, fs.iwet, fc.skewcor, fs.p, face_interp_wetdry, fs.pk);
+        if (cellwise) {
+            interp_scal_cell2face_cells_team(g, is, fs.iwet, fs.p, face_interp_wetdry, fs.pk);
+        } else {
+            interp_scal_cell2face_team(g, is, fs.iwet, fc.skewcor, fs.p, face_interp_wetdry, fs.pk);
 #pragma omp barrier
+        }
         face_depth_pgrad_pass(g, hp, fs);
     });
     if (grad.usable()) grad.finish();
