@@ -11,7 +11,8 @@ namespace {
 
 // The face depths and the pressure gradient of every active cell from the
 // face pressures pk. Called by every thread of a running team; no barrier
-// at its end.
+// at its end. A static loop over 1..ncells, as the cell-wise face pass: each
+// cell falls to the thread that formed its face values.
 void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, flow_state& fs) {
     const int n = g.ncells;
     const float hmin = hp.hmin;
