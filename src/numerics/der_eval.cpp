@@ -278,69 +278,86 @@ void eval_scalar(der_state& ds, const der_op& op, const grid_geom& g, const vec1
     });
 }
 
+// The one-pass sums of one field: the new gradient (nx, ny) of every
+// active cell from the plain sums of phi and the correction of the gradient
+// (gx, gy) held so far. Called by every thread of a running team; no
+// barrier at its end.
+void one_pass_scalar_loop(const der_op& op, const grid_geom& g, const vec1<float>& phi, const vec1<float>& gx,
+                          const vec1<float>& gy, vec1<float>& nx, vec1<float>& ny) {
+    const int n = g.ncells;
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= n; ++i) {
+        const float sx = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
+        const float sy = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
+        const rec_cell r(op, i);
+        float cx = 0.0f, cy = 0.0f;
+        for (int j = 0; j < r.n; ++j) {
+            const int m = r.idx[j];
+            const float a = gx(m), b = gy(m);
+            cx += r.wxx[j] * a + r.wxy[j] * b;
+            cy += r.wyx[j] * a + r.wyy[j] * b;
+        }
+        nx(i) = sx + cx;
+        ny(i) = sy + cy;
+    }
+}
+
+// The same for the two components of a vector field, into e[0..3].
+void one_pass_vec_loop(const der_op& op, const grid_geom& g, const vec1<float>& u, const vec1<float>& v,
+                       const vec1<float>& ux, const vec1<float>& uy, const vec1<float>& vx,
+                       const vec1<float>& vy, std::array<vec1<float>, 4>& e) {
+    const int n = g.ncells;
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= n; ++i) {
+        float sux, suy, svx, svy;
+        plain_sums_vec(op, i, u, v, sux, suy, svx, svy);
+        const rec_cell r(op, i);
+        float cux = 0.0f, cuy = 0.0f, cvx = 0.0f, cvy = 0.0f;
+        for (int j = 0; j < r.n; ++j) {
+            const int m = r.idx[j];
+            const float a = ux(m), b = uy(m), c = vx(m), d = vy(m);
+            cux += r.wxx[j] * a + r.wxy[j] * b;
+            cvx += r.wxx[j] * c + r.wxy[j] * d;
+            cuy += r.wyx[j] * a + r.wyy[j] * b;
+            cvy += r.wyx[j] * c + r.wyy[j] * d;
+        }
+        e[0](i) = sux + cux;
+        e[1](i) = suy + cuy;
+        e[2](i) = svx + cvx;
+        e[3](i) = svy + cvy;
+    }
+}
+
+// Ends a one-pass evaluation once its sums are complete: the ghost entries
+// of the output carried into the work array, then their storage exchanged.
+void one_pass_swap(const grid_geom& g, vec1<float>& out, vec1<float>& work) {
+    carry_ghosts(g, out, work);
+    std::swap(out, work);
+}
+
 void one_pass_scalar(der_state& ds, const der_op& op, const grid_geom& g, const vec1<float>& phi,
                      vec1<float>& gx, vec1<float>& gy) {
     ensure_entry(ds, g, 2);
-    vec1<float>& nx_ = ds.entry[0];
-    vec1<float>& ny_ = ds.entry[1];
-    const int n = g.ncells;
-    team_region(eval_threads(g), [&] {
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= n; ++i) {
-            const float sx = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
-            const float sy = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
-            const rec_cell r(op, i);
-            float cx = 0.0f, cy = 0.0f;
-            for (int j = 0; j < r.n; ++j) {
-                const int m = r.idx[j];
-                const float a = gx(m), b = gy(m);
-                cx += r.wxx[j] * a + r.wxy[j] * b;
-                cy += r.wyx[j] * a + r.wyy[j] * b;
-            }
-            nx_(i) = sx + cx;
-            ny_(i) = sy + cy;
-        }
-    });
-    carry_ghosts(g, gx, nx_);
-    carry_ghosts(g, gy, ny_);
-    std::swap(gx, nx_);
-    std::swap(gy, ny_);
+    team_region(eval_threads(g), [&] { one_pass_scalar_loop(op, g, phi, gx, gy, ds.entry[0], ds.entry[1]); });
+    one_pass_swap(g, gx, ds.entry[0]);
+    one_pass_swap(g, gy, ds.entry[1]);
 }
 
 void one_pass_vec(der_state& ds, const der_op& op, const grid_geom& g, const vec1<float>& u,
                   const vec1<float>& v, vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy) {
     ensure_entry(ds, g, 4);
     std::array<vec1<float>, 4>& e = ds.entry;
-    const int n = g.ncells;
-    team_region(eval_threads(g), [&] {
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= n; ++i) {
-            float sux, suy, svx, svy;
-            plain_sums_vec(op, i, u, v, sux, suy, svx, svy);
-            const rec_cell r(op, i);
-            float cux = 0.0f, cuy = 0.0f, cvx = 0.0f, cvy = 0.0f;
-            for (int j = 0; j < r.n; ++j) {
-                const int m = r.idx[j];
-                const float a = ux(m), b = uy(m), c = vx(m), d = vy(m);
-                cux += r.wxx[j] * a + r.wxy[j] * b;
-                cvx += r.wxx[j] * c + r.wxy[j] * d;
-                cuy += r.wyx[j] * a + r.wyy[j] * b;
-                cvy += r.wyx[j] * c + r.wyy[j] * d;
-            }
-            e[0](i) = sux + cux;
-            e[1](i) = suy + cuy;
-            e[2](i) = svx + cvx;
-            e[3](i) = svy + cvy;
-        }
-    });
-    carry_ghosts(g, ux, e[0]);
-    carry_ghosts(g, uy, e[1]);
-    carry_ghosts(g, vx, e[2]);
-    carry_ghosts(g, vy, e[3]);
-    std::swap(ux, e[0]);
-    std::swap(uy, e[1]);
-    std::swap(vx, e[2]);
-    std::swap(vy, e[3]);
+    team_region(eval_threads(g), [&] { one_pass_vec_loop(op, g, u, v, ux, uy, vx, vy, e); });
+    one_pass_swap(g, ux, e[0]);
+    one_pass_swap(g, uy, e[1]);
+    one_pass_swap(g, vx, e[2]);
+    one_pass_swap(g, vy, e[3]);
+}
+
+// True when limiter number `limiter` changes a gradient: 1..8 for a scalar,
+// 1..6 for a vector (see der_limit_dispatch, der_limitvec_dispatch).
+bool limiter_acts(int limiter, bool vec) {
+    return limiter >= limiter_minmod && limiter <= (vec ? limiter_bjv : limiter_lcdv);
 }
 
 }  // namespace
@@ -408,6 +425,45 @@ void der_gradvec_eval_recon(der_state& ds, const der_op& op, const grid_geom& g,
                             const vec1<float>& u, const vec1<float>& v, vec1<float>& ux, vec1<float>& uy,
                             vec1<float>& vx, vec1<float>& vy) {
     der_gradvec_eval(ds, op, g, limiter, u, v, ux, uy, vx, vy);
+}
+
+}  // namespace qel
+
+namespace qel {
+
+der_grad_team::der_grad_team(der_state& ds, const der_op& op, const grid_geom& g, int limiter, vec1<float>& gx,
+                             vec1<float>& gy)
+    : ds_(ds), op_(op), g_(g), gx_(gx), gy_(gy) {
+    usable_ = &gx != &gy && !limiter_acts(limiter, false) && one_pass(op, g, {&gx, &gy});
+    if (usable_) ensure_entry(ds, g, 2);
+}
+
+void der_grad_team::pass(const vec1<float>& phi) {
+    one_pass_scalar_loop(op_, g_, phi, gx_, gy_, ds_.entry[0], ds_.entry[1]);
+}
+
+void der_grad_team::finish() {
+    one_pass_swap(g_, gx_, ds_.entry[0]);
+    one_pass_swap(g_, gy_, ds_.entry[1]);
+}
+
+der_gradvec_team::der_gradvec_team(der_state& ds, const der_op& op, const grid_geom& g, int limiter,
+                                   vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy)
+    : ds_(ds), op_(op), g_(g), ux_(ux), uy_(uy), vx_(vx), vy_(vy) {
+    const bool distinct = &ux != &uy && &ux != &vx && &ux != &vy && &uy != &vx && &uy != &vy && &vx != &vy;
+    usable_ = distinct && !limiter_acts(limiter, true) && one_pass(op, g, {&ux, &uy, &vx, &vy});
+    if (usable_) ensure_entry(ds, g, 4);
+}
+
+void der_gradvec_team::pass(const vec1<float>& u, const vec1<float>& v) {
+    one_pass_vec_loop(op_, g_, u, v, ux_, uy_, vx_, vy_, ds_.entry);
+}
+
+void der_gradvec_team::finish() {
+    one_pass_swap(g_, ux_, ds_.entry[0]);
+    one_pass_swap(g_, uy_, ds_.entry[1]);
+    one_pass_swap(g_, vx_, ds_.entry[2]);
+    one_pass_swap(g_, vy_, ds_.entry[3]);
 }
 
 }  // namespace qel

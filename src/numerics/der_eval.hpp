@@ -41,4 +41,57 @@ void der_gradvec_eval_recon(der_state& ds, const der_op& op, const grid_geom& g,
                             const vec1<float>& u, const vec1<float>& v, vec1<float>& ux, vec1<float>& uy,
                             vec1<float>& vx, vec1<float>& vy);
 
+// der_grad_eval in a parallel region of the caller's, where it is the
+// one-pass evaluation (a mesh of polygon cells without joint cells, an
+// operator of the scheme CBGGCR whose x and y correction stencils share one
+// list) and the limiter leaves the gradient as it is; elsewhere usable() is
+// false and the caller evaluates with der_grad_eval. Made before the
+// region; pass() is called by every thread of the team (a work-sharing loop
+// with no barrier at its end) and forms the new gradient in the work arrays
+// x(), y() at the active cells, which other threads may read after a
+// barrier; finish() runs once, on one thread, after the region (or between
+// two barriers): the ghost entries are carried over and the work arrays
+// exchange their storage with gx, gy, which then hold exactly what
+// der_grad_eval would have given. No other evaluation with ds may run
+// between the two.
+class der_grad_team {
+public:
+    der_grad_team(der_state& ds, const der_op& op, const grid_geom& g, int limiter, vec1<float>& gx,
+                  vec1<float>& gy);
+    bool usable() const { return usable_; }
+    void pass(const vec1<float>& phi);
+    const vec1<float>& x() const { return ds_.entry[0]; }
+    const vec1<float>& y() const { return ds_.entry[1]; }
+    void finish();
+
+private:
+    der_state& ds_;
+    const der_op& op_;
+    const grid_geom& g_;
+    vec1<float>& gx_;
+    vec1<float>& gy_;
+    bool usable_ = false;
+};
+
+// The same for der_gradvec_eval: pass(u, v) forms ux, uy, vx, vy in the work
+// arrays, finish() hands them to the four output arrays.
+class der_gradvec_team {
+public:
+    der_gradvec_team(der_state& ds, const der_op& op, const grid_geom& g, int limiter, vec1<float>& ux,
+                     vec1<float>& uy, vec1<float>& vx, vec1<float>& vy);
+    bool usable() const { return usable_; }
+    void pass(const vec1<float>& u, const vec1<float>& v);
+    void finish();
+
+private:
+    der_state& ds_;
+    const der_op& op_;
+    const grid_geom& g_;
+    vec1<float>& ux_;
+    vec1<float>& uy_;
+    vec1<float>& vx_;
+    vec1<float>& vy_;
+    bool usable_ = false;
+};
+
 }  // namespace qel

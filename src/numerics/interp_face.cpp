@@ -36,6 +36,50 @@ bool slot_layout(const grid_geom& g, const mat1<float>& fintp, const mat1<float>
     return face_shaped(g, g.cell2cell, g.cell2cell_back, fintp, phik);
 }
 
+// Value of face k of cell p (the face's owner) toward cell n, which sees
+// the face as its face kb, in one mode; f is the owner's factor. The one
+// expression of every pass, so that a face value is the same bits whichever
+// pass forms it.
+template <int Mode>
+inline float face_value(const grid_geom& g, const vec1<int>& iwet, const vec1<float>& phi, int p, int k, int n,
+                        int kb, float f, const vec1<float>* dphidx, const vec1<float>* dphidy) {
+    const float fp = phi(p), fn = phi(n);
+    // Written from the cell's value so that a uniform field gives
+    // exactly its value at every face (no spurious gradient).
+    const float lin = fp + f * (fn - fp);
+    const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
+    float v = lin;
+    if constexpr (Mode == face_interp_wetdry) {
+        if (wp && !wn) {
+            v = fp;
+        } else if (!wp && wn) {
+            v = fn;
+        } else if (!wp && !wn) {
+            v = 0.5f * (fp + fn);
+        }
+    } else if constexpr (Mode == face_interp_ghost) {
+        if (iwet(n) == 0 && n > g.ncells) v = fp;
+    } else if constexpr (Mode == face_interp_bothwet) {
+        if (!(wp && wn)) v = 0.0f;
+    } else if constexpr (Mode == face_interp_recon) {
+        float ep = fp, en = fn;
+        if (dphidx != nullptr && dphidy != nullptr) {
+            ep = fp + (*dphidx)(p)*g.rx(k, p) + (*dphidy)(p)*g.ry(k, p);
+            en = fn + (*dphidx)(n)*g.rx(kb, n) + (*dphidy)(n)*g.ry(kb, n);
+        }
+        if (wp && wn) {
+            v = clamp_between((1.0f - f) * ep + f * en, fp, fn);
+        } else if (wp) {
+            v = ep;
+        } else if (wn) {
+            v = en;
+        } else {
+            v = 0.5f * (fp + fn);
+        }
+    }
+    return v;
+}
+
 // The face pass of one mode over the faces owned by the active cells
 // (orphaned `omp for`, no barrier at its end). The mode is a template
 // argument so that the loop carries no test of it; with Slots (see
@@ -44,7 +88,6 @@ template <int Mode, bool Slots>
 void face_pass(const grid_geom& g, const mat1<float>& fintp, const vec1<int>& iwet, const vec1<float>& phi,
                mat1<float>& phik, const vec1<float>* dphidx, const vec1<float>* dphidy) {
     const int ncells = g.ncells;
-    const bool have_grad = dphidx != nullptr && dphidy != nullptr;
     const std::ptrdiff_t nf = g.nmaxfaces;
     const int* c2c = g.cell2cell.data();
     const int* back = g.cell2cell_back.data();
@@ -67,46 +110,46 @@ void face_pass(const grid_geom& g, const mat1<float>& fintp, const vec1<int>& iw
                 kb = g.cell2cell_back(k, p);
                 f = fintp(k, p);
             }
-            const float fp = phi(p), fn = phi(n);
-            // Written from the cell's value so that a uniform field gives
-            // exactly its value at every face (no spurious gradient).
-            const float lin = fp + f * (fn - fp);
-            const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
-            float v = lin;
-            if constexpr (Mode == face_interp_wetdry) {
-                if (wp && !wn) {
-                    v = fp;
-                } else if (!wp && wn) {
-                    v = fn;
-                } else if (!wp && !wn) {
-                    v = 0.5f * (fp + fn);
-                }
-            } else if constexpr (Mode == face_interp_ghost) {
-                if (iwet(n) == 0 && n > ncells) v = fp;
-            } else if constexpr (Mode == face_interp_bothwet) {
-                if (!(wp && wn)) v = 0.0f;
-            } else if constexpr (Mode == face_interp_recon) {
-                float ep = fp, en = fn;
-                if (have_grad) {
-                    ep = fp + (*dphidx)(p)*g.rx(k, p) + (*dphidy)(p)*g.ry(k, p);
-                    en = fn + (*dphidx)(n)*g.rx(kb, n) + (*dphidy)(n)*g.ry(kb, n);
-                }
-                if (wp && wn) {
-                    v = clamp_between((1.0f - f) * ep + f * en, fp, fn);
-                } else if (wp) {
-                    v = ep;
-                } else if (wn) {
-                    v = en;
-                } else {
-                    v = 0.5f * (fp + fn);
-                }
-            }
+            const float v = face_value<Mode>(g, iwet, phi, p, k, n, kb, f, dphidx, dphidy);
             if constexpr (Slots) {
                 pk[io] = v;
                 pk[(n - 1) * nf + (kb - 1)] = v;
             } else {
                 phik(k, p) = v;
                 phik(kb, n) = v;
+            }
+        }
+    }
+}
+
+// The cell-wise pass of one mode (see interp_scal_cell2face_cells_team):
+// each slot of active cell i from the owner's side of its face.
+template <int Mode>
+void cell_pass(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, const vec1<float>& phi,
+               mat1<float>& phik) {
+    const int ncells = g.ncells;
+    const std::ptrdiff_t nf = g.nmaxfaces;
+    const int* c2c = g.cell2cell.data();
+    const int* back = g.cell2cell_back.data();
+    const float* fint = is.fintp.data();
+    const signed char* side = is.face_side.data();
+    float* pk = phik.data();
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= ncells; ++i) {
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const std::ptrdiff_t io = (i - 1) * nf + (k - 1);
+            const int s = side[io];
+            if (s == face_unset) continue;
+            const int nb = c2c[io];
+            const int kb = back[io];
+            const std::ptrdiff_t in = (nb - 1) * nf + (kb - 1);
+            if (s == face_owned) {
+                const float v = face_value<Mode>(g, iwet, phi, i, k, nb, kb, fint[io], nullptr, nullptr);
+                pk[io] = v;
+                // The ghost's side of a boundary face: no iteration of its own.
+                if (nb > ncells) pk[in] = v;
+            } else {
+                pk[io] = face_value<Mode>(g, iwet, phi, nb, kb, i, k, fint[in], nullptr, nullptr);
             }
         }
     }
@@ -141,6 +184,16 @@ void interp_cell2face_init(const grid_geom& g, interp_state& is) {
     // Cartesian and telescoping cells: each side computes its own factor
     // from the side code of the face, so a regular cell with a closed side
     // (fewer than four faces) is handled like any other.
+    // Which side of each face sets its value.
+    is.face_side.resize(static_cast<std::size_t>(std::max(g.nmaxfaces, 0)),
+                        static_cast<std::size_t>(std::max(g.ncells_total, 0)), face_unset);
+    for (int p = 1; p <= g.ncells; ++p) {
+        for (int m = 1; m <= g.nfaces_own(p); ++m) {
+            const int k = g.faces_own(m, p);
+            is.face_side(k, p) = face_owned;
+            is.face_side(g.cell2cell_back(k, p), g.cell2cell(k, p)) = face_neighbour;
+        }
+    }
     const int nreg = usable_regular_cells(g);
     for (int m = 1; m <= nreg; ++m) {
         const int p = g.cells_regular(m);
@@ -167,96 +220,126 @@ void interp_cell2face_init(const grid_geom& g, interp_state& is) {
     }
 }
 
-void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
-                           const vec1<float>& phi, int mode, mat1<float>& phik, const vec1<float>* dphidx,
-                           const vec1<float>* dphidy) {
-    const int ncells = g.ncells;
+void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
+                                const vec1<float>& phi, int mode, mat1<float>& phik, const vec1<float>* dphidx,
+                                const vec1<float>* dphidy) {
     const mat1<float>& fintp = is.fintp;
     const bool have_grad = dphidx != nullptr && dphidy != nullptr;
 
-    // One parallel region for the passes; grids below interp_parallel_min
-    // cells run on one thread.
     // With skewness correction and gradients the face values are then
     // corrected; otherwise those passes have no cells.
     const bool skew = skewcor && have_grad;
     const bool slots = slot_layout(g, fintp, phik);
-    team_region((ncells >= interp_parallel_min) ? omp_get_max_threads() : 1, [&] {
-        switch (mode) {
-            case face_interp_recon:
-                face_pass_of<face_interp_recon>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-                break;
-            case face_interp_linear:
-                face_pass_of<face_interp_linear>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-                break;
-            case face_interp_wetdry:
-                face_pass_of<face_interp_wetdry>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-                break;
-            case face_interp_ghost:
-                face_pass_of<face_interp_ghost>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-                break;
-            case face_interp_bothwet:
-                face_pass_of<face_interp_bothwet>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-                break;
-            default:
-                break;
-        }
+    switch (mode) {
+        case face_interp_recon:
+            face_pass_of<face_interp_recon>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+            break;
+        case face_interp_linear:
+            face_pass_of<face_interp_linear>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+            break;
+        case face_interp_wetdry:
+            face_pass_of<face_interp_wetdry>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+            break;
+        case face_interp_ghost:
+            face_pass_of<face_interp_ghost>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+            break;
+        case face_interp_bothwet:
+            face_pass_of<face_interp_bothwet>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+            break;
+        default:
+            break;
+    }
 
-        // The corrections start from the face values of every cell.
-        if (skew) {
+    // The corrections start from the face values of every cell.
+    if (skew) {
 #pragma omp barrier
-        }
-        const vec1<float>& gx = skew ? *dphidx : phi;
-        const vec1<float>& gy = skew ? *dphidy : phi;
+    }
 
-        // Joint cells of Cartesian and telescoping grids: the face value is moved
-        // along the face to the face centre, then kept between the two cells.
-        const int njoint = skew ? usable_joint_cells(g) : 0;
-        if (njoint > 0) {
+    const vec1<float>& gx = skew ? *dphidx : phi;
+    const vec1<float>& gy = skew ? *dphidy : phi;
+
+    // Joint cells of Cartesian and telescoping grids: the face value is moved
+    // along the face to the face centre, then kept between the two cells.
+    const int njoint = skew ? usable_joint_cells(g) : 0;
+    if (njoint > 0) {
 #pragma omp for schedule(static)
-            for (int m = 1; m <= njoint; ++m) {
-                const int p = g.cells_joint(m);
-                for (int q = 1; q <= g.nfaces_own(p); ++q) {
-                    const int k = g.faces_own(q, p);
-                    const int n = g.cell2cell(k, p);
-                    const int kb = g.cell2cell_back(k, p);
-                    const float f = fintp(k, p);
-                    float v = phik(k, p);
-                    if (std::fabs(g.fnx(k, p)) > 0.999f) {
-                        v += (1.0f - f) * gy(p) * g.rpy(k, p) + f * gy(n) * g.rpy(kb, n);
-                    } else {
-                        v += (1.0f - f) * gx(p) * g.rpx(k, p) + f * gx(n) * g.rpx(kb, n);
-                    }
-                    v = clamp_between(v, phi(p), phi(n));
-                    phik(k, p) = v;
-                    phik(kb, n) = v;
-                }
-            }
-        }
-
-        // Polygonal cells.
-        const int npoly = skew ? g.ncells_poly : 0;
-#pragma omp for schedule(static) nowait
-        for (int p = 1; p <= npoly; ++p) {
+        for (int m = 1; m <= njoint; ++m) {
+            const int p = g.cells_joint(m);
             for (int q = 1; q <= g.nfaces_own(p); ++q) {
                 const int k = g.faces_own(q, p);
                 const int n = g.cell2cell(k, p);
                 const int kb = g.cell2cell_back(k, p);
                 const float f = fintp(k, p);
-                const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
                 float v = phik(k, p);
-                if (wp && wn) {
-                    v += (1.0f - f) * (gx(p) * g.rpx(k, p) + gy(p) * g.rpy(k, p)) +
-                         f * (gx(n) * g.rpx(kb, n) + gy(n) * g.rpy(kb, n));
-                    v = clamp_between(v, phi(p), phi(n));
-                } else if (wp) {
-                    v += gx(p) * g.rx(k, p) + gy(p) * g.ry(k, p);
-                } else if (wn) {
-                    v += gx(n) * g.rx(kb, n) + gy(n) * g.ry(kb, n);
+                if (std::fabs(g.fnx(k, p)) > 0.999f) {
+                    v += (1.0f - f) * gy(p) * g.rpy(k, p) + f * gy(n) * g.rpy(kb, n);
+                } else {
+                    v += (1.0f - f) * gx(p) * g.rpx(k, p) + f * gx(n) * g.rpx(kb, n);
                 }
+                v = clamp_between(v, phi(p), phi(n));
                 phik(k, p) = v;
                 phik(kb, n) = v;
             }
         }
+    }
+
+    // Polygonal cells.
+    const int npoly = skew ? g.ncells_poly : 0;
+#pragma omp for schedule(static) nowait
+    for (int p = 1; p <= npoly; ++p) {
+        for (int q = 1; q <= g.nfaces_own(p); ++q) {
+            const int k = g.faces_own(q, p);
+            const int n = g.cell2cell(k, p);
+            const int kb = g.cell2cell_back(k, p);
+            const float f = fintp(k, p);
+            const bool wp = iwet(p) == 1, wn = iwet(n) == 1;
+            float v = phik(k, p);
+            if (wp && wn) {
+                v += (1.0f - f) * (gx(p) * g.rpx(k, p) + gy(p) * g.rpy(k, p)) +
+                     f * (gx(n) * g.rpx(kb, n) + gy(n) * g.rpy(kb, n));
+                v = clamp_between(v, phi(p), phi(n));
+            } else if (wp) {
+                v += gx(p) * g.rx(k, p) + gy(p) * g.ry(k, p);
+            } else if (wn) {
+                v += gx(n) * g.rx(kb, n) + gy(n) * g.ry(kb, n);
+            }
+            phik(k, p) = v;
+            phik(kb, n) = v;
+        }
+    }
+}
+
+bool interp_cellwise_ready(const grid_geom& g, const interp_state& is, const mat1<float>& phik) {
+    return g.ncells >= 1 && face_shaped(g, g.cell2cell, g.cell2cell_back, is.fintp, is.face_side, phik);
+}
+
+void interp_scal_cell2face_cells_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet,
+                                      const vec1<float>& phi, int mode, mat1<float>& phik) {
+    switch (mode) {
+        case face_interp_linear:
+            cell_pass<face_interp_linear>(g, is, iwet, phi, phik);
+            break;
+        case face_interp_wetdry:
+            cell_pass<face_interp_wetdry>(g, is, iwet, phi, phik);
+            break;
+        case face_interp_ghost:
+            cell_pass<face_interp_ghost>(g, is, iwet, phi, phik);
+            break;
+        case face_interp_bothwet:
+            cell_pass<face_interp_bothwet>(g, is, iwet, phi, phik);
+            break;
+        default:
+            break;
+    }
+}
+
+void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
+                           const vec1<float>& phi, int mode, mat1<float>& phik, const vec1<float>* dphidx,
+                           const vec1<float>* dphidy) {
+    // One parallel region for the passes; grids below interp_parallel_min
+    // cells run on one thread.
+    team_region((g.ncells >= interp_parallel_min) ? omp_get_max_threads() : 1, [&] {
+        interp_scal_cell2face_team(g, is, iwet, skewcor, phi, mode, phik, dphidx, dphidy);
     });
 }
 

@@ -33,6 +33,30 @@ void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec
                            const vec1<float>& phi, int mode, mat1<float>& phik,
                            const vec1<float>* dphidx = nullptr, const vec1<float>* dphidy = nullptr);
 
+// interp_scal_cell2face inside a parallel region of the caller's: called by
+// every thread of the running team (or outside any region), the same passes
+// as work-sharing loops with no barrier at the end of the last, so that a
+// caller reading the face values of another cell's faces puts a barrier
+// first.
+void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
+                                const vec1<float>& phi, int mode, mat1<float>& phik,
+                                const vec1<float>* dphidx = nullptr, const vec1<float>* dphidy = nullptr);
+
+// The face values of interp_scal_cell2face without gradients (modes 0..3;
+// any other mode leaves phik unchanged) in the order of the cells: the
+// iteration of active cell i of a static work-sharing loop over 1..ncells
+// sets every face value of cell i, computed from the owning cell's side
+// exactly as interp_scal_cell2face computes it, and the ghost's side of a
+// face between cell i and a ghost. A following `omp for schedule(static)`
+// loop over 1..ncells may then read the face values of its own cell
+// without a barrier. Called by every thread of the running team (or
+// outside any region); no barrier at its end. Only where
+// interp_cellwise_ready holds (the factors built by interp_cell2face_init,
+// phik of the shape (nmaxfaces, ncells_total)).
+bool interp_cellwise_ready(const grid_geom& g, const interp_state& is, const mat1<float>& phik);
+void interp_scal_cell2face_cells_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet,
+                                      const vec1<float>& phi, int mode, mat1<float>& phik);
+
 // Number of joint and regular cells whose lists the numerical routines may
 // walk. Meshes keep the element counts of their file without building the
 // lists, so on a mesh both are 0; elsewhere the counts are capped at the

@@ -7,11 +7,18 @@
 
 namespace qel {
 
+enum face_side_code : signed char { face_unset = 0, face_owned = 1, face_neighbour = 2 };
+
 struct interp_state {
     // fintp(k, P): weight of the neighbour's value in the face value of face
     // k of cell P; the cell's own value has weight 1 - fintp(k, P).
     // (nmaxfaces, ncells_total); entries no rule sets stay 0.
     mat1<float> fintp;
+    // face_side(k, P): face_owned where active cell P owns its face k (the
+    // face passes set both sides of it from P), face_neighbour where the
+    // cell on the other side owns it, face_unset where no active cell does.
+    // (nmaxfaces, ncells_total), built with fintp.
+    mat1<signed char> face_side;
     // nodewt(j, n): weight of cell node2cell(j, n) in the value at node n
     // (nmaxcells_node, nnodes); built on grids with polygonal cells only.
     mat1<float> nodewt;

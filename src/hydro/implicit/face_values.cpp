@@ -1,15 +1,22 @@
 #include "hydro/implicit/face_values.hpp"
 
+#include "control/team_region.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace qel {
 
-void flow_face_depth_pgrad(const grid_geom& g, const hydro_params& hp, flow_state& fs) {
+namespace {
+
+// The face depths and the pressure gradient of every active cell from the
+// face pressures pk. Called by every thread of a running team; no barrier
+// at its end. A static loop over 1..ncells, as the cell-wise face pass: each
+// cell falls to the thread that formed its face values.
+void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, flow_state& fs) {
     const int n = g.ncells;
     const float hmin = hp.hmin;
-#pragma omp parallel for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 1; i <= n; ++i) {
         // The face values enter relative to the cell's own value: the face
         // vectors of a closed cell sum to zero, so the gradient is the same,
@@ -34,11 +41,36 @@ void flow_face_depth_pgrad(const grid_geom& g, const hydro_params& hp, flow_stat
     }
 }
 
+}  // namespace
+
+void flow_face_depth_pgrad(const grid_geom& g, const hydro_params& hp, flow_state& fs) {
+    team_region(omp_get_max_threads(), [&] { face_depth_pgrad_pass(g, hp, fs); });
+}
+
 void flow_grad_interp(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const interp_state& is,
                       der_state& ds, const der_settings& dset, flow_state& fs) {
-    der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.u, fs.v, fs.dux, fs.duy, fs.dvx, fs.dvy);
-    interp_scal_cell2face(g, is, fs.iwet, fc.skewcor, fs.p, face_interp_wetdry, fs.pk);
-    flow_face_depth_pgrad(g, hp, fs);
+    // One region for the three: the velocity gradients (where they can be
+    // evaluated in the region) and the face pressures read nothing the other
+    // writes. The face depths and the pressure gradient of a cell read the
+    // pressures of all its faces: formed cell by cell, by the same static
+    // loop over the cells, they are the cell's own iteration's and need no
+    // barrier; formed face by face, the owner of each face writes both sides,
+    // and a barrier comes first.
+    der_gradvec_team grad(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.dux, fs.duy, fs.dvx, fs.dvy);
+    if (!grad.usable())
+        der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.u, fs.v, fs.dux, fs.duy, fs.dvx, fs.dvy);
+    const bool cellwise = interp_cellwise_ready(g, is, fs.pk);
+    team_region(omp_get_max_threads(), [&] {
+        if (grad.usable()) grad.pass(fs.u, fs.v);
+        if (cellwise) {
+            interp_scal_cell2face_cells_team(g, is, fs.iwet, fs.p, face_interp_wetdry, fs.pk);
+        } else {
+            interp_scal_cell2face_team(g, is, fs.iwet, fc.skewcor, fs.p, face_interp_wetdry, fs.pk);
+#pragma omp barrier
+        }
+        face_depth_pgrad_pass(g, hp, fs);
+    });
+    if (grad.usable()) grad.finish();
 }
 
 }  // namespace qel

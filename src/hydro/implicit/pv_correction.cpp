@@ -67,7 +67,12 @@ void ghost_levels(const grid_geom& g, const hydro_params& hp, const bnd_state& b
 void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const bnd_state& bs, der_state& ds,
           const der_settings& dset, flow_state& fs) {
     ghost_corrections(g, bs, fs);
-    der_grad_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.pp, fs.dppx, fs.dppy);
+    // The gradient of the correction, in the update's region where it can be
+    // evaluated there (read from its work arrays until finish()).
+    der_grad_team grad(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.dppx, fs.dppy);
+    if (!grad.usable()) der_grad_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.pp, fs.dppx, fs.dppy);
+    const vec1<float>& dppx = grad.usable() ? grad.x() : fs.dppx;
+    const vec1<float>& dppy = grad.usable() ? grad.y() : fs.dppy;
 
     const int n = g.ncells;
     const int nt = g.ncells_total;
@@ -84,7 +89,7 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
     // (nmaxfaces, ncells_total), a face slot (k, c) is element
     // (c - 1) nmaxfaces + k - 1 of each, found once per side.
     const bool slots = face_shaped(g, g.cell2cell, g.cell2cell_back, g.rpx, g.rpy, fs.acoef, fs.flux) &&
-                       cells_cover(g, fs.iwet, fs.h, fs.pp, fs.dppx, fs.dppy);
+                       cells_cover(g, fs.iwet, fs.h, fs.pp, dppx, dppy);
     const std::ptrdiff_t nf = g.nmaxfaces;
     const int* c2c = g.cell2cell.data();
     const int* back = g.cell2cell_back.data();
@@ -95,13 +100,23 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
     const int* wet = fs.iwet.data();
     const float* ha = fs.h.data();
     const float* ppa = fs.pp.data();
-    const float* dppxa = fs.dppx.data();
-    const float* dppya = fs.dppy.data();
+    const float* dppxa = dppx.data();
+    const float* dppya = dppy.data();
+    const bool joint_skew = skew && njoint > 0;
 
     team_region(omp_get_max_threads(), [&] {
+        // The flux corrections read the gradient of neighbouring cells.
+        if (grad.usable()) {
+            grad.pass(fs.pp);
+#pragma omp barrier
+        }
+
         // Cell velocities and two-point flux corrections; at the owned faces of
         // a polygonal cell toward an active wet cell the skewness term follows
         // at once (it reads no flux), in the same order as in a pass of its own.
+        // The barrier at the end of the pass stays: the joint-cell terms add to
+        // fluxes of faces other threads have written, and the update below
+        // scales pp and sets h, which the pass reads at neighbouring cells.
         const int npoly_skew = skew ? npoly : 0;
         if (slots) {
 #pragma omp for schedule(static)
@@ -134,8 +149,8 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
             for (int p = 1; p <= n; ++p) {
                 if (fs.iwet(p) == 0) continue;
                 const float c = fs.h(p) * dc(p) / floored(1.0f - anb(p));
-                fs.u(p) -= c * fs.dppx(p);
-                fs.v(p) -= c * fs.dppy(p);
+                fs.u(p) -= c * dppx(p);
+                fs.v(p) -= c * dppy(p);
                 const bool skew_cell = p <= npoly_skew;
                 for (int m = 1; m <= g.nfaces_own(p); ++m) {
                     const int k = g.faces_own(m, p);
@@ -144,8 +159,8 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
                     const int b = g.cell2cell_back(k, p);
                     fs.flux(k, p) -= (fs.pp(nb) - fs.pp(p)) * fs.acoef(k, p);
                     if (skew_cell && nb <= n) {
-                        fs.flux(k, p) += (fs.dppx(p) * g.rpx(k, p) + fs.dppy(p) * g.rpy(k, p) -
-                                          fs.dppx(nb) * g.rpx(b, nb) - fs.dppy(nb) * g.rpy(b, nb)) *
+                        fs.flux(k, p) += (dppx(p) * g.rpx(k, p) + dppy(p) * g.rpy(k, p) -
+                                          dppx(nb) * g.rpx(b, nb) - dppy(nb) * g.rpy(b, nb)) *
                                          fs.acoef(k, p);
                     }
                     fs.flux(b, nb) = -fs.flux(k, p);
@@ -154,15 +169,16 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
         }
 
         // Skewness terms of joint cells (x-faces along y, y-faces along x).
-        if (skew) {
-#pragma omp for schedule(static)
+        // The update below touches none of what they read or write.
+        if (joint_skew) {
+#pragma omp for schedule(static) nowait
             for (int m = 1; m <= njoint; ++m) {
                 const int p = g.cells_joint(m);
                 if (fs.iwet(p) == 0) continue;
                 for (int axis = 0; axis < 2; ++axis) {
                     const int nown = axis == 0 ? g.nfaces_own_x(p) : g.nfaces_own_y(p);
                     const mat1<float>& rp = axis == 0 ? g.rpy : g.rpx;
-                    const vec1<float>& dpp = axis == 0 ? fs.dppy : fs.dppx;
+                    const vec1<float>& dpp = axis == 0 ? dppy : dppx;
                     for (int j = 1; j <= nown; ++j) {
                         const int k = axis == 0 ? g.faces_own_x(j, p) : g.faces_own_y(j, p);
                         const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
@@ -187,7 +203,7 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
         }
 
         // Water pressure, scaled correction and depth of every cell.
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (int i = 1; i <= nt; ++i) {
             fs.p(i) += prelax * fs.pp(i);
             fs.pp(i) = fs.pp(i) * pfac;
@@ -196,6 +212,7 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
     });
 
     ghost_levels(g, hp, bs, fs);
+    if (grad.usable()) grad.finish();
 }
 
 }  // namespace qel
