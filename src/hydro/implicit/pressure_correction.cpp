@@ -238,7 +238,8 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
             for (int k = 1; k <= g.ncface(p); ++k) s += tmp(k, p);
             fs.su(p) += 0.2f * s;
         }
-#pragma omp for schedule(static)
+        // The last loop: the region's end is its barrier.
+#pragma omp for schedule(static) nowait
         for (int p = 1; p <= npoly; ++p) {
             float s = 0.0f;
             for (int k = 1; k <= g.ncface(p); ++k) s += tmp(k, p);
