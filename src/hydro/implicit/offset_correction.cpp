@@ -94,7 +94,7 @@ inline void joint_face(const grid_geom& g, const flow_state& fs, const std::arra
 
 // Owned face h of polygonal cell gc: both values shifted with the full gradients.
 // With ZeroRest a face toward a ghost or dry neighbour gets 0 on both
-// sides (the ghost's excepted).
+// sides (the ghost's excepted, and a missing neighbour's).
 template <bool ZeroRest = false, std::size_t NC>
 inline void polygon_face(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs, int gc,
                          int h) {
@@ -104,7 +104,7 @@ inline void polygon_face(const grid_geom& g, const flow_state& fs, const std::ar
         if constexpr (ZeroRest) {
             for (const comp& c : cs) {
                 (*c.cor)(h, gc) = 0.0f;
-                if (nb <= g.ncells) (*c.cor)(b, nb) = 0.0f;
+                if (nb >= 1 && nb <= g.ncells) (*c.cor)(b, nb) = 0.0f;
             }
         }
         return;
@@ -159,7 +159,7 @@ inline void polygon_faces_slots(const grid_geom& g, const flow_state& fs, const 
                 for (const comp& c : cs) {
                     float* cor = c.cor->data();
                     cor[io] = 0.0f;
-                    if (nb <= n) cor[(nb - 1) * nf + (back[io] - 1)] = 0.0f;
+                    if (nb >= 1 && nb <= n) cor[(nb - 1) * nf + (back[io] - 1)] = 0.0f;
                 }
             }
             continue;
@@ -250,7 +250,7 @@ inline void zero_owned(const grid_geom& g, const std::array<comp, NC>& cs, int g
         const int b = g.cell2cell_back(h, gc);
         for (const comp& c : cs) {
             (*c.cor)(h, gc) = 0.0f;
-            if (nb <= g.ncells) (*c.cor)(b, nb) = 0.0f;
+            if (nb >= 1 && nb <= g.ncells) (*c.cor)(b, nb) = 0.0f;
         }
     }
 }
