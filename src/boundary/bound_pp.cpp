@@ -15,39 +15,47 @@ constexpr float grav = 9.81f;
 // The rows of dry cells: the corrected pressure p + pp of a dry cell is the
 // mean of that of its wet neighbours (ghosts included), or, with no wet
 // active neighbour, the dsxy-weighted mean over its active neighbours.
-void dry_rows(const grid_geom& g, flow_state& fs) {
+// Each row is the dry cell's own (its sources, its face slots): an orphaned
+// `omp for` without a closing barrier, for the caller's thread team.
+void dry_rows_for(const grid_geom& g, flow_state& fs) {
     const int n = g.ncells;
-    team_region((n > 2000) ? omp_get_max_threads() : 1, [&] {
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            if (fs.iwet(i) != 0) continue;
-            int nwet = 0;
-            for (int k = 1; k <= g.ncface(i); ++k) {
-                const int nb = g.cell2cell(k, i);
-                if (nb >= 1 && nb <= n) nwet += fs.iwet(nb);
-            }
-            float wsum = 0.0f, psum = 0.0f;
-            for (int k = 1; k <= g.ncface(i); ++k) {
-                const int nb = g.cell2cell(k, i);
-                float w = 0.0f;
-                if (nb < 1) {
-                    w = 0.0f;
-                } else if (nwet > 0) {
-                    w = static_cast<float>(fs.iwet(nb));
-                } else if (nb <= n) {
-                    w = g.dsxy(k, i);
-                }
-                fs.acoef(k, i) = w;
-                if (nb >= 1) psum += w * fs.p(nb);
-                wsum += w;
-            }
-            fs.su(i) = psum - fs.p(i) * wsum;
-            fs.sp(i) = 0.0f;
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= n; ++i) {
+        if (fs.iwet(i) != 0) continue;
+        int nwet = 0;
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const int nb = g.cell2cell(k, i);
+            if (nb >= 1 && nb <= n) nwet += fs.iwet(nb);
         }
-    });
+        float wsum = 0.0f, psum = 0.0f;
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const int nb = g.cell2cell(k, i);
+            float w = 0.0f;
+            if (nb < 1) {
+                w = 0.0f;
+            } else if (nwet > 0) {
+                w = static_cast<float>(fs.iwet(nb));
+            } else if (nb <= n) {
+                w = g.dsxy(k, i);
+            }
+            fs.acoef(k, i) = w;
+            if (nb >= 1) psum += w * fs.p(nb);
+            wsum += w;
+        }
+        fs.su(i) = psum - fs.p(i) * wsum;
+        fs.sp(i) = 0.0f;
+    }
 }
 
 }  // namespace
+
+void bound_pp_dry_rows_for(const grid_geom& g, flow_state& fs) {
+    dry_rows_for(g, fs);
+}
+
+void bound_pp_dry_rows(const grid_geom& g, flow_state& fs) {
+    team_region((g.ncells > 2000) ? omp_get_max_threads() : 1, [&] { dry_rows_for(g, fs); });
+}
 
 // Holds the ghost of every entry at 9.81 level(j):
 //     pp(g) = 9.81 level(j) - p(g).
@@ -102,7 +110,11 @@ void xshore_rows(const grid_geom& g, const bnd_xshore& b, flow_state& fs) {
 }  // namespace
 
 void bound_pp(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs) {
-    dry_rows(g, fs);
+    bound_pp_dry_rows(g, fs);
+    bound_pp_open(g, env, bs, fs);
+}
+
+void bound_pp_open(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs) {
     for (int s = 1; s <= bs.nqstr; ++s) {
         const bnd_flux& b = bs.qstr(s);
         for (int j = 1; j <= b.nbcells; ++j) fs.acoef(b.bfaces(j), b.bcells(j)) = 0.0f;

@@ -159,50 +159,56 @@ void bnd_uv_hwse(const grid_geom& g, const bnd_step_env& env, const bnd_wse& b, 
 // spv and, with wall friction, the log-law drag of every face toward a dry
 // cell or a closed edge:
 //     spu -= Cd(d, z0w) |u| A   (faces normal to y; spv likewise for x).
-void dry_and_wall(const grid_geom& g, const bnd_step_env& env, flow_state& fs) {
+// Every row is the cell's own (its sources, its face slots): an orphaned
+// `omp for` without a closing barrier, for the caller's thread team.
+void dry_and_wall_rows(const grid_geom& g, const bnd_step_env& env, flow_state& fs) {
     const int n = g.ncells;
     const bool wall = env.fp.wall_fric && static_cast<long>(env.fr.rough_len.size()) >= n;
     const float wfac = env.fp.wall_fric_factor;
-    team_region((n > 2000) ? omp_get_max_threads() : 1, [&] {
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            if (fs.iwet(i) == 0) {
-                fs.u(i) = 0.0f;
-                fs.v(i) = 0.0f;
-                fs.su(i) = 0.0f;
-                fs.sv(i) = 0.0f;
-                fs.sp(i) = -1.0f;
-                fs.spu(i) = -1.0f;
-                fs.spv(i) = -1.0f;
-                for (int k = 1; k <= g.ncface(i); ++k) fs.acoef(k, i) = 0.0f;
-                continue;
-            }
-            float spu = fs.sp(i), spv = fs.sp(i);
-            for (int k = 1; k <= g.ncface(i); ++k) {
-                const int nb = g.cell2cell(k, i);
-                if (nb < 1 || fs.iwet(nb) != 0) continue;
-                fs.acoef(k, i) = 0.0f;
-                if (!wall) continue;
-                const float z0w = wfac * env.fr.rough_len(i);
-                const float area = g.ds(k, i) * fs.hk(k, i);
-                const float fnx = g.fnx(k, i), fny = g.fny(k, i);
-                if (std::fabs(fny) > 0.999f) {
-                    spu -= cd_log_law(std::fabs(g.ry(k, i)), z0w) * std::fabs(fs.u(i)) * area;
-                } else if (std::fabs(fnx) > 0.999f) {
-                    spv -= cd_log_law(std::fabs(g.rx(k, i)), z0w) * std::fabs(fs.v(i)) * area;
-                } else {
-                    const float d = std::sqrt(g.rx(k, i) * g.rx(k, i) + g.ry(k, i) * g.ry(k, i));
-                    const float un = fnx * fs.u(i) + fny * fs.v(i);
-                    const float tu = fs.u(i) - fnx * un, tv = fs.v(i) - fny * un;
-                    const float drag = cd_log_law(d, z0w) * std::sqrt(tu * tu + tv * tv) * area;
-                    spu -= drag;
-                    spv -= drag;
-                }
-            }
-            fs.spu(i) = spu;
-            fs.spv(i) = spv;
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= n; ++i) {
+        if (fs.iwet(i) == 0) {
+            fs.u(i) = 0.0f;
+            fs.v(i) = 0.0f;
+            fs.su(i) = 0.0f;
+            fs.sv(i) = 0.0f;
+            fs.sp(i) = -1.0f;
+            fs.spu(i) = -1.0f;
+            fs.spv(i) = -1.0f;
+            for (int k = 1; k <= g.ncface(i); ++k) fs.acoef(k, i) = 0.0f;
+            continue;
         }
-    });
+        float spu = fs.sp(i), spv = fs.sp(i);
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const int nb = g.cell2cell(k, i);
+            if (nb < 1 || fs.iwet(nb) != 0) continue;
+            fs.acoef(k, i) = 0.0f;
+            if (!wall) continue;
+            const float z0w = wfac * env.fr.rough_len(i);
+            const float area = g.ds(k, i) * fs.hk(k, i);
+            const float fnx = g.fnx(k, i), fny = g.fny(k, i);
+            if (std::fabs(fny) > 0.999f) {
+                spu -= cd_log_law(std::fabs(g.ry(k, i)), z0w) * std::fabs(fs.u(i)) * area;
+            } else if (std::fabs(fnx) > 0.999f) {
+                spv -= cd_log_law(std::fabs(g.rx(k, i)), z0w) * std::fabs(fs.v(i)) * area;
+            } else {
+                const float d = std::sqrt(g.rx(k, i) * g.rx(k, i) + g.ry(k, i) * g.ry(k, i));
+                const float un = fnx * fs.u(i) + fny * fs.v(i);
+                const float tu = fs.u(i) - fnx * un, tv = fs.v(i) - fny * un;
+                const float drag = cd_log_law(d, z0w) * std::sqrt(tu * tu + tv * tv) * area;
+                spu -= drag;
+                spv -= drag;
+            }
+        }
+        fs.spu(i) = spu;
+        fs.spv(i) = spv;
+    }
+}
+
+// The rows on a team of their own; the region's end orders them before
+// the cross-shore strings.
+void dry_and_wall(const grid_geom& g, const bnd_step_env& env, flow_state& fs) {
+    team_region((g.ncells > 2000) ? omp_get_max_threads() : 1, [&] { dry_and_wall_rows(g, env, fs); });
 }
 
 // Cross-shore faces of wet cells: the balanced velocity through the face at
@@ -238,6 +244,22 @@ void xshore_faces(const grid_geom& g, const bnd_xshore& b, flow_state& fs) {
 
 }  // namespace
 
+bool bound_uv_open_none(const bnd_state& bs) {
+    return bs.nqstr <= 0 && bs.ntidestr <= 0 && bs.nhstr <= 0 && bs.nmhstr <= 0 && bs.nmhvstr <= 0 &&
+           bs.nnesthstr <= 0 && bs.nnesthvstr <= 0 && bs.ntdbhstr <= 0 && bs.ntdbhvstr <= 0;
+}
+
+void bound_uv_rows_for(const grid_geom& g, const bnd_step_env& env, flow_state& fs) {
+    dry_and_wall_rows(g, env, fs);
+}
+
+void bound_uv_xshore(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs) {
+    if (bs.nxshstr > 0) {
+        bnd_xshore_uv(g, env, fs, bs);
+        for (int s = 1; s <= bs.nxshstr; ++s) xshore_faces(g, bs.xshstr(s), fs);
+    }
+}
+
 void bound_uv(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs) {
     for (int s = 1; s <= bs.nqstr; ++s) bnd_uv_flux(g, bs.qstr(s), fs);
     for (int s = 1; s <= bs.ntidestr; ++s) bnd_uv_wse(g, bs.tidestr(s), fs);
@@ -249,10 +271,7 @@ void bound_uv(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_s
     for (int s = 1; s <= bs.ntdbhstr; ++s) bnd_uv_wse(g, bs.tdbhstr(s), fs);
     for (int s = 1; s <= bs.ntdbhvstr; ++s) bnd_uv_wsevel(g, bs.tdbhvstr(s), fs);
     dry_and_wall(g, env, fs);
-    if (bs.nxshstr > 0) {
-        bnd_xshore_uv(g, env, fs, bs);
-        for (int s = 1; s <= bs.nxshstr; ++s) xshore_faces(g, bs.xshstr(s), fs);
-    }
+    bound_uv_xshore(g, env, bs, fs);
 }
 
 }  // namespace qel

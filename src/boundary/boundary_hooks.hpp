@@ -60,6 +60,11 @@ void flux_distribute(const grid_geom& g, const fric_state& fr, bnd_state& bs, fl
 // cell c from the ghost cell's velocity, iwet(c) ds hk (u(g) fnx + v(g) fny),
 // with the opposite value on the ghost's side.
 void flux_face_fluxes(const grid_geom& g, const bnd_state& bs, flow_state& fs);
+// True when flux_face_fluxes has no face to set (no flux-boundary and no
+// cross-shore string).
+inline bool flux_face_fluxes_none(const bnd_state& bs) {
+    return bs.nqstr <= 0 && bs.nxshstr <= 0;
+}
 
 // Boundary conditions of the two momentum systems: the open-boundary faces
 // of every kind become explicit ghost values, dry cells get u = v = 0
@@ -68,11 +73,31 @@ void flux_face_fluxes(const grid_geom& g, const bnd_state& bs, flow_state& fs);
 // cross-shore strings get their alongshore balance.
 void bound_uv(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs);
 
+// bound_uv in its three parts, for an assembly that forms the dry and wall
+// rows in its own thread team: bound_uv is the open faces (none when
+// bound_uv_open_none), then the rows, then the cross-shore strings
+// (bound_uv_xshore). bound_uv_rows_for is an orphaned `omp for` without a
+// closing barrier; each row writes only its own cell's sources and face
+// slots, so it needs the coefficients of every face written before it,
+// and it must follow the open faces.
+bool bound_uv_open_none(const bnd_state& bs);
+void bound_uv_rows_for(const grid_geom& g, const bnd_step_env& env, flow_state& fs);
+void bound_uv_xshore(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs);
+
 // Boundary conditions of the pressure-correction system: dry cells follow
 // their wet neighbours, flux faces are cut, water-level ghosts are held at
 // 9.81 times the boundary level (corrected for the along-boundary forcing
 // where switched on), cross-shore faces by the direction of their flux.
 void bound_pp(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs);
+
+// bound_pp in two parts: the dry rows (bound_pp_dry_rows on a team of their
+// own, or bound_pp_dry_rows_for, an orphaned `omp for` without a closing
+// barrier, in the assembly's team once every face coefficient is written),
+// then everything else (bound_pp_open). The dry rows write only the dry
+// cell's own sources and face slots and read p.
+void bound_pp_dry_rows(const grid_geom& g, flow_state& fs);
+void bound_pp_dry_rows_for(const grid_geom& g, flow_state& fs);
+void bound_pp_open(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs);
 
 // Holds the ghost of every entry j of a water-level string at 9.81 level(j)
 // through its pressure correction and moves it into the source of the cell.

@@ -17,6 +17,13 @@ void deferred_alloc(const grid_geom& g, deferred_state& st) {
     st.gy.assign(nt, 0.0f);
 }
 
+defcor_form defcor_momentum_form(int scheme, const grid_geom& g) {
+    const bool regular = g.ncells_regular >= g.ncells;
+    if (scheme == 5 || nvd_for_scheme(scheme) != nullptr) return defcor_form::bounded;
+    if (scheme >= 1 && scheme <= 18 && !regular) return defcor_form::offset;
+    return defcor_form::none;
+}
+
 void defcor_momentum(int scheme, const grid_geom& g, const interp_state& is, flow_state& fs,
                      deferred_state& st) {
     const bool regular = g.ncells_regular >= g.ncells;

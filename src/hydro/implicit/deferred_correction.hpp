@@ -104,4 +104,9 @@ void defcorgammagradvec(const grid_geom& g, const interp_state& is, const flow_s
 void defcor_momentum(int scheme, const grid_geom& g, const interp_state& is, flow_state& fs,
                      deferred_state& st);
 
+// Which of these defcor_momentum applies: HLPA or a bounded scheme, the
+// offset correction alone, or nothing.
+enum class defcor_form { none, offset, bounded };
+defcor_form defcor_momentum_form(int scheme, const grid_geom& g);
+
 }  // namespace qel

@@ -66,7 +66,7 @@ void imp_flux_prepare_for(const grid_geom& g, const flow_ctrl& fc, flow_state& f
     vec1<float>& anb = anb_ratio(fs);
     vec1<float>& uh = uhat(fs);
     vec1<float>& vh = vhat(fs);
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int p = 1; p <= n; ++p) {
         float s = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) s += fs.acoef(k, p);

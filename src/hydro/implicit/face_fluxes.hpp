@@ -28,7 +28,9 @@ inline constexpr float imp_denom_floor = 1.0e-6f;
 // uhat = iwet (u + dcoef dpx h), vhat = iwet (v + dcoef dpy h). Ghost
 // entries are not written.
 void imp_flux_prepare(const grid_geom& g, const flow_ctrl& fc, flow_state& fs);
-// The same loop as an orphaned `omp for`, for a caller's parallel region.
+// The same loop as an orphaned `omp for` without a closing barrier, for a
+// caller's parallel region: each iteration writes its own cell only, and a
+// caller whose next loop reads a neighbour's values places the barrier.
 void imp_flux_prepare_for(const grid_geom& g, const flow_ctrl& fc, flow_state& fs);
 
 // Flux of owned face k of cell p toward the wet neighbour nb, both cells

@@ -146,9 +146,8 @@ bool flow_attempt(model& m) {
             if (m.met.wndframe == 1) wind_lagrangian_update(g, fc, fs, m.met);
             {
                 scoped_wall_time t(&tm.assembly);
-                coeffsourcesink_uv(g, m.hydro, m.run, m.met, m.fricst, fs, conv);
-                defcor_momentum(fc.advection_scheme, g, m.interp, fs, m.defcor);
-                bound_uv(g, benv, m.bnd, fs);
+                momentum_systems(g, m.hydro, m.run, m.met, m.fricst, conv, fc.advection_scheme, m.interp,
+                                 m.defcor, benv, m.bnd, fs);
                 struct_bound_uv(g, fc, m.structs, fs);
             }
             if (debug) flow_nan_diag(g, fs, sm, dump);
@@ -161,9 +160,11 @@ bool flow_attempt(model& m) {
             if (sm.solver_status == 0) return solve_failed(m, dump);
             {
                 scoped_wall_time t(&tm.assembly);
-                coefsourcesink_pp(g, fc, m.interp, m.ders, m.der, m.bnd, m.structs, m.imp, fs);
+                // The dry rows of the boundary conditions are formed with the
+                // sources (struct_flow reads only iwet and p).
+                coefsourcesink_pp(g, fc, m.interp, m.ders, m.der, m.bnd, m.structs, m.imp, fs, true);
                 struct_flow(g, m.hydro.hmin, fs, m.structs);
-                bound_pp(g, benv, m.bnd, fs);
+                bound_pp_open(g, benv, m.bnd, fs);
                 struct_bound_pp(g, fc, m.structs, fs);
             }
             if (debug) linsys_nan_check(g, fs, sm, dump, var_pp);

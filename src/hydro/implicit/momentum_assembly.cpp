@@ -7,6 +7,7 @@
 #include "control/team_region.hpp"
 #include "grid/face_slots.hpp"
 #include "hydro/implicit/imp_state.hpp"
+#include "hydro/implicit/offset_correction.hpp"
 
 namespace qel {
 
@@ -101,7 +102,9 @@ bool face_slots(const grid_geom& g, const flow_state& fs) {
 }
 
 // Neighbour coefficients of the momentum equations over the owned faces
-// (orphaned `omp for`), a = max(0, -F) + S(D, |F|) with the conductance
+// (orphaned `omp for` without a closing barrier: the iteration of cell p
+// writes both slots of every face p owns), a = max(0, -F) + S(D, |F|) with
+// the conductance
 //   D = nu_k h_k ds/dn
 // on each side. The part S is formed once per face when both sides see the
 // same D and |F| bit for bit (otherwise once per side, as a cell would).
@@ -119,7 +122,7 @@ void momentum_faces_for(const grid_geom& g, flow_state& fs, const Part& part) {
         const float* dsxy = g.dsxy.data();
         const float* fl = fs.flux.data();
         float* ac = fs.acoef.data();
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
         for (int p = 1; p <= n; ++p) {
             for (int m = 1; m <= g.nfaces_own(p); ++m) {
                 const std::ptrdiff_t io = (p - 1) * nf + (g.faces_own(m, p) - 1);
@@ -141,7 +144,7 @@ void momentum_faces_for(const grid_geom& g, flow_state& fs, const Part& part) {
         }
         return;
     }
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int p = 1; p <= n; ++p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
             const int k = g.faces_own(m, p);
@@ -162,10 +165,11 @@ void momentum_faces_for(const grid_geom& g, flow_state& fs, const Part& part) {
     }
 }
 
-// The same with any coefficient function, side by side.
+// The same with any coefficient function, side by side (each iteration
+// writes its own cell's slots).
 void momentum_faces_any_for(const grid_geom& g, flow_state& fs, conv_fn conv) {
     const int n = g.ncells;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int i = 1; i <= n; ++i) {
         for (int k = 1; k <= g.ncface(i); ++k) {
             const float d = fs.visk(k, i) * fs.hk(k, i) * g.dsxy(k, i);
@@ -174,10 +178,10 @@ void momentum_faces_any_for(const grid_geom& g, flow_state& fs, conv_fn conv) {
     }
 }
 
-}  // namespace
-
-void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_control& rc,
-                        const met_state& met, fric_state& fric, flow_state& fs, conv_fn conv) {
+// Sources of the momentum equations, cell by cell (orphaned `omp for`
+// without a closing barrier: each iteration writes its own cell).
+void momentum_cells_for(const grid_geom& g, const hydro_params& hp, const run_control& rc,
+                        const met_state& met, fric_state& fric, flow_state& fs) {
     const int n = g.ncells;
     const vec1<float>& su0a = su0(fs);
     const vec1<float>& sv0a = sv0(fs);
@@ -188,57 +192,105 @@ void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_co
     const bool stokes = rc.run_mode >= 3 && hp.wave_flux;
     const bool pres_field = met.presfld_on;
     const float rrhow = hp.rhow;
+#pragma omp for schedule(static) nowait
+    for (int i = 1; i <= n; ++i) {
+        const float a = g.areap(i);
+        const float hi = fs.h(i);
+        const float fc_i = hp.fcor(i);
+        float su = (fc_i * fs.v(i) - fs.dpx(i)) * hi * a + su0a(i);
+        float sv = (-fc_i * fs.u(i) - fs.dpy(i)) * hi * a + sv0a(i);
+        const float fr = fric.bedslope_fac(i) * fric.cfrict(i) * fric.uelwc(i) * a;
+        fric.fric_term(i) = fr;
+        float sp = sp0a(i) - fr;
+        // Lagrangian wind stress wndcoef (W - u + us), its current part implicit.
+        if (lagr_curve) {
+            su += met.wndcoef(i) * (met.wndx + fs.us(i));
+            sv += met.wndcoef(i) * (met.wndy + fs.vs(i));
+            sp -= met.wndcoef(i);
+        } else if (lagr_field) {
+            su += met.wndcoef(i) * (met.wndvelx(i) + fs.us(i));
+            sv += met.wndcoef(i) * (met.wndvely(i) + fs.vs(i));
+            sp -= met.wndcoef(i);
+        }
+        // Bottom friction acting on the current relative to the wave mass flux.
+        if (stokes) {
+            su += fr * fs.us(i);
+            sv += fr * fs.vs(i);
+        }
+        if (pres_field) {
+            su -= met.dpatmx(i) * hi * a / rrhow;
+            sv -= met.dpatmy(i) * hi * a / rrhow;
+        }
+        fs.su(i) = su;
+        fs.sv(i) = sv;
+        fs.sp(i) = sp;
+    }
+}
 
+// Neighbour coefficients with the step's coefficient function (orphaned
+// `omp for` without a closing barrier).
+void momentum_faces_conv_for(const grid_geom& g, flow_state& fs, conv_fn conv) {
+    if (conv == conv_exponential) {
+        momentum_faces_for(g, fs, [](float d, float af) { return conv_exponential_part(d, af); });
+    } else if (conv == conv_upwind) {
+        momentum_faces_for(g, fs, [](float d, float af) { return conv_upwind_part(d, af); });
+    } else if (conv == conv_hybrid) {
+        momentum_faces_for(g, fs, [](float d, float af) { return conv_hybrid_part(d, af); });
+    } else if (conv == conv_powerlaw) {
+        momentum_faces_for(g, fs, [](float d, float af) { return conv_powerlaw_part(d, af); });
+    } else {
+        momentum_faces_any_for(g, fs, conv);
+    }
+}
+
+}  // namespace
+
+void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_control& rc,
+                        const met_state& met, fric_state& fric, flow_state& fs, conv_fn conv) {
     // Every cell's sources are written by the thread of that cell, every
     // face's coefficients by the thread of its owner: the two loops share
-    // one thread team and need no barrier between them.
+    // one thread team and need no barrier between them, nor before the
+    // region's end.
     team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= n; ++i) {
-            const float a = g.areap(i);
-            const float hi = fs.h(i);
-            const float fc_i = hp.fcor(i);
-            float su = (fc_i * fs.v(i) - fs.dpx(i)) * hi * a + su0a(i);
-            float sv = (-fc_i * fs.u(i) - fs.dpy(i)) * hi * a + sv0a(i);
-            const float fr = fric.bedslope_fac(i) * fric.cfrict(i) * fric.uelwc(i) * a;
-            fric.fric_term(i) = fr;
-            float sp = sp0a(i) - fr;
-            // Lagrangian wind stress wndcoef (W - u + us), its current part implicit.
-            if (lagr_curve) {
-                su += met.wndcoef(i) * (met.wndx + fs.us(i));
-                sv += met.wndcoef(i) * (met.wndy + fs.vs(i));
-                sp -= met.wndcoef(i);
-            } else if (lagr_field) {
-                su += met.wndcoef(i) * (met.wndvelx(i) + fs.us(i));
-                sv += met.wndcoef(i) * (met.wndvely(i) + fs.vs(i));
-                sp -= met.wndcoef(i);
-            }
-            // Bottom friction acting on the current relative to the wave mass flux.
-            if (stokes) {
-                su += fr * fs.us(i);
-                sv += fr * fs.vs(i);
-            }
-            if (pres_field) {
-                su -= met.dpatmx(i) * hi * a / rrhow;
-                sv -= met.dpatmy(i) * hi * a / rrhow;
-            }
-            fs.su(i) = su;
-            fs.sv(i) = sv;
-            fs.sp(i) = sp;
-        }
-
-        if (conv == conv_exponential) {
-            momentum_faces_for(g, fs, [](float d, float af) { return conv_exponential_part(d, af); });
-        } else if (conv == conv_upwind) {
-            momentum_faces_for(g, fs, [](float d, float af) { return conv_upwind_part(d, af); });
-        } else if (conv == conv_hybrid) {
-            momentum_faces_for(g, fs, [](float d, float af) { return conv_hybrid_part(d, af); });
-        } else if (conv == conv_powerlaw) {
-            momentum_faces_for(g, fs, [](float d, float af) { return conv_powerlaw_part(d, af); });
-        } else {
-            momentum_faces_any_for(g, fs, conv);
-        }
+        momentum_cells_for(g, hp, rc, met, fric, fs);
+        momentum_faces_conv_for(g, fs, conv);
     });
+}
+
+void momentum_systems(const grid_geom& g, const hydro_params& hp, const run_control& rc,
+                      const met_state& met, fric_state& fric, conv_fn conv, int scheme,
+                      const interp_state& is, deferred_state& dst, const bnd_step_env& env, bnd_state& bs,
+                      flow_state& fs) {
+    const defcor_form form = defcor_momentum_form(scheme, g);
+    const bool offset = form == defcor_form::offset;
+    if (form == defcor_form::bounded || !bound_uv_open_none(bs) || (offset && !offset_in_team_usable(g))) {
+        coeffsourcesink_uv(g, hp, rc, met, fric, fs, conv);
+        defcor_momentum(scheme, g, is, fs, dst);
+        bound_uv(g, env, bs, fs);
+        return;
+    }
+    const bool slots = offset && offset_in_team_prepare(g, fs, dst);
+    // One thread team for the sources, the coefficients, the offset
+    // correction and the dry and wall rows. The rows overwrite coefficient
+    // slots that the face pass of a neighbouring cell's thread writes: one
+    // barrier between them, the offset pass's own where there is one. The
+    // offset pass reads the coefficients its cell owns (written by the same
+    // thread), the transfer the corrections of every face of the cell
+    // (written by the owners: the pass's barrier); the sources, the
+    // transfer and the rows are identical static loops over the cells, each
+    // writing its own cell, so they follow one another on each thread.
+    team_region(omp_get_max_threads(), [&] {
+        momentum_cells_for(g, hp, rc, met, fric, fs);
+        momentum_faces_conv_for(g, fs, conv);
+        if (offset) {
+            offset_in_team_pass_for(g, fs, dst, slots);
+            offset_in_team_transfer_for(g, dst, fs);
+        } else {
+#pragma omp barrier
+        }
+        bound_uv_rows_for(g, env, fs);
+    });
+    bound_uv_xshore(g, env, bs, fs);
 }
 
 }  // namespace qel

@@ -3,6 +3,7 @@
 // cell form: neighbour coefficients acoef shared by both components,
 // explicit sources su (u) and sv (v), one implicit coefficient sp. Every
 // term is integrated over the cell and carries the depth (m^4/s^2).
+#include "boundary/boundary_hooks.hpp"
 #include "control/run_control.hpp"
 #include "forcing/met_state.hpp"
 #include "grid/grid_geom.hpp"
@@ -10,6 +11,8 @@
 #include "hydro/friction_settings.hpp"
 #include "hydro/hydro_settings.hpp"
 #include "hydro/implicit/conv_functions.hpp"
+#include "hydro/implicit/deferred_correction.hpp"
+#include "numerics/interp_state.hpp"
 
 namespace qel {
 
@@ -33,5 +36,16 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
 // gradient. Writes su, sv, sp and acoef of cells 1..ncells.
 void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_control& rc,
                         const met_state& met, fric_state& fric, flow_state& fs, conv_fn conv);
+
+// The two momentum systems of an outer iteration: coeffsourcesink_uv, the
+// deferred correction of advection scheme `scheme` (defcor_momentum) and
+// the boundary conditions (bound_uv), the same values as the three calls
+// one after the other. Without open faces that take their condition before
+// the dry and wall rows, and with no correction or the offset correction
+// on a grid of polygonal cells only, they run in one thread team.
+void momentum_systems(const grid_geom& g, const hydro_params& hp, const run_control& rc,
+                      const met_state& met, fric_state& fric, conv_fn conv, int scheme,
+                      const interp_state& is, deferred_state& dst, const bnd_step_env& env, bnd_state& bs,
+                      flow_state& fs);
 
 }  // namespace qel

@@ -93,12 +93,22 @@ inline void joint_face(const grid_geom& g, const flow_state& fs, const std::arra
 }
 
 // Owned face h of polygonal cell gc: both values shifted with the full gradients.
-template <std::size_t NC>
+// With ZeroRest a face toward a ghost or dry neighbour gets 0 on both
+// sides (the ghost's excepted, and a missing neighbour's).
+template <bool ZeroRest = false, std::size_t NC>
 inline void polygon_face(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs, int gc,
                          int h) {
     const int nb = g.cell2cell(h, gc);
-    if (!corrected_neighbour(g, fs, nb)) return;
     const int b = g.cell2cell_back(h, gc);
+    if (!corrected_neighbour(g, fs, nb)) {
+        if constexpr (ZeroRest) {
+            for (const comp& c : cs) {
+                (*c.cor)(h, gc) = 0.0f;
+                if (nb >= 1 && nb <= g.ncells) (*c.cor)(b, nb) = 0.0f;
+            }
+        }
+        return;
+    }
     const float a = fs.acoef(h, gc);
     const float f = fs.flux(h, gc);
     for (const comp& c : cs) {
@@ -125,7 +135,10 @@ bool slot_layout(const grid_geom& g, const flow_state& fs, const std::array<comp
 
 // polygon_face over the owned faces of polygonal cell gc with the face
 // arrays read by slot (slot_layout): the same values.
-template <std::size_t NC>
+// With ZeroRest the faces toward a ghost or dry neighbour get 0 in the
+// slots the pass would otherwise leave alone (both sides, the ghost's
+// excepted).
+template <bool ZeroRest = false, std::size_t NC>
 inline void polygon_faces_slots(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs,
                                 int gc) {
     const std::ptrdiff_t nf = g.nmaxfaces;
@@ -141,7 +154,16 @@ inline void polygon_faces_slots(const grid_geom& g, const flow_state& fs, const 
     for (int j = 1; j <= g.nface_own(gc); ++j) {
         const std::ptrdiff_t io = gcc * nf + (g.face_own(j, gc) - 1);
         const int nb = c2c[io];
-        if (nb > n || wet[nb - 1] == 0) continue;
+        if (nb > n || wet[nb - 1] == 0) {
+            if constexpr (ZeroRest) {
+                for (const comp& c : cs) {
+                    float* cor = c.cor->data();
+                    cor[io] = 0.0f;
+                    if (nb >= 1 && nb <= n) cor[(nb - 1) * nf + (back[io] - 1)] = 0.0f;
+                }
+            }
+            continue;
+        }
         const std::ptrdiff_t nc = nb - 1;
         const std::ptrdiff_t in = nc * nf + (back[io] - 1);
         const float a = ac[io];
@@ -218,7 +240,65 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
     });
 }
 
+// Every face of the cell that it owns gets 0 on both sides (the ghost's
+// excepted).
+template <std::size_t NC>
+inline void zero_owned(const grid_geom& g, const std::array<comp, NC>& cs, int gc) {
+    for (int j = 1; j <= g.nface_own(gc); ++j) {
+        const int h = g.face_own(j, gc);
+        const int nb = g.cell2cell(h, gc);
+        const int b = g.cell2cell_back(h, gc);
+        for (const comp& c : cs) {
+            (*c.cor)(h, gc) = 0.0f;
+            if (nb >= 1 && nb <= g.ncells) (*c.cor)(b, nb) = 0.0f;
+        }
+    }
+}
+
+std::array<comp, 2> momentum_comps(const flow_state& fs, deferred_state& st) {
+    return {comp{nullptr, &fs.dux, &fs.duy, &st.face_cor}, comp{nullptr, &fs.dvx, &fs.dvy, &st.face_cor_v}};
+}
+
 }  // namespace
+
+bool offset_in_team_usable(const grid_geom& g) {
+    return usable_joint_cells(g) == 0 && g.ncells_poly >= g.ncells;
+}
+
+bool offset_in_team_prepare(const grid_geom& g, const flow_state& fs, deferred_state& st) {
+    deferred_alloc(g, st);
+    const std::array<comp, 2> cs = momentum_comps(fs, st);
+    return g.ncells >= 1 && slot_layout(g, fs, cs);
+}
+
+// Each face is owned by exactly one active cell, whose iteration writes
+// both of its slots, corrected or 0: every face slot of the active cells
+// is written once, so no clearing pass (and no barrier after one) is
+// needed. The iteration of cell gc reads acoef in the slots of the faces
+// gc owns only, which the momentum face pass writes in its own iteration
+// for gc: behind an identical static loop over the cells that is the same
+// thread, so no barrier is needed before this pass either.
+void offset_in_team_pass_for(const grid_geom& g, const flow_state& fs, deferred_state& st, bool slots) {
+    const std::array<comp, 2> cs = momentum_comps(fs, st);
+    const int n = g.ncells;
+#pragma omp for schedule(static)
+    for (int gc = 1; gc <= n; ++gc) {
+        if (fs.iwet(gc) == 0 || has_ghost_neighbour(g, gc)) {
+            zero_owned(g, cs, gc);
+            continue;
+        }
+        if (slots) {
+            polygon_faces_slots<true>(g, fs, cs, gc);
+        } else {
+            for (int j = 1; j <= g.nface_own(gc); ++j) polygon_face<true>(g, fs, cs, gc, g.face_own(j, gc));
+        }
+    }
+}
+
+void offset_in_team_transfer_for(const grid_geom& g, const deferred_state& st, flow_state& fs) {
+    transfer_first(g, g.ncells, st.face_cor, fs.su);
+    transfer_first(g, g.ncells, st.face_cor_v, fs.sv);
+}
 
 void defcorparagrad(const grid_geom& g, const flow_state& fs, deferred_state& st, const vec1<float>& gx,
                     const vec1<float>& gy, vec1<float>& su) {

@@ -38,6 +38,25 @@ void defcorparagradvec(const grid_geom& g, const flow_state& fs, deferred_state&
                        const vec1<float>& duy, const vec1<float>& dvx, const vec1<float>& dvy,
                        vec1<float>& su, vec1<float>& sv);
 
+// The momentum form inside the caller's thread team, on a grid whose
+// active cells are all polygonal and none joint (offset_in_team_usable),
+// with the gradients fs.dux, duy, dvx, dvy, the same values as
+// defcorparagradvec(g, fs, st, fs.dux, ..., fs.su, fs.sv):
+//  - offset_in_team_prepare, outside the region: sizes st; true when the
+//    face arrays can be read by slot (its value is the `slots` argument);
+//  - offset_in_team_pass_for, an orphaned `omp for` over the cells with its
+//    closing barrier: writes every face slot of the active cells, so st
+//    needs no clearing. It reads acoef in the slots the cell owns and may
+//    follow, without a barrier, an identical static loop over the cells
+//    that wrote them;
+//  - offset_in_team_transfer_for, after it: su -= sum_k face_cor (sv
+//    likewise), two orphaned `omp for` over the cells without a closing
+//    barrier, each writing its own cell.
+bool offset_in_team_usable(const grid_geom& g);
+bool offset_in_team_prepare(const grid_geom& g, const flow_state& fs, deferred_state& st);
+void offset_in_team_pass_for(const grid_geom& g, const flow_state& fs, deferred_state& st, bool slots);
+void offset_in_team_transfer_for(const grid_geom& g, const deferred_state& st, flow_state& fs);
+
 // Scalar form that first evaluates the gradient of phi with the wet-cell
 // operator, the reconstruction variant and the flow model's slope limiter
 // (into st.gx, st.gy, zeroed first), then proceeds as defcorparagrad.

@@ -138,7 +138,8 @@ void face_coefficients_fluxes_for(const grid_geom& g, const interp_state& is, fl
     }
 }
 
-// Storage term and net outflow of the current fluxes (orphaned `omp for`):
+// Storage term and net outflow of the current fluxes (orphaned `omp for`
+// without a closing barrier: each iteration writes its own cell only):
 //   sp = sp0p,  su = sp p + su0p - sum_k F_k  (t0 sp p with three time levels).
 void sources_for(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
     const int n = g.ncells;
@@ -146,7 +147,7 @@ void sources_for(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
     const vec1<float>& sup = su0p(fs);
     const bool three = fc.time_levels == 2;
     const float t0 = fc.tcoef_new;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int p = 1; p <= n; ++p) {
         float out = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) out += fs.flux(k, p);
@@ -237,7 +238,8 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
             for (int k = 1; k <= g.ncface(p); ++k) s += tmp(k, p);
             fs.su(p) += 0.2f * s;
         }
-#pragma omp for schedule(static)
+        // The last loop: the region's end is its barrier.
+#pragma omp for schedule(static) nowait
         for (int p = 1; p <= npoly; ++p) {
             float s = 0.0f;
             for (int k = 1; k <= g.ncface(p); ++k) s += tmp(k, p);
@@ -355,7 +357,7 @@ bool mesh_layout(const grid_geom& g, const interp_state& is, const imp_state& st
 
 // Sources of the current fluxes as sources_for, with one fifth of the sum
 // of the deferred skewness terms of the cell's faces added to su
-// (orphaned `omp for`).
+// (orphaned `omp for` without a closing barrier, as sources_for).
 void mesh_sources_for(const grid_geom& g, const flow_ctrl& fc, const imp_state& st, flow_state& fs) {
     const int n = g.ncells;
     const vec1<float>& spp = sp0p(fs);
@@ -363,7 +365,7 @@ void mesh_sources_for(const grid_geom& g, const flow_ctrl& fc, const imp_state& 
     const mat1<float>& tmp = st.pp_temp;
     const bool three = fc.time_levels == 2;
     const float t0 = fc.tcoef_new;
-#pragma omp for schedule(static)
+#pragma omp for schedule(static) nowait
     for (int p = 1; p <= n; ++p) {
         float out = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) out += fs.flux(k, p);
@@ -380,17 +382,30 @@ void mesh_sources_for(const grid_geom& g, const flow_ctrl& fc, const imp_state& 
 
 void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_state& is, der_state& ds,
                        const der_settings& dset, const bnd_state& bs, const struct_state& /*ss*/,
-                       imp_state& st, flow_state& fs) {
+                       imp_state& st, flow_state& fs, bool dry_rows) {
+    // The boundary face fluxes overwrite face fluxes of the face pass and
+    // are read by the sources: where there are none, their `omp single`
+    // and its barrier are left out by every thread alike.
+    const bool bnd_faces = !flux_face_fluxes_none(bs);
     if (!fc.skewcor) {
-        // One thread team for the whole assembly; the loops' barriers order
-        // the cell values, the faces that read them and the sums over the
-        // faces.
+        // One thread team for the whole assembly. The face pass reads the
+        // pseudo-velocities of both cells (barrier after them), the sources
+        // the fluxes of every face of the cell, written by the owner of
+        // each face (the face pass's closing barrier). The sources, the dry
+        // rows and the region's end need no barrier between them: the
+        // sources and the dry rows are identical static loops over the
+        // cells writing the cell's own values, so each cell's dry row
+        // follows its sources on the same thread.
         team_region(omp_get_max_threads(), [&] {
             imp_flux_prepare_for(g, fc, fs);
+#pragma omp barrier
             face_coefficients_fluxes_for(g, is, fs);
+            if (bnd_faces) {
 #pragma omp single
-            flux_face_fluxes(g, bs, fs);
+                flux_face_fluxes(g, bs, fs);
+            }
             sources_for(g, fc, fs);
+            if (dry_rows) bound_pp_dry_rows_for(g, fs);
         });
         return;
     }
@@ -398,11 +413,15 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
         imp_flux_prepare(g, fc, fs);
         der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, uhat(fs), vhat(fs), duhatx(fs),
                          duhaty(fs), dvhatx(fs), dvhaty(fs));
+        // Barriers as in the form without skewness correction.
         team_region(omp_get_max_threads(), [&] {
             mesh_faces_for(g, is, st, fs);
+            if (bnd_faces) {
 #pragma omp single
-            flux_face_fluxes(g, bs, fs);
+                flux_face_fluxes(g, bs, fs);
+            }
             mesh_sources_for(g, fc, st, fs);
+            if (dry_rows) bound_pp_dry_rows_for(g, fs);
         });
         return;
     }
@@ -412,6 +431,7 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
     flux_face_fluxes(g, bs, fs);
     team_region(omp_get_max_threads(), [&] { sources_for(g, fc, fs); });
     skew_source(g, st, fs);
+    if (dry_rows) bound_pp_dry_rows(g, fs);
 }
 
 }  // namespace qel
