@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "control/team_region.hpp"
 #include "grid/face_slots.hpp"
@@ -41,8 +42,8 @@ bool slot_layout(const grid_geom& g, const mat1<float>& fintp, const mat1<float>
 // expression of every pass, so that a face value is the same bits whichever
 // pass forms it.
 template <int Mode>
-inline float face_value(const grid_geom& g, const vec1<int>& iwet, const vec1<float>& phi, int p, int k, int n,
-                        int kb, float f, const vec1<float>* dphidx, const vec1<float>* dphidy) {
+inline float face_value(const grid_geom& g, const vec1<int>& iwet, const vec1<float>& phi, int p, int k,
+                        int n, int kb, float f, const vec1<float>* dphidx, const vec1<float>* dphidy) {
     const float fp = phi(p), fn = phi(n);
     // Written from the cell's value so that a uniform field gives
     // exactly its value at every face (no spurious gradient).
@@ -155,6 +156,31 @@ void cell_pass(const grid_geom& g, const interp_state& is, const vec1<int>& iwet
     }
 }
 
+// Calls f with the mode as a compile-time constant
+// (std::integral_constant<int, mode>); an unknown mode calls nothing.
+template <class F>
+void with_mode(int mode, F&& f) {
+    switch (mode) {
+        case face_interp_recon:
+            f(std::integral_constant<int, face_interp_recon>{});
+            break;
+        case face_interp_linear:
+            f(std::integral_constant<int, face_interp_linear>{});
+            break;
+        case face_interp_wetdry:
+            f(std::integral_constant<int, face_interp_wetdry>{});
+            break;
+        case face_interp_ghost:
+            f(std::integral_constant<int, face_interp_ghost>{});
+            break;
+        case face_interp_bothwet:
+            f(std::integral_constant<int, face_interp_bothwet>{});
+            break;
+        default:
+            break;
+    }
+}
+
 template <int Mode>
 void face_pass_of(bool slots, const grid_geom& g, const mat1<float>& fintp, const vec1<int>& iwet,
                   const vec1<float>& phi, mat1<float>& phik, const vec1<float>* dphidx,
@@ -220,9 +246,9 @@ void interp_cell2face_init(const grid_geom& g, interp_state& is) {
     }
 }
 
-void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
-                                const vec1<float>& phi, int mode, mat1<float>& phik, const vec1<float>* dphidx,
-                                const vec1<float>* dphidy) {
+void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet,
+                                bool skewcor, const vec1<float>& phi, int mode, mat1<float>& phik,
+                                const vec1<float>* dphidx, const vec1<float>* dphidy) {
     const mat1<float>& fintp = is.fintp;
     const bool have_grad = dphidx != nullptr && dphidy != nullptr;
 
@@ -230,25 +256,9 @@ void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, cons
     // corrected; otherwise those passes have no cells.
     const bool skew = skewcor && have_grad;
     const bool slots = slot_layout(g, fintp, phik);
-    switch (mode) {
-        case face_interp_recon:
-            face_pass_of<face_interp_recon>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-            break;
-        case face_interp_linear:
-            face_pass_of<face_interp_linear>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-            break;
-        case face_interp_wetdry:
-            face_pass_of<face_interp_wetdry>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-            break;
-        case face_interp_ghost:
-            face_pass_of<face_interp_ghost>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-            break;
-        case face_interp_bothwet:
-            face_pass_of<face_interp_bothwet>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-            break;
-        default:
-            break;
-    }
+    with_mode(mode, [&](auto m) {
+        face_pass_of<decltype(m)::value>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
+    });
 
     // The corrections start from the face values of every cell.
     if (skew) {
@@ -315,22 +325,12 @@ bool interp_cellwise_ready(const grid_geom& g, const interp_state& is, const mat
 
 void interp_scal_cell2face_cells_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet,
                                       const vec1<float>& phi, int mode, mat1<float>& phik) {
-    switch (mode) {
-        case face_interp_linear:
-            cell_pass<face_interp_linear>(g, is, iwet, phi, phik);
-            break;
-        case face_interp_wetdry:
-            cell_pass<face_interp_wetdry>(g, is, iwet, phi, phik);
-            break;
-        case face_interp_ghost:
-            cell_pass<face_interp_ghost>(g, is, iwet, phi, phik);
-            break;
-        case face_interp_bothwet:
-            cell_pass<face_interp_bothwet>(g, is, iwet, phi, phik);
-            break;
-        default:
-            break;
-    }
+    // The reconstructing mode needs the gradients: it has no cell-wise pass.
+    if (mode == face_interp_recon) return;
+    with_mode(mode, [&](auto m) {
+        if constexpr (decltype(m)::value != face_interp_recon)
+            cell_pass<decltype(m)::value>(g, is, iwet, phi, phik);
+    });
 }
 
 void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
@@ -338,9 +338,8 @@ void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec
                            const vec1<float>* dphidy) {
     // One parallel region for the passes; grids below interp_parallel_min
     // cells run on one thread.
-    team_region((g.ncells >= interp_parallel_min) ? omp_get_max_threads() : 1, [&] {
-        interp_scal_cell2face_team(g, is, iwet, skewcor, phi, mode, phik, dphidx, dphidy);
-    });
+    team_region((g.ncells >= interp_parallel_min) ? omp_get_max_threads() : 1,
+                [&] { interp_scal_cell2face_team(g, is, iwet, skewcor, phi, mode, phik, dphidx, dphidy); });
 }
 
 }  // namespace qel
