@@ -12,12 +12,14 @@ namespace {
 
 constexpr float grav = 9.81f;
 
+}  // namespace
+
 // The rows of dry cells: the corrected pressure p + pp of a dry cell is the
 // mean of that of its wet neighbours (ghosts included), or, with no wet
 // active neighbour, the dsxy-weighted mean over its active neighbours.
 // Each row is the dry cell's own (its sources, its face slots): an orphaned
 // `omp for` without a closing barrier, for the caller's thread team.
-void dry_rows_for(const grid_geom& g, flow_state& fs) {
+void bound_pp_dry_rows_for(const grid_geom& g, flow_state& fs) {
     const int n = g.ncells;
 #pragma omp for schedule(static) nowait
     for (int i = 1; i <= n; ++i) {
@@ -47,14 +49,8 @@ void dry_rows_for(const grid_geom& g, flow_state& fs) {
     }
 }
 
-}  // namespace
-
-void bound_pp_dry_rows_for(const grid_geom& g, flow_state& fs) {
-    dry_rows_for(g, fs);
-}
-
 void bound_pp_dry_rows(const grid_geom& g, flow_state& fs) {
-    team_region((g.ncells > 2000) ? omp_get_max_threads() : 1, [&] { dry_rows_for(g, fs); });
+    team_region((g.ncells > 2000) ? omp_get_max_threads() : 1, [&] { bound_pp_dry_rows_for(g, fs); });
 }
 
 // Holds the ghost of every entry at 9.81 level(j):

@@ -360,11 +360,23 @@ bool limiter_acts(int limiter, bool vec) {
     return limiter >= limiter_minmod && limiter <= (vec ? limiter_bjv : limiter_lcdv);
 }
 
+// Where the one-pass evaluation serves a scalar gradient (gx, gy) or a
+// vector gradient (ux, uy, vx, vy): distinct output arrays, and one_pass.
+bool one_pass_scalar_ok(const der_op& op, const grid_geom& g, const vec1<float>& gx, const vec1<float>& gy) {
+    return &gx != &gy && one_pass(op, g, {&gx, &gy});
+}
+
+bool one_pass_vec_ok(const der_op& op, const grid_geom& g, const vec1<float>& ux, const vec1<float>& uy,
+                     const vec1<float>& vx, const vec1<float>& vy) {
+    const bool distinct = &ux != &uy && &ux != &vx && &ux != &vy && &uy != &vx && &uy != &vy && &vx != &vy;
+    return distinct && one_pass(op, g, {&ux, &uy, &vx, &vy});
+}
+
 }  // namespace
 
 void der_grad_eval(der_state& ds, const der_op& op, const grid_geom& g, int limiter, const vec1<float>& phi,
                    vec1<float>& gx, vec1<float>& gy) {
-    if (&gx != &gy && one_pass(op, g, {&gx, &gy})) {
+    if (one_pass_scalar_ok(op, g, gx, gy)) {
         one_pass_scalar(ds, op, g, phi, gx, gy);
     } else {
         eval_scalar(ds, op, g, phi, gx, gy);
@@ -375,8 +387,7 @@ void der_grad_eval(der_state& ds, const der_op& op, const grid_geom& g, int limi
 void der_gradvec_eval(der_state& ds, const der_op& op, const grid_geom& g, int limiter, const vec1<float>& u,
                       const vec1<float>& v, vec1<float>& ux, vec1<float>& uy, vec1<float>& vx,
                       vec1<float>& vy) {
-    const bool distinct = &ux != &uy && &ux != &vx && &ux != &vy && &uy != &vx && &uy != &vy && &vx != &vy;
-    if (distinct && one_pass(op, g, {&ux, &uy, &vx, &vy})) {
+    if (one_pass_vec_ok(op, g, ux, uy, vx, vy)) {
         one_pass_vec(ds, op, g, u, v, ux, uy, vx, vy);
     } else {
         const bool recon = has_recon(op);
@@ -427,14 +438,11 @@ void der_gradvec_eval_recon(der_state& ds, const der_op& op, const grid_geom& g,
     der_gradvec_eval(ds, op, g, limiter, u, v, ux, uy, vx, vy);
 }
 
-}  // namespace qel
-
-namespace qel {
 
 der_grad_team::der_grad_team(der_state& ds, const der_op& op, const grid_geom& g, int limiter, vec1<float>& gx,
                              vec1<float>& gy)
     : ds_(ds), op_(op), g_(g), gx_(gx), gy_(gy) {
-    usable_ = &gx != &gy && !limiter_acts(limiter, false) && one_pass(op, g, {&gx, &gy});
+    usable_ = !limiter_acts(limiter, false) && one_pass_scalar_ok(op, g, gx, gy);
     if (usable_) ensure_entry(ds, g, 2);
 }
 
@@ -450,8 +458,7 @@ void der_grad_team::finish() {
 der_gradvec_team::der_gradvec_team(der_state& ds, const der_op& op, const grid_geom& g, int limiter,
                                    vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy)
     : ds_(ds), op_(op), g_(g), ux_(ux), uy_(uy), vx_(vx), vy_(vy) {
-    const bool distinct = &ux != &uy && &ux != &vx && &ux != &vy && &uy != &vx && &uy != &vy && &vx != &vy;
-    usable_ = distinct && !limiter_acts(limiter, true) && one_pass(op, g, {&ux, &uy, &vx, &vy});
+    usable_ = !limiter_acts(limiter, true) && one_pass_vec_ok(op, g, ux, uy, vx, vy);
     if (usable_) ensure_entry(ds, g, 4);
 }
 

@@ -466,12 +466,13 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
 
     // Each solve of a small system runs on one thread (solver_team): a team
     // of two or more takes u and v at the same time. The region has the
-    // whole team: its threads first share the two residual passes, u's
-    // chunks on the first half of the team and v's on the second, then two
-    // of them solve. The two are the team's first and middle threads, as in
-    // the pressure correction's crew (crew_of_two), so that each solves
-    // rows its half of the team has just written: on the benchmark mesh the
-    // pair took a tenth to a quarter less time than on threads 0 and 1.
+    // whole team: its threads first share the two residual passes (a static
+    // loop over u's chunks, then v's: on a team of four u's fall to the
+    // first half and v's to the second), then two of them solve. The two are
+    // the team's first and middle threads, as in the pressure correction's
+    // crew (crew_of_two), so that each solves rows its half of the team has
+    // just written: on the benchmark mesh the pair took a tenth to a quarter
+    // less time than on threads 0 and 1.
     // Systems this small are never factored in blocks (whose solves would
     // share the blocks' scratch).
     const int team = omp_get_max_threads();

@@ -151,12 +151,13 @@ struct uv_equation {
 // after a factorisation being those of the solve whose matrix was factored.
 // Then, when the caller's team has two threads or more and the systems are
 // smaller than solver_parallel_min (and than csr.ilu_block_rows, so never
-// factored in blocks), u and v are solved at the same time, the residual
-// pass and the solve of each on one thread (u on the team's first, v on its
-// middle one) with its own work storage (work, work_v); otherwise one after
-// the other, each on the whole team. Either way every solve does the same
-// operations, so the results do not depend on the number of threads. Other solvers, or factors made
-// afresh for every solve (ilu_reuse false), take solve twice.
+// factored in blocks), u and v are solved at the same time: the team shares
+// the two residual passes, then each solve runs on one thread (u on the
+// team's first, v on its middle one) with its own work storage (work,
+// work_v); otherwise one after the other, each on the whole team. Either
+// way every solve does the same operations, so the results do not depend on
+// the number of threads. Other solvers, or factors made afresh for every
+// solve (ilu_reuse false), take solve twice.
 void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
               solver_mod& sm, const mat1<float>& acoef, const uv_equation& u, const uv_equation& v);
 

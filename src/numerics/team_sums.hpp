@@ -118,6 +118,13 @@ struct solve_crew {
     }
 };
 
+// The member of a crew of two that thread t of a running team of nth (two
+// or more) is: 0 for the first thread, 1 for the middle one (nth / 2),
+// 2 (none) for the others.
+inline int crew_member(int t, int nth) {
+    return t == 0 ? 0 : (t == nth / 2 ? 1 : 2);
+}
+
 // Runs body(crew) on a crew of two threads of a region of pool threads
 // (the caller's whole pool, so that none of its threads ends; the others
 // wait at the region's end). The crew's second thread is the one at the
@@ -126,13 +133,6 @@ struct solve_crew {
 // they stay in its cache from one to the other. Should the runtime give the
 // region a single thread, it does the work of the whole crew alone (the
 // same steps in the same order).
-// The member of a crew of two that thread t of a running team of nth (two
-// or more) is: 0 for the first thread, 1 for the middle one (nth / 2),
-// 2 (none) for the others.
-inline int crew_member(int t, int nth) {
-    return t == 0 ? 0 : (t == nth / 2 ? 1 : 2);
-}
-
 template <class Body>
 void crew_of_two(int pool, const solve_crew& proto, Body&& body) {
 #pragma omp parallel num_threads(pool)

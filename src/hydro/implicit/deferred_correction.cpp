@@ -27,21 +27,26 @@ defcor_form defcor_momentum_form(int scheme, const grid_geom& g) {
 void defcor_momentum(int scheme, const grid_geom& g, const interp_state& is, flow_state& fs,
                      deferred_state& st) {
     const bool regular = g.ncells_regular >= g.ncells;
-    if (scheme == 5) {
-        if (regular) {
-            defcorhlpavec(g, fs, st, fs.u, fs.v, fs.su, fs.sv);
-        } else {
-            defcorhlpagradvec(g, fs, st, fs.u, fs.v, fs.dux, fs.duy, fs.dvx, fs.dvy, fs.su, fs.sv);
-        }
-    } else if (const nvd_fn weight = nvd_for_scheme(scheme); weight != nullptr) {
-        if (regular) {
-            defcorgammavec(g, is, fs, st, weight, fs.u, fs.v, fs.su, fs.sv);
-        } else {
-            defcorgammagradvec(g, is, fs, st, weight, fs.u, fs.v, fs.dux, fs.duy, fs.dvx, fs.dvy, fs.su,
-                               fs.sv);
-        }
-    } else if (scheme >= 1 && scheme <= 18 && !regular) {
-        defcorparagradvec(g, fs, st, fs.dux, fs.duy, fs.dvx, fs.dvy, fs.su, fs.sv);
+    switch (defcor_momentum_form(scheme, g)) {
+        case defcor_form::bounded:
+            if (scheme == 5) {
+                if (regular) {
+                    defcorhlpavec(g, fs, st, fs.u, fs.v, fs.su, fs.sv);
+                } else {
+                    defcorhlpagradvec(g, fs, st, fs.u, fs.v, fs.dux, fs.duy, fs.dvx, fs.dvy, fs.su, fs.sv);
+                }
+            } else if (regular) {
+                defcorgammavec(g, is, fs, st, nvd_for_scheme(scheme), fs.u, fs.v, fs.su, fs.sv);
+            } else {
+                defcorgammagradvec(g, is, fs, st, nvd_for_scheme(scheme), fs.u, fs.v, fs.dux, fs.duy, fs.dvx,
+                                   fs.dvy, fs.su, fs.sv);
+            }
+            break;
+        case defcor_form::offset:
+            defcorparagradvec(g, fs, st, fs.dux, fs.duy, fs.dvx, fs.dvy, fs.su, fs.sv);
+            break;
+        case defcor_form::none:
+            break;
     }
 }
 
