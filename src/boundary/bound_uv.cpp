@@ -155,13 +155,57 @@ void bnd_uv_hwse(const grid_geom& g, const bnd_step_env& env, const bnd_wse& b, 
     }
 }
 
+// The rows on a team of their own; the region's end orders them before
+// the cross-shore strings.
+void dry_and_wall(const grid_geom& g, const bnd_step_env& env, flow_state& fs) {
+    team_region((g.ncells > 2000) ? omp_get_max_threads() : 1, [&] { bound_uv_rows_for(g, env, fs); });
+}
+
+// Cross-shore faces of wet cells: the balanced velocity through the face at
+// inflow, continuity at outflow.
+void xshore_faces(const grid_geom& g, const bnd_xshore& b, flow_state& fs) {
+    for (int i = 1; i <= b.nbcells; ++i) {
+        const open_face f = face_at(g, fs, b.bcells(i), b.bfaces(i));
+        if (fs.iwet(f.c) == 0) continue;
+        if (g.face_side(f.k, f.c) % 2 == 0) {
+            fs.u(f.gh) = b.xsu(i);
+            if (f.F < 0.0f) {
+                fs.su(f.c) += f.a * fs.u(f.gh);
+                fs.spu(f.c) -= f.a;
+                fs.v(f.gh) = continuity(fs, f, fs.v(f.c));
+            } else {
+                fs.u(f.gh) = continuity(fs, f, fs.u(f.c));
+                fs.v(f.gh) = continuity(fs, f, fs.v(f.c));
+            }
+        } else {
+            fs.v(f.gh) = b.xsv(i);
+            if (f.F < 0.0f) {
+                fs.sv(f.c) += f.a * fs.v(f.gh);
+                fs.spv(f.c) -= f.a;
+                fs.u(f.gh) = continuity(fs, f, fs.u(f.c));
+            } else {
+                fs.u(f.gh) = continuity(fs, f, fs.u(f.c));
+                fs.v(f.gh) = continuity(fs, f, fs.v(f.c));
+            }
+        }
+        fs.acoef(f.k, f.c) = 0.0f;
+    }
+}
+
+}  // namespace
+
+bool bound_uv_open_none(const bnd_state& bs) {
+    return bs.nqstr <= 0 && bs.ntidestr <= 0 && bs.nhstr <= 0 && bs.nmhstr <= 0 && bs.nmhvstr <= 0 &&
+           bs.nnesthstr <= 0 && bs.nnesthvstr <= 0 && bs.ntdbhstr <= 0 && bs.ntdbhvstr <= 0;
+}
+
 // Dry cells leave the systems (u = v = 0); a wet cell takes sp into spu and
 // spv and, with wall friction, the log-law drag of every face toward a dry
 // cell or a closed edge:
 //     spu -= Cd(d, z0w) |u| A   (faces normal to y; spv likewise for x).
 // Every row is the cell's own (its sources, its face slots): an orphaned
 // `omp for` without a closing barrier, for the caller's thread team.
-void dry_and_wall_rows(const grid_geom& g, const bnd_step_env& env, flow_state& fs) {
+void bound_uv_rows_for(const grid_geom& g, const bnd_step_env& env, flow_state& fs) {
     const int n = g.ncells;
     const bool wall = env.fp.wall_fric && static_cast<long>(env.fr.rough_len.size()) >= n;
     const float wfac = env.fp.wall_fric_factor;
@@ -203,54 +247,6 @@ void dry_and_wall_rows(const grid_geom& g, const bnd_step_env& env, flow_state& 
         fs.spu(i) = spu;
         fs.spv(i) = spv;
     }
-}
-
-// The rows on a team of their own; the region's end orders them before
-// the cross-shore strings.
-void dry_and_wall(const grid_geom& g, const bnd_step_env& env, flow_state& fs) {
-    team_region((g.ncells > 2000) ? omp_get_max_threads() : 1, [&] { dry_and_wall_rows(g, env, fs); });
-}
-
-// Cross-shore faces of wet cells: the balanced velocity through the face at
-// inflow, continuity at outflow.
-void xshore_faces(const grid_geom& g, const bnd_xshore& b, flow_state& fs) {
-    for (int i = 1; i <= b.nbcells; ++i) {
-        const open_face f = face_at(g, fs, b.bcells(i), b.bfaces(i));
-        if (fs.iwet(f.c) == 0) continue;
-        if (g.face_side(f.k, f.c) % 2 == 0) {
-            fs.u(f.gh) = b.xsu(i);
-            if (f.F < 0.0f) {
-                fs.su(f.c) += f.a * fs.u(f.gh);
-                fs.spu(f.c) -= f.a;
-                fs.v(f.gh) = continuity(fs, f, fs.v(f.c));
-            } else {
-                fs.u(f.gh) = continuity(fs, f, fs.u(f.c));
-                fs.v(f.gh) = continuity(fs, f, fs.v(f.c));
-            }
-        } else {
-            fs.v(f.gh) = b.xsv(i);
-            if (f.F < 0.0f) {
-                fs.sv(f.c) += f.a * fs.v(f.gh);
-                fs.spv(f.c) -= f.a;
-                fs.u(f.gh) = continuity(fs, f, fs.u(f.c));
-            } else {
-                fs.u(f.gh) = continuity(fs, f, fs.u(f.c));
-                fs.v(f.gh) = continuity(fs, f, fs.v(f.c));
-            }
-        }
-        fs.acoef(f.k, f.c) = 0.0f;
-    }
-}
-
-}  // namespace
-
-bool bound_uv_open_none(const bnd_state& bs) {
-    return bs.nqstr <= 0 && bs.ntidestr <= 0 && bs.nhstr <= 0 && bs.nmhstr <= 0 && bs.nmhvstr <= 0 &&
-           bs.nnesthstr <= 0 && bs.nnesthvstr <= 0 && bs.ntdbhstr <= 0 && bs.ntdbhvstr <= 0;
-}
-
-void bound_uv_rows_for(const grid_geom& g, const bnd_step_env& env, flow_state& fs) {
-    dry_and_wall_rows(g, env, fs);
 }
 
 void bound_uv_xshore(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs) {
