@@ -155,12 +155,6 @@ void bnd_uv_hwse(const grid_geom& g, const bnd_step_env& env, const bnd_wse& b, 
     }
 }
 
-// The rows on a team of their own; the region's end orders them before
-// the cross-shore strings.
-void dry_and_wall(const grid_geom& g, const bnd_step_env& env, flow_state& fs) {
-    team_region((g.ncells > 2000) ? omp_get_max_threads() : 1, [&] { bound_uv_rows_for(g, env, fs); });
-}
-
 // Cross-shore faces of wet cells: the balanced velocity through the face at
 // inflow, continuity at outflow.
 void xshore_faces(const grid_geom& g, const bnd_xshore& b, flow_state& fs) {
@@ -266,7 +260,9 @@ void bound_uv(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_s
     for (int s = 1; s <= bs.nnesthvstr; ++s) bnd_uv_wsevel(g, bs.nesthvstr(s), fs);
     for (int s = 1; s <= bs.ntdbhstr; ++s) bnd_uv_wse(g, bs.tdbhstr(s), fs);
     for (int s = 1; s <= bs.ntdbhvstr; ++s) bnd_uv_wsevel(g, bs.tdbhvstr(s), fs);
-    dry_and_wall(g, env, fs);
+    // The dry and wall rows on a team of their own; the region's end orders
+    // them before the cross-shore strings.
+    team_region((g.ncells > 2000) ? omp_get_max_threads() : 1, [&] { bound_uv_rows_for(g, env, fs); });
     bound_uv_xshore(g, env, bs, fs);
 }
 

@@ -438,9 +438,8 @@ void der_gradvec_eval_recon(der_state& ds, const der_op& op, const grid_geom& g,
     der_gradvec_eval(ds, op, g, limiter, u, v, ux, uy, vx, vy);
 }
 
-
-der_grad_team::der_grad_team(der_state& ds, const der_op& op, const grid_geom& g, int limiter, vec1<float>& gx,
-                             vec1<float>& gy)
+der_grad_team::der_grad_team(der_state& ds, const der_op& op, const grid_geom& g, int limiter,
+                             vec1<float>& gx, vec1<float>& gy)
     : ds_(ds), op_(op), g_(g), gx_(gx), gy_(gy) {
     usable_ = !limiter_acts(limiter, false) && one_pass_scalar_ok(op, g, gx, gy);
     if (usable_) ensure_entry(ds, g, 2);

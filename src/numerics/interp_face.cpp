@@ -325,9 +325,8 @@ bool interp_cellwise_ready(const grid_geom& g, const interp_state& is, const mat
 
 void interp_scal_cell2face_cells_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet,
                                       const vec1<float>& phi, int mode, mat1<float>& phik) {
-    // The reconstructing mode needs the gradients: it has no cell-wise pass.
-    if (mode == face_interp_recon) return;
     with_mode(mode, [&](auto m) {
+        // The reconstructing mode needs the gradients: it has no cell-wise pass.
         if constexpr (decltype(m)::value != face_interp_recon)
             cell_pass<decltype(m)::value>(g, is, iwet, phi, phik);
     });

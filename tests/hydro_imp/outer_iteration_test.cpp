@@ -16,6 +16,7 @@
 #include "hydro/implicit/pv_correction.hpp"
 #include "imp_fixture.hpp"
 #include "numerics/solver.hpp"
+#include "support/test_arrays.hpp"
 
 namespace qel {
 namespace {
@@ -136,11 +137,7 @@ void run_threads(imp_case& c, grid_geom g, bool skew, int threads) {
     omp_set_num_threads(keep);
 }
 
-template <class A>
-void expect_same(const A& a, const A& b, const char* what) {
-    ASSERT_EQ(a.size(), b.size());
-    for (std::size_t j = 0; j < a.size(); ++j) EXPECT_EQ(a.data()[j], b.data()[j]) << what << " entry " << j;
-}
+using testarrays::expect_same;
 
 TEST(OuterIteration, OneAndEightThreadsGiveTheSameIterate) {
     struct grid_case {

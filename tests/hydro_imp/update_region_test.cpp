@@ -12,6 +12,7 @@
 #include "imp_fixture.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/interp_face.hpp"
+#include "support/test_arrays.hpp"
 
 namespace qel {
 namespace {
@@ -22,7 +23,8 @@ using test::imp_case;
 // a few dry cells and a correction field: every branch of the passes.
 void moving_state(imp_case& c, grid_geom g) {
     test::setup_case(c, std::move(g), 0.0f, 30.0f, true);
-    test::set_levels(c, [](float x, float y) { return 0.002f * x - 0.001f * y + 0.05f * std::sin(0.05f * x); });
+    test::set_levels(c,
+                     [](float x, float y) { return 0.002f * x - 0.001f * y + 0.05f * std::sin(0.05f * x); });
     for (int i = 1; i <= c.g.ncells; ++i) {
         const float s = static_cast<float>(i);
         c.fs.u(i) = 0.2f * std::cos(0.37f * s);
@@ -33,11 +35,7 @@ void moving_state(imp_case& c, grid_geom g) {
     c.fc.pres_corr_fac = 1.0f;  // pp kept as solved, so its gradient can be re-evaluated
 }
 
-template <class A>
-void expect_same(const A& a, const A& b, const char* what) {
-    ASSERT_EQ(a.size(), b.size()) << what;
-    for (std::size_t j = 0; j < a.size(); ++j) ASSERT_EQ(a.data()[j], b.data()[j]) << what << " entry " << j;
-}
+using testarrays::expect_same;
 
 TEST(UpdateRegion, GradientsAndFaceValuesAreThoseOfTheSeparatePasses) {
     const struct {

@@ -9,6 +9,7 @@
 #include "der_test_grids.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/interp_face.hpp"
+#include "support/test_arrays.hpp"
 
 namespace qel::dertest {
 namespace {
@@ -33,11 +34,7 @@ vec1<float> random_field(const grid_geom& g, unsigned seed) {
     return v;
 }
 
-template <class A>
-void expect_same(const A& a, const A& b, const char* what) {
-    ASSERT_EQ(a.size(), b.size()) << what;
-    for (std::size_t j = 0; j < a.size(); ++j) ASSERT_EQ(a.data()[j], b.data()[j]) << what << " entry " << j;
-}
+using testarrays::expect_same;
 
 // Every slot of the cell-wise pass equals the face pass's, in every mode, with
 // wet and dry cells and ghosts mixed: both sides of interior faces, the

@@ -92,23 +92,29 @@ inline void joint_face(const grid_geom& g, const flow_state& fs, const std::arra
     }
 }
 
+// Owned face h of cell gc without a correction: 0 on both sides (the
+// ghost's excepted, and a missing neighbour's).
+template <std::size_t NC>
+inline void zero_face(const grid_geom& g, const std::array<comp, NC>& cs, int gc, int h) {
+    const int nb = g.cell2cell(h, gc);
+    const int b = g.cell2cell_back(h, gc);
+    for (const comp& c : cs) {
+        (*c.cor)(h, gc) = 0.0f;
+        if (nb >= 1 && nb <= g.ncells) (*c.cor)(b, nb) = 0.0f;
+    }
+}
+
 // Owned face h of polygonal cell gc: both values shifted with the full gradients.
-// With ZeroRest a face toward a ghost or dry neighbour gets 0 on both
-// sides (the ghost's excepted, and a missing neighbour's).
+// With ZeroRest a face toward a ghost or dry neighbour gets 0 (zero_face).
 template <bool ZeroRest = false, std::size_t NC>
 inline void polygon_face(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs, int gc,
                          int h) {
     const int nb = g.cell2cell(h, gc);
-    const int b = g.cell2cell_back(h, gc);
     if (!corrected_neighbour(g, fs, nb)) {
-        if constexpr (ZeroRest) {
-            for (const comp& c : cs) {
-                (*c.cor)(h, gc) = 0.0f;
-                if (nb >= 1 && nb <= g.ncells) (*c.cor)(b, nb) = 0.0f;
-            }
-        }
+        if constexpr (ZeroRest) zero_face(g, cs, gc, h);
         return;
     }
+    const int b = g.cell2cell_back(h, gc);
     const float a = fs.acoef(h, gc);
     const float f = fs.flux(h, gc);
     for (const comp& c : cs) {
@@ -240,21 +246,6 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
     });
 }
 
-// Every face of the cell that it owns gets 0 on both sides (the ghost's
-// excepted).
-template <std::size_t NC>
-inline void zero_owned(const grid_geom& g, const std::array<comp, NC>& cs, int gc) {
-    for (int j = 1; j <= g.nface_own(gc); ++j) {
-        const int h = g.face_own(j, gc);
-        const int nb = g.cell2cell(h, gc);
-        const int b = g.cell2cell_back(h, gc);
-        for (const comp& c : cs) {
-            (*c.cor)(h, gc) = 0.0f;
-            if (nb >= 1 && nb <= g.ncells) (*c.cor)(b, nb) = 0.0f;
-        }
-    }
-}
-
 std::array<comp, 2> momentum_comps(const flow_state& fs, deferred_state& st) {
     return {comp{nullptr, &fs.dux, &fs.duy, &st.face_cor}, comp{nullptr, &fs.dvx, &fs.dvy, &st.face_cor_v}};
 }
@@ -284,7 +275,7 @@ void offset_in_team_pass_for(const grid_geom& g, const flow_state& fs, deferred_
 #pragma omp for schedule(static)
     for (int gc = 1; gc <= n; ++gc) {
         if (fs.iwet(gc) == 0 || has_ghost_neighbour(g, gc)) {
-            zero_owned(g, cs, gc);
+            for (int j = 1; j <= g.nface_own(gc); ++j) zero_face(g, cs, gc, g.face_own(j, gc));
             continue;
         }
         if (slots) {
