@@ -29,25 +29,27 @@ float mobility(const sed_consts& c, float ueff, float ucr, float d50) {
     return (ueff - ucr) / std::sqrt(c.rel_dens_g * d50);
 }
 
-// Suspended load of Soulsby-van Rijn and van Rijn: qs = 0.012 U M^2.4 d50 D*^-0.6.
-float qs_vanrijn(float u, float m, float d50, float dstar) {
-    return 0.012f * u * std::pow(m, 2.4f) * d50 * std::pow(dstar, -0.6f);
+// Suspended load of Soulsby-van Rijn and van Rijn, qs = 0.012 U M^2.4 d50 D*^-0.6,
+// from M^2.4.
+float qs_vanrijn(float u, float m24, float d50, float dstar) {
+    return 0.012f * u * m24 * d50 * std::pow(dstar, -0.6f);
 }
 
 sed_rates soulsby_rates(const sed_consts& c, float h, float u, float ueff, float d50, float d90, float dstar,
                         float xi) {
     const float ucr = std::sqrt(xi) * ucr_current(h, d50, d90);
     if (ucr >= ueff) return {};
-    const float m = mobility(c, ueff, ucr, d50);
+    const float m24 = std::pow(mobility(c, ueff, ucr, d50), 2.4f);
     // qb = 0.005 U M^2.4 h (d50/h)^1.2
-    return {0.005f * u * std::pow(m, 2.4f) * h * std::pow(d50 / h, 1.2f), qs_vanrijn(u, m, d50, dstar)};
+    return {0.005f * u * m24 * h * std::pow(d50 / h, 1.2f), qs_vanrijn(u, m24, d50, dstar)};
 }
 
 // qb = 0.015 U M^1.5 h (d50/h)^1.2 and the suspended load.
 sed_rates vanrijn_rates(const sed_consts& c, float h, float u, float ueff, float ucr, float d50,
                         float dstar) {
     const float m = mobility(c, ueff, ucr, d50);
-    return {0.015f * u * std::pow(m, 1.5f) * h * std::pow(d50 / h, 1.2f), qs_vanrijn(u, m, d50, dstar)};
+    return {0.015f * u * std::pow(m, 1.5f) * h * std::pow(d50 / h, 1.2f),
+            qs_vanrijn(u, std::pow(m, 2.4f), d50, dstar)};
 }
 
 }  // namespace
