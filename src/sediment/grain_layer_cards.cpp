@@ -19,19 +19,8 @@ namespace {
 
 using namespace sedcard;
 
-bool is(std::string_view name, std::initializer_list<std::string_view> names) {
-    for (std::string_view n : names)
-        if (name == n) return true;
-    return false;
-}
-
 std::string class_label(int k) {
     return "Sediment size class " + std::to_string(k);
-}
-
-[[noreturn]] void class_count_error() {
-    diag_error("Number of sediment classes is defined incorrectly",
-               "  Check card: SEDIMENT_SIZE_CLASS_DIAMETER");
 }
 
 // One grain size: one class and one layer.

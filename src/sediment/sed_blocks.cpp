@@ -24,12 +24,6 @@ using namespace sedcard;
 constexpr int class_block_lines = 10;
 constexpr int layer_block_lines = 30;
 
-bool is(std::string_view name, std::initializer_list<std::string_view> names) {
-    for (std::string_view n : names)
-        if (name == n) return true;
-    return false;
-}
-
 // A SOULSBY or WU formula word: 2 or 3 for fall velocities (add 1 for the
 // critical shear modes); 0 for anything else.
 int formula_word(std::string_view w) {
@@ -111,9 +105,7 @@ void layer_fractions(line_reader& cards, int layer, const sed_params& sp, sed_be
     std::string name;
     int n = 0;
     r.read(name, n);
-    if (r.status() != read_status::ok || r.values_read() < 2 || n != sp.nsed)
-        diag_error("Number of sediment classes is defined incorrectly",
-                   "  Check card: SEDIMENT_SIZE_CLASS_DIAMETER");
+    if (r.status() != read_status::ok || r.values_read() < 2 || n != sp.nsed) class_count_error();
     std::vector<float> f(static_cast<std::size_t>(sp.nsed), 0.0f);
     r.read(std::span<float>(f));
     if (r.status() != read_status::ok || r.values_read() < 2 + sp.nsed)

@@ -38,6 +38,11 @@ int read_count(line_reader& cards, free_reader& r, const std::string& line) {
 
 }  // namespace
 
+void class_count_error() {
+    diag_error("Number of sediment classes is defined incorrectly",
+               "  Check card: SEDIMENT_SIZE_CLASS_DIAMETER");
+}
+
 std::string word(line_reader& cards) {
     std::string v = card_line_value<std::string>(cards, "a word");
     if (text_trimmed(v).empty()) card_value_error(cards, cards.line(), "  Missing Card Value");

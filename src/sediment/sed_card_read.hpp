@@ -18,6 +18,16 @@ namespace sedcard {
 
 inline constexpr std::size_t keyword_length = 37;  // option words are read as 37 characters
 
+// True when `name` is one of `names` (card names are matched exactly).
+inline bool is(std::string_view name, std::initializer_list<std::string_view> names) {
+    for (std::string_view n : names)
+        if (name == n) return true;
+    return false;
+}
+
+// Ends the run for a class count below the classes already given.
+[[noreturn]] void class_count_error();
+
 // The card's first value as an option word (cut to 37 characters); fatal
 // when it is missing.
 std::string word(line_reader& cards);

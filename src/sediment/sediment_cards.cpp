@@ -18,12 +18,6 @@ namespace {
 
 using namespace sedcard;
 
-bool is(std::string_view name, std::initializer_list<std::string_view> names) {
-    for (std::string_view n : names)
-        if (name == n) return true;
-    return false;
-}
-
 // A value held to [lo, hi]; a NaN becomes lo.
 float clamp_to(float v, float lo, float hi) {
     return min_bound(max_bound(v, lo), hi);
