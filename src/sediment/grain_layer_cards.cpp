@@ -69,7 +69,7 @@ bool class_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         sp.nsed = std::max(integer(cards), 1);
     } else if (is(name, {"MULTIPLE_GRAIN_SIZES", "SEDIMENT_SIZE_CLASS_DIAMETERS"})) {
         const int n = count(cards, 1);
-        if (name == "SEDIMENT_SIZE_CLASS_DIAMETERS" && n < sp.nsed) class_count_error();
+        if (name == "SEDIMENT_SIZE_CLASS_DIAMETERS" && n < sp.nsed) class_count_error(cards);
         std::vector<float> d = count_list(cards, n);
         std::sort(d.begin(), d.end());
         for (int k = 1; k <= n; ++k)
@@ -231,7 +231,7 @@ bool composition_cards(std::string_view name, line_reader& cards, const std::str
         }
     } else if (name == "SEDIMENT_SIZE_CLASS_FRACTIONS") {
         const int n = count(cards, 1);
-        if (n < sp.nsed) class_count_error();
+        if (n < sp.nsed) class_count_error(cards);
         sp.nsed = std::max(sp.nsed, n);
         const std::vector<float> f = count_list(cards, sp.nsed);
         check_fractions(cards, f, 1);

@@ -105,11 +105,12 @@ void layer_fractions(line_reader& cards, int layer, const sed_params& sp, sed_be
     std::string name;
     int n = 0;
     r.read(name, n);
-    if (r.status() != read_status::ok || r.values_read() < 2 || n != sp.nsed) class_count_error();
+    if (r.status() != read_status::ok || r.values_read() < 2 || n != sp.nsed) class_count_error(cards);
     std::vector<float> f(static_cast<std::size_t>(sp.nsed), 0.0f);
     r.read(std::span<float>(f));
     if (r.status() != read_status::ok || r.values_read() < 2 + sp.nsed)
-        diag_error("Could not read sediment size class fractions ", free_line(" for bed layer ", layer));
+        diag_error("Could not read sediment size class fractions ", free_line(" for bed layer ", layer),
+                   card_location(cards));
     float sum = 0.0f;
     for (float v : f) {
         if (!(v >= 0.0f))

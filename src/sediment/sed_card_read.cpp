@@ -38,9 +38,9 @@ int read_count(line_reader& cards, free_reader& r, const std::string& line) {
 
 }  // namespace
 
-void class_count_error() {
+void class_count_error(const line_reader& cards) {
     diag_error("Number of sediment classes is defined incorrectly",
-               "  Check card: SEDIMENT_SIZE_CLASS_DIAMETER");
+               "  Check card: SEDIMENT_SIZE_CLASS_DIAMETER", card_location(cards));
 }
 
 std::string word(line_reader& cards) {

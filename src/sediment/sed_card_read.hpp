@@ -25,8 +25,9 @@ inline bool is(std::string_view name, std::initializer_list<std::string_view> na
     return false;
 }
 
-// Ends the run for a class count below the classes already given.
-[[noreturn]] void class_count_error();
+// Ends the run for a class count that does not match the classes already
+// given, naming the card line.
+[[noreturn]] void class_count_error(const line_reader& cards);
 
 // The card's first value as an option word (cut to 37 characters); fatal
 // when it is missing.

@@ -260,7 +260,8 @@ TEST_F(SedCards, ClassDiametersAndLimitsAreSortedFinestFirst) {
 
     ASSERT_FALSE(run("MULTIPLE_GRAIN_SIZES 3 0.1 0.2 0.3\nSEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\n"));
     EXPECT_TRUE(log_has({"ERROR: Number of sediment classes is defined incorrectly",
-                         "  Check card: SEDIMENT_SIZE_CLASS_DIAMETER"}));
+                         "  Check card: SEDIMENT_SIZE_CLASS_DIAMETER",
+                         "  Line 2 of " + (dir_ / "case.qecards").string()}));
     ASSERT_FALSE(run("MULTIPLE_GRAIN_SIZES 2 0.1 0.2\nSEDIMENT_FALL_VELOCITY 0.01\n"));
     EXPECT_TRUE(log_has({"ERROR: Use SEDIMENT_FALL_VELOCITIES for multiple sediment sizes"}));
 }
