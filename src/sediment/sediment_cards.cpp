@@ -1,13 +1,399 @@
 #include "sediment/sediment_cards.hpp"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "control/card_readers.hpp"
+#include "control/fixed_format.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/nan_minmax.hpp"
+#include "hydro/hydro_settings.hpp"
+#include "sediment/sed_card_read.hpp"
+
 namespace qel {
 
-void sed_defaults(sed_params& sp) { sp = sed_params{}; }
+namespace {
 
-// No sediment card is recognised yet, so transport stays off.
-bool sed_cards(std::string_view /*name*/, line_reader& /*cards*/, sed_params& /*sp*/) { return false; }
+using namespace sedcard;
 
-void sed_init(const sed_params& /*sp*/, sed_state& /*ss*/, run_control& /*rc*/) {}
+// A value held to [lo, hi]; a NaN becomes lo.
+float clamp_to(float v, float lo, float hi) {
+    return min_bound(max_bound(v, lo), hi);
+}
+
+// Transport model, capacity formula and profile: option words and effects.
+bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
+    if (name == "CALC_SEDIMENT_TRANSPORT") {
+        card_read_onoff(cards, sp.sed_on);
+    } else if (is(name, {"SED_TRAN_FORMULATION", "SED_TRANS_FORMULATION"})) {
+        const int code = prefix_code(word(cards), {"NET", "A-D", "EXNER", "WATANABE", "LUND_VARL"}, 3);
+        if (code == 0) return true;
+        if (code == 2) diag_error("A-D model is currently not supported in the inline model");
+        if (code == 4) sp.sed_formula = sedform_watanabe;
+        if (code == 5) sp.sed_formula = sedform_lundvarl;  // the formula of the same name
+        sp.sed_model = std::min(code, static_cast<int>(sed_model_exner));
+    } else if (is(name, {"SED_TRAN_CALC_INTERVAL", "MORPH_UPDATE_INTERVAL"})) {
+        // The sediment step and the bed update run at every flow step.
+    } else if (is(name, {"NET_TRANSPORT_CAPACITY", "TRANSPORT_FORMULA"})) {
+        const int code = prefix_code(word(cards), {"LUND-VARL", "VAN_RIJN", "WATANABE", "SOULSBY", "WU"}, 2);
+        if (code != 0) sp.sed_formula = code;
+    } else if (name == "BED_LOAD_SCALE_FACTOR") {
+        sp.bedload_scale = real(cards);
+    } else if (name == "SUSP_LOAD_SCALE_FACTOR") {
+        sp.suspload_scale = real(cards);
+    } else if (name == "A_COEFFICIENT_WATANABE") {
+        sp.watanabe_a = real(cards);
+    } else if (is(name,
+                  {"CONCENTRATION_CAPACITY_MAX", "CONCENTRATION_CAPACITY_MAX_TOTAL", "CAPACITY_MAX_TOTAL"})) {
+        sp.cap_max = real(cards);
+    } else if (is(name, {"TOTAL_LOAD_CORR_FACTOR_CONSTANT", "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT"})) {
+        sp.btk_const = real(cards);
+        if (sp.btk_const > 1.0f) {
+            diag_warning("Total-load correction factor set larger than 1.0", "  Limiting to 1.0");
+            sp.btk_const = 1.0f;
+        } else if (sp.btk_const < 0.01f) {
+            diag_warning("Total-load correction factor set to unrealistically ",
+                         "  small value lower than 0.01", "  Limiting to 0.01");
+            sp.btk_const = 0.01f;
+        }
+        sp.btk_method = 0;
+    } else if (name == "CONCENTRATION_PROFILE") {
+        sp.conc_profile = 1;
+        const int code = prefix_code(word(cards), {"EXPONENTIAL", "ROUSE", "LUND-VARL", "VAN_RIJN"}, 3);
+        if (code != 0) sp.conc_profile = code;
+        sp.btk_method = (sp.conc_profile == 1 || sp.conc_profile == 3) ? 1 : 2;
+    } else if (name == "SCHMIDT_NUMBER") {
+        sp.schmidt = real(cards);
+        sp.constmix_on = false;
+    } else if (is(name, {"SEDIMENT_CONSTANT_MIX_COEFF", "SEDIMENT_CONSTANT_MIX_COEFFICIENT"})) {
+        sp.constmix = real(cards);
+        sp.constmix_on = true;
+    } else if (name == "BEDLOAD_DISPERSION_PARAMETER") {
+        sp.bedload_disp = real(cards);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool property_cards(std::string_view name, line_reader& cards, sed_params& sp) {
+    if (name == "SEDIMENT_DENSITY") {
+        card_read_real(cards, "kg/m^3", "kg/m^3", sp.rhosed);
+    } else if (name == "SEDIMENT_POROSITY") {
+        sp.porosity = real(cards);
+        if (sp.porosity < 0.3f) {
+            diag_warning("Extremely low sediment porosity specified", "  Porosity:" + free_line(sp.porosity),
+                         "  Consider using a larger value",
+                         "  Note: The sediment porosity is not a calibration parameter");
+        } else if (sp.porosity > 0.46f) {
+            diag_warning("Extremely high sediment porosity specified", "  Porosity:" + free_line(sp.porosity),
+                         "  Note: The sediment porosity is not a calibration parameter");
+        }
+    } else if (name == "SEDIMENT_COREY_SHAPE_FACTOR") {
+        const float v = real(cards);
+        if (v < 0.3f) {
+            diag_warning("Relatively small Corey shape factor specified",
+                         "  Corey Shape Factor:" + free_line(v));
+        } else if (v > 1.0f) {
+            diag_warning("Corey shape factor cannot be greater than 1.0", "  Setting to 1.0");
+        }
+        sp.corey = clamp_to(v, 0.1f, 1.0f);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool morphology_cards(std::string_view name, line_reader& cards, const sed_card_env& env, sed_params& sp) {
+    if (name == "MORPH_ACCEL_FACTOR") {
+        sp.morfac = real(cards);
+        if (!(sp.morfac >= 0.0f) || (sp.morfac > 1.0e-6f && sp.morfac < 0.999999f))
+            diag_error("Invalid value for morphologic acceleration factor",
+                       "  Must be larger than 1.0 or equal to 0.0");
+        if (sp.morfac > 30.0f)
+            diag_warning("Morphologic acceleration factor set above", "   the recommended upper limit of 30");
+    } else if (is(name, {"CALC_MORPH_DURING_RAMP", "MORPH_DURING_RAMP_CALC"})) {
+        card_read_onoff(cards, sp.morph_now);
+        if (!sp.morph_now) {
+            sp.morph_start = env.ctrl.ramp_duration;
+            sp.morph_after_ramp = true;  // settled again once every card is read
+        }
+    } else if (is(name, {"MORPH_START_TIME", "BED_CHANGE_START_TIME"})) {
+        float v = 0.0f;
+        card_read_real(cards, "days", "hours", v);
+        sp.morph_start = max_bound(v, 0.0f);
+        sp.morph_after_ramp = false;
+    } else if (is(name, {"CALC_BED_COMPOSITION", "BED_COMPOSITION_CALC"})) {
+        card_read_onoff(cards, sp.calc_bed_comp);
+    } else if (is(name, {"BED_COMPOSITION_START_TIME", "BED_COMP_START_TIME"})) {
+        float v = 0.0f;
+        card_read_real(cards, "days", "hours", v);
+        sp.bed_comp_start = max_bound(v, 0.0f);
+    } else if (is(name, {"GLOBAL_SEDIMENT_BUDGET", "GLOBAL_SEDIMENT_BALANCE"})) {
+        card_read_onoff(cards, sp.balance_on);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool hiding_slope_cards(std::string_view name, line_reader& cards, sed_params& sp) {
+    if (is(name, {"HIDING_EXPOSURE_FORMULA", "HIDING_EXPOSURE_FORMULATION"})) {
+        const std::string w = word(cards);
+        if (starts_with(w, "EG")) {
+            sp.hidexp_form = 1;
+        } else if (starts_with(w, "PA")) {
+            sp.hidexp_form = 2;
+        } else if (starts_with(w, "WU")) {
+            sp.hidexp_form = 3;
+        } else {
+            diag_warning("Invalid Sediment Hiding and Exposure Formula: " + w);
+            sp.hidexp_form = 0;
+        }
+    } else if (is(name, {"HIDING_EXPOSURE_COEFFICIENT", "HIDING_EXPOSURE_COEFF", "HIDING_EXPOSURE_COEF"})) {
+        sp.hidexp_coef = clamp_to(real(cards), 0.0f, 10.0f);
+    } else if (is(name,
+                  {"HIDING_EXPOSURE_MINIMUM", "HIDING_EXPOSURE_CORRECTION_MINIMUM", "HID_EXP_COR_MIN"})) {
+        sp.hidexp_min = real(cards);
+    } else if (is(name,
+                  {"HIDING_EXPOSURE_MAXIMUM", "HIDING_EXPOSURE_CORRECTION_MAXIMUM", "HID_EXP_COR_MAX"})) {
+        card_read_real(cards, "", "", sp.hidexp_max);
+    } else if (name == "USE_AVALANCHING") {
+        card_read_onoff(cards, sp.aval_on);
+    } else if (is(name, {"REPOSE_ANGLE", "AVALANCHE_CRITICAL_BEDSLOPE"})) {
+        card_read_real(cards, "deg", "deg", sp.repose_angle);
+        if (sp.repose_angle + 1.0e-5f >= 90.0f) {
+            sp.aval_on = false;
+        } else if (sp.repose_angle <= 15.0f) {
+            diag_warning("Extremely small input avalanching bed-slope angle:",
+                         "Repose angle:" + free_line(sp.repose_angle));
+        } else {
+            sp.aval_on = true;
+        }
+    } else if (is(name, {"AVALANCHE_MAXIMUM_ITERATIONS", "AVALANCHE_MAX_ITERATIONS",
+                         "AVALANCHING_MAX_ITERATIONS"})) {
+        sp.aval_maxiter = integer(cards);
+    } else if (is(name, {"AVALANCHE_RELAX", "AVALANCHE_RELAX_COEF", "AVALANCHE_RELAX_COEFFICIENT",
+                         "AVALANCHE_RELAXATION_COEFFICIENT"})) {
+        sp.aval_relax = real(cards);
+    } else if (is(name, {"SLOPE_COEFFICIENT", "BEDSLOPE_COEFFICIENT", "BEDSLOPE_DIFFUSION_COEF",
+                         "BEDSLOPE_DIFFUSION_COEFFICIENT"})) {
+        sp.slope_diff_coef = real(cards);
+        if (sp.slope_diff_coef < 1.0e-4f) sp.slope_diff_on = false;
+    } else if (is(name, {"BEDSLOPE_TRANSPORT_FORMULATION", "BEDSLOPE_CAPACITY_FORMULATION"})) {
+        const std::string w = word(cards);
+        if (starts_with(w, "DEY")) {
+            sp.slope_form = 1;
+        } else if (starts_with(w, "BA")) {
+            sp.slope_form = 2;
+        } else if (starts_with(w, "WU")) {
+            sp.slope_form = 3;
+        }
+    } else if (name == "BEDSLOPE_BEDLOAD_COEFFICIENT") {
+        sp.slope_bl_coef = clamp_to(real(cards), 0.0f, 4.0f);
+    } else if (name == "BEDSLOPE_SUSPENDED_COEFFICIENT") {
+        sp.slope_susp_coef = clamp_to(real(cards), 0.0f, 0.06f);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool adaptation_cards(std::string_view name, line_reader& cards, sed_params& sp) {
+    if (name == "ADAPTATION_METHOD_TOTAL") {
+        const int code = word_code(
+            word(cards), {"CONSTANT_LENGTH", "CONSTANT_TIME", "SPATIAL_LENGTH", "CONSTANT_EROS_DEPO_LENGTH",
+                          "MAX_BED_SUSP_LENGTH", "WGHT_AVG_BED_SUSP_LENGTH"});
+        if (code != 0) sp.adapt_tot = code;
+    } else if (name == "ADAPTATION_LENGTH_TOTAL") {
+        card_read_real(cards, "m", "m", sp.adapt_len_tot);
+        const float len = sp.adapt_len_tot;
+        // -1 selects the larger of the bed-load and suspended-load lengths,
+        // -2 or less their weighted average.
+        if (std::fabs(len + 1.0f) < 0.1f) {
+            sp.adapt_tot = 5;
+        } else if (len < -1.9f) {
+            sp.adapt_tot = 6;
+        } else if (len < 0.1f) {
+            sp.adapt_tot = 1;
+            sp.adapt_len_tot = 0.1f;
+        } else {
+            sp.adapt_tot = 1;
+        }
+    } else if (name == "ADAPTATION_TIME_TOTAL") {
+        card_read_real(cards, "s", "s", sp.adapt_time_tot);
+        sp.adapt_tot = 2;
+    } else if (is(name, {"ADAPTATION_EROS_LENGTH_TOTAL", "ADAPTATION_LENGTH_TOTAL_EROSION"})) {
+        card_read_real(cards, "m", "m", sp.adapt_erolen_tot);
+    } else if (is(name, {"ADAPTATION_DEPO_LENGTH_TOTAL", "ADAPTATION_DEPOS_LENGTH_TOTAL",
+                         "ADAPTATION_DEPOSITION_LENGTH_TOTAL", "ADAPTATION_LENGTH_TOTAL_DEPOSITION"})) {
+        card_read_real(cards, "m", "m", sp.adapt_deplen_tot);
+    } else if (name == "ADAPTATION_LENGTH_DATASET") {
+        two_texts(cards, sp.adapt_len_file, sp.adapt_len_path);
+    } else if (name == "ADAPTATION_METHOD_SUSPENDED") {
+        const int code = word_code(
+            word(cards), {"CONSTANT_LENGTH", "CONSTANT_TIME", "CONSTANT_ALPHA", "CONSTANT_EROS_DEPO_LENGTH",
+                          "ARMANINI_DISILVIO", "LIN", "GALLAPPATTI", "XBEACH"});
+        if (code != 0) sp.adapt_susp = code;
+    } else if (is(name, {"ADAPTATION_COEFF_SUSPENDED", "ADAPTATION_COEFF_METHOD_SUSP"})) {
+        const int v = integer(cards);
+        if (v == 2) sp.adapt_susp = 5;
+        if (v == 1) sp.adapt_susp = 6;
+    } else if (name == "ADAPTATION_LENGTH_SUSPENDED") {
+        card_read_real(cards, "m", "m", sp.adapt_len_susp);
+    } else if (name == "ADAPTATION_TIME_SUSPENDED") {
+        card_read_real(cards, "s", "s", sp.adapt_time_susp);
+    } else if (name == "ADAPTATION_COEFFICIENT_SUSPENDED") {
+        sp.adapt_coef_susp = max_bound(real(cards), 0.0f);
+    } else if (name == "ADAPTATION_EROS_LENGTH_SUSPENDED") {
+        card_read_real(cards, "m", "m", sp.adapt_erolen_susp);
+    } else if (is(name, {"ADAPTATION_DEPO_LENGTH_SUSPENDED", "ADAPTATION_DEPOS_LENGTH_SUSPENDED"})) {
+        card_read_real(cards, "m", "m", sp.adapt_deplen_susp);
+    } else if (name == "ADAPTATION_METHOD_BED") {
+        const int code = word_code(word(cards), {"CONSTANT_LENGTH", "CONSTANT_TIME", "SPATIAL_LENGTH",
+                                                 "CONSTANT_EROS_DEPO_LENGTH", "DEPTH_DEPENDANT"});
+        if (code != 0) sp.adapt_bed = code;
+    } else if (name == "ADAPTATION_LENGTH_BED") {
+        float v = 0.0f;
+        card_read_real(cards, "m", "m", v);
+        if (v < 0.0f || sp.adapt_bed == 5) {
+            sp.adapt_len_bed = std::fabs(v);
+            sp.adapt_bed = 5;
+            sp.adapt_dfac_bed = max_bound(std::fabs(v), 0.1f);
+        } else {
+            sp.adapt_len_bed = v;
+            sp.adapt_bed = 1;
+        }
+    } else if (name == "ADAPTATION_TIME_BED") {
+        card_read_real(cards, "s", "s", sp.adapt_time_bed);
+    } else if (name == "ADAPTATION_DEPTH_FACTOR_BED") {
+        sp.adapt_dfac_bed = max_bound(std::fabs(real(cards)), 0.1f);
+        sp.adapt_bed = 5;
+    } else if (name == "ADAPTATION_EROS_LENGTH_BED") {
+        card_read_real(cards, "m", "m", sp.adapt_erolen_bed);
+    } else if (name == "ADAPTATION_DEPO_LENGTH_BED") {
+        card_read_real(cards, "m", "m", sp.adapt_deplen_bed);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool boundary_wave_cards(std::string_view name, line_reader& cards, const sed_card_env& env, sed_params& sp) {
+    if (name == "HARDBOTTOM_DATASET") {
+        card_read_dataset(cards, env.mp_file, env.flow_path, sp.hardbottom_file, sp.hardbottom_path);
+        sp.hardbottom_on = !starts_with(sp.hardbottom_path, "NONE");
+    } else if (name == "SEDIMENT_INFLOW_BC") {
+        const int code = word_code(word(cards), {"CLEAR_WATER", "INFLOW_RATE", "CAPACITY"});
+        if (code == 1) {
+            sp.inflow_bc = 1;
+            sp.inflow_load = 0.0f;
+        } else if (code == 2) {
+            sp.inflow_bc = 2;
+        } else if (code == 3) {
+            sp.inflow_bc = 1;
+        }
+    } else if (name == "SEDIMENT_INFLOW_TRANSPORT_RATE") {
+        sp.inflow_rate = real(cards);
+    } else if (name == "SEDIMENT_INFLOW_LOADING_FACTOR") {
+        sp.inflow_load = real(cards);
+    } else if (name == "SEDIMENT_SOURCE_CELLSTRING") {
+        std::string path;
+        two_texts(cards, sp.sedsrc_file, path);
+        sp.sedsrc_path.push_back(path);
+        sp.nsedsrc = static_cast<int>(sp.sedsrc_path.size());
+    } else if (name == "SEDIMENT_FLUX_CELLSTRING") {
+        std::string path;
+        two_texts(cards, sp.sedflux_file, path);
+        sp.sedflux_path.push_back(path);
+        sp.nsedflux = static_cast<int>(sp.sedflux_path.size());
+    } else if (is(name, {"WAVE_INDUCED_SED_TRANS", "WAVE-INDUCED_SED_TRANS"})) {
+        card_read_onoff(cards, sp.wave_sed_on);
+    } else if (name == "ONSHORE_SED_TRANS_SCALE_FACTOR") {
+        sp.onshore_scale = real(cards);
+    } else if (name == "OFFSHORE_SED_TRANS_SCALE_FACTOR") {
+        sp.offshore_scale = real(cards);
+    } else if (name == "ROLLER_SED_TRANS_SCALE_FACTOR") {
+        sp.roller_scale = real(cards);
+    } else if (name == "UNDERTOW_SED_TRANS_SCALE_FACTOR") {
+        sp.undertow_scale = real(cards);
+    } else if (name == "WAVE_ASYM_SED_TRANS_SCALE_FACTOR") {
+        sp.asym_scale = real(cards);
+    } else if (name == "CONSTANT_WAVE_HEIGHT") {
+        sp.const_wave_hgt = real(cards);
+        sp.const_wave_on = true;
+    } else if (name == "CONSTANT_WAVE_PERIOD") {
+        sp.const_wave_per = real(cards);
+        sp.const_wave_on = true;
+    } else if (name == "CONSTANT_WAVE_DIRECTION") {
+        sp.const_wave_dir = real(cards);
+        sp.const_wave_on = true;
+    } else if (is(name, {"SEDIMENT_MAX_ITERATIONS", "SEDIMENT_MAX_ITER"})) {
+        sp.sed_maxiter = std::max(integer(cards), 5);
+    } else if (is(name, {"SEDIMENT_CONCENTRATION_ITERATIONS", "SEDIMENT_TRANSPORT_ITERATIONS"})) {
+        const int n = std::max(integer(cards), 5);
+        env.ctrl.nsweep(var_sed) = n;
+        env.ctrl.nsweep0(var_sed) = n;
+    } else if (name == "SEDIMENT_COUPLING") {
+        card_read_onoff(cards, sp.sed_coupling);
+    } else if (is(name, {"COHESIVE_SEDIMENT", "COHESIVE_SEDIMENT_SIMPLE", "BED_CONSOLIDATION"})) {
+        // Claimed and read (a switch, then values when it is 1); nothing uses them.
+        (void)integer(cards);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void sed_defaults(sed_params& sp) {
+    sp = sed_params{};
+    sp.pct_out.fill(false);
+    sp.pct_slot.fill(0);
+    for (int k = 1; k <= n_pct; ++k)
+        sp.pct_slot[static_cast<std::size_t>(pct_table[static_cast<std::size_t>(k - 1)])] = k;
+}
+
+void sed_class_resize(sed_params& sp) {
+    sp.classes.resize(static_cast<std::size_t>(std::max(sp.nsed, 0)));
+}
+
+void bed_layer_resize(sed_params& sp) {
+    if (sp.nlayers <= 0) sp.nlayers = 1;
+    sp.layers.resize(static_cast<std::size_t>(sp.nlayers));
+}
+
+void sed_class_sort(sed_params& sp) {
+    const int n = static_cast<int>(sp.classes.size());
+    for (int i = 1; i < n; ++i) {
+        int j = i;
+        for (int k = i + 1; k <= n; ++k)
+            if (sp.cls(k).diameter < sp.cls(j).diameter) j = k;
+        if (j != i) std::swap(sp.cls(i), sp.cls(j));
+    }
+}
+
+bool sed_cards(std::string_view name, line_reader& cards, const sed_card_env& env, sed_params& sp) {
+    return model_cards(name, cards, sp) || property_cards(name, cards, sp) ||
+           morphology_cards(name, cards, env, sp) || hiding_slope_cards(name, cards, sp) ||
+           adaptation_cards(name, cards, sp) || boundary_wave_cards(name, cards, env, sp) ||
+           sed_grain_layer_cards(name, cards, env.mp_file, env.flow_path, sp);
+}
+
+void sed_cards_end(sed_params& sp, const flow_ctrl& ctrl) {
+    if (sp.morph_after_ramp) sp.morph_start = ctrl.ramp_duration;
+}
+
+// The sediment state is not built yet: a run that asks for sediment
+// transport stops here with a clear message instead of stepping with empty
+// sediment arrays.
+void sed_init(const sed_params& /*sp*/, sed_state& /*ss*/, run_control& /*rc*/) {
+    diag_error("Sediment transport is not available in this version of QEL-Flow",
+               "  Set CALC_SEDIMENT_TRANSPORT to OFF to run the flow model alone");
+}
 
 void sed_summary(const sed_params& /*sp*/) {}
 

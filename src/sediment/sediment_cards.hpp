@@ -1,32 +1,50 @@
 #pragma once
-// Sediment settings: whether sediment transport is computed and how many
-// size classes it carries, with the module's defaults, cards,
-// initialisation and summary. The sediment transport work fills in the rest
-// of this module; until then no card is claimed and transport stays off.
+// The sediment module's card routine with its defaults, initialisation and
+// summary. The card routine reads the sediment cards of the flow card file
+// into sed_params (sed_params.hpp), the size-class and bed-layer records
+// and the sediment string lists, and reads the blocks
+//   SEDIMENT_SIZE_CLASS_BEGIN ... SEDIMENT_SIZE_CLASS_END   (at most 10 lines)
+//   BED_LAYER_BEGIN ... BED_LAYER_END                        (at most 30 lines)
+// Card names are matched exactly; option words as each card states (on their
+// first two or three letters, as a whole word, or by leading letters); a word
+// that matches nothing leaves the setting unchanged.
+//
+// Fatal, naming the card line and the file: a value missing or unreadable,
+// a list shorter than its count, a count below 1 (below 2 for class limits),
+// a diameter, limit or fall velocity of 0 or less, limits that do not
+// increase, a percentile dataset card whose number is not a percentile of
+// pct_table, negative fractions or fractions that sum to 0, a layer number
+// below 1.
+#include <string>
 #include <string_view>
 
 #include "control/run_control.hpp"
+#include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
 
 namespace qel {
 
 class line_reader;
+struct flow_ctrl;
 
-struct sed_params {
-    bool sed_on = false;      // sediment transport computed (CALC_SEDIMENT_TRANSPORT)
-    int btk_method = 0;       // above 0 the total-load correction factor has previous levels
-    bool single_size = true;  // one grain size without bed composition
-    int nsed = 1;             // number of size classes
+// What the sediment cards read or set outside sed_params.
+struct sed_card_env {
+    flow_ctrl& ctrl;               // nsweep/nsweep0 of the sediment equation; ramp_duration
+    const std::string& mp_file;    // default file of the dataset cards
+    const std::string& flow_path;  // folder where files not found as named are looked for
 };
 
-// Start values: sediment transport off, one size class.
-void sed_defaults(sed_params& sp);
-
 // Offered each card name of the card file; true when it is a sediment card.
-bool sed_cards(std::string_view name, line_reader& cards, sed_params& sp);
+bool sed_cards(std::string_view name, line_reader& cards, const sed_card_env& env, sed_params& sp);
+
+// After the last card: CALC_MORPH_DURING_RAMP OFF starts the morphology at
+// the ramp duration in force now, whatever the order of the ramp and
+// morphology cards (a later MORPH_START_TIME still wins).
+void sed_cards_end(sed_params& sp, const flow_ctrl& ctrl);
 
 // Initialises the sediment state; called only when sediment transport is
-// on. May set run_mode 5 (constant waves).
+// on. May set run_mode 5 (constant waves). Until the sediment state is
+// built it ends the run with a message.
 void sed_init(const sed_params& sp, sed_state& ss, run_control& rc);
 
 // Writes the sediment block of the settings summary.

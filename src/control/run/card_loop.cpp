@@ -45,7 +45,9 @@ bool fric_entry(std::string_view name, line_reader& in, model& m) {
 bool hotstart_entry(std::string_view name, line_reader& in, model& m) {
     return hotstart_cards(name, in, m.hotstart, m.ctrl.start_jday);
 }
-bool sed_entry(std::string_view name, line_reader& in, model& m) { return sed_cards(name, in, m.sed); }
+bool sed_entry(std::string_view name, line_reader& in, model& m) {
+    return sed_cards(name, in, {m.ctrl, m.run.mp_file, m.run.flow_path}, m.sed);
+}
 bool sal_entry(std::string_view name, line_reader& in, model& m) {
     return sal_cards(name, in, {m.grid.grid_file, m.run.mp_file, m.run.flow_path, m.hydro, m.output}, m.sal);
 }

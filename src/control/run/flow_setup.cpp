@@ -77,6 +77,7 @@ void read_cards(model& m) {
     console_line("Reading QEL-Flow Card File: " + std::string(text_trimmed(parts.base)) + "." +
                  std::string(text_trimmed(ext)));
     card_loop(m.run.card_file, flow_card_chain(), m);
+    sed_cards_end(m.sed, m.ctrl);
     hydro_check_run_time(m.ctrl, m.run.card_file);
 }
 

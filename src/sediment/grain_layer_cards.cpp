@@ -1,0 +1,274 @@
+// The grain-size, size-class, bed-layer and composition cards of the
+// sediment card routine: the one-line way of giving what the size-class
+// and bed-layer blocks give in detail. Both write the same records; the
+// later card wins.
+#include <algorithm>
+#include <string>
+
+#include "control/card_readers.hpp"
+#include "control/fixed_format.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/nan_minmax.hpp"
+#include "control/text_utils.hpp"
+#include "sediment/sed_card_read.hpp"
+
+namespace qel {
+
+namespace {
+
+using namespace sedcard;
+
+std::string class_label(int k) {
+    return "Sediment size class " + std::to_string(k);
+}
+
+// One grain size: one class and one layer.
+void single_grain(line_reader& cards, sed_params& sp) {
+    float d = 0.0f;
+    card_read_real(cards, "mm", "mm", d);
+    require_positive(cards, d, "The grain size (mm)");
+    sp.nsed = 1;
+    sp.nlayers = 1;
+    sed_class_resize(sp);
+    bed_layer_resize(sp);
+    sp.single_size = true;
+    sp.cls(1).diameter = d;
+}
+
+// Fractions of every listed class: none negative, some above zero.
+void check_fractions(line_reader& cards, const std::vector<float>& f, int layer) {
+    float sum = 0.0f;
+    for (float v : f) {
+        if (!(v >= 0.0f))
+            refuse(cards, "  A size class fraction of bed layer " + std::to_string(layer) +
+                              " is negative:" + free_line(v));
+        sum += v;
+    }
+    if (!(sum > 0.0f))
+        refuse(cards, "  The size class fractions of bed layer " + std::to_string(layer) + " sum to 0");
+}
+
+bool class_cards(std::string_view name, line_reader& cards, sed_params& sp) {
+    if (name == "SEDIMENT_SIZE_CLASS_BEGIN") {
+        sed_class_block(cards, sp);
+    } else if (name == "CONSTANT_GRAIN_SIZE") {
+        single_grain(cards, sp);
+        sp.const_d_given = true;
+        sp.d50_variable = false;
+        sp.d50_from_ds = false;
+    } else if (name == "SEDIMENT_GRAIN_SIZE") {
+        single_grain(cards, sp);
+        sp.d50_variable = false;
+    } else if (name == "TRANSPORT_GRAIN_SIZE") {
+        single_grain(cards, sp);
+        sp.transport_d_given = true;
+        sp.d50_variable = true;
+        sp.d50_from_ds = false;
+    } else if (name == "SEDIMENT_SIZE_CLASS_NUMBER") {
+        sp.nsed = std::max(integer(cards), 1);
+    } else if (is(name, {"MULTIPLE_GRAIN_SIZES", "SEDIMENT_SIZE_CLASS_DIAMETERS"})) {
+        const int n = count(cards, 1);
+        if (name == "SEDIMENT_SIZE_CLASS_DIAMETERS" && n < sp.nsed) class_count_error(cards);
+        std::vector<float> d = count_list(cards, n);
+        std::sort(d.begin(), d.end());
+        for (int k = 1; k <= n; ++k)
+            require_positive(cards, d[static_cast<std::size_t>(k - 1)], class_label(k) + " diameter (mm)");
+        sp.nsed = n;
+        sed_class_resize(sp);
+        for (int k = 1; k <= n; ++k) {
+            sp.cls(k).diameter = d[static_cast<std::size_t>(k - 1)];
+            sp.cls(k).diam_mode = 1;
+        }
+        sp.single_size = false;
+    } else if (name == "SEDIMENT_SIZE_CLASS_LIMITS") {
+        const int m = count(cards, 2);
+        std::vector<float> lim = count_list(cards, m);
+        std::sort(lim.begin(), lim.end());
+        require_positive(cards, lim[0], class_label(1) + " lower limit (mm)");
+        for (int k = 1; k < m; ++k)
+            if (!(lim[static_cast<std::size_t>(k)] > lim[static_cast<std::size_t>(k - 1)]))
+                refuse(cards,
+                       "  " + class_label(k) + ": the diameter limits must increase:" +
+                           free_line(lim[static_cast<std::size_t>(k - 1)], lim[static_cast<std::size_t>(k)]));
+        sp.nsed = m - 1;
+        sed_class_resize(sp);
+        for (int k = 1; k <= sp.nsed; ++k) {
+            sp.cls(k).diam_lower = lim[static_cast<std::size_t>(k - 1)];
+            sp.cls(k).diam_upper = lim[static_cast<std::size_t>(k)];
+            sp.cls(k).diam_mode = 2;
+        }
+        sp.single_size = false;
+    } else if (is(name,
+                  {"SEDIMENT_FALL_VELOCITY_FORMULA", "SEDIMENT_FALL_VEL_FORM", "FALL_VELOCITY_FORMULA"})) {
+        const std::string w = word(cards);
+        const int mode = starts_with(w, "SO") ? 2 : starts_with(w, "WU") ? 3 : 0;
+        if (mode != 0)
+            for (sed_size_class& c : sp.classes) c.fall_mode = mode;
+    } else if (name == "SEDIMENT_FALL_VELOCITY") {
+        if (sp.nsed >= 2) diag_error("Use SEDIMENT_FALL_VELOCITIES for multiple sediment sizes");
+        float w = 0.0f;
+        card_read_real(cards, "m/s", "m/s", w);
+        require_positive(cards, w, class_label(1) + " fall velocity (m/s)");
+        sp.nsed = 1;
+        sp.nlayers = 1;
+        sed_class_resize(sp);
+        sp.cls(1).fall_vel = w;
+        sp.cls(1).fall_mode = 1;
+    } else if (name == "SEDIMENT_FALL_VELOCITIES") {
+        const int n = count(cards, 1);
+        const std::vector<float> w = count_list(cards, n);
+        for (int k = 1; k <= n; ++k)
+            require_positive(cards, w[static_cast<std::size_t>(k - 1)],
+                             class_label(k) + " fall velocity (m/s)");
+        sp.nsed = n;
+        sed_class_resize(sp);
+        for (int k = 1; k <= n; ++k) {
+            sp.cls(k).fall_vel = w[static_cast<std::size_t>(k - 1)];
+            sp.cls(k).fall_mode = 1;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool layer_cards(std::string_view name, line_reader& cards, const std::string& mp_file,
+                 const std::string& flow_path, sed_params& sp) {
+    if (name == "BED_LAYER_BEGIN") {
+        bed_layer_block(cards, mp_file, flow_path, sp);
+    } else if (is(name, {"BED_LAYERS_MAX_NUMBER", "BED_LAYER_MAX_NUMBER"})) {
+        sp.nlayers = integer(cards);
+        if (sp.nlayers < 1) refuse(cards, "  The number of bed layers must be at least 1");
+        bed_layer_resize(sp);
+    } else if (name == "BED_LAYERS_NUMBER") {
+        sp.layer_blocks = integer(cards);
+    } else if (name == "BED_LAYER_THICKNESS_INPUT") {
+        const int code = word_code(word(cards), {"CONSTANT", "LAYER_THICKNESS", "LAYER_DATASET"});
+        if (code != 0)
+            for (sed_bed_layer& l : sp.layers) l.thick_mode = code;
+        sp.single_size = false;
+    } else if (name == "BED_LAYER_THICKNESS_DATASET") {
+        std::string file, path;
+        two_texts(cards, file, path);
+        bed_layer_resize(sp);
+        for (sed_bed_layer& l : sp.layers) {
+            l.thick_file = file;
+            l.thick_path = path;
+            l.thick_mode = 3;
+        }
+        sp.single_size = false;
+    } else if (is(name, {"BED_LAYERS_CONSTANT_THICKNESS", "BED_LAYER_CONSTANT_THICKNESS",
+                         "BED_LAYERS_THICKNESS_CONSTANT", "BED_LAYER_THICKNESS_CONSTANT"})) {
+        const float t = real(cards);
+        bed_layer_resize(sp);
+        for (sed_bed_layer& l : sp.layers) {
+            l.thickness = t;
+            l.thick_mode = 1;
+        }
+    } else if (is(name, {"BED_LAYERS_THICKNESS", "BED_LAYER_THICKNESSES", "BED_LAYER_THICKNESS",
+                         "BED_LAYER_THICKNESS_LIST"})) {
+        const int n = count(cards, 1);
+        const std::vector<float> t = count_list(cards, n);
+        sp.layer_blocks = n;
+        sp.nlayers = std::max(sp.nlayers, n);
+        bed_layer_resize(sp);
+        for (int l = 1; l <= sp.nlayers; ++l) {
+            sp.layer(l).thickness = t[static_cast<std::size_t>(std::min(l, n) - 1)];
+            sp.layer(l).thick_mode = 1;
+        }
+    } else if (name == "MIXING_LAYER_FORMULATION") {
+        sp.mixlay_const = starts_with(word(cards), "CON");
+    } else if (is(name, {"MIXING_LAYER_CONSTANT_THICKNESS", "MIXING_LAYER_THICKNESS",
+                         "MIXING_LAYER_THICKNESS_CONSTANT"})) {
+        card_read_real(cards, "m", "m", sp.mixlay_thick);
+        sp.mixlay_const = true;
+    } else if (is(name, {"BED_LAYERS_MIN_THICKNESS", "BED_LAYER_MIN_THICKNESS"})) {
+        card_read_real(cards, "m", "m", sp.layer_min_thick);
+    } else if (is(name, {"BED_LAYERS_MAX_THICKNESS", "BED_LAYER_MAX_THICKNESS"})) {
+        card_read_real(cards, "m", "m", sp.layer_max_thick);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool composition_cards(std::string_view name, line_reader& cards, const std::string& mp_file,
+                       const std::string& flow_path, sed_params& sp) {
+    if (name == "BED_COMPOSITION_INPUT") {
+        const std::string w = word(cards);
+        bed_layer_resize(sp);
+        const int code = prefix_code(w,
+                                     {"D50_SIGMA", "D16_D50_D84", "D35_D50_D90", "SIZE_CLASS_FRACTIONS",
+                                      "FRACTIONS_DATASET", "PERCENTILES"},
+                                     3);
+        if (code != 0) sp.layer(1).comp_mode = code;
+        for (sed_bed_layer& l : sp.layers) {
+            l.comp_mode = sp.layer(1).comp_mode;
+            l.specified = true;
+        }
+        sp.single_size = false;
+    } else if (name == "BED_FRACTIONAL_COMPOSITION_DATASET") {
+        std::string file, path;
+        two_texts(cards, file, path);
+        bed_layer_resize(sp);
+        for (sed_bed_layer& l : sp.layers) {
+            l.frac_file = file;
+            l.frac_path = path;
+            l.comp_mode = 5;
+            l.specified = true;
+        }
+        sp.single_size = false;
+    } else if (name == "SEDIMENT_STANDARD_DEVIATION") {
+        float s = 0.0f;
+        card_read_real(cards, "mm", "mm", s);
+        s = min_bound(max_bound(s, 1.1f), 10.0f);
+        bed_layer_resize(sp);
+        for (sed_bed_layer& l : sp.layers) {
+            l.sigma = s;
+            l.comp_mode = 1;
+            l.specified = true;
+        }
+    } else if (name == "SEDIMENT_SIZE_CLASS_FRACTIONS") {
+        const int n = count(cards, 1);
+        if (n < sp.nsed) class_count_error(cards);
+        sp.nsed = std::max(sp.nsed, n);
+        const std::vector<float> f = count_list(cards, sp.nsed);
+        check_fractions(cards, f, 1);
+        bed_layer_resize(sp);  // layer 1 exists from here on
+        sp.layer(1).fractions = f;
+        for (sed_bed_layer& l : sp.layers) {
+            l.comp_mode = 4;
+            l.specified = true;
+        }
+    } else if (name == "CUSTOM_DATASET" || is_pct_dataset_name(name)) {
+        // A percentile dataset: Dnn_DATASET names the percentile nn, the
+        // custom card takes it from the last two characters of the path.
+        const bool custom = name == "CUSTOM_DATASET";
+        int slot = custom ? 0 : pct_slot_of(cards, name.substr(1, 2));
+        std::string file, path;
+        card_read_dataset(cards, mp_file, flow_path, file, path);
+        if (custom) {
+            const std::string_view p = text_trimmed(path);
+            slot = pct_slot_of(cards, p.size() >= 2 ? p.substr(p.size() - 2) : p);
+        }
+        if (text_trimmed(file).empty() || text_trimmed(path).empty()) return true;
+        if (!custom && pct_table[static_cast<std::size_t>(slot - 1)] == 50) sp.d50_variable = true;
+        sp.nlayers = std::max(sp.nlayers, 1);
+        bed_layer_resize(sp);
+        for (sed_bed_layer& l : sp.layers) l.pct_ds[static_cast<std::size_t>(slot - 1)] = {file, path, true};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool sed_grain_layer_cards(std::string_view name, line_reader& cards, const std::string& mp_file,
+                           const std::string& flow_path, sed_params& sp) {
+    return class_cards(name, cards, sp) || layer_cards(name, cards, mp_file, flow_path, sp) ||
+           composition_cards(name, cards, mp_file, flow_path, sp);
+}
+
+}  // namespace qel

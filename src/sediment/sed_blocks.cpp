@@ -1,0 +1,214 @@
+// The two sediment blocks of the card file: one size class from
+// SEDIMENT_SIZE_CLASS_BEGIN to its end card (at most 10 lines) and one bed
+// layer from BED_LAYER_BEGIN to its end card (at most 30 lines). Every line
+// read counts towards the limit, comments and rejected cards included; blank
+// lines do not. A block cut off by its limit or by the end of the file is
+// reported; the lines after it go back to the card loop.
+#include <string>
+
+#include "control/card_readers.hpp"
+#include "control/fixed_format.hpp"
+#include "control/free_reader.hpp"
+#include "control/line_reader.hpp"
+#include "control/messages.hpp"
+#include "control/nan_minmax.hpp"
+#include "control/text_utils.hpp"
+#include "sediment/sed_card_read.hpp"
+
+namespace qel {
+
+namespace {
+
+using namespace sedcard;
+
+constexpr int class_block_lines = 10;
+constexpr int layer_block_lines = 30;
+
+// A SOULSBY or WU formula word: 2 or 3 for fall velocities (add 1 for the
+// critical shear modes); 0 for anything else.
+int formula_word(std::string_view w) {
+    return starts_with(w, "SO") ? 2 : starts_with(w, "WU") ? 3 : 0;
+}
+
+// The card's two reals (diameter limits), fatal when missing.
+void two_reals(line_reader& cards, float& a, float& b) {
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name;
+    float x = 0.0f, y = 0.0f;
+    r.read(name, x, y);
+    if (r.status() == read_status::bad_data)
+        card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\" as a real number");
+    if (r.values_read() < 3) card_value_error(cards, line, "  Missing Card Value");
+    a = x;
+    b = y;
+}
+
+void class_card(std::string_view name, line_reader& cards, int k, sed_size_class& c) {
+    const std::string label = "Sediment size class " + std::to_string(k);
+    if (name == "NAME") {
+        c.class_name = card_line_value<std::string>(cards, "a name");
+        if (c.class_name.size() > 100) c.class_name.resize(100);
+    } else if (is(name, {"DIAMETER", "CHARACTERISTIC_DIAMETER"})) {
+        card_read_real(cards, "mm", "mm", c.diameter);
+        require_positive(cards, c.diameter, label + " diameter (mm)");
+        c.diam_mode = 1;
+    } else if (is(name, {"DIAMETER_LIMITS", "DIAMETER_BOUNDS"})) {
+        two_reals(cards, c.diam_lower, c.diam_upper);
+        require_positive(cards, c.diam_lower, label + " lower diameter limit (mm)");
+        if (!(c.diam_upper > c.diam_lower))
+            refuse(cards, "  " + label + ": the upper diameter limit must exceed the lower one");
+        c.diam_mode = 2;
+    } else if (is(name, {"COREY_SHAPE_FACTOR", "SHAPE_FACTOR", "SHAPE"})) {
+        c.shape_factor = real(cards);
+    } else if (name == "FALL_VELOCITY") {
+        const int mode = formula_word(word(cards));
+        if (mode != 0) {
+            c.fall_mode = mode;
+        } else {
+            card_read_real(cards, "m/s", "m/s", c.fall_vel);
+            require_positive(cards, c.fall_vel, label + " fall velocity (m/s)");
+            c.fall_mode = 1;
+        }
+    } else if (name == "FALL_VELOCITY_FORMULA") {
+        c.fall_mode = formula_word(word(cards));
+        if (c.fall_mode == 0) {
+            diag_warning("Invalid Sediment Fall Velocity Formula", "  Using SOULSBY");
+            c.fall_mode = 2;
+        }
+    } else if (is(name, {"SHIELDS_PARAMETER", "SHIELDS", "CRITICAL_SHIELDS", "CRITICAL_SHIELDS_PARAMETER"})) {
+        c.crit_shields = real(cards);
+        c.crit_mode = 1;
+    } else if (is(name, {"CRITICAL_SHEAR_FORMULA", "CRITICAL_STRESS_FORMULA"})) {
+        const int mode = formula_word(word(cards));
+        if (mode == 0) diag_warning("Invalid Sediment Critical Shear Stress Formula", "  Using SOULSBY");
+        c.crit_mode = mode == 0 ? 3 : mode + 1;
+    } else if (is(name, {"CRITICAL_SHEAR_STRESS", "CRITICAL_STRESS", "CRITICAL_SHEAR"})) {
+        const int mode = formula_word(word(cards));
+        if (mode != 0) {
+            c.crit_mode = mode + 1;
+        } else {
+            card_read_real(cards, "Pa", "Pa", c.crit_stress);
+            c.crit_mode = 2;
+        }
+    } else {
+        diag_warning("Invalid Card: ", std::string(name),
+                     "  Found in block: ", "    SEDIMENT_SIZE_CLASS_BEGIN");
+    }
+}
+
+// The fractions card of a bed layer: as many fractions as classes, scaled
+// to sum 1.
+void layer_fractions(line_reader& cards, int layer, const sed_params& sp, sed_bed_layer& l) {
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name;
+    int n = 0;
+    r.read(name, n);
+    if (r.status() != read_status::ok || r.values_read() < 2 || n != sp.nsed) class_count_error(cards);
+    std::vector<float> f(static_cast<std::size_t>(sp.nsed), 0.0f);
+    r.read(std::span<float>(f));
+    if (r.status() != read_status::ok || r.values_read() < 2 + sp.nsed)
+        diag_error("Could not read sediment size class fractions ", free_line(" for bed layer ", layer),
+                   card_location(cards));
+    float sum = 0.0f;
+    for (float v : f) {
+        if (!(v >= 0.0f))
+            diag_error("Negative sediment size class fraction", free_line(" for bed layer ", layer),
+                       card_location(cards));
+        sum += v;
+    }
+    if (!(sum > 0.0f))
+        diag_error("Sediment size class fractions sum to 0", free_line(" for bed layer ", layer),
+                   card_location(cards));
+    for (float& v : f) v /= sum;
+    l.fractions = f;
+}
+
+}  // namespace
+
+void sed_class_block(line_reader& cards, sed_params& sp) {
+    ++sp.nsed;
+    sed_class_resize(sp);
+    const int k = sp.nsed;
+    block_lines lines(cards, "SEDIMENT_SIZE_CLASS_BEGIN", class_block_lines);
+    std::string name;
+    while (lines.next(name)) {
+        if (is(name, {"SEDIMENT_SIZE_CLASS_END", "END"})) {
+            lines.ended_by_end_card();
+            break;
+        }
+        class_card(name, cards, k, sp.cls(k));
+    }
+    lines.finish();
+    if (sp.cls(k).diameter < 0.0f)
+        diag_error("No characteristic grain size specified for sediment size class");
+    if (sp.nsed >= 2) sed_class_sort(sp);
+}
+
+void bed_layer_block(line_reader& cards, const std::string& mp_file, const std::string& flow_path,
+                     sed_params& sp) {
+    ++sp.layer_blocks;
+    int L = sp.layer_blocks;
+    if (L > sp.nlayers) {
+        sp.nlayers = L;
+        bed_layer_resize(sp);
+    }
+    block_lines lines(cards, "BED_LAYER_BEGIN", layer_block_lines);
+    std::string name;
+    while (lines.next(name)) {
+        if (is(name, {"BED_LAYER_END", "END"})) {
+            lines.ended_by_end_card();
+            break;
+        }
+        if (is(name, {"BED_LAYER_NUMBER", "LAYER_NUMBER", "BED_LAYER_ID", "LAYER", "LAYER_ID"})) {
+            L = integer(cards);
+            if (L < 1) refuse(cards, "  The bed layer number must be at least 1");
+            if (L > sp.nlayers) {
+                sp.nlayers = L;
+                bed_layer_resize(sp);
+            }
+            continue;
+        }
+        sed_bed_layer& l = sp.layer(L);
+        if (is(name, {"INITIAL_THICKNESS_VALUE", "INITIAL_THICKNESS", "THICKNESS_VALUE", "THICKNESS",
+                      "THICKNESS_CONSTANT"})) {
+            card_read_real(cards, "m", "m", l.thickness);
+            l.thick_mode = 1;
+        } else if (is(name, {"INITIAL_THICKNESS_DATASET", "THICKNESS_DATASET"})) {
+            two_texts(cards, l.thick_file, l.thick_path);
+            l.thick_mode = 3;
+        } else if (is(name, {"BED_COMPOSITION_INPUT", "COMPOSITION_INPUT", "COMPOSITION"})) {
+            const int code = prefix_code(word(cards),
+                                         {"D50_SIGMA", "D16_D50_D84", "D35_D50_D90", "SIZE_CLASS_FRACTIONS",
+                                          "FRACTIONS_DATASET", "PERCENTILES"},
+                                         3);
+            if (code != 0) l.comp_mode = code;
+        } else if (is(name, {"SEDIMENT_STANDARD_DEVIATION", "GEOMETRIC_STANDARD_DEVIATION", "GEO_STD_DEV",
+                             "STANDARD_DEVIATION", "SIGMA"})) {
+            card_read_real(cards, "mm", "mm", l.sigma);
+            l.sigma = min_bound(max_bound(l.sigma, 1.1f), 10.0f);
+        } else if (is(name, {"SEDIMENT_SIZE_CLASS_FRACTIONS", "SIZE_CLASS_FRACTIONS", "FRACTIONS"})) {
+            layer_fractions(cards, L, sp, l);
+            l.comp_mode = 4;
+        } else if (is(name, {"FRACTIONS_DATASET", "SEDIMENT_FRACTIONS_DATASET"})) {
+            card_read_dataset(cards, mp_file, flow_path, l.frac_file, l.frac_path);
+            l.comp_mode = 5;
+        } else if (is_pct_dataset_name(name)) {
+            const int slot = pct_slot_of(cards, std::string_view(name).substr(1, 2));
+            std::string file, path;
+            card_read_dataset(cards, mp_file, flow_path, file, path);
+            if (text_trimmed(file).empty() || text_trimmed(path).empty()) continue;
+            l.pct_ds[static_cast<std::size_t>(slot - 1)] = {file, path, true};
+        } else {
+            diag_warning("Invalid Card: ", free_line("  ", name), free_line("Found in block:"),
+                         free_line("  BED_LAYER_BEGIN"));
+        }
+    }
+    lines.finish();
+    if (sp.layer(L).specified)
+        diag_error("Problem specify sediment bed layers", free_line("Bed layer ", L, " already specified"));
+    sp.layer(L).specified = true;
+}
+
+}  // namespace qel

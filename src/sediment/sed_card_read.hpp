@@ -1,0 +1,107 @@
+#pragma once
+// Reading helpers shared by the sediment cards and blocks: list values of a
+// card line, option words against the keyword tables, the lines of a block
+// and the percentile slots. Every reader re-reads the card line (the last
+// line read) and never takes values from the lines after it.
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sediment/sed_params.hpp"
+
+namespace qel {
+
+class line_reader;
+
+namespace sedcard {
+
+inline constexpr std::size_t keyword_length = 37;  // option words are read as 37 characters
+
+// True when `name` is one of `names` (card names are matched exactly).
+inline bool is(std::string_view name, std::initializer_list<std::string_view> names) {
+    for (std::string_view n : names)
+        if (name == n) return true;
+    return false;
+}
+
+// Ends the run for a class count that does not match the classes already
+// given, naming the card line.
+[[noreturn]] void class_count_error(const line_reader& cards);
+
+// The card's first value as an option word (cut to 37 characters); fatal
+// when it is missing.
+std::string word(line_reader& cards);
+float real(line_reader& cards);
+int integer(line_reader& cards);
+
+// The count that follows the card name; fatal below `min_count`.
+int count(line_reader& cards, int min_count);
+
+// The count and then `n_values` reals after it; fatal when they are missing,
+// unreadable or fewer.
+std::vector<float> count_list(line_reader& cards, int n_values);
+
+// Two text values (a file and a path), kept whole; fatal when missing.
+void two_texts(line_reader& cards, std::string& a, std::string& b);
+
+// Code of `value` in `table` (codes from first_code) comparing the first
+// `nchar` characters, both padded with blanks; 0 when nothing matches.
+int prefix_code(std::string_view value, std::initializer_list<std::string_view> table, std::size_t nchar,
+                int first_code = 1);
+// Code of `value` as a whole word (trailing blanks aside); 0 when nothing matches.
+int word_code(std::string_view value, std::initializer_list<std::string_view> table, int first_code = 1);
+
+bool starts_with(std::string_view value, std::string_view lead);
+
+// The slot in pct_table of a two-character percentile ("50" -> 8); fatal,
+// naming the card line, when the characters are not two digits or not a
+// percentile of the table.
+int pct_slot_of(line_reader& cards, std::string_view digits);
+
+// True for a percentile-dataset card name: characters 4 to 11 are "_DATASET".
+bool is_pct_dataset_name(std::string_view name);
+
+// Ends the run for the current card line: "Invalid Card Specification: "
+// with the line, `why` and the line's place in the file.
+[[noreturn]] void refuse(line_reader& cards, std::string_view why);
+
+// Fatal when a diameter, limit or fall velocity is 0 or less (or not a
+// number): `what` names the class and quantity.
+void require_positive(line_reader& cards, float v, std::string_view what);
+
+// The lines of a block after its begin card. next() gives the card name of
+// the next line that counts (comments counted, blank lines not), false when
+// the block is over: at `limit` lines, at the end of the file or at an
+// unreadable line; finish() warns when the block ended without its end card.
+class block_lines {
+public:
+    block_lines(line_reader& cards, std::string_view block, int limit)
+        : cards_(cards), block_(block), limit_(limit) {}
+    bool next(std::string& name);
+    void ended_by_end_card() { end_card_ = true; }
+    void finish() const;
+
+private:
+    line_reader& cards_;
+    std::string_view block_;
+    int limit_;
+    int used_ = 0;
+    bool end_card_ = false;
+    bool end_of_file_ = false;
+    bool unreadable_ = false;
+};
+
+}  // namespace sedcard
+
+// The block readers, after the card loop has read the begin card.
+void sed_class_block(line_reader& cards, sed_params& sp);
+void bed_layer_block(line_reader& cards, const std::string& mp_file, const std::string& flow_path,
+                     sed_params& sp);
+
+// The grain-size, size-class, bed-layer and composition cards; true when
+// `name` is one of them.
+bool sed_grain_layer_cards(std::string_view name, line_reader& cards, const std::string& mp_file,
+                           const std::string& flow_path, sed_params& sp);
+
+}  // namespace qel

@@ -1,0 +1,129 @@
+#pragma once
+// Sediment formula library: small pure single-precision functions of grain
+// and flow quantities, safe to call from every thread of a parallel cell
+// loop. They report nothing and assume positive diameters, depths and
+// velocities; the edges they reach otherwise are stated with each function.
+//
+// Symbols: d diameter (m), d50, d90 median and 90th-percentile diameters (m),
+// D* = d ((s-1) g / nu^2)^(1/3) the dimensionless grain size, h depth (m),
+// U depth-averaged current speed (m/s), Uw near-bed orbital velocity (m/s),
+// T wave period (s), xi the hiding/exposure factor of the class, u* bed
+// friction velocity (m/s), ws fall velocity (m/s).
+#include <cmath>
+
+#include "control/array1.hpp"
+
+namespace qel {
+
+// The scalars of the water and the sediment that the formulas read, fixed
+// before the first time step.
+struct sed_consts {
+    float rel_dens_g = 0.0f;      // (rhosed/rhow - 1) 9.81 (m/s^2)
+    float watanabe_a_eff = 0.0f;  // Watanabe coefficient / (rhow 9.81)
+    float rhow = 1025.0f;         // water density (kg/m^3)
+    float viscos = 1.1812e-6f;    // kinematic viscosity (m^2/s)
+};
+
+// Bed-load and suspended-load rates, volumetric per unit width (m^2/s).
+struct sed_rates {
+    float qb = 0.0f;
+    float qs = 0.0f;
+};
+
+// ---- Grain properties ----
+
+// d(k) = sqrt(lim(k) lim(k+1)), k = 1..n; nothing when n < 1.
+void class_diam_geomean(int n, const vec1<float>& lim, vec1<float>& d);
+
+// Soulsby (1997): ws = (nu/d) (sqrt(10.36^2 + 1.049 (1-c)^4.7 D*^3) - 10.36),
+// c the volume concentration.
+float fallvel_soulsby(float nu, float d, float dstar, float c);
+
+// Wu and Wang (2006) with the Corey shape factor Sf:
+// ws = (M nu / (N d)) (sqrt(1/4 + (4 N D*^3 / (3 M^2))^(1/n)) - 1/2)^n,
+// M = 53.5 e^(-0.65 Sf), N = 5.65 e^(-2.5 Sf), n = 0.7 + 0.9 Sf.
+float fallvel_wuwang(const sed_consts& c, float sf, float d, float dstar);
+
+// Soulsby and Whitehouse (1997): 0.3/(1 + 1.2 D*) + 0.055 (1 - e^(-0.02 D*)).
+float shields_crit_soulsby(float dstar);
+
+// Wu's piecewise power law in D*; 0.052 from D* = 150 and for a NaN.
+float shields_crit_wu(float dstar);
+
+// ---- Slope and bed-load velocity ----
+
+// Dey's slope factor (1 + sx/a)^0.75 (1 - |sy|/a)^0.37, with the slopes along
+// and across the flow and a the critical bed slope.
+float dey_slope_factor(float sx, float sy, float a);
+
+// 1.64 sqrt((s-1) g d max(tau/taucr - 1, 1e-15)): a small positive speed
+// below the threshold, never 0.
+float bedload_velocity(const sed_consts& c, float tau, float taucr, float d);
+
+// ---- Transport rates ----
+// All four are exactly 0 at and below the critical velocity, and scale with
+// the current speed U (not the effective velocity). d50 of 0.5 mm or more
+// takes the coarse-sand critical velocities.
+
+// Soulsby-van Rijn with waves (Soulsby 1997): Ueff = sqrt(U^2 + (0.018/Cd) Urms^2).
+sed_rates sedtran_soulsby_wc(const sed_consts& c, float h, float u, float cd, float urms, float d50,
+                             float d90, float dstar, float xi);
+// Soulsby-van Rijn for current alone.
+sed_rates sedtran_soulsby_c(const sed_consts& c, float h, float u, float d50, float d90, float dstar,
+                            float xi);
+// van Rijn (2007) with waves: Ueff = U + 0.4 Uw, the critical velocity
+// weighted between current and waves by U/(U + Uw).
+sed_rates sedtran_vanrijn_wc(const sed_consts& c, float h, float u, float uw, float t, float d50, float d90,
+                             float dstar, float xi);
+// van Rijn (2007) for current alone.
+sed_rates sedtran_vanrijn_c(const sed_consts& c, float h, float u, float d50, float d90, float dstar,
+                            float xi);
+
+// ---- Watanabe ----
+
+// Largest bed shear stress of waves and current (Pa), the wave stress
+// 0.5 rhow fw Uw^2 with fw = exp(5.5 max(A/ks, 1)^-0.2 - 6.3), A = Uw T/2pi,
+// ks = 2.5 d50, at the angle phi (rad) between waves and current.
+float taumax_wave_current(const sed_consts& c, float d50, float tauc, float phi, float uw, float t);
+
+// q = max(0, tau - xi taucr) A U / (rhow g) (m^2/s).
+float sedtran_watanabe(const sed_consts& c, float u, float tau, float taucr, float xi);
+
+// ---- Hiding and exposure factors ----
+
+// Egiazaroff: (log10 19 / log10(19 dk/dm))^2.
+float hidexp_egiazaroff_f(float dk, float dm);
+// Ashida and Michiue: Egiazaroff's factor from r = dk/dm = 0.4 up, r below it.
+float hidexp_ashida_f(float dk, float dm);
+// Hayashi: (log10 8 / log10(8 r))^2 from r = 1 up, r below it.
+float hidexp_hayashi_f(float dk, float dm);
+// Parker: (dref/dk)^m.
+float hidexp_parker_f(float dk, float dref, float m);
+
+// Wu: (S_h / (dk S_e))^m, S_e = sum_j p(j)/(dk + d(j)),
+// S_h = sum_j p(j) d(j)/(dk + d(j)); d and p are 1-based (d(j), p(j)).
+template <class D, class P>
+float hidexp_wu_f(int n, const D& d, int k, const P& p, float m);
+
+// ---- Adaptation ----
+
+// Armanini and Di Silvio: alpha in [0.1, 30] (a NaN becomes 30).
+float adapt_armanini(float h, float d90, float ws, float ustar);
+// Lin: alpha = 3.25 + 0.55 ln(ws/(0.4 u*)) in [0.1, 30] (a NaN becomes 30).
+float adapt_lin(float ws, float ustar);
+// Gallappatti: adaptation time (s), at least 0.2 (a NaN becomes 0.2).
+float adapt_gallappatti(float h, float u, float ws, float ustar);
+
+template <class D, class P>
+float hidexp_wu_f(int n, const D& d, int k, const P& p, float m) {
+    const float dk = d(k);
+    float se = 0.0f;
+    float sh = 0.0f;
+    for (int j = 1; j <= n; ++j) {
+        se += p(j) / (dk + d(j));
+        sh += p(j) * d(j) / (dk + d(j));
+    }
+    return std::pow(sh / (dk * se), m);
+}
+
+}  // namespace qel
