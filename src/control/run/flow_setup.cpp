@@ -295,7 +295,12 @@ void flow_setup(model& m) {
     if (!m.hotstart.cold_start) hotstart_init(m);
     initial_wetting(m);
     initial_fields(m);
+    // The wet-only gradients follow the starting wet state; from here on
+    // each step rebuilds them where the flags change.
+    der_coef_wet_all(m.der, m.grid, m.flow, m.interp, m.ders);
     initial_gradients_and_fluxes(m);
+    if (!m.hotstart.cold_start && hotstart_restore_running_state(m))
+        der_coef_wet_all(m.der, m.grid, m.flow, m.interp, m.ders);
 }
 
 }  // namespace qel
