@@ -5,7 +5,8 @@
 // whole way and writes a hot start on the way; a second starts from it. The
 // second must continue the first: its water levels and velocities at the
 // restart time and at the end equal those of the whole run at every node,
-// for a hot start after the ramp and for one inside it.
+// for a hot start after the ramp and for one inside it. No node of the
+// output shows water below its own bed.
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
@@ -133,6 +134,13 @@ TEST_P(HotstartWetDry, RunFromTheHotStartContinuesTheWholeRun) {
         for (std::size_t k = 0; k < eta_a.size(); ++k) {
             EXPECT_NEAR(eta_b[k], eta_a[k], 1.0e-6f) << "node " << k + 1 << " at " << t << " h";
             (eta_a[k] < -900.0f ? dry_seen : wet_seen) += 1;
+            // a node with water stands at or above its bed; a dry one has
+            // no velocity either
+            const float bed = -bed_depth(side * static_cast<float>(k % (nx + 1)));
+            if (eta_a[k] > -900.0f)
+                EXPECT_GE(eta_a[k], bed) << "node " << k + 1 << " at " << t << " h";
+            else
+                EXPECT_EQ(uv_a[2 * k], -999.0f) << "node " << k + 1 << " at " << t << " h";
         }
         for (std::size_t k = 0; k < uv_a.size(); ++k)
             EXPECT_NEAR(uv_b[k], uv_a[k], 1.0e-6f) << "value " << k + 1 << " at " << t << " h";
