@@ -21,6 +21,9 @@ magnitude. -999 marks a dry or inactive cell or node: such cells, and mesh
 elements with a dry node, are left blank, and gaps in a series. The picture
 is written beside OUTPUT.h5 as <output>_<dataset>.png (map) or
 <output>_<dataset>_series.png unless --out names another file.
+
+The first form, OUTPUT.h5 NX NY [step] [label], still maps the water level of
+a Cartesian grid over cell numbers into OUTPUT.h5.png.
 """
 import argparse
 import os
@@ -116,7 +119,26 @@ def scalar_of(values):
     return v
 
 
+def old_form(argv):
+    """The first form of the script: OUTPUT NX NY [step] [label], a map of the
+    water level over cell numbers, written as OUTPUT.png."""
+    name, nx, ny = argv[0], int(argv[1]), int(argv[2])
+    step = int(argv[3]) if len(argv) > 3 else -1
+    label = argv[4] if len(argv) > 4 else "Simulation"
+    with h5py.File(name, "r") as f:
+        g = f[label + "/Water_Elevation"]
+        eta = np.ma.masked_equal(g["Values"][step, :].reshape(ny, nx), DRY)
+        t = g["Times"][step]
+    plt.imshow(eta, origin="lower", cmap="viridis")
+    plt.colorbar(label="water level (m)")
+    plt.title("Water_Elevation at %g h" % t)
+    plt.savefig(name + ".png", dpi=120)
+    print(name + ".png")
+
+
 def main(argv):
+    if len(argv) >= 3 and argv[1].isdigit() and argv[2].isdigit():
+        return old_form(argv)
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("output")
     ap.add_argument("grid")
