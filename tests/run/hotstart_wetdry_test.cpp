@@ -150,6 +150,30 @@ TEST_P(HotstartWetDry, RunFromTheHotStartContinuesTheWholeRun) {
     EXPECT_GT(wet_seen, 0);
 }
 
+// A hot-start file without the running state (as runs before it was kept
+// wrote them) still starts a run, from its datasets alone.
+TEST_F(HotstartWetDry, FileWithoutTheRunningStateStillStartsARun) {
+    write("bay.2dm", bay_2dm());
+    write("whole.qecards", cards("HOT_START_TIME 4\nHOT_START_FILE hs.h5\n", 6.0f));
+    ASSERT_EQ(run("whole.qecards"), 0) << (dir_ / "stdout.txt");
+    hid_t f = H5Fopen((dir_ / "hs.h5").string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    EXPECT_GE(H5Ldelete(f, "Restart", H5P_DEFAULT), 0);
+    H5Fclose(f);
+    write("second.qecards", cards("INITIAL_CONDITION_FILE hs.h5\n", 6.0f));
+    ASSERT_EQ(run("second.qecards"), 0) << (dir_ / "stdout.txt");
+    EXPECT_TRUE(has_line("QEL_DIAG.txt", "*** Hot Start Initialization Complete ***"));
+    for (const auto& l : lines("QEL_DIAG.txt")) EXPECT_EQ(l.find("running state"), std::string::npos) << l;
+    // the tide goes on: the levels at the end are those of the whole run
+    // within what the passage through the nodes changes
+    const auto eta_a = record(dir_ / "whole_sol.h5", "Simulation/Water_Elevation", 6.0);
+    const auto eta_b = record(dir_ / "second_sol.h5", "Simulation/Water_Elevation", 6.0);
+    ASSERT_EQ(eta_a.size(), static_cast<std::size_t>((nx + 1) * (ny + 1)));
+    ASSERT_EQ(eta_b.size(), eta_a.size());
+    for (std::size_t k = 0; k < eta_a.size(); ++k)
+        if (eta_a[k] > -900.0f && eta_b[k] > -900.0f) EXPECT_NEAR(eta_b[k], eta_a[k], 0.02f) << k;
+}
+
 INSTANTIATE_TEST_SUITE_P(Times, HotstartWetDry,
                          ::testing::Values(restart_case{"AfterTheRamp", 4.0f, 8.0f},
                                            restart_case{"InsideTheRamp", 1.0f, 4.0f}),
