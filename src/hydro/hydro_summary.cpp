@@ -154,7 +154,10 @@ std::vector<std::string> hydro_summary_lines(const hydro_params& hp, const flow_
         implicit_lines(out, fc, der);
     else
         explicit_lines(out, fc, der);
-    out.push_back("    Maximum Number of Threads:  " + format_i(fc.max_threads, 3));
+    // Without a thread card the count is 0: the run takes the threads of
+    // the line below.
+    out.push_back("    Maximum Number of Threads:  " + format_i(fc.max_threads, 3) +
+                  (fc.max_threads > 0 ? "" : " (no NUM_THREADS card)"));
     out.push_back("    Number of Threads used:     " + format_i(fc.nthreads, 3));
     return out;
 }

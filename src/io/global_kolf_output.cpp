@@ -31,7 +31,16 @@ public:
         : env_{*src.grid, src.flow->iwet, src.nodewt, oc.kolf_compression, oc.out_reftime},
           file_(grp.file),
           prefix_(std::string(text_trimmed(oc.sim_label)) + "/"),
-          time_(time) {}
+          time_(time) {
+        // On a mesh a dry node carries no wet-only value: no wet cell around
+        // it, or a level below its bed.
+        if (src.grid->ncells_poly > 0 && src.nodewt != nullptr) {
+            mesh_dry_nodes(*src.grid, *src.nodewt, src.flow->iwet, src.flow->eta, node_dry_);
+            env_.node_dry = &node_dry_;
+        }
+    }
+    group_writer(const group_writer&) = delete;
+    group_writer& operator=(const group_writer&) = delete;
 
     void scalar(std::string_view name, const vec1<float>& v, std::string_view unit, int cells) const {
         write_kolf_scalar(env_, file_, prefix_, name, v, unit, time_, cells);
@@ -42,6 +51,7 @@ public:
     }
 
 private:
+    vec1<int> node_dry_;
     kolf_write_env env_;
     std::string file_, prefix_;
     float time_;

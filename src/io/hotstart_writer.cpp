@@ -109,6 +109,19 @@ bool write_hotstart(const hotstart_ctl& hs, const kolf_write_env& env, const hot
     return true;
 }
 
+void hotstart_check_times(const hotstart_ctl& hs, float end_hrs) {
+    if (!hs.hs_on) return;
+    const std::string end = ", end of the run: " + free_number(end_hrs) + " hrs";
+    if (hs.hs_single && hs.hs_time > end_hrs + reach_tolerance)
+        diag_warning(
+            "HOT_START_TIME " + free_number(hs.hs_time) + " hrs is after the end of the run",
+            "  Hot start time: " + free_number(hs.hs_time) + " hrs" + end + "; no hot start is written");
+    if (hs.hs_recurring && hs.hs_interval > 0.0f && intervals_reached(end_hrs, hs.hs_interval) < 1)
+        diag_warning(
+            "HOT_START_INTERVAL " + free_number(hs.hs_interval) + " hrs is longer than the run",
+            "  Interval: " + free_number(hs.hs_interval) + " hrs" + end + "; no hot start is written");
+}
+
 void hotstart_check_output_name(const hotstart_ctl& hs, std::string_view card_file,
                                 std::string_view grid_file) {
     if (!hs.hs_on) return;

@@ -67,6 +67,11 @@ bool write_hotstart(const hotstart_ctl& hs, const kolf_write_env& env, const hot
 void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, const hotstart_fields& f,
                          float t);
 
+// Warns when a hot start is asked for that the run will not write: a
+// HOT_START_TIME after the end of the run (end_hrs), or a HOT_START_INTERVAL
+// of which no multiple is reached by the end.
+void hotstart_check_times(const hotstart_ctl& hs, float end_hrs);
+
 // Refuses (fatal) a hot-start file name that is one of the run's input
 // files (card file, grid file, initial-condition file).
 void hotstart_check_output_name(const hotstart_ctl& hs, std::string_view card_file,

@@ -136,6 +136,20 @@ std::string kolf_dataset_path(std::string_view prefix, std::string_view name) {
     return path;
 }
 
+void mesh_dry_nodes(const grid_geom& g, const mat1<float>& nodewt, const vec1<int>& iwet,
+                    const vec1<float>& eta, vec1<int>& dry) {
+    if (g.ncells_poly <= 0) return;
+    const std::size_t nn = static_cast<std::size_t>(g.nnodes);
+    vec1<float> etan(nn, kolf_null_value);
+    interp_cell2node(g, nodewt, iwet, eta, etan, 0);
+    dry.assign(nn, 0);
+    const bool has_bed = g.node_zb.size() >= nn;
+    for (std::size_t n = 1; n <= nn; ++n) {
+        const bool no_wet_cell = etan(n) <= kolf_null_value + 1.0f;
+        dry(n) = no_wet_cell || (has_bed && etan(n) < g.node_zb(n)) ? 1 : 0;
+    }
+}
+
 void write_kolf_scalar(const kolf_write_env& env, std::string_view file, std::string_view prefix,
                        std::string_view name, const vec1<float>& values, std::string_view units, float time,
                        int all_cells) {
@@ -145,6 +159,9 @@ void write_kolf_scalar(const kolf_write_env& env, std::string_view file, std::st
         if (env.nodewt == nullptr) diag_error("Node weights missing for dataset: ", std::string(name));
         buf.assign(static_cast<std::size_t>(g.nnodes), kolf_null_value);
         interp_cell2node(g, *env.nodewt, env.iwet, values, buf, all_cells);
+        if (all_cells != 1 && env.node_dry != nullptr && env.node_dry->size() == buf.size())
+            for (std::size_t k = 1; k <= buf.size(); ++k)
+                if ((*env.node_dry)(k) != 0) buf(k) = kolf_null_value;
     } else if (all_cells == 1) {
         act2full_scal(g, values, buf);
     } else {
@@ -170,6 +187,9 @@ void write_kolf_vector(const kolf_write_env& env, std::string_view file, std::st
         if (env.nodewt == nullptr) diag_error("Node weights missing for dataset: ", std::string(name));
         buf.resize(2, static_cast<std::size_t>(g.nnodes), kolf_null_value);
         interp_cell2node_vec(g, *env.nodewt, env.iwet, values_x, values_y, buf, all_cells);
+        if (all_cells != 1 && env.node_dry != nullptr && env.node_dry->size() == buf.size2())
+            for (std::size_t k = 1; k <= buf.size2(); ++k)
+                if ((*env.node_dry)(k) != 0) buf(1, k) = buf(2, k) = kolf_null_value;
     } else if (all_cells == 1) {
         act2full_vec(g, values_x, values_y, buf);
     } else {

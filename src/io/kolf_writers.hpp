@@ -29,7 +29,17 @@ struct kolf_write_env {
     const mat1<float>* nodewt;  // node weights; needed when the grid has polygonal cells
     int compression = 0;        // deflate level of created datasets
     double reftime = 0.0;       // "Reftime" of created datasets
+    // Mesh nodes that are dry (1), from mesh_dry_nodes: their wet-only
+    // values are written as -999 too. Not used when null.
+    const vec1<int>* node_dry = nullptr;
 };
+
+// The dry nodes of a mesh: a node whose water level comes from no wet cell,
+// or whose level (the weighted mean of its wet cells' levels) lies below the
+// node's own bed, is dry. `eta` holds the cells' levels; `dry` is sized to
+// the nodes. Nothing is done on a grid without polygonal cells.
+void mesh_dry_nodes(const grid_geom& g, const mat1<float>& nodewt, const vec1<int>& iwet,
+                    const vec1<float>& eta, vec1<int>& dry);
 
 // Longest dataset path (prefix and name); a longer one is cut.
 inline constexpr std::size_t kolf_path_length = 200;

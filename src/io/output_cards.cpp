@@ -385,6 +385,7 @@ bool output_cards(std::string_view name, line_reader& cards, output_ctl& oc) {
                 card_value_error(cards, line, "  The output time list must be 0 (none) or 1 to 4");
             }
             oc.group(a.index).list_index = k;
+            oc.group(a.index).card = std::string(name);
             break;
         }
         case act::file: {

@@ -48,6 +48,8 @@ struct out_group {
     int ntimes = 0;             // number of output times
     std::vector<double> times;  // output times (h)
     std::string file;           // model-data file of the group
+    std::string card;           // the card that chose the list (for the warnings)
+    bool writes = false;        // one of its times lies within the run (set by the output set-up)
 };
 
 struct output_ctl {
@@ -178,6 +180,7 @@ struct output_setup_env {
     bool implicit = true;    // implicit solution scheme
     bool debug_mode = false;
     float time_start_hrs = 0.0f;          // start time of the run (h)
+    float time_end_hrs = 1.0e30f;         // end time of the run (h)
     double reftime = 0.0;                 // day number of the simulation start
     bool cold_start = true;               // old output files are removed only on a cold start
     const grid_geom* grid = nullptr;      // for the point file and the cell areas

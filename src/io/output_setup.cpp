@@ -1,8 +1,10 @@
 // The output set-up: turns the card settings into group files and times and
 // the final values of the dataset switches.
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "control/fixed_format.hpp"
 #include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -28,6 +30,7 @@ void take_group(output_ctl& oc, int to, int from) {
     t.times = f.times;
     t.file = f.file;
     t.active = t.ntimes >= 1;
+    t.writes = f.writes;
     t.next_time = f.next_time;
 }
 
@@ -40,6 +43,59 @@ void remove_output_file(const std::string& file) {
     // a link is removed itself, never what it points to; a folder is not an output file
     if (std::filesystem::is_directory(st) || !std::filesystem::remove(file, ec) || ec)
         diag_error("Could not access output file " + file);
+}
+
+// The card a group's list is chosen by, where the group was not chosen on
+// a card of its own (salinity and wind read theirs in their modules).
+std::string group_card(const out_group& grp, int g) {
+    if (!grp.card.empty()) return grp.card;
+    switch (g) {
+        case og_salt:
+            return "SALT_OUT_TIMES_LIST";
+        case og_met:
+            return "WIND_OUT_TIMES_LIST";
+        default:
+            return std::string(text_trimmed(grp.key)) + "_OUT_TIMES_LIST";
+    }
+}
+
+std::string hours(double t) {
+    return free_number(static_cast<float>(t)) + " hrs";
+}
+
+// Output a group asks for that the run will not write: a list without
+// times, every time after the end of the run, or a list cut at the end.
+// Sets grp.writes.
+void check_group_times(out_group& grp, int g, const out_time_list& tl, float start_hrs, float end_hrs) {
+    constexpr double tol = 1.0e-4;  // h
+    const std::string card = group_card(grp, g) + " " + std::to_string(grp.list_index);
+    const std::string list = "time list " + std::to_string(grp.list_index);
+    grp.writes = false;
+    if (tl.ntimes < 1 || tl.times.empty()) {
+        diag_warning(card + ": " + list + " has no times",
+                     "  Give TIME_LIST_" + std::to_string(grp.list_index) + " or TIME_SERIES_" +
+                         std::to_string(grp.list_index) + "; this output is not written");
+        return;
+    }
+    const double end = static_cast<double>(end_hrs);
+    double first = 1.0e300, last = -1.0e300;
+    for (const double t : tl.times) {
+        if (t < static_cast<double>(start_hrs) - tol) continue;
+        first = std::min(first, t);
+        last = std::max(last, t);
+    }
+    if (first > end + tol) {
+        if (first < 1.0e300)
+            diag_warning(card + ": every time of " + list + " is after the end of the run",
+                         "  First time: " + hours(first) + ", end of the run: " + hours(end) +
+                             "; this output is not written");
+        return;
+    }
+    grp.writes = true;
+    if (last > end + tol)
+        diag_warning(card + ": " + list + " is cut at the end of the run",
+                     "  Last time: " + hours(last) + ", end of the run: " + hours(end) +
+                         "; later times are not written");
 }
 
 }  // namespace
@@ -67,6 +123,7 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         grp.key = out_group_keys[static_cast<std::size_t>(g - 1)];
         grp.file = out_prefix + (one_file ? "_sol.h5" : out_group_suffixes[static_cast<std::size_t>(g - 1)]);
         grp.active = false;
+        grp.writes = false;
         grp.next_time = 1;
         grp.ntimes = 0;
         grp.times.clear();
@@ -124,6 +181,7 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         grp.ntimes = tl.ntimes;
         grp.times = tl.times;
         grp.active = grp.ntimes >= 1;
+        check_group_times(grp, g, tl, env.time_start_hrs, env.time_end_hrs);
         grp.next_time = 1;
         while (grp.next_time <= grp.ntimes && grp.times[static_cast<std::size_t>(grp.next_time - 1)] <
                                                   static_cast<double>(env.time_start_hrs) - 0.0001)

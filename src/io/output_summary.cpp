@@ -28,22 +28,25 @@ std::vector<std::string> output_summary_lines(const output_ctl& oc, bool sed_on,
     if (text_len_trim(oc.output_path) > 0)
         s.push_back(label_line("  Output Path:                 ", oc.output_path));
     s.push_back(label_line("  Simulation Label:            ", oc.sim_label));
-    s.push_back(label_line("  Water Level File:            ", file_shown(oc.group(og_wse).file)));
-    s.push_back(label_line("  Current Velocity File:       ", file_shown(oc.group(og_vel).file)));
-    if (oc.group(og_eddy).active)
-        s.push_back(label_line("  Eddy Viscosity File:         ", file_shown(oc.group(og_eddy).file)));
-    if (sed_on || sal_on)
-        s.push_back(label_line("  Transport File:              ", file_shown(oc.group(og_trans).file)));
-    if (sed_on)
-        s.push_back(label_line("  Morphology Change File:      ", file_shown(oc.group(og_morph).file)));
-    if (oc.group(og_wave).active)
-        s.push_back(label_line("  Wave File:                   ", file_shown(oc.group(og_wave).file)));
-    if (oc.group(og_met).active)
-        s.push_back(label_line("  Meteorological File:         ", file_shown(oc.group(og_met).file)));
-    if (oc.group(og_bedcomp).active)
-        s.push_back(label_line("  Bed Composition File:        ", file_shown(oc.group(og_bedcomp).file)));
-    if (oc.group(og_fric).active)
-        s.push_back(label_line("  Bed Friction/Roughness File: ", file_shown(oc.group(og_fric).file)));
+    // Only the files the run writes: a group whose times all lie outside
+    // the run writes none.
+    auto file_line = [&](const char* label, int g) {
+        if (oc.group(g).writes) s.push_back(label_line(label, file_shown(oc.group(g).file)));
+    };
+    file_line("  Water Level File:            ", og_wse);
+    file_line("  Current Velocity File:       ", og_vel);
+    file_line("  Eddy Viscosity File:         ", og_eddy);
+    if (sed_on || sal_on) {
+        const bool trans = oc.group(og_trans).writes || (sed_on && oc.group(og_sed).writes) ||
+                           (sal_on && oc.group(og_salt).writes);
+        if (trans)
+            s.push_back(label_line("  Transport File:              ", file_shown(oc.group(og_trans).file)));
+    }
+    if (sed_on) file_line("  Morphology Change File:      ", og_morph);
+    file_line("  Wave File:                   ", og_wave);
+    file_line("  Meteorological File:         ", og_met);
+    file_line("  Bed Composition File:        ", og_bedcomp);
+    file_line("  Bed Friction/Roughness File: ", og_fric);
     if (oc.tecplot_on) s.push_back(label_line("  Tecplot Snapshot File:       ", oc.tecplot_snap_file));
     if (debug_mode) s.push_back(label_line("  Diagnostic File:             ", oc.diag_kolf_file));
 

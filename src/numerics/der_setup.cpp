@@ -132,6 +132,16 @@ void der_coef_init(der_settings& s, const grid_geom& g, bool skewcor, const flow
     spacing_ratios(g, ds);
 }
 
+void der_coef_wet_all(const der_settings& s, const grid_geom& g, const flow_state& fs, const interp_state& is,
+                      der_state& ds) {
+    if (fs.iwet.size() < extent(g.ncells_total)) return;
+    ds.der_nlist = g.ncells;
+    for (int i = 1; i <= g.ncells; ++i) ds.der_list(i) = i;
+    const der_inputs in{g, is.fintp, fs.iwet, s.idw_power};
+    der_build(ds.grad_op_wet, in, ds.grad_op_wet.scheme,
+              std::span<const int>(ds.der_list.data(), static_cast<std::size_t>(ds.der_nlist)));
+}
+
 void der_coef_update(const der_settings& s, const grid_geom& g, const flow_state& fs, const interp_state& is,
                      der_state& ds) {
     rebuild_wet(s, g, fs, is, ds);

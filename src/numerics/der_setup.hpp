@@ -28,6 +28,13 @@ void node_interp_setup(const grid_geom& g, interp_state& is);
 void der_coef_init(der_settings& s, const grid_geom& g, bool skewcor, const flow_state& fs,
                    const interp_state& is, der_state& ds);
 
+// Rebuilds grad_op_wet for every active cell under the wet flags as they
+// stand: once the starting wet state of a run is settled (after the initial
+// wetting and drying, or the state a hot start restores), so that the
+// operators follow the flags from there on.
+void der_coef_wet_all(const der_settings& s, const grid_geom& g, const flow_state& fs, const interp_state& is,
+                      der_state& ds);
+
 // Rebuilds grad_op_wet for the active cells whose wet flag changed since the
 // previous step (iwet against iwet1) and their active face neighbours.
 void der_coef_update(const der_settings& s, const grid_geom& g, const flow_state& fs, const interp_state& is,

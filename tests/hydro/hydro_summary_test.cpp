@@ -84,7 +84,7 @@ const Lines default_coriolis_turbulence = {
 };
 
 const Lines default_threads = {
-    "    Maximum Number of Threads:    0",
+    "    Maximum Number of Threads:    0 (no NUM_THREADS card)",
     "    Number of Threads used:       1",
 };
 

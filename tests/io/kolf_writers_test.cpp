@@ -1,7 +1,6 @@
 // Flow-grid fields written into model-data files.
 #include "io/kolf_writers.hpp"
 
-
 #include <cstdio>
 
 #include "kolf/kolf_model.hpp"
@@ -12,7 +11,9 @@
 namespace qel::outtest {
 namespace {
 
-std::string run(const std::string& command, int& code) { return qel::testfiles::run_command(command, code); }
+std::string run(const std::string& command, int& code) {
+    return qel::testfiles::run_command(command, code);
+}
 
 // A 3 x 2 Cartesian grid whose input cell 2 is inactive; active cell 3
 // (input cell 4) is dry.
@@ -204,6 +205,90 @@ TEST_F(OutputTest, KolfWritersOnAMeshWriteNodeValues) {
         ko_close_group(grp, st);
     }
     ko_close_file(f, st);
+}
+
+}  // namespace
+}  // namespace qel::outtest
+
+namespace qel::outtest {
+namespace {
+
+// Dry nodes of a mesh of four triangles (two squares of 10 m, beds 1 m below
+// datum): cells 1 and 2 make the west square (nodes 1, 2, 4, 5), cells 3 and
+// 4 the east one (nodes 2, 3, 5, 6). A node is dry when no wet cell touches
+// it or when the level its wet cells give lies below its own bed.
+struct dry_node_case {
+    const char* name;
+    std::vector<int> iwet;   // cells 1..4
+    std::vector<float> eta;  // cells 1..4
+    int raised_node;         // node whose bed is raised to 0 m (0: none)
+    std::vector<int> dry;    // nodes 1..6
+};
+
+TEST_F(OutputTest, MeshDryNodesAreThoseWithoutWetCellOrBelowTheirBed) {
+    const std::vector<dry_node_case> cases{
+        {"all wet", {1, 1, 1, 1}, {0.0f, 0.0f, 0.0f, 0.0f}, 0, {0, 0, 0, 0, 0, 0}},
+        {"east square dry", {1, 1, 0, 0}, {0.0f, 0.0f, -999.0f, -999.0f}, 0, {0, 0, 1, 0, 0, 1}},
+        {"level below a raised bed", {1, 1, 1, 1}, {-0.5f, -0.5f, -0.5f, -0.5f}, 3, {0, 0, 1, 0, 0, 0}},
+        {"level above a raised bed", {1, 1, 1, 1}, {0.2f, 0.2f, 0.2f, 0.2f}, 3, {0, 0, 0, 0, 0, 0}},
+        {"all dry", {0, 0, 0, 0}, {-999.0f, -999.0f, -999.0f, -999.0f}, 0, {1, 1, 1, 1, 1, 1}},
+    };
+    for (const dry_node_case& c : cases) {
+        testgrid::tri_mesh_spec spec;
+        spec.jitter = 0.0f;
+        grid_geom g = testgrid::tri_mesh_grid(2, 1, 10.0f, spec);
+        ASSERT_EQ(g.nnodes, 6);
+        ASSERT_EQ(g.ncells, 4);
+        if (c.raised_node > 0) g.node_zb(c.raised_node) = 0.0f;
+        mat1<float> nodewt;
+        nodewt.resize(static_cast<std::size_t>(g.nmaxcells_node), static_cast<std::size_t>(g.nnodes), 0.0f);
+        interp_node_wts_init(g.nnodes, g.nncell, g.nmaxcells_node, g.node2cell, g.ncells, g.ncells_total,
+                             g.areap, nodewt);
+        vec1<int> iwet(static_cast<std::size_t>(g.ncells_total), 0);
+        vec1<float> eta(static_cast<std::size_t>(g.ncells_total), -999.0f);
+        for (int i = 1; i <= 4; ++i) {
+            iwet(i) = c.iwet[static_cast<std::size_t>(i - 1)];
+            eta(i) = c.eta[static_cast<std::size_t>(i - 1)];
+        }
+        vec1<int> dry;
+        mesh_dry_nodes(g, nodewt, iwet, eta, dry);
+        ASSERT_EQ(dry.size(), 6u) << c.name;
+        std::vector<int> got(dry.data(), dry.data() + 6);
+        EXPECT_EQ(got, c.dry) << c.name;
+
+        // Wet-only datasets carry -999 at the dry nodes, whole-grid ones do not.
+        const std::string file = path(std::string("dry_") + std::to_string(&c - cases.data()) + ".h5");
+        kolf_write_env env{g, iwet, &nodewt, 0, 0.0};
+        env.node_dry = &dry;
+        vec1<float> ones(static_cast<std::size_t>(g.ncells_total), 1.0f);
+        write_kolf_scalar(env, file, "S/", "Wet", ones, "m", 0.0f, 0);
+        write_kolf_scalar(env, file, "S/", "All", ones, "m", 0.0f, 1);
+        write_kolf_vector(env, file, "S/", "Vel", ones, ones, "m/s", 0.0f, 0);
+        hid_t f = -1, grp = -1;
+        int st = 0;
+        ko_open_file(file, readonly, f, st);
+        ASSERT_GE(st, 0);
+        for (const char* name : {"S/Wet", "S/All", "S/Vel"}) {
+            ko_open_group(f, name, grp, st);
+            ASSERT_GE(st, 0) << name;
+            const bool vec = std::string(name) == "S/Vel";
+            std::vector<float> nodes(static_cast<std::size_t>(vec ? 12 : 6));
+            if (vec)
+                ko_read_vector_vals_step(grp, 1, 6, 2, nodes, st);
+            else
+                ko_read_scalar_vals_step(grp, 1, 6, nodes, st);
+            EXPECT_GE(st, 0);
+            for (std::size_t n = 0; n < nodes.size(); ++n) {
+                const std::size_t node = vec ? n / 2 : n;
+                const bool masked = std::string(name) != "S/All" && c.dry[node] == 1;
+                // a node of no wet cell has no wet-only value anyway
+                EXPECT_FLOAT_EQ(nodes[n], masked ? -999.0f : 1.0f)
+                    << c.name << ' ' << name << " node " << node + 1;
+            }
+            ko_close_group(grp, st);
+        }
+        ko_close_file(f, st);
+    }
 }
 
 }  // namespace

@@ -175,10 +175,8 @@ TEST_F(OutputSummary, BlockWithGroupsObservationCellsAndSavePoints) {
                      "Global Output",
                      "  Output Path:                  out/",
                      "  Simulation Label:             Inlet Run",
-                     "  Water Level File:             run1_wse.h5",
-                     "  Current Velocity File:        run1_vel.h5",
+                     // only the eddy viscosity group has times: no other file is written
                      "  Eddy Viscosity File:          run1_visc.h5",
-                     "  Transport File:               run1_trans.h5",
                      "  Tecplot Snapshot File:        out/run1_tecplot.dat",
                      "Observation Cells:              ON",
                      "  Time series increment:      3600.00 sec",
@@ -208,12 +206,20 @@ TEST_F(OutputSummary, OptionalLinesFollowTheirModules) {
     oc_.output_path.clear();
     env_.flow_path.clear();
     init_output_files(oc_, env_);
+    // Without output times no group file is written, and none is listed.
     Lines l = output_summary_lines(oc_, true, false, true);
-    EXPECT_EQ(l.size(), 8u);
+    ASSERT_EQ(l.size(), 4u);
     EXPECT_EQ(l[2], "  Simulation Label:             Simulation");
-    EXPECT_EQ(l[5], "  Transport File:               run1_trans.h5");
-    EXPECT_EQ(l[6], "  Morphology Change File:       run1_morph.h5");
-    EXPECT_EQ(l[7], "  Diagnostic File:              run1_diag.h5");
+    EXPECT_EQ(l[3], "  Diagnostic File:              run1_diag.h5");
+    // With sediment and times for transport and morphology, their files.
+    env_.sed_on = true;
+    cards("TIME_LIST_1 1 0 1 1\nTRANS_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n");
+    init_output_files(oc_, env_);
+    l = output_summary_lines(oc_, true, false, true);
+    ASSERT_EQ(l.size(), 6u);
+    EXPECT_EQ(l[3], "  Transport File:               run1_trans.h5");
+    EXPECT_EQ(l[4], "  Morphology Change File:       run1_morph.h5");
+    EXPECT_EQ(l[5], "  Diagnostic File:              run1_diag.h5");
     // The block goes to the console and the log alike.
     output_summary(oc_, true, false, true);
     const Lines log = file_lines(dir_ / "QEL_DIAG.txt");

@@ -97,8 +97,13 @@ TEST_F(CardLoop, CardsGoToTheFirstModuleOfTheChainThatClaimsThem) {
 TEST_F(CardLoop, UnclaimedCardsAreReportedOnTheConsoleAndInTheLogAndTheRunGoesOn) {
     std::string console;
     EXPECT_EQ(loop("UNKNOWN_CARD 3 m\nsecond_card 1\nFIRST_CARD\n", &console), 2);
-    EXPECT_EQ(console, " UNKNOWN_CARD not found\n second_card not found\n");
-    EXPECT_EQ(log_lines(), (std::vector<std::string>{" UNKNOWN_CARD not found", " second_card not found"}));
+    // each where it stands, then all of them in one warning after the loop
+    EXPECT_EQ(console,
+              " UNKNOWN_CARD not found\n second_card not found\n\nWARNING: Cards not recognised:\n"
+              "  UNKNOWN_CARD   line 1\n  second_card   line 2\n\n");
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{" UNKNOWN_CARD not found", " second_card not found", "",
+                                                     "WARNING: Cards not recognised:", "  UNKNOWN_CARD   line 1",
+                                                     "  second_card   line 2", ""}));
     EXPECT_EQ(offers.back(), "first:FIRST_CARD");
 }
 
@@ -117,7 +122,7 @@ TEST_F(CardLoop, CardsPastAThousandLinesAreStillRead) {
     text += "LATE_CARD 1\nSECOND_CARD\n";
     std::string console;
     EXPECT_EQ(loop(text, &console), 1);
-    EXPECT_EQ(console, " LATE_CARD not found\n");
+    EXPECT_EQ(console, " LATE_CARD not found\n\nWARNING: Cards not recognised:\n  LATE_CARD   line 1501\n\n");
     EXPECT_EQ(offers.back(), "second:SECOND_CARD");
 }
 

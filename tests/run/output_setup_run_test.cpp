@@ -31,7 +31,6 @@ TEST_F(OutputSetupRun, OutputCardsGiveTheSummaryAndTheSetUpFiles) {
     const std::vector<std::string> want{"Global Output",
                                         "  Simulation Label:             Basin",
                                         "  Water Level File:             m_wse.h5",
-                                        "  Current Velocity File:        m_vel.h5",
                                         "Observation Cells:              ON",
                                         "  Time series increment:       600.00 sec",
                                         "Save Points:                    ON",

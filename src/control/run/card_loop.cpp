@@ -1,6 +1,8 @@
 #include "control/run/card_loop.hpp"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "boundary/boundary_cards.hpp"
 #include "control/debug_cards.hpp"
@@ -117,6 +119,7 @@ void card_version_scan(const std::string& card_file, run_control& rc) {
 int card_loop(const std::string& card_file, std::span<const card_module> chain, model& m) {
     line_reader in = open_card_file(card_file);
     int not_found = 0;
+    std::vector<std::string> unrecognised{"Cards not recognised:"};
     while (next_card_line(in)) {
         if (text_trimmed(in.line()).empty()) continue;
         const std::string name = card_name_of(in.line());
@@ -137,8 +140,13 @@ int card_loop(const std::string& card_file, std::span<const card_module> chain, 
             ++not_found;
             const std::string shown = name.empty() ? std::string(text_trimmed(in.line())) : name;
             diag_print_lines({free_line(std::string(text_trimmed(shown)) + " not found")});
+            unrecognised.push_back("  " + std::string(text_trimmed(shown)) + "   line " +
+                                   std::to_string(in.line_number()));
         }
     }
+    // Repeated in one warning, so that a misspelt card is not lost among
+    // the lines of the set-up.
+    if (not_found > 0) diag_warning_lines(unrecognised);
     return not_found;
 }
 

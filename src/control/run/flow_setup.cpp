@@ -143,6 +143,7 @@ output_setup_env output_env(const model& m) {
     e.implicit = m.ctrl.solution_scheme == 0;
     e.debug_mode = m.run.debug_mode;
     e.time_start_hrs = m.ctrl.time_start / 3600.0f;
+    e.time_end_hrs = m.ctrl.time_end / 3600.0f;
     e.reftime = output_reftime(m.ctrl.start_date);
     e.cold_start = m.hotstart.cold_start;
     e.grid = &m.grid;
@@ -290,13 +291,19 @@ void flow_setup(model& m) {
     set_defaults(m);
     read_cards(m);
     hotstart_check_output_name(m.hotstart, m.run.card_file, m.grid.grid_file);
+    hotstart_check_times(m.hotstart, m.ctrl.time_end / 3600.0f);
     read_grid(m);
     init_modules(m);
     print_summaries(m);
     if (!m.hotstart.cold_start) hotstart_init(m);
     initial_wetting(m);
     initial_fields(m);
+    // The wet-only gradients follow the starting wet state; from here on
+    // each step rebuilds them where the flags change.
+    der_coef_wet_all(m.der, m.grid, m.flow, m.interp, m.ders);
     initial_gradients_and_fluxes(m);
+    if (!m.hotstart.cold_start && hotstart_restore_running_state(m))
+        der_coef_wet_all(m.der, m.grid, m.flow, m.interp, m.ders);
 }
 
 }  // namespace qel

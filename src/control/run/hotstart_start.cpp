@@ -7,10 +7,99 @@
 #include "control/text_utils.hpp"
 #include "io/hotstart_init.hpp"
 #include "io/hotstart_reader.hpp"
+#include "io/hotstart_state.hpp"
 #include "io/statistics_restart.hpp"
 #include "transport/sal_boundary.hpp"
 
 namespace qel {
+
+namespace {
+
+template <class Rec>
+void add_start_levels(state_list& l, const std::string& kind, vec1<Rec>& strings, int n) {
+    for (int s = 1; s <= n; ++s) l.add(kind + "_" + std::to_string(s) + "_wse0", strings(s).wse0);
+}
+
+template <class Rec>
+void add_start_velocities(state_list& l, const std::string& kind, vec1<Rec>& strings, int n) {
+    for (int s = 1; s <= n; ++s) {
+        l.add(kind + "_" + std::to_string(s) + "_ubnd0", strings(s).ubnd0);
+        l.add(kind + "_" + std::to_string(s) + "_vbnd0", strings(s).vbnd0);
+    }
+}
+
+}  // namespace
+
+// What a time step reads of the step before it, beyond the datasets of the
+// hot-start file: the flow fields of every cell as they stand (not through
+// the nodes of a mesh), the wet/dry flags the next step's newly wet cells
+// are found from, the face fluxes, face values, gradients, deferred
+// corrections, pressure-velocity coupling terms and eddy viscosities of the
+// last iteration, the bed friction, and the start values the boundary ramps
+// blend from (those of the run's own start, so that a restart inside the
+// ramp goes on with the same ramp).
+state_list restart_arrays(model& m) {
+    flow_state& fs = m.flow;
+    state_list l;
+    l.add("p", fs.p);
+    l.add("eta", fs.eta);
+    l.add("h", fs.h);
+    l.add("u", fs.u);
+    l.add("v", fs.v);
+    l.add("uv", fs.uv);
+    l.add("iwet", fs.iwet);
+    l.add("iwet_narrow", fs.iwet_narrow);
+    l.add("flux", fs.flux);
+    l.add("pk", fs.pk);
+    l.add("hk", fs.hk);
+    l.add("velk", fs.velk);
+    l.add("dpx", fs.dpx);
+    l.add("dpy", fs.dpy);
+    l.add("dux", fs.dux);
+    l.add("duy", fs.duy);
+    l.add("dvx", fs.dvx);
+    l.add("dvy", fs.dvy);
+    l.add("vis", fs.vis);
+    l.add("visk", fs.visk);
+    // The deferred corrections of the convection terms.
+    l.add("face_cor", m.defcor.face_cor);
+    l.add("face_cor_v", m.defcor.face_cor_v);
+    // The pressure-velocity coupling of the last iteration: momentum
+    // coefficients, pseudo-velocities and their gradients.
+    for (std::size_t k = 0; k < fs.flux_work.size(); ++k)
+        l.add("flux_work_" + std::to_string(k + 1), fs.flux_work[k]);
+    l.add("pvfc_work", fs.pvfc_work);
+    l.add("defcor_gx", m.defcor.gx);
+    l.add("defcor_gy", m.defcor.gy);
+    // The bed at the faces, interpolated once under the run's starting wet
+    // state, and the bed friction of the last step.
+    l.add("zbk", m.grid.zbk);
+    fric_state& fr = m.fricst;
+    l.add("cfrict", fr.cfrict);
+    l.add("uelwc", fr.uelwc);
+    l.add("taub", fr.taub);
+    l.add("ustar", fr.ustar);
+    l.add("fric_term", fr.fric_term);
+    l.add("bedslope_fac", fr.bedslope_fac);
+    l.add("dist2wall", fs.dist2wall);
+    l.add("us", fs.us);
+    l.add("vs", fs.vs);
+    if (m.sal.calc_sal) l.add("sal", m.salst.sal);
+    if (m.sed.sed_on) l.add("zb", m.grid.zb);
+    bnd_state& b = m.bnd;
+    add_start_levels(l, "tide", b.tidestr, b.ntidestr);
+    add_start_levels(l, "wse", b.hstr, b.nhstr);
+    add_start_levels(l, "mwse", b.mhstr, b.nmhstr);
+    add_start_levels(l, "mwsevel", b.mhvstr, b.nmhvstr);
+    add_start_velocities(l, "mwsevel", b.mhvstr, b.nmhvstr);
+    add_start_levels(l, "nestwse", b.nesthstr, b.nnesthstr);
+    add_start_levels(l, "nestwsevel", b.nesthvstr, b.nnesthvstr);
+    add_start_velocities(l, "nestwsevel", b.nesthvstr, b.nnesthvstr);
+    add_start_levels(l, "tdbwse", b.tdbhstr, b.ntdbhstr);
+    add_start_levels(l, "tdbwsevel", b.tdbhvstr, b.ntdbhvstr);
+    add_start_velocities(l, "tdbwsevel", b.tdbhvstr, b.ntdbhvstr);
+    return l;
+}
 
 hotstart_fields hotstart_view(model& m) {
     hotstart_fields f{m.grid, m.flow};
@@ -32,6 +121,7 @@ hotstart_fields hotstart_view(model& m) {
         const sed_stat_inputs sd = sed_stat_inputs_of(m);
         const sal_stat_inputs sl = sal_stat_inputs_of(m);
         write_stat_running(m.stat, stat_sources{&fl, &sd, &sl}, env, file, t);
+        write_restart_state(file, static_cast<double>(t), restart_arrays(m));
     };
     return f;
 }
@@ -65,9 +155,34 @@ void hotstart_init(model& m) {
     diag_message("*** Hot Start Initialization Complete ***");
 }
 
+bool hotstart_restore_running_state(model& m) {
+    hotstart_ctl& hs = m.hotstart;
+    const std::string file(text_trimmed(hs.ic_file));
+    if (!path_extension(file).starts_with("h5")) return false;
+    if (read_restart_state(file, static_cast<double>(hs.restart_hrs), restart_arrays(m)) == 0) return false;
+    flow_state& fs = m.flow;
+    // The state is that of the end of a step: the previous time level of
+    // the next step is this one.
+    fs.u1 = fs.u;
+    fs.v1 = fs.v;
+    fs.p1 = fs.p;
+    fs.h1 = fs.h;
+    fs.iwet1 = fs.iwet;
+    if (fs.flux1.size1() == fs.flux.size1() && fs.flux1.size2() == fs.flux.size2()) fs.flux1 = fs.flux;
+    // The face viscosity the step ended with.
+    if (m.imp.visk_face.size1() == fs.visk.size1() && m.imp.visk_face.size2() == fs.visk.size2())
+        m.imp.visk_face = fs.visk;
+    if (m.sal.calc_sal) m.salst.sal1 = m.salst.sal;
+    diag_message("   Read the running state of the flow: " + file + " (" + restart_group + ")");
+    return true;
+}
+
 void hotstart_step(model& m, float t_prev) {
     if (!m.hotstart.hs_on) return;
-    write_hotstart(m.hotstart, hotstart_write_env(m), hotstart_view(m), t_prev, m.ctrl.timehrs);
+    if (!write_hotstart(m.hotstart, hotstart_write_env(m), hotstart_view(m), t_prev, m.ctrl.timehrs)) return;
+    // A run started from this file factors its linear systems afresh at its
+    // first solve; so does this run, and the two go on alike.
+    for (ilu_kept& k : m.solver.ilu_keep) k.rebuild = true;
 }
 
 }  // namespace qel

@@ -23,6 +23,12 @@ kolf_write_env hotstart_write_env(const model& m);
 //   ramps; "*** Hot Start Initialization Complete ***".
 void hotstart_init(model& m);
 
+// At the end of the flow set-up of a hot-started run: the running state
+// kept in the file (group "Restart") replaces what the set-up derived, so
+// that the run continues as the one that wrote the file. False when the file
+// holds none.
+bool hotstart_restore_running_state(model& m);
+
 // Called after each step that went from t_prev to the current time (hours).
 void hotstart_step(model& m, float t_prev);
 

@@ -1,0 +1,105 @@
+#include "io/hotstart_state.hpp"
+
+#include <hdf5.h>
+
+#include <cmath>
+
+#include "control/messages.hpp"
+
+namespace qel {
+
+namespace {
+
+// Closes an HDF5 identifier when it goes out of scope.
+class h5_id {
+public:
+    h5_id(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
+    ~h5_id() {
+        if (id_ >= 0) close_(id_);
+    }
+    h5_id(const h5_id&) = delete;
+    h5_id& operator=(const h5_id&) = delete;
+    hid_t get() const { return id_; }
+    bool ok() const { return id_ >= 0; }
+
+private:
+    hid_t id_;
+    herr_t (*close_)(hid_t);
+};
+
+// HDF5's own error printing is off while an optional group is looked for.
+class quiet_errors {
+public:
+    quiet_errors() {
+        H5Eget_auto2(H5E_DEFAULT, &func_, &data_);
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    }
+    ~quiet_errors() { H5Eset_auto2(H5E_DEFAULT, func_, data_); }
+    quiet_errors(const quiet_errors&) = delete;
+    quiet_errors& operator=(const quiet_errors&) = delete;
+
+private:
+    H5E_auto2_t func_ = nullptr;
+    void* data_ = nullptr;
+};
+
+}  // namespace
+
+void write_restart_state(const std::string& file, double time, const state_list& arrays) {
+    auto fail = [&file](const std::string& what) {
+        diag_error("Could not write the running state into hot start file: " + file, "  " + what);
+    };
+    const h5_id f(H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
+    if (!f.ok()) fail("cannot open the file");
+    const h5_id g(H5Gcreate2(f.get(), restart_group, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+    if (!g.ok()) fail("cannot create the group Restart");
+    {
+        const h5_id s(H5Screate(H5S_SCALAR), H5Sclose);
+        const h5_id a(H5Acreate2(g.get(), "Time", H5T_NATIVE_DOUBLE, s.get(), H5P_DEFAULT, H5P_DEFAULT),
+                      H5Aclose);
+        if (!a.ok() || H5Awrite(a.get(), H5T_NATIVE_DOUBLE, &time) < 0) fail("cannot write its time");
+    }
+    for (const state_array& a : arrays.items()) {
+        const hsize_t n = a.count;
+        const h5_id s(H5Screate_simple(1, &n, nullptr), H5Sclose);
+        const hid_t type = a.values != nullptr ? H5T_NATIVE_FLOAT : H5T_NATIVE_INT;
+        const h5_id d(
+            H5Dcreate2(g.get(), a.name.c_str(), type, s.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
+            H5Dclose);
+        const void* buf = a.values != nullptr ? static_cast<const void*>(a.values) : a.flags;
+        if (!d.ok() || H5Dwrite(d.get(), type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf) < 0)
+            fail("cannot write the array " + a.name);
+    }
+}
+
+int read_restart_state(const std::string& file, double time, const state_list& arrays) {
+    const quiet_errors quiet;
+    const h5_id f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    if (!f.ok() || H5Lexists(f.get(), restart_group, H5P_DEFAULT) <= 0) return 0;
+    const h5_id g(H5Gopen2(f.get(), restart_group, H5P_DEFAULT), H5Gclose);
+    if (!g.ok()) return 0;
+    double t = -1.0e30;
+    {
+        const h5_id a(H5Aopen(g.get(), "Time", H5P_DEFAULT), H5Aclose);
+        if (!a.ok() || H5Aread(a.get(), H5T_NATIVE_DOUBLE, &t) < 0) return 0;
+    }
+    // The state of another instant than the datasets' is not this state.
+    if (!(std::fabs(t - time) <= 1.0e-6)) return 0;
+    int nread = 0;
+    for (const state_array& a : arrays.items()) {
+        if (H5Lexists(g.get(), a.name.c_str(), H5P_DEFAULT) <= 0) continue;
+        const h5_id d(H5Dopen2(g.get(), a.name.c_str(), H5P_DEFAULT), H5Dclose);
+        if (!d.ok()) continue;
+        const h5_id s(H5Dget_space(d.get()), H5Sclose);
+        if (!s.ok() || H5Sget_simple_extent_ndims(s.get()) != 1) continue;
+        hsize_t n = 0;
+        H5Sget_simple_extent_dims(s.get(), &n, nullptr);
+        if (n != a.count) continue;
+        const hid_t type = a.values != nullptr ? H5T_NATIVE_FLOAT : H5T_NATIVE_INT;
+        void* buf = a.values != nullptr ? static_cast<void*>(a.values) : a.flags;
+        if (H5Dread(d.get(), type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf) >= 0) ++nread;
+    }
+    return nread;
+}
+
+}  // namespace qel

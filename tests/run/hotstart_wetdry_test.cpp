@@ -1,0 +1,182 @@
+// A hot start on a mesh with wetting and drying: a bay of 240 triangles
+// whose bed rises from 3 m below the still water level at its open west
+// side to 1 m above it at its east end, driven by an M2 tide of 0.6 m, so
+// that a tidal flat along the east half dries and floods. One run goes the
+// whole way and writes a hot start on the way; a second starts from it. The
+// second must continue the first: its water levels and velocities at the
+// restart time and at the end equal those of the whole run at every node,
+// for a hot start after the ramp and for one inside it. No node of the
+// output shows water below its own bed.
+#include <gtest/gtest.h>
+#include <hdf5.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int nx = 20, ny = 6;
+constexpr float side = 100.0f;
+
+// Bed depth (positive down) at x: 3 m at x = 0 to -1 m at the east end.
+float bed_depth(float x) {
+    return 3.0f - 4.0f * x / (side * nx);
+}
+
+std::string bay_2dm() {
+    std::ostringstream f;
+    f << "MESH2D\n";
+    const auto node = [](int i, int j) { return 1 + i + j * (nx + 1); };
+    int e = 0;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), d = node(i, j + 1);
+            f << "E3T " << ++e << ' ' << a << ' ' << b << ' ' << c << " 1\n";
+            f << "E3T " << ++e << ' ' << a << ' ' << c << ' ' << d << " 1\n";
+        }
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            f << "ND " << node(i, j) << ' ' << side * i << ' ' << side * j << ' ' << bed_depth(side * i)
+              << '\n';
+    f << "NS";
+    for (int j = 0; j <= ny; ++j) f << ' ' << (j == ny ? -node(0, j) : node(0, j));
+    f << '\n';
+    return f.str();
+}
+
+// The values of one time of a dataset of an output file ("Values" of
+// "<group>", times in "Times"), or empty when that time is not there.
+std::vector<float> record(const fs::path& file, const std::string& group, double time) {
+    std::vector<float> out;
+    hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return out;
+    hid_t tdset = H5Dopen2(f, (group + "/Times").c_str(), H5P_DEFAULT);
+    hid_t vdset = H5Dopen2(f, (group + "/Values").c_str(), H5P_DEFAULT);
+    if (tdset >= 0 && vdset >= 0) {
+        hid_t ts = H5Dget_space(tdset);
+        hsize_t nt = 0;
+        H5Sget_simple_extent_dims(ts, &nt, nullptr);
+        std::vector<double> times(nt);
+        H5Dread(tdset, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, times.data());
+        H5Sclose(ts);
+        long step = -1;
+        for (hsize_t k = 0; k < nt; ++k)
+            if (std::fabs(times[k] - time) < 1.0e-4) step = static_cast<long>(k);
+        if (step >= 0) {
+            hid_t vs = H5Dget_space(vdset);
+            const int rank = H5Sget_simple_extent_ndims(vs);
+            hsize_t dims[3] = {0, 0, 0};
+            H5Sget_simple_extent_dims(vs, dims, nullptr);
+            hsize_t start[3] = {static_cast<hsize_t>(step), 0, 0};
+            hsize_t count[3] = {1, dims[1], rank == 3 ? dims[2] : 1};
+            const std::size_t n = dims[1] * (rank == 3 ? dims[2] : 1);
+            out.assign(n, 0.0f);
+            H5Sselect_hyperslab(vs, H5S_SELECT_SET, start, nullptr, count, nullptr);
+            hid_t ms = H5Screate_simple(1, std::vector<hsize_t>{n}.data(), nullptr);
+            if (H5Dread(vdset, H5T_NATIVE_FLOAT, ms, vs, H5P_DEFAULT, out.data()) < 0) out.clear();
+            H5Sclose(ms);
+            H5Sclose(vs);
+        }
+    }
+    if (vdset >= 0) H5Dclose(vdset);
+    if (tdset >= 0) H5Dclose(tdset);
+    H5Fclose(f);
+    return out;
+}
+
+struct restart_case {
+    const char* name;
+    float hs_time;  // h
+    float end;      // h
+};
+
+class HotstartWetDry : public qel::runtest::program_fixture,
+                       public ::testing::WithParamInterface<restart_case> {
+protected:
+    HotstartWetDry() : program_fixture("qel_hswd_") {}
+    static std::string cards(const std::string& more, float end) {
+        return "GRID_FILE bay.2dm\nHYDRO_TIMESTEP 120 sec\nDURATION_RUN " + std::to_string(end) +
+               " hrs\nDURATION_RAMP 2 hrs\n"
+               "BOUNDARY_BEGIN\nNODESTRING bay.2dm 1\nHARMONIC_BEGIN\nHARMONIC 28.984104 0.6 0.0\nEND\n"
+               "BOUNDARY_END\nTIME_LIST_1 1 0.0 " +
+               std::to_string(end) + " 0.5\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n" + more +
+               "END_PARAMETERS\n";
+    }
+};
+
+TEST_P(HotstartWetDry, RunFromTheHotStartContinuesTheWholeRun) {
+    const restart_case c = GetParam();
+    write("bay.2dm", bay_2dm());
+    write("whole.qecards",
+          cards("HOT_START_TIME " + std::to_string(c.hs_time) + "\nHOT_START_FILE hs.h5\n", c.end));
+    ASSERT_EQ(run("whole.qecards"), 0) << (dir_ / "stdout.txt");
+    write("second.qecards", cards("INITIAL_CONDITION_FILE hs.h5\n", c.end));
+    ASSERT_EQ(run("second.qecards"), 0) << (dir_ / "stdout.txt");
+
+    const fs::path a = dir_ / "whole_sol.h5", b = dir_ / "second_sol.h5";
+    const fs::path av = a, bv = b;
+    int dry_seen = 0, wet_seen = 0;
+    for (const float t : {c.hs_time, 0.5f * (c.hs_time + c.end), c.end}) {
+        const auto eta_a = record(a, "Simulation/Water_Elevation", t);
+        const auto eta_b = record(b, "Simulation/Water_Elevation", t);
+        const auto uv_a = record(av, "Simulation/Current_Velocity", t);
+        const auto uv_b = record(bv, "Simulation/Current_Velocity", t);
+        ASSERT_EQ(eta_a.size(), static_cast<std::size_t>((nx + 1) * (ny + 1))) << t;
+        ASSERT_EQ(eta_b.size(), eta_a.size()) << t;
+        ASSERT_EQ(uv_a.size(), 2 * eta_a.size()) << t;
+        ASSERT_EQ(uv_b.size(), uv_a.size()) << t;
+        for (std::size_t k = 0; k < eta_a.size(); ++k) {
+            EXPECT_NEAR(eta_b[k], eta_a[k], 1.0e-6f) << "node " << k + 1 << " at " << t << " h";
+            (eta_a[k] < -900.0f ? dry_seen : wet_seen) += 1;
+            // a node with water stands at or above its bed; a dry one has
+            // no velocity either
+            const float bed = -bed_depth(side * static_cast<float>(k % (nx + 1)));
+            if (eta_a[k] > -900.0f)
+                EXPECT_GE(eta_a[k], bed) << "node " << k + 1 << " at " << t << " h";
+            else
+                EXPECT_EQ(uv_a[2 * k], -999.0f) << "node " << k + 1 << " at " << t << " h";
+        }
+        for (std::size_t k = 0; k < uv_a.size(); ++k)
+            EXPECT_NEAR(uv_b[k], uv_a[k], 1.0e-6f) << "value " << k + 1 << " at " << t << " h";
+    }
+    // the flat dries and the channel stays wet
+    EXPECT_GT(dry_seen, 0);
+    EXPECT_GT(wet_seen, 0);
+}
+
+// A hot-start file without the running state (as runs before it was kept
+// wrote them) still starts a run, from its datasets alone.
+TEST_F(HotstartWetDry, FileWithoutTheRunningStateStillStartsARun) {
+    write("bay.2dm", bay_2dm());
+    write("whole.qecards", cards("HOT_START_TIME 4\nHOT_START_FILE hs.h5\n", 6.0f));
+    ASSERT_EQ(run("whole.qecards"), 0) << (dir_ / "stdout.txt");
+    hid_t f = H5Fopen((dir_ / "hs.h5").string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    EXPECT_GE(H5Ldelete(f, "Restart", H5P_DEFAULT), 0);
+    H5Fclose(f);
+    write("second.qecards", cards("INITIAL_CONDITION_FILE hs.h5\n", 6.0f));
+    ASSERT_EQ(run("second.qecards"), 0) << (dir_ / "stdout.txt");
+    EXPECT_TRUE(has_line("QEL_DIAG.txt", "*** Hot Start Initialization Complete ***"));
+    for (const auto& l : lines("QEL_DIAG.txt")) EXPECT_EQ(l.find("running state"), std::string::npos) << l;
+    // the tide goes on: the levels at the end are those of the whole run
+    // within what the passage through the nodes changes
+    const auto eta_a = record(dir_ / "whole_sol.h5", "Simulation/Water_Elevation", 6.0);
+    const auto eta_b = record(dir_ / "second_sol.h5", "Simulation/Water_Elevation", 6.0);
+    ASSERT_EQ(eta_a.size(), static_cast<std::size_t>((nx + 1) * (ny + 1)));
+    ASSERT_EQ(eta_b.size(), eta_a.size());
+    for (std::size_t k = 0; k < eta_a.size(); ++k)
+        if (eta_a[k] > -900.0f && eta_b[k] > -900.0f) EXPECT_NEAR(eta_b[k], eta_a[k], 0.02f) << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, HotstartWetDry,
+                         ::testing::Values(restart_case{"AfterTheRamp", 4.0f, 8.0f},
+                                           restart_case{"InsideTheRamp", 1.0f, 4.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,98 @@
+// scripts/plot_water_level.py on the outputs of a short Cartesian run and a
+// short mesh run: the map (dry cells and nodes left blank) and the time
+// series at a point are written as PNG files (their pixels are not checked).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "program_fixture.hpp"
+#include "support/test_command.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string script =
+    (fs::path(QEL_FIXTURES) / "../../scripts/plot_water_level.py").lexically_normal().string();
+
+// A 4 x 2 mesh of squares of 100 m split into triangles, its bed rising from
+// 2 m deep in the west to 0.5 m above datum in the east, closed all round.
+std::string small_2dm() {
+    std::ostringstream f;
+    f << "MESH2D\n";
+    const int nx = 4, ny = 2;
+    const auto node = [](int i, int j) { return 1 + i + j * (nx + 1); };
+    int e = 0;
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            f << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j) << ' ' << node(i + 1, j + 1)
+              << " 1\n";
+            f << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j + 1) << ' ' << node(i, j + 1)
+              << " 1\n";
+        }
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i)
+            f << "ND " << node(i, j) << ' ' << 100 * i << ' ' << 100 * j << ' ' << 2.0 - 0.625 * i << '\n';
+    return f.str();
+}
+
+class PlotScript : public qel::runtest::program_fixture {
+protected:
+    PlotScript() : program_fixture("qel_plot_") {}
+    void SetUp() override {
+        program_fixture::SetUp();
+        int code = 0;
+        qel::testfiles::run_command("/usr/bin/python3 -c 'import h5py, matplotlib' 2>/dev/null", code);
+        if (code != 0) GTEST_SKIP() << "h5py or matplotlib is not installed for /usr/bin/python3";
+        ASSERT_TRUE(fs::exists(script)) << script;
+    }
+    // Runs the script in the scratch folder; returns its exit status.
+    int plot(const std::string& args, std::string& out) {
+        int code = 0;
+        out = qel::testfiles::run_command("cd '" + dir_.string() + "' && '" + script + "' " + args + " 2>&1",
+                                          code);
+        return code;
+    }
+    static std::string cards(const std::string& grid) {
+        return "QEL_VERSION 4.1\nGRID_FILE " + grid +
+               "\nHYDRO_TIMESTEP 300\nDURATION_RUN 1 hrs\nRAIN_VALUE 0.1 m/hr\n"
+               "TIME_LIST_1 1 0 1 0.5\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n";
+    }
+    bool png(const std::string& name) const {
+        const fs::path p = dir_ / name;
+        return fs::exists(p) && fs::file_size(p) > 1000;
+    }
+};
+
+TEST_F(PlotScript, MapAndSeriesOfACartesianRun) {
+    write("basin.cart", qel::runtest::basin_cart());
+    write("c.qecards", cards("basin.cart"));
+    ASSERT_EQ(run("c.qecards"), 0);
+    std::string out;
+    EXPECT_EQ(plot("c_wse.h5 basin.cart", out), 0) << out;
+    EXPECT_TRUE(png("c_wse_Water_Elevation.png")) << out;
+    EXPECT_EQ(plot("c_vel.h5 basin.cart --dataset Current_Velocity --time 0.5 --out v.png", out), 0) << out;
+    EXPECT_TRUE(png("v.png")) << out;
+    EXPECT_EQ(plot("c_wse.h5 basin.cart --series 150 150", out), 0) << out;
+    EXPECT_TRUE(png("c_wse_Water_Elevation_series.png")) << out;
+    // a grid of another size is refused with a message, not a wrong picture
+    write("other.cart", qel::runtest::channel_cart(3, 3, 10.0f, 1.0f));
+    EXPECT_NE(plot("c_wse.h5 other.cart --out bad.png", out), 0);
+    EXPECT_NE(out.find("the grid other.cart has 9 cells"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(dir_ / "bad.png"));
+}
+
+TEST_F(PlotScript, MapWithDryNodesAndSeriesOfAMeshRun) {
+    write("m.2dm", small_2dm());
+    write("m.qecards", cards("m.2dm"));
+    ASSERT_EQ(run("m.qecards"), 0);
+    std::string out;
+    EXPECT_EQ(plot("m_wse.h5 m.2dm --time 0", out), 0) << out;
+    EXPECT_TRUE(png("m_wse_Water_Elevation.png")) << out;
+    EXPECT_EQ(plot("m_vel.h5 m.2dm --dataset Current_Velocity --series 50 50", out), 0) << out;
+    EXPECT_TRUE(png("m_vel_Current_Velocity_series.png")) << out;
+}
+
+}  // namespace
