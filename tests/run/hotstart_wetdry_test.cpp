@@ -170,8 +170,11 @@ TEST_F(HotstartWetDry, FileWithoutTheRunningStateStillStartsARun) {
     const auto eta_b = record(dir_ / "second_sol.h5", "Simulation/Water_Elevation", 6.0);
     ASSERT_EQ(eta_a.size(), static_cast<std::size_t>((nx + 1) * (ny + 1)));
     ASSERT_EQ(eta_b.size(), eta_a.size());
-    for (std::size_t k = 0; k < eta_a.size(); ++k)
-        if (eta_a[k] > -900.0f && eta_b[k] > -900.0f) EXPECT_NEAR(eta_b[k], eta_a[k], 0.02f) << k;
+    for (std::size_t k = 0; k < eta_a.size(); ++k) {
+        if (eta_a[k] > -900.0f && eta_b[k] > -900.0f) {
+            EXPECT_NEAR(eta_b[k], eta_a[k], 0.02f) << k;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, HotstartWetDry,
