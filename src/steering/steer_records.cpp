@@ -43,7 +43,8 @@ void steer_alloc_wave(const steer_ctrl& sc, wave_wgrid& wg) {
 
 void steer_init_wave(const steer_ctrl& sc, const grid_geom& g, wave_wgrid& wg) {
     const auto ni = static_cast<std::size_t>(sc.wave_ni), nj = static_cast<std::size_t>(sc.wave_nj);
-    for (mat1<float>* a : {&wg.depth_wg, &wg.htot_wg, &wg.wse_wg, &wg.u_wg, &wg.v_wg, &wg.coverage})
+    for (mat1<float>* a : {&wg.depth_wg, &wg.htot_wg, &wg.wse_wg, &wg.u_wg, &wg.v_wg, &wg.coverage, &wg.work_u,
+                           &wg.work_v})
         a->resize(ni, nj, 0.0f);
     wg.coef_flwav.allocate(std::max(g.nmaxcells_node, 4), sc.wave_ncells);
     wg.flow_work.assign(static_cast<std::size_t>(g.ncells_total), 0.0f);

@@ -41,6 +41,7 @@ struct wave_wgrid {
 
     // Work arrays, sized once and reused.
     mat1<float> coverage;         // share of recently wet flow cells around each wave cell
+    mat1<float> work_u, work_v;   // wave-grid fields fresh from an interpolation
     vec1<float> flow_work;        // flow-grid field handed to an interpolation
     mat1<int> wave_mask;          // source mask of the wave-to-flow transfers: 1 everywhere
     wave_smooth_work wave_smooth;  // work copies of the wave-grid smoothing
