@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ inline void wave_grid_of(const wave_spec& s, wave_model& wm) {
 }
 
 class SteerCase : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("qel_steer_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -72,9 +73,10 @@ protected:
     }
 
     // Steering initialisation and both tables for the grid g and wave grid w.
-    void start(const grid_geom& g, const wave_spec& w, bool sed_on = true, int bed_method = 1) {
+    void start(const grid_geom& g, const wave_spec& w, bool sed_on = true, int bed_method = 1,
+               std::span<const int> open_cells = {}) {
         init(g, w, sed_on, bed_method);
-        build_tables();
+        build_tables(open_cells);
         wet_flow();
     }
     // The steering initialisation alone, on fresh records and settings.
@@ -88,9 +90,9 @@ protected:
         rc_.bed_method = bed_method;
         steer_init(rc_, sc_, g_, hdry, sed_on, *wm_, wf_, wg_);
     }
-    void build_tables() {
+    void build_tables(std::span<const int> open_cells = {}) {
         std::ostringstream sink;
-        intpcoef_flwav_init(sc_, g_, {}, wg_, sink);
+        intpcoef_flwav_init(sc_, g_, open_cells, wg_, sink);
         intpcoef_wavfl_init(sc_, g_, wg_, wf_, sink);
     }
     // Every cell wet and still.
