@@ -42,12 +42,19 @@ float steer_tide_level(double time, const flow_ctrl& fc, const bnd_state& bs) {
         S += static_cast<double>(r * L + (1.0f - r) * start);
         ++N;
     };
-    for (int s = 1; s <= bs.ntidestr; ++s) {
-        const bnd_tide& b = bs.tidestr(s);
-        if (b.nbcells < 1) continue;
+    // tidal constituents and tidal databases: the boundary update's own sum
+    const auto harmonic = [&](const auto& b) {
+        if (b.nbcells < 1) return;
         const int m = middle(b.nbcells);
         add(bnd_harmonic_level(b, m, th, fc.start_hrs_of_year), b.wse0(m));
-    }
+    };
+    // nested boundaries: their present level
+    const auto nested = [&](const auto& b) {
+        if (b.nbcells < 1) return;
+        const int m = middle(b.nbcells);
+        add(b.wsebnd(m), b.wse0(m));
+    };
+    for (int s = 1; s <= bs.ntidestr; ++s) harmonic(bs.tidestr(s));
     for (int s = 1; s <= bs.nhstr; ++s) {
         const bnd_wse& b = bs.hstr(s);
         if (b.nbcells < 1) continue;
@@ -70,26 +77,10 @@ float steer_tide_level(double time, const flow_ctrl& fc, const bnd_state& bs) {
     };
     for (int s = 1; s <= bs.nmhstr; ++s) per_cell_curve(bs.mhstr(s));
     for (int s = 1; s <= bs.nmhvstr; ++s) per_cell_curve(bs.mhvstr(s));
-    for (int s = 1; s <= bs.nnesthstr; ++s) {
-        const auto& b = bs.nesthstr(s);
-        if (b.nbcells >= 1) add(b.wsebnd(middle(b.nbcells)), b.wse0(middle(b.nbcells)));
-    }
-    for (int s = 1; s <= bs.nnesthvstr; ++s) {
-        const auto& b = bs.nesthvstr(s);
-        if (b.nbcells >= 1) add(b.wsebnd(middle(b.nbcells)), b.wse0(middle(b.nbcells)));
-    }
-    for (int s = 1; s <= bs.ntdbhstr; ++s) {
-        const bnd_tdbwse& b = bs.tdbhstr(s);
-        if (b.nbcells < 1) continue;
-        const int m = middle(b.nbcells);
-        add(bnd_harmonic_level(b, m, th, fc.start_hrs_of_year), b.wse0(m));
-    }
-    for (int s = 1; s <= bs.ntdbhvstr; ++s) {
-        const bnd_tdbwsevel& b = bs.tdbhvstr(s);
-        if (b.nbcells < 1) continue;
-        const int m = middle(b.nbcells);
-        add(bnd_harmonic_level(b, m, th, fc.start_hrs_of_year), b.wse0(m));
-    }
+    for (int s = 1; s <= bs.nnesthstr; ++s) nested(bs.nesthstr(s));
+    for (int s = 1; s <= bs.nnesthvstr; ++s) nested(bs.nesthvstr(s));
+    for (int s = 1; s <= bs.ntdbhstr; ++s) harmonic(bs.tdbhstr(s));
+    for (int s = 1; s <= bs.ntdbhvstr; ++s) harmonic(bs.tdbhvstr(s));
     return static_cast<float>(S / static_cast<double>(N > 0 ? N : 1));
 }
 

@@ -23,11 +23,7 @@ public:
         grid_geom g = dertest::uniform_cart(6, 5, 10.0f, 10.0f);
         place(g, 0.0f);
         for (int c = 1; c <= g.ncells_total; ++c) g.zb(c) = -1.0f;
-        wave_spec w;
-        w.ni = 6;
-        w.nj = 5;
-        w.dx = w.dy = 10.0f;
-        start(g, w, true, bed_method);
+        start(g, square_wave(6, 5, 10.0f, 1000.0, 2000.0, 0.0f), true, bed_method);
         rc_.wse_method = 0;
         rc_.vel_method = 0;
     }
@@ -144,13 +140,7 @@ TEST_F(SetWave, DrySourcesHandOverNoMarker) {
     std::vector<int> open;
     for (int c = 1; c <= g.ncells; ++c)
         if (!dertest::interior(g, c)) open.push_back(c);
-    wave_spec w;
-    w.ni = 14;
-    w.nj = 12;
-    w.dx = w.dy = 8.0f;
-    w.x0 = 960.0;
-    w.y0 = 1990.0;
-    w.azimuth = 75.0f;
+    const wave_spec w = square_wave(14, 12, 8.0f, 960.0, 1990.0, 75.0f);
     start(g, w, true, 1, open);
     int extrapolated = 0;
     for (int t = 1; t <= wg_.coef_flwav.ntarget; ++t) extrapolated += wg_.coef_flwav.intp_idx(0, t) == 0;
@@ -181,13 +171,7 @@ TEST_F(SetWave, DrySourcesHandOverNoMarker) {
 TEST_F(SetWave, UniformCurrentKeepsMagnitudeAndGeographicDirection) {
     grid_geom g = dertest::uniform_cart(20, 16, 10.0f, 10.0f);
     place(g, 30.0f);
-    wave_spec w;
-    w.ni = 12;
-    w.nj = 10;
-    w.dx = w.dy = 7.0f;
-    w.x0 = 1020.0;
-    w.y0 = 2060.0;
-    w.azimuth = 75.0f;
+    const wave_spec w = square_wave(12, 10, 7.0f, 1020.0, 2060.0, 75.0f);
     start(g, w);
     const float u = 0.6f, v = -0.25f;
     for (int c = 1; c <= g_.ncells_total; ++c) {
@@ -273,13 +257,7 @@ TEST_F(SetWave, LinearFieldSurvivesTheRoundTrip) {
                 g.y(k) += 2000.0f;
             }
         }
-        wave_spec w;
-        w.ni = 30;
-        w.nj = 24;
-        w.dx = w.dy = 7.0f;
-        w.x0 = g.ncells_regular > 0 ? 1000.0 : 1120.0;
-        w.y0 = g.ncells_regular > 0 ? 2050.0 : 2010.0;
-        w.azimuth = 75.0f;
+        const wave_spec w = square_wave(30, 24, 7.0f, g.ncells_regular > 0 ? 1000.0 : 1120.0, g.ncells_regular > 0 ? 2050.0 : 2010.0, 75.0f);
         start(g, w);
         const int nt = g_.ncells_total;
         vec1<float> f(nt), back(nt, -5.0f);
@@ -325,13 +303,7 @@ TEST_F(SetWave, SmoothFieldRoundTripIsSecondOrder) {
         const float h = 10.0f / static_cast<float>(r);
         grid_geom g = dertest::uniform_cart(40 * r, 34 * r, h, h);
         place(g, 30.0f);
-        wave_spec w;
-        w.ni = 30 * r;
-        w.nj = 26 * r;
-        w.dx = w.dy = 8.0f / static_cast<float>(r);
-        w.x0 = 1000.0;
-        w.y0 = 2080.0;
-        w.azimuth = 75.0f;
+        const wave_spec w = square_wave(30 * r, 26 * r, 8.0f / static_cast<float>(r), 1000.0, 2080.0, 75.0f);
         start(g, w);
         const double L = 20.0 * 10.0;  // the flow grid is the coarser
         const auto field = [&](double x, double y) {
@@ -371,13 +343,7 @@ TEST_F(SetWave, SameResultOnOneAndEightThreads) {
     grid_geom g = dertest::uniform_cart(80, 70, 5.0f, 5.0f);
     place(g, 30.0f);
     for (int c = 1; c <= g.ncells_total; ++c) g.zb(c) = -1.0f - 0.01f * static_cast<float>(c % 17);
-    wave_spec w;
-    w.ni = 80;
-    w.nj = 70;
-    w.dx = w.dy = 4.0f;
-    w.x0 = 1000.0;
-    w.y0 = 2100.0;
-    w.azimuth = 75.0f;
+    const wave_spec w = square_wave(80, 70, 4.0f, 1000.0, 2100.0, 75.0f);
     start(g, w);
     for (int c = 1; c <= g_.ncells_total; ++c) {
         fs_.p(c) = 9.81f * 0.01f * static_cast<float>(c % 13);

@@ -1,10 +1,16 @@
 // Five-point smoothing of wave-grid fields and the NaN check.
 #include "steering/smooth_wavegrid.hpp"
 
+#include "control/messages.hpp"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <limits>
 
 namespace qel {
@@ -135,6 +141,10 @@ TEST(SmoothWavegrid, SameResultOnOneAndEightThreads) {
 }
 
 TEST(WavegridNanCheck, ZeroesAndReportsEveryNaN) {
+    const std::string log = (std::filesystem::temp_directory_path() /
+                             ("qel_nan_check_" + std::to_string(::getpid()) + ".txt"))
+                                .string();
+    diag_set_file(log);
     mat1<float> a = field(4, 3, 1.5f);
     EXPECT_FALSE(wavegrid_nan_check(a, "whgt_wg"));
     EXPECT_EQ(a(2, 2), 1.5f);
@@ -148,6 +158,7 @@ TEST(WavegridNanCheck, ZeroesAndReportsEveryNaN) {
     EXPECT_EQ(a(1, 1), 1.5f);
     EXPECT_NE(out.find("whgt_wg     2     2"), std::string::npos) << out;
     EXPECT_NE(out.find("whgt_wg     4     3"), std::string::npos) << out;
+    std::filesystem::remove(log);
 }
 
 }  // namespace

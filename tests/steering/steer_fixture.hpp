@@ -43,6 +43,18 @@ struct wave_spec {
     float depth = 3.0f;
 };
 
+// ni x nj square cells of size d at (x0, y0), turned by az degrees.
+inline wave_spec square_wave(int ni, int nj, float d, double x0, double y0, float az) {
+    wave_spec w;
+    w.ni = ni;
+    w.nj = nj;
+    w.dx = w.dy = d;
+    w.x0 = x0;
+    w.y0 = y0;
+    w.azimuth = az;
+    return w;
+}
+
 inline void wave_grid_of(const wave_spec& s, wave_model& wm) {
     wave_grid& w = wm.grid;
     w.ni = s.ni;

@@ -94,12 +94,7 @@ using Caches = SteerCase;
 TEST_F(Caches, SecondRunReadsAndChangesRebuild) {
     grid_geom g = dertest::uniform_cart(8, 6, 10.0f, 10.0f);
     place(g, 30.0f);
-    wave_spec w;
-    w.ni = 7;
-    w.nj = 5;
-    w.x0 = 990.0;
-    w.y0 = 2010.0;
-    w.azimuth = 75.0f;
+    const wave_spec w = square_wave(7, 5, 12.0f, 990.0, 2010.0, 75.0f);
     start(g, w);
     EXPECT_TRUE(logged("Calculating flow-to-wave interpolation coefficients"));
     EXPECT_TRUE(logged("Saving flow-to-wave interpolation coefficients"));
@@ -200,11 +195,7 @@ TEST_F(Caches, SecondRunReadsAndChangesRebuild) {
 TEST_F(Caches, ByteLayoutOfBothCaches) {
     grid_geom g = dertest::uniform_cart(5, 4, 10.0f, 10.0f);
     place(g, 30.0f);
-    wave_spec w;
-    w.ni = 6;
-    w.nj = 3;
-    w.azimuth = 75.0f;
-    start(g, w);
+    start(g, square_wave(6, 3, 12.0f, 1000.0, 2000.0, 75.0f));
     const auto flw = bytes_of(sc_.coef_file_flwav), wfl = bytes_of(sc_.coef_file_wavfl);
     const std::vector<unsigned char> first = {4, 0, 0, 0, 7, 0, 0, 0, 4, 0, 0, 0};
     ASSERT_GE(flw.size(), 12u);
