@@ -174,7 +174,8 @@ void BM_MetFieldGrad(benchmark::State& state) {
     threaded(state, [](field_case& c) {
         qel::model& m = *c.mp;
         qel::der_grad_eval(m.ders, m.ders.grad_op_all, m.grid, 0, m.met.pressatm, m.met.dpatmx, m.met.dpatmy);
-        qel::smooth_flowgrid_vec(m.grid, m.met.dpatmx, m.met.dpatmy, m.met.pres_smooth, m.met.smooth_scratch);
+        qel::smooth_flowgrid_vec(m.grid, m.flow.iwet, m.met.dpatmx, m.met.dpatmy, m.met.pres_smooth,
+                                 m.met.smooth_scratch);
         benchmark::DoNotOptimize(m.met.dpatmx.data());
     });
 }

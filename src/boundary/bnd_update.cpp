@@ -67,19 +67,20 @@ void update_flux(float t, float r, bnd_flux& q) {
 
 // eta = offset + sum_k f_k A_k cos(w_k t' + (V0+u)_k - phi_k + lag_ck)  (nodal corrections)
 //     = offset + sum_k A_k cos(w_k t - phi_k + lag_ck)                  (harmonics)
-void update_tide(float t, double t_year, float r, bnd_tide& b) {
-    for (int c = 1; c <= b.nbcells; ++c) {
-        float s = b.wseoff;
-        for (int k = 1; k <= b.nconst; ++k) {
-            const float lag = b.tcphlag.empty() ? 0.0f : b.tcphlag(c, k);
-            if (b.nodalcor)
-                s += b.tcfact(k) *
-                     harmonic(b.tcamp(k), b.tcspeed(k), t_year, b.tceqarg(k) + lag, b.tcphase(k));
-            else
-                s += harmonic(b.tcamp(k), b.tcspeed(k), t, lag, b.tcphase(k));
-        }
-        b.wsebnd(c) = blend(r, b.wse0(c), s + b.wsegcell(c));
+float tide_level(const bnd_tide& b, int c, float t, double t_year) {
+    float s = b.wseoff;
+    for (int k = 1; k <= b.nconst; ++k) {
+        const float lag = b.tcphlag.empty() ? 0.0f : b.tcphlag(c, k);
+        if (b.nodalcor)
+            s += b.tcfact(k) * harmonic(b.tcamp(k), b.tcspeed(k), t_year, b.tceqarg(k) + lag, b.tcphase(k));
+        else
+            s += harmonic(b.tcamp(k), b.tcspeed(k), t, lag, b.tcphase(k));
     }
+    return s + b.wsegcell(c);
+}
+
+void update_tide(float t, double t_year, float r, bnd_tide& b) {
+    for (int c = 1; c <= b.nbcells; ++c) b.wsebnd(c) = blend(r, b.wse0(c), tide_level(b, c, t, t_year));
 }
 
 void update_wse(float t, float r, bnd_wse& b) {
@@ -116,14 +117,16 @@ void update_mwsevel(float t, float r, bnd_mwsevel& b) {
 
 // eta_c = offset + sum_k f_k A_ck cos(w_k t' + (V0+u)_k - phi_ck)
 template <class Rec>
+float tdb_level(const Rec& b, int c, double t_year) {
+    float s = b.wseoff;
+    for (int k = 1; k <= b.ntdbc; ++k)
+        s += b.tdbfact(k) * harmonic(b.tdbamp(c, k), b.tdbspeed(k), t_year, b.tdbeqarg(k), b.tdbphase(c, k));
+    return s;
+}
+
+template <class Rec>
 void tdb_levels(double t_year, Rec& b) {
-    for (int c = 1; c <= b.nbcells; ++c) {
-        float s = b.wseoff;
-        for (int k = 1; k <= b.ntdbc; ++k)
-            s += b.tdbfact(k) *
-                 harmonic(b.tdbamp(c, k), b.tdbspeed(k), t_year, b.tdbeqarg(k), b.tdbphase(c, k));
-        b.wsebnd(c) = s;
-    }
+    for (int c = 1; c <= b.nbcells; ++c) b.wsebnd(c) = tdb_level(b, c, t_year);
 }
 
 void update_tdbwse(double t_year, float r, bnd_tdbwse& b) {
@@ -154,6 +157,16 @@ void update_tdbwsevel(double t_year, float r, float grid_angle, bnd_tdbwsevel& b
 }
 
 }  // namespace
+
+float bnd_harmonic_level(const bnd_tide& b, int c, float t, double start_hrs_of_year) {
+    return tide_level(b, c, t, static_cast<double>(t) + start_hrs_of_year);
+}
+float bnd_harmonic_level(const bnd_tdbwse& b, int c, float t, double start_hrs_of_year) {
+    return tdb_level(b, c, static_cast<double>(t) + start_hrs_of_year);
+}
+float bnd_harmonic_level(const bnd_tdbwsevel& b, int c, float t, double start_hrs_of_year) {
+    return tdb_level(b, c, static_cast<double>(t) + start_hrs_of_year);
+}
 
 void bnd_update(const grid_geom& g, const flow_ctrl& fc, bnd_state& bs) {
     bnd_update(g, fc, vec1<int>{}, bs);

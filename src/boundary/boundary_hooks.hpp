@@ -39,6 +39,14 @@ void bnd_init_closed(const grid_geom& g, bnd_state& bs);
 // fc.ramp (start of every attempt at a step): discharges qtotal, levels
 // wsebnd and velocities ubnd, vbnd, each blended from its start value.
 void bnd_update(const grid_geom& g, const flow_ctrl& fc, bnd_state& bs);
+
+// The unramped water level that bnd_update gives cell c (1..nbcells) of a
+// harmonic boundary at t hours of simulation time: offset plus the tidal
+// sum with its nodal factors, equilibrium arguments, start offset and
+// per-cell phases. Nothing of the record changes.
+float bnd_harmonic_level(const bnd_tide& b, int c, float t, double start_hrs_of_year);
+float bnd_harmonic_level(const bnd_tdbwse& b, int c, float t, double start_hrs_of_year);
+float bnd_harmonic_level(const bnd_tdbwsevel& b, int c, float t, double start_hrs_of_year);
 // The same with the wet flags of the cells, which the nested boundaries
 // read to fill the gaps of their parent's solution (without them every
 // boundary cell counts as wet).

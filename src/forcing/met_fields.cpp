@@ -178,7 +178,8 @@ void interp_met2hr(float t, float t1, float t2, float r, int n, vec1<float>& out
     blend<2>(t, t1, t2, r, n, o, p, x);
 }
 
-void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* ders, met_state& ms) {
+void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* ders, met_state& ms,
+                        const vec1<int>* iwet) {
     const int n = g.ncells, nt = g.ncells_total;
     // a = windfac (10 / anemht)^(1/7)
     const float a = ms.windfac * wind_height_factor(ms.anemht);
@@ -188,7 +189,8 @@ void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* der
     if (ms.wndfld_on) {
         interp_met2hr(clk.timehrs, ms.wnd_t1, ms.wnd_t2, clk.ramp, nt, ms.wndvelx, ms.wndx_prev, ms.wndx_next,
                       ms.wndvely, ms.wndy_prev, ms.wndy_next);
-        smooth_flowgrid_vec(g, ms.wndvelx, ms.wndvely, ms.wnd_smooth, ms.smooth_scratch);
+        smooth_flowgrid_vec(g, smooth_wet_flags(iwet, nt, ms.smooth_scratch), ms.wndvelx, ms.wndvely, ms.wnd_smooth,
+                            ms.smooth_scratch);
         const bool stress_file = ms.wndtype == 7;
         if (stress_file || ms.wndframe == 0) {
             const float ratio = ms.rhoa_rhow, df = ms.dragfac;
@@ -216,7 +218,8 @@ void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* der
         for (int c = 1; c <= nt; ++c) ms.pressatm(c) += pa;
         if (ders != nullptr) {
             der_grad_eval(*ders, ders->grad_op_all, g, 0, ms.pressatm, ms.dpatmx, ms.dpatmy);
-            smooth_flowgrid_vec(g, ms.dpatmx, ms.dpatmy, ms.pres_smooth, ms.smooth_scratch);
+            smooth_flowgrid_vec(g, smooth_wet_flags(iwet, nt, ms.smooth_scratch), ms.dpatmx, ms.dpatmy,
+                                ms.pres_smooth, ms.smooth_scratch);
         }
     }
 }

@@ -19,7 +19,11 @@ struct der_state;
 
 // `ders` gives the pressure gradient (grad_op_all, no limiter); without it
 // the gradient is left at zero.
-void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* ders, met_state& ms);
+// iwet: the flow's wet flags for the smoothing of the wind and the pressure
+// gradient (only wet cells are smoothed, from wet neighbours); without them
+// (at set-up) every cell counts as wet.
+void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* ders, met_state& ms,
+                        const vec1<int>* iwet = nullptr);
 
 // Linear blend of the records at t1 and t2 for cells 1..n, times r:
 //   t <= t1:       out = r prev

@@ -69,9 +69,10 @@ void met_step_eval(const grid_geom& g, const flow_ctrl& fc, float rhow, met_stat
     if (ms.metsta_on) metsta_eval(g, clk, ms);
 }
 
-void met_field_step(const grid_geom& g, const flow_ctrl& fc, der_state& ders, met_state& ms) {
+void met_field_step(const grid_geom& g, const flow_ctrl& fc, der_state& ders, met_state& ms,
+                    const vec1<int>* iwet) {
     if (!ms.wndfld_on && !ms.presfld_on) return;
-    windpresfield_eval(g, met_clock_of(fc), &ders, ms);
+    windpresfield_eval(g, met_clock_of(fc), &ders, ms, iwet);
 }
 
 void wind_lagrangian_update(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, met_state& ms) {

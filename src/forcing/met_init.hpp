@@ -38,7 +38,8 @@ void wind_init(const grid_geom& g, met_state& ms);
 // boundaries), stations.
 void met_step_eval(const grid_geom& g, const flow_ctrl& fc, float rhow, met_state& ms);
 // The gridded wind and pressure of the step's time (nothing without them).
-void met_field_step(const grid_geom& g, const flow_ctrl& fc, der_state& ders, met_state& ms);
+void met_field_step(const grid_geom& g, const flow_ctrl& fc, der_state& ders, met_state& ms,
+                    const vec1<int>* iwet = nullptr);
 
 // Lagrangian wind-stress coefficient of every active cell:
 //   c = ramp (rho_a/rho_w) |Wr| Cd(|Wr|) A,  Wr = W - u + us

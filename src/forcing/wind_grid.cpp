@@ -14,6 +14,7 @@
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "forcing/met_fields.hpp"
+#include "grid/cell_checksum.hpp"
 #include "grid/proj_convert.hpp"
 #include "numerics/interp_wind.hpp"
 
@@ -28,17 +29,6 @@ constexpr std::int32_t cache_format = 4;
 bool file_exists(const std::string& f) {
     std::error_code ec;
     return !f.empty() && fs::is_regular_file(f, ec);
-}
-
-// Cell centres on the map: the global coordinates of Cartesian and
-// telescoping grids, the cell centres of meshes.
-const vec1<float>& centre_x(const grid_geom& g) {
-    return g.xglobal.size() >= static_cast<std::size_t>(g.ncells_total) && g.ncells_total > 0 ? g.xglobal
-                                                                                              : g.x;
-}
-const vec1<float>& centre_y(const grid_geom& g) {
-    return g.yglobal.size() >= static_cast<std::size_t>(g.ncells_total) && g.ncells_total > 0 ? g.yglobal
-                                                                                              : g.y;
 }
 
 void geographic_nad83(proj_record& p) {
@@ -165,7 +155,7 @@ bool read_cache(const grid_geom& g, met_state& ms) {
         }
         // fingerprint: the flow cell centres and the wind-grid points
         if (!in.next(rec) || rec.size_bytes() != 8 + 8 * np) return false;
-        if (rec.get<std::int64_t>() != static_cast<std::int64_t>(wind_cell_checksum(g))) return false;
+        if (rec.get<std::int64_t>() != static_cast<std::int64_t>(cell_centre_checksum(g))) return false;
         std::vector<float> xy(np);
         for (const mat1<float>* a : {&ms.wgrid_x, &ms.wgrid_y}) {
             rec.get(std::span<float>(xy.data(), np));
@@ -191,7 +181,7 @@ void write_cache(const grid_geom& g, const met_state& ms) {
                             static_cast<std::int32_t>(ms.wgrid_cell(2, c)));
             out.write_items(ms.wgrid_wt(1, c), ms.wgrid_wt(2, c), ms.wgrid_wt(3, c), ms.wgrid_wt(4, c));
         }
-        out.write_items(static_cast<std::int64_t>(wind_cell_checksum(g)),
+        out.write_items(static_cast<std::int64_t>(cell_centre_checksum(g)),
                         std::span<const float>(ms.wgrid_x.data(), np),
                         std::span<const float>(ms.wgrid_y.data(), np));
         out.close();
@@ -208,24 +198,6 @@ std::string met_complete_name(const std::string& name, const std::string& flow_p
     if (split_path(n).folder.empty() && !text_trimmed(flow_path).empty())
         return std::string(text_trimmed(flow_path)) + n;
     return n;
-}
-
-std::uint64_t wind_cell_checksum(const grid_geom& g) {
-    // FNV-1a over the bits of every centre x, then every y
-    std::uint64_t h = 1469598103934665603ull;
-    const vec1<float>& xc = centre_x(g);
-    const vec1<float>& yc = centre_y(g);
-    for (const vec1<float>* a : {&xc, &yc})
-        for (int c = 1; c <= g.ncells_total; ++c) {
-            std::uint32_t b = 0;
-            const float v = (*a)(c);
-            std::memcpy(&b, &v, sizeof b);
-            for (int k = 0; k < 4; ++k) {
-                h ^= (b >> (8 * k)) & 0xffu;
-                h *= 1099511628211ull;
-            }
-        }
-    return h;
 }
 
 void wind_grid_read(const grid_geom& g, const std::string& flow_path, met_state& ms) {
@@ -276,8 +248,8 @@ void wind_interp_coef(const grid_geom& g, met_state& ms) {
         ms.wgrid_wt.fill(0.0f);
         diag_message("", " Calculating wind-to-flow interpolation coefficients", "");
         std::vector<int> outside;
-        interp_coef_wind2flow(ms.wgrid_ni, ms.wgrid_nj, ms.wgrid_x, ms.wgrid_y, nt, nt, centre_x(g),
-                              centre_y(g), ms.wgrid_cell, ms.wgrid_wt, &outside);
+        interp_coef_wind2flow(ms.wgrid_ni, ms.wgrid_nj, ms.wgrid_x, ms.wgrid_y, nt, nt, cell_map_x(g),
+                              cell_map_y(g), ms.wgrid_cell, ms.wgrid_wt, &outside);
         // Active cells outside the grid take the defaults; ghost cells keep
         // the nearest point, so that no edge appears at the walls.
         for (int c : outside) {

@@ -51,7 +51,5 @@ void wind_interp_coef(const grid_geom& g, met_state& ms);
 
 // A name without a folder is taken in the card file's folder.
 std::string met_complete_name(const std::string& name, const std::string& flow_path);
-// Checksum of the flow cell centres used by the interpolation.
-std::uint64_t wind_cell_checksum(const grid_geom& g);
 
 }  // namespace qel

@@ -1,38 +1,62 @@
 #include "steering/smooth_flowgrid.hpp"
 
+#include "control/team_region.hpp"
+#include "steering/steer_team.hpp"
+
 namespace qel {
 
 namespace {
-constexpr int parallel_cells = 4096;
-}
 
-void smooth_flowgrid_vec(const grid_geom& g, vec1<float>& x, vec1<float>& y, int npass, smooth_work& w) {
+// npass passes of the wet mean on the ncomp fields f[0..ncomp-1], with the
+// work copies w[0..ncomp-1].
+template <int ncomp>
+void wet_mean_passes(const grid_geom& g, const vec1<int>& iwet, vec1<float>* const (&f)[ncomp],
+                     vec1<float>* const (&w)[ncomp], int npass) {
     const int n = g.ncells;
     if (npass <= 0 || n <= 0) return;
-    if (w.x.size() != x.size()) w.x.resize(x.size());
-    if (w.y.size() != y.size()) w.y.resize(y.size());
-    for (int pass = 1; pass <= npass; ++pass) {
-#pragma omp parallel for schedule(static) if (n >= parallel_cells)
-        for (int i = 1; i <= n; ++i) {
-            // phi'(i) = (phi(i) + sum of the active neighbours) / (1 + their number)
-            float sx = x(i), sy = y(i);
-            int cnt = 1;
-            for (int k = 1; k <= g.ncface(i); ++k) {
-                const int nb = g.cell2cell(k, i);
-                if (nb < 1 || nb > n) continue;
-                sx += x(nb);
-                sy += y(nb);
-                ++cnt;
+    for (int c = 0; c < ncomp; ++c)
+        if (w[c]->size() != f[c]->size()) w[c]->resize(f[c]->size());
+    team_region(steer_team(static_cast<std::size_t>(n)), [&] {
+        for (int pass = 1; pass <= npass; ++pass) {
+            // phi'(i) = (phi(i) + sum of the wet active neighbours) / (1 + their number)
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) {
+                if (iwet(i) == 0) continue;
+                float s[ncomp];
+                for (int c = 0; c < ncomp; ++c) s[c] = (*f[c])(i);
+                int cnt = 1;
+                for (int k = 1; k <= g.ncface(i); ++k) {
+                    const int nb = g.cell2cell(k, i);
+                    if (nb < 1 || nb > n || iwet(nb) != 1) continue;
+                    for (int c = 0; c < ncomp; ++c) s[c] += (*f[c])(nb);
+                    ++cnt;
+                }
+                for (int c = 0; c < ncomp; ++c) (*w[c])(i) = s[c] / static_cast<float>(cnt);
             }
-            w.x(i) = sx / static_cast<float>(cnt);
-            w.y(i) = sy / static_cast<float>(cnt);
+#pragma omp for schedule(static)
+            for (int i = 1; i <= n; ++i) {
+                if (iwet(i) == 0) continue;
+                for (int c = 0; c < ncomp; ++c) (*f[c])(i) = (*w[c])(i);
+            }
         }
-#pragma omp parallel for schedule(static) if (n >= parallel_cells)
-        for (int i = 1; i <= n; ++i) {
-            x(i) = w.x(i);
-            y(i) = w.y(i);
-        }
-    }
+    });
+}
+
+}  // namespace
+
+const vec1<int>& smooth_wet_flags(const vec1<int>* iwet, int n, smooth_work& w) {
+    if (iwet != nullptr) return *iwet;
+    if (w.all_wet.size() != static_cast<std::size_t>(n)) w.all_wet.assign(static_cast<std::size_t>(n), 1);
+    return w.all_wet;
+}
+
+void smooth_flowgrid_scal(const grid_geom& g, const vec1<int>& iwet, vec1<float>& a, int npass, smooth_work& w) {
+    wet_mean_passes<1>(g, iwet, {&a}, {&w.x}, npass);
+}
+
+void smooth_flowgrid_vec(const grid_geom& g, const vec1<int>& iwet, vec1<float>& x, vec1<float>& y, int npass,
+                         smooth_work& w) {
+    wet_mean_passes<2>(g, iwet, {&x, &y}, {&w.x, &w.y}, npass);
 }
 
 }  // namespace qel

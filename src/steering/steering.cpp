@@ -135,6 +135,13 @@ void read_dataset_card(const line_reader& cards, std::string& path, run_control&
     rc.wave_present = true;
 }
 
+// A smoothing pass count, held to 0..10.
+void read_passes(const line_reader& cards, int& npass) {
+    int n = 0;
+    read_values(cards, n);
+    npass = n < 1 ? 0 : (n > 10 ? 10 : n);
+}
+
 }  // namespace
 
 void steer_default(run_control& rc, steer_ctrl& sc) {
@@ -200,15 +207,29 @@ void steering_cards(std::string_view name, line_reader& cards, run_control& rc, 
         case steer_card::dset_diss:
             read_dataset_card(cards, sc.dset_diss, rc);
             break;
-        // Claimed, but not read yet: their values are settings of the
-        // coupling step itself, which is not part of the program yet.
         case steer_card::temporal_interp:
+            card_read_onoff(cards, sc.temporal_interp);
+            break;
         case steer_card::extrap_flwav:
+            card_read_real(cards, "m", "m", sc.extrap_flwav);
+            sc.extrap_flwav_set = 1;
+            break;
         case steer_card::extrap_wavfl:
+            card_read_real(cards, "m", "m", sc.extrap_wavfl);
+            sc.extrap_wavfl_set = 1;
+            break;
         case steer_card::smooth_break:
+            read_passes(cards, sc.nsmooth_break);
+            break;
         case steer_card::smooth_diss:
+            read_passes(cards, sc.nsmooth_diss);
+            break;
         case steer_card::smooth_stress:
+            read_passes(cards, sc.nsmooth_stress);
+            break;
         case steer_card::smooth_period:
+            read_passes(cards, sc.nsmooth_period);
+            break;
         case steer_card::none:
             break;
     }

@@ -19,12 +19,38 @@ namespace qel {
 class line_reader;
 
 struct steer_ctrl {
+    // ---- settings (cards) ----------------------------------------------------
+    bool temporal_interp = true;  // blend the two steering levels linearly in time; else hold the older
+    int nsmooth_stress = 1;       // smoothing passes of the wave forcing, 0..10
+    int nsmooth_break = 3;        // ... of the breaking indicator
+    int nsmooth_diss = 3;         // ... of the breaking dissipation
+    int nsmooth_period = 4;       // ... of the wave period
+    float extrap_flwav = 0.0f;    // flow-to-wave extrapolation distance (m)
+    int extrap_flwav_set = 2;     // 1 given on a card, 2 not (a default from the grid is used)
+    float extrap_wavfl = 0.0f;    // wave-to-flow extrapolation distance (m)
+    int extrap_wavfl_set = 2;     // 1 given on a card, 2 not
+    float brk_diss_min = 0.001f;  // stored dissipation above which a flow cell counts as breaking
+
     // Paths of the wave datasets inside the grid's model-data file (run mode 4).
     std::string dset_height;   // wave height
     std::string dset_period;   // wave period
     std::string dset_dir;      // wave direction (degrees)
     std::string dset_diss;     // wave dissipation
     std::string dset_rstress;  // radiation-stress (wave forcing) vector
+
+    // ---- state ---------------------------------------------------------------
+    int wave_rec = 0;          // wave record counter, raised before every wave run or dataset read
+    double t_wave1 = 0.0;      // T1: simulation time of the older steering level (s)
+    double t_wave2 = 0.0;      // T2: simulation time of the newer steering level (s)
+    float tide_flow = 0.0f;    // mean boundary water level at the flow time of the last cycle (m)
+    float tide_wave = 0.0f;    // mean boundary water level at T2 (m)
+    std::string coef_file_flwav;  // flow-to-wave coefficient cache
+    std::string coef_file_wavfl;  // wave-to-flow coefficient cache
+    int wave_ni = 0, wave_nj = 0;  // wave grid size along i and j
+    int wave_ncells = 0;           // wave_ni wave_nj
+    double wave_x0 = 0.0, wave_y0 = 0.0;  // wave grid origin (m)
+    float wave_azimuth = 0.0f;             // wave grid azimuth (deg)
+    int steer_wave_index = 0;              // record index of the last wave-model run
 };
 
 // Start values of the steering settings and of the coupling fields of
@@ -42,5 +68,11 @@ void steering_cards(std::string_view name, line_reader& cards, run_control& rc, 
 // True for every steering card name (all aliases) and for the version card
 // "QEL_VERSION"; reads nothing.
 bool is_steering_card(std::string_view name);
+
+// Writes the steering block of the settings summary to the console and the
+// diagnostic log: the flow files (run mode 2 and above), the wave files
+// (modes 1 and 3), the steering interval and the three flow-to-wave methods
+// (mode 3), or the five wave datasets (mode 4).
+void steering_summary(const run_control& rc, const steer_ctrl& sc);
 
 }  // namespace qel

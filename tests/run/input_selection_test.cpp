@@ -179,22 +179,15 @@ TEST_F(InputSelection, SimFileOfASteeringCardMustExist) {
     EXPECT_EQ(m_.run.sim_file, "m.sim");
 }
 
-TEST_F(InputSelection, CardScanStopsAfterAThousandCardLines) {
+// The scan reads the whole card file: a steering card far down is found.
+TEST_F(InputSelection, CardScanReadsTheWholeFile) {
     std::string cards;
-    for (int i = 0; i < 1000; ++i) cards += "HYDRO_TIMESTEP 60\n\n";
+    for (int i = 0; i < 1199; ++i) cards += "HYDRO_TIMESTEP 60\n\n";
     write("inlet.sim", "");
     write("c.qecards", cards + "WAVE_SIM_FILE inlet.sim\n");
     select({path("c.qecards")});
-    EXPECT_EQ(m_.run.run_mode, 2);
-    EXPECT_FALSE(m_.run.wave_present);
-
-    // 999 card lines and any number of empty lines leave room for the card.
-    cards.clear();
-    for (int i = 0; i < 999; ++i) cards += "HYDRO_TIMESTEP 60\n\n";
-    write("c.qecards", cards + "WAVE_SIM_FILE inlet.sim\n");
-    fresh_model();
-    select({path("c.qecards")});
     EXPECT_EQ(m_.run.run_mode, 3);
+    EXPECT_TRUE(m_.run.wave_present);
 }
 
 TEST_F(InputSelection, BadInputEndsTheRunWithItsConsoleLine) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -192,6 +193,94 @@ TEST_F(SteeringCards, OtherCardsChangeNothing) {
     EXPECT_FALSE(rc_.wave_present);
     EXPECT_EQ(rc_.steering_interval, -1.0f);
     EXPECT_EQ(rc_.sim_file, "");
+}
+
+// The steering block of the settings summary, line by line (trailing blanks
+// are not written).
+TEST_F(SteeringCards, SummaryWritesTheBlockOfTheRunMode) {
+    rc_.flow_path = "/runs/inlet/";
+    rc_.card_file = "/runs/inlet/inlet.qecards";
+    rc_.input_version = 4.1f;
+    rc_.wave_path = "/runs/inlet/waves/";
+    rc_.sim_file = "inlet.sim";
+    rc_.steering_interval = 10800.0f;
+    sc_.dset_height = "Datasets/Hs";
+    sc_.dset_period = "Datasets/Tp";
+    sc_.dset_dir = "Datasets/Dir";
+    sc_.dset_diss = "Datasets/Diss";
+    sc_.dset_rstress = "Datasets/Rs";
+    const std::vector<std::string> flow = {"", "QEL-Flow Path:                  /runs/inlet/",
+                                           "QEL-Flow Card File:             inlet.qecards",
+                                           "Input Version:                  4.10"};
+    const std::vector<std::string> wave = {"", "QEL-Wave Path:                  /runs/inlet/waves/",
+                                           "QEL-Wave Sim File:              inlet.sim"};
+    const std::vector<std::string> head = {"",
+                                           "Steering Mode:                  ON",
+                                           "Steering Interval:              3.000 hrs",
+                                           "Wave-to-Flow Coupling:",
+                                           "  Temporal Interpolation:       LINEAR",
+                                           "",
+                                           "Wave-to-Flow Coupling:",
+                                           "  Temporal Extrapolation:"};
+    const auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    struct {
+        int mode, wse, vel, bed;
+        bool interp;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {2, 3, 1, 1, true, flow},
+        {3, 3, 1, 2, true,
+         join({flow, wave, head,
+               {"    Water Level:", "      wse(wave_time,wave_grid) = wse(flow_time,flow_grid)",
+                "             + tide(wave_time) - tide(flow_time)", "    Current Velocities:",
+                "      vel(wave_time,wave_grid) = vel(flow_time,flow_grid)", "    Bed Elevation:",
+                "      zb(wave_time,wave_grid) = zb(start_time,wave_grid)",
+                "           + zb(flow_time,flow_grid) - zb(start_time,flow_grid)"}})},
+        {3, 0, 0, 0, true,
+         join({flow, wave, head,
+               {"    Water Level:", "      wse(wave_time,wave_grid) = 0.0", "    Current Velocities:",
+                "      vel(wave_time,wave_grid) = 0.0", "    Bed Elevation:", "      zb(wave_grid) = zb(wave_grid)"}})},
+        {3, 1, 7, 1, true,
+         join({flow, wave, head,
+               {"    Water Level:", "      wse(wave_time,wave_grid) = wse(flow_time,flow_grid)",
+                "    Current Velocities:", "    Bed Elevation:",
+                "      zb(wave_time,wave_grid) = zb(flow_time,flow_grid)"}})},
+        {3, 2, 1, 5, true,
+         join({flow, wave, head,
+               {"    Water Level:", "      wse(wave_time,wave_grid) = tide(wave_time,flow_grid)",
+                "    Current Velocities:", "      vel(wave_time,wave_grid) = vel(flow_time,flow_grid)",
+                "    Bed Elevation:"}})},
+        {4, 3, 1, 1, true,
+         join({flow,
+               {"Wave Height Dataset:            Datasets/Hs", "Wave Period Dataset:            Datasets/Tp",
+                "Wave Direction Dataset:         Datasets/Dir", "Wave Dissipation Dataset:       Datasets/Diss",
+                "Radiation Stress Dataset:       Datasets/Rs"}})},
+    };
+    for (const auto& c : cases) {
+        rc_.run_mode = c.mode;
+        rc_.wse_method = c.wse;
+        rc_.vel_method = c.vel;
+        rc_.bed_method = c.bed;
+        sc_.temporal_interp = c.interp;
+        diag_restart_file();
+        steering_summary(rc_, sc_);
+        EXPECT_EQ(log_lines(), c.lines) << "mode " << c.mode << " methods " << c.wse << c.vel << c.bed;
+    }
+}
+
+// Without the blend in time the summary says so instead of LINEAR.
+TEST_F(SteeringCards, SummaryReportsTemporalInterpolationOff) {
+    rc_.run_mode = 3;
+    sc_.temporal_interp = false;
+    diag_restart_file();
+    steering_summary(rc_, sc_);
+    const auto lines = log_lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  Temporal Interpolation:       OFF"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "  Temporal Interpolation:       LINEAR"), lines.end());
 }
 
 }  // namespace

@@ -20,9 +20,6 @@ namespace qel {
 
 namespace {
 
-// Card names read from the card file while looking for steering cards.
-constexpr int max_card_reads = 1000;
-
 constexpr std::string_view usage_line =
     "Usage: qel case.qecards | case.sim | case.qecards case.sim [hours [wl vel bed]]";
 
@@ -239,20 +236,18 @@ private:
             fail({"ERROR: The QEL-Flow Card File holds no readable cards: " + name, "  " + problem});
     }
 
-    // Offers the first word of every line (at most max_card_reads lines,
-    // empty lines not counted) to the steering cards. The scan does not stop
-    // at END_PARAMETERS; it stops at the end of the file or at a line whose
-    // first word cannot be read.
+    // Offers the first word of every line of the whole file to the steering
+    // cards, so that a steering card is found wherever it stands. The scan
+    // does not stop at END_PARAMETERS; it stops at the end of the file or at
+    // a line whose first word cannot be read.
     void scan_steering_cards(const std::string& name) {
         try {
             line_reader cards(name);
-            int reads = 0;
-            while (reads < max_card_reads && cards.next()) {
+            while (cards.next()) {
                 free_reader r(cards.line());
                 std::string card;
                 const read_status st = r.read(card);
                 if (st == read_status::end_of_file) continue;  // an empty line
-                ++reads;
                 if (st == read_status::bad_data) break;
                 steering_cards(card, cards, rc_, m_.steer);
             }

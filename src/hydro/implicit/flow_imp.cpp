@@ -59,7 +59,7 @@ void step_forcing(model& m) {
     // Wave parameters for the new depths belong here; the wind curve, the
     // pressure curve and the stations are evaluated at the step's time.
     met_step_eval(m.grid, m.ctrl, m.hydro.rhow, m.met);
-    met_field_step(m.grid, m.ctrl, m.ders, m.met);
+    met_field_step(m.grid, m.ctrl, m.ders, m.met, &m.flow.iwet);
     // A uniform pressure curve lifts the tidal and single water levels of
     // the boundaries by the inverse barometer, d_eta = (p_amb - p) / (g rho_w).
     if (m.met.pres_curve_on) {

@@ -1,0 +1,214 @@
+// Steering on a 500 x 500 (250,000-cell) basin of 10 m cells under a
+// 500 x 500 wave grid of 10 m cells, offset by part of a cell (so that the
+// tables interpolate rather than match):
+//   BM_SetWave/<case>/<threads>   setwave: case 0 methods 0/0/0 (level, current,
+//                                 bed), 1 methods 1/1/1, 2 methods 2/1/2,
+//                                 3 methods 3/1/1 (the defaults);
+//   BM_SetWaveTransfers/<threads> setwave with the defaults and eight
+//                                 wave2flow_scal transfers, the flow-to-wave
+//                                 and wave-to-flow work of one steering cycle;
+//   BM_WaveSmooth/<threads>       the four wave-grid smoothings of a steering
+//                                 cycle at their default pass counts
+//                                 (breaking 3, dissipation 3, stress 1,
+//                                 period 4);
+//   BM_SteerTables/<case>/<threads> case 0 building both tables, case 1
+//                                 reading them back from their caches.
+// Each at 1 and 8 threads. Compare with BM_FlowStep (case 0) of
+// flow_step_bench.cpp on the same grid in the same run.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "bench_grids.hpp"
+#include "control/messages.hpp"
+#include "grid/grid_defaults.hpp"
+#include "hydro/flow_state.hpp"
+#include "steering/setwave.hpp"
+#include "steering/smooth_wavegrid.hpp"
+#include "steering/steer_coef.hpp"
+#include "steering/steer_records.hpp"
+
+namespace {
+
+constexpr int n_side = 500;
+constexpr float hdry = 0.05f;
+
+struct steer_case {
+    qel::grid_geom g;
+    qel::run_control rc;
+    qel::steer_ctrl sc;
+    std::unique_ptr<qel::wave_model> wm = std::make_unique<qel::wave_model>();
+    qel::wave_forcing wf;
+    qel::wave_wgrid wg;
+    qel::flow_state fs;
+    std::filesystem::path dir;
+
+    steer_case() {
+        using namespace qel;
+        grid_defaults(g);
+        bench::square_basin(g, n_side);
+        dir = std::filesystem::temp_directory_path() /
+              ("qel_steer_bench_" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(dir);
+        rc.flow_path = rc.wave_path = dir.string() + "/";
+        rc.bed_method = 1;
+        wave_grid& w = wm->grid;
+        w.ni = w.nj = n_side;
+        w.x0 = 3.0f;
+        w.y0 = 4.0f;
+        w.dx_arr.allocate(n_side, 1, 10.0f);
+        w.dy_arr.allocate(n_side, 1, 10.0f);
+        w.depth_still.allocate(n_side, n_side, 3.0f);
+        for (auto* f : {&wm->cpl.cpl_depth, &wm->cpl.cpl_wl, &wm->cpl.cpl_u, &wm->cpl.cpl_v})
+            f->allocate(n_side, n_side, -999.0f);
+        quiet([&] {
+            steer_init(rc, sc, g, hdry, true, *wm, wf, wg);
+            tables();
+        });
+        const auto nt = static_cast<std::size_t>(g.ncells_total);
+        fs.iwet.assign(nt, 1);
+        for (qel::vec1<float>* a : {&fs.p, &fs.u, &fs.v, &fs.us, &fs.vs}) a->assign(nt, 0.0f);
+        for (int c = 1; c <= g.ncells_total; ++c) {
+            fs.p(c) = 9.81f * 0.001f * static_cast<float>(c % 100);
+            fs.u(c) = 0.3f;
+            fs.v(c) = -0.1f;
+        }
+        sc.tide_wave = 0.2f;
+        // wave results of a run: some breaking near one edge, all wet
+        for (int j = 1; j <= n_side; ++j)
+            for (int i = 1; i <= n_side; ++i) {
+                wg.whgt_wg(i, j) = 1.0f;
+                wg.wper_wg(i, j) = 8.0f + 0.001f * static_cast<float>(i);
+                wg.wbrkind_wg(i, j) = i > 450 ? 1.0f : 0.0f;
+                wg.wdiss_wg(i, j) = i > 450 ? -50.0f : 0.0f;
+                wg.wavestrx_wg(i, j) = 0.01f * static_cast<float>(j % 7);
+                wg.wavestry_wg(i, j) = 0.0f;
+                wg.htot_wg(i, j) = 3.0f;
+            }
+    }
+    ~steer_case() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    template <class F>
+    static void quiet(F&& f) {
+        qel::diag_set_file("/dev/null");
+        std::ostringstream sink;
+        std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
+        f();
+        std::cout.rdbuf(saved);
+        qel::diag_set_file("QEL_DIAG.txt");
+    }
+    void tables() {
+        std::ostringstream sink;
+        qel::intpcoef_flwav_init(sc, g, {}, wg, sink);
+        qel::intpcoef_wavfl_init(sc, g, wg, wf, sink);
+    }
+};
+
+steer_case& shared_case() {
+    static steer_case c;
+    return c;
+}
+
+template <class F>
+void threaded(benchmark::State& state, int thread_arg, F&& body) {
+    steer_case& c = shared_case();
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(static_cast<int>(state.range(thread_arg)));
+    steer_case::quiet([&] {
+        for (auto _ : state) body(c);
+    });
+    omp_set_num_threads(saved);
+    state.counters["threads"] = static_cast<double>(state.range(thread_arg));
+}
+
+void set_methods(steer_case& c, int kase) {
+    static const int methods[4][3] = {{0, 0, 0}, {1, 1, 1}, {2, 1, 2}, {3, 1, 1}};
+    c.rc.wse_method = methods[kase][0];
+    c.rc.vel_method = methods[kase][1];
+    c.rc.bed_method = methods[kase][2];
+}
+
+void BM_SetWave(benchmark::State& state) {
+    set_methods(shared_case(), static_cast<int>(state.range(0)));
+    std::ostringstream out;
+    threaded(state, 1, [&](steer_case& c) {
+        qel::setwave(c.rc, c.sc, c.g, c.fs, hdry, true, c.g.zb, c.wg, c.wf, c.wm->cpl, out);
+        out.str("");
+        benchmark::DoNotOptimize(c.wm->cpl.cpl_wl.data());
+    });
+}
+
+void BM_SetWaveTransfers(benchmark::State& state) {
+    set_methods(shared_case(), 3);
+    std::ostringstream out;
+    threaded(state, 0, [&](steer_case& c) {
+        qel::setwave(c.rc, c.sc, c.g, c.fs, hdry, true, c.g.zb, c.wg, c.wf, c.wm->cpl, out);
+        out.str("");
+        qel::wave_wgrid& w = c.wg;
+        qel::wave_forcing& f = c.wf;
+        for (auto [from, to] : {std::pair{&w.whgt_wg, &f.whgt_w2}, {&w.wper_wg, &f.wper_w2},
+                                {&w.wbrkind_wg, &f.wbrkind_w2}, {&w.wdiss_wg, &f.wdiss_w2},
+                                {&w.wavestrx_wg, &f.wavestrx_w2}, {&w.wavestry_wg, &f.wavestry_w2},
+                                {&w.wunitx_wg, &f.wunitx_w2}, {&w.wunity_wg, &f.wunity_w2}})
+            qel::wave2flow_scal(f, w, *from, *to);
+        benchmark::DoNotOptimize(f.whgt_w2.data());
+    });
+}
+
+void BM_WaveSmooth(benchmark::State& state) {
+    threaded(state, 0, [](steer_case& c) {
+        qel::wave_wgrid& w = c.wg;
+        const int nb = c.sc.nsmooth_break;
+        // breaking: dry cells held at 1, then one pass, nsmooth_break times
+        for (int k = 1; k <= nb; ++k) {
+            float* b = w.wbrkind_wg.data();
+            const float* h = w.htot_wg.data();
+            const long n = static_cast<long>(w.wbrkind_wg.size());
+            for (long t = 0; t < n; ++t)
+                if (h[t] <= hdry) b[t] = 1.0f;
+            qel::smooth_wavegrid_scal(w.wbrkind_wg, 1, 0, w.htot_wg, hdry, w.wave_smooth);
+        }
+        qel::smooth_wavegrid_scal(w.wdiss_wg, c.sc.nsmooth_diss, 0, w.htot_wg, hdry, w.wave_smooth);
+        qel::smooth_wavegrid_vec(w.wavestrx_wg, w.wavestry_wg, c.sc.nsmooth_stress, w.wave_smooth);
+        qel::smooth_wavegrid_scal(w.wper_wg, c.sc.nsmooth_period, 0, w.htot_wg, hdry, w.wave_smooth);
+        benchmark::DoNotOptimize(w.wper_wg.data());
+    });
+}
+
+void BM_SteerTables(benchmark::State& state) {
+    const bool build = state.range(0) == 0;
+    threaded(state, 1, [&](steer_case& c) {
+        if (build) {
+            // a changed distance makes both caches stale: the tables are built
+            c.sc.extrap_flwav_set = c.sc.extrap_wavfl_set = 1;
+            c.sc.extrap_flwav = c.sc.extrap_flwav == 20.0f ? 21.0f : 20.0f;
+            c.sc.extrap_wavfl = c.sc.extrap_flwav;
+        }
+        c.tables();
+        benchmark::DoNotOptimize(c.wg.coef_flwav.idx.data());
+    });
+}
+
+void setwave_args(benchmark::internal::Benchmark* b) {
+    for (int kase = 0; kase < 4; ++kase)
+        for (int t : {1, 8}) b->Args({kase, t});
+}
+void table_args(benchmark::internal::Benchmark* b) {
+    for (int kase = 0; kase < 2; ++kase)
+        for (int t : {1, 8}) b->Args({kase, t});
+}
+
+BENCHMARK(BM_SetWave)->Apply(setwave_args)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetWaveTransfers)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveSmooth)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteerTables)->Apply(table_args)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

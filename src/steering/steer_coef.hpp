@@ -1,0 +1,65 @@
+#pragma once
+// The two interpolation tables between the flow grid and the wave grid,
+// kept across runs in cache files, and the transfers that apply them.
+//
+// The flow-to-wave table (wave_wgrid::coef_flwav) is cached in
+// "Intpcoef_flwav.bin" beside the card file, the wave-to-flow table
+// (wave_forcing::coef_wavfl) in "Intpcoef_wavfl.bin" beside the wave
+// simulation file. Both are sequential binary records, little-endian, each
+// framed by its payload length:
+//   flow-to-wave                          wave-to-flow
+//   1  format number 7                    1  format number 6
+//   2  grid modification number           2  grid modification number
+//   3  ncells, ncells_total, ni, nj       3  ncells, ncells_total, ni, nj
+//   4  extrapolation distance (m)         4  extrapolation distance (m)
+//   5  table width nmaxcells_node         per flow cell k = 1..ncells_total:
+//   per wave cell, i outer, j inner:         a  i, j
+//      a  count n                            b  four weights
+//      b  max(n, 1) flow cells
+//      c  max(n, 1) weights
+//   last  fingerprint                     last  fingerprint
+// The fingerprint holds the wave grid's origin (two doubles), azimuth and
+// cell sizes along i and j (reals), the flow grid's origin (two doubles),
+// angle (real) and the 64-bit checksum of its cell centres: a grid moved or
+// turned without changing its counts gets a new table.
+//
+// A cache is used only when every record reads with its expected length,
+// the header matches this run (the distance within 0.001 m flow-to-wave and
+// 1e-4 m wave-to-flow), every count and index lies inside the tables and the
+// grids, and the fingerprint is this run's; otherwise the table is built
+// again and the cache replaced (written to a temporary name, then renamed).
+// A cache that cannot be written gives a warning; the run goes on with the
+// table in memory.
+#include <iostream>
+#include <span>
+
+#include "control/array1.hpp"
+#include "grid/grid_geom.hpp"
+#include "steering/steer_records.hpp"
+
+namespace qel {
+
+// Fills wg.coef_flwav. open_cells: the active cells of every open boundary
+// string (the Cartesian builder extrapolates beyond them). Without a
+// distance card the distance is 2 sqrt(mean cell area). Progress of a build
+// goes to `out`.
+void intpcoef_flwav_init(steer_ctrl& sc, const grid_geom& g, std::span<const int> open_cells, wave_wgrid& wg,
+                         std::ostream& out = std::cout);
+// Fills wf.coef_wavfl. Without a distance card the distance is twice the
+// largest wave cell size.
+void intpcoef_wavfl_init(steer_ctrl& sc, const grid_geom& g, const wave_wgrid& wg, wave_forcing& wf,
+                         std::ostream& out = std::cout);
+
+// A flow-grid field (ncells_total) to the wave grid through the flow-to-wave
+// table: wet cells (iwet 1) are the sources, -999 where none counts, the
+// extrapolation rule `mode` (0 keep, 1 w v, 2 blend by w, 3 v).
+void flow2wave_scal(const wave_wgrid& wg, const vec1<int>& iwet, const vec1<float>& flow, mat1<float>& wave,
+                    int mode);
+void flow2wave_vec(const wave_wgrid& wg, const vec1<int>& iwet, const vec1<float>& fx, const vec1<float>& fy,
+                   mat1<float>& wx, mat1<float>& wy, int mode);
+// A wave-grid field to every flow cell through the wave-to-flow table, all
+// wave cells counting, extrapolated cells by the taper weight times the edge
+// value.
+void wave2flow_scal(const wave_forcing& wf, const wave_wgrid& wg, const mat1<float>& wave, vec1<float>& flow);
+
+}  // namespace qel

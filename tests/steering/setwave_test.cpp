@@ -1,0 +1,374 @@
+// The flow-to-wave transfer: methods, dry rule, no-data handling, and the
+// transfers against geometry (linear fields, smooth fields, currents).
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "numerics/interp_grid_reference.hpp"
+#include "steer_fixture.hpp"
+
+namespace qel::steertest {
+namespace {
+
+constexpr double pi = 3.14159265358979;
+
+// Wave grid lying exactly on a 6 x 5 flow grid of 10 m cells: every wave
+// cell takes the flow cell under its centre.
+class SetWave : public SteerCase {
+public:
+    void aligned(int bed_method = 1) {
+        grid_geom g = dertest::uniform_cart(6, 5, 10.0f, 10.0f);
+        place(g, 0.0f);
+        for (int c = 1; c <= g.ncells_total; ++c) g.zb(c) = -1.0f;
+        start(g, square_wave(6, 5, 10.0f, 1000.0, 2000.0, 0.0f), true, bed_method);
+        rc_.wse_method = 0;
+        rc_.vel_method = 0;
+    }
+    int cell_under(int i, int j) const {
+        for (int c = 1; c <= g_.ncells; ++c)
+            if (std::fabs(g_.x(c) - (10.0f * static_cast<float>(i) - 5.0f)) < 0.1f &&
+                std::fabs(g_.y(c) - (10.0f * static_cast<float>(j) - 5.0f)) < 0.1f)
+                return c;
+        return 0;
+    }
+};
+
+TEST_F(SetWave, MethodLinesAsWritten) {
+    aligned();
+    sc_.tide_flow = 0.25f;
+    sc_.tide_wave = 0.75f;
+    struct {
+        int wse, vel;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {0, 0, {"   wse(wave_time,wave_grid) = 0.0 m", "   vel(wave_time,wave_grid)=0.0"}},
+        {1, 1,
+         {"   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)",
+          "   vel(wave_time,wave_grid)=vel(flow_time,flow_grid)"}},
+        {2, 0, {"   wse(wave_time,wave_grid) = tide(wave_time) = 0.75 m", "   vel(wave_time,wave_grid)=0.0"}},
+        {3, 2,
+         {"   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)", "            + tide(wave_time) - tide(flow_time)",
+          "   tide(flow_time) = 0.25 tide(wave_time) = 0.75 m"}},
+    };
+    for (const auto& c : cases) {
+        rc_.wse_method = c.wse;
+        rc_.vel_method = c.vel;
+        diag_restart_file();
+        run_setwave();
+        std::vector<std::string> lines;
+        for (const auto& l : log_lines())
+            if (!l.empty()) lines.push_back(l);
+        EXPECT_EQ(lines, c.lines) << c.wse << " " << c.vel;
+    }
+}
+
+TEST_F(SetWave, DryRuleAndMethodEdgeCases) {
+    const int I = 3, J = 2;  // the wave cell looked at
+    struct edge {
+        const char* what;
+        int bed, wse, vel;
+        std::function<void(SetWave&)> prepare;
+        std::function<void(SetWave&)> check;
+    };
+    const edge cases[] = {
+        {"depth exactly at hdry is wet", 0, 0, 0, [&](SetWave& t) { t.wg_.depth_wg(I, J) = hdry; },
+         [&](SetWave& t) { EXPECT_EQ(t.wg_.htot_wg(I, J), hdry); }},
+        {"depth just under hdry is dry", 0, 0, 0, [&](SetWave& t) { t.wg_.depth_wg(I, J) = 0.049f; },
+         [&](SetWave& t) { EXPECT_EQ(t.wg_.htot_wg(I, J), 1.0e-5f); }},
+        {"coverage 0.001 is wet", 0, 0, 0, [&](SetWave& t) { t.wf_.wet_mark(t.cell_under(I, J)) = 0.001f; },
+         [&](SetWave& t) { EXPECT_EQ(t.wg_.htot_wg(I, J), 3.0f); }},
+        {"coverage under 0.001 is dry", 0, 0, 0,
+         [&](SetWave& t) { t.wf_.wet_mark(t.cell_under(I, J)) = 0.0009f; },
+         [&](SetWave& t) { EXPECT_EQ(t.wg_.htot_wg(I, J), 1.0e-5f); }},
+        {"coverage 0.95 does not copy the depth", 1, 0, 0,
+         [&](SetWave& t) { t.wf_.wet_mark(t.cell_under(I, J)) = 0.95f; },
+         [&](SetWave& t) {
+             EXPECT_EQ(t.wg_.depth_wg(I, J), 1.0f);
+             EXPECT_EQ(t.wm_->cpl.cpl_depth(I, J), 3.0f);
+             EXPECT_EQ(t.wm_->cpl.cpl_depth(I + 1, J), 1.0f);  // fully covered: the flow depth
+         }},
+        {"method 5 acts as 3", 0, 5, 0,
+         [&](SetWave& t) {
+             t.sc_.tide_flow = 0.1f;
+             t.sc_.tide_wave = 0.4f;
+             for (float& p : t.fs_.p) p = 9.81f * 0.2f;
+         },
+         [&](SetWave& t) { EXPECT_NEAR(t.wg_.wse_wg(I, J), 0.2f * 9.81f * 0.101936795f + 0.3f, 1e-6f); }},
+        {"velocity method 2 leaves the current", 0, 0, 2,
+         [&](SetWave& t) {
+             t.wg_.u_wg(I, J) = 0.7f;
+             for (float& u : t.fs_.u) u = 5.0f;
+         },
+         [&](SetWave& t) {
+             EXPECT_EQ(t.wg_.u_wg(I, J), 0.7f);
+             EXPECT_EQ(t.wm_->cpl.cpl_u(I, J), 0.7f);
+         }},
+        {"bed method 0 never writes the coupling depth", 0, 0, 0, [](SetWave&) {},
+         [&](SetWave& t) {
+             for (int j = 1; j <= 5; ++j)
+                 for (int i = 1; i <= 6; ++i) EXPECT_EQ(t.wm_->cpl.cpl_depth(i, j), 3.0f);
+         }},
+        {"bed method 2 with an unchanged bed hands over the start depth", 2, 0, 0, [](SetWave&) {},
+         [&](SetWave& t) {
+             for (int j = 1; j <= 5; ++j)
+                 for (int i = 1; i <= 6; ++i) EXPECT_EQ(t.wm_->cpl.cpl_depth(i, j), 3.0f);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        aligned(c.bed);
+        rc_.wse_method = c.wse;
+        rc_.vel_method = c.vel;
+        c.prepare(*this);
+        vec1<float> zb_start;
+        if (c.bed == 2) zb_start = g_.zb;
+        run_setwave(zb_start);
+        c.check(*this);
+    }
+}
+
+// Wave cells beyond the flow grid's open edge take the edge cells; with
+// those dry, no no-data marker (scaled, shifted or turned) reaches the wave
+// model.
+TEST_F(SetWave, DrySourcesHandOverNoMarker) {
+    grid_geom g = dertest::uniform_cart(8, 6, 10.0f, 10.0f);
+    place(g, 30.0f);
+    for (int c = 1; c <= g.ncells_total; ++c) g.zb(c) = -2.0f;
+    std::vector<int> open;
+    for (int c = 1; c <= g.ncells; ++c)
+        if (!dertest::interior(g, c)) open.push_back(c);
+    const wave_spec w = square_wave(14, 12, 8.0f, 960.0, 1990.0, 75.0f);
+    start(g, w, true, 1, open);
+    int extrapolated = 0;
+    for (int t = 1; t <= wg_.coef_flwav.ntarget; ++t) extrapolated += wg_.coef_flwav.intp_idx(0, t) == 0;
+    ASSERT_GT(extrapolated, 0);
+    for (int c = 1; c <= g_.ncells_total; ++c) {
+        fs_.p(c) = 9.81f * 0.4f;
+        fs_.u(c) = 0.3f;
+        fs_.v(c) = -0.2f;
+        if (c <= g_.ncells && (c % 3 == 0 || !dertest::interior(g_, c))) fs_.iwet(c) = 0;
+    }
+    sc_.tide_flow = 0.0f;
+    sc_.tide_wave = 0.5f;
+    for (int wse : {1, 3}) {
+        rc_.wse_method = wse;
+        rc_.vel_method = 1;
+        run_setwave();
+        for (int j = 1; j <= w.nj; ++j)
+            for (int i = 1; i <= w.ni; ++i) {
+                EXPECT_GT(wm_->cpl.cpl_wl(i, j), -100.0f) << i << "," << j;
+                EXPECT_GT(wm_->cpl.cpl_u(i, j), -100.0f) << i << "," << j;
+                EXPECT_GT(wm_->cpl.cpl_v(i, j), -100.0f) << i << "," << j;
+                EXPECT_GT(wg_.depth_wg(i, j), 0.0f) << i << "," << j;
+            }
+    }
+}
+
+// A uniform current keeps its size and its direction on the map.
+TEST_F(SetWave, UniformCurrentKeepsMagnitudeAndGeographicDirection) {
+    grid_geom g = dertest::uniform_cart(20, 16, 10.0f, 10.0f);
+    place(g, 30.0f);
+    const wave_spec w = square_wave(12, 10, 7.0f, 1020.0, 2060.0, 75.0f);
+    start(g, w);
+    const float u = 0.6f, v = -0.25f;
+    for (int c = 1; c <= g_.ncells_total; ++c) {
+        fs_.u(c) = u;
+        fs_.v(c) = v;
+    }
+    rc_.wse_method = 0;
+    rc_.vel_method = 1;
+    run_setwave();
+    int checked = 0;
+    const double dir = 30.0 * pi / 180.0 + std::atan2(v, u);
+    for (int j = 1; j <= w.nj; ++j)
+        for (int i = 1; i <= w.ni; ++i) {
+            if (wg_.coef_flwav.intp_idx(0, i + w.ni * (j - 1)) < 1) continue;
+            const float a = wm_->cpl.cpl_u(i, j), b = wm_->cpl.cpl_v(i, j);
+            EXPECT_NEAR(std::hypot(a, b), std::hypot(u, v), 1e-5f);
+            EXPECT_NEAR(std::remainder(75.0 * pi / 180.0 + std::atan2(b, a) - dir, 2.0 * pi), 0.0, 1e-4);
+            ++checked;
+        }
+    EXPECT_GT(checked, 50);
+}
+
+// A flow cell taken from a box of four wave-cell centres (not from the
+// wave cell holding it along the grid's edge, weights 1, 0, 0, 0) whose four
+// wave cells were themselves interpolated.
+template <class Served>
+bool bilinear_entry(const intp_coef_ij& set, int k, int ni, int nj, Served&& served) {
+    const int i = set.intp_ij(1, k), j = set.intp_ij(2, k);
+    if (i < 1 || j < 1 || i >= ni || j >= nj) return false;
+    if (set.intp_wt(1, k) == 1.0f) return false;
+    return served(i, j) && served(i + 1, j) && served(i + 1, j + 1) && served(i, j + 1);
+}
+
+// A wave cell interpolated by triangle weights, or by bilinear weights of
+// four flow cells on the corners of a rectangle (on a telescoping grid a
+// block across a change of cell size is not one).
+bool plain_weights(const grid_geom& g, const intp_coef& set, int t) {
+    const int code = set.intp_idx(0, t);
+    if (code == 3) return true;
+    if (code != 4) return false;
+    float xs[4], ys[4];
+    for (int k = 0; k < 4; ++k) {
+        xs[k] = g.x(set.intp_idx(k + 1, t));
+        ys[k] = g.y(set.intp_idx(k + 1, t));
+    }
+    std::sort(xs, xs + 4);
+    std::sort(ys, ys + 4);
+    const auto same = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
+    return same(xs[0], xs[1]) && same(xs[2], xs[3]) && same(ys[0], ys[1]) && same(ys[2], ys[3]);
+}
+
+// phi = a + b x + c y on the map.
+float linear(double x, double y) { return static_cast<float>(1.5 + 0.02 * (x - 1000.0) - 0.013 * (y - 2000.0)); }
+
+void map_of_cell(const grid_geom& g, int c, double& x, double& y) {
+    if (g.ncells_regular > 0)
+        reftest::grid_to_map(g, g.x(c), g.y(c), x, y);
+    else
+        x = g.x(c), y = g.y(c);
+}
+
+// Flow to wave and back: where both legs interpolate (bilinear or triangle
+// weights), a linear field comes back as it was.
+TEST_F(SetWave, LinearFieldSurvivesTheRoundTrip) {
+    struct {
+        const char* what;
+        grid_geom g;
+        bool back;
+    } grids[] = {
+        {"cartesian", dertest::uniform_cart(24, 20, 10.0f, 10.0f), true},
+        {"telescoping", dertest::tel_grid(12, 10, 20.0f, 4, 8, 3, 7), true},
+        {"mesh", dertest::tri_mesh(12, 10, 20.0f, 0.2f), false},
+    };
+    for (auto& c : grids) {
+        SCOPED_TRACE(c.what);
+        grid_geom g = c.g;
+        if (g.ncells_regular > 0) {
+            place(g, 30.0f);
+        } else {
+            // the mesh lies on the map: move it under the wave grid
+            for (int k = 1; k <= g.ncells_total; ++k) {
+                g.x(k) += 1000.0f;
+                g.y(k) += 2000.0f;
+            }
+        }
+        const wave_spec w = square_wave(30, 24, 7.0f, g.ncells_regular > 0 ? 1000.0 : 1120.0, g.ncells_regular > 0 ? 2050.0 : 2010.0, 75.0f);
+        start(g, w);
+        const int nt = g_.ncells_total;
+        vec1<float> f(nt), back(nt, -5.0f);
+        for (int k = 1; k <= nt; ++k) {
+            double x, y;
+            map_of_cell(g_, k, x, y);
+            f(k) = linear(x, y);
+        }
+        mat1<float> onwave(w.ni, w.nj, 0.0f);
+        flow2wave_scal(wg_, fs_.iwet, f, onwave, 3);
+        wave_grid_frame fr = reftest::wave_frame(w.ni, w.nj, w.dx, w.dy, w.x0, w.y0, w.azimuth);
+        const auto served = [&](int i, int j) { return plain_weights(g_, wg_.coef_flwav, i + w.ni * (j - 1)); };
+        int n1 = 0;
+        for (int j = 1; j <= w.nj; ++j)
+            for (int i = 1; i <= w.ni; ++i) {
+                if (!served(i, j)) continue;
+                double x, y;
+                wave_cell_map(fr, i, j, x, y);
+                EXPECT_NEAR(onwave(i, j), linear(x, y), 1e-5f * std::fabs(linear(x, y)) + 1e-5f) << i << "," << j;
+                ++n1;
+            }
+        EXPECT_GT(n1, 30);
+        if (!c.back) continue;
+        wave2flow_scal(wf_, wg_, onwave, back);
+        int n2 = 0;
+        for (int k = 1; k <= g_.ncells; ++k) {
+            if (!bilinear_entry(wf_.coef_wavfl, k, w.ni, w.nj, served)) continue;
+            EXPECT_NEAR(back(k), f(k), 1e-5f * std::fabs(f(k)) + 1e-5f) << k;
+            ++n2;
+        }
+        EXPECT_GT(n2, 20);
+    }
+}
+
+// cos(2 pi x / L) cos(2 pi y / L), L = 20 cells of the coarser grid: the
+// round trip misses by no more than two bilinear legs may, halving every
+// cell cuts the largest miss by 3 or more (second order), and at 40 cells
+// to the wave length it is within 1 % of the amplitude.
+TEST_F(SetWave, SmoothFieldRoundTripIsSecondOrder) {
+    double worst[2] = {0.0, 0.0};
+    for (int level = 0; level < 2; ++level) {
+        const int r = level + 1;
+        const float h = 10.0f / static_cast<float>(r);
+        grid_geom g = dertest::uniform_cart(40 * r, 34 * r, h, h);
+        place(g, 30.0f);
+        const wave_spec w = square_wave(30 * r, 26 * r, 8.0f / static_cast<float>(r), 1000.0, 2080.0, 75.0f);
+        start(g, w);
+        const double L = 20.0 * 10.0;  // the flow grid is the coarser
+        const auto field = [&](double x, double y) {
+            return static_cast<float>(std::cos(2.0 * pi * (x - 1000.0) / L) * std::cos(2.0 * pi * (y - 2000.0) / L));
+        };
+        const int nt = g_.ncells_total;
+        vec1<float> f(nt), back(nt, 0.0f);
+        for (int k = 1; k <= nt; ++k) {
+            double x, y;
+            map_of_cell(g_, k, x, y);
+            f(k) = field(x, y);
+        }
+        mat1<float> onwave(w.ni, w.nj, 0.0f);
+        flow2wave_scal(wg_, fs_.iwet, f, onwave, 3);
+        wave2flow_scal(wf_, wg_, onwave, back);
+        const auto served = [&](int i, int j) {
+            const int code = wg_.coef_flwav.intp_idx(0, i + w.ni * (j - 1));
+            return code == 3 || code == 4;
+        };
+        for (int k = 1; k <= g_.ncells; ++k) {
+            if (!bilinear_entry(wf_.coef_wavfl, k, w.ni, w.nj, served)) continue;
+            const double e = std::fabs(back(k) - f(k));
+            worst[level] = std::max(worst[level], e);
+        }
+    }
+    // a bilinear leg misses by at most (h1^2 |f_11| + h2^2 |f_22|)/8, the
+    // second derivatives of f along any axis at most 2 k^2: k^2 (h1^2 + h2^2)/4
+    const double k2 = std::pow(2.0 * pi / 200.0, 2.0);
+    EXPECT_LT(worst[0], k2 * (2.0 * 10.0 * 10.0 + 2.0 * 8.0 * 8.0) / 4.0);
+    // at 40 cells to the wave length, within 1 % of the amplitude
+    EXPECT_LT(worst[1], 0.01);
+    EXPECT_GT(worst[0], 0.0);
+    EXPECT_GE(worst[0] / worst[1], 3.0) << worst[0] << " " << worst[1];
+}
+
+TEST_F(SetWave, SameResultOnOneAndEightThreads) {
+    grid_geom g = dertest::uniform_cart(80, 70, 5.0f, 5.0f);
+    place(g, 30.0f);
+    for (int c = 1; c <= g.ncells_total; ++c) g.zb(c) = -1.0f - 0.01f * static_cast<float>(c % 17);
+    const wave_spec w = square_wave(80, 70, 4.0f, 1000.0, 2100.0, 75.0f);
+    start(g, w);
+    for (int c = 1; c <= g_.ncells_total; ++c) {
+        fs_.p(c) = 9.81f * 0.01f * static_cast<float>(c % 13);
+        fs_.u(c) = 0.1f * std::sin(0.1f * static_cast<float>(c));
+        fs_.v(c) = 0.1f * std::cos(0.07f * static_cast<float>(c));
+        if (c % 11 == 0) fs_.iwet(c) = 0;
+    }
+    rc_.wse_method = 3;
+    rc_.vel_method = 1;
+    rc_.bed_method = 1;
+    const int t0 = omp_get_max_threads();
+    std::vector<float> res[2];
+    vec1<float> back[2];
+    for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(k == 0 ? 1 : 8);
+        run_setwave();
+        for (const auto* a : {&wm_->cpl.cpl_wl, &wm_->cpl.cpl_u, &wm_->cpl.cpl_v, &wm_->cpl.cpl_depth})
+            res[k].insert(res[k].end(), a->data(), a->data() + a->size());
+        back[k].assign(static_cast<std::size_t>(g_.ncells_total), 0.0f);
+        wave2flow_scal(wf_, wg_, wg_.htot_wg, back[k]);
+    }
+    omp_set_num_threads(t0);
+    EXPECT_EQ(res[0], res[1]);
+    for (int c = 1; c <= g_.ncells_total; ++c) ASSERT_EQ(back[0](c), back[1](c)) << c;
+}
+
+}  // namespace
+}  // namespace qel::steertest
