@@ -359,7 +359,9 @@ void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
     for (int k = 1; k <= sp.nlayers; ++k)
         if (sp.layer(k).specified) layer_composition(g, sp, ss, k);
     if (sp.layer(1).comp_mode == 0) diag_error("Bed composition for first layer must be specified");
-    // Layers without composition copy the nearest layer above that has one.
+    // Layers without composition copy the nearest layer above that has one:
+    // its fractions and dataset names. The layer keeps composition mode 0,
+    // so that the summary reports it within the group of that layer.
     for (int k = 2; k <= sp.nlayers; ++k) {
         sed_bed_layer& l = sp.layer(k);
         if (l.comp_mode != 0) continue;
@@ -367,7 +369,6 @@ void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
         while (sp.layer(m).comp_mode == 0) --m;  // layer 1 has one
         const sed_bed_layer& a = sp.layer(m);
         ss.pbk[sz(k - 1)] = ss.pbk[sz(m - 1)];
-        l.comp_mode = a.comp_mode;
         l.frac_file = a.frac_file;
         l.frac_path = a.frac_path;
         l.pct_ds = a.pct_ds;

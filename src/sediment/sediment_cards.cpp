@@ -387,6 +387,4 @@ void sed_cards_end(sed_params& sp, const flow_ctrl& ctrl) {
     if (sp.morph_after_ramp) sp.morph_start = ctrl.ramp_duration;
 }
 
-void sed_summary(const sed_params& /*sp*/) {}
-
 }  // namespace qel

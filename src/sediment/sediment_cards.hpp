@@ -42,7 +42,4 @@ bool sed_cards(std::string_view name, line_reader& cards, const sed_card_env& en
 // morphology cards (a later MORPH_START_TIME still wins).
 void sed_cards_end(sed_params& sp, const flow_ctrl& ctrl);
 
-// Writes the sediment block of the settings summary.
-void sed_summary(const sed_params& sp);
-
 }  // namespace qel

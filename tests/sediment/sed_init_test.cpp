@@ -4,6 +4,7 @@
 // and the hard bottom.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -17,6 +18,8 @@
 #include "sediment/hardbottom.hpp"
 #include "sediment/sed_formulas.hpp"
 #include "sediment/sed_init.hpp"
+#include "sediment/sed_summary.hpp"
+#include "numerics/der_settings.hpp"
 #include "steering/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
 #include "support/test_grids.hpp"
@@ -373,6 +376,73 @@ TEST(BedComposition, FractionDatasetNames) {
     EXPECT_EQ(frac_layer_text(10), " (10)");
     EXPECT_EQ(frac_class_text(3), "_03");
     EXPECT_EQ(frac_class_text(12), "_12");
+}
+
+// ---- Settings summary ----
+
+bool has_line(const std::vector<std::string>& all, const std::string& line) {
+    return std::find(all.begin(), all.end(), line) != all.end();
+}
+
+TEST_F(SedInit, SummaryOfARunWithoutSediment) {
+    der_settings der;
+    sp.sed_on = false;
+    EXPECT_EQ(sed_summary_lines({g, fc, der}, sp, ss),
+              (std::vector<std::string>{"", "Sediment Transport:             OFF"}));
+}
+
+TEST_F(SedInit, SummaryOfSingleSizeRunsByFormula) {
+    der_settings der;
+    for (const int formula : {sedform_lundvarl, sedform_soulsby}) {
+        sed_defaults(sp);
+        sp.sed_on = true;
+        ss = sed_state{};
+        classes({0.2f});
+        sp.sed_formula = formula;
+        sp.aval_on = true;
+        init();
+        const auto out = sed_summary_lines({g, fc, der}, sp, ss);
+        EXPECT_TRUE(has_line(out, "Sediment Transport:             ON"));
+        EXPECT_TRUE(has_line(out, "    Charactestic Diameter:       0.200   mm"));
+        const bool shields = formula == sedform_lundvarl;
+        EXPECT_EQ(std::any_of(out.begin(), out.end(),
+                              [](const std::string& l) { return l.rfind("    Shields Parameter:      ", 0) == 0; }),
+                  shields);
+        EXPECT_EQ(std::any_of(out.begin(), out.end(),
+                              [](const std::string& l) { return l.rfind("    Critical Shear Stress:  ", 0) == 0; }),
+                  shields);
+        EXPECT_TRUE(has_line(out, "    Repose angle:                32.00 deg"));
+        EXPECT_TRUE(has_line(out, "  Variable D50:                 OFF"));
+        EXPECT_TRUE(has_line(out, "    Maximum transport iterations: 18"));
+    }
+}
+
+TEST_F(SedInit, SummaryOfAGradedRun) {
+    der_settings der;
+    classes({0.1f, 0.2f, 0.4f});
+    sp.nlayers = 1;
+    bed_layer_resize(sp);
+    sp.layer(1).specified = true;
+    sp.layer(1).fractions = {0.25f, 0.5f, 0.25f};
+    sp.adapt_tot = 5;
+    sp.adapt_susp = 1;
+    init();
+    sp.layer(1).thick_mode = 1;
+    sp.layer(1).thickness = -999.0f;  // never given
+    auto out = sed_summary_lines({g, fc, der}, sp, ss);
+    for (const char* l : {"   Bed Layers:  1 -  5", "    Layer Thickness:          ****** m",
+                          "    Composition Method:         SIZE_CLASS_FRACTIONS",
+                          "       2     0.141     0.283     0.200          50.00",
+                          "  Bed-load Adaptation Coefficient", "  Suspended-load Adaptation Coefficient ",
+                          "    Adaptation length:          10.00 m", "    Maximum bed iterations:     10",
+                          "    Class   Diameter,mm   Velocity,m/s  Parameter   Stress,Pa     Factor"})
+        EXPECT_TRUE(has_line(out, l)) << l;
+    sp.adapt_tot = 3;
+    sp.adapt_len_file = "a.h5";
+    sp.adapt_len_path = "Datasets/L";
+    out = sed_summary_lines({g, fc, der}, sp, ss);
+    EXPECT_TRUE(has_line(out, "    Adaptation length file:     a.h5"));
+    EXPECT_FALSE(has_line(out, "  Bed-load Adaptation Coefficient"));
 }
 
 // ---- Hard bottom ----

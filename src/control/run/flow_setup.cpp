@@ -37,6 +37,7 @@
 #include "numerics/interp_face.hpp"
 #include "steering/roller.hpp"
 #include "sediment/sed_init.hpp"
+#include "sediment/sed_summary.hpp"
 #include "structures/structure_hooks.hpp"
 #include "structures/structures_cards.hpp"
 #include "structures/tidegate_status.hpp"
@@ -238,7 +239,7 @@ void print_summaries(const model& m) {
     struct_print(m.structs);
     fric_print(m.fric, m.run.run_mode);
     wind_summary(m.met);
-    sed_summary(m.sed);
+    sed_summary({m.grid, m.ctrl, m.der}, m.sed, m.sedst);
     sal_print(m.sal);
     output_summary(m.output, m.sed.sed_on, m.sal.calc_sal, m.run.debug_mode);
     statistics_summary(m.stat);
