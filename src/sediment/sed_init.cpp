@@ -227,6 +227,18 @@ void class_diameters(sed_params& sp, sed_state& ss) {
     }
 }
 
+// Log-normal fractions from D50 and a pair of percentiles (D16 and D84, or
+// D35 and D90) whose ratio gives the spread.
+template <class FracFn>
+void lognormal_pair(const grid_geom& g, const sed_params& sp, const sed_state& ss, const sed_bed_layer& l, int lo,
+                    int hi, FracFn fn, mat1<float>& frac) {
+    const vec1<float> dlo = read_diameters(g, pct_entry(sp, l, lo));
+    const vec1<float> d50 = read_diameters(g, pct_entry(sp, l, 50));
+    const vec1<float> dhi = read_diameters(g, pct_entry(sp, l, hi));
+    check_order(g.ncells, dlo, dhi, pct_entry(sp, l, lo), pct_entry(sp, l, hi));
+    fn(sp.nsed, ss.diam, ss.diamlim, g.ncells, dlo, d50, dhi, frac);
+}
+
 void layer_composition(const grid_geom& g, sed_params& sp, sed_state& ss, int k) {
     sed_bed_layer& l = sp.layer(k);
     mat1<float>& frac = ss.pbk[sz(k - 1)];
@@ -241,24 +253,14 @@ void layer_composition(const grid_geom& g, sed_params& sp, sed_state& ss, int k)
             frac_lognormal(n, ss.diam, ss.diamlim, g.ncells, d50, l.sigma, frac);
             break;
         }
-        case 2: {
+        case 2:
             out({16, 50, 84});
-            const vec1<float> d16 = read_diameters(g, pct_entry(sp, l, 16));
-            const vec1<float> d50 = read_diameters(g, pct_entry(sp, l, 50));
-            const vec1<float> d84 = read_diameters(g, pct_entry(sp, l, 84));
-            check_order(g.ncells, d16, d84, pct_entry(sp, l, 16), pct_entry(sp, l, 84));
-            frac_d16_d50_d84(n, ss.diam, ss.diamlim, g.ncells, d16, d50, d84, frac);
+            lognormal_pair(g, sp, ss, l, 16, 84, frac_d16_d50_d84, frac);
             break;
-        }
-        case 3: {
+        case 3:
             out({35, 50, 90});
-            const vec1<float> d35 = read_diameters(g, pct_entry(sp, l, 35));
-            const vec1<float> d50 = read_diameters(g, pct_entry(sp, l, 50));
-            const vec1<float> d90 = read_diameters(g, pct_entry(sp, l, 90));
-            check_order(g.ncells, d35, d90, pct_entry(sp, l, 35), pct_entry(sp, l, 90));
-            frac_d35_d50_d90(n, ss.diam, ss.diamlim, g.ncells, d35, d50, d90, frac);
+            lognormal_pair(g, sp, ss, l, 35, 90, frac_d35_d50_d90, frac);
             break;
-        }
         case 4: {
             out({35, 50, 90});
             std::vector<float> f = l.fractions;
