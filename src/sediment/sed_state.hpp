@@ -1,32 +1,84 @@
 #pragma once
-// Sediment state per cell and size class. Plain record: allocated by the
-// sediment initialisation when sediment transport is on, empty otherwise.
-// Per-class arrays are (ncells_total, nsed), cell index first; the bed
-// composition pbk is (ncells_total, nsed, layer) stored as one mat1 per
-// layer.
+// Sediment state per cell, size class and bed layer. Built once by the
+// sediment initialisation when sediment transport is on, empty otherwise;
+// afterwards no array changes shape. Cell arrays hold ncells_total values
+// (active cells, then the ghost cells outside open faces); per-class arrays
+// are (ncells_total, nsed), cell index first; the bed composition pbk is
+// (ncells_total, nsed, layer), stored as one mat1 per layer.
+//
+// Arrays whose condition is not met are never allocated (size 0):
+//   graded sediment (not single_size): diamlim, lndiamlim, pbk1, pbk_work,
+//     db, db1, dzbk
+//   three-level time scheme: Ctk2, btk2
+//   adapt_tot 3, 5, 6: vLtot; adapt_tot 5, 6: vLsus, vLbed
+//   wave-induced transport: Qws, QwsP
+//   hard-bottom cells found: hb_cells
+//   global balance on: bal_step, bal_cum, bal_net
+#include <array>
 #include <vector>
 
 #include "control/array1.hpp"
+#include "sediment/btk_tables.hpp"
 
 namespace qel {
 
+// One entry of the sediment balance (index 0 all classes, k class k).
+struct sed_balance {
+    float storage = 0.0f, bed_change = 0.0f, erosion = 0.0f, deposition = 0.0f;
+    float balance = 0.0f, net_efflux = 0.0f, normaliser = 0.0f, pct_error = 0.0f;
+};
+
 struct sed_state {
-    vec1<float> zb1;                  // bed elevation of the previous step (m)
-    vec1<float> alphat;               // adaptation coefficient
-    vec1<float> dzb;                  // bed change (m)
-    vec1<float> wsfall;               // fall velocity of each class (m/s)
-    mat1<float> dzbk;                 // bed change per class (m)
-    mat1<float> Sb;                   // bed-slope terms
-    mat1<float> varsigma;             // hiding and exposure factors
-    mat1<float> CtstarP;              // potential transport capacities
-    mat1<float> Ctkstar;              // transport capacities
-    mat1<float> Ctk, Ctk1, Ctk2;      // concentrations now, previous, second previous
-    mat1<float> btk, btk1, btk2;      // total-load correction factors now, previous, second previous
-    mat1<float> rsk;                  // suspended fractions
-    std::vector<mat1<float>> pbk;     // fractions of each bed layer, pbk[layer - 1](cell, class)
-    mat1<float> pbk1;                 // mixing-layer fractions of the previous step
-    mat1<float> db, db1;              // bed-layer thickness (cell, layer) now and before (m)
-    vec1<float> d50, d90;             // grain sizes per cell (m)
+    // Size classes (fixed after initialisation)
+    vec1<float> diam;       // characteristic diameter of each class (m)
+    vec1<float> diamlim;    // class limits (nsed + 1, m): class k lies in [diamlim(k), diamlim(k+1)]
+    vec1<float> lndiamlim;  // ln(diamlim)
+    vec1<float> sfk;        // Corey shape factor
+    vec1<float> dstar;      // dimensionless grain size D*
+    vec1<float> wsfall;     // fall velocity (m/s)
+    vec1<float> thetacr;    // critical Shields parameter
+    vec1<float> taucr;      // critical bed shear stress (Pa)
+
+    // Bed
+    std::vector<mat1<float>> pbk;  // fractions of each bed layer, pbk[layer - 1](cell, class)
+    mat1<float> pbk1;              // top-layer fractions of the previous step
+    mat1<float> pbk_work;          // work array of the bed-composition update
+    mat1<float> db, db1;           // bed-layer thickness (cell, layer) now and before (m)
+    vec1<float> d50, d90;          // median and 90th-percentile diameter of the top layer (m)
+    vec1<float> dzb;               // bed change of the step (m): bed = zb1 + dzb
+    mat1<float> dzbk;              // bed change per class (m)
+    vec1<float> zb1;               // bed elevation at the start of the step (m)
+    vec1<float> zb0;               // bed elevation at the start of the run (m)
+    vec1<float> zb_start;          // bed at sediment initialisation, kept over a hot start (m)
+    vec1<float> hb_zb;             // hard-bottom elevation (m); -999 none
+    vec1<int> hb_cells;            // active cells with a hard bottom, ascending
+
+    // Transport
+    mat1<float> Ctk, Ctk1, Ctk2;      // total-load concentration now, previous, second previous (kg/m^3)
+    mat1<float> Ctkstar;              // transport capacity (kg/m^3)
+    mat1<float> CtstarP;              // potential capacity, as if the bed were all of the class (kg/m^3)
+    vec1<float> ctot, ctotstar;       // total concentration and capacity (kg/m^3)
+    mat1<float> rsk;                  // suspended fraction of the total load
+    vec1<float> rstot;                // the same over all classes
+    mat1<float> epsvk;                // vertical mixing coefficient of the profile look-ups (m^2/s)
+    mat1<float> lvwork;               // coefficient of the LUND-VARL capacity formula
+    mat1<float> dCtkx, dCtky;         // gradients of Ctk (kg/m^4)
+    vec1<float> rsctk;                // residual of the class being solved
+    vec1<float> rsc;                  // concentration residual per cell
+    vec1<float> qtx, qty;             // total sediment transport (kg/m/s)
+    mat1<float> qbk;                  // bed-load transport rate (kg/m/s)
+    mat1<float> Sb;                   // bed-slope and wave-induced source term (kg/m^2/s)
+    vec1<float> alphat;               // total-load adaptation coefficient
+    vec1<float> vLtot, vLsus, vLbed;  // adaptation lengths (m)
+    mat1<float> btk, btk1, btk2;      // total-load correction factor now, previous, second previous
+    mat1<float> bsk;                  // suspended-load correction factor
+    mat1<float> ubk;                  // bed-load velocity (m/s)
+    mat1<float> varsigma;             // hiding and exposure correction (always allocated, 1.0)
+    mat1<float> Qws, QwsP;            // wave-induced transport and its potential (kg/m/s)
+    btk_tables tables;                // total-load correction tables (btk_method >= 1)
+
+    // Balance, indices 0..nsed
+    std::vector<sed_balance> bal_step, bal_cum, bal_net;
 };
 
 }  // namespace qel

@@ -387,14 +387,4 @@ void sed_cards_end(sed_params& sp, const flow_ctrl& ctrl) {
     if (sp.morph_after_ramp) sp.morph_start = ctrl.ramp_duration;
 }
 
-// The sediment state is not built yet: a run that asks for sediment
-// transport stops here with a clear message instead of stepping with empty
-// sediment arrays.
-void sed_init(const sed_params& /*sp*/, sed_state& /*ss*/, run_control& /*rc*/) {
-    diag_error("Sediment transport is not available in this version of QEL-Flow",
-               "  Set CALC_SEDIMENT_TRANSPORT to OFF to run the flow model alone");
-}
-
-void sed_summary(const sed_params& /*sp*/) {}
-
 }  // namespace qel

@@ -42,12 +42,4 @@ bool sed_cards(std::string_view name, line_reader& cards, const sed_card_env& en
 // morphology cards (a later MORPH_START_TIME still wins).
 void sed_cards_end(sed_params& sp, const flow_ctrl& ctrl);
 
-// Initialises the sediment state; called only when sediment transport is
-// on. May set run_mode 5 (constant waves). Until the sediment state is
-// built it ends the run with a message.
-void sed_init(const sed_params& sp, sed_state& ss, run_control& rc);
-
-// Writes the sediment block of the settings summary.
-void sed_summary(const sed_params& sp);
-
 }  // namespace qel

@@ -696,14 +696,5 @@ TEST_F(SedCards, EveryCardNameIsClaimed) {
         << log_text();
 }
 
-// Until the sediment state is built, asking for sediment transport stops
-// the run with a message rather than stepping with empty sediment arrays.
-TEST_F(SedCards, ARunWithSedimentTransportStopsAtTheInitialisation) {
-    ASSERT_TRUE(run("CALC_SEDIMENT_TRANSPORT ON\n"));
-    EXPECT_THROW(sed_init(m_->sed, m_->sedst, m_->run), fatal);
-    EXPECT_TRUE(log_has({"ERROR: Sediment transport is not available in this version of QEL-Flow",
-                         "  Set CALC_SEDIMENT_TRANSPORT to OFF to run the flow model alone"}));
-}
-
 }  // namespace
 }  // namespace qel

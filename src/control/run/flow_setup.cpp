@@ -36,6 +36,8 @@
 #include "numerics/der_setup.hpp"
 #include "numerics/interp_face.hpp"
 #include "steering/roller.hpp"
+#include "sediment/sed_init.hpp"
+#include "sediment/sed_summary.hpp"
 #include "structures/structure_hooks.hpp"
 #include "structures/structures_cards.hpp"
 #include "structures/tidegate_status.hpp"
@@ -219,7 +221,7 @@ void init_modules(model& m) {
     // card ends the run with the friction module's dataset message.
     fric_init(m.grid, m.fric, m.fricst, {}, m.sed.sed_on, m.sedst.d50, m.sedst.d90);
     wind_init(m.grid, m.ctrl, m.run, m.hydro.rhow, m.met, &m.output, &m.ders);
-    if (m.sed.sed_on) sed_init(m.sed, m.sedst, m.run);
+    if (m.sed.sed_on) sed_init({m.grid, m.hydro, m.ctrl, m.structs, m.run, m.waves}, m.sed, m.sedst);
     if (m.sal.calc_sal) sal_init(m.grid, m.bnd, m.ctrl, m.flow, m.run, m.solver, m.sal, m.salst);
     init_output_files(m.output, output_env(m));
     if (m.output.obs_cells_on) init_obs_cells(m.output, obs_env(m));
@@ -239,7 +241,7 @@ void print_summaries(const model& m) {
     struct_print(m.structs);
     fric_print(m.fric, m.run.run_mode);
     wind_summary(m.met);
-    sed_summary(m.sed);
+    sed_summary({m.grid, m.ctrl, m.der}, m.sed, m.sedst);
     sal_print(m.sal);
     output_summary(m.output, m.sed.sed_on, m.sal.calc_sal, m.run.debug_mode);
     statistics_summary(m.stat);

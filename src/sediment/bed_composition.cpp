@@ -1,0 +1,201 @@
+#include "sediment/bed_composition.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "control/fixed_format.hpp"
+#include "control/math_functions.hpp"
+#include "control/messages.hpp"
+#include "grid/grid_geom.hpp"
+#include "io/kolf_dataset_readers.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr float frac_floor = 1.0e-20f;
+constexpr int parallel_cells = 20000;
+
+// f_k / sum f over the classes of one cell.
+void normalise_cell(int n, int i, mat1<float>& frac) {
+    float s = 0.0f;
+    for (int k = 1; k <= n; ++k) s += frac(i, k);
+    for (int k = 1; k <= n; ++k) frac(i, k) /= s;
+}
+
+// The log-normal fractions of one cell about mu = ln D50 with spread s.
+void lognormal_cell(int n, const vec1<float>& diam, const vec1<float>& lim, int i, float d50, float s,
+                    mat1<float>& frac) {
+    if (!(s > 0.0f)) {
+        // Equal percentiles: the whole cell in the class holding D50.
+        int kd = n;
+        for (int k = 1; k <= n; ++k) {
+            if (d50 < lim(k + 1)) {
+                kd = k;
+                break;
+            }
+        }
+        for (int k = 1; k <= n; ++k) frac(i, k) = k == kd ? 1.0f : frac_floor;
+        normalise_cell(n, i, frac);
+        return;
+    }
+    const float mu = std::log(d50);
+    // f_k = pdf(d_k; mu, s) (D_{k+1} - D_k)
+    for (int k = 1; k <= n; ++k)
+        frac(i, k) = std::max(lognormal_pdf(diam(k), mu, s) * (lim(k + 1) - lim(k)), frac_floor);
+    normalise_cell(n, i, frac);
+}
+
+template <class Spread>
+void frac_lognormal_cells(int n, const vec1<float>& diam, const vec1<float>& lim, int ncells,
+                          const vec1<float>& d50, Spread spread, mat1<float>& frac) {
+#pragma omp parallel for schedule(static) if (ncells >= parallel_cells)
+    for (int i = 1; i <= ncells; ++i) lognormal_cell(n, diam, lim, i, d50(i), spread(i), frac);
+}
+
+}  // namespace
+
+void class_limits_auto(int n, const vec1<float>& d50, int ncells, float sigma_g, vec1<float>& lim) {
+    float dmin = 1000.0f, dmax = -1000.0f;
+    for (int i = 1; i <= ncells; ++i) {
+        dmin = std::min(dmin, d50(i));
+        dmax = std::max(dmax, d50(i));
+    }
+    const float ls = std::log(sigma_g);
+    const float c = lognormal_percentile(0.001f, std::log(dmin), ls);
+    const float e = lognormal_percentile(0.98f, std::log(dmax), ls);
+    const float a = std::log(std::max(c, 0.05f));
+    const float delta = (std::log(e) - a) / static_cast<float>(n - 1);
+    lim.resize(static_cast<std::size_t>(n + 1));
+    // ln D_j = a + (j - 1.5) delta: class centres from a to ln e
+    for (int j = 1; j <= n + 1; ++j) lim(j) = std::exp(a + (static_cast<float>(j) - 1.5f) * delta);
+}
+
+void frac_lognormal(int n, const vec1<float>& diam, const vec1<float>& lim, int ncells, const vec1<float>& d50,
+                    float sigma_g, mat1<float>& frac) {
+    const float s = std::log(sigma_g);
+    frac_lognormal_cells(n, diam, lim, ncells, d50, [s](int) { return s; }, frac);
+}
+
+void frac_d16_d50_d84(int n, const vec1<float>& diam, const vec1<float>& lim, int ncells, const vec1<float>& d16,
+                      const vec1<float>& d50, const vec1<float>& d84, mat1<float>& frac) {
+    // s = ln sqrt(D84/D16)
+    frac_lognormal_cells(
+        n, diam, lim, ncells, d50, [&](int i) { return 0.5f * std::log(d84(i) / d16(i)); }, frac);
+}
+
+void frac_d35_d50_d90(int n, const vec1<float>& diam, const vec1<float>& lim, int ncells, const vec1<float>& d35,
+                      const vec1<float>& d50, const vec1<float>& d90, mat1<float>& frac) {
+    // s = ln (D90/D35)^0.61
+    frac_lognormal_cells(
+        n, diam, lim, ncells, d50, [&](int i) { return 0.61f * std::log(d90(i) / d35(i)); }, frac);
+}
+
+void frac_from_percentiles(int n, const vec1<float>& lim, int ncells,
+                           const std::vector<std::pair<int, const vec1<float>*>>& pct, int layer,
+                           mat1<float>& frac) {
+    const int m = static_cast<int>(pct.size());
+    std::vector<float> cum(static_cast<std::size_t>(n + 1));
+    for (int i = 1; i <= ncells; ++i) {
+        const auto D = [&](int j) { return (*pct[static_cast<std::size_t>(j - 1)].second)(i); };
+        const auto P = [&](int j) { return static_cast<float>(pct[static_cast<std::size_t>(j - 1)].first); };
+        std::fill(cum.begin(), cum.end(), 0.0f);
+        int j = 1;
+        for (int b = 1; b <= n + 1; ++b) {
+            const float v = lim(b);
+            if (v <= D(1)) continue;  // 0 up to the first given diameter
+            if (v > D(m)) {
+                for (int bb = b; bb <= n + 1; ++bb) cum[static_cast<std::size_t>(bb - 1)] = 100.0f;
+                break;
+            }
+            while (j < m && !(D(j) < v && v <= D(j + 1))) ++j;
+            if (j >= m) continue;
+            // C_b linear in diameter between (D_j, P_j) and (D_j+1, P_j+1)
+            const float th = std::min(std::max((v - D(j)) / (D(j + 1) - D(j)), 0.0f), 1.0f);
+            cum[static_cast<std::size_t>(b - 1)] = (1.0f - th) * P(j) + th * P(j + 1);
+        }
+        float s = 0.0f;
+        for (int k = 1; k <= n; ++k) {
+            frac(i, k) = std::max((cum[static_cast<std::size_t>(k)] - cum[static_cast<std::size_t>(k - 1)]) / 100.0f,
+                                  1.0e-10f);
+            s += frac(i, k);
+        }
+        if (s < 0.8f) {
+            diag_error("Sum of fractions is less than 0.8", free_line("Cell i=", i, ", Bed Layer j=", layer));
+        }
+        for (int k = 1; k <= n; ++k) frac(i, k) /= s;
+    }
+}
+
+std::string frac_layer_text(int layer) {
+    char buf[16];
+    if (layer <= 9)
+        std::snprintf(buf, sizeof buf, " (%d) ", layer);
+    else
+        std::snprintf(buf, sizeof buf, " (%d)", layer);
+    return buf;
+}
+
+std::string frac_class_text(int k) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "_%02d", k);
+    return buf;
+}
+
+void frac_dataset_read(const grid_geom& g, int n, int layer, const std::string& file, const std::string& path,
+                       mat1<float>& frac) {
+    std::string base = path;
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    vec1<float> w(static_cast<std::size_t>(g.ncells_total), 0.0f);
+    for (int k = 1; k <= n; ++k) {
+        const std::string first = base + frac_class_text(k) + frac_layer_text(layer);
+        const std::string second = base + frac_class_text(k);
+        int status = 0;
+        read_kolf_scal(g, file, first, w, status);
+        if (status != 0) read_kolf_scal(g, file, second, w, status);
+        if (status != 0) {
+            diag_error("Could not read bed fraction dataset", "  File: " + file, "  Path: " + first,
+                       "  Path: " + second);
+        }
+        for (int i = 1; i <= g.ncells; ++i) frac(i, k) = w(i);
+    }
+    // f_k = max(f_k, 1e-20) / sum
+    for (int i = 1; i <= g.ncells; ++i) {
+        for (int k = 1; k <= n; ++k) frac(i, k) = std::max(frac(i, k), frac_floor);
+        normalise_cell(n, i, frac);
+    }
+}
+
+void percentile_ds_error(std::string_view file, std::string_view path) {
+    auto trim = [](std::string_view s) {
+        while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+        return std::string(s);
+    };
+    diag_error("Could not find percentile dataset ", "       File: " + trim(file), "       Path: " + trim(path),
+               "Check input files and restart");
+}
+
+void sedpercentile(int pct, int n, const vec1<float>& diamlim, const vec1<float>& lndiamlim, int ncells,
+                   const mat1<float>& top, vec1<float>& result) {
+    const float a = static_cast<float>(pct) / 100.0f;
+#pragma omp parallel for schedule(static) if (ncells >= parallel_cells)
+    for (int i = 1; i <= ncells; ++i) {
+        float r = diamlim(1);
+        float w0 = 0.0f;
+        for (int k = 1; k <= n; ++k) {
+            const float w1 = w0 + top(i, k);
+            // log-linear between the limits of the class holding a
+            if (w0 < a && a <= w1) {
+                const float th = (w1 - a) / (w1 - w0);
+                r = std::exp(th * lndiamlim(k) + (1.0f - th) * lndiamlim(k + 1));
+            }
+            w0 = w1;
+        }
+        if (a >= w0) r = diamlim(n + 1);
+        if (pct <= 0) r = diamlim(1);
+        result(i) = r;
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,66 @@
+#include "sediment/const_waves.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "steering/wave_forcing.hpp"
+
+namespace qel {
+
+namespace {
+constexpr double g = 9.81;
+constexpr double pi = 3.14159265358979323846;
+constexpr int parallel_cells = 20000;
+
+void fit(vec1<float>& a, int n) {
+    if (static_cast<int>(a.size()) < n) a.assign(static_cast<std::size_t>(n), 0.0f);
+}
+}  // namespace
+
+double dispersion_k(double omega, double h) {
+    const double k0 = omega * omega / g;  // deep water
+    if (!(h > 0.0)) return k0;
+    // start from the larger of the deep- and shallow-water values
+    double k = std::max(k0, omega / std::sqrt(g * h));
+    for (int it = 0; it < 50; ++it) {
+        // f(k) = g k tanh kh - omega^2
+        const double kh = std::min(k * h, 40.0);
+        const double t = std::tanh(kh);
+        const double f = g * k * t - omega * omega;
+        const double df = g * t + g * k * h * (1.0 - t * t);
+        const double dk = f / df;
+        k -= dk;
+        if (std::fabs(dk) <= 1e-12 * k) break;
+    }
+    return k;
+}
+
+void const_wave_fields(const vec1<float>& h, int n, const sed_params& sp, wave_forcing& wf) {
+    for (vec1<float>* a : {&wf.whgt, &wf.wper, &wf.wlen, &wf.wang, &wf.wunitx, &wf.wunity, &wf.worb, &wf.worbrep,
+                           &wf.wdiss})
+        fit(*a, n);
+    const double T = sp.const_wave_per;
+    const double omega = 2.0 * pi / T;
+    const float dir = sp.const_wave_dir * 0.017453292f;
+    const float ux = std::cos(dir), uy = std::sin(dir);
+#pragma omp parallel for schedule(static) if (n >= parallel_cells)
+    for (int i = 1; i <= n; ++i) {
+        const double d = h(i);
+        const double k = dispersion_k(omega, d);
+        // H <= 0.88 h; u_orb = pi H / (T sinh kh)
+        const double H = d > 0.0 ? std::min(static_cast<double>(sp.const_wave_hgt), 0.88 * d) : 0.0;
+        const double kh = d > 0.0 ? std::min(k * d, 700.0) : 0.0;
+        const double uorb = H > 0.0 ? pi * H / (T * std::sinh(kh)) : 0.0;
+        wf.whgt(i) = static_cast<float>(H);
+        wf.wper(i) = static_cast<float>(T);
+        wf.wlen(i) = static_cast<float>(2.0 * pi / k);
+        wf.wang(i) = dir;
+        wf.wunitx(i) = ux;
+        wf.wunity(i) = uy;
+        wf.worb(i) = static_cast<float>(uorb);
+        wf.worbrep(i) = static_cast<float>(uorb);
+        wf.wdiss(i) = 0.0f;
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,593 @@
+#include "sediment/sed_init.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "grid/grid_geom.hpp"
+#include "hydro/hydro_settings.hpp"
+#include "io/kolf_dataset_readers.hpp"
+#include "sediment/bed_composition.hpp"
+#include "sediment/btk_tables.hpp"
+#include "sediment/hardbottom.hpp"
+#include "sediment/sed_formulas.hpp"
+#include "steering/wave_forcing.hpp"
+#include "structures/struct_transport.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr float grav = 9.81f;
+constexpr float deg2rad = 0.017453292f;
+
+std::size_t sz(int n) { return static_cast<std::size_t>(n); }
+
+// Every ghost cell takes the value of the active cell it lies beside.
+void fill_ghosts(const grid_geom& g, vec1<float>& f) {
+    for (int i = 1; i <= g.ncells; ++i) {
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const int j = g.cell2cell(k, i);
+            if (j > g.ncells) f(j) = f(i);
+        }
+    }
+}
+
+void fill_ghosts(const grid_geom& g, int ncol, mat1<float>& f) {
+    for (int i = 1; i <= g.ncells; ++i) {
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const int j = g.cell2cell(k, i);
+            if (j > g.ncells)
+                for (int c = 1; c <= ncol; ++c) f(j, c) = f(i, c);
+        }
+    }
+}
+
+bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+
+// A diameter dataset (mm) of a bed layer: every active value above 0.
+vec1<float> read_diameters(const grid_geom& g, const sed_pct_dataset& ds) {
+    vec1<float> f(sz(g.ncells_total), 0.0f);
+    int status = 0;
+    read_kolf_scal(g, ds.file, ds.path, f, status);
+    if (status < 0) percentile_ds_error(ds.file, ds.path);
+    for (int i = 1; i <= g.ncells; ++i) {
+        if (!(f(i) > 0.0f)) {
+            diag_error("Grain diameter of 0 or less in a percentile dataset", "  File: " + ds.file,
+                       "  Path: " + ds.path, free_line("  Cell: ", i, "  Value: ", f(i)));
+        }
+    }
+    return f;
+}
+
+const sed_pct_dataset& pct_entry(const sed_params& sp, const sed_bed_layer& l, int pct) {
+    return l.pct_ds[sz(sp.pct_slot[sz(pct)] - 1)];
+}
+bool has_pct(const sed_params& sp, const sed_bed_layer& l, int pct) { return pct_entry(sp, l, pct).given; }
+
+// D_hi >= D_lo at every active cell of the two datasets.
+void check_order(int ncells, const vec1<float>& lo, const vec1<float>& hi, const sed_pct_dataset& dlo,
+                 const sed_pct_dataset& dhi) {
+    for (int i = 1; i <= ncells; ++i) {
+        if (hi(i) < lo(i)) {
+            diag_error("Percentile diameters decrease with the percentile", "  File: " + dhi.file,
+                       "  Path: " + dhi.path + " below " + dlo.path, free_line("  Cell: ", i));
+        }
+    }
+}
+
+float active_sum(int ncells, const vec1<float>& f) {
+    double s = 0.0;
+    for (int i = 1; i <= ncells; ++i) s += f(i);
+    return static_cast<float>(s);
+}
+
+// ---- Single size ----
+
+void single_size_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
+    const int nt = g.ncells_total;
+    ss.pbk.assign(1, mat1<float>(sz(nt), 1, 1.0f));
+    const bool have_layers = !sp.layers.empty();
+    const sed_pct_dataset* d50ds = have_layers ? &pct_entry(sp, sp.layer(1), 50) : nullptr;
+    if (sp.nlayers == 1 && d50ds && !blank(d50ds->file)) sp.d50_variable = true;
+    if (sp.const_d_given) sp.d50_variable = false;
+    if (sp.d50_variable) {
+        if (d50ds && !blank(d50ds->file)) {
+            ss.d50 = read_diameters(g, *d50ds);
+            for (int i = 1; i <= g.ncells; ++i) ss.d50(i) /= 1000.0f;
+        } else {
+            diag_warning("Missing D50 dataset for variable D50", "  Using transport grain size as D50");
+            sp.d50_variable = false;
+        }
+    }
+    if (sp.classes.empty()) {
+        if (!sp.d50_variable) {
+            diag_error("No grain size given for the sediment",
+                       "  Give SEDIMENT_GRAIN_SIZE, a size class or a D50 dataset");
+        }
+        sp.d50_from_ds = true;
+        sp.nsed = 1;
+        sp.nlayers = 1;
+        sed_class_resize(sp);
+        bed_layer_resize(sp);
+        // mean D50 of the active cells, in mm
+        sp.cls(1).diameter = 1000.0f * active_sum(g.ncells, ss.d50) / static_cast<float>(g.ncells);
+        sp.cls(1).diam_mode = 1;
+    }
+    sp.nsed = std::max(sp.nsed, 1);
+    if (!(sp.cls(1).diameter > 0.0f)) {
+        if (sp.cls(1).diam_mode == 2 && sp.cls(1).diam_lower > 0.0f)
+            sp.cls(1).diameter = std::sqrt(sp.cls(1).diam_lower * sp.cls(1).diam_upper);
+        else
+            diag_error("Missing grain size for ", free_line("  Size class: ", 1));
+    }
+    ss.diam.assign(sz(sp.nsed), sp.cls(1).diameter / 1000.0f);
+    if (!sp.d50_variable) ss.d50.fill(ss.diam(1));
+    fill_ghosts(g, ss.d50);
+    // d90 = 2.5 d50
+    for (int i = 1; i <= nt; ++i) ss.d90(i) = 2.5f * ss.d50(i);
+}
+
+// ---- Graded sediment ----
+
+// comp_mode 0 of a described layer inferred from its percentile datasets.
+void infer_comp_mode(sed_params& sp, int k) {
+    sed_bed_layer& l = sp.layer(k);
+    if (!l.specified || l.comp_mode != 0) return;
+    int count = 0;
+    for (const auto& e : l.pct_ds) count += e.given ? 1 : 0;
+    sp.n_pct_ds = count;
+    if (count == 0) {
+        if (!l.fractions.empty()) l.comp_mode = 4;
+    } else if (count == 1) {
+        if (!has_pct(sp, l, 50) || l.sigma < 1.0f)
+            diag_error("Could not determine bed layer composition mode for ", free_line("  Bed Layer: ", k));
+        l.comp_mode = 1;
+    } else if (count == 2) {
+        diag_error("Invalid number of input percentile diameter datasets for ", free_line("  Bed Layer: ", k));
+    } else if (count == 3) {
+        if (has_pct(sp, l, 16) && has_pct(sp, l, 84) && has_pct(sp, l, 50))
+            l.comp_mode = 2;
+        else if (has_pct(sp, l, 35) && has_pct(sp, l, 90) && has_pct(sp, l, 50))
+            l.comp_mode = 3;
+        else
+            l.comp_mode = 6;
+    } else {
+        l.comp_mode = 6;
+    }
+}
+
+// Classes without any diameter: limits spread over layer 1's D50 field by
+// its geometric standard deviation, diameters at their geometric means.
+void derive_classes(const grid_geom& g, sed_params& sp) {
+    sed_bed_layer& l1 = sp.layer(1);
+    const int mode = l1.comp_mode;
+    if (mode < 1 || mode > 3) diag_error("Cannot determine sediment size class diameters");
+    const vec1<float> d50 = read_diameters(g, pct_entry(sp, l1, 50));
+    float sigma_g = l1.sigma;
+    if (mode == 2) {
+        const vec1<float> d16 = read_diameters(g, pct_entry(sp, l1, 16));
+        const vec1<float> d84 = read_diameters(g, pct_entry(sp, l1, 84));
+        sigma_g = std::sqrt(active_sum(g.ncells, d84) / active_sum(g.ncells, d16));
+    } else if (mode == 3) {
+        const vec1<float> d35 = read_diameters(g, pct_entry(sp, l1, 35));
+        const vec1<float> d90 = read_diameters(g, pct_entry(sp, l1, 90));
+        sigma_g = std::pow(active_sum(g.ncells, d90) / active_sum(g.ncells, d35), 0.61f);
+    }
+    if (!(sigma_g > 1.0f)) sigma_g = 1.0001f;  // a spread of zero still spans the D50 range
+    vec1<float> lim;
+    class_limits_auto(sp.nsed, d50, g.ncells, sigma_g, lim);
+    for (int k = 1; k <= sp.nsed; ++k) {
+        sed_size_class& c = sp.cls(k);
+        c.diam_mode = 2;
+        c.diam_lower = lim(k);
+        c.diam_upper = lim(k + 1);
+    }
+}
+
+void class_diameters(sed_params& sp, sed_state& ss) {
+    const int n = sp.nsed;
+    ss.diam.assign(sz(n), 0.0f);
+    ss.diamlim.assign(sz(n + 1), 0.0f);
+    for (int k = 1; k <= n; ++k) {
+        const sed_size_class& c = sp.cls(k);
+        if (c.diam_mode == 1)
+            ss.diam(k) = c.diameter;
+        else if (c.diam_mode == 2)
+            ss.diam(k) = std::sqrt(c.diam_lower * c.diam_upper);
+        else
+            diag_error("Missing grain size for ", free_line("  Size class: ", k));
+    }
+    // Limits: geometric means between neighbours, or as given; the outer
+    // limits of a class given by its diameter mirror the inner one.
+    for (int k = 2; k <= n; ++k) {
+        const sed_size_class& c = sp.cls(k);
+        if (c.diam_mode == 1) {
+            ss.diamlim(k) = std::sqrt(ss.diam(k) * ss.diam(k - 1));
+        } else {
+            ss.diamlim(k) = c.diam_lower;
+            ss.diamlim(k + 1) = c.diam_upper;
+        }
+    }
+    if (sp.cls(1).diam_mode == 1) {
+        ss.diamlim(1) = ss.diam(1) * ss.diam(1) / ss.diamlim(2);
+    } else {
+        ss.diamlim(1) = sp.cls(1).diam_lower;
+        ss.diamlim(2) = sp.cls(1).diam_upper;
+    }
+    if (sp.cls(n).diam_mode == 1) {
+        ss.diamlim(n + 1) = ss.diam(n) * ss.diam(n) / ss.diamlim(n);
+    } else {
+        ss.diamlim(n) = sp.cls(n).diam_lower;
+        ss.diamlim(n + 1) = sp.cls(n).diam_upper;
+    }
+}
+
+// Log-normal fractions from D50 and a pair of percentiles (D16 and D84, or
+// D35 and D90) whose ratio gives the spread.
+template <class FracFn>
+void lognormal_pair(const grid_geom& g, const sed_params& sp, const sed_state& ss, const sed_bed_layer& l, int lo,
+                    int hi, FracFn fn, mat1<float>& frac) {
+    const vec1<float> dlo = read_diameters(g, pct_entry(sp, l, lo));
+    const vec1<float> d50 = read_diameters(g, pct_entry(sp, l, 50));
+    const vec1<float> dhi = read_diameters(g, pct_entry(sp, l, hi));
+    check_order(g.ncells, dlo, dhi, pct_entry(sp, l, lo), pct_entry(sp, l, hi));
+    fn(sp.nsed, ss.diam, ss.diamlim, g.ncells, dlo, d50, dhi, frac);
+}
+
+void layer_composition(const grid_geom& g, sed_params& sp, sed_state& ss, int k) {
+    sed_bed_layer& l = sp.layer(k);
+    mat1<float>& frac = ss.pbk[sz(k - 1)];
+    const int n = sp.nsed;
+    const auto out = [&sp](std::initializer_list<int> pcts) {
+        for (int p : pcts) sp.pct_out[sz(sp.pct_slot[sz(p)])] = true;
+    };
+    switch (l.comp_mode) {
+        case 1: {
+            out({35, 50, 90});
+            const vec1<float> d50 = read_diameters(g, pct_entry(sp, l, 50));
+            frac_lognormal(n, ss.diam, ss.diamlim, g.ncells, d50, l.sigma, frac);
+            break;
+        }
+        case 2:
+            out({16, 50, 84});
+            lognormal_pair(g, sp, ss, l, 16, 84, frac_d16_d50_d84, frac);
+            break;
+        case 3:
+            out({35, 50, 90});
+            lognormal_pair(g, sp, ss, l, 35, 90, frac_d35_d50_d90, frac);
+            break;
+        case 4: {
+            out({35, 50, 90});
+            std::vector<float> f = l.fractions;
+            f.resize(sz(n), 0.0f);
+            float s = 0.0f;
+            for (float v : f) s += v;
+            for (int i = 1; i <= g.ncells; ++i)
+                for (int c = 1; c <= n; ++c) frac(i, c) = std::max(f[sz(c - 1)] / s, 1.0e-20f);
+            break;
+        }
+        case 5:
+            out({35, 50, 90});
+            frac_dataset_read(g, n, k, l.frac_file, l.frac_path, frac);
+            break;
+        case 6: {
+            std::vector<vec1<float>> fields;
+            std::vector<int> pcts;
+            for (int s = 1; s <= n_pct; ++s) {
+                if (!l.pct_ds[sz(s - 1)].given) continue;
+                sp.pct_out[sz(s)] = true;
+                fields.push_back(read_diameters(g, l.pct_ds[sz(s - 1)]));
+                pcts.push_back(pct_table[sz(s - 1)]);
+            }
+            std::vector<std::pair<int, const vec1<float>*>> pairs;
+            for (std::size_t j = 0; j < fields.size(); ++j) pairs.emplace_back(pcts[j], &fields[j]);
+            frac_from_percentiles(n, ss.diamlim, g.ncells, pairs, k, frac);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
+    const int nt = g.ncells_total;
+    ss.db.resize(sz(nt), sz(sp.nlayers), 0.0f);
+    const auto set_col = [&](int k, float v) {
+        for (int i = 1; i <= nt; ++i) ss.db(i, k) = v;
+    };
+    for (int k = 1; k <= sp.nlayers; ++k) {
+        sed_bed_layer& l = sp.layer(k);
+        const bool given = l.thickness > 0.0f;
+        if ((l.thick_mode == 1 || l.thick_mode == 2) && given) {
+            set_col(k, l.thickness);
+        } else if (l.thick_mode == 3) {
+            vec1<float> w(sz(nt), 0.0f);
+            int status = 0;
+            read_kolf_scal(g, l.thick_file, l.thick_path, w, status);
+            if (status != 0) diag_error("Problem reading bed layer thickness dataset");
+            fill_ghosts(g, w);
+            for (int i = 1; i <= nt; ++i) ss.db(i, k) = w(i);
+        } else if (k == 1) {
+            set_col(1, sp.layer_max_thick);
+            l.thickness = sp.layer_max_thick;
+        } else {
+            int above = 0;
+            for (int m = k - 1; m >= 1; --m) {
+                if (sp.layer(m).thick_mode != 0) {
+                    above = m;
+                    break;
+                }
+            }
+            if (above > 0) {
+                for (int i = 1; i <= nt; ++i) ss.db(i, k) = ss.db(i, above);
+                l.thick_mode = sp.layer(above).thick_mode;
+            } else {
+                set_col(k, sp.layer_max_thick);
+                l.thickness = sp.layer_max_thick;
+                l.thick_mode = 1;
+            }
+        }
+    }
+    ss.db1 = ss.db;
+}
+
+void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
+    const int nt = g.ncells_total;
+    if (sp.nsed < 2) sp.nsed = 5;
+    sed_class_resize(sp);
+    if (sp.nlayers < 5) sp.nlayers = 5;
+    bed_layer_resize(sp);
+    // Layer thickness limits
+    sp.layer_max_thick = std::max(sp.layer_max_thick, 2.0f * sp.layer_min_thick);
+    sp.layer_ref_thick = std::max(std::min(sp.layer_ref_thick, sp.layer_max_thick), 2.5f * sp.layer_min_thick);
+    if (sp.mixlay_const) sp.mixlay_thick = std::max(sp.mixlay_thick, sp.layer_min_thick);
+
+    for (int k = 1; k <= sp.nlayers; ++k) infer_comp_mode(sp, k);
+    const bool any_diam =
+        std::any_of(sp.classes.begin(), sp.classes.end(), [](const sed_size_class& c) { return c.diam_mode != 0; });
+    if (!any_diam) derive_classes(g, sp);
+    class_diameters(sp, ss);
+
+    const int n = sp.nsed;
+    ss.dzbk.resize(sz(nt), sz(n), 0.0f);
+    ss.pbk.assign(sz(sp.nlayers), mat1<float>(sz(nt), sz(n), 0.0f));
+    ss.pbk_work.resize(sz(nt), sz(n), 0.0f);
+
+    for (int k = 1; k <= sp.nlayers; ++k)
+        if (sp.layer(k).specified) layer_composition(g, sp, ss, k);
+    if (sp.layer(1).comp_mode == 0) diag_error("Bed composition for first layer must be specified");
+    // Layers without composition copy the nearest layer above that has one:
+    // its fractions and dataset names. The layer keeps composition mode 0,
+    // so that the summary reports it within the group of that layer.
+    for (int k = 2; k <= sp.nlayers; ++k) {
+        sed_bed_layer& l = sp.layer(k);
+        if (l.comp_mode != 0) continue;
+        int m = k - 1;
+        while (sp.layer(m).comp_mode == 0) --m;  // layer 1 has one
+        const sed_bed_layer& a = sp.layer(m);
+        ss.pbk[sz(k - 1)] = ss.pbk[sz(m - 1)];
+        l.frac_file = a.frac_file;
+        l.frac_path = a.frac_path;
+        l.pct_ds = a.pct_ds;
+        l.thick_file = a.thick_file;
+        l.thick_path = a.thick_path;
+    }
+    for (auto& layer : ss.pbk) fill_ghosts(g, n, layer);
+
+    // mm to m
+    for (int k = 1; k <= n; ++k) ss.diam(k) /= 1000.0f;
+    ss.lndiamlim.assign(sz(n + 1), 0.0f);
+    for (int k = 1; k <= n + 1; ++k) {
+        ss.diamlim(k) /= 1000.0f;
+        ss.lndiamlim(k) = std::log(ss.diamlim(k));
+    }
+    ss.pbk1 = ss.pbk.front();
+    sedpercentile(50, n, ss.diamlim, ss.lndiamlim, g.ncells, ss.pbk.front(), ss.d50);
+    sedpercentile(90, n, ss.diamlim, ss.lndiamlim, g.ncells, ss.pbk.front(), ss.d90);
+    fill_ghosts(g, ss.d50);
+    fill_ghosts(g, ss.d90);
+    layer_thickness(g, sp, ss);
+}
+
+// Fall velocity, critical Shields parameter and critical stress per class.
+void class_constants(const sed_init_env& env, sed_params& sp, sed_state& ss) {
+    const int n = sp.nsed;
+    const float rhow = env.hp.rhow;
+    const sed_consts c{sp.rel_dens_g, sp.watanabe_a_eff, rhow, env.hp.viscos};
+    ss.wsfall.assign(sz(n), 0.0f);
+    ss.dstar.assign(sz(n), 0.0f);
+    ss.thetacr.assign(sz(n), 0.0f);
+    ss.taucr.assign(sz(n), 0.0f);
+    ss.sfk.assign(sz(n), sp.corey);
+    for (int k = 1; k <= n; ++k) {
+        const sed_size_class& cl = sp.cls(k);
+        const float d = ss.diam(k);
+        ss.sfk(k) = cl.shape_factor;
+        ss.dstar(k) = sp.dstar_fac * d;  // D* = d ((s-1) g / nu^2)^(1/3)
+        if (cl.fall_mode == 1)
+            ss.wsfall(k) = cl.fall_vel;
+        else if (cl.fall_mode == 3)
+            ss.wsfall(k) = fallvel_wuwang(c, ss.sfk(k), d, ss.dstar(k));
+        else
+            ss.wsfall(k) = fallvel_soulsby(env.hp.viscos, d, ss.dstar(k), 0.0f);
+        if (!(ss.wsfall(k) > 0.0f)) diag_error("Problem specifying sediment fall velocity");
+        // tau_cr = (rhos - rhow) g d theta_cr
+        const float rg = (sp.rhosed - rhow) * grav;
+        if (cl.crit_mode == 1) {
+            ss.thetacr(k) = cl.crit_shields;
+            ss.taucr(k) = rg * d * ss.thetacr(k);
+        } else if (cl.crit_mode == 2) {
+            ss.taucr(k) = cl.crit_stress;
+            ss.thetacr(k) = ss.taucr(k) / (grav * d * (sp.rhosed - rhow));
+        } else {
+            ss.thetacr(k) = cl.crit_mode == 4 ? shields_crit_wu(ss.dstar(k)) : shields_crit_soulsby(ss.dstar(k));
+            ss.taucr(k) = (sp.rhosed - rhow) * ss.thetacr(k) * grav * d;
+        }
+        if (ss.thetacr(k) < 0.0f || ss.taucr(k) < 0.0f || std::isnan(ss.thetacr(k)))
+            diag_error("Problem specifying incipient motion");
+    }
+}
+
+void adaptation_lengths(const grid_geom& g, const sed_params& sp, sed_state& ss) {
+    const std::size_t nt = sz(g.ncells_total);
+    if (sp.adapt_tot == 5 || sp.adapt_tot == 6) {
+        ss.vLbed.assign(nt, sp.adapt_len_bed);
+        ss.vLsus.assign(nt, sp.adapt_len_susp);
+        ss.vLtot.assign(nt, sp.adapt_len_tot);
+    } else if (sp.adapt_tot == 3) {
+        ss.vLtot.assign(nt, sp.adapt_len_tot);
+        int status = 0;
+        read_kolf_scal(g, sp.adapt_len_file, sp.adapt_len_path, ss.vLtot, status);
+        if (status != 0) {
+            diag_error("Could not read the adaptation length dataset", "  File: " + sp.adapt_len_file,
+                       "  Path: " + sp.adapt_len_path);
+        }
+        for (int i = 1; i <= g.ncells; ++i) {
+            if (!(ss.vLtot(i) > 0.0f)) {
+                diag_error("Adaptation length of 0 or less", "  File: " + sp.adapt_len_file,
+                           "  Path: " + sp.adapt_len_path, free_line("  Cell: ", i));
+            }
+        }
+        fill_ghosts(g, ss.vLtot);
+    }
+}
+
+}  // namespace
+
+int sed_maxiter_default(int given, int ncells, int nsed, float morfac) {
+    int it = given;
+    if (it < 0) {
+        const float v = std::sqrt(static_cast<float>(ncells) / 1000.0f) * 0.15f *
+                        std::pow(static_cast<float>(nsed), 0.7f) * std::pow(morfac, 0.8f);
+        it = static_cast<int>(v) + 18;
+    }
+    return std::max(it, 5);
+}
+
+void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
+    const grid_geom& g = env.g;
+    const std::size_t nt = sz(g.ncells_total);
+
+    // Derived constants: (s - 1) g and D*/d = ((s - 1) g)^(1/3) / nu^(2/3)
+    sp.solid_frac = 1.0f - sp.porosity;
+    sp.rel_dens_g = (sp.rhosed / env.hp.rhow - 1.0f) * grav;
+    sp.dstar_fac = std::cbrt(sp.rel_dens_g) / std::pow(env.hp.viscos, 0.6666667f);
+    sp.watanabe_a_eff = sp.watanabe_a / env.hp.rhow * 0.101936795f;
+    if (!(sp.repose_angle > 0.0f) || (sp.slope_form == 1 && sp.repose_angle >= 90.0f)) {
+        diag_error("Invalid angle of repose", free_line("  Angle: ", sp.repose_angle, " deg"));
+    }
+
+    // Classes, bed composition, layer thicknesses, d50 and d90
+    ss.d50.assign(nt, 0.0f);
+    ss.d90.assign(nt, 0.0f);
+    if (sp.nsed >= 2) sp.single_size = false;
+    if (sp.single_size)
+        single_size_setup(g, sp, ss);
+    else
+        graded_setup(g, sp, ss);
+    const int n = sp.nsed;
+    class_constants(env, sp, ss);
+
+    // Transport arrays
+    const bool three_level = env.fc.time_levels == 2;
+    ss.Ctk.resize(nt, sz(n), 0.0f);
+    ss.Ctk1.resize(nt, sz(n), 0.0f);
+    ss.ctot.assign(nt, 0.0f);
+    if (three_level) ss.Ctk2.resize(nt, sz(n), 0.0f);
+    ss.Ctkstar.resize(nt, sz(n), 0.0f);
+    ss.CtstarP.resize(nt, sz(n), 0.0f);
+    ss.ctotstar.assign(nt, 0.0f);
+    ss.rsk.resize(nt, sz(n), 1.0f);
+    ss.rstot.assign(nt, 1.0f);
+    ss.lvwork.resize(nt, sz(n), 0.0f);
+    ss.epsvk.resize(nt, sz(n), 0.0f);
+    ss.dCtkx.resize(nt, sz(n), 0.0f);
+    ss.dCtky.resize(nt, sz(n), 0.0f);
+    ss.rsctk.assign(nt, 0.0f);
+    ss.rsc.assign(nt, 0.0f);
+    ss.qtx.assign(nt, 0.0f);
+    ss.qty.assign(nt, 0.0f);
+
+    // Bed copies: the step's start, the run's start, and the bed at this
+    // initialisation, which a hot start does not replace.
+    ss.dzb.assign(nt, 0.0f);
+    if (g.zb.size() >= nt) {
+        ss.zb1 = g.zb;
+        ss.zb0 = g.zb;
+        ss.zb_start = g.zb;
+    }
+    ss.alphat.assign(nt, 1.0f);
+    adaptation_lengths(g, sp, ss);
+
+    // Critical bed slope
+    sp.repose_angle = std::tan(sp.repose_angle * deg2rad);
+    ss.Sb.resize(nt, sz(n), 0.0f);
+    sp.slope_form = std::max(sp.slope_form, 0);
+    ss.qbk.resize(nt, sz(n), 0.0f);
+
+    // Hiding and exposure: PARKER for one class with a D50 field, else WU;
+    // varsigma exists whatever the formula (the capacities divide by it).
+    if (sp.hidexp_form < 0) sp.hidexp_form = (n == 1 && sp.d50_variable) ? 2 : 3;
+    ss.varsigma.resize(nt, sz(n), 1.0f);
+    if (sp.hidexp_coef < 0.0f) {
+        switch (sp.sed_formula) {
+            case sedform_lundvarl: sp.hidexp_coef = 1.0f; break;
+            case sedform_vanrijn: sp.hidexp_coef = 0.3f; break;
+            case sedform_watanabe: sp.hidexp_coef = 0.5f; break;
+            case sedform_soulsby: sp.hidexp_coef = 0.3f; break;
+            case sedform_wu: sp.hidexp_coef = 0.6f; break;
+            default: break;
+        }
+    }
+
+    // Hard bottom, raised to the bottom of every tide gate
+    ss.hb_zb.assign(nt, -999.0f);
+    if (sp.hardbottom_on) hardbottom_read(g, sp, ss);
+    struct_sed_init(env.st, ss.hb_zb);
+
+    if (sp.const_wave_on) {
+        diag_error("Constant waves are not available in this version of QEL-Flow",
+                   "  Remove the CONSTANT_WAVE_HEIGHT, CONSTANT_WAVE_PERIOD and CONSTANT_WAVE_DIRECTION cards");
+    }
+
+    sp.sed_maxiter = sed_maxiter_default(sp.sed_maxiter, g.ncells, n, sp.morfac);
+    sp.sed_maxiter0 = sp.sed_maxiter;
+
+    if (sp.balance_on) {
+        ss.bal_step.assign(sz(n + 1), sed_balance{});
+        ss.bal_cum.assign(sz(n + 1), sed_balance{});
+        ss.bal_net.assign(sz(n + 1), sed_balance{});
+    }
+
+    // Wave-induced transport needs a run with waves.
+    if (env.rc.run_mode < 3) sp.wave_sed_on = false;
+    if (sp.wave_sed_on) {
+        sp.wfac_roller_susp = sp.onshore_scale * sp.suspload_scale * sp.roller_scale;
+        sp.wfac_asym_bed = sp.bedload_scale * sp.onshore_scale * sp.asym_scale;
+        sp.wfac_under_susp = sp.suspload_scale * sp.offshore_scale * sp.undertow_scale;
+        sp.wfac_under_bed = sp.bedload_scale * sp.offshore_scale * sp.undertow_scale;
+        ss.Qws.resize(nt, sz(n), 0.0f);
+        ss.QwsP.resize(nt, sz(n), 0.0f);
+    }
+
+    // Correction factors
+    ss.btk.resize(nt, sz(n), sp.btk_const);
+    ss.btk1.resize(nt, sz(n), sp.btk_const);
+    if (three_level) ss.btk2.resize(nt, sz(n), sp.btk_const);
+    if (sp.btk_method >= 1) btk_tables_init(sp.btk_method, ss.tables);
+    ss.bsk.resize(nt, sz(n), sp.btk_const);
+    ss.ubk.resize(nt, sz(n), 0.0f);
+
+    if (sp.constmix_on)
+        sp.schmidt = 1.0e25f;
+    else
+        sp.constmix = 0.0f;
+    sp.cap_max = std::min(sp.cap_max, (1.0f - sp.porosity) * sp.rhosed);
+}
+
+}  // namespace qel
