@@ -70,6 +70,11 @@ struct res_tolerances {
     float v_max = 0.01f;
     float v_min = 1.0e-7f;
     float v_target = 0.001f;
+    // Residuals at or below the targets that have fallen by no more than
+    // the factor stall_drop over stall_iters iterations have reached what
+    // the state's precision resolves: the step has converged (0: off).
+    int stall_iters = 3;
+    float stall_drop = 0.9f;
 };
 
 // Equation index of the linear solves (nsweep, relax, resnorm).

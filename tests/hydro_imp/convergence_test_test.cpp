@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -18,11 +19,14 @@ namespace {
 using res3 = std::array<float, 3>;  // pressure correction, u, v
 
 // Runs the test over iterations 1..size of `history` (residuals of each
-// iteration) and returns the status of every iteration.
+// iteration) and returns the status of every iteration. The stall test is
+// off unless stall_iters is given, so that the cases of the other rules
+// show those rules alone.
 std::vector<int> run_history(int maxit, const std::vector<res3>& history, bool auto_dt = true,
-                             bool debug = false, step_stats st = {}) {
+                             bool debug = false, step_stats st = {}, int stall_iters = 0) {
     flow_ctrl fc;
     fc.maxit = maxit;
+    fc.res_tol.stall_iters = stall_iters;
     conv_state cs;
     std::vector<int> out;
     for (std::size_t k = 0; k < history.size(); ++k) {
@@ -113,6 +117,59 @@ TEST(ConvergenceTest, StagnationInTheSecondHalfCountsAsConverged) {
     // A residual that grows keeps the stored values and goes on.
     h[13] = {2.1e-5f, 2.0e-4f, 2.0e-4f};
     EXPECT_EQ(run_history(20, h)[13], 1);
+}
+
+// The stall test (on by default): residuals at the targets that stop
+// falling, as they do at the level single precision resolves, end the step
+// three iterations later, long before the second-half stagnation test or the
+// limit; residuals still falling steadily, or stalled above the targets, go on.
+TEST(ConvergenceTest, ResidualsStalledAtTheTargetsHaveConverged) {
+    const int stall = res_tolerances{}.stall_iters;
+    ASSERT_EQ(stall, 3);
+    const res3 start{1e-2f, 0.1f, 0.1f};
+    // Pressure residual at a noisy floor just above p_min (as single
+    // precision leaves it on a tidal mesh), velocity residuals falling to
+    // below v_min: converged at iteration 9, with the debug line of code 10.
+    std::vector<res3> floor(20);
+    for (int k = 0; k < 20; ++k) {
+        const float noise = k % 2 == 0 ? 1.0f : 1.15f;
+        floor[static_cast<std::size_t>(k)] =
+            k < 2 ? start
+                  : res3{k < 5 ? 1e-6f / static_cast<float>(k * k) : 1.3e-8f * noise,
+                         std::max(1e-4f * std::pow(0.1f, static_cast<float>(k - 2)), 5e-8f), 6e-8f};
+    }
+    std::vector<int> s = run_history(20, floor, true, false, {}, stall);
+    const auto first_converged = [](const std::vector<int>& st) {
+        return static_cast<int>(std::find(st.begin(), st.end(), 2) - st.begin()) + 1;
+    };
+    // The floor begins at iteration 6 (1.495e-8), iteration 7 is 13 % lower;
+    // from then on nothing falls: three iterations later, at 10, converged.
+    EXPECT_EQ(first_converged(s), 10);
+    const std::string console =
+        test::console_of([&] { run_history(20, floor, true, true, {}, stall); });
+    EXPECT_NE(console.find(" 10    10    1.49500E-08    6.00000E-08\n"), std::string::npos) << console;
+
+    // A step falling by 10 % an iteration at the targets runs to the limit
+    // and meets it with status 1, as without the stall test.
+    s = run_history(20, falling(20), true, false, {}, stall);
+    EXPECT_EQ(std::count(s.begin(), s.end(), 2), 0);
+    EXPECT_EQ(s.back(), 1);
+    // Stalled above the pressure target: no earlier end than without the
+    // stall test (the second-half stagnation test's, at iteration 14).
+    const std::vector<res3> high = plateau(start, {5.0e-4f, 5.0e-4f, 5.0e-4f}, 20);
+    EXPECT_EQ(first_converged(run_history(20, high, true, false, {}, stall)), 14);
+    EXPECT_EQ(first_converged(run_history(20, high)), 14);
+    // A flat velocity residual with a pressure residual still halving each
+    // iteration goes on until the pressure reaches p_min (iteration 11).
+    std::vector<res3> p_falls(12, res3{1e-5f, 1e-4f, 1e-4f});
+    p_falls[0] = p_falls[1] = start;
+    for (int k = 2; k < 12; ++k) p_falls[static_cast<std::size_t>(k)][0] = 1e-5f * std::pow(0.5f, static_cast<float>(k));
+    p_falls.resize(14, p_falls.back());
+    for (int k = 2; k < 14; ++k) p_falls[static_cast<std::size_t>(k)][0] = 1e-5f * std::pow(0.5f, static_cast<float>(k));
+    EXPECT_EQ(first_converged(run_history(20, p_falls, true, false, {}, stall)), 11);
+    // The residual of 0 at the limit of the float type (still water) meets
+    // the absolute rule first.
+    EXPECT_EQ(run_history(20, plateau(start, {0.0f, 0.0f, 0.0f}, 7), true, false, {}, stall).back(), 2);
 }
 
 TEST(ConvergenceTest, DebugModeGuardsTheStepExtremesAndWritesTheRuleLine) {

@@ -1,7 +1,9 @@
 #include "hydro/implicit/convergence_test.hpp"
 
 #include <cmath>
+#include <algorithm>
 #include <initializer_list>
+#include <limits>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
@@ -15,6 +17,44 @@ namespace {
 inline float res_max(float a, float b) {
     if (std::isnan(a) || std::isnan(b)) return std::nanf("");
     return a > b ? a : b;
+}
+
+// Takes the residuals of this iteration into the stall test's window; the
+// oldest leaves it for the least-before values. Called at every iteration.
+void stall_record(conv_state& cs, int iter, int span, float rp, float ruv) {
+    span = std::min(span, conv_state::stall_max);
+    if (iter <= 1) {
+        cs.recent = 0;
+        cs.before_p = cs.before_uv = std::numeric_limits<float>::infinity();
+    }
+    if (span < 1) return;
+    if (cs.recent == span) {
+        cs.before_p = std::fmin(cs.before_p, cs.recent_p[0]);
+        cs.before_uv = std::fmin(cs.before_uv, cs.recent_uv[0]);
+        for (int k = 1; k < span; ++k) {
+            cs.recent_p[k - 1] = cs.recent_p[k];
+            cs.recent_uv[k - 1] = cs.recent_uv[k];
+        }
+        --cs.recent;
+    }
+    cs.recent_p[cs.recent] = rp;
+    cs.recent_uv[cs.recent] = ruv;
+    ++cs.recent;
+}
+
+// True when the window is full and each residual is at or below its
+// minimum or has not fallen below drop times its least before the window.
+bool stalled(const conv_state& cs, int span, float drop, float p_min, float v_min) {
+    span = std::min(span, conv_state::stall_max);
+    if (span < 1 || cs.recent < span || !std::isfinite(cs.before_p)) return false;
+    float low_p = cs.recent_p[0], low_uv = cs.recent_uv[0];
+    for (int k = 1; k < span; ++k) {
+        low_p = std::fmin(low_p, cs.recent_p[k]);
+        low_uv = std::fmin(low_uv, cs.recent_uv[k]);
+    }
+    const bool flat_p = cs.recent_p[span - 1] <= p_min || low_p >= drop * cs.before_p;
+    const bool flat_uv = cs.recent_uv[span - 1] <= v_min || low_uv >= drop * cs.before_uv;
+    return flat_p && flat_uv;
 }
 
 }  // namespace
@@ -50,6 +90,8 @@ int flow_conv_test(flow_ctrl& fc, conv_state& cs, const step_stats& st, const co
             cs.resnorm_prev[e - 1] = fc.resnorm0(e);
         }
     }
+
+    stall_record(cs, iter, tol.stall_iters, rp, ruv);
 
     // 2. Divergence: a residual beyond 5 (or not a number) fails at once.
     if (!(rmax <= 5.0f)) return conv_failed;
@@ -96,6 +138,12 @@ int flow_conv_test(flow_ctrl& fc, conv_state& cs, const step_stats& st, const co
             debug(13, {xp, xuv, rp, ruv});
             return in.auto_dt ? conv_accepted : conv_failed;
         }
+    }
+    // Residuals at the targets that no longer fall: converged.
+    if (rp <= tol.p_target && ruv <= tol.v_target &&
+        stalled(cs, tol.stall_iters, tol.stall_drop, tol.p_min, tol.v_min)) {
+        debug(10, {rp, ruv});
+        return conv_converged;
     }
     // 10-11. Only even iterations of the second half test for stagnation.
     if (iter <= fc.maxit / 2) return conv_continue;

@@ -25,6 +25,12 @@ struct conv_state {
     float res_ratio_uv = 0.0f;                   // normalised velocity residual
     float res_drop_p = 0.0f;                     // decrease of the pressure-correction residual
     float res_drop_uv = 0.0f;                    // decrease of the velocity residual
+    // The stall test: the residuals (p, uv) of the last stall_iters
+    // iterations, oldest first, and the least of each before them.
+    static constexpr int stall_max = 8;
+    float recent_p[stall_max] = {}, recent_uv[stall_max] = {};
+    int recent = 0;
+    float before_p = 0.0f, before_uv = 0.0f;
 };
 
 // What the test reads besides the flow controls.
@@ -34,7 +40,14 @@ struct conv_inputs {
 };
 
 // Runs the test on the residual norms fc.resnorm(1..3) of iteration fc.iter
-// (limit fc.maxit) and returns the status. Writes fc.resnorm0 at iterations
+// (limit fc.maxit) and returns the status. Besides the rules of the
+// absolute and normalised residuals and the stagnation test of the second
+// half, a step whose residuals meet the targets (p_target, v_target) and
+// have stalled, each either at or below its minimum or no lower over the
+// last stall_iters iterations than stall_drop times the least of those
+// before, has converged (debug code 10): the residuals have come down to
+// the level the single-precision state resolves, and further iterations
+// would only move the answer within that level. Writes fc.resnorm0 at iterations
 // 1 and 2 and the fields of cs. In debug mode the rules with a code write
 // their line through diag_message, and the step extremes st (refreshed by
 // the caller) are checked against fc.vel_limit and fc.p_limit.
