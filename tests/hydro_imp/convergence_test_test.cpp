@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -142,18 +143,23 @@ TEST(ConvergenceTest, ResidualsStalledAtTheTargetsHaveConverged) {
     const auto first_converged = [](const std::vector<int>& st) {
         return static_cast<int>(std::find(st.begin(), st.end(), 2) - st.begin()) + 1;
     };
-    // The floor begins at iteration 6 (1.495e-8), iteration 7 is 13 % lower;
-    // from then on nothing falls: three iterations later, at 10, converged.
-    EXPECT_EQ(first_converged(s), 10);
+    // The floor begins at iteration 6: the least of iterations 7 to 9 is not
+    // half that of 4 to 6, so the step has converged at iteration 9.
+    EXPECT_EQ(first_converged(s), 9);
     const std::string console =
         test::console_of([&] { run_history(20, floor, true, true, {}, stall); });
-    EXPECT_NE(console.find(" 10    10    1.49500E-08    6.00000E-08\n"), std::string::npos) << console;
+    EXPECT_NE(console.find(" 10     9    1.30000E-08    6.00000E-08\n"), std::string::npos) << console;
 
-    // A step falling by 10 % an iteration at the targets runs to the limit
-    // and meets it with status 1, as without the stall test.
-    s = run_history(20, falling(20), true, false, {}, stall);
-    EXPECT_EQ(std::count(s.begin(), s.end(), 2), 0);
-    EXPECT_EQ(s.back(), 1);
+    // Residuals at the targets that halve every iteration are still
+    // converging: the step ends where it would without the stall test, by
+    // the absolute rule once they reach the minimum residuals.
+    std::vector<res3> halving(20);
+    for (int k = 0; k < 20; ++k)
+        halving[static_cast<std::size_t>(k)] =
+            k < 2 ? start : res3{5e-5f * std::pow(0.5f, static_cast<float>(k)), 5e-4f * std::pow(0.5f, static_cast<float>(k)), 1e-8f};
+    const int plain = first_converged(run_history(20, halving));
+    EXPECT_LE(plain, 20);
+    EXPECT_EQ(first_converged(run_history(20, halving, true, false, {}, stall)), plain);
     // Stalled above the pressure target: no earlier end than without the
     // stall test (the second-half stagnation test's, at iteration 14).
     const std::vector<res3> high = plateau(start, {5.0e-4f, 5.0e-4f, 5.0e-4f}, 20);
@@ -170,6 +176,38 @@ TEST(ConvergenceTest, ResidualsStalledAtTheTargetsHaveConverged) {
     // The residual of 0 at the limit of the float type (still water) meets
     // the absolute rule first.
     EXPECT_EQ(run_history(20, plateau(start, {0.0f, 0.0f, 0.0f}, 7), true, false, {}, stall).back(), 2);
+}
+
+// Residuals still halving each iteration but already within a few rounding
+// units of their fields (water level 0.6 m: p = 5.9 m^2/s^2; 2 m/s) have
+// converged: the next solve's change would be lost in the rounding of the
+// state. Without the scales (still water, or a caller that gives none) the
+// same residuals go on.
+TEST(ConvergenceTest, ResidualsWithinTheFieldsRoundingHaveConverged) {
+    const float eps = std::numeric_limits<float>::epsilon();
+    const float p_scale = 9.81f * 0.6f, uv_scale = 2.0f;
+    const auto statuses = [&](float ps, float us) {
+        flow_ctrl fc;
+        fc.maxit = 20;
+        conv_state cs;
+        std::vector<int> out;
+        for (int it = 1; it <= 8; ++it) {
+            fc.iter = it;
+            const float f = std::pow(0.5f, static_cast<float>(it - 6));  // 1 at iteration 6
+            fc.resnorm(var_pp) = it <= 2 ? 1e-2f : 3.0f * eps * p_scale * f;
+            fc.resnorm(var_u) = fc.resnorm(var_v) = it <= 2 ? 0.1f : 3.0f * eps * uv_scale * f;
+            conv_inputs in{false, true};
+            in.p_scale = ps;
+            in.uv_scale = us;
+            out.push_back(flow_conv_test(fc, cs, {}, in));
+        }
+        return out;
+    };
+    const std::vector<int> s = statuses(p_scale, uv_scale);
+    EXPECT_EQ(s[4], 1);  // iteration 5: the first five go on
+    EXPECT_EQ(s[5], 2);  // iteration 6: three rounding units of the fields
+    const std::vector<int> none = statuses(0.0f, 0.0f);
+    EXPECT_EQ(std::count(none.begin(), none.end(), 2), 0);
 }
 
 TEST(ConvergenceTest, DebugModeGuardsTheStepExtremesAndWritesTheRuleLine) {

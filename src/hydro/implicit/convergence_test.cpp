@@ -19,19 +19,14 @@ inline float res_max(float a, float b) {
     return a > b ? a : b;
 }
 
-// Takes the residuals of this iteration into the stall test's window; the
-// oldest leaves it for the least-before values. Called at every iteration.
+// Takes the residuals of this iteration into the stall test's record of
+// the last two windows (oldest first). Called at every iteration.
 void stall_record(conv_state& cs, int iter, int span, float rp, float ruv) {
-    span = std::min(span, conv_state::stall_max);
-    if (iter <= 1) {
-        cs.recent = 0;
-        cs.before_p = cs.before_uv = std::numeric_limits<float>::infinity();
-    }
-    if (span < 1) return;
-    if (cs.recent == span) {
-        cs.before_p = std::fmin(cs.before_p, cs.recent_p[0]);
-        cs.before_uv = std::fmin(cs.before_uv, cs.recent_uv[0]);
-        for (int k = 1; k < span; ++k) {
+    const int keep = 2 * std::min(span, conv_state::stall_max);
+    if (iter <= 1) cs.recent = 0;
+    if (keep < 2) return;
+    if (cs.recent == keep) {
+        for (int k = 1; k < keep; ++k) {
             cs.recent_p[k - 1] = cs.recent_p[k];
             cs.recent_uv[k - 1] = cs.recent_uv[k];
         }
@@ -42,19 +37,21 @@ void stall_record(conv_state& cs, int iter, int span, float rp, float ruv) {
     ++cs.recent;
 }
 
-// True when the window is full and each residual is at or below its
-// minimum or has not fallen below drop times its least before the window.
-bool stalled(const conv_state& cs, int span, float drop, float p_min, float v_min) {
-    span = std::min(span, conv_state::stall_max);
-    if (span < 1 || cs.recent < span || !std::isfinite(cs.before_p)) return false;
-    float low_p = cs.recent_p[0], low_uv = cs.recent_uv[0];
-    for (int k = 1; k < span; ++k) {
-        low_p = std::fmin(low_p, cs.recent_p[k]);
-        low_uv = std::fmin(low_uv, cs.recent_uv[k]);
-    }
-    const bool flat_p = cs.recent_p[span - 1] <= p_min || low_p >= drop * cs.before_p;
-    const bool flat_uv = cs.recent_uv[span - 1] <= v_min || low_uv >= drop * cs.before_uv;
-    return flat_p && flat_uv;
+// True when two windows are recorded and each residual is at or below its
+// minimum or its least in the last window is no lower than drop times its
+// least in the window before: flat within that factor, as residuals are
+// once rounding sets their level, while residuals still converging fall
+// by more.
+bool stalled(const conv_state& cs, const res_tolerances& tol, const conv_inputs& in) {
+    const int span = std::min(tol.stall_iters, conv_state::stall_max);
+    if (span < 1 || cs.recent < 2 * span) return false;
+    const float ulp = tol.stall_ulps * std::numeric_limits<float>::epsilon();
+    const auto flat = [&](const float* r, float least, float scale) {
+        const float now = r[2 * span - 1];
+        if (now <= least || now <= ulp * scale) return true;
+        return *std::min_element(r + span, r + 2 * span) >= tol.stall_drop * *std::min_element(r, r + span);
+    };
+    return flat(cs.recent_p, tol.p_min, in.p_scale) && flat(cs.recent_uv, tol.v_min, in.uv_scale);
 }
 
 }  // namespace
@@ -141,7 +138,7 @@ int flow_conv_test(flow_ctrl& fc, conv_state& cs, const step_stats& st, const co
     }
     // Residuals at the targets that no longer fall: converged.
     if (rp <= tol.p_target && ruv <= tol.v_target &&
-        stalled(cs, tol.stall_iters, tol.stall_drop, tol.p_min, tol.v_min)) {
+        stalled(cs, tol, in)) {
         debug(10, {rp, ruv});
         return conv_converged;
     }
