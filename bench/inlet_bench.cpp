@@ -1,5 +1,5 @@
 // Flow steps of a real inlet: the Shinnecock Inlet example (examples/inlet,
-// 5,780 triangles, an M2 tide of 0.5 m on the ocean boundary, 60 s steps,
+// 5,780 triangles, an M2 tide of 0.5 m on the ocean boundary, 180 s steps,
 // tidal flats that wet and dry), read from its own card file as a run of
 // the program reads it.
 //
@@ -10,9 +10,10 @@
 // the run writes its diagnostic file beside the cards.
 //
 // The tide is ramped in over two hours; the first three hours run untimed,
-// then one hour of the rising tide is timed (60 steps). The counters are
-// those of BM_FlowStep: seconds per step, outer iterations per step, the
-// shares of assembly and solves, the team of the last step. Output is left
+// then the next 60 steps (three hours of the rising tide) are timed. The
+// counters are those of BM_FlowStep (seconds per step, outer iterations
+// per step, the shares of assembly and solves, the team of the last step)
+// and the seconds per simulated hour. Output is left
 // out: the steps are the time loop of a run without its output block.
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -93,6 +94,7 @@ void BM_InletTide(benchmark::State& state) {
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
     qel::imp_timing t;
     int team = 0;
+    double step_seconds = 0.0;  // the cards' time step
     bool failed = false;
     for (auto _ : state) {
         state.PauseTiming();
@@ -131,6 +133,7 @@ void BM_InletTide(benchmark::State& state) {
         t.steps += m->imp_time.steps;
         t.iterations += m->imp_time.iterations;
         team = m->imp.cores.team;
+        step_seconds = static_cast<double>(m->ctrl.dtime);
         m.reset();
         state.ResumeTiming();
     }
@@ -145,6 +148,8 @@ void BM_InletTide(benchmark::State& state) {
     state.counters["threads"] = threads;
     state.counters["team_last_step"] = team;
     state.counters["s_per_step"] = t.total / steps;
+    // Wall time per simulated hour of the timed steps.
+    state.counters["s_per_sim_hour"] = step_seconds > 0.0 ? t.total / (steps * step_seconds / 3600.0) : 0.0;
     state.counters["outer_it_per_step"] = static_cast<double>(t.iterations) / steps;
     state.counters["assembly_share"] = t.total > 0.0 ? t.assembly / t.total : 0.0;
     state.counters["solve_share"] = t.total > 0.0 ? t.solves / t.total : 0.0;

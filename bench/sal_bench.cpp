@@ -5,7 +5,11 @@
 // (case 1). The tolerance is set below reach so that every step runs its
 // full 30 iterations (at least six are always run). Counters: seconds per
 // step, and the shares of the coefficient assembly with bound_sal and of
-// the iterations. Each case runs at 1, 2, 4 and all threads.
+// the iterations, and the GMRES cycles per solve on the field's kept
+// factors. Each case runs at 1, 2, 4 and all threads.
+// BM_SalStep runs the same steps with the cards' default tolerance, so that
+// each stops when its residual is met, at 1 and all threads; run it beside
+// BM_FlowStep (case 0, the same grid) to compare the two steps.
 // BM_SalCoefficients times the assembly and bound_sal alone.
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -39,7 +43,7 @@ constexpr float depth = 3.0f;
 
 using sal_basin = qel::saltest::sal_case;
 
-std::unique_ptr<sal_basin> make_basin(int scheme) {
+std::unique_ptr<sal_basin> make_basin(int scheme, bool below_reach = true) {
     qel::grid_geom grid;
     qel::grid_defaults(grid);
     grid.ncells_i = grid.ncells_j = n_side;
@@ -89,7 +93,7 @@ std::unique_ptr<sal_basin> make_basin(int scheme) {
             fs.flux(k, i) = -q;
         }
     }
-    b->sp.sal_tol = -1.0f;
+    if (below_reach) b->sp.sal_tol = -1.0f;
     for (int i = 1; i <= g.ncells_total; ++i) b->ss.sal(i) = g.x(i) < 0.5f * len ? 30.0f : 10.0f;
     b->ss.sal1 = b->ss.sal;
     return b;
@@ -107,12 +111,12 @@ struct quiet {
     ~quiet() { std::cout.rdbuf(saved); }
 };
 
-void BM_SalImp(benchmark::State& state) {
+void sal_steps(benchmark::State& state, bool below_reach) {
     const int scheme = state.range(0) == 0 ? 1 : 5;
     const int threads = static_cast<int>(state.range(1));
     omp_set_num_threads(threads);
     quiet q;
-    auto b = make_basin(scheme);
+    auto b = make_basin(scheme, below_reach);
     double t_assembly = 0.0, t_total = 0.0;
     int steps = 0;
     for (auto _ : state) {
@@ -131,13 +135,24 @@ void BM_SalImp(benchmark::State& state) {
     }
     state.counters["s_per_step"] = t_total / steps;
     state.counters["iters"] = b->ss.last_iter;
+    state.counters["cycles_per_solve"] =
+        b->ss.ilu.solves > 0 ? static_cast<double>(b->ss.ilu.cycles) / static_cast<double>(b->ss.ilu.solves) : 0.0;
     state.counters["assembly_ms"] = 1000.0 * t_assembly / steps;
 }
+void BM_SalImp(benchmark::State& state) { sal_steps(state, true); }
 BENCHMARK(BM_SalImp)
     ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
     ->ArgNames({"hlpa", "threads"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
+    ->UseRealTime();
+
+void BM_SalStep(benchmark::State& state) { sal_steps(state, false); }
+BENCHMARK(BM_SalStep)
+    ->ArgsProduct({{0, 1}, {1, omp_get_num_procs()}})
+    ->ArgNames({"hlpa", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
     ->UseRealTime();
 
 void BM_SalCoefficients(benchmark::State& state) {

@@ -294,6 +294,13 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
         tol.v_target = card_real(cards);
     } else if (is(name, {"VELOCITY_MIN_RESIDUAL", "VEL_MIN_RES"})) {
         tol.v_min = card_real(cards);
+    } else if (name == "RESIDUAL_STALL_ITERATIONS") {
+        // 0 turns the stall test off; the window holds at most eight.
+        tol.stall_iters = std::clamp(card_int(cards), 0, 8);
+    } else if (name == "RESIDUAL_STALL_DROP") {
+        tol.stall_drop = card_real(cards);
+    } else if (name == "RESIDUAL_STALL_ULPS") {
+        tol.stall_ulps = card_real(cards);
     } else if (is(name, {"VELOCITY_MAX", "VELOCITY_MAXIMUM"})) {
         float v = card_missing_value;
         card_read_real(cards, "m/s", "m/s", v);

@@ -70,6 +70,14 @@ struct res_tolerances {
     float v_max = 0.01f;
     float v_min = 1.0e-7f;
     float v_target = 0.001f;
+    // Residuals at or below the targets whose least over the last
+    // stall_iters iterations is no lower than stall_drop times their least
+    // over the stall_iters before have reached what the state's precision
+    // resolves: the step has converged (0: off); so have residuals at or
+    // below stall_ulps rounding units of their field's largest value.
+    int stall_iters = 3;
+    float stall_drop = 0.5f;
+    float stall_ulps = 4.0f;
 };
 
 // Equation index of the linear solves (nsweep, relax, resnorm).

@@ -147,6 +147,11 @@ struct ilu_kept {
     bool valid = false;            // factors of the current pattern are held
     bool rebuild = true;           // the next solve factors afresh
     int fresh_iters = 0;           // iterations the solve needed just after the last factorisation
+    // A field's own set (solve_field) also keeps the pattern it was made on
+    // (solver_mod::ilu_pattern); every set counts its factorisations, and
+    // its solves and their iterations, since the start.
+    unsigned pattern = 0;
+    long builds = 0, solves = 0, cycles = 0;
 };
 
 // Builds the pattern, the face lists and the position map from ncells,

@@ -89,6 +89,7 @@ void ilu_keep_reset(solver_mod& sm) {
         k.rebuild = true;
         k.fresh_iters = 0;
     }
+    ++sm.ilu_pattern;  // the fields' own sets as well
 }
 
 namespace {
@@ -112,7 +113,15 @@ void exchange(csr_mat& csr, ilu_kept& k) {
 void krylov_factors::prepare() {
     if (w_.pair) return;
     const int set = sm_.ilu_set;
-    if (sm_.ilu_reuse && set >= 0 && set < static_cast<int>(sm_.ilu_keep.size())) {
+    if (sm_.ilu_reuse && sm_.ilu_field != nullptr) {
+        kept_ = sm_.ilu_field;
+        if (kept_->pattern != sm_.ilu_pattern) {
+            kept_->valid = false;
+            kept_->pattern = sm_.ilu_pattern;
+        }
+        exchange(sm_.csr, *kept_);
+        if (kept_->valid && !kept_->rebuild) return;
+    } else if (sm_.ilu_reuse && set >= 0 && set < static_cast<int>(sm_.ilu_keep.size())) {
         kept_ = &sm_.ilu_keep[static_cast<std::size_t>(set)];
         exchange(sm_.csr, *kept_);
         if (kept_->valid && !kept_->rebuild) return;
@@ -128,6 +137,7 @@ void krylov_factors::prepare() {
     ilutp(n_, sm_.ilut_droptol, sm_.ilut_permtol, sm_.ilut_lfil, sm_.csr, ierr);
     fresh_ = true;
     if (kept_ != nullptr) {
+        ++kept_->builds;
         kept_->valid = true;
         kept_->rebuild = false;
     }
@@ -141,9 +151,13 @@ void krylov_factors::finish(int iters, bool at_limit) {
         return;
     }
     if (kept_ == nullptr) return;
-    const auto set = static_cast<std::size_t>(kept_ - sm_.ilu_keep.data());
-    ++sm_.set_solves[set];
-    sm_.set_cycles[set] += iters;
+    ++kept_->solves;
+    kept_->cycles += iters;
+    if (kept_ != sm_.ilu_field) {
+        const auto set = static_cast<std::size_t>(kept_ - sm_.ilu_keep.data());
+        ++sm_.set_solves[set];
+        sm_.set_cycles[set] += iters;
+    }
     if (fresh_) {
         kept_->fresh_iters = iters;
     } else {
@@ -330,11 +344,9 @@ bool solve_nan_found(const grid_geom& g, const run_control& rc, const solver_mod
     return false;
 }
 
-}  // namespace
-
-void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc, solver_mod& sm,
-           const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
-           vec1<float>& phi, int ivar) {
+void solve_on(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc, solver_mod& sm,
+              const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
+              vec1<float>& phi, int ivar, ilu_kept* field) {
     const scoped_wall_time timer{ivar == 1 ? &sm.set_seconds[0] : nullptr};
     solver_prepare(g, ctrl, sm);
     sm.solver_status = 1;
@@ -343,12 +355,17 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
     const float norm = ctrl.resnorm(ivar);
 
     // Kept incomplete-LU factors: one set for the pressure correction, one
-    // for the two momentum equations.
+    // for the two momentum equations, a transported field's own.
     sm.ilu_set = ivar == 1 ? 0 : (ivar == 2 || ivar == 3 ? 1 : -1);
+    sm.ilu_field = field;
     struct set_reset {
         int& set;
-        ~set_reset() { set = -1; }
-    } reset_set{sm.ilu_set};
+        ilu_kept*& field;
+        ~set_reset() {
+            set = -1;
+            field = nullptr;
+        }
+    } reset_set{sm.ilu_set, sm.ilu_field};
     const int ns = ctrl.nsweep(ivar);
     switch (ctrl.isolver) {
         case solver_adi:
@@ -412,6 +429,20 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
 
     sm.work.r0_ready = false;
     if (solve_nan_found(g, rc, sm, phi, ivar)) sm.solver_status = 0;
+}
+
+}  // namespace
+
+void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc, solver_mod& sm,
+           const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
+           vec1<float>& phi, int ivar) {
+    solve_on(g, ctrl, fs, rc, sm, acoef, su, sp, res, phi, ivar, nullptr);
+}
+
+void solve_field(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
+                 solver_mod& sm, const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp,
+                 vec1<float>& res, vec1<float>& phi, int ivar, ilu_kept& keep) {
+    solve_on(g, ctrl, fs, rc, sm, acoef, su, sp, res, phi, ivar, &keep);
 }
 
 void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,

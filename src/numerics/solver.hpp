@@ -80,6 +80,12 @@ struct solver_mod {
     // other equation, or a solver called directly) factors afresh each time.
     std::array<ilu_kept, 2> ilu_keep{};
     int ilu_set = -1;
+    // A transported field's own kept set, named by solve_field for the
+    // Krylov solver it runs (in place of ilu_set), and the number of the
+    // compressed-row pattern: a field's set made on another pattern is
+    // missing.
+    ilu_kept* ilu_field = nullptr;
+    unsigned ilu_pattern = 1;
     bool ilu_reuse = true;  // false: every Krylov solve factors afresh
     // Factor sets made in the two-part order of the unknowns (csr_mat::
     // ilu_two_part), by set; a solve of a system below solver_parallel_min on
@@ -132,6 +138,17 @@ bool five_point_layout(const grid_geom& g);
 void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc, solver_mod& sm,
            const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
            vec1<float>& phi, int ivar);
+
+// solve for the equation of a transported field (salinity, each sediment
+// class), on the field's own kept incomplete-LU factors: the same residual
+// pass and zero-residual skip, and with GMRES or BiCGSTAB the factors in
+// keep, made when missing (or made on another grid or pattern) and rebuilt
+// by the rebuild rule of krylov_factors. Systems of csr.ilu_block_rows rows
+// or more are factored and solved in blocks on the team, as every Krylov
+// solve is. With ilu_reuse false the factors are made afresh every time.
+void solve_field(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
+                 solver_mod& sm, const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp,
+                 vec1<float>& res, vec1<float>& phi, int ivar, ilu_kept& keep);
 
 // One linear cell equation of solve_uv: its sources, residual and unknown.
 struct uv_equation {

@@ -133,6 +133,7 @@ void scatter_fill(const grid_geom& g, const bnd_state& bs, flow_ctrl& ctrl, flow
     if (fs.sp.size() < static_cast<std::size_t>(nt)) zeroed(fs.sp, nt);
     const int limit = 3 * sp.sal_maxit;
     int n = 0;
+    ilu_kept factors;  // of the fill's one matrix
     while (n < limit) {
         // Laplace equation of the field: a_k = dsxy_k, no source.
         for (int i = 1; i <= g.ncells; ++i) {
@@ -141,7 +142,7 @@ void scatter_fill(const grid_geom& g, const bnd_state& bs, flow_ctrl& ctrl, flow
             fs.sp(i) = 0.0f;
         }
         sal_mat_drycells(g, fs.iwet, sp, ss, fs.acoef, fs.su, fs.sp);
-        solve(g, ctrl, fs, rc, sm, fs.acoef, fs.su, fs.sp, ss.rssal, ss.sal, var_sal);
+        solve_field(g, ctrl, fs, rc, sm, fs.acoef, fs.su, fs.sp, ss.rssal, ss.sal, var_sal, factors);
         ++n;
         if (n % 5 == 0) std::cout << free_line(n, ctrl.resnorm(var_sal)) << '\n';
         if (!(ctrl.resnorm(var_sal) > sp.sal_tol)) break;

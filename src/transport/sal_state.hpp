@@ -4,6 +4,7 @@
 // salinity step. Plain record: allocated by the salinity initialisation when
 // salinity is on, empty otherwise.
 #include "control/array1.hpp"
+#include "numerics/csr_matrix.hpp"
 
 namespace qel {
 
@@ -17,6 +18,7 @@ struct sal_state {
     int nsalpts = 0;           // scatter points read
     mat1<float> sal_scat;      // (4, nsalpts): x, y in the grid frame, salinity, cell (-1 unplaced)
     int last_iter = 0;         // iteration count of the last step (the closing line's n)
+    ilu_kept ilu;              // incomplete-LU factors of the salinity solves, kept across steps
 };
 
 }  // namespace qel

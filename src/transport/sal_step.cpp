@@ -225,7 +225,7 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     for (int it = 1; it <= sp.sal_maxit; ++it) {
         copy_source();
         deferred(e, ss, fs.su);
-        solve(g, e.ctrl, fs, e.rc, e.sm, fs.acoef, fs.su, fs.sp, ss.rssal, ss.sal, var_sal);
+        solve_field(g, e.ctrl, fs, e.rc, e.sm, fs.acoef, fs.su, fs.sp, ss.rssal, ss.sal, var_sal, ss.ilu);
         if (it == 1 || it % 10 == 0) std::cout << sal_iter_line(it, res) << '\n';
         if (res < sp.sal_tol && it > 5) {
             n = it;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,14 @@ namespace {
 using res3 = std::array<float, 3>;  // pressure correction, u, v
 
 // Runs the test over iterations 1..size of `history` (residuals of each
-// iteration) and returns the status of every iteration.
+// iteration) and returns the status of every iteration. The stall test is
+// off unless stall_iters is given, so that the cases of the other rules
+// show those rules alone.
 std::vector<int> run_history(int maxit, const std::vector<res3>& history, bool auto_dt = true,
-                             bool debug = false, step_stats st = {}) {
+                             bool debug = false, step_stats st = {}, int stall_iters = 0) {
     flow_ctrl fc;
     fc.maxit = maxit;
+    fc.res_tol.stall_iters = stall_iters;
     conv_state cs;
     std::vector<int> out;
     for (std::size_t k = 0; k < history.size(); ++k) {
@@ -113,6 +118,96 @@ TEST(ConvergenceTest, StagnationInTheSecondHalfCountsAsConverged) {
     // A residual that grows keeps the stored values and goes on.
     h[13] = {2.1e-5f, 2.0e-4f, 2.0e-4f};
     EXPECT_EQ(run_history(20, h)[13], 1);
+}
+
+// The stall test (on by default): residuals at the targets that stop
+// falling, as they do at the level single precision resolves, end the step
+// three iterations later, long before the second-half stagnation test or the
+// limit; residuals still falling steadily, or stalled above the targets, go on.
+TEST(ConvergenceTest, ResidualsStalledAtTheTargetsHaveConverged) {
+    const int stall = res_tolerances{}.stall_iters;
+    ASSERT_EQ(stall, 3);
+    const res3 start{1e-2f, 0.1f, 0.1f};
+    // Pressure residual at a noisy floor just above p_min (as single
+    // precision leaves it on a tidal mesh), velocity residuals falling to
+    // below v_min: converged at iteration 9, with the debug line of code 10.
+    std::vector<res3> floor(20);
+    for (int k = 0; k < 20; ++k) {
+        const float noise = k % 2 == 0 ? 1.0f : 1.15f;
+        floor[static_cast<std::size_t>(k)] =
+            k < 2 ? start
+                  : res3{k < 5 ? 1e-6f / static_cast<float>(k * k) : 1.3e-8f * noise,
+                         std::max(1e-4f * std::pow(0.1f, static_cast<float>(k - 2)), 5e-8f), 6e-8f};
+    }
+    std::vector<int> s = run_history(20, floor, true, false, {}, stall);
+    const auto first_converged = [](const std::vector<int>& st) {
+        return static_cast<int>(std::find(st.begin(), st.end(), 2) - st.begin()) + 1;
+    };
+    // The floor begins at iteration 6: the least of iterations 7 to 9 is not
+    // half that of 4 to 6, so the step has converged at iteration 9.
+    EXPECT_EQ(first_converged(s), 9);
+    const std::string console =
+        test::console_of([&] { run_history(20, floor, true, true, {}, stall); });
+    EXPECT_NE(console.find(" 10     9    1.30000E-08    6.00000E-08\n"), std::string::npos) << console;
+
+    // Residuals at the targets that halve every iteration are still
+    // converging: the step ends where it would without the stall test, by
+    // the absolute rule once they reach the minimum residuals.
+    std::vector<res3> halving(20);
+    for (int k = 0; k < 20; ++k)
+        halving[static_cast<std::size_t>(k)] =
+            k < 2 ? start : res3{5e-5f * std::pow(0.5f, static_cast<float>(k)), 5e-4f * std::pow(0.5f, static_cast<float>(k)), 1e-8f};
+    const int plain = first_converged(run_history(20, halving));
+    EXPECT_LE(plain, 20);
+    EXPECT_EQ(first_converged(run_history(20, halving, true, false, {}, stall)), plain);
+    // Stalled above the pressure target: no earlier end than without the
+    // stall test (the second-half stagnation test's, at iteration 14).
+    const std::vector<res3> high = plateau(start, {5.0e-4f, 5.0e-4f, 5.0e-4f}, 20);
+    EXPECT_EQ(first_converged(run_history(20, high, true, false, {}, stall)), 14);
+    EXPECT_EQ(first_converged(run_history(20, high)), 14);
+    // A flat velocity residual with a pressure residual still halving each
+    // iteration goes on until the pressure reaches p_min (iteration 11).
+    std::vector<res3> p_falls(12, res3{1e-5f, 1e-4f, 1e-4f});
+    p_falls[0] = p_falls[1] = start;
+    for (int k = 2; k < 12; ++k) p_falls[static_cast<std::size_t>(k)][0] = 1e-5f * std::pow(0.5f, static_cast<float>(k));
+    p_falls.resize(14, p_falls.back());
+    for (int k = 2; k < 14; ++k) p_falls[static_cast<std::size_t>(k)][0] = 1e-5f * std::pow(0.5f, static_cast<float>(k));
+    EXPECT_EQ(first_converged(run_history(20, p_falls, true, false, {}, stall)), 11);
+    // The residual of 0 at the limit of the float type (still water) meets
+    // the absolute rule first.
+    EXPECT_EQ(run_history(20, plateau(start, {0.0f, 0.0f, 0.0f}, 7), true, false, {}, stall).back(), 2);
+}
+
+// Residuals still halving each iteration but already within a few rounding
+// units of their fields (water level 0.6 m: p = 5.9 m^2/s^2; 2 m/s) have
+// converged: the next solve's change would be lost in the rounding of the
+// state. Without the scales (still water, or a caller that gives none) the
+// same residuals go on.
+TEST(ConvergenceTest, ResidualsWithinTheFieldsRoundingHaveConverged) {
+    const float eps = std::numeric_limits<float>::epsilon();
+    const float p_scale = 9.81f * 0.6f, uv_scale = 2.0f;
+    const auto statuses = [&](float ps, float us) {
+        flow_ctrl fc;
+        fc.maxit = 20;
+        conv_state cs;
+        std::vector<int> out;
+        for (int it = 1; it <= 8; ++it) {
+            fc.iter = it;
+            const float f = std::pow(0.5f, static_cast<float>(it - 6));  // 1 at iteration 6
+            fc.resnorm(var_pp) = it <= 2 ? 1e-2f : 3.0f * eps * p_scale * f;
+            fc.resnorm(var_u) = fc.resnorm(var_v) = it <= 2 ? 0.1f : 3.0f * eps * uv_scale * f;
+            conv_inputs in{false, true};
+            in.p_scale = ps;
+            in.uv_scale = us;
+            out.push_back(flow_conv_test(fc, cs, {}, in));
+        }
+        return out;
+    };
+    const std::vector<int> s = statuses(p_scale, uv_scale);
+    EXPECT_EQ(s[4], 1);  // iteration 5: the first five go on
+    EXPECT_EQ(s[5], 2);  // iteration 6: three rounding units of the fields
+    const std::vector<int> none = statuses(0.0f, 0.0f);
+    EXPECT_EQ(std::count(none.begin(), none.end(), 2), 0);
 }
 
 TEST(ConvergenceTest, DebugModeGuardsTheStepExtremesAndWritesTheRuleLine) {

@@ -283,5 +283,80 @@ TEST(SalinityStep, RestartedRunTakesItsInflowFromTheSalinityAtTheRestart) {
     EXPECT_GT(restarted.ss.sal(1), whole.ss.sal(1));
 }
 
+// A closed 30 x 20 basin with a salinity front and a rotating current whose
+// face fluxes come from a stream function (every cell's fluxes sum to zero,
+// the walls carry none): steps on the field's kept incomplete-LU factors
+// and steps that factor afresh for every solve both keep the salt, agree to
+// the solver's tolerance, and the kept set is made far less often than it
+// is used, again after the pattern changes.
+TEST(SalinityStep, StepsOnKeptFactorsKeepTheSaltAndTheAnswer) {
+    constexpr int nx = 30, ny = 20;
+    constexpr float dx = 10.0f, depth = 2.0f;
+    const auto make = [&] {
+        sal_case c(dertest::uniform_cart(nx, ny, dx, dx), depth, 20.0f);
+        const float lx = nx * dx, ly = ny * dx, amp = 0.4f * depth * lx / 3.14159265f;
+        const auto psi = [&](float x, float y) {
+            return amp * std::sin(3.14159265f * x / lx) * std::sin(3.14159265f * y / ly);
+        };
+        const float x0g = c.g.x(1) - 0.5f * dx, y0g = c.g.y(1) - 0.5f * dx;
+        for (int i = 1; i <= c.g.ncells; ++i) {
+            const float xa = c.g.x(i) - 0.5f * dx - x0g, xb = xa + dx;
+            const float ya = c.g.y(i) - 0.5f * dx - y0g, yb = ya + dx;
+            for (int k = 1; k <= c.g.ncface(i); ++k) {
+                float q = 0.0f;
+                switch (c.g.face_dir(k, i)) {
+                    case side_north: q = psi(xa, yb) - psi(xb, yb); break;
+                    case side_east: q = psi(xb, yb) - psi(xb, ya); break;
+                    case side_south: q = psi(xb, ya) - psi(xa, ya); break;
+                    case side_west: q = psi(xa, ya) - psi(xa, yb); break;
+                    default: break;
+                }
+                c.fs.flux(k, i) = -q;
+            }
+        }
+        for (int i = 1; i <= c.g.ncells_total; ++i)
+            c.ss.sal(i) = c.ss.sal1(i) = c.g.x(i) - x0g < 0.5f * lx ? 30.0f : 10.0f;
+        c.visk.fill(0.5f);
+        c.ctrl.advection_scheme = 5;  // HLPA: deferred corrections change the source every iteration
+        return c;
+    };
+    const auto salt = [](const sal_case& c) {
+        double m = 0.0;
+        for (int i = 1; i <= c.g.ncells; ++i)
+            m += static_cast<double>(c.ss.sal(i)) * c.g.areap(i) * c.fs.h1(i);
+        return m;
+    };
+    diag_scope log;
+    console_capture con;
+    // One thread: the answer does not depend on the count (tested above),
+    // and a team spinning on a system this small only slows a busy machine.
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    std::vector<vec1<float>> fields;
+    for (bool reuse : {true, false}) {
+        sal_case c = make();
+        c.sm.ilu_reuse = reuse;
+        const double m0 = salt(c);
+        for (int n = 0; n < 8; ++n) c.step();
+        EXPECT_NEAR(salt(c) / m0, 1.0, 1.0e-5) << "reuse " << reuse;
+        fields.push_back(c.ss.sal);
+        if (reuse) {
+            EXPECT_GE(c.ss.ilu.solves, 8 * 6);
+            EXPECT_LE(c.ss.ilu.builds, 4);
+            // A new pattern (solver_alloc for a new grid) makes the set anew.
+            const long before = c.ss.ilu.builds;
+            solver_alloc(c.g, c.ctrl, c.sm);
+            c.step();
+            EXPECT_EQ(c.ss.ilu.builds, before + 1);
+        } else {
+            EXPECT_EQ(c.ss.ilu.solves, 0);
+        }
+    }
+    omp_set_num_threads(saved);
+    float worst = 0.0f;
+    for (int i = 1; i <= nx * ny; ++i) worst = std::max(worst, std::fabs(fields[0](i) - fields[1](i)));
+    EXPECT_LT(worst, 2.0e-3f);
+}
+
 }  // namespace
 }  // namespace qel

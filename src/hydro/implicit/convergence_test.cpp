@@ -1,7 +1,9 @@
 #include "hydro/implicit/convergence_test.hpp"
 
 #include <cmath>
+#include <algorithm>
 #include <initializer_list>
+#include <limits>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
@@ -15,6 +17,41 @@ namespace {
 inline float res_max(float a, float b) {
     if (std::isnan(a) || std::isnan(b)) return std::nanf("");
     return a > b ? a : b;
+}
+
+// Takes the residuals of this iteration into the stall test's record of
+// the last two windows (oldest first). Called at every iteration.
+void stall_record(conv_state& cs, int iter, int span, float rp, float ruv) {
+    const int keep = 2 * std::min(span, conv_state::stall_max);
+    if (iter <= 1) cs.recent = 0;
+    if (keep < 2) return;
+    if (cs.recent == keep) {
+        for (int k = 1; k < keep; ++k) {
+            cs.recent_p[k - 1] = cs.recent_p[k];
+            cs.recent_uv[k - 1] = cs.recent_uv[k];
+        }
+        --cs.recent;
+    }
+    cs.recent_p[cs.recent] = rp;
+    cs.recent_uv[cs.recent] = ruv;
+    ++cs.recent;
+}
+
+// True when two windows are recorded and each residual is at or below its
+// minimum or its least in the last window is no lower than drop times its
+// least in the window before: flat within that factor, as residuals are
+// once rounding sets their level, while residuals still converging fall
+// by more.
+bool stalled(const conv_state& cs, const res_tolerances& tol, const conv_inputs& in) {
+    const int span = std::min(tol.stall_iters, conv_state::stall_max);
+    if (span < 1 || cs.recent < 2 * span) return false;
+    const float ulp = tol.stall_ulps * std::numeric_limits<float>::epsilon();
+    const auto flat = [&](const float* r, float least, float scale) {
+        const float now = r[2 * span - 1];
+        if (now <= least || now <= ulp * scale) return true;
+        return *std::min_element(r + span, r + 2 * span) >= tol.stall_drop * *std::min_element(r, r + span);
+    };
+    return flat(cs.recent_p, tol.p_min, in.p_scale) && flat(cs.recent_uv, tol.v_min, in.uv_scale);
 }
 
 }  // namespace
@@ -50,6 +87,8 @@ int flow_conv_test(flow_ctrl& fc, conv_state& cs, const step_stats& st, const co
             cs.resnorm_prev[e - 1] = fc.resnorm0(e);
         }
     }
+
+    stall_record(cs, iter, tol.stall_iters, rp, ruv);
 
     // 2. Divergence: a residual beyond 5 (or not a number) fails at once.
     if (!(rmax <= 5.0f)) return conv_failed;
@@ -96,6 +135,12 @@ int flow_conv_test(flow_ctrl& fc, conv_state& cs, const step_stats& st, const co
             debug(13, {xp, xuv, rp, ruv});
             return in.auto_dt ? conv_accepted : conv_failed;
         }
+    }
+    // Residuals at the targets that no longer fall: converged.
+    if (rp <= tol.p_target && ruv <= tol.v_target &&
+        stalled(cs, tol, in)) {
+        debug(10, {rp, ruv});
+        return conv_converged;
     }
     // 10-11. Only even iterations of the second half test for stagnation.
     if (iter <= fc.maxit / 2) return conv_continue;

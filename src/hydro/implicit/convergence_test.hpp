@@ -25,16 +25,35 @@ struct conv_state {
     float res_ratio_uv = 0.0f;                   // normalised velocity residual
     float res_drop_p = 0.0f;                     // decrease of the pressure-correction residual
     float res_drop_uv = 0.0f;                    // decrease of the velocity residual
+    // The stall test: the residuals (p, uv) of the last two windows of
+    // stall_iters iterations, oldest first.
+    static constexpr int stall_max = 8;
+    float recent_p[2 * stall_max] = {}, recent_uv[2 * stall_max] = {};
+    int recent = 0;
 };
 
 // What the test reads besides the flow controls.
 struct conv_inputs {
     bool debug_mode = false;  // debug mode: guards on residuals and extremes, debug lines
     bool auto_dt = true;      // automatic time-step reduction (status 3 allowed)
+    // Largest |p| and largest |u|, |v| of the wet cells at the start of the
+    // step: the scales of what single precision resolves in the fields.
+    float p_scale = 0.0f;
+    float uv_scale = 0.0f;
 };
 
 // Runs the test on the residual norms fc.resnorm(1..3) of iteration fc.iter
-// (limit fc.maxit) and returns the status. Writes fc.resnorm0 at iterations
+// (limit fc.maxit) and returns the status. Besides the rules of the
+// absolute and normalised residuals and the stagnation test of the second
+// half, a step whose residuals meet the targets (p_target, v_target) and
+// have stalled, each either at or below its minimum, or at or below
+// stall_ulps rounding units of its field's scale (in.p_scale, in.uv_scale:
+// the change the next solve would make is then lost in the rounding of the
+// field), or its least over the last stall_iters iterations no lower than
+// stall_drop times its least over the stall_iters iterations before, has
+// converged (debug code 10): the residuals have come down to
+// the level the single-precision state resolves, and further iterations
+// would only move the answer within that level. Writes fc.resnorm0 at iterations
 // 1 and 2 and the fields of cs. In debug mode the rules with a code write
 // their line through diag_message, and the step extremes st (refreshed by
 // the caller) are checked against fc.vel_limit and fc.p_limit.

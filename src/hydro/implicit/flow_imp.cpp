@@ -37,6 +37,21 @@ namespace qel {
 
 namespace {
 
+// Largest |p| and largest |u|, |v| of the wet cells: the scales of the
+// convergence test's precision rule.
+void field_scales(const grid_geom& g, const flow_state& fs, float& p_scale, float& uv_scale) {
+    float pm = 0.0f, um = 0.0f;
+    const int n = g.ncells;
+#pragma omp parallel for schedule(static) reduction(max : pm, um) if (n >= 8192)
+    for (int i = 1; i <= n; ++i) {
+        if (fs.iwet(i) != 1) continue;
+        pm = std::max(pm, std::fabs(fs.p(i)));
+        um = std::max(um, std::max(std::fabs(fs.u(i)), std::fabs(fs.v(i))));
+    }
+    p_scale = pm;
+    uv_scale = um;
+}
+
 // The solver fields written for inspection before a failed step is repeated
 // or the run stops.
 void dump_debug_fields(model& m) {
@@ -120,7 +135,8 @@ bool flow_attempt(model& m) {
     // Every step solves the equations at least once: the card reader and the
     // flow set-up keep the limit at 1 or more.
     const int maxit = fc.maxit > 0 ? fc.maxit : 1;
-    const conv_inputs cin{debug, fc.autodt};
+    conv_inputs cin{debug, fc.autodt};
+    field_scales(g, fs, cin.p_scale, cin.uv_scale);
 
     // An iteration that ends in exactly the state it started from is
     // repeated by every later one: from then on only the residual lines and
