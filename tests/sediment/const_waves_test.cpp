@@ -38,8 +38,12 @@ TEST(ConstWaves, LinearTheoryOnASlopingBed) {
         EXPECT_EQ(wf.worbrep(i), wf.worb(i));
         EXPECT_NEAR(wf.wang(i), 0.5236f, 1e-4f);
         EXPECT_EQ(wf.wdiss(i), 0.0f);
-        if (kh > pi) EXPECT_NEAR(wf.wlen(i) / (9.81 * T * T / (2.0 * pi)), 1.0, 0.01) << d;
-        if (kh < 0.05) EXPECT_NEAR(wf.wlen(i) / (T * std::sqrt(9.81 * d)), 1.0, 0.01) << d;
+        if (kh > pi) {
+            EXPECT_NEAR(wf.wlen(i) / (9.81 * T * T / (2.0 * pi)), 1.0, 0.01) << d;
+        }
+        if (kh < 0.05) {
+            EXPECT_NEAR(wf.wlen(i) / (T * std::sqrt(9.81 * d)), 1.0, 0.01) << d;
+        }
     }
     // a shorter period puts the deepest cells into deep water, a longer one
     // the shallowest into shallow water
