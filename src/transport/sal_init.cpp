@@ -21,6 +21,8 @@ namespace qel {
 namespace {
 
 constexpr int par_min_cells = 4096;  // smallest loop worth a parallel region
+// The saltiest brine is some 350 ppt: a value far above is a damaged file.
+constexpr float max_salinity = 1000.0f;
 
 bool file_exists(const std::string& name) {
     std::error_code ec;
@@ -164,6 +166,12 @@ void sal_scatter_read(const grid_geom& g, const std::string& file, sal_state& ss
             if (r.status() == read_status::bad_data)
                 diag_error("Salinity initial condition scatterset holds a value that is not a number: ", file,
                            "  Line " + std::to_string(in.line_number()) + ": " + r.bad_text());
+            // One value far out of range spoils the whole interpolated field.
+            if (!(std::isfinite(x) && std::isfinite(y) && s >= 0.0f && s <= max_salinity))
+                diag_error("Salinity initial condition scatterset holds a value out of range: ", file,
+                           "  Line " + std::to_string(in.line_number()) + ":" + free_line(x, y, s),
+                           "  Salinity must be from 0 to " + free_number(max_salinity) +
+                               " ppt and the coordinates finite");
             xs.push_back(x);
             ys.push_back(y);
             vs.push_back(s);

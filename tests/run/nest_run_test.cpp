@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -161,6 +162,54 @@ std::filesystem::path shinnecock() {
 // which started an hour before it: its records at 3600 and 7200 s are the
 // child's hours 2 and 3, and the boundary cell placed on a wet node of the
 // mesh takes that node's levels.
+TEST_F(NestRun, BoundarySeriesNamedAfterAnInputEndsTheRunAndLeavesTheInputAsItWas) {
+    write_parent_grid((dir_ / "parent_grid.h5").string());
+    write("parent_west.bid", "1\n5\n1\n9\n17\n25\n33\n");
+    write("parent.qecards",
+          "QEL_VERSION 4.1\nGRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
+          "BATHYMETRY_DATASET parent_grid.h5 Grid/Datasets/Depth\n"
+          "STARTING_DATE_TIME 2020-01-01 00:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 2.0\n"
+          "BOUNDARY_BEGIN\nCELLSTRING parent_west.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.2\nWSE_END\nBOUNDARY_END\n"
+          "TIME_SERIES_1 3 0 1 2\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("parent.qecards", 120), 0) << console();
+    write("child.cart", child_cart());
+    write("child_west.bid", "1\n3\n1\n5\n9\n");
+
+    const auto content = [&](const std::string& name) {
+        std::ifstream f(dir_ / name, std::ios::binary);
+        std::ostringstream t;
+        t << f.rdbuf();
+        return t.str();
+    };
+    const struct {
+        const char* output;
+        const char* input_line;
+    } cases[] = {
+        {"child.qecards", "  It is the card file: child.qecards"},
+        {"child_west.bid", "  It is the boundary-ID file of the CELLSTRING card: child_west.bid"},
+        {"parent_wse.h5", "  It is the parent water-level file: parent_wse.h5"},
+    };
+    for (const auto& c : cases) {
+        write("child.qecards",
+              "QEL_VERSION 4.1\nGRID_FILE child.cart\nGRID_ORIGIN_X 150\nGRID_ORIGIN_Y 100\n"
+              "STARTING_DATE_TIME 2020-01-01 00:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 1.0\n"
+              "BOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
+              "WSE_BEGIN\nWSE_SOLUTION\nTIME_INTERP_ORDER 1\nWSE_OUTPUT_FILE " +
+                  std::string(c.output) +
+                  "\nWSE_END\nPARENT_BEGIN\nCONTROL_FILE parent.qecards\nPARENT_END\nBOUNDARY_END\n"
+                  "END_PARAMETERS\n");
+        const std::string before = content(c.output);
+        EXPECT_EQ(run("child.qecards", 60), 1) << c.output;
+        EXPECT_TRUE(has_line("stdout.txt",
+                             "ERROR: The nest output file (Boundary WSE) would overwrite an input "
+                             "of the run: " +
+                                 std::string(c.output)))
+            << console();
+        EXPECT_TRUE(has_line("stdout.txt", c.input_line)) << console();
+        EXPECT_TRUE(content(c.output) == before) << c.output << " changed";
+    }
+}
+
 TEST_F(NestRun, ChildOfAnAdcircRunReadsItWithTheOffsetOfItsStart) {
     if (!fs::exists(shinnecock() / "fort.63")) GTEST_SKIP() << "ADCIRC reference run not found";
     fs::copy_file(shinnecock() / "fort.14", dir_ / "fort.14");
