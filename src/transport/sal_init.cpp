@@ -9,6 +9,7 @@
 #include "boundary/bnd_ghost.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "grid/polygon_geometry.hpp"
@@ -120,6 +121,7 @@ void scatter_fill(const grid_geom& g, const bnd_state& bs, flow_ctrl& ctrl, flow
     if (!file_exists(file))
         diag_error("Salinity initial condition scatterset not found: ", sp.sal_scat_file,
                    "  Check QEL-Flow card: SALINITY_IC_ASCII");
+    input_guard_add(file, "file of the SALINITY_IC_ASCII card");
     sal_scatter_read(g, file, ss);
     sal_scatter_place(g, ss);
     idw_field(g, ss);

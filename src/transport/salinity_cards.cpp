@@ -6,6 +6,7 @@
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -109,6 +110,7 @@ bool sal_cards(std::string_view name, line_reader& cards, const sal_card_env& en
         sp.sal_ic_type = sal_ic_dataset;
     } else if (name == "SALINITY_IC_ASCII" || name == "SALINITY_IC_SCATTERSET") {
         sp.sal_scat_file = card_text_value(cards);
+        input_guard_add(sp.sal_scat_file, "file of the " + std::string(name) + " card");
         sp.sal_ic_type = sal_ic_scatter;
     } else if (name == "SALINITY_MAX_ITERATIONS" || name == "SALINITY_MAX_ITER") {
         sp.sal_maxit = card_clamp_count(cards, name, card_line_value<int>(cards, "an integer"), INT_MIN,

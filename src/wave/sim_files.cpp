@@ -57,19 +57,14 @@ std::string name_after_folder(std::string_view name) {
 }
 
 // The files the wave model reads and those it writes, with their keywords.
-struct sim_role {
-    std::string_view keyword;
-    std::string sim_files::*field;
-};
-
-const sim_role sim_inputs[] = {
+const keyword_field sim_inputs[] = {
     {"OPTS", &sim_files::opts_file}, {"DEP", &sim_files::dep_file},     {"CURR", &sim_files::curr_file},
     {"SPEC", &sim_files::spec_file}, {"SPEC2", &sim_files::spec2_file}, {"STRUC", &sim_files::struc_file},
     {"ETA", &sim_files::eta_file},   {"MUD", &sim_files::mud_file},     {"FRIC", &sim_files::fric_file},
     {"FREF", &sim_files::fref_file}, {"BREF", &sim_files::bref_file},   {"WIND", &sim_files::wind_file},
 };
 
-const sim_role sim_outputs[] = {
+const keyword_field sim_outputs[] = {
     {"WAVE", &sim_files::wave_file}, {"SELHT", &sim_files::selht_file}, {"OBSE", &sim_files::obse_file},
     {"NEST", &sim_files::nest_file}, {"BREAK", &sim_files::break_file}, {"RADS", &sim_files::rads_file},
     {"KOLF", &sim_files::kolf_file}, {"setup", &sim_files::setup_file},
@@ -80,10 +75,10 @@ const sim_role sim_outputs[] = {
 void guard_sim_files(const std::string& sim_name, const sim_files& files) {
     input_guard_add(sim_name, "wave simulation file");
     for (const auto& in : sim_inputs)
-        input_guard_add(files.*in.field, "wave " + std::string(in.keyword) + " input of " + sim_name);
+        input_guard_add(files.*in.field, "wave " + std::string(in.word) + " input of " + sim_name);
     for (const auto& out : sim_outputs)
         input_guard_check_output(files.*out.field,
-                                 "wave " + std::string(out.keyword) + " output of " + sim_name);
+                                 "wave " + std::string(out.word) + " output of " + sim_name);
 }
 
 bool header_accepted(std::string_view word) {

@@ -45,6 +45,25 @@ bad_input wave_row(std::string name, const std::string& sim, std::vector<std::st
                      "case.sim"};
 }
 
+// A wave case whose structure file is a named pipe or a folder.
+bad_input structure_file_of_kind(std::string name, bool pipe) {
+    return bad_input{std::move(name),
+                     "",
+                     "",
+                     1,
+                     {"ERROR: Could not read the structure file case.str",
+                      pipe ? "  It is a named pipe" : "  It is a folder"},
+                     [pipe](const fs::path& d) {
+                         wave_case(sim_head + "STRUC case.str\n")(d);
+                         if (pipe)
+                             ASSERT_EQ(::mkfifo((d / "case.str").c_str(), 0600), 0);
+                         else
+                             fs::create_directories(d / "case.str");
+                     },
+                     "",
+                     "case.sim"};
+}
+
 // An initial-condition dataset file of the 4 x 3 grid: one step of `name`
 // holding `value` in every cell, lines ended by `eol`.
 std::function<void(const fs::path&)> ic_file(std::string name, std::string value, std::string eol = "\n") {
@@ -235,28 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
         wave_row("StructureLineWithoutItsType", sim_head + "STRUC case.str\n",
                  {"ERROR: Structure file case.str, line 2: expected i j type [value], the type is missing"},
                  "1\n2 2\n"),
-        bad_input{"StructureFileIsAFolder",
-                  "",
-                  "",
-                  1,
-                  {"ERROR: Could not read the structure file case.str", "  It is a folder"},
-                  [](const fs::path& d) {
-                      wave_case(sim_head + "STRUC case.str\n")(d);
-                      fs::create_directories(d / "case.str");
-                  },
-                  "",
-                  "case.sim"},
-        bad_input{"StructureFileIsANamedPipe",
-                  "",
-                  "",
-                  1,
-                  {"ERROR: Could not read the structure file case.str", "  It is a named pipe"},
-                  [](const fs::path& d) {
-                      wave_case(sim_head + "STRUC case.str\n")(d);
-                      ASSERT_EQ(::mkfifo((d / "case.str").c_str(), 0600), 0);
-                  },
-                  "",
-                  "case.sim"},
+        structure_file_of_kind("StructureFileIsAFolder", false),
+        structure_file_of_kind("StructureFileIsANamedPipe", true),
 
         // ---- messages that name what is wrong ----
         wave_row("EmptySimulationFile", "", {"ERROR: The simulation file is empty: case.sim"}),

@@ -24,9 +24,28 @@ namespace {
 using namespace qel;
 namespace fs = std::filesystem;
 
+void write_parent_grid(const std::string& file);
+
 class NestRun : public qel::runtest::program_fixture {
 protected:
     NestRun() : program_fixture("qel_nest_") {}
+
+    // Parent: a level held along its west side, 0.2 m rising northward by
+    // 1 mm per metre, ramped in over 1.5 h; hourly output for 4 h.
+    void run_parent() {
+        write_parent_grid((dir_ / "parent_grid.h5").string());
+        write("parent_west.bid", "1\n5\n1\n9\n17\n25\n33\n");
+        write("parent.qecards",
+              "QEL_VERSION 4.1\nGRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
+              "BATHYMETRY_DATASET parent_grid.h5 Grid/Datasets/Depth\n"
+              "STARTING_DATE_TIME 2020-01-01 00:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 4.0\n"
+              "DURATION_RAMP 1.5 hrs\n"
+              "BOUNDARY_BEGIN\nCELLSTRING parent_west.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.2\nWSE_GRADIENTS 0 "
+              "0.001\n"
+              "WSE_END\nBOUNDARY_END\n"
+              "TIME_SERIES_1 5 0 1 2 3 4\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+        ASSERT_EQ(run("parent.qecards", 120), 0) << console();
+    }
 
     // The console of the last run, for a failure's message.
     std::string console() const {
@@ -95,19 +114,7 @@ std::string child_cart() {
 }
 
 TEST_F(NestRun, ChildTakesTheParentsHourlyLevelsAtItsBoundary) {
-    // Parent: a level held along its west side, 0.2 m rising northward by
-    // 1 mm per metre, ramped in over 1.5 h; hourly output for 4 h.
-    write_parent_grid((dir_ / "parent_grid.h5").string());
-    write("parent_west.bid", "1\n5\n1\n9\n17\n25\n33\n");
-    write("parent.qecards",
-          "QEL_VERSION 4.1\nGRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
-          "BATHYMETRY_DATASET parent_grid.h5 Grid/Datasets/Depth\n"
-          "STARTING_DATE_TIME 2020-01-01 00:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 4.0\n"
-          "DURATION_RAMP 1.5 hrs\n"
-          "BOUNDARY_BEGIN\nCELLSTRING parent_west.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.2\nWSE_GRADIENTS 0 0.001\n"
-          "WSE_END\nBOUNDARY_END\n"
-          "TIME_SERIES_1 5 0 1 2 3 4\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
-    ASSERT_EQ(run("parent.qecards", 120), 0) << console();
+    ASSERT_NO_FATAL_FAILURE(run_parent());
 
     // Child: starts an hour after the parent and ends with it.
     write("child.cart", child_cart());
@@ -153,25 +160,8 @@ TEST_F(NestRun, ChildTakesTheParentsHourlyLevelsAtItsBoundary) {
     EXPECT_GT(std::fabs(eta[3][cell(2, 3)] - eta[3][cell(2, 2)]), 0.005f);
 }
 
-std::filesystem::path shinnecock() {
-    return (std::filesystem::path(QEL_FIXTURES) / "../../../shared/data/adcirc-shinnecock")
-        .lexically_normal();
-}
-
-// A child in UTM zone 18 nested in the ADCIRC run of the Shinnecock Inlet,
-// which started an hour before it: its records at 3600 and 7200 s are the
-// child's hours 2 and 3, and the boundary cell placed on a wet node of the
-// mesh takes that node's levels.
 TEST_F(NestRun, BoundarySeriesNamedAfterAnInputEndsTheRunAndLeavesTheInputAsItWas) {
-    write_parent_grid((dir_ / "parent_grid.h5").string());
-    write("parent_west.bid", "1\n5\n1\n9\n17\n25\n33\n");
-    write("parent.qecards",
-          "QEL_VERSION 4.1\nGRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
-          "BATHYMETRY_DATASET parent_grid.h5 Grid/Datasets/Depth\n"
-          "STARTING_DATE_TIME 2020-01-01 00:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 2.0\n"
-          "BOUNDARY_BEGIN\nCELLSTRING parent_west.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.2\nWSE_END\nBOUNDARY_END\n"
-          "TIME_SERIES_1 3 0 1 2\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
-    ASSERT_EQ(run("parent.qecards", 120), 0) << console();
+    ASSERT_NO_FATAL_FAILURE(run_parent());
     write("child.cart", child_cart());
     write("child_west.bid", "1\n3\n1\n5\n9\n");
 
@@ -210,6 +200,15 @@ TEST_F(NestRun, BoundarySeriesNamedAfterAnInputEndsTheRunAndLeavesTheInputAsItWa
     }
 }
 
+std::filesystem::path shinnecock() {
+    return (std::filesystem::path(QEL_FIXTURES) / "../../../shared/data/adcirc-shinnecock")
+        .lexically_normal();
+}
+
+// A child in UTM zone 18 nested in the ADCIRC run of the Shinnecock Inlet,
+// which started an hour before it: its records at 3600 and 7200 s are the
+// child's hours 2 and 3, and the boundary cell placed on a wet node of the
+// mesh takes that node's levels.
 TEST_F(NestRun, ChildOfAnAdcircRunReadsItWithTheOffsetOfItsStart) {
     if (!fs::exists(shinnecock() / "fort.63")) GTEST_SKIP() << "ADCIRC reference run not found";
     fs::copy_file(shinnecock() / "fort.14", dir_ / "fort.14");
