@@ -323,7 +323,8 @@ void parent_files_resolve(std::string& grid_file, std::string& control_file) {
     control_file = std::string(text_trimmed(control_file));
     if (grid_file.empty() && control_file.empty())
         diag_error("Must specify at the parent grid or control file");
-    if (grid_file.empty()) {
+    const bool derived = grid_file.empty();
+    if (derived) {
         const path_parts c = split_path(control_file);
         const bool adcirc = c.extension.starts_with("15") || c.extension.starts_with("ctl");
         if (adcirc) {
@@ -335,7 +336,13 @@ void parent_files_resolve(std::string& grid_file, std::string& control_file) {
         }
         if (!file_exists(grid_file) && adcirc) grid_file = c.folder + c.base + ".grd";
     }
-    if (!file_exists(grid_file)) diag_error("Could not find Parent Grid File:", grid_file);
+    if (!file_exists(grid_file)) {
+        if (derived)
+            diag_error("Could not find Parent Grid File:", grid_file,
+                       "  The name is made from the parent control file " + control_file +
+                           ": name the grid on the PARENT_BEGIN block's GRID_FILE card");
+        diag_error("Could not find Parent Grid File:", grid_file);
+    }
     if (control_file.empty()) {
         const path_parts g = split_path(grid_file);
         const bool adcirc = g.extension.starts_with("14") || g.extension.starts_with("grd");

@@ -77,4 +77,9 @@ void block_cut_warning(const line_reader& cards, std::string_view block, int max
         "  are read outside the block");
 }
 
+void nested_block_error(const line_reader& cards, std::string_view outer, std::string_view inner) {
+    diag_error("Block " + std::string(inner) + " begins inside block " + std::string(outer),
+               "  A sub-block ends with its end card before another begins", card_location(cards));
+}
+
 }  // namespace qel::bnd_detail

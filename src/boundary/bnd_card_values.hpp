@@ -46,6 +46,12 @@ inline float clip(float v, float lo, float hi) {
 // the lines after it are read by the enclosing reader.
 void block_cut_warning(const line_reader& cards, std::string_view block, int max_lines);
 
+// Ends the run for a block begun inside a sub-block, where only a projection
+// block may stand: "Block <inner> begins inside block <outer>" /
+// "  A sub-block ends with its end card before another begins" / the line.
+[[noreturn]] void nested_block_error(const line_reader& cards, std::string_view outer,
+                                     std::string_view inner);
+
 }  // namespace bnd_detail
 
 }  // namespace qel

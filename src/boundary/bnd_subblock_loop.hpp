@@ -4,7 +4,8 @@
 // count); each line that is not a comment is offered, as its first token, to
 // the sub-block's card handler until an end card or the end of the card file.
 // A sub-block that reaches its limit before its end card ends with a warning,
-// and the following lines go back to the block reader.
+// and the following lines go back to the block reader. A block begun inside
+// a sub-block (other than a projection block) ends the run.
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -23,6 +24,9 @@ void read_sub_block(line_reader& cards, std::string_view begin, int max_lines,
         if (t.empty() || is_comment(t)) continue;
         for (std::string_view e : ends)
             if (t == e) return;
+        // A block begun here would be read as lines of this one and lost.
+        if (t.ends_with("_BEGIN") && t != "HORIZONTAL_PROJECTION_BEGIN" && t != "HORIZ_PROJ_BEGIN")
+            nested_block_error(cards, begin, t);
         card(t);
     }
     block_cut_warning(cards, begin, max_lines);

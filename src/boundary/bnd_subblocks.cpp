@@ -1,5 +1,6 @@
 // Sub-blocks of a boundary block with direct forcing: discharge (FLUX_BEGIN),
 // water level (WSE_BEGIN) and velocity (VEL_BEGIN).
+#include <climits>
 #include <string>
 
 #include "boundary/bnd_block.hpp"
@@ -28,12 +29,6 @@ int flux_unit_code(std::string_view u) {
         return 2;
     if (is_one_of(u, {"ft^3/s/cell", "ft^3/sec/cell", "CUBIC_FEET_PER_SECOND_PER_CELL"})) return 3;
     return -1;
-}
-
-// Space-smoothing width: an odd value is raised by one.
-int smooth_width(line_reader& cards) {
-    const int w = card_int(cards);
-    return w % 2 != 0 ? w + 1 : w;
 }
 
 // A constant discharge with an optional unit text after it. The value is
@@ -132,10 +127,10 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
             } else if (is_one_of(
                            t, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS", "SPACIAL_SMOOTHING_ITERATIONS",
                                "SMOOTHING_ITERATIONS", "SMOOTH_ITERATIONS", "SMOOTHING_ITER"})) {
-                b.wsessiter = card_int(cards);
+                b.wsessiter = card_clamp_count(cards, t, card_int(cards), INT_MIN, card_iterations_limit);
             } else if (is_one_of(t, {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH", "SMOOTHING_WIDTH",
                                      "SMOOTH_WIDTH"})) {
-                b.wsesswidth = smooth_width(cards);
+                b.wsesswidth = card_smooth_width(cards, t, card_int(cards));
             } else if (is_one_of(t, {"WSE_OFFSET", "OFFSET_WSE", "OFFSET"})) {
                 card_read_real(cards, "m", "m", b.wseoff);
             } else if (is_one_of(t, {"WSE_ADJUSTMENT", "ADJUSTMENT", "WIND_WAVE_CORRECTION",
@@ -196,10 +191,10 @@ void vel_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
             } else if (is_one_of(
                            t, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS", "SPACIAL_SMOOTHING_ITERATIONS",
                                "SMOOTHING_ITERATIONS", "SMOOTH_ITERATIONS", "SMOOTHING_ITER"})) {
-                b.velssiter = card_int(cards);
+                b.velssiter = card_clamp_count(cards, t, card_int(cards), INT_MIN, card_iterations_limit);
             } else if (is_one_of(t, {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH", "SMOOTHING_WIDTH",
                                      "SMOOTH_WIDTH"})) {
-                b.velsswidth = smooth_width(cards);
+                b.velsswidth = card_smooth_width(cards, t, card_int(cards));
             } else if (t == "VEL_CONSTITUENTS") {
                 const std::string v = card_text(cards, 40);
                 if (v != "TIDAL_DATABASE")

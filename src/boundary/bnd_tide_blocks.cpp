@@ -4,6 +4,7 @@
 // belong to the year of the run start, which is known only once every card
 // has been read (bnd_cards_resolve).
 #include <array>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -327,11 +328,11 @@ void tdb_block_read(line_reader& cards, bnd_block_values& b) {
                        } else if (is_one_of(t, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS",
                                                 "SPACIAL_SMOOTHING_ITERATIONS", "SMOOTHING_ITERATIONS",
                                                 "SMOOTH_ITERATIONS", "SMOOTHING_ITER"})) {
-                           b.tdbssiter = card_int(cards);
+                           b.tdbssiter =
+                               card_clamp_count(cards, t, card_int(cards), INT_MIN, card_iterations_limit);
                        } else if (is_one_of(t, {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH",
                                                 "SMOOTHING_WIDTH", "SMOOTH_WIDTH"})) {
-                           const int w = card_int(cards);
-                           b.tdbsswidth = w % 2 != 0 ? w + 1 : w;
+                           b.tdbsswidth = card_smooth_width(cards, t, card_int(cards));
                        }
                    });
 }

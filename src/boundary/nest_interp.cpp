@@ -8,6 +8,7 @@
 
 #include "boundary/parent_snapshots.hpp"
 #include "control/fixed_format.hpp"
+#include "control/input_guard.hpp"
 #include "control/lagrange.hpp"
 #include "control/messages.hpp"
 #include "io/ts_file_writers.hpp"
@@ -164,6 +165,7 @@ void fill_gaps(const vec1<int>& iwet, const vec1<int>& bcells, int n, vec1<float
 }
 
 void start_series(const std::string& file, const char* title, int nvalues, double start_day) {
+    input_guard_check_output(file, std::string("nest output file (") + title + ")");
     create_ts_file(file, title, "Unassigned", nvalues, 0, static_cast<float>(start_day));
 }
 

@@ -11,6 +11,7 @@
 #include "boundary/bnd_card_values.hpp"
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -166,6 +167,10 @@ double parent_ctl_read(const proj_record& child_proj, parent_sim& p) {
     if (text_trimmed(p.pwsepath).empty()) p.pwsepath = label + "/Water_Elevation";
     if (text_trimmed(p.pvelfile).empty()) p.pvelfile = solution_beside(parts, "vel", "velocity");
     if (text_trimmed(p.pvelpath).empty()) p.pvelpath = label + "/Current_Velocity";
+    input_guard_add(ctl, "parent card file");
+    input_guard_add(p.pgridfile, "parent grid file");
+    input_guard_add(p.pwsefile, "parent water-level file");
+    input_guard_add(p.pvelfile, "parent velocity file");
     return start_day;
 }
 

@@ -7,6 +7,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -84,6 +85,8 @@ struct window {
         } else {
             if (!in) {
                 if (!std::filesystem::exists(file)) diag_error("Could not find parent solution file: ", file);
+                if (const std::string kind = not_regular_kind(file); !kind.empty())
+                    diag_error("The parent solution file is not a regular file: " + file, "  It is " + kind);
                 in = std::make_shared<line_reader>(std::filesystem::path(file));
                 in->next();
                 // The second header line: records and nodes of the file.

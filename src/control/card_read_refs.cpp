@@ -64,8 +64,10 @@ void card_read_dataset(line_reader& cards, const std::string& default_file, cons
     }
     file = token;
     if (!file_exists(file)) file = in_flow_folder(flow_path, token);
+    if (const std::string kind = not_regular_kind(token); !kind.empty())
+        diag_error("The file of the " + name + " card is not a regular file: " + token, "  It is " + kind);
     if (!file_exists(file)) diag_error("Could not find file: " + file);
-    input_guard_add(file, "dataset file");
+    input_guard_add(file, "file of the " + std::string(text_trimmed(name)) + " card");
 }
 
 void card_read_cellstring(line_reader& cards, const std::string& flow_path, std::string& file,
@@ -84,6 +86,9 @@ void card_read_cellstring(line_reader& cards, const std::string& flow_path, std:
             card_value_error(cards, line, "  Missing Card Value");
     }
 
+    if (const std::string kind = not_regular_kind(file_token); !kind.empty())
+        diag_error("The boundary-ID file is not a regular file: " + file_token, "  It is " + kind,
+                   card_location(cards));
     const path_parts parts = split_path(file_token);
     std::string found = file_token;
     if (!file_exists(found)) {
@@ -105,7 +110,7 @@ void card_read_cellstring(line_reader& cards, const std::string& flow_path, std:
     } else {
         diag_error("Unsupported Boundary ID File type: " + found, "  File must be *.h5, *.2dm, or *.bid");
     }
-    input_guard_add(found, "boundary-ID file");
+    input_guard_add(found, "boundary-ID file of the " + std::string(text_trimmed(name)) + " card");
     file = found;
     reference = ref;
     string_id = id;

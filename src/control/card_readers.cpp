@@ -85,6 +85,15 @@ int card_clamp_count(const line_reader& cards, std::string_view card, long long 
     return kept;
 }
 
+int card_smooth_width(const line_reader& cards, std::string_view card, long long value) {
+    if (value < 0 || value > card_smooth_width_limit)
+        card_value_error(cards, cards.line(),
+                         "  " + std::string(card) + " must be from 0 to " +
+                             std::to_string(card_smooth_width_limit) + ": " + std::to_string(value));
+    const int w = static_cast<int>(value);
+    return w % 2 != 0 ? w + 1 : w;
+}
+
 int card_read_real(line_reader& cards, std::string_view default_unit, std::string_view target_unit,
                    float& value) {
     const std::string line = reread_card_line(cards);

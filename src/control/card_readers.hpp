@@ -69,6 +69,7 @@ struct card_range {
     static card_range any() { return {}; }
     static card_range positive() { return {0.0, 1.0e300, true, false}; }
     static card_range at_least(double v) { return {v, 1.0e300, false, false}; }
+    static card_range at_most(double v) { return {-1.0e300, v, false, false}; }
     static card_range between(double a, double b) { return {a, b, false, false}; }
 
     bool holds(double v) const;
@@ -89,6 +90,18 @@ void card_check_range(const line_reader& cards, std::string_view card, double va
 //   "<card> <value> is above its limit of <hi>" (or below <lo>) /
 //   "  Using <hi>" / the card's place in the file.
 int card_clamp_count(const line_reader& cards, std::string_view card, long long value, int lo, int hi);
+
+// The widest smoothing window a card may ask for, in cells or time steps.
+inline constexpr int card_smooth_width_limit = 100000;
+// The most iterations or smoothing passes a card may ask for; more are cut
+// to it with a warning (card_clamp_count).
+inline constexpr int card_iterations_limit = 1000;
+
+// A smoothing width read from the current card line: it must lie from 0 to
+// card_smooth_width_limit, checked before any arithmetic on it (otherwise
+// "Invalid Card Specification: " + the line, "  <card> must be from 0 to
+// 100000: <value>", its place); an odd width is raised by one.
+int card_smooth_width(const line_reader& cards, std::string_view card, long long value);
 
 // The value of a real card before it is read; a value still equal to it
 // (within 1e-5) when the line has ended is taken as missing.

@@ -1,5 +1,6 @@
 #include "control/input_guard.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -49,13 +50,31 @@ bool same_file(const std::string& a, const std::string& b) {
     return !ec && same;
 }
 
+std::string not_regular_kind(const std::string& file) {
+    namespace fs = std::filesystem;
+    const std::string name(text_trimmed(file));
+    if (name.empty()) return {};
+    std::error_code ec;
+    const fs::file_status st = fs::status(name, ec);
+    if (ec || !fs::exists(st) || fs::is_regular_file(st)) return {};
+    if (fs::is_directory(st)) return "a folder";
+    if (fs::is_fifo(st)) return "a named pipe";
+    if (fs::is_block_file(st) || fs::is_character_file(st)) return "a device";
+    if (fs::is_socket(st)) return "a socket";
+    return "not a regular file";
+}
+
 void input_guard_add(const std::string& file, std::string_view what) {
     const std::string name(text_trimmed(file));
     if (name.empty()) return;
     {
         auto& s = state();
         std::lock_guard lock(s.mutex);
-        s.inputs.push_back({name, std::string(what)});
+        // A file read again (every wave run of a coupled run) is kept once.
+        const bool known = std::any_of(s.inputs.begin(), s.inputs.end(), [&](const input_file& in) {
+            return in.name == name && in.what == what;
+        });
+        if (!known) s.inputs.push_back({name, std::string(what)});
     }
     const std::string log = diag_file();
     if (!same_file(log, name)) return;

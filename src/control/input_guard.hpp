@@ -20,6 +20,13 @@ class line_reader;
 // True when both names exist and are the same file.
 bool same_file(const std::string& a, const std::string& b);
 
+// What a name stands for when it is there but is no regular file: "a folder",
+// "a named pipe", "a device", "a socket" or "not a regular file"; empty for a
+// regular file (through links) and for a name that is not there. A reader
+// refuses such a file by name instead of blocking on it or reporting it as
+// missing.
+std::string not_regular_kind(const std::string& file);
+
 // Registers a file the run reads. When the diagnostic log is that file, the
 // log goes back to the one in force before the DIAGNOSTIC_FILE card and the
 // run ends: "The diagnostic file is an input of the run: <log>" /

@@ -1,6 +1,7 @@
 #include "forcing/met_cards.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <initializer_list>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/text_utils.hpp"
+#include "forcing/wind_grid.hpp"
 #include "grid/projection_blocks.hpp"
 
 namespace qel {
@@ -91,6 +93,9 @@ bool wind_setting(std::string_view name, line_reader& cards, met_state& ms) {
 
 void grid_param(line_reader& cards, met_state& ms) {
     card_values(cards, ms.wgrid_ni, ms.wgrid_nj, ms.wgrid_y0, ms.wgrid_x0, ms.wgrid_dy, ms.wgrid_dx);
+    // The arrays are made from the size at start: refuse a size no memory holds.
+    if (const std::string big = wind_grid_size_problem(ms.wgrid_ni, ms.wgrid_nj); !big.empty())
+        card_value_error(cards, cards.line(), big);
 }
 
 void time_increment(line_reader& cards, met_state& ms) {
@@ -257,9 +262,11 @@ void metsta_block(line_reader& cards, met_state& ms) {
             card_read_real(cards, "m", "m", st.sta_anemht);
         } else if (is_one_of(w, {"TIME_SMOOTH_ITER", "SMOOTHING_ITERATIONS"})) {
             card_values(cards, st.sta_smooth_iter);
+            st.sta_smooth_iter =
+                card_clamp_count(cards, w, st.sta_smooth_iter, INT_MIN, card_iterations_limit);
         } else if (is_one_of(w, {"TIME_SMOOTH_WIDTH", "SMOOTHING_WIDTH"})) {
             card_values(cards, st.sta_smooth_width);
-            if (st.sta_smooth_width % 2 != 0) ++st.sta_smooth_width;
+            st.sta_smooth_width = card_smooth_width(cards, w, st.sta_smooth_width);
         } else if (w == "POWER_PARAMETER") {
             card_values(cards, st.sta_power);
             st.sta_power = std::clamp(st.sta_power, 1.0f, 5.0f);

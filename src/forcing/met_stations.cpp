@@ -7,6 +7,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/lagrange.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -97,7 +98,14 @@ void metsta_file_read(const std::string& name, const std::string& folder, double
     for (int y = y0; y <= y1; ++y) {
         const std::string file = std::string(text_trimmed(folder)) + std::string(text_trimmed(name)) + "h" +
                                  format_i(y, 4) + ".txt";
-        if (!file_exists(file)) diag_error("Could not find Met Station File: " + file);
+        if (const std::string kind = not_regular_kind(file); !kind.empty())
+            diag_error("The Met Station File is not a regular file: " + file, "  It is " + kind);
+        // The name is made here, so say from what.
+        if (!file_exists(file))
+            diag_error("Could not find Met Station File: " + file,
+                       "  The yearly file of station \"" + std::string(text_trimmed(name)) + "\" for " +
+                           std::to_string(y) + ", looked for as <station>h<year>.txt",
+                       "  A station without such files needs its curve files named on its cards");
         std::ifstream in(file);
         std::string line;
         for (int k = 0; k < 2 && std::getline(in, line); ++k) {

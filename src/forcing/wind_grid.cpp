@@ -10,6 +10,7 @@
 #include "control/binary_records.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -70,6 +71,7 @@ void read_xy_file(const std::string& flow_path, met_state& ms) {
     ms.wgrid_xyfile = met_complete_name(ms.wgrid_xyfile, flow_path);
     if (!file_exists(ms.wgrid_xyfile))
         diag_error("Could not find wind location/coordinate file: " + ms.wgrid_xyfile);
+    input_guard_add(ms.wgrid_xyfile, "wind location/coordinate file");
     const long expected = static_cast<long>(ms.wgrid_ni) * ms.wgrid_nj;
     long got = 0;
     try {
@@ -171,6 +173,7 @@ bool read_cache(const grid_geom& g, met_state& ms) {
 void write_cache(const grid_geom& g, const met_state& ms) {
     const int nt = g.ncells_total;
     const std::size_t np = static_cast<std::size_t>(ms.wgrid_ni) * static_cast<std::size_t>(ms.wgrid_nj);
+    input_guard_check_output(ms.intpcoef_file, "wind interpolation cache");
     try {
         binary_record_writer out(ms.intpcoef_file, byte_order::little);
         out.write_items(cache_format);
@@ -200,6 +203,17 @@ std::string met_complete_name(const std::string& name, const std::string& flow_p
     return n;
 }
 
+std::string wind_grid_size_problem(long long ni, long long nj) {
+    constexpr long long bytes_per_point = 5 * sizeof(float);
+    // Both sides are below 2^31, so the product does not overflow.
+    const long long points = ni * nj;
+    if (points <= wind_grid_max_points) return {};
+    const long long mb = points / (1000000 / bytes_per_point);
+    return "  A wind grid of " + std::to_string(ni) + " by " + std::to_string(nj) + " points would need " +
+           std::to_string(mb) + " MB; at most " + std::to_string(wind_grid_max_points) + " points (" +
+           std::to_string(wind_grid_max_points * bytes_per_point / 1000000) + " MB) are allowed";
+}
+
 void wind_grid_read(const grid_geom& g, const std::string& flow_path, met_state& ms) {
     switch (ms.wndtype) {
         case 0:
@@ -220,6 +234,8 @@ void wind_grid_read(const grid_geom& g, const std::string& flow_path, met_state&
     if (ms.wgrid_ni <= 0 || ms.wgrid_nj <= 0)
         diag_error("Must specify wind grid size",
                    "  Rows: " + std::to_string(ms.wgrid_ni) + ", columns: " + std::to_string(ms.wgrid_nj));
+    if (const std::string big = wind_grid_size_problem(ms.wgrid_ni, ms.wgrid_nj); !big.empty())
+        diag_error("Wind grid too large", big);
     const auto ni = static_cast<std::size_t>(ms.wgrid_ni), nj = static_cast<std::size_t>(ms.wgrid_nj);
     ms.wgrid_x.resize(ni, nj, 0.0f);
     ms.wgrid_y.resize(ni, nj, 0.0f);
@@ -275,10 +291,12 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
     if (has_file) {
         ms.wnd_file = met_complete_name(ms.wnd_file, flow_path);
         if (!file_exists(ms.wnd_file)) diag_error("Could not find wind/pressure file: " + ms.wnd_file);
+        input_guard_add(ms.wnd_file, "wind/pressure file");
     }
     if (ow && ms.presfld_on) {
         ms.pres_file = met_complete_name(ms.pres_file, flow_path);
         if (!file_exists(ms.pres_file)) diag_error("Could not find pressure file: " + ms.pres_file);
+        input_guard_add(ms.pres_file, "pressure file");
     }
     // The cache lies beside the wind file (in the card file's folder for a
     // name without folder), never under a curve's dataset path.

@@ -38,6 +38,16 @@ namespace qel {
 
 struct der_state;
 
+// The most points a wind grid may have: each holds five single-precision
+// values (x, y, u, v, p), so the ceiling is 500 MB.
+inline constexpr long long wind_grid_max_points = 25000000;
+
+// Empty when a wind grid of ni rows and nj columns lies under the ceiling;
+// otherwise the line saying so:
+//   "  A wind grid of <ni> by <nj> points would need <N> MB; at most
+//    25000000 points (500 MB) are allowed"
+std::string wind_grid_size_problem(long long ni, long long nj);
+
 // The set-up of the gridded fields, ending with the first update at the
 // start time. `ders` (with grad_op_all) gives the pressure gradient; without
 // it the gradient is left at zero.

@@ -75,6 +75,7 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
     } else if (name == "GRID_ANGLE") {
         float angle = 0.0f;
         card_read_real(cards, "deg", "deg", angle);
+        card_check_range(cards, name, angle, card_range::any());
         g.grid_angle = 360.0f - angle;
     } else if (name == "GRID_ORIGIN_X" || name == "GRID_ORIGIN_Y") {
         float origin = 0.0f;
@@ -86,6 +87,7 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
         card_read_dataset(cards, rc.mp_file, rc.flow_path, g.lon_file, g.lon_path);
     } else if (name == "AVERAGE_LATITUDE" || name == "LATITUDE_AVERAGE") {
         card_read_real(cards, "deg", "deg", g.avg_lat);
+        card_check_range(cards, name, g.avg_lat, card_range::between(-90.0, 90.0));
     } else if (name == "AVERAGE_LONGITUDE") {
         // Known, but nothing of the model uses it.
     } else if (name == "HORIZONTAL_PROJECTION_BEGIN" || name == "HORIZ_PROJ_BEGIN") {

@@ -104,7 +104,9 @@ bool file_cards(std::string_view name, line_reader& cards, run_control& rc) {
 bool water_cards(std::string_view name, line_reader& cards, hydro_params& hp) {
     if (name == "WATER_DENSITY") {
         card_read_real(cards, "kg/m^3", "kg/m^3", hp.rhow);
+        // Fresh water to dense brine and fluid mud, with room to spare.
         card_check_range(cards, name, hp.rhow, card_range::positive());
+        card_check_range(cards, name, hp.rhow, card_range::at_most(2000.0));
         hp.dens_method = 0;
     } else if (name == "WATER_TEMPERATURE") {
         card_read_real(cards, "C", "C", hp.tempw);
@@ -120,6 +122,8 @@ bool water_cards(std::string_view name, line_reader& cards, hydro_params& hp) {
         // Cells are wet above the drying depth: a depth of zero leaves no
         // dry state and divides by the water depth of dry cells.
         card_check_range(cards, name, hp.hdry, card_range::positive());
+        // Ten metres is no longer a drying depth but a dry model.
+        card_check_range(cards, name, hp.hdry, card_range::at_most(10.0));
     } else if (is(name, {"DRYING_DEPTH_ONE_CELL", "ONE_CELL_DRYING_DEPTH"})) {
         card_read_real(cards, "m", "m", hp.hdry1cell);
     } else if (is(name, {"DRYING_DEPTH_TWO_CELL", "TWO_CELL_DRYING_DEPTH"})) {
@@ -209,8 +213,10 @@ bool term_cards(std::string_view name, line_reader& cards, hydro_params& hp, flo
         coef[visc_constant] = card_real(cards);
     } else if (name == "EDDY_VISCOSITY_BOTTOM") {
         coef[visc_bottom] = card_real(cards);
+        card_check_range(cards, name, coef[visc_bottom], card_range::at_least(0.0));
     } else if (is(name, {"EDDY_VISCOSITY_HORIZONTAL", "EDDY_VISCOSITY_HORIZ"})) {
         coef[visc_horiz] = card_real(cards);
+        card_check_range(cards, name, coef[visc_horiz], card_range::at_least(0.0));
     } else if (name == "EDDY_VISCOSITY_WAVE") {
         coef[visc_wave] = card_real(cards);
     } else if (is(name, {"EDDY_VISCOSITY_BREAKING", "VISCOSITY_COEF_WAVE_BREAKING"})) {
@@ -315,7 +321,12 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
     } else if (is(name, {"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"})) {
         fc.weighting = card_word(cards) == "THREE-LEVEL" ? 1.0f : 0.0f;
     } else if (name == "IMPLICIT_WEIGHTING_FACTOR") {
-        fc.weighting = std::clamp(card_real(cards), 0.0f, 1.0f);
+        const float w = card_real(cards);
+        card_check_range(cards, name, w, card_range::any());
+        fc.weighting = std::clamp(w, 0.0f, 1.0f);
+        if (fc.weighting != w)
+            diag_warning(std::string(name) + " " + free_number(w) + " is outside 0 to 1",
+                         "  Using " + free_number(fc.weighting), card_location(cards));
     } else if (is(name, {"NUM_THREADS", "OPENMP_THREADS"})) {
         const int n = card_int(cards);
         fc.max_threads = std::max(omp_get_max_threads(), 1);

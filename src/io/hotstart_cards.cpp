@@ -5,6 +5,7 @@
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -36,6 +37,7 @@ void read_ic_file_card(line_reader& cards, hotstart_ctl& hs) {
     }
     hs.cold_start = false;
     hs.ic_file = in_card_folder(name, hs.flow_path);
+    input_guard_add(hs.ic_file, "initial-condition file");
 }
 
 }  // namespace

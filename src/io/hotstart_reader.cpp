@@ -1,9 +1,11 @@
 #include "io/hotstart_reader.hpp"
 
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "control/unit_conversion.hpp"
@@ -21,6 +23,8 @@ namespace fs = std::filesystem;
 
 constexpr float gravity = 9.81f;
 constexpr float gravinv = 0.101936795f;  // 1/9.81
+// No water level of a coastal model lies this far from the datum (m).
+constexpr float max_ic_level = 1.0e4f;
 
 // The copy an initial-condition file is read from; removed when the reader
 // leaves, by return or by a fatal error.
@@ -50,18 +54,19 @@ struct kolf_source {
     std::string file;
     std::string dir;
     double& reftime;
+    std::string shown;  // the user's file, which messages name instead of its copy
 
     std::string path(std::string_view name) const { return dir + std::string(name); }
     // Last step of a scalar dataset; false when it does not exist.
     bool scal(std::string_view name, vec1<float>& values, float& time, int* ntimes = nullptr) const {
         int n = 0, status = 0;
-        read_kolf_scal_last(g, file, path(name), n, values, reftime, time, status);
+        read_kolf_scal_last(g, file, path(name), n, values, reftime, time, status, shown);
         if (ntimes != nullptr) *ntimes = status >= 0 ? n : 0;
         return status >= 0;
     }
     bool vec(std::string_view name, vec1<float>& u, vec1<float>& v, float& time) const {
         int n = 0, status = 0;
-        read_kolf_vec_last(g, file, path(name), n, u, v, reftime, time, status);
+        read_kolf_vec_last(g, file, path(name), n, u, v, reftime, time, status, shown);
         return status >= 0;
     }
 };
@@ -304,8 +309,16 @@ float read_last_out_time(const hotstart_solution& sol) {
 void read_hotstart_kolf(hotstart_ctl& hs, hotstart_fields& f, const hotstart_solution& sol) {
     const temp_copy tmp(std::string(text_trimmed(hs.ic_file)));
     diag_message(" ", "*** Reading Hot Start File ***");
-    const kolf_source src{f.grid, tmp.name(), std::string(text_trimmed(hs.ic_path)), hs.ic_reftime};
+    const kolf_source src{f.grid, tmp.name(), std::string(text_trimmed(hs.ic_path)), hs.ic_reftime,
+                          std::string(text_trimmed(hs.ic_file))};
     read_flow(hs, f, src);
+    // Without a water level the run would start from level 0 as if it had
+    // read the file.
+    if (!hs.eta_read && !hs.pres_read)
+        diag_error("No water level in hot start file: " + src.shown,
+                   "  Looked for Water_Elevation, Water_Surface_Elevation, Water_Level, eta, wse and "
+                   "Water_Pressure in: " +
+                       src.dir);
     if (f.sed_on) read_sediment(hs, f, src);
     if (f.sal != nullptr) read_salinity(f, src);
 
@@ -326,6 +339,7 @@ void read_ic_ascii(hotstart_ctl& hs, hotstart_fields& f) {
     const std::string file(text_trimmed(hs.ic_file));
     read_dataset_file(file, nscal, scal, nvec, vec);
 
+    bool level = false;
     for (int d = 1; d <= nscal; ++d) {
         const dataset_scal& s = scal(d);
         const std::string_view name = text_trimmed(s.name);
@@ -336,6 +350,12 @@ void read_ic_ascii(hotstart_ctl& hs, hotstart_fields& f) {
             diag_error("Invalid initial conditions size", "  Size of dataset does not match grid.");
         if (s.ntimes < 1) break;
         ascii_to_cells(g, s.values, 1, static_cast<std::size_t>(s.nd), s.ntimes, fs.eta);
+        level = true;
+        for (int i = 1; i <= g.ncells; ++i)
+            if (!(std::fabs(fs.eta(i)) <= max_ic_level))
+                diag_error("Invalid water level in Initial Condition File: " + file,
+                           "  Dataset: " + std::string(name) + ", cell " + std::to_string(i) + ": " +
+                               free_number(fs.eta(i)));
         if (s.istat == 1) ascii_status_to_wet(g, s.status, s.nd, s.ntimes, fs);
         // p = g eta
         for (std::size_t i = 1; i <= fs.p.size(); ++i) fs.p(i) = gravity * fs.eta(i);
@@ -343,6 +363,12 @@ void read_ic_ascii(hotstart_ctl& hs, hotstart_fields& f) {
         unitconv_scal(s.timeunits, "hrs", t);
         break;
     }
+    // A file the reader took nothing from (another kind of file, line ends or
+    // a text encoding it cannot read, an unknown dataset name) is no start.
+    if (!level)
+        diag_error("No water level in Initial Condition File: " + file,
+                   "  Looked for a scalar dataset named Water_Elevation, Water_Surface_Elevation, "
+                   "Water_Level, wse or WSE with one step or more");
     for (int d = 1; d <= nvec; ++d) {
         const dataset_vec& s = vec(d);
         const std::string_view name = text_trimmed(s.name);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "control/fixed_format.hpp"
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 
@@ -131,6 +132,8 @@ void hotstart_check_output_name(const hotstart_ctl& hs, std::string_view card_fi
     if (clash)
         diag_error("Invalid hot start file: " + out,
                    "  The hot start file must not be the card, grid or initial condition file");
+    // Nor any other file the run reads (a boundary curve, a dataset file).
+    input_guard_check_output(out, "hot start file of the HOT_START_FILE card");
 }
 
 }  // namespace qel

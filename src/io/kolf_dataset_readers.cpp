@@ -10,6 +10,7 @@
 #include "grid/grid_maps.hpp"
 #include "io/kolf_handles.hpp"
 #include "kolf/kolf_model.hpp"
+#include "kolf/kolf_model_ext.hpp"
 #include "numerics/node_transfer.hpp"
 
 namespace qel {
@@ -21,9 +22,11 @@ namespace {
 struct dataset_ref {
     std::string file;
     std::string path;
+    std::string shown;  // the name messages give: the user's file, not a copy
 
-    dataset_ref(std::string_view f, std::string_view p) : file(text_trimmed(f)), path(text_trimmed(p)) {}
-    std::string file_line() const { return free_line("  File: ", file); }
+    dataset_ref(std::string_view f, std::string_view p, std::string_view as = {})
+        : file(text_trimmed(f)), path(text_trimmed(p)), shown(text_trimmed(as.empty() ? f : as)) {}
+    std::string file_line() const { return free_line("  File: ", shown); }
     std::string path_line() const { return free_line("  Path: ", path); }
 };
 
@@ -35,7 +38,7 @@ std::string step_line(int step) {
 // Returns the status of the group's opening (the file is closed again when
 // it fails).
 int open_dataset(kolf_handles& h, const dataset_ref& d) {
-    if (h.open_file(d.file) < 0) diag_error("Could not open file: ", d.file);
+    if (h.open_file(d.file) < 0) diag_error("Could not open file: ", d.shown);
     const int status = h.open_group(d.path);
     if (status < 0) h.close();
     return status;
@@ -228,17 +231,30 @@ void last_times(hid_t group, const dataset_ref& d, int n, const char* time_messa
     }
 }
 
+// Ends the run when the dataset's steps do not hold one value per input
+// cell: a file written on another grid.
+void check_size(hid_t group, const grid_geom& g, const dataset_ref& d) {
+    int n = 0, status = 0;
+    ko_get_dset_num_values(group, n, status);
+    if (status >= 0 && n != g.ncells_full)
+        diag_error("Dataset does not match the grid", d.file_line(), d.path_line(),
+                   "  Values in the dataset: " + std::to_string(n),
+                   "  Cells in the grid: " + std::to_string(g.ncells_full));
+}
+
 }  // namespace
 
 void read_kolf_scal_last(const grid_geom& g, std::string_view file, std::string_view path, int& ntimes,
-                         vec1<float>& values, double& reftime, float& time, int& status) {
-    const dataset_ref d(file, path);
+                         vec1<float>& values, double& reftime, float& time, int& status,
+                         std::string_view shown) {
+    const dataset_ref d(file, path, shown);
     check_map(g, d);
     kolf_handles h;
     if (open_dataset(h, d) < 0) {
         status = -2;
         return;
     }
+    check_size(h.group, g, d);
     int n = 0, st = 0;
     ko_get_dataset_num_times(h.group, n, st);
     if (st < 0) {
@@ -259,8 +275,9 @@ void read_kolf_scal_last(const grid_geom& g, std::string_view file, std::string_
 }
 
 void read_kolf_vec_last(const grid_geom& g, std::string_view file, std::string_view path, int& ntimes,
-                        vec1<float>& u, vec1<float>& v, double& reftime, float& time, int& status) {
-    const dataset_ref d(file, path);
+                        vec1<float>& u, vec1<float>& v, double& reftime, float& time, int& status,
+                        std::string_view shown) {
+    const dataset_ref d(file, path, shown);
     check_map(g, d);
     kolf_handles h;
     if (open_dataset(h, d) < 0) {

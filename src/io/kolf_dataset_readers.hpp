@@ -51,10 +51,17 @@ void read_kolf_vec_step(const grid_geom& g, std::string_view file, std::string_v
                         float& time, vec1<float>& u, vec1<float>& v, int& status);
 
 // The number of time steps, the last step, its time and the reference time.
+// Messages name `shown` when given (the user's file a copy was made of)
+// instead of `file`. A scalar dataset whose steps do not hold one value per
+// input cell (a file of another grid) ends the run:
+//   "Dataset does not match the grid" / "   File: " / "   Path: " /
+//   "  Values in the dataset: <n>" / "  Cells in the grid: <n>".
 void read_kolf_scal_last(const grid_geom& g, std::string_view file, std::string_view path, int& ntimes,
-                         vec1<float>& values, double& reftime, float& time, int& status);
+                         vec1<float>& values, double& reftime, float& time, int& status,
+                         std::string_view shown = {});
 void read_kolf_vec_last(const grid_geom& g, std::string_view file, std::string_view path, int& ntimes,
-                        vec1<float>& u, vec1<float>& v, double& reftime, float& time, int& status);
+                        vec1<float>& u, vec1<float>& v, double& reftime, float& time, int& status,
+                        std::string_view shown = {});
 
 // Ends the run: "Dataset not found: ", the dataset name, "   File: ", the
 // file, " Path: ", the path.

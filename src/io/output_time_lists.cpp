@@ -84,6 +84,10 @@ void read_time_list(line_reader& cards, out_time_list& list) {
     if (r.status() != read_status::ok || r.values_read() < 2)
         card_value_error(cards, line, "  Could not read the number of time ranges");
 
+    // Read as a count of none, the values would be taken for the unit word.
+    if (n < 0)
+        card_value_error(cards, line,
+                         "  The number of time ranges must not be negative: " + std::to_string(n));
     // The line holds at most 1000 characters, so no more than 500 values.
     constexpr int max_ranges = 500 / 3;
     if (n > max_ranges)

@@ -6,6 +6,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -140,6 +141,7 @@ void stat_grid_quality_start(stat_ctl& sc, const grid_geom& g, const flow_state&
 
 void statistics_init(stat_ctl& sc, const stat_init_env& env) {
     sc.stat_path = std::string(text_trimmed(env.sim_label)) + "/";
+    input_guard_check_output(sc.stat_file, "statistics file");
     if (env.cold_start) {
         std::error_code ec;
         const std::filesystem::path f(sc.stat_file);

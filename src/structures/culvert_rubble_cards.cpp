@@ -163,6 +163,7 @@ void culvert_line_card(line_reader& cards, culvert& cv) {
     int n = 0;
     v.get(n);
     if (n < 1) return;
+    v.check_count(n, "culverts");
     if (cv.culverts_made) v.fail("  The culverts are already defined");
     make_culverts(cv, n);
     v.expect(1 + 17L * n);
@@ -204,7 +205,7 @@ void culvert_cards(line_reader& cards, culvert& cv) {
             card_values v(cards, w, 1, culvert_words);
             int m = 0;
             v.get(m);
-            if (m < 0) v.fail("  The number of culverts must not be negative: " + std::to_string(m));
+            v.check_count(m, "culverts");
             if (cv.culverts_made) v.fail("  The culverts are already defined");
             make_culverts(cv, m);
             return block_line::claimed;
@@ -285,6 +286,7 @@ void rubblemound_line_card(line_reader& cards, rubblemound& rm) {
     int n = 0;
     v.get(n);
     if (n < 1) return;
+    v.check_count(n, "rubble mounds");
     if (rm.nrubble > 0 || rm.rm_on == 1) v.fail("  The rubble mounds are already defined");
     const auto un = static_cast<std::size_t>(n);
     rm.nrubble = n;
@@ -299,6 +301,7 @@ void rubblemound_line_card(line_reader& cards, rubblemound& rm) {
             v.fail("  The cells of rubble mound " + std::to_string(j) +
                    " end before they begin: " + std::to_string(c));
         }
+        v.check_count(c, "rubble-mound cells");
         rm.rm_ncell[static_cast<std::size_t>(j)] = c;
     }
     const int nc = rm.rm_ncell[un];

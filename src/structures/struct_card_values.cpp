@@ -71,6 +71,13 @@ card_values::card_values(line_reader& cards, std::string_view card, long count,
 
 card_values::~card_values() = default;
 
+void card_values::check_count(long long n, std::string_view what) const {
+    if (n < 0 || n > struct_count_limit) {
+        fail("  The number of " + std::string(what) + " must be from 0 to " +
+             std::to_string(struct_count_limit) + ": " + std::to_string(n));
+    }
+}
+
 void card_values::fail(std::string_view why) const {
     diag_error("Invalid Card Specification: " + std::string(text_trimmed(line_)), why,
                "  Line " + std::to_string(line_no_) + " of " + cards_.name());

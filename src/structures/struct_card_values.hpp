@@ -23,6 +23,11 @@ namespace qel {
 
 class free_reader;
 
+// The most structures, structure cells or control elements one kind of
+// structure may have: the values are written out on the card lines, and
+// far fewer ever are; a larger count is a damaged or hostile card.
+inline constexpr long long struct_count_limit = 1000000;
+
 class card_values {
 public:
     // `count` is the number of values the card needs (for messages);
@@ -40,6 +45,10 @@ public:
     void get(int& v);
     void get(float& v);
     void get(std::string& v);
+
+    // Ends the run unless 0 <= n <= struct_count_limit, before anything is
+    // allocated for n: "  The number of <what> must be from 0 to <limit>: <n>".
+    void check_count(long long n, std::string_view what) const;
 
     // The card line as read, and where it stands.
     const std::string& card_line() const { return line_; }

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "control/fixed_format.hpp"
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "structures/struct_sides.hpp"
 #include "structures/structure_hooks.hpp"
@@ -20,6 +21,7 @@ void put_record(struct_outputs& out, int i, double t, float q) {
     std::shared_ptr<std::ofstream>& f = out.file[static_cast<std::size_t>(i)];
     const std::string name = out.prefix + out_suffix[i];
     if (!f) {
+        input_guard_check_output(name, "structure output file");
         const auto mode = out.cold_start ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app;
         f = std::make_shared<std::ofstream>(name, mode);
         if (!*f) diag_error("Could not open the structure output " + name);

@@ -61,23 +61,21 @@ void unknown_word(const std::string& word) {
 
 // ---- shared pieces of tide gates and weirs ----------------------------------
 
-void check_count(card_values& v, int n, std::string_view what) {
-    if (n < 0) v.fail("  The number of " + std::string(what) + " must not be negative: " + std::to_string(n));
-}
-
-// Running end indexes from counts (block form) or as written (one-line form).
-void read_cell_counts(card_values& v, std::vector<int>& ncell, int n, bool running) {
+// Running end indexes from counts (block form) or as written (one-line form);
+// `what` names the counted items in a message on a total beyond the limit.
+void read_cell_counts(card_values& v, std::vector<int>& ncell, int n, bool running, std::string_view what) {
     ncell.assign(static_cast<std::size_t>(n) + 1, 0);
     for (int j = 1; j <= n; ++j) {
         int c = 0;
         v.get(c);
-        const int start = ncell[static_cast<std::size_t>(j) - 1];
-        const int end = running ? c : start + c;
+        const long long start = ncell[static_cast<std::size_t>(j) - 1];
+        const long long end = running ? c : start + c;
         if (end < start) {
             v.fail("  The cells of structure " + std::to_string(j) +
                    " end before they begin: " + std::to_string(c));
         }
-        ncell[static_cast<std::size_t>(j)] = end;
+        v.check_count(end, what);
+        ncell[static_cast<std::size_t>(j)] = static_cast<int>(end);
     }
 }
 
@@ -197,7 +195,7 @@ block_end schedule_block(line_reader& cards, tidegate& tg) {
         } else if (w == "NUM_CONTROL_ELEMENT") {
             card_values v(cards, w, n, block_words);
             if (tg.sched_made) v.fail("  The control elements are counted once");
-            read_cell_counts(v, tg.tg_nctl, n, false);
+            read_cell_counts(v, tg.tg_nctl, n, false, "control elements");
             const int k = tg.tg_nctl[static_cast<std::size_t>(n)];
             tg.tg_sched.assign(static_cast<std::size_t>(k), 0.0f);
             tg.sched_made = true;
@@ -280,10 +278,11 @@ void tidegate_line_card(line_reader& cards, tidegate& tg) {
     int n = 0;
     v.get(n);
     if (n < 1) return;
+    v.check_count(n, "tide gates");
     if (tg.gates_made) v.fail("  The tide gates are already defined");
     make_gates(tg, n);
     v.expect(1 + n);
-    read_cell_counts(v, tg.tg_ncell, n, true);
+    read_cell_counts(v, tg.tg_ncell, n, true, "tide-gate cells");
     make_gate_cells(tg);
     const int nc = tg.tg_ncell[static_cast<std::size_t>(n)];
     v.expect(1 + n + 2L * nc + 6L * n);
@@ -314,7 +313,7 @@ void tidegate_schedule_line_card(line_reader& cards, tidegate& tg) {
     if (tg.sched_read) v.fail("  The tide gates already have a schedule");
     tg.sched_read = true;
     for (int j = 1; j <= n; ++j) v.get(tg.tg_optype(j));
-    read_cell_counts(v, tg.tg_nctl, n, true);
+    read_cell_counts(v, tg.tg_nctl, n, true, "control elements");
     const int k = tg.tg_nctl[static_cast<std::size_t>(n)];
     tg.tg_sched.assign(static_cast<std::size_t>(k), 0.0f);
     tg.sched_made = true;
@@ -332,14 +331,14 @@ void tidegate_cards(line_reader& cards, tidegate& tg) {
             card_values v(cards, w, 1, block_words);
             int m = 0;
             v.get(m);
-            check_count(v, m, "tide gates");
+            v.check_count(m, "tide gates");
             if (tg.gates_made) v.fail("  The tide gates are already defined");
             make_gates(tg, m);
         } else if (w == "NUM_CELL_TIDE_GATE") {
             card_values v(cards, w, n, block_words);
             if (!tg.gates_made) v.fail("  NUM_CELL_TIDE_GATE before NUMBER_TIDE_GATE");
             if (tg.cells_made) v.fail("  The cells of the tide gates are already counted");
-            read_cell_counts(v, tg.tg_ncell, n, false);
+            read_cell_counts(v, tg.tg_ncell, n, false, "tide-gate cells");
             make_gate_cells(tg);
         } else if (w == "CELLS" || w == "DISTRIBUTION_COEFFICIENT") {
             card_values v(cards, w, nc, block_words);
@@ -394,10 +393,11 @@ void weir_line_card(line_reader& cards, weir& wr) {
     int n = 0;
     v.get(n);
     if (n < 1) return;
+    v.check_count(n, "weirs");
     if (wr.weirs_made) v.fail("  The weirs are already defined");
     make_weirs(wr, n);
     v.expect(1 + n);
-    read_cell_counts(v, wr.wr_ncell, n, true);
+    read_cell_counts(v, wr.wr_ncell, n, true, "weir cells");
     make_weir_cells(wr);
     const int nc = wr.wr_ncell[static_cast<std::size_t>(n)];
     v.expect(1 + n + 2L * nc + 6L * n);
@@ -427,14 +427,14 @@ void weir_cards(line_reader& cards, weir& wr) {
             card_values v(cards, w, 1, block_words);
             int m = 0;
             v.get(m);
-            check_count(v, m, "weirs");
+            v.check_count(m, "weirs");
             if (wr.weirs_made) v.fail("  The weirs are already defined");
             make_weirs(wr, m);
         } else if (w == "NUM_CELL_WEIRS") {
             card_values v(cards, w, n, block_words);
             if (!wr.weirs_made) v.fail("  NUM_CELL_WEIRS before NUMBER_WEIRS");
             if (wr.cells_made) v.fail("  The cells of the weirs are already counted");
-            read_cell_counts(v, wr.wr_ncell, n, false);
+            read_cell_counts(v, wr.wr_ncell, n, false, "weir cells");
             make_weir_cells(wr);
         } else if (w == "CELLS" || w == "DISTRIBUTION_COEFFICIENT") {
             card_values v(cards, w, nc, block_words);

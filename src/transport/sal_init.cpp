@@ -9,6 +9,7 @@
 #include "boundary/bnd_ghost.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "grid/polygon_geometry.hpp"
@@ -21,6 +22,8 @@ namespace qel {
 namespace {
 
 constexpr int par_min_cells = 4096;  // smallest loop worth a parallel region
+// The saltiest brine is some 350 ppt: a value far above is a damaged file.
+constexpr float max_salinity = 1000.0f;
 
 bool file_exists(const std::string& name) {
     std::error_code ec;
@@ -118,6 +121,7 @@ void scatter_fill(const grid_geom& g, const bnd_state& bs, flow_ctrl& ctrl, flow
     if (!file_exists(file))
         diag_error("Salinity initial condition scatterset not found: ", sp.sal_scat_file,
                    "  Check QEL-Flow card: SALINITY_IC_ASCII");
+    input_guard_add(file, "file of the SALINITY_IC_ASCII card");
     sal_scatter_read(g, file, ss);
     sal_scatter_place(g, ss);
     idw_field(g, ss);
@@ -165,6 +169,12 @@ void sal_scatter_read(const grid_geom& g, const std::string& file, sal_state& ss
             if (r.status() == read_status::bad_data)
                 diag_error("Salinity initial condition scatterset holds a value that is not a number: ", file,
                            "  Line " + std::to_string(in.line_number()) + ": " + r.bad_text());
+            // One value far out of range spoils the whole interpolated field.
+            if (!(std::isfinite(x) && std::isfinite(y) && s >= 0.0f && s <= max_salinity))
+                diag_error("Salinity initial condition scatterset holds a value out of range: ", file,
+                           "  Line " + std::to_string(in.line_number()) + ":" + free_line(x, y, s),
+                           "  Salinity must be from 0 to " + free_number(max_salinity) +
+                               " ppt and the coordinates finite");
             xs.push_back(x);
             ys.push_back(y);
             vs.push_back(s);

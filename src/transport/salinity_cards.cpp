@@ -1,10 +1,12 @@
 #include "transport/salinity_cards.hpp"
 
+#include <climits>
 #include <string>
 
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -108,11 +110,14 @@ bool sal_cards(std::string_view name, line_reader& cards, const sal_card_env& en
         sp.sal_ic_type = sal_ic_dataset;
     } else if (name == "SALINITY_IC_ASCII" || name == "SALINITY_IC_SCATTERSET") {
         sp.sal_scat_file = card_text_value(cards);
+        input_guard_add(sp.sal_scat_file, "file of the " + std::string(name) + " card");
         sp.sal_ic_type = sal_ic_scatter;
     } else if (name == "SALINITY_MAX_ITERATIONS" || name == "SALINITY_MAX_ITER") {
-        sp.sal_maxit = card_line_value<int>(cards, "an integer");
+        sp.sal_maxit = card_clamp_count(cards, name, card_line_value<int>(cards, "an integer"), INT_MIN,
+                                        card_iterations_limit);
     } else if (name == "SALINITY_SCHMIDT_NUMBER") {
         sp.sal_schmidt = card_line_value<float>(cards, "a real number");
+        card_check_range(cards, name, sp.sal_schmidt, card_range::at_least(0.0));
     } else if (name == "SALT_OUT_TIMES_LIST") {
         const int k = card_line_value<int>(cards, "an integer");
         // The list number indexes the output module's four time lists.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
@@ -53,6 +54,31 @@ std::size_t folder_end(std::string_view name) {
 
 std::string name_after_folder(std::string_view name) {
     return std::string(name.substr(folder_end(name)));
+}
+
+// The files the wave model reads and those it writes, with their keywords.
+const keyword_field sim_inputs[] = {
+    {"OPTS", &sim_files::opts_file}, {"DEP", &sim_files::dep_file},     {"CURR", &sim_files::curr_file},
+    {"SPEC", &sim_files::spec_file}, {"SPEC2", &sim_files::spec2_file}, {"STRUC", &sim_files::struc_file},
+    {"ETA", &sim_files::eta_file},   {"MUD", &sim_files::mud_file},     {"FRIC", &sim_files::fric_file},
+    {"FREF", &sim_files::fref_file}, {"BREF", &sim_files::bref_file},   {"WIND", &sim_files::wind_file},
+};
+
+const keyword_field sim_outputs[] = {
+    {"WAVE", &sim_files::wave_file}, {"SELHT", &sim_files::selht_file}, {"OBSE", &sim_files::obse_file},
+    {"NEST", &sim_files::nest_file}, {"BREAK", &sim_files::break_file}, {"RADS", &sim_files::rads_file},
+    {"KOLF", &sim_files::kolf_file}, {"setup", &sim_files::setup_file},
+};
+
+// Every input of the simulation file joins the run's inputs; no output may
+// be one of them (nor the simulation file itself).
+void guard_sim_files(const std::string& sim_name, const sim_files& files) {
+    input_guard_add(sim_name, "wave simulation file");
+    for (const auto& in : sim_inputs)
+        input_guard_add(files.*in.field, "wave " + std::string(in.word) + " input of " + sim_name);
+    for (const auto& out : sim_outputs)
+        input_guard_check_output(files.*out.field,
+                                 "wave " + std::string(out.word) + " output of " + sim_name);
 }
 
 bool header_accepted(std::string_view word) {
@@ -114,6 +140,8 @@ std::string sim_name_arg(const run_control& rc) {
     const std::string given =
         std::string(text_trimmed(rc.wave_path)) + std::string(text_trimmed(rc.sim_file));
     if (text_trimmed(rc.sim_file).empty()) return "none";
+    if (const std::string kind = not_regular_kind(given); !kind.empty())
+        diag_error("The simulation file is not a regular file: " + given, "  It is " + kind);
     if (!sim_file_exists(given))
         diag_error("!ERROR - Simulation file \"" + given + "\" not found, use defaults.");
     return given;
@@ -131,7 +159,7 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
 
     try {
         line_reader in(sim_name);
-        if (!in.next()) return;
+        if (!in.next()) diag_error("The simulation file is empty: " + sim_name);
         const std::string line1 = in.line();
         const std::string_view word =
             std::string_view(line1).substr(0, std::min<std::size_t>(10, line1.size()));
@@ -139,6 +167,13 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
             line1.size() > 10 ? std::string_view(line1).substr(10, 80) : std::string_view();
         free_reader r(numbers);
         r.read(grid.x0, grid.y0, grid.azimuth);
+        // A value that is there but is no finite number is a damaged file,
+        // not a short header.
+        if (r.status() == read_status::bad_data ||
+            (r.values_read() >= 3 &&
+             !(std::isfinite(grid.x0) && std::isfinite(grid.y0) && std::isfinite(grid.azimuth))))
+            diag_error("Could not read the grid origin and azimuth of simulation file: " + sim_name,
+                       "  Line 1: " + std::string(text_trimmed(line1)));
         if (r.values_read() < 3) return;
 
         // sin and cos of the azimuth, in single precision as the grid holds it.
@@ -170,6 +205,7 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
     } catch (const io_error& e) {
         diag_error("Could not read the simulation file " + sim_name, std::string(e.detail()));
     }
+    guard_sim_files(sim_name, files);
 }
 
 }  // namespace qel

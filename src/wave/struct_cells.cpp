@@ -5,6 +5,7 @@
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
+#include "control/text_utils.hpp"
 #include "wave/wave_console.hpp"
 
 namespace qel {
@@ -24,8 +25,16 @@ std::vector<struct_line> read_lines(line_reader& in, const wave_grid& g) {
     std::vector<struct_line> out;
     free_reader rn(in);
     int n = 0;
-    if (rn.read(n) != read_status::ok || rn.values_read() < 1) return out;
     const std::string file = in.name();
+    // The file is there and not empty: a first line that holds no count is
+    // a damaged file, never "no structures".
+    if (rn.read(n) != read_status::ok || rn.values_read() < 1)
+        diag_error("Structure file " + file + ", line " + std::to_string(in.line_number()) +
+                   ": expected the number of structure lines, found \"" +
+                   std::string(text_trimmed(in.line())) + "\"");
+    if (n < 0)
+        diag_error("Structure file " + file + ", line " + std::to_string(in.line_number()) +
+                   ": the number of structure lines must not be negative: " + std::to_string(n));
     for (int k = 1; k <= n; ++k) {
         if (!in.next())
             diag_error("Structure file " + file + ": line 1 announces " + std::to_string(n) +
@@ -36,6 +45,9 @@ std::vector<struct_line> read_lines(line_reader& in, const wave_grid& g) {
         if (r.read(s.i, s.j, s.type, s.value) == read_status::bad_data)
             diag_error("Structure file " + file + ", line " + std::to_string(s.line) +
                        ": expected i j type [value], found \"" + r.bad_text() + "\"");
+        if (r.values_read() == 2)
+            diag_error("Structure file " + file + ", line " + std::to_string(s.line) +
+                       ": expected i j type [value], the type is missing");
         if (r.values_read() < 2 || s.j == 0) continue;
         if (s.i < 1 || s.i > g.ni || s.j < 1 || s.j > g.nj)
             diag_error("Structure file " + file + ", line " + std::to_string(s.line) + ": cell (" +

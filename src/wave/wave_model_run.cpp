@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
 #include "wave/point_outputs.hpp"
@@ -21,6 +22,9 @@ bool exists(const std::string& name) {
 
 // Opens a main input file that must exist.
 void open_required(std::optional<line_reader>& in, const std::string& name, const char* what) {
+    if (const std::string kind = not_regular_kind(name); !kind.empty())
+        diag_error("The wave model's " + std::string(what) + " " + name + " is not a regular file",
+                   "  It is " + kind);
     if (!exists(name)) diag_error("The wave model's " + std::string(what) + " " + name + " does not exist");
     try {
         in.emplace(name);
@@ -47,6 +51,9 @@ void wave_open_inputs(wave_model& wm) {
     // The structure file is optional: a missing or empty file means no
     // structure cells (it is never created).
     wm.struc_in.reset();
+    // A structure file that is there but no regular file cannot be read.
+    if (const std::string kind = not_regular_kind(wm.files.struc_file); !kind.empty())
+        diag_error("Could not read the structure file " + wm.files.struc_file, "  It is " + kind);
     try {
         if (exists(wm.files.struc_file)) {
             wm.struc_in.emplace(wm.files.struc_file);

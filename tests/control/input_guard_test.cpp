@@ -123,5 +123,23 @@ TEST_F(InputGuard, TextFileProblemsAndNonRegularFilesAreNamed) {
     EXPECT_THROW(line_reader(dir_ / "sub"), io_error);
 }
 
+TEST_F(InputGuard, NotRegularKindNamesWhatStandsThereAndLeavesFilesAndMissingNamesAlone) {
+    put("a.txt", "x");
+    fs::create_symlink(path("a.txt"), path("link.txt"));
+    ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+    const struct {
+        std::string name, kind;
+    } cases[] = {
+        {path("a.txt"), ""},
+        {path("link.txt"), ""},
+        {path("missing.txt"), ""},
+        {path("sub"), "a folder"},
+        {path("pipe"), "a named pipe"},
+        {"/dev/null", "a device"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(not_regular_kind(c.name), c.kind) << c.name;
+}
+
 }  // namespace
 }  // namespace qel

@@ -297,9 +297,12 @@ TEST_F(KolfDatasetReaders, ValuesThatCannotBeReadGiveANegativeStatusOrEndTheRun)
 
     EXPECT_EQ(fatal_text([&] { read_kolf_vec(g, file_, "Datasets/ShortVel", u, v, status); }),
               "ERROR: Could not read vector dataset from\n" + location(file_, "Datasets/ShortVel"));
-    EXPECT_EQ(fatal_text([&] { read_kolf_scal_last(g, file_, "Datasets/Short", n, z, rt, t, status); }),
-              "ERROR: Could not read last time step scalar values from\n" +
-                  location(file_, "Datasets/Short") + "\n   Time step:  1");
+    // A last step of another grid's size is named as such, under the name the
+    // caller gives for the file (the user's file a copy was read from).
+    EXPECT_EQ(
+        fatal_text([&] { read_kolf_scal_last(g, file_, "Datasets/Short", n, z, rt, t, status, "users.h5"); }),
+        "ERROR: Dataset does not match the grid\n" + location("users.h5", "Datasets/Short") +
+            "\n  Values in the dataset: 5\n  Cells in the grid: 12");
 
     // The vector twin reports and returns a failure, never the close's status.
     status = 0;

@@ -11,25 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "program_fixture.hpp"
+#include "hardening_fixture.hpp"
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// A 4 x 3 grid of 100 m cells sloping from 1 m to 2.5 m deep; `widths`
-// replaces the column widths block (to give it more values than its count),
-// `flag` is every cell's activity.
-std::string sloping_cart(const std::string& widths = "100\n100\n100\n100\n", int flag = 1) {
-    std::string t = "GRID_NUMBER_CELLS_X 4\nGRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X_BEGIN\n" + widths +
-                    "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n100\n100\n100\nGRID_RESOLUTION_Y_END\n"
-                    "GRID_DEPTHS_BEGIN\n";
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 4; ++i) t += std::to_string(1.0 + 0.5 * i) + "\n";
-    t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 0; k < 12; ++k) t += std::to_string(flag) + "\n";
-    return t + "GRID_ACTIVITY_END\n";
-}
+namespace qel::runtest::hardening {
 
 // A telescoping file of two 100 m cells side by side (cell 1 west of cell 2);
 // `links` gives the eight neighbour slots of each cell (north, east, south,
@@ -40,10 +24,6 @@ std::string two_cell_tel(const std::string& links1, const std::string& links2, d
     t << "1 50 50 100 100 " << links1 << " 2.0\n";
     t << "2 " << x2 << " 50 100 100 " << links2 << " 2.0\n";
     return t.str();
-}
-
-void put(const fs::path& dir, const std::string& name, const std::string& text) {
-    std::ofstream(dir / name, std::ios::binary) << text;
 }
 
 // A strip of 11 quads, nodes 1..12 along the bottom and 13..24 along the
@@ -57,42 +37,6 @@ std::string quad_strip(const std::string& tail) {
     for (int k = 1; k <= 12; ++k) t << "ND " << k + 12 << " " << 100 * (k - 1) << " 100 1\n";
     return t.str() + tail;
 }
-
-const std::string base_cards =
-    "GRID_FILE g.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\nDRYING_DEPTH 0.05 m\nMANNINGS_N_CONSTANT "
-    "0.025\n";
-
-struct bad_input {
-    std::string name;
-    std::string before, after;  // card lines before and after the base cards
-    int status;
-    std::vector<std::string> lines;  // whole lines the console shows
-    std::function<void(const fs::path&)> setup = {};
-    std::string cards_override = {};  // the whole card file, when given
-    std::string card_file = "c.qecards";
-};
-
-void PrintTo(const bad_input& c, std::ostream* os) {
-    *os << c.name;
-}
-
-class Hardening : public qel::runtest::program_fixture, public ::testing::WithParamInterface<bad_input> {
-protected:
-    Hardening() : program_fixture("qel_hard_") {}
-
-    // Every regular file of the folder with its content.
-    std::map<std::string, std::string> snapshot() const {
-        std::map<std::string, std::string> files;
-        for (const auto& e : fs::directory_iterator(dir_)) {
-            if (!e.is_regular_file()) continue;
-            std::ifstream f(e.path(), std::ios::binary);
-            std::ostringstream s;
-            s << f.rdbuf();
-            files[e.path().filename().string()] = s.str();
-        }
-        return files;
-    }
-};
 
 TEST_P(Hardening, BadInputIsRefusedNamingWhatIsWrongAndNoInputChanges) {
     const bad_input& c = GetParam();
@@ -419,4 +363,4 @@ INSTANTIATE_TEST_SUITE_P(
                    "  Card: DRYING_DEPTH 0.05 parsecs", "  Line 6 of c.qecards"}}),
     [](const ::testing::TestParamInfo<bad_input>& info) { return info.param.name; });
 
-}  // namespace
+}  // namespace qel::runtest::hardening

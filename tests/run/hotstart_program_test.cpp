@@ -150,6 +150,25 @@ TEST_F(HotstartProgram, FlowStatisticsOfARestartedRunCoverTheWholeWindow) {
     EXPECT_EQ(sp.size(), 20u + 30u);
 }
 
+TEST_F(HotstartProgram, HotStartOfAnotherGridIsRefusedNamingTheUsersFileAndBothSizes) {
+    write("first.qecards", cards("DURATION_RUN 0.5 hrs\nHOT_START_TIME 30 min\nHOT_START_FILE half.h5\n"));
+    ASSERT_EQ(run("first.qecards"), 0);
+    write("wide.cart", qel::runtest::channel_cart(5, 3, 100.0f, 2.0f));
+    write("second.qecards",
+          "GRID_FILE wide.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 1 hrs\n"
+          "INITIAL_CONDITION_FILE half.h5\n");
+    EXPECT_EQ(run("second.qecards", 20), 1);
+    for (const char* line :
+         {"ERROR: Dataset does not match the grid", "  Values in the dataset: 12", "  Cells in the grid: 15"})
+        EXPECT_TRUE(has_line("stdout.txt", line)) << line;
+    for (const auto& l : lines("stdout.txt")) {
+        if (l.starts_with("  File:")) {
+            EXPECT_TRUE(l.ends_with("half.h5")) << l;
+        }
+        EXPECT_EQ(l.find("temp"), std::string::npos) << l;
+    }
+}
+
 TEST_F(HotstartProgram, MissingInitialConditionFileEndsTheRunWithStatusOne) {
     write("run.qecards", cards("DURATION_RUN 1 hrs\nINITIAL_CONDITION_FILE gone.h5\n"));
     EXPECT_EQ(run("run.qecards"), 1);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,9 +24,28 @@ namespace {
 using namespace qel;
 namespace fs = std::filesystem;
 
+void write_parent_grid(const std::string& file);
+
 class NestRun : public qel::runtest::program_fixture {
 protected:
     NestRun() : program_fixture("qel_nest_") {}
+
+    // Parent: a level held along its west side, 0.2 m rising northward by
+    // 1 mm per metre, ramped in over 1.5 h; hourly output for 4 h.
+    void run_parent() {
+        write_parent_grid((dir_ / "parent_grid.h5").string());
+        write("parent_west.bid", "1\n5\n1\n9\n17\n25\n33\n");
+        write("parent.qecards",
+              "QEL_VERSION 4.1\nGRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
+              "BATHYMETRY_DATASET parent_grid.h5 Grid/Datasets/Depth\n"
+              "STARTING_DATE_TIME 2020-01-01 00:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 4.0\n"
+              "DURATION_RAMP 1.5 hrs\n"
+              "BOUNDARY_BEGIN\nCELLSTRING parent_west.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.2\nWSE_GRADIENTS 0 "
+              "0.001\n"
+              "WSE_END\nBOUNDARY_END\n"
+              "TIME_SERIES_1 5 0 1 2 3 4\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+        ASSERT_EQ(run("parent.qecards", 120), 0) << console();
+    }
 
     // The console of the last run, for a failure's message.
     std::string console() const {
@@ -94,19 +114,7 @@ std::string child_cart() {
 }
 
 TEST_F(NestRun, ChildTakesTheParentsHourlyLevelsAtItsBoundary) {
-    // Parent: a level held along its west side, 0.2 m rising northward by
-    // 1 mm per metre, ramped in over 1.5 h; hourly output for 4 h.
-    write_parent_grid((dir_ / "parent_grid.h5").string());
-    write("parent_west.bid", "1\n5\n1\n9\n17\n25\n33\n");
-    write("parent.qecards",
-          "QEL_VERSION 4.1\nGRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
-          "BATHYMETRY_DATASET parent_grid.h5 Grid/Datasets/Depth\n"
-          "STARTING_DATE_TIME 2020-01-01 00:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 4.0\n"
-          "DURATION_RAMP 1.5 hrs\n"
-          "BOUNDARY_BEGIN\nCELLSTRING parent_west.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.2\nWSE_GRADIENTS 0 0.001\n"
-          "WSE_END\nBOUNDARY_END\n"
-          "TIME_SERIES_1 5 0 1 2 3 4\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
-    ASSERT_EQ(run("parent.qecards", 120), 0) << console();
+    ASSERT_NO_FATAL_FAILURE(run_parent());
 
     // Child: starts an hour after the parent and ends with it.
     write("child.cart", child_cart());
@@ -150,6 +158,46 @@ TEST_F(NestRun, ChildTakesTheParentsHourlyLevelsAtItsBoundary) {
     // the parent's levels do change in space and time, or this would show nothing
     EXPECT_GT(std::fabs(eta[2][cell(2, 3)] - eta[1][cell(2, 3)]), 0.01f);
     EXPECT_GT(std::fabs(eta[3][cell(2, 3)] - eta[3][cell(2, 2)]), 0.005f);
+}
+
+TEST_F(NestRun, BoundarySeriesNamedAfterAnInputEndsTheRunAndLeavesTheInputAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(run_parent());
+    write("child.cart", child_cart());
+    write("child_west.bid", "1\n3\n1\n5\n9\n");
+
+    const auto content = [&](const std::string& name) {
+        std::ifstream f(dir_ / name, std::ios::binary);
+        std::ostringstream t;
+        t << f.rdbuf();
+        return t.str();
+    };
+    const struct {
+        const char* output;
+        const char* input_line;
+    } cases[] = {
+        {"child.qecards", "  It is the card file: child.qecards"},
+        {"child_west.bid", "  It is the boundary-ID file of the CELLSTRING card: child_west.bid"},
+        {"parent_wse.h5", "  It is the parent water-level file: parent_wse.h5"},
+    };
+    for (const auto& c : cases) {
+        write("child.qecards",
+              "QEL_VERSION 4.1\nGRID_FILE child.cart\nGRID_ORIGIN_X 150\nGRID_ORIGIN_Y 100\n"
+              "STARTING_DATE_TIME 2020-01-01 00:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 1.0\n"
+              "BOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
+              "WSE_BEGIN\nWSE_SOLUTION\nTIME_INTERP_ORDER 1\nWSE_OUTPUT_FILE " +
+                  std::string(c.output) +
+                  "\nWSE_END\nPARENT_BEGIN\nCONTROL_FILE parent.qecards\nPARENT_END\nBOUNDARY_END\n"
+                  "END_PARAMETERS\n");
+        const std::string before = content(c.output);
+        EXPECT_EQ(run("child.qecards", 60), 1) << c.output;
+        EXPECT_TRUE(has_line("stdout.txt",
+                             "ERROR: The nest output file (Boundary WSE) would overwrite an input "
+                             "of the run: " +
+                                 std::string(c.output)))
+            << console();
+        EXPECT_TRUE(has_line("stdout.txt", c.input_line)) << console();
+        EXPECT_TRUE(content(c.output) == before) << c.output << " changed";
+    }
 }
 
 std::filesystem::path shinnecock() {

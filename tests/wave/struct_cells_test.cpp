@@ -225,6 +225,13 @@ TEST_F(StructCells, BadLinesEndTheRunNamingFileAndLine) {
          "ERROR: Structure file case.str, line 2: expected i j type [value], found \"x\""},
         {"3\n1 1 1\n",
          "ERROR: Structure file case.str: line 1 announces 3 structure lines, the file ends after line 2"},
+        // A file that is there but holds no count cannot be taken as "no structures".
+        {"x\n1 1 1\n",
+         "ERROR: Structure file case.str, line 1: expected the number of structure lines, found \"x\""},
+        {"-2\n1 1 1\n",
+         "ERROR: Structure file case.str, line 1: the number of structure lines must not be negative: -2"},
+        {"1\n2 2\n",
+         "ERROR: Structure file case.str, line 2: expected i j type [value], the type is missing"},
     };
     for (const auto& c : cases) {
         grid(4, 4, 2.0f);
@@ -232,8 +239,8 @@ TEST_F(StructCells, BadLinesEndTheRunNamingFileAndLine) {
     }
 }
 
-TEST_F(StructCells, NoFileOrNoCountMeansNoStructures) {
-    for (const char* text : {"", "x\n1 1 1\n"}) {
+TEST_F(StructCells, NoFileMeansNoStructures) {
+    for (const char* text : {""}) {
         grid(4, 4, 2.0f);
         EXPECT_TRUE(read(text).empty()) << text;
         EXPECT_TRUE(s_.features.empty());

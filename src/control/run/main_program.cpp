@@ -11,6 +11,7 @@
 
 #include "control/fatal.hpp"
 #include "control/input_guard.hpp"
+#include "control/io_error.hpp"
 #include "control/messages.hpp"
 #include "control/run/banner.hpp"
 #include "control/run/flow_run.hpp"
@@ -53,6 +54,16 @@ void run_wave_only(model& m) {
     diag_error_lines(lines);
 }
 
+// A failure no reader caught, written as diag_error writes its messages.
+void report_escaped(const std::string& first, const std::string& second) {
+    try {
+        if (second.empty()) diag_error(first);
+        diag_error(first, second);
+    } catch (const fatal&) {
+    }
+    std::cout.flush();
+}
+
 }  // namespace
 
 int main_program(int argc, char** argv) {
@@ -89,9 +100,13 @@ int main_program(int argc, char** argv) {
         // The message has been written by whoever ended the run.
         std::cout.flush();
         return 1;
+    } catch (const io_error& e) {
+        // A reader that let its failure through still reports it as the
+        // others do: on the console and in the log, naming the file.
+        report_escaped("Could not read file: " + e.file(), "  " + e.detail());
+        return 1;
     } catch (const std::exception& e) {
-        std::cout.flush();
-        std::cerr << "ERROR: " << e.what() << '\n';
+        report_escaped(e.what(), "");
         return 1;
     }
 }

@@ -1,0 +1,298 @@
+// Hostile card values and files, second round: counts and widths that would
+// overflow or allocate without bound, outputs named after inputs, grid files
+// that are no regular file, and values outside any physical meaning. Each
+// row runs qel; the fatal ones end with status 1 within seconds, and no file
+// the run reads changes.
+#include <sys/stat.h>
+
+#include "hardening_fixture.hpp"
+
+namespace qel::runtest::hardening {
+
+namespace {
+
+// The west column of the 4 x 3 grid as boundary string 1, and a water-level
+// curve of 0.1 m.
+void west_curve(const fs::path& d) {
+    put(d, "w.bid", "1\n3\n1\n5\n9\n");
+    put(d, "tide.xys", "XYS 1 2\n0 0.1\n100 0.1\n");
+}
+
+// A water-level boundary on the west column with `extra` card lines in its
+// WSE block.
+std::string wse_block(const std::string& extra) {
+    return "BOUNDARY_BEGIN\nCELLSTRING w.bid 1\nWSE_BEGIN\nWSE_CURVE tide.xys\n" + extra +
+           "WSE_END\nBOUNDARY_END\n";
+}
+
+// A wave-only case: the simulation file `sim` with an options, a depth and a
+// spectrum file beside it.
+std::function<void(const fs::path&)> wave_case(std::string sim, std::string extra = {}) {
+    return [sim = std::move(sim), extra = std::move(extra)](const fs::path& d) {
+        put(d, "case.sim", sim);
+        put(d, "case.opt", "0 0 0 0 0\n0\n");
+        put(d, "case.dep", "4 3 10.0\n1 2 3 4\n1 2 3 4\n1 2 3 4\n");
+        put(d, "case.spc", "1 1\n0.1\n");
+        if (!extra.empty()) put(d, "case.str", extra);
+    };
+}
+
+const std::string sim_head = "QEL       0 0 0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n";
+
+bad_input wave_row(std::string name, const std::string& sim, std::vector<std::string> lines,
+                   const std::string& structures = {}) {
+    return bad_input{std::move(name), "", "", 1, std::move(lines), wave_case(sim, structures), "",
+                     "case.sim"};
+}
+
+// A wave case whose structure file is a named pipe or a folder.
+bad_input structure_file_of_kind(std::string name, bool pipe) {
+    return bad_input{std::move(name),
+                     "",
+                     "",
+                     1,
+                     {"ERROR: Could not read the structure file case.str",
+                      pipe ? "  It is a named pipe" : "  It is a folder"},
+                     [pipe](const fs::path& d) {
+                         wave_case(sim_head + "STRUC case.str\n")(d);
+                         if (pipe)
+                             ASSERT_EQ(::mkfifo((d / "case.str").c_str(), 0600), 0);
+                         else
+                             fs::create_directories(d / "case.str");
+                     },
+                     "",
+                     "case.sim"};
+}
+
+// An initial-condition dataset file of the 4 x 3 grid: one step of `name`
+// holding `value` in every cell, lines ended by `eol`.
+std::function<void(const fs::path&)> ic_file(std::string name, std::string value, std::string eol = "\n") {
+    return [=](const fs::path& d) {
+        std::string t;
+        for (const std::string& l :
+             std::vector<std::string>{"DATASET", "OBJTYPE \"scat2d\"", "BEGSCL", "ND 12", "NC 12",
+                                      "NAME \"" + name + "\"", "TIMEUNITS hours", "TS 0 0.0"})
+            t += l + eol;
+        for (int k = 0; k < 12; ++k) t += value + eol;
+        put(d, "ic.dat", t + "ENDDS" + eol);
+    };
+}
+
+const std::string no_level_in_ic = "ERROR: No water level in Initial Condition File: ic.dat";
+
+bad_input fatal_card(std::string name, const std::string& card, std::vector<std::string> why) {
+    std::vector<std::string> lines{"ERROR: Invalid Card Specification: " + card};
+    lines.insert(lines.end(), why.begin(), why.end());
+    return bad_input{std::move(name), "", card + "\n", 1, lines};
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    CountsAndOutputs, Hardening,
+    ::testing::Values(
+        // ---- counts and widths checked before arithmetic or allocation ----
+        bad_input{"SpaceSmoothWidthThatWouldOverflow",
+                  "",
+                  wse_block("SMOOTH_WIDTH 2147483647\n"),
+                  1,
+                  {"ERROR: Invalid Card Specification: SMOOTH_WIDTH 2147483647",
+                   "  SMOOTH_WIDTH must be from 0 to 100000: 2147483647", "  Line 10 of c.qecards"},
+                  west_curve},
+        bad_input{"SpaceSmoothIterationsCutToTheLimit",
+                  "",
+                  wse_block("SPACE_SMOOTH_ITER 2000000000\nSMOOTH_WIDTH 3\n"),
+                  0,
+                  {"WARNING: SPACE_SMOOTH_ITER 2000000000 is above its limit of 1000", "  Using 1000",
+                   "  END OF SIMULATION"},
+                  west_curve},
+        bad_input{"MetStationSmoothingWidthThatWouldOverflow",
+                  "",
+                  "MET_STATION_BEGIN\nTIME_SMOOTH_WIDTH 2147483647\nMET_STATION_END\n",
+                  1,
+                  {"ERROR: Invalid Card Specification: TIME_SMOOTH_WIDTH 2147483647",
+                   "  TIME_SMOOTH_WIDTH must be from 0 to 100000: 2147483647"}},
+        bad_input{"SalinityIterationsCutToTheLimit",
+                  "",
+                  "SALINITY_MAX_ITERATIONS 2147483647\n",
+                  0,
+                  {"WARNING: SALINITY_MAX_ITERATIONS 2147483647 is above its limit of 1000", "  Using 1000",
+                   "  END OF SIMULATION"}},
+        fatal_card("WindGridOfTenBillionPoints", "WIND_PRESSURE_GRID_PARAM 100000 100000 0 0 1 1",
+                   {"  A wind grid of 100000 by 100000 points would need 200000 MB; at most 25000000 points "
+                    "(500 MB) are allowed"}),
+        bad_input{"TwoBillionTideGates",
+                  "",
+                  "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 2000000000\nTIDE_GATE_END\n",
+                  1,
+                  {"ERROR: Invalid Card Specification: NUMBER_TIDE_GATE 2000000000",
+                   "  The number of tide gates must be from 0 to 1000000: 2000000000"}},
+        bad_input{"TideGateCellsOfTwoBillion",
+                  "",
+                  "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 2\nNUM_CELL_TIDE_GATE 1 2000000000\nTIDE_GATE_END\n",
+                  1,
+                  {"ERROR: Invalid Card Specification: NUM_CELL_TIDE_GATE 1 2000000000",
+                   "  The number of tide-gate cells must be from 0 to 1000000: 2000000001"}},
+        bad_input{"TwoBillionControlElements",
+                  "",
+                  "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nSCHEDULE_BEGIN\nNUM_CONTROL_ELEMENT 2000000000\n"
+                  "SCHEDULE_END\nTIDE_GATE_END\n",
+                  1,
+                  {"ERROR: Invalid Card Specification: NUM_CONTROL_ELEMENT 2000000000",
+                   "  The number of control elements must be from 0 to 1000000: 2000000000"}},
+        bad_input{"TwoBillionWeirs",
+                  "",
+                  "WEIR_BEGIN\nNUMBER_WEIRS 2000000000\nWEIR_END\n",
+                  1,
+                  {"ERROR: Invalid Card Specification: NUMBER_WEIRS 2000000000",
+                   "  The number of weirs must be from 0 to 1000000: 2000000000"}},
+        bad_input{"TwoBillionCulvertsInTheBlock",
+                  "",
+                  "CULVERT_BEGIN\nNUMBER_CULVERTS 2000000000\nCULVERT_END\n",
+                  1,
+                  {"ERROR: Invalid Card Specification: NUMBER_CULVERTS 2000000000",
+                   "  The number of culverts must be from 0 to 1000000: 2000000000"}},
+        fatal_card("TwoBillionCulvertsOnOneLine", "CULVERT 2000000000",
+                   {"  The number of culverts must be from 0 to 1000000: 2000000000"}),
+        fatal_card("TwoBillionRubbleMounds", "RUBBLE_MOUND 2000000000",
+                   {"  The number of rubble mounds must be from 0 to 1000000: 2000000000"}),
+        fatal_card("RubbleMoundOfTwoBillionCells", "RUBBLE_MOUND 1 2000000000",
+                   {"  The number of rubble-mound cells must be from 0 to 1000000: 2000000000"}),
+
+        // ---- a grid file that is no regular file ----
+        bad_input{"GridFileIsANamedPipe",
+                  "",
+                  "",
+                  1,
+                  {"ERROR: The grid file is not a regular file: g.cart", "  It is a named pipe"},
+                  [](const fs::path& d) {
+                      fs::remove(d / "g.cart");
+                      ASSERT_EQ(::mkfifo((d / "g.cart").c_str(), 0600), 0);
+                  }},
+
+        // ---- no output lands on an input ----
+        bad_input{
+            "HotStartFileIsTheBoundaryCurve",
+            "",
+            wse_block("") + "HOT_START_FILE tide.xys\nHOT_START_TIME 0.05\n",
+            1,
+            {"ERROR: The hot start file of the HOT_START_FILE card would overwrite an input of the run: "
+             "tide.xys",
+             "  It is the file of the WSE_CURVE card: tide.xys"},
+            west_curve},
+
+        wave_row("WaveFieldOverTheSpectrum", sim_head + "WAVE  case.spc\n",
+                 {"ERROR: The wave WAVE output of case.sim would overwrite an input of the run: case.spc",
+                  "  It is the wave SPEC input of case.sim: case.spc"}),
+        wave_row("WaveFieldOverTheDepths", sim_head + "WAVE  case.dep\n",
+                 {"ERROR: The wave WAVE output of case.sim would overwrite an input of the run: case.dep",
+                  "  It is the wave DEP input of case.sim: case.dep"}),
+        wave_row("ObservedSpectraOverTheDepths", sim_head + "OBSE  case.dep\n",
+                 {"ERROR: The wave OBSE output of case.sim would overwrite an input of the run: case.dep"}),
+        wave_row("SelectedHeightsOverTheSimulationFile", sim_head + "SELHT case.sim\n",
+                 {"ERROR: The wave SELHT output of case.sim would overwrite an input of the run: case.sim",
+                  "  It is the wave simulation file: case.sim"}),
+
+        // ---- no input silently ignored ----
+        bad_input{"InitialConditionWithCarriageReturnsOnly",
+                  "",
+                  "INITIAL_CONDITION_FILE ic.dat\n",
+                  1,
+                  {no_level_in_ic},
+                  ic_file("Water_Elevation", "0.3", "\r")},
+        bad_input{
+            "InitialConditionOfAnUnknownDataset",
+            "",
+            "INITIAL_CONDITION_FILE ic.dat\n",
+            1,
+            {no_level_in_ic,
+             "  Looked for a scalar dataset named Water_Elevation, Water_Surface_Elevation, Water_Level, "
+             "wse or WSE with one step or more"},
+            ic_file("Depth", "0.3")},
+        bad_input{"InitialConditionLevelBeyondAnySea",
+                  "",
+                  "INITIAL_CONDITION_FILE ic.dat\n",
+                  1,
+                  {"ERROR: Invalid water level in Initial Condition File: ic.dat",
+                   "  Dataset: Water_Elevation, cell 1: 1.0E+38"},
+                  ic_file("Water_Elevation", "1e38")},
+        bad_input{"InitialConditionIsTheGrid",
+                  "",
+                  "INITIAL_CONDITION_FILE g.cart\n",
+                  1,
+                  {"ERROR: No water level in Initial Condition File: g.cart"}},
+        bad_input{"InitialConditionIsTheCardFile",
+                  "",
+                  "INITIAL_CONDITION_FILE c.qecards\n",
+                  1,
+                  {"ERROR: No water level in Initial Condition File: c.qecards"}},
+        bad_input{"SalinityScatterValueOfMinusTenToThe38",
+                  "",
+                  "CALC_SALINITY ON\nSALINITY_IC_ASCII sal.txt\n",
+                  1,
+                  {"ERROR: Salinity initial condition scatterset holds a value out of range:", "sal.txt",
+                   "  Line 2: 0.0 0.0 -1.0E+38",
+                   "  Salinity must be from 0 to 1000.0 ppt and the coordinates finite"},
+                  [](const fs::path& d) { put(d, "sal.txt", "x y s\n0 0 -1e38\n400 300 30\n"); }},
+        bad_input{
+            "DatabaseBlockInsideTheTidalBlock",
+            "",
+            "BOUNDARY_BEGIN\nCELLSTRING w.bid 1\nTIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nDATABASE_BEGIN\nEND\n"
+            "BOUNDARY_END\n",
+            1,
+            {"ERROR: Block DATABASE_BEGIN begins inside block TIDAL_CONSTITUENTS_BEGIN",
+             "  A sub-block ends with its end card before another begins", "  Line 10 of c.qecards"},
+            west_curve},
+        wave_row("StructureFileWithoutItsCount", sim_head + "STRUC case.str\n",
+                 {"ERROR: Structure file case.str, line 1: expected the number of structure lines, found "
+                  "\"x\""},
+                 "x\n1 1 1\n"),
+        wave_row("StructureFileOfANegativeCount", sim_head + "STRUC case.str\n",
+                 {"ERROR: Structure file case.str, line 1: the number of structure lines must not be "
+                  "negative: -2"},
+                 "-2\n"),
+        wave_row("StructureLineWithoutItsType", sim_head + "STRUC case.str\n",
+                 {"ERROR: Structure file case.str, line 2: expected i j type [value], the type is missing"},
+                 "1\n2 2\n"),
+        structure_file_of_kind("StructureFileIsAFolder", false),
+        structure_file_of_kind("StructureFileIsANamedPipe", true),
+
+        // ---- messages that name what is wrong ----
+        wave_row("EmptySimulationFile", "", {"ERROR: The simulation file is empty: case.sim"}),
+        bad_input{"SimulationFileIsAFolder",
+                  "",
+                  "",
+                  1,
+                  {"ERROR: The simulation file is not a regular file: case.sim", "  It is a folder"},
+                  [](const fs::path& d) { fs::create_directories(d / "case.sim"); },
+                  "",
+                  "case.sim"},
+        wave_row("SimulationFileOriginNotANumber", "QEL       nan 0 0\nDEP   case.dep\n",
+                 {"ERROR: Could not read the grid origin and azimuth of simulation file: case.sim",
+                  "  Line 1: QEL       nan 0 0"}),
+        fatal_card("TimeListOfANegativeCount", "TIME_LIST_2 -3 0 0.1 0.05",
+                   {"  The number of time ranges must not be negative: -3"}),
+
+        // ---- values without a physical meaning ----
+        fatal_card("LatitudeBeyondThePole", "AVERAGE_LATITUDE 3.4e38",
+                   {"  AVERAGE_LATITUDE must be from -90 to 90: 3.4e+38"}),
+        fatal_card("GridAngleNotFinite", "GRID_ANGLE inf", {"  Could not read \"inf\" as a number"}),
+        fatal_card("BottomViscosityHugelyNegative", "EDDY_VISCOSITY_BOTTOM -3.4e38",
+                   {"  EDDY_VISCOSITY_BOTTOM must be at least 0: -3.4e+38"}),
+        fatal_card("HorizontalViscosityHugelyNegative", "EDDY_VISCOSITY_HORIZONTAL -3.4e38",
+                   {"  EDDY_VISCOSITY_HORIZONTAL must be at least 0: -3.4e+38"}),
+        fatal_card("DensityOfNoWater", "WATER_DENSITY 3.4e38",
+                   {"  WATER_DENSITY must be at most 2000: 3.4e+38"}),
+        fatal_card("DryingDepthOfTheOcean", "DRYING_DEPTH 3.4e38",
+                   {"  DRYING_DEPTH must be at most 10: 3.4e+38"}),
+        fatal_card("NegativeSchmidtNumber", "SALINITY_SCHMIDT_NUMBER -3.4e38",
+                   {"  SALINITY_SCHMIDT_NUMBER must be at least 0: -3.4e+38"}),
+        bad_input{"WeightingFactorOutsideItsRangeIsSaidSo",
+                  "",
+                  "IMPLICIT_WEIGHTING_FACTOR 3.4e38\n",
+                  0,
+                  {"WARNING: IMPLICIT_WEIGHTING_FACTOR 3.4E+38 is outside 0 to 1", "  Using 1.0",
+                   "  END OF SIMULATION"}}),
+    [](const ::testing::TestParamInfo<bad_input>& info) { return info.param.name; });
+
+}  // namespace qel::runtest::hardening
