@@ -305,8 +305,10 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
         tol.stall_iters = std::clamp(card_int(cards), 0, 8);
     } else if (name == "RESIDUAL_STALL_DROP") {
         tol.stall_drop = card_real(cards);
+        card_check_range(cards, name, tol.stall_drop, card_range::between(0.0, 1.0));
     } else if (name == "RESIDUAL_STALL_ULPS") {
         tol.stall_ulps = card_real(cards);
+        card_check_range(cards, name, tol.stall_ulps, card_range::at_least(0.0));
     } else if (is(name, {"VELOCITY_MAX", "VELOCITY_MAXIMUM"})) {
         float v = card_missing_value;
         card_read_real(cards, "m/s", "m/s", v);
