@@ -8,6 +8,7 @@
 #include "control/math_functions.hpp"
 #include "control/messages.hpp"
 #include "grid/grid_geom.hpp"
+#include "io/global_kolf_output.hpp"
 #include "io/kolf_dataset_readers.hpp"
 
 namespace qel {
@@ -137,20 +138,14 @@ std::string frac_layer_text(int layer) {
     return buf;
 }
 
-std::string frac_class_text(int k) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "_%02d", k);
-    return buf;
-}
-
 void frac_dataset_read(const grid_geom& g, int n, int layer, const std::string& file, const std::string& path,
                        mat1<float>& frac) {
     std::string base = path;
     while (!base.empty() && base.back() == ' ') base.pop_back();
     vec1<float> w(static_cast<std::size_t>(g.ncells_total), 0.0f);
     for (int k = 1; k <= n; ++k) {
-        const std::string first = base + frac_class_text(k) + frac_layer_text(layer);
-        const std::string second = base + frac_class_text(k);
+        const std::string first = base + class_text(k) + frac_layer_text(layer);
+        const std::string second = base + class_text(k);
         int status = 0;
         read_kolf_scal(g, file, first, w, status);
         if (status != 0) read_kolf_scal(g, file, second, w, status);

@@ -48,9 +48,8 @@ void frac_from_percentiles(int n, const vec1<float>& lim, int ncells,
                            mat1<float>& frac);
 
 // The layer text of the fraction-dataset names: " (L) " for L <= 9, " (LL)"
-// from 10 on; and the class text "_KK".
+// from 10 on. The class text "_KK" is the output's class_text.
 std::string frac_layer_text(int layer);
-std::string frac_class_text(int k);
 
 // Reads the n class fractions of a layer from the datasets
 // <path>_KK<layer text>, or, when that name cannot be read, <path>_KK;

@@ -14,6 +14,7 @@
 #include "control/messages.hpp"
 #include "grid/cartesian_reader.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "io/global_kolf_output.hpp"
 #include "sediment/bed_composition.hpp"
 #include "sediment/hardbottom.hpp"
 #include "sediment/sed_formulas.hpp"
@@ -374,8 +375,8 @@ TEST(BedComposition, PercentileOfTheTopLayerAtItsEnds) {
 TEST(BedComposition, FractionDatasetNames) {
     EXPECT_EQ(frac_layer_text(9), " (9) ");
     EXPECT_EQ(frac_layer_text(10), " (10)");
-    EXPECT_EQ(frac_class_text(3), "_03");
-    EXPECT_EQ(frac_class_text(12), "_12");
+    EXPECT_EQ(class_text(3), "_03");
+    EXPECT_EQ(class_text(12), "_12");
 }
 
 // ---- Settings summary ----
