@@ -249,7 +249,10 @@ TEST_F(HotstartTidal, RunKilledWhileWritingLeavesThePreviousHotStartWhole) {
     const std::vector<std::pair<long, int>> kills{{2, 0},     {2, 5000},  {3, 10000}, {3, 15000},
                                                   {4, 20000}, {4, 30000}, {2, 45000}, {3, 60000},
                                                   {2, 80000}, {3, 120000}};
-    for (const auto& [n, pause_us] : kills) {
+    // On a busy machine this process may wake too late to catch a write; the
+    // list is then gone through again, up to three times.
+    for (std::size_t r = 0; r < 3 * kills.size(); ++r) {
+        const auto [n, pause_us] = kills[r % kills.size()];
         if (rounds >= 6 && hits >= 2) break;
         ++rounds;
         fs::remove(hs);
