@@ -270,14 +270,17 @@ TEST_F(HotstartTidal, RunKilledWhileWritingLeavesThePreviousHotStartWhole) {
             ::_exit(127);
         }
         // The message goes out before the write: once the n-th is in the
-        // log, the (n-1)-th hot start is complete and the n-th under way.
+        // log, the (n-1)-th hot start is complete and a later one is written
+        // at every step.
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool writing = false, exited = false;
         while (!writing && !exited && std::chrono::steady_clock::now() < give_up) {
             long writes = 0;
             for (const auto& l : lines("QEL_DIAG.txt"))
                 writes += l.starts_with("Writing Hotstart File at: ") ? 1 : 0;
-            writing = writes >= n;
+            // a write is under way while its file stands beside the last one;
+            // a write missed by a late wake-up is followed by the next step's
+            writing = writes >= n && fs::exists(tmp);
             if (!writing) {
                 int st = 0;
                 exited = ::waitpid(pid, &st, WNOHANG) == pid;
