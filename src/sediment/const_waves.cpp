@@ -20,9 +20,10 @@ void fit(vec1<float>& a, int n) {
 double dispersion_k(double omega, double h) {
     const double k0 = omega * omega / g;  // deep water
     if (!(h > 0.0)) return k0;
-    // start from the larger of the deep- and shallow-water values
-    double k = std::max(k0, omega / std::sqrt(g * h));
-    for (int it = 0; it < 50; ++it) {
+    // Explicit start within 1 %: kh = x^2 (1 - exp(-x^b))^(-1/b), x = omega sqrt(h/g)
+    const double x = omega * std::sqrt(h / g), b = 2.4908;
+    double k = x * x * std::pow(1.0 - std::exp(-std::pow(x, b)), -1.0 / b) / h;
+    for (int it = 0; it < 20; ++it) {
         // f(k) = g k tanh kh - omega^2
         const double kh = std::min(k * h, 40.0);
         const double t = std::tanh(kh);
@@ -36,15 +37,16 @@ double dispersion_k(double omega, double h) {
 }
 
 void const_wave_fields(const vec1<float>& h, int n, const sed_params& sp, wave_forcing& wf) {
-    for (vec1<float>* a : {&wf.whgt, &wf.wper, &wf.wlen, &wf.wang, &wf.wunitx, &wf.wunity, &wf.worb, &wf.worbrep,
-                           &wf.wdiss})
+    for (vec1<float>* a : {&wf.whgt, &wf.whgt_w2, &wf.wper, &wf.wlen, &wf.wang, &wf.wunitx, &wf.wunity, &wf.worb,
+                           &wf.worbrep, &wf.wdiss, &wf.wbrkind, &wf.wavestrx, &wf.wavestry, &wf.rol_energy})
         fit(*a, n);
+    const int m = std::min(n, static_cast<int>(h.size()));
     const double T = sp.const_wave_per;
     const double omega = 2.0 * pi / T;
     const float dir = sp.const_wave_dir * 0.017453292f;
     const float ux = std::cos(dir), uy = std::sin(dir);
-#pragma omp parallel for schedule(static) if (n >= parallel_cells)
-    for (int i = 1; i <= n; ++i) {
+#pragma omp parallel for schedule(static) if (m >= parallel_cells)
+    for (int i = 1; i <= m; ++i) {
         const double d = h(i);
         const double k = dispersion_k(omega, d);
         // H <= 0.88 h; u_orb = pi H / (T sinh kh)
@@ -52,6 +54,7 @@ void const_wave_fields(const vec1<float>& h, int n, const sed_params& sp, wave_f
         const double kh = d > 0.0 ? std::min(k * d, 700.0) : 0.0;
         const double uorb = H > 0.0 ? pi * H / (T * std::sinh(kh)) : 0.0;
         wf.whgt(i) = static_cast<float>(H);
+        wf.whgt_w2(i) = wf.whgt(i);
         wf.wper(i) = static_cast<float>(T);
         wf.wlen(i) = static_cast<float>(2.0 * pi / k);
         wf.wang(i) = dir;

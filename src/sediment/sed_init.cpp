@@ -13,6 +13,7 @@
 #include "io/kolf_dataset_readers.hpp"
 #include "sediment/bed_composition.hpp"
 #include "sediment/btk_tables.hpp"
+#include "sediment/const_waves.hpp"
 #include "sediment/hardbottom.hpp"
 #include "sediment/sed_formulas.hpp"
 #include "steering/wave_forcing.hpp"
@@ -550,9 +551,15 @@ void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     if (sp.hardbottom_on) hardbottom_read(g, sp, ss);
     struct_sed_init(env.st, ss.hb_zb);
 
+    // Constant waves: a run with waves (run mode 5), whatever the run mode
+    // was; their fields by linear wave theory at the present depths.
     if (sp.const_wave_on) {
-        diag_error("Constant waves are not available in this version of QEL-Flow",
-                   "  Remove the CONSTANT_WAVE_HEIGHT, CONSTANT_WAVE_PERIOD and CONSTANT_WAVE_DIRECTION cards");
+        if (!(sp.const_wave_per > 0.0f))
+            diag_error("Invalid constant wave period", free_line("  CONSTANT_WAVE_PERIOD: ", sp.const_wave_per));
+        if (!(sp.const_wave_hgt >= 0.0f))
+            diag_error("Invalid constant wave height", free_line("  CONSTANT_WAVE_HEIGHT: ", sp.const_wave_hgt));
+        env.rc.run_mode = 5;
+        const_wave_fields(env.h, g.ncells_total, sp, env.wf);
     }
 
     sp.sed_maxiter = sed_maxiter_default(sp.sed_maxiter, g.ncells, n, sp.morfac);

@@ -37,6 +37,44 @@ TEST_F(SedimentRun, SingleSizeAndGradedRunsStepWithoutError) {
     }
 }
 
+// Constant waves make the run one with waves: the wave output holds the
+// given height and period at every cell (the height below 0.88 h), the log
+// holds the sediment summary, and with no sediment step the bed stays as it
+// was.
+TEST_F(SedimentRun, ConstantWavesRunWithTheirFieldsAndAnUnchangedBed) {
+    write("basin.cart", basin_cart());
+    write("cw.qecards",
+          "QEL_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1\n"
+          "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2\nCONSTANT_WAVE_HEIGHT 0.5\n"
+          "CONSTANT_WAVE_PERIOD 6\nCONSTANT_WAVE_DIRECTION 30\nMORPH_OUT_TIMES_LIST 1\n"
+          "WAVE_OUT_TIMES_LIST 1\nTIME_SERIES_1 2 0 0.1\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("cw.qecards"), 0) << text("stdout.txt");
+    EXPECT_EQ(text("stdout.txt").find("ERROR"), std::string::npos);
+    EXPECT_TRUE(has_line("QEL_DIAG.txt", "Sediment Transport:             ON"));
+    EXPECT_TRUE(has_line("QEL_DIAG.txt", "    Charactestic Diameter:       0.200   mm"));
+    const std::string twelve = [] {
+        std::string t;
+        for (int k = 0; k < 12; ++k) t += (k ? ", " : "") + std::string("X");
+        return t;
+    }();
+    const auto row = [&](int step, const char* v) {
+        std::string r = twelve;
+        for (std::size_t p; (p = r.find('X')) != std::string::npos;) r.replace(p, 1, v);
+        return "(" + std::to_string(step) + ",0): " + r;
+    };
+    int code = 0;
+    const std::string wave = (dir_ / "cw_wave.h5").string(), morph = (dir_ / "cw_morph.h5").string();
+    std::string out = h5dump("-d /Simulation/Wave_Height/Values '" + wave + "'", code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find(row(1, "0.5")), std::string::npos) << out;
+    out = h5dump("-d /Simulation/Wave_Period/Values '" + wave + "'", code);
+    EXPECT_NE(out.find(row(1, "6")), std::string::npos) << out;
+    out = h5dump("-d /Simulation/Depth/Values '" + morph + "'", code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find(row(0, "2") + ","), std::string::npos) << out;
+    EXPECT_NE(out.find(row(1, "2")), std::string::npos) << out;
+}
+
 // Without any grain size the run stops at the set-up with status 1.
 TEST_F(SedimentRun, NoGrainSizeStopsTheRun) {
     write("basin.cart", basin_cart());
