@@ -310,7 +310,9 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
             vec1<float> w(sz(nt), 0.0f);
             int status = 0;
             read_kolf_scal(g, l.thick_file, l.thick_path, w, status);
-            if (status != 0) diag_error("Problem reading bed layer thickness dataset");
+            if (status != 0)
+                diag_error("Problem reading bed layer thickness dataset", "  File: " + l.thick_file,
+                           "  Path: " + l.thick_path);
             fill_ghosts(g, w);
             for (int i = 1; i <= nt; ++i) ss.db(i, k) = w(i);
         } else if (k == 1) {
@@ -434,7 +436,40 @@ void class_constants(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     }
 }
 
+// The card lengths, times and coefficients the chosen adaptation methods
+// divide by must be above 0. (The negative lengths of
+// ADAPTATION_LENGTH_TOTAL that select methods 5 and 6 are codes, not lengths.)
+void check_adaptation_cards(const sed_params& sp) {
+    std::vector<std::pair<const char*, float>> used;
+    switch (sp.adapt_tot) {
+        case 1: used.emplace_back("ADAPTATION_LENGTH_TOTAL", sp.adapt_len_tot); break;
+        case 2: used.emplace_back("ADAPTATION_TIME_TOTAL", sp.adapt_time_tot); break;
+        case 4:
+            used.emplace_back("ADAPTATION_EROS_LENGTH_TOTAL", sp.adapt_erolen_tot);
+            used.emplace_back("ADAPTATION_DEPO_LENGTH_TOTAL", sp.adapt_deplen_tot);
+            break;
+        case 5:
+        case 6:
+            if (sp.adapt_bed == 2)
+                used.emplace_back("ADAPTATION_TIME_BED", sp.adapt_time_bed);
+            else if (sp.adapt_bed != 4 && sp.adapt_bed != 5)
+                used.emplace_back("ADAPTATION_LENGTH_BED", sp.adapt_len_bed);
+            if (sp.adapt_susp == 2)
+                used.emplace_back("ADAPTATION_TIME_SUSPENDED", sp.adapt_time_susp);
+            else if (sp.adapt_susp == 3)
+                used.emplace_back("ADAPTATION_COEFFICIENT_SUSPENDED", sp.adapt_coef_susp);
+            else if (sp.adapt_susp < 2 || sp.adapt_susp > 8)
+                used.emplace_back("ADAPTATION_LENGTH_SUSPENDED", sp.adapt_len_susp);
+            break;
+        default: break;
+    }
+    for (const auto& [card, v] : used)
+        if (!(v > 0.0f))
+            diag_error("Adaptation value of 0 or less", std::string("  Card: ") + card, free_line("  Value: ", v));
+}
+
 void adaptation_lengths(const grid_geom& g, const sed_params& sp, sed_state& ss) {
+    check_adaptation_cards(sp);
     const std::size_t nt = sz(g.ncells_total);
     if (sp.adapt_tot == 5 || sp.adapt_tot == 6) {
         ss.vLbed.assign(nt, sp.adapt_len_bed);

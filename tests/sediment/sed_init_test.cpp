@@ -25,47 +25,13 @@
 #include "steering/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
 #include "support/test_grids.hpp"
+#include "sed_fixtures.hpp"
 
 namespace qel {
 namespace {
 
-grid_geom cart_grid(int nx, int ny, float depth) {
-    grid_geom g;
-    testgrid::cart_input(g, std::vector<float>(static_cast<std::size_t>(nx), 10.0f),
-                         std::vector<float>(static_cast<std::size_t>(ny), 10.0f), [depth](int) { return depth; });
-    cart_connectivity(g);
-    g.zb.assign(static_cast<std::size_t>(g.ncells_total), -depth);
-    return g;
-}
-
-struct SedInit : ::testing::Test {
-    grid_geom g = cart_grid(4, 3, 2.0f);
-    hydro_params hp;
-    flow_ctrl fc;
-    struct_state st;
-    run_control rc;
-    wave_forcing wf;
-    vec1<float> h = vec1<float>(static_cast<std::size_t>(g.ncells_total), 2.0f);
-    bnd_state bs;
-    sed_params sp;
-    sed_state ss;
-
-    void SetUp() override {
-        sed_defaults(sp);
-        sp.sed_on = true;
-        rc.run_mode = 2;
-    }
-    void classes(std::vector<float> d) {
-        sp.nsed = static_cast<int>(d.size());
-        sed_class_resize(sp);
-        for (int k = 1; k <= sp.nsed; ++k) {
-            sp.cls(k).diameter = d[static_cast<std::size_t>(k - 1)];
-            sp.cls(k).diam_mode = 1;
-        }
-        if (sp.nsed >= 2) sp.single_size = false;
-    }
-    void init() { sed_init({g, hp, fc, st, rc, wf, h, bs}, sp, ss); }
-};
+using sedtest::cart_grid;
+using SedInit = sedtest::sed_init_case;
 
 TEST_F(SedInit, SingleSizeDerivedValuesWithTheDefaults) {
     classes({0.2f});
