@@ -16,6 +16,7 @@
 #include "sediment/const_waves.hpp"
 #include "sediment/hardbottom.hpp"
 #include "sediment/sed_formulas.hpp"
+#include "sediment/sed_sources.hpp"
 #include "steering/wave_forcing.hpp"
 #include "structures/struct_transport.hpp"
 
@@ -616,6 +617,8 @@ void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
         ss.Qws.resize(nt, sz(n), 0.0f);
         ss.QwsP.resize(nt, sz(n), 0.0f);
     }
+
+    sed_source_read(g, env.bs, env.rc, sp, ss);
 
     // Correction factors
     ss.btk.resize(nt, sz(n), sp.btk_const);
