@@ -7,6 +7,7 @@
 #include <string>
 
 #include "program_fixture.hpp"
+#include "sediment/sed_fixtures.hpp"
 
 namespace {
 
@@ -73,6 +74,39 @@ TEST_F(SedimentRun, ConstantWavesRunWithTheirFieldsAndAnUnchangedBed) {
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find(row(0, "2") + ","), std::string::npos) << out;
     EXPECT_NE(out.find(row(1, "2")), std::string::npos) << out;
+}
+
+// Three classes whose top layer comes from D16, D50 and D84 datasets and a
+// second layer of its own thickness, with the west side fed by a flux
+// boundary whose model-data cell string carries a sediment series: set-up
+// and steps without error, the summary in the log, the bed unchanged.
+TEST_F(SedimentRun, GradedBedFromPercentileDatasetsWithAnInflowSeries) {
+    using qel::sedtest::prop_group;
+    using qel::sedtest::same;
+    write("basin.cart", basin_cart());
+    qel::sedtest::write_model_data(
+        (dir_ / "bed.h5").string(),
+        {{"Bed/D16", same(12, 0.15f)}, {"Bed/D50", same(12, 0.22f)}, {"Bed/D84", same(12, 0.33f)}},
+        {prop_group{"Strings/West", {{"Sed_Times", {0.0f, 1.0f}}, {"Sediment", {0.5f, 0.5f}}}, {{"Cells", {1, 5, 9}}}}});
+    write("g.qecards",
+          "QEL_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1\n"
+          "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
+          "BED_LAYER_BEGIN\nLAYER 1\nD16_DATASET bed.h5 Bed/D16\nD50_DATASET bed.h5 Bed/D50\n"
+          "D84_DATASET bed.h5 Bed/D84\nTHICKNESS 0.3\nBED_LAYER_END\n"
+          "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 0.2\nBED_LAYER_END\n"
+          "BOUNDARY_BEGIN\nCELLSTRING bed.h5 Strings/West\nFLUX_BEGIN\n"
+          "FLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\nFLUX_VALUE 1\nEND\nBOUNDARY_END\n"
+          "MORPH_OUT_TIMES_LIST 1\nTIME_SERIES_1 2 0 0.1\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("g.qecards"), 0) << text("stdout.txt");
+    EXPECT_EQ(text("stdout.txt").find("ERROR"), std::string::npos) << text("stdout.txt");
+    const std::string log = text("QEL_DIAG.txt");
+    EXPECT_NE(log.find("Sediment Transport:             ON"), std::string::npos) << log;
+    EXPECT_NE(log.find("   Bed Layers:  1 -  5"), std::string::npos) << log;
+    EXPECT_NE(log.find("    Composition Method:         D16_D50_D84"), std::string::npos) << log;
+    int code = 0;
+    const std::string out = h5dump("-d /Simulation/Depth/Values '" + (dir_ / "g_morph.h5").string() + "'", code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("(1,0): 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2"), std::string::npos) << out;
 }
 
 // Without any grain size the run stops at the set-up with status 1.
