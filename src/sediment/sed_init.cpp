@@ -359,7 +359,9 @@ void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
 
     const int n = sp.nsed;
     ss.dzbk.resize(sz(nt), sz(n), 0.0f);
-    ss.pbk.assign(sz(sp.nlayers), mat1<float>(sz(nt), sz(n), 0.0f));
+    ss.pbk.clear();
+    ss.pbk.reserve(sz(sp.nlayers));
+    for (int k = 1; k <= sp.nlayers; ++k) ss.pbk.emplace_back(sz(nt), sz(n), 0.0f);
     ss.pbk_work.resize(sz(nt), sz(n), 0.0f);
 
     for (int k = 1; k <= sp.nlayers; ++k)
@@ -374,7 +376,8 @@ void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
         int m = k - 1;
         while (sp.layer(m).comp_mode == 0) --m;  // layer 1 has one
         const sed_bed_layer& a = sp.layer(m);
-        ss.pbk[sz(k - 1)] = ss.pbk[sz(m - 1)];
+        const mat1<float>& from = ss.pbk[sz(m - 1)];
+        std::copy(from.data(), from.data() + from.size(), ss.pbk[sz(k - 1)].data());
         l.frac_file = a.frac_file;
         l.frac_path = a.frac_path;
         l.pct_ds = a.pct_ds;
