@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
+#include "control/messages.hpp"
+#include "control/run/flow_setup.hpp"
+#include "control/run/input_selection.hpp"
+#include "control/run/model.hpp"
 #include "program_fixture.hpp"
 #include "sediment/sed_fixtures.hpp"
+#include "steering/steering.hpp"
 
 namespace {
 
@@ -107,6 +114,39 @@ TEST_F(SedimentRun, GradedBedFromPercentileDatasetsWithAnInflowSeries) {
     const std::string out = h5dump("-d /Simulation/Depth/Values '" + (dir_ / "g_morph.h5").string() + "'", code);
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find("(1,0): 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2"), std::string::npos) << out;
+}
+
+// A hot-started run keeps as zb_start the bed of the grid at the sediment
+// set-up, not the bed its hot start brings: the hot start of a 2 m basin
+// read by a run on the same basin 3 m deep.
+TEST_F(SedimentRun, HotStartedRunKeepsTheBedOfItsSetUp) {
+    write("basin.cart", basin_cart());
+    std::string deep = basin_cart();
+    for (std::size_t p; (p = deep.find("2.0\n")) != std::string::npos;) deep.replace(p, 4, "3.0\n");
+    write("deep.cart", deep);
+    const std::string sed = "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2\nHYDRO_TIMESTEP 60\n";
+    write("first.qecards", "GRID_FILE basin.cart\n" + sed +
+                               "DURATION_RUN 0.1 hrs\nHOT_START_TIME 0.1\nHOT_START_FILE first_hs.h5\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("first.qecards"), 0) << text("stdout.txt");
+    write("second.qecards",
+          "GRID_FILE deep.cart\n" + sed + "DURATION_RUN 0.2 hrs\nINITIAL_CONDITION_FILE first_hs.h5\nEND_PARAMETERS\n");
+    auto m = std::make_unique<qel::model>();
+    qel::steer_default(m->run, m->steer);
+    std::istringstream no_keys;
+    std::ostringstream console;
+    auto* old = std::cout.rdbuf(console.rdbuf());
+    qel::console_io con{no_keys, console, false};
+    qel::select_input_files(*m, {(dir_ / "second.qecards").string()}, con);
+    qel::flow_setup(*m);
+    std::cout.rdbuf(old);
+    qel::diag_set_file("QEL_DIAG.txt");
+    ASSERT_FALSE(m->hotstart.cold_start);
+    const qel::grid_geom& g = m->grid;
+    ASSERT_EQ(m->sedst.zb_start.size(), static_cast<std::size_t>(g.ncells_total));
+    for (int i = 1; i <= g.ncells; ++i) {
+        EXPECT_FLOAT_EQ(g.zb(i), -2.0f) << i;  // the hot start's bed
+        EXPECT_FLOAT_EQ(m->sedst.zb_start(i), -3.0f) << i;
+    }
 }
 
 // Without any grain size the run stops at the set-up with status 1.
