@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iostream>
-#include <memory>
 #include <sstream>
 #include <string>
 
-#include "control/messages.hpp"
-#include "control/run/flow_setup.hpp"
-#include "control/run/input_selection.hpp"
-#include "control/run/model.hpp"
+#include "model_setup.hpp"
 #include "program_fixture.hpp"
 #include "sediment/sed_fixtures.hpp"
-#include "steering/steering.hpp"
 
 namespace {
 
@@ -130,16 +124,7 @@ TEST_F(SedimentRun, HotStartedRunKeepsTheBedOfItsSetUp) {
     ASSERT_EQ(run("first.qecards"), 0) << text("stdout.txt");
     write("second.qecards",
           "GRID_FILE deep.cart\n" + sed + "DURATION_RUN 0.2 hrs\nINITIAL_CONDITION_FILE first_hs.h5\nEND_PARAMETERS\n");
-    auto m = std::make_unique<qel::model>();
-    qel::steer_default(m->run, m->steer);
-    std::istringstream no_keys;
-    std::ostringstream console;
-    auto* old = std::cout.rdbuf(console.rdbuf());
-    qel::console_io con{no_keys, console, false};
-    qel::select_input_files(*m, {(dir_ / "second.qecards").string()}, con);
-    qel::flow_setup(*m);
-    std::cout.rdbuf(old);
-    qel::diag_set_file("QEL_DIAG.txt");
+    const auto m = qel::runtest::set_up_from_cards((dir_ / "second.qecards").string());
     ASSERT_FALSE(m->hotstart.cold_start);
     const qel::grid_geom& g = m->grid;
     ASSERT_EQ(m->sedst.zb_start.size(), static_cast<std::size_t>(g.ncells_total));
