@@ -47,8 +47,9 @@ void const_wave_fields(const vec1<float>& h, int n, const sed_params& sp, wave_f
     // The wave number of the last refresh, at the same period, starts the
     // solution at the new depth: one or two Newton steps from there.
     const bool warm = static_cast<int>(wf.wlen.size()) >= n && static_cast<int>(wf.wper.size()) >= n;
-    for (vec1<float>* a : {&wf.whgt, &wf.whgt_w2, &wf.wper, &wf.wlen, &wf.wang, &wf.wunitx, &wf.wunity, &wf.worb,
-                           &wf.worbrep, &wf.wdiss, &wf.wbrkind, &wf.wavestrx, &wf.wavestry, &wf.rol_energy})
+    for (vec1<float>* a :
+         {&wf.whgt, &wf.whgt_w2, &wf.wper, &wf.wlen, &wf.wang, &wf.wunitx, &wf.wunity, &wf.worb, &wf.worbrep,
+          &wf.wdiss, &wf.wbrkind, &wf.wavestrx, &wf.wavestry, &wf.rol_energy})
         fit(*a, n);
     const int m = std::min(n, static_cast<int>(h.size()));
     const double T = sp.const_wave_per;
@@ -58,9 +59,8 @@ void const_wave_fields(const vec1<float>& h, int n, const sed_params& sp, wave_f
 #pragma omp parallel for schedule(static) if (m >= parallel_cells)
     for (int i = 1; i <= m; ++i) {
         const double d = h(i);
-        const double k_start = warm && wf.wper(i) == static_cast<float>(T) && wf.wlen(i) > 0.0f
-                                   ? 2.0 * pi / wf.wlen(i)
-                                   : 0.0;
+        const double k_start =
+            warm && wf.wper(i) == static_cast<float>(T) && wf.wlen(i) > 0.0f ? 2.0 * pi / wf.wlen(i) : 0.0;
         const double k = dispersion_k(omega, d, k_start);
         // H <= 0.88 h; u_orb = pi H / (T sinh kh)
         const double H = d > 0.0 ? std::min(static_cast<double>(sp.const_wave_hgt), 0.88 * d) : 0.0;

@@ -446,8 +446,12 @@ void class_constants(const sed_init_env& env, sed_params& sp, sed_state& ss) {
 void check_adaptation_cards(const sed_params& sp) {
     std::vector<std::pair<const char*, float>> used;
     switch (sp.adapt_tot) {
-        case 1: used.emplace_back("ADAPTATION_LENGTH_TOTAL", sp.adapt_len_tot); break;
-        case 2: used.emplace_back("ADAPTATION_TIME_TOTAL", sp.adapt_time_tot); break;
+        case 1:
+            used.emplace_back("ADAPTATION_LENGTH_TOTAL", sp.adapt_len_tot);
+            break;
+        case 2:
+            used.emplace_back("ADAPTATION_TIME_TOTAL", sp.adapt_time_tot);
+            break;
         case 4:
             used.emplace_back("ADAPTATION_EROS_LENGTH_TOTAL", sp.adapt_erolen_tot);
             used.emplace_back("ADAPTATION_DEPO_LENGTH_TOTAL", sp.adapt_deplen_tot);
@@ -465,11 +469,13 @@ void check_adaptation_cards(const sed_params& sp) {
             else if (sp.adapt_susp < 2 || sp.adapt_susp > 8)
                 used.emplace_back("ADAPTATION_LENGTH_SUSPENDED", sp.adapt_len_susp);
             break;
-        default: break;
+        default:
+            break;
     }
     for (const auto& [card, v] : used)
         if (!(v > 0.0f))
-            diag_error("Adaptation value of 0 or less", std::string("  Card: ") + card, free_line("  Value: ", v));
+            diag_error("Adaptation value of 0 or less", std::string("  Card: ") + card,
+                       free_line("  Value: ", v));
 }
 
 void adaptation_lengths(const grid_geom& g, const sed_params& sp, sed_state& ss) {
@@ -594,9 +600,11 @@ void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     // was; their fields by linear wave theory at the present depths.
     if (sp.const_wave_on) {
         if (!(sp.const_wave_per > 0.0f))
-            diag_error("Invalid constant wave period", free_line("  CONSTANT_WAVE_PERIOD: ", sp.const_wave_per));
+            diag_error("Invalid constant wave period",
+                       free_line("  CONSTANT_WAVE_PERIOD: ", sp.const_wave_per));
         if (!(sp.const_wave_hgt >= 0.0f))
-            diag_error("Invalid constant wave height", free_line("  CONSTANT_WAVE_HEIGHT: ", sp.const_wave_hgt));
+            diag_error("Invalid constant wave height",
+                       free_line("  CONSTANT_WAVE_HEIGHT: ", sp.const_wave_hgt));
         env.rc.run_mode = 5;
         const_wave_fields(env.h, g.ncells_total, sp, env.wf);
     }

@@ -17,7 +17,9 @@ namespace qel {
 
 namespace {
 
-std::size_t sz(int n) { return static_cast<std::size_t>(n); }
+std::size_t sz(int n) {
+    return static_cast<std::size_t>(n);
+}
 
 // Where a string is read from, and the lines that name it in messages.
 struct string_ref {
@@ -76,7 +78,9 @@ void read_series(hid_t grp, const string_ref& r, int nsed, sed_cellstring& s) {
     }
 }
 
-bool open_face(const grid_geom& g, int k, int c) { return g.cell2cell(k, c) > g.ncells; }
+bool open_face(const grid_geom& g, int k, int c) {
+    return g.cell2cell(k, c) > g.ncells;
+}
 
 // The "Cells" of a card-named string (input-grid ids) to active cells, each
 // with the face through which the sediment enters: the pairs of the
@@ -92,7 +96,8 @@ void string_cells(const grid_geom& g, hid_t grp, const string_ref& r, sed_cellst
     int status = 0;
     ko_read_property_int(grp, "Cells", n, {cells.data(), cells.size()}, status);
     if (status != 0)
-        diag_error("Could not read property Cells of the sediment string group", r.file_line(), r.group_line());
+        diag_error("Could not read property Cells of the sediment string group", r.file_line(),
+                   r.group_line());
     if (g.ncells_poly > 0 || g.full2act.size() < sz(g.ncells_full))
         diag_error("Cell strings need a grid of input cells", r.file_line(), r.group_line());
     for (int i = 1; i <= n; ++i) {

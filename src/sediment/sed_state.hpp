@@ -31,12 +31,12 @@ struct sed_balance {
 // One sediment inflow string: its cells with the face through which the
 // sediment enters, and its rate series.
 struct sed_cellstring {
-    int nstrcells = 0;     // (cell, face) pairs of the string
-    vec1<int> strcells;    // active cells
-    vec1<int> strfaces;    // local index of each cell's face towards the outside
-    int ntimes = 0;        // times of the series
-    int itime = 0;         // current interval; 0 until the inflow first places the time
-    int ratefmt = 0;       // 1 total, 2 per class; 3 and 4 the same for a point source
+    int nstrcells = 0;      // (cell, face) pairs of the string
+    vec1<int> strcells;     // active cells
+    vec1<int> strfaces;     // local index of each cell's face towards the outside
+    int ntimes = 0;         // times of the series
+    int itime = 0;          // current interval; 0 until the inflow first places the time
+    int ratefmt = 0;        // 1 total, 2 per class; 3 and 4 the same for a point source
     vec1<float> sed_times;  // (ntimes) hours of simulation time, strictly increasing
     mat1<float> sed_rates;  // (ntimes, nsed) kg/s: column 1 the total (forms 1, 3), else class k
 };

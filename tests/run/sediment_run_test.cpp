@@ -88,7 +88,9 @@ TEST_F(SedimentRun, GradedBedFromPercentileDatasetsWithAnInflowSeries) {
     qel::sedtest::write_model_data(
         (dir_ / "bed.h5").string(),
         {{"Bed/D16", same(12, 0.15f)}, {"Bed/D50", same(12, 0.22f)}, {"Bed/D84", same(12, 0.33f)}},
-        {prop_group{"Strings/West", {{"Sed_Times", {0.0f, 1.0f}}, {"Sediment", {0.5f, 0.5f}}}, {{"Cells", {1, 5, 9}}}}});
+        {prop_group{"Strings/West",
+                    {{"Sed_Times", {0.0f, 1.0f}}, {"Sediment", {0.5f, 0.5f}}},
+                    {{"Cells", {1, 5, 9}}}}});
     write("g.qecards",
           "QEL_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1\n"
           "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
@@ -105,7 +107,8 @@ TEST_F(SedimentRun, GradedBedFromPercentileDatasetsWithAnInflowSeries) {
     EXPECT_NE(log.find("   Bed Layers:  1 -  5"), std::string::npos) << log;
     EXPECT_NE(log.find("    Composition Method:         D16_D50_D84"), std::string::npos) << log;
     int code = 0;
-    const std::string out = h5dump("-d /Simulation/Depth/Values '" + (dir_ / "g_morph.h5").string() + "'", code);
+    const std::string out =
+        h5dump("-d /Simulation/Depth/Values '" + (dir_ / "g_morph.h5").string() + "'", code);
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find("(1,0): 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2"), std::string::npos) << out;
 }
@@ -119,11 +122,12 @@ TEST_F(SedimentRun, HotStartedRunKeepsTheBedOfItsSetUp) {
     for (std::size_t p; (p = deep.find("2.0\n")) != std::string::npos;) deep.replace(p, 4, "3.0\n");
     write("deep.cart", deep);
     const std::string sed = "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2\nHYDRO_TIMESTEP 60\n";
-    write("first.qecards", "GRID_FILE basin.cart\n" + sed +
-                               "DURATION_RUN 0.1 hrs\nHOT_START_TIME 0.1\nHOT_START_FILE first_hs.h5\nEND_PARAMETERS\n");
+    write("first.qecards",
+          "GRID_FILE basin.cart\n" + sed +
+              "DURATION_RUN 0.1 hrs\nHOT_START_TIME 0.1\nHOT_START_FILE first_hs.h5\nEND_PARAMETERS\n");
     ASSERT_EQ(run("first.qecards"), 0) << text("stdout.txt");
-    write("second.qecards",
-          "GRID_FILE deep.cart\n" + sed + "DURATION_RUN 0.2 hrs\nINITIAL_CONDITION_FILE first_hs.h5\nEND_PARAMETERS\n");
+    write("second.qecards", "GRID_FILE deep.cart\n" + sed +
+                                "DURATION_RUN 0.2 hrs\nINITIAL_CONDITION_FILE first_hs.h5\nEND_PARAMETERS\n");
     const auto m = qel::runtest::set_up_from_cards((dir_ / "second.qecards").string());
     ASSERT_FALSE(m->hotstart.cold_start);
     const qel::grid_geom& g = m->grid;

@@ -48,7 +48,9 @@ struct SedDatasets : sedtest::sed_init_case {
 };
 
 // Diameters (mm) of a log-normal bed: D_p = D50 sigma_g^z(p).
-float lognormal_d(float d50, float sigma_g, float z) { return d50 * std::pow(sigma_g, z); }
+float lognormal_d(float d50, float sigma_g, float z) {
+    return d50 * std::pow(sigma_g, z);
+}
 
 TEST_F(SedDatasets, SingleSizeD50Dataset) {
     write_model_data(file, {{"Bed/D50", same(ncells, 0.3f)}});
@@ -82,9 +84,8 @@ TEST_F(SedDatasets, GradedCompositionFromPercentileDatasets) {
         float zlo, zhi;
         int want_mode;
     };
-    const std::vector<row> rows = {{16, 84, -0.9945f, 0.9945f, 2},
-                                   {35, 90, -0.3853f, 1.2816f, 3},
-                                   {10, 90, -1.2816f, 1.2816f, 6}};
+    const std::vector<row> rows = {
+        {16, 84, -0.9945f, 0.9945f, 2}, {35, 90, -0.3853f, 1.2816f, 3}, {10, 90, -1.2816f, 1.2816f, 6}};
     for (const row& r : rows) {
         const std::string lo = "Bed/D" + std::to_string(r.lo), hi = "Bed/D" + std::to_string(r.hi);
         write_model_data(file, {{lo, same(ncells, lognormal_d(d50, sg, r.zlo))},
@@ -159,7 +160,8 @@ TEST_F(SedDatasets, ClassesDerivedFromThePercentileDatasets) {
             EXPECT_NEAR(ss.diam(k), std::sqrt(ss.diamlim(k) * ss.diamlim(k + 1)), 1e-9f);
         }
         for (int i = 1; i <= ncells; ++i) {
-            EXPECT_NEAR(ss.d50(i) / (0.001f * d50[static_cast<std::size_t>(i - 1)]), 1.0f, 0.05f) << lo << " " << i;
+            EXPECT_NEAR(ss.d50(i) / (0.001f * d50[static_cast<std::size_t>(i - 1)]), 1.0f, 0.05f)
+                << lo << " " << i;
         }
     }
 }

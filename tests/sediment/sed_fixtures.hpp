@@ -26,7 +26,8 @@ namespace qel::sedtest {
 inline grid_geom cart_grid(int nx, int ny, float depth) {
     grid_geom g;
     testgrid::cart_input(g, std::vector<float>(static_cast<std::size_t>(nx), 10.0f),
-                         std::vector<float>(static_cast<std::size_t>(ny), 10.0f), [depth](int) { return depth; });
+                         std::vector<float>(static_cast<std::size_t>(ny), 10.0f),
+                         [depth](int) { return depth; });
     cart_connectivity(g);
     g.zb.assign(static_cast<std::size_t>(g.ncells_total), -depth);
     return g;
@@ -107,6 +108,8 @@ inline void write_model_data(const std::string& file,
 }
 
 // n copies of v.
-inline std::vector<float> same(int n, float v) { return std::vector<float>(static_cast<std::size_t>(n), v); }
+inline std::vector<float> same(int n, float v) {
+    return std::vector<float>(static_cast<std::size_t>(n), v);
+}
 
 }  // namespace qel::sedtest

@@ -2,6 +2,8 @@
 // settings resolved at start, size classes and bed composition, percentile
 // diameters as physics (a log-normal bed gives back its own percentiles),
 // and the hard bottom.
+#include "sediment/sed_init.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,16 +18,15 @@
 #include "grid/cartesian_reader.hpp"
 #include "hydro/hydro_settings.hpp"
 #include "io/global_kolf_output.hpp"
+#include "numerics/der_settings.hpp"
+#include "sed_fixtures.hpp"
 #include "sediment/bed_composition.hpp"
 #include "sediment/hardbottom.hpp"
 #include "sediment/sed_formulas.hpp"
-#include "sediment/sed_init.hpp"
 #include "sediment/sed_summary.hpp"
-#include "numerics/der_settings.hpp"
 #include "steering/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
 #include "support/test_grids.hpp"
-#include "sed_fixtures.hpp"
 
 namespace qel {
 namespace {
@@ -142,9 +143,9 @@ TEST_F(SedInit, ConstantWavesTurnTheRunIntoRunMode5) {
         EXPECT_TRUE(sp.wave_sed_on) << mode;
         EXPECT_EQ(ss.Qws.size1(), static_cast<std::size_t>(nt)) << mode;
         EXPECT_TRUE(waves_present(rc.run_mode, wf, nt)) << mode;
-        for (const vec1<float>* f : {&wf.whgt, &wf.whgt_w2, &wf.wper, &wf.wang, &wf.wlen, &wf.worb, &wf.worbrep,
-                                     &wf.wunitx, &wf.wunity, &wf.wdiss, &wf.wbrkind, &wf.wavestrx, &wf.wavestry,
-                                     &wf.rol_energy})
+        for (const vec1<float>* f :
+             {&wf.whgt, &wf.whgt_w2, &wf.wper, &wf.wang, &wf.wlen, &wf.worb, &wf.worbrep, &wf.wunitx,
+              &wf.wunity, &wf.wdiss, &wf.wbrkind, &wf.wavestrx, &wf.wavestry, &wf.rol_energy})
             ASSERT_EQ(static_cast<int>(f->size()), nt) << mode;
         const double k = 2.0 * 3.14159265358979 / wf.wlen(1);
         for (int i = 1; i <= nt; ++i) {

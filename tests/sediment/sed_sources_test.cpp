@@ -2,6 +2,8 @@
 // program's own library: card-named strings and boundaries whose cell-string
 // group carries a series, their order, the total and per-class forms, the
 // file names, and the errors of each input.
+#include "sediment/sed_sources.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 
 #include "control/fatal.hpp"
 #include "sed_fixtures.hpp"
-#include "sediment/sed_sources.hpp"
 #include "support/test_files.hpp"
 
 namespace qel {
@@ -46,7 +47,9 @@ struct SedSources : ::testing::Test {
         sp.sedflux_path.push_back(path);
         sp.nsedflux = static_cast<int>(sp.sedflux_path.size());
     }
-    std::string error_of_read() { return testfiles::fatal_text([&] { read(); }); }
+    std::string error_of_read() {
+        return testfiles::fatal_text([&] { read(); });
+    }
     // The first face of active cell c towards the outside.
     int open_face_on(int c) const {
         for (int k = 1; k <= g.ncface(c); ++k)
@@ -56,7 +59,8 @@ struct SedSources : ::testing::Test {
 };
 
 // The groups of a string: times t, a total series or one per class.
-prop_group total(const std::string& path, std::vector<float> t, std::vector<float> q, std::vector<int> cells = {}) {
+prop_group total(const std::string& path, std::vector<float> t, std::vector<float> q,
+                 std::vector<int> cells = {}) {
     prop_group p{path, {{"Sed_Times", t}, {"Sediment", q}}, {}};
     if (!cells.empty()) p.ints.emplace_back("Cells", cells);
     return p;
@@ -64,7 +68,8 @@ prop_group total(const std::string& path, std::vector<float> t, std::vector<floa
 prop_group per_class(const std::string& path, std::vector<float> t, std::vector<std::vector<float>> q,
                      std::vector<int> cells = {}) {
     prop_group p{path, {{"Sed_Times", t}}, {}};
-    for (std::size_t k = 0; k < q.size(); ++k) p.floats.emplace_back("Sediment_" + std::to_string(k + 1), q[k]);
+    for (std::size_t k = 0; k < q.size(); ++k)
+        p.floats.emplace_back("Sediment_" + std::to_string(k + 1), q[k]);
     if (!cells.empty()) p.ints.emplace_back("Cells", cells);
     return p;
 }
@@ -78,9 +83,10 @@ TEST_F(SedSources, CardStringsThenBoundariesInTheirOrder) {
                           p.floats.emplace_back("Sediment", std::vector<float>{9, 9});
                           return p;
                       }()});
-    write_model_data(bids, {},
-                     {total("Bnd/Flux", {0, 10}, {7, 8}, {5, 9}), per_class("Bnd/Tide", {0, 20}, {{1, 1}, {2, 2}}),
-                      prop_group{"Bnd/Plain", {}, {{"Cells", {4, 8}}}}});
+    write_model_data(
+        bids, {},
+        {total("Bnd/Flux", {0, 10}, {7, 8}, {5, 9}), per_class("Bnd/Tide", {0, 20}, {{1, 1}, {2, 2}}),
+         prop_group{"Bnd/Plain", {}, {{"Cells", {4, 8}}}}});
     card("strings.h5", "Sed/A");  // no folder: in the folder of the card file
     card("strings.h5", "Sed/B");
     // the boundaries: a tidal and a flux one with a series, a water-level
@@ -162,13 +168,12 @@ TEST_F(SedSources, FileNamesAndTheModelParametersFile) {
 }
 
 TEST_F(SedSources, InputErrorsEndTheRunNamingFileAndGroup) {
-    write_model_data(strings, {},
-                     {per_class("Sed/OneClass", {0, 1}, {{1, 1}}, {1, 2}),
-                      prop_group{"Sed/NoTimes", {{"Sediment", {1, 2}}}, {{"Cells", {1, 2}}}},
-                      total("Sed/NoCells", {0, 1}, {1, 1}),
-                      total("Sed/Inactive", {0, 1}, {1, 1}, {1, 99}),
-                      total("Sed/Inner", {0, 1}, {1, 1}, {6, 7}),
-                      total("Sed/Back", {0, 2, 1}, {1, 1, 1}, {1, 2})});
+    write_model_data(
+        strings, {},
+        {per_class("Sed/OneClass", {0, 1}, {{1, 1}}, {1, 2}),
+         prop_group{"Sed/NoTimes", {{"Sediment", {1, 2}}}, {{"Cells", {1, 2}}}},
+         total("Sed/NoCells", {0, 1}, {1, 1}), total("Sed/Inactive", {0, 1}, {1, 1}, {1, 99}),
+         total("Sed/Inner", {0, 1}, {1, 1}, {6, 7}), total("Sed/Back", {0, 2, 1}, {1, 1, 1}, {1, 2})});
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"Sed/OneClass", "ERROR: Invalid input format for sediment boundary condition"},
         {"Sed/None", "ERROR: Could not open sediment string group"},
