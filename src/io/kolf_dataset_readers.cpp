@@ -142,7 +142,10 @@ void read_kolf_scal(const grid_geom& g, std::string_view file, std::string_view 
     const dataset_ref d(file, path);
     check_map(g, d);
     kolf_handles h;
-    open_dataset_or_fail(h, d);
+    if (open_dataset(h, d) < 0) {
+        status = -2;
+        return;
+    }
     vec1<float> work;
     const int st = read_scal_values(h.group, 1, g, work);
     h.close();

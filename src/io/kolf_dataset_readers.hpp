@@ -14,7 +14,8 @@
 //
 // Status: 0 on success, negative when the reader failed (never the status
 // of the close that follows a failure):
-//   read_kolf_scal       values not read: the library's status, no message
+//   read_kolf_scal       group not found: -2, no message; values not read:
+//                        the library's status, no message
 //   read_kolf_vec        values not read: fatal
 //   read_kolf_scal_step  values not read: -3, no message
 //   read_kolf_vec_step   values not read: -3, no message

@@ -17,41 +17,57 @@ void fit(vec1<float>& a, int n) {
 }
 }  // namespace
 
-double dispersion_k(double omega, double h) {
+double dispersion_k(double omega, double h, double k_start) {
     const double k0 = omega * omega / g;  // deep water
     if (!(h > 0.0)) return k0;
-    // start from the larger of the deep- and shallow-water values
-    double k = std::max(k0, omega / std::sqrt(g * h));
-    for (int it = 0; it < 50; ++it) {
-        // f(k) = g k tanh kh - omega^2
-        const double kh = std::min(k * h, 40.0);
-        const double t = std::tanh(kh);
-        const double f = g * k * t - omega * omega;
-        const double df = g * t + g * k * h * (1.0 - t * t);
-        const double dk = f / df;
-        k -= dk;
-        if (std::fabs(dk) <= 1e-12 * k) break;
-    }
+    // Newton steps on f(k) = g k tanh kh - omega^2; true when converged.
+    const auto newton = [&](double& k) {
+        for (int it = 0; it < 20; ++it) {
+            const double kh = std::min(k * h, 40.0);
+            const double t = std::tanh(kh);
+            const double f = g * k * t - omega * omega;
+            const double df = g * t + g * k * h * (1.0 - t * t);
+            const double dk = f / df;
+            k -= dk;
+            if (!(k > 0.0)) return false;
+            if (std::fabs(dk) <= 1e-12 * k) return true;
+        }
+        return false;
+    };
+    double k = k_start;
+    if (k > 0.0 && newton(k)) return k;
+    // Explicit start within 1 %: kh = x^2 (1 - exp(-x^b))^(-1/b), x = omega sqrt(h/g)
+    const double x = omega * std::sqrt(h / g), b = 2.4908;
+    k = x * x * std::pow(1.0 - std::exp(-std::pow(x, b)), -1.0 / b) / h;
+    newton(k);
     return k;
 }
 
 void const_wave_fields(const vec1<float>& h, int n, const sed_params& sp, wave_forcing& wf) {
-    for (vec1<float>* a : {&wf.whgt, &wf.wper, &wf.wlen, &wf.wang, &wf.wunitx, &wf.wunity, &wf.worb, &wf.worbrep,
-                           &wf.wdiss})
+    // The wave number of the last refresh, at the same period, starts the
+    // solution at the new depth: one or two Newton steps from there.
+    const bool warm = static_cast<int>(wf.wlen.size()) >= n && static_cast<int>(wf.wper.size()) >= n;
+    for (vec1<float>* a :
+         {&wf.whgt, &wf.whgt_w2, &wf.wper, &wf.wlen, &wf.wang, &wf.wunitx, &wf.wunity, &wf.worb, &wf.worbrep,
+          &wf.wdiss, &wf.wbrkind, &wf.wavestrx, &wf.wavestry, &wf.rol_energy})
         fit(*a, n);
+    const int m = std::min(n, static_cast<int>(h.size()));
     const double T = sp.const_wave_per;
     const double omega = 2.0 * pi / T;
     const float dir = sp.const_wave_dir * 0.017453292f;
     const float ux = std::cos(dir), uy = std::sin(dir);
-#pragma omp parallel for schedule(static) if (n >= parallel_cells)
-    for (int i = 1; i <= n; ++i) {
+#pragma omp parallel for schedule(static) if (m >= parallel_cells)
+    for (int i = 1; i <= m; ++i) {
         const double d = h(i);
-        const double k = dispersion_k(omega, d);
+        const double k_start =
+            warm && wf.wper(i) == static_cast<float>(T) && wf.wlen(i) > 0.0f ? 2.0 * pi / wf.wlen(i) : 0.0;
+        const double k = dispersion_k(omega, d, k_start);
         // H <= 0.88 h; u_orb = pi H / (T sinh kh)
         const double H = d > 0.0 ? std::min(static_cast<double>(sp.const_wave_hgt), 0.88 * d) : 0.0;
         const double kh = d > 0.0 ? std::min(k * d, 700.0) : 0.0;
         const double uorb = H > 0.0 ? pi * H / (T * std::sinh(kh)) : 0.0;
         wf.whgt(i) = static_cast<float>(H);
+        wf.whgt_w2(i) = wf.whgt(i);
         wf.wper(i) = static_cast<float>(T);
         wf.wlen(i) = static_cast<float>(2.0 * pi / k);
         wf.wang(i) = dir;

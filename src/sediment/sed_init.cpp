@@ -13,8 +13,10 @@
 #include "io/kolf_dataset_readers.hpp"
 #include "sediment/bed_composition.hpp"
 #include "sediment/btk_tables.hpp"
+#include "sediment/const_waves.hpp"
 #include "sediment/hardbottom.hpp"
 #include "sediment/sed_formulas.hpp"
+#include "sediment/sed_sources.hpp"
 #include "steering/wave_forcing.hpp"
 #include "structures/struct_transport.hpp"
 
@@ -309,7 +311,9 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
             vec1<float> w(sz(nt), 0.0f);
             int status = 0;
             read_kolf_scal(g, l.thick_file, l.thick_path, w, status);
-            if (status != 0) diag_error("Problem reading bed layer thickness dataset");
+            if (status != 0)
+                diag_error("Problem reading bed layer thickness dataset", "  File: " + l.thick_file,
+                           "  Path: " + l.thick_path);
             fill_ghosts(g, w);
             for (int i = 1; i <= nt; ++i) ss.db(i, k) = w(i);
         } else if (k == 1) {
@@ -355,7 +359,9 @@ void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
 
     const int n = sp.nsed;
     ss.dzbk.resize(sz(nt), sz(n), 0.0f);
-    ss.pbk.assign(sz(sp.nlayers), mat1<float>(sz(nt), sz(n), 0.0f));
+    ss.pbk.clear();
+    ss.pbk.reserve(sz(sp.nlayers));
+    for (int k = 1; k <= sp.nlayers; ++k) ss.pbk.emplace_back(sz(nt), sz(n), 0.0f);
     ss.pbk_work.resize(sz(nt), sz(n), 0.0f);
 
     for (int k = 1; k <= sp.nlayers; ++k)
@@ -370,7 +376,8 @@ void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
         int m = k - 1;
         while (sp.layer(m).comp_mode == 0) --m;  // layer 1 has one
         const sed_bed_layer& a = sp.layer(m);
-        ss.pbk[sz(k - 1)] = ss.pbk[sz(m - 1)];
+        const mat1<float>& from = ss.pbk[sz(m - 1)];
+        std::copy(from.data(), from.data() + from.size(), ss.pbk[sz(k - 1)].data());
         l.frac_file = a.frac_file;
         l.frac_path = a.frac_path;
         l.pct_ds = a.pct_ds;
@@ -433,7 +440,46 @@ void class_constants(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     }
 }
 
+// The card lengths, times and coefficients the chosen adaptation methods
+// divide by must be above 0. (The negative lengths of
+// ADAPTATION_LENGTH_TOTAL that select methods 5 and 6 are codes, not lengths.)
+void check_adaptation_cards(const sed_params& sp) {
+    std::vector<std::pair<const char*, float>> used;
+    switch (sp.adapt_tot) {
+        case 1:
+            used.emplace_back("ADAPTATION_LENGTH_TOTAL", sp.adapt_len_tot);
+            break;
+        case 2:
+            used.emplace_back("ADAPTATION_TIME_TOTAL", sp.adapt_time_tot);
+            break;
+        case 4:
+            used.emplace_back("ADAPTATION_EROS_LENGTH_TOTAL", sp.adapt_erolen_tot);
+            used.emplace_back("ADAPTATION_DEPO_LENGTH_TOTAL", sp.adapt_deplen_tot);
+            break;
+        case 5:
+        case 6:
+            if (sp.adapt_bed == 2)
+                used.emplace_back("ADAPTATION_TIME_BED", sp.adapt_time_bed);
+            else if (sp.adapt_bed != 4 && sp.adapt_bed != 5)
+                used.emplace_back("ADAPTATION_LENGTH_BED", sp.adapt_len_bed);
+            if (sp.adapt_susp == 2)
+                used.emplace_back("ADAPTATION_TIME_SUSPENDED", sp.adapt_time_susp);
+            else if (sp.adapt_susp == 3)
+                used.emplace_back("ADAPTATION_COEFFICIENT_SUSPENDED", sp.adapt_coef_susp);
+            else if (sp.adapt_susp < 2 || sp.adapt_susp > 8)
+                used.emplace_back("ADAPTATION_LENGTH_SUSPENDED", sp.adapt_len_susp);
+            break;
+        default:
+            break;
+    }
+    for (const auto& [card, v] : used)
+        if (!(v > 0.0f))
+            diag_error("Adaptation value of 0 or less", std::string("  Card: ") + card,
+                       free_line("  Value: ", v));
+}
+
 void adaptation_lengths(const grid_geom& g, const sed_params& sp, sed_state& ss) {
+    check_adaptation_cards(sp);
     const std::size_t nt = sz(g.ncells_total);
     if (sp.adapt_tot == 5 || sp.adapt_tot == 6) {
         ss.vLbed.assign(nt, sp.adapt_len_bed);
@@ -550,9 +596,17 @@ void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     if (sp.hardbottom_on) hardbottom_read(g, sp, ss);
     struct_sed_init(env.st, ss.hb_zb);
 
+    // Constant waves: a run with waves (run mode 5), whatever the run mode
+    // was; their fields by linear wave theory at the present depths.
     if (sp.const_wave_on) {
-        diag_error("Constant waves are not available in this version of QEL-Flow",
-                   "  Remove the CONSTANT_WAVE_HEIGHT, CONSTANT_WAVE_PERIOD and CONSTANT_WAVE_DIRECTION cards");
+        if (!(sp.const_wave_per > 0.0f))
+            diag_error("Invalid constant wave period",
+                       free_line("  CONSTANT_WAVE_PERIOD: ", sp.const_wave_per));
+        if (!(sp.const_wave_hgt >= 0.0f))
+            diag_error("Invalid constant wave height",
+                       free_line("  CONSTANT_WAVE_HEIGHT: ", sp.const_wave_hgt));
+        env.rc.run_mode = 5;
+        const_wave_fields(env.h, g.ncells_total, sp, env.wf);
     }
 
     sp.sed_maxiter = sed_maxiter_default(sp.sed_maxiter, g.ncells, n, sp.morfac);
@@ -574,6 +628,8 @@ void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
         ss.Qws.resize(nt, sz(n), 0.0f);
         ss.QwsP.resize(nt, sz(n), 0.0f);
     }
+
+    sed_source_read(g, env.bs, env.rc, sp, ss);
 
     // Correction factors
     ss.btk.resize(nt, sz(n), sp.btk_const);

@@ -10,8 +10,9 @@
 // stress per class; the transport arrays with their start values; the bed
 // copies zb1, zb0 and zb_start; adaptation lengths; the critical bed slope
 // tan(repose angle); the hiding formula and coefficient left to it; the hard
-// bottom (raised under tide gates); constant waves (run mode 5); the
-// iteration limit; the balance records; wave-induced transport; the
+// bottom (raised under tide gates); constant waves (run mode 5, their
+// fields at the depths of the moment); the iteration limit; the balance
+// records; wave-induced transport; the sediment inflow series; the
 // correction factors and their tables; cap_max <= (1 - porosity) rhosed.
 #include "control/run_control.hpp"
 #include "sediment/sed_params.hpp"
@@ -24,6 +25,7 @@ struct hydro_params;
 struct flow_ctrl;
 struct struct_state;
 struct wave_forcing;
+struct bnd_state;
 
 // What the initialisation reads (and, for run mode and waves, writes)
 // outside the sediment module.
@@ -34,6 +36,8 @@ struct sed_init_env {
     const struct_state& st;    // tide gates raise the hard bottom
     run_control& rc;           // run_mode 5 with constant waves
     wave_forcing& wf;          // the constant-wave fields
+    const vec1<float>& h;      // flow depth (m) of every cell, for the constant waves
+    const bnd_state& bs;       // boundaries whose cell-string group carries an inflow series
 };
 
 void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss);

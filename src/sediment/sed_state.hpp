@@ -28,6 +28,19 @@ struct sed_balance {
     float balance = 0.0f, net_efflux = 0.0f, normaliser = 0.0f, pct_error = 0.0f;
 };
 
+// One sediment inflow string: its cells with the face through which the
+// sediment enters, and its rate series.
+struct sed_cellstring {
+    int nstrcells = 0;      // (cell, face) pairs of the string
+    vec1<int> strcells;     // active cells
+    vec1<int> strfaces;     // local index of each cell's face towards the outside
+    int ntimes = 0;         // times of the series
+    int itime = 0;          // current interval; 0 until the inflow first places the time
+    int ratefmt = 0;        // 1 total, 2 per class; 3 and 4 the same for a point source
+    vec1<float> sed_times;  // (ntimes) hours of simulation time, strictly increasing
+    mat1<float> sed_rates;  // (ntimes, nsed) kg/s: column 1 the total (forms 1, 3), else class k
+};
+
 struct sed_state {
     // Size classes (fixed after initialisation)
     vec1<float> diam;       // characteristic diameter of each class (m)
@@ -79,6 +92,15 @@ struct sed_state {
 
     // Balance, indices 0..nsed
     std::vector<sed_balance> bal_step, bal_cum, bal_net;
+
+    // Sediment inflow strings: the boundary-flux strings (card-named ones in
+    // card order, then the boundaries carrying a series: flux, tidal, single
+    // and multiple water-level, each in record order), the point sources
+    // (read and checked, applied by no step), and the rate of each string
+    // and class at the current time (nsedstr x nsed, flux strings first).
+    std::vector<sed_cellstring> sedflux_str;
+    std::vector<sed_cellstring> sedsrc_str;
+    mat1<float> sedstr_rate;
 };
 
 }  // namespace qel

@@ -260,14 +260,18 @@ TEST_F(KolfDatasetReaders, MissingDatasetStatusesAndMessages) {
     float t = 0.0f;
     double rt = 0.0;
 
-    // The first step of a dataset that is not there ends the run.
-    EXPECT_EQ(fatal_text([&] { read_kolf_scal(g, file_, "Datasets/None", z, status); }),
-              "ERROR: Could not open dataset from\n" + location(file_, "Datasets/None"));
+    // The first step of a scalar dataset that is not there: -2 without a
+    // message, the values untouched, so the caller can try another path or
+    // stop with its own message; the step reader ends the run.
+    auto log = logged_lines([&] { read_kolf_scal(g, file_, "Datasets/None", z, status); });
+    EXPECT_EQ(status, -2);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(z(1), -5.0f);
     EXPECT_EQ(fatal_text([&] { read_kolf_vec_step(g, file_, "Datasets/None", 1, t, u, v, status); }),
               "ERROR: Could not open dataset from\n" + location(file_, "Datasets/None"));
 
     // The last-step reader lets its caller try another path: -2 without a message.
-    auto log = logged_lines([&] { read_kolf_scal_last(g, file_, "Datasets/None", n, z, rt, t, status); });
+    log = logged_lines([&] { read_kolf_scal_last(g, file_, "Datasets/None", n, z, rt, t, status); });
     EXPECT_EQ(status, -2);
     EXPECT_TRUE(log.empty());
     read_kolf_scal_last(g, file_, "Datasets/Depth", n, z, rt, t, status);

@@ -12,6 +12,7 @@
 #include "control/run/flow_setup.hpp"
 #include "control/run/input_selection.hpp"
 #include "control/run/model.hpp"
+#include "model_setup.hpp"
 #include "program_fixture.hpp"
 #include "steering/steering.hpp"
 
@@ -25,17 +26,7 @@ protected:
 
     // Sets the model up from the card file in the test folder.
     std::unique_ptr<qel::model> setup(const std::string& card_file) {
-        auto m = std::make_unique<qel::model>();
-        qel::steer_default(m->run, m->steer);
-        std::istringstream no_keys;
-        std::ostringstream console;
-        auto* old = std::cout.rdbuf(console.rdbuf());
-        qel::console_io con{no_keys, console, false};
-        qel::select_input_files(*m, {(dir_ / card_file).string()}, con);
-        qel::flow_setup(*m);
-        std::cout.rdbuf(old);
-        qel::diag_set_file("QEL_DIAG.txt");
-        return m;
+        return qel::runtest::set_up_from_cards((dir_ / card_file).string());
     }
 };
 

@@ -2,6 +2,8 @@
 // settings resolved at start, size classes and bed composition, percentile
 // diameters as physics (a log-normal bed gives back its own percentiles),
 // and the hard bottom.
+#include "sediment/sed_init.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,17 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "boundary/bnd_state.hpp"
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
 #include "grid/cartesian_reader.hpp"
 #include "hydro/hydro_settings.hpp"
 #include "io/global_kolf_output.hpp"
+#include "numerics/der_settings.hpp"
+#include "sed_fixtures.hpp"
 #include "sediment/bed_composition.hpp"
 #include "sediment/hardbottom.hpp"
 #include "sediment/sed_formulas.hpp"
-#include "sediment/sed_init.hpp"
 #include "sediment/sed_summary.hpp"
-#include "numerics/der_settings.hpp"
 #include "steering/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
 #include "support/test_grids.hpp"
@@ -28,41 +31,8 @@
 namespace qel {
 namespace {
 
-grid_geom cart_grid(int nx, int ny, float depth) {
-    grid_geom g;
-    testgrid::cart_input(g, std::vector<float>(static_cast<std::size_t>(nx), 10.0f),
-                         std::vector<float>(static_cast<std::size_t>(ny), 10.0f), [depth](int) { return depth; });
-    cart_connectivity(g);
-    g.zb.assign(static_cast<std::size_t>(g.ncells_total), -depth);
-    return g;
-}
-
-struct SedInit : ::testing::Test {
-    grid_geom g = cart_grid(4, 3, 2.0f);
-    hydro_params hp;
-    flow_ctrl fc;
-    struct_state st;
-    run_control rc;
-    wave_forcing wf;
-    sed_params sp;
-    sed_state ss;
-
-    void SetUp() override {
-        sed_defaults(sp);
-        sp.sed_on = true;
-        rc.run_mode = 2;
-    }
-    void classes(std::vector<float> d) {
-        sp.nsed = static_cast<int>(d.size());
-        sed_class_resize(sp);
-        for (int k = 1; k <= sp.nsed; ++k) {
-            sp.cls(k).diameter = d[static_cast<std::size_t>(k - 1)];
-            sp.cls(k).diam_mode = 1;
-        }
-        if (sp.nsed >= 2) sp.single_size = false;
-    }
-    void init() { sed_init({g, hp, fc, st, rc, wf}, sp, ss); }
-};
+using sedtest::cart_grid;
+using SedInit = sedtest::sed_init_case;
 
 TEST_F(SedInit, SingleSizeDerivedValuesWithTheDefaults) {
     classes({0.2f});
@@ -150,6 +120,50 @@ TEST_F(SedInit, SettingsResolvedAtStart) {
         EXPECT_FLOAT_EQ(sp.cap_max, r.want_cap) << r.name;
         EXPECT_EQ(ss.varsigma.size(), static_cast<std::size_t>(g.ncells_total)) << r.name;
     }
+}
+
+// Constant-wave cards make any run a run with waves (run mode 5) whose
+// fields exist for every cell: height, period, direction and orbital
+// velocity by linear theory at the cell's depth, the forcing at 0.
+TEST_F(SedInit, ConstantWavesTurnTheRunIntoRunMode5) {
+    const int nt = g.ncells_total;
+    for (int mode : {2, 3, 4}) {
+        sed_defaults(sp);
+        ss = sed_state{};
+        wf = wave_forcing{};
+        classes({0.2f});
+        sp.const_wave_on = true;
+        sp.const_wave_hgt = 3.0f;  // above 0.88 h on the 2 m deep basin
+        sp.const_wave_per = 6.0f;
+        sp.const_wave_dir = 30.0f;
+        sp.wave_sed_on = true;
+        rc.run_mode = mode;
+        init();
+        EXPECT_EQ(rc.run_mode, 5) << mode;
+        EXPECT_TRUE(sp.wave_sed_on) << mode;
+        EXPECT_EQ(ss.Qws.size1(), static_cast<std::size_t>(nt)) << mode;
+        EXPECT_TRUE(waves_present(rc.run_mode, wf, nt)) << mode;
+        for (const vec1<float>* f :
+             {&wf.whgt, &wf.whgt_w2, &wf.wper, &wf.wang, &wf.wlen, &wf.worb, &wf.worbrep, &wf.wunitx,
+              &wf.wunity, &wf.wdiss, &wf.wbrkind, &wf.wavestrx, &wf.wavestry, &wf.rol_energy})
+            ASSERT_EQ(static_cast<int>(f->size()), nt) << mode;
+        const double k = 2.0 * 3.14159265358979 / wf.wlen(1);
+        for (int i = 1; i <= nt; ++i) {
+            EXPECT_NEAR(wf.wang(i), 0.5236f, 1e-4f);
+            EXPECT_FLOAT_EQ(wf.whgt(i), 0.88f * 2.0f);
+            EXPECT_EQ(wf.whgt_w2(i), wf.whgt(i));
+            EXPECT_EQ(wf.wper(i), 6.0f);
+            EXPECT_NEAR(wf.worb(i), 3.14159265 * 1.76 / (6.0 * std::sinh(k * 2.0)), 1e-5 * wf.worb(i));
+            EXPECT_EQ(wf.wavestrx(i), 0.0f);
+            EXPECT_EQ(wf.rol_energy(i), 0.0f);
+        }
+    }
+    // a period of 0 would divide by zero
+    sed_defaults(sp);
+    classes({0.2f});
+    sp.const_wave_on = true;
+    sp.const_wave_per = 0.0f;
+    EXPECT_THROW(init(), fatal);
 }
 
 TEST(SedIterationLimit, FollowsTheGridClassesAndMorphologicalFactor) {

@@ -221,7 +221,8 @@ void init_modules(model& m) {
     // card ends the run with the friction module's dataset message.
     fric_init(m.grid, m.fric, m.fricst, {}, m.sed.sed_on, m.sedst.d50, m.sedst.d90);
     wind_init(m.grid, m.ctrl, m.run, m.hydro.rhow, m.met, &m.output, &m.ders);
-    if (m.sed.sed_on) sed_init({m.grid, m.hydro, m.ctrl, m.structs, m.run, m.waves}, m.sed, m.sedst);
+    if (m.sed.sed_on)
+        sed_init({m.grid, m.hydro, m.ctrl, m.structs, m.run, m.waves, m.flow.h, m.bnd}, m.sed, m.sedst);
     if (m.sal.calc_sal) sal_init(m.grid, m.bnd, m.ctrl, m.flow, m.run, m.solver, m.sal, m.salst);
     init_output_files(m.output, output_env(m));
     if (m.output.obs_cells_on) init_obs_cells(m.output, obs_env(m));
