@@ -89,6 +89,67 @@ float taumax_wave_current(const sed_consts& c, float d50, float tauc, float phi,
 // q = max(0, tau - xi taucr) A U / (rhow g) (m^2/s).
 float sedtran_watanabe(const sed_consts& c, float u, float tau, float taucr, float xi);
 
+// ---- Per-class form of the rates and the wave-current stress ----
+// The capacity routines evaluate these at every cell for every class. What
+// depends only on the grain and the constants is worked out once per class
+// (sed_grain), what depends only on the cell's flow or waves once per cell
+// (sed_flow, sed_wave), the critical current velocity and the depth factor
+// once per cell and class (sed_current), which the four rates share. The
+// argument-list forms above build these records and call the forms below.
+
+// Grain factors of one size class; d50 of 0.5 mm or more takes the
+// coarse-sand critical velocities.
+struct sed_grain {
+    float d50 = 0.0f;
+    float d90 = 0.0f;
+    float ucr_c_fac = 0.0f;  // Ucr,c / log10(4h/d90): 0.19 d50^0.1, coarse 8.5 d50^0.6
+    float ucr_w_fac = 0.0f;  // Ucr,w / T^e: 0.24 ((s-1)g)^0.66 d50^0.33, coarse 0.95 ((s-1)g)^0.57 d50^0.43
+    bool coarse = false;     // e = 0.14 rather than 0.33
+    float mob_scale = 0.0f;  // sqrt((s-1) g d50), the velocity scale of the mobility M
+    float qs_fac = 0.0f;     // 0.012 d50 D*^-0.6, the suspended load over U M^2.4
+    float d50_p12 = 0.0f;    // d50^1.2, of the bed load's depth factor
+    float ks_p02 = 0.0f;     // ks^0.2, ks = 2.5 d50 the grain roughness of the wave friction
+};
+sed_grain sed_grain_of(const sed_consts& c, float d50, float d90, float dstar);
+
+// Depth and current of one cell.
+struct sed_flow {
+    float h = 0.0f;      // depth (m)
+    float u = 0.0f;      // current speed U (m/s)
+    float h_m02 = 0.0f;  // h^-0.2: h (d50/h)^1.2 = d50^1.2 h^-0.2
+};
+sed_flow sed_flow_of(float h, float u);
+
+// Waves of one cell.
+struct sed_wave {
+    float uw = 0.0f;      // near-bed orbital velocity Uw (m/s)
+    float t_p033 = 0.0f;  // T^0.33 and T^0.14, T the period (s)
+    float t_p014 = 0.0f;
+    float cos_phi = 1.0f;  // angle phi between waves and current
+    float sin_phi = 0.0f;
+    float a_m02 = 0.0f;  // A^-0.2, A = Uw T/2pi the orbital excursion
+};
+sed_wave sed_wave_of(float uw, float t, float phi);
+
+// Critical current velocity and depth factor of one cell and class.
+struct sed_current {
+    float u = 0.0f;        // current speed U (m/s)
+    float sqrt_xi = 1.0f;  // sqrt(xi): hiding raises the critical velocities
+    float ucr_c = 0.0f;    // Ucr,c = fac log10(4h/d90), without hiding
+    float hfac = 0.0f;     // h (d50/h)^1.2, the depth factor of the bed load
+    // M^2.4 of the current alone, which both current-only rates take: worked
+    // out by the first of them that needs it (negative until then).
+    mutable float m24_c = -1.0f;
+};
+sed_current sed_current_of(const sed_grain& g, const sed_flow& f, float xi);
+
+sed_rates sedtran_soulsby_c(const sed_grain& g, const sed_current& s);
+sed_rates sedtran_soulsby_wc(const sed_grain& g, const sed_current& s, float cd, float urms);
+sed_rates sedtran_vanrijn_c(const sed_grain& g, const sed_current& s);
+sed_rates sedtran_vanrijn_wc(const sed_grain& g, const sed_current& s, const sed_wave& w);
+// fw = exp(5.5 min(A^-0.2 ks^0.2, 1) - 6.3), the form above.
+float taumax_wave_current(const sed_consts& c, const sed_grain& g, const sed_wave& w, float tauc);
+
 // ---- Hiding and exposure factors ----
 
 // Egiazaroff: (log10 19 / log10(19 dk/dm))^2.
