@@ -195,16 +195,6 @@ bool binary_record_reader::next(record_in& rec) {
     return true;
 }
 
-void binary_record_reader::hand_over(record_in& rec) const {
-    rec.pos_ = 0;
-    rec.swap_ = swap_;
-    if (rec.reader_ != id_) {
-        rec.file_ = name_;
-        rec.reader_ = id_;
-    }
-    rec.number_ = number_;
-}
-
 record_in& binary_record_reader::require(record_in& rec) {
     if (!next(rec))
         throw io_error(io_error::kind::end_of_file, name_, "File ends before " + record_text(number_ + 1));

@@ -150,7 +150,15 @@ private:
     }
     void refill(std::size_t n, long rec);
     // Sets what a record that was read knows of its file.
-    void hand_over(record_in& rec) const;
+    void hand_over(record_in& rec) const {
+        rec.pos_ = 0;
+        rec.swap_ = swap_;
+        if (rec.reader_ != id_) {
+            rec.file_ = name_;
+            rec.reader_ = id_;
+        }
+        rec.number_ = number_;
+    }
 
     std::ifstream in_;
     std::string name_;

@@ -110,8 +110,10 @@ bool read_flwav(const steer_ctrl& sc, const grid_geom& g, wave_wgrid& wg) {
                 rec.get(wts.first(m));
                 for (float w : wts.first(m))
                     if (!std::isfinite(w)) return false;
-                std::fill(src.begin() + static_cast<std::ptrdiff_t>(m), src.end(), 0);
-                std::fill(wts.begin() + static_cast<std::ptrdiff_t>(m), wts.end(), 0.0f);
+                if (m < src.size()) {
+                    std::fill(src.begin() + static_cast<std::ptrdiff_t>(m), src.end(), 0);
+                    std::fill(wts.begin() + static_cast<std::ptrdiff_t>(m), wts.end(), 0.0f);
+                }
             }
         if (!in.next(rec) || !is_fingerprint(rec, fingerprint(sc, g, wg))) return false;
         if (in.next(rec)) return false;
