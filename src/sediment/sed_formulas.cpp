@@ -6,32 +6,6 @@
 
 namespace qel {
 
-namespace {
-
-// Mobility M = (Ueff - Ucr)/sqrt((s-1) g d50).
-float mobility(const sed_grain& g, float ueff, float ucr) {
-    return (ueff - ucr) / g.mob_scale;
-}
-
-// M^2.4 of the current alone, shared by both current-only rates.
-float m24_current(const sed_grain& g, const sed_current& s, float ucr) {
-    if (s.m24_c < 0.0f) s.m24_c = std::pow(mobility(g, s.u, ucr), 2.4f);
-    return s.m24_c;
-}
-
-// Soulsby-van Rijn: qb = 0.005 U M^2.4 h (d50/h)^1.2, qs = 0.012 U M^2.4 d50 D*^-0.6.
-sed_rates soulsby_rates(const sed_current& s, const sed_grain& g, float m24) {
-    const float um24 = s.u * m24;
-    return {0.005f * um24 * s.hfac, g.qs_fac * um24};
-}
-
-// van Rijn: qb = 0.015 U M^1.5 h (d50/h)^1.2 and the suspended load as above.
-sed_rates vanrijn_rates(const sed_current& s, const sed_grain& g, float m, float m24) {
-    return {0.015f * s.u * (m * std::sqrt(m)) * s.hfac, g.qs_fac * (s.u * m24)};
-}
-
-}  // namespace
-
 void class_diam_geomean(int n, const vec1<float>& lim, vec1<float>& d) {
     for (int k = 1; k <= n; ++k) d(k) = std::sqrt(lim(k) * lim(k + 1));
 }
@@ -106,57 +80,6 @@ sed_wave sed_wave_of(float uw, float t, float phi) {
     return {uw, std::pow(t, 0.33f), std::pow(t, 0.14f), std::cos(phi), std::sin(phi), std::pow(a, -0.2f)};
 }
 
-sed_current sed_current_of(const sed_grain& g, const sed_flow& f, float xi) {
-    sed_current s;
-    s.u = f.u;
-    s.sqrt_xi = std::sqrt(xi);
-    s.ucr_c = g.ucr_c_fac * std::log10(4.0f * f.h / g.d90);
-    s.hfac = g.d50_p12 * f.h_m02;
-    return s;
-}
-
-sed_rates sedtran_soulsby_c(const sed_grain& g, const sed_current& s) {
-    const float ucr = s.sqrt_xi * s.ucr_c;
-    if (ucr >= s.u) return {};
-    return soulsby_rates(s, g, m24_current(g, s, ucr));
-}
-
-sed_rates sedtran_soulsby_wc(const sed_grain& g, const sed_current& s, float cd, float urms) {
-    // Ueff = sqrt(U^2 + (0.018/Cd) Urms^2)
-    const float ueff = std::sqrt(s.u * s.u + (0.018f / cd) * urms * urms);
-    const float ucr = s.sqrt_xi * s.ucr_c;
-    if (ucr >= ueff) return {};
-    return soulsby_rates(s, g, std::pow(mobility(g, ueff, ucr), 2.4f));
-}
-
-sed_rates sedtran_vanrijn_c(const sed_grain& g, const sed_current& s) {
-    const float ucr = s.sqrt_xi * s.ucr_c;
-    if (ucr >= s.u) return {};
-    return vanrijn_rates(s, g, mobility(g, s.u, ucr), m24_current(g, s, ucr));
-}
-
-sed_rates sedtran_vanrijn_wc(const sed_grain& g, const sed_current& s, const sed_wave& w) {
-    // Ucr = sqrt(xi) (beta Ucr,c + (1 - beta) Ucr,w), beta = U/(U + Uw), Ueff = U + 0.4 Uw
-    const float u = s.u;
-    const float beta = u / max_bound(u + w.uw, 1.0e-6f);
-    const float ucr_w = g.ucr_w_fac * (g.coarse ? w.t_p014 : w.t_p033);
-    const float ucr = s.sqrt_xi * (beta * s.ucr_c + (1.0f - beta) * ucr_w);
-    const float ueff = u + 0.4f * w.uw;
-    if (ucr + 1.0e-6f >= ueff) return {};
-    const float m = mobility(g, ueff, ucr);
-    return vanrijn_rates(s, g, m, std::pow(m, 2.4f));
-}
-
-float taumax_wave_current(const sed_consts& c, const sed_grain& g, const sed_wave& w, float tauc) {
-    // fw = exp(5.5 max(A/ks, 1)^-0.2 - 6.3) = exp(5.5 min(A^-0.2 ks^0.2, 1) - 6.3)
-    const float fw = std::exp(5.5f * min_bound(w.a_m02 * g.ks_p02, 1.0f) - 6.3f);
-    const float tauw = 0.5f * c.rhow * fw * w.uw * w.uw;
-    // tau_max = sqrt((tauc + tauw cos phi)^2 + (tauw sin phi)^2)
-    const float x = tauc + tauw * w.cos_phi;
-    const float y = tauw * w.sin_phi;
-    return std::sqrt(x * x + y * y);
-}
-
 sed_rates sedtran_soulsby_wc(const sed_consts& c, float h, float u, float cd, float urms, float d50,
                              float d90, float dstar, float xi) {
     const sed_grain g = sed_grain_of(c, d50, d90, dstar);
@@ -192,10 +115,6 @@ float taumax_wave_current(const sed_consts& c, float d50, float tauc, float phi,
     sed_grain g;
     g.ks_p02 = std::pow(2.5f * d50, 0.2f);
     return taumax_wave_current(c, g, sed_wave_of(uw, t, phi), tauc);
-}
-
-float sedtran_watanabe(const sed_consts& c, float u, float tau, float taucr, float xi) {
-    return max_bound(tau - xi * taucr, 0.0f) * c.watanabe_a_eff * u;
 }
 
 float hidexp_egiazaroff_f(float dk, float dm) {

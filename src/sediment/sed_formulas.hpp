@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "control/array1.hpp"
+#include "control/nan_minmax.hpp"
 
 namespace qel {
 
@@ -174,6 +175,91 @@ float adapt_armanini(float h, float d90, float ws, float ustar);
 float adapt_lin(float ws, float ustar);
 // Gallappatti: adaptation time (s), at least 0.2 (a NaN becomes 0.2).
 float adapt_gallappatti(float h, float u, float ws, float ustar);
+
+// ---- Definitions of the per-class forms ----
+// Inline: the capacity loops call them for every cell and class.
+
+namespace detail_sed {
+
+// Mobility M = (Ueff - Ucr)/sqrt((s-1) g d50).
+inline float mobility(const sed_grain& g, float ueff, float ucr) {
+    return (ueff - ucr) / g.mob_scale;
+}
+
+// M^2.4 of the current alone, shared by both current-only rates.
+inline float m24_current(const sed_grain& g, const sed_current& s, float ucr) {
+    if (s.m24_c < 0.0f) s.m24_c = std::pow(mobility(g, s.u, ucr), 2.4f);
+    return s.m24_c;
+}
+
+// Soulsby-van Rijn: qb = 0.005 U M^2.4 h (d50/h)^1.2, qs = 0.012 U M^2.4 d50 D*^-0.6.
+inline sed_rates soulsby_rates(const sed_current& s, const sed_grain& g, float m24) {
+    const float um24 = s.u * m24;
+    return {0.005f * um24 * s.hfac, g.qs_fac * um24};
+}
+
+// van Rijn: qb = 0.015 U M^1.5 h (d50/h)^1.2 and the suspended load as above.
+inline sed_rates vanrijn_rates(const sed_current& s, const sed_grain& g, float m, float m24) {
+    return {0.015f * s.u * (m * std::sqrt(m)) * s.hfac, g.qs_fac * (s.u * m24)};
+}
+
+}  // namespace detail_sed
+
+inline sed_current sed_current_of(const sed_grain& g, const sed_flow& f, float xi) {
+    sed_current s;
+    s.u = f.u;
+    s.sqrt_xi = std::sqrt(xi);
+    s.ucr_c = g.ucr_c_fac * std::log10(4.0f * f.h / g.d90);
+    s.hfac = g.d50_p12 * f.h_m02;
+    return s;
+}
+
+inline sed_rates sedtran_soulsby_c(const sed_grain& g, const sed_current& s) {
+    const float ucr = s.sqrt_xi * s.ucr_c;
+    if (ucr >= s.u) return {};
+    return detail_sed::soulsby_rates(s, g, detail_sed::m24_current(g, s, ucr));
+}
+
+inline sed_rates sedtran_soulsby_wc(const sed_grain& g, const sed_current& s, float cd, float urms) {
+    // Ueff = sqrt(U^2 + (0.018/Cd) Urms^2)
+    const float ueff = std::sqrt(s.u * s.u + (0.018f / cd) * urms * urms);
+    const float ucr = s.sqrt_xi * s.ucr_c;
+    if (ucr >= ueff) return {};
+    return detail_sed::soulsby_rates(s, g, std::pow(detail_sed::mobility(g, ueff, ucr), 2.4f));
+}
+
+inline sed_rates sedtran_vanrijn_c(const sed_grain& g, const sed_current& s) {
+    const float ucr = s.sqrt_xi * s.ucr_c;
+    if (ucr >= s.u) return {};
+    return detail_sed::vanrijn_rates(s, g, detail_sed::mobility(g, s.u, ucr),
+                                     detail_sed::m24_current(g, s, ucr));
+}
+
+inline sed_rates sedtran_vanrijn_wc(const sed_grain& g, const sed_current& s, const sed_wave& w) {
+    // Ucr = sqrt(xi) (beta Ucr,c + (1 - beta) Ucr,w), beta = U/(U + Uw), Ueff = U + 0.4 Uw
+    const float u = s.u;
+    const float beta = u / max_bound(u + w.uw, 1.0e-6f);
+    const float ucr_w = g.ucr_w_fac * (g.coarse ? w.t_p014 : w.t_p033);
+    const float ucr = s.sqrt_xi * (beta * s.ucr_c + (1.0f - beta) * ucr_w);
+    const float ueff = u + 0.4f * w.uw;
+    if (ucr + 1.0e-6f >= ueff) return {};
+    const float m = detail_sed::mobility(g, ueff, ucr);
+    return detail_sed::vanrijn_rates(s, g, m, std::pow(m, 2.4f));
+}
+
+inline float taumax_wave_current(const sed_consts& c, const sed_grain& g, const sed_wave& w, float tauc) {
+    // fw = exp(5.5 max(A/ks, 1)^-0.2 - 6.3) = exp(5.5 min(A^-0.2 ks^0.2, 1) - 6.3)
+    const float fw = std::exp(5.5f * min_bound(w.a_m02 * g.ks_p02, 1.0f) - 6.3f);
+    const float tauw = 0.5f * c.rhow * fw * w.uw * w.uw;
+    // tau_max = sqrt((tauc + tauw cos phi)^2 + (tauw sin phi)^2)
+    const float x = tauc + tauw * w.cos_phi;
+    const float y = tauw * w.sin_phi;
+    return std::sqrt(x * x + y * y);
+}
+
+inline float sedtran_watanabe(const sed_consts& c, float u, float tau, float taucr, float xi) {
+    return max_bound(tau - xi * taucr, 0.0f) * c.watanabe_a_eff * u;
+}
 
 template <class D, class P>
 float hidexp_wu_f(int n, const D& d, int k, const P& p, float m) {
