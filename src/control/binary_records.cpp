@@ -74,7 +74,7 @@ record_out& record_out::put_raw(const void* p, std::size_t n, std::size_t sz) {
 void record_in::take_checked(void* dst, std::size_t n, std::size_t sz) {
     if (n > remaining() / sz)
         throw io_error(io_error::kind::short_record, file_,
-                       record_text(number_) + " holds " + std::to_string(bytes_.size()) + " bytes, " +
+                       record_text(number_) + " holds " + std::to_string(size_) + " bytes, " +
                            std::to_string(pos_ + n * sz) + " were asked for");
     detail::copy_items(dst, bytes_.data() + pos_, n, sz, swap_);
     pos_ += n * sz;
@@ -154,7 +154,15 @@ bool binary_record_reader::next(record_in& rec) {
             if (marker_value(b + 4 + len, swap_) == n) {
                 ++number_;
                 const auto* p = reinterpret_cast<const std::byte*>(b + 4);
-                rec.bytes_.assign(p, p + len);
+                // short records, the most common, are moved in one block of
+                // fixed size where the window holds it
+                constexpr std::size_t block = 32;
+                std::byte* to = rec.resize(std::max<std::size_t>(static_cast<std::size_t>(len), block));
+                rec.size_ = static_cast<std::size_t>(len);
+                if (len <= block && pos_ + 4 + block <= win_pos_ + win_len_)
+                    std::memcpy(to, p, block);
+                else
+                    std::memcpy(to, p, static_cast<std::size_t>(len));
                 pos_ += len + 8;
                 hand_over(rec);
                 return true;
@@ -174,7 +182,7 @@ bool binary_record_reader::next(record_in& rec) {
                            std::to_string(size_ - pos_) + " left)");
     if (len > window_piece) {
         // a long record goes straight from the file into the record
-        rec.bytes_.resize(len);
+        rec.resize(len);
         win_len_ = 0;
         in_.clear();
         in_.seekg(static_cast<std::streamoff>(pos_));
@@ -182,7 +190,8 @@ bool binary_record_reader::next(record_in& rec) {
             throw io_error(io_error::kind::read_failed, name_, "Error while reading " + record_text(number_));
     } else {
         const auto* b = reinterpret_cast<const std::byte*>(fetch(static_cast<std::size_t>(len), number_));
-        rec.bytes_.assign(b, b + len);
+        if (len > 0) std::memcpy(rec.resize(len), b, len);
+        rec.size_ = len;
     }
     pos_ += len;
     std::int32_t n2 = 0;

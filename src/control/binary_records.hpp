@@ -84,8 +84,8 @@ private:
 // A record that was read; items are taken from it in order.
 class record_in {
 public:
-    std::size_t size_bytes() const { return bytes_.size(); }
-    std::size_t remaining() const { return bytes_.size() - pos_; }
+    std::size_t size_bytes() const { return size_; }
+    std::size_t remaining() const { return size_ - pos_; }
 
     template <record_item T>
     T get() {
@@ -113,7 +113,16 @@ private:
     // The same with the byte swap and the report of a short record.
     void take_checked(void* dst, std::size_t n, std::size_t sz);
 
-    std::vector<std::byte> bytes_;
+    // Sets the record to n bytes, the buffer only ever growing; returns where
+    // they go.
+    std::byte* resize(std::size_t n) {
+        if (bytes_.size() < n) bytes_.resize(n);
+        size_ = n;
+        return bytes_.data();
+    }
+
+    std::vector<std::byte> bytes_;  // the record is the first size_ bytes
+    std::size_t size_ = 0;
     std::size_t pos_ = 0;
     bool swap_ = false;
     std::string file_;
