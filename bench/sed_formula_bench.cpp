@@ -3,8 +3,10 @@
 // and 0.8 mm) and varied depth (1-20 m), current (0-2 m/s) and waves, the
 // fall velocity, the critical Shields parameter, the four transport-rate
 // functions, the wave-current stress with the Watanabe rate and both
-// correction-table look-ups. At 1 and 8 threads; compare with BM_FlowStep
-// case 0 (the same grid size) of the same run:
+// correction-table look-ups. Quantities of the class alone (fall velocity,
+// critical Shields stress, the grain factors of the rates) are worked out
+// once per class, as the capacity routines do. At 1 and 8 threads; compare
+// with BM_FlowStep case 0 (the same grid size) of the same run:
 //   build/bench/qel_bench --benchmark_filter='BM_FlowStep/0/|BM_SedFormulas'
 // Counter s_each: seconds per cell and class.
 #include <benchmark/benchmark.h>
@@ -60,26 +62,45 @@ sed_field make_field() {
     return f;
 }
 
+// Per-class quantities, worked out once per class as the capacity routines
+// do: fall velocity, critical Shields stress and the grain factors of the
+// transport rates.
+struct sed_class {
+    qel::sed_grain g;
+    float ws = 0.0f;
+    float taucr = 0.0f;
+};
+
 // One pass over every cell and class.
 void sed_formulas_pass(sed_field& f) {
     const qel::sed_consts& c = f.c;
+    sed_class cls[n_sed];
+    for (int k = 1; k <= n_sed; ++k) {
+        const float d = f.d(k), ds = f.dstar(k);
+        sed_class& q = cls[k - 1];
+        q.g = qel::sed_grain_of(c, d, 2.0f * d, ds);
+        q.ws = qel::fallvel_soulsby(c.viscos, d, ds, 0.0f);
+        q.taucr = qel::shields_crit_soulsby(ds) * (f.rho_s - c.rhow) * 9.81f * d;
+    }
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n_cells; ++i) {
-        const float h = f.h(i), u = f.u(i), uw = f.uw(i), cd = f.cd(i), us = f.ustar(i);
+        const float h = f.h(i), u = f.u(i), cd = f.cd(i), us = f.ustar(i);
+        const qel::sed_flow fl = qel::sed_flow_of(h, u);
+        const qel::sed_wave wv = qel::sed_wave_of(f.uw(i), f.tp(i), f.phi(i));
         const float x = std::fmin(0.01f, std::exp(-1.0f - 0.4f / std::sqrt(cd)));
         const float tauc = c.rhow * cd * u * u;
+        const float eps = std::fmax(f.eps(i), 1.0e-6f), kus = 0.4f * std::fmax(us, 1.0e-6f);
         for (int k = 1; k <= n_sed; ++k) {
-            const float d = f.d(k), ds = f.dstar(k), d90 = 2.0f * d;
-            const float ws = qel::fallvel_soulsby(c.viscos, d, ds, 0.0f);
-            const float taucr = qel::shields_crit_soulsby(ds) * (f.rho_s - c.rhow) * 9.81f * d;
-            const qel::sed_rates a = qel::sedtran_soulsby_c(c, h, u, d, d90, ds, 1.0f);
-            const qel::sed_rates b = qel::sedtran_soulsby_wc(c, h, u, cd, 0.7071068f * uw, d, d90, ds, 1.0f);
-            const qel::sed_rates v = qel::sedtran_vanrijn_c(c, h, u, d, d90, ds, 1.0f);
-            const qel::sed_rates w = qel::sedtran_vanrijn_wc(c, h, u, uw, f.tp(i), d, d90, ds, 1.0f);
-            const float tmax = qel::taumax_wave_current(c, d, tauc, f.phi(i), uw, f.tp(i));
-            const float qw = qel::sedtran_watanabe(c, u, tmax, taucr, 1.0f);
-            const float be = qel::btk_table_exp(f.texp, x, h * ws / std::fmax(f.eps(i), 1.0e-6f));
-            const float br = qel::btk_table_rouse(f.trouse, x, ws / (0.4f * std::fmax(us, 1.0e-6f)));
+            const sed_class& q = cls[k - 1];
+            const qel::sed_current s = qel::sed_current_of(q.g, fl, 1.0f);
+            const qel::sed_rates a = qel::sedtran_soulsby_c(q.g, s);
+            const qel::sed_rates b = qel::sedtran_soulsby_wc(q.g, s, cd, 0.7071068f * wv.uw);
+            const qel::sed_rates v = qel::sedtran_vanrijn_c(q.g, s);
+            const qel::sed_rates w = qel::sedtran_vanrijn_wc(q.g, s, wv);
+            const float tmax = qel::taumax_wave_current(c, q.g, wv, tauc);
+            const float qw = qel::sedtran_watanabe(c, u, tmax, q.taucr, 1.0f);
+            const float be = qel::btk_table_exp(f.texp, x, h * q.ws / eps);
+            const float br = qel::btk_table_rouse(f.trouse, x, q.ws / kus);
             f.cap(i, k) = (a.qb + a.qs + b.qb + b.qs + v.qb + v.qs + w.qb + w.qs + qw) * (be + br);
         }
     }

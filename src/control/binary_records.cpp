@@ -1,6 +1,7 @@
 #include "control/binary_records.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -34,10 +35,21 @@ bool needs_swap(byte_order order) {
 }
 
 std::int32_t marker_value(const unsigned char* b, bool swap) {
-    std::int32_t n;
-    detail::copy_items(&n, b, 1, 4, swap);
-    return n;
+    std::uint32_t u;
+    std::memcpy(&u, b, 4);
+    if (swap) u = (u >> 24) | ((u >> 8) & 0xff00u) | ((u << 8) & 0xff0000u) | (u << 24);
+    return static_cast<std::int32_t>(u);
 }
+
+// Readers are numbered from 1, so that a record can tell whether the reader
+// that fills it is the one that filled it last.
+std::uint64_t next_reader_id() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+// Size of the pieces in which a reader takes its file.
+constexpr std::uint64_t window_piece = 4u << 20;
 
 std::string record_text(long number) {
     return "record " + std::to_string(number);
@@ -59,10 +71,10 @@ record_out& record_out::put_raw(const void* p, std::size_t n, std::size_t sz) {
 
 // ----------------------------------------------------------------- record_in
 
-void record_in::take(void* dst, std::size_t n, std::size_t sz) {
+void record_in::take_checked(void* dst, std::size_t n, std::size_t sz) {
     if (n > remaining() / sz)
         throw io_error(io_error::kind::short_record, file_,
-                       record_text(number_) + " holds " + std::to_string(bytes_.size()) + " bytes, " +
+                       record_text(number_) + " holds " + std::to_string(size_) + " bytes, " +
                            std::to_string(pos_ + n * sz) + " were asked for");
     detail::copy_items(dst, bytes_.data() + pos_, n, sz, swap_);
     pos_ += n * sz;
@@ -71,7 +83,7 @@ void record_in::take(void* dst, std::size_t n, std::size_t sz) {
 // ------------------------------------------------------- binary_record_reader
 
 binary_record_reader::binary_record_reader(const std::filesystem::path& file, byte_order order)
-    : in_(file, std::ios::in | std::ios::binary), name_(file.string()), order_(order) {
+    : in_(file, std::ios::in | std::ios::binary), name_(file.string()), id_(next_reader_id()), order_(order) {
     if (!in_.is_open()) throw io_error(io_error::kind::cannot_open, name_, "Could not open file");
     std::error_code ec;
     size_ = std::filesystem::file_size(file, ec);
@@ -100,21 +112,63 @@ binary_record_reader::binary_record_reader(const std::filesystem::path& file, by
     swap_ = needs_swap(order_);
 }
 
+void binary_record_reader::refill(std::size_t n, long rec) {
+    // a new window from pos_, of one piece or what is left of the file
+    const auto len =
+        static_cast<std::size_t>(std::max<std::uint64_t>(n, std::min(window_piece, size_ - pos_)));
+    if (win_size_ < len) {
+        win_.reset(new unsigned char[len]);
+        win_size_ = len;
+    }
+    win_len_ = 0;
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(pos_));
+    if (!in_.read(reinterpret_cast<char*>(win_.get()), static_cast<std::streamsize>(len)))
+        throw io_error(io_error::kind::read_failed, name_, "Error while reading " + record_text(rec));
+    win_pos_ = pos_;
+    win_len_ = len;
+}
+
 bool binary_record_reader::read_marker(std::int32_t& n, bool at_start) {
     if (at_start && pos_ == size_) return false;
     const long rec = at_start ? number_ + 1 : number_;
     if (size_ - pos_ < 4)
         throw io_error(io_error::kind::truncated, name_,
                        "File ends inside the length marker of " + record_text(rec));
-    unsigned char b[4];
-    if (!in_.read(reinterpret_cast<char*>(b), 4))
-        throw io_error(io_error::kind::read_failed, name_, "Error while reading " + record_text(rec));
+    n = marker_value(fetch(4, rec), swap_);
     pos_ += 4;
-    n = marker_value(b, swap_);
     return true;
 }
 
 bool binary_record_reader::next(record_in& rec) {
+    // The common case: a sound record that fits in a window piece, taken with
+    // its two markers in one go. Anything else goes the careful way below,
+    // from the same position, which says what is wrong.
+    const std::uint64_t left = size_ - pos_;
+    if (left >= 8) {
+        const unsigned char* b = fetch(4, number_ + 1);
+        const std::int32_t n = marker_value(b, swap_);
+        const auto len = static_cast<std::uint64_t>(n);
+        if (n >= 0 && len <= window_piece && len + 8 <= left) {
+            b = fetch(static_cast<std::size_t>(len) + 8, number_ + 1);
+            if (marker_value(b + 4 + len, swap_) == n) {
+                ++number_;
+                const auto* p = reinterpret_cast<const std::byte*>(b + 4);
+                // short records, the most common, are moved in one block of
+                // fixed size where the window holds it
+                constexpr std::size_t block = 32;
+                std::byte* to = rec.resize(std::max<std::size_t>(static_cast<std::size_t>(len), block));
+                rec.size_ = static_cast<std::size_t>(len);
+                if (len <= block && pos_ + 4 + block <= win_pos_ + win_len_)
+                    std::memcpy(to, p, block);
+                else
+                    std::memcpy(to, p, static_cast<std::size_t>(len));
+                pos_ += len + 8;
+                hand_over(rec);
+                return true;
+            }
+        }
+    }
     std::int32_t n = 0;
     if (!read_marker(n, true)) return false;
     ++number_;
@@ -126,9 +180,19 @@ bool binary_record_reader::next(record_in& rec) {
         throw io_error(io_error::kind::truncated, name_,
                        "File ends inside " + record_text(number_) + " (" + std::to_string(len) + " bytes, " +
                            std::to_string(size_ - pos_) + " left)");
-    rec.bytes_.resize(len);
-    if (len > 0 && !in_.read(reinterpret_cast<char*>(rec.bytes_.data()), static_cast<std::streamsize>(len)))
-        throw io_error(io_error::kind::read_failed, name_, "Error while reading " + record_text(number_));
+    if (len > window_piece) {
+        // a long record goes straight from the file into the record
+        rec.resize(len);
+        win_len_ = 0;
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(pos_));
+        if (!in_.read(reinterpret_cast<char*>(rec.bytes_.data()), static_cast<std::streamsize>(len)))
+            throw io_error(io_error::kind::read_failed, name_, "Error while reading " + record_text(number_));
+    } else {
+        const auto* b = reinterpret_cast<const std::byte*>(fetch(static_cast<std::size_t>(len), number_));
+        if (len > 0) std::memcpy(rec.resize(len), b, len);
+        rec.size_ = len;
+    }
     pos_ += len;
     std::int32_t n2 = 0;
     read_marker(n2, false);
@@ -136,10 +200,7 @@ bool binary_record_reader::next(record_in& rec) {
         throw io_error(io_error::kind::bad_marker, name_,
                        "Length markers of " + record_text(number_) + " disagree (" + std::to_string(n) +
                            " and " + std::to_string(n2) + ")");
-    rec.pos_ = 0;
-    rec.swap_ = swap_;
-    rec.file_ = name_;
-    rec.number_ = number_;
+    hand_over(rec);
     return true;
 }
 

@@ -24,8 +24,10 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -82,8 +84,8 @@ private:
 // A record that was read; items are taken from it in order.
 class record_in {
 public:
-    std::size_t size_bytes() const { return bytes_.size(); }
-    std::size_t remaining() const { return bytes_.size() - pos_; }
+    std::size_t size_bytes() const { return size_; }
+    std::size_t remaining() const { return size_ - pos_; }
 
     template <record_item T>
     T get() {
@@ -103,12 +105,28 @@ public:
 
 private:
     friend class binary_record_reader;
-    void take(void* dst, std::size_t n, std::size_t sz);
+    void take(void* dst, std::size_t n, std::size_t sz) {
+        if (swap_ || n > remaining() / sz) return take_checked(dst, n, sz);
+        std::memcpy(dst, bytes_.data() + pos_, n * sz);
+        pos_ += n * sz;
+    }
+    // The same with the byte swap and the report of a short record.
+    void take_checked(void* dst, std::size_t n, std::size_t sz);
 
-    std::vector<std::byte> bytes_;
+    // Sets the record to n bytes, the buffer only ever growing; returns where
+    // they go.
+    std::byte* resize(std::size_t n) {
+        if (bytes_.size() < n) bytes_.resize(n);
+        size_ = n;
+        return bytes_.data();
+    }
+
+    std::vector<std::byte> bytes_;  // the record is the first size_ bytes
+    std::size_t size_ = 0;
     std::size_t pos_ = 0;
     bool swap_ = false;
     std::string file_;
+    std::uint64_t reader_ = 0;  // the reader that set file_
     long number_ = 0;
 };
 
@@ -133,11 +151,35 @@ public:
 
 private:
     bool read_marker(std::int32_t& n, bool at_start);
+    // The n bytes of the file from pos_ on, read into the window if they are
+    // not there yet; the caller has checked that the file holds them.
+    const unsigned char* fetch(std::size_t n, long rec) {
+        if (pos_ < win_pos_ || pos_ + n > win_pos_ + win_len_) refill(n, rec);
+        return win_.get() + (pos_ - win_pos_);
+    }
+    void refill(std::size_t n, long rec);
+    // Sets what a record that was read knows of its file.
+    void hand_over(record_in& rec) const {
+        rec.pos_ = 0;
+        rec.swap_ = swap_;
+        if (rec.reader_ != id_) {
+            rec.file_ = name_;
+            rec.reader_ = id_;
+        }
+        rec.number_ = number_;
+    }
 
     std::ifstream in_;
     std::string name_;
     std::uint64_t size_ = 0;
     std::uint64_t pos_ = 0;
+    // Records are taken from a window of the file read in large pieces: one
+    // stream read serves many small records.
+    std::unique_ptr<unsigned char[]> win_;
+    std::size_t win_size_ = 0;
+    std::uint64_t win_pos_ = 0;  // file offset of win_[0]
+    std::size_t win_len_ = 0;    // bytes of win_ that hold file data
+    std::uint64_t id_;           // distinct for every reader of the program's run
     byte_order order_;
     bool swap_ = false;
     long number_ = 0;

@@ -6,54 +6,6 @@
 
 namespace qel {
 
-namespace {
-
-// Critical depth-averaged velocity for current (van Rijn):
-//   fine sand, d50 < 0.5 mm:  Ucr = 0.19 d50^0.1 log10(4h/d90)
-//   coarser:                  Ucr = 8.5 d50^0.6 log10(4h/d90)
-float ucr_current(float h, float d50, float d90) {
-    const float lg = std::log10(4.0f * h / d90);
-    if (d50 < 0.0005f) return 0.19f * std::pow(d50, 0.1f) * lg;
-    return 8.5f * std::pow(d50, 0.6f) * lg;
-}
-
-// Critical orbital velocity for waves (van Rijn).
-float ucr_wave(const sed_consts& c, float d50, float t) {
-    if (d50 < 0.0005f)
-        return 0.24f * std::pow(c.rel_dens_g, 0.66f) * std::pow(d50, 0.33f) * std::pow(t, 0.33f);
-    return 0.95f * std::pow(c.rel_dens_g, 0.57f) * std::pow(d50, 0.43f) * std::pow(t, 0.14f);
-}
-
-// Mobility M = (Ueff - Ucr)/sqrt((s-1) g d50).
-float mobility(const sed_consts& c, float ueff, float ucr, float d50) {
-    return (ueff - ucr) / std::sqrt(c.rel_dens_g * d50);
-}
-
-// Suspended load of Soulsby-van Rijn and van Rijn, qs = 0.012 U M^2.4 d50 D*^-0.6,
-// from M^2.4.
-float qs_vanrijn(float u, float m24, float d50, float dstar) {
-    return 0.012f * u * m24 * d50 * std::pow(dstar, -0.6f);
-}
-
-sed_rates soulsby_rates(const sed_consts& c, float h, float u, float ueff, float d50, float d90, float dstar,
-                        float xi) {
-    const float ucr = std::sqrt(xi) * ucr_current(h, d50, d90);
-    if (ucr >= ueff) return {};
-    const float m24 = std::pow(mobility(c, ueff, ucr, d50), 2.4f);
-    // qb = 0.005 U M^2.4 h (d50/h)^1.2
-    return {0.005f * u * m24 * h * std::pow(d50 / h, 1.2f), qs_vanrijn(u, m24, d50, dstar)};
-}
-
-// qb = 0.015 U M^1.5 h (d50/h)^1.2 and the suspended load.
-sed_rates vanrijn_rates(const sed_consts& c, float h, float u, float ueff, float ucr, float d50,
-                        float dstar) {
-    const float m = mobility(c, ueff, ucr, d50);
-    return {0.015f * u * std::pow(m, 1.5f) * h * std::pow(d50 / h, 1.2f),
-            qs_vanrijn(u, std::pow(m, 2.4f), d50, dstar)};
-}
-
-}  // namespace
-
 void class_diam_geomean(int n, const vec1<float>& lim, vec1<float>& d) {
     for (int k = 1; k <= n; ++k) d(k) = std::sqrt(lim(k) * lim(k + 1));
 }
@@ -94,47 +46,75 @@ float bedload_velocity(const sed_consts& c, float tau, float taucr, float d) {
     return 1.64f * std::sqrt(c.rel_dens_g * d * std::fmax(tau / taucr - 1.0f, 1.0e-15f));
 }
 
+sed_grain sed_grain_of(const sed_consts& c, float d50, float d90, float dstar) {
+    sed_grain g;
+    g.d50 = d50;
+    g.d90 = d90;
+    // Critical velocity for current (van Rijn):
+    //   fine sand, d50 < 0.5 mm:  Ucr,c = 0.19 d50^0.1 log10(4h/d90)
+    //   coarser:                  Ucr,c = 8.5 d50^0.6 log10(4h/d90)
+    // and for waves:
+    //   fine sand:  Ucr,w = 0.24 ((s-1)g)^0.66 d50^0.33 T^0.33
+    //   coarser:    Ucr,w = 0.95 ((s-1)g)^0.57 d50^0.43 T^0.14
+    if (d50 < 0.0005f) {
+        g.ucr_c_fac = 0.19f * std::pow(d50, 0.1f);
+        g.ucr_w_fac = 0.24f * std::pow(c.rel_dens_g, 0.66f) * std::pow(d50, 0.33f);
+    } else {
+        g.ucr_c_fac = 8.5f * std::pow(d50, 0.6f);
+        g.ucr_w_fac = 0.95f * std::pow(c.rel_dens_g, 0.57f) * std::pow(d50, 0.43f);
+        g.coarse = true;
+    }
+    g.mob_scale = std::sqrt(c.rel_dens_g * d50);
+    g.qs_fac = 0.012f * d50 * std::pow(dstar, -0.6f);
+    g.d50_p12 = std::pow(d50, 1.2f);
+    g.ks_p02 = std::pow(2.5f * d50, 0.2f);
+    return g;
+}
+
+sed_flow sed_flow_of(float h, float u) {
+    return {h, u, std::pow(h, -0.2f)};
+}
+
+sed_wave sed_wave_of(float uw, float t, float phi) {
+    const float a = uw * t / 6.2831855f;  // orbital excursion
+    return {uw, std::pow(t, 0.33f), std::pow(t, 0.14f), std::cos(phi), std::sin(phi), std::pow(a, -0.2f)};
+}
+
 sed_rates sedtran_soulsby_wc(const sed_consts& c, float h, float u, float cd, float urms, float d50,
                              float d90, float dstar, float xi) {
-    const float ueff = std::sqrt(u * u + (0.018f / cd) * urms * urms);
-    return soulsby_rates(c, h, u, ueff, d50, d90, dstar, xi);
+    const sed_grain g = sed_grain_of(c, d50, d90, dstar);
+    return sedtran_soulsby_wc(g, sed_current_of(g, sed_flow_of(h, u), xi), cd, urms);
 }
 
 sed_rates sedtran_soulsby_c(const sed_consts& c, float h, float u, float d50, float d90, float dstar,
                             float xi) {
-    return soulsby_rates(c, h, u, u, d50, d90, dstar, xi);
+    const sed_grain g = sed_grain_of(c, d50, d90, dstar);
+    return sedtran_soulsby_c(g, sed_current_of(g, sed_flow_of(h, u), xi));
 }
 
 sed_rates sedtran_vanrijn_wc(const sed_consts& c, float h, float u, float uw, float t, float d50, float d90,
                              float dstar, float xi) {
-    // Ucr = sqrt(xi) (beta Ucr,c + (1 - beta) Ucr,w), beta = U/(U + Uw)
-    const float beta = u / std::fmax(u + uw, 1.0e-6f);
-    const float ucr = std::sqrt(xi) * (beta * ucr_current(h, d50, d90) + (1.0f - beta) * ucr_wave(c, d50, t));
-    const float ueff = u + 0.4f * uw;
-    if (ucr + 1.0e-6f >= ueff) return {};
-    return vanrijn_rates(c, h, u, ueff, ucr, d50, dstar);
+    const sed_grain g = sed_grain_of(c, d50, d90, dstar);
+    sed_wave w;
+    w.uw = uw;
+    if (g.coarse) {
+        w.t_p014 = std::pow(t, 0.14f);
+    } else {
+        w.t_p033 = std::pow(t, 0.33f);
+    }
+    return sedtran_vanrijn_wc(g, sed_current_of(g, sed_flow_of(h, u), xi), w);
 }
 
 sed_rates sedtran_vanrijn_c(const sed_consts& c, float h, float u, float d50, float d90, float dstar,
                             float xi) {
-    const float ucr = std::sqrt(xi) * ucr_current(h, d50, d90);
-    if (ucr >= u) return {};
-    return vanrijn_rates(c, h, u, u, ucr, d50, dstar);
+    const sed_grain g = sed_grain_of(c, d50, d90, dstar);
+    return sedtran_vanrijn_c(g, sed_current_of(g, sed_flow_of(h, u), xi));
 }
 
 float taumax_wave_current(const sed_consts& c, float d50, float tauc, float phi, float uw, float t) {
-    const float a = uw * t / 6.2831855f;  // orbital excursion
-    const float ks = 2.5f * d50;
-    const float fw = std::exp(5.5f * std::pow(std::fmax(a / ks, 1.0f), -0.2f) - 6.3f);
-    const float tauw = 0.5f * c.rhow * fw * uw * uw;
-    // tau_max = sqrt((tauc + tauw cos phi)^2 + (tauw sin phi)^2)
-    const float x = tauc + tauw * std::cos(phi);
-    const float y = tauw * std::sin(phi);
-    return std::sqrt(x * x + y * y);
-}
-
-float sedtran_watanabe(const sed_consts& c, float u, float tau, float taucr, float xi) {
-    return std::fmax(0.0f, tau - xi * taucr) * c.watanabe_a_eff * u;
+    sed_grain g;
+    g.ks_p02 = std::pow(2.5f * d50, 0.2f);
+    return taumax_wave_current(c, g, sed_wave_of(uw, t, phi), tauc);
 }
 
 float hidexp_egiazaroff_f(float dk, float dm) {

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "control/array1.hpp"
+#include "control/nan_minmax.hpp"
 
 namespace qel {
 
@@ -89,6 +90,67 @@ float taumax_wave_current(const sed_consts& c, float d50, float tauc, float phi,
 // q = max(0, tau - xi taucr) A U / (rhow g) (m^2/s).
 float sedtran_watanabe(const sed_consts& c, float u, float tau, float taucr, float xi);
 
+// ---- Per-class form of the rates and the wave-current stress ----
+// The capacity routines evaluate these at every cell for every class. What
+// depends only on the grain and the constants is worked out once per class
+// (sed_grain), what depends only on the cell's flow or waves once per cell
+// (sed_flow, sed_wave), the critical current velocity and the depth factor
+// once per cell and class (sed_current), which the four rates share. The
+// argument-list forms above build these records and call the forms below.
+
+// Grain factors of one size class; d50 of 0.5 mm or more takes the
+// coarse-sand critical velocities.
+struct sed_grain {
+    float d50 = 0.0f;
+    float d90 = 0.0f;
+    float ucr_c_fac = 0.0f;  // Ucr,c / log10(4h/d90): 0.19 d50^0.1, coarse 8.5 d50^0.6
+    float ucr_w_fac = 0.0f;  // Ucr,w / T^e: 0.24 ((s-1)g)^0.66 d50^0.33, coarse 0.95 ((s-1)g)^0.57 d50^0.43
+    bool coarse = false;     // e = 0.14 rather than 0.33
+    float mob_scale = 0.0f;  // sqrt((s-1) g d50), the velocity scale of the mobility M
+    float qs_fac = 0.0f;     // 0.012 d50 D*^-0.6, the suspended load over U M^2.4
+    float d50_p12 = 0.0f;    // d50^1.2, of the bed load's depth factor
+    float ks_p02 = 0.0f;     // ks^0.2, ks = 2.5 d50 the grain roughness of the wave friction
+};
+sed_grain sed_grain_of(const sed_consts& c, float d50, float d90, float dstar);
+
+// Depth and current of one cell.
+struct sed_flow {
+    float h = 0.0f;      // depth (m)
+    float u = 0.0f;      // current speed U (m/s)
+    float h_m02 = 0.0f;  // h^-0.2: h (d50/h)^1.2 = d50^1.2 h^-0.2
+};
+sed_flow sed_flow_of(float h, float u);
+
+// Waves of one cell.
+struct sed_wave {
+    float uw = 0.0f;      // near-bed orbital velocity Uw (m/s)
+    float t_p033 = 0.0f;  // T^0.33 and T^0.14, T the period (s)
+    float t_p014 = 0.0f;
+    float cos_phi = 1.0f;  // angle phi between waves and current
+    float sin_phi = 0.0f;
+    float a_m02 = 0.0f;  // A^-0.2, A = Uw T/2pi the orbital excursion
+};
+sed_wave sed_wave_of(float uw, float t, float phi);
+
+// Critical current velocity and depth factor of one cell and class.
+struct sed_current {
+    float u = 0.0f;        // current speed U (m/s)
+    float sqrt_xi = 1.0f;  // sqrt(xi): hiding raises the critical velocities
+    float ucr_c = 0.0f;    // Ucr,c = fac log10(4h/d90), without hiding
+    float hfac = 0.0f;     // h (d50/h)^1.2, the depth factor of the bed load
+    // M^2.4 of the current alone, which both current-only rates take: worked
+    // out by the first of them that needs it (negative until then).
+    mutable float m24_c = -1.0f;
+};
+sed_current sed_current_of(const sed_grain& g, const sed_flow& f, float xi);
+
+sed_rates sedtran_soulsby_c(const sed_grain& g, const sed_current& s);
+sed_rates sedtran_soulsby_wc(const sed_grain& g, const sed_current& s, float cd, float urms);
+sed_rates sedtran_vanrijn_c(const sed_grain& g, const sed_current& s);
+sed_rates sedtran_vanrijn_wc(const sed_grain& g, const sed_current& s, const sed_wave& w);
+// fw = exp(5.5 min(A^-0.2 ks^0.2, 1) - 6.3), the form above.
+float taumax_wave_current(const sed_consts& c, const sed_grain& g, const sed_wave& w, float tauc);
+
 // ---- Hiding and exposure factors ----
 
 // Egiazaroff: (log10 19 / log10(19 dk/dm))^2.
@@ -113,6 +175,91 @@ float adapt_armanini(float h, float d90, float ws, float ustar);
 float adapt_lin(float ws, float ustar);
 // Gallappatti: adaptation time (s), at least 0.2 (a NaN becomes 0.2).
 float adapt_gallappatti(float h, float u, float ws, float ustar);
+
+// ---- Definitions of the per-class forms ----
+// Inline: the capacity loops call them for every cell and class.
+
+namespace detail_sed {
+
+// Mobility M = (Ueff - Ucr)/sqrt((s-1) g d50).
+inline float mobility(const sed_grain& g, float ueff, float ucr) {
+    return (ueff - ucr) / g.mob_scale;
+}
+
+// M^2.4 of the current alone, shared by both current-only rates.
+inline float m24_current(const sed_grain& g, const sed_current& s, float ucr) {
+    if (s.m24_c < 0.0f) s.m24_c = std::pow(mobility(g, s.u, ucr), 2.4f);
+    return s.m24_c;
+}
+
+// Soulsby-van Rijn: qb = 0.005 U M^2.4 h (d50/h)^1.2, qs = 0.012 U M^2.4 d50 D*^-0.6.
+inline sed_rates soulsby_rates(const sed_current& s, const sed_grain& g, float m24) {
+    const float um24 = s.u * m24;
+    return {0.005f * um24 * s.hfac, g.qs_fac * um24};
+}
+
+// van Rijn: qb = 0.015 U M^1.5 h (d50/h)^1.2 and the suspended load as above.
+inline sed_rates vanrijn_rates(const sed_current& s, const sed_grain& g, float m, float m24) {
+    return {0.015f * s.u * (m * std::sqrt(m)) * s.hfac, g.qs_fac * (s.u * m24)};
+}
+
+}  // namespace detail_sed
+
+inline sed_current sed_current_of(const sed_grain& g, const sed_flow& f, float xi) {
+    sed_current s;
+    s.u = f.u;
+    s.sqrt_xi = std::sqrt(xi);
+    s.ucr_c = g.ucr_c_fac * std::log10(4.0f * f.h / g.d90);
+    s.hfac = g.d50_p12 * f.h_m02;
+    return s;
+}
+
+inline sed_rates sedtran_soulsby_c(const sed_grain& g, const sed_current& s) {
+    const float ucr = s.sqrt_xi * s.ucr_c;
+    if (ucr >= s.u) return {};
+    return detail_sed::soulsby_rates(s, g, detail_sed::m24_current(g, s, ucr));
+}
+
+inline sed_rates sedtran_soulsby_wc(const sed_grain& g, const sed_current& s, float cd, float urms) {
+    // Ueff = sqrt(U^2 + (0.018/Cd) Urms^2)
+    const float ueff = std::sqrt(s.u * s.u + (0.018f / cd) * urms * urms);
+    const float ucr = s.sqrt_xi * s.ucr_c;
+    if (ucr >= ueff) return {};
+    return detail_sed::soulsby_rates(s, g, std::pow(detail_sed::mobility(g, ueff, ucr), 2.4f));
+}
+
+inline sed_rates sedtran_vanrijn_c(const sed_grain& g, const sed_current& s) {
+    const float ucr = s.sqrt_xi * s.ucr_c;
+    if (ucr >= s.u) return {};
+    return detail_sed::vanrijn_rates(s, g, detail_sed::mobility(g, s.u, ucr),
+                                     detail_sed::m24_current(g, s, ucr));
+}
+
+inline sed_rates sedtran_vanrijn_wc(const sed_grain& g, const sed_current& s, const sed_wave& w) {
+    // Ucr = sqrt(xi) (beta Ucr,c + (1 - beta) Ucr,w), beta = U/(U + Uw), Ueff = U + 0.4 Uw
+    const float u = s.u;
+    const float beta = u / max_bound(u + w.uw, 1.0e-6f);
+    const float ucr_w = g.ucr_w_fac * (g.coarse ? w.t_p014 : w.t_p033);
+    const float ucr = s.sqrt_xi * (beta * s.ucr_c + (1.0f - beta) * ucr_w);
+    const float ueff = u + 0.4f * w.uw;
+    if (ucr + 1.0e-6f >= ueff) return {};
+    const float m = detail_sed::mobility(g, ueff, ucr);
+    return detail_sed::vanrijn_rates(s, g, m, std::pow(m, 2.4f));
+}
+
+inline float taumax_wave_current(const sed_consts& c, const sed_grain& g, const sed_wave& w, float tauc) {
+    // fw = exp(5.5 max(A/ks, 1)^-0.2 - 6.3) = exp(5.5 min(A^-0.2 ks^0.2, 1) - 6.3)
+    const float fw = std::exp(5.5f * min_bound(w.a_m02 * g.ks_p02, 1.0f) - 6.3f);
+    const float tauw = 0.5f * c.rhow * fw * w.uw * w.uw;
+    // tau_max = sqrt((tauc + tauw cos phi)^2 + (tauw sin phi)^2)
+    const float x = tauc + tauw * w.cos_phi;
+    const float y = tauw * w.sin_phi;
+    return std::sqrt(x * x + y * y);
+}
+
+inline float sedtran_watanabe(const sed_consts& c, float u, float tau, float taucr, float xi) {
+    return max_bound(tau - xi * taucr, 0.0f) * c.watanabe_a_eff * u;
+}
 
 template <class D, class P>
 float hidexp_wu_f(int n, const D& d, int k, const P& p, float m) {

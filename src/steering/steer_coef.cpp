@@ -74,7 +74,9 @@ void write_header(binary_record_writer& out, std::int32_t format, const grid_geo
     out.write_items(dist);
 }
 
-std::string distance_line(float d) { return "   Extrapolation distance: " + format_f(d, 9, 3) + " m"; }
+std::string distance_line(float d) {
+    return "   Extrapolation distance: " + format_f(d, 9, 3) + " m";
+}
 
 // The flow-to-wave table from its cache; false when the cache cannot serve.
 bool read_flwav(const steer_ctrl& sc, const grid_geom& g, wave_wgrid& wg) {
@@ -84,26 +86,33 @@ bool read_flwav(const steer_ctrl& sc, const grid_geom& g, wave_wgrid& wg) {
         binary_record_reader in(sc.coef_file_flwav, byte_order::little);
         record_in rec;
         if (!header_matches(in, rec, flwav_format, g, sc, sc.extrap_flwav, 0.001f)) return false;
-        if (!in.next(rec) || rec.size_bytes() != 4 || rec.get<std::int32_t>() != g.nmaxcells_node) return false;
+        if (!in.next(rec) || rec.size_bytes() != 4 || rec.get<std::int32_t>() != g.nmaxcells_node)
+            return false;
         diag_message(" ", "Reading flow-to-wave interpolation coefficients", " ");
-        set.clear_all();
+        // Each entry is written whole (its unused sources and weights 0), so
+        // the set is not cleared first.
         const int ni = sc.wave_ni;
+        const int width = set.width;
         for (int i = 1; i <= ni; ++i)
             for (int j = 1; j <= sc.wave_nj; ++j) {
                 const int t = i + ni * (j - 1);
                 if (!in.next(rec) || rec.size_bytes() != 4) return false;
                 const std::int32_t n = rec.get<std::int32_t>();
                 // a count beyond the table, or below the "left alone" code
-                if (n > set.width || n < -1) return false;
-                const int m = std::max<int>(n, 1);
+                if (n > width || n < -1 || width < 1) return false;
+                const auto m = static_cast<std::size_t>(std::max<int>(n, 1));
+                const std::span<std::int32_t> src(&set.intp_idx(1, t), static_cast<std::size_t>(width));
+                const std::span<float> wts(&set.intp_wt(1, t), static_cast<std::size_t>(width));
                 set.intp_idx(0, t) = n;
-                if (!in.next(rec) || rec.size_bytes() != 4u * static_cast<std::size_t>(m)) return false;
-                for (int k = 1; k <= m; ++k) set.intp_idx(k, t) = rec.get<std::int32_t>();
-                if (!in.next(rec) || rec.size_bytes() != 4u * static_cast<std::size_t>(m)) return false;
-                for (int k = 1; k <= m; ++k) {
-                    const float w = rec.get<float>();
+                if (!in.next(rec) || rec.size_bytes() != 4u * m) return false;
+                rec.get(src.first(m));
+                if (!in.next(rec) || rec.size_bytes() != 4u * m) return false;
+                rec.get(wts.first(m));
+                for (float w : wts.first(m))
                     if (!std::isfinite(w)) return false;
-                    set.intp_wt(k, t) = w;
+                if (m < src.size()) {
+                    std::fill(src.begin() + static_cast<std::ptrdiff_t>(m), src.end(), 0);
+                    std::fill(wts.begin() + static_cast<std::ptrdiff_t>(m), wts.end(), 0.0f);
                 }
             }
         if (!in.next(rec) || !is_fingerprint(rec, fingerprint(sc, g, wg))) return false;
@@ -170,7 +179,8 @@ void write_wavfl(const steer_ctrl& sc, const grid_geom& g, const wave_wgrid& wg,
         binary_record_writer out(sc.coef_file_wavfl, byte_order::little);
         write_header(out, wavfl_format, g, sc, sc.extrap_wavfl);
         for (int k = 1; k <= g.ncells_total; ++k) {
-            out.write_items(static_cast<std::int32_t>(set.intp_ij(1, k)), static_cast<std::int32_t>(set.intp_ij(2, k)));
+            out.write_items(static_cast<std::int32_t>(set.intp_ij(1, k)),
+                            static_cast<std::int32_t>(set.intp_ij(2, k)));
             out.write_items(set.intp_wt(1, k), set.intp_wt(2, k), set.intp_wt(3, k), set.intp_wt(4, k));
         }
         out.write(fingerprint(sc, g, wg));
@@ -236,7 +246,8 @@ void flow2wave_vec(const wave_wgrid& wg, const vec1<int>& iwet, const vec1<float
                         static_cast<int>(wx.size2()), wg.coef_flwav, wx, wy, no_data, mode);
 }
 
-void wave2flow_scal(const wave_forcing& wf, const wave_wgrid& wg, const mat1<float>& wave, vec1<float>& flow) {
+void wave2flow_scal(const wave_forcing& wf, const wave_wgrid& wg, const mat1<float>& wave,
+                    vec1<float>& flow) {
     const int nt = wf.coef_wavfl.ntarget;
     interp_scal_cart2tel(static_cast<int>(wave.size1()), static_cast<int>(wave.size2()), wave, wg.wave_mask,
                          wf.coef_wavfl, nt, nt, flow, no_data, 1);

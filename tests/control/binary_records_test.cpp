@@ -174,6 +174,66 @@ TEST_F(BinaryRecords, ReadingPastTheEndOfARecordOrTheFileIsAnError) {
     EXPECT_EQ(failure([&] { in.require(rec); }), io_error::kind::end_of_file);
 }
 
+// A file of several MiB: records of odd lengths whose markers and payloads
+// fall across the pieces in which the reader takes the file, and a record
+// longer than such a piece. Every record comes back whole, after a rewind
+// too, and a cut far into the file is still found.
+TEST_F(BinaryRecords, LargeFilesReadBackWholeAcrossTheReadersPieces) {
+    const fs::path p = dir_ / "big.bin";
+    constexpr int n_small = 30000;
+    constexpr std::size_t n_long = 1500000;  // 6 MB of integers
+    auto small_len = [](int r) { return static_cast<std::size_t>(1 + (r * 7919) % 61); };
+    {
+        binary_record_writer out(p, byte_order::big);
+        for (int r = 1; r <= n_small; ++r) {
+            std::vector<std::int32_t> v(small_len(r));
+            for (std::size_t k = 0; k < v.size(); ++k) v[k] = r * 100 + static_cast<std::int32_t>(k);
+            out.write_items(std::span<const std::int32_t>(v));
+            if (r == n_small / 2) {
+                std::vector<std::int32_t> big(n_long);
+                for (std::size_t k = 0; k < n_long; ++k) big[k] = static_cast<std::int32_t>(k) - 7;
+                out.write_items(std::span<const std::int32_t>(big));
+            }
+        }
+        out.close();
+    }
+    ASSERT_GT(fs::file_size(p), std::uintmax_t{8} << 20);
+    auto read_all = [&](binary_record_reader& in) {
+        record_in rec;
+        int bad = 0;
+        for (int r = 1; r <= n_small; ++r) {
+            ASSERT_TRUE(in.next(rec)) << r;
+            std::vector<std::int32_t> v(rec.size_bytes() / 4);
+            ASSERT_EQ(v.size(), small_len(r)) << r;
+            rec.get(std::span<std::int32_t>(v));
+            for (std::size_t k = 0; k < v.size(); ++k) bad += v[k] != r * 100 + static_cast<std::int32_t>(k);
+            if (r == n_small / 2) {
+                ASSERT_TRUE(in.next(rec));
+                std::vector<std::int32_t> big(rec.size_bytes() / 4);
+                ASSERT_EQ(big.size(), n_long);
+                rec.get(std::span<std::int32_t>(big));
+                for (std::size_t k = 0; k < n_long; ++k) bad += big[k] != static_cast<std::int32_t>(k) - 7;
+            }
+        }
+        EXPECT_EQ(bad, 0);
+        EXPECT_FALSE(in.next(rec));
+    };
+    binary_record_reader in(p);
+    EXPECT_EQ(in.order(), byte_order::big);
+    read_all(in);
+    in.rewind();
+    read_all(in);
+
+    // Cut 3 bytes before the end: the last record's trailing marker is short.
+    const auto b = bytes(p);
+    const fs::path q = dir_ / "big_cut.bin";
+    put_bytes(q, std::vector<unsigned char>(b.begin(), b.end() - 3));
+    binary_record_reader cut(q, byte_order::big);
+    record_in rec;
+    for (int r = 1; r < n_small + 1; ++r) ASSERT_TRUE(cut.next(rec)) << r;
+    EXPECT_EQ(failure([&] { cut.next(rec); }), io_error::kind::truncated);
+}
+
 TEST_F(BinaryRecords, AnOldFileStaysWholeUntilTheNewOneIsClosed) {
     const fs::path p = write_sample("cache.bin", byte_order::little);
     const auto old = bytes(p);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -234,6 +235,78 @@ TEST(SedFormulas, TransportRatesAgreeWithThePublishedFormulas) {
         }
     }
     EXPECT_GT(moving, 30);
+}
+
+// The per-class form as the capacity routines use it: one grain record per
+// class and one flow and wave record per cell, reused for every class and
+// every rate, the current-only rates called in either order on one shared
+// current record, with hiding (xi 1.7) raising the thresholds.
+TEST(SedFormulas, PerClassFormReusedOverCellsAgreesWithThePublishedFormulas) {
+    const sed_consts c = consts();
+    const double xi = 1.7, sx = std::sqrt(xi);
+    std::vector<sed_grain> grains;
+    const std::vector<double> d50s{0.0001, 0.0003, 0.0005, 0.002};
+    for (double d50 : d50s)
+        grains.push_back(sed_grain_of(c, static_cast<float>(d50), static_cast<float>(2.0 * d50),
+                                      static_cast<float>(dstar_of(d50))));
+    int moving = 0;
+    for (double h : {1.0, 7.0, 20.0}) {
+        for (double u : {0.4, 1.1, 2.0}) {
+            const sed_flow fl = sed_flow_of(static_cast<float>(h), static_cast<float>(u));
+            const double uw = 0.9, t = 7.0, phi = 0.6, tauc = 1.3;
+            const sed_wave wv =
+                sed_wave_of(static_cast<float>(uw), static_cast<float>(t), static_cast<float>(phi));
+            for (std::size_t k = 0; k < grains.size(); ++k) {
+                const double d50 = d50s[k], d90 = 2.0 * d50;
+                const sed_grain& gr = grains[k];
+                // Hiding scales the critical velocities by sqrt(xi): the reference
+                // takes a threshold scaled so, through d90's logarithm for the current.
+                const double ucr = sx * ucr_ref(h, d50, d90);
+                const double m = (u - ucr) / std::sqrt((s - 1.0) * g * d50);
+                const double ds = dstar_of(d50);
+                for (bool vanrijn_first : {false, true}) {
+                    const sed_current cur = sed_current_of(gr, fl, static_cast<float>(xi));
+                    sed_rates a, b;
+                    if (vanrijn_first) {
+                        b = sedtran_vanrijn_c(gr, cur);
+                        a = sedtran_soulsby_c(gr, cur);
+                    } else {
+                        a = sedtran_soulsby_c(gr, cur);
+                        b = sedtran_vanrijn_c(gr, cur);
+                    }
+                    if (u <= ucr) {
+                        for (float q : {a.qb, a.qs, b.qb, b.qs})
+                            EXPECT_EQ(q, 0.0f) << d50 << " " << h << " " << u;
+                        continue;
+                    }
+                    if (u < 1.05 * ucr) continue;
+                    ++moving;
+                    const double m24 = std::pow(m, 2.4);
+                    const double qs = 0.012 * u * d50 * m24 * std::pow(ds, -0.6);
+                    EXPECT_LT(rel(a.qb, 0.005 * u * m24 * h * std::pow(d50 / h, 1.2)), 1e-4)
+                        << d50 << " " << h;
+                    EXPECT_LT(rel(a.qs, qs), 1e-4) << d50 << " " << h << " " << u;
+                    EXPECT_LT(rel(b.qb, 0.015 * u * std::pow(m, 1.5) * h * std::pow(d50 / h, 1.2)), 1e-4);
+                    EXPECT_LT(rel(b.qs, qs), 1e-4) << d50 << " " << h << " " << u;
+                }
+                // Waves: van Rijn against its reference at xi = 1, and the stress.
+                const sed_current one = sed_current_of(gr, fl, 1.0f);
+                double qb = 0.0, qs = 0.0, ucr_w = 0.0;
+                vanrijn_ref(h, u, uw, t, d50, d90, qb, qs, &ucr_w);
+                const sed_rates w = sedtran_vanrijn_wc(gr, one, wv);
+                if (u + 0.4 * uw > 1.05 * ucr_w) {
+                    EXPECT_LT(rel(w.qb, qb), 1e-4) << d50 << " " << h << " " << u;
+                    EXPECT_LT(rel(w.qs, qs), 1e-4) << d50 << " " << h << " " << u;
+                }
+                const double a_exc = uw * t / (2.0 * M_PI);
+                const double fw = std::exp(5.5 * std::pow(std::max(a_exc / (2.5 * d50), 1.0), -0.2) - 6.3);
+                const double tw = 0.5 * rhow * fw * uw * uw;
+                const double tmax = std::hypot(tauc + tw * std::cos(phi), tw * std::sin(phi));
+                EXPECT_LT(rel(taumax_wave_current(c, gr, wv, static_cast<float>(tauc)), tmax), 1e-5) << d50;
+            }
+        }
+    }
+    EXPECT_GT(moving, 20);
 }
 
 TEST(SedFormulas, RatesVanishAtTheCriticalVelocityAndHidingRaisesIt) {
