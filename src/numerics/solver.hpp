@@ -18,9 +18,10 @@
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
 #include "numerics/csr_matrix.hpp"
-#include "numerics/team_sums.hpp"
 
 namespace qel {
+
+class crew_handoff;  // numerics/team_sums.hpp
 
 // Matrix solvers, by the value of flow_ctrl::isolver.
 enum matrix_solver : int {

@@ -37,6 +37,18 @@ inline void team_barrier() {
     }
 }
 
+// The spin-th look of a thread waiting for another: a pause of the
+// processor for the first 20,000 looks, then its core yielded at each.
+inline void wait_a_while(int spin) {
+    if (spin < 20000) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    } else {
+        std::this_thread::yield();
+    }
+}
+
 // A barrier among a fixed number of threads that are a part of a running
 // team (the others elsewhere, e.g. waiting at the region's end): a waiting
 // thread spins a bounded while, then yields its core at every further look.
@@ -53,19 +65,10 @@ public:
             gen_.store(g + 1, std::memory_order_release);
             return;
         }
-        for (int spin = 0; gen_.load(std::memory_order_acquire) == g; ++spin) {
-            if (spin < spin_limit) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            } else {
-                std::this_thread::yield();
-            }
-        }
+        for (int spin = 0; gen_.load(std::memory_order_acquire) == g; ++spin) wait_a_while(spin);
     }
 
 private:
-    static constexpr int spin_limit = 20000;
     alignas(64) std::atomic<int> count_{0};
     alignas(64) std::atomic<int> gen_{0};
     int n_;
@@ -193,19 +196,14 @@ public:
                 bar_.wait();
                 done = true;
                 spin = 0;
-            } else if (spin < spin_limit) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
             } else {
-                std::this_thread::yield();
+                wait_a_while(spin);
             }
         }
     }
 
 private:
     static constexpr int waiting = 0, posted = 1, closed = 2;
-    static constexpr int spin_limit = 20000;
     solve_crew proto_;
     spin_barrier bar_{2};
     alignas(64) std::atomic<int> state_{waiting};
