@@ -9,12 +9,18 @@
 // skipped with a message). The folder is copied to a scratch folder first:
 // the run writes its diagnostic file beside the cards.
 //
-// The tide is ramped in over two hours; the first three hours run untimed,
-// then the next 60 steps (three hours of the rising tide) are timed. The
-// counters are those of BM_FlowStep (seconds per step, outer iterations
-// per step, the shares of assembly and solves, the team of the last step)
-// and the seconds per simulated hour. Output is left
-// out: the steps are the time loop of a run without its output block.
+// BM_InletTide: the tide is ramped in over two hours; the first three hours
+// run untimed, then the next 60 steps (three hours of the rising tide) are
+// timed, on 1, 2, 4 and all the machine's threads. The counters are those
+// of BM_FlowStep (seconds per step, outer iterations per step, the shares
+// of assembly and solves, the team of the last step) and the seconds per
+// simulated hour. Output is left out: the steps are the time loop of a run
+// without its output block.
+//
+// BM_InletTideDays: the whole three-day tide from rest, at the cards' step,
+// timed from the first step (a few minutes on one thread). It runs only
+// when QEL_BENCH_LONG is set as well (with --benchmark_filter=InletTideDays
+// for it alone); otherwise it is skipped with a message.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -43,6 +49,7 @@ namespace fs = std::filesystem;
 
 constexpr float spin_up_hours = 3.0f;
 constexpr int timed_steps = 60;
+constexpr float tide_days_hours = 72.0f;
 
 // A scratch copy of the inlet folder, removed when the object ends; the
 // working folder is the copy while it lives.
@@ -75,7 +82,15 @@ void step(qel::model& m) {
     qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
 }
 
-void BM_InletTide(benchmark::State& state) {
+// The hours of tide a case runs untimed and then timed: a number of steps
+// after a spin-up, or (steps 0) all steps up to the given hour from rest.
+struct tide_span {
+    float spin_up_hours;
+    int steps;
+    float until_hours;
+};
+
+void run_inlet_tide(benchmark::State& state, const tide_span& span) {
     const int threads = static_cast<int>(state.range(0));
     const char* where = std::getenv("QEL_BENCH_INLET");
     if (where == nullptr || *where == '\0') {
@@ -109,7 +124,7 @@ void BM_InletTide(benchmark::State& state) {
             qel::select_input_files(*m, {"inlet.qecards"}, con);
             qel::flow_setup(*m);
             omp_set_num_threads(threads);
-            while (m->ctrl.timehrs < spin_up_hours) {
+            while (m->ctrl.timehrs < span.spin_up_hours) {
                 step(*m);
                 sink.str("");
             }
@@ -122,7 +137,7 @@ void BM_InletTide(benchmark::State& state) {
         }
         m->imp_time = qel::imp_timing{};
         state.ResumeTiming();
-        for (int s = 0; s < timed_steps; ++s) {
+        for (int s = 0; span.steps > 0 ? s < span.steps : m->ctrl.timehrs < span.until_hours; ++s) {
             step(*m);
             sink.str("");
         }
@@ -156,6 +171,24 @@ void BM_InletTide(benchmark::State& state) {
     state.counters["rest_share"] = t.total > 0.0 ? 1.0 - (t.assembly + t.solves) / t.total : 0.0;
 }
 
-BENCHMARK(BM_InletTide)->Arg(1)->Arg(omp_get_num_procs())->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+void BM_InletTide(benchmark::State& state) { run_inlet_tide(state, {spin_up_hours, timed_steps, 0.0f}); }
+
+void BM_InletTideDays(benchmark::State& state) {
+    if (std::getenv("QEL_BENCH_LONG") == nullptr) {
+        state.SkipWithError("the three-day tide runs only with QEL_BENCH_LONG set");
+        return;
+    }
+    run_inlet_tide(state, {0.0f, 0, tide_days_hours});
+}
+
+// 1, 2, 4, ... threads up to the machine's count, and that count.
+void thread_args(benchmark::internal::Benchmark* b) {
+    const int all = omp_get_num_procs();
+    for (int t = 1; t < all; t *= 2) b->Arg(t);
+    b->Arg(all);
+}
+
+BENCHMARK(BM_InletTide)->Apply(thread_args)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_InletTideDays)->Apply(thread_args)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

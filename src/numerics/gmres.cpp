@@ -235,8 +235,12 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
     // triangular solves on both, the loops on both (split_loops) with the
     // rows of the parts, or on the first. The region has the whole team, so
     // that no thread of the pool ends; the others wait at its end.
+    // A solve of a u, v pair with a second thread waiting (w.crew) runs
+    // its cycles on the two in the same way.
     const int pool = omp_get_level() == 0 ? omp_get_max_threads() : 1;
-    if (team == 1 && sm.split_threads && pool >= 2 && lusol_two_parts(n, sm.csr)) {
+    if (w.crew != nullptr) {
+        w.crew->lead(cycles);
+    } else if (team == 1 && sm.split_threads && pool >= 2 && lusol_two_parts(n, sm.csr)) {
         spin_barrier bar(2);
         solve_crew crew;
         crew.size = 2;

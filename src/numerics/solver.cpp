@@ -513,6 +513,8 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
         for (int e = 0; e < 2; ++e)
             pass[e].emplace(g, ctrl, fs, *work[e], acoef, eq[e]->su, eq[e]->sp, eq[e]->res, eq[e]->phi, var[e]);
         const int nch = pass[0]->chunks();
+        bool crews = false;
+        std::optional<crew_handoff> handoff[2];
 #pragma omp parallel num_threads(team)
         {
 #pragma omp for schedule(static)
@@ -522,16 +524,43 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
                 due[0] = pass[0]->settle();
                 due[1] = pass[1]->settle();
                 prepare();
+                // On a team of four or more, GMRES on factors solved in two
+                // parts takes two threads for each of u and v.
+                crews = gmres && omp_get_num_threads() >= 4 && sm.split_pairs && lusol_two_parts(n, sm.csr);
+                if (crews) {
+                    solve_crew proto;
+                    proto.loops = sm.split_loops ? 2 : 1;
+                    proto.split_chunk = sm.csr.ilu_parts.split_chunk;
+                    for (auto& h : handoff) h.emplace(proto);
+                }
             }
-            // u on the first thread, v on the middle one, each taking the
-            // norm of its residual first; both on the one thread should the
-            // runtime give the region no more.
             const int nth = omp_get_num_threads();
-            const int me = nth < 2 ? -1 : crew_member(omp_get_thread_num(), nth);
-            for (int e = 0; e < 2; ++e) {
-                if (me < 0 || me == e) {
-                    pass[e]->norm();
-                    run(e);
+            const int t = omp_get_thread_num();
+            if (crews) {
+                // u led by the first thread with the one a quarter into the
+                // team, v by the middle one with the one at three quarters:
+                // each pair solves the rows its threads have just written.
+                for (int e = 0; e < 2; ++e) {
+                    if (t == e * (nth / 2)) {
+                        pass[e]->norm();
+                        work[e]->crew = &*handoff[e];
+                        run(e);
+                        work[e]->crew = nullptr;
+                        handoff[e]->close();
+                    } else if (t == e * (nth / 2) + nth / 4) {
+                        handoff[e]->serve();
+                    }
+                }
+            } else {
+                // u on the first thread, v on the middle one, each taking
+                // the norm of its residual first; both on the one thread
+                // should the runtime give the region no more.
+                const int me = nth < 2 ? -1 : crew_member(t, nth);
+                for (int e = 0; e < 2; ++e) {
+                    if (me < 0 || me == e) {
+                        pass[e]->norm();
+                        run(e);
+                    }
                 }
             }
         }

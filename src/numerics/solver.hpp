@@ -21,6 +21,8 @@
 
 namespace qel {
 
+class crew_handoff;  // numerics/team_sums.hpp
+
 // Matrix solvers, by the value of flow_ctrl::isolver.
 enum matrix_solver : int {
     solver_adi = 0,
@@ -62,6 +64,10 @@ struct solver_work {
     bool pair_ran = false;       // the solver reached its iterations
     int pair_iters = 0;          // iterations (cycles) it took
     bool pair_at_limit = false;  // it stopped at its limit
+    // Set while a solve of the pair is led by this thread with a second
+    // thread of the team waiting to join it (solve_uv): GMRES then runs its
+    // cycles on the two (crew_handoff).
+    crew_handoff* crew = nullptr;
 };
 
 struct solver_mod {
@@ -91,7 +97,7 @@ struct solver_mod {
     // ilu_two_part), by set; a solve of a system below solver_parallel_min on
     // such factors takes two threads of the caller's team (split_threads),
     // its row loops on both (split_loops) or on the first.
-    std::array<bool, 2> ilu_split{true, false};
+    std::array<bool, 2> ilu_split{true, true};
     // Krylov solves run on each kept set and the cycles (iterations) they
     // took, and the wall time of the calls of solve (set 0: the pressure
     // correction) and solve_uv (set 1), since the start (for the
@@ -100,6 +106,9 @@ struct solver_mod {
     std::array<double, 2> set_seconds{};
     bool split_threads = true;
     bool split_loops = true;
+    // u and v solved each on two threads of a team of four or more, on
+    // factors of set 1 in the two-part order (solve_uv).
+    bool split_pairs = true;
     int five_point = -1;  // five-point layout of the grid: -1 not checked, 0 no, 1 yes
 
     // Called with (cell, ivar) when debug mode finds a NaN in a solution; the

@@ -37,6 +37,18 @@ inline void team_barrier() {
     }
 }
 
+// The spin-th look of a thread waiting for another: a pause of the
+// processor for the first 20,000 looks, then its core yielded at each.
+inline void wait_a_while(int spin) {
+    if (spin < 20000) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    } else {
+        std::this_thread::yield();
+    }
+}
+
 // A barrier among a fixed number of threads that are a part of a running
 // team (the others elsewhere, e.g. waiting at the region's end): a waiting
 // thread spins a bounded while, then yields its core at every further look.
@@ -53,19 +65,10 @@ public:
             gen_.store(g + 1, std::memory_order_release);
             return;
         }
-        for (int spin = 0; gen_.load(std::memory_order_acquire) == g; ++spin) {
-            if (spin < spin_limit) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            } else {
-                std::this_thread::yield();
-            }
-        }
+        for (int spin = 0; gen_.load(std::memory_order_acquire) == g; ++spin) wait_a_while(spin);
     }
 
 private:
-    static constexpr int spin_limit = 20000;
     alignas(64) std::atomic<int> count_{0};
     alignas(64) std::atomic<int> gen_{0};
     int n_;
@@ -147,6 +150,66 @@ void crew_of_two(int pool, const solve_crew& proto, Body&& body) {
         }
     }
 }
+
+// Work one thread of a running team hands to a second thread of it that
+// waits for it, the two then doing it as a crew of two (solve_crew, the
+// barrier the handoff's own): how the u and the v solve each take two
+// threads of the momentum solve's team. The leader calls lead(body), which
+// runs body as member 0 once the helper has been told, and returns when
+// both are done; it then calls close() whether it led or not. The helper
+// calls serve(), which runs body as member 1 when work comes and returns
+// at the close. The body must reach the crew's barriers the same number of
+// times on both threads, and at least once.
+class crew_handoff {
+public:
+    explicit crew_handoff(const solve_crew& proto) : proto_(proto) {
+        proto_.size = 2;
+        proto_.bar = &bar_;
+    }
+    crew_handoff(const crew_handoff&) = delete;
+    crew_handoff& operator=(const crew_handoff&) = delete;
+
+    template <class Body>
+    void lead(const Body& body) {
+        run_ = [](const void* b, const solve_crew& c) { (*static_cast<const Body*>(b))(c); };
+        body_ = &body;
+        state_.store(posted, std::memory_order_release);
+        solve_crew mine = proto_;
+        mine.id = 0;
+        body(mine);
+        bar_.wait();
+    }
+
+    void close() { state_.store(closed, std::memory_order_release); }
+
+    void serve() {
+        // The leader cannot end its work before the helper has joined it
+        // (the body's barriers), so a close seen here comes after any work.
+        bool done = false;
+        for (int spin = 0;; ++spin) {
+            const int s = state_.load(std::memory_order_acquire);
+            if (s == closed) return;
+            if (s == posted && !done) {
+                solve_crew mine = proto_;
+                mine.id = 1;
+                run_(body_, mine);
+                bar_.wait();
+                done = true;
+                spin = 0;
+            } else {
+                wait_a_while(spin);
+            }
+        }
+    }
+
+private:
+    static constexpr int waiting = 0, posted = 1, closed = 2;
+    solve_crew proto_;
+    spin_barrier bar_{2};
+    alignas(64) std::atomic<int> state_{waiting};
+    void (*run_)(const void*, const solve_crew&) = nullptr;
+    const void* body_ = nullptr;
+};
 
 class team_sums {
 public:

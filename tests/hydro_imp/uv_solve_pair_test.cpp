@@ -37,6 +37,7 @@ struct trace {
     std::vector<std::vector<float>> u, v, p;
     std::vector<set_state> uv_set;
     bool pp_two_parts = false;  // the pressure correction's factors were in the two-part order
+    bool uv_two_parts = false;  // so were the shared u, v factors, without a column exchange
 };
 
 float tilt(float x, float y) {
@@ -82,6 +83,7 @@ trace run_moving(int threads, int solver, int nsweep_uv, int iterations, int nx 
         t.p.emplace_back(c.fs.p.begin(), c.fs.p.end());
     }
     t.pp_two_parts = c.sm.ilu_keep[0].nd;
+    t.uv_two_parts = c.sm.ilu_keep[1].nd && !c.sm.ilu_keep[1].permuted;
     omp_set_num_threads(keep);
     return t;
 }
@@ -121,16 +123,19 @@ TEST(uv_solve_pair, concurrent_solves_give_the_bits_of_the_sequential_ones) {
 }
 
 // On a mesh of 2,160 triangles (over two chunks of rows) the pressure
-// correction's factors take the two-part order, and on a team of two or four
-// its GMRES runs on two threads: still the bits of one thread.
+// correction's and the velocities' factors take the two-part order: on a
+// team of two or more the pressure correction's GMRES runs on two threads,
+// on a team of four or more u and v each on two: still the bits of one
+// thread.
 TEST(uv_solve_pair, pressure_correction_on_two_threads_gives_the_bits_of_one) {
     constexpr int iterations = 4;
     const trace one = run_moving(1, solver_gmres, 5, iterations, 36, 30);
     EXPECT_TRUE(one.pp_two_parts);
+    EXPECT_TRUE(one.uv_two_parts);
     float umax = 0.0f;
     for (float x : one.u.back()) umax = std::max(umax, std::fabs(x));
     EXPECT_GT(umax, 1.0e-3f);
-    for (int threads : {2, 4}) {
+    for (int threads : {2, 4, 5, 8}) {
         SCOPED_TRACE(threads);
         const trace many = run_moving(threads, solver_gmres, 5, iterations, 36, 30);
         for (int it = 0; it < iterations; ++it) {

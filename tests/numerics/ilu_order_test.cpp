@@ -223,15 +223,16 @@ TEST(ilu_orders, consecutive_rows_of_a_grid_are_mostly_independent) {
     }
 }
 
-bool sm_split_default() {
-    return solver_mod{}.ilu_split[0];
+// Whether kept set `set` is factored in the two-part order by default.
+bool sm_split_default(int set) {
+    return solver_mod{}.ilu_split[static_cast<std::size_t>(set)];
 }
 
 TEST(ilu_orders, kept_factor_sets_bring_their_own_orders) {
     // Two systems on one pattern, kept in sets 0 and 1 and taken in turn, as
     // the pressure correction and the velocities are: each set must be
-    // solved with its own orders, exactly as its plain solve (set 0 in the
-    // two-part order of the unknowns).
+    // solved with its own orders, exactly as its plain solve (in the
+    // two-part order of the unknowns where the set's default asks for it).
     const grid_geom g = triangles(30, 20);
     order_case a{"a", g}, b{"b", g};
     coefficients(a, 0.02f);
@@ -243,7 +244,7 @@ TEST(ilu_orders, kept_factor_sets_bring_their_own_orders) {
     std::vector<std::vector<float>> expected;
     for (const order_case* c : {&a, &b}) {
         csr_mat fresh;
-        factor(*c, 8, fresh, c == &a && sm_split_default());
+        factor(*c, 8, fresh, sm_split_default(c == &a ? 0 : 1));
         if (HasFatalFailure()) return;
         expected.emplace_back(y.size());
         lusol_csr_plain(n, fresh, y.data(), expected.back().data());
@@ -279,7 +280,11 @@ TEST(ilu_orders, kept_factor_sets_bring_their_own_orders) {
     std::swap(moved.ilu_permuted, other.ilu_permuted);
     std::vector<float> x(y.size());
     lusol_csr(n, moved, y.data(), x.data());
-    EXPECT_TRUE(same_bits(x, expected[1])) << "factors of b without their orders";
+    csr_mat b_natural;
+    factor(b, 8, b_natural);
+    std::vector<float> b_plain(y.size());
+    lusol_csr_plain(n, b_natural, y.data(), b_plain.data());
+    EXPECT_TRUE(same_bits(x, b_plain)) << "factors of b without their orders";
 }
 
 }  // namespace
