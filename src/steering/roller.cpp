@@ -104,9 +104,7 @@ void roller_alloc(const steer_ctrl& sc, const wave_wgrid& wg, roller_ctrl& rc) {
     }
     const int ni = sc.wave_ni, nj = sc.wave_nj;
     for (mat1<float>* a : {&rc.rol_e, &rc.rol_fx, &rc.rol_fy, &rc.rol_diss}) a->resize(ni, nj, 0.0f);
-    roller_work& w = rc.work;
-    for (mat1<float>* a : {&w.c, &w.cx, &w.cy, &w.rxx, &w.rxy, &w.ryy, &w.e_start}) a->resize(ni, nj, 0.0f);
-    w.wet.resize(ni, nj, 0);
+    roller_work_size(ni, nj, rc.work);
 }
 
 }  // namespace qel

@@ -34,9 +34,12 @@ struct roller_work {
     mat1<float> cx, cy;          // transport velocity c w + u (m/s)
     mat1<int> wet;               // 1 where the roller is computed
     mat1<float> rxx, rxy, ryy;   // roller momentum flux e w w (J/m2)
-    mat1<float> e_start;         // rol_e at the start of the run, restored when the run diverges
+    mat1<float> e_start, diss_start;  // rol_e and rol_diss at the start of the run, restored when it diverges
     std::vector<wave_kolf_dataset> out;  // the four datasets of the model-data output
 };
+
+// Sizes the work fields to ni x nj where they are not of that size yet.
+void roller_work_size(int ni, int nj, roller_work& w);
 
 struct roller_ctrl {
     // ---- settings (cards) ----------------------------------------------------
@@ -107,6 +110,10 @@ enum class roller_status { converged, diverged };
 // fields and writes nothing; rol_e then returns to its value before the run.
 roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float rhow, wave_wgrid& wg,
                         const roller_output_ref& out);
+
+// The pseudo-time step of the roller iteration from the wave speeds of the
+// work fields (those of the last run).
+float rol_time_step(const roller_ctrl& rc, const steer_ctrl& sc);
 
 // Appends the roller fields as one time step at out.steer_time (written in
 // hours) to the model-data file, creating the file, its "Dataset" group and
