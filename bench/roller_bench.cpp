@@ -41,7 +41,8 @@ struct roller_case {
 
     roller_case() {
         using namespace qel;
-        dir = std::filesystem::temp_directory_path() / ("qel_roller_bench_" + std::to_string(std::random_device{}()));
+        dir = std::filesystem::temp_directory_path() /
+              ("qel_roller_bench_" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(dir);
         out.kolf_file = (dir / "waves.h5").string();
         sc.wave_ni = sc.wave_nj = n_side;

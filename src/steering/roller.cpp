@@ -41,7 +41,9 @@ void axis_spacing(int n, const vec1<float>& xc, const vec1<float>& d, vec1<float
 
 }  // namespace
 
-void roller_default(roller_ctrl& rc) { rc = roller_ctrl{}; }
+void roller_default(roller_ctrl& rc) {
+    rc = roller_ctrl{};
+}
 
 int roller_scheme_of(std::string_view word) {
     if (word.size() > scheme_word_length) word = word.substr(0, scheme_word_length);
@@ -74,18 +76,27 @@ std::vector<std::string> roller_summary_lines(const roller_ctrl& rc) {
         return out;
     }
     out.push_back("Roller Model:                   ON");
-    out.push_back(rc.roller_flux ? "  Mass Flux:                    ON" : "  Mass Flux:                    OFF");
+    out.push_back(rc.roller_flux ? "  Mass Flux:                    ON"
+                                 : "  Mass Flux:                    OFF");
     out.push_back("  Dissipation Coefficient:     " + format_f(rc.rol_diss_coef, 6, 2));
     out.push_back("  Wave Breaking Efficiency:    " + format_f(rc.rol_eff_coef, 6, 2));
     switch (rc.rol_scheme) {
-        case rol_upwind1: out.push_back("  Transport Scheme:             UPWIND1"); break;
-        case rol_lax: out.push_back("  Transport Scheme:             LAX"); break;
-        default: out.push_back("  Transport Scheme:             UPWIND2"); break;
+        case rol_upwind1:
+            out.push_back("  Transport Scheme:             UPWIND1");
+            break;
+        case rol_lax:
+            out.push_back("  Transport Scheme:             LAX");
+            break;
+        default:
+            out.push_back("  Transport Scheme:             UPWIND2");
+            break;
     }
     return out;
 }
 
-void roller_print(const roller_ctrl& rc) { diag_print_lines(roller_summary_lines(rc)); }
+void roller_print(const roller_ctrl& rc) {
+    diag_print_lines(roller_summary_lines(rc));
+}
 
 void roller_check_mode(int run_mode, roller_ctrl& rc) {
     if (!rc.roller_on || run_mode == 3) return;

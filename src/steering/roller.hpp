@@ -30,10 +30,10 @@ inline constexpr int rol_upwind2 = 3;  // second-order upwind
 // Work fields of one roller run on the wave grid, sized once by roller_alloc
 // and reused by every run.
 struct roller_work {
-    mat1<float> c;               // shallow-water wave speed sqrt(g max(h, hdry)) (m/s)
-    mat1<float> cx, cy;          // transport velocity c w + u (m/s)
-    mat1<int> wet;               // 1 where the roller is computed
-    mat1<float> rxx, rxy, ryy;   // roller momentum flux e w w (J/m2)
+    mat1<float> c;                    // shallow-water wave speed sqrt(g max(h, hdry)) (m/s)
+    mat1<float> cx, cy;               // transport velocity c w + u (m/s)
+    mat1<int> wet;                    // 1 where the roller is computed
+    mat1<float> rxx, rxy, ryy;        // roller momentum flux e w w (J/m2)
     mat1<float> e_start, diss_start;  // rol_e and rol_diss at the start of the run, restored when it diverges
     std::vector<wave_kolf_dataset> out;  // the four datasets of the model-data output
 };
@@ -43,21 +43,22 @@ void roller_work_size(int ni, int nj, roller_work& w);
 
 struct roller_ctrl {
     // ---- settings (cards) ----------------------------------------------------
-    bool roller_on = false;       // surface roller computed after every wave run
-    int rol_scheme = rol_upwind1; // transport scheme
-    bool roller_flux = false;     // roller energy adds to the wave mass flux (hydrodynamic card)
-    float rol_diss_coef = 0.1f;   // roller dissipation coefficient beta
-    float rol_eff_coef = 1.0f;    // share of the breaking dissipation fed to the roller
-    float rol_tol = 0.001f;       // convergence tolerance: rms energy update of a pseudo-time step
+    bool roller_on = false;        // surface roller computed after every wave run
+    int rol_scheme = rol_upwind1;  // transport scheme
+    bool roller_flux = false;      // roller energy adds to the wave mass flux (hydrodynamic card)
+    float rol_diss_coef = 0.1f;    // roller dissipation coefficient beta
+    float rol_eff_coef = 1.0f;     // share of the breaking dissipation fed to the roller
+    float rol_tol = 0.001f;        // convergence tolerance: rms energy update of a pseudo-time step
 
     // ---- spacings on the wave grid, from the cell centres ---------------------
-    vec1<float> rol_dx2, rol_dy2;  // (wave_ni), (wave_nj): centred spacing x(i+1) - x(i-1), one-sided at the ends
+    vec1<float> rol_dx2,
+        rol_dy2;  // (wave_ni), (wave_nj): centred spacing x(i+1) - x(i-1), one-sided at the ends
     vec1<float> rol_dx1, rol_dy1;  // (wave_ni), (wave_nj): spacing to the next column or row
 
     // ---- roller fields on the wave grid (roller on, run mode 3 only) ----------
-    mat1<float> rol_e;             // roller energy variable (J/m2); half of it is the roller energy
-    mat1<float> rol_fx, rol_fy;    // roller force per unit density, wave-grid axes (m2/s2)
-    mat1<float> rol_diss;          // roller dissipation (W/m2)
+    mat1<float> rol_e;           // roller energy variable (J/m2); half of it is the roller energy
+    mat1<float> rol_fx, rol_fy;  // roller force per unit density, wave-grid axes (m2/s2)
+    mat1<float> rol_diss;        // roller dissipation (W/m2)
 
     roller_work work;
 };

@@ -27,7 +27,9 @@ constexpr int first_test_sweep = 20;  // no convergence test before this sweep
 constexpr int report_every = 50;      // sweeps between progress lines and divergence tests
 
 // "   nnnn  d.dddE+xx": one line of the iteration's progress.
-std::string iteration_line(int n, float err) { return "   " + format_i(n, 4) + "  " + format_es(err, 12, 3); }
+std::string iteration_line(int n, float err) {
+    return "   " + format_i(n, 4) + "  " + format_es(err, 12, 3);
+}
 
 // The fields of one run, addressed by a single index k = i + ni (j - 1).
 struct roller_fields {
@@ -38,33 +40,37 @@ struct roller_fields {
     const float* cx;
     const float* cy;
     const int* wet;
-    const float* dw;  // breaking dissipation that feeds the roller
-    const float* dx1;  // rol_dx1, 1-based
-    const float* dx2;
-    const float* dy1;
-    const float* dy2;
+    const float* dw;         // breaking dissipation that feeds the roller
+    const vec1<float>& dx1;  // spacings of roller_ctrl
+    const vec1<float>& dx2;
+    const vec1<float>& dy1;
+    const vec1<float>& dy2;
 };
 
 // Transport terms Tx, Ty of cell (i, j), k its index, with F = cx e and
 // G = cy e taken from the energy as it stands in the sweep. A difference of
 // the cells m and m+1 along an axis is divided by their distance d1(m).
-inline float flux_x(const roller_fields& f, std::ptrdiff_t k) { return f.cx[k] * f.e[k]; }
-inline float flux_y(const roller_fields& f, std::ptrdiff_t k) { return f.cy[k] * f.e[k]; }
+inline float flux_x(const roller_fields& f, std::ptrdiff_t k) {
+    return f.cx[k] * f.e[k];
+}
+inline float flux_y(const roller_fields& f, std::ptrdiff_t k) {
+    return f.cy[k] * f.e[k];
+}
 
 // First-order upwind along j; 0 where the upwind row does not exist.
 inline float upwind1_y(const roller_fields& f, int j, std::ptrdiff_t k) {
     const std::ptrdiff_t s = f.ni;
-    if (f.cy[k] > 0.0f && j > 1) return (flux_y(f, k) - flux_y(f, k - s)) / f.dy1[j - 1];
-    if (f.cy[k] <= 0.0f && j < f.nj) return (flux_y(f, k + s) - flux_y(f, k)) / f.dy1[j];
+    if (f.cy[k] > 0.0f && j > 1) return (flux_y(f, k) - flux_y(f, k - s)) / f.dy1(j - 1);
+    if (f.cy[k] <= 0.0f && j < f.nj) return (flux_y(f, k + s) - flux_y(f, k)) / f.dy1(j);
     return 0.0f;
 }
 
 inline float transport_upwind1(const roller_fields& f, int i, int j, std::ptrdiff_t k) {
     float tx = 0.0f;
     if (f.cx[k] > 0.0f)
-        tx = (flux_x(f, k) - flux_x(f, k - 1)) / f.dx1[i - 1];
+        tx = (flux_x(f, k) - flux_x(f, k - 1)) / f.dx1(i - 1);
     else if (f.cx[k] < 0.0f)
-        tx = (flux_x(f, k + 1) - flux_x(f, k)) / f.dx1[i];
+        tx = (flux_x(f, k + 1) - flux_x(f, k)) / f.dx1(i);
     return tx + upwind1_y(f, j, k);
 }
 
@@ -73,14 +79,15 @@ inline float transport_upwind1(const roller_fields& f, int i, int j, std::ptrdif
 inline float transport_lax(const roller_fields& f, float dt, int i, int j, std::ptrdiff_t k) {
     const float half_dt = 0.5f * dt;
     const float fm = flux_x(f, k - 1), f0 = flux_x(f, k), fp = flux_x(f, k + 1);
-    const float tx = (fp - fm) / f.dx2[i] -
-                     half_dt * (f.cx[k + 1] * fp - 2.0f * f.cx[k] * f0 + f.cx[k - 1] * fm) / (f.dx1[i] * f.dx1[i - 1]);
+    const float tx = (fp - fm) / f.dx2(i) - half_dt *
+                                                (f.cx[k + 1] * fp - 2.0f * f.cx[k] * f0 + f.cx[k - 1] * fm) /
+                                                (f.dx1(i) * f.dx1(i - 1));
     float ty = 0.0f;
     if (j > 1 && j < f.nj) {
         const std::ptrdiff_t s = f.ni;
         const float gm = flux_y(f, k - s), g0 = flux_y(f, k), gp = flux_y(f, k + s);
-        ty = (gp - gm) / f.dy2[j] -
-             half_dt * (f.cy[k + s] * gp - 2.0f * f.cy[k] * g0 + f.cy[k - s] * gm) / (f.dy1[j] * f.dy1[j - 1]);
+        ty = (gp - gm) / f.dy2(j) - half_dt * (f.cy[k + s] * gp - 2.0f * f.cy[k] * g0 + f.cy[k - s] * gm) /
+                                        (f.dy1(j) * f.dy1(j - 1));
     } else {
         ty = upwind1_y(f, j, k);
     }
@@ -92,27 +99,28 @@ inline float transport_upwind2(const roller_fields& f, int i, int j, std::ptrdif
     float tx = 0.0f;
     if (f.cx[k] > 0.0f) {
         if (i > 2)
-            tx = (3.0f * flux_x(f, k) - 4.0f * flux_x(f, k - 1) + flux_x(f, k - 2)) / (2.0f * f.dx1[i - 1]);
+            tx = (3.0f * flux_x(f, k) - 4.0f * flux_x(f, k - 1) + flux_x(f, k - 2)) / (2.0f * f.dx1(i - 1));
         else
-            tx = (flux_x(f, k) - flux_x(f, k - 1)) / f.dx1[i - 1];
+            tx = (flux_x(f, k) - flux_x(f, k - 1)) / f.dx1(i - 1);
     } else {
         if (i < f.ni - 1)
-            tx = (4.0f * flux_x(f, k + 1) - 3.0f * flux_x(f, k) - flux_x(f, k + 2)) / (2.0f * f.dx1[i]);
+            tx = (4.0f * flux_x(f, k + 1) - 3.0f * flux_x(f, k) - flux_x(f, k + 2)) / (2.0f * f.dx1(i));
         else
-            tx = (flux_x(f, k + 1) - flux_x(f, k)) / f.dx1[i];
+            tx = (flux_x(f, k + 1) - flux_x(f, k)) / f.dx1(i);
     }
     const std::ptrdiff_t s = f.ni;
     float ty = 0.0f;
     if (f.cy[k] > 0.0f) {
         if (j > 2)
-            ty = (3.0f * flux_y(f, k) - 4.0f * flux_y(f, k - s) + flux_y(f, k - 2 * s)) / (2.0f * f.dy1[j - 1]);
+            ty = (3.0f * flux_y(f, k) - 4.0f * flux_y(f, k - s) + flux_y(f, k - 2 * s)) /
+                 (2.0f * f.dy1(j - 1));
         else if (j == 2)
-            ty = (flux_y(f, k) - flux_y(f, k - s)) / f.dy1[j - 1];
+            ty = (flux_y(f, k) - flux_y(f, k - s)) / f.dy1(j - 1);
     } else {
         if (j < f.nj - 1)
-            ty = (4.0f * flux_y(f, k + s) - 3.0f * flux_y(f, k) - flux_y(f, k + 2 * s)) / (2.0f * f.dy1[j]);
+            ty = (4.0f * flux_y(f, k + s) - 3.0f * flux_y(f, k) - flux_y(f, k + 2 * s)) / (2.0f * f.dy1(j));
         else if (j == f.nj - 1)
-            ty = (flux_y(f, k + s) - flux_y(f, k)) / f.dy1[j];
+            ty = (flux_y(f, k + s) - flux_y(f, k)) / f.dy1(j);
     }
     return tx + ty;
 }
@@ -147,9 +155,12 @@ double sweep(const roller_fields& f, float dt, float eta, float beta) {
 
 double sweep_of(int scheme, const roller_fields& f, float dt, float eta, float beta) {
     switch (scheme) {
-        case rol_lax: return sweep<rol_lax>(f, dt, eta, beta);
-        case rol_upwind2: return sweep<rol_upwind2>(f, dt, eta, beta);
-        default: return sweep<rol_upwind1>(f, dt, eta, beta);
+        case rol_lax:
+            return sweep<rol_lax>(f, dt, eta, beta);
+        case rol_upwind2:
+            return sweep<rol_upwind2>(f, dt, eta, beta);
+        default:
+            return sweep<rol_upwind1>(f, dt, eta, beta);
     }
 }
 
@@ -176,6 +187,11 @@ roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float
                         const roller_output_ref& out) {
     const int ni = sc.wave_ni, nj = sc.wave_nj;
     const std::size_t n = static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj);
+    if (rc.rol_e.size() != n || rc.rol_dx1.size() != static_cast<std::size_t>(ni) ||
+        rc.rol_dy1.size() != static_cast<std::size_t>(nj))
+        diag_error("The surface roller has no fields on the wave grid of " + std::to_string(ni) + " x " +
+                       std::to_string(nj) + " cells",
+                   "  The roller runs only with the wave model in the run, after the coupling's first step");
     roller_work& w = rc.work;
     roller_work_size(ni, nj, w);
     const int team = steer_team(n);
@@ -202,9 +218,9 @@ roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float
     const float dt = rol_time_step(rc, sc);
 
     diag_message("Iteration  Error");
-    const roller_fields f{ni,          nj,          rc.rol_e.data(),  rc.rol_diss.data(), w.c.data(),
-                          w.cx.data(), w.cy.data(), w.wet.data(),     wg.wdiss_wg.data(), rc.rol_dx1.data() - 1,
-                          rc.rol_dx2.data() - 1,    rc.rol_dy1.data() - 1, rc.rol_dy2.data() - 1};
+    const roller_fields f{ni,          nj,          rc.rol_e.data(), rc.rol_diss.data(), w.c.data(),
+                          w.cx.data(), w.cy.data(), w.wet.data(),    wg.wdiss_wg.data(), rc.rol_dx1,
+                          rc.rol_dx2,  rc.rol_dy1,  rc.rol_dy2};
     const float tol = rc.rol_tol;
     float ref = 0.0f, err = 0.0f;
     int n_sweep = 1;
@@ -221,7 +237,8 @@ roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float
             if (err < tol || change < 1.0e-6f || change / std::max(err, tol) < 0.01f) break;
             if (n_sweep % report_every == 0) {
                 diag_message(iteration_line(n_sweep, err));
-                if (err > ref) {
+                // an error that grew, or is no number any more
+                if (!(err <= ref)) {
                     // back to the energy the run started from: the next run,
                     // the flow grid and the output take nothing diverged
                     team_region(team, [&] {
@@ -232,7 +249,8 @@ roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float
                                 rc.rol_diss(i, j) = w.diss_start(i, j);
                             }
                     });
-                    diag_warning("Roller Model Divergent", "  Roller Stresses Ignored", "*** Roller Finished ****");
+                    diag_warning("Roller Model Divergent", "  Roller Stresses Ignored",
+                                 "*** Roller Finished ****");
                     return roller_status::diverged;
                 }
                 ref = err;

@@ -48,7 +48,9 @@ void roller_write(roller_ctrl& rc, const steer_ctrl& sc, const wave_wgrid& wg, c
     const double hours = out.steer_time / 3600.0;
     int st = 0;
     ko_initialize(st);
-    if (st < 0) diag_error("Could not start the model-data library for the roller output", "  File: " + out.kolf_file);
+    if (st < 0)
+        diag_error("Could not start the model-data library for the roller output",
+                   "  File: " + out.kolf_file);
     kolf_record_file file(out.kolf_file);
     file.open(false);
     for (const wave_kolf_dataset& ds : sets) file.write(ds, hours, true, out.out_reftime);

@@ -89,7 +89,9 @@ std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mo
     auto& t = add("Period", false);
     each([&](std::size_t c, int i, int j, int, int) { t[c] = f.wave_period(i, j); });
     auto& d = add("Direction", false);
-    each([&](std::size_t c, int i, int j, int, int) { d[c] = wave_kolf_direction(f.wave_dir(i, j), g.azimuth); });
+    each([&](std::size_t c, int i, int j, int, int) {
+        d[c] = wave_kolf_direction(f.wave_dir(i, j), g.azimuth);
+    });
     if (o.ibre >= 1) {
         auto& b = add("Breaking_Dissipation", false);
         each([&](std::size_t c, int i, int j, int, int) {
@@ -119,8 +121,7 @@ std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mo
 
 double wave_kolf_time(const wave_model& wm, int run_mode) {
     if (run_mode == 3) {
-        const float hours =
-            static_cast<float>(wm.cpl.wave_rec - 1) * wm.cpl.steering_interval / 3600.0f;
+        const float hours = static_cast<float>(wm.cpl.wave_rec - 1) * wm.cpl.steering_interval / 3600.0f;
         return static_cast<double>(hours);
     }
     return static_cast<double>(wm.state.wave_index);
@@ -136,7 +137,8 @@ kolf_record_file::~kolf_record_file() {
 }
 
 void kolf_record_file::fail(std::string_view what, std::string_view dataset, int status) {
-    diag_error(std::string(what) + std::string(dataset), "  File: " + file_, "  Status: " + std::to_string(status));
+    diag_error(std::string(what) + std::string(dataset), "  File: " + file_,
+               "  Status: " + std::to_string(status));
 }
 
 void kolf_record_file::open(bool fresh) {

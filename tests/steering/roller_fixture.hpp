@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 inline constexpr float hdry = 0.05f;
 inline constexpr float rhow = 1025.0f;
 
-class RollerCase : public ::testing::Test {
+// A fresh folder with the diagnostic log for each test, and no key wait
+// after a fatal error.
+class RollerFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("qel_roller_" + std::to_string(::getpid()) + "_" +
@@ -30,8 +32,6 @@ protected:
         fs::create_directories(dir_);
         diag_set_file((dir_ / "QEL_DIAG.txt").string());
         diag_set_console_input(&no_keys_, false);
-        out_.kolf_file = (dir_ / "waves.h5").string();
-        out_.out_reftime = 2455000.5;
     }
     void TearDown() override {
         diag_set_console_input(nullptr, false);
@@ -39,9 +39,34 @@ protected:
         fs::remove_all(dir_, ec);
     }
 
+    std::vector<std::string> log_lines() const {
+        std::ifstream f(dir_ / "QEL_DIAG.txt");
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(f, l);) lines.push_back(l);
+        return lines;
+    }
+    std::string log_text() const {
+        std::string text;
+        for (const std::string& l : log_lines()) text += l + "\n";
+        return text;
+    }
+
+    fs::path dir_;
+    std::istringstream no_keys_;
+};
+
+class RollerCase : public RollerFolder {
+protected:
+    void SetUp() override {
+        RollerFolder::SetUp();
+        out_.kolf_file = (dir_ / "waves.h5").string();
+        out_.out_reftime = 2455000.5;
+    }
+
     // ni x nj cells of size d at total depth h: waves of height H along
     // (wx, wy), breaking dissipation dw, no current, no forcing.
-    void grid(int ni, int nj, float d, float h, float H = 1.0f, float wx = 1.0f, float wy = 0.0f, float dw = 0.0f) {
+    void grid(int ni, int nj, float d, float h, float H = 1.0f, float wx = 1.0f, float wy = 0.0f,
+              float dw = 0.0f) {
         sc_.wave_ni = ni;
         sc_.wave_nj = nj;
         sc_.wave_ncells = ni * nj;
@@ -70,15 +95,6 @@ protected:
         return rol_solve(rc_, sc_, hdry, rhow, wg_, out_);
     }
 
-    std::vector<std::string> log_lines() const {
-        std::ifstream f(dir_ / "QEL_DIAG.txt");
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(f, l);) lines.push_back(l);
-        return lines;
-    }
-
-    fs::path dir_;
-    std::istringstream no_keys_;
     roller_ctrl rc_;
     steer_ctrl sc_;
     wave_wgrid wg_;

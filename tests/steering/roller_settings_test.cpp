@@ -13,6 +13,7 @@
 #include "control/messages.hpp"
 #include "hydro/hydro_cards.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "roller_fixture.hpp"
 #include "steering/roller.hpp"
 #include "steering/steer_records.hpp"
 
@@ -21,21 +22,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each test with its diagnostic log in a fresh folder and no key wait.
-class RollerSettings : public ::testing::Test {
+class RollerSettings : public rollertest::RollerFolder {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qel_roller_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        diag_set_file((dir_ / "QEL_DIAG.txt").string());
-        diag_set_console_input(&no_keys_, false);
+        RollerFolder::SetUp();
         roller_default(rc_);
-    }
-    void TearDown() override {
-        diag_set_console_input(nullptr, false);
-        fs::remove_all(dir_);
     }
 
     // The card file's lines offered one by one, as the card chain does:
@@ -59,15 +50,6 @@ protected:
         return left;
     }
 
-    std::string log_text() const {
-        std::ifstream f(dir_ / "QEL_DIAG.txt");
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-
-    fs::path dir_;
-    std::istringstream no_keys_;
     roller_ctrl rc_;
 };
 
@@ -98,8 +80,9 @@ TEST_F(RollerSettings, CardsAndAliasesSetTheirFields) {
     EXPECT_FLOAT_EQ(rc_.rol_eff_coef, 0.7f);
     EXPECT_FLOAT_EQ(rc_.rol_tol, 1e-4f);
     EXPECT_EQ(rc_.rol_scheme, rol_lax);
-    for (const char* on : {"CALC_ROLLER ON", "ROLLER ON", "ROLLER_DISSIPATION_COEF 0.3",
-                           "ROLLER_EFFICIENCY_COEFFICIENT 0.2", "ROLLER_SCHEME SOU", "ROLLER_TRANSPORT_SCHEME LAX"})
+    for (const char* on :
+         {"CALC_ROLLER ON", "ROLLER ON", "ROLLER_DISSIPATION_COEF 0.3", "ROLLER_EFFICIENCY_COEFFICIENT 0.2",
+          "ROLLER_SCHEME SOU", "ROLLER_TRANSPORT_SCHEME LAX"})
         EXPECT_TRUE(read(std::string(on) + "\n").empty()) << on;
 }
 
@@ -108,8 +91,15 @@ TEST_F(RollerSettings, SchemeWordsComparedAsWritten) {
         const char* word;
         int scheme;
     };
-    for (const scheme_case& c : {scheme_case{"SOU", 3}, {"UPWIND2", 3}, {"UPWIND2ND", 3}, {"LAX-WENDROFF", 2},
-                                 {"LAX", 2}, {"lax", 1}, {"UPWIND1", 1}, {"UPWIND", 1}, {"QUICK", 1}}) {
+    for (const scheme_case& c : {scheme_case{"SOU", 3},
+                                 {"UPWIND2", 3},
+                                 {"UPWIND2ND", 3},
+                                 {"LAX-WENDROFF", 2},
+                                 {"LAX", 2},
+                                 {"lax", 1},
+                                 {"UPWIND1", 1},
+                                 {"UPWIND", 1},
+                                 {"QUICK", 1}}) {
         rc_.rol_scheme = 0;
         read(std::string("ROLLER_SCHEME ") + c.word + "\n");
         EXPECT_EQ(rc_.rol_scheme, c.scheme) << c.word;
@@ -135,14 +125,14 @@ TEST_F(RollerSettings, UnreadableValueEndsTheRunNamingTheLine) {
 }
 
 TEST_F(RollerSettings, SummaryLinesAreExact) {
-    EXPECT_EQ(roller_summary_lines(rc_), (std::vector<std::string>{"", "Roller Model:                   OFF"}));
+    EXPECT_EQ(roller_summary_lines(rc_),
+              (std::vector<std::string>{"", "Roller Model:                   OFF"}));
     read("ROLLER ON\nROLLER_DISSIPATION_COEF 0.25\nROLLER_MASS_FLUX ON\n");
     EXPECT_EQ(roller_summary_lines(rc_),
-              (std::vector<std::string>{"", "Roller Model:                   ON",
-                                        "  Mass Flux:                    ON",
-                                        "  Dissipation Coefficient:       0.25",
-                                        "  Wave Breaking Efficiency:      1.00",
-                                        "  Transport Scheme:             UPWIND1"}));
+              (std::vector<std::string>{
+                  "", "Roller Model:                   ON", "  Mass Flux:                    ON",
+                  "  Dissipation Coefficient:       0.25", "  Wave Breaking Efficiency:      1.00",
+                  "  Transport Scheme:             UPWIND1"}));
     struct scheme_line {
         int scheme;
         const char* line;
@@ -185,7 +175,9 @@ void alloc_on(const spacing_case& c, roller_ctrl& rc, steer_ctrl& sc, wave_wgrid
     roller_alloc(sc, wg, rc);
 }
 
-std::vector<float> values(const vec1<float>& a) { return std::vector<float>(a.data(), a.data() + a.size()); }
+std::vector<float> values(const vec1<float>& a) {
+    return std::vector<float>(a.data(), a.data() + a.size());
+}
 
 TEST_F(RollerSettings, SpacingsFromTheCellCentres) {
     steer_ctrl sc;
@@ -214,7 +206,8 @@ TEST_F(RollerSettings, AxisOfOneCellTakesTheCellSize) {
 TEST_F(RollerSettings, RollerOffClearsTheMassFluxAndAllocatesNoFields) {
     read("ROLLER_MASS_FLUX ON\n");
     EXPECT_TRUE(rc_.roller_flux);
-    EXPECT_EQ(roller_summary_lines(rc_), (std::vector<std::string>{"", "Roller Model:                   OFF"}));
+    EXPECT_EQ(roller_summary_lines(rc_),
+              (std::vector<std::string>{"", "Roller Model:                   OFF"}));
     steer_ctrl sc;
     wave_wgrid wg;
     alloc_on({{50, 150}, {100, 100}, {50, 150}, {100, 100}}, rc_, sc, wg);
@@ -229,8 +222,8 @@ TEST_F(RollerSettings, RollerOnAllocatesZeroFieldsAndWorkFieldsOnce) {
     steer_ctrl sc;
     wave_wgrid wg;
     alloc_on({{50, 150, 250}, {100, 100, 100}, {50, 150}, {100, 100}}, rc_, sc, wg);
-    for (const mat1<float>* a : {&rc_.rol_e, &rc_.rol_fx, &rc_.rol_fy, &rc_.rol_diss, &rc_.work.c, &rc_.work.cx,
-                                 &rc_.work.cy, &rc_.work.rxx, &rc_.work.rxy, &rc_.work.ryy}) {
+    for (const mat1<float>* a : {&rc_.rol_e, &rc_.rol_fx, &rc_.rol_fy, &rc_.rol_diss, &rc_.work.c,
+                                 &rc_.work.cx, &rc_.work.cy, &rc_.work.rxx, &rc_.work.rxy, &rc_.work.ryy}) {
         ASSERT_EQ(a->size1(), 3u);
         ASSERT_EQ(a->size2(), 2u);
         for (std::size_t k = 0; k < a->size(); ++k) EXPECT_EQ(a->data()[k], 0.0f);
@@ -247,8 +240,9 @@ TEST_F(RollerSettings, OnlyRunModeThreeKeepsTheRoller) {
         EXPECT_FALSE(rc_.roller_flux) << mode;
         EXPECT_EQ(roller_summary_lines(rc_).back(), "Roller Model:                   OFF");
     }
-    EXPECT_NE(log_text().find("WARNING: The surface roller is computed only with the wave model run in QEL-Flow"),
-              std::string::npos)
+    EXPECT_NE(
+        log_text().find("WARNING: The surface roller is computed only with the wave model run in QEL-Flow"),
+        std::string::npos)
         << log_text();
     roller_default(rc_);
     read("ROLLER ON\nROLLER_MASS_FLUX ON\n");

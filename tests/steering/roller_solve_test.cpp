@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/fatal.hpp"
 #include "roller_fixture.hpp"
 
 namespace qel::rollertest {
@@ -37,9 +38,10 @@ TEST_F(RollerCase, GridWithoutInteriorOrWetCellsEndsAtSweepTwentyWithTheLinesLai
         for (int j = 1; j <= 4; ++j)
             for (int i = 1; i <= c.ni; ++i) rc_.rol_e(i, j) = 10.0f * static_cast<float>(i);
         ASSERT_EQ(solve(), roller_status::converged);
-        EXPECT_EQ(roller_lines(log_lines()),
-                  (std::vector<std::string>{"*** Starting Roller ****", "Iteration  Error", "      1     0.000E+00",
-                                            "     20     0.000E+00", "*** Roller Finished ****", ""}))
+        EXPECT_EQ(
+            roller_lines(log_lines()),
+            (std::vector<std::string>{"*** Starting Roller ****", "Iteration  Error", "      1     0.000E+00",
+                                      "     20     0.000E+00", "*** Roller Finished ****", ""}))
             << c.ni;
         // dRxx/dx = 10 / 10 over the whole grid (one-sided at its edges)
         for (int i = 1; i <= c.ni; ++i) EXPECT_NEAR(rc_.rol_fx(i, 2), -1.0f / rhow, 1e-9f) << i;
@@ -182,6 +184,24 @@ TEST_F(RollerCase, DivergedRunKeepsTheWaveFieldsAndTheStartingEnergy) {
             EXPECT_EQ(wg_.wavestrx_wg(i, j), 0.25f);
             EXPECT_EQ(wg_.wavestry_wg(i, j), 0.0f);
         }
+    EXPECT_FALSE(fs::exists(out_.kolf_file));
+}
+
+// Energy beyond any number: the iteration stops at its first test as
+// diverged instead of handing on fields that are no numbers.
+TEST_F(RollerCase, ErrorThatIsNoNumberIsADivergence) {
+    grid(8, 4, 10.0f, 1.0f, 1.0f, 1.0f, 0.0f, 3.0e38f);
+    rc_.rol_eff_coef = 10.0f;
+    wg_.u_wg.fill(-12.0f);
+    EXPECT_EQ(solve(), roller_status::diverged);
+    EXPECT_EQ(rc_.rol_e(4, 2), 0.0f);
+    EXPECT_EQ(wg_.wavestrx_wg(4, 2), 0.0f);
+}
+
+TEST_F(RollerCase, RollerWithoutItsFieldsEndsTheRun) {
+    grid(5, 4, 10.0f, 1.0f);
+    rc_.rol_e.clear();
+    EXPECT_THROW(solve(), fatal);
     EXPECT_FALSE(fs::exists(out_.kolf_file));
 }
 

@@ -141,8 +141,8 @@ TEST_F(RollerOutput, FileOpensInStandardTools) {
     const std::string dump = testfiles::run_command("h5dump -H '" + out_.kolf_file + "' 2>&1", code);
     if (code == 127) GTEST_SKIP() << "h5dump is not installed";
     EXPECT_EQ(code, 0) << dump;
-    for (const char* name : {"GROUP \"Roller_Energy\"", "GROUP \"Roller_Stress_Mag\"", "GROUP \"Dissipation\"",
-                             "GROUP \"Roller_Stress\""})
+    for (const char* name : {"GROUP \"Roller_Energy\"", "GROUP \"Roller_Stress_Mag\"",
+                             "GROUP \"Dissipation\"", "GROUP \"Roller_Stress\""})
         EXPECT_NE(dump.find(name), std::string::npos) << name;
     testfiles::run_command("/usr/bin/python3 -c 'import h5py' 2>/dev/null", code);
     if (code != 0) GTEST_SKIP() << "h5py is not installed for /usr/bin/python3";
@@ -168,9 +168,7 @@ TEST_F(RollerOutput, FileOpensInStandardTools) {
 TEST_F(RollerOutput, WriteFailuresEndTheRunNamingTheFileWithoutAKeyWait) {
     no_keys_.str("a line a terminal would take\n");
     // not a model-data file: kept as it was
-    {
-        std::ofstream(out_.kolf_file) << "not a model-data file\n";
-    }
+    { std::ofstream(out_.kolf_file) << "not a model-data file\n"; }
     auto lines = fatal_run();
     EXPECT_EQ(file_text(out_.kolf_file), "not a model-data file\n");
     EXPECT_TRUE(has(lines, "ERROR: Could not open model-data file for dataset: Dataset")) << lines.size();
