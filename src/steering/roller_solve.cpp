@@ -167,10 +167,12 @@ double sweep_of(int scheme, const roller_fields& f, float dt, float eta, float b
 }  // namespace
 
 void roller_work_size(int ni, int nj, roller_work& w) {
-    const std::size_t n = static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj);
+    const auto shaped = [ni, nj](const auto& a) {
+        return a.size1() == static_cast<std::size_t>(ni) && a.size2() == static_cast<std::size_t>(nj);
+    };
     for (mat1<float>* a : {&w.c, &w.cx, &w.cy, &w.rxx, &w.rxy, &w.ryy, &w.e_start, &w.diss_start})
-        if (a->size() != n) a->resize(ni, nj, 0.0f);
-    if (w.wet.size() != n) w.wet.resize(ni, nj, 0);
+        if (!shaped(*a)) a->resize(ni, nj, 0.0f);
+    if (!shaped(w.wet)) w.wet.resize(ni, nj, 0);
 }
 
 float rol_time_step(const roller_ctrl& rc, const steer_ctrl& sc) {
@@ -187,7 +189,8 @@ roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float
                         const roller_output_ref& out) {
     const int ni = sc.wave_ni, nj = sc.wave_nj;
     const std::size_t n = static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj);
-    if (rc.rol_e.size() != n || rc.rol_dx1.size() != static_cast<std::size_t>(ni) ||
+    if (rc.rol_e.size1() != static_cast<std::size_t>(ni) || rc.rol_e.size() != n ||
+        rc.rol_dx1.size() != static_cast<std::size_t>(ni) ||
         rc.rol_dy1.size() != static_cast<std::size_t>(nj))
         diag_error("The surface roller has no fields on the wave grid of " + std::to_string(ni) + " x " +
                        std::to_string(nj) + " cells",
