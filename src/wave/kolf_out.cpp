@@ -89,7 +89,9 @@ std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mo
     auto& t = add("Period", false);
     each([&](std::size_t c, int i, int j, int, int) { t[c] = f.wave_period(i, j); });
     auto& d = add("Direction", false);
-    each([&](std::size_t c, int i, int j, int, int) { d[c] = wave_kolf_direction(f.wave_dir(i, j), g.azimuth); });
+    each([&](std::size_t c, int i, int j, int, int) {
+        d[c] = wave_kolf_direction(f.wave_dir(i, j), g.azimuth);
+    });
     if (o.ibre >= 1) {
         auto& b = add("Breaking_Dissipation", false);
         each([&](std::size_t c, int i, int j, int, int) {
@@ -119,132 +121,112 @@ std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mo
 
 double wave_kolf_time(const wave_model& wm, int run_mode) {
     if (run_mode == 3) {
-        const float hours =
-            static_cast<float>(wm.cpl.wave_rec - 1) * wm.cpl.steering_interval / 3600.0f;
+        const float hours = static_cast<float>(wm.cpl.wave_rec - 1) * wm.cpl.steering_interval / 3600.0f;
         return static_cast<double>(hours);
     }
     return static_cast<double>(wm.state.wave_index);
 }
 
-namespace {
+kolf_record_file::~kolf_record_file() {
+    int st = 0;
+    if (dset_ >= 0) ko_close_group(dset_, st);
+    if (top_ >= 0) ko_close_group(top_, st);
+    if (fid_ >= 0) ko_close_file(fid_, st);
+    std::error_code ec;
+    if (!fresh_.empty()) std::filesystem::remove(fresh_, ec);
+}
 
-// The file and the open group of a record's write, closed on every way out.
-class kolf_record_file {
-public:
-    explicit kolf_record_file(std::string name) : file_(std::move(name)) {}
-    kolf_record_file(const kolf_record_file&) = delete;
-    kolf_record_file& operator=(const kolf_record_file&) = delete;
-    ~kolf_record_file() {
-        int st = 0;
-        if (dset_ >= 0) ko_close_group(dset_, st);
-        if (top_ >= 0) ko_close_group(top_, st);
-        if (fid_ >= 0) ko_close_file(fid_, st);
-        std::error_code ec;
-        if (!fresh_.empty()) std::filesystem::remove(fresh_, ec);
-    }
+void kolf_record_file::fail(std::string_view what, std::string_view dataset, int status) {
+    diag_error(std::string(what) + std::string(dataset), "  File: " + file_,
+               "  Status: " + std::to_string(status));
+}
 
-    [[noreturn]] void fail(std::string_view what, std::string_view dataset, int status) {
-        diag_error(std::string(what) + std::string(dataset), "  File: " + file_,
-                   "  Status: " + std::to_string(status));
-    }
-
-    // A new file (first record of the run, or the old file gone) is built
-    // under a temporary name; an existing one is opened to append.
-    void open(bool fresh) {
-        int st = 0;
-        std::error_code ec;
-        if (!fresh && !std::filesystem::exists(file_, ec)) fresh = true;
-        if (fresh) {
-            fresh_ = file_ + ".part";
-            std::filesystem::remove(fresh_, ec);
-            ko_create_file(fresh_, readwrite, fid_, st);
-            if (st < 0) {
-                fid_ = -1;
-                fail("ERROR CREATING KOLF FILE ", "", st);
-            }
-            wave_print({" ", "BINARY FILE CREATED: " + file_});
-        } else {
-            ko_open_file(file_, readwrite, fid_, st);
-            if (st < 0) {
-                fid_ = -1;
-                fail("Could not open model-data file for dataset: ", "Dataset", st);
-            }
-        }
-        hid_t g = -1;
-        ko_open_group(fid_, "Dataset", g, st);
+void kolf_record_file::open(bool fresh) {
+    int st = 0;
+    std::error_code ec;
+    if (!fresh && !std::filesystem::exists(file_, ec)) fresh = true;
+    if (fresh) {
+        fresh_ = file_ + ".part";
+        std::filesystem::remove(fresh_, ec);
+        ko_create_file(fresh_, readwrite, fid_, st);
         if (st < 0) {
-            ko_create_generic_group(fid_, "Dataset", g, st);
-            if (st < 0) fail("COULD NOT CREATE DATASET - ", "Dataset", st);
+            fid_ = -1;
+            fail("ERROR CREATING KOLF FILE ", file_, st);
         }
-        top_ = g;
-    }
-
-    void write(const wave_kolf_dataset& ds, double time, bool coupled, double reftime) {
-        int st = 0;
-        hid_t g = -1;
-        ko_open_group(top_, ds.name, g, st);
+        wave_print({" ", "BINARY FILE CREATED: " + file_});
+    } else {
+        ko_open_file(file_, readwrite, fid_, st);
         if (st < 0) {
-            if (ds.vector)
-                ko_create_vector_dataset(top_, ds.name, "none", "Hours", 0, g, st);
-            else
-                ko_create_scalar_dataset(top_, ds.name, "none", "Hours", 0, g, st);
-            if (st <= 0) fail("COULD NOT CREATE DATASET - ", ds.name, st);
-            dset_ = g;
-            wave_print({"CREATED DATASET - " + ds.name});
-            if (ds.vector)
-                ko_write_dset_loc_ij(dset_, 0, 0, st);
-            else
-                ko_write_dset_location(dset_, 0, st);
-            if (st < 0) fail("Could not write the location of dataset: ", ds.name, st);
-        } else {
-            dset_ = g;
+            fid_ = -1;
+            fail("Could not open model-data file for dataset: ", "Dataset", st);
         }
-        // The reference time once per dataset: the attribute cannot be
-        // created a second time.
-        double had = 0.0;
-        if (coupled) ko_read_reftime(dset_, had, st);
-        if (coupled && st < 0) {
-            ko_write_reftime(dset_, reftime, st);
-            if (st < 0) fail("Could not write the reference time of dataset: ", ds.name, st);
-        }
-        const int n = static_cast<int>(ds.vector ? ds.values.size() / 2 : ds.values.size());
-        st = ds.vector ? koWriteVectorTimestep(dset_, time, n, 2, ds.values.data())
-                       : koWriteScalarTimestep(dset_, time, n, ds.values.data());
-        if (st < 0) fail("Could not write time step of dataset: ", ds.name, st);
-        const hid_t d = dset_;
-        dset_ = -1;
-        ko_close_group(d, st);
-        if (st < 0) fail("Could not close dataset: ", ds.name, st);
     }
+    hid_t g = -1;
+    ko_open_group(fid_, "Dataset", g, st);
+    if (st < 0) {
+        ko_create_generic_group(fid_, "Dataset", g, st);
+        if (st < 0) fail("COULD NOT CREATE DATASET - ", "Dataset", st);
+    }
+    top_ = g;
+}
 
-    // Closes group and file; a new file then takes its name.
-    void close() {
-        int st = 0;
-        const hid_t t = top_, f = fid_;
-        top_ = -1;
-        fid_ = -1;
-        ko_close_group(t, st);
-        if (st < 0) {
-            ko_close_file(f, st);
-            fail("Could not close dataset: ", "Dataset", st);
-        }
+void kolf_record_file::write(const wave_kolf_dataset& ds, double time, bool coupled, double reftime) {
+    int st = 0;
+    hid_t g = -1;
+    ko_open_group(top_, ds.name, g, st);
+    if (st < 0) {
+        if (ds.vector)
+            ko_create_vector_dataset(top_, ds.name, "none", "Hours", 0, g, st);
+        else
+            ko_create_scalar_dataset(top_, ds.name, "none", "Hours", 0, g, st);
+        if (st <= 0) fail("COULD NOT CREATE DATASET - ", ds.name, st);
+        dset_ = g;
+        wave_print({"CREATED DATASET - " + ds.name});
+        if (ds.vector)
+            ko_write_dset_loc_ij(dset_, ds.loc_i, ds.loc_j, st);
+        else
+            ko_write_dset_location(dset_, 0, st);
+        if (st < 0) fail("Could not write the location of dataset: ", ds.name, st);
+    } else {
+        dset_ = g;
+    }
+    // The reference time once per dataset: the attribute cannot be
+    // created a second time.
+    double had = 0.0;
+    if (coupled) ko_read_reftime(dset_, had, st);
+    if (coupled && st < 0) {
+        ko_write_reftime(dset_, reftime, st);
+        if (st < 0) fail("Could not write the reference time of dataset: ", ds.name, st);
+    }
+    const int n = static_cast<int>(ds.vector ? ds.values.size() / 2 : ds.values.size());
+    st = ds.vector ? koWriteVectorTimestep(dset_, time, n, 2, ds.values.data())
+                   : koWriteScalarTimestep(dset_, time, n, ds.values.data());
+    if (st < 0) fail("Could not write time step of dataset: ", ds.name, st);
+    const hid_t d = dset_;
+    dset_ = -1;
+    ko_close_group(d, st);
+    if (st < 0) fail("Could not close dataset: ", ds.name, st);
+}
+
+void kolf_record_file::close() {
+    int st = 0;
+    const hid_t t = top_, f = fid_;
+    top_ = -1;
+    fid_ = -1;
+    ko_close_group(t, st);
+    if (st < 0) {
         ko_close_file(f, st);
-        if (st < 0) fail("Could not close model-data file of dataset: ", "Dataset", st);
-        if (!fresh_.empty()) {
-            std::error_code ec;
-            std::filesystem::rename(fresh_, file_, ec);
-            if (ec) fail("Could not replace the model-data file with the new one of dataset: ", "Dataset", -1);
-            fresh_.clear();
-        }
+        fail("Could not close dataset: ", "Dataset", st);
     }
-
-private:
-    std::string file_;
-    std::string fresh_;  // temporary name of a file being built
-    hid_t fid_ = -1, top_ = -1, dset_ = -1;
-};
-
-}  // namespace
+    ko_close_file(f, st);
+    if (st < 0) fail("Could not close model-data file of dataset: ", "Dataset", st);
+    if (!fresh_.empty()) {
+        std::error_code ec;
+        std::filesystem::rename(fresh_, file_, ec);
+        if (ec) fail("Could not replace the model-data file with the new one of dataset: ", "Dataset", -1);
+        fresh_.clear();
+    }
+}
 
 void wave_kolf_write(const wave_model& wm, int run_mode) {
     const std::vector<wave_kolf_dataset> sets = wave_kolf_fields(wm, run_mode);

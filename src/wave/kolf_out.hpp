@@ -1,7 +1,11 @@
 #pragma once
 // The wave fields of a record in the model-data file: one time step per
 // record of every dataset, in the input grid's cell order and on its axes.
+#include <hdf5.h>
+
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qel {
@@ -14,6 +18,36 @@ struct wave_kolf_dataset {
     std::string name;
     bool vector = false;
     std::vector<float> values;
+    int loc_i = 0, loc_j = 0;  // value location of a vector dataset, written when it is created
+};
+
+// A model-data file the datasets of one time step are appended to, with its
+// "Dataset" group; file and groups are closed on every way out. Every failure
+// of the model-data layer ends the run naming the file and the dataset.
+class kolf_record_file {
+public:
+    explicit kolf_record_file(std::string name) : file_(std::move(name)) {}
+    kolf_record_file(const kolf_record_file&) = delete;
+    kolf_record_file& operator=(const kolf_record_file&) = delete;
+    ~kolf_record_file();
+
+    // Opens the file to append, or builds a new one under a temporary name
+    // beside it when `fresh` is set or no file of that name exists ("BINARY
+    // FILE CREATED: " with the name); opens or creates "Dataset".
+    void open(bool fresh);
+    // One time step of a dataset, created where missing ("CREATED DATASET - "
+    // with its name; units "none", time units "Hours", its value location).
+    // With `coupled` a dataset without "Reftime" gets `reftime`.
+    void write(const wave_kolf_dataset& ds, double time, bool coupled, double reftime);
+    // Closes group and file; a new file then takes its name.
+    void close();
+
+private:
+    [[noreturn]] void fail(std::string_view what, std::string_view dataset, int status);
+
+    std::string file_;
+    std::string fresh_;  // temporary name of a file being built
+    hid_t fid_ = -1, top_ = -1, dset_ = -1;
 };
 
 // Direction D + azimuth (degrees) reduced into [0, 360).

@@ -224,6 +224,8 @@ void init_modules(model& m) {
     if (m.sed.sed_on)
         sed_init({m.grid, m.hydro, m.ctrl, m.structs, m.run, m.waves, m.flow.h, m.bnd}, m.sed, m.sedst);
     if (m.sal.calc_sal) sal_init(m.grid, m.bnd, m.ctrl, m.flow, m.run, m.solver, m.sal, m.salst);
+    // the run mode is final here: the roller needs the wave model in the run
+    roller_check_mode(m.run.run_mode, m.roller);
     init_output_files(m.output, output_env(m));
     if (m.output.obs_cells_on) init_obs_cells(m.output, obs_env(m));
     if (m.output.save_points_on) init_save_points(m.output, savept_env(m));
