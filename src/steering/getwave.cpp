@@ -19,24 +19,13 @@ namespace {
 
 constexpr float deg2rad = 0.017453292f;
 
-// f(i, j) for every wave cell, one statically shared loop over the rows j,
-// i inner (the memory order of the wave-grid arrays).
-template <class F>
-void each_wave_cell(int ni, int nj, F&& f) {
-    team_region(steer_team(static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj)), [&] {
-#pragma omp for schedule(static)
-        for (int j = 1; j <= nj; ++j)
-            for (int i = 1; i <= ni; ++i) f(i, j);
-    });
-}
-
 // The copy for one orientation: wave cell (i, j) takes computational cell
 // (a, b) = orient_cell(imod, i, j); the forcing from the computational axes
 // to the input grid's.
 template <int imod>
 void copy_turned(const wave_fields& f, float rhow, wave_wgrid& wg) {
     const int ni = static_cast<int>(wg.whgt_wg.size1()), nj = static_cast<int>(wg.whgt_wg.size2());
-    each_wave_cell(ni, nj, [&](int i, int j) {
+    steer_each_wave_cell(ni, nj, [&](int i, int j) {
         int a = 0, b = 0;
         orient_cell(imod, ni, nj, i, j, a, b);
         float fx = 0.0f, fy = 0.0f;
@@ -104,12 +93,12 @@ void getwave(const grid_geom& g, const hydro_params& hp, steer_ctrl& sc, const w
 
     // 3. breaking indicator: none where the dissipation is at most brk_diss_min
     const float dmin = sc.brk_diss_min;
-    each_wave_cell(ni, nj, [&](int i, int j) {
+    steer_each_wave_cell(ni, nj, [&](int i, int j) {
         if (wg.wdiss_wg(i, j) <= dmin) wg.wbrkind_wg(i, j) = 0.0f;
     });
     // ... then dry cells count as breaking and the indicator is smoothed
     for (int pass = 1; pass <= sc.nsmooth_break; ++pass) {
-        each_wave_cell(ni, nj, [&](int i, int j) {
+        steer_each_wave_cell(ni, nj, [&](int i, int j) {
             if (wg.htot_wg(i, j) <= hp.hdry) wg.wbrkind_wg(i, j) = 1.0f;
         });
         smooth_wavegrid_scal(wg.wbrkind_wg, 1, 0, wg.htot_wg, hp.hdry, wg.wave_smooth);
@@ -117,7 +106,7 @@ void getwave(const grid_geom& g, const hydro_params& hp, steer_ctrl& sc, const w
     smooth_wavegrid_scal(wg.wdiss_wg, sc.nsmooth_diss, 0, wg.htot_wg, hp.hdry, wg.wave_smooth);
     smooth_wavegrid_vec(wg.wavestrx_wg, wg.wavestry_wg, sc.nsmooth_stress, wg.wave_smooth);
     // the forcing fades out with the indicator
-    each_wave_cell(ni, nj, [&](int i, int j) {
+    steer_each_wave_cell(ni, nj, [&](int i, int j) {
         wg.wavestrx_wg(i, j) *= wg.wbrkind_wg(i, j);
         wg.wavestry_wg(i, j) *= wg.wbrkind_wg(i, j);
     });

@@ -27,17 +27,6 @@ float cell_wavenumber(const wave_wgrid& wg, int i, int j, float d) {
     return wavenumber_current(theta, d, wg.u_wg(i, j), wg.v_wg(i, j), sigma).k;
 }
 
-// f(i, j) for every wave cell, one statically shared loop over the columns
-// j of the grid, i inner.
-template <class F>
-void each_wave_cell(int ni, int nj, F&& f) {
-    team_region(steer_team(static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj)), [&] {
-#pragma omp for schedule(static)
-        for (int j = 1; j <= nj; ++j)
-            for (int i = 1; i <= ni; ++i) f(i, j);
-    });
-}
-
 // d(ax)/dx + d(ay)/dy at (i, j) with neighbour indices clamped to the grid.
 float clamped_div(const mat1<float>& ax, const mat1<float>& ay, const vec1<float>& dx2,
                   const vec1<float>& dy2, int i, int j, int ni, int nj) {
@@ -55,7 +44,7 @@ void wave_massflux_wgrid(float rhow, const vec1<float>& dx2, const vec1<float>& 
     mat1<float>& fyy = wg.flux_yy;
     for (mat1<float>* a : {&fxx, &fxy, &fyy}) size_like(*a, wg.whgt_wg);
     // Phase 1: the flux h U U of every cell
-    each_wave_cell(ni, nj, [&](int i, int j) {
+    steer_each_wave_cell(ni, nj, [&](int i, int j) {
         const float d = wg.htot_wg(i, j), H = wg.whgt_wg(i, j);
         if (d < min_depth || H < min_height) {
             fxx(i, j) = fxy(i, j) = fyy(i, j) = 0.0f;
@@ -91,7 +80,7 @@ void wave_rs_wgrid(float rhow, const vec1<float>& dx2, const vec1<float>& dy2, w
     mat1<float>& sxy = wg.flux_xy;
     mat1<float>& syy = wg.flux_yy;
     for (mat1<float>* a : {&sxx, &sxy, &syy}) size_like(*a, wg.whgt_wg);
-    each_wave_cell(ni, nj, [&](int i, int j) {
+    steer_each_wave_cell(ni, nj, [&](int i, int j) {
         const float d = wg.htot_wg(i, j), H = wg.whgt_wg(i, j);
         if (d < min_depth) {
             sxx(i, j) = sxy(i, j) = syy(i, j) = 0.0f;
@@ -107,7 +96,7 @@ void wave_rs_wgrid(float rhow, const vec1<float>& dx2, const vec1<float>& dy2, w
         sxy(i, j) = E * n * sn * cs;
     });
     // F = -div S / rho
-    each_wave_cell(ni, nj, [&](int i, int j) {
+    steer_each_wave_cell(ni, nj, [&](int i, int j) {
         wg.wavestrx_wg(i, j) = -clamped_div(sxx, sxy, dx2, dy2, i, j, ni, nj) / rhow;
         wg.wavestry_wg(i, j) = -clamped_div(sxy, syy, dx2, dy2, i, j, ni, nj) / rhow;
     });
@@ -117,7 +106,7 @@ void wave_diss_wgrid(float rhow, const vec1<float>& dx2, const vec1<float>& dy2,
     const int ni = static_cast<int>(wg.whgt_wg.size1()), nj = static_cast<int>(wg.whgt_wg.size2());
     mat1<float>& flux = wg.flux_xx;
     size_like(flux, wg.whgt_wg);
-    each_wave_cell(ni, nj, [&](int i, int j) {
+    steer_each_wave_cell(ni, nj, [&](int i, int j) {
         const float d = wg.htot_wg(i, j), H = wg.whgt_wg(i, j);
         if (d < min_depth) {
             flux(i, j) = 0.0f;
@@ -130,7 +119,7 @@ void wave_diss_wgrid(float rhow, const vec1<float>& dx2, const vec1<float>& dy2,
         const float c = twopi / k / wg.wper_wg(i, j);
         flux(i, j) = c * n * g16 * H * H * rhow;
     });
-    each_wave_cell(ni, nj, [&](int i, int j) {
+    steer_each_wave_cell(ni, nj, [&](int i, int j) {
         wg.wdiss_wg(i, j) = std::fabs(clamped_div(flux, flux, dx2, dy2, i, j, ni, nj)) * wg.wbrkind_wg(i, j);
     });
 }

@@ -8,20 +8,14 @@
 #include <omp.h>
 
 #include <cmath>
-#include <cstring>
 #include <sstream>
 
 #include "steer_fixture.hpp"
+#include "steer_test_helpers.hpp"
 #include "wave/wave_record_phases.hpp"
 
 namespace qel::steertest {
 namespace {
-
-// Bit for bit the same values.
-template <class A>
-bool same(const A& a, const A& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(*a.data())) == 0;
-}
 
 constexpr double pi = 3.14159265358979;
 
@@ -300,9 +294,9 @@ TEST_F(GetWave, SameResultsOnOneThreadAndOnMany) {
                         {&one.wunity_w2, &wf_.wunity_w2},
                         {&one.wbrkind_w2, &wf_.wbrkind_w2},
                         {&one.wdiss_w2, &wf_.wdiss_w2}})
-        EXPECT_TRUE(same(*a, *b));
-    EXPECT_TRUE(same(strx_one, wg_.wavestrx_wg));
-    EXPECT_TRUE(same(brk_one, wg_.wbrkind_wg));
+        EXPECT_TRUE(same_bits(*a, *b));
+    EXPECT_TRUE(same_bits(strx_one, wg_.wavestrx_wg));
+    EXPECT_TRUE(same_bits(brk_one, wg_.wbrkind_wg));
 }
 
 }  // namespace

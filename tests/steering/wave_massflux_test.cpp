@@ -6,8 +6,12 @@
 
 #include <cmath>
 
+#include "steer_test_helpers.hpp"
+
 namespace qel {
 namespace {
+
+using steertest::exact_k;
 
 // ni x nj wave cells of 10 m, depth d, waves of height H and period T along
 // i, a forcing (0.01, -0.02) everywhere.
@@ -32,16 +36,6 @@ struct wg_case {
     }
     static void fill(mat1<float>& a, float v) { std::fill(a.data(), a.data() + a.size(), v); }
 };
-
-// k of sigma^2 = g k tanh(kh), g = 9.81.
-double exact_k(double h, double sigma) {
-    double lo = 1e-8, hi = 1e4;
-    for (int n = 0; n < 200; ++n) {
-        const double k = 0.5 * (lo + hi);
-        (9.81 * k * std::tanh(k * h) > sigma * sigma ? hi : lo) = k;
-    }
-    return 0.5 * (lo + hi);
-}
 
 TEST(WaveMassFlux, NarrowGridsAndUniformWavesLeaveTheForcing) {
     struct {

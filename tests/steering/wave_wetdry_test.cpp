@@ -8,21 +8,18 @@
 #include <omp.h>
 
 #include <cmath>
-#include <cstring>
 #include <sstream>
 
 #include "control/messages.hpp"
 #include "numerics/der_test_grids.hpp"
+#include "steer_test_helpers.hpp"
 #include "wave/wave_flow_formulas.hpp"
 
 namespace qel {
 namespace {
 
-// Bit for bit the same values.
-template <class A>
-bool same(const A& a, const A& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(*a.data())) == 0;
-}
+using steertest::exact_k;
+using steertest::same_bits;
 
 constexpr float twopi = 6.2831855f;
 
@@ -51,16 +48,6 @@ struct wetdry_case {
     }
     void run(bool sed_on = false) { wave_wetdry(g, hp, rc, sed_on, fs, wf); }
 };
-
-// k of sigma^2 = g k tanh(kh) by bisection, g = 9.81.
-double exact_k(double h, double sigma) {
-    double lo = 1e-8, hi = 1e4;
-    for (int n = 0; n < 200; ++n) {
-        const double k = 0.5 * (lo + hi);
-        (9.81 * k * std::tanh(k * h) > sigma * sigma ? hi : lo) = k;
-    }
-    return 0.5 * (lo + hi);
-}
 
 TEST(WaveWetdry, HeightLimitedToDepthBeforeOrbitalVelocities) {
     wetdry_case c(4, 3, 1.0f, 1.0f, 8.0f);
@@ -216,7 +203,7 @@ TEST(WaveWetdry, SameResultsOnOneThreadAndOnMany) {
                         {&one.fs.vs, &many.fs.vs},
                         {&one.wf.wet_mark, &many.wf.wet_mark},
                         {&one.wf.rol_energy, &many.wf.rol_energy}})
-        EXPECT_TRUE(same(*a, *b));
+        EXPECT_TRUE(same_bits(*a, *b));
 }
 
 TEST(WaveForcingNanCheck, ReportsLargeForcingWithoutWaitingOffATerminal) {
