@@ -12,12 +12,20 @@
 //                                 (breaking 3, dissipation 3, stress 1,
 //                                 period 4);
 //   BM_SteerTables/<case>/<threads> case 0 building both tables, case 1
-//                                 reading them back from their caches.
+//                                 reading them back from their caches;
+//   BM_WaveWetdry/<threads>       the wave parameters of one flow step on
+//                                 the flow grid, mass flux on;
+//   BM_GetWave/<threads>          the wave-to-flow transfer after a wave run
+//                                 (the run itself left out): the copy, the
+//                                 mass-flux correction, the smoothing at the
+//                                 default pass counts and the eight
+//                                 transfers, roller off.
 // Each at 1 and 8 threads. Compare with BM_FlowStep (case 0) of
 // flow_step_bench.cpp on the same grid in the same run.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -29,10 +37,12 @@
 #include "control/messages.hpp"
 #include "grid/grid_defaults.hpp"
 #include "hydro/flow_state.hpp"
+#include "steering/getwave.hpp"
 #include "steering/setwave.hpp"
 #include "steering/smooth_wavegrid.hpp"
 #include "steering/steer_coef.hpp"
 #include "steering/steer_records.hpp"
+#include "steering/wave_wetdry.hpp"
 
 namespace {
 
@@ -197,6 +207,76 @@ void BM_SteerTables(benchmark::State& state) {
     });
 }
 
+// Flow cells of 2 to 4 m depth with a current, a few dry; waves of 0.5 to
+// 1.5 m from varied directions; the wave mass flux on.
+void BM_WaveWetdry(benchmark::State& state) {
+    steer_case& c0 = shared_case();
+    qel::flow_state& fs = c0.fs;
+    qel::wave_forcing& wf = c0.wf;
+    qel::hydro_params hp;
+    hp.wave_flux = true;
+    qel::roller_ctrl rc;
+    const auto nt = static_cast<std::size_t>(c0.g.ncells_total);
+    fs.h.assign(nt, 3.0f);
+    for (int c = 1; c <= c0.g.ncells_total; ++c) {
+        fs.h(c) = 2.0f + static_cast<float>(c % 200) * 0.01f;
+        fs.iwet(c) = c % 97 == 0 ? 0 : 1;
+    }
+    // the level of the step, as the blend leaves it (a second call on the
+    // fields it has adjusted does the same work)
+    for (int i = 1; i <= c0.g.ncells; ++i) {
+        const float s = static_cast<float>(i % 1000);
+        wf.whgt(i) = 0.5f + 0.001f * s;
+        wf.wper(i) = 6.0f + 0.002f * s;
+        wf.wang(i) = 0.001f * s;
+        wf.wunitx(i) = std::cos(wf.wang(i));
+        wf.wunity(i) = std::sin(wf.wang(i));
+    }
+    threaded(state, 0, [&](steer_case& c) {
+        qel::wave_wetdry(c.g, hp, rc, true, fs, wf);
+        benchmark::DoNotOptimize(fs.us.data());
+    });
+}
+
+// The wave model's fields of a record on the 500 x 500 grid (orientation
+// 0): breaking over the last 50 columns, directions and forcing varying.
+void wave_results(qel::wave_model& wm) {
+    qel::wave_fields& f = wm.solver.fields;
+    for (auto* a : {&f.wave_height, &f.wave_period, &f.wave_dir, &f.break_diss}) a->allocate(n_side, n_side, 0.0f);
+    f.break_flag.allocate(n_side, n_side, 0);
+    for (auto* a : {&f.rs_grad_x, &f.rs_grad_y}) a->allocate(n_side + 1, n_side + 1, 0.0f);
+    for (int j = 1; j <= n_side; ++j)
+        for (int i = 1; i <= n_side; ++i) {
+            const float s = static_cast<float>(i + 3 * j);
+            f.wave_height(i, j) = 1.0f + 0.2f * std::sin(0.01f * s);
+            f.wave_period(i, j) = 8.0f;
+            f.wave_dir(i, j) = 10.0f * std::cos(0.02f * s);
+            f.break_flag(i, j) = i > 450 ? 1 : 0;
+            f.break_diss(i, j) = i > 450 ? -0.05f : 0.0f;
+            f.rs_grad_x(i, j) = i > 450 ? 0.01f : 0.0f;
+            f.rs_grad_y(i, j) = 0.001f * std::sin(0.05f * s);
+        }
+    wm.grid.imod = 0;
+    wm.state.wave_index = 2010102312;
+}
+
+void BM_GetWave(benchmark::State& state) {
+    steer_case& c0 = shared_case();
+    wave_results(*c0.wm);
+    qel::hydro_params hp;
+    hp.hdry = hdry;
+    hp.wave_flux = true;
+    qel::roller_ctrl rc;
+    rc.rol_dx2.assign(n_side, 20.0f);
+    rc.rol_dy2.assign(n_side, 20.0f);
+    std::ostringstream out;
+    threaded(state, 0, [&](steer_case& c) {
+        qel::getwave(c.g, hp, c.sc, *c.wm, rc, qel::roller_output_ref{}, c.wg, c.wf, out);
+        out.str("");
+        benchmark::DoNotOptimize(c.wf.whgt_w2.data());
+    });
+}
+
 void setwave_args(benchmark::internal::Benchmark* b) {
     for (int kase = 0; kase < 4; ++kase)
         for (int t : {1, 8}) b->Args({kase, t});
@@ -210,5 +290,7 @@ BENCHMARK(BM_SetWave)->Apply(setwave_args)->UseRealTime()->Unit(benchmark::kMill
 BENCHMARK(BM_SetWaveTransfers)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveSmooth)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SteerTables)->Apply(table_args)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveWetdry)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GetWave)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

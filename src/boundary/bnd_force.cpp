@@ -18,6 +18,14 @@ inline bool has(const vec1<float>& a, int c) {
 float bnd_force(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, int c, bool x) {
     float f = 0.0f;
     const wave_forcing& w = env.waves;
+    if (env.run_mode >= 3) {
+        // Waves: the radiation-stress forcing, and with the wave mass flux
+        // the bed friction of the Eulerian return current, fric_term us / A,
+        // as the momentum equations take it.
+        if (has(w.wavestrx, c) && has(w.wavestry, c)) f += x ? w.wavestrx(c) : w.wavestry(c);
+        if (env.hp.wave_flux && has(env.fr.fric_term, c) && has(fs.us, c) && has(fs.vs, c))
+            f += env.fr.fric_term(c) * (x ? fs.us(c) : fs.vs(c)) / g.areap(c);
+    }
     // Waves: the bottom-boundary-layer streaming stress along the wave
     // direction, tau_s (wunit) / rhow.
     if (env.run_mode >= 3 && env.fp.bbl_streaming && has(w.worbrep, c) && has(w.wper, c) && has(w.wlen, c) &&

@@ -113,7 +113,8 @@ void bnd_pp_wse(const grid_geom& g, int n, const vec1<int>& cells, const vec1<in
                 const vec1<float>& level, flow_state& fs);
 
 // Forcing per unit water density (m^2/s^2) of cell c along x and y that the
-// along-boundary balance g h d(eta)/ds = F carries: waves (bottom streaming),
+// along-boundary balance g h d(eta)/ds = F carries: waves (radiation-stress
+// forcing, the bed friction of the wave mass flux and bottom streaming),
 // wind and the atmospheric-pressure gradient.
 float bnd_force_x(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, int c);
 float bnd_force_y(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, int c);

@@ -27,6 +27,13 @@ diag_log& log_state() {
     return log;
 }
 
+// Where a pause reads its line, and whether that input is a terminal (the
+// caller holds the log's mutex).
+void console_key_input(const diag_log& log, std::istream*& in, bool& interactive) {
+    in = log.key_input ? log.key_input : &std::cin;
+    interactive = log.key_input ? log.key_input_is_terminal : ::isatty(STDIN_FILENO) != 0;
+}
+
 std::string trim_right(const std::string& s) {
     const auto end = s.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
@@ -122,8 +129,7 @@ void diag_error_lines(const std::vector<std::string>& lines) {
             throw;
         }
         if (log.held.is_open()) log.held.close();
-        in = log.key_input ? log.key_input : &std::cin;
-        interactive = log.key_input ? log.key_input_is_terminal : ::isatty(STDIN_FILENO) != 0;
+        console_key_input(log, in, interactive);
     }
     // Wait for the user only when someone can answer: a run fed from a pipe,
     // a file or a batch system ends at once.
@@ -193,6 +199,20 @@ bool diag_file_is_open() {
     auto& log = log_state();
     std::lock_guard lock(log.mutex);
     return held_is_current(log);
+}
+
+bool diag_wait_line() {
+    std::istream* in = nullptr;
+    bool interactive = false;
+    {
+        auto& log = log_state();
+        std::lock_guard lock(log.mutex);
+        console_key_input(log, in, interactive);
+    }
+    if (!interactive) return false;
+    std::string answer;
+    std::getline(*in, answer);
+    return true;
 }
 
 void diag_set_console_input(std::istream* in, bool is_terminal) {

@@ -68,4 +68,8 @@ bool diag_file_is_open();
 // default.
 void diag_set_console_input(std::istream* in, bool is_terminal);
 
+// Reads one line of that console input when it is a terminal (a pause for
+// the user); otherwise returns at once. True when it waited.
+bool diag_wait_line();
+
 }  // namespace qel

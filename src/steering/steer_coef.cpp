@@ -253,4 +253,11 @@ void wave2flow_scal(const wave_forcing& wf, const wave_wgrid& wg, const mat1<flo
                          wf.coef_wavfl, nt, nt, flow, no_data, 1);
 }
 
+void wave2flow_vec(const wave_forcing& wf, const wave_wgrid& wg, const mat1<float>& wx, const mat1<float>& wy,
+                   vec1<float>& fx, vec1<float>& fy) {
+    const int nt = wf.coef_wavfl.ntarget;
+    interp_vec_cart2tel(static_cast<int>(wx.size1()), static_cast<int>(wx.size2()), wx, wy, wg.wave_mask,
+                        wf.coef_wavfl, nt, nt, fx, fy, no_data, 1);
+}
+
 }  // namespace qel

@@ -61,5 +61,8 @@ void flow2wave_vec(const wave_wgrid& wg, const vec1<int>& iwet, const vec1<float
 // wave cells counting, extrapolated cells by the taper weight times the edge
 // value.
 void wave2flow_scal(const wave_forcing& wf, const wave_wgrid& wg, const mat1<float>& wave, vec1<float>& flow);
+// The same for a vector pair, component by component.
+void wave2flow_vec(const wave_forcing& wf, const wave_wgrid& wg, const mat1<float>& wx, const mat1<float>& wy,
+                   vec1<float>& fx, vec1<float>& fy);
 
 }  // namespace qel

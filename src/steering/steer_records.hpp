@@ -44,6 +44,7 @@ struct wave_wgrid {
     mat1<float> work_u, work_v;   // wave-grid fields fresh from an interpolation
     vec1<float> flow_work;        // flow-grid field handed to an interpolation
     mat1<int> wave_mask;          // source mask of the wave-to-flow transfers: 1 everywhere
+    mat1<float> flux_xx, flux_xy, flux_yy;  // momentum flux h U U of the wave mass flux
     wave_smooth_work wave_smooth;  // work copies of the wave-grid smoothing
     smooth_work flow_smooth;       // work copies of the flow-grid smoothing
 };

@@ -6,12 +6,25 @@
 
 #include <cstddef>
 
+#include "control/team_region.hpp"
+
 namespace qel {
 
 inline constexpr std::size_t steer_parallel_cells = 4096;
 
 inline int steer_team(std::size_t ncells) {
     return ncells >= steer_parallel_cells ? omp_get_max_threads() : 1;
+}
+
+// f(i, j) for every cell of an ni x nj wave-grid field, one statically
+// shared loop over the rows j with i inner (the fields' memory order).
+template <class F>
+void steer_each_wave_cell(int ni, int nj, F&& f) {
+    team_region(steer_team(static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj)), [&] {
+#pragma omp for schedule(static)
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) f(i, j);
+    });
 }
 
 }  // namespace qel

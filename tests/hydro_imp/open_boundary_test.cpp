@@ -382,6 +382,46 @@ TEST(BndWseSetup, UniformForcingGivesALinearSetupFromTheMiddleCell) {
     for (int j = 1; j <= n; ++j) EXPECT_EQ(out(j), 0.1f);
 }
 
+// The wave forcing along the string and the bed friction of the wave mass
+// flux, fric_term vs / A, build the same linear set-up, F/(g h) per metre,
+// in the run modes with waves only.
+TEST(BndWseSetup, WaveForcingAndMassFluxFrictionBuildTheSetup) {
+    imp_case c;
+    test::setup_case(c, test::cart_geom(2, 5, 10.0f, 20.0f, -2.0f), 0.0f, 10.0f, false);
+    const grid_geom& g = c.g;
+    const auto nt = static_cast<std::size_t>(g.ncells_total);
+    int n = 0;
+    vec1<int> cells, faces;
+    west_string(g, n, cells, faces);
+    vec1<float> in(5, 0.1f), out(5, 0.0f);
+    const float F = 3.0e-4f;
+    struct {
+        const char* what;
+        int run_mode;
+        bool flux;
+        float along;  // the forcing along the string the case should give
+    } cases[] = {
+        {"radiation stress", 3, false, F},
+        {"radiation stress and mass-flux friction", 3, true, F + 0.002f * 0.05f / 200.0f},
+        {"no waves in run mode 2", 2, true, 0.0f},
+    };
+    for (const auto& k : cases) {
+        c.rc.run_mode = k.run_mode;
+        c.hp.wave_flux = k.flux;
+        c.waves.wavestrx.assign(nt, 1.0f);  // across the string: no part in the set-up
+        c.waves.wavestry.assign(nt, F);
+        c.fr.fric_term.assign(nt, 0.002f);
+        c.fs.us.assign(nt, 0.0f);
+        c.fs.vs.assign(nt, 0.05f);
+        bnd_wse_setup(g, test::bnd_env(c), c.fs, n, cells, faces, in, out);
+        const float slope = k.along / (9.81f * c.fs.h(cells(1)));
+        for (int j = 1; j <= n; ++j) {
+            const float want = 0.1f + slope * (g.y(cells(j)) - g.y(cells(2)));
+            EXPECT_NEAR(out(j), want, 0.01f * std::fabs(want - 0.1f) + 1e-7f) << k.what << " " << j;
+        }
+    }
+}
+
 // A cross-shore string under a uniform alongshore forcing F and friction R
 // converges to V = F / R, end cells included; its level follows the first
 // cell when nothing forces across it.

@@ -180,11 +180,14 @@ TEST_F(DivergenceDump, WaveLinesOnlyInRunsWithWaves) {
     m_->waves.whgt.assign(n, 1.5f);
     m_->waves.wper.assign(n, 8.0f);
     m_->waves.wlen.assign(n, 60.0f);
+    m_->waves.wavestrx.assign(n, 0.25f);
+    m_->waves.wavestry.assign(n, -0.5f);
     const auto blocks = fail_dump_blocks(*m_, 1, 1);
     ASSERT_EQ(blocks.size(), 3u);
     EXPECT_EQ(blocks[2][0], " Whgt(i),Wper(i),Wlen(i)");
     EXPECT_EQ(blocks[2][1], " 1.5 8.0 60.0");
     EXPECT_EQ(blocks[2][2], " wavestrx(i),wavestry(i)");
+    EXPECT_EQ(blocks[2][3], " 0.25 -0.5");
 }
 
 TEST_F(DivergenceDump, StopWritesTheReportThenEndsTheRunWithItsMessage) {

@@ -162,9 +162,7 @@ lines wave_block(const model& m, int i) {
     const wave_forcing& w = m.waves;
     lines out;
     pair(out, "Whgt(i),Wper(i),Wlen(i)", value_line().add(w.whgt, i).add(w.wper, i).add(w.wlen, i));
-    // The wave forcing itself is not held on the flow grid yet: its label
-    // stands with an empty value line, as for every array a run lacks.
-    pair(out, "wavestrx(i),wavestry(i)", value_line());
+    pair(out, "wavestrx(i),wavestry(i)", value_line().add(w.wavestrx, i).add(w.wavestry, i));
     pair(out, "wunitx(i),wunity(i)", value_line().add(w.wunitx, i).add(w.wunity, i));
     pair(out, "Worb(i),Worbrep(i)", value_line().add(w.worb, i).add(w.worbrep, i));
     pair(out, "us(i),vs(i)", value_line().add(m.flow.us, i).add(m.flow.vs, i));

@@ -29,6 +29,7 @@
 #include "sediment/sed_state.hpp"
 #include "sediment/sediment_cards.hpp"
 #include "steering/roller.hpp"
+#include "steering/steer_records.hpp"
 #include "steering/steering.hpp"
 #include "steering/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
@@ -81,6 +82,7 @@ struct model {
     sal_state salst;                // salinity per cell
     roller_ctrl roller;             // surface roller settings
     wave_forcing waves;             // wave fields on the flow grid
+    wave_wgrid wgrid;               // steering arrays on the wave grid (run mode 3)
     wave_model wave;                // the wave model (run modes 1 and 3)
 };
 

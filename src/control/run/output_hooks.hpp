@@ -6,6 +6,8 @@
 #include "io/output_sources.hpp"
 #include "io/statistics_flow.hpp"
 #include "io/statistics_sed_sal.hpp"
+#include "numerics/series_utils.hpp"
+#include "steering/steer_coef.hpp"
 
 namespace qel {
 
@@ -28,6 +30,27 @@ inline output_sources output_sources_of(model& m) {
     s.waves_on = waves_present(m.run.run_mode, m.waves, m.grid.ncells);
     s.wave_flux = m.hydro.wave_flux;
     s.roller_on = m.roller.roller_on;
+    s.wavestrx = &m.waves.wavestrx;
+    s.wavestry = &m.waves.wavestry;
+    s.wbrkind = &m.waves.wbrkind;
+    s.rol_energy = &m.waves.rol_energy;
+    // The roller's force and dissipation on the wave grid, taken to the flow
+    // cells when they are written; the force turned from the wave grid's
+    // axes into the flow grid's. A flow cell beyond the table's reach gets 0.
+    const roller_ctrl& rc = m.roller;
+    if (rc.roller_on && !rc.rol_fx.empty() && m.waves.coef_wavfl.ntarget == m.grid.ncells_total) {
+        s.roller_stress = [&m](vec1<float>& x, vec1<float>& y) {
+            const auto nt = static_cast<std::size_t>(m.grid.ncells_total);
+            x.assign(nt, 0.0f);
+            y.assign(nt, 0.0f);
+            wave2flow_vec(m.waves, m.wgrid, m.roller.rol_fx, m.roller.rol_fy, x, y);
+            rotate_vector(m.grid.ncells_total, m.grid.grid_angle - m.steer.wave_azimuth, x, y);
+        };
+        s.roller_diss = [&m](vec1<float>& d) {
+            d.assign(static_cast<std::size_t>(m.grid.ncells_total), 0.0f);
+            wave2flow_scal(m.waves, m.wgrid, m.roller.rol_diss, d);
+        };
+    }
     s.sed_on = m.sed.sed_on;
     s.nsed = m.sed.nsed;
     s.single_size = m.sed.single_size;

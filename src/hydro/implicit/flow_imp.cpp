@@ -31,6 +31,7 @@
 #include "io/debug_dump.hpp"
 #include "numerics/der_setup.hpp"
 #include "numerics/solver.hpp"
+#include "steering/wave_wetdry.hpp"
 #include "structures/structure_hooks.hpp"
 
 namespace qel {
@@ -71,8 +72,10 @@ void step_forcing(model& m) {
     bnd_update(m.grid, m.ctrl, m.flow.iwet, m.bnd);
     flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
     der_coef_update(m.der, m.grid, m.flow, m.interp, m.ders);
-    // Wave parameters for the new depths belong here; the wind curve, the
-    // pressure curve and the stations are evaluated at the step's time.
+    // The wave parameters for the new depths and wet/dry state; then the
+    // wind curve, the pressure curve and the stations at the step's time.
+    if (waves_present(m.run.run_mode, m.waves, m.grid.ncells))
+        wave_wetdry(m.grid, m.hydro, m.roller, m.sed.sed_on, m.flow, m.waves);
     met_step_eval(m.grid, m.ctrl, m.hydro.rhow, m.met);
     met_field_step(m.grid, m.ctrl, m.ders, m.met, &m.flow.iwet);
     // A uniform pressure curve lifts the tidal and single water levels of
@@ -128,7 +131,7 @@ bool flow_attempt(model& m) {
     diag_message(" ", flow_step_line(fc));
     {
         scoped_wall_time t(&tm.assembly);
-        flow_srcsnk_static(g, fc, m.run, m.met, {}, {}, fs);
+        flow_srcsnk_static(g, fc, m.run, m.met, m.waves.wavestrx, m.waves.wavestry, fs);
     }
 
     const conv_fn conv = conv_for_momentum(fc.advection_scheme);
