@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "control/unit_conversion.hpp"
@@ -396,6 +397,7 @@ void read_ic_ascii(hotstart_ctl& hs, hotstart_fields& f) {
 void read_initial_cond(hotstart_ctl& hs, hotstart_fields& f, const hotstart_solution& sol) {
     const std::string file(text_trimmed(hs.ic_file));
     std::error_code ec;
+    refuse_not_regular(file, "initial-condition file");
     if (!fs::is_regular_file(file, ec)) diag_error("Unable to find Initial Condition File: " + file);
     if (path_extension(file).starts_with("h5"))
         read_hotstart_kolf(hs, f, sol);

@@ -118,6 +118,7 @@ void scatter_fill(const grid_geom& g, const bnd_state& bs, flow_ctrl& ctrl, flow
                   const run_control& rc, solver_mod& sm, sal_params& sp, sal_state& ss) {
     std::string file = sp.sal_scat_file;
     if (!file_exists(file) && file_exists(rc.flow_path + file)) file = rc.flow_path + file;
+    refuse_not_regular(file, "salinity initial condition scatterset");
     if (!file_exists(file))
         diag_error("Salinity initial condition scatterset not found: ", sp.sal_scat_file,
                    "  Check QEL-Flow card: SALINITY_IC_ASCII");
