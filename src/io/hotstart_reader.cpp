@@ -10,6 +10,7 @@
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "control/unit_conversion.hpp"
+#include "grid/cell_value_check.hpp"
 #include "grid/grid_maps.hpp"
 #include "io/dataset_files.hpp"
 #include "io/kolf_dataset_readers.hpp"
@@ -87,6 +88,13 @@ std::string two_digits(int nn) {
     return s.size() < 2 ? "0" + s : s;
 }
 
+// A level read from the file (or made from its pressure): -999, the level
+// written for dry cells, lies inside.
+void check_level(const kolf_source& src, const vec1<float>& eta, std::string_view name) {
+    check_cell_values(src.g, eta, src.shown, src.path(name), "water level",
+                      card_range::between(-max_ic_level, max_ic_level));
+}
+
 void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
     flow_state& fs = f.flow;
     const std::size_t n = fs.p.size();
@@ -94,6 +102,7 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
     int nsteps = 0;
     for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse"}) {
         if (!src.scal(name, fs.eta, hs.ic_time, &nsteps)) continue;
+        check_level(src, fs.eta, name);
         hs.eta_read = true;
         diag_message("Read water level: " + src.path(name));
         // p = g eta
@@ -108,8 +117,10 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
         diag_message("Read water pressure: " + src.path("Water_Pressure"),
                      "   Water level calculated from water pressure");
         // eta = p / g
-        if (!hs.eta_read)
+        if (!hs.eta_read) {
             for (std::size_t i = 1; i <= n; ++i) fs.eta(i) = gravinv * fs.p(i);
+            check_level(src, fs.eta, "Water_Pressure");
+        }
         hs.ic_time = t_loc;
     }
 
@@ -120,6 +131,9 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
         if (src.scal("v", fs.v, t_loc)) vel_path = src.path("v");
     }
     hs.vel_read = !vel_path.empty();
+    if (hs.vel_read)
+        for (const vec1<float>* a : {&fs.u, &fs.v})
+            check_cell_values(src.g, *a, src.shown, vel_path, "current velocity", card_range::any());
     if (hs.vel_read) {
         diag_message("Read current velocity: " + vel_path);
         hs.ic_time = t_loc;
