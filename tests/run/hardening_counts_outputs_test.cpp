@@ -339,6 +339,18 @@ INSTANTIATE_TEST_SUITE_P(
                       put(d, "parent.qecards",
                           "GRID_FILE parent.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 1\nEND_PARAMETERS\n");
                   }},
+        bad_input{"ParentSolutionIsAFolder",
+                  "",
+                  nested_wse("CONTROL_FILE parent.qecards\n"),
+                  1,
+                  {"ERROR: The parent wse solution file is not a regular file: parent_wse.h5", "  It is a folder"},
+                  [](const fs::path& d) {
+                      west_curve(d);
+                      put(d, "parent_grid.h5", "not read: the solution file is looked for first\n");
+                      put(d, "parent.qecards",
+                          "GRID_FILE parent_grid.h5\nHYDRO_TIMESTEP 60\nDURATION_RUN 1\nEND_PARAMETERS\n");
+                      fs::create_directories(d / "parent_wse.h5");
+                  }},
         bad_input{"MetStationWithoutCurves",
                   "",
                   "MET_STATION_BEGIN\nNAME a\nCOORDINATES 0 0\nMET_STATION_END\n",
