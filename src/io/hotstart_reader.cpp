@@ -88,13 +88,6 @@ std::string two_digits(int nn) {
     return s.size() < 2 ? "0" + s : s;
 }
 
-// A level read from the file (or made from its pressure): -999, the level
-// written for dry cells, lies inside.
-void check_level(const kolf_source& src, const vec1<float>& eta, std::string_view name) {
-    check_cell_values(src.g, eta, src.shown, src.path(name), "water level",
-                      card_range::between(-max_ic_level, max_ic_level));
-}
-
 void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
     flow_state& fs = f.flow;
     const std::size_t n = fs.p.size();
@@ -102,7 +95,9 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
     int nsteps = 0;
     for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse"}) {
         if (!src.scal(name, fs.eta, hs.ic_time, &nsteps)) continue;
-        check_level(src, fs.eta, name);
+        // -999, the level written for dry cells, lies inside
+        check_cell_values(src.g, fs.eta, src.shown, src.path(name), "water level",
+                          card_range::between(-max_ic_level, max_ic_level));
         hs.eta_read = true;
         diag_message("Read water level: " + src.path(name));
         // p = g eta
@@ -113,14 +108,15 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
 
     float t_loc = -1.0f;
     if (src.scal("Water_Pressure", fs.p, t_loc)) {
+        // p = g eta, so about the same bound as the level
+        check_cell_values(src.g, fs.p, src.shown, src.path("Water_Pressure"), "water pressure",
+                          card_range::between(-1.0e5, 1.0e5));
         hs.pres_read = true;
         diag_message("Read water pressure: " + src.path("Water_Pressure"),
                      "   Water level calculated from water pressure");
         // eta = p / g
-        if (!hs.eta_read) {
+        if (!hs.eta_read)
             for (std::size_t i = 1; i <= n; ++i) fs.eta(i) = gravinv * fs.p(i);
-            check_level(src, fs.eta, "Water_Pressure");
-        }
         hs.ic_time = t_loc;
     }
 

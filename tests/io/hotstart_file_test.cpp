@@ -228,9 +228,9 @@ TEST_F(HotstartFile, LevelOrVelocityNoRunCanMeanIsRefusedNamingFileDatasetAndCel
          "ERROR: Invalid water level in dataset: " + file +
              "\n  Dataset: Datasets/Water_Level, cell 1: 1.0E+38\n  The water level must be from -10000 to 10000"},
         {"Water_Pressure", 4, -inf,
-         "ERROR: Invalid water level in dataset: " + file +
+         "ERROR: Invalid water pressure in dataset: " + file +
              "\n  Dataset: Datasets/Water_Pressure, cell 4: -Infinity\n"
-             "  The water level must be from -10000 to 10000"},
+             "  The water pressure must be from -100000 to 100000"},
         {"Current_Velocity", 2, inf,
          "ERROR: Invalid current velocity in dataset: " + file +
              "\n  Dataset: Datasets/Current_Velocity, cell 2: Infinity\n  The current velocity must be a finite "
