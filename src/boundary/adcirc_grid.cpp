@@ -6,6 +6,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "io/input_text.hpp"
@@ -25,6 +26,7 @@ void adcirc_grid_read(const std::string& file_in, adcirc_mesh& mesh,
                       std::vector<std::vector<int>>* open_bnd) {
     const std::string file = input_name(file_in);
     std::error_code ec;
+    refuse_not_regular(file, "ADCIRC grid file");
     if (!std::filesystem::is_regular_file(file, ec)) diag_error("Could not find ADCIRC grid file: ", file);
     line_reader in = open_input(file);
     with_input_errors(file, [&] {

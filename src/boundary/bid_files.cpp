@@ -9,6 +9,7 @@
 #include "boundary/bnd_state.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
@@ -63,6 +64,7 @@ bool open_face(const grid_geom& g, int k, int c) {
 
 void bid_read_ascii(std::string_view file_in, int id, int& n, vec1<int>& entries) {
     const std::string file(text_trimmed(file_in));
+    refuse_not_regular(file, "Boundary ID file");
     std::error_code ec;
     if (file.empty() || !std::filesystem::is_regular_file(file, ec))
         diag_error("Could not find the Boundary ID file: ", file);

@@ -7,6 +7,7 @@
 #include "boundary/bnd_card_values.hpp"
 #include "boundary/bnd_records.hpp"
 #include "control/card_readers.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -336,6 +337,7 @@ void parent_files_resolve(std::string& grid_file, std::string& control_file) {
         }
         if (!file_exists(grid_file) && adcirc) grid_file = c.folder + c.base + ".grd";
     }
+    refuse_not_regular(grid_file, "parent grid file");
     if (!file_exists(grid_file)) {
         if (derived)
             diag_error("Could not find Parent Grid File:", grid_file,
@@ -355,6 +357,7 @@ void parent_files_resolve(std::string& grid_file, std::string& control_file) {
         }
         if (!file_exists(control_file) && adcirc) control_file = g.folder + g.base + ".ctl";
     }
+    refuse_not_regular(control_file, "parent control file");
     if (!file_exists(control_file)) diag_error("Could not find Parent Control File:", control_file);
 }
 

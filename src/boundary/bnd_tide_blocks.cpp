@@ -15,6 +15,7 @@
 #include "boundary/tide_table.hpp"
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
@@ -197,6 +198,7 @@ void station_block_read(line_reader& cards, bnd_block_values& b) {
 
     // The database file: its folder followed directly by its name.
     const std::string file = std::string(text_trimmed(db_path)) + std::string(text_trimmed(db_name));
+    refuse_not_regular(file, "tidal station database");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         diag_error("Could not open the tidal station database: " + file);

@@ -64,8 +64,10 @@ calendar_date two_digit_year_day(line_reader& cards) {
 // The solution file beside the card file: <base>_<kind>.h5, else <base>_sol.h5.
 std::string solution_beside(const path_parts& ctl, const char* kind, const char* what) {
     const std::string first = ctl.folder + ctl.base + "_" + kind + ".h5";
+    refuse_not_regular(first, std::string("parent ") + what + " solution file");
     if (exists(first)) return first;
     const std::string sol = ctl.folder + ctl.base + "_sol.h5";
+    refuse_not_regular(sol, std::string("parent ") + what + " solution file");
     if (!exists(sol)) diag_error(std::string("Could not find parent ") + what + " solution file: ", sol);
     return sol;
 }

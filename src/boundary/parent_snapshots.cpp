@@ -85,8 +85,7 @@ struct window {
         } else {
             if (!in) {
                 if (!std::filesystem::exists(file)) diag_error("Could not find parent solution file: ", file);
-                if (const std::string kind = not_regular_kind(file); !kind.empty())
-                    diag_error("The parent solution file is not a regular file: " + file, "  It is " + kind);
+                refuse_not_regular(file, "parent solution file");
                 in = std::make_shared<line_reader>(std::filesystem::path(file));
                 in->next();
                 // The second header line: records and nodes of the file.

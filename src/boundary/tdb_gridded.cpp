@@ -10,6 +10,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "io/input_text.hpp"
@@ -241,6 +242,7 @@ void tdb_read_grid_files(const std::string& path, const std::string& name,
     for (int k = 1; k <= nc; ++k) {
         const std::string& cname = names[static_cast<std::size_t>(k - 1)];
         const std::string file = tdb_grid_file(kind, path, cname);
+        refuse_not_regular(file, "tidal database file");
         std::error_code ec;
         if (!std::filesystem::is_regular_file(file, ec))
             diag_error("Could not find tidal database file: ", file);

@@ -64,8 +64,7 @@ void card_read_dataset(line_reader& cards, const std::string& default_file, cons
     }
     file = token;
     if (!file_exists(file)) file = in_flow_folder(flow_path, token);
-    if (const std::string kind = not_regular_kind(token); !kind.empty())
-        diag_error("The file of the " + name + " card is not a regular file: " + token, "  It is " + kind);
+    refuse_not_regular(token, "file of the " + name + " card");
     if (!file_exists(file)) diag_error("Could not find file: " + file);
     input_guard_add(file, "file of the " + std::string(text_trimmed(name)) + " card");
 }

@@ -64,6 +64,12 @@ std::string not_regular_kind(const std::string& file) {
     return "not a regular file";
 }
 
+void refuse_not_regular(const std::string& file, std::string_view what) {
+    if (const std::string kind = not_regular_kind(file); !kind.empty())
+        diag_error("The " + std::string(what) + " is not a regular file: " + std::string(text_trimmed(file)),
+                   "  It is " + kind);
+}
+
 void input_guard_add(const std::string& file, std::string_view what) {
     const std::string name(text_trimmed(file));
     if (name.empty()) return;

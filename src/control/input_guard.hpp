@@ -27,6 +27,11 @@ bool same_file(const std::string& a, const std::string& b);
 // missing.
 std::string not_regular_kind(const std::string& file);
 
+// Ends the run when `file` is there but is no regular file:
+//   "The <what> is not a regular file: <file>" / "  It is <kind>"
+// A name that is not there passes: the reader reports it as missing.
+void refuse_not_regular(const std::string& file, std::string_view what);
+
 // Registers a file the run reads. When the diagnostic log is that file, the
 // log goes back to the one in force before the DIAGNOSTIC_FILE card and the
 // run ends: "The diagnostic file is an input of the run: <log>" /

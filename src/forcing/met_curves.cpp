@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "control/input_guard.hpp"
 #include "control/lagrange.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -126,6 +127,7 @@ void pres_curve_init(const met_clock& clk, const std::string& flow_path, met_sta
     const path_parts p = split_path(text_trimmed(ms.pres_file));
     if (p.folder.empty() && !text_trimmed(flow_path).empty())
         ms.pres_file = std::string(text_trimmed(flow_path)) + std::string(text_trimmed(ms.pres_file));
+    refuse_not_regular(ms.pres_file, "atmospheric pressure curve file");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(ms.pres_file, ec))
         diag_error("Could not find atmospheric pressure curve file: " + ms.pres_file);

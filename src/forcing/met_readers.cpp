@@ -8,6 +8,7 @@
 #include "control/binary_records.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
 #include "control/time_calendar.hpp"
@@ -253,6 +254,7 @@ void bsw_read(const std::string& folder, const std::string& prefix, int nrows, i
     const calendar_date_time t = day_to_date(static_cast<double>(time) / 24.0 + start_day);
     const std::string file =
         folder + prefix + format_i(t.year, 4, 4) + format_i(t.month, 2, 2) + format_i(t.day, 2, 2);
+    refuse_not_regular(file, "Blended Sea Winds file");
     if (!std::filesystem::is_regular_file(file)) diag_error("Could not find Blended Sea Winds File: " + file);
     diag_message(" Reading Blended Sea Winds File: " + file);
     const std::size_t n = static_cast<std::size_t>(nrows) * static_cast<std::size_t>(ncols);

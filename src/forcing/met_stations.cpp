@@ -40,6 +40,7 @@ void read_station_series(const met_clock& clk, const std::string& flow_path, con
     if (!p.base.empty()) {
         if (p.folder.empty() && !text_trimmed(flow_path).empty())
             st.sta_file = std::string(text_trimmed(flow_path)) + std::string(text_trimmed(st.sta_file));
+        refuse_not_regular(st.sta_file, "meteorological file");
         if (!file_exists(st.sta_file)) diag_error("Could not Find Meteorological File: " + st.sta_file);
     }
     const std::string& ext = p.extension;
@@ -98,8 +99,7 @@ void metsta_file_read(const std::string& name, const std::string& folder, double
     for (int y = y0; y <= y1; ++y) {
         const std::string file = std::string(text_trimmed(folder)) + std::string(text_trimmed(name)) + "h" +
                                  format_i(y, 4) + ".txt";
-        if (const std::string kind = not_regular_kind(file); !kind.empty())
-            diag_error("The Met Station File is not a regular file: " + file, "  It is " + kind);
+        refuse_not_regular(file, "Met Station File");
         // The name is made here, so say from what.
         if (!file_exists(file))
             diag_error("Could not find Met Station File: " + file,

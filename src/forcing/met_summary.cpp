@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "forcing/met_init.hpp"
@@ -82,6 +83,7 @@ std::vector<std::string> wind_summary_lines(const met_state& ms) {
         }
     }
     if (ms.presfld_on && ms.wndtype == 0) {
+        refuse_not_regular(ms.pres_file, "pressure file");
         std::error_code ec;
         if (!std::filesystem::is_regular_file(trimmed(ms.pres_file), ec))
             diag_error("Could not find pressure file: " + trimmed(ms.pres_file));

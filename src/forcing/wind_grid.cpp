@@ -69,6 +69,7 @@ void ow_grid_header(met_state& ms) {
 
 void read_xy_file(const std::string& flow_path, met_state& ms) {
     ms.wgrid_xyfile = met_complete_name(ms.wgrid_xyfile, flow_path);
+    refuse_not_regular(ms.wgrid_xyfile, "wind location/coordinate file");
     if (!file_exists(ms.wgrid_xyfile))
         diag_error("Could not find wind location/coordinate file: " + ms.wgrid_xyfile);
     input_guard_add(ms.wgrid_xyfile, "wind location/coordinate file");
@@ -290,11 +291,13 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
     const bool has_file = ow || ms.wndtype == 3 || ms.wndtype == 6 || ms.wndtype == 7;
     if (has_file) {
         ms.wnd_file = met_complete_name(ms.wnd_file, flow_path);
+        refuse_not_regular(ms.wnd_file, "wind/pressure file");
         if (!file_exists(ms.wnd_file)) diag_error("Could not find wind/pressure file: " + ms.wnd_file);
         input_guard_add(ms.wnd_file, "wind/pressure file");
     }
     if (ow && ms.presfld_on) {
         ms.pres_file = met_complete_name(ms.pres_file, flow_path);
+        refuse_not_regular(ms.pres_file, "pressure file");
         if (!file_exists(ms.pres_file)) diag_error("Could not find pressure file: " + ms.pres_file);
         input_guard_add(ms.pres_file, "pressure file");
     }

@@ -16,6 +16,8 @@ namespace qel {
 
 namespace {
 
+constexpr float max_cart_depth = 1.0e5f;  // m from the datum
+
 struct cart_file {
     cart_file(grid_geom& grid, line_reader reader, std::string file)
         : g(grid), in(std::move(reader)), name(std::move(file)) {}
@@ -190,11 +192,14 @@ void check_cart_depths(const grid_geom& g, const std::string& file) {
     for (int k = 1; k <= g.ncells_full; ++k) {
         const float depth = g.depth_full(k);
         // Only computed cells use their depth.
-        if (g.celltype_full(k) < 1 || std::isfinite(depth)) continue;
+        // No sea floor or land lies 100 km from the datum (the no-data
+        // value -999 is well inside).
+        if (g.celltype_full(k) < 1 || std::fabs(depth) <= max_cart_depth) continue;
         diag_error("Invalid depth in grid file: " + file,
                    "  Cell " + std::to_string(k) + " (column " + std::to_string((k - 1) % g.ncells_i + 1) +
                        ", row " + std::to_string((k - 1) / g.ncells_i + 1) + "): " + std::to_string(depth),
-                   "  Depths of active cells must be finite numbers");
+                   std::isfinite(depth) ? "  Depths of active cells must lie within 100000 m of the datum"
+                                        : "  Depths of active cells must be finite numbers");
     }
 }
 

@@ -16,7 +16,8 @@ namespace qel {
 void read_grid_cart(grid_geom& g);
 
 // Ends the run when an active cell of depth_full has a depth that is not a
-// finite number, naming the file, the input cell, its column and row.
+// finite number or lies beyond 100 km of the datum, naming the file, the
+// input cell, its column and row.
 void check_cart_depths(const grid_geom& g, const std::string& file);
 
 // Builds the active cells, their neighbours, face sides and ghost cells from

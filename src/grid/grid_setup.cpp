@@ -40,10 +40,7 @@ void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const gri
 
     input_guard_add(g.grid_type == 1 ? g.tel_file : g.grid_file, "grid file");
     // A pipe or a folder would block the reader or fail deep inside it.
-    if (const std::string& file = g.grid_type == 1 ? g.tel_file : g.grid_file;
-        !not_regular_kind(file).empty())
-        diag_error("The grid file is not a regular file: " + std::string(text_trimmed(file)),
-                   "  It is " + not_regular_kind(file));
+    refuse_not_regular(g.grid_type == 1 ? g.tel_file : g.grid_file, "grid file");
     switch (g.grid_type) {
         case 0: {
             // The extension is compared as written: "H5" or "CART" are not

@@ -9,6 +9,7 @@
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
+#include "grid/cell_value_check.hpp"
 #include "hydro/bed_stress.hpp"
 
 namespace qel {
@@ -325,6 +326,15 @@ void fric_init(const grid_geom& g, fric_params& fp, fric_state& fs, const scal_d
         } else {
             const int status = read_scal ? read_scal(fp.fric_dset_file, fp.fric_dset_path, *input) : -1;
             if (status < 0) rough_dset_err(fp.fric_dset_file, fp.fric_dset_path);
+            // n and cd are held to the range of their constant cards; a
+            // roughness height below 1e-5 m is raised to it below.
+            if (fp.fric_method == fric_rough_height)
+                check_cell_values(g, *input, fp.fric_dset_file, fp.fric_dset_path, "roughness height",
+                                  card_range::any());
+            else
+                check_cell_values(g, *input, fp.fric_dset_file, fp.fric_dset_path,
+                                  fp.fric_method == fric_manning ? "Manning's n" : "bottom friction coefficient",
+                                  card_range::at_least(0.0));
             if (fp.fric_method == fric_rough_height) {
                 // The dataset holds roughness heights ks.
                 for (int i = 1; i <= n; ++i) fs.rough_len(i) = std::max(fs.rough_len(i), 1.0e-5f) / 30.0f;

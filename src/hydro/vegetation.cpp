@@ -6,6 +6,7 @@
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
+#include "grid/cell_value_check.hpp"
 
 namespace qel {
 
@@ -68,6 +69,8 @@ void veg_dsets(const grid_geom& g, veg_params& vp, const scal_dataset_reader& re
         diag_error("Could not read vegetation stem density dataset",
                    "       File: " + std::string(text_trimmed(vp.veg_density_file)),
                    "       Path: " + std::string(text_trimmed(vp.veg_density_path)));
+    check_cell_values(g, vp.veg_density, vp.veg_density_file, vp.veg_density_path, "vegetation stem density",
+                      card_range::at_least(0.0));
 }
 
 std::vector<std::string> veg_summary_lines(const veg_params& vp) {

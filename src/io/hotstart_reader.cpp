@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "control/unit_conversion.hpp"
+#include "grid/cell_value_check.hpp"
 #include "grid/grid_maps.hpp"
 #include "io/dataset_files.hpp"
 #include "io/kolf_dataset_readers.hpp"
@@ -93,6 +95,9 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
     int nsteps = 0;
     for (const char* name : {"Water_Elevation", "Water_Surface_Elevation", "Water_Level", "eta", "wse"}) {
         if (!src.scal(name, fs.eta, hs.ic_time, &nsteps)) continue;
+        // -999, the level written for dry cells, lies inside
+        check_cell_values(src.g, fs.eta, src.shown, src.path(name), "water level",
+                          card_range::between(-max_ic_level, max_ic_level));
         hs.eta_read = true;
         diag_message("Read water level: " + src.path(name));
         // p = g eta
@@ -103,6 +108,9 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
 
     float t_loc = -1.0f;
     if (src.scal("Water_Pressure", fs.p, t_loc)) {
+        // p = g eta, so about the same bound as the level
+        check_cell_values(src.g, fs.p, src.shown, src.path("Water_Pressure"), "water pressure",
+                          card_range::between(-1.0e5, 1.0e5));
         hs.pres_read = true;
         diag_message("Read water pressure: " + src.path("Water_Pressure"),
                      "   Water level calculated from water pressure");
@@ -119,6 +127,9 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
         if (src.scal("v", fs.v, t_loc)) vel_path = src.path("v");
     }
     hs.vel_read = !vel_path.empty();
+    if (hs.vel_read)
+        for (const vec1<float>* a : {&fs.u, &fs.v})
+            check_cell_values(src.g, *a, src.shown, vel_path, "current velocity", card_range::any());
     if (hs.vel_read) {
         diag_message("Read current velocity: " + vel_path);
         hs.ic_time = t_loc;
@@ -396,6 +407,7 @@ void read_ic_ascii(hotstart_ctl& hs, hotstart_fields& f) {
 void read_initial_cond(hotstart_ctl& hs, hotstart_fields& f, const hotstart_solution& sol) {
     const std::string file(text_trimmed(hs.ic_file));
     std::error_code ec;
+    refuse_not_regular(file, "initial-condition file");
     if (!fs::is_regular_file(file, ec)) diag_error("Unable to find Initial Condition File: " + file);
     if (path_extension(file).starts_with("h5"))
         read_hotstart_kolf(hs, f, sol);

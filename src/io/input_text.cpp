@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "control/fixed_format.hpp"
+#include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -15,6 +16,7 @@ std::string input_name(std::string_view file) {
 }
 
 void require_input_file(const std::string& file) {
+    refuse_not_regular(file, "input file");
     std::error_code ec;
     if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
         diag_error(free_line("Could not find file: ", file));

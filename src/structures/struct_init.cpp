@@ -2,6 +2,7 @@
 // their Forchheimer coefficients, cell lists to active cells, the bed at
 // structure cells, and the flow sides of gates and weirs.
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <string>
 
@@ -78,6 +79,11 @@ void rubble_entries(const grid_geom& g, rubblemound& rm, float viscos) {
             diag_error("Rubble-mound porosity must lie between 0 and 1",
                        "  Cell: " + std::to_string(shown_id(g, c)),
                        "  Porosity: " + std::to_string(rm.rm_poros(k)));
+        }
+        if (!std::isfinite(rm.rm_basedep(k))) {
+            diag_error("Rubble-mound base depth must be a finite number",
+                       "  Cell: " + std::to_string(shown_id(g, c)),
+                       "  Base depth: " + std::to_string(rm.rm_basedep(k)));
         }
         // Method 2 gives formula set 2, method 3 set 3, every other code set 1.
         const float m = rm.rm_method(k);

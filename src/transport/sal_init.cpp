@@ -12,6 +12,7 @@
 #include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
+#include "grid/cell_value_check.hpp"
 #include "grid/polygon_geometry.hpp"
 #include "io/kolf_dataset_readers.hpp"
 #include "numerics/bin_index.hpp"
@@ -118,6 +119,7 @@ void scatter_fill(const grid_geom& g, const bnd_state& bs, flow_ctrl& ctrl, flow
                   const run_control& rc, solver_mod& sm, sal_params& sp, sal_state& ss) {
     std::string file = sp.sal_scat_file;
     if (!file_exists(file) && file_exists(rc.flow_path + file)) file = rc.flow_path + file;
+    refuse_not_regular(file, "salinity initial condition scatterset");
     if (!file_exists(file))
         diag_error("Salinity initial condition scatterset not found: ", sp.sal_scat_file,
                    "  Check QEL-Flow card: SALINITY_IC_ASCII");
@@ -266,6 +268,8 @@ void sal_init(const grid_geom& g, const bnd_state& bs, flow_ctrl& ctrl, flow_sta
         if (status != 0)
             diag_error("Check path for salinity initial concentration dataset", "  File: " + sp.sal_ic_file,
                        "  Path: " + sp.sal_ic_path);
+        check_cell_values(g, ss.sal, sp.sal_ic_file, sp.sal_ic_path, "salinity",
+                          card_range::between(0.0, max_salinity));
     } else {
         scatter_fill(g, bs, ctrl, fs, rc, sm, sp, ss);
     }

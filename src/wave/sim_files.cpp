@@ -140,8 +140,7 @@ std::string sim_name_arg(const run_control& rc) {
     const std::string given =
         std::string(text_trimmed(rc.wave_path)) + std::string(text_trimmed(rc.sim_file));
     if (text_trimmed(rc.sim_file).empty()) return "none";
-    if (const std::string kind = not_regular_kind(given); !kind.empty())
-        diag_error("The simulation file is not a regular file: " + given, "  It is " + kind);
+    refuse_not_regular(given, "simulation file");
     if (!sim_file_exists(given))
         diag_error("!ERROR - Simulation file \"" + given + "\" not found, use defaults.");
     return given;

@@ -251,6 +251,18 @@ TEST_F(CartesianH5Reader, NonFiniteDepthOfAnActiveCellEndsTheRunNamingTheCell) {
     EXPECT_EQ(fatal_text([&] { read_grid_h5(g); }),
               "ERROR: Invalid depth in grid file: " + (dir_ / "grid.h5").string() +
                   "\n  Cell 7 (column 3, row 2): inf\n  Depths of active cells must be finite numbers");
+
+    // A depth beyond any sea or land is refused; the no-data value -999 is read.
+    c.depths[6] = -999.0f;
+    write_h5_grid(dir_ / "nodata.h5", c);
+    grid_geom n = h5_grid("nodata.h5");
+    EXPECT_EQ(fatal_text([&] { read_grid_h5(n); }), "no error");
+    c.depths[6] = 3.4e38f;
+    write_h5_grid(dir_ / "deep.h5", c);
+    grid_geom d = h5_grid("deep.h5");
+    EXPECT_EQ(fatal_text([&] { read_grid_h5(d); }),
+              "ERROR: Invalid depth in grid file: " + (dir_ / "deep.h5").string() + "\n  Cell 7 (column 3, row 2): " +
+                  std::to_string(3.4e38f) + "\n  Depths of active cells must lie within 100000 m of the datum");
 }
 
 TEST_F(CartesianH5Reader, CellCountOtherThanColumnsTimesRowsIsNotUnderstood) {

@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <limits>
 
+#include "control/fixed_format.hpp"
 #include "friction_test_support.hpp"
 
 namespace qel {
@@ -245,6 +247,49 @@ TEST_F(FrictionCards, RoughnessDatasetIsFlooredAndTurnedIntoALength) {
     EXPECT_EQ(log[2], "       File: " + grid_file());
     EXPECT_EQ(log[3], "       Path: Datasets/ks");
     EXPECT_EQ(log[4], "  Check input files and restart");
+}
+
+// A dataset holds to the range of the method's constant card: a value that
+// is negative or not a number ends the run naming the file, path and cell;
+// 0 (no friction) is kept, and a roughness height below 1e-5 m is raised to
+// it as before.
+TEST_F(FrictionCards, DatasetValueNoRunCanMeanEndsTheRunNamingFileDatasetAndCell) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct row {
+        const char* card;
+        float value;
+        std::string what, range;  // empty: read
+    };
+    const row rows[] = {
+        {"MANNINGS_N_DATASET Datasets/n\n", 0.0f, "", ""},
+        {"ROUGHNESS_HEIGHT_DATASET Datasets/ks\n", -999.0f, "", ""},
+        {"MANNINGS_N_DATASET Datasets/n\n", -0.02f, "Manning's n", "at least 0"},
+        {"BOTTOM_FRICTION_DATASET Datasets/cd\n", nan, "bottom friction coefficient", "at least 0"},
+        {"ROUGHNESS_HEIGHT_DATASET Datasets/ks\n", nan, "roughness height", "a finite number"},
+    };
+    for (const row& r : rows) {
+        read(r.card);
+        grid_geom g = test::make_cart_grid(2, 1);
+        fric_state fr;
+        vec1<float> d50, d90;
+        auto reader = [&](const std::string&, const std::string&, vec1<float>& v) {
+            v(1) = 0.03f;
+            v(2) = r.value;
+            return 0;
+        };
+        if (r.what.empty()) {
+            fric_init(g, fp, fr, reader, false, d50, d90);
+            if (fp.fric_method == fric_manning) EXPECT_EQ(fr.manning_n(2), 0.0f);
+            if (fp.fric_method == fric_rough_height) EXPECT_NEAR(fr.rough_len(2), 1.0e-5f / 30.0f, 1e-12f);
+            continue;
+        }
+        EXPECT_THROW(fric_init(g, fp, fr, reader, false, d50, d90), fatal) << r.card;
+        const Lines log = log_lines();
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[log.size() - 3], "ERROR: Invalid " + r.what + " in dataset: " + grid_file());
+        EXPECT_EQ(log[log.size() - 2], "  Dataset: " + fp.fric_dset_path + ", cell 2: " + free_number(r.value));
+        EXPECT_EQ(log[log.size() - 1], "  The " + r.what + " must be " + r.range);
+    }
 }
 
 TEST_F(FrictionCards, ParametricModelLoadsItsTablesAtInitialisation) {

@@ -60,6 +60,13 @@ TEST_F(Vegetation, DragActsOverTheSubmergedStemHeightOnly) {
 
     auto failing = [](const std::string&, const std::string&, vec1<float>&) { return -2; };
     EXPECT_THROW(veg_dsets(c.g, vp, failing), fatal);
+    // A negative stem density is no vegetation a run can mean.
+    auto negative = [](const std::string&, const std::string&, vec1<float>& v) {
+        v.fill(100.0f);
+        v(3) = -5.0f;
+        return 0;
+    };
+    EXPECT_THROW(veg_dsets(c.g, vp, negative), fatal);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // from it.
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "io/hotstart_init.hpp"
 #include "io/hotstart_reader.hpp"
@@ -205,6 +206,59 @@ TEST_F(HotstartFile, MissingFilesAndVelocities) {
     EXPECT_FLOAT_EQ(fs_.p(2), 9.81f * fs_.eta(2));
     EXPECT_FLOAT_EQ(fs_.u(2), 0.0f);
     EXPECT_NE(std::find(log.begin(), log.end(), "   Setting current velocities to zero"), log.end());
+}
+
+// A level or velocity no run can mean ends the run naming the user's file,
+// the dataset and the cell; -999, the level written for dry cells, is read.
+TEST_F(HotstartFile, LevelOrVelocityNoRunCanMeanIsRefusedNamingFileDatasetAndCell) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct row {
+        const char* dataset;  // Water_Level, Water_Pressure or Current_Velocity
+        int cell;
+        float value;
+        std::string error;  // empty: read
+    };
+    const std::string file = path("hs.h5");
+    const row rows[] = {
+        {"Water_Level", 2, -999.0f, ""},
+        {"Water_Level", 3, nan,
+         "ERROR: Invalid water level in dataset: " + file + "\n  Dataset: Datasets/Water_Level, cell 3: NaN\n"
+         "  The water level must be from -10000 to 10000"},
+        {"Water_Level", 1, 1.0e38f,
+         "ERROR: Invalid water level in dataset: " + file +
+             "\n  Dataset: Datasets/Water_Level, cell 1: 1.0E+38\n  The water level must be from -10000 to 10000"},
+        {"Water_Pressure", 4, -inf,
+         "ERROR: Invalid water pressure in dataset: " + file +
+             "\n  Dataset: Datasets/Water_Pressure, cell 4: -Infinity\n"
+             "  The water pressure must be from -100000 to 100000"},
+        {"Current_Velocity", 2, inf,
+         "ERROR: Invalid current velocity in dataset: " + file +
+             "\n  Dataset: Datasets/Current_Velocity, cell 2: Infinity\n  The current velocity must be a finite "
+             "number"},
+    };
+    for (const row& r : rows) {
+        fill_state();
+        const std::string name = r.dataset;
+        fs::remove(file);
+        if (name == "Current_Velocity") {
+            fs_.u(r.cell) = r.value;
+            write_kolf_scalar(env(), file, "Datasets/", "Water_Level", fs_.eta, "m", 3.0f, 1);
+            write_kolf_vector(env(), file, "Datasets/", name, fs_.u, fs_.v, "m/s", 3.0f, 1);
+        } else {
+            (name == "Water_Level" ? fs_.eta : fs_.p)(r.cell) = r.value;
+            write_kolf_scalar(env(), file, "Datasets/", name, name == "Water_Level" ? fs_.eta : fs_.p, "m", 3.0f, 1);
+        }
+        hotstart_fields f{g_, fs_};
+        hotstart_defaults(hs_, dir_.string() + "/");
+        hs_.ic_file = file;
+        if (r.error.empty()) {
+            read_initial_cond(hs_, f, hotstart_solution{});
+            EXPECT_FLOAT_EQ(fs_.eta(r.cell), r.value);
+        } else {
+            EXPECT_EQ(iotest::fatal_text([&] { read_initial_cond(hs_, f, hotstart_solution{}); }), r.error)
+                << name << " " << r.value;
+        }
+    }
 }
 
 TEST_F(HotstartFile, OutputNameThatIsAnInputFileIsRefused) {

@@ -64,9 +64,10 @@ bad_input structure_file_of_kind(std::string name, bool pipe) {
                      "case.sim"};
 }
 
-// An initial-condition dataset file of the 4 x 3 grid: one step of `name`
-// holding `value` in every cell, lines ended by `eol`.
-std::function<void(const fs::path&)> ic_file(std::string name, std::string value, std::string eol = "\n") {
+// An initial-condition dataset file `file` of the 4 x 3 grid: one step of
+// `name` holding `value` in every cell, lines ended by `eol`.
+std::function<void(const fs::path&)> ic_file(std::string name, std::string value, std::string eol = "\n",
+                                             std::string file = "ic.dat") {
     return [=](const fs::path& d) {
         std::string t;
         for (const std::string& l :
@@ -74,8 +75,57 @@ std::function<void(const fs::path&)> ic_file(std::string name, std::string value
                                       "NAME \"" + name + "\"", "TIMEUNITS hours", "TS 0 0.0"})
             t += l + eol;
         for (int k = 0; k < 12; ++k) t += value + eol;
-        put(d, "ic.dat", t + "ENDDS" + eol);
+        put(d, file, t + "ENDDS" + eol);
     };
+}
+
+// A named pipe `name` in place of a file.
+std::function<void(const fs::path&)> pipe_named(std::string name) {
+    return [name = std::move(name)](const fs::path& d) {
+        fs::remove(d / name);
+        ASSERT_EQ(::mkfifo((d / name).c_str(), 0600), 0);
+    };
+}
+
+// A boundary on the west column taking its levels from the parent run of
+// the PARENT block's `parent_cards`.
+std::string nested_wse(const std::string& parent_cards) {
+    return "BOUNDARY_BEGIN\nCELLSTRING w.bid 1\nWSE_BEGIN\nWSE_SOLUTION\nWSE_END\nPARENT_BEGIN\n" + parent_cards +
+           "PARENT_END\nBOUNDARY_END\n";
+}
+
+// The child of an ADCIRC run: the child in UTM zone 18, the parent mesh
+// two triangles over 2 x 1.5 degrees around it, a title-only control file.
+std::function<void(const fs::path&)> adcirc_parent() {
+    return [](const fs::path& d) {
+        west_curve(d);
+        put(d, "fort.14",
+            "two triangles\n2 4\n1 -76.0 40.0 5.0\n2 -74.0 40.0 5.0\n3 -74.0 41.5 5.0\n4 -76.0 41.5 5.0\n"
+            "1 3 1 2 3\n2 3 1 3 4\n0\n0\n0\n0\n");
+        put(d, "fort.15", "run\n");
+    };
+}
+
+const std::string utm_child =
+    "GRID_ORIGIN_X 500000\nGRID_ORIGIN_Y 4500000\nHORIZONTAL_PROJECTION_BEGIN\nDATUM NAD83\nSYSTEM UTM\n"
+    "ZONE 18\nUNITS METERS\nHORIZONTAL_PROJECTION_END\nSTARTING_DATE_TIME 2020-01-01 00:00:00\n";
+
+// One weir across cell 2 whose discharge is written by the formula.
+const std::string one_weir =
+    "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 1\nCELLS 2\nDISTRIBUTION_COEFFICIENT 1\nORIENTATION 2\nTYPE 1\n"
+    "FLOW_COEFFICIENT 0.5 0.5\nCREST_ELEVATION -0.5\nMETH 1\nWEIR_END\n";
+
+// A wind and pressure field from one file on a 2 x 2 grid over the basin.
+std::string wind_field_from(const std::string& file) {
+    return "WIND_PRESSURE_SINGLE_FILE " + file +
+           "\nWIND_PRESSURE_GRID_PARAM 2 2 400 -100 500 600\nWIND_PRESSURE_TIME_INCREMENT 1 hrs\n";
+}
+
+// Three hourly records of that field.
+void wind_records(const fs::path& d, const std::string& file) {
+    std::string t;
+    for (int r = 0; r < 3; ++r) t += "5 0 101500\n5 0 101000\n5 0 101500\n5 0 101000\n";
+    put(d, file, t);
 }
 
 const std::string no_level_in_ic = "ERROR: No water level in Initial Condition File: ic.dat";
@@ -165,10 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   1,
                   {"ERROR: The grid file is not a regular file: g.cart", "  It is a named pipe"},
-                  [](const fs::path& d) {
-                      fs::remove(d / "g.cart");
-                      ASSERT_EQ(::mkfifo((d / "g.cart").c_str(), 0600), 0);
-                  }},
+                  pipe_named("g.cart")},
 
         // ---- no output lands on an input ----
         bad_input{
@@ -192,6 +239,27 @@ INSTANTIATE_TEST_SUITE_P(
         wave_row("SelectedHeightsOverTheSimulationFile", sim_head + "SELHT case.sim\n",
                  {"ERROR: The wave SELHT output of case.sim would overwrite an input of the run: case.sim",
                   "  It is the wave simulation file: case.sim"}),
+        bad_input{"StatisticsFileIsTheParametersFile",
+                  "",
+                  "PARAMS_FILE c_stat.h5\n",
+                  1,
+                  {"ERROR: The statistics file would overwrite an input of the run: c_stat.h5",
+                   "  It is the model-parameters file: c_stat.h5"},
+                  [](const fs::path& d) { put(d, "c_stat.h5", "not yet a model-data file\n"); }},
+        bad_input{"StructureReportIsTheInitialCondition",
+                  "",
+                  "INITIAL_CONDITION_FILE c_weir_meth1.txt\n" + one_weir,
+                  1,
+                  {"ERROR: The structure output file would overwrite an input of the run: c_weir_meth1.txt",
+                   "  It is the initial-condition file: c_weir_meth1.txt"},
+                  ic_file("Water_Elevation", "0.1", "\n", "c_weir_meth1.txt")},
+        bad_input{"WindCacheIsTheWindFile",
+                  "",
+                  wind_field_from("Intpcoef_wndfl.bin"),
+                  1,
+                  {"ERROR: The wind interpolation cache would overwrite an input of the run: Intpcoef_wndfl.bin",
+                   "  It is the wind/pressure file: Intpcoef_wndfl.bin"},
+                  [](const fs::path& d) { wind_records(d, "Intpcoef_wndfl.bin"); }},
 
         // ---- no input silently ignored ----
         bad_input{"InitialConditionWithCarriageReturnsOnly",
@@ -258,6 +326,86 @@ INSTANTIATE_TEST_SUITE_P(
         structure_file_of_kind("StructureFileIsANamedPipe", true),
 
         // ---- messages that name what is wrong ----
+        bad_input{"ParentCardOfACartesianGrid",
+                  "",
+                  nested_wse("CONTROL_FILE parent.qecards\n"),
+                  1,
+                  {"ERROR: Could not find Parent Grid File:", "parent_grid.h5",
+                   "  The name is made from the parent control file parent.qecards: name the grid on the "
+                   "PARENT_BEGIN block's GRID_FILE card"},
+                  [](const fs::path& d) {
+                      west_curve(d);
+                      put(d, "parent.cart", sloping_cart());
+                      put(d, "parent.qecards",
+                          "GRID_FILE parent.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 1\nEND_PARAMETERS\n");
+                  }},
+        bad_input{"ParentSolutionIsAFolder",
+                  "",
+                  nested_wse("CONTROL_FILE parent.qecards\n"),
+                  1,
+                  {"ERROR: The parent wse solution file is not a regular file: parent_wse.h5", "  It is a folder"},
+                  [](const fs::path& d) {
+                      west_curve(d);
+                      put(d, "parent_grid.h5", "not read: the solution file is looked for first\n");
+                      put(d, "parent.qecards",
+                          "GRID_FILE parent_grid.h5\nHYDRO_TIMESTEP 60\nDURATION_RUN 1\nEND_PARAMETERS\n");
+                      fs::create_directories(d / "parent_wse.h5");
+                  }},
+        bad_input{"MetStationWithoutCurves",
+                  "",
+                  "MET_STATION_BEGIN\nNAME a\nCOORDINATES 0 0\nMET_STATION_END\n",
+                  1,
+                  {"ERROR: Could not find Met Station File: ah1899.txt",
+                   "  The yearly file of station \"a\" for 1899, looked for as <station>h<year>.txt",
+                   "  A station without such files needs its curve files named on its cards"}},
+        bad_input{"AdcircSolutionIsAFolder",
+                  utm_child,
+                  nested_wse("CONTROL_FILE fort.15\nWSE_FILE fort.63\nRELATIVE_START_TIME 0 hrs\n"),
+                  1,
+                  {"ERROR: The parent solution file is not a regular file: fort.63", "  It is a folder"},
+                  [](const fs::path& d) {
+                      adcirc_parent()(d);
+                      fs::create_directories(d / "fort.63");
+                  }},
+        bad_input{"AdcircGridIsANamedPipe",
+                  utm_child,
+                  nested_wse("CONTROL_FILE fort.15\n"),
+                  1,
+                  {"ERROR: The parent grid file is not a regular file: fort.14", "  It is a named pipe"},
+                  [](const fs::path& d) {
+                      adcirc_parent()(d);
+                      pipe_named("fort.14")(d);
+                  }},
+        bad_input{"InitialConditionIsANamedPipe",
+                  "",
+                  "INITIAL_CONDITION_FILE ic.dat\n",
+                  1,
+                  {"ERROR: The initial-condition file is not a regular file: ic.dat", "  It is a named pipe"},
+                  pipe_named("ic.dat")},
+        bad_input{"SimulationFileIsANamedPipe",
+                  "",
+                  "",
+                  1,
+                  {"ERROR: The simulation file is not a regular file: case.sim", "  It is a named pipe"},
+                  pipe_named("case.sim"),
+                  "",
+                  "case.sim"},
+        bad_input{"WindFileIsANamedPipe",
+                  "",
+                  wind_field_from("wind.txt"),
+                  1,
+                  {"ERROR: The wind/pressure file is not a regular file: wind.txt", "  It is a named pipe"},
+                  pipe_named("wind.txt")},
+        bad_input{"TidalStationDatabaseIsANamedPipe",
+                  "",
+                  "BOUNDARY_BEGIN\nCELLSTRING w.bid 1\nTIDAL_STATION_BEGIN\nDATABASE_NAME db.txt\nSTATION_NAME x\n"
+                  "TIDAL_STATION_END\nBOUNDARY_END\n",
+                  1,
+                  {"ERROR: The tidal station database is not a regular file: db.txt", "  It is a named pipe"},
+                  [](const fs::path& d) {
+                      west_curve(d);
+                      pipe_named("db.txt")(d);
+                  }},
         wave_row("EmptySimulationFile", "", {"ERROR: The simulation file is empty: case.sim"}),
         bad_input{"SimulationFileIsAFolder",
                   "",

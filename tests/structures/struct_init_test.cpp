@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ protected:
                                                                  : k == 5 ? 4.0f
                                                                           : 2.5f; })},
              {"Datasets/DiamBad", per_cell(12, [](int k) { return k == 5 ? 0.0f : 0.3f; })},
+             {"Datasets/BaseBad",
+              per_cell(12, [](int k) { return k == 9 ? std::numeric_limits<float>::quiet_NaN() : 2.0f; })},
              {"Datasets/Short", per_cell(5, [](int) { return 1.0f; })}});
     }
     std::string block(const std::string& more) const {
@@ -165,7 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
             "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Mask'\nROCK_DIAMETER_CONSTANT 1\n"
             "STRUCTURE_POROSITY_DATASET FILE 'Datasets/Mask'\nSTRUCTURE_BASE_DEPTH_CONSTANT 1\n"
             "FORCHHEIMER_COEFF_METHOD 1\nEND\n",
-            "ERROR: Rubble-mound porosity must lie between 0 and 1\n  Cell: 2\n  Porosity: 1"}));
+            "ERROR: Rubble-mound porosity must lie between 0 and 1\n  Cell: 2\n  Porosity: 1"},
+        dataset_error{"base depth not a number at a mound cell",
+                      "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Mask'\nROCK_DIAMETER_CONSTANT 1\n"
+                      "STRUCTURE_POROSITY_CONSTANT 0.4\nSTRUCTURE_BASE_DEPTH_DATASET FILE 'Datasets/BaseBad'\n"
+                      "FORCHHEIMER_COEFF_METHOD 1\nEND\n",
+                      "ERROR: Rubble-mound base depth must be a finite number\n  Cell: 9\n  Base depth: nan"}));
 
 // Bed at gates, weirs and culvert ends.
 TEST(StructInit, GatesAndWeirsRaiseTheBedCulvertEndsLowerIt) {

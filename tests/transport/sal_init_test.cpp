@@ -109,6 +109,26 @@ TEST(SalinityInit, DatasetFillsTheActiveCellsAndLeavesGhostsAtZero) {
     EXPECT_EQ(lines[0], "ERROR: Check path for salinity initial concentration dataset");
     EXPECT_EQ(lines[1], "  File: " + file);
     EXPECT_EQ(lines[2], "  Path: Datasets/Empty");
+
+    // A value below 0 ppt ends the run naming the file, the path and the cell.
+    {
+        ko_open_file(file, 0, f, st);
+        const std::vector<float> bad = {10, 11, -1.0e38f, 13, 14, 15};
+        ko_create_scalar_dataset(f, "Datasets/Bad", "ppt", "Hours", -1, g, st);
+        ko_write_scalar_timestep(g, 0.0, 6, bad, st);
+        ko_close_group(g, st);
+        ko_close_file(f, st);
+        ASSERT_GE(st, 0);
+    }
+    sal_case b(dertest::uniform_cart(3, 2, 10.0f, 10.0f), 2.0f, 10.0f);
+    b.sp.sal_ic_type = sal_ic_dataset;
+    b.sp.sal_ic_file = file;
+    b.sp.sal_ic_path = "Datasets/Bad";
+    const auto bad_lines = split_lines(fatal_text([&] { run_init(b); }));
+    ASSERT_EQ(bad_lines.size(), 3u);
+    EXPECT_EQ(bad_lines[0], "ERROR: Invalid salinity in dataset: " + file);
+    EXPECT_EQ(bad_lines[1].substr(0, 29), "  Dataset: Datasets/Bad, cell");
+    EXPECT_EQ(bad_lines[2], "  The salinity must be from 0 to 1000");
 }
 
 // Scatter-set fills on the 4 x 1 channel: which cell a point fixes.
