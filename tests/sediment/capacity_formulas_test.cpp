@@ -88,6 +88,9 @@ struct table_case : ::testing::Test {
             kc.fs.v(i) = r.u * std::sin(0.3f * static_cast<float>(i));
             kc.ss.d50(i) = 0.0003f;
             kc.ss.d90(i) = 0.0006f;
+            // Some Manning values below the grain value d50^(1/6)/20 = 0.0129: an uncapped
+            // grain stress above taub in Wu's current-only bed load
+            kc.fr.manning_n(i) = 0.008f + 0.003f * static_cast<float>(i);
             for (int k = 1; k <= kc.sp.nsed; ++k) kc.ss.varsigma(i, k) = 0.8f + 0.1f * static_cast<float>(k);
         }
     }
@@ -265,6 +268,9 @@ TEST(SedCapacity, DryStillAndSubcriticalCells) {
         EXPECT_EQ(kc.ss.rsk(1, 1), wu ? 0.0f : 1.0f);  // Wu masks the rates by the wet flag
         EXPECT_EQ(kc.ss.CtstarP(2, 1), 0.0f);
         EXPECT_EQ(kc.ss.CtstarP(3, 1), 0.0f);
+        if (fn == sedcapac_soulsby || fn == sedcapac_vanrijn) {
+            EXPECT_EQ(kc.ss.rsk(3, 1), 0.0f);  // no load of either kind
+        }
         EXPECT_GT(kc.ss.CtstarP(4, 1), 0.0f);
     }
 }
