@@ -93,6 +93,7 @@ void sedcapac_vanrijn(const sed_flow_env& e, const sed_params& sp, sed_state& ss
 
 void sedcapac_watanabe(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
     const sed_consts c = sed_consts_of(sp, e.hp);
+    const std::vector<sed_grain> gr = class_grains(c, sp, ss);
     const bool waves = e.with_waves();
     const flow_state& fs = e.fs;
     sed_each_cell(e.g.ncells, [&](int i) {
@@ -117,8 +118,10 @@ void sedcapac_watanabe(const sed_flow_env& e, const sed_params& sp, sed_state& s
             // C* = rhos qt/(U h), qt = A (tau - xi taucr) U/(rhow g)
             const float qt = sedtran_watanabe(c, u, tau, ss.taucr(k), xi);
             ss.CtstarP(i, k) = min_bound(sp.rhosed * qt / uh, sp.cap_max);
-            // Split by the van Rijn rates of the class with the cell's d90
-            const sed_grain gk = sed_grain_of(c, ss.diam(k), ss.d90(i), ss.dstar(k));
+            // Split by the van Rijn rates of the class with the cell's d90 (which
+            // enters the critical velocity only)
+            sed_grain gk = gr[static_cast<std::size_t>(k - 1)];
+            gk.d90 = ss.d90(i);
             const sed_current s = sed_current_of(gk, f, xi);
             const sed_rates r = waves ? sedtran_vanrijn_wc(gk, s, w) : sedtran_vanrijn_c(gk, s);
             const float qb = sp.bedload_scale * r.qb;
