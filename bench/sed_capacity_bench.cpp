@@ -6,7 +6,9 @@
 //     iteration for the transport formula (1 LUND-VARL, with waves; 2 van
 //     Rijn, 3 Watanabe, 4 Soulsby-van Rijn, 5 Wu, current only): hiding
 //     and exposure (Wu), the Dey correction, the capacity, the Bailard
-//     correction and the adaptation coefficient;
+//     correction, the adaptation coefficient, the vertical mixing (formulas
+//     2 to 5; LUND-VARL sets its own) and the total-load correction factor
+//     (exponential profile);
 //   BM_SedBedslope/<threads>: the bed-slope term of the three classes.
 // Compare with BM_FlowStep/0/1 and /0/8 of the same run.
 #include <benchmark/benchmark.h>
@@ -19,8 +21,11 @@
 #include "sediment/adaptation.hpp"
 #include "sediment/bed_slope.hpp"
 #include "sediment/capacity_formulas.hpp"
+#include "sediment/capacity_lundvarl.hpp"
 #include "sediment/hiding.hpp"
 #include "sediment/sed_formulas.hpp"
+#include "sediment/total_load_corr.hpp"
+#include "sediment/vertical_mixing.hpp"
 
 namespace {
 
@@ -34,6 +39,8 @@ struct sed_step_basin {
     qel::fric_state fr;
     qel::wave_forcing wf;
     qel::interp_state ip;
+    qel::met_state met;
+    qel::roller_ctrl rol;
     qel::sed_params sp;
     qel::sed_state ss;
     qel::mat1<float> acoef;
@@ -58,6 +65,8 @@ struct sed_step_basin {
         sp.adapt_tot = 6;
         sp.adapt_bed = 5;
         sp.adapt_susp = 7;
+        sp.wave_sed_on = true;
+        qel::btk_tables_init(sp.btk_method, ss.tables);
 
         const float d[3] = {0.00015f, 0.0003f, 0.0008f};
         for (qel::vec1<float>* a : {&ss.diam, &ss.dstar, &ss.wsfall, &ss.taucr}) a->assign(3, 0.0f);
@@ -67,7 +76,8 @@ struct sed_step_basin {
             ss.wsfall(k) = qel::fallvel_soulsby(hp.viscos, d[k - 1], ss.dstar(k), 0.0f);
             ss.taucr(k) = qel::shields_crit_soulsby(ss.dstar(k)) * (sp.rhosed - hp.rhow) * 9.81f * d[k - 1];
         }
-        for (qel::mat1<float>* a : {&ss.CtstarP, &ss.rsk, &ss.varsigma, &ss.Ctk, &ss.qbk, &ss.Sb, &ss.epsvk})
+        for (qel::mat1<float>* a : {&ss.CtstarP, &ss.rsk, &ss.varsigma, &ss.Ctk, &ss.qbk, &ss.Sb, &ss.epsvk,
+                                    &ss.lvwork, &ss.QwsP, &ss.bsk, &ss.ubk, &ss.btk})
             a->resize(sz(nt), 3, 0.0f);
         ss.pbk.assign(1, qel::mat1<float>(sz(nt), 3, 0.0f));
         for (qel::vec1<float>* a :
@@ -78,10 +88,11 @@ struct sed_step_basin {
         ss.hb_zb.assign(sz(nt), -999.0f);
 
         fs.iwet.assign(sz(nt), 1);
-        for (qel::vec1<float>* a : {&fs.h, &fs.uv, &fs.u, &fs.v}) a->assign(sz(nt), 0.0f);
+        for (qel::vec1<float>* a : {&fs.h, &fs.uv, &fs.u, &fs.v, &fs.us, &fs.vs}) a->assign(sz(nt), 0.0f);
         for (qel::vec1<float>* a : {&fr.taub, &fr.cfrict, &fr.manning_n, &fr.uelwc, &fr.ustar})
             a->assign(sz(nt), 0.0f);
-        for (qel::vec1<float>* a : {&wf.worb, &wf.worbrep, &wf.wper, &wf.wang, &wf.whgt, &wf.wlen, &wf.wdiss})
+        for (qel::vec1<float>* a : {&wf.worb, &wf.worbrep, &wf.wper, &wf.wang, &wf.whgt, &wf.wlen, &wf.wdiss,
+                                    &wf.whgt_w2, &wf.wunitx, &wf.wunity, &wf.rol_energy})
             a->assign(sz(nt), 0.0f);
         g.zb.assign(sz(nt), 0.0f);
         g.dzbx.assign(sz(nt), 0.0f);
@@ -111,6 +122,10 @@ struct sed_step_basin {
             wf.wper(i) = 7.0f;
             wf.wlen(i) = 50.0f;
             wf.wang(i) = 1.0f;
+            wf.wunitx(i) = std::cos(1.0f);
+            wf.wunity(i) = std::sin(1.0f);
+            wf.whgt_w2(i) = wf.whgt(i);
+            wf.wdiss(i) = 20.0f * x;
             wf.worb(i) = 0.5f * wf.whgt(i);
             wf.worbrep(i) = 0.4f * wf.whgt(i);
             ss.d50(i) = 0.0003f;
@@ -142,10 +157,25 @@ void BM_SedCapacity(benchmark::State& state) {
     const int saved = omp_get_max_threads();
     omp_set_num_threads(threads);
     const qel::sed_flow_env e = b.env(formula == qel::sedform_lundvarl ? 3 : 2);
+    const qel::q3d_env q{e, b.met, b.rol};
+    // Seconds spent in each stage: hiding and Dey, capacity, Bailard,
+    // adaptation, mixing and correction
+    double t[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+    double t0 = 0.0;
+    const auto lap = [&](int s) {
+        const double now = omp_get_wtime();
+        if (s >= 0) t[s] += now - t0;
+        t0 = now;
+    };
     for (auto _ : state) {
+        lap(-1);
         qel::hidexp_step(b.g, b.sp, b.ss);
         qel::bedslopecor_dey(e, b.sp, b.ss);
+        lap(0);
         switch (formula) {
+            case qel::sedform_lundvarl:
+                qel::sedcapac_lundvarl(e, b.sp, b.ss);
+                break;
             case qel::sedform_vanrijn:
                 qel::sedcapac_vanrijn(e, b.sp, b.ss);
                 break;
@@ -161,14 +191,26 @@ void BM_SedCapacity(benchmark::State& state) {
             default:
                 break;
         }
+        lap(1);
         qel::bedslopecor_bailard(e, b.sp, b.ss);
+        lap(2);
         qel::adaptcoef(e, b.sp, b.ss);
+        lap(3);
+        if (formula != qel::sedform_lundvarl) qel::sed_vertical_mixing(q, b.sp, b.ss);
+        qel::btklogexp(e, b.sp, b.ss);
+        lap(4);
         benchmark::DoNotOptimize(b.ss.CtstarP.data());
     }
+    const double total = t[0] + t[1] + t[2] + t[3] + t[4];
+    const char* names[5] = {"hiding_dey", "capacity", "bailard", "adaptation", "mixing_btk"};
+    for (int s = 0; s < 5; ++s) state.counters[names[s]] = total > 0.0 ? t[s] / total : 0.0;
     omp_set_num_threads(saved);
     state.counters["cells"] = b.g.ncells;
 }
-BENCHMARK(BM_SedCapacity)->ArgsProduct({{2, 3, 4, 5}, {1, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SedCapacity)
+    ->ArgsProduct({{1, 2, 3, 4, 5}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_SedBedslope(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
