@@ -12,6 +12,11 @@ namespace {
 
 constexpr float still_speed = 1.0e-4f;  // no slope correction at or below this speed (m/s)
 
+// Ss = (dzb/dx u + dzb/dy v)/U, the slope along the flow
+float slope_along(const grid_geom& g, const flow_state& fs, int i, float u) {
+    return (g.dzbx(i) * fs.u(i) + g.dzby(i) * fs.v(i)) / u;
+}
+
 }  // namespace
 
 void bedslopecor_dey(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
@@ -21,7 +26,7 @@ void bedslopecor_dey(const sed_flow_env& e, const sed_params& sp, sed_state& ss)
     sed_each_cell(g.ncells, [&](int i) {
         const float u = fs.uv(i);
         if (!(u > still_speed)) return;
-        const float ss_ = (g.dzbx(i) * fs.u(i) + g.dzby(i) * fs.v(i)) / u;
+        const float ss_ = slope_along(g, fs, i, u);
         const float st = (fs.u(i) * g.dzby(i) - fs.v(i) * g.dzbx(i)) / u;
         // f = (1 + Ss/a)^0.75 (1 - |St|/a)^0.37, each base at least 0
         const float f = dey_slope_factor(max_bound(ss_, -a), min_bound(std::fabs(st), a), a);
@@ -36,7 +41,7 @@ void bedslopecor_bailard(const sed_flow_env& e, const sed_params& sp, sed_state&
     sed_each_cell(g.ncells, [&](int i) {
         const float u = fs.uv(i);
         if (!(u > still_speed)) return;
-        const float ss_ = (g.dzbx(i) * fs.u(i) + g.dzby(i) * fs.v(i)) / u;
+        const float ss_ = slope_along(g, fs, i, u);
         // bed load times (1 - cb Ss), at least 0
         const float fb = max_bound(1.0f - sp.slope_bl_coef * ss_, 0.0f);
         const float ub = e.fr.uelwc(i);
