@@ -26,18 +26,22 @@ double rel(double a, double b) {
 struct flow_case {
     float d_mm, h, u;
     float hgt, per, uw, phi;  // hgt 0: current only (run mode 2)
+    float diss = 0.0f;        // wave dissipation (W/m^2)
 };
 
 const std::vector<flow_case> cases = {
     {0.2f, 5.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f},       {0.5f, 3.0f, 0.6f, 1.0f, 8.0f, 0.5f, 0.5f},
     {1.0f, 2.0f, 1.5f, 0.5f, 6.0f, 0.3f, 1.5707964f}, {0.1f, 10.0f, 0.3f, 2.0f, 10.0f, 0.8f, 2.5f},
-    {2.0f, 1.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f},
+    {2.0f, 1.0f, 2.0f, 0.0f, 0.0f, 0.0f, 0.0f},       {0.3f, 1.5f, 0.4f, 1.0f, 7.0f, 0.9f, 0.2f, 120.0f},
 };
 
 capacity_case one_cell(const flow_case& c) {
     capacity_case cc(1, {c.d_mm}, c.hgt > 0.0f);
     cc.current(1, c.h, c.u);
-    if (c.hgt > 0.0f) cc.waves(1, c.hgt, c.per, c.uw, c.phi);
+    if (c.hgt > 0.0f) {
+        cc.waves(1, c.hgt, c.per, c.uw, c.phi);
+        cc.wf.wdiss(1) = c.diss;
+    }
     return cc;
 }
 
@@ -94,7 +98,22 @@ TEST(LundVarlCapacity, SuspendedLoadIsTheDepthIntegralOfTheExponentialProfile) {
         }
         const double qs = c.u * sum * h / (3.0 * m);
         EXPECT_LT(rel(rate_of(cc), qs), 1e-3) << "d " << c.d_mm << " U " << c.u;
-        EXPECT_GE(eps, 1e-6);
+        // Diffusivity of the wave and current boundary layers:
+        // eps = h ((D 1e-6 + kc^3 tau_c u*c + kw^3 tau_w u*w)/rhow)^(1/3)
+        const double ustc = std::sqrt(0.5 * st.fc) * c.u, ustw = std::sqrt(0.5 * st.fw) * c.uw;
+        const auto sig = [ws](double ust, double a, double b, double e) {
+            if (ust <= 0.0) return 0.0;
+            return ws <= ust ? a + b * std::pow(std::sin(pi / 2 * ws / ust), 2)
+                             : 1.0 + e * std::pow(std::sin(pi / 2 * ust / ws), 2);
+        };
+        double sc = sig(ustc, 0.4, 3.5, 2.9), sw = c.hgt > 0.0f ? sig(ustw, 0.15, 1.5, 0.65) : 0.0;
+        if (st.tauc > 0.0f && st.tauw > 0.0f) {
+            const double x = double(st.tauc) / (double(st.tauc) + st.tauw);
+            sc = sw = x * sc + (1.0 - x) * sw;
+        }
+        const double kc = 0.4 * sc / 6.0, kw = 0.4 * sw / 9.42;
+        const double e = 1e-6 * c.diss + kc * kc * kc * st.tauc * ustc + kw * kw * kw * st.tauw * ustw;
+        EXPECT_LT(rel(eps, h * std::cbrt(e / cc.hp.rhow)), 1e-5) << "d " << c.d_mm << " U " << c.u;
     }
 }
 
@@ -218,19 +237,20 @@ TEST(LundVarlCapacity, UrsellNumberSwitchesAsymmetryFitsAt290And2000) {
 
 TEST(LundVarlCapacity, UndertowBelowOneTenthMillimetrePerSecondCarriesNothing) {
     const lv_stress st = lundvarl_stress(2.0f, 0.3f, 0.3f, 8.0f, 0.0f, 0.0002f, 2650.0f / 1025.0f, 1025.0f);
-    const lv_grain gr{0.0002f, 0.022f, 4.5f, 0.15f};
-    const lv_susp su = lundvarl_suspload(st, gr, 2.0f, 0.3f, 0.3f, 0.0f, 2650.0f, 1025.0f);
+    const lv_grain gr = lv_grain_of(0.0002f, 0.022f, 4.5f, 0.15f, 2650.0f, 1025.0f);
+    const lv_susp su = lundvarl_suspload(st, gr, 2.0f, 0.3f, 0.0f, 1025.0f);
+    const float bt = lundvarl_bed_term(st, gr.taucr, 2650.0f, 1025.0f);
     // With no breaking, Uu = 0.596448 Hrms^2/(c t): 1e-4 m/s at c = 1.1989 m/s for Hrms 0.02 m in 2 m
     const float hrms = 0.02f;
     const float c_edge = 0.596448f * hrms * hrms / (2.0f - 0.5f * hrms) / 1.0e-4f;
     const float slow = c_edge * 1.001f, fast = c_edge * 0.999f;
     ASSERT_LT(lundvarl_undertow_vel(2.0f, hrms, slow, 0.0f), 1.0e-4f);
     ASSERT_GE(lundvarl_undertow_vel(2.0f, hrms, fast, 0.0f), 1.0e-4f);
-    const lv_undertow none = lundvarl_undertow(st, gr, su, 2.0f, hrms, slow, 0.0f, 2650.0f, 1025.0f);
+    const lv_undertow none = lundvarl_undertow(st, gr, su, bt, 2.0f, hrms, slow, 0.0f);
     EXPECT_EQ(none.qs_u, 0.0f);
     EXPECT_EQ(none.qs_on, 0.0f);
     EXPECT_EQ(none.qb_u, 0.0f);
-    const lv_undertow some = lundvarl_undertow(st, gr, su, 2.0f, hrms, fast, 0.0f, 2650.0f, 1025.0f);
+    const lv_undertow some = lundvarl_undertow(st, gr, su, bt, 2.0f, hrms, fast, 0.0f);
     EXPECT_GT(some.qs_u, 0.0f);
     EXPECT_GT(some.qs_on, 0.0f);
     EXPECT_GT(some.qb_u, 0.0f);
@@ -263,13 +283,14 @@ wave_parts parts_of(const capacity_case& cc, int i, int k) {
     const float h = cc.fs.h(i), u = cc.fs.uv(i), t = cc.wf.wper(i);
     const float phi = std::fabs(cc.wf.wang(i) - std::atan2(cc.fs.v(i), cc.fs.u(i)));
     const lv_stress st = lundvarl_stress(h, u, cc.wf.worb(i), t, phi, cc.ss.d50(i), rhos / rhow, rhow);
-    const lv_grain gr{cc.ss.diam(k), cc.ss.wsfall(k), cc.ss.dstar(k), cc.ss.taucr(k)};
-    const lv_susp su = lundvarl_suspload(st, gr, h, u, cc.wf.worb(i), cc.wf.wdiss(i), rhos, rhow);
+    const lv_grain gr =
+        lv_grain_of(cc.ss.diam(k), cc.ss.wsfall(k), cc.ss.dstar(k), cc.ss.taucr(k), rhos, rhow);
+    const lv_susp su = lundvarl_suspload(st, gr, h, u, cc.wf.wdiss(i), rhow);
+    const float bt = lundvarl_bed_term(st, gr.taucr, rhos, rhow);
     const float hrms = cc.wf.whgt(i) / std::sqrt(2.0f);
     const float qb = break_frac_hmax(h, hrms, cc.wf.wlen(i), 0.78f);
-    const lv_undertow ut = lundvarl_undertow(st, gr, su, h, hrms, cc.wf.wlen(i) / t, qb, rhos, rhow);
-    return {lundvarl_asym_bedload(st, gr.taucr, h, hrms, t, cc.wf.worbrep(i), rhos, rhow), ut.qs_on, ut.qs_u,
-            ut.qb_u};
+    const lv_undertow ut = lundvarl_undertow(st, gr, su, bt, h, hrms, cc.wf.wlen(i) / t, qb);
+    return {lundvarl_asym_bedload(st, bt, h, hrms, t, cc.wf.worbrep(i)), ut.qs_on, ut.qs_u, ut.qb_u};
 }
 
 TEST(LundVarlCapacity, WaveInducedTransportIsPotentialAndZeroWhereWavesAreTooSmall) {
