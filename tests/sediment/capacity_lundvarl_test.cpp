@@ -57,11 +57,18 @@ double rate_of(const capacity_case& cc) {
     return double(cc.ss.CtstarP(1, 1)) * cc.fs.uv(1) * cc.fs.h(1) / cc.sp.rhosed;
 }
 
+// The capacity of the case with the bed load alone (bed) or the suspended
+// load alone.
+capacity_case load_alone(const flow_case& c, bool bed) {
+    capacity_case cc = one_cell(c);
+    (bed ? cc.sp.suspload_scale : cc.sp.bedload_scale) = 0.0f;
+    sedcapac_lundvarl(cc.env(), cc.sp, cc.ss);
+    return cc;
+}
+
 TEST(LundVarlCapacity, BedLoadIsTheDimensionlessShieldsForm) {
     for (const flow_case& c : cases) {
-        capacity_case cc = one_cell(c);
-        cc.sp.suspload_scale = 0.0f;
-        sedcapac_lundvarl(cc.env(), cc.sp, cc.ss);
+        const capacity_case cc = load_alone(c, true);
         const lv_stress st = stress_of(cc, c);
         // qb = 12 theta_c'^1/2 theta_cw,m' exp(-4.5 theta_cr/theta_cw,max') sqrt((s-1) g d^3)
         const double d = cc.ss.diam(1), s = double(cc.sp.rhosed) / cc.hp.rhow;
@@ -77,9 +84,7 @@ TEST(LundVarlCapacity, BedLoadIsTheDimensionlessShieldsForm) {
 
 TEST(LundVarlCapacity, SuspendedLoadIsTheDepthIntegralOfTheExponentialProfile) {
     for (const flow_case& c : cases) {
-        capacity_case cc = one_cell(c);
-        cc.sp.bedload_scale = 0.0f;
-        sedcapac_lundvarl(cc.env(), cc.sp, cc.ss);
+        const capacity_case cc = load_alone(c, false);
         const lv_stress st = stress_of(cc, c);
         // Reference concentration from the Shields numbers of the combined stresses
         const double shields = (double(cc.sp.rhosed) - cc.hp.rhow) * g * cc.ss.diam(1);
