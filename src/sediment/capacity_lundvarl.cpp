@@ -132,6 +132,8 @@ lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float 
 
     st.ustc = std::sqrt(0.5f * st.fc * u2);
     st.ustw = std::sqrt(0.5f * st.fw * uw2);
+    st.sfc = std::sqrt(0.5f * st.fc);
+    st.sfw = std::sqrt(0.5f * st.fw);
     st.ustcp = std::sqrt(st.taucp / rhow);
     const float kc = kappa / 6.0f, kw = kappa / 9.42f;
     st.mix = std::cbrt((kc * kc * kc * st.tauc * st.ustc + kw * kw * kw * st.tauw * st.ustw) / rhow);
@@ -214,11 +216,12 @@ lv_undertow lundvarl_undertow(const lv_stress& st, const lv_grain& gr, const lv_
         r.qs_u = uu * su.cref * ed * (1.0f - ex);
         // Between trough and crest, onshore at Uon = Uu t/Hrms
         const float uon = uu * t / hrms;
-        r.qs_on =
-            uon * su.cref * ed * ex * 2.0f * std::sinh(min_bound(hrms * gr.ws / (2.0f * su.eps), 10.0f));
+        // 2 sinh(x) = e^x - e^-x = m + m/(1 + m), m = e^x - 1 (exact for small x)
+        const float m = std::expm1(min_bound(hrms * gr.ws / (2.0f * su.eps), 10.0f));
+        r.qs_on = uon * su.cref * ed * ex * (m + m / (1.0f + m));
     }
     // qb,u = 12 sqrt(fc/2) Uu tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
-    r.qb_u = 12.0f * std::sqrt(0.5f * st.fc) * uu * bt;
+    r.qb_u = 12.0f * st.sfc * uu * bt;
     return r;
 }
 
@@ -241,7 +244,7 @@ float lundvarl_asym_bedload(const lv_stress& st, float bt, float h, float hrms, 
     const float ur = grav * hrms * t * t / (h * h);
     const float r = lundvarl_asym_r(ur);
     // qb,a = 6 sqrt(fw/2) 2 (1 - 0.4 Hrms/h) Urep r tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
-    return 6.0f * std::sqrt(0.5f * st.fw) * 2.0f * (1.0f - 0.4f * hrms / h) * urep * r * bt;
+    return 6.0f * st.sfw * 2.0f * (1.0f - 0.4f * hrms / h) * urep * r * bt;
 }
 
 void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
