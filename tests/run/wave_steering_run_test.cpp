@@ -382,4 +382,30 @@ TEST_F(WaveSteeringRun, BackwardSteeringTimeEndsTheRunAtTheFlowTime) {
     EXPECT_EQ(log_lines()[static_cast<std::size_t>(e + 1)], "   Flow time (s): 90.0");
 }
 
+// A coupled run on a flat basin under a calm sea stays still through three
+// steering cycles: the wave forcing of no waves moves no water.
+TEST_F(WaveSteeringRun, CalmSeaLeavesStillWaterStill) {
+    auto mp = basin(3);
+    model& m = *mp;
+    calm_waves(m, 8);
+    m.run.steering_interval = 600.0f;
+    m.ctrl.ramp_duration = 0.0f;
+    at(m, 0.0);
+    qel::steer_first_step(m);
+    float umax = 0.0f, etamax = 0.0f;
+    while (m.ctrl.timesecs < 1900.0f) {
+        qel::time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+        qel::wave_eval(m);
+        qel::flow_imp(m);
+        qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+        for (int i = 1; i <= m.grid.ncells; ++i) {
+            umax = std::max(umax, std::hypot(m.flow.u(i), m.flow.v(i)));
+            etamax = std::max(etamax, std::fabs(m.flow.eta(i)));
+        }
+    }
+    EXPECT_EQ(m.steer.wave_rec, 5);  // the start and four cycles, the last for 2400 s
+    EXPECT_LE(umax, 1e-3f);
+    EXPECT_LE(etamax, 1e-3f);
+}
+
 }  // namespace
