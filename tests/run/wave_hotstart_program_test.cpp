@@ -1,6 +1,6 @@
 // A coupled run hot-started at 6 h goes on as the uninterrupted run: the
 // same wave record for the same steering time, its wave datasets at 6, 9 and
-// 12 h with the run's reference time, and the same state at 12 h.
+// 12 h with the run's reference time, and the same level and current at 12 h.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,16 +43,20 @@ protected:
     }
     int run_coupled(const std::string& card_file) { return run(card_file + " waves/m.sim 3 3 1 1", 120); }
 
-    // The water levels of the one time step of a hot-start file.
-    std::vector<float> levels(const std::string& name) const {
+    // The water levels (or the current, x y pairs) of the one time step of
+    // a hot-start file.
+    std::vector<float> levels(const std::string& name, bool current = false) const {
         hid_t f = -1, g = -1;
         int st = 0;
-        std::vector<float> v(12, -99.0f);
+        std::vector<float> v(current ? 24 : 12, -99.0f);
         qel::ko_open_file((dir_ / name).string(), qel::readonly, f, st);
         EXPECT_GE(st, 0) << name;
-        qel::ko_open_group(f, "Datasets/Water_Elevation", g, st);
+        qel::ko_open_group(f, current ? "Datasets/Current_Velocity" : "Datasets/Water_Elevation", g, st);
         EXPECT_GE(st, 0) << name;
-        qel::ko_read_scalar_vals_step(g, 1, 12, v, st);
+        if (current)
+            qel::ko_read_vector_vals_step(g, 1, 12, 2, v, st);
+        else
+            qel::ko_read_scalar_vals_step(g, 1, 12, v, st);
         EXPECT_GE(st, 0) << name;
         qel::ko_close_group(g, st);
         qel::ko_close_file(f, st);
@@ -99,6 +103,8 @@ TEST_F(WaveHotstartProgram, RestartAtSixHoursContinuesTheWaveRunsAndTheFlow) {
         EXPECT_GT(a[i], 0.01f) << i;  // the rain has raised the level
         EXPECT_NEAR(a[i], b[i], 1e-3f) << i;
     }
+    const std::vector<float> ua = levels("whole12.h5", true), ub = levels("Hot_Start.h5", true);
+    for (std::size_t i = 0; i < ua.size(); ++i) EXPECT_NEAR(ua[i], ub[i], 1e-3f) << i;
 }
 
 }  // namespace
