@@ -19,13 +19,25 @@
 //                                 (the run itself left out): the copy, the
 //                                 mass-flux correction, the smoothing at the
 //                                 default pass counts and the eight
-//                                 transfers, roller off.
+//                                 transfers, roller off;
+//   BM_WaveEval/<threads>         the per-step work of a run with waves:
+//                                 the blend of the two steering levels, the
+//                                 roller energy to the flow cells and the
+//                                 ramp;
+//   BM_SteeringCycle/<threads>    one steering cycle: the shift of the
+//                                 levels, setwave, a wave run of one record
+//                                 (3 frequencies, 35 directions) on the
+//                                 500 x 500 grid and getwave; the counters
+//                                 give the wave run's and the steering's
+//                                 seconds per cycle and the wave run's share.
 // Each at 1 and 8 threads. Compare with BM_FlowStep (case 0) of
 // flow_step_bench.cpp on the same grid in the same run.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <chrono>
 #include <cmath>
+#include <fstream>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -42,7 +54,9 @@
 #include "steering/smooth_wavegrid.hpp"
 #include "steering/steer_coef.hpp"
 #include "steering/steer_records.hpp"
+#include "steering/wave_levels.hpp"
 #include "steering/wave_wetdry.hpp"
+#include "wave/wave_model.hpp"
 
 namespace {
 
@@ -277,6 +291,106 @@ void BM_GetWave(benchmark::State& state) {
     });
 }
 
+// Two steering levels of varied fields and a roller energy on the wave grid.
+void BM_WaveEval(benchmark::State& state) {
+    steer_case& c0 = shared_case();
+    qel::wave_forcing& wf = c0.wf;
+    for (int i = 1; i <= c0.g.ncells_total; ++i) {
+        const float s = static_cast<float>(i % 1000);
+        for (int lev = 1; lev <= 2; ++lev) {
+            const qel::wave_level l = qel::wave_level_of(wf, lev);
+            const float a = 0.001f * s + 0.3f * static_cast<float>(lev);
+            l[qel::wf_hgt](i) = 0.5f + 0.001f * s * static_cast<float>(lev);
+            l[qel::wf_per](i) = 6.0f + 0.002f * s;
+            l[qel::wf_diss](i) = s > 900.0f ? 20.0f : 0.0f;
+            l[qel::wf_brk](i) = s > 900.0f ? 1.0f : 0.0f;
+            l[qel::wf_strx](i) = 0.01f * std::sin(a);
+            l[qel::wf_stry](i) = 0.01f * std::cos(a);
+            l[qel::wf_unitx](i) = std::cos(a);
+            l[qel::wf_unity](i) = std::sin(a);
+        }
+    }
+    qel::mat1<float> rol_e;
+    rol_e.resize(n_side, n_side, 0.0f);
+    for (int j = 1; j <= n_side; ++j)
+        for (int i = 1; i <= n_side; ++i) rol_e(i, j) = i > 450 ? 30.0f : 0.0f;
+    threaded(state, 0, [&](steer_case& c) {
+        qel::wave_blend(1800.0f, 0.0f, 3600.0f, true, c.wf, c.g.ncells_total);
+        qel::wave2flow_scal(c.wf, c.wg, rol_e, c.wf.rol_energy);
+        qel::wave_ramp(0.8f, true, c.wf, c.g.ncells);
+        benchmark::DoNotOptimize(c.wf.whgt.data());
+    });
+}
+
+// The wave model of the steering cycle: its input files for the 500 x 500
+// grid of the shared case (10 m cells, 3 m deep, origin (3, 4)), records of
+// a 1 m swell along i, set up by its first coupled run.
+struct wave_run_case {
+    qel::run_control rc;
+    std::unique_ptr<qel::wave_model> wm = std::make_unique<qel::wave_model>();
+    explicit wave_run_case(const std::filesystem::path& dir) {
+        const std::filesystem::path w = dir / "waves";
+        std::filesystem::create_directories(w);
+        std::ofstream(w / "b.sim") << "QEL       3.0 4.0 0.0\nOPTS  b.opt\nDEP   b.dep\nSPEC  b.spc\n";
+        std::ofstream(w / "b.opt") << "0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 8 0 0\n0\n";
+        {
+            std::ofstream dep(w / "b.dep");
+            dep << n_side << ' ' << n_side << " 10.0\n";
+            for (int j = 1; j <= n_side; ++j)
+                for (int i = 1; i <= n_side; ++i) dep << "3.0" << (i < n_side ? ' ' : '\n');
+        }
+        {
+            std::ofstream spc(w / "b.spc");
+            spc << "3 35\n0.08 0.1 0.12\n";
+            for (int r = 1; r <= 400; ++r) {
+                spc << r << " 0 0 0.1 0\n";
+                for (int f = 1; f <= 3; ++f)
+                    for (int k = 1; k <= 35; ++k) spc << (k == 18 && f == 2 ? 3.2 : 0.0) << (k < 35 ? ' ' : '\n');
+            }
+        }
+        rc.run_mode = 3;
+        rc.wave_path = w.string() + "/";
+        rc.sim_file = "b.sim";
+        wm->cpl.wave_rec = 1;
+        wm->cpl.steering_interval = 3600.0f;
+        qel::wave_model_run(rc, *wm);
+    }
+};
+
+void BM_SteeringCycle(benchmark::State& state) {
+    steer_case& c0 = shared_case();
+    static wave_run_case* wr = nullptr;
+    steer_case::quiet([&] {
+        if (!wr) wr = new wave_run_case(c0.dir);
+    });
+    qel::hydro_params hp;
+    hp.hdry = hdry;
+    qel::roller_ctrl rc;
+    set_methods(c0, 3);
+    std::ostringstream out;
+    double wave_s = 0.0, total_s = 0.0;
+    threaded(state, 0, [&](steer_case& c) {
+        using clock = std::chrono::steady_clock;
+        const auto t0 = clock::now();
+        qel::wave_shift_levels(c.wf, c.g.ncells_total);
+        qel::setwave(c.rc, c.sc, c.g, c.fs, hdry, true, c.g.zb, c.wg, c.wf, wr->wm->cpl, out);
+        const auto t1 = clock::now();
+        ++wr->wm->cpl.wave_rec;
+        qel::wave_model_run(wr->rc, *wr->wm);
+        const auto t2 = clock::now();
+        qel::getwave(c.g, hp, c.sc, *wr->wm, rc, qel::roller_output_ref{}, c.wg, c.wf, out);
+        out.str("");
+        const auto t3 = clock::now();
+        wave_s += std::chrono::duration<double>(t2 - t1).count();
+        total_s += std::chrono::duration<double>(t3 - t0).count();
+        benchmark::DoNotOptimize(c.wf.whgt_w2.data());
+    });
+    const double n = static_cast<double>(state.iterations());
+    state.counters["wave_s"] = wave_s / n;
+    state.counters["steer_s"] = (total_s - wave_s) / n;
+    state.counters["wave_share"] = total_s > 0.0 ? wave_s / total_s : 0.0;
+}
+
 void setwave_args(benchmark::internal::Benchmark* b) {
     for (int kase = 0; kase < 4; ++kase)
         for (int t : {1, 8}) b->Args({kase, t});
@@ -292,5 +406,7 @@ BENCHMARK(BM_WaveSmooth)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillis
 BENCHMARK(BM_SteerTables)->Apply(table_args)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveWetdry)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetWave)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WaveEval)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteeringCycle)->Arg(1)->Arg(8)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

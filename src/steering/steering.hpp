@@ -51,6 +51,7 @@ struct steer_ctrl {
     double wave_x0 = 0.0, wave_y0 = 0.0;  // wave grid origin (m)
     float wave_azimuth = 0.0f;             // wave grid azimuth (deg)
     int steer_wave_index = 0;              // record index of the last wave-model run
+    bool wave_dsets_ended = false;         // run mode 4: the wave datasets hold no further record
 };
 
 // Start values of the steering settings and of the coupling fields of

@@ -120,10 +120,8 @@ std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mo
 }
 
 double wave_kolf_time(const wave_model& wm, int run_mode) {
-    if (run_mode == 3) {
-        const float hours = static_cast<float>(wm.cpl.wave_rec - 1) * wm.cpl.steering_interval / 3600.0f;
-        return static_cast<double>(hours);
-    }
+    // a coupled run's fields stand at the steering time they were made for
+    if (run_mode == 3) return wm.cpl.steer_time / 3600.0;
     return static_cast<double>(wm.state.wave_index);
 }
 

@@ -60,8 +60,9 @@ float wave_kolf_direction(float dir, float azimuth);
 // turned back to the input axes, then by the grid azimuth.
 std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mode);
 
-// The time of the record's step, hours: (wave_rec - 1) x steering interval
-// in a coupled run, else the record index.
+// The time of the record's step, hours: the steering time the run was made
+// for in a coupled run (the flow start for the first run, also after a hot
+// start), else the record index.
 double wave_kolf_time(const wave_model& wm, int run_mode);
 
 // Writes the record to the model-data file. The first record of a run builds

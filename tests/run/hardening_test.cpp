@@ -250,13 +250,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "WAVE_SIM_FILE nothere.sim\n",
                   1,
                   {" ERROR: nothere.sim does not exist"}},
-        bad_input{"CoupledRunWithoutTheWaveModel",
+        // a coupled run whose simulation file names none of the wave inputs
+        bad_input{"CoupledRunWithoutWaveInputs",
                   "",
                   "WAVE_SIM_FILE there.sim\n",
                   1,
-                  {"ERROR: A coupled flow-wave run was asked for, but the wave model is not available in "
-                   "this build",
-                   "  Wave simulation file: there.sim"},
+                  {"ERROR: The wave model's options file options.std does not exist"},
                   [](const fs::path& d) { put(d, "there.sim", "garbage\n"); }},
 
         // ---- messages name what the user wrote ----

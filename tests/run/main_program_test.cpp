@@ -17,6 +17,25 @@ class ProgramRun : public qel::runtest::program_fixture {
 protected:
     ProgramRun() : program_fixture("qel_main_") {}
     int run(const std::string& args) { return program_fixture::run(args, 20); }
+
+    // A calm sea of `records` spectrum records (no energy in any bin) on a
+    // wave grid of 8 x 6 cells of 50 m, 2 m deep, over the 4 x 3 basin.
+    void write_calm_waves(const std::string& folder, int records) {
+        write(folder + "/m.sim", "QEL       0.0 0.0 0.0\nOPTS  m.opt\nDEP   m.dep\nSPEC  m.spc\n");
+        write(folder + "/m.opt", "0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n0\n");
+        std::ostringstream dep, spc;
+        dep << "8 6 50.0\n";
+        for (int j = 1; j <= 6; ++j)
+            for (int i = 1; i <= 8; ++i) dep << "2.0" << (i < 8 ? ' ' : '\n');
+        write(folder + "/m.dep", dep.str());
+        spc << "3 35\n0.08 0.1 0.12\n";
+        for (int r = 1; r <= records; ++r) {
+            spc << r << " 0 0 0.1 0\n";
+            for (int f = 1; f <= 3; ++f)
+                for (int k = 1; k <= 35; ++k) spc << "0.0" << (k < 35 ? ' ' : '\n');
+        }
+        write(folder + "/m.spc", spc.str());
+    }
 };
 
 TEST_F(ProgramRun, CardFileRunEndsNormallyAfterTheBanner) {
@@ -73,20 +92,31 @@ TEST_F(ProgramRun, WaveOnlyRunWritesTheRunLogBesideTheSimFile) {
     EXPECT_FALSE(speed);  // no flow model in a wave-only run
 }
 
-// Until the wave model is part of the program, a coupled run says so and
-// ends with status 1 instead of running the flow alone.
-TEST_F(ProgramRun, CoupledArgumentsSayTheWaveModelIsMissing) {
+// A calm sea of `records` spectrum records (no energy in any bin) for a
+// wave grid of 8 x 6 cells of 50 m, 2 m deep, over the 4 x 3 basin.
+
+// A coupled run from the command line (interval 3 h, methods 3 1 1) and one
+// whose card file names the wave simulation file both run to the end: the
+// wave model runs at the start and at the first step, with the messages of
+// the steering between the two models.
+TEST_F(ProgramRun, CoupledRunsFromCommandLineAndCardEndNormally) {
     write("basin.cart", qel::runtest::basin_cart());
-    write("m.qecards", "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nEND_PARAMETERS\n");
-    write("m.sim", "");
-    EXPECT_EQ(run("m.qecards m.sim 2 1 0 1"), 1);
-    EXPECT_TRUE(has_line("QEL_DIAG.txt", version_line));
-    EXPECT_TRUE(
-        has_line("QEL_DIAG.txt",
-                 "ERROR: A coupled flow-wave run was asked for, but the wave model is not available in "
-                 "this build"));
-    EXPECT_TRUE(has_line("QEL_DIAG.txt", "  Wave simulation file: m.sim"));
-    EXPECT_FALSE(has_line("QEL_DIAG.txt", "  START OF SIMULATION"));
+    const std::string cards = "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\n";
+    write("m.qecards", cards + "END_PARAMETERS\n");
+    write("w.qecards", cards + "WAVE_SIM_FILE waves/m.sim\nSTEERING_INTERVAL 1.0\nEND_PARAMETERS\n");
+    write_calm_waves("waves", 3);
+    for (const char* args : {"m.qecards waves/m.sim 3 3 1 1", "w.qecards"}) {
+        EXPECT_EQ(run(args), 0) << args;
+        for (const char* line : {"*** Finished QEL-Wave Run ***", "*** Starting QEL-Flow Run ***",
+                                 "*** QEL-Flow run succesful ***", "*** Starting QEL-Wave run ***",
+                                 "*** QEL-Wave run succesful ***", "  END OF SIMULATION"})
+            EXPECT_TRUE(has_line("waves/QEL_DIAG.txt", line)) << args << ": " << line;
+        EXPECT_FALSE(has_line("waves/QEL_DIAG.txt",
+                              "ERROR: A coupled flow-wave run was asked for, but the wave model is not "
+                              "available in this build"));
+        EXPECT_TRUE(fs::exists(dir_ / "Intpcoef_flwav.bin")) << args;
+        EXPECT_TRUE(fs::exists(dir_ / "waves/Intpcoef_wavfl.bin")) << args;
+    }
 }
 
 TEST_F(ProgramRun, BadInputEndsWithStatusOneAndNoKeyWait) {

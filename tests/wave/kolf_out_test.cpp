@@ -43,10 +43,11 @@ protected:
                 f.wave_dir(i, j) = 20.0f;
             }
     }
-    void write_record(int itms, int run_mode = 1) {
+    void write_record(int itms, int run_mode = 1, double steer_time = 0.0) {
         wm_.state.itms = itms;
         wm_.state.wave_index = itms;
         wm_.cpl.wave_rec = itms;
+        wm_.cpl.steer_time = steer_time;
         console([&] { wave_kolf_write(wm_, run_mode); });
     }
 
@@ -85,7 +86,7 @@ TEST_F(kolf_out_test, coupled_steps_stand_at_the_steering_interval_with_the_refe
     for (auto* a : {&wm_.cpl.cpl_u, &wm_.cpl.cpl_v}) a->allocate(3, 2, 0.0f);
     for (const int bed : {0, 1}) {
         wm_.cpl.bed_method = bed;
-        for (int r = 1; r <= 3; ++r) write_record(r, 3);
+        for (int r = 1; r <= 3; ++r) write_record(r, 3, (r - 1) * 10800.0);
         for (const char* name : {"Wave", "Height", "Period", "Direction", "Water_Level", "Currents"}) {
             const dataset d = dataset_of(name);
             ASSERT_TRUE(d.found) << name;
@@ -93,6 +94,22 @@ TEST_F(kolf_out_test, coupled_steps_stand_at_the_steering_interval_with_the_refe
             EXPECT_EQ(d.reftime, 2456000.5) << name;
         }
         EXPECT_EQ(dataset_of("Depth").found, bed >= 1);
+    }
+}
+
+// After a hot start at 6 h the run counter starts again from 1, but the
+// fields stand at the steering times the runs were made for.
+TEST_F(kolf_out_test, coupled_steps_after_a_hot_start_stand_at_their_steering_times) {
+    wm_.cpl.steering_interval = 10800.0f;
+    wm_.cpl.out_reftime = 2456000.5;
+    for (auto* a : {&wm_.cpl.cpl_u, &wm_.cpl.cpl_v}) a->allocate(3, 2, 0.0f);
+    wm_.cpl.bed_method = 0;
+    for (int r = 1; r <= 3; ++r) write_record(r, 3, 21600.0 + (r - 1) * 10800.0);
+    for (const char* name : {"Height", "Water_Level"}) {
+        const dataset d = dataset_of(name);
+        ASSERT_TRUE(d.found) << name;
+        EXPECT_EQ(d.times, (std::vector<double>{6.0, 9.0, 12.0})) << name;
+        EXPECT_EQ(d.reftime, 2456000.5) << name;
     }
 }
 

@@ -116,6 +116,7 @@ TEST_F(WaveSetup, CoupledRunWritesEveryCycleToTheModelDataFile) {
         c.bed_method = bed;
         for (int r = 1; r <= 3; ++r) {
             c.wave_rec = r;
+            c.steer_time = (r - 1) * 10800.0;
             if (r > 1) {
                 // the flow's fields on the wave grid, placed by the steering
                 c.cpl_depth.fill(3.5f);

@@ -7,6 +7,7 @@
 #include "control/run/output_hooks.hpp"
 #include "control/run/salinity_step.hpp"
 #include "control/run/time_step_control.hpp"
+#include "control/run/wave_steering.hpp"
 #include "hydro/flow_state_alloc.hpp"
 #include "hydro/implicit/flow_imp.hpp"
 
@@ -22,6 +23,7 @@ void flow_run(model& m) {
     while (m.ctrl.timesecs < m.ctrl.time_end) {
         const float t_prev = m.ctrl.timehrs;
         time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+        if (m.run.wave_present) wave_eval(m);
         flow_imp(m);
         if (m.sal.calc_sal) salinity_step(m);
         hotstart_step(m, t_prev);

@@ -9,6 +9,7 @@
 #include "control/run/card_loop.hpp"
 #include "control/run/divergence_dump.hpp"
 #include "control/run/hotstart_start.hpp"
+#include "control/run/wave_steering.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
 #include "forcing/met_cards.hpp"
@@ -310,6 +311,8 @@ void flow_setup(model& m) {
     initial_gradients_and_fluxes(m);
     if (!m.hotstart.cold_start && hotstart_restore_running_state(m))
         der_coef_wet_all(m.der, m.grid, m.flow, m.interp, m.ders);
+    // the first wave fields, at the time the run starts from
+    steer_first_step(m);
 }
 
 }  // namespace qel

@@ -18,7 +18,6 @@
 #include "control/run/input_selection.hpp"
 #include "control/run/model.hpp"
 #include "control/run/wave_model_stub.hpp"
-#include "control/text_utils.hpp"
 #include "steering/steering.hpp"
 
 namespace qel {
@@ -41,17 +40,6 @@ void run_wave_only(model& m) {
     }
     diag_release_file();
     log_run_end(m.run, m.ctrl.time_end);
-}
-
-// A coupled run needs the wave model, which this build does not hold yet:
-// it ends here rather than running the flow alone as if nothing was asked.
-[[noreturn]] void refuse_coupled_run(const run_control& rc) {
-    std::vector<std::string> lines{
-        "A coupled flow-wave run was asked for, but the wave model is not available in this build"};
-    if (!text_trimmed(rc.sim_file).empty())
-        lines.push_back("  Wave simulation file: " + std::string(text_trimmed(rc.wave_path)) + rc.sim_file);
-    lines.emplace_back("  Leave out the wave cards (WAVE_SIM_FILE, STEERING_INTERVAL) for a flow-only run");
-    diag_error_lines(lines);
 }
 
 // A failure no reader caught, written as diag_error writes its messages.
@@ -88,7 +76,6 @@ int main_program(int argc, char** argv) {
         select_input_files(*m, args, con);
         print_banner(rc);
 
-        if (rc.run_mode == 3) refuse_coupled_run(rc);
         if (rc.run_mode == 1) {
             run_wave_only(*m);
         } else {

@@ -7,6 +7,8 @@
 
 namespace qel {
 
-void wave_model_run(model& m);
+// steer_time: in a coupled run, the steering time (s of simulation time) the
+// run is made for, at which its model-data fields are written.
+void wave_model_run(model& m, double steer_time = 0.0);
 
 }  // namespace qel

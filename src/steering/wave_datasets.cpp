@@ -1,0 +1,146 @@
+#include "steering/wave_datasets.hpp"
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "io/kolf_dataset_readers.hpp"
+#include "io/kolf_handles.hpp"
+#include "kolf/kolf_model_ext.hpp"
+#include "steering/steer_team.hpp"
+#include "steering/wave_levels.hpp"
+
+namespace qel {
+
+double wave_time_factor(std::string_view time_units) {
+    std::string u(text_trimmed(time_units));
+    for (char& c : u) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (u.starts_with("hour")) return 3600.0;
+    if (u.starts_with("min")) return 60.0;
+    if (u.starts_with("day")) return 86400.0;
+    return 1.0;
+}
+
+namespace {
+
+// Seconds per unit of the times of the dataset at path; 1 when the file,
+// the dataset or its attribute cannot be read (the reader that follows
+// reports a file or dataset it cannot open).
+double dataset_time_factor(std::string_view file, std::string_view path) {
+    kolf_handles h;
+    if (h.open_file(text_trimmed(file)) < 0 || h.open_group(text_trimmed(path)) < 0) return 1.0;
+    std::array<char, 64> text{};
+    int st = 0;
+    ko_get_dset_time_units(h.group, text, st);
+    h.close();
+    if (st < 0) return 1.0;
+    text.back() = '\0';
+    return wave_time_factor(text.data());
+}
+
+void warn_unread(const std::string& what, std::string_view path, int rec) {
+    diag_warning("Could not read the wave " + what + " of record " + std::to_string(rec) + ", dataset " +
+                     std::string(text_trimmed(path)),
+                 "  The " + what + " of the previous record is kept");
+}
+
+}  // namespace
+
+int wave_record_load(const grid_geom& g, const vec1<int>& iwet, float rhow, const steer_ctrl& sc, int rec,
+                     int level, wave_forcing& wf, double& time, smooth_work& work) {
+    const std::string& file = g.grid_file;
+    const wave_level lv = wave_level_of(wf, level);
+    float t = 0.0f;
+    int st = 0;
+    read_kolf_scal_step(g, file, sc.dset_height, rec, t, lv[wf_hgt], st);
+    if (st < 0) return st;
+    time = t == kolf_no_time ? static_cast<double>(t)
+                             : static_cast<double>(t) * dataset_time_factor(file, sc.dset_height);
+
+    // The other fields; one that cannot be read keeps its previous record.
+    const int nt = g.ncells_total;
+    const auto keep = [&](int k) {
+        if (level != 2) return;
+        const wave_level old = wave_level_of(wf, 1);
+        for (int i = 1; i <= nt; ++i) lv[k](i) = old[k](i);
+    };
+    float tf = 0.0f;
+    read_kolf_scal_step(g, file, sc.dset_period, rec, tf, lv[wf_per], st);
+    const bool per_ok = st >= 0;
+    if (!per_ok) {
+        warn_unread("period", sc.dset_period, rec);
+        keep(wf_per);
+    }
+    read_kolf_scal_step(g, file, sc.dset_dir, rec, tf, wf.wang, st);
+    const bool dir_ok = st >= 0;
+    if (!dir_ok) {
+        warn_unread("direction", sc.dset_dir, rec);
+        keep(wf_unitx);
+        keep(wf_unity);
+    }
+    read_kolf_scal_step(g, file, sc.dset_diss, rec, tf, lv[wf_diss], st);
+    const bool diss_ok = st >= 0;
+    if (!diss_ok) {
+        warn_unread("dissipation", sc.dset_diss, rec);
+        keep(wf_diss);
+        keep(wf_brk);
+    }
+    read_kolf_vec_step(g, file, sc.dset_rstress, rec, tf, lv[wf_strx], lv[wf_stry], st);
+    const bool str_ok = st >= 0;
+    if (!str_ok) {
+        warn_unread("forcing", sc.dset_rstress, rec);
+        keep(wf_strx);
+        keep(wf_stry);
+    }
+
+    // Conversion: e = (cos a, sin a), a = (dir - grid_angle) pi/180;
+    // D = -rhow D_dataset; indicator 1 where D > D_min, else 0.
+    const float dmin = sc.brk_diss_min;
+    const float gangle = g.grid_angle;
+    team_region(steer_team(static_cast<std::size_t>(nt)), [&] {
+#pragma omp for schedule(static)
+        for (int i = 1; i <= nt; ++i) {
+            if (dir_ok) {
+                const float a = (wf.wang(i) - gangle) * 0.017453292f;
+                lv[wf_unitx](i) = std::cos(a);
+                lv[wf_unity](i) = std::sin(a);
+            }
+            if (diss_ok) {
+                lv[wf_diss](i) = -rhow * lv[wf_diss](i);
+                lv[wf_brk](i) = lv[wf_diss](i) > dmin ? 1.0f : 0.0f;
+            }
+        }
+    });
+
+    // Smoothing: the indicator with dry cells marked as breaking before
+    // every pass, then dissipation, forcing and period.
+    if (diss_ok) {
+        for (int pass = 1; pass <= sc.nsmooth_break; ++pass) {
+            for (int i = 1; i <= nt; ++i)
+                if (iwet(i) == 0) lv[wf_brk](i) = 1.0f;
+            smooth_flowgrid_scal(g, iwet, lv[wf_brk], 1, work);
+        }
+        smooth_flowgrid_scal(g, iwet, lv[wf_diss], sc.nsmooth_diss, work);
+    }
+    if (str_ok) smooth_flowgrid_vec(g, iwet, lv[wf_strx], lv[wf_stry], sc.nsmooth_stress, work);
+    if (per_ok) smooth_flowgrid_scal(g, iwet, lv[wf_per], sc.nsmooth_period, work);
+
+    // Finishing: no dissipation below D_min, the forcing masked by the
+    // (smoothed) indicator.
+    team_region(steer_team(static_cast<std::size_t>(nt)), [&] {
+#pragma omp for schedule(static)
+        for (int i = 1; i <= nt; ++i) {
+            if (diss_ok && lv[wf_diss](i) < dmin) lv[wf_diss](i) = 0.0f;
+            if (str_ok) {
+                lv[wf_strx](i) *= lv[wf_brk](i);
+                lv[wf_stry](i) *= lv[wf_brk](i);
+            }
+        }
+    });
+    return 0;
+}
+
+}  // namespace qel
