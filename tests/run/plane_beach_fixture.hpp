@@ -18,10 +18,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/messages.hpp"
@@ -77,7 +79,7 @@ inline double wave_number(double w, double d) {
 // Cross-shore profiles of a finished run, column by column (index 0 is
 // column 1), x measured from the seaward end towards the shore.
 struct beach_profile {
-    std::vector<double> x, depth, eta, h, u, v, whgt, wper, wdir_x, wdir_y, wlen, worb, fx, fy, tauy;
+    std::vector<double> x, depth, eta, h, u, v, whgt, wper, wdir_x, wdir_y, worb, fx, fy, tauy;
     std::vector<int> wet;
     int n() const { return static_cast<int>(x.size()); }
 };
@@ -217,45 +219,36 @@ protected:
         beach_profile p;
         const int nx = beach_nx, ny = beach_ny;
         const double sy = flip_y ? -1.0 : 1.0;
+        const auto vs = [&](int c) {
+            return m.flow.vs.size() >= static_cast<std::size_t>(c) ? m.flow.vs(c) : 0.0f;
+        };
+        using cell_value = std::function<double(int)>;
+        const std::pair<std::vector<double> beach_profile::*, cell_value> fields[] = {
+            {&beach_profile::eta, [&](int c) { return m.flow.eta(c); }},
+            {&beach_profile::h, [&](int c) { return m.flow.h(c); }},
+            {&beach_profile::u, [&](int c) { return m.flow.u(c); }},
+            {&beach_profile::v, [&](int c) { return sy * m.flow.v(c); }},
+            {&beach_profile::whgt, [&](int c) { return m.waves.whgt(c); }},
+            {&beach_profile::wper, [&](int c) { return m.waves.wper(c); }},
+            {&beach_profile::wdir_x, [&](int c) { return m.waves.wunitx(c); }},
+            {&beach_profile::wdir_y, [&](int c) { return sy * m.waves.wunity(c); }},
+            {&beach_profile::worb, [&](int c) { return m.waves.worb(c); }},
+            {&beach_profile::fx, [&](int c) { return m.waves.wavestrx(c); }},
+            {&beach_profile::fy, [&](int c) { return sy * m.waves.wavestry(c); }},
+            // QUAD: tau / rho = cd ue (v - vs) along the current relative to the waves
+            {&beach_profile::tauy,
+             [&](int c) { return sy * m.fricst.cfrict(c) * m.fricst.uelwc(c) * (m.flow.v(c) - vs(c)); }},
+        };
         for (int i = 1; i <= nx; ++i) {
-            double eta = 0, h = 0, u = 0, v = 0, hs = 0, tp = 0, wx = 0, wy = 0, wl = 0, ub = 0, fx = 0,
-                   fy = 0, ty = 0;
-            int wet = 1;
-            const int rows = ny - 2;
-            for (int j = 2; j <= ny - 1; ++j) {
-                const int c = i + (j - 1) * nx;
-                eta += m.flow.eta(c);
-                h += m.flow.h(c);
-                u += m.flow.u(c);
-                v += sy * m.flow.v(c);
-                hs += m.waves.whgt(c);
-                tp += m.waves.wper(c);
-                wx += m.waves.wunitx(c);
-                wy += sy * m.waves.wunity(c);
-                wl += m.waves.wlen(c);
-                ub += m.waves.worb(c);
-                fx += m.waves.wavestrx(c);
-                fy += sy * m.waves.wavestry(c);
-                // QUAD: tau / rho = cd ue (v - vs) along the current relative to the waves
-                const float vs = m.flow.vs.size() >= static_cast<std::size_t>(c) ? m.flow.vs(c) : 0.0f;
-                ty += sy * m.fricst.cfrict(c) * m.fricst.uelwc(c) * (m.flow.v(c) - vs);
-                wet = std::min(wet, m.flow.iwet(c));
-            }
             p.x.push_back((i - 0.5) * beach_dx);
             p.depth.push_back(beach_depth(i));
-            p.eta.push_back(eta / rows);
-            p.h.push_back(h / rows);
-            p.u.push_back(u / rows);
-            p.v.push_back(v / rows);
-            p.whgt.push_back(hs / rows);
-            p.wper.push_back(tp / rows);
-            p.wdir_x.push_back(wx / rows);
-            p.wdir_y.push_back(wy / rows);
-            p.wlen.push_back(wl / rows);
-            p.worb.push_back(ub / rows);
-            p.fx.push_back(fx / rows);
-            p.fy.push_back(fy / rows);
-            p.tauy.push_back(ty / rows);
+            for (const auto& [field, value] : fields) {
+                double sum = 0.0;
+                for (int j = 2; j <= ny - 1; ++j) sum += value(i + (j - 1) * nx);
+                (p.*field).push_back(sum / (ny - 2));
+            }
+            int wet = 1;
+            for (int j = 2; j <= ny - 1; ++j) wet = std::min(wet, m.flow.iwet(i + (j - 1) * nx));
             p.wet.push_back(wet);
         }
         return p;
