@@ -12,7 +12,6 @@
 // analytic solutions. Profiles are the means over the rows between the two
 // cross-shore boundaries.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +32,7 @@
 #include "control/run/wave_steering.hpp"
 #include "hydro/implicit/flow_imp.hpp"
 #include "model_setup.hpp"
+#include "program_fixture.hpp"
 
 namespace qel::runtest {
 
@@ -84,17 +84,9 @@ struct beach_profile {
     int n() const { return static_cast<int>(x.size()); }
 };
 
-class plane_beach_fixture : public ::testing::Test {
+class plane_beach_fixture : public program_fixture {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("qel_plane_beach_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "waves");
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+    plane_beach_fixture() : program_fixture("qel_plane_beach_") {}
 
     void write_case(const beach_case& c) {
         const int nx = beach_nx, ny = beach_ny;
@@ -253,8 +245,6 @@ protected:
         }
         return p;
     }
-
-    fs::path dir_;
 };
 
 // The breaker line: the column (0-based) of the highest waves.
