@@ -14,6 +14,9 @@
 #include "control/fatal.hpp"
 #include "kolf/kolf_model.hpp"
 #include "numerics/der_test_grids.hpp"
+#include "numerics/interp_grid_reference.hpp"
+#include "numerics/wave_grid_frame.hpp"
+#include "wave/kolf_reader.hpp"
 
 namespace {
 
@@ -406,6 +409,88 @@ TEST_F(WaveSteeringRun, CalmSeaLeavesStillWaterStill) {
     EXPECT_EQ(m.steer.wave_rec, 5);  // the start and four cycles, the last for 2400 s
     EXPECT_LE(umax, 1e-3f);
     EXPECT_LE(etamax, 1e-3f);
+}
+
+// The water level in the running cycle: a telescoping flow grid turned by
+// 30 degrees under a wave grid turned by 75, no waves, the flow level
+// eta = a + b x + c y plus a cosine of 20 wave cells' length set anew before
+// every steering time. At each cycle the wave model gets the level at its
+// cells (exact for the plane, within the bilinear error of the flow cells
+// for the cosine), and its model-data "Water_Level" holds what it got.
+TEST_F(WaveSteeringRun, FlowLevelReachesTheWaveGridAtEverySteeringTime) {
+    qel::runtest::flow_model_opts o;
+    o.dt = 60.0f;
+    o.tune = [](model& m) { m.run.run_mode = 3; };
+    qel::grid_geom g = qel::dertest::tel_grid(12, 10, 20.0f, 4, 8, 3, 7);
+    g.grid_origin = {1000.0, 2000.0};
+    g.grid_angle = 30.0f;
+    qel::geometry_cart(g);
+    auto mp = qel::runtest::make_flow_model(g, [](float, float) { return -5.0f; },
+                                            [](float, float) { return 0.0f; }, o);
+    model& m = *mp;
+    m.run.wave_present = true;
+    m.ctrl.ramp_duration = 0.0f;
+    calm_waves(m, 6);
+    constexpr int ni = 30, nj = 24;
+    constexpr float d = 7.0f;
+    write("waves/m.sim", "QEL       1000.0 2050.0 75.0\nOPTS  m.opt\nDEP   m.dep\nSPEC  m.spc\nKOLF  w.h5\n");
+    write("waves/m.opt", "0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n0\n");
+    std::ostringstream dep;
+    dep << ni << ' ' << nj << ' ' << d << '\n';
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) dep << "5.0" << (i < ni ? ' ' : '\n');
+    write("waves/m.dep", dep.str());
+    m.run.wse_method = 1;
+    m.run.vel_method = 0;
+    m.run.steering_interval = 600.0f;
+    at(m, 0.0);
+    qel::steer_first_step(m);
+
+    const double pi = 3.14159265358979;
+    const double wl = 20.0 * d, amp = 0.05;
+    const qel::wave_grid_frame fr = qel::reftest::wave_frame(ni, nj, d, d, 1000.0, 2050.0, 75.0f);
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        const double a = 0.1 * cycle;
+        const auto plane = [a](double x, double y) { return a + 0.002 * (x - 1000.0) - 0.0013 * (y - 2000.0); };
+        const auto level = [&](double x, double y) {
+            return plane(x, y) + amp * std::cos(2.0 * pi * (x - 1000.0) / wl);
+        };
+        for (int c = 1; c <= m.grid.ncells_total; ++c) {
+            double x, y;
+            qel::reftest::grid_to_map(m.grid, m.grid.x(c), m.grid.y(c), x, y);
+            m.flow.p(c) = 9.81f * static_cast<float>(level(x, y));
+        }
+        at(m, 600.0 * (cycle - 1) + 60.0);
+        qel::wave_eval(m);
+        ASSERT_EQ(m.steer.wave_rec, cycle + 1);
+        const qel::wave_array<float>& wl_wave = m.wave.cpl.cpl_wl;
+        int inside = 0;
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) {
+                const int t = i + ni * (j - 1);
+                if (m.wgrid.coef_flwav.intp_idx(0, t) < 3) continue;  // not between flow cells
+                double x, y;
+                qel::wave_cell_map(fr, i, j, x, y);
+                // the plane is carried exactly, the cosine within the bilinear
+                // error A (k h)^2 / 4 of 20 m flow cells
+                const double k = 2.0 * pi / wl;
+                EXPECT_NEAR(wl_wave(i, j), level(x, y), amp * k * k * 400.0 / 4.0 + 1e-4) << i << "," << j;
+                ++inside;
+            }
+        EXPECT_GT(inside, 100) << cycle;
+    }
+    // the model-data file of the wave model: one step per wave run at the
+    // steering times, the level of the last one as the wave model had it
+    const auto d_wl = qel::wavetest::read_kolf_dataset((dir_ / "waves" / "w_out.h5").string(), "Water_Level",
+                                                      ni * nj);
+    ASSERT_TRUE(d_wl.found);
+    ASSERT_EQ(d_wl.times.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(d_wl.times[k], k / 6.0, 1e-6) << k;
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            const float v = m.wave.cpl.cpl_wl(i, j);
+            EXPECT_FLOAT_EQ(d_wl.last[static_cast<std::size_t>(i - 1 + ni * (j - 1))], v < -900.0f ? 0.0f : v);
+        }
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// A coupled run hot-started at 6 h goes on as the uninterrupted run: the
+// same wave record for the same steering time, its wave datasets at 6, 9 and
+// 12 h with the run's reference time, and the same level and current at 12 h.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kolf/kolf_model.hpp"
+#include "program_fixture.hpp"
+#include "wave/kolf_reader.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class WaveHotstartProgram : public qel::runtest::program_fixture {
+protected:
+    WaveHotstartProgram() : program_fixture("qel_wave_hotstart_") {}
+    void SetUp() override {
+        program_fixture::SetUp();
+        write("basin.cart", qel::runtest::basin_cart());
+        // a calm sea of eight records over the basin, model-data output on
+        write("waves/m.sim", "QEL       0.0 0.0 0.0\nOPTS  m.opt\nDEP   m.dep\nSPEC  m.spc\nKOLF  w.h5\n");
+        write("waves/m.opt", "0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n0\n");
+        std::ostringstream dep, spc;
+        dep << "8 6 50.0\n";
+        for (int j = 1; j <= 6; ++j)
+            for (int i = 1; i <= 8; ++i) dep << "2.0" << (i < 8 ? ' ' : '\n');
+        write("waves/m.dep", dep.str());
+        spc << "3 35\n0.08 0.1 0.12\n";
+        for (int r = 1; r <= 8; ++r) {
+            spc << r << " 0 0 0.1 0\n";
+            for (int f = 1; f <= 3; ++f)
+                for (int k = 1; k <= 35; ++k) spc << "0.0" << (k < 35 ? ' ' : '\n');
+        }
+        write("waves/m.spc", spc.str());
+    }
+    static std::string cards(const std::string& more) {
+        return "GRID_FILE basin.cart\nHYDRO_TIMESTEP 300 sec\nRAMP_DURATION 1\nRAIN_VALUE 0.01 m/hr\n" + more;
+    }
+    int run_coupled(const std::string& card_file) { return run(card_file + " waves/m.sim 3 3 1 1", 120); }
+
+    // The water levels (or the current, x y pairs) of the one time step of
+    // a hot-start file.
+    std::vector<float> levels(const std::string& name, bool current = false) const {
+        hid_t f = -1, g = -1;
+        int st = 0;
+        std::vector<float> v(current ? 24 : 12, -99.0f);
+        qel::ko_open_file((dir_ / name).string(), qel::readonly, f, st);
+        EXPECT_GE(st, 0) << name;
+        qel::ko_open_group(f, current ? "Datasets/Current_Velocity" : "Datasets/Water_Elevation", g, st);
+        EXPECT_GE(st, 0) << name;
+        if (current)
+            qel::ko_read_vector_vals_step(g, 1, 12, 2, v, st);
+        else
+            qel::ko_read_scalar_vals_step(g, 1, 12, v, st);
+        EXPECT_GE(st, 0) << name;
+        qel::ko_close_group(g, st);
+        qel::ko_close_file(f, st);
+        return v;
+    }
+    // The record indices of the wave runs of the last run, as its console shows them.
+    std::vector<std::string> wave_indices() const {
+        std::vector<std::string> out;
+        for (const auto& l : lines("stdout.txt"))
+            if (l.starts_with("  Wave index = ")) out.push_back(l);
+        return out;
+    }
+};
+
+TEST_F(WaveHotstartProgram, RestartAtSixHoursContinuesTheWaveRunsAndTheFlow) {
+    write("whole.qecards", cards("DURATION_RUN 12 hrs\nHOT_START_TIME 12\nHOT_START_FILE whole12.h5\n"));
+    ASSERT_EQ(run_coupled("whole.qecards"), 0);
+    const auto whole = qel::wavetest::read_kolf_dataset((dir_ / "waves/w_out.h5").string(), "Height");
+    ASSERT_TRUE(whole.found);
+    EXPECT_EQ(whole.times, (std::vector<double>{0.0, 3.0, 6.0, 9.0, 12.0}));
+    const auto whole_index = wave_indices();
+    ASSERT_EQ(whole_index.size(), 5u);
+
+    write("first.qecards", cards("DURATION_RUN 6 hrs\nHOT_START_TIME 6\nHOT_START_FILE half.h5\n"));
+    ASSERT_EQ(run_coupled("first.qecards"), 0);
+    write("second.qecards", cards("DURATION_RUN 12 hrs\nINITIAL_CONDITION_FILE half.h5\nHOT_START_TIME 12\n"));
+    ASSERT_EQ(run_coupled("second.qecards"), 0);
+    EXPECT_EQ(count("waves/QEL_DIAG.txt", "*** Reading Hot Start File ***"), 1);
+
+    // the runs for 6, 9 and 12 h use the records the whole run used for them
+    const auto second_index = wave_indices();
+    ASSERT_EQ(second_index.size(), 3u);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(second_index[k], whole_index[k + 2]) << k;
+    for (const char* name : {"Height", "Water_Level"}) {
+        const auto d = qel::wavetest::read_kolf_dataset((dir_ / "waves/w_out.h5").string(), name);
+        ASSERT_TRUE(d.found) << name;
+        EXPECT_EQ(d.times, (std::vector<double>{6.0, 9.0, 12.0})) << name;
+        EXPECT_EQ(d.reftime, whole.reftime) << name;
+    }
+    const std::vector<float> a = levels("whole12.h5"), b = levels("Hot_Start.h5");
+    ASSERT_EQ(a.size(), 12u);
+    ASSERT_EQ(b.size(), 12u);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_GT(a[i], 0.01f) << i;  // the rain has raised the level
+        EXPECT_NEAR(a[i], b[i], 1e-3f) << i;
+    }
+    const std::vector<float> ua = levels("whole12.h5", true), ub = levels("Hot_Start.h5", true);
+    for (std::size_t i = 0; i < ua.size(); ++i) EXPECT_NEAR(ua[i], ub[i], 1e-3f) << i;
+}
+
+}  // namespace
