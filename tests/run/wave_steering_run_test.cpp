@@ -355,6 +355,22 @@ TEST_F(WaveSteeringRun, CycleRunsAfterTheSteeringTimeWithItsMessages) {
     EXPECT_EQ(m.steer.t_wave2, 7200.0);
 }
 
+// With sediment transport the wet mark starts again from 0 after every wave
+// run (the flow steps raise it where the cells are wet).
+TEST_F(WaveSteeringRun, CycleClearsTheWetMarkWithSediment) {
+    auto mp = basin(3);
+    model& m = *mp;
+    calm_waves(m, 4);
+    m.sed.sed_on = true;
+    at(m, 0.0);
+    qel::steer_first_step(m);
+    for (int i = 1; i <= m.grid.ncells_total; ++i) m.waves.wet_mark(i) = 1.0f;
+    at(m, 60.0);
+    qel::wave_eval(m);
+    ASSERT_EQ(m.steer.wave_rec, 2);
+    for (int i = 1; i <= m.grid.ncells_total; ++i) EXPECT_EQ(m.waves.wet_mark(i), 0.0f);
+}
+
 TEST_F(WaveSteeringRun, ZeroIntervalRunsTheWaveModelEveryStep) {
     auto mp = basin(3);
     model& m = *mp;
