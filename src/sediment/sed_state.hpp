@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "control/array1.hpp"
+#include "numerics/csr_matrix.hpp"
 #include "sediment/btk_tables.hpp"
 
 namespace qel {
@@ -101,6 +102,13 @@ struct sed_state {
     std::vector<sed_cellstring> sedflux_str;
     std::vector<sed_cellstring> sedsrc_str;
     mat1<float> sedstr_rate;
+
+    // Scratch of the sediment step, sized at its first call: one class's
+    // concentration and its gradients as the solver and gradient routines
+    // take them, and each class's incomplete-LU factors, kept across
+    // iterations and steps.
+    vec1<float> step_phi, step_gx, step_gy;
+    std::vector<ilu_kept> ilu;
 };
 
 }  // namespace qel

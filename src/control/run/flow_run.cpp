@@ -6,6 +6,7 @@
 #include "control/run/hotstart_start.hpp"
 #include "control/run/output_hooks.hpp"
 #include "control/run/salinity_step.hpp"
+#include "control/run/sediment_step.hpp"
 #include "control/run/time_step_control.hpp"
 #include "hydro/flow_state_alloc.hpp"
 #include "hydro/implicit/flow_imp.hpp"
@@ -23,6 +24,7 @@ void flow_run(model& m) {
         const float t_prev = m.ctrl.timehrs;
         time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
         flow_imp(m);
+        if (m.sed.sed_on) sediment_step(m);
         if (m.sal.calc_sal) salinity_step(m);
         hotstart_step(m, t_prev);
         // Output runs only for times after the time of the file the run
