@@ -1,0 +1,319 @@
+#include "sediment/capacity_lundvarl.hpp"
+
+#include <cmath>
+
+#include "control/nan_minmax.hpp"
+#include "sediment/sed_team.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr float grav = 9.81f;
+constexpr float kappa = 0.4f;
+constexpr float pi = 3.14159265f;
+
+// Current friction factor of a roughness length z0 at depth h:
+// f = min(2 [kappa/(1 + ln(z0/h))]^2, 0.3)
+float current_friction(float z0, float h) {
+    const float r = kappa / (1.0f + std::log(z0 / h));
+    return min_bound(2.0f * r * r, 0.3f);
+}
+
+// Wave friction factor of a roughness ks at orbital excursion aw (Swart):
+// fw = min(exp(5.2 max(aw/ks, 1)^-0.194 - 5.98), 0.3)
+float wave_friction(float ks, float aw) {
+    return min_bound(std::exp(5.2f * std::pow(max_bound(aw / ks, 1.0f), -0.194f) - 5.98f), 0.3f);
+}
+
+// Mean and maximum of the combined stress of a current stress tauc and a
+// wave stress tauw at |cos phi| = c: sqrt(tauw^2 + 2 tauw tauc c + tauc^2).
+float combined_stress(float tauw, float tauc, float c) {
+    return std::sqrt(tauw * tauw + 2.0f * tauw * tauc * c + tauc * tauc);
+}
+
+// Mixing coefficient sigma of the ratio of fall velocity to friction
+// velocity: a + b sin^2(pi/2 ws/u*) for ws <= u*, 1 + c sin^2(pi/2 u*/ws)
+// above; 0 without friction velocity.
+float sigma_of(float ws, float ustar, float a, float b, float c) {
+    if (!(ustar > 0.0f)) return 0.0f;
+    const float r = ws / ustar;
+    if (r <= 1.0f) {
+        const float sn = std::sin(0.5f * pi * r);
+        return a + b * sn * sn;
+    }
+    const float sn = std::sin(0.5f * pi * ustar / ws);
+    return 1.0f + c * sn * sn;
+}
+
+// Bed-load part shared by the current, undertow and asymmetry loads:
+// tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
+float bedload_stress_term(const lv_stress& st, float taucr, float rhos, float rhow) {
+    return st.taucwmp * std::exp(-4.5f * taucr / st.taucwmaxp) / ((rhos - rhow) * grav);
+}
+
+}  // namespace
+
+lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow) {
+    const float sg = (s - 1.0f) * grav;
+    // Orbital semi-excursion Aw = Uw T / 2pi
+    const float aw = uw > 0.0f ? uw * t / (2.0f * pi) : 0.0f;
+
+    // Wave ripples from the mobility psi = Uw^2 / ((s-1) g d), kr = 7.5 eta (eta/lambda)
+    float kr_w = 0.0f;
+    if (uw > 0.0f) {
+        const float psi = uw * uw / (sg * d50);
+        float eta = 0.0f, lam = 0.0f;
+        if (psi <= 10.0f) {
+            eta = 0.22f * aw;
+            lam = 1.25f * aw;
+        } else if (psi <= 250.0f) {
+            const float r = 250.0f - psi;
+            eta = 2.8e-13f * (r * r * r * r * r) * aw;
+            lam = 1.4e-6f * (r * r * std::sqrt(r)) * aw;
+        }
+        if (lam > 0.0f) kr_w = 7.5f * eta * (eta / lam);
+    }
+    // Current ripples: lambda = 1000 d, eta = lambda/7
+    float kr_c = 0.0f;
+    if (u > 0.0f) {
+        const float lam = 1000.0f * d50;
+        const float eta = lam / 7.0f;
+        kr_c = 7.5f * eta * (eta / lam);
+    }
+
+    // Transport-related roughness, fitted in x = ln of a mobility number
+    float ks_w = 0.0f;
+    if (uw > 0.0f && t > 0.0f) {
+        const float x = std::log(uw / (sg * t));
+        float p;
+        if (x < -5.0f) {
+            p = (0.03004f * x + 1.62956f) * x + 0.58184f;
+        } else if (x < -3.0f) {
+            p = (0.1411f * x + 2.70983f) * x + 3.23319f;
+        } else {
+            p = ((2.43875f * x + 19.85308f) * x + 56.02861f) * x + 51.59618f;
+        }
+        ks_w = aw * std::exp(p);
+    }
+    float ks_c = 0.0f;
+    if (u > 0.001f && h >= 0.001f) {
+        const float x = std::log(u * u / (sg * h));
+        float p;
+        if (x < -4.0f) {
+            p = (0.0083f * x + 1.269405f) * x - 4.167248f;
+        } else if (x < -1.0f) {
+            p = (0.022333f * x + 1.376399f) * x - 3.95803f;
+        } else {
+            p = ((0.028461f * x + 0.086438f) * x + 1.461098f) * x - 3.907731f;
+        }
+        ks_c = h * std::exp(p);
+    }
+    const float ks_g = 2.0f * d50;
+
+    lv_stress st;
+    if (h > 0.0f) {
+        st.fc = current_friction((kr_c + ks_g + ks_c) / 30.0f, h);
+        st.fcp = current_friction((ks_g + ks_c) / 30.0f, h);
+    }
+    if (aw > 0.0f) {
+        st.fw = wave_friction(kr_w + ks_g + ks_w, aw);
+        st.fwp = wave_friction(ks_g + ks_w, aw);
+    }
+
+    // tau_c = 1/2 rhow fc U^2, tau_w = 1/2 rhow fw Uw^2, mean wave stress 1/4 rhow fw Uw^2
+    const float u2 = u * u, uw2 = uw * uw;
+    st.tauc = 0.5f * rhow * st.fc * u2;
+    st.taucp = 0.5f * rhow * st.fcp * u2;
+    st.tauw = 0.5f * rhow * st.fw * uw2;
+    const float tauwp = 0.5f * rhow * st.fwp * uw2;
+    const float tauwm = 0.25f * rhow * st.fw * uw2;
+    const float tauwmp = 0.25f * rhow * st.fwp * uw2;
+    const float c = std::fabs(std::cos(phi));
+    st.taucwm = combined_stress(tauwm, st.tauc, c);
+    st.taucwmax = combined_stress(st.tauw, st.tauc, c);
+    st.taucwmp = combined_stress(tauwmp, st.taucp, c);
+    st.taucwmaxp = combined_stress(tauwp, st.taucp, c);
+    return st;
+}
+
+lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float uw, float diss,
+                          float rhos, float rhow) {
+    const float ustc = std::sqrt(0.5f * st.fc * u * u);
+    const float ustw = std::sqrt(0.5f * st.fw * uw * uw);
+    const float sigc = sigma_of(gr.ws, ustc, 0.4f, 3.5f, 2.9f);
+    const float sigw = sigma_of(gr.ws, ustw, 0.15f, 1.5f, 0.65f);
+    float kc, kw;
+    if (st.tauc > 0.0f && st.tauw > 0.0f) {
+        const float x = st.tauc / (st.tauc + st.tauw);
+        const float sig = x * sigc + (1.0f - x) * sigw;
+        kc = kappa * sig / 6.0f;
+        kw = kappa * sig / 9.42f;
+    } else {
+        kc = kappa * sigc / 6.0f;
+        kw = kappa * sigw / 9.42f;
+    }
+
+    lv_susp su;
+    // eps = h ((1e-6 D + kc^3 tau_c u*c + kw^3 tau_w u*w) / rhow)^(1/3), at least 1e-6
+    const float e = 1.0e-6f * diss + kc * kc * kc * st.tauc * ustc + kw * kw * kw * st.tauw * ustw;
+    su.eps = max_bound(h * std::cbrt(e / rhow), 1.0e-6f);
+
+    // cR = 0.0035 e^(-0.3 D*) theta_cw,m exp(-4.5 theta_cr/theta_cw,max)
+    const float delta = (rhos - rhow) * grav * gr.d;
+    const float th_cr = gr.taucr / delta;
+    const float th_m = st.taucwm / delta;
+    const float th_max = st.taucwmax / delta;
+    if (th_max > 0.2f * th_cr)
+        su.cref = 0.0035f * std::exp(-0.3f * gr.dstar) * th_m * std::exp(-4.5f * th_cr / th_max);
+
+    // qs = U cR (eps/ws) (1 - exp(-ws h/eps)): the exponential profile over the depth
+    if (h > 0.0f && su.eps > 0.0f && gr.ws > 0.0f)
+        su.qs = u * su.cref * (su.eps / gr.ws) * (1.0f - std::exp(-gr.ws * h / su.eps));
+    return su;
+}
+
+float lundvarl_bedload(const lv_stress& st, float taucr, float rhos, float rhow) {
+    // qb = 12 sqrt(tau_c'/rhow) tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
+    if (!(st.taucwmaxp > 0.2f * taucr)) return 0.0f;
+    return 12.0f * std::sqrt(st.taucp / rhow) * bedload_stress_term(st, taucr, rhos, rhow);
+}
+
+float break_frac_hmax(float h, float hrms, float wlen, float gamma) {
+    const float k = 2.0f * pi / wlen;
+    const float hmax = (0.88f / k) * std::tanh(gamma * k * h / 0.88f);
+    const float r = hmax / hrms;
+    return std::exp(-r * r);
+}
+
+float lundvarl_undertow_vel(float h, float hrms, float c, float qb) {
+    const float t = h - 0.5f * hrms;
+    return 0.596448f * hrms * hrms / c / t + c * 0.0896f * (0.78f * h) / t * qb;
+}
+
+lv_undertow lundvarl_undertow(const lv_stress& st, const lv_grain& gr, const lv_susp& su, float h, float hrms,
+                              float c, float qb, float rhos, float rhow) {
+    lv_undertow r;
+    // No undertow without a layer below the trough, or slower than 1e-4 m/s
+    const float t = h - 0.5f * hrms;
+    if (!(t > 0.0f)) return r;
+    const float uu = lundvarl_undertow_vel(h, hrms, c, qb);
+    if (!(uu >= 1.0e-4f)) return r;
+    if (gr.ws > 0.0f) {
+        const float ed = su.eps / gr.ws;
+        const float ex = std::exp(-t * gr.ws / su.eps);
+        // Below the trough: Uu cR (eps/ws) (1 - exp(-t ws/eps))
+        r.qs_u = uu * su.cref * ed * (1.0f - ex);
+        // Between trough and crest, onshore at Uon = Uu t/Hrms
+        const float uon = uu * t / hrms;
+        r.qs_on =
+            uon * su.cref * ed * ex * 2.0f * std::sinh(min_bound(hrms * gr.ws / (2.0f * su.eps), 10.0f));
+    }
+    r.qb_u = 12.0f * std::sqrt(0.5f * st.fc) * uu * bedload_stress_term(st, gr.taucr, rhos, rhow);
+    return r;
+}
+
+float lundvarl_asym_r(float ursell) {
+    if (ursell < 290.0f) {
+        const float x = ursell / 10.0f;
+        return 0.049211383f + 0.046810836f * x - 0.0050567635f * x * x + 0.00028412385f * x * x * x -
+               7.9351275e-6f * x * x * x * x + 8.6494616e-8f * x * x * x * x * x;
+    }
+    if (ursell < 2000.0f) {
+        const float x = ursell / 100.0f;
+        return 0.24426563f + 0.0023223518f * x - 0.0009955405f * x * x + 9.043785e-5f * x * x * x -
+               3.6777149e-6f * x * x * x * x + 5.6885128e-8f * x * x * x * x * x;
+    }
+    return 0.21f;
+}
+
+float lundvarl_asym_bedload(const lv_stress& st, float taucr, float h, float hrms, float t, float urep,
+                            float rhos, float rhow) {
+    // Ursell number Ur = g Hrms T^2 / h^2
+    const float ur = grav * hrms * t * t / (h * h);
+    const float r = lundvarl_asym_r(ur);
+    return 6.0f * std::sqrt(0.5f * st.fw) * 2.0f * (1.0f - 0.4f * hrms / h) * urep * r *
+           bedload_stress_term(st, taucr, rhos, rhow);
+}
+
+void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    const int n = e.g.ncells;
+    const int nsed = sp.nsed;
+    const flow_state& fs = e.fs;
+    const wave_forcing& wf = e.wf;
+    const float rhos = sp.rhosed;
+    const float rhow = e.hp.rhow;
+    const float s = rhos / rhow;
+    const float hmin = e.hp.hmin;
+    const auto covers = [n](const auto& a) { return static_cast<long>(a.size()) >= n; };
+    // The wave branch runs from run mode 3 on; wave-induced transport also
+    // needs its own fields and the potential-rate array.
+    const bool waves = e.with_waves() && wf.has_fields(n);
+    const bool wave_sed = waves && sp.wave_sed_on && covers(wf.whgt_w2) && covers(wf.wlen) &&
+                          static_cast<int>(ss.QwsP.size1()) >= n && static_cast<int>(ss.QwsP.size2()) >= nsed;
+
+    sed_each_cell(n, [&](int i) {
+        if (fs.iwet(i) == 0) {
+            for (int k = 1; k <= nsed; ++k) {
+                ss.CtstarP(i, k) = 0.0f;
+                ss.rsk(i, k) = 1.0f;
+                if (wave_sed) ss.QwsP(i, k) = 0.0f;
+            }
+            return;
+        }
+        const float h = fs.h(i);
+        const float u = fs.uv(i);
+        // Current-only branch: Uw = 0, T = 10 s, phi = 0, no dissipation
+        float uw = 0.0f, t = 10.0f, phi = 0.0f, diss = 0.0f;
+        if (waves) {
+            uw = wf.worb(i);
+            t = wf.wper(i);
+            phi = std::fabs(wf.wang(i) - std::atan2(fs.v(i), fs.u(i)));
+            diss = wf.wdiss(i);
+        }
+        const lv_stress st = lundvarl_stress(h, u, uw, t, phi, ss.d50(i), s, rhow);
+
+        // Wave-induced transport needs a wave higher than 2 hmin in water
+        // deeper than 3 hmin. The undertow and onshore terms taper from 1
+        // where h <= H2 (the later wave height) to 0 at h = 3 H2:
+        //   F = 1/2 + 1/2 cos(pi min(max(h/H2 - 1, 0)/2, 1))
+        const bool wave_here = wave_sed && wf.whgt(i) > 2.0f * hmin && h > 3.0f * hmin;
+        float hrms = 0.0f, qbr = 0.0f, taper = 0.0f, c = 0.0f;
+        if (wave_here) {
+            hrms = wf.whgt(i) / std::sqrt(2.0f);
+            qbr = break_frac_hmax(h, hrms, wf.wlen(i), 0.78f);
+            const float rel = 0.5f * max_bound(h / max_bound(wf.whgt_w2(i), 0.01f) - 1.0f, 0.0f);
+            taper = 0.5f + 0.5f * std::cos(pi * min_bound(rel, 1.0f));
+            c = wf.wlen(i) / t;
+        }
+        // C = rhos (qb + qs) / (U h)
+        const float dn = waves ? u * h + 1.0e-15f : max_bound(u * h, 1.0e-15f);
+
+        for (int k = 1; k <= nsed; ++k) {
+            const lv_grain gr{ss.diam(k), ss.wsfall(k), ss.dstar(k), ss.taucr(k)};
+            const lv_susp su = lundvarl_suspload(st, gr, h, u, uw, diss, rhos, rhow);
+            const float qb = lundvarl_bedload(st, gr.taucr, rhos, rhow);
+            const float xi = ss.varsigma(i, k);
+            const float qbs = sp.bedload_scale * qb / xi;
+            const float qss = sp.suspload_scale * su.qs / xi;
+            ss.CtstarP(i, k) = min_bound(rhos * (qbs + qss) / dn, sp.cap_max);
+            ss.rsk(i, k) = max_bound(qss, 1.0e-15f) / max_bound(qbs + qss, 1.0e-15f);
+            ss.epsvk(i, k) = su.eps;
+            ss.lvwork(i, k) = su.cref;
+
+            if (!wave_sed) continue;
+            float q = 0.0f;
+            if (wave_here) {
+                const lv_undertow ut = lundvarl_undertow(st, gr, su, h, hrms, c, qbr, rhos, rhow);
+                const float qba = lundvarl_asym_bedload(st, gr.taucr, h, hrms, t, wf.worbrep(i), rhos, rhow);
+                // Qws = rhos (c_asym qb,a + F (c_on qs,on - c_us qs,u - c_ub qb,u))
+                q = rhos * (sp.wfac_asym_bed * qba +
+                            taper * (sp.wfac_roller_susp * ut.qs_on - sp.wfac_under_susp * ut.qs_u -
+                                     sp.wfac_under_bed * ut.qb_u));
+            }
+            ss.QwsP(i, k) = q;
+        }
+    });
+}
+
+}  // namespace qel

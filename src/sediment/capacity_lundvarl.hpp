@@ -1,0 +1,96 @@
+#pragma once
+// Transport capacity by the LUND-VARL formula (Camenen and Larson): bed load
+// and suspended load of combined waves and current, on bed shear stresses
+// that account for ripples, transport-related roughness and the angle
+// between waves and current; a reference concentration with an exponential
+// concentration profile for the suspended load; with waves, the potential
+// wave-induced transport (undertow, onshore roller transport and wave
+// asymmetry).
+//
+// The pieces are pure single-precision functions; sedcapac_lundvarl runs
+// them over the cells. Units: stresses in Pa, transport rates volumetric per
+// unit width (m^2/s), diffusivities in m^2/s; g = 9.81 m/s^2, kappa = 0.4.
+#include "sediment/sed_flow_env.hpp"
+#include "sediment/sed_params.hpp"
+#include "sediment/sed_state.hpp"
+
+namespace qel {
+
+// Stress state of one wet cell, shared by all its classes. The primed values
+// leave out the ripple roughness (grain + transport roughness only).
+struct lv_stress {
+    float fc = 0.0f, fw = 0.0f;              // current and wave friction factors, total roughness
+    float fcp = 0.0f, fwp = 0.0f;            // the same without ripples
+    float tauc = 0.0f, taucp = 0.0f;         // current bed shear stress 1/2 rhow f U^2 with fc, fc'
+    float tauw = 0.0f;                       // maximum wave bed shear stress 1/2 rhow fw Uw^2
+    float taucwm = 0.0f, taucwmax = 0.0f;    // combined mean and maximum stress with fc, fw
+    float taucwmp = 0.0f, taucwmaxp = 0.0f;  // the same with fc', fw'
+};
+
+// The stress state of a cell of depth h, current speed u, orbital velocity
+// uw, period t, angle phi (rad) between waves and current, median diameter
+// d50 and relative density s = rhos/rhow.
+lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow);
+
+// Suspended load of one class: diffusivity eps, reference volumetric
+// concentration cref and the rate qs (m^2/s).
+struct lv_susp {
+    float eps = 0.0f;
+    float cref = 0.0f;
+    float qs = 0.0f;
+};
+
+// Grain of one class as the formula reads it.
+struct lv_grain {
+    float d = 0.0f;      // diameter (m)
+    float ws = 0.0f;     // fall velocity (m/s)
+    float dstar = 0.0f;  // dimensionless grain size
+    float taucr = 0.0f;  // critical shear stress (Pa)
+};
+
+// Suspended load at depth h, current speed u, orbital velocity uw and wave
+// dissipation diss (W/m^2) under the stress state st.
+lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float uw, float diss,
+                          float rhos, float rhow);
+
+// Bed load qb (m^2/s) of a class of critical stress taucr.
+float lundvarl_bedload(const lv_stress& st, float taucr, float rhos, float rhow);
+
+// Fraction of breaking waves of a Rayleigh distribution under the
+// depth-limited height Hmax = (0.88/k) tanh(gamma k h/0.88), k = 2 pi/L.
+float break_frac_hmax(float h, float hrms, float wlen, float gamma);
+
+// Undertow suspended load, onshore suspended load in the layer between
+// trough and crest, and undertow bed load (m^2/s) of one class.
+struct lv_undertow {
+    float qs_u = 0.0f;
+    float qs_on = 0.0f;
+    float qb_u = 0.0f;
+};
+
+// Undertow velocity of a wave of rms height hrms, phase speed c = L/T and
+// breaking fraction qb at depth h: the mass flux of the waves and of the
+// roller returned below the trough level t = h - hrms/2.
+float lundvarl_undertow_vel(float h, float hrms, float c, float qb);
+
+lv_undertow lundvarl_undertow(const lv_stress& st, const lv_grain& gr, const lv_susp& su, float h, float hrms,
+                              float c, float qb, float rhos, float rhow);
+
+// Velocity asymmetry r of the near-bed orbital velocity as a function of the
+// Ursell number: fitted polynomials below 290 and below 2000, 0.21 above.
+float lundvarl_asym_r(float ursell);
+
+// Asymmetry bed load (m^2/s) at depth h of waves of rms height hrms, period
+// t and representative orbital velocity urep.
+float lundvarl_asym_bedload(const lv_stress& st, float taucr, float h, float hrms, float t, float urep,
+                            float rhos, float rhow);
+
+// Capacity of every active cell and class: CtstarP (at most cap_max) and
+// rsk, the diffusivity epsvk and the reference concentration (in lvwork);
+// with waves and wave-induced transport on, the potential wave-induced
+// transport QwsP (kg/m/s, positive in the direction of wave travel) as if
+// the bed were all of the class, 0 where the wave height is at most 2 hmin
+// or the depth at most 3 hmin. Dry cells get CtstarP 0, rsk 1 and QwsP 0.
+void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
+
+}  // namespace qel

@@ -1,0 +1,84 @@
+#include "sediment/hiding.hpp"
+
+#include "control/nan_minmax.hpp"
+#include "sediment/sed_formulas.hpp"
+#include "sediment/sed_team.hpp"
+
+namespace qel {
+
+namespace {
+
+// varsigma = max(min(xi, hidexp_max), hidexp_min): a NaN becomes hidexp_max
+float bounded(const sed_params& sp, float xi) {
+    return max_bound(min_bound(xi, sp.hidexp_max), sp.hidexp_min);
+}
+
+// The factor f(diam(k), dm) of every active cell and class, dm the mean
+// diameter of the cell's mixing layer.
+template <class F>
+void against_mean_diameter(const grid_geom& g, const sed_params& sp, sed_state& ss, F f) {
+    const mat1<float>& p = ss.pbk.front();
+    sed_each_cell(g.ncells, [&](int i) {
+        // dm = sum_k d_k p_k (the fractions as they stand)
+        float dm = 0.0f;
+        for (int k = 1; k <= sp.nsed; ++k) dm += ss.diam(k) * p(i, k);
+        for (int k = 1; k <= sp.nsed; ++k) ss.varsigma(i, k) = bounded(sp, f(ss.diam(k), dm));
+    });
+}
+
+}  // namespace
+
+void hidexpegiazaroff(const grid_geom& g, const sed_params& sp, sed_state& ss) {
+    against_mean_diameter(g, sp, ss, [](float dk, float dm) { return hidexp_egiazaroff_f(dk, dm); });
+}
+
+void hidexpashidamichiue(const grid_geom& g, const sed_params& sp, sed_state& ss) {
+    against_mean_diameter(g, sp, ss, [](float dk, float dm) { return hidexp_ashida_f(dk, dm); });
+}
+
+void hidexphayashi(const grid_geom& g, const sed_params& sp, sed_state& ss) {
+    against_mean_diameter(g, sp, ss, [](float dk, float dm) { return hidexp_hayashi_f(dk, dm); });
+}
+
+void hidexpparker(const grid_geom& g, const sed_params& sp, sed_state& ss) {
+    sed_each_cell(g.ncells, [&](int i) {
+        for (int k = 1; k <= sp.nsed; ++k)
+            ss.varsigma(i, k) = bounded(sp, hidexp_parker_f(ss.diam(k), ss.d50(i), sp.hidexp_coef));
+    });
+}
+
+void hidexpwu(const grid_geom& g, const sed_params& sp, sed_state& ss) {
+    const mat1<float>& p = ss.pbk.front();
+    sed_each_cell(g.ncells, [&](int i) {
+        const auto frac = [&p, i](int j) { return p(i, j); };
+        for (int k = 1; k <= sp.nsed; ++k)
+            ss.varsigma(i, k) = bounded(sp, hidexp_wu_f(sp.nsed, ss.diam, k, frac, sp.hidexp_coef));
+    });
+}
+
+void hidexp_step(const grid_geom& g, const sed_params& sp, sed_state& ss) {
+    switch (sp.hidexp_form) {
+        case 1:
+            hidexpegiazaroff(g, sp, ss);
+            break;
+        case 2:
+            hidexpparker(g, sp, ss);
+            break;
+        case 3:
+            hidexpwu(g, sp, ss);
+            break;
+        case 4:
+            hidexpashidamichiue(g, sp, ss);
+            break;
+        case 5:
+            hidexphayashi(g, sp, ss);
+            break;
+        default:
+            sed_each_cell(g.ncells, [&](int i) {
+                for (int k = 1; k <= sp.nsed; ++k) ss.varsigma(i, k) = 1.0f;
+            });
+            break;
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,74 @@
+#include "sediment/total_load_corr.hpp"
+
+#include <cmath>
+
+#include "control/nan_minmax.hpp"
+#include "hydro/bed_stress.hpp"
+#include "sediment/sed_formulas.hpp"
+#include "sediment/sed_team.hpp"
+
+namespace qel {
+
+namespace {
+
+constexpr float kappa = 0.4f;
+
+// The correction of every wet cell with the table look-up of the profile.
+template <bool rouse>
+void btk_cells(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    const int n = e.g.ncells;
+    const int nsed = sp.nsed;
+    const flow_state& fs = e.fs;
+    const fric_state& fr = e.fr;
+    const sed_consts cs = sed_consts_of(sp, e.hp);
+
+    sed_each_cell(n, [&](int i) {
+        if (fs.iwet(i) == 0) {
+            for (int k = 1; k <= nsed; ++k) {
+                ss.btk(i, k) = 1.0f;
+                ss.bsk(i, k) = 1.0f;
+                ss.ubk(i, k) = 0.0f;
+            }
+            return;
+        }
+        const float h = fs.h(i);
+        const float u = fs.uv(i);
+        // Relative roughness z0/h of the cell's logarithmic profile
+        const float x = z0_rel_from_cd(fr.uelwc(i), u, fr.cfrict(i));
+        // Grain shear stress: tau' = min(d50^(1/6)/20 / n, 1)^1.5 taub
+        const float nr = min_bound(std::pow(ss.d50(i), 1.0f / 6.0f) * 0.05f / fr.manning_n(i), 1.0f);
+        const float taug = nr * std::sqrt(nr) * fr.taub(i);
+        const float umin = max_bound(u, 1.0e-6f);
+
+        for (int k = 1; k <= nsed; ++k) {
+            const float ws = ss.wsfall(k);
+            float ub = bedload_velocity(cs, taug, ss.taucr(k), ss.diam(k));
+            float bs;
+            if constexpr (rouse) {
+                bs = btk_table_rouse(ss.tables, x, ws / (kappa * fr.ustar(i)));
+                ub = max_bound(min_bound(ub, u), 1.0e-20f);
+            } else {
+                bs = btk_table_exp(ss.tables, x, h * ws / max_bound(ss.epsvk(i, k), 1.0e-6f));
+            }
+            ss.bsk(i, k) = bs;
+            ss.ubk(i, k) = ub;
+            // R = min(ub/U, 1); btk = 1/(rsk/bsk + (1 - rsk)/max(R, 0.2)) in [0.1, 1]
+            const float r = min_bound(ub / umin, 1.0f);
+            const float rs = ss.rsk(i, k);
+            const float bt = 1.0f / (rs / bs + (1.0f - rs) / max_bound(r, 0.2f));
+            ss.btk(i, k) = min_bound(max_bound(bt, 0.1f), 1.0f);
+        }
+    });
+}
+
+}  // namespace
+
+void btklogexp(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    btk_cells<false>(e, sp, ss);
+}
+
+void btklogrouse(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    btk_cells<true>(e, sp, ss);
+}
+
+}  // namespace qel
