@@ -48,10 +48,12 @@ int assemble(const sed_conc_inputs& in, conv_fn cf, int ks, const sed_params& sp
         float s_u = 0.0f, s_p = 0.0f;
         if (w != 0) time_term<three_level>(in, ks, ss, i, static_cast<float>(w) * area * rdt, s_u, s_p);
 
-        // C* = CtstarP p1; exchange with the bed A alpha ws (C* - C)
+        // C* = CtstarP p1; exchange with the bed A alpha ws (C* - C). A class
+        // that does not settle exchanges nothing, whatever alpha (which
+        // carries 1/ws) holds.
         const float cstar = ss.CtstarP(i, ks) * p1(i, ks);
         ss.Ctkstar(i, ks) = cstar;
-        const float s = area * ss.alphat(i) * ws;
+        const float s = ws == 0.0f ? 0.0f : area * ss.alphat(i) * ws;
         s_p -= s;
         s_u += s * cstar;
 
@@ -112,7 +114,7 @@ void sed_hardbottom_cap(const grid_geom& g, float dt, int ks, const sed_params& 
         const int i = ss.hb_cells(j);
         if (i < 1 || i > g.ncells) continue;
         const float aw = ss.alphat(i) * ws;
-        if (aw == 0.0f) continue;  // no exchange with the bed here
+        if (ws == 0.0f || aw == 0.0f) continue;  // no exchange with the bed here
         const float p = p1(i, ks);
         // Cmax = rhos (1 - n) p (zb - zhb) / (mf dt ws alpha) + C + Sb / (alpha ws + 1e-6)
         float cmax = solid * p * (g.zb(i) - ss.hb_zb(i)) / (mf * dt * aw) + ss.Ctk(i, ks) +

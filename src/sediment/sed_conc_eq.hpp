@@ -37,7 +37,8 @@ struct sed_conc_inputs {
 //  1. time term on the old depths: two-level su = w A/dt h1 C1/beta1,
 //     sp = -w A/dt (h1 + (1/beta - 1) h); three-level with c1, c2, c3;
 //  2. the capacity limit of the hard-bottom cells (sed_hardbottom_cap);
-//  3. C* = CtstarP p1; exchange sp -= A alpha ws, su += A alpha ws C*;
+//  3. C* = CtstarP p1; exchange sp -= A alpha ws, su += A alpha ws C*
+//     (none for a class with ws 0);
 //     a_k = f(D_k, F_k). A wet cell keeps no link to a dry neighbour; a dry
 //     cell is the mean of its wet active neighbours (the dsxy-weighted mean
 //     of its active neighbours when none is wet), with no source.
@@ -53,7 +54,8 @@ void coeffsourcesink_c(const sed_conc_inputs& in, conv_fn f, int ks, const sed_p
 //   Cmax = rhosed (1 - n) p1 (zb - zhb) / (max(morfac, 1) dt ws alpha)
 //          + C + Sb / (alpha ws + 1e-6),
 //   CtstarP = min(CtstarP, max(Cmax, 0) / max(p1, 1e-6)).
-// Cells where alpha ws is 0 exchange nothing with the bed and are skipped.
+// Cells where alpha ws is 0 exchange nothing with the bed and are skipped,
+// as is a class whose fall velocity is 0.
 void sed_hardbottom_cap(const grid_geom& g, float dt, int ks, const sed_params& sp, sed_state& ss);
 
 }  // namespace qel

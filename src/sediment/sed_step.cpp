@@ -14,7 +14,14 @@
 #include "numerics/der_eval.hpp"
 #include "numerics/interp_face.hpp"
 #include "numerics/team_sums.hpp"
+#include "sediment/adaptation.hpp"
 #include "sediment/bed_composition.hpp"
+#include "sediment/bed_slope.hpp"
+#include "sediment/capacity_formulas.hpp"
+#include "sediment/capacity_lundvarl.hpp"
+#include "sediment/hiding.hpp"
+#include "sediment/total_load_corr.hpp"
+#include "sediment/vertical_mixing.hpp"
 #include "sediment/const_waves.hpp"
 #include "sediment/sed_balance_log.hpp"
 #include "sediment/sed_boundary_inflow.hpp"
@@ -159,13 +166,23 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     size_scratch(nt, nsed, ss);
 
     // Constant waves follow the depths of the completed flow step.
-    if (e.rc.run_mode == 5 && sp.const_wave_on && e.waves != nullptr) const_wave_fields(fs.h, n, sp, *e.waves);
+    if (e.rc.run_mode == 5 && sp.const_wave_on) const_wave_fields(fs.h, n, sp, e.waves);
 
-    // Before the iteration, once per step:
-    //  hiding and exposure by hidexp_form   -- hidexp* (not built yet)
-    //  Dey bed-slope correction, slope_form 1 -- bedslopecor_dey (not built yet)
-    //  capacity CtstarP, rsk by sed_formula   -- sedcapac_* (not built yet)
-    //  vertical mixing epsvk, sed_formula > 1 -- q3d_eddy_visc (not built yet)
+    // Before the iteration, once per step: hiding and exposure, the Dey
+    // correction, the capacity of the chosen formula and, for the formulas
+    // that do not set it themselves, the vertical mixing.
+    const sed_flow_env fe{g, e.hp, fs, e.fr, e.waves, e.rc.run_mode};
+    hidexp_step(g, sp, ss);
+    if (sp.slope_form == 1) bedslopecor_dey(fe, sp, ss);
+    switch (sp.sed_formula) {
+        case sedform_lundvarl: sedcapac_lundvarl(fe, sp, ss); break;
+        case sedform_vanrijn: sedcapac_vanrijn(fe, sp, ss); break;
+        case sedform_watanabe: sedcapac_watanabe(fe, sp, ss); break;
+        case sedform_soulsby: sedcapac_soulsby(fe, sp, ss); break;
+        case sedform_wu: sedcapac_wu(fe, sp, ss); break;
+        default: break;
+    }
+    if (sp.sed_formula != sedform_lundvarl) sed_vertical_mixing(q3d_env{fe, e.met, e.rol}, sp, ss);
 
     // Face diffusivity of the sediment: K_k = nu_t,k / Sc + K_const
     {
@@ -175,14 +192,15 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             for (int k = 1; k <= g.ncface(i); ++k) fs.visk(k, i) = e.visk_flow(k, i) * rsc + kc;
     }
 
-    //  Bailard bed-slope correction, slope_form 2 -- bedslopecor_bailard (not built yet)
+    if (sp.slope_form == 2) bedslopecor_bailard(fe, sp, ss);
     sed_inflow_dist(e, sp, ss);
 
     sp.morph_now = e.ctrl.timehrs >= sp.morph_start && sp.morfac >= 1.0e-6f;
     const bool bed_comp_now = sp.calc_bed_comp && e.ctrl.timehrs >= sp.bed_comp_start;
 
-    //  adaptation coefficient alphat                 -- adaptcoef (not built yet)
-    //  total-load correction btk by btk_method 1, 2  -- btklogexp, btklogrouse (not built yet)
+    adaptcoef(fe, sp, ss);
+    if (sp.btk_method == 1) btklogexp(fe, sp, ss);
+    if (sp.btk_method == 2) btklogrouse(fe, sp, ss);
     //  mixing-layer thickness, nsed > 1              -- mixing_layer (not built yet)
 
     const bool two = nsed > 1 && sp.sed_coupling;
@@ -242,7 +260,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
 
         // The bed source Sb holds this iteration's terms only.
         ss.Sb.fill(0.0f);
-        //  bed-slope term, slope_diff_on -- bedslope (not built yet)
+        if (sp.slope_diff_on) bedslope(fe, e.interp, sp, ss, fs.acoef);
         if (sp.wave_sed_on) sed_wave_transport(e, sp, ss);
         //  bed change: bedchange (single size) or bedchangesort (graded) (not built yet)
         if (e.structs != nullptr) struct_sed_zero(*e.structs, nsed, ss.dzb, ss.dzbk);
@@ -297,7 +315,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         if (nsed >= 2 && ss.dzbk.size() > 0) ss.dzbk.fill(0.0f);
     }
 
-    sed_total(g, fs, e.waves, sp, ss);
+    sed_total(g, fs, &e.waves, sp, ss);
     sed_step_stat(g, fs.iwet, sp, ss);
     if (sp.balance_on && sp.morph_now) sed_balance_log(e, sp, ss);
     sed_bnd_bedchange(e, sp, ss);

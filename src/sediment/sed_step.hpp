@@ -11,6 +11,7 @@
 
 #include "boundary/bnd_state.hpp"
 #include "control/run_control.hpp"
+#include "forcing/met_state.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/friction_settings.hpp"
@@ -21,11 +22,11 @@
 #include "numerics/solver.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
+#include "steering/roller.hpp"
+#include "steering/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
 
 namespace qel {
-
-struct wave_forcing;
 
 // What the sediment step reads and writes of the rest of the model.
 struct sed_step_env {
@@ -43,7 +44,9 @@ struct sed_step_env {
     int slope_limiter = 0;
     const bnd_state& bnd;
     const struct_state* structs = nullptr;  // hydraulic structures, if any
-    wave_forcing* waves = nullptr;          // wave fields (run modes 3 to 5)
+    wave_forcing& waves;                    // wave fields (run modes 3 to 5)
+    const met_state& met;                   // wind stress at the surface (vertical mixing)
+    const roller_ctrl& rol;                 // roller coefficients (vertical mixing)
     std::function<void()> dump;             // debug field dump before a stop
 };
 

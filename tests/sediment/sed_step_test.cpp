@@ -49,6 +49,7 @@ TEST(SedStep, ClosedBasinLoadChangesOnlyByTheBedExchange) {
     });
     model& m = b.m();
     qel::sedtest::stream_fluxes(m.grid, gyre(200.0, 120.0, 40.0), m.flow);
+    qel::sedtest::stream_velocities(m.grid, gyre(200.0, 120.0, 40.0), m.flow);
     set_capacity(m, 0.1f);
     double worst = 0.0, gross_total = 0.0;
     for (int step = 0; step < 30; ++step) {

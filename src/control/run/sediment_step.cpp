@@ -21,7 +21,9 @@ void sediment_step(model& m) {
                    m.der.slope_limiter,
                    m.bnd,
                    &m.structs,
-                   &m.waves,
+                   m.waves,
+                   m.met,
+                   m.roller,
                    [&m] { write_debug_fields(m.output, output_sources_of(m), m.ctrl.timehrs); }};
     sed_imp(e, m.sed, m.sedst);
 }
