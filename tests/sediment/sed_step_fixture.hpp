@@ -89,7 +89,16 @@ struct sed_basin {
             mm.sed.cls(k).diameter = diam_mm[static_cast<std::size_t>(k - 1)];
             mm.sed.cls(k).diam_mode = 1;
         }
-        if (mm.sed.nsed >= 2) mm.sed.single_size = false;
+        if (mm.sed.nsed >= 2) {
+            // a graded bed of equal fractions in every layer
+            mm.sed.single_size = false;
+            qel::bed_layer_resize(mm.sed);
+            for (int l = 1; l <= mm.sed.nlayers; ++l) {
+                mm.sed.layer(l).specified = true;
+                mm.sed.layer(l).comp_mode = 4;
+                mm.sed.layer(l).fractions.assign(diam_mm.size(), 1.0f / static_cast<float>(diam_mm.size()));
+            }
+        }
         mm.sed.sed_formula = 0;  // the test gives the capacity
         if (tune) tune(mm);
         sed_init({mm.grid, mm.hydro, mm.ctrl, mm.structs, mm.run, mm.waves, mm.flow.h, mm.bnd}, mm.sed, mm.sedst);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
+#include <algorithm>
 #include <numbers>
 #include <string>
 
@@ -67,6 +67,82 @@ TEST(SedStep, ClosedBasinLoadChangesOnlyByTheBedExchange) {
     }
     EXPECT_GT(gross_total, 0.0);
     EXPECT_LT(worst, 1.0e-5);
+}
+
+}  // namespace
+
+namespace {
+
+qel::sed_conc_inputs inputs_of(model& m) {
+    return {m.grid, m.ctrl, m.flow, m.interp.fintp, m.fricst.ustar, {}};
+}
+
+// A dry cell takes part in the solve as the mean of its wet neighbours and
+// starts from the concentration of the lowest-numbered one; its wet
+// neighbours exchange nothing with it.
+TEST(SedConcEq, DryCellIsTheMeanOfItsWetNeighboursAndStartsFromTheLowest) {
+    qel::runtest::quiet_run quiet("sed_conc_dry");
+    sed_basin b(qel::dertest::uniform_cart(6, 4, 10.0f, 10.0f), 2.0f, {0.2f});
+    model& m = b.m();
+    const qel::grid_geom& g = m.grid;
+    int dry = 0;
+    for (int i = 1; i <= g.ncells && dry == 0; ++i)
+        if (qel::dertest::interior(g, i)) dry = i;
+    m.flow.iwet(dry) = 0;
+    int lowest = g.ncells + 1;
+    for (int k = 1; k <= g.ncface(dry); ++k) lowest = std::min(lowest, g.cell2cell(k, dry));
+    for (int i = 1; i <= g.ncells; ++i) m.sedst.Ctk(i, 1) = 0.01f * static_cast<float>(i);
+    qel::coeffsourcesink_c(inputs_of(m), qel::conv_upwind, 1, m.sed, m.sedst, m.flow.acoef, m.flow.su, m.flow.sp);
+    EXPECT_EQ(m.sedst.Ctk(dry, 1), 0.01f * static_cast<float>(lowest));
+    EXPECT_EQ(m.flow.su(dry), 0.0f);
+    EXPECT_EQ(m.flow.sp(dry), 0.0f);
+    for (int k = 1; k <= g.ncface(dry); ++k) {
+        EXPECT_EQ(m.flow.acoef(k, dry), 1.0f);
+        const int nb = g.cell2cell(k, dry);
+        for (int j = 1; j <= g.ncface(nb); ++j) {
+            if (g.cell2cell(j, nb) == dry) EXPECT_EQ(m.flow.acoef(j, nb), 0.0f);
+        }
+    }
+}
+
+// The capacity of a hard-bottom cell is bounded by the sediment above the
+// hard bottom; a cell on its hard bottom with no load gets none, and a cell
+// with no exchange (alpha 0) is left alone.
+TEST(SedConcEq, HardBottomLimitsTheCapacityWhereThereIsExchange) {
+    qel::runtest::quiet_run quiet("sed_conc_hb");
+    sed_basin b(qel::dertest::uniform_cart(6, 4, 10.0f, 10.0f), 2.0f, {0.2f});
+    model& m = b.m();
+    qel::sed_state& ss = m.sedst;
+    ss.hb_cells = {3, 4, 5};
+    ss.hb_zb(3) = m.grid.zb(3);          // on the hard bottom
+    ss.hb_zb(4) = m.grid.zb(4);          // on it too, but no exchange
+    ss.hb_zb(5) = m.grid.zb(5) - 1.0f;   // a metre of sand above it
+    ss.alphat(4) = 0.0f;
+    ss.CtstarP.fill(0.5f);
+    ss.Ctk.fill(0.0f);
+    ss.Sb.fill(0.0f);
+    qel::coeffsourcesink_c(inputs_of(m), qel::conv_upwind, 1, m.sed, ss, m.flow.acoef, m.flow.su, m.flow.sp);
+    EXPECT_EQ(ss.CtstarP(3, 1), 0.0f);
+    EXPECT_EQ(ss.Ctkstar(3, 1), 0.0f);
+    EXPECT_EQ(ss.CtstarP(4, 1), 0.5f);
+    EXPECT_EQ(ss.CtstarP(5, 1), 0.5f);
+    EXPECT_EQ(ss.CtstarP(6, 1), 0.5f);
+}
+
+// Still water over a sand bed: no capacity, so no load and no bed change.
+TEST(SedStep, StillWaterStaysStill) {
+    qel::runtest::quiet_run quiet("sed_still");
+    sed_basin b(qel::dertest::uniform_cart(6, 4, 10.0f, 10.0f), 2.0f, {0.2f},
+                [](model& m) { m.sed.sed_formula = qel::sedform_lundvarl; });
+    model& m = b.m();
+    const qel::vec1<float> zb0 = m.grid.zb;
+    for (int s = 0; s < 3; ++s) b.step();
+    for (int i = 1; i <= m.grid.ncells; ++i) {
+        EXPECT_EQ(m.sedst.Ctk(i, 1), 0.0f) << i;
+        EXPECT_EQ(m.sedst.dzb(i), 0.0f) << i;
+        EXPECT_EQ(m.grid.zb(i), zb0(i)) << i;
+    }
+    EXPECT_NE(quiet.log().find("   Ct(     1)=  0.00000, dzb(     1)=  0.00000"), std::string::npos);
 }
 
 }  // namespace
