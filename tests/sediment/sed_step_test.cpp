@@ -100,7 +100,9 @@ TEST(SedConcEq, DryCellIsTheMeanOfItsWetNeighboursAndStartsFromTheLowest) {
         EXPECT_EQ(m.flow.acoef(k, dry), 1.0f);
         const int nb = g.cell2cell(k, dry);
         for (int j = 1; j <= g.ncface(nb); ++j) {
-            if (g.cell2cell(j, nb) == dry) EXPECT_EQ(m.flow.acoef(j, nb), 0.0f);
+            if (g.cell2cell(j, nb) == dry) {
+                EXPECT_EQ(m.flow.acoef(j, nb), 0.0f);
+            }
         }
     }
 }
