@@ -32,8 +32,19 @@ inline void face_ends(const grid_geom& g, int i, int k, double& xa, double& ya, 
         const double tx = xb - xa, ty = yb - ya;
         if (ty * g.fnx(k, i) - tx * g.fny(k, i) < 0.0) std::swap(xa, xb), std::swap(ya, yb);
     } else {
+        // The face's middle lies on the cell's side, level with the centre
+        // of the smaller of the two cells (a telescoping cell meets two
+        // smaller neighbours along one side).
         const double nx = g.fnx(k, i), ny = g.fny(k, i);
-        const double mx = g.x(i) + 0.5 * nx * g.cell_dx(i), my = g.y(i) + 0.5 * ny * g.cell_dy(i);
+        const int nb = g.cell2cell(k, i);
+        const bool finer = nb <= g.ncells && (std::fabs(nx) > 0.5 ? g.cell_dy(nb) < g.cell_dy(i)
+                                                                    : g.cell_dx(nb) < g.cell_dx(i));
+        const int c = finer ? nb : i;
+        double mx = g.x(c), my = g.y(c);
+        if (std::fabs(nx) > 0.5)
+            mx = g.x(i) + 0.5 * nx * g.cell_dx(i);
+        else
+            my = g.y(i) + 0.5 * ny * g.cell_dy(i);
         const double hl = 0.5 * g.ds(k, i);
         xa = mx + ny * hl, ya = my - nx * hl;
         xb = mx - ny * hl, yb = my + nx * hl;

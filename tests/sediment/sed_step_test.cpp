@@ -38,18 +38,35 @@ void set_capacity(model& m, float c0) {
 
 // Over every step, the suspended load gained equals the exchange with the
 // bed, sum A alpha ws (C* - C) dt at the converged concentrations (no bed
-// change is applied here: the equation alone is checked).
-TEST(SedStep, ClosedBasinLoadChangesOnlyByTheBedExchange) {
+// change is applied here: the equation alone is checked), on each grid
+// kind of a 200 m x 120 m basin.
+struct basin_grid {
+    const char* name;
+    qel::grid_geom (*make)();
+};
+
+void PrintTo(const basin_grid& b, std::ostream* os) { *os << b.name; }
+
+class SedStepGrids : public ::testing::TestWithParam<basin_grid> {};
+
+TEST_P(SedStepGrids, ClosedBasinLoadChangesOnlyByTheBedExchange) {
     qel::runtest::quiet_run quiet("sed_step_exchange");
-    sed_basin b(qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f, {0.2f}, [](model& m) {
+    sed_basin b(GetParam().make(), 2.0f, {0.2f}, [](model& m) {
         m.sed.sed_maxiter = 40;
         m.sed.ctk_tol = 1.0e-12f;
         m.sed.morfac = 0.0f;
         m.ctrl.nsweep(qel::var_sed) = 30;
     });
     model& m = b.m();
-    qel::sedtest::stream_fluxes(m.grid, gyre(200.0, 120.0, 40.0), m.flow);
-    qel::sedtest::stream_velocities(m.grid, gyre(200.0, 120.0, 40.0), m.flow);
+    const auto psi = gyre(200.0, 120.0, 40.0);
+    qel::sedtest::stream_fluxes(m.grid, psi, m.flow);
+    qel::sedtest::stream_velocities(m.grid, psi, m.flow);
+    // continuity holds to the last bit
+    for (int i = 1; i <= m.grid.ncells; ++i) {
+        float sum = 0.0f;
+        for (int k = 1; k <= m.grid.ncface(i); ++k) sum += m.flow.flux(k, i);
+        ASSERT_EQ(sum, 0.0f) << "cell " << i;
+    }
     set_capacity(m, 0.1f);
     double worst = 0.0, gross_total = 0.0;
     for (int step = 0; step < 30; ++step) {
@@ -68,6 +85,13 @@ TEST(SedStep, ClosedBasinLoadChangesOnlyByTheBedExchange) {
     EXPECT_GT(gross_total, 0.0);
     EXPECT_LT(worst, 1.0e-5);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SedStepGrids,
+    ::testing::Values(basin_grid{"cartesian", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); }},
+                      basin_grid{"telescoping", [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }},
+                      basin_grid{"mesh", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
