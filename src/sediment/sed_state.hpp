@@ -109,6 +109,12 @@ struct sed_state {
     // iterations and steps.
     vec1<float> step_phi, step_gx, step_gy;
     std::vector<ilu_kept> ilu;
+    // Iterations of the last step; since the start, the wall time of the
+    // steps and of their class solves and the number of those solves (for
+    // the benchmarks' figures).
+    int step_iters = 0;
+    double step_seconds = 0.0, solve_seconds = 0.0;
+    long class_solves = 0;
 };
 
 }  // namespace qel

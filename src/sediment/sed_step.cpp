@@ -1,5 +1,7 @@
 #include "sediment/sed_step.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <iostream>
@@ -160,6 +162,7 @@ bool sed_iter_stop(int it, sed_params& sp) {
 
 void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     if (!sp.sed_on) return;
+    const double t_start = omp_get_wtime();
     grid_geom& g = e.g;
     flow_state& fs = e.fs;
     const int n = g.ncells, nt = g.ncells_total, nsed = sp.nsed;
@@ -233,8 +236,11 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             if (e.structs != nullptr) struct_sed(g, *e.structs, ks, ss.Ctk, ss.rsk, fs.acoef, fs.su, fs.sp);
             if (e.rc.debug_mode) linsys_nan_check(g, fs, e.sm, e.dump, var_sed);
 
+            const double t_solve = omp_get_wtime();
             solve_field(g, e.ctrl, fs, e.rc, e.sm, fs.acoef, fs.su, fs.sp, ss.rsctk, phi, var_sed,
                         ss.ilu[static_cast<std::size_t>(ks - 1)]);
+            ss.solve_seconds += omp_get_wtime() - t_solve;
+            ++ss.class_solves;
             if (e.sm.solver_status == 0) {
                 if (e.dump) e.dump();
                 diag_error("The solver of the sediment transport equation failed",
@@ -270,6 +276,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         if (sed_iter_stop(it, sp)) break;
     }
     const int last = std::min(it, maxiter);
+    ss.step_iters = last;
     e.ctrl.resnorm(var_sed) = sp.Ctk_res;
 
     //  bed layers after the step, graded bed with its update on -- bedgrad (not built yet)
@@ -319,6 +326,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     sed_step_stat(g, fs.iwet, sp, ss);
     if (sp.balance_on && sp.morph_now) sed_balance_log(e, sp, ss);
     sed_bnd_bedchange(e, sp, ss);
+    ss.step_seconds += omp_get_wtime() - t_start;
 }
 
 }  // namespace qel
