@@ -85,7 +85,18 @@ bed_bench& bench_state() {
     return b;
 }
 
-void bench_threads(benchmark::State& state, int threads) {
+// Runs body(state, bench) at the thread count of the benchmark's argument.
+template <class Body>
+void at_threads(benchmark::State& state, Body&& body) {
+    const int threads = static_cast<int>(state.range(0));
+    const int saved = omp_get_max_threads();
+    bed_bench& b = bench_state();
+    omp_set_num_threads(threads);
+    for (auto _ : state) {
+        body(state, b);
+        benchmark::ClobberMemory();
+    }
+    omp_set_num_threads(saved);
     state.counters["threads"] = threads;
     state.counters["s_each"] =
         benchmark::Counter(static_cast<double>(n_side) * n_side,
@@ -93,50 +104,29 @@ void bench_threads(benchmark::State& state, int threads) {
 }
 
 void BM_SedBedChange(benchmark::State& state) {
-    const int threads = static_cast<int>(state.range(0));
-    const int saved = omp_get_max_threads();
-    bed_bench& b = bench_state();
-    omp_set_num_threads(threads);
-    for (auto _ : state) {
+    at_threads(state, [](benchmark::State&, bed_bench& b) {
         b.sp.errpbk = 0.0f;
         qel::bedchangesort(b.g, b.fs, b.fc, b.sp, b.ss);
         benchmark::DoNotOptimize(b.ss.dzb.data());
-        benchmark::ClobberMemory();
-    }
-    omp_set_num_threads(saved);
-    bench_threads(state, threads);
+    });
 }
 
 void BM_SedBedLayers(benchmark::State& state) {
-    const int threads = static_cast<int>(state.range(0));
-    const int saved = omp_get_max_threads();
-    bed_bench& b = bench_state();
-    omp_set_num_threads(threads);
-    for (auto _ : state) {
+    at_threads(state, [](benchmark::State&, bed_bench& b) {
         qel::mixing_layer(b.g, b.sp, b.wf, 3, b.ss);
         qel::bedgrad(b.g, b.fs, b.sp, b.ss);
         benchmark::DoNotOptimize(b.ss.db.data());
-        benchmark::ClobberMemory();
-    }
-    omp_set_num_threads(saved);
-    bench_threads(state, threads);
+    });
 }
 
 void BM_SedAvalanche(benchmark::State& state) {
-    const int threads = static_cast<int>(state.range(0));
-    const int saved = omp_get_max_threads();
-    bed_bench& b = bench_state();
-    omp_set_num_threads(threads);
-    for (auto _ : state) {
-        state.PauseTiming();
+    at_threads(state, [](benchmark::State& st, bed_bench& b) {
+        st.PauseTiming();
         b.g.zb = b.zb_bumps;
-        state.ResumeTiming();
+        st.ResumeTiming();
         qel::avalanche(b.g, b.sp, b.ss);
         benchmark::DoNotOptimize(b.g.zb.data());
-        benchmark::ClobberMemory();
-    }
-    omp_set_num_threads(saved);
-    bench_threads(state, threads);
+    });
 }
 
 BENCHMARK(BM_SedBedChange)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
