@@ -12,40 +12,45 @@ namespace {
 
 constexpr float still_speed = 1.0e-4f;  // no slope correction at or below this speed (m/s)
 
+// f(i, U, Ss) for every active cell faster than still_speed, with the
+// slope along the flow Ss = (dzb/dx u + dzb/dy v)/U.
+template <class F>
+void each_moving_cell(const sed_flow_env& e, F&& f) {
+    const grid_geom& g = e.g;
+    const flow_state& fs = e.fs;
+    sed_each_cell(g.ncells, [&](int i) {
+        const float u = fs.uv(i);
+        if (!(u > still_speed)) return;
+        f(i, u, (g.dzbx(i) * fs.u(i) + g.dzby(i) * fs.v(i)) / u);
+    });
+}
+
 }  // namespace
 
 void bedslopecor_dey(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
     const float a = sp.repose_angle;  // tangent of the angle of repose
     const grid_geom& g = e.g;
     const flow_state& fs = e.fs;
-    sed_each_cell(g.ncells, [&](int i) {
-        const float u = fs.uv(i);
-        if (!(u > still_speed)) return;
-        const float ss_ = (g.dzbx(i) * fs.u(i) + g.dzby(i) * fs.v(i)) / u;
-        const float st = (fs.u(i) * g.dzby(i) - fs.v(i) * g.dzbx(i)) / u;
+    each_moving_cell(e, [&](int i, float u, float s_along) {
+        const float s_across = (fs.u(i) * g.dzby(i) - fs.v(i) * g.dzbx(i)) / u;
         // f = (1 + Ss/a)^0.75 (1 - |St|/a)^0.37, each base at least 0
-        const float f = dey_slope_factor(max_bound(ss_, -a), min_bound(std::fabs(st), a), a);
+        const float f = dey_slope_factor(max_bound(s_along, -a), min_bound(std::fabs(s_across), a), a);
         for (int k = 1; k <= sp.nsed; ++k)
             ss.varsigma(i, k) = max_bound(min_bound(ss.varsigma(i, k) * f, sp.hidexp_max), sp.hidexp_min);
     });
 }
 
 void bedslopecor_bailard(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    const grid_geom& g = e.g;
-    const flow_state& fs = e.fs;
-    sed_each_cell(g.ncells, [&](int i) {
-        const float u = fs.uv(i);
-        if (!(u > still_speed)) return;
-        const float ss_ = (g.dzbx(i) * fs.u(i) + g.dzby(i) * fs.v(i)) / u;
+    each_moving_cell(e, [&](int i, float, float s_along) {
         // bed load times (1 - cb Ss), at least 0
-        const float fb = max_bound(1.0f - sp.slope_bl_coef * ss_, 0.0f);
+        const float fb = max_bound(1.0f - sp.slope_bl_coef * s_along, 0.0f);
         const float ub = e.fr.uelwc(i);
         for (int k = 1; k <= sp.nsed; ++k) {
             const float c = ss.CtstarP(i, k);
             if (!(c >= 1.0e-5f)) continue;
             const float r = ss.rsk(i, k);
             // Cs = (1 - ub cs Ss/ws) rsk C*, Ct = (1 - rsk)(1 - cb Ss) C* + Cs
-            const float fs_ = max_bound(1.0f - ub * sp.slope_susp_coef * ss_ / ss.wsfall(k), 0.0f);
+            const float fs_ = max_bound(1.0f - ub * sp.slope_susp_coef * s_along / ss.wsfall(k), 0.0f);
             const float cs = fs_ * r * c;
             const float ct = (1.0f - r) * fb * c + cs;
             ss.CtstarP(i, k) = ct;

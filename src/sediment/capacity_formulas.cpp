@@ -39,10 +39,15 @@ void store_capacity(const sed_params& sp, sed_state& ss, int i, int k, sed_rates
 
 }  // namespace
 
-void sedcapac_soulsby(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    const sed_consts c = sed_consts_of(sp, e.hp);
-    const std::vector<sed_grain> gr = class_grains(c, sp, ss);
-    const bool waves = e.with_waves();
+namespace {
+
+// The frame of the capacities built on the formula library's rates: dry
+// cells 0 and rsk 1; at a wet cell wave(i, h) gives what the rates read of
+// the cell's waves, then rates(grain, current, waves) every class.
+template <class Wave, class Rates>
+void library_capacity(const sed_flow_env& e, const sed_params& sp, sed_state& ss, float uh_floor, Wave wave,
+                      Rates rates) {
+    const std::vector<sed_grain> gr = class_grains(sed_consts_of(sp, e.hp), sp, ss);
     const flow_state& fs = e.fs;
     sed_each_cell(e.g.ncells, [&](int i) {
         if (fs.iwet(i) == 0) {
@@ -50,45 +55,52 @@ void sedcapac_soulsby(const sed_flow_env& e, const sed_params& sp, sed_state& ss
             return;
         }
         const float h = fs.h(i), u = fs.uv(i);
-        float cd = 0.0f, urms = 0.0f;
-        if (waves) {
-            // Cd = (0.4/(ln(h/z0) - 1))^2, z0 = 0.6 mm; 0.16 in shallower water
-            const float lnh = std::log(h / min_bound(0.0006f, h));
-            const float r = 0.4f / (lnh - 1.0f);
-            cd = r * r;
-            urms = e.wf.worbrep(i) / std::sqrt(2.0f);
-        }
+        const auto w = wave(i, h);
         const sed_flow f = sed_flow_of(h, u);
         for (int k = 1; k <= sp.nsed; ++k) {
             const sed_grain& gk = gr[static_cast<std::size_t>(k - 1)];
             const sed_current s = sed_current_of(gk, f, ss.varsigma(i, k));
-            const sed_rates r = waves ? sedtran_soulsby_wc(gk, s, cd, urms) : sedtran_soulsby_c(gk, s);
-            store_capacity(sp, ss, i, k, r, 1.0e-5f, u * h);
+            store_capacity(sp, ss, i, k, rates(gk, s, w), uh_floor, u * h);
         }
     });
 }
 
-void sedcapac_vanrijn(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    const sed_consts c = sed_consts_of(sp, e.hp);
-    const std::vector<sed_grain> gr = class_grains(c, sp, ss);
+// Drag coefficient and rms orbital velocity of the Soulsby-van Rijn waves.
+struct svr_wave {
+    float cd = 0.0f;
+    float urms = 0.0f;
+};
+
+}  // namespace
+
+void sedcapac_soulsby(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
     const bool waves = e.with_waves();
-    const flow_state& fs = e.fs;
-    sed_each_cell(e.g.ncells, [&](int i) {
-        if (fs.iwet(i) == 0) {
-            dry_cell(sp, ss, i, 1.0f);
-            return;
+    const auto wave = [&e, waves](int i, float h) {
+        svr_wave w;
+        if (waves) {
+            // Cd = (0.4/(ln(h/z0) - 1))^2, z0 = 0.6 mm; 0.16 in shallower water
+            const float lnh = std::log(h / min_bound(0.0006f, h));
+            const float r = 0.4f / (lnh - 1.0f);
+            w.cd = r * r;
+            w.urms = e.wf.worbrep(i) / std::sqrt(2.0f);
         }
-        const float h = fs.h(i), u = fs.uv(i);
-        const sed_flow f = sed_flow_of(h, u);
-        sed_wave w;
-        if (waves) w = sed_wave_of(e.wf.worb(i), e.wf.wper(i), 0.0f);
-        for (int k = 1; k <= sp.nsed; ++k) {
-            const sed_grain& gk = gr[static_cast<std::size_t>(k - 1)];
-            const sed_current s = sed_current_of(gk, f, ss.varsigma(i, k));
-            const sed_rates r = waves ? sedtran_vanrijn_wc(gk, s, w) : sedtran_vanrijn_c(gk, s);
-            store_capacity(sp, ss, i, k, r, 1.0e-15f, u * h);
-        }
-    });
+        return w;
+    };
+    library_capacity(e, sp, ss, 1.0e-5f, wave,
+                     [waves](const sed_grain& gk, const sed_current& s, svr_wave w) {
+                         return waves ? sedtran_soulsby_wc(gk, s, w.cd, w.urms) : sedtran_soulsby_c(gk, s);
+                     });
+}
+
+void sedcapac_vanrijn(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    const bool waves = e.with_waves();
+    const auto wave = [&e, waves](int i, float) {
+        return waves ? sed_wave_of(e.wf.worb(i), e.wf.wper(i), 0.0f) : sed_wave{};
+    };
+    library_capacity(e, sp, ss, 1.0e-15f, wave,
+                     [waves](const sed_grain& gk, const sed_current& s, const sed_wave& w) {
+                         return waves ? sedtran_vanrijn_wc(gk, s, w) : sedtran_vanrijn_c(gk, s);
+                     });
 }
 
 void sedcapac_watanabe(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {

@@ -1,6 +1,7 @@
 #include "sediment/capacity_lundvarl.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "control/nan_minmax.hpp"
 #include "sediment/sed_team.hpp"
@@ -44,12 +45,6 @@ float sigma_of(float ws, float ustar, float a, float b, float c) {
     }
     const float sn = std::sin(0.5f * pi * ustar / ws);
     return 1.0f + c * sn * sn;
-}
-
-// Bed-load part shared by the current, undertow and asymmetry loads:
-// tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
-float bedload_stress_term(const lv_stress& st, float taucr, float rhos, float rhow) {
-    return st.taucwmp * std::exp(-4.5f * taucr / st.taucwmaxp) / ((rhos - rhow) * grav);
 }
 
 }  // namespace
@@ -134,38 +129,49 @@ lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float 
     st.taucwmax = combined_stress(st.tauw, st.tauc, c);
     st.taucwmp = combined_stress(tauwmp, st.taucp, c);
     st.taucwmaxp = combined_stress(tauwp, st.taucp, c);
+
+    st.ustc = std::sqrt(0.5f * st.fc * u2);
+    st.ustw = std::sqrt(0.5f * st.fw * uw2);
+    st.sfc = std::sqrt(0.5f * st.fc);
+    st.sfw = std::sqrt(0.5f * st.fw);
+    st.ustcp = std::sqrt(st.taucp / rhow);
+    const float kc = kappa / 6.0f, kw = kappa / 9.42f;
+    st.mix = std::cbrt((kc * kc * kc * st.tauc * st.ustc + kw * kw * kw * st.tauw * st.ustw) / rhow);
     return st;
 }
 
-lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float uw, float diss,
-                          float rhos, float rhow) {
-    const float ustc = std::sqrt(0.5f * st.fc * u * u);
-    const float ustw = std::sqrt(0.5f * st.fw * uw * uw);
-    const float sigc = sigma_of(gr.ws, ustc, 0.4f, 3.5f, 2.9f);
-    const float sigw = sigma_of(gr.ws, ustw, 0.15f, 1.5f, 0.65f);
-    float kc, kw;
-    if (st.tauc > 0.0f && st.tauw > 0.0f) {
+lv_grain lv_grain_of(float d, float ws, float dstar, float taucr, float rhos, float rhow) {
+    return lv_grain{d, ws, taucr, (rhos - rhow) * grav * d, 0.0035f * std::exp(-0.3f * dstar)};
+}
+
+lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float diss, float rhow) {
+    const float sigc = sigma_of(gr.ws, st.ustc, 0.4f, 3.5f, 2.9f);
+    const float sigw = sigma_of(gr.ws, st.ustw, 0.15f, 1.5f, 0.65f);
+    // sigma = X sigc + (1 - X) sigw, X = tau_c/(tau_c + tau_w), when both act
+    const bool both = st.tauc > 0.0f && st.tauw > 0.0f;
+    float sig = 0.0f;
+    if (both) {
         const float x = st.tauc / (st.tauc + st.tauw);
-        const float sig = x * sigc + (1.0f - x) * sigw;
-        kc = kappa * sig / 6.0f;
-        kw = kappa * sig / 9.42f;
-    } else {
-        kc = kappa * sigc / 6.0f;
-        kw = kappa * sigw / 9.42f;
+        sig = x * sigc + (1.0f - x) * sigw;
     }
 
     lv_susp su;
-    // eps = h ((1e-6 D + kc^3 tau_c u*c + kw^3 tau_w u*w) / rhow)^(1/3), at least 1e-6
-    const float e = 1.0e-6f * diss + kc * kc * kc * st.tauc * ustc + kw * kw * kw * st.tauw * ustw;
-    su.eps = max_bound(h * std::cbrt(e / rhow), 1.0e-6f);
+    // eps = h ((1e-6 D + kc^3 tau_c u*c + kw^3 tau_w u*w) / rhow)^(1/3), at least 1e-6,
+    // kc = kappa sigma/6 and kw = kappa sigma/9.42 (sigc, sigw unless both act)
+    if (diss == 0.0f) {
+        // Without dissipation the cube root is sigma times the cell's mixing scale
+        const float s1 = both ? sig : (st.tauc > 0.0f ? sigc : sigw);
+        su.eps = max_bound(h * s1 * st.mix, 1.0e-6f);
+    } else {
+        const float kc = kappa * (both ? sig : sigc) / 6.0f;
+        const float kw = kappa * (both ? sig : sigw) / 9.42f;
+        const float e = 1.0e-6f * diss + kc * kc * kc * st.tauc * st.ustc + kw * kw * kw * st.tauw * st.ustw;
+        su.eps = max_bound(h * std::cbrt(e / rhow), 1.0e-6f);
+    }
 
-    // cR = 0.0035 e^(-0.3 D*) theta_cw,m exp(-4.5 theta_cr/theta_cw,max)
-    const float delta = (rhos - rhow) * grav * gr.d;
-    const float th_cr = gr.taucr / delta;
-    const float th_m = st.taucwm / delta;
-    const float th_max = st.taucwmax / delta;
-    if (th_max > 0.2f * th_cr)
-        su.cref = 0.0035f * std::exp(-0.3f * gr.dstar) * th_m * std::exp(-4.5f * th_cr / th_max);
+    // cR = 0.0035 e^(-0.3 D*) theta_cw,m exp(-4.5 theta_cr/theta_cw,max), theta = tau/delta
+    if (st.taucwmax > 0.2f * gr.taucr)
+        su.cref = gr.cr_fac * (st.taucwm / gr.delta) * std::exp(-4.5f * gr.taucr / st.taucwmax);
 
     // qs = U cR (eps/ws) (1 - exp(-ws h/eps)): the exponential profile over the depth
     if (h > 0.0f && su.eps > 0.0f && gr.ws > 0.0f)
@@ -173,10 +179,14 @@ lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, floa
     return su;
 }
 
-float lundvarl_bedload(const lv_stress& st, float taucr, float rhos, float rhow) {
+float lundvarl_bed_term(const lv_stress& st, float taucr, float rhos, float rhow) {
+    return st.taucwmp * std::exp(-4.5f * taucr / st.taucwmaxp) / ((rhos - rhow) * grav);
+}
+
+float lundvarl_bedload(const lv_stress& st, float taucr, float bt) {
     // qb = 12 sqrt(tau_c'/rhow) tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
     if (!(st.taucwmaxp > 0.2f * taucr)) return 0.0f;
-    return 12.0f * std::sqrt(st.taucp / rhow) * bedload_stress_term(st, taucr, rhos, rhow);
+    return 12.0f * st.ustcp * bt;
 }
 
 float break_frac_hmax(float h, float hrms, float wlen, float gamma) {
@@ -191,8 +201,8 @@ float lundvarl_undertow_vel(float h, float hrms, float c, float qb) {
     return 0.596448f * hrms * hrms / c / t + c * 0.0896f * (0.78f * h) / t * qb;
 }
 
-lv_undertow lundvarl_undertow(const lv_stress& st, const lv_grain& gr, const lv_susp& su, float h, float hrms,
-                              float c, float qb, float rhos, float rhow) {
+lv_undertow lundvarl_undertow(const lv_stress& st, const lv_grain& gr, const lv_susp& su, float bt, float h,
+                              float hrms, float c, float qb) {
     lv_undertow r;
     // No undertow without a layer below the trough, or slower than 1e-4 m/s
     const float t = h - 0.5f * hrms;
@@ -206,10 +216,12 @@ lv_undertow lundvarl_undertow(const lv_stress& st, const lv_grain& gr, const lv_
         r.qs_u = uu * su.cref * ed * (1.0f - ex);
         // Between trough and crest, onshore at Uon = Uu t/Hrms
         const float uon = uu * t / hrms;
-        r.qs_on =
-            uon * su.cref * ed * ex * 2.0f * std::sinh(min_bound(hrms * gr.ws / (2.0f * su.eps), 10.0f));
+        // 2 sinh(x) = e^x - e^-x = m + m/(1 + m), m = e^x - 1 (exact for small x)
+        const float m = std::expm1(min_bound(hrms * gr.ws / (2.0f * su.eps), 10.0f));
+        r.qs_on = uon * su.cref * ed * ex * (m + m / (1.0f + m));
     }
-    r.qb_u = 12.0f * std::sqrt(0.5f * st.fc) * uu * bedload_stress_term(st, gr.taucr, rhos, rhow);
+    // qb,u = 12 sqrt(fc/2) Uu tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
+    r.qb_u = 12.0f * st.sfc * uu * bt;
     return r;
 }
 
@@ -227,13 +239,12 @@ float lundvarl_asym_r(float ursell) {
     return 0.21f;
 }
 
-float lundvarl_asym_bedload(const lv_stress& st, float taucr, float h, float hrms, float t, float urep,
-                            float rhos, float rhow) {
+float lundvarl_asym_bedload(const lv_stress& st, float bt, float h, float hrms, float t, float urep) {
     // Ursell number Ur = g Hrms T^2 / h^2
     const float ur = grav * hrms * t * t / (h * h);
     const float r = lundvarl_asym_r(ur);
-    return 6.0f * std::sqrt(0.5f * st.fw) * 2.0f * (1.0f - 0.4f * hrms / h) * urep * r *
-           bedload_stress_term(st, taucr, rhos, rhow);
+    // qb,a = 6 sqrt(fw/2) 2 (1 - 0.4 Hrms/h) Urep r tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
+    return 6.0f * st.sfw * 2.0f * (1.0f - 0.4f * hrms / h) * urep * r * bt;
 }
 
 void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
@@ -251,6 +262,12 @@ void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& s
     const bool waves = e.with_waves() && wf.has_fields(n);
     const bool wave_sed = waves && sp.wave_sed_on && covers(wf.whgt_w2) && covers(wf.wlen) &&
                           static_cast<int>(ss.QwsP.size1()) >= n && static_cast<int>(ss.QwsP.size2()) >= nsed;
+
+    // What depends on the class alone, once per class
+    std::vector<lv_grain> grains;
+    grains.reserve(static_cast<std::size_t>(nsed));
+    for (int k = 1; k <= nsed; ++k)
+        grains.push_back(lv_grain_of(ss.diam(k), ss.wsfall(k), ss.dstar(k), ss.taucr(k), rhos, rhow));
 
     sed_each_cell(n, [&](int i) {
         if (fs.iwet(i) == 0) {
@@ -290,9 +307,10 @@ void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& s
         const float dn = waves ? u * h + 1.0e-15f : max_bound(u * h, 1.0e-15f);
 
         for (int k = 1; k <= nsed; ++k) {
-            const lv_grain gr{ss.diam(k), ss.wsfall(k), ss.dstar(k), ss.taucr(k)};
-            const lv_susp su = lundvarl_suspload(st, gr, h, u, uw, diss, rhos, rhow);
-            const float qb = lundvarl_bedload(st, gr.taucr, rhos, rhow);
+            const lv_grain& gr = grains[static_cast<std::size_t>(k - 1)];
+            const lv_susp su = lundvarl_suspload(st, gr, h, u, diss, rhow);
+            const float bt = lundvarl_bed_term(st, gr.taucr, rhos, rhow);
+            const float qb = lundvarl_bedload(st, gr.taucr, bt);
             const float xi = ss.varsigma(i, k);
             const float qbs = sp.bedload_scale * qb / xi;
             const float qss = sp.suspload_scale * su.qs / xi;
@@ -304,8 +322,8 @@ void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& s
             if (!wave_sed) continue;
             float q = 0.0f;
             if (wave_here) {
-                const lv_undertow ut = lundvarl_undertow(st, gr, su, h, hrms, c, qbr, rhos, rhow);
-                const float qba = lundvarl_asym_bedload(st, gr.taucr, h, hrms, t, wf.worbrep(i), rhos, rhow);
+                const lv_undertow ut = lundvarl_undertow(st, gr, su, bt, h, hrms, c, qbr);
+                const float qba = lundvarl_asym_bedload(st, bt, h, hrms, t, wf.worbrep(i));
                 // Qws = rhos (c_asym qb,a + F (c_on qs,on - c_us qs,u - c_ub qb,u))
                 q = rhos * (sp.wfac_asym_bed * qba +
                             taper * (sp.wfac_roller_susp * ut.qs_on - sp.wfac_under_susp * ut.qs_u -

@@ -25,12 +25,28 @@ struct lv_stress {
     float tauw = 0.0f;                       // maximum wave bed shear stress 1/2 rhow fw Uw^2
     float taucwm = 0.0f, taucwmax = 0.0f;    // combined mean and maximum stress with fc, fw
     float taucwmp = 0.0f, taucwmaxp = 0.0f;  // the same with fc', fw'
+    float ustc = 0.0f, ustw = 0.0f;          // friction velocities sqrt(fc/2) U and sqrt(fw/2) Uw
+    float ustcp = 0.0f;                      // sqrt(tau_c'/rhow)
+    float sfc = 0.0f, sfw = 0.0f;            // sqrt(fc/2), sqrt(fw/2)
+    // Mixing scale ((kappa/6)^3 tau_c u*c + (kappa/9.42)^3 tau_w u*w)/rhow)^(1/3): the
+    // diffusivity over h sigma when the waves dissipate nothing
+    float mix = 0.0f;
 };
 
 // The stress state of a cell of depth h, current speed u, orbital velocity
 // uw, period t, angle phi (rad) between waves and current, median diameter
 // d50 and relative density s = rhos/rhow.
 lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow);
+
+// Grain of one class as the formula reads it.
+struct lv_grain {
+    float d = 0.0f;       // diameter (m)
+    float ws = 0.0f;      // fall velocity (m/s)
+    float taucr = 0.0f;   // critical shear stress (Pa)
+    float delta = 0.0f;   // (rhos - rhow) g d: the stress of Shields number 1 (Pa)
+    float cr_fac = 0.0f;  // 0.0035 exp(-0.3 D*)
+};
+lv_grain lv_grain_of(float d, float ws, float dstar, float taucr, float rhos, float rhow);
 
 // Suspended load of one class: diffusivity eps, reference volumetric
 // concentration cref and the rate qs (m^2/s).
@@ -40,21 +56,16 @@ struct lv_susp {
     float qs = 0.0f;
 };
 
-// Grain of one class as the formula reads it.
-struct lv_grain {
-    float d = 0.0f;      // diameter (m)
-    float ws = 0.0f;     // fall velocity (m/s)
-    float dstar = 0.0f;  // dimensionless grain size
-    float taucr = 0.0f;  // critical shear stress (Pa)
-};
+// Suspended load at depth h, current speed u and wave dissipation diss
+// (W/m^2) under the stress state st.
+lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float diss, float rhow);
 
-// Suspended load at depth h, current speed u, orbital velocity uw and wave
-// dissipation diss (W/m^2) under the stress state st.
-lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float uw, float diss,
-                          float rhos, float rhow);
+// The stress part of the bed loads of a class of critical stress taucr:
+// tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
+float lundvarl_bed_term(const lv_stress& st, float taucr, float rhos, float rhow);
 
-// Bed load qb (m^2/s) of a class of critical stress taucr.
-float lundvarl_bedload(const lv_stress& st, float taucr, float rhos, float rhow);
+// Bed load qb (m^2/s) of a class of critical stress taucr and bed term bt.
+float lundvarl_bedload(const lv_stress& st, float taucr, float bt);
 
 // Fraction of breaking waves of a Rayleigh distribution under the
 // depth-limited height Hmax = (0.88/k) tanh(gamma k h/0.88), k = 2 pi/L.
@@ -73,17 +84,17 @@ struct lv_undertow {
 // roller returned below the trough level t = h - hrms/2.
 float lundvarl_undertow_vel(float h, float hrms, float c, float qb);
 
-lv_undertow lundvarl_undertow(const lv_stress& st, const lv_grain& gr, const lv_susp& su, float h, float hrms,
-                              float c, float qb, float rhos, float rhow);
+// The undertow loads of a class of suspended load su and bed term bt.
+lv_undertow lundvarl_undertow(const lv_stress& st, const lv_grain& gr, const lv_susp& su, float bt, float h,
+                              float hrms, float c, float qb);
 
 // Velocity asymmetry r of the near-bed orbital velocity as a function of the
 // Ursell number: fitted polynomials below 290 and below 2000, 0.21 above.
 float lundvarl_asym_r(float ursell);
 
-// Asymmetry bed load (m^2/s) at depth h of waves of rms height hrms, period
-// t and representative orbital velocity urep.
-float lundvarl_asym_bedload(const lv_stress& st, float taucr, float h, float hrms, float t, float urep,
-                            float rhos, float rhow);
+// Asymmetry bed load (m^2/s) of a class of bed term bt at depth h, of waves
+// of rms height hrms, period t and representative orbital velocity urep.
+float lundvarl_asym_bedload(const lv_stress& st, float bt, float h, float hrms, float t, float urep);
 
 // Capacity of every active cell and class: CtstarP (at most cap_max) and
 // rsk, the diffusivity epsvk and the reference concentration (in lvwork);

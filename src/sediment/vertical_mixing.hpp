@@ -32,7 +32,7 @@ struct q3d_params {
 
 // What the surface stress of a cell reads.
 struct q3d_env {
-    const sed_flow_env& e;   // depth, current, transport velocity, waves, run mode
+    sed_flow_env e;          // depth, current, transport velocity, waves, run mode
     const met_state& met;    // wind curves and fields, reference frame
     const roller_ctrl& rol;  // rol_eff_coef, rol_diss_coef
     q3d_params qp{};

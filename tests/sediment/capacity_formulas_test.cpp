@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sed_kernel_fixture.hpp"
+#include "sediment/capacity_lundvarl.hpp"
 
 namespace qel {
 namespace {
@@ -333,15 +334,18 @@ TEST(SedCapacity, SoulsbyDragCoefficientInVeryShallowWater) {
 TEST(SedCapacity, ContractHoldsAndThreadsDoNotChangeResults) {
     // A field of cells from still to fast, shallow to deep, dry and wet,
     // with and without waves: C* in [0, cap_max], rsk in [0, 1], finite,
-    // and the same bits on 1 and 8 threads.
+    // and the same bits on 1 and 8 threads; all five formulas.
     const int n = 6000;
+    std::vector<std::pair<const char*, capac_fn>> five = all_formulas;
+    five.emplace_back("lundvarl", sedcapac_lundvarl);
     for (int mode : {2, 3}) {
-        for (const auto& [name, fn] : all_formulas) {
+        for (const auto& [name, fn] : five) {
             SCOPED_TRACE(::testing::Message() << name << " run mode " << mode);
             kernel_case kc;
             kc.build(n, {0.00006, 0.0002, 0.001});
             kc.run_mode = mode;
             kc.sp.cap_max = 20.0f;
+            kc.sp.wave_sed_on = true;
             for (int i = 1; i <= n; ++i) {
                 const float x = static_cast<float>(i) / static_cast<float>(n);
                 kc.fs.iwet(i) = i % 17 == 0 ? 0 : 1;
@@ -352,6 +356,10 @@ TEST(SedCapacity, ContractHoldsAndThreadsDoNotChangeResults) {
                 kc.wf.worbrep(i) = 0.9f * kc.wf.worb(i);
                 kc.wf.wper(i) = 2.0f + 10.0f * x;
                 kc.wf.wang(i) = 6.0f * x - 3.0f;
+                kc.wf.whgt(i) = kc.wf.whgt_w2(i) =
+                    std::fmin(0.7f * kc.fs.h(i), 3.0f * std::fmod(5.7f * x, 1.0f));
+                kc.wf.wlen(i) = 10.0f + 90.0f * x;
+                kc.wf.wdiss(i) = 30.0f * std::fmod(2.3f * x, 1.0f);
                 kc.ss.d90(i) = 1.5f * kc.ss.d50(i);
                 for (int k = 1; k <= 3; ++k) kc.ss.varsigma(i, k) = 0.5f + std::fmod(11.0f * x, 1.5f);
             }

@@ -1,11 +1,12 @@
 // Constant waves by linear wave theory on a sloping bed: the dispersion
 // relation at every cell, its deep- and shallow-water limits, the orbital
 // velocity, the height cap and a refresh after the depths change.
+#include "sediment/const_waves.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "sediment/const_waves.hpp"
 #include "steering/wave_forcing.hpp"
 
 namespace qel {

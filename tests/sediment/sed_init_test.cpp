@@ -91,10 +91,12 @@ TEST_F(SedInit, SettingsResolvedAtStart) {
         float want_cap;
     };
     const std::vector<row> rows = {
-        {"soulsby", sedform_soulsby, -1, 1, 1, 2, false, 2000.0f, 3, 0.3f, false, false, false, false, 1590.0f},
+        {"soulsby", sedform_soulsby, -1, 1, 1, 2, false, 2000.0f, 3, 0.3f, false, false, false, false,
+         1590.0f},
         {"given none", sedform_vanrijn, 0, 2, 5, 2, true, 200.0f, 0, 0.3f, true, true, true, false, 200.0f},
         {"wu", sedform_wu, -1, 1, 6, 3, true, 200.0f, 3, 0.6f, false, true, true, true, 200.0f},
-        {"watanabe", sedform_watanabe, 2, 1, 4, 4, false, 200.0f, 2, 0.5f, false, false, false, false, 200.0f},
+        {"watanabe", sedform_watanabe, 2, 1, 4, 4, false, 200.0f, 2, 0.5f, false, false, false, false,
+         200.0f},
     };
     for (const row& r : rows) {
         sed_defaults(sp);
@@ -225,7 +227,8 @@ TEST_F(SedInit, GradedClassesLayersAndThicknesses) {
     ASSERT_EQ(sp.nlayers, 5);
     EXPECT_EQ(sp.layer(1).comp_mode, 4);
     const std::vector<float> lim_mm = {0.07071f, 0.14142f, 0.28284f, 0.56569f};
-    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(ss.diamlim(k), lim_mm[static_cast<std::size_t>(k - 1)] * 1e-3f, 1e-8f);
+    for (int k = 1; k <= 4; ++k)
+        EXPECT_NEAR(ss.diamlim(k), lim_mm[static_cast<std::size_t>(k - 1)] * 1e-3f, 1e-8f);
     EXPECT_NEAR(ss.lndiamlim(2), std::log(0.14142e-3f), 1e-4f);
     EXPECT_FLOAT_EQ(ss.diam(3), 0.0004f);
     // every layer of every cell holds layer 1's fractions, summing to 1
@@ -299,11 +302,13 @@ TEST(BedComposition, LogNormalBedGivesBackItsPercentiles) {
             EXPECT_NEAR(s, 1.0f, 1e-6f);
         }
         // D16 = D50/sg, D84 = D50 sg for a log-normal bed
-        for (const auto& [pct, f] : std::vector<std::pair<int, float>>{{16, 1.0f / sg}, {50, 1.0f}, {84, sg}}) {
+        for (const auto& [pct, f] :
+             std::vector<std::pair<int, float>>{{16, 1.0f / sg}, {50, 1.0f}, {84, sg}}) {
             vec1<float> d(3, 0.0f);
             sedpercentile(pct, n, lim_m, ln, ncells, frac, d);
             for (int i = 1; i <= ncells; ++i)
-                EXPECT_NEAR(d(i) / (d50(i) * f / 1000.0f), 1.0f, 0.02f) << "sg " << sg << " D" << pct << " cell " << i;
+                EXPECT_NEAR(d(i) / (d50(i) * f / 1000.0f), 1.0f, 0.02f)
+                    << "sg " << sg << " D" << pct << " cell " << i;
         }
     }
 }
@@ -420,12 +425,14 @@ TEST_F(SedInit, SummaryOfSingleSizeRunsByFormula) {
         EXPECT_TRUE(has_line(out, "Sediment Transport:             ON"));
         EXPECT_TRUE(has_line(out, "    Charactestic Diameter:       0.200   mm"));
         const bool shields = formula == sedform_lundvarl;
-        EXPECT_EQ(std::any_of(out.begin(), out.end(),
-                              [](const std::string& l) { return l.rfind("    Shields Parameter:      ", 0) == 0; }),
-                  shields);
-        EXPECT_EQ(std::any_of(out.begin(), out.end(),
-                              [](const std::string& l) { return l.rfind("    Critical Shear Stress:  ", 0) == 0; }),
-                  shields);
+        EXPECT_EQ(
+            std::any_of(out.begin(), out.end(),
+                        [](const std::string& l) { return l.rfind("    Shields Parameter:      ", 0) == 0; }),
+            shields);
+        EXPECT_EQ(
+            std::any_of(out.begin(), out.end(),
+                        [](const std::string& l) { return l.rfind("    Critical Shear Stress:  ", 0) == 0; }),
+            shields);
         EXPECT_TRUE(has_line(out, "    Repose angle:                32.00 deg"));
         EXPECT_TRUE(has_line(out, "  Variable D50:                 OFF"));
         EXPECT_TRUE(has_line(out, "    Maximum transport iterations: 18"));

@@ -75,7 +75,8 @@ struct kernel_case {
             ss.taucr(k) =
                 static_cast<float>(shields_crit_soulsby(ss.dstar(k)) * (rhos_ref - rhow_ref) * g_ref * dk);
         }
-        for (mat1<float>* a : {&ss.CtstarP, &ss.rsk, &ss.varsigma, &ss.Ctk, &ss.qbk, &ss.Sb})
+        for (mat1<float>* a :
+             {&ss.CtstarP, &ss.rsk, &ss.varsigma, &ss.Ctk, &ss.qbk, &ss.Sb, &ss.epsvk, &ss.lvwork, &ss.QwsP})
             a->resize(sz(nt), sz(k_n), 0.0f);
         ss.varsigma.fill(1.0f);
         ss.rsk.fill(1.0f);
@@ -92,7 +93,9 @@ struct kernel_case {
             a->assign(sz(nt), 0.0f);
         fr.manning_n.fill(0.02f);
         fr.cfrict.fill(0.0025f);
-        for (vec1<float>* a : {&wf.worb, &wf.worbrep, &wf.wper, &wf.wang}) a->assign(sz(nt), 0.0f);
+        for (vec1<float>* a :
+             {&wf.worb, &wf.worbrep, &wf.wper, &wf.wang, &wf.whgt, &wf.whgt_w2, &wf.wlen, &wf.wdiss})
+            a->assign(sz(nt), 0.0f);
         wf.wper.fill(6.0f);
     }
 
