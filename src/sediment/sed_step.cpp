@@ -17,11 +17,15 @@
 #include "numerics/interp_face.hpp"
 #include "numerics/team_sums.hpp"
 #include "sediment/adaptation.hpp"
+#include "sediment/avalanche.hpp"
+#include "sediment/bed_change.hpp"
+#include "sediment/bed_layers.hpp"
 #include "sediment/bed_composition.hpp"
 #include "sediment/bed_slope.hpp"
 #include "sediment/capacity_formulas.hpp"
 #include "sediment/capacity_lundvarl.hpp"
 #include "sediment/hiding.hpp"
+#include "sediment/mixing_layer.hpp"
 #include "sediment/total_load_corr.hpp"
 #include "sediment/vertical_mixing.hpp"
 #include "sediment/const_waves.hpp"
@@ -204,7 +208,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     adaptcoef(fe, sp, ss);
     if (sp.btk_method == 1) btklogexp(fe, sp, ss);
     if (sp.btk_method == 2) btklogrouse(fe, sp, ss);
-    //  mixing-layer thickness, nsed > 1              -- mixing_layer (not built yet)
+    if (nsed > 1) mixing_layer(g, sp, e.waves, e.rc.run_mode, ss);
 
     const bool two = nsed > 1 && sp.sed_coupling;
     const std::string header = sed_iter_header(two);
@@ -268,9 +272,12 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         ss.Sb.fill(0.0f);
         if (sp.slope_diff_on) bedslope(fe, e.interp, sp, ss, fs.acoef);
         if (sp.wave_sed_on) sed_wave_transport(e, sp, ss);
-        //  bed change: bedchange (single size) or bedchangesort (graded) (not built yet)
+        if (sp.single_size)
+            bedchange(g, e.ctrl, sp, ss);
+        else
+            bedchangesort(g, fs, e.ctrl, sp, ss);
         if (e.structs != nullptr) struct_sed_zero(*e.structs, nsed, ss.dzb, ss.dzbk);
-        //  hard-bottom limit of the capacity -- hardbottom_limit (not built yet)
+        hardbottom_limit(sp, ss);
 
         if (it == 1 || it % 10 == 0) std::cout << sed_iter_line(it, sp.Ctk_res, two, sp.errpbk) << '\n';
         if (sed_iter_stop(it, sp)) break;
@@ -279,8 +286,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     ss.step_iters = last;
     e.ctrl.resnorm(var_sed) = sp.Ctk_res;
 
-    //  bed layers after the step, graded bed with its update on -- bedgrad (not built yet)
-    (void)bed_comp_now;
+    if (!sp.single_size && bed_comp_now) bedgrad(g, fs, sp, ss);
 
     const std::string closing = sed_iter_line(last, sp.Ctk_res, two, sp.errpbk);
     diag_log_lines({header, closing});
@@ -301,7 +307,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             }
             g.zb(i) = ss.zb1(i) + ss.dzb(i);
         }
-        //  slope-limited bed, aval_on -- avalanche (not built yet)
+        if (sp.aval_on) avalanche(g, sp, ss);
         der_grad_eval(e.ders, e.ders.grad_op_all, g, 0, g.zb, g.dzbx, g.dzby);
         interp_scal_cell2face(g, e.interp, fs.iwet, e.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,
                               &g.dzby);

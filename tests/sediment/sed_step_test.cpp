@@ -172,3 +172,78 @@ TEST(SedStep, StillWaterStaysStill) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole sediment budget of a closed basin under the circulating
+// current: bed (1 - n) rho_s sum A dzb / morfac plus suspended sum A h C /
+// beta stays as it was, to 1e-5 of the gross bed exchange (the bed, the
+// depth and the load are single precision), over 200 steps, for one class and for three classes in five layers, with
+// morfac 1 and 10. A graded bed keeps fractions that sum to 1.
+struct budget_case {
+    const char* name;
+    qel::grid_geom (*make)();
+    std::vector<float> diam;
+    float morfac;
+};
+
+void PrintTo(const budget_case& b, std::ostream* os) { *os << b.name; }
+
+class SedBudget : public ::testing::TestWithParam<budget_case> {};
+
+TEST_P(SedBudget, BedAndLoadTogetherAreKept) {
+    const budget_case& bc = GetParam();
+    qel::runtest::quiet_run quiet("sed_budget");
+    sed_basin b(bc.make(), 2.0f, bc.diam, [&bc](model& m) {
+        m.sed.sed_maxiter = 40;
+        m.sed.ctk_tol = 1.0e-12f;
+        m.sed.pbk_tol = 1.0e-9f;
+        m.sed.morfac = bc.morfac;
+        m.ctrl.nsweep(qel::var_sed) = 30;
+    });
+    model& m = b.m();
+    const auto psi = gyre(200.0, 120.0, 40.0);
+    qel::sedtest::stream_fluxes(m.grid, psi, m.flow);
+    qel::sedtest::stream_velocities(m.grid, psi, m.flow);
+    set_capacity(m, 0.1f);
+    const int n = m.grid.ncells;
+    const double solid = static_cast<double>(m.sed.rhosed) * (1.0 - m.sed.porosity) / m.sed.morfac;
+    const double total0 = b.suspended();
+    double bed = 0.0, gross = 0.0, worst_frac = 0.0;
+    for (int step = 0; step < 200; ++step) {
+        b.step();
+        // the bed's gain, each step's change summed in double
+        for (int i = 1; i <= n; ++i) {
+            bed += solid * m.grid.areap(i) * m.sedst.dzb(i);
+            gross += solid * m.grid.areap(i) * std::fabs(m.sedst.dzb(i));
+        }
+        if (m.sed.nsed > 1)
+            for (std::size_t l = 0; l < m.sedst.pbk.size(); ++l)
+                for (int i = 1; i <= n; ++i) {
+                    double sum = 0.0;
+                    for (int k = 1; k <= m.sed.nsed; ++k) sum += m.sedst.pbk[l](i, k);
+                    worst_frac = std::max(worst_frac, std::fabs(sum - 1.0));
+                }
+    }
+    const double total = bed + b.suspended();
+    EXPECT_GT(gross, 0.0);
+    EXPECT_LT(std::fabs(total - total0), 1.0e-5 * gross) << "change " << total - total0 << ", gross " << gross;
+    EXPECT_LT(worst_frac, 1.0e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SedBudget,
+    ::testing::Values(
+        budget_case{"cartesian_one_class", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); }, {0.2f}, 1.0f},
+        budget_case{"cartesian_morfac_10", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); }, {0.2f}, 10.0f},
+        budget_case{"cartesian_three_classes", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); },
+                    {0.1f, 0.2f, 0.4f}, 1.0f},
+        budget_case{"telescoping_one_class", [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }, {0.2f}, 1.0f},
+        budget_case{"telescoping_three_classes", [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); },
+                    {0.1f, 0.2f, 0.4f}, 1.0f},
+        budget_case{"mesh_one_class", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); }, {0.2f}, 1.0f},
+        budget_case{"mesh_three_classes", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); },
+                    {0.1f, 0.2f, 0.4f}, 1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
