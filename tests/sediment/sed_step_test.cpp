@@ -247,3 +247,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Morfac 0: the load still follows the current and the capacity, but the
+// bed never moves, no warning is written and the bed change stays 0.
+TEST(SedStep, MorfacZeroLeavesTheBedWhereItIs) {
+    qel::runtest::quiet_run quiet("sed_morfac0");
+    sed_basin b(qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f, {0.2f},
+                [](model& m) { m.sed.morfac = 0.0f; });
+    model& m = b.m();
+    const auto psi = gyre(200.0, 120.0, 40.0);
+    qel::sedtest::stream_fluxes(m.grid, psi, m.flow);
+    qel::sedtest::stream_velocities(m.grid, psi, m.flow);
+    set_capacity(m, 0.1f);
+    const qel::vec1<float> zb0 = m.grid.zb;
+    for (int s = 0; s < 5; ++s) b.step();
+    float cmax = 0.0f;
+    for (int i = 1; i <= m.grid.ncells; ++i) {
+        EXPECT_EQ(m.sedst.dzb(i), 0.0f) << i;
+        EXPECT_EQ(m.grid.zb(i), zb0(i)) << i;
+        cmax = std::max(cmax, m.sedst.Ctk(i, 1));
+    }
+    EXPECT_GT(cmax, 0.0f);
+    EXPECT_EQ(quiet.log().find("WARNING"), std::string::npos);
+}
+
+}  // namespace
