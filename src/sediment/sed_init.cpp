@@ -363,6 +363,7 @@ void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
     ss.pbk.reserve(sz(sp.nlayers));
     for (int k = 1; k <= sp.nlayers; ++k) ss.pbk.emplace_back(sz(nt), sz(n), 0.0f);
     ss.pbk_work.resize(sz(nt), sz(n), 0.0f);
+    ss.pbkx.resize(sz(nt), sz(n), 0.0f);
 
     for (int k = 1; k <= sp.nlayers; ++k)
         if (sp.layer(k).specified) layer_composition(g, sp, ss, k);

@@ -8,7 +8,8 @@
 //
 // Arrays whose condition is not met are never allocated (size 0):
 //   graded sediment (not single_size): diamlim, lndiamlim, pbk1, pbk_work,
-//     db, db1, dzbk
+//     pbkx, db, db1, dzbk
+//   avalanching: aval_zw, aval_fac, aval_e (sized at its first call)
 //   three-level time scheme: Ctk2, btk2
 //   adapt_tot 3, 5, 6: vLtot; adapt_tot 5, 6: vLsus, vLbed
 //   wave-induced transport: Qws, QwsP
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "control/array1.hpp"
+#include "numerics/csr_matrix.hpp"
 #include "sediment/btk_tables.hpp"
 
 namespace qel {
@@ -56,6 +58,7 @@ struct sed_state {
     std::vector<mat1<float>> pbk;  // fractions of each bed layer, pbk[layer - 1](cell, class)
     mat1<float> pbk1;              // top-layer fractions of the previous step
     mat1<float> pbk_work;          // work array of the bed-composition update
+    mat1<float> pbkx;              // composition crossing the bottom of the mixing layer
     mat1<float> db, db1;           // bed-layer thickness (cell, layer) now and before (m)
     vec1<float> d50, d90;          // median and 90th-percentile diameter of the top layer (m)
     vec1<float> dzb;               // bed change of the step (m): bed = zb1 + dzb
@@ -90,6 +93,11 @@ struct sed_state {
     mat1<float> Qws, QwsP;            // wave-induced transport and its potential (kg/m/s)
     btk_tables tables;                // total-load correction tables (btk_method >= 1)
 
+    // Working arrays of the avalanching: the working bed, the giving factor
+    // of each cell and the exchange of each face (nmaxfaces, ncells_total)
+    vec1<float> aval_zw, aval_fac;
+    mat1<float> aval_e;
+
     // Balance, indices 0..nsed
     std::vector<sed_balance> bal_step, bal_cum, bal_net;
 
@@ -101,6 +109,19 @@ struct sed_state {
     std::vector<sed_cellstring> sedflux_str;
     std::vector<sed_cellstring> sedsrc_str;
     mat1<float> sedstr_rate;
+
+    // Scratch of the sediment step, sized at its first call: one class's
+    // concentration and its gradients as the solver and gradient routines
+    // take them, and each class's incomplete-LU factors, kept across
+    // iterations and steps.
+    vec1<float> step_phi, step_gx, step_gy;
+    std::vector<ilu_kept> ilu;
+    // Iterations of the last step; since the start, the wall time of the
+    // steps and of their class solves and the number of those solves (for
+    // the benchmarks' figures).
+    int step_iters = 0;
+    double step_seconds = 0.0, solve_seconds = 0.0;
+    long class_solves = 0;
 };
 
 }  // namespace qel

@@ -1,7 +1,8 @@
 // A box culvert through a dry wall between two closed basins, run by the
 // flow step: the discharge follows the full-flow law for the current
 // levels, the volume is kept and the levels meet; the salt and the
-// suspended sediment it carries are kept.
+// suspended sediment it carries, through the sediment step, are kept; gate
+// and weir cells keep their bed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,8 +12,10 @@
 
 #include "control/messages.hpp"
 #include "control/run/salinity_step.hpp"
+#include "control/run/sediment_step.hpp"
 #include "flow_model_fixture.hpp"
 #include "numerics/der_test_grids.hpp"
+#include "sediment/sed_init.hpp"
 #include "sediment/sed_state.hpp"
 #include "structure_run_fixture.hpp"
 #include "structures/struct_transport.hpp"
@@ -189,55 +192,39 @@ TEST(CulvertBasins, UniformSalinityStaysUniformThroughTheCulvert) {
 }
 
 // One non-settling sediment class (no erosion, no deposition, no exchange
-// with the bed; suspended fraction r, wholly suspended unless the test
-// says) carried as a concentration C (kg/m^3) over the flow step just taken. Its equation is assembled as the
-// salinity's: time term on the old depth, face coefficients of the step's
-// fluxes and eddy viscosities, the dry and wet couplings, no open
-// boundaries. As the sediment step does, every iteration assembles the
-// equation afresh, adds the structures' terms (struct_sed) with the last
-// iterate's concentration and solves it.
+// with the bed: fall velocity and capacity 0, no capacity formula, a
+// constant correction factor 1; suspended fraction r) carried by the
+// sediment step over each completed flow step, with its iteration run to a
+// tight residual.
 struct suspended_class {
-    qel::sal_state c;      // c.sal = C now, c.sal1 (c.sal2) before
-    qel::sed_state sed;    // Ctk(cell, 1) and rsk(cell, 1) of struct_sed
-    qel::sal_params none;  // no open boundaries, the iteration limits
-
-    suspended_class(const model& m, const std::function<float(float, float)>& c0) {
-        const auto nt = static_cast<std::size_t>(m.grid.ncells_total);
-        c.sal.assign(nt, 0.0f);
-        for (int i = 1; i <= m.grid.ncells_total; ++i) c.sal(i) = c0(m.grid.x(i), m.grid.y(i));
-        c.sal1 = c.sal;
-        if (m.ctrl.time_levels == 2) c.sal2 = c.sal;
-        c.susal.assign(nt, 0.0f);
-        c.rssal.assign(nt, 0.0f);
-        sed.Ctk.resize(nt, 1, 0.0f);
-        sed.rsk.resize(nt, 1, 1.0f);
-        qel::sal_default(none);
-        none.sal_maxit = 100;
-        none.sal_tol = 1.0e-8f;
-    }
-
-    void step(model& m) {
-        const qel::grid_geom& g = m.grid;
-        qel::flow_state& fs = m.flow;
-        const qel::conv_fn f = qel::conv_for_transport(m.ctrl.advection_scheme);
-        for (int it = 1; it <= none.sal_maxit; ++it) {
-            for (int i = 1; i <= g.ncells_total; ++i) sed.Ctk(i, 1) = c.sal(i);
-            qel::coeffsourcesink_sal(g, m.ctrl, fs, m.imp.visk_face, f, 1.0f, c, fs.acoef, fs.sp, c.susal);
-            qel::bound_sal(g, fs.iwet, fs.flux, none, c, fs.acoef, fs.sp);
-            qel::struct_sed(g, m.structs, 1, sed.Ctk, sed.rsk, fs.acoef, c.susal, fs.sp);
-            for (int i = 1; i <= g.ncells_total; ++i) fs.su(i) = c.susal(i);
-            qel::solve(g, m.ctrl, fs, m.run, m.solver, fs.acoef, fs.su, fs.sp, c.rssal, c.sal, qel::var_sed);
-            if (m.ctrl.resnorm(qel::var_sed) < none.sal_tol && it > 5) break;
-        }
-        if (m.ctrl.time_levels == 2) c.sal2 = c.sal1;
-        c.sal1 = c.sal;
+    explicit suspended_class(model& m, const std::function<float(float, float)>& c0, float r) {
+        qel::sed_defaults(m.sed);
+        m.sed.sed_on = true;
+        m.sed.nsed = 1;
+        qel::sed_class_resize(m.sed);
+        m.sed.cls(1).diameter = 0.2f;
+        m.sed.cls(1).diam_mode = 1;
+        m.sed.sed_formula = 0;
+        m.sed.btk_method = 0;
+        m.sed.btk_const = 1.0f;
+        m.sed.morfac = 0.0f;
+        m.sed.sed_maxiter = 30;
+        m.sed.ctk_tol = 1.0e-10f;
+        qel::sed_init({m.grid, m.hydro, m.ctrl, m.structs, m.run, m.waves, m.flow.h, m.bnd}, m.sed, m.sedst);
+        qel::sed_state& ss = m.sedst;
+        ss.wsfall.fill(0.0f);
+        ss.CtstarP.fill(0.0f);
+        ss.rsk.fill(r);
+        ss.btk.fill(1.0f);
+        ss.btk1.fill(1.0f);
+        for (int i = 1; i <= m.grid.ncells_total; ++i) ss.Ctk(i, 1) = ss.Ctk1(i, 1) = c0(m.grid.x(i), m.grid.y(i));
     }
 
     // Suspended mass sum C h A of the wet cells (kg).
-    double mass(const model& m) const {
+    static double mass(const model& m) {
         double s = 0.0;
         for (int i = 1; i <= m.grid.ncells; ++i)
-            if (m.flow.iwet(i) == 1) s += static_cast<double>(m.flow.h(i)) * m.grid.areap(i) * c.sal(i);
+            if (m.flow.iwet(i) == 1) s += static_cast<double>(m.flow.h(i)) * m.grid.areap(i) * m.sedst.Ctk(i, 1);
         return s;
     }
 };
@@ -293,19 +280,18 @@ TEST_P(StructureBasins, SuspendedSedimentPassingIsKept) {
 
     auto mp = pc.basins((dir / "run").string());
     model& m = *mp;
-    suspended_class sc(m,
-                       [](float x, float) { return x < 20.0f ? 0.1f + 0.4f * (20.0f - x) / 20.0f : 0.0f; });
-    sc.sed.rsk.fill(pc.r);
+    suspended_class sc(
+        m, [](float x, float) { return x < 20.0f ? 0.1f + 0.4f * (20.0f - x) / 20.0f : 0.0f; }, pc.r);
     const double m0 = sc.mass(m);
     const int w = cell_at(m, 17.5f, 12.5f), e = cell_at(m, 27.5f, 12.5f);
     double worst = 0.0, moved = 0.0;
     for (int step = 0; step < 300; ++step) {
-        qel::runtest::flow_model_step(m, [&sc](model& mm) { sc.step(mm); });
+        qel::runtest::flow_model_step(m, [](model& mm) { qel::sediment_step(mm); });
         worst = std::max(worst, std::abs(sc.mass(m) - m0) / m0);
         double east = 0.0;
         for (int i = 1; i <= m.grid.ncells; ++i)
             if (m.flow.iwet(i) == 1 && m.grid.x(i) > 25.0f)
-                east += static_cast<double>(m.flow.h(i)) * m.grid.areap(i) * sc.c.sal(i);
+                east += static_cast<double>(m.flow.h(i)) * m.grid.areap(i) * m.sedst.Ctk(i, 1);
         moved = std::max(moved, east / m0);
     }
     EXPECT_LT(std::abs(m.flow.p(w) - m.flow.p(e)) / 9.81f, 2.0e-3f);  // the levels met
@@ -314,8 +300,8 @@ TEST_P(StructureBasins, SuspendedSedimentPassingIsKept) {
     if (pc.r == 1.0f) {
         for (int i = 1; i <= m.grid.ncells; ++i) {
             if (m.flow.iwet(i) != 1) continue;
-            EXPECT_GE(sc.c.sal(i), -1.0e-5f) << i;
-            EXPECT_LE(sc.c.sal(i), 0.5f + 1.0e-5f) << i;
+            EXPECT_GE(m.sedst.Ctk(i, 1), -1.0e-5f) << i;
+            EXPECT_LE(m.sedst.Ctk(i, 1), 0.5f + 1.0e-5f) << i;
         }
     }
 

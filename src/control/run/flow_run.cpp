@@ -6,6 +6,7 @@
 #include "control/run/hotstart_start.hpp"
 #include "control/run/output_hooks.hpp"
 #include "control/run/salinity_step.hpp"
+#include "control/run/sediment_step.hpp"
 #include "control/run/time_step_control.hpp"
 #include "control/run/wave_steering.hpp"
 #include "hydro/flow_state_alloc.hpp"
@@ -25,6 +26,7 @@ void flow_run(model& m) {
         time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
         if (m.run.wave_present) wave_eval(m);
         flow_imp(m);
+        if (m.sed.sed_on) sediment_step(m);
         if (m.sal.calc_sal) salinity_step(m);
         hotstart_step(m, t_prev);
         // Output runs only for times after the time of the file the run

@@ -287,7 +287,7 @@ void initial_gradients_and_fluxes(model& m) {
                           &g.dzby);
     flow_grad_interp(g, m.hydro, m.ctrl, m.interp, m.ders, m.der, m.flow);
     if (m.hotstart.cold_start || !m.hotstart.flux_read) flow_convflux(g, m.interp.fintp, m.flow);
-    fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, m.flow, m.fricst);
+    fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, m.flow, m.fricst);
     flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, m.flow, m.ev_work);
 }
 

@@ -109,7 +109,7 @@ void step_close(model& m) {
     flow_state& fs = m.flow;
     if (m.met.precip_on) flow_rainevap(g, m.hydro, m.ctrl, m.met, fs);
     velface_eta(g, m.hydro, m.bnd, m.structs, m.run, m.imp, fs);
-    fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
+    fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, fs, m.fricst);
     struct_update(g, m.ctrl, fs, m.structs);
     flow_step_stat(g, m.ctrl, fs, m.stats, 1);
     if (m.hydro.water_balance) flow_mass_balance(g, m.ctrl, fs, m.bnd, m.met, m.hydro);
@@ -198,7 +198,7 @@ bool flow_attempt(model& m) {
             flux_distribute(g, m.fricst, m.bnd, fs);
             flux_face_fluxes(g, m.bnd, fs);
             struct_flow(g, m.hydro.hmin, fs, m.structs);
-            fric_eddyvis(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, m.interp, m.ev_links, fs, m.fricst,
+            fric_eddyvis(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, m.interp, m.ev_links, fs, m.fricst,
                          m.ev_work);
             if (debug) flow_step_stat(g, fc, fs, m.stats, 0);
             repeating = watch && iter_start_same(g, fc, fs, m.fricst, sm, start);

@@ -90,7 +90,7 @@ void flow_recalculate(model& m, const recalc_dump& dump) {
     flux_face_fluxes(g, m.bnd, fs);
     struct_flow(g, m.hydro.hmin, fs, m.structs);
     flow_grad_interp(g, m.hydro, m.ctrl, m.interp, m.ders, m.der, fs);
-    fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
+    fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, fs, m.fricst);
     flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, fs, m.ev_work);
 }
 

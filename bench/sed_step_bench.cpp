@@ -1,0 +1,180 @@
+// The sediment step (sed_imp) on the 500 x 500 (250,000-cell) basin, 3 m
+// deep, under a circulating current of up to about 0.6 m/s (face fluxes of a
+// transport stream function, the bed stress of that current): three size
+// classes (0.15, 0.3 and 0.8 mm) in a graded bed of five layers, LUND-VARL
+// capacity, the exponential total-load correction, slope diffusion and
+// avalanching on, the iteration limit the set-up gives this grid. At 1 and
+// 8 threads; compare with BM_FlowStep/0/1 and /0/8 of the same run.
+// Counters: seconds per step, iterations per step, class solves per step
+// and their share of the step.
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <numbers>
+#include <sstream>
+
+#include "bench_grids.hpp"
+#include "boundary/boundary_hooks.hpp"
+#include "control/debug_cards.hpp"
+#include "control/messages.hpp"
+#include "control/run/flow_update.hpp"
+#include "control/run/model.hpp"
+#include "control/run/sediment_step.hpp"
+#include "control/run/time_step_control.hpp"
+#include "forcing/met_cards.hpp"
+#include "grid/grid_defaults.hpp"
+#include "hydro/bed_stress.hpp"
+#include "hydro/face_flux_init.hpp"
+#include "hydro/hydro_defaults.hpp"
+#include "hydro/hydro_init.hpp"
+#include "hydro/implicit/deferred_correction.hpp"
+#include "hydro/implicit/face_values.hpp"
+#include "hydro/implicit/imp_state.hpp"
+#include "hydro/wetting_drying.hpp"
+#include "numerics/der_eval.hpp"
+#include "numerics/der_setup.hpp"
+#include "numerics/interp_face.hpp"
+#include "sediment/sed_init.hpp"
+
+namespace {
+
+constexpr int basin_cells = 500;
+constexpr int timed_steps = 3;
+
+// psi = Q sin(pi x/L) sin(pi y/L) (m^3/s), zero on the walls.
+double psi(double x, double y) {
+    constexpr double len = 10.0 * basin_cells, q = 2500.0;
+    return q * std::sin(std::numbers::pi * x / len) * std::sin(std::numbers::pi * y / len);
+}
+
+// Face fluxes psi(b) - psi(a) along each face (outward normal on the right)
+// and the cell velocities of the same current.
+void circulating_current(const qel::grid_geom& g, qel::flow_state& fs) {
+    constexpr double d = 0.5;
+    for (int i = 1; i <= g.ncells; ++i) {
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const double nx = g.fnx(k, i), ny = g.fny(k, i), hl = 0.5 * g.ds(k, i);
+            const double mx = g.x(i) + 0.5 * nx * g.cell_dx(i), my = g.y(i) + 0.5 * ny * g.cell_dy(i);
+            fs.flux(k, i) = static_cast<float>(psi(mx - ny * hl, my + nx * hl) - psi(mx + ny * hl, my - nx * hl));
+        }
+        const double x = g.x(i), y = g.y(i), h = fs.h(i);
+        const double u = (psi(x, y + d) - psi(x, y - d)) / (2.0 * d * h);
+        const double v = -(psi(x + d, y) - psi(x - d, y)) / (2.0 * d * h);
+        fs.u(i) = static_cast<float>(u);
+        fs.v(i) = static_cast<float>(v);
+        fs.uv(i) = static_cast<float>(std::hypot(u, v));
+    }
+}
+
+std::unique_ptr<qel::model> sediment_basin() {
+    using namespace qel;
+    auto mp = std::make_unique<model>();
+    model& m = *mp;
+    m.run.run_mode = 2;
+    debug_defaults(m.run);
+    hydro_default(m.hydro, m.ctrl);
+    solver_default(m.ctrl, m.solver);
+    fric_default(m.fric);
+    der_default(m.der);
+    wind_default(m.met);
+    m.ctrl.dtime = m.ctrl.dtime_base = 10.0f;
+    m.ctrl.dtime_dbl = 10.0;
+    m.ctrl.time_end = 1.0e9f;
+    grid_geom& g = m.grid;
+    grid_defaults(g);
+    bench::square_basin(g, basin_cells);
+    bnd_init_closed(g, m.bnd);
+    m.wd_links.wallcells = m.bnd.wallcells;
+    m.wd_links.wallfaces = m.bnd.wallfaces;
+    solver_alloc(g, m.ctrl, m.solver);
+    hydro_init(g, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work, {});
+    solver_alloc(g, m.ctrl, m.solver);
+    imp_alloc(g, m.imp);
+    deferred_alloc(g, m.defcor);
+    flow_state& fs = m.flow;
+    m.hydro.waterponding = true;
+    flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0);
+    node_interp_setup(g, m.interp);
+    der_coef_init(m.der, g, m.ctrl.skewcor, fs, m.interp, m.ders);
+    fric_init(g, m.fric, m.fricst, {}, false, m.sedst.d50, m.sedst.d90);
+    fs.iwet1 = fs.iwet;
+    der_grad_eval(m.ders, m.ders.grad_op_all, g, 0, g.zb, g.dzbx, g.dzby);
+    interp_scal_cell2face(g, m.interp, fs.iwet, m.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,
+                          &g.dzby);
+    flow_grad_interp(g, m.hydro, m.ctrl, m.interp, m.ders, m.der, fs);
+    circulating_current(g, fs);
+    fric_eval(g, m.hydro, m.fric, m.run.run_mode, false, m.waves, fs, m.fricst);
+    flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, fs, m.ev_work);
+    m.imp.visk_face = fs.visk;
+    fs.p1 = fs.p;
+    fs.h1 = fs.h;
+
+    sed_params& sp = m.sed;
+    sed_defaults(sp);
+    sp.sed_on = true;
+    sp.nsed = 3;
+    sed_class_resize(sp);
+    const float d[3] = {0.15f, 0.3f, 0.8f};
+    for (int k = 1; k <= 3; ++k) {
+        sp.cls(k).diameter = d[k - 1];
+        sp.cls(k).diam_mode = 1;
+    }
+    sp.single_size = false;
+    sp.nlayers = 5;
+    bed_layer_resize(sp);
+    for (int l = 1; l <= sp.nlayers; ++l) {
+        sp.layer(l).specified = true;
+        sp.layer(l).comp_mode = 4;
+        sp.layer(l).fractions = {0.3f, 0.4f, 0.3f};
+        sp.layer(l).thick_mode = 1;
+        sp.layer(l).thickness = 0.2f;
+    }
+    sp.sed_formula = sedform_lundvarl;
+    sp.btk_method = 1;
+    sp.slope_diff_on = true;
+    sp.aval_on = true;
+    sed_init({g, m.hydro, m.ctrl, m.structs, m.run, m.waves, fs.h, m.bnd}, sp, m.sedst);
+    return mp;
+}
+
+void BM_SedStep(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const int saved_threads = omp_get_max_threads();
+    qel::diag_set_file("/dev/null");
+    std::ostringstream sink;
+    std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
+    double step_s = 0.0, solve_s = 0.0, solves = 0.0, iters = 0.0, steps = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto m = sediment_basin();
+        omp_set_num_threads(threads);
+        state.ResumeTiming();
+        for (int s = 0; s < timed_steps; ++s) {
+            qel::time_step_control(m->ctrl, m->run, m->progress, m->solver.solver_status);
+            qel::sediment_step(*m);
+            iters += m->sedst.step_iters;
+            qel::flow_update(m->grid, m->ctrl, m->flow, m->sed, m->sedst, m->sal, m->salst);
+            sink.str("");
+        }
+        steps += timed_steps;
+        step_s += m->sedst.step_seconds;
+        solve_s += m->sedst.solve_seconds;
+        solves += static_cast<double>(m->sedst.class_solves);
+        state.counters["maxiter"] = m->sed.sed_maxiter;
+    }
+    std::cout.rdbuf(saved);
+    qel::diag_set_file("QEL_DIAG.txt");
+    omp_set_num_threads(saved_threads);
+    state.counters["threads"] = threads;
+    state.counters["s_per_step"] = step_s / steps;
+    state.counters["iters_per_step"] = iters / steps;
+    state.counters["solves_per_step"] = solves / steps;
+    state.counters["solve_share"] = step_s > 0.0 ? solve_s / step_s : 0.0;
+}
+
+BENCHMARK(BM_SedStep)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace

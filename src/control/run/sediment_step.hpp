@@ -1,0 +1,12 @@
+#pragma once
+// The sediment step of the time loop, with what it reads of the flow model.
+#include "control/run/model.hpp"
+
+namespace qel {
+
+// sed_imp on the model's records: the completed flow step's face fluxes,
+// depths, face eddy viscosities and bed stresses, the boundaries, the
+// structures, the wave fields and the solvers.
+void sediment_step(model& m);
+
+}  // namespace qel

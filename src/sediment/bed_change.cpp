@@ -1,0 +1,27 @@
+#include "sediment/bed_change.hpp"
+
+#include "sediment/sed_team.hpp"
+
+namespace qel {
+
+void bedchange(const grid_geom& g, const flow_ctrl& fc, const sed_params& sp, sed_state& ss) {
+    // f = morfac dt / ((1 - n) rho_s)
+    const float f = sp.morfac * fc.dtime / (1.0f - sp.porosity) / sp.rhosed;
+    const float ws = ss.wsfall(1);
+    // dzb = f (alpha_t w_s (Ctk - Ctk*) + Sb), class 1 only
+    sed_each_cell(g.ncells, [&](int i) {
+        ss.dzb(i) = f * (ss.alphat(i) * ws * (ss.Ctk(i, 1) - ss.Ctkstar(i, 1)) + ss.Sb(i, 1));
+    });
+}
+
+void hardbottom_limit(const sed_params& sp, sed_state& ss) {
+    // The hard-bottom cells are distinct and few: one pass on this thread.
+    for (std::size_t n = 1; n <= ss.hb_cells.size(); ++n) {
+        const int i = ss.hb_cells(static_cast<std::ptrdiff_t>(n));
+        if (ss.hb_zb(i) > ss.zb1(i) + ss.dzb(i)) {
+            for (int k = 1; k <= sp.nsed; ++k) ss.CtstarP(i, k) *= 0.7f;
+        }
+    }
+}
+
+}  // namespace qel

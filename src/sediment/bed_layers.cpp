@@ -1,0 +1,175 @@
+#include "sediment/bed_layers.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "control/nan_minmax.hpp"
+#include "sediment/sed_team.hpp"
+
+namespace qel {
+
+namespace {
+
+// e := the larger of e and c; a NaN, once met, stays.
+void raise_change(float& e, float c) {
+    if (std::isnan(e)) return;
+    if (std::isnan(c) || c > e) e = c;
+}
+
+}  // namespace
+
+void bedchangesort(const grid_geom& g, const flow_state& fs, const flow_ctrl& fc, sed_params& sp,
+                   sed_state& ss) {
+    const int nsed = sp.nsed;
+    const float M = sp.morfac * fc.dtime;
+    const float A = sp.rhosed * (1.0f - sp.porosity);
+    mat1<float>& p1 = ss.pbk[0];
+    const mat1<float>& p2 = ss.pbk[1];
+    float err = std::numeric_limits<float>::lowest();
+
+    team_region(sed_team(g.ncells), [&] {
+        float e = std::numeric_limits<float>::lowest();
+#pragma omp for schedule(static) nowait
+        for (int i = 1; i <= g.ncells; ++i) {
+            if (fs.iwet(i) == 0) {
+                ss.dzb(i) = 0.0f;
+                for (int k = 1; k <= nsed; ++k) ss.dzbk(i, k) = 0.0f;
+                continue;
+            }
+            const float delta = ss.db(i, 1), delta1 = ss.db1(i, 1);
+            const float ddelta = delta - delta1;
+            // X: downward movement of the bottom of the mixing layer
+            const float X = ddelta - ss.dzb(i);
+            for (int k = 1; k <= nsed; ++k) ss.pbkx(i, k) = X <= 0.0f ? ss.pbk1(i, k) : p2(i, k);
+
+            // Per class: D dzbk = N_k + B_k dzb, with
+            //   D   = a M Cp + A delta,  a = alpha_t w_s,k
+            //   N_k = M (Sb delta + a (Ctk delta - Cp (pbkx ddelta + pbk1 delta1)))
+            //   B_k = pbkx M a Cp
+            const auto terms = [&](int k, float& N, float& B, float& D) {
+                const float Cp = ss.Ctkstar(i, k) / p1(i, k);
+                const float a = ss.alphat(i) * ss.wsfall(k);
+                D = a * M * Cp + A * delta;
+                N = M * (ss.Sb(i, k) * delta +
+                         a * (ss.Ctk(i, k) * delta - Cp * (ss.pbkx(i, k) * ddelta + ss.pbk1(i, k) * delta1)));
+                B = ss.pbkx(i, k) * M * a * Cp;
+            };
+            // dzb = (sum N_k / D) / (1 - sum B_k / D)
+            float sn = 0.0f, sb = 0.0f;
+            for (int k = 1; k <= nsed; ++k) {
+                float N, B, D;
+                terms(k, N, B, D);
+                sn += N / D;
+                sb += B / D;
+            }
+            const float dzb = sn / (1.0f - sb);
+            for (int k = 1; k <= nsed; ++k) {
+                float N, B, D;
+                terms(k, N, B, D);
+                ss.dzbk(i, k) = (B * dzb + N) / D;
+            }
+            ss.dzb(i) = dzb;
+
+            // New fractions p = (pbkx X + pbk1 delta1 + dzbk) / delta, half relaxed
+            float sum = 0.0f;
+            for (int k = 1; k <= nsed; ++k) {
+                const float q = p1(i, k);
+                ss.pbk_work(i, k) = q;
+                const float p = (ss.pbkx(i, k) * X + ss.pbk1(i, k) * delta1 + ss.dzbk(i, k)) / delta;
+                const float r = max_bound(0.5f * p + 0.5f * q, 1.0e-20f);
+                p1(i, k) = r;
+                sum += r;
+            }
+            float change = 0.0f;
+            for (int k = 1; k <= nsed; ++k) {
+                p1(i, k) /= sum;
+                raise_change(change, std::fabs(p1(i, k) - ss.pbk_work(i, k)));
+            }
+            raise_change(e, change);
+        }
+#pragma omp critical(qel_bedchangesort)
+        raise_change(err, e);
+    });
+    raise_change(sp.errpbk, err);
+}
+
+void bedgrad(const grid_geom& g, const flow_state& fs, const sed_params& sp, sed_state& ss) {
+    const int nsed = sp.nsed;
+    const int nl = sp.nlayers;
+    const float thmin = sp.layer_min_thick, thmax = sp.layer_max_thick;
+    auto& pbk = ss.pbk;
+    const auto P = [&pbk](int l) -> mat1<float>& { return pbk[static_cast<std::size_t>(l - 1)]; };
+
+    sed_each_cell(g.ncells, [&](int i) {
+        if (fs.iwet(i) == 0) {
+            for (int l = 1; l <= nl; ++l) ss.db(i, l) = ss.db1(i, l);
+            return;
+        }
+        // R: material that crossed the bottom of the mixing layer into it
+        // (R < 0: the bottom rose, layer 2 receives -R)
+        const float R = ss.db(i, 1) - ss.db1(i, 1) - ss.dzb(i);
+        const float h0 = ss.db1(i, 2);
+        const float h2 = h0 - R;
+        mat1<float>& P2 = P(2);
+
+        if (h2 >= thmin && h2 <= thmax) {
+            // Layer 2 takes up the exchange.
+            ss.db(i, 2) = h2;
+            for (int k = 1; k <= nsed; ++k) P2(i, k) = (P2(i, k) * h0 - ss.pbkx(i, k) * R) / h2;
+            for (int l = 3; l <= nl; ++l) ss.db(i, l) = ss.db1(i, l);
+        } else if (h2 > thmax) {
+            // Too thick: the two lowest layers merge into the bottom layer,
+            // layers 3..nl-2 move down one (deepest first, so each is read
+            // before it is overwritten).
+            const float dn1 = ss.db1(i, nl - 1), dn = ss.db1(i, nl);
+            const float dmerge = dn1 + dn;
+            mat1<float>&Pn1 = P(nl - 1), &Pn = P(nl);
+            for (int k = 1; k <= nsed; ++k) Pn(i, k) = (Pn1(i, k) * dn1 + Pn(i, k) * dn) / dmerge;
+            ss.db(i, nl) = dmerge;
+            for (int l = nl - 2; l >= 3; --l) {
+                ss.db(i, l + 1) = ss.db1(i, l);
+                mat1<float>&from = P(l), &to = P(l + 1);
+                for (int k = 1; k <= nsed; ++k) to(i, k) = from(i, k);
+            }
+            mat1<float>& P3 = P(3);
+            if (-R > sp.layer_ref_thick) {
+                // The deposit becomes layer 2, old layer 2 becomes layer 3.
+                ss.db(i, 2) = -R;
+                ss.db(i, 3) = h0;
+                for (int k = 1; k <= nsed; ++k) {
+                    P3(i, k) = P2(i, k);
+                    P2(i, k) = ss.pbkx(i, k);
+                }
+            } else {
+                // Old layer 2 and the exchange make two layers of h2 / 2.
+                const float h = 0.5f * h2;
+                ss.db(i, 2) = h;
+                ss.db(i, 3) = h;
+                for (int k = 1; k <= nsed; ++k) {
+                    P3(i, k) = P2(i, k);
+                    P2(i, k) = (P3(i, k) * (R + h) - ss.pbkx(i, k) * R) / h;
+                }
+            }
+        } else {
+            // Too thin (or a NaN thickness): layer 2 with the exchange merges
+            // with layer 3, the layers below move up one, and the bottom
+            // layer is split into two halves of its composition.
+            const float d3 = ss.db1(i, 3);
+            const float dmerge = h2 + d3;
+            mat1<float>& P3 = P(3);
+            ss.db(i, 2) = dmerge;
+            for (int k = 1; k <= nsed; ++k)
+                P2(i, k) = (P3(i, k) * d3 + P2(i, k) * h0 - ss.pbkx(i, k) * R) / dmerge;
+            for (int l = 3; l <= nl - 1; ++l) {
+                ss.db(i, l) = ss.db1(i, l + 1);
+                mat1<float>&from = P(l + 1), &to = P(l);
+                for (int k = 1; k <= nsed; ++k) to(i, k) = from(i, k);
+            }
+            const float half = 0.5f * ss.db1(i, nl);
+            ss.db(i, nl - 1) = half;
+            ss.db(i, nl) = half;
+        }
+    });
+}
+
+}  // namespace qel

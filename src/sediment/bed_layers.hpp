@@ -1,0 +1,49 @@
+#pragma once
+// Bed change of a graded bed and the update of its layer stack.
+//
+// The bed of a graded sediment is a stack of nlayers layers per cell:
+// layer 1 the mixing layer that exchanges with the flow, layer 2 beneath it
+// taking up or giving the material that crosses the bottom of the mixing
+// layer, layers 3..nlayers older deposits down to the bottom layer. During
+// the step db1 and pbk1 hold the thicknesses and mixing-layer fractions of
+// the start of the step; layers 2..nlayers of pbk change only in bedgrad.
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "hydro/hydro_settings.hpp"
+#include "sediment/sed_params.hpp"
+#include "sediment/sed_state.hpp"
+
+namespace qel {
+
+// Bed change per class and new mixing-layer composition of every wet cell,
+// solved together for all classes:
+//   (1 - n) rho_s dzbk = morfac dt (alpha_t w_s,k (Ctk - p_k Cp_k) + Sb_k)
+//   delta p_k = delta1 pbk1_k + dzbk + pbkx_k (delta - delta1 - dzb),  sum_k dzbk = dzb
+// with Cp_k = Ctkstar / pbk(., k, 1) the capacity of a bed of class k alone
+// and pbkx the composition crossing the bottom of the mixing layer (the
+// start-of-step mixing layer where that bottom rises, layer 2 where it
+// sinks, judged on dzb of the previous evaluation). The new fractions are
+// under-relaxed by one half, kept at 1e-20 or more and normalised. Dry
+// cells get no bed change. Writes dzb, dzbk, pbkx, pbk(., ., 1) and raises
+// sp.errpbk to the largest change of a mixing-layer fraction (a NaN change
+// sticks, so such an iteration never counts as converged); pbk_work holds
+// the fractions before the call.
+void bedchangesort(const grid_geom& g, const flow_state& fs, const flow_ctrl& fc, sed_params& sp,
+                   sed_state& ss);
+
+// Layer update after the iteration of a step: layer 2 takes up (or gives)
+// the material R = db(1) - db1(1) - dzb that crossed the bottom of the
+// mixing layer, with the composition pbkx. Layer 2 is kept between the
+// minimum and maximum layer thickness (bounds inclusive):
+//   too thick: the two lowest layers merge, the others move down one, and
+//     a deposit thicker than layer_ref_thick becomes layer 2 of its own,
+//     else old layer 2 and the deposit become two layers of equal thickness;
+//   too thin: layer 2 merges with layer 3, the layers below move up one and
+//     the bottom layer is split into two halves of its composition.
+// Every class's content, sum over layers of db pbk, thus changes only by
+// that class's bed change. A dry cell gets back all its thicknesses of the
+// start of the step. Needs nlayers >= 5, as the set-up of a graded bed
+// makes it.
+void bedgrad(const grid_geom& g, const flow_state& fs, const sed_params& sp, sed_state& ss);
+
+}  // namespace qel

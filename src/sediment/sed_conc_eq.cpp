@@ -1,0 +1,158 @@
+#include "sediment/sed_conc_eq.hpp"
+
+#include <climits>
+#include <cmath>
+
+#include "control/messages.hpp"
+#include "numerics/team_sums.hpp"
+
+namespace qel {
+
+namespace {
+
+// Time term of class ks in cell i, scaled by f = w A / dt: su and sp.
+template <bool three_level>
+void time_term(const sed_conc_inputs& in, int ks, const sed_state& ss, int i, float f, float& su, float& sp) {
+    const flow_state& fs = in.fs;
+    const float h = fs.h(i), h1 = fs.h1(i);
+    const float corr = 1.0f / ss.btk(i, ks) - 1.0f;
+    if constexpr (three_level) {
+        // su = (c2 h1 C1/beta1 - c3 h2 C2/beta2) f,
+        // sp = -((c2 h1 - c3 h2) + c1 h (1/beta - 1)) f
+        const float c1 = in.ctrl.tcoef_new, c2 = in.ctrl.tcoef_old, c3 = in.ctrl.tcoef_older;
+        const float h2 = fs.h2(i);
+        su = (c2 * h1 * ss.Ctk1(i, ks) / ss.btk1(i, ks) - c3 * h2 * ss.Ctk2(i, ks) / ss.btk2(i, ks)) * f;
+        sp = -((c2 * h1 - c3 * h2) + c1 * h * corr) * f;
+    } else {
+        // su = h1 C1/beta1 f, sp = -(h1 + (1/beta - 1) h) f
+        su = ss.Ctk1(i, ks) * h1 * f / ss.btk1(i, ks);
+        sp = -(h1 + corr * h) * f;
+    }
+}
+
+template <bool three_level>
+int assemble(const sed_conc_inputs& in, conv_fn cf, int ks, const sed_params& sp, sed_state& ss,
+             mat1<float>& acoef, vec1<float>& su, vec1<float>& spc) {
+    const grid_geom& g = in.g;
+    const flow_state& fs = in.fs;
+    const int n = g.ncells;
+    const float rdt = 1.0f / in.ctrl.dtime;
+    const float ws = ss.wsfall(ks);
+    const float disp = sp.bedload_disp * ss.diam(ks);
+    const mat1<float>& p1 = ss.pbk.front();
+    int bad = INT_MAX;
+#pragma omp parallel for schedule(static) reduction(min : bad) if (n >= solver_parallel_min)
+    for (int i = 1; i <= n; ++i) {
+        const float area = g.areap(i);
+        const int w = fs.iwet(i);
+        float s_u = 0.0f, s_p = 0.0f;
+        if (w != 0) time_term<three_level>(in, ks, ss, i, static_cast<float>(w) * area * rdt, s_u, s_p);
+
+        // C* = CtstarP p1; exchange with the bed A alpha ws (C* - C). A class
+        // that does not settle exchanges nothing, whatever alpha (which
+        // carries 1/ws) holds.
+        const float cstar = ss.CtstarP(i, ks) * p1(i, ks);
+        ss.Ctkstar(i, ks) = cstar;
+        const float s = ws == 0.0f ? 0.0f : area * ss.alphat(i) * ws;
+        s_p -= s;
+        s_u += s * cstar;
+
+        // a_k = f(D_k, F_k), D = visk rs hk dsxy + (1 - rs) disp u*_k
+        const int nf = g.ncface(i);
+        for (int k = 1; k <= nf; ++k) {
+            const int nb = g.cell2cell(k, i);
+            const float wk = in.fintp(k, i);
+            const float rs = (1.0f - wk) * ss.rsk(i, ks) + wk * ss.rsk(nb, ks);
+            const float ustar = (1.0f - wk) * in.ustar(i) + wk * in.ustar(nb);
+            const float d = fs.visk(k, i) * rs * fs.hk(k, i) * g.dsxy(k, i) + (1.0f - rs) * disp * ustar;
+            const float a = cf(d, fs.flux(k, i));
+            acoef(k, i) = a;
+            if (std::isnan(a) || std::fabs(a) > 1.0e20f) bad = bad < i ? bad : i;
+        }
+        for (int k = nf + 1; k <= g.nmaxfaces; ++k) acoef(k, i) = 0.0f;
+
+        if (w == 1) {
+            // no sediment passes between wet and dry cells
+            for (int k = 1; k <= nf; ++k)
+                if (fs.iwet(g.cell2cell(k, i)) == 0) acoef(k, i) = 0.0f;
+        } else {
+            // a dry cell is the mean of its wet active neighbours, else the
+            // dsxy-weighted mean of its active neighbours
+            int nwet = 0;
+            for (int k = 1; k <= nf; ++k) {
+                const int nb = g.cell2cell(k, i);
+                if (nb <= n && fs.iwet(nb) == 1) ++nwet;
+            }
+            for (int k = 1; k <= nf; ++k) {
+                const int nb = g.cell2cell(k, i);
+                if (nwet > 0)
+                    acoef(k, i) = nb <= n && fs.iwet(nb) == 1 ? 1.0f : 0.0f;
+                else
+                    acoef(k, i) = nb <= n ? g.dsxy(k, i) : 0.0f;
+            }
+            s_u = 0.0f;
+            s_p = 0.0f;
+        }
+        su(i) = s_u;
+        spc(i) = s_p;
+    }
+    return bad;
+}
+
+}  // namespace
+
+void sed_hardbottom_cap(const grid_geom& g, float dt, int ks, const sed_params& sp, sed_state& ss) {
+    const int nhb = static_cast<int>(ss.hb_cells.size());
+    if (nhb == 0) return;
+    const float ws = ss.wsfall(ks);
+    const float mf = sp.morfac > 1.0f ? sp.morfac : 1.0f;
+    const float solid = sp.rhosed * (1.0f - sp.porosity);
+    const mat1<float>& p1 = ss.pbk.front();
+    // The hard-bottom cells are distinct: each is written by one thread.
+#pragma omp parallel for schedule(static) if (nhb >= solver_parallel_min)
+    for (int j = 1; j <= nhb; ++j) {
+        const int i = ss.hb_cells(j);
+        if (i < 1 || i > g.ncells) continue;
+        const float aw = ss.alphat(i) * ws;
+        if (ws == 0.0f || aw == 0.0f) continue;  // no exchange with the bed here
+        const float p = p1(i, ks);
+        // Cmax = rhos (1 - n) p (zb - zhb) / (mf dt ws alpha) + C + Sb / (alpha ws + 1e-6)
+        float cmax = solid * p * (g.zb(i) - ss.hb_zb(i)) / (mf * dt * aw) + ss.Ctk(i, ks) +
+                     ss.Sb(i, ks) / (aw + 1.0e-6f);
+        cmax = cmax > 0.0f ? cmax : 0.0f;
+        const float bound = cmax / (p > 1.0e-6f ? p : 1.0e-6f);
+        if (bound < ss.CtstarP(i, ks)) ss.CtstarP(i, ks) = bound;
+    }
+}
+
+void coeffsourcesink_c(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp, sed_state& ss,
+                       mat1<float>& acoef, vec1<float>& su, vec1<float>& spc) {
+    const grid_geom& g = in.g;
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+    sed_hardbottom_cap(g, in.ctrl.dtime, ks, sp, ss);
+    const bool three = in.ctrl.time_levels == 2 && ss.Ctk2.size() >= nt * ss.Ctk.size2() &&
+                       ss.btk2.size() >= nt * ss.btk.size2() && in.fs.h2.size() >= nt;
+    const int bad = three ? assemble<true>(in, f, ks, sp, ss, acoef, su, spc)
+                          : assemble<false>(in, f, ks, sp, ss, acoef, su, spc);
+    if (bad != INT_MAX) {
+        if (in.fail_dump) in.fail_dump(bad);
+        diag_error("Problem calculating transport capacity");
+    }
+
+    // A dry cell next to wet cells starts the solve from the concentration
+    // of its lowest-numbered wet neighbour.
+    const flow_state& fs = in.fs;
+    const int n = g.ncells;
+#pragma omp parallel for schedule(static) if (n >= solver_parallel_min)
+    for (int i = 1; i <= n; ++i) {
+        if (fs.iwet(i) != 0) continue;
+        int from = INT_MAX;
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            const int nb = g.cell2cell(k, i);
+            if (nb <= n && fs.iwet(nb) == 1 && nb < from) from = nb;
+        }
+        if (from != INT_MAX) ss.Ctk(i, ks) = ss.Ctk(from, ks);
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,61 @@
+#pragma once
+// The total-load concentration equation of one size class, in the linear
+// cell form of every transported field (equation 4):
+//
+//   d(h C / beta)/dt + div(F C) = div(D grad C) + alpha ws (C* - C)
+//
+// with C the depth-averaged total-load concentration of the class (kg/m^3),
+// beta the total-load correction factor, F the face volume fluxes of the
+// completed flow step, D the face diffusion conductance (suspended part by
+// the sediment face diffusivity, bed-load part by the bed-load dispersion),
+// and the exchange with the bed alpha ws (C* - C), C* = CtstarP p1 the
+// capacity of the class in the active layer.
+#include <functional>
+
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "hydro/hydro_settings.hpp"
+#include "hydro/implicit/conv_functions.hpp"
+#include "sediment/sed_params.hpp"
+#include "sediment/sed_state.hpp"
+
+namespace qel {
+
+// What the equation reads of the flow model. visk holds the sediment face
+// diffusivity (the step writes it before assembling).
+struct sed_conc_inputs {
+    const grid_geom& g;
+    const flow_ctrl& ctrl;        // dtime, time levels and their weights
+    const flow_state& fs;         // iwet, h, h1, h2, hk, flux, visk
+    const mat1<float>& fintp;     // face interpolation weight of the neighbour
+    const vec1<float>& ustar;     // bed friction velocity (m/s)
+    std::function<void(int)> fail_dump;  // solver failure dump of a cell, equation 4
+};
+
+// Assembles the system of class ks into acoef, su and sp (every active cell;
+// su and sp are overwritten). Three passes:
+//  1. time term on the old depths: two-level su = w A/dt h1 C1/beta1,
+//     sp = -w A/dt (h1 + (1/beta - 1) h); three-level with c1, c2, c3;
+//  2. the capacity limit of the hard-bottom cells (sed_hardbottom_cap);
+//  3. C* = CtstarP p1; exchange sp -= A alpha ws, su += A alpha ws C*
+//     (none for a class with ws 0);
+//     a_k = f(D_k, F_k). A wet cell keeps no link to a dry neighbour; a dry
+//     cell is the mean of its wet active neighbours (the dsxy-weighted mean
+//     of its active neighbours when none is wet), with no source.
+// Then each dry active cell with a wet active neighbour starts from the
+// concentration of its lowest-numbered wet neighbour.
+// A face coefficient that is not a number or above 1e20 in size ends the
+// run ("Problem calculating transport capacity") after the cell's dump.
+void coeffsourcesink_c(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp, sed_state& ss,
+                       mat1<float>& acoef, vec1<float>& su, vec1<float>& spc);
+
+// Capacity limit of class ks at the hard-bottom cells: one step (of morfac,
+// at least 1) erodes no more of the class than lies above the hard bottom:
+//   Cmax = rhosed (1 - n) p1 (zb - zhb) / (max(morfac, 1) dt ws alpha)
+//          + C + Sb / (alpha ws + 1e-6),
+//   CtstarP = min(CtstarP, max(Cmax, 0) / max(p1, 1e-6)).
+// Cells where alpha ws is 0 exchange nothing with the bed and are skipped,
+// as is a class whose fall velocity is 0.
+void sed_hardbottom_cap(const grid_geom& g, float dt, int ks, const sed_params& sp, sed_state& ss);
+
+}  // namespace qel

@@ -1,0 +1,338 @@
+#include "sediment/sed_step.hpp"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <vector>
+#include <string>
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "hydro/implicit/conv_functions.hpp"
+#include "hydro/implicit/debug_checks.hpp"
+#include "hydro/implicit/offset_correction.hpp"
+#include "numerics/der_eval.hpp"
+#include "numerics/interp_face.hpp"
+#include "numerics/team_sums.hpp"
+#include "sediment/adaptation.hpp"
+#include "sediment/avalanche.hpp"
+#include "sediment/bed_change.hpp"
+#include "sediment/bed_layers.hpp"
+#include "sediment/bed_composition.hpp"
+#include "sediment/bed_slope.hpp"
+#include "sediment/capacity_formulas.hpp"
+#include "sediment/capacity_lundvarl.hpp"
+#include "sediment/hiding.hpp"
+#include "sediment/mixing_layer.hpp"
+#include "sediment/total_load_corr.hpp"
+#include "sediment/vertical_mixing.hpp"
+#include "sediment/const_waves.hpp"
+#include "sediment/sed_balance_log.hpp"
+#include "sediment/sed_boundary_inflow.hpp"
+#include "sediment/sed_cell_dump.hpp"
+#include "sediment/sed_conc_eq.hpp"
+#include "sediment/sed_stats.hpp"
+#include "sediment/sed_wave_transport.hpp"
+#include "structures/struct_transport.hpp"
+
+namespace qel {
+
+namespace {
+
+enum : int { scheme_hlpa = 5, scheme_gamma = 6, scheme_hoab = 9 };
+
+void size_scratch(int nt, int nsed, sed_state& ss) {
+    solver_work_size(ss.step_phi, nt);
+    solver_work_size(ss.step_gx, nt);
+    solver_work_size(ss.step_gy, nt);
+    if (ss.ilu.size() != static_cast<std::size_t>(nsed)) ss.ilu.assign(static_cast<std::size_t>(nsed), {});
+}
+
+void column_to(const mat1<float>& a, int k, int n, vec1<float>& v) {
+    const float* c = &a(1, k);
+    std::copy(c, c + n, v.data());
+}
+
+void column_from(const vec1<float>& v, int n, int k, mat1<float>& a) {
+    std::copy(v.data(), v.data() + n, &a(1, k));
+}
+
+// Deferred correction of class ks on the iterate phi with its gradients.
+void deferred(sed_step_env& e, const vec1<float>& phi, const vec1<float>& gx, const vec1<float>& gy) {
+    const grid_geom& g = e.g;
+    const int s = e.ctrl.advection_scheme;
+    const nvd_fn w = nvd_for_scheme(s);
+    vec1<float>& su = e.fs.su;
+    if (g.ncells_regular >= g.ncells) {
+        if (s == scheme_hlpa)
+            defcorhlpa(g, e.fs, e.defcor, phi, su);
+        else if (s >= scheme_gamma && s <= scheme_hoab)
+            defcorgamma(g, e.interp, e.fs, e.defcor, w, phi, su);
+        return;
+    }
+    if (s == scheme_hlpa)
+        defcorhlpagrad(g, e.fs, e.defcor, phi, gx, gy, su);
+    else if (s >= scheme_gamma && s <= scheme_hoab)
+        defcorgammagrad(g, e.interp, e.fs, e.defcor, w, phi, gx, gy, su);
+    else if (e.ctrl.skewcor)
+        defcorparagrad(g, e.fs, e.defcor, gx, gy, su);
+}
+
+// Open boundaries of class ks on its assembled system: at an inflow face
+// the ghost holds p1 CtstarP of the ghost and its coupling moves into the
+// sources; otherwise the ghost copies the cell (zero gradient). Cells that
+// are dry are left alone.
+void open_boundaries(sed_step_env& e, int ks, sed_state& ss, vec1<float>& phi) {
+    const grid_geom& g = e.g;
+    flow_state& fs = e.fs;
+    mat1<float>& p1 = ss.pbk.front();
+    for (int b = 1; b <= e.bnd.nbndstr; ++b) {
+        const bnd_ghost& r = e.bnd.bndstr(b);
+        for (int j = 1; j <= r.nbcells; ++j) {
+            const int c = r.bcells(j), k = r.bfaces(j);
+            if (c < 1 || c > g.ncells || k < 1 || k > g.ncface(c) || fs.iwet(c) == 0) continue;
+            const int gh = g.cell2cell(k, c);
+            const float a = fs.acoef(k, c);
+            if (fs.flux(k, c) < 0.0f) {
+                ss.Ctk(gh, ks) = p1(c, ks) * ss.CtstarP(gh, ks);
+                fs.sp(c) -= a;
+                fs.su(c) += a * ss.Ctk(gh, ks);
+            } else {
+                ss.Ctk(gh, ks) = ss.Ctk(c, ks);
+                p1(gh, ks) = p1(c, ks);
+            }
+            phi(gh) = ss.Ctk(gh, ks);
+            fs.acoef(k, c) = 0.0f;
+        }
+    }
+}
+
+// C := min(max(C, 0), cap_max) over the active cells, a value that is not a
+// number becoming 0; rsc := min(rsc, residual). Returns the cells that were
+// not a number and the first of them.
+struct nan_count {
+    int cells = 0;
+    int first = 0;
+};
+nan_count bound_class(int n, float cap_max, const vec1<float>& res, vec1<float>& phi, vec1<float>& rsc) {
+    int cells = 0, first = n + 1;
+#pragma omp parallel for schedule(static) reduction(+ : cells) reduction(min : first) if (n >= solver_parallel_min)
+    for (int i = 1; i <= n; ++i) {
+        float c = phi(i);
+        if (std::isnan(c)) {
+            c = 0.0f;
+            ++cells;
+            first = first < i ? first : i;
+        }
+        phi(i) = c < 0.0f ? 0.0f : (c > cap_max ? cap_max : c);
+        if (res(i) < rsc(i)) rsc(i) = res(i);
+    }
+    return {cells, cells > 0 ? first : 0};
+}
+
+std::string hours_text(float t) {
+    return format_f(t, 12, 4);
+}
+
+}  // namespace
+
+std::string sed_iter_header(bool two_columns) {
+    return two_columns ? " Sediment: iter      Ctk_res       errpbk" : " Sediment: iter      Ctk_res";
+}
+
+std::string sed_iter_line(int it, float ctk_res, bool two_columns, float errpbk) {
+    std::string line = "     " + format_i(it, 9) + " " + format_es(ctk_res, 13, 4) + " ";
+    if (two_columns) line += format_es(errpbk, 13, 4) + " ";
+    return line;
+}
+
+bool sed_iter_stop(int it, sed_params& sp) {
+    const int maxiter = std::max(sp.sed_maxiter, 5);
+    if (!(it >= maxiter / 2 || sp.Ctk_res < 1.0e-13f)) return false;
+    if (sp.single_size) {
+        if (sp.Ctk_res <= sp.ctk_tol) return true;
+        const float d = std::fabs(sp.Ctk_res - sp.Ctk_res_prev);
+        if (d <= 1.0e-8f || d / std::max(sp.Ctk_res_prev, sp.ctk_tol) <= 0.01f) return true;
+        sp.Ctk_res_prev = sp.Ctk_res;
+        return false;
+    }
+    if (sp.Ctk_res <= sp.ctk_tol && sp.errpbk <= sp.pbk_tol) return true;
+    sp.Ctk_res_prev = sp.Ctk_res;
+    sp.errpbk_prev = sp.errpbk;
+    return false;
+}
+
+void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
+    if (!sp.sed_on) return;
+    const double t_start = omp_get_wtime();
+    grid_geom& g = e.g;
+    flow_state& fs = e.fs;
+    const int n = g.ncells, nt = g.ncells_total, nsed = sp.nsed;
+    size_scratch(nt, nsed, ss);
+
+    // Constant waves follow the depths of the completed flow step.
+    if (e.rc.run_mode == 5 && sp.const_wave_on) const_wave_fields(fs.h, n, sp, e.waves);
+
+    // Before the iteration, once per step: hiding and exposure, the Dey
+    // correction, the capacity of the chosen formula and, for the formulas
+    // that do not set it themselves, the vertical mixing.
+    const sed_flow_env fe{g, e.hp, fs, e.fr, e.waves, e.rc.run_mode};
+    hidexp_step(g, sp, ss);
+    if (sp.slope_form == 1) bedslopecor_dey(fe, sp, ss);
+    switch (sp.sed_formula) {
+        case sedform_lundvarl: sedcapac_lundvarl(fe, sp, ss); break;
+        case sedform_vanrijn: sedcapac_vanrijn(fe, sp, ss); break;
+        case sedform_watanabe: sedcapac_watanabe(fe, sp, ss); break;
+        case sedform_soulsby: sedcapac_soulsby(fe, sp, ss); break;
+        case sedform_wu: sedcapac_wu(fe, sp, ss); break;
+        default: break;
+    }
+    if (sp.sed_formula != sedform_lundvarl) sed_vertical_mixing(q3d_env{fe, e.met, e.rol}, sp, ss);
+
+    // Face diffusivity of the sediment: K_k = nu_t,k / Sc + K_const
+    {
+        const float rsc = 1.0f / sp.schmidt, kc = sp.constmix;
+#pragma omp parallel for schedule(static) if (n >= solver_parallel_min)
+        for (int i = 1; i <= n; ++i)
+            for (int k = 1; k <= g.ncface(i); ++k) fs.visk(k, i) = e.visk_flow(k, i) * rsc + kc;
+    }
+
+    if (sp.slope_form == 2) bedslopecor_bailard(fe, sp, ss);
+    sed_inflow_dist(e, sp, ss);
+
+    sp.morph_now = e.ctrl.timehrs >= sp.morph_start && sp.morfac >= 1.0e-6f;
+    const bool bed_comp_now = sp.calc_bed_comp && e.ctrl.timehrs >= sp.bed_comp_start;
+
+    adaptcoef(fe, sp, ss);
+    if (sp.btk_method == 1) btklogexp(fe, sp, ss);
+    if (sp.btk_method == 2) btklogrouse(fe, sp, ss);
+    if (nsed > 1) mixing_layer(g, sp, e.waves, e.rc.run_mode, ss);
+
+    const bool two = nsed > 1 && sp.sed_coupling;
+    const std::string header = sed_iter_header(two);
+    std::cout << header << '\n';
+    sp.Ctk_res_prev = 0.0f;
+    sp.errpbk_prev = 0.0f;
+
+    const conv_fn cf = conv_for_transport(e.ctrl.advection_scheme);
+    const sed_conc_inputs in{g, e.ctrl, fs, e.interp.fintp, e.fr.ustar,
+                             e.sm.fail_dump ? std::function<void(int)>([&e](int c) { e.sm.fail_dump(c, var_sed); })
+                                            : std::function<void(int)>()};
+    const int maxiter = std::max(sp.sed_maxiter, 5);
+    std::vector<bool> nan_told(static_cast<std::size_t>(nsed), false);
+    vec1<float>& phi = ss.step_phi;
+    vec1<float>& gx = ss.step_gx;
+    vec1<float>& gy = ss.step_gy;
+    int it = 0;
+    for (it = 1; it <= maxiter; ++it) {
+        ss.rsc.fill(0.0f);
+        sp.Ctk_res = 0.0f;
+        sp.errpbk = 0.0f;
+        for (int ks = 1; ks <= nsed; ++ks) {
+            coeffsourcesink_c(in, cf, ks, sp, ss, fs.acoef, fs.su, fs.sp);
+            column_to(ss.Ctk, ks, nt, phi);
+            column_to(ss.dCtkx, ks, nt, gx);
+            column_to(ss.dCtky, ks, nt, gy);
+            deferred(e, phi, gx, gy);
+            open_boundaries(e, ks, ss, phi);
+            if (e.structs != nullptr) struct_sed(g, *e.structs, ks, ss.Ctk, ss.rsk, fs.acoef, fs.su, fs.sp);
+            if (e.rc.debug_mode) linsys_nan_check(g, fs, e.sm, e.dump, var_sed);
+
+            const double t_solve = omp_get_wtime();
+            solve_field(g, e.ctrl, fs, e.rc, e.sm, fs.acoef, fs.su, fs.sp, ss.rsctk, phi, var_sed,
+                        ss.ilu[static_cast<std::size_t>(ks - 1)]);
+            ss.solve_seconds += omp_get_wtime() - t_solve;
+            ++ss.class_solves;
+            if (e.sm.solver_status == 0) {
+                if (e.dump) e.dump();
+                diag_error("The solver of the sediment transport equation failed",
+                           "  Size class: " + std::to_string(ks), "  Iteration:  " + std::to_string(it),
+                           "  Time (hrs): " + hours_text(e.ctrl.timehrs));
+            }
+            sp.Ctk_res = std::max(sp.Ctk_res, e.ctrl.resnorm(var_sed));
+
+            const nan_count bad = bound_class(n, sp.cap_max, ss.rsctk, phi, ss.rsc);
+            if (bad.cells > 0 && !nan_told[static_cast<std::size_t>(ks - 1)]) {
+                nan_told[static_cast<std::size_t>(ks - 1)] = true;
+                diag_warning("Sediment concentration not a number after the solve, set to 0",
+                             "  Size class: " + std::to_string(ks) + ", iteration " + std::to_string(it),
+                             "  First cell: " + std::to_string(bad.first) + ", cells: " + std::to_string(bad.cells),
+                             "  Time (hrs): " + hours_text(e.ctrl.timehrs));
+            }
+            column_from(phi, n, ks, ss.Ctk);
+
+            der_grad_eval(e.ders, e.ders.grad_op_wet, g, e.slope_limiter, phi, gx, gy);
+            column_from(gx, nt, ks, ss.dCtkx);
+            column_from(gy, nt, ks, ss.dCtky);
+        }
+
+        // The bed source Sb holds this iteration's terms only.
+        ss.Sb.fill(0.0f);
+        if (sp.slope_diff_on) bedslope(fe, e.interp, sp, ss, fs.acoef);
+        if (sp.wave_sed_on) sed_wave_transport(e, sp, ss);
+        if (sp.single_size)
+            bedchange(g, e.ctrl, sp, ss);
+        else
+            bedchangesort(g, fs, e.ctrl, sp, ss);
+        if (e.structs != nullptr) struct_sed_zero(*e.structs, nsed, ss.dzb, ss.dzbk);
+        hardbottom_limit(sp, ss);
+
+        if (it == 1 || it % 10 == 0) std::cout << sed_iter_line(it, sp.Ctk_res, two, sp.errpbk) << '\n';
+        if (sed_iter_stop(it, sp)) break;
+    }
+    const int last = std::min(it, maxiter);
+    ss.step_iters = last;
+    e.ctrl.resnorm(var_sed) = sp.Ctk_res;
+
+    if (!sp.single_size && bed_comp_now) bedgrad(g, fs, sp, ss);
+
+    const std::string closing = sed_iter_line(last, sp.Ctk_res, two, sp.errpbk);
+    diag_log_lines({header, closing});
+    if (last % 10 != 0 && last < maxiter - 1) std::cout << closing << '\n';
+
+    if (!sp.single_size && ss.diamlim.size() > 0) {
+        sedpercentile(50, nsed, ss.diamlim, ss.lndiamlim, n, ss.pbk.front(), ss.d50);
+        sedpercentile(90, nsed, ss.diamlim, ss.lndiamlim, n, ss.pbk.front(), ss.d90);
+    }
+
+    if (sp.morph_now) {
+        // zb = zb1 + dzb; a wet cell whose bed moves by more than half its
+        // depth is reported.
+        for (int i = 1; i <= n; ++i) {
+            if (fs.iwet(i) == 1 && std::fabs(ss.dzb(i)) > 0.5f * fs.h(i)) {
+                diag_warning("Large bed change");
+                sed_cell_dump(e, sp, ss, i, 1);
+            }
+            g.zb(i) = ss.zb1(i) + ss.dzb(i);
+        }
+        if (sp.aval_on) avalanche(g, sp, ss);
+        der_grad_eval(e.ders, e.ders.grad_op_all, g, 0, g.zb, g.dzbx, g.dzby);
+        interp_scal_cell2face(g, e.interp, fs.iwet, e.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,
+                              &g.dzby);
+
+        // h = max(hdry, p/g - zb); the suspended load h C of a cell that was
+        // and stays wet enough is kept: C := C h_old / h.
+        const float hdry = e.hp.hdry, h2dry = 2.0f * hdry;
+#pragma omp parallel for schedule(static) if (n >= solver_parallel_min)
+        for (int i = 1; i <= n; ++i) {
+            const float h_old = fs.h(i);
+            const float h = std::max(hdry, fs.p(i) * 0.101936795f - g.zb(i));
+            fs.h(i) = h;
+            if (h > h2dry && h_old > h2dry)
+                for (int k = 1; k <= nsed; ++k) ss.Ctk(i, k) = ss.Ctk(i, k) * h_old / h;
+        }
+    } else {
+        ss.dzb.fill(0.0f);
+        if (nsed >= 2 && ss.dzbk.size() > 0) ss.dzbk.fill(0.0f);
+    }
+
+    sed_total(g, fs, &e.waves, sp, ss);
+    sed_step_stat(g, fs.iwet, sp, ss);
+    if (sp.balance_on && sp.morph_now) sed_balance_log(e, sp, ss);
+    sed_bnd_bedchange(e, sp, ss);
+    ss.step_seconds += omp_get_wtime() - t_start;
+}
+
+}  // namespace qel
