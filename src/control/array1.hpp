@@ -10,13 +10,23 @@
 //
 // vec1<bool> stores real bools (one byte each), unlike std::vector<bool>, so
 // that threads may write neighbouring flags without racing.
+//
+// An array of plain values sized with a value of all zero bits (0, 0.0f,
+// false) takes its storage zeroed from the allocator instead of writing the
+// zeros: a large block comes straight from the system as untouched zero
+// pages, which cost nothing until a loop first writes them. Setting up the
+// per-cell, per-class fields of a large grid would otherwise spend most of
+// its time faulting in pages only to write zeros, one thread at a time.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 namespace qel {
 
@@ -25,6 +35,43 @@ namespace detail {
     std::fprintf(stderr, "qel: %s index %td outside 1..%td\n", what, i, n);
     std::abort();
 }
+
+// Plain values live in malloc/calloc storage, everything else in new[].
+template <class T>
+inline constexpr bool array1_plain = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T> &&
+                                     alignof(T) <= alignof(std::max_align_t);
+
+struct array1_free {
+    void operator()(void* p) const { std::free(p); }
+};
+
+template <class T>
+using array1_storage = std::conditional_t<array1_plain<T>, std::unique_ptr<T[], array1_free>, std::unique_ptr<T[]>>;
+
+// Storage for n elements (none for n = 0); zeroed when asked and the values
+// are plain, otherwise left to the caller to set.
+template <class T>
+array1_storage<T> array1_allocate(std::size_t n, bool zeroed) {
+    if (n == 0) return array1_storage<T>();
+    if constexpr (array1_plain<T>) {
+        void* p = zeroed ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
+        if (p == nullptr) throw std::bad_alloc();
+        return array1_storage<T>(static_cast<T*>(p));
+    } else {
+        return array1_storage<T>(new T[n]);
+    }
+}
+
+// True when v is a plain value of all zero bits, which zeroed storage holds.
+template <class T>
+bool array1_zero_bits(const T& v) {
+    if constexpr (array1_plain<T>) {
+        static constexpr unsigned char zero[sizeof(T)] = {};
+        return std::memcmp(&v, zero, sizeof(T)) == 0;
+    } else {
+        return false;
+    }
+}
 }  // namespace detail
 
 template <class T>
@@ -32,10 +79,10 @@ class vec1 {
 public:
     vec1() = default;
     explicit vec1(std::size_t n, const T& v = T{}) { resize(n, v); }
-    vec1(std::initializer_list<T> il) : n_(il.size()), p_(new T[il.size()]) {
+    vec1(std::initializer_list<T> il) : n_(il.size()), p_(detail::array1_allocate<T>(il.size(), false)) {
         std::copy(il.begin(), il.end(), p_.get());
     }
-    vec1(const vec1& o) : n_(o.n_), p_(o.n_ ? new T[o.n_] : nullptr) {
+    vec1(const vec1& o) : n_(o.n_), p_(detail::array1_allocate<T>(o.n_, false)) {
         std::copy(o.begin(), o.end(), p_.get());
     }
     vec1(vec1&&) noexcept = default;
@@ -52,17 +99,23 @@ public:
     // new elements are set to v.
     void resize(std::size_t n, const T& v = T{}) {
         if (n == n_) return;
-        std::unique_ptr<T[]> q(n ? new T[n] : nullptr);
-        std::size_t keep = std::min(n, n_);
+        const std::size_t keep = std::min(n, n_);
+        const bool zeroed = keep == 0 && detail::array1_zero_bits(v);
+        detail::array1_storage<T> q = detail::array1_allocate<T>(n, zeroed);
         std::copy(p_.get(), p_.get() + keep, q.get());
-        std::fill(q.get() + keep, q.get() + n, v);
+        if (!zeroed) std::fill(q.get() + keep, q.get() + n, v);
         p_ = std::move(q);
         n_ = n;
     }
     void assign(std::size_t n, const T& v) {
         if (n != n_) {
-            p_.reset(n ? new T[n] : nullptr);
+            // the old block goes first: both are never held at once
+            p_.reset();
+            n_ = 0;
+            const bool zeroed = detail::array1_zero_bits(v);
+            p_ = detail::array1_allocate<T>(n, zeroed);
             n_ = n;
+            if (zeroed) return;
         }
         fill(v);
     }
@@ -97,7 +150,7 @@ private:
 #endif
     }
     std::size_t n_ = 0;
-    std::unique_ptr<T[]> p_;
+    detail::array1_storage<T> p_;
 };
 
 // Two-dimensional one-based array, column-major: a(k, i) with k running

@@ -21,6 +21,9 @@ double dispersion_k(double omega, double h, double k_start) {
     const double k0 = omega * omega / g;  // deep water
     if (!(h > 0.0)) return k0;
     // Newton steps on f(k) = g k tanh kh - omega^2; true when converged.
+    // A step of at most 1e-6 k leaves an error of the order of 1e-12 k, so
+    // that step is the last: a warm start from a wave length stored in
+    // single precision takes one step, not two.
     const auto newton = [&](double& k) {
         for (int it = 0; it < 20; ++it) {
             const double kh = std::min(k * h, 40.0);
@@ -30,7 +33,7 @@ double dispersion_k(double omega, double h, double k_start) {
             const double dk = f / df;
             k -= dk;
             if (!(k > 0.0)) return false;
-            if (std::fabs(dk) <= 1e-12 * k) return true;
+            if (std::fabs(dk) <= 1e-6 * k) return true;
         }
         return false;
     };

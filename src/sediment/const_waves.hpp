@@ -25,7 +25,7 @@ struct wave_forcing;
 void const_wave_fields(const vec1<float>& h, int n, const sed_params& sp, wave_forcing& wf);
 
 // The wave number k of angular frequency omega at depth h:
-// omega^2 = g k tanh kh, to double precision by Newton steps from k_start
+// omega^2 = g k tanh kh, to 1e-12 relative by Newton steps from k_start
 // (when above 0) or from an explicit approximation.
 double dispersion_k(double omega, double h, double k_start = 0.0);
 

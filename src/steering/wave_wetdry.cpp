@@ -9,7 +9,7 @@
 #include "numerics/der_cell.hpp"
 #include "steering/steer_team.hpp"
 #include "wave/wave_flow_formulas.hpp"
-#include "wave/wave_number.hpp"
+#include "wave/wave_number_k.hpp"
 
 namespace qel {
 
@@ -48,7 +48,7 @@ void wave_wetdry(const grid_geom& g, const hydro_params& hp, const roller_ctrl& 
             float H = std::fmin(wf.whgt(i), depth_ratio * h);
             const float T = wf.wper(i);
             const float sigma = twopi / T;
-            const float k = wavenumber_current(wf.wang(i), h, fs.u(i), fs.v(i), sigma).k;
+            const float k = wavenumber_current_k(wf.wang(i), h, fs.u(i), fs.v(i), sigma);
             wf.wavestrx(i) *= w;
             wf.wavestry(i) *= w;
             const float L = twopi / k;

@@ -1,6 +1,7 @@
 // Dispersion with a current against linear theory, and the column
 // kinematics of a run.
 #include "wave/wave_number.hpp"
+#include "wave/wave_number_k.hpp"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,55 @@ TEST(WavenumberCurrent, DepthLimits) {
     EXPECT_GT(dp.k * 500.0f, 10.0f);
     EXPECT_NEAR(dp.cg / dp.cp, 0.5f, 0.005f);
     EXPECT_NEAR(dp.cp, 9.806f / 1.0f, 0.01f);
+}
+
+// The wave number alone: exactly wavenumber_current's where no steps are
+// taken, and within the steps' tolerance of its converged root elsewhere,
+// over depths from 2 cm to 80 m, periods of 1 to 20 s and currents of up to
+// 2.8 m/s from every side.
+TEST(WavenumberCurrentK, AgreesWithTheFullRoutineWithinTheStepTolerance) {
+    int stepped = 0;
+    for (float h : {0.02f, 0.1f, 0.5f, 2.0f, 8.0f, 30.0f, 80.0f})
+        for (float T : {1.0f, 3.0f, 8.0f, 20.0f})
+            for (int a = 0; a < 24; ++a)
+                for (float u : {-2.0f, -0.5f, 0.0f, 0.005f, 0.3f, 2.0f})
+                    for (float v : {-1.0f, 0.0f, 0.2f}) {
+                        const float theta = 0.2617994f * static_cast<float>(a);
+                        const float sigma = 6.2831855f / T;
+                        const float full = wavenumber_current(theta, h, u, v, sigma).k;
+                        const float k = wavenumber_current_k(theta, h, u, v, sigma);
+                        const float k0 = wave_first_kh(h, sigma) / h;
+                        const float speed = std::sqrt(u * u + v * v);
+                        const float ud = u * std::cos(theta) + v * std::sin(theta);
+                        if (speed < 0.01f || std::fabs(ud / speed) < 0.5f) {
+                            EXPECT_EQ(k, full) << h << ' ' << T << ' ' << theta << ' ' << u << ' ' << v;
+                            EXPECT_EQ(k, k0);
+                            continue;
+                        }
+                        ++stepped;
+                        // where the full routine's steps ran out (it keeps k0),
+                        // the root of F(k) = (k U_d - sigma)^2 - g k tanh(kh0)
+                        if (full == k0 && k != k0) {
+                            const double t0 = std::tanh(std::fmin(wave_first_kh(h, sigma), 10.0f));
+                            const double f = (k * ud - sigma) * (k * ud - sigma) - gd * k * t0;
+                            EXPECT_NEAR(f / (sigma * sigma), 0.0, 1e-4);
+                            continue;
+                        }
+                        EXPECT_NEAR(k / full, 1.0f, 5e-5f) << h << ' ' << T << ' ' << theta << ' ' << u << ' ' << v;
+                    }
+    EXPECT_GT(stepped, 1000);
+}
+
+// A following current lengthens the waves and an opposing one shortens them,
+// to the Doppler root of linear theory.
+TEST(WavenumberCurrentK, DopplerRootsOfFollowingAndOpposingCurrents) {
+    const float h = 80.0f, sigma = 1.0f;  // kh above 6: tanh kh is tanh kh0
+    const double still = exact_k(sigma, h, 0.0);
+    for (float ud : {-0.6f, -0.3f, 0.3f, 0.6f}) {
+        const float k = wavenumber_current_k(0.0f, h, ud, 0.0f, sigma);
+        EXPECT_NEAR(k / exact_k(sigma, h, ud), 1.0, 1e-3) << ud;
+        EXPECT_EQ(k < still, ud > 0.0f) << ud;
+    }
 }
 
 class ColumnKinematics : public ::testing::Test {
