@@ -62,6 +62,34 @@ inline wave_kin wavenumber_still(float h, float sigma) {
     return wavenumber_still(h, sigma, wave_first_kh(h, sigma));
 }
 
+namespace detail {
+
+// Newton steps on the Doppler-shifted dispersion relation from k, with
+// T0 = tanh kh0 and Ch0 = cosh kh0 frozen at the no-current guess:
+//   F  = (k uc - sigma)^2 - g k T0,  uc = |U| cos(theta - alpha)
+//   F' = 2 (k uc - sigma) U_d - g T0 - k g h / Ch0^2
+// Stops at a relative step below 1e-5 (failed false); failed stays true
+// where F' vanishes, kh leaves (0, 30) or 40 steps do not converge.
+inline float current_newton(float k, float h, float uc, float ud, float sigma, float t0, float ch0, bool& failed) {
+    failed = true;
+    for (int n = 1; n <= 40; ++n) {
+        const float a = k * uc - sigma;
+        const float F = a * a - wave_g * k * t0;
+        const float dF = 2.0f * a * ud - wave_g * t0 - k * wave_g * h / (ch0 * ch0);
+        if (std::fabs(dF) < 1.0e-10f) break;
+        const float knew = k - F / dF;
+        if (std::fabs(knew - k) / knew < 1.0e-5f) {
+            failed = false;
+            return knew;
+        }
+        if (std::fabs(h * knew) >= 30.0f || h * knew <= 0.0f) break;
+        k = knew;
+    }
+    return k;
+}
+
+}  // namespace detail
+
 // wavenumber_current (below) with its first guess kh0 = wave_first_kh(h,
 // sigma) given: a point evaluated for many directions computes it once.
 inline wave_kin wavenumber_current(float theta, float h, float u, float v, float sigma, float kh0) {
@@ -85,22 +113,7 @@ inline wave_kin wavenumber_current(float theta, float h, float u, float v, float
         // F' = 2 (k |U| cos(theta - alpha) - sigma) U_d - g T0 - k g h / Ch0^2
         const float t0 = std::tanh(std::fmin(kh0, 10.0f));
         const float ch0 = std::cosh(std::fmin(kh0, 10.0f));
-        const float uc = speed * cphi;
-        failed = true;
-        for (int n = 1; n <= 40; ++n) {
-            const float a = k * uc - sigma;
-            const float F = a * a - wave_g * k * t0;
-            const float dF = 2.0f * a * ud - wave_g * t0 - k * wave_g * h / (ch0 * ch0);
-            if (std::fabs(dF) < 1.0e-10f) break;
-            const float knew = k - F / dF;
-            if (std::fabs(knew - k) / knew < 1.0e-5f) {
-                k = knew;
-                failed = false;
-                break;
-            }
-            if (std::fabs(h * knew) >= 30.0f || h * knew <= 0.0f) break;
-            k = knew;
-        }
+        k = detail::current_newton(k, h, speed * cphi, ud, sigma, t0, ch0, failed);
     }
     if (failed || k < 1.0e-5f) return detail::kin_fallback(sigma, k0, kh0);
     const wave_kin r = detail::kin_normal(h, k);

@@ -51,28 +51,13 @@ inline float wavenumber_current_k(float theta, float h, float u, float v, float 
     const float ud = u * std::cos(theta) + v * std::sin(theta);
     const float cphi = ud / speed;
     if (std::fabs(cphi) < 0.5f) return k0;
-    // F = (k |U| cos(theta - alpha) - sigma)^2 - g k T0
-    // F' = 2 (k |U| cos(theta - alpha) - sigma) U_d - g T0 - k g h / Ch0^2
+    // Newton steps on the Doppler-shifted relation (detail::current_newton)
     const float t0 = std::tanh(std::fmin(kh0, 10.0f));
     const float ch0 = std::cosh(std::fmin(kh0, 10.0f));
     const float uc = speed * cphi;
     const float root = detail::current_root(k0, h, uc, ud, sigma, t0);
-    float k = root > 0.0f ? root : k0;
     bool failed = true;
-    for (int n = 1; n <= 40; ++n) {
-        const float a = k * uc - sigma;
-        const float F = a * a - wave_g * k * t0;
-        const float dF = 2.0f * a * ud - wave_g * t0 - k * wave_g * h / (ch0 * ch0);
-        if (std::fabs(dF) < 1.0e-10f) break;
-        const float knew = k - F / dF;
-        if (std::fabs(knew - k) / knew < 1.0e-5f) {
-            k = knew;
-            failed = false;
-            break;
-        }
-        if (std::fabs(h * knew) >= 30.0f || h * knew <= 0.0f) break;
-        k = knew;
-    }
+    const float k = detail::current_newton(root > 0.0f ? root : k0, h, uc, ud, sigma, t0, ch0, failed);
     if (failed || k < 1.0e-5f) return k0;
     if (ud < 0.0f && ud + detail::kin_normal(h, k).cg <= 0.0f) return k0;  // blocked
     return k;
