@@ -45,6 +45,7 @@
 #include <vector>
 
 #include "bench_grids.hpp"
+#include "bench_model.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
 #include "control/messages.hpp"
@@ -131,21 +132,11 @@ std::unique_ptr<qel::model> make_basin(int kase) {
     using namespace qel;
     auto mp = std::make_unique<model>();
     model& m = *mp;
-    m.run.run_mode = 2;
     // As in a run of the program: the step's team leaves the cores of other
     // programs to them (unless QEL_BENCH_FIXED_TEAM is set).
     m.imp.cores.on = std::getenv("QEL_BENCH_FIXED_TEAM") == nullptr;
-    debug_defaults(m.run);
-    hydro_default(m.hydro, m.ctrl);
-    solver_default(m.ctrl, m.solver);
-    fric_default(m.fric);
-    der_default(m.der);
-    wind_default(m.met);
     const float dt = is_mesh(kase) ? 60.0f : 10.0f;
-    m.ctrl.dtime = dt;
-    m.ctrl.dtime_dbl = dt;
-    m.ctrl.dtime_base = dt;
-    m.ctrl.time_end = 1.0e9f;
+    bench::model_defaults(m, dt);
 
     grid_geom& g = m.grid;
     grid_defaults(g);
@@ -155,25 +146,14 @@ std::unique_ptr<qel::model> make_basin(int kase) {
         qel::bench::square_basin(g, n_side);
     }
 
-    bnd_init_closed(g, m.bnd);
-    m.wd_links.wallcells = m.bnd.wallcells;
-    m.wd_links.wallfaces = m.bnd.wallfaces;
-    solver_alloc(g, m.ctrl, m.solver);
-    hydro_init(g, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work, {});
-    solver_alloc(g, m.ctrl, m.solver);
-    imp_alloc(g, m.imp);
-    deferred_alloc(g, m.defcor);
+    bench::closed_basin_init(m);
 
     flow_state& fs = m.flow;
     // Still water, or a surface tilted by 0.1 m across the basin.
     const float len = is_mesh(kase) ? mesh_h * mesh_side : 10.0f * n_side;
     const float tilt = is_moving(kase) ? 0.05f : 0.0f;
     for (int i = 1; i <= g.ncells_total; ++i) fs.p(i) = 9.81f * tilt * (g.x(i) - 0.5f * len) / (0.5f * len);
-    m.hydro.waterponding = true;  // a closed basin is one pond
-    flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0);
-    node_interp_setup(g, m.interp);
-    der_coef_init(m.der, g, m.ctrl.skewcor, fs, m.interp, m.ders);
-    fric_init(g, m.fric, m.fricst, {}, false, m.sedst.d50, m.sedst.d90);
+    bench::flow_operators_init(m);
     for (int i = 1; i <= g.ncells_total; ++i) {
         fs.iwet1(i) = fs.iwet(i);
         fs.eta(i) = fs.iwet(i) == 1 ? fs.p(i) * gravinv : -999.0f;

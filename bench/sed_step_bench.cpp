@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "bench_grids.hpp"
+#include "bench_model.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
 #include "control/messages.hpp"
@@ -73,33 +74,13 @@ std::unique_ptr<qel::model> sediment_basin() {
     using namespace qel;
     auto mp = std::make_unique<model>();
     model& m = *mp;
-    m.run.run_mode = 2;
-    debug_defaults(m.run);
-    hydro_default(m.hydro, m.ctrl);
-    solver_default(m.ctrl, m.solver);
-    fric_default(m.fric);
-    der_default(m.der);
-    wind_default(m.met);
-    m.ctrl.dtime = m.ctrl.dtime_base = 10.0f;
-    m.ctrl.dtime_dbl = 10.0;
-    m.ctrl.time_end = 1.0e9f;
+    bench::model_defaults(m, 10.0f);
     grid_geom& g = m.grid;
     grid_defaults(g);
     bench::square_basin(g, basin_cells);
-    bnd_init_closed(g, m.bnd);
-    m.wd_links.wallcells = m.bnd.wallcells;
-    m.wd_links.wallfaces = m.bnd.wallfaces;
-    solver_alloc(g, m.ctrl, m.solver);
-    hydro_init(g, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work, {});
-    solver_alloc(g, m.ctrl, m.solver);
-    imp_alloc(g, m.imp);
-    deferred_alloc(g, m.defcor);
+    bench::closed_basin_init(m);
     flow_state& fs = m.flow;
-    m.hydro.waterponding = true;
-    flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0);
-    node_interp_setup(g, m.interp);
-    der_coef_init(m.der, g, m.ctrl.skewcor, fs, m.interp, m.ders);
-    fric_init(g, m.fric, m.fricst, {}, false, m.sedst.d50, m.sedst.d90);
+    bench::flow_operators_init(m);
     fs.iwet1 = fs.iwet;
     der_grad_eval(m.ders, m.ders.grad_op_all, g, 0, g.zb, g.dzbx, g.dzby);
     interp_scal_cell2face(g, m.interp, fs.iwet, m.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,

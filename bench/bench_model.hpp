@@ -1,0 +1,62 @@
+#pragma once
+// The model the whole-step benchmarks start from: every setting at its
+// default, a closed basin on the grid they build, and the flow state set up
+// as a run's first step finds it.
+#include "boundary/boundary_hooks.hpp"
+#include "control/debug_cards.hpp"
+#include "control/run/model.hpp"
+#include "forcing/met_cards.hpp"
+#include "hydro/bed_stress.hpp"
+#include "hydro/hydro_defaults.hpp"
+#include "hydro/hydro_init.hpp"
+#include "hydro/implicit/deferred_correction.hpp"
+#include "hydro/implicit/imp_state.hpp"
+#include "hydro/wetting_drying.hpp"
+#include "numerics/der_setup.hpp"
+#include "numerics/interp_face.hpp"
+#include "numerics/solver.hpp"
+
+namespace qel::bench {
+
+// Default settings of every record, run mode 2 (flow only), time step dt.
+inline void model_defaults(model& m, float dt) {
+    m.run.run_mode = 2;
+    debug_defaults(m.run);
+    hydro_default(m.hydro, m.ctrl);
+    solver_default(m.ctrl, m.solver);
+    fric_default(m.fric);
+    der_default(m.der);
+    wind_default(m.met);
+    m.ctrl.dtime = dt;
+    m.ctrl.dtime_dbl = dt;
+    m.ctrl.dtime_base = dt;
+    m.ctrl.time_end = 1.0e9f;
+}
+
+// Walls on every outer face of m.grid, the solver, the flow state and the
+// implicit step's arrays.
+inline void closed_basin_init(model& m) {
+    grid_geom& g = m.grid;
+    bnd_init_closed(g, m.bnd);
+    m.wd_links.wallcells = m.bnd.wallcells;
+    m.wd_links.wallfaces = m.bnd.wallfaces;
+    solver_alloc(g, m.ctrl, m.solver);
+    hydro_init(g, m.hydro, m.ctrl, m.flow, m.wd_links, m.wd_work, {});
+    solver_alloc(g, m.ctrl, m.solver);
+    imp_alloc(g, m.imp);
+    deferred_alloc(g, m.defcor);
+}
+
+// Wet and dry cells of the levels in m.flow (the closed basin is one pond),
+// the interpolation and gradient operators, and the friction set-up.
+inline void flow_operators_init(model& m) {
+    grid_geom& g = m.grid;
+    flow_state& fs = m.flow;
+    m.hydro.waterponding = true;
+    flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0);
+    node_interp_setup(g, m.interp);
+    der_coef_init(m.der, g, m.ctrl.skewcor, fs, m.interp, m.ders);
+    fric_init(g, m.fric, m.fricst, {}, false, m.sedst.d50, m.sedst.d90);
+}
+
+}  // namespace qel::bench
