@@ -116,6 +116,12 @@ struct sed_basin {
         mm.imp.visk_face.fill(0.05f);
     }
 
+    // Face fluxes and cell velocities of the current of stream function psi.
+    void current(const std::function<double(double, double)>& psi) {
+        stream_fluxes(mp->grid, psi, mp->flow);
+        stream_velocities(mp->grid, psi, mp->flow);
+    }
+
     // One step: the flow's fields as the test sets them, the sediment step,
     // the end-of-step copies.
     void step() {
@@ -123,6 +129,15 @@ struct sed_basin {
         time_step_control(mm.ctrl, mm.run, mm.progress, mm.solver.solver_status);
         sediment_step(mm);
         flow_update(mm.grid, mm.ctrl, mm.flow, mm.sed, mm.sedst, mm.sal, mm.salst);
+    }
+
+    // Bed material of class k in the layers of cell i, sum_l db pbk (m).
+    double layer_content(int i, int k) {
+        const sed_state& ss = mp->sedst;
+        double s = 0.0;
+        for (std::size_t l = 0; l < ss.pbk.size(); ++l)
+            s += static_cast<double>(ss.db(i, static_cast<std::ptrdiff_t>(l + 1))) * ss.pbk[l](i, k);
+        return s;
     }
 
     // Suspended mass sum A h C / beta of the active cells (kg).
