@@ -499,3 +499,64 @@ TEST_P(SedStepGrids, GradedLayersChangeOnlyByEachClassesBedChange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Exner balance of every cell, step by step, under morfac 10: the bed's
+// gain (1 - n) rho_s A dzb / (morfac dt) is what the water column gave up,
+// -(change of the stored load A h C / beta + net upwind outflow F C through
+// the faces) + A Sb, at the converged concentrations of the step (before
+// the bed update rescaled them by h_old / h). Upwind transport without
+// diffusion on a Cartesian basin, so that the face fluxes are the whole of
+// the transport.
+TEST(SedStep, EveryCellsBedChangeIsWhatItsWaterColumnGaveUp) {
+    qel::runtest::quiet_run quiet("sed_exner");
+    sed_basin b(qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f, {0.2f}, [](model& m) {
+        converged(m);
+        m.sed.morfac = 10.0f;
+        m.sed.constmix = 0.0f;
+        m.sed.bedload_disp = 0.0f;
+        m.ctrl.advection_scheme = 1;
+        m.ctrl.weighting = 0.0f;  // two time levels
+        m.ctrl.time_levels = 1;
+    });
+    model& m = b.m();
+    m.imp.visk_face.fill(0.0f);
+    b.current(gyre(200.0, 120.0, 40.0));
+    set_capacity(m, 0.1f);
+    const qel::grid_geom& g = m.grid;
+    const qel::sed_state& ss = m.sedst;
+    const int n = g.ncells;
+    const double solid = static_cast<double>(m.sed.rhosed) * (1.0 - m.sed.porosity);
+    double worst = 0.0, largest = 0.0;
+    for (int s = 0; s < 20; ++s) {
+        std::vector<double> h0(n + 1), stored0(n + 1);
+        for (int i = 1; i <= n; ++i) {
+            h0[i] = m.flow.h(i);
+            stored0[i] = static_cast<double>(g.areap(i)) * h0[i] * ss.Ctk(i, 1) / ss.btk(i, 1);
+        }
+        b.step();
+        const double dt = m.ctrl.dtime;
+        // the concentration the class solve converged to
+        std::vector<double> c(n + 1);
+        for (int i = 1; i <= n; ++i) c[i] = static_cast<double>(ss.Ctk(i, 1)) * m.flow.h(i) / h0[i];
+        for (int i = 1; i <= n; ++i) {
+            const double area = g.areap(i);
+            const double stored = area * h0[i] * c[i] / ss.btk(i, 1);
+            double out = 0.0;
+            for (int k = 1; k <= g.ncface(i); ++k) {
+                const double f = m.flow.flux(k, i);
+                const int nb = g.cell2cell(k, i);
+                out += f > 0.0 ? f * c[i] : (nb <= n ? f * c[nb] : 0.0);
+            }
+            const double given = -((stored - stored0[i]) / dt + out) + area * ss.Sb(i, 1);
+            const double bed = solid * area * ss.dzb(i) / (m.sed.morfac * dt);
+            worst = std::max(worst, std::fabs(bed - given));
+            largest = std::max(largest, std::fabs(bed));
+        }
+    }
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LT(worst, 2.0e-5 * largest) << "largest bed gain " << largest << " kg/s";
+}
+
+}  // namespace
