@@ -12,6 +12,7 @@
 #include "control/run/sediment_step.hpp"
 #include "run/flow_model_fixture.hpp"
 #include "sediment/sed_init.hpp"
+#include "support/stream_current.hpp"
 
 namespace qel::sedtest {
 
@@ -65,20 +66,8 @@ inline void stream_fluxes(const grid_geom& g, const std::function<double(double,
         }
 }
 
-// Cell velocities of the same stream function: (u, v) = (dpsi/dy, -dpsi/dx)/h
-// by central differences, and the speed uv.
-inline void stream_velocities(const grid_geom& g, const std::function<double(double, double)>& psi,
-                              flow_state& fs) {
-    const double d = 0.01;
-    for (int i = 1; i <= g.ncells; ++i) {
-        const double x = g.x(i), y = g.y(i), h = fs.h(i);
-        const double u = (psi(x, y + d) - psi(x, y - d)) / (2.0 * d * h);
-        const double v = -(psi(x + d, y) - psi(x - d, y)) / (2.0 * d * h);
-        fs.u(i) = static_cast<float>(u);
-        fs.v(i) = static_cast<float>(v);
-        fs.uv(i) = static_cast<float>(std::hypot(u, v));
-    }
-}
+// Cell velocities of the same stream function.
+using testcurrent::stream_velocities;
 
 // A closed, wet basin with one or more size classes and no capacity
 // formula: the test sets CtstarP.
