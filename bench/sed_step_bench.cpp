@@ -39,6 +39,7 @@
 #include "numerics/der_setup.hpp"
 #include "numerics/interp_face.hpp"
 #include "sediment/sed_init.hpp"
+#include "../tests/support/stream_current.hpp"
 
 namespace {
 
@@ -54,20 +55,13 @@ double psi(double x, double y) {
 // Face fluxes psi(b) - psi(a) along each face (outward normal on the right)
 // and the cell velocities of the same current.
 void circulating_current(const qel::grid_geom& g, qel::flow_state& fs) {
-    constexpr double d = 0.5;
-    for (int i = 1; i <= g.ncells; ++i) {
+    for (int i = 1; i <= g.ncells; ++i)
         for (int k = 1; k <= g.ncface(i); ++k) {
             const double nx = g.fnx(k, i), ny = g.fny(k, i), hl = 0.5 * g.ds(k, i);
             const double mx = g.x(i) + 0.5 * nx * g.cell_dx(i), my = g.y(i) + 0.5 * ny * g.cell_dy(i);
             fs.flux(k, i) = static_cast<float>(psi(mx - ny * hl, my + nx * hl) - psi(mx + ny * hl, my - nx * hl));
         }
-        const double x = g.x(i), y = g.y(i), h = fs.h(i);
-        const double u = (psi(x, y + d) - psi(x, y - d)) / (2.0 * d * h);
-        const double v = -(psi(x + d, y) - psi(x - d, y)) / (2.0 * d * h);
-        fs.u(i) = static_cast<float>(u);
-        fs.v(i) = static_cast<float>(v);
-        fs.uv(i) = static_cast<float>(std::hypot(u, v));
-    }
+    qel::testcurrent::stream_velocities(g, psi, fs, 0.5);
 }
 
 std::unique_ptr<qel::model> sediment_basin() {

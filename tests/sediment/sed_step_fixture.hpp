@@ -12,6 +12,7 @@
 #include "control/run/sediment_step.hpp"
 #include "run/flow_model_fixture.hpp"
 #include "sediment/sed_init.hpp"
+#include "support/stream_current.hpp"
 
 namespace qel::sedtest {
 
@@ -65,20 +66,8 @@ inline void stream_fluxes(const grid_geom& g, const std::function<double(double,
         }
 }
 
-// Cell velocities of the same stream function: (u, v) = (dpsi/dy, -dpsi/dx)/h
-// by central differences, and the speed uv.
-inline void stream_velocities(const grid_geom& g, const std::function<double(double, double)>& psi,
-                              flow_state& fs) {
-    const double d = 0.01;
-    for (int i = 1; i <= g.ncells; ++i) {
-        const double x = g.x(i), y = g.y(i), h = fs.h(i);
-        const double u = (psi(x, y + d) - psi(x, y - d)) / (2.0 * d * h);
-        const double v = -(psi(x + d, y) - psi(x - d, y)) / (2.0 * d * h);
-        fs.u(i) = static_cast<float>(u);
-        fs.v(i) = static_cast<float>(v);
-        fs.uv(i) = static_cast<float>(std::hypot(u, v));
-    }
-}
+// Cell velocities of the same stream function.
+using testcurrent::stream_velocities;
 
 // A closed, wet basin with one or more size classes and no capacity
 // formula: the test sets CtstarP.
@@ -116,6 +105,12 @@ struct sed_basin {
         mm.imp.visk_face.fill(0.05f);
     }
 
+    // Face fluxes and cell velocities of the current of stream function psi.
+    void current(const std::function<double(double, double)>& psi) {
+        stream_fluxes(mp->grid, psi, mp->flow);
+        stream_velocities(mp->grid, psi, mp->flow);
+    }
+
     // One step: the flow's fields as the test sets them, the sediment step,
     // the end-of-step copies.
     void step() {
@@ -123,6 +118,15 @@ struct sed_basin {
         time_step_control(mm.ctrl, mm.run, mm.progress, mm.solver.solver_status);
         sediment_step(mm);
         flow_update(mm.grid, mm.ctrl, mm.flow, mm.sed, mm.sedst, mm.sal, mm.salst);
+    }
+
+    // Bed material of class k in the layers of cell i, sum_l db pbk (m).
+    double layer_content(int i, int k) {
+        const sed_state& ss = mp->sedst;
+        double s = 0.0;
+        for (std::size_t l = 0; l < ss.pbk.size(); ++l)
+            s += static_cast<double>(ss.db(i, static_cast<std::ptrdiff_t>(l + 1))) * ss.pbk[l](i, k);
+        return s;
     }
 
     // Suspended mass sum A h C / beta of the active cells (kg).

@@ -1,14 +1,24 @@
 // The sediment step on a closed basin: the concentration equation keeps
 // the sediment that the water column exchanges with the bed, still water
-// stays still, and the step's lines.
+// stays still, the bed update (gradients, depths, loads, warnings), the
+// graded layers' content and the same bits on any thread count.
 #include <gtest/gtest.h>
+
+#include <omp.h>
 
 #include <cmath>
 #include <algorithm>
+#include <memory>
 #include <numbers>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "numerics/der_eval.hpp"
 #include "numerics/der_test_grids.hpp"
+#include "numerics/interp_face.hpp"
+#include "numerics/team_sums.hpp"
 #include "sediment/sed_conc_eq.hpp"
 #include "sediment/sed_stats.hpp"
 #include "sediment/sed_step.hpp"
@@ -271,6 +281,282 @@ TEST(SedStep, MorfacZeroLeavesTheBedWhereItIs) {
     }
     EXPECT_GT(cmax, 0.0f);
     EXPECT_EQ(quiet.log().find("WARNING"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The settings of a run whose concentration iteration is driven to its
+// tolerance.
+void converged(model& m) {
+    m.sed.sed_maxiter = 40;
+    m.sed.ctk_tol = 1.0e-12f;
+    m.sed.pbk_tol = 1.0e-9f;
+    m.ctrl.nsweep(qel::var_sed) = 30;
+}
+
+// The active cell whose centre is nearest (x, y).
+int cell_at(const qel::grid_geom& g, double x, double y) {
+    int best = 1;
+    for (int i = 1; i <= g.ncells; ++i)
+        if (std::hypot(g.x(i) - x, g.y(i) - y) < std::hypot(g.x(best) - x, g.y(best) - y)) best = i;
+    return best;
+}
+
+template <class A>
+std::vector<float> flat(const A& a) {
+    return std::vector<float>(a.data(), a.data() + a.size());
+}
+
+// Index of the first element where a and b differ (bitwise for numbers), or
+// -1 when they are the same.
+std::ptrdiff_t first_difference(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return 0;
+    for (std::size_t j = 0; j < a.size(); ++j)
+        if (!(a[j] == b[j] || (std::isnan(a[j]) && std::isnan(b[j])))) return static_cast<std::ptrdiff_t>(j);
+    return -1;
+}
+
+// The three-class graded run on a basin large enough for every thread to
+// work: after three steps the bed, the layers and their fractions, the
+// concentrations and the printed lines are the same bits on 1 and 8
+// threads.
+TEST(SedStep, GradedRunIsTheSameOnOneAndEightThreads) {
+    struct result {
+        std::vector<std::vector<float>> fields;
+        std::string console;
+    };
+    const char* names[] = {"zb", "dzb", "dzbk", "Ctk", "db", "pbk1", "pbk2", "pbk5", "zbk", "dzbx"};
+    const int keep = omp_get_max_threads();
+    std::vector<result> res;
+    for (int nth : {1, 8}) {
+        omp_set_num_threads(nth);
+        qel::runtest::quiet_run quiet("sed_threads");
+        sed_basin b(qel::dertest::uniform_cart(96, 96, 10.0f, 10.0f), 2.0f, {0.1f, 0.2f, 0.4f}, [](model& m) {
+            m.sed.morfac = 10.0f;
+            m.sed.aval_on = true;
+        });
+        model& m = b.m();
+        ASSERT_GE(m.grid.ncells, qel::solver_parallel_min);
+        b.current(gyre(960.0, 960.0, 200.0));
+        set_capacity(m, 0.1f);
+        for (int s = 0; s < 3; ++s) b.step();
+        const qel::sed_state& ss = m.sedst;
+        res.push_back({{flat(m.grid.zb), flat(ss.dzb), flat(ss.dzbk), flat(ss.Ctk), flat(ss.db), flat(ss.pbk[0]),
+                        flat(ss.pbk[1]), flat(ss.pbk[4]), flat(m.grid.zbk), flat(m.grid.dzbx)},
+                       quiet.console()});
+    }
+    omp_set_num_threads(keep);
+    for (std::size_t f = 0; f < res[0].fields.size(); ++f)
+        EXPECT_EQ(first_difference(res[0].fields[f], res[1].fields[f]), -1) << names[f];
+    float dzb_max = 0.0f;
+    for (float d : res[0].fields[1]) dzb_max = std::max(dzb_max, std::fabs(d));
+    EXPECT_GT(dzb_max, 0.0f);
+    EXPECT_EQ(res[0].console, res[1].console);
+}
+
+// After the bed update the bed's cell gradients and face values are those
+// of the new bed: the same as a fresh evaluation, on every grid kind, and
+// no longer those of the flat bed the run started from.
+TEST_P(SedStepGrids, BedGradientsAndFaceValuesFollowTheNewBed) {
+    qel::runtest::quiet_run quiet("sed_bed_grad");
+    sed_basin b(GetParam().make(), 2.0f, {0.2f}, [](model& m) { m.sed.morfac = 100.0f; });
+    model& m = b.m();
+    qel::grid_geom& g = m.grid;
+    b.current(gyre(200.0, 120.0, 40.0));
+    set_capacity(m, 0.1f);
+    for (int s = 0; s < 2; ++s) b.step();
+    // The gradient of a telescoping or mesh cell corrects the plain stencil
+    // sum with the gradients held so far: the fresh evaluation starts from
+    // those the last step started from.
+    qel::vec1<float> gx = g.dzbx, gy = g.dzby;
+    qel::mat1<float> zbk = g.zbk;
+    b.step();
+    const qel::vec1<float> zb = g.zb;
+    qel::der_grad_eval(m.ders, m.ders.grad_op_all, g, 0, zb, gx, gy);
+    qel::interp_scal_cell2face(g, m.interp, m.flow.iwet, m.ctrl.skewcor, zb, qel::face_interp_linear, zbk, &gx, &gy);
+    float slope = 0.0f;
+    for (int i = 1; i <= g.ncells; ++i) {
+        EXPECT_EQ(g.dzbx(i), gx(i)) << i;
+        EXPECT_EQ(g.dzby(i), gy(i)) << i;
+        slope = std::max(slope, std::hypot(gx(i), gy(i)));
+        for (int k = 1; k <= g.ncface(i); ++k) EXPECT_EQ(g.zbk(k, i), zbk(k, i)) << i << " face " << k;
+    }
+    EXPECT_GT(slope, 0.0f);
+}
+
+// Two cells made shallow, one below and one at twice the drying depth. The
+// same step run with and without the bed update (its start far ahead)
+// iterates alike; with it, the load h C of a cell that was and stays deeper
+// than 2 hdry is kept (C := C h_old / h), and a cell at or below keeps its
+// concentration. Every wet cell whose bed moves by more than half its depth
+// is reported by one whole warning line, and no other.
+TEST(SedStep, BedUpdateKeepsTheLoadOfDeepCellsAndWarnsOfLargeChanges) {
+    qel::runtest::quiet_run quiet("sed_bed_update");
+    const float hdry = 0.05f;
+    int c1 = 0, c2 = 0;
+    const auto run = [&](float morph_start) {
+        auto b = std::make_unique<sed_basin>(
+            qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f, std::vector<float>{0.2f}, [&](model& m) {
+                converged(m);
+                m.hydro.hdry = hdry;
+                m.sed.morfac = 100.0f;
+                m.sed.morph_start = morph_start;
+                c1 = cell_at(m.grid, 55.0, 55.0);
+                c2 = cell_at(m.grid, 145.0, 65.0);
+                for (const auto& [c, h] : {std::pair{c1, 0.08f}, std::pair{c2, 2.0f * hdry}}) {
+                    m.grid.zb(c) = -h;
+                    m.flow.h(c) = h;
+                    m.flow.iwet(c) = 1;
+                }
+            });
+        b->current(gyre(200.0, 120.0, 40.0));
+        set_capacity(b->m(), 0.1f);
+        b->m().sedst.CtstarP(c1, 1) = 20.0f;  // strong erosion in the shallow cell
+        return b;
+    };
+    auto fixed = run(1.0e6f);
+    fixed->step();
+    auto moving = run(0.0f);
+    model& m = moving->m();
+    const int n = m.grid.ncells;
+    const qel::vec1<float> h_old = m.flow.h;
+    const std::size_t warned_before = [&] {
+        std::size_t c = 0;
+        std::istringstream in(quiet.log());
+        for (std::string l; std::getline(in, l);) c += l == "WARNING: Large bed change";
+        return c;
+    }();
+    EXPECT_EQ(warned_before, 0u);
+    moving->step();
+
+    const qel::sed_state &a = m.sedst, &f = fixed->m().sedst;
+    int rescaled = 0, large = 0;
+    for (int i = 1; i <= n; ++i) {
+        EXPECT_EQ(f.dzb(i), 0.0f) << i;
+        const float h = m.flow.h(i);
+        const bool deep = h > 2.0f * hdry && h_old(i) > 2.0f * hdry;
+        const float want = deep ? f.Ctk(i, 1) * h_old(i) / h : f.Ctk(i, 1);
+        EXPECT_EQ(a.Ctk(i, 1), want) << "cell " << i << ", h " << h_old(i) << " -> " << h;
+        rescaled += a.Ctk(i, 1) != f.Ctk(i, 1);
+        large += m.flow.iwet(i) == 1 && std::fabs(a.dzb(i)) > 0.5f * h_old(i);
+    }
+    EXPECT_EQ(a.Ctk(c1, 1), f.Ctk(c1, 1));
+    EXPECT_EQ(a.Ctk(c2, 1), f.Ctk(c2, 1));
+    EXPECT_NE(a.dzb(c1), 0.0f);
+    EXPECT_NE(a.dzb(c2), 0.0f);
+    EXPECT_GT(rescaled, 0);
+    EXPECT_GE(large, 1);
+    EXPECT_LT(large, n);
+    std::size_t warned = 0;
+    std::istringstream in(quiet.log());
+    for (std::string l; std::getline(in, l);) warned += l == "WARNING: Large bed change";
+    EXPECT_EQ(warned, static_cast<std::size_t>(large)) << quiet.log();
+}
+
+// Graded bed: through every step of the three-class run, each class's
+// material in the layers, sum_l db pbk, changes by that class's bed change
+// and nothing else, to the rounding of the single-precision layers.
+TEST_P(SedStepGrids, GradedLayersChangeOnlyByEachClassesBedChange) {
+    qel::runtest::quiet_run quiet("sed_layer_content");
+    sed_basin b(GetParam().make(), 2.0f, {0.1f, 0.2f, 0.4f}, [](model& m) {
+        converged(m);
+        // centimetres of change on layers of 4 cm: the layers merge and split
+        m.sed.morfac = 1000.0f;
+        m.sed.layer_max_thick = 0.05f;
+        for (int l = 2; l <= m.sed.nlayers; ++l) {
+            m.sed.layer(l).thick_mode = 1;
+            m.sed.layer(l).thickness = 0.04f;
+        }
+    });
+    model& m = b.m();
+    b.current(gyre(200.0, 120.0, 40.0));
+    set_capacity(m, 0.1f);
+    const int n = m.grid.ncells, nsed = m.sed.nsed;
+    double worst = 0.0, change = 0.0;
+    const qel::mat1<float> db0 = m.sedst.db;
+    for (int s = 0; s < 10; ++s) {
+        std::vector<double> before;
+        for (int k = 1; k <= nsed; ++k)
+            for (int i = 1; i <= n; ++i) before.push_back(b.layer_content(i, k));
+        b.step();
+        std::size_t j = 0;
+        for (int k = 1; k <= nsed; ++k)
+            for (int i = 1; i <= n; ++i, ++j) {
+                double thick = 0.0;
+                for (int l = 1; l <= m.sed.nlayers; ++l) thick += m.sedst.db(i, l);
+                const double d = b.layer_content(i, k) - before[j];
+                worst = std::max(worst, std::fabs(d - m.sedst.dzbk(i, k)) / thick);
+                change = std::max(change, std::fabs(static_cast<double>(m.sedst.dzbk(i, k))));
+            }
+    }
+    int restacked = 0;
+    for (int i = 1; i <= n; ++i) restacked += m.sedst.db(i, 3) != db0(i, 3);
+    EXPECT_GT(restacked, 0);
+    EXPECT_GT(change, 0.0);
+    EXPECT_LT(worst, 1.0e-7) << "largest class bed change " << change;
+}
+
+}  // namespace
+
+namespace {
+
+// Exner balance of every cell, step by step, under morfac 10: the bed's
+// gain (1 - n) rho_s A dzb / (morfac dt) is what the water column gave up,
+// -(change of the stored load A h C / beta + net upwind outflow F C through
+// the faces) + A Sb, at the converged concentrations of the step (before
+// the bed update rescaled them by h_old / h). Upwind transport without
+// diffusion on a Cartesian basin, so that the face fluxes are the whole of
+// the transport.
+TEST(SedStep, EveryCellsBedChangeIsWhatItsWaterColumnGaveUp) {
+    qel::runtest::quiet_run quiet("sed_exner");
+    sed_basin b(qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f, {0.2f}, [](model& m) {
+        converged(m);
+        m.sed.morfac = 10.0f;
+        m.sed.constmix = 0.0f;
+        m.sed.bedload_disp = 0.0f;
+        m.ctrl.advection_scheme = 1;
+        m.ctrl.weighting = 0.0f;  // two time levels
+        m.ctrl.time_levels = 1;
+    });
+    model& m = b.m();
+    m.imp.visk_face.fill(0.0f);
+    b.current(gyre(200.0, 120.0, 40.0));
+    set_capacity(m, 0.1f);
+    const qel::grid_geom& g = m.grid;
+    const qel::sed_state& ss = m.sedst;
+    const int n = g.ncells;
+    const double solid = static_cast<double>(m.sed.rhosed) * (1.0 - m.sed.porosity);
+    double worst = 0.0, largest = 0.0;
+    for (int s = 0; s < 20; ++s) {
+        std::vector<double> h0(n + 1), stored0(n + 1);
+        for (int i = 1; i <= n; ++i) {
+            h0[i] = m.flow.h(i);
+            stored0[i] = static_cast<double>(g.areap(i)) * h0[i] * ss.Ctk(i, 1) / ss.btk(i, 1);
+        }
+        b.step();
+        const double dt = m.ctrl.dtime;
+        // the concentration the class solve converged to
+        std::vector<double> c(n + 1);
+        for (int i = 1; i <= n; ++i) c[i] = static_cast<double>(ss.Ctk(i, 1)) * m.flow.h(i) / h0[i];
+        for (int i = 1; i <= n; ++i) {
+            const double area = g.areap(i);
+            const double stored = area * h0[i] * c[i] / ss.btk(i, 1);
+            double out = 0.0;
+            for (int k = 1; k <= g.ncface(i); ++k) {
+                const double f = m.flow.flux(k, i);
+                const int nb = g.cell2cell(k, i);
+                out += f > 0.0 ? f * c[i] : (nb <= n ? f * c[nb] : 0.0);
+            }
+            const double given = -((stored - stored0[i]) / dt + out) + area * ss.Sb(i, 1);
+            const double bed = solid * area * ss.dzb(i) / (m.sed.morfac * dt);
+            worst = std::max(worst, std::fabs(bed - given));
+            largest = std::max(largest, std::fabs(bed));
+        }
+    }
+    EXPECT_GT(largest, 0.0);
+    EXPECT_LT(worst, 2.0e-5 * largest) << "largest bed gain " << largest << " kg/s";
 }
 
 }  // namespace
