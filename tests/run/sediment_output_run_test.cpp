@@ -254,6 +254,24 @@ TEST_F(SedimentOutputRun, GradedRunWritesBedCompositionAndSizeFractions) {
     }
 }
 
+// Constant waves with wave-induced transport: the sediment file also holds
+// the onshore wave-induced transport, as a scalar and along the waves.
+TEST_F(SedimentOutputRun, WaveInducedTransportDatasetsInAConstantWaveRun) {
+    write("cw.qecards", channel_cards("SEDIMENT_GRAIN_SIZE 0.2\nCONSTANT_WAVE_HEIGHT 0.3\nCONSTANT_WAVE_PERIOD 5\n"
+                                      "CONSTANT_WAVE_DIRECTION 30\nWAVE_INDUCED_SED_TRANS ON\nSED_OUT_TIMES_LIST 1\n"));
+    ASSERT_EQ(run("cw.qecards", 120), 0) << text("stdout.txt");
+    EXPECT_EQ(dataset_names(dir_ / "cw_sed.h5"),
+              (std::set<std::string>{"Concentration", "Capacity", "Total_Sediment_Transport", "Wave_Sed_Trans_Onshore",
+                                     "Wave_Sed_Trans"}));
+    const h5_series q = read_series(dir_ / "cw_sed.h5", "Wave_Sed_Trans_Onshore");
+    const h5_series v = read_series(dir_ / "cw_sed.h5", "Wave_Sed_Trans");
+    ASSERT_EQ(q.cells, ncells);
+    ASSERT_EQ(v.t, q.t);
+    for (std::size_t s = 0; s < q.t.size(); ++s)
+        for (std::size_t i = 0; i < ncells; ++i)
+            EXPECT_NEAR(std::hypot(v.at(s, i, 0), v.at(s, i, 1)), std::fabs(q.at(s, i)), 1.0e-6f + 1.0e-5f * std::fabs(q.at(s, i)));
+}
+
 // A hot start from a file without concentrations (here that of a run
 // without sediment) starts each class at its capacity under the restored
 // flow, weighted by its fraction in the top layer, in the previous level
