@@ -124,12 +124,12 @@ struct SedBoundary : bedtest::log_test {
     // Sediment entering through the west faces per second, class c:
     // sum |F| C_ghost with the concentration the class solve puts in the
     // ghost, p1(i) C*_P(ghost) (kg/s).
-    double entering(int c) {
+    double entering(int c) { return entering(c, west); }
+    double entering(int c, const edge_string& e) {
         double q = 0.0;
-        for (int j = 1; j <= west.n; ++j) {
-            const int i = west.cells(j), k = west.faces(j);
-            q += -static_cast<double>(fs().flux(k, i)) * ss().pbk.front()(i, c) *
-                 ss().CtstarP(ghost(west, j), c);
+        for (int j = 1; j <= e.n; ++j) {
+            const int i = e.cells(j), k = e.faces(j);
+            q += -static_cast<double>(fs().flux(k, i)) * ss().pbk.front()(i, c) * ss().CtstarP(ghost(e, j), c);
         }
         return q;
     }
@@ -176,9 +176,9 @@ TEST_F(SedBoundary, CapacityRuleGivesInflowGhostsTheLoadedInteriorCapacity) {
 }
 
 // INFLOW_RATE: the given rate (kg/s, all classes together) spread over the
-// faces of each boundary string that carry water in, per unit face length,
-// whatever the depth and speed of each cell. A face whose cell has no speed
-// or is dry gets none and the others carry the whole rate.
+// faces of each boundary string (here both) that carry water in, per unit
+// face length, whatever the depth and speed of each cell. A face whose cell
+// has no speed or is dry gets none and the others carry the whole rate.
 TEST_F(SedBoundary, InflowRateEntersEachStringAtTheGivenRate) {
     struct rate_case {
         const char* name;
@@ -200,6 +200,7 @@ TEST_F(SedBoundary, InflowRateEntersEachStringAtTheGivenRate) {
             fs().uv(west.cells(j)) = 0.3f * j;
         }
         set_edge_flux(west, -1.0f);
+        set_edge_flux(east, -1.0f);  // water enters on both edges
         if (rc.still > 0) fs().uv(west.cells(rc.still)) = 0.0f;  // the face flux stays inward
         if (rc.dry > 0) fs().iwet(west.cells(rc.dry)) = 0;
         inflow();
@@ -217,10 +218,13 @@ TEST_F(SedBoundary, InflowRateEntersEachStringAtTheGivenRate) {
             const double want = j == rc.still || j == rc.dry ? 0.0 : rate * g().ds(k, i) / len;
             EXPECT_NEAR(face, want, 1e-5 * rate) << "west face " << j;
         }
-        for (int c = 1; c <= sp().nsed; ++c) total += entering(c);
+        double east_total = 0.0;
+        for (int c = 1; c <= sp().nsed; ++c) {
+            total += entering(c);
+            east_total += entering(c, east);
+        }
         EXPECT_NEAR(total, rate, 1e-5 * rate);
-        // the water-level boundary has outflow only: its ghosts get nothing
-        for (int j = 1; j <= east.n; ++j) EXPECT_EQ(ss().CtstarP(ghost(east, j), 1), 0.0f);
+        EXPECT_NEAR(east_total, rate, 1e-5 * rate);  // each string takes the whole rate
     }
 }
 
