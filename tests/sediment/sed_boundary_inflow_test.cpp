@@ -254,11 +254,11 @@ TEST_F(SedBoundary, FluxStringSpreadsEachClassRateOverItsFacesByLength) {
                         want, 1e-5 * want);
         }
     }
-    const std::vector<double> spec = logged("Specified Total Inflow Sediment Transport Rate: ");
+    const std::vector<double> given = logged("Specified Total Inflow Sediment Transport Rate: ");
     const std::vector<double> calc = logged("Calculated Total Inflow Sediment Transport Rate: ");
-    ASSERT_EQ(spec.size(), 1u);
+    ASSERT_EQ(given.size(), 1u);
     ASSERT_EQ(calc.size(), 1u);
-    EXPECT_DOUBLE_EQ(spec[0], 9.0);
+    EXPECT_DOUBLE_EQ(given[0], 9.0);
     EXPECT_NEAR(calc[0], 9.0, 1e-5 * 9.0);
 }
 
@@ -346,12 +346,12 @@ TEST_F(SedBoundary, SpecifiedAndCalculatedLinesAgreeAtEveryStep) {
         set_edge_flux(west, -1.0f);
         inflow(0.25f * static_cast<float>(step));
     }
-    const std::vector<double> spec = logged("Specified Total Inflow Sediment Transport Rate: ");
+    const std::vector<double> given = logged("Specified Total Inflow Sediment Transport Rate: ");
     const std::vector<double> calc = logged("Calculated Total Inflow Sediment Transport Rate: ");
-    ASSERT_EQ(spec.size(), 9u);
+    ASSERT_EQ(given.size(), 9u);
     ASSERT_EQ(calc.size(), 9u);
-    for (std::size_t s = 0; s < spec.size(); ++s)
-        EXPECT_NEAR(calc[s], spec[s], 1e-5 * spec[s]) << "step " << s;
+    for (std::size_t s = 0; s < given.size(); ++s)
+        EXPECT_NEAR(calc[s], given[s], 1e-5 * given[s]) << "step " << s;
 }
 
 // A string record without cells or without times is never evaluated: no
