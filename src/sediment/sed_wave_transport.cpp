@@ -61,13 +61,18 @@ void sed_wave_transport(sed_step_env& e, const sed_params& sp, sed_state& ss) {
 
     std::atomic<bool> big{false};
     team_region(sed_team(n), [&] {
-        // Qws = QwsP p1; W(j,i) = wet_i wet_nb ds (fnx ex + fny ey), the
-        // wave direction linear between two active cells
+        // Qws = QwsP p1; W(j,i) = wet_i wet_nb (dsx ex + dsy ey), the wave
+        // direction linear between two active cells
 #pragma omp for schedule(static)
         for (int i = 1; i <= n; ++i) {
             for (int k = 1; k <= nsed; ++k) ss.Qws(i, k) = ss.QwsP(i, k) * p1(i, k);
+            const int nf = g.ncface(i);
+            if (fs.iwet(i) == 0) {
+                for (int j = 1; j <= nf; ++j) w(j, i) = 0.0f;
+                continue;
+            }
             const float ux = wf.wunitx(i), uy = wf.wunity(i);
-            for (int j = 1; j <= g.ncface(i); ++j) {
+            for (int j = 1; j <= nf; ++j) {
                 const int nb = g.cell2cell(j, i);
                 float ex = ux, ey = uy;
                 if (nb >= 1 && nb <= n) {
@@ -75,8 +80,8 @@ void sed_wave_transport(sed_step_env& e, const sed_params& sp, sed_state& ss) {
                     ex = f * wf.wunitx(nb) + (1.0f - f) * ux;
                     ey = f * wf.wunity(nb) + (1.0f - f) * uy;
                 }
-                const int wet = nb >= 1 ? fs.iwet(nb) * fs.iwet(i) : 0;
-                w(j, i) = static_cast<float>(wet) * g.ds(j, i) * (g.fnx(j, i) * ex + g.fny(j, i) * ey);
+                const bool wet = nb >= 1 && fs.iwet(nb) != 0;
+                w(j, i) = wet ? g.dsx(j, i) * ex + g.dsy(j, i) * ey : 0.0f;
             }
         }
 
