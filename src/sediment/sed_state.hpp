@@ -40,6 +40,7 @@ struct sed_cellstring {
     vec1<int> strfaces;     // local index of each cell's face towards the outside
     int ntimes = 0;         // times of the series
     int itime = 0;          // current interval; 0 until the inflow first places the time
+    bool outside_told = false;  // the run has left the series and was told so
     int ratefmt = 0;        // 1 total, 2 per class; 3 and 4 the same for a point source
     vec1<float> sed_times;  // (ntimes) hours of simulation time, strictly increasing
     mat1<float> sed_rates;  // (ntimes, nsed) kg/s: column 1 the total (forms 1, 3), else class k
