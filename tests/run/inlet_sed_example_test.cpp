@@ -40,6 +40,8 @@ TEST_F(InletSedExample, OneClassDayScoursTheThroatAndBuildsTheShoals) {
     EXPECT_NE(log.find("Sediment Transport:             ON"), std::string::npos);
     EXPECT_NE(log.find(" Sediment: iter      Ctk_res"), std::string::npos);
     EXPECT_NE(log.find("Global Sediment Balance Log:  ON"), std::string::npos);
+    EXPECT_NE(log.find(" Sediment Balance Volumes, m^3 (Including Morphologic Acceleration Factor)"),
+              std::string::npos);
     EXPECT_EQ(text("stdout.txt").find("ERROR"), std::string::npos);
 
     qel::testfiles::run_command("/usr/bin/python3 -c 'import h5py' 2>/dev/null", code);
