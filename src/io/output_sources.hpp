@@ -72,6 +72,7 @@ struct output_sources {
     const mat1<float>* Ctkstar = nullptr;           // (cell, class)
     const mat1<float>* btk = nullptr;               // (cell, class)
     const mat1<float>* bsk = nullptr;               // (cell, class)
+    const mat1<float>* epsvk = nullptr;             // vertical mixing coefficient (cell, class), m^2/s
     const mat1<float>* db = nullptr;                // layer thickness (cell, layer)
     const std::vector<mat1<float>>* pbk = nullptr;  // pbk[layer - 1](cell, class)
     const mat1<float>* wave_sed_onshore = nullptr;  // onshore wave-induced transport (cell, class), m^2/s

@@ -164,6 +164,10 @@ void output_step(output_ctl& oc, flow_ctrl& fc, const output_sources& src) {
         f.sal = src.sal;
         f.zb_start = src.zb_start;
         f.waves = src.waves;
+        f.nsed = src.nsed;
+        f.Ctk = src.Ctk;
+        f.epsvk = src.epsvk;
+        f.btk = src.btk;
         write_save_points(oc, fc.timesecs, fc.timehrs, src.cold_start, src.restart_hrs, f);
     }
 }

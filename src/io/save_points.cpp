@@ -249,6 +249,24 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
     }
 }
 
+float savept_class_mean(const mat1<float>* x, const mat1<float>* conc, int nsed, int c) {
+    const auto holds = [c](const mat1<float>* a, int k) {
+        return a != nullptr && a->size1() >= static_cast<std::size_t>(c) && a->size2() >= static_cast<std::size_t>(k);
+    };
+    if (nsed < 1 || !holds(x, nsed)) return holds(x, 1) ? (*x)(c, 1) : 0.0f;
+    if (nsed == 1) return (*x)(c, 1);
+    // sum_k C_k x_k / sum_k C_k
+    float cx = 0.0f, cs = 0.0f, xs = 0.0f;
+    const bool weights = holds(conc, nsed);
+    for (int k = 1; k <= nsed; ++k) {
+        const float w = weights ? (*conc)(c, k) : 0.0f;
+        cx += w * (*x)(c, k);
+        cs += w;
+        xs += (*x)(c, k);
+    }
+    return cs > 0.0f ? cx / cs : xs / static_cast<float>(nsed);
+}
+
 void write_save_points(output_ctl& oc, float timesecs, float timehrs, bool cold_start, float restart_hrs,
                        const savept_fields& f) {
     if (!cold_start && timehrs == restart_hrs) return;
@@ -276,10 +294,9 @@ void write_save_points(output_ctl& oc, float timesecs, float timehrs, bool cold_
             return at(f.rstot, c) * at(f.ctot, c) * (fs.iwet(c) != 0 ? 1.0f : 0.0f);
         });
         append_vector(sd, 2, timehrs, [&](int c) { return rot(at(f.qtx, c), at(f.qty, c)); });
-        // No vertical mixing coefficient or profile factor is computed by
-        // the sediment model: these two series hold zeros.
-        append_scalar(sd, 3, timehrs, [](int) { return 0.0f; });
-        append_scalar(sd, 4, timehrs, [](int) { return 0.0f; });
+        // the vertical mixing coefficient and the total-load correction factor
+        append_scalar(sd, 3, timehrs, [&](int c) { return savept_class_mean(f.epsvk, f.Ctk, f.nsed, c); });
+        append_scalar(sd, 4, timehrs, [&](int c) { return savept_class_mean(f.btk, f.Ctk, f.nsed, c); });
     }
     const savept_group& sl = oc.savept[2];
     if (due(sl) && f.sal_on) append_scalar(sl, 1, timehrs, [&](int c) { return at(f.sal, c); });

@@ -69,7 +69,17 @@ struct savept_fields {
     const vec1<float>* sal = nullptr;
     const vec1<float>* zb_start = nullptr;
     const wave_forcing* waves = nullptr;
+    int nsed = 1;
+    const mat1<float>* Ctk = nullptr;    // concentration per class (kg/m^3)
+    const mat1<float>* epsvk = nullptr;  // vertical mixing coefficient per class (m^2/s): "susp_epsv"
+    const mat1<float>* btk = nullptr;    // total-load correction factor per class: "susp_beta"
 };
+
+// The value of a per-class field x at cell c as the save points write it:
+// x(c, 1) for one class; for several the mean over the classes weighted by
+// their concentrations, sum_k C_k x_k / sum_k C_k, the plain mean where the
+// water carries none. 0 when x is not computed.
+float savept_class_mean(const mat1<float>* x, const mat1<float>* conc, int nsed, int c);
 
 // Appends the records of every group due at this time. A restarted run
 // writes nothing at its restart time (the files already hold that record).

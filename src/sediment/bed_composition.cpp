@@ -16,7 +16,6 @@ namespace qel {
 namespace {
 
 constexpr float frac_floor = 1.0e-20f;
-constexpr int parallel_cells = 20000;
 
 // f_k / sum f over the classes of one cell.
 void normalise_cell(int n, int i, mat1<float>& frac) {
@@ -51,7 +50,7 @@ void lognormal_cell(int n, const vec1<float>& diam, const vec1<float>& lim, int 
 template <class Spread>
 void frac_lognormal_cells(int n, const vec1<float>& diam, const vec1<float>& lim, int ncells,
                           const vec1<float>& d50, Spread spread, mat1<float>& frac) {
-#pragma omp parallel for schedule(static) if (ncells >= parallel_cells)
+#pragma omp parallel for schedule(static) if (ncells >= bedcomp_parallel_cells)
     for (int i = 1; i <= ncells; ++i) lognormal_cell(n, diam, lim, i, d50(i), spread(i), frac);
 }
 
@@ -169,28 +168,6 @@ void percentile_ds_error(std::string_view file, std::string_view path) {
     };
     diag_error("Could not find percentile dataset ", "       File: " + trim(file), "       Path: " + trim(path),
                "Check input files and restart");
-}
-
-void sedpercentile(int pct, int n, const vec1<float>& diamlim, const vec1<float>& lndiamlim, int ncells,
-                   const mat1<float>& top, vec1<float>& result) {
-    const float a = static_cast<float>(pct) / 100.0f;
-#pragma omp parallel for schedule(static) if (ncells >= parallel_cells)
-    for (int i = 1; i <= ncells; ++i) {
-        float r = diamlim(1);
-        float w0 = 0.0f;
-        for (int k = 1; k <= n; ++k) {
-            const float w1 = w0 + top(i, k);
-            // log-linear between the limits of the class holding a
-            if (w0 < a && a <= w1) {
-                const float th = (w1 - a) / (w1 - w0);
-                r = std::exp(th * lndiamlim(k) + (1.0f - th) * lndiamlim(k + 1));
-            }
-            w0 = w1;
-        }
-        if (a >= w0) r = diamlim(n + 1);
-        if (pct <= 0) r = diamlim(1);
-        result(i) = r;
-    }
 }
 
 }  // namespace qel

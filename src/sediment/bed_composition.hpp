@@ -7,6 +7,7 @@
 // While the bed is set up, diameters are in mm (diam, diamlim and the
 // datasets); sedpercentile works in metres on ln(diamlim). Fractions are
 // written for the active cells 1..ncells, never below 1e-20, and sum to 1.
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,9 @@
 namespace qel {
 
 struct grid_geom;
+
+// Cells from which the per-cell loops of this file run in parallel.
+inline constexpr int bedcomp_parallel_cells = 20000;
 
 // Limits of n >= 2 classes spaced evenly in ln d, whose geometric centres
 // run from max(c, 0.05 mm) to e, where c is the 0.1 % diameter of a
@@ -63,7 +67,29 @@ void frac_dataset_read(const grid_geom& g, int n, int layer, const std::string& 
 
 // Diameter (m) of the percentile pct (0..100) of the top-layer fractions
 // top(i, k), log-linear between the class limits; every active cell.
-void sedpercentile(int pct, int n, const vec1<float>& diamlim, const vec1<float>& lndiamlim, int ncells,
-                   const mat1<float>& top, vec1<float>& result);
+// Inline, so that the output writers' hook (filled in the run folder and
+// also used by the flow step's debug dump) needs no link to this library.
+inline void sedpercentile(int pct, int n, const vec1<float>& diamlim, const vec1<float>& lndiamlim, int ncells,
+                          const mat1<float>& top, vec1<float>& result) {
+    const float a = static_cast<float>(pct) / 100.0f;
+#pragma omp parallel for schedule(static) if (ncells >= bedcomp_parallel_cells)
+    for (int i = 1; i <= ncells; ++i) {
+        float r = diamlim(1);
+        float w0 = 0.0f;
+        for (int k = 1; k <= n; ++k) {
+            const float w1 = w0 + top(i, k);
+            // d = exp(th ln D_k + (1 - th) ln D_k+1), log-linear between the
+            // limits of the class holding a
+            if (w0 < a && a <= w1) {
+                const float th = (w1 - a) / (w1 - w0);
+                r = std::exp(th * lndiamlim(k) + (1.0f - th) * lndiamlim(k + 1));
+            }
+            w0 = w1;
+        }
+        if (a >= w0) r = diamlim(n + 1);
+        if (pct <= 0) r = diamlim(1);
+        result(i) = r;
+    }
+}
 
 }  // namespace qel

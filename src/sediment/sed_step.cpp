@@ -164,6 +164,21 @@ bool sed_iter_stop(int it, sed_params& sp) {
     return false;
 }
 
+void sed_capacity_eval(const q3d_env& q, const sed_params& sp, sed_state& ss) {
+    const sed_flow_env& fe = q.e;
+    hidexp_step(fe.g, sp, ss);
+    if (sp.slope_form == 1) bedslopecor_dey(fe, sp, ss);
+    switch (sp.sed_formula) {
+        case sedform_lundvarl: sedcapac_lundvarl(fe, sp, ss); break;
+        case sedform_vanrijn: sedcapac_vanrijn(fe, sp, ss); break;
+        case sedform_watanabe: sedcapac_watanabe(fe, sp, ss); break;
+        case sedform_soulsby: sedcapac_soulsby(fe, sp, ss); break;
+        case sedform_wu: sedcapac_wu(fe, sp, ss); break;
+        default: break;
+    }
+    if (sp.sed_formula != sedform_lundvarl) sed_vertical_mixing(q, sp, ss);
+}
+
 void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     if (!sp.sed_on) return;
     const double t_start = omp_get_wtime();
@@ -175,21 +190,9 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     // Constant waves follow the depths of the completed flow step.
     if (e.rc.run_mode == 5 && sp.const_wave_on) const_wave_fields(fs.h, n, sp, e.waves);
 
-    // Before the iteration, once per step: hiding and exposure, the Dey
-    // correction, the capacity of the chosen formula and, for the formulas
-    // that do not set it themselves, the vertical mixing.
+    // Before the iteration, once per step: the capacities.
     const sed_flow_env fe{g, e.hp, fs, e.fr, e.waves, e.rc.run_mode};
-    hidexp_step(g, sp, ss);
-    if (sp.slope_form == 1) bedslopecor_dey(fe, sp, ss);
-    switch (sp.sed_formula) {
-        case sedform_lundvarl: sedcapac_lundvarl(fe, sp, ss); break;
-        case sedform_vanrijn: sedcapac_vanrijn(fe, sp, ss); break;
-        case sedform_watanabe: sedcapac_watanabe(fe, sp, ss); break;
-        case sedform_soulsby: sedcapac_soulsby(fe, sp, ss); break;
-        case sedform_wu: sedcapac_wu(fe, sp, ss); break;
-        default: break;
-    }
-    if (sp.sed_formula != sedform_lundvarl) sed_vertical_mixing(q3d_env{fe, e.met, e.rol}, sp, ss);
+    sed_capacity_eval(q3d_env{fe, e.met, e.rol}, sp, ss);
 
     // Face diffusivity of the sediment: K_k = nu_t,k / Sc + K_const
     {

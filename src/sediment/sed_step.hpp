@@ -22,6 +22,7 @@
 #include "numerics/solver.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
+#include "sediment/vertical_mixing.hpp"
 #include "steering/roller.hpp"
 #include "steering/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
@@ -49,6 +50,13 @@ struct sed_step_env {
     const roller_ctrl& rol;                 // roller coefficients (vertical mixing)
     std::function<void()> dump;             // debug field dump before a stop
 };
+
+// What the step computes once before its iteration, from the flow of the
+// completed step: hiding and exposure, the Dey bed-slope correction, the
+// capacities of the chosen formula (Ctkstar, CtstarP) and, for the formulas
+// that do not set it themselves, the vertical mixing (epsvk). Also the
+// capacities a hot start without concentrations starts its classes from.
+void sed_capacity_eval(const q3d_env& q, const sed_params& sp, sed_state& ss);
 
 // One step (nothing when sp.sed_on is off). Sets sp.morph_now.
 void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss);

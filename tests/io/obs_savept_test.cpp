@@ -3,6 +3,7 @@
 // search, on the small grid of the output tests.
 #include <cmath>
 #include <random>
+#include <sstream>
 
 #include "control/text_utils.hpp"
 #include "hydro/flow_state.hpp"
@@ -209,6 +210,60 @@ TEST_F(PointOutput, SavePointRecordsInGlobalAxesAndNothingAtTheRestartTime) {
     // a restarted run writes nothing at its restart time
     write_save_points(oc_, 9000.0f, 2.5f, false, 2.5f, f);
     EXPECT_EQ(file_lines(dir_ / "inlet_uv.sp").size(), uv.size());
+}
+
+// "susp_epsv" and "susp_beta": the mixing coefficient and the correction
+// factor of class 1 for one class, their concentration-weighted means over
+// several, the plain mean in clear water.
+TEST_F(PointOutput, SedimentSeriesHoldTheMixingAndCorrectionOfTheClasses) {
+    cards("SAVE_POINT_BEGIN\nNAME \"A\"\nCOORDINATES 0.5 0.5\nGROUPS SED\nEND\n"
+          "SAVE_POINT_BEGIN\nNAME \"B\"\nCOORDINATES 1.5 1.5\nGROUPS SED\nEND\n");
+    init_save_points(oc_, sp_env(true, true));
+    ASSERT_EQ(oc_.savept[1].point_cells, (std::vector<int>{1, 4}));
+    struct sed_case {
+        int nsed;
+        std::vector<float> conc1, conc4;  // per class at cells 1 and 4
+        std::vector<float> eps, beta;     // per class, the same in every cell
+        float eps1, eps4, beta1, beta4;   // expected at cells 1 and 4
+    };
+    const std::vector<sed_case> cases{
+        {1, {2.0f}, {0.0f}, {0.01f}, {0.4f}, 0.01f, 0.01f, 0.4f, 0.4f},
+        // sum C_k x_k / sum C_k: (1 0.01 + 3 0.03) / 4 = 0.025; (1 0.2 + 3 0.6) / 4 = 0.5
+        {2, {1.0f, 3.0f}, {0.0f, 0.0f}, {0.01f, 0.03f}, {0.2f, 0.6f}, 0.025f, 0.02f, 0.5f, 0.4f},
+        {3, {0.0f, 0.0f, 2.0f}, {1.0f, 1.0f, 1.0f}, {0.01f, 0.02f, 0.06f}, {0.3f, 0.6f, 0.9f}, 0.06f, 0.03f, 0.9f,
+         0.6f},
+    };
+    for (const sed_case& c : cases) {
+        mat1<float> conc(5, static_cast<std::size_t>(c.nsed), 0.0f), eps(5, static_cast<std::size_t>(c.nsed), 0.0f),
+            beta(5, static_cast<std::size_t>(c.nsed), 0.0f);
+        for (int k = 1; k <= c.nsed; ++k) {
+            const auto j = static_cast<std::size_t>(k - 1);
+            conc(1, k) = c.conc1[j];
+            conc(4, k) = c.conc4[j];
+            for (int i = 1; i <= 5; ++i) {
+                eps(i, k) = c.eps[j];
+                beta(i, k) = c.beta[j];
+            }
+        }
+        savept_fields f{g_, fs_};
+        f.sed_on = true;
+        f.nsed = c.nsed;
+        f.Ctk = &conc;
+        f.epsvk = &eps;
+        f.btk = &beta;
+        write_save_points(oc_, 3600.0f, 1.0f, true, 0.0f, f);
+        std::istringstream e(file_lines(dir_ / "inlet_susp_epsv.sp").back()),
+            b(file_lines(dir_ / "inlet_susp_beta.sp").back());
+        float t = 0.0f, e1 = 0.0f, e4 = 0.0f, b1 = 0.0f, b4 = 0.0f;
+        e >> t >> e1 >> e4;
+        b >> t >> b1 >> b4;
+        EXPECT_NEAR(e1, c.eps1, 1.0e-6f) << c.nsed;
+        EXPECT_NEAR(e4, c.eps4, 1.0e-6f) << c.nsed;
+        EXPECT_NEAR(b1, c.beta1, 1.0e-5f) << c.nsed;
+        EXPECT_NEAR(b4, c.beta4, 1.0e-5f) << c.nsed;
+    }
+    // a run that computes neither writes zeros
+    EXPECT_EQ(savept_class_mean(nullptr, nullptr, 2, 1), 0.0f);
 }
 
 TEST(SavePointLines, VectorRecordOfTwoHundredPoints) {

@@ -313,6 +313,7 @@ void flow_setup(model& m) {
         der_coef_wet_all(m.der, m.grid, m.flow, m.interp, m.ders);
     // the first wave fields, at the time the run starts from
     steer_first_step(m);
+    hotstart_conc_at_capacity(m);
 }
 
 }  // namespace qel

@@ -9,6 +9,7 @@
 #include "io/hotstart_reader.hpp"
 #include "io/hotstart_state.hpp"
 #include "io/statistics_restart.hpp"
+#include "sediment/sed_step.hpp"
 #include "transport/sal_boundary.hpp"
 
 namespace qel {
@@ -159,13 +160,33 @@ void hotstart_init(model& m) {
     // a restarted run's inflow values follow it.
     if (m.sal.calc_sal) sal_bnd_start(m.salst.sal, m.sal);
     flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
-    // Concentrations missing from the file become the capacities weighted by
-    // the top-layer fractions once the transport capacities are computed;
-    // until then they keep the sediment initialisation's values.
+    // Concentrations missing from the file are set from the capacities at
+    // the end of the set-up (hotstart_conc_at_capacity), once the friction
+    // of the restored flow is known; until then they keep the sediment
+    // initialisation's values.
     // The ramps of the water-level and velocity boundaries start from the
     // restored state.
     bnd_start_values(m.grid, m.ctrl, m.hydro.hmin, m.flow, m.bnd);
     diag_message("*** Hot Start Initialization Complete ***");
+}
+
+void hotstart_conc_at_capacity(model& m) {
+    if (m.hotstart.cold_start || !m.hotstart.conc_missing || !m.sed.sed_on) return;
+    sed_state& ss = m.sedst;
+    const sed_flow_env fe{m.grid, m.hydro, m.flow, m.fricst, m.waves, m.run.run_mode};
+    sed_capacity_eval(q3d_env{fe, m.met, m.roller}, m.sed, ss);
+    // C_k = p_k,1 C*_k,P: the capacity of the class as if the bed were all
+    // of it, weighted by its fraction in the top layer
+    const mat1<float>& p1 = ss.pbk.front();
+    const int n = m.grid.ncells;
+    for (int k = 1; k <= m.sed.nsed; ++k)
+        for (int i = 1; i <= n; ++i) {
+            const float c = p1(i, k) * ss.CtstarP(i, k);
+            ss.Ctk(i, k) = c;
+            ss.Ctkstar(i, k) = c;
+        }
+    ss.Ctk1 = ss.Ctk;
+    if (ss.Ctk2.size() == ss.Ctk.size()) ss.Ctk2 = ss.Ctk;
 }
 
 bool hotstart_restore_running_state(model& m) {

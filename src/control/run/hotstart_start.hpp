@@ -18,10 +18,17 @@ kolf_write_env hotstart_write_env(const model& m);
 // initial-condition file: reads it and makes the state consistent.
 //   clock at the restart time and its report; the statistics of the
 //   interrupted run; depths, wet/dry states, previous levels and boundary
-//   ghost cells from the pressure; the previous time levels; the sediment
-//   concentrations missing from the file; the start values of the boundary
-//   ramps; "*** Hot Start Initialization Complete ***".
+//   ghost cells from the pressure; the previous time levels; the start
+//   values of the boundary ramps; "*** Hot Start Initialization Complete ***".
 void hotstart_init(model& m);
+
+// At the end of the flow set-up of a hot-started run whose file held no
+// sediment concentrations: the capacities of the restored flow, bed and
+// waves, computed as the sediment step computes them before its
+// iteration, become the start concentrations, each class at its capacity
+// weighted by its fraction in the top layer, C_k = p_k,1 C*_k (also left
+// in Ctkstar, and in the previous levels). Nothing otherwise.
+void hotstart_conc_at_capacity(model& m);
 
 // At the end of the flow set-up of a hot-started run: the running state
 // kept in the file (group "Restart") replaces what the set-up derived, so

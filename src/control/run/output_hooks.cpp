@@ -20,14 +20,18 @@ flow_stat_inputs flow_stat_inputs_of(const model& m) {
                             m.ctrl.timesecs, m.ctrl.timehrs, m.ctrl.dtime};
 }
 
-// The sediment transport, its residual and the salinity residual are not
-// kept per cell by their modules yet: those fields sample as zero.
+// The total sediment transport and the concentration residual of the last
+// sediment step; the salinity and the normalised residual of its last solve
+// (r/a_P of the entering iterate, as the solver leaves it).
 sed_stat_inputs sed_stat_inputs_of(const model& m) {
-    return sed_stat_inputs{m.grid, nullptr, nullptr, nullptr, m.ctrl.timesecs, m.ctrl.timehrs};
+    const bool on = m.sed.sed_on;
+    return sed_stat_inputs{m.grid,          on ? &m.sedst.qtx : nullptr, on ? &m.sedst.qty : nullptr,
+                           on ? &m.sedst.rsc : nullptr, m.ctrl.timesecs, m.ctrl.timehrs};
 }
 
 sal_stat_inputs sal_stat_inputs_of(const model& m) {
-    return sal_stat_inputs{m.grid, m.sal.calc_sal ? &m.salst.sal : nullptr, nullptr, m.ctrl.timesecs,
+    const bool on = m.sal.calc_sal;
+    return sal_stat_inputs{m.grid, on ? &m.salst.sal : nullptr, on ? &m.salst.rssal : nullptr, m.ctrl.timesecs,
                            m.ctrl.timehrs};
 }
 

@@ -7,6 +7,7 @@
 #include "io/statistics_flow.hpp"
 #include "io/statistics_sed_sal.hpp"
 #include "numerics/series_utils.hpp"
+#include "sediment/bed_composition.hpp"
 #include "steering/steer_coef.hpp"
 
 namespace qel {
@@ -57,15 +58,45 @@ inline output_sources output_sources_of(model& m) {
     s.sal_on = m.sal.calc_sal;
     if (m.sal.calc_sal) s.sal = &m.salst.sal;
     if (m.sed.sed_on) {
+        const sed_params& sp = m.sed;
         const sed_state& ss = m.sedst;
+        s.sed_model = sp.sed_model;
+        s.nlayers = sp.nlayers;
+        s.adapt_method = sp.adapt_tot;
+        s.bed_layer1_input = sp.layers.empty() ? 0 : sp.layer(1).comp_mode;
+        s.wave_sed_trans = sp.wave_sed_on;
+        for (std::size_t k = 0; k < s.pct_output.size(); ++k) s.pct_output[k] = sp.pct_out[k + 1];
+        // An array this run does not allocate stays null.
+        const auto sized = []<class A>(const A& a) { return a.size() > 0 ? &a : nullptr; };
+        s.ctot = &ss.ctot;
+        s.ctotstar = &ss.ctotstar;
+        s.qtx = &ss.qtx;
+        s.qty = &ss.qty;
+        s.frac_susp = &ss.rstot;
+        s.conc_res = &ss.rsc;
+        s.zb_start = sized(ss.zb_start);
         s.alphat = &ss.alphat;
+        s.vLsus = sized(ss.vLsus);
+        s.vLtot = sized(ss.vLtot);
         s.d50 = &ss.d50;
         s.d90 = &ss.d90;
         s.Ctk = &ss.Ctk;
         s.Ctkstar = &ss.Ctkstar;
-        s.btk = &ss.btk;
-        s.db = &ss.db;
+        s.btk = sized(ss.btk);
+        s.bsk = sized(ss.bsk);
+        s.epsvk = sized(ss.epsvk);
+        s.db = sized(ss.db);
         s.pbk = &ss.pbk;
+        s.wave_sed_onshore = sized(ss.Qws);
+        // Diameter of a percentile of the top layer of a graded bed (one
+        // grain size has no bed composition to take percentiles of).
+        if (!sp.single_size && ss.lndiamlim.size() > 0 && !ss.pbk.empty()) {
+            s.sedpercentile = [&m](int pct, vec1<float>& d) {
+                const sed_state& st = m.sedst;
+                d.assign(static_cast<std::size_t>(m.grid.ncells_total), 0.0f);
+                sedpercentile(pct, m.sed.nsed, st.diamlim, st.lndiamlim, m.grid.ncells, st.pbk.front(), d);
+            };
+        }
     }
     // Vol_Per_Err: the volume residual of the step just completed
     s.volres = [&m](vec1<float>& r) { flow_volres(m.grid, m.ctrl, m.flow, m.met, r); };

@@ -1,0 +1,309 @@
+// The sediment state on the output side, end to end: a channel run with
+// sediment and hourly output writes the sediment and morphology files (and
+// the bed-composition and size-fraction files of a graded run) with every
+// dataset their tables name for the run's switches; the morphology change is
+// the bed minus the bed of the set-up; the sediment statistics hold the
+// transport of the hourly outputs; observation cells and save points list
+// the concentration, transport, mixing and correction factor. The files are
+// read with the HDF5 C API alone.
+#include <gtest/gtest.h>
+#include <hdf5.h>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model_setup.hpp"
+#include "program_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qel::runtest::channel_cart;
+
+// One dataset of a model-data file: its times and its values, step by step,
+// cell by cell, component by component.
+struct h5_series {
+    std::vector<double> t;
+    std::vector<float> v;
+    std::size_t cells = 0, comps = 1;
+    float at(std::size_t step, std::size_t cell, std::size_t comp = 0) const {
+        return v[(step * cells + cell) * comps + comp];
+    }
+};
+
+h5_series read_series(const fs::path& file, const std::string& name) {
+    h5_series s;
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return s;
+    const std::string base = "/Simulation/" + name + "/";
+    const hid_t dt = H5Dopen2(f, (base + "Times").c_str(), H5P_DEFAULT);
+    const hid_t dv = H5Dopen2(f, (base + "Values").c_str(), H5P_DEFAULT);
+    if (dt >= 0 && dv >= 0) {
+        hsize_t nt = 0, dims[3] = {0, 0, 1};
+        hid_t sp = H5Dget_space(dt);
+        H5Sget_simple_extent_dims(sp, &nt, nullptr);
+        H5Sclose(sp);
+        s.t.resize(nt);
+        H5Dread(dt, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, s.t.data());
+        sp = H5Dget_space(dv);
+        const int rank = H5Sget_simple_extent_ndims(sp);
+        H5Sget_simple_extent_dims(sp, dims, nullptr);
+        H5Sclose(sp);
+        s.cells = dims[1];
+        s.comps = rank == 3 ? dims[2] : 1;
+        s.v.resize(dims[0] * s.cells * s.comps);
+        H5Dread(dv, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, s.v.data());
+    }
+    if (dt >= 0) H5Dclose(dt);
+    if (dv >= 0) H5Dclose(dv);
+    H5Fclose(f);
+    return s;
+}
+
+herr_t add_name(hid_t, const char* name, const H5L_info_t*, void* out) {
+    static_cast<std::set<std::string>*>(out)->insert(name);
+    return 0;
+}
+
+// The dataset groups of a model-data file (the members of "/Simulation").
+std::set<std::string> dataset_names(const fs::path& file) {
+    std::set<std::string> names;
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return names;
+    const hid_t g = H5Gopen2(f, "/Simulation", H5P_DEFAULT);
+    if (g >= 0) {
+        H5Literate(g, H5_INDEX_NAME, H5_ITER_INC, nullptr, add_name, &names);
+        H5Gclose(g);
+    }
+    H5Fclose(f);
+    return names;
+}
+
+// The numbers of the last line of a text file.
+std::vector<double> last_record(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty()) last = line;
+    std::istringstream s(last);
+    std::vector<double> v;
+    for (double x; s >> x;) v.push_back(x);
+    return v;
+}
+
+// A channel of 20 x 3 cells of 50 m, 1 m deep, fed with 100 m^3/s from the
+// west (about 0.67 m/s) and held at level 0 in the east; its sediment enters
+// as clear water and is picked up from the bed.
+class SedimentOutputRun : public qel::runtest::program_fixture {
+protected:
+    SedimentOutputRun() : program_fixture("qel_sedout_") {}
+    void SetUp() override {
+        program_fixture::SetUp();
+        write("chan.cart", channel_cart(20, 3, 50.0f, 1.0f));
+        write("str.bid", "2\n3\n1 21 41\n3\n20 40 60\n");
+    }
+    static std::string channel_cards(const std::string& more) {
+        return "QEL_VERSION 4.1\nGRID_FILE chan.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 3\nCALC_SEDIMENT_TRANSPORT ON\n"
+               "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+               "FLUX_VALUE 100\nEND\nBOUNDARY_END\n"
+               "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
+               "TIME_SERIES_1 4 0 1 2 3\n" +
+               more + "END_PARAMETERS\n";
+    }
+    std::string text(const std::string& name) const {
+        std::ifstream in(dir_ / name);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static constexpr std::size_t ncells = 60;
+};
+
+TEST_F(SedimentOutputRun, OneSizeWritesItsDatasetsStatisticsAndPoints) {
+    write("one.qecards",
+          channel_cards("SEDIMENT_GRAIN_SIZE 0.2\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n"
+                        "FRAC_SUSP_OUTPUT ON\nSEDIMENT_STATISTICS 1 3 1\n"
+                        "Q_TRANS_OBS_CELLS_BEGIN\n30\nEND\nTIME_SERIES_INCREMENT 3600\n"
+                        "SAVE_POINT_BEGIN\nNAME \"mid\"\nCOORDINATES 475 75\nGROUPS \"SED MORPH\"\nEND\n"));
+    ASSERT_EQ(run("one.qecards", 120), 0) << text("stdout.txt");
+
+    // every dataset of the sediment and morphology tables for these switches
+    EXPECT_EQ(dataset_names(dir_ / "one_sed.h5"),
+              (std::set<std::string>{"Concentration", "Capacity", "Total_Sediment_Transport", "Fraction_Suspended"}));
+    EXPECT_EQ(dataset_names(dir_ / "one_morph.h5"), (std::set<std::string>{"Depth", "Morphology_Change"}));
+    int code = 0;
+    const std::string dump = h5dump("-H '" + (dir_ / "one_sed.h5").string() + "'", code);
+    EXPECT_EQ(code, 0) << dump;
+
+    const h5_series c = read_series(dir_ / "one_sed.h5", "Concentration");
+    const h5_series q = read_series(dir_ / "one_sed.h5", "Total_Sediment_Transport");
+    ASSERT_EQ(q.t, (std::vector<double>{0.0, 1.0, 2.0, 3.0}));
+    ASSERT_EQ(q.cells, ncells);
+    ASSERT_EQ(q.comps, 2u);
+    ASSERT_EQ(c.cells, ncells);
+    // the current carries sediment downstream everywhere by the end
+    for (std::size_t i = 0; i < ncells; ++i) {
+        EXPECT_GT(c.at(3, i), 0.0f) << i;
+        EXPECT_GT(q.at(3, i, 0), 0.0f) << i;
+    }
+
+    // Morphology_Change = zb - zb_start, zb = -Depth, zb_start = -1 m
+    const h5_series d = read_series(dir_ / "one_morph.h5", "Depth");
+    const h5_series dz = read_series(dir_ / "one_morph.h5", "Morphology_Change");
+    ASSERT_EQ(d.t, dz.t);
+    ASSERT_EQ(dz.cells, ncells);
+    float largest = 0.0f;
+    for (std::size_t s = 0; s < dz.t.size(); ++s)
+        for (std::size_t i = 0; i < ncells; ++i) {
+            EXPECT_NEAR(dz.at(s, i), -d.at(s, i) + 1.0f, 1.0e-6f) << s << " " << i;
+            largest = std::max(largest, std::fabs(dz.at(s, i)));
+        }
+    EXPECT_GT(largest, 1.0e-5f);  // the clear inflow has taken bed away
+
+    // Net transport of the window 1..3 h sampled hourly: the samples times
+    // the interval over the window's length, (q1 + q2 + q3) 3600 / 7200.
+    const h5_series net = read_series(dir_ / "one_stat.h5", "Sed_Transp_Net");
+    ASSERT_EQ(net.t, (std::vector<double>{1.0, 3.0}));
+    ASSERT_EQ(net.cells, ncells);
+    for (std::size_t i = 0; i < ncells; ++i)
+        for (std::size_t k = 0; k < 2; ++k) {
+            const float expect = (q.at(1, i, k) + q.at(2, i, k) + q.at(3, i, k)) * 3600.0f / 7200.0f;
+            EXPECT_NEAR(net.at(1, i, k), expect, 0.01f * std::fabs(expect) + 1.0e-9f) << i << " " << k;
+            EXPECT_EQ(net.at(0, i, k), 0.0f);
+        }
+    EXPECT_GT(net.at(1, 29, 0), 0.0f);
+
+    // observation cell 30 and the save point on it (x 475 m, y 75 m)
+    const std::vector<double> csus = last_record(dir_ / "one_Csus.txt");
+    const std::vector<double> qtx = last_record(dir_ / "one_qtx.txt");
+    ASSERT_EQ(csus.size(), 2u);
+    ASSERT_EQ(qtx.size(), 2u);
+    EXPECT_NEAR(csus[0], 3.0, 1.0e-4);
+    EXPECT_GT(csus[1], 0.0);
+    EXPECT_NEAR(qtx[1], q.at(3, 29, 0), 1.0e-3 * std::fabs(q.at(3, 29, 0)));
+    const std::vector<double> sc = last_record(dir_ / "one_susp_conc.sp");
+    const std::vector<double> tr = last_record(dir_ / "one_trans.sp");
+    const std::vector<double> ev = last_record(dir_ / "one_susp_epsv.sp");
+    const std::vector<double> be = last_record(dir_ / "one_susp_beta.sp");
+    ASSERT_EQ(sc.size(), 2u);
+    ASSERT_EQ(tr.size(), 3u);
+    ASSERT_EQ(ev.size(), 2u);
+    ASSERT_EQ(be.size(), 2u);
+    EXPECT_NEAR(sc[1], csus[1], 1.0e-3 * csus[1]);
+    EXPECT_NEAR(tr[1], q.at(3, 29, 0), 1.0e-3 * std::fabs(q.at(3, 29, 0)));
+    // a vertical mixing of the order of kappa u* h / 6 (u* a few cm/s, h 1 m)
+    // and a correction factor in (0, 1]
+    EXPECT_GT(ev[1], 1.0e-4);
+    EXPECT_LT(ev[1], 0.1);
+    EXPECT_GT(be[1], 0.0);
+    EXPECT_LE(be[1], 1.0);
+    const std::vector<double> mo = last_record(dir_ / "one_morph.sp");
+    ASSERT_EQ(mo.size(), 2u);
+    EXPECT_NEAR(mo[1], dz.at(3, 29), 1.0e-3 * std::fabs(dz.at(3, 29)) + 1.0e-9);
+}
+
+TEST_F(SedimentOutputRun, GradedRunWritesBedCompositionAndSizeFractions) {
+    write("graded.qecards",
+          channel_cards("SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\nSEDIMENT_SIZE_CLASS_FRACTIONS 3 0.25 0.5 0.25\n"
+                        "BED_LAYERS_MAX_NUMBER 6\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n"
+                        "BED_OUT_TIMES_LIST 1\nSEDMIX_OUT_TIMES_LIST 1\n"));
+    ASSERT_EQ(run("graded.qecards", 120), 0) << text("stdout.txt");
+    EXPECT_EQ(dataset_names(dir_ / "graded_sed.h5"),
+              (std::set<std::string>{"Concentration", "Capacity", "Total_Sediment_Transport"}));
+    EXPECT_EQ(dataset_names(dir_ / "graded_morph.h5"), (std::set<std::string>{"Depth", "Morphology_Change"}));
+    // fractions given by class: the 35th, 50th and 90th percentiles
+    EXPECT_EQ(dataset_names(dir_ / "graded_bedcomp.h5"), (std::set<std::string>{"D50", "D90", "D35"}));
+    std::set<std::string> frac{"Concentration_01", "Concentration_02", "Concentration_03",
+                               "Capacity_01",      "Capacity_02",      "Capacity_03"};
+    for (int l = 1; l <= 6; ++l) {
+        frac.insert("Thickness (" + std::to_string(l) + ")");
+        for (int k = 1; k <= 3; ++k) frac.insert("Fraction_0" + std::to_string(k) + "   (" + std::to_string(l) + ")");
+    }
+    EXPECT_EQ(dataset_names(dir_ / "graded_sedfrac.h5"), frac);
+
+    // percentiles of the top layer in order, within the class range (mm)
+    const h5_series d35 = read_series(dir_ / "graded_bedcomp.h5", "D35");
+    const h5_series d50 = read_series(dir_ / "graded_bedcomp.h5", "D50");
+    const h5_series d90 = read_series(dir_ / "graded_bedcomp.h5", "D90");
+    ASSERT_EQ(d35.t, (std::vector<double>{0.0, 1.0, 2.0, 3.0}));
+    ASSERT_EQ(d35.cells, ncells);
+    for (std::size_t s = 0; s < d35.t.size(); ++s)
+        for (std::size_t i = 0; i < ncells; ++i) {
+            EXPECT_GT(d35.at(s, i), 0.05f);
+            EXPECT_LT(d35.at(s, i), d50.at(s, i)) << s << " " << i;
+            EXPECT_LT(d50.at(s, i), d90.at(s, i)) << s << " " << i;
+            EXPECT_LT(d90.at(s, i), 0.6f);
+        }
+    // at the start the bed is the given mixture everywhere: the median is
+    // inside the middle class, whose fraction straddles 50 %
+    EXPECT_GT(d50.at(0, 0), 0.14f);
+    EXPECT_LT(d50.at(0, 0), 0.29f);
+
+    // the class concentrations add up to the total
+    const h5_series ct = read_series(dir_ / "graded_sed.h5", "Concentration");
+    std::vector<h5_series> ck;
+    for (int k = 1; k <= 3; ++k)
+        ck.push_back(read_series(dir_ / "graded_sedfrac.h5", "Concentration_0" + std::to_string(k)));
+    for (std::size_t i = 0; i < ncells; ++i) {
+        const float sum = ck[0].at(3, i) + ck[1].at(3, i) + ck[2].at(3, i);
+        EXPECT_NEAR(sum, ct.at(3, i), 1.0e-5f + 1.0e-5f * ct.at(3, i)) << i;
+        EXPECT_GT(ck[0].at(3, i), 0.0f) << i;
+    }
+}
+
+// Constant waves with wave-induced transport: the sediment file also holds
+// the onshore wave-induced transport, as a scalar and along the waves.
+TEST_F(SedimentOutputRun, WaveInducedTransportDatasetsInAConstantWaveRun) {
+    write("cw.qecards", channel_cards("SEDIMENT_GRAIN_SIZE 0.2\nCONSTANT_WAVE_HEIGHT 0.3\nCONSTANT_WAVE_PERIOD 5\n"
+                                      "CONSTANT_WAVE_DIRECTION 30\nWAVE_INDUCED_SED_TRANS ON\nSED_OUT_TIMES_LIST 1\n"));
+    ASSERT_EQ(run("cw.qecards", 120), 0) << text("stdout.txt");
+    EXPECT_EQ(dataset_names(dir_ / "cw_sed.h5"),
+              (std::set<std::string>{"Concentration", "Capacity", "Total_Sediment_Transport", "Wave_Sed_Trans_Onshore",
+                                     "Wave_Sed_Trans"}));
+    const h5_series q = read_series(dir_ / "cw_sed.h5", "Wave_Sed_Trans_Onshore");
+    const h5_series v = read_series(dir_ / "cw_sed.h5", "Wave_Sed_Trans");
+    ASSERT_EQ(q.cells, ncells);
+    ASSERT_EQ(v.t, q.t);
+    for (std::size_t s = 0; s < q.t.size(); ++s)
+        for (std::size_t i = 0; i < ncells; ++i)
+            EXPECT_NEAR(std::hypot(v.at(s, i, 0), v.at(s, i, 1)), std::fabs(q.at(s, i)), 1.0e-6f + 1.0e-5f * std::fabs(q.at(s, i)));
+}
+
+// A hot start from a file without concentrations (here that of a run
+// without sediment) starts each class at its capacity under the restored
+// flow, weighted by its fraction in the top layer, in the previous level
+// too; moving water gives every wet cell a capacity.
+TEST_F(SedimentOutputRun, HotStartWithoutConcentrationsStartsTheClassesAtCapacity) {
+    std::string flow = channel_cards("HOT_START_TIME 1\nHOT_START_FILE flow_hs.h5\n");
+    flow.erase(flow.find("CALC_SEDIMENT_TRANSPORT ON\n"), 27);
+    flow.replace(flow.find("DURATION_RUN 3"), 14, "DURATION_RUN 1");
+    write("flow.qecards", flow);
+    ASSERT_EQ(run("flow.qecards"), 0) << text("stdout.txt");
+    ASSERT_TRUE(fs::exists(dir_ / "flow_hs.h5"));
+    for (const std::string& sed : {std::string("SEDIMENT_GRAIN_SIZE 0.2\n"),
+                                  std::string("SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
+                                              "SEDIMENT_SIZE_CLASS_FRACTIONS 3 0.25 0.5 0.25\n")}) {
+        write("sed.qecards", channel_cards(sed + "INITIAL_CONDITION_FILE flow_hs.h5\n"));
+        const auto m = qel::runtest::set_up_from_cards((dir_ / "sed.qecards").string());
+        ASSERT_FALSE(m->hotstart.cold_start) << sed;
+        ASSERT_TRUE(m->hotstart.conc_missing) << sed;
+        const qel::sed_state& ss = m->sedst;
+        const qel::mat1<float>& p1 = ss.pbk.front();
+        for (int i = 1; i <= m->grid.ncells; ++i) {
+            ASSERT_EQ(m->flow.iwet(i), 1);
+            for (int k = 1; k <= m->sed.nsed; ++k) {
+                EXPECT_GT(ss.CtstarP(i, k), 0.0f) << sed << i << " " << k;
+                EXPECT_FLOAT_EQ(ss.Ctk(i, k), p1(i, k) * ss.CtstarP(i, k)) << sed << i << " " << k;
+                EXPECT_EQ(ss.Ctkstar(i, k), ss.Ctk(i, k));
+                EXPECT_EQ(ss.Ctk1(i, k), ss.Ctk(i, k));
+            }
+        }
+        // the finer the class, the larger its potential capacity
+        for (int k = 2; k <= m->sed.nsed; ++k) EXPECT_GT(ss.CtstarP(30, k - 1), ss.CtstarP(30, k));
+    }
+}
+
+}  // namespace
