@@ -1,8 +1,9 @@
 // Hot start of a run with sediment on a mesh (the one-class sediment inlet
 // example on the small inlet of scripts/make_inlet_2dm.py): a run started
 // from the hot start of 12 h ends the day with the bed and the
-// concentrations of the uninterrupted run. The datasets of a mesh's
-// hot-start file hold node values; the run goes on from the cell values.
+// concentrations of the uninterrupted run, and its hourly bed change
+// measured from the same start bed. The datasets of a mesh's hot-start
+// file hold node values; the run goes on from the cell values.
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
@@ -44,6 +45,31 @@ std::vector<float> restart_array(const fs::path& file, const std::string& name, 
             H5Dclose(d);
         }
         H5Gclose(g);
+    }
+    H5Fclose(f);
+    return v;
+}
+
+// The last record of the dataset `path` (times x values) of an output
+// file; empty when it cannot be read.
+std::vector<float> last_record(const fs::path& file, const std::string& path) {
+    std::vector<float> v;
+    hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return v;
+    hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+    if (d >= 0) {
+        hid_t s = H5Dget_space(d);
+        hsize_t dims[2] = {0, 0};
+        if (H5Sget_simple_extent_ndims(s) == 2 && H5Sget_simple_extent_dims(s, dims, nullptr) == 2 && dims[0] > 0) {
+            hsize_t start[2] = {dims[0] - 1, 0}, count[2] = {1, dims[1]};
+            H5Sselect_hyperslab(s, H5S_SELECT_SET, start, nullptr, count, nullptr);
+            hid_t mem = H5Screate_simple(2, count, nullptr);
+            v.assign(static_cast<std::size_t>(dims[1]), 0.0f);
+            if (H5Dread(d, H5T_NATIVE_FLOAT, mem, s, H5P_DEFAULT, v.data()) < 0) v.clear();
+            H5Sclose(mem);
+        }
+        H5Sclose(s);
+        H5Dclose(d);
     }
     H5Fclose(f);
     return v;
@@ -105,6 +131,15 @@ TEST_F(SedHotStart, RunFromNoonEndsTheDayWithTheBedAndLoadOfTheWholeRun) {
     ASSERT_GT(cmax, 0.0f);
     for (std::size_t i = 0; i < c1.size(); ++i)
         EXPECT_NEAR(c2[i], c1[i], 0.01f * std::max(c1[i], 1.0e-3f * cmax)) << "cell " << i + 1;
+
+    // The hourly bed change of the restarted run is measured from the same
+    // start bed as the whole run's: their last records agree at every node
+    const auto m1 = last_record(dir_ / "whole_morph.h5", "Simulation/Morphology_Change/Values");
+    const auto m2 = last_record(dir_ / "second_morph.h5", "Simulation/Morphology_Change/Values");
+    ASSERT_FALSE(m1.empty());
+    ASSERT_EQ(m1.size(), m2.size());
+    for (std::size_t k = 0; k < m1.size(); ++k) EXPECT_NEAR(m2[k], m1[k], 1.0e-3) << "node " << k + 1;
+    EXPECT_GT(*std::max_element(m1.begin(), m1.end()), 0.01f);
 }
 
 }  // namespace
