@@ -1,7 +1,160 @@
 #include "sediment/sed_balance_log.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+
 namespace qel {
 
-void sed_balance_log(sed_step_env&, const sed_params&, sed_state&) {}
+namespace {
+
+// A bed volume v to bedvol and to erosion (v <= 0) or deposition.
+void add_bed(sed_balance& b, double v) {
+    b.bed_change += v;
+    if (v > 0.0)
+        b.deposition += v;
+    else
+        b.erosion += v;
+}
+
+// balance = bedvol/m + efflux + storage; errnorm = (dep - ero) + |storage| + |efflux|
+void close_entry(sed_balance& b, double efflux, double m) {
+    b.balance = b.bed_change / m + efflux + b.storage;
+    b.normaliser = (b.deposition - b.erosion) + std::fabs(b.storage) + std::fabs(efflux);
+    b.pct_error = 100.0 * b.balance / std::max(b.normaliser, 1.0e-25);
+}
+
+void clear_sums(sed_balance& b) {
+    b.storage = b.bed_change = b.erosion = b.deposition = b.net_efflux = 0.0;
+}
+
+// Label of 15 characters, then each value as 1X, ES9.2.
+std::string row(const std::string& label, double storage, double efflux, double erosion, double deposition,
+                double balance, double pct) {
+    std::string l = label;
+    for (double v : {storage, efflux, erosion, deposition, balance, pct}) l += ' ' + format_es(v, 9, 2);
+    return l;
+}
+
+std::string row(const std::string& label, const sed_balance& b) {
+    return row(label, b.storage, b.net_efflux, b.erosion, b.deposition, b.balance, b.pct_error);
+}
+
+}  // namespace
+
+std::vector<std::string> sed_balance_table(const sed_state& ss, int nsed) {
+    std::vector<std::string> t{" Sediment Balance Volumes, m^3 (Including Morphologic Acceleration Factor)",
+                               "                 Storage, Net Efflux, Erosion, Deposition, Balance, % Error "};
+    t.push_back(row(" Current       ", ss.bal_step[0]));
+    if (nsed > 1)
+        for (int k = 1; k <= nsed; ++k)
+            t.push_back(row(" Current_" + format_i(k, 2, 2) + "    ", ss.bal_step[static_cast<std::size_t>(k)]));
+    t.push_back(row(" Cumulative    ", ss.bal_cum[0]));
+    if (nsed > 1)
+        for (int k = 1; k <= nsed; ++k)
+            t.push_back(row(" Cummulative_" + format_i(k, 2, 2), ss.bal_cum[static_cast<std::size_t>(k)]));
+    const sed_balance& n = ss.bal_net[0];
+    t.push_back(row(" Net           ", n.storage, ss.bal_cum[0].net_efflux, n.erosion, n.deposition, n.balance,
+                    n.pct_error));
+    return t;
+}
+
+void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
+    const int nsed = sp.nsed;
+    const std::size_t ne = static_cast<std::size_t>(nsed) + 1;
+    if (nsed < 1 || ss.bal_step.size() < ne || ss.bal_cum.size() < ne || ss.bal_net.size() < ne) return;
+    const grid_geom& g = e.g;
+    const flow_state& fs = e.fs;
+    const flow_ctrl& fc = e.ctrl;
+    const int n = g.ncells;
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+    const double rrho = 1.0 / static_cast<double>(sp.rhosed);
+    const double solid = sp.solid_frac;
+    for (std::size_t k = 0; k < ne; ++k) {
+        clear_sums(ss.bal_step[k]);
+        clear_sums(ss.bal_net[k]);
+    }
+
+    // Water column, a = wet A / rhos:
+    //   net  a h C/beta;
+    //   step a (h C/beta - h1 C1/beta1), or with three levels
+    //        a (c1 h C/beta - c2 h1 C1/beta1 + c3 h2 C2/beta2)
+    const bool three = fc.time_levels == 2 && ss.Ctk2.size() >= nt * ss.Ctk.size2() &&
+                       ss.btk2.size() >= nt * ss.btk.size2() && fs.h2.size() >= nt;
+    const double c1 = three ? fc.tcoef_new : 1.0, c2 = three ? fc.tcoef_old : 1.0, c3 = fc.tcoef_older;
+    for (int k = 1; k <= nsed; ++k) {
+        double now = 0.0, change = 0.0;
+        for (int i = 1; i <= n; ++i) {
+            if (fs.iwet(i) == 0) continue;
+            const double a = static_cast<double>(g.areap(i)) * rrho;
+            const double m0 = static_cast<double>(fs.h(i)) * ss.Ctk(i, k) / ss.btk(i, k);
+            const double m1 = static_cast<double>(fs.h1(i)) * ss.Ctk1(i, k) / ss.btk1(i, k);
+            double d = c1 * m0 - c2 * m1;
+            if (three) d += c3 * static_cast<double>(fs.h2(i)) * ss.Ctk2(i, k) / ss.btk2(i, k);
+            now += a * m0;
+            change += a * d;
+        }
+        ss.bal_net[static_cast<std::size_t>(k)].storage = now;
+        ss.bal_step[static_cast<std::size_t>(k)].storage = change;
+        ss.bal_net[0].storage += now;
+        ss.bal_step[0].storage += change;
+    }
+
+    // Bed against the start of the run, all classes: (zb - zb0) (1 - n) A
+    for (int i = 1; i <= n; ++i)
+        add_bed(ss.bal_net[0], (static_cast<double>(g.zb(i)) - ss.zb0(i)) * solid * g.areap(i));
+
+    // Bed change of the step: (1 - n) A dzb, per class dzbk when graded
+    const bool graded = nsed > 1 && ss.dzbk.size() >= nt * static_cast<std::size_t>(nsed);
+    for (int k = 1; k <= nsed; ++k) {
+        sed_balance& bk = ss.bal_step[static_cast<std::size_t>(k)];
+        for (int i = 1; i <= n; ++i) {
+            const double dz = graded ? ss.dzbk(i, k) : (nsed == 1 ? ss.dzb(i) : 0.0);
+            const double v = dz * solid * g.areap(i);
+            add_bed(bk, v);
+            add_bed(ss.bal_step[0], v);
+        }
+    }
+
+    // Open boundaries: F C_ghost dt / rhos through every boundary face, F
+    // the face's volume flux (outward positive) as the concentration
+    // equation used it.
+    const double dt = fc.dtime;
+    for (int b = 1; b <= e.bnd.nbndstr; ++b) {
+        const bnd_ghost& r = e.bnd.bndstr(b);
+        for (int j = 1; j <= r.nbcells; ++j) {
+            const int c = r.bcells(j), f = r.bfaces(j);
+            if (c < 1 || c > n || f < 1 || f > g.ncface(c)) continue;
+            const int gh = g.cell2cell(f, c);
+            if (gh < 1) continue;
+            const double q = static_cast<double>(fs.flux(f, c)) * dt * rrho;
+            for (int k = 1; k <= nsed; ++k) {
+                const double v = q * ss.Ctk(gh, k);
+                ss.bal_step[static_cast<std::size_t>(k)].net_efflux += v;
+                ss.bal_step[0].net_efflux += v;
+            }
+        }
+    }
+
+    // Accumulate, then close every entry.
+    const double m = std::max(static_cast<double>(sp.morfac), 1.0);
+    for (std::size_t k = 0; k < ne; ++k) {
+        sed_balance& s = ss.bal_step[k];
+        sed_balance& c = ss.bal_cum[k];
+        sed_balance& t = ss.bal_net[k];
+        c.storage += s.storage;
+        c.bed_change += s.bed_change;
+        c.erosion += s.erosion;
+        c.deposition += s.deposition;
+        c.net_efflux += s.net_efflux;
+        close_entry(s, s.net_efflux, m);
+        close_entry(c, c.net_efflux, m);
+        close_entry(t, c.net_efflux, m);
+    }
+
+    diag_print_lines(sed_balance_table(ss, nsed));
+}
 
 }  // namespace qel

@@ -24,10 +24,12 @@
 
 namespace qel {
 
-// One entry of the sediment balance (index 0 all classes, k class k).
+// One entry of the sediment balance (index 0 all classes, k class k), in
+// m^3 of solid sediment. Double: the cumulative entries add up a run's
+// steps, and a closed balance is a small difference of large sums.
 struct sed_balance {
-    float storage = 0.0f, bed_change = 0.0f, erosion = 0.0f, deposition = 0.0f;
-    float balance = 0.0f, net_efflux = 0.0f, normaliser = 0.0f, pct_error = 0.0f;
+    double storage = 0.0, bed_change = 0.0, erosion = 0.0, deposition = 0.0;
+    double balance = 0.0, net_efflux = 0.0, normaliser = 0.0, pct_error = 0.0;
 };
 
 // One sediment inflow string: its cells with the face through which the

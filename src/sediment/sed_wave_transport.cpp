@@ -1,7 +1,130 @@
 #include "sediment/sed_wave_transport.hpp"
 
+#include <atomic>
+#include <iostream>
+
+#include "control/fixed_format.hpp"
+#include "sediment/sed_team.hpp"
+
 namespace qel {
 
-void sed_wave_transport(sed_step_env&, const sed_params&, sed_state&) {}
+namespace {
+
+constexpr float big_sb = 50.0f;  // a bed term above this is reported
+
+bool covers(const vec1<float>& a, int n) {
+    return static_cast<long>(a.size()) >= n;
+}
+
+// A hard-bottom cell on its hard bottom closes each face to a neighbour
+// that is on its own hard bottom or lies lower, in both directions.
+void close_hard_bottom(const grid_geom& g, const sed_state& ss, mat1<float>& w) {
+    const long nhz = static_cast<long>(ss.hb_zb.size());
+    const auto on_hard_bottom = [&](int c) { return c >= 1 && c <= nhz && g.zb(c) <= ss.hb_zb(c); };
+    for (std::size_t j = 1; j <= ss.hb_cells.size(); ++j) {
+        const int a = ss.hb_cells(static_cast<std::ptrdiff_t>(j));
+        if (a < 1 || a > g.ncells || !on_hard_bottom(a)) continue;
+        for (int m = 1; m <= g.ncface(a); ++m) {
+            const int nb = g.cell2cell(m, a);
+            if (nb < 1) continue;
+            if (on_hard_bottom(nb) || g.zb(nb) < g.zb(a)) {
+                w(m, a) = 0.0f;
+                w(g.cell2cell_back(m, a), nb) = 0.0f;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> sed_wave_big_lines(const grid_geom& g, const mat1<float>& w, const sed_state& ss, int i,
+                                            int k) {
+    std::string faces = free_line("acoef(k,i) ");
+    for (int j = 1; j <= g.ncface(i); ++j) faces += free_field(w(j, i));
+    return {faces, free_line("pbk(i,ks,1)", ss.pbk.front()(i, k)), free_line("Qws(i,ks)", ss.Qws(i, k)),
+            free_line("Ctk(i,ks)", ss.Ctk(i, k)), free_line("Ctkstar(i,ks)", ss.Ctkstar(i, k))};
+}
+
+void sed_wave_transport(sed_step_env& e, const sed_params& sp, sed_state& ss) {
+    const grid_geom& g = e.g;
+    const flow_state& fs = e.fs;
+    const wave_forcing& wf = e.waves;
+    const int n = g.ncells, nsed = sp.nsed;
+    const mat1<float>& fintp = e.interp.fintp;
+    const mat1<float>& p1 = ss.pbk.front();
+    mat1<float>& w = e.fs.acoef;
+    // Without the rate arrays or a wave direction for every cell there is
+    // nothing to move.
+    if (nsed < 1 || static_cast<int>(ss.QwsP.size2()) < nsed || static_cast<int>(ss.QwsP.size1()) < n ||
+        static_cast<int>(ss.Qws.size1()) < g.ncells_total || !covers(wf.wunitx, n) || !covers(wf.wunity, n))
+        return;
+
+    std::atomic<bool> big{false};
+    team_region(sed_team(n), [&] {
+        // Qws = QwsP p1; W(j,i) = wet_i wet_nb (dsx ex + dsy ey), the wave
+        // direction linear between two active cells
+#pragma omp for schedule(static)
+        for (int i = 1; i <= n; ++i) {
+            for (int k = 1; k <= nsed; ++k) ss.Qws(i, k) = ss.QwsP(i, k) * p1(i, k);
+            const int nf = g.ncface(i);
+            if (fs.iwet(i) == 0) {
+                for (int j = 1; j <= nf; ++j) w(j, i) = 0.0f;
+                continue;
+            }
+            const float ux = wf.wunitx(i), uy = wf.wunity(i);
+            for (int j = 1; j <= nf; ++j) {
+                const int nb = g.cell2cell(j, i);
+                float ex = ux, ey = uy;
+                if (nb >= 1 && nb <= n) {
+                    const float f = fintp(j, i);
+                    ex = f * wf.wunitx(nb) + (1.0f - f) * ux;
+                    ey = f * wf.wunity(nb) + (1.0f - f) * uy;
+                }
+                const bool wet = nb >= 1 && fs.iwet(nb) != 0;
+                w(j, i) = wet ? g.dsx(j, i) * ex + g.dsy(j, i) * ey : 0.0f;
+            }
+        }
+
+        // Boundary ghosts carry their cell's rate; the hard bottom closes
+        // faces. Few cells: one thread.
+#pragma omp single
+        {
+            for (int b = 1; b <= e.bnd.nbndstr; ++b) {
+                const bnd_ghost& r = e.bnd.bndstr(b);
+                for (int j = 1; j <= r.nbcells; ++j) {
+                    const int c = r.bcells(j), f = r.bfaces(j);
+                    if (c < 1 || c > n || f < 1 || f > g.ncface(c)) continue;
+                    const int gh = g.cell2cell(f, c);
+                    if (gh <= n) continue;
+                    for (int k = 1; k <= nsed; ++k) ss.Qws(gh, k) = ss.Qws(c, k);
+                }
+            }
+            close_hard_bottom(g, ss, w);
+        }
+
+        // Exner: Sb -= (out Qws_i + sum_j min(W,0) Qws_nb) / A, out = sum_j max(W,0)
+#pragma omp for schedule(static)
+        for (int i = 1; i <= n; ++i) {
+            const int nf = g.ncface(i);
+            float out = 0.0f;
+            for (int j = 1; j <= nf; ++j) out += w(j, i) > 0.0f ? w(j, i) : 0.0f;
+            const float ra = 1.0f / g.areap(i);
+            for (int k = 1; k <= nsed; ++k) {
+                float in = 0.0f;
+                for (int j = 1; j <= nf; ++j)
+                    if (w(j, i) < 0.0f) in += w(j, i) * ss.Qws(g.cell2cell(j, i), k);
+                const float sb = ss.Sb(i, k) - (in + out * ss.Qws(i, k)) * ra;
+                ss.Sb(i, k) = sb;
+                if (sb > big_sb) big.store(true, std::memory_order_relaxed);
+            }
+        }
+    });
+
+    if (!big.load()) return;
+    for (int k = 1; k <= nsed; ++k)
+        for (int i = 1; i <= n; ++i)
+            if (ss.Sb(i, k) > big_sb)
+                for (const std::string& l : sed_wave_big_lines(g, w, ss, i, k)) std::cout << l << '\n';
+}
 
 }  // namespace qel

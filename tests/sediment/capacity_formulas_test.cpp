@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "capacity_refs.hpp"
 #include "sed_kernel_fixture.hpp"
 #include "sediment/capacity_lundvarl.hpp"
 
@@ -22,14 +23,7 @@ using namespace sedtest;
 
 constexpr double pi = 3.14159265358979323846;
 
-struct rates {
-    double qb = 0.0, qs = 0.0;
-};
-
-// Critical depth-averaged velocity of a current (van Rijn 1984, in Soulsby 1997).
-double ucr_current(double h, double d50, double d90) {
-    return (d50 < 0.0005 ? 0.19 * std::pow(d50, 0.1) : 8.5 * std::pow(d50, 0.6)) * std::log10(4.0 * h / d90);
-}
+using rates = ref_rates;
 
 // Soulsby-van Rijn (Soulsby 1997): q = A U (Ueff - Ucr)^2.4,
 // Asb = 0.005 h (d/h)^1.2/((s-1) g d)^1.2, Ass = 0.012 d D*^-0.6/((s-1) g d)^1.2.
@@ -40,20 +34,6 @@ rates svr(double h, double u, double ueff, double d, double xi) {
     const double asb = 0.005 * h * std::pow(d / h, 1.2) / sc;
     const double ass = 0.012 * d * std::pow(dstar_ref(d), -0.6) / sc;
     return {asb * u * std::pow(ueff - ucr, 2.4), ass * u * std::pow(ueff - ucr, 2.4)};
-}
-
-// van Rijn (2007): qb = 0.015 U h (d50/h)^1.2 Me^1.5, qs = 0.012 U d50 Me^2.4 D*^-0.6.
-rates vr07(double h, double u, double uw, double t, double d50, double d90, double xi) {
-    const double sg = sm1_ref * g_ref;
-    const double ucrw = d50 < 0.0005 ? 0.24 * std::pow(sg, 0.66) * std::pow(d50, 0.33) * std::pow(t, 0.33)
-                                     : 0.95 * std::pow(sg, 0.57) * std::pow(d50, 0.43) * std::pow(t, 0.14);
-    const double b = u / (u + uw);
-    const double ucr = std::sqrt(xi) * (b * ucr_current(h, d50, d90) + (1.0 - b) * ucrw);
-    const double ue = u + 0.4 * uw;
-    if (ue <= ucr) return {};
-    const double me = (ue - ucr) / std::sqrt(sg * d50);
-    return {0.015 * u * h * std::pow(d50 / h, 1.2) * std::pow(me, 1.5),
-            0.012 * u * d50 * std::pow(me, 2.4) * std::pow(dstar_ref(d50), -0.6)};
 }
 
 struct cap {

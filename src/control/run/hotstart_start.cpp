@@ -86,7 +86,20 @@ state_list restart_arrays(model& m) {
     l.add("us", fs.us);
     l.add("vs", fs.vs);
     if (m.sal.calc_sal) l.add("sal", m.salst.sal);
-    if (m.sed.sed_on) l.add("zb", m.grid.zb);
+    if (m.sed.sed_on) {
+        // The bed and the sediment state as they stand per cell (the
+        // datasets of a mesh hold them at the nodes): bed, bed gradients,
+        // concentrations, layer thicknesses and fractions, top-layer sizes.
+        sed_state& ss = m.sedst;
+        l.add("zb", m.grid.zb);
+        l.add("dzbx", m.grid.dzbx);
+        l.add("dzby", m.grid.dzby);
+        l.add("Ctk", ss.Ctk);
+        l.add("db", ss.db);
+        for (std::size_t k = 0; k < ss.pbk.size(); ++k) l.add("pbk_" + std::to_string(k + 1), ss.pbk[k]);
+        l.add("d50", ss.d50);
+        l.add("d90", ss.d90);
+    }
     bnd_state& b = m.bnd;
     add_start_levels(l, "tide", b.tidestr, b.ntidestr);
     add_start_levels(l, "wse", b.hstr, b.nhstr);
@@ -194,6 +207,15 @@ bool hotstart_restore_running_state(model& m) {
     if (m.imp.visk_face.size1() == fs.visk.size1() && m.imp.visk_face.size2() == fs.visk.size2())
         m.imp.visk_face = fs.visk;
     if (m.sal.calc_sal) m.salst.sal1 = m.salst.sal;
+    if (m.sed.sed_on) {
+        // The bed and the load the next sediment step starts from.
+        sed_state& ss = m.sedst;
+        if (ss.zb1.size() == m.grid.zb.size()) ss.zb1 = m.grid.zb;
+        if (ss.Ctk1.size1() == ss.Ctk.size1()) ss.Ctk1 = ss.Ctk;
+        if (ss.Ctk2.size1() == ss.Ctk.size1()) ss.Ctk2 = ss.Ctk;
+        if (!ss.pbk.empty() && ss.pbk1.size1() == ss.pbk.front().size1()) ss.pbk1 = ss.pbk.front();
+        if (ss.db1.size1() == ss.db.size1()) ss.db1 = ss.db;
+    }
     diag_message("   Read the running state of the flow: " + file + " (" + restart_group + ")");
     return true;
 }
