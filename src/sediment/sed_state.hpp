@@ -128,6 +128,9 @@ struct sed_state {
     // the benchmarks' figures).
     int step_iters = 0;
     double step_seconds = 0.0, solve_seconds = 0.0;
+    // ... of the work before the iteration, of the iteration and of its bed
+    // terms (slope term, bed change and limits)
+    double setup_seconds = 0.0, iter_seconds = 0.0, bed_seconds = 0.0;
     long class_solves = 0;
 };
 

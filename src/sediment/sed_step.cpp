@@ -270,6 +270,8 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     // they follow every solve, as the correction of joint and polygon cells
     // starts from the previous ones.
     const bool grad_each_solve = g.ncells_regular < g.ncells;
+    const double t_iter = omp_get_wtime();
+    ss.setup_seconds += t_iter - t_start;
     int it = 0;
     for (it = 1; it <= maxiter; ++it) {
         ss.rsc.fill(0.0f);
@@ -316,6 +318,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         }
 
         // The bed source Sb holds this iteration's terms only.
+        const double t_bed = omp_get_wtime();
         ss.Sb.fill(0.0f);
         if (sp.slope_diff_on) bedslope(fe, e.interp, sp, ss, fs.acoef);
         if (sp.wave_sed_on) sed_wave_transport(e, sp, ss);
@@ -325,6 +328,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             bedchangesort(g, fs, e.ctrl, sp, ss);
         if (e.structs != nullptr) struct_sed_zero(*e.structs, nsed, ss.dzb, ss.dzbk);
         hardbottom_limit(sp, ss);
+        ss.bed_seconds += omp_get_wtime() - t_bed;
 
         if (it == 1 || it % 10 == 0) std::cout << sed_iter_line(it, sp.Ctk_res, two, sp.errpbk) << '\n';
         if (sed_iter_stop(it, sp)) break;
@@ -336,6 +340,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             column_to(ss.dCtky, ks, nt, gy);
             class_gradients(e, ks, phi, gx, gy, ss);
         }
+    ss.iter_seconds += omp_get_wtime() - t_iter;
     const int last = std::min(it, maxiter);
     ss.step_iters = last;
     e.ctrl.resnorm(var_sed) = sp.Ctk_res;
