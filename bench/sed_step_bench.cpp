@@ -6,7 +6,8 @@
 // avalanching on, the iteration limit the set-up gives this grid. At 1 and
 // 8 threads; compare with BM_FlowStep/0/1 and /0/8 of the same run.
 // Counters: seconds per step, iterations per step, class solves per step
-// and their share of the step.
+// and the shares of the step: class solves, work before the iteration, bed
+// terms of the iterations, the iterations' other work, work after them.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -122,6 +123,7 @@ void BM_SedStep(benchmark::State& state) {
     std::ostringstream sink;
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
     double step_s = 0.0, solve_s = 0.0, solves = 0.0, iters = 0.0, steps = 0.0;
+    double setup_s = 0.0, iter_s = 0.0, bed_s = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         auto m = sediment_basin();
@@ -137,6 +139,9 @@ void BM_SedStep(benchmark::State& state) {
         steps += timed_steps;
         step_s += m->sedst.step_seconds;
         solve_s += m->sedst.solve_seconds;
+        setup_s += m->sedst.setup_seconds;
+        iter_s += m->sedst.iter_seconds;
+        bed_s += m->sedst.bed_seconds;
         solves += static_cast<double>(m->sedst.class_solves);
         state.counters["maxiter"] = m->sed.sed_maxiter;
     }
@@ -147,7 +152,15 @@ void BM_SedStep(benchmark::State& state) {
     state.counters["s_per_step"] = step_s / steps;
     state.counters["iters_per_step"] = iters / steps;
     state.counters["solves_per_step"] = solves / steps;
-    state.counters["solve_share"] = step_s > 0.0 ? solve_s / step_s : 0.0;
+    const auto share = [step_s](double t) { return step_s > 0.0 ? t / step_s : 0.0; };
+    state.counters["solve_share"] = share(solve_s);
+    // the rest of the step: capacities and corrections before the iteration;
+    // the bed terms of every iteration; the iteration's other work (sources,
+    // corrections, bounds, gradients); the bed update and totals after it
+    state.counters["setup_share"] = share(setup_s);
+    state.counters["bed_share"] = share(bed_s);
+    state.counters["iter_other_share"] = share(iter_s - solve_s - bed_s);
+    state.counters["after_share"] = share(step_s - setup_s - iter_s);
 }
 
 BENCHMARK(BM_SedStep)->Arg(1)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "control/nan_minmax.hpp"
 #include "sediment/sed_team.hpp"
@@ -29,6 +30,7 @@ void bedchangesort(const grid_geom& g, const flow_state& fs, const flow_ctrl& fc
 
     team_region(sed_team(g.ncells), [&] {
         float e = std::numeric_limits<float>::lowest();
+        std::vector<float> nbd(static_cast<std::size_t>(3 * nsed));  // N_k, B_k, D_k of a cell
 #pragma omp for schedule(static) nowait
         for (int i = 1; i <= g.ncells; ++i) {
             if (fs.iwet(i) == 0) {
@@ -57,16 +59,15 @@ void bedchangesort(const grid_geom& g, const flow_state& fs, const flow_ctrl& fc
             // dzb = (sum N_k / D) / (1 - sum B_k / D)
             float sn = 0.0f, sb = 0.0f;
             for (int k = 1; k <= nsed; ++k) {
-                float N, B, D;
-                terms(k, N, B, D);
-                sn += N / D;
-                sb += B / D;
+                float* t = &nbd[static_cast<std::size_t>(3 * (k - 1))];
+                terms(k, t[0], t[1], t[2]);
+                sn += t[0] / t[2];
+                sb += t[1] / t[2];
             }
             const float dzb = sn / (1.0f - sb);
             for (int k = 1; k <= nsed; ++k) {
-                float N, B, D;
-                terms(k, N, B, D);
-                ss.dzbk(i, k) = (B * dzb + N) / D;
+                const float* t = &nbd[static_cast<std::size_t>(3 * (k - 1))];
+                ss.dzbk(i, k) = (t[1] * dzb + t[0]) / t[2];
             }
             ss.dzb(i) = dzb;
 

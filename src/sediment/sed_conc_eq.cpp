@@ -10,6 +10,10 @@ namespace qel {
 
 namespace {
 
+// s = A alpha ws, the exchange coefficient of a cell (0 for a class that
+// does not settle).
+inline float exchange_coef(float area, float alpha, float ws) { return ws == 0.0f ? 0.0f : area * alpha * ws; }
+
 // Time term of class ks in cell i, scaled by f = w A / dt: su and sp.
 template <bool three_level>
 void time_term(const sed_conc_inputs& in, int ks, const sed_state& ss, int i, float f, float& su, float& sp) {
@@ -30,16 +34,20 @@ void time_term(const sed_conc_inputs& in, int ks, const sed_state& ss, int i, fl
     }
 }
 
+// The parts of the system of class ks that stay the same over the step's
+// iterations: the face coefficients a_k (with the wet/dry rules), the time
+// term of su and sp - A alpha ws. Dry cells get 0 in both. Returns the first
+// cell with a face coefficient that is not a number or above 1e20 in size
+// (INT_MAX when none).
 template <bool three_level>
-int assemble(const sed_conc_inputs& in, conv_fn cf, int ks, const sed_params& sp, sed_state& ss,
-             mat1<float>& acoef, vec1<float>& su, vec1<float>& spc) {
+int assemble_fixed(const sed_conc_inputs& in, conv_fn cf, int ks, const sed_params& sp, const sed_state& ss,
+                   mat1<float>& acoef, vec1<float>& su_time, vec1<float>& sp_fixed) {
     const grid_geom& g = in.g;
     const flow_state& fs = in.fs;
     const int n = g.ncells;
     const float rdt = 1.0f / in.ctrl.dtime;
     const float ws = ss.wsfall(ks);
     const float disp = sp.bedload_disp * ss.diam(ks);
-    const mat1<float>& p1 = ss.pbk.front();
     int bad = INT_MAX;
 #pragma omp parallel for schedule(static) reduction(min : bad) if (n >= solver_parallel_min)
     for (int i = 1; i <= n; ++i) {
@@ -48,14 +56,10 @@ int assemble(const sed_conc_inputs& in, conv_fn cf, int ks, const sed_params& sp
         float s_u = 0.0f, s_p = 0.0f;
         if (w != 0) time_term<three_level>(in, ks, ss, i, static_cast<float>(w) * area * rdt, s_u, s_p);
 
-        // C* = CtstarP p1; exchange with the bed A alpha ws (C* - C). A class
-        // that does not settle exchanges nothing, whatever alpha (which
-        // carries 1/ws) holds.
-        const float cstar = ss.CtstarP(i, ks) * p1(i, ks);
-        ss.Ctkstar(i, ks) = cstar;
-        const float s = ws == 0.0f ? 0.0f : area * ss.alphat(i) * ws;
-        s_p -= s;
-        s_u += s * cstar;
+        // Implicit part of the exchange with the bed A alpha ws (C* - C). A
+        // class that does not settle exchanges nothing, whatever alpha
+        // (which carries 1/ws) holds.
+        s_p -= exchange_coef(area, ss.alphat(i), ws);
 
         // a_k = f(D_k, F_k), D = visk rs hk dsxy + (1 - rs) disp u*_k
         const int nf = g.ncface(i);
@@ -93,8 +97,8 @@ int assemble(const sed_conc_inputs& in, conv_fn cf, int ks, const sed_params& sp
             s_u = 0.0f;
             s_p = 0.0f;
         }
-        su(i) = s_u;
-        spc(i) = s_p;
+        su_time(i) = s_u;
+        sp_fixed(i) = s_p;
     }
     return bad;
 }
@@ -125,27 +129,39 @@ void sed_hardbottom_cap(const grid_geom& g, float dt, int ks, const sed_params& 
     }
 }
 
-void coeffsourcesink_c(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp, sed_state& ss,
-                       mat1<float>& acoef, vec1<float>& su, vec1<float>& spc) {
-    const grid_geom& g = in.g;
-    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
-    sed_hardbottom_cap(g, in.ctrl.dtime, ks, sp, ss);
+void sed_class_prepare(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp, const sed_state& ss,
+                       mat1<float>& acoef, vec1<float>& su_time, vec1<float>& sp_fixed) {
+    const std::size_t nt = static_cast<std::size_t>(in.g.ncells_total);
     const bool three = in.ctrl.time_levels == 2 && ss.Ctk2.size() >= nt * ss.Ctk.size2() &&
                        ss.btk2.size() >= nt * ss.btk.size2() && in.fs.h2.size() >= nt;
-    const int bad = three ? assemble<true>(in, f, ks, sp, ss, acoef, su, spc)
-                          : assemble<false>(in, f, ks, sp, ss, acoef, su, spc);
+    const int bad = three ? assemble_fixed<true>(in, f, ks, sp, ss, acoef, su_time, sp_fixed)
+                          : assemble_fixed<false>(in, f, ks, sp, ss, acoef, su_time, sp_fixed);
     if (bad != INT_MAX) {
         if (in.fail_dump) in.fail_dump(bad);
         diag_error("Problem calculating transport capacity");
     }
+}
 
-    // A dry cell next to wet cells starts the solve from the concentration
-    // of its lowest-numbered wet neighbour.
+void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, sed_state& ss,
+                       const vec1<float>& su_time, const vec1<float>& sp_fixed, vec1<float>& su, vec1<float>& spc) {
+    const grid_geom& g = in.g;
     const flow_state& fs = in.fs;
     const int n = g.ncells;
+    sed_hardbottom_cap(g, in.ctrl.dtime, ks, sp, ss);
+    const float ws = ss.wsfall(ks);
+    const mat1<float>& p1 = ss.pbk.front();
 #pragma omp parallel for schedule(static) if (n >= solver_parallel_min)
     for (int i = 1; i <= n; ++i) {
-        if (fs.iwet(i) != 0) continue;
+        // C* = CtstarP p1; explicit part of the exchange A alpha ws C*
+        const float cstar = ss.CtstarP(i, ks) * p1(i, ks);
+        ss.Ctkstar(i, ks) = cstar;
+        const int w = fs.iwet(i);
+        su(i) = w == 1 ? su_time(i) + exchange_coef(g.areap(i), ss.alphat(i), ws) * cstar : 0.0f;
+        spc(i) = sp_fixed(i);
+        if (w != 0) continue;
+        // A dry cell next to wet cells starts the solve from the
+        // concentration of its lowest-numbered wet neighbour (wet cells are
+        // not written here).
         int from = INT_MAX;
         for (int k = 1; k <= g.ncface(i); ++k) {
             const int nb = g.cell2cell(k, i);
@@ -153,6 +169,12 @@ void coeffsourcesink_c(const sed_conc_inputs& in, conv_fn f, int ks, const sed_p
         }
         if (from != INT_MAX) ss.Ctk(i, ks) = ss.Ctk(from, ks);
     }
+}
+
+void coeffsourcesink_c(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp, sed_state& ss,
+                       mat1<float>& acoef, vec1<float>& su, vec1<float>& spc) {
+    sed_class_prepare(in, f, ks, sp, ss, acoef, su, spc);
+    sed_class_sources(in, ks, sp, ss, su, spc, su, spc);
 }
 
 }  // namespace qel

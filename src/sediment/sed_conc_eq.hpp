@@ -49,6 +49,18 @@ struct sed_conc_inputs {
 void coeffsourcesink_c(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp, sed_state& ss,
                        mat1<float>& acoef, vec1<float>& su, vec1<float>& spc);
 
+// The same system in two parts, for an iteration that assembles a class
+// many times over one step. sed_class_prepare: what stays fixed while only
+// the concentrations, the active-layer fractions and the capacities at the
+// hard-bottom cells change, that is acoef, the time term of su (su_time)
+// and sp - A alpha ws (sp_fixed), with its failure check. sed_class_sources:
+// the rest, pass 2, C* and su = su_time + A alpha ws C*, sp = sp_fixed, and
+// the start values of the dry cells. coeffsourcesink_c is the two in a row.
+void sed_class_prepare(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp, const sed_state& ss,
+                       mat1<float>& acoef, vec1<float>& su_time, vec1<float>& sp_fixed);
+void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, sed_state& ss,
+                       const vec1<float>& su_time, const vec1<float>& sp_fixed, vec1<float>& su, vec1<float>& spc);
+
 // Capacity limit of class ks at the hard-bottom cells: one step (of morfac,
 // at least 1) erodes no more of the class than lies above the hard bottom:
 //   Cmax = rhosed (1 - n) p1 (zb - zhb) / (max(morfac, 1) dt ws alpha)

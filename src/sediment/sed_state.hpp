@@ -119,11 +119,21 @@ struct sed_state {
     // iterations and steps.
     vec1<float> step_phi, step_gx, step_gy;
     std::vector<ilu_kept> ilu;
+    // Each class's system as far as it stays fixed over a step's iterations
+    // (face coefficients, time term of the sources, diagonal part).
+    struct class_system {
+        mat1<float> acoef;
+        vec1<float> su, sp;
+    };
+    std::vector<class_system> sys;
     // Iterations of the last step; since the start, the wall time of the
     // steps and of their class solves and the number of those solves (for
     // the benchmarks' figures).
     int step_iters = 0;
     double step_seconds = 0.0, solve_seconds = 0.0;
+    // ... of the work before the iteration, of the iteration and of its bed
+    // terms (slope term, bed change and limits)
+    double setup_seconds = 0.0, iter_seconds = 0.0, bed_seconds = 0.0;
     long class_solves = 0;
 };
 

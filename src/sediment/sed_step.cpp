@@ -43,11 +43,20 @@ namespace {
 
 enum : int { scheme_hlpa = 5, scheme_gamma = 6, scheme_hoab = 9 };
 
-void size_scratch(int nt, int nsed, sed_state& ss) {
+void size_scratch(const grid_geom& g, int nsed, sed_state& ss) {
+    const int nt = g.ncells_total;
     solver_work_size(ss.step_phi, nt);
     solver_work_size(ss.step_gx, nt);
     solver_work_size(ss.step_gy, nt);
-    if (ss.ilu.size() != static_cast<std::size_t>(nsed)) ss.ilu.assign(static_cast<std::size_t>(nsed), {});
+    const std::size_t ns = static_cast<std::size_t>(nsed);
+    if (ss.ilu.size() != ns) ss.ilu.assign(ns, {});
+    if (ss.sys.size() != ns) ss.sys.assign(ns, {});
+    for (sed_state::class_system& c : ss.sys) {
+        const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces), ntt = static_cast<std::size_t>(nt);
+        if (c.acoef.size1() != nf || c.acoef.size2() != ntt) c.acoef.resize(nf, ntt, 0.0f);
+        solver_work_size(c.su, nt);
+        solver_work_size(c.sp, nt);
+    }
 }
 
 void column_to(const mat1<float>& a, int k, int n, vec1<float>& v) {
@@ -78,6 +87,14 @@ void deferred(sed_step_env& e, const vec1<float>& phi, const vec1<float>& gx, co
         defcorgammagrad(g, e.interp, e.fs, e.defcor, w, phi, gx, gy, su);
     else if (e.ctrl.skewcor)
         defcorparagrad(g, e.fs, e.defcor, gx, gy, su);
+}
+
+// A deferred correction is added for the grid and scheme (it reads the
+// flow's acoef).
+bool deferred_runs(const grid_geom& g, const flow_ctrl& ctrl) {
+    const int s = ctrl.advection_scheme;
+    const bool limited = s == scheme_hlpa || (s >= scheme_gamma && s <= scheme_hoab);
+    return limited || (g.ncells_regular < g.ncells && ctrl.skewcor);
 }
 
 // Open boundaries of class ks on its assembled system: at an inflow face
@@ -130,6 +147,16 @@ nan_count bound_class(int n, float cap_max, const vec1<float>& res, vec1<float>&
         if (res(i) < rsc(i)) rsc(i) = res(i);
     }
     return {cells, cells > 0 ? first : 0};
+}
+
+// dCtkx, dCtky of class ks from its concentration phi (wet cells, the
+// flow's limiter); gx, gy hold the class's gradients so far on entry.
+void class_gradients(sed_step_env& e, int ks, const vec1<float>& phi, vec1<float>& gx, vec1<float>& gy,
+                     sed_state& ss) {
+    const int nt = e.g.ncells_total;
+    der_grad_eval(e.ders, e.ders.grad_op_wet, e.g, e.slope_limiter, phi, gx, gy);
+    column_from(gx, nt, ks, ss.dCtkx);
+    column_from(gy, nt, ks, ss.dCtky);
 }
 
 std::string hours_text(float t) {
@@ -185,7 +212,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     grid_geom& g = e.g;
     flow_state& fs = e.fs;
     const int n = g.ncells, nt = g.ncells_total, nsed = sp.nsed;
-    size_scratch(nt, nsed, ss);
+    size_scratch(g, nsed, ss);
 
     // Constant waves follow the depths of the completed flow step.
     if (e.rc.run_mode == 5 && sp.const_wave_on) const_wave_fields(fs.h, n, sp, e.waves);
@@ -228,23 +255,48 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     vec1<float>& phi = ss.step_phi;
     vec1<float>& gx = ss.step_gx;
     vec1<float>& gy = ss.step_gy;
+
+    // Face coefficients, time terms and the implicit exchange of every
+    // class stay as they are over the iterations: assembled once here.
+    for (int ks = 1; ks <= nsed; ++ks) {
+        sed_state::class_system& c = ss.sys[static_cast<std::size_t>(ks - 1)];
+        sed_class_prepare(in, cf, ks, sp, ss, c.acoef, c.su, c.sp);
+    }
+    // The deferred correction, the open-boundary rule, the structures and
+    // the debug scan work on the flow's acoef; otherwise the solve takes the
+    // class's own.
+    const bool on_flow_acoef = deferred_runs(g, e.ctrl) || e.bnd.nbndstr > 0 || e.rc.debug_mode ||
+                           (e.structs != nullptr && (e.structs->tg.ntidegate > 0 || e.structs->wr.nweir > 0));
+    // On grids of regular cells the gradients are read by no part of the
+    // iteration (the deferred corrections there take none) and depend on
+    // the concentrations alone: they are evaluated once, after it. Elsewhere
+    // they follow every solve, as the correction of joint and polygon cells
+    // starts from the previous ones.
+    const bool grad_each_solve = g.ncells_regular < g.ncells;
+    const double t_iter = omp_get_wtime();
+    ss.setup_seconds += t_iter - t_start;
     int it = 0;
     for (it = 1; it <= maxiter; ++it) {
         ss.rsc.fill(0.0f);
         sp.Ctk_res = 0.0f;
         sp.errpbk = 0.0f;
         for (int ks = 1; ks <= nsed; ++ks) {
-            coeffsourcesink_c(in, cf, ks, sp, ss, fs.acoef, fs.su, fs.sp);
+            const sed_state::class_system& sys = ss.sys[static_cast<std::size_t>(ks - 1)];
+            sed_class_sources(in, ks, sp, ss, sys.su, sys.sp, fs.su, fs.sp);
+            if (on_flow_acoef) std::copy(sys.acoef.data(), sys.acoef.data() + sys.acoef.size(), fs.acoef.data());
+            const mat1<float>& acoef = on_flow_acoef ? fs.acoef : sys.acoef;
             column_to(ss.Ctk, ks, nt, phi);
-            column_to(ss.dCtkx, ks, nt, gx);
-            column_to(ss.dCtky, ks, nt, gy);
+            if (grad_each_solve) {
+                column_to(ss.dCtkx, ks, nt, gx);
+                column_to(ss.dCtky, ks, nt, gy);
+            }
             deferred(e, phi, gx, gy);
             open_boundaries(e, ks, ss, phi);
             if (e.structs != nullptr) struct_sed(g, *e.structs, ks, ss.Ctk, ss.rsk, fs.acoef, fs.su, fs.sp);
             if (e.rc.debug_mode) linsys_nan_check(g, fs, e.sm, e.dump, var_sed);
 
             const double t_solve = omp_get_wtime();
-            solve_field(g, e.ctrl, fs, e.rc, e.sm, fs.acoef, fs.su, fs.sp, ss.rsctk, phi, var_sed,
+            solve_field(g, e.ctrl, fs, e.rc, e.sm, acoef, fs.su, fs.sp, ss.rsctk, phi, var_sed,
                         ss.ilu[static_cast<std::size_t>(ks - 1)]);
             ss.solve_seconds += omp_get_wtime() - t_solve;
             ++ss.class_solves;
@@ -265,13 +317,11 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
                              "  Time (hrs): " + hours_text(e.ctrl.timehrs));
             }
             column_from(phi, n, ks, ss.Ctk);
-
-            der_grad_eval(e.ders, e.ders.grad_op_wet, g, e.slope_limiter, phi, gx, gy);
-            column_from(gx, nt, ks, ss.dCtkx);
-            column_from(gy, nt, ks, ss.dCtky);
+            if (grad_each_solve) class_gradients(e, ks, phi, gx, gy, ss);
         }
 
         // The bed source Sb holds this iteration's terms only.
+        const double t_bed = omp_get_wtime();
         ss.Sb.fill(0.0f);
         if (sp.slope_diff_on) bedslope(fe, e.interp, sp, ss, fs.acoef);
         if (sp.wave_sed_on) sed_wave_transport(e, sp, ss);
@@ -281,10 +331,19 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             bedchangesort(g, fs, e.ctrl, sp, ss);
         if (e.structs != nullptr) struct_sed_zero(*e.structs, nsed, ss.dzb, ss.dzbk);
         hardbottom_limit(sp, ss);
+        ss.bed_seconds += omp_get_wtime() - t_bed;
 
         if (it == 1 || it % 10 == 0) std::cout << sed_iter_line(it, sp.Ctk_res, two, sp.errpbk) << '\n';
         if (sed_iter_stop(it, sp)) break;
     }
+    if (!grad_each_solve)
+        for (int ks = 1; ks <= nsed; ++ks) {
+            column_to(ss.Ctk, ks, nt, phi);
+            column_to(ss.dCtkx, ks, nt, gx);
+            column_to(ss.dCtky, ks, nt, gy);
+            class_gradients(e, ks, phi, gx, gy, ss);
+        }
+    ss.iter_seconds += omp_get_wtime() - t_iter;
     const int last = std::min(it, maxiter);
     ss.step_iters = last;
     e.ctrl.resnorm(var_sed) = sp.Ctk_res;

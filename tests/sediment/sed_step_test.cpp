@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "numerics/der_test_grids.hpp"
 #include "numerics/interp_face.hpp"
 #include "numerics/team_sums.hpp"
+#include "control/fatal.hpp"
 #include "sediment/sed_conc_eq.hpp"
 #include "sediment/sed_stats.hpp"
 #include "sediment/sed_step.hpp"
@@ -557,6 +559,82 @@ TEST(SedStep, EveryCellsBedChangeIsWhatItsWaterColumnGaveUp) {
     }
     EXPECT_GT(largest, 0.0);
     EXPECT_LT(worst, 2.0e-5 * largest) << "largest bed gain " << largest << " kg/s";
+}
+
+}  // namespace
+
+namespace {
+
+// The step's records as the run's driver hands them over, with a dump that
+// only counts its calls.
+qel::sed_step_env env_of(model& m, int& dumps) {
+    return {m.grid,    m.ctrl,       m.flow,  m.imp.visk_face, m.hydro, m.fricst, m.run,   m.solver,
+            m.defcor,  m.interp,     m.ders,  m.der.slope_limiter, m.bnd, &m.structs, m.waves, m.met,
+            m.roller,  [&dumps] { ++dumps; }};
+}
+
+// A concentration that is not a number after a class solve: outside debug
+// mode it becomes 0 with one warning per class and step (class, iteration,
+// first cell, count) and the step goes on; the other class is untouched.
+// In debug mode the solve has failed: the debug fields are written and the
+// run ends naming the sediment equation, the class, the iteration and the
+// time.
+TEST(SedStep, NanAfterAClassSolveIsReportedOrEndsTheRunInDebugMode) {
+    const auto basin = [] {
+        auto b = std::make_unique<sed_basin>(qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f,
+                                             std::vector<float>{0.2f, 0.4f});
+        model& m = b->m();
+        const auto psi = gyre(200.0, 120.0, 40.0);
+        b->current(psi);
+        set_capacity(m, 0.1f);
+        m.sedst.Ctk1(57, 2) = std::numeric_limits<float>::quiet_NaN();  // a corrupt old level
+        return b;
+    };
+    {
+        qel::runtest::quiet_run quiet("sed_nan_warn");
+        auto b = basin();
+        model& m = b->m();
+        int dumps = 0;
+        qel::sed_step_env e = env_of(m, dumps);
+        time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+        ASSERT_NO_THROW(qel::sed_imp(e, m.sed, m.sedst));
+        EXPECT_EQ(dumps, 0);
+        int zero2 = 0;
+        for (int i = 1; i <= m.grid.ncells; ++i) {
+            ASSERT_FALSE(std::isnan(m.sedst.Ctk(i, 1))) << i;
+            ASSERT_FALSE(std::isnan(m.sedst.Ctk(i, 2))) << i;
+            EXPECT_GT(m.sedst.Ctk(i, 1), 0.0f) << i;
+            if (m.sedst.Ctk(i, 2) == 0.0f) ++zero2;
+        }
+        EXPECT_GE(zero2, 1);
+        const std::string log = quiet.log();
+        std::size_t count = 0;
+        for (std::size_t p = log.find("not a number"); p != std::string::npos; p = log.find("not a number", p + 1))
+            ++count;
+        EXPECT_EQ(count, 1u) << log;
+        EXPECT_NE(log.find("  Size class: 2, iteration 1"), std::string::npos) << log;
+        EXPECT_NE(log.find("  First cell: "), std::string::npos) << log;
+    }
+    {
+        qel::runtest::quiet_run quiet("sed_nan_debug");
+        auto b = basin();
+        model& m = b->m();
+        m.run.debug_mode = true;
+        int dumps = 0;
+        qel::sed_step_env e = env_of(m, dumps);
+        time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+        try {
+            qel::sed_imp(e, m.sed, m.sedst);
+            ADD_FAILURE() << "the step went on after a failed solve";
+        } catch (const qel::fatal&) {
+        }
+        EXPECT_GE(dumps, 1);
+        const std::string log = quiet.log();
+        EXPECT_NE(log.find("ERROR: The solver of the sediment transport equation failed"), std::string::npos) << log;
+        EXPECT_NE(log.find("  Size class: 2"), std::string::npos) << log;
+        EXPECT_NE(log.find("  Iteration:  1"), std::string::npos) << log;
+        EXPECT_NE(log.find("  Time (hrs): "), std::string::npos) << log;
+    }
 }
 
 }  // namespace
