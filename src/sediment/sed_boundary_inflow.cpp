@@ -1,6 +1,6 @@
 #include "sediment/sed_boundary_inflow.hpp"
 
-#include <vector>
+#include <string>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"

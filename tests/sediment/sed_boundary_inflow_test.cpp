@@ -12,10 +12,14 @@
 #include <vector>
 
 #include "bed_fixtures.hpp"
+#include "control/run/sediment_step.hpp"
 #include "numerics/der_test_grids.hpp"
 #include "run/flow_model_fixture.hpp"
 #include "run/open_boundary_fixture.hpp"
+#include "sed_fixtures.hpp"
+#include "sed_step_fixture.hpp"
 #include "sediment/sed_init.hpp"
+#include "support/test_files.hpp"
 
 namespace qel {
 namespace {
@@ -57,24 +61,7 @@ struct SedBoundary : bedtest::log_test {
         mp = runtest::make_flow_model(
             channel_grid(rows), [](float, float) { return -2.0f; }, [](float, float) { return 0.0f; }, o);
         model& mm = *mp;
-        sed_defaults(mm.sed);
-        mm.sed.sed_on = true;
-        mm.sed.nsed = static_cast<int>(diam_mm.size());
-        sed_class_resize(mm.sed);
-        for (int k = 1; k <= mm.sed.nsed; ++k) {
-            mm.sed.cls(k).diameter = diam_mm[static_cast<std::size_t>(k - 1)];
-            mm.sed.cls(k).diam_mode = 1;
-        }
-        if (mm.sed.nsed >= 2) {
-            mm.sed.single_size = false;
-            bed_layer_resize(mm.sed);
-            for (int l = 1; l <= mm.sed.nlayers; ++l) {
-                mm.sed.layer(l).specified = true;
-                mm.sed.layer(l).comp_mode = 4;
-                mm.sed.layer(l).fractions.assign(diam_mm.size(), 1.0f / static_cast<float>(diam_mm.size()));
-            }
-        }
-        mm.sed.sed_formula = 0;
+        sedtest::sed_test_classes(mm.sed, diam_mm);
         if (tune) tune(mm.sed);
         sed_init({mm.grid, mm.hydro, mm.ctrl, mm.structs, mm.run, mm.waves, mm.flow.h, mm.bnd}, mm.sed,
                  mm.sedst);
@@ -82,16 +69,18 @@ struct SedBoundary : bedtest::log_test {
         current(0.5f);
     }
 
-    // A uniform current u (m/s) to the east, depth 2 m: the boundary faces
-    // carry h u ds, inward on the west edge, outward on the east edge.
+    // A uniform current u (m/s) to the east, depth 2 m: every face carries
+    // n_x h u ds, inward on the west edge, outward on the east edge.
     void current(float u) {
         for (int i = 1; i <= g().ncells; ++i) {
             fs().h(i) = 2.0f;
+            fs().u(i) = u;
+            fs().v(i) = 0.0f;
             fs().uv(i) = u;
             fs().iwet(i) = 1;
+            for (int k = 1; k <= g().ncface(i); ++k)
+                fs().flux(k, i) = g().fnx(k, i) * 2.0f * u * g().ds(k, i);
         }
-        set_edge_flux(west, -1.0f);
-        set_edge_flux(east, 1.0f);
     }
     void set_edge_flux(const edge_string& e, float sign) {
         for (int j = 1; j <= e.n; ++j) {
@@ -135,12 +124,12 @@ struct SedBoundary : bedtest::log_test {
     // Sediment entering through the west faces per second, class c:
     // sum |F| C_ghost with the concentration the class solve puts in the
     // ghost, p1(i) C*_P(ghost) (kg/s).
-    double entering(int c) {
+    double entering(int c) { return entering(c, west); }
+    double entering(int c, const edge_string& e) {
         double q = 0.0;
-        for (int j = 1; j <= west.n; ++j) {
-            const int i = west.cells(j), k = west.faces(j);
-            q += -static_cast<double>(fs().flux(k, i)) * ss().pbk.front()(i, c) *
-                 ss().CtstarP(ghost(west, j), c);
+        for (int j = 1; j <= e.n; ++j) {
+            const int i = e.cells(j), k = e.faces(j);
+            q += -static_cast<double>(fs().flux(k, i)) * ss().pbk.front()(i, c) * ss().CtstarP(ghost(e, j), c);
         }
         return q;
     }
@@ -187,9 +176,9 @@ TEST_F(SedBoundary, CapacityRuleGivesInflowGhostsTheLoadedInteriorCapacity) {
 }
 
 // INFLOW_RATE: the given rate (kg/s, all classes together) spread over the
-// faces of each boundary string that carry water in, per unit face length,
-// whatever the depth and speed of each cell. A face whose cell has no speed
-// or is dry gets none and the others carry the whole rate.
+// faces of each boundary string (here both) that carry water in, per unit
+// face length, whatever the depth and speed of each cell. A face whose cell
+// has no speed or is dry gets none and the others carry the whole rate.
 TEST_F(SedBoundary, InflowRateEntersEachStringAtTheGivenRate) {
     struct rate_case {
         const char* name;
@@ -211,6 +200,7 @@ TEST_F(SedBoundary, InflowRateEntersEachStringAtTheGivenRate) {
             fs().uv(west.cells(j)) = 0.3f * j;
         }
         set_edge_flux(west, -1.0f);
+        set_edge_flux(east, -1.0f);  // water enters on both edges
         if (rc.still > 0) fs().uv(west.cells(rc.still)) = 0.0f;  // the face flux stays inward
         if (rc.dry > 0) fs().iwet(west.cells(rc.dry)) = 0;
         inflow();
@@ -228,10 +218,13 @@ TEST_F(SedBoundary, InflowRateEntersEachStringAtTheGivenRate) {
             const double want = j == rc.still || j == rc.dry ? 0.0 : rate * g().ds(k, i) / len;
             EXPECT_NEAR(face, want, 1e-5 * rate) << "west face " << j;
         }
-        for (int c = 1; c <= sp().nsed; ++c) total += entering(c);
+        double east_total = 0.0;
+        for (int c = 1; c <= sp().nsed; ++c) {
+            total += entering(c);
+            east_total += entering(c, east);
+        }
         EXPECT_NEAR(total, rate, 1e-5 * rate);
-        // the water-level boundary has outflow only: its ghosts get nothing
-        for (int j = 1; j <= east.n; ++j) EXPECT_EQ(ss().CtstarP(ghost(east, j), 1), 0.0f);
+        EXPECT_NEAR(east_total, rate, 1e-5 * rate);  // each string takes the whole rate
     }
 }
 
@@ -261,11 +254,11 @@ TEST_F(SedBoundary, FluxStringSpreadsEachClassRateOverItsFacesByLength) {
                         want, 1e-5 * want);
         }
     }
-    const std::vector<double> spec = logged("Specified Total Inflow Sediment Transport Rate: ");
+    const std::vector<double> given = logged("Specified Total Inflow Sediment Transport Rate: ");
     const std::vector<double> calc = logged("Calculated Total Inflow Sediment Transport Rate: ");
-    ASSERT_EQ(spec.size(), 1u);
+    ASSERT_EQ(given.size(), 1u);
     ASSERT_EQ(calc.size(), 1u);
-    EXPECT_DOUBLE_EQ(spec[0], 9.0);
+    EXPECT_DOUBLE_EQ(given[0], 9.0);
     EXPECT_NEAR(calc[0], 9.0, 1e-5 * 9.0);
 }
 
@@ -353,12 +346,12 @@ TEST_F(SedBoundary, SpecifiedAndCalculatedLinesAgreeAtEveryStep) {
         set_edge_flux(west, -1.0f);
         inflow(0.25f * static_cast<float>(step));
     }
-    const std::vector<double> spec = logged("Specified Total Inflow Sediment Transport Rate: ");
+    const std::vector<double> given = logged("Specified Total Inflow Sediment Transport Rate: ");
     const std::vector<double> calc = logged("Calculated Total Inflow Sediment Transport Rate: ");
-    ASSERT_EQ(spec.size(), 9u);
+    ASSERT_EQ(given.size(), 9u);
     ASSERT_EQ(calc.size(), 9u);
-    for (std::size_t s = 0; s < spec.size(); ++s)
-        EXPECT_NEAR(calc[s], spec[s], 1e-5 * spec[s]) << "step " << s;
+    for (std::size_t s = 0; s < given.size(); ++s)
+        EXPECT_NEAR(calc[s], given[s], 1e-5 * given[s]) << "step " << s;
 }
 
 // A string record without cells or without times is never evaluated: no
@@ -399,6 +392,80 @@ TEST_F(SedBoundary, GhostsTakeTheirCellsBedAndBedChange) {
         }
     }
     EXPECT_EQ(ghosts, 4);
+}
+
+// Through the whole sediment step: the concentration the class solve
+// holds in each inflow ghost is the rule's. CAPACITY brings the boundary
+// cell's capacity in, CLEAR_WATER nothing, INFLOW_RATE the given rate and a
+// flux string its series (the face fluxes times the ghost concentrations
+// add up to the rate).
+TEST_F(SedBoundary, SedimentStepSolvesWithTheRulesInflowGhosts) {
+    struct rule {
+        const char* name;
+        int bc;
+        float load;
+        bool series;  // a flux string along the west edge
+    };
+    const float cap = 0.2f, rate = 1.5f;
+    for (const rule& r : {rule{"CAPACITY", 1, 1.0f, false}, rule{"CLEAR_WATER", 1, 0.0f, false},
+                          rule{"INFLOW_RATE", 2, 1.0f, false}, rule{"flux string", 1, 1.0f, true}}) {
+        SCOPED_TRACE(r.name);
+        build({10.0f, 20.0f, 30.0f}, {0.2f}, [&](sed_params& p) {
+            p.inflow_bc = r.bc;
+            p.inflow_load = r.load;
+            p.inflow_rate = rate;
+            p.morfac = 0.0f;
+        });
+        if (r.series) flux_string({0.0f, 10.0f}, {{rate}, {rate}}, 1);
+        ss().CtstarP.fill(cap);
+        time_step_control(m().ctrl, m().run, m().progress, m().solver.solver_status);
+        m().ctrl.ramp = 1.0f;
+        sediment_step(m());
+        double in = 0.0;
+        for (int j = 1; j <= west.n; ++j) {
+            const int i = west.cells(j), k = west.faces(j), gh = ghost(west, j);
+            if (r.bc == 1 && !r.series) {
+                EXPECT_FLOAT_EQ(ss().Ctk(gh, 1), cap * r.load) << "west face " << j;
+            }
+            in += -static_cast<double>(fs().flux(k, i)) * ss().Ctk(gh, 1);
+        }
+        if (r.bc == 2 || r.series) {
+            EXPECT_NEAR(in, rate, 1e-5 * rate);
+        }
+    }
+}
+
+// A string named by a card, read at set-up from a model-data file: the
+// inflow uses the active cells and open faces found there, and its rate
+// enters through them.
+TEST_F(SedBoundary, CardNamedStringEntersThroughTheFacesFoundAtSetUp) {
+    testfiles::temp_dir dir{"sed_inflow_card"};
+    const std::string file = dir.file("strings.h5");
+    // input cells 1, 4, 7: the west column of the 3 x 3 channel
+    sedtest::write_model_data(
+        file, {},
+        {{"Inflow", {{"Sed_Times", {0.0f, 10.0f}}, {"Sediment", {6.0f, 6.0f}}}, {{"Cells", {1, 4, 7}}}}});
+    build({10.0f, 20.0f, 30.0f}, {0.2f}, [&](sed_params& p) {
+        p.sedflux_file = file;
+        p.sedflux_path = {"Inflow"};
+        p.nsedflux = 1;
+    });
+    ASSERT_EQ(sp().nsedflux, 1);
+    const sed_cellstring& s = ss().sedflux_str[0];
+    ASSERT_GE(s.nstrcells, 3);
+    for (int m = 1; m <= s.nstrcells; ++m) EXPECT_GT(g().cell2cell(s.strfaces(m), s.strcells(m)), g().ncells);
+    inflow(1.0f);
+    // what enters through the string's faces: h u ds C*_ghost
+    double in = 0.0;
+    for (int m = 1; m <= s.nstrcells; ++m) {
+        const int i = s.strcells(m), k = s.strfaces(m);
+        if (fs().flux(k, i) < 0.0f)
+            in += static_cast<double>(fs().h(i)) * fs().uv(i) * g().ds(k, i) *
+                  ss().Ctkstar(g().cell2cell(k, i), 1);
+    }
+    EXPECT_NEAR(in, 6.0, 6e-5);
+    EXPECT_NEAR(entering(1), 6.0, 6e-5);
+    EXPECT_EQ(logged("Calculated Total Inflow Sediment Transport Rate: ").size(), 1u);
 }
 
 }  // namespace

@@ -69,6 +69,30 @@ inline void stream_fluxes(const grid_geom& g, const std::function<double(double,
 // Cell velocities of the same stream function.
 using testcurrent::stream_velocities;
 
+// Sediment on, with one class of each diameter (mm) and no capacity
+// formula (the test gives the capacity); two or more classes make a graded
+// bed of equal fractions in every layer.
+inline void sed_test_classes(sed_params& sp, const std::vector<float>& diam_mm) {
+    sed_defaults(sp);
+    sp.sed_on = true;
+    sp.nsed = static_cast<int>(diam_mm.size());
+    sed_class_resize(sp);
+    for (int k = 1; k <= sp.nsed; ++k) {
+        sp.cls(k).diameter = diam_mm[static_cast<std::size_t>(k - 1)];
+        sp.cls(k).diam_mode = 1;
+    }
+    if (sp.nsed >= 2) {
+        sp.single_size = false;
+        bed_layer_resize(sp);
+        for (int l = 1; l <= sp.nlayers; ++l) {
+            sp.layer(l).specified = true;
+            sp.layer(l).comp_mode = 4;
+            sp.layer(l).fractions.assign(diam_mm.size(), 1.0f / static_cast<float>(diam_mm.size()));
+        }
+    }
+    sp.sed_formula = 0;
+}
+
 // A closed, wet basin with one or more size classes and no capacity
 // formula: the test sets CtstarP.
 struct sed_basin {
@@ -81,25 +105,7 @@ struct sed_basin {
         mp = runtest::make_flow_model(
             std::move(g), [depth](float, float) { return -depth; }, [](float, float) { return 0.0f; }, o);
         model& mm = *mp;
-        sed_defaults(mm.sed);
-        mm.sed.sed_on = true;
-        mm.sed.nsed = static_cast<int>(diam_mm.size());
-        sed_class_resize(mm.sed);
-        for (int k = 1; k <= mm.sed.nsed; ++k) {
-            mm.sed.cls(k).diameter = diam_mm[static_cast<std::size_t>(k - 1)];
-            mm.sed.cls(k).diam_mode = 1;
-        }
-        if (mm.sed.nsed >= 2) {
-            // a graded bed of equal fractions in every layer
-            mm.sed.single_size = false;
-            qel::bed_layer_resize(mm.sed);
-            for (int l = 1; l <= mm.sed.nlayers; ++l) {
-                mm.sed.layer(l).specified = true;
-                mm.sed.layer(l).comp_mode = 4;
-                mm.sed.layer(l).fractions.assign(diam_mm.size(), 1.0f / static_cast<float>(diam_mm.size()));
-            }
-        }
-        mm.sed.sed_formula = 0;  // the test gives the capacity
+        sed_test_classes(mm.sed, diam_mm);
         if (tune) tune(mm);
         sed_init({mm.grid, mm.hydro, mm.ctrl, mm.structs, mm.run, mm.waves, mm.flow.h, mm.bnd}, mm.sed, mm.sedst);
         mm.imp.visk_face.fill(0.05f);
