@@ -22,6 +22,7 @@
 #include "bench_model.hpp"
 #include "control/messages.hpp"
 #include "control/run/model.hpp"
+#include "control/run/sediment_step.hpp"
 #include "grid/grid_defaults.hpp"
 #include "sediment/sed_boundary_inflow.hpp"
 #include "sediment/sed_init.hpp"
@@ -117,12 +118,6 @@ std::unique_ptr<qel::model> boundary_basin() {
     return mp;
 }
 
-qel::sed_step_env env_of(qel::model& m) {
-    return {m.grid, m.ctrl,   m.flow, m.imp.visk_face, m.hydro, m.fricst,           m.run,
-            m.solver, m.defcor, m.interp, m.ders,      m.der.slope_limiter, m.bnd, &m.structs,
-            m.waves,  m.met,    m.roller, {}};
-}
-
 void BM_SedBoundary(benchmark::State& state) {
     const int threads = static_cast<int>(state.range(0));
     const int saved_threads = omp_get_max_threads();
@@ -130,7 +125,7 @@ void BM_SedBoundary(benchmark::State& state) {
     std::ostringstream sink;
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
     auto m = boundary_basin();
-    qel::sed_step_env e = env_of(*m);
+    qel::sed_step_env e = qel::sediment_env(*m);
     omp_set_num_threads(threads);
     double t_inflow = 0.0, t_bed = 0.0, t_wave = 0.0, calls = 0.0;
     for (auto _ : state) {

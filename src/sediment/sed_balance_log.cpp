@@ -5,6 +5,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "sediment/bnd_open_faces.hpp"
 
 namespace qel {
 
@@ -122,21 +123,15 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
     // the face's volume flux (outward positive) as the concentration
     // equation used it.
     const double dt = fc.dtime;
-    for (int b = 1; b <= e.bnd.nbndstr; ++b) {
-        const bnd_ghost& r = e.bnd.bndstr(b);
-        for (int j = 1; j <= r.nbcells; ++j) {
-            const int c = r.bcells(j), f = r.bfaces(j);
-            if (c < 1 || c > n || f < 1 || f > g.ncface(c)) continue;
-            const int gh = g.cell2cell(f, c);
-            if (gh < 1) continue;
-            const double q = static_cast<double>(fs.flux(f, c)) * dt * rrho;
-            for (int k = 1; k <= nsed; ++k) {
-                const double v = q * ss.Ctk(gh, k);
-                ss.bal_step[static_cast<std::size_t>(k)].net_efflux += v;
-                ss.bal_step[0].net_efflux += v;
-            }
+    each_open_face(g, e.bnd, [&](int c, int f, int gh) {
+        if (gh < 1) return;
+        const double q = static_cast<double>(fs.flux(f, c)) * dt * rrho;
+        for (int k = 1; k <= nsed; ++k) {
+            const double v = q * ss.Ctk(gh, k);
+            ss.bal_step[static_cast<std::size_t>(k)].net_efflux += v;
+            ss.bal_step[0].net_efflux += v;
         }
-    }
+    });
 
     // Accumulate, then close every entry.
     const double m = std::max(static_cast<double>(sp.morfac), 1.0);

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "control/fixed_format.hpp"
+#include "sediment/bnd_open_faces.hpp"
 #include "sediment/sed_team.hpp"
 
 namespace qel {
@@ -89,16 +90,10 @@ void sed_wave_transport(sed_step_env& e, const sed_params& sp, sed_state& ss) {
         // faces. Few cells: one thread.
 #pragma omp single
         {
-            for (int b = 1; b <= e.bnd.nbndstr; ++b) {
-                const bnd_ghost& r = e.bnd.bndstr(b);
-                for (int j = 1; j <= r.nbcells; ++j) {
-                    const int c = r.bcells(j), f = r.bfaces(j);
-                    if (c < 1 || c > n || f < 1 || f > g.ncface(c)) continue;
-                    const int gh = g.cell2cell(f, c);
-                    if (gh <= n) continue;
+            each_open_face(g, e.bnd, [&](int c, int, int gh) {
+                if (gh > n)
                     for (int k = 1; k <= nsed; ++k) ss.Qws(gh, k) = ss.Qws(c, k);
-                }
-            }
+            });
             close_hard_bottom(g, ss, w);
         }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numerics/der_test_grids.hpp"
+#include "control/run/sediment_step.hpp"
 #include "sed_step_fixture.hpp"
 #include "sediment/sed_balance_log.hpp"
 
@@ -294,9 +295,7 @@ TEST(SedBalanceLog, EffluxIsTheFaceFluxTimesTheGhostConcentration) {
     }
     m.flow.u.fill(0.0f);
     m.flow.v.fill(0.0f);
-    auto e = qel::sed_step_env{m.grid,  m.ctrl, m.flow, m.imp.visk_face, m.hydro, m.fricst, m.run,
-                               m.solver, m.defcor, m.interp, m.ders, m.der.slope_limiter, m.bnd, &m.structs,
-                               m.waves, m.met, m.roller, {}};
+    auto e = qel::sediment_env(m);
     qel::sed_balance_log(e, m.sed, m.sedst);
     for (int k = 0; k <= 2; ++k) {
         EXPECT_NEAR(m.sedst.bal_step[static_cast<std::size_t>(k)].net_efflux, want[k], 1.0e-12) << k;

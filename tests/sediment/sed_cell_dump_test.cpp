@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numerics/der_test_grids.hpp"
+#include "control/run/sediment_step.hpp"
 #include "sed_step_fixture.hpp"
 #include "sediment/sed_cell_dump.hpp"
 
@@ -19,11 +20,6 @@ namespace {
 
 using qel::model;
 using qel::sedtest::sed_basin;
-
-qel::sed_step_env env_of(model& m) {
-    return {m.grid, m.ctrl,  m.flow, m.imp.visk_face, m.hydro, m.fricst, m.run, m.solver, m.defcor,
-            m.interp, m.ders, m.der.slope_limiter, m.bnd, &m.structs, m.waves, m.met, m.roller, {}};
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;
@@ -64,7 +60,7 @@ TEST_P(SedCellDump, ColumnRowOnlyOnCartesianAndWavesOnlyWithWaves) {
     const int i = 7;
     m.sedst.Ctk(i, 2) = 0.125f;
     m.sedst.dzb(i) = -1.5f;
-    const std::vector<std::string> l = qel::sed_cell_dump_lines(env_of(m), m.sedst, i, 2);
+    const std::vector<std::string> l = qel::sed_cell_dump_lines(qel::sediment_env(m), m.sedst, i, 2);
     std::size_t at = 0;
     ASSERT_GE(l.size(), 2u + cell_labels.size());
     EXPECT_EQ(l[at++], "");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "numerics/der_test_grids.hpp"
+#include "control/run/sediment_step.hpp"
 #include "sed_step_fixture.hpp"
 #include "sediment/sed_wave_transport.hpp"
 
@@ -19,11 +20,6 @@ namespace {
 
 using qel::model;
 using qel::sedtest::sed_basin;
-
-qel::sed_step_env env_of(model& m) {
-    return {m.grid, m.ctrl,  m.flow, m.imp.visk_face, m.hydro, m.fricst, m.run, m.solver, m.defcor,
-            m.interp, m.ders, m.der.slope_limiter, m.bnd, &m.structs, m.waves, m.met, m.roller, {}};
-}
 
 // A basin of constant waves with wave-induced transport switched on.
 void wave_run(model& m) {
@@ -62,7 +58,7 @@ TEST_P(SedWaveGrids, UniformRateAndDirectionLeaveInteriorCellsUnchanged) {
     qel::runtest::quiet_run quiet("sed_wave_uniform");
     sed_basin b(GetParam().make(), 2.0f, {0.2f, 0.4f}, wave_run);
     model& m = b.m();
-    auto e = env_of(m);
+    auto e = qel::sediment_env(m);
     set_direction(m, [](double, double) { return 0.5; });
     set_rate(m, [](double, double) { return 0.02; });
     m.sedst.Sb.fill(1.0e-4f);
@@ -88,7 +84,7 @@ TEST_P(SedWaveGrids, ClosedBasinKeepsItsBed) {
     qel::runtest::quiet_run quiet("sed_wave_closed");
     sed_basin b(GetParam().make(), 2.0f, {0.2f}, wave_run);
     model& m = b.m();
-    auto e = env_of(m);
+    auto e = qel::sediment_env(m);
     set_direction(m, [](double x, double y) { return 0.3 + 0.02 * x - 0.015 * y; });
     set_rate(m, [](double x, double y) { return 0.01 + 0.008 * std::sin(0.07 * x) * std::cos(0.05 * y); });
     for (int i = 7; i <= m.grid.ncells; i += 23) m.flow.iwet(i) = 0;
@@ -121,7 +117,7 @@ TEST(SedWave, RateGrowingDownWaveErodesByItsGradient) {
     qel::runtest::quiet_run quiet("sed_wave_exner");
     sed_basin b(qel::dertest::uniform_cart(12, 3, 10.0f, 10.0f), 2.0f, {0.2f}, wave_run);
     model& m = b.m();
-    auto e = env_of(m);
+    auto e = qel::sediment_env(m);
     const double dqdx = 1.0e-4;  // kg/m/s per m
     set_direction(m, [](double, double) { return 0.0; });
     set_rate(m, [&](double x, double) { return 0.01 + dqdx * x; });
@@ -159,7 +155,7 @@ TEST(SedWave, ExposedHardBottomPassesNothingToALowerNeighbour) {
         qel::runtest::quiet_run quiet("sed_wave_hb");
         sed_basin b(qel::dertest::uniform_cart(6, 3, 10.0f, 10.0f), 2.0f, {0.2f}, wave_run);
         model& m = b.m();
-        auto e = env_of(m);
+        auto e = qel::sediment_env(m);
         qel::sed_state& ss = m.sedst;
         const int a = 9, nb = 10;  // middle row, columns 3 and 4
         ASSERT_EQ(m.grid.cell2cell(2, a), nb);
@@ -199,7 +195,7 @@ TEST(SedWave, BedTermAboveFiftyPrintsTheFiveLines) {
     qel::runtest::quiet_run quiet("sed_wave_big");
     sed_basin b(qel::dertest::uniform_cart(6, 3, 10.0f, 10.0f), 2.0f, {0.2f}, wave_run);
     model& m = b.m();
-    auto e = env_of(m);
+    auto e = qel::sediment_env(m);
     set_direction(m, [](double, double) { return 0.0; });
     set_rate(m, [](double, double) { return 0.25; });
     m.sedst.Sb.fill(0.0f);
