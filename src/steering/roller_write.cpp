@@ -53,7 +53,9 @@ void roller_write(roller_ctrl& rc, const steer_ctrl& sc, const wave_wgrid& wg, c
                    "  File: " + out.kolf_file);
     kolf_record_file file(out.kolf_file);
     file.open(false);
-    for (const wave_kolf_dataset& ds : sets) file.write(ds, hours, true, out.out_reftime);
+    // A step replaces those stored at its time or later: after a hot start
+    // the file holds the continued run's steps from the hot-start time on.
+    for (const wave_kolf_dataset& ds : sets) file.write(ds, hours, true, out.out_reftime, true);
     file.close();
 }
 

@@ -132,8 +132,6 @@ void wave_wind_input(wave_model& wm, int run_mode) {
     if (named) counter_write("wind1.dat", c.wind_cycle);
 }
 
-namespace {
-
 void spec2_rewind(wave_model& wm) {
     try {
         wm.spec2_in->rewind();
@@ -143,8 +141,6 @@ void spec2_rewind(wave_model& wm) {
     }
     spectrum_read_spec2_header(*wm.spec2_in, wm.spc, false);
 }
-
-}  // namespace
 
 void wave_spec2_input(wave_model& wm, int run_mode) {
     wave_spectrum_in& s = wm.spc;

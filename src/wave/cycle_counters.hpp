@@ -39,6 +39,8 @@ void wave_wind_input(wave_model& wm, int run_mode);
 // The second spectrum file, its header and "wave1.dat" with the cycles
 // passed over (when iview > 0).
 void wave_spec2_input(wave_model& wm, int run_mode);
+// The second spectrum file from its first record again (its header read).
+void spec2_rewind(wave_model& wm);
 // "nest.dat" in place of the spectrum file and "nest1.dat" (when ibnd != 0).
 void wave_nest_input(wave_model& wm);
 

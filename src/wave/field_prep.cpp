@@ -2,6 +2,7 @@
 // combined with the backward-reflected field or with the first pass of a
 // two-pass record, block cells of the first column set dry, and the fields of
 // the alongshore-uniform columns copied from their middle row.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -47,6 +48,26 @@ void wave_combine_fields(wave_model& wm) {
                 f.wave_height(i, j) = F;
             }
         }
+
+    // The breaking of a two-pass record is that of both passes: the first
+    // pass keeps its breaking flag and dissipation, and the second joins them
+    // over the opposite cells, as it does the heights (and as the set-up
+    // joins the forcing of the two passes). Without it the second pass's
+    // breaking alone would mark where the forcing of both acts.
+    if (o.iview >= 1 && wm.state.npass == 1) {
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) {
+                f.kept_flag(i, j) = f.break_flag(i, j);
+                f.kept_diss(i, j) = f.break_diss(i, j);
+            }
+    } else if (second) {
+        for (int j = 1; j <= nj; ++j)
+            for (int i = 1; i <= ni; ++i) {
+                const int io = ni + 1 - i, jo = nj + 1 - j;
+                f.break_flag(i, j) = std::max(f.break_flag(i, j), f.kept_flag(io, jo));
+                f.break_diss(i, j) += f.kept_diss(io, jo);
+            }
+    }
 
     // 2. Block cells of the first column carry no waves.
     if (p.block_on == 1)

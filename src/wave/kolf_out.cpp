@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "control/messages.hpp"
+#include "kolf/kolf_dataset_read.hpp"
 #include "kolf/kolf_datasets.hpp"
+#include "kolf/kolf_portions.hpp"
 #include "kolf/kolf_model.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
@@ -168,10 +171,25 @@ void kolf_record_file::open(bool fresh) {
     top_ = g;
 }
 
-void kolf_record_file::write(const wave_kolf_dataset& ds, double time, bool coupled, double reftime) {
+void kolf_record_file::keep_steps_before(hid_t g, const std::string& name, double time) {
+    int n = 0;
+    if (koGetDatasetNumTimes(g, n) < 0 || n < 1) return;
+    std::vector<double> times(static_cast<std::size_t>(n));
+    if (koReadDatasetTimes(g, n, times.data()) < 0) fail("Could not read the times of dataset: ", name, -1);
+    int keep = 0;
+    while (keep < n && times[static_cast<std::size_t>(keep)] < time - 1.0e-6) ++keep;
+    // (a dataset keeps at least one step: with none before `time` the new
+    // step goes after the stored ones)
+    if (keep == n || keep == 0) return;
+    if (koSetDatasetNumTimes(g, keep) < 0) fail("Could not drop the later time steps of dataset: ", name, -1);
+}
+
+void kolf_record_file::write(const wave_kolf_dataset& ds, double time, bool coupled, double reftime,
+                             bool from_time) {
     int st = 0;
     hid_t g = -1;
     ko_open_group(top_, ds.name, g, st);
+    if (st >= 0 && from_time) keep_steps_before(g, ds.name, time);
     if (st < 0) {
         if (ds.vector)
             ko_create_vector_dataset(top_, ds.name, "none", "Hours", 0, g, st);
@@ -232,8 +250,12 @@ void wave_kolf_write(const wave_model& wm, int run_mode) {
     int st = 0;
     ko_initialize(st);
     kolf_record_file file(wm.files.kolf_file);
-    file.open(wm.state.itms == 1);
-    for (const auto& ds : sets) file.write(ds, time, run_mode == 3, wm.cpl.out_reftime);
+    // A hot-started coupled run goes on in the file of the run it continues:
+    // the steps that run wrote before the hot-start time stay, those from it
+    // on are written again.
+    const bool continued = run_mode == 3 && !wm.cpl.cold_start && wm.state.itms == 1;
+    file.open(wm.state.itms == 1 && !continued);
+    for (const auto& ds : sets) file.write(ds, time, run_mode == 3, wm.cpl.out_reftime, continued);
     file.close();
 }
 

@@ -37,13 +37,18 @@ public:
     void open(bool fresh);
     // One time step of a dataset, created where missing ("CREATED DATASET - "
     // with its name; units "none", time units "Hours", its value location).
-    // With `coupled` a dataset without "Reftime" gets `reftime`.
-    void write(const wave_kolf_dataset& ds, double time, bool coupled, double reftime);
+    // With `coupled` a dataset without "Reftime" gets `reftime`. With
+    // `from_time` the steps the dataset holds at `time` or later are dropped
+    // first when it holds earlier ones (the step goes after those).
+    void write(const wave_kolf_dataset& ds, double time, bool coupled, double reftime, bool from_time = false);
     // Closes group and file; a new file then takes its name.
     void close();
 
 private:
     [[noreturn]] void fail(std::string_view what, std::string_view dataset, int status);
+    // Drops the steps of the open dataset group `g` (named `name`) at `time`
+    // or later, when it holds a step before `time`.
+    void keep_steps_before(hid_t g, const std::string& name, double time);
 
     std::string file_;
     std::string fresh_;  // temporary name of a file being built

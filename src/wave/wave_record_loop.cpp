@@ -8,6 +8,7 @@
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
+#include "wave/cycle_counters.hpp"
 #include "wave/spectrum_points.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
@@ -164,14 +165,24 @@ bool read_record(const run_control& rc, wave_model& wm) {
 }
 
 // The record of the second pass from the second spectrum file; false when
-// the file ends.
-bool read_spec2_record(wave_model& wm) {
+// the file ends. A coupled run uses its records again from the first, as it
+// does those of the spectrum file, so that the two stay paired record by
+// record; the wave model would otherwise stop at the end of the second file
+// and leave the flow the first pass of its last record for the rest of the
+// run.
+bool read_spec2_record(const run_control& rc, wave_model& wm) {
     wave_spectrum_in& s = wm.spc;
     line_reader& in = *wm.spec2_in;
     std::array<double, 8> h{s.rec_id, s.wind_speed, s.wind_dir, s.peak_freq, s.water_level, 0.0, 0.0, 0.0};
     for (int n = 1; n <= wm.state.nspec; ++n) {
         h[5] = h[6] = h[7] = 0.0;
-        if (!spectrum_header_line(in, h)) {
+        bool read = spectrum_header_line(in, h);
+        if (!read && n == 1 && rc.run_mode == 3) {
+            wave_print({" ", " *** Reset 2nd Input Spectrum ***", " "});
+            spec2_rewind(wm);
+            read = spectrum_header_line(in, h);
+        }
+        if (!read) {
             wave_print({eof_values});
             return false;
         }
@@ -274,7 +285,7 @@ bool run_pass(const run_control& rc, wave_model& wm) {
         s.wind_dir = th - 180.0f;
         reset_bins(s);
         if (s.spec2_used) {
-            if (!read_spec2_record(wm)) return false;
+            if (!read_spec2_record(rc, wm)) return false;
         } else {
             pass2_empty = true;
         }

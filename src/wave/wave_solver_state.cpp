@@ -14,7 +14,7 @@ void for_cell_fields(wave_solver_state& s, F f) {
     wave_fields& w = s.fields;
     for (auto* a :
          {&w.march_height, &w.wave_period,  &w.wave_dir,    &w.break_diss, &w.kept_height, &w.kept_period,
-          &w.kept_dir,     &w.refl_height,  &w.refl_period, &w.refl_dir,   &w.wave_height, &w.swell_height,
+          &w.kept_dir,     &w.kept_diss,    &w.refl_height,  &w.refl_period, &w.refl_dir,   &w.wave_height, &w.swell_height,
           &w.sea_height,   &w.swell_period, &w.sea_period,  &w.swell_dir,  &w.sea_dir,     &w.march_setup,
           &s.cell_u,       &s.cell_v,       &s.wind_u,      &s.wind_v,     &s.mud_field,   &s.fric_field})
         f(*a);
@@ -55,6 +55,7 @@ void wave_solver_allocate(wave_solver_state& s, int ni, int nj, int nf, int nd, 
 
     for_cell_fields(s, [&](wave_array<float>& a) { a.allocate(ni, nj); });
     s.fields.break_flag.allocate(ni, nj);
+    s.fields.kept_flag.allocate(ni, nj);
     for_node_fields(s, [&](wave_array<float>& a) { a.allocate(ni + 1, nj + 1); });
 
     s.col_spectrum.allocate(nmax, nf, nb);
@@ -90,6 +91,7 @@ void wave_solver_shape(wave_solver_state& s, int ncols_i, int ncells_col) {
     s.ncells_col = ncells_col;
     for_cell_fields(s, [&](wave_array<float>& a) { a.reshape(ncols_i, ncells_col); });
     s.fields.break_flag.reshape(ncols_i, ncells_col);
+    s.fields.kept_flag.reshape(ncols_i, ncells_col);
     for_node_fields(s, [&](wave_array<float>& a) { a.reshape(ncols_i + 1, ncells_col + 1); });
 }
 

@@ -95,6 +95,8 @@ struct wave_fields {
     wave_array<int> break_flag;                            // 1 breaking or next to the shoreline
     wave_array<float> break_diss;                          // breaking dissipation per unit density (negative)
     wave_array<float> kept_height, kept_period, kept_dir;  // first pass of two (direction in rad)
+    wave_array<int> kept_flag;                             // first pass of two: its breaking flag
+    wave_array<float> kept_diss;                           // ... and its breaking dissipation
     wave_array<float> refl_height, refl_period, refl_dir;  // backward reflected waves (direction in degrees)
     wave_array<float> wave_height;                         // height of the record for output, m
     wave_array<float> swell_height, sea_height;

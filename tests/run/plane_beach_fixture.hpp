@@ -62,6 +62,15 @@ struct beach_case {
     double hours = 2.0;       // run length
     double ramp_hours = 0.5;  // ramp of the forcing
     double interval = 0.25;   // steering interval (hours)
+    // Each wave record in two passes, the second for the waves entering the
+    // wave grid across its last column (the wave model turns its grid by a
+    // half turn for it): the waves in the first pass and a calm second one.
+    bool two_pass = false;
+    // The beach seen in a mirror across the shoreline: the shore lies at the
+    // west end and the waves come from the east. The wave grid stays where it
+    // is (origin at the west end), so the waves are those of the second pass
+    // (the first is calm).
+    bool mirror = false;
 };
 
 // Wave number of angular frequency w in depth d (linear dispersion).
@@ -90,6 +99,8 @@ protected:
 
     void write_case(const beach_case& c) {
         const int nx = beach_nx, ny = beach_ny;
+        // still depth of grid column i
+        const auto depth = [&](int i) { return beach_depth(c.mirror ? nx + 1 - i : i); };
         std::ostringstream cart;
         cart << "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny
              << "\nGRID_RESOLUTION_X_BEGIN\n";
@@ -98,7 +109,7 @@ protected:
         for (int j = 1; j <= ny; ++j) cart << beach_dy << "\n";
         cart << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
         for (int j = 1; j <= ny; ++j)
-            for (int i = 1; i <= nx; ++i) cart << beach_depth(i) << "\n";
+            for (int i = 1; i <= nx; ++i) cart << depth(i) << "\n";
         cart << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
         for (int k = 0; k < nx * ny; ++k) cart << "1\n";
         cart << "GRID_ACTIVITY_END\n";
@@ -107,7 +118,7 @@ protected:
         // Cell strings: 1 the seaward column, 2 the south row, 3 the north row.
         std::ostringstream bid;
         bid << "3\n" << ny << "\n";
-        for (int j = 1; j <= ny; ++j) bid << 1 + (j - 1) * nx << "\n";
+        for (int j = 1; j <= ny; ++j) bid << (c.mirror ? nx : 1) + (j - 1) * nx << "\n";
         bid << nx << "\n";
         for (int i = 1; i <= nx; ++i) bid << i << "\n";
         bid << nx << "\n";
@@ -118,13 +129,22 @@ protected:
         std::ostringstream dep;
         dep << nx << " " << ny << " " << beach_dx << " " << beach_dy << "\n";
         for (int j = 1; j <= ny; ++j) {
-            for (int i = 1; i <= nx; ++i) dep << beach_depth(i) << (i < nx ? " " : "\n");
+            for (int i = 1; i <= nx; ++i) dep << depth(i) << (i < nx ? " " : "\n");
         }
         write("waves/beach.dep", dep.str());
-        write("waves/beach.sim",
-              "QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\n");
-        write("waves/beach.opt", "0 0 1 1 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n0\n");
-        write("waves/beach.spc", spectrum(c.dir_bin));
+        if (c.two_pass || c.mirror) {
+            write("waves/beach.sim",
+                  "QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\n"
+                  "SPEC2 beach2.spc\n");
+            write("waves/beach.opt", "0 0 1 1 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 2 0\n0\n");
+            write("waves/beach.spc", spectrum(c.mirror ? 0 : c.dir_bin));
+            write("waves/beach2.spc", spectrum(c.mirror ? c.dir_bin : 0, true));
+        } else {
+            write("waves/beach.sim",
+                  "QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\n");
+            write("waves/beach.opt", "0 0 1 1 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n0\n");
+            write("waves/beach.spc", spectrum(c.dir_bin));
+        }
 
         std::ostringstream cards;
         cards << "QEL_VERSION 4.1\nGRID_FILE beach.cart\nHYDRO_TIMESTEP 10 sec\n"
@@ -145,8 +165,9 @@ protected:
     }
 
     // One record of Hs 1 m and Tp 10 s in direction bin `bin` of 35 bins of
-    // 5 degrees: the frequency shape of the wave beach example.
-    static std::string spectrum(int bin) {
+    // 5 degrees: the frequency shape of the wave beach example. Bin 0 gives
+    // a calm record; `second` writes the second spectrum file's form.
+    static std::string spectrum(int bin, bool second = false) {
         static const double column[34] = {0,           0,
                                           0,           0,
                                           0,           0,
@@ -165,9 +186,9 @@ protected:
                                           0,           0,
                                           0,           0};
         std::ostringstream s;
-        s << "34 35\n";
+        s << (second ? "34 35 1\n" : "34 35\n");
         for (int f = 0; f < 34; ++f) s << 0.04 + 0.01 * f << (f < 33 ? " " : "\n");
-        s << "1 0 0 0.1 0\n";
+        s << (second ? "1 0 0 0.1 0 0 0 0\n" : "1 0 0 0.1 0\n");
         for (int f = 0; f < 34; ++f) {
             for (int d = 1; d <= 35; ++d) s << (d == bin ? column[f] : 0.0) << (d < 35 ? " " : "\n");
         }
@@ -206,11 +227,13 @@ protected:
     }
 
     // The profiles of a finished run (means over the rows 2 .. ny-1);
-    // `flip_y` reverses the alongshore components (a beach seen in a mirror).
-    static beach_profile profile(const model& m, bool flip_y = false) {
+    // `flip_y` reverses the alongshore components (waves from the other side
+    // of the shore normal), `flip_x` the columns and the cross-shore
+    // components (a beach whose shore lies at the west end).
+    static beach_profile profile(const model& m, bool flip_y = false, bool flip_x = false) {
         beach_profile p;
         const int nx = beach_nx, ny = beach_ny;
-        const double sy = flip_y ? -1.0 : 1.0;
+        const double sy = flip_y ? -1.0 : 1.0, sx = flip_x ? -1.0 : 1.0;
         const auto vs = [&](int c) {
             return m.flow.vs.size() >= static_cast<std::size_t>(c) ? m.flow.vs(c) : 0.0f;
         };
@@ -218,22 +241,23 @@ protected:
         const std::pair<std::vector<double> beach_profile::*, cell_value> fields[] = {
             {&beach_profile::eta, [&](int c) { return m.flow.eta(c); }},
             {&beach_profile::h, [&](int c) { return m.flow.h(c); }},
-            {&beach_profile::u, [&](int c) { return m.flow.u(c); }},
+            {&beach_profile::u, [&](int c) { return sx * m.flow.u(c); }},
             {&beach_profile::v, [&](int c) { return sy * m.flow.v(c); }},
             {&beach_profile::whgt, [&](int c) { return m.waves.whgt(c); }},
             {&beach_profile::wper, [&](int c) { return m.waves.wper(c); }},
-            {&beach_profile::wdir_x, [&](int c) { return m.waves.wunitx(c); }},
+            {&beach_profile::wdir_x, [&](int c) { return sx * m.waves.wunitx(c); }},
             {&beach_profile::wdir_y, [&](int c) { return sy * m.waves.wunity(c); }},
             {&beach_profile::worb, [&](int c) { return m.waves.worb(c); }},
-            {&beach_profile::fx, [&](int c) { return m.waves.wavestrx(c); }},
+            {&beach_profile::fx, [&](int c) { return sx * m.waves.wavestrx(c); }},
             {&beach_profile::fy, [&](int c) { return sy * m.waves.wavestry(c); }},
             // QUAD: tau / rho = cd ue (v - vs) along the current relative to the waves
             {&beach_profile::tauy,
              [&](int c) { return sy * m.fricst.cfrict(c) * m.fricst.uelwc(c) * (m.flow.v(c) - vs(c)); }},
         };
-        for (int i = 1; i <= nx; ++i) {
-            p.x.push_back((i - 0.5) * beach_dx);
-            p.depth.push_back(beach_depth(i));
+        for (int k = 1; k <= nx; ++k) {
+            const int i = flip_x ? nx + 1 - k : k;  // grid column
+            p.x.push_back((k - 0.5) * beach_dx);
+            p.depth.push_back(beach_depth(k));
             for (const auto& [field, value] : fields) {
                 double sum = 0.0;
                 for (int j = 2; j <= ny - 1; ++j) sum += value(i + (j - 1) * nx);

@@ -187,17 +187,10 @@ TEST_F(PlaneBeach, LongshoreCurrentFollowsLonguetHiggins) {
     EXPECT_LT(worst_lh, 0.6);
 }
 
-// Waves arriving at 10 degrees from either side of the shore normal, with
-// the wave mass flux and the roller on: the alongshore current and forcing
-// change sign, the set-up and the cross-shore fields stay.
-TEST_F(PlaneBeach, WavesFromTheOtherSideGiveMirroredForcingCurrentAndSetup) {
-    beach_case c;
-    c.dir_bin = 20;
-    c.roller = true;
-    c.mass_flux = true;
-    const beach_profile a = profile(*run_case(c));
-    c.dir_bin = 16;
-    const beach_profile b = profile(*run_case(c), true);
+// Two beaches that are mirror images of each other give the same profiles
+// (the second's seen in the mirror): the set-up, both current components and
+// both forcing components within 0.1 % of their peaks, the wet columns alike.
+void expect_mirrored(const beach_profile& a, const beach_profile& b, const char* what) {
     const auto peak = [&](const std::vector<double>& f) {
         double m = 0.0;
         for (int k = 0; k < a.n(); ++k)
@@ -210,16 +203,52 @@ TEST_F(PlaneBeach, WavesFromTheOtherSideGiveMirroredForcingCurrentAndSetup) {
         const std::vector<double>& fb;
     } fields[] = {
         {"eta", a.eta, b.eta}, {"u", a.u, b.u}, {"v", a.v, b.v}, {"Fx", a.fx, b.fx}, {"Fy", a.fy, b.fy}};
-    for (int k = 0; k < a.n(); ++k) ASSERT_EQ(a.wet[k], b.wet[k]) << "column " << k + 1;
-    ASSERT_GT(peak(a.v), 0.05);
+    for (int k = 0; k < a.n(); ++k) ASSERT_EQ(a.wet[k], b.wet[k]) << what << ", column " << k + 1;
+    ASSERT_GT(peak(a.v), 0.05) << what;
+    ASSERT_GT(peak(a.eta), 0.05) << what;
     for (const auto& f : fields) {
         double worst = 0.0;
         for (int k = 0; k < a.n(); ++k)
             if (a.wet[k] == 1) worst = std::max(worst, std::fabs(f.fa[k] - f.fb[k]));
-        std::printf("[plane beach mirror] %s: peak %.5g, largest difference %.3g (%.4f %% of peak)\n", f.name,
+        std::printf("[plane beach %s] %s: peak %.5g, largest difference %.3g (%.4f %% of peak)\n", what, f.name,
                     peak(f.fa), worst, 100.0 * worst / peak(f.fa));
-        EXPECT_LE(worst, 1.0e-3 * peak(f.fa)) << f.name;
+        EXPECT_LE(worst, 1.0e-3 * peak(f.fa)) << what << ": " << f.name;
     }
+}
+
+// Waves arriving at 10 degrees from either side of the shore normal, with
+// the wave mass flux and the roller on: the alongshore current and forcing
+// change sign, the set-up and the cross-shore fields stay.
+TEST_F(PlaneBeach, WavesFromTheOtherSideGiveMirroredForcingCurrentAndSetup) {
+    beach_case c;
+    c.dir_bin = 20;
+    c.roller = true;
+    c.mass_flux = true;
+    const beach_profile a = profile(*run_case(c));
+    c.dir_bin = 16;
+    expect_mirrored(a, profile(*run_case(c), true), "mirror across the normal");
+}
+
+// The beach mirrored across the shoreline, the waves arriving from the east
+// at the same angle to the normal: the wave grid stays with its origin at
+// the west end, so the wave model computes the waves on its grid turned by a
+// half turn (the second pass of each record), and the steering takes them
+// back to the flow grid from the turned grid. Against the unmirrored beach
+// computed in two passes as well (the same direction bins; its waves in the
+// first pass), with the wave mass flux and the roller on, over the wave runs
+// of two hours.
+TEST_F(PlaneBeach, WavesFromTheEastTurnTheWaveGridAndGiveMirroredFields) {
+    beach_case c;
+    c.two_pass = true;
+    c.dir_bin = 20;  // +10.3 degrees (35 bins over the half plane)
+    c.roller = true;
+    c.mass_flux = true;
+    const beach_profile a = profile(*run_case(c));
+    c.mirror = true;
+    c.dir_bin = 16;  // -10.3 degrees on the turned grid: the same angle seen in the mirror
+    const auto mp = run_case(c);
+    EXPECT_EQ(mp->wave.grid.imod, 2);
+    expect_mirrored(a, profile(*mp, false, true), "mirror across the shoreline");
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ TEST_F(WaveHotstartProgram, RestartAtSixHoursContinuesTheWaveRunsAndTheFlow) {
 
     write("first.qecards", cards("DURATION_RUN 6 hrs\nHOT_START_TIME 6\nHOT_START_FILE half.h5\n"));
     ASSERT_EQ(run_coupled("first.qecards"), 0);
+    EXPECT_EQ(qel::wavetest::read_kolf_dataset((dir_ / "waves/w_out.h5").string(), "Height").times,
+              (std::vector<double>{0.0, 3.0, 6.0}));
     write("second.qecards", cards("DURATION_RUN 12 hrs\nINITIAL_CONDITION_FILE half.h5\nHOT_START_TIME 12\n"));
     ASSERT_EQ(run_coupled("second.qecards"), 0);
     EXPECT_EQ(count("waves/QEL_DIAG.txt", "*** Reading Hot Start File ***"), 1);
@@ -90,10 +92,12 @@ TEST_F(WaveHotstartProgram, RestartAtSixHoursContinuesTheWaveRunsAndTheFlow) {
     const auto second_index = wave_indices();
     ASSERT_EQ(second_index.size(), 3u);
     for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(second_index[k], whole_index[k + 2]) << k;
+    // the continued run goes on in the wave file of the run it continues:
+    // that run's steps before 6 h stay, its 6 h step is written again
     for (const char* name : {"Height", "Water_Level"}) {
         const auto d = qel::wavetest::read_kolf_dataset((dir_ / "waves/w_out.h5").string(), name);
         ASSERT_TRUE(d.found) << name;
-        EXPECT_EQ(d.times, (std::vector<double>{6.0, 9.0, 12.0})) << name;
+        EXPECT_EQ(d.times, (std::vector<double>{0.0, 3.0, 6.0, 9.0, 12.0})) << name;
         EXPECT_EQ(d.reftime, whole.reftime) << name;
     }
     const std::vector<float> a = levels("whole12.h5"), b = levels("Hot_Start.h5");
