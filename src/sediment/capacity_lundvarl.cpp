@@ -107,13 +107,14 @@ lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float 
     const float ks_g = 2.0f * d50;
 
     lv_stress st;
+    // Without ripples the primed factors are the factors themselves
     if (h > 0.0f) {
-        st.fc = current_friction((kr_c + ks_g + ks_c) / 30.0f, h);
         st.fcp = current_friction((ks_g + ks_c) / 30.0f, h);
+        st.fc = kr_c > 0.0f ? current_friction((kr_c + ks_g + ks_c) / 30.0f, h) : st.fcp;
     }
     if (aw > 0.0f) {
-        st.fw = wave_friction(kr_w + ks_g + ks_w, aw);
         st.fwp = wave_friction(ks_g + ks_w, aw);
+        st.fw = kr_w > 0.0f ? wave_friction(kr_w + ks_g + ks_w, aw) : st.fwp;
     }
 
     // tau_c = 1/2 rhow fc U^2, tau_w = 1/2 rhow fw Uw^2, mean wave stress 1/4 rhow fw Uw^2
@@ -174,8 +175,10 @@ lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, floa
         su.cref = gr.cr_fac * (st.taucwm / gr.delta) * std::exp(-4.5f * gr.taucr / st.taucwmax);
 
     // qs = U cR (eps/ws) (1 - exp(-ws h/eps)): the exponential profile over the depth
-    if (h > 0.0f && su.eps > 0.0f && gr.ws > 0.0f)
-        su.qs = u * su.cref * (su.eps / gr.ws) * (1.0f - std::exp(-gr.ws * h / su.eps));
+    if (h > 0.0f && su.eps > 0.0f && gr.ws > 0.0f) {
+        su.decay = std::exp(-gr.ws * h / su.eps);
+        su.qs = u * su.cref * (su.eps / gr.ws) * (1.0f - su.decay);
+    }
     return su;
 }
 
@@ -201,28 +204,51 @@ float lundvarl_undertow_vel(float h, float hrms, float c, float qb) {
     return 0.596448f * hrms * hrms / c / t + c * 0.0896f * (0.78f * h) / t * qb;
 }
 
-lv_undertow lundvarl_undertow(const lv_stress& st, const lv_grain& gr, const lv_susp& su, float bt, float h,
-                              float hrms, float c, float qb) {
-    lv_undertow r;
+lv_undertow_cell lundvarl_undertow_cell(const lv_stress& st, float h, float hrms, float c, float qb) {
+    lv_undertow_cell uc;
+    uc.hrms = hrms;
     // No undertow without a layer below the trough, or slower than 1e-4 m/s
     const float t = h - 0.5f * hrms;
-    if (!(t > 0.0f)) return r;
+    if (!(t > 0.0f)) return uc;
     const float uu = lundvarl_undertow_vel(h, hrms, c, qb);
-    if (!(uu >= 1.0e-4f)) return r;
+    if (!(uu >= 1.0e-4f)) return uc;
+    uc.t = t;
+    uc.uu = uu;
+    uc.uon = uu * t / hrms;
+    uc.qbu_fac = 12.0f * st.sfc * uu;
+    return uc;
+}
+
+lv_undertow lundvarl_undertow(const lv_undertow_cell& uc, const lv_grain& gr, const lv_susp& su, float bt) {
+    lv_undertow r;
+    if (!(uc.uu > 0.0f)) return r;
     if (gr.ws > 0.0f) {
         const float ed = su.eps / gr.ws;
-        const float ex = std::exp(-t * gr.ws / su.eps);
+        // a = Hrms ws/(2 eps): the profile falls by e^-2a from trough to crest
+        const float a = uc.hrms * gr.ws / (2.0f * su.eps);
+        const float ah = min_bound(a, 10.0f);
+        const double ea = std::exp(static_cast<double>(ah));
+        // exp(-t ws/eps) = exp(-h ws/eps) e^a, the depth profile's decay
+        // shifted up to the trough (directly where that decay is not a
+        // normal number or a is held)
+        const float ex = a <= 10.0f && su.decay >= 1.0e-30f
+                             ? min_bound(static_cast<float>(static_cast<double>(su.decay) * ea), 1.0f)
+                             : std::exp(-uc.t * gr.ws / su.eps);
         // Below the trough: Uu cR (eps/ws) (1 - exp(-t ws/eps))
-        r.qs_u = uu * su.cref * ed * (1.0f - ex);
-        // Between trough and crest, onshore at Uon = Uu t/Hrms
-        const float uon = uu * t / hrms;
-        // 2 sinh(x) = e^x - e^-x = m + m/(1 + m), m = e^x - 1 (exact for small x)
-        const float m = std::expm1(min_bound(hrms * gr.ws / (2.0f * su.eps), 10.0f));
-        r.qs_on = uon * su.cref * ed * ex * (m + m / (1.0f + m));
+        r.qs_u = uc.uu * su.cref * ed * (1.0f - ex);
+        // Between trough and crest, onshore at Uon: 2 sinh(a) = e^a - e^-a,
+        // by its series where the difference would cancel
+        const float sh2 = ah < 1.0e-3f ? 2.0f * ah * (1.0f + ah * ah / 6.0f) : static_cast<float>(ea - 1.0 / ea);
+        r.qs_on = uc.uon * su.cref * ed * ex * sh2;
     }
     // qb,u = 12 sqrt(fc/2) Uu tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
-    r.qb_u = 12.0f * st.sfc * uu * bt;
+    r.qb_u = uc.qbu_fac * bt;
     return r;
+}
+
+lv_undertow lundvarl_undertow(const lv_stress& st, const lv_grain& gr, const lv_susp& su, float bt, float h,
+                              float hrms, float c, float qb) {
+    return lundvarl_undertow(lundvarl_undertow_cell(st, h, hrms, c, qb), gr, su, bt);
 }
 
 float lundvarl_asym_r(float ursell) {
@@ -239,12 +265,16 @@ float lundvarl_asym_r(float ursell) {
     return 0.21f;
 }
 
-float lundvarl_asym_bedload(const lv_stress& st, float bt, float h, float hrms, float t, float urep) {
+float lundvarl_asym_fac(const lv_stress& st, float h, float hrms, float t, float urep) {
     // Ursell number Ur = g Hrms T^2 / h^2
     const float ur = grav * hrms * t * t / (h * h);
     const float r = lundvarl_asym_r(ur);
     // qb,a = 6 sqrt(fw/2) 2 (1 - 0.4 Hrms/h) Urep r tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
-    return 6.0f * st.sfw * 2.0f * (1.0f - 0.4f * hrms / h) * urep * r * bt;
+    return 6.0f * st.sfw * 2.0f * (1.0f - 0.4f * hrms / h) * urep * r;
+}
+
+float lundvarl_asym_bedload(const lv_stress& st, float bt, float h, float hrms, float t, float urep) {
+    return lundvarl_asym_fac(st, h, hrms, t, urep) * bt;
 }
 
 void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
@@ -295,13 +325,16 @@ void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& s
         // where h <= H2 (the later wave height) to 0 at h = 3 H2:
         //   F = 1/2 + 1/2 cos(pi min(max(h/H2 - 1, 0)/2, 1))
         const bool wave_here = wave_sed && wf.whgt(i) > 2.0f * hmin && h > 3.0f * hmin;
-        float hrms = 0.0f, qbr = 0.0f, taper = 0.0f, c = 0.0f;
+        // The wave terms of the cell, shared by its classes
+        float taper = 0.0f, qba_fac = 0.0f;
+        lv_undertow_cell uc;
         if (wave_here) {
-            hrms = wf.whgt(i) / std::sqrt(2.0f);
-            qbr = break_frac_hmax(h, hrms, wf.wlen(i), 0.78f);
+            const float hrms = wf.whgt(i) / std::sqrt(2.0f);
+            const float qbr = break_frac_hmax(h, hrms, wf.wlen(i), 0.78f);
             const float rel = 0.5f * max_bound(h / max_bound(wf.whgt_w2(i), 0.01f) - 1.0f, 0.0f);
             taper = 0.5f + 0.5f * std::cos(pi * min_bound(rel, 1.0f));
-            c = wf.wlen(i) / t;
+            uc = lundvarl_undertow_cell(st, h, hrms, wf.wlen(i) / t, qbr);
+            qba_fac = lundvarl_asym_fac(st, h, hrms, t, wf.worbrep(i));
         }
         // C = rhos (qb + qs) / (U h)
         const float dn = waves ? u * h + 1.0e-15f : max_bound(u * h, 1.0e-15f);
@@ -322,8 +355,8 @@ void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& s
             if (!wave_sed) continue;
             float q = 0.0f;
             if (wave_here) {
-                const lv_undertow ut = lundvarl_undertow(st, gr, su, bt, h, hrms, c, qbr);
-                const float qba = lundvarl_asym_bedload(st, bt, h, hrms, t, wf.worbrep(i));
+                const lv_undertow ut = lundvarl_undertow(uc, gr, su, bt);
+                const float qba = qba_fac * bt;
                 // Qws = rhos (c_asym qb,a + F (c_on qs,on - c_us qs,u - c_ub qb,u))
                 q = rhos * (sp.wfac_asym_bed * qba +
                             taper * (sp.wfac_roller_susp * ut.qs_on - sp.wfac_under_susp * ut.qs_u -

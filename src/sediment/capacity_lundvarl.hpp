@@ -54,6 +54,7 @@ struct lv_susp {
     float eps = 0.0f;
     float cref = 0.0f;
     float qs = 0.0f;
+    float decay = 0.0f;  // exp(-ws h/eps): the profile at the surface over cR (0 without fall velocity)
 };
 
 // Suspended load at depth h, current speed u and wave dissipation diss
@@ -84,7 +85,22 @@ struct lv_undertow {
 // roller returned below the trough level t = h - hrms/2.
 float lundvarl_undertow_vel(float h, float hrms, float c, float qb);
 
+// The undertow of a cell, shared by its classes: trough level t, undertow
+// velocity Uu, onshore velocity Uon = Uu t/Hrms between trough and crest,
+// and the class-free factor 12 sqrt(fc/2) Uu of the undertow bed load.
+// Uu is 0 (no undertow or onshore term) without a layer below the trough
+// or slower than 1e-4 m/s.
+struct lv_undertow_cell {
+    float hrms = 0.0f;
+    float t = 0.0f;
+    float uu = 0.0f;
+    float uon = 0.0f;
+    float qbu_fac = 0.0f;
+};
+lv_undertow_cell lundvarl_undertow_cell(const lv_stress& st, float h, float hrms, float c, float qb);
+
 // The undertow loads of a class of suspended load su and bed term bt.
+lv_undertow lundvarl_undertow(const lv_undertow_cell& uc, const lv_grain& gr, const lv_susp& su, float bt);
 lv_undertow lundvarl_undertow(const lv_stress& st, const lv_grain& gr, const lv_susp& su, float bt, float h,
                               float hrms, float c, float qb);
 
@@ -93,7 +109,9 @@ lv_undertow lundvarl_undertow(const lv_stress& st, const lv_grain& gr, const lv_
 float lundvarl_asym_r(float ursell);
 
 // Asymmetry bed load (m^2/s) of a class of bed term bt at depth h, of waves
-// of rms height hrms, period t and representative orbital velocity urep.
+// of rms height hrms, period t and representative orbital velocity urep:
+// the class-free factor of the cell times bt.
+float lundvarl_asym_fac(const lv_stress& st, float h, float hrms, float t, float urep);
 float lundvarl_asym_bedload(const lv_stress& st, float bt, float h, float hrms, float t, float urep);
 
 // Capacity of every active cell and class: CtstarP (at most cap_max) and

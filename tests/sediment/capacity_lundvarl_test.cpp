@@ -261,6 +261,47 @@ TEST(LundVarlCapacity, UndertowBelowOneTenthMillimetrePerSecondCarriesNothing) {
     EXPECT_GT(some.qb_u, 0.0f);
 }
 
+TEST(LundVarlCapacity, UndertowLoadsAreTheProfileBelowAndAboveTheTrough) {
+    // Uu cR (eps/ws) (1 - exp(-t ws/eps)) below the trough t = h - Hrms/2 and
+    // Uon cR (eps/ws) exp(-t ws/eps) 2 sinh(min(Hrms ws/(2 eps), 10)) above it,
+    // in double precision from the same cell terms; from a vanishing to a held
+    // exponent a, and a profile whose decay over the depth underflows.
+    struct row {
+        float d_mm, h, hrms, diss, u, uw;
+    };
+    const float rhow = 1025.0f, rhos = 2650.0f, s = rhos / rhow;
+    for (const row& c : {row{0.1f, 2.0f, 0.3f, 0.0f, 0.4f, 0.6f}, row{0.2f, 1.5f, 0.8f, 80.0f, 0.4f, 0.6f},
+                         row{0.5f, 3.0f, 1.2f, 10.0f, 0.4f, 0.6f}, row{1.0f, 6.0f, 2.0f, 0.0f, 0.4f, 0.6f},
+                         row{0.05f, 4.0f, 0.006f, 300.0f, 0.4f, 0.6f}, row{0.05f, 4.0f, 0.006f, 0.0f, 0.05f, 0.05f},
+                         row{4.0f, 1.0f, 1.6f, 0.0f, 0.3f, 0.3f}, row{4.0f, 10.0f, 2.0f, 0.0f, 0.15f, 0.15f},
+                         row{4.0f, 10.0f, 1.0f, 0.0f, 0.15f, 0.15f},
+                         row{2.0f, 3.0f, 1.0f, 0.0f, 0.1f, 0.1f}}) {
+        const float d = c.d_mm / 1000.0f;
+        const lv_stress st = lundvarl_stress(c.h, c.u, c.uw, 8.0f, 0.3f, d, s, rhow);
+        const float dstar = d * 22338.0f;
+        const float ws = 1.0e-3f * (c.d_mm < 0.3f ? 120.0f * c.d_mm : 60.0f * c.d_mm + 18.0f);
+        const lv_grain gr = lv_grain_of(d, ws, dstar, 0.01f, rhos, rhow);
+        const lv_susp su = lundvarl_suspload(st, gr, c.h, c.u, c.diss, rhow);
+        const float bt = lundvarl_bed_term(st, gr.taucr, rhos, rhow);
+        const lv_undertow_cell uc = lundvarl_undertow_cell(st, c.h, c.hrms, 9.0f, 0.3f);
+        ASSERT_GT(uc.uu, 0.0f) << c.d_mm;
+        const lv_undertow ut = lundvarl_undertow(uc, gr, su, bt);
+        const double t = double(c.h) - 0.5 * c.hrms, ed = double(su.eps) / ws;
+        const double ex = std::exp(-t * ws / su.eps);
+        const double a = std::fmin(double(c.hrms) * ws / (2.0 * su.eps), 10.0);
+        const double qs_u = double(uc.uu) * su.cref * ed * (1.0 - ex);
+        const double qs_on = double(uc.uon) * su.cref * ed * ex * 2.0 * std::sinh(a);
+        ASSERT_GT(qs_u, 0.0) << c.d_mm;
+        EXPECT_LT(rel(ut.qs_u, qs_u), 1e-5) << "d " << c.d_mm << " a " << a;
+        if (qs_on > 1e-30) {
+            EXPECT_LT(rel(ut.qs_on, qs_on), 1e-5) << "d " << c.d_mm << " a " << a;
+        } else {
+            EXPECT_LT(ut.qs_on, 1e-30f) << "d " << c.d_mm << " a " << a;
+        }
+        EXPECT_FLOAT_EQ(ut.qb_u, 12.0f * st.sfc * uc.uu * bt);
+    }
+}
+
 TEST(LundVarlCapacity, FlowOnlyRunEqualsWaveRunWithoutOrbitalMotion) {
     capacity_case flow(4, {0.15f, 0.4f, 1.2f}), wave(4, {0.15f, 0.4f, 1.2f}, true);
     for (capacity_case* cc : {&flow, &wave})
