@@ -12,6 +12,7 @@
 #include "bench_grids.hpp"
 #include "boundary/bnd_ghost.hpp"
 #include "boundary/boundary_hooks.hpp"
+#include "forcing/met_state.hpp"
 #include "grid/cartesian_reader.hpp"
 #include "grid/geometry_cart.hpp"
 #include "hydro/flow_state_alloc.hpp"

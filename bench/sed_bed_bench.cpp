@@ -18,7 +18,7 @@
 #include "sediment/mixing_layer.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "kolf/kolf_model.hpp"
 #include "sediment/const_waves.hpp"
 #include "sediment/sed_init.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
 
 namespace {

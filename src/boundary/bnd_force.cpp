@@ -36,7 +36,7 @@ float bnd_force(const grid_geom& g, const bnd_step_env& env, const flow_state& f
     }
     // Wind, as the momentum equations take it: the uniform curve stress or
     // the field; relative to the current, wndcoef (W - u + us) / A.
-    const met_state& m = env.met;
+    const met_fields& m = env.met;
     const bool field = m.wndfld_on || m.metsta_on;
     if (m.wndframe == 0) {
         if (m.wnd_curve_on)

@@ -6,13 +6,13 @@
 // of the momentum systems (bound_uv) and of the pressure-correction system
 // (bound_pp). A grid whose edges are all closed needs only bnd_init_closed.
 #include "boundary/bnd_state.hpp"
-#include "forcing/met_state.hpp"
+#include "hydro/met_fields.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/friction_settings.hpp"
 #include "hydro/hydro_settings.hpp"
 #include "numerics/der_op.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
@@ -23,7 +23,7 @@ struct bnd_step_env {
     const hydro_params& hp;
     const fric_params& fp;
     const fric_state& fr;
-    const met_state& met;
+    const met_fields& met;
     const wave_forcing& waves;
     const der_state& ders;
     int run_mode = 2;

@@ -215,6 +215,22 @@ bool diag_wait_line() {
     return true;
 }
 
+bool diag_pause(std::string_view prompt) {
+    std::istream* in = nullptr;
+    bool interactive = false;
+    {
+        auto& log = log_state();
+        std::lock_guard lock(log.mutex);
+        console_key_input(log, in, interactive);
+    }
+    if (!interactive) return false;
+    std::cout << prompt << '\n';
+    std::cout.flush();
+    std::string answer;
+    std::getline(*in, answer);
+    return true;
+}
+
 void diag_set_console_input(std::istream* in, bool is_terminal) {
     auto& log = log_state();
     std::lock_guard lock(log.mutex);

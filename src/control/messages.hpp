@@ -72,4 +72,8 @@ void diag_set_console_input(std::istream* in, bool is_terminal);
 // the user); otherwise returns at once. True when it waited.
 bool diag_wait_line();
 
+// A pause for the user: writes the prompt line and reads one line, both only
+// when the console input is a terminal. True when it waited.
+bool diag_pause(std::string_view prompt);
+
 }  // namespace qel

@@ -10,6 +10,7 @@
 
 #include "control/array1.hpp"
 #include "forcing/met_readers.hpp"
+#include "hydro/met_fields.hpp"
 #include "grid/proj_record.hpp"
 #include "steering/smooth_flowgrid.hpp"
 
@@ -35,7 +36,9 @@ struct met_station {
     int sta_smooth_width = 0;
 };
 
-struct met_state {
+// The meteorological forcing: its cards, series, grids and readers, and,
+// through met_fields, what the flow step, boundaries and output read of it.
+struct met_state : met_fields {
     // ---- input files ------------------------------------------------------------
     std::string wnd_file, wnd_path;  // wind curve, station name or gridded wind file
     std::string pres_file, pres_path;
@@ -43,30 +46,17 @@ struct met_state {
     std::string intpcoef_file;
 
     // ---- wind settings -------------------------------------------------------------
-    int wndframe = 0;            // 0 Eulerian, 1 Lagrangian wind reference frame
-    float rhoa_rhow = 0.0012f;   // air over water density
     float anemht = 10.0f;        // anemometer height of curve and gridded winds (m)
     float windfac = 1.0f;        // wind factor of curve and gridded winds
     float dragfac = 0.4f;        // numerator of the drag law
     float patm_amb = 101325.0f;  // ambient atmospheric pressure (Pa)
     int wind_out_list = 0;       // output-times list of the meteorological output group
 
-    // ---- sources --------------------------------------------------------------------
-    bool wnd_curve_on = false;   // uniform wind from curves
-    bool pres_curve_on = false;  // atmospheric pressure from a curve
-    bool wndfld_on = false;      // gridded wind field
-    bool presfld_on = false;     // gridded atmospheric-pressure field
-    bool metsta_on = false;      // meteorological stations
-    bool precip_on = false;      // precipitation or evaporation given
-
     // ---- uniform wind from curves -------------------------------------------------
-    float wndx = 0.0f, wndy = 0.0f;    // wind (m/s, grid axes)
-    float tauwx = 0.0f, tauwy = 0.0f;  // kinematic stress, ramp included (m^2/s^2)
     int nwndcrv = 0, wndcrv_idx = 1;
     vec1<float> wndcrv_t, wndcrv_x, wndcrv_y;
     int nprescrv = 0, prescrv_idx = 1;
     vec1<float> prescrv_t, prescrv_p;
-    float ib_offset = 0.0f;  // inverse-barometer rise of the current step (m)
 
     // ---- stations ------------------------------------------------------------------------
     int nmetsta = 0;
@@ -102,15 +92,6 @@ struct met_state {
     // ---- precipitation and evaporation (m/h) -----------------------------------
     std::string rainevap_file, rain_file, evap_file;
     std::string precip_curve_card;  // card of the last curve file named
-    float rain_rate = 0.0f;
-    float evap_rate = 0.0f;
-
-    // ---- per-cell fields (ncells_total), empty while their source is off -------
-    vec1<float> wndvelx, wndvely;    // wind at the cells (m/s)
-    vec1<float> tauwindx, tauwindy;  // kinematic wind stress (m^2/s^2)
-    vec1<float> pressatm;            // atmospheric pressure (Pa)
-    vec1<float> dpatmx, dpatmy;      // atmospheric-pressure gradient (Pa/m)
-    vec1<float> wndcoef;             // Lagrangian wind-stress coefficient (m^3/s)
 };
 
 }  // namespace qel

@@ -13,7 +13,7 @@
 #include "hydro/flow_state.hpp"
 #include "hydro/friction_settings.hpp"
 #include "hydro/hydro_settings.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 

@@ -16,7 +16,7 @@
 #include "hydro/friction_settings.hpp"
 #include "hydro/hydro_settings.hpp"
 #include "numerics/interp_state.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 

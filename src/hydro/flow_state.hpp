@@ -35,6 +35,8 @@ struct flow_state {
 
     // ---- water-volume balance -------------------------------------------
     vec1<float> h_start;    // depth at the start of the run
+    std::array<double, 5> wb_totals{};  // running totals of the water balance (m^3), by wb_total_index
+    double wb_storage_max = 0.0;        // largest |storage total| of the water balance so far (m^3)
 
     // ---- implicit scheme ----------------------------------------------------
     mat1<float> acoef;      // neighbour coefficients of the linear cell equation

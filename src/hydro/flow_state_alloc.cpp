@@ -37,7 +37,8 @@ void hydro_alloc(const grid_geom& g, hydro_params& hp, const flow_ctrl& fc, flow
 
     if (hp.water_balance) {
         cells(fs.h_start);
-        hp.wb_totals.fill(0.0f);
+        fs.wb_totals.fill(0.0);
+        fs.wb_storage_max = 0.0;
     }
 
     faces(fs.acoef);

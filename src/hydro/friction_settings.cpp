@@ -451,11 +451,8 @@ std::vector<std::string> fric_summary_lines(const fric_params& fp, int run_mode)
 void fric_print(const fric_params& fp, int run_mode) {
     diag_print_lines(fric_summary_lines(fp, run_mode));
     if (linear_from_dataset(fp)) {
-        // Linear friction is defined by one coefficient; the run cannot go on
-        // and stops at once, without a key wait.
-        const std::string msg = "Linear bottom friction must be spatially constant";
-        diag_print_lines({"ERROR: " + msg});
-        throw fatal(msg);
+        // Linear friction is defined by one coefficient; the run cannot go on.
+        diag_error("Linear bottom friction must be spatially constant");
     }
 }
 

@@ -40,8 +40,6 @@ struct hydro_params {
     bool wave_flux = false;      // wave mass flux in the flow equations
     bool vol_corr = false;       // volume-conservation correction switch (stored only)
     bool water_balance = false;  // water-volume balance of the implicit step
-    std::array<float, 5> wb_totals{};  // running totals of the water balance
-    float wb_storage_max = 0.0f;       // largest |storage total| of the water balance so far (m^3)
     bool cross_diff = false;     // eddy-viscosity cross diffusion (stored only)
     int turb_model = 5;          // index into turb_model_names
     std::array<float, 6> visc_coefs{1.0e-6f, 0.0667f, 0.2f, 0.5f, 0.1f, 20.0f};

@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "control/text_utils.hpp"
-#include "forcing/met_state.hpp"
+#include "hydro/met_fields.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "io/ascii_dataset_writers.hpp"
 #include "io/kolf_writers.hpp"
 #include "io/output_work.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
@@ -132,7 +132,7 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
     }
 
     if (src.met != nullptr) {
-        const met_state& met = *src.met;
+        const met_fields& met = *src.met;
         if (met.wnd_curve_on) {
             cell_map(nt, w1, [&](int) { return met.wndx; });
             cell_map(nt, w2, [&](int) { return met.wndy; });

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "control/text_utils.hpp"
-#include "forcing/met_state.hpp"
+#include "hydro/met_fields.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
@@ -11,7 +11,7 @@
 #include "io/ascii_dataset_writers.hpp"
 #include "io/output_work.hpp"
 #include "numerics/der_cell.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
@@ -184,7 +184,7 @@ void wave(output_ctl& oc, const output_sources& src, const dat_writer& w) {
 
 void met(output_ctl& oc, const output_sources& src, output_pass& pass, const dat_writer& w) {
     const int n = w.n();
-    const met_state& mt = *src.met;
+    const met_fields& mt = *src.met;
     if (mt.metsta_on || mt.wndfld_on) {
         print_output_time(pass);
         if (src.wndtype != 7 && has(mt.wndvelx, n) && has(mt.wndvely, n))

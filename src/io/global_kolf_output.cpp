@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "control/text_utils.hpp"
-#include "forcing/met_state.hpp"
+#include "hydro/met_fields.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/flow_state.hpp"
@@ -14,7 +14,7 @@
 #include "io/kolf_writers.hpp"
 #include "io/output_work.hpp"
 #include "numerics/der_cell.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
@@ -248,7 +248,7 @@ void wave_group(output_ctl& oc, const output_sources& src, const group_writer& w
 
 void met_group(output_ctl& oc, const output_sources& src, output_pass& pass, const group_writer& w) {
     const int n = src.grid->ncells;
-    const met_state& met = *src.met;
+    const met_fields& met = *src.met;
     vec1<float>& m = oc.work[0];
     if (met.metsta_on || met.wndfld_on) {
         print_output_time(pass);

@@ -19,7 +19,7 @@ struct flow_state;
 struct flow_ctrl;
 struct fric_state;
 struct wave_forcing;
-struct met_state;
+struct met_fields;
 struct der_op;
 
 // Percentiles of the bed-composition output, in output order.
@@ -32,7 +32,7 @@ struct output_sources {
     const der_op* grad_op = nullptr;      // gradients over every cell (velocity curvature)
     const fric_state* fric = nullptr;
     const wave_forcing* waves = nullptr;  // empty arrays: no waves
-    const met_state* met = nullptr;
+    const met_fields* met = nullptr;
 
     // ---- run and module switches -------------------------------------------------
     std::string flow_path, flow_name;  // folder (with its separator) and base name of the card file

@@ -6,7 +6,7 @@
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
-#include "forcing/met_state.hpp"
+#include "hydro/met_fields.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/friction_settings.hpp"
@@ -16,7 +16,7 @@
 #include "io/obs_cells.hpp"
 #include "io/save_points.hpp"
 #include "io/tecplot_writers.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
@@ -60,7 +60,7 @@ tecplot_fields tecplot_fields_of(const flow_ctrl& fc, const output_sources& src)
         f.wdiss = &w->wdiss;
     }
     if (src.met != nullptr) {
-        const met_state& met = *src.met;
+        const met_fields& met = *src.met;
         f.tauwindx = if_sized(met.tauwindx, 1);
         f.tauwindy = if_sized(met.tauwindy, 1);
         f.wind_on = (met.wnd_curve_on || met.wndfld_on) && f.tauwindx && f.tauwindy;

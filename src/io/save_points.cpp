@@ -10,7 +10,7 @@
 #include "hydro/flow_state.hpp"
 #include "io/cell_bins.hpp"
 #include "io/text_output.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 

@@ -1,11 +1,8 @@
 #include "numerics/interp_weights.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <mutex>
 #include <string>
 
 #include "control/fatal.hpp"
@@ -112,22 +109,12 @@ struct box_scale {
     float Y(float v) const { return (v - ymin) / sy; }
 };
 
-// A failed weight check ends the run: the dump goes to the console only; the
-// key wait happens only when someone can answer at a terminal.
-[[noreturn]] void weights_failed(const std::vector<std::string>& lines) {
-    static std::mutex m;
-    {
-        std::lock_guard lock(m);
-        for (const auto& l : lines) std::cout << l << '\n';
-        if (::isatty(STDIN_FILENO) != 0) {
-            std::cout << "  Press any key to continue.\n";
-            std::cout.flush();
-            std::string answer;
-            std::getline(std::cin, answer);
-        }
-        std::cout.flush();
-    }
-    throw fatal(lines.front().substr(1));
+// A failed weight check ends the run through diag_error: the first line is
+// the title (its " ERROR: " is diag_error's own), the others the dump.
+[[noreturn]] void weights_failed(std::vector<std::string> lines) {
+    const std::string tag = " ERROR: ";
+    if (lines.front().starts_with(tag)) lines.front().erase(0, tag.size());
+    diag_error_lines(lines);
 }
 
 // Free-form values after a label: " label v1 v2 ...".

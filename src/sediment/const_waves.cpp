@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 

@@ -4,7 +4,7 @@
 #include "grid/grid_geom.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 

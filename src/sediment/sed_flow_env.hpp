@@ -8,7 +8,7 @@
 #include "hydro/hydro_settings.hpp"
 #include "sediment/sed_formulas.hpp"
 #include "sediment/sed_params.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 

@@ -17,7 +17,7 @@
 #include "sediment/hardbottom.hpp"
 #include "sediment/sed_formulas.hpp"
 #include "sediment/sed_sources.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "structures/struct_transport.hpp"
 
 namespace qel {

@@ -5,7 +5,7 @@
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "numerics/team_sums.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 

@@ -24,7 +24,7 @@
 #include "sediment/sed_state.hpp"
 #include "sediment/vertical_mixing.hpp"
 #include "steering/roller.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
 
 namespace qel {

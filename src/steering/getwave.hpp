@@ -30,7 +30,7 @@
 #include "steering/roller.hpp"
 #include "steering/steer_records.hpp"
 #include "steering/steering.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "wave/wave_model.hpp"
 
 namespace qel {

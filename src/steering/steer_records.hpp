@@ -18,7 +18,7 @@
 #include "steering/smooth_flowgrid.hpp"
 #include "steering/smooth_wavegrid.hpp"
 #include "steering/steering.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "wave/wave_model.hpp"
 
 namespace qel {

@@ -28,7 +28,7 @@
 #include "grid/grid_geom.hpp"
 #include "steering/smooth_flowgrid.hpp"
 #include "steering/steering.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 

@@ -12,7 +12,7 @@
 //   H = s H,  F_x = r F_x,  F_y = r F_y,  s = sqrt(r),
 // with the period floored at 1 s. The two steering levels are never ramped.
 #include "control/array1.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 

@@ -21,7 +21,7 @@
 #include "hydro/hydro_settings.hpp"
 #include "numerics/der_op.hpp"
 #include "steering/roller.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 

@@ -1,7 +1,5 @@
 #include "structures/struct_card_values.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
 
@@ -46,12 +44,7 @@ bool next_block_line(line_reader& cards) {
 void block_word_warning(std::string_view shown_word, bool wait) {
     diag_print_lines({" WARNING: Card " + std::string(shown_word) + " not found"});
     // Only someone at a terminal can answer; a batch run goes on at once.
-    if (wait && ::isatty(STDIN_FILENO) != 0) {
-        std::cout << " Press any key to continue.\n";
-        std::cout.flush();
-        std::string answer;
-        std::getline(std::cin, answer);
-    }
+    if (wait) diag_pause(" Press any key to continue.");
 }
 
 void block_eof_warning(std::string_view block) {

@@ -208,7 +208,7 @@ TEST_F(FrictionCards, LinearFrictionFromADatasetStopsTheSummary) {
     read("BOTTOM_ROUGHNESS_METHOD LINEAR_FRICTION_COEFFICIENT\n");
     EXPECT_FALSE(fp.fric_is_const);
     EXPECT_THROW(fric_print(fp, 2), fatal);
-    EXPECT_EQ(log_lines(), (Lines{"  Bottom and Wall Friction",
+    EXPECT_EQ(log_lines(), (Lines{"  Bottom and Wall Friction", "",
                                   "ERROR: Linear bottom friction must be spatially constant"}));
 
     read("LINEAR_FRICTION_COEF_CONSTANT 0.001\n");

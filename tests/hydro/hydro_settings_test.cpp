@@ -115,15 +115,17 @@ TEST(FlowStateAlloc, SettingsDecideTheOptionalArrays) {
     flow_ctrl fc;
     hp.turb_model = 4;
     hp.water_balance = true;
-    hp.wb_totals = {1, 2, 3, 4, 5};
     fc.time_levels = 2;
     flow_state fs;
+    fs.wb_totals = {1, 2, 3, 4, 5};
+    fs.wb_storage_max = 6;
     hydro_alloc(g, hp, fc, fs);
     const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
     ASSERT_EQ(fs.dist2wall.size(), nt);
     for (float d : fs.dist2wall) EXPECT_EQ(d, 1.0e8f);
     EXPECT_EQ(fs.h_start.size(), nt);
-    for (float t : hp.wb_totals) EXPECT_EQ(t, 0.0f);
+    for (double t : fs.wb_totals) EXPECT_EQ(t, 0.0);
+    EXPECT_EQ(fs.wb_storage_max, 0.0);
     EXPECT_EQ(fs.u2.size(), nt);
     EXPECT_EQ(fs.h2.size(), nt);
 

@@ -18,11 +18,11 @@ using test::imp_case;
 using test::setup_case;
 
 TEST(WaterBalance, ReportLinesHaveTheirColumnsAndTheRunPercentUsesTheLargestStorage) {
-    hydro_params hp;
+    flow_state fs;
     wb_step s;
-    s.storage = 3.0f;
-    s.precip = 3.0f;
-    std::array<std::string, 6> l = wb_accumulate(hp, s, true);
+    s.storage = 3.0;
+    s.precip = 3.0;
+    std::array<std::string, 6> l = wb_accumulate(fs, s, true);
     EXPECT_EQ(l[0], " Current     3.000E+00   0.000E+00   0.000E+00     3.000E+00   0.000E+00");
     EXPECT_EQ(l[1], " Current     3.000E+00   0.000E+00   0.000E+00     3.000E+00   0.000E+00");
     EXPECT_EQ(l[2], " Cumulative  3.000E+00   0.000E+00   0.000E+00     3.000E+00   0.000E+00");
@@ -32,17 +32,17 @@ TEST(WaterBalance, ReportLinesHaveTheirColumnsAndTheRunPercentUsesTheLargestStor
     // Storage and outflow that do not match. The run percentage divides the
     // run's balance (storage 1 + boundary outflow 1 = 2) by the largest
     // storage total reached (5), not by the storage total now (1).
-    hydro_params h2;
+    flow_state h2;
     wb_step a;
-    a.storage = 5.0f;
-    a.outflow_cells = -5.0f;
+    a.storage = 5.0;
+    a.outflow_cells = -5.0;
     wb_accumulate(h2, a, false);
     wb_step b;
-    b.storage = -4.0f;
-    b.outflow_bnd = 1.0f;
-    b.outflow_cells = 5.0f;
+    b.storage = -4.0;
+    b.outflow_bnd = 1.0;
+    b.outflow_cells = 5.0;
     l = wb_accumulate(h2, b, false);
-    EXPECT_EQ(h2.wb_storage_max, 5.0f);
+    EXPECT_EQ(h2.wb_storage_max, 5.0);
     EXPECT_EQ(l[0], " Current    -4.000E+00   1.000E+00   0.000E+00     0.000E+00  -3.000E+00");
     EXPECT_EQ(l[3], " Cumulative  1.000E+00   0.000E+00   0.000E+00     0.000E+00   1.000E+00");
     EXPECT_EQ(l[4], " Current Water Percent Mass Error:  -6.000E+01");
@@ -58,7 +58,7 @@ TEST(WaterBalance, BasinAtRestBalancesWithZeros) {
     EXPECT_EQ(s.outflow_cells, 0.0f);
     EXPECT_EQ(s.outflow_bnd, 0.0f);
     EXPECT_EQ(s.precip, 0.0f);
-    const auto l = wb_accumulate(c.hp, s, false);
+    const auto l = wb_accumulate(c.fs, s, false);
     EXPECT_EQ(l[4], " Current Water Percent Mass Error:   0.000E+00");
     EXPECT_EQ(l[5], " Cumulative Water Percent Mass Error:   0.000E+00");
 }

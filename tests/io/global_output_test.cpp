@@ -20,7 +20,7 @@
 #include "io/output_step.hpp"
 #include "kolf/kolf_model.hpp"
 #include "output_fixture.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "support/test_command.hpp"
 
 namespace qel::outtest {

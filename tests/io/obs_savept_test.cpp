@@ -10,7 +10,7 @@
 #include "io/obs_cells.hpp"
 #include "io/save_points.hpp"
 #include "output_fixture.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel::outtest {
 namespace {

@@ -99,11 +99,15 @@ TEST(interp_poly_wts, EmptyPolygonEndsTheRunWithThePolygonDump) {
     float w[4];
     const float x[1] = {0}, y[1] = {0};
     const auto [text, err] = run_captured([&] { interp_poly_wts(1.0f, 2.0f, 0, std::span<const float>(x, 0), std::span<const float>(y, 0), w); });
-    EXPECT_EQ(err, "ERROR: Problem calculating polygon interpolation coefficients");
+    // through diag_error: the title, then the dump, in the console and in the fatal's text
+    EXPECT_EQ(err.substr(0, err.find('\n')), "ERROR: Problem calculating polygon interpolation coefficients");
+    EXPECT_NE(err.find("\n xi =  1.0\n yi =  2.0"), std::string::npos);
     std::istringstream in(text);
     std::string line;
     std::getline(in, line);
-    EXPECT_EQ(line, " ERROR: Problem calculating polygon interpolation coefficients");
+    EXPECT_EQ(line, "");
+    std::getline(in, line);
+    EXPECT_EQ(line, "ERROR: Problem calculating polygon interpolation coefficients");
     std::getline(in, line);
     EXPECT_EQ(line, " w(1:np) =  0.0 0.0 0.0 0.0");
     std::getline(in, line);
@@ -123,7 +127,7 @@ TEST(interp_tri_wts, DegenerateTriangleEndsTheRunWithTheTriangleDump) {
     const float x[3] = {0, 1, 2}, y[3] = {0, 1, 2};
     float w[3];
     const auto [text, err] = run_captured([&] { interp_tri_wts(1.0f, 1.0f, x, y, w); });
-    EXPECT_EQ(err, "ERROR: Problem calculating interpolation coefficients");
+    EXPECT_EQ(err.substr(0, err.find('\n')), "ERROR: Problem calculating interpolation coefficients");
     EXPECT_NE(text.find("\n sum = w(1:3) = "), std::string::npos);
     EXPECT_NE(text.find("\n xt(1:3) =  0.0 1.0 2.0\n"), std::string::npos);
     EXPECT_NE(text.find("\n d =  0.0\n"), std::string::npos);

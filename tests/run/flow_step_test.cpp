@@ -131,7 +131,7 @@ TEST_F(FlowStep, UniformRainRaisesTheLevelByTheRainDepthWithABalancedReport) {
 
         // The cumulative storage equals the rain volume, the balance is
         // near zero and nothing leaves a closed basin.
-        const auto& t = m->hydro.wb_totals;
+        const auto& t = m->flow.wb_totals;
         float area = 0.0f;
         for (int i = 1; i <= m->grid.ncells; ++i) area += m->grid.areap(i);
         EXPECT_NEAR(t[3], 0.01f * area, 1.0e-4f * area) << k.name;

@@ -76,9 +76,9 @@ TEST(TidalBasin, FillsAndEmptiesThroughTheInletWithTheVolumeBalanceClosed) {
     // The basin fills and empties.
     EXPECT_GT(basin_max, 0.4);
     EXPECT_LT(basin_min, -0.4);
-    const auto& t = m.hydro.wb_totals;
+    const auto& t = m.flow.wb_totals;
     const double residual = t[wb_storage] + t[wb_outflow_bnd];
-    EXPECT_LT(std::fabs(residual), 1e-4 * m.hydro.wb_storage_max);
+    EXPECT_LT(std::fabs(residual), 1e-4 * m.flow.wb_storage_max);
     EXPECT_NE(q.log().find(" Cumulative Water Percent Mass Error:  "), std::string::npos);
 }
 

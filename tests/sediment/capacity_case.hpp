@@ -16,7 +16,7 @@
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
 #include "steering/roller.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel::sedtest {
 

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 namespace {

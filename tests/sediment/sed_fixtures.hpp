@@ -16,7 +16,7 @@
 #include "kolf/kolf_model.hpp"
 #include "kolf/kolf_model_ext.hpp"
 #include "sediment/sed_init.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
 #include "support/test_grids.hpp"
 

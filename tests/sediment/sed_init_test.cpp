@@ -24,7 +24,7 @@
 #include "sediment/hardbottom.hpp"
 #include "sediment/sed_formulas.hpp"
 #include "sediment/sed_summary.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
 #include "support/test_grids.hpp"
 

@@ -31,7 +31,7 @@
 #include "steering/roller.hpp"
 #include "steering/steer_records.hpp"
 #include "steering/steering.hpp"
-#include "steering/wave_forcing.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
 #include "transport/sal_state.hpp"
 #include "transport/salinity_cards.hpp"

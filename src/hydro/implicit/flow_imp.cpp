@@ -112,7 +112,7 @@ void step_close(model& m) {
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, fs, m.fricst);
     struct_update(g, m.ctrl, fs, m.structs);
     flow_step_stat(g, m.ctrl, fs, m.stats, 1);
-    if (m.hydro.water_balance) flow_mass_balance(g, m.ctrl, fs, m.bnd, m.met, m.hydro);
+    if (m.hydro.water_balance) flow_mass_balance(g, m.ctrl, fs, m.bnd, m.met);
 }
 
 // One attempt at the step. True when the step is complete (converged or

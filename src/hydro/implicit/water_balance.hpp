@@ -14,7 +14,7 @@
 
 namespace qel {
 
-// Running totals in hydro_params::wb_totals, by position.
+// Running totals in flow_state::wb_totals, by position.
 enum wb_total_index : int {
     wb_storage = 0,        // change of storage (m^3)
     wb_outflow_bnd = 1,    // net outflow through the open boundaries (m^3)
@@ -23,13 +23,14 @@ enum wb_total_index : int {
     wb_evap = 4,           // evaporation (m^3, negative when water evaporates)
 };
 
-// Volumes of one step (m^3).
+// Volumes of one step (m^3), summed in double like the running totals: a
+// long run adds many small steps to a large total.
 struct wb_step {
-    float storage = 0.0f;        // S
-    float outflow_bnd = 0.0f;    // Qb
-    float outflow_cells = 0.0f;  // Qc
-    float precip = 0.0f;         // P
-    float evap = 0.0f;           // Ev
+    double storage = 0.0;        // S
+    double outflow_bnd = 0.0;    // Qb
+    double outflow_cells = 0.0;  // Qc
+    double precip = 0.0;         // P
+    double evap = 0.0;           // Ev
 };
 
 // The step's volumes: storage from h, h1 (and h2 with the three-level
@@ -39,13 +40,13 @@ struct wb_step {
 wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const bnd_state& bs,
                      const met_state& met);
 
-// Adds the step to the totals of hp (and the largest |storage| reached) and
+// Adds the step to the totals of fs (and the largest |storage| reached) and
 // returns the six report lines.
-std::array<std::string, 6> wb_accumulate(hydro_params& hp, const wb_step& s, bool precip_on);
+std::array<std::string, 6> wb_accumulate(flow_state& fs, const wb_step& s, bool precip_on);
 
 // The whole report after a completed step: wb_step_sums, wb_accumulate, and
 // a blank line with the six lines through diag_message.
-void flow_mass_balance(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const bnd_state& bs,
-                       const met_state& met, hydro_params& hp);
+void flow_mass_balance(const grid_geom& g, const flow_ctrl& fc, flow_state& fs, const bnd_state& bs,
+                       const met_state& met);
 
 }  // namespace qel

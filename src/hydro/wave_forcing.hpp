@@ -6,8 +6,8 @@
 // the newer steering time T2; the others at one level. Filled by the
 // flow-wave coupling when waves are part of the run (run_mode >= 3); in a
 // flow-only run every array stays empty, and readers treat an empty array as
-// no waves. Plain record: no out-of-line code is needed to read it, so the
-// hydrodynamic module may read it without linking to the coupling.
+// no waves. Plain record kept with the flow records: the flow step,
+// boundaries and output read it; only the coupling (steering) writes it.
 #include "control/array1.hpp"
 #include "numerics/interp_weights.hpp"
 
