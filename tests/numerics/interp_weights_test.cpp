@@ -113,9 +113,9 @@ TEST(interp_poly_wts, EmptyPolygonEndsTheRunWithThePolygonDump) {
     std::getline(in, line);
     EXPECT_EQ(line, " wsum =  0.0");
     std::getline(in, line);
-    EXPECT_EQ(line, " xp(1:np) = ");
+    EXPECT_EQ(line, " xp(1:np) =");  // the log writer trims trailing blanks
     std::getline(in, line);
-    EXPECT_EQ(line, " yp(1:np) = ");
+    EXPECT_EQ(line, " yp(1:np) =");
     std::getline(in, line);
     EXPECT_EQ(line, " xi =  1.0");
     std::getline(in, line);
