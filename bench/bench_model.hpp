@@ -15,6 +15,7 @@
 #include "numerics/der_setup.hpp"
 #include "numerics/interp_face.hpp"
 #include "numerics/solver.hpp"
+#include "sediment/sed_params.hpp"
 
 namespace qel::bench {
 
@@ -57,6 +58,29 @@ inline void flow_operators_init(model& m) {
     node_interp_setup(g, m.interp);
     der_coef_init(m.der, g, m.ctrl.skewcor, fs, m.interp, m.ders);
     fric_init(g, m.fric, m.fricst, {}, false, m.sedst.d50, m.sedst.d90);
+}
+
+// Sediment on: three size classes (0.15, 0.3 and 0.8 mm) in nlayers bed
+// layers of one composition (30, 40 and 30 %), the graded bed of the
+// sediment benchmarks.
+inline void three_class_bed(sed_params& sp, int nlayers) {
+    sed_defaults(sp);
+    sp.sed_on = true;
+    sp.nsed = 3;
+    sed_class_resize(sp);
+    const float d[3] = {0.15f, 0.3f, 0.8f};
+    for (int k = 1; k <= 3; ++k) {
+        sp.cls(k).diameter = d[k - 1];
+        sp.cls(k).diam_mode = 1;
+    }
+    sp.single_size = false;
+    sp.nlayers = nlayers;
+    bed_layer_resize(sp);
+    for (int l = 1; l <= sp.nlayers; ++l) {
+        sp.layer(l).specified = true;
+        sp.layer(l).comp_mode = 4;
+        sp.layer(l).fractions = {0.3f, 0.4f, 0.3f};
+    }
 }
 
 }  // namespace qel::bench

@@ -89,22 +89,8 @@ std::unique_ptr<qel::model> sediment_basin() {
     fs.h1 = fs.h;
 
     sed_params& sp = m.sed;
-    sed_defaults(sp);
-    sp.sed_on = true;
-    sp.nsed = 3;
-    sed_class_resize(sp);
-    const float d[3] = {0.15f, 0.3f, 0.8f};
-    for (int k = 1; k <= 3; ++k) {
-        sp.cls(k).diameter = d[k - 1];
-        sp.cls(k).diam_mode = 1;
-    }
-    sp.single_size = false;
-    sp.nlayers = 5;
-    bed_layer_resize(sp);
+    bench::three_class_bed(sp, 5);
     for (int l = 1; l <= sp.nlayers; ++l) {
-        sp.layer(l).specified = true;
-        sp.layer(l).comp_mode = 4;
-        sp.layer(l).fractions = {0.3f, 0.4f, 0.3f};
         sp.layer(l).thick_mode = 1;
         sp.layer(l).thickness = 0.2f;
     }

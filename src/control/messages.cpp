@@ -201,7 +201,11 @@ bool diag_file_is_open() {
     return held_is_current(log);
 }
 
-bool diag_wait_line() {
+namespace {
+
+// Reads one line of the console input when it is a terminal, after the
+// prompt when one is given.
+bool wait_at_terminal(const std::string_view* prompt) {
     std::istream* in = nullptr;
     bool interactive = false;
     {
@@ -210,25 +214,23 @@ bool diag_wait_line() {
         console_key_input(log, in, interactive);
     }
     if (!interactive) return false;
+    if (prompt) {
+        std::cout << *prompt << '\n';
+        std::cout.flush();
+    }
     std::string answer;
     std::getline(*in, answer);
     return true;
 }
 
+}  // namespace
+
+bool diag_wait_line() {
+    return wait_at_terminal(nullptr);
+}
+
 bool diag_pause(std::string_view prompt) {
-    std::istream* in = nullptr;
-    bool interactive = false;
-    {
-        auto& log = log_state();
-        std::lock_guard lock(log.mutex);
-        console_key_input(log, in, interactive);
-    }
-    if (!interactive) return false;
-    std::cout << prompt << '\n';
-    std::cout.flush();
-    std::string answer;
-    std::getline(*in, answer);
-    return true;
+    return wait_at_terminal(&prompt);
 }
 
 void diag_set_console_input(std::istream* in, bool is_terminal) {

@@ -19,21 +19,9 @@
 namespace {
 
 using qel::model;
+using qel::sedtest::gyre;
 using qel::sedtest::sed_basin;
-
-std::function<double(double, double)> gyre(double lx, double ly, double q) {
-    return [=](double x, double y) {
-        return q * std::sin(std::numbers::pi * x / lx) * std::sin(std::numbers::pi * y / ly);
-    };
-}
-
-// A capacity that varies over the basin: some cells erode, others deposit.
-void set_capacity(model& m, float c0) {
-    for (int k = 1; k <= m.sed.nsed; ++k)
-        for (int i = 1; i <= m.grid.ncells_total; ++i)
-            m.sedst.CtstarP(i, k) = c0 * (1.0f + 0.8f * std::sin(0.05f * m.grid.x(i)) * std::cos(0.07f * m.grid.y(i))) /
-                                    static_cast<float>(k);
-}
+using qel::sedtest::set_capacity;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> out;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "control/run/flow_update.hpp"
@@ -145,5 +146,22 @@ struct sed_basin {
         return s;
     }
 };
+
+// A circulating current in a Lx x Ly basin: psi = Q sin(pi x/Lx) sin(pi y/Ly),
+// zero on the walls.
+inline std::function<double(double, double)> gyre(double lx, double ly, double q) {
+    return [=](double x, double y) {
+        return q * std::sin(std::numbers::pi * x / lx) * std::sin(std::numbers::pi * y / ly);
+    };
+}
+
+// Capacity varying over the basin, so that some cells erode and others
+// deposit.
+inline void set_capacity(model& m, float c0) {
+    for (int k = 1; k <= m.sed.nsed; ++k)
+        for (int i = 1; i <= m.grid.ncells_total; ++i)
+            m.sedst.CtstarP(i, k) = c0 * (1.0f + 0.8f * std::sin(0.05f * m.grid.x(i)) * std::cos(0.07f * m.grid.y(i))) /
+                                    static_cast<float>(k);
+}
 
 }  // namespace qel::sedtest

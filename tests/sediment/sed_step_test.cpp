@@ -29,24 +29,9 @@
 namespace {
 
 using qel::model;
+using qel::sedtest::gyre;
 using qel::sedtest::sed_basin;
-
-// A circulating current in a Lx x Ly basin: psi = Q sin(pi x/Lx) sin(pi y/Ly),
-// zero on the walls.
-std::function<double(double, double)> gyre(double lx, double ly, double q) {
-    return [=](double x, double y) {
-        return q * std::sin(std::numbers::pi * x / lx) * std::sin(std::numbers::pi * y / ly);
-    };
-}
-
-// Capacity varying over the basin, so that some cells erode and others
-// deposit.
-void set_capacity(model& m, float c0) {
-    for (int k = 1; k <= m.sed.nsed; ++k)
-        for (int i = 1; i <= m.grid.ncells_total; ++i)
-            m.sedst.CtstarP(i, k) = c0 * (1.0f + 0.8f * std::sin(0.05f * m.grid.x(i)) * std::cos(0.07f * m.grid.y(i))) /
-                                    static_cast<float>(k);
-}
+using qel::sedtest::set_capacity;
 
 // Over every step, the suspended load gained equals the exchange with the
 // bed, sum A alpha ws (C* - C) dt at the converged concentrations (no bed
