@@ -37,28 +37,49 @@ void read_main_header(wave_model& wm, line_reader& in) {
     }
 }
 
-// The run-mode-3 passing over of the records run before a hot start.
+// One record of the spectrum file passed over; a coupled run goes round the
+// file as it does when it reads the records (plain form). False when the
+// file holds no record to pass over.
+bool skip_main_record(wave_model& wm, double& id) {
+    wave_spectrum_in& s = wm.spc;
+    line_reader& in = *wm.spec_in;
+    if (wm.opts.ibnd >= 1) {
+        std::array<double, 8> h{};
+        bool ok = spectrum_header_line(in, h);
+        if (ok) {
+            in.backspace();
+            ok = spectrum_skip_nested(in, s.nspec_nest, s.nf, s.nd);
+        }
+        id = h[0];
+        return ok;
+    }
+    if (spectrum_skip_plain(in, s, id)) return true;
+    rewind_input(in);
+    spectrum_read_plain_header(in, s);
+    return spectrum_skip_plain(in, s, id);
+}
+
+// One record of the second spectrum file passed over, going round the file
+// as its reading does, so that the records after a hot start stay paired
+// with those of the spectrum file.
+bool skip_spec2_record(wave_model& wm) {
+    wave_spectrum_in& s = wm.spc;
+    if (spectrum_skip_nested(*wm.spec2_in, s.nspec_spec2, s.spec2_nf, s.spec2_nd)) return true;
+    spec2_rewind(wm);
+    return spectrum_skip_nested(*wm.spec2_in, s.nspec_spec2, s.spec2_nf, s.spec2_nd);
+}
+
+// The run-mode-3 passing over of the records run before a hot start: those
+// of the spectrum file and, for a two-pass run, of the second spectrum file.
 bool skip_hotstart_records(const run_control& rc, wave_model& wm) {
     const wave_coupling& c = wm.cpl;
     if (rc.run_mode != 3 || c.wave_rec != 1 || c.cold_start || !(c.steering_interval > 0.0f)) return true;
     const int n = static_cast<int>(c.time_secs / static_cast<double>(c.steering_interval));
     wave_print_logged({"", wave_line("Skipping ", n, " spectra")});
-    wave_spectrum_in& s = wm.spc;
+    const bool second = wm.spc.spec2_used && wm.spec2_in.has_value();
     for (int r = 1; r <= n; ++r) {
         double id = 0.0;
-        bool ok = false;
-        if (wm.opts.ibnd >= 1) {
-            std::array<double, 8> h{};
-            ok = spectrum_header_line(*wm.spec_in, h);
-            if (ok) {
-                wm.spec_in->backspace();
-                ok = spectrum_skip_nested(*wm.spec_in, s.nspec_nest, s.nf, s.nd);
-            }
-            id = h[0];
-        } else {
-            ok = spectrum_skip_plain(*wm.spec_in, s, id);
-        }
-        if (!ok) {
+        if (!skip_main_record(wm, id) || (second && !skip_spec2_record(wm))) {
             wave_print({eof_values});
             return false;
         }

@@ -71,6 +71,7 @@ struct beach_case {
     // is (origin at the west end), so the waves are those of the second pass
     // (the first is calm).
     bool mirror = false;
+    std::string more_cards;  // further cards, before the end of the card file
 };
 
 // Wave number of angular frequency w in depth d (linear dispersion).
@@ -160,7 +161,7 @@ protected:
         if (c.roller && c.mass_flux) cards << "ROLLER_MASS_FLUX ON\n";
         cards << "BOUNDARY_BEGIN\nCELLSTRING beach.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
               << "CROSS-SHORE_CELLSTRING beach.bid 2\nCROSS-SHORE_CELLSTRING beach.bid 3\n"
-              << "END_PARAMETERS\n";
+              << c.more_cards << "END_PARAMETERS\n";
         write("beach.qecards", cards.str());
     }
 

@@ -96,6 +96,28 @@ TEST_F(PlaneBeach, RollerMovesTheSetupShoreward) {
     // a fraction of itself (about a sixth on this beach).
     EXPECT_GE(on.eta[is_on], off.eta[is_off]);
     EXPECT_LT(on.eta[is_on], 1.25 * off.eta[is_off]);
+
+    // How much it rises: the roller gives up its energy flux f = e c over
+    // the length h / beta (df/dx = Dw - beta f / h with c^2 = g h), so the
+    // force of the breaking reaches the water about h / beta further
+    // shoreward, where the depth is smaller by tan(slope) h / beta. The set-up
+    // gradient F / (g h) grows by the fraction tan(slope) / beta of itself,
+    // and so does the shoreline set-up, less the share of the roller's
+    // momentum that reaches the shallow edge where its force is tapered off.
+    // Checked at two dissipation coefficients.
+    for (const double beta : {0.1, 0.2}) {
+        beach_case cb;
+        cb.roller = true;
+        cb.more_cards = "ROLLER_DISSIPATION_COEFFICIENT " + std::to_string(beta) + "\n";
+        const beach_profile r = beta == 0.1 ? on : profile(*run_case(cb));
+        const double change = r.eta[shore_column(r)] / off.eta[is_off] - 1.0;
+        const double estimate = beach_slope / beta;
+        std::printf(
+            "[plane beach roller] beta %.1f: shoreline set-up change %.1f %%, tan(slope)/beta %.1f %%\n",
+            beta, 100.0 * change, 100.0 * estimate);
+        EXPECT_GT(change, 0.6 * estimate) << beta;
+        EXPECT_LT(change, 1.2 * estimate) << beta;
+    }
 }
 
 // Waves at 10 degrees: the alongshore forcing, the bed stress that
@@ -210,8 +232,8 @@ void expect_mirrored(const beach_profile& a, const beach_profile& b, const char*
         double worst = 0.0;
         for (int k = 0; k < a.n(); ++k)
             if (a.wet[k] == 1) worst = std::max(worst, std::fabs(f.fa[k] - f.fb[k]));
-        std::printf("[plane beach %s] %s: peak %.5g, largest difference %.3g (%.4f %% of peak)\n", what, f.name,
-                    peak(f.fa), worst, 100.0 * worst / peak(f.fa));
+        std::printf("[plane beach %s] %s: peak %.5g, largest difference %.3g (%.4f %% of peak)\n", what,
+                    f.name, peak(f.fa), worst, 100.0 * worst / peak(f.fa));
         EXPECT_LE(worst, 1.0e-3 * peak(f.fa)) << what << ": " << f.name;
     }
 }

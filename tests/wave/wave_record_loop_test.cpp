@@ -363,16 +363,77 @@ TEST_F(WaveRecords, HotStartedCoupledRunPassesOverTheRecordsRun) {
     EXPECT_TRUE(has(log(), "Skipping  2  spectra"));
     EXPECT_EQ(static_cast<int>(wm_.spc.rec_id), 3);
     EXPECT_EQ(wm_.state.itms, 1);
-    // Too few records to pass over: the run ends.
+    // More intervals than records: the records run before went round the
+    // file, and so does the passing over (5 = 4 + 1, the next record is 2).
     wm_ = qel::wave_model{};
     rc_.run_mode = 3;
+    wm_.cpl.wave_rec = 1;
     wm_.cpl.cold_start = false;
     wm_.cpl.time_secs = 5.0 * 3600.0;
     wm_.cpl.steering_interval = 3600.0f;
-    const auto short_out = run();
-    EXPECT_TRUE(has(short_out, "end of file encountered reading boundary spectrum"));
+    const auto round_out = run();
+    EXPECT_FALSE(has(round_out, "end of file encountered reading boundary spectrum"));
+    EXPECT_FALSE(wm_.state.ended);
+    EXPECT_EQ(static_cast<int>(wm_.spc.rec_id), 2);
+    EXPECT_EQ(wm_.calls.write_step, 1);
+    // A spectrum file without records has nothing to pass over: the run ends.
+    wm_ = qel::wave_model{};
+    make(options(0), plain_spec(1, 3, {}));
+    rc_.run_mode = 3;
+    wm_.cpl.wave_rec = 1;
+    wm_.cpl.cold_start = false;
+    wm_.cpl.time_secs = 7300.0;
+    wm_.cpl.steering_interval = 3600.0f;
+    const auto empty_out = run();
+    EXPECT_TRUE(has(empty_out, "end of file encountered reading boundary spectrum"));
     EXPECT_TRUE(wm_.state.ended);
     EXPECT_EQ(wm_.calls.write_step, 0);
+}
+
+// Two-pass records of a spectrum file of three records and a second
+// spectrum file of two: a coupled run pairs them 1-11, 2-12, 3-11, 1-12,
+// 2-11, 3-12, each file going round on its own. A run hot-started after k
+// records passes over k records of both files and goes on with the pairs
+// of the uninterrupted run.
+TEST_F(WaveRecords, HotStartedTwoPassRunKeepsTheRecordsPaired) {
+    std::vector<rec> recs;
+    for (int r = 1; r <= 3; ++r) recs.push_back({std::to_string(r), 0, 0, 0.1f, 0, 1.0f});
+    std::ostringstream second;
+    second << "1 3 1\n0.06\n";
+    for (int r = 11; r <= 12; ++r) second << r << " 0 0 0.1 0 0 0 0\n0 " << r << " 0\n";
+    // The pairs of cycles from `first` to 6: the record id of the first
+    // pass with the console line of the second pass's record.
+    const auto pairs = [&](int first, bool hot) {
+        wm_ = qel::wave_model{};
+        make(options(0, 0, 2, 0, 2), plain_spec(1, 3, recs));
+        write("case.sim",
+              "QEL       0.0 0.0 0.0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n"
+              "SPEC2 case2.spc\n");
+        write("case2.spc", second.str());
+        rc_.run_mode = 3;
+        wm_.cpl.cold_start = !hot;
+        wm_.cpl.steering_interval = 1800.0f;
+        wm_.cpl.time_secs = (first - 1) * 1800.0 + 10.0;
+        std::vector<std::string> out;
+        for (int cycle = first; cycle <= 6; ++cycle) {
+            wm_.cpl.wave_rec = cycle - first + 1;
+            const auto lines = run();
+            out.push_back(std::to_string(static_cast<int>(wm_.spc.rec_id)) + " / " +
+                          starting(lines, "Wave Spc Input Index ="));
+        }
+        return out;
+    };
+    const auto whole = pairs(1, false);
+    ASSERT_EQ(whole.size(), 6u);
+    for (std::size_t k = 0; k < 6; ++k) {
+        EXPECT_TRUE(whole[k].starts_with(std::to_string(k % 3 + 1) + " / ")) << whole[k];
+        EXPECT_TRUE(whole[k].ends_with(" = " + std::to_string(11 + k % 2) + ".0")) << whole[k];
+    }
+    for (int first = 2; first <= 5; ++first) {
+        const auto cont = pairs(first, true);
+        EXPECT_EQ(cont, std::vector<std::string>(whole.begin() + first - 1, whole.end()))
+            << "from cycle " << first;
+    }
 }
 
 }  // namespace
