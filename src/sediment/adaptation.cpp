@@ -1,5 +1,7 @@
 #include "sediment/adaptation.hpp"
 
+#include <cmath>
+
 #include "control/nan_minmax.hpp"
 #include "sediment/sed_formulas.hpp"
 #include "sediment/sed_team.hpp"
@@ -12,8 +14,10 @@ namespace {
 // cell's d50 in clear water.
 float cell_fallvel(const sed_flow_env& e, const sed_params& sp, const sed_state& ss, int i) {
     if (sp.single_size) return ss.wsfall(1);
+    // Soulsby in clear water: ws = (nu/d) (sqrt(107.3296 + 1.049 D*^3) - 10.36)
     const float d = ss.d50(i);
-    return fallvel_soulsby(e.hp.viscos, d, sp.dstar_fac * d, 0.0f);
+    const float ds = sp.dstar_fac * d;
+    return (e.hp.viscos / d) * (std::sqrt(107.3296f + 1.049f * ds * ds * ds) - 10.36f);
 }
 
 // Bed-load length of cell i by adapt_bed; other methods keep vLbed.

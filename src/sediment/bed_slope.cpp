@@ -1,5 +1,6 @@
 #include "sediment/bed_slope.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "control/nan_minmax.hpp"
@@ -64,57 +65,78 @@ void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& s
     const grid_geom& g = e.g;
     const flow_state& fs = e.fs;
     const int n = g.ncells;
+    const int nsed = sp.nsed;
     const float coef = sp.slope_diff_coef;
-    for (int k = 1; k <= sp.nsed; ++k) {
-        // qb = h U (1 - rsk) Ctk
-        sed_each_cell(
-            n, [&](int i) { ss.qbk(i, k) = fs.h(i) * fs.uv(i) * (1.0f - ss.rsk(i, k)) * ss.Ctk(i, k); });
-        // a_f = wet_i wet_nb ds/dn / ((1 - w)/qb_i + w/qb_nb), formed by the face's owner;
-        // nothing crosses a face to a ghost cell (open boundary or wall) or an edge
-        sed_each_cell(n, [&](int i) {
-            const float qi = ss.qbk(i, k);
-            for (int j = 1; j <= g.nface_own(i); ++j) {
-                const int m = g.face_own(j, i);
-                const int nb = g.cell2cell(m, i);
-                if (nb < 1 || nb > n) {
-                    acoef(m, i) = 0.0f;
-                    if (nb >= 1) acoef(g.cell2cell_back(m, i), nb) = 0.0f;
-                    continue;
+    const auto interior = [n](int c) { return c >= 1 && c <= n; };
+    // Hard-bottom cells (listed, ascending) whose bed has reached the hard bottom
+    const bool hb_on = ss.hb_cells.size() > 0;
+    const int* hb_first = hb_on ? &ss.hb_cells(1) : nullptr;
+    const int* hb_last = hb_on ? hb_first + ss.hb_cells.size() : nullptr;
+    const auto at_hb = [&](int c) { return g.zb(c) <= ss.hb_zb(c); };
+    const auto exposed = [&](int c) { return at_hb(c) && std::binary_search(hb_first, hb_last, c); };
+    // Whether cell i owns its face m
+    const auto owns = [&g](int i, int m) {
+        for (int j = 1; j <= g.nface_own(i); ++j)
+            if (g.face_own(j, i) == m) return true;
+        return false;
+    };
+
+    team_region(sed_team(n), [&] {
+    // qb = h U (1 - rsk) Ctk
+#pragma omp for schedule(static)
+        for (int i = 1; i <= n; ++i) {
+            const float hu = fs.h(i) * fs.uv(i);
+            for (int k = 1; k <= nsed; ++k) ss.qbk(i, k) = hu * (1.0f - ss.rsk(i, k)) * ss.Ctk(i, k);
+        }
+        // Sb = c sum_f a_f (zb1_nb - zb1_i) / A_i, every class, with
+        // a_f = wet_i wet_nb ds/dn / ((1 - w)/qb_own + w/qb_other) as the
+        // face's owner forms it (w, ds/dn of the owner's side), so that both
+        // cells of a face take the same a_f. Nothing crosses a face to a
+        // ghost cell (open boundary or wall) or an edge, nor from a cell on
+        // its hard bottom to a lower neighbour or one also on its hard bottom.
+        // acoef keeps the last class's coefficients.
+#pragma omp for schedule(static)
+        for (int i = 1; i <= n; ++i) {
+            constexpr int kb = 8;  // classes per sweep over the faces
+            const bool ex_i = hb_on && exposed(i);
+            for (int k0 = 1; k0 <= nsed; k0 += kb) {
+                const int k1 = std::min(k0 + kb - 1, nsed);
+                float s[kb] = {};
+                for (int m = 1; m <= g.ncface(i); ++m) {
+                    const int nb = g.cell2cell(m, i);
+                    if (!interior(nb)) {
+                        if (k1 == nsed) {
+                            acoef(m, i) = 0.0f;
+                            if (nb >= 1) acoef(g.cell2cell_back(m, i), nb) = 0.0f;
+                        }
+                        continue;
+                    }
+                    const bool own = owns(i, m);
+                    const int o = own ? i : nb;  // owner
+                    const int p = own ? nb : i;  // the other cell
+                    const int mo = own ? m : g.cell2cell_back(m, i);
+                    bool closed = false;
+                    if (hb_on) {
+                        closed = (ex_i && (at_hb(nb) || g.zb(nb) < g.zb(i))) ||
+                                 (at_hb(nb) && (at_hb(i) || g.zb(i) < g.zb(nb)) && exposed(nb));
+                    }
+                    const float w = ip.fintp(mo, o);
+                    const float wet_ds = static_cast<float>(fs.iwet(o) * fs.iwet(p)) * g.dsxy(mo, o);
+                    const float dz = ss.zb1(nb) - ss.zb1(i);
+                    float c = 0.0f;
+                    for (int k = k0; k <= k1; ++k) {
+                        const float qo = ss.qbk(o, k), qp = ss.qbk(p, k);
+                        float q = 0.0f;
+                        if (qo > 1.0e-10f && qp > 1.0e-10f) q = 1.0f / ((1.0f - w) / qo + w / qp);
+                        c = closed ? 0.0f : wet_ds * q;
+                        s[k - k0] += c * dz;
+                    }
+                    if (k1 == nsed) acoef(m, i) = c;
                 }
-                const float qn = ss.qbk(nb, k);
-                float q = 0.0f;
-                if (qi > 1.0e-10f && qn > 1.0e-10f) {
-                    const float w = ip.fintp(m, i);
-                    q = 1.0f / ((1.0f - w) / qi + w / qn);
-                }
-                const float c = static_cast<float>(fs.iwet(i) * fs.iwet(nb)) * g.dsxy(m, i) * q;
-                acoef(m, i) = c;
-                acoef(g.cell2cell_back(m, i), nb) = c;
-            }
-        });
-        // A cell on its hard bottom gives nothing to lower neighbours
-        for (std::size_t j = 1; j <= ss.hb_cells.size(); ++j) {
-            const int a = ss.hb_cells(static_cast<std::ptrdiff_t>(j));
-            if (!(g.zb(a) <= ss.hb_zb(a))) continue;
-            for (int m = 1; m <= g.ncface(a); ++m) {
-                const int nb = g.cell2cell(m, a);
-                if (nb < 1 || nb > n) continue;  // carries nothing already
-                if (g.zb(nb) <= ss.hb_zb(nb) || g.zb(nb) < g.zb(a)) {
-                    acoef(m, a) = 0.0f;
-                    acoef(g.cell2cell_back(m, a), nb) = 0.0f;
-                }
+                for (int k = k0; k <= k1; ++k) ss.Sb(i, k) = coef * s[k - k0] / g.areap(i);
             }
         }
-        // Sb = c sum_f a_f (zb1_nb - zb1_i) / A_i
-        sed_each_cell(n, [&](int i) {
-            float s = 0.0f;
-            for (int m = 1; m <= g.ncface(i); ++m) {
-                const int nb = g.cell2cell(m, i);
-                if (nb >= 1 && nb <= n) s += acoef(m, i) * (ss.zb1(nb) - ss.zb1(i));
-            }
-            ss.Sb(i, k) = coef * s / g.areap(i);
-        });
-    }
+    });
 }
 
 }  // namespace qel

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "control/nan_minmax.hpp"
+#include "numerics/float_math.hpp"
 #include "sediment/sed_team.hpp"
 
 namespace qel {
@@ -137,7 +138,7 @@ lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float 
     st.sfw = std::sqrt(0.5f * st.fw);
     st.ustcp = std::sqrt(st.taucp / rhow);
     const float kc = kappa / 6.0f, kw = kappa / 9.42f;
-    st.mix = std::cbrt((kc * kc * kc * st.tauc * st.ustc + kw * kw * kw * st.tauw * st.ustw) / rhow);
+    st.mix = fcbrt((kc * kc * kc * st.tauc * st.ustc + kw * kw * kw * st.tauw * st.ustw) / rhow);
     return st;
 }
 
@@ -167,7 +168,7 @@ lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, floa
         const float kc = kappa * (both ? sig : sigc) / 6.0f;
         const float kw = kappa * (both ? sig : sigw) / 9.42f;
         const float e = 1.0e-6f * diss + kc * kc * kc * st.tauc * st.ustc + kw * kw * kw * st.tauw * st.ustw;
-        su.eps = max_bound(h * std::cbrt(e / rhow), 1.0e-6f);
+        su.eps = max_bound(h * fcbrt(e / rhow), 1.0e-6f);
     }
 
     // cR = 0.0035 e^(-0.3 D*) theta_cw,m exp(-4.5 theta_cr/theta_cw,max), theta = tau/delta
@@ -238,7 +239,8 @@ lv_undertow lundvarl_undertow(const lv_undertow_cell& uc, const lv_grain& gr, co
         r.qs_u = uc.uu * su.cref * ed * (1.0f - ex);
         // Between trough and crest, onshore at Uon: 2 sinh(a) = e^a - e^-a,
         // by its series where the difference would cancel
-        const float sh2 = ah < 1.0e-3f ? 2.0f * ah * (1.0f + ah * ah / 6.0f) : static_cast<float>(ea - 1.0 / ea);
+        const float sh2 =
+            ah < 1.0e-3f ? 2.0f * ah * (1.0f + ah * ah / 6.0f) : static_cast<float>(ea - 1.0 / ea);
         r.qs_on = uc.uon * su.cref * ed * ex * sh2;
     }
     // qb,u = 12 sqrt(fc/2) Uu tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)

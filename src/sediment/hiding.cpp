@@ -1,5 +1,8 @@
 #include "sediment/hiding.hpp"
 
+#include <cmath>
+#include <vector>
+
 #include "control/nan_minmax.hpp"
 #include "sediment/sed_formulas.hpp"
 #include "sediment/sed_team.hpp"
@@ -49,10 +52,27 @@ void hidexpparker(const grid_geom& g, const sed_params& sp, sed_state& ss) {
 
 void hidexpwu(const grid_geom& g, const sed_params& sp, sed_state& ss) {
     const mat1<float>& p = ss.pbk.front();
+    const int n = sp.nsed;
+    // xi_k = (S_h / (dk S_e))^m, S_e = sum_j p_j/(dk + dj), S_h = sum_j p_j dj/(dk + dj):
+    // the weights 1/(dk + dj) and dj/(dk + dj) depend on the classes alone
+    std::vector<float> we(static_cast<std::size_t>(n * n)), wh(we.size());
+    for (int k = 1; k <= n; ++k)
+        for (int j = 1; j <= n; ++j) {
+            const std::size_t kj = static_cast<std::size_t>((k - 1) * n + j - 1);
+            we[kj] = 1.0f / (ss.diam(k) + ss.diam(j));
+            wh[kj] = ss.diam(j) / (ss.diam(k) + ss.diam(j));
+        }
     sed_each_cell(g.ncells, [&](int i) {
-        const auto frac = [&p, i](int j) { return p(i, j); };
-        for (int k = 1; k <= sp.nsed; ++k)
-            ss.varsigma(i, k) = bounded(sp, hidexp_wu_f(sp.nsed, ss.diam, k, frac, sp.hidexp_coef));
+        for (int k = 1; k <= n; ++k) {
+            const float* e = &we[static_cast<std::size_t>((k - 1) * n)];
+            const float* h = &wh[static_cast<std::size_t>((k - 1) * n)];
+            float se = 0.0f, sh = 0.0f;
+            for (int j = 1; j <= n; ++j) {
+                se += p(i, j) * e[j - 1];
+                sh += p(i, j) * h[j - 1];
+            }
+            ss.varsigma(i, k) = bounded(sp, std::pow(sh / (ss.diam(k) * se), sp.hidexp_coef));
+        }
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include "control/nan_minmax.hpp"
 #include "hydro/bed_stress.hpp"
+#include "numerics/float_math.hpp"
 #include "sediment/sed_formulas.hpp"
 #include "sediment/sed_team.hpp"
 
@@ -36,7 +37,7 @@ void btk_cells(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
         // Relative roughness z0/h of the cell's logarithmic profile
         const float x = z0_rel_from_cd(fr.uelwc(i), u, fr.cfrict(i));
         // Grain shear stress: tau' = min(d50^(1/6)/20 / n, 1)^1.5 taub
-        const float nr = min_bound(std::cbrt(std::sqrt(ss.d50(i))) * 0.05f / fr.manning_n(i), 1.0f);
+        const float nr = min_bound(fcbrt(std::sqrt(ss.d50(i))) * 0.05f / fr.manning_n(i), 1.0f);
         const float taug = nr * std::sqrt(nr) * fr.taub(i);
         const float umin = max_bound(u, 1.0e-6f);
 
