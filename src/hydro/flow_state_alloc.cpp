@@ -1,12 +1,13 @@
 #include "hydro/flow_state_alloc.hpp"
 
+#include "grid/face_slots.hpp"
+
 namespace qel {
 
 void hydro_alloc(const grid_geom& g, hydro_params& hp, const flow_ctrl& fc, flow_state& fs) {
     const std::size_t n = static_cast<std::size_t>(g.ncells_total);
-    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces);
     auto cells = [n](vec1<float>& a, float v = 0.0f) { a.assign(n, v); };
-    auto faces = [n, nf](mat1<float>& a) { a.resize(nf, n, 0.0f); };
+    auto faces = [&g](mat1<float>& a) { face_array_alloc(g, a, 0.0f); };
 
     fs.iwet.assign(n, 1);
     fs.iwet1.assign(n, 1);
@@ -72,6 +73,8 @@ void hydro_alloc(const grid_geom& g, hydro_params& hp, const flow_ctrl& fc, flow
     cells(fs.vs);
 }
 
-void hydro_dealloc(flow_state& fs) { fs = flow_state{}; }
+void hydro_dealloc(flow_state& fs) {
+    fs = flow_state{};
+}
 
 }  // namespace qel

@@ -30,13 +30,6 @@ inline float cart_factor(const grid_geom& g, int p, int k) {
     return g.cell_dy(p) / (g.cell_dy(p) + g.cell_dy(n));
 }
 
-// True when the connectivity, the factors and phik all have the shape
-// (nmaxfaces, ncells_total): a face slot (k, c) is then element
-// (c - 1) nmaxfaces + k - 1 of each.
-bool slot_layout(const grid_geom& g, const mat1<float>& fintp, const mat1<float>& phik) {
-    return face_shaped(g, g.cell2cell, g.cell2cell_back, fintp, phik);
-}
-
 // Value of face k of cell p (the face's owner) toward cell n, which sees
 // the face as its face kb, in one mode; f is the owner's factor. The one
 // expression of every pass, so that a face value is the same bits whichever
@@ -83,13 +76,13 @@ inline float face_value(const grid_geom& g, const vec1<int>& iwet, const vec1<fl
 
 // The face pass of one mode over the faces owned by the active cells
 // (orphaned `omp for`, no barrier at its end). The mode is a template
-// argument so that the loop carries no test of it; with Slots (see
-// slot_layout) the face arrays are read by the slot found once per side.
-template <int Mode, bool Slots>
+// argument so that the loop carries no test of it; the face arrays are read
+// at the slot of each side, found once.
+template <int Mode>
 void face_pass(const grid_geom& g, const mat1<float>& fintp, const vec1<int>& iwet, const vec1<float>& phi,
                mat1<float>& phik, const vec1<float>* dphidx, const vec1<float>* dphidy) {
     const int ncells = g.ncells;
-    const std::ptrdiff_t nf = g.nmaxfaces;
+    const face_slots slot(g);
     const int* c2c = g.cell2cell.data();
     const int* back = g.cell2cell_back.data();
     const float* fint = fintp.data();
@@ -98,27 +91,12 @@ void face_pass(const grid_geom& g, const mat1<float>& fintp, const vec1<int>& iw
     for (int p = 1; p <= ncells; ++p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
             const int k = g.faces_own(m, p);
-            std::ptrdiff_t io = 0;
-            int n, kb;
-            float f;
-            if constexpr (Slots) {
-                io = (p - 1) * nf + (k - 1);
-                n = c2c[io];
-                kb = back[io];
-                f = fint[io];
-            } else {
-                n = g.cell2cell(k, p);
-                kb = g.cell2cell_back(k, p);
-                f = fintp(k, p);
-            }
-            const float v = face_value<Mode>(g, iwet, phi, p, k, n, kb, f, dphidx, dphidy);
-            if constexpr (Slots) {
-                pk[io] = v;
-                pk[(n - 1) * nf + (kb - 1)] = v;
-            } else {
-                phik(k, p) = v;
-                phik(kb, n) = v;
-            }
+            const std::ptrdiff_t io = slot(k, p);
+            const int n = c2c[io];
+            const int kb = back[io];
+            const float v = face_value<Mode>(g, iwet, phi, p, k, n, kb, fint[io], dphidx, dphidy);
+            pk[io] = v;
+            pk[slot(kb, n)] = v;
         }
     }
 }
@@ -129,7 +107,7 @@ template <int Mode>
 void cell_pass(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, const vec1<float>& phi,
                mat1<float>& phik) {
     const int ncells = g.ncells;
-    const std::ptrdiff_t nf = g.nmaxfaces;
+    const face_slots slot(g);
     const int* c2c = g.cell2cell.data();
     const int* back = g.cell2cell_back.data();
     const float* fint = is.fintp.data();
@@ -138,12 +116,12 @@ void cell_pass(const grid_geom& g, const interp_state& is, const vec1<int>& iwet
 #pragma omp for schedule(static) nowait
     for (int i = 1; i <= ncells; ++i) {
         for (int k = 1; k <= g.ncface(i); ++k) {
-            const std::ptrdiff_t io = (i - 1) * nf + (k - 1);
+            const std::ptrdiff_t io = slot(k, i);
             const int s = side[io];
             if (s == face_unset) continue;
             const int nb = c2c[io];
             const int kb = back[io];
-            const std::ptrdiff_t in = (nb - 1) * nf + (kb - 1);
+            const std::ptrdiff_t in = slot(kb, nb);
             if (s == face_owned) {
                 const float v = face_value<Mode>(g, iwet, phi, i, k, nb, kb, fint[io], nullptr, nullptr);
                 pk[io] = v;
@@ -181,15 +159,10 @@ void with_mode(int mode, F&& f) {
     }
 }
 
-template <int Mode>
-void face_pass_of(bool slots, const grid_geom& g, const mat1<float>& fintp, const vec1<int>& iwet,
-                  const vec1<float>& phi, mat1<float>& phik, const vec1<float>* dphidx,
-                  const vec1<float>* dphidy) {
-    if (slots) {
-        face_pass<Mode, true>(g, fintp, iwet, phi, phik, dphidx, dphidy);
-    } else {
-        face_pass<Mode, false>(g, fintp, iwet, phi, phik, dphidx, dphidy);
-    }
+// The face arrays of the passes have the grid's face shape.
+void interp_face_check(const grid_geom& g, const interp_state& is, const mat1<float>& phik) {
+    require_face_shape(g, "the face interpolation", "cell2cell", g.cell2cell, "cell2cell_back",
+                       g.cell2cell_back, "fintp", is.fintp, "phik", phik);
 }
 
 }  // namespace
@@ -205,14 +178,12 @@ int usable_regular_cells(const grid_geom& g) {
 }
 
 void interp_cell2face_init(const grid_geom& g, interp_state& is) {
-    is.fintp.resize(static_cast<std::size_t>(std::max(g.nmaxfaces, 0)),
-                    static_cast<std::size_t>(std::max(g.ncells_total, 0)), 0.0f);
+    face_array_alloc(g, is.fintp, 0.0f);
     // Cartesian and telescoping cells: each side computes its own factor
     // from the side code of the face, so a regular cell with a closed side
     // (fewer than four faces) is handled like any other.
     // Which side of each face sets its value.
-    is.face_side.resize(static_cast<std::size_t>(std::max(g.nmaxfaces, 0)),
-                        static_cast<std::size_t>(std::max(g.ncells_total, 0)), face_unset);
+    face_array_alloc(g, is.face_side, static_cast<signed char>(face_unset));
     for (int p = 1; p <= g.ncells; ++p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
             const int k = g.faces_own(m, p);
@@ -255,10 +226,8 @@ void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, cons
     // With skewness correction and gradients the face values are then
     // corrected; otherwise those passes have no cells.
     const bool skew = skewcor && have_grad;
-    const bool slots = slot_layout(g, fintp, phik);
-    with_mode(mode, [&](auto m) {
-        face_pass_of<decltype(m)::value>(slots, g, fintp, iwet, phi, phik, dphidx, dphidy);
-    });
+    with_mode(mode,
+              [&](auto m) { face_pass<decltype(m)::value>(g, fintp, iwet, phi, phik, dphidx, dphidy); });
 
     // The corrections start from the face values of every cell.
     if (skew) {
@@ -320,7 +289,8 @@ void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, cons
 }
 
 bool interp_cellwise_ready(const grid_geom& g, const interp_state& is, const mat1<float>& phik) {
-    return g.ncells >= 1 && face_shaped(g, g.cell2cell, g.cell2cell_back, is.fintp, is.face_side, phik);
+    interp_face_check(g, is, phik);
+    return g.ncells >= 1 && face_shaped(g, is.face_side);
 }
 
 void interp_scal_cell2face_cells_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet,
@@ -337,6 +307,7 @@ void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec
                            const vec1<float>* dphidy) {
     // One parallel region for the passes; grids below interp_parallel_min
     // cells run on one thread.
+    interp_face_check(g, is, phik);
     team_region((g.ncells >= interp_parallel_min) ? omp_get_max_threads() : 1,
                 [&] { interp_scal_cell2face_team(g, is, iwet, skewcor, phi, mode, phik, dphidx, dphidy); });
 }

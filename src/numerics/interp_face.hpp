@@ -25,6 +25,8 @@ enum face_interp_mode : int {
 void interp_cell2face_init(const grid_geom& g, interp_state& is);
 
 // Sets phik on every face owned by an active cell, on both sides of the face.
+// phik and the factors have the grid's face shape (nmaxfaces, ncells_total);
+// another shape ends the run with an error naming the array.
 // mode: see face_interp_mode; a mode outside -1..3 leaves phik unchanged.
 // When skewcor is on and both gradient arrays are given, the faces of joint
 // and polygonal cells are then corrected with the gradients. Mode -1 uses the
@@ -38,8 +40,10 @@ void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec
 // as work-sharing loops with no barrier at the end of the last, so that a
 // caller reading the face values of another cell's faces puts a barrier
 // first.
-void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
-                                const vec1<float>& phi, int mode, mat1<float>& phik,
+// The shapes are not checked in the region: the caller checks them first
+// (interp_cellwise_ready does).
+void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet,
+                                bool skewcor, const vec1<float>& phi, int mode, mat1<float>& phik,
                                 const vec1<float>* dphidx = nullptr, const vec1<float>* dphidy = nullptr);
 
 // The face values of interp_scal_cell2face without gradients (modes 0..3;
@@ -51,8 +55,10 @@ void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, cons
 // loop over 1..ncells may then read the face values of its own cell
 // without a barrier. Called by every thread of the running team (or
 // outside any region); no barrier at its end. Only where
-// interp_cellwise_ready holds (the factors built by interp_cell2face_init,
-// phik of the shape (nmaxfaces, ncells_total)).
+// interp_cellwise_ready holds (the factors and the ownership table built by
+// interp_cell2face_init); interp_cellwise_ready also checks the shapes of
+// phik and the factors, outside the region, and ends the run with an error
+// naming the array where one is not (nmaxfaces, ncells_total).
 bool interp_cellwise_ready(const grid_geom& g, const interp_state& is, const mat1<float>& phik);
 void interp_scal_cell2face_cells_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet,
                                       const vec1<float>& phi, int mode, mat1<float>& phik);

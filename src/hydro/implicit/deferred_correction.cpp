@@ -1,18 +1,18 @@
 #include "hydro/implicit/deferred_correction.hpp"
 
+#include "grid/face_slots.hpp"
 #include "hydro/implicit/offset_correction.hpp"
 
 namespace qel {
 
 void deferred_alloc(const grid_geom& g, deferred_state& st) {
-    const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces > 0 ? g.nmaxfaces : 0);
-    const std::size_t nt = static_cast<std::size_t>(g.ncells_total > 0 ? g.ncells_total : 0);
-    if (st.face_cor.size1() == nf && st.face_cor.size2() == nt && st.face_cor_v.size1() == nf &&
-        st.face_cor_v.size2() == nt && st.gx.size() == nt && st.gy.size() == nt) {
+    const std::size_t nt = face_columns(g);
+    if (face_shaped(g, st.face_cor) && face_shaped(g, st.face_cor_v) && st.gx.size() == nt &&
+        st.gy.size() == nt) {
         return;
     }
-    st.face_cor.resize(nf, nt, 0.0f);
-    st.face_cor_v.resize(nf, nt, 0.0f);
+    face_array_alloc(g, st.face_cor, 0.0f);
+    face_array_alloc(g, st.face_cor_v, 0.0f);
     st.gx.assign(nt, 0.0f);
     st.gy.assign(nt, 0.0f);
 }

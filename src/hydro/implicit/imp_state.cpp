@@ -2,14 +2,15 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "grid/face_slots.hpp"
 
 namespace qel {
 
 void imp_alloc(const grid_geom& g, imp_state& st, bool keep_start) {
     const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces);
     const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
-    st.visk_face.resize(nf, nt, 0.0f);
-    st.pp_temp.resize(nf, nt, 0.0f);
+    face_array_alloc(g, st.visk_face, 0.0f);
+    face_array_alloc(g, st.pp_temp, 0.0f);
     if (keep_start) {
         st.start.cells.assign(static_cast<std::size_t>(iter_start_cell_fields) * nt, 0.0f);
         st.start.faces.assign(static_cast<std::size_t>(iter_start_face_fields) * nf * nt, 0.0f);

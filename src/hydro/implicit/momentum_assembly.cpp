@@ -94,11 +94,11 @@ inline std::uint32_t bits_of(float x) {
     return b;
 }
 
-// True when every face array of the coefficient loop has the shape
-// (nmaxfaces, ncells_total): face slot (k, c) is then element
-// (c - 1) nmaxfaces + k - 1 of each.
-bool face_slots(const grid_geom& g, const flow_state& fs) {
-    return face_shaped(g, g.cell2cell, g.cell2cell_back, fs.visk, fs.hk, g.dsxy, fs.flux, fs.acoef);
+// The face arrays of the coefficient loop have the grid's face shape.
+void momentum_face_check(const grid_geom& g, const flow_state& fs) {
+    require_face_shape(g, "the momentum coefficients", "cell2cell", g.cell2cell, "cell2cell_back",
+                       g.cell2cell_back, "visk", fs.visk, "hk", fs.hk, "dsxy", g.dsxy, "flux", fs.flux,
+                       "acoef", fs.acoef);
 }
 
 // Neighbour coefficients of the momentum equations over the owned faces
@@ -112,55 +112,31 @@ bool face_slots(const grid_geom& g, const flow_state& fs) {
 template <class Part>
 void momentum_faces_for(const grid_geom& g, flow_state& fs, const Part& part) {
     const int n = g.ncells;
-    if (face_slots(g, fs)) {
-        // The same with the face arrays read by slot.
-        const std::ptrdiff_t nf = g.nmaxfaces;
-        const int* c2c = g.cell2cell.data();
-        const int* back = g.cell2cell_back.data();
-        const float* vk = fs.visk.data();
-        const float* hka = fs.hk.data();
-        const float* dsxy = g.dsxy.data();
-        const float* fl = fs.flux.data();
-        float* ac = fs.acoef.data();
-#pragma omp for schedule(static) nowait
-        for (int p = 1; p <= n; ++p) {
-            for (int m = 1; m <= g.nfaces_own(p); ++m) {
-                const std::ptrdiff_t io = (p - 1) * nf + (g.faces_own(m, p) - 1);
-                const int nb = c2c[io];
-                const float d = vk[io] * hka[io] * dsxy[io];
-                const float f = fl[io];
-                const float af = std::fabs(f);
-                const float sp = part(d, af);
-                ac[io] = conv_inflow(f) + sp;
-                if (nb > n) continue;
-                const std::ptrdiff_t in = (nb - 1) * nf + (back[io] - 1);
-                const float db = vk[in] * hka[in] * dsxy[in];
-                const float fb = fl[in];
-                const float afb = std::fabs(fb);
-                const float sb =
-                    bits_of(db) == bits_of(d) && bits_of(afb) == bits_of(af) ? sp : part(db, afb);
-                ac[in] = conv_inflow(fb) + sb;
-            }
-        }
-        return;
-    }
+    const face_slots slot(g);
+    const int* c2c = g.cell2cell.data();
+    const int* back = g.cell2cell_back.data();
+    const float* vk = fs.visk.data();
+    const float* hka = fs.hk.data();
+    const float* dsxy = g.dsxy.data();
+    const float* fl = fs.flux.data();
+    float* ac = fs.acoef.data();
 #pragma omp for schedule(static) nowait
     for (int p = 1; p <= n; ++p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
-            const int k = g.faces_own(m, p);
-            const int nb = g.cell2cell(k, p);
-            const float d = fs.visk(k, p) * fs.hk(k, p) * g.dsxy(k, p);
-            const float f = fs.flux(k, p);
+            const std::ptrdiff_t io = slot(g.faces_own(m, p), p);
+            const int nb = c2c[io];
+            const float d = vk[io] * hka[io] * dsxy[io];
+            const float f = fl[io];
             const float af = std::fabs(f);
             const float sp = part(d, af);
-            fs.acoef(k, p) = conv_inflow(f) + sp;
+            ac[io] = conv_inflow(f) + sp;
             if (nb > n) continue;
-            const int b = g.cell2cell_back(k, p);
-            const float db = fs.visk(b, nb) * fs.hk(b, nb) * g.dsxy(b, nb);
-            const float fb = fs.flux(b, nb);
+            const std::ptrdiff_t in = slot(back[io], nb);
+            const float db = vk[in] * hka[in] * dsxy[in];
+            const float fb = fl[in];
             const float afb = std::fabs(fb);
             const float sb = bits_of(db) == bits_of(d) && bits_of(afb) == bits_of(af) ? sp : part(db, afb);
-            fs.acoef(b, nb) = conv_inflow(fb) + sb;
+            ac[in] = conv_inflow(fb) + sb;
         }
     }
 }
@@ -251,25 +227,26 @@ void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_co
     // face's coefficients by the thread of its owner: the two loops share
     // one thread team and need no barrier between them, nor before the
     // region's end.
+    momentum_face_check(g, fs);
     team_region(omp_get_max_threads(), [&] {
         momentum_cells_for(g, hp, rc, met, fric, fs);
         momentum_faces_conv_for(g, fs, conv);
     });
 }
 
-void momentum_systems(const grid_geom& g, const hydro_params& hp, const run_control& rc,
-                      const met_state& met, fric_state& fric, conv_fn conv, int scheme,
-                      const interp_state& is, deferred_state& dst, const bnd_step_env& env, bnd_state& bs,
-                      flow_state& fs) {
+void momentum_systems(const grid_geom& g, const hydro_params& hp, const run_control& rc, const met_state& met,
+                      fric_state& fric, conv_fn conv, int scheme, const interp_state& is, deferred_state& dst,
+                      const bnd_step_env& env, bnd_state& bs, flow_state& fs) {
     const defcor_form form = defcor_momentum_form(scheme, g);
     const bool offset = form == defcor_form::offset;
+    momentum_face_check(g, fs);
     if (form == defcor_form::bounded || !bound_uv_open_none(bs) || (offset && !offset_in_team_usable(g))) {
         coeffsourcesink_uv(g, hp, rc, met, fric, fs, conv);
         defcor_momentum(scheme, g, is, fs, dst);
         bound_uv(g, env, bs, fs);
         return;
     }
-    const bool slots = offset && offset_in_team_prepare(g, fs, dst);
+    if (offset) offset_in_team_prepare(g, fs, dst);
     // One thread team for the sources, the coefficients, the offset
     // correction and the dry and wall rows. The rows overwrite coefficient
     // slots that the face pass of a neighbouring cell's thread writes: one
@@ -283,7 +260,7 @@ void momentum_systems(const grid_geom& g, const hydro_params& hp, const run_cont
         momentum_cells_for(g, hp, rc, met, fric, fs);
         momentum_faces_conv_for(g, fs, conv);
         if (offset) {
-            offset_in_team_pass_for(g, fs, dst, slots);
+            offset_in_team_pass_for(g, fs, dst);
             offset_in_team_transfer_for(g, dst, fs);
         } else {
 #pragma omp barrier

@@ -104,50 +104,23 @@ inline void zero_face(const grid_geom& g, const std::array<comp, NC>& cs, int gc
     }
 }
 
-// Owned face h of polygonal cell gc: both values shifted with the full gradients.
-// With ZeroRest a face toward a ghost or dry neighbour gets 0 (zero_face).
-template <bool ZeroRest = false, std::size_t NC>
-inline void polygon_face(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs, int gc,
-                         int h) {
-    const int nb = g.cell2cell(h, gc);
-    if (!corrected_neighbour(g, fs, nb)) {
-        if constexpr (ZeroRest) zero_face(g, cs, gc, h);
-        return;
-    }
-    const int b = g.cell2cell_back(h, gc);
-    const float a = fs.acoef(h, gc);
-    const float f = fs.flux(h, gc);
-    for (const comp& c : cs) {
-        const vec1<float>& gx = *c.gx;
-        const vec1<float>& gy = *c.gy;
-        const float dg = gx(gc) * g.rpx(h, gc) + gy(gc) * g.rpy(h, gc);
-        const float dl = gx(nb) * g.rpx(b, nb) + gy(nb) * g.rpy(b, nb);
-        const float cor = (a + f) * dg - a * dl;
-        (*c.cor)(h, gc) = cor;
-        (*c.cor)(b, nb) = -cor;
-    }
-}
-
-// True when the face arrays the polygon pass reads by slot all have the
-// shape (nmaxfaces, ncells_total) and the gradients cover ncells_total:
-// face slot (k, c) is then element (c - 1) nmaxfaces + k - 1 of each.
+// The face arrays the passes read and write have the grid's face shape.
 template <std::size_t NC>
-bool slot_layout(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs) {
-    bool ok = face_shaped(g, g.cell2cell, g.cell2cell_back, g.rpx, g.rpy, fs.acoef, fs.flux) &&
-              cells_cover(g, fs.iwet);
-    for (const comp& c : cs) ok = ok && face_shaped(g, *c.cor) && cells_cover(g, *c.gx, *c.gy);
-    return ok;
+void offset_face_check(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs) {
+    require_face_shape(g, "the offset correction", "cell2cell", g.cell2cell, "cell2cell_back",
+                       g.cell2cell_back, "rpx", g.rpx, "rpy", g.rpy, "acoef", fs.acoef, "flux", fs.flux);
+    for (const comp& c : cs) require_face_shape(g, "the offset correction", "face_cor", *c.cor);
 }
 
-// polygon_face over the owned faces of polygonal cell gc with the face
-// arrays read by slot (slot_layout): the same values.
-// With ZeroRest the faces toward a ghost or dry neighbour get 0 in the
-// slots the pass would otherwise leave alone (both sides, the ghost's
-// excepted).
+// Owned faces of polygonal cell gc: both values shifted with the full
+// gradients,
+//   cor = (a + F) (grad phi_g . r_g) - a (grad phi_L . r_L),
+// stored as cor on the owner's side and -cor on the neighbour's. Faces
+// toward a ghost or dry neighbour are left alone, or with ZeroRest get 0
+// on both sides (the ghost's excepted).
 template <bool ZeroRest = false, std::size_t NC>
-inline void polygon_faces_slots(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs,
-                                int gc) {
-    const std::ptrdiff_t nf = g.nmaxfaces;
+inline void polygon_faces(const grid_geom& g, const flow_state& fs, const std::array<comp, NC>& cs, int gc) {
+    const face_slots slot(g);
     const int n = g.ncells;
     const int* c2c = g.cell2cell.data();
     const int* back = g.cell2cell_back.data();
@@ -155,32 +128,29 @@ inline void polygon_faces_slots(const grid_geom& g, const flow_state& fs, const 
     const float* rpya = g.rpy.data();
     const float* ac = fs.acoef.data();
     const float* fl = fs.flux.data();
-    const int* wet = fs.iwet.data();
-    const std::ptrdiff_t gcc = gc - 1;
     for (int j = 1; j <= g.nface_own(gc); ++j) {
-        const std::ptrdiff_t io = gcc * nf + (g.face_own(j, gc) - 1);
+        const std::ptrdiff_t io = slot(g.face_own(j, gc), gc);
         const int nb = c2c[io];
-        if (nb > n || wet[nb - 1] == 0) {
+        if (!corrected_neighbour(g, fs, nb)) {
             if constexpr (ZeroRest) {
                 for (const comp& c : cs) {
                     float* cor = c.cor->data();
                     cor[io] = 0.0f;
-                    if (nb >= 1 && nb <= n) cor[(nb - 1) * nf + (back[io] - 1)] = 0.0f;
+                    if (nb >= 1 && nb <= n) cor[slot(back[io], nb)] = 0.0f;
                 }
             }
             continue;
         }
-        const std::ptrdiff_t nc = nb - 1;
-        const std::ptrdiff_t in = nc * nf + (back[io] - 1);
+        const std::ptrdiff_t in = slot(back[io], nb);
         const float a = ac[io];
         const float f = fl[io];
         const float rxp = rpxa[io], ryp = rpya[io], rxn = rpxa[in], ryn = rpya[in];
         for (const comp& c : cs) {
-            const float* gx = c.gx->data();
-            const float* gy = c.gy->data();
+            const vec1<float>& gx = *c.gx;
+            const vec1<float>& gy = *c.gy;
             float* cor = c.cor->data();
-            const float dg = gx[gcc] * rxp + gy[gcc] * ryp;
-            const float dl = gx[nc] * rxn + gy[nc] * ryn;
+            const float dg = gx(gc) * rxp + gy(gc) * ryp;
+            const float dl = gx(nb) * rxn + gy(nb) * ryn;
             const float v = (a + f) * dg - a * dl;
             cor[io] = v;
             cor[in] = -v;
@@ -210,7 +180,7 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
                        const std::array<vec1<float>*, NC>& sus, bool skip_boundary_polygons) {
     const int njoint = usable_joint_cells(g);
     const int npoly = g.ncells_poly < g.ncells ? g.ncells_poly : g.ncells;
-    const bool slots = npoly >= 1 && slot_layout(g, fs, cs);
+    offset_face_check(g, fs, cs);
     team_region(omp_get_max_threads(), [&] {
         if (njoint > 0)
             for (const comp& c : cs) zero_listed(g, g.cells_joint, njoint, *c.cor);
@@ -231,11 +201,7 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
         for (int gc = 1; gc <= npoly; ++gc) {
             if (fs.iwet(gc) == 0) continue;
             if (skip_boundary_polygons && has_ghost_neighbour(g, gc)) continue;
-            if (slots) {
-                polygon_faces_slots(g, fs, cs, gc);
-            } else {
-                for (int j = 1; j <= g.nface_own(gc); ++j) polygon_face(g, fs, cs, gc, g.face_own(j, gc));
-            }
+            polygon_faces(g, fs, cs, gc);
         }
         if (njoint > 0) {
             for (std::size_t n = 0; n < NC; ++n)
@@ -256,10 +222,9 @@ bool offset_in_team_usable(const grid_geom& g) {
     return usable_joint_cells(g) == 0 && g.ncells_poly >= g.ncells;
 }
 
-bool offset_in_team_prepare(const grid_geom& g, const flow_state& fs, deferred_state& st) {
+void offset_in_team_prepare(const grid_geom& g, const flow_state& fs, deferred_state& st) {
     deferred_alloc(g, st);
-    const std::array<comp, 2> cs = momentum_comps(fs, st);
-    return g.ncells >= 1 && slot_layout(g, fs, cs);
+    offset_face_check(g, fs, momentum_comps(fs, st));
 }
 
 // Each face is owned by exactly one active cell, whose iteration writes
@@ -269,7 +234,7 @@ bool offset_in_team_prepare(const grid_geom& g, const flow_state& fs, deferred_s
 // gc owns only, which the momentum face pass writes in its own iteration
 // for gc: behind an identical static loop over the cells that is the same
 // thread, so no barrier is needed before this pass either.
-void offset_in_team_pass_for(const grid_geom& g, const flow_state& fs, deferred_state& st, bool slots) {
+void offset_in_team_pass_for(const grid_geom& g, const flow_state& fs, deferred_state& st) {
     const std::array<comp, 2> cs = momentum_comps(fs, st);
     const int n = g.ncells;
 #pragma omp for schedule(static)
@@ -278,11 +243,7 @@ void offset_in_team_pass_for(const grid_geom& g, const flow_state& fs, deferred_
             for (int j = 1; j <= g.nface_own(gc); ++j) zero_face(g, cs, gc, g.face_own(j, gc));
             continue;
         }
-        if (slots) {
-            polygon_faces_slots<true>(g, fs, cs, gc);
-        } else {
-            for (int j = 1; j <= g.nface_own(gc); ++j) polygon_face<true>(g, fs, cs, gc, g.face_own(j, gc));
-        }
+        polygon_faces<true>(g, fs, cs, gc);
     }
 }
 

@@ -42,8 +42,8 @@ void defcorparagradvec(const grid_geom& g, const flow_state& fs, deferred_state&
 // active cells are all polygonal and none joint (offset_in_team_usable),
 // with the gradients fs.dux, duy, dvx, dvy, the same values as
 // defcorparagradvec(g, fs, st, fs.dux, ..., fs.su, fs.sv):
-//  - offset_in_team_prepare, outside the region: sizes st; true when the
-//    face arrays can be read by slot (its value is the `slots` argument);
+//  - offset_in_team_prepare, outside the region: sizes st and checks the
+//    shapes of the face arrays the pass reads;
 //  - offset_in_team_pass_for, an orphaned `omp for` over the cells with its
 //    closing barrier: writes every face slot of the active cells, so st
 //    needs no clearing. It reads acoef in the slots the cell owns and may
@@ -53,8 +53,8 @@ void defcorparagradvec(const grid_geom& g, const flow_state& fs, deferred_state&
 //    likewise), two orphaned `omp for` over the cells without a closing
 //    barrier, each writing its own cell.
 bool offset_in_team_usable(const grid_geom& g);
-bool offset_in_team_prepare(const grid_geom& g, const flow_state& fs, deferred_state& st);
-void offset_in_team_pass_for(const grid_geom& g, const flow_state& fs, deferred_state& st, bool slots);
+void offset_in_team_prepare(const grid_geom& g, const flow_state& fs, deferred_state& st);
+void offset_in_team_pass_for(const grid_geom& g, const flow_state& fs, deferred_state& st);
 void offset_in_team_transfer_for(const grid_geom& g, const deferred_state& st, flow_state& fs);
 
 // Scalar form that first evaluates the gradient of phi with the wet-cell

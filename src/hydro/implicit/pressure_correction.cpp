@@ -55,85 +55,55 @@ void face_coefficients(const grid_geom& g, const interp_state& is, flow_state& f
     }
 }
 
-// True when every array the pass below reads by slot has its full shape:
-// face arrays (nmaxfaces, ncells_total), cell arrays ncells_total.
-bool noskew_layout(const grid_geom& g, const interp_state& is, const flow_state& fs) {
-    return face_shaped(g, g.cell2cell, g.cell2cell_back, g.ds, g.dn, g.fnx, g.fny, is.fintp, fs.hk, fs.acoef,
-                       fs.flux) &&
-           cells_cover(g, fs.iwet, dcoef(fs), anb_ratio(fs), uhat(fs), vhat(fs), fs.p);
-}
-
 // Face coefficients and face fluxes without skewness correction in one pass
 // over the owned faces (orphaned `omp for`): the flux leaves the owner as F
 // and enters the neighbour as -F; both are 0 where a side is dry.
 void face_coefficients_fluxes_for(const grid_geom& g, const interp_state& is, flow_state& fs) {
     const int n = g.ncells;
-    if (noskew_layout(g, is, fs)) {
-        // The same with the face arrays read by slot.
-        const std::ptrdiff_t nf = g.nmaxfaces;
-        const int* c2c = g.cell2cell.data();
-        const int* back = g.cell2cell_back.data();
-        const float* dsa = g.ds.data();
-        const float* dna = g.dn.data();
-        const float* fnxa = g.fnx.data();
-        const float* fnya = g.fny.data();
-        const float* fint = is.fintp.data();
-        const float* hka = fs.hk.data();
-        float* ac = fs.acoef.data();
-        float* fl = fs.flux.data();
-        const int* wet = fs.iwet.data();
-        const float* dc = dcoef(fs).data();
-        const float* anb = anb_ratio(fs).data();
-        const float* uh = uhat(fs).data();
-        const float* vh = vhat(fs).data();
-        const float* pa = fs.p.data();
-#pragma omp for schedule(static)
-        for (int p = 1; p <= n; ++p) {
-            const std::ptrdiff_t pc = p - 1;
-            for (int m = 1; m <= g.nfaces_own(p); ++m) {
-                const std::ptrdiff_t io = pc * nf + (g.faces_own(m, p) - 1);
-                const int nb = c2c[io];
-                const std::ptrdiff_t nc = nb - 1;
-                const std::ptrdiff_t in = nc * nf + (back[io] - 1);
-                float a = 0.0f, f = 0.0f;
-                if (wet[nc] * wet[pc] != 0) {
-                    const float hk = hka[io], ds = dsa[io], dn = dna[io];
-                    const float fnx = fnxa[io], fny = fnya[io];
-                    const float dp = pa[nc] - pa[pc];
-                    if (nb > n) {
-                        a = face_coefficient_ghost(hk, ds, dn, dc[pc], anb[pc]);
-                        f = ds * hk * (uh[pc] * fnx + vh[pc] * fny - dc[pc] * hk * dp / dn);
-                    } else {
-                        const float w = fint[io];
-                        a = face_coefficient_inner(hk, ds, dn, w, dc[nc], dc[pc], anb[nc], anb[pc]);
-                        const float uf = w * uh[nc] + (1.0f - w) * uh[pc];
-                        const float vf = w * vh[nc] + (1.0f - w) * vh[pc];
-                        const float df = w * dc[nc] + (1.0f - w) * dc[pc];
-                        f = ds * hk * (uf * fnx + vf * fny - hk * dp * df / dn);
-                    }
-                }
-                ac[io] = a;
-                ac[in] = a;
-                fl[io] = f;
-                fl[in] = -f;
-            }
-        }
-        return;
-    }
+    const face_slots slot(g);
+    const int* c2c = g.cell2cell.data();
+    const int* back = g.cell2cell_back.data();
+    const float* dsa = g.ds.data();
+    const float* dna = g.dn.data();
+    const float* fnxa = g.fnx.data();
+    const float* fnya = g.fny.data();
+    const float* fint = is.fintp.data();
+    const float* hka = fs.hk.data();
+    float* ac = fs.acoef.data();
+    float* fl = fs.flux.data();
+    const vec1<float>& dc = dcoef(fs);
+    const vec1<float>& anb = anb_ratio(fs);
+    const vec1<float>& uh = uhat(fs);
+    const vec1<float>& vh = vhat(fs);
 #pragma omp for schedule(static)
     for (int p = 1; p <= n; ++p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
-            const int k = g.faces_own(m, p);
-            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+            const std::ptrdiff_t io = slot(g.faces_own(m, p), p);
+            const int nb = c2c[io];
+            const std::ptrdiff_t in = slot(back[io], nb);
             float a = 0.0f, f = 0.0f;
             if (fs.iwet(nb) * fs.iwet(p) != 0) {
-                a = face_coefficient(g, is, fs, k, p, nb);
-                f = noskew_face_flux(g, is, fs, k, p, nb);
+                const float hk = hka[io], ds = dsa[io], dn = dna[io];
+                const float fnx = fnxa[io], fny = fnya[io];
+                const float dp = fs.p(nb) - fs.p(p);
+                if (nb > n) {
+                    // Toward a ghost: the cell's own values.
+                    a = face_coefficient_ghost(hk, ds, dn, dc(p), anb(p));
+                    f = ds * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * hk * dp / dn);
+                } else {
+                    // F = ds hk (U_f . n - hk D_f (p_N - p_P) / dn).
+                    const float w = fint[io];
+                    a = face_coefficient_inner(hk, ds, dn, w, dc(nb), dc(p), anb(nb), anb(p));
+                    const float uf = w * uh(nb) + (1.0f - w) * uh(p);
+                    const float vf = w * vh(nb) + (1.0f - w) * vh(p);
+                    const float df = w * dc(nb) + (1.0f - w) * dc(p);
+                    f = ds * hk * (uf * fnx + vf * fny - hk * dp * df / dn);
+                }
             }
-            fs.acoef(k, p) = a;
-            fs.acoef(b, nb) = a;
-            fs.flux(k, p) = f;
-            fs.flux(b, nb) = -f;
+            ac[io] = a;
+            ac[in] = a;
+            fl[io] = f;
+            fl[in] = -f;
         }
     }
 }
@@ -265,9 +235,7 @@ bool polygons_only(const grid_geom& g) {
 // slot of the active cells is written once, by its owner.
 void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, flow_state& fs) {
     const int n = g.ncells;
-    // Every face array is (nmaxfaces, ncells_total) (mesh_layout): slot
-    // (k, c) is element (c - 1) nf + k - 1 of each, found once per side.
-    const std::ptrdiff_t nf = g.nmaxfaces;
+    const face_slots slot(g);
     const int* c2c = g.cell2cell.data();
     const int* back = g.cell2cell_back.data();
     const float* dsa = g.ds.data();
@@ -300,11 +268,10 @@ void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, f
     for (int p = 1; p <= n; ++p) {
         const std::ptrdiff_t pc = p - 1;
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
-            const int k = g.faces_own(m, p);
-            const std::ptrdiff_t io = pc * nf + (k - 1);
-            const int nb = c2c[io], b = back[io];
+            const std::ptrdiff_t io = slot(g.faces_own(m, p), p);
+            const int nb = c2c[io];
             const std::ptrdiff_t nc = nb - 1;
-            const std::ptrdiff_t in = nc * nf + (b - 1);
+            const std::ptrdiff_t in = slot(back[io], nb);
             float a = 0.0f, f = 0.0f, x = 0.0f;
             if (wet[nc] * wet[pc] != 0) {
                 const float hk = hka[io], ds = dsa[io], dn = dna[io];
@@ -346,15 +313,6 @@ void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, f
     }
 }
 
-// True when every face array the mesh loops index by slot has the shape
-// (nmaxfaces, ncells_total) and every cell array covers ncells_total.
-bool mesh_layout(const grid_geom& g, const interp_state& is, const imp_state& st, const flow_state& fs) {
-    return face_shaped(g, g.cell2cell, g.cell2cell_back, g.ds, g.dn, g.fnx, g.fny, g.rpx, g.rpy, is.fintp,
-                       fs.hk, fs.acoef, fs.flux, st.pp_temp) &&
-           cells_cover(g, fs.iwet, dcoef(fs), anb_ratio(fs), uhat(fs), vhat(fs), duhatx(fs), duhaty(fs),
-                       dvhatx(fs), dvhaty(fs), fs.p, fs.dpx, fs.dpy, fs.h, fs.dppx, fs.dppy);
-}
-
 // Sources of the current fluxes as sources_for, with one fifth of the sum
 // of the deferred skewness terms of the cell's faces added to su
 // (orphaned `omp for` without a closing barrier, as sources_for).
@@ -387,6 +345,10 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
     // are read by the sources: where there are none, their `omp single`
     // and its barrier are left out by every thread alike.
     const bool bnd_faces = !flux_face_fluxes_none(bs);
+    require_face_shape(g, "the pressure correction", "cell2cell", g.cell2cell, "cell2cell_back",
+                       g.cell2cell_back, "ds", g.ds, "dn", g.dn, "fnx", g.fnx, "fny", g.fny, "rpx", g.rpx,
+                       "rpy", g.rpy, "fintp", is.fintp, "hk", fs.hk, "acoef", fs.acoef, "flux", fs.flux,
+                       "pp_temp", st.pp_temp);
     if (!fc.skewcor) {
         // One thread team for the whole assembly. The face pass reads the
         // pseudo-velocities of both cells (barrier after them), the sources
@@ -409,7 +371,7 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
         });
         return;
     }
-    if (polygons_only(g) && mesh_layout(g, is, st, fs)) {
+    if (polygons_only(g)) {
         imp_flux_prepare(g, fc, fs);
         der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, uhat(fs), vhat(fs), duhatx(fs),
                          duhaty(fs), dvhatx(fs), dvhaty(fs));

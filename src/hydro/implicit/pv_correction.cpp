@@ -85,23 +85,15 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
     const float pfac = fc.pres_corr_fac;
     const float hmin = hp.hmin;
 
-    // Where every face array the first loop reads has the shape
-    // (nmaxfaces, ncells_total), a face slot (k, c) is element
-    // (c - 1) nmaxfaces + k - 1 of each, found once per side.
-    const bool slots = face_shaped(g, g.cell2cell, g.cell2cell_back, g.rpx, g.rpy, fs.acoef, fs.flux) &&
-                       cells_cover(g, fs.iwet, fs.h, fs.pp, dppx, dppy);
-    const std::ptrdiff_t nf = g.nmaxfaces;
+    require_face_shape(g, "the pressure-velocity correction", "cell2cell", g.cell2cell, "cell2cell_back",
+                       g.cell2cell_back, "rpx", g.rpx, "rpy", g.rpy, "acoef", fs.acoef, "flux", fs.flux);
+    const face_slots slot(g);
     const int* c2c = g.cell2cell.data();
     const int* back = g.cell2cell_back.data();
     const float* rpxa = g.rpx.data();
     const float* rpya = g.rpy.data();
     const float* ac = fs.acoef.data();
     float* fl = fs.flux.data();
-    const int* wet = fs.iwet.data();
-    const float* ha = fs.h.data();
-    const float* ppa = fs.pp.data();
-    const float* dppxa = dppx.data();
-    const float* dppya = dppy.data();
     const bool joint_skew = skew && njoint > 0;
 
     team_region(omp_get_max_threads(), [&] {
@@ -118,53 +110,30 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
         // fluxes of faces other threads have written, and the update below
         // scales pp and sets h, which the pass reads at neighbouring cells.
         const int npoly_skew = skew ? npoly : 0;
-        if (slots) {
 #pragma omp for schedule(static)
-            for (int p = 1; p <= n; ++p) {
-                const std::ptrdiff_t pc = p - 1;
-                if (wet[pc] == 0) continue;
-                const float c = ha[pc] * dc(p) / floored(1.0f - anb(p));
-                fs.u(p) -= c * dppxa[pc];
-                fs.v(p) -= c * dppya[pc];
-                const bool skew_cell = p <= npoly_skew;
-                for (int m = 1; m <= g.nfaces_own(p); ++m) {
-                    const std::ptrdiff_t io = pc * nf + (g.faces_own(m, p) - 1);
-                    const int nb = c2c[io];
-                    const std::ptrdiff_t nc = nb - 1;
-                    if (wet[nc] == 0) continue;
-                    const std::ptrdiff_t in = nc * nf + (back[io] - 1);
-                    const float a = ac[io];
-                    float f = fl[io] - (ppa[nc] - ppa[pc]) * a;
-                    if (skew_cell && nb <= n) {
-                        f += (dppxa[pc] * rpxa[io] + dppya[pc] * rpya[io] - dppxa[nc] * rpxa[in] -
-                              dppya[nc] * rpya[in]) *
-                             a;
-                    }
-                    fl[io] = f;
-                    fl[in] = -f;
+        for (int p = 1; p <= n; ++p) {
+            if (fs.iwet(p) == 0) continue;
+            // u_P -= h D / (1 - A) d(pp)/dx, v_P likewise.
+            const float c = fs.h(p) * dc(p) / floored(1.0f - anb(p));
+            fs.u(p) -= c * dppx(p);
+            fs.v(p) -= c * dppy(p);
+            const bool skew_cell = p <= npoly_skew;
+            for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                const std::ptrdiff_t io = slot(g.faces_own(m, p), p);
+                const int nb = c2c[io];
+                if (fs.iwet(nb) == 0) continue;
+                const std::ptrdiff_t in = slot(back[io], nb);
+                // F -= a (pp_N - pp_P), plus the skewness term
+                // a (grad pp_P . r_P - grad pp_N . r_N) at polygonal cells.
+                const float a = ac[io];
+                float f = fl[io] - (fs.pp(nb) - fs.pp(p)) * a;
+                if (skew_cell && nb <= n) {
+                    f += (dppx(p) * rpxa[io] + dppy(p) * rpya[io] - dppx(nb) * rpxa[in] -
+                          dppy(nb) * rpya[in]) *
+                         a;
                 }
-            }
-        } else {
-#pragma omp for schedule(static)
-            for (int p = 1; p <= n; ++p) {
-                if (fs.iwet(p) == 0) continue;
-                const float c = fs.h(p) * dc(p) / floored(1.0f - anb(p));
-                fs.u(p) -= c * dppx(p);
-                fs.v(p) -= c * dppy(p);
-                const bool skew_cell = p <= npoly_skew;
-                for (int m = 1; m <= g.nfaces_own(p); ++m) {
-                    const int k = g.faces_own(m, p);
-                    const int nb = g.cell2cell(k, p);
-                    if (fs.iwet(nb) == 0) continue;
-                    const int b = g.cell2cell_back(k, p);
-                    fs.flux(k, p) -= (fs.pp(nb) - fs.pp(p)) * fs.acoef(k, p);
-                    if (skew_cell && nb <= n) {
-                        fs.flux(k, p) += (dppx(p) * g.rpx(k, p) + dppy(p) * g.rpy(k, p) -
-                                          dppx(nb) * g.rpx(b, nb) - dppy(nb) * g.rpy(b, nb)) *
-                                         fs.acoef(k, p);
-                    }
-                    fs.flux(b, nb) = -fs.flux(k, p);
-                }
+                fl[io] = f;
+                fl[in] = -f;
             }
         }
 
