@@ -23,6 +23,7 @@
 #include "numerics/der_test_grids.hpp"
 #include "numerics/interp_face.hpp"
 #include "numerics/team_sums.hpp"
+#include "run/structure_run_fixture.hpp"
 #include "sed_step_fixture.hpp"
 #include "sediment/sed_conc_eq.hpp"
 #include "sediment/sed_stats.hpp"
@@ -272,6 +273,7 @@ TEST_P(SedBudget, BedAndLoadTogetherAreKept) {
     EXPECT_LT(std::fabs(total - total0), (bc.converged ? 5.0e-6 : 1.0e-3) * gross)
         << "change " << total - total0 << ", gross " << gross;
     if (nsed > 1) {
+        EXPECT_EQ(nl, 5);
         EXPECT_LT(worst_sum, 1.0e-6);
         EXPECT_GE(pmin, 1.0e-20f);
         EXPECT_LE(pmax, 1.0f);
@@ -764,6 +766,80 @@ TEST(SedStep, BehindTheFlowStepTheBudgetMovesOnlyByTheFlowsVolumeResidual) {
         << "change " << change << ", explained " << explained << ", allowance " << allowance;
     EXPECT_LT(std::fabs(change), bound + allowance) << "change " << change << ", bound " << bound;
     EXPECT_LT(worst_step, 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Structures in the basin under the circulating current, morfac 10: the
+// cells of a tide gate and of a weir never change their bed, and a rubble
+// mound's cell changes by the bed change of its water column divided by the
+// mound's porosity, (morfac dt / ((1 - n) rho_s)) (alpha ws (C - C*) + Sb) /
+// porosity at the converged concentration, in every step.
+TEST(SedStep, GateAndWeirCellsKeepTheirBedAndAMoundsChangeFillsItsPores) {
+    qel::runtest::quiet_run quiet("sed_structures");
+    const auto dir = qel::dertest::fresh_dir("sed_structures_reports");
+    qel::runtest::flow_model_opts o;
+    o.dt = 10.0f;
+    o.structures = [&dir](model& m) {
+        const auto id = [&m](float x, float y) {
+            return std::to_string(qel::runtest::input_id_at(m.grid, x, y));
+        };
+        qel::runtest::add_structures(
+            m,
+            "TIDE_GATE 1 1 " + id(55.0f, 55.0f) +
+                " 1 2 0.8 0.8 1 -3 1\n"
+                "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 1\nCELLS " +
+                id(145.0f, 65.0f) +
+                "\nDISTRIBUTION_COEFFICIENT 1\nORIENTATION 2\nTYPE 1\n"
+                "FLOW_COEFFICIENT 0.55 0.55\nCREST_ELEVATION -1.5\nMETH 1\nWEIR_END\n"
+                "RUBBLE_MOUND 1 1 " +
+                id(95.0f, 35.0f) + " 0.5 0.4 3\n",
+            (dir / "run").string());
+    };
+    auto mp = qel::runtest::make_flow_model(
+        qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), [](float, float) { return -2.0f; },
+        [](float, float) { return 0.0f; }, o);
+    model& m = *mp;
+    ASSERT_EQ(m.structs.tg.ntidegate, 1);
+    ASSERT_EQ(m.structs.wr.nweir, 1);
+    ASSERT_EQ(m.structs.rm.nrubble, 1);
+    const int gate = qel::runtest::cell_at(m.grid, 55.0f, 55.0f),
+              weir = qel::runtest::cell_at(m.grid, 145.0f, 65.0f),
+              mound = qel::runtest::cell_at(m.grid, 95.0f, 35.0f);
+    qel::sedtest::sed_test_classes(m.sed, {0.2f});
+    converged(m);
+    m.sed.morfac = 10.0f;
+    qel::sed_init({m.grid, m.hydro, m.ctrl, m.structs, m.run, m.waves, m.flow.h, m.bnd}, m.sed, m.sedst);
+    m.imp.visk_face.fill(0.05f);
+    const auto psi = gyre(200.0, 120.0, 40.0);
+    qel::sedtest::stream_fluxes(m.grid, psi, m.flow);
+    qel::sedtest::stream_velocities(m.grid, psi, m.flow);
+    set_capacity(m, 0.1f);
+    const qel::sed_state& ss = m.sedst;
+    const float zb_gate = m.grid.zb(gate), zb_weir = m.grid.zb(weir);
+    const double f =
+        static_cast<double>(m.sed.morfac) * m.ctrl.dtime / ((1.0 - m.sed.porosity) * m.sed.rhosed);
+    double mound_change = 0.0;
+    for (int s = 0; s < 20; ++s) {
+        const float h_old = m.flow.h(mound);
+        time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+        qel::sediment_step(m);
+        EXPECT_EQ(ss.dzb(gate), 0.0f) << "step " << s;
+        EXPECT_EQ(ss.dzb(weir), 0.0f) << "step " << s;
+        // the converged concentration, before the bed update kept h C
+        const double c = static_cast<double>(ss.Ctk(mound, 1)) * m.flow.h(mound) / h_old;
+        const double column =
+            f * (ss.alphat(mound) * ss.wsfall(1) * (c - ss.Ctkstar(mound, 1)) + ss.Sb(mound, 1));
+        EXPECT_NEAR(ss.dzb(mound), column / 0.4, 1.0e-5 * std::fabs(column) + 1.0e-12) << "step " << s;
+        mound_change += std::fabs(ss.dzb(mound));
+        qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+    }
+    EXPECT_EQ(m.grid.zb(gate), zb_gate);
+    EXPECT_EQ(m.grid.zb(weir), zb_weir);
+    EXPECT_GT(mound_change, 0.0);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
