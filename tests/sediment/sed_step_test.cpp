@@ -367,8 +367,8 @@ std::ptrdiff_t first_difference(const std::vector<float>& a, const std::vector<f
     return -1;
 }
 
-// The three-class graded run on a basin large enough for every thread to
-// work: after three steps the bed, the layers and their fractions, the
+// The three-class graded run, with slope diffusion and avalanching, on a
+// basin large enough for every thread to work: after three steps the bed, the layers and their fractions, the
 // concentrations and the printed lines are the same bits on 1 and 8
 // threads.
 TEST(SedStep, GradedRunIsTheSameOnOneAndEightThreads) {
@@ -385,6 +385,7 @@ TEST(SedStep, GradedRunIsTheSameOnOneAndEightThreads) {
         sed_basin b(qel::dertest::uniform_cart(96, 96, 10.0f, 10.0f), 2.0f, {0.1f, 0.2f, 0.4f}, [](model& m) {
             m.sed.morfac = 10.0f;
             m.sed.aval_on = true;
+            m.sed.slope_diff_on = true;
         });
         model& m = b.m();
         ASSERT_GE(m.grid.ncells, qel::solver_parallel_min);
