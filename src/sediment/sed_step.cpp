@@ -311,11 +311,12 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         sp.errpbk = 0.0f;
         for (int ks = 1; ks <= nsed; ++ks) {
             const sed_state::class_system& sys = ss.sys[static_cast<std::size_t>(ks - 1)];
-            sed_class_sources(in, ks, sp, ss, sys.su, sys.sp, fs.su, fs.sp);
+            // the solve starts from the class's concentrations, ghosts included
+            sed_class_sources(in, ks, sp, ss, sys.su, sys.sp, fs.su, fs.sp, &phi);
+            std::copy(&ss.Ctk(n, ks) + 1, &ss.Ctk(n, ks) + 1 + (nt - n), phi.data() + n);
             if (on_flow_acoef)
                 std::copy(sys.acoef.data(), sys.acoef.data() + sys.acoef.size(), fs.acoef.data());
             const mat1<float>& acoef = on_flow_acoef ? fs.acoef : sys.acoef;
-            column_to(ss.Ctk, ks, nt, phi);
             if (grad_each_solve) {
                 column_to(ss.dCtkx, ks, nt, gx);
                 column_to(ss.dCtky, ks, nt, gy);
