@@ -65,19 +65,15 @@ void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& s
     const flow_state& fs = e.fs;
     const int n = g.ncells;
     const float coef = sp.slope_diff_coef;
-    // Every class in one team: each loop below ends with the team's
-    // barrier, so that the next reads what all threads wrote.
-    team_region(sed_team(n), [&] {
+    sed_cell_team(n, [&] {
         for (int k = 1; k <= sp.nsed; ++k) {
             // qb = h U (1 - rsk) Ctk
-#pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i)
-                ss.qbk(i, k) = fs.h(i) * fs.uv(i) * (1.0f - ss.rsk(i, k)) * ss.Ctk(i, k);
+            team_cells(
+                n, [&](int i) { ss.qbk(i, k) = fs.h(i) * fs.uv(i) * (1.0f - ss.rsk(i, k)) * ss.Ctk(i, k); });
 
-                // a_f = wet_i wet_nb ds/dn / ((1 - w)/qb_i + w/qb_nb), formed by the face's owner;
-                // nothing crosses a face to a ghost cell (open boundary or wall) or an edge
-#pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i) {
+            // a_f = wet_i wet_nb ds/dn / ((1 - w)/qb_i + w/qb_nb), formed by the face's owner;
+            // nothing crosses a face to a ghost cell (open boundary or wall) or an edge
+            team_cells(n, [&](int i) {
                 const float qi = ss.qbk(i, k);
                 for (int j = 1; j <= g.nface_own(i); ++j) {
                     const int m = g.face_own(j, i);
@@ -97,34 +93,33 @@ void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& s
                     acoef(m, i) = c;
                     acoef(g.cell2cell_back(m, i), nb) = c;
                 }
-            }
+            });
 
             // A cell on its hard bottom gives nothing to lower neighbours
-            // (few cells: one thread)
-#pragma omp single
-            for (std::size_t j = 1; j <= ss.hb_cells.size(); ++j) {
-                const int a = ss.hb_cells(static_cast<std::ptrdiff_t>(j));
-                if (!(g.zb(a) <= ss.hb_zb(a))) continue;
-                for (int m = 1; m <= g.ncface(a); ++m) {
-                    const int nb = g.cell2cell(m, a);
-                    if (nb < 1 || nb > n) continue;  // carries nothing already
-                    if (g.zb(nb) <= ss.hb_zb(nb) || g.zb(nb) < g.zb(a)) {
-                        acoef(m, a) = 0.0f;
-                        acoef(g.cell2cell_back(m, a), nb) = 0.0f;
+            team_once([&] {
+                for (std::size_t j = 1; j <= ss.hb_cells.size(); ++j) {
+                    const int a = ss.hb_cells(static_cast<std::ptrdiff_t>(j));
+                    if (!(g.zb(a) <= ss.hb_zb(a))) continue;
+                    for (int m = 1; m <= g.ncface(a); ++m) {
+                        const int nb = g.cell2cell(m, a);
+                        if (nb < 1 || nb > n) continue;  // carries nothing already
+                        if (g.zb(nb) <= ss.hb_zb(nb) || g.zb(nb) < g.zb(a)) {
+                            acoef(m, a) = 0.0f;
+                            acoef(g.cell2cell_back(m, a), nb) = 0.0f;
+                        }
                     }
                 }
-            }
+            });
 
             // Sb = c sum_f a_f (zb1_nb - zb1_i) / A_i
-#pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i) {
+            team_cells(n, [&](int i) {
                 float s = 0.0f;
                 for (int m = 1; m <= g.ncface(i); ++m) {
                     const int nb = g.cell2cell(m, i);
                     if (nb >= 1 && nb <= n) s += acoef(m, i) * (ss.zb1(nb) - ss.zb1(i));
                 }
                 ss.Sb(i, k) = coef * s / g.areap(i);
-            }
+            });
         }
     });
 }
