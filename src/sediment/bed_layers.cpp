@@ -170,6 +170,21 @@ void bedgrad(const grid_geom& g, const flow_state& fs, const sed_params& sp, sed
             ss.db(i, nl - 1) = half;
             ss.db(i, nl) = half;
         }
+
+        // p_k := max(p_k, 1e-20) / sum_j max(p_j, 1e-20) in layers 2..nl. A
+        // layer's thickness is rounded to single precision while its
+        // classes' contents are not, so the fractions would drift off a sum
+        // of 1 by that rounding at every step (steadily where the exchange
+        // is smaller than the rounding of the thickness).
+        for (int l = 2; l <= nl; ++l) {
+            mat1<float>& Pl = P(l);
+            float sum = 0.0f;
+            for (int k = 1; k <= nsed; ++k) {
+                Pl(i, k) = max_bound(Pl(i, k), 1.0e-20f);
+                sum += Pl(i, k);
+            }
+            for (int k = 1; k <= nsed; ++k) Pl(i, k) /= sum;
+        }
     });
 }
 

@@ -81,13 +81,12 @@ void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& s
         return false;
     };
 
-    team_region(sed_team(n), [&] {
-    // qb = h U (1 - rsk) Ctk
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
+    sed_cell_team(n, [&] {
+        // qb = h U (1 - rsk) Ctk
+        team_cells(n, [&](int i) {
             const float hu = fs.h(i) * fs.uv(i);
             for (int k = 1; k <= nsed; ++k) ss.qbk(i, k) = hu * (1.0f - ss.rsk(i, k)) * ss.Ctk(i, k);
-        }
+        });
         // Sb = c sum_f a_f (zb1_nb - zb1_i) / A_i, every class, with
         // a_f = wet_i wet_nb ds/dn / ((1 - w)/qb_own + w/qb_other) as the
         // face's owner forms it (w, ds/dn of the owner's side), so that both
@@ -95,8 +94,7 @@ void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& s
         // ghost cell (open boundary or wall) or an edge, nor from a cell on
         // its hard bottom to a lower neighbour or one also on its hard bottom.
         // acoef keeps the last class's coefficients.
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
+        team_cells(n, [&](int i) {
             constexpr int kb = 8;  // classes per sweep over the faces
             const bool ex_i = hb_on && exposed(i);
             for (int k0 = 1; k0 <= nsed; k0 += kb) {
@@ -135,7 +133,7 @@ void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& s
                 }
                 for (int k = k0; k <= k1; ++k) ss.Sb(i, k) = coef * s[k - k0] / g.areap(i);
             }
-        }
+        });
     });
 }
 

@@ -12,7 +12,9 @@ namespace {
 
 // s = A alpha ws, the exchange coefficient of a cell (0 for a class that
 // does not settle).
-inline float exchange_coef(float area, float alpha, float ws) { return ws == 0.0f ? 0.0f : area * alpha * ws; }
+inline float exchange_coef(float area, float alpha, float ws) {
+    return ws == 0.0f ? 0.0f : area * alpha * ws;
+}
 
 // Time term of class ks in cell i, scaled by f = w A / dt: su and sp.
 template <bool three_level>
@@ -129,8 +131,8 @@ void sed_hardbottom_cap(const grid_geom& g, float dt, int ks, const sed_params& 
     }
 }
 
-void sed_class_prepare(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp, const sed_state& ss,
-                       mat1<float>& acoef, vec1<float>& su_time, vec1<float>& sp_fixed) {
+void sed_class_prepare(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp,
+                       const sed_state& ss, mat1<float>& acoef, vec1<float>& su_time, vec1<float>& sp_fixed) {
     const std::size_t nt = static_cast<std::size_t>(in.g.ncells_total);
     const bool three = in.ctrl.time_levels == 2 && ss.Ctk2.size() >= nt * ss.Ctk.size2() &&
                        ss.btk2.size() >= nt * ss.btk.size2() && in.fs.h2.size() >= nt;
@@ -143,7 +145,8 @@ void sed_class_prepare(const sed_conc_inputs& in, conv_fn f, int ks, const sed_p
 }
 
 void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, sed_state& ss,
-                       const vec1<float>& su_time, const vec1<float>& sp_fixed, vec1<float>& su, vec1<float>& spc) {
+                       const vec1<float>& su_time, const vec1<float>& sp_fixed, vec1<float>& su,
+                       vec1<float>& spc, vec1<float>* start) {
     const grid_geom& g = in.g;
     const flow_state& fs = in.fs;
     const int n = g.ncells;
@@ -158,7 +161,10 @@ void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, 
         const int w = fs.iwet(i);
         su(i) = w == 1 ? su_time(i) + exchange_coef(g.areap(i), ss.alphat(i), ws) * cstar : 0.0f;
         spc(i) = sp_fixed(i);
-        if (w != 0) continue;
+        if (w != 0) {
+            if (start != nullptr) (*start)(i) = ss.Ctk(i, ks);
+            continue;
+        }
         // A dry cell next to wet cells starts the solve from the
         // concentration of its lowest-numbered wet neighbour (wet cells are
         // not written here).
@@ -168,6 +174,7 @@ void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, 
             if (nb <= n && fs.iwet(nb) == 1 && nb < from) from = nb;
         }
         if (from != INT_MAX) ss.Ctk(i, ks) = ss.Ctk(from, ks);
+        if (start != nullptr) (*start)(i) = ss.Ctk(i, ks);
     }
 }
 

@@ -25,10 +25,10 @@ namespace qel {
 // diffusivity (the step writes it before assembling).
 struct sed_conc_inputs {
     const grid_geom& g;
-    const flow_ctrl& ctrl;        // dtime, time levels and their weights
-    const flow_state& fs;         // iwet, h, h1, h2, hk, flux, visk
-    const mat1<float>& fintp;     // face interpolation weight of the neighbour
-    const vec1<float>& ustar;     // bed friction velocity (m/s)
+    const flow_ctrl& ctrl;               // dtime, time levels and their weights
+    const flow_state& fs;                // iwet, h, h1, h2, hk, flux, visk
+    const mat1<float>& fintp;            // face interpolation weight of the neighbour
+    const vec1<float>& ustar;            // bed friction velocity (m/s)
     std::function<void(int)> fail_dump;  // solver failure dump of a cell, equation 4
 };
 
@@ -55,11 +55,14 @@ void coeffsourcesink_c(const sed_conc_inputs& in, conv_fn f, int ks, const sed_p
 // hard-bottom cells change, that is acoef, the time term of su (su_time)
 // and sp - A alpha ws (sp_fixed), with its failure check. sed_class_sources:
 // the rest, pass 2, C* and su = su_time + A alpha ws C*, sp = sp_fixed, and
-// the start values of the dry cells. coeffsourcesink_c is the two in a row.
-void sed_class_prepare(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp, const sed_state& ss,
-                       mat1<float>& acoef, vec1<float>& su_time, vec1<float>& sp_fixed);
+// the start values of the dry cells; with start given, also the start of
+// the solve, start(i) = Ctk(i, ks) for every active cell afterwards.
+// coeffsourcesink_c is the two in a row.
+void sed_class_prepare(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp,
+                       const sed_state& ss, mat1<float>& acoef, vec1<float>& su_time, vec1<float>& sp_fixed);
 void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, sed_state& ss,
-                       const vec1<float>& su_time, const vec1<float>& sp_fixed, vec1<float>& su, vec1<float>& spc);
+                       const vec1<float>& su_time, const vec1<float>& sp_fixed, vec1<float>& su,
+                       vec1<float>& spc, vec1<float>* start = nullptr);
 
 // Capacity limit of class ks at the hard-bottom cells: one step (of morfac,
 // at least 1) erodes no more of the class than lies above the hard bottom:

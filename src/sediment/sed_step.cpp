@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
@@ -19,22 +19,23 @@
 #include "sediment/adaptation.hpp"
 #include "sediment/avalanche.hpp"
 #include "sediment/bed_change.hpp"
-#include "sediment/bed_layers.hpp"
 #include "sediment/bed_composition.hpp"
+#include "sediment/bed_layers.hpp"
 #include "sediment/bed_slope.hpp"
 #include "sediment/capacity_formulas.hpp"
 #include "sediment/capacity_lundvarl.hpp"
+#include "sediment/const_waves.hpp"
 #include "sediment/hiding.hpp"
 #include "sediment/mixing_layer.hpp"
-#include "sediment/total_load_corr.hpp"
-#include "sediment/vertical_mixing.hpp"
-#include "sediment/const_waves.hpp"
 #include "sediment/sed_balance_log.hpp"
 #include "sediment/sed_boundary_inflow.hpp"
 #include "sediment/sed_cell_dump.hpp"
 #include "sediment/sed_conc_eq.hpp"
 #include "sediment/sed_stats.hpp"
+#include "sediment/sed_team.hpp"
 #include "sediment/sed_wave_transport.hpp"
+#include "sediment/total_load_corr.hpp"
+#include "sediment/vertical_mixing.hpp"
 #include "structures/struct_transport.hpp"
 
 namespace qel {
@@ -59,13 +60,17 @@ void size_scratch(const grid_geom& g, int nsed, sed_state& ss) {
     }
 }
 
+// v(i) = a(i, k), i = 1..n, shared by the team on large grids.
 void column_to(const mat1<float>& a, int k, int n, vec1<float>& v) {
     const float* c = &a(1, k);
-    std::copy(c, c + n, v.data());
+    float* d = v.data();
+    sed_each_cell(n, [&](int i) { d[i - 1] = c[i - 1]; });
 }
 
 void column_from(const vec1<float>& v, int n, int k, mat1<float>& a) {
-    std::copy(v.data(), v.data() + n, &a(1, k));
+    const float* c = v.data();
+    float* d = &a(1, k);
+    sed_each_cell(n, [&](int i) { d[i - 1] = c[i - 1]; });
 }
 
 // Deferred correction of class ks on the iterate phi with its gradients.
@@ -127,13 +132,15 @@ void open_boundaries(sed_step_env& e, int ks, sed_state& ss, vec1<float>& phi) {
 }
 
 // C := min(max(C, 0), cap_max) over the active cells, a value that is not a
-// number becoming 0; rsc := min(rsc, residual). Returns the cells that were
-// not a number and the first of them.
+// number becoming 0, into phi and column ks of Ctk; rsc := min(rsc, residual),
+// rsc taken as 0 for the first class of an iteration. Returns the cells that
+// were not a number and the first of them.
 struct nan_count {
     int cells = 0;
     int first = 0;
 };
-nan_count bound_class(int n, float cap_max, const vec1<float>& res, vec1<float>& phi, vec1<float>& rsc) {
+nan_count bound_class(int n, float cap_max, const vec1<float>& res, bool first_class, vec1<float>& phi,
+                      vec1<float>& rsc, mat1<float>& ctk, int ks) {
     int cells = 0, first = n + 1;
 #pragma omp parallel for schedule(static) reduction(+ : cells) reduction(min : first) if (n >= solver_parallel_min)
     for (int i = 1; i <= n; ++i) {
@@ -143,8 +150,11 @@ nan_count bound_class(int n, float cap_max, const vec1<float>& res, vec1<float>&
             ++cells;
             first = first < i ? first : i;
         }
-        phi(i) = c < 0.0f ? 0.0f : (c > cap_max ? cap_max : c);
-        if (res(i) < rsc(i)) rsc(i) = res(i);
+        c = c < 0.0f ? 0.0f : (c > cap_max ? cap_max : c);
+        phi(i) = c;
+        ctk(i, ks) = c;
+        const float r = first_class ? 0.0f : rsc(i);
+        rsc(i) = res(i) < r ? res(i) : r;
     }
     return {cells, cells > 0 ? first : 0};
 }
@@ -196,12 +206,23 @@ void sed_capacity_eval(const q3d_env& q, const sed_params& sp, sed_state& ss) {
     hidexp_step(fe.g, sp, ss);
     if (sp.slope_form == 1) bedslopecor_dey(fe, sp, ss);
     switch (sp.sed_formula) {
-        case sedform_lundvarl: sedcapac_lundvarl(fe, sp, ss); break;
-        case sedform_vanrijn: sedcapac_vanrijn(fe, sp, ss); break;
-        case sedform_watanabe: sedcapac_watanabe(fe, sp, ss); break;
-        case sedform_soulsby: sedcapac_soulsby(fe, sp, ss); break;
-        case sedform_wu: sedcapac_wu(fe, sp, ss); break;
-        default: break;
+        case sedform_lundvarl:
+            sedcapac_lundvarl(fe, sp, ss);
+            break;
+        case sedform_vanrijn:
+            sedcapac_vanrijn(fe, sp, ss);
+            break;
+        case sedform_watanabe:
+            sedcapac_watanabe(fe, sp, ss);
+            break;
+        case sedform_soulsby:
+            sedcapac_soulsby(fe, sp, ss);
+            break;
+        case sedform_wu:
+            sedcapac_wu(fe, sp, ss);
+            break;
+        default:
+            break;
     }
     if (sp.sed_formula != sedform_lundvarl) sed_vertical_mixing(q, sp, ss);
 }
@@ -247,9 +268,14 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     sp.errpbk_prev = 0.0f;
 
     const conv_fn cf = conv_for_transport(e.ctrl.advection_scheme);
-    const sed_conc_inputs in{g, e.ctrl, fs, e.interp.fintp, e.fr.ustar,
-                             e.sm.fail_dump ? std::function<void(int)>([&e](int c) { e.sm.fail_dump(c, var_sed); })
-                                            : std::function<void(int)>()};
+    const sed_conc_inputs in{g,
+                             e.ctrl,
+                             fs,
+                             e.interp.fintp,
+                             e.fr.ustar,
+                             e.sm.fail_dump
+                                 ? std::function<void(int)>([&e](int c) { e.sm.fail_dump(c, var_sed); })
+                                 : std::function<void(int)>()};
     const int maxiter = std::max(sp.sed_maxiter, 5);
     std::vector<bool> nan_told(static_cast<std::size_t>(nsed), false);
     vec1<float>& phi = ss.step_phi;
@@ -265,8 +291,9 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     // The deferred correction, the open-boundary rule, the structures and
     // the debug scan work on the flow's acoef; otherwise the solve takes the
     // class's own.
-    const bool on_flow_acoef = deferred_runs(g, e.ctrl) || e.bnd.nbndstr > 0 || e.rc.debug_mode ||
-                           (e.structs != nullptr && (e.structs->tg.ntidegate > 0 || e.structs->wr.nweir > 0));
+    const bool on_flow_acoef =
+        deferred_runs(g, e.ctrl) || e.bnd.nbndstr > 0 || e.rc.debug_mode ||
+        (e.structs != nullptr && (e.structs->tg.ntidegate > 0 || e.structs->wr.nweir > 0));
     // On grids of regular cells the gradients are read by no part of the
     // iteration (the deferred corrections there take none) and depend on
     // the concentrations alone: they are evaluated once, after it. Elsewhere
@@ -276,16 +303,20 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     const double t_iter = omp_get_wtime();
     ss.setup_seconds += t_iter - t_start;
     int it = 0;
+    // rsc of the active cells starts from 0 at the first class of every
+    // iteration (bound_class); nothing else writes the ghosts' entries.
+    std::fill(ss.rsc.data() + n, ss.rsc.data() + ss.rsc.size(), 0.0f);
     for (it = 1; it <= maxiter; ++it) {
-        ss.rsc.fill(0.0f);
         sp.Ctk_res = 0.0f;
         sp.errpbk = 0.0f;
         for (int ks = 1; ks <= nsed; ++ks) {
             const sed_state::class_system& sys = ss.sys[static_cast<std::size_t>(ks - 1)];
-            sed_class_sources(in, ks, sp, ss, sys.su, sys.sp, fs.su, fs.sp);
-            if (on_flow_acoef) std::copy(sys.acoef.data(), sys.acoef.data() + sys.acoef.size(), fs.acoef.data());
+            // the solve starts from the class's concentrations, ghosts included
+            sed_class_sources(in, ks, sp, ss, sys.su, sys.sp, fs.su, fs.sp, &phi);
+            std::copy(&ss.Ctk(n, ks) + 1, &ss.Ctk(n, ks) + 1 + (nt - n), phi.data() + n);
+            if (on_flow_acoef)
+                std::copy(sys.acoef.data(), sys.acoef.data() + sys.acoef.size(), fs.acoef.data());
             const mat1<float>& acoef = on_flow_acoef ? fs.acoef : sys.acoef;
-            column_to(ss.Ctk, ks, nt, phi);
             if (grad_each_solve) {
                 column_to(ss.dCtkx, ks, nt, gx);
                 column_to(ss.dCtky, ks, nt, gy);
@@ -308,22 +339,25 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             }
             sp.Ctk_res = std::max(sp.Ctk_res, e.ctrl.resnorm(var_sed));
 
-            const nan_count bad = bound_class(n, sp.cap_max, ss.rsctk, phi, ss.rsc);
+            const nan_count bad = bound_class(n, sp.cap_max, ss.rsctk, ks == 1, phi, ss.rsc, ss.Ctk, ks);
             if (bad.cells > 0 && !nan_told[static_cast<std::size_t>(ks - 1)]) {
                 nan_told[static_cast<std::size_t>(ks - 1)] = true;
-                diag_warning("Sediment concentration not a number after the solve, set to 0",
-                             "  Size class: " + std::to_string(ks) + ", iteration " + std::to_string(it),
-                             "  First cell: " + std::to_string(bad.first) + ", cells: " + std::to_string(bad.cells),
-                             "  Time (hrs): " + hours_text(e.ctrl.timehrs));
+                diag_warning(
+                    "Sediment concentration not a number after the solve, set to 0",
+                    "  Size class: " + std::to_string(ks) + ", iteration " + std::to_string(it),
+                    "  First cell: " + std::to_string(bad.first) + ", cells: " + std::to_string(bad.cells),
+                    "  Time (hrs): " + hours_text(e.ctrl.timehrs));
             }
-            column_from(phi, n, ks, ss.Ctk);
             if (grad_each_solve) class_gradients(e, ks, phi, gx, gy, ss);
         }
 
-        // The bed source Sb holds this iteration's terms only.
+        // The bed source Sb holds this iteration's terms only: bedslope
+        // writes it afresh in every active cell, else it starts from 0.
         const double t_bed = omp_get_wtime();
-        ss.Sb.fill(0.0f);
-        if (sp.slope_diff_on) bedslope(fe, e.interp, sp, ss, fs.acoef);
+        if (sp.slope_diff_on)
+            bedslope(fe, e.interp, sp, ss, fs.acoef);
+        else
+            ss.Sb.fill(0.0f);
         if (sp.wave_sed_on) sed_wave_transport(e, sp, ss);
         if (sp.single_size)
             bedchange(g, e.ctrl, sp, ss);

@@ -2,12 +2,13 @@
 // the sediment that the water column exchanges with the bed, still water
 // stays still, the bed update (gradients, depths, loads, warnings), the
 // graded layers' content and the same bits on any thread count.
-#include <gtest/gtest.h>
+#include "sediment/sed_step.hpp"
 
+#include <gtest/gtest.h>
 #include <omp.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <numbers>
@@ -16,15 +17,16 @@
 #include <utility>
 #include <vector>
 
+#include "control/fatal.hpp"
+#include "hydro/implicit/volume_residual.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/der_test_grids.hpp"
 #include "numerics/interp_face.hpp"
 #include "numerics/team_sums.hpp"
-#include "control/fatal.hpp"
+#include "run/structure_run_fixture.hpp"
+#include "sed_step_fixture.hpp"
 #include "sediment/sed_conc_eq.hpp"
 #include "sediment/sed_stats.hpp"
-#include "sediment/sed_step.hpp"
-#include "sed_step_fixture.hpp"
 
 namespace {
 
@@ -42,7 +44,9 @@ struct basin_grid {
     qel::grid_geom (*make)();
 };
 
-void PrintTo(const basin_grid& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const basin_grid& b, std::ostream* os) {
+    *os << b.name;
+}
 
 class SedStepGrids : public ::testing::TestWithParam<basin_grid> {};
 
@@ -85,9 +89,10 @@ TEST_P(SedStepGrids, ClosedBasinLoadChangesOnlyByTheBedExchange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SedStepGrids,
-    ::testing::Values(basin_grid{"cartesian", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); }},
-                      basin_grid{"telescoping", [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }},
-                      basin_grid{"mesh", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); }}),
+    ::testing::Values(
+        basin_grid{"cartesian", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); }},
+        basin_grid{"telescoping", [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }},
+        basin_grid{"mesh", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -113,7 +118,8 @@ TEST(SedConcEq, DryCellIsTheMeanOfItsWetNeighboursAndStartsFromTheLowest) {
     int lowest = g.ncells + 1;
     for (int k = 1; k <= g.ncface(dry); ++k) lowest = std::min(lowest, g.cell2cell(k, dry));
     for (int i = 1; i <= g.ncells; ++i) m.sedst.Ctk(i, 1) = 0.01f * static_cast<float>(i);
-    qel::coeffsourcesink_c(inputs_of(m), qel::conv_upwind, 1, m.sed, m.sedst, m.flow.acoef, m.flow.su, m.flow.sp);
+    qel::coeffsourcesink_c(inputs_of(m), qel::conv_upwind, 1, m.sed, m.sedst, m.flow.acoef, m.flow.su,
+                           m.flow.sp);
     EXPECT_EQ(m.sedst.Ctk(dry, 1), 0.01f * static_cast<float>(lowest));
     EXPECT_EQ(m.flow.su(dry), 0.0f);
     EXPECT_EQ(m.flow.sp(dry), 0.0f);
@@ -137,9 +143,9 @@ TEST(SedConcEq, HardBottomLimitsTheCapacityWhereThereIsExchange) {
     model& m = b.m();
     qel::sed_state& ss = m.sedst;
     ss.hb_cells = {3, 4, 5};
-    ss.hb_zb(3) = m.grid.zb(3);          // on the hard bottom
-    ss.hb_zb(4) = m.grid.zb(4);          // on it too, but no exchange
-    ss.hb_zb(5) = m.grid.zb(5) - 1.0f;   // a metre of sand above it
+    ss.hb_zb(3) = m.grid.zb(3);         // on the hard bottom
+    ss.hb_zb(4) = m.grid.zb(4);         // on it too, but no exchange
+    ss.hb_zb(5) = m.grid.zb(5) - 1.0f;  // a metre of sand above it
     ss.alphat(4) = 0.0f;
     ss.CtstarP.fill(0.5f);
     ss.Ctk.fill(0.0f);
@@ -174,17 +180,37 @@ namespace {
 
 // The whole sediment budget of a closed basin under the circulating
 // current: bed (1 - n) rho_s sum A dzb / morfac plus suspended sum A h C /
-// beta stays as it was, to 1e-5 of the gross bed exchange (the bed, the
-// depth and the load are single precision), over 200 steps, for one class and for three classes in five layers, with
-// morfac 1 and 10. A graded bed keeps fractions that sum to 1.
+// beta stays as it was over 200 steps, for one class and for three classes
+// in five layers, with morfac 1 and 10, on every grid kind.
+//
+// With the iteration run to its limit and the class solves to a residual
+// of 1e-12 the budget closes to 5e-6 of the gross bed exchange (measured
+// 1.5e-6 to 2.4e-6). What is left is the rounding of the single-precision
+// concentrations: the under-relaxed iteration approaches the solution from
+// one side and stops where a step is below half a rounding unit of C, so
+// every cell keeps a residual of a fraction of a unit with the sign of the
+// approach (3e-8 of the stored load per step while the load grows). With
+// the relaxation at 1 the same runs close to 1.0e-6 to 1.1e-6 on the
+// Cartesian grid, 1.6e-7 to 7e-7 on the others; with the result of every
+// class solve corrected by one Jacobi sweep in double precision and rounded
+// once, to 5e-7 to 8.5e-7 on all. With the default settings the budget
+// closes to 0.1 %.
+//
+// Through every step of the graded runs each layer's fractions lie in
+// [1e-20, 1] and sum to 1 within 1e-6, and each class's content of the
+// layers, sum_l db pbk, changes by that class's bed change dzbk alone (to
+// 1e-7 of the cell's stack).
 struct budget_case {
     const char* name;
     qel::grid_geom (*make)();
     std::vector<float> diam;
     float morfac;
+    bool converged;  // iteration and class solves driven to the limit, else the default settings
 };
 
-void PrintTo(const budget_case& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const budget_case& b, std::ostream* os) {
+    *os << b.name;
+}
 
 class SedBudget : public ::testing::TestWithParam<budget_case> {};
 
@@ -192,55 +218,91 @@ TEST_P(SedBudget, BedAndLoadTogetherAreKept) {
     const budget_case& bc = GetParam();
     qel::runtest::quiet_run quiet("sed_budget");
     sed_basin b(bc.make(), 2.0f, bc.diam, [&bc](model& m) {
-        m.sed.sed_maxiter = 40;
-        m.sed.ctk_tol = 1.0e-12f;
-        m.sed.pbk_tol = 1.0e-9f;
+        if (bc.converged) {
+            m.sed.sed_maxiter = 40;
+            m.sed.ctk_tol = 1.0e-12f;
+            m.sed.pbk_tol = 1.0e-9f;
+            m.ctrl.nsweep(qel::var_sed) = 30;
+        }
         m.sed.morfac = bc.morfac;
-        m.ctrl.nsweep(qel::var_sed) = 30;
     });
     model& m = b.m();
     const auto psi = gyre(200.0, 120.0, 40.0);
     qel::sedtest::stream_fluxes(m.grid, psi, m.flow);
     qel::sedtest::stream_velocities(m.grid, psi, m.flow);
     set_capacity(m, 0.1f);
-    const int n = m.grid.ncells;
+    const int n = m.grid.ncells, nsed = m.sed.nsed, nl = m.sed.nlayers;
     const double solid = static_cast<double>(m.sed.rhosed) * (1.0 - m.sed.porosity) / m.sed.morfac;
     const double total0 = b.suspended();
-    double bed = 0.0, gross = 0.0, worst_frac = 0.0;
+    double bed = 0.0, gross = 0.0, worst_sum = 0.0, worst_content = 0.0;
+    float pmin = 1.0f, pmax = 0.0f;
+    std::vector<double> before(static_cast<std::size_t>(n * nsed) + 1);
     for (int step = 0; step < 200; ++step) {
+        if (nsed > 1)
+            for (int k = 1; k <= nsed; ++k)
+                for (int i = 1; i <= n; ++i)
+                    before[static_cast<std::size_t>((k - 1) * n + i)] = b.layer_content(i, k);
         b.step();
         // the bed's gain, each step's change summed in double
         for (int i = 1; i <= n; ++i) {
             bed += solid * m.grid.areap(i) * m.sedst.dzb(i);
             gross += solid * m.grid.areap(i) * std::fabs(m.sedst.dzb(i));
         }
-        if (m.sed.nsed > 1)
-            for (std::size_t l = 0; l < m.sedst.pbk.size(); ++l)
-                for (int i = 1; i <= n; ++i) {
-                    double sum = 0.0;
-                    for (int k = 1; k <= m.sed.nsed; ++k) sum += m.sedst.pbk[l](i, k);
-                    worst_frac = std::max(worst_frac, std::fabs(sum - 1.0));
+        if (nsed == 1) continue;
+        for (int i = 1; i <= n; ++i) {
+            double stack = 0.0;
+            for (int l = 1; l <= nl; ++l) {
+                stack += m.sedst.db(i, l);
+                double sum = 0.0;
+                for (int k = 1; k <= nsed; ++k) {
+                    const float p = m.sedst.pbk[static_cast<std::size_t>(l - 1)](i, k);
+                    pmin = std::min(pmin, p);
+                    pmax = std::max(pmax, p);
+                    sum += p;
                 }
+                worst_sum = std::max(worst_sum, std::fabs(sum - 1.0));
+            }
+            for (int k = 1; k <= nsed; ++k) {
+                const double d = b.layer_content(i, k) - before[static_cast<std::size_t>((k - 1) * n + i)];
+                worst_content = std::max(worst_content, std::fabs(d - m.sedst.dzbk(i, k)) / stack);
+            }
+        }
     }
     const double total = bed + b.suspended();
     EXPECT_GT(gross, 0.0);
-    EXPECT_LT(std::fabs(total - total0), 1.0e-5 * gross) << "change " << total - total0 << ", gross " << gross;
-    EXPECT_LT(worst_frac, 1.0e-5);
+    EXPECT_LT(std::fabs(total - total0), (bc.converged ? 5.0e-6 : 1.0e-3) * gross)
+        << "change " << total - total0 << ", gross " << gross;
+    if (nsed > 1) {
+        EXPECT_EQ(nl, 5);
+        EXPECT_LT(worst_sum, 1.0e-6);
+        EXPECT_GE(pmin, 1.0e-20f);
+        EXPECT_LE(pmax, 1.0f);
+        EXPECT_LT(worst_content, 1.0e-7);
+    }
+}
+
+qel::grid_geom basin_cart() {
+    return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f);
+}
+qel::grid_geom basin_tel() {
+    return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3);
+}
+qel::grid_geom basin_mesh() {
+    return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SedBudget,
-    ::testing::Values(
-        budget_case{"cartesian_one_class", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); }, {0.2f}, 1.0f},
-        budget_case{"cartesian_morfac_10", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); }, {0.2f}, 10.0f},
-        budget_case{"cartesian_three_classes", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); },
-                    {0.1f, 0.2f, 0.4f}, 1.0f},
-        budget_case{"telescoping_one_class", [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }, {0.2f}, 1.0f},
-        budget_case{"telescoping_three_classes", [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); },
-                    {0.1f, 0.2f, 0.4f}, 1.0f},
-        budget_case{"mesh_one_class", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); }, {0.2f}, 1.0f},
-        budget_case{"mesh_three_classes", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); },
-                    {0.1f, 0.2f, 0.4f}, 1.0f}),
+    ::testing::Values(budget_case{"cartesian_one_class", basin_cart, {0.2f}, 1.0f, true},
+                      budget_case{"cartesian_morfac_10", basin_cart, {0.2f}, 10.0f, true},
+                      budget_case{"cartesian_three_classes", basin_cart, {0.1f, 0.2f, 0.4f}, 1.0f, true},
+                      budget_case{"telescoping_one_class", basin_tel, {0.2f}, 1.0f, true},
+                      budget_case{"telescoping_three_classes", basin_tel, {0.1f, 0.2f, 0.4f}, 1.0f, true},
+                      budget_case{"mesh_one_class", basin_mesh, {0.2f}, 1.0f, true},
+                      budget_case{"mesh_three_classes", basin_mesh, {0.1f, 0.2f, 0.4f}, 1.0f, true},
+                      budget_case{"cartesian_one_class_defaults", basin_cart, {0.2f}, 1.0f, false},
+                      budget_case{
+                          "mesh_three_classes_defaults", basin_mesh, {0.1f, 0.2f, 0.4f}, 10.0f, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -305,8 +367,8 @@ std::ptrdiff_t first_difference(const std::vector<float>& a, const std::vector<f
     return -1;
 }
 
-// The three-class graded run on a basin large enough for every thread to
-// work: after three steps the bed, the layers and their fractions, the
+// The three-class graded run, with slope diffusion and avalanching, on a
+// basin large enough for every thread to work: after three steps the bed, the layers and their fractions, the
 // concentrations and the printed lines are the same bits on 1 and 8
 // threads.
 TEST(SedStep, GradedRunIsTheSameOnOneAndEightThreads) {
@@ -323,6 +385,7 @@ TEST(SedStep, GradedRunIsTheSameOnOneAndEightThreads) {
         sed_basin b(qel::dertest::uniform_cart(96, 96, 10.0f, 10.0f), 2.0f, {0.1f, 0.2f, 0.4f}, [](model& m) {
             m.sed.morfac = 10.0f;
             m.sed.aval_on = true;
+            m.sed.slope_diff_on = true;
         });
         model& m = b.m();
         ASSERT_GE(m.grid.ncells, qel::solver_parallel_min);
@@ -330,9 +393,10 @@ TEST(SedStep, GradedRunIsTheSameOnOneAndEightThreads) {
         set_capacity(m, 0.1f);
         for (int s = 0; s < 3; ++s) b.step();
         const qel::sed_state& ss = m.sedst;
-        res.push_back({{flat(m.grid.zb), flat(ss.dzb), flat(ss.dzbk), flat(ss.Ctk), flat(ss.db), flat(ss.pbk[0]),
-                        flat(ss.pbk[1]), flat(ss.pbk[4]), flat(m.grid.zbk), flat(m.grid.dzbx)},
-                       quiet.console()});
+        res.push_back(
+            {{flat(m.grid.zb), flat(ss.dzb), flat(ss.dzbk), flat(ss.Ctk), flat(ss.db), flat(ss.pbk[0]),
+              flat(ss.pbk[1]), flat(ss.pbk[4]), flat(m.grid.zbk), flat(m.grid.dzbx)},
+             quiet.console()});
     }
     omp_set_num_threads(keep);
     for (std::size_t f = 0; f < res[0].fields.size(); ++f)
@@ -362,7 +426,8 @@ TEST_P(SedStepGrids, BedGradientsAndFaceValuesFollowTheNewBed) {
     b.step();
     const qel::vec1<float> zb = g.zb;
     qel::der_grad_eval(m.ders, m.ders.grad_op_all, g, 0, zb, gx, gy);
-    qel::interp_scal_cell2face(g, m.interp, m.flow.iwet, m.ctrl.skewcor, zb, qel::face_interp_linear, zbk, &gx, &gy);
+    qel::interp_scal_cell2face(g, m.interp, m.flow.iwet, m.ctrl.skewcor, zb, qel::face_interp_linear, zbk,
+                               &gx, &gy);
     float slope = 0.0f;
     for (int i = 1; i <= g.ncells; ++i) {
         EXPECT_EQ(g.dzbx(i), gx(i)) << i;
@@ -494,16 +559,17 @@ namespace {
 // -(change of the stored load A h C / beta + net upwind outflow F C through
 // the faces) + A Sb, at the converged concentrations of the step (before
 // the bed update rescaled them by h_old / h). Upwind transport without
-// diffusion on a Cartesian basin, so that the face fluxes are the whole of
-// the transport.
-TEST(SedStep, EveryCellsBedChangeIsWhatItsWaterColumnGaveUp) {
+// diffusion and without the joint-cell correction, so that the face fluxes
+// are the whole of the transport, on every grid kind.
+TEST_P(SedStepGrids, EveryCellsBedChangeIsWhatItsWaterColumnGaveUp) {
     qel::runtest::quiet_run quiet("sed_exner");
-    sed_basin b(qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f, {0.2f}, [](model& m) {
+    sed_basin b(GetParam().make(), 2.0f, {0.2f}, [](model& m) {
         converged(m);
         m.sed.morfac = 10.0f;
         m.sed.constmix = 0.0f;
         m.sed.bedload_disp = 0.0f;
         m.ctrl.advection_scheme = 1;
+        m.ctrl.skewcor = false;
         m.ctrl.weighting = 0.0f;  // two time levels
         m.ctrl.time_levels = 1;
     });
@@ -553,9 +619,9 @@ namespace {
 // The step's records as the run's driver hands them over, with a dump that
 // only counts its calls.
 qel::sed_step_env env_of(model& m, int& dumps) {
-    return {m.grid,    m.ctrl,       m.flow,  m.imp.visk_face, m.hydro, m.fricst, m.run,   m.solver,
-            m.defcor,  m.interp,     m.ders,  m.der.slope_limiter, m.bnd, &m.structs, m.waves, m.met,
-            m.roller,  [&dumps] { ++dumps; }};
+    return {m.grid, m.ctrl,     m.flow,   m.imp.visk_face, m.hydro,  m.fricst,
+            m.run,  m.solver,   m.defcor, m.interp,        m.ders,   m.der.slope_limiter,
+            m.bnd,  &m.structs, m.waves,  m.met,           m.roller, [&dumps] { ++dumps; }};
 }
 
 // A concentration that is not a number after a class solve: outside debug
@@ -594,7 +660,8 @@ TEST(SedStep, NanAfterAClassSolveIsReportedOrEndsTheRunInDebugMode) {
         EXPECT_GE(zero2, 1);
         const std::string log = quiet.log();
         std::size_t count = 0;
-        for (std::size_t p = log.find("not a number"); p != std::string::npos; p = log.find("not a number", p + 1))
+        for (std::size_t p = log.find("not a number"); p != std::string::npos;
+             p = log.find("not a number", p + 1))
             ++count;
         EXPECT_EQ(count, 1u) << log;
         EXPECT_NE(log.find("  Size class: 2, iteration 1"), std::string::npos) << log;
@@ -615,11 +682,165 @@ TEST(SedStep, NanAfterAClassSolveIsReportedOrEndsTheRunInDebugMode) {
         }
         EXPECT_GE(dumps, 1);
         const std::string log = quiet.log();
-        EXPECT_NE(log.find("ERROR: The solver of the sediment transport equation failed"), std::string::npos) << log;
+        EXPECT_NE(log.find("ERROR: The solver of the sediment transport equation failed"), std::string::npos)
+            << log;
         EXPECT_NE(log.find("  Size class: 2"), std::string::npos) << log;
         EXPECT_NE(log.find("  Iteration:  1"), std::string::npos) << log;
         EXPECT_NE(log.find("  Time (hrs): "), std::string::npos) << log;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Behind the real flow step: a closed basin of 2 m sloshing from a level
+// tilted by 0.3 m, a sand bed whose capacity varies over the basin, the
+// sediment step after every flow step. The flow runs one outer iteration
+// with one pressure sweep per step of 30 s, so that its continuity holds
+// only to a residual well above rounding: flow_volres V_i = A (h - h1) + dt
+// sum_k F_k. The concentration equation, whose storage term takes the load
+// on the previous depth, gains C_i V_i in cell i where the water's volume
+// does. So over each step the whole budget, bed plus suspended load,
+// changes by sum_i C_i V_i at the converged concentrations, and never by
+// more than sum_i C_i |V_i|, beyond the single-precision allowance: one
+// rounding unit (2^-23) of the step's stored load, which the concentration
+// iteration leaves (see SedBudget).
+TEST(SedStep, BehindTheFlowStepTheBudgetMovesOnlyByTheFlowsVolumeResidual) {
+    qel::runtest::quiet_run quiet("sed_volres");
+    qel::runtest::flow_model_opts o;
+    o.dt = 30.0f;
+    auto mp = qel::runtest::make_flow_model(
+        qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), [](float, float) { return -2.0f; },
+        [](float x, float) { return 0.3f * std::cos(std::numbers::pi_v<float> * x / 200.0f); }, o);
+    model& m = *mp;
+    m.ctrl.maxit = m.ctrl.maxit0 = 1;
+    m.ctrl.nsweep(qel::var_pp) = m.ctrl.nsweep0(qel::var_pp) = 1;
+    qel::sedtest::sed_test_classes(m.sed, {0.2f});
+    converged(m);
+    m.sed.morfac = 1.0f;
+    qel::sed_init({m.grid, m.hydro, m.ctrl, m.structs, m.run, m.waves, m.flow.h, m.bnd}, m.sed, m.sedst);
+    set_capacity(m, 0.1f);
+    const int n = m.grid.ncells;
+    const qel::sed_state& ss = m.sedst;
+    const auto suspended = [&] {
+        double s = 0.0;
+        for (int i = 1; i <= n; ++i)
+            s += static_cast<double>(m.grid.areap(i)) * m.flow.h(i) * ss.Ctk(i, 1) / ss.btk(i, 1);
+        return s;
+    };
+    const double solid = static_cast<double>(m.sed.rhosed) * (1.0 - m.sed.porosity) / m.sed.morfac;
+    const double unit = std::ldexp(1.0, -23);
+    const double total0 = suspended();
+    double bed = 0.0, gross = 0.0, explained = 0.0, bound = 0.0, allowance = 0.0, worst_step = 0.0;
+    qel::vec1<float> res(static_cast<std::size_t>(m.grid.ncells_total), 0.0f);
+    std::vector<double> h_flow(static_cast<std::size_t>(n) + 1);
+    for (int step = 0; step < 200; ++step) {
+        const double total_before = bed + suspended();
+        double step_explained = 0.0;
+        qel::runtest::flow_model_step(m, [&](model& mm) {
+            qel::flow_volres(mm.grid, mm.ctrl, mm.flow, mm.met, res);
+            for (int i = 1; i <= n; ++i) h_flow[static_cast<std::size_t>(i)] = mm.flow.h(i);
+            qel::sediment_step(mm);
+            for (int i = 1; i <= n; ++i) {
+                // the converged concentration, before the bed update kept h C
+                const double c =
+                    static_cast<double>(ss.Ctk(i, 1)) * mm.flow.h(i) / h_flow[static_cast<std::size_t>(i)];
+                step_explained += c * res(i);
+                bound += c * std::fabs(res(i));
+                const double d = solid * mm.grid.areap(i) * ss.dzb(i);
+                bed += d;
+                gross += std::fabs(d);
+            }
+        });
+        const double step_allowance = unit * suspended();
+        allowance += step_allowance;
+        explained += step_explained;
+        const double change = bed + suspended() - total_before;
+        worst_step = std::max(worst_step, std::fabs(change - step_explained) / step_allowance);
+    }
+    const double change = bed + suspended() - total0;
+    EXPECT_GT(gross, 0.0);
+    // the flow's residual is what moves the budget here, not rounding
+    EXPECT_GT(std::fabs(explained), 20.0 * allowance);
+    EXPECT_LT(std::fabs(change - explained), allowance)
+        << "change " << change << ", explained " << explained << ", allowance " << allowance;
+    EXPECT_LT(std::fabs(change), bound + allowance) << "change " << change << ", bound " << bound;
+    EXPECT_LT(worst_step, 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Structures in the basin under the circulating current, morfac 10: the
+// cells of a tide gate and of a weir never change their bed, and a rubble
+// mound's cell changes by the bed change of its water column divided by the
+// mound's porosity, (morfac dt / ((1 - n) rho_s)) (alpha ws (C - C*) + Sb) /
+// porosity at the converged concentration, in every step.
+TEST(SedStep, GateAndWeirCellsKeepTheirBedAndAMoundsChangeFillsItsPores) {
+    qel::runtest::quiet_run quiet("sed_structures");
+    const auto dir = qel::dertest::fresh_dir("sed_structures_reports");
+    qel::runtest::flow_model_opts o;
+    o.dt = 10.0f;
+    o.structures = [&dir](model& m) {
+        const auto id = [&m](float x, float y) {
+            return std::to_string(qel::runtest::input_id_at(m.grid, x, y));
+        };
+        qel::runtest::add_structures(
+            m,
+            "TIDE_GATE 1 1 " + id(55.0f, 55.0f) +
+                " 1 2 0.8 0.8 1 -3 1\n"
+                "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 1\nCELLS " +
+                id(145.0f, 65.0f) +
+                "\nDISTRIBUTION_COEFFICIENT 1\nORIENTATION 2\nTYPE 1\n"
+                "FLOW_COEFFICIENT 0.55 0.55\nCREST_ELEVATION -1.5\nMETH 1\nWEIR_END\n"
+                "RUBBLE_MOUND 1 1 " +
+                id(95.0f, 35.0f) + " 0.5 0.4 3\n",
+            (dir / "run").string());
+    };
+    auto mp = qel::runtest::make_flow_model(
+        qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), [](float, float) { return -2.0f; },
+        [](float, float) { return 0.0f; }, o);
+    model& m = *mp;
+    ASSERT_EQ(m.structs.tg.ntidegate, 1);
+    ASSERT_EQ(m.structs.wr.nweir, 1);
+    ASSERT_EQ(m.structs.rm.nrubble, 1);
+    const int gate = qel::runtest::cell_at(m.grid, 55.0f, 55.0f),
+              weir = qel::runtest::cell_at(m.grid, 145.0f, 65.0f),
+              mound = qel::runtest::cell_at(m.grid, 95.0f, 35.0f);
+    qel::sedtest::sed_test_classes(m.sed, {0.2f});
+    converged(m);
+    m.sed.morfac = 10.0f;
+    qel::sed_init({m.grid, m.hydro, m.ctrl, m.structs, m.run, m.waves, m.flow.h, m.bnd}, m.sed, m.sedst);
+    m.imp.visk_face.fill(0.05f);
+    const auto psi = gyre(200.0, 120.0, 40.0);
+    qel::sedtest::stream_fluxes(m.grid, psi, m.flow);
+    qel::sedtest::stream_velocities(m.grid, psi, m.flow);
+    set_capacity(m, 0.1f);
+    const qel::sed_state& ss = m.sedst;
+    const float zb_gate = m.grid.zb(gate), zb_weir = m.grid.zb(weir);
+    const double f =
+        static_cast<double>(m.sed.morfac) * m.ctrl.dtime / ((1.0 - m.sed.porosity) * m.sed.rhosed);
+    double mound_change = 0.0;
+    for (int s = 0; s < 20; ++s) {
+        const float h_old = m.flow.h(mound);
+        time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+        qel::sediment_step(m);
+        EXPECT_EQ(ss.dzb(gate), 0.0f) << "step " << s;
+        EXPECT_EQ(ss.dzb(weir), 0.0f) << "step " << s;
+        // the converged concentration, before the bed update kept h C
+        const double c = static_cast<double>(ss.Ctk(mound, 1)) * m.flow.h(mound) / h_old;
+        const double column =
+            f * (ss.alphat(mound) * ss.wsfall(1) * (c - ss.Ctkstar(mound, 1)) + ss.Sb(mound, 1));
+        EXPECT_NEAR(ss.dzb(mound), column / 0.4, 1.0e-5 * std::fabs(column) + 1.0e-12) << "step " << s;
+        mound_change += std::fabs(ss.dzb(mound));
+        qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+    }
+    EXPECT_EQ(m.grid.zb(gate), zb_gate);
+    EXPECT_EQ(m.grid.zb(weir), zb_weir);
+    EXPECT_GT(mound_change, 0.0);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
