@@ -85,8 +85,13 @@ TEST_P(SedStepGrids, ClosedBasinLoadChangesOnlyByTheBedExchange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SedStepGrids,
-    ::testing::Values(basin_grid{"cartesian", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); }},
-                      basin_grid{"telescoping", [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }},
+    ::testing::Values(basin_grid{"cartesian",
+                                 [] {
+                                     return qel::testgrid::cart_grid(
+                                         {.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true});
+                                 }},
+                      basin_grid{"telescoping",
+                                 [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }},
                       basin_grid{"mesh", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -103,7 +108,8 @@ qel::sed_conc_inputs inputs_of(model& m) {
 // neighbours exchange nothing with it.
 TEST(SedConcEq, DryCellIsTheMeanOfItsWetNeighboursAndStartsFromTheLowest) {
     qel::runtest::quiet_run quiet("sed_conc_dry");
-    sed_basin b(qel::dertest::uniform_cart(6, 4, 10.0f, 10.0f), 2.0f, {0.2f});
+    sed_basin b(qel::testgrid::cart_grid({.nx = 6, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f});
     model& m = b.m();
     const qel::grid_geom& g = m.grid;
     int dry = 0;
@@ -133,7 +139,8 @@ TEST(SedConcEq, DryCellIsTheMeanOfItsWetNeighboursAndStartsFromTheLowest) {
 // with no exchange (alpha 0) is left alone.
 TEST(SedConcEq, HardBottomLimitsTheCapacityWhereThereIsExchange) {
     qel::runtest::quiet_run quiet("sed_conc_hb");
-    sed_basin b(qel::dertest::uniform_cart(6, 4, 10.0f, 10.0f), 2.0f, {0.2f});
+    sed_basin b(qel::testgrid::cart_grid({.nx = 6, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f});
     model& m = b.m();
     qel::sed_state& ss = m.sedst;
     ss.hb_cells = {3, 4, 5};
@@ -155,8 +162,8 @@ TEST(SedConcEq, HardBottomLimitsTheCapacityWhereThereIsExchange) {
 // Still water over a sand bed: no capacity, so no load and no bed change.
 TEST(SedStep, StillWaterStaysStill) {
     qel::runtest::quiet_run quiet("sed_still");
-    sed_basin b(qel::dertest::uniform_cart(6, 4, 10.0f, 10.0f), 2.0f, {0.2f},
-                [](model& m) { m.sed.sed_formula = qel::sedform_lundvarl; });
+    sed_basin b(qel::testgrid::cart_grid({.nx = 6, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f}, [](model& m) { m.sed.sed_formula = qel::sedform_lundvarl; });
     model& m = b.m();
     const qel::vec1<float> zb0 = m.grid.zb;
     for (int s = 0; s < 3; ++s) b.step();
@@ -230,17 +237,43 @@ TEST_P(SedBudget, BedAndLoadTogetherAreKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SedBudget,
-    ::testing::Values(
-        budget_case{"cartesian_one_class", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); }, {0.2f}, 1.0f},
-        budget_case{"cartesian_morfac_10", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); }, {0.2f}, 10.0f},
-        budget_case{"cartesian_three_classes", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); },
-                    {0.1f, 0.2f, 0.4f}, 1.0f},
-        budget_case{"telescoping_one_class", [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }, {0.2f}, 1.0f},
-        budget_case{"telescoping_three_classes", [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); },
-                    {0.1f, 0.2f, 0.4f}, 1.0f},
-        budget_case{"mesh_one_class", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); }, {0.2f}, 1.0f},
-        budget_case{"mesh_three_classes", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); },
-                    {0.1f, 0.2f, 0.4f}, 1.0f}),
+    ::testing::Values(budget_case{"cartesian_one_class",
+                                  [] {
+                                      return qel::testgrid::cart_grid(
+                                          {.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true});
+                                  },
+                                  {0.2f},
+                                  1.0f},
+                      budget_case{"cartesian_morfac_10",
+                                  [] {
+                                      return qel::testgrid::cart_grid(
+                                          {.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true});
+                                  },
+                                  {0.2f},
+                                  10.0f},
+                      budget_case{"cartesian_three_classes",
+                                  [] {
+                                      return qel::testgrid::cart_grid(
+                                          {.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true});
+                                  },
+                                  {0.1f, 0.2f, 0.4f},
+                                  1.0f},
+                      budget_case{"telescoping_one_class",
+                                  [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); },
+                                  {0.2f},
+                                  1.0f},
+                      budget_case{"telescoping_three_classes",
+                                  [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); },
+                                  {0.1f, 0.2f, 0.4f},
+                                  1.0f},
+                      budget_case{"mesh_one_class",
+                                  [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); },
+                                  {0.2f},
+                                  1.0f},
+                      budget_case{"mesh_three_classes",
+                                  [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); },
+                                  {0.1f, 0.2f, 0.4f},
+                                  1.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -251,8 +284,8 @@ namespace {
 // bed never moves, no warning is written and the bed change stays 0.
 TEST(SedStep, MorfacZeroLeavesTheBedWhereItIs) {
     qel::runtest::quiet_run quiet("sed_morfac0");
-    sed_basin b(qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f, {0.2f},
-                [](model& m) { m.sed.morfac = 0.0f; });
+    sed_basin b(qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f}, [](model& m) { m.sed.morfac = 0.0f; });
     model& m = b.m();
     const auto psi = gyre(200.0, 120.0, 40.0);
     qel::sedtest::stream_fluxes(m.grid, psi, m.flow);
@@ -320,10 +353,12 @@ TEST(SedStep, GradedRunIsTheSameOnOneAndEightThreads) {
     for (int nth : {1, 8}) {
         omp_set_num_threads(nth);
         qel::runtest::quiet_run quiet("sed_threads");
-        sed_basin b(qel::dertest::uniform_cart(96, 96, 10.0f, 10.0f), 2.0f, {0.1f, 0.2f, 0.4f}, [](model& m) {
-            m.sed.morfac = 10.0f;
-            m.sed.aval_on = true;
-        });
+        sed_basin b(
+            qel::testgrid::cart_grid({.nx = 96, .ny = 96, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+            {0.1f, 0.2f, 0.4f}, [](model& m) {
+                m.sed.morfac = 10.0f;
+                m.sed.aval_on = true;
+            });
         model& m = b.m();
         ASSERT_GE(m.grid.ncells, qel::solver_parallel_min);
         b.current(gyre(960.0, 960.0, 200.0));
@@ -385,7 +420,8 @@ TEST(SedStep, BedUpdateKeepsTheLoadOfDeepCellsAndWarnsOfLargeChanges) {
     int c1 = 0, c2 = 0;
     const auto run = [&](float morph_start) {
         auto b = std::make_unique<sed_basin>(
-            qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f, std::vector<float>{0.2f}, [&](model& m) {
+            qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+            std::vector<float>{0.2f}, [&](model& m) {
                 converged(m);
                 m.hydro.hdry = hdry;
                 m.sed.morfac = 100.0f;
@@ -498,15 +534,16 @@ namespace {
 // the transport.
 TEST(SedStep, EveryCellsBedChangeIsWhatItsWaterColumnGaveUp) {
     qel::runtest::quiet_run quiet("sed_exner");
-    sed_basin b(qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f, {0.2f}, [](model& m) {
-        converged(m);
-        m.sed.morfac = 10.0f;
-        m.sed.constmix = 0.0f;
-        m.sed.bedload_disp = 0.0f;
-        m.ctrl.advection_scheme = 1;
-        m.ctrl.weighting = 0.0f;  // two time levels
-        m.ctrl.time_levels = 1;
-    });
+    sed_basin b(qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f}, [](model& m) {
+                    converged(m);
+                    m.sed.morfac = 10.0f;
+                    m.sed.constmix = 0.0f;
+                    m.sed.bedload_disp = 0.0f;
+                    m.ctrl.advection_scheme = 1;
+                    m.ctrl.weighting = 0.0f;  // two time levels
+                    m.ctrl.time_levels = 1;
+                });
     model& m = b.m();
     m.imp.visk_face.fill(0.0f);
     b.current(gyre(200.0, 120.0, 40.0));
@@ -566,8 +603,9 @@ qel::sed_step_env env_of(model& m, int& dumps) {
 // time.
 TEST(SedStep, NanAfterAClassSolveIsReportedOrEndsTheRunInDebugMode) {
     const auto basin = [] {
-        auto b = std::make_unique<sed_basin>(qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f,
-                                             std::vector<float>{0.2f, 0.4f});
+        auto b = std::make_unique<sed_basin>(
+            qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+            std::vector<float>{0.2f, 0.4f});
         model& m = b->m();
         const auto psi = gyre(200.0, 120.0, 40.0);
         b->current(psi);
