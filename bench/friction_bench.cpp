@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "../tests/hydro/cart_grid.hpp"
+#include "../tests/support/test_grids.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/eddy_viscosity.hpp"
 #include "hydro/flow_state_alloc.hpp"
@@ -17,7 +17,7 @@ namespace {
 using namespace qel;
 
 struct beach_case {
-    grid_geom g = test::make_cart_grid(1000, 1000);
+    grid_geom g = testgrid::cart_grid({.nx = 1000, .ny = 1000});
     hydro_params hp;
     flow_ctrl fc;
     flow_state fs;

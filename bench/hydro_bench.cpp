@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "../tests/hydro/cart_grid.hpp"
+#include "../tests/support/test_grids.hpp"
 #include "hydro/flow_state_alloc.hpp"
 #include "hydro/step_stats.hpp"
 #include "hydro/wetting_drying.hpp"
@@ -12,7 +12,7 @@
 namespace {
 
 struct beach {
-    qel::grid_geom g = qel::test::make_cart_grid(400, 300);
+    qel::grid_geom g = qel::testgrid::cart_grid({.nx = 400, .ny = 300});
     qel::hydro_params hp;
     qel::flow_ctrl fc;
     qel::flow_state fs;
@@ -32,7 +32,7 @@ struct beach {
         const int n = g.ncells_j;
         links.obcells.assign(static_cast<std::size_t>(n), 0);
         links.obfaces.assign(static_cast<std::size_t>(n), 4);
-        for (int j = 1; j <= n; ++j) links.obcells(j) = qel::test::cell_at(g, 1, j);
+        for (int j = 1; j <= n; ++j) links.obcells(j) = qel::testgrid::cart_cell(g, 1, j);
     }
 };
 

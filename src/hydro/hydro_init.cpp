@@ -1,7 +1,5 @@
 #include "hydro/hydro_init.hpp"
 
-#include <omp.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +7,7 @@
 
 #include "control/math_functions.hpp"
 #include "control/messages.hpp"
+#include "control/run_threads.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
 #include "hydro/flow_state_alloc.hpp"
@@ -172,7 +171,7 @@ void hydro_init(grid_geom& g, hydro_params& hp, flow_ctrl& fc, flow_state& fs, c
     // 17. Threads: those of the card, fewer on a small grid (where the
     // threads would cost more than they save, above all on a shared
     // machine). The summary reports the card's count.
-    if (fc.nthreads > 0) omp_set_num_threads(flow_step_threads(g.ncells, fc.nthreads));
+    if (fc.nthreads > 0) set_run_threads(flow_step_threads(g.ncells, fc.nthreads));
 
     // 18. Skewness correction only where cells are joint or polygonal.
     if (g.ncells_joint == 0 && g.ncells_poly == 0) fc.skewcor = false;

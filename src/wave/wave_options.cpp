@@ -1,7 +1,5 @@
 #include "wave/wave_options.hpp"
 
-#include <omp.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -11,6 +9,7 @@
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
+#include "control/run_threads.hpp"
 #include "control/text_utils.hpp"
 #include "wave/wave_console.hpp"
 
@@ -243,11 +242,12 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
     const int ibre_proposed = apply_std_dat(o);
 
     // Threads of the column solver; a coupled run keeps the flow model's.
+    // A wave-only run takes iproc threads, one thread when iproc is 1.
     if (o.iproc == 0) o.iproc = 1;
     if (o.isolv != 0) o.iproc = 1;
-    const int max_threads = omp_get_max_threads();
+    const int max_threads = run_threads();
     if (o.iproc > 1 && max_threads > 1) o.iproc = std::min(o.iproc, max_threads);
-    if (!coupled && o.iproc > 1) omp_set_num_threads(o.iproc);
+    if (!coupled) set_run_threads(o.iproc);
 
     if (ibre_proposed > o.ibre) {
         wave_print({wave_line("*** Reset dissipation index to", ibre_proposed, " ***")});

@@ -20,16 +20,6 @@ using bndtest::fatal_text;
 using bndtest::temp_dir;
 using pairs = std::vector<std::pair<int, int>>;
 
-// A Cartesian grid of nx x ny square cells of 10 m, all active: input cell
-// k = (j - 1) nx + i is active cell k.
-grid_geom cart_grid(int nx, int ny) {
-    grid_geom g;
-    testgrid::cart_input(g, std::vector<float>(static_cast<std::size_t>(nx), 10.0f),
-                         std::vector<float>(static_cast<std::size_t>(ny), 10.0f), [](int) { return 1.0f; });
-    cart_connectivity(g);
-    return g;
-}
-
 pairs pairs_of(int n, const vec1<int>& cells, const vec1<int>& faces) {
     pairs p;
     for (int k = 1; k <= n; ++k) p.emplace_back(cells(k), faces(k));
@@ -92,7 +82,7 @@ struct cell_string_case {
 class CellStringFaces : public ::testing::TestWithParam<cell_string_case> {};
 
 TEST_P(CellStringFaces, EndCellsTakeTheOutwardSidesOfTheirNeighbour) {
-    const grid_geom g = cart_grid(4, 5);
+    const grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 5, .geometry = false});
     int n = static_cast<int>(GetParam().cells.size());
     vec1<int> cells(GetParam().cells.size()), faces;
     for (int k = 1; k <= n; ++k) cells(k) = GetParam().cells[static_cast<std::size_t>(k - 1)];
@@ -121,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CellStringFaces,
                                               {{1, side_south}, {2, side_south}, {3, side_south}}}));
 
 TEST(CellStringFaces, StringsThatGiveNoPairsEndTheRun) {
-    grid_geom g = cart_grid(4, 5);
+    grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 5, .geometry = false});
     int n = 1;
     vec1<int> cells{5}, faces;
     EXPECT_EQ(fatal_text([&] { bid_cells_faces(g, n, cells, faces, "  Boundary ID file: b.bid, string 1"); }),
@@ -184,7 +174,7 @@ TEST(NodeStringCells, NodesThatNoEdgeJoinsEndTheRun) {
 TEST(BidRead, CellStringFromAnAsciiFileWithTheIdFromThePath) {
     temp_dir d;
     const auto f = d.write("west.BID", "2\n2\n1 2\n3\n5 9 13\n");
-    const grid_geom g = cart_grid(4, 5);
+    const grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 5, .geometry = false});
     flux_bnd q;
     q.strtype = bnd_cellstring;
     q.bidfile = f;
@@ -198,10 +188,7 @@ TEST(BidRead, CellStringFromAnAsciiFileWithTheIdFromThePath) {
 TEST(BidRead, InputCellsBecomeActiveCells) {
     // The same west string on a grid whose first row is inactive: input cells
     // 5, 9, 13 are active cells 1, 5, 9.
-    grid_geom g;
-    testgrid::cart_input(g, {10, 10, 10, 10}, {10, 10, 10, 10, 10}, [](int) { return 1.0f; });
-    for (int k = 1; k <= 4; ++k) g.celltype_full(k) = 0;
-    cart_connectivity(g);
+    const grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 5, .inactive = {1, 2, 3, 4}, .geometry = false});
     temp_dir d;
     int id = 1, n = 0;
     vec1<int> cells, faces;
@@ -242,7 +229,7 @@ TEST(BidRead, NodeStringFromTheMeshOrAnAsciiFile) {
 }
 
 TEST(BidRead, KindOfStringAndFileMustFit) {
-    const grid_geom g = cart_grid(4, 5);
+    const grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 5, .geometry = false});
     const grid_geom mesh = mesh_3x2();
     temp_dir d;
     const auto bid = d.write("s.bid", "1\n2\n5 9\n");
@@ -305,8 +292,9 @@ TEST(BidKolf, CellStringFromTheCellsProperty) {
     for (int k = 0; k < 13; ++k) too_many[static_cast<std::size_t>(k)] = k + 1;
     write_cell_strings(f,
                        {{"Boundary/West", {5, 9, 13}}, {"Boundary/Empty", {}}, {"Boundary/Long", too_many}});
-    const grid_geom g = cart_grid(3, 4);  // 12 active cells; the west edge is 1, 4, 7, 10
-    const grid_geom g45 = cart_grid(4, 5);
+    const grid_geom g = testgrid::cart_grid(
+        {.nx = 3, .ny = 4, .geometry = false});  // 12 active cells; the west edge is 1, 4, 7, 10
+    const grid_geom g45 = testgrid::cart_grid({.nx = 4, .ny = 5, .geometry = false});
     int id = 0, n = 0;
     vec1<int> cells, faces;
     bid_read(g45, {}, f, "Boundary/West", bnd_cellstring, id, n, cells, faces);

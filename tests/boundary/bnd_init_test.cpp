@@ -13,8 +13,8 @@
 #include "boundary/boundary_hooks.hpp"
 #include "boundary/tide_table.hpp"
 #include "boundary_test_support.hpp"
-#include "hydro/cart_grid.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel {
 namespace {
@@ -26,7 +26,7 @@ using bndtest::temp_dir;
 // the grid is input cell k. Bed deepening towards the east: zb = -i.
 struct init_case {
     temp_dir dir;
-    grid_geom g = test::make_cart_grid(4, 3);
+    grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 3});
     std::vector<node_str> nodestr;
     flow_ctrl fc;
     bnd_state bs;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "boundary_test_support.hpp"
-#include "hydro/cart_grid.hpp"
 #include "kolf/kolf_model.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel {
 namespace {
@@ -83,7 +83,7 @@ TEST(BoundarySeries, XysAndModelDataTimesAreTakenAsStored) {
 
 TEST(BoundarySeries, UnknownExtensionsAndXysPerCellEndTheRunNamingTheFile) {
     temp_dir d;
-    grid_geom g = test::make_cart_grid(3, 1);
+    grid_geom g = testgrid::cart_grid({.nx = 3, .ny = 1});
     const vec1<int> cells(3, 1);
     int n = 0;
     vec1<float> t, v;
@@ -99,7 +99,7 @@ TEST(BoundarySeries, UnknownExtensionsAndXysPerCellEndTheRunNamingTheFile) {
 
 TEST(BoundarySeries, PerCellTsdColumnsFollowTheStringAndMustMatchIt) {
     temp_dir d;
-    grid_geom g = test::make_cart_grid(3, 1);
+    grid_geom g = testgrid::cart_grid({.nx = 3, .ny = 1});
     vec1<int> cells(3);
     cells(1) = 3, cells(2) = 1, cells(3) = 2;
     int n = 0;
@@ -131,7 +131,7 @@ TEST(BoundarySeries, PerCellTsdColumnsFollowTheStringAndMustMatchIt) {
 // Per-cell model-data series: properties named by the cells' input-grid ids.
 TEST(BoundarySeries, PerCellModelDataNamedByCellIdsAndVelocitiesFromTheirSides) {
     temp_dir d;
-    grid_geom g = test::make_cart_grid(2, 1);
+    grid_geom g = testgrid::cart_grid({.nx = 2, .ny = 1});
     g.cell_id.assign(2, 0);
     g.cell_id(1) = 1234;
     g.cell_id(2) = 7;

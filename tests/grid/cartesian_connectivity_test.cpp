@@ -6,12 +6,12 @@
 namespace qel {
 namespace {
 
-using test::cart_grid;
 using test::fatal_text;
 
 TEST(CartesianConnectivity, FullyActiveGridNumbersGhostCellsByCellThenFace) {
     // 3 x 2 input grid, all active: 6 cells and 10 ghost cells on the perimeter.
-    grid_geom g = cart_grid({10, 10, 10}, {20, 20});
+    grid_geom g = testgrid::cart_grid(
+        {.widths = {10, 10, 10}, .heights = {20, 20}, .depth_of = test::input_depth, .geometry = false});
     ASSERT_EQ(g.ncells, 6);
     ASSERT_EQ(g.ncells_total, 16);
     // Expected neighbour table (faces north, east, south, west); ghosts 7..16
@@ -49,7 +49,8 @@ TEST(CartesianConnectivity, FullyActiveGridNumbersGhostCellsByCellThenFace) {
 }
 
 TEST(CartesianConnectivity, VaryingWidthsGiveCentresAndSizesFromTheEdges) {
-    grid_geom g = cart_grid({10, 10, 20}, {4, 6});
+    grid_geom g = testgrid::cart_grid(
+        {.widths = {10, 10, 20}, .heights = {4, 6}, .depth_of = test::input_depth, .geometry = false});
     EXPECT_FLOAT_EQ(g.coords_i(3), 40.0f);
     const float xs[3] = {5, 15, 30}, dxs[3] = {10, 10, 20};
     for (int i = 1; i <= 3; ++i) {
@@ -65,7 +66,11 @@ TEST(CartesianConnectivity, VaryingWidthsGiveCentresAndSizesFromTheEdges) {
 
 TEST(CartesianConnectivity, GhostBesideAnInactiveCellTakesItsPlaceWithTheActiveCellsSizeAndBed) {
     // 3 x 3, the centre cell (5) inactive: cell 4 (active 4) has a ghost east.
-    grid_geom g = cart_grid({10, 30, 10}, {10, 10, 10}, {5});
+    grid_geom g = testgrid::cart_grid({.widths = {10, 30, 10},
+                                       .heights = {10, 10, 10},
+                                       .depth_of = test::input_depth,
+                                       .inactive = {5},
+                                       .geometry = false});
     ASSERT_EQ(g.ncells, 8);
     EXPECT_EQ(g.full2act(5), 0);
     EXPECT_EQ(g.full2act(6), 5);
@@ -88,7 +93,11 @@ TEST(CartesianConnectivity, ActiveCellSurroundedByInactiveCellsIsRejectedWithCol
     // separate active pair so that the grid is not empty.
     std::vector<int> inactive = {1, 2, 3, 4, 6, 7, 8, 9};
     EXPECT_EQ(fatal_text([&] {
-                  cart_grid({10, 10, 10}, {10, 10, 10}, inactive);
+                  testgrid::cart_grid({.widths = {10, 10, 10},
+                                       .heights = {10, 10, 10},
+                                       .depth_of = test::input_depth,
+                                       .inactive = inactive,
+                                       .geometry = false});
               }),
               "ERROR: Invalid ocean cell at:\ni=     2 j=     2");
 }

@@ -24,7 +24,11 @@ protected:
         old_log_ = diag_file();
         diag_set_file((dir_ / "QEL_DIAG.txt").string());
         // 3 x 2 input grid; input cell 5 inactive: 5 active cells, 7 ghosts.
-        g_ = test::cart_grid({10, 10, 10}, {10, 10}, {5});
+        g_ = testgrid::cart_grid({.widths = {10, 10, 10},
+                                  .heights = {10, 10},
+                                  .depth_of = test::input_depth,
+                                  .inactive = {5},
+                                  .geometry = false});
         g_.lat_file = (dir_ / "lats.h5").string();
         g_.lat_path = "Grid/Lats/Values";
     }

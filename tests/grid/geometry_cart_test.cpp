@@ -10,7 +10,6 @@
 namespace qel {
 namespace {
 
-using test::cart_grid;
 using test::fatal_text;
 
 tel_cell make_cell(double x, double y, double dx, double dy, std::array<int, 8> nbr) {
@@ -82,7 +81,8 @@ void expect_consistent_geometry(const grid_geom& g, double domain_area) {
 }
 
 TEST(GeometryCart, UniformGridFaceValues) {
-    grid_geom g = cart_grid({10, 10, 10}, {20, 20});
+    grid_geom g = testgrid::cart_grid(
+        {.widths = {10, 10, 10}, .heights = {20, 20}, .depth_of = test::input_depth, .geometry = false});
     geometry_cart(g);
     for (int i = 1; i <= g.ncells_total; ++i) EXPECT_FLOAT_EQ(g.areap(i), 200.0f);
     EXPECT_FLOAT_EQ(g.area_avg, 200.0f);
@@ -116,7 +116,11 @@ TEST(GeometryCart, UniformGridFaceValues) {
 }
 
 TEST(GeometryCart, RectilinearGridWithInactiveCellsIsConsistent) {
-    grid_geom g = cart_grid({5, 10, 20, 10, 5}, {8, 8, 16, 4}, {7, 13, 20});
+    grid_geom g = testgrid::cart_grid({.widths = {5, 10, 20, 10, 5},
+                                       .heights = {8, 8, 16, 4},
+                                       .depth_of = test::input_depth,
+                                       .inactive = {7, 13, 20},
+                                       .geometry = false});
     geometry_cart(g);
     const float w[5] = {5, 10, 20, 10, 5}, h[4] = {8, 8, 16, 4};
     double area = 0.0;
@@ -194,7 +198,8 @@ TEST(GeometryCart, SizeRatioOfExactlyOnePointTwoStaysRegular) {
 }
 
 TEST(GeometryCart, RowOfTwoCellsOwnership) {
-    grid_geom g = cart_grid({10, 10}, {10});
+    grid_geom g = testgrid::cart_grid(
+        {.widths = {10, 10}, .heights = {10}, .depth_of = test::input_depth, .geometry = false});
     geometry_cart(g);
     EXPECT_EQ(g.nfaces_own(1), 4);
     EXPECT_EQ(g.nfaces_own(2), 3);
@@ -206,7 +211,10 @@ TEST(GeometryCart, RowOfTwoCellsOwnership) {
 }
 
 TEST(GeometryCart, MapCoordinatesFollowOriginAndAngle) {
-    grid_geom g = cart_grid({20, 20}, {10});  // centres (10, 5), (30, 5)
+    grid_geom g = testgrid::cart_grid({.widths = {20, 20},
+                                       .heights = {10},
+                                       .depth_of = test::input_depth,
+                                       .geometry = false});  // centres (10, 5), (30, 5)
     g.grid_origin = {1000.0, 2000.0};
     g.grid_angle = 360.0f - 0.0f;  // card angle 0
     geometry_cart(g);
@@ -224,7 +232,8 @@ TEST(GeometryCart, MapCoordinatesFollowOriginAndAngle) {
 
 TEST(GeometryCart, FatalConditions) {
     {
-        grid_geom g = cart_grid({10, 10}, {10});
+        grid_geom g = testgrid::cart_grid(
+            {.widths = {10, 10}, .heights = {10}, .depth_of = test::input_depth, .geometry = false});
         g.grid_proj.hunits = 1;  // FEET
         EXPECT_EQ(fatal_text([&] { geometry_cart(g); }), "ERROR: Input horizontal units must be meters");
         EXPECT_TRUE(g.areap.empty());
@@ -246,7 +255,8 @@ TEST(GeometryCart, FatalConditions) {
     }
     {
         // A column of zero width: the north face of input cell 1 has no length.
-        grid_geom g = cart_grid({0, 10}, {10, 10});
+        grid_geom g = testgrid::cart_grid(
+            {.widths = {0, 10}, .heights = {10, 10}, .depth_of = test::input_depth, .geometry = false});
         g.grid_file = "g.cart";
         EXPECT_EQ(
             fatal_text([&] { geometry_cart(g); }),
@@ -255,7 +265,8 @@ TEST(GeometryCart, FatalConditions) {
             "negative length (a column width or row height is not above 0)");
     }
     {
-        grid_geom g = cart_grid({10, 0, 10}, {10});
+        grid_geom g = testgrid::cart_grid(
+            {.widths = {10, 0, 10}, .heights = {10}, .depth_of = test::input_depth, .geometry = false});
         g.grid_file = "g.cart";
         EXPECT_EQ(
             fatal_text([&] { geometry_cart(g); }),

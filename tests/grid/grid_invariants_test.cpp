@@ -61,15 +61,23 @@ TEST(GridInvariants, NeighboursAreMutualFacesOwnedOnceAndFaceVectorsSplitIntoNor
         {"ascii 3x2", [&] { return ascii_three_by_two(dir); }},
         {"uniform",
          [] {
-             return test::cart_grid({10, 10, 10}, {20, 20});
+             return testgrid::cart_grid({.widths = {10, 10, 10},
+                                         .heights = {20, 20},
+                                         .depth_of = test::input_depth,
+                                         .geometry = false});
          }},
         {"rectilinear with inactive cells",
          [] {
-             return test::cart_grid({5, 10, 20, 10, 5}, {8, 8, 16, 4}, {7, 13, 20});
+             return testgrid::cart_grid({.widths = {5, 10, 20, 10, 5},
+                                         .heights = {8, 8, 16, 4},
+                                         .depth_of = test::input_depth,
+                                         .inactive = {7, 13, 20},
+                                         .geometry = false});
          }},
         {"single row",
          [] {
-             return test::cart_grid({10, 12.5f}, {10});
+             return testgrid::cart_grid(
+                 {.widths = {10, 12.5f}, .heights = {10}, .depth_of = test::input_depth, .geometry = false});
          }},
         {"telescoping block",
          [] {

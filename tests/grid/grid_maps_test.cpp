@@ -7,12 +7,15 @@
 namespace qel {
 namespace {
 
-using test::cart_grid;
 using test::fatal_text;
 
 // 3 x 2 input grid whose input cells 2 and 5 are inactive (active 1, 3, 4, 6).
 grid_geom holed_grid() {
-    return cart_grid({10, 10, 10}, {10, 10}, {2, 5});
+    return testgrid::cart_grid({.widths = {10, 10, 10},
+                                .heights = {10, 10},
+                                .depth_of = test::input_depth,
+                                .inactive = {2, 5},
+                                .geometry = false});
 }
 
 vec1<float> field(const grid_geom& g, float base) {

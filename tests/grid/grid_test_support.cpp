@@ -23,15 +23,6 @@ std::filesystem::path fresh_temp_dir(const std::string& tag) {
     return testgrid::fresh_temp_dir(tag);
 }
 
-grid_geom cart_grid(const std::vector<float>& widths, const std::vector<float>& heights,
-                    const std::vector<int>& inactive) {
-    grid_geom g;
-    testgrid::cart_input(g, widths, heights, [](int k) { return 1.0f + 0.1f * k; });
-    for (int k : inactive) g.celltype_full(k) = 0;
-    cart_connectivity(g);
-    return g;
-}
-
 vec1<tel_cell> tel_layout(int nx, int ny, float h, int i0, int i1, int j0, int j1,
                           const std::vector<std::pair<int, int>>& dry) {
     // Dry coarse cells are inactive; the others deepen by 1 cm per record laid before them.

@@ -9,6 +9,7 @@
 #include "grid/grid_geom.hpp"
 #include "grid/telescoping_reader.hpp"
 #include "support/test_files.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel::test {
 
@@ -17,11 +18,11 @@ using testfiles::fatal_text;
 // A fresh folder under the system's temporary folder, removed by the caller.
 std::filesystem::path fresh_temp_dir(const std::string& tag);
 
-// A Cartesian input grid of the given column widths and row heights, every
-// cell of type 1 unless listed in inactive (input-cell numbers), depth 1 + k/10
-// for input cell k; connectivity built.
-grid_geom cart_grid(const std::vector<float>& widths, const std::vector<float>& heights,
-                    const std::vector<int>& inactive = {});
+// Depth of input cell k of the grid tests' Cartesian grids (1 + k/10), so
+// that every cell's depth tells which input cell it came from.
+inline float input_depth(int k) {
+    return 1.0f + 0.1f * k;
+}
 
 // A telescoping layout: a coarse nx x ny grid of square cells of size h whose
 // coarse cells inside the block [i0, i1] x [j0, j1] (1-based, inclusive) are

@@ -16,7 +16,7 @@
 namespace qel {
 namespace {
 
-using test::cell_at;
+using testgrid::cart_cell;
 
 // An 8 x 3 channel, 2 m deep, whose two eastern columns are dry; friction
 // velocity 0.01 m/s times the column number, so the viscosity varies along x.
@@ -33,7 +33,7 @@ struct eddy_case : test::flow_case {
         interp_cell2face_init(g, is);
         for (int j = 1; j <= 3; ++j)
             for (int i = 1; i <= 8; ++i) {
-                const int c = cell_at(g, i, j);
+                const int c = cart_cell(g, i, j);
                 fr.ustar(c) = 0.01f * static_cast<float>(i);
                 fr.cfrict(c) = 0.003f;
                 fs.uv(c) = 0.2f;
@@ -45,7 +45,7 @@ struct eddy_case : test::flow_case {
     void run(const wave_forcing& wf = {}, int run_mode = 2) {
         flow_eddyvis(g, hp, fr, wf, run_mode, is, links, fs, work);
     }
-    float vis(int i, int j) const { return fs.vis(cell_at(g, i, j)); }
+    float vis(int i, int j) const { return fs.vis(cart_cell(g, i, j)); }
     float model(int i) const {  // cb u* h + c0 of column i
         return hp.visc_coefs[visc_constant] +
                hp.visc_coefs[visc_bottom] * (0.01f * static_cast<float>(i)) * 2.0f;
@@ -94,7 +94,7 @@ TEST(EddyViscosity, NarrowWetCellTakesTheMeanOfItsWetNeighbours) {
     for (const bool poly : {false, true}) {
         eddy_case c(2);
         if (poly) c.g.ncells_poly = c.g.ncells;
-        const int narrow = cell_at(c.g, 3, 2);
+        const int narrow = cart_cell(c.g, 3, 2);
         c.fs.iwet_narrow(narrow) = 1;
         c.run();
         // Neighbours: columns 3 (north and south), 4 and 2.
@@ -106,10 +106,11 @@ TEST(EddyViscosity, NarrowWetCellTakesTheMeanOfItsWetNeighbours) {
 TEST(EddyViscosity, FacesAreZeroUnlessBothCellsAreWet) {
     eddy_case c(2);
     c.run();
-    const int w = cell_at(c.g, 6, 2), d = cell_at(c.g, 7, 2), a = cell_at(c.g, 3, 2), b = cell_at(c.g, 4, 2);
+    const int w = cart_cell(c.g, 6, 2), d = cart_cell(c.g, 7, 2), a = cart_cell(c.g, 3, 2),
+              b = cart_cell(c.g, 4, 2);
     EXPECT_EQ(c.fs.visk(side_east, w), 0.0f);
     EXPECT_EQ(c.fs.visk(side_west, d), 0.0f);
-    EXPECT_EQ(c.fs.visk(side_north, cell_at(c.g, 3, 3)), 0.0f);  // towards a wall
+    EXPECT_EQ(c.fs.visk(side_north, cart_cell(c.g, 3, 3)), 0.0f);  // towards a wall
     const float face = 0.5f * (c.fs.vis(a) + c.fs.vis(b));
     EXPECT_FLOAT_EQ(c.fs.visk(side_east, a), face);
     EXPECT_FLOAT_EQ(c.fs.visk(side_west, b), face);
@@ -160,15 +161,15 @@ TEST(EddyViscosity, OpenBoundaryPassesTheCellsViscosityToTheRepairAtTheWetEdge) 
         eddy_case c(2);
         if (poly) c.g.ncells_poly = c.g.ncells;
         for (int i = 1; i <= 8; ++i) {
-            for (int j = 1; j <= 3; ++j) c.fs.iwet(cell_at(c.g, i, j)) = j == 3 ? 1 : 0;
+            for (int j = 1; j <= 3; ++j) c.fs.iwet(cart_cell(c.g, i, j)) = j == 3 ? 1 : 0;
         }
         c.links.obcells.assign(8, 0);
         c.links.obfaces.assign(8, 1);
-        for (int i = 1; i <= 8; ++i) c.links.obcells(i) = cell_at(c.g, i, 3);
+        for (int i = 1; i <= 8; ++i) c.links.obcells(i) = cart_cell(c.g, i, 3);
         for (int i = c.g.ncells + 1; i <= c.g.ncells_total; ++i) c.fs.vis(i) = 99.0f;
         c.run();
         for (int i = 2; i <= 7; ++i) {
-            const int top = cell_at(c.g, i, 3);
+            const int top = cart_cell(c.g, i, 3);
             EXPECT_FLOAT_EQ(c.fs.vis(top), c.model(i)) << "column " << i << (poly ? " polygon" : "");
             EXPECT_FLOAT_EQ(c.fs.vis(c.g.cell2cell(1, top)), c.model(i)) << "ghost of column " << i;
         }
@@ -192,9 +193,9 @@ struct team_case : test::flow_case {
         links.obcells.assign(static_cast<std::size_t>(ny), 0);
         links.obfaces.assign(static_cast<std::size_t>(ny), 4);
         for (int j = 1; j <= ny; ++j) {
-            links.obcells(j) = cell_at(g, 1, j);
+            links.obcells(j) = cart_cell(g, 1, j);
             for (int i = 1; i <= nx; ++i) {
-                const int c = cell_at(g, i, j);
+                const int c = cart_cell(g, i, j);
                 const float x = static_cast<float>(i) / static_cast<float>(nx);
                 const float y = static_cast<float>(j) / static_cast<float>(ny);
                 fs.h(c) = 0.5f + 2.0f * x * (1.0f - y);
@@ -251,7 +252,7 @@ TEST(EddyViscosity, FrictionAndViscosityOnOneTeamGiveTheResultsOfOneThread) {
         }
         // The repairs took effect: a wet cell at the edge took a value
         // other than its own model value, so the comparison saw them.
-        const int edge = cell_at(ref.g, s.nx - 3, 1);
+        const int edge = cart_cell(ref.g, s.nx - 3, 1);
         EXPECT_EQ(ref.fs.iwet(edge), 1);
         EXPECT_EQ(ref.fs.iwet(edge + 1), 0);
     }

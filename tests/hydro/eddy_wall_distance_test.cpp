@@ -5,8 +5,8 @@
 #include <cmath>
 #include <random>
 
-#include "cart_grid.hpp"
 #include "hydro/wall_distance.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel {
 namespace {
@@ -23,7 +23,7 @@ float reference(const grid_geom& g, const vec1<int>& iwet, int i) {
 }
 
 TEST(WallDistance, MatchesTheDefinitionForScatteredAndClusteredDryCells) {
-    grid_geom g = test::make_cart_grid(40, 30, 5.0f, 5.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 40, .ny = 30, .dx = 5.0f, .dy = 5.0f});
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> area(4.0f, 400.0f);
     for (int i = 1; i <= g.ncells_total; ++i) g.areap(i) = area(rng);
@@ -49,7 +49,7 @@ TEST(WallDistance, MatchesTheDefinitionForScatteredAndClusteredDryCells) {
 }
 
 TEST(WallDistance, OneDryCornerAndNoDryCell) {
-    grid_geom g = test::make_cart_grid(20, 10);
+    grid_geom g = testgrid::cart_grid({.nx = 20, .ny = 10});
     vec1<int> iwet(static_cast<std::size_t>(g.ncells_total), 1);
     vec1<float> dist(static_cast<std::size_t>(g.ncells), 0.0f);
     wall_work work;

@@ -128,7 +128,7 @@ TEST(WaveCurrentModels, TableLookUpInterpolatesTheLogarithmBetweenDecades) {
 }
 
 TEST(WaveCurrentModels, WeakWavesGiveThePureCurrentStressButQuadStillAddsThem) {
-    test::flow_case c(1, 1, 2.0f);
+    test::flow_case c(2, 1, 2.0f);  // cell 1 checked; a lone cell is no grid
     c.fs.u(1) = 0.5f;
     c.fs.us(1) = 0.1f;
     const wave_forcing wf = uniform_waves(c.g.ncells_total, 0.0005f, 8.0f, 0.0f);

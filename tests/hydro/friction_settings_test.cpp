@@ -79,7 +79,7 @@ TEST_F(FrictionCards, ConstantManningReachesEveryCellAndTheSummary) {
     EXPECT_EQ(fp.fric_method, fric_manning);
     EXPECT_TRUE(fp.fric_is_const);
 
-    grid_geom g = test::make_cart_grid(3, 3);
+    grid_geom g = testgrid::cart_grid({.nx = 3, .ny = 3});
     fric_state fr;
     vec1<float> d50, d90;
     fric_init(g, fp, fr, {}, false, d50, d90);
@@ -100,7 +100,7 @@ TEST_F(FrictionCards, RoughnessHeightInMillimetresIsStoredInMetres) {
     EXPECT_EQ(fp.fric_method, fric_rough_height);
     EXPECT_NEAR(fp.fric_value, 0.003f, 1e-9f);
 
-    grid_geom g = test::make_cart_grid(2, 2);
+    grid_geom g = testgrid::cart_grid({.nx = 2, .ny = 2});
     fric_state fr;
     vec1<float> d50, d90;
     fric_init(g, fp, fr, {}, false, d50, d90);
@@ -217,7 +217,7 @@ TEST_F(FrictionCards, LinearFrictionFromADatasetStopsTheSummary) {
 
 TEST_F(FrictionCards, RoughnessDatasetIsFlooredAndTurnedIntoALength) {
     read("ROUGHNESS_HEIGHT_DATASET Datasets/ks\n");
-    grid_geom g = test::make_cart_grid(2, 1);
+    grid_geom g = testgrid::cart_grid({.nx = 2, .ny = 1});
     fric_state fr;
     vec1<float> d50, d90;
     std::string seen_path;
@@ -269,7 +269,7 @@ TEST_F(FrictionCards, DatasetValueNoRunCanMeanEndsTheRunNamingFileDatasetAndCell
     };
     for (const row& r : rows) {
         read(r.card);
-        grid_geom g = test::make_cart_grid(2, 1);
+        grid_geom g = testgrid::cart_grid({.nx = 2, .ny = 1});
         fric_state fr;
         vec1<float> d50, d90;
         auto reader = [&](const std::string&, const std::string&, vec1<float>& v) {

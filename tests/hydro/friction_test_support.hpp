@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "cart_grid.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "hydro/flow_state_alloc.hpp"
 #include "hydro/friction_settings.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel::test {
 
@@ -40,7 +40,8 @@ struct flow_case {
     fric_state fr;
     vec1<float> d50, d90;
 
-    flow_case(int nx, int ny, float depth, float dx = 10.0f) : g(make_cart_grid(nx, ny, dx, dx, -depth)) {
+    flow_case(int nx, int ny, float depth, float dx = 10.0f)
+        : g(testgrid::cart_grid({.nx = nx, .ny = ny, .dx = dx, .dy = dx, .depth = depth})) {
         list_regular_cells(g);
         fc.dtime = 1.0f;
         hydro_alloc(g, hp, fc, fs);

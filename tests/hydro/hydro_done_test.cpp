@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "cart_grid.hpp"
 #include "control/messages.hpp"
 #include "hydro/face_flux_init.hpp"
 #include "hydro/flow_state_alloc.hpp"
 #include "hydro/step_stats.hpp"
 #include "hydro/wetting_drying.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel {
 namespace {
 
-using test::cell_at;
+using testgrid::cart_cell;
 
 // Still water at level 0 over land covered by 0.01 m of water (dry); every
 // boundary face is a wall until open_face makes it an open boundary.
@@ -34,7 +34,7 @@ struct land {
     wetdry_links links;
     wetdry_work work;
 
-    land(int nx, int ny) : g(test::make_cart_grid(nx, ny, 10.0f, 10.0f, -0.01f)) {
+    land(int nx, int ny) : g(testgrid::cart_grid({.nx = nx, .ny = ny, .depth = 0.01f})) {
         hp.hdry = hp.hmin = 0.05f;
         hp.hdry1cell = 0.25f;
         hp.hdry2cell = 0.1f;
@@ -72,8 +72,8 @@ struct land {
         links.obfaces.resize(n, k);
         g.zb(g.cell2cell(k, c)) = -ghost_depth;
     }
-    void depth(int i, int j, float d) { g.zb(cell_at(g, i, j)) = -d; }
-    int wet(int i, int j) const { return fs.iwet(cell_at(g, i, j)); }
+    void depth(int i, int j, float d) { g.zb(cart_cell(g, i, j)) = -d; }
+    int wet(int i, int j) const { return fs.iwet(cart_cell(g, i, j)); }
     void run() { flow_wetdry(g, hp, links, fs, work, 0); }
 };
 
@@ -83,11 +83,11 @@ land one_cell_channel(bool along_x, float d) {
     land w(along_x ? 5 : 3, along_x ? 3 : 5);
     for (int a = 1; a <= 5; ++a) along_x ? w.depth(a, 2, d) : w.depth(2, a, d);
     if (along_x) {
-        w.open_face(cell_at(w.g, 1, 2), 4, d);
-        w.open_face(cell_at(w.g, 5, 2), 2, d);
+        w.open_face(cart_cell(w.g, 1, 2), 4, d);
+        w.open_face(cart_cell(w.g, 5, 2), 2, d);
     } else {
-        w.open_face(cell_at(w.g, 2, 1), 3, d);
-        w.open_face(cell_at(w.g, 2, 5), 1, d);
+        w.open_face(cart_cell(w.g, 2, 1), 3, d);
+        w.open_face(cart_cell(w.g, 2, 5), 1, d);
     }
     return w;
 }
@@ -146,7 +146,7 @@ std::vector<fixture> fixtures() {
                          for (int i = 1; i <= 7; ++i)
                              for (int j = 1; j <= 3; ++j)
                                  if (i != 4) w.depth(i, j, 2.0f);
-                         w.open_face(cell_at(w.g, 1, 2), 4, 2.0f);
+                         w.open_face(cart_cell(w.g, 1, 2), 4, 2.0f);
                          return w;
                      }});
     return f;
@@ -203,7 +203,7 @@ TEST(StepStatsLine, PrintedLineGoesToTheConsoleAndTheLog) {
     std::filesystem::create_directories(dir);
     diag_set_file((dir / "QEL_DIAG.txt").string());
 
-    grid_geom g = test::make_cart_grid(4, 3);
+    grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 3});
     hydro_params hp;
     flow_ctrl fc;
     fc.dtime = 1.0f;

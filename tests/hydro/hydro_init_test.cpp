@@ -9,10 +9,10 @@
 #include <random>
 #include <sstream>
 
-#include "cart_grid.hpp"
 #include "control/messages.hpp"
 #include "hydro/hydro_defaults.hpp"
 #include "hydro/water_properties.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel {
 namespace {
@@ -35,7 +35,7 @@ protected:
     }
     void init() { hydro_init(g, hp, fc, fs, links, work); }
 
-    grid_geom g = test::make_cart_grid(4, 3, 10.0f, 10.0f, -2.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 3, .depth = 2.0f});
     hydro_params hp;
     flow_ctrl fc;
     flow_state fs;
@@ -119,7 +119,7 @@ TEST_F(HydroInit, DryingDepthsFollowTheDryingDepthUnlessNarrowChannelsAreOn) {
 }
 
 TEST_F(HydroInit, SolverIterationDefaultsFollowTheSolverAndKeepCardValues) {
-    g = test::make_cart_grid(500, 500);
+    g = testgrid::cart_grid({.nx = 500, .ny = 500});
     const struct {
         int isolver, nsweep0_p, maxit_expected, p, u, sed;
     } rows[] = {{4, 0, 45, 20, 5, 3}, {1, 0, 80, 100, 30, 15}, {0, 0, 0, 40, 10, 10}, {4, 50, 45, 50, 5, 3}};

@@ -1,9 +1,9 @@
 // Hydrodynamic defaults and the allocation of the flow state.
 #include <gtest/gtest.h>
 
-#include "cart_grid.hpp"
 #include "hydro/flow_state_alloc.hpp"
 #include "hydro/hydro_defaults.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel {
 namespace {
@@ -110,7 +110,7 @@ TEST(FlowStateAlloc, GridWithoutGhostsGivesExactlyNcellsEntriesAllWet) {
 }
 
 TEST(FlowStateAlloc, SettingsDecideTheOptionalArrays) {
-    grid_geom g = test::make_cart_grid(3, 2);
+    grid_geom g = testgrid::cart_grid({.nx = 3, .ny = 2});
     hydro_params hp;
     flow_ctrl fc;
     hp.turb_model = 4;

@@ -5,15 +5,15 @@
 
 #include <cmath>
 
-#include "cart_grid.hpp"
 #include "hydro/face_flux_init.hpp"
 #include "hydro/flow_state_alloc.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel {
 namespace {
 
 struct stat_case {
-    grid_geom g = test::make_cart_grid(4, 3, 10.0f, 20.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 3, .dy = 20.0f});
     hydro_params hp;
     flow_ctrl fc;
     flow_state fs;

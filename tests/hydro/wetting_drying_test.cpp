@@ -8,14 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "cart_grid.hpp"
 #include "hydro/flow_state_alloc.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel {
 namespace {
 
-using test::cell_at;
-using test::make_cart_grid;
+using testgrid::cart_cell;
 
 struct wetdry_case {
     grid_geom g;
@@ -27,7 +26,7 @@ struct wetdry_case {
 
     // Flat still water at level 0 over a bed at -depth in every cell; every
     // boundary face is a wall.
-    wetdry_case(int nx, int ny, float depth) : g(make_cart_grid(nx, ny, 10.0f, 10.0f, -depth)) {
+    wetdry_case(int nx, int ny, float depth) : g(testgrid::cart_grid({.nx = nx, .ny = ny, .depth = depth})) {
         hp.hdry = hp.hmin = 0.05f;
         hp.hdry1cell = 0.25f;
         hp.hdry2cell = 0.1f;
@@ -64,7 +63,7 @@ struct wetdry_case {
     }
     void depth(int c, float d) { g.zb(c) = -d; }
     void run(int mode = 0) { flow_wetdry(g, hp, links, fs, work, mode); }
-    int wet(int i, int j) const { return fs.iwet(cell_at(g, i, j)); }
+    int wet(int i, int j) const { return fs.iwet(cart_cell(g, i, j)); }
 };
 
 TEST(WetDry, DepthEqualToDryingDepthIsWetJustBelowIsDryAndFlooredAtMinDepth) {
@@ -80,7 +79,7 @@ TEST(WetDry, DepthEqualToDryingDepthIsWetJustBelowIsDryAndFlooredAtMinDepth) {
         w.hp.narrowchannels = true;
         w.hp.waterponding = true;
         w.hp.hmin = r.hmin;
-        const int c = cell_at(w.g, 2, 2);
+        const int c = cart_cell(w.g, 2, 2);
         w.depth(c, r.depth);
         w.run();
         EXPECT_EQ(w.fs.iwet(c), r.iwet) << "depth " << r.depth;
@@ -93,21 +92,21 @@ TEST(WetDry, ModeOneOnlyDriesAndOtherModesSkipTheDepthTest) {
     wetdry_case w(3, 3, 2.0f);
     w.hp.narrowchannels = true;
     w.hp.waterponding = true;
-    const int deep_dry = cell_at(w.g, 2, 2), shallow_wet = cell_at(w.g, 1, 1);
+    const int deep_dry = cart_cell(w.g, 2, 2), shallow_wet = cart_cell(w.g, 1, 1);
     w.fs.iwet(deep_dry) = 0;
     w.depth(shallow_wet, 0.01f);
     w.run(1);
     EXPECT_EQ(w.fs.iwet(deep_dry), 0);
     EXPECT_EQ(w.fs.iwet(shallow_wet), 0);
-    EXPECT_EQ(w.fs.iwet(cell_at(w.g, 3, 3)), 1);
+    EXPECT_EQ(w.fs.iwet(cart_cell(w.g, 3, 3)), 1);
 
     wetdry_case s(3, 3, 2.0f);
     s.hp.narrowchannels = true;
     s.hp.waterponding = true;
-    s.depth(cell_at(s.g, 1, 1), 0.01f);
+    s.depth(cart_cell(s.g, 1, 1), 0.01f);
     s.run(2);
-    EXPECT_EQ(s.fs.iwet(cell_at(s.g, 1, 1)), 1);  // no depth test
-    EXPECT_EQ(s.fs.h(cell_at(s.g, 1, 1)), 0.0f);
+    EXPECT_EQ(s.fs.iwet(cart_cell(s.g, 1, 1)), 1);  // no depth test
+    EXPECT_EQ(s.fs.h(cart_cell(s.g, 1, 1)), 0.0f);
 }
 
 TEST(WetDry, WallGhostCellsAreDryEvenUnderDeepWater) {
@@ -123,9 +122,9 @@ TEST(WetDry, NarrowChannelsOnDriesAnIsolatedCellButKeepsAPair) {
     wetdry_case w(5, 5, 0.01f);  // dry land
     w.hp.narrowchannels = true;
     w.hp.waterponding = true;
-    w.depth(cell_at(w.g, 2, 2), 3.0f);                                  // isolated
-    w.depth(cell_at(w.g, 4, 4), 3.0f);                                  // pair
-    w.depth(cell_at(w.g, 5, 4), 3.0f);
+    w.depth(cart_cell(w.g, 2, 2), 3.0f);  // isolated
+    w.depth(cart_cell(w.g, 4, 4), 3.0f);  // pair
+    w.depth(cart_cell(w.g, 5, 4), 3.0f);
     w.run();
     EXPECT_EQ(w.wet(2, 2), 0);
     EXPECT_EQ(w.wet(4, 4), 1);
@@ -135,8 +134,8 @@ TEST(WetDry, NarrowChannelsOnDriesAnIsolatedCellButKeepsAPair) {
 TEST(WetDry, NarrowChannelsOffDriesACellWithOneWetNeighbourAtAnyDepth) {
     wetdry_case w(5, 5, 0.01f);
     w.hp.waterponding = true;
-    w.depth(cell_at(w.g, 2, 2), 30.0f);
-    w.depth(cell_at(w.g, 3, 2), 30.0f);
+    w.depth(cart_cell(w.g, 2, 2), 30.0f);
+    w.depth(cart_cell(w.g, 3, 2), 30.0f);
     w.run();
     EXPECT_EQ(w.wet(2, 2), 0);
     EXPECT_EQ(w.wet(3, 2), 0);
@@ -151,12 +150,12 @@ TEST(WetDry, OneCellWideChannelDriesBelowTheOneCellDepthOnly) {
     for (const auto& r : rows) {
         wetdry_case w(5, 3, 0.01f);
         w.hp.waterponding = true;
-        for (int i = 1; i <= 5; ++i) w.depth(cell_at(w.g, i, 2), r.depth);
-        w.open_face(cell_at(w.g, 1, 2), 4);
-        w.open_face(cell_at(w.g, 5, 2), 2);
+        for (int i = 1; i <= 5; ++i) w.depth(cart_cell(w.g, i, 2), r.depth);
+        w.open_face(cart_cell(w.g, 1, 2), 4);
+        w.open_face(cart_cell(w.g, 5, 2), 2);
         // The open ghosts carry the channel's water.
-        w.depth(w.g.cell2cell(4, cell_at(w.g, 1, 2)), r.depth);
-        w.depth(w.g.cell2cell(2, cell_at(w.g, 5, 2)), r.depth);
+        w.depth(w.g.cell2cell(4, cart_cell(w.g, 1, 2)), r.depth);
+        w.depth(w.g.cell2cell(2, cart_cell(w.g, 5, 2)), r.depth);
         w.run();
         for (int i = 1; i <= 5; ++i) EXPECT_EQ(w.wet(i, 2), r.wet) << "depth " << r.depth << " cell " << i;
     }
@@ -175,7 +174,8 @@ TEST(WetDry, TwoCellWideChannelDriesBelowTheTwoCellDepthAlongEitherAxis) {
             w.hp.waterponding = true;
             std::vector<int> cells;
             for (int a = 2; a <= 5; ++a)
-                for (int b = 3; b <= 4; ++b) cells.push_back(along_x ? cell_at(w.g, a, b) : cell_at(w.g, b, a));
+                for (int b = 3; b <= 4; ++b)
+                    cells.push_back(along_x ? cart_cell(w.g, a, b) : cart_cell(w.g, b, a));
             for (int c : cells) w.depth(c, r.depth);
             w.run();
             for (int c : cells) EXPECT_EQ(w.fs.iwet(c), r.wet) << "along_x " << along_x << " depth " << r.depth;
@@ -188,9 +188,9 @@ TEST(WetDry, PondNotLinkedToAnOpenBoundaryDriesUnlessPondingIsAllowed) {
         wetdry_case w(7, 3, 2.0f);
         w.hp.waterponding = ponding;
         w.hp.narrowchannels = true;
-        for (int j = 1; j <= 3; ++j) w.depth(cell_at(w.g, 4, j), 0.01f);  // dry ridge
-        w.open_face(cell_at(w.g, 1, 2), 4);
-        w.depth(w.g.cell2cell(4, cell_at(w.g, 1, 2)), 2.0f);
+        for (int j = 1; j <= 3; ++j) w.depth(cart_cell(w.g, 4, j), 0.01f);  // dry ridge
+        w.open_face(cart_cell(w.g, 1, 2), 4);
+        w.depth(w.g.cell2cell(4, cart_cell(w.g, 1, 2)), 2.0f);
         w.run();
         for (int j = 1; j <= 3; ++j) {
             for (int i = 1; i <= 3; ++i) EXPECT_EQ(w.wet(i, j), 1);
@@ -207,7 +207,7 @@ TEST(WetDry, ClosedBasinDriesEntirelyWithoutPondingAndStructuresKeepTheirPondWet
 
     wetdry_case s(4, 4, 2.0f);
     s.hp.narrowchannels = true;
-    const int gate = cell_at(s.g, 2, 2);
+    const int gate = cart_cell(s.g, 2, 2);
     s.links.struct_wetdry = [gate](const vec1<int>& iwet, vec1<int>& mark) { mark(gate) = iwet(gate); };
     s.run();
     for (int c = 1; c <= s.g.ncells; ++c) EXPECT_EQ(s.fs.iwet(c), 1);
@@ -217,8 +217,9 @@ TEST(WetDry, NewlyWetCellTakesNeighbourVelocitiesOverWetCountWithFactor) {
     wetdry_case w(3, 3, 2.0f);
     w.hp.narrowchannels = true;
     w.hp.waterponding = true;
-    const int c = cell_at(w.g, 2, 2);
-    const int n = cell_at(w.g, 2, 3), e = cell_at(w.g, 3, 2), s = cell_at(w.g, 2, 1), wst = cell_at(w.g, 1, 2);
+    const int c = cart_cell(w.g, 2, 2);
+    const int n = cart_cell(w.g, 2, 3), e = cart_cell(w.g, 3, 2), s = cart_cell(w.g, 2, 1),
+              wst = cart_cell(w.g, 1, 2);
     w.depth(s, 0.01f);
     w.depth(wst, 0.01f);
     w.fs.iwet1(c) = 0;
@@ -239,8 +240,8 @@ TEST(WetDry, EveryFaceTouchingADryCellHasNoFluxOrViscosityOnEitherSide) {
     wetdry_case w(5, 4, 2.0f);
     w.hp.narrowchannels = true;
     w.hp.waterponding = true;
-    w.depth(cell_at(w.g, 3, 2), 0.01f);
-    w.depth(cell_at(w.g, 1, 4), 0.01f);
+    w.depth(cart_cell(w.g, 3, 2), 0.01f);
+    w.depth(cart_cell(w.g, 1, 4), 0.01f);
     w.fs.flux.fill(1.0f);
     w.fs.visk.fill(2.0f);
     w.run();
@@ -260,9 +261,9 @@ TEST(WetDry, NarrowFlagMarksWetCellsWithTwoOrMoreDryNeighbours) {
     w.hp.narrowchannels = true;
     w.hp.waterponding = true;
     w.run();
-    EXPECT_EQ(w.fs.iwet_narrow(cell_at(w.g, 1, 1)), 1);  // corner: two walls
-    EXPECT_EQ(w.fs.iwet_narrow(cell_at(w.g, 2, 1)), 0);  // edge: one wall
-    EXPECT_EQ(w.fs.iwet_narrow(cell_at(w.g, 2, 2)), 0);
+    EXPECT_EQ(w.fs.iwet_narrow(cart_cell(w.g, 1, 1)), 1);  // corner: two walls
+    EXPECT_EQ(w.fs.iwet_narrow(cart_cell(w.g, 2, 1)), 0);  // edge: one wall
+    EXPECT_EQ(w.fs.iwet_narrow(cart_cell(w.g, 2, 2)), 0);
 }
 
 // Newly wet clusters and the parallel passes give the same result on any
@@ -271,7 +272,7 @@ TEST(WetDry, ResultDoesNotDependOnTheThreadCount) {
     auto build = [] {
         auto w = std::make_unique<wetdry_case>(40, 30, 1.0f);
         w->hp.narrowchannels = false;
-        w->open_face(cell_at(w->g, 1, 15), 4);
+        w->open_face(cart_cell(w->g, 1, 15), 4);
         for (int c = 1; c <= w->g.ncells_total; ++c) {
             const float x = w->g.x(c), y = w->g.y(c);
             w->depth(c, 0.6f * std::sin(0.013f * x * y) + 0.25f * std::cos(0.05f * x));

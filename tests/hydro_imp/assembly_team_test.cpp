@@ -48,10 +48,10 @@ enum class grid_kind { mesh, cart, tel };
 // gradients and bed friction of every cell, wall friction on, and every
 // seventh cell dry (with the faces toward it).
 void moving_case(imp_case& c, grid_kind kind, int size, bool skewcor) {
-    grid_geom g = kind == grid_kind::mesh   ? test::mesh_geom(size, size, 40.0f, -3.0f)
-                  : kind == grid_kind::cart ? test::cart_geom(size, size, 20.0f, 20.0f, -3.0f)
-                                            : test::tel_geom(size, size, 40.0f, size / 3, size / 2, size / 3,
-                                                             size / 2, -3.0f);
+    grid_geom g = kind == grid_kind::mesh ? test::mesh_geom(size, size, 40.0f, -3.0f)
+                  : kind == grid_kind::cart
+                      ? testgrid::cart_grid({.nx = size, .ny = size, .dx = 20.0f, .dy = 20.0f, .depth = 3.0f})
+                      : test::tel_geom(size, size, 40.0f, size / 3, size / 2, size / 3, size / 2, -3.0f);
     test::setup_case(c, std::move(g), 0.0f, 60.0f, skewcor);
     test::set_levels(c, [](float x, float y) { return 1.0e-4f * x - 5.0e-5f * y; });
     const grid_geom& gg = c.g;

@@ -9,7 +9,7 @@ namespace qel {
 namespace {
 
 TEST(ClosedBasinBoundaries, EveryGhostFaceIsAClosedEdge) {
-    const grid_geom g = test::cart_geom(3, 2, 10.0f, 10.0f, -1.0f);
+    const grid_geom g = testgrid::cart_grid({.nx = 3, .ny = 2});
     bnd_state bs;
     bnd_init_closed(g, bs);
     EXPECT_EQ(bs.nwallfaces, 2 * 3 + 2 * 2);
@@ -21,7 +21,7 @@ TEST(ClosedBasinBoundaries, EveryGhostFaceIsAClosedEdge) {
 
 TEST(ClosedBasinBoundaries, MomentumConditionsStopDryCellsAndCutDryFaces) {
     test::imp_case c;
-    test::setup_case(c, test::cart_geom(3, 1, 10.0f, 10.0f, -1.0f), 0.5f, 10.0f, false);
+    test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 1}), 0.5f, 10.0f, false);
     c.fs.acoef.fill(1.0f);
     for (int i = 1; i <= 3; ++i) c.fs.u(i) = c.fs.v(i) = c.fs.su(i) = c.fs.sv(i) = 1.0f, c.fs.sp(i) = -5.0f;
     c.fs.iwet(3) = 0;

@@ -12,7 +12,7 @@ using test::setup_case;
 
 TEST(CrossDiffusion, UniformStressAddsNothingUpToTheWalls) {
     imp_case c;
-    setup_case(c, test::cart_geom(5, 4, 10.0f, 10.0f, -1.0f), 0.0f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 5, .ny = 4}), 0.0f, 10.0f, false);
     crossdiff_work work;
     for (int i = 1; i <= c.g.ncells_total; ++i) {
         c.fs.vis(i) = 0.4f;
@@ -29,7 +29,7 @@ TEST(CrossDiffusion, UniformStressAddsNothingUpToTheWalls) {
 
 TEST(CrossDiffusion, LinearStressGivesItsDivergence) {
     imp_case c;
-    setup_case(c, test::cart_geom(5, 5, 10.0f, 10.0f, -1.0f), 0.0f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 5, .ny = 5}), 0.0f, 10.0f, false);
     crossdiff_work work;
     for (int i = 1; i <= c.g.ncells_total; ++i) {
         c.fs.vis(i) = 1.0f;

@@ -24,7 +24,7 @@ void hook(imp_case& c, scan_log& log) {
 }
 
 void clean_system(imp_case& c) {
-    setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -1.0f), 0.5f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2}), 0.5f, 10.0f, false);
     for (int i = 1; i <= c.g.ncells; ++i) {
         c.fs.su(i) = c.fs.sv(i) = 1.0f;
         c.fs.sp(i) = c.fs.spu(i) = c.fs.spv(i) = -1.0f;

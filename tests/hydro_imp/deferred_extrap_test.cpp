@@ -36,7 +36,7 @@ TEST(DeferredExtrap, ExactGradientsReproduceTheFarUpwindFormsOnARegularGrid) {
     // value of the cell beyond the upwind cell, so both forms agree on every
     // face whose far-upwind cell is an active wet cell.
     dc_case base;
-    dc_setup(base, cart_geom(7, 6, 10.0f, 8.0f, -2.0f));
+    dc_setup(base, testgrid::cart_grid({.nx = 7, .ny = 6, .dy = 8.0f, .depth = 2.0f}));
     dc_random(base, 11);
     for (int i = 1; i <= base.g.ncells_total; ++i) base.fs.iwet(i) = i <= base.g.ncells ? 1 : 0;
     linear_fields(base);

@@ -70,7 +70,7 @@ struct named_grid {
 
 std::vector<named_grid> all_grids() {
     return {
-        {"Cartesian", [] { return cart_geom(12, 9, 10.0f, 7.0f, -2.0f); }},
+        {"Cartesian", [] { return testgrid::cart_grid({.nx = 12, .ny = 9, .dy = 7.0f, .depth = 2.0f}); }},
         {"telescoping", [] { return tel_geom(7, 6, 4.0f, 2, 4, 3, 5, -2.0f); }},
         {"mesh", [] { return mesh_geom(8, 7, 10.0f, -2.0f); }},
     };
@@ -200,7 +200,7 @@ TEST(DeferredFrame, MomentumStepPicksTheFormOfTheSchemeAndGrid) {
          }},
     };
     dc_case cart, tel;
-    dc_setup(cart, cart_geom(6, 5, 10.0f, 10.0f, -2.0f));
+    dc_setup(cart, testgrid::cart_grid({.nx = 6, .ny = 5, .depth = 2.0f}));
     dc_setup(tel, tel_geom(5, 4, 4.0f, 2, 3, 2, 3, -2.0f));
     dc_random(cart, 2);
     dc_random(tel, 2);

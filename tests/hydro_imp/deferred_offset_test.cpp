@@ -10,7 +10,7 @@ namespace qel::test {
 
 TEST(DeferredOffset, RegularGridIsLeftUnchanged) {
     dc_case c;
-    dc_setup(c, cart_geom(6, 5, 10.0f, 10.0f, -2.0f));
+    dc_setup(c, testgrid::cart_grid({.nx = 6, .ny = 5, .depth = 2.0f}));
     dc_random(c, 1);
     defcorparagrad(c.g, c.fs, c.st, c.fs.dux, c.fs.duy, c.fs.su);
     defcorparagradvec(c.g, c.fs, c.st, c.fs.dux, c.fs.duy, c.fs.dvx, c.fs.dvy, c.fs.su, c.fs.sv);

@@ -22,7 +22,7 @@ constexpr int east = 2, west = 4;
 // Five cells in a row along x (cells 1..5 from west to east), closed edges.
 dc_case row5() {
     dc_case c;
-    dc_setup(c, cart_geom(5, 1, 10.0f, 10.0f, -2.0f));
+    dc_setup(c, testgrid::cart_grid({.nx = 5, .ny = 1, .depth = 2.0f}));
     return c;
 }
 

@@ -14,7 +14,7 @@ using test::setup_case;
 
 TEST(EndOfStep, DryCellEndsWithNoDataLevelAndNoMotion) {
     imp_case c;
-    setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -1.0f), 0.5f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2}), 0.5f, 10.0f, false);
     for (int i = 1; i <= c.g.ncells; ++i) {
         c.fs.u(i) = 0.1f, c.fs.v(i) = 0.1f, c.fs.us(i) = 0.02f, c.fs.vs(i) = 0.01f, c.fs.uv(i) = 0.3f;
     }
@@ -37,7 +37,7 @@ TEST(EndOfStep, DryCellEndsWithNoDataLevelAndNoMotion) {
 
 TEST(EndOfStep, CartesianVelocityBoundedByFaceNormalVelocities) {
     imp_case c;
-    setup_case(c, test::cart_geom(3, 1, 10.0f, 10.0f, -1.0f), 0.0f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 1}), 0.0f, 10.0f, false);
     const float hk = c.fs.hk(2, 2);
     // Middle cell: 0.2 m/s in through the west face, 0.4 m/s out through the
     // east face; the y faces add 0 to the range of x components: [0, 0.4].
@@ -71,7 +71,7 @@ TEST(EndOfStep, MeshCellsKeepTheirVelocities) {
 
 TEST(EndOfStep, FluxBoundaryWithinTolerancePassesSilently) {
     imp_case c;
-    setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -1.0f), 0.0f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2}), 0.0f, 10.0f, false);
     flux_bnd q;
     q.idcs = 3;
     q.nbcells = 2;

@@ -47,7 +47,8 @@ struct grid_case {
 
 std::vector<grid_case> grid_cases() {
     std::vector<grid_case> v;
-    v.push_back({"Cartesian", test::cart_geom(5, 4, 10.0f, 8.0f, -1.0f), false, rc_routine::noskew, 0.0f});
+    v.push_back(
+        {"Cartesian", testgrid::cart_grid({.nx = 5, .ny = 4, .dy = 8.0f}), false, rc_routine::noskew, 0.0f});
     v.push_back({"telescoping, no skew", test::tel_geom(4, 4, 20.0f, 2, 3, 2, 3, -2.0f), false,
                  rc_routine::noskew, 1.0e-5f});
     v.push_back({"telescoping, skew", test::tel_geom(4, 4, 20.0f, 2, 3, 2, 3, -2.0f), true, rc_routine::skew,
@@ -124,7 +125,9 @@ TEST(FaceFluxesRhieChow, OpenBoundaryFaceUsesOwnVelocityAndLevelDifference) {
     for (rc_routine r : {rc_routine::noskew, rc_routine::skew}) {
         imp_case c;
         const bool skew = r == rc_routine::skew;
-        setup_case(c, skew ? test::mesh_geom(3, 3, 10.0f, -2.0f) : test::cart_geom(4, 3, 10.0f, 10.0f, -2.0f),
+        setup_case(c,
+                   skew ? test::mesh_geom(3, 3, 10.0f, -2.0f)
+                        : testgrid::cart_grid({.nx = 4, .ny = 3, .depth = 2.0f}),
                    0.4f, 10.0f, skew);
         const grid_geom& g = c.g;
         int cell = 0, face = 0;
@@ -156,7 +159,7 @@ TEST(FaceFluxesRhieChow, OpenBoundaryFaceUsesOwnVelocityAndLevelDifference) {
 // face, which damps the oscillation.
 TEST(FaceFluxesRhieChow, CheckerboardLevelDrivesFluxFromHighToLow) {
     imp_case c;
-    setup_case(c, test::cart_geom(6, 6, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 6, .ny = 6, .depth = 2.0f}), 0.0f, 10.0f, false);
     const grid_geom& g = c.g;
     test::set_levels(c, [](float x, float y) {
         const int parity = static_cast<int>(std::lround(x / 10.0f + y / 10.0f)) % 2;
@@ -179,7 +182,7 @@ TEST(FaceFluxesRhieChow, CheckerboardLevelDrivesFluxFromHighToLow) {
 // cell gradient is one-sided) carry no flux.
 TEST(FaceFluxesRhieChow, UniformSlopeAtRestGivesNoInteriorFlux) {
     imp_case c;
-    setup_case(c, test::cart_geom(6, 6, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 6, .ny = 6, .depth = 2.0f}), 0.0f, 10.0f, false);
     const grid_geom& g = c.g;
     test::set_levels(c, [](float x, float y) { return 1.0e-3f * x - 5.0e-4f * y; });
     uniform_flow(c, 0.0f, 0.0f);

@@ -31,7 +31,7 @@ void uniform_flow(imp_case& c, float u, float v) {
 
 TEST(FaceFluxes, UniformCartesianFlowGivesExactOppositeFaceFluxes) {
     imp_case c;
-    setup_case(c, test::cart_geom(5, 4, 10.0f, 8.0f, -1.0f), 0.5f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 5, .ny = 4, .dy = 8.0f}), 0.5f, 10.0f, false);
     uniform_flow(c, 0.3f, -0.2f);
     flow_imp_flux_noskew(c.g, c.is, c.fs);
     const grid_geom& g = c.g;
@@ -52,7 +52,7 @@ TEST(FaceFluxes, UniformCartesianFlowGivesExactOppositeFaceFluxes) {
 
 TEST(FaceFluxes, FaceTouchingDryCellCarriesNothing) {
     imp_case c;
-    setup_case(c, test::cart_geom(3, 3, 10.0f, 10.0f, -1.0f), 0.5f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 3}), 0.5f, 10.0f, false);
     uniform_flow(c, 0.4f, 0.1f);
     c.fs.iwet(5) = 0;
     imp_flux_prepare(c.g, c.fc, c.fs);
@@ -68,7 +68,7 @@ TEST(FaceFluxes, FaceTouchingDryCellCarriesNothing) {
 
 TEST(FaceFluxes, VanishingMomentumDiagonalGivesFloorNotInfinity) {
     imp_case c;
-    setup_case(c, test::cart_geom(2, 2, 10.0f, 10.0f, -1.0f), 0.5f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 2, .ny = 2}), 0.5f, 10.0f, false);
     c.fs.acoef.fill(0.0f);
     c.fs.sp.fill(0.0f);
     c.fs.sp(2) = 5.0f;  // negative diagonal
@@ -140,7 +140,7 @@ TEST(FaceValues, UniformLevelGivesNoPressureGradientOnEveryGridKind) {
         bool skew;
     };
     grid_case cases[] = {
-        {"Cartesian", test::cart_geom(6, 5, 12.0f, 7.0f, -1.5f), false},
+        {"Cartesian", testgrid::cart_grid({.nx = 6, .ny = 5, .dx = 12.0f, .dy = 7.0f, .depth = 1.5f}), false},
         {"telescoping", test::tel_geom(4, 4, 20.0f, 2, 3, 1, 2, -1.5f), true},
         {"mesh", test::mesh_geom(5, 4, 10.0f, -1.5f), true},
     };
@@ -160,7 +160,7 @@ TEST(FaceValues, UniformLevelGivesNoPressureGradientOnEveryGridKind) {
 
 TEST(FaceValues, FaceAboveWaterLevelGetsMinimumDepth) {
     imp_case c;
-    setup_case(c, test::cart_geom(3, 1, 10.0f, 10.0f, -1.0f), 0.0f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 1}), 0.0f, 10.0f, false);
     c.g.zbk(2, 1) = 0.5f;  // face bed above the water level
     flow_face_depth_pgrad(c.g, c.hp, c.fs);
     EXPECT_EQ(c.fs.hk(2, 1), c.hp.hmin);

@@ -8,7 +8,6 @@
 #include "boundary/boundary_hooks.hpp"
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
-#include "grid/cartesian_reader.hpp"
 #include "grid/geometry_cart.hpp"
 #include "grid/telescoping_reader.hpp"
 #include "hydro/flow_state_alloc.hpp"
@@ -35,23 +34,6 @@ std::string console_of(const std::function<void()>& f) {
     ::testing::internal::CaptureStdout();
     f();
     return ::testing::internal::GetCapturedStdout();
-}
-
-grid_geom cart_geom(int nx, int ny, float dx, float dy, float zb) {
-    grid_geom g;
-    g.grid_type = 0;
-    g.ncells_i = nx;
-    g.ncells_j = ny;
-    g.ncells_full = nx * ny;
-    g.coords_i.assign(static_cast<std::size_t>(nx), 0.0f);
-    g.coords_j.assign(static_cast<std::size_t>(ny), 0.0f);
-    for (int i = 1; i <= nx; ++i) g.coords_i(i) = dx * static_cast<float>(i);
-    for (int j = 1; j <= ny; ++j) g.coords_j(j) = dy * static_cast<float>(j);
-    g.celltype_full.assign(static_cast<std::size_t>(g.ncells_full), 1);
-    g.depth_full.assign(static_cast<std::size_t>(g.ncells_full), -zb);
-    cart_connectivity(g);
-    geometry_cart(g);
-    return g;
 }
 
 grid_geom tel_geom(int nx, int ny, float h, int i0, int i1, int j0, int j1, float zb) {

@@ -22,6 +22,7 @@
 #include "numerics/solver.hpp"
 #include "structures/struct_state.hpp"
 #include "support/test_files.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel::test {
 
@@ -33,9 +34,6 @@ std::filesystem::path fresh_temp_dir(const std::string& tag);
 // The lines written to standard output while f runs.
 std::string console_of(const std::function<void()>& f);
 
-// nx x ny Cartesian grid of the given cell size (geometry_cart), bed zb.
-grid_geom cart_geom(int nx, int ny, float dx, float dy, float zb);
-
 // Telescoping grid: nx x ny coarse square cells of size h whose cells in
 // the block [i0, i1] x [j0, j1] are split into four (joint cells along the
 // block's edge), bed zb.
@@ -45,7 +43,7 @@ grid_geom tel_geom(int nx, int ny, float h, int i0, int i1, int j0, int j1, floa
 // the interior nodes shifted by up to a quarter cell (skewed cells), bed zb.
 grid_geom mesh_geom(int nx, int ny, float h, float zb);
 
-// Cell of column i, row j of a grid made by cart_geom.
+// Cell of column i, row j of a Cartesian grid (testgrid::cart_grid).
 inline int cell_index(const grid_geom& g, int i, int j) {
     return i + (j - 1) * g.ncells_i;
 }

@@ -27,7 +27,7 @@ struct grid_case {
 };
 
 const grid_case grids[] = {
-    {"cartesian 60 x 60", [] { return test::cart_geom(60, 60, 10.0f, 10.0f, -2.0f); }, false},
+    {"cartesian 60 x 60", [] { return testgrid::cart_grid({.nx = 60, .ny = 60, .depth = 2.0f}); }, false},
     {"telescoping", [] { return test::tel_geom(8, 6, 10.0f, 3, 5, 2, 4, -2.0f); }, true},
     {"mesh", [] { return test::mesh_geom(6, 5, 10.0f, -2.0f); }, false},
 };

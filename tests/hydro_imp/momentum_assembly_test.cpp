@@ -13,7 +13,7 @@ using test::setup_case;
 
 void moving_case(imp_case& c, int time_levels) {
     c.fc.time_levels = time_levels;
-    setup_case(c, test::cart_geom(3, 2, 10.0f, 20.0f, -2.0f), 0.4f, 30.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .dy = 20.0f, .depth = 2.0f}), 0.4f, 30.0f, false);
     for (int i = 1; i <= c.g.ncells_total; ++i) {
         c.fs.u(i) = c.fs.u1(i) = 0.2f + 0.01f * static_cast<float>(i);
         c.fs.v(i) = c.fs.v1(i) = -0.1f;
@@ -40,7 +40,7 @@ TEST(MomentumAssembly, NoConvectionSchemeLeavesCellsUncoupled) {
 
 TEST(MomentumAssembly, StillWaterWithoutForcingHasOnlyTimeTerms) {
     imp_case c;
-    setup_case(c, test::cart_geom(4, 3, 10.0f, 10.0f, -1.0f), 0.2f, 20.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 4, .ny = 3}), 0.2f, 20.0f, false);
     c.met.metsta_on = true;  // station winds reach the boundaries and output, not the equations
     flow_srcsnk_static(c.g, c.fc, c.rc, c.met, {}, {}, c.fs);
     coeffsourcesink_uv(c.g, c.hp, c.rc, c.met, c.fr, c.fs, conv_upwind);

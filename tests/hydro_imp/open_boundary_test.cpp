@@ -22,7 +22,7 @@ int ghost_face(const grid_geom& g, int c, float nx, float ny) {
     return 0;
 }
 
-// The west edge of a cart_geom grid, south to north.
+// The west edge of a Cartesian grid, south to north.
 void west_string(const grid_geom& g, int& n, vec1<int>& cells, vec1<int>& faces) {
     n = g.ncells_j;
     cells.assign(static_cast<std::size_t>(n), 0);
@@ -86,7 +86,7 @@ TEST(FluxDistribute, SharesFollowDepthRoughnessAndWetness) {
           row{"rougher", 2.0f, 0.02f, 0.04f, 1, 0.5f}, row{"no roughness", 2.0f, 2.0e-5f, 0.0f, 1, 2.0f},
           row{"dry ghost", 2.0f, 0.02f, 0.02f, 0, 0.0f}}) {
         imp_case c;
-        test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+        test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 10.0f, false);
         c.fr.manning_n.assign(static_cast<std::size_t>(c.g.ncells_total), 0.02f);
         bnd_flux& b = flux_string(c, 12.0f);
         c.fr.manning_n(b.bcells(1)) = r.n1;
@@ -113,7 +113,7 @@ TEST(FluxDistribute, SharesFollowDepthRoughnessAndWetness) {
 // guess (-999 degrees) would have sent it along one grid axis only.
 TEST(FluxDistribute, NoDirectionUsesTheInwardNormalOfEveryFace) {
     imp_case c;
-    test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+    test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 10.0f, false);
     c.bs.nqstr = 1;
     c.bs.qstr.resize(1);
     bnd_flux& b = c.bs.qstr(1);
@@ -134,7 +134,7 @@ TEST(FluxDistribute, NoDirectionUsesTheInwardNormalOfEveryFace) {
 // record's lines; no discharge is silent.
 TEST(FluxDistribute, OutwardDirectionWarnsAndZeroDischargeIsSilent) {
     imp_case c;
-    test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+    test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 10.0f, false);
     bnd_flux& b = flux_string(c, 6.0f);
     b.qangle_card = 90.0f;
     b.qangle = 180.0f;  // toward -x: out through the west edge
@@ -153,7 +153,7 @@ TEST(FluxDistribute, OutwardDirectionWarnsAndZeroDischargeIsSilent) {
 // is wet; ghosts never count as wet active neighbours.
 TEST(BoundPp, DryCellRowsFollowTheirNeighbours) {
     imp_case c;
-    test::setup_case(c, test::cart_geom(3, 3, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+    test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 3, .depth = 2.0f}), 0.0f, 10.0f, false);
     const grid_geom& g = c.g;
     for (int i = 1; i <= g.ncells; ++i) c.fs.p(i) = 0.1f * static_cast<float>(i);
     const int mid = test::cell_index(g, 2, 2), east = test::cell_index(g, 3, 2);
@@ -189,7 +189,7 @@ TEST(BoundPp, DryCellRowsFollowTheirNeighbours) {
 // diagonal of its cell; a flux face is only cut.
 TEST(BoundPp, LevelFacesFixTheGhostAndFluxFacesAreCut) {
     imp_case c;
-    test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+    test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 10.0f, false);
     const grid_geom& g = c.g;
     bnd_wse& w = west_level_string(c);
     w.wsebnd = {0.2f, 0.3f};
@@ -224,7 +224,7 @@ TEST(BoundPp, LevelFacesFixTheGhostAndFluxFacesAreCut) {
 // a source. A level-and-velocity face at outflow keeps sp.
 TEST(BoundUv, LevelFacesFixTheNormalGhostVelocity) {
     imp_case c;
-    test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+    test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 10.0f, false);
     const grid_geom& g = c.g;
     bnd_wse& w = west_level_string(c);
     wet_ghosts(c, w.bcells, w.bfaces);
@@ -253,7 +253,7 @@ TEST(BoundUv, LevelFacesFixTheNormalGhostVelocity) {
 // one is 0.
 TEST(BoundUv, GhostWithoutDepthGivesFiniteVelocities) {
     imp_case c;
-    test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+    test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 10.0f, false);
     const grid_geom& g = c.g;
     c.bs.ntidestr = 1;
     c.bs.tidestr.resize(1);
@@ -278,7 +278,7 @@ TEST(BoundUv, GhostWithoutDepthGivesFiniteVelocities) {
 TEST(BoundUv, DampedLevelFaceBalancesThePressureGradientAtInflow) {
     for (float flux : {-1.0f, 1.0f}) {
         imp_case c;
-        test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+        test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 10.0f, false);
         const grid_geom& g = c.g;
         bnd_wse& w = west_level_string(c);
         wet_ghosts(c, w.bcells, w.bfaces);
@@ -299,7 +299,7 @@ TEST(BoundUv, DampedLevelFaceBalancesThePressureGradientAtInflow) {
 TEST(BoundUv, LevelAndVelocityFacesTakeTheVelocityAtInflowOnly) {
     for (float flux : {-3.0f, 2.0f}) {
         imp_case c;
-        test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+        test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 10.0f, false);
         const grid_geom& g = c.g;
         c.bs.nmhvstr = 1;
         c.bs.mhvstr.resize(1);
@@ -332,7 +332,7 @@ TEST(BoundUv, LevelAndVelocityFacesTakeTheVelocityAtInflowOnly) {
 // cell beside a closed edge feels the log-law wall drag.
 TEST(BoundUv, DryCellsLeaveAndWallsDrag) {
     imp_case c;
-    test::setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+    test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 10.0f, false);
     const grid_geom& g = c.g;
     bnd_flux& b = flux_string(c, 5.0f);
     c.fr.rough_len.assign(static_cast<std::size_t>(g.ncells_total), 0.001f);
@@ -360,7 +360,8 @@ TEST(BoundUv, DryCellsLeaveAndWallsDrag) {
 // cell; a two-cell string keeps its first cell.
 TEST(BndWseSetup, UniformForcingGivesALinearSetupFromTheMiddleCell) {
     imp_case c;
-    test::setup_case(c, test::cart_geom(2, 5, 10.0f, 20.0f, -2.0f), 0.0f, 10.0f, false);
+    test::setup_case(c, testgrid::cart_grid({.nx = 2, .ny = 5, .dy = 20.0f, .depth = 2.0f}), 0.0f, 10.0f,
+                     false);
     const grid_geom& g = c.g;
     c.met.wnd_curve_on = true;
     c.met.tauwy = 2.0e-4f;
@@ -387,7 +388,8 @@ TEST(BndWseSetup, UniformForcingGivesALinearSetupFromTheMiddleCell) {
 // in the run modes with waves only.
 TEST(BndWseSetup, WaveForcingAndMassFluxFrictionBuildTheSetup) {
     imp_case c;
-    test::setup_case(c, test::cart_geom(2, 5, 10.0f, 20.0f, -2.0f), 0.0f, 10.0f, false);
+    test::setup_case(c, testgrid::cart_grid({.nx = 2, .ny = 5, .dy = 20.0f, .depth = 2.0f}), 0.0f, 10.0f,
+                     false);
     const grid_geom& g = c.g;
     const auto nt = static_cast<std::size_t>(g.ncells_total);
     int n = 0;
@@ -427,7 +429,7 @@ TEST(BndWseSetup, WaveForcingAndMassFluxFrictionBuildTheSetup) {
 // cell when nothing forces across it.
 TEST(BndXshore, UniformForcingBalancesFriction) {
     imp_case c;
-    test::setup_case(c, test::cart_geom(2, 6, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+    test::setup_case(c, testgrid::cart_grid({.nx = 2, .ny = 6, .depth = 2.0f}), 0.0f, 10.0f, false);
     const grid_geom& g = c.g;
     c.bs.nxshstr = 1;
     c.bs.xshstr.resize(1);
@@ -458,7 +460,7 @@ TEST(BndXshore, SweepsDropWithTheOuterIteration) {
     };
     for (const row& r : {row{1, 29}, row{2, 26}, row{3, 21}, row{4, 14}, row{5, 5}, row{9, 5}}) {
         imp_case c;
-        test::setup_case(c, test::cart_geom(2, 4, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+        test::setup_case(c, testgrid::cart_grid({.nx = 2, .ny = 4, .depth = 2.0f}), 0.0f, 10.0f, false);
         c.bs.nxshstr = 1;
         c.bs.xshstr.resize(1);
         bnd_xshore& x = c.bs.xshstr(1);

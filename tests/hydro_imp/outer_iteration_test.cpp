@@ -57,7 +57,7 @@ float hump(float x, float y) {
 
 TEST(OuterIteration, StillWaterStaysStill) {
     imp_case c;
-    setup_case(c, test::cart_geom(8, 6, 10.0f, 10.0f, -2.0f), 0.3f, 5.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 8, .ny = 6, .depth = 2.0f}), 0.3f, 5.0f, false);
     solve_setup(c);
     flow_srcsnk_static(c.g, c.fc, c.rc, c.met, {}, {}, c.fs);
     const vec1<float> p0 = c.fs.p;
@@ -73,7 +73,7 @@ TEST(OuterIteration, StillWaterStaysStill) {
 TEST(OuterIteration, CorrectionRestoresContinuityAndKeepsVolume) {
     imp_case c;
     c.fc.pres_corr_fac = 0.0f;
-    setup_case(c, test::cart_geom(10, 8, 10.0f, 10.0f, -2.0f), 0.0f, 5.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 10, .ny = 8, .depth = 2.0f}), 0.0f, 5.0f, false);
     solve_setup(c);
     // The previous level holds a hump at rest; the iterate starts from it.
     test::set_levels(c, hump);
@@ -146,7 +146,7 @@ TEST(OuterIteration, OneAndEightThreadsGiveTheSameIterate) {
         bool skew;
     };
     const grid_case cases[] = {
-        {"Cartesian", [] { return test::cart_geom(12, 9, 10.0f, 10.0f, -2.0f); }, false},
+        {"Cartesian", [] { return testgrid::cart_grid({.nx = 12, .ny = 9, .depth = 2.0f}); }, false},
         {"telescoping", [] { return test::tel_geom(6, 5, 20.0f, 2, 4, 2, 3, -2.0f); }, true},
         {"mesh", [] { return test::mesh_geom(8, 6, 12.0f, -2.0f); }, true},
     };

@@ -25,7 +25,7 @@ void assemble_momentum(imp_case& c) {
 
 TEST(PressureCorrection, DryCellFollowsOnlyItsStorageChange) {
     imp_case c;
-    setup_case(c, test::cart_geom(3, 3, 10.0f, 10.0f, -1.0f), 0.5f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 3}), 0.5f, 10.0f, false);
     for (int i = 1; i <= c.g.ncells; ++i) c.fs.u(i) = 0.3f;
     c.fs.iwet(5) = 0;
     c.fs.p(5) = c.fs.p1(5) - 0.5f;
@@ -48,7 +48,7 @@ TEST(PressureCorrection, ThreeLevelWeightEntersSourceButNotDiagonal) {
     imp_case c;
     c.fc.weighting = 0.5f;
     c.fc.time_levels = 2;
-    setup_case(c, test::cart_geom(2, 2, 10.0f, 10.0f, -1.0f), 0.5f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 2, .ny = 2}), 0.5f, 10.0f, false);
     c.fc.tcoef_new = 1.25f, c.fc.tcoef_old = 1.5f, c.fc.tcoef_older = 0.25f;
     for (int i = 1; i <= c.g.ncells_total; ++i) {
         c.fs.p2(i) = c.fs.p1(i);
@@ -66,7 +66,7 @@ TEST(PressureCorrection, ThreeLevelWeightEntersSourceButNotDiagonal) {
 
 TEST(PressureCorrection, NeighbourRatioOfOneGivesFiniteCoefficient) {
     imp_case c;
-    setup_case(c, test::cart_geom(2, 1, 10.0f, 10.0f, -1.0f), 0.5f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 2, .ny = 1}), 0.5f, 10.0f, false);
     c.fc.relax(2) = 1.0f;
     assemble_momentum(c);
     c.fs.sp.fill(0.0f);  // no storage, no friction: anb_ratio = 1
@@ -123,7 +123,7 @@ TEST(PressureCorrection, NoDeferredSkewSourceWithoutPreviousCorrection) {
 
 TEST(PressureVelocityCorrection, DefaultsMovePressureAndScaleCorrection) {
     imp_case c;
-    setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -1.0f), 0.5f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2}), 0.5f, 10.0f, false);
     assemble_momentum(c);
     coefsourcesink_pp(c.g, c.fc, c.is, c.ds, c.dset, c.bs, c.ss, c.st, c.fs);
     c.fs.iwet(2) = 0;  // a dry active cell
@@ -147,7 +147,7 @@ TEST(PressureVelocityCorrection, DefaultsMovePressureAndScaleCorrection) {
 
 TEST(PressureVelocityCorrection, FluxCorrectionIsAntisymmetricAndFollowsCoefficient) {
     imp_case c;
-    setup_case(c, test::cart_geom(3, 1, 10.0f, 10.0f, -1.0f), 0.5f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 1}), 0.5f, 10.0f, false);
     assemble_momentum(c);
     coefsourcesink_pp(c.g, c.fc, c.is, c.ds, c.dset, c.bs, c.ss, c.st, c.fs);
     c.fs.pp(1) = 0.0f, c.fs.pp(2) = 1.0f, c.fs.pp(3) = 3.0f;
@@ -167,7 +167,7 @@ TEST(PressureVelocityCorrection, FluxCorrectionIsAntisymmetricAndFollowsCoeffici
 
 TEST(PressureVelocityCorrection, BoundaryGhostsFollowInteriorExceptAtCrossShoreOutflow) {
     imp_case c;
-    setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -1.0f), 0.5f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2}), 0.5f, 10.0f, false);
     assemble_momentum(c);
     coefsourcesink_pp(c.g, c.fc, c.is, c.ds, c.dset, c.bs, c.ss, c.st, c.fs);
     // West edge: a flux boundary on cell 1, a cross-shore boundary on cell 4.

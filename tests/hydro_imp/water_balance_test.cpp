@@ -51,7 +51,7 @@ TEST(WaterBalance, ReportLinesHaveTheirColumnsAndTheRunPercentUsesTheLargestStor
 
 TEST(WaterBalance, BasinAtRestBalancesWithZeros) {
     imp_case c;
-    setup_case(c, test::cart_geom(4, 3, 10.0f, 10.0f, -2.0f), 0.0f, 10.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 4, .ny = 3, .depth = 2.0f}), 0.0f, 10.0f, false);
     bnd_state bs;
     const wb_step s = wb_step_sums(c.g, c.fc, c.fs, bs, c.met);
     EXPECT_EQ(s.storage, 0.0f);
@@ -68,7 +68,7 @@ TEST(WaterBalance, BasinAtRestBalancesWithZeros) {
 // residual of every cell.
 TEST(WaterBalance, ThreeLevelStorageAndPrecipitationEnterBalanceAndResidual) {
     imp_case c;
-    setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.0f, 100.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 100.0f, false);
     const int nt = c.g.ncells_total;
     c.fs.h2.assign(static_cast<std::size_t>(nt), 0.0f);
     for (int i = 1; i <= nt; ++i) {
@@ -99,7 +99,7 @@ TEST(WaterBalance, ThreeLevelStorageAndPrecipitationEnterBalanceAndResidual) {
 
 TEST(VolumeResidual, RainRaisesPressureEverywhereButLevelAndDepthOnlyInWetCells) {
     imp_case c;
-    setup_case(c, test::cart_geom(3, 2, 10.0f, 10.0f, -2.0f), 0.5f, 360.0f, false);
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.5f, 360.0f, false);
     c.fc.ramp = 0.5f;
     c.met.rain_rate = 0.2f;  // 1 cm in 360 s at ramp 0.5
     c.fs.iwet(2) = 0;

@@ -19,12 +19,7 @@ using iotest::temp_dir;
 
 // A 4 x 3 Cartesian grid whose input cells 6 and 11 are inactive: 10 active cells.
 grid_geom cart_4x3() {
-    grid_geom g;
-    testgrid::cart_input(g, {10, 10, 10, 10}, {5, 5, 5}, [](int) { return 1.0f; });
-    g.celltype_full(6) = 0;
-    g.celltype_full(11) = 0;
-    cart_connectivity(g);
-    return g;
+    return testgrid::cart_grid({.nx = 4, .ny = 3, .dy = 5.0f, .inactive = {6, 11}, .geometry = false});
 }
 
 // A square split into two triangles: nodes 1 (0,0), 2 (1,0), 3 (0,1), 4 (1,1);

@@ -32,7 +32,7 @@ const char* name_of(fixture f) {
 grid_geom make(fixture f) {
     switch (f) {
         case fixture::cart:
-            return uniform_cart(8, 7, 5.0f, 5.0f);
+            return testgrid::cart_grid({.nx = 8, .ny = 7, .dx = 5.0f, .dy = 5.0f, .defaults = true});
         case fixture::tel:
             return tel_grid(6, 6, 8.0f, 3, 4, 3, 4);
         default:
@@ -167,7 +167,8 @@ TEST(der_done, CurvatureOfXSquaredIsTwoInTheInterior) {
 // Centres 1 apart on the west and 2 apart on the east: the three-point
 // weights are east 1/6, west -2/3 and own 1/2.
 TEST(der_done, FiniteDifferenceWeightsOnUnequalSpacing) {
-    der_case dc(cart_grid({1, 1, 3}, {1, 1, 1}));  // centres x = 0.5, 1.5, 3.5
+    der_case dc(testgrid::cart_grid(
+        {.widths = {1, 1, 3}, .heights = {1, 1, 1}, .defaults = true}));  // centres x = 0.5, 1.5, 3.5
     dc.build(der_cbfd);
     const grid_geom& g = dc.g;
     const int i = 5;  // middle column, middle row
@@ -193,7 +194,7 @@ TEST(der_done, FiniteDifferenceWeightsOnUnequalSpacing) {
 // determinant 4/D^4 falls below 1e-10, so every cell warns and takes the
 // Green-Gauss stencils. At 400 m (and with power 1 at any size) it does not.
 TEST(der_done, LeastSquaresOnLargeCellsFallsBackToGreenGauss) {
-    der_case ls(uniform_cart(3, 3, 500.0f, 500.0f));
+    der_case ls(testgrid::cart_grid({.nx = 3, .ny = 3, .dx = 500.0f, .dy = 500.0f, .defaults = true}));
     const std::vector<std::string> lines = logged_lines([&] { ls.build(der_cbwlsfs, true, 0, 2); });
     const std::vector<std::string> first = {"",
                                             "WARNING: Problem in Cell-based weighted least-squares method",
@@ -205,7 +206,7 @@ TEST(der_done, LeastSquaresOnLargeCellsFallsBackToGreenGauss) {
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6), first);
     EXPECT_EQ(lines.size(), 6u * 2u * static_cast<std::size_t>(ls.g.ncells));  // both operators, every cell
 
-    der_case gg(uniform_cart(3, 3, 500.0f, 500.0f));
+    der_case gg(testgrid::cart_grid({.nx = 3, .ny = 3, .dx = 500.0f, .dy = 500.0f, .defaults = true}));
     gg.build(der_cbgg);
     for (int i = 1; i <= ls.g.ncells; ++i) {
         ASSERT_EQ(ls.ds.grad_op_all.nstenx(i), gg.ds.grad_op_all.nstenx(i));
@@ -215,7 +216,7 @@ TEST(der_done, LeastSquaresOnLargeCellsFallsBackToGreenGauss) {
         }
     }
     for (const auto& [side, power] : {std::pair{400.0f, 2}, std::pair{500.0f, 1}, std::pair{5000.0f, 1}}) {
-        der_case ok(uniform_cart(3, 3, side, side));
+        der_case ok(testgrid::cart_grid({.nx = 3, .ny = 3, .dx = side, .dy = side, .defaults = true}));
         EXPECT_TRUE(logged_lines([&] { ok.build(der_cbwlsfs, true, 0, power); }).empty())
             << side << " m, power " << power;
     }
@@ -315,7 +316,8 @@ TEST(der_done, LimiterFunctionValuesAtHalfOneAndThree) {
 // on a telescoping grid and a mesh, for the extremum and face limiters.
 TEST(der_done, LocalExtremumGetsZeroLimitedGradient) {
     {
-        der_case dc(cart_grid({2, 3, 2, 4, 3, 2, 2}, {3, 3, 3}));
+        der_case dc(
+            testgrid::cart_grid({.widths = {2, 3, 2, 4, 3, 2, 2}, .heights = {3, 3, 3}, .defaults = true}));
         dc.build(der_cbgg, true, limiter_minmod);
         const grid_geom& g = dc.g;
         vec1<float> phi = dc.field([](float x, float y) { return 0.1f * x + 0.05f * y; });

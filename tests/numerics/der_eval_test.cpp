@@ -132,7 +132,8 @@ TEST(der_grad_eval, MeshCorrectionReadsEachFieldsOwnGradient) {
 // spacing are exact for quadratics, so applying the operator twice gives
 // the constant curvature at cells two away from the boundary.
 TEST(curvxy, CurvatureOfAQuadratic) {
-    der_case dc(cart_grid({3, 4, 6, 5, 2, 7, 4, 3}, {2, 5, 3, 4, 6, 3, 2}));
+    der_case dc(testgrid::cart_grid(
+        {.widths = {3, 4, 6, 5, 2, 7, 4, 3}, .heights = {2, 5, 3, 4, 6, 3, 2}, .defaults = true}));
     dc.build(der_cbfd);
     const grid_geom& g = dc.g;
     const vec1<float> phi = dc.field([](float x, float y) { return 0.5f * x * x + 1.5f * y * y - x * y; });

@@ -23,9 +23,10 @@ enum class kind { cart_uniform, cart_stretched, tel, mesh };
 grid_geom make_grid(kind k) {
     switch (k) {
         case kind::cart_uniform:
-            return uniform_cart(7, 6, 10.0f, 4.0f);
+            return testgrid::cart_grid({.nx = 7, .ny = 6, .dx = 10.0f, .dy = 4.0f, .defaults = true});
         case kind::cart_stretched:
-            return cart_grid({3, 4, 6, 9, 5, 2, 7}, {2, 5, 3, 8, 4, 6});
+            return testgrid::cart_grid(
+                {.widths = {3, 4, 6, 9, 5, 2, 7}, .heights = {2, 5, 3, 8, 4, 6}, .defaults = true});
         case kind::tel:
             return tel_grid(6, 6, 8.0f, 3, 4, 3, 4);
         default:
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(schemes, linear_field,
 // same in y; the own weight vanishes and is dropped.
 TEST(gradient_stencils, UniformCartesianSchemesGiveCentralDifferences) {
     for (int scheme : {der_cbgg, der_cbwlsfs, der_cbfd}) {
-        der_case dc(uniform_cart(4, 4, 10.0f, 4.0f));
+        der_case dc(testgrid::cart_grid({.nx = 4, .ny = 4, .dx = 10.0f, .dy = 4.0f, .defaults = true}));
         dc.build(scheme);
         const der_op& op = dc.ds.grad_op_all;
         const int i = 6;  // column 2, row 2: interior
@@ -141,7 +142,7 @@ TEST(gradient_stencils, GhostCellsHaveNoStencil) {
 // the cell wets again the update pass restores its full stencils.
 TEST(gradient_stencils, WetOnlyOperatorFollowsWettingAndDrying) {
     for (int scheme : {der_cbgg, der_cbwlsfs, der_cbfd}) {
-        der_case dc(uniform_cart(5, 5, 10.0f, 10.0f));
+        der_case dc(testgrid::cart_grid({.nx = 5, .ny = 5, .dx = 10.0f, .dy = 10.0f, .defaults = true}));
         dc.build(scheme);
         const grid_geom& g = dc.g;
         const int dry = 13;  // the centre cell
@@ -174,7 +175,8 @@ TEST(gradient_stencils, WetOnlyOperatorFollowsWettingAndDrying) {
 // Wet-only finite differences turn one-sided next to a dry neighbour and
 // still give the slope of a linear field.
 TEST(gradient_stencils, FiniteDifferencesTurnOneSidedBesideDryCells) {
-    der_case dc(cart_grid({3, 5, 4, 6, 2}, {4, 2, 5, 3, 4}));
+    der_case dc(
+        testgrid::cart_grid({.widths = {3, 5, 4, 6, 2}, .heights = {4, 2, 5, 3, 4}, .defaults = true}));
     dc.fs.iwet(dc.g.cell2cell(side_east, 13)) = 0;
     dc.fs.iwet(dc.g.cell2cell(side_north, 13)) = 0;
     dc.build(der_cbfd);

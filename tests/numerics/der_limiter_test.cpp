@@ -46,7 +46,7 @@ TEST(limiter_functions, LieInTheTvdRegion) {
 // On a uniform grid the central gradient times psi(r) is the limited slope
 // of the backward and forward differences gL, gR.
 TEST(ratio_limiters, GiveTheClassicalLimitedSlopes) {
-    der_case dc(uniform_cart(9, 1, 2.0f, 2.0f));
+    der_case dc(testgrid::cart_grid({.nx = 9, .ny = 1, .dx = 2.0f, .dy = 2.0f, .defaults = true}));
     dc.build(der_cbgg, true, limiter_minmod);
     const grid_geom& g = dc.g;
     const vec1<float> phi = random_field(dc, 11);
@@ -86,8 +86,9 @@ TEST(ratio_limiters, GiveTheClassicalLimitedSlopes) {
 // face-difference limiter within the cell and that face's neighbour; on
 // every kind of grid. Ghost-cell gradient entries are never touched.
 TEST(extremum_limiters, MakeNoNewExtremaAtFaces) {
-    for (grid_geom grid : {cart_grid({3, 4, 6, 9, 5, 2}, {2, 5, 3, 8, 4}), tel_grid(5, 5, 8.0f, 2, 4, 2, 3),
-                           tri_mesh(6, 5, 3.0f, 0.2f)}) {
+    for (grid_geom grid :
+         {testgrid::cart_grid({.widths = {3, 4, 6, 9, 5, 2}, .heights = {2, 5, 3, 8, 4}, .defaults = true}),
+          tel_grid(5, 5, 8.0f, 2, 4, 2, 3), tri_mesh(6, 5, 3.0f, 0.2f)}) {
         der_case dc(std::move(grid));
         dc.build(der_cbgg);
         const grid_geom& g = dc.g;

@@ -82,7 +82,7 @@ TEST(der_cards, PowerIsClampedAndLimiterWordsMatchExactly) {
 // (Cartesian grids) or the correction is switched off.
 TEST(der_coef_init, CellReconstructionNeedsJointOrPolygonCellsAndSkewcor) {
     {
-        der_case dc(uniform_cart(4, 3, 5.0f, 5.0f));
+        der_case dc(testgrid::cart_grid({.nx = 4, .ny = 3, .dx = 5.0f, .dy = 5.0f, .defaults = true}));
         dc.build(der_cbggcr);
         EXPECT_EQ(dc.s.der_scheme, der_cbgg);
         EXPECT_EQ(dc.ds.grad_op_wet.scheme, der_cbgg);
@@ -105,7 +105,7 @@ TEST(der_coef_init, CellReconstructionNeedsJointOrPolygonCellsAndSkewcor) {
 // A scheme without builder that reaches the set-up by another road is
 // replaced too, so the operators are never left empty.
 TEST(der_coef_init, SchemeWithoutBuilderGetsRealStencils) {
-    der_case dc(uniform_cart(4, 4, 5.0f, 5.0f));
+    der_case dc(testgrid::cart_grid({.nx = 4, .ny = 4, .dx = 5.0f, .dy = 5.0f, .defaults = true}));
     dc.build(der_nbgg);
     EXPECT_EQ(dc.s.der_scheme, der_cbgg);
     EXPECT_EQ(dc.ds.grad_op_all.nstenx(6), 2);
@@ -158,10 +158,10 @@ TEST(der_coef_init, MeshReconstructionIgnoresJointCounts) {
 // Spacing ratios exist only with a limiter, and are backward over forward
 // centre distances.
 TEST(der_coef_init, SpacingRatiosOnlyWithALimiter) {
-    der_case none(cart_grid({2, 3, 5}, {1, 1, 1}));
+    der_case none(testgrid::cart_grid({.widths = {2, 3, 5}, .heights = {1, 1, 1}, .defaults = true}));
     none.build(der_cbgg);
     EXPECT_TRUE(none.ds.slope_ratio_x.empty());
-    der_case lim(cart_grid({2, 3, 5}, {1, 1, 1}));
+    der_case lim(testgrid::cart_grid({.widths = {2, 3, 5}, .heights = {1, 1, 1}, .defaults = true}));
     lim.build(der_cbgg, true, limiter_minmod);
     ASSERT_FALSE(lim.ds.slope_ratio_x.empty());
     EXPECT_NEAR(lim.ds.slope_ratio_x(5), 2.5f / 4.0f, 1e-6f);  // centre column of the middle row

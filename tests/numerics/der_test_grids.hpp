@@ -1,8 +1,8 @@
 #pragma once
 // Grids and operator set-ups for the gradient and interpolation tests:
-// Cartesian and telescoping grids built in memory through the grid
-// library's own connectivity and geometry builders, and small 2dm meshes
-// written to a temporary folder and read back.
+// telescoping grids built in memory through the grid library's own
+// connectivity and geometry builders, and small 2dm meshes written to a
+// temporary folder and read back (Cartesian grids: testgrid::cart_grid).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "control/fatal.hpp"
-#include "grid/cartesian_reader.hpp"
 #include "grid/geometry_cart.hpp"
 #include "grid/grid_defaults.hpp"
 #include "grid/telescoping_reader.hpp"
@@ -34,21 +33,6 @@ inline std::string fatal_first_line(const std::function<void()>& f) {
 }
 
 inline std::filesystem::path fresh_dir(const std::string& tag) { return testgrid::fresh_temp_dir(tag); }
-
-// Cartesian grid of the given column widths and row heights, all active.
-inline grid_geom cart_grid(const std::vector<float>& widths, const std::vector<float>& heights) {
-    grid_geom g;
-    grid_defaults(g);
-    testgrid::cart_input(g, widths, heights, [](int) { return 1.0f; });
-    cart_connectivity(g);
-    geometry_cart(g);
-    return g;
-}
-
-inline grid_geom uniform_cart(int nx, int ny, float dx, float dy) {
-    return cart_grid(std::vector<float>(static_cast<std::size_t>(nx), dx),
-                     std::vector<float>(static_cast<std::size_t>(ny), dy));
-}
 
 // Telescoping grid: nx x ny coarse square cells of size h whose coarse cells
 // in the block [i0, i1] x [j0, j1] are split into four. Neighbour slots are

@@ -45,7 +45,8 @@ TEST(InRegionForms, CellwiseFaceValuesAreThoseOfTheFacePass) {
         grid_geom g;
     } grids[] = {
         {"mesh", tri_mesh(14, 11, 5.0f, 0.3f)},
-        {"Cartesian", cart_grid({1, 2, 4, 1, 3}, {3, 1, 2, 2})},
+        {"Cartesian",
+         testgrid::cart_grid({.widths = {1, 2, 4, 1, 3}, .heights = {3, 1, 2, 2}, .defaults = true})},
         {"telescoping", tel_grid(6, 6, 8.0f, 3, 4, 2, 4)},
     };
     for (const auto& gc : grids) {

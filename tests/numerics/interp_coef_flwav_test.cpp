@@ -36,7 +36,7 @@ wave_grid_frame wave_cell_at(const grid_geom& g, double x, double y) {
 }
 
 grid_geom cart_6x5() {
-    grid_geom g = dertest::uniform_cart(6, 5, 10.0f, 10.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 6, .ny = 5, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     g.grid_origin = {1000.0, 2000.0};
     g.grid_angle = 30.0f;
     return g;
@@ -98,7 +98,7 @@ TEST(interp_coef_tel2cart, BlockCentreAndBlockEdge) {
 }
 
 TEST(interp_coef_tel2cart, MatchToleranceIsOneHundredthOfTheCell) {
-    const grid_geom g = dertest::uniform_cart(6, 5, 10.0f, 10.0f);
+    const grid_geom g = testgrid::cart_grid({.nx = 6, .ny = 5, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     const int c = cell_at(g, 3, 3);
     intp_coef s;
     std::ostringstream out;
@@ -137,7 +137,7 @@ TEST(interp_coef_tel2cart, BeyondAnOpenBoundaryExtrapolatedElseLeftToTheGhostCel
 }
 
 TEST(interp_coef_tel2cart, EquallyNearCellsGoToTheLowerIndex) {
-    const grid_geom g = dertest::uniform_cart(6, 5, 10.0f, 10.0f);
+    const grid_geom g = testgrid::cart_grid({.nx = 6, .ny = 5, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     // west of the grid, halfway between the centres of (1, 2) and (1, 3)
     const int a = cell_at(g, 1, 2), b = cell_at(g, 1, 3);
     intp_coef s;
@@ -177,7 +177,7 @@ TEST(interp_coef_tel2cart, TelescopingGridAgreesWithAScanOfEveryCell) {
 }
 
 TEST(interp_coef_tel2cart, ProgressEveryFiftyThousandWaveCells) {
-    const grid_geom g = dertest::uniform_cart(4, 4, 10.0f, 10.0f);
+    const grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     const wave_grid_frame w = wave_frame(300, 200, 0.1f, 0.1f, 0.0, 0.0, 0.0f);
     intp_coef s;
     std::ostringstream out;
@@ -284,7 +284,7 @@ namespace qel {
 namespace {
 
 TEST(interp_coef_tel2cart, ExtrapolationDistanceMustBePositive) {
-    const grid_geom g = dertest::uniform_cart(3, 3, 10.0f, 10.0f);
+    const grid_geom g = testgrid::cart_grid({.nx = 3, .ny = 3, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     const wave_grid_frame w = wave_frame(2, 2, 5.0f, 5.0f, 0.0, 0.0, 0.0f);
     intp_coef s;
     std::ostringstream out;

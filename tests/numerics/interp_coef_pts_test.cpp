@@ -20,7 +20,7 @@ int cell_at(const grid_geom& g, int i, int j) {
 // 5 x 4 cells of 10 m, origin (100, 200), turned by 90 degrees: the grid
 // point (x, y) lies on the map at (100 - y, 200 + x).
 grid_geom source_grid() {
-    grid_geom g = dertest::uniform_cart(5, 4, 10.0f, 10.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 5, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     g.grid_origin = {100.0, 200.0};
     g.grid_angle = 90.0f;
     return g;

@@ -24,8 +24,8 @@ mat1<float> face_field(const grid_geom& g) {
 // The two factors of a face add up to 1 on every kind of grid, so both
 // sides describe the same point.
 TEST(interp_cell2face, FactorsOfBothSidesAddUpToOne) {
-    for (grid_geom g :
-         {cart_grid({1, 2, 4}, {3, 1}), tel_grid(4, 4, 8.0f, 2, 3, 2, 3), tri_mesh(4, 3, 2.0f, 0.2f)}) {
+    for (grid_geom g : {testgrid::cart_grid({.widths = {1, 2, 4}, .heights = {3, 1}, .defaults = true}),
+                        tel_grid(4, 4, 8.0f, 2, 3, 2, 3), tri_mesh(4, 3, 2.0f, 0.2f)}) {
         interp_state is;
         interp_cell2face_init(g, is);
         for (int p = 1; p <= g.ncells; ++p)
@@ -41,7 +41,7 @@ TEST(interp_cell2face, FactorsOfBothSidesAddUpToOne) {
 // seen from the small cell; linear mode puts a linear field's value at the
 // face centre of every regular face, the same on both sides.
 TEST(interp_cell2face, LinearModeIsExactOnRegularFaces) {
-    der_case dc(cart_grid({1, 2, 4, 3}, {2, 1, 3}));
+    der_case dc(testgrid::cart_grid({.widths = {1, 2, 4, 3}, .heights = {2, 1, 3}, .defaults = true}));
     const grid_geom& g = dc.g;
     EXPECT_NEAR(dc.is.fintp(side_east, 1), 1.0f / 3.0f, 1e-6f);
     EXPECT_NEAR(dc.is.fintp(side_west, 2), 2.0f / 3.0f, 1e-6f);
@@ -59,7 +59,11 @@ TEST(interp_cell2face, LinearModeIsExactOnRegularFaces) {
 
 // The wet/dry modes on the four combinations of two cells.
 TEST(interp_cell2face, WetDryModes) {
-    der_case dc(uniform_cart(2, 1, 1.0f, 1.0f));  // cells 1, 2; face 2 of cell 1 between them
+    der_case dc(testgrid::cart_grid({.nx = 2,
+                                     .ny = 1,
+                                     .dx = 1.0f,
+                                     .dy = 1.0f,
+                                     .defaults = true}));  // cells 1, 2; face 2 of cell 1 between them
     const grid_geom& g = dc.g;
     vec1<float> phi = dc.zeros();
     phi(1) = 2.0f;
@@ -132,7 +136,7 @@ TEST(interp_cell2face, SkewnessCorrectionStaysWithinTheTwoCells) {
 // extrapolation reaches its own face point; between two wet cells the value
 // is kept between them.
 TEST(interp_cell2face, ReconstructionModeWithOneWetSideExtrapolates) {
-    der_case dc(uniform_cart(3, 3, 2.0f, 2.0f));
+    der_case dc(testgrid::cart_grid({.nx = 3, .ny = 3, .dx = 2.0f, .dy = 2.0f, .defaults = true}));
     const grid_geom& g = dc.g;
     const vec1<float> phi = dc.field(linear);
     vec1<float> gx = dc.zeros(), gy = dc.zeros();

@@ -69,7 +69,7 @@ TEST(flow_to_wave, LinearFieldOnATelescopingGridReachesTheWaveCellsUnchanged) {
 }
 
 TEST(wave_to_flow, LinearFieldOnTheWaveGridReachesTheFlowCellsUnchanged) {
-    const grid_geom g = dertest::uniform_cart(30, 25, 4.0f, 4.0f);
+    const grid_geom g = testgrid::cart_grid({.nx = 30, .ny = 25, .dx = 4.0f, .dy = 4.0f, .defaults = true});
     const wave_grid_frame w = reftest::wave_frame(20, 18, 5.0f, 5.0f, -3.0, -4.0, 0.0f);
     intp_coef_ij s;
     std::ostringstream out;

@@ -119,11 +119,13 @@ system_case make(fixture f) {
         case fixture::poisson:
             return poisson_40x30();
         case fixture::cart:
-            return convection_diffusion(dertest::uniform_cart(24, 20, 5.0f, 5.0f));
+            return convection_diffusion(
+                testgrid::cart_grid({.nx = 24, .ny = 20, .dx = 5.0f, .dy = 5.0f, .defaults = true}));
         case fixture::tel:
             return convection_diffusion(dertest::tel_grid(8, 8, 8.0f, 3, 5, 3, 5));
         case fixture::large:
-            return convection_diffusion(dertest::uniform_cart(100, 90, 5.0f, 5.0f));
+            return convection_diffusion(
+                testgrid::cart_grid({.nx = 100, .ny = 90, .dx = 5.0f, .dy = 5.0f, .defaults = true}));
         default:
             return convection_diffusion(dertest::tri_mesh(12, 10, 4.0f, 0.2f));
     }
@@ -251,8 +253,10 @@ TEST(solver_done, ZeroRightHandSideLeavesTheSolutionAtZero) {
 // The grid library's Cartesian grids have the five-point layout; its
 // telescoping grids with split cells and its meshes do not.
 TEST(solver_done, FivePointLayoutOnlyOnCartesianGrids) {
-    EXPECT_TRUE(five_point_layout(dertest::uniform_cart(6, 5, 2.0f, 3.0f)));
-    EXPECT_TRUE(five_point_layout(dertest::cart_grid({1, 2, 3}, {2, 1})));
+    EXPECT_TRUE(
+        five_point_layout(testgrid::cart_grid({.nx = 6, .ny = 5, .dx = 2.0f, .dy = 3.0f, .defaults = true})));
+    EXPECT_TRUE(
+        five_point_layout(testgrid::cart_grid({.widths = {1, 2, 3}, .heights = {2, 1}, .defaults = true})));
     EXPECT_FALSE(five_point_layout(dertest::tel_grid(6, 6, 8.0f, 3, 4, 3, 4)));
     EXPECT_FALSE(five_point_layout(dertest::tri_mesh(4, 3, 2.0f, 0.1f)));
 }

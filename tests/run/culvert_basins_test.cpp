@@ -40,7 +40,7 @@ std::unique_ptr<model> basins_with_culvert(const std::string& report_prefix) {
     qel::runtest::flow_model_opts o;
     o.dt = 5.0f;
     auto mp = qel::runtest::make_flow_model(
-        qel::dertest::uniform_cart(9, 4, 5.0f, 5.0f),
+        qel::testgrid::cart_grid({.nx = 9, .ny = 4, .dx = 5.0f, .dy = 5.0f, .defaults = true}),
         [](float x, float) { return x > 20.0f && x < 25.0f ? 5.0f : -2.0f; },
         [](float x, float) { return x < 20.0f ? 0.5f : 0.0f; }, o);
     model& m = *mp;
@@ -247,8 +247,8 @@ std::unique_ptr<model> basins_with_weir(const std::string& report_prefix) {
                                      report_prefix);
     };
     return qel::runtest::make_flow_model(
-        qel::dertest::uniform_cart(9, 4, 5.0f, 5.0f), [](float, float) { return -2.0f; },
-        [](float x, float) { return x < 20.0f ? 0.0f : -0.1f; }, o);
+        qel::testgrid::cart_grid({.nx = 9, .ny = 4, .dx = 5.0f, .dy = 5.0f, .defaults = true}),
+        [](float, float) { return -2.0f; }, [](float x, float) { return x < 20.0f ? 0.0f : -0.1f; }, o);
 }
 
 // Suspended sediment through a structure between the two basins: the west

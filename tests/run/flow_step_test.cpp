@@ -38,7 +38,8 @@ struct grid_kind {
     qel::grid_geom (*make)();
 };
 const grid_kind grid_kinds[] = {
-    {"cartesian", [] { return qel::dertest::uniform_cart(12, 10, 5.0f, 5.0f); }},
+    {"cartesian",
+     [] { return qel::testgrid::cart_grid({.nx = 12, .ny = 10, .dx = 5.0f, .dy = 5.0f, .defaults = true}); }},
     {"telescoping", [] { return qel::dertest::tel_grid(6, 5, 10.0f, 2, 4, 2, 3); }},
     {"mesh", [] { return qel::dertest::tri_mesh(6, 5, 10.0f, 0.2f); }},
 };
@@ -77,8 +78,8 @@ TEST_F(FlowStep, SeicheKeepsItsPeriodAndItsVolume) {
     flow_model_opts o;
     o.dt = 20.0f;
     auto m = make_flow_model(
-        qel::dertest::uniform_cart(50, 3, len / 50.0f, 200.0f), [depth](float, float) { return -depth; },
-        tilt, o);
+        qel::testgrid::cart_grid({.nx = 50, .ny = 3, .dx = len / 50.0f, .dy = 200.0f, .defaults = true}),
+        [depth](float, float) { return -depth; }, tilt, o);
     const double v0 = qel::runtest::water_volume(*m);
     const double period = 2.0 * len / std::sqrt(9.81 * depth);
 
@@ -162,8 +163,8 @@ TEST_F(FlowStep, LogHoldsTheStepLineAndOneResidualLinePerStep) {
     flow_model_opts o;
     o.dt = 7.5f;
     auto m = make_flow_model(
-        qel::dertest::uniform_cart(4, 3, 10.0f, 10.0f), [](float, float) { return -2.0f; },
-        [](float, float) { return 0.0f; }, o);
+        qel::testgrid::cart_grid({.nx = 4, .ny = 3, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+        [](float, float) { return -2.0f; }, [](float, float) { return 0.0f; }, o);
     for (int s = 0; s < 2; ++s) flow_model_step(*m);
     const auto log = log_lines();
     const std::vector<std::string> want = {
@@ -190,7 +191,8 @@ TEST_F(FlowStep, FailingStepIsHalvedUntilTheModelIsDivergent) {
     };
     const auto tilt = [](float x, float) { return 0.01f * (x - 100.0f) / 100.0f; };
     auto m = make_flow_model(
-        qel::dertest::uniform_cart(10, 3, 20.0f, 20.0f), [](float, float) { return -5.0f; }, tilt, o);
+        qel::testgrid::cart_grid({.nx = 10, .ny = 3, .dx = 20.0f, .dy = 20.0f, .defaults = true}),
+        [](float, float) { return -5.0f; }, tilt, o);
     const std::string msg = qel::dertest::fatal_first_line([&] { flow_model_step(*m); });
     EXPECT_EQ(msg.find("Model is divergent") != std::string::npos, true) << msg;
 
@@ -217,7 +219,8 @@ TEST_F(FlowStep, RecalculationRestoresThePreviousLevelAndMovesTheTimeBack) {
     o.dt = 10.0f;
     const auto tilt = [](float x, float) { return 0.02f * (x - 100.0f) / 100.0f; };
     auto m = make_flow_model(
-        qel::dertest::uniform_cart(10, 2, 20.0f, 20.0f), [](float, float) { return -5.0f; }, tilt, o);
+        qel::testgrid::cart_grid({.nx = 10, .ny = 2, .dx = 20.0f, .dy = 20.0f, .defaults = true}),
+        [](float, float) { return -5.0f; }, tilt, o);
     for (int s = 0; s < 3; ++s) flow_model_step(*m);
     flow_model_step(*m, [](model& mm) {
         const qel::flow_state before = mm.flow;

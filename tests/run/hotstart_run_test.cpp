@@ -41,8 +41,8 @@ std::unique_ptr<model> sloshing_basin(bool tilted) {
         return tilted ? 0.05f * (x - 0.5f * len) / (0.5f * len) : 0.0f;
     };
     auto m = make_flow_model(
-        qel::dertest::uniform_cart(20, 3, len / 20.0f, 5000.0f), [](float, float) { return -10.0f; }, tilt,
-        o);
+        qel::testgrid::cart_grid({.nx = 20, .ny = 3, .dx = len / 20.0f, .dy = 5000.0f, .defaults = true}),
+        [](float, float) { return -10.0f; }, tilt, o);
     m->ctrl.time_end = 86400.0f;
     return m;
 }

@@ -66,8 +66,8 @@ TEST(InverseBarometerStep, RiseAddedOnceEachStepToTidalAndSingleLevelBoundariesO
         add_level_series(m.bnd, inner(grid_edge(m.grid, 0.0f, 1.0f)));
     };
     auto mp = make_flow_model(
-        dertest::uniform_cart(10, 4, 200.0f, 200.0f), [](float, float) { return -3.0f; },
-        [](float, float) { return 0.0f; }, o);
+        testgrid::cart_grid({.nx = 10, .ny = 4, .dx = 200.0f, .dy = 200.0f, .defaults = true}),
+        [](float, float) { return -3.0f; }, [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     const float rise = 1000.0f / (9.81f * m.hydro.rhow);
     EXPECT_NEAR(rise, 0.0994f, 2e-4f);

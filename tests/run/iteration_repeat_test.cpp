@@ -46,17 +46,21 @@ float tilted(float x, float) {
 }
 
 const repeat_case cases[] = {
-    {"cartesian at rest", [] { return qel::dertest::uniform_cart(12, 10, 5.0f, 5.0f); }, uneven, still, 0,
-     true},
+    {"cartesian at rest",
+     [] { return qel::testgrid::cart_grid({.nx = 12, .ny = 10, .dx = 5.0f, .dy = 5.0f, .defaults = true}); },
+     uneven, still, 0, true},
     {"cartesian at rest, every residual printed",
-     [] { return qel::dertest::uniform_cart(12, 10, 5.0f, 5.0f); }, uneven, still, 1, true},
-    {"cartesian at rest with a dry shoal", [] { return qel::dertest::uniform_cart(12, 10, 5.0f, 5.0f); },
+     [] { return qel::testgrid::cart_grid({.nx = 12, .ny = 10, .dx = 5.0f, .dy = 5.0f, .defaults = true}); },
+     uneven, still, 1, true},
+    {"cartesian at rest with a dry shoal",
+     [] { return qel::testgrid::cart_grid({.nx = 12, .ny = 10, .dx = 5.0f, .dy = 5.0f, .defaults = true}); },
      with_shoal, still, 0, true},
     {"telescoping at rest", [] { return qel::dertest::tel_grid(6, 5, 10.0f, 2, 4, 2, 3); }, uneven, still, 0,
      true},
     {"mesh at rest", [] { return qel::dertest::tri_mesh(6, 5, 10.0f, 0.2f); }, uneven, still, 0, true},
-    {"cartesian moving", [] { return qel::dertest::uniform_cart(12, 10, 5.0f, 5.0f); }, uneven, tilted, 1,
-     false},
+    {"cartesian moving",
+     [] { return qel::testgrid::cart_grid({.nx = 12, .ny = 10, .dx = 5.0f, .dy = 5.0f, .defaults = true}); },
+     uneven, tilted, 1, false},
     {"mesh moving", [] { return qel::dertest::tri_mesh(6, 5, 10.0f, 0.2f); }, uneven, tilted, 0, false},
 };
 

@@ -69,8 +69,8 @@ protected:
         o.cd = 0.0025f;
         o.tune = [](model& m) { m.ctrl.ramp_duration = 1.0f; };
         auto mp = qel::runtest::make_flow_model(
-            qel::dertest::uniform_cart(cx, cy, cdx, cdx), [](float, float) { return -depth; },
-            [](float, float) { return 0.0f; }, o);
+            qel::testgrid::cart_grid({.nx = cx, .ny = cy, .dx = cdx, .dy = cdx, .defaults = true}),
+            [](float, float) { return -depth; }, [](float, float) { return 0.0f; }, o);
         model& m = *mp;
         m.run.flow_path = folder();
         met(m.met);

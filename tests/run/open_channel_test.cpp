@@ -55,8 +55,8 @@ TEST(OpenChannel, DischargeBoundaryFeedsEveryCrossSectionInTheSteadyState) {
         add_level(m.bnd, grid_edge(m.grid, 1.0f, 0.0f), 0.0f);
     };
     auto mp = make_flow_model(
-        dertest::uniform_cart(40, 4, 250.0f, 25.0f), [](float, float) { return -3.0f; },
-        [](float, float) { return 0.0f; }, o);
+        testgrid::cart_grid({.nx = 40, .ny = 4, .dx = 250.0f, .dy = 25.0f, .defaults = true}),
+        [](float, float) { return -3.0f; }, [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     ASSERT_EQ(m.bnd.nqstr, 1);
     ASSERT_EQ(m.bnd.qstr(1).nbcells, 4);
@@ -109,8 +109,9 @@ TEST_P(SlopingChannel, HoldsTheManningNormalDepth) {
     };
     testgrid::tri_mesh_spec spec;
     spec.jitter = 0.1f;
-    grid_geom g = GetParam().mesh ? testgrid::tri_mesh_grid(200, 2, 50.0f, spec)
-                                  : dertest::uniform_cart(40, 4, 250.0f, 25.0f);
+    grid_geom g = GetParam().mesh
+                      ? testgrid::tri_mesh_grid(200, 2, 50.0f, spec)
+                      : testgrid::cart_grid({.nx = 40, .ny = 4, .dx = 250.0f, .dy = 25.0f, .defaults = true});
     auto mp = make_flow_model(
         std::move(g), bed, [=](float x, float y) { return bed(x, y) + hn; }, o);
     model& m = *mp;

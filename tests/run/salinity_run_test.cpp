@@ -36,7 +36,8 @@ std::unique_ptr<model> seiche_basin(const std::function<float(float)>& s) {
     o.dt = 120.0f;
     o.tune = [](model& m) { m.hydro.visc_coefs[qel::visc_constant] = 1.0f; };
     auto m = qel::runtest::make_flow_model(
-        qel::dertest::uniform_cart(20, 3, len / 20.0f, 500.0f), [](float, float) { return -10.0f; },
+        qel::testgrid::cart_grid({.nx = 20, .ny = 3, .dx = len / 20.0f, .dy = 500.0f, .defaults = true}),
+        [](float, float) { return -10.0f; },
         [len](float x, float) { return 0.2f * (x - 0.5f * len) / (0.5f * len); }, o);
     qel::sal_default(m->sal);
     m->sal.calc_sal = true;

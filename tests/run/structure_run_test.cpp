@@ -83,8 +83,8 @@ TEST_P(WeirFlume, SteadyHeadFollowsTheWeirLawAndTheWeirPassesTheInflow) {
     };
     const float up0 = std::max(crest + h_free, tail + 0.05f);
     auto mp = make_flow_model(
-        dertest::uniform_cart(21, 2, 10.0f, 10.0f), [](float, float) { return -2.0f; },
-        [=](float x, float) { return x < 100.0f ? up0 : tail; }, o);
+        testgrid::cart_grid({.nx = 21, .ny = 2, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+        [](float, float) { return -2.0f; }, [=](float x, float) { return x < 100.0f ? up0 : tail; }, o);
     model& m = *mp;
     ASSERT_EQ(m.structs.wr.nweir, 1);
     const int w1 = cell_at(m.grid, 105.0f, 5.0f);
@@ -150,7 +150,8 @@ std::unique_ptr<model> gated_basin(float basin_level, const std::string& schedul
                        prefix);
     };
     return make_flow_model(
-        dertest::uniform_cart(11, 2, 10.0f, 10.0f), [](float, float) { return -2.0f; },
+        testgrid::cart_grid({.nx = 11, .ny = 2, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+        [](float, float) { return -2.0f; },
         [=](float x, float) { return x < 50.0f ? basin_level : tide_amp; }, o);
 }
 
@@ -246,8 +247,8 @@ TEST_F(StructureRun, RubbleMoundLevelGradientIsTheForchheimerLaw) {
         add_structures(m, "RUBBLE_MOUND 1 20" + ids + " 1.0 0.4 1\n", prefix());
     };
     auto mp = make_flow_model(
-        dertest::uniform_cart(30, 2, 10.0f, 10.0f), [](float, float) { return -2.0f; },
-        [](float, float) { return 0.0f; }, o);
+        testgrid::cart_grid({.nx = 30, .ny = 2, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+        [](float, float) { return -2.0f; }, [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     ASSERT_EQ(m.structs.rm.nrubble, 1);
     const double a = m.structs.rm.rm_acoef(1), b = m.structs.rm.rm_bcoef(1);

@@ -63,7 +63,8 @@ TEST(TidalBasin, FillsAndEmptiesThroughTheInletWithTheVolumeBalanceClosed) {
         return -1.5f + 0.8f * (x - 1100.0f) / 1900.0f;  // basin: -1.5 m to -0.7 m;
     };
     auto mp = make_flow_model(
-        dertest::uniform_cart(30, 10, 100.0f, 100.0f), bed, [](float, float) { return 0.0f; }, o);
+        testgrid::cart_grid({.nx = 30, .ny = 10, .dx = 100.0f, .dy = 100.0f, .defaults = true}), bed,
+        [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     const int inner = cell_near(m.grid, 2050.0f, 500.0f);
     double basin_min = 1e9, basin_max = -1e9;
@@ -93,8 +94,8 @@ TEST(TidalChannel, CarriesTheTideAtTheLongWaveCelerity) {
     o.tune = [](model& m) { m.ctrl.ramp_duration = 1.0f; };
     o.boundaries = [](model& m) { add_harmonic(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), 0.05f, 1.0f); };
     auto mp = make_flow_model(
-        dertest::uniform_cart(200, 3, 500.0f, 500.0f), [](float, float) { return -5.0f; },
-        [](float, float) { return 0.0f; }, o);
+        testgrid::cart_grid({.nx = 200, .ny = 3, .dx = 500.0f, .dy = 500.0f, .defaults = true}),
+        [](float, float) { return -5.0f; }, [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     const int c1 = cell_near(m.grid, 10250.0f, 750.0f), c2 = cell_near(m.grid, 20250.0f, 750.0f);
     std::vector<double> t, e1, e2;
@@ -131,8 +132,8 @@ TEST(TidalChannel, ClosedEndShowsTheStandingWaveAmplification) {
     o.tune = [](model& m) { m.ctrl.ramp_duration = 3.0f; };
     o.boundaries = [=](model& m) { add_harmonic(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), amp, 1.0f); };
     auto mp = make_flow_model(
-        dertest::uniform_cart(12, 3, dx, dx), [=](float, float) { return -depth; },
-        [](float, float) { return 0.0f; }, o);
+        testgrid::cart_grid({.nx = 12, .ny = 3, .dx = dx, .dy = dx, .defaults = true}),
+        [=](float, float) { return -depth; }, [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     const int last = cell_near(m.grid, 11.5f * dx, 1.5f * dx);
     double lo = 1e9, hi = -1e9;
@@ -167,8 +168,8 @@ TEST(InverseBarometer, PressureDropRaisesTheBasinBehindALevelBoundary) {
     };
     o.boundaries = [](model& m) { add_level(m.bnd, grid_edge(m.grid, -1.0f, 0.0f), 0.0f); };
     auto mp = make_flow_model(
-        dertest::uniform_cart(10, 4, 200.0f, 200.0f), [](float, float) { return -3.0f; },
-        [](float, float) { return 0.0f; }, o);
+        testgrid::cart_grid({.nx = 10, .ny = 4, .dx = 200.0f, .dy = 200.0f, .defaults = true}),
+        [](float, float) { return -3.0f; }, [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     for (int step = 0; step < 180; ++step) flow_model_step(m);
     const float rise = 1000.0f / (9.81f * m.hydro.rhow);

@@ -48,8 +48,8 @@ protected:
             m.fric.wave_fric_coef = 0.0f;  // the bed stress of the current alone
         };
         auto mp = qel::runtest::make_flow_model(
-            qel::dertest::uniform_cart(nx, ny, dx, dx), [](float, float) { return -depth; },
-            [](float, float) { return 0.0f; }, o);
+            qel::testgrid::cart_grid({.nx = nx, .ny = ny, .dx = dx, .dy = dx, .defaults = true}),
+            [](float, float) { return -depth; }, [](float, float) { return 0.0f; }, o);
         qel::steer_alloc_flow(mp->grid, mp->hydro.hdry, mp->waves);
         return mp;
     }

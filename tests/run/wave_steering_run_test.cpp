@@ -41,8 +41,8 @@ protected:
         o.dt = 60.0f;
         o.tune = [mode](model& m) { m.run.run_mode = mode; };
         auto mp = qel::runtest::make_flow_model(
-            qel::dertest::uniform_cart(nx, ny, dx, dx), [](float, float) { return -5.0f; },
-            [](float, float) { return 0.0f; }, o);
+            qel::testgrid::cart_grid({.nx = nx, .ny = ny, .dx = dx, .dy = dx, .defaults = true}),
+            [](float, float) { return -5.0f; }, [](float, float) { return 0.0f; }, o);
         mp->run.wave_present = true;
         mp->ctrl.ramp_duration = 0.0f;
         return mp;

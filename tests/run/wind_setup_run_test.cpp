@@ -42,7 +42,8 @@ protected:
         o.frictionless = false;
         o.cd = 0.0025f;
         o.tune = [](model& m) { m.ctrl.ramp_duration = 1.0f; };
-        qel::grid_geom g = qel::dertest::uniform_cart(nx, ny, dx, dx);
+        qel::grid_geom g =
+            qel::testgrid::cart_grid({.nx = nx, .ny = ny, .dx = dx, .dy = dx, .defaults = true});
         g.grid_angle = grid_angle;
         auto mp = qel::runtest::make_flow_model(
             std::move(g), [](float, float) { return -depth; }, [](float, float) { return 0.0f; }, o);
@@ -120,8 +121,8 @@ TEST_F(WindSetup, RainRaisesTheLevelByTheRampWeightedRainDepth) {
         m.met.rain_rate = 0.01f;  // m/hr
     };
     auto mp = qel::runtest::make_flow_model(
-        qel::dertest::uniform_cart(4, 3, 100.0f, 100.0f), [](float, float) { return -depth; },
-        [](float, float) { return 0.0f; }, o);
+        qel::testgrid::cart_grid({.nx = 4, .ny = 3, .dx = 100.0f, .dy = 100.0f, .defaults = true}),
+        [](float, float) { return -depth; }, [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     qel::wind_init(m.grid, m.ctrl, m.run, m.hydro.rhow, m.met);
     double depth_rained = 0.0;  // sum of ramp r dt

@@ -26,8 +26,9 @@ const std::string header = " Avalanching:  Iteration    Number";
 
 // Two 10 m cells side by side with beds b1 and b2.
 bed_case two_cells(float b1, float b2, bool along_j = false) {
-    bed_case c(
-        along_j ? dertest::uniform_cart(1, 2, 10.0f, 10.0f) : dertest::uniform_cart(2, 1, 10.0f, 10.0f), 1);
+    bed_case c(along_j ? testgrid::cart_grid({.nx = 1, .ny = 2, .dx = 10.0f, .dy = 10.0f, .defaults = true})
+                       : testgrid::cart_grid({.nx = 2, .ny = 1, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+               1);
     c.g.zb(1) = b1;
     c.g.zb(2) = b2;
     c.ss.zb1 = c.g.zb;
@@ -139,7 +140,7 @@ grid_geom cart_varied() {
     std::vector<float> w, h;
     for (int i = 0; i < 18; ++i) w.push_back(8.0f + 4.0f * static_cast<float>(i % 3) / 2.0f);
     for (int j = 0; j < 15; ++j) h.push_back(j % 2 == 0 ? 10.0f : 9.0f);
-    return dertest::cart_grid(w, h);
+    return testgrid::cart_grid({.widths = w, .heights = h, .defaults = true});
 }
 
 // The faces between two active cells whose slope passes tan phi + 1e-4
@@ -233,7 +234,7 @@ TEST_F(Avalanche, RandomBedOnEveryGridKind) {
 // A sand cone of slope 1 relaxes to its angle of repose: the steepest face
 // ends between 0.98 tan phi and tan phi + 1e-4, and the volume stays.
 TEST_F(Avalanche, ConicalPileRelaxesToRepose) {
-    bed_case c(dertest::uniform_cart(41, 41, 1.0f, 1.0f), 1);
+    bed_case c(testgrid::cart_grid({.nx = 41, .ny = 41, .dx = 1.0f, .dy = 1.0f, .defaults = true}), 1);
     double v0 = 0.0;
     for (int i = 1; i <= c.g.ncells; ++i) {
         const float r = std::hypot(c.g.x(i) - 20.5f, c.g.y(i) - 20.5f);

@@ -16,7 +16,7 @@ using bedtest::bed_case;
 // A load at capacity with no slope term changes nothing, wet or dry, and
 // whatever dzb held before is replaced.
 TEST(Bedchange, LoadAtCapacityLeavesTheBed) {
-    bed_case c(dertest::uniform_cart(3, 2, 10.0f, 10.0f), 1);
+    bed_case c(testgrid::cart_grid({.nx = 3, .ny = 2, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 1);
     const float conc[] = {0.0f, 0.05f, 1.3f, 40.0f, 0.0f, 7.0f};
     for (int i = 1; i <= c.g.ncells; ++i) {
         c.ss.Ctk(i, 1) = c.ss.Ctkstar(i, 1) = conc[i - 1];
@@ -42,7 +42,7 @@ TEST(Bedchange, ExnerBalanceOfEachCell) {
         {0.30f, 0.10f, -1.0e-3f, 2.0f, 10.0f}, {0.30f, 0.10f, 1.0e-3f, 1.0f, 0.0f},  // no morphology
     };
     for (const row& r : rows) {
-        bed_case c(dertest::uniform_cart(2, 1, 10.0f, 10.0f), 1);
+        bed_case c(testgrid::cart_grid({.nx = 2, .ny = 1, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 1);
         c.sp.morfac = r.morfac;
         c.fc.dtime = 30.0f;
         c.ss.wsfall(1) = 0.025f;
@@ -69,7 +69,7 @@ TEST(Bedchange, ExnerBalanceOfEachCell) {
 // a bed exactly at it, a cell not on the list, and a run without hard
 // bottom keep their capacities.
 TEST(HardbottomLimit, ScalesCapacityOnlyBelowTheHardBottom) {
-    bed_case c(dertest::uniform_cart(4, 1, 10.0f, 10.0f), 3);
+    bed_case c(testgrid::cart_grid({.nx = 4, .ny = 1, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 3);
     for (int i = 1; i <= c.g.ncells; ++i) {
         c.ss.zb1(i) = -1.0f;
         for (int k = 1; k <= 3; ++k) c.ss.CtstarP(i, k) = 0.1f * static_cast<float>(k);

@@ -18,7 +18,7 @@ using bedtest::bed_case;
 // One cell of three classes with distinct fall velocities, fractions and
 // capacities; layer 2 of another composition.
 bed_case sort_cell(float delta1, float delta) {
-    bed_case c(dertest::uniform_cart(2, 1, 10.0f, 10.0f), 3);
+    bed_case c(testgrid::cart_grid({.nx = 2, .ny = 1, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 3);
     c.sp.morfac = 100.0f;
     const float p1[] = {0.2f, 0.3f, 0.5f}, p2[] = {0.5f, 0.3f, 0.2f};
     const float ws[] = {0.03f, 0.02f, 0.01f}, cap[] = {0.5f, 0.2f, 0.05f};
@@ -185,7 +185,7 @@ std::vector<double> content(bed_case& c, const mat1<float>& db, double d1, const
 // the bottom rises, layer 2's when it sinks; the new mixing layer is what
 // its balance gives.
 bed_case layer_cell(float h0, float dzb, float dzbk1) {
-    bed_case c(dertest::uniform_cart(2, 1, 10.0f, 10.0f), 2, 5);
+    bed_case c(testgrid::cart_grid({.nx = 2, .ny = 1, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2, 5);
     const float thick[] = {0.02f, h0, 0.1f, 0.2f, 0.3f};
     const float a[] = {0.3f, 0.6f, 0.7f, 0.8f, 0.9f};
     for (int l = 1; l <= 5; ++l) {

@@ -154,7 +154,7 @@ struct exner_case : kernel_case {
 
 TEST(SedBedSlope, SlopeTermOnlyMovesBedBetweenCells) {
     const std::vector<std::pair<const char*, grid_geom>> grids = {
-        {"cartesian", dertest::uniform_cart(14, 9, 10.0f, 7.0f)},
+        {"cartesian", testgrid::cart_grid({.nx = 14, .ny = 9, .dx = 10.0f, .dy = 7.0f, .defaults = true})},
         {"telescoping", dertest::tel_grid(8, 6, 20.0f, 3, 5, 2, 4)},
         {"mesh", dertest::tri_mesh(9, 7, 10.0f, 0.2f)}};
     for (const auto& [name, grid] : grids) {
@@ -215,7 +215,7 @@ TEST(SedBedSlope, SlopeTermOnlyMovesBedBetweenCells) {
 }
 
 TEST(SedBedSlope, HumpIsFlattenedAndAnExposedHardBottomGivesNothing) {
-    exner_case c(dertest::uniform_cart(21, 21, 10.0f, 10.0f));
+    exner_case c(testgrid::cart_grid({.nx = 21, .ny = 21, .dx = 10.0f, .dy = 10.0f, .defaults = true}));
     const int n = c.g.ncells;
     const float x0 = 105.0f, y0 = 105.0f;
     int crest = 0;
@@ -258,14 +258,14 @@ TEST(SedBedSlope, HumpIsFlattenedAndAnExposedHardBottomGivesNothing) {
 }
 
 TEST(SedBedSlope, FlatBedGivesNoSlopeTerm) {
-    exner_case c(dertest::uniform_cart(6, 5, 10.0f, 10.0f));
+    exner_case c(testgrid::cart_grid({.nx = 6, .ny = 5, .dx = 10.0f, .dy = 10.0f, .defaults = true}));
     for (int i = 1; i <= c.g.ncells_total; ++i) c.ss.zb1(i) = -2.0f;
     c.run();
     for (int i = 1; i <= c.g.ncells; ++i) EXPECT_EQ(c.ss.Sb(i, 1), 0.0f);
 }
 
 TEST(SedBedSlope, ThreadsDoNotChangeResults) {
-    exner_case c(dertest::uniform_cart(80, 70, 10.0f, 10.0f));
+    exner_case c(testgrid::cart_grid({.nx = 80, .ny = 70, .dx = 10.0f, .dy = 10.0f, .defaults = true}));
     c.g.dzbx.assign(static_cast<std::size_t>(c.g.ncells_total), 0.0f);
     c.g.dzby = c.g.dzbx;
     for (int i = 1; i <= c.g.ncells_total; ++i) {

@@ -23,7 +23,7 @@ struct BedThreads : bedtest::log_test {};
 // An 80 x 80 basin of three classes with random loads, capacities, slope
 // terms, fractions, layers and bed, a few dry cells and hard-bottom cells.
 bed_case big_case() {
-    bed_case c(dertest::uniform_cart(80, 80, 5.0f, 5.0f), 3);
+    bed_case c(testgrid::cart_grid({.nx = 80, .ny = 80, .dx = 5.0f, .dy = 5.0f, .defaults = true}), 3);
     EXPECT_GE(c.g.ncells, sed_parallel_cells);
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);

@@ -13,7 +13,7 @@ namespace {
 using bedtest::bed_case;
 
 struct mix_case {
-    bed_case c{dertest::uniform_cart(2, 1, 10.0f, 10.0f), 3};
+    bed_case c{testgrid::cart_grid({.nx = 2, .ny = 1, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 3};
     wave_forcing wf;
     mix_case() {
         c.sp.rel_dens_g = 16.0f;

@@ -94,17 +94,36 @@ TEST_P(SedBalanceClosure, ClosedBasinBalanceCloses) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SedBalanceClosure,
     ::testing::Values(
-        closure_case{"cartesian_one_class", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); },
-                     {0.2f}, 1.0f, true},
-        closure_case{"mesh_morfac_10", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); }, {0.2f}, 10.0f,
+        closure_case{"cartesian_one_class",
+                     [] {
+                         return qel::testgrid::cart_grid(
+                             {.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true});
+                     },
+                     {0.2f},
+                     1.0f,
                      true},
+        closure_case{
+            "mesh_morfac_10", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); }, {0.2f}, 10.0f, true},
         closure_case{"telescoping_three_classes",
-                     [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }, {0.1f, 0.2f, 0.4f}, 1.0f,
+                     [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); },
+                     {0.1f, 0.2f, 0.4f},
+                     1.0f,
                      true},
-        closure_case{"cartesian_defaults", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); },
-                     {0.2f}, 1.0f, false},
+        closure_case{"cartesian_defaults",
+                     [] {
+                         return qel::testgrid::cart_grid(
+                             {.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true});
+                     },
+                     {0.2f},
+                     1.0f,
+                     false},
         closure_case{"cartesian_three_classes_morfac_10_defaults",
-                     [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); }, {0.1f, 0.2f, 0.4f}, 10.0f,
+                     [] {
+                         return qel::testgrid::cart_grid(
+                             {.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true});
+                     },
+                     {0.1f, 0.2f, 0.4f},
+                     10.0f,
                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -176,8 +195,8 @@ TEST(SedBalanceTable, TwelveClassRunWritesTheWholeTable) {
     qel::runtest::quiet_run quiet("sed_balance_twelve");
     std::vector<float> diam;
     for (int k = 1; k <= 12; ++k) diam.push_back(0.1f * static_cast<float>(k));
-    sed_basin b(qel::dertest::uniform_cart(6, 4, 10.0f, 10.0f), 2.0f, diam,
-                [](model& m) { m.sed.balance_on = true; });
+    sed_basin b(qel::testgrid::cart_grid({.nx = 6, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, diam, [](model& m) { m.sed.balance_on = true; });
     b.current(gyre(60.0, 40.0, 5.0));
     set_capacity(b.m(), 0.05f);
     b.step();
@@ -200,10 +219,11 @@ TEST(SedBalanceTable, TwelveClassRunWritesTheWholeTable) {
 // row; afterwards the cumulative sums grow by each step's.
 TEST(SedBalanceLog, NothingBeforeTheMorphologyStartsThenCumulativeFromTheFirstStep) {
     qel::runtest::quiet_run quiet("sed_balance_start");
-    sed_basin b(qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f, {0.2f, 0.4f}, [](model& m) {
-        m.sed.balance_on = true;
-        m.sed.morph_start = 2.5f * 10.0f / 3600.0f;  // after two steps of 10 s
-    });
+    sed_basin b(qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f, 0.4f}, [](model& m) {
+                    m.sed.balance_on = true;
+                    m.sed.morph_start = 2.5f * 10.0f / 3600.0f;  // after two steps of 10 s
+                });
     model& m = b.m();
     b.current(gyre(200.0, 120.0, 40.0));
     set_capacity(m, 0.1f);
@@ -250,8 +270,8 @@ namespace {
 // cell's velocity plays no part (here it is 0 while water flows).
 TEST(SedBalanceLog, EffluxIsTheFaceFluxTimesTheGhostConcentration) {
     qel::runtest::quiet_run quiet("sed_balance_efflux");
-    sed_basin b(qel::dertest::uniform_cart(6, 4, 10.0f, 10.0f), 2.0f, {0.2f, 0.4f},
-                [](model& m) { m.sed.balance_on = true; });
+    sed_basin b(qel::testgrid::cart_grid({.nx = 6, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f, 0.4f}, [](model& m) { m.sed.balance_on = true; });
     model& m = b.m();
     const qel::grid_geom& g = m.grid;
     qel::bnd_state& bs = m.bnd;

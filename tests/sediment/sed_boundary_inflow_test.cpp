@@ -29,7 +29,7 @@ using runtest::grid_edge;
 
 // A 3-column channel of 10 m columns whose rows have the given heights (m).
 grid_geom channel_grid(const std::vector<float>& rows) {
-    return dertest::cart_grid({10.0f, 10.0f, 10.0f}, rows);
+    return testgrid::cart_grid({.widths = {10.0f, 10.0f, 10.0f}, .heights = rows, .defaults = true});
 }
 
 sed_step_env env_of(model& m) {

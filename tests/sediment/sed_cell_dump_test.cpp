@@ -92,11 +92,22 @@ TEST_P(SedCellDump, ColumnRowOnlyOnCartesianAndWavesOnlyWithWaves) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SedCellDump,
-    ::testing::Values(
-        dump_case{"cartesian", [] { return qel::dertest::uniform_cart(8, 6, 10.0f, 10.0f); }, true, false},
-        dump_case{"cartesian_waves", [] { return qel::dertest::uniform_cart(8, 6, 10.0f, 10.0f); }, true, true},
-        dump_case{"telescoping", [] { return qel::dertest::tel_grid(6, 4, 20.0f, 2, 3, 2, 3); }, false, false},
-        dump_case{"mesh_waves", [] { return qel::dertest::tri_mesh(6, 4, 20.0f, 0.2f); }, false, true}),
+    ::testing::Values(dump_case{"cartesian",
+                                [] {
+                                    return qel::testgrid::cart_grid(
+                                        {.nx = 8, .ny = 6, .dx = 10.0f, .dy = 10.0f, .defaults = true});
+                                },
+                                true, false},
+                      dump_case{"cartesian_waves",
+                                [] {
+                                    return qel::testgrid::cart_grid(
+                                        {.nx = 8, .ny = 6, .dx = 10.0f, .dy = 10.0f, .defaults = true});
+                                },
+                                true, true},
+                      dump_case{"telescoping", [] { return qel::dertest::tel_grid(6, 4, 20.0f, 2, 3, 2, 3); },
+                                false, false},
+                      dump_case{"mesh_waves", [] { return qel::dertest::tri_mesh(6, 4, 20.0f, 0.2f); }, false,
+                                true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Two shallow cells eroded hard in one step: each gets the warning and,
@@ -105,17 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SedCellDumpStep, TwoCellsOverTheThresholdGiveTwoWarningsAndTwoBlocks) {
     qel::runtest::quiet_run quiet("sed_dump_two");
     int c1 = 0, c2 = 0;
-    sed_basin b(qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f, {0.2f}, [&](model& m) {
-        m.sed.morfac = 100.0f;
-        m.hydro.hdry = 0.05f;
-        c1 = 55;
-        c2 = 150;
-        for (int c : {c1, c2}) {
-            m.grid.zb(c) = -0.08f;
-            m.flow.h(c) = 0.08f;
-            m.flow.iwet(c) = 1;
-        }
-    });
+    sed_basin b(qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f}, [&](model& m) {
+                    m.sed.morfac = 100.0f;
+                    m.hydro.hdry = 0.05f;
+                    c1 = 55;
+                    c2 = 150;
+                    for (int c : {c1, c2}) {
+                        m.grid.zb(c) = -0.08f;
+                        m.flow.h(c) = 0.08f;
+                        m.flow.iwet(c) = 1;
+                    }
+                });
     model& m = b.m();
     b.current([](double x, double y) {
         return 40.0 * std::sin(std::numbers::pi * x / 200.0) * std::sin(std::numbers::pi * y / 120.0);

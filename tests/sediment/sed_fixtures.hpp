@@ -11,31 +11,19 @@
 
 #include "boundary/bnd_state.hpp"
 #include "control/run_control.hpp"
-#include "grid/cartesian_reader.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "kolf/kolf_model.hpp"
 #include "kolf/kolf_model_ext.hpp"
 #include "sediment/sed_init.hpp"
-#include "hydro/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
 #include "support/test_grids.hpp"
 
 namespace qel::sedtest {
 
-// An nx x ny basin of 10 m cells, every cell active, its bed at -depth.
-inline grid_geom cart_grid(int nx, int ny, float depth) {
-    grid_geom g;
-    testgrid::cart_input(g, std::vector<float>(static_cast<std::size_t>(nx), 10.0f),
-                         std::vector<float>(static_cast<std::size_t>(ny), 10.0f),
-                         [depth](int) { return depth; });
-    cart_connectivity(g);
-    g.zb.assign(static_cast<std::size_t>(g.ncells_total), -depth);
-    return g;
-}
-
 // The records of one initialisation on a 4 x 3 basin, 2 m deep.
 struct sed_init_case : ::testing::Test {
-    grid_geom g = cart_grid(4, 3, 2.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 3, .depth = 2.0f, .geometry = false});
     hydro_params hp;
     flow_ctrl fc;
     struct_state st;

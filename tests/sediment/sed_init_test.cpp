@@ -31,7 +31,6 @@
 namespace qel {
 namespace {
 
-using sedtest::cart_grid;
 using SedInit = sedtest::sed_init_case;
 
 TEST_F(SedInit, SingleSizeDerivedValuesWithTheDefaults) {
@@ -470,7 +469,7 @@ TEST_F(SedInit, SummaryOfAGradedRun) {
 // ---- Hard bottom ----
 
 TEST_F(SedInit, HardBottomFromDepths) {
-    g = cart_grid(3, 2, 3.0f);  // bed at -3 m
+    g = testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 3.0f, .geometry = false});  // bed at -3 m
     sed_defaults(sp);
     ss.hb_zb.assign(static_cast<std::size_t>(g.ncells_total), -999.0f);
     vec1<float> depth(static_cast<std::size_t>(g.ncells_total), -999.0f);

@@ -26,7 +26,8 @@ vec1<int> ints(const std::vector<int>& v) {
 }
 
 struct SedSources : ::testing::Test {
-    grid_geom g = sedtest::cart_grid(4, 3, 2.0f);  // input cells 1-4 along the south edge
+    grid_geom g = testgrid::cart_grid(
+        {.nx = 4, .ny = 3, .depth = 2.0f, .geometry = false});  // input cells 1-4 along the south edge
     bnd_state bs;
     run_control rc;
     sed_params sp;

@@ -69,10 +69,12 @@ TEST(SedStepLines, StoppingRuleWaitsForHalfTheIterations) {
 // the console, the header and the line of iteration 20 in the log.
 TEST(SedStepLines, StepRunToItsLimitPrintsIterationsOneTenAndTwenty) {
     qel::runtest::quiet_run quiet("sed_step_lines");
-    qel::sedtest::sed_basin b(qel::dertest::uniform_cart(6, 4, 10.0f, 10.0f), 2.0f, {0.1f, 0.3f}, [](model& m) {
-        m.sed.sed_maxiter = 20;
-        m.sed.pbk_tol = -1.0f;  // never met: the iteration runs to its limit
-    });
+    qel::sedtest::sed_basin b(
+        qel::testgrid::cart_grid({.nx = 6, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+        {0.1f, 0.3f}, [](model& m) {
+            m.sed.sed_maxiter = 20;
+            m.sed.pbk_tol = -1.0f;  // never met: the iteration runs to its limit
+        });
     b.step();
     std::vector<std::string> lines;
     std::istringstream in(quiet.console());
@@ -92,7 +94,7 @@ TEST(SedStepLines, StepRunToItsLimitPrintsIterationsOneTenAndTwenty) {
 }
 
 struct stat_fixture : ::testing::Test {
-    qel::grid_geom g = qel::sedtest::cart_grid(4, 3, 2.0f);
+    qel::grid_geom g = qel::testgrid::cart_grid({.nx = 4, .ny = 3, .depth = 2.0f, .geometry = false});
     qel::sed_params sp;
     qel::sed_state ss;
     qel::vec1<int> iwet;

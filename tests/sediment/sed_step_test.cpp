@@ -90,7 +90,7 @@ TEST_P(SedStepGrids, ClosedBasinLoadChangesOnlyByTheBedExchange) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SedStepGrids,
     ::testing::Values(
-        basin_grid{"cartesian", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); }},
+        basin_grid{"cartesian", [] { return qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}); }},
         basin_grid{"telescoping", [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }},
         basin_grid{"mesh", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -108,7 +108,8 @@ qel::sed_conc_inputs inputs_of(model& m) {
 // neighbours exchange nothing with it.
 TEST(SedConcEq, DryCellIsTheMeanOfItsWetNeighboursAndStartsFromTheLowest) {
     qel::runtest::quiet_run quiet("sed_conc_dry");
-    sed_basin b(qel::dertest::uniform_cart(6, 4, 10.0f, 10.0f), 2.0f, {0.2f});
+    sed_basin b(qel::testgrid::cart_grid({.nx = 6, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f});
     model& m = b.m();
     const qel::grid_geom& g = m.grid;
     int dry = 0;
@@ -139,7 +140,8 @@ TEST(SedConcEq, DryCellIsTheMeanOfItsWetNeighboursAndStartsFromTheLowest) {
 // with no exchange (alpha 0) is left alone.
 TEST(SedConcEq, HardBottomLimitsTheCapacityWhereThereIsExchange) {
     qel::runtest::quiet_run quiet("sed_conc_hb");
-    sed_basin b(qel::dertest::uniform_cart(6, 4, 10.0f, 10.0f), 2.0f, {0.2f});
+    sed_basin b(qel::testgrid::cart_grid({.nx = 6, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f});
     model& m = b.m();
     qel::sed_state& ss = m.sedst;
     ss.hb_cells = {3, 4, 5};
@@ -161,8 +163,8 @@ TEST(SedConcEq, HardBottomLimitsTheCapacityWhereThereIsExchange) {
 // Still water over a sand bed: no capacity, so no load and no bed change.
 TEST(SedStep, StillWaterStaysStill) {
     qel::runtest::quiet_run quiet("sed_still");
-    sed_basin b(qel::dertest::uniform_cart(6, 4, 10.0f, 10.0f), 2.0f, {0.2f},
-                [](model& m) { m.sed.sed_formula = qel::sedform_lundvarl; });
+    sed_basin b(qel::testgrid::cart_grid({.nx = 6, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f}, [](model& m) { m.sed.sed_formula = qel::sedform_lundvarl; });
     model& m = b.m();
     const qel::vec1<float> zb0 = m.grid.zb;
     for (int s = 0; s < 3; ++s) b.step();
@@ -282,7 +284,7 @@ TEST_P(SedBudget, BedAndLoadTogetherAreKept) {
 }
 
 qel::grid_geom basin_cart() {
-    return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f);
+    return qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true});
 }
 qel::grid_geom basin_tel() {
     return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3);
@@ -313,8 +315,8 @@ namespace {
 // bed never moves, no warning is written and the bed change stays 0.
 TEST(SedStep, MorfacZeroLeavesTheBedWhereItIs) {
     qel::runtest::quiet_run quiet("sed_morfac0");
-    sed_basin b(qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f, {0.2f},
-                [](model& m) { m.sed.morfac = 0.0f; });
+    sed_basin b(qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f}, [](model& m) { m.sed.morfac = 0.0f; });
     model& m = b.m();
     const auto psi = gyre(200.0, 120.0, 40.0);
     qel::sedtest::stream_fluxes(m.grid, psi, m.flow);
@@ -382,7 +384,7 @@ TEST(SedStep, GradedRunIsTheSameOnOneAndEightThreads) {
     for (int nth : {1, 8}) {
         omp_set_num_threads(nth);
         qel::runtest::quiet_run quiet("sed_threads");
-        sed_basin b(qel::dertest::uniform_cart(96, 96, 10.0f, 10.0f), 2.0f, {0.1f, 0.2f, 0.4f}, [](model& m) {
+        sed_basin b(qel::testgrid::cart_grid({.nx = 96, .ny = 96, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f, {0.1f, 0.2f, 0.4f}, [](model& m) {
             m.sed.morfac = 10.0f;
             m.sed.aval_on = true;
             m.sed.slope_diff_on = true;
@@ -450,7 +452,8 @@ TEST(SedStep, BedUpdateKeepsTheLoadOfDeepCellsAndWarnsOfLargeChanges) {
     int c1 = 0, c2 = 0;
     const auto run = [&](float morph_start) {
         auto b = std::make_unique<sed_basin>(
-            qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f, std::vector<float>{0.2f}, [&](model& m) {
+            qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+            std::vector<float>{0.2f}, [&](model& m) {
                 converged(m);
                 m.hydro.hdry = hdry;
                 m.sed.morfac = 100.0f;
@@ -632,8 +635,9 @@ qel::sed_step_env env_of(model& m, int& dumps) {
 // time.
 TEST(SedStep, NanAfterAClassSolveIsReportedOrEndsTheRunInDebugMode) {
     const auto basin = [] {
-        auto b = std::make_unique<sed_basin>(qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), 2.0f,
-                                             std::vector<float>{0.2f, 0.4f});
+        auto b = std::make_unique<sed_basin>(
+            qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+            std::vector<float>{0.2f, 0.4f});
         model& m = b->m();
         const auto psi = gyre(200.0, 120.0, 40.0);
         b->current(psi);
@@ -711,7 +715,7 @@ TEST(SedStep, BehindTheFlowStepTheBudgetMovesOnlyByTheFlowsVolumeResidual) {
     qel::runtest::flow_model_opts o;
     o.dt = 30.0f;
     auto mp = qel::runtest::make_flow_model(
-        qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), [](float, float) { return -2.0f; },
+        qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}), [](float, float) { return -2.0f; },
         [](float x, float) { return 0.3f * std::cos(std::numbers::pi_v<float> * x / 200.0f); }, o);
     model& m = *mp;
     m.ctrl.maxit = m.ctrl.maxit0 = 1;
@@ -800,7 +804,7 @@ TEST(SedStep, GateAndWeirCellsKeepTheirBedAndAMoundsChangeFillsItsPores) {
             (dir / "run").string());
     };
     auto mp = qel::runtest::make_flow_model(
-        qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f), [](float, float) { return -2.0f; },
+        qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}), [](float, float) { return -2.0f; },
         [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     ASSERT_EQ(m.structs.tg.ntidegate, 1);

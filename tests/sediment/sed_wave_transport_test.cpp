@@ -105,8 +105,13 @@ TEST_P(SedWaveGrids, ClosedBasinKeepsItsBed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SedWaveGrids,
-    ::testing::Values(grid_kind{"cartesian", [] { return qel::dertest::uniform_cart(20, 12, 10.0f, 10.0f); }},
-                      grid_kind{"telescoping", [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }},
+    ::testing::Values(grid_kind{"cartesian",
+                                [] {
+                                    return qel::testgrid::cart_grid(
+                                        {.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true});
+                                }},
+                      grid_kind{"telescoping",
+                                [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }},
                       grid_kind{"mesh", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -115,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
 // are exact), whatever the term held before.
 TEST(SedWave, RateGrowingDownWaveErodesByItsGradient) {
     qel::runtest::quiet_run quiet("sed_wave_exner");
-    sed_basin b(qel::dertest::uniform_cart(12, 3, 10.0f, 10.0f), 2.0f, {0.2f}, wave_run);
+    sed_basin b(qel::testgrid::cart_grid({.nx = 12, .ny = 3, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f}, wave_run);
     model& m = b.m();
     auto e = qel::sediment_env(m);
     const double dqdx = 1.0e-4;  // kg/m/s per m
@@ -153,7 +159,8 @@ TEST(SedWave, ExposedHardBottomPassesNothingToALowerNeighbour) {
     };
     for (const hb_case& c : cases) {
         qel::runtest::quiet_run quiet("sed_wave_hb");
-        sed_basin b(qel::dertest::uniform_cart(6, 3, 10.0f, 10.0f), 2.0f, {0.2f}, wave_run);
+        sed_basin b(qel::testgrid::cart_grid({.nx = 6, .ny = 3, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                    2.0f, {0.2f}, wave_run);
         model& m = b.m();
         auto e = qel::sediment_env(m);
         qel::sed_state& ss = m.sedst;
@@ -193,7 +200,8 @@ TEST(SedWave, ExposedHardBottomPassesNothingToALowerNeighbour) {
 // 50 is not.
 TEST(SedWave, BedTermAboveFiftyPrintsTheFiveLines) {
     qel::runtest::quiet_run quiet("sed_wave_big");
-    sed_basin b(qel::dertest::uniform_cart(6, 3, 10.0f, 10.0f), 2.0f, {0.2f}, wave_run);
+    sed_basin b(qel::testgrid::cart_grid({.nx = 6, .ny = 3, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                2.0f, {0.2f}, wave_run);
     model& m = b.m();
     auto e = qel::sediment_env(m);
     set_direction(m, [](double, double) { return 0.0; });
@@ -225,7 +233,8 @@ TEST(SedWave, OnlyTheLundVarlCapacityMovesBedByWaves) {
         qel::runtest::quiet_run quiet("sed_wave_formula");
         const auto run = [&](bool waves_move) {
             auto b = std::make_unique<sed_basin>(
-                qel::dertest::uniform_cart(10, 6, 10.0f, 10.0f), 1.0f, std::vector<float>{0.2f}, [&](model& m) {
+                qel::testgrid::cart_grid({.nx = 10, .ny = 6, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                1.0f, std::vector<float>{0.2f}, [&](model& m) {
                     wave_run(m);
                     m.sed.wave_sed_on = waves_move;
                     m.sed.sed_formula = formula;

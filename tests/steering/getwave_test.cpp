@@ -110,7 +110,7 @@ public:
     static constexpr float grid_angle = 30.0f, azimuth = 75.0f;
 
     void make(int imod) {
-        grid_geom g = dertest::uniform_cart(40, 40, 10.0f, 10.0f);
+        grid_geom g = testgrid::cart_grid({.nx = 40, .ny = 40, .dx = 10.0f, .dy = 10.0f, .defaults = true});
         place(g, grid_angle);
         for (int c = 1; c <= g.ncells_total; ++c) g.zb(c) = -3.0f;
         const double a = grid_angle * pi / 180.0, lx = 150.0, ly = 150.0;
@@ -252,7 +252,7 @@ TEST_F(GetWave, CellsBeyondTheWaveGridEndWithNoWaves) {
 
 TEST_F(GetWave, SameResultsOnOneThreadAndOnMany) {
     // a wave grid large enough for a team, varied fields, smoothing and the mass flux on
-    grid_geom g = dertest::uniform_cart(60, 60, 10.0f, 10.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 60, .ny = 60, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     place(g, 10.0f);
     for (int c = 1; c <= g.ncells_total; ++c) g.zb(c) = -3.0f;
     start(g, square_wave(80, 70, 6.0f, 1100.0, 2100.0, 20.0f));

@@ -20,7 +20,7 @@ constexpr double pi = 3.14159265358979;
 class SetWave : public SteerCase {
 public:
     void aligned(int bed_method = 1) {
-        grid_geom g = dertest::uniform_cart(6, 5, 10.0f, 10.0f);
+        grid_geom g = testgrid::cart_grid({.nx = 6, .ny = 5, .dx = 10.0f, .dy = 10.0f, .defaults = true});
         place(g, 0.0f);
         for (int c = 1; c <= g.ncells_total; ++c) g.zb(c) = -1.0f;
         start(g, square_wave(6, 5, 10.0f, 1000.0, 2000.0, 0.0f), true, bed_method);
@@ -134,7 +134,7 @@ TEST_F(SetWave, DryRuleAndMethodEdgeCases) {
 // those dry, no no-data marker (scaled, shifted or turned) reaches the wave
 // model.
 TEST_F(SetWave, DrySourcesHandOverNoMarker) {
-    grid_geom g = dertest::uniform_cart(8, 6, 10.0f, 10.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 8, .ny = 6, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     place(g, 30.0f);
     for (int c = 1; c <= g.ncells_total; ++c) g.zb(c) = -2.0f;
     std::vector<int> open;
@@ -169,7 +169,7 @@ TEST_F(SetWave, DrySourcesHandOverNoMarker) {
 
 // A uniform current keeps its size and its direction on the map.
 TEST_F(SetWave, UniformCurrentKeepsMagnitudeAndGeographicDirection) {
-    grid_geom g = dertest::uniform_cart(20, 16, 10.0f, 10.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 20, .ny = 16, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     place(g, 30.0f);
     const wave_spec w = square_wave(12, 10, 7.0f, 1020.0, 2060.0, 75.0f);
     start(g, w);
@@ -241,7 +241,8 @@ TEST_F(SetWave, LinearFieldSurvivesTheRoundTrip) {
         grid_geom g;
         bool back;
     } grids[] = {
-        {"cartesian", dertest::uniform_cart(24, 20, 10.0f, 10.0f), true},
+        {"cartesian", testgrid::cart_grid({.nx = 24, .ny = 20, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+         true},
         {"telescoping", dertest::tel_grid(12, 10, 20.0f, 4, 8, 3, 7), true},
         {"mesh", dertest::tri_mesh(12, 10, 20.0f, 0.2f), false},
     };
@@ -301,7 +302,7 @@ TEST_F(SetWave, SmoothFieldRoundTripIsSecondOrder) {
     for (int level = 0; level < 2; ++level) {
         const int r = level + 1;
         const float h = 10.0f / static_cast<float>(r);
-        grid_geom g = dertest::uniform_cart(40 * r, 34 * r, h, h);
+        grid_geom g = testgrid::cart_grid({.nx = 40 * r, .ny = 34 * r, .dx = h, .dy = h, .defaults = true});
         place(g, 30.0f);
         const wave_spec w = square_wave(30 * r, 26 * r, 8.0f / static_cast<float>(r), 1000.0, 2080.0, 75.0f);
         start(g, w);
@@ -340,7 +341,7 @@ TEST_F(SetWave, SmoothFieldRoundTripIsSecondOrder) {
 }
 
 TEST_F(SetWave, SameResultOnOneAndEightThreads) {
-    grid_geom g = dertest::uniform_cart(80, 70, 5.0f, 5.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 80, .ny = 70, .dx = 5.0f, .dy = 5.0f, .defaults = true});
     place(g, 30.0f);
     for (int c = 1; c <= g.ncells_total; ++c) g.zb(c) = -1.0f - 0.01f * static_cast<float>(c % 17);
     const wave_spec w = square_wave(80, 70, 4.0f, 1000.0, 2100.0, 75.0f);

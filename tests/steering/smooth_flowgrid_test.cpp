@@ -13,7 +13,8 @@ namespace {
 using qel::vec1;
 
 TEST(SmoothFlowgrid, UniformAndInteriorLinearFieldsStayAsTheyAre) {
-    const qel::grid_geom g = qel::dertest::uniform_cart(12, 10, 50.0f, 50.0f);
+    const qel::grid_geom g =
+        qel::testgrid::cart_grid({.nx = 12, .ny = 10, .dx = 50.0f, .dy = 50.0f, .defaults = true});
     const int nt = g.ncells_total;
     vec1<float> x(nt, 2.5f), y(nt, -0.1f);
     const vec1<int> wet(nt, 1);
@@ -38,7 +39,8 @@ TEST(SmoothFlowgrid, UniformAndInteriorLinearFieldsStayAsTheyAre) {
 }
 
 TEST(SmoothFlowgrid, PassesAverageWithTheNeighboursAndZeroPassesDoNothing) {
-    const qel::grid_geom g = qel::dertest::uniform_cart(5, 1, 10.0f, 10.0f);
+    const qel::grid_geom g =
+        qel::testgrid::cart_grid({.nx = 5, .ny = 1, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     vec1<float> x(g.ncells_total, 0.0f), y(g.ncells_total, 0.0f);
     int mid = 0;
     for (int c = 1; c <= g.ncells; ++c)
@@ -63,7 +65,8 @@ TEST(SmoothFlowgrid, PassesAverageWithTheNeighboursAndZeroPassesDoNothing) {
 // a dry cell keeps its value among wet neighbours, a wet cell among dry ones
 // keeps its own, and a ghost cell is never averaged in nor changed.
 TEST(SmoothFlowgrid, WetMeanLeavesDryAndGhostCellsAlone) {
-    const qel::grid_geom g = qel::dertest::uniform_cart(5, 5, 10.0f, 10.0f);
+    const qel::grid_geom g =
+        qel::testgrid::cart_grid({.nx = 5, .ny = 5, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     const int n = g.ncells, nt = g.ncells_total;
     ASSERT_GT(nt, n);
     const auto at = [&](float x, float y) {
@@ -113,7 +116,8 @@ TEST(SmoothFlowgrid, WetMeanLeavesDryAndGhostCellsAlone) {
 
 // The two phases of a pass make the result independent of the thread count.
 TEST(SmoothFlowgrid, SameResultOnOneAndEightThreads) {
-    const qel::grid_geom g = qel::dertest::uniform_cart(80, 70, 10.0f, 10.0f);
+    const qel::grid_geom g =
+        qel::testgrid::cart_grid({.nx = 80, .ny = 70, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     const int nt = g.ncells_total;
     vec1<int> wet(nt, 1);
     vec1<float> x(nt), y(nt);

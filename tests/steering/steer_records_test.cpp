@@ -36,7 +36,7 @@ TEST_F(Records, BedMethodFollowsSedimentTransport) {
         wg_ = {};
         wave_spec w;
         w.depth = 4.5f;
-        g_ = dertest::uniform_cart(4, 3, 10.0f, 10.0f);
+        g_ = testgrid::cart_grid({.nx = 4, .ny = 3, .dx = 10.0f, .dy = 10.0f, .defaults = true});
         wm_ = std::make_unique<wave_model>();
         wave_grid_of(w, *wm_);
         rc_.bed_method = c.bed_in;
@@ -52,7 +52,7 @@ TEST_F(Records, BedMethodFollowsSedimentTransport) {
 }
 
 TEST_F(Records, StartValuesGeometryAndWetMark) {
-    grid_geom g = dertest::uniform_cart(4, 3, 10.0f, 10.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 3, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     for (int c = 1; c <= g.ncells_total; ++c) g.zb(c) = -1.0f;
     g.zb(2) = -hdry;  // exactly the drying depth: not wet
     g.zb(3) = 0.5f;
@@ -92,7 +92,7 @@ using Caches = SteerCase;
 // 30 degree flow grid under a 75 degree wave grid, both caches written and
 // read back; any change the tables depend on builds them again.
 TEST_F(Caches, SecondRunReadsAndChangesRebuild) {
-    grid_geom g = dertest::uniform_cart(8, 6, 10.0f, 10.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 8, .ny = 6, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     place(g, 30.0f);
     const wave_spec w = square_wave(7, 5, 12.0f, 990.0, 2010.0, 75.0f);
     start(g, w);
@@ -193,7 +193,7 @@ TEST_F(Caches, SecondRunReadsAndChangesRebuild) {
 
 // The records of the Part's layout, then the fingerprint record.
 TEST_F(Caches, ByteLayoutOfBothCaches) {
-    grid_geom g = dertest::uniform_cart(5, 4, 10.0f, 10.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 5, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     place(g, 30.0f);
     start(g, square_wave(6, 3, 12.0f, 1000.0, 2000.0, 75.0f));
     const auto flw = bytes_of(sc_.coef_file_flwav), wfl = bytes_of(sc_.coef_file_wavfl);
@@ -213,7 +213,7 @@ TEST_F(Caches, ByteLayoutOfBothCaches) {
 }
 
 TEST_F(Caches, GridWithoutRegularOrPolygonCellsSavesZeroTables) {
-    grid_geom g = dertest::uniform_cart(3, 3, 10.0f, 10.0f);
+    grid_geom g = testgrid::cart_grid({.nx = 3, .ny = 3, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     g.ncells_regular = 0;
     g.ncells_poly = 0;
     start(g, wave_spec{});
@@ -225,7 +225,7 @@ TEST_F(Caches, GridWithoutRegularOrPolygonCellsSavesZeroTables) {
 
 TEST_F(Caches, UnwritableFolderWarnsAndKeepsTheTable) {
     rc_.wave_path = (dir_ / "no such folder").string() + "/";
-    start(dertest::uniform_cart(6, 5, 10.0f, 10.0f), wave_spec{});
+    start(testgrid::cart_grid({.nx = 6, .ny = 5, .dx = 10.0f, .dy = 10.0f, .defaults = true}), wave_spec{});
     const auto lines = log_lines();
     bool warned = false;
     for (const auto& l : lines)

@@ -32,7 +32,8 @@ struct wetdry_case {
     flow_state fs;
     wave_forcing wf;
 
-    wetdry_case(int nx, int ny, float h, float H, float T) : g(dertest::uniform_cart(nx, ny, 10.0f, 10.0f)) {
+    wetdry_case(int nx, int ny, float h, float H, float T)
+        : g(testgrid::cart_grid({.nx = nx, .ny = ny, .dx = 10.0f, .dy = 10.0f, .defaults = true})) {
         const auto nt = static_cast<std::size_t>(g.ncells_total);
         fs.h.assign(nt, h);
         fs.iwet.assign(nt, 1);

@@ -15,7 +15,6 @@
 namespace qel {
 namespace {
 
-using structtest::cart_grid;
 using structtest::read_cards;
 
 // A 3 x 3 grid with bed -2 m, the structures of the cards set up on it, and a
@@ -27,7 +26,7 @@ struct flow_case {
     flow_ctrl fc;
 
     explicit flow_case(const std::string& cards, int nx = 3, int ny = 3) {
-        g = cart_grid(nx, ny, [](int) { return 2.0f; });
+        g = testgrid::cart_grid({.nx = nx, .ny = ny, .depth = 2.0f, .geometry = false});
         geometry_cart(g);
         read_cards(cards, ss);
         struct_init(g, ss, 1.0e-6f);

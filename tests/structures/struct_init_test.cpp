@@ -16,7 +16,6 @@
 namespace qel {
 namespace {
 
-using structtest::cart_grid;
 using structtest::fatal_text;
 using structtest::read_cards;
 using structtest::temp_dir;
@@ -51,7 +50,7 @@ std::vector<float> per_cell(int n, const std::function<float(int)>& f) {
 // A 4 x 3 grid of 12 input cells, input cell 6 inactive: input cells 7..12
 // are active cells 6..11. Bed -5 everywhere.
 grid_geom grid_4x3() {
-    return cart_grid(4, 3, [](int) { return 5.0f; }, {6});
+    return testgrid::cart_grid({.nx = 4, .ny = 3, .depth = 5.0f, .inactive = {6}, .geometry = false});
 }
 
 class RubbleDatasets : public testing::Test {
@@ -179,7 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StructInit, GatesAndWeirsRaiseTheBedCulvertEndsLowerIt) {
     // Input cell k has the bed given here (input cell 6 inactive).
     const float depth[13] = {0, 5, 2, 5, 2, 1, 0, 0, 1, 1, 5, 5, 5};
-    grid_geom g = cart_grid(4, 3, [&](int k) { return depth[k]; }, {6});
+    grid_geom g = testgrid::cart_grid(
+        {.nx = 4, .ny = 3, .depth_of = [&](int k) { return depth[k]; }, .inactive = {6}, .geometry = false});
     struct_state ss;
     read_cards(
         "TIDE_GATE 1 2 1 2 0.5 0.5 1 1 1 1 -3 1\n"              // input cells 1 (-5) and 2 (-2)

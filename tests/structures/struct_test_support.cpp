@@ -51,14 +51,4 @@ std::vector<std::string> logged_lines(const std::function<void()>& f) {
     return std::vector<std::string>(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end());
 }
 
-grid_geom cart_grid(int nx, int ny, const std::function<float(int)>& depth,
-                    const std::vector<int>& inactive) {
-    grid_geom g;
-    testgrid::cart_input(g, std::vector<float>(static_cast<std::size_t>(nx), 10.0f),
-                         std::vector<float>(static_cast<std::size_t>(ny), 10.0f), depth);
-    for (const int k : inactive) g.celltype_full(k) = 0;
-    cart_connectivity(g);
-    return g;
-}
-
 }  // namespace qel::structtest

@@ -10,6 +10,7 @@
 #include "grid/grid_geom.hpp"
 #include "structures/struct_state.hpp"
 #include "support/test_files.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel::structtest {
 
@@ -23,11 +24,5 @@ std::vector<std::string> read_cards(const std::string& text, struct_state& ss);
 
 // The lines the diagnostic log gained while f ran.
 std::vector<std::string> logged_lines(const std::function<void()>& f);
-
-// An nx x ny Cartesian grid of 10 m cells, every input cell active except
-// those listed, bed -depth(k) at input cell k. Active cells follow the input
-// order; faces 1 north, 2 east, 3 south, 4 west; ghost cells after them.
-grid_geom cart_grid(int nx, int ny, const std::function<float(int)>& depth,
-                    const std::vector<int>& inactive = {});
 
 }  // namespace qel::structtest

@@ -12,7 +12,6 @@
 namespace qel {
 namespace {
 
-using structtest::cart_grid;
 using structtest::read_cards;
 
 struct transport_case {
@@ -22,7 +21,7 @@ struct transport_case {
     mat1<float> acoef, ctk, rsk;
 
     explicit transport_case(const std::string& cards) {
-        g = cart_grid(3, 3, [](int) { return 2.0f; });
+        g = testgrid::cart_grid({.nx = 3, .ny = 3, .depth = 2.0f, .geometry = false});
         geometry_cart(g);
         read_cards(cards, ss);
         struct_init(g, ss, 1.0e-6f);
@@ -156,7 +155,7 @@ TEST(StructTransport, ClosedGateLeavesTheSystemsAlone) {
 TEST(StructBed, GateCellsKeepTheirBedAndMoundsFillTheirPores) {
     struct_state ss;
     read_cards("TIDE_GATE 1 1 5 1 2 0.8 0.8 1 -3 1\nRUBBLE_MOUND 1 1 7 0.5 0.4 3\n", ss);
-    grid_geom g = cart_grid(3, 3, [](int) { return 2.0f; });
+    grid_geom g = testgrid::cart_grid({.nx = 3, .ny = 3, .depth = 2.0f, .geometry = false});
     struct_init(g, ss, 1.0e-6f);
     for (const int nsed : {1, 2}) {
         vec1<float> dzb(12, 0.01f);

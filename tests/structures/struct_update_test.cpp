@@ -15,7 +15,6 @@
 namespace qel {
 namespace {
 
-using structtest::cart_grid;
 using structtest::read_cards;
 
 std::vector<std::pair<double, double>> records(const std::string& file) {
@@ -30,7 +29,7 @@ std::vector<std::pair<double, double>> records(const std::string& file) {
 // weir on a 5 x 5 grid; two culverts.
 TEST(StructUpdate, OneRecordPerStructureAndStepInOrder) {
     structtest::temp_dir dir;
-    grid_geom g = cart_grid(5, 5, [](int) { return 2.0f; });
+    grid_geom g = testgrid::cart_grid({.nx = 5, .ny = 5, .depth = 2.0f, .geometry = false});
     geometry_cart(g);
     struct_state ss;
     read_cards(

@@ -13,7 +13,6 @@
 namespace qel {
 namespace {
 
-using structtest::cart_grid;
 using structtest::read_cards;
 
 // One gate at the middle cell of a 3 x 1 channel, its schedule given.
@@ -26,7 +25,7 @@ struct schedule_case {
 class GateSchedules : public testing::TestWithParam<schedule_case> {};
 
 TEST_P(GateSchedules, OpenAndCloseByTheClock) {
-    grid_geom g = cart_grid(3, 1, [](int) { return 2.0f; });
+    grid_geom g = testgrid::cart_grid({.nx = 3, .ny = 1, .depth = 2.0f, .geometry = false});
     struct_state ss;
     read_cards(
         "TIDE_GATE 1 1 2 1 2 1 1 1 -3 1\n" +
@@ -66,7 +65,7 @@ struct level_case {
 class LevelControlledGate : public testing::TestWithParam<level_case> {};
 
 TEST_P(LevelControlledGate, OpensWhenTheLevelOppositeTheOrientationFaceIsHigher) {
-    grid_geom g = cart_grid(3, 3, [](int) { return 2.0f; });
+    grid_geom g = testgrid::cart_grid({.nx = 3, .ny = 3, .depth = 2.0f, .geometry = false});
     struct_state ss;
     read_cards("TIDE_GATE 1 1 5 1 2 1 1 1 -3 1\nTIDE_GATE_OPERATION_SCHEDULE 3 0\n", ss);
     struct_init(g, ss, 1.0e-6f);
@@ -99,7 +98,7 @@ class StructureCellFlags : public testing::TestWithParam<wet_case> {};
 
 TEST_P(StructureCellFlags, FollowTheMethodTheGateAndTheWetNeighbours) {
     const wet_case& c = GetParam();
-    grid_geom g = cart_grid(4, 1, [](int) { return 5.0f; });
+    grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 1, .depth = 5.0f, .geometry = false});
     struct_state ss;
     read_cards("TIDE_GATE 1 1 2 1 2 1 1 1 -3 " + std::to_string(c.gate_meth) + "\n" +
                    "TIDE_GATE_OPERATION_SCHEDULE " + c.schedule + "\n" + "WEIR 1 1 3 1 2 1 1 1 -1 " +
@@ -138,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StructureCellFlags, ProgressiveWettingUsesTheGateFlagOfThisPass) {
     // Gate cell 2 wet through cell 1; weir cell 3 has only the gate cell as a
     // wet neighbour, whose level p(2) stands above the weir crest.
-    grid_geom g = cart_grid(4, 1, [](int) { return 5.0f; });
+    grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 1, .depth = 5.0f, .geometry = false});
     struct_state ss;
     read_cards("TIDE_GATE 1 1 2 1 2 1 1 1 -3 2\nWEIR 1 1 3 1 2 1 1 1 -1 2\n", ss);
     struct_init(g, ss, 1.0e-6f);
@@ -154,7 +153,7 @@ TEST(StructureCellFlags, ProgressiveWettingUsesTheGateFlagOfThisPass) {
 }
 
 TEST(StructurePonding, StructureCellsAndTheirWetNeighboursAreMarked) {
-    grid_geom g = cart_grid(5, 1, [](int) { return 5.0f; });
+    grid_geom g = testgrid::cart_grid({.nx = 5, .ny = 1, .depth = 5.0f, .geometry = false});
     struct_state ss;
     read_cards("WEIR 1 1 2 1 2 1 1 1 -1 1\nCULVERT 1 4 5 2 0 1 1 -2 -2 5 .5 .5 .5 .5 .04 .02 0 0\n", ss);
     struct_init(g, ss, 1.0e-6f);
@@ -183,7 +182,7 @@ namespace {
 // 5 x 1 channel open to the west, a METH-2 gate at cell 3 on a regular
 // schedule (start 0, period 12 h, open 3 h).
 TEST(StructureWetDry, GatesFollowTheFlowTimeAndWaterBehindAClosedGateIsNoPond) {
-    grid_geom g = cart_grid(5, 1, [](int) { return 5.0f; });
+    grid_geom g = testgrid::cart_grid({.nx = 5, .ny = 1, .depth = 5.0f, .geometry = false});
     struct_state ss;
     read_cards("TIDE_GATE 1 1 3 1 2 1 1 1 -3 2\nTIDE_GATE_OPERATION_SCHEDULE 1 3 0 12 3\n", ss);
     struct_init(g, ss, 1.0e-6f);

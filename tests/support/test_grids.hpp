@@ -1,9 +1,9 @@
 #pragma once
 // Grid builders shared by the test fixtures of several subsystems: a fresh
-// temporary folder, the input arrays of a Cartesian grid, a telescoping
-// layout of a square grid refined in one block, and a triangular 2dm mesh
-// written to a temporary folder and read back. Each fixture keeps its own
-// functions (depth, inactive cells, set-up after reading) and calls these.
+// temporary folder, the Cartesian test grid (cart_grid, the one builder every
+// test of a Cartesian grid calls), a telescoping layout of a square grid
+// refined in one block, and a triangular 2dm mesh written to a temporary
+// folder and read back.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "grid/cartesian_reader.hpp"
+#include "grid/geometry_cart.hpp"
 #include "grid/geometry_unstruct.hpp"
 #include "grid/grid_defaults.hpp"
 #include "grid/grid_geom.hpp"
@@ -50,6 +52,45 @@ inline void cart_input(grid_geom& g, const std::vector<float>& widths, const std
     g.celltype_full.assign(static_cast<std::size_t>(g.ncells_full), 1);
     g.depth_full.assign(static_cast<std::size_t>(g.ncells_full), 0.0f);
     for (int k = 1; k <= g.ncells_full; ++k) g.depth_full(k) = depth(k);
+}
+
+// A Cartesian test grid: nx x ny cells of dx x dy (or the given column
+// widths and row heights), the lower-left corner at the origin.
+struct cart_spec {
+    int nx = 1, ny = 1;
+    float dx = 10.0f, dy = 10.0f;
+    std::vector<float> widths = {}, heights = {};  // when given, replace nx, dx and ny, dy
+    float depth = 1.0f;                            // of every cell, positive down (bed at -depth)
+    std::function<float(int k)> depth_of = {};     // when given, the depth of input cell k instead
+    std::vector<int> inactive = {};                // input cells of type 0
+    bool defaults = false;                         // grid_defaults first (the projection's defaults)
+    bool geometry = true;                          // geometry_cart after the connectivity
+};
+
+// The grid of the spec as the Cartesian reader leaves it: input cells
+// numbered with the column fastest, active cells in input order, faces 1
+// north, 2 east, 3 south, 4 west, one ghost cell beyond every boundary face
+// (after the active cells, with its cell's bed), and the geometry unless
+// spec.geometry is false.
+inline grid_geom cart_grid(const cart_spec& s) {
+    grid_geom g;
+    if (s.defaults) grid_defaults(g);
+    const auto sizes = [](const std::vector<float>& given, int n, float d) {
+        return given.empty() ? std::vector<float>(static_cast<std::size_t>(n), d) : given;
+    };
+    const float depth = s.depth;
+    cart_input(
+        g, sizes(s.widths, s.nx, s.dx), sizes(s.heights, s.ny, s.dy),
+        s.depth_of ? s.depth_of : [depth](int) { return depth; });
+    for (const int k : s.inactive) g.celltype_full(k) = 0;
+    cart_connectivity(g);
+    if (s.geometry) geometry_cart(g);
+    return g;
+}
+
+// Cell of column i, row j of a cart_grid without inactive cells.
+inline int cart_cell(const grid_geom& g, int i, int j) {
+    return i + (j - 1) * g.ncells_i;
 }
 
 // Depth of the records of coarse cell (i, j) (1-based column and row); first
@@ -121,12 +162,12 @@ inline vec1<tel_cell> tel_layout(int nx, int ny, float h, int i0, int i1, int j0
 
 // A triangular mesh of an nx x ny block of squares of side h.
 struct tri_mesh_spec {
-    float jitter = 0.25f;               // interior nodes moved by up to jitter h in x and y
-    unsigned seed = 7;                  // of the random moves
-    bool alternate_diagonals = false;   // split (i + j) odd squares along the other diagonal
-    float depth = 1.0f;                 // depth of every node, positive down
-    int precision = 6;                  // significant digits of the node values
-    bool defaults = false;              // grid_defaults before reading
+    float jitter = 0.25f;              // interior nodes moved by up to jitter h in x and y
+    unsigned seed = 7;                 // of the random moves
+    bool alternate_diagonals = false;  // split (i + j) odd squares along the other diagonal
+    float depth = 1.0f;                // depth of every node, positive down
+    int precision = 6;                 // significant digits of the node values
+    bool defaults = false;             // grid_defaults before reading
 };
 
 // Writes the mesh as a 2dm file in a fresh temporary folder, reads it with

@@ -28,7 +28,7 @@ constexpr int nsteps = 200;  // front at U t = 1000 m
 
 // The channel after nsteps with advection scheme `scheme`.
 std::vector<float> front(int scheme) {
-    sal_case c(dertest::uniform_cart(nx, 1, dx, dx), 2.0f, dt);
+    sal_case c(testgrid::cart_grid({.nx = nx, .ny = 1, .dx = dx, .dy = dx, .defaults = true}), 2.0f, dt);
     c.ctrl.advection_scheme = scheme;
     c.fill(0.0f);
     c.uniform_current(u, 0.0f);

@@ -25,7 +25,8 @@ using testfiles::temp_dir;
 
 // A 4 x 1 channel of 10 m cells and a case for the fill.
 sal_case channel(int nx = 4) {
-    return sal_case(dertest::uniform_cart(nx, 1, 10.0f, 10.0f), 2.0f, 10.0f);
+    return sal_case(testgrid::cart_grid({.nx = nx, .ny = 1, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                    2.0f, 10.0f);
 }
 
 void run_init(sal_case& c, const bnd_state& bs = bnd_state{}) {
@@ -34,7 +35,8 @@ void run_init(sal_case& c, const bnd_state& bs = bnd_state{}) {
 
 TEST(SalinityInit, ConstantFillsEveryCellEveryLevelAndEveryStartValue) {
     temp_dir d("sal_init_const");
-    sal_case c(dertest::uniform_cart(5, 4, 10.0f, 10.0f), 2.0f, 10.0f);
+    sal_case c(testgrid::cart_grid({.nx = 5, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+               10.0f);
     const std::string f = saltest::bid_file(d, "bid.h5", {{"West", {0, 1}, {0, 1}}, {"East", {0}, {2}}});
     bnd_state bs;
     bs.nqstr = 1;
@@ -69,14 +71,16 @@ TEST(SalinityInit, ConstantFillsEveryCellEveryLevelAndEveryStartValue) {
         for (float s0 : c.sp.salbnd(b).sal0) EXPECT_EQ(s0, 35.0f) << b;
 
     // Two levels: no second previous level.
-    sal_case two(dertest::uniform_cart(3, 3, 10.0f, 10.0f), 2.0f, 10.0f);
+    sal_case two(testgrid::cart_grid({.nx = 3, .ny = 3, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+                 10.0f);
     run_init(two);
     EXPECT_TRUE(two.ss.sal2.empty());
 }
 
 TEST(SalinityInit, DatasetFillsTheActiveCellsAndLeavesGhostsAtZero) {
     temp_dir d("sal_init_ds");
-    sal_case c(dertest::uniform_cart(3, 2, 10.0f, 10.0f), 2.0f, 10.0f);
+    sal_case c(testgrid::cart_grid({.nx = 3, .ny = 2, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+               10.0f);
     const std::string file = d.file("ic.h5");
     int st = 0;
     ko_initialize(st);
@@ -99,7 +103,8 @@ TEST(SalinityInit, DatasetFillsTheActiveCellsAndLeavesGhostsAtZero) {
     EXPECT_EQ(c.ss.sal1(4), 13.0f);
 
     // A dataset without values: the run ends naming the file and the path.
-    sal_case e(dertest::uniform_cart(3, 2, 10.0f, 10.0f), 2.0f, 10.0f);
+    sal_case e(testgrid::cart_grid({.nx = 3, .ny = 2, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+               10.0f);
     e.sp.sal_ic_type = sal_ic_dataset;
     e.sp.sal_ic_file = file;
     e.sp.sal_ic_path = "Datasets/Empty";
@@ -120,7 +125,8 @@ TEST(SalinityInit, DatasetFillsTheActiveCellsAndLeavesGhostsAtZero) {
         ko_close_file(f, st);
         ASSERT_GE(st, 0);
     }
-    sal_case b(dertest::uniform_cart(3, 2, 10.0f, 10.0f), 2.0f, 10.0f);
+    sal_case b(testgrid::cart_grid({.nx = 3, .ny = 2, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+               10.0f);
     b.sp.sal_ic_type = sal_ic_dataset;
     b.sp.sal_ic_file = file;
     b.sp.sal_ic_path = "Datasets/Bad";
@@ -231,7 +237,8 @@ TEST(SalinityInit, ScatterFillReportsEveryFifthIterationUpToThreeTimesTheLimit) 
 TEST(SalinityInit, ScatterFilesReadEveryPointAndRefuseEmptyOrMissingOnes) {
     temp_dir d("sal_files");
     {
-        sal_case c(dertest::uniform_cart(40, 30, 10.0f, 10.0f), 2.0f, 10.0f);
+        sal_case c(testgrid::cart_grid({.nx = 40, .ny = 30, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                   2.0f, 10.0f);
         std::string text = "x y s\n";
         for (int p = 0; p < 1200; ++p)
             text += std::to_string(5 + 10 * (p % 40)) + " " + std::to_string(5 + 10 * (p / 40)) + " " +

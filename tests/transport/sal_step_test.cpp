@@ -41,7 +41,8 @@ step_lines run_step(sal_case& c) {
 // A 6 x 4 basin at rest, 2 m deep, with a salinity gradient, a current and
 // a face viscosity, so that every iteration has work to do.
 sal_case busy_basin() {
-    sal_case c(dertest::uniform_cart(6, 4, 10.0f, 10.0f), 2.0f, 60.0f);
+    sal_case c(testgrid::cart_grid({.nx = 6, .ny = 4, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+               60.0f);
     for (int i = 1; i <= c.g.ncells_total; ++i) c.ss.sal(i) = c.ss.sal1(i) = 20.0f + 0.1f * c.g.x(i);
     c.uniform_current(0.3f, 0.1f);
     c.visk.fill(0.5f);
@@ -72,7 +73,8 @@ TEST(SalinityStep, IterationsAndTheirReportLines) {
     const auto iter = [](int n, float r) { return sal_iter_line(n, r); };
     // Convergence at iteration 1: still six iterations.
     {
-        sal_case c(dertest::uniform_cart(4, 3, 10.0f, 10.0f), 2.0f, 60.0f);
+        sal_case c(testgrid::cart_grid({.nx = 4, .ny = 3, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+                   60.0f);
         c.fill(35.0f);
         const step_lines l = run_step(c);
         EXPECT_EQ(c.ss.last_iter, 6);
@@ -143,7 +145,8 @@ TEST(SalinityStep, OpenBoundaryFacesByTheDirectionOfTheirFlux) {
         {"outflow", 2.0f, 1, 20.0f, 0.0f},
     };
     for (const face_case& k : cases) {
-        sal_case c(dertest::uniform_cart(3, 1, 10.0f, 10.0f), 2.0f, 60.0f);
+        sal_case c(testgrid::cart_grid({.nx = 3, .ny = 1, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+                   60.0f);
         c.fill(20.0f);
         c.side_boundary(4, 30.0f, 35.0f);
         const int west = 4, ghost = c.g.cell2cell(west, 1);
@@ -164,7 +167,8 @@ TEST(SalinityStep, OpenBoundaryFacesByTheDirectionOfTheirFlux) {
 
 TEST(SalinityStep, DryCellsTakeTheMeanOfTheirWetNeighbours) {
     // Cells 30 | dry | 34 in a channel without flow.
-    sal_case c(dertest::uniform_cart(3, 1, 10.0f, 10.0f), 2.0f, 60.0f);
+    sal_case c(testgrid::cart_grid({.nx = 3, .ny = 1, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+               60.0f);
     c.fill(0.0f);
     c.ss.sal(1) = c.ss.sal1(1) = 30.0f;
     c.ss.sal(3) = c.ss.sal1(3) = 34.0f;
@@ -180,7 +184,9 @@ TEST(SalinityStep, DryCellsTakeTheMeanOfTheirWetNeighbours) {
 
     // Only dry active neighbours: their dsxy-weighted mean (here dx = 10 to
     // the west and east, dy = 5 to the north: dsxy 0.5 and 2).
-    sal_case d(dertest::cart_grid({10.0f, 10.0f, 10.0f}, {5.0f, 5.0f}), 2.0f, 60.0f);
+    sal_case d(
+        testgrid::cart_grid({.widths = {10.0f, 10.0f, 10.0f}, .heights = {5.0f, 5.0f}, .defaults = true}),
+        2.0f, 60.0f);
     d.fill(0.0f);
     for (int i = 1; i <= 6; ++i) d.fs.iwet(i) = 0;
     d.ss.sal(1) = 10.0f, d.ss.sal(3) = 20.0f, d.ss.sal(5) = 40.0f;
@@ -195,7 +201,8 @@ TEST(SalinityStep, DryCellsTakeTheMeanOfTheirWetNeighbours) {
 }
 
 TEST(SalinityStep, StatisticsLineOfTheWetCells) {
-    sal_case c(dertest::uniform_cart(3, 2, 10.0f, 10.0f), 2.0f, 60.0f);
+    sal_case c(testgrid::cart_grid({.nx = 3, .ny = 2, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+               60.0f);
     c.fill(35.0f);
     EXPECT_EQ(sal_minmax_line(c.g, c.fs.iwet, c.ss.sal),
               "   salavg=35.000, salmax(     1)=35.000, salmin(     1)=35.000");
@@ -213,7 +220,8 @@ TEST(SalinityStep, StatisticsLineOfTheWetCells) {
 
 TEST(SalinityStep, SystemsAreTheSameOnOneAndEightThreads) {
     const auto make = [] {
-        sal_case c(dertest::uniform_cart(80, 60, 10.0f, 10.0f), 2.0f, 30.0f);
+        sal_case c(testgrid::cart_grid({.nx = 80, .ny = 60, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                   2.0f, 30.0f);
         for (int i = 1; i <= c.g.ncells_total; ++i)
             c.ss.sal(i) = c.ss.sal1(i) =
                 20.0f + 10.0f * std::sin(0.01f * c.g.x(i)) * std::cos(0.013f * c.g.y(i));
@@ -263,7 +271,8 @@ TEST(SalinityStep, SystemsAreTheSameOnOneAndEightThreads) {
 // salinity at the restart, and the restarted run leaves the uninterrupted one.
 TEST(SalinityStep, RestartedRunTakesItsInflowFromTheSalinityAtTheRestart) {
     const auto make = [] {
-        sal_case c(dertest::uniform_cart(10, 1, 10.0f, 10.0f), 2.0f, 10.0f);
+        sal_case c(testgrid::cart_grid({.nx = 10, .ny = 1, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+                   10.0f);
         c.fill(20.0f);
         c.uniform_current(0.2f, 0.0f);
         c.side_boundary(4, 5.0f, 20.0f);  // 25 ppt flows in
@@ -293,7 +302,8 @@ TEST(SalinityStep, StepsOnKeptFactorsKeepTheSaltAndTheAnswer) {
     constexpr int nx = 30, ny = 20;
     constexpr float dx = 10.0f, depth = 2.0f;
     const auto make = [&] {
-        sal_case c(dertest::uniform_cart(nx, ny, dx, dx), depth, 20.0f);
+        sal_case c(testgrid::cart_grid({.nx = nx, .ny = ny, .dx = dx, .dy = dx, .defaults = true}), depth,
+                   20.0f);
         const float lx = nx * dx, ly = ny * dx, amp = 0.4f * depth * lx / 3.14159265f;
         const auto psi = [&](float x, float y) {
             return amp * std::sin(3.14159265f * x / lx) * std::sin(3.14159265f * y / ly);
@@ -305,11 +315,20 @@ TEST(SalinityStep, StepsOnKeptFactorsKeepTheSaltAndTheAnswer) {
             for (int k = 1; k <= c.g.ncface(i); ++k) {
                 float q = 0.0f;
                 switch (c.g.face_dir(k, i)) {
-                    case side_north: q = psi(xa, yb) - psi(xb, yb); break;
-                    case side_east: q = psi(xb, yb) - psi(xb, ya); break;
-                    case side_south: q = psi(xb, ya) - psi(xa, ya); break;
-                    case side_west: q = psi(xa, ya) - psi(xa, yb); break;
-                    default: break;
+                    case side_north:
+                        q = psi(xa, yb) - psi(xb, yb);
+                        break;
+                    case side_east:
+                        q = psi(xb, yb) - psi(xb, ya);
+                        break;
+                    case side_south:
+                        q = psi(xb, ya) - psi(xa, ya);
+                        break;
+                    case side_west:
+                        q = psi(xa, ya) - psi(xa, yb);
+                        break;
+                    default:
+                        break;
                 }
                 c.fs.flux(k, i) = -q;
             }

@@ -5,10 +5,13 @@
 // fields, conditioning, cell lists, frequency reduction, solver sequence);
 // the fields it leaves follow linear theory.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
+#include <set>
 #include <sstream>
 
+#include "control/run_threads.hpp"
 #include "march_fixture.hpp"
 #include "support/test_command.hpp"
 #include "wave/wave_flow_formulas.hpp"
@@ -122,6 +125,31 @@ TEST_F(BeachDriver, ShoalingBreakingAndRefractionThroughTheDriver) {
         const float th = std::asin(std::sin(th0) * cp / c20) / 0.017453292f;
         EXPECT_NEAR(wm_.solver.fields.wave_dir(i, j), th, 1.5f) << "depth " << want;
     }
+}
+
+// Option iproc 1 makes a wave-only run a one-thread run, whatever the
+// thread count before it: its regions open one thread, and the record still
+// shoals as linear theory says.
+TEST_F(BeachDriver, IprocOneRunsTheRecordsOnOneThread) {
+    write("beach.opt", "0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n0\n");
+    const qel::run_threads_scope four(4);
+    console([&] { qel::wave_model_setup(rc_, wm_); });
+    EXPECT_EQ(wm_.opts.iproc, 1);
+    EXPECT_EQ(qel::run_threads(), 1);
+    std::set<int> seen;
+#pragma omp parallel
+    {
+#pragma omp critical
+        seen.insert(omp_get_thread_num());
+    }
+    EXPECT_EQ(seen.size(), 1u);
+
+    const int j = 21;
+    console([&] { ASSERT_TRUE(qel::wave_record(rc_, wm_)); });
+    EXPECT_EQ(qel::run_threads(), 1);
+    const int i = column_at(5.0f);
+    const float ks = std::sqrt(group_speed(20.0f, 10.0f) / group_speed(wm_.grid.depth_wl(i, j), 10.0f));
+    EXPECT_NEAR(hs(i, j) / hs(1, j), ks, 0.02f * ks);
 }
 
 // The same records through the written wave field file: heights and

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <set>
+
 #include "control/line_reader.hpp"
+#include "control/run_threads.hpp"
 #include "wave_fixture.hpp"
 
 namespace {
@@ -143,20 +146,44 @@ TEST_F(WaveOptions, EmptyStdDatEndsTheRun) {
                     "of 25 option values"));
 }
 
-TEST_F(WaveOptions, ThreadCount) {
-    omp_set_num_threads(3);
-    read("1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 1 0 8 0 0\n");
-    EXPECT_EQ(o_.iproc, 1);
-    EXPECT_EQ(omp_get_max_threads(), 3);
-    read("1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 0 0 0\n");
-    EXPECT_EQ(o_.iproc, 1);
-    EXPECT_EQ(omp_get_max_threads(), 3);
-    // Two threads asked for: set in a wave-only run, left alone in a coupled one.
-    read("1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 2 0 0\n", 3);
-    EXPECT_EQ(o_.iproc, 2);
-    EXPECT_EQ(omp_get_max_threads(), 3);
-    read("1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 2 0 0\n", 1);
-    EXPECT_EQ(omp_get_max_threads(), 2);
+// Distinct thread numbers a parallel region of the run's default team sees.
+int threads_seen() {
+    std::set<int> seen;
+#pragma omp parallel
+    {
+        const int t = omp_get_thread_num();
+#pragma omp critical
+        seen.insert(t);
+    }
+    return static_cast<int>(seen.size());
+}
+
+TEST_F(WaveOptions, ThreadCountOfAWaveOnlyRunIsIprocAndOneMeansOne) {
+    const struct {
+        const char* line;
+        int mode;
+        int iproc;    // after the corrections
+        int threads;  // of the run after the options, from 3 before them
+    } cases[] = {
+        // Another column solver than gsr: one thread.
+        {"1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 1 0 8 0 0", 1, 1, 1},
+        // iproc 0 and 1: one thread.
+        {"1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 0 0 0", 1, 1, 1},
+        {"1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 1 0 0", 1, 1, 1},
+        {"1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 2 0 0", 1, 2, 2},
+        // No more than the run allows.
+        {"1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 8 0 0", 1, 3, 3},
+        // A coupled run keeps the flow model's count.
+        {"1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 1 0 0", 3, 1, 3},
+        {"1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 2 0 0", 3, 2, 3},
+    };
+    for (const auto& c : cases) {
+        const qel::run_threads_scope three(3);
+        read(std::string(c.line) + "\n", c.mode);
+        EXPECT_EQ(o_.iproc, c.iproc) << c.line << " mode " << c.mode;
+        EXPECT_EQ(omp_get_max_threads(), c.threads) << c.line << " mode " << c.mode;
+        EXPECT_EQ(threads_seen(), c.threads) << c.line << " mode " << c.mode;
+    }
 }
 
 TEST_F(WaveOptions, RangeChecks) {

@@ -10,6 +10,7 @@
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/run/output_hooks.hpp"
+#include "control/run_threads.hpp"
 #include "control/stopwatch.hpp"
 #include "forcing/met_curves.hpp"
 #include "forcing/met_init.hpp"
@@ -258,18 +259,8 @@ void flow_imp(model& m) {
     // at every join: the step runs on fewer threads (one on small grids, no
     // more than the cores other programs leave free), and the run's count is
     // restored after it.
-    struct thread_scope {
-        int saved;
-        thread_scope(int ncells, core_share& share) : saved(omp_get_max_threads()) {
-            const int n = team_for_step(flow_step_threads(ncells, saved), share);
-            if (n != saved) omp_set_num_threads(n);
-        }
-        ~thread_scope() {
-            if (omp_get_max_threads() != saved) omp_set_num_threads(saved);
-        }
-        thread_scope(const thread_scope&) = delete;
-        thread_scope& operator=(const thread_scope&) = delete;
-    } threads(m.grid.ncells, m.imp.cores);
+    const run_threads_scope threads(
+        team_for_step(flow_step_threads(m.grid.ncells, run_threads()), m.imp.cores));
     // A failed attempt is computed again from the start of the step with the
     // halved time step, until it completes or flow_recalculate stops the run.
     while (!flow_attempt(m)) flow_recalculate(m, [&m] { dump_debug_fields(m); });
