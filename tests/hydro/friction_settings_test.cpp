@@ -279,8 +279,12 @@ TEST_F(FrictionCards, DatasetValueNoRunCanMeanEndsTheRunNamingFileDatasetAndCell
         };
         if (r.what.empty()) {
             fric_init(g, fp, fr, reader, false, d50, d90);
-            if (fp.fric_method == fric_manning) EXPECT_EQ(fr.manning_n(2), 0.0f);
-            if (fp.fric_method == fric_rough_height) EXPECT_NEAR(fr.rough_len(2), 1.0e-5f / 30.0f, 1e-12f);
+            if (fp.fric_method == fric_manning) {
+                EXPECT_EQ(fr.manning_n(2), 0.0f);
+            }
+            if (fp.fric_method == fric_rough_height) {
+                EXPECT_NEAR(fr.rough_len(2), 1.0e-5f / 30.0f, 1e-12f);
+            }
             continue;
         }
         EXPECT_THROW(fric_init(g, fp, fr, reader, false, d50, d90), fatal) << r.card;
