@@ -58,7 +58,7 @@ TEST(OpenChannel, DischargeBoundaryFeedsEveryCrossSectionInTheSteadyState) {
         dertest::uniform_cart(40, 4, 250.0f, 25.0f), [](float, float) { return -3.0f; },
         [](float, float) { return 0.0f; }, o);
     model& m = *mp;
-    ASSERT_EQ(m.bnd.nqstr, 1);
+    ASSERT_EQ(bnd_count(m.bnd.qstr), 1);
     ASSERT_EQ(m.bnd.qstr(1).nbcells, 4);
     ASSERT_EQ(m.bnd.hstr(1).nbcells, 4);
     for (int step = 0; step < 300; ++step) flow_model_step(m);
