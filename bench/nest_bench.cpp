@@ -114,7 +114,6 @@ struct memory_case {
         bs.nparsim = 1;
         bs.parsim.resize(1);
         bs.parsim(1) = std::move(p);
-        bs.nnesthvstr = 1;
         bs.nesthvstr.resize(1);
         bs.nesthvstr(1) = std::move(r);
     }

@@ -60,9 +60,7 @@ struct open_basin {
         fs.flux.fill(0.1f);
         fs.acoef.fill(1.0f);
         // West edge: discharge; east edge: eight constituents.
-        bs.nqstr = 1;
         bs.qstr.resize(1);
-        bs.ntidestr = 1;
         bs.tidestr.resize(1);
         qel::bnd_flux& q = bs.qstr(1);
         qel::bnd_tide& t = bs.tidestr(1);

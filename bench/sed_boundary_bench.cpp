@@ -37,7 +37,8 @@ constexpr int basin_cells = 500;
 void open_sides(const qel::grid_geom& g, qel::bnd_state& bs) {
     bs.nbndstr = 2;
     bs.bndstr.assign(2, qel::bnd_ghost{});
-    const int side_face[2] = {4, 2}, side_col[2] = {1, basin_cells}, kind[2] = {1, 3};
+    const int side_face[2] = {4, 2}, side_col[2] = {1, basin_cells};
+    const qel::bnd_kind kind[2] = {qel::bnd_kind::flux, qel::bnd_kind::wse};
     for (int s = 0; s < 2; ++s) {
         qel::bnd_ghost& r = bs.bndstr(s + 1);
         r.bkind = kind[s];

@@ -79,167 +79,159 @@ int parent_for(const bnd_block_values& b0, bool with_velocity, bnd_state& bs) {
     return ip;
 }
 
-void append_record(const bnd_block_values& b, const bnd_card_env& env, int iparent, bnd_state& bs) {
-    switch (b.kind) {
-        case 1: {
-            bnd_flux_add(bs);
-            bnd_flux& r = bs.qstr(bs.nqstr);
-            copy_head(b, r);
-            r.qmode = b.qmode;
-            if (b.qmode == 1) {
-                r.qconst = b.qconst;
-            } else if (b.qfile.empty()) {  // the curve is in the string's own file
-                r.qfile = b.bidfile;
-                r.qpath = b.bidpath;
-            } else {
-                r.qfile = b.qfile;
-                r.qpath = b.qpath;
-            }
-            r.qunits = b.qunits;
-            r.qangle_card = b.qangle_card;
-            r.convcoef = b.convcoef;
-            r.torder = b.qorder;
-            r.tsiter = b.qtsiter;
-            r.tswidth = b.qtswidth;
-            break;
-        }
-        case 2: {
-            bnd_tide_add(bs);
-            bnd_tide& r = bs.tidestr(bs.ntidestr);
-            copy_head(b, r);
-            r.incang_card = b.incang_card;
-            r.wseoff = b.wseoff;
-            r.wsecor = b.wsecor;
-            r.tstation = b.station;
-            r.nconst = static_cast<int>(b.camp.size());
-            if (r.nconst > 0) {
-                const std::size_t n = b.camp.size();
-                r.nodalcor = b.nodalcor;
-                r.tcamp = to_vec1(b.camp);
-                r.tcphase = to_vec1(b.cphase);
-                r.tcspeed = to_vec1(b.cspeed);
-                r.tcname = vec1<std::string>(n);
-                r.tcfact = vec1<float>(n);
-                r.tceqarg = vec1<float>(n);
-                // Names (and with them factors and arguments) only with nodal
-                // corrections; harmonics have none.
-                if (b.nodalcor)
-                    for (std::size_t j = 0; j < n && j < b.cname.size(); ++j)
-                        r.tcname(static_cast<std::ptrdiff_t>(j) + 1) = b.cname[j];
-            }
-            break;
-        }
-        case 3: {
-            bnd_wse_add(bs);
-            bnd_wse& r = bs.hstr(bs.nhstr);
-            copy_head(b, r);
-            r.wseconst = b.wseconst;
-            r.wseoff = b.wseoff;
-            r.wsegradx_card = b.wsegradx_card;
-            r.wsegrady_card = b.wsegrady_card;
-            r.torder = b.wseorder;
-            r.wsefile = b.wsefile;
-            r.wsepath = b.wsepath;
-            r.tsiter = b.wsetsiter;
-            r.tswidth = b.wsetswidth;
-            r.wsecor = b.wsecor;
-            break;
-        }
-        case 4: {
-            bnd_mwse_add(bs);
-            bnd_mwse& r = bs.mhstr(bs.nmhstr);
-            copy_head(b, r);
-            r.wseoff = b.wseoff;
-            r.torder = b.wseorder;
-            r.wsefile = b.wsefile.empty() ? b.bidfile : b.wsefile;
-            r.wsepath = b.wsefile.empty() ? b.bidpath : b.wsepath;
-            r.tsiter = b.wsetsiter;
-            r.tswidth = b.wsetswidth;
-            r.ssiter = b.wsessiter;
-            r.sswidth = b.wsesswidth;
-            break;
-        }
-        case 5: {
-            bnd_mwsevel_add(bs);
-            bnd_mwsevel& r = bs.mhvstr(bs.nmhvstr);
-            copy_head(b, r);
-            r.wseoff = b.wseoff;
-            r.torder = b.wseorder;
-            r.wsefile = b.wsefile.empty() ? b.bidfile : b.wsefile;
-            r.wsepath = b.wsefile.empty() ? b.bidpath : b.wsepath;
-            r.velfile = b.velfile.empty() ? b.bidfile : b.velfile;
-            r.velpath = b.velfile.empty() ? b.bidpath : b.velpath;
-            r.tsiter = b.wsetsiter;
-            r.tswidth = b.wsetswidth;
-            r.ssiter = b.wsessiter;
-            r.sswidth = b.wsesswidth;
-            r.vtsiter = b.veltsiter;
-            r.vtswidth = b.veltswidth;
-            r.vssiter = b.velssiter;
-            r.vsswidth = b.velsswidth;
-            break;
-        }
-        case 7: {
-            bnd_nestwse_add(bs);
-            bnd_nestwse& r = bs.nesthstr(bs.nnesthstr);
-            copy_head(b, r);
-            r.torder = b.wseorder;
-            r.wseoff = b.wseoff;
-            r.wseout = b.wseout;
-            if (b.wseout) r.wseoutfile = nest_output_file(b.wsefile, "Nest_bnd_wse", b.idcs, env);
-            r.iparent = iparent;
-            break;
-        }
-        case 8: {
-            bnd_nestwsevel_add(bs);
-            bnd_nestwsevel& r = bs.nesthvstr(bs.nnesthvstr);
-            copy_head(b, r);
-            r.torder = b.wseorder;
-            r.vtorder = b.velorder;
-            r.wseoff = b.wseoff;
-            r.wseout = b.wseout;
-            r.velout = b.velout;
-            if (b.wseout) r.wseoutfile = nest_output_file(b.wsefile, "Nest_bnd_wse", b.idcs, env);
-            if (b.velout) r.veloutfile = nest_output_file(b.velfile, "Nest_bnd_vel", b.idcs, env);
-            r.iparent = iparent;
-            break;
-        }
-        case 9: {
-            bnd_tdbwse_add(bs);
-            bnd_tdbwse& r = bs.tdbhstr(bs.ntdbhstr);
-            copy_head(b, r);
-            r.wseoff = b.wseoff;
-            r.wseout = b.wseout;
-            r.wsecor = b.wsecor;
-            r.tdbname = b.tdbname;
-            r.tdbpath = b.tdbpath;
-            r.tdbproj = b.tdbproj;
-            r.nconst = static_cast<int>(b.tdbcname.size());
-            if (r.nconst > 0) r.tdbcname = to_vec1(b.tdbcname);
-            r.ssiter = b.tdbssiter;
-            r.sswidth = b.tdbsswidth;
-            break;
-        }
-        case 10: {
-            bnd_tdbwsevel_add(bs);
-            bnd_tdbwsevel& r = bs.tdbhvstr(bs.ntdbhvstr);
-            copy_head(b, r);
-            r.wseoff = b.wseoff;
-            r.wseout = b.wseout;
-            r.velout = b.velout;
-            r.wsecor = b.wsecor;
-            r.tdbname = b.tdbname;
-            r.tdbpath = b.tdbpath;
-            r.tdbproj = b.tdbproj;
-            r.nconst = static_cast<int>(b.tdbcname.size());
-            if (r.nconst > 0) r.tdbcname = to_vec1(b.tdbcname);
-            r.ssiter = b.tdbssiter;
-            r.sswidth = b.tdbsswidth;
-            break;
-        }
-        default:
-            break;  // no forcing given: nothing is appended
+// The values a block gives the record of each kind, beyond the string it
+// acts on. Cross-shore strings have no block form.
+struct block_source {
+    const bnd_block_values& b;
+    const bnd_card_env& env;
+    int iparent;  // the parent simulation of a nested boundary
+};
+
+void fill_record(const block_source& src, bnd_flux& r) {
+    const bnd_block_values& b = src.b;
+    r.qmode = b.qmode;
+    if (b.qmode == 1) {
+        r.qconst = b.qconst;
+    } else if (b.qfile.empty()) {  // the curve is in the string's own file
+        r.qfile = b.bidfile;
+        r.qpath = b.bidpath;
+    } else {
+        r.qfile = b.qfile;
+        r.qpath = b.qpath;
     }
+    r.qunits = b.qunits;
+    r.qangle_card = b.qangle_card;
+    r.convcoef = b.convcoef;
+    r.torder = b.qorder;
+    r.tsiter = b.qtsiter;
+    r.tswidth = b.qtswidth;
+}
+
+void fill_record(const block_source& src, bnd_tide& r) {
+    const bnd_block_values& b = src.b;
+    r.incang_card = b.incang_card;
+    r.wseoff = b.wseoff;
+    r.wsecor = b.wsecor;
+    r.tstation = b.station;
+    r.nconst = static_cast<int>(b.camp.size());
+    if (r.nconst > 0) {
+        const std::size_t n = b.camp.size();
+        r.nodalcor = b.nodalcor;
+        r.tcamp = to_vec1(b.camp);
+        r.tcphase = to_vec1(b.cphase);
+        r.tcspeed = to_vec1(b.cspeed);
+        r.tcname = vec1<std::string>(n);
+        r.tcfact = vec1<float>(n);
+        r.tceqarg = vec1<float>(n);
+        // Names (and with them factors and arguments) only with nodal
+        // corrections; harmonics have none.
+        if (b.nodalcor)
+            for (std::size_t j = 0; j < n && j < b.cname.size(); ++j)
+                r.tcname(static_cast<std::ptrdiff_t>(j) + 1) = b.cname[j];
+    }
+}
+
+void fill_record(const block_source& src, bnd_wse& r) {
+    const bnd_block_values& b = src.b;
+    r.wseconst = b.wseconst;
+    r.wseoff = b.wseoff;
+    r.wsegradx_card = b.wsegradx_card;
+    r.wsegrady_card = b.wsegrady_card;
+    r.torder = b.wseorder;
+    r.wsefile = b.wsefile;
+    r.wsepath = b.wsepath;
+    r.tsiter = b.wsetsiter;
+    r.tswidth = b.wsetswidth;
+    r.wsecor = b.wsecor;
+}
+
+void fill_record(const block_source& src, bnd_mwse& r) {
+    const bnd_block_values& b = src.b;
+    r.wseoff = b.wseoff;
+    r.torder = b.wseorder;
+    r.wsefile = b.wsefile.empty() ? b.bidfile : b.wsefile;
+    r.wsepath = b.wsefile.empty() ? b.bidpath : b.wsepath;
+    r.tsiter = b.wsetsiter;
+    r.tswidth = b.wsetswidth;
+    r.ssiter = b.wsessiter;
+    r.sswidth = b.wsesswidth;
+}
+
+void fill_record(const block_source& src, bnd_mwsevel& r) {
+    const bnd_block_values& b = src.b;
+    r.wseoff = b.wseoff;
+    r.torder = b.wseorder;
+    r.wsefile = b.wsefile.empty() ? b.bidfile : b.wsefile;
+    r.wsepath = b.wsefile.empty() ? b.bidpath : b.wsepath;
+    r.velfile = b.velfile.empty() ? b.bidfile : b.velfile;
+    r.velpath = b.velfile.empty() ? b.bidpath : b.velpath;
+    r.tsiter = b.wsetsiter;
+    r.tswidth = b.wsetswidth;
+    r.ssiter = b.wsessiter;
+    r.sswidth = b.wsesswidth;
+    r.vtsiter = b.veltsiter;
+    r.vtswidth = b.veltswidth;
+    r.vssiter = b.velssiter;
+    r.vsswidth = b.velsswidth;
+}
+
+void fill_record(const block_source& src, bnd_nestwse& r) {
+    const bnd_block_values& b = src.b;
+    r.torder = b.wseorder;
+    r.wseoff = b.wseoff;
+    r.wseout = b.wseout;
+    if (b.wseout) r.wseoutfile = nest_output_file(b.wsefile, "Nest_bnd_wse", b.idcs, src.env);
+    r.iparent = src.iparent;
+}
+
+void fill_record(const block_source& src, bnd_nestwsevel& r) {
+    const bnd_block_values& b = src.b;
+    r.torder = b.wseorder;
+    r.vtorder = b.velorder;
+    r.wseoff = b.wseoff;
+    r.wseout = b.wseout;
+    r.velout = b.velout;
+    if (b.wseout) r.wseoutfile = nest_output_file(b.wsefile, "Nest_bnd_wse", b.idcs, src.env);
+    if (b.velout) r.veloutfile = nest_output_file(b.velfile, "Nest_bnd_vel", b.idcs, src.env);
+    r.iparent = src.iparent;
+}
+
+// Both tidal-database kinds.
+template <class R>
+void fill_tdb_record(const bnd_block_values& b, R& r) {
+    r.wseoff = b.wseoff;
+    r.wseout = b.wseout;
+    if constexpr (requires { r.velout; }) r.velout = b.velout;
+    r.wsecor = b.wsecor;
+    r.tdbname = b.tdbname;
+    r.tdbpath = b.tdbpath;
+    r.tdbproj = b.tdbproj;
+    r.nconst = static_cast<int>(b.tdbcname.size());
+    if (r.nconst > 0) r.tdbcname = to_vec1(b.tdbcname);
+    r.ssiter = b.tdbssiter;
+    r.sswidth = b.tdbsswidth;
+}
+
+void fill_record(const block_source& src, bnd_tdbwse& r) {
+    fill_tdb_record(src.b, r);
+}
+
+void fill_record(const block_source& src, bnd_tdbwsevel& r) {
+    fill_tdb_record(src.b, r);
+}
+
+// Appends the record of the block's kind: the string, then the kind's own
+// values. No kind (no forcing given), or one without a block form: nothing.
+void append_record(const block_source& src, bnd_state& bs) {
+    if (!src.b.kind) return;
+    bnd_with_kind(*src.b.kind, [&](auto row) {
+        using R = typename decltype(row)::record;
+        if constexpr (requires(R & r) { fill_record(src, r); }) {
+            R& r = bnd_add<R>(bs);
+            copy_head(src.b, r);
+            fill_record(src, r);
+        }
+    });
 }
 
 }  // namespace
@@ -262,7 +254,7 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
             b.strtype = t == "CELLSTRING" ? bnd_cellstring : bnd_nodestring;
         } else if (is_one_of(t, {"FLUX_BEGIN", "FLUX_BOUNDARY_BEGIN"})) {
             flux_block_read(cards, env, b);
-            b.kind = 1;
+            b.kind = bnd_kind::flux;
             b.flux_seen = true;
         } else if (is_one_of(t, {"WSE_BEGIN", "WSE_BOUNDARY_BEGIN", "WSE_FORCING_BEGIN"})) {
             wse_block_read(cards, env, b);
@@ -280,8 +272,8 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
             station_block_read(cards, b);
             b.nodalcor = true;
         } else if (is_one_of(t, {"PARENT_BEGIN", "PARENT_SIMULATION_BEGIN"})) {
-            if (b.kind == 0) b.kind = 7;
-            if (b.kind != 7 && b.kind != 8)
+            if (b.kind == bnd_kind::none) b.kind = bnd_kind::nestwse;
+            if (b.kind != bnd_kind::nestwse && b.kind != bnd_kind::nestwsevel)
                 diag_error("Found conflicing boundary specifications",
                            "  Parent block specification conflicts with the boundary type",
                            card_location(cards));
@@ -306,17 +298,17 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
     int iparent = 0;
     if (b.parent_seen) {
         if (!b.wse_seen) diag_warning("WSE block not specified for nested BC", where);
-        b.kind = b.vel_seen ? 8 : 7;
-        iparent = parent_for(b, b.kind == 8, bs);
-    } else if (b.kind == 7 || b.kind == 8) {
+        b.kind = b.vel_seen ? bnd_kind::nestwsevel : bnd_kind::nestwse;
+        iparent = parent_for(b, b.kind == bnd_kind::nestwsevel, bs);
+    } else if (b.kind == bnd_kind::nestwse || b.kind == bnd_kind::nestwsevel) {
         diag_error("Nested boundary without a parent simulation",
                    "  Add a PARENT_BEGIN block to the boundary", where);
     }
     if (b.tdb_seen) {
         if (!b.wse_seen) diag_warning("WSE block not specified for tidal database BC", where);
-        b.kind = b.vel_seen ? 10 : 9;
+        b.kind = b.vel_seen ? bnd_kind::tdbwsevel : bnd_kind::tdbwse;
     }
-    append_record(b, env, iparent, bs);
+    append_record(block_source{b, env, iparent}, bs);
 }
 
 void parent_files_resolve(std::string& grid_file, std::string& control_file) {

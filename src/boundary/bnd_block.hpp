@@ -13,6 +13,7 @@
 // one working set, decides the boundary kind from the sub-blocks present and
 // appends one record of that kind (with, for a nested boundary, its parent
 // simulation, shared with earlier boundaries naming the same parent grid).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ struct bnd_block_values {
     std::string bidfile, bidpath;
     int idcs = -999;
     int strtype = -999;
-    int kind = -999;
+    std::optional<bnd_kind> kind;  // none: a sub-block that gave no forcing yet
     bool flux_seen = false, wse_seen = false, vel_seen = false, parent_seen = false, tdb_seen = false;
     // discharge
     int qmode = 2;

@@ -2,12 +2,13 @@
 
 #include <vector>
 
+#include "boundary/bnd_kinds.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 
 namespace qel {
 
-void bnd_ghost_add(bnd_state& bs, int& counter, int kind, int n, const vec1<int>& cells,
+void bnd_ghost_add(bnd_state& bs, int& counter, bnd_kind kind, int n, const vec1<int>& cells,
                    const vec1<int>& faces) {
     ++counter;
     bnd_ghost& r = bs.bndstr(counter);
@@ -22,31 +23,13 @@ void bnd_ghost_add(bnd_state& bs, int& counter, int kind, int n, const vec1<int>
     }
 }
 
-namespace {
-
-template <class Rec>
-void add_kind(bnd_state& bs, int& counter, int kind, int count, const vec1<Rec>& recs) {
-    for (int s = 1; s <= count; ++s)
-        bnd_ghost_add(bs, counter, kind, recs(s).nbcells, recs(s).bcells, recs(s).bfaces);
-}
-
-}  // namespace
-
 void bnd_ghost_lists(const grid_geom& g, bnd_state& bs) {
-    bs.nbndstr = bs.nqstr + bs.ntidestr + bs.nhstr + bs.nmhstr + bs.nmhvstr + bs.nxshstr + bs.nnesthstr +
-                 bs.nnesthvstr + bs.ntdbhstr + bs.ntdbhvstr;
-    bs.bndstr = vec1<bnd_ghost>(static_cast<std::size_t>(bs.nbndstr > 0 ? bs.nbndstr : 0));
+    bs.nbndstr = bnd_nstrings(bs);
+    bs.bndstr = vec1<bnd_ghost>(static_cast<std::size_t>(bs.nbndstr));
     int counter = 0;
-    add_kind(bs, counter, 1, bs.nqstr, bs.qstr);
-    add_kind(bs, counter, 2, bs.ntidestr, bs.tidestr);
-    add_kind(bs, counter, 3, bs.nhstr, bs.hstr);
-    add_kind(bs, counter, 4, bs.nmhstr, bs.mhstr);
-    add_kind(bs, counter, 5, bs.nmhvstr, bs.mhvstr);
-    add_kind(bs, counter, 6, bs.nxshstr, bs.xshstr);
-    add_kind(bs, counter, 7, bs.nnesthstr, bs.nesthstr);
-    add_kind(bs, counter, 8, bs.nnesthvstr, bs.nesthvstr);
-    add_kind(bs, counter, 9, bs.ntdbhstr, bs.tdbhstr);
-    add_kind(bs, counter, 10, bs.ntdbhvstr, bs.tdbhvstr);
+    bnd_each_string(bs, [&](const auto& r) {
+        bnd_ghost_add(bs, counter, bnd_kind_of<decltype(r)>, r.nbcells, r.bcells, r.bfaces);
+    });
 
     // Ghost marker: 0 for the ghost cell of an open pair, 1 for every other cell.
     std::vector<unsigned char> closed(static_cast<std::size_t>(g.ncells_total) + 1, 1);

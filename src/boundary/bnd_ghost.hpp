@@ -10,11 +10,11 @@ namespace qel {
 
 // Adds record number ++counter of bndstr (allocated by the caller): kind and
 // copies of the n cells and faces.
-void bnd_ghost_add(bnd_state& bs, int& counter, int kind, int n, const vec1<int>& cells,
+void bnd_ghost_add(bnd_state& bs, int& counter, bnd_kind kind, int n, const vec1<int>& cells,
                    const vec1<int>& faces);
 
-// Builds bndstr from the records of kinds 1 to 10, in that order and each
-// kind in record order, then the closed-boundary faces: every face of an
+// Builds bndstr from the records of every kind, in kind order and each kind
+// in record order, then the closed-boundary faces: every face of an
 // active cell whose neighbour is a ghost cell beyond no open string, ordered
 // by cell and face. A boundary face without a neighbour ends the run.
 void bnd_ghost_lists(const grid_geom& g, bnd_state& bs);

@@ -5,6 +5,7 @@
 
 #include "boundary/bid_files.hpp"
 #include "boundary/bnd_ghost.hpp"
+#include "boundary/bnd_kinds.hpp"
 #include "boundary/bnd_series.hpp"
 #include "boundary/boundary_cards.hpp"
 #include "boundary/nest_init.hpp"
@@ -75,14 +76,13 @@ bool same_string(const bnd_mwse& a, const bnd_mwsevel& b) {
 // A water-level string given also as a level-and-velocity string stays only
 // as the latter.
 void merge_mwse_strings(bnd_state& bs) {
-    for (int v = 1; v <= bs.nmhvstr; ++v) {
+    for (const bnd_mwsevel& v : bs.mhvstr) {
         int kept = 0;
-        for (int h = 1; h <= bs.nmhstr; ++h) {
-            if (same_string(bs.mhstr(h), bs.mhvstr(v))) continue;
+        for (int h = 1; h <= bnd_count(bs.mhstr); ++h) {
+            if (same_string(bs.mhstr(h), v)) continue;
             ++kept;
             if (kept != h) bs.mhstr(kept) = std::move(bs.mhstr(h));
         }
-        bs.nmhstr = kept;
         bs.mhstr.resize(static_cast<std::size_t>(kept));
     }
 }
@@ -93,11 +93,10 @@ void old_tidal_cards(bnd_state& bs) {
                    std::string("Tread= ") + (bs.tide_pending ? "T" : "F") +
                        "  Tide_read=" + (bs.tide_first ? "T" : "F"));
     }
-    if (bs.tide_first && bs.ntidestr > 0) {
+    if (bs.tide_first && !bs.tidestr.empty()) {
         // The last block found no cell string: only that record is dropped.
         diag_warning("Missing cell string for tidal constituents", "  Tidal constituents will be ignored");
-        --bs.ntidestr;
-        bs.tidestr.resize(static_cast<std::size_t>(bs.ntidestr));
+        bs.tidestr.resize(bs.tidestr.size() - 1);
     }
 }
 
@@ -311,41 +310,46 @@ void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const fl
     const double start_day = fc.start_jday;
     merge_mwse_strings(bs);
     old_tidal_cards(bs);
-    for (int s = 1; s <= bs.nqstr; ++s) flux_init(g, nodestr, start_day, bs.qstr(s));
-    for (int s = 1; s <= bs.ntidestr; ++s) tide_init(g, nodestr, bs.tidestr(s));
-    for (int s = 1; s <= bs.nhstr; ++s) wse_init(g, nodestr, start_day, bs.hstr(s));
-    for (int s = 1; s <= bs.nmhstr; ++s) mwse_init(g, nodestr, start_day, bs.mhstr(s));
-    for (int s = 1; s <= bs.nmhvstr; ++s) mwsevel_init(g, nodestr, start_day, bs.mhvstr(s));
-    if (g.ncells_poly > 0 && bs.nxshstr > 0) diag_error("Cross-shore boundary condition not supported");
-    for (int s = 1; s <= bs.nxshstr; ++s) xshore_init(g, nodestr, bs.xshstr(s));
+    // The strings whose forcing the cards and their files give; nested and
+    // tidal-database strings follow their parents and databases below.
+    bnd_each_string(bs, bnd_overload{
+                            [&](bnd_flux& r) { flux_init(g, nodestr, start_day, r); },
+                            [&](bnd_tide& r) { tide_init(g, nodestr, r); },
+                            [&](bnd_wse& r) { wse_init(g, nodestr, start_day, r); },
+                            [&](bnd_mwse& r) { mwse_init(g, nodestr, start_day, r); },
+                            [&](bnd_mwsevel& r) { mwsevel_init(g, nodestr, start_day, r); },
+                            [&](bnd_xshore& r) {
+                                if (g.ncells_poly > 0)
+                                    diag_error("Cross-shore boundary condition not supported");
+                                xshore_init(g, nodestr, r);
+                            },
+                            [](bnd_nestwse&) {},
+                            [](bnd_nestwsevel&) {},
+                            [](bnd_tdbwse&) {},
+                            [](bnd_tdbwsevel&) {},
+                        });
     // Nested boundaries: their parents, then their strings and stencils.
     nest_parents_init(g, start_day, bs);
-    for (int s = 1; s <= bs.nnesthstr; ++s) {
-        bnd_nestwse& r = bs.nesthstr(s);
+    const auto nested = [&](auto& r) {
         bid_read(g, nodestr, r);
         cell_positions(g, r);
-    }
-    for (int s = 1; s <= bs.nnesthvstr; ++s) {
-        bnd_nestwsevel& r = bs.nesthvstr(s);
-        bid_read(g, nodestr, r);
-        cell_positions(g, r);
-    }
+    };
+    for (bnd_nestwse& r : bs.nesthstr) nested(r);
+    for (bnd_nestwsevel& r : bs.nesthvstr) nested(r);
     nest_bnd_init(g, bs);
     // Tidal databases: a level-and-velocity boundary on a database without
     // velocities is refused before any database is read.
-    for (int s = 1; s <= bs.ntdbhvstr; ++s) tdb_velocity_check(bs.tdbhvstr(s));
+    for (const bnd_tdbwsevel& r : bs.tdbhvstr) tdb_velocity_check(r);
     const tide_table tt = tide_const_table(fc.start_date[0]);
     const tdb_table_view table{tt.name, tt.speed, tt.fact, tt.eqarg};
-    for (int s = 1; s <= bs.ntdbhstr; ++s) {
-        bnd_tdbwse& r = bs.tdbhstr(s);
+    for (bnd_tdbwse& r : bs.tdbhstr) {
         bid_read(g, nodestr, r);
         cell_positions(g, r);
         for (vec1<float>* a : {&r.wsebnd, &r.wsecorbnd, &r.wse0}) zeros(*a, r.nbcells);
         float unused = 0.0f;
         tdb_setup(g, table, false, r, unused);
     }
-    for (int s = 1; s <= bs.ntdbhvstr; ++s) {
-        bnd_tdbwsevel& r = bs.tdbhvstr(s);
+    for (bnd_tdbwsevel& r : bs.tdbhvstr) {
         bid_read(g, nodestr, r);
         cell_positions(g, r);
         for (vec1<float>* a : {&r.wse0, &r.wsecorbnd, &r.wsebnd, &r.ubnd0, &r.ubnd, &r.vbnd0, &r.vbnd})

@@ -3,16 +3,12 @@
 // kind, the parent simulations of nested boundaries, the ghost-cell lists of
 // every open boundary string and the closed grid edges.
 //
-// Boundary kinds (the code a ghost list carries):
-//    1 flux (discharge)          qstr      6 cross-shore              xshstr
-//    2 tidal / harmonic / station tidestr  7 nested water level       nesthstr
-//    3 single water level        hstr      8 nested level + velocity  nesthvstr
-//    4 water level per cell      mhstr     9 tidal-database level     tdbhstr
-//    5 level + velocity per cell mhvstr   10 tidal-database lvl + vel tdbhvstr
+// The kinds, their records and lists and what their strings hold stand in
+// one table, bnd_kinds.hpp, with the visitors every consumer loops through.
 //
 // Records are filled by the boundary cards and blocks in card-file order and
 // completed (cells, per-cell arrays) by the boundary initialisation. Lists
-// are 1-based and hold exactly their count of records. Plain records: no
+// are 1-based; a list's size is its count of strings. Plain records: no
 // out-of-line code.
 #include <memory>
 #include <string>
@@ -22,10 +18,31 @@
 
 namespace qel {
 
+// Boundary kinds, by the code a ghost list carries (none: no kind yet).
+enum class bnd_kind : int {
+    none = 0,
+    flux = 1,        // discharge
+    tide = 2,        // tidal constituents, harmonics or a tidal station
+    wse = 3,         // single water level
+    mwse = 4,        // water level per cell
+    mwsevel = 5,     // water level and velocity per cell
+    xshore = 6,      // cross-shore
+    nestwse = 7,     // water level from a parent simulation
+    nestwsevel = 8,  // water level and velocity from a parent simulation
+    tdbwse = 9,      // water level from a tidal database
+    tdbwsevel = 10,  // water level and velocity from a tidal database
+};
+
+// The count of strings (records) in a list.
+template <class R>
+int bnd_count(const vec1<R>& list) {
+    return static_cast<int>(list.size());
+}
+
 // One open boundary string of any kind: its active cells and, for each, the
 // face toward the ghost cell outside the boundary.
 struct bnd_ghost {
-    int bkind = 0;  // boundary kind, 1..10
+    bnd_kind bkind = bnd_kind::none;
     int nbcells = 0;
     vec1<int> bcells;  // (nbcells)
     vec1<int> bfaces;  // (nbcells)
@@ -375,7 +392,7 @@ using xshore_bnd = bnd_xshore;
 struct bnd_state {
     float veldamp = 0.0f;  // velocity damping of water-level boundaries, 0..100
     int nbndstr = 0;
-    vec1<bnd_ghost> bndstr;  // every open boundary string, kinds 1..10 in order
+    vec1<bnd_ghost> bndstr;  // every open boundary string, in kind order
     // Closed-boundary faces: active cell and face whose ghost neighbour
     // belongs to no open boundary string, by cell and then face.
     int nwallfaces = 0;
@@ -385,25 +402,17 @@ struct bnd_state {
     // (tide_pending), or a block waits for its cell string (tide_first).
     bool tide_pending = false;
     bool tide_first = false;
-    int nqstr = 0;
+    // The strings of each kind (the table of bnd_kinds.hpp names the list of
+    // each kind).
     vec1<bnd_flux> qstr;
-    int ntidestr = 0;
     vec1<bnd_tide> tidestr;
-    int nhstr = 0;
     vec1<bnd_wse> hstr;
-    int nmhstr = 0;
     vec1<bnd_mwse> mhstr;
-    int nmhvstr = 0;
     vec1<bnd_mwsevel> mhvstr;
-    int nxshstr = 0;
     vec1<bnd_xshore> xshstr;
-    int nnesthstr = 0;
     vec1<bnd_nestwse> nesthstr;
-    int nnesthvstr = 0;
     vec1<bnd_nestwsevel> nesthvstr;
-    int ntdbhstr = 0;
     vec1<bnd_tdbwse> tdbhstr;
-    int ntdbhvstr = 0;
     vec1<bnd_tdbwsevel> tdbhvstr;
     int nparsim = 0;
     vec1<parent_sim> parsim;

@@ -91,22 +91,22 @@ void flux_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_valu
 }
 
 void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_values& b) {
-    b.kind = 0;
+    b.kind = bnd_kind::none;
     read_sub_block(
         cards, "WSE_BEGIN", 20, {"WSE_BOUNDARY_END", "WSE_END", "WSE_FORCING_END", "END"},
         [&](const std::string& t) {
             if (is_one_of(t, {"WSE_CONSTANT", "WSE_VALUE", "VALUE"})) {
                 card_read_real(cards, "m", "m", b.wseconst);
-                b.kind = 3;
+                b.kind = bnd_kind::wse;
                 b.nodalcor = false;
                 b.wseorder = 0;
             } else if (is_one_of(t, {"WSE_CURVE", "CURVE"})) {
                 card_read_dataset(cards, env.mp_file, env.flow_path, b.wsefile, b.wsepath);
-                b.kind = 3;
+                b.kind = bnd_kind::wse;
                 b.nodalcor = false;
             } else if (is_one_of(t, {"WSE_DATA", "WSE_DATASET", "DATASET", "DATA", "CURVES"})) {
                 card_read_dataset(cards, env.mp_file, env.flow_path, b.wsefile, b.wsepath);
-                b.kind = 4;
+                b.kind = bnd_kind::mwse;
                 b.nodalcor = false;
             } else if (is_one_of(t, {"WSE_OUTPUT", "OUT", "OUTPUT"})) {
                 card_read_onoff(cards, b.wseout);
@@ -114,7 +114,7 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                 b.wsefile = card_text(cards, 200);
                 b.wseout = true;
             } else if (is_one_of(t, {"WSE_NEST", "WSE_PARENT", "SIMULATION", "SOLUTION", "WSE_SOLUTION"})) {
-                if (b.kind != 8) b.kind = 7;
+                if (b.kind != bnd_kind::nestwsevel) b.kind = bnd_kind::nestwse;
                 b.nodalcor = false;
             } else if (t == "INTERPOLATION_METHOD") {
                 // read and not kept
@@ -137,7 +137,7 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                                      "WIND_WAVE_ADJUSTMENT", "CORRECTION"})) {
                 card_read_onoff(cards, b.wsecor);
             } else if (t == "WSE_GRADIENTS") {
-                if (b.kind == 7)
+                if (b.kind == bnd_kind::nestwse)
                     diag_error("Cannot specify wse gradients for ", "   nested boundary conditions");
                 const std::string line = reread_card_line(cards);
                 free_reader r(line);
@@ -151,13 +151,13 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
             } else if (t == "WSE_CONSTITUENTS") {
                 const std::string v = card_text(cards, 40);
                 if (v == "TIDAL_CONSTITUENTS" || v == "TIDAL") {
-                    b.kind = 2;
+                    b.kind = bnd_kind::tide;
                     b.nodalcor = true;
                 } else if (v == "HARMONIC_CONSTITUENTS" || v == "HARMONIC") {
-                    b.kind = 2;
+                    b.kind = bnd_kind::tide;
                     b.nodalcor = false;
                 } else if (v == "TIDAL_DATABASE") {
-                    if (b.kind != 10) b.kind = 9;
+                    if (b.kind != bnd_kind::tdbwsevel) b.kind = bnd_kind::tdbwse;
                 } else {
                     diag_error("Invalid value for card WSE_CONSTITUENTS",
                                "  Valid options are:", "    TIDAL_CONSTITUENTS", "    HARMONIC_CONSTITUENTS",
@@ -168,15 +168,15 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
 }
 
 void vel_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_values& b) {
-    b.kind = 0;
+    b.kind = bnd_kind::none;
     read_sub_block(
         cards, "VEL_BEGIN", 10, {"VEL_BOUNDARY_END", "VEL_END", "VEL_FORCING_END", "END"},
         [&](const std::string& t) {
             if (is_one_of(t, {"VEL_DATA", "VEL_DATASET", "DATASET", "DATA", "CURVES"})) {
                 card_read_dataset(cards, env.mp_file, env.flow_path, b.velfile, b.velpath);
-                b.kind = 5;
+                b.kind = bnd_kind::mwsevel;
             } else if (is_one_of(t, {"VEL_NEST", "VEL_PARENT", "SIMULATION", "SOLUTION", "VEL_SOLUTION"})) {
-                b.kind = 8;
+                b.kind = bnd_kind::nestwsevel;
             } else if (is_one_of(t, {"VEL_OUTPUT", "OUT", "OUTPUT"})) {
                 card_read_onoff(cards, b.velout);
             } else if (is_one_of(t, {"VEL_OUTPUT_FILE", "OUTPUT_FILE"})) {
@@ -200,7 +200,7 @@ void vel_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                 if (v != "TIDAL_DATABASE")
                     diag_error("Invalid value for card VEL_CONSTITUENTS",
                                "  Only valid options is:", "    TIDAL_DATABASE");
-                b.kind = 9;
+                b.kind = bnd_kind::tdbwse;
             }
         });
 }

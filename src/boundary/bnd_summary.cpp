@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_cards.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
@@ -281,6 +282,12 @@ void tdb_table(lines_t& out, const std::string& title, bool velocity, int nbcell
     }
 }
 
+void xshore_lines(lines_t& out, int n, const bnd_xshore& r) {
+    out.push_back("    Cross-shore Boundary:       " + format_i(n, 2));
+    string_lines(out, r);
+    out.push_back("      Boundary Cells:           " + format_i(r.nbcells, 6));
+}
+
 template <class Rec>
 void tdb_lines(lines_t& out, int n, const Rec& r, bool vel) {
     out.push_back((vel ? "    Tidal Database Water Level and Velocity Boundary: "
@@ -324,20 +331,18 @@ std::vector<std::string> bnd_summary_lines(const bnd_state& bs, float grid_angle
     out.push_back("  Boundaries");
     if (bs.veldamp > 1e-6f)
         out.push_back("    Open WSE Boundary Velocity Damping: " + format_e(bs.veldamp, 10, 3));
-    for (int s = 1; s <= bs.nqstr; ++s) flux_lines(out, s, bs.qstr(s), grid_angle);
-    for (int s = 1; s <= bs.ntidestr; ++s) tide_lines(out, s, bs.tidestr(s), grid_angle);
-    for (int s = 1; s <= bs.nhstr; ++s) wse_lines(out, s, bs.hstr(s), grid_angle);
-    for (int s = 1; s <= bs.nmhstr; ++s) mwse_lines(out, s, bs.mhstr(s));
-    for (int s = 1; s <= bs.nmhvstr; ++s) mwsevel_lines(out, s, bs.mhvstr(s));
-    for (int s = 1; s <= bs.nxshstr; ++s) {
-        out.push_back("    Cross-shore Boundary:       " + format_i(s, 2));
-        string_lines(out, bs.xshstr(s));
-        out.push_back("      Boundary Cells:           " + format_i(bs.xshstr(s).nbcells, 6));
-    }
-    for (int s = 1; s <= bs.nnesthstr; ++s) nest_lines(out, s, bs.nesthstr(s), false, bs);
-    for (int s = 1; s <= bs.nnesthvstr; ++s) nest_lines(out, s, bs.nesthvstr(s), true, bs);
-    for (int s = 1; s <= bs.ntdbhstr; ++s) tdb_lines(out, s, bs.tdbhstr(s), false);
-    for (int s = 1; s <= bs.ntdbhvstr; ++s) tdb_lines(out, s, bs.tdbhvstr(s), true);
+    bnd_each_string(bs, bnd_overload{
+                            [&](const bnd_flux& r, int s) { flux_lines(out, s, r, grid_angle); },
+                            [&](const bnd_tide& r, int s) { tide_lines(out, s, r, grid_angle); },
+                            [&](const bnd_wse& r, int s) { wse_lines(out, s, r, grid_angle); },
+                            [&](const bnd_mwse& r, int s) { mwse_lines(out, s, r); },
+                            [&](const bnd_mwsevel& r, int s) { mwsevel_lines(out, s, r); },
+                            [&](const bnd_xshore& r, int s) { xshore_lines(out, s, r); },
+                            [&](const bnd_nestwse& r, int s) { nest_lines(out, s, r, false, bs); },
+                            [&](const bnd_nestwsevel& r, int s) { nest_lines(out, s, r, true, bs); },
+                            [&](const bnd_tdbwse& r, int s) { tdb_lines(out, s, r, false); },
+                            [&](const bnd_tdbwsevel& r, int s) { tdb_lines(out, s, r, true); },
+                        });
     // A blank text prints nothing after its label.
     for (std::string& l : out) l.resize(static_cast<std::size_t>(text_len_trim(l)));
     return out;

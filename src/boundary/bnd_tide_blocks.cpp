@@ -57,7 +57,7 @@ std::string unit_text(line_reader& cards) {
 }  // namespace
 
 void tidal_block_read(line_reader& cards, bnd_block_values& b) {
-    b.kind = 2;
+    b.kind = bnd_kind::tide;
     std::string amp_unit = "m", phase_unit = "deg";
     std::vector<int> list;
     std::array<float, ntide_const> amp{}, phase{};
@@ -96,7 +96,7 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
 }
 
 void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
-    b.kind = 2;
+    b.kind = bnd_kind::tide;
     std::string amp_unit = "m", phase_unit = "deg", speed_unit = "deg";
     std::vector<float> speed, amp, phase;
     read_sub_block(cards, "HARMONIC_CONSTITUENTS_BEGIN", 20,
@@ -168,7 +168,7 @@ std::string lower(std::string_view s) {
 }  // namespace
 
 void station_block_read(line_reader& cards, bnd_block_values& b) {
-    b.kind = 2;
+    b.kind = bnd_kind::tide;
     std::string name, db_name = "station_database.txt", db_path;
     int id = 0;
     float lon = bnd_unset, lat = bnd_unset;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <span>
 
+#include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "boundary/nest_interp.hpp"
 #include "control/lagrange.hpp"
@@ -178,15 +179,22 @@ void bnd_update(const grid_geom& g, const flow_ctrl& fc, const vec1<int>& iwet, 
     // Nodal factors and equilibrium arguments refer to 1 January of the
     // start year.
     const double t_year = static_cast<double>(t) + fc.start_hrs_of_year;
-    for (int s = 1; s <= bs.nqstr; ++s) update_flux(t, r, bs.qstr(s));
-    for (int s = 1; s <= bs.ntidestr; ++s) update_tide(t, t_year, r, bs.tidestr(s));
-    for (int s = 1; s <= bs.nhstr; ++s) update_wse(t, r, bs.hstr(s));
-    for (int s = 1; s <= bs.nmhstr; ++s) update_mwse(t, r, bs.mhstr(s));
-    for (int s = 1; s <= bs.nmhvstr; ++s) update_mwsevel(t, r, bs.mhvstr(s));
-    // Nested boundaries from their parents' solutions.
-    bnd_nest_update(t, r, fc.start_jday, g.grid_angle, iwet, bs);
-    for (int s = 1; s <= bs.ntdbhstr; ++s) update_tdbwse(t_year, r, bs.tdbhstr(s));
-    for (int s = 1; s <= bs.ntdbhvstr; ++s) update_tdbwsevel(t_year, r, g.grid_angle, bs.tdbhvstr(s));
+    // Nested boundaries read their parents' solutions first (a string only
+    // reads the snapshots its parent holds).
+    bnd_nest_read(t, bs);
+    const auto nest = [&](auto& b) { bnd_nest_string(t, r, fc.start_jday, g.grid_angle, iwet, bs, b); };
+    bnd_each_string(bs, bnd_overload{
+                            [&](bnd_flux& b) { update_flux(t, r, b); },
+                            [&](bnd_tide& b) { update_tide(t, t_year, r, b); },
+                            [&](bnd_wse& b) { update_wse(t, r, b); },
+                            [&](bnd_mwse& b) { update_mwse(t, r, b); },
+                            [&](bnd_mwsevel& b) { update_mwsevel(t, r, b); },
+                            [](bnd_xshore&) {},  // from the flow itself, in the iterations
+                            [&](bnd_nestwse& b) { nest(b); },
+                            [&](bnd_nestwsevel& b) { nest(b); },
+                            [&](bnd_tdbwse& b) { update_tdbwse(t_year, r, b); },
+                            [&](bnd_tdbwsevel& b) { update_tdbwsevel(t_year, r, g.grid_angle, b); },
+                        });
 }
 
 }  // namespace qel
@@ -226,23 +234,10 @@ void bnd_start_values(const grid_geom& g, const flow_ctrl& fc, float hmin, const
     flow_ctrl full = fc;
     full.ramp = 1.0f;
     bnd_update(g, full, fs.iwet, bs);
-    for (int s = 1; s <= bs.ntidestr; ++s) start_levels(g, hmin, fs, bs.tidestr(s));
-    for (int s = 1; s <= bs.nhstr; ++s) start_levels(g, hmin, fs, bs.hstr(s));
-    for (int s = 1; s <= bs.nmhstr; ++s) start_levels(g, hmin, fs, bs.mhstr(s));
-    for (int s = 1; s <= bs.nmhvstr; ++s) {
-        start_levels(g, hmin, fs, bs.mhvstr(s));
-        start_velocities(fs, bs.mhvstr(s));
-    }
-    for (int s = 1; s <= bs.nnesthstr; ++s) start_levels(g, hmin, fs, bs.nesthstr(s));
-    for (int s = 1; s <= bs.nnesthvstr; ++s) {
-        start_levels(g, hmin, fs, bs.nesthvstr(s));
-        start_velocities(fs, bs.nesthvstr(s));
-    }
-    for (int s = 1; s <= bs.ntdbhstr; ++s) start_levels(g, hmin, fs, bs.tdbhstr(s));
-    for (int s = 1; s <= bs.ntdbhvstr; ++s) {
-        start_levels(g, hmin, fs, bs.tdbhvstr(s));
-        start_velocities(fs, bs.tdbhvstr(s));
-    }
+    bnd_each_level_string(bs, [&](auto& b) {
+        start_levels(g, hmin, fs, b);
+        if constexpr (bnd_row_of<decltype(b)>::velocity) start_velocities(fs, b);
+    });
 }
 
 }  // namespace qel

@@ -23,8 +23,7 @@ int string_side(const grid_geom& g, const bnd_xshore& b) {
 
 void bnd_xshore_uv(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, bnd_state& bs) {
     const bool waves = waves_present(env.run_mode, env.waves, g.ncells);
-    for (int s = 1; s <= bs.nxshstr; ++s) {
-        bnd_xshore& b = bs.xshstr(s);
+    for (bnd_xshore& b : bs.xshstr) {
         const int n = b.nbcells;
         if (n < 2) continue;
         const bool normal_x = string_side(g, b) % 2 == 0;
@@ -78,24 +77,25 @@ void bnd_xshore_uv(const grid_geom& g, const bnd_step_env& env, const flow_state
     }
 }
 
-void bnd_xshore_pp(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, bnd_state& bs) {
-    for (int s = 1; s <= bs.nxshstr; ++s) {
-        bnd_xshore& b = bs.xshstr(s);
-        const int n = b.nbcells;
-        if (n < 1) continue;
-        const bool normal_y = string_side(g, b) % 2 == 1;
-        // eta_j = eta_(j-1) + (F_j + F_(j-1)) (s_j - s_(j-1)) / (h_j + h_(j-1)) / g
-        b.xswse(1) = fs.p(b.bcells(1)) * ginv;
-        for (int j = 2; j <= n; ++j) {
-            const int c = b.bcells(j), p = b.bcells(j - 1);
-            float hsum = fs.h(c) + fs.h(p);
-            if (!(hsum > 1.0e-6f)) hsum = 1.0e-6f;
-            const float f =
-                normal_y ? (bnd_force_x(g, env, fs, c) + bnd_force_x(g, env, fs, p)) * (g.x(c) - g.x(p))
-                         : (bnd_force_y(g, env, fs, c) + bnd_force_y(g, env, fs, p)) * (g.y(c) - g.y(p));
-            b.xswse(j) = b.xswse(j - 1) + f / hsum * ginv;
-        }
+void bnd_xshore_levels(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, bnd_xshore& b) {
+    const int n = b.nbcells;
+    if (n < 1) return;
+    const bool normal_y = string_side(g, b) % 2 == 1;
+    // eta_j = eta_(j-1) + (F_j + F_(j-1)) (s_j - s_(j-1)) / (h_j + h_(j-1)) / g
+    b.xswse(1) = fs.p(b.bcells(1)) * ginv;
+    for (int j = 2; j <= n; ++j) {
+        const int c = b.bcells(j), p = b.bcells(j - 1);
+        float hsum = fs.h(c) + fs.h(p);
+        if (!(hsum > 1.0e-6f)) hsum = 1.0e-6f;
+        const float f = normal_y
+                            ? (bnd_force_x(g, env, fs, c) + bnd_force_x(g, env, fs, p)) * (g.x(c) - g.x(p))
+                            : (bnd_force_y(g, env, fs, c) + bnd_force_y(g, env, fs, p)) * (g.y(c) - g.y(p));
+        b.xswse(j) = b.xswse(j - 1) + f / hsum * ginv;
     }
+}
+
+void bnd_xshore_pp(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, bnd_state& bs) {
+    for (bnd_xshore& b : bs.xshstr) bnd_xshore_levels(g, env, fs, b);
 }
 
 }  // namespace qel

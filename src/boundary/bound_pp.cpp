@@ -3,6 +3,7 @@
 // A known ghost correction pp(g) moves into the source,
 //     su += a pp(g),  sp -= a,  acoef = 0,
 // which keeps the diagonal; a cut face only loses its coefficient.
+#include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/team_region.hpp"
 
@@ -69,18 +70,18 @@ void bnd_pp_wse(const grid_geom& g, int n, const vec1<int>& cells, const vec1<in
 
 namespace {
 
+// Water-level ghosts: at the boundary level, or, where the string has the
+// forcing correction switched on, at the level plus the set-up of the
+// along-boundary forcing.
 template <class Rec>
-void corrected_levels(const grid_geom& g, const bnd_step_env& env, Rec& b, flow_state& fs) {
-    if (b.wsecor && static_cast<int>(b.wsecorbnd.size()) >= b.nbcells) {
-        bnd_wse_setup(g, env, fs, b.nbcells, b.bcells, b.bfaces, b.wsebnd, b.wsecorbnd);
-        bnd_pp_wse(g, b.nbcells, b.bcells, b.bfaces, b.wsecorbnd, fs);
-    } else {
-        bnd_pp_wse(g, b.nbcells, b.bcells, b.bfaces, b.wsebnd, fs);
+void level_rows(const grid_geom& g, const bnd_step_env& env, Rec& b, flow_state& fs) {
+    if constexpr (requires { b.wsecor; }) {
+        if (b.wsecor && static_cast<int>(b.wsecorbnd.size()) >= b.nbcells) {
+            bnd_wse_setup(g, env, fs, b.nbcells, b.bcells, b.bfaces, b.wsebnd, b.wsecorbnd);
+            bnd_pp_wse(g, b.nbcells, b.bcells, b.bfaces, b.wsecorbnd, fs);
+            return;
+        }
     }
-}
-
-template <class Rec>
-void levels(const grid_geom& g, Rec& b, flow_state& fs) {
     bnd_pp_wse(g, b.nbcells, b.bcells, b.bfaces, b.wsebnd, fs);
 }
 
@@ -111,20 +112,18 @@ void bound_pp(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_s
 }
 
 void bound_pp_open(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs) {
-    for (int s = 1; s <= bs.nqstr; ++s) {
-        const bnd_flux& b = bs.qstr(s);
-        for (int j = 1; j <= b.nbcells; ++j) fs.acoef(b.bfaces(j), b.bcells(j)) = 0.0f;
-    }
-    for (int s = 1; s <= bs.ntidestr; ++s) corrected_levels(g, env, bs.tidestr(s), fs);
-    for (int s = 1; s <= bs.nhstr; ++s) corrected_levels(g, env, bs.hstr(s), fs);
-    for (int s = 1; s <= bs.nmhstr; ++s) levels(g, bs.mhstr(s), fs);
-    for (int s = 1; s <= bs.nmhvstr; ++s) levels(g, bs.mhvstr(s), fs);
-    bnd_xshore_pp(g, env, fs, bs);
-    for (int s = 1; s <= bs.nxshstr; ++s) xshore_rows(g, bs.xshstr(s), fs);
-    for (int s = 1; s <= bs.nnesthstr; ++s) levels(g, bs.nesthstr(s), fs);
-    for (int s = 1; s <= bs.nnesthvstr; ++s) levels(g, bs.nesthvstr(s), fs);
-    for (int s = 1; s <= bs.ntdbhstr; ++s) corrected_levels(g, env, bs.tdbhstr(s), fs);
-    for (int s = 1; s <= bs.ntdbhvstr; ++s) corrected_levels(g, env, bs.tdbhvstr(s), fs);
+    bnd_each_string(bs, bnd_overload{
+                            // discharge faces are cut
+                            [&](bnd_flux& b) {
+                                for (int j = 1; j <= b.nbcells; ++j)
+                                    fs.acoef(b.bfaces(j), b.bcells(j)) = 0.0f;
+                            },
+                            [&](bnd_xshore& b) {
+                                bnd_xshore_levels(g, env, fs, b);
+                                xshore_rows(g, b, fs);
+                            },
+                            [&](auto& b) { level_rows(g, env, b, fs); },
+                        });
 }
 
 }  // namespace qel

@@ -6,6 +6,7 @@
 // which keeps the diagonal of c and fixes u(g).
 #include <cmath>
 
+#include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/team_region.hpp"
 #include "hydro/bed_stress.hpp"
@@ -189,8 +190,7 @@ void xshore_faces(const grid_geom& g, const bnd_xshore& b, flow_state& fs) {
 }  // namespace
 
 bool bound_uv_open_none(const bnd_state& bs) {
-    return bs.nqstr <= 0 && bs.ntidestr <= 0 && bs.nhstr <= 0 && bs.nmhstr <= 0 && bs.nmhvstr <= 0 &&
-           bs.nnesthstr <= 0 && bs.nnesthvstr <= 0 && bs.ntdbhstr <= 0 && bs.ntdbhvstr <= 0;
+    return bnd_nstrings(bs) == bnd_count(bs.xshstr);
 }
 
 // Dry cells leave the systems (u = v = 0); a wet cell takes sp into spu and
@@ -244,22 +244,26 @@ void bound_uv_rows_for(const grid_geom& g, const bnd_step_env& env, flow_state& 
 }
 
 void bound_uv_xshore(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs) {
-    if (bs.nxshstr > 0) {
+    // Every string's balance before any string's faces.
+    if (!bs.xshstr.empty()) {
         bnd_xshore_uv(g, env, fs, bs);
-        for (int s = 1; s <= bs.nxshstr; ++s) xshore_faces(g, bs.xshstr(s), fs);
+        for (const bnd_xshore& b : bs.xshstr) xshore_faces(g, b, fs);
     }
 }
 
 void bound_uv(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs) {
-    for (int s = 1; s <= bs.nqstr; ++s) bnd_uv_flux(g, bs.qstr(s), fs);
-    for (int s = 1; s <= bs.ntidestr; ++s) bnd_uv_wse(g, bs.tidestr(s), fs);
-    for (int s = 1; s <= bs.nhstr; ++s) bnd_uv_hwse(g, env, bs.hstr(s), bs.veldamp, fs);
-    for (int s = 1; s <= bs.nmhstr; ++s) bnd_uv_wse(g, bs.mhstr(s), fs);
-    for (int s = 1; s <= bs.nmhvstr; ++s) bnd_uv_wsevel(g, bs.mhvstr(s), fs);
-    for (int s = 1; s <= bs.nnesthstr; ++s) bnd_uv_wse(g, bs.nesthstr(s), fs);
-    for (int s = 1; s <= bs.nnesthvstr; ++s) bnd_uv_wsevel(g, bs.nesthvstr(s), fs);
-    for (int s = 1; s <= bs.ntdbhstr; ++s) bnd_uv_wse(g, bs.tdbhstr(s), fs);
-    for (int s = 1; s <= bs.ntdbhvstr; ++s) bnd_uv_wsevel(g, bs.tdbhvstr(s), fs);
+    // The open faces; the cross-shore strings come after the rows.
+    bnd_each_string(bs, bnd_overload{
+                            [&](bnd_flux& b) { bnd_uv_flux(g, b, fs); },
+                            [&](bnd_wse& b) { bnd_uv_hwse(g, env, b, bs.veldamp, fs); },
+                            [](bnd_xshore&) {},
+                            [&](auto& b) {
+                                if constexpr (bnd_row_of<decltype(b)>::velocity)
+                                    bnd_uv_wsevel(g, b, fs);
+                                else
+                                    bnd_uv_wse(g, b, fs);
+                            },
+                        });
     // The dry and wall rows on a team of their own; the region's end orders
     // them before the cross-shore strings.
     team_region((g.ncells > 2000) ? omp_get_max_threads() : 1, [&] { bound_uv_rows_for(g, env, fs); });

@@ -6,6 +6,7 @@
 #include "boundary/bid_files.hpp"
 #include "boundary/bnd_block.hpp"
 #include "boundary/bnd_card_values.hpp"
+#include "boundary/bnd_kinds.hpp"
 #include "boundary/bnd_records.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "boundary/tide_table.hpp"
@@ -30,7 +31,7 @@ constexpr int old_block_max_lines = 37;
 // cell-string card waits for it, else a new one.
 bnd_tide& old_block_record(bnd_state& bs) {
     if (!bs.tide_pending) bnd_tide_add(bs);
-    return bs.tidestr(bs.ntidestr);
+    return bs.tidestr(bnd_count(bs.tidestr));
 }
 
 // Older constituent block: lines "TIDAL_CONSTITUENT_<name> amplitude phase",
@@ -178,14 +179,13 @@ bool bnd_cards(std::string_view name_in, line_reader& cards, const run_control& 
     } else if (name == "BOUNDARY_BEGIN") {
         bnd_block_read(cards, bnd_card_env{rc.flow_path, rc.mp_file}, bs);
     } else if (name == "QDRIVER_CELLSTRING") {
-        bnd_flux_add(bs);
-        bnd_flux& r = bs.qstr(bs.nqstr);
+        bnd_flux& r = bnd_flux_add(bs);
         old_string(cards, rc, r);
         r.qfile = r.bidfile;
         r.qpath = r.bidpath;
     } else if (name == "TIDAL_CELLSTRING" || name == "HARMONIC_CELLSTRING") {
         if (!bs.tide_first) bnd_tide_add(bs);
-        bnd_tide& r = bs.tidestr(bs.ntidestr);
+        bnd_tide& r = bs.tidestr(bnd_count(bs.tidestr));
         old_string(cards, rc, r);
         r.nodalcor = name == "TIDAL_CELLSTRING";
         bs.tide_pending = !bs.tide_first;
@@ -206,30 +206,26 @@ bool bnd_cards(std::string_view name_in, line_reader& cards, const run_control& 
                                 "HARMONIC_COMPONENTS_END"})) {
         // end line of an older block: nothing to do
     } else if (name == "TIDAL_CORRECTIONS") {
-        if (bs.ntidestr == 0)
+        if (bs.tidestr.empty())
             diag_error("TIDAL_CORRECTIONS given before any tidal boundary", card_location(cards));
-        card_read_onoff(cards, bs.tidestr(bs.ntidestr).nodalcor);
+        card_read_onoff(cards, bs.tidestr(bnd_count(bs.tidestr)).nodalcor);
     } else if (name == "HDRIVER_CELLSTRING") {
-        bnd_wse_add(bs);
-        bnd_wse& r = bs.hstr(bs.nhstr);
+        bnd_wse& r = bnd_wse_add(bs);
         old_string(cards, rc, r);
         r.wsefile = r.bidfile;
         r.wsepath = r.bidpath;
     } else if (name == "MULTI_HDRIVER_CELLSTRING") {
-        bnd_mwse_add(bs);
-        bnd_mwse& r = bs.mhstr(bs.nmhstr);
+        bnd_mwse& r = bnd_mwse_add(bs);
         old_string(cards, rc, r);
         r.wsefile = r.bidfile;
         r.wsepath = r.bidpath;
     } else if (is_one_of(name, {"MULTI_VDRIVER_CELLSTRING", "MULTI_HVDRIVER_CELLSTRING"})) {
-        bnd_mwsevel_add(bs);
-        bnd_mwsevel& r = bs.mhvstr(bs.nmhvstr);
+        bnd_mwsevel& r = bnd_mwsevel_add(bs);
         old_string(cards, rc, r);
         r.wsefile = r.velfile = r.bidfile;
         r.wsepath = r.velpath = r.bidpath;
     } else if (is_one_of(name, {"CROSS-SHORE_CELLSTRING", "CROSS_SHORE_CELLSTRING"})) {
-        bnd_xshore_add(bs);
-        old_string(cards, rc, bs.xshstr(bs.nxshstr));
+        old_string(cards, rc, bnd_xshore_add(bs));
     } else {
         return false;
     }
@@ -238,36 +234,42 @@ bool bnd_cards(std::string_view name_in, line_reader& cards, const run_control& 
 
 void bnd_cards_resolve(int start_year, double start_jday, float grid_angle, bnd_state& bs) {
     const tide_table t = tide_const_table(start_year);
-    bool uses_table = bs.ntdbhstr > 0 || bs.ntdbhvstr > 0;
-    for (int s = 1; s <= bs.ntidestr; ++s) {
-        bnd_tide& r = bs.tidestr(s);
-        r.incang =
-            r.incang_card == bnd_unset ? bnd_unset : grid_direction(r.incang_card, grid_angle) * deg2rad;
-        for (int j = 1; j <= r.nconst && static_cast<std::size_t>(j) <= r.tcname.size(); ++j) {
-            const int k = tide_const_index(r.tcname(j));
-            if (k == 0) continue;
-            uses_table = true;
-            r.tcfact(j) = t.fact[static_cast<std::size_t>(k - 1)];
-            r.tceqarg(j) = t.eqarg[static_cast<std::size_t>(k - 1)] * deg2rad;
-        }
-    }
+    // Directions and gradients of the cards into the grid frame: directions
+    // from north into grid degrees (or radians), the card's east and north
+    // gradients turned by the grid angle a; nodal factors and equilibrium
+    // arguments of named constituents from the table.
+    const float a = grid_angle * deg2rad;
+    bool uses_table = false;
+    bnd_each_string(
+        bs,
+        bnd_overload{
+            [&](bnd_flux& r) {
+                r.qangle = r.qangle_card == bnd_unset ? bnd_unset : grid_direction(r.qangle_card, grid_angle);
+            },
+            [&](bnd_tide& r) {
+                r.incang = r.incang_card == bnd_unset ? bnd_unset
+                                                      : grid_direction(r.incang_card, grid_angle) * deg2rad;
+                for (int j = 1; j <= r.nconst && static_cast<std::size_t>(j) <= r.tcname.size(); ++j) {
+                    const int k = tide_const_index(r.tcname(j));
+                    if (k == 0) continue;
+                    uses_table = true;
+                    r.tcfact(j) = t.fact[static_cast<std::size_t>(k - 1)];
+                    r.tceqarg(j) = t.eqarg[static_cast<std::size_t>(k - 1)] * deg2rad;
+                }
+            },
+            [&](bnd_wse& r) {
+                r.wsegradx = r.wsegradx_card * std::cos(a) + r.wsegrady_card * std::sin(a);
+                r.wsegrady = r.wsegrady_card * std::cos(a) - r.wsegradx_card * std::sin(a);
+            },
+            [&](bnd_tdbwse&) { uses_table = true; },
+            [&](bnd_tdbwsevel&) { uses_table = true; },
+            [](auto&) {},
+        });
     if (uses_table && !tide_year_in_table(start_year)) {
         diag_warning("Start year " + std::to_string(start_year) + " is outside the tidal constituent table",
                      "  Nodal factors of 1 and equilibrium arguments of 0 are used",
                      "  The table covers the years " + std::to_string(tide_table_first_year) + " to " +
                          std::to_string(tide_table_last_year));
-    }
-    for (int s = 1; s <= bs.nqstr; ++s) {
-        bnd_flux& r = bs.qstr(s);
-        r.qangle = r.qangle_card == bnd_unset ? bnd_unset : grid_direction(r.qangle_card, grid_angle);
-    }
-    // Gradients along the grid axes: the card's east and north gradients
-    // turned by the grid angle a.
-    const float a = grid_angle * deg2rad;
-    for (int s = 1; s <= bs.nhstr; ++s) {
-        bnd_wse& r = bs.hstr(s);
-        r.wsegradx = r.wsegradx_card * std::cos(a) + r.wsegrady_card * std::sin(a);
-        r.wsegrady = r.wsegrady_card * std::cos(a) - r.wsegradx_card * std::sin(a);
     }
     for (int i = 1; i <= bs.nparsim; ++i) {
         parent_sim& p = bs.parsim(i);

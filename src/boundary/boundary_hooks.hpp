@@ -5,7 +5,7 @@
 // (flux_distribute) and their face fluxes (flux_face_fluxes), the conditions
 // of the momentum systems (bound_uv) and of the pressure-correction system
 // (bound_pp). A grid whose edges are all closed needs only bnd_init_closed.
-#include "boundary/bnd_state.hpp"
+#include "boundary/bnd_kinds.hpp"
 #include "hydro/met_fields.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
@@ -71,7 +71,7 @@ void flux_face_fluxes(const grid_geom& g, const bnd_state& bs, flow_state& fs);
 // True when flux_face_fluxes has no face to set (no flux-boundary and no
 // cross-shore string).
 inline bool flux_face_fluxes_none(const bnd_state& bs) {
-    return bs.nqstr <= 0 && bs.nxshstr <= 0;
+    return bnd_nflow_strings(bs) == 0;
 }
 
 // Boundary conditions of the two momentum systems: the open-boundary faces
@@ -132,5 +132,7 @@ void bnd_wse_setup(const grid_geom& g, const bnd_step_env& env, const flow_state
 // the forcing (bnd_xshore_pp, into xswse).
 void bnd_xshore_uv(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, bnd_state& bs);
 void bnd_xshore_pp(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, bnd_state& bs);
+// bnd_xshore_pp of one string.
+void bnd_xshore_levels(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, bnd_xshore& b);
 
 }  // namespace qel

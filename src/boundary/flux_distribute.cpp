@@ -21,8 +21,7 @@ inline void set_face_flux(const grid_geom& g, flow_state& fs, int c, int k, floa
 
 void flux_distribute(const grid_geom& g, const fric_state& fr, bnd_state& bs, flow_state& fs) {
     const bool have_n = !fr.manning_n.empty();
-    for (int s = 1; s <= bs.nqstr; ++s) {
-        bnd_flux& b = bs.qstr(s);
+    for (bnd_flux& b : bs.qstr) {
         // Without a direction on the card the water enters along the inward
         // normal of every face; otherwise along qangle (grid degrees).
         const bool normal = b.qangle_card == bnd_unset || b.qangle < -900.0f;
@@ -69,14 +68,9 @@ void flux_face_fluxes(const grid_geom& g, const bnd_state& bs, flow_state& fs) {
                       static_cast<float>(fs.iwet(c)) * g.ds(k, c) * fs.hk(k, c) *
                           (fs.u(gh) * g.fnx(k, c) + fs.v(gh) * g.fny(k, c)));
     };
-    for (int s = 1; s <= bs.nqstr; ++s) {
-        const bnd_flux& q = bs.qstr(s);
-        for (int i = 1; i <= q.nbcells; ++i) face(q.bcells(i), q.bfaces(i));
-    }
-    for (int s = 1; s <= bs.nxshstr; ++s) {
-        const bnd_xshore& x = bs.xshstr(s);
-        for (int i = 1; i <= x.nbcells; ++i) face(x.bcells(i), x.bfaces(i));
-    }
+    bnd_each_flow_string(bs, [&](const auto& b) {
+        for (int i = 1; i <= b.nbcells; ++i) face(b.bcells(i), b.bfaces(i));
+    });
 }
 
 }  // namespace qel

@@ -211,9 +211,8 @@ void nest_bnd_init(const grid_geom& g, bnd_state& bs) {
         zeros(r.wsebnd, r.nbcells);
         r.wsesnap.resize(static_cast<std::size_t>(r.nbcells), static_cast<std::size_t>(r.torder + 1), 0.0f);
     };
-    for (int s = 1; s <= bs.nnesthstr; ++s) stencil(bs.nesthstr(s));
-    for (int s = 1; s <= bs.nnesthvstr; ++s) {
-        bnd_nestwsevel& r = bs.nesthvstr(s);
+    for (bnd_nestwse& r : bs.nesthstr) stencil(r);
+    for (bnd_nestwsevel& r : bs.nesthvstr) {
         stencil(r);
         const parent_sim& p = bs.parsim(r.iparent);
         r.vtorder = r.vtorder < 1 ? 1 : (r.vtorder > p.pvorder ? p.pvorder : r.vtorder);

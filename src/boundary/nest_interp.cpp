@@ -271,47 +271,67 @@ void bnd_vel_interp(const parent_sim& p, const vec1<int>& iwet, float t, double 
     }
 }
 
-void bnd_nest_update(float t, float ramp, double start_day, float grid_angle, const vec1<int>& iwet,
-                     bnd_state& bs) {
-    if (bs.nnesthstr + bs.nnesthvstr == 0) return;
+void bnd_nest_read(float t, bnd_state& bs) {
+    if (bs.nesthstr.empty() && bs.nesthvstr.empty()) return;
     for (int i = 1; i <= bs.nparsim; ++i) {
         parent_sim& p = bs.parsim(i);
         if (p.npts < 1) continue;
         parent_wse_read(t, p);
         if (p.pvel) parent_vel_read(t, p);
     }
-    const auto blend = [ramp](float start, float target) { return (1.0f - ramp) * start + ramp * target; };
-    const auto levels = [&](auto& b) {
-        for (int k = 1; k <= b.nbcells; ++k) {
-            const float v = b.wsebnd(k);
-            b.wsebnd(k) = v == nest_missing ? b.wse0(k) : blend(b.wse0(k), v + b.wseoff);
-        }
-    };
-    for (int s = 1; s <= bs.nnesthstr; ++s) {
-        bnd_nestwse& b = bs.nesthstr(s);
-        if (b.iparent < 1 || b.iparent > bs.nparsim) continue;
-        bnd_wse_interp(bs.parsim(b.iparent), iwet, t, start_day, b);
-        levels(b);
+}
+
+namespace {
+
+// value = (1 - ramp) start + ramp target
+inline float ramp_blend(float ramp, float start, float target) {
+    return (1.0f - ramp) * start + ramp * target;
+}
+
+// The levels plus the offset, blended from the start levels; a level still
+// missing holds the start level.
+template <class Rec>
+void ramped_levels(float ramp, Rec& b) {
+    for (int k = 1; k <= b.nbcells; ++k) {
+        const float v = b.wsebnd(k);
+        b.wsebnd(k) = v == nest_missing ? b.wse0(k) : ramp_blend(ramp, b.wse0(k), v + b.wseoff);
     }
-    for (int s = 1; s <= bs.nnesthvstr; ++s) {
-        bnd_nestwsevel& b = bs.nesthvstr(s);
-        if (b.iparent < 1 || b.iparent > bs.nparsim) continue;
-        const parent_sim& p = bs.parsim(b.iparent);
-        bnd_wse_interp(p, iwet, t, start_day, b);
-        levels(b);
-        bnd_vel_interp(p, iwet, t, start_day, b);
-        // Parent axes (a grid of this model turned by pangle, or east and
-        // north) into the grid's: a turn by the difference a of the angles,
-        //   u' = u cos a + v sin a,  v' = v cos a - u sin a
-        // (a serial loop: a string is far too short for threads to pay).
-        const float a = (grid_angle - (p.ptype == 1 ? p.pangle : 0.0f)) * 0.017453292f;
-        const float ca = std::cos(a), sa = std::sin(a);
-        for (int k = 1; k <= b.nbcells; ++k) {
-            const float u = b.ubnd(k), v = b.vbnd(k);
-            b.ubnd(k) = blend(b.ubnd0(k), ca * u + sa * v);
-            b.vbnd(k) = blend(b.vbnd0(k), ca * v - sa * u);
-        }
+}
+
+}  // namespace
+
+void bnd_nest_string(float t, float ramp, double start_day, float, const vec1<int>& iwet, const bnd_state& bs,
+                     bnd_nestwse& b) {
+    if (b.iparent < 1 || b.iparent > bs.nparsim) return;
+    bnd_wse_interp(bs.parsim(b.iparent), iwet, t, start_day, b);
+    ramped_levels(ramp, b);
+}
+
+void bnd_nest_string(float t, float ramp, double start_day, float grid_angle, const vec1<int>& iwet,
+                     const bnd_state& bs, bnd_nestwsevel& b) {
+    if (b.iparent < 1 || b.iparent > bs.nparsim) return;
+    const parent_sim& p = bs.parsim(b.iparent);
+    bnd_wse_interp(p, iwet, t, start_day, b);
+    ramped_levels(ramp, b);
+    bnd_vel_interp(p, iwet, t, start_day, b);
+    // Parent axes (a grid of this model turned by pangle, or east and
+    // north) into the grid's: a turn by the difference a of the angles,
+    //   u' = u cos a + v sin a,  v' = v cos a - u sin a
+    // (a serial loop: a string is far too short for threads to pay).
+    const float a = (grid_angle - (p.ptype == 1 ? p.pangle : 0.0f)) * 0.017453292f;
+    const float ca = std::cos(a), sa = std::sin(a);
+    for (int k = 1; k <= b.nbcells; ++k) {
+        const float u = b.ubnd(k), v = b.vbnd(k);
+        b.ubnd(k) = ramp_blend(ramp, b.ubnd0(k), ca * u + sa * v);
+        b.vbnd(k) = ramp_blend(ramp, b.vbnd0(k), ca * v - sa * u);
     }
+}
+
+void bnd_nest_update(float t, float ramp, double start_day, float grid_angle, const vec1<int>& iwet,
+                     bnd_state& bs) {
+    bnd_nest_read(t, bs);
+    for (bnd_nestwse& b : bs.nesthstr) bnd_nest_string(t, ramp, start_day, grid_angle, iwet, bs, b);
+    for (bnd_nestwsevel& b : bs.nesthvstr) bnd_nest_string(t, ramp, start_day, grid_angle, iwet, bs, b);
 }
 
 }  // namespace qel

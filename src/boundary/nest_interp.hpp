@@ -42,5 +42,12 @@ void bnd_vel_interp(const parent_sim& p, const vec1<int>& iwet, float timehrs, d
 // by the ramp. A level still missing holds the start value.
 void bnd_nest_update(float timehrs, float ramp, double start_day, float grid_angle, const vec1<int>& iwet,
                      bnd_state& bs);
+// bnd_nest_update in its parts: the parent windows moved to timehrs (once a
+// nested string exists), then each nested string.
+void bnd_nest_read(float timehrs, bnd_state& bs);
+void bnd_nest_string(float timehrs, float ramp, double start_day, float grid_angle, const vec1<int>& iwet,
+                     const bnd_state& bs, bnd_nestwse& b);
+void bnd_nest_string(float timehrs, float ramp, double start_day, float grid_angle, const vec1<int>& iwet,
+                     const bnd_state& bs, bnd_nestwsevel& b);
 
 }  // namespace qel

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "boundary/bid_files.hpp"
-#include "boundary/bnd_state.hpp"
+#include "boundary/bnd_kinds.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -169,24 +169,21 @@ void read_named_strings(const grid_geom& g, const run_control& rc, const std::st
 
 // A boundary whose boundary-ID group in a model-data file holds a series.
 template <class Rec>
-void boundary_strings(const vec1<Rec>& recs, int nrec, int nsed, std::vector<sed_cellstring>& out) {
-    for (int b = 1; b <= nrec && b <= static_cast<int>(recs.size()); ++b) {
-        const Rec& rec = recs(b);
-        const std::string file(text_trimmed(rec.bidfile));
-        std::string ext = path_extension(file);
-        text_lower(ext);
-        if (ext != "h5") continue;  // an ASCII cell-string file or a mesh carries none
-        kolf_handles h;
-        if (h.open_file(file) < 0 || h.open_group(text_trimmed(rec.bidpath)) < 0) continue;
-        if (prop_count(h.group, "Sed_Times") < 0) continue;
-        const string_ref r{file, std::string(text_trimmed(rec.bidpath)), false};
-        sed_cellstring s;
-        read_series(h.group, r, nsed, s);
-        s.nstrcells = rec.nbcells;
-        s.strcells = rec.bcells;
-        s.strfaces = rec.bfaces;
-        out.push_back(std::move(s));
-    }
+void boundary_string(const Rec& rec, int nsed, std::vector<sed_cellstring>& out) {
+    const std::string file(text_trimmed(rec.bidfile));
+    std::string ext = path_extension(file);
+    text_lower(ext);
+    if (ext != "h5") return;  // an ASCII cell-string file or a mesh carries none
+    kolf_handles h;
+    if (h.open_file(file) < 0 || h.open_group(text_trimmed(rec.bidpath)) < 0) return;
+    if (prop_count(h.group, "Sed_Times") < 0) return;
+    const string_ref r{file, std::string(text_trimmed(rec.bidpath)), false};
+    sed_cellstring s;
+    read_series(h.group, r, nsed, s);
+    s.nstrcells = rec.nbcells;
+    s.strcells = rec.bcells;
+    s.strfaces = rec.bfaces;
+    out.push_back(std::move(s));
 }
 
 }  // namespace
@@ -205,10 +202,11 @@ void sed_source_read(const grid_geom& g, const bnd_state& bs, const run_control&
     ss.sedsrc_str.clear();
     if (!sp.sedflux_path.empty())
         read_named_strings(g, rc, sp.sedflux_file, sp.sedflux_path, false, nsed, ss.sedflux_str);
-    boundary_strings(bs.qstr, bs.nqstr, nsed, ss.sedflux_str);
-    boundary_strings(bs.tidestr, bs.ntidestr, nsed, ss.sedflux_str);
-    boundary_strings(bs.hstr, bs.nhstr, nsed, ss.sedflux_str);
-    boundary_strings(bs.mhstr, bs.nmhstr, nsed, ss.sedflux_str);
+    // Sediment series ride on the strings of discharge, tidal, single and
+    // per-cell water-level boundaries.
+    bnd_each_string(bs, [&](const auto& r) {
+        if constexpr (bnd_kind_of<decltype(r)> <= bnd_kind::mwse) boundary_string(r, nsed, ss.sedflux_str);
+    });
     if (!sp.sedsrc_path.empty())
         read_named_strings(g, rc, sp.sedsrc_file, sp.sedsrc_path, true, nsed, ss.sedsrc_str);
     sp.nsedflux = static_cast<int>(ss.sedflux_str.size());

@@ -3,6 +3,7 @@
 #include <array>
 #include <span>
 
+#include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/lagrange.hpp"
 
@@ -54,10 +55,9 @@ float steer_tide_level(double time, const flow_ctrl& fc, const bnd_state& bs) {
         const int m = middle(b.nbcells);
         add(b.wsebnd(m), b.wse0(m));
     };
-    for (int s = 1; s <= bs.ntidestr; ++s) harmonic(bs.tidestr(s));
-    for (int s = 1; s <= bs.nhstr; ++s) {
-        const bnd_wse& b = bs.hstr(s);
-        if (b.nbcells < 1) continue;
+    // single water level: its constant or curve
+    const auto single = [&](const bnd_wse& b) {
+        if (b.nbcells < 1) return;
         const int m = middle(b.nbcells);
         float L = b.wseconst;
         if (b.ncurve >= 1) {
@@ -66,7 +66,8 @@ float steer_tide_level(double time, const flow_ctrl& fc, const bnd_state& bs) {
             for (int j = 0; j <= f.m; ++j) L += f.w[static_cast<std::size_t>(j)] * b.cvalues(f.s + j);
         }
         add(L + b.wseoff, b.wse0(m));
-    }
+    };
+    // water level per cell: the middle cell's curve
     const auto per_cell_curve = [&](const auto& b) {
         if (b.nbcells < 1) return;
         const int m = middle(b.nbcells);
@@ -75,12 +76,16 @@ float steer_tide_level(double time, const flow_ctrl& fc, const bnd_state& bs) {
         for (int j = 0; j <= f.m; ++j) L += f.w[static_cast<std::size_t>(j)] * b.cvalues(f.s + j, m);
         add(L, b.wse0(m));
     };
-    for (int s = 1; s <= bs.nmhstr; ++s) per_cell_curve(bs.mhstr(s));
-    for (int s = 1; s <= bs.nmhvstr; ++s) per_cell_curve(bs.mhvstr(s));
-    for (int s = 1; s <= bs.nnesthstr; ++s) nested(bs.nesthstr(s));
-    for (int s = 1; s <= bs.nnesthvstr; ++s) nested(bs.nesthvstr(s));
-    for (int s = 1; s <= bs.ntdbhstr; ++s) harmonic(bs.tdbhstr(s));
-    for (int s = 1; s <= bs.ntdbhvstr; ++s) harmonic(bs.tdbhvstr(s));
+    bnd_each_level_string(bs, bnd_overload{
+                                  [&](const bnd_tide& b) { harmonic(b); },
+                                  [&](const bnd_wse& b) { single(b); },
+                                  [&](const bnd_mwse& b) { per_cell_curve(b); },
+                                  [&](const bnd_mwsevel& b) { per_cell_curve(b); },
+                                  [&](const bnd_nestwse& b) { nested(b); },
+                                  [&](const bnd_nestwsevel& b) { nested(b); },
+                                  [&](const bnd_tdbwse& b) { harmonic(b); },
+                                  [&](const bnd_tdbwsevel& b) { harmonic(b); },
+                              });
     return static_cast<float>(S / static_cast<double>(N > 0 ? N : 1));
 }
 

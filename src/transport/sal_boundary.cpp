@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "boundary/bnd_kinds.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "io/kolf_handles.hpp"
@@ -10,14 +11,6 @@
 namespace qel {
 
 namespace {
-
-template <class R>
-void read_kind(const vec1<R>& recs, int n, int& count, sal_params& sp) {
-    for (int s = 1; s <= n; ++s) {
-        const R& r = recs(s);
-        sal_bnd_read(r.bidfile, r.bidpath, r.nbcells, r.bcells, r.bfaces, count, sp);
-    }
-}
 
 [[noreturn]] void bad_series(const std::string& why, const std::string& file, const std::string& path,
                              int ntimes, int nvals) {
@@ -29,21 +22,13 @@ void read_kind(const vec1<R>& recs, int n, int& count, sal_params& sp) {
 }  // namespace
 
 void sal_bnd_init(const bnd_state& bs, sal_params& sp) {
-    sp.nsalbnd = bs.nqstr + bs.ntidestr + bs.nhstr + bs.nmhstr + bs.nmhvstr + bs.nxshstr + bs.nnesthstr +
-                 bs.nnesthvstr + bs.ntdbhstr + bs.ntdbhvstr;
+    sp.nsalbnd = bnd_nstrings(bs);
     sp.salbnd = vec1<sal_bnd>(static_cast<std::size_t>(sp.nsalbnd > 0 ? sp.nsalbnd : 0));
     for (sal_bnd& b : sp.salbnd) b.itime = 1;
     int count = 0;
-    read_kind(bs.qstr, bs.nqstr, count, sp);
-    read_kind(bs.tidestr, bs.ntidestr, count, sp);
-    read_kind(bs.hstr, bs.nhstr, count, sp);
-    read_kind(bs.mhstr, bs.nmhstr, count, sp);
-    read_kind(bs.mhvstr, bs.nmhvstr, count, sp);
-    read_kind(bs.xshstr, bs.nxshstr, count, sp);
-    read_kind(bs.nesthstr, bs.nnesthstr, count, sp);
-    read_kind(bs.nesthvstr, bs.nnesthvstr, count, sp);
-    read_kind(bs.tdbhstr, bs.ntdbhstr, count, sp);
-    read_kind(bs.tdbhvstr, bs.ntdbhvstr, count, sp);
+    bnd_each_string(bs, [&](const auto& r) {
+        sal_bnd_read(r.bidfile, r.bidpath, r.nbcells, r.bcells, r.bfaces, count, sp);
+    });
     if (count != sp.nsalbnd) diag_error("Problem determining the salinity boundary conditions");
 }
 

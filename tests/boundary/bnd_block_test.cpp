@@ -32,8 +32,9 @@ const std::string flux = "FLUX_BEGIN\nFLUX_VALUE 120\nFLUX_END\n";
 
 // Count of the records of each kind 1..10 after the cards.
 std::array<int, 10> kind_counts(const bnd_state& b) {
-    return {b.nqstr,   b.ntidestr,  b.nhstr,      b.nmhstr,   b.nmhvstr,
-            b.nxshstr, b.nnesthstr, b.nnesthvstr, b.ntdbhstr, b.ntdbhvstr};
+    return {bnd_count(b.qstr),    bnd_count(b.tidestr), bnd_count(b.hstr),     bnd_count(b.mhstr),
+            bnd_count(b.mhvstr),  bnd_count(b.xshstr),  bnd_count(b.nesthstr), bnd_count(b.nesthvstr),
+            bnd_count(b.tdbhstr), bnd_count(b.tdbhvstr)};
 }
 
 // The kind a block gives from its sub-blocks, in their order.
@@ -74,7 +75,7 @@ TEST(BoundaryBlock, KindFollowsTheSubBlocksPresentAndTheirOrder) {
 TEST(BoundaryBlock, SingleWaterLevelRecordTakesTheCurveAndBlockValues) {
     card_case k;
     k.read(block("NAME \"North inlet\"\n! comment\nSALINITY_BLOCK\n" + wse_curve));
-    ASSERT_EQ(k.bs.nhstr, 1);
+    ASSERT_EQ(bnd_count(k.bs.hstr), 1);
     const bnd_wse& r = k.bs.hstr(1);
     EXPECT_EQ(r.idcs, 3);
     EXPECT_EQ(r.strtype, bnd_cellstring);
@@ -89,7 +90,7 @@ TEST(BoundaryBlock, PerCellRecordsWithoutDataFilesReadTheStringFile) {
     card_case k;
     k.read(block("WSE_BEGIN\nWSE_DATA wse.tsd\nSPACE_SMOOTH_ITER 2\nSMOOTH_WIDTH 5\nEND\n" +
                  std::string("VEL_BEGIN\nVEL_DATA vel.tsd\nSMOOTH_WIDTH 4\nTIME_SMOOTH_ITER 7\nEND\n")));
-    ASSERT_EQ(k.bs.nmhvstr, 1);
+    ASSERT_EQ(bnd_count(k.bs.mhvstr), 1);
     const bnd_mwsevel& r = k.bs.mhvstr(1);
     EXPECT_EQ(r.wsefile, "wse.tsd");
     EXPECT_EQ(r.velfile, "vel.tsd");
@@ -144,8 +145,8 @@ TEST(BoundaryBlock, ConflictsEndTheRun) {
 TEST(BoundaryBlock, WarningsForNestedAndDatabaseBoundariesWithoutLevelSubBlock) {
     card_case k;
     k.read(block(vel_nest + parent) + block(vel_data + tdb));
-    EXPECT_EQ(k.bs.nnesthvstr, 1);
-    EXPECT_EQ(k.bs.ntdbhvstr, 1);
+    EXPECT_EQ(bnd_count(k.bs.nesthvstr), 1);
+    EXPECT_EQ(bnd_count(k.bs.tdbhvstr), 1);
     EXPECT_NE(k.console.find("WARNING: WSE block not specified for nested BC"), std::string::npos);
     EXPECT_NE(k.console.find("WARNING: WSE block not specified for tidal database BC"), std::string::npos);
 }
@@ -164,7 +165,7 @@ TEST(BoundaryBlock, BlockEndsAfterSixtyLinesWithAWarning) {
     text += "VELOCITY_DAMPING 3\n";
     card_case k;
     k.read(text);
-    EXPECT_EQ(k.bs.nhstr, 1);
+    EXPECT_EQ(bnd_count(k.bs.hstr), 1);
     EXPECT_EQ(k.bs.veldamp, 3.0f);
     EXPECT_NE(k.console.find("WARNING: Block BOUNDARY_BEGIN has no end card within 60 lines"),
               std::string::npos);
@@ -178,8 +179,8 @@ TEST(BoundaryBlock, SubBlockCutByItsLimitWarnsAndTheRestIsReadAtBlockLevel) {
     k.read(block(body + vel_data));
     EXPECT_NE(k.console.find("WARNING: Block WSE_BEGIN has no end card within 20 lines"), std::string::npos);
     // The curve card came after the twentieth line: the levels were never given.
-    EXPECT_EQ(k.bs.nmhvstr, 1);
-    EXPECT_EQ(k.bs.nhstr, 0);
+    EXPECT_EQ(bnd_count(k.bs.mhvstr), 1);
+    EXPECT_EQ(bnd_count(k.bs.hstr), 0);
 }
 
 TEST(BoundaryBlock, NestedBoundariesOnOneParentGridShareIt) {
@@ -191,8 +192,8 @@ TEST(BoundaryBlock, NestedBoundariesOnOneParentGridShareIt) {
            block(wse_nest + "PARENT_BEGIN\nCONTROL_FILE outer.qecards\nEND\n") +
            block(wse_nest + "PARENT_BEGIN\nPARENT_CTL_FILE outer.qecards\nEND\n"));
     ASSERT_EQ(k.bs.nparsim, 2);
-    ASSERT_EQ(k.bs.nnesthvstr, 1);
-    ASSERT_EQ(k.bs.nnesthstr, 3);
+    ASSERT_EQ(bnd_count(k.bs.nesthvstr), 1);
+    ASSERT_EQ(bnd_count(k.bs.nesthstr), 3);
     EXPECT_EQ(k.bs.nesthvstr(1).iparent, 1);
     EXPECT_EQ(k.bs.nesthstr(1).iparent, 1);
     // A parent named by its control file only is found again by its grid.
@@ -213,13 +214,13 @@ TEST(BoundaryBlock, NestedOutputSeriesCarryTheWholeStringId) {
         "BOUNDARY_BEGIN\nCELLSTRING str.bid 12\nWSE_BEGIN\nWSE_NEST\nWSE_OUTPUT ON\nEND\n"
         "VEL_BEGIN\nVEL_NEST\nOUTPUT_FILE my_vel.tsd\nEND\n" +
         parent + "BOUNDARY_END\n" + block(wse_nest + "WSE_BEGIN\nWSE_NEST\nWSE_OUTPUT ON\nEND\n" + parent));
-    ASSERT_EQ(k.bs.nnesthvstr, 1);
+    ASSERT_EQ(bnd_count(k.bs.nesthvstr), 1);
     const bnd_nestwsevel& r = k.bs.nesthvstr(1);
     EXPECT_TRUE(r.wseout);
     EXPECT_TRUE(r.velout);
     EXPECT_EQ(r.wseoutfile, k.dir.file("Nest_bnd_wse12.tsd"));
     EXPECT_EQ(r.veloutfile, k.dir.file("my_vel.tsd"));
-    ASSERT_EQ(k.bs.nnesthstr, 1);
+    ASSERT_EQ(bnd_count(k.bs.nesthstr), 1);
     EXPECT_EQ(k.bs.nesthstr(1).wseoutfile, k.dir.file("Nest_bnd_wse3.tsd"));
 }
 
@@ -284,7 +285,7 @@ TEST(BoundaryBlock, FluxSubBlockUnitsModesAndClipping) {
     for (const flux_case& c : cases) {
         card_case k;
         k.read(block("FLUX_BEGIN\n" + c.body + "FLUX_END\n"));
-        ASSERT_EQ(k.bs.nqstr, 1) << c.body;
+        ASSERT_EQ(bnd_count(k.bs.qstr), 1) << c.body;
         const bnd_flux& r = k.bs.qstr(1);
         EXPECT_EQ(r.qmode, c.qmode) << c.body;
         EXPECT_EQ(r.qunits, c.qunits) << c.body;
@@ -331,7 +332,7 @@ TEST(BoundaryBlock, WaterLevelSubBlockValues) {
     for (const wse_case& c : cases) {
         card_case k;
         k.read(block("WSE_BEGIN\n" + c.body + "WSE_END\n"));
-        ASSERT_EQ(k.bs.nhstr, 1) << c.body;
+        ASSERT_EQ(bnd_count(k.bs.hstr), 1) << c.body;
         const bnd_wse& r = k.bs.hstr(1);
         EXPECT_EQ(r.torder, c.torder) << c.body;
         EXPECT_NEAR(r.wseconst, c.wseconst, 1e-5) << c.body;
@@ -345,8 +346,8 @@ TEST(BoundaryBlock, GradientsTurnWithTheGridAngle) {
     k.read_resolved(block("WSE_BEGIN\nWSE_DATA wse.tsd\nWSE_GRADIENTS 0.1 0.2\nEND\n") +
                         block("WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_GRADIENTS 1e-4 0\nEND\n"),
                     2000, 90.0f);
-    EXPECT_EQ(k.bs.nmhstr, 1);  // accepted, not kept
-    ASSERT_EQ(k.bs.nhstr, 1);
+    EXPECT_EQ(bnd_count(k.bs.mhstr), 1);  // accepted, not kept
+    ASSERT_EQ(bnd_count(k.bs.hstr), 1);
     EXPECT_NEAR(k.bs.hstr(1).wsegradx, 0.0f, 1e-9);
     EXPECT_NEAR(k.bs.hstr(1).wsegrady, -1e-4f, 1e-9);
 }

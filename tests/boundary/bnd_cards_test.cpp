@@ -50,7 +50,7 @@ TEST(BoundaryCards, TidalCellStringAndConstituentBlockPairInEitherOrder) {
     for (const std::string& text : {card + old_block, std::string(old_block) + card}) {
         card_case k;
         k.read_resolved(text, 2000);
-        ASSERT_EQ(k.bs.ntidestr, 1) << text;
+        ASSERT_EQ(bnd_count(k.bs.tidestr), 1) << text;
         const bnd_tide& r = k.bs.tidestr(1);
         EXPECT_EQ(r.idcs, 2);
         EXPECT_EQ(r.strtype, bnd_cellstring);
@@ -74,7 +74,7 @@ TEST(BoundaryCards, TidalCellStringAndConstituentBlockPairInEitherOrder) {
 TEST(BoundaryCards, HarmonicCellStringWithTidalBlockKeepsTableFactorsWithCorrectionsOff) {
     card_case k;
     k.read_resolved(std::string("HARMONIC_CELLSTRING str.bid 1\n") + old_block, 2020);
-    ASSERT_EQ(k.bs.ntidestr, 1);
+    ASSERT_EQ(bnd_count(k.bs.tidestr), 1);
     const bnd_tide& r = k.bs.tidestr(1);
     EXPECT_FALSE(r.nodalcor);
     ASSERT_EQ(r.nconst, 2);
@@ -111,7 +111,7 @@ TEST(BoundaryCards, OldConstituentBlockEndsAfterItsLineLimitWithAWarning) {
 TEST(BoundaryCards, OldConstituentBlockRunningIntoTheEndOfTheFileStoresNothing) {
     card_case k;
     k.read("TIDAL_CELLSTRING str.bid 1\nTIDAL_CONSTITUENTS_BEGIN\nTIDAL_CONSTITUENT_M2 0.5 1.0\n");
-    ASSERT_EQ(k.bs.ntidestr, 1);
+    ASSERT_EQ(bnd_count(k.bs.tidestr), 1);
     EXPECT_EQ(k.bs.tidestr(1).nconst, 0);
 }
 
@@ -124,7 +124,7 @@ TEST(BoundaryCards, OldHarmonicBlockReadsBothLineForms) {
         "HARMONIC 0.5 120.0 0.16\n"
         "COMPONENT 28.984104 0.5 120.0\n"
         "HARMONIC_END\n");
-    ASSERT_EQ(k.bs.ntidestr, 1);
+    ASSERT_EQ(bnd_count(k.bs.tidestr), 1);
     const bnd_tide& r = k.bs.tidestr(1);
     EXPECT_FALSE(r.nodalcor);
     ASSERT_EQ(r.nconst, 2);
@@ -150,16 +150,16 @@ TEST(BoundaryCards, OlderCellStringsGiveTheirKindsWithForcingFromTheStringFile) 
         "CROSS_SHORE_CELLSTRING str.bid 6\n"
         "boundary_begin\n");
     const std::string bid = "str.bid";
-    ASSERT_EQ(k.bs.nqstr, 1);
+    ASSERT_EQ(bnd_count(k.bs.qstr), 1);
     EXPECT_EQ(k.bs.qstr(1).qfile, bid);
     EXPECT_EQ(k.bs.qstr(1).qpath, "1");
     EXPECT_EQ(k.bs.qstr(1).qmode, 2);
-    ASSERT_EQ(k.bs.nhstr, 1);
+    ASSERT_EQ(bnd_count(k.bs.hstr), 1);
     EXPECT_EQ(k.bs.hstr(1).idcs, 2);
     EXPECT_EQ(k.bs.hstr(1).wsefile, bid);
-    ASSERT_EQ(k.bs.nmhstr, 1);
+    ASSERT_EQ(bnd_count(k.bs.mhstr), 1);
     EXPECT_EQ(k.bs.mhstr(1).wsepath, "3");
-    ASSERT_EQ(k.bs.nmhvstr, 1);
+    ASSERT_EQ(bnd_count(k.bs.mhvstr), 1);
     const bnd_mwsevel& m = k.bs.mhvstr(1);
     EXPECT_EQ(m.idcs, 4);
     EXPECT_EQ(m.bidfile, "strings.h5");
@@ -167,8 +167,8 @@ TEST(BoundaryCards, OlderCellStringsGiveTheirKindsWithForcingFromTheStringFile) 
     EXPECT_EQ(m.velfile, m.bidfile);
     EXPECT_EQ(m.wsepath, "Boundaries/Inlet#4");
     EXPECT_EQ(m.velpath, "Boundaries/Inlet#4");
-    EXPECT_EQ(k.bs.nxshstr, 2);
-    for (int s = 1; s <= k.bs.nxshstr; ++s) EXPECT_EQ(k.bs.xshstr(s).strtype, bnd_cellstring);
+    EXPECT_EQ(bnd_count(k.bs.xshstr), 2);
+    for (int s = 1; s <= bnd_count(k.bs.xshstr); ++s) EXPECT_EQ(k.bs.xshstr(s).strtype, bnd_cellstring);
     ASSERT_EQ(k.unclaimed.size(), 1u);
     EXPECT_EQ(k.unclaimed[0], "boundary_begin");
 }
@@ -177,7 +177,7 @@ TEST(BoundaryCards, EndCardsOfOlderBlocksAreClaimedSilently) {
     card_case k;
     k.read("HARMONIC_END\nTIDAL_CONSTITUENTS_END\nHARMONICS_END\nHARMONIC_COMPONENTS_END\n");
     EXPECT_TRUE(k.unclaimed.empty());
-    EXPECT_EQ(k.bs.ntidestr, 0);
+    EXPECT_EQ(bnd_count(k.bs.tidestr), 0);
 }
 
 TEST(BoundaryCards, StringReferencesOfModelDataFilesGiveTheirIds) {

@@ -51,8 +51,8 @@ struct init_case {
         r.strtype = bnd_cellstring;
     }
     bnd_flux& flux(int id) {
-        bs.qstr.resize(static_cast<std::size_t>(++bs.nqstr));
-        bnd_flux& r = bs.qstr(bs.nqstr);
+        bs.qstr.resize(bs.qstr.size() + 1);
+        bnd_flux& r = bs.qstr(bnd_count(bs.qstr));
         on(r, id);
         r.qangle_card = bnd_unset;
         r.qmode = 1;
@@ -60,14 +60,14 @@ struct init_case {
         return r;
     }
     bnd_wse& wse(int id) {
-        bs.hstr.resize(static_cast<std::size_t>(++bs.nhstr));
-        bnd_wse& r = bs.hstr(bs.nhstr);
+        bs.hstr.resize(bs.hstr.size() + 1);
+        bnd_wse& r = bs.hstr(bnd_count(bs.hstr));
         on(r, id);
         return r;
     }
     bnd_tide& tide(int id) {
-        bs.tidestr.resize(static_cast<std::size_t>(++bs.ntidestr));
-        bnd_tide& r = bs.tidestr(bs.ntidestr);
+        bs.tidestr.resize(bs.tidestr.size() + 1);
+        bnd_tide& r = bs.tidestr(bnd_count(bs.tidestr));
         on(r, id);
         r.incang_card = bnd_unset;
         return r;
@@ -205,7 +205,6 @@ TEST(BoundaryInit, CrossShoreStringStartsAtItsDeeperEnd) {
         init_case k;
         k.bid = k.dir.write("xs.bid", c.bid);
         k.bs.xshstr.resize(1);
-        k.bs.nxshstr = 1;
         k.on(k.bs.xshstr(1), 1);
         k.init();
         const bnd_xshore& x = k.bs.xshstr(1);
@@ -221,7 +220,6 @@ TEST(BoundaryInit, CrossShoreStringOnPolygonalGridEndsTheRun) {
     init_case k;
     k.g.ncells_poly = 1;
     k.bs.xshstr.resize(1);
-    k.bs.nxshstr = 1;
     k.on(k.bs.xshstr(1), 1);
     EXPECT_EQ(fatal_text([&] { k.init(); }), "ERROR: Cross-shore boundary condition not supported");
 }
@@ -233,7 +231,7 @@ TEST(BoundaryInit, OldConstituentBlockWithoutCellStringDropsOnlyItsOwnRecord) {
     k.bs.tidestr(2).bidfile.clear();
     k.bs.tide_first = true;
     k.init();
-    EXPECT_EQ(k.bs.ntidestr, 1);
+    EXPECT_EQ(bnd_count(k.bs.tidestr), 1);
     EXPECT_EQ(k.bs.tidestr(1).nbcells, 3);
 
     init_case p;
@@ -249,8 +247,8 @@ TEST(BoundaryInit, LevelStringAlsoGivenWithVelocitiesIsMergedOnlyWhenFilePathAnd
     const std::string vel = k.dir.write("v.tsd", "\"a\" \"b\" 7 1 \"01/01/2000 00:00:00\"\n0 1 2 3 4 5 6\n");
     const std::string other = k.dir.write("other.bid", "1\n3\n1 5 9\n");
     auto add_mwse = [&](const std::string& bidfile) {
-        k.bs.mhstr.resize(static_cast<std::size_t>(++k.bs.nmhstr));
-        bnd_mwse& r = k.bs.mhstr(k.bs.nmhstr);
+        k.bs.mhstr.resize(k.bs.mhstr.size() + 1);
+        bnd_mwse& r = k.bs.mhstr(bnd_count(k.bs.mhstr));
         k.on(r, 1);
         r.bidfile = bidfile;
         r.bidpath = "1";
@@ -259,14 +257,13 @@ TEST(BoundaryInit, LevelStringAlsoGivenWithVelocitiesIsMergedOnlyWhenFilePathAnd
     add_mwse(k.bid);  // same string: dropped
     add_mwse(other);  // same path, another file: kept
     k.bs.mhvstr.resize(1);
-    k.bs.nmhvstr = 1;
     bnd_mwsevel& v = k.bs.mhvstr(1);
     k.on(v, 1);
     v.bidpath = "1";
     v.wsefile = wse;
     v.velfile = vel;
     k.init();
-    ASSERT_EQ(k.bs.nmhstr, 1);
+    ASSERT_EQ(bnd_count(k.bs.mhstr), 1);
     EXPECT_EQ(k.bs.mhstr(1).bidfile, other);
     const bnd_mwsevel& m = k.bs.mhvstr(1);
     ASSERT_EQ(m.nvcurve, 1);
@@ -292,7 +289,6 @@ TEST(BoundaryInit, PerCellSmoothingAlongTheStringNeedsAWidthAboveTwoOverTimeAbov
         init_case k;
         const std::string rows = "0 0 0 0\n3600 0 9 0\n7200 0 0 0\n";
         k.bs.mhstr.resize(1);
-        k.bs.nmhstr = 1;
         bnd_mwse& r = k.bs.mhstr(1);
         k.on(r, 2);
         r.wsefile = k.dir.write("w.tsd", "\"a\" \"b\" 4 3 \"01/01/2000 00:00:00\"\n" + rows);
@@ -317,8 +313,8 @@ TEST(BoundaryGhosts, KindsInFixedOrderAndClosedFacesAreGhostFacesMinusOpenOnes) 
     k.flux(1);  // west column, kind 1
     k.init();
     ASSERT_EQ(k.bs.nbndstr, 2);
-    EXPECT_EQ(k.bs.bndstr(1).bkind, 1);
-    EXPECT_EQ(k.bs.bndstr(2).bkind, 3);
+    EXPECT_EQ(k.bs.bndstr(1).bkind, bnd_kind::flux);
+    EXPECT_EQ(k.bs.bndstr(2).bkind, bnd_kind::wse);
     EXPECT_EQ(pairs(k.bs.bndstr(1).nbcells, k.bs.bndstr(1).bcells, k.bs.bndstr(1).bfaces),
               (std::vector<std::pair<int, int>>{{1, 4}, {5, 4}, {9, 4}}));
     // 14 ghost faces of a 4 x 3 grid, 6 of them open (west and east sides):
@@ -350,7 +346,6 @@ TEST(BoundaryGhosts, BoundaryFaceWithoutNeighbourEndsTheRunNamingTheCell) {
     init_case k;
     k.g.cell_id(5) = 105;
     k.bs.qstr.resize(1);
-    k.bs.nqstr = 1;
     bnd_flux& r = k.bs.qstr(1);
     r.nbcells = 1;
     r.bcells.assign(1, 5);
@@ -407,7 +402,7 @@ TEST(BoundaryInit, TidalDatabaseLevelsTakeTheirConstantsFromTheDatabase) {
     k.g.grid_proj.hdatum = 1;
     k.g.grid_proj.hsystem = 0;
     k.g.grid_proj.hunits = 4;
-    k.bs.tdbhstr.resize(static_cast<std::size_t>(++k.bs.ntdbhstr));
+    k.bs.tdbhstr.resize(k.bs.tdbhstr.size() + 1);
     bnd_tdbwse& r = k.bs.tdbhstr(1);
     k.on(r, 1);
     r.tdbname = "EC2001";
@@ -441,11 +436,11 @@ TEST(BoundaryInit, TidalDatabaseLevelsTakeTheirConstantsFromTheDatabase) {
 TEST(BoundaryInit, DatabaseWithoutVelocitiesIsRefusedForLevelAndVelocity) {
     for (const char* name : {"FES2004", "FES952", "LEPROVOST"}) {
         init_case k;
-        k.bs.tdbhstr.resize(static_cast<std::size_t>(++k.bs.ntdbhstr));
+        k.bs.tdbhstr.resize(k.bs.tdbhstr.size() + 1);
         k.on(k.bs.tdbhstr(1), 1);
         k.bs.tdbhstr(1).tdbname = "EC2001";
         k.bs.tdbhstr(1).tdbpath = "/no/such/folder/";
-        k.bs.tdbhvstr.resize(static_cast<std::size_t>(++k.bs.ntdbhvstr));
+        k.bs.tdbhvstr.resize(k.bs.tdbhvstr.size() + 1);
         k.on(k.bs.tdbhvstr(1), 2);
         k.bs.tdbhvstr(1).tdbname = name;
         const std::string text = fatal_text([&] { k.init(); });

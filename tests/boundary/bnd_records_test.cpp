@@ -16,8 +16,10 @@ TEST(BoundaryRecords, DefaultsLeaveNoRecordsAndBothOldCardFlagsOff) {
     EXPECT_EQ(bs.veldamp, 0.0f);
     EXPECT_FALSE(bs.tide_first);
     EXPECT_FALSE(bs.tide_pending);
-    for (int n : {bs.nbndstr, bs.nqstr, bs.ntidestr, bs.nhstr, bs.nmhstr, bs.nmhvstr, bs.nxshstr, bs.nparsim,
-                  bs.nnesthstr, bs.nnesthvstr, bs.ntdbhstr, bs.ntdbhvstr})
+    for (int n :
+         {bs.nbndstr, bnd_count(bs.qstr), bnd_count(bs.tidestr), bnd_count(bs.hstr), bnd_count(bs.mhstr),
+          bnd_count(bs.mhvstr), bnd_count(bs.xshstr), bs.nparsim, bnd_count(bs.nesthstr),
+          bnd_count(bs.nesthvstr), bnd_count(bs.tdbhstr), bnd_count(bs.tdbhvstr)})
         EXPECT_EQ(n, 0);
     EXPECT_TRUE(bs.qstr.empty());
 }
@@ -79,7 +81,7 @@ TEST(BoundaryRecords, TenthAppendKeepsTheFirstNineWithTheirArrays) {
         r.tcamp = vec1<float>(static_cast<std::size_t>(i), 0.1f * static_cast<float>(i));
     }
     bnd_tide_add(bs);
-    ASSERT_EQ(bs.ntidestr, 10);
+    ASSERT_EQ(bnd_count(bs.tidestr), 10);
     ASSERT_EQ(bs.tidestr.size(), 10u);
     for (int i = 1; i <= 9; ++i) {
         EXPECT_EQ(bs.tidestr(i).idcs, i);

@@ -14,7 +14,6 @@ using lines = std::vector<std::string>;
 
 bnd_state with_flux(int nbcells, int qunits, float qconst, float qangle) {
     bnd_state bs;
-    bs.nqstr = 1;
     bs.qstr.resize(1);
     bnd_flux& r = bs.qstr(1);
     r.bidfile = "str.bid";
@@ -70,7 +69,6 @@ TEST(BoundarySummary, FluxBoundaryInCardUnitsAndCompassDirection) {
 
 TEST(BoundarySummary, WaterLevelGradientsTurnBackIntoTheCardFrame) {
     bnd_state bs;
-    bs.nhstr = 3;
     bs.hstr.resize(3);
     for (int s = 1; s <= 3; ++s) bs.hstr(s).nbcells = 120;
     bs.hstr(2).wsegradx = 1e-9f;  // not above the threshold: no line
@@ -89,7 +87,6 @@ TEST(BoundarySummary, WaterLevelGradientsTurnBackIntoTheCardFrame) {
 
 TEST(BoundarySummary, TidalRecordsByCorrectionFlagAndStation) {
     bnd_state bs;
-    bs.ntidestr = 2;
     bs.tidestr.resize(2);
     for (int s = 1; s <= 2; ++s) {
         bnd_tide& r = bs.tidestr(s);
@@ -148,7 +145,6 @@ TEST(BoundarySummary, NestedBoundaryParentDateProjectionAndOutputFile) {
     p.pproj.hdatum = 1;
     p.pproj.hzone = 0;
     p.pproj.hunits = 2;
-    bs.nnesthstr = 1;
     bs.nesthstr.resize(1);
     bnd_nestwse& r = bs.nesthstr(1);
     r.nbcells = 4;
@@ -179,7 +175,6 @@ TEST(BoundarySummary, NestedBoundaryParentDateProjectionAndOutputFile) {
 
 TEST(BoundarySummary, DatabaseTableMeansAreVectorMeans) {
     bnd_state bs;
-    bs.ntdbhstr = 1;
     bs.tdbhstr.resize(1);
     bnd_tdbwse& r = bs.tdbhstr(1);
     r.nbcells = 1;

@@ -35,7 +35,7 @@ TEST(TideSubBlocks, TidalConstituentsInLineOrderWithTheStartYearsCorrections) {
     for (int year : {2000, 2020}) {
         card_case k;
         k.read_resolved(text, year);
-        ASSERT_EQ(k.bs.ntidestr, 1);
+        ASSERT_EQ(bnd_count(k.bs.tidestr), 1);
         const bnd_tide& r = k.bs.tidestr(1);
         ASSERT_EQ(r.nconst, 2);
         EXPECT_TRUE(r.nodalcor);
@@ -107,7 +107,7 @@ TEST(TideSubBlocks, TidalSubBlockHoldsTenLines) {
     body += "END\n";
     card_case k;
     k.read(block(body) + "VELOCITY_DAMPING 2\n");
-    ASSERT_EQ(k.bs.ntidestr, 1);
+    ASSERT_EQ(bnd_count(k.bs.tidestr), 1);
     EXPECT_EQ(k.bs.tidestr(1).nconst, 8);
     EXPECT_NE(k.console.find("WARNING: Block TIDAL_CONSTITUENTS_BEGIN has no end card within 10 lines"),
               std::string::npos);
@@ -154,7 +154,7 @@ TEST(TideSubBlocks, StationChosenByIdNameOrNearestPosition) {
         card_case k;
         k.dir.write("station_database.txt", station_file());
         k.read_resolved(block("TIDAL_STATION_BEGIN\n" + c.cards + "END\n"));
-        ASSERT_EQ(k.bs.ntidestr, 1) << c.cards;
+        ASSERT_EQ(bnd_count(k.bs.tidestr), 1) << c.cards;
         const bnd_tide& r = k.bs.tidestr(1);
         EXPECT_EQ(r.tstation, c.station);
         ASSERT_EQ(r.nconst, 2) << c.cards;  // M2 and K1: the others are below 1 mm
@@ -174,7 +174,7 @@ TEST(TideSubBlocks, StationConstituentsListOrEmptyStation) {
     k.read(block("STATION_BEGIN\nDATABASE_NAME stations.txt\nID 202\nCONSTITUENTS 3 K1 LAMBDA2\n S2\nEND\n") +
            block("STATION_BEGIN\nSTATION_DATABASE stations.txt\nID 404\nEND\n") +
            block("STATION_BEGIN\nDATABASE_NAME stations.txt\nID 101\nEND\n"));
-    ASSERT_EQ(k.bs.ntidestr, 3);
+    ASSERT_EQ(bnd_count(k.bs.tidestr), 3);
     const bnd_tide& a = k.bs.tidestr(1);
     ASSERT_EQ(a.nconst, 2);  // LAMBDA2 is no table name
     EXPECT_EQ(a.tcname(1), "K1");
@@ -244,7 +244,7 @@ TEST(TideSubBlocks, TidalDatabaseValues) {
                  "SMOOTH_ITERATIONS 2\nSMOOTH_WIDTH 3\nEND\n") +
            block("WSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nEND\n"
                  "DATABASE_BEGIN\nDATABASE_NAME EC2001\nDATABASE_PATH /data/ec/\nEND\n"));
-    ASSERT_EQ(k.bs.ntdbhstr, 2);
+    ASSERT_EQ(bnd_count(k.bs.tdbhstr), 2);
     const bnd_tdbwse& r = k.bs.tdbhstr(1);
     EXPECT_EQ(r.tdbname, "LEPROVOST");
     EXPECT_EQ(r.tdbpath, "/data/tides/");

@@ -55,7 +55,6 @@ TEST(BndUpdate, HarmonicLevelRampsFromStillWater) {
     for (const row& r :
          {row{0.0f, 0.0f}, row{0.5f, 0.5f}, row{1.0f, 1.0f}, row{3.0f, 1.0f}, row{7.25f, 1.0f}}) {
         bnd_state bs;
-        bs.ntidestr = 1;
         bs.tidestr.resize(1);
         bs.tidestr(1) = harmonic(3, 1.0f, m2_speed, 0.0f);
         bnd_update(no_grid(), at(r.t, 1.0f), bs);
@@ -68,7 +67,6 @@ TEST(BndUpdate, HarmonicLevelRampsFromStillWater) {
 // is blended out by the ramp.
 TEST(BndUpdate, TidalSumCarriesOffsetGradientAndLagAndBlendsTheStartValue) {
     bnd_state bs;
-    bs.ntidestr = 1;
     bs.tidestr.resize(1);
     bnd_tide& r = bs.tidestr(1) = harmonic(2, 0.4f, 0.5f, 0.3f);
     r.wseoff = 0.1f;
@@ -91,7 +89,6 @@ TEST(BndUpdate, NodalCorrectionsUseTheHourOfTheYear) {
         float level[2];
         for (int k = 0; k < 2; ++k) {
             bnd_state bs;
-            bs.ntidestr = 1;
             bs.tidestr.resize(1);
             bnd_tide& r = bs.tidestr(1) = harmonic(1, 1.0f, m2_speed, 0.0f);
             r.nodalcor = nodal;
@@ -122,7 +119,6 @@ TEST(BndUpdate, SingleLevelCurveIsHeldBeyondItsEnds) {
     for (const row& r :
          {row{-1.0f, 1.0f}, row{0.0f, 1.0f}, row{1.5f, 2.0f}, row{2.0f, 3.0f}, row{9.0f, 3.0f}}) {
         bnd_state bs;
-        bs.nhstr = 1;
         bs.hstr.resize(1);
         bnd_wse& w = bs.hstr(1);
         w.nbcells = 2;
@@ -138,7 +134,6 @@ TEST(BndUpdate, SingleLevelCurveIsHeldBeyondItsEnds) {
         EXPECT_NEAR(w.wsebnd(2), (r.t == 1.5f ? 2.25f : r.expect) + 0.25f, 1e-6f) << "t = " << r.t;
     }
     bnd_state bs;
-    bs.nhstr = 1;
     bs.hstr.resize(1);
     bnd_wse& w = bs.hstr(1);
     w.nbcells = 1;
@@ -154,7 +149,6 @@ TEST(BndUpdate, SingleLevelCurveIsHeldBeyondItsEnds) {
 // A discharge is the ramp times the forcing (no start value).
 TEST(BndUpdate, DischargeIsRampTimesForcing) {
     bnd_state bs;
-    bs.nqstr = 2;
     bs.qstr.resize(2);
     bs.qstr(1).qmode = 1;
     bs.qstr(1).qconst = 80.0f;
@@ -174,7 +168,6 @@ TEST(BndUpdate, DischargeIsRampTimesForcing) {
 // the velocities without the offset.
 TEST(BndUpdate, LevelAndVelocitySeriesUseTheirOwnWeights) {
     bnd_state bs;
-    bs.nmhvstr = 1;
     bs.mhvstr.resize(1);
     bnd_mwsevel& r = bs.mhvstr(1);
     r.nbcells = 2;
@@ -205,7 +198,6 @@ TEST(BndUpdate, LevelAndVelocitySeriesUseTheirOwnWeights) {
 TEST(BndUpdate, DatabaseVelocitiesTurnIntoTheGridAxes) {
     for (float angle : {0.0f, 90.0f}) {
         bnd_state bs;
-        bs.ntdbhvstr = 1;
         bs.tdbhvstr.resize(1);
         bnd_tdbwsevel& r = bs.tdbhvstr(1);
         r.nbcells = 1;
@@ -247,14 +239,12 @@ TEST(BndStartValues, DryCellsStartFromTheForcingAboveTheirBed) {
     fs.u = {0.2f, 0.0f, 0.0f};
     fs.v = {-0.1f, 0.0f, 0.0f};
     bnd_state bs;
-    bs.nhstr = 1;
     bs.hstr.resize(1);
     bnd_wse& w = bs.hstr(1);
     w.nbcells = 3;
     w.bcells = {1, 2, 3};
     for (vec1<float>* a : {&w.wse0, &w.wsebnd, &w.wsegcell}) cells(*a, 3);
     w.wseconst = 0.1f;
-    bs.nmhvstr = 1;
     bs.mhvstr.resize(1);
     bnd_mwsevel& r = bs.mhvstr(1);
     r.nbcells = 1;

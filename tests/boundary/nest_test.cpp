@@ -563,7 +563,6 @@ TEST(NestedVelocity, ParentComponentsAreTurnedIntoTheGridsAxes) {
         bs.nparsim = 1;
         bs.parsim.resize(1);
         bs.parsim(1) = m.p;
-        bs.nnesthvstr = 1;
         bs.nesthvstr.resize(1);
         bs.nesthvstr(1) = m.r;
         bnd_nest_update(0.5f, 1.0f, 0.0, c.grid_angle, vec1<int>{}, bs);

@@ -13,8 +13,8 @@ TEST(ClosedBasinBoundaries, EveryGhostFaceIsAClosedEdge) {
     bnd_state bs;
     bnd_init_closed(g, bs);
     EXPECT_EQ(bs.nwallfaces, 2 * 3 + 2 * 2);
-    EXPECT_EQ(bs.nqstr, 0);
-    EXPECT_EQ(bs.nxshstr, 0);
+    EXPECT_EQ(bnd_count(bs.qstr), 0);
+    EXPECT_EQ(bnd_count(bs.xshstr), 0);
     for (int j = 1; j <= bs.nwallfaces; ++j)
         EXPECT_GT(g.cell2cell(bs.wallfaces(j), bs.wallcells(j)), g.ncells);
 }

@@ -77,7 +77,6 @@ TEST(EndOfStep, FluxBoundaryWithinTolerancePassesSilently) {
     q.nbcells = 2;
     q.bcells = {1, 4};
     q.bfaces = {4, 4};
-    c.bs.nqstr = 1;
     c.bs.qstr = {q};
     c.fs.flux(4, 1) = -60.0f;
     c.fs.flux(4, 4) = -40.0f;

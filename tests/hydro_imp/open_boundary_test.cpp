@@ -35,7 +35,6 @@ void west_string(const grid_geom& g, int& n, vec1<int>& cells, vec1<int>& faces)
 
 // One water-level string along the west side of the case; returns it.
 bnd_wse& west_level_string(imp_case& c) {
-    c.bs.nhstr = 1;
     c.bs.hstr.resize(1);
     bnd_wse& w = c.bs.hstr(1);
     west_string(c.g, w.nbcells, w.bcells, w.bfaces);
@@ -47,7 +46,6 @@ void wet_ghosts(imp_case& c, const vec1<int>& cells, const vec1<int>& faces) {
 }
 
 bnd_flux& flux_string(imp_case& c, float q) {
-    c.bs.nqstr = 1;
     c.bs.qstr.resize(1);
     bnd_flux& b = c.bs.qstr(1);
     west_string(c.g, b.nbcells, b.bcells, b.bfaces);
@@ -114,7 +112,6 @@ TEST(FluxDistribute, SharesFollowDepthRoughnessAndWetness) {
 TEST(FluxDistribute, NoDirectionUsesTheInwardNormalOfEveryFace) {
     imp_case c;
     test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 10.0f, false);
-    c.bs.nqstr = 1;
     c.bs.qstr.resize(1);
     bnd_flux& b = c.bs.qstr(1);
     b.nbcells = 2;
@@ -193,7 +190,6 @@ TEST(BoundPp, LevelFacesFixTheGhostAndFluxFacesAreCut) {
     const grid_geom& g = c.g;
     bnd_wse& w = west_level_string(c);
     w.wsebnd = {0.2f, 0.3f};
-    c.bs.nqstr = 1;
     c.bs.qstr.resize(1);
     bnd_flux& q = c.bs.qstr(1);
     q.nbcells = 1;
@@ -255,7 +251,6 @@ TEST(BoundUv, GhostWithoutDepthGivesFiniteVelocities) {
     imp_case c;
     test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 10.0f, false);
     const grid_geom& g = c.g;
-    c.bs.ntidestr = 1;
     c.bs.tidestr.resize(1);
     bnd_tide& t = c.bs.tidestr(1);
     west_string(g, t.nbcells, t.bcells, t.bfaces);
@@ -301,7 +296,6 @@ TEST(BoundUv, LevelAndVelocityFacesTakeTheVelocityAtInflowOnly) {
         imp_case c;
         test::setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 10.0f, false);
         const grid_geom& g = c.g;
-        c.bs.nmhvstr = 1;
         c.bs.mhvstr.resize(1);
         bnd_mwsevel& r = c.bs.mhvstr(1);
         west_string(g, r.nbcells, r.bcells, r.bfaces);
@@ -431,7 +425,6 @@ TEST(BndXshore, UniformForcingBalancesFriction) {
     imp_case c;
     test::setup_case(c, testgrid::cart_grid({.nx = 2, .ny = 6, .depth = 2.0f}), 0.0f, 10.0f, false);
     const grid_geom& g = c.g;
-    c.bs.nxshstr = 1;
     c.bs.xshstr.resize(1);
     bnd_xshore& x = c.bs.xshstr(1);
     west_string(g, x.nbcells, x.bcells, x.bfaces);
@@ -461,7 +454,6 @@ TEST(BndXshore, SweepsDropWithTheOuterIteration) {
     for (const row& r : {row{1, 29}, row{2, 26}, row{3, 21}, row{4, 14}, row{5, 5}, row{9, 5}}) {
         imp_case c;
         test::setup_case(c, testgrid::cart_grid({.nx = 2, .ny = 4, .depth = 2.0f}), 0.0f, 10.0f, false);
-        c.bs.nxshstr = 1;
         c.bs.xshstr.resize(1);
         bnd_xshore& x = c.bs.xshstr(1);
         west_string(c.g, x.nbcells, x.bcells, x.bfaces);

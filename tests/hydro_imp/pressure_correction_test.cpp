@@ -175,8 +175,8 @@ TEST(PressureVelocityCorrection, BoundaryGhostsFollowInteriorExceptAtCrossShoreO
     q.nbcells = 1, q.bcells = {1}, q.bfaces = {4};
     xshore_bnd x;
     x.nbcells = 1, x.bcells = {4}, x.bfaces = {4};
-    c.bs.nqstr = 1, c.bs.qstr = {q};
-    c.bs.nxshstr = 1, c.bs.xshstr = {x};
+    c.bs.qstr = {q};
+    c.bs.xshstr = {x};
     // The two faces are no longer closed edges.
     int m = 0;
     for (int j = 1; j <= c.bs.nwallfaces; ++j) {

@@ -50,7 +50,7 @@ TEST_F(BoundarySetupRun, TidalFactorsAndIncidentAngleFollowTheStartYearAndGridAn
                                std::string(tidal_block) + tail);
     for (const char* file : {"before.qecards", "after.qecards"}) {
         const auto m = setup(file);
-        ASSERT_EQ(m->bnd.ntidestr, 1) << file;
+        ASSERT_EQ(bnd_count(m->bnd.tidestr), 1) << file;
         const qel::bnd_tide& r = m->bnd.tidestr(1);
         ASSERT_EQ(r.nconst, 1);
         EXPECT_FLOAT_EQ(r.tcfact(1), 1.005f) << file;                       // M2 in 2020

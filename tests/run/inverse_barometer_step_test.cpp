@@ -29,8 +29,8 @@ void add_level_series(bnd_state& bs, const edge_string& e) {
     r.torder = 1;
     zeros(r.wsebnd, e.n);
     zeros(r.wse0, e.n);
-    bs.mhstr.resize(static_cast<std::size_t>(++bs.nmhstr));
-    bs.mhstr(bs.nmhstr) = std::move(r);
+    bs.mhstr.resize(bs.mhstr.size() + 1);
+    bs.mhstr(bnd_count(bs.mhstr)) = std::move(r);
 }
 
 // Without the corner cells, which the other strings take.

@@ -61,8 +61,8 @@ inline void add_flux(bnd_state& bs, const edge_string& e, float q, int id = 1) {
     r.convcoef = 0.667f;
     r.qangle = bnd_unset;
     r.qangle_card = bnd_unset;
-    bs.qstr.resize(static_cast<std::size_t>(++bs.nqstr));
-    bs.qstr(bs.nqstr) = std::move(r);
+    bs.qstr.resize(bs.qstr.size() + 1);
+    bs.qstr(bnd_count(bs.qstr)) = std::move(r);
 }
 
 // A constant water level (m).
@@ -71,8 +71,8 @@ inline void add_level(bnd_state& bs, const edge_string& e, float level) {
     put_cells(r, e);
     r.wseconst = level;
     for (vec1<float>* a : {&r.wse0, &r.wsebnd, &r.wsegcell, &r.wsecorbnd}) zeros(*a, e.n);
-    bs.hstr.resize(static_cast<std::size_t>(++bs.nhstr));
-    bs.hstr(bs.nhstr) = std::move(r);
+    bs.hstr.resize(bs.hstr.size() + 1);
+    bs.hstr(bnd_count(bs.hstr)) = std::move(r);
 }
 
 // A harmonic level offset + amp cos(2 pi t / period - phase), t in hours.
@@ -91,8 +91,8 @@ inline void add_harmonic(bnd_state& bs, const edge_string& e, float amp, float p
     r.tcphlag.resize(static_cast<std::size_t>(e.n), 1, 0.0f);
     r.wseoff = offset;
     for (vec1<float>* a : {&r.wse0, &r.wsebnd, &r.wsegcell, &r.wsecorbnd}) zeros(*a, e.n);
-    bs.tidestr.resize(static_cast<std::size_t>(++bs.ntidestr));
-    bs.tidestr(bs.ntidestr) = std::move(r);
+    bs.tidestr.resize(bs.tidestr.size() + 1);
+    bs.tidestr(bnd_count(bs.tidestr)) = std::move(r);
 }
 
 }  // namespace qel::runtest

@@ -58,7 +58,7 @@ TEST(OpenChannel, DischargeBoundaryFeedsEveryCrossSectionInTheSteadyState) {
         testgrid::cart_grid({.nx = 40, .ny = 4, .dx = 250.0f, .dy = 25.0f, .defaults = true}),
         [](float, float) { return -3.0f; }, [](float, float) { return 0.0f; }, o);
     model& m = *mp;
-    ASSERT_EQ(m.bnd.nqstr, 1);
+    ASSERT_EQ(bnd_count(m.bnd.qstr), 1);
     ASSERT_EQ(m.bnd.qstr(1).nbcells, 4);
     ASSERT_EQ(m.bnd.hstr(1).nbcells, 4);
     for (int step = 0; step < 300; ++step) flow_model_step(m);

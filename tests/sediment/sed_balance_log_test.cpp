@@ -282,7 +282,7 @@ TEST(SedBalanceLog, EffluxIsTheFaceFluxTimesTheGhostConcentration) {
     double want[3] = {0.0, 0.0, 0.0};
     for (int s = 0; s < 2; ++s) {
         qel::bnd_ghost& r = bs.bndstr(s + 1);
-        r.bkind = 1;
+        r.bkind = qel::bnd_kind::flux;
         r.nbcells = 4;
         r.bcells.assign(4, 0);
         r.bfaces.assign(4, face[s]);

@@ -92,21 +92,18 @@ TEST_F(SedSources, CardStringsThenBoundariesInTheirOrder) {
     card("strings.h5", "Sed/B");
     // the boundaries: a tidal and a flux one with a series, a water-level
     // one whose group has none, and one with an ASCII cell-string file
-    bs.ntidestr = 1;
     bs.tidestr = vec1<bnd_tide>(1);
     bs.tidestr(1).bidfile = bids;
     bs.tidestr(1).bidpath = "Bnd/Tide";
     bs.tidestr(1).nbcells = 1;
     bs.tidestr(1).bcells = ints({12});
     bs.tidestr(1).bfaces = ints({2});
-    bs.nqstr = 1;
     bs.qstr = vec1<bnd_flux>(1);
     bs.qstr(1).bidfile = bids;
     bs.qstr(1).bidpath = "Bnd/Flux";
     bs.qstr(1).nbcells = 2;
     bs.qstr(1).bcells = ints({5, 9});
     bs.qstr(1).bfaces = ints({4, 4});
-    bs.nhstr = 2;
     bs.hstr = vec1<bnd_wse>(2);
     bs.hstr(1).bidfile = bids;
     bs.hstr(1).bidpath = "Bnd/Plain";

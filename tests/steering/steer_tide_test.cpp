@@ -30,7 +30,6 @@ flow_ctrl ramped(float r) {
 TEST(SteerTide, MeanOfTheWaterLevelBoundaries) {
     bnd_state bs;
     EXPECT_EQ(steer_tide_level(3600.0, ramped(1.0f), bs), 0.0f);  // no water-level boundary
-    bs.nhstr = 2;
     bs.hstr = {constant_wse(3, 1.0f), constant_wse(6, 2.0f)};
     EXPECT_FLOAT_EQ(steer_tide_level(3600.0, ramped(1.0f), bs), 1.5f);
     // the same at any time: method 3 then hands the flow level over unchanged
@@ -45,7 +44,6 @@ TEST(SteerTide, RampZeroTakesTheMiddleCellsStartLevels) {
     } cases[] = {{5, 2}, {4, 2}, {1, 1}, {2, 1}, {9, 4}};
     for (const auto& c : cases) {
         bnd_state bs;
-        bs.nhstr = 1;
         bs.hstr = {constant_wse(c.nbcells, 7.0f)};
         for (int k = 1; k <= c.nbcells; ++k) bs.hstr(1).wse0(k) = 0.1f * static_cast<float>(k);
         EXPECT_FLOAT_EQ(steer_tide_level(100.0, ramped(0.0f), bs), 0.1f * static_cast<float>(c.cell)) << c.nbcells;
@@ -54,7 +52,6 @@ TEST(SteerTide, RampZeroTakesTheMiddleCellsStartLevels) {
 
 TEST(SteerTide, CurvesHoldTheirEndValuesAndKeepTheirIndex) {
     bnd_state bs;
-    bs.nhstr = 1;
     bnd_wse b = constant_wse(3, 0.0f);
     b.ncurve = 3;
     b.torder = 1;
@@ -72,7 +69,6 @@ TEST(SteerTide, CurvesHoldTheirEndValuesAndKeepTheirIndex) {
     EXPECT_EQ(bs.hstr(1).icurve, 2);
     // a curve per cell: the middle cell's values, no offset
     bs = {};
-    bs.nmhstr = 1;
     bnd_mwse m;
     m.nbcells = 2;
     m.ncurve = 2;
@@ -93,7 +89,6 @@ TEST(SteerTide, CurvesHoldTheirEndValuesAndKeepTheirIndex) {
 // middle cell at the same time.
 TEST(SteerTide, HarmonicBoundaryMatchesTheBoundaryUpdate) {
     bnd_state bs;
-    bs.ntidestr = 1;
     bnd_tide b;
     b.nbcells = 3;
     b.nconst = 1;

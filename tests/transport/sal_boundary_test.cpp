@@ -42,10 +42,8 @@ TEST(SalinityBoundaries, OneRecordPerStringInKindAndCardOrder) {
     bnd_state bs;
     // Water-level strings first in the lists of the boundary module: the
     // salinity records still follow the kinds, flux first.
-    bs.nhstr = 2;
     bs.hstr = vec1<bnd_wse>{string_record<bnd_wse>(f, "WSE1", {4, 5}, 2),
                             string_record<bnd_wse>(f, "WSE2", {7}, 1)};
-    bs.nqstr = 1;
     bs.qstr = vec1<bnd_flux>{string_record<bnd_flux>(f, "Flux", {1, 2, 3}, 4)};
     sal_params sp;
     // A record of a card-level block is replaced.
@@ -90,7 +88,6 @@ TEST(SalinityBoundaries, StringsWithoutASeriesEndTheRun) {
     };
     for (const miss_case& c : cases) {
         bnd_state bs;
-        bs.nmhstr = 1;
         bs.mhstr = vec1<bnd_mwse>{string_record<bnd_mwse>(c.file, c.path, {1}, 1)};
         sal_params sp;
         diag_scope log;
@@ -125,7 +122,6 @@ TEST(SalinityBoundaries, BadSeriesEndTheRunNamingFilePathAndCounts) {
     };
     for (const bad_case& c : cases) {
         bnd_state bs;
-        bs.nhstr = 1;
         bs.hstr = vec1<bnd_wse>{string_record<bnd_wse>(f, c.path, {1}, 1)};
         sal_params sp;
         diag_scope log;

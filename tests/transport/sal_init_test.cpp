@@ -39,14 +39,12 @@ TEST(SalinityInit, ConstantFillsEveryCellEveryLevelAndEveryStartValue) {
                10.0f);
     const std::string f = saltest::bid_file(d, "bid.h5", {{"West", {0, 1}, {0, 1}}, {"East", {0}, {2}}});
     bnd_state bs;
-    bs.nqstr = 1;
     bs.qstr = vec1<bnd_flux>(1);
     bs.qstr(1).bidfile = f;
     bs.qstr(1).bidpath = "West";
     bs.qstr(1).nbcells = 2;
     bs.qstr(1).bcells = vec1<int>{1, 6};
     bs.qstr(1).bfaces = vec1<int>{4, 4};
-    bs.nhstr = 1;
     bs.hstr = vec1<bnd_wse>(1);
     bs.hstr(1).bidfile = f;
     bs.hstr(1).bidpath = "East";

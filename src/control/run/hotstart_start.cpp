@@ -1,5 +1,6 @@
 #include "control/run/hotstart_start.hpp"
 
+#include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/messages.hpp"
 #include "control/run/flow_update.hpp"
@@ -16,17 +17,21 @@ namespace qel {
 
 namespace {
 
-template <class Rec>
-void add_start_levels(state_list& l, const std::string& kind, vec1<Rec>& strings, int n) {
-    for (int s = 1; s <= n; ++s) l.add(kind + "_" + std::to_string(s) + "_wse0", strings(s).wse0);
-}
-
-template <class Rec>
-void add_start_velocities(state_list& l, const std::string& kind, vec1<Rec>& strings, int n) {
-    for (int s = 1; s <= n; ++s) {
-        l.add(kind + "_" + std::to_string(s) + "_ubnd0", strings(s).ubnd0);
-        l.add(kind + "_" + std::to_string(s) + "_vbnd0", strings(s).vbnd0);
-    }
+// The start values of the ramp of every string holding a level: per kind,
+// the levels of its strings, then their velocities.
+void add_start_values(state_list& l, bnd_state& bs) {
+    bnd_each_kind(bs, [&](auto row, auto& strings) {
+        if constexpr (decltype(row)::level) {
+            const std::string kind(decltype(row)::name);
+            for (int s = 1; s <= bnd_count(strings); ++s)
+                l.add(kind + "_" + std::to_string(s) + "_wse0", strings(s).wse0);
+            if constexpr (decltype(row)::velocity)
+                for (int s = 1; s <= bnd_count(strings); ++s) {
+                    l.add(kind + "_" + std::to_string(s) + "_ubnd0", strings(s).ubnd0);
+                    l.add(kind + "_" + std::to_string(s) + "_vbnd0", strings(s).vbnd0);
+                }
+        }
+    });
 }
 
 }  // namespace
@@ -100,18 +105,7 @@ state_list restart_arrays(model& m) {
         l.add("d50", ss.d50);
         l.add("d90", ss.d90);
     }
-    bnd_state& b = m.bnd;
-    add_start_levels(l, "tide", b.tidestr, b.ntidestr);
-    add_start_levels(l, "wse", b.hstr, b.nhstr);
-    add_start_levels(l, "mwse", b.mhstr, b.nmhstr);
-    add_start_levels(l, "mwsevel", b.mhvstr, b.nmhvstr);
-    add_start_velocities(l, "mwsevel", b.mhvstr, b.nmhvstr);
-    add_start_levels(l, "nestwse", b.nesthstr, b.nnesthstr);
-    add_start_levels(l, "nestwsevel", b.nesthvstr, b.nnesthvstr);
-    add_start_velocities(l, "nestwsevel", b.nesthvstr, b.nnesthvstr);
-    add_start_levels(l, "tdbwse", b.tdbhstr, b.ntdbhstr);
-    add_start_levels(l, "tdbwsevel", b.tdbhvstr, b.ntdbhvstr);
-    add_start_velocities(l, "tdbwsevel", b.tdbhvstr, b.ntdbhvstr);
+    add_start_values(l, m.bnd);
     return l;
 }
 

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <span>
 
+#include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
@@ -82,14 +83,14 @@ void step_forcing(model& m) {
     // A uniform pressure curve lifts the tidal and single water levels of
     // the boundaries by the inverse barometer, d_eta = (p_amb - p) / (g rho_w).
     if (m.met.pres_curve_on) {
-        for (int s = 1; s <= m.bnd.ntidestr; ++s) {
-            bnd_tide& b = m.bnd.tidestr(s);
-            ib_offset_add(std::span<float>(b.wsebnd.data(), b.wsebnd.size()), m.met.ib_offset);
-        }
-        for (int s = 1; s <= m.bnd.nhstr; ++s) {
-            bnd_wse& b = m.bnd.hstr(s);
-            ib_offset_add(std::span<float>(b.wsebnd.data(), b.wsebnd.size()), m.met.ib_offset);
-        }
+        const auto lift = [&](vec1<float>& level) {
+            ib_offset_add(std::span<float>(level.data(), level.size()), m.met.ib_offset);
+        };
+        bnd_each_level_string(m.bnd, bnd_overload{
+                                         [&](bnd_tide& b) { lift(b.wsebnd); },
+                                         [&](bnd_wse& b) { lift(b.wsebnd); },
+                                         [](auto&) {},
+                                     });
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "boundary/bnd_kinds.hpp"
 #include "control/array_copy.hpp"
 #include "control/team_region.hpp"
 #include "numerics/interp_face.hpp"
@@ -166,9 +167,7 @@ bool same_as(const std::array<field_run, N>& fields, const std::vector<float>& s
 }  // namespace
 
 bool iter_repeat_allowed(const bnd_state& bs, const struct_state& ss, const met_state& met, bool debug) {
-    const bool open = bs.nbndstr > 0 || bs.nqstr > 0 || bs.ntidestr > 0 || bs.nhstr > 0 || bs.nmhstr > 0 ||
-                      bs.nmhvstr > 0 || bs.nxshstr > 0 || bs.nnesthstr > 0 || bs.nnesthvstr > 0 ||
-                      bs.ntdbhstr > 0 || bs.ntdbhvstr > 0 || bs.nparsim > 0;
+    const bool open = bs.nbndstr > 0 || bnd_nstrings(bs) > 0 || bs.nparsim > 0;
     const bool structures = ss.tg.ntidegate > 0 || ss.wr.nweir > 0 || ss.cv.nculvert > 0 || ss.rm.nrubble > 0;
     return !open && !structures && met.wndframe != 1 && !debug;
 }

@@ -28,12 +28,12 @@ void ghost_corrections(const grid_geom& g, const bnd_state& bs, flow_state& fs) 
         const int c = bs.wallcells(j);
         fs.pp(g.cell2cell(bs.wallfaces(j), c)) = fs.pp(c);
     }
-    for (int s = 1; s <= bs.nqstr; ++s) {
+    for (int s = 1; s <= bnd_count(bs.qstr); ++s) {
         const flux_bnd& q = bs.qstr(s);
         for (int i = 1; i <= q.nbcells; ++i)
             fs.pp(g.cell2cell(q.bfaces(i), q.bcells(i))) = fs.pp(q.bcells(i));
     }
-    for (int s = 1; s <= bs.nxshstr; ++s) {
+    for (int s = 1; s <= bnd_count(bs.xshstr); ++s) {
         const xshore_bnd& x = bs.xshstr(s);
         for (int i = 1; i <= x.nbcells; ++i)
             fs.pp(g.cell2cell(x.bfaces(i), x.bcells(i))) = fs.pp(x.bcells(i));
@@ -51,11 +51,11 @@ void ghost_levels(const grid_geom& g, const hydro_params& hp, const bnd_state& b
         fs.p(gh) = fs.p(c);
         fs.h(gh) = depth_of(fs.p(c), g.zb(gh), hp.hmin);
     };
-    for (int s = 1; s <= bs.nqstr; ++s) {
+    for (int s = 1; s <= bnd_count(bs.qstr); ++s) {
         const flux_bnd& q = bs.qstr(s);
         for (int i = 1; i <= q.nbcells; ++i) copy(q.bcells(i), q.bfaces(i));
     }
-    for (int s = 1; s <= bs.nxshstr; ++s) {
+    for (int s = 1; s <= bnd_count(bs.xshstr); ++s) {
         const xshore_bnd& x = bs.xshstr(s);
         for (int i = 1; i <= x.nbcells; ++i)
             if (fs.flux(x.bfaces(i), x.bcells(i)) <= 0.0f) copy(x.bcells(i), x.bfaces(i));
