@@ -6,8 +6,20 @@
 //     file each time, as a run does once);
 //   BM_ConstantWaves: const_wave_fields on depths sloping from 0.2 to 20 m.
 // Compare with BM_FlowStep/0/1 and /0/8 of the same run.
+// The set-up runs once in a run, on memory fresh from the system: its time
+// is mostly first touches of new pages. BM_SedInit measures it so: it holds
+// the C library's threshold for blocks of their own fixed at its starting
+// value (128 KiB; left to itself the threshold rises after the first large
+// block is freed and the next iterations would reuse warm memory), so every
+// iteration gets its large blocks fresh and returns them. The setting stays
+// for the benchmarks that follow in the same process. Its counters give,
+// per set-up, the page faults and the processor seconds of all threads
+// (user and system), figures that stay put when other work shares the
+// machine.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <omp.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <filesystem>
@@ -18,10 +30,10 @@
 #include "boundary/bnd_state.hpp"
 #include "control/run_control.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "kolf/kolf_model.hpp"
 #include "sediment/const_waves.hpp"
 #include "sediment/sed_init.hpp"
-#include "hydro/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
 
 namespace {
@@ -100,20 +112,41 @@ void BM_SedInit(benchmark::State& state) {
     qel::wave_forcing wf;
     qel::bnd_state bs;
     const qel::vec1<float> h(static_cast<std::size_t>(b.g.ncells_total), 3.0f);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    const auto usage = [](long& faults, double& cpu_s) {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        faults = u.ru_minflt + u.ru_majflt;
+        cpu_s = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    };
+    long faults = 0;
+    double cpu_s = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         qel::sed_params sp;
         graded_settings(sp, b.file.string());
         qel::sed_state ss;
+        long f0 = 0;
+        double c0 = 0.0;
+        usage(f0, c0);
         state.ResumeTiming();
         qel::sed_init({b.g, hp, fc, st, rc, wf, h, bs}, sp, ss);
         benchmark::DoNotOptimize(ss.d50.data());
         state.PauseTiming();
+        long f1 = 0;
+        double c1 = 0.0;
+        usage(f1, c1);
+        faults += f1 - f0;
+        cpu_s += c1 - c0;
         ss = qel::sed_state{};  // released outside the timing
         state.ResumeTiming();
     }
     omp_set_num_threads(saved);
     state.counters["cells"] = b.g.ncells;
+    state.counters["page_faults"] =
+        benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+    state.counters["cpu_s"] = benchmark::Counter(cpu_s, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SedInit)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -17,6 +17,14 @@
 // pages, which cost nothing until a loop first writes them. Setting up the
 // per-cell, per-class fields of a large grid would otherwise spend most of
 // its time faulting in pages only to write zeros, one thread at a time.
+//
+// A block of 2 MiB or more is mapped by itself, aligned to 2 MiB and marked
+// for transparent huge pages: its first touch then costs one fault per 2 MiB
+// instead of one per 4 KiB page (on a virtual machine a page fault costs tens
+// of microseconds), and the pages go to the memory of the thread that first
+// writes them, so a field filled by the loop that later reads it lies near
+// the threads of that loop. The block goes back to the system when freed.
+// The mark is a hint: where huge pages are off, the block has small pages.
 
 #include <algorithm>
 #include <cstddef>
@@ -27,6 +35,13 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#endif
 
 namespace qel {
 
@@ -41,9 +56,50 @@ template <class T>
 inline constexpr bool array1_plain = std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T> &&
                                      alignof(T) <= alignof(std::max_align_t);
 
+// Blocks from this size on are mapped by themselves (see above).
+inline constexpr std::size_t array1_huge_bytes = std::size_t{2} << 20;
+
+// Frees malloc storage, or unmaps a block of its own of `mapped` bytes.
 struct array1_free {
-    void operator()(void* p) const { std::free(p); }
+    std::size_t mapped = 0;
+    void operator()(void* p) const {
+#if defined(__linux__)
+        if (mapped != 0) {
+            ::munmap(p, mapped);
+            return;
+        }
+#endif
+        std::free(p);
+    }
 };
+
+// A zeroed block of at least `bytes`, aligned to array1_huge_bytes and
+// marked for huge pages; nullptr when the system refuses. `mapped` gets
+// the length to unmap.
+inline void* array1_map(std::size_t bytes, std::size_t& mapped) {
+#if defined(__linux__)
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t huge = array1_huge_bytes;
+    const std::size_t len = (bytes + page - 1) / page * page;
+    void* raw = ::mmap(nullptr, len + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    // keep the aligned part, give back the rest
+    const std::uintptr_t r = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t a = (r + huge - 1) / huge * huge;
+    if (a > r) ::munmap(raw, a - r);
+    if (a - r < huge) ::munmap(reinterpret_cast<void*>(a + len), huge - (a - r));
+    void* p = reinterpret_cast<void*>(a);
+#if defined(MADV_HUGEPAGE)
+    ::madvise(p, len, MADV_HUGEPAGE);
+#endif
+    mapped = len;
+    return p;
+#else
+    (void)bytes;
+    mapped = 0;
+    return nullptr;
+#endif
+}
 
 template <class T>
 using array1_storage = std::conditional_t<array1_plain<T>, std::unique_ptr<T[], array1_free>, std::unique_ptr<T[]>>;
@@ -54,6 +110,11 @@ template <class T>
 array1_storage<T> array1_allocate(std::size_t n, bool zeroed) {
     if (n == 0) return array1_storage<T>();
     if constexpr (array1_plain<T>) {
+        if (n >= array1_huge_bytes / sizeof(T) && n <= (std::size_t{1} << 62) / sizeof(T)) {
+            std::size_t mapped = 0;
+            if (void* p = array1_map(n * sizeof(T), mapped))
+                return array1_storage<T>(static_cast<T*>(p), array1_free{mapped});
+        }
         void* p = zeroed ? std::calloc(n, sizeof(T)) : std::malloc(n * sizeof(T));
         if (p == nullptr) throw std::bad_alloc();
         return array1_storage<T>(static_cast<T*>(p));

@@ -24,8 +24,21 @@ void normalise_cell(int n, int i, mat1<float>& frac) {
     for (int k = 1; k <= n; ++k) frac(i, k) /= s;
 }
 
+// What the log-normal fractions of a class take from the class alone:
+// ln d_k, and the width of the class over d_k sqrt(2 pi).
+struct lognormal_classes {
+    std::vector<float> lnd, w;
+    lognormal_classes(int n, const vec1<float>& diam, const vec1<float>& lim) {
+        constexpr float sqrt_two_pi = 2.5066283f;
+        for (int k = 1; k <= n; ++k) {
+            lnd.push_back(std::log(diam(k)));
+            w.push_back((lim(k + 1) - lim(k)) / (diam(k) * sqrt_two_pi));
+        }
+    }
+};
+
 // The log-normal fractions of one cell about mu = ln D50 with spread s.
-void lognormal_cell(int n, const vec1<float>& diam, const vec1<float>& lim, int i, float d50, float s,
+void lognormal_cell(int n, const lognormal_classes& lc, const vec1<float>& lim, int i, float d50, float s,
                     mat1<float>& frac) {
     if (!(s > 0.0f)) {
         // Equal percentiles: the whole cell in the class holding D50.
@@ -41,17 +54,21 @@ void lognormal_cell(int n, const vec1<float>& diam, const vec1<float>& lim, int 
         return;
     }
     const float mu = std::log(d50);
-    // f_k = pdf(d_k; mu, s) (D_{k+1} - D_k)
-    for (int k = 1; k <= n; ++k)
-        frac(i, k) = std::max(lognormal_pdf(diam(k), mu, s) * (lim(k + 1) - lim(k)), frac_floor);
+    // f_k = pdf(d_k; mu, s) (D_{k+1} - D_k), pdf = exp(-z^2/2) / (d_k s sqrt(2 pi)), z = (ln d_k - mu) / s
+    for (int k = 1; k <= n; ++k) {
+        const float z = (lc.lnd[static_cast<std::size_t>(k - 1)] - mu) / s;
+        frac(i, k) =
+            std::max(std::exp(-0.5f * z * z) / s * lc.w[static_cast<std::size_t>(k - 1)], frac_floor);
+    }
     normalise_cell(n, i, frac);
 }
 
 template <class Spread>
 void frac_lognormal_cells(int n, const vec1<float>& diam, const vec1<float>& lim, int ncells,
                           const vec1<float>& d50, Spread spread, mat1<float>& frac) {
+    const lognormal_classes lc(n, diam, lim);
 #pragma omp parallel for schedule(static) if (ncells >= bedcomp_parallel_cells)
-    for (int i = 1; i <= ncells; ++i) lognormal_cell(n, diam, lim, i, d50(i), spread(i), frac);
+    for (int i = 1; i <= ncells; ++i) lognormal_cell(n, lc, lim, i, d50(i), spread(i), frac);
 }
 
 }  // namespace
@@ -72,21 +89,24 @@ void class_limits_auto(int n, const vec1<float>& d50, int ncells, float sigma_g,
     for (int j = 1; j <= n + 1; ++j) lim(j) = std::exp(a + (static_cast<float>(j) - 1.5f) * delta);
 }
 
-void frac_lognormal(int n, const vec1<float>& diam, const vec1<float>& lim, int ncells, const vec1<float>& d50,
-                    float sigma_g, mat1<float>& frac) {
+void frac_lognormal(int n, const vec1<float>& diam, const vec1<float>& lim, int ncells,
+                    const vec1<float>& d50, float sigma_g, mat1<float>& frac) {
     const float s = std::log(sigma_g);
-    frac_lognormal_cells(n, diam, lim, ncells, d50, [s](int) { return s; }, frac);
+    frac_lognormal_cells(
+        n, diam, lim, ncells, d50, [s](int) { return s; }, frac);
 }
 
-void frac_d16_d50_d84(int n, const vec1<float>& diam, const vec1<float>& lim, int ncells, const vec1<float>& d16,
-                      const vec1<float>& d50, const vec1<float>& d84, mat1<float>& frac) {
+void frac_d16_d50_d84(int n, const vec1<float>& diam, const vec1<float>& lim, int ncells,
+                      const vec1<float>& d16, const vec1<float>& d50, const vec1<float>& d84,
+                      mat1<float>& frac) {
     // s = ln sqrt(D84/D16)
     frac_lognormal_cells(
         n, diam, lim, ncells, d50, [&](int i) { return 0.5f * std::log(d84(i) / d16(i)); }, frac);
 }
 
-void frac_d35_d50_d90(int n, const vec1<float>& diam, const vec1<float>& lim, int ncells, const vec1<float>& d35,
-                      const vec1<float>& d50, const vec1<float>& d90, mat1<float>& frac) {
+void frac_d35_d50_d90(int n, const vec1<float>& diam, const vec1<float>& lim, int ncells,
+                      const vec1<float>& d35, const vec1<float>& d50, const vec1<float>& d90,
+                      mat1<float>& frac) {
     // s = ln (D90/D35)^0.61
     frac_lognormal_cells(
         n, diam, lim, ncells, d50, [&](int i) { return 0.61f * std::log(d90(i) / d35(i)); }, frac);
@@ -117,8 +137,8 @@ void frac_from_percentiles(int n, const vec1<float>& lim, int ncells,
         }
         float s = 0.0f;
         for (int k = 1; k <= n; ++k) {
-            frac(i, k) = std::max((cum[static_cast<std::size_t>(k)] - cum[static_cast<std::size_t>(k - 1)]) / 100.0f,
-                                  1.0e-10f);
+            frac(i, k) = std::max(
+                (cum[static_cast<std::size_t>(k)] - cum[static_cast<std::size_t>(k - 1)]) / 100.0f, 1.0e-10f);
             s += frac(i, k);
         }
         if (s < 0.8f) {
@@ -166,8 +186,8 @@ void percentile_ds_error(std::string_view file, std::string_view path) {
         while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
         return std::string(s);
     };
-    diag_error("Could not find percentile dataset ", "       File: " + trim(file), "       Path: " + trim(path),
-               "Check input files and restart");
+    diag_error("Could not find percentile dataset ", "       File: " + trim(file),
+               "       Path: " + trim(path), "Check input files and restart");
 }
 
 }  // namespace qel

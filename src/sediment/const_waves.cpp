@@ -15,6 +15,29 @@ constexpr int parallel_cells = 20000;
 void fit(vec1<float>& a, int n) {
     if (static_cast<int>(a.size()) < n) a.assign(static_cast<std::size_t>(n), 0.0f);
 }
+
+// One Newton step of the dispersion relation from the wave number k0 of
+// the last refresh at depth d > 0, which also gives sinh kh. True when the
+// step is below 1e-6 k (then k is converged, see dispersion_k), with k and
+// sinh kh at the new k; false leaves the solution to dispersion_k.
+// Below deep water one exponential serves tanh, its derivative and sinh:
+//   e = exp(-2kh), tanh kh = (1 - e)/(1 + e), sinh kh = (1 - e)/(2 sqrt e).
+bool warm_step(double omega, double d, double k0, double& k, double& sh) {
+    const double kh = k0 * d;
+    const double em = std::expm1(-2.0 * kh);  // e - 1, exact for small kh
+    const double t = -em / (2.0 + em);
+    const double f = g * k0 * t - omega * omega;
+    const double df = g * t + g * kh * (1.0 - t * t);
+    const double dk = f / df;
+    k = k0 - dk;
+    if (!(k > 0.0) || !(std::fabs(dk) <= 1e-6 * k)) return false;
+    // sinh at k = sinh(kh) + cosh(kh) (-dk d), cosh = sinh / tanh; the
+    // neglected term is of the order of (dk d)^2, below 1e-12 sinh. From
+    // kh = 18 on, e is lost beside 1 and sinh kh = exp(kh)/2 to 1e-15.
+    const double s0 = kh < 18.0 ? -em / (2.0 * std::sqrt(1.0 + em)) : 0.5 * std::exp(std::min(kh, 700.0));
+    sh = s0 - s0 / t * dk * d;
+    return true;
+}
 }  // namespace
 
 double dispersion_k(double omega, double h, double k_start) {
@@ -64,11 +87,16 @@ void const_wave_fields(const vec1<float>& h, int n, const sed_params& sp, wave_f
         const double d = h(i);
         const double k_start =
             warm && wf.wper(i) == static_cast<float>(T) && wf.wlen(i) > 0.0f ? 2.0 * pi / wf.wlen(i) : 0.0;
-        const double k = dispersion_k(omega, d, k_start);
+        // omega^2 = g k tanh kh: one step from the last refresh's k where
+        // the depth has hardly changed, else the full solution
+        double k = 0.0, sh = 0.0;
+        if (!(d > 0.0 && k_start > 0.0 && warm_step(omega, d, k_start, k, sh))) {
+            k = dispersion_k(omega, d, k_start);
+            sh = d > 0.0 ? std::sinh(std::min(k * d, 700.0)) : 0.0;
+        }
         // H <= 0.88 h; u_orb = pi H / (T sinh kh)
         const double H = d > 0.0 ? std::min(static_cast<double>(sp.const_wave_hgt), 0.88 * d) : 0.0;
-        const double kh = d > 0.0 ? std::min(k * d, 700.0) : 0.0;
-        const double uorb = H > 0.0 ? pi * H / (T * std::sinh(kh)) : 0.0;
+        const double uorb = H > 0.0 ? pi * H / (T * sh) : 0.0;
         wf.whgt(i) = static_cast<float>(H);
         wf.whgt_w2(i) = wf.whgt(i);
         wf.wper(i) = static_cast<float>(T);

@@ -10,6 +10,7 @@
 #include "control/messages.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "io/kolf_dataset_readers.hpp"
 #include "sediment/bed_composition.hpp"
 #include "sediment/btk_tables.hpp"
@@ -17,7 +18,6 @@
 #include "sediment/hardbottom.hpp"
 #include "sediment/sed_formulas.hpp"
 #include "sediment/sed_sources.hpp"
-#include "hydro/wave_forcing.hpp"
 #include "structures/struct_transport.hpp"
 
 namespace qel {
@@ -27,7 +27,29 @@ namespace {
 constexpr float grav = 9.81f;
 constexpr float deg2rad = 0.017453292f;
 
-std::size_t sz(int n) { return static_cast<std::size_t>(n); }
+std::size_t sz(int n) {
+    return static_cast<std::size_t>(n);
+}
+
+// The set-up's cell loops run in parallel from this many cells on. Each
+// field is allocated zeroed and left untouched, and its first values are
+// written by the loop below over the cells, so that every page is first
+// touched by the thread that holds its cells in the cell loops of the run.
+constexpr int par_cells = bedcomp_parallel_cells;
+
+// to = from, cell by cell over the columns of (ncells_total, ncol) fields.
+void copy_cells(int nt, const std::vector<std::pair<const mat1<float>*, mat1<float>*>>& copies) {
+#pragma omp parallel if (nt >= par_cells)
+    for (const auto& [from, to] : copies) {
+        const int ncol = static_cast<int>(from->size2());
+        for (int c = 1; c <= ncol; ++c) {
+            const float* f = from->column(c);
+            float* t = to->column(c);
+#pragma omp for schedule(static) nowait
+            for (int i = 0; i < nt; ++i) t[i] = f[i];
+        }
+    }
+}
 
 // Every ghost cell takes the value of the active cell it lies beside.
 void fill_ghosts(const grid_geom& g, vec1<float>& f) {
@@ -49,7 +71,9 @@ void fill_ghosts(const grid_geom& g, int ncol, mat1<float>& f) {
     }
 }
 
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+bool blank(const std::string& s) {
+    return s.find_first_not_of(' ') == std::string::npos;
+}
 
 // A diameter dataset (mm) of a bed layer: every active value above 0.
 vec1<float> read_diameters(const grid_geom& g, const sed_pct_dataset& ds) {
@@ -69,7 +93,9 @@ vec1<float> read_diameters(const grid_geom& g, const sed_pct_dataset& ds) {
 const sed_pct_dataset& pct_entry(const sed_params& sp, const sed_bed_layer& l, int pct) {
     return l.pct_ds[sz(sp.pct_slot[sz(pct)] - 1)];
 }
-bool has_pct(const sed_params& sp, const sed_bed_layer& l, int pct) { return pct_entry(sp, l, pct).given; }
+bool has_pct(const sed_params& sp, const sed_bed_layer& l, int pct) {
+    return pct_entry(sp, l, pct).given;
+}
 
 // D_hi >= D_lo at every active cell of the two datasets.
 void check_order(int ncells, const vec1<float>& lo, const vec1<float>& hi, const sed_pct_dataset& dlo,
@@ -150,7 +176,8 @@ void infer_comp_mode(sed_params& sp, int k) {
             diag_error("Could not determine bed layer composition mode for ", free_line("  Bed Layer: ", k));
         l.comp_mode = 1;
     } else if (count == 2) {
-        diag_error("Invalid number of input percentile diameter datasets for ", free_line("  Bed Layer: ", k));
+        diag_error("Invalid number of input percentile diameter datasets for ",
+                   free_line("  Bed Layer: ", k));
     } else if (count == 3) {
         if (has_pct(sp, l, 16) && has_pct(sp, l, 84) && has_pct(sp, l, 50))
             l.comp_mode = 2;
@@ -232,8 +259,8 @@ void class_diameters(sed_params& sp, sed_state& ss) {
 // Log-normal fractions from D50 and a pair of percentiles (D16 and D84, or
 // D35 and D90) whose ratio gives the spread.
 template <class FracFn>
-void lognormal_pair(const grid_geom& g, const sed_params& sp, const sed_state& ss, const sed_bed_layer& l, int lo,
-                    int hi, FracFn fn, mat1<float>& frac) {
+void lognormal_pair(const grid_geom& g, const sed_params& sp, const sed_state& ss, const sed_bed_layer& l,
+                    int lo, int hi, FracFn fn, mat1<float>& frac) {
     const vec1<float> dlo = read_diameters(g, pct_entry(sp, l, lo));
     const vec1<float> d50 = read_diameters(g, pct_entry(sp, l, 50));
     const vec1<float> dhi = read_diameters(g, pct_entry(sp, l, hi));
@@ -300,7 +327,9 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
     const int nt = g.ncells_total;
     ss.db.resize(sz(nt), sz(sp.nlayers), 0.0f);
     const auto set_col = [&](int k, float v) {
-        for (int i = 1; i <= nt; ++i) ss.db(i, k) = v;
+        float* d = ss.db.column(k);
+#pragma omp parallel for schedule(static) if (nt >= par_cells)
+        for (int i = 0; i < nt; ++i) d[i] = v;
     };
     for (int k = 1; k <= sp.nlayers; ++k) {
         sed_bed_layer& l = sp.layer(k);
@@ -328,7 +357,10 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
                 }
             }
             if (above > 0) {
-                for (int i = 1; i <= nt; ++i) ss.db(i, k) = ss.db(i, above);
+                const float* a = ss.db.column(above);
+                float* d = ss.db.column(k);
+#pragma omp parallel for schedule(static) if (nt >= par_cells)
+                for (int i = 0; i < nt; ++i) d[i] = a[i];
                 l.thick_mode = sp.layer(above).thick_mode;
             } else {
                 set_col(k, sp.layer_max_thick);
@@ -337,7 +369,8 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
             }
         }
     }
-    ss.db1 = ss.db;
+    ss.db1.resize(sz(nt), sz(sp.nlayers), 0.0f);
+    copy_cells(nt, {{&ss.db, &ss.db1}});
 }
 
 void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
@@ -348,12 +381,13 @@ void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
     bed_layer_resize(sp);
     // Layer thickness limits
     sp.layer_max_thick = std::max(sp.layer_max_thick, 2.0f * sp.layer_min_thick);
-    sp.layer_ref_thick = std::max(std::min(sp.layer_ref_thick, sp.layer_max_thick), 2.5f * sp.layer_min_thick);
+    sp.layer_ref_thick =
+        std::max(std::min(sp.layer_ref_thick, sp.layer_max_thick), 2.5f * sp.layer_min_thick);
     if (sp.mixlay_const) sp.mixlay_thick = std::max(sp.mixlay_thick, sp.layer_min_thick);
 
     for (int k = 1; k <= sp.nlayers; ++k) infer_comp_mode(sp, k);
-    const bool any_diam =
-        std::any_of(sp.classes.begin(), sp.classes.end(), [](const sed_size_class& c) { return c.diam_mode != 0; });
+    const bool any_diam = std::any_of(sp.classes.begin(), sp.classes.end(),
+                                      [](const sed_size_class& c) { return c.diam_mode != 0; });
     if (!any_diam) derive_classes(g, sp);
     class_diameters(sp, ss);
 
@@ -364,28 +398,31 @@ void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
     for (int k = 1; k <= sp.nlayers; ++k) ss.pbk.emplace_back(sz(nt), sz(n), 0.0f);
     ss.pbk_work.resize(sz(nt), sz(n), 0.0f);
     ss.pbkx.resize(sz(nt), sz(n), 0.0f);
-
     for (int k = 1; k <= sp.nlayers; ++k)
         if (sp.layer(k).specified) layer_composition(g, sp, ss, k);
     if (sp.layer(1).comp_mode == 0) diag_error("Bed composition for first layer must be specified");
+    for (int k = 1; k <= sp.nlayers; ++k)
+        if (sp.layer(k).comp_mode != 0) fill_ghosts(g, n, ss.pbk[sz(k - 1)]);
     // Layers without composition copy the nearest layer above that has one:
     // its fractions and dataset names. The layer keeps composition mode 0,
-    // so that the summary reports it within the group of that layer.
+    // so that the summary reports it within the group of that layer. The
+    // previous step's top layer starts as the top layer.
+    ss.pbk1.resize(sz(nt), sz(n), 0.0f);
+    std::vector<std::pair<const mat1<float>*, mat1<float>*>> copies{{&ss.pbk.front(), &ss.pbk1}};
     for (int k = 2; k <= sp.nlayers; ++k) {
         sed_bed_layer& l = sp.layer(k);
         if (l.comp_mode != 0) continue;
         int m = k - 1;
         while (sp.layer(m).comp_mode == 0) --m;  // layer 1 has one
         const sed_bed_layer& a = sp.layer(m);
-        const mat1<float>& from = ss.pbk[sz(m - 1)];
-        std::copy(from.data(), from.data() + from.size(), ss.pbk[sz(k - 1)].data());
+        copies.emplace_back(&ss.pbk[sz(m - 1)], &ss.pbk[sz(k - 1)]);
         l.frac_file = a.frac_file;
         l.frac_path = a.frac_path;
         l.pct_ds = a.pct_ds;
         l.thick_file = a.thick_file;
         l.thick_path = a.thick_path;
     }
-    for (auto& layer : ss.pbk) fill_ghosts(g, n, layer);
+    copy_cells(nt, copies);
 
     // mm to m
     for (int k = 1; k <= n; ++k) ss.diam(k) /= 1000.0f;
@@ -394,7 +431,6 @@ void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
         ss.diamlim(k) /= 1000.0f;
         ss.lndiamlim(k) = std::log(ss.diamlim(k));
     }
-    ss.pbk1 = ss.pbk.front();
     sedpercentile(50, n, ss.diamlim, ss.lndiamlim, g.ncells, ss.pbk.front(), ss.d50);
     sedpercentile(90, n, ss.diamlim, ss.lndiamlim, g.ncells, ss.pbk.front(), ss.d90);
     fill_ghosts(g, ss.d50);
@@ -433,7 +469,8 @@ void class_constants(const sed_init_env& env, sed_params& sp, sed_state& ss) {
             ss.taucr(k) = cl.crit_stress;
             ss.thetacr(k) = ss.taucr(k) / (grav * d * (sp.rhosed - rhow));
         } else {
-            ss.thetacr(k) = cl.crit_mode == 4 ? shields_crit_wu(ss.dstar(k)) : shields_crit_soulsby(ss.dstar(k));
+            ss.thetacr(k) =
+                cl.crit_mode == 4 ? shields_crit_wu(ss.dstar(k)) : shields_crit_soulsby(ss.dstar(k));
             ss.taucr(k) = (sp.rhosed - rhow) * ss.thetacr(k) * grav * d;
         }
         if (ss.thetacr(k) < 0.0f || ss.taucr(k) < 0.0f || std::isnan(ss.thetacr(k)))
@@ -504,6 +541,49 @@ void adaptation_lengths(const grid_geom& g, const sed_params& sp, sed_state& ss)
     }
 }
 
+// The per-cell fields that start at values other than 0, allocated zeroed
+// and then written by one parallel loop over the cells: the concentration
+// and capacity ratios and the hiding correction at 1 (varsigma exists
+// whatever the hiding formula: the capacities divide by it), the correction
+// factors at their constant, the adaptation coefficient at 1, no hard
+// bottom (-999), and the bed copies: the step's start, the run's start and
+// the bed at this initialisation, which a hot start does not replace.
+void start_values(const grid_geom& g, const sed_params& sp, bool three_level, sed_state& ss) {
+    const int nt = g.ncells_total;
+    const int n = sp.nsed;
+    const float b = sp.btk_const;
+    std::vector<std::pair<mat1<float>*, float>> cls{
+        {&ss.rsk, 1.0f}, {&ss.varsigma, 1.0f}, {&ss.btk, b}, {&ss.btk1, b}, {&ss.bsk, b}};
+    if (three_level) cls.emplace_back(&ss.btk2, b);
+    for (auto& [f, v] : cls) f->resize(sz(nt), sz(n), 0.0f);
+    const bool bed = g.zb.size() >= sz(nt);
+    for (vec1<float>* f : {&ss.rstot, &ss.alphat, &ss.hb_zb}) f->assign(sz(nt), 0.0f);
+    if (bed)
+        for (vec1<float>* f : {&ss.zb1, &ss.zb0, &ss.zb_start}) f->assign(sz(nt), 0.0f);
+#pragma omp parallel if (nt >= par_cells)
+    {
+#pragma omp for schedule(static) nowait
+        for (int i = 1; i <= nt; ++i) {
+            ss.rstot(i) = 1.0f;
+            ss.alphat(i) = 1.0f;
+            ss.hb_zb(i) = -999.0f;
+            if (bed) {
+                ss.zb1(i) = g.zb(i);
+                ss.zb0(i) = g.zb(i);
+                ss.zb_start(i) = g.zb(i);
+            }
+        }
+        for (auto& [f, v] : cls) {
+            for (int c = 1; c <= n; ++c) {
+                float* col = f->column(c);
+                const float fv = v;
+#pragma omp for schedule(static) nowait
+                for (int i = 0; i < nt; ++i) col[i] = fv;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int sed_maxiter_default(int given, int ncells, int nsed, float morfac) {
@@ -549,8 +629,6 @@ void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     ss.Ctkstar.resize(nt, sz(n), 0.0f);
     ss.CtstarP.resize(nt, sz(n), 0.0f);
     ss.ctotstar.assign(nt, 0.0f);
-    ss.rsk.resize(nt, sz(n), 1.0f);
-    ss.rstot.assign(nt, 1.0f);
     ss.lvwork.resize(nt, sz(n), 0.0f);
     ss.epsvk.resize(nt, sz(n), 0.0f);
     ss.dCtkx.resize(nt, sz(n), 0.0f);
@@ -560,15 +638,8 @@ void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     ss.qtx.assign(nt, 0.0f);
     ss.qty.assign(nt, 0.0f);
 
-    // Bed copies: the step's start, the run's start, and the bed at this
-    // initialisation, which a hot start does not replace.
     ss.dzb.assign(nt, 0.0f);
-    if (g.zb.size() >= nt) {
-        ss.zb1 = g.zb;
-        ss.zb0 = g.zb;
-        ss.zb_start = g.zb;
-    }
-    ss.alphat.assign(nt, 1.0f);
+    start_values(g, sp, three_level, ss);
     adaptation_lengths(g, sp, ss);
 
     // Critical bed slope
@@ -578,22 +649,31 @@ void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     ss.qbk.resize(nt, sz(n), 0.0f);
 
     // Hiding and exposure: PARKER for one class with a D50 field, else WU;
-    // varsigma exists whatever the formula (the capacities divide by it).
+    // varsigma is set to 1 with the start values above.
     if (sp.hidexp_form < 0) sp.hidexp_form = (n == 1 && sp.d50_variable) ? 2 : 3;
-    ss.varsigma.resize(nt, sz(n), 1.0f);
     if (sp.hidexp_coef < 0.0f) {
         switch (sp.sed_formula) {
-            case sedform_lundvarl: sp.hidexp_coef = 1.0f; break;
-            case sedform_vanrijn: sp.hidexp_coef = 0.3f; break;
-            case sedform_watanabe: sp.hidexp_coef = 0.5f; break;
-            case sedform_soulsby: sp.hidexp_coef = 0.3f; break;
-            case sedform_wu: sp.hidexp_coef = 0.6f; break;
-            default: break;
+            case sedform_lundvarl:
+                sp.hidexp_coef = 1.0f;
+                break;
+            case sedform_vanrijn:
+                sp.hidexp_coef = 0.3f;
+                break;
+            case sedform_watanabe:
+                sp.hidexp_coef = 0.5f;
+                break;
+            case sedform_soulsby:
+                sp.hidexp_coef = 0.3f;
+                break;
+            case sedform_wu:
+                sp.hidexp_coef = 0.6f;
+                break;
+            default:
+                break;
         }
     }
 
     // Hard bottom, raised to the bottom of every tide gate
-    ss.hb_zb.assign(nt, -999.0f);
     if (sp.hardbottom_on) hardbottom_read(g, sp, ss);
     struct_sed_init(env.st, ss.hb_zb);
 
@@ -632,12 +712,8 @@ void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
 
     sed_source_read(g, env.bs, env.rc, sp, ss);
 
-    // Correction factors
-    ss.btk.resize(nt, sz(n), sp.btk_const);
-    ss.btk1.resize(nt, sz(n), sp.btk_const);
-    if (three_level) ss.btk2.resize(nt, sz(n), sp.btk_const);
+    // Correction factors (btk, btk1, btk2 and bsk set with the start values)
     if (sp.btk_method >= 1) btk_tables_init(sp.btk_method, ss.tables);
-    ss.bsk.resize(nt, sz(n), sp.btk_const);
     ss.ubk.resize(nt, sz(n), 0.0f);
 
     if (sp.constmix_on)
