@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -109,6 +110,7 @@ using array1_storage = std::conditional_t<array1_plain<T>, std::unique_ptr<T[], 
 template <class T>
 array1_storage<T> array1_allocate(std::size_t n, bool zeroed) {
     if (n == 0) return array1_storage<T>();
+    if (n > std::numeric_limits<std::size_t>::max() / 2 / sizeof(T)) throw std::bad_alloc();
     if constexpr (array1_plain<T>) {
         if (n >= array1_huge_bytes / sizeof(T) && n <= (std::size_t{1} << 62) / sizeof(T)) {
             std::size_t mapped = 0;
