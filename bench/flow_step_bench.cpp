@@ -48,6 +48,7 @@
 #include "bench_model.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "control/run/flow_update.hpp"
 #include "control/run/model.hpp"
@@ -156,7 +157,7 @@ std::unique_ptr<qel::model> make_basin(int kase) {
     bench::flow_operators_init(m);
     for (int i = 1; i <= g.ncells_total; ++i) {
         fs.iwet1(i) = fs.iwet(i);
-        fs.eta(i) = fs.iwet(i) == 1 ? fs.p(i) * gravinv : -999.0f;
+        fs.eta(i) = fs.iwet(i) == 1 ? fs.p(i) * flow_grav_inv : -999.0f;
     }
     der_grad_eval(m.ders, m.ders.grad_op_all, g, 0, g.zb, g.dzbx, g.dzby);
     interp_scal_cell2face(g, m.interp, fs.iwet, m.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "boundary/boundary_hooks.hpp"
+#include "control/gravity.hpp"
 #include "hydro/bed_stress.hpp"
 
 namespace qel {
@@ -70,7 +71,6 @@ float bnd_force_y(const grid_geom& g, const bnd_step_env& env, const flow_state&
 void bnd_wse_setup(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, int n,
                    const vec1<int>& cells, const vec1<int>& faces, const vec1<float>& level_in,
                    vec1<float>& level_out) {
-    constexpr float ginv = 0.101936795f;
     if (n < 2) {
         for (int i = 1; i <= n; ++i) level_out(i) = level_in(i);
         return;
@@ -85,12 +85,16 @@ void bnd_wse_setup(const grid_geom& g, const bnd_step_env& env, const flow_state
         const float ax = std::fabs(g.fnx(k, c)), ay = std::fabs(g.fny(k, c));
         float d = 0.0f;
         if (ay >= 0.999f) {
-            d = (bnd_force_x(g, env, fs, c) + bnd_force_x(g, env, fs, b)) * (g.x(c) - g.x(b)) / hsum * ginv;
+            d = (bnd_force_x(g, env, fs, c) + bnd_force_x(g, env, fs, b)) * (g.x(c) - g.x(b)) / hsum *
+                flow_grav_inv;
         } else if (ax >= 0.999f) {
-            d = (bnd_force_y(g, env, fs, c) + bnd_force_y(g, env, fs, b)) * (g.y(c) - g.y(b)) / hsum * ginv;
+            d = (bnd_force_y(g, env, fs, c) + bnd_force_y(g, env, fs, b)) * (g.y(c) - g.y(b)) / hsum *
+                flow_grav_inv;
         } else {
-            d = (bnd_force_x(g, env, fs, c) + bnd_force_x(g, env, fs, b)) * (g.x(c) - g.x(b)) / hsum * ginv +
-                (bnd_force_y(g, env, fs, c) + bnd_force_y(g, env, fs, b)) * (g.y(c) - g.y(b)) / hsum * ginv;
+            d = (bnd_force_x(g, env, fs, c) + bnd_force_x(g, env, fs, b)) * (g.x(c) - g.x(b)) / hsum *
+                    flow_grav_inv +
+                (bnd_force_y(g, env, fs, c) + bnd_force_y(g, env, fs, b)) * (g.y(c) - g.y(b)) / hsum *
+                    flow_grav_inv;
         }
         return d;
     };

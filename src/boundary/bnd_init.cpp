@@ -12,6 +12,7 @@
 #include "boundary/tdb_constituents.hpp"
 #include "boundary/tide_table.hpp"
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "hydro/hydro_settings.hpp"
@@ -166,7 +167,7 @@ void tide_init(const grid_geom& g, const std::vector<node_str>& ns, bnd_tide& r)
         diag_error("Tidal boundary with an incident direction has no water depth",
                    string_name(r.bidfile, r.bidpath),
                    free_line("  Mean depth below the water level offset (m):", hmean));
-    const float celerity = std::sqrt(9.81f * hmean);
+    const float celerity = std::sqrt(flow_grav * hmean);
     const float ca = std::cos(r.incang), sa = std::sin(r.incang);
     // Phase lag = speed x travel time of the wave from the reference cell.
     for (int k = 1; k <= r.nbcells; ++k) {

@@ -4,13 +4,12 @@
 //     F - R V + d/ds (nu h dV/ds) = 0,
 // and its level from the cross-shore set-up, g h d(eta)/ds = F.
 #include "boundary/boundary_hooks.hpp"
+#include "control/gravity.hpp"
 #include "hydro/bed_stress.hpp"
 
 namespace qel {
 
 namespace {
-
-constexpr float ginv = 0.101936795f;
 
 // Side code of the outward face of the middle cell: even (2, 4) when the
 // faces are normal to x (u crosses the boundary), odd when normal to y.
@@ -82,7 +81,7 @@ void bnd_xshore_levels(const grid_geom& g, const bnd_step_env& env, const flow_s
     if (n < 1) return;
     const bool normal_y = string_side(g, b) % 2 == 1;
     // eta_j = eta_(j-1) + (F_j + F_(j-1)) (s_j - s_(j-1)) / (h_j + h_(j-1)) / g
-    b.xswse(1) = fs.p(b.bcells(1)) * ginv;
+    b.xswse(1) = fs.p(b.bcells(1)) * flow_grav_inv;
     for (int j = 2; j <= n; ++j) {
         const int c = b.bcells(j), p = b.bcells(j - 1);
         float hsum = fs.h(c) + fs.h(p);
@@ -90,7 +89,7 @@ void bnd_xshore_levels(const grid_geom& g, const bnd_step_env& env, const flow_s
         const float f = normal_y
                             ? (bnd_force_x(g, env, fs, c) + bnd_force_x(g, env, fs, p)) * (g.x(c) - g.x(p))
                             : (bnd_force_y(g, env, fs, c) + bnd_force_y(g, env, fs, p)) * (g.y(c) - g.y(p));
-        b.xswse(j) = b.xswse(j - 1) + f / hsum * ginv;
+        b.xswse(j) = b.xswse(j - 1) + f / hsum * flow_grav_inv;
     }
 }
 

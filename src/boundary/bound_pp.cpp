@@ -5,13 +5,13 @@
 // which keeps the diagonal; a cut face only loses its coefficient.
 #include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
+#include "control/gravity.hpp"
 #include "control/team_region.hpp"
 
 namespace qel {
 
 namespace {
 
-constexpr float grav = 9.81f;
 
 }  // namespace
 
@@ -61,7 +61,7 @@ void bnd_pp_wse(const grid_geom& g, int n, const vec1<int>& cells, const vec1<in
     for (int j = 1; j <= n; ++j) {
         const int i = cells(j), k = faces(j), gh = g.cell2cell(k, i);
         const float a = fs.acoef(k, i);
-        fs.pp(gh) = grav * level(j) - fs.p(gh);
+        fs.pp(gh) = flow_grav * level(j) - fs.p(gh);
         fs.su(i) += a * fs.pp(gh);
         fs.sp(i) -= a;
         fs.acoef(k, i) = 0.0f;
@@ -91,7 +91,7 @@ void xshore_rows(const grid_geom& g, const bnd_xshore& b, flow_state& fs) {
     for (int j = 1; j <= b.nbcells; ++j) {
         const int i = b.bcells(j), k = b.bfaces(j), gh = g.cell2cell(k, i);
         if (fs.flux(k, i) > 0.0f) {
-            const float d = grav * b.xswse(j) - fs.p(gh);
+            const float d = flow_grav * b.xswse(j) - fs.p(gh);
             fs.pp(gh) = d;
             const int opp = grid_geom::opp_side(g.face_side(k, i));
             float a = 0.0f;

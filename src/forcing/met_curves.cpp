@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "control/gravity.hpp"
 #include "control/input_guard.hpp"
 #include "control/lagrange.hpp"
 #include "control/messages.hpp"
@@ -160,7 +161,7 @@ float pres_curve_eval(const met_clock& clk, float rhow, met_state& ms) {
     const series_fit f = fit_at(ms.prescrv_t, ms.nprescrv, clk.timehrs, ms.prescrv_idx);
     const float p = eval_at(f, ms.prescrv_p, ms.nprescrv);
     // d_eta = (p_amb - p) ramp / (g rho_w)
-    ms.ib_offset = (ms.patm_amb - p) * clk.ramp / (9.81f * rhow);
+    ms.ib_offset = (ms.patm_amb - p) * clk.ramp / (flow_grav * rhow);
     return ms.ib_offset;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "control/team_region.hpp"
 
 namespace qel {
@@ -35,11 +36,11 @@ float rough_from_cd(float cd, float h) {
 
 float cd_from_manning(float n, float h, float hcap) {
     const float d = std::max(std::min(h, hcap), 0.1f * n);
-    return fric_grav * n * n / std::pow(d, 0.3333f);
+    return flow_grav * n * n / std::pow(d, 0.3333f);
 }
 
 float manning_from_cd(float cd, float h, float hcap) {
-    return std::sqrt(cd * std::pow(std::min(h, hcap), 0.3333f) * fric_gravinv);
+    return std::sqrt(cd * std::pow(std::min(h, hcap), 0.3333f) * flow_grav_inv);
 }
 
 float z0_rel_from_cd(float ue, float U, float cd) {

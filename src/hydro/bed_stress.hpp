@@ -19,8 +19,6 @@
 namespace qel {
 
 inline constexpr float fric_kappa = 0.4f;  // von Karman constant of the friction formulas
-inline constexpr float fric_grav = 9.81f;  // gravity (m/s^2)
-inline constexpr float fric_gravinv = 0.101936795f;
 inline constexpr float fric_pi = 3.14159265f;
 
 // ---- conversion formulas --------------------------------------------------

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "hydro/bed_stress.hpp"
 
 namespace qel {
 
 namespace {
 
-constexpr float grav = 9.81f;
 constexpr float two_pi = 6.2831853f;
 
 // base^e with a base below zero taken as zero: the predictors' fits have no
@@ -96,7 +96,7 @@ float shields_crit_bedform(float dstar) {
 
 void wave_ripple_sw(const ripple_inputs& in, float& eta, float& lambda) {
     const float d50 = in.d50;
-    const float sg = std::max(in.s - 1.0f, 0.0f) * grav * d50;  // (s - 1) g d50
+    const float sg = std::max(in.s - 1.0f, 0.0f) * flow_grav * d50;  // (s - 1) g d50
     if (!(sg > 0.0f)) return;
     const float a = in.uw * in.T / two_pi;  // orbital excursion
     const float fw = std::min(
@@ -147,9 +147,9 @@ bedform_rough bedform_rough_b(const fric_params& fp, float rhow, float viscos, f
     r.grain = fp.grain_scale * grain_rough(c.d90);
     const float cdg = cd_from_rough(r.grain / 30.0f, c.h);
     // 2. Grain Shields number, grain size, critical Shields number, transport stage.
-    const float dsed = std::max((rhosed - rhow) * grav * c.d50, 1.0e-12f);
+    const float dsed = std::max((rhosed - rhow) * flow_grav * c.d50, 1.0e-12f);
     const float theta = cdg * rhow * c.uv * c.uv / dsed;
-    const float dstar = c.d50 * pow0((s - 1.0f) * grav, 0.3333333f) / std::pow(viscos, 0.6666667f);
+    const float dstar = c.d50 * pow0((s - 1.0f) * flow_grav, 0.3333333f) / std::pow(viscos, 0.6666667f);
     const float theta_cr = shields_crit_bedform(dstar);
     const float ts = theta / theta_cr - 1.0f;
     // 3. Dunes, fading out as their length approaches the cell size.

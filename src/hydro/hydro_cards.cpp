@@ -12,6 +12,7 @@
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/gravity.hpp"
 #include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
@@ -317,7 +318,7 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
                   {"WSE_MAX", "WATER_SURFACE_ELEVATION_MAXIMUM", "WATER_LEVEL_MAX", "WATER_LEVEL_MAXIMUM"})) {
         float v = card_missing_value;
         card_read_real(cards, "m", "m", v);
-        fc.p_limit = std::fabs(9.81f * v);  // held as a pressure
+        fc.p_limit = std::fabs(flow_grav * v);  // held as a pressure
     } else if (name == "ADVECTION_SCHEME") {
         set_from_table(advection_scheme_names, card_word(cards), fc.advection_scheme);
     } else if (is(name, {"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"})) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "numerics/solver.hpp"
 
@@ -116,7 +117,7 @@ void implicit_lines(std::vector<std::string>& out, const flow_ctrl& fc, const de
     out.push_back("    Velocity Max Residual:      " + format_es(tol.v_max, 9, 2));
     out.push_back("    Velocity Target Residual:   " + format_es(tol.v_target, 9, 2));
     out.push_back("    Velocity Min Residual:      " + format_es(tol.v_min, 9, 2));
-    const float wl_max = fc.p_limit * 0.101936795f;  // pressure back to metres
+    const float wl_max = fc.p_limit * flow_grav_inv;  // pressure back to metres
     out.push_back("    Water Level Max:            " + format_f(wl_max, 7, 3) + " m");
     out.push_back("    Velocity Max:               " + format_f(fc.vel_limit, 7, 3) + " m/s");
     out.push_back("    Skewness Correction:        " + on_off(fc.skewcor));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "hydro/wetting_drying.hpp"
@@ -80,7 +81,7 @@ void flow_step_stat(const grid_geom& g, const flow_ctrl& fc, const flow_state& f
                 loc.stat_v = fs.v(i);
                 loc.stat_iv = i;
             }
-            const float c = std::sqrt(9.81f * fs.h(i));
+            const float c = std::sqrt(flow_grav * fs.h(i));
             const float au = std::fabs(fs.u(i)) + c, av = std::fabs(fs.v(i)) + c;
             float cr;
             if (regular) {
@@ -117,7 +118,7 @@ void flow_step_stat(const grid_geom& g, const flow_ctrl& fc, const flow_state& f
 }
 
 std::string step_stat_line(const step_stats& st, int solution_scheme) {
-    std::string s = "  WSE(" + fmt_i(st.stat_ip, 6) + ")=" + fmt_f(st.stat_p * gravinv, 9, 4) + ", U(" +
+    std::string s = "  WSE(" + fmt_i(st.stat_ip, 6) + ")=" + fmt_f(st.stat_p * flow_grav_inv, 9, 4) + ", U(" +
                     fmt_i(st.stat_iu, 6) + ")=" + fmt_f(st.stat_u, 7, 3) + ", V(" + fmt_i(st.stat_iv, 6) +
                     ")=" + fmt_f(st.stat_v, 7, 3);
     if (solution_scheme != 0) s += ", CR(" + fmt_i(st.stat_icr, 6) + ")=" + fmt_f(st.stat_cr, 6, 3);

@@ -1,5 +1,7 @@
 #include "hydro/wetting_drying.hpp"
 
+#include "control/gravity.hpp"
+
 namespace qel {
 
 namespace {
@@ -241,7 +243,7 @@ void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links&
     if (mode == 0 || mode == 1) {
 #pragma omp parallel for schedule(static)
         for (int i = 1; i <= nt; ++i) {
-            float hi = fs.p(i) * gravinv - g.zb(i);
+            float hi = fs.p(i) * flow_grav_inv - g.zb(i);
             if (hi < hp.hdry) {
                 iwet(i) = 0;
                 if (hi < hp.hmin) hi = hp.hmin;

@@ -11,9 +11,6 @@
 
 namespace qel {
 
-// Factor that turns pressure into water level.
-inline constexpr float gravinv = 0.101936795f;
-
 // What the wetting and drying reads of the boundaries and the structures,
 // filled by the flow set-up from their records once they are built.
 struct wetdry_links {

@@ -4,14 +4,15 @@
 #include <cmath>
 #include <utility>
 
+#include "control/gravity.hpp"
 #include "control/text_utils.hpp"
-#include "hydro/met_fields.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
+#include "hydro/met_fields.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "io/ascii_dataset_writers.hpp"
 #include "io/kolf_writers.hpp"
 #include "io/output_work.hpp"
-#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int wet = 0;
 constexpr int all = 1;
-constexpr float gravinv = 0.101936795f;  // 1/g
 
 // Every value of the dump is taken as it stands, also for cells past a
 // shorter field: those are left at 0.
@@ -56,7 +56,7 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
     scalar("Total_Depth_Debug", fs.h, "m", all);
     // eta = p / g on wet cells, -999 on dry cells
     const int ne = std::min({nt, static_cast<int>(fs.eta.size()), static_cast<int>(fs.p.size())});
-    for (int i = 1; i <= ne; ++i) fs.eta(i) = fs.iwet(i) == 1 ? fs.p(i) * gravinv : -999.0f;
+    for (int i = 1; i <= ne; ++i) fs.eta(i) = fs.iwet(i) == 1 ? fs.p(i) * flow_grav_inv : -999.0f;
     scalar("Water_Elevation_Debug", fs.eta, "m", wet);
     vector("Current_Velocity_Debug", fs.u, fs.v, "m/s", wet);
     scalar("dux_Debug", fs.dux, "m/s", wet);

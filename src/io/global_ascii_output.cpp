@@ -2,22 +2,21 @@
 
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "control/text_utils.hpp"
-#include "hydro/met_fields.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "hydro/met_fields.hpp"
 #include "hydro/water_properties.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "io/ascii_dataset_writers.hpp"
 #include "io/output_work.hpp"
 #include "numerics/der_cell.hpp"
-#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
 namespace {
-
-constexpr float gravinv = 0.101936795f;  // 1/g
 
 // The writes of one output call: the ASCII prefix and the time stamp.
 class dat_writer {
@@ -53,7 +52,7 @@ void wse(output_ctl& oc, const output_sources& src, const dat_writer& w) {
     const int n = w.n();
     // ghost cells: eta = p / g
     for (int i = g.ncells + 1; i <= g.ncells_total && i <= static_cast<int>(fs.eta.size()); ++i)
-        fs.eta(i) = gravinv * fs.p(i);
+        fs.eta(i) = flow_grav_inv * fs.p(i);
     w.scalar("Water_Elevation", "eta", fs.eta);
     if (oc.pressure_residuals_output && has(fs.rsp, n)) w.scalar("Pres_Norm_Res", "rsp", fs.rsp);
     if (oc.pressure_output) w.scalar("Pressure", "p", fs.p);
@@ -61,8 +60,8 @@ void wse(output_ctl& oc, const output_sources& src, const dat_writer& w) {
     if (oc.water_level_gradient_output) {
         vec1<float>& ex = oc.work[0];
         vec1<float>& ey = oc.work[1];
-        cell_map(n, ex, [&](int i) { return gravinv * fs.dpx(i); });
-        cell_map(n, ey, [&](int i) { return gravinv * fs.dpy(i); });
+        cell_map(n, ex, [&](int i) { return flow_grav_inv * fs.dpx(i); });
+        cell_map(n, ey, [&](int i) { return flow_grav_inv * fs.dpy(i); });
         w.scalar("detax", "detax", ex);
         w.scalar("detay", "detay", ey);
     }

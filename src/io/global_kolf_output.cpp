@@ -3,18 +3,19 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/gravity.hpp"
 #include "control/text_utils.hpp"
-#include "hydro/met_fields.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/friction_settings.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "hydro/met_fields.hpp"
 #include "hydro/water_properties.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "io/kolf_writers.hpp"
 #include "io/output_work.hpp"
 #include "numerics/der_cell.hpp"
-#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int wet = 0;                   // only wet cells carry their value
 constexpr int all = 1;                   // every active cell carries its value
-constexpr float gravinv = 0.101936795f;  // 1/g
 
 // The writes of one group: its file, the dataset prefix and the time stamp.
 class group_writer {
@@ -72,8 +72,8 @@ void wse_group(output_ctl& oc, const flow_ctrl& fc, const output_sources& src, c
         vec1<float>& ey = oc.work[1];
         if (fc.solution_scheme == 0 || !has_cells(fs.detax, n) || !has_cells(fs.detay, n)) {
             // d(eta)/dx = dp/dx / g
-            cell_map(n, ex, [&](int i) { return gravinv * fs.dpx(i); });
-            cell_map(n, ey, [&](int i) { return gravinv * fs.dpy(i); });
+            cell_map(n, ex, [&](int i) { return flow_grav_inv * fs.dpx(i); });
+            cell_map(n, ey, [&](int i) { return flow_grav_inv * fs.dpy(i); });
             w.scalar("detax", ex, "none", wet);
             w.scalar("detay", ey, "none", wet);
         } else {

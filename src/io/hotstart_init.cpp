@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 
 namespace qel {
 
 namespace {
-constexpr float gravity = 9.81f;
-constexpr float gravinv = 0.101936795f;  // 1/9.81
 constexpr float eta_dry = -999.0f;
 constexpr int parallel_min_cells = 20000;
 }  // namespace
@@ -39,7 +38,7 @@ void hotstart_derive_state(const hotstart_ctl& hs, float hmin, grid_geom& g, flo
     for (int i = 1; i <= n; ++i) {
         float p = fs.p(i);
         // D = p/g - zb
-        float d = gravinv * p - g.zb(i);
+        float d = flow_grav_inv * p - g.zb(i);
         if (d < hmin + 1.0e-5f) {
             fs.iwet(i) = 0;
             fs.h(i) = hmin;
@@ -49,11 +48,11 @@ void hotstart_derive_state(const hotstart_ctl& hs, float hmin, grid_geom& g, flo
             d = hmin;
             if (!pres_read) {
                 // p = g (hmin - 1e-4 + zb)
-                p = gravity * (hmin - 1.0e-4f + g.zb(i));
+                p = flow_grav * (hmin - 1.0e-4f + g.zb(i));
                 fs.p(i) = p;
             }
         } else {
-            fs.eta(i) = gravinv * p;
+            fs.eta(i) = flow_grav_inv * p;
             fs.iwet(i) = 1;
             fs.h(i) = d;
         }
@@ -74,7 +73,7 @@ void hotstart_derive_state(const hotstart_ctl& hs, float hmin, grid_geom& g, flo
         fs.p(gc) = fs.p(i);
         fs.eta(gc) = fs.eta(i);
         g.zb(gc) = g.zb(i);
-        const float h = std::max(hmin, gravinv * fs.p(i) - g.zb(i));
+        const float h = std::max(hmin, flow_grav_inv * fs.p(i) - g.zb(i));
         fs.h(i) = h;
         fs.h(gc) = h;
     }

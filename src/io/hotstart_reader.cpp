@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -23,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr float gravity = 9.81f;
-constexpr float gravinv = 0.101936795f;  // 1/9.81
 // No water level of a coastal model lies this far from the datum (m).
 constexpr float max_ic_level = 1.0e4f;
 
@@ -101,7 +100,7 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
         hs.eta_read = true;
         diag_message("Read water level: " + src.path(name));
         // p = g eta
-        for (std::size_t i = 1; i <= n; ++i) fs.p(i) = gravity * fs.eta(i);
+        for (std::size_t i = 1; i <= n; ++i) fs.p(i) = flow_grav * fs.eta(i);
         break;
     }
     if (nsteps > 1) diag_message("Found multiple time steps in: " + hs.ic_file, "  Using last time step");
@@ -116,7 +115,7 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
                      "   Water level calculated from water pressure");
         // eta = p / g
         if (!hs.eta_read)
-            for (std::size_t i = 1; i <= n; ++i) fs.eta(i) = gravinv * fs.p(i);
+            for (std::size_t i = 1; i <= n; ++i) fs.eta(i) = flow_grav_inv * fs.p(i);
         hs.ic_time = t_loc;
     }
 
@@ -369,7 +368,7 @@ void read_ic_ascii(hotstart_ctl& hs, hotstart_fields& f) {
                                free_number(fs.eta(i)));
         if (s.istat == 1) ascii_status_to_wet(g, s.status, s.nd, s.ntimes, fs);
         // p = g eta
-        for (std::size_t i = 1; i <= fs.p.size(); ++i) fs.p(i) = gravity * fs.eta(i);
+        for (std::size_t i = 1; i <= fs.p.size(); ++i) fs.p(i) = flow_grav * fs.eta(i);
         float t = s.times(s.ntimes);
         unitconv_scal(s.timeunits, "hrs", t);
         break;

@@ -6,6 +6,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/gravity.hpp"
 #include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
@@ -130,7 +131,7 @@ bool statistics_cards(std::string_view name, line_reader& cards, stat_ctl& sc) {
 void stat_grid_quality_start(stat_ctl& sc, const grid_geom& g, const flow_state& fs, float dtime) {
     const int n = g.ncells;
     for (int i = 1; i <= n; ++i) {
-        const float c = std::sqrt(9.81f * fs.h(i));
+        const float c = std::sqrt(flow_grav * fs.h(i));
         const float au = std::fabs(fs.u(i)), av = std::fabs(fs.v(i));
         sc.fa(fa_gq_courant_x)(i) = (g.cell_dx(i) / dtime) / (au + c);
         sc.fa(fa_gq_courant_y)(i) = (g.cell_dy(i) / dtime) / (av + c);

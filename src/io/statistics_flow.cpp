@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/water_properties.hpp"
@@ -16,8 +17,6 @@ namespace qel {
 
 namespace {
 
-constexpr float gravity = 9.81f;
-constexpr float grav_inv = 0.10193679f;  // 1/g, turns the gradient of p into that of the water level
 constexpr float sample_tol = 0.0001f;    // s
 constexpr int stat_par_cells = 20000;    // smaller loops run on one thread
 
@@ -36,8 +35,8 @@ void sample_cell(stat_ctl& sc, const flow_stat_inputs& in, int i) {
     a.fa(fa_flow_curv)(i) += streamline_curv(u, v, fs.uv(i), fs.dux(i), fs.duy(i), fs.dvx(i), fs.dvy(i));
     a.fa(fa_hydroperiod)(i) += fs.iwet(i) != 0 ? 1.0f : 0.0f;
     // |grad eta| = |grad p| / g
-    a.fa(fa_wl_grad_max)(i) = stat_max(a.fa(fa_wl_grad_max)(i),
-                                       std::sqrt(fs.dpx(i) * fs.dpx(i) + fs.dpy(i) * fs.dpy(i)) * grav_inv);
+    a.fa(fa_wl_grad_max)(i) = stat_max(
+        a.fa(fa_wl_grad_max)(i), std::sqrt(fs.dpx(i) * fs.dpx(i) + fs.dpy(i) * fs.dpy(i)) * flow_grav_inv);
     const float gu = std::sqrt(fs.dux(i) * fs.dux(i) + fs.duy(i) * fs.duy(i));
     const float gv = std::sqrt(fs.dvx(i) * fs.dvx(i) + fs.dvy(i) * fs.dvy(i));
     a.fa(fa_cur_grad_max)(i) = stat_max(stat_max(a.fa(fa_cur_grad_max)(i), gu), gv);
@@ -48,7 +47,7 @@ void sample_cell(stat_ctl& sc, const flow_stat_inputs& in, int i) {
     a.fa(fa_vy_res_max)(i) = stat_max(a.fa(fa_vy_res_max)(i), fs.rsv(i));
     a.fa(fa_p_res_max)(i) = stat_max(a.fa(fa_p_res_max)(i), fs.rsp(i));
     // Fr = u / c, c = sqrt(g h), signed
-    const float c = std::sqrt(gravity * fs.h(i));
+    const float c = std::sqrt(flow_grav * fs.h(i));
     a.fa(fa_froude_x)(i) = stat_max(a.fa(fa_froude_x)(i), u / c);
     a.fa(fa_froude_y)(i) = stat_max(a.fa(fa_froude_y)(i), v / c);
     if (in.grad_op_wet != nullptr) {
@@ -66,7 +65,7 @@ void sample_cell(stat_ctl& sc, const flow_stat_inputs& in, int i) {
 void sample_cell_sizes(stat_ctl& a, const flow_stat_inputs& in, int i) {
     const flow_state& fs = in.flow;
     const grid_geom& g = in.grid;
-    const float c = std::sqrt(gravity * fs.h(i));
+    const float c = std::sqrt(flow_grav * fs.h(i));
     const float au = std::fabs(fs.u(i)), av = std::fabs(fs.v(i));
     const float dt = in.dtime;
     // Cr = (|u| + c) dt / dx

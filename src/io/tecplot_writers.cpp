@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "io/text_output.hpp"
 
@@ -82,7 +83,7 @@ std::string tecplot_zone_text(const tecplot_fields& f, bool history) {
         if (f.p == nullptr) diag_error("Tecplot output: field missing: ", "zs");
         vec1<float> zs(f.p->size());
         for (std::size_t i = 1; i <= f.p->size(); ++i)
-            zs(static_cast<std::ptrdiff_t>(i)) = (*f.p)(static_cast<std::ptrdiff_t>(i)) * 0.101936795f;
+            zs(static_cast<std::ptrdiff_t>(i)) = (*f.p)(static_cast<std::ptrdiff_t>(i)) * flow_grav_inv;
         block(s, &zs, n, "zs");
     }
     block(s, f.zb, n, "zb");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "control/gravity.hpp"
 #include "control/nan_minmax.hpp"
 #include "numerics/float_math.hpp"
 #include "sediment/sed_team.hpp"
@@ -11,7 +12,6 @@ namespace qel {
 
 namespace {
 
-constexpr float grav = 9.81f;
 constexpr float kappa = 0.4f;
 constexpr float pi = 3.14159265f;
 
@@ -51,7 +51,7 @@ float sigma_of(float ws, float ustar, float a, float b, float c) {
 }  // namespace
 
 lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow) {
-    const float sg = (s - 1.0f) * grav;
+    const float sg = (s - 1.0f) * flow_grav;
     // Orbital semi-excursion Aw = Uw T / 2pi
     const float aw = uw > 0.0f ? uw * t / (2.0f * pi) : 0.0f;
 
@@ -143,7 +143,7 @@ lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float 
 }
 
 lv_grain lv_grain_of(float d, float ws, float dstar, float taucr, float rhos, float rhow) {
-    return lv_grain{d, ws, taucr, (rhos - rhow) * grav * d, 0.0035f * std::exp(-0.3f * dstar)};
+    return lv_grain{d, ws, taucr, (rhos - rhow) * flow_grav * d, 0.0035f * std::exp(-0.3f * dstar)};
 }
 
 lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float diss, float rhow) {
@@ -184,7 +184,7 @@ lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, floa
 }
 
 float lundvarl_bed_term(const lv_stress& st, float taucr, float rhos, float rhow) {
-    return st.taucwmp * std::exp(-4.5f * taucr / st.taucwmaxp) / ((rhos - rhow) * grav);
+    return st.taucwmp * std::exp(-4.5f * taucr / st.taucwmaxp) / ((rhos - rhow) * flow_grav);
 }
 
 float lundvarl_bedload(const lv_stress& st, float taucr, float bt) {
@@ -269,7 +269,7 @@ float lundvarl_asym_r(float ursell) {
 
 float lundvarl_asym_fac(const lv_stress& st, float h, float hrms, float t, float urep) {
     // Ursell number Ur = g Hrms T^2 / h^2
-    const float ur = grav * hrms * t * t / (h * h);
+    const float ur = flow_grav * hrms * t * t / (h * h);
     const float r = lundvarl_asym_r(ur);
     // qb,a = 6 sqrt(fw/2) 2 (1 - 0.4 Hrms/h) Urep r tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
     return 6.0f * st.sfw * 2.0f * (1.0f - 0.4f * hrms / h) * urep * r;

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
 namespace {
-constexpr double g = 9.81;
 constexpr double pi = 3.14159265358979323846;
 constexpr int parallel_cells = 20000;
 
@@ -26,8 +26,8 @@ bool warm_step(double omega, double d, double k0, double& k, double& sh) {
     const double kh = k0 * d;
     const double em = std::expm1(-2.0 * kh);  // e - 1, exact for small kh
     const double t = -em / (2.0 + em);
-    const double f = g * k0 * t - omega * omega;
-    const double df = g * t + g * kh * (1.0 - t * t);
+    const double f = flow_grav_dbl * k0 * t - omega * omega;
+    const double df = flow_grav_dbl * t + flow_grav_dbl * kh * (1.0 - t * t);
     const double dk = f / df;
     k = k0 - dk;
     if (!(k > 0.0) || !(std::fabs(dk) <= 1e-6 * k)) return false;
@@ -41,7 +41,7 @@ bool warm_step(double omega, double d, double k0, double& k, double& sh) {
 }  // namespace
 
 double dispersion_k(double omega, double h, double k_start) {
-    const double k0 = omega * omega / g;  // deep water
+    const double k0 = omega * omega / flow_grav_dbl;  // deep water
     if (!(h > 0.0)) return k0;
     // Newton steps on f(k) = g k tanh kh - omega^2; true when converged.
     // A step of at most 1e-6 k leaves an error of the order of 1e-12 k, so
@@ -51,8 +51,8 @@ double dispersion_k(double omega, double h, double k_start) {
         for (int it = 0; it < 20; ++it) {
             const double kh = std::min(k * h, 40.0);
             const double t = std::tanh(kh);
-            const double f = g * k * t - omega * omega;
-            const double df = g * t + g * k * h * (1.0 - t * t);
+            const double f = flow_grav_dbl * k * t - omega * omega;
+            const double df = flow_grav_dbl * t + flow_grav_dbl * k * h * (1.0 - t * t);
             const double dk = f / df;
             k -= dk;
             if (!(k > 0.0)) return false;
@@ -63,7 +63,7 @@ double dispersion_k(double omega, double h, double k_start) {
     double k = k_start;
     if (k > 0.0 && newton(k)) return k;
     // Explicit start within 1 %: kh = x^2 (1 - exp(-x^b))^(-1/b), x = omega sqrt(h/g)
-    const double x = omega * std::sqrt(h / g), b = 2.4908;
+    const double x = omega * std::sqrt(h / flow_grav_dbl), b = 2.4908;
     k = x * x * std::pow(1.0 - std::exp(-std::pow(x, b)), -1.0 / b) / h;
     newton(k);
     return k;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "control/nan_minmax.hpp"
 
 namespace qel {
@@ -141,7 +142,7 @@ float hidexp_parker_f(float dk, float dref, float m) {
 }
 
 float adapt_armanini(float h, float d90, float ws, float ustar) {
-    const float e = 1.0f + 0.4f * 18.0f * std::log(4.0f * h / d90) / 3.132092f;
+    const float e = 1.0f + 0.4f * 18.0f * std::log(4.0f * h / d90) / std::sqrt(flow_grav);
     const float a = 33.0f * std::exp(-e);  // bed-layer thickness relative to the depth
     // alpha = 1 / (a + (1 - a) exp(-1.5 a^-0.1667 ws/u*))
     const float alpha = 1.0f / (a + (1.0f - a) * std::exp(-1.5f * std::pow(a, -0.1667f) * ws / ustar));

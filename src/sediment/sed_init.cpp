@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/hydro_settings.hpp"
@@ -24,7 +25,6 @@ namespace qel {
 
 namespace {
 
-constexpr float grav = 9.81f;
 constexpr float deg2rad = 0.017453292f;
 
 std::size_t sz(int n) {
@@ -461,17 +461,17 @@ void class_constants(const sed_init_env& env, sed_params& sp, sed_state& ss) {
             ss.wsfall(k) = fallvel_soulsby(env.hp.viscos, d, ss.dstar(k), 0.0f);
         if (!(ss.wsfall(k) > 0.0f)) diag_error("Problem specifying sediment fall velocity");
         // tau_cr = (rhos - rhow) g d theta_cr
-        const float rg = (sp.rhosed - rhow) * grav;
+        const float rg = (sp.rhosed - rhow) * flow_grav;
         if (cl.crit_mode == 1) {
             ss.thetacr(k) = cl.crit_shields;
             ss.taucr(k) = rg * d * ss.thetacr(k);
         } else if (cl.crit_mode == 2) {
             ss.taucr(k) = cl.crit_stress;
-            ss.thetacr(k) = ss.taucr(k) / (grav * d * (sp.rhosed - rhow));
+            ss.thetacr(k) = ss.taucr(k) / (flow_grav * d * (sp.rhosed - rhow));
         } else {
             ss.thetacr(k) =
                 cl.crit_mode == 4 ? shields_crit_wu(ss.dstar(k)) : shields_crit_soulsby(ss.dstar(k));
-            ss.taucr(k) = (sp.rhosed - rhow) * ss.thetacr(k) * grav * d;
+            ss.taucr(k) = (sp.rhosed - rhow) * ss.thetacr(k) * flow_grav * d;
         }
         if (ss.thetacr(k) < 0.0f || ss.taucr(k) < 0.0f || std::isnan(ss.thetacr(k)))
             diag_error("Problem specifying incipient motion");
@@ -602,9 +602,9 @@ void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
 
     // Derived constants: (s - 1) g and D*/d = ((s - 1) g)^(1/3) / nu^(2/3)
     sp.solid_frac = 1.0f - sp.porosity;
-    sp.rel_dens_g = (sp.rhosed / env.hp.rhow - 1.0f) * grav;
+    sp.rel_dens_g = (sp.rhosed / env.hp.rhow - 1.0f) * flow_grav;
     sp.dstar_fac = std::cbrt(sp.rel_dens_g) / std::pow(env.hp.viscos, 0.6666667f);
-    sp.watanabe_a_eff = sp.watanabe_a / env.hp.rhow * 0.101936795f;
+    sp.watanabe_a_eff = sp.watanabe_a / env.hp.rhow * flow_grav_inv;
     if (!(sp.repose_angle > 0.0f) || (sp.slope_form == 1 && sp.repose_angle >= 90.0f)) {
         diag_error("Invalid angle of repose", free_line("  Angle: ", sp.repose_angle, " deg"));
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "hydro/implicit/conv_functions.hpp"
 #include "hydro/implicit/debug_checks.hpp"
@@ -414,7 +415,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
 #pragma omp parallel for schedule(static) if (n >= solver_parallel_min)
         for (int i = 1; i <= n; ++i) {
             const float h_old = fs.h(i);
-            const float h = std::max(hdry, fs.p(i) * 0.101936795f - g.zb(i));
+            const float h = std::max(hdry, fs.p(i) * flow_grav_inv - g.zb(i));
             fs.h(i) = h;
             if (h > h2dry && h_old > h2dry)
                 for (int k = 1; k <= nsed; ++k) ss.Ctk(i, k) = ss.Ctk(i, k) * h_old / h;

@@ -2,13 +2,12 @@
 
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "sediment/sed_team.hpp"
 
 namespace qel {
 
 namespace {
-
-constexpr float grav = 9.81f;
 
 bool covers(const vec1<float>& a, int i) {
     return static_cast<int>(a.size()) >= i;
@@ -30,10 +29,10 @@ float q3d_surface_stress(const q3d_env& q, int i, float& taux, float& tauy) {
         covers(wf.wunity, i)) {
         const float eff = q.rol.rol_eff_coef;
         const float er = covers(wf.rol_energy, i) ? wf.rol_energy(i) : 0.0f;
-        const float d = grav * eff * q.rol.rol_diss_coef * er + (1.0f - eff) * wf.wdiss(i);
+        const float d = flow_grav * eff * q.rol.rol_diss_coef * er + (1.0f - eff) * wf.wdiss(i);
         const float h = fs.h(i);
         const float s =
-            q.qp.q3d_visc_eff * d * (1.0f / std::sqrt(grav * h)) * (0.5f * wf.whgt(i) / 1.4142135f) / h;
+            q.qp.q3d_visc_eff * d * (1.0f / std::sqrt(flow_grav * h)) * (0.5f * wf.whgt(i) / 1.4142135f) / h;
         taux = s * wf.wunitx(i);
         tauy = s * wf.wunity(i);
     }
@@ -80,7 +79,7 @@ float q3d_surface_stress(const q3d_env& q, int i, float& taux, float& tauy) {
 float q3d_eddy_visc(const q3d_params& qp, float h, float taub, float ustar_s, float rhow) {
     // nu = (c_cel sqrt(g h) + c_shear (u*b + u*s)) h + nu0, u*b = sqrt(taub/rhow)
     const float ustar_b = std::sqrt(taub / rhow);
-    return (qp.q3d_visc_cel * std::sqrt(grav * h) + qp.q3d_visc_shear * (ustar_b + ustar_s)) * h +
+    return (qp.q3d_visc_cel * std::sqrt(flow_grav * h) + qp.q3d_visc_shear * (ustar_b + ustar_s)) * h +
            qp.q3d_visc_base;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "steering/roller.hpp"
@@ -21,7 +22,6 @@ namespace qel {
 
 namespace {
 
-constexpr float grav = 9.81f;
 constexpr int max_sweeps = 1000;
 constexpr int first_test_sweep = 20;  // no convergence test before this sweep
 constexpr int report_every = 50;      // sweeps between progress lines and divergence tests
@@ -143,7 +143,7 @@ double sweep(const roller_fields& f, float dt, float eta, float beta) {
             else
                 t = transport_upwind1(f, i, j, k);
             // D_r = g beta e / c
-            f.diss[k] = grav * beta * f.e[k] / f.c[k];
+            f.diss[k] = flow_grav * beta * f.e[k] / f.c[k];
             // de = dt (eta Dw - T - D_r)
             const float de = dt * (eta * f.dw[k] - f.diss[k] - t);
             f.e[k] = std::max(f.e[k] + de, 0.0f);
@@ -208,7 +208,7 @@ roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float
         for (int j = 1; j <= nj; ++j)
             for (int i = 1; i <= ni; ++i) {
                 const float h = wg.htot_wg(i, j);
-                const float c = std::sqrt(grav * std::max(h, hdry));
+                const float c = std::sqrt(flow_grav * std::max(h, hdry));
                 w.c(i, j) = c;
                 w.wet(i, j) = (h > hdry && wg.whgt_wg(i, j) > 1.0e-6f) ? 1 : 0;
                 w.cx(i, j) = c * wg.wunitx_wg(i, j) + wg.u_wg(i, j);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "steering/steer_coef.hpp"
@@ -14,7 +15,6 @@ namespace qel {
 namespace {
 
 constexpr float no_data = -999.0f;
-constexpr float one_over_g = 0.101936795f;  // 1/9.81: the level from the pressure p = g eta
 constexpr float deg2rad = 0.017453292f;
 
 // f(t) for t = 0..n-1 as one statically shared loop.
@@ -92,7 +92,7 @@ void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, co
             if (wu[t] == no_data)
                 cov[t] = no_data;
             else
-                wse[t] = wu[t] * one_over_g + shift;
+                wse[t] = wu[t] * flow_grav_inv + shift;
         });
     };
     switch (rc.wse_method) {

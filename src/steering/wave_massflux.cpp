@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "control/team_region.hpp"
 #include "steering/steer_team.hpp"
 #include "wave/wave_number.hpp"
@@ -12,7 +13,7 @@ namespace qel {
 namespace {
 
 constexpr float twopi = 6.2831855f;
-constexpr float g16 = 0.613125f;  // g/16 with g = 9.81
+constexpr float g16 = flow_grav / 16.0f;  // g/16
 constexpr float min_depth = 0.01f;
 constexpr float min_height = 1.0e-4f;
 

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "numerics/der_cell.hpp"
@@ -16,7 +17,7 @@ namespace qel {
 namespace {
 
 constexpr float twopi = 6.2831855f;
-constexpr float g16 = 0.613125f;  // g/16 with g = 9.81
+constexpr float g16 = flow_grav / 16.0f;  // g/16
 constexpr float depth_ratio = 0.88f;
 
 bool sized(const vec1<float>& a, int n) {

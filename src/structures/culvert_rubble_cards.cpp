@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "structures/struct_card_values.hpp"
 #include "structures/structure_card_blocks.hpp"
@@ -128,7 +129,6 @@ void read_dataset(line_reader& cards, const std::string& w, struct_dataset& ds) 
 }  // namespace
 
 void forchheimer_coefs(int set, float d, float n, float nu, float& a, float& b) {
-    constexpr float g = 9.81f;
     switch (set) {
         case 1: {
             // a = 0.00333 d^-1.5 n^0.06, b = 0.194 d^-1.265 n^-1.14
@@ -139,12 +139,12 @@ void forchheimer_coefs(int set, float d, float n, float nu, float& a, float& b) 
         }
         case 2:
             // a = 255 nu (1 - n) / (g n^3.7 d^2), b = 2 (1 - n) / (g n^3 d)
-            a = 255.0f * nu * (1.0f - n) / (g * std::pow(n, 3.7f) * d * d);
-            b = 2.0f * (1.0f - n) / (g * n * n * n * d);
+            a = 255.0f * nu * (1.0f - n) / (flow_grav * std::pow(n, 3.7f) * d * d);
+            b = 2.0f * (1.0f - n) / (flow_grav * n * n * n * d);
             break;
         case 3:
             // a = 360 nu / (g d^2), b = 1.06422 / d
-            a = 360.0f * nu / (g * d * d);
+            a = 360.0f * nu / (flow_grav * d * d);
             b = 1.06422f / d;
             break;
         case 4:

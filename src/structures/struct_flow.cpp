@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "structures/struct_sides.hpp"
 #include "structures/structure_hooks.hpp"
 
@@ -9,7 +10,7 @@ namespace qel {
 namespace {
 
 constexpr float sqrt_2g = 4.429447f;  // sqrt(2 g)
-constexpr float sqrt_g = 3.132092f;   // sqrt(g)
+const float sqrt_g = std::sqrt(flow_grav);
 constexpr float tiny = 1.0e-15f;
 // Level difference below which the root laws of the gate and culvert
 // discharges are taken as straight lines through zero: d(sqrt(dh))/d(dh)
@@ -114,7 +115,7 @@ culvert_q culvert_regime(const culvert& cv, int c, float eta_u, float eta_d, flo
     }
     if (eta_d > zd + d) {
         // full flow: Q = A sqrt(2 g dh / (Ke + Kx + f L / (4 Rh)))
-        const float k = std::sqrt(19.62f / (ke + kx + cv.cv_darcy(c) * len / (4.0f * rh))) * a;
+        const float k = std::sqrt((2.0f * flow_grav) / (ke + kx + cv.cv_darcy(c) * len / (4.0f * rh))) * a;
         const root_law l = root_head(k, dh);
         r.q = l.q;
         r.dq_up = l.dq;
@@ -123,7 +124,7 @@ culvert_q culvert_regime(const culvert& cv, int c, float eta_u, float eta_d, flo
     } else if (eta_u > 1.5f * d + zu) {
         // pressure flow, free outlet: Q = A sqrt(2 g Hf / (Ke + 1 + f L / (4 Rh)))
         const float hf = eta_u - zd - d;
-        const float k = std::sqrt(19.62f / (ke + 1.0f + cv.cv_darcy(c) * len / (4.0f * rh))) * a;
+        const float k = std::sqrt((2.0f * flow_grav) / (ke + 1.0f + cv.cv_darcy(c) * len / (4.0f * rh))) * a;
         r.q = k * std::sqrt(hf);
         r.dq_up = 0.5f * k / (std::sqrt(hf) + tiny);
         r.dq_dn = 0.0f;
@@ -148,16 +149,18 @@ culvert_q culvert_regime(const culvert& cv, int c, float eta_u, float eta_d, flo
             dtdy = 0.0f;
         }
         // critical discharge Qc = A sqrt(g A / T); Manning friction
-        const float qc = a * std::sqrt(9.81f * a / t);
+        const float qc = a * std::sqrt(flow_grav * a / t);
         rh = a / (p + tiny);
         const float n = cv.cv_manning(c);
-        const float k = std::sqrt(19.62f / (ke + kx + len * 19.62f * n * n / std::pow(rh, 1.3333f))) * a;
+        const float k = std::sqrt((2.0f * flow_grav) /
+                                  (ke + kx + len * (2.0f * flow_grav) * n * n / std::pow(rh, 1.3333f))) *
+                        a;
         const root_law l = root_head(k, dh);
         r.q = l.q;
         r.area = a;
         if (eta_d <= zd || qc < r.q) {
             r.q = qc;
-            r.dq_up = 0.5f * std::sqrt(9.81f * a / (t * t * t)) * (3.0f * t * t - a * dtdy);
+            r.dq_up = 0.5f * std::sqrt(flow_grav * a / (t * t * t)) * (3.0f * t * t - a * dtdy);
             r.dq_dn = 0.0f;
         } else {
             r.dq_up = l.dq;
@@ -170,7 +173,7 @@ culvert_q culvert_regime(const culvert& cv, int c, float eta_u, float eta_d, flo
 void culvert_flow(float hmin, const flow_state& fs, culvert& cv) {
     for (int c = 1; c <= cv.nculvert; ++c) {
         const int c1 = cv.cv_cell(c, 1), c2 = cv.cv_cell(c, 2);
-        const float eta1 = fs.p(c1) * gravinv, eta2 = fs.p(c2) * gravinv;
+        const float eta1 = fs.p(c1) * flow_grav_inv, eta2 = fs.p(c2) * flow_grav_inv;
         const float qold = cv.cv_q(c);
         float qnew = 0.0f, d1 = 0.0f, d2 = 0.0f;
         if (eta1 <= eta2 + tiny && eta2 <= eta1 + tiny) {

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "control/gravity.hpp"
 #include "structures/struct_sides.hpp"
 #include "structures/structure_hooks.hpp"
 
@@ -68,7 +69,7 @@ void channel_drag(const grid_geom& g, int c, int face_a, int face_b, const mat1<
     const float mu = sl.eta_b < sl.eta_a ? flowcoef(s, 2) : flowcoef(s, 1);
     const float n = distcoef * mu;
     const auto drag = [&](int x) {
-        const float r = fs.uv(x) * g.areap(x) * static_cast<float>(fs.iwet(x)) * 9.81f * n * n /
+        const float r = fs.uv(x) * g.areap(x) * static_cast<float>(fs.iwet(x)) * flow_grav * n * n /
                         std::pow(fs.h(x), 0.33333f);
         fs.spu(x) -= r;
         fs.spv(x) -= r;
@@ -150,15 +151,15 @@ void struct_bound_uv(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, 
             }
             fs.su(c) = su_t(c) - fs.dpx(c) * fs.h(c) * area;
             fs.sv(c) = sv_t(c) - fs.dpy(c) * fs.h(c) * area;
-            const float d = (a + b * fs.uv(c)) * 9.81f * fs.h(c) * area * static_cast<float>(fs.iwet(c));
+            const float d = (a + b * fs.uv(c)) * flow_grav * fs.h(c) * area * static_cast<float>(fs.iwet(c));
             fs.spu(c) -= d;
             fs.spv(c) -= d;
             for (int k = 1; k <= g.ncface(c); ++k) {
                 const int nb = g.cell2cell(k, c);
                 if (nb < 1 || nb > g.ncells) continue;
                 if (rm.rm_entry(nb) == s) continue;
-                const float dn =
-                    (a + b * fs.uv(nb)) * 4.905f * fs.h(nb) * g.areap(nb) * static_cast<float>(fs.iwet(nb));
+                const float dn = (a + b * fs.uv(nb)) * (0.5f * flow_grav) * fs.h(nb) * g.areap(nb) *
+                                 static_cast<float>(fs.iwet(nb));
                 fs.spu(nb) -= dn;
                 fs.spv(nb) -= dn;
             }
@@ -183,7 +184,7 @@ void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, const struct_state
                 fs.su(nb) += q * len;
                 upstream = q <= 0.0f;
             }
-            fs.sp(nb) -= std::abs(upstream ? dq_up : dq_dn) * len * gravinv;
+            fs.sp(nb) -= std::abs(upstream ? dq_up : dq_dn) * len * flow_grav_inv;
         }
     });
 
@@ -193,7 +194,7 @@ void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, const struct_state
     for (int c = 1; c <= cv.nculvert; ++c) {
         const int c1 = cv.cv_cell(c, 1), c2 = cv.cv_cell(c, 2);
         const float q = cv.cv_q(c);
-        const float d1 = cv.cv_dq1(c) * gravinv, d2 = cv.cv_dq2(c) * gravinv;
+        const float d1 = cv.cv_dq1(c) * flow_grav_inv, d2 = cv.cv_dq2(c) * flow_grav_inv;
         fs.su(c1) -= q;
         fs.su(c2) += q;
         fs.sp(c1) -= d1;
@@ -207,8 +208,8 @@ void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, const struct_state
     for (int s = 1; s <= rm.nrubble; ++s)
         for (int j = first_cell(rm.rm_ncell, s); j <= last_cell(rm.rm_ncell, s); ++j) {
             const int c = rm.rm_cell(j);
-            const float x =
-                static_cast<float>(fs.iwet(c)) * g.areap(c) * (1.0f - rm.rm_poros(s)) / (9.81f * fc.dtime);
+            const float x = static_cast<float>(fs.iwet(c)) * g.areap(c) * (1.0f - rm.rm_poros(s)) /
+                            (flow_grav * fc.dtime);
             fs.sp(c) += x;
             if (fc.time_levels == 2)
                 fs.su(c) +=

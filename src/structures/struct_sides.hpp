@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "control/gravity.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/wetting_drying.hpp"
@@ -26,10 +27,10 @@ inline side_levels struct_side_levels(const grid_geom& g, const flow_state& fs, 
         if (side != face_a && side != face_b) continue;
         const int nb = g.cell2cell(k, c);
         if (side == face_b) {
-            sum_b += fs.p(nb) * gravinv;
+            sum_b += fs.p(nb) * flow_grav_inv;
             ++n_b;
         } else {
-            sum_a += fs.p(nb) * gravinv;
+            sum_a += fs.p(nb) * flow_grav_inv;
             ++n_a;
         }
         if (fs.iwet(nb) == 0) s.wet = 0.0f;

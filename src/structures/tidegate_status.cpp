@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "control/gravity.hpp"
+
 namespace qel {
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 void rewet(const grid_geom& g, float hmin, int c, flow_state& fs) {
     for (int k = 1; k <= g.ncface(c); ++k) {
         const int nb = g.cell2cell(k, c);
-        if (nb > 0 && fs.iwet(nb) == 1 && g.zb(c) + hmin < fs.p(nb) * gravinv) fs.iwet(c) = 1;
+        if (nb > 0 && fs.iwet(nb) == 1 && g.zb(c) + hmin < fs.p(nb) * flow_grav_inv) fs.iwet(c) = 1;
     }
 }
 
@@ -49,10 +51,10 @@ bool tidegate_is_open(const grid_geom& g, const tidegate& tg, int gate, double t
                     if (nb < 1) continue;
                     const int side = g.face_side(k, c);
                     if (side == tg.tg_face_opp(gate)) {
-                        sum_b += fs.p(nb) * gravinv;
+                        sum_b += fs.p(nb) * flow_grav_inv;
                         ++n_b;
                     } else if (side == tg.tg_face(gate)) {
-                        sum_a += fs.p(nb) * gravinv;
+                        sum_a += fs.p(nb) * flow_grav_inv;
                         ++n_a;
                     }
                 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "wave/column_solve.hpp"
 #include "wave/wave_breaking.hpp"
 #include "wave/wave_sources.hpp"
@@ -16,7 +17,6 @@ namespace qel {
 
 namespace {
 
-constexpr float g = 9.806f;
 constexpr float pi = 3.14159265f;
 constexpr float twopi = 6.2831853f;
 
@@ -122,7 +122,7 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
         float Fth = 1.0f / dth;
         if (ig_scale)
             Fth *= std::tanh(5.0f * freq * cell.h_up * cell.h_up) *
-                   std::tanh(std::sqrt(g * cell.h_up) / (cell.u + 0.01f));
+                   std::tanh(std::sqrt(wave_grav * cell.h_up) / (cell.u + 0.01f));
         const bool inner = jstart < j && j < jend;
         const bool no_inflow = code >= 6 && code <= 9;  // structure cells
 
@@ -169,7 +169,7 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
             // d sigma / dh = g k^2 / (2 cosh^2(kh) sigma_r)
             auto dsdh = [hf](const wave_kin& w) {
                 const float ch = std::cosh(std::min(10.0f, hf * w.k));
-                return 0.5f * g * w.k * w.k / (ch * ch * w.sigma_r);
+                return 0.5f * wave_grav * w.k * w.k / (ch * ch * w.sigma_r);
             };
             wave_bin_kin bk;
             bk.cp_lo = Cplo;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "wave/cycle_counters.hpp"
 #include "wave/text_outputs.hpp"
 #include "wave/wave_model.hpp"
@@ -92,7 +93,7 @@ float cell_mean(const wave_model& wm, int i, int j) {
         } else {
             // c g^0.55 H^1.45 T^0.1
             const float c = f.break_flag(m, j) != 0 ? 2.2f : 0.18f;
-            sum += c * std::pow(9.806f, 0.55f) * std::pow(f.wave_height(m, j), 1.45f) *
+            sum += c * std::pow(wave_grav, 0.55f) * std::pow(f.wave_height(m, j), 1.45f) *
                    std::pow(f.wave_period(m, j), 0.1f);
         }
         ++n;

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "wave/wave_flow_formulas.hpp"
 
 namespace qel {
 
 namespace {
 
-constexpr float g_wave = 9.806f;
 constexpr float twopi = 6.2831853f;
 
 inline void no_break(wave_solver_state& s, float& db, int i, int j) {
@@ -70,7 +70,7 @@ void break_iwvb0(wave_solver_state& s, float& db, int /*code*/, int i, int p, in
     const float D = step_fraction_rate(hb, delta, H, s.run_c[p], dx);
     db = D;
     if (D > 1.0e-10f) {
-        s.fields.break_diss(i, j) = -g_wave * D * hr * hr / 8.0f;
+        s.fields.break_diss(i, j) = -wave_grav * D * hr * hr / 8.0f;
         s.fields.break_flag(i, j) = 1;
     } else {
         s.fields.break_diss(i, j) = 0.0f;
@@ -107,7 +107,7 @@ void break_iwvb1(wave_solver_state& s, float& db, int code, int i, int p, int j)
     const float delta = 0.5f * slope * dx * fs / (cy * cy);
     const float D = step_fraction_rate(hb, delta, H, s.run_c[p], dx);
     db = D;
-    s.fields.break_diss(i, j) = -g_wave * D * hr * hr / 8.0f;
+    s.fields.break_diss(i, j) = -wave_grav * D * hr * hr / 8.0f;
     s.fields.break_flag(i, j) = 1;
 }
 
@@ -159,9 +159,9 @@ void break_iwvb3(wave_solver_state& s, float& db, int /*code*/, int i, int p, in
     const float q = k / std::tanh(k * h);
     const float a = hr * q / 0.6f;
     const float A = a * a;
-    const float dv = 0.02116f * k * std::sqrt(g_wave * q) * (q / 0.6f) * (q / 0.6f) *
+    const float dv = 0.02116f * k * std::sqrt(wave_grav * q) * (q / 0.6f) * (q / 0.6f) *
                      (1.0f - std::pow(1.0f + A, -2.5f)) * std::pow(hr, 5.0f);
-    db = hr == 0.0f ? 0.0f : 8.0f * dv / (g_wave * hr * hr);
+    db = hr == 0.0f ? 0.0f : 8.0f * dv / (wave_grav * hr * hr);
     s.fields.break_diss(i, j) = -dv;
     s.fields.break_flag(i, j) = dv > 1.0e-6f ? 1 : 0;
 }
@@ -232,7 +232,7 @@ float wave_break_diss_alt(float h, float H, float T, float L, float rhow) {
     const float x = hr * hr / (hb * hb);
     const float Q = std::exp((0.9698f * x - 1.0f) / (0.6574f * x));
     if (Q < 0.5f) return 0.0f;
-    return 0.25f * rhow * 9.81f * Q * hb * hb / T;
+    return 0.25f * rhow * flow_grav * Q * hb * hb / T;
 }
 
 void wave_break_diss_k(int n, const float* H, const float* T, const float* theta, const float* h,

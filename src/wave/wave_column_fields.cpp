@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_flow_formulas.hpp"
 #include "wave/wave_march_detail.hpp"
@@ -301,9 +302,9 @@ void radstress(wave_solver_state& s, const wave_comp_grid& g, int i, int id) {
                 }
             }
         }
-        sxx *= g_wave;
-        syy *= g_wave;
-        sxy *= g_wave;
+        sxx *= wave_grav;
+        syy *= wave_grav;
+        sxy *= wave_grav;
         if (s.bref_pass == 0) {
             fl.rs_xx(i, j) = sxx;
             fl.rs_yy(i, j) = syy;
@@ -349,8 +350,8 @@ void wave_column_flux(wave_solver_state& s, const wave_comp_grid& g, int i, int 
                     }
                     const float cg = cseen[f];
                     const float E = s.col_spectrum(j, f, k);
-                    fx += march::g_wave * s.dir_cos[static_cast<std::size_t>(k)] * cg * E;
-                    fy += march::g_wave * s.dir_sin[static_cast<std::size_t>(k)] * cg * E;
+                    fx += wave_grav * s.dir_cos[static_cast<std::size_t>(k)] * cg * E;
+                    fy += wave_grav * s.dir_sin[static_cast<std::size_t>(k)] * cg * E;
                 }
         if (npass > 1) {
             fl.eflux_x(i, j) += fx;

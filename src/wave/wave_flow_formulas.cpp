@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/math_functions.hpp"
 #include "control/messages.hpp"
 
@@ -14,7 +15,6 @@ namespace qel {
 
 namespace {
 
-constexpr float g_flow = 9.81f;
 constexpr float twopi = 6.2831853f;
 
 // The reports of the iterations go out one at a time from any thread.
@@ -68,7 +68,7 @@ iter_end newton_current(float w, float theta, float h, float u, float v, float g
 
 float iter_flow(float w, float theta, float h, float u, float v, float tol) {
     if (!(h > 0.0f) || !(w > 0.0f)) return 0.0f;  // no water or no wave: no wave number
-    const iter_end e = newton_current(w, theta, h, u, v, g_flow, tol, 6, 2.4908f, 0.4015f);
+    const iter_end e = newton_current(w, theta, h, u, v, flow_grav, tol, 6, 2.4908f, 0.4015f);
     if (e.kind == 1) return 2.0f * e.k0;
     if (e.kind == 2) {
         const std::vector<std::string> lines = nan_report(w, theta, h, u, v);
@@ -90,7 +90,7 @@ float orbital_velocity(float h, float H, float T, float L) {
 
 float orbital_velocity_alt(float h, float H, float T) {
     if (!(h > 0.0f) || T == 0.0f) return 0.0f;
-    const float x = std::sqrt(h / g_flow);
+    const float x = std::sqrt(h / flow_grav);
     return 0.19f * (1.0f + std::tanh(1.34f - 7.76f * x / T)) * H / x;
 }
 
@@ -173,7 +173,7 @@ float wavelength_cur_iter(float w, float theta, float h, float u, float v, std::
 
 void wavenumber_cur_alt(float theta, float h, float u, float v, float w, float& Cp, float& Cg, float& sigma,
                         float& k, wave_alt_note* note) {
-    const iter_end e = newton_current(w, theta, h, u, v, 9.806f, 1.0e-4f, 10, 2.4908f, 0.4015f);
+    const iter_end e = newton_current(w, theta, h, u, v, wave_grav, 1.0e-4f, 10, 2.4908f, 0.4015f);
     k = e.k;
     if (e.kind == 1) {
         k = 2.5f * e.k0;
@@ -247,7 +247,7 @@ float ell_e(float m1) {
 
 ursell_result ursell_skewness(float H, float h, float T) {
     ursell_result r;
-    const float c0 = std::sqrt(g_flow * h);
+    const float c0 = std::sqrt(flow_grav * h);
     float L = T * c0 * std::sqrt(1.0f + H / h);
     float ur = H * L * L / (h * h * h);
     float m1 = std::fmin(std::exp(2.0f * (1.3862944f - std::sqrt(0.1875f * ur))), 1.0f);

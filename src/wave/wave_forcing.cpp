@@ -6,13 +6,13 @@
 #include <cassert>
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "wave/wave_march.hpp"
 
 namespace qel {
 
 namespace {
 
-constexpr float g_wave = 9.806f;
 constexpr float deg2rad = 3.14159265f / 180.0f;
 constexpr long forcing_parallel_cells = 100000;
 
@@ -43,7 +43,7 @@ void wave_setup(wave_solver_state& s, const wave_grid& g, const wave_options& o,
     if (o.ibre >= 2 && o.iroll != 0) {
         const float r = static_cast<float>(o.iroll);
         for (int j = 1; j <= nJ; ++j)
-            for (int i = 1; i <= nI; ++i) w.celerity(i, j) = std::sqrt(g_wave * std::max(d(i, j), 0.01f));
+            for (int i = 1; i <= nI; ++i) w.celerity(i, j) = std::sqrt(wave_grav * std::max(d(i, j), 0.01f));
         auto th = [&](int i, int j) { return fl.wave_dir(i, j) * deg2rad; };
         wave_array<float>& R = w.roller;
         const wave_array<float>& c = w.celerity;
@@ -53,7 +53,7 @@ void wave_setup(wave_solver_state& s, const wave_grid& g, const wave_options& o,
                 const float lateral = (std::sin(th(I - 1, J + 1)) * c(I - 1, J + 1) * R(I - 1, J + 1) -
                                        std::sin(th(I - 1, J - 1)) * c(I - 1, J - 1) * R(I - 1, J - 1)) /
                                       Dy(J);
-                float src = -lateral - 0.025f * r * g_wave * R(I - 1, J) / c(I - 1, J) +
+                float src = -lateral - 0.025f * r * wave_grav * R(I - 1, J) / c(I - 1, J) +
                             0.25f * r * fl.break_diss(I, J);
                 if (dx(I - 1) > 10.0f) {
                     if (fl.break_flag(I, J) == 0) src = std::max(src, -1.0e-7f);

@@ -2,12 +2,12 @@
 // What the parts of the march share within one call of wave_propagate:
 // the records, a view of the grid for the column routines, the column
 // solve's context and the march's running values.
+#include "control/gravity.hpp"
 #include "wave/column_solve.hpp"
 #include "wave/wave_march.hpp"
 
 namespace qel::march {
 
-inline constexpr float g_wave = 9.806f;
 inline constexpr float pi_wave = 3.14159265f;
 inline constexpr float theta0 = pi_wave / 2.0f;  // bin angle offset
 inline constexpr float deg2rad = pi_wave / 180.0f;

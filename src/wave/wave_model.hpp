@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/gravity.hpp"
 #include "control/line_reader.hpp"
 #include "control/run_control.hpp"
 #include "wave/cycle_counters.hpp"
@@ -66,7 +67,7 @@ struct wave_phase_calls {
 
 // Constants of the wave model, single precision.
 struct wave_constants {
-    float g = 9.806f;  // gravity, m/s2
+    float g = wave_grav;  // gravity, m/s2
     float pi = 3.14159265f;
     float pi2 = 3.14159265f / 2.0f;
     float twopi = 2.0f * 3.14159265f;

@@ -4,12 +4,11 @@
 // apply it to the cells and corner nodes of a wet run of a column.
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "wave/wave_array.hpp"
 #include "wave/wave_solver_state.hpp"
 
 namespace qel {
-
-inline constexpr float wave_g = 9.806f;  // the wave model's gravity, m/s2
 
 // Phase speed, group speed, intrinsic angular frequency and wave number of
 // one component.
@@ -34,7 +33,7 @@ inline wave_kin kin_normal(float h, float k) {
     wave_kin r;
     const float kh = h * k;
     r.k = k;
-    r.sigma_r = std::sqrt(wave_g * k * std::tanh(std::fmin(kh, 10.0f)));
+    r.sigma_r = std::sqrt(wave_grav * k * std::tanh(std::fmin(kh, 10.0f)));
     r.cp = r.sigma_r / k;
     r.cg = r.cp * (0.5f + kh / std::sinh(std::fmin(2.0f * kh, 10.0f)));
     return r;
@@ -45,7 +44,7 @@ inline wave_kin kin_normal(float h, float k) {
 // First guess of kh without a current: kh0 = x^2 / (1 - exp(-x^2.5))^0.4,
 // x = sigma sqrt(h / g).
 inline float wave_first_kh(float h, float sigma) {
-    const float x = sigma * std::sqrt(h / wave_g);
+    const float x = sigma * std::sqrt(h / wave_grav);
     const float x2 = x * x;
     return x2 / std::pow(1.0f - std::exp(-x2 * std::sqrt(x)), 0.4f);
 }
@@ -74,8 +73,8 @@ inline float current_newton(float k, float h, float uc, float ud, float sigma, f
     failed = true;
     for (int n = 1; n <= 40; ++n) {
         const float a = k * uc - sigma;
-        const float F = a * a - wave_g * k * t0;
-        const float dF = 2.0f * a * ud - wave_g * t0 - k * wave_g * h / (ch0 * ch0);
+        const float F = a * a - wave_grav * k * t0;
+        const float dF = 2.0f * a * ud - wave_grav * t0 - k * wave_grav * h / (ch0 * ch0);
         if (std::fabs(dF) < 1.0e-10f) break;
         const float knew = k - F / dF;
         if (std::fabs(knew - k) / knew < 1.0e-5f) {

@@ -3,6 +3,7 @@
 // that need no speeds (the wave parameters of every flow step).
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "wave/wave_number.hpp"
 
 namespace qel {
@@ -21,7 +22,7 @@ namespace detail {
 // F' - k g h / Ch0^2 < F' < 0. 0 elsewhere (another root, or none), and
 // where h k1 >= 30, which the steps would leave before reaching it.
 inline float current_root(float k0, float h, float uc, float ud, float sigma, float t0) {
-    const float gt = wave_g * t0;
+    const float gt = wave_grav * t0;
     if (!(2.0f * (k0 * uc - sigma) * ud - gt < 0.0f) || !(k0 * std::fabs(uc) < sigma)) return 0.0f;
     const float disc = gt * (gt + 4.0f * sigma * uc);
     if (!(disc >= 0.0f)) return 0.0f;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "wave/wave_march_detail.hpp"
 
 namespace qel::march {
@@ -29,7 +30,7 @@ void setup_runup(state& m, int ii) {
                              0.5f * (fl.rs_xy(ii, j + 1) - fl.rs_xy(ii, j - 1)) * dx / g.dy_c(j, 1);
             const float hm = std::max({m.d(ii, j), h0, m.d(ii - 1, j) - 0.05f * dx});
             // the stresses carry g (m3/s2): delta = dS / (g hm), in metres
-            const float delta = std::clamp(dS / (g_wave * hm), -0.001f, 0.001f);
+            const float delta = std::clamp(dS / (wave_grav * hm), -0.001f, 0.001f);
             float e;
             if (fl.break_flag(ii, j) == 1)
                 e = std::max(0.0f, (m.d(ii - 1, j) - m.d(ii, j)) / 5.0f + m.eta(ii - 1, j));

@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/gravity.hpp"
+
 namespace qel {
 
 namespace {
-constexpr float g = 9.806f;
 constexpr float twopi = 6.2831853f;
 constexpr float pi = 3.14159265f;
 }  // namespace
@@ -29,13 +30,13 @@ wave_source_call wave_source_setup(const wave_solver_state& s, const wave_comp_g
     const float s4 = s2 * s2;
     // c_A = 2 sigma^8 / ((2 pi dth)^2 df^3 g); c_B = sigma^5 / (2 (2 pi)^2 df^4 g); F_0 = sigma^2 / (2 sqrt
     // g)
-    c.c_a = 2.0f * s4 * s4 / ((twopi * dth) * (twopi * dth) * df * df * df * g);
-    c.c_b = 0.5f * s4 * sigma / (twopi * twopi * df * df * df * df * g);
-    c.f0 = 0.5f * s2 / std::sqrt(g);
+    c.c_a = 2.0f * s4 * s4 / ((twopi * dth) * (twopi * dth) * df * df * df * wave_grav);
+    c.c_b = 0.5f * s4 * sigma / (twopi * twopi * df * df * df * df * wave_grav);
+    c.f0 = 0.5f * s2 / std::sqrt(wave_grav);
     c.u_fetch = wind_speed * std::tanh(50.0f * static_cast<float>(i) / gr.dx_c(1, 1));
     // wind input and whitecapping coefficients, weakened on coarse columns
-    c.c1 = 2.0e-5f * s2 / (g * dth * 0.03f);
-    c.c2 = 0.01f * std::pow(sigma, 3.5f) / (g * dth * df);
+    c.c1 = 2.0e-5f * s2 / (wave_grav * dth * 0.03f);
+    c.c2 = 0.01f * std::pow(sigma, 3.5f) / (wave_grav * dth * df);
     const float dxi = gr.dx_c(std::min(i, gr.dx_c.n1()), 1);
     if (dxi > 300.0f) {
         c.c1 *= std::sqrt(300.0f / dxi);
@@ -77,9 +78,9 @@ wave_source_cell wave_source_cell_setup(wave_source_call& c, const wave_solver_s
         // depth factor F = min(tanh((h/100)^2), cosh(min(9.424, sigma^2 |h| / g)) / 6200)
         const float rm = std::fmin(r, c.rlim);
         const float h100 = cell.h / 100.0f;
-        const float F =
-            std::fmin(std::tanh(h100 * h100),
-                      std::cosh(std::fmin(9.424f, c.sigma * c.sigma * std::fabs(cell.h) / g)) / 6200.0f);
+        const float F = std::fmin(
+            std::tanh(h100 * h100),
+            std::cosh(std::fmin(9.424f, c.sigma * c.sigma * std::fabs(cell.h) / wave_grav)) / 6200.0f);
         cell.nl_active = r < c.rlim;
         const float rm2 = rm * rm, rm4 = rm2 * rm2;
         const float B = rm4 * rm4 * rm4 * F * F;

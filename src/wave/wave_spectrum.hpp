@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "control/gravity.hpp"
 #include "control/line_reader.hpp"
 
 namespace qel {
@@ -139,7 +140,7 @@ struct spectrum_rules {
     int iview = 0;
     int iprp_rec = 0;
     bool pass2_empty = false;  // a second pass without a second file: hs0 is 0
-    float g = 9.806f;
+    float g = wave_grav;
 };
 // The derived quantities of a record (bin widths, hs0, calm rules, wind
 // raise, fast mode, direction bins and the seed of an empty spectrum).

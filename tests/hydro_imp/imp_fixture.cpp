@@ -1,3 +1,4 @@
+#include "control/gravity.hpp"
 #include "imp_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -87,7 +88,7 @@ void set_levels(imp_case& c, const std::function<float(float x, float y)>& eta) 
     grid_geom& g = c.g;
     for (int i = 1; i <= g.ncells_total; ++i) {
         c.fs.p(i) = 9.81f * eta(g.x(i), g.y(i));
-        c.fs.h(i) = std::max(c.hp.hmin, c.fs.p(i) * gravinv - g.zb(i));
+        c.fs.h(i) = std::max(c.hp.hmin, c.fs.p(i) * flow_grav_inv - g.zb(i));
     }
     // Face bed elevations: the mean of the two cells.
     for (int i = 1; i <= g.ncells; ++i)

@@ -19,6 +19,7 @@
 #include "boundary/bnd_ghost.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "control/run/flow_update.hpp"
 #include "control/run/model.hpp"
@@ -139,7 +140,7 @@ inline std::unique_ptr<model> make_flow_model(grid_geom g, const field_fn& zb, c
     fric_init(gg, m.fric, m.fricst, {}, false, m.sedst.d50, m.sedst.d90);
     for (int i = 1; i <= gg.ncells_total; ++i) {
         fs.iwet1(i) = fs.iwet(i);
-        fs.eta(i) = fs.iwet(i) == 1 ? fs.p(i) * gravinv : -999.0f;
+        fs.eta(i) = fs.iwet(i) == 1 ? fs.p(i) * flow_grav_inv : -999.0f;
     }
     der_grad_eval(m.ders, m.ders.grad_op_all, gg, 0, gg.zb, gg.dzbx, gg.dzby);
     interp_scal_cell2face(gg, m.interp, fs.iwet, m.ctrl.skewcor, gg.zb, face_interp_linear, gg.zbk, &gg.dzbx,

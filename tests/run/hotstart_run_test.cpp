@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "control/run/hotstart_start.hpp"
 #include "flow_model_fixture.hpp"
@@ -66,7 +67,7 @@ void initial_evaluations(model& m) {
     qel::flow_wetdry(g, m.hydro, m.wd_links, f, m.wd_work, 0);
     for (int i = 1; i <= g.ncells_total; ++i) {
         f.iwet1(i) = f.iwet(i);
-        f.eta(i) = f.iwet(i) == 1 ? f.p(i) * qel::gravinv : -999.0f;
+        f.eta(i) = f.iwet(i) == 1 ? f.p(i) * qel::flow_grav_inv : -999.0f;
     }
     qel::flow_grad_interp(g, m.hydro, m.ctrl, m.interp, m.ders, m.der, f);
     if (!m.hotstart.flux_read) qel::flow_convflux(g, m.interp.fintp, f);

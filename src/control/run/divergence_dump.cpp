@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "hydro/wetting_drying.hpp"
 
@@ -84,7 +85,7 @@ lines flow_block(const model& m, int i) {
          value_line().add(f.u, i).add(f.v, i).add(f.uv, i).add(f.u1, i).add(f.v1, i));
     value_line level;
     level.add(g.zb, i);
-    if (static_cast<std::size_t>(i) <= f.p.size()) level.add(f.p(i) * gravinv);
+    if (static_cast<std::size_t>(i) <= f.p.size()) level.add(f.p(i) * flow_grav_inv);
     pair(out, "zb(i),p(i)*gravinv,pp(i),h(i),h1(i)", level.add(f.pp, i).add(f.h, i).add(f.h1, i));
 
     value_line nb, nb_wet, nb_pp, nb_h, nb_p;

@@ -6,6 +6,7 @@
 #include "boundary/boundary_cards.hpp"
 #include "control/debug_cards.hpp"
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/run/card_loop.hpp"
 #include "control/run/divergence_dump.hpp"
 #include "control/run/hotstart_start.hpp"
@@ -36,9 +37,9 @@
 #include "numerics/der_eval.hpp"
 #include "numerics/der_setup.hpp"
 #include "numerics/interp_face.hpp"
-#include "steering/roller.hpp"
 #include "sediment/sed_init.hpp"
 #include "sediment/sed_summary.hpp"
+#include "steering/roller.hpp"
 #include "structures/structure_hooks.hpp"
 #include "structures/structures_cards.hpp"
 #include "structures/tidegate_status.hpp"
@@ -271,7 +272,7 @@ void initial_fields(model& m) {
     for (int i = 1; i <= n; ++i) {
         fs.iwet1(i) = fs.iwet(i);
         const float wet = static_cast<float>(fs.iwet(i));
-        fs.eta(i) = fs.p(i) * gravinv * wet - 999.0f * (1.0f - wet);
+        fs.eta(i) = fs.p(i) * flow_grav_inv * wet - 999.0f * (1.0f - wet);
     }
     if (m.hydro.water_balance) {
         fs.h_start = fs.h;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "control/fixed_format.hpp"
+#include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "structures/structure_hooks.hpp"
@@ -49,11 +50,11 @@ void velface_eta(const grid_geom& g, const hydro_params& hp, const bnd_state& bs
                 }
                 fs.u(p) = bound(fs.u(p), xmin, xmax);
                 fs.v(p) = bound(fs.v(p), ymin, ymax);
-                fs.eta(p) = fs.p(p) * gravinv;
+                fs.eta(p) = fs.p(p) * flow_grav_inv;
                 const float du = fs.u(p) - fs.us(p), dv = fs.v(p) - fs.vs(p);
                 fs.uv(p) = std::sqrt(du * du + dv * dv);
             } else {
-                fs.eta(p) = fs.p(p) * gravinv;
+                fs.eta(p) = fs.p(p) * flow_grav_inv;
             }
         } else {
             if (fs.h(p) < hmin) fs.h(p) = hmin;

@@ -1,5 +1,6 @@
 #include "hydro/implicit/face_values.hpp"
 
+#include "control/gravity.hpp"
 #include "control/team_region.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "numerics/der_eval.hpp"
@@ -33,7 +34,7 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, flow_stat
             const float pk = pki[k];
             sx += (pk - pc) * dsx[k];
             sy += (pk - pc) * dsy[k];
-            const float hk = pk * gravinv - zbk[k];
+            const float hk = pk * flow_grav_inv - zbk[k];
             hki[k] = hmin > hk ? hmin : hk;
         }
         fs.dpx(i) = sx / g.areap(i);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "control/gravity.hpp"
 #include "control/team_region.hpp"
 #include "grid/face_slots.hpp"
 #include "hydro/implicit/imp_state.hpp"
@@ -23,7 +24,7 @@ bool have_cells(const vec1<float>& a, int n) {
 void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_control& rc, const met_state& met,
                         const vec1<float>& wavestrx, const vec1<float>& wavestry, flow_state& fs) {
     const int n = g.ncells;
-    const float c1 = 1.0f / (9.81f * fc.dtime);
+    const float c1 = 1.0f / (flow_grav * fc.dtime);
     const float c2 = 1.0f / fc.dtime;
     vec1<float>& su0a = su0(fs);
     vec1<float>& sv0a = sv0(fs);

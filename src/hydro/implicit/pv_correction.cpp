@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "control/gravity.hpp"
 #include "control/team_region.hpp"
 #include "grid/face_slots.hpp"
 #include "hydro/implicit/face_fluxes.hpp"
@@ -18,7 +19,7 @@ inline float floored(float d) {
     return d > imp_denom_floor ? d : imp_denom_floor;
 }
 inline float depth_of(float p, float zb, float hmin) {
-    const float h = p * gravinv - zb;
+    const float h = p * flow_grav_inv - zb;
     return hmin > h ? hmin : h;
 }
 

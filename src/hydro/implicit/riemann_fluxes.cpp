@@ -2,12 +2,13 @@
 
 #include <cmath>
 
+#include "control/gravity.hpp"
+
 namespace qel {
 
 namespace {
 
-constexpr float grav = 9.81f;
-constexpr float half_grav = 4.905f;
+constexpr float half_grav = 0.5f * flow_grav;
 
 inline float smaller(float a, float b) {
     return a < b ? a : b;
@@ -25,7 +26,7 @@ struct side_n {
 // A side at or below the dry-side threshold holds no water and no velocity.
 inline side_n to_face_frame(const swe_side& s, float nx, float ny, float thr) {
     if (s.h <= thr) return {0.0f, 0.0f, 0.0f, 0.0f};
-    return {s.h, s.u * nx + s.v * ny, -s.u * ny + s.v * nx, std::sqrt(grav * s.h)};
+    return {s.h, s.u * nx + s.v * ny, -s.u * ny + s.v * nx, std::sqrt(flow_grav * s.h)};
 }
 
 // Flux in the frame of the face: mass, normal and tangential momentum.

@@ -1,5 +1,6 @@
 #include "hydro/implicit/volume_residual.hpp"
 
+#include "control/gravity.hpp"
 #include "hydro/wetting_drying.hpp"
 
 namespace qel {
@@ -25,14 +26,14 @@ void flow_volres(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, 
 
 void flow_rainevap(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const met_state& met,
                    flow_state& fs) {
-    const float dp = 9.81f * fc.ramp * (met.rain_rate - met.evap_rate) * fc.dtime / 3600.0f;
+    const float dp = flow_grav * fc.ramp * (met.rain_rate - met.evap_rate) * fc.dtime / 3600.0f;
     const int n = g.ncells_total;
     const float hmin = hp.hmin;
 #pragma omp parallel for schedule(static)
     for (int i = 1; i <= n; ++i) {
         fs.p(i) = fs.p(i) + dp;
         if (fs.iwet(i) == 1) {
-            fs.eta(i) = fs.p(i) * gravinv;
+            fs.eta(i) = fs.p(i) * flow_grav_inv;
             const float h = fs.eta(i) - g.zb(i);
             fs.h(i) = hmin > h ? hmin : h;
         }
