@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "boundary/bnd_kinds.hpp"
 #include "control/gravity.hpp"
 #include "control/team_region.hpp"
 #include "grid/face_slots.hpp"
@@ -29,16 +30,10 @@ void ghost_corrections(const grid_geom& g, const bnd_state& bs, flow_state& fs) 
         const int c = bs.wallcells(j);
         fs.pp(g.cell2cell(bs.wallfaces(j), c)) = fs.pp(c);
     }
-    for (int s = 1; s <= bnd_count(bs.qstr); ++s) {
-        const flux_bnd& q = bs.qstr(s);
-        for (int i = 1; i <= q.nbcells; ++i)
-            fs.pp(g.cell2cell(q.bfaces(i), q.bcells(i))) = fs.pp(q.bcells(i));
-    }
-    for (int s = 1; s <= bnd_count(bs.xshstr); ++s) {
-        const xshore_bnd& x = bs.xshstr(s);
-        for (int i = 1; i <= x.nbcells; ++i)
-            fs.pp(g.cell2cell(x.bfaces(i), x.bcells(i))) = fs.pp(x.bcells(i));
-    }
+    bnd_each_flow_string(bs, [&](const auto& b) {
+        for (int i = 1; i <= b.nbcells; ++i)
+            fs.pp(g.cell2cell(b.bfaces(i), b.bcells(i))) = fs.pp(b.bcells(i));
+    });
 }
 
 // p and h of the boundary ghosts after the update.
@@ -52,15 +47,15 @@ void ghost_levels(const grid_geom& g, const hydro_params& hp, const bnd_state& b
         fs.p(gh) = fs.p(c);
         fs.h(gh) = depth_of(fs.p(c), g.zb(gh), hp.hmin);
     };
-    for (int s = 1; s <= bnd_count(bs.qstr); ++s) {
-        const flux_bnd& q = bs.qstr(s);
+    const auto flux_ghosts = [&](const flux_bnd& q) {
         for (int i = 1; i <= q.nbcells; ++i) copy(q.bcells(i), q.bfaces(i));
-    }
-    for (int s = 1; s <= bnd_count(bs.xshstr); ++s) {
-        const xshore_bnd& x = bs.xshstr(s);
+    };
+    // cross-shore ghosts only at faces of flux <= 0
+    const auto xshore_ghosts = [&](const xshore_bnd& x) {
         for (int i = 1; i <= x.nbcells; ++i)
             if (fs.flux(x.bfaces(i), x.bcells(i)) <= 0.0f) copy(x.bcells(i), x.bfaces(i));
-    }
+    };
+    bnd_each_flow_string(bs, bnd_overload{flux_ghosts, xshore_ghosts});
 }
 
 }  // namespace
