@@ -26,6 +26,7 @@
 #include "control/debug_cards.hpp"
 #include "control/messages.hpp"
 #include "control/run/model.hpp"
+#include "control/team_size.hpp"
 #include "forcing/met_cards.hpp"
 #include "forcing/met_fields.hpp"
 #include "forcing/met_stations.hpp"
@@ -159,7 +160,7 @@ void BM_MetFieldStress(benchmark::State& state) {
         qel::met_state& ms = c.mp->met;
         const int n = c.mp->grid.ncells;
         const float ratio = ms.rhoa_rhow, df = ms.dragfac;
-#pragma omp parallel for schedule(static) if (n >= qel::met_parallel_cells)
+#pragma omp parallel for schedule(static) if (qel::team_pays(n, qel::work_kind::light_cells))
         for (int i = 1; i <= n; ++i) {
             const float U = std::sqrt(ms.wndvelx(i) * ms.wndvelx(i) + ms.wndvely(i) * ms.wndvely(i));
             const float k = ratio * U * qel::wind_drag_coef(U, df);

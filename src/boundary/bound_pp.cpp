@@ -7,6 +7,7 @@
 #include "boundary/boundary_hooks.hpp"
 #include "control/gravity.hpp"
 #include "control/team_region.hpp"
+#include "control/team_size.hpp"
 
 namespace qel {
 
@@ -51,7 +52,7 @@ void bound_pp_dry_rows_for(const grid_geom& g, flow_state& fs) {
 }
 
 void bound_pp_dry_rows(const grid_geom& g, flow_state& fs) {
-    team_region((g.ncells > 2000) ? omp_get_max_threads() : 1, [&] { bound_pp_dry_rows_for(g, fs); });
+    team_region(team_size(g.ncells, work_kind::heavy_cells), [&] { bound_pp_dry_rows_for(g, fs); });
 }
 
 // Holds the ghost of every entry at 9.81 level(j):

@@ -9,6 +9,7 @@
 #include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/team_region.hpp"
+#include "control/team_size.hpp"
 #include "hydro/bed_stress.hpp"
 #include "numerics/der_cell.hpp"
 
@@ -266,7 +267,7 @@ void bound_uv(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_s
                         });
     // The dry and wall rows on a team of their own; the region's end orders
     // them before the cross-shore strings.
-    team_region((g.ncells > 2000) ? omp_get_max_threads() : 1, [&] { bound_uv_rows_for(g, env, fs); });
+    team_region(team_size(g.ncells, work_kind::heavy_cells), [&] { bound_uv_rows_for(g, env, fs); });
     bound_uv_xshore(g, env, bs, fs);
 }
 

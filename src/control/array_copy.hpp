@@ -2,11 +2,12 @@
 // Parallel whole-array copy of one time level into another.
 #include <cstddef>
 
+#include "control/team_size.hpp"
+
 namespace qel {
 
-// Below this many elements a copy between time levels stays on one thread:
-// a thread team would cost more than it saves.
-inline constexpr std::ptrdiff_t level_copy_parallel_min = 65536;
+// The smallest copy between time levels worth a team (team_size.hpp).
+inline constexpr std::ptrdiff_t level_copy_parallel_min = team_min_items(work_kind::copy_values);
 
 // dst := src over every element, in parallel. A pair that is not allocated
 // to the same size (a level the settings did not ask for) is left alone.
@@ -16,7 +17,7 @@ void copy_level(A& dst, const A& src) {
     auto* d = dst.data();
     const auto* s = src.data();
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(src.size());
-#pragma omp parallel for schedule(static) if (n >= level_copy_parallel_min)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::copy_values))
     for (std::ptrdiff_t k = 0; k < n; ++k) d[k] = s[k];
 }
 

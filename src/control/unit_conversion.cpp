@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 
 namespace qel {
 
@@ -244,7 +245,7 @@ void unitconv_vec(std::string_view from, std::string_view to, std::span<float> v
     unitconv_factor(from, to, factor, &offset);
     const long n = static_cast<long>(values.size());
     float* v = values.data();
-#pragma omp parallel for schedule(static) if (n > 5000)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (long i = 0; i < n; ++i) v[i] = v[i] * factor + offset;
 }
 

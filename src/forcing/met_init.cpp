@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 #include "forcing/met_fields.hpp"
 #include "forcing/met_stations.hpp"
 #include "forcing/wind_drag.hpp"
@@ -83,7 +84,7 @@ void wind_lagrangian_update(const grid_geom& g, const flow_ctrl& fc, const flow_
     if (static_cast<int>(ms.wndcoef.size()) < n) return;
     const bool waves = static_cast<int>(fs.us.size()) >= n && static_cast<int>(fs.vs.size()) >= n;
     const float c0 = fc.ramp * ms.rhoa_rhow, df = ms.dragfac;
-#pragma omp parallel for schedule(static) if (n >= met_parallel_cells)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i) {
         const float wx = curve ? ms.wndx : ms.wndvelx(i);
         const float wy = curve ? ms.wndy : ms.wndvely(i);

@@ -17,7 +17,6 @@ namespace qel {
 inline constexpr float metsta_coincident = 1.0e-3f;
 
 // Cells from which the per-cell loops run on a thread team.
-inline constexpr int met_parallel_cells = 20000;
 
 // The records of one station between days t0 and t1 (days since
 // 1899-12-30), with one record before t0 (at time 0) and one after t1 when

@@ -9,6 +9,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 #include "grid/gctp_adapter.hpp"
 #include "grid/state_plane.hpp"
 #include "grid/utm.hpp"
@@ -22,8 +23,6 @@ constexpr int nad27 = 0, nad83 = 1;
 constexpr int wgs84 = 3;
 constexpr double rad_to_deg_single = 57.295780181884766;  // 180/pi in single precision
 constexpr double rad_to_deg = 57.29577951308232;
-// Below this many points the conversion runs on one thread.
-constexpr std::size_t parallel_min_points = 4096;
 
 bool has_zone(int system) {
     return system == utm || system == state_plane;
@@ -160,7 +159,7 @@ int own_points(const proj_record& from, const proj_record& to, std::span<float> 
     const bool final_geo = ts == geographic;
     const long long count = static_cast<long long>(n);
     long long failed = 0, first_bad = LLONG_MAX;
-#pragma omp parallel for schedule(static) reduction(+ : failed) reduction(min : first_bad) if (n >= parallel_min_points)
+#pragma omp parallel for schedule(static) reduction(+ : failed) reduction(min : first_bad) if (team_pays(static_cast<long>(n), work_kind::heavy_cells))
     for (long long i = 0; i < count; ++i) {
         double lon = 0.0, lat = 0.0, xo = 0.0, yo = 0.0;
         if (!to_geographic(src, x[i], y[i], lon, lat, final_geo) || !from_geographic(dst, lon, lat, xo, yo)) {

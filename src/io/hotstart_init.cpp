@@ -5,12 +5,12 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 
 namespace qel {
 
 namespace {
 constexpr float eta_dry = -999.0f;
-constexpr int parallel_min_cells = 20000;
 }  // namespace
 
 float hotstart_restart_time(const hotstart_ctl& hs) {
@@ -34,7 +34,7 @@ void hotstart_derive_state(const hotstart_ctl& hs, float hmin, grid_geom& g, flo
                            const vec1<int>& obcells, const vec1<int>& obfaces) {
     const int n = g.ncells_total;
     const bool pres_read = hs.pres_read;
-#pragma omp parallel for schedule(static) if (n > parallel_min_cells)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i) {
         float p = fs.p(i);
         // D = p/g - zb

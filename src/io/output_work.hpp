@@ -5,12 +5,10 @@
 #include <cstddef>
 
 #include "control/array1.hpp"
+#include "control/team_size.hpp"
 #include "io/output_cards.hpp"
 
 namespace qel {
-
-// Cells below this count are filled on one thread: a parallel region costs more.
-inline constexpr int output_par_cells = 20000;
 
 inline bool has_cells(const vec1<float>& a, int n) {
     return static_cast<long>(a.size()) >= n;
@@ -22,7 +20,7 @@ inline bool has_cells(const vec1<float>* a, int n) {
 // out(i) = f(i), i = 1..n. out is sized by output_work_size beforehand.
 template <class F>
 void cell_map(int n, vec1<float>& out, F f) {
-#pragma omp parallel for schedule(static) if (n > output_par_cells)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i) out(i) = f(i);
 }
 

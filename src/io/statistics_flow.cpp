@@ -8,6 +8,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
+#include "control/team_size.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/water_properties.hpp"
@@ -17,8 +18,7 @@ namespace qel {
 
 namespace {
 
-constexpr float sample_tol = 0.0001f;    // s
-constexpr int stat_par_cells = 20000;    // smaller loops run on one thread
+constexpr float sample_tol = 0.0001f;  // s
 
 // The sample of one cell into every accumulator that does not depend on the
 // cell sizes.
@@ -205,7 +205,7 @@ void grid_smoothness(const grid_geom& g, vec1<float>& s) {
     const vec1<float>& a = g.areap;
     const area_tree tree(g, n);
 
-#pragma omp parallel for schedule(static) if (n > stat_par_cells / 4)
+#pragma omp parallel for schedule(static) if (team_pays(4L * n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i) {
         // the largest and smallest face neighbour
         int imax = i, imin = i;
@@ -261,7 +261,7 @@ bool flow_stat_sample(stat_ctl& sc, const flow_stat_inputs& in) {
     const int n = g.ncells;
     // each cell touches only its own accumulators
     const bool sized = stat_cell_sizes(g);
-#pragma omp parallel for schedule(static) if (n > stat_par_cells)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i) {
         sample_cell(sc, in, i);
         if (sized) sample_cell_sizes(sc, in, i);
@@ -280,7 +280,7 @@ void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& e
     const float rn = std::max(static_cast<float>(grp.nsamples), 1.0f);
     const vec1<float> zero(static_cast<std::size_t>(std::max(g.ncells_total, 0)), 0.0f);
     // means of the sums
-#pragma omp parallel for schedule(static) if (n > stat_par_cells)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i) {
         for (int k : {fa_cur_res_x, fa_cur_res_y, fa_flow_curv, fa_hydroperiod, fa_vx_res_avg, fa_vy_res_avg,
                       fa_p_res_avg})

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_size.hpp"
 #include "grid/grid_geom.hpp"
 #include "io/statistics_flow.hpp"
 
@@ -11,7 +12,6 @@ namespace qel {
 namespace {
 
 constexpr float end_tol = 0.00001f;  // s, end of the sediment and salinity windows
-constexpr int stat_par_cells = 20000;
 
 float at(const vec1<float>* a, int i) {
     return a != nullptr && a->size() >= static_cast<std::size_t>(i) ? (*a)(i) : 0.0f;
@@ -30,7 +30,7 @@ bool sed_stat_sample(stat_ctl& sc, const sed_stat_inputs& in) {
     if (!stat_sample_due(grp, in.timesecs)) return false;
     ++grp.nsamples;
     const int n = in.grid.ncells;
-#pragma omp parallel for schedule(static) if (n > stat_par_cells)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i) {
         const float qx = at(in.qtx, i), qy = at(in.qty, i);
         if (std::fabs(qx) > std::fabs(sc.sa(sa_max_x)(i))) sc.sa(sa_max_x)(i) = qx;
@@ -55,7 +55,7 @@ void sed_stat(stat_ctl& sc, const sed_stat_inputs& in, const kolf_write_env& env
     const std::size_t nt = static_cast<std::size_t>(std::max(g.ncells_total, 0));
     const vec1<float> zero(nt, 0.0f), ones(nt, 1.0f);
     const float r = sed_window_weight(grp);
-#pragma omp parallel for schedule(static) if (n > stat_par_cells)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i) {
         // net and gross transport: sum of samples times interval / window length
         sc.sa(sa_net_x)(i) *= r;

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "control/array1.hpp"
+#include "control/team_size.hpp"
 
 namespace qel {
 
 struct grid_geom;
 
 // Cells from which the per-cell loops of this file run in parallel.
-inline constexpr int bedcomp_parallel_cells = 20000;
 
 // Limits of n >= 2 classes spaced evenly in ln d, whose geometric centres
 // run from max(c, 0.05 mm) to e, where c is the 0.1 % diameter of a
@@ -72,7 +72,7 @@ void frac_dataset_read(const grid_geom& g, int n, int layer, const std::string& 
 inline void sedpercentile(int pct, int n, const vec1<float>& diamlim, const vec1<float>& lndiamlim, int ncells,
                           const mat1<float>& top, vec1<float>& result) {
     const float a = static_cast<float>(pct) / 100.0f;
-#pragma omp parallel for schedule(static) if (ncells >= bedcomp_parallel_cells)
+#pragma omp parallel for schedule(static) if (team_pays(ncells, work_kind::light_cells))
     for (int i = 1; i <= ncells; ++i) {
         float r = diamlim(1);
         float w0 = 0.0f;

@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/team_size.hpp"
 #include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
 namespace {
 constexpr double pi = 3.14159265358979323846;
-constexpr int parallel_cells = 20000;
 
 void fit(vec1<float>& a, int n) {
     if (static_cast<int>(a.size()) < n) a.assign(static_cast<std::size_t>(n), 0.0f);
@@ -82,7 +82,7 @@ void const_wave_fields(const vec1<float>& h, int n, const sed_params& sp, wave_f
     const double omega = 2.0 * pi / T;
     const float dir = sp.const_wave_dir * 0.017453292f;
     const float ux = std::cos(dir), uy = std::sin(dir);
-#pragma omp parallel for schedule(static) if (m >= parallel_cells)
+#pragma omp parallel for schedule(static) if (team_pays(m, work_kind::light_cells))
     for (int i = 1; i <= m; ++i) {
         const double d = h(i);
         const double k_start =

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 #include "numerics/team_sums.hpp"
 
 namespace qel {
@@ -51,7 +52,7 @@ int assemble_fixed(const sed_conc_inputs& in, conv_fn cf, int ks, const sed_para
     const float ws = ss.wsfall(ks);
     const float disp = sp.bedload_disp * ss.diam(ks);
     int bad = INT_MAX;
-#pragma omp parallel for schedule(static) reduction(min : bad) if (n >= solver_parallel_min)
+#pragma omp parallel for schedule(static) reduction(min : bad) if (team_pays(n, work_kind::solver_rows))
     for (int i = 1; i <= n; ++i) {
         const float area = g.areap(i);
         const int w = fs.iwet(i);
@@ -115,7 +116,7 @@ void sed_hardbottom_cap(const grid_geom& g, float dt, int ks, const sed_params& 
     const float solid = sp.rhosed * (1.0f - sp.porosity);
     const mat1<float>& p1 = ss.pbk.front();
     // The hard-bottom cells are distinct: each is written by one thread.
-#pragma omp parallel for schedule(static) if (nhb >= solver_parallel_min)
+#pragma omp parallel for schedule(static) if (team_pays(nhb, work_kind::solver_rows))
     for (int j = 1; j <= nhb; ++j) {
         const int i = ss.hb_cells(j);
         if (i < 1 || i > g.ncells) continue;
@@ -153,7 +154,7 @@ void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, 
     sed_hardbottom_cap(g, in.ctrl.dtime, ks, sp, ss);
     const float ws = ss.wsfall(ks);
     const mat1<float>& p1 = ss.pbk.front();
-#pragma omp parallel for schedule(static) if (n >= solver_parallel_min)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::solver_rows))
     for (int i = 1; i <= n; ++i) {
         // C* = CtstarP p1; explicit part of the exchange A alpha ws C*
         const float cstar = ss.CtstarP(i, ks) * p1(i, ks);

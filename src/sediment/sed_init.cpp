@@ -9,6 +9,7 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/hydro_settings.hpp"
 #include "hydro/wave_forcing.hpp"
@@ -35,11 +36,10 @@ std::size_t sz(int n) {
 // field is allocated zeroed and left untouched, and its first values are
 // written by the loop below over the cells, so that every page is first
 // touched by the thread that holds its cells in the cell loops of the run.
-constexpr int par_cells = bedcomp_parallel_cells;
 
 // to = from, cell by cell over the columns of (ncells_total, ncol) fields.
 void copy_cells(int nt, const std::vector<std::pair<const mat1<float>*, mat1<float>*>>& copies) {
-#pragma omp parallel if (nt >= par_cells)
+#pragma omp parallel if (team_pays(nt, work_kind::light_cells))
     for (const auto& [from, to] : copies) {
         const int ncol = static_cast<int>(from->size2());
         for (int c = 1; c <= ncol; ++c) {
@@ -328,7 +328,7 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
     ss.db.resize(sz(nt), sz(sp.nlayers), 0.0f);
     const auto set_col = [&](int k, float v) {
         float* d = ss.db.column(k);
-#pragma omp parallel for schedule(static) if (nt >= par_cells)
+#pragma omp parallel for schedule(static) if (team_pays(nt, work_kind::light_cells))
         for (int i = 0; i < nt; ++i) d[i] = v;
     };
     for (int k = 1; k <= sp.nlayers; ++k) {
@@ -359,7 +359,7 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
             if (above > 0) {
                 const float* a = ss.db.column(above);
                 float* d = ss.db.column(k);
-#pragma omp parallel for schedule(static) if (nt >= par_cells)
+#pragma omp parallel for schedule(static) if (team_pays(nt, work_kind::light_cells))
                 for (int i = 0; i < nt; ++i) d[i] = a[i];
                 l.thick_mode = sp.layer(above).thick_mode;
             } else {
@@ -560,7 +560,7 @@ void start_values(const grid_geom& g, const sed_params& sp, bool three_level, se
     for (vec1<float>* f : {&ss.rstot, &ss.alphat, &ss.hb_zb}) f->assign(sz(nt), 0.0f);
     if (bed)
         for (vec1<float>* f : {&ss.zb1, &ss.zb0, &ss.zb_start}) f->assign(sz(nt), 0.0f);
-#pragma omp parallel if (nt >= par_cells)
+#pragma omp parallel if (team_pays(nt, work_kind::light_cells))
     {
 #pragma omp for schedule(static) nowait
         for (int i = 1; i <= nt; ++i) {

@@ -4,8 +4,9 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
-#include "numerics/team_sums.hpp"
+#include "control/team_size.hpp"
 #include "hydro/wave_forcing.hpp"
+#include "numerics/team_sums.hpp"
 
 namespace qel {
 
@@ -34,7 +35,7 @@ void sed_total(const grid_geom& g, const flow_state& fs, const wave_forcing* wf,
     const int n = g.ncells, nsed = sp.nsed;
     const float rsc = 1.0f / sp.schmidt;
     const bool waves = sp.wave_sed_on && wf != nullptr && ss.Qws.size() > 0;
-#pragma omp parallel for schedule(static) if (n >= solver_parallel_min)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::solver_rows))
     for (int i = 1; i <= n; ++i) {
         float ct = 0.0f, cs = 0.0f, rc = 0.0f, gx = 0.0f, gy = 0.0f, qb = 0.0f, qw = 0.0f;
         for (int k = 1; k <= nsed; ++k) {
@@ -70,7 +71,7 @@ std::string sed_step_stat_line(const grid_geom& g, const vec1<int>& iwet, const 
     const int n = g.ncells, nsed = sp.nsed;
     const bool graded = nsed > 1 && ss.pbk1.size() > 0;
     extreme ct, dz, dp;
-#pragma omp parallel if (n >= solver_parallel_min)
+#pragma omp parallel if (team_pays(n, work_kind::solver_rows))
     {
         extreme t_ct, t_dz, t_dp;
 #pragma omp for schedule(static) nowait

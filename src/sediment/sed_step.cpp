@@ -11,6 +11,7 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 #include "hydro/implicit/conv_functions.hpp"
 #include "hydro/implicit/debug_checks.hpp"
 #include "hydro/implicit/offset_correction.hpp"
@@ -143,7 +144,7 @@ struct nan_count {
 nan_count bound_class(int n, float cap_max, const vec1<float>& res, bool first_class, vec1<float>& phi,
                       vec1<float>& rsc, mat1<float>& ctk, int ks) {
     int cells = 0, first = n + 1;
-#pragma omp parallel for schedule(static) reduction(+ : cells) reduction(min : first) if (n >= solver_parallel_min)
+#pragma omp parallel for schedule(static) reduction(+ : cells) reduction(min : first) if (team_pays(n, work_kind::solver_rows))
     for (int i = 1; i <= n; ++i) {
         float c = phi(i);
         if (std::isnan(c)) {
@@ -246,7 +247,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     // Face diffusivity of the sediment: K_k = nu_t,k / Sc + K_const
     {
         const float rsc = 1.0f / sp.schmidt, kc = sp.constmix;
-#pragma omp parallel for schedule(static) if (n >= solver_parallel_min)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::solver_rows))
         for (int i = 1; i <= n; ++i)
             for (int k = 1; k <= g.ncface(i); ++k) fs.visk(k, i) = e.visk_flow(k, i) * rsc + kc;
     }
@@ -412,7 +413,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         // h = max(hdry, p/g - zb); the suspended load h C of a cell that was
         // and stays wet enough is kept: C := C h_old / h.
         const float hdry = e.hp.hdry, h2dry = 2.0f * hdry;
-#pragma omp parallel for schedule(static) if (n >= solver_parallel_min)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::solver_rows))
         for (int i = 1; i <= n; ++i) {
             const float h_old = fs.h(i);
             const float h = std::max(hdry, fs.p(i) * flow_grav_inv - g.zb(i));

@@ -5,13 +5,12 @@
 #include <omp.h>
 
 #include "control/team_region.hpp"
+#include "control/team_size.hpp"
 
 namespace qel {
 
-inline constexpr int sed_parallel_cells = 4096;
-
 inline int sed_team(int ncells) {
-    return ncells >= sed_parallel_cells ? omp_get_max_threads() : 1;
+    return team_size(ncells, work_kind::heavy_cells);
 }
 
 // f(i) for every active cell 1..ncells, one statically shared loop.

@@ -7,13 +7,12 @@
 #include <cstddef>
 
 #include "control/team_region.hpp"
+#include "control/team_size.hpp"
 
 namespace qel {
 
-inline constexpr std::size_t steer_parallel_cells = 4096;
-
 inline int steer_team(std::size_t ncells) {
-    return ncells >= steer_parallel_cells ? omp_get_max_threads() : 1;
+    return team_size(static_cast<long>(ncells), work_kind::heavy_cells);
 }
 
 // f(i, j) for every cell of an ni x nj wave-grid field, one statically

@@ -12,6 +12,7 @@
 #include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 #include "grid/cell_value_check.hpp"
 #include "grid/polygon_geometry.hpp"
 #include "io/kolf_dataset_readers.hpp"
@@ -22,7 +23,6 @@ namespace qel {
 
 namespace {
 
-constexpr int par_min_cells = 4096;  // smallest loop worth a parallel region
 // The saltiest brine is some 350 ppt: a value far above is a damaged file.
 constexpr float max_salinity = 1000.0f;
 
@@ -102,7 +102,7 @@ void idw_field(const grid_geom& g, sal_state& ss) {
     const int n = g.ncells_total;
     const int np = ss.nsalpts;
     const mat1<float>& pts = ss.sal_scat;
-#pragma omp parallel for schedule(static) if (n >= par_min_cells)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
     for (int i = 1; i <= n; ++i) {
         float sw = 0.0f, sws = 0.0f;
         for (int p = 1; p <= np; ++p) {

@@ -5,6 +5,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 #include "hydro/implicit/debug_checks.hpp"
 #include "hydro/implicit/offset_correction.hpp"
 #include "numerics/der_eval.hpp"
@@ -14,8 +15,6 @@
 namespace qel {
 
 namespace {
-
-constexpr int par_min_cells = 4096;  // smallest loop worth a parallel region
 
 enum : int { scheme_hlpa = 5, scheme_gamma = 6, scheme_hoab = 9 };
 
@@ -28,7 +27,7 @@ void assemble(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, c
     const float rdt = 1.0f / ctrl.dtime;
     const float rsc = 1.0f / schmidt;
     const float c1 = ctrl.tcoef_old, c2 = ctrl.tcoef_older;
-#pragma omp parallel for schedule(static) if (n >= par_min_cells)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
     for (int p = 1; p <= n; ++p) {
         const float area = g.areap(p);
         if constexpr (three_level) {
@@ -76,11 +75,11 @@ void deferred(sal_step_env& e, sal_state& ss, vec1<float>& su) {
 void shift(int nt, int n, float c, sal_state& ss, const vec1<float>& sp, float sign) {
     if (c == 0.0f) return;
     if (sign < 0.0f) {
-#pragma omp parallel for schedule(static) if (n >= par_min_cells)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
         for (int i = 1; i <= n; ++i) ss.susal(i) += c * sp(i);
     }
     const float d = sign * c;
-#pragma omp parallel for schedule(static) if (nt >= par_min_cells)
+#pragma omp parallel for schedule(static) if (team_pays(nt, work_kind::heavy_cells))
     for (int i = 1; i <= nt; ++i) ss.sal(i) += d;
 }
 
@@ -104,7 +103,7 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
     // Dry and wet couplings: a wet cell keeps no link to a dry neighbour; a
     // dry cell takes the mean of its wet active neighbours, or the
     // dsxy-weighted mean of its active neighbours when none is wet.
-#pragma omp parallel for schedule(static) if (n >= par_min_cells)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
     for (int p = 1; p <= n; ++p) {
         const int nf = g.ncface(p);
         if (iwet(p) == 1) {
@@ -209,7 +208,7 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     // salinity, and the receiving cell must take the same.
     if (e.structs != nullptr) struct_sal_links(g, *e.structs, fs.acoef, fs.sp);
     const auto copy_source = [&] {
-#pragma omp parallel for schedule(static) if (nt >= par_min_cells)
+#pragma omp parallel for schedule(static) if (team_pays(nt, work_kind::heavy_cells))
         for (int i = 1; i <= nt; ++i) fs.su(i) = ss.susal(i);
         if (e.structs != nullptr) struct_sal_inflow(g, *e.structs, ss.sal, fs.su);
     };

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_size.hpp"
+
 namespace qel {
 
 void wave_turn_line(float* S, int kfirst, int klast, float shift) {
@@ -37,7 +39,7 @@ void wave_bnd_spectrum(wave_solver_state& s, int ibnd, float dx_c1, const float*
     s.step_dx = dx_c1;
     const int nc = s.ncells_col;
     const int kf = s.dir_first, kl = s.dir_last;
-    const bool par = static_cast<long>(nc) * s.nf * (kl - kf + 1) >= 100000;
+    const bool par = team_pays(static_cast<long>(nc) * s.nf * (kl - kf + 1), work_kind::wave_bulk_values);
 
     // fill: E(j, f, k) = weight(j) S_in(f, k)
 #pragma omp parallel for schedule(static) if (par)

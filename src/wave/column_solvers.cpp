@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "control/team_size.hpp"
 #include "wave/column_system.hpp"
 #include "wave/wave_console.hpp"
 
@@ -107,8 +108,8 @@ void gsr(col_system& sys, wave_array<float>& act, const col_solve_cfg& cfg, int 
         const float thr = m0 / 1000.0f;
         float resid = 100.0f;
         int sweeps = 0;
-        const bool par = cfg.allow_parallel && nunk >= gsr_parallel_rows && omp_get_max_threads() > 1 &&
-                         !omp_in_parallel();
+        const bool par = cfg.allow_parallel && team_pays(nunk, work_kind::light_cells) &&
+                         omp_get_max_threads() > 1 && !omp_in_parallel();
         float* xs = sys.sol.data();
         while (resid > lim.tol) {
             if (sweeps >= lim.limit) break;

@@ -51,15 +51,12 @@ struct col_system {
 struct col_solve_cfg {
     float dx = 1.0f;
     int dir_first = 1, dir_last = 0;
-    // gsr may fork its sweep over the threads for systems of at least
-    // gsr_parallel_rows rows; false keeps it on the calling thread (for a
-    // solve that already runs on a thread of its own).
+    // gsr may fork its sweep over the threads for a system large enough to
+    // pay for a team (a sweep is light work per row: team_size.hpp); false
+    // keeps it on the calling thread (for a solve that already runs on a
+    // thread of its own).
     bool allow_parallel = true;
 };
-
-// Systems smaller than this are swept on one thread: the fork and join of
-// a sweep costs more than the sweep.
-inline constexpr int gsr_parallel_rows = 20000;
 
 // Work arrays of the line solver, allocated once and reused.
 struct adi_work {

@@ -22,9 +22,6 @@ namespace qel {
 
 namespace {
 
-// Cells above which a loop over the grid runs on all threads.
-constexpr long parallel_cells = 40000;
-
 bool file_exists(const std::string& name) {
     std::error_code ec;
     return std::filesystem::is_regular_file(name, ec);

@@ -8,6 +8,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 #include "wave/cycle_counters.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_orient.hpp"
@@ -48,9 +49,8 @@ void wave_open_setup_output(wave_model& wm, const std::string& grid_header) {
 namespace {
 
 // Cell loops fork only on grids large enough to pay for the team.
-constexpr long runup_parallel_cells = 100000;
 bool parallel(int ni, int nj) {
-    return static_cast<long>(ni) * nj >= runup_parallel_cells;
+    return team_pays(static_cast<long>(ni) * nj, work_kind::wave_bulk_values);
 }
 
 // The depths of the depth file with the structure cells written in: a

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_size.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_record_phases.hpp"
@@ -27,7 +28,7 @@ void corners(const wave_array<float>& q, int ni, int nj, wave_array<float>& Q) {
         Q(i, nj + 1) = (q(i - 1, nj) + q(i, nj)) / 2.0f;
     }
     const long n = static_cast<long>(ni) * nj;
-#pragma omp parallel for schedule(static) if (n > 40000)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::wave_cells))
     for (int j = 2; j <= nj; ++j)
         for (int i = 2; i <= ni; ++i)
             Q(i, j) = (q(i - 1, j - 1) + q(i, j - 1) + q(i - 1, j) + q(i, j)) / 4.0f;

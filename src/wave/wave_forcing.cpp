@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/team_size.hpp"
 #include "wave/wave_march.hpp"
 
 namespace qel {
@@ -14,7 +15,6 @@ namespace qel {
 namespace {
 
 constexpr float deg2rad = 3.14159265f / 180.0f;
-constexpr long forcing_parallel_cells = 100000;
 
 void shape(wave_array<float>& a, int n1, int n2) {
     if (a.size() < static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2)) a.allocate(n1, n2);
@@ -76,7 +76,7 @@ void wave_setup(wave_solver_state& s, const wave_grid& g, const wave_options& o,
     }
 
     // cell loops fork only on grids large enough to pay for the team
-    const bool par = static_cast<long>(nI) * nJ >= forcing_parallel_cells;
+    const bool par = team_pays(static_cast<long>(nI) * nJ, work_kind::wave_bulk_values);
 
     // derivatives along i: one-sided of second order at the first and last columns
 #pragma omp parallel for schedule(static) if (par)

@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_size.hpp"
+
 namespace qel {
 
 namespace {
 
 constexpr float twopi = 6.2831853f;
-// Work below which a column loop stays on one thread (cells x active bins).
-constexpr int parallel_min_work = 2048;
 
 // Cell sizes of the pass; a neighbour past the last column or row takes the
 // size of the last one.
@@ -44,7 +44,7 @@ inline void point_bins(const wave_solver_state& s, float h, float u, float v, fl
 void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, int f) {
     const float sigma = twopi * s.freq_bin[f];
     const int nb = s.dir_last - s.dir_first + 1;
-    const bool par = (jend - jstart + 1) * nb >= parallel_min_work && !omp_in_parallel();
+    const bool par = team_pays((jend - jstart + 1) * nb, work_kind::wave_number_solves) && !omp_in_parallel();
 #pragma omp parallel for schedule(static) if (par)
     for (int j = jstart; j <= jend; ++j) {
         const float h = std::fmax(g.depth_wl(i, j), 0.01f);
@@ -67,7 +67,7 @@ void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& /*g*/, int i, 
     const int n = jend - jstart + 1;
     const int nb = s.dir_last - s.dir_first + 1;
     const float sigma = twopi * freq;
-    const bool par = (n + 1) * nb >= parallel_min_work && !omp_in_parallel();
+    const bool par = team_pays((n + 1) * nb, work_kind::wave_number_solves) && !omp_in_parallel();
 
     // node speeds of the bin frequency on both node lines
 #pragma omp parallel for schedule(static) if (par)
@@ -87,7 +87,7 @@ void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& /*g*/, int i, 
 void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend) {
     const int n = jend - jstart + 1;
     // per cell: kinematics at the upwind peak period and the bottom slope
-    const bool par_cells = n >= parallel_min_work / 4 && !omp_in_parallel();
+    const bool par_cells = team_pays(4L * n, work_kind::wave_number_solves) && !omp_in_parallel();
 #pragma omp parallel for schedule(static) if (par_cells)
     for (int b = 1; b <= n; ++b) {
         const int j = jstart + b - 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_size.hpp"
 #include "wave/spectrum_points.hpp"
 #include "wave/wave_console.hpp"
 
@@ -10,8 +11,6 @@ namespace qel {
 
 namespace {
 
-// Cells above which a loop over the grid runs on all threads.
-constexpr long parallel_cells = 40000;
 
 }  // namespace
 
@@ -136,7 +135,7 @@ void orient_working_grid(wave_grid& g, float water_level, bool mark_land) {
 
     // depth_wl(i, j) = depth(I, J) + water level, on the turned grid
     const long n = static_cast<long>(cells);
-#pragma omp parallel for schedule(static) if (n > parallel_cells)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::wave_cells))
     for (int J = 1; J <= NJ; ++J) {
         for (int I = 1; I <= NI; ++I) {
             int i = 0, j = 0;

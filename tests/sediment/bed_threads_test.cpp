@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bed_fixtures.hpp"
+#include "control/team_size.hpp"
 #include "sediment/avalanche.hpp"
 #include "sediment/bed_change.hpp"
 #include "sediment/bed_layers.hpp"
@@ -24,7 +25,7 @@ struct BedThreads : bedtest::log_test {};
 // terms, fractions, layers and bed, a few dry cells and hard-bottom cells.
 bed_case big_case() {
     bed_case c(testgrid::cart_grid({.nx = 80, .ny = 80, .dx = 5.0f, .dy = 5.0f, .defaults = true}), 3);
-    EXPECT_GE(c.g.ncells, sed_parallel_cells);
+    EXPECT_TRUE(team_pays(c.g.ncells, work_kind::heavy_cells));
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     c.sp.morfac = 50.0f;

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "control/array_copy.hpp"
+#include "control/team_size.hpp"
 
 namespace qel {
 
@@ -26,7 +27,7 @@ void flow_update(const grid_geom& g, flow_ctrl& fc, flow_state& fs, const sed_pa
     const int nf = static_cast<int>(fs.flux.size1());
     const bool copy_flux = fs.flux1.size1() == fs.flux.size1() && fs.flux1.size2() == fs.flux.size2() &&
                            static_cast<int>(fs.flux.size2()) >= n;
-#pragma omp parallel for schedule(static) if (n >= level_copy_parallel_min)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::copy_values))
     for (int i = 1; i <= n; ++i) {
         fs.u1(i) = fs.u(i);
         fs.v1(i) = fs.v(i);
