@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "control/run_threads.hpp"
+#include "control/team_size.hpp"
+
 namespace {
 
 struct team_case {
@@ -83,5 +86,44 @@ INSTANTIATE_TEST_SUITE_P(Teams, TeamRegion,
                              return "threads" + std::to_string(i.param.nthreads) + "_outer" +
                                     std::to_string(i.param.outer);
                          });
+
+// The team of a loop from its work: below its kind's count the loop stays on
+// the calling thread (a team_region then opens no region at all); from the
+// count on it takes every thread of the run, and a run of one thread never
+// gets more. Lighter work per cell needs more cells to pay for a team.
+TEST(TeamSize, BelowTheCountOneThreadFromItTheRunsThreads) {
+    using qel::work_kind;
+    const qel::run_threads_scope threads(3);
+    for (const work_kind k :
+         {work_kind::heavy_cells, work_kind::solver_rows, work_kind::light_cells, work_kind::copy_values,
+          work_kind::wave_cells, work_kind::wave_bulk_values, work_kind::wave_number_solves}) {
+        const long min = qel::team_min_items(k);
+        SCOPED_TRACE(min);
+        ASSERT_GT(min, 1);
+        EXPECT_FALSE(qel::team_pays(min - 1, k));
+        EXPECT_TRUE(qel::team_pays(min, k));
+        EXPECT_EQ(qel::team_size(min - 1, k), 1);
+        EXPECT_EQ(qel::team_size(min, k), 3);
+        int level = -1, team = 0;
+        qel::team_region(qel::team_size(min - 1, k), [&] {
+            level = omp_get_level();
+            team = omp_get_num_threads();
+        });
+        EXPECT_EQ(level, 0);
+        EXPECT_EQ(team, 1);
+        qel::team_region(qel::team_size(min, k), [&] {
+#pragma omp master
+            team = omp_get_num_threads();
+        });
+        EXPECT_EQ(team, 3);
+        {
+            const qel::run_threads_scope one(1);
+            EXPECT_EQ(qel::team_size(100 * min, k), 1);
+        }
+    }
+    EXPECT_LT(qel::team_min_items(work_kind::heavy_cells), qel::team_min_items(work_kind::solver_rows));
+    EXPECT_LT(qel::team_min_items(work_kind::solver_rows), qel::team_min_items(work_kind::light_cells));
+    EXPECT_LT(qel::team_min_items(work_kind::light_cells), qel::team_min_items(work_kind::copy_values));
+}
 
 }  // namespace
