@@ -55,8 +55,8 @@ void bound_pp_dry_rows(const grid_geom& g, flow_state& fs) {
     team_region(team_size(g.ncells, work_kind::heavy_cells), [&] { bound_pp_dry_rows_for(g, fs); });
 }
 
-// Holds the ghost of every entry at 9.81 level(j):
-//     pp(g) = 9.81 level(j) - p(g).
+// Holds the ghost of every entry at g level(j):
+//     pp(g) = g level(j) - p(g).
 void bnd_pp_wse(const grid_geom& g, int n, const vec1<int>& cells, const vec1<int>& faces,
                 const vec1<float>& level, flow_state& fs) {
     for (int j = 1; j <= n; ++j) {

@@ -94,7 +94,7 @@ void bound_uv_xshore(const grid_geom& g, const bnd_step_env& env, bnd_state& bs,
 
 // Boundary conditions of the pressure-correction system: dry cells follow
 // their wet neighbours, flux faces are cut, water-level ghosts are held at
-// 9.81 times the boundary level (corrected for the along-boundary forcing
+// g times the boundary level (corrected for the along-boundary forcing
 // where switched on), cross-shore faces by the direction of their flux.
 void bound_pp(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs);
 
@@ -107,7 +107,7 @@ void bound_pp_dry_rows(const grid_geom& g, flow_state& fs);
 void bound_pp_dry_rows_for(const grid_geom& g, flow_state& fs);
 void bound_pp_open(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs);
 
-// Holds the ghost of every entry j of a water-level string at 9.81 level(j)
+// Holds the ghost of every entry j of a water-level string at g level(j)
 // through its pressure correction and moves it into the source of the cell.
 void bnd_pp_wse(const grid_geom& g, int n, const vec1<int>& cells, const vec1<int>& faces,
                 const vec1<float>& level, flow_state& fs);

@@ -33,7 +33,7 @@ void pres_curve_init(const met_clock& clk, const std::string& flow_path, met_sta
 // wndx, wndy at the current time and, in the Eulerian frame, tauwx, tauwy.
 void wind_curve_eval(const met_clock& clk, met_state& ms);
 // The inverse-barometer rise (m) at the current time, kept in ib_offset:
-//   d_eta = (patm_amb - p) ramp / (9.81 rhow)
+//   d_eta = (patm_amb - p) ramp / (g rhow)
 float pres_curve_eval(const met_clock& clk, float rhow, met_state& ms);
 
 // Adds the inverse-barometer rise to the water levels of the nbcells cells

@@ -4,7 +4,7 @@
 // velocity of every cell with or without waves, and the wave-current mean
 // stress models (QUAD, DATA2, DATA13 and the parametric fits HT91, F84,
 // DSK88, GM79 of Soulsby et al.). Single precision throughout; kappa = 0.4,
-// g = 9.81 m/s^2.
+// g the flow model's gravity (control/gravity.hpp).
 //
 // The single-cell routines are pure functions of their arguments (and of the
 // read-only friction settings), safe to call from parallel loops.

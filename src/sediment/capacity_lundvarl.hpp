@@ -9,7 +9,7 @@
 //
 // The pieces are pure single-precision functions; sedcapac_lundvarl runs
 // them over the cells. Units: stresses in Pa, transport rates volumetric per
-// unit width (m^2/s), diffusivities in m^2/s; g = 9.81 m/s^2, kappa = 0.4.
+// unit width (m^2/s), diffusivities in m^2/s; g the flow model's gravity, kappa = 0.4.
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"

@@ -19,8 +19,8 @@ namespace qel {
 // The scalars of the water and the sediment that the formulas read, fixed
 // before the first time step.
 struct sed_consts {
-    float rel_dens_g = 0.0f;      // (rhosed/rhow - 1) 9.81 (m/s^2)
-    float watanabe_a_eff = 0.0f;  // Watanabe coefficient / (rhow 9.81)
+    float rel_dens_g = 0.0f;      // (rhosed/rhow - 1) g (m/s^2)
+    float watanabe_a_eff = 0.0f;  // Watanabe coefficient / (rhow g)
     float rhow = 1025.0f;         // water density (kg/m^3)
     float viscos = 1.1812e-6f;    // kinematic viscosity (m^2/s)
 };

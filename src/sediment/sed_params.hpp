@@ -82,7 +82,7 @@ struct sed_params {
     float porosity = 0.4f;
     float solid_frac = 0.0f;  // init: 1 - porosity
     float corey = 0.7f;
-    float rel_dens_g = 0.0f;  // init: (rhosed/rhow - 1) 9.81 (m/s^2)
+    float rel_dens_g = 0.0f;  // init: (rhosed/rhow - 1) g (m/s^2)
     float dstar_fac = 0.0f;   // init: D* = d dstar_fac, d in m
     int nsed = 0;             // size classes
 
@@ -91,7 +91,7 @@ struct sed_params {
     float suspload_scale = 1.0f;
     float cap_max = 200.0f;  // kg/m^3
     float watanabe_a = 0.5f;
-    float watanabe_a_eff = 0.0f;  // init: watanabe_a / (rhow 9.81)
+    float watanabe_a_eff = 0.0f;  // init: watanabe_a / (rhow g)
     float schmidt = 1.0f;
     bool constmix_on = false;
     float constmix = 0.0f;  // m^2/s

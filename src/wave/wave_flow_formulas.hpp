@@ -5,7 +5,7 @@
 // Newton iteration (with a wave-length twin and a variant returning the
 // celerities), a spectral orbital velocity and a cnoidal Ursell routine.
 //
-// Gravity is 9.81 m/s2 here (wavenumber_cur_alt: 9.806, the wave model's).
+// Gravity is the flow model's here (wavenumber_cur_alt: the wave model's; control/gravity.hpp).
 // Every routine is a pure function of its arguments, safe on many threads at
 // once; only the NaN and blocking reports write to the console and the
 // diagnostic log, one thread at a time.
@@ -19,7 +19,7 @@ namespace qel {
 float orbital_velocity(float h, float H, float T, float L);
 
 // Representative orbital velocity 0.19 (1 + tanh(1.34 - 7.76 x / T)) H / x,
-// x = sqrt(h / 9.81). A depth of 0 or less or a period of 0 gives 0.
+// x = sqrt(h / g). A depth of 0 or less or a period of 0 gives 0.
 float orbital_velocity_alt(float h, float H, float T);
 
 // Breaker height Hb = 0.88 / max(k, 1e-6) tanh((0.76 k h + 0.29) k h / 0.88).
@@ -49,7 +49,7 @@ struct wave_alt_note {
     float w = 0.0f, theta = 0.0f, h = 0.0f, u = 0.0f, v = 0.0f;
 };
 
-// Wave number with celerities (g = 9.806, tolerance 1e-4, 10 steps): phase
+// Wave number with celerities (the wave model's g, tolerance 1e-4, 10 steps): phase
 // speed Cp, group speed Cg, intrinsic frequency sigma and k. A step outside
 // (1e-6, 1e6) warns "Wave blocking detected in wavenumber" and uses 2.5 k0.
 // A NaN step sets k = 2.5 k0 and ends the run (diag_error) — at once when

@@ -14,7 +14,7 @@ namespace qel {
 // For every active cell: the Green-Gauss pressure gradient from the face
 // pressures, dpx = sum (pk - p) dsx / areap, dpy = sum (pk - p) dsy / areap
 // (the cell value p taken off, so that a uniform level has no gradient), and the
-// face depths hk = max(hmin, pk/9.81 - zbk).
+// face depths hk = max(hmin, pk/g - zbk).
 void flow_face_depth_pgrad(const grid_geom& g, const hydro_params& hp, flow_state& fs);
 
 // Velocity gradients (dux, duy, dvx, dvy) on the wet-cell operator with the

@@ -16,7 +16,7 @@ namespace qel {
 // of every owned face between wet cells corrected by -(pp(N) - pp(P)) acoef,
 // plus the skewness terms of joint and polygonal cells when fc.skewcor;
 // then in every cell p += relax(8) pp, pp *= pres_corr_fac and
-// h = max(hmin, p/9.81 - zb); finally p and h of the boundary ghosts from
+// h = max(hmin, p/g - zb); finally p and h of the boundary ghosts from
 // their interior cells (cross-shore ghosts only at inflow faces).
 void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const bnd_state& bs, der_state& ds,
           const der_settings& dset, flow_state& fs);

@@ -19,7 +19,7 @@ namespace qel {
 void flow_volres(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const met_state& met,
                  vec1<float>& res);
 
-// Adds the step's precipitation minus evaporation, 9.81 ramp (rain_rate -
+// Adds the step's precipitation minus evaporation, g ramp (rain_rate -
 // evap_rate) dtime / 3600, to p of every cell (ghosts included) and sets eta
 // and h = max(hmin, eta - zb) of the wet cells; dry cells keep eta and h
 // until the next wetting and drying, velocities are left alone. Does not
