@@ -65,9 +65,10 @@ inline float field_resolution(float scale) {
     return 5.9604645e-8f * scale;
 }
 
-// True when the residual asked for lies below what the field can show.
+// True when the residual asked for lies below what the field can show. A
+// tolerance of 0 or less asks for none (the iteration runs to its limit).
 inline bool field_needs_refinement(const field_accuracy& acc) {
-    return acc.tol < field_resolution(acc.scale);
+    return acc.tol > 0.0f && acc.tol < field_resolution(acc.scale);
 }
 
 // solve_field, then, when field_needs_refinement(acc) and the solve worked,
