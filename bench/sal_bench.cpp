@@ -20,6 +20,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../tests/transport/sal_case.hpp"
 #include "control/messages.hpp"
 #include "control/run_control.hpp"
 #include "grid/cartesian_reader.hpp"
@@ -32,8 +33,6 @@
 #include "numerics/interp_state.hpp"
 #include "numerics/solver.hpp"
 #include "transport/sal_step.hpp"
-
-#include "../tests/transport/sal_case.hpp"
 
 namespace {
 
@@ -120,15 +119,20 @@ void sal_steps(benchmark::State& state, bool below_reach) {
     double t_assembly = 0.0, t_total = 0.0;
     int steps = 0;
     for (auto _ : state) {
+        // The assembly alone, for its counter: the step assembles again.
+        state.PauseTiming();
         const double t0 = now();
         qel::coeffsourcesink_sal(b->g, b->ctrl, b->fs, b->visk, qel::conv_upwind, 1.0f, b->ss, b->fs.acoef,
                                  b->fs.sp, b->ss.susal);
         qel::bound_sal(b->g, b->fs.iwet, b->fs.flux, b->sp, b->ss, b->fs.acoef, b->fs.sp);
         const double t1 = now();
+        state.ResumeTiming();
         qel::sal_step_env e = b->env();
         qel::sal_imp(e, b->sp, b->ss);
         const double t2 = now();
+        state.PauseTiming();
         b->ss.sal1 = b->ss.sal;
+        state.ResumeTiming();
         t_assembly += t1 - t0;
         t_total += t2 - t1;
         ++steps;
@@ -136,10 +140,13 @@ void sal_steps(benchmark::State& state, bool below_reach) {
     state.counters["s_per_step"] = t_total / steps;
     state.counters["iters"] = b->ss.last_iter;
     state.counters["cycles_per_solve"] =
-        b->ss.ilu.solves > 0 ? static_cast<double>(b->ss.ilu.cycles) / static_cast<double>(b->ss.ilu.solves) : 0.0;
+        b->ss.ilu.solves > 0 ? static_cast<double>(b->ss.ilu.cycles) / static_cast<double>(b->ss.ilu.solves)
+                             : 0.0;
     state.counters["assembly_ms"] = 1000.0 * t_assembly / steps;
 }
-void BM_SalImp(benchmark::State& state) { sal_steps(state, true); }
+void BM_SalImp(benchmark::State& state) {
+    sal_steps(state, true);
+}
 BENCHMARK(BM_SalImp)
     ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
     ->ArgNames({"hlpa", "threads"})
@@ -147,7 +154,9 @@ BENCHMARK(BM_SalImp)
     ->Iterations(3)
     ->UseRealTime();
 
-void BM_SalStep(benchmark::State& state) { sal_steps(state, false); }
+void BM_SalStep(benchmark::State& state) {
+    sal_steps(state, false);
+}
 BENCHMARK(BM_SalStep)
     ->ArgsProduct({{0, 1}, {1, omp_get_num_procs()}})
     ->ArgNames({"hlpa", "threads"})

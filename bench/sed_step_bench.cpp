@@ -6,6 +6,7 @@
 // avalanching on, the iteration limit the set-up gives this grid. At 1 and
 // 8 threads; compare with BM_FlowStep/0/1 and /0/8 of the same run.
 // Counters: seconds per step, iterations per step, class solves per step
+// (and how many of them were refined in mixed precision)
 // and the shares of the step: class solves, work before the iteration, bed
 // terms of the iterations, the iterations' other work, work after them.
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "../tests/support/stream_current.hpp"
 #include "bench_grids.hpp"
 #include "bench_model.hpp"
 #include "boundary/boundary_hooks.hpp"
@@ -40,7 +42,6 @@
 #include "numerics/der_setup.hpp"
 #include "numerics/interp_face.hpp"
 #include "sediment/sed_init.hpp"
-#include "../tests/support/stream_current.hpp"
 
 namespace {
 
@@ -60,7 +61,8 @@ void circulating_current(const qel::grid_geom& g, qel::flow_state& fs) {
         for (int k = 1; k <= g.ncface(i); ++k) {
             const double nx = g.fnx(k, i), ny = g.fny(k, i), hl = 0.5 * g.ds(k, i);
             const double mx = g.x(i) + 0.5 * nx * g.cell_dx(i), my = g.y(i) + 0.5 * ny * g.cell_dy(i);
-            fs.flux(k, i) = static_cast<float>(psi(mx - ny * hl, my + nx * hl) - psi(mx + ny * hl, my - nx * hl));
+            fs.flux(k, i) =
+                static_cast<float>(psi(mx - ny * hl, my + nx * hl) - psi(mx + ny * hl, my - nx * hl));
         }
     qel::testcurrent::stream_velocities(g, psi, fs, 0.5);
 }
@@ -108,7 +110,7 @@ void BM_SedStep(benchmark::State& state) {
     qel::diag_set_file("/dev/null");
     std::ostringstream sink;
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
-    double step_s = 0.0, solve_s = 0.0, solves = 0.0, iters = 0.0, steps = 0.0;
+    double step_s = 0.0, solve_s = 0.0, solves = 0.0, refined = 0.0, iters = 0.0, steps = 0.0;
     double setup_s = 0.0, iter_s = 0.0, bed_s = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -129,6 +131,7 @@ void BM_SedStep(benchmark::State& state) {
         iter_s += m->sedst.iter_seconds;
         bed_s += m->sedst.bed_seconds;
         solves += static_cast<double>(m->sedst.class_solves);
+        refined += static_cast<double>(m->sedst.refine.refinements);
         state.counters["maxiter"] = m->sed.sed_maxiter;
     }
     std::cout.rdbuf(saved);
@@ -138,6 +141,8 @@ void BM_SedStep(benchmark::State& state) {
     state.counters["s_per_step"] = step_s / steps;
     state.counters["iters_per_step"] = iters / steps;
     state.counters["solves_per_step"] = solves / steps;
+    // class solves refined in mixed precision (none with the default tolerance)
+    state.counters["refined_per_step"] = refined / steps;
     const auto share = [step_s](double t) { return step_s > 0.0 ? t / step_s : 0.0; };
     state.counters["solve_share"] = share(solve_s);
     // the rest of the step: capacities and corrections before the iteration;

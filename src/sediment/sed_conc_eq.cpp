@@ -22,8 +22,8 @@ template <bool three_level>
 void time_term(const sed_conc_inputs& in, int ks, const sed_state& ss, int i, float f, float& su, float& sp) {
     const flow_state& fs = in.fs;
     const float h = fs.h(i), h1 = fs.h1(i);
-    const float corr = 1.0f / ss.btk(i, ks) - 1.0f;
     if constexpr (three_level) {
+        const float corr = 1.0f / ss.btk(i, ks) - 1.0f;
         // su = (c2 h1 C1/beta1 - c3 h2 C2/beta2) f,
         // sp = -((c2 h1 - c3 h2) + c1 h (1/beta - 1)) f
         const float c1 = in.ctrl.tcoef_new, c2 = in.ctrl.tcoef_old, c3 = in.ctrl.tcoef_older;
@@ -31,9 +31,16 @@ void time_term(const sed_conc_inputs& in, int ks, const sed_state& ss, int i, fl
         su = (c2 * h1 * ss.Ctk1(i, ks) / ss.btk1(i, ks) - c3 * h2 * ss.Ctk2(i, ks) / ss.btk2(i, ks)) * f;
         sp = -((c2 * h1 - c3 * h2) + c1 * h * corr) * f;
     } else {
-        // su = h1 C1/beta1 f, sp = -(h1 + (1/beta - 1) h) f
-        su = ss.Ctk1(i, ks) * h1 * f / ss.btk1(i, ks);
-        sp = -(h1 + corr * h) * f;
+        // su = h1 C1/beta1 f, sp = -(h1 + (1/beta - 1) h) f, written with the
+        // storage factor s(h, beta) = h f / beta of both levels:
+        // su = s(h1, beta1) C1, sp = -(s(h, beta) + (h1 - h) f). The load a
+        // step leaves, s(h, beta) C, is then the very float factor the next
+        // step starts from: the rounding of h f / beta, alike in every cell
+        // of a uniform grid, no longer gains or loses a part of the stored
+        // load at every step.
+        const float s_new = h * f / ss.btk(i, ks);
+        su = h1 * f / ss.btk1(i, ks) * ss.Ctk1(i, ks);
+        sp = -(s_new + (h1 - h) * f);
     }
 }
 

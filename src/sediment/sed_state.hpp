@@ -21,6 +21,7 @@
 #include "control/array1.hpp"
 #include "numerics/csr_matrix.hpp"
 #include "sediment/btk_tables.hpp"
+#include "transport/field_solve.hpp"
 
 namespace qel {
 
@@ -35,15 +36,15 @@ struct sed_balance {
 // One sediment inflow string: its cells with the face through which the
 // sediment enters, and its rate series.
 struct sed_cellstring {
-    int nstrcells = 0;      // (cell, face) pairs of the string
-    vec1<int> strcells;     // active cells
-    vec1<int> strfaces;     // local index of each cell's face towards the outside
-    int ntimes = 0;         // times of the series
-    int itime = 0;          // current interval; 0 until the inflow first places the time
+    int nstrcells = 0;          // (cell, face) pairs of the string
+    vec1<int> strcells;         // active cells
+    vec1<int> strfaces;         // local index of each cell's face towards the outside
+    int ntimes = 0;             // times of the series
+    int itime = 0;              // current interval; 0 until the inflow first places the time
     bool outside_told = false;  // the run has left the series and was told so
-    int ratefmt = 0;        // 1 total, 2 per class; 3 and 4 the same for a point source
-    vec1<float> sed_times;  // (ntimes) hours of simulation time, strictly increasing
-    mat1<float> sed_rates;  // (ntimes, nsed) kg/s: column 1 the total (forms 1, 3), else class k
+    int ratefmt = 0;            // 1 total, 2 per class; 3 and 4 the same for a point source
+    vec1<float> sed_times;      // (ntimes) hours of simulation time, strictly increasing
+    mat1<float> sed_rates;      // (ntimes, nsed) kg/s: column 1 the total (forms 1, 3), else class k
 };
 
 struct sed_state {
@@ -119,6 +120,13 @@ struct sed_state {
     // iterations and steps.
     vec1<float> step_phi, step_gx, step_gy;
     std::vector<ilu_kept> ilu;
+    // The class solves' refinement (field_solve.hpp), each class's low
+    // part of its concentrations within a step, and the largest
+    // concentration of each class after its last solve, the size its
+    // residual is judged against.
+    field_refine refine;
+    std::vector<field_low> class_low;
+    std::vector<float> class_scale;
     // Each class's system as far as it stays fixed over a step's iterations
     // (face coefficients, time term of the sources, diagonal part).
     struct class_system {

@@ -39,6 +39,7 @@
 #include "sediment/total_load_corr.hpp"
 #include "sediment/vertical_mixing.hpp"
 #include "structures/struct_transport.hpp"
+#include "transport/field_solve.hpp"
 
 namespace qel {
 
@@ -53,6 +54,10 @@ void size_scratch(const grid_geom& g, int nsed, sed_state& ss) {
     solver_work_size(ss.step_gy, nt);
     const std::size_t ns = static_cast<std::size_t>(nsed);
     if (ss.ilu.size() != ns) ss.ilu.assign(ns, {});
+    if (ss.class_scale.size() != ns) ss.class_scale.assign(ns, 0.0f);
+    if (ss.class_low.size() != ns) ss.class_low.assign(ns, {});
+    // a step starts from the stored concentrations alone
+    for (field_low& l : ss.class_low) l.fill_zero();
     if (ss.sys.size() != ns) ss.sys.assign(ns, {});
     for (sed_state::class_system& c : ss.sys) {
         const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces), ntt = static_cast<std::size_t>(nt);
@@ -135,16 +140,20 @@ void open_boundaries(sed_step_env& e, int ks, sed_state& ss, vec1<float>& phi) {
 
 // C := min(max(C, 0), cap_max) over the active cells, a value that is not a
 // number becoming 0, into phi and column ks of Ctk; rsc := min(rsc, residual),
-// rsc taken as 0 for the first class of an iteration. Returns the cells that
-// were not a number and the first of them.
+// rsc taken as 0 for the first class of an iteration; the low part lo of C
+// (may be null) is 0 where C was bounded. Returns the cells that were not a
+// number, the first of them and the largest bounded C.
 struct nan_count {
     int cells = 0;
     int first = 0;
+    float cmax = 0.0f;
 };
 nan_count bound_class(int n, float cap_max, const vec1<float>& res, bool first_class, vec1<float>& phi,
-                      vec1<float>& rsc, mat1<float>& ctk, int ks) {
+                      vec1<float>& rsc, mat1<float>& ctk, int ks, float* lo) {
     int cells = 0, first = n + 1;
-#pragma omp parallel for schedule(static) reduction(+ : cells) reduction(min : first) if (team_pays(n, work_kind::solver_rows))
+    float cmax = 0.0f;
+#pragma omp parallel for schedule(static) reduction(+ : cells) reduction(min : first) reduction(max : cmax) \
+    if (team_pays(n, work_kind::solver_rows))
     for (int i = 1; i <= n; ++i) {
         float c = phi(i);
         if (std::isnan(c)) {
@@ -152,13 +161,16 @@ nan_count bound_class(int n, float cap_max, const vec1<float>& res, bool first_c
             ++cells;
             first = first < i ? first : i;
         }
-        c = c < 0.0f ? 0.0f : (c > cap_max ? cap_max : c);
+        const float b = c < 0.0f ? 0.0f : (c > cap_max ? cap_max : c);
+        if (lo != nullptr && !(b == phi(i))) lo[i - 1] = 0.0f;
+        c = b;
         phi(i) = c;
         ctk(i, ks) = c;
+        cmax = c > cmax ? c : cmax;
         const float r = first_class ? 0.0f : rsc(i);
         rsc(i) = res(i) < r ? res(i) : r;
     }
-    return {cells, cells > 0 ? first : 0};
+    return {cells, cells > 0 ? first : 0, cmax};
 }
 
 // dCtkx, dCtky of class ks from its concentration phi (wet cells, the
@@ -329,8 +341,9 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             if (e.rc.debug_mode) linsys_nan_check(g, fs, e.sm, e.dump, var_sed);
 
             const double t_solve = omp_get_wtime();
-            solve_field(g, e.ctrl, fs, e.rc, e.sm, acoef, fs.su, fs.sp, ss.rsctk, phi, var_sed,
-                        ss.ilu[static_cast<std::size_t>(ks - 1)]);
+            const std::size_t kc = static_cast<std::size_t>(ks - 1);
+            transport_solve(g, e.ctrl, fs, e.rc, e.sm, acoef, fs.su, fs.sp, ss.rsctk, phi, var_sed,
+                            ss.ilu[kc], {sp.ctk_tol, ss.class_scale[kc]}, ss.refine, &ss.class_low[kc]);
             ss.solve_seconds += omp_get_wtime() - t_solve;
             ++ss.class_solves;
             if (e.sm.solver_status == 0) {
@@ -341,7 +354,10 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             }
             sp.Ctk_res = std::max(sp.Ctk_res, e.ctrl.resnorm(var_sed));
 
-            const nan_count bad = bound_class(n, sp.cap_max, ss.rsctk, ks == 1, phi, ss.rsc, ss.Ctk, ks);
+            field_low& low = ss.class_low[kc];
+            const nan_count bad = bound_class(n, sp.cap_max, ss.rsctk, ks == 1, phi, ss.rsc, ss.Ctk, ks,
+                                              low.live ? low.v.data() : nullptr);
+            ss.class_scale[kc] = bad.cmax;
             if (bad.cells > 0 && !nan_told[static_cast<std::size_t>(ks - 1)]) {
                 nan_told[static_cast<std::size_t>(ks - 1)] = true;
                 diag_warning(

@@ -5,6 +5,7 @@
 // salinity is on, empty otherwise.
 #include "control/array1.hpp"
 #include "numerics/csr_matrix.hpp"
+#include "transport/field_solve.hpp"
 
 namespace qel {
 
@@ -19,6 +20,8 @@ struct sal_state {
     mat1<float> sal_scat;      // (4, nsalpts): x, y in the grid frame, salinity, cell (-1 unplaced)
     int last_iter = 0;         // iteration count of the last step (the closing line's n)
     ilu_kept ilu;              // incomplete-LU factors of the salinity solves, kept across steps
+    field_refine refine;       // refinement of the solves (a tolerance below what floats can show)
+    field_low low;             // low part of the iterate within a step, where refined
 };
 
 }  // namespace qel

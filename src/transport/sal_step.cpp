@@ -1,5 +1,6 @@
 #include "transport/sal_step.hpp"
 
+#include <cmath>
 #include <iostream>
 #include <string>
 
@@ -7,9 +8,11 @@
 #include "control/messages.hpp"
 #include "control/team_size.hpp"
 #include "hydro/implicit/debug_checks.hpp"
+#include "hydro/implicit/deferred_frame.hpp"
 #include "hydro/implicit/offset_correction.hpp"
 #include "numerics/der_eval.hpp"
 #include "structures/struct_transport.hpp"
+#include "transport/field_solve.hpp"
 #include "transport/sal_boundary.hpp"
 
 namespace qel {
@@ -49,6 +52,70 @@ void assemble(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, c
         for (int k = nf + 1; k <= nmax; ++k) acoef(k, p) = 0.0f;
     }
 }
+
+// HLPA correction of owned face k of cell o, as the face pass of the
+// deferred correction forms it: between two wet active cells, with the
+// far-upwind cell across the upwind cell's opposite face,
+// c = F (S_D - S_C) x, x = (S_C - S_U) / (S_D - S_U) in (0, 1); else none.
+inline bool hlpa_owned(const grid_geom& g, const flow_state& fs, const vec1<float>& s, int o, int k,
+                       float& c) {
+    const int n = g.ncells;
+    const int nb = g.cell2cell(k, o);
+    if (fs.iwet(o) == 0 || nb > n || fs.iwet(nb) == 0) return false;
+    const float f = fs.flux(k, o);
+    int ic, id, iu;
+    if (f >= 0.0f) {
+        const int ko = grid_geom::face_opp(k);
+        if (ko == 0) return false;
+        ic = o, id = nb, iu = g.cell2cell(ko, o);
+    } else {
+        ic = nb, id = o, iu = g.cell2cell(k, nb);
+    }
+    float x;
+    if (!defcor_detail::far_normalised(s(ic), s(id), s(iu), x)) return false;
+    c = f * (s(id) - s(ic)) * x;
+    return true;
+}
+
+}  // namespace
+
+void sal_sources_hlpa(const grid_geom& g, const flow_state& fs, const sal_state& ss, mat1<float>& cor,
+                      vec1<float>& su) {
+    const int n = g.ncells, nt = g.ncells_total;
+    const vec1<float>& s = ss.sal;
+#pragma omp parallel if (n >= par_min_cells)
+    {
+        // Face pass: the owner of a face writes its correction c on its own
+        // side and -c on the other, 0 where the face carries none; a face to
+        // a ghost that the cell does not own carries none.
+#pragma omp for schedule(static)
+        for (int i = 1; i <= n; ++i) {
+            float* ci = cor.column(i);
+            for (int k = 1; k <= g.ncface(i); ++k)
+                if (g.cell2cell(k, i) > n) ci[k - 1] = 0.0f;
+            for (int j = 1; j <= g.nface_own(i); ++j) {
+                const int k = g.face_own(j, i);
+                const int nb = g.cell2cell(k, i);
+                float c = 0.0f;
+                hlpa_owned(g, fs, s, i, k, c);
+                ci[k - 1] = c;
+                if (nb <= n) cor(g.cell2cell_back(k, i), nb) = -c;
+            }
+        }
+        // su = susal - sum_k c_k
+#pragma omp for schedule(static) nowait
+        for (int i = 1; i <= n; ++i) {
+            const float* ci = cor.column(i);
+            float sum = 0.0f;
+            for (int k = 0; k < g.ncface(i); ++k) sum += ci[k];
+            su(i) = ss.susal(i) - sum;
+        }
+#pragma omp for schedule(static) nowait
+        for (int i = n + 1; i <= nt; ++i) su(i) = ss.susal(i);
+    }
+}
+
+namespace {
 
 void deferred(sal_step_env& e, sal_state& ss, vec1<float>& su) {
     const grid_geom& g = e.g;
@@ -199,6 +266,10 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
             break;
         }
     shift(nt, g.ncells, c, ss, fs.sp, -1.0f);
+    // The solves are judged against the salinity itself, whose rounding the
+    // departures carry back; a step starts from the stored salinity alone.
+    const field_accuracy accuracy{sp.sal_tol, std::fabs(c)};
+    ss.low.fill_zero();
 
     // The structures act on the departures: a receiving cell takes
     // q_in (S'_giver - S'_P), which is q_in (S_giver - S_P), so neither their
@@ -212,6 +283,19 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
         for (int i = 1; i <= nt; ++i) fs.su(i) = ss.susal(i);
         if (e.structs != nullptr) struct_sal_inflow(g, *e.structs, ss.sal, fs.su);
     };
+    // With HLPA on regular cells the copy and the correction are one pass;
+    // the structures' inflow follows it.
+    const bool fused = e.ctrl.advection_scheme == scheme_hlpa && g.ncells_regular >= g.ncells;
+    const auto sources = [&] {
+        if (!fused) {
+            copy_source();
+            deferred(e, ss, fs.su);
+            return;
+        }
+        deferred_alloc(g, e.defcor);
+        sal_sources_hlpa(g, fs, ss, e.defcor.face_cor, fs.su);
+        if (e.structs != nullptr) struct_sal_inflow(g, *e.structs, ss.sal, fs.su);
+    };
     if (e.rc.debug_mode) {
         copy_source();
         linsys_nan_check(g, fs, e.sm, e.dump, var_sal);
@@ -222,9 +306,9 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     res = 100.0f;
     int n = sp.sal_maxit > 0 ? sp.sal_maxit + 1 : 1;
     for (int it = 1; it <= sp.sal_maxit; ++it) {
-        copy_source();
-        deferred(e, ss, fs.su);
-        solve_field(g, e.ctrl, fs, e.rc, e.sm, fs.acoef, fs.su, fs.sp, ss.rssal, ss.sal, var_sal, ss.ilu);
+        sources();
+        transport_solve(g, e.ctrl, fs, e.rc, e.sm, fs.acoef, fs.su, fs.sp, ss.rssal, ss.sal, var_sal, ss.ilu,
+                        accuracy, ss.refine, &ss.low);
         if (it == 1 || it % 10 == 0) std::cout << sal_iter_line(it, res) << '\n';
         if (res < sp.sal_tol && it > 5) {
             n = it;

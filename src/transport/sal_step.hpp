@@ -61,6 +61,14 @@ void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_s
 void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flux, const sal_params& sp,
                sal_state& ss, mat1<float>& acoef, vec1<float>& spc);
 
+// The sources of one iteration with HLPA on a grid of regular cells, in
+// one region: su = susal - sum_k c_k over every cell (ghosts: su = susal),
+// each face's correction c formed once, by the cell that owns the face, into
+// cor (nmaxfaces, ncells_total; -c on the other side). su has the values of
+// a copy of susal corrected by defcorhlpa, to the bit.
+void sal_sources_hlpa(const grid_geom& g, const flow_state& fs, const sal_state& ss, mat1<float>& cor,
+                      vec1<float>& su);
+
 // One salinity step: boundary values, coefficients, bound_sal, the
 // structures' terms, iterations of the structures' inflow source, the
 // deferred correction and the solver until the residual is below

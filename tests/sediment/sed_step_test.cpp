@@ -89,10 +89,14 @@ TEST_P(SedStepGrids, ClosedBasinLoadChangesOnlyByTheBedExchange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SedStepGrids,
-    ::testing::Values(
-        basin_grid{"cartesian", [] { return qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}); }},
-        basin_grid{"telescoping", [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }},
-        basin_grid{"mesh", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); }}),
+    ::testing::Values(basin_grid{"cartesian",
+                                 [] {
+                                     return qel::testgrid::cart_grid(
+                                         {.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true});
+                                 }},
+                      basin_grid{"telescoping",
+                                 [] { return qel::dertest::tel_grid(10, 6, 20.0f, 3, 6, 2, 3); }},
+                      basin_grid{"mesh", [] { return qel::dertest::tri_mesh(10, 6, 20.0f, 0.2f); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -186,17 +190,15 @@ namespace {
 // in five layers, with morfac 1 and 10, on every grid kind.
 //
 // With the iteration run to its limit and the class solves to a residual
-// of 1e-12 the budget closes to 5e-6 of the gross bed exchange (measured
-// 1.5e-6 to 2.4e-6). What is left is the rounding of the single-precision
-// concentrations: the under-relaxed iteration approaches the solution from
-// one side and stops where a step is below half a rounding unit of C, so
-// every cell keeps a residual of a fraction of a unit with the sign of the
-// approach (3e-8 of the stored load per step while the load grows). With
-// the relaxation at 1 the same runs close to 1.0e-6 to 1.1e-6 on the
-// Cartesian grid, 1.6e-7 to 7e-7 on the others; with the result of every
-// class solve corrected by one Jacobi sweep in double precision and rounded
-// once, to 5e-7 to 8.5e-7 on all. With the default settings the budget
-// closes to 0.1 %.
+// of 1e-12 the budget closes to 1e-6 of the gross bed exchange (measured
+// 1e-9 to 3e-8): a tolerance that fine lies below what the single-precision
+// concentrations can show, so every class solve is refined in mixed
+// precision, its relaxed system's residual formed in double and the result
+// carried with its low part through the step. Without that the
+// under-relaxed iteration stalls a fraction of a rounding unit short of the
+// solution on the side it came from, and rounding its relaxation factors
+// leaves a bias of 1.5e-8 on every diagonal (2.3e-6 was measured). With
+// the default settings (no refinement) the budget closes to 0.1 %.
 //
 // Through every step of the graded runs each layer's fractions lie in
 // [1e-20, 1] and sum to 1 within 1e-6, and each class's content of the
@@ -272,8 +274,11 @@ TEST_P(SedBudget, BedAndLoadTogetherAreKept) {
     }
     const double total = bed + b.suspended();
     EXPECT_GT(gross, 0.0);
-    EXPECT_LT(std::fabs(total - total0), (bc.converged ? 5.0e-6 : 1.0e-3) * gross)
+    EXPECT_LT(std::fabs(total - total0), (bc.converged ? 1.0e-6 : 1.0e-3) * gross)
         << "change " << total - total0 << ", gross " << gross;
+    if (bc.converged) {
+        EXPECT_GT(m.sedst.refine.refinements, 0);
+    }
     if (nsed > 1) {
         EXPECT_EQ(nl, 5);
         EXPECT_LT(worst_sum, 1.0e-6);
@@ -384,11 +389,13 @@ TEST(SedStep, GradedRunIsTheSameOnOneAndEightThreads) {
     for (int nth : {1, 8}) {
         omp_set_num_threads(nth);
         qel::runtest::quiet_run quiet("sed_threads");
-        sed_basin b(qel::testgrid::cart_grid({.nx = 96, .ny = 96, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f, {0.1f, 0.2f, 0.4f}, [](model& m) {
-            m.sed.morfac = 10.0f;
-            m.sed.aval_on = true;
-            m.sed.slope_diff_on = true;
-        });
+        sed_basin b(
+            qel::testgrid::cart_grid({.nx = 96, .ny = 96, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+            {0.1f, 0.2f, 0.4f}, [](model& m) {
+                m.sed.morfac = 10.0f;
+                m.sed.aval_on = true;
+                m.sed.slope_diff_on = true;
+            });
         model& m = b.m();
         ASSERT_GE(m.grid.ncells, qel::solver_parallel_min);
         b.current(gyre(960.0, 960.0, 200.0));
@@ -715,7 +722,8 @@ TEST(SedStep, BehindTheFlowStepTheBudgetMovesOnlyByTheFlowsVolumeResidual) {
     qel::runtest::flow_model_opts o;
     o.dt = 30.0f;
     auto mp = qel::runtest::make_flow_model(
-        qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}), [](float, float) { return -2.0f; },
+        qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+        [](float, float) { return -2.0f; },
         [](float x, float) { return 0.3f * std::cos(std::numbers::pi_v<float> * x / 200.0f); }, o);
     model& m = *mp;
     m.ctrl.maxit = m.ctrl.maxit0 = 1;
@@ -804,8 +812,8 @@ TEST(SedStep, GateAndWeirCellsKeepTheirBedAndAMoundsChangeFillsItsPores) {
             (dir / "run").string());
     };
     auto mp = qel::runtest::make_flow_model(
-        qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}), [](float, float) { return -2.0f; },
-        [](float, float) { return 0.0f; }, o);
+        qel::testgrid::cart_grid({.nx = 20, .ny = 12, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+        [](float, float) { return -2.0f; }, [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     ASSERT_EQ(m.structs.tg.ntidegate, 1);
     ASSERT_EQ(m.structs.wr.nweir, 1);

@@ -266,6 +266,40 @@ TEST(SalinityStep, SystemsAreTheSameOnOneAndEightThreads) {
     for (int i = 1; i <= a.g.ncells; ++i) EXPECT_NEAR(solved[0](i), solved[1](i), 1.0e-3f) << i;
 }
 
+// With HLPA on regular cells the step forms its sources in one pass: every
+// cell gets the very bits of susal corrected by the deferred correction's
+// own face pass, with dry cells, open boundaries and both flux signs, on 1
+// and 8 threads.
+TEST(SalinityStep, HlpaSourcesInOnePassAreThoseOfTheCorrection) {
+    const int saved = omp_get_max_threads();
+    for (int threads : {1, 8}) {
+        omp_set_num_threads(threads);
+        sal_case c(testgrid::cart_grid({.nx = 80, .ny = 60, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+                   2.0f, 30.0f);
+        for (int i = 1; i <= c.g.ncells_total; ++i)
+            c.ss.sal(i) = 20.0f + 10.0f * std::sin(0.01f * c.g.x(i)) * std::cos(0.013f * c.g.y(i));
+        for (int i = 1; i <= c.g.ncells; ++i) {
+            c.ss.susal(i) = 3.0f * std::cos(0.3f * static_cast<float>(i));
+            for (int k = 1; k <= 4; ++k)
+                c.fs.flux(k, i) = 0.5f * std::sin(0.7f * static_cast<float>(i) + static_cast<float>(k));
+        }
+        for (int i = 7; i <= c.g.ncells; i += 97) c.fs.iwet(i) = 0;
+        c.side_boundary(4, 2.0f, 30.0f);
+        vec1<float> want(c.ss.susal), got(c.ss.susal.size(), -1.0f);
+        defcorhlpa(c.g, c.fs, c.defcor, c.ss.sal, want);
+        deferred_state own;
+        deferred_alloc(c.g, own);
+        sal_sources_hlpa(c.g, c.fs, c.ss, own.face_cor, got);
+        int corrected = 0;
+        for (int i = 1; i <= c.g.ncells_total; ++i) {
+            ASSERT_EQ(got(i), want(i)) << "cell " << i << ", " << threads << " threads";
+            if (got(i) != c.ss.susal(i)) ++corrected;
+        }
+        EXPECT_GT(corrected, c.g.ncells / 2);
+    }
+    omp_set_num_threads(saved);
+}
+
 // A hot start records the start salinity of the boundary cells again from
 // the restored field: from then on the inflow is the series value plus the
 // salinity at the restart, and the restarted run leaves the uninterrupted one.
