@@ -1,19 +1,10 @@
 #include "transport/field_solve.hpp"
 
-#include <omp.h>
 
 #include "control/team_region.hpp"
-#include "numerics/team_sums.hpp"
+#include "control/team_size.hpp"
 
 namespace qel {
-
-namespace {
-
-int cell_team(int n) {
-    return n >= solver_parallel_min ? omp_get_max_threads() : 1;
-}
-
-}  // namespace
 
 void transport_solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
                      solver_mod& sm, const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp,
@@ -33,7 +24,7 @@ void transport_solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, 
     solver_work_size(w.res, nt);
     solver_work_size(w.su0, n);
     solver_work_size(w.phi0, n);
-    team_region(cell_team(n), [&] {
+    team_region(team_size(n, work_kind::solver_rows), [&] {
 #pragma omp for schedule(static)
         for (int p = 1; p <= n; ++p) {
             w.su0(p) = su(p);
@@ -47,7 +38,7 @@ void transport_solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, 
     if (low != nullptr && low->live) lo = low->v.data();
     const double relax = ctrl.relax(ivar);
     int nonzero = 0;
-    team_region(cell_team(n), [&] {
+    team_region(team_size(n, work_kind::solver_rows), [&] {
     // ap = (sum_k a_k - sp) / relax,
     // r = sum_k a_k phi_k + su + (1 - relax) ap phi_old - ap phi, in double
 #pragma omp for schedule(static) reduction(| : nonzero)
@@ -86,7 +77,7 @@ void transport_solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, 
         low->live = true;
     }
     float* out = low != nullptr ? low->v.data() : nullptr;
-    team_region(cell_team(n), [&] {
+    team_region(team_size(n, work_kind::solver_rows), [&] {
     // phi + delta = s + e exactly (two-sum): phi := s, low := e
 #pragma omp for schedule(static)
         for (int p = 1; p <= n; ++p) {

@@ -83,7 +83,7 @@ void sal_sources_hlpa(const grid_geom& g, const flow_state& fs, const sal_state&
                       vec1<float>& su) {
     const int n = g.ncells, nt = g.ncells_total;
     const vec1<float>& s = ss.sal;
-#pragma omp parallel if (n >= par_min_cells)
+#pragma omp parallel if (team_pays(n, work_kind::heavy_cells))
     {
         // Face pass: the owner of a face writes its correction c on its own
         // side and -c on the other, 0 where the face carries none; a face to
