@@ -65,10 +65,15 @@ inline float field_resolution(float scale) {
     return 5.9604645e-8f * scale;
 }
 
-// True when the residual asked for lies below what the field can show. A
-// tolerance of 0 or less asks for none (the iteration runs to its limit).
+// True when the residual asked for lies far below what the field can show:
+// more than ten bits (a factor 1024) beyond single precision, which asks for
+// a solution close to double precision. A tolerance just below the field's
+// resolution, such as the sediment default of 1e-8 on a load of 1 kg/m^3,
+// is met as closely as single precision allows, without the second solve;
+// a tolerance of 0 or less asks for none (the iteration runs to its limit).
+inline constexpr float field_refine_margin = 1.0f / 1024.0f;
 inline bool field_needs_refinement(const field_accuracy& acc) {
-    return acc.tol > 0.0f && acc.tol < field_resolution(acc.scale);
+    return acc.tol > 0.0f && acc.tol < field_refine_margin * field_resolution(acc.scale);
 }
 
 // solve_field, then, when field_needs_refinement(acc) and the solve worked,

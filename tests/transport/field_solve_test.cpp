@@ -16,7 +16,7 @@ namespace {
 
 using saltest::sal_case;
 
-TEST(FieldSolve, RefinesOnlyBelowWhatTheFieldCanShow) {
+TEST(FieldSolve, RefinesOnlyFarBelowWhatTheFieldCanShow) {
     struct row {
         float tol, scale;
         bool refine;
@@ -25,7 +25,10 @@ TEST(FieldSolve, RefinesOnlyBelowWhatTheFieldCanShow) {
         {1.0e-5f, 35.0f, false},                           // salinity defaults
         {1.0e-8f, 0.1f, false},                            // sediment defaults, a load of 0.1 kg/m^3
         {1.0e-12f, 0.1f, true},                            // driven to the limit
-        {1.0e-8f, 1.0f, true},                             // the default tolerance on a load of 1 kg/m^3
+        {1.0e-8f, 1.0f, false},                            // the default tolerance on a load of 1 kg/m^3
+        {1.0e-8f, 1000.0f, true},                          // ... on a load no sediment reaches
+        {1.0e-13f, 0.01f, true},                           // a light load driven to its limit
+        {1.0e-9f, 0.1f, false},                            // just below it: met as closely as floats allow
         {-1.0f, 30.0f, false},                             // no tolerance: run to the iteration limit
         {0.0f, 30.0f, false},    {1.0e-12f, 0.0f, false},  // an empty field
     };
