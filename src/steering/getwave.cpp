@@ -107,6 +107,7 @@ void getwave(const grid_geom& g, const hydro_params& hp, steer_ctrl& sc, const w
                                     {&wg.wavestrx_wg, sc.nsmooth_stress, wave_smooth_kind::all},
                                     {&wg.wavestry_wg, sc.nsmooth_stress, wave_smooth_kind::all},
                                     {&wg.wper_wg, sc.nsmooth_period, wave_smooth_kind::all}};
+    static_assert(sizeof(jobs) / sizeof(jobs[0]) == getwave_smoothed_fields);
     smooth_wavegrid_jobs(jobs, wg.htot_wg, hp.hdry, wg.wave_smooth);
     // the forcing fades out with the indicator
     steer_each_wave_cell(ni, nj, [&](int i, int j) {
@@ -136,7 +137,7 @@ void getwave(const grid_geom& g, const hydro_params& hp, steer_ctrl& sc, const w
     float* hgt = wf.whgt_w2.data();
     float* brk = wf.wbrkind_w2.data();
     float* per = wf.wper_w2.data();
-    wave2flow_fields<8>(wf, wg, from, to, [&](int c) {
+    wave2flow_fields<8>(wf, from, to, [&](int c) {
         const std::size_t k = static_cast<std::size_t>(c - 1);
         if (c <= n) {
             hgt[k] = std::fmax(hgt[k], 0.0f);

@@ -28,87 +28,53 @@ void fit(wave_array<float>& a, int ni, int nj) {
     if (a.n1() != ni || a.n2() != nj) a.allocate(ni, nj, no_data);
 }
 
-}  // namespace
+// The flow-to-wave pass over the wave cells: every field taken from the
+// same wet flow cells through one read of each cell's table entry.
+struct flow_to_wave_cells {
+    // the table
+    const int* idx;
+    const float* wt;
+    int width;
+    // the flow cells: wet flags and the fields
+    const int* wet;
+    const float* mark;
+    const float* p;
+    const float* u;
+    const float* v;
+    const float* us;  // nullptr without the wave transport velocity
+    const float* vs;
+    const float* zb;
+    const float* zb0;  // nullptr without a start bed
+    // the methods: bed 0 (none), 1 or 2; level 0..3; current 0, 1 or another
+    int bed, wse_method, vel_method;
+    float shift, tide, ct, st, hdry;
+    bool couple_bed;
+    // the wave cells
+    const float* dep0;
+    float* cov;
+    float* dep;
+    float* wse;
+    float* uw;
+    float* vw;
+    float* htot;
+    float* cd;
+    float* cw;
+    float* cu;
+    float* cv;
 
-void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, const flow_state& fs,
-             float hdry, bool sed_on, const vec1<float>& zb_start, wave_wgrid& wg, wave_forcing& wf,
-             wave_coupling& cpl, std::ostream& out) {
-    out << "\n Starting flow-to-wave interpolation\n";
-    const int ni = sc.wave_ni, nj = sc.wave_nj;
-    const std::size_t nw = static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj);
-    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+    float bed_of(std::size_t c) const { return bed == 1 ? -zb[c] : zb0 != nullptr ? zb0[c] - zb[c] : 0.0f; }
+    float u_of(std::size_t c) const { return u[c] - (us != nullptr ? us[c] : 0.0f); }
+    float v_of(std::size_t c) const { return v[c] - (vs != nullptr ? vs[c] : 0.0f); }
 
-    // the bed: with sediment transport on only (depth0_wg holds the start depth)
-    const bool bed_on = sed_on && wg.depth0_wg.size() == nw;
-    const int bed = bed_on && (rc.bed_method == 1 || rc.bed_method == 2) ? rc.bed_method : 0;
-    const bool start = zb_start.size() >= nt;
-    // the level and the current: their method lines
-    switch (rc.wse_method) {
-        case 0:
-            diag_message("   wse(wave_time,wave_grid) = 0.0 m");
-            break;
-        case 1:
-            diag_message("   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)");
-            break;
-        case 2:
-            diag_message("   wse(wave_time,wave_grid) = tide(wave_time) = " + level_text(sc.tide_wave) +
-                         " m");
-            break;
-        default:
-            diag_message("   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)",
-                         "            + tide(wave_time) - tide(flow_time)",
-                         "   tide(flow_time) = " + level_text(sc.tide_flow) +
-                             " tide(wave_time) = " + level_text(sc.tide_wave) + " m");
-            break;
-    }
-    if (rc.vel_method == 0) diag_message("   vel(wave_time,wave_grid)=0.0");
-    if (rc.vel_method == 1) diag_message("   vel(wave_time,wave_grid)=vel(flow_time,flow_grid)");
-    const float shift = rc.wse_method == 1 ? 0.0f : sc.tide_wave - sc.tide_flow;
-    const float tide = sc.tide_wave;
-    const bool stokes = fs.us.size() >= nt && fs.vs.size() >= nt;
-    // turned into the wave grid's axes by theta = grid_angle - azimuth
-    const float th = (g.grid_angle - sc.wave_azimuth) * deg2rad;
-    const float ct = std::cos(th), st = std::sin(th);
-
-    for (wave_array<float>* a : {&cpl.cpl_depth, &cpl.cpl_wl, &cpl.cpl_u, &cpl.cpl_v}) fit(*a, ni, nj);
-    const intp_coef& set = wg.coef_flwav;
-    const int width = set.width;
-    const int* wet = fs.iwet.data();
-    const float* mark = wf.wet_mark.data();
-    const float* p = fs.p.data();
-    const float* u = fs.u.data();
-    const float* v = fs.v.data();
-    const float* us = stokes ? fs.us.data() : nullptr;
-    const float* vs = stokes ? fs.vs.data() : nullptr;
-    const float* zb = g.zb.data();
-    const float* zb0 = start ? zb_start.data() : nullptr;
-    const float* dep0 = wg.depth0_wg.data();
-    float* cov = wg.coverage.data();
-    float* dep = wg.depth_wg.data();
-    float* wse = wg.wse_wg.data();
-    float* uw = wg.u_wg.data();
-    float* vw = wg.v_wg.data();
-    float* htot = wg.htot_wg.data();
-    float* cd = cpl.cpl_depth.data();
-    float* cw = cpl.cpl_wl.data();
-    float* cu = cpl.cpl_u.data();
-    float* cv = cpl.cpl_v.data();
-    const bool couple_bed = rc.bed_method > 0 && bed_on;
-
-    // One pass over the wave cells: each reads its table entry once and
-    // takes every field from the same wet flow cells.
-    steer_each_wave_cell(ni, nj, [&](int i, int j) {
-        const std::size_t t = static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(ni) * (j - 1);
-        const int* e = set.idx.data() + t * static_cast<std::size_t>(width + 1);
-        const float* ew = set.wt.data() + t * static_cast<std::size_t>(width);
+    // wave cell t (0-based, i fastest)
+    [[gnu::always_inline]] void cell(std::size_t t) const {
+        const int* e = idx + t * static_cast<std::size_t>(width + 1);
+        const float* ew = wt + t * static_cast<std::size_t>(width);
         const int m = e[0];
-        // the source values of flow cell c: wet mark, bed, level, current
-        const auto bed_of = [&](std::size_t c) {
-            return bed == 1 ? -zb[c] : zb0 != nullptr ? zb0[c] - zb[c] : 0.0f;
-        };
-        // interpolated: f = sum w_k phi(s_k) / sum w_k over the wet sources (no
-        // value where their weights sum to 1e-6 or less); extrapolated: the
-        // nearest source with its taper weight w; -1: out of the table's reach
+        // interpolated (m >= 1): f = sum w_k f(s_k) / sum w_k over the wet
+        // sources, no value where their weights sum to 1e-6 or less;
+        // extrapolated (m = 0): the nearest source with its taper weight w;
+        // m = -1: out of the table's reach
         float fm = 1.0f, fb = no_data, fp = no_data, fu = no_data, fv = no_data;
         float w = 0.0f;
         bool counts = false;
@@ -123,8 +89,8 @@ void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, co
                 am += wk * mark[c];
                 if (bed != 0) ab += wk * bed_of(c);
                 ap += wk * p[c];
-                au += wk * (u[c] - (us != nullptr ? us[c] : 0.0f));
-                av += wk * (v[c] - (vs != nullptr ? vs[c] : 0.0f));
+                au += wk * u_of(c);
+                av += wk * v_of(c);
             }
             if (s > 1e-6f) {
                 fm = am / s;
@@ -142,8 +108,8 @@ void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, co
             if (counts) {
                 fb = bed != 0 ? bed_of(c) : 0.0f;
                 fp = p[c];
-                fu = u[c] - (us != nullptr ? us[c] : 0.0f);
-                fv = v[c] - (vs != nullptr ? vs[c] : 0.0f);
+                fu = u_of(c);
+                fv = v_of(c);
             }
         }
         const bool reached = m >= 0;
@@ -168,9 +134,9 @@ void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, co
 
         // water level: eta = p / g (+ tide(wave_time) - tide(flow_time)); no
         // value makes the cell dry
-        if (rc.wse_method == 0) {
+        if (wse_method == 0) {
             wse[t] = 0.0f;
-        } else if (rc.wse_method == 2) {
+        } else if (wse_method == 2) {
             wse[t] = tide;
         } else if (reached) {
             const float lv = m >= 1 ? fp : counts ? fp : no_data;
@@ -182,9 +148,9 @@ void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, co
 
         // current: u - us, v - vs of the flow, turned into the wave grid's axes
         //   u' = cos(theta) u - sin(theta) v,  v' = sin(theta) u + cos(theta) v
-        if (rc.vel_method == 0) {
+        if (vel_method == 0) {
             uw[t] = vw[t] = 0.0f;
-        } else if (rc.vel_method == 1 && reached) {
+        } else if (vel_method == 1 && reached) {
             const float a = m >= 1 ? fu : counts ? w * fu : no_data;
             const float b = m >= 1 ? fv : counts ? w * fv : no_data;
             if (a == no_data || b == no_data) {
@@ -207,6 +173,84 @@ void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, co
         cv[t] = vw[t];
         cw[t] = wse[t];
         if (couple_bed && cov[t] > 0.95f) cd[t] = dep[t];
+    }
+};
+
+}  // namespace
+
+void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, const flow_state& fs,
+             float hdry, bool sed_on, const vec1<float>& zb_start, wave_wgrid& wg, wave_forcing& wf,
+             wave_coupling& cpl, std::ostream& out) {
+    out << "\n Starting flow-to-wave interpolation\n";
+    const int ni = sc.wave_ni, nj = sc.wave_nj;
+    const std::size_t nw = static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj);
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+
+    // the bed: with sediment transport on only (depth0_wg holds the start depth)
+    const bool bed_on = sed_on && wg.depth0_wg.size() == nw;
+    const int bed = bed_on && (rc.bed_method == 1 || rc.bed_method == 2) ? rc.bed_method : 0;
+    // the level and the current: their method lines
+    switch (rc.wse_method) {
+        case 0:
+            diag_message("   wse(wave_time,wave_grid) = 0.0 m");
+            break;
+        case 1:
+            diag_message("   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)");
+            break;
+        case 2:
+            diag_message("   wse(wave_time,wave_grid) = tide(wave_time) = " + level_text(sc.tide_wave) +
+                         " m");
+            break;
+        default:
+            diag_message("   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)",
+                         "            + tide(wave_time) - tide(flow_time)",
+                         "   tide(flow_time) = " + level_text(sc.tide_flow) +
+                             " tide(wave_time) = " + level_text(sc.tide_wave) + " m");
+            break;
+    }
+    if (rc.vel_method == 0) diag_message("   vel(wave_time,wave_grid)=0.0");
+    if (rc.vel_method == 1) diag_message("   vel(wave_time,wave_grid)=vel(flow_time,flow_grid)");
+    const bool stokes = fs.us.size() >= nt && fs.vs.size() >= nt;
+    // turned into the wave grid's axes by theta = grid_angle - azimuth
+    const float th = (g.grid_angle - sc.wave_azimuth) * deg2rad;
+    for (wave_array<float>* a : {&cpl.cpl_depth, &cpl.cpl_wl, &cpl.cpl_u, &cpl.cpl_v}) fit(*a, ni, nj);
+
+    const flow_to_wave_cells all{wg.coef_flwav.idx.data(),
+                                 wg.coef_flwav.wt.data(),
+                                 wg.coef_flwav.width,
+                                 fs.iwet.data(),
+                                 wf.wet_mark.data(),
+                                 fs.p.data(),
+                                 fs.u.data(),
+                                 fs.v.data(),
+                                 stokes ? fs.us.data() : nullptr,
+                                 stokes ? fs.vs.data() : nullptr,
+                                 g.zb.data(),
+                                 zb_start.size() >= nt ? zb_start.data() : nullptr,
+                                 bed,
+                                 rc.wse_method,
+                                 rc.vel_method,
+                                 rc.wse_method == 1 ? 0.0f : sc.tide_wave - sc.tide_flow,
+                                 sc.tide_wave,
+                                 std::cos(th),
+                                 std::sin(th),
+                                 hdry,
+                                 rc.bed_method > 0 && bed_on,
+                                 wg.depth0_wg.data(),
+                                 wg.coverage.data(),
+                                 wg.depth_wg.data(),
+                                 wg.wse_wg.data(),
+                                 wg.u_wg.data(),
+                                 wg.v_wg.data(),
+                                 wg.htot_wg.data(),
+                                 cpl.cpl_depth.data(),
+                                 cpl.cpl_wl.data(),
+                                 cpl.cpl_u.data(),
+                                 cpl.cpl_v.data()};
+    team_region(steer_team(nw), [&] {
+        const flow_to_wave_cells own = all;  // this thread's copy, kept in registers
+#pragma omp for schedule(static)
+        for (std::size_t t = 0; t < nw; ++t) own.cell(t);
     });
     out << " Flow-to-wave interpolation complete\n\n";
 }

@@ -23,8 +23,9 @@ constexpr std::size_t max_jobs = 8;
 // pass. The first and last cells are done apart, so that the rest of the
 // row runs without clamping.
 template <wave_smooth_kind kind>
-void smooth_row(const float* a, const float* an, const float* as, const float* h, const float* hn,
-                const float* hs, float hdry, float* out, int ni) {
+void smooth_row(const float* __restrict a, const float* __restrict an, const float* __restrict as,
+                const float* __restrict h, const float* __restrict hn, const float* __restrict hs, float hdry,
+                float* __restrict out, int ni) {
     const auto cell = [&](int i, int ip, int im) {
         if constexpr (kind == wave_smooth_kind::all) {
             // a' = (2 a + a_E + a_W + a_N + a_S) / 6
@@ -36,15 +37,14 @@ void smooth_row(const float* a, const float* an, const float* as, const float* h
                       v(as[i], hs[i])) /
                      6.0f;
         } else {
+            // a' = a/3 + sum over the neighbours of (wet ? a_n : a)/6 on a
+            // wet cell; a dry one keeps its value
             const float own = a[i];
-            if (!(h[i] > hdry)) {
-                out[i] = own;
-                return;
-            }
-            // a' = a/3 + sum over the neighbours of (wet ? a_n : a)/6
             const auto nb = [&](float x, float hx) { return hx > hdry ? x : own; };
-            out[i] = own / 3.0f +
-                     (nb(a[ip], h[ip]) + nb(a[im], h[im]) + nb(an[i], hn[i]) + nb(as[i], hs[i])) / 6.0f;
+            const float sm =
+                own / 3.0f +
+                (nb(a[ip], h[ip]) + nb(a[im], h[im]) + nb(an[i], hn[i]) + nb(as[i], hs[i])) / 6.0f;
+            out[i] = h[i] > hdry ? sm : own;
         }
     };
     if (ni == 1) {
@@ -52,6 +52,8 @@ void smooth_row(const float* a, const float* an, const float* as, const float* h
         return;
     }
     cell(0, 1, 0);
+    // the same arithmetic lane by lane: the result does not depend on it
+#pragma omp simd
     for (int i = 1; i < ni - 1; ++i) cell(i, i + 1, i - 1);
     cell(ni - 1, ni - 1, ni - 2);
 }

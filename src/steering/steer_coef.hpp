@@ -70,53 +70,58 @@ void wave2flow_vec(const wave_forcing& wf, const wave_wgrid& wg, const mat1<floa
                    vec1<float>& fx, vec1<float>& fy);
 
 // NV wave-grid fields of one shape to the flow cells in one pass over the
-// wave-to-flow table, each as wave2flow_scal gives it; then after(c) for
+// wave-to-flow table, each as wave2flow_scal gives it (every wave cell
+// counts: the table's weights are used as they stand); then after(c) for
 // every flow cell c of the table, whether the table gave it a value or left
 // it alone, on the thread that wrote it.
 template <int NV, class After>
-void wave2flow_fields(const wave_forcing& wf, const wave_wgrid& wg, const mat1<float>* const (&wave)[NV],
+void wave2flow_fields(const wave_forcing& wf, const mat1<float>* const (&wave)[NV],
                       vec1<float>* const (&flow)[NV], After&& after) {
     constexpr float missing = -999.0f;
     const intp_coef_ij& set = wf.coef_wavfl;
     const int nt = set.ntarget;
     const int ni = static_cast<int>(wave[0]->size1()), nj = static_cast<int>(wave[0]->size2());
-    const std::ptrdiff_t mi = static_cast<std::ptrdiff_t>(wg.wave_mask.size1());
-    const std::ptrdiff_t vi = static_cast<std::ptrdiff_t>(ni);
     const int* ij = set.intp_ij.data();
     const float* wt = set.intp_wt.data();
-    const int* mask = wg.wave_mask.data();
-    const float* val[NV];
-    float* out[NV];
+    const float* val0[NV];
+    float* out0[NV];
     for (int q = 0; q < NV; ++q) {
-        val[q] = wave[q]->data();
-        out[q] = flow[q]->data();
+        val0[q] = wave[q]->data();
+        out0[q] = flow[q]->data();
     }
     team_region(steer_team(static_cast<std::size_t>(nt)), [&] {
+        const float* val[NV];
+        float* out[NV];
+        for (int q = 0; q < NV; ++q) {
+            val[q] = val0[q];
+            out[q] = out0[q];
+        }
 #pragma omp for schedule(static)
         for (int c = 1; c <= nt; ++c) {
             const std::size_t k = static_cast<std::size_t>(c - 1);
             const int i = ij[2 * k], j = ij[2 * k + 1];
             if (i >= 1 && j >= 1) {
-                // phi = sum w_k phi_k / sum w_k over the corners (i, j),
+                // phi = sum w_m phi_m / sum w_m over the corners (i, j),
                 // (i', j), (i', j'), (i, j') with i' = min(i+1, ni), j' = min(j+1, nj)
-                const int ip = std::min(i + 1, ni), jp = std::min(j + 1, nj);
-                const int ci[4] = {i, ip, ip, i}, cj[4] = {j, j, jp, jp};
-                float e = 0.0f;
-                float f[NV] = {};
-                for (int m = 0; m < 4; ++m) {
-                    if (mask[(ci[m] - 1) + (cj[m] - 1) * mi] != 1) continue;
-                    const float w = wt[4 * k + static_cast<std::size_t>(m)];
-                    e += w;
-                    const std::ptrdiff_t at = (ci[m] - 1) + (cj[m] - 1) * vi;
-                    for (int q = 0; q < NV; ++q) f[q] += w * val[q][at];
+                const std::ptrdiff_t a0 = (i - 1) + static_cast<std::ptrdiff_t>(j - 1) * ni;
+                const std::ptrdiff_t di = i < ni ? 1 : 0, dj = j < nj ? ni : 0;
+                const std::ptrdiff_t at[4] = {a0, a0 + di, a0 + di + dj, a0 + dj};
+                const float* w = wt + 4 * k;
+                const float e = ((w[0] + w[1]) + w[2]) + w[3];
+                float f[NV];
+#pragma GCC unroll 8
+                for (int q = 0; q < NV; ++q) {
+                    const float* v = val[q];
+                    f[q] = (((0.0f + w[0] * v[at[0]]) + w[1] * v[at[1]]) + w[2] * v[at[2]]) + w[3] * v[at[3]];
                 }
+#pragma GCC unroll 8
                 for (int q = 0; q < NV; ++q) out[q][k] = e > 1e-6f ? f[q] / e : missing;
             } else if (i <= -1 && j <= -1) {
                 // beyond the wave grid: the taper weight times the edge cell's value
-                const bool counts = mask[(-i - 1) + (-j - 1) * mi] == 1;
+                const std::ptrdiff_t at = (-i - 1) + static_cast<std::ptrdiff_t>(-j - 1) * ni;
                 const float w = wt[4 * k];
-                const std::ptrdiff_t at = (-i - 1) + (-j - 1) * vi;
-                for (int q = 0; q < NV; ++q) out[q][k] = counts ? w * val[q][at] : missing;
+#pragma GCC unroll 8
+                for (int q = 0; q < NV; ++q) out[q][k] = w * val[q][at];
             }
             after(c);
         }
