@@ -24,26 +24,36 @@
 //                                 the blend of the two steering levels, the
 //                                 roller energy to the flow cells and the
 //                                 ramp;
+//   BM_SteeringWork/<threads>     the steering work of a cycle without its
+//                                 wave run (the shift of the levels, setwave
+//                                 and getwave on a record's fields), each
+//                                 time after a 256 MB write has flushed the
+//                                 caches, as a wave run leaves them; the
+//                                 counters split it and count page faults;
 //   BM_SteeringCycle/<threads>    one steering cycle: the shift of the
 //                                 levels, setwave, a wave run of one record
 //                                 (3 frequencies, 35 directions) on the
 //                                 500 x 500 grid and getwave; the counters
 //                                 give the wave run's and the steering's
-//                                 seconds per cycle and the wave run's share.
+//                                 seconds per cycle (steer_s; the first and
+//                                 the last cycle apart), the page faults of
+//                                 the steering and the wave run's share.
 // Each at 1 and 8 threads. Compare with BM_FlowStep (case 0) of
 // flow_step_bench.cpp on the same grid in the same run.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench_grids.hpp"
 #include "control/messages.hpp"
@@ -178,10 +188,14 @@ void BM_SetWaveTransfers(benchmark::State& state) {
         out.str("");
         qel::wave_wgrid& w = c.wg;
         qel::wave_forcing& f = c.wf;
-        for (auto [from, to] : {std::pair{&w.whgt_wg, &f.whgt_w2}, {&w.wper_wg, &f.wper_w2},
-                                {&w.wbrkind_wg, &f.wbrkind_w2}, {&w.wdiss_wg, &f.wdiss_w2},
-                                {&w.wavestrx_wg, &f.wavestrx_w2}, {&w.wavestry_wg, &f.wavestry_w2},
-                                {&w.wunitx_wg, &f.wunitx_w2}, {&w.wunity_wg, &f.wunity_w2}})
+        for (auto [from, to] : {std::pair{&w.whgt_wg, &f.whgt_w2},
+                                {&w.wper_wg, &f.wper_w2},
+                                {&w.wbrkind_wg, &f.wbrkind_w2},
+                                {&w.wdiss_wg, &f.wdiss_w2},
+                                {&w.wavestrx_wg, &f.wavestrx_w2},
+                                {&w.wavestry_wg, &f.wavestry_w2},
+                                {&w.wunitx_wg, &f.wunitx_w2},
+                                {&w.wunity_wg, &f.wunity_w2}})
             qel::wave2flow_scal(f, w, *from, *to);
         benchmark::DoNotOptimize(f.whgt_w2.data());
     });
@@ -256,7 +270,8 @@ void BM_WaveWetdry(benchmark::State& state) {
 // 0): breaking over the last 50 columns, directions and forcing varying.
 void wave_results(qel::wave_model& wm) {
     qel::wave_fields& f = wm.solver.fields;
-    for (auto* a : {&f.wave_height, &f.wave_period, &f.wave_dir, &f.break_diss}) a->allocate(n_side, n_side, 0.0f);
+    for (auto* a : {&f.wave_height, &f.wave_period, &f.wave_dir, &f.break_diss})
+        a->allocate(n_side, n_side, 0.0f);
     f.break_flag.allocate(n_side, n_side, 0);
     for (auto* a : {&f.rs_grad_x, &f.rs_grad_y}) a->allocate(n_side + 1, n_side + 1, 0.0f);
     for (int j = 1; j <= n_side; ++j)
@@ -345,7 +360,8 @@ struct wave_run_case {
             for (int r = 1; r <= 400; ++r) {
                 spc << r << " 0 0 0.1 0\n";
                 for (int f = 1; f <= 3; ++f)
-                    for (int k = 1; k <= 35; ++k) spc << (k == 18 && f == 2 ? 3.2 : 0.0) << (k < 35 ? ' ' : '\n');
+                    for (int k = 1; k <= 35; ++k)
+                        spc << (k == 18 && f == 2 ? 3.2 : 0.0) << (k < 35 ? ' ' : '\n');
             }
         }
         rc.run_mode = 3;
@@ -369,26 +385,86 @@ void BM_SteeringCycle(benchmark::State& state) {
     set_methods(c0, 3);
     std::ostringstream out;
     double wave_s = 0.0, total_s = 0.0;
+    std::vector<double> steer;
+    long faults = 0;
     threaded(state, 0, [&](steer_case& c) {
         using clock = std::chrono::steady_clock;
+        rusage r0{}, r1{}, r2{}, r3{};
+        getrusage(RUSAGE_SELF, &r0);
         const auto t0 = clock::now();
         qel::wave_shift_levels(c.wf, c.g.ncells_total);
         qel::setwave(c.rc, c.sc, c.g, c.fs, hdry, true, c.g.zb, c.wg, c.wf, wr->wm->cpl, out);
         const auto t1 = clock::now();
+        getrusage(RUSAGE_SELF, &r1);
         ++wr->wm->cpl.wave_rec;
         qel::wave_model_run(wr->rc, *wr->wm);
+        getrusage(RUSAGE_SELF, &r2);
         const auto t2 = clock::now();
         qel::getwave(c.g, hp, c.sc, *wr->wm, rc, qel::roller_output_ref{}, c.wg, c.wf, out);
         out.str("");
         const auto t3 = clock::now();
+        getrusage(RUSAGE_SELF, &r3);
+        const long f = (r1.ru_minflt - r0.ru_minflt) + (r3.ru_minflt - r2.ru_minflt);
+        if (steer.empty()) state.counters["steer_first_faults"] = static_cast<double>(f);
+        state.counters["steer_last_faults"] = static_cast<double>(f);
+        faults += f;
         wave_s += std::chrono::duration<double>(t2 - t1).count();
         total_s += std::chrono::duration<double>(t3 - t0).count();
+        steer.push_back(std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count());
         benchmark::DoNotOptimize(c.wf.whgt_w2.data());
     });
     const double n = static_cast<double>(state.iterations());
     state.counters["wave_s"] = wave_s / n;
     state.counters["steer_s"] = (total_s - wave_s) / n;
+    state.counters["steer_first_s"] = steer.empty() ? 0.0 : steer.front();
+    state.counters["steer_last_s"] = steer.empty() ? 0.0 : steer.back();
+    state.counters["steer_faults"] = static_cast<double>(faults) / n;
     state.counters["wave_share"] = total_s > 0.0 ? wave_s / total_s : 0.0;
+}
+
+// The steering work of one cycle without its wave run: the shift of the
+// levels, setwave and getwave on the fields of a record, after the caches
+// have been flushed (as a wave run leaves them); the counters split it.
+void BM_SteeringWork(benchmark::State& state) {
+    steer_case& c0 = shared_case();
+    wave_results(*c0.wm);
+    qel::hydro_params hp;
+    hp.hdry = hdry;
+    qel::roller_ctrl rc;
+    set_methods(c0, 3);
+    std::ostringstream out;
+    std::vector<float> flush(std::size_t{64} << 20, 0.0f);
+    double shift_s = 0.0, set_s = 0.0, get_s = 0.0;
+    long faults = 0;
+    threaded(state, 0, [&](steer_case& c) {
+        using clock = std::chrono::steady_clock;
+        state.PauseTiming();
+        for (float& f : flush) f += 1.0f;
+        benchmark::DoNotOptimize(flush.data());
+        rusage r0{};
+        getrusage(RUSAGE_SELF, &r0);
+        state.ResumeTiming();
+        const auto t0 = clock::now();
+        qel::wave_shift_levels(c.wf, c.g.ncells_total);
+        const auto t1 = clock::now();
+        qel::setwave(c.rc, c.sc, c.g, c.fs, hdry, true, c.g.zb, c.wg, c.wf, c.wm->cpl, out);
+        const auto t2 = clock::now();
+        qel::getwave(c.g, hp, c.sc, *c.wm, rc, qel::roller_output_ref{}, c.wg, c.wf, out);
+        out.str("");
+        const auto t3 = clock::now();
+        rusage r1{};
+        getrusage(RUSAGE_SELF, &r1);
+        faults += r1.ru_minflt - r0.ru_minflt;
+        shift_s += std::chrono::duration<double>(t1 - t0).count();
+        set_s += std::chrono::duration<double>(t2 - t1).count();
+        get_s += std::chrono::duration<double>(t3 - t2).count();
+        benchmark::DoNotOptimize(c.wf.whgt_w2.data());
+    });
+    const double n = static_cast<double>(state.iterations());
+    state.counters["faults"] = static_cast<double>(faults) / n;
+    state.counters["shift_s"] = shift_s / n;
+    state.counters["setwave_s"] = set_s / n;
+    state.counters["getwave_s"] = get_s / n;
 }
 
 void setwave_args(benchmark::internal::Benchmark* b) {
@@ -407,6 +483,7 @@ BENCHMARK(BM_SteerTables)->Apply(table_args)->UseRealTime()->Unit(benchmark::kMi
 BENCHMARK(BM_WaveWetdry)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetWave)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WaveEval)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteeringWork)->Arg(1)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SteeringCycle)->Arg(1)->Arg(8)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

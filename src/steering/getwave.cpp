@@ -6,7 +6,6 @@
 #include "control/fixed_format.hpp"
 #include "control/team_region.hpp"
 #include "control/time_calendar.hpp"
-#include "numerics/series_utils.hpp"
 #include "steering/smooth_wavegrid.hpp"
 #include "steering/steer_coef.hpp"
 #include "steering/steer_team.hpp"
@@ -21,9 +20,10 @@ constexpr float deg2rad = 0.017453292f;
 
 // The copy for one orientation: wave cell (i, j) takes computational cell
 // (a, b) = orient_cell(imod, i, j); the forcing from the computational axes
-// to the input grid's.
-template <int imod>
-void copy_turned(const wave_fields& f, float rhow, wave_wgrid& wg) {
+// to the input grid's. With the threshold, the breaking indicator is 0
+// where the dissipation is at most dmin.
+template <int imod, bool threshold>
+void copy_turned(const wave_fields& f, float rhow, float dmin, wave_wgrid& wg) {
     const int ni = static_cast<int>(wg.whgt_wg.size1()), nj = static_cast<int>(wg.whgt_wg.size2());
     steer_each_wave_cell(ni, nj, [&](int i, int j) {
         int a = 0, b = 0;
@@ -35,14 +35,33 @@ void copy_turned(const wave_fields& f, float rhow, wave_wgrid& wg) {
         wg.whgt_wg(i, j) = f.wave_height(a, b);
         wg.wper_wg(i, j) = std::fmax(f.wave_period(a, b), 1.0f);
         const int brk = f.break_flag(a, b);
-        wg.wbrkind_wg(i, j) = static_cast<float>(std::max(brk, 0));
-        wg.wdiss_wg(i, j) = -(f.break_diss(a, b) * rhow * static_cast<float>(brk));
+        const float diss = -(f.break_diss(a, b) * rhow * static_cast<float>(brk));
+        wg.wbrkind_wg(i, j) = threshold && diss <= dmin ? 0.0f : static_cast<float>(std::max(brk, 0));
+        wg.wdiss_wg(i, j) = diss;
         // (cos D, sin D): the wave model's write step has already turned the
         // direction D back to the input grid's i axis
         const float d = f.wave_dir(a, b) * deg2rad;
         wg.wunitx_wg(i, j) = std::cos(d);
         wg.wunity_wg(i, j) = std::sin(d);
     });
+}
+
+template <bool threshold>
+void copy_record(const wave_fields& f, int imod, float rhow, float dmin, wave_wgrid& wg) {
+    switch (imod) {
+        case 1:
+            copy_turned<1, threshold>(f, rhow, dmin, wg);
+            break;
+        case 2:
+            copy_turned<2, threshold>(f, rhow, dmin, wg);
+            break;
+        case 3:
+            copy_turned<3, threshold>(f, rhow, dmin, wg);
+            break;
+        default:
+            copy_turned<0, threshold>(f, rhow, dmin, wg);
+            break;
+    }
 }
 
 }  // namespace
@@ -59,20 +78,7 @@ std::vector<std::string> wave_index_lines(int wave_index) {
 }
 
 void getwave_copy(const wave_fields& f, int imod, float rhow, wave_wgrid& wg) {
-    switch (imod) {
-        case 1:
-            copy_turned<1>(f, rhow, wg);
-            break;
-        case 2:
-            copy_turned<2>(f, rhow, wg);
-            break;
-        case 3:
-            copy_turned<3>(f, rhow, wg);
-            break;
-        default:
-            copy_turned<0>(f, rhow, wg);
-            break;
-    }
+    copy_record<false>(f, imod, rhow, 0.0f, wg);
 }
 
 void getwave(const grid_geom& g, const hydro_params& hp, steer_ctrl& sc, const wave_model& wm,
@@ -85,57 +91,68 @@ void getwave(const grid_geom& g, const hydro_params& hp, steer_ctrl& sc, const w
     for (const std::string& l : wave_index_lines(sc.steer_wave_index)) out << l << '\n';
 
     const int ni = sc.wave_ni, nj = sc.wave_nj;
-    // 1. the wave model's results on the wave grid, in its input axes
-    getwave_copy(wm.solver.fields, imod, hp.rhow, wg);
+    // 1. the wave model's results on the wave grid, in its input axes, and
+    // the breaking indicator: none where the dissipation is at most
+    // brk_diss_min (the mass flux of step 2 changes neither)
+    copy_record<true>(wm.solver.fields, imod, hp.rhow, sc.brk_diss_min, wg);
 
     // 2. the momentum flux of the wave mass flux
     if (hp.wave_flux) wave_massflux_wgrid(hp.rhow, rc.rol_dx2, rc.rol_dy2, wg);
 
-    // 3. breaking indicator: none where the dissipation is at most brk_diss_min
-    const float dmin = sc.brk_diss_min;
-    steer_each_wave_cell(ni, nj, [&](int i, int j) {
-        if (wg.wdiss_wg(i, j) <= dmin) wg.wbrkind_wg(i, j) = 0.0f;
-    });
-    // ... then dry cells count as breaking and the indicator is smoothed
-    for (int pass = 1; pass <= sc.nsmooth_break; ++pass) {
-        steer_each_wave_cell(ni, nj, [&](int i, int j) {
-            if (wg.htot_wg(i, j) <= hp.hdry) wg.wbrkind_wg(i, j) = 1.0f;
-        });
-        smooth_wavegrid_scal(wg.wbrkind_wg, 1, 0, wg.htot_wg, hp.hdry, wg.wave_smooth);
-    }
-    smooth_wavegrid_scal(wg.wdiss_wg, sc.nsmooth_diss, 0, wg.htot_wg, hp.hdry, wg.wave_smooth);
-    smooth_wavegrid_vec(wg.wavestrx_wg, wg.wavestry_wg, sc.nsmooth_stress, wg.wave_smooth);
+    // 3. the smoothing, every field by its own pass count in one sweep per
+    // pass: the indicator with the dry cells counting as breaking before
+    // each pass, the dissipation, both forcing components and the period
+    const wave_smooth_job jobs[] = {{&wg.wbrkind_wg, sc.nsmooth_break, wave_smooth_kind::dry_as_one},
+                                    {&wg.wdiss_wg, sc.nsmooth_diss, wave_smooth_kind::all},
+                                    {&wg.wavestrx_wg, sc.nsmooth_stress, wave_smooth_kind::all},
+                                    {&wg.wavestry_wg, sc.nsmooth_stress, wave_smooth_kind::all},
+                                    {&wg.wper_wg, sc.nsmooth_period, wave_smooth_kind::all}};
+    static_assert(sizeof(jobs) / sizeof(jobs[0]) == getwave_smoothed_fields);
+    smooth_wavegrid_jobs(jobs, wg.htot_wg, hp.hdry, wg.wave_smooth);
     // the forcing fades out with the indicator
     steer_each_wave_cell(ni, nj, [&](int i, int j) {
         wg.wavestrx_wg(i, j) *= wg.wbrkind_wg(i, j);
         wg.wavestry_wg(i, j) *= wg.wbrkind_wg(i, j);
     });
-    smooth_wavegrid_scal(wg.wper_wg, sc.nsmooth_period, 0, wg.htot_wg, hp.hdry, wg.wave_smooth);
 
     // 4. the surface roller: its dissipation and force join the wave fields
     if (rc.roller_on && !rc.rol_e.empty()) rol_solve(rc, sc, hp.hdry, hp.rhow, wg, rout);
 
-    // 5. to the flow cells
-    wave2flow_vec(wf, wg, wg.wavestrx_wg, wg.wavestry_wg, wf.wavestrx_w2, wf.wavestry_w2);
-    wave2flow_scal(wf, wg, wg.whgt_wg, wf.whgt_w2);
-    wave2flow_scal(wf, wg, wg.wper_wg, wf.wper_w2);
-    wave2flow_vec(wf, wg, wg.wunitx_wg, wg.wunity_wg, wf.wunitx_w2, wf.wunity_w2);
-    wave2flow_scal(wf, wg, wg.wbrkind_wg, wf.wbrkind_w2);
-    wave2flow_scal(wf, wg, wg.wdiss_wg, wf.wdiss_w2);
+    // 5. to the flow cells, all eight fields in one pass over the table;
+    // floors on the active cells, and the vectors from the wave grid's axes
+    // to the flow grid's by theta = grid_angle - wave_azimuth:
+    //   u' = cos(theta) u + sin(theta) v,  v' = cos(theta) v - sin(theta) u
+    const mat1<float>* const from[8] = {&wg.wavestrx_wg, &wg.wavestry_wg, &wg.whgt_wg,    &wg.wper_wg,
+                                        &wg.wunitx_wg,   &wg.wunity_wg,   &wg.wbrkind_wg, &wg.wdiss_wg};
+    vec1<float>* const to[8] = {&wf.wavestrx_w2, &wf.wavestry_w2, &wf.whgt_w2,    &wf.wper_w2,
+                                &wf.wunitx_w2,   &wf.wunity_w2,   &wf.wbrkind_w2, &wf.wdiss_w2};
     const int n = g.ncells;
-    team_region(steer_team(static_cast<std::size_t>(n)), [&] {
-#pragma omp for schedule(static)
-        for (int c = 1; c <= n; ++c) {
-            wf.whgt_w2(c) = std::fmax(wf.whgt_w2(c), 0.0f);
-            wf.wbrkind_w2(c) = std::fmax(wf.wbrkind_w2(c), 0.0f);
-            wf.wper_w2(c) = std::fmax(wf.wper_w2(c), 1.0f);
+    const float theta = g.grid_angle - sc.wave_azimuth;
+    const bool turn = std::fabs(theta) >= 1.0e-4f;
+    const float ct = std::cos(theta * deg2rad), st = std::sin(theta * deg2rad);
+    float* sx = wf.wavestrx_w2.data();
+    float* sy = wf.wavestry_w2.data();
+    float* ex = wf.wunitx_w2.data();
+    float* ey = wf.wunity_w2.data();
+    float* hgt = wf.whgt_w2.data();
+    float* brk = wf.wbrkind_w2.data();
+    float* per = wf.wper_w2.data();
+    wave2flow_fields<8>(wf, from, to, [&](int c) {
+        const std::size_t k = static_cast<std::size_t>(c - 1);
+        if (c <= n) {
+            hgt[k] = std::fmax(hgt[k], 0.0f);
+            brk[k] = std::fmax(brk[k], 0.0f);
+            per[k] = std::fmax(per[k], 1.0f);
+        }
+        if (turn) {
+            const float x = sx[k], y = sy[k];
+            sx[k] = ct * x + st * y;
+            sy[k] = ct * y - st * x;
+            const float a = ex[k], b = ey[k];
+            ex[k] = ct * a + st * b;
+            ey[k] = ct * b - st * a;
         }
     });
-    // wave grid axes to flow grid axes
-    const float theta = g.grid_angle - sc.wave_azimuth;
-    const int nt = g.ncells_total;
-    rotate_vector(nt, theta, wf.wavestrx_w2, wf.wavestry_w2);
-    rotate_vector(nt, theta, wf.wunitx_w2, wf.wunity_w2);
     out << " Wave-to-flow interpolation complete\n";
 }
 

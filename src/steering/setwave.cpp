@@ -17,16 +17,6 @@ namespace {
 constexpr float no_data = -999.0f;
 constexpr float deg2rad = 0.017453292f;
 
-// f(t) for t = 0..n-1 as one statically shared loop.
-template <class F>
-void each_cell(std::size_t n, F&& f) {
-    const long nn = static_cast<long>(n);
-    team_region(steer_team(n), [&] {
-#pragma omp for schedule(static)
-        for (long t = 0; t < nn; ++t) f(static_cast<std::size_t>(t));
-    });
-}
-
 // A level in free form, without leading blanks.
 std::string level_text(float v) {
     const std::string s = free_number(v);
@@ -38,124 +28,140 @@ void fit(wave_array<float>& a, int ni, int nj) {
     if (a.n1() != ni || a.n2() != nj) a.allocate(ni, nj, no_data);
 }
 
-}  // namespace
+// The flow-to-wave pass over the wave cells: every field taken from the
+// same wet flow cells through one read of each cell's table entry.
+struct flow_to_wave_cells {
+    // the table
+    const int* idx;
+    const float* wt;
+    int width;
+    // the flow cells: wet flags and the fields
+    const int* wet;
+    const float* mark;
+    const float* p;
+    const float* u;
+    const float* v;
+    const float* us;  // nullptr without the wave transport velocity
+    const float* vs;
+    const float* zb;
+    const float* zb0;  // nullptr without a start bed
+    // the methods: bed 0 (none), 1 or 2; level 0..3; current 0, 1 or another
+    int bed, wse_method, vel_method;
+    float shift, tide, ct, st, hdry;
+    bool couple_bed;
+    // the wave cells
+    const float* dep0;
+    float* cov;
+    float* dep;
+    float* wse;
+    float* uw;
+    float* vw;
+    float* htot;
+    float* cd;
+    float* cw;
+    float* cu;
+    float* cv;
 
-void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, const flow_state& fs, float hdry,
-             bool sed_on, const vec1<float>& zb_start, wave_wgrid& wg, wave_forcing& wf, wave_coupling& cpl,
-             std::ostream& out) {
-    out << "\n Starting flow-to-wave interpolation\n";
-    const int ni = sc.wave_ni, nj = sc.wave_nj;
-    const std::size_t nw = static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj);
-    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
-    float* cov = wg.coverage.data();
-    float* dep = wg.depth_wg.data();
-    float* wse = wg.wse_wg.data();
-    float* uw = wg.u_wg.data();
-    float* vw = wg.v_wg.data();
-    const float* wu = wg.work_u.data();
-    const float* wv = wg.work_v.data();
-    // a wave cell out of the table's reach (code -1) keeps what it was last handed
-    const auto reached = [&](std::size_t t) { return wg.coef_flwav.intp_idx(0, static_cast<int>(t) + 1) >= 0; };
+    float bed_of(std::size_t c) const { return bed == 1 ? -zb[c] : zb0 != nullptr ? zb0[c] - zb[c] : 0.0f; }
+    float u_of(std::size_t c) const { return u[c] - (us != nullptr ? us[c] : 0.0f); }
+    float v_of(std::size_t c) const { return v[c] - (vs != nullptr ? vs[c] : 0.0f); }
 
-    // Coverage: the mean wet mark of the wet flow cells around a wave cell
-    each_cell(nw, [&](std::size_t t) { cov[t] = 1.0f; });
-    flow2wave_scal(wg, fs.iwet, wf.wet_mark, wg.coverage, 0);
+    // wave cell t (0-based, i fastest)
+    [[gnu::always_inline]] void cell(std::size_t t) const {
+        const int* e = idx + t * static_cast<std::size_t>(width + 1);
+        const float* ew = wt + t * static_cast<std::size_t>(width);
+        const int m = e[0];
+        // interpolated (m >= 1): f = sum w_k f(s_k) / sum w_k over the wet
+        // sources, no value where their weights sum to 1e-6 or less;
+        // extrapolated (m = 0): the nearest source with its taper weight w;
+        // m = -1: out of the table's reach
+        float fm = 1.0f, fb = no_data, fp = no_data, fu = no_data, fv = no_data;
+        float w = 0.0f;
+        bool counts = false;
+        if (m >= 1) {
+            const int mm = std::min(m, width);
+            float s = 0.0f, am = 0.0f, ab = 0.0f, ap = 0.0f, au = 0.0f, av = 0.0f;
+            for (int k = 1; k <= mm; ++k) {
+                const std::size_t c = static_cast<std::size_t>(e[k] - 1);
+                if (wet[c] != 1) continue;
+                const float wk = ew[k - 1];
+                s += wk;
+                am += wk * mark[c];
+                if (bed != 0) ab += wk * bed_of(c);
+                ap += wk * p[c];
+                au += wk * u_of(c);
+                av += wk * v_of(c);
+            }
+            if (s > 1e-6f) {
+                fm = am / s;
+                fb = ab / s;
+                fp = ap / s;
+                fu = au / s;
+                fv = av / s;
+            } else {
+                fm = no_data;
+            }
+        } else if (m == 0) {
+            const std::size_t c = static_cast<std::size_t>(e[1] - 1);
+            counts = wet[c] == 1;
+            w = ew[0];
+            if (counts) {
+                fb = bed != 0 ? bed_of(c) : 0.0f;
+                fp = p[c];
+                fu = u_of(c);
+                fv = v_of(c);
+            }
+        }
+        const bool reached = m >= 0;
 
-    // Bed: with sediment transport on only (depth0_wg holds the start depth)
-    const bool bed_on = sed_on && wg.depth0_wg.size() == nw;
-    const float* dep0 = wg.depth0_wg.data();
-    if (bed_on && rc.bed_method == 1) {
-        // h = -zb of the flow cells; an extrapolated cell blends its start depth by the taper
-        each_cell(nw, [&](std::size_t t) { dep[t] = dep0[t]; });
-        each_cell(nt, [&](std::size_t c) { wg.flow_work.data()[c] = -g.zb.data()[c]; });
-        flow2wave_scal(wg, fs.iwet, wg.flow_work, wg.depth_wg, 2);
-        each_cell(nw, [&](std::size_t t) {
-            if (dep[t] == no_data) dep[t] = dep0[t];
-        });
-    } else if (bed_on && rc.bed_method == 2) {
-        // h = h0(wave grid) + (zb_start - zb)(flow grid)
-        const bool start = zb_start.size() >= nt;
-        each_cell(nw, [&](std::size_t t) { dep[t] = 0.0f; });
-        each_cell(nt, [&](std::size_t c) {
-            wg.flow_work.data()[c] = start ? zb_start.data()[c] - g.zb.data()[c] : 0.0f;
-        });
-        flow2wave_scal(wg, fs.iwet, wg.flow_work, wg.depth_wg, 1);
-        each_cell(nw, [&](std::size_t t) { dep[t] = (dep[t] == no_data ? 0.0f : dep[t]) + dep0[t]; });
-    }
+        // coverage: the mean wet mark of the wet flow cells around the cell
+        // (1 where extrapolated or out of reach)
+        cov[t] = fm;
 
-    // Water level
-    const auto from_flow = [&](float shift) {
-        // eta = p / g (+ tide(wave_time) - tide(flow_time)); no value makes the cell dry
-        flow2wave_scal(wg, fs.iwet, fs.p, wg.work_u, 3);
-        each_cell(nw, [&](std::size_t t) {
-            if (!reached(t)) return;
-            if (wu[t] == no_data)
+        // bed 1: h = -zb of the flow cells, an extrapolated cell blending its
+        // start depth by the taper; bed 2: h = h0 + (zb_start - zb)
+        if (bed == 1) {
+            float d = dep0[t];
+            if (m >= 1) d = fb;
+            if (m == 0) d = counts ? (1.0f - w) * d + w * fb : no_data;
+            dep[t] = d == no_data ? dep0[t] : d;
+        } else if (bed == 2) {
+            float d = 0.0f;
+            if (m >= 1) d = fb;
+            if (m == 0) d = counts ? w * fb : no_data;
+            dep[t] = (d == no_data ? 0.0f : d) + dep0[t];
+        }
+
+        // water level: eta = p / g (+ tide(wave_time) - tide(flow_time)); no
+        // value makes the cell dry
+        if (wse_method == 0) {
+            wse[t] = 0.0f;
+        } else if (wse_method == 2) {
+            wse[t] = tide;
+        } else if (reached) {
+            const float lv = m >= 1 ? fp : counts ? fp : no_data;
+            if (lv == no_data)
                 cov[t] = no_data;
             else
-                wse[t] = wu[t] * flow_grav_inv + shift;
-        });
-    };
-    switch (rc.wse_method) {
-        case 0:
-            diag_message("   wse(wave_time,wave_grid) = 0.0 m");
-            each_cell(nw, [&](std::size_t t) { wse[t] = 0.0f; });
-            break;
-        case 1:
-            diag_message("   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)");
-            from_flow(0.0f);
-            break;
-        case 2: {
-            diag_message("   wse(wave_time,wave_grid) = tide(wave_time) = " + level_text(sc.tide_wave) + " m");
-            const float tide = sc.tide_wave;
-            each_cell(nw, [&](std::size_t t) { wse[t] = tide; });
-            break;
+                wse[t] = lv * flow_grav_inv + shift;
         }
-        default:
-            diag_message("   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)",
-                         "            + tide(wave_time) - tide(flow_time)",
-                         "   tide(flow_time) = " + level_text(sc.tide_flow) +
-                             " tide(wave_time) = " + level_text(sc.tide_wave) + " m");
-            from_flow(sc.tide_wave - sc.tide_flow);
-            break;
-    }
 
-    // Current
-    if (rc.vel_method == 0) {
-        diag_message("   vel(wave_time,wave_grid)=0.0");
-        each_cell(nw, [&](std::size_t t) { uw[t] = vw[t] = 0.0f; });
-    } else if (rc.vel_method == 1) {
-        diag_message("   vel(wave_time,wave_grid)=vel(flow_time,flow_grid)");
-        // the current less the wave transport velocity: u - us, v - vs
-        const bool stokes = fs.us.size() >= nt && fs.vs.size() >= nt;
-        each_cell(nt, [&](std::size_t c) {
-            wf.u_to_wave.data()[c] = fs.u.data()[c] - (stokes ? fs.us.data()[c] : 0.0f);
-            wf.v_to_wave.data()[c] = fs.v.data()[c] - (stokes ? fs.vs.data()[c] : 0.0f);
-        });
-        flow2wave_vec(wg, fs.iwet, wf.u_to_wave, wf.v_to_wave, wg.work_u, wg.work_v, 1);
-        // turned into the wave grid's axes by theta = grid_angle - azimuth:
+        // current: u - us, v - vs of the flow, turned into the wave grid's axes
         //   u' = cos(theta) u - sin(theta) v,  v' = sin(theta) u + cos(theta) v
-        const float th = (g.grid_angle - sc.wave_azimuth) * deg2rad;
-        const float c = std::cos(th), s = std::sin(th);
-        each_cell(nw, [&](std::size_t t) {
-            if (!reached(t)) return;
-            if (wu[t] == no_data || wv[t] == no_data) {
+        if (vel_method == 0) {
+            uw[t] = vw[t] = 0.0f;
+        } else if (vel_method == 1 && reached) {
+            const float a = m >= 1 ? fu : counts ? w * fu : no_data;
+            const float b = m >= 1 ? fv : counts ? w * fv : no_data;
+            if (a == no_data || b == no_data) {
                 cov[t] = no_data;
-                return;
+            } else {
+                uw[t] = ct * a - st * b;
+                vw[t] = st * a + ct * b;
             }
-            uw[t] = c * wu[t] - s * wv[t];
-            vw[t] = s * wu[t] + c * wv[t];
-        });
-    }
+        }
 
-    // Dry rule and hand-over to the wave model
-    for (wave_array<float>* a : {&cpl.cpl_depth, &cpl.cpl_wl, &cpl.cpl_u, &cpl.cpl_v}) fit(*a, ni, nj);
-    float* htot = wg.htot_wg.data();
-    float* cd = cpl.cpl_depth.data();
-    float* cw = cpl.cpl_wl.data();
-    float* cu = cpl.cpl_u.data();
-    float* cv = cpl.cpl_v.data();
-    const bool couple_bed = rc.bed_method > 0 && bed_on;
-    each_cell(nw, [&](std::size_t t) {
+        // dry rule and hand-over to the wave model
         if (hdry > dep[t] + wse[t] || cov[t] < 0.001f) {
             cov[t] = 0.0f;
             wse[t] = uw[t] = vw[t] = 0.0f;
@@ -167,6 +173,84 @@ void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, co
         cv[t] = vw[t];
         cw[t] = wse[t];
         if (couple_bed && cov[t] > 0.95f) cd[t] = dep[t];
+    }
+};
+
+}  // namespace
+
+void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, const flow_state& fs,
+             float hdry, bool sed_on, const vec1<float>& zb_start, wave_wgrid& wg, wave_forcing& wf,
+             wave_coupling& cpl, std::ostream& out) {
+    out << "\n Starting flow-to-wave interpolation\n";
+    const int ni = sc.wave_ni, nj = sc.wave_nj;
+    const std::size_t nw = static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj);
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+
+    // the bed: with sediment transport on only (depth0_wg holds the start depth)
+    const bool bed_on = sed_on && wg.depth0_wg.size() == nw;
+    const int bed = bed_on && (rc.bed_method == 1 || rc.bed_method == 2) ? rc.bed_method : 0;
+    // the level and the current: their method lines
+    switch (rc.wse_method) {
+        case 0:
+            diag_message("   wse(wave_time,wave_grid) = 0.0 m");
+            break;
+        case 1:
+            diag_message("   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)");
+            break;
+        case 2:
+            diag_message("   wse(wave_time,wave_grid) = tide(wave_time) = " + level_text(sc.tide_wave) +
+                         " m");
+            break;
+        default:
+            diag_message("   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)",
+                         "            + tide(wave_time) - tide(flow_time)",
+                         "   tide(flow_time) = " + level_text(sc.tide_flow) +
+                             " tide(wave_time) = " + level_text(sc.tide_wave) + " m");
+            break;
+    }
+    if (rc.vel_method == 0) diag_message("   vel(wave_time,wave_grid)=0.0");
+    if (rc.vel_method == 1) diag_message("   vel(wave_time,wave_grid)=vel(flow_time,flow_grid)");
+    const bool stokes = fs.us.size() >= nt && fs.vs.size() >= nt;
+    // turned into the wave grid's axes by theta = grid_angle - azimuth
+    const float th = (g.grid_angle - sc.wave_azimuth) * deg2rad;
+    for (wave_array<float>* a : {&cpl.cpl_depth, &cpl.cpl_wl, &cpl.cpl_u, &cpl.cpl_v}) fit(*a, ni, nj);
+
+    const flow_to_wave_cells all{wg.coef_flwav.idx.data(),
+                                 wg.coef_flwav.wt.data(),
+                                 wg.coef_flwav.width,
+                                 fs.iwet.data(),
+                                 wf.wet_mark.data(),
+                                 fs.p.data(),
+                                 fs.u.data(),
+                                 fs.v.data(),
+                                 stokes ? fs.us.data() : nullptr,
+                                 stokes ? fs.vs.data() : nullptr,
+                                 g.zb.data(),
+                                 zb_start.size() >= nt ? zb_start.data() : nullptr,
+                                 bed,
+                                 rc.wse_method,
+                                 rc.vel_method,
+                                 rc.wse_method == 1 ? 0.0f : sc.tide_wave - sc.tide_flow,
+                                 sc.tide_wave,
+                                 std::cos(th),
+                                 std::sin(th),
+                                 hdry,
+                                 rc.bed_method > 0 && bed_on,
+                                 wg.depth0_wg.data(),
+                                 wg.coverage.data(),
+                                 wg.depth_wg.data(),
+                                 wg.wse_wg.data(),
+                                 wg.u_wg.data(),
+                                 wg.v_wg.data(),
+                                 wg.htot_wg.data(),
+                                 cpl.cpl_depth.data(),
+                                 cpl.cpl_wl.data(),
+                                 cpl.cpl_u.data(),
+                                 cpl.cpl_v.data()};
+    team_region(steer_team(nw), [&] {
+        const flow_to_wave_cells own = all;  // this thread's copy, kept in registers
+#pragma omp for schedule(static)
+        for (std::size_t t = 0; t < nw; ++t) own.cell(t);
     });
     out << " Flow-to-wave interpolation complete\n\n";
 }

@@ -4,30 +4,61 @@
 #include <string>
 #include <tuple>
 
+#include "control/team_region.hpp"
 #include "control/text_utils.hpp"
+#include "steering/steer_team.hpp"
 
 namespace qel {
 
+namespace {
+
+// Every value of a steering array written once, v, by the threads of the
+// steering loops: the pages of the arrays each cycle writes are faulted in
+// here, at set-up, and not in the first cycle (a page fault costs tens of
+// microseconds on a virtual machine, whatever the number of threads).
+void touch(float* p, std::size_t n, float v) {
+    const long nn = static_cast<long>(n);
+    team_region(steer_team(n), [&] {
+#pragma omp for schedule(static)
+        for (long t = 0; t < nn; ++t) p[t] = v;
+    });
+}
+
+void assign_touched(vec1<float>& a, std::size_t n, float v) {
+    a.assign(n, v);
+    touch(a.data(), n, v);
+}
+
+void resize_touched(mat1<float>& a, std::size_t ni, std::size_t nj, float v) {
+    a.resize(ni, nj, v);
+    touch(a.data(), a.size(), v);
+}
+
+}  // namespace
+
 void steer_alloc_flow(const grid_geom& g, float hdry, wave_forcing& wf) {
     const auto nt = static_cast<std::size_t>(g.ncells_total);
-    for (vec1<float>* a : {&wf.whgt, &wf.whgt_w1, &wf.whgt_w2}) a->assign(nt, 0.0f);
-    for (vec1<float>* a : {&wf.wper, &wf.wper_w1, &wf.wper_w2}) a->assign(nt, 1.0f);
-    wf.wang.assign(nt, 0.0f);
-    for (vec1<float>* a : {&wf.wbrkind, &wf.wbrkind_w1, &wf.wbrkind_w2, &wf.wdiss, &wf.wdiss_w1, &wf.wdiss_w2})
-        a->assign(nt, 0.0f);
-    wf.wlen.assign(nt, 1.0f);
-    for (vec1<float>* a : {&wf.worb, &wf.worbrep, &wf.wavestrx, &wf.wavestry, &wf.wavestrx_w1, &wf.wavestry_w1,
-                           &wf.wavestrx_w2, &wf.wavestry_w2})
-        a->assign(nt, 0.0f);
+    for (vec1<float>* a : {&wf.whgt, &wf.whgt_w1, &wf.whgt_w2}) assign_touched(*a, nt, 0.0f);
+    for (vec1<float>* a : {&wf.wper, &wf.wper_w1, &wf.wper_w2}) assign_touched(*a, nt, 1.0f);
+    assign_touched(wf.wang, nt, 0.0f);
+    for (vec1<float>* a :
+         {&wf.wbrkind, &wf.wbrkind_w1, &wf.wbrkind_w2, &wf.wdiss, &wf.wdiss_w1, &wf.wdiss_w2})
+        assign_touched(*a, nt, 0.0f);
+    assign_touched(wf.wlen, nt, 1.0f);
+    for (vec1<float>* a : {&wf.worb, &wf.worbrep, &wf.wavestrx, &wf.wavestry, &wf.wavestrx_w1,
+                           &wf.wavestry_w1, &wf.wavestrx_w2, &wf.wavestry_w2})
+        assign_touched(*a, nt, 0.0f);
     wf.coef_wavfl.allocate(g.ncells_total);
-    for (vec1<float>* a : {&wf.wunitx, &wf.wunitx_w1, &wf.wunitx_w2, &wf.wunity, &wf.wunity_w1, &wf.wunity_w2,
-                           &wf.u_to_wave, &wf.v_to_wave})
-        a->assign(nt, 0.0f);
+    for (vec1<float>* a :
+         {&wf.wunitx, &wf.wunitx_w1, &wf.wunitx_w2, &wf.wunity, &wf.wunity_w1, &wf.wunity_w2})
+        assign_touched(*a, nt, 0.0f);
+    // no longer written: the flow-to-wave transfer takes u - us, v - vs as it goes
+    for (vec1<float>* a : {&wf.u_to_wave, &wf.v_to_wave}) a->assign(nt, 0.0f);
     // wet since the last wave run: the active cells whose still-water depth -zb exceeds hdry
-    wf.wet_mark.assign(nt, 0.0f);
+    assign_touched(wf.wet_mark, nt, 0.0f);
     for (int i = 1; i <= g.ncells; ++i)
         if (-g.zb(i) > hdry) wf.wet_mark(i) = 1.0f;
-    wf.rol_energy.assign(nt, 0.0f);
+    assign_touched(wf.rol_energy, nt, 0.0f);
 }
 
 void steer_alloc_wave(const steer_ctrl& sc, wave_wgrid& wg) {
@@ -36,19 +67,20 @@ void steer_alloc_wave(const steer_ctrl& sc, wave_wgrid& wg) {
     wg.yc_wg.assign(nj, 0.0f);
     wg.dx_wg.assign(ni, 0.0f);
     wg.dy_wg.assign(nj, 0.0f);
-    for (mat1<float>* a : {&wg.wavestrx_wg, &wg.wavestry_wg, &wg.whgt_wg, &wg.wper_wg, &wg.wbrkind_wg, &wg.wdiss_wg,
-                           &wg.wunitx_wg, &wg.wunity_wg})
-        a->resize(ni, nj, 0.0f);
+    for (mat1<float>* a : {&wg.wavestrx_wg, &wg.wavestry_wg, &wg.whgt_wg, &wg.wper_wg, &wg.wbrkind_wg,
+                           &wg.wdiss_wg, &wg.wunitx_wg, &wg.wunity_wg})
+        resize_touched(*a, ni, nj, 0.0f);
 }
 
 void steer_init_wave(const steer_ctrl& sc, const grid_geom& g, wave_wgrid& wg) {
     const auto ni = static_cast<std::size_t>(sc.wave_ni), nj = static_cast<std::size_t>(sc.wave_nj);
-    for (mat1<float>* a : {&wg.depth_wg, &wg.htot_wg, &wg.wse_wg, &wg.u_wg, &wg.v_wg, &wg.coverage, &wg.work_u,
-                           &wg.work_v})
-        a->resize(ni, nj, 0.0f);
+    for (mat1<float>* a : {&wg.depth_wg, &wg.htot_wg, &wg.wse_wg, &wg.u_wg, &wg.v_wg, &wg.coverage})
+        resize_touched(*a, ni, nj, 0.0f);
     wg.coef_flwav.allocate(std::max(g.nmaxcells_node, 4), sc.wave_ncells);
-    wg.flow_work.assign(static_cast<std::size_t>(g.ncells_total), 0.0f);
     wg.wave_mask.resize(ni, nj, 1);
+    // the work copies of the smoothing after each wave run
+    wg.wave_smooth.buf.resize(getwave_smoothed_fields);
+    for (mat1<float>& a : wg.wave_smooth.buf) resize_touched(a, ni, nj, 0.0f);
 }
 
 void steer_init(run_control& rc, steer_ctrl& sc, const grid_geom& g, float hdry, bool sed_on, wave_model& wm,
@@ -86,7 +118,8 @@ void steer_init(run_control& rc, steer_ctrl& sc, const grid_geom& g, float hdry,
     // xc(1) = dx(1)/2, xc(i) = xc(i-1) + (dx(i-1) + dx(i))/2, likewise yc
     for (int i = 1; i <= wv.ni; ++i) wg.dx_wg(i) = wv.dx_arr(i, 1);
     for (int j = 1; j <= wv.nj; ++j) wg.dy_wg(j) = wv.dy_arr(j, 1);
-    for (auto [c, d, n] : {std::tuple{&wg.xc_wg, &wg.dx_wg, wv.ni}, std::tuple{&wg.yc_wg, &wg.dy_wg, wv.nj}}) {
+    for (auto [c, d, n] :
+         {std::tuple{&wg.xc_wg, &wg.dx_wg, wv.ni}, std::tuple{&wg.yc_wg, &wg.dy_wg, wv.nj}}) {
         if (n < 1) continue;
         (*c)(1) = 0.5f * (*d)(1);
         for (int k = 2; k <= n; ++k) (*c)(k) = (*c)(k - 1) + 0.5f * ((*d)(k - 1) + (*d)(k));

@@ -9,19 +9,24 @@
 // until the end of the run; only the four geometry arrays (xc_wg, yc_wg,
 // dx_wg, dy_wg) are released, once both interpolation tables are built. The
 // work arrays of the transfers and the smoothing are sized here as well and
-// reused at every steering cycle.
+// reused at every steering cycle. Every array a cycle writes is written
+// once here, so that its pages are in place before the first cycle.
 #include "control/array1.hpp"
 #include "control/run_control.hpp"
 #include "grid/grid_geom.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "numerics/interp_weights.hpp"
 #include "numerics/wave_grid_frame.hpp"
 #include "steering/smooth_flowgrid.hpp"
 #include "steering/smooth_wavegrid.hpp"
 #include "steering/steering.hpp"
-#include "hydro/wave_forcing.hpp"
 #include "wave/wave_model.hpp"
 
 namespace qel {
+
+// Fields getwave smooths at once after a wave run: the breaking indicator,
+// the dissipation, both forcing components and the period.
+inline constexpr int getwave_smoothed_fields = 5;
 
 struct wave_wgrid {
     vec1<float> xc_wg, yc_wg;  // (wave_ni), (wave_nj): cell centres from the origin along i and j (m)
@@ -40,13 +45,11 @@ struct wave_wgrid {
     mat1<float> depth0_wg;                 // depth at the start of the run (sediment on, bed method >= 1)
 
     // Work arrays, sized once and reused.
-    mat1<float> coverage;         // share of recently wet flow cells around each wave cell
-    mat1<float> work_u, work_v;   // wave-grid fields fresh from an interpolation
-    vec1<float> flow_work;        // flow-grid field handed to an interpolation
-    mat1<int> wave_mask;          // source mask of the wave-to-flow transfers: 1 everywhere
+    mat1<float> coverage;                   // share of recently wet flow cells around each wave cell
+    mat1<int> wave_mask;                    // source mask of the wave-to-flow transfers: 1 everywhere
     mat1<float> flux_xx, flux_xy, flux_yy;  // momentum flux h U U of the wave mass flux
-    wave_smooth_work wave_smooth;  // work copies of the wave-grid smoothing
-    smooth_work flow_smooth;       // work copies of the flow-grid smoothing
+    wave_smooth_work wave_smooth;           // work copies of the wave-grid smoothing
+    smooth_work flow_smooth;                // work copies of the flow-grid smoothing
 };
 
 // Every wave_forcing array of ncells_total cells: wper (three levels) and
@@ -56,7 +59,8 @@ void steer_alloc_flow(const grid_geom& g, float hdry, wave_forcing& wf);
 // The geometry and the eight wave-result arrays of sc.wave_ni x sc.wave_nj.
 void steer_alloc_wave(const steer_ctrl& sc, wave_wgrid& wg);
 // The depth, level and current arrays, the flow-to-wave table (width
-// max(nmaxcells_node, 4)) and the work arrays.
+// max(nmaxcells_node, 4)) and the work arrays, the smoothing's for
+// getwave_smoothed_fields fields.
 void steer_init_wave(const steer_ctrl& sc, const grid_geom& g, wave_wgrid& wg);
 
 // The steering initialisation of a coupled run, after the wave model's first
