@@ -13,6 +13,7 @@
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
+#include "sediment/sed_team.hpp"
 
 namespace qel {
 
@@ -121,5 +122,7 @@ float lundvarl_asym_bedload(const lv_stress& st, float bt, float h, float hrms, 
 // the bed were all of the class, 0 where the wave height is at most 2 hmin
 // or the depth at most 3 hmin. Dry cells get CtstarP 0, rsk 1 and QwsP 0.
 void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
+// sedcapac_lundvarl as a stage of the step's cell-local sequence.
+sed_cell_stage lundvarl_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
 
 }  // namespace qel
