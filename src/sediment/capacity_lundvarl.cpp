@@ -137,6 +137,8 @@ lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float 
     st.sfc = std::sqrt(0.5f * st.fc);
     st.sfw = std::sqrt(0.5f * st.fw);
     st.ustcp = std::sqrt(st.taucp / rhow);
+    // The current's share X = tau_c/(tau_c + tau_w) of the mixing where both act
+    if (st.tauc > 0.0f && st.tauw > 0.0f) st.xc = st.tauc / (st.tauc + st.tauw);
     const float kc = kappa / 6.0f, kw = kappa / 9.42f;
     st.mix = fcbrt((kc * kc * kc * st.tauc * st.ustc + kw * kw * kw * st.tauw * st.ustw) / rhow);
     return st;
@@ -147,15 +149,14 @@ lv_grain lv_grain_of(float d, float ws, float dstar, float taucr, float rhos, fl
 }
 
 lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float diss, float rhow) {
-    const float sigc = sigma_of(gr.ws, st.ustc, 0.4f, 3.5f, 2.9f);
-    const float sigw = sigma_of(gr.ws, st.ustw, 0.15f, 1.5f, 0.65f);
-    // sigma = X sigc + (1 - X) sigw, X = tau_c/(tau_c + tau_w), when both act
+    // sigma = X sigc + (1 - X) sigw, X = tau_c/(tau_c + tau_w), when both act;
+    // otherwise the one that acts (sigw without a current stress)
     const bool both = st.tauc > 0.0f && st.tauw > 0.0f;
+    const bool cur = st.tauc > 0.0f;
+    const float sigc = both || cur ? sigma_of(gr.ws, st.ustc, 0.4f, 3.5f, 2.9f) : 0.0f;
+    const float sigw = both || !cur ? sigma_of(gr.ws, st.ustw, 0.15f, 1.5f, 0.65f) : 0.0f;
     float sig = 0.0f;
-    if (both) {
-        const float x = st.tauc / (st.tauc + st.tauw);
-        sig = x * sigc + (1.0f - x) * sigw;
-    }
+    if (both) sig = st.xc * sigc + (1.0f - st.xc) * sigw;
 
     lv_susp su;
     // eps = h ((1e-6 D + kc^3 tau_c u*c + kw^3 tau_w u*w) / rhow)^(1/3), at least 1e-6,

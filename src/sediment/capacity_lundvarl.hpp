@@ -29,6 +29,7 @@ struct lv_stress {
     float ustc = 0.0f, ustw = 0.0f;          // friction velocities sqrt(fc/2) U and sqrt(fw/2) Uw
     float ustcp = 0.0f;                      // sqrt(tau_c'/rhow)
     float sfc = 0.0f, sfw = 0.0f;            // sqrt(fc/2), sqrt(fw/2)
+    float xc = 0.0f;                         // tau_c/(tau_c + tau_w) where both are above 0, else 0
     // Mixing scale ((kappa/6)^3 tau_c u*c + (kappa/9.42)^3 tau_w u*w)/rhow)^(1/3): the
     // diffusivity over h sigma when the waves dissipate nothing
     float mix = 0.0f;
