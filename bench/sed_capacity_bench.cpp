@@ -5,10 +5,14 @@
 //   BM_SedCapacity/<formula>/<threads>: the work a step does before its
 //     iteration for the transport formula (1 LUND-VARL, with waves; 2 van
 //     Rijn, 3 Watanabe, 4 Soulsby-van Rijn, 5 Wu, current only): hiding
-//     and exposure (Wu), the Dey correction, the capacity, the Bailard
-//     correction, the adaptation coefficient, the vertical mixing (formulas
-//     2 to 5; LUND-VARL sets its own) and the total-load correction factor
-//     (exponential profile);
+//     and exposure (Wu), the Dey correction, the capacity, the vertical
+//     mixing (formulas 2 to 5; LUND-VARL sets its own), the Bailard
+//     correction, the adaptation coefficient and the total-load correction
+//     factor (exponential profile), all in the one cell loop of
+//     sed_capacity_sequence (both slope corrections, which a step runs one
+//     at a time, to keep the work of earlier figures);
+//   BM_SedCapacityStages/<formula>/<threads>: the same stages each in a
+//     loop of its own, with the share of each in the counters;
 //   BM_SedBedslope/<threads>: the bed-slope term of the three classes.
 // Compare with BM_FlowStep/0/1 and /0/8 of the same run.
 #include <benchmark/benchmark.h>
@@ -22,6 +26,7 @@
 #include "sediment/bed_slope.hpp"
 #include "sediment/capacity_formulas.hpp"
 #include "sediment/capacity_lundvarl.hpp"
+#include "sediment/capacity_sequence.hpp"
 #include "sediment/hiding.hpp"
 #include "sediment/sed_formulas.hpp"
 #include "sediment/total_load_corr.hpp"
@@ -158,6 +163,29 @@ void BM_SedCapacity(benchmark::State& state) {
     omp_set_num_threads(threads);
     const qel::sed_flow_env e = b.env(formula == qel::sedform_lundvarl ? 3 : 2);
     const qel::q3d_env q{e, b.met, b.rol};
+    b.sp.sed_formula = formula;
+    qel::sed_stage_set st;
+    st.hiding = st.dey = st.capacity = st.bailard = st.adaptation = st.btk = true;
+    for (auto _ : state) {
+        qel::sed_capacity_sequence(q, b.sp, b.ss, st);
+        benchmark::DoNotOptimize(b.ss.CtstarP.data());
+    }
+    omp_set_num_threads(saved);
+    state.counters["cells"] = b.g.ncells;
+}
+BENCHMARK(BM_SedCapacity)
+    ->ArgsProduct({{1, 2, 3, 4, 5}, {1, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_SedCapacityStages(benchmark::State& state) {
+    const int formula = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    sed_step_basin& b = basin();
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    const qel::sed_flow_env e = b.env(formula == qel::sedform_lundvarl ? 3 : 2);
+    const qel::q3d_env q{e, b.met, b.rol};
     // Seconds spent in each stage: hiding and Dey, capacity, Bailard,
     // adaptation, mixing and correction
     double t[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
@@ -207,7 +235,7 @@ void BM_SedCapacity(benchmark::State& state) {
     omp_set_num_threads(saved);
     state.counters["cells"] = b.g.ncells;
 }
-BENCHMARK(BM_SedCapacity)
+BENCHMARK(BM_SedCapacityStages)
     ->ArgsProduct({{1, 2, 3, 4, 5}, {1, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

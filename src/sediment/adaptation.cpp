@@ -78,12 +78,12 @@ void adaptlensus(const sed_flow_env& e, const sed_params& sp, sed_state& ss, int
     }
 }
 
-void adaptcoef(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    const flow_state& fs = e.fs;
+sed_cell_stage adaptcoef_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
     const int method = sp.adapt_tot;
-    if (method < 1 || method > 6) return;
-    const float lmin = 5.0f * e.hp.hdry;
-    sed_each_cell(e.g.ncells, [&](int i) {
+    if (method < 1 || method > 6) return sed_cell_stage();
+    return sed_stage_of([&e, &sp, &ss, method](int i) {
+        const flow_state& fs = e.fs;
+        const float lmin = 5.0f * e.hp.hdry;
         const float ws = cell_fallvel(e, sp, ss, i);
         const float w = static_cast<float>(fs.iwet(i));
         const float h = fs.h(i), u = fs.uv(i);
@@ -119,6 +119,11 @@ void adaptcoef(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
         // alpha = U h/(L ws)
         ss.alphat(i) = w * u * h / (ws * len);
     });
+}
+
+void adaptcoef(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    const sed_cell_stage s = adaptcoef_stage(e, sp, ss);
+    if (s) sed_run_stage(e.g.ncells, s);
 }
 
 }  // namespace qel

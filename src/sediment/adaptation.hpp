@@ -10,12 +10,16 @@
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
+#include "sediment/sed_team.hpp"
 
 namespace qel {
 
 // alphat of every active cell; for adapt_tot 5 and 6 also vLbed, vLsus and
 // vLtot (dry cells included). Lengths computed here are at least 5 hdry.
 void adaptcoef(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
+// adaptcoef as a stage of the step's cell-local sequence; empty where
+// adapt_tot is none of 1 to 6.
+sed_cell_stage adaptcoef_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
 
 // Suspended-load length vLsus(i) of an active cell by adapt_susp, with the
 // cell's fall velocity ws; methods outside 2..8 keep the value it holds.

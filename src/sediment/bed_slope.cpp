@@ -13,27 +13,23 @@ namespace {
 
 constexpr float still_speed = 1.0e-4f;  // no slope correction at or below this speed (m/s)
 
-// f(i, U, Ss) for every active cell faster than still_speed, with the
-// slope along the flow Ss = (dzb/dx u + dzb/dy v)/U.
+// The stage of f(i, U, Ss) at every active cell faster than still_speed,
+// with the slope along the flow Ss = (dzb/dx u + dzb/dy v)/U.
 template <class F>
-void each_moving_cell(const sed_flow_env& e, F&& f) {
-    const grid_geom& g = e.g;
-    const flow_state& fs = e.fs;
-    sed_each_cell(g.ncells, [&](int i) {
-        const float u = fs.uv(i);
+sed_cell_stage moving_cells(const sed_flow_env& e, F f) {
+    return sed_stage_of([&e, f](int i) {
+        const float u = e.fs.uv(i);
         if (!(u > still_speed)) return;
-        f(i, u, (g.dzbx(i) * fs.u(i) + g.dzby(i) * fs.v(i)) / u);
+        f(i, u, (e.g.dzbx(i) * e.fs.u(i) + e.g.dzby(i) * e.fs.v(i)) / u);
     });
 }
 
 }  // namespace
 
-void bedslopecor_dey(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    const float a = sp.repose_angle;  // tangent of the angle of repose
-    const grid_geom& g = e.g;
-    const flow_state& fs = e.fs;
-    each_moving_cell(e, [&](int i, float u, float s_along) {
-        const float s_across = (fs.u(i) * g.dzby(i) - fs.v(i) * g.dzbx(i)) / u;
+sed_cell_stage dey_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    return moving_cells(e, [&e, &sp, &ss](int i, float u, float s_along) {
+        const float a = sp.repose_angle;  // tangent of the angle of repose
+        const float s_across = (e.fs.u(i) * e.g.dzby(i) - e.fs.v(i) * e.g.dzbx(i)) / u;
         // f = (1 + Ss/a)^0.75 (1 - |St|/a)^0.37, each base at least 0
         const float f = dey_slope_factor(max_bound(s_along, -a), min_bound(std::fabs(s_across), a), a);
         for (int k = 1; k <= sp.nsed; ++k)
@@ -41,8 +37,12 @@ void bedslopecor_dey(const sed_flow_env& e, const sed_params& sp, sed_state& ss)
     });
 }
 
-void bedslopecor_bailard(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    each_moving_cell(e, [&](int i, float, float s_along) {
+void bedslopecor_dey(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    sed_run_stage(e.g.ncells, dey_stage(e, sp, ss));
+}
+
+sed_cell_stage bailard_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    return moving_cells(e, [&e, &sp, &ss](int i, float, float s_along) {
         // bed load times (1 - cb Ss), at least 0
         const float fb = max_bound(1.0f - sp.slope_bl_coef * s_along, 0.0f);
         const float ub = e.fr.uelwc(i);
@@ -58,6 +58,10 @@ void bedslopecor_bailard(const sed_flow_env& e, const sed_params& sp, sed_state&
             ss.rsk(i, k) = cs / max_bound(ct, 1.0e-6f);
         }
     });
+}
+
+void bedslopecor_bailard(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    sed_run_stage(e.g.ncells, bailard_stage(e, sp, ss));
 }
 
 void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& sp, sed_state& ss,

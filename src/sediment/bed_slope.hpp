@@ -11,6 +11,7 @@
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
+#include "sediment/sed_team.hpp"
 
 namespace qel {
 
@@ -18,12 +19,14 @@ namespace qel {
 // angle of repose. At or beyond the angle of repose a base counts as 0; the
 // corrected factor stays within [hidexp_min, hidexp_max].
 void bedslopecor_dey(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
+sed_cell_stage dey_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
 
 // Where CtstarP >= 1e-5: the bed-load part times (1 - cb Ss), the suspended
 // part times (1 - ub cs Ss/ws), ub the effective near-bed speed; rsk the
 // suspended share of the new total. A factor below 0 counts as 0, so the
 // capacity stays at or above 0 and rsk within [0, 1].
 void bedslopecor_bailard(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
+sed_cell_stage bailard_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
 
 // The slope term of every class:
 //   qbk(i,k) = h U (1 - rsk) Ctk                      (bed-load rate, kg/m/s)

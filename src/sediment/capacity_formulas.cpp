@@ -45,11 +45,11 @@ namespace {
 // cells 0 and rsk 1; at a wet cell wave(i, h) gives what the rates read of
 // the cell's waves, then rates(grain, current, waves) every class.
 template <class Wave, class Rates>
-void library_capacity(const sed_flow_env& e, const sed_params& sp, sed_state& ss, float uh_floor, Wave wave,
-                      Rates rates) {
-    const std::vector<sed_grain> gr = class_grains(sed_consts_of(sp, e.hp), sp, ss);
-    const flow_state& fs = e.fs;
-    sed_each_cell(e.g.ncells, [&](int i) {
+sed_cell_stage library_capacity(const sed_flow_env& e, const sed_params& sp, sed_state& ss, float uh_floor,
+                                Wave wave, Rates rates) {
+    std::vector<sed_grain> gr = class_grains(sed_consts_of(sp, e.hp), sp, ss);
+    return sed_stage_of([&e, &sp, &ss, uh_floor, wave, rates, gr = std::move(gr)](int i) {
+        const flow_state& fs = e.fs;
         if (fs.iwet(i) == 0) {
             dry_cell(sp, ss, i, 1.0f);
             return;
@@ -73,7 +73,7 @@ struct svr_wave {
 
 }  // namespace
 
-void sedcapac_soulsby(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+sed_cell_stage soulsby_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
     const bool waves = e.with_waves();
     const auto wave = [&e, waves](int i, float h) {
         svr_wave w;
@@ -86,29 +86,29 @@ void sedcapac_soulsby(const sed_flow_env& e, const sed_params& sp, sed_state& ss
         }
         return w;
     };
-    library_capacity(e, sp, ss, 1.0e-5f, wave,
-                     [waves](const sed_grain& gk, const sed_current& s, svr_wave w) {
-                         return waves ? sedtran_soulsby_wc(gk, s, w.cd, w.urms) : sedtran_soulsby_c(gk, s);
-                     });
+    return library_capacity(
+        e, sp, ss, 1.0e-5f, wave, [waves](const sed_grain& gk, const sed_current& s, svr_wave w) {
+            return waves ? sedtran_soulsby_wc(gk, s, w.cd, w.urms) : sedtran_soulsby_c(gk, s);
+        });
 }
 
-void sedcapac_vanrijn(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+sed_cell_stage vanrijn_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
     const bool waves = e.with_waves();
     const auto wave = [&e, waves](int i, float) {
         return waves ? sed_wave_of(e.wf.worb(i), e.wf.wper(i), 0.0f) : sed_wave{};
     };
-    library_capacity(e, sp, ss, 1.0e-15f, wave,
-                     [waves](const sed_grain& gk, const sed_current& s, const sed_wave& w) {
-                         return waves ? sedtran_vanrijn_wc(gk, s, w) : sedtran_vanrijn_c(gk, s);
-                     });
+    return library_capacity(e, sp, ss, 1.0e-15f, wave,
+                            [waves](const sed_grain& gk, const sed_current& s, const sed_wave& w) {
+                                return waves ? sedtran_vanrijn_wc(gk, s, w) : sedtran_vanrijn_c(gk, s);
+                            });
 }
 
-void sedcapac_watanabe(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+sed_cell_stage watanabe_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
     const sed_consts c = sed_consts_of(sp, e.hp);
-    const std::vector<sed_grain> gr = class_grains(c, sp, ss);
+    std::vector<sed_grain> gr = class_grains(c, sp, ss);
     const bool waves = e.with_waves();
-    const flow_state& fs = e.fs;
-    sed_each_cell(e.g.ncells, [&](int i) {
+    return sed_stage_of([&e, &sp, &ss, c, waves, gr = std::move(gr)](int i) {
+        const flow_state& fs = e.fs;
         const float u = fs.uv(i);
         if (static_cast<float>(fs.iwet(i)) * u <= 1.0e-4f) {
             dry_cell(sp, ss, i, 1.0f);
@@ -220,7 +220,7 @@ wu_cell wu_waves(const sed_flow_env& e, const sed_state& ss, int i) {
 
 }  // namespace
 
-void sedcapac_wu(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+sed_cell_stage wu_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
     const int n = sp.nsed;
     // Per class: tau_cr,k / xi = 0.03 g (rhos - rhow) d and S = sqrt((s-1) g d^3)
     std::vector<float> tcr(static_cast<std::size_t>(n)), sc(static_cast<std::size_t>(n));
@@ -231,7 +231,7 @@ void sedcapac_wu(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
     }
     const bool waves = e.with_waves();
     const float hfloor = 3.0f * e.hp.hmin;
-    sed_each_cell(e.g.ncells, [&](int i) {
+    return sed_stage_of([&e, &sp, &ss, n, waves, hfloor, tcr = std::move(tcr), sc = std::move(sc)](int i) {
         wu_cell q = waves ? wu_waves(e, ss, i) : wu_current(e, ss, i);
         q.w = static_cast<float>(e.fs.iwet(i));
         q.u = e.fs.uv(i);
@@ -265,6 +265,22 @@ void sedcapac_wu(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
             ss.CtstarP(i, k) = min_bound(sp.rhosed * qt / q.dn, sp.cap_max);
         }
     });
+}
+
+void sedcapac_soulsby(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    sed_run_stage(e.g.ncells, soulsby_stage(e, sp, ss));
+}
+
+void sedcapac_vanrijn(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    sed_run_stage(e.g.ncells, vanrijn_stage(e, sp, ss));
+}
+
+void sedcapac_watanabe(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    sed_run_stage(e.g.ncells, watanabe_stage(e, sp, ss));
+}
+
+void sedcapac_wu(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    sed_run_stage(e.g.ncells, wu_stage(e, sp, ss));
 }
 
 }  // namespace qel

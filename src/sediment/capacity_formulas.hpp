@@ -8,11 +8,13 @@
 // The hiding factor varsigma(i,k) raises the critical velocity or stress of
 // the class at the cell.
 //
-// Cells are independent: each loop is shared statically over the threads
-// and the result does not depend on their number.
+// Cells are independent: the result does not depend on the number of
+// threads, and each routine is also a stage of the step's cell-local
+// sequence (soulsby_stage, ...).
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
+#include "sediment/sed_team.hpp"
 
 namespace qel {
 
@@ -20,21 +22,25 @@ namespace qel {
 // as d50 and d90; with waves the drag coefficient of a 0.6 mm roughness
 // length and Urms = worbrep/sqrt(2). Dry cells: 0 and rsk 1.
 void sedcapac_soulsby(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
+sed_cell_stage soulsby_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
 
 // van Rijn (2007): rates of the formula library, the class diameter taken
 // as d50 and d90; with waves worb and wper. Dry cells: 0 and rsk 1.
 void sedcapac_vanrijn(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
+sed_cell_stage vanrijn_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
 
 // Watanabe: total load from the bed stress (with waves the largest stress
 // of waves and current), split into bed and suspended load by the van Rijn
 // rates with the cell's d90. The load scale factors change the split only.
 // Dry cells and currents of 1e-4 m/s or less: 0 and rsk 1.
 void sedcapac_watanabe(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
+sed_cell_stage watanabe_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
 
 // Wu (2000, 2004): bed load from the grain stress, suspended load from the
 // bed stress; with waves, half-cycle grain stresses and a ripple roughness.
 // Every rate is multiplied by the wet flag (dry cells: 0 and rsk 0); the
 // capacity divides by max(h, 3 hmin) U.
 void sedcapac_wu(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
+sed_cell_stage wu_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
 
 }  // namespace qel

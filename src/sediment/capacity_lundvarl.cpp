@@ -137,6 +137,8 @@ lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float 
     st.sfc = std::sqrt(0.5f * st.fc);
     st.sfw = std::sqrt(0.5f * st.fw);
     st.ustcp = std::sqrt(st.taucp / rhow);
+    // The current's share X = tau_c/(tau_c + tau_w) of the mixing where both act
+    if (st.tauc > 0.0f && st.tauw > 0.0f) st.xc = st.tauc / (st.tauc + st.tauw);
     const float kc = kappa / 6.0f, kw = kappa / 9.42f;
     st.mix = fcbrt((kc * kc * kc * st.tauc * st.ustc + kw * kw * kw * st.tauw * st.ustw) / rhow);
     return st;
@@ -147,15 +149,14 @@ lv_grain lv_grain_of(float d, float ws, float dstar, float taucr, float rhos, fl
 }
 
 lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float diss, float rhow) {
-    const float sigc = sigma_of(gr.ws, st.ustc, 0.4f, 3.5f, 2.9f);
-    const float sigw = sigma_of(gr.ws, st.ustw, 0.15f, 1.5f, 0.65f);
-    // sigma = X sigc + (1 - X) sigw, X = tau_c/(tau_c + tau_w), when both act
+    // sigma = X sigc + (1 - X) sigw, X = tau_c/(tau_c + tau_w), when both act;
+    // otherwise the one that acts (sigw without a current stress)
     const bool both = st.tauc > 0.0f && st.tauw > 0.0f;
+    const bool cur = st.tauc > 0.0f;
+    const float sigc = both || cur ? sigma_of(gr.ws, st.ustc, 0.4f, 3.5f, 2.9f) : 0.0f;
+    const float sigw = both || !cur ? sigma_of(gr.ws, st.ustw, 0.15f, 1.5f, 0.65f) : 0.0f;
     float sig = 0.0f;
-    if (both) {
-        const float x = st.tauc / (st.tauc + st.tauw);
-        sig = x * sigc + (1.0f - x) * sigw;
-    }
+    if (both) sig = st.xc * sigc + (1.0f - st.xc) * sigw;
 
     lv_susp su;
     // eps = h ((1e-6 D + kc^3 tau_c u*c + kw^3 tau_w u*w) / rhow)^(1/3), at least 1e-6,
@@ -279,10 +280,9 @@ float lundvarl_asym_bedload(const lv_stress& st, float bt, float h, float hrms, 
     return lundvarl_asym_fac(st, h, hrms, t, urep) * bt;
 }
 
-void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+sed_cell_stage lundvarl_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
     const int n = e.g.ncells;
     const int nsed = sp.nsed;
-    const flow_state& fs = e.fs;
     const wave_forcing& wf = e.wf;
     const float rhos = sp.rhosed;
     const float rhow = e.hp.rhow;
@@ -301,72 +301,79 @@ void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& s
     for (int k = 1; k <= nsed; ++k)
         grains.push_back(lv_grain_of(ss.diam(k), ss.wsfall(k), ss.dstar(k), ss.taucr(k), rhos, rhow));
 
-    sed_each_cell(n, [&](int i) {
-        if (fs.iwet(i) == 0) {
-            for (int k = 1; k <= nsed; ++k) {
-                ss.CtstarP(i, k) = 0.0f;
-                ss.rsk(i, k) = 1.0f;
-                if (wave_sed) ss.QwsP(i, k) = 0.0f;
+    return sed_stage_of(
+        [&e, &sp, &ss, nsed, rhos, rhow, s, hmin, waves, wave_sed, grains = std::move(grains)](int i) {
+            const flow_state& fs = e.fs;
+            const wave_forcing& wf = e.wf;
+            if (fs.iwet(i) == 0) {
+                for (int k = 1; k <= nsed; ++k) {
+                    ss.CtstarP(i, k) = 0.0f;
+                    ss.rsk(i, k) = 1.0f;
+                    if (wave_sed) ss.QwsP(i, k) = 0.0f;
+                }
+                return;
             }
-            return;
-        }
-        const float h = fs.h(i);
-        const float u = fs.uv(i);
-        // Current-only branch: Uw = 0, T = 10 s, phi = 0, no dissipation
-        float uw = 0.0f, t = 10.0f, phi = 0.0f, diss = 0.0f;
-        if (waves) {
-            uw = wf.worb(i);
-            t = wf.wper(i);
-            phi = std::fabs(wf.wang(i) - std::atan2(fs.v(i), fs.u(i)));
-            diss = wf.wdiss(i);
-        }
-        const lv_stress st = lundvarl_stress(h, u, uw, t, phi, ss.d50(i), s, rhow);
+            const float h = fs.h(i);
+            const float u = fs.uv(i);
+            // Current-only branch: Uw = 0, T = 10 s, phi = 0, no dissipation
+            float uw = 0.0f, t = 10.0f, phi = 0.0f, diss = 0.0f;
+            if (waves) {
+                uw = wf.worb(i);
+                t = wf.wper(i);
+                phi = std::fabs(wf.wang(i) - std::atan2(fs.v(i), fs.u(i)));
+                diss = wf.wdiss(i);
+            }
+            const lv_stress st = lundvarl_stress(h, u, uw, t, phi, ss.d50(i), s, rhow);
 
-        // Wave-induced transport needs a wave higher than 2 hmin in water
-        // deeper than 3 hmin. The undertow and onshore terms taper from 1
-        // where h <= H2 (the later wave height) to 0 at h = 3 H2:
-        //   F = 1/2 + 1/2 cos(pi min(max(h/H2 - 1, 0)/2, 1))
-        const bool wave_here = wave_sed && wf.whgt(i) > 2.0f * hmin && h > 3.0f * hmin;
-        // The wave terms of the cell, shared by its classes
-        float taper = 0.0f, qba_fac = 0.0f;
-        lv_undertow_cell uc;
-        if (wave_here) {
-            const float hrms = wf.whgt(i) / std::sqrt(2.0f);
-            const float qbr = break_frac_hmax(h, hrms, wf.wlen(i), 0.78f);
-            const float rel = 0.5f * max_bound(h / max_bound(wf.whgt_w2(i), 0.01f) - 1.0f, 0.0f);
-            taper = 0.5f + 0.5f * std::cos(pi * min_bound(rel, 1.0f));
-            uc = lundvarl_undertow_cell(st, h, hrms, wf.wlen(i) / t, qbr);
-            qba_fac = lundvarl_asym_fac(st, h, hrms, t, wf.worbrep(i));
-        }
-        // C = rhos (qb + qs) / (U h)
-        const float dn = waves ? u * h + 1.0e-15f : max_bound(u * h, 1.0e-15f);
-
-        for (int k = 1; k <= nsed; ++k) {
-            const lv_grain& gr = grains[static_cast<std::size_t>(k - 1)];
-            const lv_susp su = lundvarl_suspload(st, gr, h, u, diss, rhow);
-            const float bt = lundvarl_bed_term(st, gr.taucr, rhos, rhow);
-            const float qb = lundvarl_bedload(st, gr.taucr, bt);
-            const float xi = ss.varsigma(i, k);
-            const float qbs = sp.bedload_scale * qb / xi;
-            const float qss = sp.suspload_scale * su.qs / xi;
-            ss.CtstarP(i, k) = min_bound(rhos * (qbs + qss) / dn, sp.cap_max);
-            ss.rsk(i, k) = max_bound(qss, 1.0e-15f) / max_bound(qbs + qss, 1.0e-15f);
-            ss.epsvk(i, k) = su.eps;
-            ss.lvwork(i, k) = su.cref;
-
-            if (!wave_sed) continue;
-            float q = 0.0f;
+            // Wave-induced transport needs a wave higher than 2 hmin in water
+            // deeper than 3 hmin. The undertow and onshore terms taper from 1
+            // where h <= H2 (the later wave height) to 0 at h = 3 H2:
+            //   F = 1/2 + 1/2 cos(pi min(max(h/H2 - 1, 0)/2, 1))
+            const bool wave_here = wave_sed && wf.whgt(i) > 2.0f * hmin && h > 3.0f * hmin;
+            // The wave terms of the cell, shared by its classes
+            float taper = 0.0f, qba_fac = 0.0f;
+            lv_undertow_cell uc;
             if (wave_here) {
-                const lv_undertow ut = lundvarl_undertow(uc, gr, su, bt);
-                const float qba = qba_fac * bt;
-                // Qws = rhos (c_asym qb,a + F (c_on qs,on - c_us qs,u - c_ub qb,u))
-                q = rhos * (sp.wfac_asym_bed * qba +
-                            taper * (sp.wfac_roller_susp * ut.qs_on - sp.wfac_under_susp * ut.qs_u -
-                                     sp.wfac_under_bed * ut.qb_u));
+                const float hrms = wf.whgt(i) / std::sqrt(2.0f);
+                const float qbr = break_frac_hmax(h, hrms, wf.wlen(i), 0.78f);
+                const float rel = 0.5f * max_bound(h / max_bound(wf.whgt_w2(i), 0.01f) - 1.0f, 0.0f);
+                taper = 0.5f + 0.5f * std::cos(pi * min_bound(rel, 1.0f));
+                uc = lundvarl_undertow_cell(st, h, hrms, wf.wlen(i) / t, qbr);
+                qba_fac = lundvarl_asym_fac(st, h, hrms, t, wf.worbrep(i));
             }
-            ss.QwsP(i, k) = q;
-        }
-    });
+            // C = rhos (qb + qs) / (U h)
+            const float dn = waves ? u * h + 1.0e-15f : max_bound(u * h, 1.0e-15f);
+
+            for (int k = 1; k <= nsed; ++k) {
+                const lv_grain& gr = grains[static_cast<std::size_t>(k - 1)];
+                const lv_susp su = lundvarl_suspload(st, gr, h, u, diss, rhow);
+                const float bt = lundvarl_bed_term(st, gr.taucr, rhos, rhow);
+                const float qb = lundvarl_bedload(st, gr.taucr, bt);
+                const float xi = ss.varsigma(i, k);
+                const float qbs = sp.bedload_scale * qb / xi;
+                const float qss = sp.suspload_scale * su.qs / xi;
+                ss.CtstarP(i, k) = min_bound(rhos * (qbs + qss) / dn, sp.cap_max);
+                ss.rsk(i, k) = max_bound(qss, 1.0e-15f) / max_bound(qbs + qss, 1.0e-15f);
+                ss.epsvk(i, k) = su.eps;
+                ss.lvwork(i, k) = su.cref;
+
+                if (!wave_sed) continue;
+                float q = 0.0f;
+                if (wave_here) {
+                    const lv_undertow ut = lundvarl_undertow(uc, gr, su, bt);
+                    const float qba = qba_fac * bt;
+                    // Qws = rhos (c_asym qb,a + F (c_on qs,on - c_us qs,u - c_ub qb,u))
+                    q = rhos * (sp.wfac_asym_bed * qba +
+                                taper * (sp.wfac_roller_susp * ut.qs_on - sp.wfac_under_susp * ut.qs_u -
+                                         sp.wfac_under_bed * ut.qb_u));
+                }
+                ss.QwsP(i, k) = q;
+            }
+        });
+}
+
+void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    sed_run_stage(e.g.ncells, lundvarl_stage(e, sp, ss));
 }
 
 }  // namespace qel

@@ -13,6 +13,7 @@
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
+#include "sediment/sed_team.hpp"
 
 namespace qel {
 
@@ -28,6 +29,7 @@ struct lv_stress {
     float ustc = 0.0f, ustw = 0.0f;          // friction velocities sqrt(fc/2) U and sqrt(fw/2) Uw
     float ustcp = 0.0f;                      // sqrt(tau_c'/rhow)
     float sfc = 0.0f, sfw = 0.0f;            // sqrt(fc/2), sqrt(fw/2)
+    float xc = 0.0f;                         // tau_c/(tau_c + tau_w) where both are above 0, else 0
     // Mixing scale ((kappa/6)^3 tau_c u*c + (kappa/9.42)^3 tau_w u*w)/rhow)^(1/3): the
     // diffusivity over h sigma when the waves dissipate nothing
     float mix = 0.0f;
@@ -121,5 +123,7 @@ float lundvarl_asym_bedload(const lv_stress& st, float bt, float h, float hrms, 
 // the bed were all of the class, 0 where the wave height is at most 2 hmin
 // or the depth at most 3 hmin. Dry cells get CtstarP 0, rsk 1 and QwsP 0.
 void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
+// sedcapac_lundvarl as a stage of the step's cell-local sequence.
+sed_cell_stage lundvarl_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
 
 }  // namespace qel

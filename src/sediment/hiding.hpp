@@ -9,6 +9,7 @@
 #include "grid/grid_geom.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
+#include "sediment/sed_team.hpp"
 
 namespace qel {
 
@@ -27,5 +28,8 @@ void hidexphayashi(const grid_geom& g, const sed_params& sp, sed_state& ss);
 // formula, 1 in every active cell, so that a bed-slope correction applied
 // afterwards acts on this step alone.
 void hidexp_step(const grid_geom& g, const sed_params& sp, sed_state& ss);
+
+// hidexp_step as a stage of the step's cell-local sequence.
+sed_cell_stage hidexp_stage(const sed_params& sp, sed_state& ss);
 
 }  // namespace qel

@@ -26,6 +26,7 @@
 #include "sediment/bed_slope.hpp"
 #include "sediment/capacity_formulas.hpp"
 #include "sediment/capacity_lundvarl.hpp"
+#include "sediment/capacity_sequence.hpp"
 #include "sediment/const_waves.hpp"
 #include "sediment/hiding.hpp"
 #include "sediment/mixing_layer.hpp"
@@ -216,29 +217,7 @@ bool sed_iter_stop(int it, sed_params& sp) {
 }
 
 void sed_capacity_eval(const q3d_env& q, const sed_params& sp, sed_state& ss) {
-    const sed_flow_env& fe = q.e;
-    hidexp_step(fe.g, sp, ss);
-    if (sp.slope_form == 1) bedslopecor_dey(fe, sp, ss);
-    switch (sp.sed_formula) {
-        case sedform_lundvarl:
-            sedcapac_lundvarl(fe, sp, ss);
-            break;
-        case sedform_vanrijn:
-            sedcapac_vanrijn(fe, sp, ss);
-            break;
-        case sedform_watanabe:
-            sedcapac_watanabe(fe, sp, ss);
-            break;
-        case sedform_soulsby:
-            sedcapac_soulsby(fe, sp, ss);
-            break;
-        case sedform_wu:
-            sedcapac_wu(fe, sp, ss);
-            break;
-        default:
-            break;
-    }
-    if (sp.sed_formula != sedform_lundvarl) sed_vertical_mixing(q, sp, ss);
+    sed_capacity_sequence(q, sp, ss, sed_capacity_stages(sp));
 }
 
 void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
@@ -252,9 +231,11 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     // Constant waves follow the depths of the completed flow step.
     if (e.rc.run_mode == 5 && sp.const_wave_on) const_wave_fields(fs.h, n, sp, e.waves);
 
-    // Before the iteration, once per step: the capacities.
+    // Before the iteration, once per step: the capacities with their
+    // corrections, the adaptation coefficient and the total-load correction
+    // (cell by cell; the inflow below writes ghost cells only).
     const sed_flow_env fe{g, e.hp, fs, e.fr, e.waves, e.rc.run_mode};
-    sed_capacity_eval(q3d_env{fe, e.met, e.rol}, sp, ss);
+    sed_capacity_sequence(q3d_env{fe, e.met, e.rol}, sp, ss, sed_step_stages(sp));
 
     // Face diffusivity of the sediment: K_k = nu_t,k / Sc + K_const
     {
@@ -264,15 +245,11 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             for (int k = 1; k <= g.ncface(i); ++k) fs.visk(k, i) = e.visk_flow(k, i) * rsc + kc;
     }
 
-    if (sp.slope_form == 2) bedslopecor_bailard(fe, sp, ss);
     sed_inflow_dist(e, sp, ss);
 
     sp.morph_now = e.ctrl.timehrs >= sp.morph_start && sp.morfac >= 1.0e-6f;
     const bool bed_comp_now = sp.calc_bed_comp && e.ctrl.timehrs >= sp.bed_comp_start;
 
-    adaptcoef(fe, sp, ss);
-    if (sp.btk_method == 1) btklogexp(fe, sp, ss);
-    if (sp.btk_method == 2) btklogrouse(fe, sp, ss);
     if (nsed > 1) mixing_layer(g, sp, e.waves, e.rc.run_mode, ss);
 
     const bool two = nsed > 1 && sp.sed_coupling;

@@ -16,14 +16,12 @@ constexpr float kappa = 0.4f;
 
 // The correction of every wet cell with the table look-up of the profile.
 template <bool rouse>
-void btk_cells(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    const int n = e.g.ncells;
-    const int nsed = sp.nsed;
-    const flow_state& fs = e.fs;
-    const fric_state& fr = e.fr;
+sed_cell_stage btk_cells(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
     const sed_consts cs = sed_consts_of(sp, e.hp);
-
-    sed_each_cell(n, [&](int i) {
+    return sed_stage_of([&e, &sp, &ss, cs](int i) {
+        const int nsed = sp.nsed;
+        const flow_state& fs = e.fs;
+        const fric_state& fr = e.fr;
         if (fs.iwet(i) == 0) {
             for (int k = 1; k <= nsed; ++k) {
                 ss.btk(i, k) = 1.0f;
@@ -65,11 +63,17 @@ void btk_cells(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
 }  // namespace
 
 void btklogexp(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    btk_cells<false>(e, sp, ss);
+    sed_run_stage(e.g.ncells, btk_cells<false>(e, sp, ss));
 }
 
 void btklogrouse(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    btk_cells<true>(e, sp, ss);
+    sed_run_stage(e.g.ncells, btk_cells<true>(e, sp, ss));
+}
+
+sed_cell_stage btk_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
+    if (sp.btk_method == 1) return btk_cells<false>(e, sp, ss);
+    if (sp.btk_method == 2) return btk_cells<true>(e, sp, ss);
+    return sed_cell_stage();
 }
 
 }  // namespace qel

@@ -13,6 +13,7 @@
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
+#include "sediment/sed_team.hpp"
 
 namespace qel {
 
@@ -24,5 +25,9 @@ void btklogexp(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
 // bed-load velocity is held to [1e-20, U]. At u* = 0 the Rouse number is
 // unbounded and the table's last column holds.
 void btklogrouse(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
+
+// The correction of btk_method (1 btklogexp, 2 btklogrouse) as a stage of
+// the step's cell-local sequence; empty for any other method.
+sed_cell_stage btk_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss);
 
 }  // namespace qel

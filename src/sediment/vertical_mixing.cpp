@@ -83,11 +83,10 @@ float q3d_eddy_visc(const q3d_params& qp, float h, float taub, float ustar_s, fl
            qp.q3d_visc_base;
 }
 
-void sed_vertical_mixing(const q3d_env& q, const sed_params& sp, sed_state& ss) {
-    const int n = q.e.g.ncells;
-    const int nsed = sp.nsed;
-    const float rhow = q.e.hp.rhow;
-    sed_each_cell(n, [&](int i) {
+sed_cell_stage vertical_mixing_stage(const q3d_env& q, const sed_params& sp, sed_state& ss) {
+    return sed_stage_of([&q, &sp, &ss](int i) {
+        const int nsed = sp.nsed;
+        const float rhow = q.e.hp.rhow;
         float tx, ty;
         const float ust_s = q3d_surface_stress(q, i, tx, ty);
         const float nu = q3d_eddy_visc(q.qp, q.e.fs.h(i), q.e.fr.taub(i), ust_s, rhow);
@@ -95,6 +94,10 @@ void sed_vertical_mixing(const q3d_env& q, const sed_params& sp, sed_state& ss) 
         const float eps = nu / sp.schmidt;
         for (int k = 1; k <= nsed; ++k) ss.epsvk(i, k) = eps;
     });
+}
+
+void sed_vertical_mixing(const q3d_env& q, const sed_params& sp, sed_state& ss) {
+    sed_run_stage(q.e.g.ncells, vertical_mixing_stage(q, sp, ss));
 }
 
 }  // namespace qel

@@ -18,6 +18,7 @@
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
+#include "sediment/sed_team.hpp"
 #include "steering/roller.hpp"
 
 namespace qel {
@@ -56,5 +57,7 @@ float q3d_eddy_visc(const q3d_params& qp, float h, float taub, float ustar_s, fl
 // epsvk(i, k) = nu(i)/schmidt for every active cell i and class k. Dry
 // cells are evaluated like wet ones, at their minimum depth.
 void sed_vertical_mixing(const q3d_env& q, const sed_params& sp, sed_state& ss);
+// sed_vertical_mixing as a stage of the step's cell-local sequence.
+sed_cell_stage vertical_mixing_stage(const q3d_env& q, const sed_params& sp, sed_state& ss);
 
 }  // namespace qel
