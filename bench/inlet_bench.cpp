@@ -17,6 +17,11 @@
 // simulated hour. Output is left out: the steps are the time loop of a run
 // without its output block.
 //
+// QEL_BENCH_FIXED_TEAM keeps the team of the size rule whatever the load;
+// QEL_BENCH_CELLS_PER_THREAD (the size rule's cells per thread) and
+// QEL_BENCH_ILU_PARTS (the parts of the factors of small systems) set
+// those of the run for comparisons.
+//
 // BM_InletTideDays: the whole three-day tide from rest, at the cards' step,
 // timed from the first step (a few minutes on one thread). It runs only
 // when QEL_BENCH_LONG is set as well (with --benchmark_filter=InletTideDays
@@ -121,11 +126,16 @@ void run_inlet_tide(benchmark::State& state, const tide_span& span) {
         // As in a run of the program: the step's team leaves the cores of
         // other programs to them (unless QEL_BENCH_FIXED_TEAM is set).
         m->imp.cores.on = std::getenv("QEL_BENCH_FIXED_TEAM") == nullptr;
+        // Comparisons: the cells per thread of the team-size rule, and the
+        // parts of the small systems' factors (QEL_BENCH_CELLS_PER_THREAD,
+        // QEL_BENCH_ILU_PARTS); unset, the program's own.
+        if (const char* c = std::getenv("QEL_BENCH_CELLS_PER_THREAD")) m->imp.cells_per_thread = std::atoi(c);
         try {
             std::istringstream no_answers;
             qel::console_io con{no_answers, sink, false};
             qel::select_input_files(*m, {"inlet.qecards"}, con);
             qel::flow_setup(*m);
+            if (const char* p = std::getenv("QEL_BENCH_ILU_PARTS")) m->solver.ilu_parts = std::atoi(p);
             omp_set_num_threads(threads);
             while (m->ctrl.timehrs < span.spin_up_hours) {
                 step(*m);
