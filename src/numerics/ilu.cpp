@@ -564,6 +564,14 @@ bool two_part_ready(int n, csr_mat& csr) {
                     cell[at++] = i;
                 }
             }
+            // A middle part borders a separator at either end: its rows
+            // from the middle of the range outwards, the two ends last.
+            if (p > 0 && p < parts - 1) {
+                const int r0 = lo[pp], r1 = lo[pp + 1] - 1;
+                const auto inner = [r0, r1](int i) { return std::min(i - r0, r1 - i); };
+                std::stable_sort(cell + P.first[pp], cell + P.first[pp + 1],
+                                 [&](int x, int y) { return inner(x) > inner(y); });
+            }
         }
         // S in cell order: its rows were taken range after range.
         std::sort(cell + np, cell + n);
