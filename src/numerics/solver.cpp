@@ -128,6 +128,7 @@ void krylov_factors::prepare() {
     }
     sm_.csr.ilu_two_part = set >= 0 && set < static_cast<int>(sm_.ilu_split.size()) &&
                            sm_.ilu_split[static_cast<std::size_t>(set)];
+    sm_.csr.ilu_nparts = sm_.ilu_parts;
     if (serial_copy_) {
         coef2csr_serial(acoef_, ap_, sm_.csr);
     } else {
@@ -344,9 +345,9 @@ bool solve_nan_found(const grid_geom& g, const run_control& rc, const solver_mod
     return false;
 }
 
-void solve_on(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc, solver_mod& sm,
-              const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
-              vec1<float>& phi, int ivar, ilu_kept* field) {
+void solve_on(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
+              solver_mod& sm, const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp,
+              vec1<float>& res, vec1<float>& phi, int ivar, ilu_kept* field) {
     const scoped_wall_time timer{ivar == 1 ? &sm.set_seconds[0] : nullptr};
     solver_prepare(g, ctrl, sm);
     sm.solver_status = 1;
@@ -511,7 +512,8 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
     if (together) {
         std::optional<residual_pass> pass[2];
         for (int e = 0; e < 2; ++e)
-            pass[e].emplace(g, ctrl, fs, *work[e], acoef, eq[e]->su, eq[e]->sp, eq[e]->res, eq[e]->phi, var[e]);
+            pass[e].emplace(g, ctrl, fs, *work[e], acoef, eq[e]->su, eq[e]->sp, eq[e]->res, eq[e]->phi,
+                            var[e]);
         const int nch = pass[0]->chunks();
         bool crews = false;
         std::optional<crew_handoff> handoff[2];
@@ -524,31 +526,39 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
                 due[0] = pass[0]->settle();
                 due[1] = pass[1]->settle();
                 prepare();
-                // On a team of four or more, GMRES on factors solved in two
-                // parts takes two threads for each of u and v.
-                crews = gmres && omp_get_num_threads() >= 4 && sm.split_pairs && lusol_two_parts(n, sm.csr);
+                // On a team of four or more, GMRES on factors solved in
+                // parts takes a crew for each of u and v: a thread per part,
+                // up to half the team each.
+                const int parts = lusol_parts(n, sm.csr);
+                crews = gmres && omp_get_num_threads() >= 4 && sm.split_pairs && parts >= 2;
                 if (crews) {
+                    const int size = std::min(omp_get_num_threads() / 2, parts);
                     solve_crew proto;
-                    proto.loops = sm.split_loops ? 2 : 1;
-                    proto.split_chunk = sm.csr.ilu_parts.split_chunk;
-                    for (auto& h : handoff) h.emplace(proto);
+                    proto.loops = sm.split_loops ? size : 1;
+                    proto.split_chunk = size == 2 && parts == 2 ? sm.csr.ilu_parts.split_chunk : 0;
+                    for (auto& h : handoff) h.emplace(proto, size);
                 }
             }
             const int nth = omp_get_num_threads();
             const int t = omp_get_thread_num();
             if (crews) {
-                // u led by the first thread with the one a quarter into the
-                // team, v by the middle one with the one at three quarters:
-                // each pair solves the rows its threads have just written.
+                // u led by the first thread, its crew spread over the first
+                // half of the team, v by the middle one over the second
+                // half: each crew solves the rows its threads have just
+                // written.
+                const int half = nth / 2;
                 for (int e = 0; e < 2; ++e) {
-                    if (t == e * (nth / 2)) {
+                    const int size = handoff[e]->size();
+                    const int m =
+                        t >= e * half && t < (e + 1) * half ? crew_member_of(t - e * half, half, size) : size;
+                    if (m == 0) {
                         pass[e]->norm();
                         work[e]->crew = &*handoff[e];
                         run(e);
                         work[e]->crew = nullptr;
                         handoff[e]->close();
-                    } else if (t == e * (nth / 2) + nth / 4) {
-                        handoff[e]->serve();
+                    } else if (m < size) {
+                        handoff[e]->serve(m);
                     }
                 }
             } else {
