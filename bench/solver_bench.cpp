@@ -342,7 +342,7 @@ BENCHMARK(bm_solve_uv)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond)->U
 
 // A pressure-correction solve (GMRES, 20 cycles, kept factors) on the same
 // 5,832-cell mesh, on a team of 1 or 4. Second argument: the factors in
-// natural order (0), then below solver_parallel_min the solve and its
+// natural order (0), then below the smallest system worth a team the solve and its
 // residual pass run on one thread whatever the team; or in the two-part
 // order, solved on two threads of a team of 4 with the row loops on both (1)
 // or on the first (2). (With natural-order factors the residual pass on a

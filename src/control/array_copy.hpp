@@ -6,9 +6,6 @@
 
 namespace qel {
 
-// The smallest copy between time levels worth a team (team_size.hpp).
-inline constexpr std::ptrdiff_t level_copy_parallel_min = team_min_items(work_kind::copy_values);
-
 // dst := src over every element, in parallel. A pair that is not allocated
 // to the same size (a level the settings did not ask for) is left alone.
 template <class A>

@@ -48,6 +48,9 @@ enum class work_kind {
     // Wave-number iterations: cells times active direction bins, each a
     // Newton solve of the dispersion relation.
     wave_number_solves,
+    // Points of an interpolation table between the flow and wave grids, each
+    // a search for its cell and weights (set-up work).
+    table_searches,
 };
 
 // The smallest number of items of kind k for which a team pays.
@@ -66,6 +69,7 @@ constexpr long team_min_items(work_kind k) {
         case work_kind::wave_bulk_values:
             return 100000;
         case work_kind::wave_number_solves:
+        case work_kind::table_searches:
             return 2048;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "control/team_region.hpp"
+#include "control/team_size.hpp"
 #include "numerics/interp_face.hpp"
 #include "numerics/slope_limiters.hpp"
 
@@ -255,10 +256,9 @@ void one_pass_vec(der_state& ds, const der_op& op, const grid_geom& g, const vec
                   const vec1<float>& v, vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy);
 
 // Below this many cells an evaluation runs on one thread.
-constexpr int der_parallel_min = 4096;
 
 int eval_threads(const grid_geom& g) {
-    return g.ncells >= der_parallel_min ? omp_get_max_threads() : 1;
+    return team_size(g.ncells, work_kind::heavy_cells);
 }
 
 // One parallel region per evaluation: the plain pass (keeping the entry

@@ -231,7 +231,7 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
             }
         }
     };
-    // A system below solver_parallel_min whose factors are solved in parts
+    // A system too small for a team of its own whose factors are solved in parts
     // takes a thread of the caller's team for each part when it has them
     // (two for two parts): the triangular solves on all, the loops on all
     // (split_loops) with the rows of the parts, or on the first. The region

@@ -4,6 +4,8 @@
 // is reported for the first failing target as a one-thread build would.
 #include <algorithm>
 
+#include "control/team_size.hpp"
+
 namespace qel::detail {
 
 // Builds targets k = 1..n by fill(k, loud) -> bool (false: weight check
@@ -13,12 +15,14 @@ namespace qel::detail {
 // chunks of a whole number of `every`, each chunk on all threads when it is
 // large enough to pay for them.
 template <class Fill, class Line>
-void build_in_order(long long n, long long every, long long parallel_min, Fill&& fill, Line&& line) {
+void build_in_order(long long n, long long every, Fill&& fill, Line&& line) {
     const long long chunk = every * std::max(1LL, (32768 + every - 1) / every);
     for (long long k0 = 1; k0 <= n;) {
         const long long k1 = std::min(n + 1, (k0 / chunk + 1) * chunk);
         long long first_bad = k1;
-#pragma omp parallel for schedule(static) if (k1 - k0 >= parallel_min) reduction(min : first_bad)
+#pragma omp parallel for schedule(static) if (team_pays(k1 - k0, work_kind::table_searches)) \
+    reduction(min                                                                            \
+              : first_bad)
         for (long long k = k0; k < k1; ++k)
             if (!fill(k, false)) first_bad = std::min(first_bad, k);
         for (long long m = (k0 + every - 1) / every * every; m < k1 && m <= first_bad; m += every) line(m);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "control/team_size.hpp"
 #include "numerics/interp_areas.hpp"
 #include "numerics/interp_weights.hpp"
 
@@ -37,18 +38,19 @@ float centre_distance(const grid_geom& g, int c, float xp, float yp) {
 cart_locator::cart_locator(const grid_geom& g) : g_(g) {
     const int n = g.ncells;
     std::vector<bin_box> boxes(static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(static) if (n >= 20000)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int c = 1; c <= n; ++c) {
         // the rectangle, widened for the 1e-5 m of the fan pre-test, the
         // 1e-3 m of a distance match and single-precision rounding
         const double hx = 0.5 * g.cell_dx(c), hy = 0.5 * g.cell_dy(c);
         const double m = 2e-3 + 1e-6 * (std::fabs(g.x(c)) + std::fabs(g.y(c)) + hx + hy);
-        boxes[static_cast<std::size_t>(c - 1)] = {g.x(c) - hx - m, g.x(c) + hx + m, g.y(c) - hy - m, g.y(c) + hy + m};
+        boxes[static_cast<std::size_t>(c - 1)] = {g.x(c) - hx - m, g.x(c) + hx + m, g.y(c) - hy - m,
+                                                  g.y(c) + hy + m};
     }
     cells_.build(std::move(boxes));
 
     std::vector<bin_box> blocks(static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(static) if (n >= 20000)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int p = 1; p <= n; ++p) {
         if (!is_corner(g, p)) continue;
         const int nn = g.cell2cell(1, p), e = g.cell2cell(2, p);
@@ -71,7 +73,8 @@ cart_locator::cart_locator(const grid_geom& g) : g_(g) {
 
 int cart_locator::match_relative(float xp, float yp) const {
     for (int c : cells_.candidates(xp, yp))
-        if (std::fabs(g_.x(c) - xp) <= 0.01f * g_.cell_dx(c) && std::fabs(g_.y(c) - yp) <= 0.01f * g_.cell_dy(c))
+        if (std::fabs(g_.x(c) - xp) <= 0.01f * g_.cell_dx(c) &&
+            std::fabs(g_.y(c) - yp) <= 0.01f * g_.cell_dy(c))
             return c;
     return 0;
 }
@@ -86,7 +89,8 @@ bool cart_locator::block(float xp, float yp, float tol, bool clamp, int src[4], 
     for (int p : corners_.candidates(xp, yp)) {
         if (!corners_.box(p).contains(xp, yp)) continue;
         const int n = g_.cell2cell(1, p), e = g_.cell2cell(2, p), ne = g_.cell2cell(1, e);
-        if (!(xp + tol >= g_.x(p) && yp + tol >= g_.y(p) && g_.x(e) >= xp - tol && g_.y(n) >= yp - tol)) continue;
+        if (!(xp + tol >= g_.x(p) && yp + tol >= g_.y(p) && g_.x(e) >= xp - tol && g_.y(n) >= yp - tol))
+            continue;
         // s, t: position of the point across the block from P towards E and N
         float s = (xp - g_.x(p)) / (g_.x(e) - g_.x(p));
         float t = (yp - g_.y(p)) / (g_.y(n) - g_.y(p));
@@ -139,11 +143,13 @@ bool cart_locator::fan(float xp, float yp, bool first_cell_only, bool loud, int 
 }
 
 int cart_locator::nearest_active(float xp, float yp, float& d) const {
-    return active_.nearest(xp, yp, [&](int c) { return centre_distance(g_, c, xp, yp); }, d);
+    return active_.nearest(
+        xp, yp, [&](int c) { return centre_distance(g_, c, xp, yp); }, d);
 }
 
 int cart_locator::nearest_ghost(float xp, float yp, float& d) const {
-    return ghost_.nearest(xp, yp, [&](int c) { return centre_distance(g_, c, xp, yp); }, d);
+    return ghost_.nearest(
+        xp, yp, [&](int c) { return centre_distance(g_, c, xp, yp); }, d);
 }
 
 }  // namespace qel

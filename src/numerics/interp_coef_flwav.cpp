@@ -20,8 +20,6 @@ namespace qel {
 
 namespace {
 
-constexpr long long parallel_min = 2048;
-
 // Wave cell (i, j) of the visiting order k = j + nj (i - 1) (i outer, j inner).
 void visit_cell(long long k, int nj, int& i, int& j) {
     i = static_cast<int>((k - 1) / nj) + 1;
@@ -33,12 +31,14 @@ void clear_entry(intp_coef& set, int t) {
     for (int k = 1; k <= set.width; ++k) set.intp_wt(k, t) = 0.0f;
 }
 
-std::string percent_line(double pct) { return "  Percent complete: " + format_f(pct, 6, 2); }
+std::string percent_line(double pct) {
+    return "  Percent complete: " + format_f(pct, 6, 2);
+}
 
 }  // namespace
 
-void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, const wave_grid_frame& w, float D,
-                          intp_coef& set, std::ostream& out) {
+void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, const wave_grid_frame& w,
+                          float D, intp_coef& set, std::ostream& out) {
     wave_frame_check(w, "interp_coef_tel2cart");
     check_extrap_distance(D, "interp_coef_tel2cart");
     const int ni = w.ni, nj = w.nj;
@@ -115,7 +115,7 @@ void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, c
         return true;
     };
 
-    detail::build_in_order(nw, 50000, parallel_min, fill, [&](long long k) {
+    detail::build_in_order(nw, 50000, fill, [&](long long k) {
         out << percent_line(100.0 * static_cast<double>(k) / static_cast<double>(nw)) << '\n';
     });
     out << percent_line(100.0) << '\n';
@@ -170,8 +170,9 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
             mk = 2;
             return ok;
         }
-        const int np = loc.node_polygon(xp, yp, loud, &set.intp_idx(1, t),
-                                        std::span<float>(&set.intp_wt(1, t), static_cast<std::size_t>(width)), ok);
+        const int np =
+            loc.node_polygon(xp, yp, loud, &set.intp_idx(1, t),
+                             std::span<float>(&set.intp_wt(1, t), static_cast<std::size_t>(width)), ok);
         if (np > 0) {
             set.intp_idx(0, t) = np;
             mk = 3;
@@ -190,14 +191,14 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
     out << " Complete   Points   Triangles  Polygons  Extrap.\n";
     long long counts[5] = {0, 0, 0, 0, 0};
     auto row = [&](double pct) {
-        out << format_f(pct, 7, 2) << format_i(counts[1], 10) << format_i(counts[2], 10) << format_i(counts[3], 10)
-            << format_i(counts[4], 10) << '\n';
+        out << format_f(pct, 7, 2) << format_i(counts[1], 10) << format_i(counts[2], 10)
+            << format_i(counts[3], 10) << format_i(counts[4], 10) << '\n';
     };
     long long counted = 1;  // next wave cell to count, in the visiting order
     auto count_to = [&](long long k) {
         for (; counted < k; ++counted) ++counts[static_cast<int>(mark[static_cast<std::size_t>(counted)])];
     };
-    detail::build_in_order(nw, 5000, parallel_min, fill, [&](long long k) {
+    detail::build_in_order(nw, 5000, fill, [&](long long k) {
         count_to(k);
         row(100.0 * static_cast<double>(k) / static_cast<double>(nw));
     });
@@ -224,7 +225,9 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
     }
     std::error_code ec;
     std::filesystem::rename(tmp, target, ec);
-    if (ec) diag_error("Could not replace file", free_line("  File: ", target.string()), free_line("  ", ec.message()));
+    if (ec)
+        diag_error("Could not replace file", free_line("  File: ", target.string()),
+                   free_line("  ", ec.message()));
 }
 
 }  // namespace qel

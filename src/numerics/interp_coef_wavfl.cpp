@@ -7,14 +7,13 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 #include "numerics/interp_areas.hpp"
 #include "numerics/interp_build_order.hpp"
 
 namespace qel {
 
 namespace {
-
-constexpr long long parallel_min = 2048;
 
 float wave_distance(float xw, float yw, float xc, float yc) {
     const float dx = xw - xc, dy = yw - yc;
@@ -123,14 +122,17 @@ struct wave_locator {
         };
         for (int col : {1, ni}) {
             float d;
-            const int j = line_nearest(w.yc, nj, yw, [&](int m) { return wave_distance(xw, yw, w.xc(col), w.yc(m)); }, d);
+            const int j = line_nearest(
+                w.yc, nj, yw, [&](int m) { return wave_distance(xw, yw, w.xc(col), w.yc(m)); }, d);
             offer(d, col, j);
         }
         // Rows: the best of row 1 and of row nj; when both are equally near
         // the one visited first (lower i, row 1 before row nj) wins.
         float d1, d2;
-        const int i1 = line_nearest(w.xc, ni, xw, [&](int m) { return wave_distance(xw, yw, w.xc(m), w.yc(1)); }, d1);
-        const int i2 = line_nearest(w.xc, ni, xw, [&](int m) { return wave_distance(xw, yw, w.xc(m), w.yc(nj)); }, d2);
+        const int i1 = line_nearest(
+            w.xc, ni, xw, [&](int m) { return wave_distance(xw, yw, w.xc(m), w.yc(1)); }, d1);
+        const int i2 = line_nearest(
+            w.xc, ni, xw, [&](int m) { return wave_distance(xw, yw, w.xc(m), w.yc(nj)); }, d2);
         if (d2 < d1 || (d2 == d1 && i2 < i1))
             offer(d2, i2, nj);
         else
@@ -148,7 +150,8 @@ void check_counts(const wave_grid_frame& w, int ncount, int ndim, const vec1<flo
     if (ncount < 0 || ncount > ndim || x.size() < static_cast<std::size_t>(ndim) ||
         y.size() < static_cast<std::size_t>(ndim))
         diag_error("Flow cell count outside the coordinate arrays", std::string("  in ") + routine,
-                   free_line("  ncount =", ncount, ", ndim =", ndim, ", cells given =", static_cast<long long>(x.size())));
+                   free_line("  ncount =", ncount, ", ndim =", ndim,
+                             ", cells given =", static_cast<long long>(x.size())));
 }
 
 // xw, yw of cells 1..ndim, then the entries of cells 1..ncount, in blocks
@@ -160,7 +163,7 @@ void build(const wave_grid_frame& w, int ncount, int ndim, ToMap&& to_map, float
     const double a = static_cast<double>(w.azimuth) * 0.017453292;
     const double ca = std::cos(a), sa = std::sin(a);
     std::vector<float> xw(static_cast<std::size_t>(ndim) + 1), yw(static_cast<std::size_t>(ndim) + 1);
-#pragma omp parallel for schedule(static) if (ndim >= parallel_min)
+#pragma omp parallel for schedule(static) if (team_pays(ndim, work_kind::table_searches))
     for (int c = 1; c <= ndim; ++c) {
         double xm, ym;
         to_map(c, xm, ym);
@@ -183,7 +186,7 @@ void build(const wave_grid_frame& w, int ncount, int ndim, ToMap&& to_map, float
         for (int q = 0; q < 4; ++q) set.intp_wt(q + 1, c) = wt[q];
         return true;
     };
-    detail::build_in_order(ncount, every, parallel_min, fill, [&](long long c) {
+    detail::build_in_order(ncount, every, fill, [&](long long c) {
         out << "  Percent complete: " << format_f(100.0 * static_cast<double>(c) / ncount, 6, 2) << '\n';
     });
     if (closing) out << "  Percent complete: " << format_f(100.0, 6, 2) << '\n';
@@ -193,8 +196,8 @@ void build(const wave_grid_frame& w, int ncount, int ndim, ToMap&& to_map, float
 }  // namespace
 
 void interp_coef_cart2tel(const wave_grid_frame& w, int ncount, int ndim, std::array<double, 2> origin,
-                          float grid_angle, const vec1<float>& x, const vec1<float>& y, float D, intp_coef_ij& set,
-                          std::ostream& out) {
+                          float grid_angle, const vec1<float>& x, const vec1<float>& y, float D,
+                          intp_coef_ij& set, std::ostream& out) {
     check_counts(w, ncount, ndim, x, y, D, "interp_coef_cart2tel");
     const double g = static_cast<double>(grid_angle) * 0.017453292;
     const double cg = std::cos(g), sg = std::sin(g);

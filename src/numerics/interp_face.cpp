@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "control/team_region.hpp"
+#include "control/team_size.hpp"
 #include "grid/face_slots.hpp"
 
 namespace qel {
@@ -12,7 +13,6 @@ namespace qel {
 namespace {
 
 // Cells below which the face interpolation runs on one thread.
-constexpr int interp_parallel_min = 4096;
 
 // Limits v to the range of the two cell values.
 inline float clamp_between(float v, float a, float b) {
@@ -305,10 +305,10 @@ void interp_scal_cell2face_cells_team(const grid_geom& g, const interp_state& is
 void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec1<int>& iwet, bool skewcor,
                            const vec1<float>& phi, int mode, mat1<float>& phik, const vec1<float>* dphidx,
                            const vec1<float>* dphidy) {
-    // One parallel region for the passes; grids below interp_parallel_min
+    // One parallel region for the passes; grids too small for a team
     // cells run on one thread.
     interp_face_check(g, is, phik);
-    team_region((g.ncells >= interp_parallel_min) ? omp_get_max_threads() : 1,
+    team_region(team_size(g.ncells, work_kind::heavy_cells),
                 [&] { interp_scal_cell2face_team(g, is, iwet, skewcor, phi, mode, phik, dphidx, dphidy); });
 }
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 
+#include "control/team_size.hpp"
+
 namespace qel {
 
 namespace {
 
 // Loops shorter than this run on one thread.
-constexpr int parallel_min = 4096;
 
 // An extrapolated entry of source value v (counting or not) and taper w.
 inline void extrapolated(float& out, bool counts, float v, float w, float missing, int mode) {
@@ -17,10 +18,17 @@ inline void extrapolated(float& out, bool counts, float v, float w, float missin
         return;
     }
     switch (mode) {
-        case 1: out = w * v; break;
-        case 2: out = (1.0f - w) * out + w * v; break;
-        case 3: out = v; break;
-        default: break;
+        case 1:
+            out = w * v;
+            break;
+        case 2:
+            out = (1.0f - w) * out + w * v;
+            break;
+        case 3:
+            out = v;
+            break;
+        default:
+            break;
     }
 }
 
@@ -45,14 +53,15 @@ inline void flow_to_wave(const intp_coef& set, int t, const vec1<int>& mask, con
     } else if (m == 0) {
         const int src = set.intp_idx(1, t);
         const bool counts = mask(src) == 1;
-        for (int c = 0; c < NV; ++c) extrapolated(*out[c], counts, (*val[c])(src), set.intp_wt(1, t), missing, mode);
+        for (int c = 0; c < NV; ++c)
+            extrapolated(*out[c], counts, (*val[c])(src), set.intp_wt(1, t), missing, mode);
     }
 }
 
 template <int NV>
 void tel2cart(const vec1<int>& mask, int ni, int nj, const intp_coef& set, const vec1<float>* const* val,
               mat1<float>* const* out, float missing, int mode) {
-#pragma omp parallel for schedule(static) if (static_cast<long long>(ni) * nj >= parallel_min)
+#pragma omp parallel for schedule(static) if (team_pays(static_cast <long>(ni) * nj, work_kind::heavy_cells))
     for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i) {
             float* o[NV];
@@ -64,7 +73,7 @@ void tel2cart(const vec1<int>& mask, int ni, int nj, const intp_coef& set, const
 template <int NV>
 void cart2tel(int ni, int nj, const mat1<float>* const* val, const mat1<int>& mask, const intp_coef_ij& set,
               int ncount, vec1<float>* const* out, float missing, int mode) {
-#pragma omp parallel for schedule(static) if (ncount >= parallel_min)
+#pragma omp parallel for schedule(static) if (team_pays(ncount, work_kind::heavy_cells))
     for (int c = 1; c <= ncount; ++c) {
         const int i = set.intp_ij(1, c), j = set.intp_ij(2, c);
         if (i >= 1 && j >= 1) {
@@ -105,16 +114,17 @@ void interp_vec_tel2cart(int /*n*/, const vec1<float>& u, const vec1<float>& v, 
     tel2cart<2>(mask, ni, nj, set, val, o, missing, mode);
 }
 
-void interp_scal_cart2tel(int ni, int nj, const mat1<float>& value, const mat1<int>& mask, const intp_coef_ij& set,
-                          int ncount, int /*ndim*/, vec1<float>& out, float missing, int mode) {
+void interp_scal_cart2tel(int ni, int nj, const mat1<float>& value, const mat1<int>& mask,
+                          const intp_coef_ij& set, int ncount, int /*ndim*/, vec1<float>& out, float missing,
+                          int mode) {
     const mat1<float>* val[1] = {&value};
     vec1<float>* o[1] = {&out};
     cart2tel<1>(ni, nj, val, mask, set, ncount, o, missing, mode);
 }
 
 void interp_vec_cart2tel(int ni, int nj, const mat1<float>& u, const mat1<float>& v, const mat1<int>& mask,
-                         const intp_coef_ij& set, int ncount, int /*ndim*/, vec1<float>& outu, vec1<float>& outv,
-                         float missing, int mode) {
+                         const intp_coef_ij& set, int ncount, int /*ndim*/, vec1<float>& outu,
+                         vec1<float>& outv, float missing, int mode) {
     const mat1<float>* val[2] = {&u, &v};
     vec1<float>* o[2] = {&outu, &outv};
     cart2tel<2>(ni, nj, val, mask, set, ncount, o, missing, mode);

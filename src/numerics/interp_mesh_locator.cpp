@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "control/team_size.hpp"
 #include "grid/polygon_geometry.hpp"
 #include "numerics/interp_areas.hpp"
 #include "numerics/interp_weights.hpp"
@@ -40,7 +41,7 @@ mesh_locator::mesh_locator(const grid_geom& g) : g_(g) {
     if (n > 0) active_.build({g.x.data(), g.x.size()}, {g.y.data(), g.y.size()}, act);
 
     std::vector<bin_box> fans(static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(static) if (n >= 20000)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int u = 1; u <= n; ++u) {
         double xlo = g.x(u), xhi = xlo, ylo = g.y(u), yhi = ylo;
         int na = 0;
@@ -110,7 +111,8 @@ bool mesh_locator::fan(float xp, float yp, bool loud, int src[3], float wt[3], b
     return false;
 }
 
-int mesh_locator::node_polygon(float xp, float yp, bool loud, int* src, std::span<float> w, bool& wts_ok) const {
+int mesh_locator::node_polygon(float xp, float yp, bool loud, int* src, std::span<float> w,
+                               bool& wts_ok) const {
     wts_ok = true;
     // per-thread work arrays, sized once to the longest node list
     thread_local std::vector<int> cell_buf;
@@ -138,7 +140,8 @@ int mesh_locator::node_polygon(float xp, float yp, bool loud, int* src, std::spa
         if (loud)
             interp_poly_wts(xp, yp, np, std::span<const float>(xv, nn), std::span<const float>(yv, nn), w);
         else
-            wts_ok = interp_poly_wts_ok(xp, yp, np, std::span<const float>(xv, nn), std::span<const float>(yv, nn), w);
+            wts_ok = interp_poly_wts_ok(xp, yp, np, std::span<const float>(xv, nn),
+                                        std::span<const float>(yv, nn), w);
         return np;
     }
     return 0;

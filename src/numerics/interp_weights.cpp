@@ -8,6 +8,7 @@
 #include "control/fatal.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 
 namespace qel {
 
@@ -19,7 +20,7 @@ void coef_array<T>::assign_zero(std::size_t n) {
     }
     const auto nn = static_cast<long long>(n);
     T* p = p_.get();
-#pragma omp parallel for schedule(static) if (nn >= 65536)
+#pragma omp parallel for schedule(static) if (team_pays(nn, work_kind::copy_values))
     for (long long i = 0; i < nn; ++i) p[i] = T{};
 }
 template class coef_array<int>;
@@ -180,9 +181,9 @@ void interp_tri_wts(float xi, float yi, std::span<const float, 3> xt, std::span<
     const tri_result r = tri_weights(xi, yi, xt, yt, w);
     if (std::fabs(r.s - 1.0f) <= 1e-5f) return;
     weights_failed({free_line("ERROR: Problem calculating interpolation coefficients"),
-                    labelled<float>("w = ", w), free_line("sum = w(1:3) = ", r.s), labelled<float>("xt(1:3) = ", xt),
-                    labelled<float>("yt(1:3) = ", yt), free_line("xi = ", xi), free_line("yi = ", yi),
-                    free_line("d = ", r.d)});
+                    labelled<float>("w = ", w), free_line("sum = w(1:3) = ", r.s),
+                    labelled<float>("xt(1:3) = ", xt), labelled<float>("yt(1:3) = ", yt),
+                    free_line("xi = ", xi), free_line("yi = ", yi), free_line("d = ", r.d)});
 }
 
 void interp_quad_wts(float xi, float yi, std::span<const float, 4> xq, std::span<const float, 4> yq,
@@ -190,8 +191,9 @@ void interp_quad_wts(float xi, float yi, std::span<const float, 4> xq, std::span
     const float sum = idw_weights(xi, yi, xq, yq, w);
     if (std::fabs(sum - 1.0f) <= 1e-4f) return;
     weights_failed({free_line("ERROR: Problem calculating quadrilateral interpolation coefficients"),
-                    labelled<float>("w(1:4) = ", w), free_line("wsum = ", sum), labelled<float>("xq(1:4) = ", xq),
-                    labelled<float>("yq(1:4) = ", yq), free_line("xi = ", xi), free_line("yi = ", yi)});
+                    labelled<float>("w(1:4) = ", w), free_line("wsum = ", sum),
+                    labelled<float>("xq(1:4) = ", xq), labelled<float>("yq(1:4) = ", yq),
+                    free_line("xi = ", xi), free_line("yi = ", yi)});
 }
 
 namespace {

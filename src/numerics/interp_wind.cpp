@@ -7,6 +7,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 #include "numerics/bin_index.hpp"
 
 namespace qel {
@@ -41,8 +42,8 @@ public:
                 ymin_[u] = std::min({Y(i, j), Y(i + 1, j), Y(i + 1, j + 1), Y(i, j + 1)});
                 const float x0 = xmin_[u], y0 = ymin_[u];
                 // S = area(c00, c10, c11) + area(c00, c11, c01)
-                area_[u] = area3(X(i, j) - x0, Y(i, j) - y0, X(i + 1, j) - x0, Y(i + 1, j) - y0, X(i + 1, j + 1) - x0,
-                                 Y(i + 1, j + 1) - y0) +
+                area_[u] = area3(X(i, j) - x0, Y(i, j) - y0, X(i + 1, j) - x0, Y(i + 1, j) - y0,
+                                 X(i + 1, j + 1) - x0, Y(i + 1, j + 1) - y0) +
                            area3(X(i, j) - x0, Y(i, j) - y0, X(i + 1, j + 1) - x0, Y(i + 1, j + 1) - y0,
                                  X(i, j + 1) - x0, Y(i, j + 1) - y0);
                 double xlo = X(i, j), xhi = xlo, ylo = Y(i, j), yhi = ylo;
@@ -54,7 +55,8 @@ public:
                 }
                 // widened for the area tolerance and single-precision rounding
                 const double m = 0.05 * std::max(xhi - xlo, yhi - ylo) +
-                                 1e-5 * (std::fabs(xlo) + std::fabs(xhi) + std::fabs(ylo) + std::fabs(yhi)) + 1e-9;
+                                 1e-5 * (std::fabs(xlo) + std::fabs(xhi) + std::fabs(ylo) + std::fabs(yhi)) +
+                                 1e-9;
                 boxes[static_cast<std::size_t>(id - 1)] = {xlo - m, xhi + m, ylo - m, yhi + m};
             }
         bins_.build(boxes);
@@ -136,11 +138,13 @@ private:
     box_bins bins_;
 };
 
-void check_wind_arrays(int ni, int nj, const mat1<float>& X, const mat1<float>& Y, int ndim, const vec1<float>& xc,
-                       const vec1<float>& yc, const mat1<int>& ij, const mat1<float>& w, const char* routine) {
+void check_wind_arrays(int ni, int nj, const mat1<float>& X, const mat1<float>& Y, int ndim,
+                       const vec1<float>& xc, const vec1<float>& yc, const mat1<int>& ij,
+                       const mat1<float>& w, const char* routine) {
     const std::string who = std::string("  in ") + routine;
     if (ni < 2 || nj < 2)
-        diag_error("Wind grid needs at least two points each way", who, free_line("  ni =", ni, ", nj =", nj));
+        diag_error("Wind grid needs at least two points each way", who,
+                   free_line("  ni =", ni, ", nj =", nj));
     const auto sz = [](int a) { return static_cast<std::size_t>(a); };
     if (X.size1() < sz(ni) || X.size2() < sz(nj) || Y.size1() < sz(ni) || Y.size2() < sz(nj))
         diag_error("Wind grid coordinates missing", who, free_line("  ni =", ni, ", nj =", nj));
@@ -155,7 +159,8 @@ void interp_coef_wind2flow(int ni, int nj, const mat1<float>& X, const mat1<floa
                            const vec1<float>& xc, const vec1<float>& yc, mat1<int>& ij, mat1<float>& w,
                            std::vector<int>* outside) {
     check_wind_arrays(ni, nj, X, Y, ndim, xc, yc, ij, w, "interp_coef_wind2flow");
-    if (n > ndim) diag_error("Wind interpolation targets beyond the arrays", free_line("  n =", n, ", ndim =", ndim));
+    if (n > ndim)
+        diag_error("Wind interpolation targets beyond the arrays", free_line("  n =", n, ", ndim =", ndim));
     const wind_cells cells(ni, nj, X, Y);
 
     // data points of the nearest-point fall-back: i <= ni-1, j <= nj-1, numbered i outer, j inner
@@ -189,7 +194,8 @@ void interp_coef_wind2flow(int ni, int nj, const mat1<float>& X, const mat1<floa
         const int id = points.nearest(
             x, y,
             [&](int q) {
-                const float dx = x - px[static_cast<std::size_t>(q - 1)], dy = y - py[static_cast<std::size_t>(q - 1)];
+                const float dx = x - px[static_cast<std::size_t>(q - 1)],
+                            dy = y - py[static_cast<std::size_t>(q - 1)];
                 return std::sqrt(dx * dx + 1e-20f + dy * dy);
             },
             d);
@@ -203,15 +209,16 @@ void interp_coef_wind2flow(int ni, int nj, const mat1<float>& X, const mat1<floa
     }
 }
 
-void wind_cell_search(int ni, int nj, const mat1<float>& X, const mat1<float>& Y, int ndim, double x0, double y0,
-                      float theta, const vec1<float>& xc, const vec1<float>& yc, int m, const vec1<int>& list,
-                      mat1<int>& ij, mat1<float>& w) {
+void wind_cell_search(int ni, int nj, const mat1<float>& X, const mat1<float>& Y, int ndim, double x0,
+                      double y0, float theta, const vec1<float>& xc, const vec1<float>& yc, int m,
+                      const vec1<int>& list, mat1<int>& ij, mat1<float>& w) {
     check_wind_arrays(ni, nj, X, Y, ndim, xc, yc, ij, w, "wind_cell_search");
     if (m < 0 || list.size() < static_cast<std::size_t>(m))
         diag_error("Wind search list shorter than its count", free_line("  m =", m));
     for (int q = 1; q <= m; ++q)
         if (list(q) < 1 || list(q) > ndim)
-            diag_error("Wind search target outside the arrays", free_line("  entry", q, ": target", list(q), ", ndim =", ndim));
+            diag_error("Wind search target outside the arrays",
+                       free_line("  entry", q, ": target", list(q), ", ndim =", ndim));
     const wind_cells cells(ni, nj, X, Y);
     const double th = static_cast<double>(theta) * 0.017453292;
     const double ct = std::cos(th), st = std::sin(th);
@@ -243,7 +250,9 @@ void wind_cell_search(int ni, int nj, const mat1<float>& X, const mat1<float>& Y
 
 namespace {
 
-inline bool counts(float v, const curv_validity& c) { return std::fabs(v - c.u0) > 0.001f && v > c.lo && v < c.hi; }
+inline bool counts(float v, const curv_validity& c) {
+    return std::fabs(v - c.u0) > 0.001f && v > c.lo && v < c.hi;
+}
 
 // Target k of NV components.
 template <int NV>
@@ -269,34 +278,34 @@ inline void curv_target(int k, const mat1<int>& ij, const mat1<float>& w, const 
     for (int q = 0; q < NV; ++q) (*out[q])(k) = wsum > 1e-6f ? s[q] / wsum : c.d0;
 }
 
-constexpr int parallel_min = 4096;
-
 template <int NV>
-void curv_all(int n, const mat1<int>& ij, const mat1<float>& w, const curv_validity& c, const mat1<float>* const* f,
-              vec1<float>* const* out) {
-#pragma omp parallel for schedule(static) if (n >= parallel_min)
+void curv_all(int n, const mat1<int>& ij, const mat1<float>& w, const curv_validity& c,
+              const mat1<float>* const* f, vec1<float>* const* out) {
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
     for (int k = 1; k <= n; ++k) curv_target<NV>(k, ij, w, c, f, out);
 }
 
 }  // namespace
 
-void interp_scal_curv2tel(int /*ni*/, int /*nj*/, int /*ndim*/, int n, const mat1<int>& ij, const mat1<float>& w,
-                          const curv_validity& v, const mat1<float>& field, vec1<float>& out) {
+void interp_scal_curv2tel(int /*ni*/, int /*nj*/, int /*ndim*/, int n, const mat1<int>& ij,
+                          const mat1<float>& w, const curv_validity& v, const mat1<float>& field,
+                          vec1<float>& out) {
     const mat1<float>* f[1] = {&field};
     vec1<float>* o[1] = {&out};
     curv_all<1>(n, ij, w, v, f, o);
 }
 
-void interp_vec_curv2tel(int /*ni*/, int /*nj*/, int /*ndim*/, int n, const mat1<int>& ij, const mat1<float>& w,
-                         const curv_validity& v, const mat1<float>& field1, vec1<float>& out1,
-                         const mat1<float>& field2, vec1<float>& out2) {
+void interp_vec_curv2tel(int /*ni*/, int /*nj*/, int /*ndim*/, int n, const mat1<int>& ij,
+                         const mat1<float>& w, const curv_validity& v, const mat1<float>& field1,
+                         vec1<float>& out1, const mat1<float>& field2, vec1<float>& out2) {
     const mat1<float>* f[2] = {&field1, &field2};
     vec1<float>* o[2] = {&out1, &out2};
     curv_all<2>(n, ij, w, v, f, o);
 }
 
 void interp_curv2pts(int ni, int nj, int n, const mat1<int>& ij, const mat1<float>& w, const curv_validity& v,
-                     const mat1<float>& field1, vec1<float>& out1, const mat1<float>* field2, vec1<float>* out2) {
+                     const mat1<float>& field1, vec1<float>& out1, const mat1<float>* field2,
+                     vec1<float>* out2) {
     if (field2 != nullptr && out2 != nullptr)
         interp_vec_curv2tel(ni, nj, n, n, ij, w, v, field1, out1, *field2, *out2);
     else

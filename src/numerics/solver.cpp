@@ -13,6 +13,7 @@
 #include "control/messages.hpp"
 #include "control/stopwatch.hpp"
 #include "control/team_region.hpp"
+#include "control/team_size.hpp"
 #include "numerics/ilu.hpp"
 #include "numerics/team_sums.hpp"
 #include "numerics/vector_kernels.hpp"
@@ -508,7 +509,7 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
     // Systems this small are never factored in blocks (whose solves would
     // share the blocks' scratch).
     const int team = omp_get_max_threads();
-    const bool together = team >= 2 && n < solver_parallel_min && n < sm.csr.ilu_block_rows;
+    const bool together = team >= 2 && !team_pays(n, work_kind::solver_rows) && n < sm.csr.ilu_block_rows;
     if (together) {
         std::optional<residual_pass> pass[2];
         for (int e = 0; e < 2; ++e)

@@ -94,7 +94,7 @@ struct solver_mod {
     unsigned ilu_pattern = 1;
     bool ilu_reuse = true;  // false: every Krylov solve factors afresh
     // Factor sets made in the two-part order of the unknowns (csr_mat::
-    // ilu_two_part), by set; a solve of a system below solver_parallel_min on
+    // ilu_two_part), by set; a solve of a system below the smallest system worth a team on
     // such factors takes two threads of the caller's team (split_threads),
     // its row loops on both (split_loops) or on the first.
     std::array<bool, 2> ilu_split{true, true};
@@ -180,7 +180,7 @@ struct uv_equation {
 // judged after both by the rebuild rule of krylov_factors, the iterations
 // after a factorisation being those of the solve whose matrix was factored.
 // Then, when the caller's team has two threads or more and the systems are
-// smaller than solver_parallel_min (and than csr.ilu_block_rows, so never
+// smaller than the smallest system worth a team (and than csr.ilu_block_rows, so never
 // factored in blocks), u and v are solved at the same time: the team shares
 // the two residual passes, then each solve runs on one thread (u on the
 // team's first, v on its middle one) with its own work storage (work,

@@ -14,16 +14,14 @@
 #include <vector>
 
 #include "control/array1.hpp"
+#include "control/team_size.hpp"
 
 namespace qel {
 
-// Below this many cells a solve runs on one thread: a team costs more in
-// starting and waiting than it saves.
-inline constexpr int solver_parallel_min = 8192;
-
-// Threads of the team of a solve on n cells.
+// Threads of the team of a solve on n cells: one below the smallest system
+// worth a team (work_kind::solver_rows).
 inline int solver_team(int n) {
-    return n >= solver_parallel_min ? omp_get_max_threads() : 1;
+    return team_size(n, work_kind::solver_rows);
 }
 
 // A barrier of the running team, left out when the team has one thread:

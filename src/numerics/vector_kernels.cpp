@@ -3,6 +3,7 @@
 #include "numerics/vector_kernels.hpp"
 
 #include "control/team_region.hpp"
+#include "control/team_size.hpp"
 #include "numerics/team_sums.hpp"
 
 namespace qel {
@@ -10,7 +11,6 @@ namespace qel {
 namespace {
 
 // Below this many elements a kernel runs on one thread.
-constexpr int kernel_parallel_min = 8192;
 
 // Sum of term(i) over i = 0..n-1 (0-based), lead-in serially, groups of G in
 // parallel.
@@ -39,7 +39,7 @@ float group_sum(int n, Term term) {
     };
     // A short vector is summed on the calling thread, with no region of its
     // own even inside another one.
-    if (n < kernel_parallel_min) {
+    if (!team_pays(n, work_kind::solver_rows)) {
         for (int c = 0; c < nch; ++c) chunk_sum(c);
     } else {
         team_region(omp_get_max_threads(), [&] {
@@ -61,7 +61,7 @@ void group_apply(int n, Op op) {
         const int i0 = lead + g * G;
         for (int j = 0; j < G; ++j) op(i0 + j);
     };
-    if (n < kernel_parallel_min) {
+    if (!team_pays(n, work_kind::solver_rows)) {
         for (int g = 0; g < ngroups; ++g) group(g);
         return;
     }

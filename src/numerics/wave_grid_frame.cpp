@@ -11,8 +11,10 @@ namespace qel {
 void wave_frame_centres(wave_grid_frame& w) {
     w.xc.assign(static_cast<std::size_t>(w.ni), 0.0f);
     w.yc.assign(static_cast<std::size_t>(w.nj), 0.0f);
-    for (int i = 1; i <= w.ni; ++i) w.xc(i) = i == 1 ? 0.5f * w.dx(1) : w.xc(i - 1) + 0.5f * (w.dx(i - 1) + w.dx(i));
-    for (int j = 1; j <= w.nj; ++j) w.yc(j) = j == 1 ? 0.5f * w.dy(1) : w.yc(j - 1) + 0.5f * (w.dy(j - 1) + w.dy(j));
+    for (int i = 1; i <= w.ni; ++i)
+        w.xc(i) = i == 1 ? 0.5f * w.dx(1) : w.xc(i - 1) + 0.5f * (w.dx(i - 1) + w.dx(i));
+    for (int j = 1; j <= w.nj; ++j)
+        w.yc(j) = j == 1 ? 0.5f * w.dy(1) : w.yc(j - 1) + 0.5f * (w.dy(j - 1) + w.dy(j));
 }
 
 void wave_cell_map(const wave_grid_frame& w, int i, int j, double& xm, double& ym) {

@@ -13,11 +13,11 @@
 namespace qel {
 
 struct wave_grid_frame {
-    int ni = 0, nj = 0;           // cells along i and j
-    double x0 = 0.0, y0 = 0.0;    // map coordinates of the origin (m)
-    float azimuth = 0.0f;         // degrees
-    vec1<float> dx, dy;           // (ni), (nj): sizes of the columns and rows (m)
-    vec1<float> xc, yc;           // (ni), (nj): centres from the origin (m)
+    int ni = 0, nj = 0;         // cells along i and j
+    double x0 = 0.0, y0 = 0.0;  // map coordinates of the origin (m)
+    float azimuth = 0.0f;       // degrees
+    vec1<float> dx, dy;         // (ni), (nj): sizes of the columns and rows (m)
+    vec1<float> xc, yc;         // (ni), (nj): centres from the origin (m)
 };
 
 // Fills xc and yc from the cell sizes: xc(1) = dx(1)/2,

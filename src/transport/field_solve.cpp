@@ -1,6 +1,5 @@
 #include "transport/field_solve.hpp"
 
-
 #include "control/team_region.hpp"
 #include "control/team_size.hpp"
 

@@ -94,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(Teams, TeamRegion,
 TEST(TeamSize, BelowTheCountOneThreadFromItTheRunsThreads) {
     using qel::work_kind;
     const qel::run_threads_scope threads(3);
-    for (const work_kind k :
-         {work_kind::heavy_cells, work_kind::solver_rows, work_kind::light_cells, work_kind::copy_values,
-          work_kind::wave_cells, work_kind::wave_bulk_values, work_kind::wave_number_solves}) {
+    for (const work_kind k : {work_kind::heavy_cells, work_kind::solver_rows, work_kind::light_cells,
+                              work_kind::copy_values, work_kind::wave_cells, work_kind::wave_bulk_values,
+                              work_kind::wave_number_solves, work_kind::table_searches}) {
         const long min = qel::team_min_items(k);
         SCOPED_TRACE(min);
         ASSERT_GT(min, 1);

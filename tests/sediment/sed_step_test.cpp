@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "control/fatal.hpp"
+#include "control/team_size.hpp"
 #include "hydro/implicit/volume_residual.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/der_test_grids.hpp"
@@ -397,7 +398,7 @@ TEST(SedStep, GradedRunIsTheSameOnOneAndEightThreads) {
                 m.sed.slope_diff_on = true;
             });
         model& m = b.m();
-        ASSERT_GE(m.grid.ncells, qel::solver_parallel_min);
+        ASSERT_GE(m.grid.ncells, qel::team_min_items(qel::work_kind::solver_rows));
         b.current(gyre(960.0, 960.0, 200.0));
         set_capacity(m, 0.1f);
         for (int s = 0; s < 3; ++s) b.step();

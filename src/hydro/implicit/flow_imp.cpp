@@ -13,6 +13,7 @@
 #include "control/run/output_hooks.hpp"
 #include "control/run_threads.hpp"
 #include "control/stopwatch.hpp"
+#include "control/team_size.hpp"
 #include "forcing/met_curves.hpp"
 #include "forcing/met_init.hpp"
 #include "hydro/bed_stress.hpp"
@@ -45,7 +46,7 @@ namespace {
 void field_scales(const grid_geom& g, const flow_state& fs, float& p_scale, float& uv_scale) {
     float pm = 0.0f, um = 0.0f;
     const int n = g.ncells;
-#pragma omp parallel for schedule(static) reduction(max : pm, um) if (n >= 8192)
+#pragma omp parallel for schedule(static) reduction(max : pm, um) if (team_pays(n, work_kind::solver_rows))
     for (int i = 1; i <= n; ++i) {
         if (fs.iwet(i) != 1) continue;
         pm = std::max(pm, std::fabs(fs.p(i)));

@@ -9,6 +9,7 @@
 #include "boundary/bnd_kinds.hpp"
 #include "control/array_copy.hpp"
 #include "control/team_region.hpp"
+#include "control/team_size.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace qel {
@@ -103,7 +104,7 @@ std::size_t total_of(const std::array<field_run, N>& fields) {
 // Threads of the copy and the comparison of total values: one below the
 // size at which a copy between time levels takes a team.
 int store_team(std::size_t total) {
-    return total >= static_cast<std::size_t>(level_copy_parallel_min) ? omp_get_max_threads() : 1;
+    return team_size(static_cast<long>(total), work_kind::copy_values);
 }
 
 // The part [lo, hi) of the fields laid end to end, handed to op(field
