@@ -56,7 +56,7 @@ inline void flow_operators_init(model& m) {
     m.hydro.waterponding = true;
     flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0);
     node_interp_setup(g, m.interp);
-    der_coef_init(m.der, g, m.ctrl.skewcor, fs, m.interp, m.ders);
+    der_coef_init(m.der, g, m.ctrl.skewcor, wet_flags{fs.iwet, fs.iwet1}, m.interp, m.ders);
     fric_init(g, m.fric, m.fricst, {}, false, m.sedst.d50, m.sedst.d90);
 }
 

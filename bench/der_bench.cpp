@@ -54,7 +54,7 @@ struct der_bench_case {
         node_interp_setup(g, is);
         s.der_scheme = scheme;
         s.slope_limiter = limiter;
-        der_coef_init(s, g, true, fs, is, ds);
+        der_coef_init(s, g, true, wet_flags{fs.iwet, fs.iwet1}, is, ds);
         for (auto* a : {&phi, &gx, &gy, &u, &v, &ux, &uy, &vx, &vy}) a->assign(nt, 0.0f);
         for (int i = 1; i <= g.ncells_total; ++i) {
             phi(i) = std::sin(0.01f * g.x(i)) * std::cos(0.013f * g.y(i));

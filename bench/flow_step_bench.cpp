@@ -65,7 +65,7 @@
 #include "hydro/hydro_init.hpp"
 #include "hydro/implicit/deferred_correction.hpp"
 #include "hydro/implicit/face_values.hpp"
-#include "hydro/implicit/flow_imp.hpp"
+#include "control/run/flow_imp.hpp"
 #include "hydro/implicit/imp_state.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "numerics/der_eval.hpp"

@@ -53,7 +53,7 @@ struct basin {
         hp.fcor.assign(static_cast<std::size_t>(g.ncells_total), 1.0e-4f);
         for (int i = g.ncells + 1; i <= g.ncells_total; ++i) fs.iwet(i) = fs.iwet1(i) = 0;
         qel::node_interp_setup(g, is);
-        qel::der_coef_init(dset, g, fc.skewcor, fs, is, ds);
+        qel::der_coef_init(dset, g, fc.skewcor, qel::wet_flags{fs.iwet, fs.iwet1}, is, ds);
         qel::bnd_init_closed(g, bs);
         qel::imp_alloc(g, st);
         const std::size_t nt = static_cast<std::size_t>(g.ncells_total);

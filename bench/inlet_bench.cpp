@@ -46,7 +46,7 @@
 #include "control/run/input_selection.hpp"
 #include "control/run/model.hpp"
 #include "control/run/time_step_control.hpp"
-#include "hydro/implicit/flow_imp.hpp"
+#include "control/run/flow_imp.hpp"
 
 namespace {
 

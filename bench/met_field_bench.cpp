@@ -78,7 +78,7 @@ struct field_case {
         m.hydro.waterponding = true;
         flow_wetdry(g, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
         node_interp_setup(g, m.interp);
-        der_coef_init(m.der, g, m.ctrl.skewcor, m.flow, m.interp, m.ders);
+        der_coef_init(m.der, g, m.ctrl.skewcor, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
 
         // a single file of three hourly records on a 200 x 200 grid over the basin
         dir = std::filesystem::temp_directory_path() /

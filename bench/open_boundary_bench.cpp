@@ -43,7 +43,7 @@ struct open_basin {
         qel::hydro_alloc(g, hp, fc, fs);
         hp.fcor.assign(static_cast<std::size_t>(g.ncells_total), 1.0e-4f);
         qel::node_interp_setup(g, is);
-        qel::der_coef_init(dset, g, fc.skewcor, fs, is, ds);
+        qel::der_coef_init(dset, g, fc.skewcor, qel::wet_flags{fs.iwet, fs.iwet1}, is, ds);
         const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
         fr.cfrict.assign(nt, 0.003f);
         fr.rough_len.assign(nt, 0.001f);

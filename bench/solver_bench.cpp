@@ -26,6 +26,8 @@
 #include "grid/geometry_unstruct.hpp"
 #include "grid/grid_defaults.hpp"
 #include "grid/mesh_reader.hpp"
+#include "hydro/flow_state.hpp"
+#include "hydro/hydro_settings.hpp"
 #include "numerics/ilu.hpp"
 #include "numerics/solver.hpp"
 #include "numerics/vector_kernels.hpp"
@@ -181,7 +183,7 @@ vec1<float> solve_once(poisson_system& p, int isolver, int ivar, int nsweep) {
     for (int k = 1; k <= 5; ++k) ctrl.nsweep(k) = ctrl.nsweep0(k) = nsweep, ctrl.relax(k) = 1.0f;
     solver_alloc(p.g, ctrl, sm);
     vec1<float> su = p.su, phi = p.phi0;
-    solve(p.g, ctrl, p.fs, p.rc, sm, p.acoef, su, p.sp, p.res, phi, ivar);
+    solve(p.g, ctrl, p.fs.iwet, p.rc, sm, p.acoef, su, p.sp, p.res, phi, ivar);
     return phi;
 }
 
@@ -242,7 +244,7 @@ void bm_solve(benchmark::State& state) {
         su = p.su;
         phi = p.phi0;
         state.ResumeTiming();
-        solve(p.g, ctrl, p.fs, p.rc, sm, p.acoef, su, p.sp, p.res, phi, ivar);
+        solve(p.g, ctrl, p.fs.iwet, p.rc, sm, p.acoef, su, p.sp, p.res, phi, ivar);
         benchmark::DoNotOptimize(phi.data());
     }
     omp_set_num_threads(saved);
@@ -332,7 +334,8 @@ void bm_solve_uv(benchmark::State& state) {
         u = p.phi0;
         v = p.phi0;
         state.ResumeTiming();
-        solve_uv(p.g, ctrl, p.fs, p.rc, sm, p.acoef, {su_u, sources[2], res_u, u}, {su_v, sources[3], res_v, v});
+        solve_uv(p.g, ctrl, p.fs.iwet, p.rc, sm, p.acoef, {su_u, sources[2], res_u, u},
+                 {su_v, sources[3], res_v, v});
         benchmark::DoNotOptimize(u.data());
         benchmark::DoNotOptimize(v.data());
     }
@@ -364,19 +367,16 @@ void bm_solve_small(benchmark::State& state) {
         su = p.su;
         phi = p.phi0;
         state.ResumeTiming();
-        solve(p.g, ctrl, p.fs, p.rc, sm, p.acoef, su, p.sp, p.res, phi, 1);
+        solve(p.g, ctrl, p.fs.iwet, p.rc, sm, p.acoef, su, p.sp, p.res, phi, 1);
         benchmark::DoNotOptimize(phi.data());
     }
-    state.counters["cycles"] = sm.set_solves[0] > 0 ? static_cast<double>(sm.set_cycles[0]) /
-                                                          static_cast<double>(sm.set_solves[0])
-                                                    : 0.0;
+    state.counters["cycles"] =
+        sm.set_solves[0] > 0 ? static_cast<double>(sm.set_cycles[0]) / static_cast<double>(sm.set_solves[0])
+                             : 0.0;
     const char* modes[] = {"natural order", "two parts, loops on two", "two parts, loops on one"};
     state.SetLabel("mesh5832 GMRES ivar 1, " + std::to_string(threads) + " threads, " + modes[mode]);
 }
-BENCHMARK(bm_solve_small)
-    ->ArgsProduct({{1, 4}, {0, 1, 2}})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
+BENCHMARK(bm_solve_small)->ArgsProduct({{1, 4}, {0, 1, 2}})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Incomplete-LU factors (GMRES settings: fill limit 8, drop tolerance
 // 0.001) of a convection-diffusion system with a storage term, as a flow

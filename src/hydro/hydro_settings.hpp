@@ -7,6 +7,7 @@
 #include <array>
 
 #include "control/array1.hpp"
+#include "numerics/solver_ctrl.hpp"
 
 namespace qel {
 
@@ -78,10 +79,9 @@ struct res_tolerances {
     float stall_ulps = 4.0f;
 };
 
-// Equation index of the linear solves (nsweep, relax, resnorm).
-enum solve_var : int { var_pp = 1, var_u = 2, var_v = 3, var_sed = 4, var_sal = 5, var_p_update = 8 };
-
-struct flow_ctrl {
+// The flow step's controls; the solver's own (solver, inner iterations,
+// relaxation, residual norms) come from solver_ctrl.
+struct flow_ctrl : solver_ctrl {
     int nstep = 0;                // time steps taken
     int ramp_steps = 0;           // time steps in the ramp
     int spinup_iter = 0;          // stored only
@@ -108,12 +108,9 @@ struct flow_ctrl {
     bool autodt = true;           // automatic time-step reduction
     int time_levels = 1;          // 1 two-level, 2 three-level
     int advection_scheme = 4;     // index into advection_scheme_names
-    int isolver = 4;              // matrix solver (solver-name table)
     int iter = 0;                 // current outer iteration
     int iprint = 10;              // outer iterations between residual lines
     int maxit = 0;                // outer iterations per step; 0 = solver default
-    vec1<int> nsweep{0, 0, 0, 0, 0};   // inner iterations by equation
-    vec1<int> nsweep0{0, 0, 0, 0, 0};  // baseline of nsweep
     int maxit0 = 0;               // baseline of maxit
     int nstep_same_dt = 0;        // steps since the last change of dtime
     int ndt_halvings = 0;         // halvings of dtime_base in force
@@ -124,10 +121,7 @@ struct flow_ctrl {
     res_tolerances res_tol;       // convergence thresholds
     float res_rel_p = 0.5f;       // required reduction of the pressure residual
     float res_rel_v = 1.0f;       // required reduction of the velocity residuals
-    vec1<float> resnorm{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};   // residual norm of the last solve
     vec1<float> resnorm0{0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  // normalisers of the convergence test
-    vec1<float> relax{1.0f, 0.8f, 0.8f, 0.8f, 0.8f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};  // by equation
-    float sor_const = 1.8f;       // SOR over-relaxation constant
     float pres_corr_fac = 0.2f;   // pressure-correction factor with the minimum depth
     float p_limit = 196.2f;       // pressure limit of the divergence guard (m^2/s^2)
     float vel_limit = 10.0f;      // velocity limit of the divergence guard (m/s)

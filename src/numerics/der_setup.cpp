@@ -17,8 +17,8 @@ std::size_t extent(int n) {
 
 // Wet flags as the builders see them; an operator of all cells does not look
 // at them, but reads them, so a state without flags counts every cell wet.
-const vec1<int>& wet_flags(const flow_state& fs, const grid_geom& g, vec1<int>& all_wet) {
-    if (fs.iwet.size() >= extent(g.ncells_total)) return fs.iwet;
+const vec1<int>& wet_flags_of(const wet_flags& wet, const grid_geom& g, vec1<int>& all_wet) {
+    if (wet.iwet.size() >= extent(g.ncells_total)) return wet.iwet;
     all_wet.assign(extent(g.ncells_total), 1);
     return all_wet;
 }
@@ -28,13 +28,13 @@ const vec1<int>& wet_flags(const flow_state& fs, const grid_geom& g, vec1<int>& 
 // on a mesh also fit the cells that share only a node with a cell (the
 // extended stencil), so there those cells are marked too: otherwise they
 // would go on using a cell that has dried, or miss one that has wetted.
-void update_list(const grid_geom& g, const flow_state& fs, der_state& ds) {
+void update_list(const grid_geom& g, const wet_flags& wet, der_state& ds) {
     ds.der_nlist = 0;
-    if (fs.iwet.size() < extent(g.ncells_total) || fs.iwet1.size() < extent(g.ncells_total)) return;
+    if (wet.iwet.size() < extent(g.ncells_total) || wet.iwet1.size() < extent(g.ncells_total)) return;
     const bool ext = ds.grad_op_wet.scheme == der_cbwlsfs && g.ncell_ext.size() >= extent(g.ncells_total);
     ds.mark.fill(0);
     for (int i = 1; i <= g.ncells; ++i) {
-        if (fs.iwet(i) == fs.iwet1(i)) continue;
+        if (wet.iwet(i) == wet.iwet1(i)) continue;
         ds.mark(i) = 1;
         for (int k = 1; k <= g.ncface(i); ++k) ds.mark(g.cell2cell(k, i)) = 1;
         if (ext)
@@ -44,11 +44,11 @@ void update_list(const grid_geom& g, const flow_state& fs, der_state& ds) {
         if (ds.mark(i)) ds.der_list(++ds.der_nlist) = i;
 }
 
-void rebuild_wet(const der_settings& s, const grid_geom& g, const flow_state& fs, const interp_state& is,
+void rebuild_wet(const der_settings& s, const grid_geom& g, const wet_flags& wet, const interp_state& is,
                  der_state& ds) {
-    update_list(g, fs, ds);
+    update_list(g, wet, ds);
     if (ds.der_nlist == 0) return;
-    const der_inputs in{g, is.fintp, fs.iwet, s.idw_power};
+    const der_inputs in{g, is.fintp, wet.iwet, s.idw_power};
     der_build(ds.grad_op_wet, in, ds.grad_op_wet.scheme,
               std::span<const int>(ds.der_list.data(), static_cast<std::size_t>(ds.der_nlist)));
 }
@@ -99,7 +99,7 @@ void der_build(der_op& op, const der_inputs& in, int scheme, std::span<const int
     }
 }
 
-void der_coef_init(der_settings& s, const grid_geom& g, bool skewcor, const flow_state& fs,
+void der_coef_init(der_settings& s, const grid_geom& g, bool skewcor, const wet_flags& wet,
                    const interp_state& is, der_state& ds) {
     ds.grad_op_all.wet_only = 0;
     ds.grad_op_wet.wet_only = 1;
@@ -120,7 +120,7 @@ void der_coef_init(der_settings& s, const grid_geom& g, bool skewcor, const flow
     der_init(ds, s, g);
 
     vec1<int> all_wet;
-    const der_inputs in{g, is.fintp, wet_flags(fs, g, all_wet), s.idw_power};
+    const der_inputs in{g, is.fintp, wet_flags_of(wet, g, all_wet), s.idw_power};
     const int n = ds.der_nlist;
     for (int k = 1; k <= n; ++k) ds.list_copy(k) = ds.der_list(k);
     der_build(ds.grad_op_all, in, s.der_scheme,
@@ -128,23 +128,23 @@ void der_coef_init(der_settings& s, const grid_geom& g, bool skewcor, const flow
     der_build(ds.grad_op_wet, in, s.der_scheme,
               std::span<const int>(ds.der_list.data(), static_cast<std::size_t>(n)));
 
-    rebuild_wet(s, g, fs, is, ds);
+    rebuild_wet(s, g, wet, is, ds);
     spacing_ratios(g, ds);
 }
 
-void der_coef_wet_all(const der_settings& s, const grid_geom& g, const flow_state& fs, const interp_state& is,
+void der_coef_wet_all(const der_settings& s, const grid_geom& g, const wet_flags& wet, const interp_state& is,
                       der_state& ds) {
-    if (fs.iwet.size() < extent(g.ncells_total)) return;
+    if (wet.iwet.size() < extent(g.ncells_total)) return;
     ds.der_nlist = g.ncells;
     for (int i = 1; i <= g.ncells; ++i) ds.der_list(i) = i;
-    const der_inputs in{g, is.fintp, fs.iwet, s.idw_power};
+    const der_inputs in{g, is.fintp, wet.iwet, s.idw_power};
     der_build(ds.grad_op_wet, in, ds.grad_op_wet.scheme,
               std::span<const int>(ds.der_list.data(), static_cast<std::size_t>(ds.der_nlist)));
 }
 
-void der_coef_update(const der_settings& s, const grid_geom& g, const flow_state& fs, const interp_state& is,
+void der_coef_update(const der_settings& s, const grid_geom& g, const wet_flags& wet, const interp_state& is,
                      der_state& ds) {
-    rebuild_wet(s, g, fs, is, ds);
+    rebuild_wet(s, g, wet, is, ds);
 }
 
 }  // namespace qel

@@ -7,12 +7,18 @@
 // wetting and drying once); der_coef_update at the start of every implicit
 // hydrodynamic step, right after wetting and drying.
 #include "grid/grid_geom.hpp"
-#include "hydro/flow_state.hpp"
 #include "numerics/der_op.hpp"
 #include "numerics/der_settings.hpp"
 #include "numerics/interp_state.hpp"
 
 namespace qel {
+
+// The wet flags the gradient operators follow: those of the time level in
+// force and of the previous one (1 wet, 0 dry; ncells_total each).
+struct wet_flags {
+    const vec1<int>& iwet;
+    const vec1<int>& iwet1;
+};
 
 // Builds the cell-to-face factors and, on grids with polygonal cells, the
 // node weights.
@@ -25,19 +31,19 @@ void node_interp_setup(const grid_geom& g, interp_state& is);
 // grid has joint or polygonal cells; a scheme without coefficient builder
 // becomes the default scheme, with a warning. The settings are changed
 // accordingly.
-void der_coef_init(der_settings& s, const grid_geom& g, bool skewcor, const flow_state& fs,
+void der_coef_init(der_settings& s, const grid_geom& g, bool skewcor, const wet_flags& wet,
                    const interp_state& is, der_state& ds);
 
 // Rebuilds grad_op_wet for every active cell under the wet flags as they
 // stand: once the starting wet state of a run is settled (after the initial
 // wetting and drying, or the state a hot start restores), so that the
 // operators follow the flags from there on.
-void der_coef_wet_all(const der_settings& s, const grid_geom& g, const flow_state& fs, const interp_state& is,
+void der_coef_wet_all(const der_settings& s, const grid_geom& g, const wet_flags& wet, const interp_state& is,
                       der_state& ds);
 
 // Rebuilds grad_op_wet for the active cells whose wet flag changed since the
 // previous step (iwet against iwet1) and their active face neighbours.
-void der_coef_update(const der_settings& s, const grid_geom& g, const flow_state& fs, const interp_state& is,
+void der_coef_update(const der_settings& s, const grid_geom& g, const wet_flags& wet, const interp_state& is,
                      der_state& ds);
 
 // Runs the coefficient builder(s) of scheme on the listed cells of op.

@@ -20,7 +20,7 @@
 
 namespace qel {
 
-void solver_default(flow_ctrl& ctrl, solver_mod& sm) {
+void solver_default(solver_ctrl& ctrl, solver_mod& sm) {
     for (std::size_t i = 0; i < solver_name_table.size(); ++i) sm.solver_names[i] = solver_name_table[i];
     ctrl.isolver = solver_gmres;
     sm.ilut_droptol = 0.001f;
@@ -63,7 +63,7 @@ bool is_krylov_solver(int s) {
 // five-point solver on a grid without the five-point layout, and builds the
 // compressed-row copy that the Krylov solvers need when it is missing.
 // Cheap once done, so solve calls it every time.
-void solver_prepare(const grid_geom& g, flow_ctrl& ctrl, solver_mod& sm) {
+void solver_prepare(const grid_geom& g, solver_ctrl& ctrl, solver_mod& sm) {
     if (is_five_point_solver(ctrl.isolver)) {
         if (sm.five_point < 0) sm.five_point = five_point_layout(g) ? 1 : 0;
         if (sm.five_point == 0) {
@@ -176,7 +176,7 @@ krylov_factors::~krylov_factors() {
     if (kept_ != nullptr) exchange(sm_.csr, *kept_);
 }
 
-void solver_alloc(const grid_geom& g, flow_ctrl& ctrl, solver_mod& sm) {
+void solver_alloc(const grid_geom& g, solver_ctrl& ctrl, solver_mod& sm) {
     ilu_keep_reset(sm);
     sm.five_point = -1;  // the grid may be new: check it again
     solver_prepare(g, ctrl, sm);
@@ -195,12 +195,12 @@ namespace {
 // barrier).
 class residual_pass {
 public:
-    residual_pass(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, solver_work& w,
+    residual_pass(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, solver_work& w,
                   const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
                   const vec1<float>& phi, int ivar)
         : g_(g),
           ctrl_(ctrl),
-          fs_(fs),
+          iwet_(iwet),
           w_(w),
           acoef_(acoef),
           su_(su),
@@ -247,7 +247,7 @@ public:
             const float sup = su_(p) + keep_ * phi_(p) * app;
             su_(p) = sup;
             const float r = s + sup - app * phi_(p);
-            res_(p) = static_cast<float>(fs_.iwet(p)) * r / app;
+            res_(p) = static_cast<float>(iwet_(p)) * r / app;
             if (r0_ != nullptr) {
                 r0_[p - 1] = r;
                 r0_part += r * r;
@@ -292,8 +292,8 @@ public:
 
 private:
     const grid_geom& g_;
-    flow_ctrl& ctrl_;
-    const flow_state& fs_;
+    solver_ctrl& ctrl_;
+    const vec1<int>& iwet_;
     solver_work& w_;
     const mat1<float>& acoef_;
     vec1<float>& su_;
@@ -314,10 +314,10 @@ private:
 // The residual pass of one equation on its own. It is a cell loop like
 // those of the step's assembly, and runs on the caller's threads (never
 // more than it has chunks); inside a region, on the calling thread alone.
-bool solve_residual(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, solver_work& w,
+bool solve_residual(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, solver_work& w,
                     const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
                     const vec1<float>& phi, int ivar) {
-    residual_pass rp(g, ctrl, fs, w, acoef, su, sp, res, phi, ivar);
+    residual_pass rp(g, ctrl, iwet, w, acoef, su, sp, res, phi, ivar);
     const int nch = rp.chunks();
     const int team = omp_get_level() == 0 ? std::min(omp_get_max_threads(), nch) : 1;
     if (team <= 1) {
@@ -346,13 +346,13 @@ bool solve_nan_found(const grid_geom& g, const run_control& rc, const solver_mod
     return false;
 }
 
-void solve_on(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
+void solve_on(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, const run_control& rc,
               solver_mod& sm, const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp,
               vec1<float>& res, vec1<float>& phi, int ivar, ilu_kept* field) {
     const scoped_wall_time timer{ivar == 1 ? &sm.set_seconds[0] : nullptr};
     solver_prepare(g, ctrl, sm);
     sm.solver_status = 1;
-    if (!solve_residual(g, ctrl, fs, sm.work, acoef, su, sp, res, phi, ivar)) return;
+    if (!solve_residual(g, ctrl, iwet, sm.work, acoef, su, sp, res, phi, ivar)) return;
     const vec1<float>& ap = sm.work.ap;
     const float norm = ctrl.resnorm(ivar);
 
@@ -435,27 +435,27 @@ void solve_on(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
 
 }  // namespace
 
-void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc, solver_mod& sm,
-           const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
+void solve(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, const run_control& rc,
+           solver_mod& sm, const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
            vec1<float>& phi, int ivar) {
-    solve_on(g, ctrl, fs, rc, sm, acoef, su, sp, res, phi, ivar, nullptr);
+    solve_on(g, ctrl, iwet, rc, sm, acoef, su, sp, res, phi, ivar, nullptr);
 }
 
-void solve_field(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
+void solve_field(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, const run_control& rc,
                  solver_mod& sm, const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp,
                  vec1<float>& res, vec1<float>& phi, int ivar, ilu_kept& keep) {
-    solve_on(g, ctrl, fs, rc, sm, acoef, su, sp, res, phi, ivar, &keep);
+    solve_on(g, ctrl, iwet, rc, sm, acoef, su, sp, res, phi, ivar, &keep);
 }
 
-void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
+void solve_uv(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, const run_control& rc,
               solver_mod& sm, const mat1<float>& acoef, const uv_equation& u, const uv_equation& v) {
     const scoped_wall_time timer{&sm.set_seconds[1]};
     solver_prepare(g, ctrl, sm);
     const bool gmres = ctrl.isolver == solver_gmres;
     if (!sm.ilu_reuse || !(gmres || ctrl.isolver == solver_bicgstab)) {
-        solve(g, ctrl, fs, rc, sm, acoef, u.su, u.sp, u.res, u.phi, var_u);
+        solve(g, ctrl, iwet, rc, sm, acoef, u.su, u.sp, u.res, u.phi, var_u);
         if (sm.solver_status == 0) return;
-        solve(g, ctrl, fs, rc, sm, acoef, v.su, v.sp, v.res, v.phi, var_v);
+        solve(g, ctrl, iwet, rc, sm, acoef, v.su, v.sp, v.res, v.phi, var_v);
         return;
     }
 
@@ -466,7 +466,7 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
     sm.solver_status = 1;
     bool due[2] = {false, false};
     const auto residual = [&](int e) {
-        due[e] = solve_residual(g, ctrl, fs, *work[e], acoef, eq[e]->su, eq[e]->sp, eq[e]->res, eq[e]->phi,
+        due[e] = solve_residual(g, ctrl, iwet, *work[e], acoef, eq[e]->su, eq[e]->sp, eq[e]->res, eq[e]->phi,
                                 var[e]);
     };
 
@@ -513,7 +513,7 @@ void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const r
     if (together) {
         std::optional<residual_pass> pass[2];
         for (int e = 0; e < 2; ++e)
-            pass[e].emplace(g, ctrl, fs, *work[e], acoef, eq[e]->su, eq[e]->sp, eq[e]->res, eq[e]->phi,
+            pass[e].emplace(g, ctrl, iwet, *work[e], acoef, eq[e]->su, eq[e]->sp, eq[e]->res, eq[e]->phi,
                             var[e]);
         const int nch = pass[0]->chunks();
         bool crews = false;

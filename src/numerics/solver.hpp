@@ -15,15 +15,14 @@
 #include "control/array1.hpp"
 #include "control/run_control.hpp"
 #include "grid/grid_geom.hpp"
-#include "hydro/flow_state.hpp"
-#include "hydro/hydro_settings.hpp"
 #include "numerics/csr_matrix.hpp"
+#include "numerics/solver_ctrl.hpp"
 
 namespace qel {
 
 class crew_handoff;  // numerics/team_sums.hpp
 
-// Matrix solvers, by the value of flow_ctrl::isolver.
+// Matrix solvers, by the value of solver_ctrl::isolver.
 enum matrix_solver : int {
     solver_adi = 0,
     solver_gauss_seidel = 1,
@@ -125,7 +124,7 @@ struct solver_mod {
 
 // Defaults: solver names, isolver = 4 (GMRES), incomplete-LU settings,
 // solver_status = 1.
-void solver_default(flow_ctrl& ctrl, solver_mod& sm);
+void solver_default(solver_ctrl& ctrl, solver_mod& sm);
 
 // Fixes the matrix solver for the grid and sets up its storage. A five-point
 // solver (SIP, ICCG, ICCGSTAB) on a grid whose active cells do not all have
@@ -135,7 +134,7 @@ void solver_default(flow_ctrl& ctrl, solver_mod& sm);
 // called again whenever the choice changes (for instance after the
 // hydrodynamic initialisation replaced a solver); solve also does so itself
 // before running a solver whose storage is missing.
-void solver_alloc(const grid_geom& g, flow_ctrl& ctrl, solver_mod& sm);
+void solver_alloc(const grid_geom& g, solver_ctrl& ctrl, solver_mod& sm);
 
 // True when every active cell has exactly four faces, face k on side k
 // (1 north, 2 east, 3 south, 4 west), neighbours across faces 3 and 4 lower-
@@ -148,8 +147,8 @@ bool five_point_layout(const grid_geom& g);
 // entering iterate into res(1..ncells) and its root-mean-square into
 // ctrl.resnorm(ivar), sets solver_status = 1 and runs the matrix solver.
 // In debug mode a NaN in the result is reported and sets solver_status = 0.
-void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc, solver_mod& sm,
-           const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
+void solve(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, const run_control& rc,
+           solver_mod& sm, const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
            vec1<float>& phi, int ivar);
 
 // solve for the equation of a transported field (salinity, each sediment
@@ -159,7 +158,7 @@ void solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_
 // by the rebuild rule of krylov_factors. Systems of csr.ilu_block_rows rows
 // or more are factored and solved in blocks on the team, as every Krylov
 // solve is. With ilu_reuse false the factors are made afresh every time.
-void solve_field(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
+void solve_field(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, const run_control& rc,
                  solver_mod& sm, const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp,
                  vec1<float>& res, vec1<float>& phi, int ivar, ilu_kept& keep);
 
@@ -188,7 +187,7 @@ struct uv_equation {
 // way every solve does the same operations, so the results do not depend on
 // the number of threads. Other solvers, or factors made afresh for every
 // solve (ilu_reuse false), take solve twice.
-void solve_uv(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, const run_control& rc,
+void solve_uv(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, const run_control& rc,
               solver_mod& sm, const mat1<float>& acoef, const uv_equation& u, const uv_equation& v);
 
 // ---- matrix solvers ---------------------------------------------------------

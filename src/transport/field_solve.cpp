@@ -10,7 +10,7 @@ void transport_solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, 
                      vec1<float>& res, vec1<float>& phi, int ivar, ilu_kept& keep, const field_accuracy& acc,
                      field_refine& w, field_low* low) {
     if (!field_needs_refinement(acc)) {
-        solve_field(g, ctrl, fs, rc, sm, acoef, su, sp, res, phi, ivar, keep);
+        solve_field(g, ctrl, fs.iwet, rc, sm, acoef, su, sp, res, phi, ivar, keep);
         if (low != nullptr) low->fill_zero();
         return;
     }
@@ -30,7 +30,7 @@ void transport_solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, 
             w.phi0(p) = phi(p);
         }
     });
-    solve_field(g, ctrl, fs, rc, sm, acoef, su, sp, res, phi, ivar, keep);
+    solve_field(g, ctrl, fs.iwet, rc, sm, acoef, su, sp, res, phi, ivar, keep);
     if (sm.solver_status == 0) return;
 
     const float* lo = nullptr;
@@ -68,7 +68,7 @@ void transport_solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, 
     // ap delta = sum_k a_k delta_k + r on the same factors; the caller's
     // residual norm stays that of the entering iterate.
     const float norm = ctrl.resnorm(ivar);
-    solve_field(g, ctrl, fs, rc, sm, acoef, w.rhs, sp, w.res, w.delta, ivar, keep);
+    solve_field(g, ctrl, fs.iwet, rc, sm, acoef, w.rhs, sp, w.res, w.delta, ivar, keep);
     ctrl.resnorm(ivar) = norm;
     if (sm.solver_status == 0) return;
     if (low != nullptr) {

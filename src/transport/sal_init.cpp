@@ -148,7 +148,7 @@ void scatter_fill(const grid_geom& g, const bnd_state& bs, flow_ctrl& ctrl, flow
             fs.sp(i) = 0.0f;
         }
         sal_mat_drycells(g, fs.iwet, sp, ss, fs.acoef, fs.su, fs.sp);
-        solve_field(g, ctrl, fs, rc, sm, fs.acoef, fs.su, fs.sp, ss.rssal, ss.sal, var_sal, factors);
+        solve_field(g, ctrl, fs.iwet, rc, sm, fs.acoef, fs.su, fs.sp, ss.rssal, ss.sal, var_sal, factors);
         ++n;
         if (n % 5 == 0) std::cout << free_line(n, ctrl.resnorm(var_sal)) << '\n';
         if (!(ctrl.resnorm(var_sal) > sp.sal_tol)) break;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hydro/implicit/step_recalc.hpp"
+#include "control/run/step_recalc.hpp"
 #include "imp_fixture.hpp"
 
 namespace qel {

@@ -69,7 +69,7 @@ void setup_case(imp_case& c, grid_geom g, float eta, float dt, bool skewcor) {
     for (int i = gg.ncells + 1; i <= gg.ncells_total; ++i) c.fs.iwet(i) = c.fs.iwet1(i) = 0;
 
     node_interp_setup(gg, c.is);
-    der_coef_init(c.dset, gg, skewcor, c.fs, c.is, c.ds);
+    der_coef_init(c.dset, gg, skewcor, wet_flags{c.fs.iwet, c.fs.iwet1}, c.is, c.ds);
     bnd_init_closed(gg, c.bs);
     imp_alloc(gg, c.st);
 

@@ -34,11 +34,11 @@ void solve_setup(imp_case& c) {
 void outer_iteration(imp_case& c) {
     coeffsourcesink_uv(c.g, c.hp, c.rc, c.met, c.fr, c.fs, conv_upwind);
     bound_uv(c.g, test::bnd_env(c), c.bs, c.fs);
-    solve(c.g, c.fc, c.fs, c.rc, c.sm, c.fs.acoef, c.fs.su, c.fs.spu, c.fs.rsu, c.fs.u, 2);
-    solve(c.g, c.fc, c.fs, c.rc, c.sm, c.fs.acoef, c.fs.sv, c.fs.spv, c.fs.rsv, c.fs.v, 3);
+    solve(c.g, c.fc, c.fs.iwet, c.rc, c.sm, c.fs.acoef, c.fs.su, c.fs.spu, c.fs.rsu, c.fs.u, 2);
+    solve(c.g, c.fc, c.fs.iwet, c.rc, c.sm, c.fs.acoef, c.fs.sv, c.fs.spv, c.fs.rsv, c.fs.v, 3);
     coefsourcesink_pp(c.g, c.fc, c.is, c.ds, c.dset, c.bs, c.ss, c.st, c.fs);
     bound_pp(c.g, test::bnd_env(c), c.bs, c.fs);
-    solve(c.g, c.fc, c.fs, c.rc, c.sm, c.fs.acoef, c.fs.su, c.fs.sp, c.fs.rsp, c.fs.pp, 1);
+    solve(c.g, c.fc, c.fs.iwet, c.rc, c.sm, c.fs.acoef, c.fs.su, c.fs.sp, c.fs.rsp, c.fs.pp, 1);
     pvfc(c.g, c.hp, c.fc, c.bs, c.ds, c.dset, c.fs);
     flow_grad_interp(c.g, c.hp, c.fc, c.is, c.ds, c.dset, c.fs);
 }

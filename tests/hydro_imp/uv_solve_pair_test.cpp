@@ -70,13 +70,13 @@ trace run_moving(int threads, int solver, int nsweep_uv, int iterations, int nx 
         c.fc.iter = it;
         coeffsourcesink_uv(c.g, c.hp, c.rc, c.met, c.fr, c.fs, conv_upwind);
         bound_uv(c.g, test::bnd_env(c, it), c.bs, c.fs);
-        solve_uv(c.g, c.fc, c.fs, c.rc, c.sm, c.fs.acoef, {c.fs.su, c.fs.spu, c.fs.rsu, c.fs.u},
+        solve_uv(c.g, c.fc, c.fs.iwet, c.rc, c.sm, c.fs.acoef, {c.fs.su, c.fs.spu, c.fs.rsu, c.fs.u},
                  {c.fs.sv, c.fs.spv, c.fs.rsv, c.fs.v});
         const ilu_kept& k = c.sm.ilu_keep[1];
         t.uv_set.push_back({k.rebuild, k.fresh_iters, std::vector<float>(k.val.begin(), k.val.end())});
         coefsourcesink_pp(c.g, c.fc, c.is, c.ds, c.dset, c.bs, c.ss, c.st, c.fs);
         bound_pp(c.g, test::bnd_env(c, it), c.bs, c.fs);
-        solve(c.g, c.fc, c.fs, c.rc, c.sm, c.fs.acoef, c.fs.su, c.fs.sp, c.fs.rsp, c.fs.pp, var_pp);
+        solve(c.g, c.fc, c.fs.iwet, c.rc, c.sm, c.fs.acoef, c.fs.su, c.fs.sp, c.fs.rsp, c.fs.pp, var_pp);
         pvfc(c.g, c.hp, c.fc, c.bs, c.ds, c.dset, c.fs);
         flow_grad_interp(c.g, c.hp, c.fc, c.is, c.ds, c.dset, c.fs);
         t.u.emplace_back(c.fs.u.begin(), c.fs.u.end());

@@ -233,7 +233,7 @@ TEST(der_done, StencilWeightsSumToZero) {
             der_case dc(make(f));
             dc.build(scheme);
             dc.fs.iwet(dc.g.ncells / 2) = 0;
-            der_coef_update(dc.s, dc.g, dc.fs, dc.is, dc.ds);
+            der_coef_update(dc.s, dc.g, wet_flags{dc.fs.iwet, dc.fs.iwet1}, dc.is, dc.ds);
             for (const der_op* op : {&dc.ds.grad_op_all, &dc.ds.grad_op_wet}) {
                 for (int i = 1; i <= dc.g.ncells; ++i) {
                     double sx = 0, sy = 0, mx = 0, my = 0;
@@ -402,7 +402,7 @@ TEST(der_done, DryingOneCellRebuildsOnlyItAndItsNeighbours) {
             int dry = g.ncells / 2;
             while (!interior(g, dry)) ++dry;
             dc.fs.iwet(dry) = 0;
-            der_coef_update(dc.s, g, dc.fs, dc.is, dc.ds);
+            der_coef_update(dc.s, g, wet_flags{dc.fs.iwet, dc.fs.iwet1}, dc.is, dc.ds);
 
             std::vector<int> expect = {dry};
             for (int k = 1; k <= g.ncface(dry); ++k) expect.push_back(g.cell2cell(k, dry));

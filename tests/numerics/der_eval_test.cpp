@@ -156,7 +156,7 @@ TEST(curvxy, CurvatureOfAQuadratic) {
     EXPECT_GT(checked, 5);
     // A dry cell has empty stencils: zero derivatives.
     dc.fs.iwet(20) = 0;
-    der_coef_update(dc.s, g, dc.fs, dc.is, dc.ds);
+    der_coef_update(dc.s, g, wet_flags{dc.fs.iwet, dc.fs.iwet1}, dc.is, dc.ds);
     EXPECT_EQ(der_gradx_cell(dc.ds.grad_op_wet, 20, phi), 0.0f);
     EXPECT_EQ(der_grady_cell(dc.ds.grad_op_wet, 20, phi), 0.0f);
 }

@@ -150,7 +150,7 @@ TEST(gradient_stencils, WetOnlyOperatorFollowsWettingAndDrying) {
         const int before_x = wet.nstenx(dry);
 
         dc.fs.iwet(dry) = 0;  // the cell dries
-        der_coef_update(dc.s, g, dc.fs, dc.is, dc.ds);
+        der_coef_update(dc.s, g, wet_flags{dc.fs.iwet, dc.fs.iwet1}, dc.is, dc.ds);
         ASSERT_EQ(dc.ds.der_nlist, 5);  // the cell and its four active neighbours
         EXPECT_EQ(wet.nstenx(dry), 0);
         EXPECT_EQ(wet.nsteny(dry), 0);
@@ -163,11 +163,11 @@ TEST(gradient_stencils, WetOnlyOperatorFollowsWettingAndDrying) {
 
         // Next step: nothing changes, nothing is rebuilt.
         dc.fs.iwet1 = dc.fs.iwet;
-        der_coef_update(dc.s, g, dc.fs, dc.is, dc.ds);
+        der_coef_update(dc.s, g, wet_flags{dc.fs.iwet, dc.fs.iwet1}, dc.is, dc.ds);
         EXPECT_EQ(dc.ds.der_nlist, 0);
 
         dc.fs.iwet(dry) = 1;  // and wets again
-        der_coef_update(dc.s, g, dc.fs, dc.is, dc.ds);
+        der_coef_update(dc.s, g, wet_flags{dc.fs.iwet, dc.fs.iwet1}, dc.is, dc.ds);
         EXPECT_EQ(wet.nstenx(dry), before_x);
     }
 }

@@ -87,7 +87,7 @@ struct der_case {
         s.der_scheme = scheme;
         s.slope_limiter = limiter;
         s.idw_power = idw_power;
-        der_coef_init(s, g, skewcor, fs, is, ds);
+        der_coef_init(s, g, skewcor, wet_flags{fs.iwet, fs.iwet1}, is, ds);
     }
     vec1<float> field(const std::function<float(float, float)>& f) const {
         vec1<float> v(static_cast<std::size_t>(g.ncells_total));

@@ -385,7 +385,7 @@ TEST(two_part_order, gmres_reaches_the_solution_of_natural_order_with_the_same_b
             diffusion_case c = parts;
             c.sm.split_loops = loops;
             vec1<float> su = c.su;
-            solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
+            solve(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
             ASSERT_TRUE(c.sm.ilu_keep[0].nd);
             if (first.empty()) {
                 first = c.phi;

@@ -56,7 +56,7 @@ TEST(solve, relaxation_residual_and_norm_follow_their_definitions) {
         const grid_geom& g = c.g();
         vec1<float> su = c.su;
         const vec1<float> phi0 = c.phi;
-        solve(g, c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 2);
+        solve(g, c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 2);
         double sumsq = 0.0;
         for (int i = 1; i <= g.ncells; ++i) {
             double sa = 0.0, s = 0.0;
@@ -90,7 +90,7 @@ TEST(solve, hybrid_raises_sweeps_and_restores_the_first_three_baselines) {
     const int base[] = {20, 5, 5, 3, 3};
     for (int k = 1; k <= 5; ++k) c.ctrl.nsweep(k) = c.ctrl.nsweep0(k) = base[k - 1];
     vec1<float> su = c.su;
-    solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 2);
+    solve(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 2);
     const int after[] = {20, 5, 5, 15, 15};
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(c.ctrl.nsweep(k), after[k - 1]) << k;
 
@@ -100,7 +100,7 @@ TEST(solve, hybrid_raises_sweeps_and_restores_the_first_three_baselines) {
     c.phi.fill(0.0f);
     for (int i = c.g().ncells + 1; i <= c.g().ncells_total; ++i) c.phi(i) = static_cast<float>(c.exact(i));
     su = c.su;
-    solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
+    solve(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
     EXPECT_GT(c.ctrl.resnorm(1), 1e-4f);
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(c.ctrl.nsweep(k), 7);
 }
@@ -150,7 +150,7 @@ TEST(solve, debug_mode_reports_the_first_nan_and_fails_the_solve) {
         c.phi(5) = std::numeric_limits<float>::quiet_NaN();
         vec1<float> su = c.su;
         testing::internal::CaptureStdout();
-        solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 3);
+        solve(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 3);
         const std::string out = testing::internal::GetCapturedStdout();
         if (debug) {
             EXPECT_EQ(out, "isnan(phi(i))\n");
@@ -182,7 +182,7 @@ TEST(solve, sip_and_iccg_report_divergence_gmres_does_not) {
             c, test::cartesian_grid(12, 10), [](double x, double) { return x; }, 0.0, d.solver, 30);
         for (int i = 1; i <= c.g().ncells; ++i) c.sp(i) = d.sp;  // ap = sum acoef - sp
         vec1<float> su = c.su;
-        solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
+        solve(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
         EXPECT_EQ(c.sm.solver_status, d.status) << solver_name_table[d.solver] << " sp " << d.sp;
     }
 }
@@ -208,7 +208,7 @@ TEST(solve, an_exactly_solved_system_returns_at_once_from_every_solver) {
             for (int i = 1; i <= c.g().ncells; ++i) c.phi(i) = level;
             const vec1<float> phi0 = c.phi;
             vec1<float> su = c.su;
-            solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
+            solve(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
             SCOPED_TRACE(solver_name_table[static_cast<std::size_t>(s)]);
             EXPECT_EQ(c.sm.solver_status, 1);
             EXPECT_EQ(c.ctrl.resnorm(1), 0.0f);
@@ -253,7 +253,7 @@ TEST(solve, kept_factors_are_reused_until_the_rebuild_rule_calls) {
             c, test::cartesian_grid(16, 12), [](double x, double y) { return x * y; }, 0.0, s, 40);
         auto run = [&c](int ivar) {
             vec1<float> su = c.su;
-            solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, ivar);
+            solve(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, ivar);
         };
         run(1);
         const ilu_kept& pp = c.sm.ilu_keep[0];
@@ -332,7 +332,7 @@ TEST(solve, the_residual_handed_to_gmres_serves_its_own_solve_only) {
     for (int sweeps : {0, 20}) {
         c.ctrl.nsweep(2) = sweeps;
         vec1<float> su = c.su;
-        solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 2);
+        solve(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 2);
         vec1<float> ap(static_cast<std::size_t>(c.n()), 0.0f);
         vec1<float> src(static_cast<std::size_t>(c.g().ncells_total), 0.0f), x = src, y = src;
         for (int i = 1; i <= c.n(); ++i) {
@@ -362,7 +362,7 @@ TEST(solve, krylov_solves_give_the_same_bits_on_any_team) {
             omp_set_num_threads(threads);
             diffusion_case c = base;
             vec1<float> su = c.su;
-            solve(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
+            solve(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
             if (threads == 1) {
                 first = c.phi;
                 continue;

@@ -50,7 +50,7 @@ struct pair_case {
     }
 
     void pair() {
-        solve_uv(c.g(), c.ctrl, c.fs, c.rc, c.sm, c.acoef, {su_u, sp_u, res_u, u}, {su_v, sp_v, res_v, v});
+        solve_uv(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, {su_u, sp_u, res_u, u}, {su_v, sp_v, res_v, v});
         ASSERT_EQ(c.sm.solver_status, 1);
     }
 
@@ -170,7 +170,7 @@ TEST(solve_pair, debug_mode_reports_the_nan_of_u_before_that_of_v) {
             if (nc.in_u) p.u(7) = std::numeric_limits<float>::quiet_NaN();
             if (nc.in_v) p.v(7) = std::numeric_limits<float>::quiet_NaN();
             testing::internal::CaptureStdout();
-            solve_uv(p.c.g(), p.c.ctrl, p.c.fs, p.c.rc, p.c.sm, p.c.acoef, {p.su_u, p.sp_u, p.res_u, p.u},
+            solve_uv(p.c.g(), p.c.ctrl, p.c.fs.iwet, p.c.rc, p.c.sm, p.c.acoef, {p.su_u, p.sp_u, p.res_u, p.u},
                      {p.su_v, p.sp_v, p.res_v, p.v});
             const std::string out = testing::internal::GetCapturedStdout();
             if (nc.dumped_ivar == 0) {

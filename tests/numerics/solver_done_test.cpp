@@ -182,7 +182,7 @@ TEST(solver_done, EverySolverReducesTheResidualAsItsStoppingRuleSays) {
                 const auto [l1_before, l2_before] = c.residual();
                 vec1<float> su = c.su;
                 testing::internal::CaptureStdout();  // the fall-back warning
-                solve(c.g, c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, r.ivar);
+                solve(c.g, c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, r.ivar);
                 testing::internal::GetCapturedStdout();
                 const auto [l1, l2] = c.residual();
                 const std::string where =
@@ -239,7 +239,7 @@ TEST(solver_done, ZeroRightHandSideLeavesTheSolutionAtZero) {
             c.settings(r.isolver, r.nsweep);
             vec1<float> su = c.su;
             testing::internal::CaptureStdout();
-            solve(c.g, c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, r.ivar);
+            solve(c.g, c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, r.ivar);
             testing::internal::GetCapturedStdout();
             for (int i = 1; i <= c.g.ncells_total; ++i) {
                 ASSERT_TRUE(std::isfinite(c.phi(i))) << name_of(f) << ", " << r.label;
@@ -279,7 +279,7 @@ system_case one_cell(float su, int isolver, int nsweep) {
 float solve_one_cell(float su, int isolver, int ivar, int nsweep, float expect_norm) {
     system_case c = one_cell(su, isolver, nsweep);
     vec1<float> s = c.su;
-    solve(c.g, c.ctrl, c.fs, c.rc, c.sm, c.acoef, s, c.sp, c.res, c.phi, ivar);
+    solve(c.g, c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, s, c.sp, c.res, c.phi, ivar);
     EXPECT_EQ(c.ctrl.resnorm(ivar), expect_norm);
     return c.phi(1) / su;
 }
@@ -325,7 +325,7 @@ TEST(solver_done, HybridRunsTheRaisedSweepCounts) {
         c.settings(solver_hybrid, 0);
         for (int k = 1; k <= 5; ++k) c.ctrl.nsweep(k) = c.ctrl.nsweep0(k) = baseline[k - 1];
         vec1<float> su = c.su;
-        solve(c.g, c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, e.ivar);
+        solve(c.g, c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, e.ivar);
         if (e.ivar == 1) {
             ASSERT_LT(c.ctrl.resnorm(1), 1e-4f);
         }

@@ -248,7 +248,7 @@ inline grid_geom shuffled_cells(const grid_geom& g, unsigned seed) {
 inline int solve_until(diffusion_case& c, int ivar, float tol, int max_calls) {
     for (int call = 1; call <= max_calls; ++call) {
         vec1<float> su = c.su;  // each solve changes its copy of the source
-        solve(c.t.g, c.ctrl, c.fs, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, ivar);
+        solve(c.t.g, c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, ivar);
         if (c.ctrl.resnorm(ivar) < tol) return call;
     }
     return max_calls;

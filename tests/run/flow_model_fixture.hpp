@@ -31,7 +31,7 @@
 #include "hydro/hydro_init.hpp"
 #include "hydro/implicit/deferred_correction.hpp"
 #include "hydro/implicit/face_values.hpp"
-#include "hydro/implicit/flow_imp.hpp"
+#include "control/run/flow_imp.hpp"
 #include "hydro/implicit/imp_state.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "numerics/der_eval.hpp"
@@ -136,7 +136,7 @@ inline std::unique_ptr<model> make_flow_model(grid_geom g, const field_fn& zb, c
         flow_wetdry(gg, m.hydro, m.wd_links, fs, m.wd_work, 0);
     }
     node_interp_setup(gg, m.interp);
-    der_coef_init(m.der, gg, m.ctrl.skewcor, fs, m.interp, m.ders);
+    der_coef_init(m.der, gg, m.ctrl.skewcor, wet_flags{fs.iwet, fs.iwet1}, m.interp, m.ders);
     fric_init(gg, m.fric, m.fricst, {}, false, m.sedst.d50, m.sedst.d90);
     for (int i = 1; i <= gg.ncells_total; ++i) {
         fs.iwet1(i) = fs.iwet(i);

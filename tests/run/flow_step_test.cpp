@@ -15,7 +15,7 @@
 
 #include "control/messages.hpp"
 #include "flow_model_fixture.hpp"
-#include "hydro/implicit/step_recalc.hpp"
+#include "control/run/step_recalc.hpp"
 #include "hydro/implicit/volume_residual.hpp"
 #include "numerics/der_test_grids.hpp"
 

@@ -30,7 +30,7 @@
 #include "control/run/model.hpp"
 #include "control/run/time_step_control.hpp"
 #include "control/run/wave_steering.hpp"
-#include "hydro/implicit/flow_imp.hpp"
+#include "control/run/flow_imp.hpp"
 #include "model_setup.hpp"
 #include "program_fixture.hpp"
 

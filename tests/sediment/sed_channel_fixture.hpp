@@ -21,7 +21,7 @@
 #include "control/run/model.hpp"
 #include "control/run/sediment_step.hpp"
 #include "control/run/time_step_control.hpp"
-#include "hydro/implicit/flow_imp.hpp"
+#include "control/run/flow_imp.hpp"
 #include "run/model_setup.hpp"
 #include "support/test_grids.hpp"
 

@@ -10,7 +10,7 @@
 #include "control/run/time_step_control.hpp"
 #include "control/run/wave_steering.hpp"
 #include "hydro/flow_state_alloc.hpp"
-#include "hydro/implicit/flow_imp.hpp"
+#include "control/run/flow_imp.hpp"
 
 namespace qel {
 

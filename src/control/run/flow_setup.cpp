@@ -218,7 +218,7 @@ void init_modules(model& m) {
     imp_alloc(m.grid, m.imp, iter_repeat_allowed(m.bnd, m.structs, m.met, m.run.debug_mode));
     deferred_alloc(m.grid, m.defcor);
     node_interp_setup(m.grid, m.interp);
-    der_coef_init(m.der, m.grid, m.ctrl.skewcor, m.flow, m.interp, m.ders);
+    der_coef_init(m.der, m.grid, m.ctrl.skewcor, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
     // Roughness datasets cannot be read yet: a dataset named on a friction
     // card ends the run with the friction module's dataset message.
     fric_init(m.grid, m.fric, m.fricst, {}, m.sed.sed_on, m.sedst.d50, m.sedst.d90);
@@ -308,10 +308,10 @@ void flow_setup(model& m) {
     initial_fields(m);
     // The wet-only gradients follow the starting wet state; from here on
     // each step rebuilds them where the flags change.
-    der_coef_wet_all(m.der, m.grid, m.flow, m.interp, m.ders);
+    der_coef_wet_all(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
     initial_gradients_and_fluxes(m);
     if (!m.hotstart.cold_start && hotstart_restore_running_state(m))
-        der_coef_wet_all(m.der, m.grid, m.flow, m.interp, m.ders);
+        der_coef_wet_all(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
     // the first wave fields, at the time the run starts from
     steer_first_step(m);
     hotstart_conc_at_capacity(m);

@@ -1,4 +1,4 @@
-#include "hydro/implicit/flow_imp.hpp"
+#include "control/run/flow_imp.hpp"
 
 #include <omp.h>
 
@@ -11,6 +11,7 @@
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/run/output_hooks.hpp"
+#include "control/run/step_recalc.hpp"
 #include "control/run_threads.hpp"
 #include "control/stopwatch.hpp"
 #include "control/team_size.hpp"
@@ -27,7 +28,6 @@
 #include "hydro/implicit/momentum_assembly.hpp"
 #include "hydro/implicit/pressure_correction.hpp"
 #include "hydro/implicit/pv_correction.hpp"
-#include "hydro/implicit/step_recalc.hpp"
 #include "hydro/implicit/volume_residual.hpp"
 #include "hydro/implicit/water_balance.hpp"
 #include "hydro/wetting_drying.hpp"
@@ -74,7 +74,7 @@ void log_line(const std::string& line) {
 void step_forcing(model& m) {
     bnd_update(m.grid, m.ctrl, m.flow.iwet, m.bnd);
     flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
-    der_coef_update(m.der, m.grid, m.flow, m.interp, m.ders);
+    der_coef_update(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
     // The wave parameters for the new depths and wet/dry state; then the
     // wind curve, the pressure curve and the stations at the step's time.
     if (waves_present(m.run.run_mode, m.waves, m.grid.ncells))
@@ -176,7 +176,7 @@ bool flow_attempt(model& m) {
             {
                 // u and v share acoef and are independent of each other.
                 scoped_wall_time t(&tm.solves);
-                solve_uv(g, fc, fs, m.run, sm, fs.acoef, {fs.su, fs.spu, fs.rsu, fs.u},
+                solve_uv(g, fc, fs.iwet, m.run, sm, fs.acoef, {fs.su, fs.spu, fs.rsu, fs.u},
                          {fs.sv, fs.spv, fs.rsv, fs.v});
             }
             if (sm.solver_status == 0) return solve_failed(m, dump);
@@ -192,7 +192,7 @@ bool flow_attempt(model& m) {
             if (debug) linsys_nan_check(g, fs, sm, dump, var_pp);
             {
                 scoped_wall_time t(&tm.solves);
-                solve(g, fc, fs, m.run, sm, fs.acoef, fs.su, fs.sp, fs.rsp, fs.pp, var_pp);
+                solve(g, fc, fs.iwet, m.run, sm, fs.acoef, fs.su, fs.sp, fs.rsp, fs.pp, var_pp);
             }
             if (sm.solver_status == 0) return solve_failed(m, dump);
 

@@ -1,4 +1,4 @@
-#include "hydro/implicit/step_recalc.hpp"
+#include "control/run/step_recalc.hpp"
 
 #include <cmath>
 #include <cstddef>
