@@ -17,18 +17,12 @@
 // simulated hour. Output is left out: the steps are the time loop of a run
 // without its output block.
 //
-// QEL_BENCH_FIXED_TEAM keeps the team of the size rule whatever the load;
-// QEL_BENCH_CELLS_PER_THREAD (the size rule's cells per thread) and
-// QEL_BENCH_ILU_PARTS (the parts of the factors of small systems) set
-// those of the run for comparisons.
-//
 // BM_InletTideDays: the whole three-day tide from rest, at the cards' step,
 // timed from the first step (a few minutes on one thread). It runs only
 // when QEL_BENCH_LONG is set as well (with --benchmark_filter=InletTideDays
 // for it alone); otherwise it is skipped with a message.
 #include <benchmark/benchmark.h>
 #include <omp.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +31,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 #include "control/fatal.hpp"
@@ -115,9 +110,6 @@ void run_inlet_tide(benchmark::State& state, const tide_span& span) {
     qel::imp_timing t;
     int team = 0;
     double step_seconds = 0.0;  // the cards' time step
-    // Seconds, solves and cycles of the pressure-correction (0) and the
-    // u, v (1) solves over the timed steps.
-    double set_s[2] = {0.0, 0.0}, set_n[2] = {0.0, 0.0}, set_c[2] = {0.0, 0.0}, set_b[2] = {0.0, 0.0};
     bool failed = false;
     for (auto _ : state) {
         state.PauseTiming();
@@ -126,16 +118,11 @@ void run_inlet_tide(benchmark::State& state, const tide_span& span) {
         // As in a run of the program: the step's team leaves the cores of
         // other programs to them (unless QEL_BENCH_FIXED_TEAM is set).
         m->imp.cores.on = std::getenv("QEL_BENCH_FIXED_TEAM") == nullptr;
-        // Comparisons: the cells per thread of the team-size rule, and the
-        // parts of the small systems' factors (QEL_BENCH_CELLS_PER_THREAD,
-        // QEL_BENCH_ILU_PARTS); unset, the program's own.
-        if (const char* c = std::getenv("QEL_BENCH_CELLS_PER_THREAD")) m->imp.cells_per_thread = std::atoi(c);
         try {
             std::istringstream no_answers;
             qel::console_io con{no_answers, sink, false};
             qel::select_input_files(*m, {"inlet.qecards"}, con);
             qel::flow_setup(*m);
-            if (const char* p = std::getenv("QEL_BENCH_ILU_PARTS")) m->solver.ilu_parts = std::atoi(p);
             omp_set_num_threads(threads);
             while (m->ctrl.timehrs < span.spin_up_hours) {
                 step(*m);
@@ -149,24 +136,12 @@ void run_inlet_tide(benchmark::State& state, const tide_span& span) {
             break;
         }
         m->imp_time = qel::imp_timing{};
-        for (int k = 0; k < 2; ++k) {
-            set_s[k] -= m->solver.set_seconds[k];
-            set_n[k] -= static_cast<double>(m->solver.set_solves[k]);
-            set_c[k] -= static_cast<double>(m->solver.set_cycles[k]);
-            set_b[k] -= static_cast<double>(m->solver.ilu_keep[static_cast<std::size_t>(k)].builds);
-        }
         state.ResumeTiming();
         for (int s = 0; span.steps > 0 ? s < span.steps : m->ctrl.timehrs < span.until_hours; ++s) {
             step(*m);
             sink.str("");
         }
         state.PauseTiming();
-        for (int k = 0; k < 2; ++k) {
-            set_s[k] += m->solver.set_seconds[k];
-            set_n[k] += static_cast<double>(m->solver.set_solves[k]);
-            set_c[k] += static_cast<double>(m->solver.set_cycles[k]);
-            set_b[k] += static_cast<double>(m->solver.ilu_keep[static_cast<std::size_t>(k)].builds);
-        }
         t.assembly += m->imp_time.assembly;
         t.solves += m->imp_time.solves;
         t.total += m->imp_time.total;
@@ -194,17 +169,9 @@ void run_inlet_tide(benchmark::State& state, const tide_span& span) {
     state.counters["assembly_share"] = t.total > 0.0 ? t.assembly / t.total : 0.0;
     state.counters["solve_share"] = t.total > 0.0 ? t.solves / t.total : 0.0;
     state.counters["rest_share"] = t.total > 0.0 ? 1.0 - (t.assembly + t.solves) / t.total : 0.0;
-    state.counters["pp_solve_s_per_step"] = set_s[0] / steps;
-    state.counters["uv_solve_s_per_step"] = set_s[1] / steps;
-    state.counters["pp_cycles_per_solve"] = set_n[0] > 0.0 ? set_c[0] / set_n[0] : 0.0;
-    state.counters["uv_cycles_per_solve"] = set_n[1] > 0.0 ? set_c[1] / set_n[1] : 0.0;
-    state.counters["pp_factors_per_step"] = set_b[0] / steps;
-    state.counters["uv_factors_per_step"] = set_b[1] / steps;
 }
 
-void BM_InletTide(benchmark::State& state) {
-    run_inlet_tide(state, {spin_up_hours, timed_steps, 0.0f});
-}
+void BM_InletTide(benchmark::State& state) { run_inlet_tide(state, {spin_up_hours, timed_steps, 0.0f}); }
 
 void BM_InletTideDays(benchmark::State& state) {
     if (std::getenv("QEL_BENCH_LONG") == nullptr) {

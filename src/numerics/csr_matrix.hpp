@@ -11,7 +11,6 @@
 // active cell whatever its wet or dry state; the values are refilled at the
 // start of every Krylov solve through the position map csr_pos, one store
 // per coefficient.
-#include <array>
 #include <vector>
 
 #include "control/array1.hpp"
@@ -38,21 +37,13 @@ struct ilu_entry {
 // numbers: row holds the cell of each step and the entries the 0-based cell
 // they multiply. Their forward steps are then part A (steps 0..na-1), part B
 // (na..na+nb-1) and the separator; the backward steps the separator, B,
-// then A: A and B may be solved at the same time (na, nb > 0). Factors in
-// an order of more parts (ilu_two_part_order::parts) have their forward
-// steps part after part (part p at steps pstep[p]..pstep[p+1]-1) and then
-// the separator, their backward steps the separator and then the parts
-// from the last to the first; na is then the first part's rows and nb
-// those of the others together.
-inline constexpr int ilu_max_parts = 8;
+// then A: A and B may be solved at the same time (na, nb > 0).
 struct ilu_solve_order {
-    vec1<int> row;                               // (2n): the row (cell) of each step
-    vec1<int> start;                             // (2n+1): first entry of each step, 0-based
-    vec1<ilu_entry> entry;                       // the entries of the steps in turn
-    vec1<float> pivinv;                          // (n): inverse pivot of backward step n+t
-    int na = 0, nb = 0;                          // rows of parts A and B; 0: one serial sequence
-    int parts = 0;                               // parts solved apart (2 or more), else 0
-    std::array<int, ilu_max_parts + 1> pstep{};  // first forward step of each part; pstep[parts]: of S
+    vec1<int> row;          // (2n): the row (cell) of each step
+    vec1<int> start;        // (2n+1): first entry of each step, 0-based
+    vec1<ilu_entry> entry;  // the entries of the steps in turn
+    vec1<float> pivinv;     // (n): inverse pivot of backward step n+t
+    int na = 0, nb = 0;     // rows of parts A and B; 0: one serial sequence
     const int* built_for = nullptr;
 };
 
@@ -63,22 +54,14 @@ struct ilu_solve_order {
 // coupled with the second, A the rest of the first half (both in cell
 // order). Built from the pattern alone and built again when the pattern
 // changes.
-// With more parts (csr_mat::ilu_nparts) the rows are cut at the chunk
-// boundaries of a static share of the chunks among that many threads; the
-// separator is every row coupled with a row of a later range, each part the
-// rest of its range: the first parts in cell order, the last in reverse
-// cell order; na is the first part's rows, nb those of the others.
 struct ilu_two_part_order {
-    bool usable = false;  // the pattern allows the order (see ilu.cpp)
+    bool usable = false;       // the pattern allows the order (see ilu.cpp)
     int na = 0, nb = 0, ns = 0;
-    int parts = 2;                               // parts of the order made
-    int asked = 0;                               // parts asked for when it was made
-    std::array<int, ilu_max_parts + 1> first{};  // position before each part's first; first[parts] = na + nb
-    int split_chunk = 0;     // B's rows are those of chunks split_chunk on (two parts; 0 with more)
-    vec1<int> cell;          // (n): cell of position j
-    vec1<int> position;      // (n): position of cell i
-    vec1<int> map;           // (nnz): entry of the copy behind each entry of the reordered pattern
-    vec1<int> rowptr, cols;  // the pattern it was built for
+    int split_chunk = 0;       // B's rows are those of chunks split_chunk on
+    vec1<int> cell;            // (n): cell of position j
+    vec1<int> position;        // (n): position of cell i
+    vec1<int> map;             // (nnz): entry of the copy behind each entry of the reordered pattern
+    vec1<int> rowptr, cols;    // the pattern it was built for
     // Factorisations made in the order, those with a column exchange, and
     // those whose exchanges crossed from A to B or back (solved serially).
     long factorisations = 0, exchanged = 0, crossed = 0;
@@ -122,7 +105,6 @@ struct csr_mat {
     // whole; ilu_nd tells whether the factors held were made in it (with
     // rows, columns and ilu_perm in its positions).
     bool ilu_two_part = false;
-    int ilu_nparts = 2;  // parts of that order, 2 .. ilu_max_parts (fewer when the system is small)
     bool ilu_nd = false;
     ilu_two_part_order ilu_parts;
     std::vector<csr_mat> ilu_nd_sys;  // the reordered copy (one element once used)

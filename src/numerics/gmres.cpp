@@ -20,7 +20,6 @@
 // the sums taken in thread order.
 #include <omp.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include "control/team_region.hpp"
@@ -231,26 +230,24 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
             }
         }
     };
-    // A system too small for a team of its own whose factors are solved in parts
-    // takes a thread of the caller's team for each part when it has them
-    // (two for two parts): the triangular solves on all, the loops on all
-    // (split_loops) with the rows of the parts, or on the first. The region
-    // has the whole team, so that no thread of the pool ends; the others
-    // wait at its end. A solve of a u, v pair with threads waiting to join
-    // it (w.crew) runs its cycles on them in the same way.
+    // A system too small for a team of its own whose factors are solved in
+    // two parts takes two threads of the caller's team when it has them: the
+    // triangular solves on both, the loops on both (split_loops) with the
+    // rows of the parts, or on the first. The region has the whole team, so
+    // that no thread of the pool ends; the others wait at its end.
+    // A solve of a u, v pair with a second thread waiting (w.crew) runs
+    // its cycles on the two in the same way.
     const int pool = omp_get_level() == 0 ? omp_get_max_threads() : 1;
-    const int parts = lusol_parts(n, sm.csr);
     if (w.crew != nullptr) {
         w.crew->lead(cycles);
-    } else if (team == 1 && sm.split_threads && pool >= 2 && parts >= 2) {
-        const int size = std::min(pool, parts);
-        spin_barrier bar(size);
+    } else if (team == 1 && sm.split_threads && pool >= 2 && lusol_two_parts(n, sm.csr)) {
+        spin_barrier bar(2);
         solve_crew crew;
-        crew.size = size;
-        crew.loops = sm.split_loops ? size : 1;
-        crew.split_chunk = size == 2 && parts == 2 ? sm.csr.ilu_parts.split_chunk : 0;
+        crew.size = 2;
+        crew.loops = sm.split_loops ? 2 : 1;
+        crew.split_chunk = sm.csr.ilu_parts.split_chunk;
         crew.bar = &bar;
-        crew_of(pool, crew, cycles);
+        crew_of_two(pool, crew, cycles);
     } else {
         team_region(team, [&] { cycles(solve_crew::team()); });
     }

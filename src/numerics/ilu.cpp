@@ -255,7 +255,7 @@ int factor_row(const ilu_views& v, int ii, int p) {
 namespace {
 
 void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr, bool orders = true);
-void build_orders(int n, csr_mat& csr, const int* cell = nullptr, const ilu_two_part_order* parts = nullptr);
+void build_orders(int n, csr_mat& csr, const int* cell = nullptr, int na = 0, int nb = 0);
 bool two_part_ready(int n, csr_mat& csr);
 void ilutp_two_part(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr);
 
@@ -469,12 +469,10 @@ bool two_part_ready(int n, csr_mat& csr) {
     const int* ia = csr.csr_rowptr.data();
     const int* ja = csr.csr_cols.data();
     const int nnz = ia[n] - 1;
-    const int asked = std::clamp(csr.ilu_nparts, 2, ilu_max_parts);
-    const bool same = P.asked == asked && P.rowptr.size() == static_cast<std::size_t>(n) + 1 &&
+    const bool same = P.rowptr.size() == static_cast<std::size_t>(n) + 1 &&
                       P.cols.size() == static_cast<std::size_t>(nnz) &&
                       std::equal(ia, ia + n + 1, P.rowptr.data()) && std::equal(ja, ja + nnz, P.cols.data());
     if (same) return P.usable;
-    P.asked = asked;
     P.rowptr.resize(static_cast<std::size_t>(n) + 1);
     P.cols.resize(static_cast<std::size_t>(nnz));
     std::copy(ia, ia + n + 1, P.rowptr.data());
@@ -484,105 +482,38 @@ bool two_part_ready(int n, csr_mat& csr) {
 
     const int nch = row_chunks(n);
     if (nch < 2) return false;
+    const int cs = std::clamp((n / 2 + row_chunk / 2) / row_chunk, 1, nch - 1);
+    const int split = cs * row_chunk + 1;  // first row of the second half
+    P.position.assign(static_cast<std::size_t>(n), 0);
+    int* pos = P.position.data();  // [i - 1]: 1 for a row of S while sorting
     for (int i = 1; i <= n; ++i) {
         for (int k = ia[i - 1]; k < ia[i]; ++k) {
-            if (ja[k - 1] < 1 || ja[k - 1] > n) return false;
+            const int j = ja[k - 1];
+            if (j < 1 || j > n) return false;
+            if (i < split && j >= split) pos[i - 1] = 1;
+            if (i >= split && j < split) pos[j - 1] = 1;
         }
     }
-    P.position.assign(static_cast<std::size_t>(n), 0);
-    P.cell.resize(static_cast<std::size_t>(n));
-    int* pos = P.position.data();  // [i - 1]: 1 for a row of S while sorting
-    int* cell = P.cell.data();
-    // More parts than the pattern allows fall back to fewer, down to two.
-    for (int parts = std::min(asked, nch); parts >= 2; parts = parts > 2 ? std::max(2, parts / 2) : 1) {
-        // The first row of each range: two parts cut at the chunk boundary
-        // nearest the middle, more at those of a static share of the chunks.
-        std::array<int, ilu_max_parts + 1> lo{};
-        if (parts == 2) {
-            const int cs = std::clamp((n / 2 + row_chunk / 2) / row_chunk, 1, nch - 1);
-            lo = {1, cs * row_chunk + 1};
-            P.split_chunk = cs;
-        } else {
-            const int q = nch / parts, r = nch % parts;
-            for (int p = 0; p < parts; ++p)
-                lo[static_cast<std::size_t>(p)] = (p * q + std::min(p, r)) * row_chunk + 1;
-            P.split_chunk = 0;
-        }
-        lo[static_cast<std::size_t>(parts)] = n + 1;
-        const auto range_of = [&](int i) {
-            int p = 0;
-            while (i >= lo[static_cast<std::size_t>(p + 1)]) ++p;
-            return p;
-        };
-        // S: of two coupled rows in different ranges, the lower one.
-        std::fill(pos, pos + n, 0);
-        for (int i = 1; i <= n; ++i) {
-            const int ri = range_of(i);
-            for (int k = ia[i - 1]; k < ia[i]; ++k) {
-                const int j = ja[k - 1];
-                if (j != i && range_of(j) != ri) pos[std::min(i, j) - 1] = 1;
-            }
-        }
-        std::array<int, ilu_max_parts + 1> size{};
-        int ns = 0;
-        bool empty = false;
-        for (int p = 0; p < parts; ++p) {
-            int m = 0;
-            for (int i = lo[static_cast<std::size_t>(p)]; i < lo[static_cast<std::size_t>(p + 1)]; ++i)
-                m += 1 - pos[i - 1];
-            size[static_cast<std::size_t>(p)] = m;
-            ns += lo[static_cast<std::size_t>(p + 1)] - lo[static_cast<std::size_t>(p)] - m;
-            empty = empty || m < 1;
-        }
-        if (empty || 8 * ns > n) continue;
+    int ns = 0;
+    for (int i = 1; i < split; ++i) ns += pos[i - 1];
+    const int na = split - 1 - ns, nb = n - split + 1;
+    if (na < 1 || nb < 1 || 8 * ns > n) return false;
 
-        // Positions: the parts in turn, the first ones in cell order, the
-        // last in reverse cell order, then S in cell order. With two parts
-        // both A and B so end at the cells next to S: their elimination
-        // moves towards the separator, whose rows then take fill from the
-        // last rows of each part only. (B in cell order would start at the
-        // separator, and the separator's rows would need fill across all of
-        // B: GMRES took a quarter more cycles on the flow benchmark's mesh.)
-        // A middle part ends at the separator above it.
-        P.first[0] = 0;
-        for (int p = 0; p < parts; ++p)
-            P.first[static_cast<std::size_t>(p + 1)] =
-                P.first[static_cast<std::size_t>(p)] + size[static_cast<std::size_t>(p)];
-        const int np = P.first[static_cast<std::size_t>(parts)];
-        int ps = np;
-        for (int p = 0; p < parts; ++p) {
-            const auto pp = static_cast<std::size_t>(p);
-            int at = P.first[pp];
-            const bool reverse = p == parts - 1;
-            int back = P.first[pp + 1] - 1;
-            for (int i = lo[pp]; i < lo[pp + 1]; ++i) {
-                if (pos[i - 1] != 0) {
-                    cell[ps++] = i;
-                } else if (reverse) {
-                    cell[back--] = i;
-                } else {
-                    cell[at++] = i;
-                }
-            }
-            // A middle part borders a separator at either end: its rows
-            // from the middle of the range outwards, the two ends last.
-            if (p > 0 && p < parts - 1) {
-                const int r0 = lo[pp], r1 = lo[pp + 1] - 1;
-                const auto inner = [r0, r1](int i) { return std::min(i - r0, r1 - i); };
-                std::stable_sort(cell + P.first[pp], cell + P.first[pp + 1],
-                                 [&](int x, int y) { return inner(x) > inner(y); });
-            }
-        }
-        // S in cell order: its rows were taken range after range.
-        std::sort(cell + np, cell + n);
-        for (int p = 1; p <= n; ++p) pos[cell[p - 1] - 1] = p;
-        P.parts = parts;
-        P.na = size[0];
-        P.nb = np - size[0];
-        P.ns = n - np;
-        break;
+    // Positions: A in cell order, B in reverse cell order, S in cell order.
+    // Both A and B so end at the cells next to S: their elimination moves
+    // towards the separator, whose rows then take fill from the last rows of
+    // each part only. (B in cell order would start at the separator, and
+    // the separator's rows would need fill across all of B: GMRES took a
+    // quarter more cycles on the flow benchmark's mesh.)
+    P.cell.resize(static_cast<std::size_t>(n));
+    int* cell = P.cell.data();
+    int pa = 0, ps = na + nb;
+    for (int i = 1; i < split; ++i) {
+        int& at = pos[i - 1] != 0 ? ps : pa;
+        cell[at++] = i;
     }
-    if (P.na == 0) return false;
+    for (int i = split; i <= n; ++i) cell[na + nb - 1 - (i - split)] = i;
+    for (int p = 1; p <= n; ++p) pos[cell[p - 1] - 1] = p;
 
     // The reordered pattern: row p is the row of cell(p), its columns in
     // positions, ascending; map gives the entry of the copy behind each.
@@ -616,32 +547,32 @@ bool two_part_ready(int n, csr_mat& csr) {
         }
     }
     sia[n] = q + 1;
+    P.na = na;
+    P.nb = nb;
+    P.ns = ns;
+    P.split_chunk = cs;
     P.usable = true;
     return true;
 }
 
-// True when no factor row of a part holds an entry in a column of another
-// part (positions first[p]+1 .. first[p+1] for part p).
-bool arrow_holds(int n, const csr_mat& csr, const ilu_two_part_order& P) {
+// True when no factor row of part A holds an entry in a column of part B
+// nor one of B in A (positions 1..na, na+1..na+nb).
+bool arrow_holds(int n, const csr_mat& csr, int na, int nb) {
     const int* jlu = csr.ilu_idx.data();
-    const int np = P.first[static_cast<std::size_t>(P.parts)];
-    for (int p = 0; p < P.parts; ++p) {
-        const int lo = P.first[static_cast<std::size_t>(p)], hi = P.first[static_cast<std::size_t>(p + 1)];
-        for (int i = lo + 1; i <= hi && i <= n; ++i) {
-            for (int k = jlu[i - 1]; k < jlu[i]; ++k) {
-                if (k < n + 2) continue;
-                const int j = jlu[k - 1];
-                if (j <= np && (j <= lo || j > hi)) return false;
-            }
+    for (int i = 1; i <= na + nb && i <= n; ++i) {
+        const bool in_a = i <= na;
+        for (int k = jlu[i - 1]; k < jlu[i]; ++k) {
+            if (k < n + 2) continue;
+            const int j = jlu[k - 1];
+            if (in_a ? (j > na && j <= na + nb) : j <= na) return false;
         }
     }
     return true;
 }
 
 // The factors of the reordered copy, moved into the copy's own factor
-// arrays. Without a column exchange the solves run in cell numbers, the
-// parts apart; with one they run in positions (gathered and scattered
-// around).
+// arrays. Without a column exchange the solves run in cell numbers, A and B
+// apart; with one they run in positions (gathered and scattered around).
 void ilutp_two_part(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr) {
     ilu_two_part_order& P = csr.ilu_parts;
     csr_mat& s = csr.ilu_nd_sys[0];
@@ -659,13 +590,13 @@ void ilutp_two_part(int n, float droptol, float permtol, int lfil, csr_mat& csr,
     ++P.factorisations;
     if (csr.ilu_permuted) {
         ++P.exchanged;
-        if (!arrow_holds(n, csr, P)) ++P.crossed;
+        if (!arrow_holds(n, csr, P.na, P.nb)) ++P.crossed;
         build_orders(n, csr);
         return;
     }
-    const bool arrow = arrow_holds(n, csr, P);
+    const bool arrow = arrow_holds(n, csr, P.na, P.nb);
     if (!arrow) ++P.crossed;
-    build_orders(n, csr, P.cell.data(), arrow ? &P : nullptr);
+    build_orders(n, csr, P.cell.data(), arrow ? P.na : 0, arrow ? P.nb : 0);
 }
 
 }  // namespace
@@ -733,8 +664,7 @@ bool has_order(int n, const csr_mat& csr) {
     const ilu_solve_order& o = csr.ilu_order;
     return o.built_for != nullptr && o.built_for == csr.ilu_idx.data() &&
            o.row.size() == 2 * static_cast<std::size_t>(n) &&
-           o.start.size() == 2 * static_cast<std::size_t>(n) + 1 &&
-           o.pivinv.size() == static_cast<std::size_t>(n);
+           o.start.size() == 2 * static_cast<std::size_t>(n) + 1 && o.pivinv.size() == static_cast<std::size_t>(n);
 }
 
 // Plain selects the solves in row order whatever orders the factors hold.
@@ -770,12 +700,11 @@ namespace {
 // left without an order. With cell given (factors in the two-part order),
 // the rows and the unknowns of the steps are stored as cells, and the runs
 // do not cross the parts' boundaries na and nb.
-void build_orders(int n, csr_mat& csr, const int* cell, const ilu_two_part_order* parts_of) {
+void build_orders(int n, csr_mat& csr, const int* cell, int na, int nb) {
     ilu_solve_order& o = csr.ilu_order;
     o.built_for = nullptr;
     o.na = 0;
     o.nb = 0;
-    o.parts = 0;
     const float* alu = csr.ilu_val.data();
     const int* jlu = csr.ilu_idx.data();
     const int* ju = csr.ilu_ustart.data();
@@ -794,18 +723,10 @@ void build_orders(int n, csr_mat& csr, const int* cell, const ilu_two_part_order
     const int run = static_cast<int>(
         std::min<long long>({static_cast<long long>(ilu_order_lines) * bw, ilu_order_max_run, n}));
     // Runs never cross the boundaries of the parts (rows 1..na, na+1..na+nb,
-    // the rest with two parts), so that each part's steps follow one another.
-    const bool parts = parts_of != nullptr && parts_of->parts >= 2 &&
-                       parts_of->first[static_cast<std::size_t>(parts_of->parts)] < n;
-    std::array<int, ilu_max_parts + 1> seg_end{};  // last row of each part, then of S
-    int nseg = 1;
-    seg_end[0] = n;
-    if (parts) {
-        nseg = parts_of->parts + 1;
-        for (int p = 0; p < parts_of->parts; ++p)
-            seg_end[static_cast<std::size_t>(p)] = parts_of->first[static_cast<std::size_t>(p + 1)];
-        seg_end[static_cast<std::size_t>(nseg - 1)] = n;
-    }
+    // the rest), so that each part's steps follow one another.
+    const bool parts = na > 0 && nb > 0 && na + nb < n;
+    const int seg_end[3] = {parts ? na : n, parts ? na + nb : n, n};  // last row of each part
+    const int nseg = parts ? 3 : 1;
 
     const auto nn = static_cast<std::size_t>(n);
     o.row.resize(2 * nn);
@@ -820,9 +741,9 @@ void build_orders(int n, csr_mat& csr, const int* cell, const ilu_two_part_order
     int* uorder = o.row.data() + n;
 
     // Forward: runs c0 .. c1-1 upwards, part after part.
-    for (int sg = 0, first = 1; sg < nseg; first = seg_end[static_cast<std::size_t>(sg)] + 1, ++sg) {
-        for (int c0 = first; c0 <= seg_end[static_cast<std::size_t>(sg)]; c0 += run) {
-            const int c1 = std::min(seg_end[static_cast<std::size_t>(sg)] + 1, c0 + run);
+    for (int sg = 0, first = 1; sg < nseg; first = seg_end[sg] + 1, ++sg) {
+        for (int c0 = first; c0 <= seg_end[sg]; c0 += run) {
+            const int c1 = std::min(seg_end[sg] + 1, c0 + run);
             std::fill(count, count + (c1 - c0 + 1), 0);
             for (int i = c0; i < c1; ++i) {
                 int d = 0;
@@ -840,8 +761,8 @@ void build_orders(int n, csr_mat& csr, const int* cell, const ilu_two_part_order
     // Backward: runs c0 .. c1-1 downwards, rows of equal depth downwards,
     // the last part first.
     for (int sg = nseg - 1; sg >= 0; --sg) {
-        const int first = sg == 0 ? 1 : seg_end[static_cast<std::size_t>(sg - 1)] + 1;
-        for (int c1 = seg_end[static_cast<std::size_t>(sg)] + 1; c1 > first; c1 -= run) {
+        const int first = sg == 0 ? 1 : seg_end[sg - 1] + 1;
+        for (int c1 = seg_end[sg] + 1; c1 > first; c1 -= run) {
             const int c0 = std::max(first, c1 - run);
             std::fill(count, count + (c1 - c0 + 1), 0);
             for (int i = c1 - 1; i >= c0; --i) {
@@ -880,10 +801,8 @@ void build_orders(int n, csr_mat& csr, const int* cell, const ilu_two_part_order
         for (int t = 0; t < 2 * n; ++t) o.row(t + 1) = cell[o.row(t + 1) - 1];
     }
     if (parts) {
-        o.na = parts_of->na;
-        o.nb = parts_of->nb;
-        o.parts = parts_of->parts;
-        o.pstep = parts_of->first;
+        o.na = na;
+        o.nb = nb;
     }
     o.built_for = jlu;
 }
@@ -926,13 +845,8 @@ void lusol_blocks(csr_mat& csr, const float* y, float* x, float scale, bool plai
 }  // namespace
 
 bool lusol_two_parts(int n, const csr_mat& csr) {
-    return lusol_parts(n, csr) >= 2;
-}
-
-int lusol_parts(int n, const csr_mat& csr) {
-    const bool apart = n > 0 && csr.ilu_blocks.empty() && csr.ilu_nd && !csr.ilu_permuted &&
-                       has_order(n, csr) && csr.ilu_order.na > 0 && csr.ilu_order.nb > 0;
-    return apart ? csr.ilu_order.parts : 1;
+    return n > 0 && csr.ilu_blocks.empty() && csr.ilu_nd && !csr.ilu_permuted && has_order(n, csr) &&
+           csr.ilu_order.na > 0 && csr.ilu_order.nb > 0;
 }
 
 void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x, float scale, vec1<float>* tmp) {
@@ -946,26 +860,27 @@ void lusol_csr_crew(int n, csr_mat& csr, const float* y, float* x, const solve_c
         lusol_blocks(csr, y, x, scale, false);
         return;
     }
-    const int parts = lusol_parts(n, csr);
-    if (crew.size >= 2 && parts >= 2) {
-        // Forward: the parts at the same time, then S; backward: S (on the
-        // same thread, no barrier between), then the parts at the same
-        // time. Part p falls to member p mod size.
+    if (crew.size >= 2 && lusol_two_parts(n, csr)) {
+        // Forward: A and B at the same time, then S; backward: S (on the
+        // same thread, no barrier between), then A and B at the same time.
         const ilu_solve_order& o = csr.ilu_order;
-        const int np = o.pstep[static_cast<std::size_t>(parts)], ns = n - np;
-        for (int p = crew.id; p < parts; p += crew.size)
-            forward_steps(o, y, x, scale, o.pstep[static_cast<std::size_t>(p)],
-                          o.pstep[static_cast<std::size_t>(p + 1)]);
+        const int na = o.na, nb = o.nb, ns = n - na - nb;
+        if (crew.id == 0) {
+            forward_steps(o, y, x, scale, 0, na);
+        } else if (crew.id == 1) {
+            forward_steps(o, y, x, scale, na, na + nb);
+        }
         crew.sync();
         if (crew.id == 0) {
-            forward_steps(o, y, x, scale, np, n);
+            forward_steps(o, y, x, scale, na + nb, n);
             backward_steps(o, n, x, n, n + ns);
         }
         crew.sync();
-        // The backward steps of part p: after S and the parts above it.
-        for (int p = crew.id; p < parts; p += crew.size)
-            backward_steps(o, n, x, n + ns + np - o.pstep[static_cast<std::size_t>(p + 1)],
-                           n + ns + np - o.pstep[static_cast<std::size_t>(p)]);
+        if (crew.id == 0) {
+            backward_steps(o, n, x, n + ns + nb, 2 * n);
+        } else if (crew.id == 1) {
+            backward_steps(o, n, x, n + ns, n + ns + nb);
+        }
         crew.sync();
         return;
     }

@@ -62,21 +62,16 @@ void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x, float scale =
 // lusol_csr_team for the threads of a crew (team_sums.hpp), each calling it:
 // factors in the two-part order (ilu_two_part_order, asked for by
 // csr.ilu_two_part) are solved with parts A and B at the same time on the
-// crew's first two threads when the crew has two or more, and factors in an
-// order of more parts with part p on member p mod size; their rows in the
+// crew's first two threads when the crew has two or more, their rows in the
 // same order and with the same operations as on one, so the result is the
 // same bit for bit. Other factors are solved by the crew's first thread.
 // All threads leave once x is complete.
-void lusol_csr_crew(int n, csr_mat& csr, const float* y, float* x, const solve_crew& crew, float scale = 1.0f,
-                    vec1<float>* tmp = nullptr);
+void lusol_csr_crew(int n, csr_mat& csr, const float* y, float* x, const solve_crew& crew,
+                    float scale = 1.0f, vec1<float>* tmp = nullptr);
 
-// True when the factors held are solved in two parts or more at the same
-// time by a crew of two or more (lusol_csr_crew).
+// True when the factors held are solved in two parts at the same time by a
+// crew of two or more (lusol_csr_crew).
 bool lusol_two_parts(int n, const csr_mat& csr);
-
-// The parts the factors held are solved in at the same time (lusol_csr_crew):
-// 2 or more for factors in a two-part or many-part order, else 1.
-int lusol_parts(int n, const csr_mat& csr);
 
 // Reorders a(1..m), with ind following, so that |a(i)| >= |a(ncut)| for
 // i < ncut and |a(i)| <= |a(ncut)| for i > ncut. Pointers are to element 1.

@@ -129,7 +129,6 @@ void krylov_factors::prepare() {
     }
     sm_.csr.ilu_two_part = set >= 0 && set < static_cast<int>(sm_.ilu_split.size()) &&
                            sm_.ilu_split[static_cast<std::size_t>(set)];
-    sm_.csr.ilu_nparts = sm_.ilu_parts;
     if (serial_copy_) {
         coef2csr_serial(acoef_, ap_, sm_.csr);
     } else {
@@ -527,39 +526,31 @@ void solve_uv(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, cons
                 due[0] = pass[0]->settle();
                 due[1] = pass[1]->settle();
                 prepare();
-                // On a team of four or more, GMRES on factors solved in
-                // parts takes a crew for each of u and v: a thread per part,
-                // up to half the team each.
-                const int parts = lusol_parts(n, sm.csr);
-                crews = gmres && omp_get_num_threads() >= 4 && sm.split_pairs && parts >= 2;
+                // On a team of four or more, GMRES on factors solved in two
+                // parts takes two threads for each of u and v.
+                crews = gmres && omp_get_num_threads() >= 4 && sm.split_pairs && lusol_two_parts(n, sm.csr);
                 if (crews) {
-                    const int size = std::min(omp_get_num_threads() / 2, parts);
                     solve_crew proto;
-                    proto.loops = sm.split_loops ? size : 1;
-                    proto.split_chunk = size == 2 && parts == 2 ? sm.csr.ilu_parts.split_chunk : 0;
-                    for (auto& h : handoff) h.emplace(proto, size);
+                    proto.loops = sm.split_loops ? 2 : 1;
+                    proto.split_chunk = sm.csr.ilu_parts.split_chunk;
+                    for (auto& h : handoff) h.emplace(proto);
                 }
             }
             const int nth = omp_get_num_threads();
             const int t = omp_get_thread_num();
             if (crews) {
-                // u led by the first thread, its crew spread over the first
-                // half of the team, v by the middle one over the second
-                // half: each crew solves the rows its threads have just
-                // written.
-                const int half = nth / 2;
+                // u led by the first thread with the one a quarter into the
+                // team, v by the middle one with the one at three quarters:
+                // each pair solves the rows its threads have just written.
                 for (int e = 0; e < 2; ++e) {
-                    const int size = handoff[e]->size();
-                    const int m =
-                        t >= e * half && t < (e + 1) * half ? crew_member_of(t - e * half, half, size) : size;
-                    if (m == 0) {
+                    if (t == e * (nth / 2)) {
                         pass[e]->norm();
                         work[e]->crew = &*handoff[e];
                         run(e);
                         work[e]->crew = nullptr;
                         handoff[e]->close();
-                    } else if (m < size) {
-                        handoff[e]->serve(m);
+                    } else if (t == e * (nth / 2) + nth / 4) {
+                        handoff[e]->serve();
                     }
                 }
             } else {

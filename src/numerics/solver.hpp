@@ -97,10 +97,6 @@ struct solver_mod {
     // such factors takes two threads of the caller's team (split_threads),
     // its row loops on both (split_loops) or on the first.
     std::array<bool, 2> ilu_split{true, true};
-    // Parts of that order (csr_mat::ilu_nparts): the threads a solve of
-    // such factors can take in its triangular solves. The order is fixed by
-    // the system alone, so the results do not depend on the thread count.
-    int ilu_parts = 4;
     // Krylov solves run on each kept set and the cycles (iterations) they
     // took, and the wall time of the calls of solve (set 0: the pressure
     // correction) and solve_uv (set 1), since the start (for the

@@ -126,42 +126,6 @@ inline int crew_member(int t, int nth) {
     return t == 0 ? 0 : (t == nth / 2 ? 1 : 2);
 }
 
-// The member of a crew of size threads (two or more, at most nth) that
-// thread t of a running team of nth is: member m is thread m * nth / size,
-// so that the crew's threads are spread evenly over the team; size (none)
-// for the others. For a crew of two, as crew_member.
-inline int crew_member_of(int t, int nth, int size) {
-    // The first member at or after t, then whether it is t itself.
-    const int m = static_cast<int>((static_cast<long long>(t) * size + size - 1) / nth);
-    return m < size && static_cast<long long>(m) * nth / size == t ? m : size;
-}
-
-// Runs body(crew) on a crew of proto.size threads (two or more; a barrier
-// of that size in proto.bar) of a region of pool threads, spread over the
-// team as crew_member_of says; the others wait at the region's end. Should
-// the runtime give the region fewer threads than the crew has members, its
-// first thread does the work of the whole crew alone (the same steps in the
-// same order).
-template <class Body>
-void crew_of(int pool, const solve_crew& proto, Body&& body) {
-#pragma omp parallel num_threads(pool)
-    {
-        const int nth = omp_get_num_threads();
-        if (nth < proto.size) {
-            if (omp_get_thread_num() == 0) {
-                spin_barrier alone(1);
-                solve_crew one;
-                one.bar = &alone;
-                body(one);
-            }
-        } else {
-            solve_crew mine = proto;
-            mine.id = crew_member_of(omp_get_thread_num(), nth, mine.size);
-            if (mine.id < mine.size) body(mine);
-        }
-    }
-}
-
 // Runs body(crew) on a crew of two threads of a region of pool threads
 // (the caller's whole pool, so that none of its threads ends; the others
 // wait at the region's end). The crew's second thread is the one at the
@@ -194,16 +158,12 @@ void crew_of_two(int pool, const solve_crew& proto, Body&& body) {
 // calls serve(), which runs body as member 1 when work comes and returns
 // at the close. The body must reach the crew's barriers the same number of
 // times on both threads, and at least once.
-//
-// With a size above two, size - 1 helpers each call serve(m) with their own
-// member number m = 1 .. size-1 and the crew has that many members.
 class crew_handoff {
 public:
-    explicit crew_handoff(const solve_crew& proto, int size = 2) : proto_(proto), bar_(size < 2 ? 2 : size) {
-        proto_.size = size < 2 ? 2 : size;
+    explicit crew_handoff(const solve_crew& proto) : proto_(proto) {
+        proto_.size = 2;
         proto_.bar = &bar_;
     }
-    int size() const { return proto_.size; }
     crew_handoff(const crew_handoff&) = delete;
     crew_handoff& operator=(const crew_handoff&) = delete;
 
@@ -220,7 +180,7 @@ public:
 
     void close() { state_.store(closed, std::memory_order_release); }
 
-    void serve(int member = 1) {
+    void serve() {
         // The leader cannot end its work before the helper has joined it
         // (the body's barriers), so a close seen here comes after any work.
         bool done = false;
@@ -229,7 +189,7 @@ public:
             if (s == closed) return;
             if (s == posted && !done) {
                 solve_crew mine = proto_;
-                mine.id = member;
+                mine.id = 1;
                 run_(body_, mine);
                 bar_.wait();
                 done = true;
@@ -243,7 +203,7 @@ public:
 private:
     static constexpr int waiting = 0, posted = 1, closed = 2;
     solve_crew proto_;
-    spin_barrier bar_;
+    spin_barrier bar_{2};
     alignas(64) std::atomic<int> state_{waiting};
     void (*run_)(const void*, const solve_crew&) = nullptr;
     const void* body_ = nullptr;
@@ -299,10 +259,8 @@ private:
 // arrive, and the partial sums of a static share of rows depend on the
 // number of threads.) The threads share the chunks, not the rows, with a
 // static schedule, so that every such loop of a region gives a thread the
-// same rows. A 5,780-cell mesh has twelve chunks: three for each thread of
-// a crew of four (with chunks of 1,024 rows it had six, two for two of the
-// four threads and one for the others).
-inline constexpr int row_chunk = 512;
+// same rows.
+inline constexpr int row_chunk = 1024;
 
 inline int row_chunks(int n) {
     return n > 0 ? (n + row_chunk - 1) / row_chunk : 0;

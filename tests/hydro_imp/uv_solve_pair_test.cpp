@@ -38,7 +38,6 @@ struct trace {
     std::vector<set_state> uv_set;
     bool pp_two_parts = false;  // the pressure correction's factors were in the two-part order
     bool uv_two_parts = false;  // so were the shared u, v factors, without a column exchange
-    int uv_parts = 0;           // the parts the u, v factors are solved in
 };
 
 float tilt(float x, float y) {
@@ -85,7 +84,6 @@ trace run_moving(int threads, int solver, int nsweep_uv, int iterations, int nx 
     }
     t.pp_two_parts = c.sm.ilu_keep[0].nd;
     t.uv_two_parts = c.sm.ilu_keep[1].nd && !c.sm.ilu_keep[1].permuted;
-    t.uv_parts = c.sm.ilu_keep[1].order.parts;
     omp_set_num_threads(keep);
     return t;
 }
@@ -95,8 +93,7 @@ TEST(uv_solve_pair, concurrent_solves_give_the_bits_of_the_sequential_ones) {
     struct run_case {
         int solver, nsweep_uv;
     };
-    for (const run_case rc :
-         {run_case{solver_gmres, 2}, run_case{solver_gmres, 5}, run_case{solver_bicgstab, 3}}) {
+    for (const run_case rc : {run_case{solver_gmres, 2}, run_case{solver_gmres, 5}, run_case{solver_bicgstab, 3}}) {
         SCOPED_TRACE(testing::Message() << solver_name_table[static_cast<std::size_t>(rc.solver)] << ", "
                                         << rc.nsweep_uv << " cycles");
         const trace one = run_moving(1, rc.solver, rc.nsweep_uv, iterations);
@@ -125,17 +122,16 @@ TEST(uv_solve_pair, concurrent_solves_give_the_bits_of_the_sequential_ones) {
     }
 }
 
-// On a mesh of 2,160 triangles (five chunks of rows) the pressure
-// correction's and the velocities' factors take the order of four parts: on
-// a team of two or more the pressure correction's GMRES runs on a crew of
-// up to four threads, on a team of four or more u and v each on a crew of
-// two (up to four on a team of eight): still the bits of one thread.
+// On a mesh of 2,160 triangles (over two chunks of rows) the pressure
+// correction's and the velocities' factors take the two-part order: on a
+// team of two or more the pressure correction's GMRES runs on two threads,
+// on a team of four or more u and v each on two: still the bits of one
+// thread.
 TEST(uv_solve_pair, pressure_correction_on_two_threads_gives_the_bits_of_one) {
     constexpr int iterations = 4;
     const trace one = run_moving(1, solver_gmres, 5, iterations, 36, 30);
     EXPECT_TRUE(one.pp_two_parts);
     EXPECT_TRUE(one.uv_two_parts);
-    EXPECT_EQ(one.uv_parts, solver_mod{}.ilu_parts);
     float umax = 0.0f;
     for (float x : one.u.back()) umax = std::max(umax, std::fabs(x));
     EXPECT_GT(umax, 1.0e-3f);

@@ -1,14 +1,10 @@
 // A crew of two threads in a region of the caller's pool: the crew's two
 // members run once each, the second on the thread at the middle of the team,
 // and their chunks cover every chunk once; a region that is given a single
-// thread does the crew's whole work on it. A crew of any size: its members
-// spread evenly over the team, each once, their chunks covering every chunk
-// once and their barrier passed by all; a region of fewer threads than the
-// crew has members does the crew's work on its first thread alone.
+// thread does the crew's whole work on it.
 #include <gtest/gtest.h>
 #include <omp.h>
 
-#include <string>
 #include <vector>
 
 #include "numerics/team_sums.hpp"
@@ -35,8 +31,7 @@ TEST(crew_of_two, members_and_chunks_for_any_pool) {
                     for (int ch = lo; ch < hi; ++ch) ++covered[static_cast<std::size_t>(ch)];
                 }
             });
-            for (int ch = 0; ch < nch; ++ch)
-                EXPECT_EQ(covered[static_cast<std::size_t>(ch)], 1) << "chunk " << ch;
+            for (int ch = 0; ch < nch; ++ch) EXPECT_EQ(covered[static_cast<std::size_t>(ch)], 1) << "chunk " << ch;
             EXPECT_EQ(runs[0], 1);
             EXPECT_EQ(thread_of[0], 0);
             if (pool >= 2) {
@@ -47,52 +42,6 @@ TEST(crew_of_two, members_and_chunks_for_any_pool) {
             }
         }
     }
-}
-
-TEST(crew_of, members_spread_over_the_team_and_chunks_for_any_pool) {
-    constexpr int nch = 12;
-    for (const int pool : {1, 2, 3, 4, 6, 8}) {
-        for (const int size : {2, 3, 4}) {
-            SCOPED_TRACE("pool " + std::to_string(pool) + ", crew of " + std::to_string(size));
-            spin_barrier bar(size);
-            solve_crew proto;
-            proto.size = proto.loops = size;
-            proto.bar = &bar;
-            std::vector<int> covered(nch, 0), thread_of(static_cast<std::size_t>(size), -1),
-                runs(static_cast<std::size_t>(size), 0);
-            int alone = 0;
-            crew_of(pool, proto, [&](const solve_crew& c) {
-                int lo = 0, hi = 0;
-                c.chunks(nch, lo, hi);
-                c.sync();  // every member passes the crew's barrier
-#pragma omp critical
-                {
-                    alone += c.size == 1 ? 1 : 0;
-                    ++runs[static_cast<std::size_t>(c.id)];
-                    thread_of[static_cast<std::size_t>(c.id)] = omp_get_thread_num();
-                    for (int ch = lo; ch < hi; ++ch) ++covered[static_cast<std::size_t>(ch)];
-                }
-                c.sync();
-            });
-            for (int ch = 0; ch < nch; ++ch)
-                EXPECT_EQ(covered[static_cast<std::size_t>(ch)], 1) << "chunk " << ch;
-            if (pool < size) {
-                EXPECT_EQ(alone, 1);
-                EXPECT_EQ(runs[0], 1);
-                EXPECT_EQ(thread_of[0], 0);
-                continue;
-            }
-            for (int m = 0; m < size; ++m) {
-                EXPECT_EQ(runs[static_cast<std::size_t>(m)], 1) << "member " << m;
-                EXPECT_EQ(thread_of[static_cast<std::size_t>(m)], m * pool / size) << "member " << m;
-                EXPECT_EQ(crew_member_of(m * pool / size, pool, size), m);
-            }
-        }
-    }
-    // A crew of two is the one of crew_member.
-    for (int nth = 2; nth <= 9; ++nth)
-        for (int t = 0; t < nth; ++t)
-            EXPECT_EQ(crew_member_of(t, nth, 2), crew_member(t, nth)) << t << " of " << nth;
 }
 
 }  // namespace

@@ -87,11 +87,10 @@ const std::vector<order_case>& cases() {
     return all;
 }
 
-void factor(const order_case& c, int lfil, csr_mat& csr, bool two_part = false, int parts = 2) {
+void factor(const order_case& c, int lfil, csr_mat& csr, bool two_part = false) {
     csr_init(c.g, csr);
     csr.ilu_block_rows = c.block_rows;
     csr.ilu_two_part = two_part;
-    csr.ilu_nparts = parts;
     coef2csr(c.acoef, c.ap, csr);
     int ierr = -1;
     ilutp(c.g.ncells, 0.001f, 0.5f, lfil, csr, ierr);
@@ -233,7 +232,7 @@ TEST(ilu_orders, kept_factor_sets_bring_their_own_orders) {
     // Two systems on one pattern, kept in sets 0 and 1 and taken in turn, as
     // the pressure correction and the velocities are: each set must be
     // solved with its own orders, exactly as its plain solve (in the
-    // order of the unknowns in parts where the set's default asks for it).
+    // two-part order of the unknowns where the set's default asks for it).
     const grid_geom g = triangles(30, 20);
     order_case a{"a", g}, b{"b", g};
     coefficients(a, 0.02f);
@@ -245,7 +244,7 @@ TEST(ilu_orders, kept_factor_sets_bring_their_own_orders) {
     std::vector<std::vector<float>> expected;
     for (const order_case* c : {&a, &b}) {
         csr_mat fresh;
-        factor(*c, 8, fresh, sm_split_default(c == &a ? 0 : 1), solver_mod{}.ilu_parts);
+        factor(*c, 8, fresh, sm_split_default(c == &a ? 0 : 1));
         if (HasFatalFailure()) return;
         expected.emplace_back(y.size());
         lusol_csr_plain(n, fresh, y.data(), expected.back().data());

@@ -4,9 +4,7 @@
 // one, factors whose column exchanges cross the parts are solved on one
 // thread and still solve the system, and GMRES on such factors reaches the
 // same solution as on factors in natural order, with the same bits on any
-// team. The order in more parts ([P1]..[Pk][S]) keeps every part apart from
-// every other, and its solves on crews of any size give the bits of one
-// thread.
+// team.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -60,11 +58,9 @@ lu_system make_system(grid_geom g, float diag_excess) {
     return s;
 }
 
-void factor(const lu_system& s, csr_mat& csr, bool two_part, int lfil = 8, float droptol = 0.001f,
-            int parts = 2) {
+void factor(const lu_system& s, csr_mat& csr, bool two_part, int lfil = 8, float droptol = 0.001f) {
     csr_init(s.g, csr);
     csr.ilu_two_part = two_part;
-    csr.ilu_nparts = parts;
     coef2csr(s.acoef, s.ap, csr);
     int ierr = -1;
     ilutp(s.n(), droptol, 0.5f, lfil, csr, ierr);
@@ -73,8 +69,7 @@ void factor(const lu_system& s, csr_mat& csr, bool two_part, int lfil = 8, float
 
 std::vector<float> right_hand_side(int n) {
     std::vector<float> y(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        y[static_cast<std::size_t>(i)] = std::sin(0.37f * static_cast<float>(i)) + 0.1f;
+    for (int i = 0; i < n; ++i) y[static_cast<std::size_t>(i)] = std::sin(0.37f * static_cast<float>(i)) + 0.1f;
     return y;
 }
 
@@ -100,7 +95,7 @@ TEST(two_part_order, factors_of_grids_numbered_with_locality_keep_a_and_b_apart)
         // everywhere, so the system is factored in natural order.
         {"shuffled triangles", test::shuffled_cells(triangles(48, 30), 5), false},
         // A single chunk of rows cannot be cut.
-        {"one chunk", triangles(16, 16), false},
+        {"one chunk", triangles(20, 20), false},
     };
     for (const grid_case& c : grids) {
         const lu_system s = make_system(c.g, 0.02f);
@@ -194,8 +189,7 @@ TEST(two_part_order, solves_on_two_threads_give_the_bits_of_one) {
         // One thread, rows in the built order; and in plain row order of
         // the positions (gathered and scattered around).
         std::vector<float> serial(y.size()), plain(y.size()), scaled(y.size());
-        for (int i = 0; i < n; ++i)
-            scaled[static_cast<std::size_t>(i)] = scale * y[static_cast<std::size_t>(i)];
+        for (int i = 0; i < n; ++i) scaled[static_cast<std::size_t>(i)] = scale * y[static_cast<std::size_t>(i)];
         lusol_csr(n, csr, scaled.data(), serial.data());
         lusol_csr_plain(n, csr, scaled.data(), plain.data());
         ASSERT_TRUE(same_bits(serial, plain)) << "scale " << scale;
@@ -211,98 +205,13 @@ TEST(two_part_order, solves_on_two_threads_give_the_bits_of_one) {
             int region, crew;
             bool team;
         };
-        for (const crew_case& c :
-             {crew_case{"team of two", 2, 2, true}, crew_case{"team of three", 3, 3, true},
-              crew_case{"two of a team of four", 4, 2, false},
-              crew_case{"one of a team of two", 2, 1, false}}) {
+        for (const crew_case& c : {crew_case{"team of two", 2, 2, true}, crew_case{"team of three", 3, 3, true},
+                                   crew_case{"two of a team of four", 4, 2, false},
+                                   crew_case{"one of a team of two", 2, 1, false}}) {
             for (bool in_place : {false, true}) {
                 const std::vector<float> x = crew_solve(csr, n, y, scale, c.region, c.crew, c.team, in_place);
                 EXPECT_TRUE(same_bits(x, serial))
                     << c.name << (in_place ? ", in place" : "") << ", scale " << scale;
-            }
-        }
-    }
-}
-
-// The part of each position in an order of several parts; parts for S.
-int part_of_many(const ilu_two_part_order& p, int pos) {
-    for (int k = 0; k < p.parts; ++k)
-        if (pos <= p.first[static_cast<std::size_t>(k + 1)]) return k;
-    return p.parts;
-}
-
-TEST(many_part_order, parts_stay_apart_and_crews_of_any_size_give_the_bits_of_one) {
-    struct part_case {
-        const char* name;
-        grid_geom g;
-        int asked, parts;
-    };
-    // triangles(48, 30): 2,880 cells in six chunks; cartesian(80, 60):
-    // 4,800 cells in ten; three chunks take three parts at most.
-    const std::vector<part_case> cases = {
-        {"triangle mesh, four parts", triangles(48, 30), 4, 4},
-        {"cartesian, four parts", test::cartesian_grid(80, 60).g, 4, 4},
-        {"cartesian, eight parts", test::cartesian_grid(80, 60).g, 8, 8},
-        {"three chunks, four asked", triangles(30, 24), 4, 3},
-    };
-    for (const part_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const lu_system s = make_system(c.g, 0.02f);
-        const int n = s.n();
-        csr_mat csr;
-        factor(s, csr, true, 8, 0.001f, c.asked);
-        if (HasFatalFailure()) return;
-        const ilu_two_part_order& p = csr.ilu_parts;
-        ASSERT_TRUE(p.usable);
-        ASSERT_EQ(p.parts, c.parts);
-        ASSERT_EQ(lusol_parts(n, csr), c.parts);
-        ASSERT_EQ(p.na + p.nb + p.ns, n);
-        EXPECT_LT(8 * p.ns, n);
-        std::vector<int> seen(static_cast<std::size_t>(n) + 1, 0);
-        for (int j = 1; j <= n; ++j) ++seen[static_cast<std::size_t>(p.cell(j))];
-        EXPECT_EQ(std::count(seen.begin() + 1, seen.end(), 1), n);
-        for (int k = 0; k < p.parts; ++k)
-            EXPECT_GT(p.first[static_cast<std::size_t>(k + 1)], p.first[static_cast<std::size_t>(k)])
-                << "part " << k;
-
-        // No two cells of different parts are neighbours, no factor entry
-        // of a part's row lies in another part.
-        for (int i = 1; i <= n; ++i) {
-            const int pi = part_of_many(p, p.position(i));
-            for (int k = 1; k <= s.g.ncface(i); ++k) {
-                const int nb = s.g.cell2cell(k, i);
-                if (nb < 1 || nb > n) continue;
-                const int pn = part_of_many(p, p.position(nb));
-                EXPECT_FALSE(pi < p.parts && pn < p.parts && pi != pn) << "cells " << i << " and " << nb;
-            }
-        }
-        ASSERT_FALSE(csr.ilu_permuted);
-        const int* jlu = csr.ilu_idx.data();
-        int couplings = 0;
-        for (int i = 1; i <= n; ++i) {
-            const int pi = part_of_many(p, i);
-            for (int k = jlu[i - 1]; k < jlu[i]; ++k) {
-                if (k < n + 2) continue;
-                const int pj = part_of_many(p, jlu[k - 1]);
-                couplings += pi < p.parts && pj < p.parts && pi != pj ? 1 : 0;
-            }
-        }
-        EXPECT_EQ(couplings, 0);
-
-        // Crews of one to eight threads, some of a larger team: the bits of
-        // the serial solve.
-        const std::vector<float> y = right_hand_side(n);
-        std::vector<float> serial(y.size()), plain(y.size());
-        lusol_csr(n, csr, y.data(), serial.data());
-        lusol_csr_plain(n, csr, y.data(), plain.data());
-        ASSERT_TRUE(same_bits(serial, plain));
-        for (const int crew : {1, 2, 3, 4, 8}) {
-            for (const int region : {crew, crew + 2}) {
-                for (bool in_place : {false, true}) {
-                    const std::vector<float> x = crew_solve(csr, n, y, 1.0f, region, crew, false, in_place);
-                    EXPECT_TRUE(same_bits(x, serial)) << "crew of " << crew << " in a region of " << region
-                                                      << (in_place ? ", in place" : "");
-                }
             }
         }
     }
@@ -404,8 +313,7 @@ TEST(two_part_order, gmres_reaches_the_solution_of_natural_order_with_the_same_b
     EXPECT_LT(test::max_error(nat), 1e-3);
     EXPECT_LT(test::max_error(parts), 1e-3);
     double diff = 0.0;
-    for (int i = 1; i <= nat.n(); ++i)
-        diff = std::max(diff, static_cast<double>(std::fabs(nat.phi(i) - parts.phi(i))));
+    for (int i = 1; i <= nat.n(); ++i) diff = std::max(diff, static_cast<double>(std::fabs(nat.phi(i) - parts.phi(i))));
     EXPECT_LT(diff, 1e-4);
     // Not clearly slower to converge.
     EXPECT_LE(calls_parts, calls_nat + 1);

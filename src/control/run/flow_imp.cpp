@@ -201,8 +201,8 @@ bool flow_attempt(model& m) {
             flux_distribute(g, m.fricst, m.bnd, fs);
             flux_face_fluxes(g, m.bnd, fs);
             struct_flow(g, m.hydro.hmin, fs, m.structs);
-            fric_eddyvis(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves,
-                         m.interp, m.ev_links, fs, m.fricst, m.ev_work);
+            fric_eddyvis(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, m.interp, m.ev_links, fs, m.fricst,
+                         m.ev_work);
             if (debug) flow_step_stat(g, fc, fs, m.stats, 0);
             repeating = watch && iter_start_same(g, fc, fs, m.fricst, sm, start);
             watch = may_repeat && fc.resnorm(var_pp) == 0.0f && fc.resnorm(var_u) == 0.0f &&
@@ -261,10 +261,8 @@ void flow_imp(model& m) {
     // at every join: the step runs on fewer threads (one on small grids, no
     // more than the cores other programs leave free), and the run's count is
     // restored after it.
-    const int per = m.imp.cells_per_thread;
-    const int wanted = per > 0 ? std::clamp(m.grid.ncells / per, 1, std::max(run_threads(), 1))
-                               : flow_step_threads(m.grid.ncells, run_threads());
-    const run_threads_scope threads(team_for_step(wanted, m.imp.cores));
+    const run_threads_scope threads(
+        team_for_step(flow_step_threads(m.grid.ncells, run_threads()), m.imp.cores));
     // A failed attempt is computed again from the start of the step with the
     // halved time step, until it completes or flow_recalculate stops the run.
     while (!flow_attempt(m)) flow_recalculate(m, [&m] { dump_debug_fields(m); });

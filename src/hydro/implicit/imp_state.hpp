@@ -128,9 +128,6 @@ struct imp_state {
     mat1<float> pp_temp;    // deferred skewness terms of the pressure correction (nmaxfaces, ncells_total)
     iter_start start;       // starting state of a watched outer iteration
     core_share cores;       // the step's team beside other programs (off unless the program turns it on)
-    // Active cells per thread of the step's team; 0: flow_cells_per_thread
-    // (hydro_init.hpp). For comparisons of team sizes.
-    int cells_per_thread = 0;
 };
 
 // Products nu h grad(u, v) of the cross-diffusion terms, per cell.
