@@ -103,6 +103,13 @@ void coef2csr(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr) {
     for (int i = 1; i <= n; ++i) fill_row(csr, acoef.column(i), ap(i), i, vals);
 }
 
+void coef2csr_team(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr) {
+    const int n = csr.n;
+    float* vals = csr.csr_vals.data();
+#pragma omp for schedule(static)
+    for (int i = 1; i <= n; ++i) fill_row(csr, acoef.column(i), ap(i), i, vals);
+}
+
 void coef2csr_serial(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr) {
     float* vals = csr.csr_vals.data();
     for (int i = 1; i <= csr.n; ++i) fill_row(csr, acoef.column(i), ap(i), i, vals);

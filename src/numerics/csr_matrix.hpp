@@ -55,13 +55,13 @@ struct ilu_solve_order {
 // order). Built from the pattern alone and built again when the pattern
 // changes.
 struct ilu_two_part_order {
-    bool usable = false;       // the pattern allows the order (see ilu.cpp)
+    bool usable = false;  // the pattern allows the order (see ilu.cpp)
     int na = 0, nb = 0, ns = 0;
-    int split_chunk = 0;       // B's rows are those of chunks split_chunk on
-    vec1<int> cell;            // (n): cell of position j
-    vec1<int> position;        // (n): position of cell i
-    vec1<int> map;             // (nnz): entry of the copy behind each entry of the reordered pattern
-    vec1<int> rowptr, cols;    // the pattern it was built for
+    int split_chunk = 0;     // B's rows are those of chunks split_chunk on
+    vec1<int> cell;          // (n): cell of position j
+    vec1<int> position;      // (n): position of cell i
+    vec1<int> map;           // (nnz): entry of the copy behind each entry of the reordered pattern
+    vec1<int> rowptr, cols;  // the pattern it was built for
     // Factorisations made in the order, those with a column exchange, and
     // those whose exchanges crossed from A to B or back (solved serially).
     long factorisations = 0, exchanged = 0, crossed = 0;
@@ -161,6 +161,10 @@ void csr_init(const grid_geom& g, csr_mat& csr);
 // Fills csr_vals from acoef (nmaxfaces, ncells_total) and the diagonal
 // ap (ncells): parallel over rows, each row writing its own positions.
 void coef2csr(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr);
+
+// coef2csr by every thread of a running region, the rows shared as a
+// static loop (ending with the team's barrier).
+void coef2csr_team(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr);
 
 // Same result, one serial pass in pattern order.
 void coef2csr_serial(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr);

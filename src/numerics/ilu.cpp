@@ -354,6 +354,34 @@ void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ier
     ierr = err;
 }
 
+void ilutp_team(int n, float droptol, float permtol, int lfil, csr_mat& csr) {
+    if (n < 1) return;
+        // The layout, and a system factored as a whole, on one thread (its own
+        // loops then run on that thread alone).
+#pragma omp single
+    {
+        csr.ilu_nd = false;
+        if (!block_layout(n, csr)) {
+            csr.ilu_blocks.clear();
+            int ierr = 0;
+            if (csr.ilu_two_part && two_part_ready(n, csr)) {
+                ilutp_two_part(n, droptol, permtol, lfil, csr, ierr);
+            } else {
+                ilutp_whole(n, droptol, permtol, lfil, csr, ierr);
+            }
+        }
+    }
+    const int nb = static_cast<int>(csr.ilu_blocks.size());
+#pragma omp for schedule(dynamic, 1)
+    for (int b = 0; b < nb; ++b) {
+        const auto bb = static_cast<std::size_t>(b);
+        csr_mat& blk = csr.ilu_blocks[bb];
+        extract_block(csr, csr.ilu_lo[bb], csr.ilu_hi[bb], blk);
+        int e = 0;
+        ilutp_whole(blk.n, droptol, permtol, lfil, blk, e);
+    }
+}
+
 namespace {
 
 void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr, bool orders) {
@@ -664,7 +692,8 @@ bool has_order(int n, const csr_mat& csr) {
     const ilu_solve_order& o = csr.ilu_order;
     return o.built_for != nullptr && o.built_for == csr.ilu_idx.data() &&
            o.row.size() == 2 * static_cast<std::size_t>(n) &&
-           o.start.size() == 2 * static_cast<std::size_t>(n) + 1 && o.pivinv.size() == static_cast<std::size_t>(n);
+           o.start.size() == 2 * static_cast<std::size_t>(n) + 1 &&
+           o.pivinv.size() == static_cast<std::size_t>(n);
 }
 
 // Plain selects the solves in row order whatever orders the factors hold.

@@ -39,6 +39,12 @@ inline constexpr int ilu_order_max_run = 8192;
 // The solves give the unknowns in cell order either way.
 void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr);
 
+// ilutp by every thread of a running region (ierr, always 0 there, is left
+// out): the blocks of a large system are factored by the team, a system
+// factored as a whole by one of its threads. The factors are those of
+// ilutp. Every thread leaves once they are complete.
+void ilutp_team(int n, float droptol, float permtol, int lfil, csr_mat& csr);
+
 // x = (L U)^-1 y, unknowns in cell order; x and y (n values, element 1
 // first) may be the same array.
 void lusol_csr(int n, csr_mat& csr, const float* y, float* x);
@@ -66,8 +72,8 @@ void lusol_csr_team(int n, csr_mat& csr, const float* y, float* x, float scale =
 // same order and with the same operations as on one, so the result is the
 // same bit for bit. Other factors are solved by the crew's first thread.
 // All threads leave once x is complete.
-void lusol_csr_crew(int n, csr_mat& csr, const float* y, float* x, const solve_crew& crew,
-                    float scale = 1.0f, vec1<float>* tmp = nullptr);
+void lusol_csr_crew(int n, csr_mat& csr, const float* y, float* x, const solve_crew& crew, float scale = 1.0f,
+                    vec1<float>* tmp = nullptr);
 
 // True when the factors held are solved in two parts at the same time by a
 // crew of two or more (lusol_csr_crew).

@@ -111,8 +111,8 @@ void exchange(csr_mat& csr, ilu_kept& k) {
 
 }  // namespace
 
-void krylov_factors::prepare() {
-    if (w_.pair) return;
+bool krylov_factors::take_kept() {
+    if (w_.pair) return false;
     const int set = sm_.ilu_set;
     if (sm_.ilu_reuse && sm_.ilu_field != nullptr) {
         kept_ = sm_.ilu_field;
@@ -121,14 +121,28 @@ void krylov_factors::prepare() {
             kept_->pattern = sm_.ilu_pattern;
         }
         exchange(sm_.csr, *kept_);
-        if (kept_->valid && !kept_->rebuild) return;
+        if (kept_->valid && !kept_->rebuild) return false;
     } else if (sm_.ilu_reuse && set >= 0 && set < static_cast<int>(sm_.ilu_keep.size())) {
         kept_ = &sm_.ilu_keep[static_cast<std::size_t>(set)];
         exchange(sm_.csr, *kept_);
-        if (kept_->valid && !kept_->rebuild) return;
+        if (kept_->valid && !kept_->rebuild) return false;
     }
     sm_.csr.ilu_two_part = set >= 0 && set < static_cast<int>(sm_.ilu_split.size()) &&
                            sm_.ilu_split[static_cast<std::size_t>(set)];
+    return true;
+}
+
+void krylov_factors::made() {
+    fresh_ = true;
+    if (kept_ != nullptr) {
+        ++kept_->builds;
+        kept_->valid = true;
+        kept_->rebuild = false;
+    }
+}
+
+void krylov_factors::prepare() {
+    if (!take_kept()) return;
     if (serial_copy_) {
         coef2csr_serial(acoef_, ap_, sm_.csr);
     } else {
@@ -136,12 +150,19 @@ void krylov_factors::prepare() {
     }
     int ierr = 0;
     ilutp(n_, sm_.ilut_droptol, sm_.ilut_permtol, sm_.ilut_lfil, sm_.csr, ierr);
-    fresh_ = true;
-    if (kept_ != nullptr) {
-        ++kept_->builds;
-        kept_->valid = true;
-        kept_->rebuild = false;
-    }
+    made();
+}
+
+void krylov_factors::prepare_team() {
+#pragma omp single
+    build_ = take_kept();
+    if (!build_) return;
+    // The copy's rows are those of the factorisation's blocks: its barrier
+    // ends it.
+    coef2csr_team(acoef_, ap_, sm_.csr);
+    ilutp_team(n_, sm_.ilut_droptol, sm_.ilut_permtol, sm_.ilut_lfil, sm_.csr);
+#pragma omp single
+    made();
 }
 
 void krylov_factors::finish(int iters, bool at_limit) {
@@ -345,28 +366,80 @@ bool solve_nan_found(const grid_geom& g, const run_control& rc, const solver_mod
     return false;
 }
 
+// Names the kept incomplete-LU factors of equation ivar for the Krylov
+// solver while it lives: one set for the pressure correction, one for the
+// two momentum equations, a transported field's own.
+class kept_set_named {
+public:
+    kept_set_named(solver_mod& sm, int ivar, ilu_kept* field) : sm_(sm) {
+        sm.ilu_set = ivar == 1 ? 0 : (ivar == 2 || ivar == 3 ? 1 : -1);
+        sm.ilu_field = field;
+    }
+    ~kept_set_named() {
+        sm_.ilu_set = -1;
+        sm_.ilu_field = nullptr;
+    }
+    kept_set_named(const kept_set_named&) = delete;
+    kept_set_named& operator=(const kept_set_named&) = delete;
+
+private:
+    solver_mod& sm_;
+};
+
+// A GMRES solve of a system worth a team, called outside any region: the
+// residual pass, the zero-residual skip, the factors (kept, or made by the
+// team when due) and the cycles in one parallel region. The operations are
+// those of the residual pass and pgmres on the same team, so are the
+// results. False when there was nothing to solve.
+bool solve_gmres_region(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, solver_mod& sm,
+                        const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
+                        vec1<float>& phi, int ivar, ilu_kept* field, int team) {
+    solver_work& w = sm.work;
+    residual_pass rp(g, ctrl, iwet, w, acoef, su, sp, res, phi, ivar);
+    gmres_storage(g, w);
+    const kept_set_named named(sm, ivar, field);
+    krylov_factors factors(sm, w, acoef, w.ap, g.ncells, false);
+    const int nsweep = ctrl.nsweep(ivar);
+    const int nch = rp.chunks();
+    gmres_outcome out{nsweep, false};
+    bool due = false;
+#pragma omp parallel num_threads(team)
+    {
+#pragma omp for schedule(static)
+        for (int ch = 0; ch < nch; ++ch) rp.rows(ch);
+#pragma omp single
+        due = rp.settle();
+        // The norm of the normalised residual (read by no solver) on one
+        // thread while the others go on.
+#pragma omp single nowait
+        rp.norm();
+        if (due && nsweep >= 1) {
+            factors.prepare_team();
+            pgmres_team(g, sm, w, nsweep, acoef, w.ap, su, phi, out);
+        }
+    }
+    w.r0_ready = false;
+    if (due && nsweep >= 1) factors.finish(out.cycles, !out.converged);
+    return due;
+}
+
 void solve_on(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, const run_control& rc,
               solver_mod& sm, const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp,
               vec1<float>& res, vec1<float>& phi, int ivar, ilu_kept* field) {
     const scoped_wall_time timer{ivar == 1 ? &sm.set_seconds[0] : nullptr};
     solver_prepare(g, ctrl, sm);
     sm.solver_status = 1;
+    const int team = solver_team(g.ncells);
+    if (ctrl.isolver == solver_gmres && team > 1 && omp_get_level() == 0 && g.ncells > 0) {
+        if (solve_gmres_region(g, ctrl, iwet, sm, acoef, su, sp, res, phi, ivar, field, team) &&
+            solve_nan_found(g, rc, sm, phi, ivar))
+            sm.solver_status = 0;
+        return;
+    }
     if (!solve_residual(g, ctrl, iwet, sm.work, acoef, su, sp, res, phi, ivar)) return;
     const vec1<float>& ap = sm.work.ap;
     const float norm = ctrl.resnorm(ivar);
-
-    // Kept incomplete-LU factors: one set for the pressure correction, one
-    // for the two momentum equations, a transported field's own.
-    sm.ilu_set = ivar == 1 ? 0 : (ivar == 2 || ivar == 3 ? 1 : -1);
-    sm.ilu_field = field;
-    struct set_reset {
-        int& set;
-        ilu_kept*& field;
-        ~set_reset() {
-            set = -1;
-            field = nullptr;
-        }
-    } reset_set{sm.ilu_set, sm.ilu_field};
+    const kept_set_named named(sm, ivar, field);
     const int ns = ctrl.nsweep(ivar);
     switch (ctrl.isolver) {
         case solver_adi:

@@ -227,6 +227,25 @@ void pgmres(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& a
 void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, const mat1<float>& acoef,
             const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi);
 
+// How a GMRES solve ended: the cycles it ran and whether it converged
+// (false: it stopped at its limit).
+struct gmres_outcome {
+    int cycles = 0;
+    bool converged = false;
+};
+
+// Sizes w for a GMRES solve on the grid g (before a region that solves).
+void gmres_storage(const grid_geom& g, solver_work& w);
+
+// The cycles of pgmres, called by every thread of a running region (the
+// team shares the rows, the sums taken chunk by chunk): on the factors
+// already in sm.csr, from the residual solve has handed over in w (r0,
+// r0_sum, which must be ready), with w sized by gmres_storage. The team's
+// first thread writes the outcome (out.cycles is left as it was unless the
+// solve converged). It neither prepares nor judges the factors.
+void pgmres_team(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, const mat1<float>& acoef,
+                 const vec1<float>& ap, const vec1<float>& su, vec1<float>& phi, gmres_outcome& out);
+
 // BiCGSTAB with incomplete-LU preconditioning (bicgstab.cpp). Needs the
 // compressed-row copy (solver_alloc).
 void pbicgstab(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& acoef,
@@ -256,6 +275,11 @@ public:
     krylov_factors& operator=(const krylov_factors&) = delete;
 
     void prepare();
+    // prepare() by every thread of a running region: the kept set is put in
+    // place by one of them; fresh factors, when due, are copied and
+    // factored by the team (ilutp_team). Every thread leaves once the
+    // factors are in sm.csr.
+    void prepare_team();
     void finish(int iters, bool at_limit);
     // The rebuild test alone, for a further solve on the same factors.
     void judge(int iters, bool at_limit);
@@ -268,8 +292,14 @@ private:
     const vec1<float>& ap_;
     int n_;
     bool serial_copy_;
+    // The kept set in sm.csr; true when fresh factors are due.
+    bool take_kept();
+    // The bookkeeping of fresh factors just made.
+    void made();
+
     ilu_kept* kept_ = nullptr;  // set exchanged into sm.csr, if any
     bool fresh_ = false;
+    bool build_ = false;  // prepare_team: fresh factors are due
 };
 
 // Marks every kept factor set as missing (new grid or settings).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -346,29 +347,68 @@ TEST(solve, the_residual_handed_to_gmres_serves_its_own_solve_only) {
     }
 }
 
-
 // A Krylov solve takes its sums over fixed chunks of rows: on a system large
 // enough for a team, any number of threads gives the same answer to the last
-// bit (the incomplete-LU blocks are fixed by the system as well).
+// bit (the incomplete-LU blocks are fixed by the system as well). With GMRES
+// the team's solve is one region from the residual pass to the last cycle,
+// the factors made in it when due: the solution, the residual and its norm,
+// the factors and their count agree over successive solves on kept factors,
+// on a transported field's own set, factored whole or in blocks.
 TEST(solve, krylov_solves_give_the_same_bits_on_any_team) {
     const int saved = omp_get_max_threads();
-    const auto field = [](double x, double y) { return std::sin(0.05 * x) * std::cos(0.07 * y) + 1e-4 * x * x; };
+    const auto field = [](double x, double y) {
+        return std::sin(0.05 * x) * std::cos(0.07 * y) + 1e-4 * x * x;
+    };
+    struct outcome {
+        vec1<float> phi, res, factors;
+        float norm = 0.0f;
+        long builds = 0;
+    };
     for (int solver : {solver_gmres, solver_bicgstab}) {
-        diffusion_case base;
-        // 10,800 cells: a solve takes a team.
-        test::setup_case(base, test::cartesian_grid(120, 90), field, 0.0, solver, 3);
-        vec1<float> first;
-        for (int threads : {1, 2, 3, 8}) {
-            omp_set_num_threads(threads);
-            diffusion_case c = base;
-            vec1<float> su = c.su;
-            solve(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 1);
-            if (threads == 1) {
-                first = c.phi;
-                continue;
+        for (int ivar : {1, 5}) {
+            for (bool blocks : {false, true}) {
+                SCOPED_TRACE("solver " + std::to_string(solver) + ", equation " + std::to_string(ivar) +
+                             (blocks ? ", blocks" : ", whole"));
+                diffusion_case base;
+                // 10,800 cells: a solve takes a team.
+                test::setup_case(base, test::cartesian_grid(120, 90), field, 0.0, solver, 3);
+                if (blocks) base.sm.csr.ilu_block_rows = 4000;
+                outcome first;
+                for (int threads : {1, 3, 8}) {
+                    omp_set_num_threads(threads);
+                    diffusion_case c = base;
+                    ilu_kept keep;
+                    // Three solves: fresh factors, then the kept ones.
+                    for (int k = 0; k < 3; ++k) {
+                        vec1<float> su = c.su;
+                        if (ivar == 5) {
+                            solve_field(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi,
+                                        ivar, keep);
+                        } else {
+                            solve(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi,
+                                  ivar);
+                        }
+                    }
+                    const ilu_kept& kept = ivar == 5 ? keep : c.sm.ilu_keep[0];
+                    outcome o{c.phi, c.res, {}, c.ctrl.resnorm(ivar), kept.builds};
+                    o.factors = blocks ? kept.blocks.at(3).ilu_val : kept.val;
+                    ASSERT_EQ(kept.blocks.empty(), !blocks);
+                    if (threads == 1) {
+                        first = o;
+                        continue;
+                    }
+                    EXPECT_EQ(o.norm, first.norm) << threads << " threads";
+                    EXPECT_EQ(o.builds, first.builds) << threads << " threads";
+                    ASSERT_EQ(o.factors.size(), first.factors.size());
+                    for (std::size_t i = 0; i < o.factors.size(); ++i)
+                        ASSERT_EQ(o.factors.data()[i], first.factors.data()[i])
+                            << threads << " threads, factor entry " << i;
+                    for (int i = 1; i <= c.n(); ++i) {
+                        ASSERT_EQ(c.phi(i), first.phi(i)) << threads << " threads, cell " << i;
+                        ASSERT_EQ(c.res(i), first.res(i)) << threads << " threads, cell " << i;
+                    }
+                }
             }
-            for (int i = 1; i <= c.n(); ++i)
-                ASSERT_EQ(c.phi(i), first(i)) << "solver " << solver << ", " << threads << " threads, cell " << i;
         }
     }
     omp_set_num_threads(saved);
