@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
@@ -11,6 +12,7 @@
 #include "hydro/implicit/deferred_frame.hpp"
 #include "hydro/implicit/offset_correction.hpp"
 #include "numerics/der_eval.hpp"
+#include "numerics/team_sums.hpp"
 #include "structures/struct_transport.hpp"
 #include "transport/field_solve.hpp"
 #include "transport/sal_boundary.hpp"
@@ -220,17 +222,40 @@ std::string sal_iter_line(int it, float res) {
 }
 
 std::string sal_minmax_line(const grid_geom& g, const vec1<int>& iwet, const vec1<float>& sal) {
+    // Over the wet cells: the sum, the count, the largest and the smallest
+    // salinity and the first cell holding each. The cells go in fixed
+    // chunks, each scanned in cell order, the chunks then taken in order, so
+    // the first cell of an extreme and the sum do not depend on the team.
+    struct scan {
+        double sum = 0.0;
+        int count = 0;
+        float smax = -1.0e6f, smin = 1.0e6f;
+        int imax = 1, imin = 1;
+    };
+    const int nch = row_chunks(g.ncells);
+    std::vector<scan> part(static_cast<std::size_t>(nch));
+#pragma omp parallel for schedule(static) if (team_pays(g.ncells, work_kind::light_cells))
+    for (int ch = 0; ch < nch; ++ch) {
+        scan a;
+        for (int i = chunk_first(ch), e = chunk_last(ch, g.ncells); i <= e; ++i) {
+            if (iwet(i) != 1) continue;
+            const float s = sal(i);
+            a.sum += static_cast<double>(s);
+            ++a.count;
+            if (s > a.smax) a.smax = s, a.imax = i;
+            if (s < a.smin) a.smin = s, a.imin = i;
+        }
+        part[static_cast<std::size_t>(ch)] = a;
+    }
     double sum = 0.0;
     int count = 0;
     float smax = -1.0e6f, smin = 1.0e6f;
     int imax = 1, imin = 1;
-    for (int i = 1; i <= g.ncells; ++i) {
-        if (iwet(i) != 1) continue;
-        const float s = sal(i);
-        sum += static_cast<double>(s);
-        ++count;
-        if (s > smax) smax = s, imax = i;
-        if (s < smin) smin = s, imin = i;
+    for (const scan& a : part) {
+        sum += a.sum;
+        count += a.count;
+        if (a.smax > smax) smax = a.smax, imax = a.imax;
+        if (a.smin < smin) smin = a.smin, imin = a.imin;
     }
     const double mean = sum / static_cast<double>(count < 2 ? 1 : count);
     const bool ids = g.cell_id.size() >= static_cast<std::size_t>(g.ncells) && g.ncells > 0;

@@ -216,6 +216,25 @@ TEST(SalinityStep, StatisticsLineOfTheWetCells) {
     for (int i = 1; i <= 6; ++i) c.fs.iwet(i) = 0;
     EXPECT_EQ(sal_minmax_line(c.g, c.fs.iwet, c.ss.sal),
               "   salavg= 0.000, salmax(     1)=******, salmin(     1)=******");
+
+    // A grid of several thousand cells, scanned by a team: equal extremes
+    // in different parts of it still name the first cell holding them, and
+    // the mean is that of every wet cell, on 1 and 8 threads.
+    const int saved = omp_get_max_threads();
+    sal_case big(testgrid::cart_grid({.nx = 100, .ny = 50, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
+                 60.0f);
+    big.fill(20.0f);
+    for (int i : {1999, 4801}) big.ss.sal(i) = 31.0f;
+    for (int i : {3072, 3073, 4500}) big.ss.sal(i) = 9.0f;
+    big.ss.sal(2222) = 50.0f;  // dry: neither extreme nor in the mean
+    big.fs.iwet(2222) = 0;
+    for (int threads : {1, 8}) {
+        omp_set_num_threads(threads);
+        EXPECT_EQ(sal_minmax_line(big.g, big.fs.iwet, big.ss.sal),
+                  "   salavg=19.998, salmax(  1999)=31.000, salmin(  3072)= 9.000")
+            << threads << " threads";
+    }
+    omp_set_num_threads(saved);
 }
 
 TEST(SalinityStep, SystemsAreTheSameOnOneAndEightThreads) {
