@@ -23,6 +23,7 @@
 // for it alone); otherwise it is skipped with a message.
 #include <benchmark/benchmark.h>
 #include <omp.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,17 +32,16 @@
 #include <sstream>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
+#include "control/run/flow_imp.hpp"
 #include "control/run/flow_setup.hpp"
 #include "control/run/flow_update.hpp"
 #include "control/run/input_selection.hpp"
 #include "control/run/model.hpp"
 #include "control/run/time_step_control.hpp"
-#include "control/run/flow_imp.hpp"
 
 namespace {
 
@@ -111,6 +111,9 @@ void run_inlet_tide(benchmark::State& state, const tide_span& span) {
     int team = 0;
     double step_seconds = 0.0;  // the cards' time step
     bool failed = false;
+    // The pressure-correction solves and the u, v pairs of the timed steps:
+    // wall time, solves and GMRES cycles.
+    double pp_s = 0.0, uv_s = 0.0, pp_n = 0.0, pp_c = 0.0, uv_n = 0.0, uv_c = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         scratch_inlet copy(from);
@@ -136,12 +139,25 @@ void run_inlet_tide(benchmark::State& state, const tide_span& span) {
             break;
         }
         m->imp_time = qel::imp_timing{};
+        const qel::solver_mod& sm = m->solver;
+        pp_s -= sm.set_seconds[0];
+        uv_s -= sm.set_seconds[1];
+        pp_n -= static_cast<double>(sm.set_solves[0]);
+        pp_c -= static_cast<double>(sm.set_cycles[0]);
+        uv_n -= static_cast<double>(sm.set_solves[1]);
+        uv_c -= static_cast<double>(sm.set_cycles[1]);
         state.ResumeTiming();
         for (int s = 0; span.steps > 0 ? s < span.steps : m->ctrl.timehrs < span.until_hours; ++s) {
             step(*m);
             sink.str("");
         }
         state.PauseTiming();
+        pp_s += sm.set_seconds[0];
+        uv_s += sm.set_seconds[1];
+        pp_n += static_cast<double>(sm.set_solves[0]);
+        pp_c += static_cast<double>(sm.set_cycles[0]);
+        uv_n += static_cast<double>(sm.set_solves[1]);
+        uv_c += static_cast<double>(sm.set_cycles[1]);
         t.assembly += m->imp_time.assembly;
         t.solves += m->imp_time.solves;
         t.total += m->imp_time.total;
@@ -169,9 +185,15 @@ void run_inlet_tide(benchmark::State& state, const tide_span& span) {
     state.counters["assembly_share"] = t.total > 0.0 ? t.assembly / t.total : 0.0;
     state.counters["solve_share"] = t.total > 0.0 ? t.solves / t.total : 0.0;
     state.counters["rest_share"] = t.total > 0.0 ? 1.0 - (t.assembly + t.solves) / t.total : 0.0;
+    state.counters["pp_solve_s_per_step"] = pp_s / steps;
+    state.counters["uv_solve_s_per_step"] = uv_s / steps;
+    state.counters["pp_cycles_per_solve"] = pp_n > 0.0 ? pp_c / pp_n : 0.0;
+    state.counters["uv_cycles_per_solve"] = uv_n > 0.0 ? uv_c / uv_n : 0.0;
 }
 
-void BM_InletTide(benchmark::State& state) { run_inlet_tide(state, {spin_up_hours, timed_steps, 0.0f}); }
+void BM_InletTide(benchmark::State& state) {
+    run_inlet_tide(state, {spin_up_hours, timed_steps, 0.0f});
+}
 
 void BM_InletTideDays(benchmark::State& state) {
     if (std::getenv("QEL_BENCH_LONG") == nullptr) {
