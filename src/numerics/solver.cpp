@@ -153,9 +153,11 @@ void krylov_factors::prepare() {
     made();
 }
 
-void krylov_factors::prepare_team() {
-#pragma omp single
+void krylov_factors::take_team() {
     build_ = take_kept();
+}
+
+void krylov_factors::build_team() {
     if (!build_) return;
     // The copy's rows are those of the factorisation's blocks: its barrier
     // ends it.
@@ -402,24 +404,30 @@ bool solve_gmres_region(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& 
     const int nsweep = ctrl.nsweep(ivar);
     const int nch = rp.chunks();
     gmres_outcome out{nsweep, false};
-    bool due = false;
+    bool due = false, solving = false;
 #pragma omp parallel num_threads(team)
     {
 #pragma omp for schedule(static)
         for (int ch = 0; ch < nch; ++ch) rp.rows(ch);
+            // The hand-over, and the kept factors put in place when there is
+            // something to solve.
 #pragma omp single
-        due = rp.settle();
+        {
+            due = rp.settle();
+            solving = due && nsweep >= 1;
+            if (solving) factors.take_team();
+        }
         // The norm of the normalised residual (read by no solver) on one
         // thread while the others go on.
 #pragma omp single nowait
         rp.norm();
-        if (due && nsweep >= 1) {
-            factors.prepare_team();
+        if (solving) {
+            factors.build_team();
             pgmres_team(g, sm, w, nsweep, acoef, w.ap, su, phi, out);
         }
     }
     w.r0_ready = false;
-    if (due && nsweep >= 1) factors.finish(out.cycles, !out.converged);
+    if (solving) factors.finish(out.cycles, !out.converged);
     return due;
 }
 

@@ -275,11 +275,12 @@ public:
     krylov_factors& operator=(const krylov_factors&) = delete;
 
     void prepare();
-    // prepare() by every thread of a running region: the kept set is put in
-    // place by one of them; fresh factors, when due, are copied and
-    // factored by the team (ilutp_team). Every thread leaves once the
-    // factors are in sm.csr.
-    void prepare_team();
+    // prepare() inside a running region, in two parts: take_team, by one
+    // thread, puts the kept set in place; build_team, by every thread after
+    // a barrier, copies and factors the matrix on the team (ilutp_team)
+    // when fresh factors are due, and leaves once they are in sm.csr.
+    void take_team();
+    void build_team();
     void finish(int iters, bool at_limit);
     // The rebuild test alone, for a further solve on the same factors.
     void judge(int iters, bool at_limit);
@@ -299,7 +300,7 @@ private:
 
     ilu_kept* kept_ = nullptr;  // set exchanged into sm.csr, if any
     bool fresh_ = false;
-    bool build_ = false;  // prepare_team: fresh factors are due
+    bool build_ = false;  // take_team: fresh factors are due
 };
 
 // Marks every kept factor set as missing (new grid or settings).
