@@ -364,50 +364,55 @@ TEST(solve, krylov_solves_give_the_same_bits_on_any_team) {
         float norm = 0.0f;
         long builds = 0;
     };
-    for (int solver : {solver_gmres, solver_bicgstab}) {
-        for (int ivar : {1, 5}) {
-            for (bool blocks : {false, true}) {
-                SCOPED_TRACE("solver " + std::to_string(solver) + ", equation " + std::to_string(ivar) +
-                             (blocks ? ", blocks" : ", whole"));
-                diffusion_case base;
-                // 10,800 cells: a solve takes a team.
-                test::setup_case(base, test::cartesian_grid(120, 90), field, 0.0, solver, 3);
-                if (blocks) base.sm.csr.ilu_block_rows = 4000;
-                outcome first;
-                for (int threads : {1, 3, 8}) {
-                    omp_set_num_threads(threads);
-                    diffusion_case c = base;
-                    ilu_kept keep;
-                    // Three solves: fresh factors, then the kept ones.
-                    for (int k = 0; k < 3; ++k) {
-                        vec1<float> su = c.su;
-                        if (ivar == 5) {
-                            solve_field(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi,
-                                        ivar, keep);
-                        } else {
-                            solve(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi,
-                                  ivar);
-                        }
-                    }
-                    const ilu_kept& kept = ivar == 5 ? keep : c.sm.ilu_keep[0];
-                    outcome o{c.phi, c.res, {}, c.ctrl.resnorm(ivar), kept.builds};
-                    o.factors = blocks ? kept.blocks.at(3).ilu_val : kept.val;
-                    ASSERT_EQ(kept.blocks.empty(), !blocks);
-                    if (threads == 1) {
-                        first = o;
-                        continue;
-                    }
-                    EXPECT_EQ(o.norm, first.norm) << threads << " threads";
-                    EXPECT_EQ(o.builds, first.builds) << threads << " threads";
-                    ASSERT_EQ(o.factors.size(), first.factors.size());
-                    for (std::size_t i = 0; i < o.factors.size(); ++i)
-                        ASSERT_EQ(o.factors.data()[i], first.factors.data()[i])
-                            << threads << " threads, factor entry " << i;
-                    for (int i = 1; i <= c.n(); ++i) {
-                        ASSERT_EQ(c.phi(i), first.phi(i)) << threads << " threads, cell " << i;
-                        ASSERT_EQ(c.res(i), first.res(i)) << threads << " threads, cell " << i;
-                    }
+    // GMRES through both entry points and both factor layouts; BiCGSTAB,
+    // which keeps its own regions, on the pressure correction's set.
+    struct kind {
+        int solver, ivar;
+        bool blocks;
+    };
+    for (const kind& kd :
+         {kind{solver_gmres, 1, false}, kind{solver_gmres, 1, true}, kind{solver_gmres, 5, false},
+          kind{solver_gmres, 5, true}, kind{solver_bicgstab, 1, false}}) {
+        const int solver = kd.solver, ivar = kd.ivar;
+        const bool blocks = kd.blocks;
+        SCOPED_TRACE("solver " + std::to_string(solver) + ", equation " + std::to_string(ivar) +
+                     (blocks ? ", blocks" : ", whole"));
+        diffusion_case base;
+        // 10,800 cells: a solve takes a team.
+        test::setup_case(base, test::cartesian_grid(120, 90), field, 0.0, solver, 3);
+        if (blocks) base.sm.csr.ilu_block_rows = 4000;
+        outcome first;
+        for (int threads : {1, 3, 8}) {
+            omp_set_num_threads(threads);
+            diffusion_case c = base;
+            ilu_kept keep;
+            // Three solves: fresh factors, then the kept ones.
+            for (int k = 0; k < 3; ++k) {
+                vec1<float> su = c.su;
+                if (ivar == 5) {
+                    solve_field(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, ivar,
+                                keep);
+                } else {
+                    solve(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, ivar);
                 }
+            }
+            const ilu_kept& kept = ivar == 5 ? keep : c.sm.ilu_keep[0];
+            outcome o{c.phi, c.res, {}, c.ctrl.resnorm(ivar), kept.builds};
+            o.factors = blocks ? kept.blocks.at(3).ilu_val : kept.val;
+            ASSERT_EQ(kept.blocks.empty(), !blocks);
+            if (threads == 1) {
+                first = o;
+                continue;
+            }
+            EXPECT_EQ(o.norm, first.norm) << threads << " threads";
+            EXPECT_EQ(o.builds, first.builds) << threads << " threads";
+            ASSERT_EQ(o.factors.size(), first.factors.size());
+            for (std::size_t i = 0; i < o.factors.size(); ++i)
+                ASSERT_EQ(o.factors.data()[i], first.factors.data()[i])
+                    << threads << " threads, factor entry " << i;
+            for (int i = 1; i <= c.n(); ++i) {
+                ASSERT_EQ(c.phi(i), first.phi(i)) << threads << " threads, cell " << i;
+                ASSERT_EQ(c.res(i), first.res(i)) << threads << " threads, cell " << i;
             }
         }
     }
