@@ -354,10 +354,10 @@ void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ier
     ierr = err;
 }
 
+// The layout, and a system factored as a whole, on one thread (its own
+// loops then run on that thread alone); the blocks on the team.
 void ilutp_team(int n, float droptol, float permtol, int lfil, csr_mat& csr) {
     if (n < 1) return;
-        // The layout, and a system factored as a whole, on one thread (its own
-        // loops then run on that thread alone).
 #pragma omp single
     {
         csr.ilu_nd = false;

@@ -409,18 +409,16 @@ bool solve_gmres_region(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& 
     {
 #pragma omp for schedule(static)
         for (int ch = 0; ch < nch; ++ch) rp.rows(ch);
-            // The hand-over, and the kept factors put in place when there is
-            // something to solve.
 #pragma omp single
         {
+            // The hand-over, and the kept factors put in place when there
+            // is something to solve.
             due = rp.settle();
             solving = due && nsweep >= 1;
             if (solving) factors.take_team();
         }
-        // The norm of the normalised residual (read by no solver) on one
-        // thread while the others go on.
 #pragma omp single nowait
-        rp.norm();
+        rp.norm();  // read by no solver: one thread, while the others go on
         if (solving) {
             factors.build_team();
             pgmres_team(g, sm, w, nsweep, acoef, w.ap, su, phi, out);
