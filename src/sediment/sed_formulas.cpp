@@ -40,7 +40,10 @@ float shields_crit_wu(float dstar) {
 }
 
 float dey_slope_factor(float sx, float sy, float a) {
-    return std::pow(1.0f + sx / a, 0.75f) * std::pow(1.0f - std::fabs(sy) / a, 0.37f);
+    // b^0.75 = sqrt(b) sqrt(sqrt(b))
+    const float b = 1.0f + sx / a;
+    const float rb = std::sqrt(b);
+    return rb * std::sqrt(rb) * std::pow(1.0f - std::fabs(sy) / a, 0.37f);
 }
 
 float bedload_velocity(const sed_consts& c, float tau, float taucr, float d) {
