@@ -160,7 +160,7 @@ lv_grain lv_grain_of(float d, float ws, float dstar, float taucr, float rhos, fl
     return gr;
 }
 
-lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float diss, float rhow) {
+float lundvarl_mixing(const lv_stress& st, const lv_grain& gr, float diss) {
     // sigma = X sigc + (1 - X) sigw, X = tau_c/(tau_c + tau_w), when both act;
     // otherwise the one that acts (sigw without a current stress)
     const bool both = st.tauc > 0.0f && st.tauw > 0.0f;
@@ -170,21 +170,22 @@ lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, floa
     float sig = 0.0f;
     if (both) sig = st.xc * sigc + (1.0f - st.xc) * sigw;
 
-    lv_susp su;
     // eps = h ((1e-6 D + kc^3 tau_c u*c + kw^3 tau_w u*w) / rhow)^(1/3), at least 1e-6,
     // kc = kappa sigma/6 and kw = kappa sigma/9.42 (sigc, sigw unless both act)
-    if (diss == 0.0f) {
-        // Without dissipation the cube root is sigma times the cell's mixing scale
-        const float s1 = both ? sig : (st.tauc > 0.0f ? sigc : sigw);
-        su.eps = max_bound(h * s1 * st.mix, 1.0e-6f);
-    } else {
-        // with the cell's parts of the mixing scale: kc^3 tau_c u*c/rhow = sigma^3 mixc3
-        const float sc = both ? sig : sigc, sw = both ? sig : sigw;
-        const float e = 1.0e-6f * diss * st.rrhow + sc * sc * sc * st.mixc3 + sw * sw * sw * st.mixw3;
-        su.eps = max_bound(h * fcbrt(e), 1.0e-6f);
-    }
-    (void)rhow;
+    // Without dissipation the cube root is sigma times the cell's mixing scale
+    if (diss == 0.0f) return both ? sig : (st.tauc > 0.0f ? sigc : sigw);
+    // with the cell's parts of the mixing scale: kc^3 tau_c u*c/rhow = sigma^3 mixc3
+    const float sc = both ? sig : sigc, sw = both ? sig : sigw;
+    return 1.0e-6f * diss * st.rrhow + sc * sc * sc * st.mixc3 + sw * sw * sw * st.mixw3;
+}
 
+float lundvarl_eps(const lv_stress& st, float h, float m, float diss) {
+    return max_bound(diss == 0.0f ? h * m * st.mix : h * fcbrt(m), 1.0e-6f);
+}
+
+lv_susp lundvarl_susp_of(const lv_stress& st, const lv_grain& gr, float h, float u, float eps) {
+    lv_susp su;
+    su.eps = eps;
     // cR = 0.0035 e^(-0.3 D*) theta_cw,m exp(-4.5 theta_cr/theta_cw,max), theta = tau/delta
     if (st.taucwmax > 0.2f * gr.taucr)
         su.cref = gr.cr_fac * (st.taucwm * gr.rdelta) * std::exp(gr.taucr45 / st.taucwmax);
@@ -196,6 +197,10 @@ lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, floa
         su.qs = u * su.cref * su.ed * (1.0f - su.decay);
     }
     return su;
+}
+
+lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float diss, float) {
+    return lundvarl_susp_of(st, gr, h, u, lundvarl_eps(st, h, lundvarl_mixing(st, gr, diss), diss));
 }
 
 float lundvarl_bed_term(const lv_stress& st, const lv_grain& gr) {
@@ -363,30 +368,40 @@ sed_cell_stage lundvarl_stage(const sed_flow_env& e, const sed_params& sp, sed_s
             const float dn = waves ? u * h + 1.0e-15f : max_bound(u * h, 1.0e-15f);
             const float rhos_dn = rhos / dn;
 
-            for (int k = 1; k <= nsed; ++k) {
-                const lv_grain& gr = grains[static_cast<std::size_t>(k - 1)];
-                const lv_susp su = lundvarl_suspload(st, gr, h, u, diss, rhow);
-                const float bt = lundvarl_bed_term(st, gr);
-                const float qb = lundvarl_bedload(st, gr.taucr, bt);
-                const float rxi = 1.0f / ss.varsigma(i, k);
-                const float qbs = sp.bedload_scale * qb * rxi;
-                const float qss = sp.suspload_scale * su.qs * rxi;
-                ss.CtstarP(i, k) = min_bound((qbs + qss) * rhos_dn, sp.cap_max);
-                ss.rsk(i, k) = max_bound(qss, 1.0e-15f) / max_bound(qbs + qss, 1.0e-15f);
-                ss.epsvk(i, k) = su.eps;
-                ss.lvwork(i, k) = su.cref;
+            // The classes four at a time: the diffusivities' cube roots of a
+            // group are independent, so their latencies overlap
+            for (int k0 = 1; k0 <= nsed; k0 += 4) {
+                const int nk = nsed - k0 + 1 < 4 ? nsed - k0 + 1 : 4;
+                const lv_grain* gk = &grains[static_cast<std::size_t>(k0 - 1)];
+                float eps[4];
+                for (int j = 0; j < nk; ++j) eps[j] = lundvarl_mixing(st, gk[j], diss);
+                for (int j = 0; j < nk; ++j) eps[j] = lundvarl_eps(st, h, eps[j], diss);
+                for (int j = 0; j < nk; ++j) {
+                    const int k = k0 + j;
+                    const lv_grain& gr = gk[j];
+                    const lv_susp su = lundvarl_susp_of(st, gr, h, u, eps[j]);
+                    const float bt = lundvarl_bed_term(st, gr);
+                    const float qb = lundvarl_bedload(st, gr.taucr, bt);
+                    const float rxi = 1.0f / ss.varsigma(i, k);
+                    const float qbs = sp.bedload_scale * qb * rxi;
+                    const float qss = sp.suspload_scale * su.qs * rxi;
+                    ss.CtstarP(i, k) = min_bound((qbs + qss) * rhos_dn, sp.cap_max);
+                    ss.rsk(i, k) = max_bound(qss, 1.0e-15f) / max_bound(qbs + qss, 1.0e-15f);
+                    ss.epsvk(i, k) = su.eps;
+                    ss.lvwork(i, k) = su.cref;
 
-                if (!wave_sed) continue;
-                float q = 0.0f;
-                if (wave_here) {
-                    const lv_undertow ut = lundvarl_undertow(uc, gr, su, bt);
-                    const float qba = qba_fac * bt;
-                    // Qws = rhos (c_asym qb,a + F (c_on qs,on - c_us qs,u - c_ub qb,u))
-                    q = rhos * (sp.wfac_asym_bed * qba +
-                                taper * (sp.wfac_roller_susp * ut.qs_on - sp.wfac_under_susp * ut.qs_u -
-                                         sp.wfac_under_bed * ut.qb_u));
+                    if (!wave_sed) continue;
+                    float q = 0.0f;
+                    if (wave_here) {
+                        const lv_undertow ut = lundvarl_undertow(uc, gr, su, bt);
+                        const float qba = qba_fac * bt;
+                        // Qws = rhos (c_asym qb,a + F (c_on qs,on - c_us qs,u - c_ub qb,u))
+                        q = rhos * (sp.wfac_asym_bed * qba +
+                                    taper * (sp.wfac_roller_susp * ut.qs_on - sp.wfac_under_susp * ut.qs_u -
+                                             sp.wfac_under_bed * ut.qb_u));
+                    }
+                    ss.QwsP(i, k) = q;
                 }
-                ss.QwsP(i, k) = q;
             }
         });
 }

@@ -72,6 +72,12 @@ struct lv_susp {
 // Suspended load at depth h, current speed u and wave dissipation diss
 // (W/m^2) under the stress state st.
 lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float diss, float rhow);
+// The same in three steps, so that a cell's classes can take each in turn:
+// the mixing m of a class (sigma without dissipation, else the cube
+// (eps/h)^3), the diffusivity eps of m, and the load of eps.
+float lundvarl_mixing(const lv_stress& st, const lv_grain& gr, float diss);
+float lundvarl_eps(const lv_stress& st, float h, float m, float diss);
+lv_susp lundvarl_susp_of(const lv_stress& st, const lv_grain& gr, float h, float u, float eps);
 
 // The stress part of the bed loads of a class of critical stress taucr:
 // tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
