@@ -50,7 +50,8 @@ float sigma_of(float ws, float rws, float ustar, float rustar, float a, float b,
 
 }  // namespace
 
-lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow) {
+lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow,
+                          bool with_mix) {
     const float sg = (s - 1.0f) * flow_grav;
     // Orbital semi-excursion Aw = Uw T / 2pi
     const float aw = uw > 0.0f ? uw * t / (2.0f * pi) : 0.0f;
@@ -145,7 +146,7 @@ lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float 
     if (st.tauc > 0.0f && st.tauw > 0.0f) st.xc = st.tauc / (st.tauc + st.tauw);
     const float kc = kappa / 6.0f, kw = kappa / 9.42f;
     const float mc = kc * kc * kc * st.tauc * st.ustc, mw = kw * kw * kw * st.tauw * st.ustw;
-    st.mix = fcbrt((mc + mw) / rhow);
+    if (with_mix) st.mix = fcbrt((mc + mw) / rhow);
     st.mixc3 = mc * st.rrhow;
     st.mixw3 = mw * st.rrhow;
     return st;
@@ -346,7 +347,8 @@ sed_cell_stage lundvarl_stage(const sed_flow_env& e, const sed_params& sp, sed_s
                 phi = std::fabs(wf.wang(i) - std::atan2(fs.v(i), fs.u(i)));
                 diss = wf.wdiss(i);
             }
-            const lv_stress st = lundvarl_stress(h, u, uw, t, phi, ss.d50(i), s, rhow);
+            // (the mixing scale only where the waves dissipate nothing)
+            const lv_stress st = lundvarl_stress(h, u, uw, t, phi, ss.d50(i), s, rhow, diss == 0.0f);
 
             // Wave-induced transport needs a wave higher than 2 hmin in water
             // deeper than 3 hmin. The undertow and onshore terms taper from 1

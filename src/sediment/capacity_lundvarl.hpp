@@ -36,14 +36,15 @@ struct lv_stress {
     float mixc3 = 0.0f, mixw3 = 0.0f;
     float rrhow = 0.0f;  // 1/rhow
     // Mixing scale ((kappa/6)^3 tau_c u*c + (kappa/9.42)^3 tau_w u*w)/rhow)^(1/3): the
-    // diffusivity over h sigma when the waves dissipate nothing
+    // diffusivity over h sigma when the waves dissipate nothing (0 unless asked for)
     float mix = 0.0f;
 };
 
 // The stress state of a cell of depth h, current speed u, orbital velocity
 // uw, period t, angle phi (rad) between waves and current, median diameter
-// d50 and relative density s = rhos/rhow.
-lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow);
+// d50 and relative density s = rhos/rhow; with the mixing scale if with_mix.
+lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow,
+                          bool with_mix = true);
 
 // Grain of one class as the formula reads it.
 struct lv_grain {

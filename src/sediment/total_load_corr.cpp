@@ -33,7 +33,7 @@ sed_cell_stage btk_cells(const sed_flow_env& e, const sed_params& sp, sed_state&
         const float h = fs.h(i);
         const float u = fs.uv(i);
         // Relative roughness z0/h of the cell's logarithmic profile
-        const float x = z0_rel_from_cd(fr.uelwc(i), u, fr.cfrict(i));
+        const btk_xpos x = btk_table_x(ss.tables, z0_rel_from_cd(fr.uelwc(i), u, fr.cfrict(i)));
         // Grain shear stress: tau' = min(d50^(1/6)/20 / n, 1)^1.5 taub
         const float nr = min_bound(fcbrt(std::sqrt(ss.d50(i))) * 0.05f / fr.manning_n(i), 1.0f);
         const float taug = nr * std::sqrt(nr) * fr.taub(i);
