@@ -52,6 +52,11 @@ float sigma_of(float ws, float rws, float ustar, float rustar, float a, float b,
 
 lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow,
                           bool with_mix) {
+    return lundvarl_stress_cos(h, u, uw, t, std::fabs(std::cos(phi)), d50, s, rhow, with_mix);
+}
+
+lv_stress lundvarl_stress_cos(float h, float u, float uw, float t, float c, float d50, float s, float rhow,
+                              bool with_mix) {
     const float sg = (s - 1.0f) * flow_grav;
     // Orbital semi-excursion Aw = Uw T / 2pi
     const float aw = uw > 0.0f ? uw * t / (2.0f * pi) : 0.0f;
@@ -128,7 +133,6 @@ lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float 
     const float tauwp = 0.5f * rhow * st.fwp * uw2;
     const float tauwm = 0.25f * rhow * st.fw * uw2;
     const float tauwmp = 0.25f * rhow * st.fwp * uw2;
-    const float c = std::fabs(std::cos(phi));
     st.taucwm = combined_stress(tauwm, st.tauc, c);
     st.taucwmax = combined_stress(st.tauw, st.tauc, c);
     st.taucwmp = combined_stress(tauwmp, st.taucp, c);
@@ -340,15 +344,21 @@ sed_cell_stage lundvarl_stage(const sed_flow_env& e, const sed_params& sp, sed_s
             const float h = fs.h(i);
             const float u = fs.uv(i);
             // Current-only branch: Uw = 0, T = 10 s, phi = 0, no dissipation
-            float uw = 0.0f, t = 10.0f, phi = 0.0f, diss = 0.0f;
+            float uw = 0.0f, t = 10.0f, cphi = 1.0f, diss = 0.0f;
             if (waves) {
                 uw = wf.worb(i);
                 t = wf.wper(i);
-                phi = std::fabs(wf.wang(i) - std::atan2(fs.v(i), fs.u(i)));
+                // |cos phi| of the angle phi between the waves and the current
+                // (direction theta): cos(wang - theta) = cos(wang) u/|u| + sin(wang) v/|u|,
+                // the current along x where it is still
+                const float a = wf.wang(i), cu = fs.u(i), cv = fs.v(i);
+                const float um = std::sqrt(cu * cu + cv * cv);
+                const float cw = std::cos(a), sw = std::sin(a);
+                cphi = std::fabs(um > 0.0f ? (cw * cu + sw * cv) / um : cw);
                 diss = wf.wdiss(i);
             }
             // (the mixing scale only where the waves dissipate nothing)
-            const lv_stress st = lundvarl_stress(h, u, uw, t, phi, ss.d50(i), s, rhow, diss == 0.0f);
+            const lv_stress st = lundvarl_stress_cos(h, u, uw, t, cphi, ss.d50(i), s, rhow, diss == 0.0f);
 
             // Wave-induced transport needs a wave higher than 2 hmin in water
             // deeper than 3 hmin. The undertow and onshore terms taper from 1

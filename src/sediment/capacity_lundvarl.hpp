@@ -45,6 +45,9 @@ struct lv_stress {
 // d50 and relative density s = rhos/rhow; with the mixing scale if with_mix.
 lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow,
                           bool with_mix = true);
+// The same of c = |cos phi|.
+lv_stress lundvarl_stress_cos(float h, float u, float uw, float t, float c, float d50, float s, float rhow,
+                              bool with_mix = true);
 
 // Grain of one class as the formula reads it.
 struct lv_grain {
