@@ -47,7 +47,7 @@ float dey_slope_factor(float sx, float sy, float a) {
 }
 
 float bedload_velocity(const sed_consts& c, float tau, float taucr, float d) {
-    return 1.64f * std::sqrt(c.rel_dens_g * d * std::fmax(tau / taucr - 1.0f, 1.0e-15f));
+    return 1.64f * std::sqrt(c.rel_dens_g * d * max_bound(tau / taucr - 1.0f, 1.0e-15f));
 }
 
 sed_grain sed_grain_of(const sed_consts& c, float d50, float d90, float dstar) {
