@@ -380,39 +380,41 @@ sed_cell_stage lundvarl_stage(const sed_flow_env& e, const sed_params& sp, sed_s
             const float dn = waves ? u * h + 1.0e-15f : max_bound(u * h, 1.0e-15f);
             const float rhos_dn = rhos / dn;
 
-            // The classes four at a time: the diffusivities' cube roots of a
-            // group are independent, so their latencies overlap
+            // The classes four at a time, each step for every class of the
+            // group before the next: the steps of different classes are
+            // independent, so the latencies of their roots and exponentials overlap
             for (int k0 = 1; k0 <= nsed; k0 += 4) {
                 const int nk = nsed - k0 + 1 < 4 ? nsed - k0 + 1 : 4;
                 const lv_grain* gk = &grains[static_cast<std::size_t>(k0 - 1)];
-                float eps[4];
+                float eps[4], bt[4];
+                lv_susp su[4];
                 for (int j = 0; j < nk; ++j) eps[j] = lundvarl_mixing(st, gk[j], diss);
                 for (int j = 0; j < nk; ++j) eps[j] = lundvarl_eps(st, h, eps[j], diss);
+                for (int j = 0; j < nk; ++j) su[j] = lundvarl_susp_of(st, gk[j], h, u, eps[j]);
+                for (int j = 0; j < nk; ++j) bt[j] = lundvarl_bed_term(st, gk[j]);
                 for (int j = 0; j < nk; ++j) {
                     const int k = k0 + j;
-                    const lv_grain& gr = gk[j];
-                    const lv_susp su = lundvarl_susp_of(st, gr, h, u, eps[j]);
-                    const float bt = lundvarl_bed_term(st, gr);
-                    const float qb = lundvarl_bedload(st, gr.taucr, bt);
+                    const float qb = lundvarl_bedload(st, gk[j].taucr, bt[j]);
                     const float rxi = 1.0f / ss.varsigma(i, k);
                     const float qbs = sp.bedload_scale * qb * rxi;
-                    const float qss = sp.suspload_scale * su.qs * rxi;
+                    const float qss = sp.suspload_scale * su[j].qs * rxi;
                     ss.CtstarP(i, k) = min_bound((qbs + qss) * rhos_dn, sp.cap_max);
                     ss.rsk(i, k) = max_bound(qss, 1.0e-15f) / max_bound(qbs + qss, 1.0e-15f);
-                    ss.epsvk(i, k) = su.eps;
-                    ss.lvwork(i, k) = su.cref;
-
-                    if (!wave_sed) continue;
+                    ss.epsvk(i, k) = su[j].eps;
+                    ss.lvwork(i, k) = su[j].cref;
+                }
+                if (!wave_sed) continue;
+                for (int j = 0; j < nk; ++j) {
                     float q = 0.0f;
                     if (wave_here) {
-                        const lv_undertow ut = lundvarl_undertow(uc, gr, su, bt);
-                        const float qba = qba_fac * bt;
+                        const lv_undertow ut = lundvarl_undertow(uc, gk[j], su[j], bt[j]);
+                        const float qba = qba_fac * bt[j];
                         // Qws = rhos (c_asym qb,a + F (c_on qs,on - c_us qs,u - c_ub qb,u))
                         q = rhos * (sp.wfac_asym_bed * qba +
                                     taper * (sp.wfac_roller_susp * ut.qs_on - sp.wfac_under_susp * ut.qs_u -
                                              sp.wfac_under_bed * ut.qb_u));
                     }
-                    ss.QwsP(i, k) = q;
+                    ss.QwsP(i, k0 + j) = q;
                 }
             }
         });
