@@ -40,16 +40,23 @@ float node_factor(double x, double y, bool rouse) {
     return static_cast<float>(std::round(beta * 1000.0) / 1000.0);
 }
 
-// Bilinear look-up with the positions held to the axes.
-float lookup(const btk_tables& t, float x, float y, float y0, float dy, int n_y) {
-    // Positions p, q in node units (node i at position i), held to [1, n]:
-    // outside an axis the end entry holds, and a NaN takes the first node.
+// Bilinear look-up with the positions held to the axes: positions p, q in
+// node units (node i at position i), held to [1, n]; outside an axis the end
+// entry holds, and a NaN takes the first node.
+btk_xpos xpos(const btk_tables& t, float x) {
     const float p =
         min_bound(max_bound((x - t.btk_x0) / t.btk_dx + 1.0f, 1.0f), static_cast<float>(t.btk_nx));
+    btk_xpos xp;
+    xp.i = std::max(std::min(static_cast<int>(p), t.btk_nx - 1), 1);
+    xp.fp = p - static_cast<float>(xp.i);
+    return xp;
+}
+
+float lookup(const btk_tables& t, const btk_xpos& xp, float y, float y0, float dy, int n_y) {
     const float q = min_bound(max_bound((y - y0) / dy + 1.0f, 1.0f), static_cast<float>(n_y));
-    const int i = std::max(std::min(static_cast<int>(p), t.btk_nx - 1), 1);
+    const int i = xp.i;
     const int j = std::max(std::min(static_cast<int>(q), n_y - 1), 1);
-    const float fp = p - static_cast<float>(i);
+    const float fp = xp.fp;
     const float fq = q - static_cast<float>(j);
     const mat1<float>& b = t.beta_tab;
     return (b(i, j) * (1.0f - fp) + b(i + 1, j) * fp) * (1.0f - fq) +
@@ -83,11 +90,23 @@ void btk_tables_init(int btk_method, btk_tables& t) {
 }
 
 float btk_table_exp(const btk_tables& t, float x, float y) {
-    return lookup(t, x, y, t.btk_y0_exp, t.btk_dy_exp, t.btk_ny_exp);
+    return btk_table_exp(t, xpos(t, x), y);
 }
 
 float btk_table_rouse(const btk_tables& t, float x, float r) {
-    return lookup(t, x, r, t.btk_y0_rouse, t.btk_dy_rouse, t.btk_ny_rouse);
+    return btk_table_rouse(t, xpos(t, x), r);
+}
+
+btk_xpos btk_table_x(const btk_tables& t, float x) {
+    return xpos(t, x);
+}
+
+float btk_table_exp(const btk_tables& t, const btk_xpos& xp, float y) {
+    return lookup(t, xp, y, t.btk_y0_exp, t.btk_dy_exp, t.btk_ny_exp);
+}
+
+float btk_table_rouse(const btk_tables& t, const btk_xpos& xp, float r) {
+    return lookup(t, xp, r, t.btk_y0_rouse, t.btk_dy_rouse, t.btk_ny_rouse);
 }
 
 }  // namespace qel

@@ -43,4 +43,13 @@ float btk_table_exp(const btk_tables& t, float x, float y);
 // btk_method 2).
 float btk_table_rouse(const btk_tables& t, float x, float r);
 
+// The same with the position of x found once for the look-ups of a cell.
+struct btk_xpos {
+    int i = 1;        // the node below x
+    float fp = 0.0f;  // the fraction of the way to the next node
+};
+btk_xpos btk_table_x(const btk_tables& t, float x);
+float btk_table_exp(const btk_tables& t, const btk_xpos& xp, float y);
+float btk_table_rouse(const btk_tables& t, const btk_xpos& xp, float r);
+
 }  // namespace qel

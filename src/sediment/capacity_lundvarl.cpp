@@ -15,10 +15,10 @@ namespace {
 constexpr float kappa = 0.4f;
 constexpr float pi = 3.14159265f;
 
-// Current friction factor of a roughness length z0 at depth h:
-// f = min(2 [kappa/(1 + ln(z0/h))]^2, 0.3)
-float current_friction(float z0, float h) {
-    const float r = kappa / (1.0f + std::log(z0 / h));
+// Current friction factor of a roughness ks (length z0 = ks/30) at depth h,
+// given r30h = 1/(30 h): f = min(2 [kappa/(1 + ln(z0/h))]^2, 0.3)
+float current_friction(float ks, float r30h) {
+    const float r = kappa / (1.0f + std::log(ks * r30h));
     return min_bound(2.0f * r * r, 0.3f);
 }
 
@@ -36,21 +36,27 @@ float combined_stress(float tauw, float tauc, float c) {
 
 // Mixing coefficient sigma of the ratio of fall velocity to friction
 // velocity: a + b sin^2(pi/2 ws/u*) for ws <= u*, 1 + c sin^2(pi/2 u*/ws)
-// above; 0 without friction velocity.
-float sigma_of(float ws, float ustar, float a, float b, float c) {
+// above; 0 without friction velocity. rws = 1/ws, rustar = 1/u*.
+float sigma_of(float ws, float rws, float ustar, float rustar, float a, float b, float c) {
     if (!(ustar > 0.0f)) return 0.0f;
-    const float r = ws / ustar;
+    const float r = ws * rustar;
     if (r <= 1.0f) {
         const float sn = std::sin(0.5f * pi * r);
         return a + b * sn * sn;
     }
-    const float sn = std::sin(0.5f * pi * ustar / ws);
+    const float sn = std::sin(0.5f * pi * (ustar * rws));
     return 1.0f + c * sn * sn;
 }
 
 }  // namespace
 
-lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow) {
+lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow,
+                          bool with_mix) {
+    return lundvarl_stress_cos(h, u, uw, t, std::fabs(std::cos(phi)), d50, s, rhow, with_mix);
+}
+
+lv_stress lundvarl_stress_cos(float h, float u, float uw, float t, float c, float d50, float s, float rhow,
+                              bool with_mix) {
     const float sg = (s - 1.0f) * flow_grav;
     // Orbital semi-excursion Aw = Uw T / 2pi
     const float aw = uw > 0.0f ? uw * t / (2.0f * pi) : 0.0f;
@@ -110,8 +116,9 @@ lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float 
     lv_stress st;
     // Without ripples the primed factors are the factors themselves
     if (h > 0.0f) {
-        st.fcp = current_friction((ks_g + ks_c) / 30.0f, h);
-        st.fc = kr_c > 0.0f ? current_friction((kr_c + ks_g + ks_c) / 30.0f, h) : st.fcp;
+        const float r30h = 1.0f / (30.0f * h);
+        st.fcp = current_friction(ks_g + ks_c, r30h);
+        st.fc = kr_c > 0.0f ? current_friction(kr_c + ks_g + ks_c, r30h) : st.fcp;
     }
     if (aw > 0.0f) {
         st.fwp = wave_friction(ks_g + ks_w, aw);
@@ -126,7 +133,6 @@ lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float 
     const float tauwp = 0.5f * rhow * st.fwp * uw2;
     const float tauwm = 0.25f * rhow * st.fw * uw2;
     const float tauwmp = 0.25f * rhow * st.fwp * uw2;
-    const float c = std::fabs(std::cos(phi));
     st.taucwm = combined_stress(tauwm, st.tauc, c);
     st.taucwmax = combined_stress(st.tauw, st.tauc, c);
     st.taucwmp = combined_stress(tauwmp, st.taucp, c);
@@ -136,56 +142,78 @@ lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float 
     st.ustw = std::sqrt(0.5f * st.fw * uw2);
     st.sfc = std::sqrt(0.5f * st.fc);
     st.sfw = std::sqrt(0.5f * st.fw);
-    st.ustcp = std::sqrt(st.taucp / rhow);
+    st.rrhow = 1.0f / rhow;
+    st.ustcp = std::sqrt(st.taucp * st.rrhow);
+    if (st.ustc > 0.0f) st.rustc = 1.0f / st.ustc;
+    if (st.ustw > 0.0f) st.rustw = 1.0f / st.ustw;
     // The current's share X = tau_c/(tau_c + tau_w) of the mixing where both act
     if (st.tauc > 0.0f && st.tauw > 0.0f) st.xc = st.tauc / (st.tauc + st.tauw);
     const float kc = kappa / 6.0f, kw = kappa / 9.42f;
-    st.mix = fcbrt((kc * kc * kc * st.tauc * st.ustc + kw * kw * kw * st.tauw * st.ustw) / rhow);
+    const float mc = kc * kc * kc * st.tauc * st.ustc, mw = kw * kw * kw * st.tauw * st.ustw;
+    if (with_mix) st.mix = fcbrt((mc + mw) / rhow);
+    st.mixc3 = mc * st.rrhow;
+    st.mixw3 = mw * st.rrhow;
     return st;
 }
 
 lv_grain lv_grain_of(float d, float ws, float dstar, float taucr, float rhos, float rhow) {
-    return lv_grain{d, ws, taucr, (rhos - rhow) * flow_grav * d, 0.0035f * std::exp(-0.3f * dstar)};
+    lv_grain gr{d, ws, taucr, (rhos - rhow) * flow_grav * d, 0.0035f * std::exp(-0.3f * dstar)};
+    if (ws > 0.0f) gr.rws = 1.0f / ws;
+    gr.rdelta = 1.0f / gr.delta;
+    gr.taucr45 = -4.5f * taucr;
+    gr.rsgd = 1.0f / ((rhos - rhow) * flow_grav);
+    return gr;
 }
 
-lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float diss, float rhow) {
+float lundvarl_mixing(const lv_stress& st, const lv_grain& gr, float diss) {
     // sigma = X sigc + (1 - X) sigw, X = tau_c/(tau_c + tau_w), when both act;
     // otherwise the one that acts (sigw without a current stress)
     const bool both = st.tauc > 0.0f && st.tauw > 0.0f;
     const bool cur = st.tauc > 0.0f;
-    const float sigc = both || cur ? sigma_of(gr.ws, st.ustc, 0.4f, 3.5f, 2.9f) : 0.0f;
-    const float sigw = both || !cur ? sigma_of(gr.ws, st.ustw, 0.15f, 1.5f, 0.65f) : 0.0f;
+    const float sigc = both || cur ? sigma_of(gr.ws, gr.rws, st.ustc, st.rustc, 0.4f, 3.5f, 2.9f) : 0.0f;
+    const float sigw = both || !cur ? sigma_of(gr.ws, gr.rws, st.ustw, st.rustw, 0.15f, 1.5f, 0.65f) : 0.0f;
     float sig = 0.0f;
     if (both) sig = st.xc * sigc + (1.0f - st.xc) * sigw;
 
-    lv_susp su;
     // eps = h ((1e-6 D + kc^3 tau_c u*c + kw^3 tau_w u*w) / rhow)^(1/3), at least 1e-6,
     // kc = kappa sigma/6 and kw = kappa sigma/9.42 (sigc, sigw unless both act)
-    if (diss == 0.0f) {
-        // Without dissipation the cube root is sigma times the cell's mixing scale
-        const float s1 = both ? sig : (st.tauc > 0.0f ? sigc : sigw);
-        su.eps = max_bound(h * s1 * st.mix, 1.0e-6f);
-    } else {
-        const float kc = kappa * (both ? sig : sigc) / 6.0f;
-        const float kw = kappa * (both ? sig : sigw) / 9.42f;
-        const float e = 1.0e-6f * diss + kc * kc * kc * st.tauc * st.ustc + kw * kw * kw * st.tauw * st.ustw;
-        su.eps = max_bound(h * fcbrt(e / rhow), 1.0e-6f);
-    }
+    // Without dissipation the cube root is sigma times the cell's mixing scale
+    if (diss == 0.0f) return both ? sig : (st.tauc > 0.0f ? sigc : sigw);
+    // with the cell's parts of the mixing scale: kc^3 tau_c u*c/rhow = sigma^3 mixc3
+    const float sc = both ? sig : sigc, sw = both ? sig : sigw;
+    return 1.0e-6f * diss * st.rrhow + sc * sc * sc * st.mixc3 + sw * sw * sw * st.mixw3;
+}
 
+float lundvarl_eps(const lv_stress& st, float h, float m, float diss) {
+    return max_bound(diss == 0.0f ? h * m * st.mix : h * fcbrt(m), 1.0e-6f);
+}
+
+lv_susp lundvarl_susp_of(const lv_stress& st, const lv_grain& gr, float h, float u, float eps) {
+    lv_susp su;
+    su.eps = eps;
     // cR = 0.0035 e^(-0.3 D*) theta_cw,m exp(-4.5 theta_cr/theta_cw,max), theta = tau/delta
     if (st.taucwmax > 0.2f * gr.taucr)
-        su.cref = gr.cr_fac * (st.taucwm / gr.delta) * std::exp(-4.5f * gr.taucr / st.taucwmax);
+        su.cref = gr.cr_fac * (st.taucwm * gr.rdelta) * std::exp(gr.taucr45 / st.taucwmax);
 
     // qs = U cR (eps/ws) (1 - exp(-ws h/eps)): the exponential profile over the depth
     if (h > 0.0f && su.eps > 0.0f && gr.ws > 0.0f) {
         su.decay = std::exp(-gr.ws * h / su.eps);
-        su.qs = u * su.cref * (su.eps / gr.ws) * (1.0f - su.decay);
+        su.ed = su.eps * gr.rws;
+        su.qs = u * su.cref * su.ed * (1.0f - su.decay);
     }
     return su;
 }
 
+lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float diss, float) {
+    return lundvarl_susp_of(st, gr, h, u, lundvarl_eps(st, h, lundvarl_mixing(st, gr, diss), diss));
+}
+
+float lundvarl_bed_term(const lv_stress& st, const lv_grain& gr) {
+    return st.taucwmp * std::exp(gr.taucr45 / st.taucwmaxp) * gr.rsgd;
+}
+
 float lundvarl_bed_term(const lv_stress& st, float taucr, float rhos, float rhow) {
-    return st.taucwmp * std::exp(-4.5f * taucr / st.taucwmaxp) / ((rhos - rhow) * flow_grav);
+    return st.taucwmp * std::exp(-4.5f * taucr / st.taucwmaxp) * (1.0f / ((rhos - rhow) * flow_grav));
 }
 
 float lundvarl_bedload(const lv_stress& st, float taucr, float bt) {
@@ -196,7 +224,7 @@ float lundvarl_bedload(const lv_stress& st, float taucr, float bt) {
 
 float break_frac_hmax(float h, float hrms, float wlen, float gamma) {
     const float k = 2.0f * pi / wlen;
-    const float hmax = (0.88f / k) * std::tanh(gamma * k * h / 0.88f);
+    const float hmax = (0.88f / k) * ftanh(gamma * k * h / 0.88f);
     const float r = hmax / hrms;
     return std::exp(-r * r);
 }
@@ -225,7 +253,7 @@ lv_undertow lundvarl_undertow(const lv_undertow_cell& uc, const lv_grain& gr, co
     lv_undertow r;
     if (!(uc.uu > 0.0f)) return r;
     if (gr.ws > 0.0f) {
-        const float ed = su.eps / gr.ws;
+        const float ed = su.ed;
         // a = Hrms ws/(2 eps): the profile falls by e^-2a from trough to crest
         const float a = uc.hrms * gr.ws / (2.0f * su.eps);
         const float ah = min_bound(a, 10.0f);
@@ -316,14 +344,21 @@ sed_cell_stage lundvarl_stage(const sed_flow_env& e, const sed_params& sp, sed_s
             const float h = fs.h(i);
             const float u = fs.uv(i);
             // Current-only branch: Uw = 0, T = 10 s, phi = 0, no dissipation
-            float uw = 0.0f, t = 10.0f, phi = 0.0f, diss = 0.0f;
+            float uw = 0.0f, t = 10.0f, cphi = 1.0f, diss = 0.0f;
             if (waves) {
                 uw = wf.worb(i);
                 t = wf.wper(i);
-                phi = std::fabs(wf.wang(i) - std::atan2(fs.v(i), fs.u(i)));
+                // |cos phi| of the angle phi between the waves and the current
+                // (direction theta): cos(wang - theta) = cos(wang) u/|u| + sin(wang) v/|u|,
+                // the current along x where it is still
+                const float a = wf.wang(i), cu = fs.u(i), cv = fs.v(i);
+                const float um = std::sqrt(cu * cu + cv * cv);
+                const float cw = std::cos(a), sw = std::sin(a);
+                cphi = std::fabs(um > 0.0f ? (cw * cu + sw * cv) / um : cw);
                 diss = wf.wdiss(i);
             }
-            const lv_stress st = lundvarl_stress(h, u, uw, t, phi, ss.d50(i), s, rhow);
+            // (the mixing scale only where the waves dissipate nothing)
+            const lv_stress st = lundvarl_stress_cos(h, u, uw, t, cphi, ss.d50(i), s, rhow, diss == 0.0f);
 
             // Wave-induced transport needs a wave higher than 2 hmin in water
             // deeper than 3 hmin. The undertow and onshore terms taper from 1
@@ -343,31 +378,44 @@ sed_cell_stage lundvarl_stage(const sed_flow_env& e, const sed_params& sp, sed_s
             }
             // C = rhos (qb + qs) / (U h)
             const float dn = waves ? u * h + 1.0e-15f : max_bound(u * h, 1.0e-15f);
+            const float rhos_dn = rhos / dn;
 
-            for (int k = 1; k <= nsed; ++k) {
-                const lv_grain& gr = grains[static_cast<std::size_t>(k - 1)];
-                const lv_susp su = lundvarl_suspload(st, gr, h, u, diss, rhow);
-                const float bt = lundvarl_bed_term(st, gr.taucr, rhos, rhow);
-                const float qb = lundvarl_bedload(st, gr.taucr, bt);
-                const float xi = ss.varsigma(i, k);
-                const float qbs = sp.bedload_scale * qb / xi;
-                const float qss = sp.suspload_scale * su.qs / xi;
-                ss.CtstarP(i, k) = min_bound(rhos * (qbs + qss) / dn, sp.cap_max);
-                ss.rsk(i, k) = max_bound(qss, 1.0e-15f) / max_bound(qbs + qss, 1.0e-15f);
-                ss.epsvk(i, k) = su.eps;
-                ss.lvwork(i, k) = su.cref;
-
-                if (!wave_sed) continue;
-                float q = 0.0f;
-                if (wave_here) {
-                    const lv_undertow ut = lundvarl_undertow(uc, gr, su, bt);
-                    const float qba = qba_fac * bt;
-                    // Qws = rhos (c_asym qb,a + F (c_on qs,on - c_us qs,u - c_ub qb,u))
-                    q = rhos * (sp.wfac_asym_bed * qba +
-                                taper * (sp.wfac_roller_susp * ut.qs_on - sp.wfac_under_susp * ut.qs_u -
-                                         sp.wfac_under_bed * ut.qb_u));
+            // The classes four at a time, each step for every class of the
+            // group before the next: the steps of different classes are
+            // independent, so the latencies of their roots and exponentials overlap
+            for (int k0 = 1; k0 <= nsed; k0 += 4) {
+                const int nk = nsed - k0 + 1 < 4 ? nsed - k0 + 1 : 4;
+                const lv_grain* gk = &grains[static_cast<std::size_t>(k0 - 1)];
+                float eps[4], bt[4];
+                lv_susp su[4];
+                for (int j = 0; j < nk; ++j) eps[j] = lundvarl_mixing(st, gk[j], diss);
+                for (int j = 0; j < nk; ++j) eps[j] = lundvarl_eps(st, h, eps[j], diss);
+                for (int j = 0; j < nk; ++j) su[j] = lundvarl_susp_of(st, gk[j], h, u, eps[j]);
+                for (int j = 0; j < nk; ++j) bt[j] = lundvarl_bed_term(st, gk[j]);
+                for (int j = 0; j < nk; ++j) {
+                    const int k = k0 + j;
+                    const float qb = lundvarl_bedload(st, gk[j].taucr, bt[j]);
+                    const float rxi = 1.0f / ss.varsigma(i, k);
+                    const float qbs = sp.bedload_scale * qb * rxi;
+                    const float qss = sp.suspload_scale * su[j].qs * rxi;
+                    ss.CtstarP(i, k) = min_bound((qbs + qss) * rhos_dn, sp.cap_max);
+                    ss.rsk(i, k) = max_bound(qss, 1.0e-15f) / max_bound(qbs + qss, 1.0e-15f);
+                    ss.epsvk(i, k) = su[j].eps;
+                    ss.lvwork(i, k) = su[j].cref;
                 }
-                ss.QwsP(i, k) = q;
+                if (!wave_sed) continue;
+                for (int j = 0; j < nk; ++j) {
+                    float q = 0.0f;
+                    if (wave_here) {
+                        const lv_undertow ut = lundvarl_undertow(uc, gk[j], su[j], bt[j]);
+                        const float qba = qba_fac * bt[j];
+                        // Qws = rhos (c_asym qb,a + F (c_on qs,on - c_us qs,u - c_ub qb,u))
+                        q = rhos * (sp.wfac_asym_bed * qba +
+                                    taper * (sp.wfac_roller_susp * ut.qs_on - sp.wfac_under_susp * ut.qs_u -
+                                             sp.wfac_under_bed * ut.qb_u));
+                    }
+                    ss.QwsP(i, k0 + j) = q;
+                }
             }
         });
 }

@@ -30,23 +30,36 @@ struct lv_stress {
     float ustcp = 0.0f;                      // sqrt(tau_c'/rhow)
     float sfc = 0.0f, sfw = 0.0f;            // sqrt(fc/2), sqrt(fw/2)
     float xc = 0.0f;                         // tau_c/(tau_c + tau_w) where both are above 0, else 0
+    float rustc = 0.0f, rustw = 0.0f;        // 1/u*c and 1/u*w (0 where the velocity is 0)
+    // The current and wave parts (kappa/6)^3 tau_c u*c/rhow and (kappa/9.42)^3 tau_w u*w/rhow
+    // of the mixing scale's cube
+    float mixc3 = 0.0f, mixw3 = 0.0f;
+    float rrhow = 0.0f;  // 1/rhow
     // Mixing scale ((kappa/6)^3 tau_c u*c + (kappa/9.42)^3 tau_w u*w)/rhow)^(1/3): the
-    // diffusivity over h sigma when the waves dissipate nothing
+    // diffusivity over h sigma when the waves dissipate nothing (0 unless asked for)
     float mix = 0.0f;
 };
 
 // The stress state of a cell of depth h, current speed u, orbital velocity
 // uw, period t, angle phi (rad) between waves and current, median diameter
-// d50 and relative density s = rhos/rhow.
-lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow);
+// d50 and relative density s = rhos/rhow; with the mixing scale if with_mix.
+lv_stress lundvarl_stress(float h, float u, float uw, float t, float phi, float d50, float s, float rhow,
+                          bool with_mix = true);
+// The same of c = |cos phi|.
+lv_stress lundvarl_stress_cos(float h, float u, float uw, float t, float c, float d50, float s, float rhow,
+                              bool with_mix = true);
 
 // Grain of one class as the formula reads it.
 struct lv_grain {
-    float d = 0.0f;       // diameter (m)
-    float ws = 0.0f;      // fall velocity (m/s)
-    float taucr = 0.0f;   // critical shear stress (Pa)
-    float delta = 0.0f;   // (rhos - rhow) g d: the stress of Shields number 1 (Pa)
-    float cr_fac = 0.0f;  // 0.0035 exp(-0.3 D*)
+    float d = 0.0f;        // diameter (m)
+    float ws = 0.0f;       // fall velocity (m/s)
+    float taucr = 0.0f;    // critical shear stress (Pa)
+    float delta = 0.0f;    // (rhos - rhow) g d: the stress of Shields number 1 (Pa)
+    float cr_fac = 0.0f;   // 0.0035 exp(-0.3 D*)
+    float rws = 0.0f;      // 1/ws (0 without fall velocity)
+    float rdelta = 0.0f;   // 1/delta
+    float taucr45 = 0.0f;  // -4.5 taucr: the exponent of the bed-load stresses times their stress
+    float rsgd = 0.0f;     // 1/((rhos - rhow) g)
 };
 lv_grain lv_grain_of(float d, float ws, float dstar, float taucr, float rhos, float rhow);
 
@@ -57,15 +70,23 @@ struct lv_susp {
     float cref = 0.0f;
     float qs = 0.0f;
     float decay = 0.0f;  // exp(-ws h/eps): the profile at the surface over cR (0 without fall velocity)
+    float ed = 0.0f;     // eps/ws (0 without fall velocity)
 };
 
 // Suspended load at depth h, current speed u and wave dissipation diss
 // (W/m^2) under the stress state st.
 lv_susp lundvarl_suspload(const lv_stress& st, const lv_grain& gr, float h, float u, float diss, float rhow);
+// The same in three steps, so that a cell's classes can take each in turn:
+// the mixing m of a class (sigma without dissipation, else the cube
+// (eps/h)^3), the diffusivity eps of m, and the load of eps.
+float lundvarl_mixing(const lv_stress& st, const lv_grain& gr, float diss);
+float lundvarl_eps(const lv_stress& st, float h, float m, float diss);
+lv_susp lundvarl_susp_of(const lv_stress& st, const lv_grain& gr, float h, float u, float eps);
 
 // The stress part of the bed loads of a class of critical stress taucr:
 // tau_cw,m' exp(-4.5 taucr/tau_cw,max') / ((rhos - rhow) g)
 float lundvarl_bed_term(const lv_stress& st, float taucr, float rhos, float rhow);
+float lundvarl_bed_term(const lv_stress& st, const lv_grain& gr);
 
 // Bed load qb (m^2/s) of a class of critical stress taucr and bed term bt.
 float lundvarl_bedload(const lv_stress& st, float taucr, float bt);

@@ -40,11 +40,14 @@ float shields_crit_wu(float dstar) {
 }
 
 float dey_slope_factor(float sx, float sy, float a) {
-    return std::pow(1.0f + sx / a, 0.75f) * std::pow(1.0f - std::fabs(sy) / a, 0.37f);
+    // b^0.75 = sqrt(b) sqrt(sqrt(b))
+    const float b = 1.0f + sx / a;
+    const float rb = std::sqrt(b);
+    return rb * std::sqrt(rb) * std::pow(1.0f - std::fabs(sy) / a, 0.37f);
 }
 
 float bedload_velocity(const sed_consts& c, float tau, float taucr, float d) {
-    return 1.64f * std::sqrt(c.rel_dens_g * d * std::fmax(tau / taucr - 1.0f, 1.0e-15f));
+    return 1.64f * std::sqrt(c.rel_dens_g * d * max_bound(tau / taucr - 1.0f, 1.0e-15f));
 }
 
 sed_grain sed_grain_of(const sed_consts& c, float d50, float d90, float dstar) {

@@ -33,11 +33,11 @@ sed_cell_stage btk_cells(const sed_flow_env& e, const sed_params& sp, sed_state&
         const float h = fs.h(i);
         const float u = fs.uv(i);
         // Relative roughness z0/h of the cell's logarithmic profile
-        const float x = z0_rel_from_cd(fr.uelwc(i), u, fr.cfrict(i));
+        const btk_xpos x = btk_table_x(ss.tables, z0_rel_from_cd(fr.uelwc(i), u, fr.cfrict(i)));
         // Grain shear stress: tau' = min(d50^(1/6)/20 / n, 1)^1.5 taub
         const float nr = min_bound(fcbrt(std::sqrt(ss.d50(i))) * 0.05f / fr.manning_n(i), 1.0f);
         const float taug = nr * std::sqrt(nr) * fr.taub(i);
-        const float umin = max_bound(u, 1.0e-6f);
+        const float rumin = 1.0f / max_bound(u, 1.0e-6f);
 
         for (int k = 1; k <= nsed; ++k) {
             const float ws = ss.wsfall(k);
@@ -51,10 +51,11 @@ sed_cell_stage btk_cells(const sed_flow_env& e, const sed_params& sp, sed_state&
             }
             ss.bsk(i, k) = bs;
             ss.ubk(i, k) = ub;
-            // R = min(ub/U, 1); btk = 1/(rsk/bsk + (1 - rsk)/max(R, 0.2)) in [0.1, 1]
-            const float r = min_bound(ub / umin, 1.0f);
+            // R = min(ub/U, 1); btk = 1/(rsk/bsk + (1 - rsk)/max(R, 0.2)) in [0.1, 1],
+            // as bsk Rm/(rsk Rm + (1 - rsk) bsk) with Rm = max(R, 0.2)
+            const float rm = max_bound(min_bound(ub * rumin, 1.0f), 0.2f);
             const float rs = ss.rsk(i, k);
-            const float bt = 1.0f / (rs / bs + (1.0f - rs) / max_bound(r, 0.2f));
+            const float bt = bs * rm / (rs * rm + (1.0f - rs) * bs);
             ss.btk(i, k) = min_bound(max_bound(bt, 0.1f), 1.0f);
         }
     });

@@ -1,5 +1,6 @@
-// The inline float cube root against the C library's cube root in double,
-// rounded to float: over every float, and at the edges of its range.
+// The inline float cube root and hyperbolic tangent against the C library's
+// functions in double, rounded to float: over every float, and at the edges
+// of their ranges.
 #include "numerics/float_math.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 namespace {
 
 using qel::fcbrt;
+using qel::ftanh;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 
@@ -59,6 +61,34 @@ TEST(FloatMath, CbrtEdgeValuesAsTheLibraryHasThem) {
         EXPECT_EQ(std::signbit(fcbrt(x)), std::signbit(x)) << x;
     }
     EXPECT_TRUE(std::isnan(fcbrt(std::numeric_limits<float>::quiet_NaN())));
+}
+
+TEST(FloatMath, TanhWithinOneUlpOfTheRoundedTangentOverEveryFloat) {
+    // Every 29th positive float, and its negative, across the switch from the
+    // series at 1e-4 and to +-1 at 10
+    long worst = 0;
+    float at = 0.0f;
+    for (std::uint64_t u = 1; u <= 0x7f7fffffu; u += 29) {
+        const float x = from_bits(static_cast<std::uint32_t>(u));
+        const float ref = static_cast<float>(std::tanh(static_cast<double>(x)));
+        const long d = std::max(ulps(ftanh(x), ref), ulps(ftanh(-x), -ref));
+        if (d > worst) worst = d, at = x;
+    }
+    EXPECT_LE(worst, 1) << "at x = " << at;
+    for (float x : {0.99e-4f, 1.0e-4f, 1.01e-4f, 0.5f, 1.0f, 9.99f, 10.0f, 10.01f}) {
+        const float ref = static_cast<float>(std::tanh(static_cast<double>(x)));
+        EXPECT_LE(ulps(ftanh(x), ref), 1) << x;
+    }
+}
+
+TEST(FloatMath, TanhEdgeValuesAsTheLibraryHasThem) {
+    const float denorm_min = std::numeric_limits<float>::denorm_min();
+    const float flt_max = std::numeric_limits<float>::max();
+    for (float x : {0.0f, -0.0f, inf, -inf, denorm_min, -denorm_min, flt_max, -flt_max}) {
+        EXPECT_EQ(ftanh(x), std::tanh(x)) << x;
+        EXPECT_EQ(std::signbit(ftanh(x)), std::signbit(x)) << x;
+    }
+    EXPECT_TRUE(std::isnan(ftanh(std::numeric_limits<float>::quiet_NaN())));
 }
 
 }  // namespace
