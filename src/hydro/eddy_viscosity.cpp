@@ -258,7 +258,9 @@ void fric_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_params&
                   flow_state& fs, fric_state& fr, eddy_work& work) {
     eddy_work_size(g, work);
     // The face values read the viscosity of both cells of a face: they
-    // follow the cell loops in the same team after a barrier.
+    // follow the cell loops in the same team after a barrier, face by face
+    // (each face once, by its owner). interp_cellwise_ready checks the
+    // shapes the passes need before the region.
     const bool faces_in_team = interp_cellwise_ready(g, is, fs.visk);
     team_region(omp_get_max_threads(), [&] {
         // The viscosity's first loop reads the friction values (u*, cd, uv)
@@ -268,7 +270,7 @@ void fric_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_params&
         eddy_cells(g, hp, fr, wf, run_mode, links, fs, work);
         if (faces_in_team) {
 #pragma omp barrier
-            interp_scal_cell2face_cells_team(g, is, fs.iwet, fs.vis, face_interp_bothwet, fs.visk);
+            interp_scal_cell2face_team(g, is, fs.iwet, false, fs.vis, face_interp_bothwet, fs.visk);
         }
     });
     if (!faces_in_team) {
