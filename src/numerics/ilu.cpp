@@ -325,32 +325,41 @@ void extract_block(const csr_mat& csr, int lo, int hi, csr_mat& blk) {
     bia[m] = p;
 }
 
+// Lays the system out in blocks when it is large enough; otherwise factors
+// it whole (in two parts where that order is set up). True when blocks are
+// left to factor.
+bool layout_or_factor_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr) {
+    csr.ilu_nd = false;
+    if (block_layout(n, csr)) return true;
+    csr.ilu_blocks.clear();
+    if (csr.ilu_two_part && two_part_ready(n, csr)) {
+        ilutp_two_part(n, droptol, permtol, lfil, csr, ierr);
+    } else {
+        ilutp_whole(n, droptol, permtol, lfil, csr, ierr);
+    }
+    return false;
+}
+
+// Factors block b of the layout on the calling thread; returns its error.
+int factor_block(int b, float droptol, float permtol, int lfil, csr_mat& csr) {
+    const auto bb = static_cast<std::size_t>(b);
+    csr_mat& blk = csr.ilu_blocks[bb];
+    extract_block(csr, csr.ilu_lo[bb], csr.ilu_hi[bb], blk);
+    int e = 0;
+    ilutp_whole(blk.n, droptol, permtol, lfil, blk, e);
+    return e;
+}
+
 }  // namespace
 
 void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr) {
     ierr = 0;
     if (n < 1) return;
-    csr.ilu_nd = false;
-    if (!block_layout(n, csr)) {
-        csr.ilu_blocks.clear();
-        if (csr.ilu_two_part && two_part_ready(n, csr)) {
-            ilutp_two_part(n, droptol, permtol, lfil, csr, ierr);
-        } else {
-            ilutp_whole(n, droptol, permtol, lfil, csr, ierr);
-        }
-        return;
-    }
+    if (!layout_or_factor_whole(n, droptol, permtol, lfil, csr, ierr)) return;
     const int nb = static_cast<int>(csr.ilu_blocks.size());
     int err = 0;
 #pragma omp parallel for schedule(dynamic, 1) reduction(max : err)
-    for (int b = 0; b < nb; ++b) {
-        const auto bb = static_cast<std::size_t>(b);
-        csr_mat& blk = csr.ilu_blocks[bb];
-        extract_block(csr, csr.ilu_lo[bb], csr.ilu_hi[bb], blk);
-        int e = 0;
-        ilutp_whole(blk.n, droptol, permtol, lfil, blk, e);
-        err = std::max(err, e);
-    }
+    for (int b = 0; b < nb; ++b) err = std::max(err, factor_block(b, droptol, permtol, lfil, csr));
     ierr = err;
 }
 
@@ -360,26 +369,12 @@ void ilutp_team(int n, float droptol, float permtol, int lfil, csr_mat& csr) {
     if (n < 1) return;
 #pragma omp single
     {
-        csr.ilu_nd = false;
-        if (!block_layout(n, csr)) {
-            csr.ilu_blocks.clear();
-            int ierr = 0;
-            if (csr.ilu_two_part && two_part_ready(n, csr)) {
-                ilutp_two_part(n, droptol, permtol, lfil, csr, ierr);
-            } else {
-                ilutp_whole(n, droptol, permtol, lfil, csr, ierr);
-            }
-        }
+        int ierr = 0;
+        (void)layout_or_factor_whole(n, droptol, permtol, lfil, csr, ierr);
     }
     const int nb = static_cast<int>(csr.ilu_blocks.size());
 #pragma omp for schedule(dynamic, 1)
-    for (int b = 0; b < nb; ++b) {
-        const auto bb = static_cast<std::size_t>(b);
-        csr_mat& blk = csr.ilu_blocks[bb];
-        extract_block(csr, csr.ilu_lo[bb], csr.ilu_hi[bb], blk);
-        int e = 0;
-        ilutp_whole(blk.n, droptol, permtol, lfil, blk, e);
-    }
+    for (int b = 0; b < nb; ++b) (void)factor_block(b, droptol, permtol, lfil, csr);
 }
 
 namespace {

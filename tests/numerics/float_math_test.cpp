@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -34,18 +35,29 @@ long ulps(float a, float b) {
     return ua > ub ? static_cast<long>(ua - ub) : static_cast<long>(ub - ua);
 }
 
+// The largest distance of f from the double reference rounded to float,
+// over every 29th positive float and its negative (both functions are odd)
+struct worst_case {
+    long ulps = 0;
+    float at = 0.0f;
+};
+template <class F, class R>
+worst_case worst_over_floats(F f, R ref_of) {
+    worst_case w;
+    for (std::uint64_t u = 1; u <= 0x7f7fffffu; u += 29) {
+        const float x = from_bits(static_cast<std::uint32_t>(u));
+        const float ref = static_cast<float>(ref_of(static_cast<double>(x)));
+        const long d = std::max(ulps(f(x), ref), ulps(f(-x), -ref));
+        if (d > w.ulps) w.ulps = d, w.at = x;
+    }
+    return w;
+}
+
 TEST(FloatMath, CbrtWithinOneUlpOfTheRoundedCubeRootOverEveryFloat) {
     // Every 29th positive float from the smallest subnormal to the largest
     // float, and its negative
-    long worst = 0;
-    float at = 0.0f;
-    for (std::uint64_t u = 1; u <= 0x7f7fffffu; u += 29) {
-        const float x = from_bits(static_cast<std::uint32_t>(u));
-        const float ref = static_cast<float>(std::cbrt(static_cast<double>(x)));
-        const long d = std::max(ulps(fcbrt(x), ref), ulps(fcbrt(-x), -ref));
-        if (d > worst) worst = d, at = x;
-    }
-    EXPECT_LE(worst, 1) << "at x = " << at;
+    const worst_case w = worst_over_floats(fcbrt, [](double x) { return std::cbrt(x); });
+    EXPECT_LE(w.ulps, 1) << "at x = " << w.at;
     // Exact cubes come out exact
     for (float r : {1.0f, 2.0f, 3.0f, 0.5f, 10.0f, 0.25f, 1024.0f, 1.0e-10f})
         EXPECT_EQ(fcbrt(r * r * r), std::cbrt(r * r * r)) << r;
@@ -66,15 +78,8 @@ TEST(FloatMath, CbrtEdgeValuesAsTheLibraryHasThem) {
 TEST(FloatMath, TanhWithinOneUlpOfTheRoundedTangentOverEveryFloat) {
     // Every 29th positive float, and its negative, across the switch from the
     // series at 1e-4 and to +-1 at 10
-    long worst = 0;
-    float at = 0.0f;
-    for (std::uint64_t u = 1; u <= 0x7f7fffffu; u += 29) {
-        const float x = from_bits(static_cast<std::uint32_t>(u));
-        const float ref = static_cast<float>(std::tanh(static_cast<double>(x)));
-        const long d = std::max(ulps(ftanh(x), ref), ulps(ftanh(-x), -ref));
-        if (d > worst) worst = d, at = x;
-    }
-    EXPECT_LE(worst, 1) << "at x = " << at;
+    const worst_case w = worst_over_floats(ftanh, [](double x) { return std::tanh(x); });
+    EXPECT_LE(w.ulps, 1) << "at x = " << w.at;
     for (float x : {0.99e-4f, 1.0e-4f, 1.01e-4f, 0.5f, 1.0f, 9.99f, 10.0f, 10.01f}) {
         const float ref = static_cast<float>(std::tanh(static_cast<double>(x)));
         EXPECT_LE(ulps(ftanh(x), ref), 1) << x;
