@@ -81,8 +81,6 @@ public:
                      vec1<float>& uy, vec1<float>& vx, vec1<float>& vy);
     bool usable() const { return usable_; }
     void pass(const vec1<float>& u, const vec1<float>& v);
-    // The work arrays of ux, uy, vx, vy (c = 0..3) between pass() and finish().
-    const vec1<float>& part(int c) const { return ds_.entry[static_cast<std::size_t>(c)]; }
     void finish();
 
 private:

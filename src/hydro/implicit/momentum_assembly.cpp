@@ -241,38 +241,29 @@ void momentum_systems(const grid_geom& g, const hydro_params& hp, const run_cont
     const defcor_form form = defcor_momentum_form(scheme, g);
     const bool offset = form == defcor_form::offset;
     momentum_face_check(g, fs);
-    if (form == defcor_form::bounded || (offset && !offset_in_team_usable(g))) {
+    if (form == defcor_form::bounded || !bound_uv_open_none(bs) || (offset && !offset_in_team_usable(g))) {
         coeffsourcesink_uv(g, hp, rc, met, fric, fs, conv);
         defcor_momentum(scheme, g, is, fs, dst);
         bound_uv(g, env, bs, fs);
         return;
     }
     if (offset) offset_in_team_prepare(g, fs, dst);
-    const bool open = !bound_uv_open_none(bs);
     // One thread team for the sources, the coefficients, the offset
-    // correction, the open faces and the dry and wall rows. The rows
-    // overwrite coefficient slots that the face pass of a neighbouring
-    // cell's thread writes: one barrier between them, the offset pass's own
-    // where there is one. The offset pass reads the coefficients its cell
-    // owns (written by the same thread), the transfer the corrections of
-    // every face of the cell (written by the owners: the pass's barrier);
-    // the sources, the transfer and the rows are identical static loops over
-    // the cells, each writing its own cell, so they follow one another on
-    // each thread. The open faces, on one thread, take the sources and
-    // coefficients of their cells as the transfer left them (a barrier
-    // before) and change what the rows read (the single's barrier after).
+    // correction and the dry and wall rows. The rows overwrite coefficient
+    // slots that the face pass of a neighbouring cell's thread writes: one
+    // barrier between them, the offset pass's own where there is one. The
+    // offset pass reads the coefficients its cell owns (written by the same
+    // thread), the transfer the corrections of every face of the cell
+    // (written by the owners: the pass's barrier); the sources, the
+    // transfer and the rows are identical static loops over the cells, each
+    // writing its own cell, so they follow one another on each thread.
     team_region(omp_get_max_threads(), [&] {
         momentum_cells_for(g, hp, rc, met, fric, fs);
         momentum_faces_conv_for(g, fs, conv);
         if (offset) {
             offset_in_team_pass_for(g, fs, dst);
             offset_in_team_transfer_for(g, dst, fs);
-        }
-        if (open) {
-#pragma omp barrier
-#pragma omp single
-            bound_uv_open(g, env, bs, fs);
-        } else if (!offset) {
+        } else {
 #pragma omp barrier
         }
         bound_uv_rows_for(g, env, fs);

@@ -1,6 +1,5 @@
 #include "hydro/implicit/pressure_correction.hpp"
 
-#include <array>
 #include <cmath>
 
 #include "boundary/boundary_hooks.hpp"
@@ -233,10 +232,8 @@ bool polygons_only(const grid_geom& g) {
 //   x = (grad pp(N) . r_N - grad pp(P) . r_P) a
 // from the gradient of the previous correction, stored as x on the owner
 // and -x on the neighbour; all three are 0 where a side is dry. Every face
-// slot of the active cells is written once, by its owner. duh holds the
-// gradients of uhat and vhat (x and y of each) at the active cells.
-void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, flow_state& fs,
-                    const std::array<const vec1<float>*, 4>& duh) {
+// slot of the active cells is written once, by its owner.
+void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, flow_state& fs) {
     const int n = g.ncells;
     const face_slots slot(g);
     const int* c2c = g.cell2cell.data();
@@ -257,10 +254,10 @@ void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, f
     const float* anb = anb_ratio(fs).data();
     const float* uh = uhat(fs).data();
     const float* vh = vhat(fs).data();
-    const float* uhx = duh[0]->data();
-    const float* uhy = duh[1]->data();
-    const float* vhx = duh[2]->data();
-    const float* vhy = duh[3]->data();
+    const float* uhx = duhatx(fs).data();
+    const float* uhy = duhaty(fs).data();
+    const float* vhx = dvhatx(fs).data();
+    const float* vhy = dvhaty(fs).data();
     const float* pa = fs.p.data();
     const float* dpxa = fs.dpx.data();
     const float* dpya = fs.dpy.data();
@@ -375,31 +372,12 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
         return;
     }
     if (polygons_only(g)) {
-        // The gradient of the pseudo-velocities in the assembly's region
-        // where it can be evaluated there: it reads uhat and vhat of the
-        // neighbours (a barrier after their pass), the face pass reads the
-        // gradient of the neighbours (a barrier after the gradient's).
-        der_gradvec_team grad(ds, ds.grad_op_wet, g, dset.slope_limiter, duhatx(fs), duhaty(fs), dvhatx(fs),
-                              dvhaty(fs));
-        if (!grad.usable()) {
-            imp_flux_prepare(g, fc, fs);
-            der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, uhat(fs), vhat(fs), duhatx(fs),
-                             duhaty(fs), dvhatx(fs), dvhaty(fs));
-        }
-        const std::array<const vec1<float>*, 4> duh =
-            grad.usable()
-                ? std::array<const vec1<float>*, 4>{&grad.part(0), &grad.part(1), &grad.part(2),
-                                                    &grad.part(3)}
-                : std::array<const vec1<float>*, 4>{&duhatx(fs), &duhaty(fs), &dvhatx(fs), &dvhaty(fs)};
+        imp_flux_prepare(g, fc, fs);
+        der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, uhat(fs), vhat(fs), duhatx(fs),
+                         duhaty(fs), dvhatx(fs), dvhaty(fs));
         // Barriers as in the form without skewness correction.
         team_region(omp_get_max_threads(), [&] {
-            if (grad.usable()) {
-                imp_flux_prepare_for(g, fc, fs);
-#pragma omp barrier
-                grad.pass(uhat(fs), vhat(fs));
-#pragma omp barrier
-            }
-            mesh_faces_for(g, is, st, fs, duh);
+            mesh_faces_for(g, is, st, fs);
             if (bnd_faces) {
 #pragma omp single
                 flux_face_fluxes(g, bs, fs);
@@ -407,7 +385,6 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
             mesh_sources_for(g, fc, st, fs);
             if (dry_rows) bound_pp_dry_rows_for(g, fs);
         });
-        if (grad.usable()) grad.finish();
         return;
     }
     imp_flux_prepare(g, fc, fs);
