@@ -436,7 +436,12 @@ void solve_on(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, cons
     solver_prepare(g, ctrl, sm);
     sm.solver_status = 1;
     const int team = solver_team(g.ncells);
-    if (ctrl.isolver == solver_gmres && team > 1 && omp_get_level() == 0 && g.ncells > 0) {
+    // Transported fields take their GMRES solve in one region; the flow's
+    // pressure correction keeps the residual pass and the cycles in regions
+    // of their own, which on the 250,000-cell basin at 8 threads was a few
+    // per cent faster.
+    if (ctrl.isolver == solver_gmres && field != nullptr && team > 1 && omp_get_level() == 0 &&
+        g.ncells > 0) {
         if (solve_gmres_region(g, ctrl, iwet, sm, acoef, su, sp, res, phi, ivar, field, team) &&
             solve_nan_found(g, rc, sm, phi, ivar))
             sm.solver_status = 0;
