@@ -13,7 +13,7 @@ namespace qel {
 // Active cells per thread below which another thread costs more in
 // starting, waiting and sharing than it saves in a flow step. On meshes of
 // 5,780 and 5,832 triangles a step on 8 threads (about 700 cells each)
-// takes a fifth less time than on 4: the cell loops gain a little more,
+// takes 15 to 25 % less time than on 4: the cell loops gain a little more,
 // and the linear solves, which take two threads each (u, v and the
 // pressure correction, as solve_uv and pgmres say), lose nothing, as long
 // as no region of the step has fewer threads than the step's team (a
