@@ -11,11 +11,15 @@
 namespace qel {
 
 // Active cells per thread below which another thread costs more in
-// starting, waiting and sharing than it saves in a flow step. The cell
-// loops of a 5,832-triangle mesh ran fastest on 4 threads (against 2, 3, 6
-// and 8); of them, its linear solves take one thread each (u and v at the
-// same time) or two (the pressure correction), as solve_uv and pgmres say.
-inline constexpr int flow_cells_per_thread = 1400;
+// starting, waiting and sharing than it saves in a flow step. On meshes of
+// 5,780 and 5,832 triangles a step on 8 threads (about 700 cells each)
+// takes 15 to 25 % less time than on 4: the cell loops gain a little more,
+// and the linear solves, which take two threads each (u, v and the
+// pressure correction, as solve_uv and pgmres say), lose nothing, as long
+// as no region of the step has fewer threads than the step's team (a
+// smaller region ends the pool's spare threads, and the next full one
+// starts them anew: with that, 8 threads were slower than 4).
+inline constexpr int flow_cells_per_thread = 700;
 
 // Threads of the flow model on ncells active cells when the run allows
 // max_threads: max_threads, reduced to ncells / flow_cells_per_thread

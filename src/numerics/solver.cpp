@@ -334,14 +334,19 @@ private:
 };
 
 // The residual pass of one equation on its own. It is a cell loop like
-// those of the step's assembly, and runs on the caller's threads (never
-// more than it has chunks); inside a region, on the calling thread alone.
+// those of the step's assembly, and runs on the caller's threads; inside a
+// region, on the calling thread alone. A system of fewer chunks than
+// threads still takes the whole team, the threads past the chunks idle: a
+// region smaller than the thread pool ends the pool's spare threads, and
+// the next full region starts them anew (on a 5,780-cell mesh with 8
+// threads, 6 chunks, that was two thread starts per pressure-correction
+// solve, which doubled its time).
 bool solve_residual(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, solver_work& w,
                     const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
                     const vec1<float>& phi, int ivar) {
     residual_pass rp(g, ctrl, iwet, w, acoef, su, sp, res, phi, ivar);
     const int nch = rp.chunks();
-    const int team = omp_get_level() == 0 ? std::min(omp_get_max_threads(), nch) : 1;
+    const int team = omp_get_level() == 0 && nch > 1 ? omp_get_max_threads() : 1;
     if (team <= 1) {
         for (int ch = 0; ch < nch; ++ch) rp.rows(ch);
     } else {

@@ -211,8 +211,9 @@ TEST(flow_step_threads, small_grids_run_on_fewer_threads) {
     struct row {
         int ncells, max_threads, threads;
     };
-    for (const row r : {row{260, 8, 1}, row{1399, 8, 1}, row{2800, 8, 2}, row{5832, 8, 4}, row{24000, 8, 8}, row{24000, 3, 3},
-                        row{250000, 8, 8}, row{250000, 4, 4}, row{250000, 1, 1}, row{0, 8, 1}}) {
+    for (const row r : {row{260, 8, 1}, row{699, 8, 1}, row{1400, 8, 2}, row{2800, 8, 4}, row{5780, 8, 8},
+                        row{5832, 4, 4}, row{24000, 8, 8}, row{24000, 3, 3}, row{250000, 8, 8},
+                        row{250000, 4, 4}, row{250000, 1, 1}, row{0, 8, 1}}) {
         EXPECT_EQ(flow_step_threads(r.ncells, r.max_threads), r.threads) << r.ncells << " " << r.max_threads;
     }
 }
