@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_size.hpp"
+
 namespace qel {
 
 namespace {
@@ -92,7 +94,7 @@ void distance2wall(const grid_geom& g, const vec1<int>& iwet, vec1<float>& dist,
     for (int j = 1; j <= g.ncells_total; ++j)
         if (iwet(j) == 0) work.perm.push_back(j);
     if (work.perm.empty()) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
         for (int i = 1; i <= n; ++i) dist(i) = no_wall;
         return;
     }
@@ -100,7 +102,8 @@ void distance2wall(const grid_geom& g, const vec1<int>& iwet, vec1<float>& dist,
     work.nodes.reserve(4 * work.perm.size() / leaf_size + 4);
     build(g, work.perm, work.nodes, 0, static_cast<int>(work.perm.size()));
 
-#pragma omp parallel for schedule(static)
+    // A tree search per cell: the weight of a physics kernel per cell.
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
     for (int i = 1; i <= n; ++i) dist(i) = nearest_dry(g, work, i);
 }
 

@@ -1,8 +1,12 @@
 #include "hydro/wetting_drying.hpp"
 
 #include "control/gravity.hpp"
+#include "control/team_size.hpp"
 
 namespace qel {
+
+// Every cell loop here reads a few flags or values per face: light work,
+// worth a team only on a large grid.
 
 namespace {
 
@@ -49,7 +53,7 @@ void dry_isolated(const grid_geom& g, flow_state& fs, wetdry_work& work) {
     vec1<int>& dry = work.dry;
     for (;;) {
         int ndried = 0;
-#pragma omp parallel for schedule(static) reduction(+ : ndried)
+#pragma omp parallel for schedule(static) reduction(+ : ndried) if (team_pays(n, work_kind::light_cells))
         for (int i = 1; i <= n; ++i) {
             dry(i) = 0;
             if (iwet(i) == 1 && (g.ncface(i) == 0 || wet_neighbours(g, iwet, i) == 0)) {
@@ -58,7 +62,7 @@ void dry_isolated(const grid_geom& g, flow_state& fs, wetdry_work& work) {
             }
         }
         if (ndried == 0) break;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
         for (int i = 1; i <= n; ++i)
             if (dry(i)) iwet(i) = 0;
     }
@@ -92,7 +96,8 @@ void dry_narrow_channels(const grid_geom& g, const hydro_params& hp, flow_state&
     // no wet cell dries under them, the passes change nothing, which all
     // threads can find out together.
     int any = 0;
-#pragma omp parallel for schedule(static) reduction(max : any)
+#pragma omp parallel for schedule(static) reduction(max \
+                                                    : any) if (team_pays(g.ncells, work_kind::light_cells))
     for (int i = 1; i <= g.ncells; ++i)
         if (iwet(i) == 1 && narrow_dries(g, hp, iwet, h, i)) any = 1;
     if (any == 0) return;
@@ -120,12 +125,12 @@ void start_newly_wet(const grid_geom& g, flow_state& fs, wetdry_work& work) {
     const bool has_vis = fs.vis.size() > 0;
     // Most steps wet no cell: then there is nothing to pass on.
     int any = 0;
-#pragma omp parallel for schedule(static) reduction(max : any)
+#pragma omp parallel for schedule(static) reduction(max : any) if (team_pays(n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i)
         if (iwet(i) == 1 && iwet1(i) == 0) any = 1;
     if (any == 0) return;
     for (int pass = 1; pass <= 5; ++pass) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
         for (int i = 1; i <= n; ++i) {
             if (!(iwet(i) == 1 && iwet1(i) == 0)) continue;
             float su = 0.0f, sv = 0.0f, svis = 0.0f;
@@ -148,7 +153,7 @@ void start_newly_wet(const grid_geom& g, flow_state& fs, wetdry_work& work) {
             work.v(i) = sv / div / 1.25f;
             work.vis(i) = svis / div;
         }
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
         for (int i = 1; i <= n; ++i) {
             if (!(iwet(i) == 1 && iwet1(i) == 0)) continue;
             fs.u(i) = work.u(i);
@@ -167,7 +172,7 @@ void clear_dry_faces(const grid_geom& g, flow_state& fs) {
     const bool has_visk = fs.visk.size() > 0;
     const int nt = g.ncells_total;
     const int nf = g.nmaxfaces;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(nt, work_kind::light_cells))
     for (int i = 1; i <= nt; ++i) {
         const int kmax = i <= g.ncells ? g.ncface(i) : nf;
         for (int k = 1; k <= kmax; ++k) {
@@ -201,7 +206,7 @@ void flow_pond(const grid_geom& g, const wetdry_links& links, flow_state& fs, we
     vec1<int>& m = work.mark;
     vec1<int>& iwet = fs.iwet;
 
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(nt, work_kind::light_cells))
     for (int i = 1; i <= nt; ++i) m(i) = 0;
 
     // Seeds: the open boundary cells and their ghost cells, then the structures.
@@ -228,7 +233,7 @@ void flow_pond(const grid_geom& g, const wetdry_links& links, flow_state& fs, we
         }
     }
 
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(nt, work_kind::light_cells))
     for (int i = 1; i <= nt; ++i)
         if (m(i) == 0 && iwet(i) == 1) iwet(i) = 0;
 }
@@ -241,7 +246,7 @@ void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links&
 
     // 1. Depth and flag from the water level and the bed.
     if (mode == 0 || mode == 1) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(nt, work_kind::light_cells))
         for (int i = 1; i <= nt; ++i) {
             float hi = fs.p(i) * flow_grav_inv - g.zb(i);
             if (hi < hp.hdry) {
@@ -274,7 +279,7 @@ void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links&
 
     // 6. Wet cells with two or more dry neighbours.
     if (g.ncells_poly == 0) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(g.ncells, work_kind::light_cells))
         for (int i = 1; i <= g.ncells; ++i) {
             int narrow = 0;
             if (iwet(i) == 1 && g.ncface(i) > 0) {

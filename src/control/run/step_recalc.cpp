@@ -7,6 +7,7 @@
 #include "boundary/boundary_hooks.hpp"
 #include "control/array_copy.hpp"
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/implicit/face_values.hpp"
 #include "hydro/wetting_drying.hpp"
@@ -21,7 +22,9 @@ void restore_flow(const grid_geom& g, flow_state& fs) {
     const int nf = static_cast<int>(fs.flux.size1());
     const bool flux_levels = fs.flux1.size1() == fs.flux.size1() && fs.flux1.size2() == fs.flux.size2() &&
                              static_cast<int>(fs.flux.size2()) >= n;
-#pragma omp parallel for schedule(static)
+    // Copies and clears only: eight values per cell and the face fluxes.
+    const long values = static_cast<long>(n) * (8 + (flux_levels ? nf : 0));
+#pragma omp parallel for schedule(static) if (team_pays(values, work_kind::copy_values))
     for (int i = 1; i <= n; ++i) {
         fs.p(i) = fs.p1(i);
         fs.u(i) = fs.u1(i);

@@ -5,6 +5,7 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "structures/structure_hooks.hpp"
 
@@ -32,7 +33,9 @@ void velface_eta(const grid_geom& g, const hydro_params& hp, const bnd_state& bs
     const bool cartesian = g.ncells_poly < 1;
     const float hmin = hp.hmin;
 
-#pragma omp parallel for schedule(static)
+    // Bounds from every face's velocity (a division each) and a root per
+    // cell: the weight of a physics kernel.
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
     for (int p = 1; p <= n; ++p) {
         const int nf = g.ncface(p);
         for (int k = 1; k <= nf; ++k) st.visk_face(k, p) = fs.visk(k, p);

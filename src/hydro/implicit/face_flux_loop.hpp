@@ -19,7 +19,7 @@ inline void store_face_flux(flow_state& fs, int k, int p, int b, int nb, float f
 
 template <class FaceFlux>
 void owned_face_fluxes(const grid_geom& g, int first, int last, flow_state& fs, const FaceFlux& face_flux) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(last - first + 1, work_kind::heavy_cells))
     for (int p = first; p <= last; ++p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
             const int k = g.faces_own(m, p);

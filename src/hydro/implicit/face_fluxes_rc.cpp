@@ -4,8 +4,9 @@
 // the face pressure coefficient. On a smooth pressure field the two
 // gradients agree and the face carries the interpolated velocity; an
 // oscillating pressure drives a flux that damps it.
-#include "hydro/implicit/face_fluxes.hpp"
+#include "control/team_size.hpp"
 #include "hydro/implicit/face_flux_loop.hpp"
+#include "hydro/implicit/face_fluxes.hpp"
 #include "hydro/implicit/imp_state.hpp"
 
 namespace qel {
@@ -20,7 +21,8 @@ void flow_imp_flux_noskew_rc(const grid_geom& g, const interp_state& is, flow_st
         // Boundary face: the owning cell's own values.
         if (nb > n)
             return ds * hk *
-                   (fs.u(p) * fnx + fs.v(p) * fny + dc(p) * hk * (fs.dpx(p) * fnx + fs.dpy(p) * fny - dp / dn));
+                   (fs.u(p) * fnx + fs.v(p) * fny +
+                    dc(p) * hk * (fs.dpx(p) * fnx + fs.dpy(p) * fny - dp / dn));
         const float w = is.fintp(k, p);
         const float uf = w * fs.u(nb) + (1.0f - w) * fs.u(p);
         const float vf = w * fs.v(nb) + (1.0f - w) * fs.v(p);
@@ -44,7 +46,7 @@ void flow_imp_flux_skew_rc(const grid_geom& g, const interp_state& is, der_state
     const vec1<float>& dc = dcoef(fs);
     const vec1<float>& dcx = dcoefx(fs);
     const vec1<float>& dcy = dcoefy(fs);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(npoly, work_kind::heavy_cells))
     for (int p = 1; p <= npoly; ++p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
             const int k = g.faces_own(m, p);

@@ -31,10 +31,11 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
     vec1<float>& sp0a = sp0(fs);
     vec1<float>& sp0pa = sp0p(fs);
     vec1<float>& su0pa = su0p(fs);
+    // Once a step, a few products per cell: light work.
 
     if (fc.time_levels == 2) {
         const float t1 = fc.tcoef_old, t2 = fc.tcoef_older;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
         for (int i = 1; i <= n; ++i) {
             const float a = g.areap(i);
             sp0pa(i) = -c1 * a;
@@ -44,7 +45,7 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
             sv0a(i) = c2 * a * (t1 * fs.h1(i) * fs.v1(i) - t2 * fs.h2(i) * fs.v2(i));
         }
     } else {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
         for (int i = 1; i <= n; ++i) {
             const float a = g.areap(i);
             sp0pa(i) = -c1 * a;
@@ -57,7 +58,7 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
 
     // Wave forcing per unit area over the water density.
     if (rc.run_mode >= 3 && have_cells(wavestrx, n) && have_cells(wavestry, n)) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
         for (int i = 1; i <= n; ++i) {
             su0a(i) += wavestrx(i) * g.areap(i);
             sv0a(i) += wavestry(i) * g.areap(i);
@@ -70,14 +71,14 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
     if (met.wndframe == 0) {
         if (met.wnd_curve_on) {
             const float tx = met.tauwx, ty = met.tauwy;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
             for (int i = 1; i <= n; ++i) {
                 su0a(i) += tx * g.areap(i);
                 sv0a(i) += ty * g.areap(i);
             }
         } else if ((met.wndfld_on || met.metsta_on) && have_cells(met.tauwindx, n) &&
                    have_cells(met.tauwindy, n)) {
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
             for (int i = 1; i <= n; ++i) {
                 su0a(i) += met.tauwindx(i) * g.areap(i);
                 sv0a(i) += met.tauwindy(i) * g.areap(i);

@@ -43,7 +43,7 @@ inline float face_coefficient(const grid_geom& g, const interp_state& is, const 
 // Face coefficients over the owned faces; both sides get the same value.
 void face_coefficients(const grid_geom& g, const interp_state& is, flow_state& fs) {
     const int n = g.ncells;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
     for (int p = 1; p <= n; ++p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
             const int k = g.faces_own(m, p);
