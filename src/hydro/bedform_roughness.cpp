@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/team_size.hpp"
 #include "hydro/bed_stress.hpp"
 
 namespace qel {
@@ -206,7 +207,7 @@ void bedform_rough_a(const grid_geom& g, const hydro_params& hp, const fric_para
         if (a->size() != nt) a->assign(nt, 0.0f);
     const bool waves = waves_present(run_mode, wf, n);
 
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
     for (int i = 1; i <= n; ++i) {
         bedform_cell c;
         c.h = fs.h(i);

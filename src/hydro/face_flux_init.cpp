@@ -1,12 +1,15 @@
 #include "hydro/face_flux_init.hpp"
 
+#include "control/team_size.hpp"
+
 namespace qel {
 
 void flow_convflux(const grid_geom& g, const mat1<float>& face_wt, flow_state& fs,
                    const std::function<void(flow_state&)>& boundary_fluxes) {
     // Every face is owned by exactly one cell, which writes both of its
-    // sides: no two threads write the same entry.
-#pragma omp parallel for schedule(static)
+    // sides: no two threads write the same entry. The face flux of a cell's
+    // owned faces is the weight of a physics kernel per cell.
+#pragma omp parallel for schedule(static) if (team_pays(g.ncells, work_kind::heavy_cells))
     for (int i = 1; i <= g.ncells; ++i) {
         for (int j = 1; j <= g.nfaces_own(i); ++j) {
             const int k = g.faces_own(j, i);

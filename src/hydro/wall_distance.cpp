@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_region.hpp"
+
 namespace qel {
 
 namespace {
@@ -86,22 +88,29 @@ float nearest_dry(const grid_geom& g, const wall_work& w, int i) {
 
 }  // namespace
 
+// Called by the wetting and drying of a flow step: its loops take the step's
+// team, which is one thread, and no region, on a small grid.
 void distance2wall(const grid_geom& g, const vec1<int>& iwet, vec1<float>& dist, wall_work& work) {
     const int n = g.ncells;
     work.perm.clear();
     for (int j = 1; j <= g.ncells_total; ++j)
         if (iwet(j) == 0) work.perm.push_back(j);
     if (work.perm.empty()) {
-#pragma omp parallel for schedule(static)
-        for (int i = 1; i <= n; ++i) dist(i) = no_wall;
+        team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) dist(i) = no_wall;
+        });
         return;
     }
     work.nodes.clear();
     work.nodes.reserve(4 * work.perm.size() / leaf_size + 4);
     build(g, work.perm, work.nodes, 0, static_cast<int>(work.perm.size()));
 
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) dist(i) = nearest_dry(g, work, i);
+    // A tree search per cell.
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static) nowait
+        for (int i = 1; i <= n; ++i) dist(i) = nearest_dry(g, work, i);
+    });
 }
 
 }  // namespace qel

@@ -2,14 +2,16 @@
 
 #include <cmath>
 
+#include "control/team_size.hpp"
+
 namespace qel {
 
 namespace {
 
 float dens_unesco_form(float t, float s, float c3) {
     const float t2 = t * t, t3 = t2 * t, t4 = t3 * t, t5 = t4 * t;
-    const float rho0 = 999.842594f + 6.793952e-2f * t - 9.095290e-3f * t2 + c3 * t3 -
-                       1.120083e-6f * t4 + 6.536332e-9f * t5;
+    const float rho0 =
+        999.842594f + 6.793952e-2f * t - 9.095290e-3f * t2 + c3 * t3 - 1.120083e-6f * t4 + 6.536332e-9f * t5;
     const float a = 0.824493f - 4.0899e-3f * t + 7.6438e-5f * t2 - 8.2467e-7f * t3 + 5.3875e-9f * t4;
     const float b = -5.72466e-3f + 1.0227e-4f * t - 1.6546e-6f * t2;
     return rho0 + a * s + b * s * std::sqrt(s) + 4.8314e-4f * s * s;
@@ -17,9 +19,13 @@ float dens_unesco_form(float t, float s, float c3) {
 
 }  // namespace
 
-float dens_seawater_unesco(float t, float s) { return dens_unesco_form(t, s, 1.001685e-4f); }
+float dens_seawater_unesco(float t, float s) {
+    return dens_unesco_form(t, s, 1.001685e-4f);
+}
 
-float dens_seawater_unesco_b(float t, float s) { return dens_unesco_form(t, s, 1.00168e-4f); }
+float dens_seawater_unesco_b(float t, float s) {
+    return dens_unesco_form(t, s, 1.00168e-4f);
+}
 
 float dens_seawater_eckart(float t, float s) {
     const float p0 = 5890.0f + 38.0f * t - 0.375f * t * t + 3.0f * s;
@@ -41,13 +47,15 @@ float visc_dyn_seawater(float t, float s) {
            3.59406e-11f * s * s;
 }
 
-float coriolis_param(float lat_deg) { return two_omega * std::sin(deg2rad * lat_deg); }
+float coriolis_param(float lat_deg) {
+    return two_omega * std::sin(deg2rad * lat_deg);
+}
 
 void coriolis_cells(float lat0, float y0, const vec1<float>& y, vec1<float>& f) {
     const float f0 = two_omega * std::sin(deg2rad * lat0);
     const float beta = two_omega * std::cos(deg2rad * lat0) / earth_radius;
     const int n = static_cast<int>(y.size());
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i) f(i) = f0 + beta * (y(i) - y0);
 }
 

@@ -6,14 +6,12 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
+#include "control/team_size.hpp"
 #include "io/text_output.hpp"
 
 namespace qel {
 
 namespace {
-
-// Below this many values a block is formatted by one thread.
-constexpr int parallel_block_min = 20000;
 
 // The values of cells lo..hi (lines of tecplot_values_per_line values, the
 // last line of the block shorter).
@@ -30,7 +28,9 @@ void block_lines(std::string& out, const vec1<T>& field, int lo, int hi, int n) 
 template <class T>
 void block(std::string& s, const vec1<T>* field, int n, const char* name) {
     if (field == nullptr) diag_error("Tecplot output: field missing: ", name);
-    if (n < parallel_block_min) {
+    // Output values are light work: below their count a block is formatted
+    // by the calling thread.
+    if (!team_pays(n, work_kind::light_cells)) {
         block_lines(s, *field, 1, n, n);
         return;
     }

@@ -1,6 +1,8 @@
 // Compressed-row copy of the active-cell matrix (see csr_matrix.hpp).
 #include "numerics/csr_matrix.hpp"
 
+#include "control/team_size.hpp"
+
 namespace qel {
 
 void csr_init(const grid_geom& g, csr_mat& csr) {
@@ -99,7 +101,7 @@ inline void fill_row(const csr_mat& csr, const float* acoef_i, float ap_i, int i
 void coef2csr(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr) {
     const int n = csr.n;
     float* vals = csr.csr_vals.data();
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::solver_rows))
     for (int i = 1; i <= n; ++i) fill_row(csr, acoef.column(i), ap(i), i, vals);
 }
 

@@ -1,5 +1,7 @@
 #include "numerics/der_cell.hpp"
 
+#include "control/team_size.hpp"
+
 namespace qel {
 
 namespace {
@@ -29,7 +31,8 @@ float der_grady_cell(const der_op& op, int i, const vec1<float>& phi) {
 void curvxy(const der_op& op, const grid_geom& g, const vec1<float>& fx, const vec1<float>& fy,
             vec1<float>& ox, vec1<float>& oy) {
     const int n = g.ncells;
-#pragma omp parallel for schedule(static)
+    // Two stencil sums per cell, the work of a gradient evaluation and its count.
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
     for (int i = 1; i <= n; ++i) {
         ox(i) = sum_x(op, i, fx);
         oy(i) = sum_y(op, i, fy);

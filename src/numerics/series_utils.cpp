@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include "control/team_size.hpp"
+
 namespace qel {
 
 void rotate_vector(int n, float angle, vec1<float>& u, vec1<float>& v) {
@@ -12,7 +14,7 @@ void rotate_vector(int n, float angle, vec1<float>& u, vec1<float>& v) {
     const float theta = angle * 0.017453292f;
     const float c = std::cos(theta);
     const float s = std::sin(theta);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i) {
         const float uo = u(i);
         const float vo = v(i);

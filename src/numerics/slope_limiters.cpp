@@ -3,9 +3,17 @@
 #include <array>
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace qel {
+
+// The team of a limiter pass: a few divisions and limiter calls per cell,
+// the weight of the gradient evaluation it follows (der_eval.cpp), and the
+// same count; on a small grid the pass runs on the calling thread.
+inline int limiter_team(const grid_geom& g) {
+    return team_size(g.ncells, work_kind::heavy_cells);
+}
 
 // ---- limiter functions ------------------------------------------------------
 
@@ -66,8 +74,7 @@ void limitslope_t(Psi psi, const grid_geom& g, const der_state& ds, const vec1<f
                   vec1<float>& gy) {
     const bool have_ratio = !ds.slope_ratio_x.empty();
     const int nreg = usable_regular_cells(g), njoint = usable_joint_cells(g);
-#pragma omp parallel
-    {
+    team_region(limiter_team(g), [&] {
 #pragma omp for schedule(static) nowait
         for (int m = 1; m <= nreg; ++m) {
             const int i = g.cells_regular(m);
@@ -103,7 +110,7 @@ void limitslope_t(Psi psi, const grid_geom& g, const der_state& ds, const vec1<f
             const float ry = have_ratio ? ds.slope_ratio_y(i) : 1.0f;
             ratio_limit(psi, pp, b[1], b[2], b[3], b[4], rx, ry, gx(i), gy(i));
         }
-    }
+    });
 }
 
 // ---- extremum limiter ---------------------------------------------------------
@@ -136,8 +143,7 @@ void bjlim_t(Psi psi, const grid_geom& g, const vec1<float>& phi, vec1<float>& g
         gx(i) *= f;
         gy(i) *= f;
     };
-#pragma omp parallel
-    {
+    team_region(limiter_team(g), [&] {
 #pragma omp for schedule(static) nowait
         for (int m = 1; m <= nreg; ++m) {
             const int i = g.cells_regular(m);
@@ -169,7 +175,7 @@ void bjlim_t(Psi psi, const grid_geom& g, const vec1<float>& phi, vec1<float>& g
         for (int m = 1; m <= njoint; ++m) all_faces(g.cells_joint(m));
 #pragma omp for schedule(static)
         for (int i = 1; i <= npoly; ++i) all_faces(i);
-    }
+    });
 }
 
 // ---- face-difference limiter ---------------------------------------------------
@@ -192,8 +198,7 @@ template <class Psi>
 void lcdlim_t(Psi psi, const grid_geom& g, const vec1<float>& phi, vec1<float>& gx, vec1<float>& gy,
               bool joint_overshoot = false) {
     const int nreg = usable_regular_cells(g), njoint = usable_joint_cells(g), npoly = g.ncells_poly;
-#pragma omp parallel
-    {
+    team_region(limiter_team(g), [&] {
 #pragma omp for schedule(static) nowait
         for (int m = 1; m <= nreg; ++m) {
             const int i = g.cells_regular(m);
@@ -240,7 +245,7 @@ void lcdlim_t(Psi psi, const grid_geom& g, const vec1<float>& phi, vec1<float>& 
             gx(i) *= f;
             gy(i) *= f;
         }
-    }
+    });
 }
 
 }  // namespace

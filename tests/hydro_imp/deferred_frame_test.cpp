@@ -2,14 +2,20 @@
 // mesh grids with random fields and dry cells: the corrections cancel over
 // the active cells, faces toward ghost or dry cells carry none, the result
 // does not depend on the number of threads, and the scratch is reused.
+// The thread test also runs on grids large enough for a team: below the
+// count a correction stays on the calling thread, so the small grids alone
+// would no longer share a pass out over threads.
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "control/run_threads.hpp"
+#include "control/team_size.hpp"
 #include "deferred_fixture.hpp"
 #include "hydro/implicit/conv_functions.hpp"
 #include "hydro/implicit/deferred_correction.hpp"
@@ -76,6 +82,16 @@ std::vector<named_grid> all_grids() {
     };
 }
 
+// Grids of each kind with enough cells for a team of their own.
+std::vector<named_grid> team_grids() {
+    return {
+        {"large Cartesian",
+         [] { return testgrid::cart_grid({.nx = 70, .ny = 60, .dy = 7.0f, .depth = 2.0f}); }},
+        {"large telescoping", [] { return tel_geom(60, 60, 4.0f, 10, 30, 20, 40, -2.0f); }},
+        {"large mesh", [] { return mesh_geom(46, 46, 10.0f, -2.0f); }},
+    };
+}
+
 void run_threads(int threads, const form& f, dc_case& c) {
     const int keep = omp_get_max_threads();
     omp_set_num_threads(threads);
@@ -118,10 +134,15 @@ TEST(DeferredFrame, CorrectionsCancelAndStayOffGhostAndDryFaces) {
 }
 
 TEST(DeferredFrame, OneAndEightThreadsGiveTheSameResult) {
-    for (const auto& ng : all_grids()) {
+    std::vector<named_grid> grids = all_grids();
+    for (named_grid& ng : team_grids()) grids.push_back(std::move(ng));
+    for (const auto& ng : grids) {
         dc_case base;
         dc_setup(base, ng.make());
         dc_random(base, 33);
+        if (ng.name.rfind("large", 0) == 0) {
+            ASSERT_GE(base.g.ncells, team_min_items(work_kind::heavy_cells)) << ng.name;
+        }
         for (const auto& nf : all_forms()) {
             if (nf.far_upwind && base.g.ncells_regular < base.g.ncells) continue;
             SCOPED_TRACE(ng.name + " grid, " + nf.name);
@@ -133,6 +154,58 @@ TEST(DeferredFrame, OneAndEightThreadsGiveTheSameResult) {
                 ASSERT_EQ(one.fs.sv(i), eight.fs.sv(i)) << "cell " << i;
             }
         }
+    }
+}
+
+namespace {
+
+// The team that the bounded schemes' weight function sees from inside the
+// face pass: the nesting level and the team's size.
+std::atomic<int> seen_level{-1};
+std::atomic<int> seen_team{0};
+
+float recording_gamma(float x) {
+    seen_level.store(omp_get_level(), std::memory_order_relaxed);
+    seen_team.store(omp_get_num_threads(), std::memory_order_relaxed);
+    return nvd_gamma(x);
+}
+
+}  // namespace
+
+// A correction is called at every outer iteration: on a grid below a team's
+// count it runs on the calling thread without opening a region at all, and
+// from the count on its passes are shared out over the run's threads.
+TEST(DeferredFrame, SmallGridOpensNoRegionLargeGridTakesTheRunsThreads) {
+    struct team_case {
+        std::string name;
+        std::function<grid_geom()> make;
+        bool gradient_form;  // defcorgammagrad, else the far-upwind defcorgamma
+        int level, team;     // expected inside the face pass
+    };
+    const std::vector<team_case> cases = {
+        {"100-cell Cartesian", [] { return testgrid::cart_grid({.nx = 10, .ny = 10, .depth = 2.0f}); }, false,
+         0, 1},
+        {"98-cell mesh", [] { return mesh_geom(7, 7, 10.0f, -2.0f); }, true, 0, 1},
+        {"4,200-cell Cartesian", [] { return testgrid::cart_grid({.nx = 70, .ny = 60, .depth = 2.0f}); },
+         false, 1, 4},
+        {"4,232-cell mesh", [] { return mesh_geom(46, 46, 10.0f, -2.0f); }, true, 1, 4},
+    };
+    const run_threads_scope threads(4);
+    for (const team_case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        dc_case c;
+        dc_setup(c, tc.make());
+        dc_random(c, 9);
+        ASSERT_EQ(c.g.ncells >= team_min_items(work_kind::heavy_cells), tc.level == 1) << c.g.ncells;
+        seen_level = -1;
+        seen_team = 0;
+        if (tc.gradient_form) {
+            defcorgammagrad(c.g, c.is, c.fs, c.st, recording_gamma, c.fs.u, c.fs.dux, c.fs.duy, c.fs.su);
+        } else {
+            defcorgamma(c.g, c.is, c.fs, c.st, recording_gamma, c.fs.u, c.fs.su);
+        }
+        EXPECT_EQ(seen_level.load(), tc.level);
+        EXPECT_EQ(seen_team.load(), tc.team);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "control/run/divergence_dump.hpp"
 #include "control/run/hotstart_start.hpp"
 #include "control/run/wave_steering.hpp"
+#include "control/team_size.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
 #include "forcing/met_cards.hpp"
@@ -268,7 +269,7 @@ void initial_fields(model& m) {
     flow_state& fs = m.flow;
     const int n = m.grid.ncells_total;
     if (fs.eta.size() != static_cast<std::size_t>(n)) fs.eta.assign(static_cast<std::size_t>(n), 0.0f);
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i) {
         fs.iwet1(i) = fs.iwet(i);
         const float wet = static_cast<float>(fs.iwet(i));

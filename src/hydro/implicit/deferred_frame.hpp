@@ -2,9 +2,10 @@
 // Loops shared by the deferred-correction routines (deferred_correction.hpp):
 // zeroing of the face corrections, the owned-face passes and the transfer
 // into the source terms. Each loop is an orphaned `omp for` meant to run
-// inside the caller's one parallel region; its implicit barrier separates it
-// from the next. A face is handled only by the thread of its owner, which
-// writes both of its entries, so no two threads write the same entry.
+// inside the caller's one region (team_region with defcor_team); its
+// implicit barrier separates it from the next. A face is handled only by the
+// thread of its owner, which writes both of its entries, so no two threads
+// write the same entry.
 //
 // The scheme enters as a face rule or a face term (hlpa_regular.cpp,
 // hlpa_extrap.cpp, nvd_schemes.cpp): a small value object called per face
@@ -13,6 +14,7 @@
 #include <cmath>
 
 #include "control/array1.hpp"
+#include "control/team_region.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/implicit/deferred_correction.hpp"
@@ -26,6 +28,15 @@ inline constexpr float tiny_range = 1.0e-20f;
 inline constexpr float tiny_extrap = 1.0e-10f;
 // Smallest sideways offset applied at a joint face.
 inline constexpr float tiny_offset = 1.0e-6f;
+
+// The team of a deferred correction: the face passes form normalised values
+// with a division per face, the work of a physics kernel per cell, so the
+// count of heavy cells decides, as for the salinity's own HLPA pass. The
+// corrections are called at every outer iteration of the flow and of each
+// transported field; on a small grid they run on the calling thread.
+inline int defcor_team(const grid_geom& g) {
+    return team_size(g.ncells, work_kind::heavy_cells);
+}
 
 // One transported component: its field, gradients and correction array.
 struct comp {

@@ -5,6 +5,7 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
+#include "control/team_region.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "structures/structure_hooks.hpp"
 
@@ -32,40 +33,43 @@ void velface_eta(const grid_geom& g, const hydro_params& hp, const bnd_state& bs
     const bool cartesian = g.ncells_poly < 1;
     const float hmin = hp.hmin;
 
-#pragma omp parallel for schedule(static)
-    for (int p = 1; p <= n; ++p) {
-        const int nf = g.ncface(p);
-        for (int k = 1; k <= nf; ++k) st.visk_face(k, p) = fs.visk(k, p);
+    // Once a step, on the step's team (one thread on a small grid, no region).
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static) nowait
+        for (int p = 1; p <= n; ++p) {
+            const int nf = g.ncface(p);
+            for (int k = 1; k <= nf; ++k) st.visk_face(k, p) = fs.visk(k, p);
 
-        if (fs.h(p) > hmin && fs.iwet(p) == 1) {
-            if (cartesian) {
-                float xmin = 1.0e6f, xmax = -1.0e6f, ymin = 1.0e6f, ymax = -1.0e6f;
-                for (int k = 1; k <= nf; ++k) {
-                    const float t = fs.flux(k, p) / (fs.hk(k, p) * g.ds(k, p));
-                    const float xk = g.fnx(k, p) * t, yk = g.fny(k, p) * t;
-                    if (xk < xmin) xmin = xk;
-                    if (xk > xmax) xmax = xk;
-                    if (yk < ymin) ymin = yk;
-                    if (yk > ymax) ymax = yk;
+            if (fs.h(p) > hmin && fs.iwet(p) == 1) {
+                if (cartesian) {
+                    float xmin = 1.0e6f, xmax = -1.0e6f, ymin = 1.0e6f, ymax = -1.0e6f;
+                    for (int k = 1; k <= nf; ++k) {
+                        const float t = fs.flux(k, p) / (fs.hk(k, p) * g.ds(k, p));
+                        const float xk = g.fnx(k, p) * t, yk = g.fny(k, p) * t;
+                        if (xk < xmin) xmin = xk;
+                        if (xk > xmax) xmax = xk;
+                        if (yk < ymin) ymin = yk;
+                        if (yk > ymax) ymax = yk;
+                    }
+                    fs.u(p) = bound(fs.u(p), xmin, xmax);
+                    fs.v(p) = bound(fs.v(p), ymin, ymax);
+                    fs.eta(p) = fs.p(p) * flow_grav_inv;
+                    const float du = fs.u(p) - fs.us(p), dv = fs.v(p) - fs.vs(p);
+                    fs.uv(p) = std::sqrt(du * du + dv * dv);
+                } else {
+                    fs.eta(p) = fs.p(p) * flow_grav_inv;
                 }
-                fs.u(p) = bound(fs.u(p), xmin, xmax);
-                fs.v(p) = bound(fs.v(p), ymin, ymax);
-                fs.eta(p) = fs.p(p) * flow_grav_inv;
-                const float du = fs.u(p) - fs.us(p), dv = fs.v(p) - fs.vs(p);
-                fs.uv(p) = std::sqrt(du * du + dv * dv);
             } else {
-                fs.eta(p) = fs.p(p) * flow_grav_inv;
+                if (fs.h(p) < hmin) fs.h(p) = hmin;
+                fs.u(p) = 0.0f;
+                fs.v(p) = 0.0f;
+                fs.us(p) = 0.0f;
+                fs.vs(p) = 0.0f;
+                fs.uv(p) = 0.0f;
+                fs.eta(p) = -999.0f;
             }
-        } else {
-            if (fs.h(p) < hmin) fs.h(p) = hmin;
-            fs.u(p) = 0.0f;
-            fs.v(p) = 0.0f;
-            fs.us(p) = 0.0f;
-            fs.vs(p) = 0.0f;
-            fs.uv(p) = 0.0f;
-            fs.eta(p) = -999.0f;
         }
-    }
+    });
 
     for (const flux_bnd& q : bs.qstr) {
         float qc = 0.0f;

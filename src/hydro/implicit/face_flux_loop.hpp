@@ -3,7 +3,8 @@
 // by cells first..last gets flux(k, p) = f on its owner and -f seen from the
 // neighbour, with f = 0 where either side is dry and
 // f = face_flux(k, p, nb, b) otherwise (nb the neighbour, b the face's number
-// seen from it). Every face is written by its owner only: no races.
+// seen from it). Every face is written by its owner only: no races. The
+// loops run within a flow step, on the step's team.
 #include <omp.h>
 
 #include "control/team_region.hpp"
@@ -19,15 +20,17 @@ inline void store_face_flux(flow_state& fs, int k, int p, int b, int nb, float f
 
 template <class FaceFlux>
 void owned_face_fluxes(const grid_geom& g, int first, int last, flow_state& fs, const FaceFlux& face_flux) {
-#pragma omp parallel for schedule(static)
-    for (int p = first; p <= last; ++p) {
-        for (int m = 1; m <= g.nfaces_own(p); ++m) {
-            const int k = g.faces_own(m, p);
-            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-            const float f = fs.iwet(p) * fs.iwet(nb) == 0 ? 0.0f : face_flux(k, p, nb, b);
-            store_face_flux(fs, k, p, b, nb, f);
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static) nowait
+        for (int p = first; p <= last; ++p) {
+            for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                const int k = g.faces_own(m, p);
+                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+                const float f = fs.iwet(p) * fs.iwet(nb) == 0 ? 0.0f : face_flux(k, p, nb, b);
+                store_face_flux(fs, k, p, b, nb, f);
+            }
         }
-    }
+    });
 }
 
 // The same over the faces owned by the listed cells cells(1..ncells), taken

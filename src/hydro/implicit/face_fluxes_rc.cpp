@@ -4,8 +4,9 @@
 // the face pressure coefficient. On a smooth pressure field the two
 // gradients agree and the face carries the interpolated velocity; an
 // oscillating pressure drives a flux that damps it.
-#include "hydro/implicit/face_fluxes.hpp"
+#include "control/team_region.hpp"
 #include "hydro/implicit/face_flux_loop.hpp"
+#include "hydro/implicit/face_fluxes.hpp"
 #include "hydro/implicit/imp_state.hpp"
 
 namespace qel {
@@ -20,7 +21,8 @@ void flow_imp_flux_noskew_rc(const grid_geom& g, const interp_state& is, flow_st
         // Boundary face: the owning cell's own values.
         if (nb > n)
             return ds * hk *
-                   (fs.u(p) * fnx + fs.v(p) * fny + dc(p) * hk * (fs.dpx(p) * fnx + fs.dpy(p) * fny - dp / dn));
+                   (fs.u(p) * fnx + fs.v(p) * fny +
+                    dc(p) * hk * (fs.dpx(p) * fnx + fs.dpy(p) * fny - dp / dn));
         const float w = is.fintp(k, p);
         const float uf = w * fs.u(nb) + (1.0f - w) * fs.u(p);
         const float vf = w * fs.v(nb) + (1.0f - w) * fs.v(p);
@@ -44,35 +46,37 @@ void flow_imp_flux_skew_rc(const grid_geom& g, const interp_state& is, der_state
     const vec1<float>& dc = dcoef(fs);
     const vec1<float>& dcx = dcoefx(fs);
     const vec1<float>& dcy = dcoefy(fs);
-#pragma omp parallel for schedule(static)
-    for (int p = 1; p <= npoly; ++p) {
-        for (int m = 1; m <= g.nfaces_own(p); ++m) {
-            const int k = g.faces_own(m, p);
-            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-            if (nb > n || fs.iwet(p) * fs.iwet(nb) == 0) continue;
-            const float ds_ = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
-            const float fnx = g.fnx(k, p), fny = g.fny(k, p);
-            const float w = is.fintp(k, p);
-            // Both centres carried to the common normal of the face.
-            const float rxp = g.rpx(k, p), ryp = g.rpy(k, p);
-            const float rxn = g.rpx(b, nb), ryn = g.rpy(b, nb);
-            const float up = fs.u(p) + fs.dux(p) * rxp + fs.duy(p) * ryp;
-            const float un = fs.u(nb) + fs.dux(nb) * rxn + fs.duy(nb) * ryn;
-            const float vp = fs.v(p) + fs.dvx(p) * rxp + fs.dvy(p) * ryp;
-            const float vn = fs.v(nb) + fs.dvx(nb) * rxn + fs.dvy(nb) * ryn;
-            const float dcp = dc(p) + dcx(p) * rxp + dcy(p) * ryp;
-            const float dcn = dc(nb) + dcx(nb) * rxn + dcy(nb) * ryn;
-            const float dp = (fs.p(nb) + fs.dpx(nb) * rxn + fs.dpy(nb) * ryn) -
-                             (fs.p(p) + fs.dpx(p) * rxp + fs.dpy(p) * ryp);
-            const float uf = w * un + (1.0f - w) * up;
-            const float vf = w * vn + (1.0f - w) * vp;
-            const float df = w * dcn + (1.0f - w) * dcp;
-            const float gx = w * fs.dpx(nb) + (1.0f - w) * fs.dpx(p);
-            const float gy = w * fs.dpy(nb) + (1.0f - w) * fs.dpy(p);
-            const float f = ds_ * hk * (uf * fnx + vf * fny + df * hk * (gx * fnx + gy * fny - dp / dn));
-            store_face_flux(fs, k, p, b, nb, f);
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static) nowait
+        for (int p = 1; p <= npoly; ++p) {
+            for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                const int k = g.faces_own(m, p);
+                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+                if (nb > n || fs.iwet(p) * fs.iwet(nb) == 0) continue;
+                const float ds_ = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
+                const float fnx = g.fnx(k, p), fny = g.fny(k, p);
+                const float w = is.fintp(k, p);
+                // Both centres carried to the common normal of the face.
+                const float rxp = g.rpx(k, p), ryp = g.rpy(k, p);
+                const float rxn = g.rpx(b, nb), ryn = g.rpy(b, nb);
+                const float up = fs.u(p) + fs.dux(p) * rxp + fs.duy(p) * ryp;
+                const float un = fs.u(nb) + fs.dux(nb) * rxn + fs.duy(nb) * ryn;
+                const float vp = fs.v(p) + fs.dvx(p) * rxp + fs.dvy(p) * ryp;
+                const float vn = fs.v(nb) + fs.dvx(nb) * rxn + fs.dvy(nb) * ryn;
+                const float dcp = dc(p) + dcx(p) * rxp + dcy(p) * ryp;
+                const float dcn = dc(nb) + dcx(nb) * rxn + dcy(nb) * ryn;
+                const float dp = (fs.p(nb) + fs.dpx(nb) * rxn + fs.dpy(nb) * ryn) -
+                                 (fs.p(p) + fs.dpx(p) * rxp + fs.dpy(p) * ryp);
+                const float uf = w * un + (1.0f - w) * up;
+                const float vf = w * vn + (1.0f - w) * vp;
+                const float df = w * dcn + (1.0f - w) * dcp;
+                const float gx = w * fs.dpx(nb) + (1.0f - w) * fs.dpx(p);
+                const float gy = w * fs.dpy(nb) + (1.0f - w) * fs.dpy(p);
+                const float f = ds_ * hk * (uf * fnx + vf * fny + df * hk * (gx * fnx + gy * fny - dp / dn));
+                store_face_flux(fs, k, p, b, nb, f);
+            }
         }
-    }
+    });
 }
 
 }  // namespace qel

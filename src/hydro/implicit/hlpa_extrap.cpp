@@ -28,12 +28,11 @@ void defcorhlpagrad(const grid_geom& g, const flow_state& fs, deferred_state& st
                     const vec1<float>& gx, const vec1<float>& gy, vec1<float>& su) {
     deferred_alloc(g, st);
     const std::array<comp, 1> cs{comp{&phi, &gx, &gy, &st.face_cor}};
-#pragma omp parallel
-    {
+    team_region(defcor_team(g), [&] {
         zero_active(g, st.face_cor);
         gradient_passes(g, fs, nullptr, cs, hlpa_term{});
         transfer_active(g, st.face_cor, su);
-    }
+    });
 }
 
 void defcorhlpagradvec(const grid_geom& g, const flow_state& fs, deferred_state& st, const vec1<float>& u,
@@ -41,14 +40,13 @@ void defcorhlpagradvec(const grid_geom& g, const flow_state& fs, deferred_state&
                        const vec1<float>& dvx, const vec1<float>& dvy, vec1<float>& su, vec1<float>& sv) {
     deferred_alloc(g, st);
     const std::array<comp, 2> cs{comp{&u, &dux, &duy, &st.face_cor}, comp{&v, &dvx, &dvy, &st.face_cor_v}};
-#pragma omp parallel
-    {
+    team_region(defcor_team(g), [&] {
         zero_active(g, st.face_cor);
         zero_active(g, st.face_cor_v);
         gradient_passes(g, fs, nullptr, cs, hlpa_term{});
         transfer_active(g, st.face_cor, su);
         transfer_active(g, st.face_cor_v, sv);
-    }
+    });
 }
 
 }  // namespace qel

@@ -31,37 +31,44 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
     vec1<float>& sp0a = sp0(fs);
     vec1<float>& sp0pa = sp0p(fs);
     vec1<float>& su0pa = su0p(fs);
+    // Once a step, on the step's team (one thread on a small grid, no region).
 
     if (fc.time_levels == 2) {
         const float t1 = fc.tcoef_old, t2 = fc.tcoef_older;
-#pragma omp parallel for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            const float a = g.areap(i);
-            sp0pa(i) = -c1 * a;
-            su0pa(i) = c1 * a * (t1 * fs.p1(i) - t2 * fs.p2(i));
-            sp0a(i) = -c2 * a * (t1 * fs.h1(i) - t2 * fs.h2(i));
-            su0a(i) = c2 * a * (t1 * fs.h1(i) * fs.u1(i) - t2 * fs.h2(i) * fs.u2(i));
-            sv0a(i) = c2 * a * (t1 * fs.h1(i) * fs.v1(i) - t2 * fs.h2(i) * fs.v2(i));
-        }
+        team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) {
+                const float a = g.areap(i);
+                sp0pa(i) = -c1 * a;
+                su0pa(i) = c1 * a * (t1 * fs.p1(i) - t2 * fs.p2(i));
+                sp0a(i) = -c2 * a * (t1 * fs.h1(i) - t2 * fs.h2(i));
+                su0a(i) = c2 * a * (t1 * fs.h1(i) * fs.u1(i) - t2 * fs.h2(i) * fs.u2(i));
+                sv0a(i) = c2 * a * (t1 * fs.h1(i) * fs.v1(i) - t2 * fs.h2(i) * fs.v2(i));
+            }
+        });
     } else {
-#pragma omp parallel for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            const float a = g.areap(i);
-            sp0pa(i) = -c1 * a;
-            su0pa(i) = c1 * a * fs.p1(i);
-            sp0a(i) = -c2 * a * fs.h1(i);
-            su0a(i) = c2 * a * fs.h1(i) * fs.u1(i);
-            sv0a(i) = c2 * a * fs.h1(i) * fs.v1(i);
-        }
+        team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) {
+                const float a = g.areap(i);
+                sp0pa(i) = -c1 * a;
+                su0pa(i) = c1 * a * fs.p1(i);
+                sp0a(i) = -c2 * a * fs.h1(i);
+                su0a(i) = c2 * a * fs.h1(i) * fs.u1(i);
+                sv0a(i) = c2 * a * fs.h1(i) * fs.v1(i);
+            }
+        });
     }
 
     // Wave forcing per unit area over the water density.
     if (rc.run_mode >= 3 && have_cells(wavestrx, n) && have_cells(wavestry, n)) {
-#pragma omp parallel for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            su0a(i) += wavestrx(i) * g.areap(i);
-            sv0a(i) += wavestry(i) * g.areap(i);
-        }
+        team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static) nowait
+            for (int i = 1; i <= n; ++i) {
+                su0a(i) += wavestrx(i) * g.areap(i);
+                sv0a(i) += wavestry(i) * g.areap(i);
+            }
+        });
     }
 
     // Wind stress in the Eulerian frame: the uniform curve stress, else the
@@ -70,18 +77,22 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
     if (met.wndframe == 0) {
         if (met.wnd_curve_on) {
             const float tx = met.tauwx, ty = met.tauwy;
-#pragma omp parallel for schedule(static)
-            for (int i = 1; i <= n; ++i) {
-                su0a(i) += tx * g.areap(i);
-                sv0a(i) += ty * g.areap(i);
-            }
+            team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static) nowait
+                for (int i = 1; i <= n; ++i) {
+                    su0a(i) += tx * g.areap(i);
+                    sv0a(i) += ty * g.areap(i);
+                }
+            });
         } else if ((met.wndfld_on || met.metsta_on) && have_cells(met.tauwindx, n) &&
                    have_cells(met.tauwindy, n)) {
-#pragma omp parallel for schedule(static)
-            for (int i = 1; i <= n; ++i) {
-                su0a(i) += met.tauwindx(i) * g.areap(i);
-                sv0a(i) += met.tauwindy(i) * g.areap(i);
-            }
+            team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static) nowait
+                for (int i = 1; i <= n; ++i) {
+                    su0a(i) += met.tauwindx(i) * g.areap(i);
+                    sv0a(i) += met.tauwindy(i) * g.areap(i);
+                }
+            });
         }
     }
 }

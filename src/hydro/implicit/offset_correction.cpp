@@ -181,7 +181,7 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
     const int njoint = usable_joint_cells(g);
     const int npoly = g.ncells_poly < g.ncells ? g.ncells_poly : g.ncells;
     offset_face_check(g, fs, cs);
-    team_region(omp_get_max_threads(), [&] {
+    team_region(defcor_team(g), [&] {
         if (njoint > 0)
             for (const comp& c : cs) zero_listed(g, g.cells_joint, njoint, *c.cor);
         for (const comp& c : cs) zero_first(npoly, *c.cor);

@@ -43,16 +43,18 @@ inline float face_coefficient(const grid_geom& g, const interp_state& is, const 
 // Face coefficients over the owned faces; both sides get the same value.
 void face_coefficients(const grid_geom& g, const interp_state& is, flow_state& fs) {
     const int n = g.ncells;
-#pragma omp parallel for schedule(static)
-    for (int p = 1; p <= n; ++p) {
-        for (int m = 1; m <= g.nfaces_own(p); ++m) {
-            const int k = g.faces_own(m, p);
-            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-            const float a = fs.iwet(nb) * fs.iwet(p) != 0 ? face_coefficient(g, is, fs, k, p, nb) : 0.0f;
-            fs.acoef(k, p) = a;
-            fs.acoef(b, nb) = a;
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static) nowait
+        for (int p = 1; p <= n; ++p) {
+            for (int m = 1; m <= g.nfaces_own(p); ++m) {
+                const int k = g.faces_own(m, p);
+                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+                const float a = fs.iwet(nb) * fs.iwet(p) != 0 ? face_coefficient(g, is, fs, k, p, nb) : 0.0f;
+                fs.acoef(k, p) = a;
+                fs.acoef(b, nb) = a;
+            }
         }
-    }
+    });
 }
 
 // Face coefficients and face fluxes without skewness correction in one pass

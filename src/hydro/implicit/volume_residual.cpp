@@ -1,6 +1,7 @@
 #include "hydro/implicit/volume_residual.hpp"
 
 #include "control/gravity.hpp"
+#include "control/team_region.hpp"
 #include "hydro/wetting_drying.hpp"
 
 namespace qel {
@@ -11,7 +12,7 @@ void flow_volres(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, 
     const float dt = fc.dtime;
     const bool three_level = fc.time_levels != 1 && fs.h2.size() == fs.h.size();
     const float c0 = fc.tcoef_new, c1 = fc.tcoef_old, c2 = fc.tcoef_older;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i) {
         float out = 0.0f;
         for (int k = 1; k <= g.ncface(i); ++k) out += fs.flux(k, i);
@@ -20,7 +21,7 @@ void flow_volres(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, 
     }
     if (!met.precip_on) return;
     const float x = (met.rain_rate - met.evap_rate) * fc.ramp * dt / 3600.0f;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
     for (int i = 1; i <= n; ++i) res(i) = res(i) - g.areap(i) * x;
 }
 
@@ -29,15 +30,17 @@ void flow_rainevap(const grid_geom& g, const hydro_params& hp, const flow_ctrl& 
     const float dp = flow_grav * fc.ramp * (met.rain_rate - met.evap_rate) * fc.dtime / 3600.0f;
     const int n = g.ncells_total;
     const float hmin = hp.hmin;
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-        fs.p(i) = fs.p(i) + dp;
-        if (fs.iwet(i) == 1) {
-            fs.eta(i) = fs.p(i) * flow_grav_inv;
-            const float h = fs.eta(i) - g.zb(i);
-            fs.h(i) = hmin > h ? hmin : h;
+    team_region(omp_get_max_threads(), [&] {
+#pragma omp for schedule(static) nowait
+        for (int i = 1; i <= n; ++i) {
+            fs.p(i) = fs.p(i) + dp;
+            if (fs.iwet(i) == 1) {
+                fs.eta(i) = fs.p(i) * flow_grav_inv;
+                const float h = fs.eta(i) - g.zb(i);
+                fs.h(i) = hmin > h ? hmin : h;
+            }
         }
-    }
+    });
 }
 
 }  // namespace qel
