@@ -24,8 +24,15 @@ struct ceiling_arrays {
     explicit ceiling_arrays(int n) : b(n, 0.5f), c(n, 0.25f), d(n, 0.1f), x(n, 0.3f), y(n, 0.0f) {}
 };
 
-// One pass: x_i <- 0.5 x_i b_i + c_i sqrt(d_i + x_i^2), `work` times per cell
-// (a contraction: x stays near 0.1, never overflows or goes subnormal).
+// x <- 0.5 x b + c sqrt(d + x^2), `work` times (a contraction: x stays near
+// 0.1, never overflows or goes subnormal).
+inline float ceiling_update(float x, float b, float c, float d, int work) {
+    for (int k = 0; k < work; ++k) x = 0.5f * x * b + c * std::sqrt(d + x * x);
+    return x;
+}
+
+// One pass over the cells, on the calling thread alone (team 1: no region,
+// which would also shrink the runtime's thread pool) or on a team.
 void ceiling_pass(ceiling_arrays& a, int work, int team) {
     const int n = static_cast<int>(a.x.size());
     const float* b = a.b.data();
@@ -33,11 +40,11 @@ void ceiling_pass(ceiling_arrays& a, int work, int team) {
     const float* d = a.d.data();
     const float* x = a.x.data();
     float* y = a.y.data();
-#pragma omp parallel for schedule(static) num_threads(team) if (team > 1)
-    for (int i = 0; i < n; ++i) {
-        float v = x[i];
-        for (int k = 0; k < work; ++k) v = 0.5f * v * b[i] + c[i] * std::sqrt(d[i] + v * v);
-        y[i] = v;
+    if (team <= 1) {
+        for (int i = 0; i < n; ++i) y[i] = ceiling_update(x[i], b[i], c[i], d[i], work);
+    } else {
+#pragma omp parallel for schedule(static) num_threads(team)
+        for (int i = 0; i < n; ++i) y[i] = ceiling_update(x[i], b[i], c[i], d[i], work);
     }
     a.x.swap(a.y);
 }

@@ -5,6 +5,8 @@
 // The thread test also runs on grids large enough for a team: below the
 // count a correction stays on the calling thread, so the small grids alone
 // would no longer share a pass out over threads.
+#include "hydro/implicit/deferred_frame.hpp"
+
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -141,7 +143,8 @@ TEST(DeferredFrame, OneAndEightThreadsGiveTheSameResult) {
         dc_setup(base, ng.make());
         dc_random(base, 33);
         if (ng.name.rfind("large", 0) == 0) {
-            ASSERT_GE(base.g.ncells, team_min_items(work_kind::heavy_cells)) << ng.name;
+            ASSERT_GE(defcor_detail::defcor_passes * base.g.ncells, team_min_items(work_kind::heavy_cells))
+                << ng.name;
         }
         for (const auto& nf : all_forms()) {
             if (nf.far_upwind && base.g.ncells_regular < base.g.ncells) continue;
@@ -186,6 +189,10 @@ TEST(DeferredFrame, SmallGridOpensNoRegionLargeGridTakesTheRunsThreads) {
         {"100-cell Cartesian", [] { return testgrid::cart_grid({.nx = 10, .ny = 10, .depth = 2.0f}); }, false,
          0, 1},
         {"98-cell mesh", [] { return mesh_geom(7, 7, 10.0f, -2.0f); }, true, 0, 1},
+        {"1,200-cell Cartesian", [] { return testgrid::cart_grid({.nx = 40, .ny = 30, .depth = 2.0f}); },
+         false, 0, 1},
+        {"1,600-cell Cartesian", [] { return testgrid::cart_grid({.nx = 40, .ny = 40, .depth = 2.0f}); },
+         false, 1, 4},
         {"4,200-cell Cartesian", [] { return testgrid::cart_grid({.nx = 70, .ny = 60, .depth = 2.0f}); },
          false, 1, 4},
         {"4,232-cell mesh", [] { return mesh_geom(46, 46, 10.0f, -2.0f); }, true, 1, 4},
@@ -196,7 +203,9 @@ TEST(DeferredFrame, SmallGridOpensNoRegionLargeGridTakesTheRunsThreads) {
         dc_case c;
         dc_setup(c, tc.make());
         dc_random(c, 9);
-        ASSERT_EQ(c.g.ncells >= team_min_items(work_kind::heavy_cells), tc.level == 1) << c.g.ncells;
+        ASSERT_EQ(defcor_detail::defcor_passes * c.g.ncells >= team_min_items(work_kind::heavy_cells),
+                  tc.level == 1)
+            << c.g.ncells;
         seen_level = -1;
         seen_team = 0;
         if (tc.gradient_form) {

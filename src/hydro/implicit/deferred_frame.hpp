@@ -29,13 +29,16 @@ inline constexpr float tiny_extrap = 1.0e-10f;
 // Smallest sideways offset applied at a joint face.
 inline constexpr float tiny_offset = 1.0e-6f;
 
-// The team of a deferred correction: the face passes form normalised values
-// with a division per face, the work of a physics kernel per cell, so the
-// count of heavy cells decides, as for the salinity's own HLPA pass. The
+// The team of a deferred correction. Its region holds three passes over the
+// cells (zeroing, the owned faces with a division per face, the transfer),
+// so it weighs three passes of heavy cells per cell: a team pays from about
+// 1,400 cells (a team of 8 was measured to pay from about 1,000). The
 // corrections are called at every outer iteration of the flow and of each
-// transported field; on a small grid they run on the calling thread.
+// transported field; inside a flow step the run's threads are already the
+// step's team; on a small grid they run on the calling thread.
+inline constexpr long defcor_passes = 3;
 inline int defcor_team(const grid_geom& g) {
-    return team_size(g.ncells, work_kind::heavy_cells);
+    return team_size(defcor_passes * g.ncells, work_kind::heavy_cells);
 }
 
 // One transported component: its field, gradients and correction array.
