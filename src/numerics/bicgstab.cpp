@@ -85,8 +85,7 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, c
     // solve, which read other threads' rows.
     int iters = nsweep;
     bool at_limit = true;
-#pragma omp parallel num_threads(team)
-    {
+    team_region(team, [&] {
         team_chunk_sums tsum(w.chunks.data(), n);
 #pragma omp for schedule(static) nowait
         for (int i = 1; i <= nt; ++i) z(i) = 0.0f;
@@ -171,7 +170,7 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, c
                 break;
             }
         }
-    }
+    });
     factors.finish(iters, at_limit);
 }
 

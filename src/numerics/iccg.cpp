@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "numerics/solver.hpp"
 #include "numerics/sweep_stop.hpp"
 #include "numerics/team_sums.hpp"
@@ -33,8 +34,7 @@ void iccg5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& ac
     team_sums::size_store(w.team, team);
     bool diverged = false;
 
-#pragma omp parallel num_threads(team)
-    {
+    team_region(team, [&] {
         team_sums tsum(w.team.data(), omp_get_num_threads());
 #pragma omp for schedule(static)
         for (int i = 1; i <= nt; ++i) d(i) = z(i) = p(i) = 0.0f;
@@ -108,7 +108,7 @@ void iccg5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& ac
             }
             if (stop != sweep_stop::go_on) break;
         }
-    }
+    });
     if (diverged) sm.solver_status = 0;
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "numerics/solver.hpp"
 #include "numerics/team_sums.hpp"
 
@@ -50,8 +51,7 @@ void iccgstab5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
     const int team = solver_team(n);
     team_sums::size_store(w.team, team);
 
-#pragma omp parallel num_threads(team)
-    {
+    team_region(team, [&] {
         team_sums tsum(w.team.data(), omp_get_num_threads());
         float part = 0.0f;
 #pragma omp for schedule(static) nowait
@@ -137,7 +137,7 @@ void iccgstab5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
             }
             if (tsum(part) / std::max(res0, 1.0e-10f) < 0.001f) break;
         }
-    }
+    });
 }
 
 }  // namespace qel

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "numerics/solver.hpp"
 #include "numerics/sweep_stop.hpp"
 #include "numerics/team_sums.hpp"
@@ -38,8 +39,7 @@ void sip5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& aco
     team_sums::size_store(w.team, team);
     bool diverged = false;
 
-#pragma omp parallel num_threads(team)
-    {
+    team_region(team, [&] {
         team_sums tsum(w.team.data(), omp_get_num_threads());
         // Ghost cells contribute nothing to the factors or the substitutions.
 #pragma omp for schedule(static)
@@ -98,7 +98,7 @@ void sip5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& aco
             }
             if (stop != sweep_stop::go_on) break;
         }
-    }
+    });
     if (diverged) sm.solver_status = 0;
 }
 
