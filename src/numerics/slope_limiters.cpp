@@ -8,12 +8,16 @@
 
 namespace qel {
 
+namespace {
+
 // The team of a limiter pass: a few divisions and limiter calls per cell,
 // the weight of the gradient evaluation it follows (der_eval.cpp), and the
 // same count; on a small grid the pass runs on the calling thread.
-inline int limiter_team(const grid_geom& g) {
+int limiter_team(const grid_geom& g) {
     return team_size(g.ncells, work_kind::heavy_cells);
 }
+
+}  // namespace
 
 // ---- limiter functions ------------------------------------------------------
 
