@@ -22,10 +22,10 @@ inline float axis_face_flux(const grid_geom& g, const flow_state& fs, const vec1
                             const mat1<float>& nrm, const vec1<float>& dc, float w, int k, int p, int nb) {
     const float ds = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
     const float dp = fs.p(nb) - fs.p(p);
-    if (nb > g.ncells) return ds * hk * (vel(p) * nrm(k, p) - dc(p) * hk * dp / dn);
+    if (nb > g.ncells) return momentum_face_flux(ds, hk, vel(p) * nrm(k, p), hk, dc(p), dp, dn);
     const float uf = w * vel(nb) + (1.0f - w) * vel(p);
     const float df = w * dc(nb) + (1.0f - w) * dc(p);
-    return ds * hk * (uf * nrm(k, p) - hk * dp * df / dn);
+    return momentum_face_flux(ds, hk, uf * nrm(k, p), hk, dp, df, dn);
 }
 
 // Flux of an owned face of a joint cell, with the offset of the centres
@@ -54,7 +54,7 @@ inline float joint_face_flux(const grid_geom& g, const flow_state& fs, const vec
         }
     }
     const float hk = fs.hk(k, p);
-    return g.ds(k, p) * hk * (uf * nrm(k, p) - hk * df * dp / g.dn(k, p));
+    return momentum_face_flux(g.ds(k, p), hk, uf * nrm(k, p), hk, df, dp, g.dn(k, p));
 }
 
 }  // namespace

@@ -33,6 +33,29 @@ void imp_flux_prepare(const grid_geom& g, const flow_ctrl& fc, flow_state& fs);
 // caller whose next loop reads a neighbour's values places the barrier.
 void imp_flux_prepare_for(const grid_geom& g, const flow_ctrl& fc, flow_state& fs);
 
+// The flux through one face by momentum interpolation,
+//   F = ds hk (U_f . n - h D_f dp / dn),
+// with un = U_f . n the normal pseudo-velocity at the face, D_f the face
+// value of dcoef, h the depth of the pressure term (hk; the cell's own depth
+// toward a ghost in the skewed form) and dp the pressure difference across
+// the face. Every face-flux pass of the pseudo-velocity form forms its flux
+// here. The product h D_f dp is rounded as (f1 f2) f3 in the order its
+// three factors are given: toward a neighbour, faces without skewness
+// correction and the faces of regular cells take the order h, dp, D_f, all
+// others h, D_f, dp, so that every pass keeps the results it has always
+// given to the last bit.
+inline float momentum_face_flux(float ds, float hk, float un, float f1, float f2, float f3, float dn) {
+    return ds * hk * (un - f1 * f2 * f3 / dn);
+}
+
+// The flux through one face in the Rhie-Chow form,
+//   F = ds hk (u_f . n + D_f hk (grad(p)_f . n - dp / dn)),
+// with un = u_f . n the interpolated velocity and gn = grad(p)_f . n the
+// interpolated pressure gradient normal to the face.
+inline float rhie_chow_face_flux(float ds, float hk, float un, float df, float gn, float dp, float dn) {
+    return ds * hk * (un + df * hk * (gn - dp / dn));
+}
+
 // Flux of owned face k of cell p toward the wet neighbour nb, both cells
 // wet, without skewness correction (the face of flow_imp_flux_noskew).
 inline float noskew_face_flux(const grid_geom& g, const interp_state& is, const flow_state& fs, int k, int p,
@@ -43,12 +66,12 @@ inline float noskew_face_flux(const grid_geom& g, const interp_state& is, const 
     const float ds = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
     const float fnx = g.fnx(k, p), fny = g.fny(k, p);
     const float dp = fs.p(nb) - fs.p(p);
-    if (nb > g.ncells) return ds * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * hk * dp / dn);
+    if (nb > g.ncells) return momentum_face_flux(ds, hk, uh(p) * fnx + vh(p) * fny, hk, dc(p), dp, dn);
     const float w = is.fintp(k, p);
     const float uf = w * uh(nb) + (1.0f - w) * uh(p);
     const float vf = w * vh(nb) + (1.0f - w) * vh(p);
     const float df = w * dc(nb) + (1.0f - w) * dc(p);
-    return ds * hk * (uf * fnx + vf * fny - hk * dp * df / dn);
+    return momentum_face_flux(ds, hk, uf * fnx + vf * fny, hk, dp, df, dn);
 }
 
 // Flux of owned face k of polygonal cell p toward the neighbour nb (its face
@@ -66,7 +89,8 @@ inline float poly_skew_face_flux(const grid_geom& g, const interp_state& is, con
     const vec1<float>& vhy = dvhaty(fs);
     const float ds_ = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
     const float fnx = g.fnx(k, p), fny = g.fny(k, p);
-    if (nb > g.ncells) return ds_ * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * fs.h(p) * (fs.p(nb) - fs.p(p)) / dn);
+    if (nb > g.ncells)
+        return momentum_face_flux(ds_, hk, uh(p) * fnx + vh(p) * fny, fs.h(p), dc(p), fs.p(nb) - fs.p(p), dn);
     const float w = is.fintp(k, p);
     const float rxp = g.rpx(k, p), ryp = g.rpy(k, p);
     const float rxn = g.rpx(b, nb), ryn = g.rpy(b, nb);
@@ -77,7 +101,8 @@ inline float poly_skew_face_flux(const grid_geom& g, const interp_state& is, con
     const float dp =
         (fs.p(nb) + fs.dpx(nb) * rxn + fs.dpy(nb) * ryn) - (fs.p(p) + fs.dpx(p) * rxp + fs.dpy(p) * ryp);
     const float df = w * dc(nb) + (1.0f - w) * dc(p);
-    return ds_ * hk * ((w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny - hk * df * dp / dn);
+    return momentum_face_flux(ds_, hk, (w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny, hk, df,
+                              dp, dn);
 }
 
 // Face fluxes without skewness correction: one loop over the owned faces

@@ -20,16 +20,15 @@ void flow_imp_flux_noskew_rc(const grid_geom& g, const interp_state& is, flow_st
         const float dp = fs.p(nb) - fs.p(p);
         // Boundary face: the owning cell's own values.
         if (nb > n)
-            return ds * hk *
-                   (fs.u(p) * fnx + fs.v(p) * fny +
-                    dc(p) * hk * (fs.dpx(p) * fnx + fs.dpy(p) * fny - dp / dn));
+            return rhie_chow_face_flux(ds, hk, fs.u(p) * fnx + fs.v(p) * fny, dc(p),
+                                       fs.dpx(p) * fnx + fs.dpy(p) * fny, dp, dn);
         const float w = is.fintp(k, p);
         const float uf = w * fs.u(nb) + (1.0f - w) * fs.u(p);
         const float vf = w * fs.v(nb) + (1.0f - w) * fs.v(p);
         const float df = w * dc(nb) + (1.0f - w) * dc(p);
         const float gx = w * fs.dpx(nb) + (1.0f - w) * fs.dpx(p);
         const float gy = w * fs.dpy(nb) + (1.0f - w) * fs.dpy(p);
-        return ds * hk * (uf * fnx + vf * fny + df * hk * (gx * fnx + gy * fny - dp / dn));
+        return rhie_chow_face_flux(ds, hk, uf * fnx + vf * fny, df, gx * fnx + gy * fny, dp, dn);
     });
 }
 
@@ -72,7 +71,7 @@ void flow_imp_flux_skew_rc(const grid_geom& g, const interp_state& is, der_state
                 const float df = w * dcn + (1.0f - w) * dcp;
                 const float gx = w * fs.dpx(nb) + (1.0f - w) * fs.dpx(p);
                 const float gy = w * fs.dpy(nb) + (1.0f - w) * fs.dpy(p);
-                const float f = ds_ * hk * (uf * fnx + vf * fny + df * hk * (gx * fnx + gy * fny - dp / dn));
+                const float f = rhie_chow_face_flux(ds_, hk, uf * fnx + vf * fny, df, gx * fnx + gy * fny, dp, dn);
                 store_face_flux(fs, k, p, b, nb, f);
             }
         }

@@ -120,8 +120,9 @@ void momentum_face_check(const grid_geom& g, const flow_state& fs) {
 //   D = nu_k h_k ds/dn
 // on each side. The part S is formed once per face when both sides see the
 // same D and |F| bit for bit (otherwise once per side, as a cell would).
-// Faces toward ghost cells get their active side only.
-template <class Part>
+// Faces toward ghost cells get their active side only. Without the upwind
+// part (Inflow false) a = S(D, |F|): conv_none, whose S is 0.
+template <bool Inflow, class Part>
 void momentum_faces_for(const grid_geom& g, flow_state& fs, const Part& part) {
     const int n = g.ncells;
     const face_slots slot(g);
@@ -141,27 +142,14 @@ void momentum_faces_for(const grid_geom& g, flow_state& fs, const Part& part) {
             const float f = fl[io];
             const float af = std::fabs(f);
             const float sp = part(d, af);
-            ac[io] = conv_inflow(f) + sp;
+            ac[io] = (Inflow ? conv_inflow(f) : 0.0f) + sp;
             if (nb > n) continue;
             const std::ptrdiff_t in = slot(back[io], nb);
             const float db = vk[in] * hka[in] * dsxy[in];
             const float fb = fl[in];
             const float afb = std::fabs(fb);
             const float sb = bits_of(db) == bits_of(d) && bits_of(afb) == bits_of(af) ? sp : part(db, afb);
-            ac[in] = conv_inflow(fb) + sb;
-        }
-    }
-}
-
-// The same with any coefficient function, side by side (each iteration
-// writes its own cell's slots).
-void momentum_faces_any_for(const grid_geom& g, flow_state& fs, conv_fn conv) {
-    const int n = g.ncells;
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= n; ++i) {
-        for (int k = 1; k <= g.ncface(i); ++k) {
-            const float d = fs.visk(k, i) * fs.hk(k, i) * g.dsxy(k, i);
-            fs.acoef(k, i) = conv(d, fs.flux(k, i));
+            ac[in] = (Inflow ? conv_inflow(fb) : 0.0f) + sb;
         }
     }
 }
@@ -215,19 +203,20 @@ void momentum_cells_for(const grid_geom& g, const hydro_params& hp, const run_co
     }
 }
 
-// Neighbour coefficients with the step's coefficient function (orphaned
-// `omp for` without a closing barrier).
+// Neighbour coefficients with the step's coefficient function, one of the
+// five of conv_for_momentum (orphaned `omp for` without a closing barrier).
 void momentum_faces_conv_for(const grid_geom& g, flow_state& fs, conv_fn conv) {
     if (conv == conv_exponential) {
-        momentum_faces_for(g, fs, [](float d, float af) { return conv_exponential_part(d, af); });
+        momentum_faces_for<true>(g, fs, [](float d, float af) { return conv_exponential_part(d, af); });
     } else if (conv == conv_upwind) {
-        momentum_faces_for(g, fs, [](float d, float af) { return conv_upwind_part(d, af); });
+        momentum_faces_for<true>(g, fs, [](float d, float af) { return conv_upwind_part(d, af); });
     } else if (conv == conv_hybrid) {
-        momentum_faces_for(g, fs, [](float d, float af) { return conv_hybrid_part(d, af); });
+        momentum_faces_for<true>(g, fs, [](float d, float af) { return conv_hybrid_part(d, af); });
     } else if (conv == conv_powerlaw) {
-        momentum_faces_for(g, fs, [](float d, float af) { return conv_powerlaw_part(d, af); });
+        momentum_faces_for<true>(g, fs, [](float d, float af) { return conv_powerlaw_part(d, af); });
     } else {
-        momentum_faces_any_for(g, fs, conv);
+        // conv_none: no coupling at all.
+        momentum_faces_for<false>(g, fs, [](float, float) { return 0.0f; });
     }
 }
 

@@ -31,7 +31,8 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
 // and the current iterate: Coriolis and the water-level gradient
 // (explicit), bottom friction (implicit, coefficient written to
 // fric.fric_term), convection and diffusion through the neighbour
-// coefficients conv(D, F) with D = visk hk dsxy, the Lagrangian wind stress,
+// coefficients conv(D, F) with D = visk hk dsxy (conv one of the five
+// functions conv_for_momentum returns), the Lagrangian wind stress,
 // the friction relative to the wave mass flux and the atmospheric-pressure
 // gradient. Writes su, sv, sp and acoef of cells 1..ncells.
 void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_control& rc,

@@ -91,15 +91,14 @@ void face_coefficients_fluxes_for(const grid_geom& g, const interp_state& is, fl
                 if (nb > n) {
                     // Toward a ghost: the cell's own values.
                     a = face_coefficient_ghost(hk, ds, dn, dc(p), anb(p));
-                    f = ds * hk * (uh(p) * fnx + vh(p) * fny - dc(p) * hk * dp / dn);
+                    f = momentum_face_flux(ds, hk, uh(p) * fnx + vh(p) * fny, hk, dc(p), dp, dn);
                 } else {
-                    // F = ds hk (U_f . n - hk D_f (p_N - p_P) / dn).
                     const float w = fint[io];
                     a = face_coefficient_inner(hk, ds, dn, w, dc(nb), dc(p), anb(nb), anb(p));
                     const float uf = w * uh(nb) + (1.0f - w) * uh(p);
                     const float vf = w * vh(nb) + (1.0f - w) * vh(p);
                     const float df = w * dc(nb) + (1.0f - w) * dc(p);
-                    f = ds * hk * (uf * fnx + vf * fny - hk * dp * df / dn);
+                    f = momentum_face_flux(ds, hk, uf * fnx + vf * fny, hk, dp, df, dn);
                 }
             }
             ac[io] = a;
@@ -282,12 +281,12 @@ void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, f
                     // Coefficient and flux toward a ghost: the cell's own
                     // values; the pressure term takes the cell depth.
                     a = face_coefficient_ghost(hk, ds, dn, dc[pc], anb[pc]);
-                    f = ds * hk * (uh[pc] * fnx + vh[pc] * fny - dc[pc] * ha[pc] * (pa[nc] - pa[pc]) / dn);
+                    f = momentum_face_flux(ds, hk, uh[pc] * fnx + vh[pc] * fny, ha[pc], dc[pc], pa[nc] - pa[pc],
+                                           dn);
                 } else {
                     const float w = fint[io];
                     a = face_coefficient_inner(hk, ds, dn, w, dc[nc], dc[pc], anb[nc], anb[pc]);
-                    // F = ds hk (U_f . n - hk D_f (p_N' - p_P') / dn), both
-                    // centres carried to the common normal.
+                    // Both centres carried to the common normal.
                     const float rxp = rpxa[io], ryp = rpya[io];
                     const float rxn = rpxa[in], ryn = rpya[in];
                     const float up = uh[pc] + uhx[pc] * rxp + uhy[pc] * ryp;
@@ -297,9 +296,9 @@ void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, f
                     const float dp = (pa[nc] + dpxa[nc] * rxn + dpya[nc] * ryn) -
                                      (pa[pc] + dpxa[pc] * rxp + dpya[pc] * ryp);
                     const float df = w * dc[nc] + (1.0f - w) * dc[pc];
-                    f = ds * hk *
-                        ((w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny -
-                         hk * df * dp / dn);
+                    f = momentum_face_flux(ds, hk,
+                                           (w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny,
+                                           hk, df, dp, dn);
                 }
                 x = (dppxa[nc] * rpxa[in] + dppya[nc] * rpya[in] - dppxa[pc] * rpxa[io] -
                      dppya[pc] * rpya[io]) *
