@@ -176,7 +176,8 @@ inline float table_interp(const std::array<float, 4>& t, float x) {
 // gives a large finite ratio rather than an infinite one.
 constexpr float z0_floor_lookup = 1.0e-10f;
 
-// The parametric models 2..7 for one cell; cd_or_h is the depth for HT91.
+}  // namespace
+
 void wcstress_param(int model, float rho, float cd_or_h, float z0, float u, float v, float us, float vs,
                     float uw, float T, float thw, float& speed, float& ue, float& tau) {
     const wc_coef_table& t = wc_coefs_of(model);
@@ -211,8 +212,6 @@ void wcstress_param(int model, float rho, float cd_or_h, float z0, float u, floa
     tau = tauc * yf;
     ue = yf * speed;
 }
-
-}  // namespace
 
 const wc_coef_table& wc_coefs_of(int wc_model) {
     static const wc_coef_table none{};
@@ -276,36 +275,6 @@ float wc_ymean_factor(const wc_coef_table& t, float tauc, float tauw, float fw, 
     return 1.0f + b * std::pow(x, p) * std::pow(xw, q);
 }
 
-void wcstress_data2(float rho, float cd, float z0, float u, float v, float us, float vs, float uw, float T,
-                    float& speed, float& ue, float& tau) {
-    wcstress_param(wc_data2, rho, cd, z0, u, v, us, vs, uw, T, 0.0f, speed, ue, tau);
-}
-
-void wcstress_data13(float rho, float cd, float z0, float u, float v, float us, float vs, float uw, float T,
-                     float thw, float& speed, float& ue, float& tau) {
-    wcstress_param(wc_data13, rho, cd, z0, u, v, us, vs, uw, T, thw, speed, ue, tau);
-}
-
-void wcstress_ht91(float rho, float h, float z0, float u, float v, float us, float vs, float uw, float T,
-                   float thw, float& speed, float& ue, float& tau) {
-    wcstress_param(wc_ht91, rho, h, z0, u, v, us, vs, uw, T, thw, speed, ue, tau);
-}
-
-void wcstress_f84(float rho, float cd, float z0, float u, float v, float us, float vs, float uw, float T,
-                  float thw, float& speed, float& ue, float& tau) {
-    wcstress_param(wc_f84, rho, cd, z0, u, v, us, vs, uw, T, thw, speed, ue, tau);
-}
-
-void wcstress_dsk88(float rho, float cd, float z0, float u, float v, float us, float vs, float uw, float T,
-                    float thw, float& speed, float& ue, float& tau) {
-    wcstress_param(wc_dsk88, rho, cd, z0, u, v, us, vs, uw, T, thw, speed, ue, tau);
-}
-
-void wcstress_gm79(float rho, float cd, float z0, float u, float v, float us, float vs, float uw, float T,
-                   float thw, float& speed, float& ue, float& tau) {
-    wcstress_param(wc_gm79, rho, cd, z0, u, v, us, vs, uw, T, thw, speed, ue, tau);
-}
-
 float wcstress_mean(const fric_params& fp, float rho, float h, float cd, float z0, float u, float v, float us,
                     float vs, float uw, float uw_rep, float T, float thw) {
     float speed = 0.0f, ue = 0.0f, tau = 0.0f;
@@ -315,23 +284,10 @@ float wcstress_mean(const fric_params& fp, float rho, float h, float cd, float z
             ue = std::sqrt(fp.wave_fric_coef * uw * uw + du * du + dv * dv);
             break;
         }
-        case wc_data2:
-            wcstress_data2(rho, cd, z0, u, v, us, vs, uw_rep, T, speed, ue, tau);
-            break;
-        case wc_data13:
-            wcstress_data13(rho, cd, z0, u, v, us, vs, uw_rep, T, thw, speed, ue, tau);
-            break;
-        case wc_ht91:
-            wcstress_ht91(rho, h, z0, u, v, us, vs, uw_rep, T, thw, speed, ue, tau);
-            break;
-        case wc_f84:
-            wcstress_f84(rho, cd, z0, u, v, us, vs, uw_rep, T, thw, speed, ue, tau);
-            break;
-        case wc_dsk88:
-            wcstress_dsk88(rho, cd, z0, u, v, us, vs, uw_rep, T, thw, speed, ue, tau);
-            break;
         default:
-            wcstress_gm79(rho, cd, z0, u, v, us, vs, uw_rep, T, thw, speed, ue, tau);
+            // Every other code takes the last model, GM79.
+            wcstress_param(fp.wc_model >= wc_data2 && fp.wc_model <= wc_gm79 ? fp.wc_model : wc_gm79, rho,
+                           fp.wc_model == wc_ht91 ? h : cd, z0, u, v, us, vs, uw_rep, T, thw, speed, ue, tau);
             break;
     }
     return cd * ue;
@@ -411,19 +367,13 @@ void fric_eval_cells(const grid_geom& g, const hydro_params& hp, const fric_para
                                     fr.uelwc(i), fr.taub(i), fr.ustar(i));
                 continue;
             case wc_data2:
-                wcstress_data2(rho, fr.cfrict(i), fr.rough_len(i), u, v, us, vs, uw, T, fs.uv(i), fr.uelwc(i),
-                               fr.taub(i));
-                break;
             case wc_data13:
+            case wc_ht91:
             case wc_f84:
             case wc_dsk88:
             case wc_gm79:
-                wcstress_param(model, rho, fr.cfrict(i), fr.rough_len(i), u, v, us, vs, uw, T, thw, fs.uv(i),
-                               fr.uelwc(i), fr.taub(i));
-                break;
-            case wc_ht91:
-                wcstress_ht91(rho, fs.h(i), fr.rough_len(i), u, v, us, vs, uw, T, thw, fs.uv(i), fr.uelwc(i),
-                              fr.taub(i));
+                wcstress_param(model, rho, model == wc_ht91 ? fs.h(i) : fr.cfrict(i), fr.rough_len(i), u, v, us,
+                               vs, uw, T, thw, fs.uv(i), fr.uelwc(i), fr.taub(i));
                 break;
             default:
                 continue;

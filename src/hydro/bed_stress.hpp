@@ -92,23 +92,15 @@ float cd_table_lookup(const std::array<float, 4>& lncd, float h, float z0);
 // tauc < 1e-15).
 float wc_ymean_factor(const wc_coef_table& t, float tauc, float tauw, float fw, float cd, float phi);
 
-// The models for one cell. rho water density, cd drag coefficient (HT91:
-// h the depth instead), z0 roughness length, (u, v) current, (us, vs) wave
-// transport velocity, uw representative orbital velocity, T period, thw wave
-// direction (radians, grid frame). Outputs: speed of the current relative
-// to the waves, effective near-bed speed ue, mean bed shear stress tau.
-void wcstress_data2(float rho, float cd, float z0, float u, float v, float us, float vs, float uw, float T,
-                    float& speed, float& ue, float& tau);
-void wcstress_data13(float rho, float cd, float z0, float u, float v, float us, float vs, float uw, float T,
-                     float thw, float& speed, float& ue, float& tau);
-void wcstress_ht91(float rho, float h, float z0, float u, float v, float us, float vs, float uw, float T,
-                   float thw, float& speed, float& ue, float& tau);
-void wcstress_f84(float rho, float cd, float z0, float u, float v, float us, float vs, float uw, float T,
-                  float thw, float& speed, float& ue, float& tau);
-void wcstress_dsk88(float rho, float cd, float z0, float u, float v, float us, float vs, float uw, float T,
-                    float thw, float& speed, float& ue, float& tau);
-void wcstress_gm79(float rho, float cd, float z0, float u, float v, float us, float vs, float uw, float T,
-                   float thw, float& speed, float& ue, float& tau);
+// The parametric models 2..7 (wc_data2 .. wc_gm79) for one cell. rho water
+// density, cd_or_h the drag coefficient (HT91: the depth instead), z0
+// roughness length, (u, v) current, (us, vs) wave transport velocity, uw
+// representative orbital velocity, T period, thw wave direction (radians,
+// grid frame; DATA2 does not use it). Outputs: speed of the current
+// relative to the waves, effective near-bed speed ue, mean bed shear stress
+// tau. The models differ only in their table (wc_coefs_of).
+void wcstress_param(int model, float rho, float cd_or_h, float z0, float u, float v, float us, float vs,
+                    float uw, float T, float thw, float& speed, float& ue, float& tau);
 
 // cd * ue of one cell by the model fp.wc_model (QUAD with uw, the others
 // with uw_rep); used by the boundary conditions.

@@ -122,7 +122,7 @@ TEST(WaveCurrentModels, TableLookUpInterpolatesTheLogarithmBetweenDecades) {
 
     // HT91 without waves uses its own drag coefficient.
     float speed, ue, tau;
-    wcstress_ht91(1000.0f, h, z0, 0.6f, 0.8f, 0.0f, 0.0f, 0.0f, 8.0f, 0.0f, speed, ue, tau);
+    wcstress_param(wc_ht91, 1000.0f, h, z0, 0.6f, 0.8f, 0.0f, 0.0f, 0.0f, 8.0f, 0.0f, speed, ue, tau);
     EXPECT_NEAR(tau, 1000.0f * cd, 1e-3f);
     EXPECT_FLOAT_EQ(ue, 1.0f);
 }
@@ -152,7 +152,7 @@ TEST(WaveCurrentModels, WavesAcrossTheCurrentUseTheCrossFlowCoefficients) {
     // Current along x, waves along y: cos(phi) = 0, so b = b1 + b3 L and so on.
     const float rho = 1025.0f, cd = 0.003f, z0 = 1.0e-4f, U = 0.5f, uw = 0.6f, T = 8.0f;
     float speed, ue, tau;
-    wcstress_f84(rho, cd, z0, U, 0.0f, 0.0f, 0.0f, uw, T, 1.5707964f, speed, ue, tau);
+    wcstress_param(wc_f84, rho, cd, z0, U, 0.0f, 0.0f, 0.0f, uw, T, 1.5707964f, speed, ue, tau);
     const auto& t = wc_coefs_of(wc_f84);
     const double fw = fw_table_lookup(t.lnfw, uw, T, z0);
     const double tauc = rho * cd * U * U, tauw = 0.5 * rho * fw * uw * uw;
@@ -173,7 +173,7 @@ TEST(WaveCurrentModels, WavesAcrossTheCurrentUseTheCrossFlowCoefficients) {
 TEST(WaveCurrentModels, Data2EnhancesTheStressByTheWaveShare) {
     float speed, ue, tau;
     const float rho = 1025.0f, cd = 0.0025f, z0 = 1.0e-3f, uw = 0.5f, T = 6.0f;
-    wcstress_data2(rho, cd, z0, 0.4f, 0.3f, 0.0f, 0.0f, uw, T, speed, ue, tau);
+    wcstress_param(wc_data2, rho, cd, z0, 0.4f, 0.3f, 0.0f, 0.0f, uw, T, 0.0f, speed, ue, tau);
     const float r = uw * T / (2.0f * 3.14159265f * 30.0f * z0);
     const float fw = 0.237f * std::pow(r, -0.52f);
     const float tauc = rho * cd * 0.25f, tauw = 0.5f * rho * fw * uw * uw;
