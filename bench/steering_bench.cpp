@@ -261,7 +261,7 @@ void BM_WaveWetdry(benchmark::State& state) {
         wf.wunity(i) = std::sin(wf.wang(i));
     }
     threaded(state, 0, [&](steer_case& c) {
-        qel::wave_wetdry(c.g, hp, rc, true, fs, wf);
+        qel::wave_wetdry(c.g, hp, rc, fs, wf);
         benchmark::DoNotOptimize(fs.us.data());
     });
 }

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
+#include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "forcing/wind_grid.hpp"
 #include "grid/projection_blocks.hpp"
@@ -56,6 +59,32 @@ void file_maybe_path(line_reader& cards, std::string& file, std::string& path) {
     } else {
         file = f;
     }
+}
+
+// The wind curve of a WIND_INPUT_CURVE card or WIND_FILE line: a model-data
+// file with the path inside it, or one file of another kind, or two XYS
+// files, the speeds and then the directions (into wnd_path). Each file not
+// found as written is looked for in the card file's folder.
+void wind_curve_files(line_reader& cards, const std::string& grid_file, const std::string& flow_path,
+                      met_state& ms) {
+    card_read_dataset(cards, grid_file, flow_path, ms.wnd_file, ms.wnd_path);
+    if (path_extension(text_trimmed(ms.wnd_file)) != "xys") return;
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name, speed, dir;
+    r.read(name, speed, dir);
+    dir = std::string(text_trimmed(dir));
+    if (r.values_read() < 3 || dir.empty())
+        diag_error("Wind speed file without a wind direction file: " + ms.wnd_file,
+                   "  Give the direction file after it: " + name + " " + speed + " <directions>.xys",
+                   card_location(cards));
+    std::error_code ec;
+    std::string file = dir;
+    if (!std::filesystem::exists(file, ec)) file = std::string(text_trimmed(flow_path)) + dir;
+    refuse_not_regular(dir, "wind direction file of the " + name + " card");
+    if (!std::filesystem::exists(file, ec)) diag_error("Could not find file: " + file, card_location(cards));
+    input_guard_add(file, "wind direction file of the " + name + " card");
+    ms.wnd_path = file;
 }
 
 int clamp_passes(int n) {
@@ -133,7 +162,7 @@ void wind_curve_block(line_reader& cards, const std::string& grid_file, const st
         if (is_comment(line)) continue;
         const std::string w = first_token(line);
         if (w == "WIND_FILE") {
-            card_read_dataset(cards, grid_file, flow_path, ms.wnd_file, ms.wnd_path);
+            wind_curve_files(cards, grid_file, flow_path, ms);
         } else if (w == "STATION_NAME") {
             card_values(cards, ms.wnd_file);
         } else if (w == "STATION_PATH") {
@@ -288,7 +317,7 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
     } else if (is_one_of(name, {"AMB_ATM_PRESSURE", "AMB_ATM_PRES"})) {
         card_read_real(cards, "mb", "Pa", ms.patm_amb);
     } else if (name == "WIND_INPUT_CURVE") {
-        card_read_dataset(cards, grid_file, flow_path, ms.wnd_file, ms.wnd_path);
+        wind_curve_files(cards, grid_file, flow_path, ms);
         ms.wnd_curve_on = true;
     } else if (name == "WIND_SPEED_CURVE") {
         file_maybe_path(cards, ms.wnd_file, ms.wnd_path);

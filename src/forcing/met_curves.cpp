@@ -102,6 +102,10 @@ void wind_curve_init(const met_clock& clk, float grid_angle, met_state& ms) {
     } else if (ext == "tsd") {
         read_tsd_curve(ms.wnd_file, clk, 2, ms.nwndcrv, ms.wndcrv_t, ms.wndcrv_x, &ms.wndcrv_y);
     } else if (ext == "xys") {
+        if (text_trimmed(ms.wnd_path).empty())
+            diag_error("Wind speed file without a wind direction file: " + ms.wnd_file,
+                       "  Name the directions with WIND_DIRECTION_CURVE, or give both files to "
+                       "WIND_INPUT_CURVE");
         read_xys_file(ms.wnd_file, ms.nwndcrv, ms.wndcrv_t, ms.wndcrv_x);
         int nd = 0;
         read_xys_file(ms.wnd_path, nd, ms.wndcrv_t, ms.wndcrv_y);

@@ -332,6 +332,7 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
                          "  Using " + free_number(fc.weighting), card_location(cards));
     } else if (is(name, {"NUM_THREADS", "OPENMP_THREADS"})) {
         const int n = card_int(cards);
+        fc.threads_asked = n;
         fc.max_threads = std::max(omp_get_max_threads(), 1);
         fc.nthreads = std::min(n, fc.max_threads);
         // A count below one would leave the thread count of the run time

@@ -170,7 +170,7 @@ void hydro_init(grid_geom& g, hydro_params& hp, flow_ctrl& fc, flow_state& fs, c
 
     // 17. Threads: those of the card, fewer on a small grid (where the
     // threads would cost more than they save, above all on a shared
-    // machine). The summary reports the card's count.
+    // machine). The summary shows both counts.
     if (fc.nthreads > 0) set_run_threads(flow_step_threads(g.ncells, fc.nthreads));
 
     // 18. Skewness correction only where cells are joint or polygonal.

@@ -129,6 +129,7 @@ struct flow_ctrl : solver_ctrl {
     int riemann = 2;              // index into riemann_names from 1 (printed only)
     int nthreads = 1;             // threads of the flow model's parallel loops
     int max_threads = 0;          // thread maximum when the thread card was read
+    int threads_asked = 0;        // the thread card's value (0 without the card)
 };
 
 }  // namespace qel

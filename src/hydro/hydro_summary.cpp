@@ -6,6 +6,7 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
+#include "hydro/hydro_init.hpp"
 #include "numerics/solver.hpp"
 
 namespace qel {
@@ -27,6 +28,27 @@ std::string name_at(const Table& table, int index, int base = 0) {
 
 std::string on_off(bool on) {
     return on ? "ON" : "OFF";
+}
+
+// The threads asked for and those a flow step takes on this grid. Without
+// a thread card the maximum shows 0 and the run takes one thread. The card's
+// count is cut to the threads the machine offers, and a grid of fewer than
+// flow_cells_per_thread active cells per thread runs on fewer.
+void thread_lines(std::vector<std::string>& out, const flow_ctrl& fc, int ncells) {
+    if (fc.max_threads <= 0) {
+        out.push_back("    Maximum Number of Threads:  " + format_i(0, 3) + " (no NUM_THREADS card)");
+    } else {
+        out.push_back("    Maximum Number of Threads:  " + format_i(fc.nthreads, 3) +
+                      (fc.threads_asked != fc.nthreads
+                           ? " (NUM_THREADS " + std::to_string(fc.threads_asked) + ")"
+                           : std::string()));
+    }
+    const int used = fc.max_threads > 0 ? flow_step_threads(ncells, fc.nthreads) : 1;
+    std::string line = "    Number of Threads used:     " + format_i(used, 3);
+    if (used < fc.nthreads)
+        line += " (one per " + std::to_string(flow_cells_per_thread) + " active cells; the grid has " +
+                std::to_string(ncells) + ")";
+    out.push_back(line);
 }
 
 // Start date as yyyy-mm-dd hh:mm:ss.
@@ -155,11 +177,7 @@ std::vector<std::string> hydro_summary_lines(const hydro_params& hp, const flow_
         implicit_lines(out, fc, der);
     else
         explicit_lines(out, fc, der);
-    // Without a thread card the count is 0: the run takes the threads of
-    // the line below.
-    out.push_back("    Maximum Number of Threads:  " + format_i(fc.max_threads, 3) +
-                  (fc.max_threads > 0 ? "" : " (no NUM_THREADS card)"));
-    out.push_back("    Number of Threads used:     " + format_i(fc.nthreads, 3));
+    thread_lines(out, fc, extras.ncells);
     return out;
 }
 

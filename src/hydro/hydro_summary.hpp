@@ -15,6 +15,7 @@ struct hydro_summary_extras {
     int run_mode = 2;          // run_control::run_mode; wave lines from 3 on
     bool roller_flux = false;  // roller mass flux switch
     float avg_lat = 0.0f;      // average latitude of the grid (deg)
+    int ncells = 0;            // active cells: the threads of a step follow from them
 };
 
 // The lines of the section, in order.

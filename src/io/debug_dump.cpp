@@ -59,10 +59,10 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
     for (int i = 1; i <= ne; ++i) fs.eta(i) = fs.iwet(i) == 1 ? fs.p(i) * flow_grav_inv : -999.0f;
     scalar("Water_Elevation_Debug", fs.eta, "m", wet);
     vector("Current_Velocity_Debug", fs.u, fs.v, "m/s", wet);
-    scalar("dux_Debug", fs.dux, "m/s", wet);
-    scalar("duy_Debug", fs.duy, "m/s", wet);
-    scalar("dvx_Debug", fs.dvx, "m/s", wet);
-    scalar("dvy_Debug", fs.dvy, "m/s", wet);
+    scalar("dux_Debug", fs.dux, "1/s", wet);
+    scalar("duy_Debug", fs.duy, "1/s", wet);
+    scalar("dvx_Debug", fs.dvx, "1/s", wet);
+    scalar("dvy_Debug", fs.dvy, "1/s", wet);
     scalar("Current_Magnitude_Debug", fs.uv, "m/s", wet);
     scalar("Eddy_Viscosity_Debug", fs.vis, "m^2/s", wet);
     scalar("Pressure_Debug", fs.p, "m^2/s^2", all);
@@ -73,16 +73,16 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
         scalar("dppx_Debug", fs.dppx, "m/s^2", all);
         scalar("dppy_Debug", fs.dppy, "m/s^2", all);
     }
-    if (has_cells(fs.rsu, n)) scalar("Vx_Norm_Res", fs.rsu, "none", all);
-    if (has_cells(fs.rsv, n)) scalar("Vy_Norm_Res", fs.rsv, "none", all);
-    if (has_cells(fs.rsp, n)) scalar("Pres_Norm_Res", fs.rsp, "none", all);
+    if (has_cells(fs.rsu, n)) scalar("Vx_Norm_Res", fs.rsu, "m/s", all);
+    if (has_cells(fs.rsv, n)) scalar("Vy_Norm_Res", fs.rsv, "m/s", all);
+    if (has_cells(fs.rsp, n)) scalar("Pres_Norm_Res", fs.rsp, "m^2/s^2", all);
 
     if (src.sed_on) {
         if (has_cells(src.ctot, n)) scalar("Concentration_Debug", *src.ctot, "kg/m^3", wet);
         if (src.sed_model != 3 && has_cells(src.ctotstar, n))
             scalar("Capacity_Debug", *src.ctotstar, "kg/m^3", wet);
         if (has_cells(src.qtx, n) && has_cells(src.qty, n))
-            vector("Total_Sediment_Transport_Debug", *src.qtx, *src.qty, "m^2/s", wet);
+            vector("Total_Sediment_Transport_Debug", *src.qtx, *src.qty, "kg/m/s", wet);
         if (has_cells(src.alphat, n)) scalar("alphat_Debug", *src.alphat, "", wet);
         if (src.adapt_method >= 5) {
             if (has_cells(src.vLsus, n)) scalar("vLsus_Debug", *src.vLsus, "", wet);
@@ -125,9 +125,9 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
         if (has_cells(src.wavestrx, n) && has_cells(src.wavestry, n)) {
             const vec1<float>& sx = *src.wavestrx;
             const vec1<float>& sy = *src.wavestry;
-            vector("Wave_Rad_Stress_Debug", sx, sy, "none", wet);
+            vector("Wave_Rad_Stress_Debug", sx, sy, "m^2/s^2", wet);
             cell_map(n, w3, [&](int i) { return std::sqrt(sx(i) * sx(i) + sy(i) * sy(i)); });
-            scalar("Wave_Rad_Str_Mag_Debug", w3, "none", wet);
+            scalar("Wave_Rad_Str_Mag_Debug", w3, "m^2/s^2", wet);
         }
     }
 
@@ -136,9 +136,10 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
         if (met.wnd_curve_on) {
             cell_map(nt, w1, [&](int) { return met.wndx; });
             cell_map(nt, w2, [&](int) { return met.wndy; });
-            vector("Wind_Stress_Debug", w1, w2, "none", wet);
+            // (the uniform wind itself)
+            vector("Wind_Stress_Debug", w1, w2, "m/s", wet);
         } else if (met.wndfld_on && has_cells(met.tauwindx, n) && has_cells(met.tauwindy, n)) {
-            vector("Wind_Stress_Debug", met.tauwindx, met.tauwindy, "none", wet);
+            vector("Wind_Stress_Debug", met.tauwindx, met.tauwindy, "m^2/s^2", wet);
         }
     }
 }

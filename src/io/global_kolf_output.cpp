@@ -62,7 +62,8 @@ void wse_group(output_ctl& oc, const flow_ctrl& fc, const output_sources& src, c
     const flow_state& fs = *src.flow;
     const int n = g.ncells;
     w.scalar("Water_Elevation", fs.eta, "m", wet);
-    if (oc.pressure_residuals_output && has_cells(fs.rsp, n)) w.scalar("Pres_Norm_Res", fs.rsp, "none", wet);
+    if (oc.pressure_residuals_output && has_cells(fs.rsp, n))
+        w.scalar("Pres_Norm_Res", fs.rsp, "m^2/s^2", wet);
     if (oc.pressure_output) w.scalar("Pressure", fs.p, "m^2/s^2", all);
     if (oc.total_depth_output) w.scalar("Total_Water_Depth", fs.h, "m", wet);
     // The predicted depth and level of a predictor step are not computed by
@@ -82,8 +83,8 @@ void wse_group(output_ctl& oc, const flow_ctrl& fc, const output_sources& src, c
         }
     }
     if (oc.pressure_gradient_output) {
-        w.scalar("dpx", fs.dpx, "none", all);
-        w.scalar("dpy", fs.dpy, "none", all);
+        w.scalar("dpx", fs.dpx, "m/s^2", all);
+        w.scalar("dpy", fs.dpy, "m/s^2", all);
     }
     if (oc.pressure_correction_output && has_cells(fs.pp, n))
         w.scalar("Pressure_Correction", fs.pp, "m^2/s^2", all);
@@ -96,7 +97,7 @@ void wse_group(output_ctl& oc, const flow_ctrl& fc, const output_sources& src, c
         src.volres(r);
         // per cent of the cell's water volume: 100 r / (h A)
         cell_map(n, r, [&](int i) { return 100.0f * r(i) / (fs.h(i) * g.areap(i)); });
-        w.scalar("Vol_Per_Err", r, "", wet);
+        w.scalar("Vol_Per_Err", r, "%", wet);
     }
 }
 
@@ -124,10 +125,10 @@ void vel_group(output_ctl& oc, const output_sources& src, const group_writer& w)
         w.vector("Current_Velocity", fs.u, fs.v, "m/s", wet);
     }
     if (oc.velocity_gradient_output) {
-        w.scalar("dux", fs.dux, "none", wet);
-        w.scalar("duy", fs.duy, "none", wet);
-        w.scalar("dvx", fs.dvx, "none", wet);
-        w.scalar("dvy", fs.dvy, "none", wet);
+        w.scalar("dux", fs.dux, "1/s", wet);
+        w.scalar("duy", fs.duy, "1/s", wet);
+        w.scalar("dvx", fs.dvx, "1/s", wet);
+        w.scalar("dvy", fs.dvy, "1/s", wet);
     }
     if (oc.velocity_curvature_output && src.grad_op != nullptr) {
         vec1<float>& a = oc.work[0];
@@ -150,8 +151,8 @@ void vel_group(output_ctl& oc, const output_sources& src, const group_writer& w)
         w.scalar("Streamwise_Curvature", k, "1/m", wet);
     }
     if (oc.velocity_residuals_output && has_cells(fs.rsu, n) && has_cells(fs.rsv, n)) {
-        w.scalar("Vx_Norm_Res", fs.rsu, "none", wet);
-        w.scalar("Vy_Norm_Res", fs.rsv, "none", wet);
+        w.scalar("Vx_Norm_Res", fs.rsu, "m/s", wet);
+        w.scalar("Vy_Norm_Res", fs.rsv, "m/s", wet);
     }
 }
 
@@ -164,7 +165,7 @@ void sed_group(output_ctl& oc, const output_sources& src, const group_writer& w)
         w.vector("Total_Sediment_Transport", *src.qtx, *src.qty, "kg/m/s", wet);
     if (oc.frac_susp_output && has_cells(src.frac_susp, n))
         w.scalar("Fraction_Suspended", *src.frac_susp, "none", wet);
-    if (src.debug_mode && has_cells(src.conc_res, n)) w.scalar("Conc_Res", *src.conc_res, "-", wet);
+    if (src.debug_mode && has_cells(src.conc_res, n)) w.scalar("Conc_Res", *src.conc_res, "kg/m^3", wet);
     const wave_forcing* wf = src.waves;
     if (src.wave_sed_trans && src.wave_sed_onshore != nullptr && wf != nullptr && has_cells(&wf->wunitx, n) &&
         has_cells(&wf->wunity, n)) {
@@ -212,15 +213,16 @@ void wave_group(output_ctl& oc, const output_sources& src, const group_writer& w
         cell_map(n, y, [&](int i) { return wf.whgt(i) * wf.wunity(i); });
         w.vector("Wave_Height_Vec", x, y, "m", wet);
     }
-    if (oc.wave_diss_output) w.scalar("Wave_Dissipation", wf.wdiss, "none", wet);
+    if (oc.wave_diss_output) w.scalar("Wave_Dissipation", wf.wdiss, "W/m^2", wet);
     if (oc.wave_break_index_output && has_cells(src.wbrkind, n))
         w.scalar("Wave_Breaking", *src.wbrkind, "none", wet);
     if (oc.wave_rad_output && has_cells(src.wavestrx, n) && has_cells(src.wavestry, n)) {
         const vec1<float>& sx = *src.wavestrx;
         const vec1<float>& sy = *src.wavestry;
-        w.vector("Wave_Rad_Str", sx, sy, "none", wet);
+        // force per unit area over the water density
+        w.vector("Wave_Rad_Str", sx, sy, "m^2/s^2", wet);
         cell_map(n, m, [&](int i) { return std::sqrt(sx(i) * sx(i) + sy(i) * sy(i)); });
-        w.scalar("Wave_Rad_Str_Mag", m, "none", wet);
+        w.scalar("Wave_Rad_Str_Mag", m, "m^2/s^2", wet);
     }
     if (oc.wave_bot_orb_vel_output) w.scalar("Wave_Bot_Orb_Vel", wf.worb, "m/s", wet);
     if (oc.wave_length_output && has_cells(&wf.wlen, n)) w.scalar("Wave_Length", wf.wlen, "m", wet);
@@ -234,15 +236,15 @@ void wave_group(output_ctl& oc, const output_sources& src, const group_writer& w
     if (oc.roller_energy_output && has_cells(src.rol_energy, n)) {
         const vec1<float>& e = *src.rol_energy;
         cell_map(n, m, [&](int i) { return 0.5f * e(i); });
-        w.scalar("Roller_Energy", m, "", wet);
+        w.scalar("Roller_Energy", m, "J/m^2", wet);
     }
     if (oc.roller_stress_output && src.roller_stress) {
         src.roller_stress(x, y);
-        w.vector("Roller_Stress", x, y, "m/s", wet);
+        w.vector("Roller_Stress", x, y, "m^2/s^2", wet);
     }
     if (oc.roller_dissipation_output && src.roller_diss) {
         src.roller_diss(m);
-        w.scalar("Roller_Dissipation", m, "", wet);
+        w.scalar("Roller_Dissipation", m, "W/m^2", wet);
     }
 }
 
@@ -261,11 +263,12 @@ void met_group(output_ctl& oc, const output_sources& src, output_pass& pass, con
             }
         }
         const bool stress = has_cells(&met.tauwindx, n) && has_cells(&met.tauwindy, n);
+        // the kinematic stress: over the water density
         if (oc.wind_stress_output && stress)
-            w.vector("Wind_Stress", met.tauwindx, met.tauwindy, "N/m^2", all);
+            w.vector("Wind_Stress", met.tauwindx, met.tauwindy, "m^2/s^2", all);
         if (oc.wind_stress_mag_output && stress) {
             cell_map(n, m, [&](int i) { return std::hypot(met.tauwindx(i), met.tauwindy(i)); });
-            w.scalar("Wind_Stress_Magnitude", m, "N/m^2", all);
+            w.scalar("Wind_Stress_Magnitude", m, "m^2/s^2", all);
         }
     } else if (met.wnd_curve_on) {
         print_output_time(pass);
@@ -350,17 +353,17 @@ void fric_group(output_ctl& oc, const output_sources& src, const group_writer& w
     if (oc.roughness_height_output && z0) {
         // k_s = 30 z0
         cell_map(n, v, [&](int i) { return 30.0f * fr.rough_len(i); });
-        w.scalar("Roughness_Height_Total", v, "-", wet);
+        w.scalar("Roughness_Height_Total", v, "m", wet);
     }
-    const auto height = [&](bool on, const vec1<float>& a, const char* name) {
-        if (on && has_cells(&a, n)) w.scalar(name, a, "-", wet);
+    const auto height = [&](bool on, const vec1<float>& a, const char* name, const char* unit = "m") {
+        if (on && has_cells(&a, n)) w.scalar(name, a, unit, wet);
     };
     height(oc.ripple_roughness_height_output, fr.rough_ripple, "Roughness_Height_Ripple");
     height(oc.megaripple_roughness_height_output, fr.rough_megaripple, "Roughness_Height_Megaripple");
     height(oc.dune_roughness_height_output, fr.rough_dune, "Roughness_Height_Dune");
     height(oc.grain_roughness_height_output, fr.rough_grain, "Roughness_Height_Grain");
     height(oc.transport_roughness_height_output, fr.rough_transport, "Roughness_Height_Transport_Current");
-    height(oc.mannings_coef_output, fr.manning_n, "Mannings_Coefficient");
+    height(oc.mannings_coef_output, fr.manning_n, "Mannings_Coefficient", "s/m^(1/3)");
 }
 
 }  // namespace

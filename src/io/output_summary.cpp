@@ -36,16 +36,21 @@ std::vector<std::string> output_summary_lines(const output_ctl& oc, bool sed_on,
     file_line("  Water Level File:            ", og_wse);
     file_line("  Current Velocity File:       ", og_vel);
     file_line("  Eddy Viscosity File:         ", og_eddy);
-    if (sed_on || sal_on) {
-        const bool trans = oc.group(og_trans).writes || (sed_on && oc.group(og_sed).writes) ||
-                           (sal_on && oc.group(og_salt).writes);
-        if (trans)
-            s.push_back(label_line("  Transport File:              ", file_shown(oc.group(og_trans).file)));
+    // The transport group writes nothing of its own: its times go to the
+    // sediment and salinity groups that have none, with its file. The
+    // files shown are those the sediment and the salinity are written to.
+    std::string sed_file;
+    if (sed_on && oc.group(og_sed).writes) {
+        sed_file = file_shown(oc.group(og_sed).file);
+        s.push_back(label_line("  Transport File:              ", sed_file));
     }
+    if (sal_on && oc.group(og_salt).writes && file_shown(oc.group(og_salt).file) != sed_file)
+        s.push_back(label_line("  Transport File:              ", file_shown(oc.group(og_salt).file)));
     if (sed_on) file_line("  Morphology Change File:      ", og_morph);
     file_line("  Wave File:                   ", og_wave);
     file_line("  Meteorological File:         ", og_met);
     file_line("  Bed Composition File:        ", og_bedcomp);
+    file_line("  Size Fractions File:         ", og_sedfrac);
     file_line("  Bed Friction/Roughness File: ", og_fric);
     if (oc.tecplot_on) s.push_back(label_line("  Tecplot Snapshot File:       ", oc.tecplot_snap_file));
     if (debug_mode) s.push_back(label_line("  Diagnostic File:             ", oc.diag_kolf_file));

@@ -313,12 +313,12 @@ void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& e
         w.scalar("Grid_Qual_Froude_X", sc.fa(fa_gq_froude_x), sc.fa(fa_gq_froude_x), "none");
         w.scalar("Grid_Qual_Froude_Y", sc.fa(fa_gq_froude_y), sc.fa(fa_gq_froude_y), "none");
     }
-    w.scalar("Vx_Norm_Res_Avg", zero, sc.fa(fa_vx_res_avg), "none");
-    w.scalar("Vy_Norm_Res_Avg", zero, sc.fa(fa_vy_res_avg), "none");
-    w.scalar("Pres_Norm_Res_Avg", zero, sc.fa(fa_p_res_avg), "none");
-    w.scalar("Vx_Norm_Res_Max", zero, sc.fa(fa_vx_res_max), "none");
-    w.scalar("Vy_Norm_Res_Max", zero, sc.fa(fa_vy_res_max), "none");
-    w.scalar("Pres_Norm_Res_Max", zero, sc.fa(fa_p_res_max), "none");
+    w.scalar("Vx_Norm_Res_Avg", zero, sc.fa(fa_vx_res_avg), "m/s");
+    w.scalar("Vy_Norm_Res_Avg", zero, sc.fa(fa_vy_res_avg), "m/s");
+    w.scalar("Pres_Norm_Res_Avg", zero, sc.fa(fa_p_res_avg), "m^2/s^2");
+    w.scalar("Vx_Norm_Res_Max", zero, sc.fa(fa_vx_res_max), "m/s");
+    w.scalar("Vy_Norm_Res_Max", zero, sc.fa(fa_vy_res_max), "m/s");
+    w.scalar("Pres_Norm_Res_Max", zero, sc.fa(fa_p_res_max), "m^2/s^2");
     if (sized) {
         w.scalar("Courant_Max_X", zero, sc.fa(fa_courant_x), "none");
         w.scalar("Courant_Max_Y", zero, sc.fa(fa_courant_y), "none");

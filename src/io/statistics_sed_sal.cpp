@@ -70,12 +70,12 @@ void sed_stat(stat_ctl& sc, const sed_stat_inputs& in, const kolf_write_env& env
     stat_to_hours(grp);
     const stat_pair_writer w{env, sc, grp, zero};
     w.scalar("Ones", ones, ones, "none");
-    w.vector("Sed_Transp_Max", sc.sa(sa_max_x), sc.sa(sa_max_y), "m/s");
+    w.vector("Sed_Transp_Max", sc.sa(sa_max_x), sc.sa(sa_max_y), "kg/m/s");
     w.scalar("Sed_Transp_Max_Mag", zero, sc.sa(sa_max_mag), "kg/m/s");
     w.vector("Sed_Transp_Net", sc.sa(sa_net_x), sc.sa(sa_net_y), "kg/m/s");
     w.scalar("Sed_Transp_Net_Mag", zero, sc.sa(sa_net_mag), "kg/m/s");
     w.scalar("Sed_Transp_Gross_Mag", zero, sc.sa(sa_gross_mag), "kg/m/s");
-    w.scalar("Conc_Norm_Res", zero, sc.sa(sa_conc_res), "none");
+    w.scalar("Conc_Norm_Res", zero, sc.sa(sa_conc_res), "kg/m^3");
 }
 
 bool sal_stat_sample(stat_ctl& sc, const sal_stat_inputs& in) {
@@ -102,8 +102,8 @@ void sal_stat(stat_ctl& sc, const sal_stat_inputs& in, const kolf_write_env& env
     const vec1<float> zero(static_cast<std::size_t>(std::max(in.grid.ncells_total, 0)), 0.0f);
     stat_to_hours(grp);
     const stat_pair_writer w{env, sc, grp, zero};
-    w.scalar("Salinity_Avg", zero, sc.la(la_avg), "none");
-    w.scalar("Salinity_Norm_Res", zero, sc.la(la_res), "none");
+    w.scalar("Salinity_Avg", zero, sc.la(la_avg), "ppt");
+    w.scalar("Salinity_Norm_Res", zero, sc.la(la_res), "ppt");
 }
 
 }  // namespace qel

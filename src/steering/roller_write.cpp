@@ -16,11 +16,12 @@ namespace {
 void size_datasets(std::size_t n, std::vector<wave_kolf_dataset>& out) {
     if (out.size() == 4 && out[0].values.size() == n) return;
     out.clear();
-    out.push_back({"Roller_Energy", false, std::vector<float>(n, 0.0f)});
-    out.push_back({"Roller_Stress_Mag", false, std::vector<float>(n, 0.0f)});
-    out.push_back({"Dissipation", false, std::vector<float>(n, 0.0f)});
+    out.push_back({"Roller_Energy", false, std::vector<float>(n, 0.0f), 0, 0, "J/m^2"});
+    // the roller force per unit area over the water density
+    out.push_back({"Roller_Stress_Mag", false, std::vector<float>(n, 0.0f), 0, 0, "m^2/s^2"});
+    out.push_back({"Dissipation", false, std::vector<float>(n, 0.0f), 0, 0, "W/m^2"});
     // vector values located by the grid's I and J
-    out.push_back({"Roller_Stress", true, std::vector<float>(2 * n, 0.0f), 3, 4});
+    out.push_back({"Roller_Stress", true, std::vector<float>(2 * n, 0.0f), 3, 4, "m^2/s^2"});
 }
 
 }  // namespace

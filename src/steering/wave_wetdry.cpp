@@ -26,8 +26,8 @@ bool sized(const vec1<float>& a, int n) {
 
 }  // namespace
 
-void wave_wetdry(const grid_geom& g, const hydro_params& hp, const roller_ctrl& rc, bool sed_on,
-                 flow_state& fs, wave_forcing& wf) {
+void wave_wetdry(const grid_geom& g, const hydro_params& hp, const roller_ctrl& rc, flow_state& fs,
+                 wave_forcing& wf) {
     const int n = g.ncells;
     // a level without the fields of the step's forcing has nothing to adjust
     for (const vec1<float>* a : {&wf.whgt, &wf.wper, &wf.wang, &wf.wavestrx, &wf.wavestry, &wf.wlen, &wf.worb,
@@ -35,7 +35,7 @@ void wave_wetdry(const grid_geom& g, const hydro_params& hp, const roller_ctrl& 
         if (!sized(*a, n)) return;
     const bool flux = hp.wave_flux && sized(fs.us, n) && sized(fs.vs, n);
     const bool roller_share = rc.roller_on && rc.roller_flux && sized(wf.rol_energy, n);
-    const bool mark = sed_on && sized(wf.wet_mark, n);
+    const bool mark = sized(wf.wet_mark, n);
     const float rhow = hp.rhow;
     // Each cell is read and written by its own iteration only: the mass
     // flux and the wet mark of a cell follow its wave parameters in the

@@ -9,7 +9,9 @@
 //   - with the wave mass flux on, the mass-flux velocity us, vs of the flow
 //     state, U = (g H^2/16 [+ E_r/rho_w]) / (h c) along the wave direction,
 //     the roller's energy E_r counting only with its mass-flux card;
-//   - with sediment transport on, the wet mark raised on wet cells.
+//   - the wet mark raised on wet cells, with or without sediment transport:
+//     a cell wetted by the set-up or the tide after the start of the run
+//     then counts as wet when the flow hands its level to the wave grid.
 // Only the active cells 1..ncells are read or written.
 //
 // wave_forcing_nan_check recomputes the forcing from linear theory as a
@@ -25,8 +27,8 @@
 
 namespace qel {
 
-void wave_wetdry(const grid_geom& g, const hydro_params& hp, const roller_ctrl& rc, bool sed_on,
-                 flow_state& fs, wave_forcing& wf);
+void wave_wetdry(const grid_geom& g, const hydro_params& hp, const roller_ctrl& rc, flow_state& fs,
+                 wave_forcing& wf);
 
 // Per-cell work of the diagnostic, sized at the first call and reused.
 struct wave_nan_check_work {

@@ -54,8 +54,9 @@ std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mo
     const float deg2rad = 0.017453292f;
 
     std::vector<wave_kolf_dataset> out;
-    auto add = [&](const char* name, bool vec) -> std::vector<float>& {
+    auto add = [&](const char* name, bool vec, const char* unit) -> std::vector<float>& {
         out.push_back({name, vec, std::vector<float>(vec ? 2 * n : n, 0.0f)});
+        out.back().unit = unit;
         return out.back().values;
     };
     // Every input cell (I, J) with its computational cell (i, j), I fastest.
@@ -70,7 +71,7 @@ std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mo
     };
 
     // Wave: (H cos D, H sin D)
-    auto& wave = add("Wave", true);
+    auto& wave = add("Wave", true, "m");
     each([&](std::size_t c, int i, int j, int, int) {
         const float D = wave_kolf_direction(f.wave_dir(i, j), g.azimuth) * deg2rad;
         const float H = f.wave_height(i, j);
@@ -78,7 +79,8 @@ std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mo
         wave[2 * c + 1] = H * std::sin(D);
     });
     if (o.irs >= 1) {
-        auto& rs = add("RadStress", true);
+        // the wave forcing: force per unit area over the water density
+        auto& rs = add("RadStress", true, "m^2/s^2");
         each([&](std::size_t c, int i, int j, int, int) {
             float x = 0.0f, y = 0.0f;
             input_vector(g.imod, f.rs_grad_x(i, j), f.rs_grad_y(i, j), x, y);
@@ -87,29 +89,31 @@ std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mo
             rs[2 * c + 1] = y;
         });
     }
-    auto& h = add("Height", false);
+    auto& h = add("Height", false, "m");
     each([&](std::size_t c, int i, int j, int, int) { h[c] = f.wave_height(i, j); });
-    auto& t = add("Period", false);
+    auto& t = add("Period", false, "s");
     each([&](std::size_t c, int i, int j, int, int) { t[c] = f.wave_period(i, j); });
-    auto& d = add("Direction", false);
+    auto& d = add("Direction", false, "deg");
     each([&](std::size_t c, int i, int j, int, int) {
         d[c] = wave_kolf_direction(f.wave_dir(i, j), g.azimuth);
     });
     if (o.ibre >= 1) {
-        auto& b = add("Breaking_Dissipation", false);
+        // option 1: the breaking indicator (0 or 1); 2: the dissipation per
+        // unit density, negative
+        auto& b = add("Breaking_Dissipation", false, o.ibre == 1 ? "none" : "m^3/s^3");
         each([&](std::size_t c, int i, int j, int, int) {
             b[c] = o.ibre == 1 ? static_cast<float>(f.break_flag(i, j)) : f.break_diss(i, j);
         });
     }
     if (run_mode == 3) {
         if (wm.cpl.bed_method >= 1) {
-            auto& dep = add("Depth", false);
+            auto& dep = add("Depth", false, "m");
             each([&](std::size_t c, int, int, int I, int J) { dep[c] = g.depth_still(I, J); });
         }
-        auto& wl = add("Water_Level", false);
+        auto& wl = add("Water_Level", false, "m");
         each([&](std::size_t c, int, int, int I, int J) { wl[c] = g.eta_grid(I, J); });
         // the current of the steering, on the input axes
-        auto& cur = add("Currents", true);
+        auto& cur = add("Currents", true, "m/s");
         each([&](std::size_t c, int, int, int I, int J) {
             float x = wm.cpl.cpl_u(I, J), y = wm.cpl.cpl_v(I, J);
             if (x < -900.0f) x = 0.0f;
@@ -192,9 +196,9 @@ void kolf_record_file::write(const wave_kolf_dataset& ds, double time, bool coup
     if (st >= 0 && from_time) keep_steps_before(g, ds.name, time);
     if (st < 0) {
         if (ds.vector)
-            ko_create_vector_dataset(top_, ds.name, "none", "Hours", 0, g, st);
+            ko_create_vector_dataset(top_, ds.name, ds.unit, "Hours", 0, g, st);
         else
-            ko_create_scalar_dataset(top_, ds.name, "none", "Hours", 0, g, st);
+            ko_create_scalar_dataset(top_, ds.name, ds.unit, "Hours", 0, g, st);
         if (st <= 0) fail("COULD NOT CREATE DATASET - ", ds.name, st);
         dset_ = g;
         wave_print({"CREATED DATASET - " + ds.name});

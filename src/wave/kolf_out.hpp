@@ -18,7 +18,8 @@ struct wave_kolf_dataset {
     std::string name;
     bool vector = false;
     std::vector<float> values;
-    int loc_i = 0, loc_j = 0;  // value location of a vector dataset, written when it is created
+    int loc_i = 0, loc_j = 0;   // value location of a vector dataset, written when it is created
+    std::string unit = "none";  // units of the values, written when the dataset is created
 };
 
 // A model-data file the datasets of one time step are appended to, with its
@@ -36,7 +37,7 @@ public:
     // FILE CREATED: " with the name); opens or creates "Dataset".
     void open(bool fresh);
     // One time step of a dataset, created where missing ("CREATED DATASET - "
-    // with its name; units "none", time units "Hours", its value location).
+    // with its name; its units, time units "Hours", its value location).
     // With `coupled` a dataset without "Reftime" gets `reftime`. With
     // `from_time` the steps the dataset holds at `time` or later are dropped
     // first when it holds earlier ones (the step goes after those).

@@ -138,10 +138,11 @@ TEST_F(summary_case, ChangedSettingsOfACoupledRun) {
     fc.vel_limit = 3.0f;
     fc.skewcor = true;
     fc.max_threads = 8;
-    fc.nthreads = 4;
+    fc.threads_asked = 6;
+    fc.nthreads = 6;
     der.slope_limiter = 1;
     der.der_scheme = 8;
-    extras = {3, true, 35.25f};
+    extras = {3, true, 35.25f, 3000};  // 3000 active cells take 4 threads
 
     const Lines expected = concat({
         {"",
@@ -190,8 +191,8 @@ TEST_F(summary_case, ChangedSettingsOfACoupledRun) {
         default_residuals,
         {"    Water Level Max:              5.000 m", "    Velocity Max:                 3.000 m/s",
          "    Skewness Correction:        ON", "    Slope Limiter:              MINMOD",
-         "    Spatial Derivative Scheme:  CBFD", "    Maximum Number of Threads:    8",
-         "    Number of Threads used:       4"},
+         "    Spatial Derivative Scheme:  CBFD", "    Maximum Number of Threads:    6",
+         "    Number of Threads used:       4 (one per 700 active cells; the grid has 3000)"},
     });
     EXPECT_EQ(lines(), expected);
 }

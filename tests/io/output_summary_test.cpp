@@ -228,3 +228,71 @@ TEST_F(OutputSummary, OptionalLinesFollowTheirModules) {
 
 }  // namespace
 }  // namespace qel::outtest
+
+namespace qel::outtest {
+namespace {
+
+// The transport line names the files the sediment and the salinity are
+// written to: their own, or the transport group's when they take its times;
+// one line per file. The size-fraction file has a line of its own.
+struct transport_case {
+    const char* name;
+    const char* cards;
+    bool sed_on, sal_on;
+    Lines want;              // the lines after the label line
+    bool salt_list = false;  // the salinity cards chose time list 1 for the salinity
+};
+
+class OutputSummaryFiles : public OutputSummary, public ::testing::WithParamInterface<transport_case> {};
+
+TEST_P(OutputSummaryFiles, TransportLinesNameTheFilesWritten) {
+    const transport_case& c = GetParam();
+    oc_.output_path.clear();
+    env_.flow_path.clear();
+    env_.sed_on = c.sed_on;
+    env_.sal_on = c.sal_on;
+    env_.nsed = 3;
+    cards(std::string("TIME_LIST_1 1 0 1 1\n") + c.cards);
+    if (c.salt_list) oc_.group(og_salt).list_index = 1;
+    init_output_files(oc_, env_);
+    const Lines l = output_summary_lines(oc_, c.sed_on, c.sal_on, false);
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(Lines(l.begin() + 3, l.end()), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OutputSummaryFiles,
+    ::testing::Values(
+        transport_case{"SedimentOwnFile",
+                       "SED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n",
+                       true,
+                       false,
+                       {"  Transport File:               run1_sed.h5", "  Morphology Change File:       run1_morph.h5",
+                        "  Bed Composition File:         run1_bedcomp.h5"}},
+        transport_case{"SedimentTakesTheTransportTimes",
+                       "TRANS_OUT_TIMES_LIST 1\n",
+                       true,
+                       false,
+                       {"  Transport File:               run1_trans.h5"}},
+        transport_case{"SalinityOwnFile", "", false, true, {"  Transport File:               run1_salt.h5"}, true},
+        transport_case{"SedimentAndSalinityEachTheirFile",
+                       "SED_OUT_TIMES_LIST 1\n",
+                       true,
+                       true,
+                       {"  Transport File:               run1_sed.h5", "  Transport File:               run1_salt.h5"},
+                       true},
+        transport_case{"SedimentAndSalinityInTheTransportFile",
+                       "TRANS_OUT_TIMES_LIST 1\n",
+                       true,
+                       true,
+                       {"  Transport File:               run1_trans.h5"}},
+        transport_case{"SizeFractions",
+                       "SEDMIX_OUT_TIMES_LIST 1\n",
+                       true,
+                       false,
+                       {"  Size Fractions File:          run1_sedfrac.h5"}},
+        transport_case{"TransportTimesWithoutSedimentOrSalinity", "TRANS_OUT_TIMES_LIST 1\n", false, false, {}}),
+    [](const ::testing::TestParamInfo<transport_case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace qel::outtest

@@ -98,7 +98,8 @@ TEST_F(ProgramRun, WaveOnlyRunWritesTheRunLogBesideTheSimFile) {
 // A coupled run from the command line (interval 3 h, methods 3 1 1) and one
 // whose card file names the wave simulation file both run to the end: the
 // wave model runs at the start and at the first step, with the messages of
-// the steering between the two models.
+// the steering between the two models. The card file is named without a
+// folder, the wave files lie in waves/: the log is beside the card file.
 TEST_F(ProgramRun, CoupledRunsFromCommandLineAndCardEndNormally) {
     write("basin.cart", qel::runtest::basin_cart());
     const std::string cards = "GRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\n";
@@ -106,12 +107,14 @@ TEST_F(ProgramRun, CoupledRunsFromCommandLineAndCardEndNormally) {
     write("w.qecards", cards + "WAVE_SIM_FILE waves/m.sim\nSTEERING_INTERVAL 1.0\nEND_PARAMETERS\n");
     write_calm_waves("waves", 3);
     for (const char* args : {"m.qecards waves/m.sim 3 3 1 1", "w.qecards"}) {
+        fs::remove(dir_ / "QEL_DIAG.txt");
         EXPECT_EQ(run(args), 0) << args;
         for (const char* line : {"*** Finished QEL-Wave Run ***", "*** Starting QEL-Flow Run ***",
                                  "*** QEL-Flow run succesful ***", "*** Starting QEL-Wave run ***",
                                  "*** QEL-Wave run succesful ***", "  END OF SIMULATION"})
-            EXPECT_TRUE(has_line("waves/QEL_DIAG.txt", line)) << args << ": " << line;
-        EXPECT_FALSE(has_line("waves/QEL_DIAG.txt",
+            EXPECT_TRUE(has_line("QEL_DIAG.txt", line)) << args << ": " << line;
+        EXPECT_FALSE(fs::exists(dir_ / "waves/QEL_DIAG.txt")) << args;
+        EXPECT_FALSE(has_line("QEL_DIAG.txt",
                               "ERROR: A coupled flow-wave run was asked for, but the wave model is not "
                               "available in this build"));
         EXPECT_TRUE(fs::exists(dir_ / "Intpcoef_flwav.bin")) << args;

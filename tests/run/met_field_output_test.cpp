@@ -72,9 +72,10 @@ TEST_F(MetFieldOutput, AtmosphericPressureAndItsGradientOpenInHdf5Tools) {
 
 namespace {
 
-// A wind from a curve, and the same wind from a station, at the wind
-// output times: the met group's "Wind_Velocity" and "Wind_Magnitude" open
-// in h5py, a 10 m/s wind from the north standing as (0, -10) in every cell.
+// A wind from a curve (the speed and direction cards, or both files on
+// WIND_INPUT_CURVE), and the same wind from a station, at the wind output
+// times: the met group's "Wind_Velocity" and "Wind_Magnitude" open in h5py,
+// a 10 m/s wind from the north standing as (0, -10) in every cell.
 TEST_F(MetFieldOutput, WindVelocityAndMagnitudeOfCurveAndStationOpenInH5py) {
     write("basin.cart", qel::runtest::basin_cart());
     write("speed.xys", "XYS 1 2\n0 10\n100 10\n");
@@ -84,6 +85,7 @@ TEST_F(MetFieldOutput, WindVelocityAndMagnitudeOfCurveAndStationOpenInH5py) {
         "TIME_SERIES_1 3 0 0.5 1.0\nWIND_OUT_TIMES_LIST 1\nWIND_MAG_OUTPUT ON\n";
     write("curve.qecards",
           head + "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\nEND_PARAMETERS\n");
+    write("input.qecards", head + "WIND_INPUT_CURVE speed.xys dir.xys\nEND_PARAMETERS\n");
     write("station.qecards", head +
                                  "MET_STATION_BEGIN\nNAME centre\nCOORDINATES 200 150\n"
                                  "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\nMET_STATION_END\n"
@@ -91,7 +93,7 @@ TEST_F(MetFieldOutput, WindVelocityAndMagnitudeOfCurveAndStationOpenInH5py) {
     int code = 0;
     shell("/usr/bin/python3 -c 'import h5py, numpy'", code);
     const bool have_h5py = code == 0;
-    for (const char* run_name : {"curve", "station"}) {
+    for (const char* run_name : {"curve", "input", "station"}) {
         SCOPED_TRACE(run_name);
         ASSERT_EQ(run(std::string(run_name) + ".qecards"), 0);
         const std::string file = (dir_ / (std::string(run_name) + "_met.h5")).string();
@@ -120,6 +122,35 @@ TEST_F(MetFieldOutput, WindVelocityAndMagnitudeOfCurveAndStationOpenInH5py) {
         EXPECT_NE(out.find("speed True"), std::string::npos) << out;
     }
     if (!have_h5py) GTEST_SKIP() << "h5py is not installed for /usr/bin/python3";
+}
+
+}  // namespace
+
+namespace {
+
+// A wind speed file without its direction file ends the run naming the speed
+// file; a direction file that is not there is named too.
+TEST_F(MetFieldOutput, WindSpeedCurveWithoutItsDirectionsIsNamed) {
+    write("basin.cart", qel::runtest::basin_cart());
+    write("speed.xys", "XYS 1 2\n0 10\n100 10\n");
+    const std::string head = "QEL_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 600\nDURATION_RUN 1.0\n";
+    struct bad_case {
+        const char* cards;
+        const char* line;
+    };
+    for (const bad_case& c : {
+             bad_case{"WIND_INPUT_CURVE speed.xys\n",
+                      "ERROR: Wind speed file without a wind direction file: speed.xys"},
+             bad_case{"WIND_INPUT_CURVE speed.xys nodir.xys\n", "ERROR: Could not find file: nodir.xys"},
+             bad_case{"WIND_SPEED_CURVE speed.xys\n",
+                      "ERROR: Wind speed file without a wind direction file: speed.xys"},
+         }) {
+        SCOPED_TRACE(c.cards);
+        write("m.qecards", head + c.cards + "END_PARAMETERS\n");
+        EXPECT_EQ(run("m.qecards"), 1);
+        EXPECT_TRUE(has_line("stdout.txt", c.line));
+        EXPECT_TRUE(has_line("QEL_DIAG.txt", c.line));
+    }
 }
 
 }  // namespace

@@ -209,9 +209,34 @@ TEST_F(PlaneBeach, LongshoreCurrentFollowsLonguetHiggins) {
     EXPECT_LT(worst_lh, 0.6);
 }
 
+// The set-up wets cells whose still depth is no more than the drying depth
+// (dry at the start); those cells take the flow's level on the wave grid, so
+// the waves run on into them: the last wet column holds waves of about the
+// height-to-depth ratio of the column seaward of it (without the level it
+// held almost none).
+TEST_F(PlaneBeach, CellsTheSetUpWetsTakeTheFlowLevelAndTheWaves) {
+    const auto mp = run_case(beach_case{});
+    const beach_profile p = profile(*mp);
+    const int is = shore_column(p);
+    ASSERT_GT(is, 1);
+    ASSERT_LE(p.depth[is], 0.05 + 1.0e-9) << "the set-up wets no column that was dry at the start";
+    const double last = p.whgt[is] / p.h[is], seaward = p.whgt[is - 1] / p.h[is - 1];
+    std::printf("[plane beach swash] last wet column %d: still depth %.3f m, h %.3f m, Hs/h %.3f; seaward %.3f\n",
+                is + 1, p.depth[is], p.h[is], last, seaward);
+    EXPECT_GT(last, 0.5 * seaward);
+    // the wave grid lies on the flow grid: the level of the last steering
+    // there is the set-up, not 0
+    const qel::model& m = *mp;
+    for (int j = 2; j <= beach_ny - 1; ++j) EXPECT_GT(m.wgrid.wse_wg(is + 1, j), 0.05) << "row " << j;
+}
+
 // Two beaches that are mirror images of each other give the same profiles
-// (the second's seen in the mirror): the set-up, both current components and
-// both forcing components within 0.1 % of their peaks, the wet columns alike.
+// (the second's seen in the mirror): the set-up, the longshore current and
+// both forcing components within 0.1 % of their peaks, the cross-shore
+// current (a few mm/s) within 0.2 % of its peak, the wet columns alike. The
+// wave model's march is not exactly mirror-symmetric for oblique waves, and
+// the cells the set-up wets at the shoreline, which take waves too, carry
+// that into the small cross-shore current.
 void expect_mirrored(const beach_profile& a, const beach_profile& b, const char* what) {
     const auto peak = [&](const std::vector<double>& f) {
         double m = 0.0;
@@ -223,8 +248,12 @@ void expect_mirrored(const beach_profile& a, const beach_profile& b, const char*
         const char* name;
         const std::vector<double>& fa;
         const std::vector<double>& fb;
-    } fields[] = {
-        {"eta", a.eta, b.eta}, {"u", a.u, b.u}, {"v", a.v, b.v}, {"Fx", a.fx, b.fx}, {"Fy", a.fy, b.fy}};
+        double share;  // of the peak
+    } fields[] = {{"eta", a.eta, b.eta, 1.0e-3},
+                  {"u", a.u, b.u, 2.0e-3},
+                  {"v", a.v, b.v, 1.0e-3},
+                  {"Fx", a.fx, b.fx, 1.0e-3},
+                  {"Fy", a.fy, b.fy, 1.0e-3}};
     for (int k = 0; k < a.n(); ++k) ASSERT_EQ(a.wet[k], b.wet[k]) << what << ", column " << k + 1;
     ASSERT_GT(peak(a.v), 0.05) << what;
     ASSERT_GT(peak(a.eta), 0.05) << what;
@@ -234,7 +263,7 @@ void expect_mirrored(const beach_profile& a, const beach_profile& b, const char*
             if (a.wet[k] == 1) worst = std::max(worst, std::fabs(f.fa[k] - f.fb[k]));
         std::printf("[plane beach %s] %s: peak %.5g, largest difference %.3g (%.4f %% of peak)\n", what,
                     f.name, peak(f.fa), worst, 100.0 * worst / peak(f.fa));
-        EXPECT_LE(worst, 1.0e-3 * peak(f.fa)) << what << ": " << f.name;
+        EXPECT_LE(worst, f.share * peak(f.fa)) << what << ": " << f.name;
     }
 }
 

@@ -149,8 +149,8 @@ TEST_F(FlowSetupRun, ClosedBasinWritesItsGridAndHydrodynamicSummariesToConsoleAn
         "    Skewness Correction:        OFF",
         "    Slope Limiter:              NONE",
         "    Spatial Derivative Scheme:  CBGG",
-        "    Maximum Number of Threads:    3",
-        "    Number of Threads used:       3",
+        "    Maximum Number of Threads:    3 (NUM_THREADS 64)",
+        "    Number of Threads used:       1 (one per 700 active cells; the grid has 12)",
     };
 
     for (const char* file : {"stdout.txt", "QEL_DIAG.txt"}) {

@@ -96,7 +96,7 @@ TEST_F(WaveHotstartProgram, RestartAtSixHoursContinuesTheWaveRunsAndTheFlow) {
     write("second.qecards",
           cards("DURATION_RUN 12 hrs\nINITIAL_CONDITION_FILE half.h5\nHOT_START_TIME 12\n"));
     ASSERT_EQ(run_coupled("second.qecards"), 0);
-    EXPECT_EQ(count("waves/QEL_DIAG.txt", "*** Reading Hot Start File ***"), 1);
+    EXPECT_EQ(count("QEL_DIAG.txt", "*** Reading Hot Start File ***"), 1);
 
     // the runs for 6, 9 and 12 h use the records the whole run used for them
     const auto second_index = wave_indices();
@@ -163,7 +163,7 @@ TEST_F(RollerHotstartProgram, RestartAtOneHourWritesTheRollerStepsFromThereOn) {
     ASSERT_EQ(run_beach(1.0, "HOT_START_TIME 1\nHOT_START_FILE half.h5\n"), 0);
     EXPECT_EQ(roller("Roller_Energy").times, (std::vector<double>{0.0, 0.5, 1.0}));
     ASSERT_EQ(run_beach(2.0, "INITIAL_CONDITION_FILE half.h5\nHOT_START_TIME 2\n"), 0);
-    EXPECT_EQ(count("waves/QEL_DIAG.txt", "*** Reading Hot Start File ***"), 1);
+    EXPECT_EQ(count("QEL_DIAG.txt", "*** Reading Hot Start File ***"), 1);
 
     // the roller steps of the continued run stand at 1, 1.5 and 2 h beside
     // those the first run wrote before 1 h, with the run's reference time,

@@ -47,7 +47,7 @@ struct wetdry_case {
         wf.wavestrx.assign(nt, 0.01f);
         wf.wavestry.assign(nt, -0.02f);
     }
-    void run(bool sed_on = false) { wave_wetdry(g, hp, rc, sed_on, fs, wf); }
+    void run() { wave_wetdry(g, hp, rc, fs, wf); }
 };
 
 TEST(WaveWetdry, HeightLimitedToDepthBeforeOrbitalVelocities) {
@@ -139,7 +139,7 @@ TEST(WaveWetdry, MassFluxVelocityOfWaveEnergyAndRollerShare) {
     }
 }
 
-TEST(WaveWetdry, FlagsOffLeaveMassFluxRollerEnergyWetMarkAndGhostsAlone) {
+TEST(WaveWetdry, FlagsOffLeaveMassFluxRollerEnergyAndGhostsAlone) {
     wetdry_case c(4, 3, 2.0f, 0.5f, 6.0f);
     const int dry = 2, ghost = c.g.ncells + 1;
     c.fs.iwet(dry) = 0;
@@ -148,11 +148,10 @@ TEST(WaveWetdry, FlagsOffLeaveMassFluxRollerEnergyWetMarkAndGhostsAlone) {
     c.wf.rol_energy.assign(c.wf.rol_energy.size(), 9.0f);
     c.wf.whgt(ghost) = 7.0f;
     c.wf.wlen(ghost) = 3.0f;
-    c.run(false);
+    c.run();
     for (int i = 1; i <= c.g.ncells; ++i) {
         EXPECT_EQ(c.fs.us(i), 0.3f);
         EXPECT_EQ(c.fs.vs(i), -0.1f);
-        EXPECT_EQ(c.wf.wet_mark(i), 0.0f);
     }
     EXPECT_EQ(c.wf.rol_energy(dry), 9.0f);
     EXPECT_EQ(c.wf.whgt(ghost), 7.0f);
@@ -160,12 +159,29 @@ TEST(WaveWetdry, FlagsOffLeaveMassFluxRollerEnergyWetMarkAndGhostsAlone) {
     // with the mass flux on but not the roller's share, the roller energy stays
     c.hp.wave_flux = true;
     c.rc.roller_on = true;
-    c.run(false);
+    c.run();
     EXPECT_EQ(c.wf.rol_energy(dry), 9.0f);
-    // sediment on: the wet cells are marked, the dry one is not
-    c.run(true);
+}
+
+// The wet mark rises on every cell wet in a step, with or without sediment
+// transport, and never falls: a cell that the set-up wets after the start
+// counts as wet for the next wave run, and one that dried again keeps the
+// mark it had.
+TEST(WaveWetdry, WetCellsAreMarkedWhetherOrNotSedimentMoves) {
+    wetdry_case c(4, 3, 2.0f, 0.5f, 6.0f);
+    const int dry = 2, wetted = 3;
+    c.fs.iwet(dry) = 0;
+    c.fs.iwet(wetted) = 0;
+    c.run();
     EXPECT_EQ(c.wf.wet_mark(dry), 0.0f);
-    EXPECT_EQ(c.wf.wet_mark(dry + 1), 1.0f);
+    EXPECT_EQ(c.wf.wet_mark(wetted), 0.0f);
+    EXPECT_EQ(c.wf.wet_mark(1), 1.0f);
+    c.fs.iwet(wetted) = 1;  // wetted by the set-up
+    c.fs.iwet(1) = 0;       // dried
+    c.run();
+    EXPECT_EQ(c.wf.wet_mark(dry), 0.0f);
+    EXPECT_EQ(c.wf.wet_mark(wetted), 1.0f);
+    EXPECT_EQ(c.wf.wet_mark(1), 1.0f);
 }
 
 TEST(WaveWetdry, SameResultsOnOneThreadAndOnMany) {
@@ -192,9 +208,9 @@ TEST(WaveWetdry, SameResultsOnOneThreadAndOnMany) {
     wetdry_case one = make(), many = make();
     const int saved = omp_get_max_threads();
     omp_set_num_threads(1);
-    one.run(true);
+    one.run();
     omp_set_num_threads(8);
-    many.run(true);
+    many.run();
     omp_set_num_threads(saved);
     for (auto [a, b] : {std::pair{&one.wf.whgt, &many.wf.whgt},
                         {&one.wf.wlen, &many.wf.wlen},

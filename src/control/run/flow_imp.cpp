@@ -78,7 +78,7 @@ void step_forcing(model& m) {
     // The wave parameters for the new depths and wet/dry state; then the
     // wind curve, the pressure curve and the stations at the step's time.
     if (waves_present(m.run.run_mode, m.waves, m.grid.ncells))
-        wave_wetdry(m.grid, m.hydro, m.roller, m.sed.sed_on, m.flow, m.waves);
+        wave_wetdry(m.grid, m.hydro, m.roller, m.flow, m.waves);
     met_step_eval(m.grid, m.ctrl, m.hydro.rhow, m.met);
     met_field_step(m.grid, m.ctrl, m.ders, m.met, &m.flow.iwet);
     // A uniform pressure curve lifts the tidal and single water levels of

@@ -242,7 +242,8 @@ void print_summaries(const model& m) {
     steering_summary(m.run, m.steer);
     debug_summary(m.run);
     grid_summary(m.grid);
-    hydro_print(m.hydro, m.ctrl, m.der, {m.run.run_mode, m.roller.roller_flux, m.grid.avg_lat});
+    hydro_print(m.hydro, m.ctrl, m.der,
+                {m.run.run_mode, m.roller.roller_flux, m.grid.avg_lat, m.grid.ncells});
     bnd_summary(m.bnd, m.grid);
     struct_print(m.structs);
     fric_print(m.fric, m.run.run_mode);

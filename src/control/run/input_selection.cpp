@@ -309,9 +309,12 @@ private:
         if (text_trimmed(rc_.wave_path).empty() && !text_trimmed(rc_.flow_path).empty())
             rc_.wave_path = rc_.flow_path;
 
+        // The log lies beside the card file (a card file named without a
+        // folder has its log in the working folder, wherever the wave files
+        // are); a wave-only run has it beside the simulation file.
         rc_.diag_file = "QEL_DIAG.txt";
         rc_.diag_unit = 9;
-        if (rc_.flow_present && !text_trimmed(rc_.flow_path).empty()) {
+        if (rc_.flow_present) {
             rc_.diag_file = std::string(text_trimmed(rc_.flow_path)) + "QEL_DIAG.txt";
         } else if (rc_.wave_present && !text_trimmed(rc_.wave_path).empty()) {
             rc_.diag_file = std::string(text_trimmed(rc_.wave_path)) + "QEL_DIAG.txt";
