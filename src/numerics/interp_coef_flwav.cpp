@@ -253,7 +253,6 @@ void flow_cover_flwav(const grid_geom& g, const wave_grid_frame& w, const intp_c
         return point_in_poly(xp, yp, std::span<const float>(x, static_cast<std::size_t>(n)),
                              std::span<const float>(y, static_cast<std::size_t>(n)));
     };
-#pragma omp parallel for schedule(static) if (nw > 20000)
     for (long long t = 1; t <= nw; ++t) {
         const int ti = static_cast<int>(t);
         if (set.intp_idx(0, ti) != 1) continue;
@@ -263,7 +262,8 @@ void flow_cover_flwav(const grid_geom& g, const wave_grid_frame& w, const intp_c
         wave_cell_map(w, i, j, xm, ym);
         const float xp = static_cast<float>(xm), yp = static_cast<float>(ym);
         bool in = inside(c, xp, yp);
-        for (int k = 1; !in && c >= 1 && c <= g.ncells && k <= g.ncface(c); ++k) in = inside(g.cell2cell(k, c), xp, yp);
+        for (int k = 1; !in && c >= 1 && c <= g.ncells && k <= g.ncface(c); ++k)
+            in = inside(g.cell2cell(k, c), xp, yp);
         covered[static_cast<std::size_t>(t - 1)] = in ? 1 : 0;
     }
 }

@@ -44,7 +44,7 @@ struct flow_to_wave_cells {
     const float* us;  // nullptr without the wave transport velocity
     const float* vs;
     const float* zb;
-    const float* zb0;  // nullptr without a start bed
+    const float* zb0;    // nullptr without a start bed
     const char* covers;  // per wave cell: 1 where a flow cell covers it (nullptr: every cell)
     // the methods: bed 0 (none), 1 or 2; level 0..3; current 0, 1 or another
     int bed, wse_method, vel_method;

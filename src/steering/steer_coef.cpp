@@ -199,7 +199,8 @@ void intpcoef_flwav_init(steer_ctrl& sc, const grid_geom& g, std::span<const int
     if (sc.extrap_flwav_set == 2) sc.extrap_flwav = 2.0f * std::sqrt(g.area_mean());
     const wave_grid_frame w = steer_wave_frame(sc, wg);
     if (!read_flwav(sc, g, wg)) {
-        diag_message(" ", "Calculating flow-to-wave interpolation coefficients", distance_line(sc.extrap_flwav));
+        diag_message(" ", "Calculating flow-to-wave interpolation coefficients",
+                     distance_line(sc.extrap_flwav));
         intp_coef& set = wg.coef_flwav;
         set.clear_all();
         if (g.ncells_regular > 0)

@@ -32,9 +32,11 @@ void wave_edge_check(const steer_ctrl& sc, const grid_geom& g, const vec1<int>& 
     for (int e = 0; e < 2; ++e) {
         if (count[e] == 0 || wg.edge_warned[e]) continue;
         wg.edge_warned[e] = true;
-        diag_warning("The wave grid's side edge j = " + std::to_string(e == 0 ? 1 : nj) + " cuts through the surf zone",
-                     "  Waves break in its cells i = " + std::to_string(ilo[e]) + " to " + std::to_string(ihi[e]) +
-                         ", and " + std::to_string(count[e]) + " wet flow cells lie beyond it",
+        diag_warning("The wave grid's side edge j = " + std::to_string(e == 0 ? 1 : nj) +
+                         " cuts through the surf zone",
+                     "  Waves break in its cells i = " + std::to_string(ilo[e]) + " to " +
+                         std::to_string(ihi[e]) + ", and " + std::to_string(count[e]) +
+                         " wet flow cells lie beyond it",
                      "  The wave forcing stops abruptly there; a wider wave grid carries the waves past it");
     }
 }

@@ -185,8 +185,9 @@ float spectrum_rotation(const wave_grid& g, wave_spectrum_in& s) {
         if (e0 > 0.0 && e1 < 0.99 * e0) {
             // 4 sqrt(E) before and after the turn
             const double h0 = 4.0 * std::sqrt(e0), h1 = 4.0 * std::sqrt(e1);
-            diag_warning(fixed_text(100.0 * (1.0 - e1 / e0), 1) + " % of the wave energy of spectrum record " +
-                             fixed_text(s.rec_id, 0) + " travels outside the wave grid's directions",
+            diag_warning(fixed_text(100.0 * (1.0 - e1 / e0), 1) +
+                             " % of the wave energy of spectrum record " + fixed_text(s.rec_id, 0) +
+                             " travels outside the wave grid's directions",
                          "  Its spectra are given for azimuth " + fixed_text(s.nest_azimuth, 1) +
                              " deg, the wave grid's azimuth is " + fixed_text(g.azimuth, 1) + " deg",
                          "  That energy is left out: 4*sqrt(E) falls from " + fixed_text(h0, 3) + " m to " +

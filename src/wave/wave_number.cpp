@@ -35,7 +35,8 @@ inline void point_bins(const wave_solver_state& s, float h, float u, float v, fl
         }
     }
     const wave_guess g = wave_first_guess(h, sigma);  // independent of the direction
-    for (int k = s.dir_first; k <= s.dir_last; ++k) store(k, wavenumber_current(s.dir_angle[k], h, u, v, sigma, g));
+    for (int k = s.dir_first; k <= s.dir_last; ++k)
+        store(k, wavenumber_current(s.dir_angle[k], h, u, v, sigma, g));
 }
 
 }  // namespace

@@ -26,8 +26,9 @@ struct hyp_kh {
 };
 inline hyp_kh hyperbolic_kh(float x) {
     const double xc = std::fmin(x, 10.0f);
-    if (xc < 1.0e-4) return {static_cast<float>(xc * (1.0 - xc * xc / 3.0)),
-                             static_cast<float>(2.0 * xc * (1.0 + 2.0 * xc * xc / 3.0))};
+    if (xc < 1.0e-4)
+        return {static_cast<float>(xc * (1.0 - xc * xc / 3.0)),
+                static_cast<float>(2.0 * xc * (1.0 + 2.0 * xc * xc / 3.0))};
     const double e = std::exp(2.0 * xc);
     const float t = static_cast<float>((e - 1.0) / (e + 1.0));
     // sinh(min(2x, 10)): (e - 1/e) / 2 while 2x <= 10
@@ -94,7 +95,8 @@ namespace detail {
 //   F' = 2 (k uc - sigma) U_d - g T0 - k g h / Ch0^2
 // Stops at a relative step below 1e-5 (failed false); failed stays true
 // where F' vanishes, kh leaves (0, 30) or 40 steps do not converge.
-inline float current_newton(float k, float h, float uc, float ud, float sigma, float t0, float ch0, bool& failed) {
+inline float current_newton(float k, float h, float uc, float ud, float sigma, float t0, float ch0,
+                            bool& failed) {
     failed = true;
     for (int n = 1; n <= 40; ++n) {
         const float a = k * uc - sigma;
@@ -111,7 +113,6 @@ inline float current_newton(float k, float h, float uc, float ud, float sigma, f
     }
     return k;
 }
-
 
 // The root that wavenumber_current's Newton steps on
 // F(k) = (k uc - sigma)^2 - g k T0 (T0 = tanh kh0 frozen, uc = |U| cos(theta -

@@ -2,10 +2,11 @@
 // cells of 10 m reaching past a wave grid of 6 x 5 cells of 10 m on its
 // lower left, so that flow cells lie beyond the wave grid's edge j = 5 and
 // its last column.
+#include "steering/wave_edges.hpp"
+
 #include <gtest/gtest.h>
 
 #include "steer_fixture.hpp"
-#include "steering/wave_edges.hpp"
 
 namespace qel::steertest {
 namespace {
@@ -51,12 +52,13 @@ TEST_F(WaveEdges, BreakingAtASideEdgeWithWetFlowBeyondWarnsOnce) {
 TEST_F(WaveEdges, NoWarningWithoutBreakingAtTheEdgeOrWetFlowBeyondIt) {
     struct edge_case {
         const char* what;
-        int i, j;        // the breaking cell
+        int i, j;         // the breaking cell
         bool dry_beyond;  // the flow cells beyond the edge dry
         bool dry_edge;    // the breaking cell itself dry
     };
-    for (const edge_case c : {edge_case{"inside", 3, 3, false, false}, edge_case{"dry flow", 3, 5, true, false},
-                              edge_case{"dry edge cell", 3, 5, false, true}}) {
+    for (const edge_case c :
+         {edge_case{"inside", 3, 3, false, false}, edge_case{"dry flow", 3, 5, true, false},
+          edge_case{"dry edge cell", 3, 5, false, true}}) {
         SCOPED_TRACE(c.what);
         wg_.edge_warned[0] = wg_.edge_warned[1] = false;
         wet_flow();

@@ -152,9 +152,9 @@ TEST(SpectrumBoundary, RotationMovesWholeBinsThenTheFractionalShare) {
         {2.6f, {{3, 1.0f}}, {{5, 0.4f}, {6, 0.6f}}, 1.0f},
         {-0.3f, {{1, 1.0f}, {4, 1.0f}}, {{1, 0.7f}, {4, 0.7f}, {3, 0.3f}}, 1.7f / 2.0f},
         {3.0f, {{5, 1.0f}, {8, 1.0f}, {9, 2.0f}}, {{8, 1.0f}}, 0.25f},  // past the last bin: lost
-        {-4.0f, {{2, 1.0f}, {6, 1.0f}}, {{2, 1.0f}}, 0.5f},              // and past the first
-        {1.5f, {{9, 1.0f}}, {{10, 0.5f}}, 0.5f},                         // share past the end lost
-        {-12.0f, {{3, 1.0f}}, {}, 0.0f},                                 // nothing left
+        {-4.0f, {{2, 1.0f}, {6, 1.0f}}, {{2, 1.0f}}, 0.5f},             // and past the first
+        {1.5f, {{9, 1.0f}}, {{10, 0.5f}}, 0.5f},                        // share past the end lost
+        {-12.0f, {{3, 1.0f}}, {}, 0.0f},                                // nothing left
     };
     for (const auto& c : cases) {
         wave_spectrum_in s = make_spec(2, 10);
@@ -205,13 +205,21 @@ TEST(SpectrumBoundary, EnergyTurnedOutOfTheGridIsReportedNotPiledUp) {
     const std::vector<lost_case> cases = {
         // b = -22.26 bins: the waves travel along the grid's i axis of the parent,
         // 110 deg off the wave grid's
-        {111.3f, 0.0f, 18, 18,
-         {"WARNING: 100.0 % of the wave energy of spectrum record 7 travels outside the wave grid's directions",
+        {111.3f,
+         0.0f,
+         18,
+         18,
+         {"WARNING: 100.0 % of the wave energy of spectrum record 7 travels outside the wave grid's "
+          "directions",
           "  Its spectra are given for azimuth 0.0 deg, the wave grid's azimuth is 111.3 deg",
           "  That energy is left out: 4*sqrt(E) falls from 1.000 m to 0.000 m"}},
         // b = -4.26 bins of an even spread: 4.26 of its 35 bins leave
-        {111.3f, 90.0f, 1, 35,
-         {"WARNING: 12.2 % of the wave energy of spectrum record 7 travels outside the wave grid's directions",
+        {111.3f,
+         90.0f,
+         1,
+         35,
+         {"WARNING: 12.2 % of the wave energy of spectrum record 7 travels outside the wave grid's "
+          "directions",
           "  Its spectra are given for azimuth 90.0 deg, the wave grid's azimuth is 111.3 deg",
           "  That energy is left out: 4*sqrt(E) falls from 1.000 m to 0.937 m"}},
         // a turn of 2 bins that keeps every value in the half plane says nothing

@@ -37,13 +37,15 @@ std::string spectrum_file(float dir, float hs, const std::string& nest_azimuth =
     for (int m = 1; m <= ND; ++m) {
         const double c = std::cos(m * dth - 3.14159265358979 / 2.0 - dir * 3.14159265358979 / 180.0);
         w[static_cast<std::size_t>(m - 1)] = c > 0.0 ? std::pow(c, 10.0) : 0.0;
-        for (int k = 0; k < NF; ++k) sum += e[static_cast<std::size_t>(k)] * w[static_cast<std::size_t>(m - 1)];
+        for (int k = 0; k < NF; ++k)
+            sum += e[static_cast<std::size_t>(k)] * w[static_cast<std::size_t>(m - 1)];
     }
     const double scale = (hs / 4.0) * (hs / 4.0) / (sum * 0.01 * dth);
     t << (nest_azimuth.empty() ? "1 0 0 0.11 0\n" : "1 0 0 0.11 0 0 0 0\n");
     for (int k = 0; k < NF; ++k)
         for (int m = 0; m < ND; ++m)
-            t << scale * e[static_cast<std::size_t>(k)] * w[static_cast<std::size_t>(m)] << (m + 1 < ND ? ' ' : '\n');
+            t << scale * e[static_cast<std::size_t>(k)] * w[static_cast<std::size_t>(m)]
+              << (m + 1 < ND ? ' ' : '\n');
     return t.str();
 }
 
@@ -104,10 +106,12 @@ TEST_F(TurnedGrid, NestedSpectraTurnedOutOfTheGridWarnWithTheShareLost) {
     EXPECT_TRUE(has(lost.out, "Child Grid total rotation bin(s) = -22"));
     const std::string warning = starting(lost.out, "WARNING:");
     EXPECT_TRUE(warning.starts_with("WARNING: 9")) << warning;
-    EXPECT_TRUE(warning.ends_with(" % of the wave energy of spectrum record 1 travels outside the wave grid's "
-                                  "directions"))
+    EXPECT_TRUE(
+        warning.ends_with(" % of the wave energy of spectrum record 1 travels outside the wave grid's "
+                          "directions"))
         << warning;
-    EXPECT_TRUE(has(lost.out, "  Its spectra are given for azimuth 0.0 deg, the wave grid's azimuth is 111.3 deg"));
+    EXPECT_TRUE(
+        has(lost.out, "  Its spectra are given for azimuth 0.0 deg, the wave grid's azimuth is 111.3 deg"));
     EXPECT_TRUE(has(log(), warning));
 
     // Given for the grid's own azimuth, the nested file gives the plain file's waves.
