@@ -10,6 +10,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "grid/polygon_geometry.hpp"
 #include "numerics/bin_index.hpp"
 #include "numerics/interp_areas.hpp"
 #include "numerics/interp_build_order.hpp"
@@ -228,6 +229,43 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
     if (ec)
         diag_error("Could not replace file", free_line("  File: ", target.string()),
                    free_line("  ", ec.message()));
+}
+
+void flow_cover_flwav(const grid_geom& g, const wave_grid_frame& w, const intp_coef& set,
+                      std::vector<char>& covered) {
+    const int ni = w.ni, nj = w.nj;
+    const long long nw = static_cast<long long>(ni) * nj;
+    covered.assign(static_cast<std::size_t>(nw), 1);
+    if (g.ncells_regular > 0 || g.ncells_poly <= 0 || set.ntarget != nw) return;
+
+    // The centre (xp, yp) inside active cell c, by its polygon of nodes.
+    auto inside = [&](int c, float xp, float yp) {
+        if (c < 1 || c > g.ncells) return false;
+        const int n = g.ncface(c);
+        float x[8], y[8];
+        if (n < 3 || n > 8) return false;
+        for (int k = 1; k <= n; ++k) {
+            const int nd = g.cell2node(k, c);
+            if (nd < 1 || nd > g.nnodes) return false;
+            x[k - 1] = g.node_x(nd);
+            y[k - 1] = g.node_y(nd);
+        }
+        return point_in_poly(xp, yp, std::span<const float>(x, static_cast<std::size_t>(n)),
+                             std::span<const float>(y, static_cast<std::size_t>(n)));
+    };
+    for (long long t = 1; t <= nw; ++t) {
+        const int ti = static_cast<int>(t);
+        if (set.intp_idx(0, ti) != 1) continue;
+        const int c = set.intp_idx(1, ti);
+        const int i = static_cast<int>((t - 1) % ni) + 1, j = static_cast<int>((t - 1) / ni) + 1;
+        double xm, ym;
+        wave_cell_map(w, i, j, xm, ym);
+        const float xp = static_cast<float>(xm), yp = static_cast<float>(ym);
+        bool in = inside(c, xp, yp);
+        for (int k = 1; !in && c >= 1 && c <= g.ncells && k <= g.ncface(c); ++k)
+            in = inside(g.cell2cell(k, c), xp, yp);
+        covered[static_cast<std::size_t>(t - 1)] = in ? 1 : 0;
+    }
 }
 
 }  // namespace qel

@@ -23,6 +23,7 @@
 #include <iostream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "grid/grid_geom.hpp"
 #include "numerics/interp_weights.hpp"
@@ -40,5 +41,17 @@ void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, c
 // xyz_path: the method listing, "Poly2cart.xyz" in the working directory.
 void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D, intp_coef& set,
                            std::ostream& out = std::cout, const std::string& xyz_path = "Poly2cart.xyz");
+
+// Which wave cells of a mesh's flow-to-wave set a flow cell covers: 1 where
+// the wave cell's centre lies inside an active flow cell, 0 where it lies
+// outside the mesh (on an island, in a hole, beyond the shore), by visiting
+// order t = i + ni (j - 1). An entry of more than one source lies among
+// cell centres and is covered; a single source (a matching centre, or the
+// nearest cell of an extrapolated wave cell) is covered when the centre lies
+// inside that cell or one of its active neighbours. Where the flow grid is
+// not a mesh every wave cell counts as covered: there only open boundaries
+// extrapolate, by their taper.
+void flow_cover_flwav(const grid_geom& g, const wave_grid_frame& w, const intp_coef& set,
+                      std::vector<char>& covered);
 
 }  // namespace qel

@@ -44,7 +44,8 @@ struct flow_to_wave_cells {
     const float* us;  // nullptr without the wave transport velocity
     const float* vs;
     const float* zb;
-    const float* zb0;  // nullptr without a start bed
+    const float* zb0;    // nullptr without a start bed
+    const char* covers;  // per wave cell: 1 where a flow cell covers it (nullptr: every cell)
     // the methods: bed 0 (none), 1 or 2; level 0..3; current 0, 1 or another
     int bed, wse_method, vel_method;
     float shift, tide, ct, st, hdry;
@@ -119,15 +120,17 @@ struct flow_to_wave_cells {
         cov[t] = fm;
 
         // bed 1: h = -zb of the flow cells, an extrapolated cell blending its
-        // start depth by the taper; bed 2: h = h0 + (zb_start - zb)
+        // start depth by the taper; bed 2: h = h0 + (zb_start - zb). A wave
+        // cell outside every flow cell keeps its start depth h0.
+        const bool covered = covers == nullptr || covers[t] != 0;
         if (bed == 1) {
             float d = dep0[t];
-            if (m >= 1) d = fb;
+            if (m >= 1 && covered) d = fb;
             if (m == 0) d = counts ? (1.0f - w) * d + w * fb : no_data;
             dep[t] = d == no_data ? dep0[t] : d;
         } else if (bed == 2) {
             float d = 0.0f;
-            if (m >= 1) d = fb;
+            if (m >= 1 && covered) d = fb;
             if (m == 0) d = counts ? w * fb : no_data;
             dep[t] = (d == no_data ? 0.0f : d) + dep0[t];
         }
@@ -227,6 +230,7 @@ void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, co
                                  stokes ? fs.vs.data() : nullptr,
                                  g.zb.data(),
                                  zb_start.size() >= nt ? zb_start.data() : nullptr,
+                                 wg.flow_covers.size() == nw ? wg.flow_covers.data() : nullptr,
                                  bed,
                                  rc.wse_method,
                                  rc.vel_method,

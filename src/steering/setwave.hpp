@@ -8,7 +8,9 @@
 //
 // Methods (run_control): bed 0 the wave model's own, 1 the flow bed, 2 the
 // wave model's start depth plus the flow bed's change since the start (both
-// only with sediment transport on); water level 0 zero, 1 the flow level,
+// only with sediment transport on; a wave cell whose centre no flow cell
+// covers, on an island or beyond a mesh's shore, keeps the wave model's own
+// start depth under both); water level 0 zero, 1 the flow level,
 // 2 the boundary tide at the wave time, 3 (and any other value) the flow
 // level plus the tide's change from the flow time to the wave time; current
 // 0 zero, 1 the flow current less the wave transport velocity, turned into

@@ -197,17 +197,21 @@ void intpcoef_flwav_init(steer_ctrl& sc, const grid_geom& g, std::span<const int
                          std::ostream& out) {
     // default distance: twice the side of the mean flow cell
     if (sc.extrap_flwav_set == 2) sc.extrap_flwav = 2.0f * std::sqrt(g.area_mean());
-    if (read_flwav(sc, g, wg)) return;
-    diag_message(" ", "Calculating flow-to-wave interpolation coefficients", distance_line(sc.extrap_flwav));
-    intp_coef& set = wg.coef_flwav;
-    set.clear_all();
     const wave_grid_frame w = steer_wave_frame(sc, wg);
-    if (g.ncells_regular > 0)
-        interp_coef_tel2cart(g, open_cells, w, sc.extrap_flwav, set, out);
-    else if (g.ncells_poly > 0)
-        interp_coef_poly2cart(g, w, sc.extrap_flwav, set, out);
-    diag_message(" ", "Saving flow-to-wave interpolation coefficients", " ");
-    write_flwav(sc, g, wg);
+    if (!read_flwav(sc, g, wg)) {
+        diag_message(" ", "Calculating flow-to-wave interpolation coefficients",
+                     distance_line(sc.extrap_flwav));
+        intp_coef& set = wg.coef_flwav;
+        set.clear_all();
+        if (g.ncells_regular > 0)
+            interp_coef_tel2cart(g, open_cells, w, sc.extrap_flwav, set, out);
+        else if (g.ncells_poly > 0)
+            interp_coef_poly2cart(g, w, sc.extrap_flwav, set, out);
+        diag_message(" ", "Saving flow-to-wave interpolation coefficients", " ");
+        write_flwav(sc, g, wg);
+    }
+    // the wave cells outside every flow cell keep the wave grid's own bed
+    flow_cover_flwav(g, w, wg.coef_flwav, wg.flow_covers);
 }
 
 void intpcoef_wavfl_init(steer_ctrl& sc, const grid_geom& g, const wave_wgrid& wg, wave_forcing& wf,

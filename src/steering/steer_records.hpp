@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 // The steering arrays on the wave model's grid (wave_wgrid) and the
 // allocation of both steering records: the wave fields on the flow grid
 // (wave_forcing) and wave_wgrid. Wave-grid arrays are (wave_ni, wave_nj),
@@ -42,6 +43,8 @@ struct wave_wgrid {
     mat1<float> wse_wg;                    // water level handed to the wave model (m)
     mat1<float> u_wg, v_wg;                // current in wave-grid axes (m/s)
     intp_coef coef_flwav;                  // flow-to-wave table: per wave cell t = i + ni (j - 1)
+    std::vector<char> flow_covers;         // per wave cell t - 1: 1 where a flow cell covers its centre
+    bool edge_warned[2] = {false, false};  // the side edges j = 1 and j = nj found in the surf zone
     mat1<float> depth0_wg;                 // depth at the start of the run (sediment on, bed method >= 1)
 
     // Work arrays, sized once and reused.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
 #include "wave/wave_console.hpp"
 
 namespace qel {
@@ -11,6 +14,14 @@ namespace {
 
 std::size_t u(int k) {
     return static_cast<std::size_t>(k);
+}
+
+// v with d decimals (a whole number without a point when d = 0), without
+// leading blanks.
+std::string fixed_text(double v, int d) {
+    if (d == 0) return std::to_string(std::llround(v));
+    const std::string t = format_f(v, 20, d);
+    return t.substr(t.find_first_not_of(' '));
 }
 
 // Energy (without bin widths) and the sine and cosine sums of a spectrum
@@ -138,9 +149,10 @@ void spectrum_rotate_bins(wave_spectrum_in& s, float b) {
     std::array<float, spec_nd_max + 2> t{};
     for (int k = 1; k <= s.nfc; ++k) {
         if (n != 0) {
-            // whole bins: values past the end bins pile up there
+            // whole bins: values carried past the end bins leave the half plane
             t.fill(0.0f);
-            for (int m = lo; m <= hi; ++m) t[u(std::clamp(m + n, lo, hi))] += s.spec(m, k);
+            for (int m = lo; m <= hi; ++m)
+                if (m + n >= lo && m + n <= hi) t[u(m + n)] += s.spec(m, k);
             for (int m = lo; m <= hi; ++m) s.spec(m, k) = t[u(m)];
         }
         if (aq >= 0.01f) {
@@ -167,7 +179,20 @@ float spectrum_rotation(const wave_grid& g, wave_spectrum_in& s) {
     if (std::fabs(b) >= 0.01f) {
         wave_print(
             {"", wave_line("Child Grid total rotation bin(s) =", static_cast<int>(std::lround(b))), ""});
+        const double e0 = spectrum_energy(s);
         spectrum_rotate_bins(s, b);
+        const double e1 = spectrum_energy(s);
+        if (e0 > 0.0 && e1 < 0.99 * e0) {
+            // 4 sqrt(E) before and after the turn
+            const double h0 = 4.0 * std::sqrt(e0), h1 = 4.0 * std::sqrt(e1);
+            diag_warning(fixed_text(100.0 * (1.0 - e1 / e0), 1) +
+                             " % of the wave energy of spectrum record " + fixed_text(s.rec_id, 0) +
+                             " travels outside the wave grid's directions",
+                         "  Its spectra are given for azimuth " + fixed_text(s.nest_azimuth, 1) +
+                             " deg, the wave grid's azimuth is " + fixed_text(g.azimuth, 1) + " deg",
+                         "  That energy is left out: 4*sqrt(E) falls from " + fixed_text(h0, 3) + " m to " +
+                             fixed_text(h1, 3) + " m");
+        }
     }
     return b;
 }

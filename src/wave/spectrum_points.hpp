@@ -20,11 +20,14 @@ struct spectrum_point_rules {
 void spectrum_points(const spectrum_point_rules& r, const wave_grid& g, wave_spectrum_in& s);
 // bnd_weight and bnd_dir_shift of the boundary cells j = 1..nj.
 void spectrum_bnd_weights(const spectrum_point_rules& r, const wave_grid& g, wave_spectrum_in& s);
-// Turns the spectrum over the bins in use by b bins (whole bins first, the
-// overflow piling up at the end bins, then the fractional share, dropped at
-// the edge).
+// Turns the spectrum over the bins in use by b bins (whole bins first, then
+// the fractional share). What the turn carries past the first or the last
+// bin in use travels outside the half plane the grid carries and is dropped.
 void spectrum_rotate_bins(wave_spectrum_in& s, float b);
-// The rotation of the record from the parent azimuth to the grid's, in bins.
+// The rotation of the record from the azimuth its spectra are given for (the
+// parent grid's of a nested file; the wave grid's own for a plain file, which
+// is not turned) to the grid's, in bins. A turn that drops 1 % or more of the
+// record's energy gives a warning with the share lost.
 float spectrum_rotation(const wave_grid& g, wave_spectrum_in& s);
 // The bin among ndc1..ndc with the largest sum over frequencies (first on a
 // tie, bin 1 when none is positive).

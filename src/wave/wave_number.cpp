@@ -27,16 +27,16 @@ inline float dyc(const wave_comp_grid& g, int j) {
 // point without current evaluates the direction-free relation once.
 template <class Store>
 inline void point_bins(const wave_solver_state& s, float h, float u, float v, float sigma, Store store) {
-    const float kh0 = wave_first_kh(h, sigma);  // independent of the direction
     if (std::sqrt(u * u + v * v) < 0.01f) {
-        const wave_kin r = wavenumber_still(h, sigma, kh0);
+        const wave_kin r = wavenumber_still(h, sigma);  // independent of the direction
         if (r.cg >= 0.01f) {
             for (int k = s.dir_first; k <= s.dir_last; ++k) store(k, r);
             return;
         }
     }
+    const wave_guess g = wave_first_guess(h, sigma);  // independent of the direction
     for (int k = s.dir_first; k <= s.dir_last; ++k)
-        store(k, wavenumber_current(s.dir_angle[k], h, u, v, sigma, kh0));
+        store(k, wavenumber_current(s.dir_angle[k], h, u, v, sigma, g));
 }
 
 }  // namespace

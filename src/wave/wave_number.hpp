@@ -18,13 +18,38 @@ struct wave_kin {
 
 namespace detail {
 
+// The hyperbolic functions of the relation from one exponential, in double
+// so that the differences near kh = 0 keep every bit a float holds:
+// tanh(min(x, 10)) and sinh(min(2x, 10)) for x >= 0.
+struct hyp_kh {
+    float tanh_x, sinh_2x;
+};
+inline hyp_kh hyperbolic_kh(float x) {
+    const double xc = std::fmin(x, 10.0f);
+    if (xc < 1.0e-4)
+        return {static_cast<float>(xc * (1.0 - xc * xc / 3.0)),
+                static_cast<float>(2.0 * xc * (1.0 + 2.0 * xc * xc / 3.0))};
+    const double e = std::exp(2.0 * xc);
+    const float t = static_cast<float>((e - 1.0) / (e + 1.0));
+    // sinh(min(2x, 10)): (e - 1/e) / 2 while 2x <= 10
+    const float sh = x <= 5.0f ? static_cast<float>(0.5 * (e - 1.0 / e)) : 11013.2329f;
+    return {t, sh};
+}
+// tanh(min(x, 10)) and cosh(min(x, 10)) for x >= 0.
+inline void tanh_cosh_kh(float x, float& t, float& c) {
+    const double xc = std::fmin(x, 10.0f);
+    const double e = std::exp(xc);
+    t = static_cast<float>(xc < 1.0e-4 ? xc * (1.0 - xc * xc / 3.0) : (e * e - 1.0) / (e * e + 1.0));
+    c = static_cast<float>(0.5 * (e + 1.0 / e));
+}
+
 // Fall-back values: the no-current first guess with sigma_r = sigma.
 inline wave_kin kin_fallback(float sigma, float k0, float kh0) {
     wave_kin r;
     r.k = k0;
     r.sigma_r = sigma;
     r.cp = sigma / k0;
-    r.cg = r.cp * (0.5f + kh0 / std::sinh(std::fmin(2.0f * kh0, 10.0f)));
+    r.cg = r.cp * (0.5f + kh0 / hyperbolic_kh(kh0).sinh_2x);
     return r;
 }
 // Normal values from k: sigma_r = sqrt(g k tanh kh), Cp = sigma_r / k,
@@ -32,10 +57,11 @@ inline wave_kin kin_fallback(float sigma, float k0, float kh0) {
 inline wave_kin kin_normal(float h, float k) {
     wave_kin r;
     const float kh = h * k;
+    const hyp_kh hy = hyperbolic_kh(kh);
     r.k = k;
-    r.sigma_r = std::sqrt(wave_grav * k * std::tanh(std::fmin(kh, 10.0f)));
+    r.sigma_r = std::sqrt(wave_grav * k * hy.tanh_x);
     r.cp = r.sigma_r / k;
-    r.cg = r.cp * (0.5f + kh / std::sinh(std::fmin(2.0f * kh, 10.0f)));
+    r.cg = r.cp * (0.5f + kh / hy.sinh_2x);
     return r;
 }
 
@@ -69,7 +95,8 @@ namespace detail {
 //   F' = 2 (k uc - sigma) U_d - g T0 - k g h / Ch0^2
 // Stops at a relative step below 1e-5 (failed false); failed stays true
 // where F' vanishes, kh leaves (0, 30) or 40 steps do not converge.
-inline float current_newton(float k, float h, float uc, float ud, float sigma, float t0, float ch0, bool& failed) {
+inline float current_newton(float k, float h, float uc, float ud, float sigma, float t0, float ch0,
+                            bool& failed) {
     failed = true;
     for (int n = 1; n <= 40; ++n) {
         const float a = k * uc - sigma;
@@ -87,11 +114,50 @@ inline float current_newton(float k, float h, float uc, float ud, float sigma, f
     return k;
 }
 
+// The root that wavenumber_current's Newton steps on
+// F(k) = (k uc - sigma)^2 - g k T0 (T0 = tanh kh0 frozen, uc = |U| cos(theta -
+// alpha)) approach from the no-current wave number k0, where
+// F'(k0) = 2 (k0 uc - sigma) U_d - g T0 < 0 and k0 |uc| < sigma: the smaller
+// root of uc^2 k^2 - B k + sigma^2 = 0, B = 2 sigma uc + g T0,
+//   k1 = 2 sigma^2 / (B + sqrt(g T0 (g T0 + 4 sigma uc))),
+// the form without the difference of near-equal terms. There the steps move
+// monotonically towards k1 (from below where F(k0) > 0, from above where
+// F(k0) < 0), each no longer than a Newton step on F, as their derivative
+// F' - k g h / Ch0^2 < F' < 0. 0 elsewhere (another root, or none), and
+// where h k1 >= 30, which the steps would leave before reaching it.
+inline float current_root(float k0, float h, float uc, float ud, float sigma, float t0) {
+    const float gt = wave_grav * t0;
+    if (!(2.0f * (k0 * uc - sigma) * ud - gt < 0.0f) || !(k0 * std::fabs(uc) < sigma)) return 0.0f;
+    const float disc = gt * (gt + 4.0f * sigma * uc);
+    if (!(disc >= 0.0f)) return 0.0f;
+    const float den = 2.0f * sigma * uc + gt + std::sqrt(disc);
+    if (!(den > 0.0f)) return 0.0f;
+    const float k1 = 2.0f * sigma * sigma / den;
+    return h * k1 < 30.0f ? k1 : 0.0f;
+}
+
 }  // namespace detail
 
-// wavenumber_current (below) with its first guess kh0 = wave_first_kh(h,
-// sigma) given: a point evaluated for many directions computes it once.
-inline wave_kin wavenumber_current(float theta, float h, float u, float v, float sigma, float kh0) {
+// The no-current first guess of a point and the hyperbolic functions the
+// Newton steps freeze at it: kh0, T0 = tanh(min(kh0, 10)) and
+// Ch0 = cosh(min(kh0, 10)). A point evaluated for many directions works
+// them out once.
+struct wave_guess {
+    float kh0 = 0.0f, t0 = 0.0f, ch0 = 1.0f;
+};
+inline wave_guess wave_first_guess(float h, float sigma) {
+    wave_guess w;
+    w.kh0 = wave_first_kh(h, sigma);
+    detail::tanh_cosh_kh(w.kh0, w.t0, w.ch0);
+    return w;
+}
+
+namespace detail {
+
+// wavenumber_current from the first guess kh0; T0 and Ch0 from tc (two
+// values) or, where tc is null, worked out when the steps need them.
+inline wave_kin current_from_guess(float theta, float h, float u, float v, float sigma, float kh0,
+                                   const float* tc) {
     const float speed = std::sqrt(u * u + v * v);
     const float k0 = kh0 / h;
     if (speed < 0.01f) {
@@ -100,7 +166,7 @@ inline wave_kin wavenumber_current(float theta, float h, float u, float v, float
         if (r.cg >= 0.01f || r.sigma_r == sigma) return r;
         const float ud = u * std::cos(theta) + v * std::sin(theta);
         if (ud + r.cg > 0.0f) return r;
-        return detail::kin_fallback(sigma, k0, kh0);
+        return kin_fallback(sigma, k0, kh0);
     }
     // U_d = u cos(theta) + v sin(theta); cos(theta - alpha) = U_d / |U|, alpha the current's direction
     const float ud = u * std::cos(theta) + v * std::sin(theta);
@@ -110,14 +176,35 @@ inline wave_kin wavenumber_current(float theta, float h, float u, float v, float
     if (std::fabs(cphi) >= 0.5f) {
         // F = (k |U| cos(theta - alpha) - sigma)^2 - g k T0
         // F' = 2 (k |U| cos(theta - alpha) - sigma) U_d - g T0 - k g h / Ch0^2
-        const float t0 = std::tanh(std::fmin(kh0, 10.0f));
-        const float ch0 = std::cosh(std::fmin(kh0, 10.0f));
-        k = detail::current_newton(k, h, speed * cphi, ud, sigma, t0, ch0, failed);
+        // from the root the steps head for, where it is known in closed form
+        float t0, ch0;
+        if (tc != nullptr) {
+            t0 = tc[0];
+            ch0 = tc[1];
+        } else {
+            tanh_cosh_kh(kh0, t0, ch0);
+        }
+        const float uc = speed * cphi;
+        const float root = current_root(k0, h, uc, ud, sigma, t0);
+        k = current_newton(root > 0.0f ? root : k, h, uc, ud, sigma, t0, ch0, failed);
     }
-    if (failed || k < 1.0e-5f) return detail::kin_fallback(sigma, k0, kh0);
-    const wave_kin r = detail::kin_normal(h, k);
-    if (ud + r.cg <= 0.0f) return detail::kin_fallback(sigma, k0, kh0);  // blocked
+    if (failed || k < 1.0e-5f) return kin_fallback(sigma, k0, kh0);
+    const wave_kin r = kin_normal(h, k);
+    if (ud + r.cg <= 0.0f) return kin_fallback(sigma, k0, kh0);  // blocked
     return r;
+}
+
+}  // namespace detail
+
+// wavenumber_current (below) with its first guess kh0 = wave_first_kh(h,
+// sigma) given: a point evaluated for many directions computes it once.
+inline wave_kin wavenumber_current(float theta, float h, float u, float v, float sigma, float kh0) {
+    return detail::current_from_guess(theta, h, u, v, sigma, kh0, nullptr);
+}
+// The same with the whole first guess of the point given.
+inline wave_kin wavenumber_current(float theta, float h, float u, float v, float sigma, const wave_guess& g) {
+    const float tc[2] = {g.t0, g.ch0};
+    return detail::current_from_guess(theta, h, u, v, sigma, g.kh0, tc);
 }
 
 // Linear dispersion with a current, (sigma - k.U)^2 = g k tanh(kh), for
@@ -125,6 +212,10 @@ inline wave_kin wavenumber_current(float theta, float h, float u, float v, float
 // angular frequency sigma (rad/s). With a current of at least 0.01 m/s within
 // 60 degrees of the wave's line, Newton steps (at most 40) with the
 // hyperbolic functions frozen at the first guess; otherwise the first guess.
+// The steps start from the root they converge to where it is known in closed
+// form (detail::current_root), where one step confirms it, and from the
+// first guess elsewhere; where steps from the first guess would creep
+// towards that root too slowly to reach it in 40, the root is taken.
 // Failure, k < 1e-5 or blocking (U_d + Cg <= 0) give the no-current first
 // guess with sigma_r = sigma. No state, no allocation.
 inline wave_kin wavenumber_current(float theta, float h, float u, float v, float sigma) {

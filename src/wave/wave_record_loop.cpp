@@ -107,8 +107,10 @@ void wave_spectrum_setup(const run_control& rc, wave_model& wm) {
     if (o.ibnd != 0) wave_nest_input(wm);
     read_main_header(wm, *wm.spec_in);
     if (o.ibnd < 1) {
+        // A plain spectrum file has no azimuth of its own: its direction bins
+        // are those of the wave grid, from its i axis, and it is not turned.
         wm.spc.nspec_nest = 1;
-        wm.spc.nest_azimuth = 0.0f;
+        wm.spc.nest_azimuth = wm.grid.azimuth;
     }
     if (!skip_hotstart_records(rc, wm)) wm.state.ended = true;
 }

@@ -371,6 +371,49 @@ TEST_F(WaveSteeringRun, CycleClearsTheWetMarkWithSediment) {
     for (int i = 1; i <= m.grid.ncells_total; ++i) EXPECT_EQ(m.waves.wet_mark(i), 0.0f);
 }
 
+// A nested spectrum file (option ibnd 1) is not read again from its start:
+// with two records, the third steering cycle finds none. The run says so
+// once and goes on with the waves of the last wave run, and no cycle after
+// it reports a wave run that was not made.
+TEST_F(WaveSteeringRun, SpectrumFileOfTooFewRecordsWarnsAndHoldsTheLastWaves) {
+    auto mp = basin(3);
+    model& m = *mp;
+    calm_waves(m, 0);
+    write("waves/m.opt", "0 0 0 0 0 1 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n0\n");
+    std::ostringstream spc;
+    spc << "3 35 1 0.0\n0.08 0.1 0.12\n";
+    for (int r = 1; r <= 2; ++r) {
+        spc << r << " 0 0 0.1 0 0 0 0\n";
+        for (int f = 1; f <= 3; ++f)
+            for (int k = 1; k <= 35; ++k) spc << (k == 18 ? "0.5" : "0.0") << (k < 35 ? ' ' : '\n');
+    }
+    write("waves/m.spc", spc.str());
+    at(m, 0.0);
+    qel::steer_first_step(m);
+    std::vector<float> last;
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        at(m, 3600.0 * (cycle - 1) + 60.0);
+        qel::wave_eval(m);
+        EXPECT_EQ(m.steer.wave_rec, cycle + 1);
+        if (cycle == 1) last.assign(m.waves.whgt_w2.begin(), m.waves.whgt_w2.end());
+    }
+    // the waves of the second record, from the first cycle on
+    EXPECT_GT(*std::max_element(last.begin(), last.end()), 0.1f);
+    EXPECT_TRUE(std::equal(last.begin(), last.end(), m.waves.whgt_w2.begin()));
+    EXPECT_TRUE(same_values(m.waves.whgt_w1, m.waves.whgt_w2));
+
+    const auto l = log_lines();
+    EXPECT_EQ(std::count(l.begin(), l.end(), "*** QEL-Wave run succesful ***"), 1);
+    EXPECT_EQ(std::count(l.begin(), l.end(), "*** No QEL-Wave run: no spectrum record ***"), 2);
+    const long w = log_index("WARNING: The wave model has no spectrum record for the steering time 2.00 h");
+    ASSERT_GE(w, 0);
+    EXPECT_EQ(l[static_cast<std::size_t>(w + 1)], "  Spectrum file: " + m.run.wave_path + "m.spc");
+    EXPECT_EQ(l[static_cast<std::size_t>(w + 2)],
+              "  The waves stay those of the last wave run for the rest of the run");
+    EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& x) { return x.starts_with("WARNING:"); }),
+              1);
+}
+
 TEST_F(WaveSteeringRun, ZeroIntervalRunsTheWaveModelEveryStep) {
     auto mp = basin(3);
     model& m = *mp;

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <numeric>
 
+#include "grid/geometry_unstruct.hpp"
+#include "grid/grid_defaults.hpp"
+#include "grid/mesh_reader.hpp"
 #include "numerics/interp_grid_reference.hpp"
 #include "steer_fixture.hpp"
 
@@ -290,6 +293,76 @@ TEST_F(SetWave, LinearFieldSurvivesTheRoundTrip) {
             ++n2;
         }
         EXPECT_GT(n2, 20);
+    }
+}
+
+// A mesh of 10 x 10 squares of 100 m (121 nodes), each cut into two
+// triangles, 5 m deep, without the 2 x 2 squares of its middle: an island
+// 200 m across. The wave grid of 20 x 20 cells of 50 m lies on the mesh,
+// its own bed 5 m deep and on the island 3 m above the water.
+grid_geom island_mesh(const fs::path& dir) {
+    const auto file = dir / "island.2dm";
+    {
+        std::ofstream f(file);
+        f << "MESH2D\n";
+        int e = 0;
+        const auto node = [](int i, int j) { return 1 + i + j * 11; };
+        for (int j = 0; j < 10; ++j)
+            for (int i = 0; i < 10; ++i) {
+                if ((i == 4 || i == 5) && (j == 4 || j == 5)) continue;
+                const int a = node(i, j), b = node(i + 1, j), c = node(i + 1, j + 1), d = node(i, j + 1);
+                f << "E3T " << ++e << ' ' << a << ' ' << b << ' ' << c << " 1\n";
+                f << "E3T " << ++e << ' ' << a << ' ' << c << ' ' << d << " 1\n";
+            }
+        for (int j = 0; j <= 10; ++j)
+            for (int i = 0; i <= 10; ++i) f << "ND " << node(i, j) << ' ' << 100 * i << ' ' << 100 * j << " 5\n";
+    }
+    grid_geom g;
+    grid_defaults(g);
+    g.grid_type = 2;
+    g.grid_file = file.string();
+    std::vector<node_str> strings;
+    read_grid_2dm(g, strings);
+    geometry_unstruct(g);
+    return g;
+}
+
+TEST_F(SetWave, IslandOfAMeshStaysLandWhenTheFlowBedIsHandedOver) {
+    const grid_geom g = island_mesh(dir_);
+    for (const int bed_method : {1, 2}) {
+        SCOPED_TRACE(bed_method);
+        g_ = g;
+        for (int c = 1; c <= g_.ncells_total; ++c) g_.zb(c) = -5.0f;
+        const wave_spec w = square_wave(20, 20, 50.0f, 0.0, 0.0, 0.0f);
+        wm_ = std::make_unique<wave_model>();
+        wave_grid_of(w, *wm_);
+        const auto on_island = [](int i, int j) { return i >= 9 && i <= 12 && j >= 9 && j <= 12; };
+        for (int j = 1; j <= 20; ++j)
+            for (int i = 1; i <= 20; ++i) wm_->grid.depth_still(i, j) = on_island(i, j) ? -3.0f : 5.0f;
+        sc_ = steer_ctrl{};
+        wf_ = wave_forcing{};
+        wg_ = wave_wgrid{};
+        rc_.bed_method = bed_method;
+        steer_init(rc_, sc_, g_, hdry, true, *wm_, wf_, wg_);
+        fs::remove(dir_ / "Intpcoef_flwav.bin");
+        build_tables();
+        wet_flow();
+        rc_.wse_method = 0;
+        rc_.vel_method = 0;
+        run_setwave();
+        for (int j = 1; j <= 20; ++j)
+            for (int i = 1; i <= 20; ++i) {
+                if (on_island(i, j)) {
+                    // the island's own bed, and dry
+                    EXPECT_FLOAT_EQ(wg_.depth_wg(i, j), -3.0f) << i << "," << j;
+                    EXPECT_FLOAT_EQ(wg_.htot_wg(i, j), 1.0e-5f) << i << "," << j;
+                    EXPECT_NE(wm_->cpl.cpl_depth(i, j), 5.0f) << i << "," << j;
+                } else {
+                    // the water, to the mesh's outer edge, 5 m deep and wet
+                    EXPECT_FLOAT_EQ(wg_.depth_wg(i, j), 5.0f) << i << "," << j;
+                    EXPECT_FLOAT_EQ(wm_->cpl.cpl_depth(i, j), 5.0f) << i << "," << j;
+                }
+            }
     }
 }
 

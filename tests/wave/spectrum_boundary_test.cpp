@@ -60,24 +60,23 @@ std::vector<std::string> captured(const std::function<void()>& f) {
     return split_lines(::testing::internal::GetCapturedStdout());
 }
 
-TEST(SpectrumBoundary, PlainFileHasUniformWeightsAndTurnsByTheAzimuth) {
+TEST(SpectrumBoundary, PlainFileHasUniformWeightsAndIsNotTurned) {
     wave_spectrum_in s = make_spec(3, 35);
     for (int k = 1; k <= 3; ++k) s.spec(20, k) = 1.0f;
     s.wind_dir = 30.0f;
-    wave_grid g = make_grid(4, 6, 100.0f, 5.0f, 10.0f);
-    spectrum_point_rules r;  // one spectrum, not nested
+    wave_grid g = make_grid(4, 6, 100.0f, 5.0f, 111.3f);
+    s.nest_azimuth = g.azimuth;  // a plain file is given in the grid's own frame
+    spectrum_point_rules r;      // one spectrum, not nested
     const float e0 = spectrum_energy(s);
     const auto out = captured([&] { spectrum_boundary(r, g, s); });
-    // b = -azimuth (nd + 1) / 180 = -2 bins
-    EXPECT_EQ(out, (std::vector<std::string>{"", "Child Grid total rotation bin(s) = -2", ""}));
+    EXPECT_TRUE(out.empty());
     for (int j = 1; j <= 6; ++j) {
         EXPECT_FLOAT_EQ(s.bnd_weight[static_cast<std::size_t>(j)], 1.0f);
         EXPECT_FLOAT_EQ(s.bnd_dir_shift[static_cast<std::size_t>(j)], 0.0f);
     }
-    EXPECT_FLOAT_EQ(bin_sum(s, 18), 3.0f);
-    EXPECT_FLOAT_EQ(bin_sum(s, 20), 0.0f);
-    EXPECT_FLOAT_EQ(s.wind_dir, 20.0f);
-    EXPECT_FLOAT_EQ(s.main_dir_rad, s.theta[18]);
+    EXPECT_FLOAT_EQ(bin_sum(s, 20), 3.0f);
+    EXPECT_FLOAT_EQ(s.wind_dir, 30.0f);
+    EXPECT_FLOAT_EQ(s.main_dir_rad, s.theta[20]);
     EXPECT_NEAR(spectrum_energy(s), e0, 1e-6f * e0);
     EXPECT_FLOAT_EQ(s.hs0, 4.0f * std::sqrt(spectrum_energy(s)));
 }
@@ -152,9 +151,10 @@ TEST(SpectrumBoundary, RotationMovesWholeBinsThenTheFractionalShare) {
     const std::vector<rotation_case> cases = {
         {2.6f, {{3, 1.0f}}, {{5, 0.4f}, {6, 0.6f}}, 1.0f},
         {-0.3f, {{1, 1.0f}, {4, 1.0f}}, {{1, 0.7f}, {4, 0.7f}, {3, 0.3f}}, 1.7f / 2.0f},
-        {3.0f, {{8, 1.0f}, {9, 2.0f}, {10, 1.0f}}, {{10, 4.0f}}, 1.0f},  // piles up at the last bin
-        {-4.0f, {{2, 1.0f}, {6, 1.0f}}, {{1, 1.0f}, {2, 1.0f}}, 1.0f},   // and at the first
-        {1.5f, {{9, 1.0f}}, {{10, 0.5f}}, 0.5f},                         // share past the end lost
+        {3.0f, {{5, 1.0f}, {8, 1.0f}, {9, 2.0f}}, {{8, 1.0f}}, 0.25f},  // past the last bin: lost
+        {-4.0f, {{2, 1.0f}, {6, 1.0f}}, {{2, 1.0f}}, 0.5f},             // and past the first
+        {1.5f, {{9, 1.0f}}, {{10, 0.5f}}, 0.5f},                        // share past the end lost
+        {-12.0f, {{3, 1.0f}}, {}, 0.0f},                                // nothing left
     };
     for (const auto& c : cases) {
         wave_spectrum_in s = make_spec(2, 10);
@@ -191,6 +191,63 @@ TEST(SpectrumBoundary, ParentAzimuthSetsTheRotationPrintedInWholeBins) {
         const auto out = captured([&] { spectrum_rotation(g, s); });
         EXPECT_EQ(out, (std::vector<std::string>{"", c.line, ""}));
         EXPECT_FLOAT_EQ(s.wind_dir, c.wind_after);
+    }
+}
+
+// A turn that carries energy outside the half plane of the grid's bins
+// drops it and says how much; 1.0 m of Hs in three frequencies of 0.01 Hz.
+TEST(SpectrumBoundary, EnergyTurnedOutOfTheGridIsReportedNotPiledUp) {
+    struct lost_case {
+        float grid_az, parent_az;
+        int first_bin, last_bin;  // bins that hold the energy, evenly
+        std::vector<std::string> warning;
+    };
+    const std::vector<lost_case> cases = {
+        // b = -22.26 bins: the waves travel along the grid's i axis of the parent,
+        // 110 deg off the wave grid's
+        {111.3f,
+         0.0f,
+         18,
+         18,
+         {"WARNING: 100.0 % of the wave energy of spectrum record 7 travels outside the wave grid's "
+          "directions",
+          "  Its spectra are given for azimuth 0.0 deg, the wave grid's azimuth is 111.3 deg",
+          "  That energy is left out: 4*sqrt(E) falls from 1.000 m to 0.000 m"}},
+        // b = -4.26 bins of an even spread: 4.26 of its 35 bins leave
+        {111.3f,
+         90.0f,
+         1,
+         35,
+         {"WARNING: 12.2 % of the wave energy of spectrum record 7 travels outside the wave grid's "
+          "directions",
+          "  Its spectra are given for azimuth 90.0 deg, the wave grid's azimuth is 111.3 deg",
+          "  That energy is left out: 4*sqrt(E) falls from 1.000 m to 0.937 m"}},
+        // a turn of 2 bins that keeps every value in the half plane says nothing
+        {0.0f, 10.0f, 10, 20, {}},
+    };
+    for (const auto& c : cases) {
+        wave_spectrum_in s = make_spec(3, 35);
+        s.rec_id = 7.0;
+        s.nest_azimuth = c.parent_az;
+        const int n = c.last_bin - c.first_bin + 1;
+        // E = dtheta sum S df = 1/16 m2
+        const float v = 0.0625f / (s.dtheta * 0.03f * static_cast<float>(n));
+        for (int m = c.first_bin; m <= c.last_bin; ++m)
+            for (int k = 1; k <= 3; ++k) s.spec(m, k) = v;
+        wave_grid g = make_grid(2, 2, 10.0f, 5.0f, c.grid_az);
+        ::testing::internal::CaptureStdout();
+        spectrum_rotation(g, s);
+        std::vector<std::string> out = split_lines(::testing::internal::GetCapturedStdout());
+        // the rotation line and its blank lines, then the warning framed by blank lines
+        ASSERT_GE(out.size(), 3u);
+        out.erase(out.begin(), out.begin() + 3);
+        std::vector<std::string> want;
+        if (!c.warning.empty()) {
+            want.push_back("");
+            want.insert(want.end(), c.warning.begin(), c.warning.end());
+            want.push_back("");
+        }
+        EXPECT_EQ(out, want) << c.grid_az << " " << c.parent_az;
     }
 }
 

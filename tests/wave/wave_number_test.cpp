@@ -103,7 +103,13 @@ TEST(WavenumberCurrentK, AgreesWithTheFullRoutineWithinTheStepTolerance) {
                     for (float v : {-1.0f, 0.0f, 0.2f}) {
                         const float theta = 0.2617994f * static_cast<float>(a);
                         const float sigma = 6.2831855f / T;
-                        const float full = wavenumber_current(theta, h, u, v, sigma).k;
+                        const wave_kin whole = wavenumber_current(theta, h, u, v, sigma);
+                        const float full = whole.k;
+                        // a point's guess worked out once gives every direction the same values
+                        const wave_kin once = wavenumber_current(theta, h, u, v, sigma, wave_first_guess(h, sigma));
+                        EXPECT_EQ(once.k, whole.k);
+                        EXPECT_EQ(once.cg, whole.cg);
+                        EXPECT_EQ(once.sigma_r, whole.sigma_r);
                         const float k = wavenumber_current_k(theta, h, u, v, sigma);
                         const float k0 = wave_first_kh(h, sigma) / h;
                         const float speed = std::sqrt(u * u + v * v);

@@ -15,6 +15,7 @@
 #include "steering/steer_records.hpp"
 #include "steering/steer_tide.hpp"
 #include "steering/wave_datasets.hpp"
+#include "steering/wave_edges.hpp"
 #include "steering/wave_levels.hpp"
 
 namespace qel {
@@ -42,6 +43,7 @@ void take_wave_results(model& m, double steer_time) {
     rout.out_reftime = m.output.out_reftime;
     rout.steer_time = steer_time;
     getwave(m.grid, m.hydro, m.steer, m.wave, m.roller, rout, m.wgrid, m.waves);
+    wave_edge_check(m.steer, m.grid, m.flow.iwet, m.hydro.hdry, m.waves, m.wgrid);
 }
 
 // The start time and the ramp at it, as the time-step control sets them.
@@ -52,11 +54,23 @@ float start_ramp(model& m) {
     return fc.ramp;
 }
 
+// The wave model found no spectrum record for the steering time t (s): the
+// run goes on with the waves of the last wave run (none at the start).
+void no_spectrum_record(const model& m, double t) {
+    const std::string hours = format_f(t / 3600.0, 12, 2);
+    diag_warning("The wave model has no spectrum record for the steering time " +
+                     hours.substr(hours.find_first_not_of(' ')) + " h",
+                 "  Spectrum file: " + m.wave.files.spec_file,
+                 m.steer.wave_rec > 1 ? "  The waves stay those of the last wave run for the rest of the run"
+                                      : "  The run goes on without waves");
+}
+
 void first_step_coupled(model& m) {
     steer_ctrl& sc = m.steer;
     const float t = m.ctrl.timesecs;
     ++sc.wave_rec;
     run_wave_model(m, t);
+    if (m.wave.state.ended) no_spectrum_record(m, t);
     steer_init(m.run, sc, m.grid, m.hydro.hdry, m.sed.sed_on, m.wave, m.waves, m.wgrid);
     const vec1<int>& ob = m.wd_links.obcells;
     intpcoef_flwav_init(sc, m.grid, std::span<const int>(ob.data(), ob.size()), m.wgrid);
@@ -144,9 +158,17 @@ void steering_cycle(model& m) {
     setwave(m.run, sc, m.grid, m.flow, m.hydro.hdry, m.sed.sed_on, m.sedst.zb_start, m.wgrid, m.waves,
             m.wave.cpl);
     diag_message("*** Starting QEL-Wave run ***", " ");
-    run_wave_model(m, sc.t_wave2);
-    diag_message(" ", "*** QEL-Wave run succesful ***");
-    take_wave_results(m, sc.t_wave2);
+    // Once the spectrum input has ended no wave run is made: the forcing
+    // holds the last wave run's fields (the newer level stays as it was).
+    const bool had_records = !m.wave.state.ended;
+    if (had_records) run_wave_model(m, sc.t_wave2);
+    if (m.wave.state.ended) {
+        if (had_records) no_spectrum_record(m, sc.t_wave2);
+        diag_message(" ", "*** No QEL-Wave run: no spectrum record ***");
+    } else {
+        diag_message(" ", "*** QEL-Wave run succesful ***");
+        take_wave_results(m, sc.t_wave2);
+    }
     if (m.sed.sed_on) std::fill(m.waves.wet_mark.begin(), m.waves.wet_mark.end(), 0.0f);
     diag_message(" ", "*** Starting QEL-Flow Run ***");
     if (sc.t_wave1 > sc.t_wave2)
