@@ -122,11 +122,7 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
     if (unit.size() > unit_word_width) unit.resize(unit_word_width);
     if (status == -1 || unit.empty() || starts_with_any(unit, " !#")) unit = std::string(default_unit);
 
-    if (auto problem = unitconv_problem(unit, target_unit); !problem.empty()) {
-        problem.push_back("  Card: " + std::string(text_trimmed(line)));
-        problem.push_back(card_location(cards));
-        diag_error_lines(problem);
-    }
+    card_check_unit(cards, unit, target_unit);
     unitconv_scal(unit, target_unit, v);
     value = v;
     return status;
@@ -146,15 +142,17 @@ int card_read_onoff(line_reader& cards, bool& on) {
         return -1;
     }
     if (word.size() > card_name_width) word.resize(card_name_width);
-    text_upper(word);
-    if (word.starts_with("ON")) {
-        on = true;
-    } else if (word.starts_with("OFF")) {
-        on = false;
-    } else {
-        diag_warning("Invalid value for card: " + name, "  Value must be either ON or OFF");
+    // ON and OFF by their first letters, in any letter case: on, On and ONLY
+    // mean ON, off and OFFSET mean OFF.
+    static constexpr card_word switch_words[] = {{"ON", 1, 2}, {"OFF", 0, 3}};
+    constexpr card_word_rule rule{.any_case = true};
+    const card_word* w = card_word_match(word, switch_words, rule);
+    if (w == nullptr) {
+        card_word_warning(cards, name, word, switch_words, rule, on ? "ON" : "OFF",
+                          {"Invalid value for card: " + name, "  Value must be either ON or OFF"});
         return -2;
     }
+    on = w->code == 1;
     return 0;
 }
 

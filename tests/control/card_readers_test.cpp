@@ -180,8 +180,14 @@ TEST_F(CardReaders, OnOffValueOtherThanOnOrOffWarnsAndLeavesTheSwitch) {
     bool on = false;
     testing::internal::CaptureStdout();
     EXPECT_EQ(card_read_onoff(cards, on), -2);
-    const Lines expected = {"", "WARNING: Invalid value for card: CALC_SALINITY",
-                            "  Value must be either ON or OFF", ""};
+    const Lines expected = {"",
+                            "WARNING: Invalid value for card: CALC_SALINITY",
+                            "  Value must be either ON or OFF",
+                            "  Unknown word for CALC_SALINITY: yes",
+                            "  It takes: ON, OFF (in any letter case)",
+                            "  Using OFF",
+                            "  Line 1 of case.qecards",
+                            ""};
     EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()), expected);
     EXPECT_FALSE(on);
 }
