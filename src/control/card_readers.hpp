@@ -17,6 +17,7 @@
 //
 // Every fatal condition goes through diag_error (it throws qel::fatal); the
 // messages name the card line and the card file.
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -180,6 +181,14 @@ struct card_word_rule {
 };
 
 using card_words = std::span<const card_word>;
+
+// The words of a table of names, coded by their place from `first_code` on.
+template <std::size_t N>
+constexpr std::array<card_word, N> card_words_of(const std::array<const char*, N>& names, int first_code = 0) {
+    std::array<card_word, N> words{};
+    for (std::size_t k = 0; k < N; ++k) words[k] = {names[k], first_code + static_cast<int>(k)};
+    return words;
+}
 
 // The first word of the table that `value` matches; nullptr when none does.
 const card_word* card_word_match(std::string_view value, card_words words, card_word_rule rule = {});
