@@ -17,6 +17,7 @@
 namespace qel {
 
 class line_reader;
+struct flow_ctrl;
 
 struct steer_ctrl {
     // ---- settings (cards) ----------------------------------------------------
@@ -75,5 +76,13 @@ bool is_steering_card(std::string_view name);
 // (modes 1 and 3), the steering interval and the three flow-to-wave methods
 // (mode 3), or the five wave datasets (mode 4).
 void steering_summary(const run_control& rc, const steer_ctrl& sc);
+
+// With the wave model run in the flow run (mode 3), a steering interval
+// shorter than the flow step, zero included, runs the wave model at every
+// flow step; this warns, saying how often it will run:
+//   "The steering interval of <s> sec is shorter than the flow step of <dt> sec"
+//   "  The wave model will run at every flow step: <n> runs in <h> hrs"
+//   "  Give STEERING_INTERVAL at least the flow step to run it less often"
+void steer_check_interval(const run_control& rc, const flow_ctrl& fc);
 
 }  // namespace qel

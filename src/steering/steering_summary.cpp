@@ -1,9 +1,11 @@
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
+#include "hydro/hydro_settings.hpp"
 #include "steering/steering.hpp"
 
 namespace qel {
@@ -86,6 +88,20 @@ void steering_summary(const run_control& rc, const steer_ctrl& sc) {
         out.push_back(labelled("Radiation Stress Dataset:      ", sc.dset_rstress));
     }
     diag_print_lines(out);
+}
+
+void steer_check_interval(const run_control& rc, const flow_ctrl& fc) {
+    const double dt = fc.dtime_base;
+    const float interval = rc.steering_interval;
+    if (rc.run_mode != 3 || !(dt > 0.0) || !(interval >= 0.0f) || !(interval < dt)) return;
+    // Each flow step finds the flow time past the next steering time, which
+    // falls further behind at every wave run.
+    const double steps = std::ceil(static_cast<double>(fc.time_end) / dt);
+    diag_warning("The steering interval of " + free_number(interval) + " sec is shorter than the flow step of " +
+                     free_number(static_cast<float>(dt)) + " sec",
+                 "  The wave model will run at every flow step: " + free_number(static_cast<long long>(steps)) +
+                     " runs in " + free_number(fc.run_duration) + " hrs",
+                 "  Give STEERING_INTERVAL at least the flow step to run it less often");
 }
 
 }  // namespace qel
