@@ -373,9 +373,17 @@ TEST_F(SedCards, BedLayerCards) {
     EXPECT_FALSE(sp().single_size);
 
     ASSERT_TRUE(
-        run("BED_LAYERS_MAX_NUMBER 3\nBED_LAYER_BEGIN\nCOMPOSITION PERCENTILES\nEND\n"
-            "BED_COMPOSITION_INPUT NOTHING\n"));
+        run("BED_LAYERS_MAX_NUMBER 3\nBED_LAYER_BEGIN\nCOMPOSITION D50\nEND\n"
+            "BED_COMPOSITION_INPUT PERCENTILES\n"));
     for (int l = 1; l <= 3; ++l) EXPECT_EQ(sp().layer(l).comp_mode, 6);
+    // A word in no table no longer spreads layer 1's mode without a word.
+    ASSERT_FALSE(run("BED_LAYERS_MAX_NUMBER 3\nBED_COMPOSITION_INPUT NOTHING\n"));
+    EXPECT_TRUE(log_has({"ERROR: Invalid Card Specification: BED_COMPOSITION_INPUT NOTHING",
+                         "  Unknown word for BED_COMPOSITION_INPUT: NOTHING",
+                         "  It takes: D50_SIGMA, D16_D50_D84, D35_D50_D90, SIZE_CLASS_FRACTIONS, FRACTIONS_DATASET, "
+                         "PERCENTILES (the first 3 characters count)",
+                         "  Line 2 of " + (dir_ / "case.qecards").string()}))
+        << log_text();
 
     ASSERT_TRUE(run("SEDIMENT_STANDARD_DEVIATION 20\n"));
     EXPECT_FLOAT_EQ(sp().layer(1).sigma, 10.0f);
@@ -395,7 +403,7 @@ TEST_F(SedCards, BedLayerBlocks) {
     ASSERT_TRUE(
         run("MULTIPLE_GRAIN_SIZES 3 0.1 0.2 0.4\n"
             "BED_LAYER_BEGIN\nFRACTIONS 3 2 1 1\nCOMPOSITION D16\nEND\n"
-            "BED_LAYER_BEGIN\nLAYER 4\nTHICKNESS 5 cm\nCOMPOSITION CONSTANT\nBOGUS 1\nEND\n"));
+            "BED_LAYER_BEGIN\nLAYER 4\nTHICKNESS 5 cm\nBOGUS 1\nEND\n"));
     EXPECT_EQ(sp().nlayers, 4);
     EXPECT_EQ(sp().layer(1).fractions, (std::vector<float>{0.5f, 0.25f, 0.25f}));
     EXPECT_EQ(sp().layer(1).comp_mode, 2);
@@ -406,6 +414,9 @@ TEST_F(SedCards, BedLayerBlocks) {
     EXPECT_EQ(sp().layer(4).comp_mode, 0);
     EXPECT_TRUE(log_has({"WARNING: Invalid Card:", "   BOGUS", " Found in block:", "   BED_LAYER_BEGIN"}))
         << log_text();
+
+    ASSERT_FALSE(run("BED_LAYER_BEGIN\nLAYER 4\nCOMPOSITION CONSTANT\nEND\n"));
+    EXPECT_TRUE(log_has({"  Unknown word for COMPOSITION: CONSTANT"})) << log_text();
 
     ASSERT_FALSE(run("BED_LAYER_BEGIN\nLAYER 2\nEND\nBED_LAYER_BEGIN\nTHICKNESS 1\nEND\n"));
     EXPECT_TRUE(log_has({"ERROR: Problem specify sediment bed layers", " Bed layer  2  already specified"}))
