@@ -81,7 +81,7 @@ void steering_summary(const run_control& rc, const steer_ctrl& sc);
 // shorter than the flow step, zero included, runs the wave model at every
 // flow step; this warns, saying how often it will run:
 //   "The steering interval of <s> sec is shorter than the flow step of <dt> sec"
-//   "  The wave model will run at every flow step: <n> runs in <h> hrs"
+//   "  The wave model will run at every flow step: about <n> runs in <h> hrs"
 //   "  Give STEERING_INTERVAL at least the flow step to run it less often"
 void steer_check_interval(const run_control& rc, const flow_ctrl& fc);
 

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -90,17 +91,28 @@ void steering_summary(const run_control& rc, const steer_ctrl& sc) {
     diag_print_lines(out);
 }
 
+namespace {
+
+// A duration as a user would write it: 6, 0.5, 0.0111111.
+std::string short_number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+}  // namespace
+
 void steer_check_interval(const run_control& rc, const flow_ctrl& fc) {
     const double dt = fc.dtime_base;
     const float interval = rc.steering_interval;
     if (rc.run_mode != 3 || !(dt > 0.0) || !(interval >= 0.0f) || !(interval < dt)) return;
     // Each flow step finds the flow time past the next steering time, which
     // falls further behind at every wave run.
-    const double steps = std::ceil(static_cast<double>(fc.time_end) / dt);
+    const double steps = std::round(static_cast<double>(fc.time_end) / dt);
     diag_warning("The steering interval of " + free_number(interval) + " sec is shorter than the flow step of " +
                      free_number(static_cast<float>(dt)) + " sec",
-                 "  The wave model will run at every flow step: " + free_number(static_cast<long long>(steps)) +
-                     " runs in " + free_number(fc.run_duration) + " hrs",
+                 "  The wave model will run at every flow step: about " +
+                     free_number(static_cast<long long>(steps)) + " runs in " + short_number(fc.run_duration) + " hrs",
                  "  Give STEERING_INTERVAL at least the flow step to run it less often");
 }
 
