@@ -323,7 +323,15 @@ void tdb_block_read(line_reader& cards, bnd_block_values& b) {
                        if (t == "CONSTITUENTS") {
                            b.tdbcname = card_name_list(cards);
                        } else if (is_one_of(t, {"TIDAL_DATABASE_NAME", "DATABASE_NAME", "NAME"})) {
+                           // The databases the set-up reads, known by the
+                           // beginning of their names (FES by three letters).
+                           static constexpr card_word databases[] = {{"EC2001", 1, 6},
+                                                                     {"ENPAC2003", 2, 9},
+                                                                     {"LEPROVOST", 3, 9},
+                                                                     {"FES952", 4, 3},
+                                                                     {"FES2004", 4, 3}};
                            b.tdbname = card_text(cards, 10);
+                           card_word_code(cards, t, b.tdbname, databases);
                        } else if (is_one_of(t, {"TIDAL_DATABASE_PATH", "DATABASE_PATH", "PATH"})) {
                            // The folder always ends in a separator.
                            b.tdbpath = card_text(cards, 200);
