@@ -19,7 +19,6 @@ constexpr std::size_t word_width = 37;  // a word value is read as 37 characters
 
 char folded(char c, card_word_rule rule) {
     if (rule.any_case && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (rule.dash_is_underscore && c == '-') c = '_';
     return c;
 }
 
@@ -74,7 +73,6 @@ std::string card_word_list(card_words words, card_word_rule rule) {
     std::vector<std::string> how;
     if (rule.first_chars > 0) how.push_back("the first " + std::to_string(rule.first_chars) + " characters count");
     if (rule.any_case) how.emplace_back("in any letter case");
-    if (rule.dash_is_underscore) how.emplace_back("'-' and '_' alike");
     for (std::size_t k = 0; k < how.size(); ++k) list += (k == 0 ? " (" : "; ") + how[k];
     if (!how.empty()) list += ")";
     return list;

@@ -170,14 +170,13 @@ struct card_word {
 };
 
 // How a card compares its value with its words. By default the whole value
-// (trailing blanks aside) must equal a word, letter case and '-' / '_' as
-// written.
+// (trailing blanks aside) must equal a word, letter case and '-' or '_' as
+// written (a card that takes both spellings lists both).
 struct card_word_rule {
     // 0: the whole word; n > 0: only the first n characters of value and word,
     // both padded with blanks to n, are compared.
     std::size_t first_chars = 0;
-    bool any_case = false;            // letters are compared without their case
-    bool dash_is_underscore = false;  // '-' and '_' count as the same character
+    bool any_case = false;  // letters are compared without their case
 };
 
 using card_words = std::span<const card_word>;

@@ -171,9 +171,8 @@ TEST_F(CardReaders, WordsMatchByTheRuleOfTheirCard) {
         {"VAN_RIJN", formulas, {}, 2},
         {"VAN_RIJN   ", formulas, {}, 2},  // trailing blanks do not count
         {"VAN-RIJN", formulas, {}, -1},
-        {"VAN-RIJN", formulas, {.dash_is_underscore = true}, 2},
         {"van_rijn", formulas, {}, -1},
-        {"van-rijn", formulas, {.any_case = true, .dash_is_underscore = true}, 2},
+        {"van_rijn", formulas, {.any_case = true}, 2},
         {"VA", formulas, {.first_chars = 2}, 2},
         {"V", formulas, {.first_chars = 2}, -1},
         {"WUX", formulas, {.first_chars = 2}, 5},
