@@ -170,8 +170,8 @@ void bid_nodes_to_cells(const grid_geom& g, int m, const vec1<int>& nodes, int& 
                           (g.cell2node(k, c) == a || g.cell2node(k == nf ? 1 : k + 1, c) == a);
         }
         if (!on_edge)
-            diag_error("Boundary string node is not on the open edge of the mesh", free_line("  Node:", a), at,
-                       "  Every node of a boundary string needs an element edge on the edge of the mesh");
+            diag_error("Boundary string node is not on the open edge of the mesh", free_line("  Node:", a),
+                       at, "  Every node of a boundary string needs an element edge on the edge of the mesh");
     }
     vec1<int> cells(static_cast<std::size_t>(m - 1), 0), faces(static_cast<std::size_t>(m - 1), 0);
     for (int i = 1; i <= m - 1; ++i) {
@@ -195,8 +195,9 @@ void bid_nodes_to_cells(const grid_geom& g, int m, const vec1<int>& nodes, int& 
             diag_error("No cell edge joins two nodes of a boundary node string", free_line("  Nodes:", a, b),
                        at);
         if (!open_face(g, faces(i), cells(i)))
-            diag_error("Boundary string edge is not on the open edge of the mesh", free_line("  Nodes:", a, b),
-                       at, "  The edge between the two nodes lies between two elements");
+            diag_error("Boundary string edge is not on the open edge of the mesh",
+                       free_line("  Nodes:", a, b), at,
+                       "  The edge between the two nodes lies between two elements");
     }
     nbcells = m - 1;
     bcells = std::move(cells);

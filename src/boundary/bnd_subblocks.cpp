@@ -189,10 +189,10 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                                                       {"HARMONIC_CONSTITUENTS", 2},
                                                       {"HARMONIC", 2},
                                                       {"TIDAL_DATABASE", 3}};
-                const int k = card_word_code(
-                    cards, t, card_text(cards, 40), kinds, {},
-                    {"Invalid value for card WSE_CONSTITUENTS", "  Valid options are:", "    TIDAL_CONSTITUENTS",
-                     "    HARMONIC_CONSTITUENTS", "    TIDAL_DATABASE"});
+                const int k = card_word_code(cards, t, card_text(cards, 40), kinds, {},
+                                             {"Invalid value for card WSE_CONSTITUENTS",
+                                              "  Valid options are:", "    TIDAL_CONSTITUENTS",
+                                              "    HARMONIC_CONSTITUENTS", "    TIDAL_DATABASE"});
                 if (k == 1) {
                     b.kind = bnd_kind::tide;
                     b.nodalcor = true;
@@ -237,8 +237,8 @@ void vel_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
             } else if (t == "VEL_CONSTITUENTS") {
                 static constexpr card_word kinds[] = {{"TIDAL_DATABASE", 1}};
                 card_word_code(cards, t, card_text(cards, 40), kinds, {},
-                               {"Invalid value for card VEL_CONSTITUENTS", "  Only valid options is:",
-                                "    TIDAL_DATABASE"});
+                               {"Invalid value for card VEL_CONSTITUENTS",
+                                "  Only valid options is:", "    TIDAL_DATABASE"});
                 b.kind = bnd_kind::tdbwse;
             }
         });

@@ -71,17 +71,19 @@ std::string card_word_list(card_words words, card_word_rule rule) {
         list += w.word;
     }
     std::vector<std::string> how;
-    if (rule.first_chars > 0) how.push_back("the first " + std::to_string(rule.first_chars) + " characters count");
+    if (rule.first_chars > 0)
+        how.push_back("the first " + std::to_string(rule.first_chars) + " characters count");
     if (rule.any_case) how.emplace_back("in any letter case");
     for (std::size_t k = 0; k < how.size(); ++k) list += (k == 0 ? " (" : "; ") + how[k];
     if (!how.empty()) list += ")";
     return list;
 }
 
-void card_word_error(const line_reader& cards, std::string_view card, std::string_view value, card_words words,
-                     card_word_rule rule, const std::vector<std::string>& head) {
+void card_word_error(const line_reader& cards, std::string_view card, std::string_view value,
+                     card_words words, card_word_rule rule, const std::vector<std::string>& head) {
     std::vector<std::string> lines = head;
-    if (lines.empty()) lines.push_back("Invalid Card Specification: " + std::string(text_trimmed(cards.line())));
+    if (lines.empty())
+        lines.push_back("Invalid Card Specification: " + std::string(text_trimmed(cards.line())));
     lines.push_back("  " + unknown_line(card, value));
     lines.push_back("  It takes: " + card_word_list(words, rule));
     lines.push_back(card_location(cards));

@@ -185,7 +185,8 @@ using card_words = std::span<const card_word>;
 template <class T, std::size_t N>
 constexpr std::array<card_word, N> card_words_of(const std::array<T, N>& names, int first_code = 0) {
     std::array<card_word, N> words{};
-    for (std::size_t k = 0; k < N; ++k) words[k] = {std::string_view(names[k]), first_code + static_cast<int>(k)};
+    for (std::size_t k = 0; k < N; ++k)
+        words[k] = {std::string_view(names[k]), first_code + static_cast<int>(k)};
     return words;
 }
 

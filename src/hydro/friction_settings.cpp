@@ -139,11 +139,15 @@ T read_card_value(const line_reader& cards, card_range range) {
 }
 
 // The option words of the cards, compared whole and as written (upper case).
-constexpr card_word rough_method_words[] = {
-    {"DYNAMIC", fric_dynamic},     {"AUTOMATIC", fric_dynamic},        {"COEFFICIENT", fric_drag_coef},
-    {"FRICTION_COEFFICIENT", fric_drag_coef}, {"MANNINGS", fric_manning}, {"ROUGHNESS", fric_rough_height},
-    {"ROUGHNESS_HEIGHT", fric_rough_height},  {"HEIGHT", fric_rough_height},
-    {"LINEAR_FRICTION_COEFFICIENT", fric_linear}};
+constexpr card_word rough_method_words[] = {{"DYNAMIC", fric_dynamic},
+                                            {"AUTOMATIC", fric_dynamic},
+                                            {"COEFFICIENT", fric_drag_coef},
+                                            {"FRICTION_COEFFICIENT", fric_drag_coef},
+                                            {"MANNINGS", fric_manning},
+                                            {"ROUGHNESS", fric_rough_height},
+                                            {"ROUGHNESS_HEIGHT", fric_rough_height},
+                                            {"HEIGHT", fric_rough_height},
+                                            {"LINEAR_FRICTION_COEFFICIENT", fric_linear}};
 constexpr card_word ripple_method_words[] = {
     {"SOULSBY", 1}, {"RAUDKIVI", 2}, {"SOULSBY_WHITEHOUSE", 2}, {"SOULSBY-WHITEHOUSE", 2}};
 constexpr card_word input_kind_words[] = {{"DRAG_COEF", 1}, {"MANNING_COEF", 2}, {"ROUGHNESS_HEIGHT", 3}};
@@ -152,7 +156,8 @@ constexpr auto wc_model_words = card_words_of(wc_model_names, 1);
 // The code of the option word after the card name; a missing word, or one
 // the card does not take, ends the run (after the card's own first line, when
 // it has one).
-int option_code(const line_reader& cards, std::string_view name, card_words words, const char* head = nullptr) {
+int option_code(const line_reader& cards, std::string_view name, card_words words,
+                const char* head = nullptr) {
     const std::string word = read_card_value<std::string>(cards);
     return card_word_code(cards, name, word, words, {},
                           head ? std::vector<std::string>{head} : std::vector<std::string>{});

@@ -136,7 +136,8 @@ bool water_cards(std::string_view name, line_reader& cards, hydro_params& hp) {
     } else if (is(name, {"ONE_CELL_WIDE_CHANNELS", "ONE-CELL-WIDE_CHANNELS", "NARROW_CHANNELS"})) {
         card_read_onoff(cards, hp.narrowchannels);
     } else if (is(name, {"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"})) {
-        hp.coriolis_plane = card_word_code_or(cards, name, option_word(cards), coriolis_words, {.any_case = true}, 1);
+        hp.coriolis_plane =
+            card_word_code_or(cards, name, option_word(cards), coriolis_words, {.any_case = true}, 1);
     } else {
         return false;
     }
@@ -319,7 +320,8 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
     } else if (name == "ADVECTION_SCHEME") {
         fc.advection_scheme = card_word_code(cards, name, option_word(cards), advection_words);
     } else if (is(name, {"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"})) {
-        fc.weighting = card_word_code_or(cards, name, option_word(cards), temporal_words, {}, 0) == 1 ? 1.0f : 0.0f;
+        fc.weighting =
+            card_word_code_or(cards, name, option_word(cards), temporal_words, {}, 0) == 1 ? 1.0f : 0.0f;
     } else if (name == "IMPLICIT_WEIGHTING_FACTOR") {
         const float w = card_real(cards);
         card_check_range(cards, name, w, card_range::any());

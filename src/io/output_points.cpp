@@ -71,7 +71,8 @@ const std::vector<card_word>& savept_keyword_words() {
 // The group keywords read from the current card line: a word beginning "!"
 // or "#" begins a comment, which ends them; a word that is no group keyword
 // ends the run naming it and the line.
-void check_savept_keywords(const line_reader& cards, std::string_view card, std::array<std::string, 5>& keywords) {
+void check_savept_keywords(const line_reader& cards, std::string_view card,
+                           std::array<std::string, 5>& keywords) {
     bool comment = false;
     for (std::string& kw : keywords) {
         comment = comment || kw.starts_with('!') || kw.starts_with('#');

@@ -75,8 +75,8 @@ bool der_cards(std::string_view name, const line_reader& cards, der_settings& s)
         std::string raw;
         read_value(cards, raw);
         const std::string word = word_of(raw);
-        int scheme = card_word_code(cards, n, word, scheme_words, {},
-                                    {"Invalid spatial derivative method or scheme"});
+        int scheme =
+            card_word_code(cards, n, word, scheme_words, {}, {"Invalid spatial derivative method or scheme"});
         if (!der_scheme_has_builder(scheme)) {
             // These names are known, but no gradient coefficients exist for
             // them: a run with them would compute zero gradients everywhere.

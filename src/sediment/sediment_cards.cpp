@@ -34,12 +34,12 @@ constexpr card_word conc_profiles[] = {{"EXPONENTIAL", 1}, {"ROUSE", 2}, {"LUND-
 // keeps the bed-slope default; on the hiding card it is not a formula.
 constexpr card_word hiding_formulas[] = {{"EGIAZAROFF", 1, 2}, {"PARKER", 2, 2}, {"WU", 3, 2}};
 constexpr card_word bedslope_forms[] = {{"DEY", 1, 3}, {"BAILARD", 2, 2}, {"WU", 3, 2}, {"NONE", 0}};
-constexpr card_word adapt_total_methods[] = {
-    {"CONSTANT_LENGTH", 1},           {"CONSTANT_TIME", 2},      {"SPATIAL_LENGTH", 3},
-    {"CONSTANT_EROS_DEPO_LENGTH", 4}, {"MAX_BED_SUSP_LENGTH", 5}, {"WGHT_AVG_BED_SUSP_LENGTH", 6}};
+constexpr card_word adapt_total_methods[] = {{"CONSTANT_LENGTH", 1},     {"CONSTANT_TIME", 2},
+                                             {"SPATIAL_LENGTH", 3},      {"CONSTANT_EROS_DEPO_LENGTH", 4},
+                                             {"MAX_BED_SUSP_LENGTH", 5}, {"WGHT_AVG_BED_SUSP_LENGTH", 6}};
 constexpr card_word adapt_susp_methods[] = {
-    {"CONSTANT_LENGTH", 1},   {"CONSTANT_TIME", 2},     {"CONSTANT_ALPHA", 3}, {"CONSTANT_EROS_DEPO_LENGTH", 4},
-    {"ARMANINI_DISILVIO", 5}, {"LIN", 6},               {"GALLAPPATTI", 7},    {"XBEACH", 8}};
+    {"CONSTANT_LENGTH", 1},   {"CONSTANT_TIME", 2}, {"CONSTANT_ALPHA", 3}, {"CONSTANT_EROS_DEPO_LENGTH", 4},
+    {"ARMANINI_DISILVIO", 5}, {"LIN", 6},           {"GALLAPPATTI", 7},    {"XBEACH", 8}};
 constexpr card_word adapt_bed_methods[] = {{"CONSTANT_LENGTH", 1},
                                            {"CONSTANT_TIME", 2},
                                            {"SPATIAL_LENGTH", 3},

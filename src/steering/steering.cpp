@@ -154,8 +154,8 @@ constexpr card_word bed_words[] = {{"NONE", 0}, {"LAST", 1}, {"CHANGE", 2}};
 
 // The method of a method card's word; a word no rule picks out is named in a
 // warning with the method it takes.
-int method_of(const line_reader& cards, std::string_view card, const std::string& word, int (*method)(const std::string&),
-              bool (*known)(const std::string&), card_words words) {
+int method_of(const line_reader& cards, std::string_view card, const std::string& word,
+              int (*method)(const std::string&), bool (*known)(const std::string&), card_words words) {
     const int m = method(word);
     if (!known(word)) {
         std::string_view used = "the default";

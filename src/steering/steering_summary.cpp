@@ -109,10 +109,11 @@ void steer_check_interval(const run_control& rc, const flow_ctrl& fc) {
     // Each flow step finds the flow time past the next steering time, which
     // falls further behind at every wave run.
     const double steps = std::round(static_cast<double>(fc.time_end) / dt);
-    diag_warning("The steering interval of " + free_number(interval) + " sec is shorter than the flow step of " +
-                     free_number(static_cast<float>(dt)) + " sec",
+    diag_warning("The steering interval of " + free_number(interval) +
+                     " sec is shorter than the flow step of " + free_number(static_cast<float>(dt)) + " sec",
                  "  The wave model will run at every flow step: about " +
-                     free_number(static_cast<long long>(steps)) + " runs in " + short_number(fc.run_duration) + " hrs",
+                     free_number(static_cast<long long>(steps)) + " runs in " +
+                     short_number(fc.run_duration) + " hrs",
                  "  Give STEERING_INTERVAL at least the flow step to run it less often");
 }
 

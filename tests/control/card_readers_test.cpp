@@ -208,9 +208,10 @@ TEST_F(CardReaders, UnknownWordEndsTheRunOrWarnsWithTheDefault) {
     line_reader with_default = cards_at_first("CONCENTRATION_PROFILE POWER\n");
     testing::internal::CaptureStdout();
     EXPECT_EQ(card_read_word_or(with_default, "CONCENTRATION_PROFILE", profiles, {}, 1), 1);
-    EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()),
-              (Lines{"", "WARNING: Unknown word for CONCENTRATION_PROFILE: POWER", "  It takes: EXPONENTIAL, ROUSE",
-                     "  Using EXPONENTIAL", "  Line 1 of case.qecards", ""}));
+    EXPECT_EQ(
+        split_lines(testing::internal::GetCapturedStdout()),
+        (Lines{"", "WARNING: Unknown word for CONCENTRATION_PROFILE: POWER", "  It takes: EXPONENTIAL, ROUSE",
+               "  Using EXPONENTIAL", "  Line 1 of case.qecards", ""}));
 
     line_reader missing = cards_at_first("CONCENTRATION_PROFILE\nROUSE\n");
     EXPECT_EQ(fatal_lines([&] { card_read_word(missing, "CONCENTRATION_PROFILE", profiles); }),

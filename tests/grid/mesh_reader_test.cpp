@@ -259,7 +259,8 @@ TEST_F(MeshReader, BadInputEndsTheRunNamingFileAndLine) {
          "ERROR: Node string is not on the open edge of the mesh\n  Node: 5\n  Mesh file: @, node string 1\n"
          "  Each node string of a mesh file is an open boundary of the mesh"},
         {"node string along an edge between two elements", "E3T 1 1 2 3\nE3T 2 1 3 4\n" + nodes + "NS 1 -3\n",
-         "ERROR: Node string is not on the open edge of the mesh\n  Nodes: 1 3\n  Mesh file: @, node string 1\n"
+         "ERROR: Node string is not on the open edge of the mesh\n  Nodes: 1 3\n  Mesh file: @, node string "
+         "1\n"
          "  The edge between the two nodes lies between two elements"},
     };
     for (const auto& c : cases) {

@@ -260,10 +260,11 @@ TEST_F(ProjectionBlocks, VerticalValuesAreMatchedOnSixCharacters) {
 TEST_F(ProjectionBlocks, UnknownVerticalDatumOrUnitsEndsTheRun) {
     line_reader d = after_begin_card("VERTICAL_PROJECTION_BEGIN", {"DATUM NAVD", "END"});
     proj_record rec;
-    EXPECT_EQ(test::fatal_text([&] { vert_proj_block(d, rec); }),
-              "ERROR: Invalid Input Vertical Coordinate Datum:\nNAVD\n  Unknown word for DATUM: NAVD\n"
-              "  It takes: SWL, MSL, MTL, MLLW, MLW, MHHW, MHW, NAVD88, NGVD29, LOCAL (the first 6 characters "
-              "count)\n  Line 2 of case.qecards");
+    EXPECT_EQ(
+        test::fatal_text([&] { vert_proj_block(d, rec); }),
+        "ERROR: Invalid Input Vertical Coordinate Datum:\nNAVD\n  Unknown word for DATUM: NAVD\n"
+        "  It takes: SWL, MSL, MTL, MLLW, MLW, MHHW, MHW, NAVD88, NGVD29, LOCAL (the first 6 characters "
+        "count)\n  Line 2 of case.qecards");
     line_reader u = after_begin_card("VERTICAL_PROJECTION_BEGIN", {"UNITS METRES", "END"});
     EXPECT_EQ(test::fatal_text([&] { vert_proj_block(u, rec); }),
               "ERROR: Invalid Input Vertical Coordinate Units:\nMETRES\n  Unknown word for UNITS: METRES\n"

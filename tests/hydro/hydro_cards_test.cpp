@@ -354,7 +354,8 @@ TEST_F(HydroCards, OptionWordsFollowTheirKeywordTablesExactly) {
         std::filesystem::remove(log_);
         EXPECT_TRUE(read(std::string(c.line) + "\n").empty()) << c.line;
         EXPECT_DOUBLE_EQ(c.field(r), c.expected) << c.line;
-        for (const std::string& l : log_lines()) EXPECT_EQ(l.find("Unknown word"), std::string::npos) << c.line;
+        for (const std::string& l : log_lines())
+            EXPECT_EQ(l.find("Unknown word"), std::string::npos) << c.line;
     }
 }
 
@@ -369,7 +370,8 @@ TEST_F(HydroCards, WordOutsideAKeywordTableEndsTheRunNamingTheWords) {
         {"USE_MIXING_TERMS NO", "ON, OFF"},
         {"MATRIX_SOLVER gmres",
          "ADI, GAUSS-SEIDEL, GAUSS-SEIDEL-SOR, BICGSTAB, GMRES, HYBRID, SIP, ICCG, ICCGSTAB"},
-        {"MATRIX_SOLVER CG", "ADI, GAUSS-SEIDEL, GAUSS-SEIDEL-SOR, BICGSTAB, GMRES, HYBRID, SIP, ICCG, ICCGSTAB"},
+        {"MATRIX_SOLVER CG",
+         "ADI, GAUSS-SEIDEL, GAUSS-SEIDEL-SOR, BICGSTAB, GMRES, HYBRID, SIP, ICCG, ICCGSTAB"},
         {"TURBULENCE_MODEL subgrid", "CONSTANT, FALCONER, PARABOLIC, SUBGRID-WU, MIXING-LENGTH, SUBGRID"},
         {"RIEMANN_SOLVER EXACT", "ROE, HLL, HLLC"},
         {"ADVECTION_SCHEME QUICK",
@@ -381,8 +383,9 @@ TEST_F(HydroCards, WordOutsideAKeywordTableEndsTheRunNamingTheWords) {
         const std::string card = line.substr(0, line.find(' '));
         const std::string word = line.substr(line.find(' ') + 1);
         EXPECT_EQ(fatal_log(line + "\n"),
-                  (Lines{"", "ERROR: Invalid Card Specification: " + line, "  Unknown word for " + card + ": " + word,
-                         std::string("  It takes: ") + c.takes, "  Line 1 of test.qecards"}));
+                  (Lines{"", "ERROR: Invalid Card Specification: " + line,
+                         "  Unknown word for " + card + ": " + word, std::string("  It takes: ") + c.takes,
+                         "  Line 1 of test.qecards"}));
     }
 }
 
@@ -402,8 +405,8 @@ TEST_F(HydroCards, WordOutsideACardWithADefaultWarnsAndUsesTheDefault) {
          [](auto& x) { return x.hp.coriolis_plane; },
          1,
          {"", "WARNING: Unknown word for CORIOLIS_PLANE: plane",
-          "  It takes: F-PLANE, BETA-PLANE (in any letter case)", "  Using F-PLANE", "  Line 2 of test.qecards",
-          ""}},
+          "  It takes: F-PLANE, BETA-PLANE (in any letter case)", "  Using F-PLANE",
+          "  Line 2 of test.qecards", ""}},
     };
     for (const auto& c : cases) {
         r = records{};
@@ -417,10 +420,10 @@ TEST_F(HydroCards, WordOutsideACardWithADefaultWarnsAndUsesTheDefault) {
     std::filesystem::remove(log_);
     read("WATER_PONDING MAYBE\n");
     EXPECT_FALSE(r.hp.waterponding);
-    EXPECT_EQ(log_lines(), (Lines{"", "WARNING: Invalid value for card: WATER_PONDING",
-                                  "  Value must be either ON or OFF", "  Unknown word for WATER_PONDING: MAYBE",
-                                  "  It takes: ON, OFF (in any letter case)", "  Using OFF",
-                                  "  Line 1 of test.qecards", ""}));
+    EXPECT_EQ(log_lines(),
+              (Lines{"", "WARNING: Invalid value for card: WATER_PONDING", "  Value must be either ON or OFF",
+                     "  Unknown word for WATER_PONDING: MAYBE", "  It takes: ON, OFF (in any letter case)",
+                     "  Using OFF", "  Line 1 of test.qecards", ""}));
 }
 
 TEST_F(HydroCards, SwitchingOffAdvectionAndMixingWarns) {

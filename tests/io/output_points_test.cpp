@@ -81,11 +81,12 @@ TEST_F(PointCards, SavePointNamesAndKeywords) {
     // A keyword of no group (letter case counts) ends the run naming it.
     testing::internal::CaptureStdout();
     EXPECT_THROW(cards("SAVE_POINT P 2 1 1 HYDRO hydro BOGUS\n"), fatal);
-    EXPECT_EQ(text_lines(testing::internal::GetCapturedStdout()),
-              (Lines{"", "ERROR: Invalid Card Specification: SAVE_POINT P 2 1 1 HYDRO hydro BOGUS",
-                     "  Unknown word for SAVE_POINT: hydro",
-                     "  It takes: HYDRO, FLOW, SEDIMENT, SED, SALINITY, SAL, SALT, WAVE, WAVES, MORPH, MORPHOLOGY",
-                     "  Line 1 of test.qecards"}));
+    EXPECT_EQ(
+        text_lines(testing::internal::GetCapturedStdout()),
+        (Lines{"", "ERROR: Invalid Card Specification: SAVE_POINT P 2 1 1 HYDRO hydro BOGUS",
+               "  Unknown word for SAVE_POINT: hydro",
+               "  It takes: HYDRO, FLOW, SEDIMENT, SED, SALINITY, SAL, SALT, WAVE, WAVES, MORPH, MORPHOLOGY",
+               "  Line 1 of test.qecards"}));
     // Without both coordinates no point is added.
     cards("SAVE_POINT Q 3 1.0 SALT\n");
     EXPECT_FALSE(oc_.savept[2].on);

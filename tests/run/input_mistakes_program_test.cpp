@@ -79,7 +79,8 @@ TEST_F(PlaneBeachMistake, SteeringIntervalShorterThanTheFlowStepWarnsHowOftenThe
             "WARNING: The steering interval of " + seconds + " sec is shorter than the flow step of 10.0 sec",
             "  The wave model will run at every flow step: about 9 runs in 0.025 hrs",
             "  Give STEERING_INTERVAL at least the flow step to run it less often"};
-        EXPECT_EQ(console_from(expected.front(), expected.size()), expected) << "see " << (dir_ / "stdout.txt");
+        EXPECT_EQ(console_from(expected.front(), expected.size()), expected)
+            << "see " << (dir_ / "stdout.txt");
         EXPECT_EQ(count("stdout.txt", "*** Starting QEL-Wave run ***"), 9);
     }
 }

@@ -102,7 +102,8 @@ protected:
 // A whole culvert block whose culvert has the type word `type`.
 std::string culvert(const std::string& type) {
     return "CULVERT_BEGIN\nNUMBER_CULVERTS 1\nTYPE " + type +
-           "\nCELLS 1 2\nWIDTH 1\nHEIGHT 1\nLENGTH 10\nINVERT_ELEVATIONS -1 -1\nOUTFLOW_ANGLES 0 0\nCULVERT_END\n";
+           "\nCELLS 1 2\nWIDTH 1\nHEIGHT 1\nLENGTH 10\nINVERT_ELEVATIONS -1 -1\nOUTFLOW_ANGLES 0 "
+           "0\nCULVERT_END\n";
 }
 
 struct option_case {
@@ -120,27 +121,30 @@ TEST_F(OptionWords, UnknownWordOfEveryModuleGivesItsMessageAndKnownWordsNone) {
     const std::vector<option_case> cases = {
         {"sediment",
          "TRANSPORT_FORMULA FOO\n",
-         {"ERROR: Invalid Card Specification: TRANSPORT_FORMULA FOO", "  Unknown word for TRANSPORT_FORMULA: FOO",
+         {"ERROR: Invalid Card Specification: TRANSPORT_FORMULA FOO",
+          "  Unknown word for TRANSPORT_FORMULA: FOO",
           "  It takes: LUND-VARL, VAN_RIJN, WATANABE, SOULSBY, WU (the first 2 characters count)", at1},
          true,
          "TRANSPORT_FORMULA VAN_RIJN\n"},
         {"sediment",
          "SEDIMENT_INFLOW_BC CAPACTY\n",
          {"ERROR: Invalid Card Specification: SEDIMENT_INFLOW_BC CAPACTY",
-          "  Unknown word for SEDIMENT_INFLOW_BC: CAPACTY", "  It takes: CLEAR_WATER, INFLOW_RATE, CAPACITY", at1},
+          "  Unknown word for SEDIMENT_INFLOW_BC: CAPACTY", "  It takes: CLEAR_WATER, INFLOW_RATE, CAPACITY",
+          at1},
          true,
          "SEDIMENT_INFLOW_BC CAPACITY\n"},
         {"hydrodynamics",
          "MATRIX_SOLVER gmres\n",
          {"ERROR: Invalid Card Specification: MATRIX_SOLVER gmres", "  Unknown word for MATRIX_SOLVER: gmres",
-          "  It takes: ADI, GAUSS-SEIDEL, GAUSS-SEIDEL-SOR, BICGSTAB, GMRES, HYBRID, SIP, ICCG, ICCGSTAB", at1},
+          "  It takes: ADI, GAUSS-SEIDEL, GAUSS-SEIDEL-SOR, BICGSTAB, GMRES, HYBRID, SIP, ICCG, ICCGSTAB",
+          at1},
          true,
          "MATRIX_SOLVER GMRES\n"},
         {"friction",
          "WAVE-CURRENT_MEAN_STRESS W\n",
          {"ERROR: Invalid Card Specification: WAVE-CURRENT_MEAN_STRESS W",
-          "  Unknown word for WAVE-CURRENT_MEAN_STRESS: W", "  It takes: QUAD, DATA2, DATA13, HT91, F84, DSK88, GM79",
-          at1},
+          "  Unknown word for WAVE-CURRENT_MEAN_STRESS: W",
+          "  It takes: QUAD, DATA2, DATA13, HT91, F84, DSK88, GM79", at1},
          true,
          "WAVE-CURRENT_MEAN_STRESS DSK88\n"},
         {"boundaries",
@@ -158,8 +162,8 @@ TEST_F(OptionWords, UnknownWordOfEveryModuleGivesItsMessageAndKnownWordsNone) {
         {"salinity",
          "CALC_SALINITY yes\n",
          {"WARNING: Invalid value for card: CALC_SALINITY", "  Value must be either ON or OFF",
-          "  Unknown word for CALC_SALINITY: yes", "  It takes: ON, OFF (in any letter case)", "  Using OFF", at1,
-          ""},
+          "  Unknown word for CALC_SALINITY: yes", "  It takes: ON, OFF (in any letter case)", "  Using OFF",
+          at1, ""},
          false,
          "CALC_SALINITY on\n"},
         {"meteorology",

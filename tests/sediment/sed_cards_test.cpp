@@ -154,12 +154,13 @@ TEST_F(SedCards, OptionWordsMatchOnTheirLeadingLetters) {
         const char* cards;
         int model, formula;
     };
-    for (const row& r : {row{"TRANSPORT_FORMULA WUX\n", 1, 5}, row{"TRANSPORT_FORMULA SO\n", 1, 4},
-                         row{"NET_TRANSPORT_CAPACITY VAN_RIJN\n", 1, 2}, row{"TRANSPORT_FORMULA VAN-RIJN\n", 1, 2},
-                         row{"SED_TRAN_FORMULATION EXNER\nTRANSPORT_FORMULA WU\n", 3, 5},
-                         row{"SED_TRAN_FORMULATION WATANABE\n", 3, 3},
-                         row{"TRANSPORT_FORMULA SOULSBY\nSED_TRANS_FORMULATION LUND_VARL\n", 3, 1},
-                         row{"SED_TRAN_FORMULATION NETWORK\n", 1, 1}}) {
+    for (const row& r :
+         {row{"TRANSPORT_FORMULA WUX\n", 1, 5}, row{"TRANSPORT_FORMULA SO\n", 1, 4},
+          row{"NET_TRANSPORT_CAPACITY VAN_RIJN\n", 1, 2}, row{"TRANSPORT_FORMULA VAN-RIJN\n", 1, 2},
+          row{"SED_TRAN_FORMULATION EXNER\nTRANSPORT_FORMULA WU\n", 3, 5},
+          row{"SED_TRAN_FORMULATION WATANABE\n", 3, 3},
+          row{"TRANSPORT_FORMULA SOULSBY\nSED_TRANS_FORMULATION LUND_VARL\n", 3, 1},
+          row{"SED_TRAN_FORMULATION NETWORK\n", 1, 1}}) {
         ASSERT_TRUE(run(r.cards));
         EXPECT_EQ(sp().sed_model, r.model) << r.cards;
         EXPECT_EQ(sp().sed_formula, r.formula) << r.cards;
@@ -168,10 +169,11 @@ TEST_F(SedCards, OptionWordsMatchOnTheirLeadingLetters) {
     EXPECT_TRUE(log_has({"ERROR: A-D model is currently not supported in the inline model"}));
     // A word that matches no entry on the leading letters that count.
     ASSERT_FALSE(run("TRANSPORT_FORMULA XYZ\n"));
-    EXPECT_TRUE(log_has({"ERROR: Invalid Card Specification: TRANSPORT_FORMULA XYZ",
-                         "  Unknown word for TRANSPORT_FORMULA: XYZ",
-                         "  It takes: LUND-VARL, VAN_RIJN, WATANABE, SOULSBY, WU (the first 2 characters count)",
-                         "  Line 1 of " + (dir_ / "case.qecards").string()}))
+    EXPECT_TRUE(
+        log_has({"ERROR: Invalid Card Specification: TRANSPORT_FORMULA XYZ",
+                 "  Unknown word for TRANSPORT_FORMULA: XYZ",
+                 "  It takes: LUND-VARL, VAN_RIJN, WATANABE, SOULSBY, WU (the first 2 characters count)",
+                 "  Line 1 of " + (dir_ / "case.qecards").string()}))
         << log_text();
     ASSERT_FALSE(run("SED_TRAN_FORMULATION NE\n"));
     EXPECT_TRUE(log_has({"  Unknown word for SED_TRAN_FORMULATION: NE"})) << log_text();
@@ -179,9 +181,10 @@ TEST_F(SedCards, OptionWordsMatchOnTheirLeadingLetters) {
     ASSERT_TRUE(run("HIDING_EXPOSURE_FORMULA NONE\nBEDSLOPE_TRANSPORT_FORMULATION BAILARD\n"));
     EXPECT_EQ(sp().hidexp_form, 0);
     EXPECT_EQ(sp().slope_form, 2);
-    EXPECT_TRUE(log_has({"", "WARNING: Invalid Sediment Hiding and Exposure Formula: NONE",
-                         "  Unknown word for HIDING_EXPOSURE_FORMULA: NONE", "  It takes: EGIAZAROFF, PARKER, WU",
-                         "  Using NONE", "  Line 1 of " + (dir_ / "case.qecards").string(), ""}))
+    EXPECT_TRUE(
+        log_has({"", "WARNING: Invalid Sediment Hiding and Exposure Formula: NONE",
+                 "  Unknown word for HIDING_EXPOSURE_FORMULA: NONE", "  It takes: EGIAZAROFF, PARKER, WU",
+                 "  Using NONE", "  Line 1 of " + (dir_ / "case.qecards").string(), ""}))
         << log_text();
     ASSERT_TRUE(run("HIDING_EXPOSURE_FORMULATION WU\nBEDSLOPE_CAPACITY_FORMULATION NONE\n"));
     EXPECT_EQ(sp().hidexp_form, 3);
@@ -378,11 +381,12 @@ TEST_F(SedCards, BedLayerCards) {
     for (int l = 1; l <= 3; ++l) EXPECT_EQ(sp().layer(l).comp_mode, 6);
     // A word in no table no longer spreads layer 1's mode without a word.
     ASSERT_FALSE(run("BED_LAYERS_MAX_NUMBER 3\nBED_COMPOSITION_INPUT NOTHING\n"));
-    EXPECT_TRUE(log_has({"ERROR: Invalid Card Specification: BED_COMPOSITION_INPUT NOTHING",
-                         "  Unknown word for BED_COMPOSITION_INPUT: NOTHING",
-                         "  It takes: D50_SIGMA, D16_D50_D84, D35_D50_D90, SIZE_CLASS_FRACTIONS, FRACTIONS_DATASET, "
-                         "PERCENTILES (the first 3 characters count)",
-                         "  Line 2 of " + (dir_ / "case.qecards").string()}))
+    EXPECT_TRUE(
+        log_has({"ERROR: Invalid Card Specification: BED_COMPOSITION_INPUT NOTHING",
+                 "  Unknown word for BED_COMPOSITION_INPUT: NOTHING",
+                 "  It takes: D50_SIGMA, D16_D50_D84, D35_D50_D90, SIZE_CLASS_FRACTIONS, FRACTIONS_DATASET, "
+                 "PERCENTILES (the first 3 characters count)",
+                 "  Line 2 of " + (dir_ / "case.qecards").string()}))
         << log_text();
 
     ASSERT_TRUE(run("SEDIMENT_STANDARD_DEVIATION 20\n"));

@@ -289,9 +289,9 @@ TEST_F(SteeringCards, SummaryReportsTemporalInterpolationOff) {
 TEST_F(SteeringCards, MethodWordsNoRulePicksOutAreNamed) {
     for (const char* line :
          {"WAVE_WATER_LEVEL NONE", "WAVE_WATER_LEVEL 1", "WAVE_WATER_LEVEL LAST", "WAVE_WATER_LEVEL TIDAL",
-          "WAVE_WATER_LEVEL TIDAL_CHANGE", "WAVE_WATER_LEVEL 2", "WAVE_WATER_LEVEL 3", "WAVE_CURRENT_VELOCITY none",
-          "WAVE_CURRENT_VELOCITY last", "WAVE_BED_ELEVATION N", "WAVE_BED_ELEVATION last",
-          "WAVE_BED_ELEVATION CHANGE"}) {
+          "WAVE_WATER_LEVEL TIDAL_CHANGE", "WAVE_WATER_LEVEL 2", "WAVE_WATER_LEVEL 3",
+          "WAVE_CURRENT_VELOCITY none", "WAVE_CURRENT_VELOCITY last", "WAVE_BED_ELEVATION N",
+          "WAVE_BED_ELEVATION last", "WAVE_BED_ELEVATION CHANGE"}) {
         diag_restart_file();
         offer(line);
         EXPECT_TRUE(log_lines().empty()) << line;
@@ -305,14 +305,14 @@ TEST_F(SteeringCards, MethodWordsNoRulePicksOutAreNamed) {
          2,
          1,
          1,
-         {"", "WARNING: Unknown word for FLOW_TO_WAVE_WATER_LEVEL: last", "  It takes: NONE, LAST, TIDAL, TIDAL_CHANGE",
-          "  Using TIDAL", "  Line 1 of case.qecards", ""}},
+         {"", "WARNING: Unknown word for FLOW_TO_WAVE_WATER_LEVEL: last",
+          "  It takes: NONE, LAST, TIDAL, TIDAL_CHANGE", "  Using TIDAL", "  Line 1 of case.qecards", ""}},
         {"WAVE_CURRENT_VELOCITY ZERO",
          3,
          1,
          1,
-         {"", "WARNING: Unknown word for WAVE_CURRENT_VELOCITY: ZERO", "  It takes: NONE, LAST", "  Using LAST",
-          "  Line 1 of case.qecards", ""}},
+         {"", "WARNING: Unknown word for WAVE_CURRENT_VELOCITY: ZERO", "  It takes: NONE, LAST",
+          "  Using LAST", "  Line 1 of case.qecards", ""}},
         {"WAVE_BED_ELEVATION FLOW",
          3,
          1,
@@ -342,7 +342,7 @@ TEST_F(SteeringCards, SteeringIntervalShorterThanTheFlowStepWarns) {
         int mode;
         float interval;
         bool warns;
-    } cases[] = {{3, 5.0f, true}, {3, 0.0f, true}, {3, 10.0f, false}, {3, 1800.0f, false},
+    } cases[] = {{3, 5.0f, true},  {3, 0.0f, true},  {3, 10.0f, false}, {3, 1800.0f, false},
                  {4, 5.0f, false}, {2, 0.0f, false}, {3, -1.0f, false}};
     for (const auto& c : cases) {
         rc_.run_mode = c.mode;
@@ -351,13 +351,14 @@ TEST_F(SteeringCards, SteeringIntervalShorterThanTheFlowStepWarns) {
         steer_check_interval(rc_, fc);
         const std::string s = c.interval == 0.0f ? "0.0" : "5.0";
         const std::vector<std::string> expected =
-            c.warns ? std::vector<std::string>{"",
-                                               "WARNING: The steering interval of " + s +
-                                                   " sec is shorter than the flow step of 10.0 sec",
-                                               "  The wave model will run at every flow step: about 2160 runs in 6 hrs",
-                                               "  Give STEERING_INTERVAL at least the flow step to run it less often",
-                                               ""}
-                    : std::vector<std::string>{};
+            c.warns
+                ? std::vector<
+                      std::string>{"",
+                                   "WARNING: The steering interval of " + s +
+                                       " sec is shorter than the flow step of 10.0 sec",
+                                   "  The wave model will run at every flow step: about 2160 runs in 6 hrs",
+                                   "  Give STEERING_INTERVAL at least the flow step to run it less often", ""}
+                : std::vector<std::string>{};
         EXPECT_EQ(log_lines(), expected) << c.mode << " " << c.interval;
     }
 }
