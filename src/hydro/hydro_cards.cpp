@@ -136,8 +136,7 @@ bool water_cards(std::string_view name, line_reader& cards, hydro_params& hp) {
     } else if (is(name, {"ONE_CELL_WIDE_CHANNELS", "ONE-CELL-WIDE_CHANNELS", "NARROW_CHANNELS"})) {
         card_read_onoff(cards, hp.narrowchannels);
     } else if (is(name, {"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"})) {
-        hp.coriolis_plane =
-            card_word_code_or(cards, name, option_word(cards), coriolis_words, {.any_case = true}, 1);
+        hp.coriolis_plane = card_read_word_or(cards, name, coriolis_words, {.any_case = true}, 1);
     } else {
         return false;
     }
@@ -190,7 +189,7 @@ bool time_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, run_co
 
 // Advection and mixing can be switched off only with a word beginning "OFF".
 bool switched_off(line_reader& cards, std::string_view name) {
-    return card_word_code(cards, name, option_word(cards), term_words) == 0;
+    return card_read_word(cards, name, term_words) == 0;
 }
 
 bool term_cards(std::string_view name, line_reader& cards, hydro_params& hp, flow_ctrl& fc,
@@ -210,7 +209,7 @@ bool term_cards(std::string_view name, line_reader& cards, hydro_params& hp, flo
             diag_warning("Turning off diffusion", "  Only recomended for testing or idealized cases");
         }
     } else if (name == "TURBULENCE_MODEL") {
-        hp.turb_model = card_word_code(cards, name, option_word(cards), turb_model_words);
+        hp.turb_model = card_read_word(cards, name, turb_model_words);
     } else if (name == "EDDY_VISCOSITY_CONSTANT") {
         coef[visc_constant] = card_real(cards);
     } else if (name == "EDDY_VISCOSITY_BOTTOM") {
@@ -241,9 +240,9 @@ bool term_cards(std::string_view name, line_reader& cards, hydro_params& hp, flo
 // Schemes and the controls of the outer and inner iterations.
 bool scheme_cards(std::string_view name, line_reader& cards, flow_ctrl& fc) {
     if (name == "SOLUTION_SCHEME") {
-        fc.solution_scheme = card_word_code(cards, name, option_word(cards), solution_words);
+        fc.solution_scheme = card_read_word(cards, name, solution_words);
     } else if (name == "RIEMANN_SOLVER") {
-        fc.riemann = card_word_code(cards, name, option_word(cards), riemann_words);
+        fc.riemann = card_read_word(cards, name, riemann_words);
     } else if (is(name, {"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"})) {
         fc.expl_order = std::clamp(card_int(cards), 1, 2);
     } else if (is(name, {"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"})) {
@@ -256,7 +255,7 @@ bool scheme_cards(std::string_view name, line_reader& cards, flow_ctrl& fc) {
         fc.maxit = n;
         fc.maxit0 = n;
     } else if (is(name, {"MATRIX_SOLVER", "SOLVER_TYPE"})) {
-        fc.isolver = card_word_code(cards, name, option_word(cards), solver_words);
+        fc.isolver = card_read_word(cards, name, solver_words);
     } else if (is(name, {"PRESSURE_CORRECTION_FACTOR", "PRES_CORR_FAC", "PRES_COR_FAC"})) {
         fc.pres_corr_fac = card_real(cards);
     } else if (is(name, {"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"})) {
@@ -318,10 +317,9 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
         card_read_real(cards, "m", "m", v);
         fc.p_limit = std::fabs(flow_grav * v);  // held as a pressure
     } else if (name == "ADVECTION_SCHEME") {
-        fc.advection_scheme = card_word_code(cards, name, option_word(cards), advection_words);
+        fc.advection_scheme = card_read_word(cards, name, advection_words);
     } else if (is(name, {"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"})) {
-        fc.weighting =
-            card_word_code_or(cards, name, option_word(cards), temporal_words, {}, 0) == 1 ? 1.0f : 0.0f;
+        fc.weighting = card_read_word_or(cards, name, temporal_words, {}, 0) == 1 ? 1.0f : 0.0f;
     } else if (name == "IMPLICIT_WEIGHTING_FACTOR") {
         const float w = card_real(cards);
         card_check_range(cards, name, w, card_range::any());
