@@ -90,15 +90,22 @@ void card_word_error(const line_reader& cards, std::string_view card, std::strin
     diag_error_lines(lines);
 }
 
-void card_word_warning(const line_reader& cards, std::string_view card, std::string_view value,
-                       card_words words, card_word_rule rule, std::string_view used,
-                       const std::vector<std::string>& head) {
+std::vector<std::string> card_word_warning_lines(const line_reader& cards, std::string_view card,
+                                                 std::string_view value, card_words words,
+                                                 card_word_rule rule, std::string_view used,
+                                                 const std::vector<std::string>& head) {
     std::vector<std::string> lines = head;
     lines.push_back(head.empty() ? unknown_line(card, value) : "  " + unknown_line(card, value));
     lines.push_back("  It takes: " + card_word_list(words, rule));
     lines.push_back("  Using " + std::string(used));
     lines.push_back(card_location(cards));
-    diag_warning_lines(lines);
+    return lines;
+}
+
+void card_word_warning(const line_reader& cards, std::string_view card, std::string_view value,
+                       card_words words, card_word_rule rule, std::string_view used,
+                       const std::vector<std::string>& head) {
+    diag_warning_lines(card_word_warning_lines(cards, card, value, words, rule, used, head));
 }
 
 int card_word_code(const line_reader& cards, std::string_view card, std::string_view value, card_words words,

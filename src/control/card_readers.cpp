@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
@@ -128,7 +130,14 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
     return status;
 }
 
-int card_read_onoff(line_reader& cards, bool& on) {
+int card_read_onoff(line_reader& cards, bool& on, std::vector<std::vector<std::string>>* held) {
+    const auto warn = [held](std::vector<std::string> lines) {
+        if (held) {
+            held->push_back(std::move(lines));
+        } else {
+            diag_warning_lines(lines);
+        }
+    };
     cards.backspace();
     // Read from the file, not the line: a card holding only its name takes
     // its value from the next line.
@@ -138,7 +147,7 @@ int card_read_onoff(line_reader& cards, bool& on) {
     r.read(name, word);
     if (name.size() > card_name_width) name.resize(card_name_width);
     if (r.status() != read_status::ok || r.values_read() < 2) {
-        diag_warning("Could not read QEL-Flow Control file card: " + name);
+        warn({"Could not read QEL-Flow Control file card: " + name});
         return -1;
     }
     if (word.size() > card_name_width) word.resize(card_name_width);
@@ -148,8 +157,9 @@ int card_read_onoff(line_reader& cards, bool& on) {
     constexpr card_word_rule rule{.any_case = true};
     const card_word* w = card_word_match(word, switch_words, rule);
     if (w == nullptr) {
-        card_word_warning(cards, name, word, switch_words, rule, on ? "ON" : "OFF",
-                          {"Invalid value for card: " + name, "  Value must be either ON or OFF"});
+        warn(
+            card_word_warning_lines(cards, name, word, switch_words, rule, on ? "ON" : "OFF",
+                                    {"Invalid value for card: " + name, "  Value must be either ON or OFF"}));
         return -2;
     }
     on = w->code == 1;

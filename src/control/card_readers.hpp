@@ -133,8 +133,10 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
 // OFF (warning "Invalid value for card: <card>", "  Value must be either ON
 // or OFF", then the word, the words the card takes, "  Using <ON or OFF>" and
 // the line, as card_word_warning writes them). In both failures the switch is
-// left unchanged and the run goes on.
-int card_read_onoff(line_reader& cards, bool& on);
+// left unchanged and the run goes on. A reader of cards read before the run's
+// log begins passes `held`: the warning's lines are added to it instead of
+// being written.
+int card_read_onoff(line_reader& cards, bool& on, std::vector<std::vector<std::string>>* held = nullptr);
 
 // ---- Words from a set ------------------------------------------------------
 //
@@ -201,6 +203,12 @@ std::string card_word_list(card_words words, card_word_rule rule = {});
 [[noreturn]] void card_word_error(const line_reader& cards, std::string_view card, std::string_view value,
                                   card_words words, card_word_rule rule = {},
                                   const std::vector<std::string>& head = {});
+
+// The lines of that warning, for a caller that writes it later.
+std::vector<std::string> card_word_warning_lines(const line_reader& cards, std::string_view card,
+                                                 std::string_view value, card_words words,
+                                                 card_word_rule rule, std::string_view used,
+                                                 const std::vector<std::string>& head = {});
 
 // Warning for a word the card does not take where the card gives a default:
 // names the word `used` of the default.

@@ -153,15 +153,16 @@ constexpr card_word vel_words[] = {{"NONE", 0}, {"LAST", 1}};
 constexpr card_word bed_words[] = {{"NONE", 0}, {"LAST", 1}, {"CHANGE", 2}};
 
 // The method of a method card's word; a word no rule picks out is named in a
-// warning with the method it takes.
+// warning with the method it takes, kept for the run's log.
 int method_of(const line_reader& cards, std::string_view card, const std::string& word,
-              int (*method)(const std::string&), bool (*known)(const std::string&), card_words words) {
+              int (*method)(const std::string&), bool (*known)(const std::string&), card_words words,
+              steer_ctrl& sc) {
     const int m = method(word);
     if (!known(word)) {
         std::string_view used = "the default";
         for (const card_word& w : words)
             if (w.code == m) used = w.word;
-        card_word_warning(cards, card, word, words, {}, used);
+        sc.card_warnings.push_back(card_word_warning_lines(cards, card, word, words, {}, used));
     }
     return m;
 }
@@ -215,19 +216,19 @@ void steering_cards(std::string_view name, line_reader& cards, run_control& rc, 
         case steer_card::wse_method: {
             std::string word;
             read_values(cards, word);
-            rc.wse_method = method_of(cards, name, word, wse_method_of, wse_word_known, wse_words);
+            rc.wse_method = method_of(cards, name, word, wse_method_of, wse_word_known, wse_words, sc);
             break;
         }
         case steer_card::vel_method: {
             std::string word;
             read_values(cards, word);
-            rc.vel_method = method_of(cards, name, word, vel_method_of, vel_word_known, vel_words);
+            rc.vel_method = method_of(cards, name, word, vel_method_of, vel_word_known, vel_words, sc);
             break;
         }
         case steer_card::bed_method: {
             std::string word;
             read_values(cards, word);
-            rc.bed_method = method_of(cards, name, word, bed_method_of, bed_word_known, bed_words);
+            rc.bed_method = method_of(cards, name, word, bed_method_of, bed_word_known, bed_words, sc);
             break;
         }
         case steer_card::dset_rstress:
@@ -246,7 +247,7 @@ void steering_cards(std::string_view name, line_reader& cards, run_control& rc, 
             read_dataset_card(cards, sc.dset_diss, rc);
             break;
         case steer_card::temporal_interp:
-            card_read_onoff(cards, sc.temporal_interp);
+            card_read_onoff(cards, sc.temporal_interp, &sc.card_warnings);
             break;
         case steer_card::extrap_flwav:
             card_read_real(cards, "m", "m", sc.extrap_flwav);

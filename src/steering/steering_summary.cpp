@@ -102,6 +102,10 @@ std::string short_number(double v) {
 
 }  // namespace
 
+void steer_card_warnings(const steer_ctrl& sc) {
+    for (const std::vector<std::string>& w : sc.card_warnings) diag_warning_lines(w);
+}
+
 void steer_check_interval(const run_control& rc, const flow_ctrl& fc) {
     const double dt = fc.dtime_base;
     const float interval = rc.steering_interval;

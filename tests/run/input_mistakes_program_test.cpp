@@ -85,4 +85,21 @@ TEST_F(PlaneBeachMistake, SteeringIntervalShorterThanTheFlowStepWarnsHowOftenThe
     }
 }
 
+// The steering cards are read before the run's log begins; their warnings
+// stand in the log after the steering summary.
+TEST_F(PlaneBeachMistake, SteeringCardWarningReachesTheRunsLog) {
+    copy_example({{"STEERING_INTERVAL [^\n]*", "STEERING_INTERVAL 0.5 hrs\nWAVE_WATER_LEVEL last"},
+                  {"DURATION_RUN [^\n]*", "DURATION_RUN 0.01 hrs"},
+                  {"TIME_LIST_1 [^\n]*", "TIME_LIST_1 1 0.0 0.01 0.01"}});
+    ASSERT_EQ(run("plane_beach.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
+    const Lines expected = {"WARNING: Unknown word for WAVE_WATER_LEVEL: last",
+                            "  It takes: NONE, LAST, TIDAL, TIDAL_CHANGE", "  Using TIDAL",
+                            "  Line 18 of plane_beach.qecards"};
+    EXPECT_EQ(console_from(expected.front(), expected.size()), expected) << "see " << (dir_ / "stdout.txt");
+    // The coupled run's log lies beside the wave files.
+    const Lines log = lines("waves/QEL_DIAG.txt");
+    const long at = find(log, expected.front());
+    EXPECT_GT(at, find(log, "Steering Mode:                  ON")) << "see " << (dir_ / "waves/QEL_DIAG.txt");
+}
+
 }  // namespace

@@ -85,6 +85,8 @@ protected:
             line_reader steer(card_file());
             while (steer.next()) steering_cards(card_name_of(steer.line()), steer, m.run, m.steer);
             card_loop(card_file(), flow_card_chain(), m);
+            // The steering cards' warnings follow the steering summary.
+            steer_card_warnings(m.steer);
         } catch (const fatal&) {
             ended = true;
         }

@@ -327,8 +327,25 @@ TEST_F(SteeringCards, MethodWordsNoRulePicksOutAreNamed) {
         EXPECT_EQ(rc_.wse_method, c.wse) << c.line;
         EXPECT_EQ(rc_.vel_method, c.vel) << c.line;
         EXPECT_EQ(rc_.bed_method, c.bed) << c.line;
+        // The cards are read before the run's log begins: the warning waits
+        // for the steering summary.
+        EXPECT_TRUE(log_lines().empty()) << c.line;
+        steer_card_warnings(sc_);
         EXPECT_EQ(log_lines(), c.warning) << c.line;
     }
+    // So does the ON/OFF warning of the interpolation card.
+    steer_default(rc_, sc_);
+    diag_restart_file();
+    offer("TEMPORAL_WAVE_INTERPOLATION LINEAR");
+    EXPECT_TRUE(sc_.temporal_interp);
+    EXPECT_TRUE(log_lines().empty());
+    steer_card_warnings(sc_);
+    EXPECT_EQ(
+        log_lines(),
+        (std::vector<std::string>{
+            "", "WARNING: Invalid value for card: TEMPORAL_WAVE_INTERPOLATION",
+            "  Value must be either ON or OFF", "  Unknown word for TEMPORAL_WAVE_INTERPOLATION: LINEAR",
+            "  It takes: ON, OFF (in any letter case)", "  Using ON", "  Line 1 of case.qecards", ""}));
 }
 
 // The wave model runs at the first flow step after each steering time: an
