@@ -157,6 +157,22 @@ void bid_nodes_to_cells(const grid_geom& g, int m, const vec1<int>& nodes, int& 
         if (a < 1 || a > g.nnodes || static_cast<std::size_t>(a) > g.nncell.size())
             diag_error("Boundary string node is not a node of the mesh", free_line("  Node:", a), at);
     }
+    // A boundary node lies on a cell edge toward the outside.
+    for (int i = 1; i <= m; ++i) {
+        const int a = nodes(i);
+        bool on_edge = false;
+        for (int j = 1; j <= g.nncell(a) && !on_edge; ++j) {
+            const int c = g.node2cell(j, a);
+            if (c < 1 || c > g.ncells) continue;
+            const int nf = g.ncface(c);
+            for (int k = 1; k <= nf && !on_edge; ++k)
+                on_edge = open_face(g, k, c) &&
+                          (g.cell2node(k, c) == a || g.cell2node(k == nf ? 1 : k + 1, c) == a);
+        }
+        if (!on_edge)
+            diag_error("Boundary string node is not on the open edge of the mesh", free_line("  Node:", a),
+                       at, "  Every node of a boundary string needs an element edge on the edge of the mesh");
+    }
     vec1<int> cells(static_cast<std::size_t>(m - 1), 0), faces(static_cast<std::size_t>(m - 1), 0);
     for (int i = 1; i <= m - 1; ++i) {
         const int a = nodes(i), b = nodes(i + 1);
@@ -178,6 +194,10 @@ void bid_nodes_to_cells(const grid_geom& g, int m, const vec1<int>& nodes, int& 
         if (cells(i) == 0)
             diag_error("No cell edge joins two nodes of a boundary node string", free_line("  Nodes:", a, b),
                        at);
+        if (!open_face(g, faces(i), cells(i)))
+            diag_error("Boundary string edge is not on the open edge of the mesh",
+                       free_line("  Nodes:", a, b), at,
+                       "  The edge between the two nodes lies between two elements");
     }
     nbcells = m - 1;
     bcells = std::move(cells);
@@ -197,6 +217,17 @@ void bid_cells_faces(const grid_geom& g, int& nbcells, vec1<int>& bcells, vec1<i
     for (int i = 1; i <= n; ++i) {
         if (bcells(i) < 1 || bcells(i) > g.ncells)
             diag_error("Boundary string cell is not an active cell", free_line("  Cell:", bcells(i)), at);
+    }
+    // A boundary acts through the faces of its cells toward the outside: a
+    // cell without one lies inside the grid, where no boundary can act.
+    for (int i = 1; i <= n; ++i) {
+        const int c = bcells(i);
+        bool on_edge = false;
+        for (int k = 1; k <= g.ncface(c) && !on_edge; ++k) on_edge = open_face(g, k, c);
+        if (!on_edge)
+            diag_error("Boundary string cell is not on the open edge of the grid",
+                       free_line("  Cell:", user_cell(g, c)), at,
+                       "  Every cell of a boundary string needs a side on the edge of the active cells");
     }
     std::vector<int> cells, faces;
     // An end cell c takes the outward sides of its neighbour nb in the string.

@@ -2,6 +2,7 @@
 // water level (WSE_BEGIN) and velocity (VEL_BEGIN).
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "boundary/bnd_block.hpp"
 #include "boundary/bnd_card_values.hpp"
@@ -18,17 +19,49 @@ using namespace bnd_detail;
 
 namespace {
 
-// Flux unit code of a unit text; -1 when it is not one.
+// The flux unit texts and their codes, compared as written: 0 per cell in
+// m^3/s, 1 per boundary in m^3/s, 2 per boundary in ft^3/s, 3 per cell in
+// ft^3/s.
+constexpr card_word flux_unit_words[] = {
+    {"m^3/s/cell", 0},
+    {"m^3/sec/cell", 0},
+    {"CUBIC_METERS_PER_SECOND_PER_CELL", 0},
+    {"m^3/s", 1},
+    {"m^3/s/boundary", 1},
+    {"m^3/sec", 1},
+    {"m^3/sec/boundary", 1},
+    {"CUBIC_METERS_PER_SECOND_PER_BOUNDARY", 1},
+    {"ft^3/s", 2},
+    {"ft^3/sec", 2},
+    {"ft^3/s/boundary", 2},
+    {"ft^3/sec/boundary", 2},
+    {"CUBIC_FEET_PER_SECOND_PER_BOUNDARY", 2},
+    {"ft^3/s/cell", 3},
+    {"ft^3/sec/cell", 3},
+    {"CUBIC_FEET_PER_SECOND_PER_CELL", 3},
+};
+
+bool is_comment_mark(std::string_view u) {
+    return u == "!" || u == "#";
+}
+
+// Flux unit code of a unit text ("!" or "#", a comment after the value, is
+// the default unit); -1 when it is not one.
 int flux_unit_code(std::string_view u) {
-    if (is_one_of(u, {"m^3/s/cell", "m^3/sec/cell", "CUBIC_METERS_PER_SECOND_PER_CELL", "!", "#"})) return 0;
-    if (is_one_of(u, {"m^3/s", "m^3/s/boundary", "m^3/sec", "m^3/sec/boundary",
-                      "CUBIC_METERS_PER_SECOND_PER_BOUNDARY"}))
-        return 1;
-    if (is_one_of(u, {"ft^3/s", "ft^3/sec", "ft^3/s/boundary", "ft^3/sec/boundary",
-                      "CUBIC_FEET_PER_SECOND_PER_BOUNDARY"}))
-        return 2;
-    if (is_one_of(u, {"ft^3/s/cell", "ft^3/sec/cell", "CUBIC_FEET_PER_SECOND_PER_CELL"})) return 3;
-    return -1;
+    if (is_comment_mark(text_trimmed(u))) return 0;
+    const card_word* w = card_word_match(u, flux_unit_words);
+    return w ? w->code : -1;
+}
+
+// The flux block's own message for a unit text it does not know.
+const std::vector<std::string> flux_unit_head = {
+    "Unrecognized Flux Units", " Optional units are:", "  CUBIC_METERS_PER_SECOND_PER_CELL",
+    "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY", "  CUBIC_FEET_PER_SECOND_PER_BOUNDARY"};
+
+// A unit text read from the current card line: refused there, naming it and
+// the line, when the block does not know it.
+void check_flux_unit(const line_reader& cards, std::string_view card, std::string_view unit) {
+    if (flux_unit_code(unit) < 0) card_word_code(cards, card, unit, flux_unit_words, {}, flux_unit_head);
 }
 
 // A constant discharge with an optional unit text after it. The value is
@@ -48,6 +81,7 @@ void flux_constant(line_reader& cards, bnd_block_values& b, std::string& unit) {
         if (u.size() > 40) u.resize(40);
         // A comment after the value stands for the default unit.
         unit = (u[0] == '!' || u[0] == '#') ? std::string(1, u[0]) : u;
+        check_flux_unit(cards, "FLUX_CONSTANT", unit);
     }
 }
 
@@ -68,6 +102,7 @@ void flux_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_valu
                            data = true;
                        } else if (is_one_of(t, {"FLUX_UNITS", "UNITS"})) {
                            unit = card_text(cards, 40);
+                           check_flux_unit(cards, t, unit);
                        } else if (is_one_of(t, {"INFLOW_DIRECTION", "INFLOW_ANGLE", "ANGLE", "DIRECTION",
                                                 "POSITIVE_FLOW_DIRECTION"})) {
                            b.qangle_card = card_float(cards);
@@ -149,19 +184,23 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                 b.wsegradx_card = gx;
                 b.wsegrady_card = gy;
             } else if (t == "WSE_CONSTITUENTS") {
-                const std::string v = card_text(cards, 40);
-                if (v == "TIDAL_CONSTITUENTS" || v == "TIDAL") {
+                static constexpr card_word kinds[] = {{"TIDAL_CONSTITUENTS", 1},
+                                                      {"TIDAL", 1},
+                                                      {"HARMONIC_CONSTITUENTS", 2},
+                                                      {"HARMONIC", 2},
+                                                      {"TIDAL_DATABASE", 3}};
+                const int k = card_word_code(cards, t, card_text(cards, 40), kinds, {},
+                                             {"Invalid value for card WSE_CONSTITUENTS",
+                                              "  Valid options are:", "    TIDAL_CONSTITUENTS",
+                                              "    HARMONIC_CONSTITUENTS", "    TIDAL_DATABASE"});
+                if (k == 1) {
                     b.kind = bnd_kind::tide;
                     b.nodalcor = true;
-                } else if (v == "HARMONIC_CONSTITUENTS" || v == "HARMONIC") {
+                } else if (k == 2) {
                     b.kind = bnd_kind::tide;
                     b.nodalcor = false;
-                } else if (v == "TIDAL_DATABASE") {
-                    if (b.kind != bnd_kind::tdbwsevel) b.kind = bnd_kind::tdbwse;
-                } else {
-                    diag_error("Invalid value for card WSE_CONSTITUENTS",
-                               "  Valid options are:", "    TIDAL_CONSTITUENTS", "    HARMONIC_CONSTITUENTS",
-                               "    TIDAL_DATABASE");
+                } else if (b.kind != bnd_kind::tdbwsevel) {
+                    b.kind = bnd_kind::tdbwse;
                 }
             }
         });
@@ -196,10 +235,10 @@ void vel_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                                      "SMOOTH_WIDTH"})) {
                 b.velsswidth = card_smooth_width(cards, t, card_int(cards));
             } else if (t == "VEL_CONSTITUENTS") {
-                const std::string v = card_text(cards, 40);
-                if (v != "TIDAL_DATABASE")
-                    diag_error("Invalid value for card VEL_CONSTITUENTS",
-                               "  Only valid options is:", "    TIDAL_DATABASE");
+                static constexpr card_word kinds[] = {{"TIDAL_DATABASE", 1}};
+                card_word_code(cards, t, card_text(cards, 40), kinds, {},
+                               {"Invalid value for card VEL_CONSTITUENTS",
+                                "  Only valid options is:", "    TIDAL_DATABASE"});
                 b.kind = bnd_kind::tdbwse;
             }
         });

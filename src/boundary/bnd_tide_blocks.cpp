@@ -50,8 +50,12 @@ void constituents_from_table(const std::vector<int>& list, const std::array<floa
     }
 }
 
-std::string unit_text(line_reader& cards) {
-    return card_text(cards, 6);
+// A unit word of a constituent block, cut to six characters; one that is
+// unknown, or not of the family of `target`, ends the run naming the line.
+std::string unit_text(line_reader& cards, std::string_view target) {
+    std::string unit = card_text(cards, 6);
+    card_check_unit(cards, unit, target);
+    return unit;
 }
 
 }  // namespace
@@ -64,9 +68,9 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
     read_sub_block(cards, "TIDAL_CONSTITUENTS_BEGIN", 10, {"TIDAL_CONSTITUENTS_END", "TIDAL_END", "END"},
                    [&](const std::string& t) {
                        if (t == "AMPLITUDE_UNITS") {
-                           amp_unit = unit_text(cards);
+                           amp_unit = unit_text(cards, "m");
                        } else if (t == "PHASE_UNITS") {
-                           phase_unit = unit_text(cards);
+                           phase_unit = unit_text(cards, "rad");
                        } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
                            b.incang_card = card_float(cards);
                        } else if (t == "CONSTITUENT") {
@@ -102,11 +106,11 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
     read_sub_block(cards, "HARMONIC_CONSTITUENTS_BEGIN", 20,
                    {"HARMONIC_CONSTITUENTS_END", "HARMONIC_END", "END"}, [&](const std::string& t) {
                        if (t == "AMPLITUDE_UNITS") {
-                           amp_unit = unit_text(cards);
+                           amp_unit = unit_text(cards, "m");
                        } else if (t == "PHASE_UNITS") {
-                           phase_unit = unit_text(cards);
+                           phase_unit = unit_text(cards, "rad");
                        } else if (t == "SPEED_UNITS") {
-                           speed_unit = unit_text(cards);
+                           speed_unit = unit_text(cards, "rad");
                        } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
                            b.incang_card = card_float(cards);
                        } else if (is_one_of(t, {"HARMONIC", "CONSTITUENT"})) {
@@ -319,7 +323,15 @@ void tdb_block_read(line_reader& cards, bnd_block_values& b) {
                        if (t == "CONSTITUENTS") {
                            b.tdbcname = card_name_list(cards);
                        } else if (is_one_of(t, {"TIDAL_DATABASE_NAME", "DATABASE_NAME", "NAME"})) {
+                           // The databases the set-up reads, known by the
+                           // beginning of their names (FES by three letters).
+                           static constexpr card_word databases[] = {{"EC2001", 1, 6},
+                                                                     {"ENPAC2003", 2, 9},
+                                                                     {"LEPROVOST", 3, 9},
+                                                                     {"FES952", 4, 3},
+                                                                     {"FES2004", 4, 3}};
                            b.tdbname = card_text(cards, 10);
+                           card_word_code(cards, t, b.tdbname, databases);
                        } else if (is_one_of(t, {"TIDAL_DATABASE_PATH", "DATABASE_PATH", "PATH"})) {
                            // The folder always ends in a separator.
                            b.tdbpath = card_text(cards, 200);

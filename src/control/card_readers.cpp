@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
@@ -122,17 +124,20 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
     if (unit.size() > unit_word_width) unit.resize(unit_word_width);
     if (status == -1 || unit.empty() || starts_with_any(unit, " !#")) unit = std::string(default_unit);
 
-    if (auto problem = unitconv_problem(unit, target_unit); !problem.empty()) {
-        problem.push_back("  Card: " + std::string(text_trimmed(line)));
-        problem.push_back(card_location(cards));
-        diag_error_lines(problem);
-    }
+    card_check_unit(cards, unit, target_unit);
     unitconv_scal(unit, target_unit, v);
     value = v;
     return status;
 }
 
-int card_read_onoff(line_reader& cards, bool& on) {
+int card_read_onoff(line_reader& cards, bool& on, std::vector<std::vector<std::string>>* held) {
+    const auto warn = [held](std::vector<std::string> lines) {
+        if (held) {
+            held->push_back(std::move(lines));
+        } else {
+            diag_warning_lines(lines);
+        }
+    };
     cards.backspace();
     // Read from the file, not the line: a card holding only its name takes
     // its value from the next line.
@@ -142,19 +147,22 @@ int card_read_onoff(line_reader& cards, bool& on) {
     r.read(name, word);
     if (name.size() > card_name_width) name.resize(card_name_width);
     if (r.status() != read_status::ok || r.values_read() < 2) {
-        diag_warning("Could not read QEL-Flow Control file card: " + name);
+        warn({"Could not read QEL-Flow Control file card: " + name});
         return -1;
     }
     if (word.size() > card_name_width) word.resize(card_name_width);
-    text_upper(word);
-    if (word.starts_with("ON")) {
-        on = true;
-    } else if (word.starts_with("OFF")) {
-        on = false;
-    } else {
-        diag_warning("Invalid value for card: " + name, "  Value must be either ON or OFF");
+    // ON and OFF by their first letters, in any letter case: on, On and ONLY
+    // mean ON, off and OFFSET mean OFF.
+    static constexpr card_word switch_words[] = {{"ON", 1, 2}, {"OFF", 0, 3}};
+    constexpr card_word_rule rule{.any_case = true};
+    const card_word* w = card_word_match(word, switch_words, rule);
+    if (w == nullptr) {
+        warn(
+            card_word_warning_lines(cards, name, word, switch_words, rule, on ? "ON" : "OFF",
+                                    {"Invalid value for card: " + name, "  Value must be either ON or OFF"}));
         return -2;
     }
+    on = w->code == 1;
     return 0;
 }
 

@@ -17,8 +17,11 @@
 //
 // Every fatal condition goes through diag_error (it throws qel::fatal); the
 // messages name the card line and the card file.
+#include <array>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/free_reader.hpp"
 
@@ -127,9 +130,119 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
 // which is then used up.
 // Returns 0 on success; -1 when no value could be read (warning "Could not
 // read QEL-Flow Control file card: "); -2 when the value is neither ON nor
-// OFF (warning "Invalid value for card: "). In both failures the switch is
-// left unchanged and the run goes on.
-int card_read_onoff(line_reader& cards, bool& on);
+// OFF (warning "Invalid value for card: <card>", "  Value must be either ON
+// or OFF", then the word, the words the card takes, "  Using <ON or OFF>" and
+// the line, as card_word_warning writes them). In both failures the switch is
+// left unchanged and the run goes on. A reader of cards read before the run's
+// log begins passes `held`: the warning's lines are added to it instead of
+// being written.
+int card_read_onoff(line_reader& cards, bool& on, std::vector<std::vector<std::string>>* held = nullptr);
+
+// ---- Words from a set ------------------------------------------------------
+//
+// A card whose value is one of a set of words (a formula, a method, a scheme,
+// a boundary kind, a unit text) names its words in a table and hands the value
+// to one of the readers below, which match it and, for a word outside the
+// table, stop the run (or, where the card gives a default for such words,
+// warn and use it):
+//
+//   static constexpr card_word formulas[] = {{"LUND-VARL", 1}, {"VAN_RIJN", 2}, {"WU", 5}};
+//   sp.sed_formula = card_read_word(cards, name, formulas, {.first_chars = 2});
+//
+// The error for a word outside the table:
+//   "Invalid Card Specification: " + the card line
+//   "  Unknown word for <card>: <word>"
+//   "  It takes: <word 1>, <word 2>, ... (<how they are compared>)"
+//   the card's place in the file ("  Line <n> of <card file>").
+// The warning, where the card gives a default for such words:
+//   "Unknown word for <card>: <word>"
+//   "  It takes: ..."
+//   "  Using <the word of the default>"
+//   the card's place in the file.
+// A card whose own message for an unknown word is fixed passes its lines as
+// `head`: they stand first, before "  Unknown word for ..." and the rest.
+
+// One word a card takes and the setting it selects. When `lead` is not 0,
+// only the first `lead` characters of the value decide for this word (a value
+// beginning with the word's first `lead` characters matches it).
+struct card_word {
+    std::string_view word;
+    int code = 0;
+    std::size_t lead = 0;
+};
+
+// How a card compares its value with its words. By default the whole value
+// (trailing blanks aside) must equal a word, letter case and '-' or '_' as
+// written (a card that takes both spellings lists both).
+struct card_word_rule {
+    // 0: the whole word; n > 0: only the first n characters of value and word,
+    // both padded with blanks to n, are compared.
+    std::size_t first_chars = 0;
+    bool any_case = false;  // letters are compared without their case
+};
+
+using card_words = std::span<const card_word>;
+
+// The words of a table of names, coded by their place from `first_code` on.
+template <class T, std::size_t N>
+constexpr std::array<card_word, N> card_words_of(const std::array<T, N>& names, int first_code = 0) {
+    std::array<card_word, N> words{};
+    for (std::size_t k = 0; k < N; ++k)
+        words[k] = {std::string_view(names[k]), first_code + static_cast<int>(k)};
+    return words;
+}
+
+// The first word of the table that `value` matches; nullptr when none does.
+const card_word* card_word_match(std::string_view value, card_words words, card_word_rule rule = {});
+
+// "LUND-VARL, VAN_RIJN, WU (the first 2 characters count)": the table's words
+// in table order, each once, and how they are compared.
+std::string card_word_list(card_words words, card_word_rule rule = {});
+
+// Fatal error for a word the card does not take (the message above).
+[[noreturn]] void card_word_error(const line_reader& cards, std::string_view card, std::string_view value,
+                                  card_words words, card_word_rule rule = {},
+                                  const std::vector<std::string>& head = {});
+
+// The lines of that warning, for a caller that writes it later.
+std::vector<std::string> card_word_warning_lines(const line_reader& cards, std::string_view card,
+                                                 std::string_view value, card_words words,
+                                                 card_word_rule rule, std::string_view used,
+                                                 const std::vector<std::string>& head = {});
+
+// Warning for a word the card does not take where the card gives a default:
+// names the word `used` of the default.
+void card_word_warning(const line_reader& cards, std::string_view card, std::string_view value,
+                       card_words words, card_word_rule rule, std::string_view used,
+                       const std::vector<std::string>& head = {});
+
+// The code of the word `value` matches; a word outside the table ends the
+// run (card_word_error).
+int card_word_code(const line_reader& cards, std::string_view card, std::string_view value, card_words words,
+                   card_word_rule rule = {}, const std::vector<std::string>& head = {});
+
+// The code of the word `value` matches; a word outside the table gives the
+// warning and `fallback` (the code of a word of the table, which the warning
+// names).
+int card_word_code_or(const line_reader& cards, std::string_view card, std::string_view value,
+                      card_words words, card_word_rule rule, int fallback);
+
+// The card's first value read as a word (cut to 37 characters, trailing
+// blanks aside; fatal when it is missing), matched as card_word_code /
+// card_word_code_or do.
+int card_read_word(line_reader& cards, std::string_view card, card_words words, card_word_rule rule = {});
+int card_read_word_or(line_reader& cards, std::string_view card, card_words words, card_word_rule rule,
+                      int fallback);
+
+// The card's first value as a word: cut to 37 characters, trailing blanks
+// removed; fatal ("Missing Card Value") when the line holds none.
+std::string card_read_word_text(line_reader& cards);
+
+// Ends the run when the unit word `unit`, written on the current card line,
+// is unknown or of another family than `target_unit`: the "Unit conversion
+// error" lines, then "  Card: " + the card line and the card's place in the
+// file.
+void card_check_unit(const line_reader& cards, std::string_view unit, std::string_view target_unit);
 
 // A dataset reference: either a path inside the model-parameters file
 // ("BATHYMETRY_DATASET Datasets/Depth": file := default_file, normally

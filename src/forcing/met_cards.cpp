@@ -91,16 +91,19 @@ int clamp_passes(int n) {
     return std::clamp(n, 0, 100);
 }
 
-void read_frame(line_reader& cards, met_state& ms) {
+// The wind's reference frame: a word beginning "LAG" (as written) is the
+// Lagrangian frame; any other word is the Eulerian frame.
+void read_frame(line_reader& cards, std::string_view name, met_state& ms) {
+    static constexpr card_word frames[] = {{"EULERIAN", 0}, {"LAGRANGIAN", 1, 3}};
     std::string word;
     card_values(cards, word);
-    ms.wndframe = word.substr(0, 3) == "LAG" ? 1 : 0;
+    ms.wndframe = card_word_code_or(cards, name, word, frames, {}, 0);
 }
 
 // The settings shared by the cards and the wind-curve block.
 bool wind_setting(std::string_view name, line_reader& cards, met_state& ms) {
     if (is_one_of(name, {"WIND_REFERENCE_FRAME", "WIND_RELATIVE_VELOCITY"})) {
-        read_frame(cards, ms);
+        read_frame(cards, name, ms);
     } else if (name == "WIND_DRAG_COEFFICIENT") {
         card_values(cards, ms.dragfac);
     } else if (name == "WIND_DRAG_SCALE_FACTOR") {

@@ -103,6 +103,62 @@ bool cell_has_node(const grid_geom& g, int c, int node) {
     return false;
 }
 
+// Number of elements having the edge from node a to node b (either way).
+int elements_on_edge(const grid_geom& g, int a, int b) {
+    int count = 0;
+    for (int j = 1; j <= g.nncell(a); ++j) {
+        const int c = g.node2cell(j, a);
+        if (c < 1 || c > g.ncells) continue;  // node-string ghosts are not elements
+        const int nf = g.ncface(c);
+        for (int k = 1; k <= nf; ++k) {
+            const int n1 = g.cell2node(k, c), n2 = g.cell2node(k == nf ? 1 : k + 1, c);
+            if ((n1 == a && n2 == b) || (n1 == b && n2 == a)) ++count;
+        }
+    }
+    return count;
+}
+
+// True when node a lies on the edge of the mesh: an edge of one of its
+// elements belongs to that element alone.
+bool node_on_mesh_edge(const grid_geom& g, int a) {
+    for (int j = 1; j <= g.nncell(a); ++j) {
+        const int c = g.node2cell(j, a);
+        if (c < 1 || c > g.ncells) continue;
+        const int nf = g.ncface(c);
+        for (int k = 1; k <= nf; ++k) {
+            const int n1 = g.cell2node(k, c), n2 = g.cell2node(k == nf ? 1 : k + 1, c);
+            if (n1 == a && elements_on_edge(g, a, n2) == 1) return true;
+            if (n2 == a && elements_on_edge(g, a, n1) == 1) return true;
+        }
+    }
+    return false;
+}
+
+// Every node string of the mesh becomes an open boundary, with a ghost cell
+// outside each of its edges: its nodes and edges must lie on the edge of the
+// mesh. Needs the node-to-element lists.
+void check_nodestrings_on_edge(const grid_geom& g, const std::vector<node_str>& nodestr) {
+    for (std::size_t s = 0; s < nodestr.size(); ++s) {
+        const node_str& ns = nodestr[s];
+        const std::string where =
+            "  Mesh file: " + grid_source_file(g) + ", node string " + std::to_string(s + 1);
+        for (int l = 1; l <= ns.nnode; ++l) {
+            const int a = ns.nodes(l);
+            if (a >= 1 && a <= g.nnodes && !node_on_mesh_edge(g, a))
+                diag_error("Node string is not on the open edge of the mesh", "  Node: " + std::to_string(a),
+                           where, "  Each node string of a mesh file is an open boundary of the mesh");
+        }
+        for (int l = 1; l <= ns.nseg; ++l) {
+            const int a = ns.nodes(l), b = ns.nodes(l + 1);
+            // An edge of no element is reported with the connectivity.
+            if (elements_on_edge(g, a, b) > 1)
+                diag_error("Node string is not on the open edge of the mesh",
+                           "  Nodes: " + std::to_string(a) + " " + std::to_string(b), where,
+                           "  The edge between the two nodes lies between two elements");
+        }
+    }
+}
+
 // Second pass: element and node lines.
 void read_elements_and_nodes(grid_geom& g, line_reader& in, const std::string& file) {
     vec1<char> node_seen(static_cast<std::size_t>(g.nnodes), 0);
@@ -283,6 +339,7 @@ void read_grid_2dm(grid_geom& g, std::vector<node_str>& nodestr, const mesh_list
 
     mesh_nodestrings(g, nodestr);
     mesh_node2cell(g);
+    check_nodestrings_on_edge(g, nodestr);
     mesh_cell2cell(g);
     mesh_ghost_cells(g, listings);
     mesh_node2cell(g, listings);

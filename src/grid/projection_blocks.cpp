@@ -1,10 +1,10 @@
 #include "grid/projection_blocks.hpp"
 
 #include <initializer_list>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
@@ -23,29 +23,6 @@ bool is_one_of(std::string_view name, std::initializer_list<std::string_view> ke
     for (std::string_view k : keywords)
         if (name == k) return true;
     return false;
-}
-
-// The first `width` characters of a text, padded with blanks to that width.
-std::string fixed_width(std::string_view text, std::size_t width) {
-    std::string s(text.substr(0, width));
-    s.resize(width, ' ');
-    return s;
-}
-
-// Code of the entry of `table` (codes first..last) that equals the first
-// `width` characters of the value, both padded with blanks to that width.
-template <std::size_t N>
-std::optional<int> match_entry(const proj_name_table<N>& table, std::string_view value, std::size_t width,
-                               int first, int last) {
-    const std::string v = fixed_width(value, width);
-    for (int code = first; code <= last; ++code)
-        if (fixed_width(proj_name(table, code), width) == v) return code;
-    return std::nullopt;
-}
-
-template <std::size_t N>
-std::optional<int> match_entry(const proj_name_table<N>& table, std::string_view value, std::size_t width) {
-    return match_entry(table, value, width, table.base, table.base + static_cast<int>(N) - 1);
 }
 
 // Reads the keyword line again from its start as the keyword and one value;
@@ -67,6 +44,31 @@ T keyword_value(line_reader& cards) {
         if (value.size() > value_width) value.resize(value_width);
     }
     return value;
+}
+
+// The words of the entries first..last of a name table, with their codes.
+template <std::size_t N>
+std::vector<card_word> table_words(const proj_name_table<N>& table, int first, int last) {
+    std::vector<card_word> words;
+    for (int code = first; code <= last; ++code) words.push_back({proj_name(table, code), code});
+    return words;
+}
+
+template <std::size_t N>
+std::vector<card_word> table_words(const proj_name_table<N>& table) {
+    return table_words(table, table.base, table.base + static_cast<int>(N) - 1);
+}
+
+// The value of the keyword line as a code of `words`, comparing the first
+// `width` characters of each, padded with blanks (0: the whole value; the
+// system and units names are compared whole); a value that matches none
+// ends the run naming the keyword line (after the block's own message lines,
+// when it has them).
+int keyword_code(line_reader& cards, std::string_view key, const std::vector<card_word>& words,
+                 std::size_t width, const char* head = nullptr) {
+    const std::string value = keyword_value<std::string>(cards);
+    return card_word_code(cards, key, value, words, {.first_chars = width},
+                          head ? std::vector<std::string>{head, value} : std::vector<std::string>{});
 }
 
 // What a keyword line of a block is.
@@ -122,18 +124,15 @@ void horiz_proj_block(line_reader& cards, proj_record& rec) {
         [&](const std::string& key) {
             if (is_one_of(key, {"COORDINATE_DATUM", "HORIZONTAL_DATUM", "DATUM"})) {
                 // Five characters decide: NAD83_HARN is NAD83.
-                if (auto code = match_entry(hdatum_names, keyword_value<std::string>(cards), 5))
-                    rec.hdatum = *code;
+                rec.hdatum = keyword_code(cards, key, table_words(hdatum_names), 5);
             } else if (is_one_of(key, {"COORDINATE_SYSTEM", "COORD_SYSTEM", "SYSTEM",
                                        "HORIZONTAL_COORDINATE_SYSTEM"})) {
-                if (auto code = match_entry(hsystem_names, keyword_value<std::string>(cards), 40))
-                    rec.hsystem = *code;
+                rec.hsystem = keyword_code(cards, key, table_words(hsystem_names), 0);
             } else if (is_one_of(key, {"COORDINATE_ZONE", "ZONE"})) {
                 rec.hzone = keyword_value<int>(cards);
             } else if (is_one_of(key, {"COORDINATE_UNITS", "HORIZONTAL_UNITS", "UNITS"})) {
                 // Only the unit codes of the coordinate package (0..4) can be chosen.
-                if (auto code = match_entry(hunits_names, keyword_value<std::string>(cards), 15, 0, 4))
-                    rec.hunits = *code;
+                rec.hunits = keyword_code(cards, key, table_words(hunits_names, 0, 4), 0);
             } else if (is_one_of(key, {"HORIZONTAL_PROJECTION_END", "HORIZ_PROJ_END", "END"})) {
                 return block_line::end;
             } else if (is_one_of(key, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
@@ -153,16 +152,13 @@ void vert_proj_block(line_reader& cards, proj_record& rec) {
         cards, "VERTICAL_PROJECTION_END",
         [&](const std::string& key) {
             if (is_one_of(key, {"DATUM", "VERTICAL_DATUM"})) {
-                const std::string value = keyword_value<std::string>(cards);
-                const auto code = match_entry(vdatum_names, value, 6);
-                if (!code) diag_error("Invalid Input Vertical Coordinate Datum: ", value);
-                rec.vdatum = *code;
+                rec.vdatum = keyword_code(cards, key, table_words(vdatum_names), 6,
+                                          "Invalid Input Vertical Coordinate Datum: ");
             } else if (is_one_of(key, {"UNITS", "VERTICAL_UNITS"})) {
                 // US_FEET and INTL_FEET match their table entries cut to six.
-                const std::string value = keyword_value<std::string>(cards);
-                const auto code = match_entry(vunits_names, value, 6);
-                if (!code) diag_error("Invalid Input Vertical Coordinate Units: ", value);
-                rec.vunits = *code;
+                static const std::vector<card_word> vunits = {
+                    {"FEET", 1}, {"METERS", 2}, {"US_FEET", 3}, {"INTL_FEET", 4}};
+                rec.vunits = keyword_code(cards, key, vunits, 6, "Invalid Input Vertical Coordinate Units: ");
             } else if (is_one_of(key, {"OFFSET", "VERTICAL_OFFSET"})) {
                 rec.voffset = keyword_value<float>(cards);
             } else if (is_one_of(key, {"VERTICAL_PROJECTION_END", "VERT_PROJ_END", "END"})) {

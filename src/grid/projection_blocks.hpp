@@ -27,15 +27,17 @@ class line_reader;
 
 inline constexpr int proj_block_max_lines = 10;
 
-// Horizontal block: datum, coordinate system, zone and units. An unknown
-// datum, system or units value leaves the field as it was, silently. Fatal:
-// a horizontal begin card inside the block, a zone that is not an integer,
-// and a state-plane system without a zone when the block ends.
+// Horizontal block: datum, coordinate system, zone and units. Fatal: a
+// datum (its first five characters count), system or units value not in its
+// table (naming the value, the names it takes and the line), a horizontal
+// begin card inside the block, a zone that is not an integer, and a
+// state-plane system without a zone when the block ends.
 void horiz_proj_block(line_reader& cards, proj_record& rec);
 
 // Vertical block: datum, units and offset. Fatal: a datum or units value not
-// in its table, an offset that is not a number, a vertical begin card inside
-// the block.
+// in its table ("Invalid Input Vertical Coordinate Datum: " / "... Units: "
+// and the value, then the names it takes and the line), an offset that is
+// not a number, a vertical begin card inside the block.
 void vert_proj_block(line_reader& cards, proj_record& rec);
 
 // The same readers under the names the other subsystems call them by (parent

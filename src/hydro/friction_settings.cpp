@@ -138,29 +138,29 @@ T read_card_value(const line_reader& cards, card_range range) {
     return value;
 }
 
-// The option word after the card name (empty when the line has none).
-std::string read_card_word(const line_reader& cards) {
-    free_reader r(cards.line());
-    std::string name, word;
-    r.read(name, word);
-    return r.values_read() >= 2 ? word : std::string();
-}
+// The option words of the cards, compared whole and as written (upper case).
+constexpr card_word rough_method_words[] = {{"DYNAMIC", fric_dynamic},
+                                            {"AUTOMATIC", fric_dynamic},
+                                            {"COEFFICIENT", fric_drag_coef},
+                                            {"FRICTION_COEFFICIENT", fric_drag_coef},
+                                            {"MANNINGS", fric_manning},
+                                            {"ROUGHNESS", fric_rough_height},
+                                            {"ROUGHNESS_HEIGHT", fric_rough_height},
+                                            {"HEIGHT", fric_rough_height},
+                                            {"LINEAR_FRICTION_COEFFICIENT", fric_linear}};
+constexpr card_word ripple_method_words[] = {
+    {"SOULSBY", 1}, {"RAUDKIVI", 2}, {"SOULSBY_WHITEHOUSE", 2}, {"SOULSBY-WHITEHOUSE", 2}};
+constexpr card_word input_kind_words[] = {{"DRAG_COEF", 1}, {"MANNING_COEF", 2}, {"ROUGHNESS_HEIGHT", 3}};
+constexpr auto wc_model_words = card_words_of(wc_model_names, 1);
 
-// 1-based position of the word in the list, 0 when it is not there.
-template <std::size_t N>
-int word_position(const std::string& word, const std::array<const char*, N>& names) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (word == names[i]) return static_cast<int>(i) + 1;
-    return 0;
-}
-
-int rough_method_of(const std::string& w) {
-    if (w == "DYNAMIC" || w == "AUTOMATIC") return fric_dynamic;
-    if (w == "COEFFICIENT" || w == "FRICTION_COEFFICIENT") return fric_drag_coef;
-    if (w == "MANNINGS") return fric_manning;
-    if (w == "ROUGHNESS" || w == "ROUGHNESS_HEIGHT" || w == "HEIGHT") return fric_rough_height;
-    if (w == "LINEAR_FRICTION_COEFFICIENT") return fric_linear;
-    return -1;
+// The code of the option word after the card name; a missing word, or one
+// the card does not take, ends the run (after the card's own first line, when
+// it has one).
+int option_code(const line_reader& cards, std::string_view name, card_words words,
+                const char* head = nullptr) {
+    const std::string word = read_card_value<std::string>(cards);
+    return card_word_code(cards, name, word, words, {},
+                          head ? std::vector<std::string>{head} : std::vector<std::string>{});
 }
 
 void read_dataset(line_reader& cards, const std::string& grid_file, const std::string& flow_path,
@@ -210,20 +210,11 @@ bool fric_cards(std::string_view name, line_reader& cards, const std::string& gr
             fp.wall_fric_factor = read_card_value<float>(cards);
             break;
         case fcard::rough_method: {
-            const int m = rough_method_of(read_card_word(cards));
-            if (m < 0) diag_error("Invalid bottom roughness method");
-            fp.fric_method = m;
+            fp.fric_method = option_code(cards, name, rough_method_words, "Invalid bottom roughness method");
             break;
         }
         case fcard::ripple_method: {
-            const std::string w = read_card_word(cards);
-            if (w == "SOULSBY") {
-                fp.ripple_method = 1;
-            } else if (w == "RAUDKIVI" || w == "SOULSBY_WHITEHOUSE" || w == "SOULSBY-WHITEHOUSE") {
-                fp.ripple_method = 2;
-            } else {
-                diag_error("Invalid wave ripple method");
-            }
+            fp.ripple_method = option_code(cards, name, ripple_method_words, "Invalid wave ripple method");
             break;
         }
         case fcard::ripple_scale:
@@ -274,10 +265,7 @@ bool fric_cards(std::string_view name, line_reader& cards, const std::string& gr
             break;
         }
         case fcard::input_kind: {
-            static constexpr std::array<const char*, 3> kinds = {"DRAG_COEF", "MANNING_COEF",
-                                                                 "ROUGHNESS_HEIGHT"};
-            const int k = word_position(read_card_word(cards), kinds);
-            if (k > 0) fp.fric_method = k;
+            fp.fric_method = option_code(cards, name, input_kind_words);
             break;
         }
         case fcard::bbl_streaming:
@@ -287,8 +275,7 @@ bool fric_cards(std::string_view name, line_reader& cards, const std::string& gr
             fp.wave_fric_coef = read_card_value<float>(cards);
             break;
         case fcard::wc_model: {
-            const int k = word_position(read_card_word(cards), wc_model_names);
-            if (k > 0) fp.wc_model = k;
+            fp.wc_model = option_code(cards, name, wc_model_words);
             break;
         }
         case fcard::bedslope:

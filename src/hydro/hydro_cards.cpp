@@ -41,25 +41,27 @@ int card_int(line_reader& cards) {
     return card_line_value<int>(cards, "an integer");
 }
 
-std::string card_word(line_reader& cards, std::size_t width = word_width) {
+std::string option_word(line_reader& cards, std::size_t width = word_width) {
     std::string w = card_line_value<std::string>(cards, "text");
     if (w.size() > width) w.resize(width);
     return std::string(text_trimmed(w));
 }
 
-// 0-based position of `word` in a keyword table, -1 when it matches none.
-template <class Table>
-int keyword_index(const Table& table, std::string_view word) {
-    for (std::size_t k = 0; k < table.size(); ++k)
-        if (std::string_view(table[k]) == word) return static_cast<int>(k);
-    return -1;
-}
-
-template <class Table>
-void set_from_table(const Table& table, std::string_view word, int& field, int base = 0) {
-    const int k = keyword_index(table, word);
-    if (k >= 0) field = k + base;
-}
+// The option words of the cards, compared as written unless a card says
+// otherwise; a word a card does not take ends the run, except where the card
+// has a default for it.
+constexpr auto turb_model_words = card_words_of(turb_model_names);
+constexpr auto riemann_words = card_words_of(riemann_names, 1);
+constexpr auto solver_words = card_words_of(solver_name_table);
+constexpr auto advection_words = card_words_of(advection_scheme_names);
+// The first letter decides, in any letter case; any other word is the f plane.
+constexpr card_word coriolis_words[] = {{"F-PLANE", 1, 1}, {"BETA-PLANE", 2, 1}};
+// The first three characters decide.
+constexpr card_word solution_words[] = {{"IMPLICIT", 0, 3}, {"EXPLICIT", 1, 3}, {"SEMI_IMPLICIT", 2, 3}};
+// THREE-LEVEL as written; any other word is the two-level scheme.
+constexpr card_word temporal_words[] = {{"TWO-LEVEL", 0}, {"THREE-LEVEL", 1}};
+// Advection and mixing are switched off by a word beginning "OFF"; ON keeps them.
+constexpr card_word term_words[] = {{"ON", 1}, {"OFF", 0, 3}};
 
 // The day number, hours and hours of the year of the start date.
 void derive_start_fields(flow_ctrl& fc) {
@@ -71,7 +73,7 @@ void derive_start_fields(flow_ctrl& fc) {
 
 // STARTING_JDATE yyddd: two digits of the year, three of the day of the year.
 void read_start_jdate(line_reader& cards, flow_ctrl& fc) {
-    const std::string word = card_word(cards, jdate_word_width);
+    const std::string word = option_word(cards, jdate_word_width);
     const bool digits = word.size() >= 5 && std::all_of(word.begin(), word.begin() + 5,
                                                         [](char c) { return c >= '0' && c <= '9'; });
     if (!digits)
@@ -134,9 +136,7 @@ bool water_cards(std::string_view name, line_reader& cards, hydro_params& hp) {
     } else if (is(name, {"ONE_CELL_WIDE_CHANNELS", "ONE-CELL-WIDE_CHANNELS", "NARROW_CHANNELS"})) {
         card_read_onoff(cards, hp.narrowchannels);
     } else if (is(name, {"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"})) {
-        std::string word = card_word(cards);
-        text_lower(word);
-        hp.coriolis_plane = word.starts_with('b') ? 2 : 1;
+        hp.coriolis_plane = card_read_word_or(cards, name, coriolis_words, {.any_case = true}, 1);
     } else {
         return false;
     }
@@ -188,8 +188,8 @@ bool time_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, run_co
 }
 
 // Advection and mixing can be switched off only with a word beginning "OFF".
-bool switched_off(line_reader& cards) {
-    return card_word(cards).starts_with("OFF");
+bool switched_off(line_reader& cards, std::string_view name) {
+    return card_read_word(cards, name, term_words) == 0;
 }
 
 bool term_cards(std::string_view name, line_reader& cards, hydro_params& hp, flow_ctrl& fc,
@@ -198,18 +198,18 @@ bool term_cards(std::string_view name, line_reader& cards, hydro_params& hp, flo
     if (is(name, {"PREDICTOR_CORRECTOR_SCHEME", "PREDICTOR_CORRECTOR"})) {
         card_read_onoff(cards, fc.pred_corr);
     } else if (name == "USE_ADVECTION_TERMS") {
-        if (switched_off(cards)) {
+        if (switched_off(cards, name)) {
             fc.advection_scheme = 0;
             diag_warning("Turning off advection", "  Only recomended for testing or idealized cases");
         }
     } else if (name == "USE_MIXING_TERMS") {
-        if (switched_off(cards)) {
+        if (switched_off(cards, name)) {
             hp.turb_model = 0;
             coef[visc_constant] = 0.0f;
             diag_warning("Turning off diffusion", "  Only recomended for testing or idealized cases");
         }
     } else if (name == "TURBULENCE_MODEL") {
-        set_from_table(turb_model_names, card_word(cards), hp.turb_model);
+        hp.turb_model = card_read_word(cards, name, turb_model_words);
     } else if (name == "EDDY_VISCOSITY_CONSTANT") {
         coef[visc_constant] = card_real(cards);
     } else if (name == "EDDY_VISCOSITY_BOTTOM") {
@@ -240,12 +240,9 @@ bool term_cards(std::string_view name, line_reader& cards, hydro_params& hp, flo
 // Schemes and the controls of the outer and inner iterations.
 bool scheme_cards(std::string_view name, line_reader& cards, flow_ctrl& fc) {
     if (name == "SOLUTION_SCHEME") {
-        const std::string w = card_word(cards);
-        if (w.starts_with("EXP")) fc.solution_scheme = 1;
-        if (w.starts_with("IMP")) fc.solution_scheme = 0;
-        if (w.starts_with("SEM")) fc.solution_scheme = 2;
+        fc.solution_scheme = card_read_word(cards, name, solution_words);
     } else if (name == "RIEMANN_SOLVER") {
-        set_from_table(riemann_names, card_word(cards), fc.riemann, 1);
+        fc.riemann = card_read_word(cards, name, riemann_words);
     } else if (is(name, {"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"})) {
         fc.expl_order = std::clamp(card_int(cards), 1, 2);
     } else if (is(name, {"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"})) {
@@ -258,7 +255,7 @@ bool scheme_cards(std::string_view name, line_reader& cards, flow_ctrl& fc) {
         fc.maxit = n;
         fc.maxit0 = n;
     } else if (is(name, {"MATRIX_SOLVER", "SOLVER_TYPE"})) {
-        set_from_table(solver_name_table, card_word(cards), fc.isolver);
+        fc.isolver = card_read_word(cards, name, solver_words);
     } else if (is(name, {"PRESSURE_CORRECTION_FACTOR", "PRES_CORR_FAC", "PRES_COR_FAC"})) {
         fc.pres_corr_fac = card_real(cards);
     } else if (is(name, {"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"})) {
@@ -320,9 +317,9 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
         card_read_real(cards, "m", "m", v);
         fc.p_limit = std::fabs(flow_grav * v);  // held as a pressure
     } else if (name == "ADVECTION_SCHEME") {
-        set_from_table(advection_scheme_names, card_word(cards), fc.advection_scheme);
+        fc.advection_scheme = card_read_word(cards, name, advection_words);
     } else if (is(name, {"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"})) {
-        fc.weighting = card_word(cards) == "THREE-LEVEL" ? 1.0f : 0.0f;
+        fc.weighting = card_read_word_or(cards, name, temporal_words, {}, 0) == 1 ? 1.0f : 0.0f;
     } else if (name == "IMPLICIT_WEIGHTING_FACTOR") {
         const float w = card_real(cards);
         card_check_range(cards, name, w, card_range::any());

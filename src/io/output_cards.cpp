@@ -358,17 +358,15 @@ bool output_cards(std::string_view name, line_reader& cards, output_ctl& oc) {
             read_card_value(cards, oc.output_path, 200);
             break;
         case act::compression: {
-            // Only ON and OFF (as written) change the level; anything else, a
-            // missing value included, leaves it as it is.
+            // ON and OFF as written (a word beginning OFF is OFF); a missing
+            // value leaves the level as it is, another word ends the run.
+            static constexpr card_word levels[] = {{"ON", 1}, {"OFF", 0, 3}};
             cards.backspace();
             free_reader r(cards);
             std::string card, word;
             r.read(card, word);
             if (r.status() != read_status::ok) break;
-            if (word == "ON")
-                oc.kolf_compression = 1;
-            else if (word.starts_with("OFF"))
-                oc.kolf_compression = 0;
+            oc.kolf_compression = card_word_code(cards, name, word, levels);
             break;
         }
         case act::series:

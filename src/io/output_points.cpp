@@ -57,6 +57,31 @@ std::string cut(std::string s, std::size_t width) {
     return s;
 }
 
+// The group keywords of the save points, exact and case-sensitive.
+const std::vector<card_word>& savept_keyword_words() {
+    static const std::vector<card_word> words = [] {
+        std::vector<card_word> w;
+        for (std::size_t a = 0; a < savept_defs.size(); ++a)
+            for (const char* k : savept_defs[a].keywords) w.push_back({k, static_cast<int>(a) + 1});
+        return w;
+    }();
+    return words;
+}
+
+// The group keywords read from the current card line: a word beginning "!"
+// or "#" begins a comment, which ends them; a word that is no group keyword
+// ends the run naming it and the line.
+void check_savept_keywords(const line_reader& cards, std::string_view card,
+                           std::array<std::string, 5>& keywords) {
+    bool comment = false;
+    for (std::string& kw : keywords) {
+        comment = comment || kw.starts_with('!') || kw.starts_with('#');
+        if (comment) kw.clear();
+        if (text_len_trim(kw) == 0) continue;
+        card_word_code(cards, card, kw, savept_keyword_words());
+    }
+}
+
 }  // namespace
 
 void savept_defaults(std::array<savept_group, n_savept_groups>& groups) {
@@ -144,6 +169,7 @@ void save_point_card(line_reader& cards, std::array<savept_group, n_savept_group
         std::string word;
         if (r.read(word) == read_status::ok) k = cut(word, savept_name_width);
     }
+    check_savept_keywords(cards, card, kw);
     add_save_point(groups, cut(name, savept_name_width), cell, x, y, kw, save_points_on, xy_given);
 }
 
@@ -180,6 +206,7 @@ void save_point_block(line_reader& cards, std::array<savept_group, n_savept_grou
                 if (words.read(w) != read_status::ok) break;
                 k = cut(w, savept_name_width);
             }
+            check_savept_keywords(cards, "GROUPS", kw);
         } else if (item == "SAVE_POINT_END" || item == "SAVEPOINT_END" || item == "END") {
             break;
         } else {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/gravity.hpp"
@@ -113,6 +114,7 @@ bool statistics_cards(std::string_view name, line_reader& cards, stat_ctl& sc) {
     // The times the card gave, and those still holding their start value,
     // are turned into seconds; a time already in seconds from an earlier
     // card of the group is kept as it is.
+    card_check_unit(cards, text_trimmed(unit), "sec");
     float factor = 1.0f, offset = 0.0f;
     unitconv_factor(text_trimmed(unit), "sec", factor, &offset);
     for (std::size_t k = 0; k < 3; ++k) {

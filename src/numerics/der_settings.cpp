@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
@@ -11,12 +12,8 @@ namespace qel {
 
 namespace {
 
-struct scheme_word {
-    std::string_view word;
-    int scheme;
-};
-
-constexpr scheme_word scheme_words[] = {
+// The scheme and limiter words, compared whole and with their letter case.
+constexpr card_word scheme_words[] = {
     {"CBGG", der_cbgg},
     {"CELL-BASED_GREEN-GAUSS", der_cbgg},
     {"CELL_BASED_GREEN_GAUSS", der_cbgg},
@@ -40,7 +37,7 @@ constexpr std::string_view scheme_cards[] = {"SPATIAL_DERIVATIVE_METHOD", "SPATI
                                              "SPATIAL_DERIVATIVE", "SPATIAL_DERIVATIVES"};
 
 // Card words are up to 37 characters; trailing blanks do not count.
-std::string card_word(const std::string& w) {
+std::string word_of(const std::string& w) {
     return std::string(text_trimmed(std::string_view(w).substr(0, 37)));
 }
 
@@ -77,15 +74,9 @@ bool der_cards(std::string_view name, const line_reader& cards, der_settings& s)
     if (is_scheme_card) {
         std::string raw;
         read_value(cards, raw);
-        const std::string word = card_word(raw);
-        int scheme = 0;
-        for (const auto& w : scheme_words)
-            if (w.word == word) scheme = w.scheme;
-        if (scheme == 0) {
-            diag_error("Invalid spatial derivative method or scheme", "  Value: " + word,
-                       "  Card: " + std::string(text_trimmed(cards.line())) + " (line " +
-                           std::to_string(cards.line_number()) + " of " + cards.name() + ")");
-        }
+        const std::string word = word_of(raw);
+        int scheme =
+            card_word_code(cards, n, word, scheme_words, {}, {"Invalid spatial derivative method or scheme"});
         if (!der_scheme_has_builder(scheme)) {
             // These names are known, but no gradient coefficients exist for
             // them: a run with them would compute zero gradients everywhere.
@@ -105,13 +96,8 @@ bool der_cards(std::string_view name, const line_reader& cards, der_settings& s)
     if (n == "SLOPE_LIMITER") {
         std::string raw;
         read_value(cards, raw);
-        const std::string word = card_word(raw);
-        for (std::size_t k = 0; k < slope_limiter_names.size(); ++k) {
-            if (slope_limiter_names[k] == word) {
-                s.slope_limiter = static_cast<int>(k);
-                break;
-            }
-        }
+        static constexpr auto limiter_words = card_words_of(slope_limiter_names);
+        s.slope_limiter = card_word_code(cards, n, word_of(raw), limiter_words);
         return true;
     }
     return false;

@@ -101,10 +101,9 @@ bool class_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         sp.single_size = false;
     } else if (is(name,
                   {"SEDIMENT_FALL_VELOCITY_FORMULA", "SEDIMENT_FALL_VEL_FORM", "FALL_VELOCITY_FORMULA"})) {
-        const std::string w = word(cards);
-        const int mode = starts_with(w, "SO") ? 2 : starts_with(w, "WU") ? 3 : 0;
-        if (mode != 0)
-            for (sed_size_class& c : sp.classes) c.fall_mode = mode;
+        static constexpr card_word formulas[] = {{"SOULSBY", 2, 2}, {"WU", 3, 2}};
+        const int mode = card_word_code(cards, name, word(cards), formulas);
+        for (sed_size_class& c : sp.classes) c.fall_mode = mode;
     } else if (name == "SEDIMENT_FALL_VELOCITY") {
         if (sp.nsed >= 2) diag_error("Use SEDIMENT_FALL_VELOCITIES for multiple sediment sizes");
         float w = 0.0f;
@@ -144,9 +143,9 @@ bool layer_cards(std::string_view name, line_reader& cards, const std::string& m
     } else if (name == "BED_LAYERS_NUMBER") {
         sp.layer_blocks = integer(cards);
     } else if (name == "BED_LAYER_THICKNESS_INPUT") {
-        const int code = word_code(word(cards), {"CONSTANT", "LAYER_THICKNESS", "LAYER_DATASET"});
-        if (code != 0)
-            for (sed_bed_layer& l : sp.layers) l.thick_mode = code;
+        static constexpr card_word inputs[] = {{"CONSTANT", 1}, {"LAYER_THICKNESS", 2}, {"LAYER_DATASET", 3}};
+        const int code = card_word_code(cards, name, word(cards), inputs);
+        for (sed_bed_layer& l : sp.layers) l.thick_mode = code;
         sp.single_size = false;
     } else if (name == "BED_LAYER_THICKNESS_DATASET") {
         std::string file, path;
@@ -178,7 +177,10 @@ bool layer_cards(std::string_view name, line_reader& cards, const std::string& m
             sp.layer(l).thick_mode = 1;
         }
     } else if (name == "MIXING_LAYER_FORMULATION") {
-        sp.mixlay_const = starts_with(word(cards), "CON");
+        // A word beginning CON is the constant thickness; any other word the
+        // automatic one.
+        static constexpr card_word forms[] = {{"AUTOMATIC", 0}, {"CONSTANT", 1, 3}};
+        sp.mixlay_const = card_word_code_or(cards, name, word(cards), forms, {}, 0) == 1;
     } else if (is(name, {"MIXING_LAYER_CONSTANT_THICKNESS", "MIXING_LAYER_THICKNESS",
                          "MIXING_LAYER_THICKNESS_CONSTANT"})) {
         card_read_real(cards, "m", "m", sp.mixlay_thick);
@@ -196,13 +198,9 @@ bool layer_cards(std::string_view name, line_reader& cards, const std::string& m
 bool composition_cards(std::string_view name, line_reader& cards, const std::string& mp_file,
                        const std::string& flow_path, sed_params& sp) {
     if (name == "BED_COMPOSITION_INPUT") {
-        const std::string w = word(cards);
+        const int code = card_word_code(cards, name, word(cards), bed_composition_words, {.first_chars = 3});
         bed_layer_resize(sp);
-        const int code = prefix_code(w,
-                                     {"D50_SIGMA", "D16_D50_D84", "D35_D50_D90", "SIZE_CLASS_FRACTIONS",
-                                      "FRACTIONS_DATASET", "PERCENTILES"},
-                                     3);
-        if (code != 0) sp.layer(1).comp_mode = code;
+        sp.layer(1).comp_mode = code;
         for (sed_bed_layer& l : sp.layers) {
             l.comp_mode = sp.layer(1).comp_mode;
             l.specified = true;

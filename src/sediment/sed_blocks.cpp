@@ -179,11 +179,7 @@ void bed_layer_block(line_reader& cards, const std::string& mp_file, const std::
             two_texts(cards, l.thick_file, l.thick_path);
             l.thick_mode = 3;
         } else if (is(name, {"BED_COMPOSITION_INPUT", "COMPOSITION_INPUT", "COMPOSITION"})) {
-            const int code = prefix_code(word(cards),
-                                         {"D50_SIGMA", "D16_D50_D84", "D35_D50_D90", "SIZE_CLASS_FRACTIONS",
-                                          "FRACTIONS_DATASET", "PERCENTILES"},
-                                         3);
-            if (code != 0) l.comp_mode = code;
+            l.comp_mode = card_word_code(cards, name, word(cards), bed_composition_words, {.first_chars = 3});
         } else if (is(name, {"SEDIMENT_STANDARD_DEVIATION", "GEOMETRIC_STANDARD_DEVIATION", "GEO_STD_DEV",
                              "STANDARD_DEVIATION", "SIGMA"})) {
             card_read_real(cards, "mm", "mm", l.sigma);

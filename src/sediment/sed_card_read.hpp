@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "control/card_readers.hpp"
 #include "sediment/sed_params.hpp"
 
 namespace qel {
@@ -17,6 +18,12 @@ class line_reader;
 namespace sedcard {
 
 inline constexpr std::size_t keyword_length = 37;  // option words are read as 37 characters
+
+// The bed-composition words of the card and of the bed-layer block, matched
+// on their first three characters.
+inline constexpr card_word bed_composition_words[] = {{"D50_SIGMA", 1},         {"D16_D50_D84", 2},
+                                                      {"D35_D50_D90", 3},       {"SIZE_CLASS_FRACTIONS", 4},
+                                                      {"FRACTIONS_DATASET", 5}, {"PERCENTILES", 6}};
 
 // True when `name` is one of `names` (card names are matched exactly).
 inline bool is(std::string_view name, std::initializer_list<std::string_view> names) {

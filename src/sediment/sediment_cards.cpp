@@ -23,13 +23,36 @@ float clamp_to(float v, float lo, float hi) {
     return min_bound(max_bound(v, lo), hi);
 }
 
+// The option words of the cards, with the codes they select. A word a card
+// does not take ends the run, except where the card has a default for it.
+constexpr card_word transport_models[] = {
+    {"NET", 1}, {"A-D", 2}, {"EXNER", 3}, {"WATANABE", 4}, {"LUND_VARL", 5}};
+constexpr card_word capacity_formulas[] = {
+    {"LUND-VARL", 1}, {"VAN_RIJN", 2}, {"WATANABE", 3}, {"SOULSBY", 4}, {"WU", 5}};
+constexpr card_word conc_profiles[] = {{"EXPONENTIAL", 1}, {"ROUSE", 2}, {"LUND-VARL", 3}, {"VAN_RIJN", 4}};
+// Hiding and exposure and bed slope: the leading characters decide. NONE
+// keeps the bed-slope default; on the hiding card it is not a formula.
+constexpr card_word hiding_formulas[] = {{"EGIAZAROFF", 1, 2}, {"PARKER", 2, 2}, {"WU", 3, 2}};
+constexpr card_word bedslope_forms[] = {{"DEY", 1, 3}, {"BAILARD", 2, 2}, {"WU", 3, 2}, {"NONE", 0}};
+constexpr card_word adapt_total_methods[] = {{"CONSTANT_LENGTH", 1},     {"CONSTANT_TIME", 2},
+                                             {"SPATIAL_LENGTH", 3},      {"CONSTANT_EROS_DEPO_LENGTH", 4},
+                                             {"MAX_BED_SUSP_LENGTH", 5}, {"WGHT_AVG_BED_SUSP_LENGTH", 6}};
+constexpr card_word adapt_susp_methods[] = {
+    {"CONSTANT_LENGTH", 1},   {"CONSTANT_TIME", 2}, {"CONSTANT_ALPHA", 3}, {"CONSTANT_EROS_DEPO_LENGTH", 4},
+    {"ARMANINI_DISILVIO", 5}, {"LIN", 6},           {"GALLAPPATTI", 7},    {"XBEACH", 8}};
+constexpr card_word adapt_bed_methods[] = {{"CONSTANT_LENGTH", 1},
+                                           {"CONSTANT_TIME", 2},
+                                           {"SPATIAL_LENGTH", 3},
+                                           {"CONSTANT_EROS_DEPO_LENGTH", 4},
+                                           {"DEPTH_DEPENDANT", 5}};
+constexpr card_word inflow_kinds[] = {{"CLEAR_WATER", 1}, {"INFLOW_RATE", 2}, {"CAPACITY", 3}};
+
 // Transport model, capacity formula and profile: option words and effects.
 bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
     if (name == "CALC_SEDIMENT_TRANSPORT") {
         card_read_onoff(cards, sp.sed_on);
     } else if (is(name, {"SED_TRAN_FORMULATION", "SED_TRANS_FORMULATION"})) {
-        const int code = prefix_code(word(cards), {"NET", "A-D", "EXNER", "WATANABE", "LUND_VARL"}, 3);
-        if (code == 0) return true;
+        const int code = card_word_code(cards, name, word(cards), transport_models, {.first_chars = 3});
         if (code == 2) diag_error("A-D model is currently not supported in the inline model");
         if (code == 4) sp.sed_formula = sedform_watanabe;
         if (code == 5) sp.sed_formula = sedform_lundvarl;  // the formula of the same name
@@ -37,8 +60,7 @@ bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
     } else if (is(name, {"SED_TRAN_CALC_INTERVAL", "MORPH_UPDATE_INTERVAL"})) {
         // The sediment step and the bed update run at every flow step.
     } else if (is(name, {"NET_TRANSPORT_CAPACITY", "TRANSPORT_FORMULA"})) {
-        const int code = prefix_code(word(cards), {"LUND-VARL", "VAN_RIJN", "WATANABE", "SOULSBY", "WU"}, 2);
-        if (code != 0) sp.sed_formula = code;
+        sp.sed_formula = card_word_code(cards, name, word(cards), capacity_formulas, {.first_chars = 2});
     } else if (name == "BED_LOAD_SCALE_FACTOR") {
         sp.bedload_scale = real(cards);
     } else if (name == "SUSP_LOAD_SCALE_FACTOR") {
@@ -60,9 +82,8 @@ bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         }
         sp.btk_method = 0;
     } else if (name == "CONCENTRATION_PROFILE") {
-        sp.conc_profile = 1;
-        const int code = prefix_code(word(cards), {"EXPONENTIAL", "ROUSE", "LUND-VARL", "VAN_RIJN"}, 3);
-        if (code != 0) sp.conc_profile = code;
+        // A word outside the table gives EXPONENTIAL.
+        sp.conc_profile = card_word_code_or(cards, name, word(cards), conc_profiles, {.first_chars = 3}, 1);
         sp.btk_method = (sp.conc_profile == 1 || sp.conc_profile == 3) ? 1 : 2;
     } else if (name == "SCHMIDT_NUMBER") {
         sp.schmidt = real(cards);
@@ -142,14 +163,11 @@ bool morphology_cards(std::string_view name, line_reader& cards, const sed_card_
 bool hiding_slope_cards(std::string_view name, line_reader& cards, sed_params& sp) {
     if (is(name, {"HIDING_EXPOSURE_FORMULA", "HIDING_EXPOSURE_FORMULATION"})) {
         const std::string w = word(cards);
-        if (starts_with(w, "EG")) {
-            sp.hidexp_form = 1;
-        } else if (starts_with(w, "PA")) {
-            sp.hidexp_form = 2;
-        } else if (starts_with(w, "WU")) {
-            sp.hidexp_form = 3;
+        if (const card_word* f = card_word_match(w, hiding_formulas)) {
+            sp.hidexp_form = f->code;
         } else {
-            diag_warning("Invalid Sediment Hiding and Exposure Formula: " + w);
+            card_word_warning(cards, name, w, hiding_formulas, {}, "NONE",
+                              {"Invalid Sediment Hiding and Exposure Formula: " + w});
             sp.hidexp_form = 0;
         }
     } else if (is(name, {"HIDING_EXPOSURE_COEFFICIENT", "HIDING_EXPOSURE_COEFF", "HIDING_EXPOSURE_COEF"})) {
@@ -183,14 +201,9 @@ bool hiding_slope_cards(std::string_view name, line_reader& cards, sed_params& s
         sp.slope_diff_coef = real(cards);
         if (sp.slope_diff_coef < 1.0e-4f) sp.slope_diff_on = false;
     } else if (is(name, {"BEDSLOPE_TRANSPORT_FORMULATION", "BEDSLOPE_CAPACITY_FORMULATION"})) {
-        const std::string w = word(cards);
-        if (starts_with(w, "DEY")) {
-            sp.slope_form = 1;
-        } else if (starts_with(w, "BA")) {
-            sp.slope_form = 2;
-        } else if (starts_with(w, "WU")) {
-            sp.slope_form = 3;
-        }
+        // NONE leaves the default, which the initialisation turns into none.
+        const int code = card_word_code(cards, name, word(cards), bedslope_forms);
+        if (code != 0) sp.slope_form = code;
     } else if (name == "BEDSLOPE_BEDLOAD_COEFFICIENT") {
         sp.slope_bl_coef = clamp_to(real(cards), 0.0f, 4.0f);
     } else if (name == "BEDSLOPE_SUSPENDED_COEFFICIENT") {
@@ -203,10 +216,7 @@ bool hiding_slope_cards(std::string_view name, line_reader& cards, sed_params& s
 
 bool adaptation_cards(std::string_view name, line_reader& cards, sed_params& sp) {
     if (name == "ADAPTATION_METHOD_TOTAL") {
-        const int code = word_code(
-            word(cards), {"CONSTANT_LENGTH", "CONSTANT_TIME", "SPATIAL_LENGTH", "CONSTANT_EROS_DEPO_LENGTH",
-                          "MAX_BED_SUSP_LENGTH", "WGHT_AVG_BED_SUSP_LENGTH"});
-        if (code != 0) sp.adapt_tot = code;
+        sp.adapt_tot = card_word_code(cards, name, word(cards), adapt_total_methods);
     } else if (name == "ADAPTATION_LENGTH_TOTAL") {
         card_read_real(cards, "m", "m", sp.adapt_len_tot);
         const float len = sp.adapt_len_tot;
@@ -233,10 +243,7 @@ bool adaptation_cards(std::string_view name, line_reader& cards, sed_params& sp)
     } else if (name == "ADAPTATION_LENGTH_DATASET") {
         two_texts(cards, sp.adapt_len_file, sp.adapt_len_path);
     } else if (name == "ADAPTATION_METHOD_SUSPENDED") {
-        const int code = word_code(
-            word(cards), {"CONSTANT_LENGTH", "CONSTANT_TIME", "CONSTANT_ALPHA", "CONSTANT_EROS_DEPO_LENGTH",
-                          "ARMANINI_DISILVIO", "LIN", "GALLAPPATTI", "XBEACH"});
-        if (code != 0) sp.adapt_susp = code;
+        sp.adapt_susp = card_word_code(cards, name, word(cards), adapt_susp_methods);
     } else if (is(name, {"ADAPTATION_COEFF_SUSPENDED", "ADAPTATION_COEFF_METHOD_SUSP"})) {
         const int v = integer(cards);
         if (v == 2) sp.adapt_susp = 5;
@@ -252,9 +259,7 @@ bool adaptation_cards(std::string_view name, line_reader& cards, sed_params& sp)
     } else if (is(name, {"ADAPTATION_DEPO_LENGTH_SUSPENDED", "ADAPTATION_DEPOS_LENGTH_SUSPENDED"})) {
         card_read_real(cards, "m", "m", sp.adapt_deplen_susp);
     } else if (name == "ADAPTATION_METHOD_BED") {
-        const int code = word_code(word(cards), {"CONSTANT_LENGTH", "CONSTANT_TIME", "SPATIAL_LENGTH",
-                                                 "CONSTANT_EROS_DEPO_LENGTH", "DEPTH_DEPENDANT"});
-        if (code != 0) sp.adapt_bed = code;
+        sp.adapt_bed = card_word_code(cards, name, word(cards), adapt_bed_methods);
     } else if (name == "ADAPTATION_LENGTH_BED") {
         float v = 0.0f;
         card_read_real(cards, "m", "m", v);
@@ -286,7 +291,7 @@ bool boundary_wave_cards(std::string_view name, line_reader& cards, const sed_ca
         card_read_dataset(cards, env.mp_file, env.flow_path, sp.hardbottom_file, sp.hardbottom_path);
         sp.hardbottom_on = !starts_with(sp.hardbottom_path, "NONE");
     } else if (name == "SEDIMENT_INFLOW_BC") {
-        const int code = word_code(word(cards), {"CLEAR_WATER", "INFLOW_RATE", "CAPACITY"});
+        const int code = card_word_code(cards, name, word(cards), inflow_kinds);
         if (code == 1) {
             sp.inflow_bc = 1;
             sp.inflow_load = 0.0f;

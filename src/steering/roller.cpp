@@ -62,7 +62,16 @@ bool roller_cards(std::string_view name, line_reader& cards, roller_ctrl& rc) {
     } else if (name == "ROLLER_NORM_TOLERANCE") {
         rc.rol_tol = card_line_value<float>(cards, "a real number");
     } else if (is_one_of(name, {"ROLLER_SCHEME", "ROLLER_TRANSPORT_SCHEME", "ROLLER_ADVECTION_SCHEME"})) {
-        rc.rol_scheme = roller_scheme_of(card_line_value<std::string>(cards, "a scheme name"));
+        // UPWIND1 and any word the scheme rule does not know give the
+        // first-order scheme; the latter are named in a warning.
+        static constexpr card_word schemes[] = {{"UPWIND1", rol_upwind1},
+                                                {"LAX", rol_lax, 3},
+                                                {"UPWIND2", rol_upwind2, 7},
+                                                {"SOU", rol_upwind2, 3}};
+        const std::string word = card_line_value<std::string>(cards, "a scheme name");
+        rc.rol_scheme = roller_scheme_of(word);
+        if (card_word_match(word.substr(0, std::min(word.size(), scheme_word_length)), schemes) == nullptr)
+            card_word_warning(cards, name, word, schemes, {}, "UPWIND1");
     } else {
         return false;
     }

@@ -112,7 +112,9 @@ bool first_is(const std::string& w, std::string_view chars) {
     return !w.empty() && chars.find(w[0]) != std::string_view::npos;
 }
 
-// The flow-to-wave method words of the coupling cards.
+// The flow-to-wave method words of the coupling cards. Mostly the first
+// character decides; a word that no rule of its card picks out takes the
+// card's last method.
 int wse_method_of(const std::string& w) {
     if (first_is(w, "1Nn")) return 0;
     if (first_is(w, "L")) return 1;
@@ -126,6 +128,43 @@ int bed_method_of(const std::string& w) {
     if (first_is(w, "1Nn")) return 0;
     if (first_is(w, "Ll")) return 1;
     return 2;
+}
+
+bool is_word(std::string w, std::string_view upper) {
+    text_upper(w);
+    return w == upper;
+}
+
+// Whether a rule of the card picks the word out, rather than the last
+// method taking it.
+bool wse_word_known(const std::string& w) {
+    return first_is(w, "1Nn3L") || (w.size() >= 6 && w[5] == '_') || w == "2" || is_word(w, "TIDAL");
+}
+bool vel_word_known(const std::string& w) {
+    return first_is(w, "1NnLl");
+}
+bool bed_word_known(const std::string& w) {
+    return first_is(w, "1NnLl") || w == "2" || is_word(w, "CHANGE");
+}
+
+// The words the method cards are written with, for the warning.
+constexpr card_word wse_words[] = {{"NONE", 0}, {"LAST", 1}, {"TIDAL", 2}, {"TIDAL_CHANGE", 3}};
+constexpr card_word vel_words[] = {{"NONE", 0}, {"LAST", 1}};
+constexpr card_word bed_words[] = {{"NONE", 0}, {"LAST", 1}, {"CHANGE", 2}};
+
+// The method of a method card's word; a word no rule picks out is named in a
+// warning with the method it takes, kept for the run's log.
+int method_of(const line_reader& cards, std::string_view card, const std::string& word,
+              int (*method)(const std::string&), bool (*known)(const std::string&), card_words words,
+              steer_ctrl& sc) {
+    const int m = method(word);
+    if (!known(word)) {
+        std::string_view used = "the default";
+        for (const card_word& w : words)
+            if (w.code == m) used = w.word;
+        sc.card_warnings.push_back(card_word_warning_lines(cards, card, word, words, {}, used));
+    }
+    return m;
 }
 
 void read_dataset_card(const line_reader& cards, std::string& path, run_control& rc) {
@@ -177,19 +216,19 @@ void steering_cards(std::string_view name, line_reader& cards, run_control& rc, 
         case steer_card::wse_method: {
             std::string word;
             read_values(cards, word);
-            rc.wse_method = wse_method_of(word);
+            rc.wse_method = method_of(cards, name, word, wse_method_of, wse_word_known, wse_words, sc);
             break;
         }
         case steer_card::vel_method: {
             std::string word;
             read_values(cards, word);
-            rc.vel_method = vel_method_of(word);
+            rc.vel_method = method_of(cards, name, word, vel_method_of, vel_word_known, vel_words, sc);
             break;
         }
         case steer_card::bed_method: {
             std::string word;
             read_values(cards, word);
-            rc.bed_method = bed_method_of(word);
+            rc.bed_method = method_of(cards, name, word, bed_method_of, bed_word_known, bed_words, sc);
             break;
         }
         case steer_card::dset_rstress:
@@ -208,7 +247,7 @@ void steering_cards(std::string_view name, line_reader& cards, run_control& rc, 
             read_dataset_card(cards, sc.dset_diss, rc);
             break;
         case steer_card::temporal_interp:
-            card_read_onoff(cards, sc.temporal_interp);
+            card_read_onoff(cards, sc.temporal_interp, &sc.card_warnings);
             break;
         case steer_card::extrap_flwav:
             card_read_real(cards, "m", "m", sc.extrap_flwav);

@@ -11,12 +11,14 @@
 // is_steering_card, its first member.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/run_control.hpp"
 
 namespace qel {
 
 class line_reader;
+struct flow_ctrl;
 
 struct steer_ctrl {
     // ---- settings (cards) ----------------------------------------------------
@@ -52,6 +54,10 @@ struct steer_ctrl {
     float wave_azimuth = 0.0f;             // wave grid azimuth (deg)
     int steer_wave_index = 0;              // record index of the last wave-model run
     bool wave_dsets_ended = false;         // run mode 4: the wave datasets hold no further record
+
+    // Warnings of the steering cards, read before the run's log begins:
+    // written with the steering summary (steer_card_warnings).
+    std::vector<std::vector<std::string>> card_warnings;
 };
 
 // Start values of the steering settings and of the coupling fields of
@@ -63,7 +69,8 @@ void steer_default(run_control& rc, steer_ctrl& sc);
 // file `cards`. For a steering card the card's values are read from that
 // line and stored; any other name changes nothing. A steering card whose
 // value is missing or unreadable ends the run with a message naming the
-// card line and the file.
+// card line and the file. The cards are read before the run's log begins:
+// their warnings are kept in sc.card_warnings.
 void steering_cards(std::string_view name, line_reader& cards, run_control& rc, steer_ctrl& sc);
 
 // True for every steering card name (all aliases) and for the version card
@@ -75,5 +82,17 @@ bool is_steering_card(std::string_view name);
 // (modes 1 and 3), the steering interval and the three flow-to-wave methods
 // (mode 3), or the five wave datasets (mode 4).
 void steering_summary(const run_control& rc, const steer_ctrl& sc);
+
+// Writes the warnings the steering cards left (a method word that no rule of
+// its card picks out), after the steering summary.
+void steer_card_warnings(const steer_ctrl& sc);
+
+// With the wave model run in the flow run (mode 3), a steering interval
+// shorter than the flow step, zero included, runs the wave model at every
+// flow step; this warns, saying how often it will run:
+//   "The steering interval of <s> sec is shorter than the flow step of <dt> sec"
+//   "  The wave model will run at every flow step: about <n> runs in <h> hrs"
+//   "  Give STEERING_INTERVAL at least the flow step to run it less often"
+void steer_check_interval(const run_control& rc, const flow_ctrl& fc);
 
 }  // namespace qel

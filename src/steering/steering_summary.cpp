@@ -1,9 +1,12 @@
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
+#include "hydro/hydro_settings.hpp"
 #include "steering/steering.hpp"
 
 namespace qel {
@@ -86,6 +89,36 @@ void steering_summary(const run_control& rc, const steer_ctrl& sc) {
         out.push_back(labelled("Radiation Stress Dataset:      ", sc.dset_rstress));
     }
     diag_print_lines(out);
+}
+
+namespace {
+
+// A duration as a user would write it: 6, 0.5, 0.0111111.
+std::string short_number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+}  // namespace
+
+void steer_card_warnings(const steer_ctrl& sc) {
+    for (const std::vector<std::string>& w : sc.card_warnings) diag_warning_lines(w);
+}
+
+void steer_check_interval(const run_control& rc, const flow_ctrl& fc) {
+    const double dt = fc.dtime_base;
+    const float interval = rc.steering_interval;
+    if (rc.run_mode != 3 || !(dt > 0.0) || !(interval >= 0.0f) || !(interval < dt)) return;
+    // Each flow step finds the flow time past the next steering time, which
+    // falls further behind at every wave run.
+    const double steps = std::round(static_cast<double>(fc.time_end) / dt);
+    diag_warning("The steering interval of " + free_number(interval) +
+                     " sec is shorter than the flow step of " + free_number(static_cast<float>(dt)) + " sec",
+                 "  The wave model will run at every flow step: about " +
+                     free_number(static_cast<long long>(steps)) + " runs in " +
+                     short_number(fc.run_duration) + " hrs",
+                 "  Give STEERING_INTERVAL at least the flow step to run it less often");
 }
 
 }  // namespace qel

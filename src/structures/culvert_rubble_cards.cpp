@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "control/card_readers.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "structures/struct_card_values.hpp"
@@ -225,14 +226,18 @@ void culvert_cards(line_reader& cards, culvert& cv) {
                 v.get(cv.cv_cell(j, 2));
             }
         } else if (w == "TYPE" || w == "FLAP_GATE") {
+            // A type word beginning "CIR" is a circular barrel, any other a
+            // box; a flap word beginning "ON" is a flap gate, any other none.
+            static constexpr card_word types[] = {{"CIRCULAR", 1, 3}, {"BOX", 2, 3}};
+            static constexpr card_word flaps[] = {{"ON", 1, 2}, {"OFF", 0, 3}};
             for (int j = 1; j <= n; ++j) {
                 std::string word;
                 v.get(word);
                 if (word.empty()) continue;
                 if (w == "TYPE")
-                    cv.cv_type(j) = word.compare(0, 3, "CIR") == 0 ? 1 : 2;
+                    cv.cv_type(j) = card_word_code_or(cards, w, word, types, {}, 2);
                 else
-                    cv.cv_flap(j) = word.compare(0, 2, "ON") == 0 ? 1 : 0;
+                    cv.cv_flap(j) = card_word_code_or(cards, w, word, flaps, {}, 0);
             }
         } else if (w == "RADIUS") {
             for (int j = 1; j <= n; ++j) {

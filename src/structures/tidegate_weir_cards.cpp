@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "structures/struct_card_values.hpp"
@@ -163,13 +164,13 @@ void check_regular(const tidegate& tg, std::string_view card) {
     }
 }
 
-// Operation type of a schedule word: only its first three letters count.
-int optype_of(std::string word) {
+// Operation type of a schedule word: only its first three letters count;
+// any other word is a gate that is always open (4).
+int optype_of(const line_reader& cards, std::string_view card, std::string word) {
+    static constexpr card_word types[] = {{"REGULAR", 1, 3}, {"DESIGNATED", 2, 3}, {"EBB", 3, 3}};
     if (word.size() > optype_word_len) word.resize(optype_word_len);
-    const std::string w3 = word.substr(0, 3);
-    if (w3 == "REG") return 1;
-    if (w3 == "DES") return 2;
-    if (w3 == "EBB") return 3;
+    if (const card_word* t = card_word_match(word, types)) return t->code;
+    card_word_warning(cards, card, word, types, {}, "a gate that is always open");
     return 4;
 }
 
@@ -190,7 +191,7 @@ block_end schedule_block(line_reader& cards, tidegate& tg) {
             for (int j = 1; j <= n; ++j) {
                 std::string word;
                 v.get(word);
-                if (!word.empty()) tg.tg_optype(j) = optype_of(word);
+                if (!word.empty()) tg.tg_optype(j) = optype_of(cards, w, word);
             }
         } else if (w == "NUM_CONTROL_ELEMENT") {
             card_values v(cards, w, n, block_words);

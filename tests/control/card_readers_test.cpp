@@ -157,6 +157,77 @@ TEST_F(CardReaders, UnitWordOfAnotherFamilyUnknownOrUnreadableEndsTheRun) {
     }
 }
 
+// ---- words from a set ---------------------------------------------------------
+
+TEST_F(CardReaders, WordsMatchByTheRuleOfTheirCard) {
+    static constexpr card_word formulas[] = {{"LUND-VARL", 1}, {"VAN_RIJN", 2}, {"WU", 5}};
+    static constexpr card_word leads[] = {{"DEY", 1, 3}, {"BAILARD", 2, 2}, {"NONE", 0}};
+    const struct {
+        const char* value;
+        card_words words;
+        card_word_rule rule;
+        int code;  // -1: no match
+    } cases[] = {
+        {"VAN_RIJN", formulas, {}, 2},
+        {"VAN_RIJN   ", formulas, {}, 2},  // trailing blanks do not count
+        {"VAN-RIJN", formulas, {}, -1},
+        {"van_rijn", formulas, {}, -1},
+        {"van_rijn", formulas, {.any_case = true}, 2},
+        {"VA", formulas, {.first_chars = 2}, 2},
+        {"V", formulas, {.first_chars = 2}, -1},
+        {"WUX", formulas, {.first_chars = 2}, 5},
+        {"WUX", formulas, {.first_chars = 3}, -1},  // "WU " is not "WUX"
+        {"DEYX", leads, {}, 1},
+        {"DE", leads, {}, -1},
+        {"BAD", leads, {}, 2},
+        {"NONE", leads, {}, 0},
+        {"NONESUCH", leads, {}, -1},
+    };
+    for (const auto& c : cases) {
+        const card_word* w = card_word_match(c.value, c.words, c.rule);
+        EXPECT_EQ(w ? w->code : -1, c.code) << c.value;
+    }
+    EXPECT_EQ(card_word_list(formulas), "LUND-VARL, VAN_RIJN, WU");
+    EXPECT_EQ(card_word_list(formulas, {.first_chars = 2, .any_case = true}),
+              "LUND-VARL, VAN_RIJN, WU (the first 2 characters count; in any letter case)");
+    static constexpr card_word aliases[] = {{"m^3/s", 1}, {"m^3/sec", 1}, {"m^3/s", 1}};
+    EXPECT_EQ(card_word_list(aliases), "m^3/s, m^3/sec");
+}
+
+TEST_F(CardReaders, UnknownWordEndsTheRunOrWarnsWithTheDefault) {
+    static constexpr card_word profiles[] = {{"EXPONENTIAL", 1}, {"ROUSE", 2}};
+    line_reader good = cards_at_first("CONCENTRATION_PROFILE ROUSE ! the second\n");
+    EXPECT_EQ(card_read_word(good, "CONCENTRATION_PROFILE", profiles), 2);
+
+    line_reader bad = cards_at_first("CONCENTRATION_PROFILE POWER ! a comment\n");
+    EXPECT_EQ(fatal_lines([&] { card_read_word(bad, "CONCENTRATION_PROFILE", profiles); }),
+              (Lines{"", "ERROR: Invalid Card Specification: CONCENTRATION_PROFILE POWER ! a comment",
+                     "  Unknown word for CONCENTRATION_PROFILE: POWER", "  It takes: EXPONENTIAL, ROUSE",
+                     "  Line 1 of case.qecards"}));
+
+    line_reader with_default = cards_at_first("CONCENTRATION_PROFILE POWER\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(card_read_word_or(with_default, "CONCENTRATION_PROFILE", profiles, {}, 1), 1);
+    EXPECT_EQ(
+        split_lines(testing::internal::GetCapturedStdout()),
+        (Lines{"", "WARNING: Unknown word for CONCENTRATION_PROFILE: POWER", "  It takes: EXPONENTIAL, ROUSE",
+               "  Using EXPONENTIAL", "  Line 1 of case.qecards", ""}));
+
+    line_reader missing = cards_at_first("CONCENTRATION_PROFILE\nROUSE\n");
+    EXPECT_EQ(fatal_lines([&] { card_read_word(missing, "CONCENTRATION_PROFILE", profiles); }),
+              (Lines{"", "ERROR: Invalid Card Specification: CONCENTRATION_PROFILE", "  Missing Card Value",
+                     "  Line 1 of case.qecards"}));
+}
+
+TEST_F(CardReaders, UnitWordOfAnotherFamilyEndsTheRunNamingTheCard) {
+    line_reader cards = cards_at_first("GLOBAL_STATISTICS 0 24 1 m\n");
+    EXPECT_EQ(fatal_lines([&] { card_check_unit(cards, "m", "sec"); }),
+              (Lines{"", "ERROR: Unit conversion error", "    \"To\" and \"from\" units do not match",
+                     "    \"To\" Units: sec", "    \"From\" Units: m", "  Card: GLOBAL_STATISTICS 0 24 1 m",
+                     "  Line 1 of case.qecards"}));
+    card_check_unit(cards, "days", "sec");  // a time: nothing to say
+}
+
 // ---- ON/OFF switches --------------------------------------------------------------
 
 TEST_F(CardReaders, OnOffValueIsMatchedByItsFirstLettersInAnyCase) {
@@ -180,8 +251,14 @@ TEST_F(CardReaders, OnOffValueOtherThanOnOrOffWarnsAndLeavesTheSwitch) {
     bool on = false;
     testing::internal::CaptureStdout();
     EXPECT_EQ(card_read_onoff(cards, on), -2);
-    const Lines expected = {"", "WARNING: Invalid value for card: CALC_SALINITY",
-                            "  Value must be either ON or OFF", ""};
+    const Lines expected = {"",
+                            "WARNING: Invalid value for card: CALC_SALINITY",
+                            "  Value must be either ON or OFF",
+                            "  Unknown word for CALC_SALINITY: yes",
+                            "  It takes: ON, OFF (in any letter case)",
+                            "  Using OFF",
+                            "  Line 1 of case.qecards",
+                            ""};
     EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()), expected);
     EXPECT_FALSE(on);
 }

@@ -104,8 +104,14 @@ TEST_F(DebugCards, DebugModeYesWarnsAndLeavesItOff) {
     line_reader cards = card_file("DEBUG_MODE yes\n");
     testing::internal::CaptureStdout();
     EXPECT_TRUE(offer(cards));
-    const Lines expected = {"", "WARNING: Invalid value for card: DEBUG_MODE",
-                            "  Value must be either ON or OFF", ""};
+    const Lines expected = {"",
+                            "WARNING: Invalid value for card: DEBUG_MODE",
+                            "  Value must be either ON or OFF",
+                            "  Unknown word for DEBUG_MODE: yes",
+                            "  It takes: ON, OFF (in any letter case)",
+                            "  Using OFF",
+                            "  Line 1 of /elsewhere/runs/case.qecards",
+                            ""};
     EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()), expected);
     EXPECT_FALSE(rc_.debug_mode);
 }

@@ -250,6 +250,18 @@ TEST_F(MeshReader, BadInputEndsTheRunNamingFileAndLine) {
         {"node string over two nodes that share no edge", "E3T 1 1 2 3\nE3T 2 1 3 4\n" + nodes + "NS 2 -4\n",
          "ERROR: Problem calculating backwards cell to cell connectivity\n  Cell: 3\n  Neighbor: 0\n"
          "  In @: the node string edge from node 2 to node 4 is no edge of an element"},
+        // Every node string is an open boundary of the mesh: it must lie on
+        // the mesh's edge, which the first node of this one does not.
+        {"node string across the inside of the mesh",
+         "E4Q 1 1 2 5 4\nE4Q 2 2 3 6 5\nE4Q 3 4 5 8 7\nE4Q 4 5 6 9 8\n"
+         "ND 1 0 0 1\nND 2 1 0 1\nND 3 2 0 1\nND 4 0 1 1\nND 5 1 1 1\nND 6 2 1 1\nND 7 0 2 1\nND 8 1 2 1\n"
+         "ND 9 2 2 1\nNS 3 6 -5\n",
+         "ERROR: Node string is not on the open edge of the mesh\n  Node: 5\n  Mesh file: @, node string 1\n"
+         "  Each node string of a mesh file is an open boundary of the mesh"},
+        {"node string along an edge between two elements", "E3T 1 1 2 3\nE3T 2 1 3 4\n" + nodes + "NS 1 -3\n",
+         "ERROR: Node string is not on the open edge of the mesh\n  Nodes: 1 3\n  Mesh file: @, node string "
+         "1\n"
+         "  The edge between the two nodes lies between two elements"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -80,8 +80,7 @@ TEST_F(ProjectionBlocks, HorizontalValuesAreMatchedAgainstTheNameTables) {
          2},
         {{"DATUM NAD83_HARN", "HORIZ_PROJ_END"}, 1, 0, 0, 0},  // five characters decide
         {{"HORIZONTAL_DATUM LOCALE", "END"}, 2, 0, 0, 0},
-        {{"DATUM WGS84", "SYSTEM UTMX", "UNITS US_FEET", "END"}, 0, 0, 0, 0},  // unknown: unchanged
-        {{"UNITS INTL_FEET", "HORIZONTAL_UNITS FEET", "END"}, 0, 0, 0, 1},
+        {{"HORIZONTAL_UNITS FEET", "END"}, 0, 0, 0, 1},
         {{"HORIZONTAL_COORDINATE_SYSTEM 'GENERAL_VERTICAL_NEAR-SIDE_PERSPECTIVE'", "UNITS DEGREES", "END"},
          0,
          15,
@@ -101,6 +100,37 @@ TEST_F(ProjectionBlocks, HorizontalValuesAreMatchedAgainstTheNameTables) {
         EXPECT_EQ(rec.hzone, c.hzone);
         EXPECT_EQ(rec.hunits, c.hunits);
         EXPECT_EQ(next_line(cards), "<end of file>");
+    }
+}
+
+TEST_F(ProjectionBlocks, HorizontalValueOutsideItsTableEndsTheRunNamingIt) {
+    const struct {
+        const char* line;
+        const char* key;
+        const char* value;
+        const char* takes;
+    } cases[] = {
+        {"DATUM WGS84", "DATUM", "WGS84", "NAD27, NAD83, LOCAL (the first 5 characters count)"},
+        {"SYSTEM UTMX", "SYSTEM", "UTMX", nullptr},
+        // The coordinate package has no US or international feet.
+        {"UNITS US_FEET", "UNITS", "US_FEET", "RADIANS, FEET, METERS, SECONDS, DEGREES"},
+        {"COORDINATE_UNITS meters", "COORDINATE_UNITS", "meters", "RADIANS, FEET, METERS, SECONDS, DEGREES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        line_reader cards = after_begin_card("HORIZ_PROJ_BEGIN", {c.line, "END"});
+        proj_record rec;
+        const std::string text = test::fatal_text([&] { horiz_proj_block(cards, rec); });
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        ASSERT_EQ(lines.size(), 4u) << text;
+        EXPECT_EQ(lines[0], std::string("ERROR: Invalid Card Specification: ") + c.line);
+        EXPECT_EQ(lines[1], std::string("  Unknown word for ") + c.key + ": " + c.value);
+        if (c.takes) {
+            EXPECT_EQ(lines[2], std::string("  It takes: ") + c.takes);
+        }
+        EXPECT_EQ(lines[3], "  Line 2 of case.qecards");
     }
 }
 
@@ -230,11 +260,16 @@ TEST_F(ProjectionBlocks, VerticalValuesAreMatchedOnSixCharacters) {
 TEST_F(ProjectionBlocks, UnknownVerticalDatumOrUnitsEndsTheRun) {
     line_reader d = after_begin_card("VERTICAL_PROJECTION_BEGIN", {"DATUM NAVD", "END"});
     proj_record rec;
-    EXPECT_EQ(test::fatal_text([&] { vert_proj_block(d, rec); }),
-              "ERROR: Invalid Input Vertical Coordinate Datum:\nNAVD");
+    EXPECT_EQ(
+        test::fatal_text([&] { vert_proj_block(d, rec); }),
+        "ERROR: Invalid Input Vertical Coordinate Datum:\nNAVD\n  Unknown word for DATUM: NAVD\n"
+        "  It takes: SWL, MSL, MTL, MLLW, MLW, MHHW, MHW, NAVD88, NGVD29, LOCAL (the first 6 characters "
+        "count)\n  Line 2 of case.qecards");
     line_reader u = after_begin_card("VERTICAL_PROJECTION_BEGIN", {"UNITS METRES", "END"});
     EXPECT_EQ(test::fatal_text([&] { vert_proj_block(u, rec); }),
-              "ERROR: Invalid Input Vertical Coordinate Units:\nMETRES");
+              "ERROR: Invalid Input Vertical Coordinate Units:\nMETRES\n  Unknown word for UNITS: METRES\n"
+              "  It takes: FEET, METERS, US_FEET, INTL_FEET (the first 6 characters count)\n"
+              "  Line 2 of case.qecards");
 }
 
 }  // namespace

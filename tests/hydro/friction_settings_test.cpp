@@ -159,18 +159,28 @@ TEST_F(FrictionCards, RoughnessMethodWordsAndRippleMethods) {
     read("RIPPPLE_METHOD SOULSBY-WHITEHOUSE\n");
     EXPECT_EQ(fp.ripple_method, 2);
     EXPECT_THROW(read("RIPPPLE_METHOD VAN_RIJN\n"), fatal);
-    EXPECT_EQ(log_lines().back(), "ERROR: Invalid wave ripple method");
+    const Lines l = log_lines();
+    ASSERT_GE(l.size(), 4u);
+    EXPECT_EQ(Lines(l.end() - 4, l.end()),
+              (Lines{"ERROR: Invalid wave ripple method", "  Unknown word for RIPPPLE_METHOD: VAN_RIJN",
+                     "  It takes: SOULSBY, RAUDKIVI, SOULSBY_WHITEHOUSE, SOULSBY-WHITEHOUSE",
+                     "  Line 1 of test.cmcards"}));
 }
 
-TEST_F(FrictionCards, TableWordsOutsideTheirTablesChangeNothing) {
+TEST_F(FrictionCards, TableWordsOutsideTheirTablesEndTheRun) {
     read("BOTTOM_FRICTION_INPUT MANNING_COEF\n");
     EXPECT_EQ(fp.fric_method, fric_manning);
     EXPECT_FALSE(fp.fric_is_const);
-    read("BOTTOM_FRICTION_INPUT CHEZY\nWAVE-CURRENT_MEAN_STRESS DYNAMIC\n");
-    EXPECT_EQ(fp.fric_method, fric_dynamic);
-    EXPECT_EQ(fp.wc_model, wc_quad);
     read("WAVE_CURRENT_MEAN_STRESS F84\n");
     EXPECT_EQ(fp.wc_model, wc_f84);
+    EXPECT_THROW(read("BOTTOM_FRICTION_INPUT CHEZY\n"), fatal);
+    EXPECT_THROW(read("WAVE-CURRENT_MEAN_STRESS DYNAMIC\n"), fatal);
+    const Lines l = log_lines();
+    ASSERT_GE(l.size(), 4u);
+    EXPECT_EQ(Lines(l.end() - 4, l.end()),
+              (Lines{"ERROR: Invalid Card Specification: WAVE-CURRENT_MEAN_STRESS DYNAMIC",
+                     "  Unknown word for WAVE-CURRENT_MEAN_STRESS: DYNAMIC",
+                     "  It takes: QUAD, DATA2, DATA13, HT91, F84, DSK88, GM79", "  Line 1 of test.cmcards"}));
 }
 
 TEST_F(FrictionCards, SwitchesScaleFactorsAndUnclaimedCards) {

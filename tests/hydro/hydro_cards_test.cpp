@@ -329,39 +329,101 @@ TEST_F(HydroCards, OptionWordsFollowTheirKeywordTablesExactly) {
     } cases[] = {
         {"IMPLICIT_WEIGHTING_FACTOR 1.5", [](auto& x) { return x.fc.weighting; }, 1},
         {"IMPLICIT_WEIGHTING_FACTOR -0.2", [](auto& x) { return x.fc.weighting; }, 0},
-        {"TEMPORAL_SCHEME three-level", [](auto& x) { return x.fc.weighting; }, 0},
         {"TEMPORAL_SCHEME TWO-LEVEL", [](auto& x) { return x.fc.weighting; }, 0},
         {"EXPLICIT_ORDER 5", [](auto& x) { return x.fc.expl_order; }, 2},
         {"EXPLICIT_ORDER 0", [](auto& x) { return x.fc.expl_order; }, 1},
         {"SPIN_UP_ITERATIONS -3", [](auto& x) { return x.fc.spinup_iter; }, 0},
         {"SOLUTION_SCHEME SEMI_IMPLICIT", [](auto& x) { return x.fc.solution_scheme; }, 2},
-        {"SOLUTION_SCHEME semi_implicit", [](auto& x) { return x.fc.solution_scheme; }, 0},
         {"SOLUTION_SCHEME EXPLICIT\nSOLUTION_SCHEME IMPLICIT", [](auto& x) { return x.fc.solution_scheme; },
          0},
+        {"SOLUTION_SCHEME EXPLICIT_SCHEME", [](auto& x) { return x.fc.solution_scheme; }, 1},
         {"CORIOLIS_PLANE beta", [](auto& x) { return x.hp.coriolis_plane; }, 2},
         {"CORIOLIS_PLANE beta-plane", [](auto& x) { return x.hp.coriolis_plane; }, 2},
         {"CORIOLIS_PLANE BETA\nCORIOLIS_PLANE F-PLANE", [](auto& x) { return x.hp.coriolis_plane; }, 1},
-        {"CORIOLIS_PLANE BETA\nCORIOLIS_PLANE plane", [](auto& x) { return x.hp.coriolis_plane; }, 1},
+        {"CORIOLIS_PLANE BETA\nCORIOLIS_PLANE f", [](auto& x) { return x.hp.coriolis_plane; }, 1},
         {"USE_ADVECTION_TERMS ON", [](auto& x) { return x.fc.advection_scheme; }, 4},
         {"USE_ADVECTION_TERMS OFFICIAL", [](auto& x) { return x.fc.advection_scheme; }, 0},
-        {"USE_ADVECTION_TERMS off", [](auto& x) { return x.fc.advection_scheme; }, 4},
         {"USE_MIXING_TERMS ON", [](auto& x) { return x.hp.turb_model; }, 5},
-        {"MATRIX_SOLVER gmres", [](auto& x) { return x.fc.isolver; }, 4},
         {"MATRIX_SOLVER SIP\nMATRIX_SOLVER GMRES", [](auto& x) { return x.fc.isolver; }, 4},
-        {"MATRIX_SOLVER CG", [](auto& x) { return x.fc.isolver; }, 4},
-        {"TURBULENCE_MODEL subgrid", [](auto& x) { return x.hp.turb_model; }, 5},
         {"TURBULENCE_MODEL CONSTANT", [](auto& x) { return x.hp.turb_model; }, 0},
         {"RIEMANN_SOLVER ROE", [](auto& x) { return x.fc.riemann; }, 1},
-        {"RIEMANN_SOLVER EXACT", [](auto& x) { return x.fc.riemann; }, 2},
         {"ADVECTION_SCHEME SMART", [](auto& x) { return x.fc.advection_scheme; }, 18},
-        {"ADVECTION_SCHEME QUICK", [](auto& x) { return x.fc.advection_scheme; }, 4},
-        {"WATER_PONDING MAYBE", [](auto& x) { return x.hp.waterponding; }, 0},
     };
     for (const auto& c : cases) {
         r = records{};
+        std::filesystem::remove(log_);
         EXPECT_TRUE(read(std::string(c.line) + "\n").empty()) << c.line;
         EXPECT_DOUBLE_EQ(c.field(r), c.expected) << c.line;
+        for (const std::string& l : log_lines())
+            EXPECT_EQ(l.find("Unknown word"), std::string::npos) << c.line;
     }
+}
+
+TEST_F(HydroCards, WordOutsideAKeywordTableEndsTheRunNamingTheWords) {
+    // Letter case counts on these cards: a lower-case word is not one of theirs.
+    const struct {
+        const char* line;
+        const char* takes;
+    } cases[] = {
+        {"SOLUTION_SCHEME semi_implicit", "IMPLICIT, EXPLICIT, SEMI_IMPLICIT"},
+        {"USE_ADVECTION_TERMS off", "ON, OFF"},
+        {"USE_MIXING_TERMS NO", "ON, OFF"},
+        {"MATRIX_SOLVER gmres",
+         "ADI, GAUSS-SEIDEL, GAUSS-SEIDEL-SOR, BICGSTAB, GMRES, HYBRID, SIP, ICCG, ICCGSTAB"},
+        {"MATRIX_SOLVER CG",
+         "ADI, GAUSS-SEIDEL, GAUSS-SEIDEL-SOR, BICGSTAB, GMRES, HYBRID, SIP, ICCG, ICCGSTAB"},
+        {"TURBULENCE_MODEL subgrid", "CONSTANT, FALCONER, PARABOLIC, SUBGRID-WU, MIXING-LENGTH, SUBGRID"},
+        {"RIEMANN_SOLVER EXACT", "ROE, HLL, HLLC"},
+        {"ADVECTION_SCHEME QUICK",
+         "NONE, UPWIND, HYBRID, POWERLAW, EXPONENTIAL, HLPA, GAMMA, CUBISTA, ALVSMART, HOAB, MINMOD, MUSCL, "
+         "CHARM, HCUS, HQUICK, OSPRE, KOREN, VAN_ALBADA, SMART"},
+    };
+    for (const auto& c : cases) {
+        const std::string line = c.line;
+        const std::string card = line.substr(0, line.find(' '));
+        const std::string word = line.substr(line.find(' ') + 1);
+        EXPECT_EQ(fatal_log(line + "\n"),
+                  (Lines{"", "ERROR: Invalid Card Specification: " + line,
+                         "  Unknown word for " + card + ": " + word, std::string("  It takes: ") + c.takes,
+                         "  Line 1 of test.qecards"}));
+    }
+}
+
+TEST_F(HydroCards, WordOutsideACardWithADefaultWarnsAndUsesTheDefault) {
+    const struct {
+        const char* line;
+        getter field;
+        double expected;
+        Lines warning;
+    } cases[] = {
+        {"TEMPORAL_SCHEME three-level",
+         [](auto& x) { return x.fc.weighting; },
+         0,
+         {"", "WARNING: Unknown word for TEMPORAL_SCHEME: three-level", "  It takes: TWO-LEVEL, THREE-LEVEL",
+          "  Using TWO-LEVEL", "  Line 1 of test.qecards", ""}},
+        {"CORIOLIS_PLANE BETA\nCORIOLIS_PLANE plane",
+         [](auto& x) { return x.hp.coriolis_plane; },
+         1,
+         {"", "WARNING: Unknown word for CORIOLIS_PLANE: plane",
+          "  It takes: F-PLANE, BETA-PLANE (in any letter case)", "  Using F-PLANE",
+          "  Line 2 of test.qecards", ""}},
+    };
+    for (const auto& c : cases) {
+        r = records{};
+        std::filesystem::remove(log_);
+        EXPECT_TRUE(read(std::string(c.line) + "\n").empty()) << c.line;
+        EXPECT_DOUBLE_EQ(c.field(r), c.expected) << c.line;
+        EXPECT_EQ(log_lines(), c.warning) << c.line;
+    }
+    // An ON/OFF switch with another word keeps its value and says so.
+    r = records{};
+    std::filesystem::remove(log_);
+    read("WATER_PONDING MAYBE\n");
+    EXPECT_FALSE(r.hp.waterponding);
+    EXPECT_EQ(log_lines(),
+              (Lines{"", "WARNING: Invalid value for card: WATER_PONDING", "  Value must be either ON or OFF",
+                     "  Unknown word for WATER_PONDING: MAYBE", "  It takes: ON, OFF (in any letter case)",
+                     "  Using OFF", "  Line 1 of test.qecards", ""}));
 }
 
 TEST_F(HydroCards, SwitchingOffAdvectionAndMixingWarns) {

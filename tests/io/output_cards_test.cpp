@@ -11,11 +11,19 @@ TEST_F(OutputCards, CompressionTakesOnlyOnAndOffAsWritten) {
         const char* value;
         int start, expect;
     };
-    for (const c& k :
-         {c{"ON", 0, 1}, c{"OFF", 1, 0}, c{"on", 0, 0}, c{"on", 1, 1}, c{"OFFSET", 1, 0}, c{"ONE", 0, 0}}) {
+    for (const c& k : {c{"ON", 0, 1}, c{"OFF", 1, 0}, c{"OFFSET", 1, 0}}) {
         oc_.kolf_compression = k.start;
         EXPECT_TRUE(cards(std::string("KOLF_COMPRESSION ") + k.value + "\n").empty());
         EXPECT_EQ(oc_.kolf_compression, k.expect) << k.value;
+    }
+    // Any other word, lower-case on included, ends the run naming it.
+    for (const char* word : {"on", "ONE"}) {
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(cards(std::string("KOLF_COMPRESSION ") + word + "\n"), fatal) << word;
+        EXPECT_EQ(text_lines(testing::internal::GetCapturedStdout()),
+                  (Lines{"", std::string("ERROR: Invalid Card Specification: KOLF_COMPRESSION ") + word,
+                         std::string("  Unknown word for KOLF_COMPRESSION: ") + word, "  It takes: ON, OFF",
+                         "  Line 1 of test.qecards"}));
     }
 }
 

@@ -74,10 +74,19 @@ TEST_F(PointCards, SavePointNamesAndKeywords) {
     const std::string name36(36, 'N');
     cards("SAVE_POINT " + name36 + " 1 0 0 HYDRO\n");
     EXPECT_EQ(oc_.savept[0].point_names[0], "\"" + name36);
-    // A keyword given twice (or two of one group) adds the point twice;
-    // unknown and lower-case keywords are skipped.
-    cards("SAVE_POINT P 2 1 1 HYDRO FLOW hydro BOGUS\n");
+    // A keyword given twice (or two of one group) adds the point twice; a
+    // comment after the keywords ends them.
+    cards("SAVE_POINT P 2 1 1 HYDRO FLOW ! the jetty\n");
     EXPECT_EQ(oc_.savept[0].npoints, 3);
+    // A keyword of no group (letter case counts) ends the run naming it.
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(cards("SAVE_POINT P 2 1 1 HYDRO hydro BOGUS\n"), fatal);
+    EXPECT_EQ(
+        text_lines(testing::internal::GetCapturedStdout()),
+        (Lines{"", "ERROR: Invalid Card Specification: SAVE_POINT P 2 1 1 HYDRO hydro BOGUS",
+               "  Unknown word for SAVE_POINT: hydro",
+               "  It takes: HYDRO, FLOW, SEDIMENT, SED, SALINITY, SAL, SALT, WAVE, WAVES, MORPH, MORPHOLOGY",
+               "  Line 1 of test.qecards"}));
     // Without both coordinates no point is added.
     cards("SAVE_POINT Q 3 1.0 SALT\n");
     EXPECT_FALSE(oc_.savept[2].on);

@@ -71,9 +71,11 @@ TEST(der_cards, PowerIsClampedAndLimiterWordsMatchExactly) {
               "ERROR: Invalid Card Specification: INVERSE_DISTANCE_POWER 1.5");
     EXPECT_TRUE(offer("SLOPE_LIMITER VAN_ALBADA", s));
     EXPECT_EQ(s.slope_limiter, limiter_vanalbada);
-    EXPECT_TRUE(offer("SLOPE_LIMITER minmod", s));  // claimed, but not a limiter name
-    EXPECT_EQ(s.slope_limiter, limiter_vanalbada);
-    EXPECT_TRUE(offer("SLOPE_LIMITER KOREN", s));
+    // A word that is not a limiter name (letter case counts) ends the run.
+    EXPECT_EQ(fatal_first_line([&] { offer("SLOPE_LIMITER minmod", s); }),
+              "ERROR: Invalid Card Specification: SLOPE_LIMITER minmod");
+    EXPECT_EQ(fatal_first_line([&] { offer("SLOPE_LIMITER KOREN", s); }),
+              "ERROR: Invalid Card Specification: SLOPE_LIMITER KOREN");
     EXPECT_EQ(s.slope_limiter, limiter_vanalbada);
     EXPECT_FALSE(offer("SKEWNESS_CORRECTION ON", s));
 }

@@ -154,23 +154,38 @@ TEST_F(SedCards, OptionWordsMatchOnTheirLeadingLetters) {
         const char* cards;
         int model, formula;
     };
-    for (const row& r : {row{"TRANSPORT_FORMULA WUX\n", 1, 5}, row{"TRANSPORT_FORMULA SO\n", 1, 4},
-                         row{"NET_TRANSPORT_CAPACITY VAN_RIJN\n", 1, 2}, row{"TRANSPORT_FORMULA XYZ\n", 1, 1},
-                         row{"SED_TRAN_FORMULATION EXNER\nTRANSPORT_FORMULA WU\n", 3, 5},
-                         row{"SED_TRAN_FORMULATION WATANABE\n", 3, 3},
-                         row{"TRANSPORT_FORMULA SOULSBY\nSED_TRANS_FORMULATION LUND_VARL\n", 3, 1},
-                         row{"SED_TRAN_FORMULATION NE\n", 1, 1}}) {
+    for (const row& r :
+         {row{"TRANSPORT_FORMULA WUX\n", 1, 5}, row{"TRANSPORT_FORMULA SO\n", 1, 4},
+          row{"NET_TRANSPORT_CAPACITY VAN_RIJN\n", 1, 2}, row{"TRANSPORT_FORMULA VAN-RIJN\n", 1, 2},
+          row{"SED_TRAN_FORMULATION EXNER\nTRANSPORT_FORMULA WU\n", 3, 5},
+          row{"SED_TRAN_FORMULATION WATANABE\n", 3, 3},
+          row{"TRANSPORT_FORMULA SOULSBY\nSED_TRANS_FORMULATION LUND_VARL\n", 3, 1},
+          row{"SED_TRAN_FORMULATION NETWORK\n", 1, 1}}) {
         ASSERT_TRUE(run(r.cards));
         EXPECT_EQ(sp().sed_model, r.model) << r.cards;
         EXPECT_EQ(sp().sed_formula, r.formula) << r.cards;
     }
     ASSERT_FALSE(run("SED_TRAN_FORMULATION A-D\n"));
     EXPECT_TRUE(log_has({"ERROR: A-D model is currently not supported in the inline model"}));
+    // A word that matches no entry on the leading letters that count.
+    ASSERT_FALSE(run("TRANSPORT_FORMULA XYZ\n"));
+    EXPECT_TRUE(
+        log_has({"ERROR: Invalid Card Specification: TRANSPORT_FORMULA XYZ",
+                 "  Unknown word for TRANSPORT_FORMULA: XYZ",
+                 "  It takes: LUND-VARL, VAN_RIJN, WATANABE, SOULSBY, WU (the first 2 characters count)",
+                 "  Line 1 of " + (dir_ / "case.qecards").string()}))
+        << log_text();
+    ASSERT_FALSE(run("SED_TRAN_FORMULATION NE\n"));
+    EXPECT_TRUE(log_has({"  Unknown word for SED_TRAN_FORMULATION: NE"})) << log_text();
 
     ASSERT_TRUE(run("HIDING_EXPOSURE_FORMULA NONE\nBEDSLOPE_TRANSPORT_FORMULATION BAILARD\n"));
     EXPECT_EQ(sp().hidexp_form, 0);
     EXPECT_EQ(sp().slope_form, 2);
-    EXPECT_TRUE(log_has({"", "WARNING: Invalid Sediment Hiding and Exposure Formula: NONE", ""}));
+    EXPECT_TRUE(
+        log_has({"", "WARNING: Invalid Sediment Hiding and Exposure Formula: NONE",
+                 "  Unknown word for HIDING_EXPOSURE_FORMULA: NONE", "  It takes: EGIAZAROFF, PARKER, WU",
+                 "  Using NONE", "  Line 1 of " + (dir_ / "case.qecards").string(), ""}))
+        << log_text();
     ASSERT_TRUE(run("HIDING_EXPOSURE_FORMULATION WU\nBEDSLOPE_CAPACITY_FORMULATION NONE\n"));
     EXPECT_EQ(sp().hidexp_form, 3);
     EXPECT_EQ(sp().slope_form, -1);
@@ -202,6 +217,12 @@ TEST_F(SedCards, ConcentrationProfileAndConstantCorrectionFactor) {
         EXPECT_EQ(sp().conc_profile, r.profile) << r.word;
         EXPECT_EQ(sp().btk_method, r.method) << r.word;
     }
+    // The word outside the table is named, with the profile it gives.
+    ASSERT_TRUE(run("CONCENTRATION_PROFILE NOTHING\n"));
+    EXPECT_EQ(log(), (std::vector<std::string>{
+                         "", "WARNING: Unknown word for CONCENTRATION_PROFILE: NOTHING",
+                         "  It takes: EXPONENTIAL, ROUSE, LUND-VARL, VAN_RIJN (the first 3 characters count)",
+                         "  Using EXPONENTIAL", "  Line 1 of " + (dir_ / "case.qecards").string(), ""}));
     ASSERT_TRUE(run("CONCENTRATION_PROFILE ROUSE\nTOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 2.0\n"));
     EXPECT_EQ(sp().btk_method, 0);
     EXPECT_FLOAT_EQ(sp().btk_const, 1.0f);
@@ -355,9 +376,18 @@ TEST_F(SedCards, BedLayerCards) {
     EXPECT_FALSE(sp().single_size);
 
     ASSERT_TRUE(
-        run("BED_LAYERS_MAX_NUMBER 3\nBED_LAYER_BEGIN\nCOMPOSITION PERCENTILES\nEND\n"
-            "BED_COMPOSITION_INPUT NOTHING\n"));
+        run("BED_LAYERS_MAX_NUMBER 3\nBED_LAYER_BEGIN\nCOMPOSITION D50\nEND\n"
+            "BED_COMPOSITION_INPUT PERCENTILES\n"));
     for (int l = 1; l <= 3; ++l) EXPECT_EQ(sp().layer(l).comp_mode, 6);
+    // A word in no table no longer spreads layer 1's mode without a word.
+    ASSERT_FALSE(run("BED_LAYERS_MAX_NUMBER 3\nBED_COMPOSITION_INPUT NOTHING\n"));
+    EXPECT_TRUE(
+        log_has({"ERROR: Invalid Card Specification: BED_COMPOSITION_INPUT NOTHING",
+                 "  Unknown word for BED_COMPOSITION_INPUT: NOTHING",
+                 "  It takes: D50_SIGMA, D16_D50_D84, D35_D50_D90, SIZE_CLASS_FRACTIONS, FRACTIONS_DATASET, "
+                 "PERCENTILES (the first 3 characters count)",
+                 "  Line 2 of " + (dir_ / "case.qecards").string()}))
+        << log_text();
 
     ASSERT_TRUE(run("SEDIMENT_STANDARD_DEVIATION 20\n"));
     EXPECT_FLOAT_EQ(sp().layer(1).sigma, 10.0f);
@@ -377,7 +407,7 @@ TEST_F(SedCards, BedLayerBlocks) {
     ASSERT_TRUE(
         run("MULTIPLE_GRAIN_SIZES 3 0.1 0.2 0.4\n"
             "BED_LAYER_BEGIN\nFRACTIONS 3 2 1 1\nCOMPOSITION D16\nEND\n"
-            "BED_LAYER_BEGIN\nLAYER 4\nTHICKNESS 5 cm\nCOMPOSITION CONSTANT\nBOGUS 1\nEND\n"));
+            "BED_LAYER_BEGIN\nLAYER 4\nTHICKNESS 5 cm\nBOGUS 1\nEND\n"));
     EXPECT_EQ(sp().nlayers, 4);
     EXPECT_EQ(sp().layer(1).fractions, (std::vector<float>{0.5f, 0.25f, 0.25f}));
     EXPECT_EQ(sp().layer(1).comp_mode, 2);
@@ -388,6 +418,9 @@ TEST_F(SedCards, BedLayerBlocks) {
     EXPECT_EQ(sp().layer(4).comp_mode, 0);
     EXPECT_TRUE(log_has({"WARNING: Invalid Card:", "   BOGUS", " Found in block:", "   BED_LAYER_BEGIN"}))
         << log_text();
+
+    ASSERT_FALSE(run("BED_LAYER_BEGIN\nLAYER 4\nCOMPOSITION CONSTANT\nEND\n"));
+    EXPECT_TRUE(log_has({"  Unknown word for COMPOSITION: CONSTANT"})) << log_text();
 
     ASSERT_FALSE(run("BED_LAYER_BEGIN\nLAYER 2\nEND\nBED_LAYER_BEGIN\nTHICKNESS 1\nEND\n"));
     EXPECT_TRUE(log_has({"ERROR: Problem specify sediment bed layers", " Bed layer  2  already specified"}))

@@ -12,6 +12,7 @@
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
+#include "hydro/hydro_settings.hpp"
 #include "steering/steering.hpp"
 
 namespace qel {
@@ -281,6 +282,102 @@ TEST_F(SteeringCards, SummaryReportsTemporalInterpolationOff) {
     const auto lines = log_lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "  Temporal Interpolation:       OFF"), lines.end());
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "  Temporal Interpolation:       LINEAR"), lines.end());
+}
+
+// The words the method rules pick out are read without a word; one that
+// falls to the last method of its card is named, with the method it takes.
+TEST_F(SteeringCards, MethodWordsNoRulePicksOutAreNamed) {
+    for (const char* line :
+         {"WAVE_WATER_LEVEL NONE", "WAVE_WATER_LEVEL 1", "WAVE_WATER_LEVEL LAST", "WAVE_WATER_LEVEL TIDAL",
+          "WAVE_WATER_LEVEL TIDAL_CHANGE", "WAVE_WATER_LEVEL 2", "WAVE_WATER_LEVEL 3",
+          "WAVE_CURRENT_VELOCITY none", "WAVE_CURRENT_VELOCITY last", "WAVE_BED_ELEVATION N",
+          "WAVE_BED_ELEVATION last", "WAVE_BED_ELEVATION CHANGE"}) {
+        diag_restart_file();
+        offer(line);
+        EXPECT_TRUE(log_lines().empty()) << line;
+    }
+    const struct {
+        const char* line;
+        int wse, vel, bed;
+        std::vector<std::string> warning;
+    } cases[] = {
+        {"FLOW_TO_WAVE_WATER_LEVEL last",
+         2,
+         1,
+         1,
+         {"", "WARNING: Unknown word for FLOW_TO_WAVE_WATER_LEVEL: last",
+          "  It takes: NONE, LAST, TIDAL, TIDAL_CHANGE", "  Using TIDAL", "  Line 1 of case.qecards", ""}},
+        {"WAVE_CURRENT_VELOCITY ZERO",
+         3,
+         1,
+         1,
+         {"", "WARNING: Unknown word for WAVE_CURRENT_VELOCITY: ZERO", "  It takes: NONE, LAST",
+          "  Using LAST", "  Line 1 of case.qecards", ""}},
+        {"WAVE_BED_ELEVATION FLOW",
+         3,
+         1,
+         2,
+         {"", "WARNING: Unknown word for WAVE_BED_ELEVATION: FLOW", "  It takes: NONE, LAST, CHANGE",
+          "  Using CHANGE", "  Line 1 of case.qecards", ""}},
+    };
+    for (const auto& c : cases) {
+        steer_default(rc_, sc_);
+        diag_restart_file();
+        offer(c.line);
+        EXPECT_EQ(rc_.wse_method, c.wse) << c.line;
+        EXPECT_EQ(rc_.vel_method, c.vel) << c.line;
+        EXPECT_EQ(rc_.bed_method, c.bed) << c.line;
+        // The cards are read before the run's log begins: the warning waits
+        // for the steering summary.
+        EXPECT_TRUE(log_lines().empty()) << c.line;
+        steer_card_warnings(sc_);
+        EXPECT_EQ(log_lines(), c.warning) << c.line;
+    }
+    // So does the ON/OFF warning of the interpolation card.
+    steer_default(rc_, sc_);
+    diag_restart_file();
+    offer("TEMPORAL_WAVE_INTERPOLATION LINEAR");
+    EXPECT_TRUE(sc_.temporal_interp);
+    EXPECT_TRUE(log_lines().empty());
+    steer_card_warnings(sc_);
+    EXPECT_EQ(
+        log_lines(),
+        (std::vector<std::string>{
+            "", "WARNING: Invalid value for card: TEMPORAL_WAVE_INTERPOLATION",
+            "  Value must be either ON or OFF", "  Unknown word for TEMPORAL_WAVE_INTERPOLATION: LINEAR",
+            "  It takes: ON, OFF (in any letter case)", "  Using ON", "  Line 1 of case.qecards", ""}));
+}
+
+// The wave model runs at the first flow step after each steering time: an
+// interval shorter than the flow step, or none, runs it at every step.
+TEST_F(SteeringCards, SteeringIntervalShorterThanTheFlowStepWarns) {
+    flow_ctrl fc;
+    fc.dtime_base = 10.0;
+    fc.run_duration = 6.0f;
+    fc.time_end = 21600.0f;
+    const struct {
+        int mode;
+        float interval;
+        bool warns;
+    } cases[] = {{3, 5.0f, true},  {3, 0.0f, true},  {3, 10.0f, false}, {3, 1800.0f, false},
+                 {4, 5.0f, false}, {2, 0.0f, false}, {3, -1.0f, false}};
+    for (const auto& c : cases) {
+        rc_.run_mode = c.mode;
+        rc_.steering_interval = c.interval;
+        diag_restart_file();
+        steer_check_interval(rc_, fc);
+        const std::string s = c.interval == 0.0f ? "0.0" : "5.0";
+        const std::vector<std::string> expected =
+            c.warns
+                ? std::vector<
+                      std::string>{"",
+                                   "WARNING: The steering interval of " + s +
+                                       " sec is shorter than the flow step of 10.0 sec",
+                                   "  The wave model will run at every flow step: about 2160 runs in 6 hrs",
+                                   "  Give STEERING_INTERVAL at least the flow step to run it less often", ""}
+                : std::vector<std::string>{};
+        EXPECT_EQ(log_lines(), expected) << c.mode << " " << c.interval;
+    }
 }
 
 }  // namespace

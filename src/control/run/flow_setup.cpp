@@ -240,6 +240,8 @@ void init_modules(model& m) {
 
 void print_summaries(const model& m) {
     steering_summary(m.run, m.steer);
+    steer_card_warnings(m.steer);
+    steer_check_interval(m.run, m.ctrl);
     debug_summary(m.run);
     grid_summary(m.grid);
     hydro_print(m.hydro, m.ctrl, m.der,
