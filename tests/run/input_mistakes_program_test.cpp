@@ -96,10 +96,10 @@ TEST_F(PlaneBeachMistake, SteeringCardWarningReachesTheRunsLog) {
                             "  It takes: NONE, LAST, TIDAL, TIDAL_CHANGE", "  Using TIDAL",
                             "  Line 18 of plane_beach.qecards"};
     EXPECT_EQ(console_from(expected.front(), expected.size()), expected) << "see " << (dir_ / "stdout.txt");
-    // The coupled run's log lies beside the wave files.
-    const Lines log = lines("waves/QEL_DIAG.txt");
+    // The coupled run's log lies beside its card file.
+    const Lines log = lines("QEL_DIAG.txt");
     const long at = find(log, expected.front());
-    EXPECT_GT(at, find(log, "Steering Mode:                  ON")) << "see " << (dir_ / "waves/QEL_DIAG.txt");
+    EXPECT_GT(at, find(log, "Steering Mode:                  ON")) << "see " << (dir_ / "QEL_DIAG.txt");
 }
 
 }  // namespace
