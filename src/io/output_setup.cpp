@@ -39,7 +39,8 @@ struct off_record {
 
 void warn_not_written(const std::string& card, const off_reason& r) {
     diag_warning(card + ": " + r.what,
-                 "  " + (r.hint.empty() ? std::string() : r.hint + "; ") + "this output is not written");
+                 r.hint.empty() ? std::string("  This output is not written")
+                                : "  " + r.hint + "; this output is not written");
 }
 
 // The card a group's list is chosen by, where the group was not chosen on
