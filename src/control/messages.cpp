@@ -106,7 +106,8 @@ std::vector<std::string> titled(const char* title, const std::vector<std::string
 }
 
 // What the end of the run recalls of a warning: its first line, and where
-// that ends in a colon (a list follows) the second line too, blanks closed up.
+// that ends in a colon (a list follows) the list's first entry too, blanks
+// closed up, and " ..." when more entries follow.
 std::string warning_title(const std::vector<std::string>& lines) {
     std::string title = lines.empty() ? std::string() : trim_right(lines[0]);
     if (lines.size() > 1 && !title.empty() && title.back() == ':') {
@@ -115,6 +116,11 @@ std::string warning_title(const std::vector<std::string>& lines) {
             if (c != ' ' || (!next.empty() && next.back() != ' ')) next += c;
         next = trim_right(next);
         if (!next.empty()) title += ' ' + next;
+        for (std::size_t k = 2; k < lines.size(); ++k)
+            if (!trim_right(lines[k]).empty()) {
+                title += " ...";
+                break;
+            }
     }
     return title;
 }

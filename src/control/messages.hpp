@@ -49,8 +49,9 @@ const std::string& diag_file();
 void diag_restart_file();
 
 // The warnings of the run, so that its end can recall them: their number and
-// the first line of each (without "WARNING: "), the same first line counted
-// once with the number of times it came. diag_restart_file starts the count
+// the first line of each (without "WARNING: "; where it ends in a colon,
+// with the first entry of the list it announces), the same first line
+// counted once with the number of times it came. diag_restart_file starts the count
 // afresh. diag_warning_summary gives the closing lines of a run: the number
 // of warnings and the log that holds them, then up to `max_titles` first
 // lines in the order they first came, each with its count when above 1.

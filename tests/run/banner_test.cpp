@@ -119,10 +119,11 @@ TEST_F(RunLog, EndBlockGivesSpeedOnlyForFlowRuns) {
 
 // A speed too large for its field of 8 is written in full, not as asterisks;
 // the warnings of the run are counted and recalled, each kind once, a
-// warning that announces a list with the first entry of its list.
+// warning that announces a list with the first entry of its list and a mark
+// that more follow.
 TEST_F(RunLog, EndBlockShowsAFastSpeedInFullAndRecallsTheWarnings) {
     diag_restart_file();
-    diag_warning("Cards not recognised:", "  CALC_SEDIMENT_TRANSPORTT   line 21");
+    diag_warning("Cards not recognised:", "  CALC_SEDIMENT_TRANSPORTT   line 21", "  WSE_OUT_TIME_LIST   line 30");
     for (int k = 0; k < 2; ++k)
         diag_warning("SED_OUT_TIMES_LIST 1: the run has no sediment transport",
                      "  Turn it on with CALC_SEDIMENT_TRANSPORT ON; this output is not written");
@@ -143,7 +144,7 @@ TEST_F(RunLog, EndBlockShowsAFastSpeedInFullAndRecallsTheWarnings) {
     const std::vector<std::string> want = {
         "",
         " Warnings: 3, each with its lines in the diagnostic log " + (dir_ / "QEL_DIAG.txt").string() + ":",
-        "   Cards not recognised: CALC_SEDIMENT_TRANSPORTT line 21",
+        "   Cards not recognised: CALC_SEDIMENT_TRANSPORTT line 21 ...",
         "   SED_OUT_TIMES_LIST 1: the run has no sediment transport (2 times)",
     };
     EXPECT_EQ(end, want);
