@@ -20,8 +20,8 @@ struct diag_log {
     std::string held_path;
     std::istream* key_input = nullptr;
     bool key_input_is_terminal = false;
-    long warnings = 0;                        // warnings written since the log was restarted
-    std::vector<diag_warning_title> titles;   // their first lines, each once
+    long warnings = 0;                       // warnings written since the log was restarted
+    std::vector<diag_warning_title> titles;  // their first lines, each once
 };
 
 // A run may write a warning per cell; the end recalls only so many kinds.
@@ -220,8 +220,8 @@ std::vector<std::string> diag_warning_summary(std::size_t max_titles) {
     const std::vector<diag_warning_title> titles = diag_warning_titles();
     const std::string file = diag_file();
     if (n == 0) return {" Warnings: none. Diagnostic log: " + file};
-    std::vector<std::string> out{" Warnings: " + std::to_string(n) + ", each with its lines in the diagnostic log " +
-                                 file + ":"};
+    std::vector<std::string> out{" Warnings: " + std::to_string(n) +
+                                 ", each with its lines in the diagnostic log " + file + ":"};
     std::size_t shown = 0;
     long recalled = 0;
     for (const diag_warning_title& t : titles) {

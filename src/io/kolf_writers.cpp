@@ -208,8 +208,8 @@ void write_kolf_node_scalar(const kolf_write_env& env, std::string_view file, st
                             float time) {
     if (node_values.size() != static_cast<std::size_t>(env.grid.nnodes))
         diag_error("Node values do not match the mesh for dataset: ", std::string(name),
-                   "  Values: " + std::to_string(node_values.size()) + ", nodes: " +
-                       std::to_string(env.grid.nnodes));
+                   "  Values: " + std::to_string(node_values.size()) +
+                       ", nodes: " + std::to_string(env.grid.nnodes));
     write_scalar_values(env, file, prefix, name, node_values, units, time);
 }
 

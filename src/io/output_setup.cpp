@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
-#include <system_error>
 
 #include "control/fixed_format.hpp"
 #include "control/input_guard.hpp"
@@ -38,9 +38,8 @@ struct off_record {
 };
 
 void warn_not_written(const std::string& card, const off_reason& r) {
-    diag_warning(card + ": " + r.what,
-                 r.hint.empty() ? std::string("  This output is not written")
-                                : "  " + r.hint + "; this output is not written");
+    diag_warning(card + ": " + r.what, r.hint.empty() ? std::string("  This output is not written")
+                                                      : "  " + r.hint + "; this output is not written");
 }
 
 // The card a group's list is chosen by, where the group was not chosen on
@@ -71,7 +70,8 @@ std::string group_card(const out_group& grp, int g) {
 // when a card chose a list.
 void drop_list(output_ctl& oc, off_record& off, int g, const off_reason& why) {
     out_group& grp = oc.group(g);
-    if (off.groups[static_cast<std::size_t>(g - 1)].what.empty()) off.groups[static_cast<std::size_t>(g - 1)] = why;
+    if (off.groups[static_cast<std::size_t>(g - 1)].what.empty())
+        off.groups[static_cast<std::size_t>(g - 1)] = why;
     if (grp.list_index != 0) warn_not_written(group_card(grp, g) + " " + std::to_string(grp.list_index), why);
     grp.list_index = 0;
 }
@@ -145,7 +145,6 @@ void check_group_times(out_group& grp, int g, const out_time_list& tl, float sta
                          "; later times are not written");
 }
 
-
 // The group whose times a dataset switch is written at.
 int switch_group(bool output_ctl::*sw) {
     using o = output_ctl;
@@ -155,9 +154,10 @@ int switch_group(bool output_ctl::*sw) {
     };
     static const entry table[] = {
         {og_wse,
-         {&o::pressure_output, &o::total_depth_output, &o::pred_water_depth_output, &o::predicted_water_level_output,
-          &o::water_level_gradient_output, &o::pressure_gradient_output, &o::pressure_correction_output,
-          &o::pressure_correction_gradient_output, &o::pressure_residuals_output, &o::vol_res_output}},
+         {&o::pressure_output, &o::total_depth_output, &o::pred_water_depth_output,
+          &o::predicted_water_level_output, &o::water_level_gradient_output, &o::pressure_gradient_output,
+          &o::pressure_correction_output, &o::pressure_correction_gradient_output,
+          &o::pressure_residuals_output, &o::vol_res_output}},
         {og_vel,
          {&o::vel_mag_output, &o::total_vel_output, &o::total_vel_mag_output, &o::pred_cur_vel_output,
           &o::velocity_gradient_output, &o::velocity_curvature_output, &o::streamwise_curvature_output,
@@ -174,9 +174,10 @@ int switch_group(bool output_ctl::*sw) {
           &o::atm_press_grad_output}},
         {og_fric,
          {&o::mean_bed_shear_stress_output, &o::normalized_bed_roughness_output,
-          &o::normalized_apparent_roughness_output, &o::roughness_height_output, &o::ripple_roughness_height_output,
-          &o::megaripple_roughness_height_output, &o::dune_roughness_height_output,
-          &o::grain_roughness_height_output, &o::transport_roughness_height_output}},
+          &o::normalized_apparent_roughness_output, &o::roughness_height_output,
+          &o::ripple_roughness_height_output, &o::megaripple_roughness_height_output,
+          &o::dune_roughness_height_output, &o::grain_roughness_height_output,
+          &o::transport_roughness_height_output}},
     };
     for (const entry& e : table)
         for (bool o::*s : e.switches)
@@ -202,8 +203,8 @@ void warn_unwritten_switches(const output_ctl& oc, const off_record& off) {
         if (!group_off.what.empty())
             warn_not_written(card, group_off);
         else if (grp.list_index == 0)
-            warn_not_written(card, {"no time list is chosen for its output",
-                                    "Choose one with " + group_card(grp, g)});
+            warn_not_written(
+                card, {"no time list is chosen for its output", "Choose one with " + group_card(grp, g)});
     }
 }
 
@@ -238,14 +239,17 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         grp.times.clear();
     }
     off_record off;
-    const off_reason no_sed{"the run has no sediment transport", "Turn it on with CALC_SEDIMENT_TRANSPORT ON"};
+    const off_reason no_sed{"the run has no sediment transport",
+                            "Turn it on with CALC_SEDIMENT_TRANSPORT ON"};
     const off_reason no_sal{"the run has no salinity transport", "Turn it on with CALC_SALINITY ON"};
-    const off_reason no_waves{"the run has no waves", "Waves come from WAVE_SIM_FILE, wave datasets or constant waves"};
+    const off_reason no_waves{"the run has no waves",
+                              "Waves come from WAVE_SIM_FILE, wave datasets or constant waves"};
     const off_reason no_wind{"the run has no wind forcing", ""};
     // (2) predictor-corrector datasets
     if (!env.pred_corr)
-        for (bool output_ctl::*sw : {&output_ctl::pred_water_depth_output, &output_ctl::predicted_water_level_output,
-                                     &output_ctl::pred_cur_vel_output})
+        for (bool output_ctl::*sw :
+             {&output_ctl::pred_water_depth_output, &output_ctl::predicted_water_level_output,
+              &output_ctl::pred_cur_vel_output})
             switch_off(oc, off, sw, {"the run does not use the predictor-corrector scheme", ""});
     // (3) modules that are off
     if (!env.sed_on) {
@@ -285,10 +289,11 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
                               "They are written with the wave output: OUTPUT_WAVE_DETAILS ON and "
                               "WAVE_OUT_TIMES_LIST"});
         if (oc.output_wave_details) {
-            for (bool output_ctl::*sw : {&output_ctl::wave_diss_output, &output_ctl::wave_break_index_output,
-                                         &output_ctl::wave_rad_output, &output_ctl::wave_frac_break_output,
-                                         &output_ctl::wave_bot_orb_vel_output, &output_ctl::wave_length_output,
-                                         &output_ctl::roller_energy_output, &output_ctl::roller_stress_output})
+            for (bool output_ctl::*sw :
+                 {&output_ctl::wave_diss_output, &output_ctl::wave_break_index_output,
+                  &output_ctl::wave_rad_output, &output_ctl::wave_frac_break_output,
+                  &output_ctl::wave_bot_orb_vel_output, &output_ctl::wave_length_output,
+                  &output_ctl::roller_energy_output, &output_ctl::roller_stress_output})
                 oc.*sw = true;
         }
     }
@@ -298,7 +303,8 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
             switch_off(oc, off, sw, {"the surface roller is off", "Turn it on with ROLLER ON"});
     const off_reason no_flux{"the wave mass flux is off", "Turn it on with WAVE_MASS_FLUX ON"};
     if (!env.wave_flux)
-        for (bool output_ctl::*sw : {&output_ctl::wave_velocity_output, &output_ctl::wave_velocity_magnitude_output})
+        for (bool output_ctl::*sw :
+             {&output_ctl::wave_velocity_output, &output_ctl::wave_velocity_magnitude_output})
             switch_off(oc, off, sw, no_flux);
     // (5) wind and pressure
     if (!env.wind_on) {
@@ -312,7 +318,8 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
             switch_off(oc, off, sw, {"the run has no atmospheric pressure forcing", ""});
     // (6) residuals of the implicit scheme in debug mode
     const bool residuals = env.implicit && env.debug_mode;
-    for (bool output_ctl::*sw : {&output_ctl::pressure_residuals_output, &output_ctl::velocity_residuals_output}) {
+    for (bool output_ctl::*sw :
+         {&output_ctl::pressure_residuals_output, &output_ctl::velocity_residuals_output}) {
         switch_off(oc, off, sw, {"the residual datasets are written in debug mode only", ""});
         oc.*sw = residuals;
     }
@@ -363,8 +370,9 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         take_group(oc, og_waveadv, og_wave);
     // (10) wave mass flux
     if (!env.wave_flux)
-        for (bool output_ctl::*sw : {&output_ctl::total_vel_output, &output_ctl::total_vel_mag_output,
-                                     &output_ctl::wave_velocity_output, &output_ctl::wave_velocity_magnitude_output})
+        for (bool output_ctl::*sw :
+             {&output_ctl::total_vel_output, &output_ctl::total_vel_mag_output,
+              &output_ctl::wave_velocity_output, &output_ctl::wave_velocity_magnitude_output})
             switch_off(oc, off, sw, no_flux);
     if (!oc.total_vel_output) oc.total_vel_mag_output = false;
     warn_unwritten_switches(oc, off);

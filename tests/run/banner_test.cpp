@@ -123,7 +123,8 @@ TEST_F(RunLog, EndBlockGivesSpeedOnlyForFlowRuns) {
 // that more follow.
 TEST_F(RunLog, EndBlockShowsAFastSpeedInFullAndRecallsTheWarnings) {
     diag_restart_file();
-    diag_warning("Cards not recognised:", "  CALC_SEDIMENT_TRANSPORTT   line 21", "  WSE_OUT_TIME_LIST   line 30");
+    diag_warning("Cards not recognised:", "  CALC_SEDIMENT_TRANSPORTT   line 21",
+                 "  WSE_OUT_TIME_LIST   line 30");
     for (int k = 0; k < 2; ++k)
         diag_warning("SED_OUT_TIMES_LIST 1: the run has no sediment transport",
                      "  Turn it on with CALC_SEDIMENT_TRANSPORT ON; this output is not written");

@@ -79,7 +79,8 @@ TEST_P(OutputWarnings, EachSilentCaseGivesItsWarningBeforeTheFirstStep) {
     // flow's one success line
     const std::vector<std::string> closing = closing_lines(c.warning);
     ASSERT_GE(console.size(), closing.size()) << c.name;
-    EXPECT_EQ(std::vector<std::string>(console.end() - static_cast<long>(closing.size()), console.end()), closing)
+    EXPECT_EQ(std::vector<std::string>(console.end() - static_cast<long>(closing.size()), console.end()),
+              closing)
         << c.name;
     EXPECT_EQ(count("stdout.txt", "*** QEL-Flow run succesful ***"), 1) << c.name;
     EXPECT_GT(find(console, "*** QEL-Flow run succesful ***"), find(console, "  END OF SIMULATION") - 4)
@@ -162,11 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "  Waves come from WAVE_SIM_FILE, wave datasets or constant waves; this output is not "
                       "written"},
                      false},
-        warning_case{"WindListWithoutWind",
-                     "TIME_LIST_1 1 0 1 0.5\nWIND_OUT_TIMES_LIST 1\n",
-                     {"WARNING: WIND_OUT_TIMES_LIST 1: the run has no wind forcing",
-                      "  This output is not written"},
-                     false},
+        warning_case{
+            "WindListWithoutWind",
+            "TIME_LIST_1 1 0 1 0.5\nWIND_OUT_TIMES_LIST 1\n",
+            {"WARNING: WIND_OUT_TIMES_LIST 1: the run has no wind forcing", "  This output is not written"},
+            false},
         warning_case{"WaveDatasetSwitchWithoutWaves",
                      "WAVE_RAD_OUTPUT ON\n",
                      {"WARNING: WAVE_RAD_OUTPUT ON: the run has no waves",
@@ -188,11 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {"WARNING: TOTAL_VEL_OUTPUT ON: the wave mass flux is off",
                       "  Turn it on with WAVE_MASS_FLUX ON; this output is not written"},
                      false},
-        warning_case{"ResidualSwitchOutsideDebugMode",
-                     "TIME_LIST_1 1 0 1 0.5\nWSE_OUT_TIMES_LIST 1\nPRESSURE_RESIDUALS_OUTPUT ON\n",
-                     {"WARNING: PRESSURE_RESIDUALS_OUTPUT ON: the residual datasets are written in debug mode only",
-                      "  This output is not written"},
-                     true},
+        warning_case{
+            "ResidualSwitchOutsideDebugMode",
+            "TIME_LIST_1 1 0 1 0.5\nWSE_OUT_TIMES_LIST 1\nPRESSURE_RESIDUALS_OUTPUT ON\n",
+            {"WARNING: PRESSURE_RESIDUALS_OUTPUT ON: the residual datasets are written in debug mode only",
+             "  This output is not written"},
+            true},
         warning_case{"SedimentSwitchWithoutSediment",
                      "FRAC_SUSP_OUTPUT ON\n",
                      {"WARNING: FRAC_SUSP_OUTPUT ON: the run has no sediment transport",

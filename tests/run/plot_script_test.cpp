@@ -106,16 +106,18 @@ TEST_F(PlotScript, MapWithDryNodesAndSeriesOfAMeshRun) {
 TEST_F(PlotScript, VectorsAreLabelledAsMagnitudesAndChangesDivergeAboutZero) {
     write("check.py",
           "import importlib.util, numpy as np\n"
-          "spec = importlib.util.spec_from_file_location('plot', '" + script + "')\n"
-          "p = importlib.util.module_from_spec(spec)\n"
-          "spec.loader.exec_module(p)\n"
-          "print(p.drawn_name('Current_Velocity', True), '|', p.drawn_name('Depth', False))\n"
-          "v = np.array([-0.02, 0.5, -999.0, 0.0])\n"
-          "dry = v <= -998.0\n"
-          "print(p.map_colours('Morphology_Change', v, dry))\n"
-          "print(p.map_colours('Water_Elevation', v, dry))\n"
-          "print(p.map_colours('Water_Elevation', v, dry, True))\n"
-          "print(p.map_colours('Morphology_Change', np.zeros(3), np.zeros(3, bool)))\n");
+          "spec = importlib.util.spec_from_file_location('plot', '" +
+              script +
+              "')\n"
+              "p = importlib.util.module_from_spec(spec)\n"
+              "spec.loader.exec_module(p)\n"
+              "print(p.drawn_name('Current_Velocity', True), '|', p.drawn_name('Depth', False))\n"
+              "v = np.array([-0.02, 0.5, -999.0, 0.0])\n"
+              "dry = v <= -998.0\n"
+              "print(p.map_colours('Morphology_Change', v, dry))\n"
+              "print(p.map_colours('Water_Elevation', v, dry))\n"
+              "print(p.map_colours('Water_Elevation', v, dry, True))\n"
+              "print(p.map_colours('Morphology_Change', np.zeros(3), np.zeros(3, bool)))\n");
     int code = 0;
     const std::string out =
         qel::testfiles::run_command("cd '" + dir_.string() + "' && /usr/bin/python3 check.py 2>&1", code);

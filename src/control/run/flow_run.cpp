@@ -2,6 +2,7 @@
 
 #include "control/messages.hpp"
 #include "control/run/banner.hpp"
+#include "control/run/flow_imp.hpp"
 #include "control/run/flow_setup.hpp"
 #include "control/run/flow_update.hpp"
 #include "control/run/hotstart_start.hpp"
@@ -11,7 +12,6 @@
 #include "control/run/time_step_control.hpp"
 #include "control/run/wave_steering.hpp"
 #include "hydro/flow_state_alloc.hpp"
-#include "control/run/flow_imp.hpp"
 
 namespace qel {
 
