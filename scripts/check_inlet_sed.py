@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Checks a run of the sediment inlet example (examples/inlet-sed) on the
 small inlet of scripts/make_inlet_2dm.py:
 
@@ -16,7 +16,9 @@ With --finite-only (for the run with waves, whose stirring reshapes the
 ebb shoal) the bed change is printed and only the values are checked.
 The bed change is the difference of the first and the last "Depth" record
 of the morphology file (depth positive down), the change from the bed the
-run started with. Needs h5py and numpy.
+run started with. Needs h5py and numpy: run by the system Python
+(/usr/bin/python3), which has them from the Debian packages that
+scripts/install-deps installs.
 """
 import sys
 

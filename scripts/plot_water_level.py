@@ -17,9 +17,14 @@ the map is drawn in the grid's own axes, unrotated) or a 2dm mesh (values at
 the nodes, triangles and quadrilaterals). The dataset (default
 Water_Elevation) is looked for under every top group of the file (the
 simulation label, "Datasets", ...); a vector dataset is drawn as its
-magnitude. -999 marks a dry or inactive cell or node: such cells, and mesh
-elements with a dry node, are left blank, and gaps in a series. The picture
-is written beside OUTPUT.h5 as <output>_<dataset>.png (map) or
+magnitude, and labelled so ("Current_Velocity magnitude"). A signed change
+(a dataset whose name holds "Change", such as Morphology_Change, or any
+dataset with --diverging) is drawn with a diverging colour map centred on 0,
+so that erosion and deposition differ in colour however small they are.
+-999 marks a dry or inactive cell or node: such cells, and mesh elements
+with a dry node, are left blank, and gaps in a series. The picture is
+written beside OUTPUT.h5 as <output>_<dataset>_<time>h.png (map, the time in
+hours as stored, e.g. inlet_vel_Current_Velocity_10h.png) or
 <output>_<dataset>_series.png unless --out names another file.
 
 The first form, OUTPUT.h5 NX NY [step] [label], still maps the water level of
@@ -109,6 +114,27 @@ def find_dataset(f, name):
     fail("no dataset %s in %s" % (name, f.filename))
 
 
+def is_vector(vals):
+    return len(vals.shape) == 3
+
+
+def drawn_name(dataset, vector):
+    """What a map or series shows: a vector dataset's magnitude, or the dataset."""
+    return dataset + " magnitude" if vector else dataset
+
+
+def map_colours(dataset, v, dry, diverging=False):
+    """Colour map and range of a map of the values v (dry ones left out): a
+    signed change (a name holding "change", or diverging) takes a diverging
+    map with equal reach either side of 0, so that 0 takes its middle colour
+    and erosion and deposition differ however small they are."""
+    if not (diverging or "change" in dataset.lower()):
+        return {"cmap": "viridis"}
+    reach = float(np.max(np.abs(v[~dry]))) if np.any(~dry) else 0.0
+    reach = reach if reach > 0.0 else 1.0
+    return {"cmap": "RdBu_r", "vmin": -reach, "vmax": reach}
+
+
 def scalar_of(values):
     """Values of one time: a vector dataset becomes its magnitude; -999 stays."""
     v = np.asarray(values, dtype=float)
@@ -147,6 +173,8 @@ def main(argv):
     ap.add_argument("--series", nargs=2, type=float, metavar=("X", "Y"))
     ap.add_argument("--box", nargs=4, type=float, metavar=("XMIN", "XMAX", "YMIN", "YMAX"),
                     help="draw the map of this part of the grid only (m)")
+    ap.add_argument("--diverging", action="store_true",
+                    help="a signed field: a diverging colour map centred on 0 (the default for a change)")
     ap.add_argument("--out")
     a = ap.parse_args(argv)
 
@@ -171,6 +199,8 @@ def main(argv):
         unit = unit.decode() if isinstance(unit, bytes) else str(unit)
 
         stem = os.path.splitext(a.output)[0] + "_" + a.dataset
+        what = drawn_name(a.dataset, is_vector(vals))
+        label = "%s (%s)" % (what, unit) if unit else what
         if a.series:
             x, y = a.series
             if mesh:
@@ -186,8 +216,8 @@ def main(argv):
             plt.figure(figsize=(8, 4))
             plt.plot(times, series, ".-")
             plt.xlabel("time (h)")
-            plt.ylabel("%s (%s)" % (a.dataset, unit) if unit else a.dataset)
-            plt.title("%s, %s" % (a.dataset, where))
+            plt.ylabel(label)
+            plt.title("%s, %s" % (what, where))
             plt.grid(True)
             out = a.out or stem + "_series.png"
         else:
@@ -195,25 +225,26 @@ def main(argv):
             v = scalar_of(vals[s])
             dry = v <= DRY + 1.0
             plt.figure(figsize=(9, 7))
+            colours = map_colours(a.dataset, v, dry, a.diverging)
             if mesh:
                 t = mtri.Triangulation(nx_, ny_, tri)
                 t.set_mask(np.any(dry[tri], axis=1))
                 if np.all(dry):
                     fail("every node is dry at %g h" % times[s])
                 # the values of dry nodes fall only in masked elements
-                pc = plt.tripcolor(t, np.where(dry, v[~dry].mean(), v), shading="gouraud", cmap="viridis")
+                pc = plt.tripcolor(t, np.where(dry, v[~dry].mean(), v), shading="gouraud", **colours)
             else:
                 z = np.ma.masked_where(dry, v).reshape(len(ye) - 1, len(xe) - 1)
-                pc = plt.pcolormesh(xe, ye, z, cmap="viridis", shading="flat")
-            plt.colorbar(pc, label="%s (%s)" % (a.dataset, unit) if unit else a.dataset)
+                pc = plt.pcolormesh(xe, ye, z, shading="flat", **colours)
+            plt.colorbar(pc, label=label)
             plt.gca().set_aspect("equal")
             if a.box:
                 plt.xlim(a.box[0], a.box[1])
                 plt.ylim(a.box[2], a.box[3])
             plt.xlabel("x (m)")
             plt.ylabel("y (m)")
-            plt.title("%s at %g h (blank: dry)" % (a.dataset, times[s]))
-            out = a.out or stem + ".png"
+            plt.title("%s at %g h (blank: dry)" % (what, times[s]))
+            out = a.out or "%s_%gh.png" % (stem, times[s])
     plt.savefig(out, dpi=120)
     print(out)
 

@@ -91,6 +91,12 @@ std::string format_f(double v, int w, int d) {
     return right(sign + body, w);
 }
 
+std::string format_f_grow(double v, int w, int d) {
+    std::string field = format_f(v, w, d);
+    if (w > 0 && field.find('*') != std::string::npos) field = format_f(v, 0, d);
+    return field;
+}
+
 std::string format_e(double v, int w, int d) {
     check_width(w, d, "format_e");
     if (!std::isfinite(v)) return non_finite(v, w);

@@ -54,6 +54,12 @@ std::string format_e(double v, int w, int d);
 std::string format_es(double v, int w, int d);
 std::string format_i(long long v, int w, int m = 0);
 
+// Fw.d where the value fits, otherwise the value with d decimals as wide as
+// it needs (F0.d): for figures on the console that a field of asterisks
+// would hide, such as the speed of a fast run. format_f_grow(200000.0, 8, 2)
+// gives "200000.00", format_f_grow(72.5, 8, 2) "   72.50".
+std::string format_f_grow(double v, int w, int d);
+
 std::string free_number(long long v);
 std::string free_number(double v);
 std::string free_number(float v);

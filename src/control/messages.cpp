@@ -20,7 +20,12 @@ struct diag_log {
     std::string held_path;
     std::istream* key_input = nullptr;
     bool key_input_is_terminal = false;
+    long warnings = 0;                       // warnings written since the log was restarted
+    std::vector<diag_warning_title> titles;  // their first lines, each once
 };
+
+// A run may write a warning per cell; the end recalls only so many kinds.
+constexpr std::size_t max_kept_titles = 50;
 
 diag_log& log_state() {
     static diag_log log;
@@ -100,6 +105,26 @@ std::vector<std::string> titled(const char* title, const std::vector<std::string
     return out;
 }
 
+// What the end of the run recalls of a warning: its first line, and where
+// that ends in a colon (a list follows) the list's first entry too, blanks
+// closed up, and " ..." when more entries follow.
+std::string warning_title(const std::vector<std::string>& lines) {
+    std::string title = lines.empty() ? std::string() : trim_right(lines[0]);
+    if (lines.size() > 1 && !title.empty() && title.back() == ':') {
+        std::string next;
+        for (const char c : lines[1])
+            if (c != ' ' || (!next.empty() && next.back() != ' ')) next += c;
+        next = trim_right(next);
+        if (!next.empty()) title += ' ' + next;
+        for (std::size_t k = 2; k < lines.size(); ++k)
+            if (!trim_right(lines[k]).empty()) {
+                title += " ...";
+                break;
+            }
+    }
+    return title;
+}
+
 }  // namespace
 
 void diag_message_lines(const std::vector<std::string>& lines) {
@@ -110,6 +135,16 @@ void diag_warning_lines(const std::vector<std::string>& lines) {
     auto out = titled("WARNING: ", lines.empty() ? std::vector<std::string>{""} : lines);
     out.emplace_back();
     write_both(out);
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    ++log.warnings;
+    const std::string title = warning_title(lines);
+    for (diag_warning_title& t : log.titles)
+        if (t.text == title) {
+            ++t.count;
+            return;
+        }
+    if (log.titles.size() < max_kept_titles) log.titles.push_back({title, 1});
 }
 
 void diag_error_lines(const std::vector<std::string>& lines) {
@@ -160,10 +195,45 @@ const std::string& diag_file() {
 void diag_restart_file() {
     auto& log = log_state();
     std::lock_guard lock(log.mutex);
+    log.warnings = 0;
+    log.titles.clear();
     std::ofstream f(log.file, std::ios::out | std::ios::trunc);
     if (!f.is_open()) log_io_failure("Could not open diagnostic file: ", log.file);
     f.close();
     if (!f) log_io_failure("Could not write diagnostic file: ", log.file);
+}
+
+long diag_warning_count() {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    return log.warnings;
+}
+
+std::vector<diag_warning_title> diag_warning_titles() {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    return log.titles;
+}
+
+std::vector<std::string> diag_warning_summary(std::size_t max_titles) {
+    const long n = diag_warning_count();
+    const std::vector<diag_warning_title> titles = diag_warning_titles();
+    const std::string file = diag_file();
+    if (n == 0) return {" Warnings: none. Diagnostic log: " + file};
+    std::vector<std::string> out{" Warnings: " + std::to_string(n) +
+                                 ", each with its lines in the diagnostic log " + file + ":"};
+    std::size_t shown = 0;
+    long recalled = 0;
+    for (const diag_warning_title& t : titles) {
+        if (shown == max_titles) break;
+        std::string line = "   " + (t.text.empty() ? std::string("(no text)") : t.text);
+        if (t.count > 1) line += " (" + std::to_string(t.count) + " times)";
+        out.push_back(trim_right(line));
+        ++shown;
+        recalled += t.count;
+    }
+    if (recalled < n) out.push_back("   and " + std::to_string(n - recalled) + " more");
+    return out;
 }
 
 void diag_log_lines(const std::vector<std::string>& lines) {

@@ -48,6 +48,25 @@ void diag_set_file(const std::string& path);
 const std::string& diag_file();
 void diag_restart_file();
 
+// The warnings of the run, so that its end can recall them: their number and
+// the first line of each (without "WARNING: "; where it ends in a colon,
+// with the first entry of the list it announces), the same first line
+// counted once with the number of times it came. diag_restart_file starts the count
+// afresh. diag_warning_summary gives the closing lines of a run: the number
+// of warnings and the log that holds them, then up to `max_titles` first
+// lines in the order they first came, each with its count when above 1.
+//   " Warnings: none. Diagnostic log: QEL_DIAG.txt"
+//   " Warnings: 3, each with its lines in the diagnostic log QEL_DIAG.txt:"
+//   "   Cards not recognised:"
+//   "   SED_OUT_TIMES_LIST 1: the run has no sediment transport (2 times)"
+struct diag_warning_title {
+    std::string text;
+    long count = 0;
+};
+long diag_warning_count();
+std::vector<diag_warning_title> diag_warning_titles();
+std::vector<std::string> diag_warning_summary(std::size_t max_titles = 10);
+
 // Writes lines to the log only / to console and log without a message frame
 // (settings summaries, residual and progress lines).
 void diag_log_lines(const std::vector<std::string>& lines);

@@ -45,14 +45,12 @@ void active_cells(grid_geom& g) {
             diag_error("Degenerate mesh cell: fewer than three nodes", "  Cell: " + std::to_string(i),
                        cell_nodes_text(g, i));
         }
-        float zsum = 0.0f;
         for (int k = 1; k <= n; ++k) {
             const int node = g.cell2node(k, i);
-            zsum += g.node_zb(node);
             px[static_cast<std::size_t>(k - 1)] = g.node_x(node);
             py[static_cast<std::size_t>(k - 1)] = g.node_y(node);
         }
-        g.zb(i) = zsum / static_cast<float>(n);
+        g.zb(i) = mesh_cell_bed(g, i);
         const std::size_t un = static_cast<std::size_t>(n);
         float area = 0.0f, xc = 0.0f, yc = 0.0f;
         if (!polygon_props(std::span<const float>(px.data(), un), std::span<const float>(py.data(), un), area,
@@ -231,6 +229,13 @@ void geometry_unstruct(grid_geom& g, bool geo_output_on, const std::string& list
     owned_faces(g);
     extended_stencil(g);
     if (geo_output_on) geometry_listing(g, listing_prefix + "_geo.txt");
+}
+
+float mesh_cell_bed(const grid_geom& g, int i) {
+    const int n = g.ncface(i);
+    float zsum = 0.0f;
+    for (int k = 1; k <= n; ++k) zsum += g.node_zb(g.cell2node(k, i));
+    return zsum / static_cast<float>(n);
 }
 
 }  // namespace qel

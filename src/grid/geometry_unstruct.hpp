@@ -25,4 +25,9 @@ namespace qel {
 // listing_prefix + "_geo.txt" (listing_prefix: flow folder and flow name).
 void geometry_unstruct(grid_geom& g, bool geo_output_on = false, const std::string& listing_prefix = {});
 
+// The bed elevation the mesh gives active cell i: the mean of its nodes'
+// elevations (node_zb), added in the cell's node order. geometry_unstruct
+// sets zb from it, so a cell whose bed has not moved holds exactly this.
+float mesh_cell_bed(const grid_geom& g, int i);
+
 }  // namespace qel

@@ -49,6 +49,10 @@ public:
                 int cells) const {
         write_kolf_vector(env_, file_, prefix_, name, x, y, unit, time_, cells);
     }
+    // Values formed at the nodes of a mesh, written as they are.
+    void nodes(std::string_view name, const vec1<float>& v, std::string_view unit) const {
+        write_kolf_node_scalar(env_, file_, prefix_, name, v, unit, time_);
+    }
 
 private:
     vec1<int> node_dry_;
@@ -190,8 +194,17 @@ void morph_group(output_ctl& oc, const output_sources& src, const group_writer& 
     const grid_geom& g = *src.grid;
     const int n = g.ncells;
     vec1<float>& d = oc.work[0];
-    cell_map(n, d, [&](int i) { return -g.zb(i); });
-    w.scalar("Depth", d, "m", all);
+    if (g.ncells_poly > 0 && src.nodewt != nullptr) {
+        // On a mesh the bed is formed at the nodes: the mesh's node depths
+        // where the bed has not moved (depth = -zb).
+        vec1<float> zbn;
+        mesh_node_bed(g, *src.nodewt, zbn);
+        for (float& z : zbn) z = -z;
+        w.nodes("Depth", zbn, "m");
+    } else {
+        cell_map(n, d, [&](int i) { return -g.zb(i); });
+        w.scalar("Depth", d, "m", all);
+    }
     if (oc.morph_output && has_cells(src.zb_start, n)) {
         const vec1<float>& z0 = *src.zb_start;
         cell_map(n, d, [&](int i) { return g.zb(i) - z0(i); });

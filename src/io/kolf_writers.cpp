@@ -7,6 +7,7 @@
 
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
+#include "grid/geometry_unstruct.hpp"
 #include "grid/grid_maps.hpp"
 #include "kolf/kolf_datasets.hpp"
 #include "kolf/kolf_model.hpp"
@@ -136,19 +137,51 @@ std::string kolf_dataset_path(std::string_view prefix, std::string_view name) {
     return path;
 }
 
+void mesh_node_bed(const grid_geom& g, const mat1<float>& nodewt, vec1<float>& zbn) {
+    if (g.ncells_poly <= 0) return;
+    const std::size_t nn = static_cast<std::size_t>(g.nnodes);
+    zbn.assign(nn, 0.0f);
+    if (g.node_zb.size() < nn) return;
+    // the cells' departure from the bed of the mesh, zb - zb_mesh
+    vec1<float> moved(static_cast<std::size_t>(g.ncells_total), 0.0f);
+    for (int i = 1; i <= g.ncells; ++i) moved(i) = g.zb(i) - mesh_cell_bed(g, i);
+    static const vec1<int> no_wet_flags;
+    interp_cell2node(g, nodewt, no_wet_flags, moved, zbn, 1);
+    for (std::size_t n = 1; n <= nn; ++n) zbn(n) += g.node_zb(n);
+}
+
 void mesh_dry_nodes(const grid_geom& g, const mat1<float>& nodewt, const vec1<int>& iwet,
                     const vec1<float>& eta, vec1<int>& dry) {
     if (g.ncells_poly <= 0) return;
     const std::size_t nn = static_cast<std::size_t>(g.nnodes);
     vec1<float> etan(nn, kolf_null_value);
     interp_cell2node(g, nodewt, iwet, eta, etan, 0);
+    vec1<float> zbn;
+    mesh_node_bed(g, nodewt, zbn);
     dry.assign(nn, 0);
-    const bool has_bed = g.node_zb.size() >= nn;
+    const bool has_bed = zbn.size() >= nn && g.node_zb.size() >= nn;
     for (std::size_t n = 1; n <= nn; ++n) {
         const bool no_wet_cell = etan(n) <= kolf_null_value + 1.0f;
-        dry(n) = no_wet_cell || (has_bed && etan(n) < g.node_zb(n)) ? 1 : 0;
+        dry(n) = no_wet_cell || (has_bed && etan(n) < zbn(n)) ? 1 : 0;
     }
 }
+
+namespace {
+
+void write_scalar_values(const kolf_write_env& env, std::string_view file, std::string_view prefix,
+                         std::string_view name, const vec1<float>& buf, std::string_view units, float time) {
+    open_dataset ds(std::string(text_trimmed(file)), kolf_dataset_path(prefix, name));
+    ds.open_file(false);
+    ds.open_group(false, text_trimmed(units), env.compression, env.reftime);
+    // Appended through the library directly, so that a failure is reported
+    // here with the dataset and the file named.
+    const int n = static_cast<int>(buf.size());
+    ds.check(koWriteScalarTimestep(ds.group(), static_cast<double>(time), n, buf.data()),
+             "Could not write time step of dataset: ");
+    ds.close();
+}
+
+}  // namespace
 
 void write_kolf_scalar(const kolf_write_env& env, std::string_view file, std::string_view prefix,
                        std::string_view name, const vec1<float>& values, std::string_view units, float time,
@@ -167,15 +200,17 @@ void write_kolf_scalar(const kolf_write_env& env, std::string_view file, std::st
     } else {
         act2full_scal(g, values, buf, all_cells, env.iwet);
     }
-    open_dataset ds(std::string(text_trimmed(file)), kolf_dataset_path(prefix, name));
-    ds.open_file(false);
-    ds.open_group(false, text_trimmed(units), env.compression, env.reftime);
-    // Appended through the library directly, so that a failure is reported
-    // here with the dataset and the file named.
-    const int n = static_cast<int>(buf.size());
-    ds.check(koWriteScalarTimestep(ds.group(), static_cast<double>(time), n, buf.data()),
-             "Could not write time step of dataset: ");
-    ds.close();
+    write_scalar_values(env, file, prefix, name, buf, units, time);
+}
+
+void write_kolf_node_scalar(const kolf_write_env& env, std::string_view file, std::string_view prefix,
+                            std::string_view name, const vec1<float>& node_values, std::string_view units,
+                            float time) {
+    if (node_values.size() != static_cast<std::size_t>(env.grid.nnodes))
+        diag_error("Node values do not match the mesh for dataset: ", std::string(name),
+                   "  Values: " + std::to_string(node_values.size()) +
+                       ", nodes: " + std::to_string(env.grid.nnodes));
+    write_scalar_values(env, file, prefix, name, node_values, units, time);
 }
 
 void write_kolf_vector(const kolf_write_env& env, std::string_view file, std::string_view prefix,

@@ -34,10 +34,20 @@ struct kolf_write_env {
     const vec1<int>* node_dry = nullptr;
 };
 
+// The bed at the nodes of a mesh (elevation, positive up), sized to the
+// nodes: the mesh's own node elevation, moved by the mean change of the
+// cells around the node, each weighted by its node weight, from the bed
+// the mesh gave it (mesh_cell_bed):
+//   zbn(n) = node_zb(n) + sum over the cells c of n of nodewt(c, n) (zb(c) - zb_mesh(c))
+// Where no cell around a node has moved, the node keeps the mesh's
+// elevation exactly (a node on land stays land), and so does a node of no
+// active cell. Nothing is done on a grid without polygonal cells.
+void mesh_node_bed(const grid_geom& g, const mat1<float>& nodewt, vec1<float>& zbn);
+
 // The dry nodes of a mesh: a node whose water level comes from no wet cell,
 // or whose level (the weighted mean of its wet cells' levels) lies below the
-// node's own bed, is dry. `eta` holds the cells' levels; `dry` is sized to
-// the nodes. Nothing is done on a grid without polygonal cells.
+// node's bed (mesh_node_bed), is dry. `eta` holds the cells' levels; `dry`
+// is sized to the nodes. Nothing is done on a grid without polygonal cells.
 void mesh_dry_nodes(const grid_geom& g, const mat1<float>& nodewt, const vec1<int>& iwet,
                     const vec1<float>& eta, vec1<int>& dry);
 
@@ -55,6 +65,13 @@ std::string kolf_dataset_path(std::string_view prefix, std::string_view name);
 void write_kolf_scalar(const kolf_write_env& env, std::string_view file, std::string_view prefix,
                        std::string_view name, const vec1<float>& values, std::string_view units, float time,
                        int all_cells);
+
+// One time step of a scalar field given at the nodes of a mesh (values
+// 1..nnodes, written as they are), for fields formed at the nodes
+// themselves, such as the bed (mesh_node_bed).
+void write_kolf_node_scalar(const kolf_write_env& env, std::string_view file, std::string_view prefix,
+                            std::string_view name, const vec1<float>& node_values, std::string_view units,
+                            float time);
 
 // The same for a two-component field in the grid's own axes.
 void write_kolf_vector(const kolf_write_env& env, std::string_view file, std::string_view prefix,

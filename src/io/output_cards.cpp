@@ -391,9 +391,13 @@ bool output_cards(std::string_view name, line_reader& cards, output_ctl& oc) {
             read_card_value(cards, ignored, 200);
             break;
         }
-        case act::onoff:
+        case act::onoff: {
             card_read_onoff(cards, oc.*a.sw);
+            // the last card of a switch is the one that counts
+            std::erase_if(oc.switch_cards, [&a](const auto& c) { return c.first == a.sw; });
+            if (oc.*a.sw) oc.switch_cards.emplace_back(a.sw, std::string(name) + " ON");
             break;
+        }
         case act::increment:
             read_card_value(cards, oc.obs[static_cast<std::size_t>(a.index - 1)].increment);
             break;

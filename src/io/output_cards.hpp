@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "control/array1.hpp"
@@ -137,6 +138,11 @@ struct output_ctl {
     bool grain_roughness_height_output = false;
     bool transport_roughness_height_output = false;
     bool mannings_coef_output = false;  // "Mannings_Coefficient", set with the friction group
+
+    // The dataset switches a card turned on, each with that card ("WAVE_RAD_OUTPUT
+    // ON"), in card order: the set-up warns of those whose output the run
+    // will not write.
+    std::vector<std::pair<bool output_ctl::*, std::string>> switch_cards;
 
     // ---- run state of the writers ----------------------------------------------
     std::shared_ptr<std::ofstream> tecplot_hist;  // history file, open from its first zone on

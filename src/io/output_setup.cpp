@@ -1,8 +1,13 @@
 // The output set-up: turns the card settings into group files and times and
 // the final values of the dataset switches.
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <initializer_list>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "control/fixed_format.hpp"
 #include "control/input_guard.hpp"
@@ -18,8 +23,64 @@ namespace qel {
 
 namespace {
 
-void clear_list(output_ctl& oc, int g) {
-    oc.group(g).list_index = 0;
+// Why the run writes nothing of an output group or dataset switch, where a
+// module it needs is off: a first line after the card, and the line below.
+struct off_reason {
+    std::string what;  // "the run has no sediment transport"
+    std::string hint;  // "Turn it on with CALC_SEDIMENT_TRANSPORT ON"
+};
+
+// The set-up's record of what it turned off and why, so that each card that
+// asked for such an output gets its warning.
+struct off_record {
+    std::array<off_reason, n_out_groups> groups;
+    std::vector<std::pair<bool output_ctl::*, off_reason>> switches;
+};
+
+void warn_not_written(const std::string& card, const off_reason& r) {
+    diag_warning(card + ": " + r.what, r.hint.empty() ? std::string("  This output is not written")
+                                                      : "  " + r.hint + "; this output is not written");
+}
+
+// The card a group's list is chosen by, where the group was not chosen on
+// a card of its own (salinity and wind read theirs in their modules).
+std::string group_card(const out_group& grp, int g) {
+    if (!grp.card.empty()) return grp.card;
+    switch (g) {
+        case og_eddy:
+            return "EDDY_OUT_TIMES_LIST";
+        case og_salt:
+            return "SALT_OUT_TIMES_LIST";
+        case og_met:
+            return "WIND_OUT_TIMES_LIST";
+        case og_bedcomp:
+            return "BED_OUT_TIMES_LIST";
+        case og_sedfrac:
+            return "SEDMIX_OUT_TIMES_LIST";
+        case og_waveadv:
+            return "WAVE_DETAILS_OUT_TIMES_LIST";
+        case og_fric:
+            return "STRESS_OUT_TIMES_LIST";
+        default:
+            return std::string(out_group_keys[static_cast<std::size_t>(g - 1)]) + "_OUT_TIMES_LIST";
+    }
+}
+
+// The group's module is off: its list choice is cleared, with a warning
+// when a card chose a list.
+void drop_list(output_ctl& oc, off_record& off, int g, const off_reason& why) {
+    out_group& grp = oc.group(g);
+    if (off.groups[static_cast<std::size_t>(g - 1)].what.empty())
+        off.groups[static_cast<std::size_t>(g - 1)] = why;
+    if (grp.list_index != 0) warn_not_written(group_card(grp, g) + " " + std::to_string(grp.list_index), why);
+    grp.list_index = 0;
+}
+
+// A dataset switch the run cannot serve is turned off; the reason is kept
+// for the warning of the card that turned it on.
+void switch_off(output_ctl& oc, off_record& off, bool output_ctl::*sw, const off_reason& why) {
+    if (oc.*sw) off.switches.emplace_back(sw, why);
+    oc.*sw = false;
 }
 
 void take_group(output_ctl& oc, int to, int from) {
@@ -43,20 +104,6 @@ void remove_output_file(const std::string& file) {
     // a link is removed itself, never what it points to; a folder is not an output file
     if (std::filesystem::is_directory(st) || !std::filesystem::remove(file, ec) || ec)
         diag_error("Could not access output file " + file);
-}
-
-// The card a group's list is chosen by, where the group was not chosen on
-// a card of its own (salinity and wind read theirs in their modules).
-std::string group_card(const out_group& grp, int g) {
-    if (!grp.card.empty()) return grp.card;
-    switch (g) {
-        case og_salt:
-            return "SALT_OUT_TIMES_LIST";
-        case og_met:
-            return "WIND_OUT_TIMES_LIST";
-        default:
-            return std::string(text_trimmed(grp.key)) + "_OUT_TIMES_LIST";
-    }
 }
 
 std::string hours(double t) {
@@ -98,6 +145,69 @@ void check_group_times(out_group& grp, int g, const out_time_list& tl, float sta
                          "; later times are not written");
 }
 
+// The group whose times a dataset switch is written at.
+int switch_group(bool output_ctl::*sw) {
+    using o = output_ctl;
+    struct entry {
+        int group;
+        std::initializer_list<bool o::*> switches;
+    };
+    static const entry table[] = {
+        {og_wse,
+         {&o::pressure_output, &o::total_depth_output, &o::pred_water_depth_output,
+          &o::predicted_water_level_output, &o::water_level_gradient_output, &o::pressure_gradient_output,
+          &o::pressure_correction_output, &o::pressure_correction_gradient_output,
+          &o::pressure_residuals_output, &o::vol_res_output}},
+        {og_vel,
+         {&o::vel_mag_output, &o::total_vel_output, &o::total_vel_mag_output, &o::pred_cur_vel_output,
+          &o::velocity_gradient_output, &o::velocity_curvature_output, &o::streamwise_curvature_output,
+          &o::velocity_residuals_output}},
+        {og_sed, {&o::conc_output, &o::capac_output, &o::frac_susp_output}},
+        {og_morph, {&o::morph_output}},
+        {og_wave,
+         {&o::output_wave_details, &o::wave_diss_output, &o::wave_break_index_output, &o::wave_rad_output,
+          &o::wave_bot_orb_vel_output, &o::wave_length_output, &o::wave_velocity_output,
+          &o::wave_velocity_magnitude_output, &o::roller_energy_output, &o::roller_stress_output,
+          &o::roller_dissipation_output}},
+        {og_met,
+         {&o::wind_mag_output, &o::wind_stress_output, &o::wind_stress_mag_output, &o::atm_press_output,
+          &o::atm_press_grad_output}},
+        {og_fric,
+         {&o::mean_bed_shear_stress_output, &o::normalized_bed_roughness_output,
+          &o::normalized_apparent_roughness_output, &o::roughness_height_output,
+          &o::ripple_roughness_height_output, &o::megaripple_roughness_height_output,
+          &o::dune_roughness_height_output, &o::grain_roughness_height_output,
+          &o::transport_roughness_height_output}},
+    };
+    for (const entry& e : table)
+        for (bool o::*s : e.switches)
+            if (s == sw) return e.group;
+    return 0;
+}
+
+// A warning for each dataset switch a card turned on whose dataset the run
+// will not write: its module is off, or its group has no time list. (A
+// group whose list has no times within the run has had its own warning.)
+void warn_unwritten_switches(const output_ctl& oc, const off_record& off) {
+    for (const auto& [sw, card] : oc.switch_cards) {
+        const auto cut = std::find_if(off.switches.begin(), off.switches.end(),
+                                      [sw](const auto& e) { return e.first == sw; });
+        if (!(oc.*sw) && cut != off.switches.end()) {
+            warn_not_written(card, cut->second);
+            continue;
+        }
+        const int g = switch_group(sw);
+        if (g == 0 || !(oc.*sw)) continue;
+        const off_reason& group_off = off.groups[static_cast<std::size_t>(g - 1)];
+        const out_group& grp = oc.group(g);
+        if (!group_off.what.empty())
+            warn_not_written(card, group_off);
+        else if (grp.list_index == 0)
+            warn_not_written(
+                card, {"no time list is chosen for its output", "Choose one with " + group_card(grp, g)});
+    }
+}
+
 }  // namespace
 
 double output_reftime(const std::array<int, 6>& d) {
@@ -128,50 +238,91 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         grp.ntimes = 0;
         grp.times.clear();
     }
+    off_record off;
+    const off_reason no_sed{"the run has no sediment transport",
+                            "Turn it on with CALC_SEDIMENT_TRANSPORT ON"};
+    const off_reason no_sal{"the run has no salinity transport", "Turn it on with CALC_SALINITY ON"};
+    const off_reason no_waves{"the run has no waves",
+                              "Waves come from WAVE_SIM_FILE, wave datasets or constant waves"};
+    const off_reason no_wind{"the run has no wind forcing", ""};
     // (2) predictor-corrector datasets
     if (!env.pred_corr)
-        oc.pred_water_depth_output = oc.predicted_water_level_output = oc.pred_cur_vel_output = false;
+        for (bool output_ctl::*sw :
+             {&output_ctl::pred_water_depth_output, &output_ctl::predicted_water_level_output,
+              &output_ctl::pred_cur_vel_output})
+            switch_off(oc, off, sw, {"the run does not use the predictor-corrector scheme", ""});
     // (3) modules that are off
     if (!env.sed_on) {
-        for (int g : {og_sed, og_morph, og_bedcomp, og_sedfrac}) clear_list(oc, g);
-        if (!env.sal_on) clear_list(oc, og_trans);
+        for (int g : {og_sed, og_morph, og_bedcomp, og_sedfrac}) drop_list(oc, off, g, no_sed);
+        if (!env.sal_on)
+            drop_list(oc, off, og_trans, {"the run has neither sediment nor salinity transport", ""});
     }
     if (env.nsed <= 1) {
-        clear_list(oc, og_bedcomp);
-        clear_list(oc, og_sedfrac);
+        const off_reason one{"the run has one sediment size class",
+                             "Bed composition and class fractions are written for several classes only"};
+        drop_list(oc, off, og_bedcomp, one);
+        drop_list(oc, off, og_sedfrac, one);
     }
-    if (!env.sal_on) clear_list(oc, og_salt);
-    if (oc.group(og_bedcomp).list_index == 0 && env.sed_on && env.nsed > 1)
+    if (!env.sal_on) drop_list(oc, off, og_salt, no_sal);
+    if (oc.group(og_bedcomp).list_index == 0 && env.sed_on && env.nsed > 1) {
         oc.group(og_bedcomp).list_index = oc.group(og_morph).list_index;
+        oc.group(og_bedcomp).card = group_card(oc.group(og_morph), og_morph);
+    }
     // (4) waves and roller
     if (!env.waves) {
-        clear_list(oc, og_wave);
-        clear_list(oc, og_waveadv);
+        drop_list(oc, off, og_wave, no_waves);
+        drop_list(oc, off, og_waveadv, no_waves);
         for (bool output_ctl::*sw :
              {&output_ctl::output_wave_details, &output_ctl::wave_diss_output, &output_ctl::wave_rad_output,
               &output_ctl::wave_frac_break_output, &output_ctl::wave_dissip_coef_output,
               &output_ctl::wave_bot_orb_vel_output, &output_ctl::wave_length_output,
               &output_ctl::wave_velocity_output, &output_ctl::wave_velocity_magnitude_output,
               &output_ctl::roller_energy_output, &output_ctl::roller_stress_output})
-            oc.*sw = false;
-    } else if (oc.output_wave_details) {
-        for (bool output_ctl::*sw : {&output_ctl::wave_diss_output, &output_ctl::wave_break_index_output,
-                                     &output_ctl::wave_rad_output, &output_ctl::wave_frac_break_output,
-                                     &output_ctl::wave_bot_orb_vel_output, &output_ctl::wave_length_output,
-                                     &output_ctl::roller_energy_output, &output_ctl::roller_stress_output})
-            oc.*sw = true;
+            switch_off(oc, off, sw, no_waves);
+    } else {
+        // The wave details are datasets of the wave group (OUTPUT_WAVE_DETAILS);
+        // a list of their own writes nothing.
+        out_group& adv = oc.group(og_waveadv);
+        if (adv.list_index != 0)
+            warn_not_written(group_card(adv, og_waveadv) + " " + std::to_string(adv.list_index),
+                             {"the wave details have no file of their own",
+                              "They are written with the wave output: OUTPUT_WAVE_DETAILS ON and "
+                              "WAVE_OUT_TIMES_LIST"});
+        if (oc.output_wave_details) {
+            for (bool output_ctl::*sw :
+                 {&output_ctl::wave_diss_output, &output_ctl::wave_break_index_output,
+                  &output_ctl::wave_rad_output, &output_ctl::wave_frac_break_output,
+                  &output_ctl::wave_bot_orb_vel_output, &output_ctl::wave_length_output,
+                  &output_ctl::roller_energy_output, &output_ctl::roller_stress_output})
+                oc.*sw = true;
+        }
     }
     if (!env.roller_on)
-        oc.roller_energy_output = oc.roller_stress_output = oc.roller_dissipation_output = false;
-    if (!env.wave_flux) oc.wave_velocity_output = oc.wave_velocity_magnitude_output = false;
+        for (bool output_ctl::*sw : {&output_ctl::roller_energy_output, &output_ctl::roller_stress_output,
+                                     &output_ctl::roller_dissipation_output})
+            switch_off(oc, off, sw, {"the surface roller is off", "Turn it on with ROLLER ON"});
+    const off_reason no_flux{"the wave mass flux is off", "Turn it on with WAVE_MASS_FLUX ON"};
+    if (!env.wave_flux)
+        for (bool output_ctl::*sw :
+             {&output_ctl::wave_velocity_output, &output_ctl::wave_velocity_magnitude_output})
+            switch_off(oc, off, sw, no_flux);
     // (5) wind and pressure
     if (!env.wind_on) {
-        clear_list(oc, og_met);
-        oc.wind_mag_output = oc.wind_stress_output = oc.wind_stress_mag_output = false;
+        drop_list(oc, off, og_met, no_wind);
+        for (bool output_ctl::*sw : {&output_ctl::wind_mag_output, &output_ctl::wind_stress_output,
+                                     &output_ctl::wind_stress_mag_output})
+            switch_off(oc, off, sw, no_wind);
     }
-    if (!env.pres_on) oc.atm_press_output = oc.atm_press_grad_output = false;
+    if (!env.pres_on)
+        for (bool output_ctl::*sw : {&output_ctl::atm_press_output, &output_ctl::atm_press_grad_output})
+            switch_off(oc, off, sw, {"the run has no atmospheric pressure forcing", ""});
     // (6) residuals of the implicit scheme in debug mode
-    oc.pressure_residuals_output = oc.velocity_residuals_output = env.implicit && env.debug_mode;
+    const bool residuals = env.implicit && env.debug_mode;
+    for (bool output_ctl::*sw :
+         {&output_ctl::pressure_residuals_output, &output_ctl::velocity_residuals_output}) {
+        switch_off(oc, off, sw, {"the residual datasets are written in debug mode only", ""});
+        oc.*sw = residuals;
+    }
 
     // (8) times of every group with a list
     for (int g = 1; g <= n_out_groups; ++g) {
@@ -200,16 +351,31 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
     }
     // (9) the transport group serves sediment and salinity
     if (oc.group(og_trans).list_index != 0) {
-        if (env.sed_on && oc.group(og_sed).list_index == 0) take_group(oc, og_sed, og_trans);
-        if (env.sal_on && oc.group(og_salt).list_index == 0) take_group(oc, og_salt, og_trans);
+        bool served = false;
+        if (env.sed_on && oc.group(og_sed).list_index == 0) {
+            take_group(oc, og_sed, og_trans);
+            served = true;
+        }
+        if (env.sal_on && oc.group(og_salt).list_index == 0) {
+            take_group(oc, og_salt, og_trans);
+            served = true;
+        }
+        const out_group& tr = oc.group(og_trans);
+        if (!served)
+            warn_not_written(group_card(tr, og_trans) + " " + std::to_string(tr.list_index),
+                             {"the sediment and salinity outputs choose their own time lists",
+                              "It serves SED_OUT_TIMES_LIST and SALT_OUT_TIMES_LIST where they choose none"});
     }
     if (oc.group(og_waveadv).list_index == 0 && oc.output_wave_details && env.waves)
         take_group(oc, og_waveadv, og_wave);
     // (10) wave mass flux
     if (!env.wave_flux)
-        oc.total_vel_output = oc.total_vel_mag_output = oc.wave_velocity_output =
-            oc.wave_velocity_magnitude_output = false;
+        for (bool output_ctl::*sw :
+             {&output_ctl::total_vel_output, &output_ctl::total_vel_mag_output,
+              &output_ctl::wave_velocity_output, &output_ctl::wave_velocity_magnitude_output})
+            switch_off(oc, off, sw, no_flux);
     if (!oc.total_vel_output) oc.total_vel_mag_output = false;
+    warn_unwritten_switches(oc, off);
 
     // No output file is a file the run reads: a grid or dataset named like an
     // output of the run would otherwise be removed or written into.

@@ -59,6 +59,20 @@ TEST(FixedFormat, FFieldsRoundPadAndOverflowToAsterisks) {
         EXPECT_EQ(format_f(c.value, c.w, c.d), c.expect) << c.value << " F" << c.w << "." << c.d;
 }
 
+// A console figure widens its field rather than hide its value.
+TEST(FixedFormat, GrowingFFieldsKeepTheirWidthWhenTheValueFits) {
+    const Field cases[] = {
+        {72.5, 8, 2, "   72.50"},
+        {99999.99, 8, 2, "99999.99"},
+        {216000.0, 8, 2, "216000.00"},
+        {-1234567.125, 10, 3, "-1234567.125"},
+        {inf, 8, 2, "Infinity"},
+        {nan, 2, 1, "NaN"},
+    };
+    for (const Field& c : cases)
+        EXPECT_EQ(format_f_grow(c.value, c.w, c.d), c.expect) << c.value << " F" << c.w << "." << c.d;
+}
+
 TEST(FixedFormat, EFieldsUseTheZeroPointForm) {
     const Field cases[] = {
         {1234.5, 10, 3, " 0.123E+04"},     {-1234.5, 10, 3, "-0.123E+04"}, {-1234.5, 9, 3, "-.123E+04"},

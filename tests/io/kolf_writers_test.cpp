@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "control/fatal.hpp"
+#include "grid/geometry_unstruct.hpp"
 #include "kolf/kolf_model.hpp"
 #include "numerics/node_transfer.hpp"
 #include "output_fixture.hpp"
@@ -288,6 +290,100 @@ TEST_F(OutputTest, MeshDryNodesAreThoseWithoutWetCellOrBelowTheirBed) {
             ko_close_group(grp, st);
         }
         ko_close_file(f, st);
+    }
+}
+
+}  // namespace
+}  // namespace qel::outtest
+
+namespace qel::outtest {
+namespace {
+
+// The bed at the nodes of a mesh of 3 x 2 squares of 10 m split into
+// triangles, its nodes from 2 m deep to 0.5 m above datum (a barrier): the
+// mesh's own node elevations wherever the cells around a node keep the bed
+// the mesh gave them, moved by the weighted change of the cells that moved.
+TEST_F(OutputTest, MeshNodeBedIsTheMeshsOwnWhereTheBedHasNotMoved) {
+    testgrid::tri_mesh_spec spec;
+    spec.jitter = 0.0f;
+    grid_geom g = testgrid::tri_mesh_grid(3, 2, 10.0f, spec);
+    ASSERT_EQ(g.nnodes, 12);
+    ASSERT_EQ(g.ncells, 12);
+    for (int n = 1; n <= g.nnodes; ++n)
+        g.node_zb(n) = -2.0f + 0.23f * static_cast<float>(n % 5) + (n == 6 ? 2.5f : 0.0f);
+    for (int i = 1; i <= g.ncells; ++i) g.zb(i) = mesh_cell_bed(g, i);
+    mat1<float> nodewt;
+    nodewt.resize(static_cast<std::size_t>(g.nmaxcells_node), static_cast<std::size_t>(g.nnodes), 0.0f);
+    interp_node_wts_init(g.nnodes, g.nncell, g.nmaxcells_node, g.node2cell, g.ncells, g.ncells_total, g.areap,
+                         nodewt);
+
+    vec1<float> zbn;
+    mesh_node_bed(g, nodewt, zbn);
+    ASSERT_EQ(zbn.size(), 12u);
+    for (int n = 1; n <= g.nnodes; ++n) EXPECT_EQ(zbn(n), g.node_zb(n)) << "node " << n;  // to the bit
+    EXPECT_GT(zbn(6), 0.0f);  // the land node stays land
+
+    // Cell 1 rises by 0.3 m: its nodes rise by their weight of it, the rest keep their bed.
+    g.zb(1) += 0.3f;
+    mesh_node_bed(g, nodewt, zbn);
+    for (int n = 1; n <= g.nnodes; ++n) {
+        float w = 0.0f;
+        for (int j = 1; j <= g.nncell(n); ++j)
+            if (g.node2cell(j, n) == 1) w = nodewt(j, n);
+        if (w == 0.0f)
+            EXPECT_EQ(zbn(n), g.node_zb(n)) << "node " << n;
+        else
+            EXPECT_NEAR(zbn(n), g.node_zb(n) + 0.3f * w, 1e-6f) << "node " << n;
+    }
+
+    // One level just above the mesh's bed at a node of the raised cell: that
+    // node lies below its raised bed and is dry; every other node is dry
+    // exactly where the level lies below its bed.
+    const int n1 = g.cell2node(1, 1);
+    const float level = g.node_zb(n1) + 0.01f;
+    ASSERT_GT(zbn(n1), level);
+    vec1<int> iwet(static_cast<std::size_t>(g.ncells_total), 1);
+    vec1<float> eta(static_cast<std::size_t>(g.ncells_total), level);
+    vec1<int> dry;
+    mesh_dry_nodes(g, nodewt, iwet, eta, dry);
+    EXPECT_EQ(dry(n1), 1);
+    for (int n = 1; n <= g.nnodes; ++n) EXPECT_EQ(dry(n) == 1, level < zbn(n)) << "node " << n;
+}
+
+// Values formed at the nodes are written as they are; a count that is not
+// the mesh's node count ends the run naming the dataset.
+TEST_F(OutputTest, NodeValuesAreWrittenAsTheyAre) {
+    testgrid::tri_mesh_spec spec;
+    spec.jitter = 0.0f;
+    const grid_geom g = testgrid::tri_mesh_grid(2, 1, 10.0f, spec);
+    mat1<float> nodewt;
+    nodewt.resize(static_cast<std::size_t>(g.nmaxcells_node), static_cast<std::size_t>(g.nnodes), 0.0f);
+    const vec1<int> iwet(static_cast<std::size_t>(g.ncells_total), 1);
+    const kolf_write_env env{g, iwet, &nodewt, 0, 0.0};
+    vec1<float> v(static_cast<std::size_t>(g.nnodes));
+    for (int n = 1; n <= g.nnodes; ++n) v(n) = 0.125f * static_cast<float>(n) - 1.0f;
+    const std::string file = path("nodes.h5");
+    write_kolf_node_scalar(env, file, "S/", "Depth", v, "m", 2.0f);
+    hid_t f = -1, grp = -1;
+    int st = 0;
+    ko_open_file(file, readonly, f, st);
+    ASSERT_GE(st, 0);
+    ko_open_group(f, "S/Depth", grp, st);
+    ASSERT_GE(st, 0);
+    std::vector<float> got(static_cast<std::size_t>(g.nnodes));
+    ko_read_scalar_vals_step(grp, 1, g.nnodes, got, st);
+    EXPECT_GE(st, 0);
+    EXPECT_EQ(got, std::vector<float>(v.data(), v.data() + g.nnodes));
+    ko_close_group(grp, st);
+    ko_close_file(f, st);
+
+    const vec1<float> short_list(3, 0.0f);
+    try {
+        write_kolf_node_scalar(env, file, "S/", "Depth", short_list, "m", 3.0f);
+        ADD_FAILURE() << "three values were written for six nodes";
+    } catch (const fatal& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "ERROR: Node values do not match the mesh for dataset:\nDepth\n  Values: 3, nodes: 6");
     }
 }
 

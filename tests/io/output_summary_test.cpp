@@ -87,6 +87,74 @@ TEST_F(OutputSetup, ModulesThatAreOffClearTheirGroupsAndSwitches) {
     EXPECT_TRUE(oc_.roughness_height_output && oc_.mannings_coef_output);
 }
 
+// Output cards whose output a run with the module on still does not write
+// get their warning (both lines, in the log); cards that are served get
+// none.
+struct unwritten_case {
+    const char* name;
+    const char* cards;
+    bool sed_on;
+    int nsed;
+    bool waves;
+    bool wind;
+    std::vector<std::string> warning;  // the two lines, or none
+};
+
+TEST_F(OutputSetup, OutputCardsTheRunCannotServeWarnWithTheirCard) {
+    const std::vector<unwritten_case> cases{
+        {"bed composition of one class", "TIME_SERIES_1 1 0\nBED_OUT_TIMES_LIST 1\n", true, 1, false, false,
+         {"WARNING: BED_OUT_TIMES_LIST 1: the run has one sediment size class",
+          "  Bed composition and class fractions are written for several classes only; this output is not "
+          "written"}},
+        {"class fractions of one class", "TIME_SERIES_1 1 0\nSEDMIX_OUT_TIMES_LIST 1\n", true, 1, false, false,
+         {"WARNING: SEDMIX_OUT_TIMES_LIST 1: the run has one sediment size class",
+          "  Bed composition and class fractions are written for several classes only; this output is not "
+          "written"}},
+        {"bed composition of three classes", "TIME_SERIES_1 1 0\nBED_OUT_TIMES_LIST 1\n", true, 3, false, false,
+         {}},
+        {"wave details list", "TIME_SERIES_1 1 0\nWAVE_DETAILS_OUT_TIMES_LIST 1\n", false, 1, true, false,
+         {"WARNING: WAVE_DETAILS_OUT_TIMES_LIST 1: the wave details have no file of their own",
+          "  They are written with the wave output: OUTPUT_WAVE_DETAILS ON and WAVE_OUT_TIMES_LIST; this "
+          "output is not written"}},
+        {"transport list no group takes",
+         "TIME_SERIES_1 1 0\nSED_OUT_TIMES_LIST 1\nTRANS_OUT_TIMES_LIST 1\n", true, 1, false, false,
+         {"WARNING: TRANS_OUT_TIMES_LIST 1: the sediment and salinity outputs choose their own time lists",
+          "  It serves SED_OUT_TIMES_LIST and SALT_OUT_TIMES_LIST where they choose none; this output is not "
+          "written"}},
+        {"transport list the sediment takes", "TIME_SERIES_1 1 0\nTRANS_OUT_TIMES_LIST 1\n", true, 1, false,
+         false, {}},
+        {"roller dataset without the roller",
+         "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\nROLLER_ENERGY_OUTPUT ON\n", false, 1, true, false,
+         {"WARNING: ROLLER_ENERGY_OUTPUT ON: the surface roller is off",
+          "  Turn it on with ROLLER ON; this output is not written"}},
+        {"wind dataset without a wind list", "WIND_STRESS_OUTPUT ON\n", false, 1, false, true,
+         {"WARNING: WIND_STRESS_OUTPUT ON: no time list is chosen for its output",
+          "  Choose one with WIND_OUT_TIMES_LIST; this output is not written"}},
+        {"switch turned off again", "WAVE_RAD_OUTPUT ON\nWAVE_RAD_OUTPUT OFF\n", false, 1, false, false, {}},
+        {"wave dataset with its list", "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\nWAVE_RAD_OUTPUT ON\n", false,
+         1, true, false, {}},
+    };
+    for (const unwritten_case& c : cases) {
+        std::filesystem::remove(dir_ / "QEL_DIAG.txt");
+        output_defaults(oc_);
+        for (out_group& g : oc_.groups) {
+            g.list_index = 0;
+            g.card.clear();
+        }
+        cards(c.cards);
+        env_.sed_on = c.sed_on;
+        env_.nsed = c.nsed;
+        env_.waves = c.waves;
+        env_.wind_on = c.wind;
+        init_output_files(oc_, env_);
+        Lines warning;
+        const Lines log = file_lines(dir_ / "QEL_DIAG.txt");
+        for (std::size_t k = 0; k + 1 < log.size(); ++k)
+            if (log[k].starts_with("WARNING:")) warning.insert(warning.end(), {log[k], log[k + 1]});
+        EXPECT_EQ(warning, c.warning) << c.name;
+    }
+}
+
 TEST_F(OutputSetup, TransportGroupServesSalinityAndWaveDetailsSwitchOn) {
     cards("TIME_SERIES_3 2 0 1\nTRANS_OUT_TIMES_LIST 3\nWAVE_OUT_TIMES_LIST 3\nOUTPUT_WAVE_DETAILS ON\n");
     env_.sal_on = true;

@@ -88,13 +88,14 @@ TEST_F(RunLog, StartRecordsTheClocksAndWritesTheStartBlock) {
 }
 
 TEST_F(RunLog, EndBlockGivesSpeedOnlyForFlowRuns) {
+    diag_restart_file();
     run_control rc;
     rc.flow_present = true;
     rc.cpu_start = cpu_seconds();
     rc.clock_start = wall_seconds() - 3600.0;  // started an hour ago
     log_run_end(rc, 3600.0f * 1000.0f);        // 1000 simulated hours
     auto lines = log();
-    ASSERT_EQ(lines.size(), 8u);
+    ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[1], std::string(33, '*'));
     EXPECT_EQ(lines[2], "  END OF SIMULATION");
     EXPECT_TRUE(lines[4].starts_with("  - Clock time:  1 hrs,  0 min, ")) << lines[4];
@@ -104,13 +105,55 @@ TEST_F(RunLog, EndBlockGivesSpeedOnlyForFlowRuns) {
     EXPECT_NEAR(std::stod(lines[5].substr(speed_label.size())), 1000.0, 0.5);
     EXPECT_TRUE(lines[6].starts_with("  - CPU time:   ")) << lines[6];
     EXPECT_EQ(lines[7], std::string(33, '*'));
+    // then the count of the run's warnings and the log that holds them
+    EXPECT_EQ(lines[8], "");
+    EXPECT_EQ(lines[9], " Warnings: none. Diagnostic log: " + (dir_ / "QEL_DIAG.txt").string());
 
     fs::remove(dir_ / "QEL_DIAG.txt");
     rc.flow_present = false;
     log_run_end(rc, 0.0f);
     lines = log();
-    ASSERT_EQ(lines.size(), 7u);
+    ASSERT_EQ(lines.size(), 9u);
     EXPECT_TRUE(lines[5].starts_with("  - CPU time:   "));
+}
+
+// A speed too large for its field of 8 is written in full, not as asterisks;
+// the warnings of the run are counted and recalled, each kind once, a
+// warning that announces a list with the first entry of its list and a mark
+// that more follow.
+TEST_F(RunLog, EndBlockShowsAFastSpeedInFullAndRecallsTheWarnings) {
+    diag_restart_file();
+    diag_warning("Cards not recognised:", "  CALC_SEDIMENT_TRANSPORTT   line 21",
+                 "  WSE_OUT_TIME_LIST   line 30");
+    for (int k = 0; k < 2; ++k)
+        diag_warning("SED_OUT_TIMES_LIST 1: the run has no sediment transport",
+                     "  Turn it on with CALC_SEDIMENT_TRANSPORT ON; this output is not written");
+    const std::size_t before = log().size();
+    run_control rc;
+    rc.flow_present = true;
+    rc.cpu_start = cpu_seconds();
+    rc.clock_start = wall_seconds() - 1.0;  // a second ago
+    log_run_end(rc, 3600.0f * 60.0f);       // 60 simulated hours: 216000 s per s
+    const auto all = log();
+    const std::vector<std::string> lines(all.begin() + static_cast<long>(before), all.end());
+    ASSERT_EQ(lines.size(), 12u);
+    const std::string speed = lines[5].substr(std::string("  - Computational Speed: ").size());
+    EXPECT_EQ(speed.find('*'), std::string::npos) << lines[5];
+    EXPECT_NEAR(std::stod(speed), 216000.0, 500.0) << lines[5];
+    EXPECT_EQ(speed.size() - speed.find('.'), 3u) << lines[5];  // two decimals
+    const std::vector<std::string> end(lines.begin() + 8, lines.end());
+    const std::vector<std::string> want = {
+        "",
+        " Warnings: 3, each with its lines in the diagnostic log " + (dir_ / "QEL_DIAG.txt").string() + ":",
+        "   Cards not recognised: CALC_SEDIMENT_TRANSPORTT line 21 ...",
+        "   SED_OUT_TIMES_LIST 1: the run has no sediment transport (2 times)",
+    };
+    EXPECT_EQ(end, want);
+    EXPECT_EQ(diag_warning_count(), 3);
+    // a new run's log starts the count afresh
+    diag_restart_file();
+    EXPECT_EQ(diag_warning_count(), 0);
+    EXPECT_TRUE(diag_warning_titles().empty());
 }
 
 }  // namespace

@@ -170,6 +170,7 @@ TEST_F(FlowStep, LogHoldsTheStepLineAndOneResidualLinePerStep) {
     const std::vector<std::string> want = {
         "",
         "ntime=       1,  dt=   7.500, time= 7.50000E+00",
+        "     iter   p-corr. res.    u-mom. res.    v-mom. res.",
         "        6     0.0000E+00     0.0000E+00     0.0000E+00",
         "  WSE(     1)=   0.0000, U(     1)=  0.000, V(     1)=  0.000",
         "",

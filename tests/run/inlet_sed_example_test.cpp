@@ -3,6 +3,9 @@
 // status 0, its log holds the sediment summary, the iteration lines of the
 // steps and the balance table, and scripts/check_inlet_sed.py finds the
 // throat scoured, the flood and ebb shoals grown and every field a number.
+// The bed of the morphology file at the start is the mesh's own: its Depth
+// at 0 h equals the .2dm depth at every node, and no wet node lies below
+// the bed at any hour.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -52,6 +55,29 @@ TEST_F(InletSedExample, OneClassDayScoursTheThroatAndBuildsTheShoals) {
                                       code);
     EXPECT_EQ(code, 0) << out;
     std::cout << out;
+
+    write("bed.py",
+          "import h5py, numpy as np\n"
+          "nodes = {}\n"
+          "for line in open('inlet.2dm'):\n"
+          "    w = line.split()\n"
+          "    if w and w[0] == 'ND':\n"
+          "        nodes[int(w[1])] = float(w[4])\n"
+          "z = np.array([nodes[k] for k in sorted(nodes)], dtype=np.float32)\n"
+          "d = h5py.File('inlet_sed_morph.h5', 'r')['Simulation/Depth']\n"
+          "e = h5py.File('inlet_sed_wse.h5', 'r')['Simulation/Water_Elevation']\n"
+          "D, E = d['Values'][()], e['Values'][()]\n"
+          "same = np.array_equal(d['Times'][()], e['Times'][()]) and D.shape == E.shape\n"
+          "wet = E != -999.0\n"
+          "print('times', d['Times'][0], same)\n"
+          "print('start depth differs at', int(np.sum(D[0] != z)), 'of', z.size, 'nodes')\n"
+          "print('wet node-times', bool(wet.any()), 'below the bed', int(np.sum(wet & (E < -D))))\n");
+    out = qel::testfiles::run_command("cd '" + dir_.string() + "' && /usr/bin/python3 bed.py 2>&1", code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(out,
+              "times 0.0 True\n"
+              "start depth differs at 0 of 806 nodes\n"
+              "wet node-times True below the bed 0\n");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Output a run is asked for and will not write is named before the first
 // step, in the log and on the console: a list choice without times, times
 // after the end of the run, a list cut at the end, a hot start after the
-// end, and cards no module knows. The settings summary lists only the files
-// the run writes.
+// end, cards no module knows, and each output card of a process the run
+// does not have. The settings summary lists only the files the run writes,
+// and the last lines of the console count the warnings, name the log and
+// recall each warning's first line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +26,20 @@ class OutputWarnings : public qel::runtest::program_fixture,
 protected:
     OutputWarnings() : program_fixture("qel_outwarn_") {}
 };
+
+// The end of the run: the count of its warnings, the log, and each
+// warning's first line (with the first entry where it announces a list).
+std::vector<std::string> closing_lines(const std::vector<std::string>& warning) {
+    if (warning.empty()) return {" Warnings: none. Diagnostic log: QEL_DIAG.txt"};
+    std::string title = warning.front().substr(std::string("WARNING: ").size());
+    if (title.ends_with(':')) {
+        std::string next;
+        for (const char ch : warning[1])
+            if (ch != ' ' || (!next.empty() && next.back() != ' ')) next += ch;
+        title += ' ' + next;
+    }
+    return {" Warnings: 1, each with its lines in the diagnostic log QEL_DIAG.txt:", "   " + title};
+}
 
 TEST_P(OutputWarnings, EachSilentCaseGivesItsWarningBeforeTheFirstStep) {
     const warning_case& c = GetParam();
@@ -58,6 +74,17 @@ TEST_P(OutputWarnings, EachSilentCaseGivesItsWarningBeforeTheFirstStep) {
     }
     EXPECT_EQ(has_line("QEL_DIAG.txt", "  Water Level File:             m_wse.h5"), c.wse_file) << c.name;
     EXPECT_EQ(std::filesystem::exists(dir_ / "m_wse.h5"), c.wse_file) << c.name;
+
+    // the run's last lines recall the warning, after the end block and the
+    // flow's one success line
+    const std::vector<std::string> closing = closing_lines(c.warning);
+    ASSERT_GE(console.size(), closing.size()) << c.name;
+    EXPECT_EQ(std::vector<std::string>(console.end() - static_cast<long>(closing.size()), console.end()),
+              closing)
+        << c.name;
+    EXPECT_EQ(count("stdout.txt", "*** QEL-Flow run succesful ***"), 1) << c.name;
+    EXPECT_GT(find(console, "*** QEL-Flow run succesful ***"), find(console, "  END OF SIMULATION") - 4)
+        << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,6 +119,91 @@ INSTANTIATE_TEST_SUITE_P(
                      "HOT_START_INTERVAL 2\n",
                      {"WARNING: HOT_START_INTERVAL 2.0 hrs is longer than the run",
                       "  Interval: 2.0 hrs, end of the run: 1.0 hrs; no hot start is written"},
+                     false},
+        // each output card of a process the run does not have
+        warning_case{"SedimentListWithoutSediment",
+                     "TIME_LIST_1 1 0 1 0.5\nSED_OUT_TIMES_LIST 1\n",
+                     {"WARNING: SED_OUT_TIMES_LIST 1: the run has no sediment transport",
+                      "  Turn it on with CALC_SEDIMENT_TRANSPORT ON; this output is not written"},
+                     false},
+        warning_case{"MorphologyListWithoutSediment",
+                     "TIME_LIST_1 1 0 1 0.5\nMORPH_OUT_TIMES_LIST 1\n",
+                     {"WARNING: MORPH_OUT_TIMES_LIST 1: the run has no sediment transport",
+                      "  Turn it on with CALC_SEDIMENT_TRANSPORT ON; this output is not written"},
+                     false},
+        warning_case{"BedCompositionListWithoutSediment",
+                     "TIME_LIST_1 1 0 1 0.5\nBED_OUT_TIMES_LIST 1\n",
+                     {"WARNING: BED_OUT_TIMES_LIST 1: the run has no sediment transport",
+                      "  Turn it on with CALC_SEDIMENT_TRANSPORT ON; this output is not written"},
+                     false},
+        warning_case{"SedimentMixingListWithoutSediment",
+                     "TIME_LIST_1 1 0 1 0.5\nSEDMIX_OUT_TIMES_LIST 1\n",
+                     {"WARNING: SEDMIX_OUT_TIMES_LIST 1: the run has no sediment transport",
+                      "  Turn it on with CALC_SEDIMENT_TRANSPORT ON; this output is not written"},
+                     false},
+        warning_case{"TransportListWithoutSedimentOrSalinity",
+                     "TIME_LIST_1 1 0 1 0.5\nTRANS_OUT_TIMES_LIST 1\n",
+                     {"WARNING: TRANS_OUT_TIMES_LIST 1: the run has neither sediment nor salinity transport",
+                      "  This output is not written"},
+                     false},
+        warning_case{"SalinityListWithoutSalinity",
+                     "TIME_LIST_1 1 0 1 0.5\nSALT_OUT_TIMES_LIST 1\n",
+                     {"WARNING: SALT_OUT_TIMES_LIST 1: the run has no salinity transport",
+                      "  Turn it on with CALC_SALINITY ON; this output is not written"},
+                     false},
+        warning_case{"WaveListWithoutWaves",
+                     "TIME_LIST_1 1 0 1 0.5\nWAVE_OUT_TIMES_LIST 1\n",
+                     {"WARNING: WAVE_OUT_TIMES_LIST 1: the run has no waves",
+                      "  Waves come from WAVE_SIM_FILE, wave datasets or constant waves; this output is not "
+                      "written"},
+                     false},
+        warning_case{"WaveDetailsListWithoutWaves",
+                     "TIME_LIST_1 1 0 1 0.5\nWAVE_DETAILS_OUT_TIMES_LIST 1\n",
+                     {"WARNING: WAVE_DETAILS_OUT_TIMES_LIST 1: the run has no waves",
+                      "  Waves come from WAVE_SIM_FILE, wave datasets or constant waves; this output is not "
+                      "written"},
+                     false},
+        warning_case{
+            "WindListWithoutWind",
+            "TIME_LIST_1 1 0 1 0.5\nWIND_OUT_TIMES_LIST 1\n",
+            {"WARNING: WIND_OUT_TIMES_LIST 1: the run has no wind forcing", "  This output is not written"},
+            false},
+        warning_case{"WaveDatasetSwitchWithoutWaves",
+                     "WAVE_RAD_OUTPUT ON\n",
+                     {"WARNING: WAVE_RAD_OUTPUT ON: the run has no waves",
+                      "  Waves come from WAVE_SIM_FILE, wave datasets or constant waves; this output is not "
+                      "written"},
+                     false},
+        warning_case{"RollerSwitchWithoutRoller",
+                     "ROLLER_DISSIPATION_OUTPUT ON\n",
+                     {"WARNING: ROLLER_DISSIPATION_OUTPUT ON: the surface roller is off",
+                      "  Turn it on with ROLLER ON; this output is not written"},
+                     false},
+        warning_case{"PressureSwitchWithoutPressure",
+                     "TIME_LIST_1 1 0 1 0.5\nATM_PRESS_OUTPUT ON\n",
+                     {"WARNING: ATM_PRESS_OUTPUT ON: the run has no atmospheric pressure forcing",
+                      "  This output is not written"},
+                     false},
+        warning_case{"FluxVelocitySwitchWithoutWaveMassFlux",
+                     "TIME_LIST_1 1 0 1 0.5\nVEL_OUT_TIMES_LIST 1\nTOTAL_VEL_OUTPUT ON\n",
+                     {"WARNING: TOTAL_VEL_OUTPUT ON: the wave mass flux is off",
+                      "  Turn it on with WAVE_MASS_FLUX ON; this output is not written"},
+                     false},
+        warning_case{
+            "ResidualSwitchOutsideDebugMode",
+            "TIME_LIST_1 1 0 1 0.5\nWSE_OUT_TIMES_LIST 1\nPRESSURE_RESIDUALS_OUTPUT ON\n",
+            {"WARNING: PRESSURE_RESIDUALS_OUTPUT ON: the residual datasets are written in debug mode only",
+             "  This output is not written"},
+            true},
+        warning_case{"SedimentSwitchWithoutSediment",
+                     "FRAC_SUSP_OUTPUT ON\n",
+                     {"WARNING: FRAC_SUSP_OUTPUT ON: the run has no sediment transport",
+                      "  Turn it on with CALC_SEDIMENT_TRANSPORT ON; this output is not written"},
+                     false},
+        warning_case{"DatasetSwitchWithoutItsGroupsList",
+                     "TIME_LIST_1 1 0 1 0.5\nVEL_OUT_TIMES_LIST 1\nTOTAL_DEPTH_OUTPUT ON\n",
+                     {"WARNING: TOTAL_DEPTH_OUTPUT ON: no time list is chosen for its output",
+                      "  Choose one with WSE_OUT_TIMES_LIST; this output is not written"},
                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "program_fixture.hpp"
 
@@ -41,6 +42,27 @@ TEST_F(PlaneBeachExample, ShortCoupledRunEndsNormallyAndItsOutputsOpenInH5py) {
     copy_example(1.5);
     ASSERT_EQ(run("plane_beach.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
     EXPECT_TRUE(has_line("stdout.txt", "*** QEL-Wave run succesful ***"));
+
+    // The console says what happens: the flow's success line once, after the
+    // last wave run and right before the end block; the wave model's option
+    // table, record and column lines are in the log, not on the console.
+    const std::vector<std::string> console = lines("stdout.txt");
+    EXPECT_EQ(count("stdout.txt", "*** QEL-Flow run succesful ***"), 1);
+    const long success = find(console, "*** QEL-Flow run succesful ***");
+    long last_wave = -1;
+    for (long k = 0; (k = find(console, "*** QEL-Wave run succesful ***", k)) >= 0; ++k) last_wave = k;
+    EXPECT_GT(success, last_wave);
+    EXPECT_EQ(find(console, "  END OF SIMULATION", success), success + 3);
+    const std::string log_name = " Warnings: none. Diagnostic log: ";
+    ASSERT_FALSE(console.empty());
+    ASSERT_TRUE(console.back().starts_with(log_name)) << console.back();
+    const std::string log = console.back().substr(log_name.size());
+    long columns = 0;
+    for (const std::string& l : lines(log)) columns += l.starts_with("Column ") ? 1 : 0;
+    EXPECT_GT(columns, 3 * 100) << log;  // four wave runs over the 106 columns of the grid
+    for (const std::string& l : console)
+        for (const char* wave_line : {"Column ", "Average wave height", "iprp ", "inside time loop"})
+            EXPECT_FALSE(l.starts_with(wave_line)) << l;
     for (const char* f : {"plane_beach_wse.h5", "plane_beach_vel.h5", "plane_beach_wave.h5",
                           "waves/plane_beach_waves_out.h5"})
         EXPECT_TRUE(fs::exists(dir_ / f)) << f;

@@ -72,7 +72,11 @@ TEST_F(PlotScript, MapAndSeriesOfACartesianRun) {
     ASSERT_EQ(run("c.qecards"), 0);
     std::string out;
     EXPECT_EQ(plot("c_wse.h5 basin.cart", out), 0) << out;
-    EXPECT_TRUE(png("c_wse_Water_Elevation.png")) << out;
+    EXPECT_TRUE(png("c_wse_Water_Elevation_1h.png")) << out;
+    // the time of the map is in its name: a second map does not replace the first
+    EXPECT_EQ(plot("c_wse.h5 basin.cart --time 0.5", out), 0) << out;
+    EXPECT_EQ(out, "c_wse_Water_Elevation_0.5h.png\n");
+    EXPECT_TRUE(png("c_wse_Water_Elevation_1h.png")) << out;
     EXPECT_EQ(plot("c_vel.h5 basin.cart --dataset Current_Velocity --time 0.5 --out v.png", out), 0) << out;
     EXPECT_TRUE(png("v.png")) << out;
     EXPECT_EQ(plot("c_wse.h5 basin.cart --series 150 150", out), 0) << out;
@@ -90,9 +94,40 @@ TEST_F(PlotScript, MapWithDryNodesAndSeriesOfAMeshRun) {
     ASSERT_EQ(run("m.qecards"), 0);
     std::string out;
     EXPECT_EQ(plot("m_wse.h5 m.2dm --time 0", out), 0) << out;
-    EXPECT_TRUE(png("m_wse_Water_Elevation.png")) << out;
+    EXPECT_TRUE(png("m_wse_Water_Elevation_0h.png")) << out;
     EXPECT_EQ(plot("m_vel.h5 m.2dm --dataset Current_Velocity --series 50 50", out), 0) << out;
     EXPECT_TRUE(png("m_vel_Current_Velocity_series.png")) << out;
+}
+
+// What the maps show: a vector dataset is named as its magnitude, and a
+// signed change (Morphology_Change, or any dataset with --diverging) takes a
+// diverging colour map whose range is even about 0; a level keeps its
+// sequential map.
+TEST_F(PlotScript, VectorsAreLabelledAsMagnitudesAndChangesDivergeAboutZero) {
+    write("check.py",
+          "import importlib.util, numpy as np\n"
+          "spec = importlib.util.spec_from_file_location('plot', '" +
+              script +
+              "')\n"
+              "p = importlib.util.module_from_spec(spec)\n"
+              "spec.loader.exec_module(p)\n"
+              "print(p.drawn_name('Current_Velocity', True), '|', p.drawn_name('Depth', False))\n"
+              "v = np.array([-0.02, 0.5, -999.0, 0.0])\n"
+              "dry = v <= -998.0\n"
+              "print(p.map_colours('Morphology_Change', v, dry))\n"
+              "print(p.map_colours('Water_Elevation', v, dry))\n"
+              "print(p.map_colours('Water_Elevation', v, dry, True))\n"
+              "print(p.map_colours('Morphology_Change', np.zeros(3), np.zeros(3, bool)))\n");
+    int code = 0;
+    const std::string out =
+        qel::testfiles::run_command("cd '" + dir_.string() + "' && /usr/bin/python3 check.py 2>&1", code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_EQ(out,
+              "Current_Velocity magnitude | Depth\n"
+              "{'cmap': 'RdBu_r', 'vmin': -0.5, 'vmax': 0.5}\n"
+              "{'cmap': 'viridis'}\n"
+              "{'cmap': 'RdBu_r', 'vmin': -0.5, 'vmax': 0.5}\n"
+              "{'cmap': 'RdBu_r', 'vmin': -1.0, 'vmax': 1.0}\n");
 }
 
 }  // namespace

@@ -333,14 +333,14 @@ TEST_F(WaveSteeringRun, CycleRunsAfterTheSteeringTimeWithItsMessages) {
     EXPECT_EQ(m.steer.wave_rec, 2);
     EXPECT_EQ(m.steer.t_wave1, 0.0);
     EXPECT_EQ(m.steer.t_wave2, 3600.0);
-    const long a = log_index("*** QEL-Flow run succesful ***");
-    const long b = log_index("*** Starting QEL-Wave run ***", a);
+    const long b = log_index("*** Starting QEL-Wave run ***");
     const long c = log_index("*** QEL-Wave run succesful ***", b);
     const long d = log_index("*** Starting QEL-Flow Run ***", c);
-    EXPECT_GE(a, 0);
-    EXPECT_GT(b, a);
+    EXPECT_GE(b, 0);
     EXPECT_GT(c, b);
     EXPECT_GT(d, c);
+    // the flow's success line belongs to the end of the run, not to a cycle
+    EXPECT_LT(log_index("*** QEL-Flow run succesful ***"), 0);
     // without sediment the wet mark is left to the flow step
     for (int i = 1; i <= m.grid.ncells_total; ++i) EXPECT_EQ(m.waves.wet_mark(i), 0.5f);
     // no further cycle until the flow time passes T2, then one per call

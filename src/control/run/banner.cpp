@@ -85,10 +85,14 @@ void log_run_end(const run_control& rc, float time_end) {
         const double wall = elapsed >= 1.0e-3 ? elapsed : 1.0e-3;
         double speed = static_cast<double>(time_end) / wall;
         if (!std::isfinite(speed) || speed < 0.0) speed = 0.0;
-        lines.push_back("  - Computational Speed: " + format_f(speed, 8, 2));
+        lines.push_back("  - Computational Speed: " + format_f_grow(speed, 8, 2));
     }
     lines.push_back("  - CPU time:   " + trimmed(time_sec2str(cpu, time_text_length)));
     lines.push_back(stars);
+    // The warnings scroll away during a long run: the last lines recall
+    // them and name the log that holds them.
+    lines.emplace_back("");
+    for (std::string& l : diag_warning_summary()) lines.push_back(std::move(l));
     diag_print_lines(lines);
 }
 

@@ -21,7 +21,9 @@ void log_run_start(run_control& rc);
 
 // Writes the "END OF SIMULATION" block with the elapsed wall-clock and
 // processor times and, for a flow run, the computational speed: simulated
-// seconds (time_end, the flow end time) per wall-clock second.
+// seconds (time_end, the flow end time) per wall-clock second (Fw.d,
+// wider where the speed does not fit). After it an empty line and the
+// summary of the run's warnings (diag_warning_summary).
 void log_run_end(const run_control& rc, float time_end);
 
 }  // namespace qel

@@ -12,6 +12,7 @@
 #include "control/messages.hpp"
 #include "control/run/output_hooks.hpp"
 #include "control/run/step_recalc.hpp"
+#include "control/run/time_step_control.hpp"
 #include "control/run_threads.hpp"
 #include "control/stopwatch.hpp"
 #include "control/team_size.hpp"
@@ -132,6 +133,7 @@ bool flow_attempt(model& m) {
 
     step_forcing(m);
     diag_message(" ", flow_step_line(fc));
+    if (fc.nstep == 1 || progress_due(fc.nstep, fc.nprint)) diag_message(flow_residual_heading());
     {
         scoped_wall_time t(&tm.assembly);
         flow_srcsnk_static(g, fc, m.run, m.met, m.waves.wavestrx, m.waves.wavestry, fs);
@@ -251,6 +253,16 @@ std::string flow_step_line(const flow_ctrl& fc) {
 std::string flow_residual_line(int iter, const flow_ctrl& fc) {
     std::string line = " " + format_i(iter, 8);
     for (int e : {var_pp, var_u, var_v}) line += "   " + format_es(fc.resnorm(e), 12, 4);
+    return line;
+}
+
+std::string flow_residual_heading() {
+    // each title right-aligned over its column
+    const auto over = [](std::string_view title, std::size_t width) {
+        return std::string(width - title.size(), ' ') + std::string(title);
+    };
+    std::string line = " " + over("iter", 8);
+    for (const char* title : {"p-corr. res.", "u-mom. res.", "v-mom. res."}) line += "   " + over(title, 12);
     return line;
 }
 

@@ -29,4 +29,9 @@ std::string flow_step_line(const flow_ctrl& fc);
 // u and v, each after three blanks as ES12.4: 54 characters.
 std::string flow_residual_line(int iter, const flow_ctrl& fc);
 
+// The heading over the residual columns, in the same columns:
+// "     iter  p-corr. res.    u-mom. res.    v-mom. res.". It follows the
+// step line of the first step and of every step with a progress report.
+std::string flow_residual_heading();
+
 }  // namespace qel

@@ -1,6 +1,8 @@
 #include "control/run/flow_run.hpp"
 
+#include "control/messages.hpp"
 #include "control/run/banner.hpp"
+#include "control/run/flow_imp.hpp"
 #include "control/run/flow_setup.hpp"
 #include "control/run/flow_update.hpp"
 #include "control/run/hotstart_start.hpp"
@@ -10,7 +12,6 @@
 #include "control/run/time_step_control.hpp"
 #include "control/run/wave_steering.hpp"
 #include "hydro/flow_state_alloc.hpp"
-#include "control/run/flow_imp.hpp"
 
 namespace qel {
 
@@ -35,6 +36,9 @@ void flow_run(model& m) {
         flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
     }
 
+    // Said once, when the flow has reached its end (not between the wave runs
+    // of a coupled run, where the flow is only half-way).
+    diag_message(" ", "*** QEL-Flow run succesful ***");
     log_run_end(m.run, m.ctrl.time_end);
     hydro_dealloc(m.flow);
 }

@@ -40,7 +40,7 @@ progress_figures progress_figures_at(double now, double clock_start, double cloc
 std::vector<std::string> progress_lines(double timesecs_dbl, const progress_figures& f) {
     return {"Elapsed Simulation Time:  " + duration_text(timesecs_dbl),
             "Elapsed Clock Time:       " + duration_text(f.elapsed),
-            "Computational Speed:      " + format_f(f.speed, 10, 3),
+            "Computational Speed:      " + format_f_grow(f.speed, 10, 3),
             "Remaining Clock Time:     " + duration_text(f.remaining)};
 }
 

@@ -6,8 +6,8 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
-#include "control/time_calendar.hpp"
 #include "control/run/wave_model_stub.hpp"
+#include "control/time_calendar.hpp"
 #include "steering/getwave.hpp"
 #include "steering/roller.hpp"
 #include "steering/setwave.hpp"
@@ -17,14 +17,17 @@
 #include "steering/wave_datasets.hpp"
 #include "steering/wave_edges.hpp"
 #include "steering/wave_levels.hpp"
+#include "wave/wave_console.hpp"
 
 namespace qel {
 
 namespace {
 
 // The wave model's run for the steering time `steer_time`, its log lines
-// going into the held diagnostic file.
+// going into the held diagnostic file. Its option table, record and column
+// lines go there only, not to the console, unless the run is in debug mode.
 void run_wave_model(model& m, double steer_time) {
+    const wave_console_log_only quiet(!m.run.debug_mode);
     diag_hold_file();
     try {
         wave_model_run(m, steer_time);
@@ -148,7 +151,6 @@ void steer_first_step(model& m) {
 void steering_cycle(model& m) {
     steer_ctrl& sc = m.steer;
     const float t = m.ctrl.timesecs;
-    diag_message(" ", "*** QEL-Flow run succesful ***");
     ++sc.wave_rec;
     sc.t_wave1 = sc.t_wave2;
     sc.tide_flow = steer_tide_level(t, m.ctrl, m.bnd);
