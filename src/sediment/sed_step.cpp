@@ -389,15 +389,15 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     }
 
     if (sp.morph_now) {
-        // zb = zb1 + dzb; a wet cell whose bed moves by more than half its
-        // depth is reported.
+        // A wet cell whose bed moves by more than half its depth is
+        // reported, with the state it had before; then zb = zb1 + dzb.
         for (int i = 1; i <= n; ++i) {
             if (fs.iwet(i) == 1 && std::fabs(ss.dzb(i)) > 0.5f * fs.h(i)) {
                 diag_warning("Large bed change");
                 sed_cell_dump(e, sp, ss, i, 1);
             }
-            g.zb(i) = ss.zb1(i) + ss.dzb(i);
         }
+        bed_update(g, ss);
         if (sp.aval_on) avalanche(g, sp, ss);
         der_grad_eval(e.ders, e.ders.grad_op_all, g, 0, g.zb, g.dzbx, g.dzby);
         interp_scal_cell2face(g, e.interp, fs.iwet, e.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,
