@@ -145,10 +145,11 @@ struct sed_state {
         vec1<float> su, sp;
     };
     std::vector<class_system> sys;
-    // Iterations of the last step; since the start, the wall time of the
-    // steps and of their class solves and the number of those solves (for
-    // the benchmarks' figures).
+    // Iterations of the last step and the threads it ran on; since the
+    // start, the wall time of the steps and of their class solves and the
+    // number of those solves (for the benchmarks' figures).
     int step_iters = 0;
+    int step_team = 0;
     double step_seconds = 0.0, solve_seconds = 0.0;
     // ... of the work before the iteration, of the iteration and of its bed
     // terms (slope term, bed change and limits)

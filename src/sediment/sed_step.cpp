@@ -223,6 +223,7 @@ void sed_capacity_eval(const q3d_env& q, const sed_params& sp, sed_state& ss) {
 void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     if (!sp.sed_on) return;
     const double t_start = omp_get_wtime();
+    ss.step_team = omp_get_max_threads();
     grid_geom& g = e.g;
     flow_state& fs = e.fs;
     const int n = g.ncells, nt = g.ncells_total, nsed = sp.nsed;
