@@ -11,6 +11,7 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
+#include "control/team_region.hpp"
 #include "control/team_size.hpp"
 #include "hydro/implicit/conv_functions.hpp"
 #include "hydro/implicit/debug_checks.hpp"
@@ -35,7 +36,6 @@
 #include "sediment/sed_cell_dump.hpp"
 #include "sediment/sed_conc_eq.hpp"
 #include "sediment/sed_stats.hpp"
-#include "sediment/sed_team.hpp"
 #include "sediment/sed_wave_transport.hpp"
 #include "sediment/total_load_corr.hpp"
 #include "sediment/vertical_mixing.hpp"
@@ -68,17 +68,23 @@ void size_scratch(const grid_geom& g, int nsed, sed_state& ss) {
     }
 }
 
-// v(i) = a(i, k), i = 1..n, shared by the team on large grids.
-void column_to(const mat1<float>& a, int k, int n, vec1<float>& v) {
-    const float* c = &a(1, k);
-    float* d = v.data();
-    sed_each_cell(n, [&](int i) { d[i - 1] = c[i - 1]; });
+// d[0..n-1] = c[0..n-1]: a plain copy, shared by a team only on grids
+// large enough for a copy to pay for it.
+void copy_floats(const float* c, int n, float* d) {
+    team_region(team_size(n, work_kind::copy_values), [&] {
+#pragma omp for schedule(static)
+        for (int i = 0; i < n; ++i) d[i] = c[i];
+    });
 }
 
+// v(i) = a(i, k), i = 1..n.
+void column_to(const mat1<float>& a, int k, int n, vec1<float>& v) {
+    copy_floats(&a(1, k), n, v.data());
+}
+
+// a(i, k) = v(i), i = 1..n.
 void column_from(const vec1<float>& v, int n, int k, mat1<float>& a) {
-    const float* c = v.data();
-    float* d = &a(1, k);
-    sed_each_cell(n, [&](int i) { d[i - 1] = c[i - 1]; });
+    copy_floats(v.data(), n, &a(1, k));
 }
 
 // Deferred correction of class ks on the iterate phi with its gradients.
