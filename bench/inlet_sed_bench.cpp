@@ -81,16 +81,17 @@ fs::path inlet_mesh(std::string& why) {
     const fs::path dir = fs::temp_directory_path() / ("qel_bench_inlet_mesh_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path out = dir / "inlet.2dm";
-    const std::string cmd = fs::is_regular_file(fort14) ? "python3 '" + (root / "scripts/fort14_to_2dm.py").string() +
-                                                              "' '" + fort14.string() + "' '" + out.string() + "'"
-                                                        : "python3 '" + (root / "scripts/make_inlet_2dm.py").string() +
-                                                              "' '" + out.string() + "'";
+    const std::string cmd =
+        fs::is_regular_file(fort14)
+            ? "python3 '" + (root / "scripts/fort14_to_2dm.py").string() + "' '" + fort14.string() + "' '" +
+                  out.string() + "'"
+            : "python3 '" + (root / "scripts/make_inlet_2dm.py").string() + "' '" + out.string() + "'";
     if (std::system((cmd + " >/dev/null 2>&1").c_str()) != 0 || !fs::is_regular_file(out)) {
         why = reason = "could not make the inlet mesh: " + cmd;
         return made;
     }
-    std::cerr << "BM_InletSed: the mesh of " << (fs::is_regular_file(fort14) ? fort14.string() : "our own inlet")
-              << '\n';
+    std::cerr << "BM_InletSed: the mesh of "
+              << (fs::is_regular_file(fort14) ? fort14.string() : "our own inlet") << '\n';
     return made = out;
 }
 
@@ -147,7 +148,7 @@ void BM_InletSed(benchmark::State& state) {
     std::ostringstream sink;
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
     double flow_s = 0.0, sed_s = 0.0, steps = 0.0, iters = 0.0, outer = 0.0;
-    double solve_s = 0.0, setup_s = 0.0, iter_s = 0.0, bed_s = 0.0;
+    double solve_s = 0.0, setup_s = 0.0, iter_s = 0.0, bed_s = 0.0, krylov = 0.0, solves = 0.0, builds = 0.0;
     int team = 0, cells = 0;
     bool failed = false;
     for (auto _ : state) {
@@ -183,6 +184,11 @@ void BM_InletSed(benchmark::State& state) {
         state.PauseTiming();
         steps += taken;
         outer += static_cast<double>(m->imp_time.iterations);
+        if (sediment && !ss.ilu.empty()) {
+            krylov += static_cast<double>(ss.ilu[0].cycles);
+            solves += static_cast<double>(ss.ilu[0].solves);
+            builds += static_cast<double>(ss.ilu[0].builds);
+        }
         solve_s += ss.solve_seconds - solve0;
         setup_s += ss.setup_seconds - setup0;
         iter_s += ss.iter_seconds - iter0;
@@ -208,6 +214,9 @@ void BM_InletSed(benchmark::State& state) {
     state.counters["sed_s_per_step"] = sed_s / n;
     state.counters["flow_outer_it_per_step"] = outer / n;
     state.counters["sed_iters_per_step"] = iters / n;
+    // GMRES cycles of a class solve, factorisations of the class's ILU per step
+    state.counters["sed_cycles_per_solve"] = solves > 0.0 ? krylov / solves : 0.0;
+    state.counters["sed_ilu_builds_per_step"] = builds / n;
     // the sediment step's parts: the work before its iteration, the class
     // solves, the bed terms of the iterations, the iterations' other work,
     // the work after them (bed, depth, totals, balance); 0 without sediment
