@@ -6,6 +6,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "sediment/bed_change.hpp"
 #include "sediment/sed_team.hpp"
 
 namespace qel {
@@ -20,9 +21,10 @@ std::string progress_line(int it, int n) {
 void aval_size(const grid_geom& g, sed_state& ss) {
     const auto nt = static_cast<std::size_t>(g.ncells_total);
     const auto nf = static_cast<std::size_t>(g.nmaxfaces);
-    if (ss.aval_zw.size() != nt) ss.aval_zw.assign(nt, 0.0f);
-    if (ss.aval_fac.size() != nt) ss.aval_fac.assign(nt, 1.0f);
-    if (ss.aval_e.size1() != nf || ss.aval_e.size2() != nt) ss.aval_e.resize(nf, nt, 0.0f);
+    if (ss.aval_zw.size() != nt) ss.aval_zw.assign(nt, 0.0);
+    if (ss.aval_fac.size() != nt) ss.aval_fac.assign(nt, 1.0);
+    if (ss.aval_e.size1() != nf || ss.aval_e.size2() != nt) ss.aval_e.resize(nf, nt, 0.0);
+    if (ss.zb_low.size() != g.zb.size()) ss.zb_low.assign(g.zb.size(), 0.0f);
 }
 
 }  // namespace
@@ -33,13 +35,16 @@ void avalanche(grid_geom& g, const sed_params& sp, sed_state& ss) {
     if (maxit <= 0 || nc <= 0) return;
     aval_size(g, ss);
 
-    const float t = sp.repose_angle;  // tan phi
-    const float sc = t + 1.0e-4f;     // critical slope
-    const float r = sp.aval_relax;
+    // The working bed and its exchanges in double, from the bed as kept
+    // (zb + zb_low): what one cell gives, its neighbour receives, to the
+    // last bit of the bed.
+    const double t = sp.repose_angle;                    // tan phi
+    const double sc = static_cast<double>(t + 1.0e-4f);  // critical slope
+    const double r = sp.aval_relax;
     const int nsed = sp.nsed;
-    vec1<float>& zw = ss.aval_zw;
-    vec1<float>& fac = ss.aval_fac;
-    mat1<float>& e = ss.aval_e;
+    vec1<double>& zw = ss.aval_zw;
+    vec1<double>& fac = ss.aval_fac;
+    mat1<double>& e = ss.aval_e;
     const vec1<float>& zhb = ss.hb_zb;
 
     int nfaces[2] = {0, 0};  // over-steep faces of the iteration, by its parity
@@ -54,8 +59,8 @@ void avalanche(grid_geom& g, const sed_params& sp, sed_state& ss) {
         bool hard_t = false;
 #pragma omp for schedule(static)
         for (int i = 1; i <= nc; ++i) {
-            zw(i) = g.zb(i);
-            for (int k = 1; k <= g.ncface(i); ++k) e(k, i) = 0.0f;
+            zw(i) = bed_kept(g, ss, i);
+            for (int k = 1; k <= g.ncface(i); ++k) e(k, i) = 0.0;
             if (zhb(i) > -999.0f) hard_t = true;
         }
         if (hard_t) {
@@ -77,9 +82,9 @@ void avalanche(grid_geom& g, const sed_params& sp, sed_state& ss) {
                     const int k = g.face_own(m, P);
                     const int N = g.cell2cell(k, P);
                     if (N < 1 || N > nc) continue;
-                    const float dcc = g.dpn(k, P);
-                    const float S = (zw(N) - zw(P)) / dcc;
-                    float X;
+                    const double dcc = g.dpn(k, P);
+                    const double S = (zw(N) - zw(P)) / dcc;
+                    double X;
                     if (S < -sc && zw(P) > zhb(P)) {
                         X = S + t;
                     } else if (S > sc && zw(N) > zhb(N)) {
@@ -88,9 +93,10 @@ void avalanche(grid_geom& g, const sed_params& sp, sed_state& ss) {
                         continue;
                     }
                     ++cnt;
-                    const float J = dcc * X / (g.areap(P) + g.areap(N));
-                    e(k, P) = g.areap(N) * J;
-                    e(g.cell2cell_back(k, P), N) = -g.areap(P) * J;
+                    const double aP = g.areap(P), aN = g.areap(N);
+                    const double J = dcc * X / (aP + aN);
+                    e(k, P) = aN * J;
+                    e(g.cell2cell_back(k, P), N) = -aP * J;
                 }
             }
             // The count of iteration it goes to nfaces[it % 2]; the other
@@ -118,24 +124,24 @@ void avalanche(grid_geom& g, const sed_params& sp, sed_state& ss) {
             if (hard) {
 #pragma omp for schedule(static)
                 for (int i = 1; i <= nc; ++i) {
-                    float loss = 0.0f;
+                    double loss = 0.0;
                     for (int k = 1; k <= g.ncface(i); ++k)
-                        if (e(k, i) < 0.0f) loss -= e(k, i);
+                        if (e(k, i) < 0.0) loss -= e(k, i);
                     loss *= r;
-                    const float room = zw(i) - zhb(i);
-                    fac(i) = loss > room ? room / loss : 1.0f;
+                    const double room = zw(i) - zhb(i);
+                    fac(i) = loss > room ? room / loss : 1.0;
                 }
             }
 
             // c. zw += r sum_k dz_k, each face scaled by its giver's factor
 #pragma omp for schedule(static)
             for (int i = 1; i <= nc; ++i) {
-                float s = 0.0f;
+                double s = 0.0;
                 for (int k = 1; k <= g.ncface(i); ++k) {
-                    float dz = e(k, i);
-                    if (hard && dz != 0.0f) dz *= fac(dz < 0.0f ? i : g.cell2cell(k, i));
+                    double dz = e(k, i);
+                    if (hard && dz != 0.0) dz *= fac(dz < 0.0 ? i : g.cell2cell(k, i));
                     s += dz;
-                    e(k, i) = 0.0f;
+                    e(k, i) = 0.0;
                 }
                 zw(i) += r * s;
             }
@@ -146,15 +152,16 @@ void avalanche(grid_geom& g, const sed_params& sp, sed_state& ss) {
     if (it_end == 1) return;
     if (it_end > 1 && it_end < maxit && it_end % 50 != 0) lines.push_back(progress_line(it_end, 0));
 
-    // The working bed becomes the bed; its change joins the step's bed change.
+    // The working bed becomes the bed (zb with its low part); its change
+    // joins the step's bed change.
     team_region(sed_team(nc), [&] {
         int ib = 0;
         float db = -1.0f;   // this thread's largest |change|, first in cell order
         float dsig = 0.0f;  // that change
 #pragma omp for schedule(static) nowait
         for (int i = 1; i <= nc; ++i) {
-            const float d = zw(i) - g.zb(i);
-            g.zb(i) = zw(i);
+            const float d = static_cast<float>(zw(i) - bed_kept(g, ss, i));
+            split_low(zw(i), g.zb(i), ss.zb_low(i));
             ss.dzb(i) += d;
             if (nsed > 1)
                 for (int k = 1; k <= nsed; ++k) ss.dzbk(i, k) += ss.pbk[0](i, k) * d;

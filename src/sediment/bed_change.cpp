@@ -1,5 +1,6 @@
 #include "sediment/bed_change.hpp"
 
+#include "control/team_size.hpp"
 #include "sediment/sed_team.hpp"
 
 namespace qel {
@@ -21,6 +22,17 @@ void hardbottom_limit(const sed_params& sp, sed_state& ss) {
         if (ss.hb_zb(i) > ss.zb1(i) + ss.dzb(i)) {
             for (int k = 1; k <= sp.nsed; ++k) ss.CtstarP(i, k) *= 0.7f;
         }
+    }
+}
+
+void bed_update(grid_geom& g, sed_state& ss) {
+    const int n = g.ncells;
+    if (ss.zb_low.size() != g.zb.size()) ss.zb_low.assign(g.zb.size(), 0.0f);
+#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
+    for (int i = 1; i <= n; ++i) {
+        // zb + zb_low := zb1 + zb_low + dzb
+        const double z = static_cast<double>(ss.zb1(i)) + ss.zb_low(i) + ss.dzb(i);
+        split_low(z, g.zb(i), ss.zb_low(i));
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control/nan_minmax.hpp"
+#include "sediment/bed_change.hpp"
 #include "sediment/sed_team.hpp"
 
 namespace qel {
@@ -97,85 +98,98 @@ void bedchangesort(const grid_geom& g, const flow_state& fs, const flow_ctrl& fc
 void bedgrad(const grid_geom& g, const flow_state& fs, const sed_params& sp, sed_state& ss) {
     const int nsed = sp.nsed;
     const int nl = sp.nlayers;
-    const float thmin = sp.layer_min_thick, thmax = sp.layer_max_thick;
+    const double thmin = sp.layer_min_thick, thmax = sp.layer_max_thick, thnew = sp.layer_ref_thick;
     auto& pbk = ss.pbk;
     const auto P = [&pbk](int l) -> mat1<float>& { return pbk[static_cast<std::size_t>(l - 1)]; };
+    if (ss.db_low.size1() != ss.db.size1() || ss.db_low.size2() != ss.db.size2())
+        ss.db_low.resize(ss.db.size1(), ss.db.size2(), 0.0f);
+    mat1<float>& low = ss.db_low;
 
+    // The thicknesses are worked in double, from those of the start of the
+    // step with their low parts, and kept as db with its low part db_low, so
+    // that an exchange smaller than the rounding of a layer's thickness
+    // still changes it.
     sed_each_cell(g.ncells, [&](int i) {
         if (fs.iwet(i) == 0) {
             for (int l = 1; l <= nl; ++l) ss.db(i, l) = ss.db1(i, l);
             return;
         }
+        // Thickness of layer l at the start of the step; a layer l takes d.
+        // Every d1(l) below is read before layer l is set.
+        const auto d1 = [&](int l) { return static_cast<double>(ss.db1(i, l)) + low(i, l); };
+        const auto set = [&](int l, double d) { split_low(d, ss.db(i, l), low(i, l)); };
         // R: material that crossed the bottom of the mixing layer into it
         // (R < 0: the bottom rose, layer 2 receives -R)
-        const float R = ss.db(i, 1) - ss.db1(i, 1) - ss.dzb(i);
-        const float h0 = ss.db1(i, 2);
-        const float h2 = h0 - R;
+        const double R = static_cast<double>(ss.db(i, 1)) - d1(1) - ss.dzb(i);
+        const double h0 = d1(2);
+        const double h2 = h0 - R;
         mat1<float>& P2 = P(2);
+        // the mixing layer is set afresh every step: no low part
+        low(i, 1) = 0.0f;
 
         if (h2 >= thmin && h2 <= thmax) {
             // Layer 2 takes up the exchange.
-            ss.db(i, 2) = h2;
-            for (int k = 1; k <= nsed; ++k) P2(i, k) = (P2(i, k) * h0 - ss.pbkx(i, k) * R) / h2;
+            set(2, h2);
+            for (int k = 1; k <= nsed; ++k)
+                P2(i, k) = static_cast<float>((P2(i, k) * h0 - ss.pbkx(i, k) * R) / h2);
             for (int l = 3; l <= nl; ++l) ss.db(i, l) = ss.db1(i, l);
         } else if (h2 > thmax) {
             // Too thick: the two lowest layers merge into the bottom layer,
             // layers 3..nl-2 move down one (deepest first, so each is read
             // before it is overwritten).
-            const float dn1 = ss.db1(i, nl - 1), dn = ss.db1(i, nl);
-            const float dmerge = dn1 + dn;
+            const double dn1 = d1(nl - 1), dn = d1(nl);
+            const double dmerge = dn1 + dn;
             mat1<float>&Pn1 = P(nl - 1), &Pn = P(nl);
-            for (int k = 1; k <= nsed; ++k) Pn(i, k) = (Pn1(i, k) * dn1 + Pn(i, k) * dn) / dmerge;
-            ss.db(i, nl) = dmerge;
+            for (int k = 1; k <= nsed; ++k)
+                Pn(i, k) = static_cast<float>((Pn1(i, k) * dn1 + Pn(i, k) * dn) / dmerge);
+            set(nl, dmerge);
             for (int l = nl - 2; l >= 3; --l) {
-                ss.db(i, l + 1) = ss.db1(i, l);
+                set(l + 1, d1(l));
                 mat1<float>&from = P(l), &to = P(l + 1);
                 for (int k = 1; k <= nsed; ++k) to(i, k) = from(i, k);
             }
             mat1<float>& P3 = P(3);
-            if (-R > sp.layer_ref_thick) {
+            if (-R > thnew) {
                 // The deposit becomes layer 2, old layer 2 becomes layer 3.
-                ss.db(i, 2) = -R;
-                ss.db(i, 3) = h0;
+                set(2, -R);
+                set(3, h0);
                 for (int k = 1; k <= nsed; ++k) {
                     P3(i, k) = P2(i, k);
                     P2(i, k) = ss.pbkx(i, k);
                 }
             } else {
                 // Old layer 2 and the exchange make two layers of h2 / 2.
-                const float h = 0.5f * h2;
-                ss.db(i, 2) = h;
-                ss.db(i, 3) = h;
+                const double h = 0.5 * h2;
+                set(2, h);
+                set(3, h);
                 for (int k = 1; k <= nsed; ++k) {
                     P3(i, k) = P2(i, k);
-                    P2(i, k) = (P3(i, k) * (R + h) - ss.pbkx(i, k) * R) / h;
+                    P2(i, k) = static_cast<float>((P3(i, k) * (R + h) - ss.pbkx(i, k) * R) / h);
                 }
             }
         } else {
             // Too thin (or a NaN thickness): layer 2 with the exchange merges
             // with layer 3, the layers below move up one, and the bottom
             // layer is split into two halves of its composition.
-            const float d3 = ss.db1(i, 3);
-            const float dmerge = h2 + d3;
+            const double d3 = d1(3);
+            const double dmerge = h2 + d3;
             mat1<float>& P3 = P(3);
-            ss.db(i, 2) = dmerge;
             for (int k = 1; k <= nsed; ++k)
-                P2(i, k) = (P3(i, k) * d3 + P2(i, k) * h0 - ss.pbkx(i, k) * R) / dmerge;
+                P2(i, k) = static_cast<float>((P3(i, k) * d3 + P2(i, k) * h0 - ss.pbkx(i, k) * R) / dmerge);
+            set(2, dmerge);
             for (int l = 3; l <= nl - 1; ++l) {
-                ss.db(i, l) = ss.db1(i, l + 1);
+                set(l, d1(l + 1));
                 mat1<float>&from = P(l + 1), &to = P(l);
                 for (int k = 1; k <= nsed; ++k) to(i, k) = from(i, k);
             }
-            const float half = 0.5f * ss.db1(i, nl);
-            ss.db(i, nl - 1) = half;
-            ss.db(i, nl) = half;
+            const double half = 0.5 * d1(nl);
+            set(nl - 1, half);
+            set(nl, half);
         }
 
-        // p_k := max(p_k, 1e-20) / sum_j max(p_j, 1e-20) in layers 2..nl. A
-        // layer's thickness is rounded to single precision while its
-        // classes' contents are not, so the fractions would drift off a sum
-        // of 1 by that rounding at every step (steadily where the exchange
-        // is smaller than the rounding of the thickness).
+        // p_k := max(p_k, 1e-20) / sum_j max(p_j, 1e-20) in layers 2..nl: the
+        // fractions are rounded to single precision at every update, and
+        // would drift off a sum of 1 by that rounding from step to step.
         for (int l = 2; l <= nl; ++l) {
             mat1<float>& Pl = P(l);
             float sum = 0.0f;

@@ -41,9 +41,11 @@ void bedchangesort(const grid_geom& g, const flow_state& fs, const flow_ctrl& fc
 //   too thin: layer 2 merges with layer 3, the layers below move up one and
 //     the bottom layer is split into two halves of its composition.
 // Every class's content, sum over layers of db pbk, thus changes only by
-// that class's bed change. A dry cell gets back all its thicknesses of the
-// start of the step. Needs nlayers >= 5, as the set-up of a graded bed
-// makes it.
+// that class's bed change. The thicknesses are worked in double from
+// db1 + db_low and kept as db with its low part db_low (sized when it is
+// not), so that an exchange below the rounding of a thickness is not lost.
+// A dry cell gets back all its thicknesses of the start of the step. Needs
+// nlayers >= 5, as the set-up of a graded bed makes it.
 void bedgrad(const grid_geom& g, const flow_state& fs, const sed_params& sp, sed_state& ss);
 
 }  // namespace qel

@@ -5,6 +5,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "sediment/bed_change.hpp"
 #include "sediment/bnd_open_faces.hpp"
 
 namespace qel {
@@ -20,10 +21,11 @@ void add_bed(sed_balance& b, double v) {
         b.erosion += v;
 }
 
-// balance = bedvol/m + efflux + storage; errnorm = (dep - ero) + |storage| + |efflux|
+// balance = bedvol/m + efflux + storage; errnorm = (dep - ero)/m + |storage| + |efflux|,
+// the exchange the water had with the bed and the boundaries
 void close_entry(sed_balance& b, double efflux, double m) {
     b.balance = b.bed_change / m + efflux + b.storage;
-    b.normaliser = (b.deposition - b.erosion) + std::fabs(b.storage) + std::fabs(efflux);
+    b.normaliser = (b.deposition - b.erosion) / m + std::fabs(b.storage) + std::fabs(efflux);
     b.pct_error = 100.0 * b.balance / std::max(b.normaliser, 1.0e-25);
 }
 
@@ -31,11 +33,12 @@ void clear_sums(sed_balance& b) {
     b.storage = b.bed_change = b.erosion = b.deposition = b.net_efflux = 0.0;
 }
 
-// Label of 15 characters, then each value as 1X, ES9.2.
+// Label of 15 characters, then each value as 1X, ES13.6: seven digits, so
+// that the net of erosion and deposition shows.
 std::string row(const std::string& label, double storage, double efflux, double erosion, double deposition,
                 double balance, double pct) {
     std::string l = label;
-    for (double v : {storage, efflux, erosion, deposition, balance, pct}) l += ' ' + format_es(v, 9, 2);
+    for (double v : {storage, efflux, erosion, deposition, balance, pct}) l += ' ' + format_es(v, 13, 6);
     return l;
 }
 
@@ -85,8 +88,12 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
     const bool three = fc.time_levels == 2 && ss.Ctk2.size() >= nt * ss.Ctk.size2() &&
                        ss.btk2.size() >= nt * ss.btk.size2() && fs.h2.size() >= nt;
     const double c1 = three ? fc.tcoef_new : 1.0, c2 = three ? fc.tcoef_old : 1.0, c3 = fc.tcoef_older;
+    // The net entry holds the load against that at the start of the first
+    // balance step (the level before it), where the cumulative sums start.
+    const bool first = ss.bal_start.size() != ne;
+    if (first) ss.bal_start.assign(ne, 0.0);
     for (int k = 1; k <= nsed; ++k) {
-        double now = 0.0, change = 0.0;
+        double now = 0.0, change = 0.0, before = 0.0;
         for (int i = 1; i <= n; ++i) {
             if (fs.iwet(i) == 0) continue;
             const double a = static_cast<double>(g.areap(i)) * rrho;
@@ -96,16 +103,23 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
             if (three) d += c3 * static_cast<double>(fs.h2(i)) * ss.Ctk2(i, k) / ss.btk2(i, k);
             now += a * m0;
             change += a * d;
+            before += a * m1;
         }
-        ss.bal_net[static_cast<std::size_t>(k)].storage = now;
-        ss.bal_step[static_cast<std::size_t>(k)].storage = change;
-        ss.bal_net[0].storage += now;
+        const std::size_t kk = static_cast<std::size_t>(k);
+        if (first) {
+            ss.bal_start[kk] = before;
+            ss.bal_start[0] += before;
+        }
+        ss.bal_net[kk].storage = now - ss.bal_start[kk];
+        ss.bal_step[kk].storage = change;
+        ss.bal_net[0].storage += now - ss.bal_start[kk];
         ss.bal_step[0].storage += change;
     }
 
-    // Bed against the start of the run, all classes: (zb - zb0) (1 - n) A
+    // Bed against the start of the run, all classes: (zb - zb0) (1 - n) A,
+    // of the bed as kept (zb with its low part)
     for (int i = 1; i <= n; ++i)
-        add_bed(ss.bal_net[0], (static_cast<double>(g.zb(i)) - ss.zb0(i)) * solid * g.areap(i));
+        add_bed(ss.bal_net[0], (bed_kept(g, ss, i) - ss.zb0(i)) * solid * g.areap(i));
 
     // Bed change of the step: (1 - n) A dzb, per class dzbk when graded
     const bool graded = nsed > 1 && ss.dzbk.size() >= nt * static_cast<std::size_t>(nsed);

@@ -3,17 +3,24 @@
 // and the log. In m^3 of solid sediment (mass / rhos), per size class and
 // for all classes together (entry 0):
 //   storage    change of sum a h C/beta over the step (a = wet A / rhos);
-//              the net entry holds the present amount
+//              the net entry holds the present amount less that at the
+//              start of the first balance step (bal_start)
 //   bedvol     sum (1 - n) A dzb, split into erosion (<= 0) and deposition;
-//              the net entry (all classes only) the bed against the start
+//              the net entry (all classes only) the bed against the start,
+//              zb + zb_low - zb0
 //   efflux     sum over the open boundary faces of F C_ghost dt / rhos, F
 //              the face volume flux the concentration equation used
 //   balance    bedvol / max(morfac, 1) + efflux + storage, 0 when the
 //              sediment is conserved; the net entry takes the cumulative
 //              efflux
-//   errpct     100 balance / max((deposition - erosion) + |storage| + |efflux|, 1e-25)
+//   errpct     100 balance / max(errnorm, 1e-25), errnorm = (deposition -
+//              erosion) / max(morfac, 1) + |storage| + |efflux|: the error
+//              against the exchange the water column had, with the bed as
+//              with the boundaries
 // bal_step holds the step, bal_cum the run so far (its sums grow by the
-// step's), bal_net the present state against the start.
+// step's), bal_net the present state against the start: the net and the
+// cumulative rows hold the same sediment, counted from the state and from
+// the steps. The table's values are written with seven digits (ES13.6).
 #include <string>
 #include <vector>
 

@@ -371,6 +371,7 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
     }
     ss.db1.resize(sz(nt), sz(sp.nlayers), 0.0f);
     copy_cells(nt, {{&ss.db, &ss.db1}});
+    ss.db_low.resize(sz(nt), sz(sp.nlayers), 0.0f);
 }
 
 void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
@@ -559,7 +560,7 @@ void start_values(const grid_geom& g, const sed_params& sp, bool three_level, se
     const bool bed = g.zb.size() >= sz(nt);
     for (vec1<float>* f : {&ss.rstot, &ss.alphat, &ss.hb_zb}) f->assign(sz(nt), 0.0f);
     if (bed)
-        for (vec1<float>* f : {&ss.zb1, &ss.zb0, &ss.zb_start}) f->assign(sz(nt), 0.0f);
+        for (vec1<float>* f : {&ss.zb1, &ss.zb0, &ss.zb_start, &ss.zb_low}) f->assign(sz(nt), 0.0f);
 #pragma omp parallel if (team_pays(nt, work_kind::light_cells))
     {
 #pragma omp for schedule(static) nowait

@@ -8,7 +8,7 @@
 //
 // Arrays whose condition is not met are never allocated (size 0):
 //   graded sediment (not single_size): diamlim, lndiamlim, pbk1, pbk_work,
-//     pbkx, db, db1, dzbk
+//     pbkx, db, db1, db_low, dzbk
 //   avalanching: aval_zw, aval_fac, aval_e (sized at its first call)
 //   three-level time scheme: Ctk2, btk2
 //   adapt_tot 3, 5, 6: vLtot; adapt_tot 5, 6: vLsus, vLbed
@@ -58,16 +58,23 @@ struct sed_state {
     vec1<float> thetacr;    // critical Shields parameter
     vec1<float> taucr;      // critical bed shear stress (Pa)
 
-    // Bed
+    // Bed. The bed elevation is zb + zb_low, zb of the grid rounded to
+    // single precision and zb_low the remainder, and a step's change is
+    // added to the two together: a change smaller than half a rounding unit
+    // of zb (1e-7 m at a depth of 2 m) is kept in zb_low until the changes
+    // after it carry zb on, where it would be lost at every step. The same
+    // for the layer thicknesses, db + db_low.
     std::vector<mat1<float>> pbk;  // fractions of each bed layer, pbk[layer - 1](cell, class)
     mat1<float> pbk1;              // top-layer fractions of the previous step
     mat1<float> pbk_work;          // work array of the bed-composition update
     mat1<float> pbkx;              // composition crossing the bottom of the mixing layer
     mat1<float> db, db1;           // bed-layer thickness (cell, layer) now and before (m)
+    mat1<float> db_low;            // the part of each thickness below the rounding of db (m)
     vec1<float> d50, d90;          // median and 90th-percentile diameter of the top layer (m)
     vec1<float> dzb;               // bed change of the step (m): bed = zb1 + dzb
     mat1<float> dzbk;              // bed change per class (m)
     vec1<float> zb1;               // bed elevation at the start of the step (m)
+    vec1<float> zb_low;            // the part of the bed elevation below the rounding of zb (m)
     vec1<float> zb0;               // bed elevation at the start of the run (m)
     vec1<float> zb_start;          // bed at sediment initialisation, kept over a hot start (m)
     vec1<float> hb_zb;             // hard-bottom elevation (m); -999 none
@@ -98,12 +105,16 @@ struct sed_state {
     btk_tables tables;                // total-load correction tables (btk_method >= 1)
 
     // Working arrays of the avalanching: the working bed, the giving factor
-    // of each cell and the exchange of each face (nmaxfaces, ncells_total)
-    vec1<float> aval_zw, aval_fac;
-    mat1<float> aval_e;
+    // of each cell and the exchange of each face (nmaxfaces, ncells_total),
+    // in double: the bed it moves is zb + zb_low
+    vec1<double> aval_zw, aval_fac;
+    mat1<double> aval_e;
 
-    // Balance, indices 0..nsed
+    // Balance, indices 0..nsed; bal_start: the load of the water column
+    // (m^3 of solid sediment) when the cumulative sums started, the first
+    // balance step's level before it (empty until then)
     std::vector<sed_balance> bal_step, bal_cum, bal_net;
+    std::vector<double> bal_start;
 
     // Sediment inflow strings: the boundary-flux strings (card-named ones in
     // card order, then the boundaries carrying a series: flux, tidal, single
@@ -134,10 +145,11 @@ struct sed_state {
         vec1<float> su, sp;
     };
     std::vector<class_system> sys;
-    // Iterations of the last step; since the start, the wall time of the
-    // steps and of their class solves and the number of those solves (for
-    // the benchmarks' figures).
+    // Iterations of the last step and the threads it ran on; since the
+    // start, the wall time of the steps and of their class solves and the
+    // number of those solves (for the benchmarks' figures).
     int step_iters = 0;
+    int step_team = 0;
     double step_seconds = 0.0, solve_seconds = 0.0;
     // ... of the work before the iteration, of the iteration and of its bed
     // terms (slope term, bed change and limits)

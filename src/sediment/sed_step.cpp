@@ -11,6 +11,7 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
+#include "control/team_region.hpp"
 #include "control/team_size.hpp"
 #include "hydro/implicit/conv_functions.hpp"
 #include "hydro/implicit/debug_checks.hpp"
@@ -35,7 +36,6 @@
 #include "sediment/sed_cell_dump.hpp"
 #include "sediment/sed_conc_eq.hpp"
 #include "sediment/sed_stats.hpp"
-#include "sediment/sed_team.hpp"
 #include "sediment/sed_wave_transport.hpp"
 #include "sediment/total_load_corr.hpp"
 #include "sediment/vertical_mixing.hpp"
@@ -68,17 +68,23 @@ void size_scratch(const grid_geom& g, int nsed, sed_state& ss) {
     }
 }
 
-// v(i) = a(i, k), i = 1..n, shared by the team on large grids.
-void column_to(const mat1<float>& a, int k, int n, vec1<float>& v) {
-    const float* c = &a(1, k);
-    float* d = v.data();
-    sed_each_cell(n, [&](int i) { d[i - 1] = c[i - 1]; });
+// d[0..n-1] = c[0..n-1]: a plain copy, shared by a team only on grids
+// large enough for a copy to pay for it.
+void copy_floats(const float* c, int n, float* d) {
+    team_region(team_size(n, work_kind::copy_values), [&] {
+#pragma omp for schedule(static)
+        for (int i = 0; i < n; ++i) d[i] = c[i];
+    });
 }
 
+// v(i) = a(i, k), i = 1..n.
+void column_to(const mat1<float>& a, int k, int n, vec1<float>& v) {
+    copy_floats(&a(1, k), n, v.data());
+}
+
+// a(i, k) = v(i), i = 1..n.
 void column_from(const vec1<float>& v, int n, int k, mat1<float>& a) {
-    const float* c = v.data();
-    float* d = &a(1, k);
-    sed_each_cell(n, [&](int i) { d[i - 1] = c[i - 1]; });
+    copy_floats(v.data(), n, &a(1, k));
 }
 
 // Deferred correction of class ks on the iterate phi with its gradients.
@@ -223,6 +229,7 @@ void sed_capacity_eval(const q3d_env& q, const sed_params& sp, sed_state& ss) {
 void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     if (!sp.sed_on) return;
     const double t_start = omp_get_wtime();
+    ss.step_team = omp_get_max_threads();
     grid_geom& g = e.g;
     flow_state& fs = e.fs;
     const int n = g.ncells, nt = g.ncells_total, nsed = sp.nsed;
@@ -389,15 +396,15 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     }
 
     if (sp.morph_now) {
-        // zb = zb1 + dzb; a wet cell whose bed moves by more than half its
-        // depth is reported.
+        // A wet cell whose bed moves by more than half its depth is
+        // reported, with the state it had before; then zb = zb1 + dzb.
         for (int i = 1; i <= n; ++i) {
             if (fs.iwet(i) == 1 && std::fabs(ss.dzb(i)) > 0.5f * fs.h(i)) {
                 diag_warning("Large bed change");
                 sed_cell_dump(e, sp, ss, i, 1);
             }
-            g.zb(i) = ss.zb1(i) + ss.dzb(i);
         }
+        bed_update(g, ss);
         if (sp.aval_on) avalanche(g, sp, ss);
         der_grad_eval(e.ders, e.ders.grad_op_all, g, 0, g.zb, g.dzbx, g.dzby);
         interp_scal_cell2face(g, e.interp, fs.iwet, e.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,

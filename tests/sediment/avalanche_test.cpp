@@ -11,6 +11,7 @@
 
 #include "bed_fixtures.hpp"
 #include "control/fixed_format.hpp"
+#include "sediment/bed_change.hpp"
 
 namespace qel {
 namespace {
@@ -54,7 +55,10 @@ TEST_F(Avalanche, TwoCellsFirstIteration) {
         EXPECT_NEAR(c.g.zb(low), 0.18757f, 1e-5f);
         EXPECT_NEAR(c.ss.dzb(up), -0.18757f, 1e-5f);
         EXPECT_NEAR(c.g.zb(up) - 10.0f + c.g.zb(low), 0.0f, 1e-6f);  // zero net volume (equal areas)
-        const float d1 = c.g.zb(1) - r.b1, d2 = c.g.zb(2) - r.b2;
+        // the changes of the bed as kept (zb with its low part): of equal
+        // size, the first cell's is written
+        const float d1 = static_cast<float>(bed_kept(c.g, c.ss, 1) - r.b1);
+        const float d2 = static_cast<float>(bed_kept(c.g, c.ss, 2) - r.b2);
         const int big = std::fabs(d2) > std::fabs(d1) ? 2 : 1;
         const std::vector<std::string> want = {
             header, step_line(1, 1),
@@ -257,6 +261,53 @@ TEST_F(Avalanche, ConicalPileRelaxesToRepose) {
     EXPECT_GE(smax, 0.98f * t);
     EXPECT_LE(smax, t + 1e-4f);
     EXPECT_NEAR(v1, v0, 1e-6 * v0);
+}
+
+// A pile of slope 1 (45 degrees) on a bed 5.3 m below the datum relaxes
+// to its angle of repose of 32 degrees: what one cell gives, its neighbours
+// receive. The volume of the bed as the model keeps it (zb with its low
+// part) changes by less than 1e-7 of the volume the avalanching moves;
+// worked on single-precision beds, 3e-6 of it went nowhere.
+TEST_F(Avalanche, PileMovesNoVolumeIntoNowhere) {
+    struct kind {
+        const char* name;
+        grid_geom g;
+        float cx, cy;
+    };
+    std::vector<kind> kinds;
+    kinds.push_back({"cartesian",
+                     testgrid::cart_grid({.nx = 41, .ny = 41, .dx = 1.0f, .dy = 1.0f, .defaults = true}),
+                     20.5f, 20.5f});
+    kinds.push_back({"mesh", dertest::tri_mesh(30, 30, 1.0f, 0.2f), 15.0f, 15.0f});
+    for (kind& kd : kinds) {
+        SCOPED_TRACE(kd.name);
+        fresh_log();
+        bed_case c(kd.g, 1);
+        for (int i = 1; i <= c.g.ncells; ++i) {
+            const float r = std::hypot(c.g.x(i) - kd.cx, c.g.y(i) - kd.cy);
+            c.g.zb(i) = -5.3f + std::fmax(8.0f - r, 0.0f);
+        }
+        c.ss.zb1 = c.g.zb;
+        c.sp.aval_maxiter = 100000;
+        const vec1<float> before = c.g.zb;
+        avalanche(c.g, c.sp, c.ss);
+        double vol = 0.0, moved = 0.0, smax = 0.0;
+        for (int i = 1; i <= c.g.ncells; ++i) {
+            const double d = bed_kept(c.g, c.ss, i) - before(i);
+            vol += c.g.areap(i) * d;
+            moved += 0.5 * c.g.areap(i) * std::fabs(d);
+            for (int k = 1; k <= c.g.ncface(i); ++k) {
+                const int N = c.g.cell2cell(k, i);
+                if (N <= c.g.ncells)
+                    smax = std::fmax(
+                        smax, std::fabs(bed_kept(c.g, c.ss, N) - bed_kept(c.g, c.ss, i)) / c.g.dpn(k, i));
+            }
+        }
+        EXPECT_GT(moved, 1.0);
+        EXPECT_LT(std::fabs(vol), 1.0e-7 * moved) << "volume " << vol << " m^3, moved " << moved << " m^3";
+        EXPECT_LE(smax, c.sp.repose_angle + 1.0e-4);
+        EXPECT_GE(smax, 0.98 * c.sp.repose_angle);
+    }
 }
 
 }  // namespace

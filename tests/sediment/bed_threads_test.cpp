@@ -65,7 +65,7 @@ bed_case big_case() {
 // One sediment step's bed-side calls in their order: mixing layer (with
 // waves), three
 // iterations of bed change (graded and single-size) with the hard-bottom
-// limit, the layer update and avalanching.
+// limit, the layer update, the bed of the step and avalanching.
 void bed_side_step(bed_case& c, wave_forcing& wf, std::vector<float>& single_dzb) {
     mixing_layer(c.g, c.sp, wf, 3, c.ss);
     for (int it = 1; it <= 3; ++it) {
@@ -77,7 +77,7 @@ void bed_side_step(bed_case& c, wave_forcing& wf, std::vector<float>& single_dzb
     sed_state single = c.ss;
     bedchange(c.g, c.fc, c.sp, single);
     single_dzb.assign(single.dzb.data(), single.dzb.data() + single.dzb.size());
-    for (int i = 1; i <= c.g.ncells; ++i) c.g.zb(i) = c.ss.zb1(i) + c.ss.dzb(i);
+    bed_update(c.g, c.ss);
     avalanche(c.g, c.sp, c.ss);
 }
 
@@ -93,7 +93,7 @@ std::vector<T> flat(const mat1<T>& m) {
 TEST_F(BedThreads, SameBitsOnOneAndEightThreads) {
     const int before = omp_get_max_threads();
     struct result {
-        std::vector<float> zb, dzb, single, cap, db, dzbk, p1, p2, p5, pbkx;
+        std::vector<float> zb, zb_low, dzb, single, cap, db, db_low, dzbk, p1, p2, p5, pbkx;
         float errpbk;
         std::vector<std::string> log;
     };
@@ -108,6 +108,8 @@ TEST_F(BedThreads, SameBitsOnOneAndEightThreads) {
         result r;
         bed_side_step(c, wf, r.single);
         r.zb = flat(c.g.zb);
+        r.zb_low = flat(c.ss.zb_low);
+        r.db_low = flat(c.ss.db_low);
         r.dzb = flat(c.ss.dzb);
         r.cap = flat(c.ss.CtstarP);
         r.db = flat(c.ss.db);
@@ -125,6 +127,8 @@ TEST_F(BedThreads, SameBitsOnOneAndEightThreads) {
     EXPECT_FALSE(a.log.empty());
     EXPECT_GT(a.errpbk, 0.0f);
     EXPECT_EQ(a.zb, b.zb);
+    EXPECT_EQ(a.zb_low, b.zb_low);
+    EXPECT_EQ(a.db_low, b.db_low);
     EXPECT_EQ(a.dzb, b.dzb);
     EXPECT_EQ(a.single, b.single);
     EXPECT_EQ(a.cap, b.cap);

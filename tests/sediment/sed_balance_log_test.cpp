@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The table, whole lines: the title and the header, then a row per entry,
-// each a label of 15 characters and six values as 1X, ES9.2.
+// each a label of 15 characters and six values as 1X, ES13.6.
 qel::sed_balance entry(double storage, double efflux, double erosion, double deposition, double balance,
                        double pct) {
     qel::sed_balance b;
@@ -149,10 +149,10 @@ TEST(SedBalanceTable, OneClassHasNoClassRows) {
     const std::vector<std::string> want = {
         title,
         "                 Storage, Net Efflux, Erosion, Deposition, Balance, % Error ",
-        " Current         1.50E+00  2.50E-01 -3.00E+00  1.00E+00  1.00E-06  2.00E-05",
-        " Cumulative     -1.25E+01  1.00E+03 -4.56E+02  1.23E-02 -1.00E-03 -4.56E-03",
+        " Current         1.500000E+00  2.500000E-01 -3.000000E+00  1.000000E+00  1.000000E-06  2.000000E-05",
+        " Cumulative     -1.250000E+01  1.000000E+03 -4.560000E+02  1.230000E-02 -1.000000E-03 -4.560000E-03",
         // the net row takes the cumulative efflux
-        " Net             7.00E+00  1.00E+03 -2.00E+04  1.00E+05  5.00E-01  1.00E+02",
+        " Net             7.000000E+00  1.000000E+03 -2.000000E+04  1.000000E+05  5.000000E-01  1.000000E+02",
     };
     EXPECT_EQ(qel::sed_balance_table(ss, 1), want);
 }
@@ -166,13 +166,24 @@ TEST(SedBalanceTable, TwelveClassesHaveTwelveRowsAfterCurrentAndCumulative) {
     }
     const std::vector<std::string> t = qel::sed_balance_table(ss, 12);
     ASSERT_EQ(t.size(), 2u + 1u + 12u + 1u + 12u + 1u);
-    const std::string cur = "  1.00E+00  0.00E+00 -1.00E+00  2.00E+00  0.00E+00  0.00E+00";
-    EXPECT_EQ(t[2], " Current         0.00E+00  0.00E+00 -1.00E+00  2.00E+00  0.00E+00  0.00E+00");
+    const std::string cur =
+        "  1.000000E+00  0.000000E+00 -1.000000E+00  2.000000E+00  0.000000E+00  0.000000E+00";
+    EXPECT_EQ(t[2],
+              " Current         0.000000E+00  0.000000E+00 -1.000000E+00 "
+              " 2.000000E+00  0.000000E+00  0.000000E+00");
     EXPECT_EQ(t[3], " Current_01    " + cur);
-    EXPECT_EQ(t[14], " Current_12      1.20E+01  0.00E+00 -1.00E+00  2.00E+00  0.00E+00  0.00E+00");
-    EXPECT_EQ(t[15], " Cumulative      0.00E+00  0.00E+00 -1.00E+01  2.00E+01  0.00E+00  0.00E+00");
-    EXPECT_EQ(t[16], " Cummulative_01 -1.00E+00  0.00E+00 -1.00E+01  2.00E+01  0.00E+00  0.00E+00");
-    EXPECT_EQ(t[27], " Cummulative_12 -1.20E+01  0.00E+00 -1.00E+01  2.00E+01  0.00E+00  0.00E+00");
+    EXPECT_EQ(t[14],
+              " Current_12      1.200000E+01  0.000000E+00 -1.000000E+00 "
+              " 2.000000E+00  0.000000E+00  0.000000E+00");
+    EXPECT_EQ(t[15],
+              " Cumulative      0.000000E+00  0.000000E+00 -1.000000E+01 "
+              " 2.000000E+01  0.000000E+00  0.000000E+00");
+    EXPECT_EQ(t[16],
+              " Cummulative_01 -1.000000E+00  0.000000E+00 -1.000000E+01 "
+              " 2.000000E+01  0.000000E+00  0.000000E+00");
+    EXPECT_EQ(t[27],
+              " Cummulative_12 -1.200000E+01  0.000000E+00 -1.000000E+01 "
+              " 2.000000E+01  0.000000E+00  0.000000E+00");
     EXPECT_EQ(t[28].substr(0, 15), " Net           ");
     for (int k = 1; k <= 12; ++k) {
         char lab[32];
@@ -183,7 +194,7 @@ TEST(SedBalanceTable, TwelveClassesHaveTwelveRowsAfterCurrentAndCumulative) {
     }
     for (const std::string& l : t) {
         if (l != t[0] && l != t[1]) {
-            EXPECT_EQ(l.size(), 75u) << l;
+            EXPECT_EQ(l.size(), 99u) << l;
         }
     }
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "control/fatal.hpp"
+#include "control/run_threads.hpp"
 #include "control/team_size.hpp"
 #include "hydro/implicit/volume_residual.hpp"
 #include "numerics/der_eval.hpp"
@@ -780,6 +781,38 @@ TEST(SedStep, BehindTheFlowStepTheBudgetMovesOnlyByTheFlowsVolumeResidual) {
         << "change " << change << ", explained " << explained << ", allowance " << allowance;
     EXPECT_LT(std::fabs(change), bound + allowance) << "change " << change << ", bound " << bound;
     EXPECT_LT(worst_step, 1.0);
+}
+
+// Behind the flow step, the sediment step runs on the flow step's team:
+// one thread on a grid of 240 cells, where a team costs more than it
+// saves, and on a grid of 1,440 cells the two threads the flow step took
+// of the run's eight (one per 700 cells); the run's count is eight again
+// after the step.
+TEST(SedStep, RunsOnTheTeamOfTheFlowStep) {
+    struct grid_case {
+        int nx, ny, team;
+    };
+    const int keep = omp_get_max_threads();
+    for (const grid_case c : {grid_case{20, 12, 1}, grid_case{40, 36, 2}}) {
+        SCOPED_TRACE(std::to_string(c.nx * c.ny) + " cells");
+        qel::runtest::quiet_run quiet("sed_team");
+        qel::runtest::flow_model_opts o;
+        o.dt = 30.0f;
+        auto mp = qel::runtest::make_flow_model(
+            qel::testgrid::cart_grid({.nx = c.nx, .ny = c.ny, .dx = 10.0f, .dy = 10.0f, .defaults = true}),
+            [](float, float) { return -2.0f; },
+            [c](float x, float) { return 0.1f * std::cos(std::numbers::pi_v<float> * x / (10.0f * c.nx)); }, o);
+        model& m = *mp;
+        qel::sedtest::sed_test_classes(m.sed, {0.2f});
+        qel::sed_init({m.grid, m.hydro, m.ctrl, m.structs, m.run, m.waves, m.flow.h, m.bnd}, m.sed, m.sedst);
+        set_capacity(m, 0.1f);
+        qel::set_run_threads(8);
+        qel::runtest::flow_model_step(m, [](model& mm) { qel::sediment_step(mm); });
+        EXPECT_EQ(m.imp.cores.team, c.team);
+        EXPECT_EQ(m.sedst.step_team, c.team);
+        EXPECT_EQ(omp_get_max_threads(), 8);
+    }
+    omp_set_num_threads(keep);
 }
 
 }  // namespace

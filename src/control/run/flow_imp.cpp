@@ -266,6 +266,12 @@ std::string flow_residual_heading() {
     return line;
 }
 
+int flow_step_team(const model& m) {
+    const int run = run_threads();
+    const int team = m.imp.cores.team;
+    return team >= 1 ? std::min(team, run) : flow_step_threads(m.grid.ncells, run);
+}
+
 void flow_imp(model& m) {
     scoped_wall_time t(&m.imp_time.total);
     // On a small grid every parallel loop of the step would cost more than

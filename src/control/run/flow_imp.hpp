@@ -22,6 +22,14 @@ namespace qel {
 // count.
 void flow_imp(model& m);
 
+// The team of the last flow step: one thread per flow_cells_per_thread
+// active cells at most, fewer where other programs keep the cores busy.
+// The sediment and salinity steps of the same time step run on it (their
+// cell loops are of the flow's size, and a larger team would wait at every
+// join for the cores the flow step left to the other programs). Before the
+// first flow step, the team the grid allows.
+int flow_step_team(const model& m);
+
 // "ntime=" nstep (I8) ",  dt=" dtime (F8.3) ", time=" timesecs (ES12.5).
 std::string flow_step_line(const flow_ctrl& fc);
 

@@ -94,9 +94,12 @@ state_list restart_arrays(model& m) {
     if (m.sed.sed_on) {
         // The bed and the sediment state as they stand per cell (the
         // datasets of a mesh hold them at the nodes): bed, bed gradients,
-        // concentrations, layer thicknesses and fractions, top-layer sizes.
+        // concentrations, layer thicknesses and fractions, top-layer sizes;
+        // the parts of the bed and of the thicknesses below their rounding.
         sed_state& ss = m.sedst;
         l.add("zb", m.grid.zb);
+        l.add("zb_low", ss.zb_low);
+        l.add("db_low", ss.db_low);
         l.add("dzbx", m.grid.dzbx);
         l.add("dzby", m.grid.dzby);
         l.add("Ctk", ss.Ctk);

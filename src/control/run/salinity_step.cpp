@@ -1,12 +1,15 @@
 #include "control/run/salinity_step.hpp"
 
+#include "control/run/flow_imp.hpp"
 #include "control/run/output_hooks.hpp"
+#include "control/run_threads.hpp"
 #include "io/debug_dump.hpp"
 #include "transport/sal_step.hpp"
 
 namespace qel {
 
 void salinity_step(model& m) {
+    const run_threads_scope threads(flow_step_team(m));
     sal_step_env e{m.grid,     m.ctrl,
                    m.flow,     m.imp.visk_face,
                    m.run,      m.solver,

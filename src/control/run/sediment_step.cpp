@@ -1,6 +1,8 @@
 #include "control/run/sediment_step.hpp"
 
+#include "control/run/flow_imp.hpp"
 #include "control/run/output_hooks.hpp"
+#include "control/run_threads.hpp"
 #include "io/debug_dump.hpp"
 
 namespace qel {
@@ -27,6 +29,7 @@ sed_step_env sediment_env(model& m) {
 }
 
 void sediment_step(model& m) {
+    const run_threads_scope threads(flow_step_team(m));
     sed_step_env e = sediment_env(m);
     sed_imp(e, m.sed, m.sedst);
 }

@@ -11,7 +11,8 @@ sed_step_env sediment_env(model& m);
 
 // sed_imp on the model's records: the completed flow step's face fluxes,
 // depths, face eddy viscosities and bed stresses, the boundaries, the
-// structures, the wave fields and the solvers.
+// structures, the wave fields and the solvers; on the flow step's team
+// (flow_step_team).
 void sediment_step(model& m);
 
 }  // namespace qel
