@@ -19,6 +19,7 @@ void flow_run(model& m) {
     log_run_start(m.run);
     m.progress.t_last_print = m.ctrl.timesecs;
     flow_output_block(m);
+    hotstart_continue(m);
 
     // The times are compared in single precision, as the model keeps them.
     while (m.ctrl.timesecs < m.ctrl.time_end) {

@@ -10,6 +10,7 @@
 #include "io/hotstart_reader.hpp"
 #include "io/hotstart_state.hpp"
 #include "io/statistics_restart.hpp"
+#include "numerics/der_setup.hpp"
 #include "sediment/sed_step.hpp"
 #include "transport/sal_boundary.hpp"
 
@@ -36,15 +37,57 @@ void add_start_values(state_list& l, bnd_state& bs) {
 
 }  // namespace
 
+// The clock of the run as the time loop leaves it at the end of a step: the
+// master time, the step in force and the state of its automatic halving,
+// the step count, the time-level scheme and the last solver outcome.
+struct restart_clock {
+    vec1<double> values = vec1<double>(14);
+
+    void take(const model& m) {
+        const flow_ctrl& fc = m.ctrl;
+        values(1) = fc.timesecs_dbl;
+        values(2) = fc.dtime_dbl;
+        values(3) = fc.dtime;
+        values(4) = fc.dtime_prev;
+        values(5) = fc.nstep + fc.nstep_before;
+        values(6) = fc.nstep_same_dt;
+        values(7) = fc.ndt_halvings;
+        values(8) = fc.time_levels;
+        values(9) = m.solver.solver_status;
+        for (int e = 1; e <= 5; ++e) values(9 + e) = fc.resnorm(e);
+    }
+    void give(model& m) const {
+        flow_ctrl& fc = m.ctrl;
+        fc.timesecs_dbl = values(1);
+        fc.timesecs = static_cast<float>(fc.timesecs_dbl);
+        fc.time_start = fc.timesecs;
+        fc.dtime_dbl = values(2);
+        fc.dtime = static_cast<float>(values(3));
+        fc.dtime_prev = static_cast<float>(values(4));
+        // The step count of this run starts afresh; the scheme's choice of
+        // time levels counts the steps since the run's own start.
+        fc.nstep_before = static_cast<int>(values(5)) - fc.nstep;
+        fc.nstep_same_dt = static_cast<int>(values(6));
+        fc.ndt_halvings = static_cast<int>(values(7));
+        fc.time_levels = static_cast<int>(values(8));
+        m.solver.solver_status = static_cast<int>(values(9));
+        for (int e = 1; e <= 5; ++e) fc.resnorm(e) = static_cast<float>(values(9 + e));
+    }
+};
+
 // What a time step reads of the step before it, beyond the datasets of the
-// hot-start file: the flow fields of every cell as they stand (not through
-// the nodes of a mesh), the wet/dry flags the next step's newly wet cells
-// are found from, the face fluxes, face values, gradients, deferred
-// corrections, pressure-velocity coupling terms and eddy viscosities of the
-// last iteration, the bed friction, and the start values the boundary ramps
-// blend from (those of the run's own start, so that a restart inside the
-// ramp goes on with the same ramp).
-state_list restart_arrays(model& m) {
+// hot-start file, as it stands when the hot start is written (after the
+// step's sediment and salinity, before its output and before the new values
+// become the previous ones): the flow fields of every cell as they stand
+// (not through the nodes of a mesh) with their previous time levels, the
+// wet/dry flags the next step's newly wet cells are found from, the face
+// fluxes, face values, gradients, deferred corrections, pressure-velocity
+// coupling terms and eddy viscosities of the last iteration, the bed
+// friction, the sediment and salinity state with the fields the output
+// reads of them, the start values the boundary ramps blend from (those of
+// the run's own start, so that a restart inside the ramp goes on with the
+// same ramp), and the clock.
+state_list restart_arrays(model& m, restart_clock& clock) {
     flow_state& fs = m.flow;
     state_list l;
     l.add("p", fs.p);
@@ -67,6 +110,18 @@ state_list restart_arrays(model& m) {
     l.add("dvy", fs.dvy);
     l.add("vis", fs.vis);
     l.add("visk", fs.visk);
+    // The previous time levels (and the second previous ones of the
+    // three-level scheme).
+    l.add("p1", fs.p1);
+    l.add("h1", fs.h1);
+    l.add("u1", fs.u1);
+    l.add("v1", fs.v1);
+    l.add("iwet1", fs.iwet1);
+    l.add("flux1", fs.flux1);
+    l.add("p2", fs.p2);
+    l.add("h2", fs.h2);
+    l.add("u2", fs.u2);
+    l.add("v2", fs.v2);
     // The deferred corrections of the convection terms.
     l.add("face_cor", m.defcor.face_cor);
     l.add("face_cor_v", m.defcor.face_cor_v);
@@ -77,6 +132,11 @@ state_list restart_arrays(model& m) {
     l.add("pvfc_work", fs.pvfc_work);
     l.add("defcor_gx", m.defcor.gx);
     l.add("defcor_gy", m.defcor.gy);
+    // The face eddy viscosity of the last completed step, and the deferred
+    // skewness terms of the last pressure correction, from which the first
+    // iteration of the next step starts on joint and polygon cells.
+    l.add("visk_face", m.imp.visk_face);
+    l.add("pp_temp", m.imp.pp_temp);
     // The bed at the faces, interpolated once under the run's starting wet
     // state, and the bed friction of the last step.
     l.add("zbk", m.grid.zbk);
@@ -86,27 +146,107 @@ state_list restart_arrays(model& m) {
     l.add("taub", fr.taub);
     l.add("ustar", fr.ustar);
     l.add("fric_term", fr.fric_term);
+    l.add("rough_len", fr.rough_len);
+    l.add("manning_n", fr.manning_n);
     l.add("bedslope_fac", fr.bedslope_fac);
     l.add("dist2wall", fs.dist2wall);
     l.add("us", fs.us);
     l.add("vs", fs.vs);
-    if (m.sal.calc_sal) l.add("sal", m.salst.sal);
+    if (m.sal.calc_sal) {
+        sal_state& st = m.salst;
+        l.add("sal", st.sal);
+        l.add("sal1", st.sal1);
+        l.add("sal2", st.sal2);
+        l.add("dsalx", st.dsalx);
+        l.add("dsaly", st.dsaly);
+        l.add("rssal", st.rssal);
+    }
     if (m.sed.sed_on) {
         // The bed and the sediment state as they stand per cell (the
         // datasets of a mesh hold them at the nodes): bed, bed gradients,
-        // concentrations, layer thicknesses and fractions, top-layer sizes.
+        // concentrations, layer thicknesses and fractions, top-layer sizes,
+        // the total-load correction, each with its previous levels.
         sed_state& ss = m.sedst;
         l.add("zb", m.grid.zb);
+        l.add("zb1", ss.zb1);
         l.add("dzbx", m.grid.dzbx);
         l.add("dzby", m.grid.dzby);
         l.add("Ctk", ss.Ctk);
+        l.add("Ctk1", ss.Ctk1);
+        l.add("Ctk2", ss.Ctk2);
         l.add("db", ss.db);
+        l.add("db1", ss.db1);
         for (std::size_t k = 0; k < ss.pbk.size(); ++k) l.add("pbk_" + std::to_string(k + 1), ss.pbk[k]);
+        l.add("pbk1", ss.pbk1);
         l.add("d50", ss.d50);
         l.add("d90", ss.d90);
+        l.add("btk", ss.btk);
+        l.add("btk1", ss.btk1);
+        l.add("btk2", ss.btk2);
+        // The size each class's residual is judged against: its largest
+        // concentration after the last solve.
+        ss.class_scale.resize(static_cast<std::size_t>(m.sed.nsed), 0.0f);
+        l.add("class_scale", ss.class_scale);
+        // The gradients of the concentrations, from which the correction of
+        // joint and polygon cells starts, and the hiding factors as the
+        // bed-slope rule left them.
+        l.add("dCtkx", ss.dCtkx);
+        l.add("dCtky", ss.dCtky);
+        l.add("varsigma", ss.varsigma);
+        // What the step left for the output: capacities, transport, load
+        // split, adaptation, residual and the step's bed change.
+        l.add("Ctkstar", ss.Ctkstar);
+        l.add("CtstarP", ss.CtstarP);
+        l.add("ctot", ss.ctot);
+        l.add("ctotstar", ss.ctotstar);
+        l.add("rsk", ss.rsk);
+        l.add("rstot", ss.rstot);
+        l.add("epsvk", ss.epsvk);
+        l.add("qtx", ss.qtx);
+        l.add("qty", ss.qty);
+        l.add("qbk", ss.qbk);
+        l.add("rsc", ss.rsc);
+        l.add("alphat", ss.alphat);
+        l.add("vLtot", ss.vLtot);
+        l.add("vLsus", ss.vLsus);
+        l.add("vLbed", ss.vLbed);
+        l.add("bsk", ss.bsk);
+        l.add("ubk", ss.ubk);
+        l.add("Qws", ss.Qws);
+        l.add("dzb", ss.dzb);
     }
     add_start_values(l, m.bnd);
+    l.add("clock", clock.values);
+    // The wet-only gradient operator as the run has kept it up to date, step
+    // by step where cells wetted or dried (last, see wet_operator_read).
+    der_op& op = m.ders.grad_op_wet;
+    l.add("wet_op_nstenx", op.nstenx);
+    l.add("wet_op_nsteny", op.nsteny);
+    l.add("wet_op_istenx", op.istenx);
+    l.add("wet_op_isteny", op.isteny);
+    l.add("wet_op_wgx", op.wgx);
+    l.add("wet_op_wgy", op.wgy);
+    l.add("wet_op_nrecx", op.nrecx);
+    l.add("wet_op_nrecy", op.nrecy);
+    l.add("wet_op_irecx", op.irecx);
+    l.add("wet_op_irecy", op.irecy);
+    l.add("wet_op_wrecxy", op.wrecxy);
+    l.add("wet_op_wrecyx", op.wrecyx);
+    l.add("wet_op_wrecxx", op.wrecxx);
+    l.add("wet_op_wrecyy", op.wrecyy);
     return l;
+}
+
+// Whether every array of the wet-only gradient operator that the run holds
+// was read back (they stand last in the list).
+bool wet_operator_read(const state_list& l, const std::vector<bool>& read) {
+    bool any = false;
+    for (std::size_t k = 0; k < l.items().size(); ++k) {
+        if (!l.items()[k].name.starts_with("wet_op_")) continue;
+        if (!read[k]) return false;
+        any = true;
+    }
+    return any;
 }
 
 hotstart_fields hotstart_view(model& m) {
@@ -129,7 +269,9 @@ hotstart_fields hotstart_view(model& m) {
         const sed_stat_inputs sd = sed_stat_inputs_of(m);
         const sal_stat_inputs sl = sal_stat_inputs_of(m);
         write_stat_running(m.stat, stat_sources{&fl, &sd, &sl}, env, file, t);
-        write_restart_state(file, static_cast<double>(t), restart_arrays(m));
+        restart_clock clock;
+        clock.take(m);
+        write_restart_state(file, static_cast<double>(t), restart_arrays(m, clock));
     };
     return f;
 }
@@ -187,31 +329,23 @@ bool hotstart_restore_running_state(model& m) {
     hotstart_ctl& hs = m.hotstart;
     const std::string file(text_trimmed(hs.ic_file));
     if (!path_extension(file).starts_with("h5")) return false;
-    if (read_restart_state(file, static_cast<double>(hs.restart_hrs), restart_arrays(m)) == 0) return false;
-    flow_state& fs = m.flow;
-    // The state is that of the end of a step: the previous time level of
-    // the next step is this one.
-    fs.u1 = fs.u;
-    fs.v1 = fs.v;
-    fs.p1 = fs.p;
-    fs.h1 = fs.h;
-    fs.iwet1 = fs.iwet;
-    if (fs.flux1.size1() == fs.flux.size1() && fs.flux1.size2() == fs.flux.size2()) fs.flux1 = fs.flux;
-    // The face viscosity the step ended with.
-    if (m.imp.visk_face.size1() == fs.visk.size1() && m.imp.visk_face.size2() == fs.visk.size2())
-        m.imp.visk_face = fs.visk;
-    if (m.sal.calc_sal) m.salst.sal1 = m.salst.sal;
-    if (m.sed.sed_on) {
-        // The bed and the load the next sediment step starts from.
-        sed_state& ss = m.sedst;
-        if (ss.zb1.size() == m.grid.zb.size()) ss.zb1 = m.grid.zb;
-        if (ss.Ctk1.size1() == ss.Ctk.size1()) ss.Ctk1 = ss.Ctk;
-        if (ss.Ctk2.size1() == ss.Ctk.size1()) ss.Ctk2 = ss.Ctk;
-        if (!ss.pbk.empty() && ss.pbk1.size1() == ss.pbk.front().size1()) ss.pbk1 = ss.pbk.front();
-        if (ss.db1.size1() == ss.db.size1()) ss.db1 = ss.db;
-    }
+    restart_clock clock;
+    clock.take(m);
+    const state_list arrays = restart_arrays(m, clock);
+    std::vector<bool> read;
+    if (read_restart_state(file, static_cast<double>(hs.restart_hrs), arrays, &read) == 0) return false;
+    clock.give(m);
+    // Without the operator of the run that wrote the file, the operator
+    // follows the restored wet state.
+    if (!wet_operator_read(arrays, read))
+        der_coef_wet_all(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
+    hs.running_read = true;
     diag_message("   Read the running state of the flow: " + file + " (" + restart_group + ")");
     return true;
+}
+
+void hotstart_continue(model& m) {
+    if (m.hotstart.running_read) flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
 }
 
 void hotstart_step(model& m, float t_prev) {
@@ -220,6 +354,8 @@ void hotstart_step(model& m, float t_prev) {
     // A run started from this file factors its linear systems afresh at its
     // first solve; so does this run, and the two go on alike.
     for (ilu_kept& k : m.solver.ilu_keep) k.rebuild = true;
+    for (ilu_kept& k : m.sedst.ilu) k.rebuild = true;
+    m.salst.ilu.rebuild = true;
 }
 
 }  // namespace qel
