@@ -5,6 +5,7 @@
 #include "control/messages.hpp"
 #include "control/run/flow_update.hpp"
 #include "control/run/output_hooks.hpp"
+#include "control/run/wave_steering.hpp"
 #include "control/text_utils.hpp"
 #include "io/hotstart_init.hpp"
 #include "io/hotstart_reader.hpp"
@@ -33,6 +34,18 @@ void add_start_values(state_list& l, bnd_state& bs) {
                 }
         }
     });
+}
+
+// The cross-shore boundaries' velocities, which each step's sweeps start
+// from, and their levels.
+void add_cross_shore(state_list& l, bnd_state& bs) {
+    for (int s = 1; s <= bnd_count(bs.xshstr); ++s) {
+        bnd_xshore& b = bs.xshstr(s);
+        const std::string stem = "xshore_" + std::to_string(s) + "_";
+        l.add(stem + "xsu", b.xsu);
+        l.add(stem + "xsv", b.xsv);
+        l.add(stem + "xswse", b.xswse);
+    }
 }
 
 }  // namespace
@@ -87,7 +100,9 @@ struct restart_clock {
 // reads of them, the start values the boundary ramps blend from (those of
 // the run's own start, so that a restart inside the ramp goes on with the
 // same ramp), and the clock.
-state_list restart_arrays(model& m, restart_clock& clock) {
+// With `steer`, the steering's state as well (it is read back by the
+// initial coupling step, once the wave model is set up).
+state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = nullptr) {
     flow_state& fs = m.flow;
     state_list l;
     l.add("p", fs.p);
@@ -216,6 +231,7 @@ state_list restart_arrays(model& m, restart_clock& clock) {
         l.add("dzb", ss.dzb);
     }
     add_start_values(l, m.bnd);
+    add_cross_shore(l, m.bnd);
     l.add("clock", clock.values);
     // The wet-only gradient operator as the run has kept it up to date, step
     // by step where cells wetted or dried (last, see wet_operator_read).
@@ -234,11 +250,12 @@ state_list restart_arrays(model& m, restart_clock& clock) {
     l.add("wet_op_wrecyx", op.wrecyx);
     l.add("wet_op_wrecxx", op.wrecxx);
     l.add("wet_op_wrecyy", op.wrecyy);
+    if (steer != nullptr) steer_state_arrays(m, *steer, l);
     return l;
 }
 
 // Whether every array of the wet-only gradient operator that the run holds
-// was read back (they stand last in the list).
+// was read back.
 bool wet_operator_read(const state_list& l, const std::vector<bool>& read) {
     bool any = false;
     for (std::size_t k = 0; k < l.items().size(); ++k) {
@@ -271,7 +288,8 @@ hotstart_fields hotstart_view(model& m) {
         write_stat_running(m.stat, stat_sources{&fl, &sd, &sl}, env, file, t);
         restart_clock clock;
         clock.take(m);
-        write_restart_state(file, static_cast<double>(t), restart_arrays(m, clock));
+        steer_saved steer;
+        write_restart_state(file, static_cast<double>(t), restart_arrays(m, clock, &steer));
     };
     return f;
 }
