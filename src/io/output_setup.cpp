@@ -12,6 +12,7 @@
 #include "io/ascii_dataset_writers.hpp"
 #include "io/kolf_writers.hpp"
 #include "io/output_cards.hpp"
+#include "io/output_files_start.hpp"
 #include "kolf/kolf_model.hpp"
 
 namespace qel {
@@ -34,7 +35,7 @@ void take_group(output_ctl& oc, int to, int from) {
     t.next_time = f.next_time;
 }
 
-// Removes an old output file; a file that exists but cannot be removed ends
+// Removes an old debug dump; a file that exists but cannot be removed ends
 // the run naming it.
 void remove_output_file(const std::string& file) {
     std::error_code ec;
@@ -57,6 +58,21 @@ std::string group_card(const out_group& grp, int g) {
         default:
             return std::string(text_trimmed(grp.key)) + "_OUT_TIMES_LIST";
     }
+}
+
+// The model-data file holds the dataset group at `path`.
+bool kolf_has_dataset(const std::string& file, const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    hid_t f = -1, g = -1;
+    int st = 0;
+    ko_open_file(file, readonly, f, st);
+    if (st < 0) return false;
+    ko_open_group(f, path, g, st);
+    const bool found = st >= 0;
+    if (found) ko_close_group(g, st);
+    ko_close_file(f, st);
+    return found;
 }
 
 std::string hours(double t) {
@@ -99,6 +115,10 @@ void check_group_times(out_group& grp, int g, const out_time_list& tl, float sta
 }
 
 }  // namespace
+
+void continue_output_files(const output_ctl& oc, float start_hrs, float tol_hrs) {
+    for (const std::string& f : oc.kolf_files) output_file_continue(f, start_hrs, tol_hrs);
+}
 
 double output_reftime(const std::array<int, 6>& d) {
     double julian = 0.0;
@@ -219,15 +239,19 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
     for (const std::string* f : {&oc.diag_kolf_file, &oc.tecplot_snap_file, &oc.tecplot_hist_file})
         input_guard_check_output(*f, "output file");
 
-    // Old output files: the model-data files of the run go before the first
-    // write on a cold start only (a hot-started run goes on writing into the
-    // files of the run it continues); the debug dump's file goes every time.
-    // Only the names built above are removed.
-    if (env.cold_start) {
-        remove_output_file(out_prefix + "_sol.h5");
-        for (int g = 1; g <= n_out_groups; ++g)
-            if (oc.group(g).active) remove_output_file(oc.group(g).file);
+    // Old output files: the model-data files of the run begin afresh on a
+    // cold start (a hot-started run goes on in the files of the run it
+    // continues, from its start time on: continue_output_files); the debug
+    // dump's file goes every time. Only the names built above are touched.
+    oc.kolf_files = {out_prefix + "_sol.h5"};
+    for (int g = 1; g <= n_out_groups; ++g) {
+        const std::string& f = oc.group(g).file;
+        if (oc.group(g).active &&
+            std::find(oc.kolf_files.begin(), oc.kolf_files.end(), f) == oc.kolf_files.end())
+            oc.kolf_files.push_back(f);
     }
+    if (env.cold_start)
+        for (const std::string& f : oc.kolf_files) output_file_afresh(f);
     remove_output_file(oc.diag_kolf_file);
 
     const std::string card_prefix = env.flow_path + std::string(text_trimmed(env.flow_name));
@@ -247,8 +271,11 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
             }
             static const vec1<int> no_wet_flags;
             const kolf_write_env ke{grid, no_wet_flags, env.nodewt, oc.kolf_compression, oc.out_reftime};
-            write_kolf_scalar(ke, out_prefix + "_sol.h5", oc.sim_label + "/", "Cell_Area", grid.areap, "m^2",
-                              env.time_start_hrs, 1);
+            // The run a hot start continues has written them already.
+            const std::string sol = out_prefix + "_sol.h5";
+            if (env.cold_start || !kolf_has_dataset(sol, kolf_dataset_path(oc.sim_label + "/", "Cell_Area")))
+                write_kolf_scalar(ke, sol, oc.sim_label + "/", "Cell_Area", grid.areap, "m^2",
+                                  env.time_start_hrs, 1);
         }
     }
 }

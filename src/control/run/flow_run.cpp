@@ -30,8 +30,6 @@ void flow_run(model& m) {
         if (m.sed.sed_on) sediment_step(m);
         if (m.sal.calc_sal) salinity_step(m);
         hotstart_step(m, t_prev);
-        // Output runs only for times after the time of the file the run
-        // started from (a restarted run does not repeat output).
         flow_output_block(m);
         flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
     }

@@ -10,6 +10,7 @@
 #include "io/hotstart_init.hpp"
 #include "io/hotstart_reader.hpp"
 #include "io/hotstart_state.hpp"
+#include "io/output_files_start.hpp"
 #include "io/statistics_restart.hpp"
 #include "numerics/der_setup.hpp"
 #include "sediment/sed_step.hpp"
@@ -305,6 +306,14 @@ void hotstart_init(model& m) {
     read_initial_cond(hs, f, hotstart_solution{m.output.group(og_wse).file, m.output.sim_label});
 
     hotstart_set_clock(hs, m.ctrl);
+    // The output files of the run it continues keep their records before the
+    // restart time; those from it on this run writes again. A record less
+    // than half a step before it belongs to the output at that time.
+    const float tol = static_cast<float>(m.ctrl.dtime_base / 7200.0);
+    continue_output_files(m.output, hs.restart_hrs, tol);
+    const stat_ctl& sc = m.stat;
+    if (sc.flow.on || sc.sediment.on || sc.salinity.on || sc.wave.on)
+        output_file_continue(sc.stat_file, hs.restart_hrs, tol, kept_steps::pairs);
     // The running statistics of the interrupted run, from a hot-start file
     // of this program.
     if (path_extension(std::string(text_trimmed(hs.ic_file))).starts_with("h5"))

@@ -104,8 +104,9 @@ inline output_sources output_sources_of(model& m) {
 }
 
 // The flow driver's output block: the output step and the statistics
-// groups that are on, once before the first time step and after every step,
-// while the time is past the time of the initial-condition file read at set-up.
+// groups that are on, once before the first time step (at the restart time
+// of a hot-started run, whose files hold the records before it) and after
+// every step. It leaves the time fields as it found them.
 void flow_output_block(model& m);
 
 // What the statistics groups sample of the model at this time.
