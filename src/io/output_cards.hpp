@@ -140,6 +140,8 @@ struct output_ctl {
 
     // ---- run state of the writers ----------------------------------------------
     std::vector<std::string> kolf_files;          // the model-data files the groups write (set-up)
+    std::string super_file;                       // the ASCII output's super file (set-up)
+    std::vector<std::string> dat_begun;           // ASCII dataset files written so far
     std::shared_ptr<std::ofstream> tecplot_hist;  // history file, open from its first zone on
     std::array<vec1<float>, 3> work;              // derived fields of one output call
 
@@ -207,5 +209,8 @@ void init_output_files(output_ctl& oc, const output_setup_env& env);
 // less than tol_hrs before it belongs to the output at that time), and the
 // run writes them again.
 void continue_output_files(const output_ctl& oc, float start_hrs, float tol_hrs);
+
+// The same for the ASCII dataset files the super file lists.
+void continue_dat_files(const output_ctl& oc, float start_hrs, float tol_hrs);
 
 }  // namespace qel

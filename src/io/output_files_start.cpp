@@ -2,11 +2,17 @@
 
 #include <hdf5.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "control/messages.hpp"
+#include "io/save_points.hpp"
 #include "kolf/kolf_model.hpp"
 
 namespace qel {
@@ -178,6 +184,67 @@ bool cut_group(hid_t file, const std::string& path, float hrs, float tol_hrs, ke
     return true;
 }
 
+// ---- text time series ---------------------------------------------------------
+
+std::vector<std::string> read_lines(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(std::move(l));
+    }
+    if (!in.eof()) diag_error("Could not read output file " + file);
+    return lines;
+}
+
+// The number that starts `text` (after blanks); nothing when there is none.
+std::optional<double> leading_number(std::string_view text) {
+    const std::string t(text);
+    const char* b = t.c_str();
+    char* e = nullptr;
+    const double v = std::strtod(b, &e);  // leading blanks are skipped
+    if (e == b) return std::nullopt;
+    return v;
+}
+
+std::string first_word(std::string_view line) {
+    std::istringstream in{std::string(line)};
+    std::string w;
+    in >> w;
+    return w;
+}
+
+// Keeps the lines of an existing text file before the line index `cut`
+// gives (none to drop: npos), followed by `tail` when something was cut.
+using text_cut = std::function<std::size_t(const std::vector<std::string>& lines)>;
+void cut_text_file(const std::string& file, const text_cut& cut, const std::string& tail = {}) {
+    if (!existing_file(file)) return;
+    const std::vector<std::string> lines = read_lines(file);
+    const std::size_t at = cut(lines);
+    if (at == std::string::npos) return;
+    std::string text;
+    for (std::size_t k = 0; k < at && k < lines.size(); ++k) text += lines[k] + "\n";
+    text += tail;
+    const std::string tmp = temp_name(file);
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            diag_error("Could not continue output file " + file, "  Could not write " + tmp);
+        }
+    }
+    put_in_place(tmp, file);
+}
+
+[[noreturn]] void unreadable_records(const std::string& file, std::size_t line) {
+    diag_error("Could not continue output file " + file,
+               "  Its records cannot be told apart at line " + std::to_string(line + 1),
+               "  Move it away, or start the run in another folder");
+}
+
 }  // namespace
 
 void output_file_afresh(const std::string& file) {
@@ -225,6 +292,102 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
             "  Move it away, or start the run in another folder");
     }
     put_in_place(tmp, file);
+}
+
+void obs_file_continue(const std::string& file, float hrs, float tol_hrs) {
+    const double limit = static_cast<double>(hrs) - static_cast<double>(tol_hrs);
+    cut_text_file(file, [&](const std::vector<std::string>& lines) {
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const std::string w = first_word(lines[k]);
+            // header lines start with "%", continuation lines with a value in
+            // E format; a record starts with its time in F format
+            if (w.empty() || w[0] == '%' || w.find_first_of("Ee") != std::string::npos) continue;
+            const std::optional<double> t = leading_number(w);
+            if (!t) unreadable_records(file, k);
+            if (*t >= limit) return k;
+        }
+        return std::string::npos;
+    });
+}
+
+void savept_file_continue(const std::string& file, float hrs, float tol_hrs) {
+    const double limit = static_cast<double>(hrs) - static_cast<double>(tol_hrs);
+    cut_text_file(file, [&](const std::vector<std::string>& lines) {
+        std::size_t k = 0, points = 0;
+        bool vector = false, found = false;
+        for (; k < lines.size() && !found; ++k) {
+            const std::string w = first_word(lines[k]);
+            if (w == "NUMBER_POINTS") {
+                const std::optional<double> n =
+                    leading_number(std::string_view(lines[k]).substr(lines[k].find(w) + w.size()));
+                if (!n || *n < 1.0) unreadable_records(file, k);
+                points = static_cast<std::size_t>(*n);
+            }
+            if (w == "SCALAR_TS_BEGIN" || w == "VECTOR_TS_BEGIN") {
+                found = true;
+                vector = w == "VECTOR_TS_BEGIN";
+            }
+        }
+        if (!found || points == 0) unreadable_records(file, k);
+        // the time, then the values, savept_values_per_line to a line
+        const std::size_t values = vector ? 2 * points : points;
+        const std::size_t per_record = (values + savept_values_per_line - 1) / savept_values_per_line;
+        for (std::size_t r = k; r < lines.size(); r += per_record) {
+            if (r + per_record > lines.size()) unreadable_records(file, r);
+            const std::optional<double> t = leading_number(lines[r]);
+            if (!t) unreadable_records(file, r);
+            if (*t >= limit) return r;
+        }
+        return std::string::npos;
+    });
+}
+
+void series_file_continue(const std::string& file, float hrs, float tol_hrs) {
+    const double limit = static_cast<double>(hrs) + static_cast<double>(tol_hrs);
+    cut_text_file(file, [&](const std::vector<std::string>& lines) {
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const std::optional<double> t = leading_number(lines[k]);
+            if (!t) unreadable_records(file, k);
+            if (*t >= limit) return k;
+        }
+        return std::string::npos;
+    });
+}
+
+void tecplot_history_continue(const std::string& file, float hrs, float tol_hrs) {
+    const double limit = static_cast<double>(hrs) - static_cast<double>(tol_hrs);
+    cut_text_file(file, [&](const std::vector<std::string>& lines) {
+        std::size_t zone = std::string::npos;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            if (first_word(lines[k]) == "title=") zone = k;
+            const std::size_t p = lines[k].find("zone t=\"");
+            if (p == std::string::npos) continue;
+            const std::optional<double> t = leading_number(std::string_view(lines[k]).substr(p + 8));
+            if (!t || zone == std::string::npos) unreadable_records(file, k);
+            if (*t >= limit) return zone;
+        }
+        return std::string::npos;
+    });
+}
+
+void dat_file_continue(const std::string& file, float hrs, float tol_hrs) {
+    const double limit = static_cast<double>(hrs) - static_cast<double>(tol_hrs);
+    // The steps from hrs on go; the file is closed again.
+    cut_text_file(
+        file,
+        [&](const std::vector<std::string>& lines) {
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                if (first_word(lines[k]) != "TS") continue;
+                std::istringstream in(lines[k]);
+                std::string ts;
+                int status = 0;
+                double t = 0.0;
+                if (!(in >> ts >> status >> t)) unreadable_records(file, k);
+                if (t >= limit) return k;
+            }
+            return std::string::npos;
+        },
+        "ENDDS\n");
 }
 
 }  // namespace qel

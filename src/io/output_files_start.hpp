@@ -29,4 +29,27 @@ enum class kept_steps { single, pairs };
 void output_file_continue(const std::string& file, float hrs, float tol_hrs,
                           kept_steps keep = kept_steps::single);
 
+// The text time series a hot-started run goes on writing: each existing file
+// is cut before its first record at `hrs` or later (or less than `tol_hrs`
+// before it), through a temporary copy renamed over it; the lines before it
+// (headers and earlier records) stay. A file that is not there is left
+// alone; one whose records cannot be told apart ends the run naming it.
+//   observation-cell files: header lines "% time(hrs) ...", a record a line
+//     starting with the time (F10.4) and its continuation lines of values
+//   save-point files: the header up to "SCALAR_TS_BEGIN" or
+//     "VECTOR_TS_BEGIN", then records of the time and NUMBER_POINTS values
+//     (pairs after VECTOR_TS_BEGIN), a fixed number of lines each
+//   series files: one record a line, the time first (structure outputs,
+//     whose records of the step that ends at hrs were written before the
+//     hot start: only those after it go)
+//   Tecplot history: zones from their " title=" line, stamped
+//     "zone t=\"time\""
+//   ASCII dataset files: "TS 0 time" steps, the file closed by "ENDDS"
+// The run writes the records from hrs on again.
+void obs_file_continue(const std::string& file, float hrs, float tol_hrs);
+void savept_file_continue(const std::string& file, float hrs, float tol_hrs);
+void series_file_continue(const std::string& file, float hrs, float tol_hrs);
+void tecplot_history_continue(const std::string& file, float hrs, float tol_hrs);
+void dat_file_continue(const std::string& file, float hrs, float tol_hrs);
+
 }  // namespace qel

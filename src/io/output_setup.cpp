@@ -2,6 +2,7 @@
 // the final values of the dataset switches.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "control/fixed_format.hpp"
@@ -118,6 +119,24 @@ void check_group_times(out_group& grp, int g, const out_time_list& tl, float sta
 
 void continue_output_files(const output_ctl& oc, float start_hrs, float tol_hrs) {
     for (const std::string& f : oc.kolf_files) output_file_continue(f, start_hrs, tol_hrs);
+}
+
+void continue_dat_files(const output_ctl& oc, float start_hrs, float tol_hrs) {
+    std::error_code ec;
+    if (oc.super_file.empty() || !std::filesystem::is_regular_file(oc.super_file, ec)) return;
+    // DATA    "file" lines; only the dataset files of this run's names
+    // (<prefix>_<word>.dat) are touched
+    const std::string prefix = oc.super_file.substr(0, oc.super_file.size() - std::string("sol.sup").size());
+    std::ifstream in(oc.super_file);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.starts_with("DATA")) continue;
+        const std::size_t a = l.find('"'), b = l.rfind('"');
+        if (a == std::string::npos || b <= a) continue;
+        const std::string file = l.substr(a + 1, b - a - 1);
+        if (!file.starts_with(prefix) || !file.ends_with(".dat")) continue;
+        input_guard_check_output(file, "ASCII dataset file");
+        dat_file_continue(file, start_hrs, tol_hrs);
+    }
 }
 
 double output_reftime(const std::array<int, 6>& d) {
@@ -255,6 +274,8 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
     remove_output_file(oc.diag_kolf_file);
 
     const std::string card_prefix = env.flow_path + std::string(text_trimmed(env.flow_name));
+    oc.super_file = oc.super_on ? super_file_name(card_prefix) : std::string();
+    oc.dat_begun.clear();
     if (env.grid != nullptr) {
         const grid_geom& grid = *env.grid;
         const int n = dat_cell_count(grid, env.debug_mode);

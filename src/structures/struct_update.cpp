@@ -57,6 +57,13 @@ void struct_report_to(const std::string& prefix, bool cold_start, struct_state& 
     for (auto& f : ss.out.file) f.reset();
 }
 
+std::vector<std::string> struct_output_files(const struct_state& ss) {
+    std::vector<std::string> files;
+    if (ss.out.prefix.empty()) return files;
+    for (const char* s : out_suffix) files.push_back(ss.out.prefix + s);
+    return files;
+}
+
 std::string culvert_line(int i, float q) {
     return "   Culvert " + format_i(i, 4) + " Flow" + format_f(q, 12, 5) + " m^3/s";
 }

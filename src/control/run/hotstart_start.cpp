@@ -2,6 +2,7 @@
 
 #include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/run/flow_update.hpp"
 #include "control/run/output_hooks.hpp"
@@ -10,10 +11,13 @@
 #include "io/hotstart_init.hpp"
 #include "io/hotstart_reader.hpp"
 #include "io/hotstart_state.hpp"
+#include "io/obs_cells.hpp"
 #include "io/output_files_start.hpp"
+#include "io/save_points.hpp"
 #include "io/statistics_restart.hpp"
 #include "numerics/der_setup.hpp"
 #include "sediment/sed_step.hpp"
+#include "structures/structure_hooks.hpp"
 #include "transport/sal_boundary.hpp"
 
 namespace qel {
@@ -47,6 +51,28 @@ void add_cross_shore(state_list& l, bnd_state& bs) {
         l.add(stem + "xsv", b.xsv);
         l.add(stem + "xswse", b.xswse);
     }
+}
+
+// The text outputs of the run a hot start continues, cut to its records
+// before the restart time (the structure outputs, written inside the step,
+// to those up to it). None of them is an input of the run.
+void continue_text_outputs(model& m, float hrs, float tol) {
+    output_ctl& oc = m.output;
+    const auto guard = [](const std::vector<std::string>& files, std::string_view what) {
+        for (const std::string& f : files)
+            if (!f.empty()) input_guard_check_output(f, what);
+    };
+    for (const obs_group& o : oc.obs)
+        if (oc.obs_cells_on && o.on) guard(o.var_files, "observation-cell file");
+    for (const savept_group& g : oc.savept)
+        if (oc.save_points_on && g.on) guard(g.var_files, "save-point file");
+    const std::vector<std::string> structs = struct_output_files(m.structs);
+    guard(structs, "structure output file");
+    if (oc.obs_cells_on) continue_obs_cells(oc, hrs, tol);
+    if (oc.save_points_on) continue_save_points(oc, hrs, tol);
+    if (oc.tecplot_on) tecplot_history_continue(oc.tecplot_hist_file, hrs, tol);
+    if (oc.super_on) continue_dat_files(oc, hrs, tol);
+    for (const std::string& f : structs) series_file_continue(f, hrs, tol);
 }
 
 }  // namespace
@@ -314,6 +340,7 @@ void hotstart_init(model& m) {
     const stat_ctl& sc = m.stat;
     if (sc.flow.on || sc.sediment.on || sc.salinity.on || sc.wave.on)
         output_file_continue(sc.stat_file, hs.restart_hrs, tol, kept_steps::pairs);
+    continue_text_outputs(m, hs.restart_hrs, tol);
     // The running statistics of the interrupted run, from a hot-start file
     // of this program.
     if (path_extension(std::string(text_trimmed(hs.ic_file))).starts_with("h5"))

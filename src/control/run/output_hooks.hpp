@@ -27,7 +27,6 @@ inline output_sources output_sources_of(model& m) {
     s.flow_name = m.run.flow_name;
     s.debug_mode = m.run.debug_mode;
     s.cold_start = m.hotstart.cold_start;
-    s.restart_hrs = m.hotstart.restart_hrs;
     s.waves_on = waves_present(m.run.run_mode, m.waves, m.grid.ncells);
     s.wave_flux = m.hydro.wave_flux;
     s.roller_on = m.roller.roller_on;
