@@ -259,6 +259,7 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
     }
     add_start_values(l, m.bnd);
     add_cross_shore(l, m.bnd);
+    if (m.run.run_mode == 5) steer_wave_fields(m.waves, l);
     l.add("clock", clock.values);
     // The wet-only gradient operator as the run has kept it up to date, step
     // by step where cells wetted or dried (last, see wet_operator_read).

@@ -90,9 +90,9 @@ void first_step_coupled(model& m) {
     wave_current_from_level(m.waves, 2, ramp, nt);
 }
 
-// The wave fields of the flow grid at their three levels, and the other
-// fields the flow reads of the waves.
-void flow_grid_arrays(wave_forcing& wf, state_list& l) {
+}  // namespace
+
+void steer_wave_fields(wave_forcing& wf, state_list& l) {
     const auto levels = [&l](const std::string& name, vec1<float>& now, vec1<float>& w1, vec1<float>& w2) {
         l.add("steer_" + name, now);
         l.add("steer_" + name + "_w1", w1);
@@ -113,6 +113,8 @@ void flow_grid_arrays(wave_forcing& wf, state_list& l) {
           std::pair{"rol_energy", &wf.rol_energy}})
         l.add(std::string("steer_") + name, *a);
 }
+
+namespace {
 
 // The flow fields the last wave run was given, on the wave model's input
 // grid and as the steering placed them on the wave grid, and the roller
@@ -201,7 +203,7 @@ bool first_step_continued(model& m) {
 
     // Then every level as the run that wrote the file held it.
     state_list l;
-    flow_grid_arrays(m.waves, l);
+    steer_wave_fields(m.waves, l);
     wave_grid_arrays(m, l);
     wave_run_inputs(m, l);
     read_restart_state(file, hrs, l);
@@ -219,7 +221,7 @@ void datasets_continued(model& m) {
     steer_saved saved;
     if (!continued_from(m, file, hrs) || !read_scalars(file, hrs, saved)) return;
     state_list l;
-    flow_grid_arrays(m.waves, l);
+    steer_wave_fields(m.waves, l);
     read_restart_state(file, hrs, l);
     saved.give(m.steer);
 }
@@ -299,7 +301,7 @@ void steer_state_arrays(model& m, steer_saved& saved, state_list& l) {
     if (m.run.run_mode != 3 && m.run.run_mode != 4) return;
     saved.take(m.steer);
     l.add("steer_scalars", saved.scalars);
-    flow_grid_arrays(m.waves, l);
+    steer_wave_fields(m.waves, l);
     if (m.run.run_mode != 3) return;
     wave_grid_arrays(m, l);
     wave_run_inputs(m, l);

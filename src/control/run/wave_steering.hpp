@@ -37,6 +37,11 @@ struct steer_saved {
 };
 void steer_state_arrays(model& m, steer_saved& saved, state_list& l);
 
+// The wave fields on the flow grid alone, at their three levels (with
+// constant waves, run mode 5, the fields the sediment step left for the
+// next flow step).
+void steer_wave_fields(wave_forcing& wf, state_list& l);
+
 // Once, at the end of the flow set-up; nothing outside run modes 3 and 4.
 // A run that continues a hot start whose file holds the steering's state
 // goes on with that state: in run mode 3 the wave model passes over the
