@@ -198,12 +198,15 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
     }
 
     if (env.cold_start) {
-        // Files of an earlier run go first, of every group.
-        for (const savept_group& g : oc.savept)
+        // Files of an earlier run of the groups this run does not write go;
+        // those it writes are replaced below.
+        for (const savept_group& g : oc.savept) {
+            if (g.on) continue;
             for (const std::string& f : g.var_files) {
                 std::error_code ec;
                 if (std::filesystem::is_regular_file(f, ec)) std::filesystem::remove(f, ec);
             }
+        }
         std::vector<std::string> list{
             "QEL_FLOW_SAVE_PTS_FILENAMES",
             "SAVE_POINT_LABEL    \"" + std::string(text_trimmed(oc.savept_label)) + "\""};
