@@ -10,6 +10,7 @@
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
 #include "io/hotstart_state.hpp"
+#include "io/output_files_start.hpp"
 #include "steering/getwave.hpp"
 #include "steering/roller.hpp"
 #include "steering/setwave.hpp"
@@ -179,6 +180,12 @@ bool first_step_continued(model& m) {
     if (kept.wave_rec < 2) return false;
 
     run_wave_setup(m, kept.wave_rec - 1);
+    // The wave model's file (its own datasets, the roller's) keeps the
+    // records of the runs before the hot start; the run made for T2 and
+    // those after it are written again.
+    if ((m.wave.opts.ikolf >= 1 || m.roller.roller_on) && !m.wave.files.kolf_file.empty())
+        output_file_continue(m.wave.files.kolf_file, static_cast<float>(hrs),
+                             static_cast<float>(m.ctrl.dtime_base / 7200.0));
     steer_init(m.run, sc, m.grid, m.hydro.hdry, m.sed.sed_on, m.wave, m.waves, m.wgrid);
     const vec1<int>& ob = m.wd_links.obcells;
     intpcoef_flwav_init(sc, m.grid, std::span<const int>(ob.data(), ob.size()), m.wgrid);
