@@ -152,8 +152,10 @@ protected:
                 const std::string out = h5dump_diff(a / n, b / n, code);
                 EXPECT_EQ(code, 0) << n << "\n" << out;
             } else {
-                // the list files name the folder of each run
+                // the list files name the folder of each run, the save points
+                // the minute their run began
                 const auto here = [](std::string t, const fs::path& d) {
+                    t = std::regex_replace(t, std::regex("CREATION_DATE[^\n]*"), "CREATION_DATE");
                     return std::regex_replace(t, std::regex(d.filename().string() + "/"), "");
                 };
                 EXPECT_EQ(here(text(a / n), a), here(text(b / n), b)) << n;
@@ -362,6 +364,18 @@ INSTANTIATE_TEST_SUITE_P(Classes, SedimentFlume,
                          [](const testing::TestParamInfo<flume_case>& i) {
                              return std::string(i.param.name);
                          });
+
+// The clock a hot start keeps holds the step of the run that wrote it; a
+// continuation given another time step steps with its own.
+TEST_F(SedimentFlume, ContinuationWithAnotherTimeStepStepsWithItsOwn) {
+    flume("");
+    write("first.qecards", cards(2.0, one_class, "HOT_START_FILE half.h5\n"));
+    ASSERT_EQ(run("first.qecards"), 0);
+    write("second.qecards", std::regex_replace(cards(2.5, one_class, "INITIAL_CONDITION_FILE half.h5\n"),
+                                               std::regex("HYDRO_TIMESTEP 60 sec"), "HYDRO_TIMESTEP 30 sec"));
+    ASSERT_EQ(run("second.qecards"), 0);
+    EXPECT_EQ(count("QEL_DIAG.txt", "ntime=       1,  dt=  30.000, time= 7.23000E+03"), 1);
+}
 
 // ---- a small sediment mesh ----------------------------------------------------
 

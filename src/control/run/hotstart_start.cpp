@@ -78,10 +78,12 @@ void continue_text_outputs(model& m, float hrs, float tol) {
 }  // namespace
 
 // The clock of the run as the time loop leaves it at the end of a step: the
-// master time, the step in force and the state of its automatic halving,
-// the step count, the time-level scheme and the last solver outcome.
+// master time, the step in force and the state of its automatic halving
+// (taken back only by a run of the same base step: a continuation with
+// another step starts from its own), the step count, the time-level scheme
+// and the last solver outcome.
 struct restart_clock {
-    vec1<double> values = vec1<double>(14);
+    vec1<double> values = vec1<double>(15);
 
     void take(const model& m) {
         const flow_ctrl& fc = m.ctrl;
@@ -95,21 +97,23 @@ struct restart_clock {
         values(8) = fc.time_levels;
         values(9) = m.solver.solver_status;
         for (int e = 1; e <= 5; ++e) values(9 + e) = fc.resnorm(e);
+        values(15) = fc.dtime_base;
     }
     void give(model& m) const {
         flow_ctrl& fc = m.ctrl;
         fc.timesecs_dbl = values(1);
         fc.timesecs = static_cast<float>(fc.timesecs_dbl);
         fc.time_start = fc.timesecs;
-        fc.dtime_dbl = values(2);
-        fc.dtime = static_cast<float>(values(3));
         fc.dtime_prev = static_cast<float>(values(4));
         // The step count of this run starts afresh; the scheme's choice of
         // time levels counts the steps since the run's own start.
         fc.nstep_before = static_cast<int>(values(5)) - fc.nstep;
+        fc.time_levels = static_cast<int>(values(8));
+        if (values(15) != fc.dtime_base) return;
+        fc.dtime_dbl = values(2);
+        fc.dtime = static_cast<float>(values(3));
         fc.nstep_same_dt = static_cast<int>(values(6));
         fc.ndt_halvings = static_cast<int>(values(7));
-        fc.time_levels = static_cast<int>(values(8));
         m.solver.solver_status = static_cast<int>(values(9));
         for (int e = 1; e <= 5; ++e) fc.resnorm(e) = static_cast<float>(values(9 + e));
     }
