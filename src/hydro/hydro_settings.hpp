@@ -83,6 +83,7 @@ struct res_tolerances {
 // relaxation, residual norms) come from solver_ctrl.
 struct flow_ctrl : solver_ctrl {
     int nstep = 0;                // time steps taken
+    int nstep_before = 0;         // time steps the run had taken before the hot start it began from
     int ramp_steps = 0;           // time steps in the ramp
     int spinup_iter = 0;          // stored only
     int nprint = 20;              // steps between progress lines

@@ -1,5 +1,6 @@
 #include "io/ascii_dataset_writers.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +19,6 @@ namespace {
 constexpr int scat_object_id = 17255;
 constexpr float time_zero = 9.99999997e-7f;  // h: a write below this starts the file
 
-std::string super_file_name(std::string_view prefix) {
-    return std::string(text_trimmed(prefix)) + "_sol.sup";
-}
 std::string xy_file_name(std::string_view prefix) {
     return std::string(text_trimmed(prefix)) + ".xy";
 }
@@ -58,14 +56,22 @@ std::string sci(float v) {
 }
 const std::string nodata_field = "       -999.";
 
-// Writes the step block: at time zero into a new file, later in place of
-// the file's closing ENDDS. A file not there yet is started with its header.
+// Writes the step block: into a new file at the run's first write of a cold
+// start (at time zero when the writer keeps no list of the files begun),
+// otherwise in place of the file's closing ENDDS. A file not there yet is
+// started with its header.
 void write_step(std::string_view prefix, std::string_view dataset, std::string_view word, bool vector,
                 const dat_write_env& env, const std::string& block) {
     namespace fs = std::filesystem;
     const std::string file = dat_file_name(prefix, word);
     std::error_code ec;
-    if (env.timehrs < time_zero || !fs::exists(file, ec)) {
+    bool begin = env.timehrs < time_zero;
+    if (env.begun != nullptr) {
+        const bool first = std::find(env.begun->begin(), env.begun->end(), file) == env.begun->end();
+        if (first) env.begun->push_back(file);
+        begin = first && env.cold_start;
+    }
+    if (begin || !fs::exists(file, ec)) {
         text_file_replace(file, header(dataset, vector, env) + block);
         const std::string sup = super_file_name(prefix);
         if (!fs::exists(sup, ec)) text_file_replace(sup, super_head(prefix));
@@ -97,6 +103,10 @@ std::string ts_line(const dat_write_env& env) {
 }
 
 }  // namespace
+
+std::string super_file_name(std::string_view prefix) {
+    return std::string(text_trimmed(prefix)) + "_sol.sup";
+}
 
 int dat_cell_count(const grid_geom& g, bool debug_mode) {
     return debug_mode ? g.ncells_total : g.ncells;

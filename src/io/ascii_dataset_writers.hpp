@@ -19,6 +19,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/array1.hpp"
 
@@ -32,6 +33,12 @@ struct dat_write_env {
     float grid_angle = 0.0f;  // stored grid angle (degrees)
     double reftime = 0.0;     // RT_JULIAN
     float timehrs = 0.0f;     // simulation time (h)
+    // The files this run has written to, when the writer keeps them: the
+    // first write of a cold-started run begins a file afresh, a hot-started
+    // run goes on after the records its start kept. Without the list a write
+    // at time 0 begins the file.
+    std::vector<std::string>* begun = nullptr;
+    bool cold_start = true;
 };
 
 // The number of cells the ASCII output covers: with debug mode the ghost cells too.
@@ -39,6 +46,9 @@ int dat_cell_count(const grid_geom& g, bool debug_mode);
 
 // Name of the dataset file: trimmed prefix, "_", trimmed word, ".dat".
 std::string dat_file_name(std::string_view prefix, std::string_view word);
+
+// Name of the super file: trimmed prefix and "_sol.sup".
+std::string super_file_name(std::string_view prefix);
 
 // Starts the super file (replacing an earlier one): "SUPER" and the SCAT2D line.
 void create_super_file(std::string_view prefix);

@@ -21,9 +21,12 @@ namespace {
 // The writes of one output call: the ASCII prefix and the time stamp.
 class dat_writer {
 public:
-    dat_writer(const output_ctl& oc, const output_sources& src, float timehrs)
+    dat_writer(output_ctl& oc, const output_sources& src, float timehrs)
         : prefix_(src.flow_path + std::string(text_trimmed(src.flow_name))),
-          env_{dat_cell_count(*src.grid, src.debug_mode), src.grid->grid_angle, oc.out_reftime, timehrs} {}
+          env_{dat_cell_count(*src.grid, src.debug_mode), src.grid->grid_angle, oc.out_reftime, timehrs} {
+        env_.begun = &oc.dat_begun;
+        env_.cold_start = src.cold_start;
+    }
 
     void scalar(std::string_view name, std::string_view word, const vec1<float>& v) const {
         write_dat_scalar(prefix_, name, word, v, env_);

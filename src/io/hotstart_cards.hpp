@@ -42,6 +42,7 @@ struct hotstart_ctl {
     bool wet_read = false;        //   wet/dry states,
     bool flux_read = false;       //   face fluxes
     bool conc_missing = false;    // sediment concentrations were not in the file
+    bool running_read = false;    // the running state of the run that wrote the file was restored
     std::string flow_path;        // card file's folder, with its separator
 };
 

@@ -43,6 +43,18 @@ private:
     void* data_ = nullptr;
 };
 
+hid_t memory_type(state_array::kind k) {
+    switch (k) {
+        case state_array::kind::i32:
+            return H5T_NATIVE_INT;
+        case state_array::kind::f64:
+            return H5T_NATIVE_DOUBLE;
+        case state_array::kind::f32:
+            break;
+    }
+    return H5T_NATIVE_FLOAT;
+}
+
 }  // namespace
 
 void write_restart_state(const std::string& file, double time, const state_list& arrays) {
@@ -62,18 +74,19 @@ void write_restart_state(const std::string& file, double time, const state_list&
     for (const state_array& a : arrays.items()) {
         const hsize_t n = a.count;
         const h5_id s(H5Screate_simple(1, &n, nullptr), H5Sclose);
-        const hid_t type = a.values != nullptr ? H5T_NATIVE_FLOAT : H5T_NATIVE_INT;
+        const hid_t type = memory_type(a.type);
         const h5_id d(
             H5Dcreate2(g.get(), a.name.c_str(), type, s.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
             H5Dclose);
-        const void* buf = a.values != nullptr ? static_cast<const void*>(a.values) : a.flags;
-        if (!d.ok() || H5Dwrite(d.get(), type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf) < 0)
+        if (!d.ok() || H5Dwrite(d.get(), type, H5S_ALL, H5S_ALL, H5P_DEFAULT, a.data) < 0)
             fail("cannot write the array " + a.name);
     }
 }
 
-int read_restart_state(const std::string& file, double time, const state_list& arrays) {
+int read_restart_state(const std::string& file, double time, const state_list& arrays,
+                       std::vector<bool>* read) {
     const quiet_errors quiet;
+    if (read != nullptr) read->assign(arrays.items().size(), false);
     const h5_id f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
     if (!f.ok() || H5Lexists(f.get(), restart_group, H5P_DEFAULT) <= 0) return 0;
     const h5_id g(H5Gopen2(f.get(), restart_group, H5P_DEFAULT), H5Gclose);
@@ -86,7 +99,8 @@ int read_restart_state(const std::string& file, double time, const state_list& a
     // The state of another instant than the datasets' is not this state.
     if (!(std::fabs(t - time) <= 1.0e-6)) return 0;
     int nread = 0;
-    for (const state_array& a : arrays.items()) {
+    for (std::size_t k = 0; k < arrays.items().size(); ++k) {
+        const state_array& a = arrays.items()[k];
         if (H5Lexists(g.get(), a.name.c_str(), H5P_DEFAULT) <= 0) continue;
         const h5_id d(H5Dopen2(g.get(), a.name.c_str(), H5P_DEFAULT), H5Dclose);
         if (!d.ok()) continue;
@@ -95,9 +109,9 @@ int read_restart_state(const std::string& file, double time, const state_list& a
         hsize_t n = 0;
         H5Sget_simple_extent_dims(s.get(), &n, nullptr);
         if (n != a.count) continue;
-        const hid_t type = a.values != nullptr ? H5T_NATIVE_FLOAT : H5T_NATIVE_INT;
-        void* buf = a.values != nullptr ? static_cast<void*>(a.values) : a.flags;
-        if (H5Dread(d.get(), type, H5S_ALL, H5S_ALL, H5P_DEFAULT, buf) >= 0) ++nread;
+        if (H5Dread(d.get(), memory_type(a.type), H5S_ALL, H5S_ALL, H5P_DEFAULT, a.data) < 0) continue;
+        ++nread;
+        if (read != nullptr) (*read)[k] = true;
     }
     return nread;
 }

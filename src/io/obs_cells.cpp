@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
+#include "io/output_files_start.hpp"
 #include "io/output_work.hpp"
 #include "io/text_output.hpp"
 
@@ -104,13 +106,34 @@ void init_obs_cells(output_ctl& oc, const obs_setup_env& env) {
                                      std::string(text_trimmed(o.var_names[static_cast<std::size_t>(j - 1)])) +
                                      ".txt";
             o.var_files[static_cast<std::size_t>(j - 1)] = file;
-            const std::string header = joined(obs_header_lines(o.cells));
-            // A restarted run keeps the records it finds and starts its own
-            // part with a header of its own.
-            if (env.cold_start)
-                text_file_replace(file, header);
-            else
-                text_file_append(file, header);
+            // A restarted run continues the files it finds
+            // (continue_obs_cells).
+            if (env.cold_start) text_file_replace(file, joined(obs_header_lines(o.cells)));
+        }
+    }
+}
+
+void continue_obs_cells(const output_ctl& oc, float start_hrs, float tol_hrs) {
+    for (const obs_group& o : oc.obs) {
+        if (!o.on) continue;
+        const std::vector<std::string> header = obs_header_lines(o.cells);
+        for (const std::string& file : o.var_files) {
+            if (file.empty()) continue;
+            obs_file_continue(file, start_hrs, tol_hrs);
+            // the header block the records now end behind
+            std::ifstream in(file, std::ios::binary);
+            std::vector<std::string> last, block;
+            for (std::string l; std::getline(in, l);) {
+                if (!l.empty() && l.back() == '\r') l.pop_back();
+                if (l.starts_with('%')) {
+                    block.push_back(l);
+                } else if (!block.empty()) {
+                    last = std::move(block);
+                    block.clear();
+                }
+            }
+            if (!block.empty()) last = std::move(block);
+            if (last != header) text_file_append(file, joined(header));
         }
     }
 }

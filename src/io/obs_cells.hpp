@@ -30,10 +30,17 @@ struct obs_setup_env {
     const grid_geom* grid = nullptr;
 };
 
-// Completes the kinds (increments, files, active cells) and writes the
-// headers. A listed id outside the input grid or on an inactive cell is
-// reported with a warning and dropped from the list.
+// Completes the kinds (increments, files, active cells) and, on a cold
+// start, writes the headers (each file replaced). A listed id outside the
+// input grid or on an inactive cell is reported with a warning and dropped
+// from the list.
 void init_obs_cells(output_ctl& oc, const obs_setup_env& env);
+
+// A hot-started run, once its start time is known (hours): each file keeps
+// the records before that time (obs_file_continue) and goes on after them;
+// a file whose last header is not this run's cell list (or that is not
+// there) gets this run's header first.
+void continue_obs_cells(const output_ctl& oc, float start_hrs, float tol_hrs);
 
 // Fields the records read; a null field is not computed by this run.
 struct obs_fields {

@@ -145,6 +145,9 @@ struct output_ctl {
     std::vector<std::pair<bool output_ctl::*, std::string>> switch_cards;
 
     // ---- run state of the writers ----------------------------------------------
+    std::vector<std::string> kolf_files;          // the model-data files the groups write (set-up)
+    std::string super_file;                       // the ASCII output's super file (set-up)
+    std::vector<std::string> dat_begun;           // ASCII dataset files written so far
     std::shared_ptr<std::ofstream> tecplot_hist;  // history file, open from its first zone on
     std::array<vec1<float>, 3> work;              // derived fields of one output call
 
@@ -188,7 +191,7 @@ struct output_setup_env {
     float time_start_hrs = 0.0f;          // start time of the run (h)
     float time_end_hrs = 1.0e30f;         // end time of the run (h)
     double reftime = 0.0;                 // day number of the simulation start
-    bool cold_start = true;               // old output files are removed only on a cold start
+    bool cold_start = true;               // a cold start begins the output files afresh
     const grid_geom* grid = nullptr;      // for the point file and the cell areas
     const mat1<float>* nodewt = nullptr;  // node weights of a grid with polygonal cells
 };
@@ -200,9 +203,20 @@ double output_reftime(const std::array<int, 6>& start_date);
 
 // The output set-up, after the grid is read: names the group files, the
 // Tecplot and diagnostic files, clears the choices and switches of modules
-// that are off, copies the chosen time lists into the groups, removes old
-// output files of the groups that will be written, and starts the super and
-// point files and the cell-area datasets when asked for.
+// that are off, copies the chosen time lists into the groups, begins the
+// model-data files of the groups that will be written afresh on a cold start
+// (each replaced by an empty one; a hot start continues them, see
+// continue_output_files), removes an old debug dump, and starts the super
+// and point files and the cell-area datasets when asked for.
 void init_output_files(output_ctl& oc, const output_setup_env& env);
+
+// A hot-started run, once its start time is known (hours): its model-data
+// files keep the records before that time, those from it on go (a record
+// less than tol_hrs before it belongs to the output at that time), and the
+// run writes them again.
+void continue_output_files(const output_ctl& oc, float start_hrs, float tol_hrs);
+
+// The same for the ASCII dataset files the super file lists.
+void continue_dat_files(const output_ctl& oc, float start_hrs, float tol_hrs);
 
 }  // namespace qel

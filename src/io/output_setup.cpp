@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <system_error>
@@ -17,6 +18,7 @@
 #include "io/ascii_dataset_writers.hpp"
 #include "io/kolf_writers.hpp"
 #include "io/output_cards.hpp"
+#include "io/output_files_start.hpp"
 #include "kolf/kolf_model.hpp"
 
 namespace qel {
@@ -95,7 +97,7 @@ void take_group(output_ctl& oc, int to, int from) {
     t.next_time = f.next_time;
 }
 
-// Removes an old output file; a file that exists but cannot be removed ends
+// Removes an old debug dump; a file that exists but cannot be removed ends
 // the run naming it.
 void remove_output_file(const std::string& file) {
     std::error_code ec;
@@ -104,6 +106,21 @@ void remove_output_file(const std::string& file) {
     // a link is removed itself, never what it points to; a folder is not an output file
     if (std::filesystem::is_directory(st) || !std::filesystem::remove(file, ec) || ec)
         diag_error("Could not access output file " + file);
+}
+
+// The model-data file holds the dataset group at `path`.
+bool kolf_has_dataset(const std::string& file, const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return false;
+    hid_t f = -1, g = -1;
+    int st = 0;
+    ko_open_file(file, readonly, f, st);
+    if (st < 0) return false;
+    ko_open_group(f, path, g, st);
+    const bool found = st >= 0;
+    if (found) ko_close_group(g, st);
+    ko_close_file(f, st);
+    return found;
 }
 
 std::string hours(double t) {
@@ -209,6 +226,28 @@ void warn_unwritten_switches(const output_ctl& oc, const off_record& off) {
 }
 
 }  // namespace
+
+void continue_output_files(const output_ctl& oc, float start_hrs, float tol_hrs) {
+    for (const std::string& f : oc.kolf_files) output_file_continue(f, start_hrs, tol_hrs);
+}
+
+void continue_dat_files(const output_ctl& oc, float start_hrs, float tol_hrs) {
+    std::error_code ec;
+    if (oc.super_file.empty() || !std::filesystem::is_regular_file(oc.super_file, ec)) return;
+    // DATA    "file" lines; only the dataset files of this run's names
+    // (<prefix>_<word>.dat) are touched
+    const std::string prefix = oc.super_file.substr(0, oc.super_file.size() - std::string("sol.sup").size());
+    std::ifstream in(oc.super_file);
+    for (std::string l; std::getline(in, l);) {
+        if (!l.starts_with("DATA")) continue;
+        const std::size_t a = l.find('"'), b = l.rfind('"');
+        if (a == std::string::npos || b <= a) continue;
+        const std::string file = l.substr(a + 1, b - a - 1);
+        if (!file.starts_with(prefix) || !file.ends_with(".dat")) continue;
+        input_guard_check_output(file, "ASCII dataset file");
+        dat_file_continue(file, start_hrs, tol_hrs);
+    }
+}
 
 double output_reftime(const std::array<int, 6>& d) {
     double julian = 0.0;
@@ -385,18 +424,24 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
     for (const std::string* f : {&oc.diag_kolf_file, &oc.tecplot_snap_file, &oc.tecplot_hist_file})
         input_guard_check_output(*f, "output file");
 
-    // Old output files: the model-data files of the run go before the first
-    // write on a cold start only (a hot-started run goes on writing into the
-    // files of the run it continues); the debug dump's file goes every time.
-    // Only the names built above are removed.
-    if (env.cold_start) {
-        remove_output_file(out_prefix + "_sol.h5");
-        for (int g = 1; g <= n_out_groups; ++g)
-            if (oc.group(g).active) remove_output_file(oc.group(g).file);
+    // Old output files: the model-data files of the run begin afresh on a
+    // cold start (a hot-started run goes on in the files of the run it
+    // continues, from its start time on: continue_output_files); the debug
+    // dump's file goes every time. Only the names built above are touched.
+    oc.kolf_files = {out_prefix + "_sol.h5"};
+    for (int g = 1; g <= n_out_groups; ++g) {
+        const std::string& f = oc.group(g).file;
+        if (oc.group(g).active &&
+            std::find(oc.kolf_files.begin(), oc.kolf_files.end(), f) == oc.kolf_files.end())
+            oc.kolf_files.push_back(f);
     }
+    if (env.cold_start)
+        for (const std::string& f : oc.kolf_files) output_file_afresh(f);
     remove_output_file(oc.diag_kolf_file);
 
     const std::string card_prefix = env.flow_path + std::string(text_trimmed(env.flow_name));
+    oc.super_file = oc.super_on ? super_file_name(card_prefix) : std::string();
+    oc.dat_begun.clear();
     if (env.grid != nullptr) {
         const grid_geom& grid = *env.grid;
         const int n = dat_cell_count(grid, env.debug_mode);
@@ -413,8 +458,11 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
             }
             static const vec1<int> no_wet_flags;
             const kolf_write_env ke{grid, no_wet_flags, env.nodewt, oc.kolf_compression, oc.out_reftime};
-            write_kolf_scalar(ke, out_prefix + "_sol.h5", oc.sim_label + "/", "Cell_Area", grid.areap, "m^2",
-                              env.time_start_hrs, 1);
+            // The run a hot start continues has written them already.
+            const std::string sol = out_prefix + "_sol.h5";
+            if (env.cold_start || !kolf_has_dataset(sol, kolf_dataset_path(oc.sim_label + "/", "Cell_Area")))
+                write_kolf_scalar(ke, sol, oc.sim_label + "/", "Cell_Area", grid.areap, "m^2",
+                                  env.time_start_hrs, 1);
         }
     }
 }

@@ -38,7 +38,6 @@ struct output_sources {
     std::string flow_path, flow_name;  // folder (with its separator) and base name of the card file
     bool debug_mode = false;
     bool cold_start = true;  // a hot-started run appends to the Tecplot history it finds
-    float restart_hrs = 0.0f;  // time at which a hot-started run begins (h)
     bool waves_on = false;   // waves are part of the run
     bool wave_flux = false;  // WAVE_MASS_FLUX
     bool roller_on = false;

@@ -114,15 +114,18 @@ void print_output_time(output_pass& pass) {
 }
 
 void write_tecplot_step(output_ctl& oc, const flow_ctrl& fc, const output_sources& src) {
-    const bool snap = fc.nstep % 2 == 0;
-    const bool zone = fc.nstep % 12 == 0;
+    // steps since the run's own start, those before a hot start included
+    const int nstep = fc.nstep + fc.nstep_before;
+    const bool snap = nstep % 2 == 0;
+    const bool zone = nstep % 12 == 0;
     if (!snap && !zone) return;
     const tecplot_fields f = tecplot_fields_of(fc, src);
     if (snap) write_tecplot_snap(oc.tecplot_snap_file, f);
     if (!zone) return;
     if (!oc.tecplot_hist) {
         // Opened before its first zone, at step 0 or at the first zone of a
-        // hot-started run, which goes on after the zones it finds.
+        // hot-started run, which goes on after the zones before its start
+        // (tecplot_history_continue).
         auto hist = std::make_shared<std::ofstream>();
         if (src.cold_start)
             *hist = open_tecplot_history(oc.tecplot_hist_file);
@@ -168,7 +171,7 @@ void output_step(output_ctl& oc, flow_ctrl& fc, const output_sources& src) {
         f.Ctk = src.Ctk;
         f.epsvk = src.epsvk;
         f.btk = src.btk;
-        write_save_points(oc, fc.timesecs, fc.timehrs, src.cold_start, src.restart_hrs, f);
+        write_save_points(oc, fc.timesecs, fc.timehrs, f);
     }
 }
 

@@ -48,8 +48,9 @@ void print_output_time(output_pass& pass);
 std::string output_time_line(double timesecs_dbl);
 
 // The Tecplot portion of the output step: snapshot at even steps, history
-// zone at multiples of 12 (the history file is opened, emptied, before its
-// first zone).
+// zone at multiples of 12, counting the steps since the run's own start
+// (the history file is opened, emptied on a cold start, before its first
+// zone).
 void write_tecplot_step(output_ctl& oc, const flow_ctrl& fc, const output_sources& src);
 
 // One output step: the Tecplot files, the global outputs, then the

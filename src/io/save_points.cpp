@@ -9,6 +9,7 @@
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "io/cell_bins.hpp"
+#include "io/output_files_start.hpp"
 #include "io/text_output.hpp"
 #include "hydro/wave_forcing.hpp"
 
@@ -197,12 +198,15 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
     }
 
     if (env.cold_start) {
-        // Files of an earlier run go first, of every group.
-        for (const savept_group& g : oc.savept)
+        // Files of an earlier run of the groups this run does not write go;
+        // those it writes are replaced below.
+        for (const savept_group& g : oc.savept) {
+            if (g.on) continue;
             for (const std::string& f : g.var_files) {
                 std::error_code ec;
                 if (std::filesystem::is_regular_file(f, ec)) std::filesystem::remove(f, ec);
             }
+        }
         std::vector<std::string> list{
             "QEL_FLOW_SAVE_PTS_FILENAMES",
             "SAVE_POINT_LABEL    \"" + std::string(text_trimmed(oc.savept_label)) + "\""};
@@ -267,9 +271,13 @@ float savept_class_mean(const mat1<float>* x, const mat1<float>* conc, int nsed,
     return cs > 0.0f ? cx / cs : xs / static_cast<float>(nsed);
 }
 
-void write_save_points(output_ctl& oc, float timesecs, float timehrs, bool cold_start, float restart_hrs,
-                       const savept_fields& f) {
-    if (!cold_start && timehrs == restart_hrs) return;
+void continue_save_points(const output_ctl& oc, float start_hrs, float tol_hrs) {
+    for (const savept_group& g : oc.savept)
+        if (g.on)
+            for (const std::string& f : g.var_files) savept_file_continue(f, start_hrs, tol_hrs);
+}
+
+void write_save_points(output_ctl& oc, float timesecs, float timehrs, const savept_fields& f) {
     const float th = f.grid.grid_angle * deg2rad;
     const turn rot{std::cos(th), std::sin(th)};
     auto due = [timesecs](const savept_group& g) {

@@ -81,10 +81,13 @@ struct savept_fields {
 // water carries none. 0 when x is not computed.
 float savept_class_mean(const mat1<float>* x, const mat1<float>* conc, int nsed, int c);
 
-// Appends the records of every group due at this time. A restarted run
-// writes nothing at its restart time (the files already hold that record).
-void write_save_points(output_ctl& oc, float timesecs, float timehrs, bool cold_start, float restart_hrs,
-                       const savept_fields& f);
+// Appends the records of every group due at this time.
+void write_save_points(output_ctl& oc, float timesecs, float timehrs, const savept_fields& f);
+
+// A hot-started run, once its start time is known (hours): each file keeps
+// the records before that time (savept_file_continue); the run writes those
+// from it on again.
+void continue_save_points(const output_ctl& oc, float start_hrs, float tol_hrs);
 
 // One record, as written (lines without their line ends).
 std::vector<std::string> savept_record_lines(float timehrs, std::span<const float> values);

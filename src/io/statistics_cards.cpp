@@ -15,6 +15,7 @@
 #include "control/unit_conversion.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
+#include "io/output_files_start.hpp"
 #include "io/statistics_flow.hpp"
 
 namespace qel {
@@ -145,12 +146,9 @@ void stat_grid_quality_start(stat_ctl& sc, const grid_geom& g, const flow_state&
 void statistics_init(stat_ctl& sc, const stat_init_env& env) {
     sc.stat_path = std::string(text_trimmed(env.sim_label)) + "/";
     input_guard_check_output(sc.stat_file, "statistics file");
-    if (env.cold_start) {
-        std::error_code ec;
-        const std::filesystem::path f(sc.stat_file);
-        if (std::filesystem::is_regular_file(f, ec) && !std::filesystem::remove(f, ec))
-            diag_error("Could not delete old statistics file: " + sc.stat_file, "  " + ec.message());
-    }
+    // A cold start begins the file afresh; a hot start continues it
+    // (output_file_continue, once the start time is known).
+    if (env.cold_start) output_file_afresh(sc.stat_file);
     const double dt = env.dtime_base;
     if (sc.global.on) {
         sc.flow.on = true;

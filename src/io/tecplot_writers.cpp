@@ -114,7 +114,9 @@ void write_tecplot_snap(const std::string& file, const tecplot_fields& f) {
 }
 
 std::ofstream open_tecplot_history(const std::string& file) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    // an earlier file goes through an empty one renamed over it
+    text_file_replace(file, "");
+    std::ofstream out(file, std::ios::binary | std::ios::app);
     if (!out) diag_error("Could not write file: ", file);
     return out;
 }

@@ -4,6 +4,7 @@
 #include "control/fixed_format.hpp"
 #include "control/input_guard.hpp"
 #include "control/messages.hpp"
+#include "io/text_output.hpp"
 #include "structures/struct_sides.hpp"
 #include "structures/structure_hooks.hpp"
 
@@ -22,8 +23,9 @@ void put_record(struct_outputs& out, int i, double t, float q) {
     const std::string name = out.prefix + out_suffix[i];
     if (!f) {
         input_guard_check_output(name, "structure output file");
-        const auto mode = out.cold_start ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app;
-        f = std::make_shared<std::ofstream>(name, mode);
+        // a cold start replaces an earlier file by an empty one (renamed over it)
+        if (out.cold_start) text_file_replace(name, "");
+        f = std::make_shared<std::ofstream>(name, std::ios::out | std::ios::app);
         if (!*f) diag_error("Could not open the structure output " + name);
     }
     *f << format_es(t, 16, 7) << ' ' << format_es(q, 16, 7) << '\n';
@@ -55,6 +57,13 @@ void struct_report_to(const std::string& prefix, bool cold_start, struct_state& 
     ss.out.prefix = prefix;
     ss.out.cold_start = cold_start;
     for (auto& f : ss.out.file) f.reset();
+}
+
+std::vector<std::string> struct_output_files(const struct_state& ss) {
+    std::vector<std::string> files;
+    if (ss.out.prefix.empty()) return files;
+    for (const char* s : out_suffix) files.push_back(ss.out.prefix + s);
+    return files;
 }
 
 std::string culvert_line(int i, float q) {

@@ -4,6 +4,7 @@
 // velocity adjustment and report. With no structures defined every routine
 // leaves the flow state as it is.
 #include <string>
+#include <vector>
 
 #include "grid/grid_geom.hpp"
 #include "hydro/eddy_viscosity.hpp"
@@ -38,8 +39,12 @@ void struct_eddyvis(const grid_geom& g, const struct_state& ss, flow_state& fs);
 
 // Where the four structure outputs go: files prefix + "_gate_meth1.txt",
 // "_gate_meth2.txt", "_weir_meth1.txt", "_weir_meth2.txt". A cold start
-// replaces them at their first record, a hot start appends to them.
+// replaces them at their first record, a hot start appends to them (after
+// the hot start has cut them to the steps up to its start time).
 void struct_report_to(const std::string& prefix, bool cold_start, struct_state& ss);
+
+// The four structure output files (none before struct_report_to).
+std::vector<std::string> struct_output_files(const struct_state& ss);
 
 // End of step: totals of every gate and weir appended to their output (one
 // record per structure, flushed), and one line per culvert to the console

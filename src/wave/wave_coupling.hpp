@@ -22,6 +22,10 @@ struct wave_coupling {
     wave_array<float> cpl_wl;         // water level, m
     wave_array<float> cpl_u;          // current along i, m/s
     wave_array<float> cpl_v;          // current along j, m/s
+    // Records the runs before a hot start used, which the first run after it
+    // passes over; -1: as many as whole steering intervals lie before the
+    // flow time.
+    int records_run = -1;
 };
 
 }  // namespace qel

@@ -74,7 +74,9 @@ bool skip_spec2_record(wave_model& wm) {
 bool skip_hotstart_records(const run_control& rc, wave_model& wm) {
     const wave_coupling& c = wm.cpl;
     if (rc.run_mode != 3 || c.wave_rec != 1 || c.cold_start || !(c.steering_interval > 0.0f)) return true;
-    const int n = static_cast<int>(c.time_secs / static_cast<double>(c.steering_interval));
+    const int n = c.records_run >= 0
+                      ? c.records_run
+                      : static_cast<int>(c.time_secs / static_cast<double>(c.steering_interval));
     wave_print_logged({"", wave_line("Skipping ", n, " spectra")});
     const bool second = wm.spc.spec2_used && wm.spec2_in.has_value();
     for (int r = 1; r <= n; ++r) {

@@ -127,15 +127,23 @@ TEST_F(PointOutput, WrongObservationIdsAreReportedAndLeftOut) {
     EXPECT_EQ(file_lines(dir_ / "inlet_Qx.txt")[1], "     0.0000  4.0000E+00");  // h u of active cell 2
 }
 
-TEST_F(PointOutput, HotStartKeepsTheRecordsAndAddsAHeader) {
+// A hot-started run keeps the records before its start time, drops those
+// from it on (it writes them again), and puts its own header before its
+// records when the file's cells are others.
+TEST_F(PointOutput, HotStartKeepsTheRecordsBeforeItsTimeAndAHeaderForOtherCells) {
     cards("ELEV_OBS_CELLS_BEGIN\n1\nEND\n");
     init_obs_cells(oc_, obs_env());
-    write_obs_series(oc_, 0.0f, 0.0f, obs_fields{fs_});
-    output_defaults(oc_);
-    cards("ELEV_OBS_CELLS_BEGIN\n1\nEND\n");
-    init_obs_cells(oc_, obs_env(false));
-    EXPECT_EQ(file_lines(dir_ / "inlet_eta.txt"),
-              (Lines{"% time(hrs)         1", "     0.0000  1.2345E-02", "% time(hrs)         1"}));
+    for (float t : {0.0f, 1.0f, 2.0f}) write_obs_series(oc_, 3600.0f * t, t, obs_fields{fs_});
+    const Lines before{"% time(hrs)         1", "     0.0000  1.2345E-02", "     1.0000  1.2345E-02"};
+    for (const char* ids : {"1", "3"}) {
+        output_defaults(oc_);
+        cards(std::string("ELEV_OBS_CELLS_BEGIN\n") + ids + "\nEND\n");
+        init_obs_cells(oc_, obs_env(false));
+        continue_obs_cells(oc_, 2.0f, 0.01f);
+        Lines expect = before;
+        if (std::string(ids) == "3") expect.push_back("% time(hrs)         3");
+        EXPECT_EQ(file_lines(dir_ / "inlet_eta.txt"), expect) << ids;
+    }
 }
 
 TEST_F(PointOutput, BedCompositionWritesOneLinePerSizeClass) {
@@ -191,7 +199,7 @@ TEST_F(PointOutput, SavePointListFileAndHeader) {
     EXPECT_EQ(oc_.savept[0].point_cells, (std::vector<int>{5}));
 }
 
-TEST_F(PointOutput, SavePointRecordsInGlobalAxesAndNothingAtTheRestartTime) {
+TEST_F(PointOutput, SavePointRecordsInGlobalAxesAndAHotStartWritesFromItsTimeOnAgain) {
     g_.grid_angle = 90.0f;
     cards(
         "SAVE_POINT_BEGIN\nNAME \"A\"\nCELL 4\nCOORDINATES 0.6 0.4\nGROUPS FLOW\nEND\n"
@@ -203,13 +211,20 @@ TEST_F(PointOutput, SavePointRecordsInGlobalAxesAndNothingAtTheRestartTime) {
     EXPECT_NE(std::find(log.begin(), log.end(), "WARNING: Specific cell ID for Save Point may be incorrect"),
               log.end());
     savept_fields f{g_, fs_};
-    write_save_points(oc_, 9000.0f, 2.5f, true, 0.0f, f);
+    write_save_points(oc_, 9000.0f, 2.5f, f);
     // (u, v) = (1, -1) and (2, -2) turned by 90 degrees: (1, 1) and (2, 2)
     const Lines uv = file_lines(dir_ / "inlet_uv.sp");
     EXPECT_EQ(uv.back(), "  2.5000E+00  1.0000E+00  1.0000E+00  2.0000E+00  2.0000E+00");
-    // a restarted run writes nothing at its restart time
-    write_save_points(oc_, 9000.0f, 2.5f, false, 2.5f, f);
-    EXPECT_EQ(file_lines(dir_ / "inlet_uv.sp").size(), uv.size());
+    write_save_points(oc_, 10800.0f, 3.0f, f);
+    write_save_points(oc_, 12600.0f, 3.5f, f);
+    // a run hot-started at 3 h keeps the records before it and writes those
+    // from it on again, once each
+    continue_save_points(oc_, 3.0f, 0.01f);
+    EXPECT_EQ(file_lines(dir_ / "inlet_uv.sp"), uv);
+    write_save_points(oc_, 10800.0f, 3.0f, f);
+    const Lines again = file_lines(dir_ / "inlet_uv.sp");
+    ASSERT_EQ(again.size(), uv.size() + 1);
+    EXPECT_EQ(again.back(), "  3.0000E+00  1.0000E+00  1.0000E+00  2.0000E+00  2.0000E+00");
 }
 
 // "susp_epsv" and "susp_beta": the mixing coefficient and the correction
@@ -251,7 +266,7 @@ TEST_F(PointOutput, SedimentSeriesHoldTheMixingAndCorrectionOfTheClasses) {
         f.Ctk = &conc;
         f.epsvk = &eps;
         f.btk = &beta;
-        write_save_points(oc_, 3600.0f, 1.0f, true, 0.0f, f);
+        write_save_points(oc_, 3600.0f, 1.0f, f);
         std::istringstream e(file_lines(dir_ / "inlet_susp_epsv.sp").back()),
             b(file_lines(dir_ / "inlet_susp_beta.sp").back());
         float t = 0.0f, e1 = 0.0f, e4 = 0.0f, b1 = 0.0f, b4 = 0.0f;

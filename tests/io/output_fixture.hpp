@@ -14,6 +14,7 @@
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "io/output_cards.hpp"
+#include "kolf/kolf_model.hpp"
 #include "support/test_grids.hpp"
 
 namespace qel::outtest {
@@ -39,6 +40,20 @@ inline std::string file_text(const std::filesystem::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A model-data file that holds no dataset group under the simulation label
+// (a file begun afresh).
+inline bool empty_model_data_file(const std::filesystem::path& p, const std::string& label = "Simulation") {
+    hid_t f = -1, g = -1;
+    int st = 0;
+    ko_open_file(p.string(), readonly, f, st);
+    if (st < 0) return false;
+    ko_open_group(f, label, g, st);
+    const bool has_label = st >= 0;
+    if (has_label) ko_close_group(g, st);
+    ko_close_file(f, st);
+    return !has_label;
 }
 
 // The cell numbering of the small grid of the output tests: 3 x 2 input

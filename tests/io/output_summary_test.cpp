@@ -171,16 +171,20 @@ TEST_F(OutputSetup, TransportGroupServesSalinityAndWaveDetailsSwitchOn) {
     EXPECT_TRUE(oc_.pressure_residuals_output && oc_.velocity_residuals_output);
 }
 
-TEST_F(OutputSetup, OldGroupFilesAreRemovedOnAColdStartOnly) {
+// A cold start begins the files of the groups it writes afresh: each is
+// replaced by a model-data file without datasets (under a temporary name,
+// then renamed); a hot start leaves them to continue_output_files.
+TEST_F(OutputSetup, OldGroupFilesBeginAfreshOnAColdStartOnly) {
     cards("TIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1\n");
     const std::string f = env_.flow_path + "run1_wse.h5";
     std::ofstream(f) << "old";
     env_.cold_start = false;
     init_output_files(oc_, env_);
-    EXPECT_TRUE(std::filesystem::exists(f));
+    EXPECT_EQ(file_text(f), "old");
     env_.cold_start = true;
     init_output_files(oc_, env_);
-    EXPECT_FALSE(std::filesystem::exists(f));
+    EXPECT_TRUE(empty_model_data_file(f));
+    EXPECT_FALSE(std::filesystem::exists(f + ".writing"));
 }
 
 TEST_F(OutputSetup, HotStartKeepsTheModelDataFilesTheDebugFileGoesEveryTime) {
@@ -190,14 +194,14 @@ TEST_F(OutputSetup, HotStartKeepsTheModelDataFilesTheDebugFileGoesEveryTime) {
     for (const std::string& f : {sol, wse, diag, other}) std::ofstream(f) << "old";
     env_.cold_start = false;
     init_output_files(oc_, env_);
-    EXPECT_TRUE(std::filesystem::exists(sol));
-    EXPECT_TRUE(std::filesystem::exists(wse));
+    EXPECT_EQ(file_text(sol), "old");
+    EXPECT_EQ(file_text(wse), "old");
     EXPECT_FALSE(std::filesystem::exists(diag));
     env_.cold_start = true;
     init_output_files(oc_, env_);
-    EXPECT_FALSE(std::filesystem::exists(sol));
-    EXPECT_FALSE(std::filesystem::exists(wse));
-    EXPECT_TRUE(std::filesystem::exists(other));  // the velocity group writes nothing
+    EXPECT_TRUE(empty_model_data_file(sol));
+    EXPECT_TRUE(empty_model_data_file(wse));
+    EXPECT_EQ(file_text(other), "old");  // the velocity group writes nothing
 }
 
 TEST_F(OutputSetup, OutputFileThatCannotBeRemovedStopsTheRunNamingIt) {

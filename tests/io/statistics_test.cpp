@@ -204,13 +204,16 @@ TEST_F(Statistics, WindowsThatCanNeverBeWrittenAreReportedAtSetUp) {
               log2.end());
 }
 
-TEST_F(Statistics, ColdStartRemovesAnOldStatisticsFileAndAHotStartKeepsIt) {
+TEST_F(Statistics, ColdStartBeginsTheStatisticsFileAfreshAndAHotStartKeepsIt) {
     for (bool cold : {false, true}) {
         std::ofstream(sc_.stat_file) << "old";
         stat_init_env e = env();
         e.cold_start = cold;
         statistics_init(sc_, e);
-        EXPECT_EQ(std::filesystem::exists(sc_.stat_file), !cold);
+        if (cold)
+            EXPECT_TRUE(empty_model_data_file(sc_.stat_file));
+        else
+            EXPECT_EQ(file_text(sc_.stat_file), "old");
     }
 }
 

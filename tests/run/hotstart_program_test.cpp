@@ -142,12 +142,11 @@ TEST_F(HotstartProgram, FlowStatisticsOfARestartedRunCoverTheWholeWindow) {
             EXPECT_NEAR(a[i], b[i], 1.0e-5f + 1.0e-3f * std::fabs(a[i])) << name << " " << i;
     }
     // the observation and save-point files of the restarted run: a header
-    // and a record every step; the save points leave out the restart time
-    // (the files of a continued run hold it already)
+    // and a record every step, from the restart time on
     const auto obs = lines("second_eta.txt");
     EXPECT_EQ(obs.size(), 1u + 31u);
     const auto sp = lines("second_eta.sp");
-    EXPECT_EQ(sp.size(), 20u + 30u);
+    EXPECT_EQ(sp.size(), 20u + 31u);
 }
 
 TEST_F(HotstartProgram, HotStartOfAnotherGridIsRefusedNamingTheUsersFileAndBothSizes) {

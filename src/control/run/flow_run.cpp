@@ -20,6 +20,7 @@ void flow_run(model& m) {
     log_run_start(m.run);
     m.progress.t_last_print = m.ctrl.timesecs;
     flow_output_block(m);
+    hotstart_continue(m);
 
     // The times are compared in single precision, as the model keeps them.
     while (m.ctrl.timesecs < m.ctrl.time_end) {
@@ -30,8 +31,6 @@ void flow_run(model& m) {
         if (m.sed.sed_on) sediment_step(m);
         if (m.sal.calc_sal) salinity_step(m);
         hotstart_step(m, t_prev);
-        // Output runs only for times after the time of the file the run
-        // started from (a restarted run does not repeat output).
         flow_output_block(m);
         flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
     }

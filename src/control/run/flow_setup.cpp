@@ -314,8 +314,7 @@ void flow_setup(model& m) {
     // each step rebuilds them where the flags change.
     der_coef_wet_all(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
     initial_gradients_and_fluxes(m);
-    if (!m.hotstart.cold_start && hotstart_restore_running_state(m))
-        der_coef_wet_all(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
+    if (!m.hotstart.cold_start) hotstart_restore_running_state(m);
     // the first wave fields, at the time the run starts from
     steer_first_step(m);
     hotstart_conc_at_capacity(m);

@@ -32,9 +32,16 @@ void hotstart_conc_at_capacity(model& m);
 
 // At the end of the flow set-up of a hot-started run: the running state
 // kept in the file (group "Restart") replaces what the set-up derived, so
-// that the run continues as the one that wrote the file. False when the file
+// that the run continues as the one that wrote the file: the state stands as
+// it stood when the file was written, at the end of a step before its output
+// and before its new values became the previous ones. False when the file
 // holds none.
 bool hotstart_restore_running_state(model& m);
+
+// After the output at the restart time: the restored values become the
+// previous time level, as at the end of every step (nothing when no running
+// state was restored).
+void hotstart_continue(model& m);
 
 // Called after each step that went from t_prev to the current time (hours).
 void hotstart_step(model& m, float t_prev);

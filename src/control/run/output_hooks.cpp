@@ -6,13 +6,19 @@
 namespace qel {
 
 void flow_output_block(model& m) {
-    if (!(m.ctrl.timehrs > m.hotstart.last_out_time)) return;
+    // An output group stamps the time fields with its listed time for the
+    // writers and statistics of this step; the run's own time comes back
+    // after them, so that no listed time moves the clock the time loop and
+    // the rest of the step read.
+    const float hrs = m.ctrl.timehrs, secs = m.ctrl.timesecs;
     output_step(m.output, m.ctrl, output_sources_of(m));
     const kolf_write_env env{m.grid, m.flow.iwet, &m.interp.nodewt, m.output.kolf_compression,
                              m.output.out_reftime};
     if (m.stat.flow.on) flow_stat(m.stat, flow_stat_inputs_of(m), env);
     if (m.stat.sediment.on) sed_stat(m.stat, sed_stat_inputs_of(m), env);
     if (m.stat.salinity.on) sal_stat(m.stat, sal_stat_inputs_of(m), env);
+    m.ctrl.timehrs = hrs;
+    m.ctrl.timesecs = secs;
 }
 
 flow_stat_inputs flow_stat_inputs_of(const model& m) {

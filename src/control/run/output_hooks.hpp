@@ -27,7 +27,6 @@ inline output_sources output_sources_of(model& m) {
     s.flow_name = m.run.flow_name;
     s.debug_mode = m.run.debug_mode;
     s.cold_start = m.hotstart.cold_start;
-    s.restart_hrs = m.hotstart.restart_hrs;
     s.waves_on = waves_present(m.run.run_mode, m.waves, m.grid.ncells);
     s.wave_flux = m.hydro.wave_flux;
     s.roller_on = m.roller.roller_on;
@@ -104,8 +103,9 @@ inline output_sources output_sources_of(model& m) {
 }
 
 // The flow driver's output block: the output step and the statistics
-// groups that are on, once before the first time step and after every step,
-// while the time is past the time of the initial-condition file read at set-up.
+// groups that are on, once before the first time step (at the restart time
+// of a hot-started run, whose files hold the records before it) and after
+// every step. It leaves the time fields as it found them.
 void flow_output_block(model& m);
 
 // What the statistics groups sample of the model at this time.

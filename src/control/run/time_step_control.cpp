@@ -76,8 +76,9 @@ void advance_time(flow_ctrl& fc) {
     ++fc.nstep_same_dt;
     fc.timehrs = fc.timesecs / 3600.0f;
     fc.ramp = ramp_cosine(fc.timehrs, fc.ramp_duration);
+    const bool level2 = fc.nstep + fc.nstep_before > 1;  // a second previous level exists
     fc.time_levels =
-        (fc.nstep > 1 && fc.weighting > 1.0e-4f && std::fabs(fc.dtime - fc.dtime_prev) < 1.0e-4f) ? 2 : 1;
+        (level2 && fc.weighting > 1.0e-4f && std::fabs(fc.dtime - fc.dtime_prev) < 1.0e-4f) ? 2 : 1;
 }
 
 void time_step_control(flow_ctrl& fc, run_control& rc, progress_mark& pm, int solver_status) {

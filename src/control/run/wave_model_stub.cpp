@@ -4,8 +4,10 @@
 
 namespace qel {
 
-// Hands the wave model what it reads of the flow run, then runs it.
-void wave_model_run(model& m, double steer_time) {
+namespace {
+
+// What the wave model reads of the flow run.
+void hand_over(model& m, double steer_time) {
     wave_coupling& cpl = m.wave.cpl;
     cpl.time_secs = m.ctrl.timesecs_dbl;
     cpl.cold_start = m.hotstart.cold_start;
@@ -14,7 +16,22 @@ void wave_model_run(model& m, double steer_time) {
     cpl.out_reftime = m.output.out_reftime;
     cpl.steer_time = steer_time;
     if (m.run.run_mode == 3) cpl.wave_rec = m.steer.wave_rec;
+}
+
+}  // namespace
+
+void wave_model_run(model& m, double steer_time) {
+    hand_over(m, steer_time);
     wave_model_run(m.run, m.wave);
+}
+
+void wave_model_prepare(model& m, int records_run) {
+    hand_over(m, 0.0);
+    wave_coupling& cpl = m.wave.cpl;
+    cpl.wave_rec = 1;
+    cpl.records_run = records_run;
+    wave_model_setup(m.run, m.wave);
+    cpl.records_run = -1;
 }
 
 }  // namespace qel

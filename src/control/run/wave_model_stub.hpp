@@ -11,4 +11,11 @@ namespace qel {
 // run is made for, at which its model-data fields are written.
 void wave_model_run(model& m, double steer_time = 0.0);
 
+// The wave model's set-up alone, for a coupled run that continues a hot
+// start: the simulation file, options, grids and spectrum files are read
+// and the first `records_run` records passed over, as the runs before the
+// hot start used them; no record is run. The runs that follow go on from
+// there (steer wave_rec above 1).
+void wave_model_prepare(model& m, int records_run);
+
 }  // namespace qel

@@ -7,7 +7,10 @@
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/run/wave_model_stub.hpp"
+#include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
+#include "io/hotstart_state.hpp"
+#include "io/output_files_start.hpp"
 #include "steering/getwave.hpp"
 #include "steering/roller.hpp"
 #include "steering/setwave.hpp"
@@ -31,6 +34,19 @@ void run_wave_model(model& m, double steer_time) {
     diag_hold_file();
     try {
         wave_model_run(m, steer_time);
+    } catch (...) {
+        diag_release_file();
+        throw;
+    }
+    diag_release_file();
+}
+
+// The wave model's set-up alone, its log lines going into the held
+// diagnostic file, passing over `records_run` records.
+void run_wave_setup(model& m, int records_run) {
+    diag_hold_file();
+    try {
+        wave_model_prepare(m, records_run);
     } catch (...) {
         diag_release_file();
         throw;
@@ -92,6 +108,148 @@ void first_step_coupled(model& m) {
     wave_current_from_level(m.waves, 2, ramp, nt);
 }
 
+}  // namespace
+
+void steer_wave_fields(wave_forcing& wf, state_list& l) {
+    const auto levels = [&l](const std::string& name, vec1<float>& now, vec1<float>& w1, vec1<float>& w2) {
+        l.add("steer_" + name, now);
+        l.add("steer_" + name + "_w1", w1);
+        l.add("steer_" + name + "_w2", w2);
+    };
+    levels("whgt", wf.whgt, wf.whgt_w1, wf.whgt_w2);
+    levels("wper", wf.wper, wf.wper_w1, wf.wper_w2);
+    levels("wbrkind", wf.wbrkind, wf.wbrkind_w1, wf.wbrkind_w2);
+    levels("wdiss", wf.wdiss, wf.wdiss_w1, wf.wdiss_w2);
+    levels("wavestrx", wf.wavestrx, wf.wavestrx_w1, wf.wavestrx_w2);
+    levels("wavestry", wf.wavestry, wf.wavestry_w1, wf.wavestry_w2);
+    levels("wunitx", wf.wunitx, wf.wunitx_w1, wf.wunitx_w2);
+    levels("wunity", wf.wunity, wf.wunity_w1, wf.wunity_w2);
+    for (const auto& [name, a] :
+         {std::pair{"wang", &wf.wang}, std::pair{"wlen", &wf.wlen}, std::pair{"worb", &wf.worb},
+          std::pair{"worbrep", &wf.worbrep}, std::pair{"u_to_wave", &wf.u_to_wave},
+          std::pair{"v_to_wave", &wf.v_to_wave}, std::pair{"wet_mark", &wf.wet_mark},
+          std::pair{"rol_energy", &wf.rol_energy}})
+        l.add(std::string("steer_") + name, *a);
+}
+
+namespace {
+
+// The flow fields the last wave run was given, on the wave model's input
+// grid and as the steering placed them on the wave grid, and the roller
+// energy and dissipation that run's roller started from.
+void wave_run_inputs(model& m, state_list& l) {
+    wave_coupling& c = m.wave.cpl;
+    for (const auto& [name, a] : {std::pair{"cpl_depth", &c.cpl_depth}, std::pair{"cpl_wl", &c.cpl_wl},
+                                  std::pair{"cpl_u", &c.cpl_u}, std::pair{"cpl_v", &c.cpl_v}})
+        l.add_values(std::string("steer_") + name, a->data(), a->size());
+    wave_wgrid& wg = m.wgrid;
+    for (const auto& [name, a] :
+         {std::pair{"depth_wg", &wg.depth_wg}, std::pair{"htot_wg", &wg.htot_wg},
+          std::pair{"wse_wg", &wg.wse_wg}, std::pair{"u_wg", &wg.u_wg}, std::pair{"v_wg", &wg.v_wg}})
+        l.add(std::string("steer_") + name, *a);
+    l.add("steer_rol_e_start", m.roller.work.e_start);
+    l.add("steer_rol_diss_start", m.roller.work.diss_start);
+}
+
+// The wave results on the wave grid and the roller's fields after the last
+// wave run.
+void wave_grid_arrays(model& m, state_list& l) {
+    wave_wgrid& wg = m.wgrid;
+    roller_ctrl& rc = m.roller;
+    for (const auto& [name, a] :
+         {std::pair{"wavestrx_wg", &wg.wavestrx_wg}, std::pair{"wavestry_wg", &wg.wavestry_wg},
+          std::pair{"whgt_wg", &wg.whgt_wg}, std::pair{"wper_wg", &wg.wper_wg},
+          std::pair{"wbrkind_wg", &wg.wbrkind_wg}, std::pair{"wdiss_wg", &wg.wdiss_wg},
+          std::pair{"wunitx_wg", &wg.wunitx_wg}, std::pair{"wunity_wg", &wg.wunity_wg},
+          std::pair{"rol_e", &rc.rol_e}, std::pair{"rol_fx", &rc.rol_fx}, std::pair{"rol_fy", &rc.rol_fy},
+          std::pair{"rol_diss", &rc.rol_diss}})
+        l.add(std::string("steer_") + name, *a);
+}
+
+// The file and time of the hot start a run continues, when it restored the
+// running state of the run that wrote it.
+bool continued_from(const model& m, std::string& file, double& hrs) {
+    const hotstart_ctl& hs = m.hotstart;
+    if (hs.cold_start || !hs.running_read) return false;
+    file = std::string(text_trimmed(hs.ic_file));
+    hrs = static_cast<double>(hs.restart_hrs);
+    return true;
+}
+
+// The steering scalars of the hot start; false when the file holds none.
+bool read_scalars(const std::string& file, double hrs, steer_saved& saved) {
+    state_list l;
+    l.add("steer_scalars", saved.scalars);
+    return read_restart_state(file, hrs, l) == 1;
+}
+
+// Run mode 3 after a hot start whose file holds the steering's state; false
+// (nothing done) otherwise.
+bool first_step_continued(model& m) {
+    std::string file;
+    double hrs = 0.0;
+    steer_saved saved;
+    if (!continued_from(m, file, hrs) || !read_scalars(file, hrs, saved)) return false;
+    steer_ctrl& sc = m.steer;
+    steer_ctrl kept = sc;
+    saved.give(kept);
+    // A file written before the first cycle holds no run to continue.
+    if (kept.wave_rec < 2) return false;
+
+    run_wave_setup(m, kept.wave_rec - 1);
+    // The wave model's file (its own datasets, the roller's) keeps the
+    // records of the runs before the hot start; the run made for T2 and
+    // those after it are written again.
+    if ((m.wave.opts.ikolf >= 1 || m.roller.roller_on) && !m.wave.files.kolf_file.empty())
+        output_file_continue(m.wave.files.kolf_file, static_cast<float>(hrs),
+                             static_cast<float>(m.ctrl.dtime_base / 7200.0));
+    steer_init(m.run, sc, m.grid, m.hydro.hdry, m.sed.sed_on, m.wave, m.waves, m.wgrid);
+    const vec1<int>& ob = m.wd_links.obcells;
+    intpcoef_flwav_init(sc, m.grid, std::span<const int>(ob.data(), ob.size()), m.wgrid);
+    intpcoef_wavfl_init(sc, m.grid, m.wgrid, m.waves);
+    roller_alloc(sc, m.wgrid, m.roller);
+    steer_coef_free(m.wgrid);
+
+    // The run made for T2, again, on the flow fields it was given then and
+    // with the roller energy its roller started from.
+    {
+        state_list inputs;
+        wave_run_inputs(m, inputs);
+        read_restart_state(file, hrs, inputs);
+        roller_ctrl& rc = m.roller;
+        if (!rc.work.e_start.empty() && rc.rol_e.size() == rc.work.e_start.size()) rc.rol_e = rc.work.e_start;
+        if (!rc.work.diss_start.empty() && rc.rol_diss.size() == rc.work.diss_start.size())
+            rc.rol_diss = rc.work.diss_start;
+    }
+    sc.wave_rec = kept.wave_rec;
+    run_wave_model(m, kept.t_wave2);
+    take_wave_results(m, kept.t_wave2);
+
+    // Then every level as the run that wrote the file held it.
+    state_list l;
+    steer_wave_fields(m.waves, l);
+    wave_grid_arrays(m, l);
+    wave_run_inputs(m, l);
+    read_restart_state(file, hrs, l);
+    saved.give(sc);
+    start_ramp(m);
+    diag_message("*** Finished QEL-Wave Run ***", " ", "*** Starting QEL-Flow Run ***");
+    return true;
+}
+
+// Run mode 4 after a hot start whose file holds the steering's state: the
+// records, levels and times of the run that wrote it.
+void datasets_continued(model& m) {
+    std::string file;
+    double hrs = 0.0;
+    steer_saved saved;
+    if (!continued_from(m, file, hrs) || !read_scalars(file, hrs, saved)) return;
+    state_list l;
+    steer_wave_fields(m.waves, l);
+    read_restart_state(file, hrs, l);
+    saved.give(m.steer);
+}
+
 void no_first_record(const steer_ctrl& sc) {
     diag_warning("No wave record in dataset " + sc.dset_height, "  The waves stay at zero height");
 }
@@ -143,9 +301,42 @@ void dataset_record(model& m) {
 
 }  // namespace
 
+void steer_saved::take(const steer_ctrl& sc) {
+    scalars(1) = sc.wave_rec;
+    scalars(2) = sc.t_wave1;
+    scalars(3) = sc.t_wave2;
+    scalars(4) = sc.tide_flow;
+    scalars(5) = sc.tide_wave;
+    scalars(6) = sc.steer_wave_index;
+    scalars(7) = sc.wave_dsets_ended ? 1.0 : 0.0;
+}
+
+void steer_saved::give(steer_ctrl& sc) const {
+    sc.wave_rec = static_cast<int>(scalars(1));
+    sc.t_wave1 = scalars(2);
+    sc.t_wave2 = scalars(3);
+    sc.tide_flow = static_cast<float>(scalars(4));
+    sc.tide_wave = static_cast<float>(scalars(5));
+    sc.steer_wave_index = static_cast<int>(scalars(6));
+    sc.wave_dsets_ended = scalars(7) != 0.0;
+}
+
+void steer_state_arrays(model& m, steer_saved& saved, state_list& l) {
+    if (m.run.run_mode != 3 && m.run.run_mode != 4) return;
+    saved.take(m.steer);
+    l.add("steer_scalars", saved.scalars);
+    steer_wave_fields(m.waves, l);
+    if (m.run.run_mode != 3) return;
+    wave_grid_arrays(m, l);
+    wave_run_inputs(m, l);
+}
+
 void steer_first_step(model& m) {
-    if (m.run.run_mode == 3) first_step_coupled(m);
-    if (m.run.run_mode == 4) first_step_datasets(m);
+    if (m.run.run_mode == 3 && !first_step_continued(m)) first_step_coupled(m);
+    if (m.run.run_mode == 4) {
+        first_step_datasets(m);
+        datasets_continued(m);
+    }
 }
 
 void steering_cycle(model& m) {

@@ -21,7 +21,34 @@
 
 namespace qel {
 
+class state_list;
+
+// The steering's part of a run's running state, which a hot-start file
+// keeps beside the flow's (run modes 3 and 4): the wave record counter, the
+// steering times T1 and T2 with the boundary levels of the last cycle and
+// the record index of the last wave run (scalars), every wave field on the
+// flow grid at its three levels, and in run mode 3 the wave results and the
+// flow fields on the wave grid, the roller's fields with the energy its last
+// run started from, and the flow fields the last wave run was given.
+struct steer_saved {
+    vec1<double> scalars = vec1<double>(8);
+    void take(const steer_ctrl& sc);
+    void give(steer_ctrl& sc) const;
+};
+void steer_state_arrays(model& m, steer_saved& saved, state_list& l);
+
+// The wave fields on the flow grid alone, at their three levels (with
+// constant waves, run mode 5, the fields the sediment step left for the
+// next flow step).
+void steer_wave_fields(wave_forcing& wf, state_list& l);
+
 // Once, at the end of the flow set-up; nothing outside run modes 3 and 4.
+// A run that continues a hot start whose file holds the steering's state
+// goes on with that state: in run mode 3 the wave model passes over the
+// records the runs up to T2 used and runs again, on the flow fields it was
+// given then, the run made for T2 (its datasets at T2 are written again);
+// then the two levels, T1, T2 and the roller are those of the run that
+// wrote the file, and the first cycle comes at the first step after T2.
 void steer_first_step(model& m);
 
 // Once per time step of a run with waves, after the time-step control and

@@ -1,0 +1,393 @@
+#include "io/output_files_start.hpp"
+
+#include <hdf5.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "control/messages.hpp"
+#include "io/save_points.hpp"
+#include "kolf/kolf_model.hpp"
+
+namespace qel {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Closes an HDF5 identifier when it goes out of scope.
+class h5_id {
+public:
+    h5_id(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
+    ~h5_id() {
+        if (id_ >= 0) close_(id_);
+    }
+    h5_id(const h5_id&) = delete;
+    h5_id& operator=(const h5_id&) = delete;
+    hid_t get() const { return id_; }
+    bool ok() const { return id_ >= 0; }
+
+private:
+    hid_t id_;
+    herr_t (*close_)(hid_t);
+};
+
+// HDF5's own error printing is off while a file of unknown kind is opened.
+class quiet_errors {
+public:
+    quiet_errors() {
+        H5Eget_auto2(H5E_DEFAULT, &func_, &data_);
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    }
+    ~quiet_errors() { H5Eset_auto2(H5E_DEFAULT, func_, data_); }
+    quiet_errors(const quiet_errors&) = delete;
+    quiet_errors& operator=(const quiet_errors&) = delete;
+
+private:
+    H5E_auto2_t func_ = nullptr;
+    void* data_ = nullptr;
+};
+
+constexpr const char* times_member = "Times";
+constexpr const char* num_times_attr = "NumTimes";
+
+// The temporary name a file is made under, beside it.
+std::string temp_name(const std::string& file) {
+    return file + ".writing";
+}
+
+// The file exists; a folder (or anything else that is no file) ends the run.
+bool existing_file(const std::string& file) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (ec || !fs::exists(st)) return false;
+    if (!fs::is_regular_file(st))
+        diag_error("Could not access output file " + file,
+                   "  It is not a file; move it away or name another output");
+    return true;
+}
+
+// Renames the finished temporary file over the file.
+void put_in_place(const std::string& tmp, const std::string& file) {
+    std::error_code ec;
+    fs::rename(tmp, file, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        diag_error("Could not replace output file " + file, "  " + ec.message());
+    }
+}
+
+bool is_group(hid_t loc, const char* name) {
+    H5O_info_t info;
+    return H5Oget_info_by_name2(loc, name, &info, H5O_INFO_BASIC, H5P_DEFAULT) >= 0 &&
+           info.type == H5O_TYPE_GROUP;
+}
+
+std::vector<std::string> member_names(hid_t group) {
+    std::vector<std::string> names;
+    hsize_t idx = 0;
+    H5Literate(
+        group, H5_INDEX_NAME, H5_ITER_INC, &idx,
+        [](hid_t, const char* name, const H5L_info_t*, void* data) -> herr_t {
+            static_cast<std::vector<std::string>*>(data)->emplace_back(name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+// The paths of the dataset groups (groups holding "Times") under `path`.
+void dataset_groups(hid_t file, const std::string& path, std::vector<std::string>& out) {
+    const h5_id g(H5Gopen2(file, path.c_str(), H5P_DEFAULT), H5Gclose);
+    if (!g.ok()) return;
+    if (H5Lexists(g.get(), times_member, H5P_DEFAULT) > 0) {
+        out.push_back(path);
+        return;
+    }
+    for (const std::string& name : member_names(g.get()))
+        if (is_group(g.get(), name.c_str()))
+            dataset_groups(file, (path == "/" ? "/" : path + "/") + name, out);
+}
+
+// First extent of a dataset; -1 when it cannot be read.
+long long first_extent(hid_t dset, int& rank) {
+    const h5_id s(H5Dget_space(dset), H5Sclose);
+    rank = s.ok() ? H5Sget_simple_extent_ndims(s.get()) : -1;
+    if (rank < 1) return -1;
+    std::vector<hsize_t> dims(static_cast<std::size_t>(rank));
+    H5Sget_simple_extent_dims(s.get(), dims.data(), nullptr);
+    return static_cast<long long>(dims[0]);
+}
+
+// Cuts the dataset group at `path` to its steps before hrs; false when it
+// cannot.
+bool cut_group(hid_t file, const std::string& path, float hrs, float tol_hrs, kept_steps keep_as) {
+    long long stored = 0, n = 0;
+    std::vector<double> times;
+    {
+        const h5_id g(H5Gopen2(file, path.c_str(), H5P_DEFAULT), H5Gclose);
+        if (!g.ok()) return false;
+        const h5_id t(H5Dopen2(g.get(), times_member, H5P_DEFAULT), H5Dclose);
+        int rank = 0;
+        stored = t.ok() ? first_extent(t.get(), rank) : -1;
+        if (stored < 0 || rank != 1) return false;
+        n = stored;
+        if (H5Aexists(g.get(), num_times_attr) > 0) {
+            const h5_id a(H5Aopen(g.get(), num_times_attr, H5P_DEFAULT), H5Aclose);
+            int count = 0;
+            if (!a.ok() || H5Aread(a.get(), H5T_NATIVE_INT, &count) < 0) return false;
+            if (count >= 0 && count < n) n = count;
+        }
+        times.assign(static_cast<std::size_t>(stored), 0.0);
+        if (stored > 0 &&
+            H5Dread(t.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, times.data()) < 0)
+            return false;
+    }
+    // A step of the restart time's own output may be stamped with a listed
+    // time a little before it: a step within tol_hrs of hrs goes as well.
+    const double limit = static_cast<double>(hrs) - static_cast<double>(tol_hrs);
+    long long keep = 0;
+    while (keep < n && times[static_cast<std::size_t>(keep)] < limit) ++keep;
+    if (keep_as == kept_steps::pairs) keep -= keep % 2;
+    if (keep == stored && keep == n) return true;
+    if (keep == 0) return H5Ldelete(file, path.c_str(), H5P_DEFAULT) >= 0;
+
+    const h5_id g(H5Gopen2(file, path.c_str(), H5P_DEFAULT), H5Gclose);
+    if (!g.ok()) return false;
+    for (const std::string& name : member_names(g.get())) {
+        H5O_info_t info;
+        if (H5Oget_info_by_name2(g.get(), name.c_str(), &info, H5O_INFO_BASIC, H5P_DEFAULT) < 0) return false;
+        if (info.type != H5O_TYPE_DATASET) continue;
+        const h5_id d(H5Dopen2(g.get(), name.c_str(), H5P_DEFAULT), H5Dclose);
+        int rank = 0;
+        if (!d.ok() || first_extent(d.get(), rank) != stored) continue;
+        std::vector<hsize_t> dims(static_cast<std::size_t>(rank));
+        {
+            const h5_id s(H5Dget_space(d.get()), H5Sclose);
+            H5Sget_simple_extent_dims(s.get(), dims.data(), nullptr);
+        }
+        dims[0] = static_cast<hsize_t>(keep);
+        if (H5Dset_extent(d.get(), dims.data()) < 0) return false;
+    }
+    if (H5Aexists(g.get(), num_times_attr) > 0) {
+        const h5_id a(H5Aopen(g.get(), num_times_attr, H5P_DEFAULT), H5Aclose);
+        const int count = static_cast<int>(keep);
+        if (!a.ok() || H5Awrite(a.get(), H5T_NATIVE_INT, &count) < 0) return false;
+    }
+    return true;
+}
+
+// ---- text time series ---------------------------------------------------------
+
+std::vector<std::string> read_lines(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(std::move(l));
+    }
+    if (!in.eof()) diag_error("Could not read output file " + file);
+    return lines;
+}
+
+// The number that starts `text` (after blanks); nothing when there is none.
+std::optional<double> leading_number(std::string_view text) {
+    const std::string t(text);
+    const char* b = t.c_str();
+    char* e = nullptr;
+    const double v = std::strtod(b, &e);  // leading blanks are skipped
+    if (e == b) return std::nullopt;
+    return v;
+}
+
+std::string first_word(std::string_view line) {
+    std::istringstream in{std::string(line)};
+    std::string w;
+    in >> w;
+    return w;
+}
+
+// Keeps the lines of an existing text file before the line index `cut`
+// gives (none to drop: npos), followed by `tail` when something was cut.
+using text_cut = std::function<std::size_t(const std::vector<std::string>& lines)>;
+void cut_text_file(const std::string& file, const text_cut& cut, const std::string& tail = {}) {
+    if (!existing_file(file)) return;
+    const std::vector<std::string> lines = read_lines(file);
+    const std::size_t at = cut(lines);
+    if (at == std::string::npos) return;
+    std::string text;
+    for (std::size_t k = 0; k < at && k < lines.size(); ++k) text += lines[k] + "\n";
+    text += tail;
+    const std::string tmp = temp_name(file);
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(tmp, ec);
+            diag_error("Could not continue output file " + file, "  Could not write " + tmp);
+        }
+    }
+    put_in_place(tmp, file);
+}
+
+[[noreturn]] void unreadable_records(const std::string& file, std::size_t line) {
+    diag_error("Could not continue output file " + file,
+               "  Its records cannot be told apart at line " + std::to_string(line + 1),
+               "  Move it away, or start the run in another folder");
+}
+
+}  // namespace
+
+void output_file_afresh(const std::string& file) {
+    if (!existing_file(file)) return;
+    const std::string tmp = temp_name(file);
+    std::error_code ec;
+    fs::remove(tmp, ec);  // left over from a run stopped while making it
+    hid_t id = -1;
+    int status = 0;
+    ko_create_file(tmp, readwrite, id, status);
+    if (status >= 0) ko_close_file(id, status);
+    if (status < 0) {
+        fs::remove(tmp, ec);
+        diag_error("Could not replace output file " + file, "  Could not create " + tmp);
+    }
+    put_in_place(tmp, file);
+}
+
+void output_file_continue(const std::string& file, float hrs, float tol_hrs, kept_steps keep) {
+    if (!existing_file(file)) return;
+    const std::string tmp = temp_name(file);
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
+    if (ec)
+        diag_error("Could not continue output file " + file, "  Could not copy it to " + tmp,
+                   "  " + ec.message());
+    bool ok = false;
+    {
+        const quiet_errors quiet;
+        const h5_id f(H5Fopen(tmp.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
+        if (f.ok()) {
+            std::vector<std::string> groups;
+            dataset_groups(f.get(), "/", groups);
+            ok = true;
+            for (const std::string& path : groups) ok = ok && cut_group(f.get(), path, hrs, tol_hrs, keep);
+        }
+    }
+    if (!ok) {
+        fs::remove(tmp, ec);
+        diag_error(
+            "Could not continue output file " + file,
+            "  Its records from the hot-start time on cannot be dropped: it is no model-data file of this "
+            "program",
+            "  Move it away, or start the run in another folder");
+    }
+    put_in_place(tmp, file);
+}
+
+void obs_file_continue(const std::string& file, float hrs, float tol_hrs) {
+    const double limit = static_cast<double>(hrs) - static_cast<double>(tol_hrs);
+    cut_text_file(file, [&](const std::vector<std::string>& lines) {
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const std::string w = first_word(lines[k]);
+            // header lines start with "%", continuation lines with a value in
+            // E format; a record starts with its time in F format
+            if (w.empty() || w[0] == '%' || w.find_first_of("Ee") != std::string::npos) continue;
+            const std::optional<double> t = leading_number(w);
+            if (!t) unreadable_records(file, k);
+            if (*t >= limit) return k;
+        }
+        return std::string::npos;
+    });
+}
+
+void savept_file_continue(const std::string& file, float hrs, float tol_hrs) {
+    const double limit = static_cast<double>(hrs) - static_cast<double>(tol_hrs);
+    cut_text_file(file, [&](const std::vector<std::string>& lines) {
+        std::size_t k = 0, points = 0;
+        bool vector = false, found = false;
+        for (; k < lines.size() && !found; ++k) {
+            const std::string w = first_word(lines[k]);
+            if (w == "NUMBER_POINTS") {
+                const std::optional<double> n =
+                    leading_number(std::string_view(lines[k]).substr(lines[k].find(w) + w.size()));
+                if (!n || *n < 1.0) unreadable_records(file, k);
+                points = static_cast<std::size_t>(*n);
+            }
+            if (w == "SCALAR_TS_BEGIN" || w == "VECTOR_TS_BEGIN") {
+                found = true;
+                vector = w == "VECTOR_TS_BEGIN";
+            }
+        }
+        if (!found || points == 0) unreadable_records(file, k);
+        // the time, then the values, savept_values_per_line to a line
+        const std::size_t values = vector ? 2 * points : points;
+        const std::size_t per_record = (values + savept_values_per_line - 1) / savept_values_per_line;
+        for (std::size_t r = k; r < lines.size(); r += per_record) {
+            if (r + per_record > lines.size()) unreadable_records(file, r);
+            const std::optional<double> t = leading_number(lines[r]);
+            if (!t) unreadable_records(file, r);
+            if (*t >= limit) return r;
+        }
+        return std::string::npos;
+    });
+}
+
+void series_file_continue(const std::string& file, float hrs, float tol_hrs) {
+    const double limit = static_cast<double>(hrs) + static_cast<double>(tol_hrs);
+    cut_text_file(file, [&](const std::vector<std::string>& lines) {
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const std::optional<double> t = leading_number(lines[k]);
+            if (!t) unreadable_records(file, k);
+            if (*t >= limit) return k;
+        }
+        return std::string::npos;
+    });
+}
+
+void tecplot_history_continue(const std::string& file, float hrs, float tol_hrs) {
+    const double limit = static_cast<double>(hrs) - static_cast<double>(tol_hrs);
+    cut_text_file(file, [&](const std::vector<std::string>& lines) {
+        std::size_t zone = std::string::npos;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            if (first_word(lines[k]) == "title=") zone = k;
+            const std::size_t p = lines[k].find("zone t=\"");
+            if (p == std::string::npos) continue;
+            const std::optional<double> t = leading_number(std::string_view(lines[k]).substr(p + 8));
+            if (!t || zone == std::string::npos) unreadable_records(file, k);
+            if (*t >= limit) return zone;
+        }
+        return std::string::npos;
+    });
+}
+
+void dat_file_continue(const std::string& file, float hrs, float tol_hrs) {
+    const double limit = static_cast<double>(hrs) - static_cast<double>(tol_hrs);
+    // The steps from hrs on go; the file is closed again.
+    cut_text_file(
+        file,
+        [&](const std::vector<std::string>& lines) {
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                if (first_word(lines[k]) != "TS") continue;
+                std::istringstream in(lines[k]);
+                std::string ts;
+                int status = 0;
+                double t = 0.0;
+                if (!(in >> ts >> status >> t)) unreadable_records(file, k);
+                if (t >= limit) return k;
+            }
+            return std::string::npos;
+        },
+        "ENDDS\n");
+}
+
+}  // namespace qel

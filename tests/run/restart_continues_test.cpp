@@ -1,0 +1,503 @@
+// A run continued from its hot start is the run it continues: a coupled
+// beach restarted on and between steering times, a sediment flume of one
+// class and of three classes in layers and a small sediment mesh restarted
+// mid-run end where the uninterrupted run ends. The files of a folder hold
+// only the records of the runs that wrote them: a second cold run leaves its
+// own, a hot-started run in the folder of the run it continues leaves the
+// files of the uninterrupted run (and does so again when it is run again).
+// Output times leave the clock alone.
+#include <gtest/gtest.h>
+#include <hdf5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_fixture.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A dataset group of a model-data file: its times and its values, one row
+// of `row` values per time.
+struct stored {
+    bool found = false;
+    std::vector<double> times;
+    std::vector<float> values;
+    std::size_t row = 0;
+    const float* at(std::size_t k) const { return values.data() + k * row; }
+};
+
+std::vector<float> read_floats(hid_t loc, const std::string& name, std::vector<hsize_t>& dims) {
+    std::vector<float> v;
+    hid_t d = H5Dopen2(loc, name.c_str(), H5P_DEFAULT);
+    if (d < 0) return v;
+    hid_t s = H5Dget_space(d);
+    const int rank = H5Sget_simple_extent_ndims(s);
+    dims.assign(static_cast<std::size_t>(std::max(rank, 0)), 0);
+    H5Sget_simple_extent_dims(s, dims.data(), nullptr);
+    v.assign(static_cast<std::size_t>(H5Sget_simple_extent_npoints(s)), 0.0f);
+    if (H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) < 0) v.clear();
+    H5Sclose(s);
+    H5Dclose(d);
+    return v;
+}
+
+stored read_stored(const fs::path& file, const std::string& group) {
+    stored r;
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return r;
+    hid_t g = H5Gopen2(f, group.c_str(), H5P_DEFAULT);
+    if (g >= 0) {
+        std::vector<hsize_t> dims;
+        const std::vector<float> t = read_floats(g, "Times", dims);
+        hid_t d = H5Dopen2(g, "Times", H5P_DEFAULT);
+        r.times.assign(t.size(), 0.0);
+        if (d >= 0) {
+            H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, r.times.data());
+            H5Dclose(d);
+        }
+        r.values = read_floats(g, "Values", dims);
+        r.found = !r.values.empty() && !r.times.empty();
+        if (r.found) r.row = r.values.size() / r.times.size();
+        H5Gclose(g);
+    }
+    H5Fclose(f);
+    return r;
+}
+
+// An array of the group "Restart" of a hot-start file.
+std::vector<float> restart_array(const fs::path& file, const std::string& name) {
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    std::vector<float> v;
+    hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return v;
+    hid_t g = H5Gopen2(f, "Restart", H5P_DEFAULT);
+    if (g >= 0) {
+        std::vector<hsize_t> dims;
+        v = read_floats(g, name, dims);
+        H5Gclose(g);
+    }
+    H5Fclose(f);
+    return v;
+}
+
+float largest_difference(const std::vector<float>& a, const std::vector<float>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    float d = 0.0f;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) d = std::max(d, std::fabs(a[i] - b[i]));
+    return d;
+}
+
+float largest_value(const std::vector<float>& a) {
+    float m = 0.0f;
+    for (float x : a) m = std::max(m, std::fabs(x));
+    return m;
+}
+
+// The rows of `b` against those of `a` at the same times: every time of b
+// is one of a's; returns the largest difference.
+float rows_difference(const stored& a, const stored& b) {
+    EXPECT_TRUE(a.found && b.found);
+    float d = 0.0f;
+    for (std::size_t k = 0; k < b.times.size(); ++k) {
+        const auto it = std::find(a.times.begin(), a.times.end(), b.times[k]);
+        EXPECT_NE(it, a.times.end()) << "time " << b.times[k];
+        if (it == a.times.end() || a.row != b.row) continue;
+        const float* x = a.at(static_cast<std::size_t>(it - a.times.begin()));
+        const float* y = b.at(k);
+        for (std::size_t i = 0; i < a.row; ++i) d = std::max(d, std::fabs(x[i] - y[i]));
+    }
+    return d;
+}
+
+class RestartContinues : public qel::runtest::program_fixture {
+protected:
+    RestartContinues() : program_fixture("qel_restart_") {}
+
+    // Files of a folder other than the card file, and whether two folders
+    // hold the same ones: model-data files compared by h5diff, text files
+    // byte by byte.
+    std::vector<std::string> outputs(const fs::path& d) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(d)) {
+            const std::string n = e.path().filename().string();
+            if (e.is_regular_file() && n.starts_with("flume") && n != "flume.qecards" && n != "flume.cart")
+                names.push_back(n);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static std::string text(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void expect_same_files(const fs::path& a, const fs::path& b) {
+        const std::vector<std::string> names = outputs(a);
+        EXPECT_EQ(names, outputs(b));
+        EXPECT_GE(names.size(), 10u);
+        for (const std::string& n : names) {
+            if (n.ends_with(".h5")) {
+                int code = 0;
+                const std::string out = h5dump_diff(a / n, b / n, code);
+                EXPECT_EQ(code, 0) << n << "\n" << out;
+            } else {
+                // the list files name the folder of each run, the save points
+                // the minute their run began
+                const auto here = [](std::string t, const fs::path& d) {
+                    t = std::regex_replace(t, std::regex("CREATION_DATE[^\n]*"), "CREATION_DATE");
+                    return std::regex_replace(t, std::regex(d.filename().string() + "/"), "");
+                };
+                EXPECT_EQ(here(text(a / n), a), here(text(b / n), b)) << n;
+            }
+        }
+    }
+    std::string h5dump_diff(const fs::path& a, const fs::path& b, int& code) const {
+        return qel::testfiles::run_command("h5diff '" + a.string() + "' '" + b.string() + "' 2>&1", code);
+    }
+};
+
+// ---- a coupled plane beach ----------------------------------------------------
+
+// 1:40 beach, 40 x 6 cells of 3 m across and 25 m along the shore, from 3 m
+// depth to dry land; waves from the west at 20 degrees, the wave model
+// every quarter hour, the forcing ramped in over 0.75 h, the roller on.
+class CoupledBeach : public RestartContinues {
+protected:
+    static constexpr int nx = 40, ny = 6;
+    static double depth(int i) { return 3.0 - (i - 0.5) * 3.0 / 40.0; }
+
+    void SetUp() override {
+        RestartContinues::SetUp();
+        std::ostringstream cart, dep, bid, spc;
+        cart << "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny
+             << "\nGRID_RESOLUTION_X_BEGIN\n";
+        for (int i = 1; i <= nx; ++i) cart << "3\n";
+        cart << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+        for (int j = 1; j <= ny; ++j) cart << "25\n";
+        cart << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+        for (int j = 1; j <= ny; ++j)
+            for (int i = 1; i <= nx; ++i) cart << depth(i) << "\n";
+        cart << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+        for (int k = 0; k < nx * ny; ++k) cart << "1\n";
+        cart << "GRID_ACTIVITY_END\n";
+        write("beach.cart", cart.str());
+        // strings: 1 the seaward column, 2 the south row, 3 the north row
+        bid << "3\n" << ny << "\n";
+        for (int j = 1; j <= ny; ++j) bid << 1 + (j - 1) * nx << "\n";
+        bid << nx << "\n";
+        for (int i = 1; i <= nx; ++i) bid << i << "\n";
+        bid << nx << "\n";
+        for (int i = 1; i <= nx; ++i) bid << i + (ny - 1) * nx << "\n";
+        write("beach.bid", bid.str());
+        dep << nx << " " << ny << " 3 25\n";
+        for (int j = 1; j <= ny; ++j)
+            for (int i = 1; i <= nx; ++i) dep << depth(i) << (i < nx ? " " : "\n");
+        write("waves/beach.dep", dep.str());
+        write("waves/beach.sim",
+              "QEL       0.0 0.0 0.0\nOPTS  beach.opt\nDEP   beach.dep\nSPEC  beach.spc\n");
+        write("waves/beach.opt", "0 0 1 1 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0\n0\n");
+        // one record, a narrow peak at 0.125 Hz, direction bin 22 (20 degrees
+        // off the shore normal, bins of 5 degrees)
+        static const double column[34] = {0,           0,          0,           0,           0,
+                                          9.16971e-21, 3.9574e-14, 1.06192e-08, 0.000177173, 0.183795,
+                                          11.8548,     47.5423,    11.8548,     0.183795,    0.000177173,
+                                          1.06192e-08, 3.9574e-14, 9.16971e-21};
+        spc << "34 35\n";
+        for (int f = 0; f < 34; ++f) spc << 0.04 + 0.01 * f << (f < 33 ? " " : "\n");
+        spc << "1 0 0 0.1 0\n";
+        for (int f = 0; f < 34; ++f)
+            for (int d = 1; d <= 35; ++d) spc << (d == 22 ? column[f] : 0.0) << (d < 35 ? " " : "\n");
+        write("waves/beach.spc", spc.str());
+    }
+    void cards(const std::string& name, double hours, const std::string& more) {
+        std::ostringstream c;
+        c << "QEL_VERSION 4.1\nGRID_FILE beach.cart\nHYDRO_TIMESTEP 10 sec\nDURATION_RUN " << hours
+          << " hrs\nDURATION_RAMP 0.75 hrs\nDRYING_DEPTH 0.05\nWAVE_SIM_FILE waves/beach.sim\n"
+          << "STEERING_INTERVAL 0.25 hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0.01\nWAVE-CURRENT_MEAN_STRESS QUAD\n"
+          << "ROLLER ON\nWAVE_MASS_FLUX ON\nROLLER_MASS_FLUX ON\n"
+          << "BOUNDARY_BEGIN\nCELLSTRING beach.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
+          << "CROSS-SHORE_CELLSTRING beach.bid 2\nCROSS-SHORE_CELLSTRING beach.bid 3\n"
+          // the solvers factor afresh at every hot start, in every run alike
+          << "HOT_START_INTERVAL 0.1\n"
+          << more << "END_PARAMETERS\n";
+        write(name, c.str());
+    }
+    int run_coupled(const std::string& card_file) { return run(card_file, 120); }
+};
+
+TEST_F(CoupledBeach, RestartOnAndBetweenSteeringTimesEndsAsTheWholeRunWithItsWaveRecords) {
+    cards("whole.qecards", 2.0, "HOT_START_FILE whole_hs.h5\n");
+    ASSERT_EQ(run_coupled("whole.qecards"), 0) << (dir_ / "stdout.txt");
+    fs::copy_file(dir_ / "waves/beach_out.h5", dir_ / "whole_waves.h5");
+    const stored wave_whole = read_stored(dir_ / "whole_waves.h5", "Dataset/Height");
+    const std::vector<double> steering{0.0, 0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0};
+    ASSERT_EQ(wave_whole.times, steering);
+    const stored eta_whole = read_stored(dir_ / "whole_hs.h5", "Datasets/Water_Elevation");
+    const stored uv_whole = read_stored(dir_ / "whole_hs.h5", "Datasets/Current_Velocity");
+    ASSERT_TRUE(eta_whole.found && uv_whole.found);
+    EXPECT_GT(largest_value(eta_whole.values), 0.02f);  // the set-up on the beach
+    EXPECT_GT(largest_value(uv_whole.values), 0.1f);    // the longshore current
+
+    // 1.5 h is a steering time; 0.4 h lies inside the ramp, between two
+    for (const double t : {1.5, 0.4}) {
+        std::ostringstream first;
+        first << "HOT_START_FILE half.h5\n";
+        cards("first.qecards", t, first.str());
+        ASSERT_EQ(run_coupled("first.qecards"), 0) << t;
+        cards("second.qecards", 2.0, "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE second_hs.h5\n");
+        ASSERT_EQ(run_coupled("second.qecards"), 0) << t << ": " << (dir_ / "stdout.txt");
+
+        const float eta =
+            rows_difference(eta_whole, read_stored(dir_ / "second_hs.h5", "Datasets/Water_Elevation"));
+        const float uv =
+            rows_difference(uv_whole, read_stored(dir_ / "second_hs.h5", "Datasets/Current_Velocity"));
+        std::printf("[coupled restart at %.2f h] at 2 h: level %.3g m, current %.3g m/s\n", t, eta, uv);
+        EXPECT_LE(eta, 1.0e-5f) << t;
+        EXPECT_LE(uv, 1.0e-5f) << t;
+        // the wave runs keep the schedule of the whole run, and the wave file
+        // holds its records, the roller's with them
+        for (const char* name : {"Height", "Water_Level", "Roller_Energy"}) {
+            const stored w = read_stored(dir_ / "waves/beach_out.h5", std::string("Dataset/") + name);
+            EXPECT_EQ(w.times, steering) << t << " " << name;
+            const float d =
+                rows_difference(read_stored(dir_ / "whole_waves.h5", std::string("Dataset/") + name), w);
+            std::printf("[coupled restart at %.2f h] wave file %s: %.3g\n", t, name, d);
+            EXPECT_LE(d, 1.0e-5f * std::max(1.0f, largest_value(w.values))) << t << " " << name;
+        }
+    }
+}
+
+// ---- a sediment flume ---------------------------------------------------------
+
+// 40 x 3 cells of 10 m, 2 m deep, 60 m^3/s through it (1 m/s), 0.2 mm sand
+// (or three classes in two layers), the morphology accelerated tenfold.
+struct flume_case {
+    const char* name;
+    std::string sediment;
+};
+
+class SedimentFlume : public RestartContinues, public testing::WithParamInterface<flume_case> {
+protected:
+    void flume(const fs::path& folder) {
+        write((folder / "flume.cart").string(), qel::runtest::channel_cart(40, 3, 10.0f, 2.0f));
+        write((folder / "str.bid").string(), "2\n3\n1 41 81\n3\n40 80 120\n");
+    }
+    static std::string cards(double hours, const std::string& sediment, const std::string& more) {
+        std::ostringstream c;
+        c << "QEL_VERSION 4.1\nGRID_FILE flume.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN " << hours
+          << " hrs\nDURATION_RAMP 0.5 hrs\nMANNINGS_N_CONSTANT 0.02\n"
+          << "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS "
+             "CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+          << "FLUX_VALUE 60\nEND\nBOUNDARY_END\n"
+          << "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
+          << "CALC_SEDIMENT_TRANSPORT ON\n"
+          << sediment << "TRANSPORT_FORMULA LUND-VARL\nMORPH_ACCEL_FACTOR 10\n"
+          << "TIME_LIST_1 1 0.0 4.0 0.5\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nSED_OUT_TIMES_LIST 1\n"
+          << "MORPH_OUT_TIMES_LIST 1\nHOT_START_INTERVAL 2\n"
+          << more << "END_PARAMETERS\n";
+        return c.str();
+    }
+};
+
+const std::string one_class = "SEDIMENT_GRAIN_SIZE 0.2\n";
+const std::string three_classes =
+    "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
+    "BED_LAYER_BEGIN\nLAYER 1\nTHICKNESS 0.1\nFRACTIONS 3 0.3 0.5 0.2\nBED_LAYER_END\n"
+    "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 0.5\nFRACTIONS 3 0.1 0.5 0.4\nBED_LAYER_END\n"
+    "BEDCOMP_OUT_TIMES_LIST 1\n";
+
+TEST_P(SedimentFlume, RestartAtTwoHoursOfFourEndsAsTheWholeRun) {
+    const flume_case& c = GetParam();
+    flume("");
+    write("whole.qecards", cards(4.0, c.sediment, "HOT_START_FILE whole_hs.h5\n"));
+    write("first.qecards", cards(2.0, c.sediment, "HOT_START_FILE half.h5\n"));
+    write("second.qecards",
+          cards(4.0, c.sediment, "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE second_hs.h5\n"));
+    for (const char* f : {"whole.qecards", "first.qecards", "second.qecards"})
+        ASSERT_EQ(run(f), 0) << f << ": " << (dir_ / "stdout.txt");
+
+    // the bed, the concentrations and the bed fractions at 4 h, as the runs
+    // keep them per cell
+    const std::vector<float> zb = restart_array(dir_ / "whole_hs.h5", "zb");
+    ASSERT_FALSE(zb.empty());
+    float change = 0.0f;
+    for (std::size_t i = 0; i < 120; ++i) change = std::max(change, std::fabs(zb[i] + 2.0f));
+    EXPECT_GT(change, 0.01f);  // the bed has moved
+    const float dz = largest_difference(zb, restart_array(dir_ / "second_hs.h5", "zb"));
+    const std::vector<float> ctk = restart_array(dir_ / "whole_hs.h5", "Ctk");
+    const float dc = largest_difference(ctk, restart_array(dir_ / "second_hs.h5", "Ctk"));
+    float dp = 0.0f;
+    for (const char* p : {"pbk_1", "pbk_2"}) {
+        const std::vector<float> a = restart_array(dir_ / "whole_hs.h5", p);
+        if (!a.empty()) dp = std::max(dp, largest_difference(a, restart_array(dir_ / "second_hs.h5", p)));
+    }
+    std::printf(
+        "[%s flume restart] at 4 h: bed %.3g m of a change of %.3g m, concentration %.3g kg/m3, "
+        "fraction %.3g\n",
+        c.name, dz, change, dc, dp);
+    EXPECT_LE(dz, 1.0e-6f * change);
+    EXPECT_LE(dc, 1.0e-6f * largest_value(ctk));
+    EXPECT_LE(dp, 1.0e-6f);
+
+    // the restarted run writes its records from 2 h on, that of 2 h once and
+    // as the whole run has it
+    const stored whole = read_stored(dir_ / "whole_sed.h5", "Simulation/Concentration");
+    const stored second = read_stored(dir_ / "second_sed.h5", "Simulation/Concentration");
+    EXPECT_EQ(second.times, (std::vector<double>{2.0, 2.5, 3.0, 3.5, 4.0}));
+    EXPECT_LE(rows_difference(whole, second), 1.0e-6f * largest_value(whole.values));
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, SedimentFlume,
+                         testing::Values(flume_case{"OneClass", one_class},
+                                         flume_case{"ThreeClassesInLayers", three_classes}),
+                         [](const testing::TestParamInfo<flume_case>& i) {
+                             return std::string(i.param.name);
+                         });
+
+// The clock a hot start keeps holds the step of the run that wrote it; a
+// continuation given another time step steps with its own.
+TEST_F(SedimentFlume, ContinuationWithAnotherTimeStepStepsWithItsOwn) {
+    flume("");
+    write("first.qecards", cards(2.0, one_class, "HOT_START_FILE half.h5\n"));
+    ASSERT_EQ(run("first.qecards"), 0);
+    write("second.qecards", std::regex_replace(cards(2.5, one_class, "INITIAL_CONDITION_FILE half.h5\n"),
+                                               std::regex("HYDRO_TIMESTEP 60 sec"), "HYDRO_TIMESTEP 30 sec"));
+    ASSERT_EQ(run("second.qecards"), 0);
+    EXPECT_EQ(count("QEL_DIAG.txt", "ntime=       1,  dt=  30.000, time= 7.23000E+03"), 1);
+}
+
+// ---- a small sediment mesh ----------------------------------------------------
+
+TEST_F(RestartContinues, SedimentMeshOfThreeClassesRestartedMidRunEndsAsTheWholeRun) {
+    const fs::path root = (fs::path(QEL_FIXTURES) / "../..").lexically_normal();
+    int code = 0;
+    const std::string out =
+        qel::testfiles::run_command("python3 '" + (root / "scripts/make_inlet_2dm.py").string() + "' '" +
+                                        (dir_ / "inlet.2dm").string() + "' 2>&1",
+                                    code);
+    ASSERT_EQ(code, 0) << out;
+    std::ifstream in(root / "examples/inlet-sed/inlet_sed3.qecards");
+    std::stringstream t;
+    t << in.rdbuf();
+    const auto cards = [&](const char* hours, const std::string& more) {
+        const std::string c = std::regex_replace(t.str(), std::regex("DURATION_RUN [^\n]*"),
+                                                 std::string("DURATION_RUN ") + hours + " hrs");
+        return std::regex_replace(c, std::regex("END_PARAMETERS"),
+                                  "HOT_START_INTERVAL 1\n" + more + "END_PARAMETERS");
+    };
+    write("whole.qecards", cards("2.0", "HOT_START_FILE whole_hs.h5\n"));
+    write("first.qecards", cards("1.0", "HOT_START_FILE half.h5\n"));
+    write("second.qecards", cards("2.0", "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE second_hs.h5\n"));
+    for (const char* f : {"whole.qecards", "first.qecards", "second.qecards"})
+        ASSERT_EQ(run(f, 120), 0) << f << ": " << (dir_ / "stdout.txt");
+
+    const std::vector<float> zb = restart_array(dir_ / "whole_hs.h5", "zb"),
+                             zb1 = restart_array(dir_ / "half.h5", "zb");
+    ASSERT_EQ(zb.size(), zb1.size());
+    const float change = largest_difference(zb, zb1);  // the bed change of the second hour
+    EXPECT_GT(change, 1.0e-4f);
+    const float dz = largest_difference(zb, restart_array(dir_ / "second_hs.h5", "zb"));
+    const std::vector<float> ctk = restart_array(dir_ / "whole_hs.h5", "Ctk");
+    const float dc = largest_difference(ctk, restart_array(dir_ / "second_hs.h5", "Ctk"));
+    float dp = 0.0f;
+    for (const char* p : {"pbk_1", "pbk_2"})
+        dp = std::max(dp, largest_difference(restart_array(dir_ / "whole_hs.h5", p),
+                                             restart_array(dir_ / "second_hs.h5", p)));
+    std::printf(
+        "[mesh restart] at 2 h: bed %.3g m of a change of %.3g m, concentration %.3g kg/m3, fraction %.3g\n",
+        dz, change, dc, dp);
+    EXPECT_LE(dz, 1.0e-6f * change);
+    EXPECT_LE(dc, 1.0e-6f * largest_value(ctk));
+    EXPECT_LE(dp, 1.0e-6f);
+}
+
+// ---- the files of a folder ----------------------------------------------------
+
+// A second cold run in the folder of a first one, with other friction,
+// leaves the files a run in an empty folder leaves: model-data files, text
+// series and ASCII dataset files (whose first step comes after the start).
+TEST_F(SedimentFlume, SecondColdRunInTheFolderLeavesOnlyItsOwnRecords) {
+    flume("");
+    flume("fresh");
+    const auto with = [](const char* n) {
+        std::string c =
+            cards(2.0, one_class,
+                  "ELEV_OBS_CELLS_BEGIN\n5\n45\nEND\nGLOBAL_SUPER_FILES ON\nFLOW_STATISTICS 0 2 1\n");
+        c = std::regex_replace(c, std::regex("TIME_LIST_1 [^\n]*"), "TIME_LIST_1 1 0.5 2.0 0.5");
+        return std::regex_replace(c, std::regex("MANNINGS_N_CONSTANT 0.02"),
+                                  std::string("MANNINGS_N_CONSTANT ") + n);
+    };
+    write("flume.qecards", with("0.02"));
+    ASSERT_EQ(run("flume.qecards"), 0);
+    const stored first = read_stored(dir_ / "flume_vel.h5", "Simulation/Current_Velocity");
+    write("flume.qecards", with("0.04"));
+    ASSERT_EQ(run("flume.qecards"), 0);
+    write("fresh/flume.qecards", with("0.04"));
+    ASSERT_EQ(run("fresh/flume.qecards"), 0);
+    expect_same_files(dir_, dir_ / "fresh");
+    const stored again = read_stored(dir_ / "flume_vel.h5", "Simulation/Current_Velocity");
+    EXPECT_EQ(again.times, (std::vector<double>{0.5, 1.0, 1.5, 2.0}));
+    EXPECT_GT(rows_difference(first, again), 0.01f);  // the friction made a difference
+}
+
+// The folder of a run continued from the hot start of its first part holds
+// the files the uninterrupted run leaves in its own: model-data, text series,
+// point, Tecplot, ASCII dataset and statistics files. Run again, the
+// continued run leaves them so again.
+TEST_F(SedimentFlume, HotStartedRunInItsParentsFolderLeavesTheFilesOfTheWholeRun) {
+    flume("whole");
+    flume("parts");
+    const std::string outputs =
+        "ELEV_OBS_CELLS_BEGIN\n5\n45\nEND\n"
+        "SAVE_POINT_BEGIN\nNAME \"mid\"\nCOORDINATES 205 15\nGROUPS FLOW SED\nEND\n"
+        "GLOBAL_TECPLOT_FILES ON\nGLOBAL_SUPER_FILES ON\nFLOW_STATISTICS 0 4 1\nSEDIMENT_STATISTICS 0 4 1\n";
+    write("whole/flume.qecards", cards(4.0, three_classes, "HOT_START_FILE hs.h5\n" + outputs));
+    ASSERT_EQ(run("whole/flume.qecards"), 0);
+    write("parts/flume.qecards", cards(2.0, three_classes, "HOT_START_FILE half.h5\n" + outputs));
+    ASSERT_EQ(run("parts/flume.qecards"), 0);
+    write("parts/flume.qecards",
+          cards(4.0, three_classes, "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE hs.h5\n" + outputs));
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(run("parts/flume.qecards"), 0) << (dir_ / "stdout.txt");
+        expect_same_files(dir_ / "whole", dir_ / "parts");
+    }
+}
+
+// ---- output times and the clock -------------------------------------------------
+
+TEST_F(SedimentFlume, FiveMinuteOutputOverSixHoursOfThirtySecondStepsTakes720StepsAnd73Records) {
+    flume("");
+    std::string c = cards(6.0, one_class, "");
+    c = std::regex_replace(c, std::regex("HYDRO_TIMESTEP 60 sec"), "HYDRO_TIMESTEP 30 sec");
+    c = std::regex_replace(c, std::regex("CALC_SEDIMENT_TRANSPORT ON"), "CALC_SEDIMENT_TRANSPORT OFF");
+    c = std::regex_replace(c, std::regex("TIME_LIST_1 [^\n]*"), "TIME_LIST_1 1 0 6 0.08333333");
+    write("clock.qecards", c);
+    ASSERT_EQ(run("clock.qecards"), 0);
+    long steps = 0;
+    std::string last;
+    for (const auto& l : lines("QEL_DIAG.txt"))
+        if (l.starts_with("ntime=")) {
+            ++steps;
+            last = l;
+        }
+    EXPECT_EQ(steps, 720);
+    EXPECT_EQ(last, "ntime=     720,  dt=  30.000, time= 2.16000E+04");
+    const stored eta = read_stored(dir_ / "clock_wse.h5", "Simulation/Water_Elevation");
+    ASSERT_EQ(eta.times.size(), 73u);
+    for (std::size_t k = 0; k < 73; ++k)
+        EXPECT_EQ(eta.times[k], static_cast<double>(static_cast<float>(static_cast<double>(k) * 0.08333333)))
+            << k;
+}
+
+}  // namespace
