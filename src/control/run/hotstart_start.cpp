@@ -5,6 +5,7 @@
 #include "control/messages.hpp"
 #include "control/run/flow_update.hpp"
 #include "control/run/output_hooks.hpp"
+#include "control/run/restart_values.hpp"
 #include "control/text_utils.hpp"
 #include "io/hotstart_init.hpp"
 #include "io/hotstart_reader.hpp"
@@ -188,6 +189,7 @@ bool hotstart_restore_running_state(model& m) {
     const std::string file(text_trimmed(hs.ic_file));
     if (!path_extension(file).starts_with("h5")) return false;
     if (read_restart_state(file, static_cast<double>(hs.restart_hrs), restart_arrays(m)) == 0) return false;
+    restart_check_values(m, file);
     flow_state& fs = m.flow;
     // The state is that of the end of a step: the previous time level of
     // the next step is this one.
