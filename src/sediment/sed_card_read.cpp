@@ -112,7 +112,8 @@ void two_texts(line_reader& cards, std::string& a, std::string& b) {
 
 void file_and_path(line_reader& cards, const std::string& flow_path, std::string& file, std::string& path) {
     two_texts(cards, file, path);
-    const std::string card(text_trimmed(card_line_value<std::string>(cards)));
+    std::string card;
+    free_reader(cards.line()).read(card);
     const std::string given(text_trimmed(file));
     std::error_code ec;
     if (!std::filesystem::exists(given, ec)) {

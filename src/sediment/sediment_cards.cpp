@@ -36,7 +36,11 @@ float clamp_to(float v, float lo, float hi) {
 //   the relaxation of avalanching: a share of the excess slope moved per
 //     iteration, above 0 and at most all of it;
 //   the morphological acceleration: at most a thousandfold (30 is the
-//     recommended limit, above which it warns).
+//     recommended limit, above which it warns);
+//   an adaptation time: at least a hundredth of a second (the exchange
+//     with the bed divides by it; shorter is the equilibrium already);
+//   the bed-slope diffusion: at most a thousand (a value below 1e-4, or
+//     below 0, switches it off).
 const card_range factor_range = card_range::between(0.0, 1000.0);
 const card_range inflow_rate_range = card_range::between(0.0, 1.0e9);  // kg/s, beyond any river
 const card_range schmidt_range = card_range::at_least(0.01);
@@ -46,6 +50,7 @@ const card_range density_range{0.0, 25000.0, true, false};  // kg/m^3, denser th
 const card_range relax_range{0.0, 1.0, true, false};
 const card_range wave_period_range = card_range::between(0.1, 1000.0);  // s
 constexpr float max_morfac = 1000.0f;
+const card_range adapt_time_range = card_range::at_least(0.01);  // s
 
 // The card's real value, checked against `range` where it is read.
 float real_in(line_reader& cards, std::string_view name, const card_range& range) {
@@ -236,7 +241,7 @@ bool hiding_slope_cards(std::string_view name, line_reader& cards, sed_params& s
         sp.aval_relax = real_in(cards, name, relax_range);
     } else if (is(name, {"SLOPE_COEFFICIENT", "BEDSLOPE_COEFFICIENT", "BEDSLOPE_DIFFUSION_COEF",
                          "BEDSLOPE_DIFFUSION_COEFFICIENT"})) {
-        sp.slope_diff_coef = real(cards);
+        sp.slope_diff_coef = real_in(cards, name, card_range::at_most(1000.0));
         if (sp.slope_diff_coef < 1.0e-4f) sp.slope_diff_on = false;
     } else if (is(name, {"BEDSLOPE_TRANSPORT_FORMULATION", "BEDSLOPE_CAPACITY_FORMULATION"})) {
         const std::string w = word(cards);
@@ -280,6 +285,7 @@ bool adaptation_cards(std::string_view name, line_reader& cards, const sed_card_
         }
     } else if (name == "ADAPTATION_TIME_TOTAL") {
         card_read_real(cards, "s", "s", sp.adapt_time_tot);
+        card_check_range(cards, name, sp.adapt_time_tot, adapt_time_range);
         sp.adapt_tot = 2;
     } else if (is(name, {"ADAPTATION_EROS_LENGTH_TOTAL", "ADAPTATION_LENGTH_TOTAL_EROSION"})) {
         card_read_real(cards, "m", "m", sp.adapt_erolen_tot);
@@ -301,6 +307,7 @@ bool adaptation_cards(std::string_view name, line_reader& cards, const sed_card_
         card_read_real(cards, "m", "m", sp.adapt_len_susp);
     } else if (name == "ADAPTATION_TIME_SUSPENDED") {
         card_read_real(cards, "s", "s", sp.adapt_time_susp);
+        card_check_range(cards, name, sp.adapt_time_susp, adapt_time_range);
     } else if (name == "ADAPTATION_COEFFICIENT_SUSPENDED") {
         sp.adapt_coef_susp = max_bound(real(cards), 0.0f);
     } else if (name == "ADAPTATION_EROS_LENGTH_SUSPENDED") {
@@ -324,6 +331,7 @@ bool adaptation_cards(std::string_view name, line_reader& cards, const sed_card_
         }
     } else if (name == "ADAPTATION_TIME_BED") {
         card_read_real(cards, "s", "s", sp.adapt_time_bed);
+        card_check_range(cards, name, sp.adapt_time_bed, adapt_time_range);
     } else if (name == "ADAPTATION_DEPTH_FACTOR_BED") {
         sp.adapt_dfac_bed = max_bound(std::fabs(real(cards)), 0.1f);
         sp.adapt_bed = 5;

@@ -79,7 +79,7 @@ void steer_check_overlap(const steer_ctrl& sc, const wave_wgrid& wg, const grid_
         ++wet;
         if (t.intp_ij(1, i) > 0 && t.intp_ij(2, i) > 0) ++inside;
     }
-    if (wet == 0 || 2 * inside > wet) return;
+    if (wet == 0 || 2 * inside >= wet) return;
     const std::string count =
         "  Wet flow cells inside the wave grid: " + std::to_string(inside) + " of " + std::to_string(wet);
     const std::string wave = box_line("Wave grid", wave_grid_box(sc, wg));

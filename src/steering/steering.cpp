@@ -177,9 +177,14 @@ void steering_cards(std::string_view name, line_reader& cards, run_control& rc, 
         case steer_card::interval: {
             card_read_real(cards, "hrs", "sec", rc.steering_interval);
             const double hours = static_cast<double>(rc.steering_interval) / 3600.0;
-            if (!steering_interval_ok(hours))
+            if (!steering_interval_ok(hours)) {
+                // in hours where they are a number, else as the card gives it
+                std::string name, given;
+                free_reader(cards.line()).read(name, given);
                 card_value_error(cards, cards.line(),
-                                 "  STEERING_INTERVAL " + steering_interval_range() + ": " + free_number(hours));
+                                 "  STEERING_INTERVAL " + steering_interval_range() + ": " +
+                                     (std::isfinite(hours) ? free_number(hours) : given));
+            }
             rc.wave_present = true;
             break;
         }

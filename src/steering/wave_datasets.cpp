@@ -59,7 +59,7 @@ void check_dataset_file(const grid_geom& g, const std::string& file, const steer
     std::string ext = path_extension(std::string(text_trimmed(file)));
     text_lower(ext);
     if (ext != "h5")
-        diag_error("The wave datasets are read from the grid's model-data file, and the grid file is none: " +
+        diag_error("The wave datasets lie in the grid's model-data file, and the grid file is not one: " +
                        std::string(text_trimmed(file)),
                    "  WAVE_HEIGHT_DATASET " + std::string(text_trimmed(sc.dset_height)),
                    "  Wave fields from datasets need a grid given as a model-data file (.h5)");
