@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "hardening_fixture.hpp"
 #include "sediment/sed_fixtures.hpp"
@@ -272,5 +274,76 @@ INSTANTIATE_TEST_SUITE_P(
                   {"ERROR: The wave datasets lie in the grid's model-data file, and the grid file is not one: g.cart",
                    "  WAVE_HEIGHT_DATASET Waves/Height"}}),
     [](const ::testing::TestParamInfo<bad_input>& info) { return info.param.name; });
+
+namespace {
+
+// Entry `index` (from 1) of the float array Restart/<name> of a hot-start
+// file set to `value`.
+void spoil_restart(const fs::path& file, const std::string& name, std::size_t index, float value) {
+    const hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0) << file;
+    const hid_t d = H5Dopen2(f, ("Restart/" + name).c_str(), H5P_DEFAULT);
+    ASSERT_GE(d, 0) << name;
+    const hid_t space = H5Dget_space(d);
+    std::vector<float> v(static_cast<std::size_t>(H5Sget_simple_extent_npoints(space)));
+    ASSERT_GE(H5Dread(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0);
+    ASSERT_LE(index, v.size());
+    v[index - 1] = value;
+    ASSERT_GE(H5Dwrite(d, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0);
+    H5Sclose(space);
+    H5Dclose(d);
+    H5Fclose(f);
+}
+
+class RestartValues : public program_fixture {
+protected:
+    RestartValues() : program_fixture("qel_restart_values_") {}
+};
+
+}  // namespace
+
+// The running state a hot start takes back from its group "Restart" is
+// checked before the run goes on from it: a level that is not a number would
+// be carried into every level, a bed 3e38 m up would dry every cell, a
+// fraction below 0 would take sediment that is not there. The file's
+// datasets are sound; each spoiled array ends the run naming it, its cell
+// and value.
+TEST_F(RestartValues, ValuesNoStateCanHoldEndTheRunNamingArrayCellAndValue) {
+    write("g.cart", sloping_cart());
+    west_files(dir_);
+    const std::string cards = base_cards + west_level + one_class;
+    write("first.qecards", cards + "HOT_START_FILE hs.h5\nHOT_START_TIME 0.05\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("first.qecards", 20), 0);
+    ASSERT_TRUE(fs::exists(dir_ / "hs.h5"));
+    struct row {
+        std::string array;
+        std::size_t index;
+        float value;
+        std::vector<std::string> lines;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<row> rows = {
+        {"eta", 3, nan,
+         {"ERROR: Invalid water level (m) in the running state of hot start file: spoiled.h5",
+          "  Array: Restart/eta, cell 3: NaN", "  The water level (m) must be from -10000 to 10000"}},
+        {"zb", 1, 3.0e38f,
+         {"ERROR: Invalid bed elevation (m) in the running state of hot start file: spoiled.h5",
+          "  Array: Restart/zb, cell 1: 3.0E+38", "  The bed elevation (m) must be from -100000 to 100000"}},
+        {"pbk_1", 2, -1.0f,
+         {"ERROR: Invalid bed fraction in the running state of hot start file: spoiled.h5",
+          "  Array: Restart/pbk_1, cell 2, class 1: -1.0", "  The bed fraction must be from 0 to 1"}},
+    };
+    write("second.qecards", cards + "INITIAL_CONDITION_FILE spoiled.h5\nEND_PARAMETERS\n");
+    for (const row& r : rows) {
+        fs::copy_file(dir_ / "hs.h5", dir_ / "spoiled.h5", fs::copy_options::overwrite_existing);
+        spoil_restart(dir_ / "spoiled.h5", r.array, r.index, r.value);
+        EXPECT_EQ(run("second.qecards", 20), 1) << r.array;
+        for (const std::string& l : r.lines) EXPECT_TRUE(has_line("stdout.txt", l)) << l;
+    }
+    // the state as written goes on
+    fs::copy_file(dir_ / "hs.h5", dir_ / "spoiled.h5", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(run("second.qecards", 20), 0);
+    EXPECT_TRUE(has_line("stdout.txt", "   Read the running state of the flow: spoiled.h5 (Restart)"));
+}
 
 }  // namespace qel::runtest::hardening
