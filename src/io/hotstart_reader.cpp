@@ -169,7 +169,8 @@ void read_sediment(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src)
     vec1<float> work(n);
     if (src.scal("Depth", g.zb, t)) {
         // no bed lies 100 km from the datum, as the grid readers hold it
-        check_cell_values(g, g.zb, src.shown, src.path("Depth"), "depth (m)", card_range::between(-1.0e5, 1.0e5));
+        check_cell_values(g, g.zb, src.shown, src.path("Depth"), "depth (m)",
+                          card_range::between(-1.0e5, 1.0e5));
         diag_message("Read initial water depths: " + src.path("Depth"));
         // The file holds depths, positive downwards.
         for (std::size_t i = 1; i <= n; ++i) g.zb(i) = -g.zb(i);
@@ -182,8 +183,8 @@ void read_sediment(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src)
     if (f.nsed == 1) {
         column_of(*f.Ctk, 1, work);
         if (src.scal("Concentration", work, t)) {
-            check_cell_values(g, work, src.shown, src.path("Concentration"), "sediment concentration (kg/m^3)",
-                              card_range::at_least(0.0));
+            check_cell_values(g, work, src.shown, src.path("Concentration"),
+                              "sediment concentration (kg/m^3)", card_range::at_least(0.0));
             copy_column(work, *f.Ctk, 1);
             diag_message("Read sediment concentrations: " + src.path("Concentration"));
         } else {
@@ -238,8 +239,8 @@ void read_sediment(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src)
         }
         // Concentrations: a total split by the top-layer fractions, else per class.
         if (src.scal("Concentration", work, t)) {
-            check_cell_values(g, work, src.shown, src.path("Concentration"), "sediment concentration (kg/m^3)",
-                              card_range::at_least(0.0));
+            check_cell_values(g, work, src.shown, src.path("Concentration"),
+                              "sediment concentration (kg/m^3)", card_range::at_least(0.0));
             diag_message(" Read sediment concentration: " + src.path("Concentration"));
             for (int k = 1; k <= f.nsed; ++k)
                 for (std::size_t i = 1; i <= std::min(n, f.Ctk->size1()); ++i)

@@ -121,8 +121,9 @@ void frac_from_percentiles(int n, const vec1<float>& lim, int ncells,
     const int m = static_cast<int>(pct.size());
     // The cumulative curve runs between two given percentiles at least.
     if (m < 2)
-        diag_error("Bed layer " + std::to_string(layer) + ": the composition PERCENTILES needs two percentile "
-                   "datasets or more",
+        diag_error("Bed layer " + std::to_string(layer) +
+                       ": the composition PERCENTILES needs two percentile "
+                       "datasets or more",
                    "  Given: " + std::to_string(m));
     std::vector<float> cum(static_cast<std::size_t>(n + 1));
     for (int i = 1; i <= ncells; ++i) {

@@ -69,7 +69,8 @@ bool class_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         sp.d50_variable = true;
         sp.d50_from_ds = false;
     } else if (name == "SEDIMENT_SIZE_CLASS_NUMBER") {
-        sp.nsed = within(cards, std::max(integer(cards), 1), 1, max_size_classes, "The number of size classes");
+        sp.nsed =
+            within(cards, std::max(integer(cards), 1), 1, max_size_classes, "The number of size classes");
     } else if (is(name, {"MULTIPLE_GRAIN_SIZES", "SEDIMENT_SIZE_CLASS_DIAMETERS"})) {
         const int n = count(cards, 1, max_size_classes);
         if (name == "SEDIMENT_SIZE_CLASS_DIAMETERS" && n < sp.nsed) class_count_error(cards);
@@ -124,8 +125,8 @@ bool class_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         const int n = count(cards, 1, max_size_classes);
         const std::vector<float> w = count_list(cards, n);
         for (int k = 1; k <= n; ++k)
-            require_positive(cards, w[static_cast<std::size_t>(k - 1)], class_label(k) + " fall velocity (m/s)",
-                             max_fall_velocity);
+            require_positive(cards, w[static_cast<std::size_t>(k - 1)],
+                             class_label(k) + " fall velocity (m/s)", max_fall_velocity);
         sp.nsed = n;
         sed_class_resize(sp);
         for (int k = 1; k <= n; ++k) {

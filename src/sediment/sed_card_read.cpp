@@ -69,13 +69,13 @@ int count(line_reader& cards, int min_count, int max_count) {
 
 int within(line_reader& cards, long long n, int lo, int hi, std::string_view what) {
     if (n < lo)
-        card_value_error(cards, cards.line(),
-                         "  " + std::string(what) + " must be at least " + std::to_string(lo) + ": " +
-                             std::to_string(n));
+        card_value_error(
+            cards, cards.line(),
+            "  " + std::string(what) + " must be at least " + std::to_string(lo) + ": " + std::to_string(n));
     if (n > hi)
-        card_value_error(cards, cards.line(),
-                         "  " + std::string(what) + " must be at most " + std::to_string(hi) + ": " +
-                             std::to_string(n));
+        card_value_error(
+            cards, cards.line(),
+            "  " + std::string(what) + " must be at most " + std::to_string(hi) + ": " + std::to_string(n));
     return static_cast<int>(n);
 }
 
@@ -122,7 +122,8 @@ void file_and_path(line_reader& cards, const std::string& flow_path, std::string
     }
     const std::string what = "file of the " + card + " card";
     if (const std::string kind = not_regular_kind(file); !kind.empty())
-        diag_error("The " + what + " is not a regular file: " + file, "  It is " + kind, card_location(cards));
+        diag_error("The " + what + " is not a regular file: " + file, "  It is " + kind,
+                   card_location(cards));
     input_guard_add(file, what);
 }
 

@@ -100,8 +100,9 @@ vec1<float> read_diameters(const grid_geom& g, const sed_pct_dataset& ds) {
 
 // The composition input names of the summary, by comp_mode.
 const char* comp_name(int mode) {
-    static const char* const names[] = {"NONE",        "D50_SIGMA",           "D16_D50_D84",      "D35_D50_D90",
-                                        "SIZE_CLASS_FRACTIONS", "FRACTIONS_DATASET", "PERCENTILES"};
+    static const char* const names[] = {
+        "NONE",       "D50_SIGMA", "D16_D50_D84", "D35_D50_D90", "SIZE_CLASS_FRACTIONS", "FRACTIONS_DATASET",
+        "PERCENTILES"};
     return mode >= 0 && mode <= 6 ? names[mode] : "NONE";
 }
 
@@ -128,9 +129,10 @@ void require_composition_input(const sed_params& sp, int k) {
     const auto need = [&](std::initializer_list<int> pcts) {
         for (int p : pcts)
             if (!has_pct(sp, l, p))
-                missing_for_layer(k, mode, "a D" + std::to_string(p) + " dataset",
-                                  "Give it on a D" + std::to_string(p) +
-                                      "_DATASET card (in the BED_LAYER_BEGIN block of the layer, or for every layer)");
+                missing_for_layer(
+                    k, mode, "a D" + std::to_string(p) + " dataset",
+                    "Give it on a D" + std::to_string(p) +
+                        "_DATASET card (in the BED_LAYER_BEGIN block of the layer, or for every layer)");
     };
     switch (mode) {
         case 1:
@@ -153,8 +155,9 @@ void require_composition_input(const sed_params& sp, int k) {
             break;
         case 5:
             if (blank(l.frac_file) || blank(l.frac_path))
-                missing_for_layer(k, mode, "a fractions dataset",
-                                  "Give it on a BED_FRACTIONAL_COMPOSITION_DATASET or FRACTIONS_DATASET card");
+                missing_for_layer(
+                    k, mode, "a fractions dataset",
+                    "Give it on a BED_FRACTIONAL_COMPOSITION_DATASET or FRACTIONS_DATASET card");
             break;
         case 6: {
             int count = 0;
@@ -414,9 +417,10 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
             set_col(k, l.thickness);
         } else if (l.thick_mode == 3) {
             if (blank(l.thick_file) || blank(l.thick_path))
-                diag_error("Bed layer " + std::to_string(k) + ": the thickness input LAYER_DATASET needs a dataset",
-                           "  Give it on a BED_LAYER_THICKNESS_DATASET card, or THICKNESS_DATASET in the "
-                           "BED_LAYER_BEGIN block of the layer");
+                diag_error(
+                    "Bed layer " + std::to_string(k) + ": the thickness input LAYER_DATASET needs a dataset",
+                    "  Give it on a BED_LAYER_THICKNESS_DATASET card, or THICKNESS_DATASET in the "
+                    "BED_LAYER_BEGIN block of the layer");
             vec1<float> w(sz(nt), 0.0f);
             int status = 0;
             read_kolf_scal(g, l.thick_file, l.thick_path, w, status);
@@ -825,10 +829,11 @@ void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
         sed_init_all(env, sp, ss);
     } catch (const std::bad_alloc&) {
         ss = sed_state{};
-        diag_error("Not enough memory for the sediment arrays",
-                   "  Cells: " + std::to_string(env.g.ncells_total) + ", size classes: " + std::to_string(sp.nsed) +
-                       ", bed layers: " + std::to_string(sp.nlayers),
-                   "  Use fewer size classes (SEDIMENT_SIZE_CLASS_...) or bed layers (BED_LAYERS_MAX_NUMBER)");
+        diag_error(
+            "Not enough memory for the sediment arrays",
+            "  Cells: " + std::to_string(env.g.ncells_total) + ", size classes: " + std::to_string(sp.nsed) +
+                ", bed layers: " + std::to_string(sp.nlayers),
+            "  Use fewer size classes (SEDIMENT_SIZE_CLASS_...) or bed layers (BED_LAYERS_MAX_NUMBER)");
     }
 }
 

@@ -57,8 +57,8 @@ void check_series_length(const string_ref& r, const char* prop, int n) {
     const std::uintmax_t bytes = std::filesystem::file_size(r.file, ec);
     if (ec || n < 0 || static_cast<std::uintmax_t>(n) * 4u <= bytes) return;
     diag_error("A sediment series is longer than its file", r.file_line(), r.group_line(),
-               "  Property " + std::string(prop) + " declares " + std::to_string(n) + " values; the file holds " +
-                   std::to_string(bytes) + " bytes");
+               "  Property " + std::string(prop) + " declares " + std::to_string(n) +
+                   " values; the file holds " + std::to_string(bytes) + " bytes");
 }
 
 // Times finite; rates finite, within max_series_rate and, on a boundary
@@ -236,7 +236,8 @@ std::string sed_string_file(const std::string& given, const run_control& rc) {
     return sed_string_file(given, rc.mp_file, rc.flow_path);
 }
 
-std::string sed_string_file(const std::string& given, const std::string& mp_file, const std::string& flow_path) {
+std::string sed_string_file(const std::string& given, const std::string& mp_file,
+                            const std::string& flow_path) {
     std::string file(text_trimmed(given));
     if (file.empty()) file = std::string(text_trimmed(mp_file));
     if (path_folder(file).empty()) file = std::string(text_trimmed(flow_path)) + file;

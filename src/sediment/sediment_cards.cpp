@@ -75,7 +75,8 @@ void string_card(line_reader& cards, std::string_view name, const sed_card_env& 
     const std::string opened = sed_string_file(file, env.mp_file, env.flow_path);
     const std::string what = "file of the " + std::string(name) + " card";
     if (const std::string kind = not_regular_kind(opened); !kind.empty())
-        diag_error("The " + what + " is not a regular file: " + opened, "  It is " + kind, card_location(cards));
+        diag_error("The " + what + " is not a regular file: " + opened, "  It is " + kind,
+                   card_location(cards));
     input_guard_add(opened, what);
 }
 

@@ -47,7 +47,8 @@ map_box wave_grid_box(const steer_ctrl& sc, const wave_wgrid& wg) {
     map_box b;
     bool first = true;
     for (double X : {0.0, len_i})
-        for (double Y : {0.0, len_j}) take(b, first, sc.wave_x0 + X * ca - Y * sa, sc.wave_y0 + X * sa + Y * ca);
+        for (double Y : {0.0, len_j})
+            take(b, first, sc.wave_x0 + X * ca - Y * sa, sc.wave_y0 + X * sa + Y * ca);
     return b;
 }
 
@@ -70,7 +71,8 @@ map_box flow_grid_box(const grid_geom& g) {
     return b;
 }
 
-void steer_check_overlap(const steer_ctrl& sc, const wave_wgrid& wg, const grid_geom& g, const wave_forcing& wf) {
+void steer_check_overlap(const steer_ctrl& sc, const wave_wgrid& wg, const grid_geom& g,
+                         const wave_forcing& wf) {
     const intp_coef_ij& t = wf.coef_wavfl;
     const int n = std::min({g.ncells, t.ntarget, static_cast<int>(wf.wet_mark.size())});
     int wet = 0, inside = 0;

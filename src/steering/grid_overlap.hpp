@@ -31,6 +31,7 @@ map_box flow_grid_box(const grid_geom& g);
 // a cell outside the wave grid has negative indices) and the wet mark of
 // the flow cells (wf.wet_mark, 1 where the start depth exceeds the drying
 // depth).
-void steer_check_overlap(const steer_ctrl& sc, const wave_wgrid& wg, const grid_geom& g, const wave_forcing& wf);
+void steer_check_overlap(const steer_ctrl& sc, const wave_wgrid& wg, const grid_geom& g,
+                         const wave_forcing& wf);
 
 }  // namespace qel

@@ -63,7 +63,8 @@ void check_dataset_file(const grid_geom& g, const std::string& file, const steer
                        std::string(text_trimmed(file)),
                    "  WAVE_HEIGHT_DATASET " + std::string(text_trimmed(sc.dset_height)),
                    "  Wave fields from datasets need a grid given as a model-data file (.h5)");
-    for (const std::string* path : {&sc.dset_height, &sc.dset_period, &sc.dset_dir, &sc.dset_diss, &sc.dset_rstress})
+    for (const std::string* path :
+         {&sc.dset_height, &sc.dset_period, &sc.dset_dir, &sc.dset_diss, &sc.dset_rstress})
         if (!blank_text(*path)) check_dataset_size(g, file, *path);
     kolf_handles h;
     if (h.open_file(text_trimmed(file)) < 0 || h.open_group(text_trimmed(sc.dset_height)) < 0) return;

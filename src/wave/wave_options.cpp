@@ -239,9 +239,9 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
                 if (n < 25 && r.status() == read_status::bad_data && !r.bad_text().starts_with('!')) {
                     const bool real = std::holds_alternative<float wave_options::*>(option_table[n].field);
                     options_error(in.name(), in.line_number(),
-                                  "expected " + std::string(real ? "a number" : "an integer") + " for option " +
-                                      std::to_string(n + 1) + " (" + option_table[n].name + "), found \"" +
-                                      r.bad_text() + "\"");
+                                  "expected " + std::string(real ? "a number" : "an integer") +
+                                      " for option " + std::to_string(n + 1) + " (" + option_table[n].name +
+                                      "), found \"" + r.bad_text() + "\"");
                 }
             }
         }

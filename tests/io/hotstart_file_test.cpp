@@ -264,14 +264,12 @@ TEST_F(HotstartFile, SedimentOfTheFileIsTakenWholeAndAsWhatItMeasures) {
         {[&] { pbk[0](2, 1) = -1.0f; },
          "ERROR: Invalid bed fraction in dataset: " + file +
              "\n  Dataset: Datasets/Fraction_01 (1), cell 2: -1.0\n  The bed fraction must be from 0 to 1"},
-        {[&] { ctk(3, 2) = -0.5f; },
-         "ERROR: Invalid sediment concentration (kg/m^3) in dataset: " + file +
-             "\n  Dataset: Datasets/Concentration_02, cell 3: -0.5\n"
-             "  The sediment concentration (kg/m^3) must be at least 0"},
-        {[&] { db(4, 2) = 3.0e38f; },
-         "ERROR: Invalid bed layer thickness (m) in dataset: " + file +
-             "\n  Dataset: Datasets/Thickness (2), cell 4: 3.0E+38\n"
-             "  The bed layer thickness (m) must be from 0 to 1000"},
+        {[&] { ctk(3, 2) = -0.5f; }, "ERROR: Invalid sediment concentration (kg/m^3) in dataset: " + file +
+                                         "\n  Dataset: Datasets/Concentration_02, cell 3: -0.5\n"
+                                         "  The sediment concentration (kg/m^3) must be at least 0"},
+        {[&] { db(4, 2) = 3.0e38f; }, "ERROR: Invalid bed layer thickness (m) in dataset: " + file +
+                                          "\n  Dataset: Datasets/Thickness (2), cell 4: 3.0E+38\n"
+                                          "  The bed layer thickness (m) must be from 0 to 1000"},
         {[&] { g_.zb(1) = -3.0e38f; },
          "ERROR: Invalid depth (m) in dataset: " + file +
              "\n  Dataset: Datasets/Depth, cell 1: 3.0E+38\n  The depth (m) must be from -100000 to 100000"},

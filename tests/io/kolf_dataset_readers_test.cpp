@@ -337,7 +337,8 @@ TEST_F(KolfDatasetReaders, DatasetLongerThanTheGridEndsTheRun) {
     EXPECT_EQ(fatal_text([&] { read_kolf_vec_step(g, file_, "Datasets/LongVel", 1, t, u, v, status); }),
               mismatch("Datasets/LongVel", 20));
     EXPECT_EQ(z(1), -5.0f);
-    EXPECT_EQ(fatal_text([&] { check_dataset_size(g, file_, "Datasets/Short"); }), mismatch("Datasets/Short", 5));
+    EXPECT_EQ(fatal_text([&] { check_dataset_size(g, file_, "Datasets/Short"); }),
+              mismatch("Datasets/Short", 5));
     EXPECT_EQ(fatal_text([&] { check_dataset_size(g, file_, "Datasets/Depth"); }), "no error");
     EXPECT_EQ(fatal_text([&] { check_dataset_size(g, file_, "Datasets/None"); }), "no error");
 }

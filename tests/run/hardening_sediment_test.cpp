@@ -28,8 +28,9 @@ const std::string three_classes = "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_SIZE_CLA
 
 // The west column of the grid as boundary string 1 with a water level of
 // 0.1 m, so that its cells have faces on an open boundary.
-const std::string west_level = "BOUNDARY_BEGIN\nCELLSTRING w.bid 1\nWSE_BEGIN\nWSE_CURVE tide.xys\nWSE_END\n"
-                               "BOUNDARY_END\n";
+const std::string west_level =
+    "BOUNDARY_BEGIN\nCELLSTRING w.bid 1\nWSE_BEGIN\nWSE_CURVE tide.xys\nWSE_END\n"
+    "BOUNDARY_END\n";
 void west_files(const fs::path& d) {
     put(d, "w.bid", "1\n3\n1\n5\n9\n");
     put(d, "tide.xys", "XYS 1 2\n0 0.1\n100 0.1\n");
@@ -40,8 +41,10 @@ void west_files(const fs::path& d) {
 std::function<void(const fs::path&)> flux_file(std::string name, std::vector<float> q = {0.5f, 0.5f}) {
     return [name = std::move(name), q = std::move(q)](const fs::path& d) {
         west_files(d);
-        write_model_data((d / name).string(), {},
-                         {prop_group{"Strings/West", {{"Sed_Times", {0.0f, 1.0f}}, {"Sediment", q}}, {{"Cells", {1, 5, 9}}}}});
+        write_model_data(
+            (d / name).string(), {},
+            {prop_group{
+                "Strings/West", {{"Sed_Times", {0.0f, 1.0f}}, {"Sediment", q}}, {{"Cells", {1, 5, 9}}}}});
     };
 }
 
@@ -68,8 +71,11 @@ void flux_file_of_two_billion_times(const fs::path& d) {
 }
 
 // bed.h5 with the scalar datasets `scalars` (one value per input cell).
-std::function<void(const fs::path&)> bed_file(std::vector<std::pair<std::string, std::vector<float>>> scalars) {
-    return [scalars = std::move(scalars)](const fs::path& d) { write_model_data((d / "bed.h5").string(), scalars); };
+std::function<void(const fs::path&)> bed_file(
+    std::vector<std::pair<std::string, std::vector<float>>> scalars) {
+    return [scalars = std::move(scalars)](const fs::path& d) {
+        write_model_data((d / "bed.h5").string(), scalars);
+    };
 }
 
 // Twelve values `v`, cell `c` (1-based) holding `at`.
@@ -121,12 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
                  {"  The number of bed layers must be at most 99: 2147483647"}, one_class),
         card_row("LayerOfThirtyMillionInABlock", "BED_LAYER_BEGIN\nLAYER 30000000\n", 9,
                  {"  The bed layer number must be at most 99: 30000000"}, one_class),
-        bad_input{"FluxSeriesDeclaringTwoBillionTimes",
-                  "",
-                  west_level + one_class + "SEDIMENT_FLUX_CELLSTRING big.h5 Strings/West\n",
-                  1,
-                  {"ERROR: A sediment series is longer than its file", "  File: big.h5", "  Group: Strings/West"},
-                  flux_file_of_two_billion_times},
+        bad_input{
+            "FluxSeriesDeclaringTwoBillionTimes",
+            "",
+            west_level + one_class + "SEDIMENT_FLUX_CELLSTRING big.h5 Strings/West\n",
+            1,
+            {"ERROR: A sediment series is longer than its file", "  File: big.h5", "  Group: Strings/West"},
+            flux_file_of_two_billion_times},
         bad_input{"PercentilesWithoutAnyDataset",
                   "",
                   three_classes + "BED_COMPOSITION_INPUT PERCENTILES\n",
@@ -135,12 +142,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "  Give them on Dnn_DATASET cards; found 0"}},
 
         // ---- iterations held at the flow's limit, with its warning ----
-        bad_input{"SedimentIterationsCutToTheLimit",
-                  "",
-                  one_class + "SEDIMENT_MAX_ITERATIONS 2147483647\n",
-                  0,
-                  {"WARNING: SEDIMENT_MAX_ITERATIONS 2147483647 is above its limit of 1000", "  Using 1000",
-                   ends}},
+        bad_input{
+            "SedimentIterationsCutToTheLimit",
+            "",
+            one_class + "SEDIMENT_MAX_ITERATIONS 2147483647\n",
+            0,
+            {"WARNING: SEDIMENT_MAX_ITERATIONS 2147483647 is above its limit of 1000", "  Using 1000", ends}},
         bad_input{"ConcentrationIterationsCutToTheLimit",
                   "",
                   one_class + "SEDIMENT_CONCENTRATION_ITERATIONS 2147483647\n",
@@ -169,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                   three_classes + "BED_LAYER_THICKNESS_DATASET hs.h5 Bed/Thickness\nHOT_START_FILE hs.h5\n"
                                   "HOT_START_TIME 0.05\n",
                   1,
-                  {"ERROR: The hot start file of the HOT_START_FILE card would overwrite an input of the run: hs.h5",
+                  {"ERROR: The hot start file of the HOT_START_FILE card would overwrite an input of the "
+                   "run: hs.h5",
                    "  It is the file of the BED_LAYER_THICKNESS_DATASET card: hs.h5"},
                   [](const fs::path& d) { put(d, "hs.h5", "a thickness dataset\n"); }},
         bad_input{"FluxFileIsAFolder",
@@ -206,13 +214,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "  Time 2 (1.0 h), Sediment: NaN kg/s",
                    "  An inflow rate must be a number from 0 to 1.0E+09 kg/s"},
                   flux_file("flux.h5", {0.5f, nan})},
-        bad_input{"HardBottomNotANumber",
-                  "",
-                  one_class + "HARDBOTTOM_DATASET bed.h5 Bed/Hard\n",
-                  1,
-                  {"ERROR: Invalid hard bottom depth (m) in dataset: bed.h5", "  Dataset: Bed/Hard, cell 3: NaN",
-                   "  The hard bottom depth (m) must be from -100000 to 100000"},
-                  bed_file({{"Bed/Hard", with(-999.0f, 3, nan)}})},
+        bad_input{
+            "HardBottomNotANumber",
+            "",
+            one_class + "HARDBOTTOM_DATASET bed.h5 Bed/Hard\n",
+            1,
+            {"ERROR: Invalid hard bottom depth (m) in dataset: bed.h5", "  Dataset: Bed/Hard, cell 3: NaN",
+             "  The hard bottom depth (m) must be from -100000 to 100000"},
+            bed_file({{"Bed/Hard", with(-999.0f, 3, nan)}})},
         bad_input{"LayerFractionNotANumber",
                   "",
                   three_classes + "BED_FRACTIONAL_COMPOSITION_DATASET bed.h5 Bed/Frac\n",
@@ -239,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "WAVE_SIM_FILE case.sim\nSTEERING_INTERVAL 1\n",
                   1,
-                  {"ERROR: The wave grid does not cover the flow grid", "  Wet flow cells inside the wave grid: 0 of 12",
+                  {"ERROR: The wave grid does not cover the flow grid",
+                   "  Wet flow cells inside the wave grid: 0 of 12",
                    "  Wave grid: x from 1000000.0 to 1000400.0, y from 0.0 to 300.0 (m)",
                    "  Flow grid: x from 50.0 to 350.0, y from 50.0 to 250.0 (m)"},
                   wave_inputs("1000000.0 0.0 0.0")},
@@ -251,14 +261,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "  Wet flow cells inside the wave grid: 3 of 12",
                    "  Wave grid: x from 350.0 to 750.0, y from 0.0 to 300.0 (m)", ends},
                   wave_inputs("350.0 0.0 0.0")},
-        bad_input{"WaveOptionsWithAWordInTheMiddle",
-                  "",
-                  "",
-                  1,
-                  {"ERROR: Options file case.opt, line 1: expected an integer for option 3 (ibre), found \"x\""},
-                  wave_inputs("0.0 0.0 0.0", "0 0 x 0 0\n0\n"),
-                  "",
-                  "case.sim"},
+        bad_input{
+            "WaveOptionsWithAWordInTheMiddle",
+            "",
+            "",
+            1,
+            {"ERROR: Options file case.opt, line 1: expected an integer for option 3 (ibre), found \"x\""},
+            wave_inputs("0.0 0.0 0.0", "0 0 x 0 0\n0\n"),
+            "",
+            "case.sim"},
 
         // ---- messages that name what is wrong ----
         bad_input{"StandardDeviationWithoutAMedian",
@@ -266,12 +277,14 @@ INSTANTIATE_TEST_SUITE_P(
                   three_classes + "SEDIMENT_STANDARD_DEVIATION 1.5\n",
                   1,
                   {"ERROR: Bed layer 1: the composition D50_SIGMA needs a D50 dataset",
-                   "  Give it on a D50_DATASET card (in the BED_LAYER_BEGIN block of the layer, or for every layer)"}},
+                   "  Give it on a D50_DATASET card (in the BED_LAYER_BEGIN block of the layer, or for every "
+                   "layer)"}},
         bad_input{"WaveDatasetsOfACartesianGrid",
                   "",
                   "WAVE_HEIGHT_DATASET g.h5 Waves/Height\n",
                   1,
-                  {"ERROR: The wave datasets lie in the grid's model-data file, and the grid file is not one: g.cart",
+                  {"ERROR: The wave datasets lie in the grid's model-data file, and the grid file is not "
+                   "one: g.cart",
                    "  WAVE_HEIGHT_DATASET Waves/Height"}}),
     [](const ::testing::TestParamInfo<bad_input>& info) { return info.param.name; });
 
@@ -323,13 +336,19 @@ TEST_F(RestartValues, ValuesNoStateCanHoldEndTheRunNamingArrayCellAndValue) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<row> rows = {
-        {"eta", 3, nan,
+        {"eta",
+         3,
+         nan,
          {"ERROR: Invalid water level (m) in the running state of hot start file: spoiled.h5",
           "  Array: Restart/eta, cell 3: NaN", "  The water level (m) must be from -10000 to 10000"}},
-        {"zb", 1, 3.0e38f,
+        {"zb",
+         1,
+         3.0e38f,
          {"ERROR: Invalid bed elevation (m) in the running state of hot start file: spoiled.h5",
           "  Array: Restart/zb, cell 1: 3.0E+38", "  The bed elevation (m) must be from -100000 to 100000"}},
-        {"pbk_1", 2, -1.0f,
+        {"pbk_1",
+         2,
+         -1.0f,
          {"ERROR: Invalid bed fraction in the running state of hot start file: spoiled.h5",
           "  Array: Restart/pbk_1, cell 2, class 1: -1.0", "  The bed fraction must be from 0 to 1"}},
     };

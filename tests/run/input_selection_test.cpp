@@ -208,8 +208,10 @@ TEST_F(InputSelection, BadInputEndsTheRunWithItsConsoleLine) {
          {" ERROR: File not found: m.QECARDS",
           " Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim)"}},
         {{"m.txt"},
-         {" ERROR: File not found: m.txt", " Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim)"}},
-        {{path("waves")}, {" ERROR: The input file is not a regular file: " + path("waves"), " It is a folder"}},
+         {" ERROR: File not found: m.txt",
+          " Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim)"}},
+        {{path("waves")},
+         {" ERROR: The input file is not a regular file: " + path("waves"), " It is a folder"}},
         {{path("none.qecards")}, {" ERROR: " + path("none.qecards") + " does not exist"}},
         {{path("m.qecards"), path("none.sim")}, {" ERROR: " + path("none.sim") + " does not exist"}},
         {{path("m.qecards"), path("m.sim"), "two"},
@@ -253,9 +255,10 @@ TEST_F(InputSelection, BadInputEndsTheRunWithItsConsoleLine) {
 
 TEST_F(InputSelection, FailureWaitsForAKeyOnlyOnATerminal) {
     EXPECT_THROW(select({"m.txt"}, "\n", true), fatal);
-    EXPECT_EQ(console(), (std::vector<std::string>{" ERROR: File not found: m.txt",
-                                                   " Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim)",
-                                                   " Press any key to continue."}));
+    EXPECT_EQ(console(),
+              (std::vector<std::string>{" ERROR: File not found: m.txt",
+                                        " Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim)",
+                                        " Press any key to continue."}));
 }
 
 TEST_F(InputSelection, MissingArgumentsWithoutTerminalEndTheRunWithoutReading) {

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <sstream>
 
+#include "control/fatal.hpp"
 #include "control/run/wave_steering.hpp"
 #include "control/time_calendar.hpp"
 #include "flow_model_fixture.hpp"
-#include "control/fatal.hpp"
 #include "kolf/kolf_model.hpp"
 #include "numerics/der_test_grids.hpp"
 #include "numerics/interp_grid_reference.hpp"
@@ -272,16 +272,25 @@ TEST_F(WaveSteeringRun, RecordsNoWaveCanMeanEndTheRunNamingWhatIsWrong) {
     };
     const std::string file = (dir_ / "grid.h5").string();
     const std::vector<row> rows = {
-        {"height not a number", {record_at(0.0, one(1.0f)), record_at(1.0, nan_in_cell_5)}, 24,
-         "ERROR: Invalid wave height (m) in dataset: " + file + "\n  Dataset: Waves/Height, record 2, cell 5: NaN\n"
-         "  The wave height (m) must be from 0 to 100"},
-        {"times running backwards", {record_at(2.0, one(1.0f)), record_at(1.0, one(1.0f))}, 24,
+        {"height not a number",
+         {record_at(0.0, one(1.0f)), record_at(1.0, nan_in_cell_5)},
+         24,
+         "ERROR: Invalid wave height (m) in dataset: " + file +
+             "\n  Dataset: Waves/Height, record 2, cell 5: NaN\n"
+             "  The wave height (m) must be from 0 to 100"},
+        {"times running backwards",
+         {record_at(2.0, one(1.0f)), record_at(1.0, one(1.0f))},
+         24,
          "ERROR: The times of the wave records must increase: " + file +
              "\n  Dataset: Waves/Height\n  Record 1: 2.0, record 2: 1.0"},
-        {"longer than the grid", {record_at(0.0, one(1.0f))}, 27,
+        {"longer than the grid",
+         {record_at(0.0, one(1.0f))},
+         27,
          "ERROR: Dataset does not match the grid\n   File: " + file +
              "\n   Path: Waves/Height\n  Values in the dataset: 27\n  Cells in the grid: 24"},
-        {"shorter than the grid", {record_at(0.0, one(1.0f))}, 20,
+        {"shorter than the grid",
+         {record_at(0.0, one(1.0f))},
+         20,
          "ERROR: Dataset does not match the grid\n   File: " + file +
              "\n   Path: Waves/Height\n  Values in the dataset: 20\n  Cells in the grid: 24"},
     };
@@ -299,7 +308,8 @@ TEST_F(WaveSteeringRun, RecordsNoWaveCanMeanEndTheRunNamingWhatIsWrong) {
     m.grid.grid_file = "basin.cart";
     at(m, 0.0);
     EXPECT_EQ(qel::testfiles::fatal_text([&] { qel::steer_first_step(m); }),
-              "ERROR: The wave datasets lie in the grid's model-data file, and the grid file is not one: basin.cart\n"
+              "ERROR: The wave datasets lie in the grid's model-data file, and the grid file is not one: "
+              "basin.cart\n"
               "  WAVE_HEIGHT_DATASET Waves/Height\n"
               "  Wave fields from datasets need a grid given as a model-data file (.h5)");
 }

@@ -232,9 +232,9 @@ TEST_F(SedCards, IterationCardsHoldTheFlowsUpperLimit) {
     for (const std::string card :
          {"SEDIMENT_MAX_ITERATIONS", "SEDIMENT_CONCENTRATION_ITERATIONS", "AVALANCHE_MAX_ITERATIONS"}) {
         ASSERT_TRUE(run(card + " 2147483647\n")) << card;
-        EXPECT_EQ(log(), (std::vector<std::string>{"", "WARNING: " + card + " 2147483647 is above its limit of 1000",
-                                                   "  Using 1000", "  Line 1 of " + (dir_ / "case.qecards").string(),
-                                                   ""}));
+        EXPECT_EQ(log(), (std::vector<std::string>{
+                             "", "WARNING: " + card + " 2147483647 is above its limit of 1000",
+                             "  Using 1000", "  Line 1 of " + (dir_ / "case.qecards").string(), ""}));
     }
     EXPECT_EQ(sp().aval_maxiter, 1000);
     ASSERT_TRUE(run("SEDIMENT_MAX_ITERATIONS 2147483647\nSEDIMENT_TRANSPORT_ITERATIONS 1001\n"));
@@ -247,13 +247,14 @@ TEST_F(SedCards, IterationCardsHoldTheFlowsUpperLimit) {
 // there), so that no output or hot start lands on it.
 TEST_F(SedCards, FilesOfTwoWordCardsAreKnownToTheInputGuard) {
     const std::string d = dir_.string() + "/";
-    for (const std::string card :
-         {"SEDIMENT_FLUX_CELLSTRING", "SEDIMENT_SOURCE_CELLSTRING", "BED_LAYER_THICKNESS_DATASET",
-          "BED_FRACTIONAL_COMPOSITION_DATASET", "ADAPTATION_LENGTH_DATASET", "BED_LAYER_BEGIN\nTHICKNESS_DATASET"}) {
+    for (const std::string card : {"SEDIMENT_FLUX_CELLSTRING", "SEDIMENT_SOURCE_CELLSTRING",
+                                   "BED_LAYER_THICKNESS_DATASET", "BED_FRACTIONAL_COMPOSITION_DATASET",
+                                   "ADAPTATION_LENGTH_DATASET", "BED_LAYER_BEGIN\nTHICKNESS_DATASET"}) {
         input_guard_clear();
         std::ofstream(dir_ / "f.h5") << "x\n";
         ASSERT_TRUE(run(card + " f.h5 Bed/Path\n")) << card;
-        const std::string shown = card.substr(card.rfind('\n') == std::string::npos ? 0 : card.rfind('\n') + 1);
+        const std::string shown =
+            card.substr(card.rfind('\n') == std::string::npos ? 0 : card.rfind('\n') + 1);
         EXPECT_EQ(testfiles::fatal_text([&] { input_guard_check_output(d + "f.h5", "output file"); }),
                   "ERROR: The output file would overwrite an input of the run: " + d +
                       "f.h5\n  It is the file of the " + shown + " card: " + d + "f.h5")
@@ -263,9 +264,9 @@ TEST_F(SedCards, FilesOfTwoWordCardsAreKnownToTheInputGuard) {
     // a folder is refused at the card
     fs::create_directories(dir_ / "dir.h5");
     ASSERT_FALSE(run("BED_LAYER_THICKNESS_DATASET dir.h5 Bed/Path\n"));
-    EXPECT_TRUE(log_has({"ERROR: The file of the BED_LAYER_THICKNESS_DATASET card is not a regular file: " + d +
-                             "dir.h5",
-                         "  It is a folder", "  Line 1 of " + d + "case.qecards"}))
+    EXPECT_TRUE(log_has(
+        {"ERROR: The file of the BED_LAYER_THICKNESS_DATASET card is not a regular file: " + d + "dir.h5",
+         "  It is a folder", "  Line 1 of " + d + "case.qecards"}))
         << log_text();
 }
 
@@ -516,12 +517,15 @@ TEST_F(SedCards, UnusableValuesEndTheRunNamingTheCard) {
         // counts and layer numbers a run cannot hold
         {"SEDIMENT_SIZE_CLASS_LIMITS 101 0.1", "  The count must be at most 100: 101"},
         {"SEDIMENT_SIZE_CLASS_NUMBER 100", "  The number of size classes must be at most 99: 100"},
-        {"BED_LAYERS_NUMBER 99\nBED_LAYER_BEGIN", "  The bed layer number of the block must be at most 99: 100"},
+        {"BED_LAYERS_NUMBER 99\nBED_LAYER_BEGIN",
+         "  The bed layer number of the block must be at most 99: 100"},
         // values no bed can mean
         {"SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 2000",
          "  Sediment size class 2 diameter (mm) must be at most 1000.0: 2000.0"},
-        {"SEDIMENT_FALL_VELOCITIES 1 11", "  Sediment size class 1 fall velocity (m/s) must be at most 10.0: 11.0"},
-        {"SEDIMENT_SIZE_CLASS_BEGIN\nSHAPE_FACTOR 0", "  SHAPE_FACTOR must be greater than 0 and at most 1: 0"},
+        {"SEDIMENT_FALL_VELOCITIES 1 11",
+         "  Sediment size class 1 fall velocity (m/s) must be at most 10.0: 11.0"},
+        {"SEDIMENT_SIZE_CLASS_BEGIN\nSHAPE_FACTOR 0",
+         "  SHAPE_FACTOR must be greater than 0 and at most 1: 0"},
         {"SEDIMENT_DENSITY 3e38", "  SEDIMENT_DENSITY must be greater than 0 and at most 25000: 3e+38"},
         {"SEDIMENT_CONSTANT_MIX_COEFF -1", "  SEDIMENT_CONSTANT_MIX_COEFF must be from 0 to 10000: -1"},
         {"AVALANCHE_RELAX 1.5", "  AVALANCHE_RELAX must be greater than 0 and at most 1: 1.5"},
@@ -531,7 +535,8 @@ TEST_F(SedCards, UnusableValuesEndTheRunNamingTheCard) {
         {"CONSTANT_WAVE_PERIOD 0", "  CONSTANT_WAVE_PERIOD must be from 0.1 to 1000: 0"},
         {"MORPH_START_TIME 3e38", "  MORPH_START_TIME must be a finite number: inf"},
         {"BED_LAYER_THICKNESS 2 0.1 0", "  BED_LAYER_THICKNESS must be greater than 0 and at most 1000: 0"},
-        {"BED_LAYERS_MAX_THICKNESS 2000", "  BED_LAYERS_MAX_THICKNESS must be greater than 0 and at most 1000: 2000"},
+        {"BED_LAYERS_MAX_THICKNESS 2000",
+         "  BED_LAYERS_MAX_THICKNESS must be greater than 0 and at most 1000: 2000"},
     };
     for (const row& r : rows) {
         const std::string last =

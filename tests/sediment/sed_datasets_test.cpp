@@ -386,7 +386,8 @@ TEST_F(SedDatasets, CompositionInputsAndDatasetValuesAreWhatTheBedNeeds) {
         {"fractions dataset never named", [&] { graded(5); },
          "ERROR: Bed layer 1: the composition FRACTIONS_DATASET needs a fractions dataset\n"
          "  Give it on a BED_FRACTIONAL_COMPOSITION_DATASET or FRACTIONS_DATASET card"},
-        {"one percentile dataset", [&] {
+        {"one percentile dataset",
+         [&] {
              graded(6);
              given(1, 50, "Bed/D50");
          },
@@ -399,7 +400,8 @@ TEST_F(SedDatasets, CompositionInputsAndDatasetValuesAreWhatTheBedNeeds) {
              sp.layer(1).thick_mode = 3;
          },
          "ERROR: Bed layer 1: the thickness input LAYER_DATASET needs a dataset\n"
-         "  Give it on a BED_LAYER_THICKNESS_DATASET card, or THICKNESS_DATASET in the BED_LAYER_BEGIN block of "
+         "  Give it on a BED_LAYER_THICKNESS_DATASET card, or THICKNESS_DATASET in the BED_LAYER_BEGIN block "
+         "of "
          "the layer"},
         {"negative thickness",
          [&] {
@@ -409,8 +411,9 @@ TEST_F(SedDatasets, CompositionInputsAndDatasetValuesAreWhatTheBedNeeds) {
              sp.layer(1).thick_file = file;
              sp.layer(1).thick_path = "Bed/Thick";
          },
-         "ERROR: Invalid bed layer thickness (m) in dataset: " + file + "\n  Dataset: Bed/Thick, cell 5: -0.1\n"
-         "  The bed layer thickness (m) must be from 0 to 1000"},
+         "ERROR: Invalid bed layer thickness (m) in dataset: " + file +
+             "\n  Dataset: Bed/Thick, cell 5: -0.1\n"
+             "  The bed layer thickness (m) must be from 0 to 1000"},
         {"thickness not a number",
          [&] {
              graded(4);
@@ -419,16 +422,18 @@ TEST_F(SedDatasets, CompositionInputsAndDatasetValuesAreWhatTheBedNeeds) {
              sp.layer(1).thick_file = file;
              sp.layer(1).thick_path = "Bed/ThickNaN";
          },
-         "ERROR: Invalid bed layer thickness (m) in dataset: " + file + "\n  Dataset: Bed/ThickNaN, cell 2: NaN\n"
-         "  The bed layer thickness (m) must be from 0 to 1000"},
+         "ERROR: Invalid bed layer thickness (m) in dataset: " + file +
+             "\n  Dataset: Bed/ThickNaN, cell 2: NaN\n"
+             "  The bed layer thickness (m) must be from 0 to 1000"},
         {"a median of 30 m",
          [&] {
              classes({0.2f});
              layers(1);
              given(1, 50, "Bed/Huge");
          },
-         "ERROR: Invalid grain diameter (mm) in dataset: " + file + "\n  Dataset: Bed/Huge, cell 1: 30000.0\n"
-         "  The grain diameter (mm) must be greater than 0 and at most 1000"},
+         "ERROR: Invalid grain diameter (mm) in dataset: " + file +
+             "\n  Dataset: Bed/Huge, cell 1: 30000.0\n"
+             "  The grain diameter (mm) must be greater than 0 and at most 1000"},
         {"adaptation by a dataset never named",
          [&] {
              classes({0.2f});

@@ -216,11 +216,11 @@ TEST_F(SedSources, InputErrorsEndTheRunNamingFileAndGroup) {
 // that is a folder is named as one.
 TEST_F(SedSources, RatesAndTimesAreNumbersAStringCanMean) {
     const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
-    write_model_data(strings, {},
-                     {total("Sed/NaN", {0, 1}, {1, nan}, {1, 2}), total("Sed/Huge", {0, 1}, {3e38f, 1}, {1, 2}),
-                      total("Sed/Negative", {0, 1}, {1, -2}, {1, 2}),
-                      per_class("Sed/Inf", {0, 1}, {{1, 1}, {inf, 1}}, {1, 2}),
-                      total("Sed/TimeInf", {inf}, {1}, {1, 2})});
+    write_model_data(
+        strings, {},
+        {total("Sed/NaN", {0, 1}, {1, nan}, {1, 2}), total("Sed/Huge", {0, 1}, {3e38f, 1}, {1, 2}),
+         total("Sed/Negative", {0, 1}, {1, -2}, {1, 2}),
+         per_class("Sed/Inf", {0, 1}, {{1, 1}, {inf, 1}}, {1, 2}), total("Sed/TimeInf", {inf}, {1}, {1, 2})});
     sp.nsed = 2;
     const std::string head = "  File: " + strings + "\n";
     const std::vector<std::pair<std::string, std::string>> rows = {
@@ -232,8 +232,9 @@ TEST_F(SedSources, RatesAndTimesAreNumbersAStringCanMean) {
     for (const auto& [group, what] : rows) {
         sp.sedflux_path.clear();
         card(strings, group);
-        EXPECT_EQ(error_of_read(), "ERROR: Invalid rate in a sediment series\n" + head + "  Group: " + group + "\n  " +
-                                       what + "\n  An inflow rate must be a number from 0 to 1.0E+09 kg/s")
+        EXPECT_EQ(error_of_read(), "ERROR: Invalid rate in a sediment series\n" + head + "  Group: " + group +
+                                       "\n  " + what +
+                                       "\n  An inflow rate must be a number from 0 to 1.0E+09 kg/s")
             << group;
     }
     sp.sedflux_path.clear();
@@ -253,8 +254,8 @@ TEST_F(SedSources, RatesAndTimesAreNumbersAStringCanMean) {
     sp.sedsrc_path.clear();
     std::filesystem::create_directories(dir.path() / "folder.h5");
     card(dir.file("folder.h5"), "Sed/A");
-    EXPECT_EQ(error_of_read(), "ERROR: The sediment boundary flux file is not a regular file: " + dir.file("folder.h5") +
-                                   "\n  It is a folder");
+    EXPECT_EQ(error_of_read(), "ERROR: The sediment boundary flux file is not a regular file: " +
+                                   dir.file("folder.h5") + "\n  It is a folder");
 }
 
 }  // namespace

@@ -70,9 +70,10 @@ public:
                                                      "The steering interval in hours of argument 3");
         if (rc_.run_mode == 3 && rc_.steering_interval < 0.0f) {
             if (n_ == 0) {
-                rc_.steering_interval = interval_seconds(
-                    ask_real({"Type the steering interval", "in hours and Press <RETURN>"}, "steering interval"),
-                    "The steering interval in hours");
+                rc_.steering_interval =
+                    interval_seconds(ask_real({"Type the steering interval", "in hours and Press <RETURN>"},
+                                              "steering interval"),
+                                     "The steering interval in hours");
             } else {
                 rc_.steering_interval = 10800.0f;
             }

@@ -29,23 +29,24 @@ struct checker {
     const grid_geom& g;
     const std::string& file;
 
-    int id(std::size_t i) const {
-        return i <= g.cell_id.size() ? g.cell_id(i) : static_cast<int>(i);
+    int id(std::size_t i) const { return i <= g.cell_id.size() ? g.cell_id(i) : static_cast<int>(i); }
+    [[noreturn]] void fail(const std::string& what, const std::string& name, const std::string& where,
+                           float v, const card_range& r) const {
+        diag_error(
+            "Invalid " + what + " in the running state of hot start file: " + file,
+            "  Array: " + std::string(restart_group) + "/" + name + ", " + where + ": " + free_number(v),
+            "  The " + what + " must be " + r.describe());
     }
-    [[noreturn]] void fail(const std::string& what, const std::string& name, const std::string& where, float v,
-                           const card_range& r) const {
-        diag_error("Invalid " + what + " in the running state of hot start file: " + file,
-                   "  Array: " + std::string(restart_group) + "/" + name + ", " + where + ": " + free_number(v),
-                   "  The " + what + " must be " + r.describe());
-    }
-    void cells(const vec1<float>& a, const std::string& name, const std::string& what, const card_range& r) const {
+    void cells(const vec1<float>& a, const std::string& name, const std::string& what,
+               const card_range& r) const {
         for (std::size_t i = 1; i <= a.size(); ++i)
             if (!r.holds(a(i))) fail(what, name, "cell " + std::to_string(id(i)), a(i), r);
     }
     void flags(const vec1<int>& a, const std::string& name) const {
         for (std::size_t i = 1; i <= a.size(); ++i)
             if (a(i) != 0 && a(i) != 1)
-                fail("wet/dry flag", name, "cell " + std::to_string(id(i)), static_cast<float>(a(i)), flag_range);
+                fail("wet/dry flag", name, "cell " + std::to_string(id(i)), static_cast<float>(a(i)),
+                     flag_range);
     }
     // (cell, k) arrays: k a class or a layer.
     void cells_by(const mat1<float>& a, const std::string& name, const char* kind, const std::string& what,
@@ -62,7 +63,8 @@ struct checker {
         for (std::size_t i = 1; i <= a.size2(); ++i)
             for (std::size_t k = 1; k <= a.size1(); ++k)
                 if (!r.holds(a(k, i)))
-                    fail(what, name, "cell " + std::to_string(id(i)) + ", face " + std::to_string(k), a(k, i), r);
+                    fail(what, name, "cell " + std::to_string(id(i)) + ", face " + std::to_string(k), a(k, i),
+                         r);
     }
 };
 

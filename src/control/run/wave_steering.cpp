@@ -6,8 +6,8 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
-#include "control/time_calendar.hpp"
 #include "control/run/wave_model_stub.hpp"
+#include "control/time_calendar.hpp"
 #include "steering/getwave.hpp"
 #include "steering/grid_overlap.hpp"
 #include "steering/roller.hpp"
