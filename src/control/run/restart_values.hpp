@@ -6,7 +6,7 @@
 // number would be carried into every level of the run, a bed 3e38 m up would
 // dry every cell.
 //
-// Checked, over every cell the arrays hold (ghost cells included):
+// Checked over the active cells (a ghost cell's values are its cell's):
 //   water level          -10000 to 10000 m (-999, the level of dry cells, lies inside)
 //   water pressure       -100000 to 100000 m^2/s^2
 //   total depth          0 to 100000 m
@@ -16,8 +16,8 @@
 //   layer thicknesses    0 to 1000 m
 //   layer fractions      0 to 1
 //   D50, D90             above 0, at most 1 m
-//   salinity             0 to 1000 ppt
-//   currents, fluxes     finite
+//   currents, fluxes,
+//   salinity             finite (a run's own salinity may undershoot 0)
 // The first value outside ends the run:
 //   "Invalid <what> in the running state of hot start file: <file>"
 //   "  Array: Restart/<name>, cell <id>[, class or layer <k>]: <value>"
