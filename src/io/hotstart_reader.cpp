@@ -168,6 +168,9 @@ void read_sediment(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src)
     float t = 0.0f;
     vec1<float> work(n);
     if (src.scal("Depth", g.zb, t)) {
+        // no bed lies 100 km from the datum, as the grid readers hold it
+        check_cell_values(g, g.zb, src.shown, src.path("Depth"), "depth (m)",
+                          card_range::between(-1.0e5, 1.0e5));
         diag_message("Read initial water depths: " + src.path("Depth"));
         // The file holds depths, positive downwards.
         for (std::size_t i = 1; i <= n; ++i) g.zb(i) = -g.zb(i);
@@ -180,6 +183,8 @@ void read_sediment(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src)
     if (f.nsed == 1) {
         column_of(*f.Ctk, 1, work);
         if (src.scal("Concentration", work, t)) {
+            check_cell_values(g, work, src.shown, src.path("Concentration"),
+                              "sediment concentration (kg/m^3)", card_range::at_least(0.0));
             copy_column(work, *f.Ctk, 1);
             diag_message("Read sediment concentrations: " + src.path("Concentration"));
         } else {
@@ -196,6 +201,8 @@ void read_sediment(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src)
                  {"Thickness(" + std::to_string(l) + ")", "Thickness (" + std::to_string(l) + ")",
                   "Thickness_(" + std::to_string(l) + ")"}) {
                 if (!src.scal(name, work, t)) continue;
+                check_cell_values(g, work, src.shown, src.path(name), "bed layer thickness (m)",
+                                  card_range::between(0.0, 1000.0));
                 copy_column(work, *f.db, l);
                 diag_message("Read bed layer thickness: " + src.path(name));
                 found = true;
@@ -208,36 +215,47 @@ void read_sediment(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src)
                 break;
             }
         }
-        // Bed fractions.
+        // Bed fractions: all of them, or the set-up's composition stays
+        // whole (not some classes of the file beside the set-up's others).
+        const std::vector<mat1<float>> setup_pbk = *f.pbk;
         bool comp_ok = true;
         for (int l = 1; l <= nlayers && comp_ok; ++l) {
             for (int k = 1; k <= f.nsed && comp_ok; ++k) {
                 const std::string stem = "Fraction_" + two_digits(k);
                 const std::string a = stem + "(" + std::to_string(l) + ")",
                                   b = stem + " (" + std::to_string(l) + ")";
-                if (src.scal(a, work, t) || src.scal(b, work, t)) {
+                const bool under_a = src.scal(a, work, t);
+                if (under_a || src.scal(b, work, t)) {
+                    check_cell_values(g, work, src.shown, src.path(under_a ? a : b), "bed fraction",
+                                      card_range::between(0.0, 1.0));
                     copy_column(work, (*f.pbk)[static_cast<std::size_t>(l - 1)], k);
                 } else {
                     diag_warning("Problem reading bed composition",
                                  "  Setting the bed composition to the default values");
                     comp_ok = false;
+                    *f.pbk = setup_pbk;
                 }
             }
         }
         // Concentrations: a total split by the top-layer fractions, else per class.
         if (src.scal("Concentration", work, t)) {
+            check_cell_values(g, work, src.shown, src.path("Concentration"),
+                              "sediment concentration (kg/m^3)", card_range::at_least(0.0));
             diag_message(" Read sediment concentration: " + src.path("Concentration"));
             for (int k = 1; k <= f.nsed; ++k)
                 for (std::size_t i = 1; i <= std::min(n, f.Ctk->size1()); ++i)
                     (*f.Ctk)(i, k) = nlayers > 0 ? (*f.pbk)[0](i, k) * work(i) : work(i);
         } else {
             for (int k = 1; k <= f.nsed; ++k) {
-                if (!src.scal("Concentration_" + two_digits(k), work, t)) {
+                const std::string name = "Concentration_" + two_digits(k);
+                if (!src.scal(name, work, t)) {
                     diag_warning("Unable to find initial sediment concentrations",
                                  "   Setting initial sediment concentrations to equilibrium concentration");
                     hs.conc_missing = true;
                     break;
                 }
+                check_cell_values(g, work, src.shown, src.path(name), "sediment concentration (kg/m^3)",
+                                  card_range::at_least(0.0));
                 copy_column(work, *f.Ctk, k);
             }
         }

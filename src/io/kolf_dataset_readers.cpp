@@ -1,7 +1,10 @@
 #include "io/kolf_dataset_readers.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "control/fixed_format.hpp"
@@ -53,11 +56,15 @@ std::size_t nfull(const grid_geom& g) {
 }
 
 // Entry `step` of the dataset's times; false when they cannot be read or
-// hold no such entry.
-bool step_time(hid_t group, int step, float& time) {
+// hold no such entry. The file must be able to hold the times it declares
+// (eight bytes each) before they are read.
+bool step_time(hid_t group, const dataset_ref& d, int step, float& time) {
     int n = 0, status = 0;
     ko_get_dataset_num_times(group, n, status);
     if (status < 0 || n < 1 || step < 1 || step > n) return false;
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(d.file, ec);
+    if (ec || static_cast<std::uintmax_t>(n) * 8u > bytes) return false;
     std::vector<double> t(static_cast<std::size_t>(n));
     ko_read_dataset_times(group, n, t, status);
     if (status < 0) return false;
@@ -92,6 +99,19 @@ void place_vec(const grid_geom& g, const mat1<float>& work, vec1<float>& u, vec1
         interp_node2cell_vec(g, work, u, v);
     else
         full2act_vec(g, work, u, v);
+}
+
+// Ends the run when the dataset's steps do not hold one value per input
+// cell: a file written on another grid. With `longer_only` a dataset of
+// fewer values is left to the read that follows (it fails, and the caller
+// reports it).
+void check_size(hid_t group, const grid_geom& g, const dataset_ref& d, bool longer_only = false) {
+    int n = 0, status = 0;
+    ko_get_dset_num_values(group, n, status);
+    if (status >= 0 && (longer_only ? n > g.ncells_full : n != g.ncells_full))
+        diag_error("Dataset does not match the grid", d.file_line(), d.path_line(),
+                   "  Values in the dataset: " + std::to_string(n),
+                   "  Cells in the grid: " + std::to_string(g.ncells_full));
 }
 
 int read_scal_values(hid_t group, int step, const grid_geom& g, vec1<float>& work) {
@@ -146,6 +166,7 @@ void read_kolf_scal(const grid_geom& g, std::string_view file, std::string_view 
         status = -2;
         return;
     }
+    check_size(h.group, g, d, true);
     vec1<float> work;
     const int st = read_scal_values(h.group, 1, g, work);
     h.close();
@@ -163,6 +184,7 @@ void read_kolf_vec(const grid_geom& g, std::string_view file, std::string_view p
     check_map(g, d);
     kolf_handles h;
     open_dataset_or_fail(h, d);
+    check_size(h.group, g, d, true);
     mat1<float> work;
     const int st = read_vec_values(h.group, 1, g, work);
     h.close();
@@ -177,13 +199,14 @@ void read_kolf_scal_step(const grid_geom& g, std::string_view file, std::string_
     check_map(g, d);
     kolf_handles h;
     open_dataset_or_fail(h, d);
+    check_size(h.group, g, d, true);
     vec1<float> work;
     if (read_scal_values(h.group, step, g, work) < 0) {
         h.close();
         status = -3;
         return;
     }
-    if (!step_time(h.group, step, time)) {
+    if (!step_time(h.group, d, step, time)) {
         time = kolf_no_time;
         diag_warning("Could not read time stamp from", d.file_line(), d.path_line());
     }
@@ -198,13 +221,14 @@ void read_kolf_vec_step(const grid_geom& g, std::string_view file, std::string_v
     check_map(g, d);
     kolf_handles h;
     open_dataset_or_fail(h, d);
+    check_size(h.group, g, d, true);
     mat1<float> work;
     if (read_vec_values(h.group, step, g, work) < 0) {
         h.close();
         status = -3;
         return;
     }
-    if (!step_time(h.group, step, time)) {
+    if (!step_time(h.group, d, step, time)) {
         time = kolf_no_time;
         diag_warning("Could not read time stamp from", d.file_line(), d.path_line(), step_line(step));
     }
@@ -219,7 +243,7 @@ namespace {
 // the reference time, each -999 with a warning when it cannot be read.
 void last_times(hid_t group, const dataset_ref& d, int n, const char* time_message, float& time,
                 double& reftime) {
-    if (!step_time(group, n, time)) {
+    if (!step_time(group, d, n, time)) {
         time = kolf_no_time;
         diag_warning(time_message, d.file_line(), d.path_line(), step_line(n));
     }
@@ -232,17 +256,6 @@ void last_times(hid_t group, const dataset_ref& d, int n, const char* time_messa
     } else {
         reftime = rt;
     }
-}
-
-// Ends the run when the dataset's steps do not hold one value per input
-// cell: a file written on another grid.
-void check_size(hid_t group, const grid_geom& g, const dataset_ref& d) {
-    int n = 0, status = 0;
-    ko_get_dset_num_values(group, n, status);
-    if (status >= 0 && n != g.ncells_full)
-        diag_error("Dataset does not match the grid", d.file_line(), d.path_line(),
-                   "  Values in the dataset: " + std::to_string(n),
-                   "  Cells in the grid: " + std::to_string(g.ncells_full));
 }
 
 }  // namespace
@@ -310,6 +323,13 @@ void read_kolf_vec_last(const grid_geom& g, std::string_view file, std::string_v
     h.close();
     place_vec(g, work, u, v);
     status = 0;
+}
+
+void check_dataset_size(const grid_geom& g, std::string_view file, std::string_view path) {
+    const dataset_ref d(file, path);
+    kolf_handles h;
+    if (h.open_file(d.file) < 0 || h.open_group(d.path) < 0) return;
+    check_size(h.group, g, d);
 }
 
 void dataset_not_found(std::string_view file, std::string_view path, std::string_view name) {

@@ -22,8 +22,10 @@
 //   read_kolf_scal_last  group not found: -2, no message; values not read: fatal
 //   read_kolf_vec_last   group not found: -2 with a warning; number of times
 //                        or values not read: the library's status, with a warning
-// A file that cannot be opened is fatal for every reader. Times that cannot be
-// read come back as -999.0 with a warning, and so does a reference time.
+// A file that cannot be opened is fatal for every reader, and so is a dataset
+// whose steps hold more values than the grid has input cells (or nodes):
+// "Dataset does not match the grid", as below. Times that cannot be read
+// come back as -999.0 with a warning, and so does a reference time.
 #include <string_view>
 
 #include "control/array1.hpp"
@@ -53,8 +55,8 @@ void read_kolf_vec_step(const grid_geom& g, std::string_view file, std::string_v
 
 // The number of time steps, the last step, its time and the reference time.
 // Messages name `shown` when given (the user's file a copy was made of)
-// instead of `file`. A scalar dataset whose steps do not hold one value per
-// input cell (a file of another grid) ends the run:
+// instead of `file`. A dataset whose steps do not hold one value per input
+// cell (a file of another grid) ends the run, as for the readers above:
 //   "Dataset does not match the grid" / "   File: " / "   Path: " /
 //   "  Values in the dataset: <n>" / "  Cells in the grid: <n>".
 void read_kolf_scal_last(const grid_geom& g, std::string_view file, std::string_view path, int& ntimes,
@@ -63,6 +65,11 @@ void read_kolf_scal_last(const grid_geom& g, std::string_view file, std::string_
 void read_kolf_vec_last(const grid_geom& g, std::string_view file, std::string_view path, int& ntimes,
                         vec1<float>& u, vec1<float>& v, double& reftime, float& time, int& status,
                         std::string_view shown = {});
+
+// Ends the run when the dataset at path holds other than one value per
+// input cell ("Dataset does not match the grid", as above); a file or
+// dataset that cannot be opened is left to its reader.
+void check_dataset_size(const grid_geom& g, std::string_view file, std::string_view path);
 
 // Ends the run: "Dataset not found: ", the dataset name, "   File: ", the
 // file, " Path: ", the path.

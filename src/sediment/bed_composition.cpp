@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/math_functions.hpp"
 #include "control/messages.hpp"
 #include "control/team_size.hpp"
+#include "grid/cell_value_check.hpp"
 #include "grid/grid_geom.hpp"
 #include "io/global_kolf_output.hpp"
 #include "io/kolf_dataset_readers.hpp"
@@ -117,6 +119,12 @@ void frac_from_percentiles(int n, const vec1<float>& lim, int ncells,
                            const std::vector<std::pair<int, const vec1<float>*>>& pct, int layer,
                            mat1<float>& frac) {
     const int m = static_cast<int>(pct.size());
+    // The cumulative curve runs between two given percentiles at least.
+    if (m < 2)
+        diag_error("Bed layer " + std::to_string(layer) +
+                       ": the composition PERCENTILES needs two percentile "
+                       "datasets or more",
+                   "  Given: " + std::to_string(m));
     std::vector<float> cum(static_cast<std::size_t>(n + 1));
     for (int i = 1; i <= ncells; ++i) {
         const auto D = [&](int j) { return (*pct[static_cast<std::size_t>(j - 1)].second)(i); };
@@ -168,11 +176,16 @@ void frac_dataset_read(const grid_geom& g, int n, int layer, const std::string& 
         const std::string second = base + class_text(k);
         int status = 0;
         read_kolf_scal(g, file, first, w, status);
+        const bool under_first = status == 0;
         if (status != 0) read_kolf_scal(g, file, second, w, status);
         if (status != 0) {
             diag_error("Could not read bed fraction dataset", "  File: " + file, "  Path: " + first,
                        "  Path: " + second);
         }
+        // A fraction of a class is a share of the bed: not negative (the
+        // shares are scaled to sum 1 below).
+        check_cell_values(g, w, file, under_first ? first : second, "bed fraction",
+                          card_range::at_least(0.0));
         for (int i = 1; i <= g.ncells; ++i) frac(i, k) = w(i);
     }
     // f_k = max(f_k, 1e-20) / sum

@@ -19,6 +19,9 @@ namespace {
 
 using namespace sedcard;
 
+// A layer thickness of a card (m): above 0, and no thicker than any bed.
+const card_range thickness_range{0.0, max_layer_thickness, true, false};
+
 std::string class_label(int k) {
     return "Sediment size class " + std::to_string(k);
 }
@@ -27,7 +30,7 @@ std::string class_label(int k) {
 void single_grain(line_reader& cards, sed_params& sp) {
     float d = 0.0f;
     card_read_real(cards, "mm", "mm", d);
-    require_positive(cards, d, "The grain size (mm)");
+    require_positive(cards, d, "The grain size (mm)", max_diameter_mm);
     sp.nsed = 1;
     sp.nlayers = 1;
     sed_class_resize(sp);
@@ -66,14 +69,16 @@ bool class_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         sp.d50_variable = true;
         sp.d50_from_ds = false;
     } else if (name == "SEDIMENT_SIZE_CLASS_NUMBER") {
-        sp.nsed = std::max(integer(cards), 1);
+        sp.nsed =
+            within(cards, std::max(integer(cards), 1), 1, max_size_classes, "The number of size classes");
     } else if (is(name, {"MULTIPLE_GRAIN_SIZES", "SEDIMENT_SIZE_CLASS_DIAMETERS"})) {
-        const int n = count(cards, 1);
+        const int n = count(cards, 1, max_size_classes);
         if (name == "SEDIMENT_SIZE_CLASS_DIAMETERS" && n < sp.nsed) class_count_error(cards);
         std::vector<float> d = count_list(cards, n);
         std::sort(d.begin(), d.end());
         for (int k = 1; k <= n; ++k)
-            require_positive(cards, d[static_cast<std::size_t>(k - 1)], class_label(k) + " diameter (mm)");
+            require_positive(cards, d[static_cast<std::size_t>(k - 1)], class_label(k) + " diameter (mm)",
+                             max_diameter_mm);
         sp.nsed = n;
         sed_class_resize(sp);
         for (int k = 1; k <= n; ++k) {
@@ -82,7 +87,7 @@ bool class_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         }
         sp.single_size = false;
     } else if (name == "SEDIMENT_SIZE_CLASS_LIMITS") {
-        const int m = count(cards, 2);
+        const int m = count(cards, 2, max_size_classes + 1);
         std::vector<float> lim = count_list(cards, m);
         std::sort(lim.begin(), lim.end());
         require_positive(cards, lim[0], class_label(1) + " lower limit (mm)");
@@ -91,6 +96,7 @@ bool class_cards(std::string_view name, line_reader& cards, sed_params& sp) {
                 refuse(cards,
                        "  " + class_label(k) + ": the diameter limits must increase:" +
                            free_line(lim[static_cast<std::size_t>(k - 1)], lim[static_cast<std::size_t>(k)]));
+        require_positive(cards, lim.back(), class_label(m - 1) + " upper limit (mm)", max_diameter_mm);
         sp.nsed = m - 1;
         sed_class_resize(sp);
         for (int k = 1; k <= sp.nsed; ++k) {
@@ -108,18 +114,18 @@ bool class_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         if (sp.nsed >= 2) diag_error("Use SEDIMENT_FALL_VELOCITIES for multiple sediment sizes");
         float w = 0.0f;
         card_read_real(cards, "m/s", "m/s", w);
-        require_positive(cards, w, class_label(1) + " fall velocity (m/s)");
+        require_positive(cards, w, class_label(1) + " fall velocity (m/s)", max_fall_velocity);
         sp.nsed = 1;
         sp.nlayers = 1;
         sed_class_resize(sp);
         sp.cls(1).fall_vel = w;
         sp.cls(1).fall_mode = 1;
     } else if (name == "SEDIMENT_FALL_VELOCITIES") {
-        const int n = count(cards, 1);
+        const int n = count(cards, 1, max_size_classes);
         const std::vector<float> w = count_list(cards, n);
         for (int k = 1; k <= n; ++k)
             require_positive(cards, w[static_cast<std::size_t>(k - 1)],
-                             class_label(k) + " fall velocity (m/s)");
+                             class_label(k) + " fall velocity (m/s)", max_fall_velocity);
         sp.nsed = n;
         sed_class_resize(sp);
         for (int k = 1; k <= n; ++k) {
@@ -137,11 +143,13 @@ bool layer_cards(std::string_view name, line_reader& cards, const std::string& m
     if (name == "BED_LAYER_BEGIN") {
         bed_layer_block(cards, mp_file, flow_path, sp);
     } else if (is(name, {"BED_LAYERS_MAX_NUMBER", "BED_LAYER_MAX_NUMBER"})) {
-        sp.nlayers = integer(cards);
-        if (sp.nlayers < 1) refuse(cards, "  The number of bed layers must be at least 1");
+        const int n = integer(cards);
+        if (n < 1) refuse(cards, "  The number of bed layers must be at least 1");
+        sp.nlayers = within(cards, n, 1, max_bed_layers, "The number of bed layers");
         bed_layer_resize(sp);
     } else if (name == "BED_LAYERS_NUMBER") {
-        sp.layer_blocks = integer(cards);
+        // The layers counted so far: the next block describes the one after.
+        sp.layer_blocks = within(cards, integer(cards), 0, max_bed_layers, "The number of bed layers");
     } else if (name == "BED_LAYER_THICKNESS_INPUT") {
         static constexpr card_word inputs[] = {{"CONSTANT", 1}, {"LAYER_THICKNESS", 2}, {"LAYER_DATASET", 3}};
         const int code = card_word_code(cards, name, word(cards), inputs);
@@ -149,7 +157,7 @@ bool layer_cards(std::string_view name, line_reader& cards, const std::string& m
         sp.single_size = false;
     } else if (name == "BED_LAYER_THICKNESS_DATASET") {
         std::string file, path;
-        two_texts(cards, file, path);
+        file_and_path(cards, flow_path, file, path);
         bed_layer_resize(sp);
         for (sed_bed_layer& l : sp.layers) {
             l.thick_file = file;
@@ -160,6 +168,7 @@ bool layer_cards(std::string_view name, line_reader& cards, const std::string& m
     } else if (is(name, {"BED_LAYERS_CONSTANT_THICKNESS", "BED_LAYER_CONSTANT_THICKNESS",
                          "BED_LAYERS_THICKNESS_CONSTANT", "BED_LAYER_THICKNESS_CONSTANT"})) {
         const float t = real(cards);
+        card_check_range(cards, name, t, thickness_range);
         bed_layer_resize(sp);
         for (sed_bed_layer& l : sp.layers) {
             l.thickness = t;
@@ -167,8 +176,9 @@ bool layer_cards(std::string_view name, line_reader& cards, const std::string& m
         }
     } else if (is(name, {"BED_LAYERS_THICKNESS", "BED_LAYER_THICKNESSES", "BED_LAYER_THICKNESS",
                          "BED_LAYER_THICKNESS_LIST"})) {
-        const int n = count(cards, 1);
+        const int n = count(cards, 1, max_bed_layers);
         const std::vector<float> t = count_list(cards, n);
+        for (float v : t) card_check_range(cards, name, v, thickness_range);
         sp.layer_blocks = n;
         sp.nlayers = std::max(sp.nlayers, n);
         bed_layer_resize(sp);
@@ -184,11 +194,14 @@ bool layer_cards(std::string_view name, line_reader& cards, const std::string& m
     } else if (is(name, {"MIXING_LAYER_CONSTANT_THICKNESS", "MIXING_LAYER_THICKNESS",
                          "MIXING_LAYER_THICKNESS_CONSTANT"})) {
         card_read_real(cards, "m", "m", sp.mixlay_thick);
+        card_check_range(cards, name, sp.mixlay_thick, thickness_range);
         sp.mixlay_const = true;
     } else if (is(name, {"BED_LAYERS_MIN_THICKNESS", "BED_LAYER_MIN_THICKNESS"})) {
         card_read_real(cards, "m", "m", sp.layer_min_thick);
+        card_check_range(cards, name, sp.layer_min_thick, thickness_range);
     } else if (is(name, {"BED_LAYERS_MAX_THICKNESS", "BED_LAYER_MAX_THICKNESS"})) {
         card_read_real(cards, "m", "m", sp.layer_max_thick);
+        card_check_range(cards, name, sp.layer_max_thick, thickness_range);
     } else {
         return false;
     }
@@ -208,7 +221,7 @@ bool composition_cards(std::string_view name, line_reader& cards, const std::str
         sp.single_size = false;
     } else if (name == "BED_FRACTIONAL_COMPOSITION_DATASET") {
         std::string file, path;
-        two_texts(cards, file, path);
+        file_and_path(cards, flow_path, file, path);
         bed_layer_resize(sp);
         for (sed_bed_layer& l : sp.layers) {
             l.frac_file = file;
@@ -228,7 +241,7 @@ bool composition_cards(std::string_view name, line_reader& cards, const std::str
             l.specified = true;
         }
     } else if (name == "SEDIMENT_SIZE_CLASS_FRACTIONS") {
-        const int n = count(cards, 1);
+        const int n = count(cards, 1, max_size_classes);
         if (n < sp.nsed) class_count_error(cards);
         sp.nsed = std::max(sp.nsed, n);
         const std::vector<float> f = count_list(cards, sp.nsed);

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "grid/cell_value_check.hpp"
 #include "grid/grid_geom.hpp"
 #include "io/kolf_dataset_readers.hpp"
 
@@ -19,6 +21,10 @@ void hardbottom_read(const grid_geom& g, sed_params& sp, sed_state& ss) {
         diag_error("Could not open hardbottom dataset: ", free_line("  File: ", sp.hardbottom_file),
                    free_line("  Path: ", sp.hardbottom_path));
     }
+    // Depths positive down, -999 for a cell without a hard bottom; no bed
+    // lies 100 km from the datum.
+    check_cell_values(g, depth, sp.hardbottom_file, sp.hardbottom_path, "hard bottom depth (m)",
+                      card_range::between(-1.0e5, 1.0e5));
     hardbottom_apply(g, depth, sp, ss);
 }
 

@@ -51,23 +51,25 @@ void class_card(std::string_view name, line_reader& cards, int k, sed_size_class
         if (c.class_name.size() > 100) c.class_name.resize(100);
     } else if (is(name, {"DIAMETER", "CHARACTERISTIC_DIAMETER"})) {
         card_read_real(cards, "mm", "mm", c.diameter);
-        require_positive(cards, c.diameter, label + " diameter (mm)");
+        require_positive(cards, c.diameter, label + " diameter (mm)", max_diameter_mm);
         c.diam_mode = 1;
     } else if (is(name, {"DIAMETER_LIMITS", "DIAMETER_BOUNDS"})) {
         two_reals(cards, c.diam_lower, c.diam_upper);
         require_positive(cards, c.diam_lower, label + " lower diameter limit (mm)");
         if (!(c.diam_upper > c.diam_lower))
             refuse(cards, "  " + label + ": the upper diameter limit must exceed the lower one");
+        require_positive(cards, c.diam_upper, label + " upper diameter limit (mm)", max_diameter_mm);
         c.diam_mode = 2;
     } else if (is(name, {"COREY_SHAPE_FACTOR", "SHAPE_FACTOR", "SHAPE"})) {
         c.shape_factor = real(cards);
+        card_check_range(cards, name, c.shape_factor, card_range{0.0, 1.0, true, false});
     } else if (name == "FALL_VELOCITY") {
         const int mode = formula_word(word(cards));
         if (mode != 0) {
             c.fall_mode = mode;
         } else {
             card_read_real(cards, "m/s", "m/s", c.fall_vel);
-            require_positive(cards, c.fall_vel, label + " fall velocity (m/s)");
+            require_positive(cards, c.fall_vel, label + " fall velocity (m/s)", max_fall_velocity);
             c.fall_mode = 1;
         }
     } else if (name == "FALL_VELOCITY_FORMULA") {
@@ -128,6 +130,7 @@ void layer_fractions(line_reader& cards, int layer, const sed_params& sp, sed_be
 }  // namespace
 
 void sed_class_block(line_reader& cards, sed_params& sp) {
+    within(cards, static_cast<long long>(sp.nsed) + 1, 1, max_size_classes, "The number of size classes");
     ++sp.nsed;
     sed_class_resize(sp);
     const int k = sp.nsed;
@@ -148,8 +151,11 @@ void sed_class_block(line_reader& cards, sed_params& sp) {
 
 void bed_layer_block(line_reader& cards, const std::string& mp_file, const std::string& flow_path,
                      sed_params& sp) {
-    ++sp.layer_blocks;
-    int L = sp.layer_blocks;
+    // The block's layer follows the layers counted so far; it must be one a
+    // run may have before any record is made for it.
+    int L = within(cards, static_cast<long long>(sp.layer_blocks) + 1, 1, max_bed_layers,
+                   "The bed layer number of the block");
+    sp.layer_blocks = L;
     if (L > sp.nlayers) {
         sp.nlayers = L;
         bed_layer_resize(sp);
@@ -164,6 +170,7 @@ void bed_layer_block(line_reader& cards, const std::string& mp_file, const std::
         if (is(name, {"BED_LAYER_NUMBER", "LAYER_NUMBER", "BED_LAYER_ID", "LAYER", "LAYER_ID"})) {
             L = integer(cards);
             if (L < 1) refuse(cards, "  The bed layer number must be at least 1");
+            within(cards, L, 1, max_bed_layers, "The bed layer number");
             if (L > sp.nlayers) {
                 sp.nlayers = L;
                 bed_layer_resize(sp);
@@ -174,9 +181,10 @@ void bed_layer_block(line_reader& cards, const std::string& mp_file, const std::
         if (is(name, {"INITIAL_THICKNESS_VALUE", "INITIAL_THICKNESS", "THICKNESS_VALUE", "THICKNESS",
                       "THICKNESS_CONSTANT"})) {
             card_read_real(cards, "m", "m", l.thickness);
+            card_check_range(cards, name, l.thickness, card_range{0.0, max_layer_thickness, true, false});
             l.thick_mode = 1;
         } else if (is(name, {"INITIAL_THICKNESS_DATASET", "THICKNESS_DATASET"})) {
-            two_texts(cards, l.thick_file, l.thick_path);
+            file_and_path(cards, flow_path, l.thick_file, l.thick_path);
             l.thick_mode = 3;
         } else if (is(name, {"BED_COMPOSITION_INPUT", "COMPOSITION_INPUT", "COMPOSITION"})) {
             l.comp_mode = card_word_code(cards, name, word(cards), bed_composition_words, {.first_chars = 3});

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -58,15 +61,22 @@ int integer(line_reader& cards) {
     return card_line_value<int>(cards, "an integer");
 }
 
-int count(line_reader& cards, int min_count) {
+int count(line_reader& cards, int min_count, int max_count) {
     const std::string line = reread_card_line(cards);
     free_reader r(line);
-    const int n = read_count(cards, r, line);
-    if (n < min_count)
+    return within(cards, read_count(cards, r, line), min_count, max_count, "The count");
+}
+
+int within(line_reader& cards, long long n, int lo, int hi, std::string_view what) {
+    if (n < lo)
         card_value_error(
-            cards, line,
-            "  The count must be at least " + std::to_string(min_count) + ": " + std::to_string(n));
-    return n;
+            cards, cards.line(),
+            "  " + std::string(what) + " must be at least " + std::to_string(lo) + ": " + std::to_string(n));
+    if (n > hi)
+        card_value_error(
+            cards, cards.line(),
+            "  " + std::string(what) + " must be at most " + std::to_string(hi) + ": " + std::to_string(n));
+    return static_cast<int>(n);
 }
 
 std::vector<float> count_list(line_reader& cards, int n_values) {
@@ -98,6 +108,23 @@ void two_texts(line_reader& cards, std::string& a, std::string& b) {
         card_value_error(cards, line, "  Missing Card Value");
     a = x;
     b = y;
+}
+
+void file_and_path(line_reader& cards, const std::string& flow_path, std::string& file, std::string& path) {
+    two_texts(cards, file, path);
+    std::string card;
+    free_reader(cards.line()).read(card);
+    const std::string given(text_trimmed(file));
+    std::error_code ec;
+    if (!std::filesystem::exists(given, ec)) {
+        const std::string beside = std::string(text_trimmed(flow_path)) + given;
+        if (std::filesystem::exists(beside, ec)) file = beside;
+    }
+    const std::string what = "file of the " + card + " card";
+    if (const std::string kind = not_regular_kind(file); !kind.empty())
+        diag_error("The " + what + " is not a regular file: " + file, "  It is " + kind,
+                   card_location(cards));
+    input_guard_add(file, what);
 }
 
 int prefix_code(std::string_view value, std::initializer_list<std::string_view> table, std::size_t nchar,
@@ -152,6 +179,13 @@ void require_positive(line_reader& cards, float v, std::string_view what) {
     if (v > 0.0f) return;
     card_value_error(cards, cards.line(),
                      "  " + std::string(what) + " must be greater than 0:" + free_line(v));
+}
+
+void require_positive(line_reader& cards, float v, std::string_view what, float max) {
+    require_positive(cards, v, what);
+    if (v <= max) return;
+    card_value_error(cards, cards.line(),
+                     "  " + std::string(what) + " must be at most" + free_line(max) + ":" + free_line(v));
 }
 
 bool block_lines::next(std::string& name) {

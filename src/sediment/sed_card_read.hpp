@@ -25,6 +25,13 @@ inline constexpr card_word bed_composition_words[] = {{"D50_SIGMA", 1},         
                                                       {"D35_D50_D90", 3},       {"SIZE_CLASS_FRACTIONS", 4},
                                                       {"FRACTIONS_DATASET", 5}, {"PERCENTILES", 6}};
 
+// The most size classes and bed layers a run may have: a class is named by
+// two digits in the datasets ("Fraction_01"), and the summary writes the
+// number of layers in two digits. Counts are held to them before anything
+// is allocated or looped over.
+inline constexpr int max_size_classes = 99;
+inline constexpr int max_bed_layers = 99;
+
 // True when `name` is one of `names` (card names are matched exactly).
 inline bool is(std::string_view name, std::initializer_list<std::string_view> names) {
     for (std::string_view n : names)
@@ -42,8 +49,14 @@ std::string word(line_reader& cards);
 float real(line_reader& cards);
 int integer(line_reader& cards);
 
-// The count that follows the card name; fatal below `min_count`.
-int count(line_reader& cards, int min_count);
+// The count that follows the card name; fatal below `min_count` ("  The
+// count must be at least <min>: <n>") or above `max_count` ("  The count
+// must be at most <max>: <n>").
+int count(line_reader& cards, int min_count, int max_count);
+
+// A number of the card line held to [lo, hi], checked before it is used:
+// fatal "  <what> must be at least <lo>: <n>" or "... at most <hi>: <n>".
+int within(line_reader& cards, long long n, int lo, int hi, std::string_view what);
 
 // The count and then `n_values` reals after it; fatal when they are missing,
 // unreadable or fewer.
@@ -51,6 +64,14 @@ std::vector<float> count_list(line_reader& cards, int n_values);
 
 // Two text values (a file and a path), kept whole; fatal when missing.
 void two_texts(line_reader& cards, std::string& a, std::string& b);
+
+// The file and dataset path of a card that names both ("THICKNESS_DATASET
+// bed.h5 Bed/Thickness"): the file is taken as written when it is there,
+// else in the folder of the card file (`flow_path`) when it is there, else
+// as written (its reader reports it missing). A file that is there but is
+// no regular file ends the run; the file is registered with the input
+// guard as "file of the <card> card", so that no output lands on it.
+void file_and_path(line_reader& cards, const std::string& flow_path, std::string& file, std::string& path);
 
 // Code of `value` in `table` (codes from first_code) comparing the first
 // `nchar` characters, both padded with blanks; 0 when nothing matches.
@@ -76,6 +97,15 @@ bool is_pct_dataset_name(std::string_view name);
 // Fatal when a diameter, limit or fall velocity is 0 or less (or not a
 // number): `what` names the class and quantity.
 void require_positive(line_reader& cards, float v, std::string_view what);
+// The same, and fatal above `max`: "  <what> must be at most <max>: <v>".
+void require_positive(line_reader& cards, float v, std::string_view what, float max);
+
+// The largest grain diameter (mm) and fall velocity (m/s) a class may have:
+// a boulder of a metre settles at some 7 m/s.
+inline constexpr float max_diameter_mm = 1000.0f;
+inline constexpr float max_fall_velocity = 10.0f;
+// The thickest bed layer a card or dataset may give (m).
+inline constexpr float max_layer_thickness = 1000.0f;
 
 // The lines of a block after its begin card. next() gives the card name of
 // the next line that counts (comments counted, blank lines not), false when

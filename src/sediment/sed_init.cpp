@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
 #include "control/team_size.hpp"
+#include "grid/cell_value_check.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/hydro_settings.hpp"
 #include "hydro/wave_forcing.hpp"
@@ -18,6 +22,7 @@
 #include "sediment/btk_tables.hpp"
 #include "sediment/const_waves.hpp"
 #include "sediment/hardbottom.hpp"
+#include "sediment/sed_card_read.hpp"
 #include "sediment/sed_formulas.hpp"
 #include "sediment/sed_sources.hpp"
 #include "structures/struct_transport.hpp"
@@ -75,7 +80,8 @@ bool blank(const std::string& s) {
     return s.find_first_not_of(' ') == std::string::npos;
 }
 
-// A diameter dataset (mm) of a bed layer: every active value above 0.
+// A diameter dataset (mm) of a bed layer: every active value above 0 and
+// no larger than the largest grain a class may have.
 vec1<float> read_diameters(const grid_geom& g, const sed_pct_dataset& ds) {
     vec1<float> f(sz(g.ncells_total), 0.0f);
     int status = 0;
@@ -87,7 +93,25 @@ vec1<float> read_diameters(const grid_geom& g, const sed_pct_dataset& ds) {
                        "  Path: " + ds.path, free_line("  Cell: ", i, "  Value: ", f(i)));
         }
     }
+    check_cell_values(g, f, ds.file, ds.path, "grain diameter (mm)",
+                      card_range{0.0, sedcard::max_diameter_mm, true, false});
     return f;
+}
+
+// The composition input names of the summary, by comp_mode.
+const char* comp_name(int mode) {
+    static const char* const names[] = {
+        "NONE",       "D50_SIGMA", "D16_D50_D84", "D35_D50_D90", "SIZE_CLASS_FRACTIONS", "FRACTIONS_DATASET",
+        "PERCENTILES"};
+    return mode >= 0 && mode <= 6 ? names[mode] : "NONE";
+}
+
+// Ends the run when a bed layer's composition input lacks what it is made
+// from, before anything is read for it:
+//   "Bed layer <k>: the composition <mode> needs <what>" / "  <how to give it>"
+[[noreturn]] void missing_for_layer(int k, int mode, const std::string& what, const std::string& how) {
+    diag_error("Bed layer " + std::to_string(k) + ": the composition " + comp_name(mode) + " needs " + what,
+               "  " + how);
 }
 
 const sed_pct_dataset& pct_entry(const sed_params& sp, const sed_bed_layer& l, int pct) {
@@ -95,6 +119,57 @@ const sed_pct_dataset& pct_entry(const sed_params& sp, const sed_bed_layer& l, i
 }
 bool has_pct(const sed_params& sp, const sed_bed_layer& l, int pct) {
     return pct_entry(sp, l, pct).given;
+}
+
+// The datasets, fractions or files the composition input of layer k is made
+// from are there (their contents are checked where they are read).
+void require_composition_input(const sed_params& sp, int k) {
+    const sed_bed_layer& l = sp.layer(k);
+    const int mode = l.comp_mode;
+    const auto need = [&](std::initializer_list<int> pcts) {
+        for (int p : pcts)
+            if (!has_pct(sp, l, p))
+                missing_for_layer(
+                    k, mode, "a D" + std::to_string(p) + " dataset",
+                    "Give it on a D" + std::to_string(p) +
+                        "_DATASET card (in the BED_LAYER_BEGIN block of the layer, or for every layer)");
+    };
+    switch (mode) {
+        case 1:
+            need({50});
+            if (!(l.sigma >= 1.0f))
+                missing_for_layer(k, mode, "a geometric standard deviation",
+                                  "Give it on a SEDIMENT_STANDARD_DEVIATION card");
+            break;
+        case 2:
+            need({16, 50, 84});
+            break;
+        case 3:
+            need({35, 50, 90});
+            break;
+        case 4:
+            // a lower layer without fractions of its own takes layer 1's
+            if (sp.layer(1).fractions.empty() && l.fractions.empty())
+                missing_for_layer(k, mode, "the fractions of the size classes",
+                                  "Give them on a SEDIMENT_SIZE_CLASS_FRACTIONS card");
+            break;
+        case 5:
+            if (blank(l.frac_file) || blank(l.frac_path))
+                missing_for_layer(
+                    k, mode, "a fractions dataset",
+                    "Give it on a BED_FRACTIONAL_COMPOSITION_DATASET or FRACTIONS_DATASET card");
+            break;
+        case 6: {
+            int count = 0;
+            for (const auto& e : l.pct_ds) count += e.given ? 1 : 0;
+            if (count < 2)
+                missing_for_layer(k, mode, "two percentile datasets or more",
+                                  "Give them on Dnn_DATASET cards; found " + std::to_string(count));
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 // D_hi >= D_lo at every active cell of the two datasets.
@@ -196,6 +271,7 @@ void derive_classes(const grid_geom& g, sed_params& sp) {
     sed_bed_layer& l1 = sp.layer(1);
     const int mode = l1.comp_mode;
     if (mode < 1 || mode > 3) diag_error("Cannot determine sediment size class diameters");
+    require_composition_input(sp, 1);
     const vec1<float> d50 = read_diameters(g, pct_entry(sp, l1, 50));
     float sigma_g = l1.sigma;
     if (mode == 2) {
@@ -269,6 +345,7 @@ void lognormal_pair(const grid_geom& g, const sed_params& sp, const sed_state& s
 }
 
 void layer_composition(const grid_geom& g, sed_params& sp, sed_state& ss, int k) {
+    require_composition_input(sp, k);
     sed_bed_layer& l = sp.layer(k);
     mat1<float>& frac = ss.pbk[sz(k - 1)];
     const int n = sp.nsed;
@@ -292,7 +369,9 @@ void layer_composition(const grid_geom& g, sed_params& sp, sed_state& ss, int k)
             break;
         case 4: {
             out({35, 50, 90});
-            std::vector<float> f = l.fractions;
+            // The fractions card of the whole bed gives layer 1's fractions
+            // to every layer; a block's fractions are the layer's own.
+            std::vector<float> f = l.fractions.empty() ? sp.layer(1).fractions : l.fractions;
             f.resize(sz(n), 0.0f);
             float s = 0.0f;
             for (float v : f) s += v;
@@ -337,12 +416,19 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
         if ((l.thick_mode == 1 || l.thick_mode == 2) && given) {
             set_col(k, l.thickness);
         } else if (l.thick_mode == 3) {
+            if (blank(l.thick_file) || blank(l.thick_path))
+                diag_error(
+                    "Bed layer " + std::to_string(k) + ": the thickness input LAYER_DATASET needs a dataset",
+                    "  Give it on a BED_LAYER_THICKNESS_DATASET card, or THICKNESS_DATASET in the "
+                    "BED_LAYER_BEGIN block of the layer");
             vec1<float> w(sz(nt), 0.0f);
             int status = 0;
             read_kolf_scal(g, l.thick_file, l.thick_path, w, status);
             if (status != 0)
                 diag_error("Problem reading bed layer thickness dataset", "  File: " + l.thick_file,
                            "  Path: " + l.thick_path);
+            check_cell_values(g, w, l.thick_file, l.thick_path, "bed layer thickness (m)",
+                              card_range::between(0.0, sedcard::max_layer_thickness));
             fill_ghosts(g, w);
             for (int i = 1; i <= nt; ++i) ss.db(i, k) = w(i);
         } else if (k == 1) {
@@ -525,6 +611,9 @@ void adaptation_lengths(const grid_geom& g, const sed_params& sp, sed_state& ss)
         ss.vLsus.assign(nt, sp.adapt_len_susp);
         ss.vLtot.assign(nt, sp.adapt_len_tot);
     } else if (sp.adapt_tot == 3) {
+        if (blank(sp.adapt_len_file) || blank(sp.adapt_len_path))
+            diag_error("The adaptation method SPATIAL_LENGTH needs an adaptation length dataset",
+                       "  Give it on an ADAPTATION_LENGTH_DATASET card");
         ss.vLtot.assign(nt, sp.adapt_len_tot);
         int status = 0;
         read_kolf_scal(g, sp.adapt_len_file, sp.adapt_len_path, ss.vLtot, status);
@@ -597,9 +686,16 @@ int sed_maxiter_default(int given, int ncells, int nsed, float morfac) {
     return std::max(it, 5);
 }
 
-void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
+namespace {
+
+void sed_init_all(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     const grid_geom& g = env.g;
     const std::size_t nt = sz(g.ncells_total);
+    // Grains lighter than the water never settle: (s - 1) g must be above 0.
+    if (!(sp.rhosed > env.hp.rhow))
+        diag_error("The sediment density must exceed the water density",
+                   "  SEDIMENT_DENSITY: " + free_number(sp.rhosed) + " kg/m^3",
+                   "  WATER_DENSITY: " + free_number(env.hp.rhow) + " kg/m^3");
 
     // Derived constants: (s - 1) g and D*/d = ((s - 1) g)^(1/3) / nu^(2/3)
     sp.solid_frac = 1.0f - sp.porosity;
@@ -722,6 +818,24 @@ void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     else
         sp.constmix = 0.0f;
     sp.cap_max = std::min(sp.cap_max, (1.0f - sp.porosity) * sp.rhosed);
+}
+
+}  // namespace
+
+void sed_init(const sed_init_env& env, sed_params& sp, sed_state& ss) {
+    // The arrays grow with the cells, the classes and the layers, whose
+    // counts the cards hold to their limits; a machine without the memory
+    // for them is told what asked for it.
+    try {
+        sed_init_all(env, sp, ss);
+    } catch (const std::bad_alloc&) {
+        ss = sed_state{};
+        diag_error(
+            "Not enough memory for the sediment arrays",
+            "  Cells: " + std::to_string(env.g.ncells_total) + ", size classes: " + std::to_string(sp.nsed) +
+                ", bed layers: " + std::to_string(sp.nlayers),
+            "  Use fewer size classes (SEDIMENT_SIZE_CLASS_...) or bed layers (BED_LAYERS_MAX_NUMBER)");
+    }
 }
 
 }  // namespace qel

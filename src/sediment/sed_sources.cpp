@@ -1,12 +1,16 @@
 #include "sediment/sed_sources.hpp"
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "boundary/bid_files.hpp"
 #include "boundary/bnd_kinds.hpp"
 #include "control/fixed_format.hpp"
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
@@ -43,10 +47,47 @@ bool read_floats(hid_t grp, const std::string& name, int n, float* out) {
     return status == 0;
 }
 
+// The largest rate a series may give (kg/s), beyond any river's load.
+constexpr float max_series_rate = 1.0e9f;
+
+// A count of values a property declares, held to what the file can hold
+// (four bytes a value) before anything is allocated for it.
+void check_series_length(const string_ref& r, const char* prop, int n) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(r.file, ec);
+    if (ec || n < 0 || static_cast<std::uintmax_t>(n) * 4u <= bytes) return;
+    diag_error("A sediment series is longer than its file", r.file_line(), r.group_line(),
+               "  Property " + std::string(prop) + " declares " + std::to_string(n) +
+                   " values; the file holds " + std::to_string(bytes) + " bytes");
+}
+
+// Times finite; rates finite, within max_series_rate and, on a boundary
+// string, not negative (water enters carrying sediment, never less).
+void check_series_values(const string_ref& r, int nsed, const sed_cellstring& s) {
+    for (int t = 1; t <= s.ntimes; ++t) {
+        if (!std::isfinite(s.sed_times(t)))
+            diag_error("Invalid time in a sediment series", r.file_line(), r.group_line(),
+                       "  Sed_Times " + std::to_string(t) + ": " + free_number(s.sed_times(t)));
+        for (int k = 1; k <= nsed; ++k) {
+            const float q = s.sed_rates(t, k);
+            const bool ok = r.source ? std::fabs(q) <= max_series_rate : q >= 0.0f && q <= max_series_rate;
+            if (ok) continue;
+            const bool total = s.ratefmt == 1 || s.ratefmt == 3;
+            diag_error("Invalid rate in a sediment series", r.file_line(), r.group_line(),
+                       "  Time " + std::to_string(t) + " (" + free_number(s.sed_times(t)) + " h), " +
+                           (total ? std::string("Sediment") : "Sediment_" + std::to_string(k)) + ": " +
+                           free_number(q) + " kg/s",
+                       r.source ? "  A source rate must be a number from -1.0E+09 to 1.0E+09 kg/s"
+                                : "  An inflow rate must be a number from 0 to 1.0E+09 kg/s");
+        }
+    }
+}
+
 // The rate series of the open group: times, then the total or one series
 // per class.
 void read_series(hid_t grp, const string_ref& r, int nsed, sed_cellstring& s) {
     const int n = prop_count(grp, "Sed_Times");
+    check_series_length(r, "Sed_Times", n);
     s.ntimes = n;
     s.sed_times.assign(sz(n), 0.0f);
     s.sed_rates.resize(sz(n), sz(nsed), 0.0f);
@@ -64,6 +105,7 @@ void read_series(hid_t grp, const string_ref& r, int nsed, sed_cellstring& s) {
     if (prop_count(grp, "Sediment") == n && read_floats(grp, "Sediment", n, col.data())) {
         s.ratefmt = r.source ? 3 : 1;
         for (int t = 1; t <= n; ++t) s.sed_rates(t, 1) = col[sz(t - 1)];
+        check_series_values(r, 1, s);
         return;
     }
     s.ratefmt = r.source ? 4 : 2;
@@ -76,6 +118,7 @@ void read_series(hid_t grp, const string_ref& r, int nsed, sed_cellstring& s) {
         }
         for (int t = 1; t <= n; ++t) s.sed_rates(t, k) = col[sz(t - 1)];
     }
+    check_series_values(r, nsed, s);
 }
 
 bool open_face(const grid_geom& g, int k, int c) {
@@ -144,6 +187,7 @@ void read_named_strings(const grid_geom& g, const run_control& rc, const std::st
                         const std::vector<std::string>& paths, bool source, int nsed,
                         std::vector<sed_cellstring>& out) {
     const std::string file = sed_string_file(given, rc);
+    refuse_not_regular(file, source ? "sediment source file" : "sediment boundary flux file");
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         diag_error(source ? " Could not find sediment source file: " + file
@@ -189,9 +233,14 @@ void boundary_string(const Rec& rec, int nsed, std::vector<sed_cellstring>& out)
 }  // namespace
 
 std::string sed_string_file(const std::string& given, const run_control& rc) {
+    return sed_string_file(given, rc.mp_file, rc.flow_path);
+}
+
+std::string sed_string_file(const std::string& given, const std::string& mp_file,
+                            const std::string& flow_path) {
     std::string file(text_trimmed(given));
-    if (file.empty()) file = std::string(text_trimmed(rc.mp_file));
-    if (path_folder(file).empty()) file = std::string(text_trimmed(rc.flow_path)) + file;
+    if (file.empty()) file = std::string(text_trimmed(mp_file));
+    if (path_folder(file).empty()) file = std::string(text_trimmed(flow_path)) + file;
     return file;
 }
 

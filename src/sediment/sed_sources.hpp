@@ -40,5 +40,7 @@ void sed_source_read(const grid_geom& g, const bnd_state& bs, const run_control&
 // The file of the card-named strings: the model-parameters file when blank;
 // a name without a folder is put in the folder of the card file.
 std::string sed_string_file(const std::string& given, const run_control& rc);
+std::string sed_string_file(const std::string& given, const std::string& mp_file,
+                            const std::string& flow_path);
 
 }  // namespace qel

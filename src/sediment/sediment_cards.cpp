@@ -1,16 +1,19 @@
 #include "sediment/sediment_cards.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
+#include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/nan_minmax.hpp"
 #include "hydro/hydro_settings.hpp"
 #include "sediment/sed_card_read.hpp"
+#include "sediment/sed_sources.hpp"
 
 namespace qel {
 
@@ -47,6 +50,60 @@ constexpr card_word adapt_bed_methods[] = {{"CONSTANT_LENGTH", 1},
                                            {"DEPTH_DEPENDANT", 5}};
 constexpr card_word inflow_kinds[] = {{"CLEAR_WATER", 1}, {"INFLOW_RATE", 2}, {"CAPACITY", 3}};
 
+// What the physics allows of the cards' values. A card outside its range
+// ends the run where it is read ("  <card> must be <range>: <value>").
+//   scale and loading factors and the Watanabe coefficient: 0 or more, and
+//     no more than a thousandfold (far beyond any calibration);
+//   capacities, rates and mixing: 0 or more;
+//   the Schmidt number: a sediment diffusivity of at most a hundred times
+//     the eddy viscosity;
+//   the relaxation of avalanching: a share of the excess slope moved per
+//     iteration, above 0 and at most all of it;
+//   the morphological acceleration: at most a thousandfold (30 is the
+//     recommended limit, above which it warns);
+//   an adaptation time: at least a hundredth of a second (the exchange
+//     with the bed divides by it; shorter is the equilibrium already);
+//   the bed-slope diffusion: at most a thousand (a value below 1e-4, or
+//     below 0, switches it off).
+const card_range factor_range = card_range::between(0.0, 1000.0);
+const card_range inflow_rate_range = card_range::between(0.0, 1.0e9);  // kg/s, beyond any river
+const card_range schmidt_range = card_range::at_least(0.01);
+const card_range mixing_range = card_range::between(0.0, 1.0e4);  // m^2/s
+const card_range porosity_range{0.0, 1.0, false, true};
+const card_range density_range{0.0, 25000.0, true, false};  // kg/m^3, denser than any mineral
+const card_range relax_range{0.0, 1.0, true, false};
+const card_range wave_period_range = card_range::between(0.1, 1000.0);  // s
+constexpr float max_morfac = 1000.0f;
+const card_range adapt_time_range = card_range::at_least(0.01);  // s
+
+// The card's real value, checked against `range` where it is read.
+float real_in(line_reader& cards, std::string_view name, const card_range& range) {
+    const float v = real(cards);
+    card_check_range(cards, name, v, range);
+    return v;
+}
+
+// An iteration count held to the limit of every iteration card (with the
+// same warning) and raised to at least 5.
+int iterations(line_reader& cards, std::string_view name) {
+    return std::max(card_clamp_count(cards, name, integer(cards), INT_MIN, card_iterations_limit), 5);
+}
+
+// The file and path of a sediment string card; the file the string reader
+// will open is known to the input guard from here on.
+void string_card(line_reader& cards, std::string_view name, const sed_card_env& env, std::string& file,
+                 std::vector<std::string>& paths) {
+    std::string path;
+    two_texts(cards, file, path);
+    paths.push_back(path);
+    const std::string opened = sed_string_file(file, env.mp_file, env.flow_path);
+    const std::string what = "file of the " + std::string(name) + " card";
+    if (const std::string kind = not_regular_kind(opened); !kind.empty())
+        diag_error("The " + what + " is not a regular file: " + opened, "  It is " + kind,
+                   card_location(cards));
+    input_guard_add(opened, what);
+}
+
 // Transport model, capacity formula and profile: option words and effects.
 bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
     if (name == "CALC_SEDIMENT_TRANSPORT") {
@@ -62,14 +119,14 @@ bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
     } else if (is(name, {"NET_TRANSPORT_CAPACITY", "TRANSPORT_FORMULA"})) {
         sp.sed_formula = card_word_code(cards, name, word(cards), capacity_formulas, {.first_chars = 2});
     } else if (name == "BED_LOAD_SCALE_FACTOR") {
-        sp.bedload_scale = real(cards);
+        sp.bedload_scale = real_in(cards, name, factor_range);
     } else if (name == "SUSP_LOAD_SCALE_FACTOR") {
-        sp.suspload_scale = real(cards);
+        sp.suspload_scale = real_in(cards, name, factor_range);
     } else if (name == "A_COEFFICIENT_WATANABE") {
-        sp.watanabe_a = real(cards);
+        sp.watanabe_a = real_in(cards, name, factor_range);
     } else if (is(name,
                   {"CONCENTRATION_CAPACITY_MAX", "CONCENTRATION_CAPACITY_MAX_TOTAL", "CAPACITY_MAX_TOTAL"})) {
-        sp.cap_max = real(cards);
+        sp.cap_max = real_in(cards, name, card_range::at_least(0.0));
     } else if (is(name, {"TOTAL_LOAD_CORR_FACTOR_CONSTANT", "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT"})) {
         sp.btk_const = real(cards);
         if (sp.btk_const > 1.0f) {
@@ -86,13 +143,13 @@ bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         sp.conc_profile = card_word_code_or(cards, name, word(cards), conc_profiles, {.first_chars = 3}, 1);
         sp.btk_method = (sp.conc_profile == 1 || sp.conc_profile == 3) ? 1 : 2;
     } else if (name == "SCHMIDT_NUMBER") {
-        sp.schmidt = real(cards);
+        sp.schmidt = real_in(cards, name, schmidt_range);
         sp.constmix_on = false;
     } else if (is(name, {"SEDIMENT_CONSTANT_MIX_COEFF", "SEDIMENT_CONSTANT_MIX_COEFFICIENT"})) {
-        sp.constmix = real(cards);
+        sp.constmix = real_in(cards, name, mixing_range);
         sp.constmix_on = true;
     } else if (name == "BEDLOAD_DISPERSION_PARAMETER") {
-        sp.bedload_disp = real(cards);
+        sp.bedload_disp = real_in(cards, name, card_range::at_least(0.0));
     } else {
         return false;
     }
@@ -102,8 +159,9 @@ bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
 bool property_cards(std::string_view name, line_reader& cards, sed_params& sp) {
     if (name == "SEDIMENT_DENSITY") {
         card_read_real(cards, "kg/m^3", "kg/m^3", sp.rhosed);
+        card_check_range(cards, name, sp.rhosed, density_range);
     } else if (name == "SEDIMENT_POROSITY") {
-        sp.porosity = real(cards);
+        sp.porosity = real_in(cards, name, porosity_range);
         if (sp.porosity < 0.3f) {
             diag_warning("Extremely low sediment porosity specified", "  Porosity:" + free_line(sp.porosity),
                          "  Consider using a larger value",
@@ -133,6 +191,7 @@ bool morphology_cards(std::string_view name, line_reader& cards, const sed_card_
         if (!(sp.morfac >= 0.0f) || (sp.morfac > 1.0e-6f && sp.morfac < 0.999999f))
             diag_error("Invalid value for morphologic acceleration factor",
                        "  Must be larger than 1.0 or equal to 0.0");
+        card_check_range(cards, name, sp.morfac, card_range::at_most(max_morfac));
         if (sp.morfac > 30.0f)
             diag_warning("Morphologic acceleration factor set above", "   the recommended upper limit of 30");
     } else if (is(name, {"CALC_MORPH_DURING_RAMP", "MORPH_DURING_RAMP_CALC"})) {
@@ -144,6 +203,7 @@ bool morphology_cards(std::string_view name, line_reader& cards, const sed_card_
     } else if (is(name, {"MORPH_START_TIME", "BED_CHANGE_START_TIME"})) {
         float v = 0.0f;
         card_read_real(cards, "days", "hours", v);
+        card_check_range(cards, name, v, card_range::any());
         sp.morph_start = max_bound(v, 0.0f);
         sp.morph_after_ramp = false;
     } else if (is(name, {"CALC_BED_COMPOSITION", "BED_COMPOSITION_CALC"})) {
@@ -151,6 +211,7 @@ bool morphology_cards(std::string_view name, line_reader& cards, const sed_card_
     } else if (is(name, {"BED_COMPOSITION_START_TIME", "BED_COMP_START_TIME"})) {
         float v = 0.0f;
         card_read_real(cards, "days", "hours", v);
+        card_check_range(cards, name, v, card_range::any());
         sp.bed_comp_start = max_bound(v, 0.0f);
     } else if (is(name, {"GLOBAL_SEDIMENT_BUDGET", "GLOBAL_SEDIMENT_BALANCE"})) {
         card_read_onoff(cards, sp.balance_on);
@@ -174,10 +235,11 @@ bool hiding_slope_cards(std::string_view name, line_reader& cards, sed_params& s
         sp.hidexp_coef = clamp_to(real(cards), 0.0f, 10.0f);
     } else if (is(name,
                   {"HIDING_EXPOSURE_MINIMUM", "HIDING_EXPOSURE_CORRECTION_MINIMUM", "HID_EXP_COR_MIN"})) {
-        sp.hidexp_min = real(cards);
+        sp.hidexp_min = real_in(cards, name, card_range::positive());
     } else if (is(name,
                   {"HIDING_EXPOSURE_MAXIMUM", "HIDING_EXPOSURE_CORRECTION_MAXIMUM", "HID_EXP_COR_MAX"})) {
         card_read_real(cards, "", "", sp.hidexp_max);
+        card_check_range(cards, name, sp.hidexp_max, card_range::positive());
     } else if (name == "USE_AVALANCHING") {
         card_read_onoff(cards, sp.aval_on);
     } else if (is(name, {"REPOSE_ANGLE", "AVALANCHE_CRITICAL_BEDSLOPE"})) {
@@ -192,13 +254,13 @@ bool hiding_slope_cards(std::string_view name, line_reader& cards, sed_params& s
         }
     } else if (is(name, {"AVALANCHE_MAXIMUM_ITERATIONS", "AVALANCHE_MAX_ITERATIONS",
                          "AVALANCHING_MAX_ITERATIONS"})) {
-        sp.aval_maxiter = integer(cards);
+        sp.aval_maxiter = card_clamp_count(cards, name, integer(cards), INT_MIN, card_iterations_limit);
     } else if (is(name, {"AVALANCHE_RELAX", "AVALANCHE_RELAX_COEF", "AVALANCHE_RELAX_COEFFICIENT",
                          "AVALANCHE_RELAXATION_COEFFICIENT"})) {
-        sp.aval_relax = real(cards);
+        sp.aval_relax = real_in(cards, name, relax_range);
     } else if (is(name, {"SLOPE_COEFFICIENT", "BEDSLOPE_COEFFICIENT", "BEDSLOPE_DIFFUSION_COEF",
                          "BEDSLOPE_DIFFUSION_COEFFICIENT"})) {
-        sp.slope_diff_coef = real(cards);
+        sp.slope_diff_coef = real_in(cards, name, card_range::at_most(1000.0));
         if (sp.slope_diff_coef < 1.0e-4f) sp.slope_diff_on = false;
     } else if (is(name, {"BEDSLOPE_TRANSPORT_FORMULATION", "BEDSLOPE_CAPACITY_FORMULATION"})) {
         // NONE leaves the default, which the initialisation turns into none.
@@ -214,7 +276,7 @@ bool hiding_slope_cards(std::string_view name, line_reader& cards, sed_params& s
     return true;
 }
 
-bool adaptation_cards(std::string_view name, line_reader& cards, sed_params& sp) {
+bool adaptation_cards(std::string_view name, line_reader& cards, const sed_card_env& env, sed_params& sp) {
     if (name == "ADAPTATION_METHOD_TOTAL") {
         sp.adapt_tot = card_word_code(cards, name, word(cards), adapt_total_methods);
     } else if (name == "ADAPTATION_LENGTH_TOTAL") {
@@ -234,6 +296,7 @@ bool adaptation_cards(std::string_view name, line_reader& cards, sed_params& sp)
         }
     } else if (name == "ADAPTATION_TIME_TOTAL") {
         card_read_real(cards, "s", "s", sp.adapt_time_tot);
+        card_check_range(cards, name, sp.adapt_time_tot, adapt_time_range);
         sp.adapt_tot = 2;
     } else if (is(name, {"ADAPTATION_EROS_LENGTH_TOTAL", "ADAPTATION_LENGTH_TOTAL_EROSION"})) {
         card_read_real(cards, "m", "m", sp.adapt_erolen_tot);
@@ -241,7 +304,7 @@ bool adaptation_cards(std::string_view name, line_reader& cards, sed_params& sp)
                          "ADAPTATION_DEPOSITION_LENGTH_TOTAL", "ADAPTATION_LENGTH_TOTAL_DEPOSITION"})) {
         card_read_real(cards, "m", "m", sp.adapt_deplen_tot);
     } else if (name == "ADAPTATION_LENGTH_DATASET") {
-        two_texts(cards, sp.adapt_len_file, sp.adapt_len_path);
+        file_and_path(cards, env.flow_path, sp.adapt_len_file, sp.adapt_len_path);
     } else if (name == "ADAPTATION_METHOD_SUSPENDED") {
         sp.adapt_susp = card_word_code(cards, name, word(cards), adapt_susp_methods);
     } else if (is(name, {"ADAPTATION_COEFF_SUSPENDED", "ADAPTATION_COEFF_METHOD_SUSP"})) {
@@ -252,6 +315,7 @@ bool adaptation_cards(std::string_view name, line_reader& cards, sed_params& sp)
         card_read_real(cards, "m", "m", sp.adapt_len_susp);
     } else if (name == "ADAPTATION_TIME_SUSPENDED") {
         card_read_real(cards, "s", "s", sp.adapt_time_susp);
+        card_check_range(cards, name, sp.adapt_time_susp, adapt_time_range);
     } else if (name == "ADAPTATION_COEFFICIENT_SUSPENDED") {
         sp.adapt_coef_susp = max_bound(real(cards), 0.0f);
     } else if (name == "ADAPTATION_EROS_LENGTH_SUSPENDED") {
@@ -273,6 +337,7 @@ bool adaptation_cards(std::string_view name, line_reader& cards, sed_params& sp)
         }
     } else if (name == "ADAPTATION_TIME_BED") {
         card_read_real(cards, "s", "s", sp.adapt_time_bed);
+        card_check_range(cards, name, sp.adapt_time_bed, adapt_time_range);
     } else if (name == "ADAPTATION_DEPTH_FACTOR_BED") {
         sp.adapt_dfac_bed = max_bound(std::fabs(real(cards)), 0.1f);
         sp.adapt_bed = 5;
@@ -301,44 +366,41 @@ bool boundary_wave_cards(std::string_view name, line_reader& cards, const sed_ca
             sp.inflow_bc = 1;
         }
     } else if (name == "SEDIMENT_INFLOW_TRANSPORT_RATE") {
-        sp.inflow_rate = real(cards);
+        sp.inflow_rate = real_in(cards, name, inflow_rate_range);
     } else if (name == "SEDIMENT_INFLOW_LOADING_FACTOR") {
-        sp.inflow_load = real(cards);
+        sp.inflow_load = real_in(cards, name, factor_range);
     } else if (name == "SEDIMENT_SOURCE_CELLSTRING") {
-        std::string path;
-        two_texts(cards, sp.sedsrc_file, path);
-        sp.sedsrc_path.push_back(path);
+        string_card(cards, name, env, sp.sedsrc_file, sp.sedsrc_path);
         sp.nsedsrc = static_cast<int>(sp.sedsrc_path.size());
     } else if (name == "SEDIMENT_FLUX_CELLSTRING") {
-        std::string path;
-        two_texts(cards, sp.sedflux_file, path);
-        sp.sedflux_path.push_back(path);
+        string_card(cards, name, env, sp.sedflux_file, sp.sedflux_path);
         sp.nsedflux = static_cast<int>(sp.sedflux_path.size());
     } else if (is(name, {"WAVE_INDUCED_SED_TRANS", "WAVE-INDUCED_SED_TRANS"})) {
         card_read_onoff(cards, sp.wave_sed_on);
     } else if (name == "ONSHORE_SED_TRANS_SCALE_FACTOR") {
-        sp.onshore_scale = real(cards);
+        sp.onshore_scale = real_in(cards, name, factor_range);
     } else if (name == "OFFSHORE_SED_TRANS_SCALE_FACTOR") {
-        sp.offshore_scale = real(cards);
+        sp.offshore_scale = real_in(cards, name, factor_range);
     } else if (name == "ROLLER_SED_TRANS_SCALE_FACTOR") {
-        sp.roller_scale = real(cards);
+        sp.roller_scale = real_in(cards, name, factor_range);
     } else if (name == "UNDERTOW_SED_TRANS_SCALE_FACTOR") {
-        sp.undertow_scale = real(cards);
+        sp.undertow_scale = real_in(cards, name, factor_range);
     } else if (name == "WAVE_ASYM_SED_TRANS_SCALE_FACTOR") {
-        sp.asym_scale = real(cards);
+        sp.asym_scale = real_in(cards, name, factor_range);
     } else if (name == "CONSTANT_WAVE_HEIGHT") {
-        sp.const_wave_hgt = real(cards);
+        // capped at 0.88 h where it is used
+        sp.const_wave_hgt = real_in(cards, name, card_range::at_least(0.0));
         sp.const_wave_on = true;
     } else if (name == "CONSTANT_WAVE_PERIOD") {
-        sp.const_wave_per = real(cards);
+        sp.const_wave_per = real_in(cards, name, wave_period_range);
         sp.const_wave_on = true;
     } else if (name == "CONSTANT_WAVE_DIRECTION") {
-        sp.const_wave_dir = real(cards);
+        sp.const_wave_dir = real_in(cards, name, card_range::any());
         sp.const_wave_on = true;
     } else if (is(name, {"SEDIMENT_MAX_ITERATIONS", "SEDIMENT_MAX_ITER"})) {
-        sp.sed_maxiter = std::max(integer(cards), 5);
+        sp.sed_maxiter = iterations(cards, name);
     } else if (is(name, {"SEDIMENT_CONCENTRATION_ITERATIONS", "SEDIMENT_TRANSPORT_ITERATIONS"})) {
-        const int n = std::max(integer(cards), 5);
+        const int n = iterations(cards, name);
         env.ctrl.nsweep(var_sed) = n;
         env.ctrl.nsweep0(var_sed) = n;
     } else if (name == "SEDIMENT_COUPLING") {
@@ -384,7 +446,7 @@ void sed_class_sort(sed_params& sp) {
 bool sed_cards(std::string_view name, line_reader& cards, const sed_card_env& env, sed_params& sp) {
     return model_cards(name, cards, sp) || property_cards(name, cards, sp) ||
            morphology_cards(name, cards, env, sp) || hiding_slope_cards(name, cards, sp) ||
-           adaptation_cards(name, cards, sp) || boundary_wave_cards(name, cards, env, sp) ||
+           adaptation_cards(name, cards, env, sp) || boundary_wave_cards(name, cards, env, sp) ||
            sed_grain_layer_cards(name, cards, env.mp_file, env.flow_path, sp);
 }
 

@@ -10,11 +10,16 @@
 // that matches nothing leaves the setting unchanged.
 //
 // Fatal, naming the card line and the file: a value missing or unreadable,
-// a list shorter than its count, a count below 1 (below 2 for class limits),
-// a diameter, limit or fall velocity of 0 or less, limits that do not
-// increase, a percentile dataset card whose number is not a percentile of
-// pct_table, negative fractions or fractions that sum to 0, a layer number
-// below 1.
+// a list shorter than its count, a count below 1 (below 2 for class limits)
+// or above the 99 classes (100 limits) and 99 layers a run may have, a
+// diameter, limit or fall velocity of 0 or less or above the largest grain's
+// (sed_card_read.hpp), limits that do not increase, a percentile dataset card
+// whose number is not a percentile of pct_table, negative fractions or
+// fractions that sum to 0, a layer number outside 1 to 99, and a value the
+// physics does not allow (the ranges in sediment_cards.cpp: porosity,
+// density, factors, capacities, thicknesses, ...). A file a card names is
+// registered with the input guard as it is read. Iteration cards are held at
+// card_iterations_limit with a warning.
 #include <string>
 #include <string_view>
 

@@ -1,6 +1,10 @@
 #include "steering/steering.hpp"
 
+#include <cmath>
+#include <string>
+
 #include "control/card_readers.hpp"
+#include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
@@ -209,10 +213,20 @@ void steering_cards(std::string_view name, line_reader& cards, run_control& rc, 
             rc.run_mode = 3;
             break;
         }
-        case steer_card::interval:
+        case steer_card::interval: {
             card_read_real(cards, "hrs", "sec", rc.steering_interval);
+            const double hours = static_cast<double>(rc.steering_interval) / 3600.0;
+            if (!steering_interval_ok(hours)) {
+                // in hours where they are a number, else as the card gives it
+                std::string name, given;
+                free_reader(cards.line()).read(name, given);
+                card_value_error(cards, cards.line(),
+                                 "  STEERING_INTERVAL " + steering_interval_range() + ": " +
+                                     (std::isfinite(hours) ? free_number(hours) : given));
+            }
             rc.wave_present = true;
             break;
+        }
         case steer_card::wse_method: {
             std::string word;
             read_values(cards, word);
@@ -272,6 +286,14 @@ void steering_cards(std::string_view name, line_reader& cards, run_control& rc, 
         case steer_card::none:
             break;
     }
+}
+
+bool steering_interval_ok(double hours) {
+    return std::isfinite(hours) && hours >= 0.0 && hours <= max_steering_hours;
+}
+
+std::string steering_interval_range() {
+    return "must be from 0 to 1000000 hours";
 }
 
 bool is_steering_card(std::string_view name) {

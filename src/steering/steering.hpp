@@ -73,6 +73,15 @@ void steer_default(run_control& rc, steer_ctrl& sc);
 // their warnings are kept in sc.card_warnings.
 void steering_cards(std::string_view name, line_reader& cards, run_control& rc, steer_ctrl& sc);
 
+// The steering intervals a run can mean, in hours: from 0 (the wave model at
+// every flow step) to a million hours. A negative interval would run the
+// steering times backwards, and a larger one leaves no finite time in
+// seconds.
+inline constexpr double max_steering_hours = 1.0e6;
+bool steering_interval_ok(double hours);
+// "must be from 0 to 1000000 hours", as the messages say it.
+std::string steering_interval_range();
+
 // True for every steering card name (all aliases) and for the version card
 // "QEL_VERSION"; reads nothing.
 bool is_steering_card(std::string_view name);

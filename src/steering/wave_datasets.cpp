@@ -2,13 +2,20 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
+#include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
+#include "grid/cell_value_check.hpp"
 #include "io/kolf_dataset_readers.hpp"
 #include "io/kolf_handles.hpp"
+#include "kolf/kolf_model.hpp"
 #include "kolf/kolf_model_ext.hpp"
 #include "steering/steer_team.hpp"
 #include "steering/wave_levels.hpp"
@@ -41,6 +48,52 @@ double dataset_time_factor(std::string_view file, std::string_view path) {
     return wave_time_factor(text.data());
 }
 
+bool blank_text(const std::string& s) {
+    return text_trimmed(s).empty();
+}
+
+// Before the first record: the datasets lie in the grid's model-data file,
+// each holds one value per input cell, and the records of the height
+// dataset, which give the times, follow one another in time.
+void check_dataset_file(const grid_geom& g, const std::string& file, const steer_ctrl& sc) {
+    std::string ext = path_extension(std::string(text_trimmed(file)));
+    text_lower(ext);
+    if (ext != "h5")
+        diag_error("The wave datasets lie in the grid's model-data file, and the grid file is not one: " +
+                       std::string(text_trimmed(file)),
+                   "  WAVE_HEIGHT_DATASET " + std::string(text_trimmed(sc.dset_height)),
+                   "  Wave fields from datasets need a grid given as a model-data file (.h5)");
+    for (const std::string* path :
+         {&sc.dset_height, &sc.dset_period, &sc.dset_dir, &sc.dset_diss, &sc.dset_rstress})
+        if (!blank_text(*path)) check_dataset_size(g, file, *path);
+    kolf_handles h;
+    if (h.open_file(text_trimmed(file)) < 0 || h.open_group(text_trimmed(sc.dset_height)) < 0) return;
+    int n = 0, st = 0;
+    ko_get_dataset_num_times(h.group, n, st);
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(std::string(text_trimmed(file)), ec);
+    if (st < 0 || n < 2 || ec || static_cast<std::uintmax_t>(n) * 8u > bytes) return;
+    std::vector<double> t(static_cast<std::size_t>(n));
+    ko_read_dataset_times(h.group, n, t, st);
+    if (st < 0) return;
+    for (int r = 2; r <= n; ++r) {
+        const double a = t[static_cast<std::size_t>(r - 2)], b = t[static_cast<std::size_t>(r - 1)];
+        if (!(b > a))
+            diag_error("The times of the wave records must increase: " + std::string(text_trimmed(file)),
+                       "  Dataset: " + std::string(text_trimmed(sc.dset_height)),
+                       "  Record " + std::to_string(r - 1) + ": " + free_number(a) + ", record " +
+                           std::to_string(r) + ": " + free_number(b));
+    }
+}
+
+// The values of one field of a record on the active cells, against what
+// the field measures (a value that is not a number is no wave).
+void check_record(const grid_geom& g, const vec1<float>& v, std::string_view path, int rec,
+                  std::string_view what, const card_range& range) {
+    check_cell_values(g, v, g.grid_file, std::string(text_trimmed(path)) + ", record " + std::to_string(rec),
+                      what, range);
+}
+
 void warn_unread(const std::string& what, std::string_view path, int rec) {
     diag_warning("Could not read the wave " + what + " of record " + std::to_string(rec) + ", dataset " +
                      std::string(text_trimmed(path)),
@@ -52,11 +105,13 @@ void warn_unread(const std::string& what, std::string_view path, int rec) {
 int wave_record_load(const grid_geom& g, const vec1<int>& iwet, float rhow, const steer_ctrl& sc, int rec,
                      int level, wave_forcing& wf, double& time, smooth_work& work) {
     const std::string& file = g.grid_file;
+    if (rec == 1) check_dataset_file(g, file, sc);
     const wave_level lv = wave_level_of(wf, level);
     float t = 0.0f;
     int st = 0;
     read_kolf_scal_step(g, file, sc.dset_height, rec, t, lv[wf_hgt], st);
     if (st < 0) return st;
+    check_record(g, lv[wf_hgt], sc.dset_height, rec, "wave height (m)", card_range::between(0.0, 100.0));
     time = t == kolf_no_time ? static_cast<double>(t)
                              : static_cast<double>(t) * dataset_time_factor(file, sc.dset_height);
 
@@ -70,12 +125,15 @@ int wave_record_load(const grid_geom& g, const vec1<int>& iwet, float rhow, cons
     float tf = 0.0f;
     read_kolf_scal_step(g, file, sc.dset_period, rec, tf, lv[wf_per], st);
     const bool per_ok = st >= 0;
+    if (per_ok)
+        check_record(g, lv[wf_per], sc.dset_period, rec, "wave period (s)", card_range::between(0.0, 1000.0));
     if (!per_ok) {
         warn_unread("period", sc.dset_period, rec);
         keep(wf_per);
     }
     read_kolf_scal_step(g, file, sc.dset_dir, rec, tf, wf.wang, st);
     const bool dir_ok = st >= 0;
+    if (dir_ok) check_record(g, wf.wang, sc.dset_dir, rec, "wave direction (deg)", card_range::any());
     if (!dir_ok) {
         warn_unread("direction", sc.dset_dir, rec);
         keep(wf_unitx);
@@ -83,6 +141,7 @@ int wave_record_load(const grid_geom& g, const vec1<int>& iwet, float rhow, cons
     }
     read_kolf_scal_step(g, file, sc.dset_diss, rec, tf, lv[wf_diss], st);
     const bool diss_ok = st >= 0;
+    if (diss_ok) check_record(g, lv[wf_diss], sc.dset_diss, rec, "wave dissipation", card_range::any());
     if (!diss_ok) {
         warn_unread("dissipation", sc.dset_diss, rec);
         keep(wf_diss);
@@ -90,6 +149,10 @@ int wave_record_load(const grid_geom& g, const vec1<int>& iwet, float rhow, cons
     }
     read_kolf_vec_step(g, file, sc.dset_rstress, rec, tf, lv[wf_strx], lv[wf_stry], st);
     const bool str_ok = st >= 0;
+    if (str_ok) {
+        check_record(g, lv[wf_strx], sc.dset_rstress, rec, "wave forcing", card_range::any());
+        check_record(g, lv[wf_stry], sc.dset_rstress, rec, "wave forcing", card_range::any());
+    }
     if (!str_ok) {
         warn_unread("forcing", sc.dset_rstress, rec);
         keep(wf_strx);

@@ -230,8 +230,18 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
                 o.keyword_form = true;
                 read_keyword_form(in, o);
             } else {
+                // The options as far as the line goes, up to a remark
+                // ("!"); any other value that is not a number ends the run
+                // (the options after it would silently keep their defaults).
                 free_reader r(first);
-                for (int n = 0; n < 25 && read_option(r, o, n); ++n) {
+                int n = 0;
+                while (n < 25 && read_option(r, o, n)) ++n;
+                if (n < 25 && r.status() == read_status::bad_data && !r.bad_text().starts_with('!')) {
+                    const bool real = std::holds_alternative<float wave_options::*>(option_table[n].field);
+                    options_error(in.name(), in.line_number(),
+                                  "expected " + std::string(real ? "a number" : "an integer") +
+                                      " for option " + std::to_string(n + 1) + " (" + option_table[n].name +
+                                      "), found \"" + r.bad_text() + "\"");
                 }
             }
         }

@@ -1,8 +1,12 @@
 // Hot-start file: when it is due, its dataset names, writing it through a
 // temporary, reading it back as an initial condition, and the state derived
 // from it.
+#include <hdf5.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "io/hotstart_init.hpp"
@@ -210,6 +214,72 @@ TEST_F(HotstartFile, MissingFilesAndVelocities) {
 
 // A level or velocity no run can mean ends the run naming the user's file,
 // the dataset and the cell; -999, the level written for dry cells, is read.
+// The sediment of a hot-start file is taken whole and only as what it
+// measures: a bed composition lacking a class leaves the set-up's
+// composition as it was (not the file's first classes beside the set-up's
+// others), and a depth, concentration, thickness or fraction no bed can
+// mean ends the run naming the file, dataset, cell and value.
+TEST_F(HotstartFile, SedimentOfTheFileIsTakenWholeAndAsWhatItMeasures) {
+    fill_state();
+    mat1<float> ctk(5, 3, 0.2f), ctk1(5, 3), db(5, 2, 0.3f), db1(5, 2), pbk1(5, 3);
+    std::vector<mat1<float>> pbk(2, mat1<float>(5, 3, 0.25f));
+    vec1<float> zb1(5);
+    hotstart_fields f{g_, fs_, true, 3, &ctk, &ctk1, &db, &db1, &pbk, &pbk1, &zb1, nullptr};
+    const std::string file = path("hs.h5");
+    const auto write = [&](const std::function<void()>& spoil) {
+        fill_state();
+        ctk.fill(0.2f);
+        db.fill(0.3f);
+        for (mat1<float>& p : pbk) p.fill(0.25f);
+        g_.zb = vec1<float>{-2.0f, -3.0f, -4.5f, -1.0f, -2.0f};
+        spoil();
+        fs::remove(file);
+        hs_.hs_file = file;
+        write_hotstart_file(hs_, env(), f, 3.0f);
+        // the set-up's state the file is read into
+        for (mat1<float>& p : pbk) p.fill(1.0f / 3.0f);
+        hs_.ic_file = file;
+        hs_.cold_start = false;
+    };
+
+    // Class 2 of layer 1 missing: the set-up's composition stays whole.
+    write([] {});
+    {
+        const hid_t h = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(h, 0);
+        ASSERT_GE(H5Ldelete(h, "Datasets/Fraction_02 (1)", H5P_DEFAULT), 0);
+        H5Fclose(h);
+    }
+    const Lines log = iotest::logged_lines([&] { read_initial_cond(hs_, f, hotstart_solution{}); });
+    EXPECT_NE(std::find(log.begin(), log.end(), "WARNING: Problem reading bed composition"), log.end());
+    for (const mat1<float>& p : pbk)
+        for (int i = 1; i <= 5; ++i)
+            for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(p(i, k), 1.0f / 3.0f) << i << " " << k;
+
+    struct row {
+        std::function<void()> spoil;
+        std::string error;
+    };
+    const row rows[] = {
+        {[&] { pbk[0](2, 1) = -1.0f; },
+         "ERROR: Invalid bed fraction in dataset: " + file +
+             "\n  Dataset: Datasets/Fraction_01 (1), cell 2: -1.0\n  The bed fraction must be from 0 to 1"},
+        {[&] { ctk(3, 2) = -0.5f; }, "ERROR: Invalid sediment concentration (kg/m^3) in dataset: " + file +
+                                         "\n  Dataset: Datasets/Concentration_02, cell 3: -0.5\n"
+                                         "  The sediment concentration (kg/m^3) must be at least 0"},
+        {[&] { db(4, 2) = 3.0e38f; }, "ERROR: Invalid bed layer thickness (m) in dataset: " + file +
+                                          "\n  Dataset: Datasets/Thickness (2), cell 4: 3.0E+38\n"
+                                          "  The bed layer thickness (m) must be from 0 to 1000"},
+        {[&] { g_.zb(1) = -3.0e38f; },
+         "ERROR: Invalid depth (m) in dataset: " + file +
+             "\n  Dataset: Datasets/Depth, cell 1: 3.0E+38\n  The depth (m) must be from -100000 to 100000"},
+    };
+    for (const row& r : rows) {
+        write(r.spoil);
+        EXPECT_EQ(iotest::fatal_text([&] { read_initial_cond(hs_, f, hotstart_solution{}); }), r.error);
+    }
+}
+
 TEST_F(HotstartFile, LevelOrVelocityNoRunCanMeanIsRefusedNamingFileDatasetAndCell) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     struct row {

@@ -112,6 +112,8 @@ protected:
              {"Datasets/Velocity", true, {0.0, 2.0}, {pairs(12), pairs(12)}, 36526.5},
              {"Datasets/Short", false, {0.0}, {ramp(5, 1)}},
              {"Datasets/ShortVel", true, {0.0}, {pairs(5)}},
+             {"Datasets/Long", false, {0.0}, {ramp(20, 1)}},
+             {"Datasets/LongVel", true, {0.0}, {pairs(20)}},
              {"Datasets/Nodes", false, {0.0}, {{1.0f, 2.0f, 7.0f, 6.0f}}},
              {"Datasets/NodeVel", true, {0.0}, {{1, 10, 2, 20, 7, 70, 6, 60}}}},
             {{"Times", {0, 1, 2, 3, 4}}, {"Flow", {5, 4, 3, 2, 1}}});
@@ -312,6 +314,33 @@ TEST_F(KolfDatasetReaders, ValuesThatCannotBeReadGiveANegativeStatusOrEndTheRun)
     EXPECT_EQ(log, (std::vector<std::string>{"", "WARNING: Could not read last time step vector values from",
                                              "   File: " + file_, "   Path: Datasets/ShortVel",
                                              "   Time step:  1", ""}));
+}
+
+// A dataset holding more values than the grid has input cells is of another
+// grid: every reader ends the run naming it, rather than placing the first
+// values; check_dataset_size names one of fewer values as well.
+TEST_F(KolfDatasetReaders, DatasetLongerThanTheGridEndsTheRun) {
+    const grid_geom g = cart_4x3();
+    vec1<float> z = marked(g), u = marked(g), v = marked(g);
+    int status = 0;
+    float t = 0.0f;
+    const auto mismatch = [&](const std::string& path, int n) {
+        return "ERROR: Dataset does not match the grid\n" + location(file_, path) +
+               "\n  Values in the dataset: " + std::to_string(n) + "\n  Cells in the grid: 12";
+    };
+    EXPECT_EQ(fatal_text([&] { read_kolf_scal(g, file_, "Datasets/Long", z, status); }),
+              mismatch("Datasets/Long", 20));
+    EXPECT_EQ(fatal_text([&] { read_kolf_scal_step(g, file_, "Datasets/Long", 1, t, z, status); }),
+              mismatch("Datasets/Long", 20));
+    EXPECT_EQ(fatal_text([&] { read_kolf_vec(g, file_, "Datasets/LongVel", u, v, status); }),
+              mismatch("Datasets/LongVel", 20));
+    EXPECT_EQ(fatal_text([&] { read_kolf_vec_step(g, file_, "Datasets/LongVel", 1, t, u, v, status); }),
+              mismatch("Datasets/LongVel", 20));
+    EXPECT_EQ(z(1), -5.0f);
+    EXPECT_EQ(fatal_text([&] { check_dataset_size(g, file_, "Datasets/Short"); }),
+              mismatch("Datasets/Short", 5));
+    EXPECT_EQ(fatal_text([&] { check_dataset_size(g, file_, "Datasets/Depth"); }), "no error");
+    EXPECT_EQ(fatal_text([&] { check_dataset_size(g, file_, "Datasets/None"); }), "no error");
 }
 
 TEST_F(KolfDatasetReaders, PropertyArrayInOrderOrAMessageNamingIt) {

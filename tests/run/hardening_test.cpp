@@ -4,6 +4,7 @@
 // the run reads, and never hangs.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -49,10 +50,12 @@ TEST_P(Hardening, BadInputIsRefusedNamingWhatIsWrongAndNoInputChanges) {
 
     EXPECT_EQ(run(c.card_file, 20), c.status);
     for (const std::string& line : c.lines) EXPECT_TRUE(has_line("stdout.txt", line)) << line;
-    // The closing block never shows a speed that is not a number.
-    for (const std::string& l : lines("stdout.txt")) {
-        EXPECT_EQ(l.find("Infinity"), std::string::npos) << l;
-        EXPECT_EQ(l.find("NaN"), std::string::npos) << l;
+    // The closing block never shows a speed that is not a number (a message
+    // before it may name such a value, as read from an input).
+    const auto out = lines("stdout.txt");
+    for (auto l = std::find(out.begin(), out.end(), "  END OF SIMULATION"); l != out.end(); ++l) {
+        EXPECT_EQ(l->find("Infinity"), std::string::npos) << *l;
+        EXPECT_EQ(l->find("NaN"), std::string::npos) << *l;
     }
 
     const auto after = snapshot();

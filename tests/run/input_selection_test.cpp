@@ -131,12 +131,18 @@ TEST_F(InputSelection, BothFilesWithoutIntervalTakeThreeHours) {
     EXPECT_EQ(m_.run.bed_method, 1);
 }
 
-TEST_F(InputSelection, MethodArgumentsAreKeptToTheMenuRanges) {
-    select({path("m.qecards"), path("m.sim"), "1", "7", "-1", "5"});
-    EXPECT_EQ(m_.run.wse_method, 3);
+// Each method of the command line is one of its card's: bed method 2 (the
+// wave model's start bed plus the flow bed's change) included.
+TEST_F(InputSelection, MethodArgumentsAreTakenWithinTheirCardsRanges) {
+    select({path("m.qecards"), path("m.sim"), "1", "0", "0", "2"});
+    EXPECT_EQ(m_.run.wse_method, 0);
     EXPECT_EQ(m_.run.vel_method, 0);
-    EXPECT_EQ(m_.run.bed_method, 1);
+    EXPECT_EQ(m_.run.bed_method, 2);
     EXPECT_FLOAT_EQ(m_.run.steering_interval, 3600.0f);
+    fresh_model();
+    select({path("m.qecards"), path("m.sim"), "0", "3", "1", "1"});
+    EXPECT_FLOAT_EQ(m_.run.steering_interval, 0.0f);  // the wave model at every flow step
+    EXPECT_EQ(m_.run.wse_method, 3);
 }
 
 TEST_F(InputSelection, SteeringCardsOfTheCardFileSetTheRunMode) {
@@ -192,19 +198,41 @@ TEST_F(InputSelection, CardScanReadsTheWholeFile) {
 
 TEST_F(InputSelection, BadInputEndsTheRunWithItsConsoleLine) {
     write("m.QECARDS", "");
+    fs::create_directories(dir_ + "waves");
     write("old.flp", "");
     struct {
         std::vector<std::string> args;
         std::vector<std::string> lines;
     } cases[] = {
-        {{"m.QECARDS"}, {" File not found: m.QECARDS"}},
-        {{"m.txt"}, {" File not found: m.txt"}},
+        {{"m.QECARDS"},
+         {" ERROR: File not found: m.QECARDS",
+          " Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim)"}},
+        {{"m.txt"},
+         {" ERROR: File not found: m.txt",
+          " Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim)"}},
+        {{path("waves")},
+         {" ERROR: The input file is not a regular file: " + path("waves"), " It is a folder"}},
         {{path("none.qecards")}, {" ERROR: " + path("none.qecards") + " does not exist"}},
         {{path("m.qecards"), path("none.sim")}, {" ERROR: " + path("none.sim") + " does not exist"}},
         {{path("m.qecards"), path("m.sim"), "two"},
          {" ERROR: Could not read the steering interval in hours from argument 3: two"}},
         {{path("m.qecards"), path("m.sim"), "2", "1.5"},
          {" ERROR: Could not read the water-level method from argument 4: 1.5"}},
+        // Values of the command line outside their meaning are refused, not
+        // replaced by a default or the nearest method.
+        {{path("m.qecards"), path("m.sim"), "-1"},
+         {" ERROR: The steering interval in hours of argument 3 must be from 0 to 1000000 hours: -1.0"}},
+        {{path("m.qecards"), path("m.sim"), "3e38"},
+         {" ERROR: The steering interval in hours of argument 3 must be from 0 to 1000000 hours: 3.0E+38"}},
+        {{path("m.qecards"), path("m.sim"), "3", "7"},
+         {" ERROR: The water-level method of argument 4 must be from 0 to 3: 7"}},
+        {{path("m.qecards"), path("m.sim"), "3", "3", "5"},
+         {" ERROR: The current method of argument 5 must be from 0 to 1: 5"}},
+        {{path("m.qecards"), path("m.sim"), "3", "3", "1", "9"},
+         {" ERROR: The bed method of argument 6 must be from 0 to 2: 9"}},
+        {{path("m.qecards"), path("m.sim"), "3", "3", "1", "1", "extra"},
+         {" ERROR: Too many arguments: 7 given, at most 6 are read",
+          " Usage: qel case.qecards | case.sim | case.qecards case.sim [hours [wl vel bed]]"}},
         {{path("m.qecards"), path("m.qecards")},
          {" ERROR: Two QEL-Flow Card Files given: " + path("m.qecards") + " and " + path("m.qecards")}},
         {{path("m.sim"), path("m.sim")},
@@ -227,7 +255,10 @@ TEST_F(InputSelection, BadInputEndsTheRunWithItsConsoleLine) {
 
 TEST_F(InputSelection, FailureWaitsForAKeyOnlyOnATerminal) {
     EXPECT_THROW(select({"m.txt"}, "\n", true), fatal);
-    EXPECT_EQ(console(), (std::vector<std::string>{" File not found: m.txt", " Press any key to continue."}));
+    EXPECT_EQ(console(),
+              (std::vector<std::string>{" ERROR: File not found: m.txt",
+                                        " Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim)",
+                                        " Press any key to continue."}));
 }
 
 TEST_F(InputSelection, MissingArgumentsWithoutTerminalEndTheRunWithoutReading) {

@@ -132,7 +132,7 @@ TEST_F(ProgramRun, BadInputEndsWithStatusOneAndNoKeyWait) {
         const char* line;
     } cases[] = {
         {"missing.qecards", " ERROR: missing.qecards does not exist"},
-        {"m.QECARDS", " File not found: m.QECARDS"},
+        {"m.QECARDS", " ERROR: File not found: m.QECARDS"},
         {"m.qecards m.sim 2 x", " ERROR: Could not read the water-level method from argument 4: x"},
         {"old.flp", " ERROR: The older QEL-Flow input (.flp) is not supported: old.flp"},
     };

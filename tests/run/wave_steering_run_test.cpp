@@ -8,14 +8,15 @@
 #include <cmath>
 #include <sstream>
 
+#include "control/fatal.hpp"
 #include "control/run/wave_steering.hpp"
 #include "control/time_calendar.hpp"
 #include "flow_model_fixture.hpp"
-#include "control/fatal.hpp"
 #include "kolf/kolf_model.hpp"
 #include "numerics/der_test_grids.hpp"
 #include "numerics/interp_grid_reference.hpp"
 #include "numerics/wave_grid_frame.hpp"
+#include "support/test_files.hpp"
 #include "wave/kolf_reader.hpp"
 
 namespace {
@@ -251,6 +252,66 @@ TEST_F(WaveSteeringRun, SingleOrLateFirstRecordHoldsFromTheStart) {
             }
         }
     }
+}
+
+// Records no wave can mean end the run before they are used, naming the
+// dataset, the record and the cell: a height that is not a number, records
+// whose times run backwards, a dataset of another grid (longer or shorter
+// than the grid's input cells) and a grid file that is no model-data file.
+TEST_F(WaveSteeringRun, RecordsNoWaveCanMeanEndTheRunNamingWhatIsWrong) {
+    const auto one = [](float v) { return [v](int) { return v; }; };
+    const auto record_at = [&](double hours, std::function<float(int)> h) {
+        return record{hours, std::move(h), one(8.0f), one(0.0f), breaking, one(0.1f), one(0.0f)};
+    };
+    const auto nan_in_cell_5 = [](int k) { return k == 5 ? std::nanf("") : 1.0f; };
+    struct row {
+        const char* name;
+        std::vector<record> recs;
+        int values;  // per record, against the grid's 24 input cells
+        std::string text;
+    };
+    const std::string file = (dir_ / "grid.h5").string();
+    const std::vector<row> rows = {
+        {"height not a number",
+         {record_at(0.0, one(1.0f)), record_at(1.0, nan_in_cell_5)},
+         24,
+         "ERROR: Invalid wave height (m) in dataset: " + file +
+             "\n  Dataset: Waves/Height, record 2, cell 5: NaN\n"
+             "  The wave height (m) must be from 0 to 100"},
+        {"times running backwards",
+         {record_at(2.0, one(1.0f)), record_at(1.0, one(1.0f))},
+         24,
+         "ERROR: The times of the wave records must increase: " + file +
+             "\n  Dataset: Waves/Height\n  Record 1: 2.0, record 2: 1.0"},
+        {"longer than the grid",
+         {record_at(0.0, one(1.0f))},
+         27,
+         "ERROR: Dataset does not match the grid\n   File: " + file +
+             "\n   Path: Waves/Height\n  Values in the dataset: 27\n  Cells in the grid: 24"},
+        {"shorter than the grid",
+         {record_at(0.0, one(1.0f))},
+         20,
+         "ERROR: Dataset does not match the grid\n   File: " + file +
+             "\n   Path: Waves/Height\n  Values in the dataset: 20\n  Cells in the grid: 24"},
+    };
+    for (const row& r : rows) {
+        auto mp = basin(4);
+        model& m = *mp;
+        ASSERT_EQ(m.grid.ncells_full, 24);
+        use_datasets(m, write_records(r.recs, r.values));
+        at(m, 0.0);
+        EXPECT_EQ(qel::testfiles::fatal_text([&] { qel::steer_first_step(m); }), r.text) << r.name;
+    }
+    auto mp = basin(4);
+    model& m = *mp;
+    use_datasets(m, write_records({record_at(0.0, one(1.0f))}, 24));
+    m.grid.grid_file = "basin.cart";
+    at(m, 0.0);
+    EXPECT_EQ(qel::testfiles::fatal_text([&] { qel::steer_first_step(m); }),
+              "ERROR: The wave datasets lie in the grid's model-data file, and the grid file is not one: "
+              "basin.cart\n"
+              "  WAVE_HEIGHT_DATASET Waves/Height\n"
+              "  Wave fields from datasets need a grid given as a model-data file (.h5)");
 }
 
 // The breaking indicator of a record is its own: a zone that broke in an

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "control/fatal.hpp"
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/run/card_loop.hpp"
 #include "hydro/hydro_defaults.hpp"
 #include "sediment/sediment_cards.hpp"
+#include "support/test_files.hpp"
 
 namespace qel {
 namespace {
@@ -243,6 +245,50 @@ TEST_F(SedCards, IterationCardsHoldTheirLowerLimit) {
     EXPECT_EQ(m_->ctrl.nsweep0(var_sed), 5);
     ASSERT_TRUE(run("SEDIMENT_MAX_ITER 40\n"));
     EXPECT_EQ(sp().sed_maxiter, 40);
+}
+
+// Iteration cards are held at the limit of every iteration card, with the
+// flow's warning; the count goes on only after the warning.
+TEST_F(SedCards, IterationCardsHoldTheFlowsUpperLimit) {
+    for (const std::string card :
+         {"SEDIMENT_MAX_ITERATIONS", "SEDIMENT_CONCENTRATION_ITERATIONS", "AVALANCHE_MAX_ITERATIONS"}) {
+        ASSERT_TRUE(run(card + " 2147483647\n")) << card;
+        EXPECT_EQ(log(), (std::vector<std::string>{
+                             "", "WARNING: " + card + " 2147483647 is above its limit of 1000",
+                             "  Using 1000", "  Line 1 of " + (dir_ / "case.qecards").string(), ""}));
+    }
+    EXPECT_EQ(sp().aval_maxiter, 1000);
+    ASSERT_TRUE(run("SEDIMENT_MAX_ITERATIONS 2147483647\nSEDIMENT_TRANSPORT_ITERATIONS 1001\n"));
+    EXPECT_EQ(sp().sed_maxiter, 1000);
+    EXPECT_EQ(m_->ctrl.nsweep(var_sed), 1000);
+}
+
+// Every file a two-word card names is an input of the run from the card on,
+// under the name its reader opens (the card file's folder for a name found
+// there), so that no output or hot start lands on it.
+TEST_F(SedCards, FilesOfTwoWordCardsAreKnownToTheInputGuard) {
+    const std::string d = dir_.string() + "/";
+    for (const std::string card : {"SEDIMENT_FLUX_CELLSTRING", "SEDIMENT_SOURCE_CELLSTRING",
+                                   "BED_LAYER_THICKNESS_DATASET", "BED_FRACTIONAL_COMPOSITION_DATASET",
+                                   "ADAPTATION_LENGTH_DATASET", "BED_LAYER_BEGIN\nTHICKNESS_DATASET"}) {
+        input_guard_clear();
+        std::ofstream(dir_ / "f.h5") << "x\n";
+        ASSERT_TRUE(run(card + " f.h5 Bed/Path\n")) << card;
+        const std::string shown =
+            card.substr(card.rfind('\n') == std::string::npos ? 0 : card.rfind('\n') + 1);
+        EXPECT_EQ(testfiles::fatal_text([&] { input_guard_check_output(d + "f.h5", "output file"); }),
+                  "ERROR: The output file would overwrite an input of the run: " + d +
+                      "f.h5\n  It is the file of the " + shown + " card: " + d + "f.h5")
+            << card;
+    }
+    input_guard_clear();
+    // a folder is refused at the card
+    fs::create_directories(dir_ / "dir.h5");
+    ASSERT_FALSE(run("BED_LAYER_THICKNESS_DATASET dir.h5 Bed/Path\n"));
+    EXPECT_TRUE(log_has(
+        {"ERROR: The file of the BED_LAYER_THICKNESS_DATASET card is not a regular file: " + d + "dir.h5",
+         "  It is a folder", "  Line 1 of " + d + "case.qecards"}))
+        << log_text();
 }
 
 TEST_F(SedCards, InterleavedStringCardsKeepEveryPath) {
@@ -501,6 +547,29 @@ TEST_F(SedCards, UnusableValuesEndTheRunNamingTheCard) {
         {"SEDIMENT_POROSITY", "  Missing Card Value"},
         {"TRANSPORT_FORMULA", "  Missing Card Value"},
         {"SEDIMENT_MAX_ITERATIONS many", "  Could not read \"many\" as an integer"},
+        // counts and layer numbers a run cannot hold
+        {"SEDIMENT_SIZE_CLASS_LIMITS 101 0.1", "  The count must be at most 100: 101"},
+        {"SEDIMENT_SIZE_CLASS_NUMBER 100", "  The number of size classes must be at most 99: 100"},
+        {"BED_LAYERS_NUMBER 99\nBED_LAYER_BEGIN",
+         "  The bed layer number of the block must be at most 99: 100"},
+        // values no bed can mean
+        {"SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 2000",
+         "  Sediment size class 2 diameter (mm) must be at most 1000.0: 2000.0"},
+        {"SEDIMENT_FALL_VELOCITIES 1 11",
+         "  Sediment size class 1 fall velocity (m/s) must be at most 10.0: 11.0"},
+        {"SEDIMENT_SIZE_CLASS_BEGIN\nSHAPE_FACTOR 0",
+         "  SHAPE_FACTOR must be greater than 0 and at most 1: 0"},
+        {"SEDIMENT_DENSITY 3e38", "  SEDIMENT_DENSITY must be greater than 0 and at most 25000: 3e+38"},
+        {"SEDIMENT_CONSTANT_MIX_COEFF -1", "  SEDIMENT_CONSTANT_MIX_COEFF must be from 0 to 10000: -1"},
+        {"AVALANCHE_RELAX 1.5", "  AVALANCHE_RELAX must be greater than 0 and at most 1: 1.5"},
+        {"ADAPTATION_TIME_TOTAL 1e-38", "  ADAPTATION_TIME_TOTAL must be at least 0.01: 9.999999e-39"},
+        {"HIDING_EXPOSURE_MINIMUM 0", "  HIDING_EXPOSURE_MINIMUM must be greater than 0: 0"},
+        {"SEDIMENT_INFLOW_TRANSPORT_RATE -1", "  SEDIMENT_INFLOW_TRANSPORT_RATE must be from 0 to 1e+09: -1"},
+        {"CONSTANT_WAVE_PERIOD 0", "  CONSTANT_WAVE_PERIOD must be from 0.1 to 1000: 0"},
+        {"MORPH_START_TIME 3e38", "  MORPH_START_TIME must be a finite number: inf"},
+        {"BED_LAYER_THICKNESS 2 0.1 0", "  BED_LAYER_THICKNESS must be greater than 0 and at most 1000: 0"},
+        {"BED_LAYERS_MAX_THICKNESS 2000",
+         "  BED_LAYERS_MAX_THICKNESS must be greater than 0 and at most 1000: 2000"},
     };
     for (const row& r : rows) {
         const std::string last =

@@ -47,6 +47,12 @@ struct SedDatasets : sedtest::sed_init_case {
     }
 };
 
+// `v` with cell c (1-based) holding x.
+std::vector<float> with_at(std::vector<float> v, int c, float x) {
+    v[static_cast<std::size_t>(c - 1)] = x;
+    return v;
+}
+
 // Diameters (mm) of a log-normal bed: D_p = D50 sigma_g^z(p).
 float lognormal_d(float d50, float sigma_g, float z) {
     return d50 * std::pow(sigma_g, z);
@@ -334,6 +340,141 @@ TEST_F(SedDatasets, InputErrorsEndTheRunNamingTheInput) {
     sp.adapt_tot = 6;
     sp.adapt_len_tot = -2.0f;
     EXPECT_NO_THROW(init());
+}
+
+// What a composition input is made from must be there before anything is
+// read for it, and what the datasets hold must be what they measure: each
+// row ends the set-up with the whole message naming the layer, the card to
+// give, or the file, dataset, cell and value.
+TEST_F(SedDatasets, CompositionInputsAndDatasetValuesAreWhatTheBedNeeds) {
+    write_model_data(file, {{"Bed/D50", same(ncells, 0.3f)},
+                            {"Bed/Huge", same(ncells, 3.0e4f)},
+                            {"Bed/Thick", with_at(same(ncells, 0.2f), 5, -0.1f)},
+                            {"Bed/ThickNaN", with_at(same(ncells, 0.2f), 2, std::nanf(""))}});
+    const auto graded = [&](int mode) {
+        classes({0.1f, 0.2f, 0.4f});
+        layers(1);
+        sp.layer(1).comp_mode = mode;
+    };
+    struct row {
+        const char* name;
+        std::function<void()> setup;
+        std::string text;  // the whole message
+    };
+    const std::vector<row> rows = {
+        {"D50_SIGMA without a D50 dataset", [&] { graded(1); },
+         "ERROR: Bed layer 1: the composition D50_SIGMA needs a D50 dataset\n"
+         "  Give it on a D50_DATASET card (in the BED_LAYER_BEGIN block of the layer, or for every layer)"},
+        {"D50_SIGMA without a spread",
+         [&] {
+             graded(1);
+             given(1, 50, "Bed/D50");
+         },
+         "ERROR: Bed layer 1: the composition D50_SIGMA needs a geometric standard deviation\n"
+         "  Give it on a SEDIMENT_STANDARD_DEVIATION card"},
+        {"D16_D50_D84 without D84",
+         [&] {
+             graded(2);
+             given(1, 16, "Bed/D50");
+             given(1, 50, "Bed/D50");
+         },
+         "ERROR: Bed layer 1: the composition D16_D50_D84 needs a D84 dataset\n"
+         "  Give it on a D84_DATASET card (in the BED_LAYER_BEGIN block of the layer, or for every layer)"},
+        {"fractions never given", [&] { graded(4); },
+         "ERROR: Bed layer 1: the composition SIZE_CLASS_FRACTIONS needs the fractions of the size classes\n"
+         "  Give them on a SEDIMENT_SIZE_CLASS_FRACTIONS card"},
+        {"fractions dataset never named", [&] { graded(5); },
+         "ERROR: Bed layer 1: the composition FRACTIONS_DATASET needs a fractions dataset\n"
+         "  Give it on a BED_FRACTIONAL_COMPOSITION_DATASET or FRACTIONS_DATASET card"},
+        {"one percentile dataset",
+         [&] {
+             graded(6);
+             given(1, 50, "Bed/D50");
+         },
+         "ERROR: Bed layer 1: the composition PERCENTILES needs two percentile datasets or more\n"
+         "  Give them on Dnn_DATASET cards; found 1"},
+        {"thickness dataset never named",
+         [&] {
+             graded(4);
+             sp.layer(1).fractions = {1.0f, 1.0f, 1.0f};
+             sp.layer(1).thick_mode = 3;
+         },
+         "ERROR: Bed layer 1: the thickness input LAYER_DATASET needs a dataset\n"
+         "  Give it on a BED_LAYER_THICKNESS_DATASET card, or THICKNESS_DATASET in the BED_LAYER_BEGIN block "
+         "of "
+         "the layer"},
+        {"negative thickness",
+         [&] {
+             graded(4);
+             sp.layer(1).fractions = {1.0f, 1.0f, 1.0f};
+             sp.layer(1).thick_mode = 3;
+             sp.layer(1).thick_file = file;
+             sp.layer(1).thick_path = "Bed/Thick";
+         },
+         "ERROR: Invalid bed layer thickness (m) in dataset: " + file +
+             "\n  Dataset: Bed/Thick, cell 5: -0.1\n"
+             "  The bed layer thickness (m) must be from 0 to 1000"},
+        {"thickness not a number",
+         [&] {
+             graded(4);
+             sp.layer(1).fractions = {1.0f, 1.0f, 1.0f};
+             sp.layer(1).thick_mode = 3;
+             sp.layer(1).thick_file = file;
+             sp.layer(1).thick_path = "Bed/ThickNaN";
+         },
+         "ERROR: Invalid bed layer thickness (m) in dataset: " + file +
+             "\n  Dataset: Bed/ThickNaN, cell 2: NaN\n"
+             "  The bed layer thickness (m) must be from 0 to 1000"},
+        {"a median of 30 m",
+         [&] {
+             classes({0.2f});
+             layers(1);
+             given(1, 50, "Bed/Huge");
+         },
+         "ERROR: Invalid grain diameter (mm) in dataset: " + file +
+             "\n  Dataset: Bed/Huge, cell 1: 30000.0\n"
+             "  The grain diameter (mm) must be greater than 0 and at most 1000"},
+        {"adaptation by a dataset never named",
+         [&] {
+             classes({0.2f});
+             sp.adapt_tot = 3;
+         },
+         "ERROR: The adaptation method SPATIAL_LENGTH needs an adaptation length dataset\n"
+         "  Give it on an ADAPTATION_LENGTH_DATASET card"},
+        {"grains lighter than the water",
+         [&] {
+             classes({0.2f});
+             sp.rhosed = 1000.0f;
+         },
+         "ERROR: The sediment density must exceed the water density\n  SEDIMENT_DENSITY: 1000.0 kg/m^3\n"
+         "  WATER_DENSITY: 1025.0 kg/m^3"},
+    };
+    for (const row& r : rows) {
+        sed_defaults(sp);
+        ss = sed_state{};
+        r.setup();
+        EXPECT_EQ(testfiles::fatal_text([&] { init(); }), r.text) << r.name;
+    }
+}
+
+// The fractions card of the whole bed describes every layer: the layers
+// below the first, which it marks as given by fractions, take layer 1's.
+TEST_F(SedDatasets, FractionsOfTheWholeBedFillEveryLayer) {
+    classes({0.1f, 0.2f, 0.4f});
+    layers(3);
+    sp.layer(1).fractions = {2.0f, 1.0f, 1.0f};
+    for (int l = 1; l <= 3; ++l) {
+        sp.layer(l).comp_mode = 4;
+        sp.layer(l).specified = true;
+    }
+    init();
+    ASSERT_GE(ss.pbk.size(), 3u);
+    for (std::size_t l = 0; l < 3; ++l)
+        for (int i = 1; i <= g.ncells_total; ++i) {
+            EXPECT_FLOAT_EQ(ss.pbk[l](i, 1), 0.5f) << l << " " << i;
+            EXPECT_FLOAT_EQ(ss.pbk[l](i, 2), 0.25f) << l << " " << i;
+            EXPECT_FLOAT_EQ(ss.pbk[l](i, 3), 0.25f) << l << " " << i;
+        }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -205,6 +208,54 @@ TEST_F(SedSources, InputErrorsEndTheRunNamingFileAndGroup) {
     sp.sedsrc_path = {"Sed/OneClass"};
     const std::string t = error_of_read();
     EXPECT_EQ(t.substr(0, t.find('\n')), "ERROR: Invalid input format for sediment source");
+}
+
+// A rate of a series is a load the water carries: a number, no more than
+// any river carries, and on a boundary not below 0 (a point source may take
+// sediment away). A time that is no number is refused as well; a flux file
+// that is a folder is named as one.
+TEST_F(SedSources, RatesAndTimesAreNumbersAStringCanMean) {
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    write_model_data(
+        strings, {},
+        {total("Sed/NaN", {0, 1}, {1, nan}, {1, 2}), total("Sed/Huge", {0, 1}, {3e38f, 1}, {1, 2}),
+         total("Sed/Negative", {0, 1}, {1, -2}, {1, 2}),
+         per_class("Sed/Inf", {0, 1}, {{1, 1}, {inf, 1}}, {1, 2}), total("Sed/TimeInf", {inf}, {1}, {1, 2})});
+    sp.nsed = 2;
+    const std::string head = "  File: " + strings + "\n";
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"Sed/NaN", "Time 2 (1.0 h), Sediment: NaN kg/s"},
+        {"Sed/Huge", "Time 1 (0.0 h), Sediment: 3.0E+38 kg/s"},
+        {"Sed/Negative", "Time 2 (1.0 h), Sediment: -2.0 kg/s"},
+        {"Sed/Inf", "Time 1 (0.0 h), Sediment_2: Infinity kg/s"},
+    };
+    for (const auto& [group, what] : rows) {
+        sp.sedflux_path.clear();
+        card(strings, group);
+        EXPECT_EQ(error_of_read(), "ERROR: Invalid rate in a sediment series\n" + head + "  Group: " + group +
+                                       "\n  " + what +
+                                       "\n  An inflow rate must be a number from 0 to 1.0E+09 kg/s")
+            << group;
+    }
+    sp.sedflux_path.clear();
+    card(strings, "Sed/TimeInf");
+    EXPECT_EQ(error_of_read(), "ERROR: Invalid time in a sediment series\n" + head +
+                                   "  Group: Sed/TimeInf\n  Sed_Times 1: Infinity");
+    // a point source may take sediment away
+    sp.sedflux_path.clear();
+    sp.sedsrc_file = strings;
+    sp.sedsrc_path = {"Sed/Negative"};
+    EXPECT_NO_THROW(read());
+    sp.sedsrc_path = {"Sed/Huge"};
+    EXPECT_EQ(error_of_read(), "ERROR: Invalid rate in a sediment series\n" + head +
+                                   "  Group: Sed/Huge\n  Time 1 (0.0 h), Sediment: 3.0E+38 kg/s\n"
+                                   "  A source rate must be a number from -1.0E+09 to 1.0E+09 kg/s");
+    // the file of the strings a folder
+    sp.sedsrc_path.clear();
+    std::filesystem::create_directories(dir.path() / "folder.h5");
+    card(dir.file("folder.h5"), "Sed/A");
+    EXPECT_EQ(error_of_read(), "ERROR: The sediment boundary flux file is not a regular file: " +
+                                   dir.file("folder.h5") + "\n  It is a folder");
 }
 
 }  // namespace

@@ -281,6 +281,12 @@ TEST_F(WaveOptions, BadInputEndsTheRunNamingFileLineAndValue) {
         {"1 !inest\n3 0\n",
          "ERROR: Options file case.opt, line 2: nest point (3, 0) lies outside the grid of 50 x 50 "
          "cells"},
+        // a word among the positional options (those after it would keep
+        // their defaults unseen)
+        {"1 0 x 0 0\n0\n",
+         "ERROR: Options file case.opt, line 1: expected an integer for option 3 (ibre), found \"x\""},
+        {"1 0 0 0 0 0 0 0 0 0 0.5 y\n0\n",
+         "ERROR: Options file case.opt, line 1: expected a number for option 12 (bf), found \"y\""},
     };
     for (const auto& c : cases) {
         o_ = wave_options{};

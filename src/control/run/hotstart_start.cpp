@@ -7,6 +7,7 @@
 #include "control/run/flow_update.hpp"
 #include "control/run/output_hooks.hpp"
 #include "control/run/wave_steering.hpp"
+#include "control/run/restart_values.hpp"
 #include "control/text_utils.hpp"
 #include "io/hotstart_init.hpp"
 #include "io/hotstart_reader.hpp"
@@ -396,6 +397,7 @@ bool hotstart_restore_running_state(model& m) {
     const state_list arrays = restart_arrays(m, clock);
     std::vector<bool> read;
     if (read_restart_state(file, static_cast<double>(hs.restart_hrs), arrays, &read) == 0) return false;
+    restart_check_values(m, file);
     clock.give(m);
     // Without the operator of the run that wrote the file, the operator
     // follows the restored wet state.

@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::string_view usage_line =
     "Usage: qel case.qecards | case.sim | case.qecards case.sim [hours [wl vel bed]]";
+constexpr int max_args = 6;
 
 class input_selector {
 public:
@@ -29,6 +30,11 @@ public:
         : m_(m), rc_(m.run), args_(args), con_(con), n_(static_cast<int>(args.size())) {}
 
     void run() {
+        // At most six arguments mean something; more would be dropped.
+        if (n_ > max_args)
+            fail({"ERROR: Too many arguments: " + std::to_string(n_) + " given, at most " +
+                      std::to_string(max_args) + " are read",
+                  std::string(usage_line)});
         // 1-2. The input files.
         if (n_ == 0) {
             const std::string name =
@@ -57,23 +63,27 @@ public:
         if (rc_.run_mode >= 2 && !card_taken_)
             fail({"ERROR: No QEL-Flow Card File (.qecards) given for a flow run"});
 
-        // 5. Steering interval (seconds).
-        if (n_ >= 3) rc_.steering_interval = arg_real(3, "steering interval in hours") * 3600.0f;
+        // 5. Steering interval (seconds). One given is one a run can mean;
+        // the default applies only where none was given.
+        if (n_ >= 3)
+            rc_.steering_interval = interval_seconds(arg_real(3, "steering interval in hours"),
+                                                     "The steering interval in hours of argument 3");
         if (rc_.run_mode == 3 && rc_.steering_interval < 0.0f) {
             if (n_ == 0) {
                 rc_.steering_interval =
-                    ask_real({"Type the steering interval", "in hours and Press <RETURN>"},
-                             "steering interval") *
-                    3600.0f;
+                    interval_seconds(ask_real({"Type the steering interval", "in hours and Press <RETURN>"},
+                                              "steering interval"),
+                                     "The steering interval in hours");
             } else {
                 rc_.steering_interval = 10800.0f;
             }
         }
 
-        // 6. Flow-to-wave methods, each kept to the range the menus offer.
-        if (n_ >= 4) rc_.wse_method = std::clamp(arg_int(4, "water-level method"), 0, 3);
-        if (n_ >= 5) rc_.vel_method = std::clamp(arg_int(5, "current method"), 0, 1);
-        if (n_ >= 6) rc_.bed_method = std::clamp(arg_int(6, "bed method"), 0, 1);
+        // 6. Flow-to-wave methods: a number of the command line must be one
+        // of its method's (the menus below keep their answers to them).
+        if (n_ >= 4) rc_.wse_method = arg_method(4, "water-level method", 3);
+        if (n_ >= 5) rc_.vel_method = arg_method(5, "current method", 1);
+        if (n_ >= 6) rc_.bed_method = arg_method(6, "bed method", 2);
         if (rc_.run_mode == 3 && n_ == 0) ask_methods();
 
         // 7. Names derived from the input files.
@@ -163,6 +173,23 @@ private:
     float arg_real(int position, const std::string& what) { return arg_number<float>(position, what); }
     int arg_int(int position, const std::string& what) { return arg_number<int>(position, what); }
 
+    // A flow-to-wave method of the command line: 0 to `last`.
+    int arg_method(int position, const std::string& what, int last) {
+        const int v = arg_int(position, what);
+        if (v < 0 || v > last)
+            fail({"ERROR: The " + what + " of argument " + std::to_string(position) + " must be from 0 to " +
+                  std::to_string(last) + ": " + std::to_string(v)});
+        return v;
+    }
+
+    // A steering interval in hours as seconds, refused outside what a run
+    // can mean.
+    float interval_seconds(float hours, const std::string& what) {
+        if (!steering_interval_ok(hours))
+            fail({"ERROR: " + what + " " + steering_interval_range() + ": " + free_number(hours)});
+        return hours * 3600.0f;
+    }
+
     // ---- input files ------------------------------------------------------------
     void require_exists(const std::string& name) {
         std::error_code ec;
@@ -195,7 +222,12 @@ private:
             fail({"ERROR: The older QEL-Flow input (.flp) is not supported: " + name,
                   "Give the QEL-Flow Card File (.qecards) instead."});
         } else {
-            fail({"File not found: " + name});
+            // A folder or pipe of that name is there, but is no input file.
+            const std::string kind = not_regular_kind(name);
+            fail({kind.empty() ? "ERROR: File not found: " + name
+                               : "ERROR: The input file is not a regular file: " + name,
+                  kind.empty() ? "Give a QEL-Flow Card File (.qecards) or a QEL-Wave Sim File (.sim)"
+                               : "It is " + kind});
         }
     }
 

@@ -12,6 +12,7 @@
 #include "io/hotstart_state.hpp"
 #include "io/output_files_start.hpp"
 #include "steering/getwave.hpp"
+#include "steering/grid_overlap.hpp"
 #include "steering/roller.hpp"
 #include "steering/setwave.hpp"
 #include "steering/steer_coef.hpp"
@@ -94,6 +95,7 @@ void first_step_coupled(model& m) {
     const vec1<int>& ob = m.wd_links.obcells;
     intpcoef_flwav_init(sc, m.grid, std::span<const int>(ob.data(), ob.size()), m.wgrid);
     intpcoef_wavfl_init(sc, m.grid, m.wgrid, m.waves);
+    steer_check_overlap(sc, m.wgrid, m.grid, m.waves);
     roller_alloc(sc, m.wgrid, m.roller);
     steer_coef_free(m.wgrid);
     take_wave_results(m, t);
