@@ -298,6 +298,34 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     // they follow every solve, as the correction of joint and polygon cells
     // starts from the previous ones.
     const bool grad_each_solve = g.ncells_regular < g.ncells;
+    // The bed terms of an iteration: Sb, the bed change dzb (and for a
+    // graded bed the active-layer fractions and errpbk), as the
+    // concentrations of the iteration give them.
+    const auto bed_terms = [&] {
+        // The bed source Sb holds this iteration's terms only: bedslope
+        // writes it afresh in every active cell, else it starts from 0.
+        const double t_bed = omp_get_wtime();
+        if (sp.slope_diff_on)
+            bedslope(fe, e.interp, sp, ss, fs.acoef);
+        else
+            ss.Sb.fill(0.0f);
+        if (sp.wave_sed_on) sed_wave_transport(e, sp, ss);
+        if (sp.single_size)
+            bedchange(g, e.ctrl, sp, ss);
+        else
+            bedchangesort(g, fs, e.ctrl, sp, ss);
+        if (e.structs != nullptr) struct_sed_zero(*e.structs, nsed, ss.dzb, ss.dzbk);
+        hardbottom_limit(sp, ss);
+        ss.bed_seconds += omp_get_wtime() - t_bed;
+    };
+    // The next iteration reads the bed terms where the bed is graded (the
+    // active-layer fractions enter the sources, errpbk the stopping rule)
+    // or has hard-bottom cells (Sb and dzb bound the capacities there).
+    // Otherwise every iteration writes them afresh from its concentrations
+    // and no iteration reads them: they are formed once, from the
+    // concentrations of the last iteration, with the same values as the
+    // last iteration would give them.
+    const bool bed_each_iteration = !sp.single_size || ss.hb_cells.size() > 0;
     const double t_iter = omp_get_wtime();
     ss.setup_seconds += t_iter - t_start;
     int it = 0;
@@ -353,25 +381,12 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             if (grad_each_solve) class_gradients(e, ks, phi, gx, gy, ss);
         }
 
-        // The bed source Sb holds this iteration's terms only: bedslope
-        // writes it afresh in every active cell, else it starts from 0.
-        const double t_bed = omp_get_wtime();
-        if (sp.slope_diff_on)
-            bedslope(fe, e.interp, sp, ss, fs.acoef);
-        else
-            ss.Sb.fill(0.0f);
-        if (sp.wave_sed_on) sed_wave_transport(e, sp, ss);
-        if (sp.single_size)
-            bedchange(g, e.ctrl, sp, ss);
-        else
-            bedchangesort(g, fs, e.ctrl, sp, ss);
-        if (e.structs != nullptr) struct_sed_zero(*e.structs, nsed, ss.dzb, ss.dzbk);
-        hardbottom_limit(sp, ss);
-        ss.bed_seconds += omp_get_wtime() - t_bed;
+        if (bed_each_iteration) bed_terms();
 
         if (it == 1 || it % 10 == 0) std::cout << sed_iter_line(it, sp.Ctk_res, two, sp.errpbk) << '\n';
         if (sed_iter_stop(it, sp)) break;
     }
+    if (!bed_each_iteration) bed_terms();
     if (!grad_each_solve)
         for (int ks = 1; ks <= nsed; ++ks) {
             column_to(ss.Ctk, ks, nt, phi);
