@@ -347,7 +347,9 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
                 column_to(ss.dCtkx, ks, nt, gx);
                 column_to(ss.dCtky, ks, nt, gy);
             }
+            const double t_defcor = omp_get_wtime();
             deferred(e, phi, gx, gy);
+            ss.defcor_seconds += omp_get_wtime() - t_defcor;
             open_boundaries(e, ks, ss, phi);
             if (e.structs != nullptr) struct_sed(g, *e.structs, ks, ss.Ctk, ss.rsk, fs.acoef, fs.su, fs.sp);
             if (e.rc.debug_mode) linsys_nan_check(g, fs, e.sm, e.dump, var_sed);
@@ -378,7 +380,11 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
                     "  First cell: " + std::to_string(bad.first) + ", cells: " + std::to_string(bad.cells),
                     "  Time (hrs): " + hours_text(e.ctrl.timehrs));
             }
-            if (grad_each_solve) class_gradients(e, ks, phi, gx, gy, ss);
+            if (grad_each_solve) {
+                const double t_grad = omp_get_wtime();
+                class_gradients(e, ks, phi, gx, gy, ss);
+                ss.grad_seconds += omp_get_wtime() - t_grad;
+            }
         }
 
         if (bed_each_iteration) bed_terms();
@@ -387,13 +393,16 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         if (sed_iter_stop(it, sp)) break;
     }
     if (!bed_each_iteration) bed_terms();
-    if (!grad_each_solve)
+    if (!grad_each_solve) {
+        const double t_grad = omp_get_wtime();
         for (int ks = 1; ks <= nsed; ++ks) {
             column_to(ss.Ctk, ks, nt, phi);
             column_to(ss.dCtkx, ks, nt, gx);
             column_to(ss.dCtky, ks, nt, gy);
             class_gradients(e, ks, phi, gx, gy, ss);
         }
+        ss.grad_seconds += omp_get_wtime() - t_grad;
+    }
     ss.iter_seconds += omp_get_wtime() - t_iter;
     const int last = std::min(it, maxiter);
     ss.step_iters = last;
