@@ -55,6 +55,10 @@ void size_scratch(const grid_geom& g, int nsed, sed_state& ss) {
     solver_work_size(ss.step_gy, nt);
     const std::size_t ns = static_cast<std::size_t>(nsed);
     if (ss.ilu.size() != ns) ss.ilu.assign(ns, {});
+    // The class systems are factored in the two-part order: below the
+    // size worth a team, a solve takes two threads of the step's team (its
+    // operations, and so its result, the same on one).
+    for (ilu_kept& k : ss.ilu) k.two_part = true;
     if (ss.class_scale.size() != ns) ss.class_scale.assign(ns, 0.0f);
     if (ss.class_low.size() != ns) ss.class_low.assign(ns, {});
     // a step starts from the stored concentrations alone
