@@ -149,6 +149,7 @@ void BM_InletSed(benchmark::State& state) {
     std::streambuf* saved = std::cout.rdbuf(sink.rdbuf());
     double flow_s = 0.0, sed_s = 0.0, steps = 0.0, iters = 0.0, outer = 0.0;
     double solve_s = 0.0, setup_s = 0.0, iter_s = 0.0, bed_s = 0.0, krylov = 0.0, solves = 0.0, builds = 0.0;
+    double defcor_s = 0.0, grad_s = 0.0;
     int team = 0, cells = 0;
     bool failed = false;
     for (auto _ : state) {
@@ -173,7 +174,7 @@ void BM_InletSed(benchmark::State& state) {
         m->imp_time = qel::imp_timing{};
         const qel::sed_state& ss = m->sedst;
         const double solve0 = ss.solve_seconds, setup0 = ss.setup_seconds, iter0 = ss.iter_seconds,
-                     bed0 = ss.bed_seconds;
+                     bed0 = ss.bed_seconds, defcor0 = ss.defcor_seconds, grad0 = ss.grad_seconds;
         state.ResumeTiming();
         int taken = 0;
         for (; m->ctrl.timehrs < run_hours; ++taken) {
@@ -193,6 +194,8 @@ void BM_InletSed(benchmark::State& state) {
         setup_s += ss.setup_seconds - setup0;
         iter_s += ss.iter_seconds - iter0;
         bed_s += ss.bed_seconds - bed0;
+        defcor_s += ss.defcor_seconds - defcor0;
+        grad_s += ss.grad_seconds - grad0;
         team = m->imp.cores.team;
         cells = m->grid.ncells;
         m.reset();
@@ -218,13 +221,16 @@ void BM_InletSed(benchmark::State& state) {
     state.counters["sed_cycles_per_solve"] = solves > 0.0 ? krylov / solves : 0.0;
     state.counters["sed_ilu_builds_per_step"] = builds / n;
     // the sediment step's parts: the work before its iteration, the class
-    // solves, the bed terms of the iterations, the iterations' other work,
-    // the work after them (bed, depth, totals, balance); 0 without sediment
+    // solves, the deferred corrections and the concentration gradients of
+    // the class systems, the bed terms, the iterations' other work, the work
+    // after them (bed, depth, totals, balance); 0 without sediment
     const auto share = [sediment, sed_s](double t) { return sediment && sed_s > 0.0 ? t / sed_s : 0.0; };
     state.counters["sed_setup_share"] = share(setup_s);
     state.counters["sed_solve_share"] = share(solve_s);
+    state.counters["sed_defcor_share"] = share(defcor_s);
+    state.counters["sed_grad_share"] = share(grad_s);
     state.counters["sed_bed_share"] = share(bed_s);
-    state.counters["sed_iter_other_share"] = share(iter_s - solve_s - bed_s);
+    state.counters["sed_iter_other_share"] = share(iter_s - solve_s - defcor_s - grad_s - bed_s);
     state.counters["sed_after_share"] = share(sed_s - setup_s - iter_s);
 }
 

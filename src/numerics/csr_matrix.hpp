@@ -148,9 +148,11 @@ struct ilu_kept {
     bool rebuild = true;           // the next solve factors afresh
     int fresh_iters = 0;           // iterations the solve needed just after the last factorisation
     // A field's own set (solve_field) also keeps the pattern it was made on
-    // (solver_mod::ilu_pattern); every set counts its factorisations, and
-    // its solves and their iterations, since the start.
+    // (solver_mod::ilu_pattern), and is made in the two-part order
+    // (csr_mat::ilu_two_part) when two_part is set; every set counts its
+    // factorisations, and its solves and their iterations, since the start.
     unsigned pattern = 0;
+    bool two_part = false;
     long builds = 0, solves = 0, cycles = 0;
 };
 

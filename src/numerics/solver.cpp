@@ -127,8 +127,12 @@ bool krylov_factors::take_kept() {
         exchange(sm_.csr, *kept_);
         if (kept_->valid && !kept_->rebuild) return false;
     }
-    sm_.csr.ilu_two_part = set >= 0 && set < static_cast<int>(sm_.ilu_split.size()) &&
-                           sm_.ilu_split[static_cast<std::size_t>(set)];
+    if (kept_ != nullptr && kept_ == sm_.ilu_field) {
+        sm_.csr.ilu_two_part = kept_->two_part;
+    } else {
+        sm_.csr.ilu_two_part = set >= 0 && set < static_cast<int>(sm_.ilu_split.size()) &&
+                               sm_.ilu_split[static_cast<std::size_t>(set)];
+    }
     return true;
 }
 

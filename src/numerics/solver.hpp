@@ -156,7 +156,9 @@ void solve(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, const r
 // keep, made when missing (or made on another grid or pattern) and rebuilt
 // by the rebuild rule of krylov_factors. Systems of csr.ilu_block_rows rows
 // or more are factored and solved in blocks on the team, as every Krylov
-// solve is. With ilu_reuse false the factors are made afresh every time.
+// solve is; smaller ones in the two-part order when keep.two_part is set
+// (a solve then takes two threads of the caller's team, as those of the
+// flow do). With ilu_reuse false the factors are made afresh every time.
 void solve_field(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, const run_control& rc,
                  solver_mod& sm, const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp,
                  vec1<float>& res, vec1<float>& phi, int ivar, ilu_kept& keep);

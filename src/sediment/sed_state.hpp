@@ -152,8 +152,10 @@ struct sed_state {
     int step_team = 0;
     double step_seconds = 0.0, solve_seconds = 0.0;
     // ... of the work before the iteration, of the iteration and of its bed
-    // terms (slope term, bed change and limits)
+    // terms (slope term, bed change and limits), its deferred corrections
+    // and its concentration gradients
     double setup_seconds = 0.0, iter_seconds = 0.0, bed_seconds = 0.0;
+    double defcor_seconds = 0.0, grad_seconds = 0.0;
     long class_solves = 0;
 };
 

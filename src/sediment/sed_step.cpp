@@ -55,6 +55,10 @@ void size_scratch(const grid_geom& g, int nsed, sed_state& ss) {
     solver_work_size(ss.step_gy, nt);
     const std::size_t ns = static_cast<std::size_t>(nsed);
     if (ss.ilu.size() != ns) ss.ilu.assign(ns, {});
+    // The class systems are factored in the two-part order: below the
+    // size worth a team, a solve takes two threads of the step's team (its
+    // operations, and so its result, the same on one).
+    for (ilu_kept& k : ss.ilu) k.two_part = true;
     if (ss.class_scale.size() != ns) ss.class_scale.assign(ns, 0.0f);
     if (ss.class_low.size() != ns) ss.class_low.assign(ns, {});
     // a step starts from the stored concentrations alone
@@ -298,6 +302,34 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     // they follow every solve, as the correction of joint and polygon cells
     // starts from the previous ones.
     const bool grad_each_solve = g.ncells_regular < g.ncells;
+    // The bed terms of an iteration: Sb, the bed change dzb (and for a
+    // graded bed the active-layer fractions and errpbk), as the
+    // concentrations of the iteration give them.
+    const auto bed_terms = [&] {
+        // The bed source Sb holds this iteration's terms only: bedslope
+        // writes it afresh in every active cell, else it starts from 0.
+        const double t_bed = omp_get_wtime();
+        if (sp.slope_diff_on)
+            bedslope(fe, e.interp, sp, ss, fs.acoef);
+        else
+            ss.Sb.fill(0.0f);
+        if (sp.wave_sed_on) sed_wave_transport(e, sp, ss);
+        if (sp.single_size)
+            bedchange(g, e.ctrl, sp, ss);
+        else
+            bedchangesort(g, fs, e.ctrl, sp, ss);
+        if (e.structs != nullptr) struct_sed_zero(*e.structs, nsed, ss.dzb, ss.dzbk);
+        hardbottom_limit(sp, ss);
+        ss.bed_seconds += omp_get_wtime() - t_bed;
+    };
+    // The next iteration reads the bed terms where the bed is graded (the
+    // active-layer fractions enter the sources, errpbk the stopping rule)
+    // or has hard-bottom cells (Sb and dzb bound the capacities there).
+    // Otherwise every iteration writes them afresh from its concentrations
+    // and no iteration reads them: they are formed once, from the
+    // concentrations of the last iteration, with the same values as the
+    // last iteration would give them.
+    const bool bed_each_iteration = !sp.single_size || ss.hb_cells.size() > 0;
     const double t_iter = omp_get_wtime();
     ss.setup_seconds += t_iter - t_start;
     int it = 0;
@@ -319,7 +351,9 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
                 column_to(ss.dCtkx, ks, nt, gx);
                 column_to(ss.dCtky, ks, nt, gy);
             }
+            const double t_defcor = omp_get_wtime();
             deferred(e, phi, gx, gy);
+            ss.defcor_seconds += omp_get_wtime() - t_defcor;
             open_boundaries(e, ks, ss, phi);
             if (e.structs != nullptr) struct_sed(g, *e.structs, ks, ss.Ctk, ss.rsk, fs.acoef, fs.su, fs.sp);
             if (e.rc.debug_mode) linsys_nan_check(g, fs, e.sm, e.dump, var_sed);
@@ -350,35 +384,29 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
                     "  First cell: " + std::to_string(bad.first) + ", cells: " + std::to_string(bad.cells),
                     "  Time (hrs): " + hours_text(e.ctrl.timehrs));
             }
-            if (grad_each_solve) class_gradients(e, ks, phi, gx, gy, ss);
+            if (grad_each_solve) {
+                const double t_grad = omp_get_wtime();
+                class_gradients(e, ks, phi, gx, gy, ss);
+                ss.grad_seconds += omp_get_wtime() - t_grad;
+            }
         }
 
-        // The bed source Sb holds this iteration's terms only: bedslope
-        // writes it afresh in every active cell, else it starts from 0.
-        const double t_bed = omp_get_wtime();
-        if (sp.slope_diff_on)
-            bedslope(fe, e.interp, sp, ss, fs.acoef);
-        else
-            ss.Sb.fill(0.0f);
-        if (sp.wave_sed_on) sed_wave_transport(e, sp, ss);
-        if (sp.single_size)
-            bedchange(g, e.ctrl, sp, ss);
-        else
-            bedchangesort(g, fs, e.ctrl, sp, ss);
-        if (e.structs != nullptr) struct_sed_zero(*e.structs, nsed, ss.dzb, ss.dzbk);
-        hardbottom_limit(sp, ss);
-        ss.bed_seconds += omp_get_wtime() - t_bed;
+        if (bed_each_iteration) bed_terms();
 
         if (it == 1 || it % 10 == 0) std::cout << sed_iter_line(it, sp.Ctk_res, two, sp.errpbk) << '\n';
         if (sed_iter_stop(it, sp)) break;
     }
-    if (!grad_each_solve)
+    if (!bed_each_iteration) bed_terms();
+    if (!grad_each_solve) {
+        const double t_grad = omp_get_wtime();
         for (int ks = 1; ks <= nsed; ++ks) {
             column_to(ss.Ctk, ks, nt, phi);
             column_to(ss.dCtkx, ks, nt, gx);
             column_to(ss.dCtky, ks, nt, gy);
             class_gradients(e, ks, phi, gx, gy, ss);
         }
+        ss.grad_seconds += omp_get_wtime() - t_grad;
+    }
     ss.iter_seconds += omp_get_wtime() - t_iter;
     const int last = std::min(it, maxiter);
     ss.step_iters = last;

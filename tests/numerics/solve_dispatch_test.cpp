@@ -419,5 +419,49 @@ TEST(solve, krylov_solves_give_the_same_bits_on_any_team) {
     omp_set_num_threads(saved);
 }
 
+// A transported field's own kept set asked for the two-part order is made
+// in it, and its solves below the size worth a team, which then take two
+// threads of the caller's team, give the same bits on any team; a set that
+// does not ask keeps the cell order.
+TEST(solve_field, own_set_in_the_two_part_order_gives_the_same_bits_on_any_team) {
+    const int saved = omp_get_max_threads();
+    const auto field = [](double x, double y) {
+        return std::sin(0.05 * x) * std::cos(0.07 * y) + 1e-4 * x * x;
+    };
+    diffusion_case base;
+    // 3,000 cells: below the size worth a team.
+    test::setup_case(base, test::cartesian_grid(60, 50), field, 0.0, solver_gmres, 3);
+    for (bool two_part : {true, false}) {
+        SCOPED_TRACE(two_part ? "two-part order" : "cell order");
+        vec1<float> first_phi, first_res;
+        long first_builds = 0;
+        for (int threads : {1, 2, 4}) {
+            omp_set_num_threads(threads);
+            diffusion_case c = base;
+            ilu_kept keep;
+            keep.two_part = two_part;
+            // Three solves: fresh factors, then the kept ones.
+            for (int k = 0; k < 3; ++k) {
+                vec1<float> su = c.su;
+                solve_field(c.g(), c.ctrl, c.fs.iwet, c.rc, c.sm, c.acoef, su, c.sp, c.res, c.phi, 5, keep);
+                ASSERT_EQ(c.sm.solver_status, 1);
+            }
+            EXPECT_EQ(keep.nd, two_part) << threads << " threads";
+            if (threads == 1) {
+                first_phi = c.phi;
+                first_res = c.res;
+                first_builds = keep.builds;
+                continue;
+            }
+            EXPECT_EQ(keep.builds, first_builds) << threads << " threads";
+            for (int i = 1; i <= c.n(); ++i) {
+                ASSERT_EQ(c.phi(i), first_phi(i)) << threads << " threads, cell " << i;
+                ASSERT_EQ(c.res(i), first_res(i)) << threads << " threads, cell " << i;
+            }
+        }
+    }
+    omp_set_num_threads(saved);
+}
+
 }  // namespace
 }  // namespace qel
