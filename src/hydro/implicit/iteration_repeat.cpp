@@ -1,15 +1,11 @@
 #include "hydro/implicit/iteration_repeat.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 #include "boundary/bnd_kinds.hpp"
-#include "control/array_copy.hpp"
 #include "control/team_region.hpp"
-#include "control/team_size.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace qel {
@@ -101,11 +97,9 @@ std::size_t total_of(const std::array<field_run, N>& fields) {
     return t;
 }
 
-// Threads of the copy and the comparison of total values: one below the
-// size at which a copy between time levels takes a team.
-int store_team(std::size_t total) {
-    return team_size(static_cast<long>(total), work_kind::copy_values);
-}
+// The fields laid end to end go through the loops in blocks of
+// store_block values, each block one item.
+constexpr std::size_t store_block = 32768;
 
 // The part [lo, hi) of the fields laid end to end, handed to op(field
 // offset in the store, field pointer, count) one run at a time.
@@ -120,13 +114,11 @@ void for_range(const std::array<field_run, N>& fields, std::size_t lo, std::size
     }
 }
 
-// This thread's static share of [0, total).
-void share_of(std::size_t total, std::size_t& lo, std::size_t& hi) {
-    const std::size_t nth = static_cast<std::size_t>(omp_get_num_threads());
-    const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
-    const std::size_t chunk = (total + nth - 1) / nth;
-    lo = std::min(total, t * chunk);
-    hi = std::min(total, lo + chunk);
+inline long store_blocks(std::size_t total) {
+    return static_cast<long>((total + store_block - 1) / store_block);
+}
+inline std::size_t block_end(long b, std::size_t total) {
+    return std::min(total, (static_cast<std::size_t>(b) + 1) * store_block);
 }
 
 template <std::size_t N>
@@ -134,35 +126,33 @@ void copy_into(const std::array<field_run, N>& fields, std::vector<float>& store
     const std::size_t total = total_of(fields);
     if (store.size() < total) store.assign(total, 0.0f);
     float* out = store.data();
-    team_region(store_team(total), [&] {
-        std::size_t lo, hi;
-        share_of(total, lo, hi);
-        for_range(fields, lo, hi, [out](std::size_t at, const float* p, std::size_t n) {
-            std::memcpy(out + at, p, n * sizeof(float));
-        });
-    });
+    each_cell(0L, store_blocks(total) - 1, loop_work{static_cast<long>(total), work_kind::copy_values},
+              [&](long b) {
+                  for_range(fields, static_cast<std::size_t>(b) * store_block, block_end(b, total),
+                            [out](std::size_t at, const float* p, std::size_t n) {
+                                std::memcpy(out + at, p, n * sizeof(float));
+                            });
+              });
 }
 
-// Bit-for-bit comparison (a NaN equals the same NaN, 0 and -0 differ).
+// Bit-for-bit comparison (a NaN equals the same NaN, 0 and -0 differ). A
+// thread that has found a difference compares no further.
 template <std::size_t N>
 bool same_as(const std::array<field_run, N>& fields, const std::vector<float>& store) {
     const std::size_t total = total_of(fields);
     if (store.size() < total) return false;
     const float* in = store.data();
-    int differ = 0;
-    team_region(store_team(total), [&] {
-        bool mine = false;
-        std::size_t lo, hi;
-        share_of(total, lo, hi);
-        for_range(fields, lo, hi, [in, &mine](std::size_t at, const float* p, std::size_t n) {
-            if (!mine && std::memcmp(in + at, p, n * sizeof(float)) != 0) mine = true;
-        });
-        if (mine) {
-#pragma omp atomic write
-            differ = 1;
-        }
-    });
-    return differ == 0;
+    const bool differ = reduce_cells(
+        0L, store_blocks(total) - 1, loop_work{static_cast<long>(total), work_kind::copy_values}, false,
+        [&](bool& d, long b) {
+            if (d) return;
+            for_range(fields, static_cast<std::size_t>(b) * store_block, block_end(b, total),
+                      [in, &d](std::size_t at, const float* p, std::size_t n) {
+                          if (!d && std::memcmp(in + at, p, n * sizeof(float)) != 0) d = true;
+                      });
+        },
+        or_into);
+    return !differ;
 }
 
 }  // namespace
