@@ -189,8 +189,8 @@ void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* der
     if (ms.wndfld_on) {
         interp_met2hr(clk.timehrs, ms.wnd_t1, ms.wnd_t2, clk.ramp, nt, ms.wndvelx, ms.wndx_prev, ms.wndx_next,
                       ms.wndvely, ms.wndy_prev, ms.wndy_next);
-        smooth_flowgrid_vec(g, smooth_wet_flags(iwet, nt, ms.smooth_scratch), ms.wndvelx, ms.wndvely,
-                            ms.wnd_smooth, ms.smooth_scratch);
+        smooth_flowgrid_vec(g, smooth_wet_flags(iwet, nt, ms.smooth_scratch), ms.wndvelx, ms.wndvely, ms.wnd_smooth,
+                            ms.smooth_scratch);
         const bool stress_file = ms.wndtype == 7;
         if (stress_file || ms.wndframe == 0) {
             const float ratio = ms.rhoa_rhow, df = ms.dragfac;

@@ -366,8 +366,8 @@ void fric_eval_cells(const grid_geom& g, const hydro_params& hp, const fric_para
             case wc_f84:
             case wc_dsk88:
             case wc_gm79:
-                wcstress_param(model, rho, model == wc_ht91 ? fs.h(i) : fr.cfrict(i), fr.rough_len(i), u, v,
-                               us, vs, uw, T, thw, fs.uv(i), fr.uelwc(i), fr.taub(i));
+                wcstress_param(model, rho, model == wc_ht91 ? fs.h(i) : fr.cfrict(i), fr.rough_len(i), u, v, us,
+                               vs, uw, T, thw, fs.uv(i), fr.uelwc(i), fr.taub(i));
                 break;
             default:
                 return;

@@ -38,7 +38,7 @@ std::string fmt_i(int v, int w) {
 
 std::string fmt_text(const std::string& t, int w) {
     return static_cast<int>(t.size()) <= w ? std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t
-                                           : std::string(static_cast<std::size_t>(w), '*');
+                                            : std::string(static_cast<std::size_t>(w), '*');
 }
 
 // Fixed point in w columns with d decimals; the leading zero is dropped when

@@ -1,7 +1,5 @@
 #include "numerics/der_eval.hpp"
 
-#include <omp.h>
-
 #include <initializer_list>
 #include <utility>
 

@@ -73,7 +73,7 @@ inline float face_value(const grid_geom& g, const vec1<int>& iwet, const vec1<fl
 }
 
 // The face pass of one mode over the faces owned by the active cells
-// (orphaned `omp for`, no barrier at its end). The mode is a template
+// (team_for_nowait). The mode is a template
 // argument so that the loop carries no test of it; the face arrays are read
 // at the slot of each side, found once.
 template <int Mode>

@@ -108,29 +108,22 @@ void flow_imp_flux_skew(const grid_geom& g, const interp_state& is, der_state& d
     const int nreg = usable_regular_cells(g);
     owned_axis_face_fluxes(
         g, g.cells_regular, nreg, fs,
-        [&](int k, int p, int nb, int) {
-            return axis_face_flux(g, fs, uh, g.fnx, dc, is.fintp(k, p), k, p, nb);
-        },
-        [&](int k, int p, int nb, int) {
-            return axis_face_flux(g, fs, vh, g.fny, dc, is.fintp(k, p), k, p, nb);
-        });
+        [&](int k, int p, int nb, int) { return axis_face_flux(g, fs, uh, g.fnx, dc, is.fintp(k, p), k, p, nb); },
+        [&](int k, int p, int nb, int) { return axis_face_flux(g, fs, vh, g.fny, dc, is.fintp(k, p), k, p, nb); });
 
     // Joint cells: x-faces corrected along y, y-faces along x.
     owned_axis_face_fluxes(
         g, g.cells_joint, njoint, fs,
         [&](int k, int p, int nb, int b) {
-            return joint_face_flux(g, fs, uh, g.fnx, dc, g.rpy, fs.dpy, uhy, dcy, is.fintp(k, p), k, p, nb,
-                                   b);
+            return joint_face_flux(g, fs, uh, g.fnx, dc, g.rpy, fs.dpy, uhy, dcy, is.fintp(k, p), k, p, nb, b);
         },
         [&](int k, int p, int nb, int b) {
-            return joint_face_flux(g, fs, vh, g.fny, dc, g.rpx, fs.dpx, vhx, dcx, is.fintp(k, p), k, p, nb,
-                                   b);
+            return joint_face_flux(g, fs, vh, g.fny, dc, g.rpx, fs.dpx, vhx, dcx, is.fintp(k, p), k, p, nb, b);
         });
 
     // Polygonal cells: both centres carried to the common normal of the face.
-    owned_face_fluxes(g, 1, g.ncells_poly, fs, [&](int k, int p, int nb, int b) {
-        return poly_skew_face_flux(g, is, fs, k, p, nb, b);
-    });
+    owned_face_fluxes(g, 1, g.ncells_poly, fs,
+                      [&](int k, int p, int nb, int b) { return poly_skew_face_flux(g, is, fs, k, p, nb, b); });
 }
 
 }  // namespace qel

@@ -53,8 +53,7 @@ void flow_grad_interp(const grid_geom& g, const hydro_params& hp, const flow_ctr
     // pressure gradient, which read the pressures of all the cell's faces.
     der_gradvec_team grad(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.dux, fs.duy, fs.dvx, fs.dvy);
     if (!grad.usable())
-        der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.u, fs.v, fs.dux, fs.duy, fs.dvx,
-                         fs.dvy);
+        der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.u, fs.v, fs.dux, fs.duy, fs.dvx, fs.dvy);
     const bool cellwise = interp_cellwise_ready(g, is, fs.pk);
     team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
         if (grad.usable()) grad.pass(fs.u, fs.v);

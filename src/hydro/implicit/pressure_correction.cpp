@@ -268,8 +268,8 @@ void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, f
                     // Coefficient and flux toward a ghost: the cell's own
                     // values; the pressure term takes the cell depth.
                     a = face_coefficient_ghost(hk, ds, dn, dc[pc], anb[pc]);
-                    f = momentum_face_flux(ds, hk, uh[pc] * fnx + vh[pc] * fny, ha[pc], dc[pc],
-                                           pa[nc] - pa[pc], dn);
+                    f = momentum_face_flux(ds, hk, uh[pc] * fnx + vh[pc] * fny, ha[pc], dc[pc], pa[nc] - pa[pc],
+                                           dn);
                 } else {
                     const float w = fint[io];
                     a = face_coefficient_inner(hk, ds, dn, w, dc[nc], dc[pc], anb[nc], anb[pc]);
@@ -283,9 +283,9 @@ void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, f
                     const float dp = (pa[nc] + dpxa[nc] * rxn + dpya[nc] * ryn) -
                                      (pa[pc] + dpxa[pc] * rxp + dpya[pc] * ryp);
                     const float df = w * dc[nc] + (1.0f - w) * dc[pc];
-                    f = momentum_face_flux(
-                        ds, hk, (w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny, hk, df,
-                        dp, dn);
+                    f = momentum_face_flux(ds, hk,
+                                           (w * un + (1.0f - w) * up) * fnx + (w * vn + (1.0f - w) * vp) * fny,
+                                           hk, df, dp, dn);
                 }
                 x = (dppxa[nc] * rpxa[in] + dppya[nc] * rpya[in] - dppxa[pc] * rpxa[io] -
                      dppya[pc] * rpya[io]) *
