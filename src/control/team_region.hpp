@@ -49,10 +49,10 @@
 // barriers are left out, doing the same work in the same order. Inside an
 // enclosing region, a team_region body always gets a region of its own, as
 // a nested parallel construct would (its loops must not be shared out over
-// the enclosing team), and each_cell and reduce_cells run their loop on the
-// calling thread, as the single thread of such a nested region would. The
-// f of each_cell and reduce_cells is the work of one item: it holds no
-// loop, barrier or single section of the team.
+// the enclosing team); so do each_cell and reduce_cells, whose calling
+// thread then does every item. The f of each_cell and reduce_cells is the
+// work of one item: it holds no loop, barrier or single section of the
+// team.
 #include <omp.h>
 
 #include <atomic>
@@ -114,9 +114,10 @@ inline void team_barrier() {
 }
 
 // f(i) for i = first..last, shared by the running team (inside a
-// team_region body), without a barrier at its end.
+// team_region body), without a barrier at its end. Always inlined: the loop
+// then stands in the body that calls it, as if written there.
 template <shares S = shares::even, class Index, class F>
-void team_for_nowait(Index first, Index last, F&& f) {
+[[gnu::always_inline]] inline void team_for_nowait(Index first, Index last, F&& f) {
     if constexpr (S == shares::as_free) {
 #pragma omp for schedule(dynamic, 1) nowait
         for (Index i = first; i <= last; ++i) f(i);
@@ -128,7 +129,7 @@ void team_for_nowait(Index first, Index last, F&& f) {
 
 // The same, ended by the team's barrier.
 template <shares S = shares::even, class Index, class F>
-void team_for(Index first, Index last, F&& f) {
+[[gnu::always_inline]] inline void team_for(Index first, Index last, F&& f) {
     team_for_nowait<S>(first, last, f);
     team_barrier();
 }
@@ -170,21 +171,36 @@ private:
 
 // ---- single loops -------------------------------------------------------------
 
+namespace team_detail {
+
+// One thread's share of the loop of each_cell, a function of its own that
+// calls f from one place: the compiler puts f's body into the loop, with a
+// copy of f (a lambda of references, as the loops write it: a few
+// pointers) held in registers.
+template <shares S, class Index, class F>
+[[gnu::noinline]] void share_of_loop(Index first, Index last, const F& f) {
+    F mine = f;
+    team_for_nowait<S>(first, last, mine);
+}
+
+// The same for reduce_cells, on the thread's accumulator acc (worked on in
+// a copy of its own, which the compiler keeps in registers).
+template <shares S, class T, class Index, class F>
+[[gnu::noinline]] void share_of_reduction(Index first, Index last, const F& f, T& acc) {
+    F mine = f;
+    T a = acc;
+    team_for_nowait<S>(first, last, [&](Index i) { mine(a, i); });
+    acc = a;
+}
+
+}  // namespace team_detail
+
 // f(i) for i = first..last, on a team of the run's threads when the work w
 // pays for one, on the calling thread otherwise.
 template <shares S = shares::even, class Index, class F>
 void each_cell(Index first, Index last, loop_work w, F&& f) {
-    if (!team_detail::takes_team(w)) {
-        for (Index i = first; i <= last; ++i) f(i);
-        return;
-    }
-    if constexpr (S == shares::as_free) {
-#pragma omp parallel for schedule(dynamic, 1)
-        for (Index i = first; i <= last; ++i) f(i);
-    } else {
-#pragma omp parallel for schedule(static)
-        for (Index i = first; i <= last; ++i) f(i);
-    }
+    team_region(team_detail::takes_team(w) ? omp_get_max_threads() : 1,
+                [&] { team_detail::share_of_loop<S>(first, last, f); });
 }
 
 // The same with one item of kind k per iteration.
@@ -211,27 +227,24 @@ inline constexpr auto or_into = [](auto& a, const auto& b) { a = a || b; };
 template <shares S = shares::even, class T, class Index, class F, class Merge>
 T reduce_cells(Index first, Index last, loop_work w, T init, F&& f, Merge&& merge) {
     T result = init;
-    if (!team_detail::takes_team(w)) {
+    team_region(team_detail::takes_team(w) ? omp_get_max_threads() : 1, [&] {
         T acc = init;
-        for (Index i = first; i <= last; ++i) f(acc, i);
-        merge(result, acc);
-        return result;
-    }
-#pragma omp parallel
-    {
-        T acc = init;
-        team_for_nowait<S>(first, last, [&](Index i) { f(acc, i); });
+        team_detail::share_of_reduction<S>(first, last, f, acc);
+        if (omp_get_num_threads() > 1) {
 #pragma omp critical(qel_reduce_cells)  // the merge: one thread at a time
-        merge(result, acc);
-    }
+            merge(result, acc);
+        } else {
+            merge(result, acc);
+        }
+    });
     return result;
 }
 
 // The same with one item of kind k per iteration.
 template <shares S = shares::even, class T, class Index, class F, class Merge>
 T reduce_cells(Index first, Index last, work_kind k, T init, F&& f, Merge&& merge) {
-    return reduce_cells<S>(first, last, team_detail::work_of(first, last, k), std::move(init), std::forward<F>(f),
-                           std::forward<Merge>(merge));
+    return reduce_cells<S>(first, last, team_detail::work_of(first, last, k), std::move(init),
+                           std::forward<F>(f), std::forward<Merge>(merge));
 }
 
 }  // namespace qel
