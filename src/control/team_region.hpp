@@ -27,15 +27,15 @@
 // 3. A reduction: reduce_cells(first, last, kind, init, f, merge) gives each
 //    thread its accumulator, starting from init, which f(acc, i) updates for
 //    each of its iterations; the accumulators are then merged into the
-//    result (started from init too) by merge(result, acc), one thread at a
-//    time in the order they finish. init must be the identity of merge.
-//    With add_into, max_into, min_into, or_into (or a merge of several such
+//    result (started from init too) by merge(result, acc), in thread order.
+//    init must be the identity of merge. With add_into, max_into, min_into,
+//    or_into on counts, extremes and flags (or a merge of several such
 //    values, as an extreme and its cell) the result does not depend on the
 //    team; a total of floats would (the threads' partial sums differ with
-//    the team and arrive in any order), so such totals are taken over fixed
-//    chunks of rows: chunk_parts after each_cell over the chunks, or
-//    team_chunk_sums inside a region (numerics/team_sums.hpp), which give
-//    the same bits on any team.
+//    the team), so such totals are taken over fixed chunks of rows:
+//    chunk_parts after each_cell over the chunks, or team_chunk_sums inside
+//    a region (numerics/team_sums.hpp), which give the same bits on any
+//    team.
 //
 // Items of large and uneven work (the blocks of an incomplete-LU
 // factorisation) go out one at a time to whichever thread comes free:
@@ -55,7 +55,9 @@
 // team.
 #include <omp.h>
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <utility>
 
 #include "control/team_size.hpp"
@@ -221,22 +223,36 @@ inline constexpr auto min_into = [](auto& a, const auto& b) {
 };
 inline constexpr auto or_into = [](auto& a, const auto& b) { a = a || b; };
 
+// Teams of up to this many threads merge their accumulators after the
+// region, in thread order; larger ones one at a time as they finish.
+inline constexpr int reduce_slots = 64;
+
 // The reduction over i = first..last of the work w (see the top of the
 // file): f(acc, i) for every i on an accumulator of each thread started from
 // init, merge(result, acc) for every thread, the result started from init.
+// T is default-constructible.
 template <shares S = shares::even, class T, class Index, class F, class Merge>
 T reduce_cells(Index first, Index last, loop_work w, T init, F&& f, Merge&& merge) {
     T result = init;
-    team_region(team_detail::takes_team(w) ? omp_get_max_threads() : 1, [&] {
-        T acc = init;
-        team_detail::share_of_reduction<S>(first, last, f, acc);
-        if (omp_get_num_threads() > 1) {
-#pragma omp critical(qel_reduce_cells)  // the merge: one thread at a time
+    const int team = team_detail::takes_team(w) ? omp_get_max_threads() : 1;
+    if (team > reduce_slots) {
+        team_region(team, [&] {
+            T acc = init;
+            team_detail::share_of_reduction<S>(first, last, f, acc);
+#pragma omp critical(qel_reduce_cells)  // a merge of many threads: one at a time
             merge(result, acc);
-        } else {
-            merge(result, acc);
-        }
+        });
+        return result;
+    }
+    std::array<T, reduce_slots> part;
+    int threads = 1;
+    team_region(team, [&] {
+        const int t = omp_get_thread_num();
+        part[static_cast<std::size_t>(t)] = init;
+        team_detail::share_of_reduction<S>(first, last, f, part[static_cast<std::size_t>(t)]);
+        if (t == 0) threads = omp_get_num_threads();
     });
+    for (int t = 0; t < threads; ++t) merge(result, part[static_cast<std::size_t>(t)]);
     return result;
 }
 

@@ -204,7 +204,8 @@ TEST(TeamRegionForms, SingleOnceFlagSeen) {
 }
 
 // Reductions: counts, extremes, an or and an extreme with its cell give the
-// serial answer on any team, with either sharing of the items.
+// serial answer on any team (one larger than the merge slots included), with
+// either sharing of the items.
 TEST(ReduceCells, SameAnswerOnAnyTeam) {
     using qel::work_kind;
     const long n = 3 * qel::team_min_items(work_kind::heavy_cells) + 7;
@@ -213,7 +214,7 @@ TEST(ReduceCells, SameAnswerOnAnyTeam) {
         int v = 0;
         long at = 0;
     };
-    for (const int threads : {1, 3}) {
+    for (const int threads : {1, 3, qel::reduce_slots + 1}) {
         SCOPED_TRACE(threads);
         const qel::run_threads_scope scope(threads);
         const auto count = qel::reduce_cells(
