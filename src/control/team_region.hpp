@@ -86,6 +86,14 @@ loop_work work_of(Index first, Index last, work_kind k) {
     return loop_work{last >= first ? static_cast<long>(last - first + 1) : 0L, k};
 }
 
+// A region's body, called from this one place for the team and for the
+// lone thread alike: the compiler then keeps a single copy of the body, and
+// puts the bodies of its loops (team_for) into them.
+template <class Body>
+[[gnu::noinline]] void run_body(Body& body) {
+    body();
+}
+
 }  // namespace team_detail
 
 // ---- regions ----------------------------------------------------------------
@@ -97,11 +105,11 @@ loop_work work_of(Index first, Index last, work_kind k) {
 template <class Body>
 void team_region(int nthreads, Body&& body) {
     if (nthreads <= 1 && omp_get_level() == 0) {
-        body();
+        team_detail::run_body(body);
         return;
     }
 #pragma omp parallel num_threads(nthreads)
-    body();
+    team_detail::run_body(body);
 }
 
 // The barrier of the running team, left out when the team has one thread:
@@ -180,7 +188,7 @@ namespace team_detail {
 // copy of f (a lambda of references, as the loops write it: a few
 // pointers) held in registers.
 template <shares S, class Index, class F>
-[[gnu::noinline]] void share_of_loop(Index first, Index last, const F& f) {
+[[gnu::noinline]] void shared_loop(Index first, Index last, const F& f) {
     F mine = f;
     team_for_nowait<S>(first, last, mine);
 }
@@ -188,7 +196,7 @@ template <shares S, class Index, class F>
 // The same for reduce_cells, on the thread's accumulator acc (worked on in
 // a copy of its own, which the compiler keeps in registers).
 template <shares S, class T, class Index, class F>
-[[gnu::noinline]] void share_of_reduction(Index first, Index last, const F& f, T& acc) {
+[[gnu::noinline]] void shared_reduction(Index first, Index last, const F& f, T& acc) {
     F mine = f;
     T a = acc;
     team_for_nowait<S>(first, last, [&](Index i) { mine(a, i); });
@@ -202,7 +210,7 @@ template <shares S, class T, class Index, class F>
 template <shares S = shares::even, class Index, class F>
 void each_cell(Index first, Index last, loop_work w, F&& f) {
     team_region(team_detail::takes_team(w) ? omp_get_max_threads() : 1,
-                [&] { team_detail::share_of_loop<S>(first, last, f); });
+                [&] { team_detail::shared_loop<S>(first, last, f); });
 }
 
 // The same with one item of kind k per iteration.
@@ -238,7 +246,7 @@ T reduce_cells(Index first, Index last, loop_work w, T init, F&& f, Merge&& merg
     if (team > reduce_slots) {
         team_region(team, [&] {
             T acc = init;
-            team_detail::share_of_reduction<S>(first, last, f, acc);
+            team_detail::shared_reduction<S>(first, last, f, acc);
 #pragma omp critical(qel_reduce_cells)  // a merge of many threads: one at a time
             merge(result, acc);
         });
@@ -249,7 +257,7 @@ T reduce_cells(Index first, Index last, loop_work w, T init, F&& f, Merge&& merg
     team_region(team, [&] {
         const int t = omp_get_thread_num();
         part[static_cast<std::size_t>(t)] = init;
-        team_detail::share_of_reduction<S>(first, last, f, part[static_cast<std::size_t>(t)]);
+        team_detail::shared_reduction<S>(first, last, f, part[static_cast<std::size_t>(t)]);
         if (t == 0) threads = omp_get_num_threads();
     });
     for (int t = 0; t < threads; ++t) merge(result, part[static_cast<std::size_t>(t)]);

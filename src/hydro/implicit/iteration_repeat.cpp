@@ -97,9 +97,23 @@ std::size_t total_of(const std::array<field_run, N>& fields) {
     return t;
 }
 
-// The fields laid end to end go through the loops in blocks of
-// store_block values, each block one item.
-constexpr std::size_t store_block = 32768;
+// The fields laid end to end go through the loops in equal blocks, one for
+// each thread of the team the copy takes (each block copied or compared in
+// runs as long as the fields allow).
+struct store_blocks {
+    std::size_t total;
+    long count;
+    std::size_t size;
+
+    explicit store_blocks(std::size_t n)
+        : total(n),
+          count(team_size(static_cast<long>(n), work_kind::copy_values)),
+          size((n + static_cast<std::size_t>(count) - 1) / static_cast<std::size_t>(count)) {}
+
+    loop_work work() const { return loop_work{static_cast<long>(total), work_kind::copy_values}; }
+    std::size_t first(long b) const { return std::min(total, static_cast<std::size_t>(b) * size); }
+    std::size_t end(long b) const { return std::min(total, first(b) + size); }
+};
 
 // The part [lo, hi) of the fields laid end to end, handed to op(field
 // offset in the store, field pointer, count) one run at a time.
@@ -114,25 +128,18 @@ void for_range(const std::array<field_run, N>& fields, std::size_t lo, std::size
     }
 }
 
-inline long store_blocks(std::size_t total) {
-    return static_cast<long>((total + store_block - 1) / store_block);
-}
-inline std::size_t block_end(long b, std::size_t total) {
-    return std::min(total, (static_cast<std::size_t>(b) + 1) * store_block);
-}
-
 template <std::size_t N>
 void copy_into(const std::array<field_run, N>& fields, std::vector<float>& store) {
     const std::size_t total = total_of(fields);
     if (store.size() < total) store.assign(total, 0.0f);
     float* out = store.data();
-    each_cell(0L, store_blocks(total) - 1, loop_work{static_cast<long>(total), work_kind::copy_values},
-              [&](long b) {
-                  for_range(fields, static_cast<std::size_t>(b) * store_block, block_end(b, total),
-                            [out](std::size_t at, const float* p, std::size_t n) {
-                                std::memcpy(out + at, p, n * sizeof(float));
-                            });
-              });
+    const store_blocks blocks(total);
+    each_cell(0L, blocks.count - 1, blocks.work(), [&](long b) {
+        for_range(fields, blocks.first(b), blocks.end(b),
+                  [out](std::size_t at, const float* p, std::size_t n) {
+                      std::memcpy(out + at, p, n * sizeof(float));
+                  });
+    });
 }
 
 // Bit-for-bit comparison (a NaN equals the same NaN, 0 and -0 differ). A
@@ -142,11 +149,12 @@ bool same_as(const std::array<field_run, N>& fields, const std::vector<float>& s
     const std::size_t total = total_of(fields);
     if (store.size() < total) return false;
     const float* in = store.data();
+    const store_blocks blocks(total);
     const bool differ = reduce_cells(
-        0L, store_blocks(total) - 1, loop_work{static_cast<long>(total), work_kind::copy_values}, false,
+        0L, blocks.count - 1, blocks.work(), false,
         [&](bool& d, long b) {
             if (d) return;
-            for_range(fields, static_cast<std::size_t>(b) * store_block, block_end(b, total),
+            for_range(fields, blocks.first(b), blocks.end(b),
                       [in, &d](std::size_t at, const float* p, std::size_t n) {
                           if (!d && std::memcmp(in + at, p, n * sizeof(float)) != 0) d = true;
                       });
