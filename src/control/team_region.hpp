@@ -52,7 +52,8 @@
 // the enclosing team); so do each_cell and reduce_cells, whose calling
 // thread then does every item. The f of each_cell and reduce_cells is the
 // work of one item: it holds no loop, barrier or single section of the
-// team.
+// team. The loops take their f as a lambda capturing by reference (each
+// thread of each_cell and reduce_cells runs a copy of it).
 #include <omp.h>
 
 #include <array>
@@ -87,8 +88,8 @@ loop_work work_of(Index first, Index last, work_kind k) {
 }
 
 // A region's body, called from this one place for the team and for the
-// lone thread alike: the compiler then keeps a single copy of the body, and
-// puts the bodies of its loops (team_for) into them.
+// lone thread alike: the compiler then keeps a single copy of the body,
+// with the lambda of each of its team_for loops put into the loop.
 template <class Body>
 [[gnu::noinline]] void run_body(Body& body) {
     body();
