@@ -35,7 +35,7 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, c
     vec1<float>& t = w.w5;
     vec1<float>& z = w.w6;
 
-    const int team = solver_team(n);
+    const int team = team_size(n, work_kind::solver_rows);
     team_chunk_sums::size_store(w.chunks, n);
 
     const int nch = row_chunks(n);

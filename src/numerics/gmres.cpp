@@ -229,7 +229,7 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
     const bool handed = w.r0_ready && w.r0.size() == static_cast<std::size_t>(n);
     w.r0_ready = false;
     gmres_storage(g, w);
-    const int team = solver_team(n);
+    const int team = team_size(n, work_kind::solver_rows);
     const int nch = row_chunks(n);
     if (nsweep < 1 || n < 1) return;
     gmres_system sy{g, sm.csr, w, nsweep, acoef, ap, su, phi, nullptr, 0.0f};

@@ -30,7 +30,7 @@ void iccg5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& ac
     vec1<float>& z = w.w3;
     vec1<float>& p = w.w4;
 
-    const int team = solver_team(n);
+    const int team = team_size(n, work_kind::solver_rows);
     team_sums::size_store(w.team, team);
     bool diverged = false;
 

@@ -48,7 +48,7 @@ void iccgstab5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>
     vec1<float>& y = w.w6;
     vec1<float>& d = w.w7;
 
-    const int team = solver_team(n);
+    const int team = team_size(n, work_kind::solver_rows);
     team_sums::size_store(w.team, team);
 
     team_region(team, [&] {

@@ -35,7 +35,7 @@ void sip5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& aco
     vec1<float>& res = w.w7;
 
     if (n < 1) return;
-    const int team = solver_team(n);
+    const int team = team_size(n, work_kind::solver_rows);
     team_sums::size_store(w.team, team);
     bool diverged = false;
 

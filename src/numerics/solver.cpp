@@ -415,7 +415,7 @@ void solve_on(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, cons
     const scoped_wall_time timer{ivar == 1 ? &sm.set_seconds[0] : nullptr};
     solver_prepare(g, ctrl, sm);
     sm.solver_status = 1;
-    const int team = solver_team(g.ncells);
+    const int team = team_size(g.ncells, work_kind::solver_rows);
     // Transported fields take their GMRES solve in one region; the flow's
     // pressure correction keeps the residual pass and the cycles in regions
     // of their own, which on the 250,000-cell basin at 8 threads was a few
@@ -560,8 +560,8 @@ void solve_uv(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, cons
         w.r0_ready = false;
     };
 
-    // Each solve of a small system runs on one thread (solver_team): a team
-    // of two or more takes u and v at the same time. The region has the
+    // Each solve of a small system runs on one thread (work_kind::solver_rows):
+    // a team of two or more takes u and v at the same time. The region has the
     // whole team: its threads first share the two residual passes (a static
     // loop over u's chunks, then v's: on a team of four u's fall to the
     // first half and v's to the second), then two of them solve. The two are

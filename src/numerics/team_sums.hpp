@@ -19,12 +19,6 @@
 
 namespace qel {
 
-// Threads of the team of a solve on n cells: one below the smallest system
-// worth a team (work_kind::solver_rows).
-inline int solver_team(int n) {
-    return team_size(n, work_kind::solver_rows);
-}
-
 // The spin-th look of a thread waiting for another: a pause of the
 // processor for the first 20,000 looks, then its core yielded at each.
 inline void wait_a_while(int spin) {
