@@ -2,7 +2,7 @@
 // Parallel whole-array copy of one time level into another.
 #include <cstddef>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -14,8 +14,7 @@ void copy_level(A& dst, const A& src) {
     auto* d = dst.data();
     const auto* s = src.data();
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(src.size());
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::copy_values))
-    for (std::ptrdiff_t k = 0; k < n; ++k) d[k] = s[k];
+    each_cell(std::ptrdiff_t{0}, n - 1, work_kind::copy_values, [&](std::ptrdiff_t k) { d[k] = s[k]; });
 }
 
 }  // namespace qel

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -245,8 +245,7 @@ void unitconv_vec(std::string_view from, std::string_view to, std::span<float> v
     unitconv_factor(from, to, factor, &offset);
     const long n = static_cast<long>(values.size());
     float* v = values.data();
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (long i = 0; i < n; ++i) v[i] = v[i] * factor + offset;
+    each_cell(0L, n - 1, work_kind::light_cells, [&](long i) { v[i] = v[i] * factor + offset; });
 }
 
 }  // namespace qel

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "forcing/met_readers.hpp"
 #include "forcing/met_stations.hpp"
 #include "forcing/wind_drag.hpp"
@@ -19,8 +19,7 @@ namespace {
 constexpr float pres_nodata = -9999.0f;
 
 void copy_cells(int n, const vec1<float>& from, vec1<float>& to) {
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int c = 1; c <= n; ++c) to(c) = from(c);
+    each_cell(1, n, work_kind::light_cells, [&](int c) { to(c) = from(c); });
 }
 
 // Both wind-grid components times a.
@@ -139,20 +138,20 @@ template <int NV>
 void blend(float t, float t1, float t2, float r, int n, vec1<float>* const* out,
            const vec1<float>* const* prev, const vec1<float>* const* next) {
     if (t <= t1) {
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-        for (int c = 1; c <= n; ++c)
+        each_cell(1, n, work_kind::light_cells, [&](int c) {
             for (int q = 0; q < NV; ++q) (*out[q])(c) = r * (*prev[q])(c);
+        });
     } else if (t <= t2) {
         const float w = std::clamp((t - t1) / (t2 - t1), 0.0f, 1.0f);
         // (1 - w) r prev + w r next
         const float wp = (1.0f - w) * r, wn = w * r;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-        for (int c = 1; c <= n; ++c)
+        each_cell(1, n, work_kind::light_cells, [&](int c) {
             for (int q = 0; q < NV; ++q) (*out[q])(c) = wp * (*prev[q])(c) + wn * (*next[q])(c);
+        });
     } else {
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-        for (int c = 1; c <= n; ++c)
+        each_cell(1, n, work_kind::light_cells, [&](int c) {
             for (int q = 0; q < NV; ++q) (*out[q])(c) = r * (*next[q])(c);
+        });
     }
 }
 
@@ -195,19 +194,18 @@ void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* der
         const bool stress_file = ms.wndtype == 7;
         if (stress_file || ms.wndframe == 0) {
             const float ratio = ms.rhoa_rhow, df = ms.dragfac;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-            for (int c = 1; c <= n; ++c) {
+            each_cell(1, n, work_kind::light_cells, [&](int c) {
                 if (stress_file) {
                     ms.tauwindx(c) = ms.wndvelx(c);
                     ms.tauwindy(c) = ms.wndvely(c);
-                    continue;
+                    return;
                 }
                 // tau = (rho_a / rho_w) Cd(|W|) |W| W
                 const float U = std::sqrt(ms.wndvelx(c) * ms.wndvelx(c) + ms.wndvely(c) * ms.wndvely(c));
                 const float k = ratio * U * wind_drag_coef(U, df);
                 ms.tauwindx(c) = ms.wndvelx(c) * k;
                 ms.tauwindy(c) = ms.wndvely(c) * k;
-            }
+            });
         }
     }
     if (ms.presfld_on) {
@@ -215,8 +213,7 @@ void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* der
                       ms.patm_next);
         // the ambient pressure phased out by the ramp: p += (1 - ramp) p_amb
         const float pa = (1.0f - clk.ramp) * ms.patm_amb;
-#pragma omp parallel for schedule(static) if (team_pays(nt, work_kind::light_cells))
-        for (int c = 1; c <= nt; ++c) ms.pressatm(c) += pa;
+        each_cell(1, nt, work_kind::light_cells, [&](int c) { ms.pressatm(c) += pa; });
         if (ders != nullptr) {
             der_grad_eval(*ders, ders->grad_op_all, g, 0, ms.pressatm, ms.dpatmx, ms.dpatmy);
             smooth_flowgrid_vec(g, smooth_wet_flags(iwet, nt, ms.smooth_scratch), ms.dpatmx, ms.dpatmy,

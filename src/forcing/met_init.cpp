@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "forcing/met_fields.hpp"
 #include "forcing/met_stations.hpp"
 #include "forcing/wind_drag.hpp"
@@ -84,8 +84,7 @@ void wind_lagrangian_update(const grid_geom& g, const flow_ctrl& fc, const flow_
     if (static_cast<int>(ms.wndcoef.size()) < n) return;
     const bool waves = static_cast<int>(fs.us.size()) >= n && static_cast<int>(fs.vs.size()) >= n;
     const float c0 = fc.ramp * ms.rhoa_rhow, df = ms.dragfac;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
         const float wx = curve ? ms.wndx : ms.wndvelx(i);
         const float wy = curve ? ms.wndy : ms.wndvely(i);
         const float usi = waves ? fs.us(i) : 0.0f, vsi = waves ? fs.vs(i) : 0.0f;
@@ -93,7 +92,7 @@ void wind_lagrangian_update(const grid_geom& g, const flow_ctrl& fc, const flow_
         const float rx = wx - fs.u(i) + usi, ry = wy - fs.v(i) + vsi;
         const float r = std::sqrt(rx * rx + ry * ry);
         ms.wndcoef(i) = c0 * r * wind_drag_coef(r, df) * g.areap(i);
-    }
+    });
 }
 
 }  // namespace qel

@@ -10,7 +10,7 @@
 #include "control/input_guard.hpp"
 #include "control/lagrange.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
 #include "forcing/wind_drag.hpp"
@@ -229,8 +229,7 @@ void metsta_eval(const grid_geom& g, const met_clock& clk, met_state& ms) {
     const float rr = ms.rhoa_rhow, df = ms.dragfac;
     const met_station* sta = ms.metsta.data();
     // W_i = sum_k wt(k, i) W_k;  tau_i / rho_w = (rho_a/rho_w) |W_i| Cd(|W_i|) W_i
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
         float wx = 0.0f, wy = 0.0f;
         for (int k = 1; k <= ns; ++k) {
             wx += ms.metsta_wt(k, i) * sta[k - 1].sta_u;
@@ -244,7 +243,7 @@ void metsta_eval(const grid_geom& g, const met_clock& clk, met_state& ms) {
             ms.tauwindx(i) = c * wx;
             ms.tauwindy(i) = c * wy;
         }
-    }
+    });
 }
 
 }  // namespace qel

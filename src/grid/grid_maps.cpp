@@ -3,7 +3,7 @@
 #include <string>
 
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -23,11 +23,10 @@ namespace {
 template <class Write>
 void for_active_input_cells(const grid_geom& g, int mode, const vec1<int>* iwet, Write write) {
     const int nfull = g.ncells_full;
-#pragma omp parallel for schedule(static) if (team_pays(nfull, work_kind::light_cells))
-    for (int k = 1; k <= nfull; ++k) {
+    each_cell(1, nfull, work_kind::light_cells, [&](int k) {
         const int a = g.full2act(k);
         if (a != 0 && (mode == 1 || (*iwet)(a) == 1)) write(k, a);
-    }
+    });
 }
 
 }  // namespace

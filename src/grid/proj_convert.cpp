@@ -9,7 +9,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "grid/gctp_adapter.hpp"
 #include "grid/state_plane.hpp"
 #include "grid/utm.hpp"
@@ -158,20 +158,30 @@ int own_points(const proj_record& from, const proj_record& to, std::span<float> 
     }
     const bool final_geo = ts == geographic;
     const long long count = static_cast<long long>(n);
-    long long failed = 0, first_bad = LLONG_MAX;
-#pragma omp parallel for schedule(static) reduction(+ : failed) reduction(min : first_bad) if (team_pays(static_cast<long>(n), work_kind::heavy_cells))
-    for (long long i = 0; i < count; ++i) {
-        double lon = 0.0, lat = 0.0, xo = 0.0, yo = 0.0;
-        if (!to_geographic(src, x[i], y[i], lon, lat, final_geo) || !from_geographic(dst, lon, lat, xo, yo)) {
-            ++failed;
-            first_bad = std::min(first_bad, i);
-            continue;
-        }
-        x[i] = static_cast<float>(xo);
-        y[i] = static_cast<float>(yo);
-    }
-    if (failed > 0) first = first_bad;
-    return static_cast<int>(std::min<long long>(failed, INT_MAX));
+    // The points that fail: how many, and the first.
+    struct failures {
+        long long count = 0;
+        long long first = LLONG_MAX;
+    };
+    const failures bad = reduce_cells(
+        0LL, count - 1, work_kind::heavy_cells, failures{},
+        [&](failures& f, long long i) {
+            double lon = 0.0, lat = 0.0, xo = 0.0, yo = 0.0;
+            if (!to_geographic(src, x[i], y[i], lon, lat, final_geo) ||
+                !from_geographic(dst, lon, lat, xo, yo)) {
+                ++f.count;
+                f.first = std::min(f.first, i);
+                return;
+            }
+            x[i] = static_cast<float>(xo);
+            y[i] = static_cast<float>(yo);
+        },
+        [](failures& all, const failures& f) {
+            all.count += f.count;
+            all.first = std::min(all.first, f.first);
+        });
+    if (bad.count > 0) first = bad.first;
+    return static_cast<int>(std::min<long long>(bad.count, INT_MAX));
 }
 
 }  // namespace

@@ -306,14 +306,10 @@ void fric_eval_cells(const grid_geom& g, const hydro_params& hp, const fric_para
     const int model = fp.wc_model;
     const bool have_us = static_cast<int>(fs.us.size()) >= n && static_cast<int>(fs.vs.size()) >= n;
 
-    // The three loops run over the same cells 1..n with the same static
-    // schedule, so each cell falls to the same thread in all three (and in
-    // any such loop that follows on the team), and each reads only its own
-    // cell's values of the loops before: none needs a barrier.
+    // Each loop reads of the loops before only its own cell's values.
 
     // 1. Drag coefficient, roughness length and Manning coefficient.
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= n; ++i) {
+    team_for_nowait(1, n, [&](int i) {
         const float h = fs.h(i);
         switch (method) {
             case fric_dynamic:
@@ -339,33 +335,31 @@ void fric_eval_cells(const grid_geom& g, const hydro_params& hp, const fric_para
             default:
                 break;
         }
-    }
+    });
 
     // 2. Bed-slope friction factor, only while the bed changes.
     if (slope) {
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= n; ++i) {
+        team_for_nowait(1, n, [&](int i) {
             const float sx = g.dzbdx(i), sy = g.dzbdy(i);
             fr.bedslope_fac(i) = std::sqrt(sx * sx + 1.0f + sy * sy);
-        }
+        });
     }
 
     // 3. Bed shear stress.
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= n; ++i) {
+    team_for_nowait(1, n, [&](int i) {
         const float u = fs.u(i), v = fs.v(i);
         const float us = have_us ? fs.us(i) : 0.0f;
         const float vs = have_us ? fs.vs(i) : 0.0f;
         if (!waves) {
             bedstress_quad(rho, fr.cfrict(i), u, v, fs.uv(i), fr.uelwc(i), fr.taub(i), fr.ustar(i));
-            continue;
+            return;
         }
         const float uw = wf.worbrep(i), T = wf.wper(i), thw = wf.wang(i);
         switch (model) {
             case wc_quad:
                 bedstress_quad_wave(fp.wave_fric_coef, rho, fr.cfrict(i), u, v, us, vs, wf.worb(i), fs.uv(i),
                                     fr.uelwc(i), fr.taub(i), fr.ustar(i));
-                continue;
+                return;
             case wc_data2:
             case wc_data13:
             case wc_ht91:
@@ -376,15 +370,16 @@ void fric_eval_cells(const grid_geom& g, const hydro_params& hp, const fric_para
                                vs, uw, T, thw, fs.uv(i), fr.uelwc(i), fr.taub(i));
                 break;
             default:
-                continue;
+                return;
         }
         fr.ustar(i) = std::sqrt(fr.taub(i) / rho + 1.0e-15f);
-    }
+    });
 }
 
 void fric_eval(const grid_geom& g, const hydro_params& hp, const fric_params& fp, int run_mode,
                bool morph_now, const wave_forcing& wf, flow_state& fs, fric_state& fr) {
-    team_region(omp_get_max_threads(), [&] { fric_eval_cells(g, hp, fp, run_mode, morph_now, wf, fs, fr); });
+    team_region(team_size(g.ncells, work_kind::flow_cells),
+                [&] { fric_eval_cells(g, hp, fp, run_mode, morph_now, wf, fs, fr); });
 }
 
 }  // namespace qel

@@ -117,11 +117,8 @@ float wcstress_mean(const fric_params& fp, float rho, float h, float cd, float z
 void fric_eval(const grid_geom& g, const hydro_params& hp, const fric_params& fp, int run_mode,
                bool morph_now, const wave_forcing& wf, flow_state& fs, fric_state& fr);
 
-// The cell loops of fric_eval, for every thread of the calling team to run
-// (outside a parallel region: every cell on the calling thread). Its loops
-// are static over the cells 1..ncells and end without a barrier: a static
-// loop over the same cells that follows on the same team may read a cell's
-// own new values at once; anything else must pass a barrier first.
+// The cell loops of fric_eval in a team_region body: team_for_nowait over
+// the cells 1..ncells.
 void fric_eval_cells(const grid_geom& g, const hydro_params& hp, const fric_params& fp, int run_mode,
                      bool morph_now, const wave_forcing& wf, flow_state& fs, fric_state& fr);
 

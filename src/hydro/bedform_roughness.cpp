@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "hydro/bed_stress.hpp"
 
 namespace qel {
@@ -207,8 +207,7 @@ void bedform_rough_a(const grid_geom& g, const hydro_params& hp, const fric_para
         if (a->size() != nt) a->assign(nt, 0.0f);
     const bool waves = waves_present(run_mode, wf, n);
 
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::heavy_cells, [&](int i) {
         bedform_cell c;
         c.h = fs.h(i);
         c.uv = fs.uv(i);
@@ -232,7 +231,7 @@ void bedform_rough_a(const grid_geom& g, const hydro_params& hp, const fric_para
         fr.rough_dune(i) = r.dune;
         fr.rough_transport(i) = r.transport;
         fr.rough_len(i) = r.sum() / 30.0f;
-    }
+    });
 }
 
 }  // namespace qel

@@ -93,11 +93,9 @@ void eddy_work_size(const grid_geom& g, eddy_work& work) {
     if (static_cast<int>(work.vis0.size()) != nt) work.vis0.assign(static_cast<std::size_t>(nt), 0.0f);
 }
 
-// Steps 1 to 4 of flow_eddyvis, for every thread of the calling team to run
-// (outside a parallel region: every cell on the calling thread). The
-// model's loop is static over the cells 1..n and reads the friction values
-// of its own cell only, so it may follow fric_eval_cells on the same team
-// without a barrier; the last loop ends without one.
+// Steps 1 to 4 of flow_eddyvis in a team_region body. The first cell loop
+// reads the friction values of its own cell only (as fric_eval_cells left
+// them, without a barrier).
 void eddy_cells(const grid_geom& g, const hydro_params& hp, const fric_state& fr, const wave_forcing& wf,
                 int run_mode, const eddy_links& links, flow_state& fs, eddy_work& work) {
     const int n = g.ncells;
@@ -125,14 +123,11 @@ void eddy_cells(const grid_geom& g, const hydro_params& hp, const fric_state& fr
 
     // 1. Cell viscosity by model. On Cartesian grids vis0 takes the values
     // after steps 1 and 2 as they are written: here the active cells, in the
-    // loop before it the ghost cells, which step 1 leaves alone; the barrier
-    // after step 1 orders both before step 3.
+    // loop before it the ghost cells, which step 1 leaves alone.
     if (!poly) {
-#pragma omp for schedule(static) nowait
-        for (long j = n; j < ncopy; ++j) v0[j] = v[j];
+        team_for_nowait(static_cast<long>(n), ncopy - 1, [&](long j) { v0[j] = v[j]; });
     }
-#pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
+    team_for(1, n, [&](int i) {
         float shear = 0.0f;
         if (grads) {
             const float ux = fs.dux(i), uy = fs.duy(i), vx = fs.dvx(i), vy = fs.dvy(i);
@@ -149,13 +144,11 @@ void eddy_cells(const grid_geom& g, const hydro_params& hp, const fric_state& fr
         vis(i) = eddy_cell_value(hp, iwet(i), h, fs.uv(i), ustar, cd, shear,
                                  have_dist ? fs.dist2wall(i) : no_wall, w);
         if (!poly && i - 1 < ncopy) v0[i - 1] = vis(i);
-    }
+    });
 
-    // 2. Ghost cells of open boundaries: zero gradient. Without open
-    // boundaries every thread passes by alike.
+    // 2. Ghost cells of open boundaries: zero gradient.
     if (nob > 0) {
-#pragma omp single
-        {
+        team_single([&] {
             for (int m = 1; m <= nob; ++m) {
                 const int c = links.obcells(m), k = links.obfaces(m);
                 if (c < 1 || c > n || k < 1 || k > g.ncface(c)) continue;
@@ -164,43 +157,36 @@ void eddy_cells(const grid_geom& g, const hydro_params& hp, const fric_state& fr
                 vis(gh) = vis(c);
                 if (!poly && gh - 1 < ncopy) v0[gh - 1] = vis(gh);
             }
-        }
+        });
     }
 
     // 3. Edge of the wet area. Every cell writes only itself and reads the
     // values after step 2.
     if (!poly) {
         // Wet cells read the far side's values, dry and ghost cells those of
-        // the last wet neighbour in cell and face order, both from vis0. The
-        // two loops write disjoint cells (wet active ones, the others) and
-        // read only vis0: the first needs no barrier.
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= n; ++i) {
-            if (iwet(i) != 1) continue;
+        // the last wet neighbour in cell and face order, both from vis0.
+        team_for_nowait(1, n, [&](int i) {
+            if (iwet(i) != 1) return;
             for (int k = 1; k <= g.ncface(i); ++k) {
                 if (is_edge_neighbour(g, iwet, g.cell2cell(k, i))) vis(i) = edge_value(g, vis0, c0, i, k);
             }
-        }
-#pragma omp for schedule(static)
-        for (int c = 1; c <= nt; ++c) {
-            if (!is_edge_neighbour(g, iwet, c)) continue;
+        });
+        team_for(1, nt, [&](int c) {
+            if (!is_edge_neighbour(g, iwet, c)) return;
             int best = 0;
             for (int kb = 1; kb <= faces_of(g, c); ++kb) {
                 const int i = g.cell2cell(kb, c);
                 if (i >= 1 && i <= n && iwet(i) == 1) best = std::max(best, i);
             }
-            if (best == 0) continue;
+            if (best == 0) return;
             const int k = face_towards(g, best, c);
             if (k > 0) vis(c) = edge_value(g, vis0, c0, best, k);
-        }
+        });
     } else {
-        // Dry and ghost cells take the value of their last wet neighbour.
-        // The loop writes only those cells and reads only wet active ones,
-        // which it never writes, so it reads vis itself. Each cell is final
-        // at the end of its iteration and goes to vis0 for step 4; the
-        // loop's barrier orders both.
-#pragma omp for schedule(static)
-        for (int c = 1; c <= nt; ++c) {
+        // Dry and ghost cells take the value of their last wet neighbour,
+        // read from vis itself (wet active cells, which the loop never
+        // writes); each final value goes to vis0 for step 4.
+        team_for(1, nt, [&](int c) {
             if (is_edge_neighbour(g, iwet, c)) {
                 int best = 0;
                 for (int kb = 1; kb <= faces_of(g, c); ++kb) {
@@ -211,19 +197,17 @@ void eddy_cells(const grid_geom& g, const hydro_params& hp, const fric_state& fr
                 if (best > 0) vis(c) = vis(best);
             }
             if (narrow && c - 1 < ncopy) v0[c - 1] = vis(c);
-        }
+        });
     }
 
     // 4. Narrow wet cells take the mean of their wet neighbours after step 3
-    // (vis0). The last loop: whatever follows waits for a barrier.
+    // (vis0).
     if (narrow) {
         if (!poly) {
-#pragma omp for schedule(static)
-            for (long j = 0; j < ncopy; ++j) v0[j] = v[j];
+            team_for(0L, ncopy - 1, [&](long j) { v0[j] = v[j]; });
         }
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= n; ++i) {
-            if (fs.iwet_narrow(i) != 1) continue;
+        team_for_nowait(1, n, [&](int i) {
+            if (fs.iwet_narrow(i) != 1) return;
             float t = 0.0f, ws = 0.0f;
             for (int k = 1; k <= g.ncface(i); ++k) {
                 const int nb = g.cell2cell(k, i);
@@ -232,7 +216,7 @@ void eddy_cells(const grid_geom& g, const hydro_params& hp, const fric_state& fr
                 ws += w;
             }
             vis(i) = c0 + t / (ws + 1.0e-15f);
-        }
+        });
     }
 }
 
@@ -249,7 +233,8 @@ void flow_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_state& 
                   int run_mode, const interp_state& is, const eddy_links& links, flow_state& fs,
                   eddy_work& work) {
     eddy_work_size(g, work);
-    team_region(omp_get_max_threads(), [&] { eddy_cells(g, hp, fr, wf, run_mode, links, fs, work); });
+    team_region(team_size(g.ncells, work_kind::flow_cells),
+                [&] { eddy_cells(g, hp, fr, wf, run_mode, links, fs, work); });
     eddy_faces(g, is, links, fs);
 }
 
@@ -257,10 +242,7 @@ void fric_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_params&
                   bool morph_now, const wave_forcing& wf, const interp_state& is, const eddy_links& links,
                   flow_state& fs, fric_state& fr, eddy_work& work) {
     eddy_work_size(g, work);
-    team_region(omp_get_max_threads(), [&] {
-        // The viscosity's first loop reads the friction values (u*, cd, uv)
-        // of its own cell only, and its cells fall to the same threads as in
-        // the friction loops: no barrier between them.
+    team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
         fric_eval_cells(g, hp, fp, run_mode, morph_now, wf, fs, fr);
         eddy_cells(g, hp, fr, wf, run_mode, links, fs, work);
     });

@@ -47,9 +47,8 @@ void flow_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_state& 
                   int run_mode, const interp_state& is, const eddy_links& links, flow_state& fs,
                   eddy_work& work);
 
-// fric_eval followed by flow_eddyvis, with the same results, on one thread
-// team: the viscosity's first loop follows the friction loops without a
-// barrier, as it reads only its own cell's friction values.
+// fric_eval followed by flow_eddyvis, with the same results, in one
+// team_region.
 void fric_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_params& fp, int run_mode,
                   bool morph_now, const wave_forcing& wf, const interp_state& is, const eddy_links& links,
                   flow_state& fs, fric_state& fr, eddy_work& work);

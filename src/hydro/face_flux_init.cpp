@@ -1,6 +1,6 @@
 #include "hydro/face_flux_init.hpp"
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -9,8 +9,7 @@ void flow_convflux(const grid_geom& g, const mat1<float>& face_wt, flow_state& f
     // Every face is owned by exactly one cell, which writes both of its
     // sides: no two threads write the same entry. The face flux of a cell's
     // owned faces is the weight of a physics kernel per cell.
-#pragma omp parallel for schedule(static) if (team_pays(g.ncells, work_kind::heavy_cells))
-    for (int i = 1; i <= g.ncells; ++i) {
+    each_cell(1, g.ncells, work_kind::heavy_cells, [&](int i) {
         for (int j = 1; j <= g.nfaces_own(i); ++j) {
             const int k = g.faces_own(j, i);
             const int nb = g.cell2cell(k, i);
@@ -24,7 +23,7 @@ void flow_convflux(const grid_geom& g, const mat1<float>& face_wt, flow_state& f
             fs.flux(k, i) = f;
             fs.flux(kb, nb) = -f;
         }
-    }
+    });
     if (boundary_fluxes) boundary_fluxes(fs);
 }
 

@@ -60,15 +60,15 @@ std::string fmt_f(float v, int w, int d) {
 
 void flow_step_stat(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, step_stats& st,
                     int print) {
-    st = step_stats{};
     const bool regular = g.ncells_regular > 0;
     const float dt = fc.dtime;
 
-    team_region(omp_get_max_threads(), [&] {
-        step_stats loc;
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= g.ncells; ++i) {
-            if (fs.iwet(i) != 1) continue;
+    // The extremes of each thread's cells, then merged: the merge keeps the
+    // cell a serial search in cell order finds.
+    st = reduce_cells(
+        1, g.ncells, work_kind::flow_cells, step_stats{},
+        [&](step_stats& loc, int i) {
+            if (fs.iwet(i) != 1) return;
             if (std::fabs(fs.p(i)) > std::fabs(loc.stat_p)) {
                 loc.stat_p = fs.p(i);
                 loc.stat_ip = i;
@@ -94,15 +94,13 @@ void flow_step_stat(const grid_geom& g, const flow_ctrl& fc, const flow_state& f
                 loc.stat_cr = cr;
                 loc.stat_icr = i;
             }
-        }
-#pragma omp critical(qel_step_stat)
-        {
-            take_abs(loc.stat_p, loc.stat_ip, st.stat_p, st.stat_ip);
-            take_abs(loc.stat_u, loc.stat_iu, st.stat_u, st.stat_iu);
-            take_abs(loc.stat_v, loc.stat_iv, st.stat_v, st.stat_iv);
-            take_max(loc.stat_cr, loc.stat_icr, st.stat_cr, st.stat_icr);
-        }
-    });
+        },
+        [](step_stats& all, const step_stats& loc) {
+            take_abs(loc.stat_p, loc.stat_ip, all.stat_p, all.stat_ip);
+            take_abs(loc.stat_u, loc.stat_iu, all.stat_u, all.stat_iu);
+            take_abs(loc.stat_v, loc.stat_iv, all.stat_v, all.stat_iv);
+            take_max(loc.stat_cr, loc.stat_icr, all.stat_cr, all.stat_icr);
+        });
 
     if (!g.cell_id.empty()) {
         auto id = [&g](int i) {

@@ -5,7 +5,7 @@
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "grid/cell_value_check.hpp"
 
@@ -87,13 +87,12 @@ void veg_drag(const grid_geom& g, const veg_params& vp, flow_state& fs) {
     if (static_cast<int>(vp.veg_density.size()) < n) return;
     const float coef = 0.5f * vp.veg_shape_factor * vp.veg_drag_coef * vp.veg_diameter;
     const float hv = vp.veg_height;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
         const float h = fs.h(i);
-        if (!(h > 0.0f)) continue;  // no water column, no stems in the flow
+        if (!(h > 0.0f)) return;  // no water column, no stems in the flow
         const float he = std::min(hv, h);
         fs.sp(i) -= coef * he * he * vp.veg_density(i) / h * fs.uv(i) * g.areap(i);
-    }
+    });
 }
 
 }  // namespace qel

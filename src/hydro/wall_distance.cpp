@@ -88,18 +88,14 @@ float nearest_dry(const grid_geom& g, const wall_work& w, int i) {
 
 }  // namespace
 
-// Called by the wetting and drying of a flow step: its loops take the step's
-// team, which is one thread, and no region, on a small grid.
+// Called by the wetting and drying of a flow step.
 void distance2wall(const grid_geom& g, const vec1<int>& iwet, vec1<float>& dist, wall_work& work) {
     const int n = g.ncells;
     work.perm.clear();
     for (int j = 1; j <= g.ncells_total; ++j)
         if (iwet(j) == 0) work.perm.push_back(j);
     if (work.perm.empty()) {
-        team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) dist(i) = no_wall;
-        });
+        each_cell(1, n, work_kind::flow_cells, [&](int i) { dist(i) = no_wall; });
         return;
     }
     work.nodes.clear();
@@ -107,10 +103,7 @@ void distance2wall(const grid_geom& g, const vec1<int>& iwet, vec1<float>& dist,
     build(g, work.perm, work.nodes, 0, static_cast<int>(work.perm.size()));
 
     // A tree search per cell.
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= n; ++i) dist(i) = nearest_dry(g, work, i);
-    });
+    each_cell(1, n, work_kind::flow_cells, [&](int i) { dist(i) = nearest_dry(g, work, i); });
 }
 
 }  // namespace qel

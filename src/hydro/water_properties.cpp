@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -55,8 +55,7 @@ void coriolis_cells(float lat0, float y0, const vec1<float>& y, vec1<float>& f) 
     const float f0 = two_omega * std::sin(deg2rad * lat0);
     const float beta = two_omega * std::cos(deg2rad * lat0) / earth_radius;
     const int n = static_cast<int>(y.size());
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) f(i) = f0 + beta * (y(i) - y0);
+    each_cell(1, n, work_kind::light_cells, [&](int i) { f(i) = f0 + beta * (y(i) - y0); });
 }
 
 float streamline_curv(float u, float v, float s, float a4, float a5, float a6, float a7) {

@@ -5,11 +5,6 @@
 
 namespace qel {
 
-// Wetting and drying runs within a flow step (and once at set-up): its cell
-// loops take the step's team, as the step's other loops do, which the step
-// sizes from its grid (flow_step_threads, hydro_init.hpp); on a small grid
-// that is the calling thread alone, and no region is opened.
-
 namespace {
 
 // Wet neighbours of cell i, over all its faces (ghost cells included).
@@ -54,22 +49,19 @@ void dry_isolated(const grid_geom& g, flow_state& fs, wetdry_work& work) {
     vec1<int>& iwet = fs.iwet;
     vec1<int>& dry = work.dry;
     for (;;) {
-        int ndried = 0;
-        team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait reduction(+ : ndried)
-            for (int i = 1; i <= n; ++i) {
+        const int ndried = reduce_cells(
+            1, n, work_kind::flow_cells, 0,
+            [&](int& nd, int i) {
                 dry(i) = 0;
                 if (iwet(i) == 1 && (g.ncface(i) == 0 || wet_neighbours(g, iwet, i) == 0)) {
                     dry(i) = 1;
-                    ++ndried;
+                    ++nd;
                 }
-            }
-        });
+            },
+            add_into);
         if (ndried == 0) break;
-        team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i)
-                if (dry(i)) iwet(i) = 0;
+        each_cell(1, n, work_kind::flow_cells, [&](int i) {
+            if (dry(i)) iwet(i) = 0;
         });
     }
 }
@@ -101,13 +93,11 @@ void dry_narrow_channels(const grid_geom& g, const hydro_params& hp, flow_state&
     // Until a pass dries its first cell it sees the flags as they stand: when
     // no wet cell dries under them, the passes change nothing, which all
     // threads can find out together.
-    int any = 0;
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait reduction(max : any)
-        for (int i = 1; i <= g.ncells; ++i)
-            if (iwet(i) == 1 && narrow_dries(g, hp, iwet, h, i)) any = 1;
-    });
-    if (any == 0) return;
+    const bool any = reduce_cells(
+        1, g.ncells, work_kind::flow_cells, false,
+        [&](bool& dries, int i) { dries = dries || (iwet(i) == 1 && narrow_dries(g, hp, iwet, h, i)); },
+        or_into);
+    if (!any) return;
     bool changed = true;
     while (changed) {
         changed = false;
@@ -131,47 +121,38 @@ void start_newly_wet(const grid_geom& g, flow_state& fs, wetdry_work& work) {
     const vec1<int>& iwet1 = fs.iwet1;
     const bool has_vis = fs.vis.size() > 0;
     // Most steps wet no cell: then there is nothing to pass on.
-    int any = 0;
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait reduction(max : any)
-        for (int i = 1; i <= n; ++i)
-            if (iwet(i) == 1 && iwet1(i) == 0) any = 1;
-    });
-    if (any == 0) return;
+    const bool any = reduce_cells(
+        1, n, work_kind::flow_cells, false,
+        [&](bool& newly, int i) { newly = newly || (iwet(i) == 1 && iwet1(i) == 0); }, or_into);
+    if (!any) return;
     for (int pass = 1; pass <= 5; ++pass) {
-        team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) {
-                if (!(iwet(i) == 1 && iwet1(i) == 0)) continue;
-                float su = 0.0f, sv = 0.0f, svis = 0.0f;
-                int nw = 0;
-                for (int k = 1; k <= g.ncface(i); ++k) {
-                    const int nb = g.cell2cell(k, i);
-                    if (nb < 1) continue;
-                    su += fs.u(nb);
-                    sv += fs.v(nb);
-                    if (has_vis) svis += fs.vis(nb);
-                    nw += iwet(nb);
-                }
-                // Without a wet neighbour there is nothing to start from.
-                if (nw == 0) {
-                    work.u(i) = work.v(i) = work.vis(i) = 0.0f;
-                    continue;
-                }
-                const float div = static_cast<float>(nw) + 1.0e-15f;
-                work.u(i) = su / div / 1.25f;
-                work.v(i) = sv / div / 1.25f;
-                work.vis(i) = svis / div;
+        each_cell(1, n, work_kind::flow_cells, [&](int i) {
+            if (!(iwet(i) == 1 && iwet1(i) == 0)) return;
+            float su = 0.0f, sv = 0.0f, svis = 0.0f;
+            int nw = 0;
+            for (int k = 1; k <= g.ncface(i); ++k) {
+                const int nb = g.cell2cell(k, i);
+                if (nb < 1) continue;
+                su += fs.u(nb);
+                sv += fs.v(nb);
+                if (has_vis) svis += fs.vis(nb);
+                nw += iwet(nb);
             }
+            // Without a wet neighbour there is nothing to start from.
+            if (nw == 0) {
+                work.u(i) = work.v(i) = work.vis(i) = 0.0f;
+                return;
+            }
+            const float div = static_cast<float>(nw) + 1.0e-15f;
+            work.u(i) = su / div / 1.25f;
+            work.v(i) = sv / div / 1.25f;
+            work.vis(i) = svis / div;
         });
-        team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) {
-                if (!(iwet(i) == 1 && iwet1(i) == 0)) continue;
-                fs.u(i) = work.u(i);
-                fs.v(i) = work.v(i);
-                if (has_vis) fs.vis(i) = work.vis(i);
-            }
+        each_cell(1, n, work_kind::flow_cells, [&](int i) {
+            if (!(iwet(i) == 1 && iwet1(i) == 0)) return;
+            fs.u(i) = work.u(i);
+            fs.v(i) = work.v(i);
+            if (has_vis) fs.vis(i) = work.vis(i);
         });
     }
 }
@@ -185,17 +166,14 @@ void clear_dry_faces(const grid_geom& g, flow_state& fs) {
     const bool has_visk = fs.visk.size() > 0;
     const int nt = g.ncells_total;
     const int nf = g.nmaxfaces;
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= nt; ++i) {
-            const int kmax = i <= g.ncells ? g.ncface(i) : nf;
-            for (int k = 1; k <= kmax; ++k) {
-                const int nb = g.cell2cell(k, i);
-                if (nb < 1 || nb > nt) continue;
-                if (iwet(i) * iwet(nb) == 0) {
-                    fs.flux(k, i) = 0.0f;
-                    if (has_visk) fs.visk(k, i) = 0.0f;
-                }
+    each_cell(1, nt, work_kind::flow_cells, [&](int i) {
+        const int kmax = i <= g.ncells ? g.ncface(i) : nf;
+        for (int k = 1; k <= kmax; ++k) {
+            const int nb = g.cell2cell(k, i);
+            if (nb < 1 || nb > nt) continue;
+            if (iwet(i) * iwet(nb) == 0) {
+                fs.flux(k, i) = 0.0f;
+                if (has_visk) fs.visk(k, i) = 0.0f;
             }
         }
     });
@@ -221,10 +199,7 @@ void flow_pond(const grid_geom& g, const wetdry_links& links, flow_state& fs, we
     vec1<int>& m = work.mark;
     vec1<int>& iwet = fs.iwet;
 
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= nt; ++i) m(i) = 0;
-    });
+    each_cell(1, nt, work_kind::flow_cells, [&](int i) { m(i) = 0; });
 
     // Seeds: the open boundary cells and their ghost cells, then the structures.
     for (std::size_t j = 1; j <= links.obcells.size(); ++j) {
@@ -250,10 +225,8 @@ void flow_pond(const grid_geom& g, const wetdry_links& links, flow_state& fs, we
         }
     }
 
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= nt; ++i)
-            if (m(i) == 0 && iwet(i) == 1) iwet(i) = 0;
+    each_cell(1, nt, work_kind::flow_cells, [&](int i) {
+        if (m(i) == 0 && iwet(i) == 1) iwet(i) = 0;
     });
 }
 
@@ -265,18 +238,15 @@ void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links&
 
     // 1. Depth and flag from the water level and the bed.
     if (mode == 0 || mode == 1) {
-        team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= nt; ++i) {
-                float hi = fs.p(i) * flow_grav_inv - g.zb(i);
-                if (hi < hp.hdry) {
-                    iwet(i) = 0;
-                    if (hi < hp.hmin) hi = hp.hmin;
-                } else if (mode == 0) {
-                    iwet(i) = 1;
-                }
-                fs.h(i) = hi;
+        each_cell(1, nt, work_kind::flow_cells, [&](int i) {
+            float hi = fs.p(i) * flow_grav_inv - g.zb(i);
+            if (hi < hp.hdry) {
+                iwet(i) = 0;
+                if (hi < hp.hmin) hi = hp.hmin;
+            } else if (mode == 0) {
+                iwet(i) = 1;
             }
+            fs.h(i) = hi;
         });
     }
 
@@ -300,20 +270,17 @@ void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links&
 
     // 6. Wet cells with two or more dry neighbours.
     if (g.ncells_poly == 0) {
-        team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= g.ncells; ++i) {
-                int narrow = 0;
-                if (iwet(i) == 1 && g.ncface(i) > 0) {
-                    int ndry = 0;
-                    for (int k = 1; k <= g.ncface(i); ++k) {
-                        const int nb = g.cell2cell(k, i);
-                        if (nb > 0 && iwet(nb) == 0) ++ndry;
-                    }
-                    narrow = ndry >= 2 ? 1 : 0;
+        each_cell(1, g.ncells, work_kind::flow_cells, [&](int i) {
+            int narrow = 0;
+            if (iwet(i) == 1 && g.ncface(i) > 0) {
+                int ndry = 0;
+                for (int k = 1; k <= g.ncface(i); ++k) {
+                    const int nb = g.cell2cell(k, i);
+                    if (nb > 0 && iwet(nb) == 0) ++ndry;
                 }
-                fs.iwet_narrow(i) = narrow;
+                narrow = ndry >= 2 ? 1 : 0;
             }
+            fs.iwet_narrow(i) = narrow;
         });
     }
 

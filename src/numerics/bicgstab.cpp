@@ -35,16 +35,14 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, c
     vec1<float>& t = w.w5;
     vec1<float>& z = w.w6;
 
-    const int team = solver_team(n);
+    const int team = team_size(n, work_kind::solver_rows);
     team_chunk_sums::size_store(w.chunks, n);
 
-    int nonzero = 0;
     const int nch = row_chunks(n);
     chunk_parts parts(nch);
-    team_region(team, [&] {
-        bool any = false;
-#pragma omp for schedule(static) nowait
-        for (int ch = 0; ch < nch; ++ch) {
+    const bool nonzero = reduce_cells(
+        0, nch - 1, loop_work{n, work_kind::solver_rows}, false,
+        [&](bool& any, int ch) {
             float part = 0.0f;
             for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) {
                 float s = (su(i) + eps) - ap(i) * phi(i);
@@ -61,16 +59,12 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, c
                 if (s0 != 0.0f) any = true;
             }
             parts.put(ch, part);
-        }
-        if (any) {
-#pragma omp atomic write
-            nonzero = 1;
-        }
-    });
+        },
+        or_into);
     const float n0 = parts.total();
     // A starting residual of exactly zero (without the guard eps): phi is
     // the solution.
-    if (nonzero == 0) return;
+    if (!nonzero) return;
 
     krylov_factors factors(sm, w, acoef, ap, n, true);
     factors.prepare();
@@ -87,29 +81,23 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, c
     bool at_limit = true;
     team_region(team, [&] {
         team_chunk_sums tsum(w.chunks.data(), n);
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= nt; ++i) z(i) = 0.0f;
-        team_barrier();
+        team_for(1, nt, [&](int i) { z(i) = 0.0f; });
 
         float rho_prev = 1.0f, alpha = 1.0f, omega = 1.0f;
         for (int it = 1; it <= nsweep; ++it) {
-#pragma omp for schedule(static) nowait
-            for (int ch = 0; ch < nch; ++ch) {
+            team_for_nowait(0, nch - 1, [&](int ch) {
                 float part = 0.0f;
                 for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) part += r(i) * rhat(i);
                 tsum.put(ch, part);
-            }
+            });
             const float rho = tsum.total();
             const float beta = (rho * alpha) / (eps + omega * rho_prev);
             rho_prev = rho;
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) p(i) = r(i) + beta * (p(i) - omega * v(i));
-            team_barrier();
+            team_for(1, n, [&](int i) { p(i) = r(i) + beta * (p(i) - omega * v(i)); });
 
             // v = A z (ghost entries of z are 0), with r^.v.
             lusol_csr_team(n, sm.csr, p.data(), z.data(), 1.0f, &w.lu_tmp);
-#pragma omp for schedule(static) nowait
-            for (int ch = 0; ch < nch; ++ch) {
+            team_for_nowait(0, nch - 1, [&](int ch) {
                 float part = 0.0f;
                 for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) {
                     float s = ap(i) * z(i);
@@ -118,24 +106,20 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, c
                     part += rhat(i) * s;
                 }
                 tsum.put(ch, part);
-            }
+            });
             alpha = rho / tsum.total();
             // A vanishing r^.v breaks the recurrence down: keep the current phi.
             if (!std::isfinite(alpha)) {
-#pragma omp master
-                iters = it;
+                team_master([&] { iters = it; });
                 break;
             }
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) {
+            team_for(1, n, [&](int i) {
                 phi(i) = phi(i) + alpha * z(i);
                 r(i) = r(i) - alpha * v(i);
-            }
-            team_barrier();
+            });
 
             lusol_csr_team(n, sm.csr, r.data(), z.data(), 1.0f, &w.lu_tmp);
-#pragma omp for schedule(static) nowait
-            for (int ch = 0; ch < nch; ++ch) {
+            team_for_nowait(0, nch - 1, [&](int ch) {
                 float tt = 0.0f, sr = 0.0f;
                 for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) {
                     float s = ap(i) * z(i);
@@ -145,13 +129,12 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, c
                     sr += s * r(i);
                 }
                 tsum.put(ch, tt, sr);
-            }
+            });
             float tsr[2];
             tsum.totals(tsr);
             omega = tsr[1] / std::max(tsr[0], eps);
 
-#pragma omp for schedule(static) nowait
-            for (int ch = 0; ch < nch; ++ch) {
+            team_for_nowait(0, nch - 1, [&](int ch) {
                 float part = 0.0f;
                 for (int i = chunk_first(ch), e = chunk_last(ch, n); i <= e; ++i) {
                     r(i) = r(i) - omega * t(i);
@@ -159,14 +142,13 @@ void pbicgstab(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, c
                     part += std::fabs(r(i));
                 }
                 tsum.put(ch, part);
-            }
+            });
             const float nsum = tsum.total();
             if (nsum / n0 < 0.001f) {
-#pragma omp master
-                {
+                team_master([&] {
                     iters = it;
                     at_limit = false;
-                }
+                });
                 break;
             }
         }

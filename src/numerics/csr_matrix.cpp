@@ -1,7 +1,7 @@
 // Compressed-row copy of the active-cell matrix (see csr_matrix.hpp).
 #include "numerics/csr_matrix.hpp"
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -101,15 +101,13 @@ inline void fill_row(const csr_mat& csr, const float* acoef_i, float ap_i, int i
 void coef2csr(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr) {
     const int n = csr.n;
     float* vals = csr.csr_vals.data();
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::solver_rows))
-    for (int i = 1; i <= n; ++i) fill_row(csr, acoef.column(i), ap(i), i, vals);
+    each_cell(1, n, work_kind::solver_rows, [&](int i) { fill_row(csr, acoef.column(i), ap(i), i, vals); });
 }
 
 void coef2csr_team(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr) {
     const int n = csr.n;
     float* vals = csr.csr_vals.data();
-#pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) fill_row(csr, acoef.column(i), ap(i), i, vals);
+    team_for(1, n, [&](int i) { fill_row(csr, acoef.column(i), ap(i), i, vals); });
 }
 
 void coef2csr_serial(const mat1<float>& acoef, const vec1<float>& ap, csr_mat& csr) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/array1.hpp"
+#include "control/team_size.hpp"
 #include "grid/grid_geom.hpp"
 
 namespace qel {
@@ -126,7 +127,7 @@ struct csr_mat {
     // side) with the couplings among them, and their factors. Empty when the
     // system is factored as a whole.
     // Systems of fewer rows than ilu_block_rows are factored as a whole.
-    int ilu_block_rows = 40000;  // ilu_block_min_rows (ilu.hpp)
+    int ilu_block_rows = ilu_block_min_rows;  // team_size.hpp
     std::vector<csr_mat> ilu_blocks;
     std::vector<int> ilu_own, ilu_lo, ilu_hi;  // 0-based by block
 };

@@ -1,6 +1,6 @@
 #include "numerics/der_cell.hpp"
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -32,11 +32,10 @@ void curvxy(const der_op& op, const grid_geom& g, const vec1<float>& fx, const v
             vec1<float>& ox, vec1<float>& oy) {
     const int n = g.ncells;
     // Two stencil sums per cell, the work of a gradient evaluation and its count.
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::heavy_cells, [&](int i) {
         ox(i) = sum_x(op, i, fx);
         oy(i) = sum_y(op, i, fy);
-    }
+    });
 }
 
 void grad_mag_stats(const der_op& op, int i, const vec1<float>& fa, const vec1<float>& fb, float& a,

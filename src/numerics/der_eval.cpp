@@ -1,7 +1,5 @@
 #include "numerics/der_eval.hpp"
 
-#include <omp.h>
-
 #include <initializer_list>
 #include <utility>
 
@@ -59,20 +57,18 @@ void add_correction(const der_op& op, const grid_geom& g, const vec1<float>& gx0
                     vec1<float>& gx, vec1<float>& gy) {
     const int njoint = usable_joint_cells(g);
     if (njoint > 0) {
-#pragma omp for schedule(static)
-        for (int m = 1; m <= njoint; ++m) {
+        team_for(1, njoint, [&](int m) {
             const int i = g.cells_joint(m);
             float cx = 0.0f, cy = 0.0f;
             for (int j = 1; j <= op.nrecx(i); ++j) cx += op.wrecxy(j, i) * gy0(op.irecx(j, i));
             for (int j = 1; j <= op.nrecy(i); ++j) cy += op.wrecyx(j, i) * gx0(op.irecy(j, i));
             gx(i) += cx;
             gy(i) += cy;
-        }
+        });
     }
     const int npoly = op.wrecxx.empty() ? 0 : g.ncells_poly;
     const bool same = op.rec_same_cells;
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= npoly; ++i) {
+    team_for_nowait(1, npoly, [&](int i) {
         const int nx = op.nrecx(i), ny = op.nrecy(i);
         const int* ix = op.irecx.column(i);
         const int* iy = op.irecy.column(i);
@@ -101,7 +97,7 @@ void add_correction(const der_op& op, const grid_geom& g, const vec1<float>& gx0
         }
         gx(i) += cx;
         gy(i) += cy;
-    }
+    });
 }
 
 // add_correction for the two components of a vector field at once, the
@@ -114,8 +110,7 @@ void add_correction_vec(const der_op& op, const grid_geom& g, const std::array<v
     const vec1<float>& vy0 = e[3];
     const int njoint = usable_joint_cells(g);
     if (njoint > 0) {
-#pragma omp for schedule(static)
-        for (int m = 1; m <= njoint; ++m) {
+        team_for(1, njoint, [&](int m) {
             const int i = g.cells_joint(m);
             float cux = 0.0f, cuy = 0.0f, cvx = 0.0f, cvy = 0.0f;
             for (int j = 1; j <= op.nrecx(i); ++j) {
@@ -134,12 +129,11 @@ void add_correction_vec(const der_op& op, const grid_geom& g, const std::array<v
             uy(i) += cuy;
             vx(i) += cvx;
             vy(i) += cvy;
-        }
+        });
     }
     const int npoly = op.wrecxx.empty() ? 0 : g.ncells_poly;
     const bool same = op.rec_same_cells;
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= npoly; ++i) {
+    team_for_nowait(1, npoly, [&](int i) {
         const int nx = op.nrecx(i), ny = op.nrecy(i);
         const int* ix = op.irecx.column(i);
         const int* iy = op.irecy.column(i);
@@ -174,7 +168,7 @@ void add_correction_vec(const der_op& op, const grid_geom& g, const std::array<v
         uy(i) += cuy;
         vx(i) += cvx;
         vy(i) += cvy;
-    }
+    });
 }
 
 // The plain stencil sums of one field over the active cells; with a
@@ -183,23 +177,21 @@ void add_correction_vec(const der_op& op, const grid_geom& g, const std::array<v
 void plain_pass(const der_op& op, const grid_geom& g, const vec1<float>& phi, vec1<float>& gx,
                 vec1<float>& gy, vec1<float>* keep) {
     const int n = g.ncells;
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= n; ++i) {
+    team_for_nowait(1, n, [&](int i) {
         if (keep != nullptr) {
             keep[0](i) = gx(i);
             keep[1](i) = gy(i);
         }
         gx(i) = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
         gy(i) = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
-    }
+    });
 }
 
 // The same for the two components of a vector field.
 void plain_pass_vec(const der_op& op, const grid_geom& g, const vec1<float>& u, const vec1<float>& v,
                     vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy, vec1<float>* keep) {
     const int n = g.ncells;
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= n; ++i) {
+    team_for_nowait(1, n, [&](int i) {
         if (keep != nullptr) {
             keep[0](i) = ux(i);
             keep[1](i) = uy(i);
@@ -212,7 +204,7 @@ void plain_pass_vec(const der_op& op, const grid_geom& g, const vec1<float>& u, 
         uy(i) = suy;
         vx(i) = svx;
         vy(i) = svy;
-    }
+    });
 }
 
 // On a grid of polygonal cells only, whose x and y correction stencils
@@ -255,12 +247,6 @@ void one_pass_scalar(der_state& ds, const der_op& op, const grid_geom& g, const 
 void one_pass_vec(der_state& ds, const der_op& op, const grid_geom& g, const vec1<float>& u,
                   const vec1<float>& v, vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy);
 
-// Below this many cells an evaluation runs on one thread.
-
-int eval_threads(const grid_geom& g) {
-    return team_size(g.ncells, work_kind::heavy_cells);
-}
-
 // One parallel region per evaluation: the plain pass (keeping the entry
 // gradients of every active cell on the way, since a correction stencil
 // names only active cells), then the corrections.
@@ -269,10 +255,10 @@ void eval_scalar(der_state& ds, const der_op& op, const grid_geom& g, const vec1
     const bool recon = has_recon(op);
     if (recon) ensure_entry(ds, g, 2);
     vec1<float>* keep = recon ? ds.entry.data() : nullptr;
-    team_region(eval_threads(g), [&] {
+    team_region(team_size(g.ncells, work_kind::heavy_cells), [&] {
         plain_pass(op, g, phi, gx, gy, keep);
         if (recon) {
-#pragma omp barrier
+            team_barrier();
             add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
         }
     });
@@ -285,8 +271,7 @@ void eval_scalar(der_state& ds, const der_op& op, const grid_geom& g, const vec1
 void one_pass_scalar_loop(const der_op& op, const grid_geom& g, const vec1<float>& phi, const vec1<float>& gx,
                           const vec1<float>& gy, vec1<float>& nx, vec1<float>& ny) {
     const int n = g.ncells;
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= n; ++i) {
+    team_for_nowait(1, n, [&](int i) {
         const float sx = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
         const float sy = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
         const rec_cell r(op, i);
@@ -299,7 +284,7 @@ void one_pass_scalar_loop(const der_op& op, const grid_geom& g, const vec1<float
         }
         nx(i) = sx + cx;
         ny(i) = sy + cy;
-    }
+    });
 }
 
 // The same for the two components of a vector field, into e[0..3].
@@ -307,8 +292,7 @@ void one_pass_vec_loop(const der_op& op, const grid_geom& g, const vec1<float>& 
                        const vec1<float>& ux, const vec1<float>& uy, const vec1<float>& vx,
                        const vec1<float>& vy, std::array<vec1<float>, 4>& e) {
     const int n = g.ncells;
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= n; ++i) {
+    team_for_nowait(1, n, [&](int i) {
         float sux, suy, svx, svy;
         plain_sums_vec(op, i, u, v, sux, suy, svx, svy);
         const rec_cell r(op, i);
@@ -325,7 +309,7 @@ void one_pass_vec_loop(const der_op& op, const grid_geom& g, const vec1<float>& 
         e[1](i) = suy + cuy;
         e[2](i) = svx + cvx;
         e[3](i) = svy + cvy;
-    }
+    });
 }
 
 // Ends a one-pass evaluation once its sums are complete: the ghost entries
@@ -338,7 +322,8 @@ void one_pass_swap(const grid_geom& g, vec1<float>& out, vec1<float>& work) {
 void one_pass_scalar(der_state& ds, const der_op& op, const grid_geom& g, const vec1<float>& phi,
                      vec1<float>& gx, vec1<float>& gy) {
     ensure_entry(ds, g, 2);
-    team_region(eval_threads(g), [&] { one_pass_scalar_loop(op, g, phi, gx, gy, ds.entry[0], ds.entry[1]); });
+    team_region(team_size(g.ncells, work_kind::heavy_cells),
+                [&] { one_pass_scalar_loop(op, g, phi, gx, gy, ds.entry[0], ds.entry[1]); });
     one_pass_swap(g, gx, ds.entry[0]);
     one_pass_swap(g, gy, ds.entry[1]);
 }
@@ -347,7 +332,8 @@ void one_pass_vec(der_state& ds, const der_op& op, const grid_geom& g, const vec
                   const vec1<float>& v, vec1<float>& ux, vec1<float>& uy, vec1<float>& vx, vec1<float>& vy) {
     ensure_entry(ds, g, 4);
     std::array<vec1<float>, 4>& e = ds.entry;
-    team_region(eval_threads(g), [&] { one_pass_vec_loop(op, g, u, v, ux, uy, vx, vy, e); });
+    team_region(team_size(g.ncells, work_kind::heavy_cells),
+                [&] { one_pass_vec_loop(op, g, u, v, ux, uy, vx, vy, e); });
     one_pass_swap(g, ux, e[0]);
     one_pass_swap(g, uy, e[1]);
     one_pass_swap(g, vx, e[2]);
@@ -393,10 +379,10 @@ void der_gradvec_eval(der_state& ds, const der_op& op, const grid_geom& g, int l
         const bool recon = has_recon(op);
         if (recon) ensure_entry(ds, g, 4);
         vec1<float>* keep = recon ? ds.entry.data() : nullptr;
-        team_region(eval_threads(g), [&] {
+        team_region(team_size(g.ncells, work_kind::heavy_cells), [&] {
             plain_pass_vec(op, g, u, v, ux, uy, vx, vy, keep);
             if (recon) {
-#pragma omp barrier
+                team_barrier();
                 add_correction_vec(op, g, ds.entry, ux, uy, vx, vy);
             }
         });
@@ -414,20 +400,18 @@ void der_grad_eval_recon(der_state& ds, const der_op& op, const grid_geom& g, in
     if (recon) ensure_entry(ds, g, 2);
     const int njoint = usable_joint_cells(g);
     const int n = g.ncells;
-    team_region(eval_threads(g), [&] {
+    team_region(team_size(g.ncells, work_kind::heavy_cells), [&] {
         if (recon) {
-#pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i) {
+            team_for(1, n, [&](int i) {
                 ds.entry[0](i) = gx(i);
                 ds.entry[1](i) = gy(i);
-            }
+            });
         }
-#pragma omp for schedule(static)
-        for (int m = 1; m <= njoint; ++m) {
+        team_for(1, njoint, [&](int m) {
             const int i = g.cells_joint(m);
             gx(i) = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
             gy(i) = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
-        }
+        });
         if (recon) add_correction(op, g, ds.entry[0], ds.entry[1], gx, gy);
     });
 }

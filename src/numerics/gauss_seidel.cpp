@@ -20,6 +20,8 @@
 // M-matrices of the flow model the block splitting converges.
 #include <omp.h>
 
+#include "control/run_threads.hpp"
+#include "control/team_region.hpp"
 #include "numerics/solver.hpp"
 
 namespace qel {
@@ -36,10 +38,11 @@ void run_sweeps(const grid_geom& g, solver_mod& sm, int npass, sweep_kind kind, 
     vec1<float>& old = sm.work.w1;
     solver_work_size(old, g.ncells_total);
     const float keep = 1.0f - omega;
-    const bool parallel = !Relaxed || omega == 1.0f;
+    // The run's threads: the blocks, and so the result, follow the thread
+    // count, not the size of the system.
+    const int team = !Relaxed || omega == 1.0f ? run_threads() : 1;
 
-#pragma omp parallel if (parallel)
-    {
+    team_region(team, [&] {
         const int nt = omp_get_num_threads();
         const int t = omp_get_thread_num();
         const int lo = static_cast<int>(1 + static_cast<long long>(n) * t / nt);
@@ -63,20 +66,20 @@ void run_sweeps(const grid_geom& g, solver_mod& sm, int npass, sweep_kind kind, 
         auto snapshot = [&]() {
             if (!shared) return;
             for (int p = lo; p <= hi; ++p) old(p) = phi(p);
-#pragma omp barrier
+            team_barrier();
         };
 
         for (int pass = 0; pass < npass; ++pass) {
             snapshot();
             for (int p = lo; p <= hi; ++p) update(p);
-#pragma omp barrier
+            team_barrier();
             if (kind == sweep_kind::symmetric) {
                 snapshot();
                 for (int p = hi; p >= lo; --p) update(p);
-#pragma omp barrier
+                team_barrier();
             }
         }
-    }
+    });
 }
 
 }  // namespace

@@ -229,7 +229,7 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
     const bool handed = w.r0_ready && w.r0.size() == static_cast<std::size_t>(n);
     w.r0_ready = false;
     gmres_storage(g, w);
-    const int team = solver_team(n);
+    const int team = team_size(n, work_kind::solver_rows);
     const int nch = row_chunks(n);
     if (nsweep < 1 || n < 1) return;
     gmres_system sy{g, sm.csr, w, nsweep, acoef, ap, su, phi, nullptr, 0.0f};
@@ -240,27 +240,21 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
         sy.sum0 = w.r0_sum;
         sy.r0 = w.r0.data();
     } else {
-        int nonzero = 0;
         float* v1 = sy.vcol(1);
         sy.r0 = v1;
         chunk_parts parts(nch);
-        team_region(team, [&] {
-            bool any = false;
-#pragma omp for schedule(static) nowait
-            for (int ch = 0; ch < nch; ++ch) {
+        const bool nonzero = reduce_cells(
+            0, nch - 1, loop_work{n, work_kind::solver_rows}, false,
+            [&](bool& any, int ch) {
                 const float part = sy.residual_chunk(ch, v1);
                 for (int i = chunk_first(ch) - 1, e = chunk_last(ch, n); i < e && !any; ++i)
                     any = v1[i] != 0.0f;
                 parts.put(ch, part);
-            }
-            if (any) {
-#pragma omp atomic write
-                nonzero = 1;
-            }
-        });
+            },
+            or_into);
         sy.sum0 = parts.total();
         // A starting residual of exactly zero: phi stays.
-        if (nonzero == 0) return;
+        if (!nonzero) return;
     }
 
     krylov_factors factors(sm, w, acoef, ap, n, false);

@@ -30,37 +30,35 @@ void iccg5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& ac
     vec1<float>& z = w.w3;
     vec1<float>& p = w.w4;
 
-    const int team = solver_team(n);
+    const int team = team_size(n, work_kind::solver_rows);
     team_sums::size_store(w.team, team);
     bool diverged = false;
 
     team_region(team, [&] {
         team_sums tsum(w.team.data(), omp_get_num_threads());
-#pragma omp for schedule(static)
-        for (int i = 1; i <= nt; ++i) d(i) = z(i) = p(i) = 0.0f;
+        team_for(1, nt, [&](int i) { d(i) = z(i) = p(i) = 0.0f; });
 
         float part = 0.0f;
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= n; ++i) {
+        team_for_nowait(1, n, [&](int i) {
             float s = su(i);
             for (int k = 1; k <= 4; ++k) s += acoef(k, i) * phi(g.cell2cell(k, i));
             r(i) = s - ap(i) * phi(i);
             part += std::fabs(r(i));
-        }
+        });
         const float res0 = tsum(part);
 
-#pragma omp single
-        for (int i = 1; i <= n; ++i) {
-            const float a4 = acoef(4, i), a3 = acoef(3, i);
-            const float f = ap(i) - a4 * a4 * d(g.cell2cell(4, i)) - a3 * a3 * d(g.cell2cell(3, i));
-            d(i) = 1.0f / std::max(f, 0.001f);
-        }
+        team_single([&] {
+            for (int i = 1; i <= n; ++i) {
+                const float a4 = acoef(4, i), a3 = acoef(3, i);
+                const float f = ap(i) - a4 * a4 * d(g.cell2cell(4, i)) - a3 * a3 * d(g.cell2cell(3, i));
+                d(i) = 1.0f / std::max(f, 0.001f);
+            }
+        });
 
         float rho_old = 1.0e20f;
         for (int it = 1; it <= nsweep; ++it) {
             // z = M^-1 r
-#pragma omp single
-            {
+            team_single([&] {
                 for (int i = 1; i <= n; ++i) {
                     z(i) = d(i) *
                            (r(i) + acoef(3, i) * z(g.cell2cell(3, i)) + acoef(4, i) * z(g.cell2cell(4, i)));
@@ -70,42 +68,35 @@ void iccg5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& ac
                     z(i) = d(i) *
                            (z(i) + acoef(1, i) * z(g.cell2cell(1, i)) + acoef(2, i) * z(g.cell2cell(2, i)));
                 }
-            }
+            });
 
             part = 0.0f;
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) part += r(i) * z(i);
+            team_for_nowait(1, n, [&](int i) { part += r(i) * z(i); });
             const float rho = tsum(part);
 
             const float beta = rho / std::max(rho_old, 1.0e-10f);
-#pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i) p(i) = z(i) + beta * p(i);
+            team_for(1, n, [&](int i) { p(i) = z(i) + beta * p(i); });
 
             // q = A p, kept in z (p is zero on ghost cells)
             part = 0.0f;
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) {
+            team_for_nowait(1, n, [&](int i) {
                 float s = ap(i) * p(i);
                 for (int k = 1; k <= 4; ++k) s -= acoef(k, i) * p(g.cell2cell(k, i));
                 z(i) = s;
                 part += p(i) * s;
-            }
+            });
             const float alpha = rho / std::max(tsum(part), 1.0e-10f);
 
             part = 0.0f;
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) {
+            team_for_nowait(1, n, [&](int i) {
                 r(i) = r(i) - alpha * z(i);
                 part += std::fabs(r(i));
                 phi(i) = phi(i) + alpha * p(i);
-            }
+            });
             const float ratio = tsum(part) / std::max(res0, 1.0e-10f);
             rho_old = rho;
             const sweep_stop stop = sweep_verdict(it, nsweep, ratio);
-            if (stop == sweep_stop::diverged) {
-#pragma omp master
-                diverged = true;
-            }
+            if (stop == sweep_stop::diverged) team_master([&] { diverged = true; });
             if (stop != sweep_stop::go_on) break;
         }
     });

@@ -264,16 +264,17 @@ void ilutp_two_part(int n, float droptol, float permtol, int lfil, csr_mat& csr,
 bool block_layout(int n, csr_mat& csr) {
     if (n < csr.ilu_block_rows || csr.csr_rowptr.size() < static_cast<std::size_t>(n) + 1) return false;
     // Half-bandwidth: the farthest column from its row.
-    int hbw = 0;
     const int* ia = csr.csr_rowptr.data();
     const int* ja = csr.csr_cols.data();
-#pragma omp parallel for schedule(static) reduction(max : hbw)
-    for (int i = 1; i <= n; ++i) {
-        for (int k = ia[i - 1]; k < ia[i]; ++k) {
-            const int d = ja[k - 1] > i ? ja[k - 1] - i : i - ja[k - 1];
-            if (d > hbw) hbw = d;
-        }
-    }
+    const int hbw = reduce_cells(
+        1, n, work_kind::solver_rows, 0,
+        [&](int& far, int i) {
+            for (int k = ia[i - 1]; k < ia[i]; ++k) {
+                const int d = ja[k - 1] > i ? ja[k - 1] - i : i - ja[k - 1];
+                if (d > far) far = d;
+            }
+        },
+        max_into);
     const int nb = ilu_block_count;
     const int overlap = 2 * hbw;
     if (overlap > n / nb / 2) return false;
@@ -357,24 +358,22 @@ void ilutp(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ier
     if (n < 1) return;
     if (!layout_or_factor_whole(n, droptol, permtol, lfil, csr, ierr)) return;
     const int nb = static_cast<int>(csr.ilu_blocks.size());
-    int err = 0;
-#pragma omp parallel for schedule(dynamic, 1) reduction(max : err)
-    for (int b = 0; b < nb; ++b) err = std::max(err, factor_block(b, droptol, permtol, lfil, csr));
-    ierr = err;
+    ierr = reduce_cells<shares::as_free>(
+        0, nb - 1, loop_work{n, work_kind::solver_rows}, 0,
+        [&](int& err, int b) { err = std::max(err, factor_block(b, droptol, permtol, lfil, csr)); },
+        max_into);
 }
 
 // The layout, and a system factored as a whole, on one thread (its own
 // loops then run on that thread alone); the blocks on the team.
 void ilutp_team(int n, float droptol, float permtol, int lfil, csr_mat& csr) {
     if (n < 1) return;
-#pragma omp single
-    {
+    team_single([&] {
         int ierr = 0;
         (void)layout_or_factor_whole(n, droptol, permtol, lfil, csr, ierr);
-    }
+    });
     const int nb = static_cast<int>(csr.ilu_blocks.size());
-#pragma omp for schedule(dynamic, 1)
-    for (int b = 0; b < nb; ++b) (void)factor_block(b, droptol, permtol, lfil, csr);
+    team_for<shares::as_free>(0, nb - 1, [&](int b) { (void)factor_block(b, droptol, permtol, lfil, csr); });
 }
 
 namespace {
@@ -426,8 +425,7 @@ void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, in
     int* pos = v.pos;
     const int* ia = v.ia;
     const float* a = v.a;
-#pragma omp parallel for schedule(static)
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::solver_rows, [&](int i) {
         const int j1 = ia[i - 1], j2 = ia[i] - 1;
         float t = 0.0f;
         for (int k = j1; k <= j2; ++k) t += std::fabs(a[k - 1]);
@@ -436,7 +434,7 @@ void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, in
         mark[i] = 0;
         perm[i] = i;
         pos[i] = i;
-    }
+    });
 
     v.jlu[0] = n + 2;
     int p = n + 2;
@@ -453,16 +451,14 @@ void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, in
     // the solves.
     int* ilu_perm = csr.ilu_perm.data();
     if (!exchanged) {
-#pragma omp parallel for schedule(static)
-        for (int j = 1; j <= n; ++j) ilu_perm[j - 1] = j;
+        each_cell(1, n, work_kind::copy_values, [&](int j) { ilu_perm[j - 1] = j; });
         csr.ilu_permuted = false;
         if (orders) build_orders(n, csr);
         return;
     }
     int* jlu = v.jlu;
     const int kend = jlu[n] - 1;
-#pragma omp parallel for schedule(static)
-    for (int k = n + 2; k <= kend; ++k) jlu[k - 1] = pos[jlu[k - 1]];
+    each_cell(n + 2, kend, work_kind::light_cells, [&](int k) { jlu[k - 1] = pos[jlu[k - 1]]; });
     bool permuted = false;
     for (int j = 1; j <= n; ++j) {
         ilu_perm[j - 1] = perm[j];
@@ -845,8 +841,7 @@ void lusol_scaled(int n, csr_mat& csr, const float* y, float* x, float scale, bo
 void lusol_blocks(csr_mat& csr, const float* y, float* x, float scale, bool plain) {
     const int nb = static_cast<int>(csr.ilu_blocks.size());
     const bool in_place = x == y;
-#pragma omp for schedule(dynamic, 1)
-    for (int b = 0; b < nb; ++b) {
+    team_for<shares::as_free>(0, nb - 1, [&](int b) {
         const auto bb = static_cast<std::size_t>(b);
         csr_mat& blk = csr.ilu_blocks[bb];
         const int lo = csr.ilu_lo[bb];
@@ -855,15 +850,14 @@ void lusol_blocks(csr_mat& csr, const float* y, float* x, float scale, bool plai
         if (!in_place) {
             for (int i = csr.ilu_own[bb]; i < csr.ilu_own[bb + 1]; ++i) x[i - 1] = out[i - lo];
         }
-    }
+    });
     if (!in_place) return;
-#pragma omp for schedule(static)
-    for (int b = 0; b < nb; ++b) {
+    team_for(0, nb - 1, [&](int b) {
         const auto bb = static_cast<std::size_t>(b);
         const float* out = csr.ilu_blocks[bb].ilu_w.data() + 1;
         const int lo = csr.ilu_lo[bb];
         for (int i = csr.ilu_own[bb]; i < csr.ilu_own[bb + 1]; ++i) x[i - 1] = out[i - lo];
-    }
+    });
 }
 
 }  // namespace
@@ -917,8 +911,7 @@ namespace {
 void lusol_any(int n, csr_mat& csr, const float* y, float* x, bool plain) {
     if (n < 1) return;
     if (!csr.ilu_blocks.empty()) {
-#pragma omp parallel
-        lusol_blocks(csr, y, x, 1.0f, plain);
+        team_region(team_size(n, work_kind::solver_rows), [&] { lusol_blocks(csr, y, x, 1.0f, plain); });
         return;
     }
     lusol_scaled(n, csr, y, x, 1.0f, plain);

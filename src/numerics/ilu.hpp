@@ -2,13 +2,14 @@
 // Incomplete LU factorisation of the compressed-row copy (csr_matrix.hpp)
 // with threshold dropping, a fill limit per row and column pivoting, the
 // preconditioner of GMRES and BiCGSTAB.
+#include "control/team_size.hpp"
 #include "numerics/csr_matrix.hpp"
 #include "numerics/team_sums.hpp"
 
 namespace qel {
 
-// Systems of at least csr.ilu_block_rows rows (ilu_block_min_rows unless
-// changed) are factored and solved in
+// Systems of at least csr.ilu_block_rows rows (ilu_block_min_rows,
+// team_size.hpp, unless changed) are factored and solved in
 // ilu_block_count row blocks, each block with an overlap of twice the
 // matrix's half-bandwidth (about two grid rows) on either side, the blocks
 // at the same time on as many threads (a restricted additive Schwarz
@@ -16,7 +17,6 @@ namespace qel {
 // fixed by the system alone, so the factors and the solves do not depend
 // on the number of threads. A system whose overlap would exceed half a
 // block is factored as a whole.
-inline constexpr int ilu_block_min_rows = 40000;
 inline constexpr int ilu_block_count = 8;
 
 // The triangular solves take the rows in runs of ilu_order_lines times the

@@ -4,7 +4,7 @@
 // is reported for the first failing target as a one-thread build would.
 #include <algorithm>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel::detail {
 
@@ -19,12 +19,12 @@ void build_in_order(long long n, long long every, Fill&& fill, Line&& line) {
     const long long chunk = every * std::max(1LL, (32768 + every - 1) / every);
     for (long long k0 = 1; k0 <= n;) {
         const long long k1 = std::min(n + 1, (k0 / chunk + 1) * chunk);
-        long long first_bad = k1;
-#pragma omp parallel for schedule(static) if (team_pays(k1 - k0, work_kind::table_searches)) \
-    reduction(min                                                                            \
-              : first_bad)
-        for (long long k = k0; k < k1; ++k)
-            if (!fill(k, false)) first_bad = std::min(first_bad, k);
+        const long long first_bad = reduce_cells(
+            k0, k1 - 1, work_kind::table_searches, k1,
+            [&](long long& bad, long long k) {
+                if (!fill(k, false)) bad = std::min(bad, k);
+            },
+            min_into);
         for (long long m = (k0 + every - 1) / every * every; m < k1 && m <= first_bad; m += every) line(m);
         if (first_bad < k1) fill(first_bad, true);
         k0 = k1;

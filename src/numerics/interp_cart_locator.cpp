@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "numerics/interp_areas.hpp"
 #include "numerics/interp_weights.hpp"
 
@@ -38,29 +38,27 @@ float centre_distance(const grid_geom& g, int c, float xp, float yp) {
 cart_locator::cart_locator(const grid_geom& g) : g_(g) {
     const int n = g.ncells;
     std::vector<bin_box> boxes(static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int c = 1; c <= n; ++c) {
+    each_cell(1, n, work_kind::light_cells, [&](int c) {
         // the rectangle, widened for the 1e-5 m of the fan pre-test, the
         // 1e-3 m of a distance match and single-precision rounding
         const double hx = 0.5 * g.cell_dx(c), hy = 0.5 * g.cell_dy(c);
         const double m = 2e-3 + 1e-6 * (std::fabs(g.x(c)) + std::fabs(g.y(c)) + hx + hy);
         boxes[static_cast<std::size_t>(c - 1)] = {g.x(c) - hx - m, g.x(c) + hx + m, g.y(c) - hy - m,
                                                   g.y(c) + hy + m};
-    }
+    });
     cells_.build(std::move(boxes));
 
     std::vector<bin_box> blocks(static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int p = 1; p <= n; ++p) {
-        if (!is_corner(g, p)) continue;
+    each_cell(1, n, work_kind::light_cells, [&](int p) {
+        if (!is_corner(g, p)) return;
         const int nn = g.cell2cell(1, p), e = g.cell2cell(2, p);
-        if (nn < 1 || nn > n || e < 1 || e > n) continue;
+        if (nn < 1 || nn > n || e < 1 || e > n) return;
         const int ne = g.cell2cell(1, e);
-        if (ne < 1 || ne > n) continue;
+        if (ne < 1 || ne > n) return;
         const double m = 1e-12 + 1e-7 * (std::fabs(g.x(p)) + std::fabs(g.y(p)));
         bin_box b{g.x(p) - m, g.x(e) + m, g.y(p) - m, g.y(nn) + m};
         if (!b.empty()) blocks[static_cast<std::size_t>(p - 1)] = b;
-    }
+    });
     corners_.build(std::move(blocks));
 
     std::span<const float> xs(g.x.data(), g.x.size()), ys(g.y.data(), g.y.size());

@@ -1,7 +1,5 @@
 #include "numerics/interp_coef_flwav.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>

@@ -7,7 +7,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "numerics/interp_areas.hpp"
 #include "numerics/interp_build_order.hpp"
 
@@ -163,8 +163,7 @@ void build(const wave_grid_frame& w, int ncount, int ndim, ToMap&& to_map, float
     const double a = static_cast<double>(w.azimuth) * 0.017453292;
     const double ca = std::cos(a), sa = std::sin(a);
     std::vector<float> xw(static_cast<std::size_t>(ndim) + 1), yw(static_cast<std::size_t>(ndim) + 1);
-#pragma omp parallel for schedule(static) if (team_pays(ndim, work_kind::table_searches))
-    for (int c = 1; c <= ndim; ++c) {
+    each_cell(1, ndim, work_kind::table_searches, [&](int c) {
         double xm, ym;
         to_map(c, xm, ym);
         // wave-grid coordinates: xw = dx cos a + dy sin a, yw = -dx sin a + dy cos a
@@ -174,7 +173,7 @@ void build(const wave_grid_frame& w, int ncount, int ndim, ToMap&& to_map, float
         set.intp_ij(1, c) = 0;
         set.intp_ij(2, c) = 0;
         for (int k = 1; k <= 4; ++k) set.intp_wt(k, c) = 0.0f;
-    }
+    });
     const wave_locator loc{w};
     auto fill = [&](long long k, bool) {
         const int c = static_cast<int>(k);

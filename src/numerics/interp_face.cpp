@@ -12,8 +12,6 @@ namespace qel {
 
 namespace {
 
-// Cells below which the face interpolation runs on one thread.
-
 // Limits v to the range of the two cell values.
 inline float clamp_between(float v, float a, float b) {
     const float lo = a < b ? a : b;
@@ -75,7 +73,7 @@ inline float face_value(const grid_geom& g, const vec1<int>& iwet, const vec1<fl
 }
 
 // The face pass of one mode over the faces owned by the active cells
-// (orphaned `omp for`, no barrier at its end). The mode is a template
+// (team_for_nowait). The mode is a template
 // argument so that the loop carries no test of it; the face arrays are read
 // at the slot of each side, found once.
 template <int Mode>
@@ -87,8 +85,7 @@ void face_pass(const grid_geom& g, const mat1<float>& fintp, const vec1<int>& iw
     const int* back = g.cell2cell_back.data();
     const float* fint = fintp.data();
     float* pk = phik.data();
-#pragma omp for schedule(static) nowait
-    for (int p = 1; p <= ncells; ++p) {
+    team_for_nowait(1, ncells, [&](int p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
             const int k = g.faces_own(m, p);
             const std::ptrdiff_t io = slot(k, p);
@@ -98,7 +95,7 @@ void face_pass(const grid_geom& g, const mat1<float>& fintp, const vec1<int>& iw
             pk[io] = v;
             pk[slot(kb, n)] = v;
         }
-    }
+    });
 }
 
 // The cell-wise pass of one mode (see interp_scal_cell2face_cells_team):
@@ -113,8 +110,7 @@ void cell_pass(const grid_geom& g, const interp_state& is, const vec1<int>& iwet
     const float* fint = is.fintp.data();
     const signed char* side = is.face_side.data();
     float* pk = phik.data();
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= ncells; ++i) {
+    team_for_nowait(1, ncells, [&](int i) {
         for (int k = 1; k <= g.ncface(i); ++k) {
             const std::ptrdiff_t io = slot(k, i);
             const int s = side[io];
@@ -131,7 +127,7 @@ void cell_pass(const grid_geom& g, const interp_state& is, const vec1<int>& iwet
                 pk[io] = face_value<Mode>(g, iwet, phi, nb, kb, i, k, fint[in], nullptr, nullptr);
             }
         }
-    }
+    });
 }
 
 // Calls f with the mode as a compile-time constant
@@ -230,9 +226,7 @@ void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, cons
               [&](auto m) { face_pass<decltype(m)::value>(g, fintp, iwet, phi, phik, dphidx, dphidy); });
 
     // The corrections start from the face values of every cell.
-    if (skew) {
-#pragma omp barrier
-    }
+    if (skew) team_barrier();
 
     const vec1<float>& gx = skew ? *dphidx : phi;
     const vec1<float>& gy = skew ? *dphidy : phi;
@@ -241,8 +235,7 @@ void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, cons
     // along the face to the face centre, then kept between the two cells.
     const int njoint = skew ? usable_joint_cells(g) : 0;
     if (njoint > 0) {
-#pragma omp for schedule(static)
-        for (int m = 1; m <= njoint; ++m) {
+        team_for(1, njoint, [&](int m) {
             const int p = g.cells_joint(m);
             for (int q = 1; q <= g.nfaces_own(p); ++q) {
                 const int k = g.faces_own(q, p);
@@ -259,13 +252,12 @@ void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, cons
                 phik(k, p) = v;
                 phik(kb, n) = v;
             }
-        }
+        });
     }
 
     // Polygonal cells.
     const int npoly = skew ? g.ncells_poly : 0;
-#pragma omp for schedule(static) nowait
-    for (int p = 1; p <= npoly; ++p) {
+    team_for_nowait(1, npoly, [&](int p) {
         for (int q = 1; q <= g.nfaces_own(p); ++q) {
             const int k = g.faces_own(q, p);
             const int n = g.cell2cell(k, p);
@@ -285,7 +277,7 @@ void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, cons
             phik(k, p) = v;
             phik(kb, n) = v;
         }
-    }
+    });
 }
 
 bool interp_cellwise_ready(const grid_geom& g, const interp_state& is, const mat1<float>& phik) {

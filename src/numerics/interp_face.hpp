@@ -35,11 +35,9 @@ void interp_scal_cell2face(const grid_geom& g, const interp_state& is, const vec
                            const vec1<float>& phi, int mode, mat1<float>& phik,
                            const vec1<float>* dphidx = nullptr, const vec1<float>* dphidy = nullptr);
 
-// interp_scal_cell2face inside a parallel region of the caller's: called by
-// every thread of the running team (or outside any region), the same passes
-// as work-sharing loops with no barrier at the end of the last, so that a
-// caller reading the face values of another cell's faces puts a barrier
-// first.
+// interp_scal_cell2face in a team_region body of the caller's: the same
+// passes as team_for loops, the last a team_for_nowait (a caller reading
+// the face values of another cell's faces puts a team_barrier first).
 // The shapes are not checked in the region: the caller checks them first
 // (interp_cellwise_ready does).
 void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet,
@@ -48,13 +46,11 @@ void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, cons
 
 // The face values of interp_scal_cell2face without gradients (modes 0..3;
 // any other mode leaves phik unchanged) in the order of the cells: the
-// iteration of active cell i of a static work-sharing loop over 1..ncells
-// sets every face value of cell i, computed from the owning cell's side
-// exactly as interp_scal_cell2face computes it, and the ghost's side of a
-// face between cell i and a ghost. A following `omp for schedule(static)`
-// loop over 1..ncells may then read the face values of its own cell
-// without a barrier. Called by every thread of the running team (or
-// outside any region); no barrier at its end. Only where
+// iteration of active cell i of a team_for_nowait over 1..ncells sets every
+// face value of cell i, computed from the owning cell's side exactly as
+// interp_scal_cell2face computes it, and the ghost's side of a face
+// between cell i and a ghost: a following team_for over 1..ncells may read
+// the face values of its own cell at once. In a team_region body. Only where
 // interp_cellwise_ready holds (the factors and the ownership table built by
 // interp_cell2face_init); interp_cellwise_ready also checks the shapes of
 // phik and the factors, outside the region, and ends the run with an error

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -61,20 +61,19 @@ inline void flow_to_wave(const intp_coef& set, int t, const vec1<int>& mask, con
 template <int NV>
 void tel2cart(const vec1<int>& mask, int ni, int nj, const intp_coef& set, const vec1<float>* const* val,
               mat1<float>* const* out, float missing, int mode) {
-#pragma omp parallel for schedule(static) if (team_pays(static_cast <long>(ni) * nj, work_kind::heavy_cells))
-    for (int j = 1; j <= nj; ++j)
+    each_cell(1, nj, loop_work{static_cast<long>(ni) * nj, work_kind::heavy_cells}, [&](int j) {
         for (int i = 1; i <= ni; ++i) {
             float* o[NV];
             for (int c = 0; c < NV; ++c) o[c] = &(*out[c])(i, j);
             flow_to_wave<NV>(set, i + ni * (j - 1), mask, val, o, missing, mode);
         }
+    });
 }
 
 template <int NV>
 void cart2tel(int ni, int nj, const mat1<float>* const* val, const mat1<int>& mask, const intp_coef_ij& set,
               int ncount, vec1<float>* const* out, float missing, int mode) {
-#pragma omp parallel for schedule(static) if (team_pays(ncount, work_kind::heavy_cells))
-    for (int c = 1; c <= ncount; ++c) {
+    each_cell(1, ncount, work_kind::heavy_cells, [&](int c) {
         const int i = set.intp_ij(1, c), j = set.intp_ij(2, c);
         if (i >= 1 && j >= 1) {
             // corners (i, j), (i', j), (i', j'), (i, j') with i' = min(i+1, ni), j' = min(j+1, nj)
@@ -94,7 +93,7 @@ void cart2tel(int ni, int nj, const mat1<float>* const* val, const mat1<int>& ma
             for (int q = 0; q < NV; ++q)
                 extrapolated((*out[q])(c), counts, (*val[q])(-i, -j), set.intp_wt(1, c), missing, mode);
         }
-    }
+    });
 }
 
 }  // namespace

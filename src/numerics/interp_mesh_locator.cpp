@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "grid/polygon_geometry.hpp"
 #include "numerics/interp_areas.hpp"
 #include "numerics/interp_weights.hpp"
@@ -41,8 +41,7 @@ mesh_locator::mesh_locator(const grid_geom& g) : g_(g) {
     if (n > 0) active_.build({g.x.data(), g.x.size()}, {g.y.data(), g.y.size()}, act);
 
     std::vector<bin_box> fans(static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int u = 1; u <= n; ++u) {
+    each_cell(1, n, work_kind::light_cells, [&](int u) {
         double xlo = g.x(u), xhi = xlo, ylo = g.y(u), yhi = ylo;
         int na = 0;
         for (int k = 1; k <= g.ncface(u); ++k) {
@@ -55,7 +54,7 @@ mesh_locator::mesh_locator(const grid_geom& g) : g_(g) {
             yhi = std::max<double>(yhi, g.y(a));
         }
         if (na >= 2) fans[static_cast<std::size_t>(u - 1)] = widened(xlo, xhi, ylo, yhi);
-    }
+    });
     fans_.build(std::move(fans));
 
     std::vector<bin_box> nodes(static_cast<std::size_t>(g.nnodes));

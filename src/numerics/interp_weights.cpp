@@ -8,7 +8,7 @@
 #include "control/fatal.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -20,8 +20,7 @@ void coef_array<T>::assign_zero(std::size_t n) {
     }
     const auto nn = static_cast<long long>(n);
     T* p = p_.get();
-#pragma omp parallel for schedule(static) if (team_pays(nn, work_kind::copy_values))
-    for (long long i = 0; i < nn; ++i) p[i] = T{};
+    each_cell(0LL, nn - 1, work_kind::copy_values, [&](long long i) { p[i] = T{}; });
 }
 template class coef_array<int>;
 template class coef_array<float>;

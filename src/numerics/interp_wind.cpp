@@ -7,7 +7,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "numerics/bin_index.hpp"
 
 namespace qel {
@@ -281,8 +281,7 @@ inline void curv_target(int k, const mat1<int>& ij, const mat1<float>& w, const 
 template <int NV>
 void curv_all(int n, const mat1<int>& ij, const mat1<float>& w, const curv_validity& c,
               const mat1<float>* const* f, vec1<float>* const* out) {
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
-    for (int k = 1; k <= n; ++k) curv_target<NV>(k, ij, w, c, f, out);
+    each_cell(1, n, work_kind::heavy_cells, [&](int k) { curv_target<NV>(k, ij, w, c, f, out); });
 }
 
 }  // namespace

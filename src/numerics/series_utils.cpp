@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -14,13 +14,12 @@ void rotate_vector(int n, float angle, vec1<float>& u, vec1<float>& v) {
     const float theta = angle * 0.017453292f;
     const float c = std::cos(theta);
     const float s = std::sin(theta);
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
         const float uo = u(i);
         const float vo = v(i);
         u(i) = c * uo + s * vo;
         v(i) = c * vo - s * uo;
-    }
+    });
 }
 
 namespace {

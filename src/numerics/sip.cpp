@@ -35,48 +35,44 @@ void sip5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& aco
     vec1<float>& res = w.w7;
 
     if (n < 1) return;
-    const int team = solver_team(n);
+    const int team = team_size(n, work_kind::solver_rows);
     team_sums::size_store(w.team, team);
     bool diverged = false;
 
     team_region(team, [&] {
         team_sums tsum(w.team.data(), omp_get_num_threads());
         // Ghost cells contribute nothing to the factors or the substitutions.
-#pragma omp for schedule(static)
-        for (int i = n + 1; i <= nt; ++i) {
-            lo3(i) = lo4(i) = dinv(i) = up1(i) = up2(i) = corr(i) = 0.0f;
-        }
+        team_for(n + 1, nt, [&](int i) { lo3(i) = lo4(i) = dinv(i) = up1(i) = up2(i) = corr(i) = 0.0f; });
 
         // Factorisation, in cell order.
-#pragma omp single
-        for (int p = 1; p <= n; ++p) {
-            const int n3 = g.cell2cell(3, p), n4 = g.cell2cell(4, p);
-            lo3(p) = -acoef(3, p) / (1.0f + alpha * up2(n3));
-            lo4(p) = -acoef(4, p) / (1.0f + alpha * up1(n4));
-            const float p1 = alpha * up2(n3) * lo3(p);
-            const float p2 = alpha * up1(n4) * lo4(p);
-            dinv(p) = 1.0f / (ap(p) + p1 + p2 - lo3(p) * up1(n3) - lo4(p) * up2(n4));
-            up2(p) = -(acoef(2, p) + p1) * dinv(p);
-            up1(p) = -(acoef(1, p) + p2) * dinv(p);
-        }
+        team_single([&] {
+            for (int p = 1; p <= n; ++p) {
+                const int n3 = g.cell2cell(3, p), n4 = g.cell2cell(4, p);
+                lo3(p) = -acoef(3, p) / (1.0f + alpha * up2(n3));
+                lo4(p) = -acoef(4, p) / (1.0f + alpha * up1(n4));
+                const float p1 = alpha * up2(n3) * lo3(p);
+                const float p2 = alpha * up1(n4) * lo4(p);
+                dinv(p) = 1.0f / (ap(p) + p1 + p2 - lo3(p) * up1(n3) - lo4(p) * up2(n4));
+                up2(p) = -(acoef(2, p) + p1) * dinv(p);
+                up1(p) = -(acoef(1, p) + p2) * dinv(p);
+            }
+        });
 
         float r1 = 0.0f;
         for (int it = 1; it <= nsweep; ++it) {
             float part = 0.0f;
-#pragma omp for schedule(static) nowait
-            for (int p = 1; p <= n; ++p) {
+            team_for_nowait(1, n, [&](int p) {
                 const float r =
                     ((acoef(1, p) * phi(g.cell2cell(1, p)) + acoef(2, p) * phi(g.cell2cell(2, p))) +
                      acoef(3, p) * phi(g.cell2cell(3, p))) +
                     acoef(4, p) * phi(g.cell2cell(4, p)) + su(p) - ap(p) * phi(p);
                 res(p) = r;
                 part += r * r;
-            }
+            });
             const float r = std::sqrt(tsum(part) / static_cast<float>(n));
             if (it == 1) r1 = r;
 
-#pragma omp single
-            {
+            team_single([&] {
                 for (int p = 1; p <= n; ++p) {
                     corr(p) = (res(p) - lo3(p) * corr(g.cell2cell(3, p)) - lo4(p) * corr(g.cell2cell(4, p))) *
                               dinv(p);
@@ -84,18 +80,12 @@ void sip5(const grid_geom& g, solver_mod& sm, int nsweep, const mat1<float>& aco
                 for (int p = n; p >= 1; --p) {
                     corr(p) = corr(p) - up1(p) * corr(g.cell2cell(1, p)) - up2(p) * corr(g.cell2cell(2, p));
                 }
-            }
-            // The residual of the next iteration reads the neighbours'
-            // values: the update ends with a barrier.
-#pragma omp for schedule(static)
-            for (int p = 1; p <= n; ++p) phi(p) = phi(p) + corr(p);
+            });
+            team_for(1, n, [&](int p) { phi(p) = phi(p) + corr(p); });
 
             const float ratio = r / std::max(r1, 1.0e-6f);
             const sweep_stop stop = sweep_verdict(it, nsweep, ratio);
-            if (stop == sweep_stop::diverged) {
-#pragma omp master
-                diverged = true;
-            }
+            if (stop == sweep_stop::diverged) team_master([&] { diverged = true; });
             if (stop != sweep_stop::go_on) break;
         }
     });

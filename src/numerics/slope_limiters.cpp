@@ -8,17 +8,6 @@
 
 namespace qel {
 
-namespace {
-
-// The team of a limiter pass: a few divisions and limiter calls per cell,
-// the weight of the gradient evaluation it follows (der_eval.cpp), and the
-// same count; on a small grid the pass runs on the calling thread.
-int limiter_team(const grid_geom& g) {
-    return team_size(g.ncells, work_kind::heavy_cells);
-}
-
-}  // namespace
-
 // ---- limiter functions ------------------------------------------------------
 
 float psi_minmod(float r) {
@@ -78,9 +67,9 @@ void limitslope_t(Psi psi, const grid_geom& g, const der_state& ds, const vec1<f
                   vec1<float>& gy) {
     const bool have_ratio = !ds.slope_ratio_x.empty();
     const int nreg = usable_regular_cells(g), njoint = usable_joint_cells(g);
-    team_region(limiter_team(g), [&] {
-#pragma omp for schedule(static) nowait
-        for (int m = 1; m <= nreg; ++m) {
+    // A few divisions and limiter calls per cell in each limiter pass.
+    team_region(team_size(g.ncells, work_kind::heavy_cells), [&] {
+        team_for_nowait(1, nreg, [&](int m) {
             const int i = g.cells_regular(m);
             const float rx = have_ratio ? ds.slope_ratio_x(i) : 1.0f;
             const float ry = have_ratio ? ds.slope_ratio_y(i) : 1.0f;
@@ -96,9 +85,8 @@ void limitslope_t(Psi psi, const grid_geom& g, const der_state& ds, const vec1<f
                 }
                 ratio_limit(psi, phi(i), b[1], b[2], b[3], b[4], rx, ry, gx(i), gy(i));
             }
-        }
-#pragma omp for schedule(static)
-        for (int m = 1; m <= njoint; ++m) {
+        });
+        team_for(1, njoint, [&](int m) {
             const int i = g.cells_joint(m);
             const float pp = phi(i);
             // Side values: the neighbour deviating most from the cell, the
@@ -113,7 +101,7 @@ void limitslope_t(Psi psi, const grid_geom& g, const der_state& ds, const vec1<f
             const float rx = have_ratio ? ds.slope_ratio_x(i) : 1.0f;
             const float ry = have_ratio ? ds.slope_ratio_y(i) : 1.0f;
             ratio_limit(psi, pp, b[1], b[2], b[3], b[4], rx, ry, gx(i), gy(i));
-        }
+        });
     });
 }
 
@@ -147,9 +135,8 @@ void bjlim_t(Psi psi, const grid_geom& g, const vec1<float>& phi, vec1<float>& g
         gx(i) *= f;
         gy(i) *= f;
     };
-    team_region(limiter_team(g), [&] {
-#pragma omp for schedule(static) nowait
-        for (int m = 1; m <= nreg; ++m) {
+    team_region(team_size(g.ncells, work_kind::heavy_cells), [&] {
+        team_for_nowait(1, nreg, [&](int m) {
             const int i = g.cells_regular(m);
             const float pp = phi(i);
             // Each direction against the neighbours across its own faces.
@@ -174,11 +161,9 @@ void bjlim_t(Psi psi, const grid_geom& g, const vec1<float>& phi, vec1<float>& g
                 }
                 gc *= f;
             }
-        }
-#pragma omp for schedule(static) nowait
-        for (int m = 1; m <= njoint; ++m) all_faces(g.cells_joint(m));
-#pragma omp for schedule(static)
-        for (int i = 1; i <= npoly; ++i) all_faces(i);
+        });
+        team_for_nowait(1, njoint, [&](int m) { all_faces(g.cells_joint(m)); });
+        team_for(1, npoly, [&](int i) { all_faces(i); });
     });
 }
 
@@ -202,9 +187,8 @@ template <class Psi>
 void lcdlim_t(Psi psi, const grid_geom& g, const vec1<float>& phi, vec1<float>& gx, vec1<float>& gy,
               bool joint_overshoot = false) {
     const int nreg = usable_regular_cells(g), njoint = usable_joint_cells(g), npoly = g.ncells_poly;
-    team_region(limiter_team(g), [&] {
-#pragma omp for schedule(static) nowait
-        for (int m = 1; m <= nreg; ++m) {
+    team_region(team_size(g.ncells, work_kind::heavy_cells), [&] {
+        team_for_nowait(1, nreg, [&](int m) {
             const int i = g.cells_regular(m);
             const float pp = phi(i);
             float fx = 1.0f, fy = 1.0f;
@@ -219,9 +203,8 @@ void lcdlim_t(Psi psi, const grid_geom& g, const vec1<float>& phi, vec1<float>& 
             }
             gx(i) *= fx;
             gy(i) *= fy;
-        }
-#pragma omp for schedule(static) nowait
-        for (int m = 1; m <= njoint; ++m) {
+        });
+        team_for_nowait(1, njoint, [&](int m) {
             const int i = g.cells_joint(m);
             const float pp = phi(i);
             float f = 1.0f;
@@ -239,16 +222,15 @@ void lcdlim_t(Psi psi, const grid_geom& g, const vec1<float>& phi, vec1<float>& 
             }
             gx(i) *= f;
             gy(i) *= f;
-        }
-#pragma omp for schedule(static)
-        for (int i = 1; i <= npoly; ++i) {
+        });
+        team_for(1, npoly, [&](int i) {
             const float pp = phi(i);
             float f = 1.0f;
             for (int k = 1; k <= g.ncface(i); ++k)
                 lcd_overshoot(psi, gx(i) * g.rx(k, i) + gy(i) * g.ry(k, i), phi(g.cell2cell(k, i)) - pp, f);
             gx(i) *= f;
             gy(i) *= f;
-        }
+        });
     });
 }
 

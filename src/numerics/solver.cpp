@@ -167,8 +167,7 @@ void krylov_factors::build_team() {
     // ends it.
     coef2csr_team(acoef_, ap_, sm_.csr);
     ilutp_team(n_, sm_.ilut_droptol, sm_.ilut_permtol, sm_.ilut_lfil, sm_.csr);
-#pragma omp single
-    made();
+    team_single([&] { made(); });
 }
 
 void krylov_factors::finish(int iters, bool at_limit) {
@@ -282,14 +281,8 @@ public:
             rnz = rnz || res_(p) != 0.0f;  // a NaN counts as nonzero
         }
         r0_parts_.put(ch, r0_part);
-        if (nz) {
-#pragma omp atomic write
-            nonzero_ = 1;
-        }
-        if (rnz) {
-#pragma omp atomic write
-            res_nonzero_ = 1;
-        }
+        if (nz) nonzero_.raise();
+        if (rnz) res_nonzero_.raise();
     }
 
     // Once every chunk is done: the hand-over to GMRES. False when phi
@@ -298,7 +291,7 @@ public:
     // no solver has anything to do.
     bool settle() {
         w_.r0_ready = false;
-        if (nonzero_ == 0) return false;
+        if (!nonzero_.raised()) return false;
         w_.r0_sum = r0_parts_.total();
         w_.r0_ready = r0_ != nullptr;
         return true;
@@ -307,8 +300,9 @@ public:
     // Once every chunk is done: the norm of the normalised residual.
     void norm() {
         // A residual of exact zeros has the norm 0 without summing it.
-        ctrl_.resnorm(ivar_) =
-            n_ > 0 && res_nonzero_ != 0 ? std::sqrt(adak(n_, res_.data()) / static_cast<float>(n_)) : 0.0f;
+        ctrl_.resnorm(ivar_) = n_ > 0 && res_nonzero_.raised()
+                                   ? std::sqrt(adak(n_, res_.data()) / static_cast<float>(n_))
+                                   : 0.0f;
     }
 
     bool finish() {
@@ -333,32 +327,17 @@ private:
     float keep_;
     float* r0_ = nullptr;
     chunk_parts r0_parts_;
-    int nonzero_ = 0;
-    int res_nonzero_ = 0;
+    team_flag nonzero_;
+    team_flag res_nonzero_;
 };
 
-// The residual pass of one equation on its own. It is a cell loop like
-// those of the step's assembly, and runs on the caller's threads; inside a
-// region, on the calling thread alone. A system of fewer chunks than
-// threads still takes the whole team, the threads past the chunks idle: a
-// region smaller than the thread pool ends the pool's spare threads, and
-// the next full region starts them anew (on a 5,780-cell mesh with 8
-// threads, 6 chunks, that was two thread starts per pressure-correction
-// solve, which doubled its time).
+// The residual pass of one equation on its own: a cell loop like those of
+// the step's assembly, on the caller's threads (work_kind::row_chunks).
 bool solve_residual(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, solver_work& w,
                     const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
                     const vec1<float>& phi, int ivar) {
     residual_pass rp(g, ctrl, iwet, w, acoef, su, sp, res, phi, ivar);
-    const int nch = rp.chunks();
-    const int team = omp_get_level() == 0 && nch > 1 ? omp_get_max_threads() : 1;
-    if (team <= 1) {
-        for (int ch = 0; ch < nch; ++ch) rp.rows(ch);
-    } else {
-        team_region(team, [&] {
-#pragma omp for schedule(static) nowait
-            for (int ch = 0; ch < nch; ++ch) rp.rows(ch);
-        });
-    }
+    each_cell(0, rp.chunks() - 1, work_kind::row_chunks, [&](int ch) { rp.rows(ch); });
     return rp.finish();
 }
 
@@ -414,25 +393,21 @@ bool solve_gmres_region(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& 
     const int nch = rp.chunks();
     gmres_outcome out{nsweep, false};
     bool due = false, solving = false;
-#pragma omp parallel num_threads(team)
-    {
-#pragma omp for schedule(static)
-        for (int ch = 0; ch < nch; ++ch) rp.rows(ch);
-#pragma omp single
-        {
+    team_region(team, [&] {
+        team_for(0, nch - 1, [&](int ch) { rp.rows(ch); });
+        team_single([&] {
             // The hand-over, and the kept factors put in place when there
             // is something to solve.
             due = rp.settle();
             solving = due && nsweep >= 1;
             if (solving) factors.take_team();
-        }
-#pragma omp single nowait
-        rp.norm();  // read by no solver: one thread, while the others go on
+        });
+        team_single_nowait([&] { rp.norm(); });  // read by no solver
         if (solving) {
             factors.build_team();
             pgmres_team(g, sm, w, nsweep, acoef, w.ap, su, phi, out);
         }
-    }
+    });
     w.r0_ready = false;
     if (solving) factors.finish(out.cycles, !out.converged);
     return due;
@@ -444,7 +419,7 @@ void solve_on(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, cons
     const scoped_wall_time timer{ivar == 1 ? &sm.set_seconds[0] : nullptr};
     solver_prepare(g, ctrl, sm);
     sm.solver_status = 1;
-    const int team = solver_team(g.ncells);
+    const int team = team_size(g.ncells, work_kind::solver_rows);
     // Transported fields take their GMRES solve in one region; the flow's
     // pressure correction keeps the residual pass and the cycles in regions
     // of their own, which on the 250,000-cell basin at 8 threads was a few
@@ -589,8 +564,8 @@ void solve_uv(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, cons
         w.r0_ready = false;
     };
 
-    // Each solve of a small system runs on one thread (solver_team): a team
-    // of two or more takes u and v at the same time. The region has the
+    // Each solve of a small system runs on one thread (work_kind::solver_rows):
+    // a team of two or more takes u and v at the same time. The region has the
     // whole team: its threads first share the two residual passes (a static
     // loop over u's chunks, then v's: on a team of four u's fall to the
     // first half and v's to the second), then two of them solve. The two are
@@ -610,12 +585,9 @@ void solve_uv(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, cons
         const int nch = pass[0]->chunks();
         bool crews = false;
         std::optional<crew_handoff> handoff[2];
-#pragma omp parallel num_threads(team)
-        {
-#pragma omp for schedule(static)
-            for (int k = 0; k < 2 * nch; ++k) pass[k / nch]->rows(k % nch);
-#pragma omp single
-            {
+        team_region(team, [&] {
+            team_for(0, 2 * nch - 1, [&](int k) { pass[k / nch]->rows(k % nch); });
+            team_single([&] {
                 due[0] = pass[0]->settle();
                 due[1] = pass[1]->settle();
                 prepare();
@@ -628,7 +600,7 @@ void solve_uv(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, cons
                     proto.split_chunk = sm.csr.ilu_parts.split_chunk;
                     for (auto& h : handoff) h.emplace(proto);
                 }
-            }
+            });
             const int nth = omp_get_num_threads();
             const int t = omp_get_thread_num();
             if (crews) {
@@ -658,7 +630,7 @@ void solve_uv(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, cons
                     }
                 }
             }
-        }
+        });
     } else {
         residual(0);
         residual(1);

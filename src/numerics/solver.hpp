@@ -143,9 +143,10 @@ bool five_point_layout(const grid_geom& g);
 // entering iterate into res(1..ncells) and its root-mean-square into
 // ctrl.resnorm(ivar), sets solver_status = 1 and runs the matrix solver.
 // In debug mode a NaN in the result is reported and sets solver_status = 0.
-// A GMRES solve of a system worth a team (solver_team), called outside any
-// parallel region, runs in one region: the residual pass, the zero-residual
-// skip, the factors (made on the team when due) and the cycles.
+// A GMRES solve of a system worth a team (work_kind::solver_rows), called
+// outside any parallel region, runs in one region: the residual pass, the
+// zero-residual skip, the factors (made on the team when due) and the
+// cycles.
 void solve(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, const run_control& rc,
            solver_mod& sm, const mat1<float>& acoef, vec1<float>& su, const vec1<float>& sp, vec1<float>& res,
            vec1<float>& phi, int ivar);

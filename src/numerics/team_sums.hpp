@@ -14,26 +14,10 @@
 #include <vector>
 
 #include "control/array1.hpp"
+#include "control/team_region.hpp"
 #include "control/team_size.hpp"
 
 namespace qel {
-
-// Threads of the team of a solve on n cells: one below the smallest system
-// worth a team (work_kind::solver_rows).
-inline int solver_team(int n) {
-    return team_size(n, work_kind::solver_rows);
-}
-
-// A barrier of the running team, left out when the team has one thread:
-// there it has nothing to wait for, yet costs a wake-up call to the system
-// (a solve on one thread inside an enclosing region, as the u and v solves
-// that run at the same time, would make dozens of them). Outside any region
-// it is nothing, as a barrier there is.
-inline void team_barrier() {
-    if (omp_get_num_threads() > 1) {
-#pragma omp barrier
-    }
-}
 
 // The spin-th look of a thread waiting for another: a pause of the
 // processor for the first 20,000 looks, then its core yielded at each.
@@ -136,8 +120,7 @@ inline int crew_member(int t, int nth) {
 // same steps in the same order).
 template <class Body>
 void crew_of_two(int pool, const solve_crew& proto, Body&& body) {
-#pragma omp parallel num_threads(pool)
-    {
+    team_region(pool, [&] {
         const int nth = omp_get_num_threads();
         if (nth < 2) {
             body(solve_crew{});
@@ -146,7 +129,7 @@ void crew_of_two(int pool, const solve_crew& proto, Body&& body) {
             mine.id = crew_member(omp_get_thread_num(), nth);
             if (mine.id < 2) body(mine);
         }
-    }
+    });
 }
 
 // Work one thread of a running team hands to a second thread of it that

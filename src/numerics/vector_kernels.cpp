@@ -3,14 +3,11 @@
 #include "numerics/vector_kernels.hpp"
 
 #include "control/team_region.hpp"
-#include "control/team_size.hpp"
 #include "numerics/team_sums.hpp"
 
 namespace qel {
 
 namespace {
-
-// Below this many elements a kernel runs on one thread.
 
 // Sum of term(i) over i = 0..n-1 (0-based), lead-in serially, groups of G in
 // parallel.
@@ -37,16 +34,7 @@ float group_sum(int n, Term term) {
         }
         parts.put(c, chunk);
     };
-    // A short vector is summed on the calling thread, with no region of its
-    // own even inside another one.
-    if (!team_pays(n, work_kind::solver_rows)) {
-        for (int c = 0; c < nch; ++c) chunk_sum(c);
-    } else {
-        team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-            for (int c = 0; c < nch; ++c) chunk_sum(c);
-        });
-    }
+    each_cell(0, nch - 1, loop_work{n, work_kind::solver_rows}, chunk_sum);
     return nch > 0 ? total + parts.total() : total;
 }
 
@@ -61,14 +49,7 @@ void group_apply(int n, Op op) {
         const int i0 = lead + g * G;
         for (int j = 0; j < G; ++j) op(i0 + j);
     };
-    if (!team_pays(n, work_kind::solver_rows)) {
-        for (int g = 0; g < ngroups; ++g) group(g);
-        return;
-    }
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static)
-        for (int g = 0; g < ngroups; ++g) group(g);
-    });
+    each_cell(0, ngroups - 1, loop_work{n, work_kind::solver_rows}, group);
 }
 
 void zero_fill(int n, float* a) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "control/team_size.hpp"
 #include "wave/column_system.hpp"
 #include "wave/per_thread.hpp"
 #include "wave/wave_number.hpp"
@@ -27,11 +28,6 @@ struct column_work {
     std::vector<std::pair<int, int>> runs;  // wet runs (jstart, jend) of the column
     int bin_threads = 0;                    // threads of a bin team; 0 the OpenMP default
 };
-
-// Frequency bins of a column are spread over a thread team when the
-// column has at least this many unknowns per bin (cells x active bins)
-// and nonln is 0; smaller columns run on the calling thread.
-inline constexpr int bin_team_min_rows = 200;
 
 // Everything the column solve reads besides the solver state: the
 // computational grid, the options, the wave grid's constant cell size (it

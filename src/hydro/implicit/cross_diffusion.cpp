@@ -15,17 +15,15 @@ void flow_crossdiff(const grid_geom& g, const der_state& ds, crossdiff_work& wor
     vec1<float>& fuy = work.fuy;
     vec1<float>& fvy = work.fvy;
 
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
+    team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
+        team_for(1, n, [&](int i) {
             const float q = fs.vis(i) * fs.h(i);
             fux(i) = q * fs.dux(i);
             fvx(i) = q * fs.dvx(i);
             fuy(i) = q * fs.duy(i);
             fvy(i) = q * fs.dvy(i);
-        }
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
+        });
+        team_for(1, n, [&](int i) {
             // A ghost or dry stencil cell stands in with the cell's own values.
             const auto src = [&](int c) { return c <= n && fs.iwet(c) == 1 ? c : i; };
             float xu = 0.0f, xv = 0.0f, yu = 0.0f, yv = 0.0f;
@@ -41,7 +39,7 @@ void flow_crossdiff(const grid_geom& g, const der_state& ds, crossdiff_work& wor
             }
             fs.su(i) += g.areap(i) * (xu + yu);
             fs.sv(i) += g.areap(i) * (xv + yv);
-        }
+        });
     });
 }
 

@@ -1,11 +1,8 @@
 #pragma once
 // Loops shared by the deferred-correction routines (deferred_correction.hpp):
 // zeroing of the face corrections, the owned-face passes and the transfer
-// into the source terms. Each loop is an orphaned `omp for` meant to run
-// inside the caller's one region (team_region with defcor_team); its
-// implicit barrier separates it from the next. A face is handled only by the
-// thread of its owner, which writes both of its entries, so no two threads
-// write the same entry.
+// into the source terms, each a team_for of the caller's one team_region.
+// A face is handled by its owner, which writes both of its entries.
 //
 // The scheme enters as a face rule or a face term (hlpa_regular.cpp,
 // hlpa_extrap.cpp, nvd_schemes.cpp): a small value object called per face
@@ -29,17 +26,11 @@ inline constexpr float tiny_extrap = 1.0e-10f;
 // Smallest sideways offset applied at a joint face.
 inline constexpr float tiny_offset = 1.0e-6f;
 
-// The team of a deferred correction. Its region holds three passes over the
-// cells (zeroing, the owned faces with a division per face, the transfer),
-// so it weighs three passes of heavy cells per cell: a team pays from about
-// 1,400 cells (a team of 8 was measured to pay from about 1,000). The
-// corrections are called at every outer iteration of the flow and of each
-// transported field; inside a flow step the run's threads are already the
-// step's team; on a small grid they run on the calling thread.
+// The region of a deferred correction holds three passes over the cells
+// (zeroing, the owned faces with a division per face, the transfer): three
+// passes of heavy cells per cell (a team of 8 was measured to pay from
+// about 1,000 cells).
 inline constexpr long defcor_passes = 3;
-inline int defcor_team(const grid_geom& g) {
-    return team_size(defcor_passes * g.ncells, work_kind::heavy_cells);
-}
 
 // One transported component: its field, gradients and correction array.
 struct comp {
@@ -51,22 +42,20 @@ struct comp {
 
 // face_cor(k, i) = 0 for the faces of the active cells.
 inline void zero_active(const grid_geom& g, mat1<float>& cor) {
-#pragma omp for schedule(static)
-    for (int i = 1; i <= g.ncells; ++i) {
+    team_for(1, g.ncells, [&](int i) {
         float* c = cor.column(i);
         for (int k = 0; k < g.ncface(i); ++k) c[k] = 0.0f;
-    }
+    });
 }
 
 // su(i) -= sum_k face_cor(k, i) for the active cells.
 inline void transfer_active(const grid_geom& g, const mat1<float>& cor, vec1<float>& su) {
-#pragma omp for schedule(static)
-    for (int i = 1; i <= g.ncells; ++i) {
+    team_for(1, g.ncells, [&](int i) {
         const float* c = cor.column(i);
         float s = 0.0f;
         for (int k = 0; k < g.ncface(i); ++k) s += c[k];
         su(i) = su(i) - s;
-    }
+    });
 }
 
 // A face carries a correction only between two wet active cells.
@@ -87,9 +76,8 @@ template <std::size_t NC, class Rule>
 void far_upwind_pass(const grid_geom& g, const flow_state& fs, const mat1<float>* fintp, bool far_must_be_wet,
                      const std::array<comp, NC>& cs, const Rule& rule) {
     const int n = g.ncells;
-#pragma omp for schedule(static)
-    for (int i = 1; i <= n; ++i) {
-        if (fs.iwet(i) == 0) continue;
+    team_for(1, n, [&](int i) {
+        if (fs.iwet(i) == 0) return;
         for (int j = 1; j <= g.nface_own(i); ++j) {
             const int k = g.face_own(j, i);
             const int nb = g.cell2cell(k, i);
@@ -115,7 +103,7 @@ void far_upwind_pass(const grid_geom& g, const flow_state& fs, const mat1<float>
                 }
             }
         }
-    }
+    });
 }
 
 // ---- gradient forms ---------------------------------------------------------------
@@ -209,29 +197,26 @@ void gradient_passes(const grid_geom& g, const flow_state& fs, const mat1<float>
     const int nreg = usable_regular_cells(g);
     const int njoint = usable_joint_cells(g);
     const int npoly = g.ncells_poly < g.ncells ? g.ncells_poly : g.ncells;
-#pragma omp for schedule(static)
-    for (int m = 1; m <= nreg; ++m) {
+    team_for(1, nreg, [&](int m) {
         const int gc = g.cells_regular(m);
-        if (fs.iwet(gc) == 0) continue;
+        if (fs.iwet(gc) == 0) return;
         for (int j = 1; j <= g.nface_own_x(gc); ++j)
             axis_face<false, true>(g, fs, fintp, cs, term, gc, g.face_own_x(j, gc));
         for (int j = 1; j <= g.nface_own_y(gc); ++j)
             axis_face<false, false>(g, fs, fintp, cs, term, gc, g.face_own_y(j, gc));
-    }
-#pragma omp for schedule(static)
-    for (int m = 1; m <= njoint; ++m) {
+    });
+    team_for(1, njoint, [&](int m) {
         const int gc = g.cells_joint(m);
-        if (fs.iwet(gc) == 0) continue;
+        if (fs.iwet(gc) == 0) return;
         for (int j = 1; j <= g.nface_own_x(gc); ++j)
             axis_face<true, true>(g, fs, fintp, cs, term, gc, g.face_own_x(j, gc));
         for (int j = 1; j <= g.nface_own_y(gc); ++j)
             axis_face<true, false>(g, fs, fintp, cs, term, gc, g.face_own_y(j, gc));
-    }
-#pragma omp for schedule(static)
-    for (int gc = 1; gc <= npoly; ++gc) {
-        if (fs.iwet(gc) == 0) continue;
+    });
+    team_for(1, npoly, [&](int gc) {
+        if (fs.iwet(gc) == 0) return;
         for (int j = 1; j <= g.nface_own(gc); ++j) poly_face(g, fs, fintp, cs, term, gc, g.face_own(j, gc));
-    }
+    });
 }
 
 // Normalised upwind value from the extrapolated far-upwind value

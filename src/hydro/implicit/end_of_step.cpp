@@ -33,41 +33,37 @@ void velface_eta(const grid_geom& g, const hydro_params& hp, const bnd_state& bs
     const bool cartesian = g.ncells_poly < 1;
     const float hmin = hp.hmin;
 
-    // Once a step, on the step's team (one thread on a small grid, no region).
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-        for (int p = 1; p <= n; ++p) {
-            const int nf = g.ncface(p);
-            for (int k = 1; k <= nf; ++k) st.visk_face(k, p) = fs.visk(k, p);
+    each_cell(1, n, work_kind::flow_cells, [&](int p) {
+        const int nf = g.ncface(p);
+        for (int k = 1; k <= nf; ++k) st.visk_face(k, p) = fs.visk(k, p);
 
-            if (fs.h(p) > hmin && fs.iwet(p) == 1) {
-                if (cartesian) {
-                    float xmin = 1.0e6f, xmax = -1.0e6f, ymin = 1.0e6f, ymax = -1.0e6f;
-                    for (int k = 1; k <= nf; ++k) {
-                        const float t = fs.flux(k, p) / (fs.hk(k, p) * g.ds(k, p));
-                        const float xk = g.fnx(k, p) * t, yk = g.fny(k, p) * t;
-                        if (xk < xmin) xmin = xk;
-                        if (xk > xmax) xmax = xk;
-                        if (yk < ymin) ymin = yk;
-                        if (yk > ymax) ymax = yk;
-                    }
-                    fs.u(p) = bound(fs.u(p), xmin, xmax);
-                    fs.v(p) = bound(fs.v(p), ymin, ymax);
-                    fs.eta(p) = fs.p(p) * flow_grav_inv;
-                    const float du = fs.u(p) - fs.us(p), dv = fs.v(p) - fs.vs(p);
-                    fs.uv(p) = std::sqrt(du * du + dv * dv);
-                } else {
-                    fs.eta(p) = fs.p(p) * flow_grav_inv;
+        if (fs.h(p) > hmin && fs.iwet(p) == 1) {
+            if (cartesian) {
+                float xmin = 1.0e6f, xmax = -1.0e6f, ymin = 1.0e6f, ymax = -1.0e6f;
+                for (int k = 1; k <= nf; ++k) {
+                    const float t = fs.flux(k, p) / (fs.hk(k, p) * g.ds(k, p));
+                    const float xk = g.fnx(k, p) * t, yk = g.fny(k, p) * t;
+                    if (xk < xmin) xmin = xk;
+                    if (xk > xmax) xmax = xk;
+                    if (yk < ymin) ymin = yk;
+                    if (yk > ymax) ymax = yk;
                 }
+                fs.u(p) = bound(fs.u(p), xmin, xmax);
+                fs.v(p) = bound(fs.v(p), ymin, ymax);
+                fs.eta(p) = fs.p(p) * flow_grav_inv;
+                const float du = fs.u(p) - fs.us(p), dv = fs.v(p) - fs.vs(p);
+                fs.uv(p) = std::sqrt(du * du + dv * dv);
             } else {
-                if (fs.h(p) < hmin) fs.h(p) = hmin;
-                fs.u(p) = 0.0f;
-                fs.v(p) = 0.0f;
-                fs.us(p) = 0.0f;
-                fs.vs(p) = 0.0f;
-                fs.uv(p) = 0.0f;
-                fs.eta(p) = -999.0f;
+                fs.eta(p) = fs.p(p) * flow_grav_inv;
             }
+        } else {
+            if (fs.h(p) < hmin) fs.h(p) = hmin;
+            fs.u(p) = 0.0f;
+            fs.v(p) = 0.0f;
+            fs.us(p) = 0.0f;
+            fs.vs(p) = 0.0f;
+            fs.uv(p) = 0.0f;
+            fs.eta(p) = -999.0f;
         }
     });
 

@@ -66,8 +66,7 @@ void imp_flux_prepare_for(const grid_geom& g, const flow_ctrl& fc, flow_state& f
     vec1<float>& anb = anb_ratio(fs);
     vec1<float>& uh = uhat(fs);
     vec1<float>& vh = vhat(fs);
-#pragma omp for schedule(static) nowait
-    for (int p = 1; p <= n; ++p) {
+    team_for_nowait(1, n, [&](int p) {
         float s = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) s += fs.acoef(k, p);
         const float f = static_cast<float>(fs.iwet(p)) * alpha / floored(s - fs.sp(p));
@@ -76,11 +75,11 @@ void imp_flux_prepare_for(const grid_geom& g, const flow_ctrl& fc, flow_state& f
         const float wet = static_cast<float>(fs.iwet(p));
         uh(p) = wet * (fs.u(p) + dc(p) * fs.dpx(p) * fs.h(p));
         vh(p) = wet * (fs.v(p) + dc(p) * fs.dpy(p) * fs.h(p));
-    }
+    });
 }
 
 void imp_flux_prepare(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
-    team_region(omp_get_max_threads(), [&] { imp_flux_prepare_for(g, fc, fs); });
+    team_region(team_size(g.ncells, work_kind::flow_cells), [&] { imp_flux_prepare_for(g, fc, fs); });
 }
 
 void flow_imp_flux_noskew(const grid_geom& g, const interp_state& is, flow_state& fs) {

@@ -28,9 +28,8 @@ inline constexpr float imp_denom_floor = 1.0e-6f;
 // uhat = iwet (u + dcoef dpx h), vhat = iwet (v + dcoef dpy h). Ghost
 // entries are not written.
 void imp_flux_prepare(const grid_geom& g, const flow_ctrl& fc, flow_state& fs);
-// The same loop as an orphaned `omp for` without a closing barrier, for a
-// caller's parallel region: each iteration writes its own cell only, and a
-// caller whose next loop reads a neighbour's values places the barrier.
+// The same loop as a team_for_nowait in a caller's team_region (each
+// iteration writes its own cell only).
 void imp_flux_prepare_for(const grid_geom& g, const flow_ctrl& fc, flow_state& fs);
 
 // The flux through one face by momentum interpolation,

@@ -45,35 +45,33 @@ void flow_imp_flux_skew_rc(const grid_geom& g, const interp_state& is, der_state
     const vec1<float>& dc = dcoef(fs);
     const vec1<float>& dcx = dcoefx(fs);
     const vec1<float>& dcy = dcoefy(fs);
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-        for (int p = 1; p <= npoly; ++p) {
-            for (int m = 1; m <= g.nfaces_own(p); ++m) {
-                const int k = g.faces_own(m, p);
-                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-                if (nb > n || fs.iwet(p) * fs.iwet(nb) == 0) continue;
-                const float ds_ = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
-                const float fnx = g.fnx(k, p), fny = g.fny(k, p);
-                const float w = is.fintp(k, p);
-                // Both centres carried to the common normal of the face.
-                const float rxp = g.rpx(k, p), ryp = g.rpy(k, p);
-                const float rxn = g.rpx(b, nb), ryn = g.rpy(b, nb);
-                const float up = fs.u(p) + fs.dux(p) * rxp + fs.duy(p) * ryp;
-                const float un = fs.u(nb) + fs.dux(nb) * rxn + fs.duy(nb) * ryn;
-                const float vp = fs.v(p) + fs.dvx(p) * rxp + fs.dvy(p) * ryp;
-                const float vn = fs.v(nb) + fs.dvx(nb) * rxn + fs.dvy(nb) * ryn;
-                const float dcp = dc(p) + dcx(p) * rxp + dcy(p) * ryp;
-                const float dcn = dc(nb) + dcx(nb) * rxn + dcy(nb) * ryn;
-                const float dp = (fs.p(nb) + fs.dpx(nb) * rxn + fs.dpy(nb) * ryn) -
-                                 (fs.p(p) + fs.dpx(p) * rxp + fs.dpy(p) * ryp);
-                const float uf = w * un + (1.0f - w) * up;
-                const float vf = w * vn + (1.0f - w) * vp;
-                const float df = w * dcn + (1.0f - w) * dcp;
-                const float gx = w * fs.dpx(nb) + (1.0f - w) * fs.dpx(p);
-                const float gy = w * fs.dpy(nb) + (1.0f - w) * fs.dpy(p);
-                const float f = rhie_chow_face_flux(ds_, hk, uf * fnx + vf * fny, df, gx * fnx + gy * fny, dp, dn);
-                store_face_flux(fs, k, p, b, nb, f);
-            }
+    each_cell(1, npoly, work_kind::flow_cells, [&](int p) {
+        for (int m = 1; m <= g.nfaces_own(p); ++m) {
+            const int k = g.faces_own(m, p);
+            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+            if (nb > n || fs.iwet(p) * fs.iwet(nb) == 0) continue;
+            const float ds_ = g.ds(k, p), hk = fs.hk(k, p), dn = g.dn(k, p);
+            const float fnx = g.fnx(k, p), fny = g.fny(k, p);
+            const float w = is.fintp(k, p);
+            // Both centres carried to the common normal of the face.
+            const float rxp = g.rpx(k, p), ryp = g.rpy(k, p);
+            const float rxn = g.rpx(b, nb), ryn = g.rpy(b, nb);
+            const float up = fs.u(p) + fs.dux(p) * rxp + fs.duy(p) * ryp;
+            const float un = fs.u(nb) + fs.dux(nb) * rxn + fs.duy(nb) * ryn;
+            const float vp = fs.v(p) + fs.dvx(p) * rxp + fs.dvy(p) * ryp;
+            const float vn = fs.v(nb) + fs.dvx(nb) * rxn + fs.dvy(nb) * ryn;
+            const float dcp = dc(p) + dcx(p) * rxp + dcy(p) * ryp;
+            const float dcn = dc(nb) + dcx(nb) * rxn + dcy(nb) * ryn;
+            const float dp = (fs.p(nb) + fs.dpx(nb) * rxn + fs.dpy(nb) * ryn) -
+                             (fs.p(p) + fs.dpx(p) * rxp + fs.dpy(p) * ryp);
+            const float uf = w * un + (1.0f - w) * up;
+            const float vf = w * vn + (1.0f - w) * vp;
+            const float df = w * dcn + (1.0f - w) * dcp;
+            const float gx = w * fs.dpx(nb) + (1.0f - w) * fs.dpx(p);
+            const float gy = w * fs.dpy(nb) + (1.0f - w) * fs.dpy(p);
+            const float f =
+                rhie_chow_face_flux(ds_, hk, uf * fnx + vf * fny, df, gx * fnx + gy * fny, dp, dn);
+            store_face_flux(fs, k, p, b, nb, f);
         }
     });
 }

@@ -28,7 +28,7 @@ void defcorhlpagrad(const grid_geom& g, const flow_state& fs, deferred_state& st
                     const vec1<float>& gx, const vec1<float>& gy, vec1<float>& su) {
     deferred_alloc(g, st);
     const std::array<comp, 1> cs{comp{&phi, &gx, &gy, &st.face_cor}};
-    team_region(defcor_team(g), [&] {
+    team_region(team_size(defcor_passes * g.ncells, work_kind::heavy_cells), [&] {
         zero_active(g, st.face_cor);
         gradient_passes(g, fs, nullptr, cs, hlpa_term{});
         transfer_active(g, st.face_cor, su);
@@ -40,7 +40,7 @@ void defcorhlpagradvec(const grid_geom& g, const flow_state& fs, deferred_state&
                        const vec1<float>& dvx, const vec1<float>& dvy, vec1<float>& su, vec1<float>& sv) {
     deferred_alloc(g, st);
     const std::array<comp, 2> cs{comp{&u, &dux, &duy, &st.face_cor}, comp{&v, &dvx, &dvy, &st.face_cor_v}};
-    team_region(defcor_team(g), [&] {
+    team_region(team_size(defcor_passes * g.ncells, work_kind::heavy_cells), [&] {
         zero_active(g, st.face_cor);
         zero_active(g, st.face_cor_v);
         gradient_passes(g, fs, nullptr, cs, hlpa_term{});

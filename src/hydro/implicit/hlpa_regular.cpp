@@ -28,7 +28,7 @@ void defcorhlpa(const grid_geom& g, const flow_state& fs, deferred_state& st, co
                 vec1<float>& su) {
     deferred_alloc(g, st);
     const std::array<comp, 1> cs{comp{&phi, nullptr, nullptr, &st.face_cor}};
-    team_region(defcor_team(g), [&] {
+    team_region(team_size(defcor_passes * g.ncells, work_kind::heavy_cells), [&] {
         zero_active(g, st.face_cor);
         far_upwind_pass(g, fs, nullptr, false, cs, hlpa_rule{});
         transfer_active(g, st.face_cor, su);
@@ -40,7 +40,7 @@ void defcorhlpavec(const grid_geom& g, const flow_state& fs, deferred_state& st,
     deferred_alloc(g, st);
     const std::array<comp, 2> cs{comp{&u, nullptr, nullptr, &st.face_cor},
                                  comp{&v, nullptr, nullptr, &st.face_cor_v}};
-    team_region(defcor_team(g), [&] {
+    team_region(team_size(defcor_passes * g.ncells, work_kind::heavy_cells), [&] {
         zero_active(g, st.face_cor);
         zero_active(g, st.face_cor_v);
         far_upwind_pass(g, fs, nullptr, true, cs, hlpa_rule{});

@@ -1,15 +1,11 @@
 #include "hydro/implicit/iteration_repeat.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 #include "boundary/bnd_kinds.hpp"
-#include "control/array_copy.hpp"
 #include "control/team_region.hpp"
-#include "control/team_size.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace qel {
@@ -101,11 +97,23 @@ std::size_t total_of(const std::array<field_run, N>& fields) {
     return t;
 }
 
-// Threads of the copy and the comparison of total values: one below the
-// size at which a copy between time levels takes a team.
-int store_team(std::size_t total) {
-    return team_size(static_cast<long>(total), work_kind::copy_values);
-}
+// The fields laid end to end go through the loops in equal blocks, one for
+// each thread of the team the copy takes (each block copied or compared in
+// runs as long as the fields allow).
+struct store_blocks {
+    std::size_t total;
+    long count;
+    std::size_t size;
+
+    explicit store_blocks(std::size_t n)
+        : total(n),
+          count(team_size(static_cast<long>(n), work_kind::copy_values)),
+          size((n + static_cast<std::size_t>(count) - 1) / static_cast<std::size_t>(count)) {}
+
+    loop_work work() const { return loop_work{static_cast<long>(total), work_kind::copy_values}; }
+    std::size_t first(long b) const { return std::min(total, static_cast<std::size_t>(b) * size); }
+    std::size_t end(long b) const { return std::min(total, first(b) + size); }
+};
 
 // The part [lo, hi) of the fields laid end to end, handed to op(field
 // offset in the store, field pointer, count) one run at a time.
@@ -120,49 +128,39 @@ void for_range(const std::array<field_run, N>& fields, std::size_t lo, std::size
     }
 }
 
-// This thread's static share of [0, total).
-void share_of(std::size_t total, std::size_t& lo, std::size_t& hi) {
-    const std::size_t nth = static_cast<std::size_t>(omp_get_num_threads());
-    const std::size_t t = static_cast<std::size_t>(omp_get_thread_num());
-    const std::size_t chunk = (total + nth - 1) / nth;
-    lo = std::min(total, t * chunk);
-    hi = std::min(total, lo + chunk);
-}
-
 template <std::size_t N>
 void copy_into(const std::array<field_run, N>& fields, std::vector<float>& store) {
     const std::size_t total = total_of(fields);
     if (store.size() < total) store.assign(total, 0.0f);
     float* out = store.data();
-    team_region(store_team(total), [&] {
-        std::size_t lo, hi;
-        share_of(total, lo, hi);
-        for_range(fields, lo, hi, [out](std::size_t at, const float* p, std::size_t n) {
-            std::memcpy(out + at, p, n * sizeof(float));
-        });
+    const store_blocks blocks(total);
+    each_cell(0L, blocks.count - 1, blocks.work(), [&](long b) {
+        for_range(fields, blocks.first(b), blocks.end(b),
+                  [out](std::size_t at, const float* p, std::size_t n) {
+                      std::memcpy(out + at, p, n * sizeof(float));
+                  });
     });
 }
 
-// Bit-for-bit comparison (a NaN equals the same NaN, 0 and -0 differ).
+// Bit-for-bit comparison (a NaN equals the same NaN, 0 and -0 differ). A
+// thread that has found a difference compares no further.
 template <std::size_t N>
 bool same_as(const std::array<field_run, N>& fields, const std::vector<float>& store) {
     const std::size_t total = total_of(fields);
     if (store.size() < total) return false;
     const float* in = store.data();
-    int differ = 0;
-    team_region(store_team(total), [&] {
-        bool mine = false;
-        std::size_t lo, hi;
-        share_of(total, lo, hi);
-        for_range(fields, lo, hi, [in, &mine](std::size_t at, const float* p, std::size_t n) {
-            if (!mine && std::memcmp(in + at, p, n * sizeof(float)) != 0) mine = true;
-        });
-        if (mine) {
-#pragma omp atomic write
-            differ = 1;
-        }
-    });
-    return differ == 0;
+    const store_blocks blocks(total);
+    const bool differ = reduce_cells(
+        0L, blocks.count - 1, blocks.work(), false,
+        [&](bool& d, long b) {
+            if (d) return;
+            for_range(fields, blocks.first(b), blocks.end(b),
+                      [in, &d](std::size_t at, const float* p, std::size_t n) {
+                          if (!d && std::memcmp(in + at, p, n * sizeof(float)) != 0) d = true;
+                      });
+        },
+        or_into);
+    return !differ;
 }
 
 }  // namespace

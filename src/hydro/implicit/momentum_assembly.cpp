@@ -31,43 +31,33 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
     vec1<float>& sp0a = sp0(fs);
     vec1<float>& sp0pa = sp0p(fs);
     vec1<float>& su0pa = su0p(fs);
-    // Once a step, on the step's team (one thread on a small grid, no region).
 
     if (fc.time_levels == 2) {
         const float t1 = fc.tcoef_old, t2 = fc.tcoef_older;
-        team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) {
-                const float a = g.areap(i);
-                sp0pa(i) = -c1 * a;
-                su0pa(i) = c1 * a * (t1 * fs.p1(i) - t2 * fs.p2(i));
-                sp0a(i) = -c2 * a * (t1 * fs.h1(i) - t2 * fs.h2(i));
-                su0a(i) = c2 * a * (t1 * fs.h1(i) * fs.u1(i) - t2 * fs.h2(i) * fs.u2(i));
-                sv0a(i) = c2 * a * (t1 * fs.h1(i) * fs.v1(i) - t2 * fs.h2(i) * fs.v2(i));
-            }
+        each_cell(1, n, work_kind::flow_cells, [&](int i) {
+            const float a = g.areap(i);
+            sp0pa(i) = -c1 * a;
+            su0pa(i) = c1 * a * (t1 * fs.p1(i) - t2 * fs.p2(i));
+            sp0a(i) = -c2 * a * (t1 * fs.h1(i) - t2 * fs.h2(i));
+            su0a(i) = c2 * a * (t1 * fs.h1(i) * fs.u1(i) - t2 * fs.h2(i) * fs.u2(i));
+            sv0a(i) = c2 * a * (t1 * fs.h1(i) * fs.v1(i) - t2 * fs.h2(i) * fs.v2(i));
         });
     } else {
-        team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) {
-                const float a = g.areap(i);
-                sp0pa(i) = -c1 * a;
-                su0pa(i) = c1 * a * fs.p1(i);
-                sp0a(i) = -c2 * a * fs.h1(i);
-                su0a(i) = c2 * a * fs.h1(i) * fs.u1(i);
-                sv0a(i) = c2 * a * fs.h1(i) * fs.v1(i);
-            }
+        each_cell(1, n, work_kind::flow_cells, [&](int i) {
+            const float a = g.areap(i);
+            sp0pa(i) = -c1 * a;
+            su0pa(i) = c1 * a * fs.p1(i);
+            sp0a(i) = -c2 * a * fs.h1(i);
+            su0a(i) = c2 * a * fs.h1(i) * fs.u1(i);
+            sv0a(i) = c2 * a * fs.h1(i) * fs.v1(i);
         });
     }
 
     // Wave forcing per unit area over the water density.
     if (rc.run_mode >= 3 && have_cells(wavestrx, n) && have_cells(wavestry, n)) {
-        team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-            for (int i = 1; i <= n; ++i) {
-                su0a(i) += wavestrx(i) * g.areap(i);
-                sv0a(i) += wavestry(i) * g.areap(i);
-            }
+        each_cell(1, n, work_kind::flow_cells, [&](int i) {
+            su0a(i) += wavestrx(i) * g.areap(i);
+            sv0a(i) += wavestry(i) * g.areap(i);
         });
     }
 
@@ -77,21 +67,15 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
     if (met.wndframe == 0) {
         if (met.wnd_curve_on) {
             const float tx = met.tauwx, ty = met.tauwy;
-            team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-                for (int i = 1; i <= n; ++i) {
-                    su0a(i) += tx * g.areap(i);
-                    sv0a(i) += ty * g.areap(i);
-                }
+            each_cell(1, n, work_kind::flow_cells, [&](int i) {
+                su0a(i) += tx * g.areap(i);
+                sv0a(i) += ty * g.areap(i);
             });
         } else if ((met.wndfld_on || met.metsta_on) && have_cells(met.tauwindx, n) &&
                    have_cells(met.tauwindy, n)) {
-            team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-                for (int i = 1; i <= n; ++i) {
-                    su0a(i) += met.tauwindx(i) * g.areap(i);
-                    sv0a(i) += met.tauwindy(i) * g.areap(i);
-                }
+            each_cell(1, n, work_kind::flow_cells, [&](int i) {
+                su0a(i) += met.tauwindx(i) * g.areap(i);
+                sv0a(i) += met.tauwindy(i) * g.areap(i);
             });
         }
     }
@@ -114,9 +98,9 @@ void momentum_face_check(const grid_geom& g, const flow_state& fs) {
 }
 
 // Neighbour coefficients of the momentum equations over the owned faces
-// (orphaned `omp for` without a closing barrier: the iteration of cell p
-// writes both slots of every face p owns), a = max(0, -F) + S(D, |F|) with
-// the conductance
+// (team_for_nowait: cell p writes both slots of every face p owns),
+//   a = max(0, -F) + S(D, |F|)
+// with the conductance
 //   D = nu_k h_k ds/dn
 // on each side. The part S is formed once per face when both sides see the
 // same D and |F| bit for bit (otherwise once per side, as a cell would).
@@ -133,8 +117,7 @@ void momentum_faces_for(const grid_geom& g, flow_state& fs, const Part& part) {
     const float* dsxy = g.dsxy.data();
     const float* fl = fs.flux.data();
     float* ac = fs.acoef.data();
-#pragma omp for schedule(static) nowait
-    for (int p = 1; p <= n; ++p) {
+    team_for_nowait(1, n, [&](int p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
             const std::ptrdiff_t io = slot(g.faces_own(m, p), p);
             const int nb = c2c[io];
@@ -151,11 +134,10 @@ void momentum_faces_for(const grid_geom& g, flow_state& fs, const Part& part) {
             const float sb = bits_of(db) == bits_of(d) && bits_of(afb) == bits_of(af) ? sp : part(db, afb);
             ac[in] = (Inflow ? conv_inflow(fb) : 0.0f) + sb;
         }
-    }
+    });
 }
 
-// Sources of the momentum equations, cell by cell (orphaned `omp for`
-// without a closing barrier: each iteration writes its own cell).
+// Sources of the momentum equations, cell by cell (team_for_nowait).
 void momentum_cells_for(const grid_geom& g, const hydro_params& hp, const run_control& rc,
                         const met_state& met, fric_state& fric, flow_state& fs) {
     const int n = g.ncells;
@@ -168,8 +150,7 @@ void momentum_cells_for(const grid_geom& g, const hydro_params& hp, const run_co
     const bool stokes = rc.run_mode >= 3 && hp.wave_flux;
     const bool pres_field = met.presfld_on;
     const float rrhow = hp.rhow;
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= n; ++i) {
+    team_for_nowait(1, n, [&](int i) {
         const float a = g.areap(i);
         const float hi = fs.h(i);
         const float fc_i = hp.fcor(i);
@@ -200,11 +181,11 @@ void momentum_cells_for(const grid_geom& g, const hydro_params& hp, const run_co
         fs.su(i) = su;
         fs.sv(i) = sv;
         fs.sp(i) = sp;
-    }
+    });
 }
 
 // Neighbour coefficients with the step's coefficient function, one of the
-// five of conv_for_momentum (orphaned `omp for` without a closing barrier).
+// five of conv_for_momentum (team_for_nowait).
 void momentum_faces_conv_for(const grid_geom& g, flow_state& fs, conv_fn conv) {
     if (conv == conv_exponential) {
         momentum_faces_for<true>(g, fs, [](float d, float af) { return conv_exponential_part(d, af); });
@@ -224,12 +205,9 @@ void momentum_faces_conv_for(const grid_geom& g, flow_state& fs, conv_fn conv) {
 
 void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_control& rc,
                         const met_state& met, fric_state& fric, flow_state& fs, conv_fn conv) {
-    // Every cell's sources are written by the thread of that cell, every
-    // face's coefficients by the thread of its owner: the two loops share
-    // one thread team and need no barrier between them, nor before the
-    // region's end.
+    // The sources of each cell, the coefficients of each face by its owner.
     momentum_face_check(g, fs);
-    team_region(omp_get_max_threads(), [&] {
+    team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
         momentum_cells_for(g, hp, rc, met, fric, fs);
         momentum_faces_conv_for(g, fs, conv);
     });
@@ -248,23 +226,18 @@ void momentum_systems(const grid_geom& g, const hydro_params& hp, const run_cont
         return;
     }
     if (offset) offset_in_team_prepare(g, fs, dst);
-    // One thread team for the sources, the coefficients, the offset
-    // correction and the dry and wall rows. The rows overwrite coefficient
-    // slots that the face pass of a neighbouring cell's thread writes: one
-    // barrier between them, the offset pass's own where there is one. The
-    // offset pass reads the coefficients its cell owns (written by the same
-    // thread), the transfer the corrections of every face of the cell
-    // (written by the owners: the pass's barrier); the sources, the
-    // transfer and the rows are identical static loops over the cells, each
-    // writing its own cell, so they follow one another on each thread.
-    team_region(omp_get_max_threads(), [&] {
+    // One team for the sources, the coefficients, the offset correction
+    // and the dry and wall rows, which overwrite coefficient slots of
+    // neighbouring cells' faces (after the barrier of the offset pass, or
+    // one of their own).
+    team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
         momentum_cells_for(g, hp, rc, met, fric, fs);
         momentum_faces_conv_for(g, fs, conv);
         if (offset) {
             offset_in_team_pass_for(g, fs, dst);
             offset_in_team_transfer_for(g, dst, fs);
         } else {
-#pragma omp barrier
+            team_barrier();
         }
         bound_uv_rows_for(g, env, fs);
     });

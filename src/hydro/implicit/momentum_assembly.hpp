@@ -43,7 +43,7 @@ void coeffsourcesink_uv(const grid_geom& g, const hydro_params& hp, const run_co
 // the boundary conditions (bound_uv), the same values as the three calls
 // one after the other. Without open faces that take their condition before
 // the dry and wall rows, and with no correction or the offset correction
-// on a grid of polygonal cells only, they run in one thread team.
+// on a grid of polygonal cells only, they run in one team_region.
 void momentum_systems(const grid_geom& g, const hydro_params& hp, const run_control& rc,
                       const met_state& met, fric_state& fric, conv_fn conv, int scheme,
                       const interp_state& is, deferred_state& dst, const bnd_step_env& env, bnd_state& bs,

@@ -47,7 +47,7 @@ void defcorgamma(const grid_geom& g, const interp_state& is, const flow_state& f
     if (weight == nullptr) return;
     deferred_alloc(g, st);
     const std::array<comp, 1> cs{comp{&phi, nullptr, nullptr, &st.face_cor}};
-    team_region(defcor_team(g), [&] {
+    team_region(team_size(defcor_passes * g.ncells, work_kind::heavy_cells), [&] {
         zero_active(g, st.face_cor);
         far_upwind_pass(g, fs, &is.fintp, true, cs, nvd_rule{weight});
         transfer_active(g, st.face_cor, su);
@@ -61,7 +61,7 @@ void defcorgammavec(const grid_geom& g, const interp_state& is, const flow_state
     deferred_alloc(g, st);
     const std::array<comp, 2> cs{comp{&u, nullptr, nullptr, &st.face_cor},
                                  comp{&v, nullptr, nullptr, &st.face_cor_v}};
-    team_region(defcor_team(g), [&] {
+    team_region(team_size(defcor_passes * g.ncells, work_kind::heavy_cells), [&] {
         zero_active(g, st.face_cor);
         zero_active(g, st.face_cor_v);
         far_upwind_pass(g, fs, &is.fintp, false, cs, nvd_rule{weight});
@@ -76,7 +76,7 @@ void defcorgammagrad(const grid_geom& g, const interp_state& is, const flow_stat
     if (weight == nullptr) return;
     deferred_alloc(g, st);
     const std::array<comp, 1> cs{comp{&phi, &gx, &gy, &st.face_cor}};
-    team_region(defcor_team(g), [&] {
+    team_region(team_size(defcor_passes * g.ncells, work_kind::heavy_cells), [&] {
         zero_active(g, st.face_cor);
         gradient_passes(g, fs, &is.fintp, cs, nvd_term{weight});
         transfer_active(g, st.face_cor, su);
@@ -90,7 +90,7 @@ void defcorgammagradvec(const grid_geom& g, const interp_state& is, const flow_s
     if (weight == nullptr) return;
     deferred_alloc(g, st);
     const std::array<comp, 2> cs{comp{&u, &dux, &duy, &st.face_cor}, comp{&v, &dvx, &dvy, &st.face_cor_v}};
-    team_region(defcor_team(g), [&] {
+    team_region(team_size(defcor_passes * g.ncells, work_kind::heavy_cells), [&] {
         zero_active(g, st.face_cor);
         zero_active(g, st.face_cor_v);
         gradient_passes(g, fs, &is.fintp, cs, nvd_term{weight});

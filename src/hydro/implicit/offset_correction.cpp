@@ -13,17 +13,16 @@ namespace {
 
 using namespace defcor_detail;
 
-// The loops below share their iterations without a barrier of their own
-// (nowait): the caller places the barriers between the passes.
+// The loops below end without a barrier (team_for_nowait): the caller
+// places them between the passes.
 
 // face_cor(k, c) = 0 for the faces of the listed cells.
 inline void zero_listed(const grid_geom& g, const vec1<int>& cells, int n, mat1<float>& cor) {
-#pragma omp for schedule(static) nowait
-    for (int m = 1; m <= n; ++m) {
+    team_for_nowait(1, n, [&](int m) {
         const int c = cells(m);
         float* p = cor.column(c);
         for (int k = 0; k < g.ncface(c); ++k) p[k] = 0.0f;
-    }
+    });
 }
 
 // face_cor(k, c) = 0 for the cells 1..n, the unused slots of cells with
@@ -33,8 +32,7 @@ inline void zero_first(int n, mat1<float>& cor) {
     if (n < 1) return;
     float* p = cor.column(1);
     const std::ptrdiff_t len = static_cast<std::ptrdiff_t>(n) * static_cast<std::ptrdiff_t>(cor.size1());
-#pragma omp for schedule(static) nowait
-    for (std::ptrdiff_t k = 0; k < len; ++k) p[k] = 0.0f;
+    team_for_nowait(std::ptrdiff_t{0}, len - 1, [&](std::ptrdiff_t k) { p[k] = 0.0f; });
 }
 
 inline float face_sum(const grid_geom& g, const mat1<float>& cor, int c) {
@@ -47,16 +45,14 @@ inline float face_sum(const grid_geom& g, const mat1<float>& cor, int c) {
 // su(c) -= sum_k face_cor(k, c) for the listed cells, wet or dry.
 inline void transfer_listed(const grid_geom& g, const vec1<int>& cells, int n, const mat1<float>& cor,
                             vec1<float>& su) {
-#pragma omp for schedule(static) nowait
-    for (int m = 1; m <= n; ++m) {
+    team_for_nowait(1, n, [&](int m) {
         const int c = cells(m);
         su(c) = su(c) - face_sum(g, cor, c);
-    }
+    });
 }
 
 inline void transfer_first(const grid_geom& g, int n, const mat1<float>& cor, vec1<float>& su) {
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= n; ++i) su(i) = su(i) - face_sum(g, cor, i);
+    team_for_nowait(1, n, [&](int i) { su(i) = su(i) - face_sum(g, cor, i); });
 }
 
 // Owned x face (XFace) or y face h of joint cell gc: the owner's value is
@@ -166,13 +162,10 @@ inline bool has_ghost_neighbour(const grid_geom& g, int c) {
 
 // The passes: zero the joint and the polygonal cells, joint pass, polygon
 // pass, transfer at the joint and at the polygonal cells. Each face is
-// owned by one cell, whose pass writes both of its slots, so the joint and
-// the polygon passes write apart and need no barrier between them; the
-// components write arrays of their own. Barriers stand where a pass reads
-// or overwrites what another thread wrote: after the clearing, before the
-// transfers, and between the two transfers (a joint cell may also be among
-// the first npoly). A grid without joint cells skips their loops and that
-// barrier: all threads see the same njoint.
+// owned by one cell, whose pass writes both of its slots; the components
+// write arrays of their own. The transfers wait for the face passes, and
+// the second transfer for the first (a joint cell may also be among the
+// first npoly).
 // skip_boundary_polygons: the momentum form's polygon pass leaves out every
 // cell with a ghost neighbour.
 template <std::size_t NC>
@@ -181,32 +174,30 @@ void offset_correction(const grid_geom& g, const flow_state& fs, const std::arra
     const int njoint = usable_joint_cells(g);
     const int npoly = g.ncells_poly < g.ncells ? g.ncells_poly : g.ncells;
     offset_face_check(g, fs, cs);
-    team_region(defcor_team(g), [&] {
+    team_region(team_size(defcor_passes * g.ncells, work_kind::heavy_cells), [&] {
         if (njoint > 0)
             for (const comp& c : cs) zero_listed(g, g.cells_joint, njoint, *c.cor);
         for (const comp& c : cs) zero_first(npoly, *c.cor);
-#pragma omp barrier
+        team_barrier();
         if (njoint > 0) {
-#pragma omp for schedule(static) nowait
-            for (int m = 1; m <= njoint; ++m) {
+            team_for_nowait(1, njoint, [&](int m) {
                 const int gc = g.cells_joint(m);
-                if (fs.iwet(gc) == 0) continue;
+                if (fs.iwet(gc) == 0) return;
                 for (int j = 1; j <= g.nface_own_x(gc); ++j)
                     joint_face<true>(g, fs, cs, gc, g.face_own_x(j, gc));
                 for (int j = 1; j <= g.nface_own_y(gc); ++j)
                     joint_face<false>(g, fs, cs, gc, g.face_own_y(j, gc));
-            }
+            });
         }
-#pragma omp for schedule(static)
-        for (int gc = 1; gc <= npoly; ++gc) {
-            if (fs.iwet(gc) == 0) continue;
-            if (skip_boundary_polygons && has_ghost_neighbour(g, gc)) continue;
+        team_for(1, npoly, [&](int gc) {
+            if (fs.iwet(gc) == 0) return;
+            if (skip_boundary_polygons && has_ghost_neighbour(g, gc)) return;
             polygon_faces(g, fs, cs, gc);
-        }
+        });
         if (njoint > 0) {
             for (std::size_t n = 0; n < NC; ++n)
                 transfer_listed(g, g.cells_joint, njoint, *cs[n].cor, *sus[n]);
-#pragma omp barrier
+            team_barrier();
         }
         for (std::size_t n = 0; n < NC; ++n) transfer_first(g, npoly, *cs[n].cor, *sus[n]);
     });
@@ -229,22 +220,19 @@ void offset_in_team_prepare(const grid_geom& g, const flow_state& fs, deferred_s
 
 // Each face is owned by exactly one active cell, whose iteration writes
 // both of its slots, corrected or 0: every face slot of the active cells
-// is written once, so no clearing pass (and no barrier after one) is
-// needed. The iteration of cell gc reads acoef in the slots of the faces
-// gc owns only, which the momentum face pass writes in its own iteration
-// for gc: behind an identical static loop over the cells that is the same
-// thread, so no barrier is needed before this pass either.
+// is written once, without a clearing pass. The iteration of cell gc reads
+// acoef in the slots of the faces gc owns only, as the momentum face pass
+// of the same cell left them.
 void offset_in_team_pass_for(const grid_geom& g, const flow_state& fs, deferred_state& st) {
     const std::array<comp, 2> cs = momentum_comps(fs, st);
     const int n = g.ncells;
-#pragma omp for schedule(static)
-    for (int gc = 1; gc <= n; ++gc) {
+    team_for(1, n, [&](int gc) {
         if (fs.iwet(gc) == 0 || has_ghost_neighbour(g, gc)) {
             for (int j = 1; j <= g.nface_own(gc); ++j) zero_face(g, cs, gc, g.face_own(j, gc));
-            continue;
+            return;
         }
         polygon_faces<true>(g, fs, cs, gc);
-    }
+    });
 }
 
 void offset_in_team_transfer_for(const grid_geom& g, const deferred_state& st, flow_state& fs) {

@@ -44,14 +44,13 @@ void defcorparagradvec(const grid_geom& g, const flow_state& fs, deferred_state&
 // defcorparagradvec(g, fs, st, fs.dux, ..., fs.su, fs.sv):
 //  - offset_in_team_prepare, outside the region: sizes st and checks the
 //    shapes of the face arrays the pass reads;
-//  - offset_in_team_pass_for, an orphaned `omp for` over the cells with its
-//    closing barrier: writes every face slot of the active cells, so st
-//    needs no clearing. It reads acoef in the slots the cell owns and may
-//    follow, without a barrier, an identical static loop over the cells
-//    that wrote them;
+//  - offset_in_team_pass_for, a team_for over the cells: writes every face
+//    slot of the active cells, so st needs no clearing. It reads acoef in
+//    the slots the cell owns, as a team_for_nowait over the cells before it
+//    wrote them;
 //  - offset_in_team_transfer_for, after it: su -= sum_k face_cor (sv
-//    likewise), two orphaned `omp for` over the cells without a closing
-//    barrier, each writing its own cell.
+//    likewise), two team_for_nowait over the cells, each writing its own
+//    cell.
 bool offset_in_team_usable(const grid_geom& g);
 void offset_in_team_prepare(const grid_geom& g, const flow_state& fs, deferred_state& st);
 void offset_in_team_pass_for(const grid_geom& g, const flow_state& fs, deferred_state& st);

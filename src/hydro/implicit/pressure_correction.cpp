@@ -43,22 +43,19 @@ inline float face_coefficient(const grid_geom& g, const interp_state& is, const 
 // Face coefficients over the owned faces; both sides get the same value.
 void face_coefficients(const grid_geom& g, const interp_state& is, flow_state& fs) {
     const int n = g.ncells;
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-        for (int p = 1; p <= n; ++p) {
-            for (int m = 1; m <= g.nfaces_own(p); ++m) {
-                const int k = g.faces_own(m, p);
-                const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
-                const float a = fs.iwet(nb) * fs.iwet(p) != 0 ? face_coefficient(g, is, fs, k, p, nb) : 0.0f;
-                fs.acoef(k, p) = a;
-                fs.acoef(b, nb) = a;
-            }
+    each_cell(1, n, work_kind::flow_cells, [&](int p) {
+        for (int m = 1; m <= g.nfaces_own(p); ++m) {
+            const int k = g.faces_own(m, p);
+            const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
+            const float a = fs.iwet(nb) * fs.iwet(p) != 0 ? face_coefficient(g, is, fs, k, p, nb) : 0.0f;
+            fs.acoef(k, p) = a;
+            fs.acoef(b, nb) = a;
         }
     });
 }
 
 // Face coefficients and face fluxes without skewness correction in one pass
-// over the owned faces (orphaned `omp for`): the flux leaves the owner as F
+// over the owned faces (team_for): the flux leaves the owner as F
 // and enters the neighbour as -F; both are 0 where a side is dry.
 void face_coefficients_fluxes_for(const grid_geom& g, const interp_state& is, flow_state& fs) {
     const int n = g.ncells;
@@ -77,8 +74,7 @@ void face_coefficients_fluxes_for(const grid_geom& g, const interp_state& is, fl
     const vec1<float>& anb = anb_ratio(fs);
     const vec1<float>& uh = uhat(fs);
     const vec1<float>& vh = vhat(fs);
-#pragma omp for schedule(static)
-    for (int p = 1; p <= n; ++p) {
+    team_for(1, n, [&](int p) {
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
             const std::ptrdiff_t io = slot(g.faces_own(m, p), p);
             const int nb = c2c[io];
@@ -106,11 +102,11 @@ void face_coefficients_fluxes_for(const grid_geom& g, const interp_state& is, fl
             fl[io] = f;
             fl[in] = -f;
         }
-    }
+    });
 }
 
-// Storage term and net outflow of the current fluxes (orphaned `omp for`
-// without a closing barrier: each iteration writes its own cell only):
+// Storage term and net outflow of the current fluxes (team_for_nowait, each
+// cell its own):
 //   sp = sp0p,  su = sp p + su0p - sum_k F_k  (t0 sp p with three time levels).
 void sources_for(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
     const int n = g.ncells;
@@ -118,14 +114,13 @@ void sources_for(const grid_geom& g, const flow_ctrl& fc, flow_state& fs) {
     const vec1<float>& sup = su0p(fs);
     const bool three = fc.time_levels == 2;
     const float t0 = fc.tcoef_new;
-#pragma omp for schedule(static) nowait
-    for (int p = 1; p <= n; ++p) {
+    team_for_nowait(1, n, [&](int p) {
         float out = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) out += fs.flux(k, p);
         const float sp = spp(p);
         fs.sp(p) = sp;
         fs.su(p) = (three ? t0 * sp * fs.p(p) : sp * fs.p(p)) + sup(p) - out;
-    }
+    });
 }
 
 // Deferred skewness source: for every face of a wet joint or polygonal cell
@@ -138,12 +133,11 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
     const int njoint = usable_joint_cells(g);
     const int npoly = g.ncells_poly;
 
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static)
-        for (int m = 1; m <= njoint; ++m) {
+    team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
+        team_for(1, njoint, [&](int m) {
             const int p = g.cells_joint(m);
             for (int k = 1; k <= g.ncface(p); ++k) tmp(k, p) = 0.0f;
-        }
+        });
         // The polygonal cells' columns are one stretch of memory, cleared
         // with the unused slots of cells with fewer faces (nothing reads
         // them) by one call per thread instead of one per cell.
@@ -151,15 +145,13 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
             float* t0 = tmp.column(1);
             const std::ptrdiff_t len =
                 static_cast<std::ptrdiff_t>(npoly) * static_cast<std::ptrdiff_t>(tmp.size1());
-#pragma omp for schedule(static)
-            for (std::ptrdiff_t k = 0; k < len; ++k) t0[k] = 0.0f;
+            team_for(std::ptrdiff_t{0}, len - 1, [&](std::ptrdiff_t k) { t0[k] = 0.0f; });
         }
 
         // Joint cells: x-faces with the offset along y, y-faces along x.
-#pragma omp for schedule(static)
-        for (int m = 1; m <= njoint; ++m) {
+        team_for(1, njoint, [&](int m) {
             const int p = g.cells_joint(m);
-            if (fs.iwet(p) == 0) continue;
+            if (fs.iwet(p) == 0) return;
             for (int axis = 0; axis < 2; ++axis) {
                 const int nown = axis == 0 ? g.nfaces_own_x(p) : g.nfaces_own_y(p);
                 const mat1<float>& rp = axis == 0 ? g.rpy : g.rpx;
@@ -184,12 +176,11 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
                     }
                 }
             }
-        }
+        });
 
         // Polygonal cells.
-#pragma omp for schedule(static)
-        for (int p = 1; p <= npoly; ++p) {
-            if (fs.iwet(p) == 0) continue;
+        team_for(1, npoly, [&](int p) {
+            if (fs.iwet(p) == 0) return;
             for (int m = 1; m <= g.nfaces_own(p); ++m) {
                 const int k = g.faces_own(m, p);
                 const int nb = g.cell2cell(k, p), b = g.cell2cell_back(k, p);
@@ -200,22 +191,19 @@ void skew_source(const grid_geom& g, imp_state& st, flow_state& fs) {
                 tmp(k, p) = x;
                 tmp(b, nb) = -x;
             }
-        }
+        });
 
-#pragma omp for schedule(static)
-        for (int m = 1; m <= njoint; ++m) {
+        team_for(1, njoint, [&](int m) {
             const int p = g.cells_joint(m);
             float s = 0.0f;
             for (int k = 1; k <= g.ncface(p); ++k) s += tmp(k, p);
             fs.su(p) += 0.2f * s;
-        }
-        // The last loop: the region's end is its barrier.
-#pragma omp for schedule(static) nowait
-        for (int p = 1; p <= npoly; ++p) {
+        });
+        team_for_nowait(1, npoly, [&](int p) {
             float s = 0.0f;
             for (int k = 1; k <= g.ncface(p); ++k) s += tmp(k, p);
             fs.su(p) += 0.2f * s;
-        }
+        });
     });
 }
 
@@ -227,7 +215,7 @@ bool polygons_only(const grid_geom& g) {
 
 // The assembly with skewness correction on a grid of polygonal cells only,
 // in one pass over the owned faces and one over the cells. For every owned
-// face between two wet cells (orphaned `omp for`): the coefficient a, the
+// face between two wet cells (team_for): the coefficient a, the
 // flux F with both centres carried to the common normal, and the deferred
 // skewness term
 //   x = (grad pp(N) . r_N - grad pp(P) . r_P) a
@@ -265,8 +253,7 @@ void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, f
     const float* ha = fs.h.data();
     const float* dppxa = fs.dppx.data();
     const float* dppya = fs.dppy.data();
-#pragma omp for schedule(static)
-    for (int p = 1; p <= n; ++p) {
+    team_for(1, n, [&](int p) {
         const std::ptrdiff_t pc = p - 1;
         for (int m = 1; m <= g.nfaces_own(p); ++m) {
             const std::ptrdiff_t io = slot(g.faces_own(m, p), p);
@@ -311,12 +298,12 @@ void mesh_faces_for(const grid_geom& g, const interp_state& is, imp_state& st, f
             tmp[io] = x;
             tmp[in] = -x;
         }
-    }
+    });
 }
 
 // Sources of the current fluxes as sources_for, with one fifth of the sum
 // of the deferred skewness terms of the cell's faces added to su
-// (orphaned `omp for` without a closing barrier, as sources_for).
+// (team_for_nowait, as sources_for).
 void mesh_sources_for(const grid_geom& g, const flow_ctrl& fc, const imp_state& st, flow_state& fs) {
     const int n = g.ncells;
     const vec1<float>& spp = sp0p(fs);
@@ -324,8 +311,7 @@ void mesh_sources_for(const grid_geom& g, const flow_ctrl& fc, const imp_state& 
     const mat1<float>& tmp = st.pp_temp;
     const bool three = fc.time_levels == 2;
     const float t0 = fc.tcoef_new;
-#pragma omp for schedule(static) nowait
-    for (int p = 1; p <= n; ++p) {
+    team_for_nowait(1, n, [&](int p) {
         float out = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) out += fs.flux(k, p);
         const float sp = spp(p);
@@ -334,7 +320,7 @@ void mesh_sources_for(const grid_geom& g, const flow_ctrl& fc, const imp_state& 
         float s = 0.0f;
         for (int k = 1; k <= g.ncface(p); ++k) s += tmp(k, p);
         fs.su(p) += 0.2f * s;
-    }
+    });
 }
 
 }  // namespace
@@ -343,30 +329,21 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
                        const der_settings& dset, const bnd_state& bs, const struct_state& /*ss*/,
                        imp_state& st, flow_state& fs, bool dry_rows) {
     // The boundary face fluxes overwrite face fluxes of the face pass and
-    // are read by the sources: where there are none, their `omp single`
-    // and its barrier are left out by every thread alike.
+    // are read by the sources.
     const bool bnd_faces = !flux_face_fluxes_none(bs);
     require_face_shape(g, "the pressure correction", "cell2cell", g.cell2cell, "cell2cell_back",
                        g.cell2cell_back, "ds", g.ds, "dn", g.dn, "fnx", g.fnx, "fny", g.fny, "rpx", g.rpx,
                        "rpy", g.rpy, "fintp", is.fintp, "hk", fs.hk, "acoef", fs.acoef, "flux", fs.flux,
                        "pp_temp", st.pp_temp);
     if (!fc.skewcor) {
-        // One thread team for the whole assembly. The face pass reads the
-        // pseudo-velocities of both cells (barrier after them), the sources
-        // the fluxes of every face of the cell, written by the owner of
-        // each face (the face pass's closing barrier). The sources, the dry
-        // rows and the region's end need no barrier between them: the
-        // sources and the dry rows are identical static loops over the
-        // cells writing the cell's own values, so each cell's dry row
-        // follows its sources on the same thread.
-        team_region(omp_get_max_threads(), [&] {
+        // One team for the whole assembly: the face pass reads the
+        // pseudo-velocities of both cells, the sources the fluxes of every
+        // face of the cell; the dry rows follow the sources cell by cell.
+        team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
             imp_flux_prepare_for(g, fc, fs);
-#pragma omp barrier
+            team_barrier();
             face_coefficients_fluxes_for(g, is, fs);
-            if (bnd_faces) {
-#pragma omp single
-                flux_face_fluxes(g, bs, fs);
-            }
+            if (bnd_faces) team_single([&] { flux_face_fluxes(g, bs, fs); });
             sources_for(g, fc, fs);
             if (dry_rows) bound_pp_dry_rows_for(g, fs);
         });
@@ -376,13 +353,10 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
         imp_flux_prepare(g, fc, fs);
         der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, uhat(fs), vhat(fs), duhatx(fs),
                          duhaty(fs), dvhatx(fs), dvhaty(fs));
-        // Barriers as in the form without skewness correction.
-        team_region(omp_get_max_threads(), [&] {
+        // One team, as in the form without skewness correction.
+        team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
             mesh_faces_for(g, is, st, fs);
-            if (bnd_faces) {
-#pragma omp single
-                flux_face_fluxes(g, bs, fs);
-            }
+            if (bnd_faces) team_single([&] { flux_face_fluxes(g, bs, fs); });
             mesh_sources_for(g, fc, st, fs);
             if (dry_rows) bound_pp_dry_rows_for(g, fs);
         });
@@ -392,7 +366,7 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
     face_coefficients(g, is, fs);
     flow_imp_flux_skew(g, is, ds, dset, fs);
     flux_face_fluxes(g, bs, fs);
-    team_region(omp_get_max_threads(), [&] { sources_for(g, fc, fs); });
+    team_region(team_size(g.ncells, work_kind::flow_cells), [&] { sources_for(g, fc, fs); });
     skew_source(g, st, fs);
     if (dry_rows) bound_pp_dry_rows(g, fs);
 }

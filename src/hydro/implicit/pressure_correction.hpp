@@ -25,7 +25,7 @@ namespace qel {
 // and, with fc.skewcor, one fifth of the lagged skewness outflow of joint
 // and polygonal cells. The denominators 1 - anb_ratio are floored at 1e-6.
 // With dry_rows the rows of the dry cells of bound_pp follow in the same
-// thread team (bound_pp_dry_rows_for): the caller then applies the rest of
+// team_region (bound_pp_dry_rows_for): the caller then applies the rest of
 // the boundary conditions with bound_pp_open.
 void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_state& is, der_state& ds,
                        const der_settings& dset, const bnd_state& bs, const struct_state& ss, imp_state& st,

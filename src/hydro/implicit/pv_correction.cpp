@@ -92,23 +92,20 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
     float* fl = fs.flux.data();
     const bool joint_skew = skew && njoint > 0;
 
-    team_region(omp_get_max_threads(), [&] {
+    team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
         // The flux corrections read the gradient of neighbouring cells.
         if (grad.usable()) {
             grad.pass(fs.pp);
-#pragma omp barrier
+            team_barrier();
         }
 
         // Cell velocities and two-point flux corrections; at the owned faces of
         // a polygonal cell toward an active wet cell the skewness term follows
         // at once (it reads no flux), in the same order as in a pass of its own.
-        // The barrier at the end of the pass stays: the joint-cell terms add to
-        // fluxes of faces other threads have written, and the update below
-        // scales pp and sets h, which the pass reads at neighbouring cells.
+        // The joint-cell terms and the update wait for the whole pass.
         const int npoly_skew = skew ? npoly : 0;
-#pragma omp for schedule(static)
-        for (int p = 1; p <= n; ++p) {
-            if (fs.iwet(p) == 0) continue;
+        team_for(1, n, [&](int p) {
+            if (fs.iwet(p) == 0) return;
             // u_P -= h D / (1 - A) d(pp)/dx, v_P likewise.
             const float c = fs.h(p) * dc(p) / floored(1.0f - anb(p));
             fs.u(p) -= c * dppx(p);
@@ -131,15 +128,14 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
                 fl[io] = f;
                 fl[in] = -f;
             }
-        }
+        });
 
-        // Skewness terms of joint cells (x-faces along y, y-faces along x).
-        // The update below touches none of what they read or write.
+        // Skewness terms of joint cells (x-faces along y, y-faces along x),
+        // apart from all the update reads and writes.
         if (joint_skew) {
-#pragma omp for schedule(static) nowait
-            for (int m = 1; m <= njoint; ++m) {
+            team_for_nowait(1, njoint, [&](int m) {
                 const int p = g.cells_joint(m);
-                if (fs.iwet(p) == 0) continue;
+                if (fs.iwet(p) == 0) return;
                 for (int axis = 0; axis < 2; ++axis) {
                     const int nown = axis == 0 ? g.nfaces_own_x(p) : g.nfaces_own_y(p);
                     const mat1<float>& rp = axis == 0 ? g.rpy : g.rpx;
@@ -164,16 +160,15 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
                         fs.flux(b, nb) = -fs.flux(k, p);
                     }
                 }
-            }
+            });
         }
 
         // Water pressure, scaled correction and depth of every cell.
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= nt; ++i) {
+        team_for_nowait(1, nt, [&](int i) {
             fs.p(i) += prelax * fs.pp(i);
             fs.pp(i) = fs.pp(i) * pfac;
             fs.h(i) = depth_of(fs.p(i), g.zb(i), hmin);
-        }
+        });
     });
 
     ghost_levels(g, hp, bs, fs);
