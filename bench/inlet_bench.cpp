@@ -42,6 +42,7 @@
 #include "control/run/input_selection.hpp"
 #include "control/run/model.hpp"
 #include "control/run/time_step_control.hpp"
+#include "scratch_folder.hpp"
 
 namespace {
 
@@ -55,25 +56,13 @@ constexpr float tide_days_hours = 72.0f;
 // working folder is the copy while it lives.
 class scratch_inlet {
 public:
-    explicit scratch_inlet(const fs::path& from) {
-        dir_ = fs::temp_directory_path() / ("qel_bench_inlet_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        for (const char* name : {"inlet.qecards", "inlet.2dm"}) fs::copy_file(from / name, dir_ / name);
-        saved_ = fs::current_path();
-        fs::current_path(dir_);
+    explicit scratch_inlet(const fs::path& from) : folder_("qel_bench_inlet") {
+        for (const char* name : {"inlet.qecards", "inlet.2dm"})
+            fs::copy_file(from / name, folder_.path() / name);
     }
-    ~scratch_inlet() {
-        std::error_code ec;
-        fs::current_path(saved_, ec);
-        fs::remove_all(dir_, ec);
-    }
-    scratch_inlet(const scratch_inlet&) = delete;
-    scratch_inlet& operator=(const scratch_inlet&) = delete;
 
 private:
-    fs::path dir_;
-    fs::path saved_;
+    scratch_folder folder_;
 };
 
 void step(qel::model& m) {

@@ -43,6 +43,7 @@
 #include "control/run/model.hpp"
 #include "control/run/sediment_step.hpp"
 #include "control/run/time_step_control.hpp"
+#include "scratch_folder.hpp"
 #include "steering/steering.hpp"
 
 namespace {
@@ -99,26 +100,14 @@ fs::path inlet_mesh(std::string& why) {
 // it lives (the run writes its diagnostic file beside the cards).
 class scratch_run {
 public:
-    scratch_run(const fs::path& mesh, bool sediment) {
-        dir_ = fs::temp_directory_path() / ("qel_bench_inlet_sed_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::copy_file(mesh, dir_ / "inlet.2dm");
-        std::ofstream(dir_ / "inlet.qecards")
+    scratch_run(const fs::path& mesh, bool sediment) : folder_("qel_bench_inlet_sed") {
+        fs::copy_file(mesh, folder_.path() / "inlet.2dm");
+        std::ofstream(folder_.path() / "inlet.qecards")
             << flow_cards << (sediment ? sediment_cards : "") << "END_PARAMETERS\n";
-        saved_ = fs::current_path();
-        fs::current_path(dir_);
     }
-    ~scratch_run() {
-        std::error_code ec;
-        fs::current_path(saved_, ec);
-        fs::remove_all(dir_, ec);
-    }
-    scratch_run(const scratch_run&) = delete;
-    scratch_run& operator=(const scratch_run&) = delete;
 
 private:
-    fs::path dir_, saved_;
+    scratch_folder folder_;
 };
 
 // One time step as the flow driver takes it (output left out); the wall

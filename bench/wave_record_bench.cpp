@@ -22,6 +22,7 @@
 
 #include "control/messages.hpp"
 #include "control/run_control.hpp"
+#include "quiet_stdout.hpp"
 #include "wave/wave_model.hpp"
 
 namespace {
@@ -70,23 +71,6 @@ struct beach_case {
     ~beach_case() {
         std::error_code ec;
         fs::remove_all(dir, ec);
-    }
-};
-
-// Standard output to /dev/null while the object lives.
-struct quiet_stdout {
-    int saved = -1;
-    quiet_stdout() {
-        std::fflush(stdout);
-        saved = ::dup(1);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::close(null);
-    }
-    ~quiet_stdout() {
-        std::fflush(stdout);
-        ::dup2(saved, 1);
-        ::close(saved);
     }
 };
 

@@ -1,5 +1,6 @@
 // Readers of real values with unit words, ON/OFF switches and dates on card
 // lines. The dataset and boundary-string readers are in card_read_refs.cpp.
+#include "control/fixed_format.hpp"
 #include "control/card_readers.hpp"
 
 #include <cmath>
@@ -43,16 +44,6 @@ void card_value_error(const line_reader& cards, std::string_view card_line, std:
                card_location(cards));
 }
 
-namespace {
-
-// A value as a user would write it: 0.05, 1e+30, nan, inf.
-std::string number_text(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", v);
-    return buf;
-}
-
-}  // namespace
 
 bool card_range::holds(double v) const {
     if (!std::isfinite(v)) return false;

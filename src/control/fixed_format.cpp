@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -89,6 +90,12 @@ std::string format_f(double v, int w, int d) {
         body[1] == '.')
         body.erase(0, 1);
     return right(sign + body, w);
+}
+
+std::string number_text(double v, int digits) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    return buf;
 }
 
 std::string format_f_grow(double v, int w, int d) {

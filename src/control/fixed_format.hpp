@@ -60,6 +60,11 @@ std::string format_i(long long v, int w, int m = 0);
 // gives "200000.00", format_f_grow(72.5, 8, 2) "   72.50".
 std::string format_f_grow(double v, int w, int d);
 
+// A value for a message, as a user would write it, with at most `digits`
+// significant digits and no trailing zeros: number_text(0.05) "0.05",
+// number_text(1e30) "1e+30", number_text(NAN) "nan".
+std::string number_text(double v, int digits = 7);
+
 std::string free_number(long long v);
 std::string free_number(double v);
 std::string free_number(float v);

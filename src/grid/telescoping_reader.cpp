@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/messages.hpp"
 #include "grid/grid_file_text.hpp"
@@ -16,12 +17,6 @@ namespace qel {
 namespace {
 
 constexpr const char* side_names[5] = {"", "north", "east", "south", "west"};
-
-std::string number_text(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", v);
-    return buf;
-}
 
 std::string cell_text(int id, const tel_cell& t) {
     return "  Cell " + std::to_string(id) + " (line " + std::to_string(t.line) + "): x " + number_text(t.x) +

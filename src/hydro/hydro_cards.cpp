@@ -374,15 +374,6 @@ bool hydro_cards(std::string_view name, line_reader& cards, hydro_params& hp, fl
     return any_hydro_card(text_trimmed(name), cards, hp, fc, rc, &roller_flux, &make_flow_1d);
 }
 
-namespace {
-
-std::string number_text(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.7g", v);
-    return buf;
-}
-
-}  // namespace
 
 void hydro_check_run_time(const flow_ctrl& fc, const std::string& card_file) {
     const std::string in_file = "  Card file: " + card_file;

@@ -5,43 +5,12 @@
 #include <cmath>
 
 #include "control/messages.hpp"
+#include "kolf/kolf_errors.hpp"
+#include "kolf/kolf_handle.hpp"
 
 namespace qel {
 
 namespace {
-
-// Closes an HDF5 identifier when it goes out of scope.
-class h5_id {
-public:
-    h5_id(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
-    ~h5_id() {
-        if (id_ >= 0) close_(id_);
-    }
-    h5_id(const h5_id&) = delete;
-    h5_id& operator=(const h5_id&) = delete;
-    hid_t get() const { return id_; }
-    bool ok() const { return id_ >= 0; }
-
-private:
-    hid_t id_;
-    herr_t (*close_)(hid_t);
-};
-
-// HDF5's own error printing is off while an optional group is looked for.
-class quiet_errors {
-public:
-    quiet_errors() {
-        H5Eget_auto2(H5E_DEFAULT, &func_, &data_);
-        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    }
-    ~quiet_errors() { H5Eset_auto2(H5E_DEFAULT, func_, data_); }
-    quiet_errors(const quiet_errors&) = delete;
-    quiet_errors& operator=(const quiet_errors&) = delete;
-
-private:
-    H5E_auto2_t func_ = nullptr;
-    void* data_ = nullptr;
-};
 
 hid_t memory_type(state_array::kind k) {
     switch (k) {
@@ -61,21 +30,21 @@ void write_restart_state(const std::string& file, double time, const state_list&
     auto fail = [&file](const std::string& what) {
         diag_error("Could not write the running state into hot start file: " + file, "  " + what);
     };
-    const h5_id f(H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
+    const kop_handle f(H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
     if (!f.ok()) fail("cannot open the file");
-    const h5_id g(H5Gcreate2(f.get(), restart_group, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
+    const kop_handle g(H5Gcreate2(f.get(), restart_group, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT), H5Gclose);
     if (!g.ok()) fail("cannot create the group Restart");
     {
-        const h5_id s(H5Screate(H5S_SCALAR), H5Sclose);
-        const h5_id a(H5Acreate2(g.get(), "Time", H5T_NATIVE_DOUBLE, s.get(), H5P_DEFAULT, H5P_DEFAULT),
-                      H5Aclose);
+        const kop_handle s(H5Screate(H5S_SCALAR), H5Sclose);
+        const kop_handle a(H5Acreate2(g.get(), "Time", H5T_NATIVE_DOUBLE, s.get(), H5P_DEFAULT, H5P_DEFAULT),
+                           H5Aclose);
         if (!a.ok() || H5Awrite(a.get(), H5T_NATIVE_DOUBLE, &time) < 0) fail("cannot write its time");
     }
     for (const state_array& a : arrays.items()) {
         const hsize_t n = a.count;
-        const h5_id s(H5Screate_simple(1, &n, nullptr), H5Sclose);
+        const kop_handle s(H5Screate_simple(1, &n, nullptr), H5Sclose);
         const hid_t type = memory_type(a.type);
-        const h5_id d(
+        const kop_handle d(
             H5Dcreate2(g.get(), a.name.c_str(), type, s.get(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
             H5Dclose);
         if (!d.ok() || H5Dwrite(d.get(), type, H5S_ALL, H5S_ALL, H5P_DEFAULT, a.data) < 0)
@@ -85,15 +54,15 @@ void write_restart_state(const std::string& file, double time, const state_list&
 
 int read_restart_state(const std::string& file, double time, const state_list& arrays,
                        std::vector<bool>* read) {
-    const quiet_errors quiet;
+    const kop_quiet_errors quiet;
     if (read != nullptr) read->assign(arrays.items().size(), false);
-    const h5_id f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    const kop_handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
     if (!f.ok() || H5Lexists(f.get(), restart_group, H5P_DEFAULT) <= 0) return 0;
-    const h5_id g(H5Gopen2(f.get(), restart_group, H5P_DEFAULT), H5Gclose);
+    const kop_handle g(H5Gopen2(f.get(), restart_group, H5P_DEFAULT), H5Gclose);
     if (!g.ok()) return 0;
     double t = -1.0e30;
     {
-        const h5_id a(H5Aopen(g.get(), "Time", H5P_DEFAULT), H5Aclose);
+        const kop_handle a(H5Aopen(g.get(), "Time", H5P_DEFAULT), H5Aclose);
         if (!a.ok() || H5Aread(a.get(), H5T_NATIVE_DOUBLE, &t) < 0) return 0;
     }
     // The state of another instant than the datasets' is not this state.
@@ -102,9 +71,9 @@ int read_restart_state(const std::string& file, double time, const state_list& a
     for (std::size_t k = 0; k < arrays.items().size(); ++k) {
         const state_array& a = arrays.items()[k];
         if (H5Lexists(g.get(), a.name.c_str(), H5P_DEFAULT) <= 0) continue;
-        const h5_id d(H5Dopen2(g.get(), a.name.c_str(), H5P_DEFAULT), H5Dclose);
+        const kop_handle d(H5Dopen2(g.get(), a.name.c_str(), H5P_DEFAULT), H5Dclose);
         if (!d.ok()) continue;
-        const h5_id s(H5Dget_space(d.get()), H5Sclose);
+        const kop_handle s(H5Dget_space(d.get()), H5Sclose);
         if (!s.ok() || H5Sget_simple_extent_ndims(s.get()) != 1) continue;
         hsize_t n = 0;
         H5Sget_simple_extent_dims(s.get(), &n, nullptr);

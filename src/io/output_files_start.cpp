@@ -13,6 +13,8 @@
 
 #include "control/messages.hpp"
 #include "io/save_points.hpp"
+#include "kolf/kolf_errors.hpp"
+#include "kolf/kolf_handle.hpp"
 #include "kolf/kolf_model.hpp"
 
 namespace qel {
@@ -20,39 +22,6 @@ namespace qel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Closes an HDF5 identifier when it goes out of scope.
-class h5_id {
-public:
-    h5_id(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
-    ~h5_id() {
-        if (id_ >= 0) close_(id_);
-    }
-    h5_id(const h5_id&) = delete;
-    h5_id& operator=(const h5_id&) = delete;
-    hid_t get() const { return id_; }
-    bool ok() const { return id_ >= 0; }
-
-private:
-    hid_t id_;
-    herr_t (*close_)(hid_t);
-};
-
-// HDF5's own error printing is off while a file of unknown kind is opened.
-class quiet_errors {
-public:
-    quiet_errors() {
-        H5Eget_auto2(H5E_DEFAULT, &func_, &data_);
-        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    }
-    ~quiet_errors() { H5Eset_auto2(H5E_DEFAULT, func_, data_); }
-    quiet_errors(const quiet_errors&) = delete;
-    quiet_errors& operator=(const quiet_errors&) = delete;
-
-private:
-    H5E_auto2_t func_ = nullptr;
-    void* data_ = nullptr;
-};
 
 constexpr const char* times_member = "Times";
 constexpr const char* num_times_attr = "NumTimes";
@@ -105,7 +74,7 @@ std::vector<std::string> member_names(hid_t group) {
 
 // The paths of the dataset groups (groups holding "Times") under `path`.
 void dataset_groups(hid_t file, const std::string& path, std::vector<std::string>& out) {
-    const h5_id g(H5Gopen2(file, path.c_str(), H5P_DEFAULT), H5Gclose);
+    const kop_handle g(H5Gopen2(file, path.c_str(), H5P_DEFAULT), H5Gclose);
     if (!g.ok()) return;
     if (H5Lexists(g.get(), times_member, H5P_DEFAULT) > 0) {
         out.push_back(path);
@@ -118,7 +87,7 @@ void dataset_groups(hid_t file, const std::string& path, std::vector<std::string
 
 // First extent of a dataset; -1 when it cannot be read.
 long long first_extent(hid_t dset, int& rank) {
-    const h5_id s(H5Dget_space(dset), H5Sclose);
+    const kop_handle s(H5Dget_space(dset), H5Sclose);
     rank = s.ok() ? H5Sget_simple_extent_ndims(s.get()) : -1;
     if (rank < 1) return -1;
     std::vector<hsize_t> dims(static_cast<std::size_t>(rank));
@@ -132,15 +101,15 @@ bool cut_group(hid_t file, const std::string& path, float hrs, float tol_hrs, ke
     long long stored = 0, n = 0;
     std::vector<double> times;
     {
-        const h5_id g(H5Gopen2(file, path.c_str(), H5P_DEFAULT), H5Gclose);
+        const kop_handle g(H5Gopen2(file, path.c_str(), H5P_DEFAULT), H5Gclose);
         if (!g.ok()) return false;
-        const h5_id t(H5Dopen2(g.get(), times_member, H5P_DEFAULT), H5Dclose);
+        const kop_handle t(H5Dopen2(g.get(), times_member, H5P_DEFAULT), H5Dclose);
         int rank = 0;
         stored = t.ok() ? first_extent(t.get(), rank) : -1;
         if (stored < 0 || rank != 1) return false;
         n = stored;
         if (H5Aexists(g.get(), num_times_attr) > 0) {
-            const h5_id a(H5Aopen(g.get(), num_times_attr, H5P_DEFAULT), H5Aclose);
+            const kop_handle a(H5Aopen(g.get(), num_times_attr, H5P_DEFAULT), H5Aclose);
             int count = 0;
             if (!a.ok() || H5Aread(a.get(), H5T_NATIVE_INT, &count) < 0) return false;
             if (count >= 0 && count < n) n = count;
@@ -159,25 +128,25 @@ bool cut_group(hid_t file, const std::string& path, float hrs, float tol_hrs, ke
     if (keep == stored && keep == n) return true;
     if (keep == 0) return H5Ldelete(file, path.c_str(), H5P_DEFAULT) >= 0;
 
-    const h5_id g(H5Gopen2(file, path.c_str(), H5P_DEFAULT), H5Gclose);
+    const kop_handle g(H5Gopen2(file, path.c_str(), H5P_DEFAULT), H5Gclose);
     if (!g.ok()) return false;
     for (const std::string& name : member_names(g.get())) {
         H5O_info_t info;
         if (H5Oget_info_by_name2(g.get(), name.c_str(), &info, H5O_INFO_BASIC, H5P_DEFAULT) < 0) return false;
         if (info.type != H5O_TYPE_DATASET) continue;
-        const h5_id d(H5Dopen2(g.get(), name.c_str(), H5P_DEFAULT), H5Dclose);
+        const kop_handle d(H5Dopen2(g.get(), name.c_str(), H5P_DEFAULT), H5Dclose);
         int rank = 0;
         if (!d.ok() || first_extent(d.get(), rank) != stored) continue;
         std::vector<hsize_t> dims(static_cast<std::size_t>(rank));
         {
-            const h5_id s(H5Dget_space(d.get()), H5Sclose);
+            const kop_handle s(H5Dget_space(d.get()), H5Sclose);
             H5Sget_simple_extent_dims(s.get(), dims.data(), nullptr);
         }
         dims[0] = static_cast<hsize_t>(keep);
         if (H5Dset_extent(d.get(), dims.data()) < 0) return false;
     }
     if (H5Aexists(g.get(), num_times_attr) > 0) {
-        const h5_id a(H5Aopen(g.get(), num_times_attr, H5P_DEFAULT), H5Aclose);
+        const kop_handle a(H5Aopen(g.get(), num_times_attr, H5P_DEFAULT), H5Aclose);
         const int count = static_cast<int>(keep);
         if (!a.ok() || H5Awrite(a.get(), H5T_NATIVE_INT, &count) < 0) return false;
     }
@@ -274,8 +243,8 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
                    "  " + ec.message());
     bool ok = false;
     {
-        const quiet_errors quiet;
-        const h5_id f(H5Fopen(tmp.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
+        const kop_quiet_errors quiet;
+        const kop_handle f(H5Fopen(tmp.c_str(), H5F_ACC_RDWR, H5P_DEFAULT), H5Fclose);
         if (f.ok()) {
             std::vector<std::string> groups;
             dataset_groups(f.get(), "/", groups);

@@ -91,16 +91,6 @@ void steering_summary(const run_control& rc, const steer_ctrl& sc) {
     diag_print_lines(out);
 }
 
-namespace {
-
-// A duration as a user would write it: 6, 0.5, 0.0111111.
-std::string short_number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    return buf;
-}
-
-}  // namespace
 
 void steer_card_warnings(const steer_ctrl& sc) {
     for (const std::vector<std::string>& w : sc.card_warnings) diag_warning_lines(w);
@@ -117,7 +107,7 @@ void steer_check_interval(const run_control& rc, const flow_ctrl& fc) {
                      " sec is shorter than the flow step of " + free_number(static_cast<float>(dt)) + " sec",
                  "  The wave model will run at every flow step: about " +
                      free_number(static_cast<long long>(steps)) + " runs in " +
-                     short_number(fc.run_duration) + " hrs",
+                     number_text(fc.run_duration, 6) + " hrs",
                  "  Give STEERING_INTERVAL at least the flow step to run it less often");
 }
 

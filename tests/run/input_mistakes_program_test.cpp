@@ -23,15 +23,7 @@ protected:
     // The example's files in the scratch folder, each regex of `edits`
     // replaced in the card file by its text.
     void copy_example(const std::vector<std::pair<std::string, std::string>>& edits) {
-        const fs::path src = (fs::path(QEL_FIXTURES) / "../../examples/plane-beach").lexically_normal();
-        fs::copy(src, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        std::ifstream in(dir_ / "plane_beach.qecards");
-        std::stringstream text;
-        text << in.rdbuf();
-        in.close();
-        std::string cards = text.str();
-        for (const auto& [from, to] : edits) cards = std::regex_replace(cards, std::regex(from), to);
-        std::ofstream(dir_ / "plane_beach.qecards") << cards;
+        program_fixture::copy_example("plane-beach", "plane_beach.qecards", edits);
     }
 
     // The console lines from the first one equal to `first`, `n` of them.

@@ -270,23 +270,20 @@ protected:
     // output of the flow, waves, roller, wind, friction and statistics asked
     // for, and a uniform wind from two curve files.
     void write_coupled_case() {
-        const fs::path src = (fs::path(QEL_FIXTURES) / "../../examples/plane-beach").lexically_normal();
-        fs::copy(src, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        std::string cards = text("plane_beach.qecards");
-        cards = std::regex_replace(cards, std::regex("DURATION_RUN [^\n]*"), "DURATION_RUN 1.0 hrs");
-        cards = std::regex_replace(cards, std::regex("TIME_LIST_1 [^\n]*"), "TIME_LIST_1 1 0.0 1.0 0.5");
-        cards = std::regex_replace(
-            cards, std::regex("END_PARAMETERS"),
-            "ROLLER ON\nWAVE_MASS_FLUX ON\nOUTPUT_WAVE_DETAILS ON\nWAVE_VELOCITY_OUTPUT ON\n"
-            "WAVE_VELOCITY_MAGNITUDE_OUTPUT ON\nROLLER_DISSIPATION_OUTPUT ON\nTOTAL_VEL_OUTPUT ON\n"
-            "TOTAL_VEL_MAG_OUTPUT ON\nPRESSURE_OUTPUT ON\nTOTAL_DEPTH_OUTPUT ON\n"
-            "WATER_LEVEL_GRADIENT_OUTPUT ON\nPRESSURE_GRADIENT_OUTPUT ON\nPRESSURE_CORRECTION_OUTPUT ON\n"
-            "PRESSURE_CORRECTION_GRADIENT_OUTPUT ON\nVOL_RES_OUTPUT ON\nVELOCITY_GRADIENT_OUTPUT ON\n"
-            "VELOCITY_CURVATURE_OUTPUT ON\nSTREAMWISE_CURVATURE_OUTPUT ON\nEDDY_OUT_TIMES_LIST 1\n"
-            "MEAN_BED_SHEAR_STRESS_OUTPUT ON\nNORMALIZED_BED_ROUGHNESS_OUTPUT ON\n"
-            "NORMALIZED_APPARENT_ROUGHNESS_OUTPUT ON\nWIND_INPUT_CURVE wspd.xys wdir.xys\n"
-            "WIND_OUT_TIMES_LIST 1\nFLOW_STATISTICS 0 1 0.5\nCELL_AREA_OUTPUT ON\nEND_PARAMETERS");
-        write("plane_beach.qecards", cards);
+        copy_example(
+            "plane-beach", "plane_beach.qecards",
+            {{"DURATION_RUN [^\n]*", "DURATION_RUN 1.0 hrs"},
+             {"TIME_LIST_1 [^\n]*", "TIME_LIST_1 1 0.0 1.0 0.5"},
+             {"END_PARAMETERS",
+              "ROLLER ON\nWAVE_MASS_FLUX ON\nOUTPUT_WAVE_DETAILS ON\nWAVE_VELOCITY_OUTPUT ON\n"
+              "WAVE_VELOCITY_MAGNITUDE_OUTPUT ON\nROLLER_DISSIPATION_OUTPUT ON\nTOTAL_VEL_OUTPUT ON\n"
+              "TOTAL_VEL_MAG_OUTPUT ON\nPRESSURE_OUTPUT ON\nTOTAL_DEPTH_OUTPUT ON\n"
+              "WATER_LEVEL_GRADIENT_OUTPUT ON\nPRESSURE_GRADIENT_OUTPUT ON\nPRESSURE_CORRECTION_OUTPUT ON\n"
+              "PRESSURE_CORRECTION_GRADIENT_OUTPUT ON\nVOL_RES_OUTPUT ON\nVELOCITY_GRADIENT_OUTPUT ON\n"
+              "VELOCITY_CURVATURE_OUTPUT ON\nSTREAMWISE_CURVATURE_OUTPUT ON\nEDDY_OUT_TIMES_LIST 1\n"
+              "MEAN_BED_SHEAR_STRESS_OUTPUT ON\nNORMALIZED_BED_ROUGHNESS_OUTPUT ON\n"
+              "NORMALIZED_APPARENT_ROUGHNESS_OUTPUT ON\nWIND_INPUT_CURVE wspd.xys wdir.xys\n"
+              "WIND_OUT_TIMES_LIST 1\nFLOW_STATISTICS 0 1 0.5\nCELL_AREA_OUTPUT ON\nEND_PARAMETERS"}});
         write("wspd.xys", "XYS 1 2\n0 5\n10 5\n");
         write("wdir.xys", "XYS 1 2\n0 270\n10 270\n");
     }

@@ -23,18 +23,10 @@ protected:
 
     // The example's files in the scratch folder, the run cut to `hours`.
     void copy_example(double hours) {
-        const fs::path src = (fs::path(QEL_FIXTURES) / "../../examples/plane-beach").lexically_normal();
-        fs::copy(src, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        std::ifstream in(dir_ / "plane_beach.qecards");
-        std::stringstream text;
-        text << in.rdbuf();
-        in.close();
-        std::string cards = text.str();
         const std::string h = std::to_string(hours);
-        cards = std::regex_replace(cards, std::regex("DURATION_RUN [^\n]*"), "DURATION_RUN " + h + " hrs");
-        cards =
-            std::regex_replace(cards, std::regex("TIME_LIST_1 [^\n]*"), "TIME_LIST_1 1 0.0 " + h + " 0.5");
-        std::ofstream(dir_ / "plane_beach.qecards") << cards;
+        program_fixture::copy_example("plane-beach", "plane_beach.qecards",
+                                      {{"DURATION_RUN [^\n]*", "DURATION_RUN " + h + " hrs"},
+                                       {"TIME_LIST_1 [^\n]*", "TIME_LIST_1 1 0.0 " + h + " 0.5"}});
     }
 };
 

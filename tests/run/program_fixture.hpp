@@ -10,7 +10,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_command.hpp"
@@ -63,6 +66,21 @@ protected:
     void write(const std::string& name, const std::string& text) {
         fs::create_directories((dir_ / name).parent_path());
         std::ofstream(dir_ / name) << text;
+    }
+
+    // The example folder examples/<example> copied into the scratch folder,
+    // its card file `cards` with each regex of `edits` replaced by its text.
+    void copy_example(const std::string& example, const std::string& cards,
+                      const std::vector<std::pair<std::string, std::string>>& edits) {
+        const fs::path src = (fs::path(QEL_FIXTURES) / "../../examples" / example).lexically_normal();
+        fs::copy(src, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        std::ifstream in(dir_ / cards);
+        std::stringstream text;
+        text << in.rdbuf();
+        in.close();
+        std::string edited = text.str();
+        for (const auto& [from, to] : edits) edited = std::regex_replace(edited, std::regex(from), to);
+        std::ofstream(dir_ / cards) << edited;
     }
 
     // Runs qel with `args`; returns the exit status. A run that hangs is
