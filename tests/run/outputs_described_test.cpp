@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "program_fixture.hpp"
+#include "support/test_command.hpp"
 
 namespace {
 
@@ -359,26 +360,7 @@ TEST_F(OutputsDescribed, EveryDatasetOfASedimentRunCarriesItsUnitAndTheSummaryNa
     EXPECT_FALSE(fs::exists(dir_ / "graded_trans.h5"));
 }
 
-// The environment variable for the child runs of one test.
-class scoped_env {
-public:
-    scoped_env(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        ::setenv(name, value, 1);
-    }
-    ~scoped_env() {
-        if (had_)
-            ::setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-    scoped_env(const scoped_env&) = delete;
-    scoped_env& operator=(const scoped_env&) = delete;
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
+using qel::testfiles::scoped_env;
 
 struct thread_case {
     const char* name;

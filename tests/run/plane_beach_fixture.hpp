@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "control/messages.hpp"
+#include "control/run/flow_imp.hpp"
 #include "control/run/flow_update.hpp"
 #include "control/run/model.hpp"
 #include "control/run/time_step_control.hpp"
 #include "control/run/wave_steering.hpp"
-#include "control/run/flow_imp.hpp"
 #include "model_setup.hpp"
 #include "program_fixture.hpp"
 
@@ -102,19 +102,7 @@ protected:
         const int nx = beach_nx, ny = beach_ny;
         // still depth of grid column i
         const auto depth = [&](int i) { return beach_depth(c.mirror ? nx + 1 - i : i); };
-        std::ostringstream cart;
-        cart << "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny
-             << "\nGRID_RESOLUTION_X_BEGIN\n";
-        for (int i = 1; i <= nx; ++i) cart << beach_dx << "\n";
-        cart << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-        for (int j = 1; j <= ny; ++j) cart << beach_dy << "\n";
-        cart << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-        for (int j = 1; j <= ny; ++j)
-            for (int i = 1; i <= nx; ++i) cart << depth(i) << "\n";
-        cart << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-        for (int k = 0; k < nx * ny; ++k) cart << "1\n";
-        cart << "GRID_ACTIVITY_END\n";
-        write("beach.cart", cart.str());
+        write("beach.cart", beach_cart(nx, ny, beach_dx, beach_dy, depth));
 
         // Cell strings: 1 the seaward column, 2 the south row, 3 the north row.
         std::ostringstream bid;

@@ -37,6 +37,25 @@ inline std::string channel_cart(int nx, int ny, float d, float depth) {
     return t + "GRID_ACTIVITY_END\n";
 }
 
+// A rectilinear Cartesian grid of nx x ny cells of dx by dy, every cell
+// active, the depth of column i depth(i) in every row (a beach along y).
+template <class Size, class Depth>
+std::string beach_cart(int nx, int ny, Size dx, Size dy, Depth depth) {
+    std::ostringstream cart;
+    cart << "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny
+         << "\nGRID_RESOLUTION_X_BEGIN\n";
+    for (int i = 1; i <= nx; ++i) cart << dx << "\n";
+    cart << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+    for (int j = 1; j <= ny; ++j) cart << dy << "\n";
+    cart << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) cart << depth(i) << "\n";
+    cart << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < nx * ny; ++k) cart << "1\n";
+    cart << "GRID_ACTIVITY_END\n";
+    return cart.str();
+}
+
 // A 4 x 3 Cartesian grid of 100 m cells, 2 m deep, every cell active.
 inline std::string basin_cart() {
     std::string t = "GRID_NUMBER_CELLS_X 4\nGRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X_BEGIN\n";

@@ -179,19 +179,8 @@ protected:
 
     void SetUp() override {
         RestartContinues::SetUp();
-        std::ostringstream cart, dep, bid, spc;
-        cart << "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny
-             << "\nGRID_RESOLUTION_X_BEGIN\n";
-        for (int i = 1; i <= nx; ++i) cart << "3\n";
-        cart << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-        for (int j = 1; j <= ny; ++j) cart << "25\n";
-        cart << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-        for (int j = 1; j <= ny; ++j)
-            for (int i = 1; i <= nx; ++i) cart << depth(i) << "\n";
-        cart << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-        for (int k = 0; k < nx * ny; ++k) cart << "1\n";
-        cart << "GRID_ACTIVITY_END\n";
-        write("beach.cart", cart.str());
+        std::ostringstream dep, bid, spc;
+        write("beach.cart", qel::runtest::beach_cart(nx, ny, 3, 25, depth));
         // strings: 1 the seaward column, 2 the south row, 3 the north row
         bid << "3\n" << ny << "\n";
         for (int j = 1; j <= ny; ++j) bid << 1 + (j - 1) * nx << "\n";

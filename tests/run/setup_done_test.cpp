@@ -21,6 +21,7 @@
 #include "control/run/model.hpp"
 #include "program_fixture.hpp"
 #include "steering/steering.hpp"
+#include "support/test_command.hpp"
 
 namespace {
 
@@ -36,24 +37,7 @@ Lines block(const Lines& all, const std::string& first, std::size_t count) {
     return {};
 }
 
-// Sets an environment variable for the qel runs of one test.
-class scoped_env {
-public:
-    scoped_env(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        ::setenv(name, value, 1);
-    }
-    ~scoped_env() {
-        if (had_)
-            ::setenv(name_.c_str(), old_.c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
+using qel::testfiles::scoped_env;
 
 class FlowSetupRun : public qel::runtest::program_fixture {
 protected:

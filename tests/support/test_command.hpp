@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace qel::testfiles {
@@ -23,5 +24,27 @@ inline std::string run_command(const std::string& command, int& code) {
     code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return out;
 }
+
+// An environment variable set for the commands and child runs of one test,
+// and put back as it was when the object ends.
+class scoped_env {
+public:
+    scoped_env(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+        ::setenv(name, value, 1);
+    }
+    ~scoped_env() {
+        if (had_)
+            ::setenv(name_.c_str(), old_.c_str(), 1);
+        else
+            ::unsetenv(name_.c_str());
+    }
+    scoped_env(const scoped_env&) = delete;
+    scoped_env& operator=(const scoped_env&) = delete;
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
 
 }  // namespace qel::testfiles
