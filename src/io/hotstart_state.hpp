@@ -35,10 +35,12 @@ public:
     void add(std::string name, vec1<int>& a) { put(std::move(name), a.data(), a.size()); }
     void add(std::string name, vec1<double>& a) { put(std::move(name), a.data(), a.size()); }
     void add(std::string name, std::vector<float>& a) { put(std::move(name), a.data(), a.size()); }
+    void add(std::string name, std::vector<double>& a) { put(std::move(name), a.data(), a.size()); }
     void add(std::string name, mat1<float>& a) { put(std::move(name), a.data(), a.size1() * a.size2()); }
     void add(std::string name, mat1<int>& a) { put(std::move(name), a.data(), a.size1() * a.size2()); }
     // n values of the caller's buffer p.
     void add_values(std::string name, float* p, std::size_t n) { put(std::move(name), p, n); }
+    void add_values(std::string name, double* p, std::size_t n) { put(std::move(name), p, n); }
     const std::vector<state_array>& items() const { return items_; }
 
 private:

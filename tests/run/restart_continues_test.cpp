@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -345,6 +346,34 @@ TEST_P(SedimentFlume, RestartAtTwoHoursOfFourEndsAsTheWholeRun) {
     const stored second = read_stored(dir_ / "second_sed.h5", "Simulation/Concentration");
     EXPECT_EQ(second.times, (std::vector<double>{2.0, 2.5, 3.0, 3.5, 4.0}));
     EXPECT_LE(rows_difference(whole, second), 1.0e-6f * largest_value(whole.values));
+}
+
+// The balance table of the continued run goes on from the sums and the
+// start load of the run it continues: its last cumulative and net rows are
+// those of the whole run.
+TEST_P(SedimentFlume, BalanceRowsOfTheContinuedRunAreThoseOfTheWholeRun) {
+    const flume_case& c = GetParam();
+    flume("");
+    const std::string balance = "GLOBAL_SEDIMENT_BALANCE ON\n";
+    write("whole.qecards", cards(4.0, c.sediment, balance + "HOT_START_FILE whole_hs.h5\n"));
+    write("first.qecards", cards(2.0, c.sediment, balance + "HOT_START_FILE half.h5\n"));
+    write("second.qecards",
+          cards(4.0, c.sediment, balance + "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE second_hs.h5\n"));
+    // the last row of each kind in a run's log
+    const auto last_rows = [&] {
+        std::map<std::string, std::string> rows;
+        for (const std::string& l : lines("QEL_DIAG.txt"))
+            for (const char* kind : {" Cumulative", " Cummulative_", " Net "})
+                if (l.starts_with(kind)) rows[l.substr(0, 15)] = l;
+        return rows;
+    };
+    ASSERT_EQ(run("whole.qecards"), 0) << (dir_ / "stdout.txt");
+    const std::map<std::string, std::string> whole = last_rows();
+    ASSERT_EQ(run("first.qecards"), 0) << (dir_ / "stdout.txt");
+    ASSERT_EQ(run("second.qecards"), 0) << (dir_ / "stdout.txt");
+    const std::map<std::string, std::string> second = last_rows();
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(second, whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, SedimentFlume,

@@ -6,8 +6,8 @@
 #include "control/messages.hpp"
 #include "control/run/flow_update.hpp"
 #include "control/run/output_hooks.hpp"
-#include "control/run/wave_steering.hpp"
 #include "control/run/restart_values.hpp"
+#include "control/run/wave_steering.hpp"
 #include "control/text_utils.hpp"
 #include "io/hotstart_init.hpp"
 #include "io/hotstart_reader.hpp"
@@ -233,6 +233,17 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
         l.add("btk", ss.btk);
         l.add("btk1", ss.btk1);
         l.add("btk2", ss.btk2);
+        // The sediment balance so far: the load of the water column when the
+        // balance began and the sums of every step since, so that the
+        // cumulative and net rows of a continued run go on from them.
+        // Kept from the first balance step on (the reader sizes them).
+        if (m.sed.balance_on && ss.bal_start.size() == static_cast<std::size_t>(m.sed.nsed) + 1 &&
+            ss.bal_cum.size() == ss.bal_start.size()) {
+            const std::size_t ne = ss.bal_start.size();
+            l.add("bal_start", ss.bal_start);
+            static_assert(sizeof(sed_balance) == 8 * sizeof(double));
+            l.add_values("bal_cum", &ss.bal_cum.front().storage, 8 * ne);
+        }
         // The size each class's residual is judged against: its largest
         // concentration after the last solve.
         ss.class_scale.resize(static_cast<std::size_t>(m.sed.nsed), 0.0f);
@@ -292,6 +303,13 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
 
 // Whether every array of the wet-only gradient operator that the run holds
 // was read back.
+// The array `name` of the list was read from the file.
+bool array_read(const state_list& l, const std::vector<bool>& read, const std::string& name) {
+    for (std::size_t k = 0; k < l.items().size(); ++k)
+        if (l.items()[k].name == name) return read[k];
+    return false;
+}
+
 bool wet_operator_read(const state_list& l, const std::vector<bool>& read) {
     bool any = false;
     for (std::size_t k = 0; k < l.items().size(); ++k) {
@@ -394,9 +412,21 @@ bool hotstart_restore_running_state(model& m) {
     if (!path_extension(file).starts_with("h5")) return false;
     restart_clock clock;
     clock.take(m);
+    // Room for the sediment balance of a run that had begun it.
+    sed_state& ss = m.sedst;
+    const bool balance = m.sed.sed_on && m.sed.balance_on;
+    if (balance) {
+        ss.bal_start.assign(static_cast<std::size_t>(m.sed.nsed) + 1, 0.0);
+        ss.bal_cum.assign(ss.bal_start.size(), sed_balance{});
+    }
     const state_list arrays = restart_arrays(m, clock);
     std::vector<bool> read;
     if (read_restart_state(file, static_cast<double>(hs.restart_hrs), arrays, &read) == 0) return false;
+    // Without it the balance begins at the continued run's first step.
+    if (balance && !array_read(arrays, read, "bal_start")) {
+        ss.bal_start.clear();
+        ss.bal_cum.assign(ss.bal_cum.size(), sed_balance{});
+    }
     restart_check_values(m, file);
     clock.give(m);
     // Without the operator of the run that wrote the file, the operator
