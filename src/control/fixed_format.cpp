@@ -104,6 +104,12 @@ std::string format_f_grow(double v, int w, int d) {
     return field;
 }
 
+std::string format_i_grow(long long v, int w) {
+    std::string field = format_i(v, w);
+    if (w > 0 && field.find('*') != std::string::npos) field = format_i(v, 0);
+    return field;
+}
+
 std::string format_e(double v, int w, int d) {
     check_width(w, d, "format_e");
     if (!std::isfinite(v)) return non_finite(v, w);

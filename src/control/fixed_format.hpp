@@ -59,6 +59,9 @@ std::string format_i(long long v, int w, int m = 0);
 // would hide, such as the speed of a fast run. format_f_grow(200000.0, 8, 2)
 // gives "200000.00", format_f_grow(72.5, 8, 2) "   72.50".
 std::string format_f_grow(double v, int w, int d);
+// Iw where the value fits, otherwise the value as wide as it needs:
+// format_i_grow(1000, 3) gives "1000", format_i_grow(30, 3) " 30".
+std::string format_i_grow(long long v, int w);
 
 // A value for a message, as a user would write it, with at most `digits`
 // significant digits and no trailing zeros: number_text(0.05) "0.05",

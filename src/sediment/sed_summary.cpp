@@ -287,7 +287,7 @@ std::vector<std::string> sed_summary_lines(const sed_summary_env& env, const sed
         out.emplace_back("  Avalanching:                  ON");
         out.push_back("    Repose angle:               " + F(std::atan(sp.repose_angle) * 57.29578, 6, 2) + " deg");
         out.push_back("    Relaxation coefficient:     " + F(sp.aval_relax, 6, 2));
-        out.push_back("    Maximum iterations:         " + I(sp.aval_maxiter, 3));
+        out.push_back("    Maximum iterations:         " + format_i_grow(sp.aval_maxiter, 3));
     } else {
         out.emplace_back("  Avalanching:                  OFF");
     }
@@ -347,8 +347,8 @@ std::vector<std::string> sed_summary_lines(const sed_summary_env& env, const sed
     }
     out.push_back("    Advection Scheme:           " + rtrim(name_of(advection_scheme_names, fc.advection_scheme, 0)));
     out.push_back("    Spatial Derivative Scheme:  " + name_of(der_names, env.der.der_scheme, 0));
-    out.push_back("    Maximum transport iterations:" + I(sp.sed_maxiter, 3));
-    if (!sp.single_size) out.push_back("    Maximum bed iterations:    " + I(sp.bed_maxiter, 3));
+    out.push_back("    Maximum transport iterations:" + format_i_grow(sp.sed_maxiter, 3));
+    if (!sp.single_size) out.push_back("    Maximum bed iterations:    " + format_i_grow(sp.bed_maxiter, 3));
     return out;
 }
 

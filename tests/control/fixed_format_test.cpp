@@ -73,6 +73,13 @@ TEST(FixedFormat, GrowingFFieldsKeepTheirWidthWhenTheValueFits) {
         EXPECT_EQ(format_f_grow(c.value, c.w, c.d), c.expect) << c.value << " F" << c.w << "." << c.d;
 }
 
+TEST(FixedFormat, GrowingIFieldsKeepTheirWidthWhenTheValueFits) {
+    EXPECT_EQ(format_i_grow(30, 3), " 30");
+    EXPECT_EQ(format_i_grow(999, 3), "999");
+    EXPECT_EQ(format_i_grow(1000, 3), "1000");
+    EXPECT_EQ(format_i_grow(-100, 3), "-100");
+}
+
 TEST(FixedFormat, EFieldsUseTheZeroPointForm) {
     const Field cases[] = {
         {1234.5, 10, 3, " 0.123E+04"},     {-1234.5, 10, 3, "-0.123E+04"}, {-1234.5, 9, 3, "-.123E+04"},
