@@ -7,7 +7,6 @@
 #include "boundary/boundary_hooks.hpp"
 #include "control/gravity.hpp"
 #include "control/team_region.hpp"
-#include "control/team_size.hpp"
 
 namespace qel {
 
@@ -19,13 +18,11 @@ namespace {
 // The rows of dry cells: the corrected pressure p + pp of a dry cell is the
 // mean of that of its wet neighbours (ghosts included), or, with no wet
 // active neighbour, the dsxy-weighted mean over its active neighbours.
-// Each row is the dry cell's own (its sources, its face slots): an orphaned
-// `omp for` without a closing barrier, for the caller's thread team.
+// Each row is the dry cell's own (its sources, its face slots).
 void bound_pp_dry_rows_for(const grid_geom& g, flow_state& fs) {
     const int n = g.ncells;
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= n; ++i) {
-        if (fs.iwet(i) != 0) continue;
+    team_for_nowait(1, n, [&](int i) {
+        if (fs.iwet(i) != 0) return;
         int nwet = 0;
         for (int k = 1; k <= g.ncface(i); ++k) {
             const int nb = g.cell2cell(k, i);
@@ -48,7 +45,7 @@ void bound_pp_dry_rows_for(const grid_geom& g, flow_state& fs) {
         }
         fs.su(i) = psum - fs.p(i) * wsum;
         fs.sp(i) = 0.0f;
-    }
+    });
 }
 
 void bound_pp_dry_rows(const grid_geom& g, flow_state& fs) {

@@ -9,7 +9,6 @@
 #include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "control/team_region.hpp"
-#include "control/team_size.hpp"
 #include "hydro/bed_stress.hpp"
 #include "numerics/der_cell.hpp"
 
@@ -198,14 +197,12 @@ bool bound_uv_open_none(const bnd_state& bs) {
 // spv and, with wall friction, the log-law drag of every face toward a dry
 // cell or a closed edge:
 //     spu -= Cd(d, z0w) |u| A   (faces normal to y; spv likewise for x).
-// Every row is the cell's own (its sources, its face slots): an orphaned
-// `omp for` without a closing barrier, for the caller's thread team.
+// Every row is the cell's own (its sources, its face slots).
 void bound_uv_rows_for(const grid_geom& g, const bnd_step_env& env, flow_state& fs) {
     const int n = g.ncells;
     const bool wall = env.fp.wall_fric && static_cast<long>(env.fr.rough_len.size()) >= n;
     const float wfac = env.fp.wall_fric_factor;
-#pragma omp for schedule(static) nowait
-    for (int i = 1; i <= n; ++i) {
+    team_for_nowait(1, n, [&](int i) {
         if (fs.iwet(i) == 0) {
             fs.u(i) = 0.0f;
             fs.v(i) = 0.0f;
@@ -215,7 +212,7 @@ void bound_uv_rows_for(const grid_geom& g, const bnd_step_env& env, flow_state& 
             fs.spu(i) = -1.0f;
             fs.spv(i) = -1.0f;
             for (int k = 1; k <= g.ncface(i); ++k) fs.acoef(k, i) = 0.0f;
-            continue;
+            return;
         }
         float spu = fs.sp(i), spv = fs.sp(i);
         for (int k = 1; k <= g.ncface(i); ++k) {
@@ -241,7 +238,7 @@ void bound_uv_rows_for(const grid_geom& g, const bnd_step_env& env, flow_state& 
         }
         fs.spu(i) = spu;
         fs.spv(i) = spv;
-    }
+    });
 }
 
 void bound_uv_xshore(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs) {

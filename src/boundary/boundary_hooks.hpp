@@ -82,12 +82,12 @@ inline bool flux_face_fluxes_none(const bnd_state& bs) {
 void bound_uv(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs);
 
 // bound_uv in its three parts, for an assembly that forms the dry and wall
-// rows in its own thread team: bound_uv is the open faces (none when
+// rows in its own team_region: bound_uv is the open faces (none when
 // bound_uv_open_none), then the rows, then the cross-shore strings
-// (bound_uv_xshore). bound_uv_rows_for is an orphaned `omp for` without a
-// closing barrier; each row writes only its own cell's sources and face
-// slots, so it needs the coefficients of every face written before it,
-// and it must follow the open faces.
+// (bound_uv_xshore). bound_uv_rows_for is a team_for_nowait loop over the
+// cells for a team_region body; each row writes only its own cell's
+// sources and face slots, so it needs the coefficients of every face
+// written before it, and it must follow the open faces.
 bool bound_uv_open_none(const bnd_state& bs);
 void bound_uv_rows_for(const grid_geom& g, const bnd_step_env& env, flow_state& fs);
 void bound_uv_xshore(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs);
@@ -99,8 +99,8 @@ void bound_uv_xshore(const grid_geom& g, const bnd_step_env& env, bnd_state& bs,
 void bound_pp(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs);
 
 // bound_pp in two parts: the dry rows (bound_pp_dry_rows on a team of their
-// own, or bound_pp_dry_rows_for, an orphaned `omp for` without a closing
-// barrier, in the assembly's team once every face coefficient is written),
+// own, or bound_pp_dry_rows_for, a team_for_nowait loop over the cells for
+// the assembly's team_region body once every face coefficient is written),
 // then everything else (bound_pp_open). The dry rows write only the dry
 // cell's own sources and face slots and read p.
 void bound_pp_dry_rows(const grid_geom& g, flow_state& fs);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "control/gravity.hpp"
+#include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
@@ -25,7 +26,7 @@ constexpr int all = 1;
 // shorter field: those are left at 0.
 void fill(int n, vec1<float>& out, const vec1<float>& a, float scale = 1.0f) {
     const int m = std::min(n, static_cast<int>(a.size()));
-    cell_map(m, out, [&](int i) { return scale * a(i); });
+    each_cell(1, m, work_kind::light_cells, [&](int i) { out(i) = scale * a(i); });
 }
 
 }  // namespace
@@ -50,8 +51,8 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
 
     fill(nt, w1, g.zb, -1.0f);
     scalar("Depth_Debug", w1, "m", all);
-    cell_map(std::min(nt, static_cast<int>(fs.iwet.size())), w1,
-             [&](int i) { return fs.iwet(i) == 1 ? 1.0f : 0.0f; });
+    each_cell(1, std::min(nt, static_cast<int>(fs.iwet.size())), work_kind::light_cells,
+              [&](int i) { w1(i) = fs.iwet(i) == 1 ? 1.0f : 0.0f; });
     scalar("Wet_Debug", w1, "m", all);
     scalar("Total_Depth_Debug", fs.h, "m", all);
     // eta = p / g on wet cells, -999 on dry cells
@@ -90,7 +91,7 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
         }
         const auto class1 = [&](const mat1<float>* a, const char* name) {
             if (a == nullptr || static_cast<int>(a->size1()) < n || a->size2() < 1) return;
-            cell_map(n, w1, [&](int i) { return (*a)(i, 1); });
+            each_cell(1, n, work_kind::light_cells, [&](int i) { w1(i) = (*a)(i, 1); });
             scalar(name, w1, "", wet);
         };
         class1(src.btk, "Beta_t_Debug");
@@ -106,7 +107,7 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
                 for (const auto& [pct, name] :
                      {std::pair{pa, d16_d84 ? "D16" : "D35"}, std::pair{pb, d16_d84 ? "D84" : "D90"}}) {
                     src.sedpercentile(pct, w1);
-                    cell_map(n, w1, [&](int i) { return 1000.0f * w1(i); });
+                    each_cell(1, n, work_kind::light_cells, [&](int i) { w1(i) = 1000.0f * w1(i); });
                     scalar(name, w1, "mm", all);
                 }
             }
@@ -118,15 +119,16 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
         scalar("Wave_Height_Debug", wf->whgt, "m", wet);
         scalar("Wave_Period_Debug", wf->wper, "s", wet);
         if (has_cells(wf->wunitx, n) && has_cells(wf->wunity, n)) {
-            cell_map(n, w1, [&](int i) { return wf->whgt(i) * wf->wunitx(i); });
-            cell_map(n, w2, [&](int i) { return wf->whgt(i) * wf->wunity(i); });
+            each_cell(1, n, work_kind::light_cells, [&](int i) { w1(i) = wf->whgt(i) * wf->wunitx(i); });
+            each_cell(1, n, work_kind::light_cells, [&](int i) { w2(i) = wf->whgt(i) * wf->wunity(i); });
             vector("Wave_Height_Vec", w1, w2, "m", wet);
         }
         if (has_cells(src.wavestrx, n) && has_cells(src.wavestry, n)) {
             const vec1<float>& sx = *src.wavestrx;
             const vec1<float>& sy = *src.wavestry;
             vector("Wave_Rad_Stress_Debug", sx, sy, "m^2/s^2", wet);
-            cell_map(n, w3, [&](int i) { return std::sqrt(sx(i) * sx(i) + sy(i) * sy(i)); });
+            each_cell(1, n, work_kind::light_cells,
+                      [&](int i) { w3(i) = std::sqrt(sx(i) * sx(i) + sy(i) * sy(i)); });
             scalar("Wave_Rad_Str_Mag_Debug", w3, "m^2/s^2", wet);
         }
     }
@@ -134,8 +136,8 @@ void write_debug_kolf(const output_ctl& oc, const output_sources& src, float tim
     if (src.met != nullptr) {
         const met_fields& met = *src.met;
         if (met.wnd_curve_on) {
-            cell_map(nt, w1, [&](int) { return met.wndx; });
-            cell_map(nt, w2, [&](int) { return met.wndy; });
+            each_cell(1, nt, work_kind::light_cells, [&](int i) { w1(i) = met.wndx; });
+            each_cell(1, nt, work_kind::light_cells, [&](int i) { w2(i) = met.wndy; });
             // (the uniform wind itself)
             vector("Wind_Stress_Debug", w1, w2, "m/s", wet);
         } else if (met.wndfld_on && has_cells(met.tauwindx, n) && has_cells(met.tauwindy, n)) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
@@ -63,8 +64,8 @@ void wse(output_ctl& oc, const output_sources& src, const dat_writer& w) {
     if (oc.water_level_gradient_output) {
         vec1<float>& ex = oc.work[0];
         vec1<float>& ey = oc.work[1];
-        cell_map(n, ex, [&](int i) { return flow_grav_inv * fs.dpx(i); });
-        cell_map(n, ey, [&](int i) { return flow_grav_inv * fs.dpy(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { ex(i) = flow_grav_inv * fs.dpx(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { ey(i) = flow_grav_inv * fs.dpy(i); });
         w.scalar("detax", "detax", ex);
         w.scalar("detay", "detay", ey);
     }
@@ -87,8 +88,8 @@ void vel(output_ctl& oc, const output_sources& src, const dat_writer& w) {
     if (src.wave_flux && flux_vel) {
         vec1<float>& cx = oc.work[0];
         vec1<float>& cy = oc.work[1];
-        cell_map(n, cx, [&](int i) { return fs.u(i) - fs.us(i); });
-        cell_map(n, cy, [&](int i) { return fs.v(i) - fs.vs(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { cx(i) = fs.u(i) - fs.us(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { cy(i) = fs.v(i) - fs.vs(i); });
         w.vector("Current_Velocity", "vel", cx, cy);
         if (oc.total_vel_output) w.vector("Total_Velocity", "totvel", fs.u, fs.v);
     } else {
@@ -112,10 +113,10 @@ void vel(output_ctl& oc, const output_sources& src, const dat_writer& w) {
     }
     if (oc.streamwise_curvature_output) {
         vec1<float>& k = oc.work[0];
-        cell_map(n, k, [&](int i) {
+        each_cell(1, n, work_kind::light_cells, [&](int i) {
             const float U = flux_vel ? fs.u(i) - fs.us(i) : fs.u(i);
             const float V = flux_vel ? fs.v(i) - fs.vs(i) : fs.v(i);
-            return streamline_curv(U, V, fs.uv(i) * fs.uv(i), fs.dux(i), fs.duy(i), fs.dvx(i), fs.dvy(i));
+            k(i) = streamline_curv(U, V, fs.uv(i) * fs.uv(i), fs.dux(i), fs.duy(i), fs.dvx(i), fs.dvy(i));
         });
         w.scalar("curv", "curv", k);
     }
@@ -138,11 +139,11 @@ void morph(output_ctl& oc, const output_sources& src, const dat_writer& w) {
     const grid_geom& g = *src.grid;
     const int n = w.n();
     vec1<float>& d = oc.work[0];
-    cell_map(n, d, [&](int i) { return -g.zb(i); });
+    each_cell(1, n, work_kind::light_cells, [&](int i) { d(i) = -g.zb(i); });
     w.scalar("Depth", "dep", d);
     if (oc.morph_output && has(src.zb_start, n)) {
         const vec1<float>& z0 = *src.zb_start;
-        cell_map(n, d, [&](int i) { return g.zb(i) - z0(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { d(i) = g.zb(i) - z0(i); });
         w.scalar("Morphology_Change", "dzb", d);
     }
 }
@@ -157,8 +158,8 @@ void wave(output_ctl& oc, const output_sources& src, const dat_writer& w) {
     w.scalar("Wave_Height", "Hs", wf.whgt);
     w.scalar("Wave_Period", "Tp", wf.wper);
     if (has(wf.wunitx, n) && has(wf.wunity, n)) {
-        cell_map(n, x, [&](int i) { return wf.whgt(i) * wf.wunitx(i); });
-        cell_map(n, y, [&](int i) { return wf.whgt(i) * wf.wunity(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { x(i) = wf.whgt(i) * wf.wunitx(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { y(i) = wf.whgt(i) * wf.wunity(i); });
         w.vector("Wave_Vector", "wav", x, y);
     }
     if (oc.wave_diss_output) w.scalar("Wave_Dissipation", "wdiss", wf.wdiss);
@@ -171,7 +172,7 @@ void wave(output_ctl& oc, const output_sources& src, const dat_writer& w) {
         w.vector("Wave_Flux_Velocity", "wvel", fs.us, fs.vs);
     if (oc.roller_energy_output && has(src.rol_energy, n)) {
         const vec1<float>& e = *src.rol_energy;
-        cell_map(n, m, [&](int i) { return 0.5f * e(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { m(i) = 0.5f * e(i); });
         w.scalar("Roller_Energy", "rolenergy", m);
     }
     if (oc.roller_stress_output && src.roller_stress) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "control/gravity.hpp"
+#include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/bed_stress.hpp"
@@ -77,8 +78,8 @@ void wse_group(output_ctl& oc, const flow_ctrl& fc, const output_sources& src, c
         vec1<float>& ey = oc.work[1];
         if (fc.solution_scheme == 0 || !has_cells(fs.detax, n) || !has_cells(fs.detay, n)) {
             // d(eta)/dx = dp/dx / g
-            cell_map(n, ex, [&](int i) { return flow_grav_inv * fs.dpx(i); });
-            cell_map(n, ey, [&](int i) { return flow_grav_inv * fs.dpy(i); });
+            each_cell(1, n, work_kind::light_cells, [&](int i) { ex(i) = flow_grav_inv * fs.dpx(i); });
+            each_cell(1, n, work_kind::light_cells, [&](int i) { ey(i) = flow_grav_inv * fs.dpy(i); });
             w.scalar("detax", ex, "none", wet);
             w.scalar("detay", ey, "none", wet);
         } else {
@@ -100,7 +101,8 @@ void wse_group(output_ctl& oc, const flow_ctrl& fc, const output_sources& src, c
         vec1<float>& r = oc.work[0];
         src.volres(r);
         // per cent of the cell's water volume: 100 r / (h A)
-        cell_map(n, r, [&](int i) { return 100.0f * r(i) / (fs.h(i) * g.areap(i)); });
+        each_cell(1, n, work_kind::light_cells,
+                  [&](int i) { r(i) = 100.0f * r(i) / (fs.h(i) * g.areap(i)); });
         w.scalar("Vol_Per_Err", r, "%", wet);
     }
 }
@@ -114,14 +116,15 @@ void vel_group(output_ctl& oc, const output_sources& src, const group_writer& w)
     if (src.wave_flux && flux_vel) {
         vec1<float>& cx = oc.work[0];
         vec1<float>& cy = oc.work[1];
-        cell_map(n, cx, [&](int i) { return fs.u(i) - fs.us(i); });
-        cell_map(n, cy, [&](int i) { return fs.v(i) - fs.vs(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { cx(i) = fs.u(i) - fs.us(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { cy(i) = fs.v(i) - fs.vs(i); });
         w.vector("Current_Velocity", cx, cy, "m/s", wet);
         if (oc.total_vel_output) {
             w.vector("Total_Flux_Velocity", fs.u, fs.v, "m/s", wet);
             if (oc.total_vel_mag_output) {
                 vec1<float>& m = oc.work[2];
-                cell_map(n, m, [&](int i) { return std::sqrt(fs.u(i) * fs.u(i) + fs.v(i) * fs.v(i)); });
+                each_cell(1, n, work_kind::light_cells,
+                          [&](int i) { m(i) = std::sqrt(fs.u(i) * fs.u(i) + fs.v(i) * fs.v(i)); });
                 w.scalar("Total_Flux_Velocity_Magnitude", m, "m/s", wet);
             }
         }
@@ -147,10 +150,10 @@ void vel_group(output_ctl& oc, const output_sources& src, const group_writer& w)
     if (oc.streamwise_curvature_output) {
         // kappa = (U^2 dv/dx + U V (dv/dy - du/dx) - V^2 du/dy) / |U|^3, current relative to the wave flux
         vec1<float>& k = oc.work[0];
-        cell_map(n, k, [&](int i) {
+        each_cell(1, n, work_kind::light_cells, [&](int i) {
             const float U = flux_vel ? fs.u(i) - fs.us(i) : fs.u(i);
             const float V = flux_vel ? fs.v(i) - fs.vs(i) : fs.v(i);
-            return streamline_curv(U, V, fs.uv(i) * fs.uv(i), fs.dux(i), fs.duy(i), fs.dvx(i), fs.dvy(i));
+            k(i) = streamline_curv(U, V, fs.uv(i) * fs.uv(i), fs.dux(i), fs.duy(i), fs.dvx(i), fs.dvy(i));
         });
         w.scalar("Streamwise_Curvature", k, "1/m", wet);
     }
@@ -176,16 +179,16 @@ void sed_group(output_ctl& oc, const output_sources& src, const group_writer& w)
         // q = sum over the size classes of the onshore wave-induced transport
         const mat1<float>& qk = *src.wave_sed_onshore;
         vec1<float>& q = oc.work[0];
-        cell_map(n, q, [&](int i) {
+        each_cell(1, n, work_kind::light_cells, [&](int i) {
             float s = 0.0f;
             for (int k = 1; k <= src.nsed; ++k) s += qk(i, k);
-            return s;
+            q(i) = s;
         });
         w.scalar("Wave_Sed_Trans_Onshore", q, "m^2/s", wet);
         vec1<float>& qx = oc.work[1];
         vec1<float>& qy = oc.work[2];
-        cell_map(n, qx, [&](int i) { return q(i) * wf->wunitx(i); });
-        cell_map(n, qy, [&](int i) { return q(i) * wf->wunity(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { qx(i) = q(i) * wf->wunitx(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { qy(i) = q(i) * wf->wunity(i); });
         w.vector("Wave_Sed_Trans", qx, qy, "m^2/s", wet);
     }
 }
@@ -202,12 +205,12 @@ void morph_group(output_ctl& oc, const output_sources& src, const group_writer& 
         for (float& z : zbn) z = -z;
         w.nodes("Depth", zbn, "m");
     } else {
-        cell_map(n, d, [&](int i) { return -g.zb(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { d(i) = -g.zb(i); });
         w.scalar("Depth", d, "m", all);
     }
     if (oc.morph_output && has_cells(src.zb_start, n)) {
         const vec1<float>& z0 = *src.zb_start;
-        cell_map(n, d, [&](int i) { return g.zb(i) - z0(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { d(i) = g.zb(i) - z0(i); });
         w.scalar("Morphology_Change", d, "m", all);
     }
 }
@@ -222,8 +225,8 @@ void wave_group(output_ctl& oc, const output_sources& src, const group_writer& w
     vec1<float>& y = oc.work[1];
     vec1<float>& m = oc.work[2];
     if (has_cells(&wf.wunitx, n) && has_cells(&wf.wunity, n)) {
-        cell_map(n, x, [&](int i) { return wf.whgt(i) * wf.wunitx(i); });
-        cell_map(n, y, [&](int i) { return wf.whgt(i) * wf.wunity(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { x(i) = wf.whgt(i) * wf.wunitx(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { y(i) = wf.whgt(i) * wf.wunity(i); });
         w.vector("Wave_Height_Vec", x, y, "m", wet);
     }
     if (oc.wave_diss_output) w.scalar("Wave_Dissipation", wf.wdiss, "W/m^2", wet);
@@ -234,7 +237,8 @@ void wave_group(output_ctl& oc, const output_sources& src, const group_writer& w
         const vec1<float>& sy = *src.wavestry;
         // force per unit area over the water density
         w.vector("Wave_Rad_Str", sx, sy, "m^2/s^2", wet);
-        cell_map(n, m, [&](int i) { return std::sqrt(sx(i) * sx(i) + sy(i) * sy(i)); });
+        each_cell(1, n, work_kind::light_cells,
+                  [&](int i) { m(i) = std::sqrt(sx(i) * sx(i) + sy(i) * sy(i)); });
         w.scalar("Wave_Rad_Str_Mag", m, "m^2/s^2", wet);
     }
     if (oc.wave_bot_orb_vel_output) w.scalar("Wave_Bot_Orb_Vel", wf.worb, "m/s", wet);
@@ -242,13 +246,14 @@ void wave_group(output_ctl& oc, const output_sources& src, const group_writer& w
     if (oc.wave_velocity_output && has_cells(fs.us, n) && has_cells(fs.vs, n)) {
         w.vector("Wave_Flux_Velocity", fs.us, fs.vs, "m/s", wet);
         if (oc.wave_velocity_magnitude_output) {
-            cell_map(n, m, [&](int i) { return std::sqrt(fs.us(i) * fs.us(i) + fs.vs(i) * fs.vs(i)); });
+            each_cell(1, n, work_kind::light_cells,
+                      [&](int i) { m(i) = std::sqrt(fs.us(i) * fs.us(i) + fs.vs(i) * fs.vs(i)); });
             w.scalar("Wave_Flux_Velocity_Magnitude", m, "m/s", wet);
         }
     }
     if (oc.roller_energy_output && has_cells(src.rol_energy, n)) {
         const vec1<float>& e = *src.rol_energy;
-        cell_map(n, m, [&](int i) { return 0.5f * e(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { m(i) = 0.5f * e(i); });
         w.scalar("Roller_Energy", m, "J/m^2", wet);
     }
     if (oc.roller_stress_output && src.roller_stress) {
@@ -271,7 +276,8 @@ void met_group(output_ctl& oc, const output_sources& src, output_pass& pass, con
         if (src.wndtype != 7 && wind) {
             w.vector("Wind_Velocity", met.wndvelx, met.wndvely, "m/s", all);
             if (oc.wind_mag_output) {
-                cell_map(n, m, [&](int i) { return std::hypot(met.wndvelx(i), met.wndvely(i)); });
+                each_cell(1, n, work_kind::light_cells,
+                          [&](int i) { m(i) = std::hypot(met.wndvelx(i), met.wndvely(i)); });
                 w.scalar("Wind_Magnitude", m, "m/s", all);
             }
         }
@@ -280,18 +286,19 @@ void met_group(output_ctl& oc, const output_sources& src, output_pass& pass, con
         if (oc.wind_stress_output && stress)
             w.vector("Wind_Stress", met.tauwindx, met.tauwindy, "m^2/s^2", all);
         if (oc.wind_stress_mag_output && stress) {
-            cell_map(n, m, [&](int i) { return std::hypot(met.tauwindx(i), met.tauwindy(i)); });
+            each_cell(1, n, work_kind::light_cells,
+                      [&](int i) { m(i) = std::hypot(met.tauwindx(i), met.tauwindy(i)); });
             w.scalar("Wind_Stress_Magnitude", m, "m^2/s^2", all);
         }
     } else if (met.wnd_curve_on) {
         print_output_time(pass);
         vec1<float>& x = oc.work[1];
         vec1<float>& y = oc.work[2];
-        cell_map(n, x, [&](int) { return met.wndx; });
-        cell_map(n, y, [&](int) { return met.wndy; });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { x(i) = met.wndx; });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { y(i) = met.wndy; });
         w.vector("Wind_Velocity", x, y, "m/s", all);
         const float speed = std::hypot(met.wndx, met.wndy);
-        cell_map(n, m, [&](int) { return speed; });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { m(i) = speed; });
         w.scalar("Wind_Magnitude", m, "m/s", all);
     }
     if (oc.atm_press_output && has_cells(&met.pressatm, n)) w.scalar("Atm_Pressure", met.pressatm, "Pa", all);
@@ -305,7 +312,7 @@ void bedcomp_group(output_ctl& oc, const output_sources& src, const group_writer
     const int n = src.grid->ncells;
     vec1<float>& d = oc.work[0];
     const auto mm = [&](const vec1<float>& metres, const char* name) {
-        cell_map(n, d, [&](int i) { return 1000.0f * metres(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { d(i) = 1000.0f * metres(i); });
         w.scalar(name, d, "mm", all);
     };
     if (has_cells(src.d50, n)) mm(*src.d50, "D50");
@@ -316,7 +323,7 @@ void bedcomp_group(output_ctl& oc, const output_sources& src, const group_writer
         const int pct = sed_percentiles[k];
         if (pct == 50 || pct == 90 || !src.pct_output[k]) continue;
         src.sedpercentile(pct, d);
-        cell_map(n, d, [&](int i) { return 1000.0f * d(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { d(i) = 1000.0f * d(i); });
         w.scalar(percentile_name(pct), d, "mm", all);
     }
 }
@@ -325,7 +332,7 @@ void sedfrac_group(output_ctl& oc, const output_sources& src, const group_writer
     const int n = src.grid->ncells;
     vec1<float>& c = oc.work[0];
     const auto column = [&](const mat1<float>& a, int k) -> const vec1<float>& {
-        cell_map(n, c, [&](int i) { return a(i, k); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { c(i) = a(i, k); });
         return c;
     };
     const auto cols_ok = [n](const mat1<float>* a, int k) {
@@ -355,17 +362,18 @@ void fric_group(output_ctl& oc, const output_sources& src, const group_writer& w
     if (oc.mean_bed_shear_stress_output && has_cells(&fr.taub, n))
         w.scalar("Bed_Shear_Stress_Mean", fr.taub, "Pa", wet);
     if (oc.normalized_apparent_roughness_output && has_cells(&fr.cfrict, n) && has_cells(&fr.uelwc, n)) {
-        cell_map(n, v, [&](int i) { return z0_rel_from_cd(fr.uelwc(i), fs.uv(i), fr.cfrict(i)); });
+        each_cell(1, n, work_kind::light_cells,
+                  [&](int i) { v(i) = z0_rel_from_cd(fr.uelwc(i), fs.uv(i), fr.cfrict(i)); });
         w.scalar("Norm_App_Rough", v, "-", wet);
     }
     const bool z0 = has_cells(&fr.rough_len, n);
     if (oc.normalized_bed_roughness_output && z0) {
-        cell_map(n, v, [&](int i) { return fr.rough_len(i) / fs.h(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { v(i) = fr.rough_len(i) / fs.h(i); });
         w.scalar("Norm_Rough", v, "-", wet);
     }
     if (oc.roughness_height_output && z0) {
         // k_s = 30 z0
-        cell_map(n, v, [&](int i) { return 30.0f * fr.rough_len(i); });
+        each_cell(1, n, work_kind::light_cells, [&](int i) { v(i) = 30.0f * fr.rough_len(i); });
         w.scalar("Roughness_Height_Total", v, "m", wet);
     }
     const auto height = [&](bool on, const vec1<float>& a, const char* name, const char* unit = "m") {

@@ -5,7 +5,7 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -34,8 +34,7 @@ void hotstart_derive_state(const hotstart_ctl& hs, float hmin, grid_geom& g, flo
                            const vec1<int>& obcells, const vec1<int>& obfaces) {
     const int n = g.ncells_total;
     const bool pres_read = hs.pres_read;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
         float p = fs.p(i);
         // D = p/g - zb
         float d = flow_grav_inv * p - g.zb(i);
@@ -62,7 +61,7 @@ void hotstart_derive_state(const hotstart_ctl& hs, float hmin, grid_geom& g, flo
         fs.h1(i) = d;
         fs.p1(i) = p;
         fs.iwet1(i) = fs.iwet(i);
-    }
+    });
     // Ghost cells of the open boundaries take the state of their inner cell.
     for (std::size_t j = 1; j <= obcells.size(); ++j) {
         const int i = obcells(j);

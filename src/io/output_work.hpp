@@ -1,11 +1,10 @@
 #pragma once
 // Small helpers of the output writers: whether a field holds a value for
-// every active cell, and the per-cell fill of a derived field into a work
-// array, run in parallel on large grids only.
+// every active cell, and the work arrays that derived fields are filled
+// into (sized by output_work_size beforehand).
 #include <cstddef>
 
 #include "control/array1.hpp"
-#include "control/team_size.hpp"
 #include "io/output_cards.hpp"
 
 namespace qel {
@@ -15,13 +14,6 @@ inline bool has_cells(const vec1<float>& a, int n) {
 }
 inline bool has_cells(const vec1<float>* a, int n) {
     return a != nullptr && has_cells(*a, n);
-}
-
-// out(i) = f(i), i = 1..n. out is sized by output_work_size beforehand.
-template <class F>
-void cell_map(int n, vec1<float>& out, F f) {
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) out(i) = f(i);
 }
 
 // Gives the three work arrays ncells_total values each; they are allocated

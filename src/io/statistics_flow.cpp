@@ -8,7 +8,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/water_properties.hpp"
@@ -205,8 +205,7 @@ void grid_smoothness(const grid_geom& g, vec1<float>& s) {
     const vec1<float>& a = g.areap;
     const area_tree tree(g, n);
 
-#pragma omp parallel for schedule(static) if (team_pays(4L * n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, loop_work{4L * n, work_kind::light_cells}, [&](int i) {
         // the largest and smallest face neighbour
         int imax = i, imin = i;
         for (int k = 1; k <= g.ncface(i); ++k) {
@@ -250,7 +249,7 @@ void grid_smoothness(const grid_geom& g, vec1<float>& s) {
             }
         }
         s(i) = si;
-    }
+    });
 }
 
 bool flow_stat_sample(stat_ctl& sc, const flow_stat_inputs& in) {
@@ -261,11 +260,10 @@ bool flow_stat_sample(stat_ctl& sc, const flow_stat_inputs& in) {
     const int n = g.ncells;
     // each cell touches only its own accumulators
     const bool sized = stat_cell_sizes(g);
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
         sample_cell(sc, in, i);
         if (sized) sample_cell_sizes(sc, in, i);
-    }
+    });
     return true;
 }
 
@@ -280,14 +278,13 @@ void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& e
     const float rn = std::max(static_cast<float>(grp.nsamples), 1.0f);
     const vec1<float> zero(static_cast<std::size_t>(std::max(g.ncells_total, 0)), 0.0f);
     // means of the sums
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
         for (int k : {fa_cur_res_x, fa_cur_res_y, fa_flow_curv, fa_hydroperiod, fa_vx_res_avg, fa_vy_res_avg,
                       fa_p_res_avg})
             sc.fa(k)(i) /= rn;
         const float x = sc.fa(fa_cur_res_x)(i), y = sc.fa(fa_cur_res_y)(i);
         sc.fa(fa_cur_res_mag)(i) = std::sqrt(x * x + y * y);
-    }
+    });
     const bool sized = stat_cell_sizes(g);
     vec1<float> smooth;
     if (sized) grid_smoothness(g, smooth);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "grid/grid_geom.hpp"
 #include "io/statistics_flow.hpp"
 
@@ -30,8 +30,7 @@ bool sed_stat_sample(stat_ctl& sc, const sed_stat_inputs& in) {
     if (!stat_sample_due(grp, in.timesecs)) return false;
     ++grp.nsamples;
     const int n = in.grid.ncells;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
         const float qx = at(in.qtx, i), qy = at(in.qty, i);
         if (std::fabs(qx) > std::fabs(sc.sa(sa_max_x)(i))) sc.sa(sa_max_x)(i) = qx;
         if (std::fabs(qy) > std::fabs(sc.sa(sa_max_y)(i))) sc.sa(sa_max_y)(i) = qy;
@@ -39,7 +38,7 @@ bool sed_stat_sample(stat_ctl& sc, const sed_stat_inputs& in) {
         sc.sa(sa_net_y)(i) += qy;
         sc.sa(sa_gross_mag)(i) += std::sqrt(qx * qx + qy * qy);
         sc.sa(sa_conc_res)(i) += at(in.rsconc, i);
-    }
+    });
     return true;
 }
 
@@ -55,8 +54,7 @@ void sed_stat(stat_ctl& sc, const sed_stat_inputs& in, const kolf_write_env& env
     const std::size_t nt = static_cast<std::size_t>(std::max(g.ncells_total, 0));
     const vec1<float> zero(nt, 0.0f), ones(nt, 1.0f);
     const float r = sed_window_weight(grp);
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
         // net and gross transport: sum of samples times interval / window length
         sc.sa(sa_net_x)(i) *= r;
         sc.sa(sa_net_y)(i) *= r;
@@ -66,7 +64,7 @@ void sed_stat(stat_ctl& sc, const sed_stat_inputs& in, const kolf_write_env& env
         const float mx = sc.sa(sa_max_x)(i), my = sc.sa(sa_max_y)(i);
         sc.sa(sa_max_mag)(i) = std::sqrt(mx * mx + my * my);
         sc.sa(sa_conc_res)(i) /= rn;
-    }
+    });
     stat_to_hours(grp);
     const stat_pair_writer w{env, sc, grp, zero};
     w.scalar("Ones", ones, ones, "none");

@@ -6,7 +6,7 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "io/text_output.hpp"
 
 namespace qel {
@@ -39,14 +39,13 @@ void block(std::string& s, const vec1<T>* field, int n, const char* name) {
     const int nlines = (n + per_line - 1) / per_line;
     const int nchunks = 64;
     std::vector<std::string> parts(static_cast<std::size_t>(nchunks));
-#pragma omp parallel for schedule(static)
-    for (int c = 0; c < nchunks; ++c) {
+    each_cell(0, nchunks - 1, loop_work{n, work_kind::light_cells}, [&](int c) {
         const int l0 = static_cast<int>(static_cast<long long>(nlines) * c / nchunks);
         const int l1 = static_cast<int>(static_cast<long long>(nlines) * (c + 1) / nchunks);
         if (l1 > l0)
             block_lines(parts[static_cast<std::size_t>(c)], *field, l0 * per_line + 1,
                         std::min(n, l1 * per_line), n);
-    }
+    });
     for (const std::string& p : parts) s += p;
 }
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "control/nan_minmax.hpp"
+#include "sediment/cell_stage.hpp"
 #include "sediment/sed_formulas.hpp"
-#include "sediment/sed_team.hpp"
 
 namespace qel {
 
@@ -123,7 +123,7 @@ sed_cell_stage adaptcoef_stage(const sed_flow_env& e, const sed_params& sp, sed_
 
 void adaptcoef(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
     const sed_cell_stage s = adaptcoef_stage(e, sp, ss);
-    if (s) sed_run_stage(e.g.ncells, s);
+    if (s) sed_run_stages(e.g.ncells, s);
 }
 
 }  // namespace qel

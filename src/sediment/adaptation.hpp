@@ -7,10 +7,10 @@
 // (adapt_bed) and a suspended-load length (adapt_susp). ws is the clear-water
 // fall velocity of the cell's d50, or of class 1 for a single grain size.
 // Dry cells get alpha 0; ghost cells keep theirs.
+#include "sediment/cell_stage.hpp"
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
-#include "sediment/sed_team.hpp"
 
 namespace qel {
 

@@ -1,7 +1,6 @@
 #include "sediment/bed_change.hpp"
 
-#include "control/team_size.hpp"
-#include "sediment/sed_team.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -10,7 +9,7 @@ void bedchange(const grid_geom& g, const flow_ctrl& fc, const sed_params& sp, se
     const float f = sp.morfac * fc.dtime / (1.0f - sp.porosity) / sp.rhosed;
     const float ws = ss.wsfall(1);
     // dzb = f (alpha_t w_s (Ctk - Ctk*) + Sb), class 1 only
-    sed_each_cell(g.ncells, [&](int i) {
+    each_cell(1, g.ncells, work_kind::heavy_cells, [&](int i) {
         ss.dzb(i) = f * (ss.alphat(i) * ws * (ss.Ctk(i, 1) - ss.Ctkstar(i, 1)) + ss.Sb(i, 1));
     });
 }
@@ -28,12 +27,11 @@ void hardbottom_limit(const sed_params& sp, sed_state& ss) {
 void bed_update(grid_geom& g, sed_state& ss) {
     const int n = g.ncells;
     if (ss.zb_low.size() != g.zb.size()) ss.zb_low.assign(g.zb.size(), 0.0f);
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
         // zb + zb_low := zb1 + zb_low + dzb
         const double z = static_cast<double>(ss.zb1(i)) + ss.zb_low(i) + ss.dzb(i);
         split_low(z, g.zb(i), ss.zb_low(i));
-    }
+    });
 }
 
 }  // namespace qel

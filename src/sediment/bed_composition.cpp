@@ -8,7 +8,7 @@
 #include "control/fixed_format.hpp"
 #include "control/math_functions.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "grid/cell_value_check.hpp"
 #include "grid/grid_geom.hpp"
 #include "io/global_kolf_output.hpp"
@@ -70,8 +70,8 @@ template <class Spread>
 void frac_lognormal_cells(int n, const vec1<float>& diam, const vec1<float>& lim, int ncells,
                           const vec1<float>& d50, Spread spread, mat1<float>& frac) {
     const lognormal_classes lc(n, diam, lim);
-#pragma omp parallel for schedule(static) if (team_pays(ncells, work_kind::light_cells))
-    for (int i = 1; i <= ncells; ++i) lognormal_cell(n, lc, lim, i, d50(i), spread(i), frac);
+    each_cell(1, ncells, work_kind::light_cells,
+              [&](int i) { lognormal_cell(n, lc, lim, i, d50(i), spread(i), frac); });
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "control/array1.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -72,8 +72,7 @@ void frac_dataset_read(const grid_geom& g, int n, int layer, const std::string& 
 inline void sedpercentile(int pct, int n, const vec1<float>& diamlim, const vec1<float>& lndiamlim, int ncells,
                           const mat1<float>& top, vec1<float>& result) {
     const float a = static_cast<float>(pct) / 100.0f;
-#pragma omp parallel for schedule(static) if (team_pays(ncells, work_kind::light_cells))
-    for (int i = 1; i <= ncells; ++i) {
+    each_cell(1, ncells, work_kind::light_cells, [&](int i) {
         float r = diamlim(1);
         float w0 = 0.0f;
         for (int k = 1; k <= n; ++k) {
@@ -89,7 +88,7 @@ inline void sedpercentile(int pct, int n, const vec1<float>& diamlim, const vec1
         if (a >= w0) r = diamlim(n + 1);
         if (pct <= 0) r = diamlim(1);
         result(i) = r;
-    }
+    });
 }
 
 }  // namespace qel

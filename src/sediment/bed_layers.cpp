@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "control/nan_minmax.hpp"
+#include "control/team_region.hpp"
 #include "sediment/bed_change.hpp"
-#include "sediment/sed_team.hpp"
 
 namespace qel {
 
@@ -27,17 +27,15 @@ void bedchangesort(const grid_geom& g, const flow_state& fs, const flow_ctrl& fc
     const float A = sp.rhosed * (1.0f - sp.porosity);
     mat1<float>& p1 = ss.pbk[0];
     const mat1<float>& p2 = ss.pbk[1];
-    float err = std::numeric_limits<float>::lowest();
-
-    team_region(sed_team(g.ncells), [&] {
-        float e = std::numeric_limits<float>::lowest();
-        std::vector<float> nbd(static_cast<std::size_t>(3 * nsed));  // N_k, B_k, D_k of a cell
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= g.ncells; ++i) {
+    // The largest change of a fraction over the cells; nbd holds N_k, B_k,
+    // D_k of a cell (each thread works on a copy of its own).
+    const float err = reduce_cells(
+        1, g.ncells, work_kind::heavy_cells, std::numeric_limits<float>::lowest(),
+        [&, nbd = std::vector<float>(static_cast<std::size_t>(3 * nsed))](float& e, int i) mutable {
             if (fs.iwet(i) == 0) {
                 ss.dzb(i) = 0.0f;
                 for (int k = 1; k <= nsed; ++k) ss.dzbk(i, k) = 0.0f;
-                continue;
+                return;
             }
             const float delta = ss.db(i, 1), delta1 = ss.db1(i, 1);
             const float ddelta = delta - delta1;
@@ -88,10 +86,8 @@ void bedchangesort(const grid_geom& g, const flow_state& fs, const flow_ctrl& fc
                 raise_change(change, std::fabs(p1(i, k) - ss.pbk_work(i, k)));
             }
             raise_change(e, change);
-        }
-#pragma omp critical(qel_bedchangesort)
-        raise_change(err, e);
-    });
+        },
+        raise_change);
     raise_change(sp.errpbk, err);
 }
 
@@ -109,7 +105,7 @@ void bedgrad(const grid_geom& g, const flow_state& fs, const sed_params& sp, sed
     // step with their low parts, and kept as db with its low part db_low, so
     // that an exchange smaller than the rounding of a layer's thickness
     // still changes it.
-    sed_each_cell(g.ncells, [&](int i) {
+    each_cell(1, g.ncells, work_kind::heavy_cells, [&](int i) {
         if (fs.iwet(i) == 0) {
             for (int l = 1; l <= nl; ++l) ss.db(i, l) = ss.db1(i, l);
             return;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "control/nan_minmax.hpp"
+#include "control/team_region.hpp"
 #include "sediment/sed_formulas.hpp"
-#include "sediment/sed_team.hpp"
 
 namespace qel {
 
@@ -38,7 +38,7 @@ sed_cell_stage dey_stage(const sed_flow_env& e, const sed_params& sp, sed_state&
 }
 
 void bedslopecor_dey(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(e.g.ncells, dey_stage(e, sp, ss));
+    sed_run_stages(e.g.ncells, dey_stage(e, sp, ss));
 }
 
 sed_cell_stage bailard_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
@@ -61,7 +61,7 @@ sed_cell_stage bailard_stage(const sed_flow_env& e, const sed_params& sp, sed_st
 }
 
 void bedslopecor_bailard(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(e.g.ncells, bailard_stage(e, sp, ss));
+    sed_run_stages(e.g.ncells, bailard_stage(e, sp, ss));
 }
 
 void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& sp, sed_state& ss,
@@ -85,9 +85,9 @@ void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& s
         return false;
     };
 
-    sed_cell_team(n, [&] {
+    team_region(team_size(n, work_kind::heavy_cells), [&] {
         // qb = h U (1 - rsk) Ctk
-        team_cells(n, [&](int i) {
+        team_for(1, n, [&](int i) {
             const float hu = fs.h(i) * fs.uv(i);
             for (int k = 1; k <= nsed; ++k) ss.qbk(i, k) = hu * (1.0f - ss.rsk(i, k)) * ss.Ctk(i, k);
         });
@@ -98,7 +98,7 @@ void bedslope(const sed_flow_env& e, const interp_state& ip, const sed_params& s
         // ghost cell (open boundary or wall) or an edge, nor from a cell on
         // its hard bottom to a lower neighbour or one also on its hard bottom.
         // acoef keeps the last class's coefficients.
-        team_cells(n, [&](int i) {
+        team_for_nowait(1, n, [&](int i) {
             constexpr int kb = 8;  // classes per sweep over the faces
             const bool ex_i = hb_on && exposed(i);
             for (int k0 = 1; k0 <= nsed; k0 += kb) {

@@ -8,10 +8,10 @@
 //   across the flow  St = (u dzb/dy - v dzb/dx)/U.
 // Slower cells keep their values.
 #include "numerics/interp_state.hpp"
+#include "sediment/cell_stage.hpp"
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
-#include "sediment/sed_team.hpp"
 
 namespace qel {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "control/nan_minmax.hpp"
-#include "sediment/sed_team.hpp"
+#include "sediment/cell_stage.hpp"
 
 namespace qel {
 
@@ -268,19 +268,19 @@ sed_cell_stage wu_stage(const sed_flow_env& e, const sed_params& sp, sed_state& 
 }
 
 void sedcapac_soulsby(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(e.g.ncells, soulsby_stage(e, sp, ss));
+    sed_run_stages(e.g.ncells, soulsby_stage(e, sp, ss));
 }
 
 void sedcapac_vanrijn(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(e.g.ncells, vanrijn_stage(e, sp, ss));
+    sed_run_stages(e.g.ncells, vanrijn_stage(e, sp, ss));
 }
 
 void sedcapac_watanabe(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(e.g.ncells, watanabe_stage(e, sp, ss));
+    sed_run_stages(e.g.ncells, watanabe_stage(e, sp, ss));
 }
 
 void sedcapac_wu(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(e.g.ncells, wu_stage(e, sp, ss));
+    sed_run_stages(e.g.ncells, wu_stage(e, sp, ss));
 }
 
 }  // namespace qel

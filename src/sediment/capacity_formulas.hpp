@@ -11,10 +11,10 @@
 // Cells are independent: the result does not depend on the number of
 // threads, and each routine is also a stage of the step's cell-local
 // sequence (soulsby_stage, ...).
+#include "sediment/cell_stage.hpp"
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
-#include "sediment/sed_team.hpp"
 
 namespace qel {
 

@@ -6,7 +6,7 @@
 #include "control/gravity.hpp"
 #include "control/nan_minmax.hpp"
 #include "numerics/float_math.hpp"
-#include "sediment/sed_team.hpp"
+#include "sediment/cell_stage.hpp"
 
 namespace qel {
 
@@ -421,7 +421,7 @@ sed_cell_stage lundvarl_stage(const sed_flow_env& e, const sed_params& sp, sed_s
 }
 
 void sedcapac_lundvarl(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(e.g.ncells, lundvarl_stage(e, sp, ss));
+    sed_run_stages(e.g.ncells, lundvarl_stage(e, sp, ss));
 }
 
 }  // namespace qel

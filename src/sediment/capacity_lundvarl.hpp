@@ -10,10 +10,10 @@
 // The pieces are pure single-precision functions; sedcapac_lundvarl runs
 // them over the cells. Units: stresses in Pa, transport rates volumetric per
 // unit width (m^2/s), diffusivities in m^2/s; g the flow model's gravity, kappa = 0.4.
+#include "sediment/cell_stage.hpp"
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
-#include "sediment/sed_team.hpp"
 
 namespace qel {
 

@@ -6,8 +6,8 @@
 #include "sediment/bed_slope.hpp"
 #include "sediment/capacity_formulas.hpp"
 #include "sediment/capacity_lundvarl.hpp"
+#include "sediment/cell_stage.hpp"
 #include "sediment/hiding.hpp"
-#include "sediment/sed_team.hpp"
 #include "sediment/total_load_corr.hpp"
 
 namespace qel {
@@ -65,9 +65,7 @@ void sed_capacity_sequence(const q3d_env& q, const sed_params& sp, sed_state& ss
     if (st.adaptation) add(adaptcoef_stage(e, sp, ss));
     if (st.btk) add(btk_stage(e, sp, ss));
     if (stages.empty()) return;
-    sed_each_block(e.g.ncells, [&stages](int first, int last) {
-        for (const sed_cell_stage& s : stages) s(first, last);
-    });
+    sed_run_stages(e.g.ncells, stages);
 }
 
 }  // namespace qel

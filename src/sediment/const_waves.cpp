@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "hydro/wave_forcing.hpp"
 
 namespace qel {
@@ -82,8 +82,7 @@ void const_wave_fields(const vec1<float>& h, int n, const sed_params& sp, wave_f
     const double omega = 2.0 * pi / T;
     const float dir = sp.const_wave_dir * 0.017453292f;
     const float ux = std::cos(dir), uy = std::sin(dir);
-#pragma omp parallel for schedule(static) if (team_pays(m, work_kind::light_cells))
-    for (int i = 1; i <= m; ++i) {
+    each_cell(1, m, work_kind::light_cells, [&](int i) {
         const double d = h(i);
         const double k_start =
             warm && wf.wper(i) == static_cast<float>(T) && wf.wlen(i) > 0.0f ? 2.0 * pi / wf.wlen(i) : 0.0;
@@ -107,7 +106,7 @@ void const_wave_fields(const vec1<float>& h, int n, const sed_params& sp, wave_f
         wf.worb(i) = static_cast<float>(uorb);
         wf.worbrep(i) = static_cast<float>(uorb);
         wf.wdiss(i) = 0.0f;
-    }
+    });
 }
 
 }  // namespace qel

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "control/nan_minmax.hpp"
+#include "sediment/cell_stage.hpp"
 #include "sediment/sed_formulas.hpp"
-#include "sediment/sed_team.hpp"
 
 namespace qel {
 
@@ -85,23 +85,23 @@ sed_cell_stage stage_of_form(int form, const sed_params& sp, sed_state& ss) {
 }  // namespace
 
 void hidexpegiazaroff(const grid_geom& g, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(g.ncells, stage_of_form(1, sp, ss));
+    sed_run_stages(g.ncells, stage_of_form(1, sp, ss));
 }
 
 void hidexpparker(const grid_geom& g, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(g.ncells, stage_of_form(2, sp, ss));
+    sed_run_stages(g.ncells, stage_of_form(2, sp, ss));
 }
 
 void hidexpwu(const grid_geom& g, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(g.ncells, stage_of_form(3, sp, ss));
+    sed_run_stages(g.ncells, stage_of_form(3, sp, ss));
 }
 
 void hidexpashidamichiue(const grid_geom& g, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(g.ncells, stage_of_form(4, sp, ss));
+    sed_run_stages(g.ncells, stage_of_form(4, sp, ss));
 }
 
 void hidexphayashi(const grid_geom& g, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(g.ncells, stage_of_form(5, sp, ss));
+    sed_run_stages(g.ncells, stage_of_form(5, sp, ss));
 }
 
 sed_cell_stage hidexp_stage(const sed_params& sp, sed_state& ss) {
@@ -109,7 +109,7 @@ sed_cell_stage hidexp_stage(const sed_params& sp, sed_state& ss) {
 }
 
 void hidexp_step(const grid_geom& g, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(g.ncells, hidexp_stage(sp, ss));
+    sed_run_stages(g.ncells, hidexp_stage(sp, ss));
 }
 
 }  // namespace qel

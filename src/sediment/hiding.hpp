@@ -7,9 +7,9 @@
 // wet test, and keeps it within [hidexp_min, hidexp_max] (an infinite or
 // undefined factor becomes hidexp_max). Ghost cells are not touched.
 #include "grid/grid_geom.hpp"
+#include "sediment/cell_stage.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
-#include "sediment/sed_team.hpp"
 
 namespace qel {
 

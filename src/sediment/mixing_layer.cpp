@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "control/nan_minmax.hpp"
-#include "sediment/sed_team.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -12,18 +12,18 @@ void mixing_layer(const grid_geom& g, const sed_params& sp, const wave_forcing& 
     const float dmin = sp.layer_min_thick, dmax = sp.layer_max_thick;
     if (sp.mixlay_const) {
         // delta = min(max(delta_c, 2 d50), delta_max)
-        sed_each_cell(g.ncells, [&](int i) {
+        each_cell(1, g.ncells, work_kind::heavy_cells, [&](int i) {
             ss.db(i, 1) = min_bound(max_bound(sp.mixlay_thick, 2.0f * ss.d50(i)), dmax);
         });
     } else if (run_mode < 3) {
         // delta = min(max(Delta_c / 2, 2 d50, delta_min), delta_max), Delta_c = 1000/7 d50
-        sed_each_cell(g.ncells, [&](int i) {
+        each_cell(1, g.ncells, work_kind::heavy_cells, [&](int i) {
             const float d = ss.d50(i);
             ss.db(i, 1) = min_bound(max_bound(71.42857f * d, max_bound(2.0f * d, dmin)), dmax);
         });
     } else {
         const float rg = sp.rel_dens_g;
-        sed_each_cell(g.ncells, [&](int i) {
+        each_cell(1, g.ncells, work_kind::heavy_cells, [&](int i) {
             const float d = ss.d50(i);
             const float ub = wf.worb(i);
             // mobility number psi = u_b^2 / ((s - 1) g d50), orbital amplitude A = u_b T / (2 pi)

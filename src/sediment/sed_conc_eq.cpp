@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "numerics/team_sums.hpp"
 
 namespace qel {
@@ -58,59 +58,59 @@ int assemble_fixed(const sed_conc_inputs& in, conv_fn cf, int ks, const sed_para
     const float rdt = 1.0f / in.ctrl.dtime;
     const float ws = ss.wsfall(ks);
     const float disp = sp.bedload_disp * ss.diam(ks);
-    int bad = INT_MAX;
-#pragma omp parallel for schedule(static) reduction(min : bad) if (team_pays(n, work_kind::solver_rows))
-    for (int i = 1; i <= n; ++i) {
-        const float area = g.areap(i);
-        const int w = fs.iwet(i);
-        float s_u = 0.0f, s_p = 0.0f;
-        if (w != 0) time_term<three_level>(in, ks, ss, i, static_cast<float>(w) * area * rdt, s_u, s_p);
+    return reduce_cells(
+        1, n, work_kind::solver_rows, INT_MAX,
+        [&](int& bad, int i) {
+            const float area = g.areap(i);
+            const int w = fs.iwet(i);
+            float s_u = 0.0f, s_p = 0.0f;
+            if (w != 0) time_term<three_level>(in, ks, ss, i, static_cast<float>(w) * area * rdt, s_u, s_p);
 
-        // Implicit part of the exchange with the bed A alpha ws (C* - C). A
-        // class that does not settle exchanges nothing, whatever alpha
-        // (which carries 1/ws) holds.
-        s_p -= exchange_coef(area, ss.alphat(i), ws);
+            // Implicit part of the exchange with the bed A alpha ws (C* - C). A
+            // class that does not settle exchanges nothing, whatever alpha
+            // (which carries 1/ws) holds.
+            s_p -= exchange_coef(area, ss.alphat(i), ws);
 
-        // a_k = f(D_k, F_k), D = visk rs hk dsxy + (1 - rs) disp u*_k
-        const int nf = g.ncface(i);
-        for (int k = 1; k <= nf; ++k) {
-            const int nb = g.cell2cell(k, i);
-            const float wk = in.fintp(k, i);
-            const float rs = (1.0f - wk) * ss.rsk(i, ks) + wk * ss.rsk(nb, ks);
-            const float ustar = (1.0f - wk) * in.ustar(i) + wk * in.ustar(nb);
-            const float d = fs.visk(k, i) * rs * fs.hk(k, i) * g.dsxy(k, i) + (1.0f - rs) * disp * ustar;
-            const float a = cf(d, fs.flux(k, i));
-            acoef(k, i) = a;
-            if (std::isnan(a) || std::fabs(a) > 1.0e20f) bad = bad < i ? bad : i;
-        }
-        for (int k = nf + 1; k <= g.nmaxfaces; ++k) acoef(k, i) = 0.0f;
-
-        if (w == 1) {
-            // no sediment passes between wet and dry cells
-            for (int k = 1; k <= nf; ++k)
-                if (fs.iwet(g.cell2cell(k, i)) == 0) acoef(k, i) = 0.0f;
-        } else {
-            // a dry cell is the mean of its wet active neighbours, else the
-            // dsxy-weighted mean of its active neighbours
-            int nwet = 0;
+            // a_k = f(D_k, F_k), D = visk rs hk dsxy + (1 - rs) disp u*_k
+            const int nf = g.ncface(i);
             for (int k = 1; k <= nf; ++k) {
                 const int nb = g.cell2cell(k, i);
-                if (nb <= n && fs.iwet(nb) == 1) ++nwet;
+                const float wk = in.fintp(k, i);
+                const float rs = (1.0f - wk) * ss.rsk(i, ks) + wk * ss.rsk(nb, ks);
+                const float ustar = (1.0f - wk) * in.ustar(i) + wk * in.ustar(nb);
+                const float d = fs.visk(k, i) * rs * fs.hk(k, i) * g.dsxy(k, i) + (1.0f - rs) * disp * ustar;
+                const float a = cf(d, fs.flux(k, i));
+                acoef(k, i) = a;
+                if (std::isnan(a) || std::fabs(a) > 1.0e20f) bad = bad < i ? bad : i;
             }
-            for (int k = 1; k <= nf; ++k) {
-                const int nb = g.cell2cell(k, i);
-                if (nwet > 0)
-                    acoef(k, i) = nb <= n && fs.iwet(nb) == 1 ? 1.0f : 0.0f;
-                else
-                    acoef(k, i) = nb <= n ? g.dsxy(k, i) : 0.0f;
+            for (int k = nf + 1; k <= g.nmaxfaces; ++k) acoef(k, i) = 0.0f;
+
+            if (w == 1) {
+                // no sediment passes between wet and dry cells
+                for (int k = 1; k <= nf; ++k)
+                    if (fs.iwet(g.cell2cell(k, i)) == 0) acoef(k, i) = 0.0f;
+            } else {
+                // a dry cell is the mean of its wet active neighbours, else the
+                // dsxy-weighted mean of its active neighbours
+                int nwet = 0;
+                for (int k = 1; k <= nf; ++k) {
+                    const int nb = g.cell2cell(k, i);
+                    if (nb <= n && fs.iwet(nb) == 1) ++nwet;
+                }
+                for (int k = 1; k <= nf; ++k) {
+                    const int nb = g.cell2cell(k, i);
+                    if (nwet > 0)
+                        acoef(k, i) = nb <= n && fs.iwet(nb) == 1 ? 1.0f : 0.0f;
+                    else
+                        acoef(k, i) = nb <= n ? g.dsxy(k, i) : 0.0f;
+                }
+                s_u = 0.0f;
+                s_p = 0.0f;
             }
-            s_u = 0.0f;
-            s_p = 0.0f;
-        }
-        su_time(i) = s_u;
-        sp_fixed(i) = s_p;
-    }
-    return bad;
+            su_time(i) = s_u;
+            sp_fixed(i) = s_p;
+        },
+        min_into);
 }
 
 }  // namespace
@@ -123,12 +123,11 @@ void sed_hardbottom_cap(const grid_geom& g, float dt, int ks, const sed_params& 
     const float solid = sp.rhosed * (1.0f - sp.porosity);
     const mat1<float>& p1 = ss.pbk.front();
     // The hard-bottom cells are distinct: each is written by one thread.
-#pragma omp parallel for schedule(static) if (team_pays(nhb, work_kind::solver_rows))
-    for (int j = 1; j <= nhb; ++j) {
+    each_cell(1, nhb, work_kind::solver_rows, [&](int j) {
         const int i = ss.hb_cells(j);
-        if (i < 1 || i > g.ncells) continue;
+        if (i < 1 || i > g.ncells) return;
         const float aw = ss.alphat(i) * ws;
-        if (ws == 0.0f || aw == 0.0f) continue;  // no exchange with the bed here
+        if (ws == 0.0f || aw == 0.0f) return;  // no exchange with the bed here
         const float p = p1(i, ks);
         // Cmax = rhos (1 - n) p (zb - zhb) / (mf dt ws alpha) + C + Sb / (alpha ws + 1e-6)
         float cmax = solid * p * (g.zb(i) - ss.hb_zb(i)) / (mf * dt * aw) + ss.Ctk(i, ks) +
@@ -136,7 +135,7 @@ void sed_hardbottom_cap(const grid_geom& g, float dt, int ks, const sed_params& 
         cmax = cmax > 0.0f ? cmax : 0.0f;
         const float bound = cmax / (p > 1.0e-6f ? p : 1.0e-6f);
         if (bound < ss.CtstarP(i, ks)) ss.CtstarP(i, ks) = bound;
-    }
+    });
 }
 
 void sed_class_prepare(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp,
@@ -161,8 +160,7 @@ void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, 
     sed_hardbottom_cap(g, in.ctrl.dtime, ks, sp, ss);
     const float ws = ss.wsfall(ks);
     const mat1<float>& p1 = ss.pbk.front();
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::solver_rows))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::solver_rows, [&](int i) {
         // C* = CtstarP p1; explicit part of the exchange A alpha ws C*
         const float cstar = ss.CtstarP(i, ks) * p1(i, ks);
         ss.Ctkstar(i, ks) = cstar;
@@ -171,7 +169,7 @@ void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, 
         spc(i) = sp_fixed(i);
         if (w != 0) {
             if (start != nullptr) (*start)(i) = ss.Ctk(i, ks);
-            continue;
+            return;
         }
         // A dry cell next to wet cells starts the solve from the
         // concentration of its lowest-numbered wet neighbour (wet cells are
@@ -183,7 +181,7 @@ void sed_class_sources(const sed_conc_inputs& in, int ks, const sed_params& sp, 
         }
         if (from != INT_MAX) ss.Ctk(i, ks) = ss.Ctk(from, ks);
         if (start != nullptr) (*start)(i) = ss.Ctk(i, ks);
-    }
+    });
 }
 
 void coeffsourcesink_c(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp, sed_state& ss,

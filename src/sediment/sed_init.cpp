@@ -12,7 +12,7 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "grid/cell_value_check.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/hydro_settings.hpp"
@@ -37,23 +37,22 @@ std::size_t sz(int n) {
     return static_cast<std::size_t>(n);
 }
 
-// The set-up's cell loops run in parallel from this many cells on. Each
-// field is allocated zeroed and left untouched, and its first values are
-// written by the loop below over the cells, so that every page is first
+// Each field is allocated zeroed and left untouched, and its first values
+// are written by the loop below over the cells, so that every page is first
 // touched by the thread that holds its cells in the cell loops of the run.
 
 // to = from, cell by cell over the columns of (ncells_total, ncol) fields.
 void copy_cells(int nt, const std::vector<std::pair<const mat1<float>*, mat1<float>*>>& copies) {
-#pragma omp parallel if (team_pays(nt, work_kind::light_cells))
-    for (const auto& [from, to] : copies) {
-        const int ncol = static_cast<int>(from->size2());
-        for (int c = 1; c <= ncol; ++c) {
-            const float* f = from->column(c);
-            float* t = to->column(c);
-#pragma omp for schedule(static) nowait
-            for (int i = 0; i < nt; ++i) t[i] = f[i];
+    team_region(team_size(nt, work_kind::light_cells), [&] {
+        for (const auto& [from, to] : copies) {
+            const int ncol = static_cast<int>(from->size2());
+            for (int c = 1; c <= ncol; ++c) {
+                const float* f = from->column(c);
+                float* t = to->column(c);
+                team_for_nowait(0, nt - 1, [&](int i) { t[i] = f[i]; });
+            }
         }
-    }
+    });
 }
 
 // Every ghost cell takes the value of the active cell it lies beside.
@@ -407,8 +406,7 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
     ss.db.resize(sz(nt), sz(sp.nlayers), 0.0f);
     const auto set_col = [&](int k, float v) {
         float* d = ss.db.column(k);
-#pragma omp parallel for schedule(static) if (team_pays(nt, work_kind::light_cells))
-        for (int i = 0; i < nt; ++i) d[i] = v;
+        each_cell(0, nt - 1, work_kind::light_cells, [&](int i) { d[i] = v; });
     };
     for (int k = 1; k <= sp.nlayers; ++k) {
         sed_bed_layer& l = sp.layer(k);
@@ -445,8 +443,7 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
             if (above > 0) {
                 const float* a = ss.db.column(above);
                 float* d = ss.db.column(k);
-#pragma omp parallel for schedule(static) if (team_pays(nt, work_kind::light_cells))
-                for (int i = 0; i < nt; ++i) d[i] = a[i];
+                each_cell(0, nt - 1, work_kind::light_cells, [&](int i) { d[i] = a[i]; });
                 l.thick_mode = sp.layer(above).thick_mode;
             } else {
                 set_col(k, sp.layer_max_thick);
@@ -650,10 +647,8 @@ void start_values(const grid_geom& g, const sed_params& sp, bool three_level, se
     for (vec1<float>* f : {&ss.rstot, &ss.alphat, &ss.hb_zb}) f->assign(sz(nt), 0.0f);
     if (bed)
         for (vec1<float>* f : {&ss.zb1, &ss.zb0, &ss.zb_start, &ss.zb_low}) f->assign(sz(nt), 0.0f);
-#pragma omp parallel if (team_pays(nt, work_kind::light_cells))
-    {
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= nt; ++i) {
+    team_region(team_size(nt, work_kind::light_cells), [&] {
+        team_for_nowait(1, nt, [&](int i) {
             ss.rstot(i) = 1.0f;
             ss.alphat(i) = 1.0f;
             ss.hb_zb(i) = -999.0f;
@@ -662,16 +657,15 @@ void start_values(const grid_geom& g, const sed_params& sp, bool three_level, se
                 ss.zb0(i) = g.zb(i);
                 ss.zb_start(i) = g.zb(i);
             }
-        }
+        });
         for (auto& [f, v] : cls) {
             for (int c = 1; c <= n; ++c) {
                 float* col = f->column(c);
                 const float fv = v;
-#pragma omp for schedule(static) nowait
-                for (int i = 0; i < nt; ++i) col[i] = fv;
+                team_for_nowait(0, nt - 1, [&](int i) { col[i] = fv; });
             }
         }
-    }
+    });
 }
 
 }  // namespace

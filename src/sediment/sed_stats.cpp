@@ -4,7 +4,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "hydro/wave_forcing.hpp"
 #include "numerics/team_sums.hpp"
 
@@ -35,8 +35,7 @@ void sed_total(const grid_geom& g, const flow_state& fs, const wave_forcing* wf,
     const int n = g.ncells, nsed = sp.nsed;
     const float rsc = 1.0f / sp.schmidt;
     const bool waves = sp.wave_sed_on && wf != nullptr && ss.Qws.size() > 0;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::solver_rows))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::solver_rows, [&](int i) {
         float ct = 0.0f, cs = 0.0f, rc = 0.0f, gx = 0.0f, gy = 0.0f, qb = 0.0f, qw = 0.0f;
         for (int k = 1; k <= nsed; ++k) {
             const float c = ss.Ctk(i, k), rs = ss.rsk(i, k);
@@ -63,35 +62,34 @@ void sed_total(const grid_geom& g, const flow_state& fs, const wave_forcing* wf,
         const float w = static_cast<float>(fs.iwet(i));
         ss.qtx(i) = qx * w;
         ss.qty(i) = qy * w;
-    }
+    });
 }
 
 std::string sed_step_stat_line(const grid_geom& g, const vec1<int>& iwet, const sed_params& sp,
                                const sed_state& ss) {
     const int n = g.ncells, nsed = sp.nsed;
     const bool graded = nsed > 1 && ss.pbk1.size() > 0;
-    extreme ct, dz, dp;
-#pragma omp parallel if (team_pays(n, work_kind::solver_rows))
-    {
-        extreme t_ct, t_dz, t_dp;
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= n; ++i) {
-            if (iwet(i) != 1) continue;
-            t_ct.offer(ss.ctot(i), ss.ctot(i), i);
-            t_dz.offer(ss.dzb(i), std::fabs(ss.dzb(i)), i);
+    // ct: the largest concentration, dz: bed change, dp: change of a fraction
+    struct extremes {
+        extreme ct, dz, dp;
+    };
+    const auto [ct, dz, dp] = reduce_cells(
+        1, n, work_kind::solver_rows, extremes{},
+        [&](extremes& x, int i) {
+            if (iwet(i) != 1) return;
+            x.ct.offer(ss.ctot(i), ss.ctot(i), i);
+            x.dz.offer(ss.dzb(i), std::fabs(ss.dzb(i)), i);
             if (graded)
                 for (int k = 1; k <= nsed; ++k) {
                     const float d = ss.pbk1(i, k) - ss.pbk.front()(i, k);
-                    t_dp.offer(d, std::fabs(d), i);
+                    x.dp.offer(d, std::fabs(d), i);
                 }
-        }
-#pragma omp critical(sed_step_stat)
-        {
-            ct.merge(t_ct);
-            dz.merge(t_dz);
-            dp.merge(t_dp);
-        }
-    }
+        },
+        [](extremes& all, const extremes& x) {
+            all.ct.merge(x.ct);
+            all.dz.merge(x.dz);
+            all.dp.merge(x.dp);
+        });
     const bool ids = g.cell_id.size() >= static_cast<std::size_t>(n) && n > 0;
     const auto id = [&](int i) { return ids ? g.cell_id(i) : i; };
     std::string line = "   Ct(" + format_i(id(ct.cell), 6) + ")=" + format_f(ct.v, 9, 5) + ", dzb(" +

@@ -75,10 +75,7 @@ void size_scratch(const grid_geom& g, int nsed, sed_state& ss) {
 // d[0..n-1] = c[0..n-1]: a plain copy, shared by a team only on grids
 // large enough for a copy to pay for it.
 void copy_floats(const float* c, int n, float* d) {
-    team_region(team_size(n, work_kind::copy_values), [&] {
-#pragma omp for schedule(static)
-        for (int i = 0; i < n; ++i) d[i] = c[i];
-    });
+    each_cell(0, n - 1, work_kind::copy_values, [&](int i) { d[i] = c[i]; });
 }
 
 // v(i) = a(i, k), i = 1..n.
@@ -161,27 +158,32 @@ struct nan_count {
 };
 nan_count bound_class(int n, float cap_max, const vec1<float>& res, bool first_class, vec1<float>& phi,
                       vec1<float>& rsc, mat1<float>& ctk, int ks, float* lo) {
-    int cells = 0, first = n + 1;
-    float cmax = 0.0f;
-#pragma omp parallel for schedule(static) reduction(+ : cells) reduction(min : first) reduction(max : cmax) \
-    if (team_pays(n, work_kind::solver_rows))
-    for (int i = 1; i <= n; ++i) {
-        float c = phi(i);
-        if (std::isnan(c)) {
-            c = 0.0f;
-            ++cells;
-            first = first < i ? first : i;
-        }
-        const float b = c < 0.0f ? 0.0f : (c > cap_max ? cap_max : c);
-        if (lo != nullptr && !(b == phi(i))) lo[i - 1] = 0.0f;
-        c = b;
-        phi(i) = c;
-        ctk(i, ks) = c;
-        cmax = c > cmax ? c : cmax;
-        const float r = first_class ? 0.0f : rsc(i);
-        rsc(i) = res(i) < r ? res(i) : r;
-    }
-    return {cells, cells > 0 ? first : 0, cmax};
+    const nan_count none{0, n + 1, 0.0f};
+    nan_count bad = reduce_cells(
+        1, n, work_kind::solver_rows, none,
+        [&](nan_count& a, int i) {
+            float c = phi(i);
+            if (std::isnan(c)) {
+                c = 0.0f;
+                ++a.cells;
+                a.first = a.first < i ? a.first : i;
+            }
+            const float b = c < 0.0f ? 0.0f : (c > cap_max ? cap_max : c);
+            if (lo != nullptr && !(b == phi(i))) lo[i - 1] = 0.0f;
+            c = b;
+            phi(i) = c;
+            ctk(i, ks) = c;
+            a.cmax = c > a.cmax ? c : a.cmax;
+            const float r = first_class ? 0.0f : rsc(i);
+            rsc(i) = res(i) < r ? res(i) : r;
+        },
+        [](nan_count& all, const nan_count& a) {
+            add_into(all.cells, a.cells);
+            min_into(all.first, a.first);
+            max_into(all.cmax, a.cmax);
+        });
+    if (bad.cells == 0) bad.first = 0;
+    return bad;
 }
 
 // dCtkx, dCtky of class ks from its concentration phi (wet cells, the
@@ -251,9 +253,9 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     // Face diffusivity of the sediment: K_k = nu_t,k / Sc + K_const
     {
         const float rsc = 1.0f / sp.schmidt, kc = sp.constmix;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::solver_rows))
-        for (int i = 1; i <= n; ++i)
+        each_cell(1, n, work_kind::solver_rows, [&](int i) {
             for (int k = 1; k <= g.ncface(i); ++k) fs.visk(k, i) = e.visk_flow(k, i) * rsc + kc;
+        });
     }
 
     sed_inflow_dist(e, sp, ss);
@@ -441,14 +443,13 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         // h = max(hdry, p/g - zb); the suspended load h C of a cell that was
         // and stays wet enough is kept: C := C h_old / h.
         const float hdry = e.hp.hdry, h2dry = 2.0f * hdry;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::solver_rows))
-        for (int i = 1; i <= n; ++i) {
+        each_cell(1, n, work_kind::solver_rows, [&](int i) {
             const float h_old = fs.h(i);
             const float h = std::max(hdry, fs.p(i) * flow_grav_inv - g.zb(i));
             fs.h(i) = h;
             if (h > h2dry && h_old > h2dry)
                 for (int k = 1; k <= nsed; ++k) ss.Ctk(i, k) = ss.Ctk(i, k) * h_old / h;
-        }
+        });
     } else {
         ss.dzb.fill(0.0f);
         if (nsed >= 2 && ss.dzbk.size() > 0) ss.dzbk.fill(0.0f);

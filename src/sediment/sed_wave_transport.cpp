@@ -1,11 +1,10 @@
 #include "sediment/sed_wave_transport.hpp"
 
-#include <atomic>
 #include <iostream>
 
 #include "control/fixed_format.hpp"
+#include "control/team_region.hpp"
 #include "sediment/bnd_open_faces.hpp"
-#include "sediment/sed_team.hpp"
 
 namespace qel {
 
@@ -60,17 +59,16 @@ void sed_wave_transport(sed_step_env& e, const sed_params& sp, sed_state& ss) {
         static_cast<int>(ss.Qws.size1()) < g.ncells_total || !covers(wf.wunitx, n) || !covers(wf.wunity, n))
         return;
 
-    std::atomic<bool> big{false};
-    team_region(sed_team(n), [&] {
+    team_flag big;
+    team_region(team_size(n, work_kind::heavy_cells), [&] {
         // Qws = QwsP p1; W(j,i) = wet_i wet_nb (dsx ex + dsy ey), the wave
         // direction linear between two active cells
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
+        team_for(1, n, [&](int i) {
             for (int k = 1; k <= nsed; ++k) ss.Qws(i, k) = ss.QwsP(i, k) * p1(i, k);
             const int nf = g.ncface(i);
             if (fs.iwet(i) == 0) {
                 for (int j = 1; j <= nf; ++j) w(j, i) = 0.0f;
-                continue;
+                return;
             }
             const float ux = wf.wunitx(i), uy = wf.wunity(i);
             for (int j = 1; j <= nf; ++j) {
@@ -84,22 +82,20 @@ void sed_wave_transport(sed_step_env& e, const sed_params& sp, sed_state& ss) {
                 const bool wet = nb >= 1 && fs.iwet(nb) != 0;
                 w(j, i) = wet ? g.dsx(j, i) * ex + g.dsy(j, i) * ey : 0.0f;
             }
-        }
+        });
 
         // Boundary ghosts carry their cell's rate; the hard bottom closes
         // faces. Few cells: one thread.
-#pragma omp single
-        {
+        team_single([&] {
             each_open_face(g, e.bnd, [&](int c, int, int gh) {
                 if (gh > n)
                     for (int k = 1; k <= nsed; ++k) ss.Qws(gh, k) = ss.Qws(c, k);
             });
             close_hard_bottom(g, ss, w);
-        }
+        });
 
         // Exner: Sb -= (out Qws_i + sum_j min(W,0) Qws_nb) / A, out = sum_j max(W,0)
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
+        team_for_nowait(1, n, [&](int i) {
             const int nf = g.ncface(i);
             float out = 0.0f;
             for (int j = 1; j <= nf; ++j) out += w(j, i) > 0.0f ? w(j, i) : 0.0f;
@@ -110,12 +106,12 @@ void sed_wave_transport(sed_step_env& e, const sed_params& sp, sed_state& ss) {
                     if (w(j, i) < 0.0f) in += w(j, i) * ss.Qws(g.cell2cell(j, i), k);
                 const float sb = ss.Sb(i, k) - (in + out * ss.Qws(i, k)) * ra;
                 ss.Sb(i, k) = sb;
-                if (sb > big_sb) big.store(true, std::memory_order_relaxed);
+                if (sb > big_sb) big.raise();
             }
-        }
+        });
     });
 
-    if (!big.load()) return;
+    if (!big.raised()) return;
     for (int k = 1; k <= nsed; ++k)
         for (int i = 1; i <= n; ++i)
             if (ss.Sb(i, k) > big_sb)

@@ -5,8 +5,8 @@
 #include "control/nan_minmax.hpp"
 #include "hydro/bed_stress.hpp"
 #include "numerics/float_math.hpp"
+#include "sediment/cell_stage.hpp"
 #include "sediment/sed_formulas.hpp"
-#include "sediment/sed_team.hpp"
 
 namespace qel {
 
@@ -64,11 +64,11 @@ sed_cell_stage btk_cells(const sed_flow_env& e, const sed_params& sp, sed_state&
 }  // namespace
 
 void btklogexp(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(e.g.ncells, btk_cells<false>(e, sp, ss));
+    sed_run_stages(e.g.ncells, btk_cells<false>(e, sp, ss));
 }
 
 void btklogrouse(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(e.g.ncells, btk_cells<true>(e, sp, ss));
+    sed_run_stages(e.g.ncells, btk_cells<true>(e, sp, ss));
 }
 
 sed_cell_stage btk_stage(const sed_flow_env& e, const sed_params& sp, sed_state& ss) {

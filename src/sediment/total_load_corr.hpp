@@ -10,10 +10,10 @@
 // Dry cells get btk = bsk = 1 and ubk = 0. Both routines fill bsk, ubk and
 // btk of every active cell and class; the tables of the profile must have
 // been built (btk_tables_init).
+#include "sediment/cell_stage.hpp"
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
-#include "sediment/sed_team.hpp"
 
 namespace qel {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
-#include "sediment/sed_team.hpp"
+#include "sediment/cell_stage.hpp"
 
 namespace qel {
 
@@ -97,7 +97,7 @@ sed_cell_stage vertical_mixing_stage(const q3d_env& q, const sed_params& sp, sed
 }
 
 void sed_vertical_mixing(const q3d_env& q, const sed_params& sp, sed_state& ss) {
-    sed_run_stage(q.e.g.ncells, vertical_mixing_stage(q, sp, ss));
+    sed_run_stages(q.e.g.ncells, vertical_mixing_stage(q, sp, ss));
 }
 
 }  // namespace qel

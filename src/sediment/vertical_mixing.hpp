@@ -15,10 +15,10 @@
 // part (roller and wave dissipation) and a wind part; the wind stresses of
 // the meteorological forcing are kinematic and are taken times rhow here.
 #include "forcing/met_state.hpp"
+#include "sediment/cell_stage.hpp"
 #include "sediment/sed_flow_env.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
-#include "sediment/sed_team.hpp"
 #include "steering/roller.hpp"
 
 namespace qel {

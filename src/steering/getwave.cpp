@@ -8,7 +8,6 @@
 #include "control/time_calendar.hpp"
 #include "steering/smooth_wavegrid.hpp"
 #include "steering/steer_coef.hpp"
-#include "steering/steer_team.hpp"
 #include "steering/wave_massflux.hpp"
 #include "wave/wave_orient.hpp"
 
@@ -25,24 +24,26 @@ constexpr float deg2rad = 0.017453292f;
 template <int imod, bool threshold>
 void copy_turned(const wave_fields& f, float rhow, float dmin, wave_wgrid& wg) {
     const int ni = static_cast<int>(wg.whgt_wg.size1()), nj = static_cast<int>(wg.whgt_wg.size2());
-    steer_each_wave_cell(ni, nj, [&](int i, int j) {
-        int a = 0, b = 0;
-        orient_cell(imod, ni, nj, i, j, a, b);
-        float fx = 0.0f, fy = 0.0f;
-        input_vector(imod, f.rs_grad_x(a, b), f.rs_grad_y(a, b), fx, fy);
-        wg.wavestrx_wg(i, j) = fx;
-        wg.wavestry_wg(i, j) = fy;
-        wg.whgt_wg(i, j) = f.wave_height(a, b);
-        wg.wper_wg(i, j) = std::fmax(f.wave_period(a, b), 1.0f);
-        const int brk = f.break_flag(a, b);
-        const float diss = -(f.break_diss(a, b) * rhow * static_cast<float>(brk));
-        wg.wbrkind_wg(i, j) = threshold && diss <= dmin ? 0.0f : static_cast<float>(std::max(brk, 0));
-        wg.wdiss_wg(i, j) = diss;
-        // (cos D, sin D): the wave model's write step has already turned the
-        // direction D back to the input grid's i axis
-        const float d = f.wave_dir(a, b) * deg2rad;
-        wg.wunitx_wg(i, j) = std::cos(d);
-        wg.wunity_wg(i, j) = std::sin(d);
+    each_cell(1, nj, loop_work{static_cast<long>(ni) * nj, work_kind::heavy_cells}, [&](int j) {
+        for (int i = 1; i <= ni; ++i) {
+            int a = 0, b = 0;
+            orient_cell(imod, ni, nj, i, j, a, b);
+            float fx = 0.0f, fy = 0.0f;
+            input_vector(imod, f.rs_grad_x(a, b), f.rs_grad_y(a, b), fx, fy);
+            wg.wavestrx_wg(i, j) = fx;
+            wg.wavestry_wg(i, j) = fy;
+            wg.whgt_wg(i, j) = f.wave_height(a, b);
+            wg.wper_wg(i, j) = std::fmax(f.wave_period(a, b), 1.0f);
+            const int brk = f.break_flag(a, b);
+            const float diss = -(f.break_diss(a, b) * rhow * static_cast<float>(brk));
+            wg.wbrkind_wg(i, j) = threshold && diss <= dmin ? 0.0f : static_cast<float>(std::max(brk, 0));
+            wg.wdiss_wg(i, j) = diss;
+            // (cos D, sin D): the wave model's write step has already turned the
+            // direction D back to the input grid's i axis
+            const float d = f.wave_dir(a, b) * deg2rad;
+            wg.wunitx_wg(i, j) = std::cos(d);
+            wg.wunity_wg(i, j) = std::sin(d);
+        }
     });
 }
 
@@ -110,9 +111,11 @@ void getwave(const grid_geom& g, const hydro_params& hp, steer_ctrl& sc, const w
     static_assert(sizeof(jobs) / sizeof(jobs[0]) == getwave_smoothed_fields);
     smooth_wavegrid_jobs(jobs, wg.htot_wg, hp.hdry, wg.wave_smooth);
     // the forcing fades out with the indicator
-    steer_each_wave_cell(ni, nj, [&](int i, int j) {
-        wg.wavestrx_wg(i, j) *= wg.wbrkind_wg(i, j);
-        wg.wavestry_wg(i, j) *= wg.wbrkind_wg(i, j);
+    each_cell(1, nj, loop_work{static_cast<long>(ni) * nj, work_kind::heavy_cells}, [&](int j) {
+        for (int i = 1; i <= ni; ++i) {
+            wg.wavestrx_wg(i, j) *= wg.wbrkind_wg(i, j);
+            wg.wavestry_wg(i, j) *= wg.wbrkind_wg(i, j);
+        }
     });
 
     // 4. the surface roller: its dissipation and force join the wave fields

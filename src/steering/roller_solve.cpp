@@ -16,7 +16,6 @@
 #include "control/team_region.hpp"
 #include "steering/roller.hpp"
 #include "steering/steer_records.hpp"
-#include "steering/steer_team.hpp"
 
 namespace qel {
 
@@ -197,25 +196,23 @@ roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float
                    "  The roller runs only with the wave model in the run, after the coupling's first step");
     roller_work& w = rc.work;
     roller_work_size(ni, nj, w);
-    const int team = steer_team(n);
+    const loop_work cells{static_cast<long>(n), work_kind::heavy_cells};
 
     diag_message(" ", "*** Starting Roller ****");
 
     // Cell set-up: c = sqrt(g max(h, hdry)), (cx, cy) = c (wx, wy) + (u, v),
     // the roller computed where h > hdry and H > 1e-6.
-    team_region(team, [&] {
-#pragma omp for schedule(static)
-        for (int j = 1; j <= nj; ++j)
-            for (int i = 1; i <= ni; ++i) {
-                const float h = wg.htot_wg(i, j);
-                const float c = std::sqrt(flow_grav * std::max(h, hdry));
-                w.c(i, j) = c;
-                w.wet(i, j) = (h > hdry && wg.whgt_wg(i, j) > 1.0e-6f) ? 1 : 0;
-                w.cx(i, j) = c * wg.wunitx_wg(i, j) + wg.u_wg(i, j);
-                w.cy(i, j) = c * wg.wunity_wg(i, j) + wg.v_wg(i, j);
-                w.e_start(i, j) = rc.rol_e(i, j);
-                w.diss_start(i, j) = rc.rol_diss(i, j);
-            }
+    each_cell(1, nj, cells, [&](int j) {
+        for (int i = 1; i <= ni; ++i) {
+            const float h = wg.htot_wg(i, j);
+            const float c = std::sqrt(flow_grav * std::max(h, hdry));
+            w.c(i, j) = c;
+            w.wet(i, j) = (h > hdry && wg.whgt_wg(i, j) > 1.0e-6f) ? 1 : 0;
+            w.cx(i, j) = c * wg.wunitx_wg(i, j) + wg.u_wg(i, j);
+            w.cy(i, j) = c * wg.wunity_wg(i, j) + wg.v_wg(i, j);
+            w.e_start(i, j) = rc.rol_e(i, j);
+            w.diss_start(i, j) = rc.rol_diss(i, j);
+        }
     });
 
     const float dt = rol_time_step(rc, sc);
@@ -244,13 +241,11 @@ roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float
                 if (!(err <= ref)) {
                     // back to the energy the run started from: the next run,
                     // the flow grid and the output take nothing diverged
-                    team_region(team, [&] {
-#pragma omp for schedule(static)
-                        for (int j = 1; j <= nj; ++j)
-                            for (int i = 1; i <= ni; ++i) {
-                                rc.rol_e(i, j) = w.e_start(i, j);
-                                rc.rol_diss(i, j) = w.diss_start(i, j);
-                            }
+                    each_cell(1, nj, cells, [&](int j) {
+                        for (int i = 1; i <= ni; ++i) {
+                            rc.rol_e(i, j) = w.e_start(i, j);
+                            rc.rol_diss(i, j) = w.diss_start(i, j);
+                        }
                     });
                     diag_warning("Roller Model Divergent", "  Roller Stresses Ignored",
                                  "*** Roller Finished ****");
@@ -267,9 +262,8 @@ roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float
     // 0.5 - 0.5 cos(pi min(max(h - hm, 0), hm) / hm), added to the forcing.
     const float hm = std::max(5.0f * hdry, 0.05f);
     const float pi = 3.14159265f;
-    team_region(team, [&] {
-#pragma omp for schedule(static)
-        for (int j = 1; j <= nj; ++j)
+    team_region(team_size(static_cast<long>(n), work_kind::heavy_cells), [&] {
+        team_for(1, nj, [&](int j) {
             for (int i = 1; i <= ni; ++i) {
                 const float e = rc.rol_e(i, j), wx = wg.wunitx_wg(i, j), wy = wg.wunity_wg(i, j);
                 w.rxx(i, j) = e * wx * wx;
@@ -277,8 +271,8 @@ roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float
                 w.ryy(i, j) = e * wy * wy;
                 wg.wdiss_wg(i, j) += rc.rol_diss(i, j);
             }
-#pragma omp for schedule(static)
-        for (int j = 1; j <= nj; ++j) {
+        });
+        team_for_nowait(1, nj, [&](int j) {
             const int jp = std::min(j + 1, nj), jm = std::max(j - 1, 1);
             for (int i = 1; i <= ni; ++i) {
                 const int ip = std::min(i + 1, ni), im = std::max(i - 1, 1);
@@ -296,7 +290,7 @@ roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float
                 wg.wavestrx_wg(i, j) += fx;
                 wg.wavestry_wg(i, j) += fy;
             }
-        }
+        });
     });
 
     roller_write(rc, sc, wg, out);

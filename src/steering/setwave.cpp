@@ -8,7 +8,6 @@
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "steering/steer_coef.hpp"
-#include "steering/steer_team.hpp"
 
 namespace qel {
 
@@ -251,11 +250,9 @@ void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, co
                                  cpl.cpl_wl.data(),
                                  cpl.cpl_u.data(),
                                  cpl.cpl_v.data()};
-    team_region(steer_team(nw), [&] {
-        const flow_to_wave_cells own = all;  // this thread's copy, kept in registers
-#pragma omp for schedule(static)
-        for (std::size_t t = 0; t < nw; ++t) own.cell(t);
-    });
+    // each thread works on its own copy of the pointers, kept in registers
+    each_cell(0L, static_cast<long>(nw) - 1, work_kind::heavy_cells,
+              [all](long t) { all.cell(static_cast<std::size_t>(t)); });
     out << " Flow-to-wave interpolation complete\n\n";
 }
 

@@ -1,7 +1,6 @@
 #include "steering/smooth_flowgrid.hpp"
 
 #include "control/team_region.hpp"
-#include "steering/steer_team.hpp"
 
 namespace qel {
 
@@ -16,12 +15,11 @@ void wet_mean_passes(const grid_geom& g, const vec1<int>& iwet, vec1<float>* con
     if (npass <= 0 || n <= 0) return;
     for (int c = 0; c < ncomp; ++c)
         if (w[c]->size() != f[c]->size()) w[c]->resize(f[c]->size());
-    team_region(steer_team(static_cast<std::size_t>(n)), [&] {
+    team_region(team_size(n, work_kind::heavy_cells), [&] {
         for (int pass = 1; pass <= npass; ++pass) {
             // phi'(i) = (phi(i) + sum of the wet active neighbours) / (1 + their number)
-#pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i) {
-                if (iwet(i) == 0) continue;
+            team_for(1, n, [&](int i) {
+                if (iwet(i) == 0) return;
                 float s[ncomp];
                 for (int c = 0; c < ncomp; ++c) s[c] = (*f[c])(i);
                 int cnt = 1;
@@ -32,12 +30,11 @@ void wet_mean_passes(const grid_geom& g, const vec1<int>& iwet, vec1<float>* con
                     ++cnt;
                 }
                 for (int c = 0; c < ncomp; ++c) (*w[c])(i) = s[c] / static_cast<float>(cnt);
-            }
-#pragma omp for schedule(static)
-            for (int i = 1; i <= n; ++i) {
-                if (iwet(i) == 0) continue;
+            });
+            team_for(1, n, [&](int i) {
+                if (iwet(i) == 0) return;
                 for (int c = 0; c < ncomp; ++c) (*f[c])(i) = (*w[c])(i);
-            }
+            });
         }
     });
 }

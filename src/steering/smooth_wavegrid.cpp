@@ -10,7 +10,6 @@
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "numerics/vector_kernels.hpp"
-#include "steering/steer_team.hpp"
 
 namespace qel {
 
@@ -52,7 +51,8 @@ void smooth_row(const float* __restrict a, const float* __restrict an, const flo
         return;
     }
     cell(0, 1, 0);
-    // the same arithmetic lane by lane: the result does not depend on it
+    // vector lanes of the calling thread, not a team (the same arithmetic
+    // lane by lane: the result does not depend on it)
 #pragma omp simd
     for (int i = 1; i < ni - 1; ++i) cell(i, i + 1, i - 1);
     cell(ni - 1, ni - 1, ni - 2);
@@ -95,14 +95,13 @@ void smooth_wavegrid_jobs(std::span<const wave_smooth_job> jobs, const mat1<floa
     if (need_h) require_shape(htot, ni, nj, "the total depth");
     const float* hd = need_h ? htot.data() : nullptr;
     const int nii = static_cast<int>(ni), njj = static_cast<int>(nj);
-    team_region(steer_team(ni * nj), [&] {
+    team_region(team_size(static_cast<long>(ni * nj), work_kind::heavy_cells), [&] {
         float* src[max_jobs];
         float* dst[max_jobs];
         std::copy(src0, src0 + nact, src);
         std::copy(dst0, dst0 + nact, dst);
         for (int pass = 1; pass <= npass_max; ++pass) {
-#pragma omp for schedule(static)
-            for (int j = 1; j <= njj; ++j) {
+            team_for(1, njj, [&](int j) {
                 const std::size_t r = static_cast<std::size_t>(j - 1) * ni;
                 const std::size_t rn = static_cast<std::size_t>(std::min(j + 1, njj) - 1) * ni;
                 const std::size_t rs = static_cast<std::size_t>(std::max(j - 1, 1) - 1) * ni;
@@ -128,7 +127,7 @@ void smooth_wavegrid_jobs(std::span<const wave_smooth_job> jobs, const mat1<floa
                             break;
                     }
                 }
-            }
+            });
             // the next pass reads what this one wrote
             for (std::size_t q = 0; q < nact; ++q)
                 if (pass <= jobs[act[q]].npass) std::swap(src[q], dst[q]);

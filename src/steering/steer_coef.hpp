@@ -39,7 +39,6 @@
 #include "control/team_region.hpp"
 #include "grid/grid_geom.hpp"
 #include "steering/steer_records.hpp"
-#include "steering/steer_team.hpp"
 
 namespace qel {
 
@@ -83,48 +82,41 @@ void wave2flow_fields(const wave_forcing& wf, const mat1<float>* const (&wave)[N
     const int ni = static_cast<int>(wave[0]->size1()), nj = static_cast<int>(wave[0]->size2());
     const int* ij = set.intp_ij.data();
     const float* wt = set.intp_wt.data();
-    const float* val0[NV];
-    float* out0[NV];
+    const float* val[NV];
+    float* out[NV];
     for (int q = 0; q < NV; ++q) {
-        val0[q] = wave[q]->data();
-        out0[q] = flow[q]->data();
+        val[q] = wave[q]->data();
+        out[q] = flow[q]->data();
     }
-    team_region(steer_team(static_cast<std::size_t>(nt)), [&] {
-        const float* val[NV];
-        float* out[NV];
-        for (int q = 0; q < NV; ++q) {
-            val[q] = val0[q];
-            out[q] = out0[q];
-        }
-#pragma omp for schedule(static)
-        for (int c = 1; c <= nt; ++c) {
-            const std::size_t k = static_cast<std::size_t>(c - 1);
-            const int i = ij[2 * k], j = ij[2 * k + 1];
-            if (i >= 1 && j >= 1) {
-                // phi = sum w_m phi_m / sum w_m over the corners (i, j),
-                // (i', j), (i', j'), (i, j') with i' = min(i+1, ni), j' = min(j+1, nj)
-                const std::ptrdiff_t a0 = (i - 1) + static_cast<std::ptrdiff_t>(j - 1) * ni;
-                const std::ptrdiff_t di = i < ni ? 1 : 0, dj = j < nj ? ni : 0;
-                const std::ptrdiff_t at[4] = {a0, a0 + di, a0 + di + dj, a0 + dj};
-                const float* w = wt + 4 * k;
-                const float e = ((w[0] + w[1]) + w[2]) + w[3];
-                float f[NV];
+    // each thread works on its own copy of the field pointers (val, out),
+    // kept in registers
+    each_cell(1, nt, work_kind::heavy_cells, [&, val, out](int c) {
+        const std::size_t k = static_cast<std::size_t>(c - 1);
+        const int i = ij[2 * k], j = ij[2 * k + 1];
+        if (i >= 1 && j >= 1) {
+            // phi = sum w_m phi_m / sum w_m over the corners (i, j),
+            // (i', j), (i', j'), (i, j') with i' = min(i+1, ni), j' = min(j+1, nj)
+            const std::ptrdiff_t a0 = (i - 1) + static_cast<std::ptrdiff_t>(j - 1) * ni;
+            const std::ptrdiff_t di = i < ni ? 1 : 0, dj = j < nj ? ni : 0;
+            const std::ptrdiff_t at[4] = {a0, a0 + di, a0 + di + dj, a0 + dj};
+            const float* w = wt + 4 * k;
+            const float e = ((w[0] + w[1]) + w[2]) + w[3];
+            float f[NV];
 #pragma GCC unroll 8
-                for (int q = 0; q < NV; ++q) {
-                    const float* v = val[q];
-                    f[q] = (((0.0f + w[0] * v[at[0]]) + w[1] * v[at[1]]) + w[2] * v[at[2]]) + w[3] * v[at[3]];
-                }
-#pragma GCC unroll 8
-                for (int q = 0; q < NV; ++q) out[q][k] = e > 1e-6f ? f[q] / e : missing;
-            } else if (i <= -1 && j <= -1) {
-                // beyond the wave grid: the taper weight times the edge cell's value
-                const std::ptrdiff_t at = (-i - 1) + static_cast<std::ptrdiff_t>(-j - 1) * ni;
-                const float w = wt[4 * k];
-#pragma GCC unroll 8
-                for (int q = 0; q < NV; ++q) out[q][k] = w * val[q][at];
+            for (int q = 0; q < NV; ++q) {
+                const float* v = val[q];
+                f[q] = (((0.0f + w[0] * v[at[0]]) + w[1] * v[at[1]]) + w[2] * v[at[2]]) + w[3] * v[at[3]];
             }
-            after(c);
+#pragma GCC unroll 8
+            for (int q = 0; q < NV; ++q) out[q][k] = e > 1e-6f ? f[q] / e : missing;
+        } else if (i <= -1 && j <= -1) {
+            // beyond the wave grid: the taper weight times the edge cell's value
+            const std::ptrdiff_t at = (-i - 1) + static_cast<std::ptrdiff_t>(-j - 1) * ni;
+            const float w = wt[4 * k];
+#pragma GCC unroll 8
+            for (int q = 0; q < NV; ++q) out[q][k] = w * val[q][at];
         }
+        after(c);
     });
 }
 

@@ -6,7 +6,6 @@
 
 #include "control/team_region.hpp"
 #include "control/text_utils.hpp"
-#include "steering/steer_team.hpp"
 
 namespace qel {
 
@@ -17,11 +16,7 @@ namespace {
 // here, at set-up, and not in the first cycle (a page fault costs tens of
 // microseconds on a virtual machine, whatever the number of threads).
 void touch(float* p, std::size_t n, float v) {
-    const long nn = static_cast<long>(n);
-    team_region(steer_team(n), [&] {
-#pragma omp for schedule(static)
-        for (long t = 0; t < nn; ++t) p[t] = v;
-    });
+    each_cell(0L, static_cast<long>(n) - 1, work_kind::heavy_cells, [&](long t) { p[t] = v; });
 }
 
 void assign_touched(vec1<float>& a, std::size_t n, float v) {

@@ -11,13 +11,13 @@
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "grid/cell_value_check.hpp"
 #include "io/kolf_dataset_readers.hpp"
 #include "io/kolf_handles.hpp"
 #include "kolf/kolf_model.hpp"
 #include "kolf/kolf_model_ext.hpp"
-#include "steering/steer_team.hpp"
 #include "steering/wave_levels.hpp"
 
 namespace qel {
@@ -163,18 +163,15 @@ int wave_record_load(const grid_geom& g, const vec1<int>& iwet, float rhow, cons
     // D = -rhow D_dataset; indicator 1 where D > D_min, else 0.
     const float dmin = sc.brk_diss_min;
     const float gangle = g.grid_angle;
-    team_region(steer_team(static_cast<std::size_t>(nt)), [&] {
-#pragma omp for schedule(static)
-        for (int i = 1; i <= nt; ++i) {
-            if (dir_ok) {
-                const float a = (wf.wang(i) - gangle) * 0.017453292f;
-                lv[wf_unitx](i) = std::cos(a);
-                lv[wf_unity](i) = std::sin(a);
-            }
-            if (diss_ok) {
-                lv[wf_diss](i) = -rhow * lv[wf_diss](i);
-                lv[wf_brk](i) = lv[wf_diss](i) > dmin ? 1.0f : 0.0f;
-            }
+    each_cell(1, nt, work_kind::heavy_cells, [&](int i) {
+        if (dir_ok) {
+            const float a = (wf.wang(i) - gangle) * 0.017453292f;
+            lv[wf_unitx](i) = std::cos(a);
+            lv[wf_unity](i) = std::sin(a);
+        }
+        if (diss_ok) {
+            lv[wf_diss](i) = -rhow * lv[wf_diss](i);
+            lv[wf_brk](i) = lv[wf_diss](i) > dmin ? 1.0f : 0.0f;
         }
     });
 
@@ -193,14 +190,11 @@ int wave_record_load(const grid_geom& g, const vec1<int>& iwet, float rhow, cons
 
     // Finishing: no dissipation below D_min, the forcing masked by the
     // (smoothed) indicator.
-    team_region(steer_team(static_cast<std::size_t>(nt)), [&] {
-#pragma omp for schedule(static)
-        for (int i = 1; i <= nt; ++i) {
-            if (diss_ok && lv[wf_diss](i) < dmin) lv[wf_diss](i) = 0.0f;
-            if (str_ok) {
-                lv[wf_strx](i) *= lv[wf_brk](i);
-                lv[wf_stry](i) *= lv[wf_brk](i);
-            }
+    each_cell(1, nt, work_kind::heavy_cells, [&](int i) {
+        if (diss_ok && lv[wf_diss](i) < dmin) lv[wf_diss](i) = 0.0f;
+        if (str_ok) {
+            lv[wf_strx](i) *= lv[wf_brk](i);
+            lv[wf_stry](i) *= lv[wf_brk](i);
         }
     });
     return 0;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "steering/steer_team.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -22,40 +22,35 @@ wave_level wave_level_of(wave_forcing& wf, int level) {
 
 namespace {
 
-void copy_level(wave_forcing& wf, int from, int to, int n) {
+void copy_wave_level(wave_forcing& wf, int from, int to, int n) {
     const wave_level a = wave_level_of(wf, from), b = wave_level_of(wf, to);
-    team_region(steer_team(static_cast<std::size_t>(n)), [&] {
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i)
-            for (int k = 0; k < wave_nfields; ++k) b[k](i) = a[k](i);
+    each_cell(1, n, work_kind::heavy_cells, [&](int i) {
+        for (int k = 0; k < wave_nfields; ++k) b[k](i) = a[k](i);
     });
 }
 
 }  // namespace
 
 void wave_shift_levels(wave_forcing& wf, int n) {
-    copy_level(wf, 2, 1, n);
+    copy_wave_level(wf, 2, 1, n);
 }
 
 void wave_copy_old_to_new(wave_forcing& wf, int n) {
-    copy_level(wf, 1, 2, n);
+    copy_wave_level(wf, 1, 2, n);
 }
 
 void wave_current_from_level(wave_forcing& wf, int level, float ramp, int n) {
     const wave_level a = wave_level_of(wf, level), c = wave_level_of(wf, 0);
     const float s = std::sqrt(ramp);
-    team_region(steer_team(static_cast<std::size_t>(n)), [&] {
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            c[wf_hgt](i) = a[wf_hgt](i) * s;
-            c[wf_per](i) = a[wf_per](i);
-            c[wf_diss](i) = a[wf_diss](i) * ramp;
-            c[wf_brk](i) = a[wf_brk](i);
-            c[wf_strx](i) = a[wf_strx](i) * ramp;
-            c[wf_stry](i) = a[wf_stry](i) * ramp;
-            c[wf_unitx](i) = a[wf_unitx](i);
-            c[wf_unity](i) = a[wf_unity](i);
-        }
+    each_cell(1, n, work_kind::heavy_cells, [&](int i) {
+        c[wf_hgt](i) = a[wf_hgt](i) * s;
+        c[wf_per](i) = a[wf_per](i);
+        c[wf_diss](i) = a[wf_diss](i) * ramp;
+        c[wf_brk](i) = a[wf_brk](i);
+        c[wf_strx](i) = a[wf_strx](i) * ramp;
+        c[wf_stry](i) = a[wf_stry](i) * ramp;
+        c[wf_unitx](i) = a[wf_unitx](i);
+        c[wf_unity](i) = a[wf_unity](i);
     });
 }
 
@@ -72,35 +67,29 @@ void wave_blend(float t, float t1, float t2, bool temporal_interp, wave_forcing&
         w = (t - t1) / ((1.0e-15f - t1) + t2);
     }
     const bool pure1 = w == 0.0f, pure2 = t > t1 && t >= t2;
-    team_region(steer_team(static_cast<std::size_t>(n)), [&] {
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            for (int k = 0; k < wave_nfields; ++k) {
-                const float f1 = a[k](i), f2 = b[k](i);
-                c[k](i) = pure2 ? f2 : pure1 ? f1 : f1 + (f2 - f1) * w;
-            }
-            // the direction: a unit vector again, |e| floored at 1e-5
-            float e = std::sqrt(wf.wunitx(i) * wf.wunitx(i) + wf.wunity(i) * wf.wunity(i));
-            if (e <= 1.0e-5f) e = 1.0e-5f;
-            wf.wunitx(i) /= e;
-            wf.wunity(i) /= e;
-            wf.wang(i) = std::atan2(wf.wunity(i), wf.wunitx(i));
+    each_cell(1, n, work_kind::heavy_cells, [&](int i) {
+        for (int k = 0; k < wave_nfields; ++k) {
+            const float f1 = a[k](i), f2 = b[k](i);
+            c[k](i) = pure2 ? f2 : pure1 ? f1 : f1 + (f2 - f1) * w;
         }
+        // the direction: a unit vector again, |e| floored at 1e-5
+        float e = std::sqrt(wf.wunitx(i) * wf.wunitx(i) + wf.wunity(i) * wf.wunity(i));
+        if (e <= 1.0e-5f) e = 1.0e-5f;
+        wf.wunitx(i) /= e;
+        wf.wunity(i) /= e;
+        wf.wang(i) = std::atan2(wf.wunity(i), wf.wunitx(i));
     });
 }
 
 void wave_ramp(float ramp, bool roller_energy, wave_forcing& wf, int ncells) {
     // H = sqrt(r) H, F = r F: the energy and its gradients grow with r
     const float s = ramp < 1.0e-10f ? 0.0f : std::sqrt(ramp);
-    team_region(steer_team(static_cast<std::size_t>(ncells)), [&] {
-#pragma omp for schedule(static)
-        for (int i = 1; i <= ncells; ++i) {
-            if (wf.wper(i) <= 1.0f) wf.wper(i) = 1.0f;
-            wf.wavestrx(i) *= ramp;
-            wf.wavestry(i) *= ramp;
-            wf.whgt(i) *= s;
-            if (roller_energy) wf.rol_energy(i) *= ramp;
-        }
+    each_cell(1, ncells, work_kind::heavy_cells, [&](int i) {
+        if (wf.wper(i) <= 1.0f) wf.wper(i) = 1.0f;
+        wf.wavestrx(i) *= ramp;
+        wf.wavestry(i) *= ramp;
+        wf.whgt(i) *= s;
+        if (roller_energy) wf.rol_energy(i) *= ramp;
     });
 }
 

@@ -8,7 +8,6 @@
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "numerics/der_cell.hpp"
-#include "steering/steer_team.hpp"
 #include "wave/wave_flow_formulas.hpp"
 #include "wave/wave_number_k.hpp"
 
@@ -40,39 +39,36 @@ void wave_wetdry(const grid_geom& g, const hydro_params& hp, const roller_ctrl& 
     // Each cell is read and written by its own iteration only: the mass
     // flux and the wet mark of a cell follow its wave parameters in the
     // same iteration.
-    team_region(steer_team(static_cast<std::size_t>(n)), [&] {
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
-            const float h = fs.h(i);
-            const float w = fs.iwet(i) == 1 ? 1.0f : 0.0f;
-            // H <= 0.88 h; sigma = 2 pi / T; k from (sigma - k.U)^2 = g k tanh(kh)
-            float H = std::fmin(wf.whgt(i), depth_ratio * h);
-            const float T = wf.wper(i);
-            const float sigma = twopi / T;
-            const float k = wavenumber_current_k(wf.wang(i), h, fs.u(i), fs.v(i), sigma);
-            wf.wavestrx(i) *= w;
-            wf.wavestry(i) *= w;
-            const float L = twopi / k;
-            wf.wlen(i) = L;
-            H *= w;
-            wf.whgt(i) = H;
-            wf.worb(i) = orbital_velocity(h, H, T, L);
-            wf.worbrep(i) = orbital_velocity_alt(h, H, T);
-            if (flux) {
-                // U = (g H^2/16 [+ E_r/rho_w]) / (h c), c = L / T, along the wave direction
-                const float c = L / T;
-                float e = g16 * H * H;
-                if (roller_share) {
-                    wf.rol_energy(i) *= w;
-                    e += wf.rol_energy(i) / rhow;
-                }
-                const float U = w * e / h / c;
-                fs.us(i) = wf.wunitx(i) * U;
-                fs.vs(i) = wf.wunity(i) * U;
+    each_cell(1, n, work_kind::heavy_cells, [&](int i) {
+        const float h = fs.h(i);
+        const float w = fs.iwet(i) == 1 ? 1.0f : 0.0f;
+        // H <= 0.88 h; sigma = 2 pi / T; k from (sigma - k.U)^2 = g k tanh(kh)
+        float H = std::fmin(wf.whgt(i), depth_ratio * h);
+        const float T = wf.wper(i);
+        const float sigma = twopi / T;
+        const float k = wavenumber_current_k(wf.wang(i), h, fs.u(i), fs.v(i), sigma);
+        wf.wavestrx(i) *= w;
+        wf.wavestry(i) *= w;
+        const float L = twopi / k;
+        wf.wlen(i) = L;
+        H *= w;
+        wf.whgt(i) = H;
+        wf.worb(i) = orbital_velocity(h, H, T, L);
+        wf.worbrep(i) = orbital_velocity_alt(h, H, T);
+        if (flux) {
+            // U = (g H^2/16 [+ E_r/rho_w]) / (h c), c = L / T, along the wave direction
+            const float c = L / T;
+            float e = g16 * H * H;
+            if (roller_share) {
+                wf.rol_energy(i) *= w;
+                e += wf.rol_energy(i) / rhow;
             }
-            // wet since the last wave run
-            if (mark && w > wf.wet_mark(i)) wf.wet_mark(i) = w;
+            const float U = w * e / h / c;
+            fs.us(i) = wf.wunitx(i) * U;
+            fs.vs(i) = wf.wunity(i) * U;
         }
+        // wet since the last wave run
+        if (mark && w > wf.wet_mark(i)) wf.wet_mark(i) = w;
     });
 }
 

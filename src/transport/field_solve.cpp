@@ -1,7 +1,6 @@
 #include "transport/field_solve.hpp"
 
 #include "control/team_region.hpp"
-#include "control/team_size.hpp"
 
 namespace qel {
 
@@ -23,12 +22,9 @@ void transport_solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, 
     solver_work_size(w.res, nt);
     solver_work_size(w.su0, n);
     solver_work_size(w.phi0, n);
-    team_region(team_size(n, work_kind::solver_rows), [&] {
-#pragma omp for schedule(static)
-        for (int p = 1; p <= n; ++p) {
-            w.su0(p) = su(p);
-            w.phi0(p) = phi(p);
-        }
+    each_cell(1, n, work_kind::solver_rows, [&](int p) {
+        w.su0(p) = su(p);
+        w.phi0(p) = phi(p);
     });
     solve_field(g, ctrl, fs.iwet, rc, sm, acoef, su, sp, res, phi, ivar, keep);
     if (sm.solver_status == 0) return;
@@ -36,12 +32,12 @@ void transport_solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, 
     const float* lo = nullptr;
     if (low != nullptr && low->live) lo = low->v.data();
     const double relax = ctrl.relax(ivar);
-    int nonzero = 0;
+    team_flag nonzero;  // some r is not 0
     team_region(team_size(n, work_kind::solver_rows), [&] {
-    // ap = (sum_k a_k - sp) / relax,
-    // r = sum_k a_k phi_k + su + (1 - relax) ap phi_old - ap phi, in double
-#pragma omp for schedule(static) reduction(| : nonzero)
-        for (int p = 1; p <= n; ++p) {
+        // ap = (sum_k a_k - sp) / relax,
+        // r = sum_k a_k phi_k + su + (1 - relax) ap phi_old - ap phi, in double
+        bool mine = false;
+        team_for_nowait(1, n, [&](int p) {
             const float* ac = acoef.column(p);
             const int* nb = g.cell2cell.column(p);
             double sa = 0.0, r = w.su0(p);
@@ -54,12 +50,12 @@ void transport_solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, 
             if (lo != nullptr) old += lo[p - 1];
             r += (1.0 - relax) * ap * old - ap * phi(p);
             w.rhs(p) = static_cast<float>(r);
-            nonzero |= r != 0.0 ? 1 : 0;
-        }
-#pragma omp for schedule(static)
-        for (int p = 1; p <= nt; ++p) w.delta(p) = 0.0f;
+            mine = mine || r != 0.0;
+        });
+        if (mine) nonzero.raise();
+        team_for_nowait(1, nt, [&](int p) { w.delta(p) = 0.0f; });
     });
-    if (nonzero == 0) {
+    if (!nonzero.raised()) {
         if (low != nullptr) low->fill_zero();
         return;
     }
@@ -76,18 +72,15 @@ void transport_solve(const grid_geom& g, flow_ctrl& ctrl, const flow_state& fs, 
         low->live = true;
     }
     float* out = low != nullptr ? low->v.data() : nullptr;
-    team_region(team_size(n, work_kind::solver_rows), [&] {
     // phi + delta = s + e exactly (two-sum): phi := s, low := e
-#pragma omp for schedule(static)
-        for (int p = 1; p <= n; ++p) {
-            const float a = phi(p), d = w.delta(p);
-            const float s = a + d;
-            if (out != nullptr) {
-                const float bv = s - a;
-                out[p - 1] = (a - (s - bv)) + (d - bv);
-            }
-            phi(p) = s;
+    each_cell(1, n, work_kind::solver_rows, [&](int p) {
+        const float a = phi(p), d = w.delta(p);
+        const float s = a + d;
+        if (out != nullptr) {
+            const float bv = s - a;
+            out[p - 1] = (a - (s - bv)) + (d - bv);
         }
+        phi(p) = s;
     });
 }
 

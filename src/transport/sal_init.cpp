@@ -12,7 +12,7 @@
 #include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "grid/cell_value_check.hpp"
 #include "grid/polygon_geometry.hpp"
 #include "io/kolf_dataset_readers.hpp"
@@ -102,8 +102,7 @@ void idw_field(const grid_geom& g, sal_state& ss) {
     const int n = g.ncells_total;
     const int np = ss.nsalpts;
     const mat1<float>& pts = ss.sal_scat;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::heavy_cells, [&](int i) {
         float sw = 0.0f, sws = 0.0f;
         for (int p = 1; p <= np; ++p) {
             const float dx = g.x(i) - pts(1, p), dy = g.y(i) - pts(2, p);
@@ -112,7 +111,7 @@ void idw_field(const grid_geom& g, sal_state& ss) {
             sws += w * pts(3, p);
         }
         ss.sal(i) = sws / sw;
-    }
+    });
 }
 
 void scatter_fill(const grid_geom& g, const bnd_state& bs, flow_ctrl& ctrl, flow_state& fs,

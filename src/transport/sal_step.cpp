@@ -7,7 +7,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "hydro/implicit/debug_checks.hpp"
 #include "hydro/implicit/deferred_frame.hpp"
 #include "hydro/implicit/offset_correction.hpp"
@@ -32,8 +32,7 @@ void assemble(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, c
     const float rdt = 1.0f / ctrl.dtime;
     const float rsc = 1.0f / schmidt;
     const float c1 = ctrl.tcoef_old, c2 = ctrl.tcoef_older;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
-    for (int p = 1; p <= n; ++p) {
+    each_cell(1, n, work_kind::heavy_cells, [&](int p) {
         const float area = g.areap(p);
         if constexpr (three_level) {
             // sp = (c2 h2 - c1 h1) A / dt, susal = (c1 h1 S1 - c2 h2 S2) A / dt
@@ -52,7 +51,7 @@ void assemble(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, c
             acoef(k, p) = f(d, fs.flux(k, p));
         }
         for (int k = nf + 1; k <= nmax; ++k) acoef(k, p) = 0.0f;
-    }
+    });
 }
 
 // HLPA correction of owned face k of cell o, as the face pass of the
@@ -85,13 +84,11 @@ void sal_sources_hlpa(const grid_geom& g, const flow_state& fs, const sal_state&
                       vec1<float>& su) {
     const int n = g.ncells, nt = g.ncells_total;
     const vec1<float>& s = ss.sal;
-#pragma omp parallel if (team_pays(n, work_kind::heavy_cells))
-    {
+    team_region(team_size(n, work_kind::heavy_cells), [&] {
         // Face pass: the owner of a face writes its correction c on its own
         // side and -c on the other, 0 where the face carries none; a face to
         // a ghost that the cell does not own carries none.
-#pragma omp for schedule(static)
-        for (int i = 1; i <= n; ++i) {
+        team_for(1, n, [&](int i) {
             float* ci = cor.column(i);
             for (int k = 1; k <= g.ncface(i); ++k)
                 if (g.cell2cell(k, i) > n) ci[k - 1] = 0.0f;
@@ -103,18 +100,16 @@ void sal_sources_hlpa(const grid_geom& g, const flow_state& fs, const sal_state&
                 ci[k - 1] = c;
                 if (nb <= n) cor(g.cell2cell_back(k, i), nb) = -c;
             }
-        }
+        });
         // su = susal - sum_k c_k
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= n; ++i) {
+        team_for_nowait(1, n, [&](int i) {
             const float* ci = cor.column(i);
             float sum = 0.0f;
             for (int k = 0; k < g.ncface(i); ++k) sum += ci[k];
             su(i) = ss.susal(i) - sum;
-        }
-#pragma omp for schedule(static) nowait
-        for (int i = n + 1; i <= nt; ++i) su(i) = ss.susal(i);
-    }
+        });
+        team_for_nowait(n + 1, nt, [&](int i) { su(i) = ss.susal(i); });
+    });
 }
 
 namespace {
@@ -144,12 +139,10 @@ void deferred(sal_step_env& e, sal_state& ss, vec1<float>& su) {
 void shift(int nt, int n, float c, sal_state& ss, const vec1<float>& sp, float sign) {
     if (c == 0.0f) return;
     if (sign < 0.0f) {
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
-        for (int i = 1; i <= n; ++i) ss.susal(i) += c * sp(i);
+        each_cell(1, n, work_kind::heavy_cells, [&](int i) { ss.susal(i) += c * sp(i); });
     }
     const float d = sign * c;
-#pragma omp parallel for schedule(static) if (team_pays(nt, work_kind::heavy_cells))
-    for (int i = 1; i <= nt; ++i) ss.sal(i) += d;
+    each_cell(1, nt, work_kind::heavy_cells, [&](int i) { ss.sal(i) += d; });
 }
 
 }  // namespace
@@ -172,8 +165,7 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
     // Dry and wet couplings: a wet cell keeps no link to a dry neighbour; a
     // dry cell takes the mean of its wet active neighbours, or the
     // dsxy-weighted mean of its active neighbours when none is wet.
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
-    for (int p = 1; p <= n; ++p) {
+    each_cell(1, n, work_kind::heavy_cells, [&](int p) {
         const int nf = g.ncface(p);
         if (iwet(p) == 1) {
             for (int k = 1; k <= nf; ++k) acoef(k, p) *= static_cast<float>(iwet(g.cell2cell(k, p)));
@@ -193,7 +185,7 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
                     acoef(k, p) = nb <= n ? g.dsxy(k, p) : 0.0f;
             }
         }
-    }
+    });
 
     // Open boundaries: at inflow (F < 0) the ghost cell holds
     // S_G = salval + S0_j, susal += a_k S_G, sp -= a_k; at outflow S_G = S_P.
@@ -234,8 +226,7 @@ std::string sal_minmax_line(const grid_geom& g, const vec1<int>& iwet, const vec
     };
     const int nch = row_chunks(g.ncells);
     std::vector<scan> part(static_cast<std::size_t>(nch));
-#pragma omp parallel for schedule(static) if (team_pays(g.ncells, work_kind::light_cells))
-    for (int ch = 0; ch < nch; ++ch) {
+    each_cell(0, nch - 1, loop_work{g.ncells, work_kind::light_cells}, [&](int ch) {
         scan a;
         for (int i = chunk_first(ch), e = chunk_last(ch, g.ncells); i <= e; ++i) {
             if (iwet(i) != 1) continue;
@@ -246,7 +237,7 @@ std::string sal_minmax_line(const grid_geom& g, const vec1<int>& iwet, const vec
             if (s < a.smin) a.smin = s, a.imin = i;
         }
         part[static_cast<std::size_t>(ch)] = a;
-    }
+    });
     double sum = 0.0;
     int count = 0;
     float smax = -1.0e6f, smin = 1.0e6f;
@@ -304,8 +295,7 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     // salinity, and the receiving cell must take the same.
     if (e.structs != nullptr) struct_sal_links(g, *e.structs, fs.acoef, fs.sp);
     const auto copy_source = [&] {
-#pragma omp parallel for schedule(static) if (team_pays(nt, work_kind::heavy_cells))
-        for (int i = 1; i <= nt; ++i) fs.su(i) = ss.susal(i);
+        each_cell(1, nt, work_kind::heavy_cells, [&](int i) { fs.su(i) = ss.susal(i); });
         if (e.structs != nullptr) struct_sal_inflow(g, *e.structs, ss.sal, fs.su);
     };
     // With HLPA on regular cells the copy and the correction are one pass;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -39,11 +39,10 @@ void wave_bnd_spectrum(wave_solver_state& s, int ibnd, float dx_c1, const float*
     s.step_dx = dx_c1;
     const int nc = s.ncells_col;
     const int kf = s.dir_first, kl = s.dir_last;
-    const bool par = team_pays(static_cast<long>(nc) * s.nf * (kl - kf + 1), work_kind::wave_bulk_values);
+    const loop_work values{static_cast<long>(nc) * s.nf * (kl - kf + 1), work_kind::wave_bulk_values};
 
     // fill: E(j, f, k) = weight(j) S_in(f, k)
-#pragma omp parallel for schedule(static) if (par)
-    for (int k = kf; k <= kl; ++k) {
+    each_cell(kf, kl, values, [&](int k) {
         for (int f = 1; f <= s.nf; ++f) {
             const float sv = spec_in[static_cast<std::size_t>(f - 1) * ld + (k - 1)];
             for (int j = 1; j <= nc; ++j) {
@@ -52,14 +51,13 @@ void wave_bnd_spectrum(wave_solver_state& s, int ibnd, float dx_c1, const float*
                 s.prev_spectrum(j, f, k) = e;
             }
         }
-    }
+    });
 
     // nested input: each cell's spectrum turned by its own shift
     if (ibnd == 2) {
-#pragma omp parallel for schedule(static) if (par)
-        for (int j = 1; j <= nc; ++j) {
+        each_cell(1, nc, values, [&](int j) {
             const float shift = s.nest_shift[j];
-            if (std::fabs(shift) < 0.01f) continue;
+            if (std::fabs(shift) < 0.01f) return;
             float line[wave_bins_max + 2];
             for (int f = 1; f <= s.nf; ++f) {
                 for (int k = kf; k <= kl; ++k) line[k] = s.col_spectrum(j, f, k);
@@ -69,7 +67,7 @@ void wave_bnd_spectrum(wave_solver_state& s, int ibnd, float dx_c1, const float*
                     s.prev_spectrum(j, f, k) = line[k];
                 }
             }
-        }
+        });
     }
 
     const float e0 = (s.hs_in / 4.0f) * (s.hs_in / 4.0f);

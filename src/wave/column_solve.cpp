@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/team_region.hpp"
 #include "wave/wave_breaking.hpp"
 
 namespace qel {
@@ -268,13 +269,12 @@ void wave_solve_column(column_ctx& c, int i, int open_cols) {
         w.adi.ensure(nt);
         // bins differ in their sweep counts: handed out one at a time, the
         // dearest first (the high-frequency bins take up to twice the sweeps
-        // of the low ones), so that the cheap ones fill the gaps at the end
-#pragma omp parallel for schedule(dynamic, 1) num_threads(nt)
-        for (int q = 0; q < s.nf; ++q) {
-            const int f = s.nf - q;
-            const bin_slot_scope slot(omp_get_thread_num());
-            solve_bin(f);
-        }
+        // of the low ones), so that the cheap ones fill the gaps at the end;
+        // each thread works in its own slot of the buffers
+        team_region(nt, [&] {
+            const bin_slot_scope slot;
+            team_for_nowait<shares::as_free>(0, s.nf - 1, [&](int q) { solve_bin(s.nf - q); });
+        });
     } else {
         for (int f = 1; f <= s.nf; ++f) solve_bin(f);
     }

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "wave/column_system.hpp"
 #include "wave/wave_console.hpp"
 
@@ -119,19 +119,30 @@ void gsr(col_system& sys, wave_array<float>& act, const col_solve_cfg& cfg, int 
             if (par) {
                 // Row blocks swept concurrently; a link into another block
                 // reads that unknown's value of this sweep or the last one.
-#pragma omp parallel for schedule(static) reduction(max : smax, err)
-                for (int r = 1; r <= nunk; ++r) {
-                    const float d = sys.c(1, r);
-                    if (std::fabs(d) < 1.0e-4f) continue;
-                    if (sys.l(1, r) != r) err = 1;
-                    const float nw = point_update(sys, r, nunk, d, [xs](int c) {
-                        return std::atomic_ref<float>(xs[c - 1]).load(std::memory_order_relaxed);
+                struct sweep_end {
+                    float smax = 0.0f;  // largest relative change
+                    int err = 0;        // a row whose diagonal is not its own
+                };
+                const sweep_end e = reduce_cells(
+                    1, nunk, work_kind::light_cells, sweep_end{},
+                    [&](sweep_end& a, int r) {
+                        const float d = sys.c(1, r);
+                        if (std::fabs(d) < 1.0e-4f) return;
+                        if (sys.l(1, r) != r) a.err = 1;
+                        const float nw = point_update(sys, r, nunk, d, [xs](int c) {
+                            return std::atomic_ref<float>(xs[c - 1]).load(std::memory_order_relaxed);
+                        });
+                        std::atomic_ref<float> xr(xs[r - 1]);
+                        const float old = xr.load(std::memory_order_relaxed);
+                        xr.store(nw, std::memory_order_relaxed);
+                        if (std::fabs(old) >= thr) a.smax = std::max(a.smax, std::fabs((nw - old) / old));
+                    },
+                    [](sweep_end& all, const sweep_end& a) {
+                        all.smax = std::max(all.smax, a.smax);
+                        all.err = std::max(all.err, a.err);
                     });
-                    std::atomic_ref<float> xr(xs[r - 1]);
-                    const float old = xr.load(std::memory_order_relaxed);
-                    xr.store(nw, std::memory_order_relaxed);
-                    if (std::fabs(old) >= thr) smax = std::max(smax, std::fabs((nw - old) / old));
-                }
+                smax = e.smax;
+                err = e.err;
             } else {
                 for (int r = 1; r <= nunk; ++r) {
                     const float d = sys.c(1, r);

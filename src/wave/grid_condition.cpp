@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_orient.hpp"
@@ -107,11 +107,10 @@ void node_depths(const wave_array<float>& d, int ni, int nj, wave_array<float>& 
         D(i, nj + 1) = 0.5f * (d(i - 1, nj) + d(i, nj));
     }
     // inner nodes: the mean of the four cells, at least 0.01
-    const long n = static_cast<long>(ni) * nj;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::wave_cells))
-    for (int j = 2; j <= nj; ++j)
+    each_cell(2, nj, loop_work{static_cast<long>(ni) * nj, work_kind::wave_cells}, [&](int j) {
         for (int i = 2; i <= ni; ++i)
             D(i, j) = std::max(0.01f, 0.25f * (d(i - 1, j - 1) + d(i, j - 1) + d(i - 1, j) + d(i, j)));
+    });
     for (int i = 2; i <= ni; ++i) {
         float m = colmin[static_cast<std::size_t>(i)];
         for (int j = 1; j <= nj; ++j) m = std::min(m, d(i, j));

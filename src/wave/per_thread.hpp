@@ -6,8 +6,11 @@
 // thread and every access goes to the calling thread's slot, so the
 // routines of the solve read the same way on one thread or on many.
 //
-// Outside a bin team every thread works on slot 0. A team member sets
-// wave_bin_slot to its thread number for the team's duration (bin_slot_scope).
+// Outside a bin team every thread works on slot 0. Each thread of the
+// team's region sets wave_bin_slot to its number in the team for the
+// region's duration (bin_slot_scope).
+#include <omp.h>
+
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -16,9 +19,10 @@ namespace qel {
 
 inline thread_local int wave_bin_slot = 0;
 
-// Sets the calling thread's slot for a scope and restores slot 0 after it.
+// Sets the calling thread's slot, its number in the running team, for a
+// scope and restores slot 0 after it.
 struct bin_slot_scope {
-    explicit bin_slot_scope(int slot) { wave_bin_slot = slot; }
+    bin_slot_scope() { wave_bin_slot = omp_get_thread_num(); }
     ~bin_slot_scope() { wave_bin_slot = 0; }
     bin_slot_scope(const bin_slot_scope&) = delete;
     bin_slot_scope& operator=(const bin_slot_scope&) = delete;

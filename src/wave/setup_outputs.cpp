@@ -8,7 +8,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "wave/cycle_counters.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_orient.hpp"
@@ -48,11 +48,6 @@ void wave_open_setup_output(wave_model& wm, const std::string& grid_header) {
 
 namespace {
 
-// Cell loops fork only on grids large enough to pay for the team.
-bool parallel(int ni, int nj) {
-    return team_pays(static_cast<long>(ni) * nj, work_kind::wave_bulk_values);
-}
-
 // The depths of the depth file with the structure cells written in: a
 // feature cell its feature depth, a run-up cell its run-up height and a
 // mound cell its crest elevation, both as negative depths.
@@ -86,15 +81,14 @@ void runup_onto_land(wave_model& wm) {
 
     // The neighbours' setup is read as the wave step left it, so that every
     // cell's step writes that cell only.
-    const bool par = parallel(ni, nj);
+    const loop_work cells{static_cast<long>(ni) * nj, work_kind::wave_bulk_values};
     shape(w.eta_start, ni, nj);
-#pragma omp parallel for schedule(static) if (par)
-    for (int j = 1; j <= nj; ++j)
+    each_cell(1, nj, cells, [&](int j) {
         for (int i = 1; i <= ni; ++i) w.eta_start(i, j) = f.march_setup(i, j);
+    });
     const wave_array<float>& e0 = w.eta_start;
 
-#pragma omp parallel for schedule(static) if (par)
-    for (int j = 1; j <= nj; ++j)
+    each_cell(1, nj, cells, [&](int j) {
         for (int i = 1; i <= ni; ++i) {
             int I = 0, J = 0;
             input_cell(imod, NI, NJ, i, j, I, J);
@@ -129,6 +123,7 @@ void runup_onto_land(wave_model& wm) {
                 w.runup_level(i, j) = L + W;
             }
         }
+    });
 }
 
 // Pass 1 holds its blocks; pass 2 keeps the larger setup and run-up of the
@@ -140,7 +135,7 @@ void exchange_passes(wave_model& wm) {
     wave_runup_work& w = wm.runup;
     wave_setup_blocks& k = w.kept;
     const int ni = g.ni, nj = g.nj;
-    const bool par = parallel(ni, nj);
+    const loop_work cells{static_cast<long>(ni) * nj, work_kind::wave_bulk_values};
     if (wm.state.npass == 1) {
         k.held = true;
         k.itms = wm.state.itms;
@@ -154,13 +149,13 @@ void exchange_passes(wave_model& wm) {
             k.brk.allocate(ni, nj, 0);
         else
             k.brk.reshape(ni, nj);
-#pragma omp parallel for schedule(static) if (par)
-        for (int j = 1; j <= nj; ++j)
+        each_cell(1, nj, cells, [&](int j) {
             for (int i = 1; i <= ni; ++i) {
                 k.eta(i, j) = f.march_setup(i, j);
                 k.runup(i, j) = w.runup_level(i, j);
                 k.brk(i, j) = f.break_flag(i, j);
             }
+        });
         return;
     }
     if (!k.held || k.itms != wm.state.itms || k.ni != ni || k.nj != nj)
@@ -168,14 +163,14 @@ void exchange_passes(wave_model& wm) {
                        " finds no setup and run-up of its first pass",
                    "  (held: " + std::string(k.held ? "record " + std::to_string(k.itms) : "none") + ")");
     k.held = false;
-#pragma omp parallel for schedule(static) if (par)
-    for (int j = 1; j <= nj; ++j)
+    each_cell(1, nj, cells, [&](int j) {
         for (int i = 1; i <= ni; ++i) {
             const int io = ni + 1 - i, jo = nj + 1 - j;
             f.march_setup(i, j) = std::max(f.march_setup(i, j), k.eta(io, jo));
             w.runup_level(i, j) = std::max(w.runup_level(i, j), k.runup(io, jo));
             if (k.brk(io, jo) > f.break_flag(i, j)) f.break_flag(i, j) = 1;
         }
+    });
 }
 
 }  // namespace
@@ -190,10 +185,10 @@ void wave_runup_step(wave_model& wm) {
     if (wm.opts.irs <= 1) {
         // R = eta + W + H/2 (eta + H/2 with irunup 2)
         const float W = wm.opts.irunup == 2 ? 0.0f : wm.spc.water_level;
-#pragma omp parallel for schedule(static) if (parallel(ni, nj))
-        for (int j = 1; j <= nj; ++j)
+        each_cell(1, nj, loop_work{static_cast<long>(ni) * nj, work_kind::wave_bulk_values}, [&](int j) {
             for (int i = 1; i <= ni; ++i)
                 w.runup_level(i, j) = f.march_setup(i, j) + W + 0.5f * f.wave_height(i, j);
+        });
         return;
     }
     runup_onto_land(wm);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_record_phases.hpp"
@@ -27,11 +27,10 @@ void corners(const wave_array<float>& q, int ni, int nj, wave_array<float>& Q) {
         Q(i, 1) = (q(i - 1, 1) + q(i, 1)) / 2.0f;
         Q(i, nj + 1) = (q(i - 1, nj) + q(i, nj)) / 2.0f;
     }
-    const long n = static_cast<long>(ni) * nj;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::wave_cells))
-    for (int j = 2; j <= nj; ++j)
+    each_cell(2, nj, loop_work{static_cast<long>(ni) * nj, work_kind::wave_cells}, [&](int j) {
         for (int i = 2; i <= ni; ++i)
             Q(i, j) = (q(i - 1, j - 1) + q(i, j - 1) + q(i - 1, j) + q(i, j)) / 4.0f;
+    });
     Q(ni + 1, 1) = q(ni, 1);
     Q(ni + 1, nj + 1) = q(ni, nj);
     for (int j = 2; j <= nj; ++j) Q(ni + 1, j) = (q(ni, j - 1) + q(ni, j)) / 2.0f;

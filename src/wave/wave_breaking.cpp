@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "wave/wave_flow_formulas.hpp"
 
 namespace qel {
@@ -240,15 +240,14 @@ void wave_break_diss_k(int n, const float* H, const float* T, const float* theta
                        const float* u, const float* v, float ramp, float* Q, float* rate) {
     if (n < 1) return;
     const float r = 1.4142135f * std::sqrt(std::fmax(ramp, 1.0e-5f));
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::heavy_cells))
-    for (int m = 0; m < n; ++m) {
+    each_cell(0, n - 1, work_kind::heavy_cells, [&](int m) {
         const float w = twopi / T[m];
         const float k = wavenumber_cur_iter(w, theta[m], h[m], u[m], v[m]);
         const float hb = break_height_kh(h[m], k);
         float D = 0.0f;
         int flag = 0;
         break_frac_exp(hb, H[m] / r, 1.0f / T[m], Q[m], D, flag, rate[m]);
-    }
+    });
 }
 
 }  // namespace qel

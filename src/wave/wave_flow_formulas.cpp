@@ -186,7 +186,8 @@ void wavenumber_cur_alt(float theta, float h, float u, float v, float w, float& 
         if (!note) {
             wave_alt_raise(here);
         } else {
-#pragma omp critical(wave_alt_note)
+            // one note for every thread of the caller's loop: one writer at a time
+            std::lock_guard<std::mutex> lock(report_mutex());
             if (!note->failed) *note = here;
         }
     }

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "wave/wave_march.hpp"
 
 namespace qel {
@@ -75,12 +75,10 @@ void wave_setup(wave_solver_state& s, const wave_grid& g, const wave_options& o,
             }
     }
 
-    // cell loops fork only on grids large enough to pay for the team
-    const bool par = team_pays(static_cast<long>(nI) * nJ, work_kind::wave_bulk_values);
+    const loop_work cells{static_cast<long>(nI) * nJ, work_kind::wave_bulk_values};
 
     // derivatives along i: one-sided of second order at the first and last columns
-#pragma omp parallel for schedule(static) if (par)
-    for (int j = 1; j <= nJ; ++j) {
+    each_cell(1, nJ, cells, [&](int j) {
         for (auto [f, df] : {std::pair{&fl.rs_xx, &w.dsxx_dx}, std::pair{&fl.rs_xy, &w.dsxy_dx}}) {
             const wave_array<float>& F = *f;
             wave_array<float>& D = *df;
@@ -88,14 +86,14 @@ void wave_setup(wave_solver_state& s, const wave_grid& g, const wave_options& o,
             D(nI, j) = (3.0f * F(nI, j) - 4.0f * F(nI - 1, j) + F(nI - 2, j)) / (dx(nI - 1) + dx(nI));
             for (int i = 2; i <= nI - 1; ++i) D(i, j) = (F(i + 1, j) - F(i - 1, j)) / Dx(i);
         }
-    }
+    });
     // derivatives along j; the edge rows repeat their inner neighbours
-#pragma omp parallel for schedule(static) if (par)
-    for (int j = 2; j <= nJ - 1; ++j)
+    each_cell(2, nJ - 1, cells, [&](int j) {
         for (int i = 1; i <= nI; ++i) {
             w.dsxy_dy(i, j) = (fl.rs_xy(i, j + 1) - fl.rs_xy(i, j - 1)) / Dy(j);
             w.dsyy_dy(i, j) = (fl.rs_yy(i, j + 1) - fl.rs_yy(i, j - 1)) / Dy(j);
         }
+    });
     for (auto* D : {&w.dsxx_dx, &w.dsxy_dx, &w.dsxy_dy, &w.dsyy_dy})
         for (int i = 1; i <= nI; ++i) {
             (*D)(i, 1) = (*D)(i, 2);
@@ -109,9 +107,8 @@ void wave_setup(wave_solver_state& s, const wave_grid& g, const wave_options& o,
                 w.save_y(i, j) = fl.rs_grad_y(i, j);
             }
 
-            // forcing, its magnitude capped at 5e-4 of the cell diagonal / dry neighbours
-#pragma omp parallel for schedule(static) if (par)
-    for (int j = 1; j <= nJ; ++j)
+    // forcing, its magnitude capped at 5e-4 of the cell diagonal / dry neighbours
+    each_cell(1, nJ, cells, [&](int j) {
         for (int i = 1; i <= nI; ++i) {
             if (d(i, j) < 0.01f) {
                 fl.rs_grad_x(i, j) = fl.rs_grad_y(i, j) = 0.0f;
@@ -136,6 +133,7 @@ void wave_setup(wave_solver_state& s, const wave_grid& g, const wave_options& o,
             fl.rs_grad_x(i, j) = Fx;
             fl.rs_grad_y(i, j) = Fy;
         }
+    });
 
     if (npass == 1) {
         // the second pass computes on the grid turned by 180 degrees

@@ -1,12 +1,10 @@
 // Column kinematics of the wave model.
 #include "wave/wave_number.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -44,22 +42,22 @@ inline void point_bins(const wave_solver_state& s, float h, float u, float v, fl
 void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, int f) {
     const float sigma = twopi * s.freq_bin[f];
     const int nb = s.dir_last - s.dir_first + 1;
-    const bool par = team_pays((jend - jstart + 1) * nb, work_kind::wave_number_solves) && !omp_in_parallel();
-#pragma omp parallel for schedule(static) if (par)
-    for (int j = jstart; j <= jend; ++j) {
-        const float h = std::fmax(g.depth_wl(i, j), 0.01f);
-        point_bins(s, h, s.cell_u(i, j), s.cell_v(i, j), sigma, [&](int k, const wave_kin& r) {
-            s.col_sigma(j, k) = r.sigma_r;
-            s.kwav(j, f, k) = r.k;
-        });
-        if (i == 1) {
-            for (int k = s.dir_first; k <= s.dir_last; ++k) s.prev_sigma(j, k) = s.col_sigma(j, k);
-        } else {
-            const float hu = std::fmax(g.depth_wl(i - 1, j), 0.01f);
-            point_bins(s, hu, s.cell_u(i - 1, j), s.cell_v(i - 1, j), sigma,
-                       [&](int k, const wave_kin& r) { s.prev_sigma(j, k) = r.sigma_r; });
-        }
-    }
+    each_cell(jstart, jend,
+              loop_work{static_cast<long>(jend - jstart + 1) * nb, work_kind::wave_number_solves},
+              [&](int j) {
+                  const float h = std::fmax(g.depth_wl(i, j), 0.01f);
+                  point_bins(s, h, s.cell_u(i, j), s.cell_v(i, j), sigma, [&](int k, const wave_kin& r) {
+                      s.col_sigma(j, k) = r.sigma_r;
+                      s.kwav(j, f, k) = r.k;
+                  });
+                  if (i == 1) {
+                      for (int k = s.dir_first; k <= s.dir_last; ++k) s.prev_sigma(j, k) = s.col_sigma(j, k);
+                  } else {
+                      const float hu = std::fmax(g.depth_wl(i - 1, j), 0.01f);
+                      point_bins(s, hu, s.cell_u(i - 1, j), s.cell_v(i - 1, j), sigma,
+                                 [&](int k, const wave_kin& r) { s.prev_sigma(j, k) = r.sigma_r; });
+                  }
+              });
 }
 
 void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& /*g*/, int i, int jstart, int jend,
@@ -67,11 +65,9 @@ void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& /*g*/, int i, 
     const int n = jend - jstart + 1;
     const int nb = s.dir_last - s.dir_first + 1;
     const float sigma = twopi * freq;
-    const bool par = team_pays((n + 1) * nb, work_kind::wave_number_solves) && !omp_in_parallel();
 
     // node speeds of the bin frequency on both node lines
-#pragma omp parallel for schedule(static) if (par)
-    for (int b = 0; b <= n; ++b) {
+    each_cell(0, n, loop_work{static_cast<long>(n + 1) * nb, work_kind::wave_number_solves}, [&](int b) {
         const int j = jstart + b;
         for (int line = 1; line <= 2; ++line) {
             const int in = i + line - 1;
@@ -81,15 +77,13 @@ void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& /*g*/, int i, 
                 s.node_cg(b + 1, line, k) = r.cg;
             });
         }
-    }
+    });
 }
 
 void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend) {
     const int n = jend - jstart + 1;
     // per cell: kinematics at the upwind peak period and the bottom slope
-    const bool par_cells = team_pays(4L * n, work_kind::wave_number_solves) && !omp_in_parallel();
-#pragma omp parallel for schedule(static) if (par_cells)
-    for (int b = 1; b <= n; ++b) {
+    each_cell(1, n, loop_work{4L * n, work_kind::wave_number_solves}, [&](int b) {
         const int j = jstart + b - 1;
         float T;
         if (i >= 2)
@@ -123,7 +117,7 @@ void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, 
             s.run_slope[b] = std::cos(theta) * (d11 + d12 - d21 - d22) / (dxc(g, i) + dxc(g, i + 1)) +
                              std::sin(theta) * (d11 + d21 - d12 - d22) / (dyc(g, j) + dyc(g, j + 1));
         }
-    }
+    });
 }
 
 void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "wave/spectrum_points.hpp"
 #include "wave/wave_console.hpp"
 
@@ -134,9 +134,7 @@ void orient_working_grid(wave_grid& g, float water_level, bool mark_land) {
     g.dy_c.reshape(nj, 1);
 
     // depth_wl(i, j) = depth(I, J) + water level, on the turned grid
-    const long n = static_cast<long>(cells);
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::wave_cells))
-    for (int J = 1; J <= NJ; ++J) {
+    each_cell(1, NJ, loop_work{static_cast<long>(cells), work_kind::wave_cells}, [&](int J) {
         for (int I = 1; I <= NI; ++I) {
             int i = 0, j = 0;
             orient_cell(imod, NI, NJ, I, J, i, j);
@@ -145,7 +143,7 @@ void orient_working_grid(wave_grid& g, float water_level, bool mark_land) {
             g.depth_wl(i, j) = d;
             g.cell_type(i, j) = 1;
         }
-    }
+    });
     for (int i = 1; i <= ni; ++i) {
         switch (imod) {
             case 1:

@@ -12,7 +12,6 @@
 #include "sediment/bed_change.hpp"
 #include "sediment/bed_layers.hpp"
 #include "sediment/mixing_layer.hpp"
-#include "sediment/sed_team.hpp"
 
 namespace qel {
 namespace {

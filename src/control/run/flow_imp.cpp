@@ -1,7 +1,5 @@
 #include "control/run/flow_imp.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <iostream>
 #include <span>
@@ -15,7 +13,7 @@
 #include "control/run/time_step_control.hpp"
 #include "control/run_threads.hpp"
 #include "control/stopwatch.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "forcing/met_curves.hpp"
 #include "forcing/met_init.hpp"
 #include "hydro/bed_stress.hpp"
@@ -45,16 +43,22 @@ namespace {
 // Largest |p| and largest |u|, |v| of the wet cells: the scales of the
 // convergence test's precision rule.
 void field_scales(const grid_geom& g, const flow_state& fs, float& p_scale, float& uv_scale) {
-    float pm = 0.0f, um = 0.0f;
-    const int n = g.ncells;
-#pragma omp parallel for schedule(static) reduction(max : pm, um) if (team_pays(n, work_kind::solver_rows))
-    for (int i = 1; i <= n; ++i) {
-        if (fs.iwet(i) != 1) continue;
-        pm = std::max(pm, std::fabs(fs.p(i)));
-        um = std::max(um, std::max(std::fabs(fs.u(i)), std::fabs(fs.v(i))));
-    }
-    p_scale = pm;
-    uv_scale = um;
+    struct scales {
+        float p = 0.0f, uv = 0.0f;
+    };
+    const scales m = reduce_cells(
+        1, g.ncells, work_kind::solver_rows, scales{},
+        [&](scales& s, int i) {
+            if (fs.iwet(i) != 1) return;
+            s.p = std::max(s.p, std::fabs(fs.p(i)));
+            s.uv = std::max(s.uv, std::max(std::fabs(fs.u(i)), std::fabs(fs.v(i))));
+        },
+        [](scales& all, const scales& s) {
+            all.p = std::max(all.p, s.p);
+            all.uv = std::max(all.uv, s.uv);
+        });
+    p_scale = m.p;
+    uv_scale = m.uv;
 }
 
 // The solver fields written for inspection before a failed step is repeated

@@ -11,7 +11,7 @@
 #include "control/run/divergence_dump.hpp"
 #include "control/run/hotstart_start.hpp"
 #include "control/run/wave_steering.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
 #include "forcing/met_cards.hpp"
@@ -272,12 +272,11 @@ void initial_fields(model& m) {
     flow_state& fs = m.flow;
     const int n = m.grid.ncells_total;
     if (fs.eta.size() != static_cast<std::size_t>(n)) fs.eta.assign(static_cast<std::size_t>(n), 0.0f);
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::light_cells))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::light_cells, [&](int i) {
         fs.iwet1(i) = fs.iwet(i);
         const float wet = static_cast<float>(fs.iwet(i));
         fs.eta(i) = fs.p(i) * flow_grav_inv * wet - 999.0f * (1.0f - wet);
-    }
+    });
     if (m.hydro.water_balance) {
         fs.h_start = fs.h;
         for (float& h : fs.h_start)

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "control/array_copy.hpp"
-#include "control/team_size.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -27,8 +27,7 @@ void flow_update(const grid_geom& g, flow_ctrl& fc, flow_state& fs, const sed_pa
     const int nf = static_cast<int>(fs.flux.size1());
     const bool copy_flux = fs.flux1.size1() == fs.flux.size1() && fs.flux1.size2() == fs.flux.size2() &&
                            static_cast<int>(fs.flux.size2()) >= n;
-#pragma omp parallel for schedule(static) if (team_pays(n, work_kind::copy_values))
-    for (int i = 1; i <= n; ++i) {
+    each_cell(1, n, work_kind::copy_values, [&](int i) {
         fs.u1(i) = fs.u(i);
         fs.v1(i) = fs.v(i);
         fs.p1(i) = fs.p(i);
@@ -41,7 +40,7 @@ void flow_update(const grid_geom& g, flow_ctrl& fc, flow_state& fs, const sed_pa
             fs.dppx(i) = 0.0f;
             fs.dppy(i) = 0.0f;
         }
-    }
+    });
 
     if (sp.sed_on) {
         copy_level(ss.zb1, g.zb);

@@ -22,21 +22,17 @@ void restore_flow(const grid_geom& g, flow_state& fs) {
     const int nf = static_cast<int>(fs.flux.size1());
     const bool flux_levels = fs.flux1.size1() == fs.flux.size1() && fs.flux1.size2() == fs.flux.size2() &&
                              static_cast<int>(fs.flux.size2()) >= n;
-    // Within the step, on the step's team (one thread on a small grid, no region).
-    team_region(omp_get_max_threads(), [&] {
-#pragma omp for schedule(static) nowait
-        for (int i = 1; i <= n; ++i) {
-            fs.p(i) = fs.p1(i);
-            fs.u(i) = fs.u1(i);
-            fs.v(i) = fs.v1(i);
-            fs.h(i) = fs.h1(i);
-            fs.iwet(i) = fs.iwet1(i);
-            if (flux_levels)
-                for (int k = 1; k <= nf; ++k) fs.flux(k, i) = fs.flux1(k, i);
-            fs.pp(i) = 0.0f;
-            fs.dppx(i) = 0.0f;
-            fs.dppy(i) = 0.0f;
-        }
+    each_cell(1, n, work_kind::flow_cells, [&](int i) {
+        fs.p(i) = fs.p1(i);
+        fs.u(i) = fs.u1(i);
+        fs.v(i) = fs.v1(i);
+        fs.h(i) = fs.h1(i);
+        fs.iwet(i) = fs.iwet1(i);
+        if (flux_levels)
+            for (int k = 1; k <= nf; ++k) fs.flux(k, i) = fs.flux1(k, i);
+        fs.pp(i) = 0.0f;
+        fs.dppx(i) = 0.0f;
+        fs.dppy(i) = 0.0f;
     });
 }
 
