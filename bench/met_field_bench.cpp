@@ -43,7 +43,7 @@
 #include "numerics/interp_face.hpp"
 #include "numerics/interp_wind.hpp"
 #include "numerics/series_utils.hpp"
-#include "steering/smooth_flowgrid.hpp"
+#include "numerics/smooth_flowgrid.hpp"
 
 namespace {
 

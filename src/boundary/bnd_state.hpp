@@ -385,10 +385,6 @@ struct parent_sim {
     std::shared_ptr<line_reader> pwse_in, pvel_in;
 };
 
-// Names the flow step's code has used for the first records.
-using flux_bnd = bnd_flux;
-using xshore_bnd = bnd_xshore;
-
 struct bnd_state {
     float veldamp = 0.0f;  // velocity damping of water-level boundaries, 0..100
     int nbndstr = 0;

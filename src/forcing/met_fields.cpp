@@ -10,7 +10,7 @@
 #include "numerics/der_eval.hpp"
 #include "numerics/interp_wind.hpp"
 #include "numerics/series_utils.hpp"
-#include "steering/smooth_flowgrid.hpp"
+#include "numerics/smooth_flowgrid.hpp"
 
 namespace qel {
 

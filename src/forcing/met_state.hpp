@@ -12,7 +12,7 @@
 #include "forcing/met_readers.hpp"
 #include "hydro/met_fields.hpp"
 #include "grid/proj_record.hpp"
-#include "steering/smooth_flowgrid.hpp"
+#include "numerics/smooth_flowgrid.hpp"
 
 namespace qel {
 

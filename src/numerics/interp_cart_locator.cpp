@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "control/team_region.hpp"
+#include "numerics/cell_fan.hpp"
 #include "numerics/interp_areas.hpp"
 #include "numerics/interp_weights.hpp"
 
@@ -112,29 +113,11 @@ bool cart_locator::block(float xp, float yp, float tol, bool clamp, int src[4], 
 bool cart_locator::fan(float xp, float yp, bool first_cell_only, bool loud, int src[3], float wt[3],
                        bool& wts_ok) const {
     wts_ok = true;
-    const int n = g_.ncells;
     for (int u : cells_.candidates(xp, yp)) {
         if (!(2.0f * std::fabs(g_.x(u) - xp) <= g_.cell_dx(u) + 1e-5f &&
               2.0f * std::fabs(g_.y(u) - yp) <= g_.cell_dy(u) + 1e-5f))
             continue;
-        const int nf = g_.ncface(u);
-        for (int k = 1; k <= nf; ++k) {
-            const int a = g_.cell2cell(k, u);
-            const int b = k == nf ? g_.cell2cell(1, u) : g_.cell2cell(k + 1, u);
-            if (a < 1 || a > n || b < 1 || b > n) continue;
-            const float xt[3] = {g_.x(u), g_.x(a), g_.x(b)};
-            const float yt[3] = {g_.y(u), g_.y(a), g_.y(b)};
-            if (!point_in_tri(xp, yp, xt, yt)) continue;
-            src[0] = u;
-            src[1] = a;
-            src[2] = b;
-            std::span<float, 3> w(wt, 3);
-            if (loud)
-                interp_tri_wts(xp, yp, xt, yt, w);
-            else
-                wts_ok = interp_tri_wts_ok(xp, yp, xt, yt, w);
-            return true;
-        }
+        if (cell_fan_triangle(g_, u, xp, yp, loud, src, wt, wts_ok)) return true;
         if (first_cell_only) return false;
     }
     return false;

@@ -6,6 +6,7 @@
 
 #include "control/team_region.hpp"
 #include "grid/polygon_geometry.hpp"
+#include "numerics/cell_fan.hpp"
 #include "numerics/interp_areas.hpp"
 #include "numerics/interp_weights.hpp"
 
@@ -85,27 +86,9 @@ int mesh_locator::match_square(float xp, float yp, float r) const {
 
 bool mesh_locator::fan(float xp, float yp, bool loud, int src[3], float wt[3], bool& wts_ok) const {
     wts_ok = true;
-    const int n = g_.ncells;
     for (int u : fans_.candidates(xp, yp)) {
         if (!fans_.box(u).contains(xp, yp)) continue;
-        const int nf = g_.ncface(u);
-        for (int k = 1; k <= nf; ++k) {
-            const int a = g_.cell2cell(k, u);
-            const int b = k == nf ? g_.cell2cell(1, u) : g_.cell2cell(k + 1, u);
-            if (a < 1 || a > n || b < 1 || b > n) continue;
-            const float xt[3] = {g_.x(u), g_.x(a), g_.x(b)};
-            const float yt[3] = {g_.y(u), g_.y(a), g_.y(b)};
-            if (!point_in_tri(xp, yp, xt, yt)) continue;
-            src[0] = u;
-            src[1] = a;
-            src[2] = b;
-            std::span<float, 3> w(wt, 3);
-            if (loud)
-                interp_tri_wts(xp, yp, xt, yt, w);
-            else
-                wts_ok = interp_tri_wts_ok(xp, yp, xt, yt, w);
-            return true;
-        }
+        if (cell_fan_triangle(g_, u, xp, yp, loud, src, wt, wts_ok)) return true;
     }
     return false;
 }

@@ -18,7 +18,7 @@
 #include "hydro/wave_forcing.hpp"
 #include "numerics/interp_weights.hpp"
 #include "numerics/wave_grid_frame.hpp"
-#include "steering/smooth_flowgrid.hpp"
+#include "numerics/smooth_flowgrid.hpp"
 #include "steering/smooth_wavegrid.hpp"
 #include "steering/steering.hpp"
 #include "wave/wave_model.hpp"

@@ -26,7 +26,7 @@
 // level's values when the newer level is filled; its start values for the
 // first record).
 #include "grid/grid_geom.hpp"
-#include "steering/smooth_flowgrid.hpp"
+#include "numerics/smooth_flowgrid.hpp"
 #include "steering/steering.hpp"
 #include "hydro/wave_forcing.hpp"
 

@@ -175,7 +175,7 @@ TEST(BidRead, CellStringFromAnAsciiFileWithTheIdFromThePath) {
     temp_dir d;
     const auto f = d.write("west.BID", "2\n2\n1 2\n3\n5 9 13\n");
     const grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 5, .geometry = false});
-    flux_bnd q;
+    bnd_flux q;
     q.strtype = bnd_cellstring;
     q.bidfile = f;
     q.bidpath = "2";

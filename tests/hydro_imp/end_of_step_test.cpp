@@ -72,7 +72,7 @@ TEST(EndOfStep, MeshCellsKeepTheirVelocities) {
 TEST(EndOfStep, FluxBoundaryWithinTolerancePassesSilently) {
     imp_case c;
     setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2}), 0.0f, 10.0f, false);
-    flux_bnd q;
+    bnd_flux q;
     q.idcs = 3;
     q.nbcells = 2;
     q.bcells = {1, 4};

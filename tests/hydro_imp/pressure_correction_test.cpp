@@ -171,9 +171,9 @@ TEST(PressureVelocityCorrection, BoundaryGhostsFollowInteriorExceptAtCrossShoreO
     assemble_momentum(c);
     coefsourcesink_pp(c.g, c.fc, c.is, c.ds, c.dset, c.bs, c.ss, c.st, c.fs);
     // West edge: a flux boundary on cell 1, a cross-shore boundary on cell 4.
-    flux_bnd q;
+    bnd_flux q;
     q.nbcells = 1, q.bcells = {1}, q.bfaces = {4};
-    xshore_bnd x;
+    bnd_xshore x;
     x.nbcells = 1, x.bcells = {4}, x.bfaces = {4};
     c.bs.qstr = {q};
     c.bs.xshstr = {x};

@@ -67,7 +67,7 @@ void velface_eta(const grid_geom& g, const hydro_params& hp, const bnd_state& bs
         }
     });
 
-    for (const flux_bnd& q : bs.qstr) {
+    for (const bnd_flux& q : bs.qstr) {
         float qc = 0.0f;
         for (int i = 1; i <= q.nbcells; ++i) qc -= fs.flux(q.bfaces(i), q.bcells(i));
         const float qs = q.qtotal;

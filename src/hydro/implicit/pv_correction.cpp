@@ -47,11 +47,11 @@ void ghost_levels(const grid_geom& g, const hydro_params& hp, const bnd_state& b
         fs.p(gh) = fs.p(c);
         fs.h(gh) = depth_of(fs.p(c), g.zb(gh), hp.hmin);
     };
-    const auto flux_ghosts = [&](const flux_bnd& q) {
+    const auto flux_ghosts = [&](const bnd_flux& q) {
         for (int i = 1; i <= q.nbcells; ++i) copy(q.bcells(i), q.bfaces(i));
     };
     // cross-shore ghosts only at faces of flux <= 0
-    const auto xshore_ghosts = [&](const xshore_bnd& x) {
+    const auto xshore_ghosts = [&](const bnd_xshore& x) {
         for (int i = 1; i <= x.nbcells; ++i)
             if (fs.flux(x.bfaces(i), x.bcells(i)) <= 0.0f) copy(x.bcells(i), x.bfaces(i));
     };

@@ -1,4 +1,4 @@
-#include "steering/smooth_flowgrid.hpp"
+#include "numerics/smooth_flowgrid.hpp"
 
 #include "control/team_region.hpp"
 

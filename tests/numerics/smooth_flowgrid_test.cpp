@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "numerics/der_test_grids.hpp"
-#include "steering/smooth_flowgrid.hpp"
+#include "numerics/smooth_flowgrid.hpp"
 
 namespace {
 
