@@ -81,6 +81,15 @@ void diag_hold_file();
 void diag_release_file();
 bool diag_file_is_open();
 
+// Holds the diagnostic file open for a scope and releases it at the scope's
+// end, also when the scope ends by an exception.
+struct diag_file_held {
+    diag_file_held() { diag_hold_file(); }
+    ~diag_file_held() { diag_release_file(); }
+    diag_file_held(const diag_file_held&) = delete;
+    diag_file_held& operator=(const diag_file_held&) = delete;
+};
+
 // Where diag_error waits for the key press. By default it reads one line of
 // std::cin, and only when standard input is a terminal. A test may pass its
 // own stream and say whether it counts as a terminal; nullptr restores the

@@ -5,6 +5,7 @@
 
 #include "control/messages.hpp"
 #include "grid/cell_names.hpp"
+#include "grid/geometry_unstruct.hpp"
 
 namespace qel {
 
@@ -17,19 +18,7 @@ void check_units(const grid_geom& g) {
 void cell_areas(grid_geom& g) {
     g.areap.assign(static_cast<std::size_t>(g.ncells_total), 0.0f);
     for (int i = 1; i <= g.ncells_total; ++i) g.areap(i) = g.cell_dx(i) * g.cell_dy(i);
-    // The sum is kept in double so that the mean of a large grid is not
-    // eroded by rounding.
-    double sum = 0.0;
-    float amin = 0.0f, amax = 0.0f;
-    for (int i = 1; i <= g.ncells; ++i) {
-        const float a = g.areap(i);
-        sum += a;
-        if (i == 1 || a < amin) amin = a;
-        if (i == 1 || a > amax) amax = a;
-    }
-    g.area_avg = g.ncells > 0 ? static_cast<float>(sum / g.ncells) : 0.0f;
-    g.area_min = amin;
-    g.area_max = amax;
+    grid_area_statistics(g);
 }
 
 void backward_connectivity(grid_geom& g) {

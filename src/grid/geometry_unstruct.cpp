@@ -108,20 +108,6 @@ void ghost_cells(grid_geom& g) {
     }
 }
 
-void area_statistics(grid_geom& g) {
-    double sum = 0.0;  // double, so that the mean of a large mesh keeps its digits
-    float amin = 0.0f, amax = 0.0f;
-    for (int i = 1; i <= g.ncells; ++i) {
-        const float a = g.areap(i);
-        sum += a;
-        if (i == 1 || a < amin) amin = a;
-        if (i == 1 || a > amax) amax = a;
-    }
-    g.area_avg = g.ncells > 0 ? static_cast<float>(sum / g.ncells) : 0.0f;
-    g.area_min = amin;
-    g.area_max = amax;
-}
-
 void face_distances(grid_geom& g) {
     for (int i = 1; i <= g.ncells_total; ++i) {
         for (int k = 1; k <= g.ncface(i); ++k) {
@@ -223,7 +209,7 @@ void geometry_unstruct(grid_geom& g, bool geo_output_on, const std::string& list
     allocate(g);
     active_cells(g);
     ghost_cells(g);
-    area_statistics(g);
+    grid_area_statistics(g);
     face_distances(g);
     g.ncells_poly = g.ncells;
     owned_faces(g);
@@ -236,6 +222,20 @@ float mesh_cell_bed(const grid_geom& g, int i) {
     float zsum = 0.0f;
     for (int k = 1; k <= n; ++k) zsum += g.node_zb(g.cell2node(k, i));
     return zsum / static_cast<float>(n);
+}
+
+void grid_area_statistics(grid_geom& g) {
+    double sum = 0.0;  // double, so that the mean of a large grid keeps its digits
+    float amin = 0.0f, amax = 0.0f;
+    for (int i = 1; i <= g.ncells; ++i) {
+        const float a = g.areap(i);
+        sum += a;
+        if (i == 1 || a < amin) amin = a;
+        if (i == 1 || a > amax) amax = a;
+    }
+    g.area_avg = g.ncells > 0 ? static_cast<float>(sum / g.ncells) : 0.0f;
+    g.area_min = amin;
+    g.area_max = amax;
 }
 
 }  // namespace qel

@@ -30,4 +30,8 @@ void geometry_unstruct(grid_geom& g, bool geo_output_on = false, const std::stri
 // sets zb from it, so a cell whose bed has not moved holds exactly this.
 float mesh_cell_bed(const grid_geom& g, int i);
 
+// The mean, smallest and largest area of the active cells (area_avg,
+// area_min, area_max) from areap.
+void grid_area_statistics(grid_geom& g);
+
 }  // namespace qel

@@ -31,14 +31,10 @@ void run_wave_only(model& m) {
     m.run.steering_interval = 3.0f;
     m.ctrl.timesecs = 0.0f;
     m.ctrl.timesecs_dbl = 0.0;
-    diag_hold_file();
-    try {
+    {
+        const diag_file_held held;
         wave_model_run(m);
-    } catch (...) {
-        diag_release_file();
-        throw;
     }
-    diag_release_file();
     log_run_end(m.run, m.ctrl.time_end);
 }
 

@@ -32,27 +32,15 @@ namespace {
 // lines go there only, not to the console, unless the run is in debug mode.
 void run_wave_model(model& m, double steer_time) {
     const wave_console_log_only quiet(!m.run.debug_mode);
-    diag_hold_file();
-    try {
-        wave_model_run(m, steer_time);
-    } catch (...) {
-        diag_release_file();
-        throw;
-    }
-    diag_release_file();
+    const diag_file_held held;
+    wave_model_run(m, steer_time);
 }
 
 // The wave model's set-up alone, its log lines going into the held
 // diagnostic file, passing over `records_run` records.
 void run_wave_setup(model& m, int records_run) {
-    diag_hold_file();
-    try {
-        wave_model_prepare(m, records_run);
-    } catch (...) {
-        diag_release_file();
-        throw;
-    }
-    diag_release_file();
+    const diag_file_held held;
+    wave_model_prepare(m, records_run);
 }
 
 // The wave results to the flow grid as the newer level; the roller's
