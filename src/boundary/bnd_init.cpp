@@ -13,6 +13,7 @@
 #include "boundary/tide_table.hpp"
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "hydro/hydro_settings.hpp"
@@ -355,7 +356,7 @@ void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const fl
         cell_positions(g, r);
         for (vec1<float>* a : {&r.wse0, &r.wsecorbnd, &r.wsebnd, &r.ubnd0, &r.ubnd, &r.vbnd0, &r.vbnd})
             zeros(*a, r.nbcells);
-        r.tdbangle = g.grid_angle * 0.017453292f;
+        r.tdbangle = g.grid_angle * deg2rad_f;
         tdb_setup(g, table, true, r, r.tdbangle);
     }
     // The parent grids and meshes served only the stencils.

@@ -5,6 +5,7 @@
 #include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_cards.hpp"
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
@@ -14,7 +15,6 @@ namespace qel {
 
 namespace {
 
-constexpr float rad2deg = 57.295776f;
 constexpr float ft3_to_m3 = 0.028316848f;
 
 using lines_t = std::vector<std::string>;
@@ -37,7 +37,7 @@ void string_lines(lines_t& out, const Rec& r) {
 
 // Stored gradients (grid axes) turned back into the card frame.
 std::string card_gradients(float gx, float gy, float grid_angle) {
-    const float a = -grid_angle * 0.017453292f;
+    const float a = -grid_angle * deg2rad_f;
     const float s = std::sin(a), c = std::cos(a);
     float gxc = gx * c + gy * s;
     float gyc = gy * c - gx * s;
@@ -105,14 +105,14 @@ void tide_lines(lines_t& out, int n, const bnd_tide& r, float grid_angle) {
     if (grad) out.push_back("      Water Level Gradients:  " + gradient_pair(r.wsegradx, r.wsegrady));
     if (r.incang > -900.0f)
         out.push_back("      Incident Direction:       " +
-                      format_f(bnd_compass(r.incang * rad2deg, grid_angle), 7, 3) + " deg");
+                      format_f(bnd_compass(r.incang * rad2deg_f, grid_angle), 7, 3) + " deg");
     if (!r.nodalcor) {
         out.push_back("      Number of Harmonics:   " + format_i(r.nconst, 6));
         out.push_back("      ID    Speed     Amplitude  Phase");
         out.push_back("           [deg/hr]      [m]     [deg]");
         for (int k = 1; k <= r.nconst; ++k)
-            out.push_back("      " + format_i(k, 2) + "  " + format_f(r.tcspeed(k) * rad2deg, 9, 5) + "  " +
-                          format_f(r.tcamp(k), 7, 3) + "  " + format_f(r.tcphase(k) * rad2deg, 8, 2));
+            out.push_back("      " + format_i(k, 2) + "  " + format_f(r.tcspeed(k) * rad2deg_f, 9, 5) + "  " +
+                          format_f(r.tcamp(k), 7, 3) + "  " + format_f(r.tcphase(k) * rad2deg_f, 8, 2));
     } else {
         out.push_back("      Number of Constituents:   " + format_i(r.nconst, 6));
         out.push_back("      ID  Name   Speed     Amplitude  Phase   Nodal Factor  Eq. Arg.");
@@ -120,10 +120,10 @@ void tide_lines(lines_t& out, int n, const bnd_tide& r, float grid_angle) {
         for (int k = 1; k <= r.nconst; ++k) {
             std::string name = r.tcname(k);
             name.resize(6, ' ');
-            out.push_back("      " + format_i(k, 2) + "  " + name + format_f(r.tcspeed(k) * rad2deg, 9, 5) +
-                          "  " + format_f(r.tcamp(k), 7, 3) + "  " + format_f(r.tcphase(k) * rad2deg, 8, 2) +
-                          "   " + format_f(r.tcfact(k), 7, 3) + "    " +
-                          format_f(r.tceqarg(k) * rad2deg, 8, 2));
+            out.push_back("      " + format_i(k, 2) + "  " + name + format_f(r.tcspeed(k) * rad2deg_f, 9, 5) +
+                          "  " + format_f(r.tcamp(k), 7, 3) + "  " +
+                          format_f(r.tcphase(k) * rad2deg_f, 8, 2) + "   " + format_f(r.tcfact(k), 7, 3) +
+                          "    " + format_f(r.tceqarg(k) * rad2deg_f, 8, 2));
         }
     }
     if (grad)
@@ -274,11 +274,11 @@ void tdb_table(lines_t& out, const std::string& title, bool velocity, int nbcell
         if (nbcells >= 1) vec_dir_mean(nbcells, a, ph, amean, pmean);
         std::string name = names(k);
         name.resize(6, ' ');
-        out.push_back("      " + format_i(k, 2) + "  " + name + format_f(speed(k) * rad2deg, 9, 5) + " " +
+        out.push_back("      " + format_i(k, 2) + "  " + name + format_f(speed(k) * rad2deg_f, 9, 5) + " " +
                       format_f(amin, 6, 3) + format_f(amax, 6, 3) + format_f(amean, 6, 3) + " " +
-                      format_f(pmin * rad2deg, 6, 1) + format_f(pmax * rad2deg, 6, 1) +
-                      format_f(pmean * rad2deg, 6, 1) + " " + format_f(fact(k), 6, 3) + "  " +
-                      format_f(eqarg(k) * rad2deg, 6, 2));
+                      format_f(pmin * rad2deg_f, 6, 1) + format_f(pmax * rad2deg_f, 6, 1) +
+                      format_f(pmean * rad2deg_f, 6, 1) + " " + format_f(fact(k), 6, 3) + "  " +
+                      format_f(eqarg(k) * rad2deg_f, 6, 2));
     }
 }
 

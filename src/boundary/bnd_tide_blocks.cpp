@@ -18,6 +18,7 @@
 #include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/line_reader.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
@@ -29,8 +30,6 @@ namespace qel {
 using namespace bnd_detail;
 
 namespace {
-
-constexpr float deg2rad = 0.017453292f;
 
 // Fills the working constituents from table positions with amplitudes (m)
 // and phases (rad) given per position; speeds from the table.
@@ -46,7 +45,7 @@ void constituents_from_table(const std::vector<int>& list, const std::array<floa
         b.cname.push_back(const_name(t.name[i]));
         b.camp.push_back(amp[i]);
         b.cphase.push_back(phase[i]);
-        b.cspeed.push_back(t.speed[i] * deg2rad);
+        b.cspeed.push_back(t.speed[i] * deg2rad_f);
     }
 }
 
@@ -262,7 +261,7 @@ void station_block_read(line_reader& cards, bnd_block_values& b) {
 
     std::array<float, ntide_const> amp{}, phase{};
     for (std::size_t k = 0; k < ntide_const; ++k) {
-        phase[k] = pa[2 * k] * deg2rad;
+        phase[k] = pa[2 * k] * deg2rad_f;
         amp[k] = pa[2 * k + 1];
     }
     std::vector<int> list;

@@ -13,6 +13,7 @@
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/run_control.hpp"
 #include "control/text_utils.hpp"
@@ -24,7 +25,6 @@ using namespace bnd_detail;
 
 namespace {
 
-constexpr float deg2rad = 0.017453292f;
 constexpr int old_block_max_lines = 37;
 
 // The tidal record an older constituent block fills: the last one when a
@@ -78,8 +78,8 @@ void old_tidal_block_read(line_reader& cards, bnd_state& bs) {
         const auto jj = static_cast<std::ptrdiff_t>(j) + 1;
         r.tcname(jj) = const_name(t.name[k]);
         r.tcamp(jj) = amp[k];
-        r.tcphase(jj) = phase[k] * deg2rad;
-        r.tcspeed(jj) = t.speed[k] * deg2rad;
+        r.tcphase(jj) = phase[k] * deg2rad_f;
+        r.tcspeed(jj) = t.speed[k] * deg2rad_f;
     }
     std::cout << " Tidal Constituents read\n";
 }
@@ -131,8 +131,8 @@ void old_harmonic_block_read(line_reader& cards, bnd_state& bs) {
     for (std::size_t j = 0; j < nc; ++j) {
         const auto jj = static_cast<std::ptrdiff_t>(j) + 1;
         r.tcamp(jj) = amp[j];
-        r.tcspeed(jj) = speed[j] * deg2rad;
-        r.tcphase(jj) = phase[j] * deg2rad;
+        r.tcspeed(jj) = speed[j] * deg2rad_f;
+        r.tcphase(jj) = phase[j] * deg2rad_f;
     }
     std::cout << " Harmonic components read\n";
 }
@@ -238,7 +238,7 @@ void bnd_cards_resolve(int start_year, double start_jday, float grid_angle, bnd_
     // from north into grid degrees (or radians), the card's east and north
     // gradients turned by the grid angle a; nodal factors and equilibrium
     // arguments of named constituents from the table.
-    const float a = grid_angle * deg2rad;
+    const float a = grid_angle * deg2rad_f;
     bool uses_table = false;
     bnd_each_string(
         bs,
@@ -248,13 +248,13 @@ void bnd_cards_resolve(int start_year, double start_jday, float grid_angle, bnd_
             },
             [&](bnd_tide& r) {
                 r.incang = r.incang_card == bnd_unset ? bnd_unset
-                                                      : grid_direction(r.incang_card, grid_angle) * deg2rad;
+                                                      : grid_direction(r.incang_card, grid_angle) * deg2rad_f;
                 for (int j = 1; j <= r.nconst && static_cast<std::size_t>(j) <= r.tcname.size(); ++j) {
                     const int k = tide_const_index(r.tcname(j));
                     if (k == 0) continue;
                     uses_table = true;
                     r.tcfact(j) = t.fact[static_cast<std::size_t>(k - 1)];
-                    r.tceqarg(j) = t.eqarg[static_cast<std::size_t>(k - 1)] * deg2rad;
+                    r.tceqarg(j) = t.eqarg[static_cast<std::size_t>(k - 1)] * deg2rad_f;
                 }
             },
             [&](bnd_wse& r) {

@@ -6,6 +6,7 @@
 
 #include "boundary/boundary_hooks.hpp"
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 
 namespace qel {
@@ -25,7 +26,7 @@ void flux_distribute(const grid_geom& g, const fric_state& fr, bnd_state& bs, fl
         // Without a direction on the card the water enters along the inward
         // normal of every face; otherwise along qangle (grid degrees).
         const bool normal = b.qangle_card == bnd_unset || b.qangle < -900.0f;
-        const float theta = b.qangle * 0.017453292f;
+        const float theta = b.qangle * deg2rad_f;
         const float ct = std::cos(theta), st = std::sin(theta);
         // Unscaled ghost velocities and the outward flux T they would carry.
         float total = 0.0f;

@@ -7,6 +7,7 @@
 
 #include "boundary/adcirc_grid.hpp"
 #include "boundary/parent_grid.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/proj_convert.hpp"
@@ -47,7 +48,7 @@ void qel_parent(const grid_geom& g, double start_jday, parent_sim& p) {
     p.npts = p.pncells;
     // Cell centres on the map: origin + R(angle) (x, y), then into the
     // grid's projection.
-    const double a = static_cast<double>(p.pangle) * 0.017453292519943295;
+    const double a = static_cast<double>(p.pangle) * deg2rad_d;
     const double ca = std::cos(a), sa = std::sin(a);
     p.px.assign(static_cast<std::size_t>(p.npts), 0.0f);
     p.py.assign(static_cast<std::size_t>(p.npts), 0.0f);

@@ -10,6 +10,7 @@
 #include "control/fixed_format.hpp"
 #include "control/input_guard.hpp"
 #include "control/lagrange.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "io/ts_file_writers.hpp"
 
@@ -318,7 +319,7 @@ void bnd_nest_string(float t, float ramp, double start_day, float grid_angle, co
     // north) into the grid's: a turn by the difference a of the angles,
     //   u' = u cos a + v sin a,  v' = v cos a - u sin a
     // (a serial loop: a string is far too short for threads to pay).
-    const float a = (grid_angle - (p.ptype == 1 ? p.pangle : 0.0f)) * 0.017453292f;
+    const float a = (grid_angle - (p.ptype == 1 ? p.pangle : 0.0f)) * deg2rad_f;
     const float ca = std::cos(a), sa = std::sin(a);
     for (int k = 1; k <= b.nbcells; ++k) {
         const float u = b.ubnd(k), v = b.vbnd(k);

@@ -7,6 +7,7 @@
 #include "boundary/tdb_adcirc.hpp"
 #include "boundary/tdb_gridded.hpp"
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "grid/proj_convert.hpp"
 #include "numerics/amp_phase_smooth.hpp"
@@ -152,13 +153,13 @@ void tdb_match_constituents(const tdb_table_view& table, tdb_harmonics& h, vec1<
 void tdb_to_radians(tdb_harmonics& h, vec1<float>& eqarg) {
     const int n = h.npoints();
     for (int k = 1; k <= h.nconst; ++k) {
-        h.speed(k) *= tdb_deg2rad;
-        if (static_cast<std::size_t>(k) <= eqarg.size()) eqarg(k) *= tdb_deg2rad;
+        h.speed(k) *= deg2rad_f;
+        if (static_cast<std::size_t>(k) <= eqarg.size()) eqarg(k) *= deg2rad_f;
         for (int i = 1; i <= n; ++i) {
-            h.pha(i, k) *= tdb_deg2rad;
+            h.pha(i, k) *= deg2rad_f;
             if (h.vel) {
-                h.upha(i, k) *= tdb_deg2rad;
-                h.vpha(i, k) *= tdb_deg2rad;
+                h.upha(i, k) *= deg2rad_f;
+                h.vpha(i, k) *= deg2rad_f;
             }
         }
     }
@@ -189,7 +190,7 @@ void tdb_boundary_setup(const tdb_boundary_in& in, const tdb_table_view& table, 
     tdb_match_constituents(table, h, fact, eqarg);
     tdb_to_radians(h, eqarg);
     tdb_smooth(passes, width, h);
-    if (in.with_vel) angle = in.grid_angle * tdb_deg2rad;
+    if (in.with_vel) angle = in.grid_angle * deg2rad_f;
 }
 
 }  // namespace qel

@@ -22,7 +22,6 @@ namespace qel {
 // At most this many constituents on one boundary (the size of the table).
 inline constexpr int tdb_max_const = 37;
 // Degrees to radians in single precision.
-inline constexpr float tdb_deg2rad = 0.017453292f;
 
 // The constituent table of the start year, in its fixed order: names (six
 // characters, blank-padded or not), speeds (deg/h), nodal factors and

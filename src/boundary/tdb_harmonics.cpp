@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/math_constants.hpp"
+
 namespace qel {
 
 void tdb_harmonics::allocate(int npts, int nc, bool with_vel) {
@@ -27,12 +29,11 @@ void tdb_harmonics::allocate(int npts, int nc, bool with_vel) {
 
 void tdb_vector_mean(int n, const float* w, const float* a, const float* phi, float amin, float& amp,
                      float& pha) {
-    constexpr float deg = 0.017453292f;
     // Sc = sum w a cos(phi), Ss = sum w a sin(phi)
     float sc = 0.0f, ss = 0.0f;
     for (int k = 0; k < n; ++k) {
-        sc += w[k] * a[k] * std::cos(phi[k] * deg);
-        ss += w[k] * a[k] * std::sin(phi[k] * deg);
+        sc += w[k] * a[k] * std::cos(phi[k] * deg2rad_f);
+        ss += w[k] * a[k] * std::sin(phi[k] * deg2rad_f);
     }
     amp = std::sqrt(sc * sc + ss * ss);
     if (!(amp > amin)) {
@@ -41,7 +42,7 @@ void tdb_vector_mean(int n, const float* w, const float* a, const float* phi, fl
     }
     // rounding may carry Sc / A a hair beyond 1
     const float c = std::clamp(sc / amp, -1.0f, 1.0f);
-    pha = std::acos(c) / deg;
+    pha = std::acos(c) / deg2rad_f;
     if (ss < 0.0f) pha = 360.0f - pha;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "control/math_constants.hpp"
 #include "control/text_utils.hpp"
 
 namespace qel {
@@ -27,24 +28,22 @@ constexpr const_def const_list[ntide_const] = {
     {"MS4", 58.984104f, 4},
 };
 
-constexpr double deg = 3.14159265358979323846 / 180.0;
-
 double reduce360(double a) {
     a = std::fmod(a, 360.0);
     if (a < 0.0) a += 360.0;
     return a;
 }
 double sind(double a) {
-    return std::sin(a * deg);
+    return std::sin(a * deg2rad_d);
 }
 double cosd(double a) {
-    return std::cos(a * deg);
+    return std::cos(a * deg2rad_d);
 }
 double tand(double a) {
-    return std::tan(a * deg);
+    return std::tan(a * deg2rad_d);
 }
 double atand(double x) {
-    return std::atan(x) / deg;
+    return std::atan(x) / deg2rad_d;
 }
 
 double round3(double v) {
@@ -71,15 +70,15 @@ year_row astronomical_row(int y) {
     const double T = reduce360(180.0 + 15.0 * H);
 
     // Inclination of the lunar orbit to the equator and the node terms.
-    const double I = std::acos(0.9136949 - 0.0356926 * cosd(N)) / deg;
-    const double nu = std::asin(0.0897056 * sind(N) / sind(I)) / deg;
+    const double I = std::acos(0.9136949 - 0.0356926 * cosd(N)) / deg2rad_d;
+    const double nu = std::asin(0.0897056 * sind(N) / sind(I)) / deg2rad_d;
     const double xi = N - 2.0 * atand(0.64412 * tand(N / 2.0)) - nu;
     const double nup = atand(sind(nu) / (cosd(nu) + 0.334766 / sind(2.0 * I)));
     const double nupp2 = atand(sind(2.0 * nu) / (cosd(2.0 * nu) + 0.0726184 / (sind(I) * sind(I))));
     const double P = reduce360(p - xi);
     const double qs = (5.0 * cosd(I) - 1.0) * sind(P);
     const double qc = (7.0 * cosd(I) + 1.0) * cosd(P);
-    const double Q = (qs == 0.0 && qc == 0.0) ? 0.0 : reduce360(std::atan2(qs, qc) / deg);
+    const double Q = (qs == 0.0 && qc == 0.0) ? 0.0 : reduce360(std::atan2(qs, qc) / deg2rad_d);
     const double cot_half = cosd(I / 2.0) / sind(I / 2.0);
     const double R = atand(sind(2.0 * P) / (cot_half * cot_half / 6.0 - cosd(2.0 * P)));
 

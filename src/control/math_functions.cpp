@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <utility>
 
+#include "control/math_constants.hpp"
+
 namespace qel {
 
 namespace {
@@ -11,7 +13,6 @@ namespace {
 constexpr float euler_gamma = 0.5772157f;
 constexpr float sqrt_two_pi = 2.5066283f;
 constexpr double euler_gamma_d = 0.57721566490153286;
-constexpr double pi_d = 3.14159265358979324;
 
 }  // namespace
 

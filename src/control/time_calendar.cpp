@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 
 namespace qel {
@@ -163,9 +164,8 @@ calendar_date check_year_day(int year, int day_of_year) {
 
 float ramp_cosine(double t, double ramp_duration) {
     if (!(ramp_duration > 0.0)) return 1.0f;
-    const float pi = 3.1415927f;
     const float fraction = static_cast<float>((t < ramp_duration ? t : ramp_duration) / ramp_duration);
-    return 0.5f - 0.5f * std::cos(pi * fraction);
+    return 0.5f - 0.5f * std::cos(pi_f * fraction);
 }
 
 stamp_date parse_datetime(int stamp) {

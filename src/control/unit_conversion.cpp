@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 
@@ -142,7 +143,7 @@ constexpr unit_word unit_words[] = {
 constexpr int max_units = 12;
 constexpr float unit_sizes[12][max_units + 1] = {
     {},
-    {0.0f, 1.0f, 0.01745329f},
+    {0.0f, 1.0f, deg2rad_f},
     {0.0f, 1.0f, 60.0f, 3600.0f, 86400.0f, 604800.0f, 31536000.0f},
     {0.0f, 1e-6f, 0.001f, 0.01f, 1.0f, 1000.0f, 0.0254f, 0.3048f, 0.9144f, 1609.344f, 1852.0f},
     {0.0f, 0.001f, 0.01f, 1.0f, 0.2777778f, 0.3048f, 0.5144444f, 0.44704f, 0.01666667f, 2.777778e-4f,

@@ -7,6 +7,7 @@
 #include "control/gravity.hpp"
 #include "control/input_guard.hpp"
 #include "control/lagrange.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
@@ -18,8 +19,6 @@
 namespace qel {
 
 namespace {
-
-constexpr float deg2rad = 0.017453292f;
 
 std::span<const float> span_of(const vec1<float>& a, int n) {
     return {a.data(), static_cast<std::size_t>(n)};
@@ -121,7 +120,7 @@ void wind_curve_init(const met_clock& clk, float grid_angle, met_state& ms) {
     const float f = ms.windfac * wind_height_factor(ms.anemht);
     for (int i = 1; i <= ms.nwndcrv; ++i) {
         const float s = ms.wndcrv_x(i);
-        const float th = ms.wndcrv_y(i) * deg2rad + (grid_angle + 180.0f) * deg2rad;
+        const float th = ms.wndcrv_y(i) * deg2rad_f + (grid_angle + 180.0f) * deg2rad_f;
         ms.wndcrv_x(i) = std::sin(th) * s * f;
         ms.wndcrv_y(i) = std::cos(th) * s * f;
     }

@@ -10,6 +10,7 @@
 #include "control/free_reader.hpp"
 #include "control/input_guard.hpp"
 #include "control/io_error.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/time_calendar.hpp"
 
@@ -241,7 +242,7 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
             float dir = 0.0f;
             if (!value(dir)) return at_end();
             // wind from direction d: u = -s sin(d), v = -s cos(d)
-            const float th = dir * 0.017453292f;
+            const float th = dir * deg2rad_f;
             const float spd = u(i, j);
             u(i, j) = -spd * std::sin(th);
             v(i, j) = -spd * std::cos(th);

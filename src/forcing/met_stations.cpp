@@ -9,6 +9,7 @@
 #include "control/free_reader.hpp"
 #include "control/input_guard.hpp"
 #include "control/lagrange.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "control/text_utils.hpp"
@@ -23,7 +24,6 @@ namespace qel {
 
 namespace {
 
-constexpr float deg2rad = 0.017453292f;
 constexpr double one_hour_days = 0.041667;
 
 bool file_exists(const std::string& f) {
@@ -197,7 +197,7 @@ void metsta_init(const grid_geom& g, const met_clock& clk, const std::string& fl
         const float f = wind_height_factor(st.sta_anemht);
         for (int r = 1; r <= st.nrec; ++r) {
             const float s = st.sta_wx(r) * f * st.sta_windfac;
-            const float a = (st.sta_wy(r) + 180.0f + g.grid_angle) * deg2rad;
+            const float a = (st.sta_wy(r) + 180.0f + g.grid_angle) * deg2rad_f;
             st.sta_wx(r) = s * std::sin(a);
             st.sta_wy(r) = s * std::cos(a);
         }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "control/math_constants.hpp"
 #include "grid/spcs_tables.hpp"
 
 extern "C" {
@@ -24,7 +25,6 @@ constexpr long gctp_feet = 1, gctp_int_feet = 5;
 constexpr long clarke_1866 = 0;
 constexpr double us_survey_foot = 1200.0 / 3937.0;  // metres
 
-constexpr double deg = 3.141592653589793 / 180.0;
 constexpr double clarke_a = 6378206.4, clarke_b = 6356583.8;  // Clarke 1866
 constexpr double michigan_scale = 1.0000382;
 
@@ -36,7 +36,7 @@ constexpr double michigan_scale = 1.0000382;
 double hom_centre_u(const spcs27_zone_row& r) {
     constexpr double a = clarke_a, b = clarke_b;
     const double e2 = 1.0 - (b * b) / (a * a);
-    const double phic = r.lat0 * deg, alpha = r.azimuth * deg;
+    const double phic = r.lat0 * deg2rad_d, alpha = r.azimuth * deg2rad_d;
     const double s = std::sin(phic), c = std::cos(phic);
     const double B = std::sqrt(1.0 + e2 * c * c * c * c / (1.0 - e2));
     const double A = a * B * r.k0 * std::sqrt(1.0 - e2) / (1.0 - e2 * s * s);
@@ -93,7 +93,7 @@ bool side_of(const proj_record& p, gctp_side& s) {
         // measures it from the natural origin. The false origin moves by u_c,
         // the centre's u, along the azimuth.
         const double uc = hom_centre_u(*r);
-        const double az = r->azimuth * deg;
+        const double az = r->azimuth * deg2rad_d;
         s.parm[6] += uc * std::sin(az);
         s.parm[7] += uc * std::cos(az);
     }

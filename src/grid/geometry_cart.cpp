@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "grid/cell_names.hpp"
 #include "grid/geometry_unstruct.hpp"
@@ -193,7 +194,7 @@ void map_coordinates(grid_geom& g) {
     const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
     g.xglobal.assign(nt, 0.0f);
     g.yglobal.assign(nt, 0.0f);
-    const double theta = static_cast<double>(g.grid_angle * 0.017453292f);
+    const double theta = static_cast<double>(g.grid_angle * deg2rad_f);
     const double c = std::cos(theta), s = std::sin(theta);
     for (int i = 1; i <= g.ncells_total; ++i) {
         const double x = g.x(i), y = g.y(i);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "grid/gctp_adapter.hpp"
@@ -22,7 +23,6 @@ constexpr int geographic = 0, utm = 1, state_plane = 2;
 constexpr int nad27 = 0, nad83 = 1;
 constexpr int wgs84 = 3;
 constexpr double rad_to_deg_single = 57.295780181884766;  // 180/pi in single precision
-constexpr double rad_to_deg = 57.29577951308232;
 
 bool has_zone(int system) {
     return system == utm || system == state_plane;
@@ -80,7 +80,7 @@ bool to_geographic(const nad83_side& s, double x, double y, double& lon, double&
     } else {
         double phi = 0.0, lam = 0.0;
         spcs83_inverse(s.sp, y, x, phi, lam);
-        const double f = final ? rad_to_deg_single : rad_to_deg;
+        const double f = final ? rad_to_deg_single : rad2deg_d;
         lat = phi * f;
         lon = lam * f;
         if (lon < 180.0) lon = -lon;  // west longitudes become negative
@@ -97,7 +97,7 @@ bool from_geographic(const nad83_side& s, double lon, double lat, double& x, dou
             return false;
     } else {
         // longitudes count positive to the west
-        spcs83_forward(s.sp, lat / rad_to_deg, std::fabs(lon) / rad_to_deg, y, x);
+        spcs83_forward(s.sp, lat / rad2deg_d, std::fabs(lon) / rad2deg_d, y, x);
     }
     return std::isfinite(x) && std::isfinite(y);
 }

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <iostream>
 
+#include "control/math_constants.hpp"
+
 namespace qel {
 
 namespace {
 
 // GRS 80
-constexpr double rad = 57.29577951308232;  // degrees per radian
 constexpr double a = 6378137.0;
 constexpr double inv_f = 298.257222101;
 constexpr double e2 = 0.006694380022900787;
@@ -29,7 +30,7 @@ double w_of(double phi) {
 }
 
 void lambert_constants(const spcs_zone_row& r, spcs83_zone& z) {
-    const double phi1 = r.c[3] / rad, phi2 = r.c[4] / rad, phib = r.c[5] / rad;
+    const double phi1 = r.c[3] / rad2deg_d, phi2 = r.c[4] / rad2deg_d, phib = r.c[5] / rad2deg_d;
     const double w1 = w_of(phi1), w2 = w_of(phi2), q1 = q_of(phi1), q2 = q_of(phi2);
     // n = sin(phi0) = ln(w2 cos(phi1) / (w1 cos(phi2))) / (q2 - q1); with one
     // standard parallel (phi1 = phi2) the ratio tends to sin(phi1).
@@ -41,7 +42,7 @@ void lambert_constants(const spcs_zone_row& r, spcs83_zone& z) {
 // Meridian-arc series of the transverse Mercator in the third flattening n.
 void tm_constants(const spcs_zone_row& r, spcs83_zone& z) {
     z.k0 = std::strncmp(r.abbr, "HI 5", 4) == 0 ? 1.0 : 1.0 - 1.0 / r.c[3];
-    z.phi0 = r.c[2] / rad;
+    z.phi0 = r.c[2] / rad2deg_d;
     // forward: b = a(1 - f)
     {
         const double b = a * (1.0 - 1.0 / inv_f);
@@ -77,7 +78,7 @@ void tm_constants(const spcs_zone_row& r, spcs83_zone& z) {
 }
 
 void obmerc_constants(const spcs_zone_row& r, spcs83_zone& z) {
-    const double phic = r.c[4] / rad, lamc = r.c[0] / rad, alpha = r.c[3];
+    const double phic = r.c[4] / rad2deg_d, lamc = r.c[0] / rad2deg_d, alpha = r.c[3];
     z.k0 = 1.0 - 1.0 / r.c[5];
     const double sc = std::sin(phic), cc = std::cos(phic), wc = std::sqrt(1.0 - e2 * sc * sc);
     z.B = std::sqrt(1.0 + e2 * cc * cc * cc * cc / (1.0 - e2));
@@ -117,7 +118,7 @@ spcs_zone_status spcs83_setup(int code, spcs83_zone& z) {
     if (r->proj != 'T' && r->proj != 'L' && r->proj != 'O') return spcs_zone_status::no_constants;
     z = spcs83_zone{};
     z.row = r;
-    z.lam0 = r->c[0] / rad;
+    z.lam0 = r->c[0] / rad2deg_d;
     if (r->proj == 'L') lambert_constants(*r, z);
     if (r->proj == 'T') tm_constants(*r, z);
     if (r->proj == 'O') obmerc_constants(*r, z);
@@ -273,7 +274,7 @@ int ll_to_spcs83(double lon, double lat, std::span<const int> zones, bool east_l
             spcs_zone_message(s, zones[i], false);
             continue;
         }
-        spcs83_forward(z, lat / rad, lon / rad, northing, easting);
+        spcs83_forward(z, lat / rad2deg_d, lon / rad2deg_d, northing, easting);
         status = 0;
     }
     return status;

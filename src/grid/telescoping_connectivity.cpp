@@ -2,6 +2,7 @@
 #include <string>
 
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "grid/telescoping_reader.hpp"
 
@@ -133,7 +134,7 @@ void tel_connectivity(grid_geom& g, const vec1<tel_cell>& cells, const std::stri
     if (ghost != g.ncells_total) diag_error("Problem reading telescoping file");
 
     // A cell with no active neighbour at all cannot exchange water.
-    const double theta = static_cast<double>(g.grid_angle * 0.017453292f);
+    const double theta = static_cast<double>(g.grid_angle * deg2rad_f);
     for (int n = 1; n <= g.ncells; ++n) {
         bool isolated = true;
         for (int f = 1; f <= 4; ++f) isolated = isolated && g.cell2cell(f, n) > g.ncells;

@@ -4,13 +4,12 @@
 #include <iostream>
 
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 
 namespace qel {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-constexpr double deg = pi / 180.0;
 constexpr double k0_utm = 0.9996;
 constexpr double k0_ups = 0.994;
 constexpr double false_easting = 500000.0;
@@ -74,7 +73,7 @@ utm_zone_pair utm_central_meridian(double lon, double lat, double& central_merid
     utm_zone_pair zp;
     zp.zone = static_cast<int>((180.0 + lon) / 6.0) + 1;
     zp.band = nearest((80.0 + lat) / 8.0);
-    central_meridian = meridian_rule(lon, lat, zp.zone) * deg;
+    central_meridian = meridian_rule(lon, lat, zp.zone) * deg2rad_d;
     return zp;
 }
 
@@ -83,7 +82,7 @@ int utm_zone_meridian(utm_zone_pair zp, double& central_meridian) {
         std::cout << free_line("Invalid grid zone format: ", zp.zone, zp.band) << '\n';
         return -1;
     }
-    central_meridian = meridian_rule((zp.zone - 1) * 6.0 - 180.0, 8.0 * zp.band - 80.0, zp.zone) * deg;
+    central_meridian = meridian_rule((zp.zone - 1) * 6.0 - 180.0, 8.0 * zp.band - 80.0, zp.zone) * deg2rad_d;
     return 0;
 }
 
@@ -92,7 +91,7 @@ int ll_to_utm(double lon, double lat, double central_meridian, int /*zone*/, int
     ellipsoid el;
     if (!ellipsoid_of(ellipsoid_code, el)) return -1;
     const double a = el.a, e2 = el.e2, e = el.e;
-    const double phi = lat * deg, lam = lon * deg, lam0 = central_meridian;
+    const double phi = lat * deg2rad_d, lam = lon * deg2rad_d, lam0 = central_meridian;
 
     if (lat > 84.0 || lat < -80.0) {
         // polar stereographic: rho = 2 a k0 sqrt((1-s)/(1+s) ((1+es)/(1-es))^e) / sqrt(c)
@@ -155,7 +154,7 @@ int utm_to_ll(double easting, double northing, utm_zone_pair zp, int ellipsoid_c
         // polar stereographic inverse
         const double ex = easting - ups_false_origin, ny = northing - ups_false_origin;
         const double t = std::sqrt(ups_c(e)) * std::sqrt(ex * ex + ny * ny) / (2.0 * a * k0_ups);
-        const double chi = pi / 2.0 - 2.0 * std::atan(t);
+        const double chi = pi_d / 2.0 - 2.0 * std::atan(t);
         double phi = chi +
                      (e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0) * std::sin(2.0 * chi) +
                      (7.0 * e4 / 48.0 + 29.0 * e6 / 240.0 + 811.0 * e8 / 11520.0) * std::sin(4.0 * chi) +
@@ -167,7 +166,7 @@ int utm_to_ll(double easting, double northing, utm_zone_pair zp, int ellipsoid_c
             for (int it = 0; it < 100; ++it) {
                 const double sp = e * std::sin(phi);
                 const double next =
-                    pi / 2.0 - 2.0 * std::atan(t * std::pow((1.0 - sp) / (1.0 + sp), e / 2.0));
+                    pi_d / 2.0 - 2.0 * std::atan(t * std::pow((1.0 - sp) / (1.0 + sp), e / 2.0));
                 if (std::fabs(next - phi) <= 1e-14) break;
                 phi = next;
             }
@@ -175,11 +174,11 @@ int utm_to_ll(double easting, double northing, utm_zone_pair zp, int ellipsoid_c
             phi = 0.0;
         }
         if (phib > 84.0) {
-            lat = phi / deg;
-            lon = std::atan2(ex, -ny) / deg;
+            lat = phi / deg2rad_d;
+            lon = std::atan2(ex, -ny) / deg2rad_d;
         } else {
-            lat = -phi / deg;
-            lon = std::atan2(ex, ny) / deg;
+            lat = -phi / deg2rad_d;
+            lon = std::atan2(ex, ny) / deg2rad_d;
         }
         return 0;
     }
@@ -214,8 +213,8 @@ int utm_to_ll(double easting, double northing, utm_zone_pair zp, int ellipsoid_c
         lam0 + (D - (1.0 + 2.0 * T1 + G1) * D3 / 6.0 +
                 (5.0 - 2.0 * G1 + 28.0 * T1 - 3.0 * G1 * G1 + 8.0 * ep2 + 24.0 * T1 * T1) * D5 / 120.0) /
                    c1;
-    lon = lam / deg;
-    lat = phi / deg;
+    lon = lam / deg2rad_d;
+    lat = phi / deg2rad_d;
     return 0;
 }
 

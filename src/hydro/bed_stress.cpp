@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/team_region.hpp"
 
 namespace qel {
@@ -196,7 +197,7 @@ void wcstress_param(int model, float rho, float cd_or_h, float z0, float u, floa
     const float tauc = rho * cd * s2;
     float fw;
     if (model == wc_data2 || model == wc_data13) {
-        const float r = uw * T / (2.0f * fric_pi * 30.0f * z0);
+        const float r = uw * T / (two_pi_f * 30.0f * z0);
         fw = 0.237f * std::pow(std::max(r, 0.3f), -0.52f);
     } else {
         fw = fw_table_lookup(t.lnfw, uw, T, z0);
@@ -253,7 +254,7 @@ void wcstress_coefs(fric_params& fp) {
 }
 
 float fw_table_lookup(const std::array<float, 4>& lnfw, float uw, float T, float z0) {
-    const float x = std::log10(uw * T / (2.0f * fric_pi * std::max(z0, z0_floor_lookup)));
+    const float x = std::log10(uw * T / (two_pi_f * std::max(z0, z0_floor_lookup)));
     return std::min(std::exp(table_interp(lnfw, x)), 0.3f);
 }
 

@@ -19,7 +19,6 @@
 namespace qel {
 
 inline constexpr float fric_kappa = 0.4f;  // von Karman constant of the friction formulas
-inline constexpr float fric_pi = 3.14159265f;
 
 // ---- conversion formulas --------------------------------------------------
 

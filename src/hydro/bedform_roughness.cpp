@@ -4,14 +4,13 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/team_region.hpp"
 #include "hydro/bed_stress.hpp"
 
 namespace qel {
 
 namespace {
-
-constexpr float two_pi = 6.2831853f;
 
 // base^e with a base below zero taken as zero: the predictors' fits have no
 // real value there, and zero is their limit at the end of their range.
@@ -99,7 +98,7 @@ void wave_ripple_sw(const ripple_inputs& in, float& eta, float& lambda) {
     const float d50 = in.d50;
     const float sg = std::max(in.s - 1.0f, 0.0f) * flow_grav * d50;  // (s - 1) g d50
     if (!(sg > 0.0f)) return;
-    const float a = in.uw * in.T / two_pi;  // orbital excursion
+    const float a = in.uw * in.T / two_pi_f;  // orbital excursion
     const float fw = std::min(
         std::exp(5.213f * std::pow(std::max(a / (30.0f * d50 / 12.0f), 1.0e-12f), -0.194f) - 5.977f), 0.3f);
     const float theta_w = 0.5f * fw * in.uw * in.uw / sg;
@@ -156,7 +155,7 @@ bedform_rough bedform_rough_b(const fric_params& fp, float rhow, float viscos, f
     // 3. Dunes, fading out as their length approaches the cell size.
     dune = dune_vanrijn(c.h, c.d50, ts);
     const float fade = std::min(dune.length / std::sqrt(c.area), 1.0f);
-    r.dune = fp.dune_scale * dune_rough(dune.height, dune.length) * (0.5f + 0.5f * std::cos(fric_pi * fade));
+    r.dune = fp.dune_scale * dune_rough(dune.height, dune.length) * (0.5f + 0.5f * std::cos(pi_f * fade));
     // 4. Megaripples.
     mega = megaripple_dims(c.h, c.uv, c.uw);
     r.megaripple = fp.megaripple_scale * ripple_rough(mega.height, mega.length);

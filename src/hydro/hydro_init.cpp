@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "control/math_constants.hpp"
 #include "control/math_functions.hpp"
 #include "control/messages.hpp"
 #include "control/run_threads.hpp"
@@ -133,10 +134,10 @@ void hydro_init(grid_geom& g, hydro_params& hp, flow_ctrl& fc, flow_state& fs, c
     }
 
     // 11. Coriolis parameter.
-    hp.fcor0 = two_omega * std::sin(deg2rad * g.avg_lat);
+    hp.fcor0 = two_omega * std::sin(deg2rad_f * g.avg_lat);
     hp.fcor.assign(static_cast<std::size_t>(g.ncells_total), hp.fcor0);
     if (hp.coriolis_plane == 2) {
-        hp.fcor_beta = two_omega * std::cos(deg2rad * g.avg_lat) / earth_radius;
+        hp.fcor_beta = two_omega * std::cos(deg2rad_f * g.avg_lat) / earth_radius;
         const bool proj = g.ncells_regular > 0 && g.yglobal.size() == static_cast<std::size_t>(g.ncells_total);
         const vec1<float>& y = proj ? g.yglobal : g.y;
         float sum = 0.0f;

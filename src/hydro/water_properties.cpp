@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "control/math_constants.hpp"
 #include "control/team_region.hpp"
 
 namespace qel {
@@ -48,12 +49,12 @@ float visc_dyn_seawater(float t, float s) {
 }
 
 float coriolis_param(float lat_deg) {
-    return two_omega * std::sin(deg2rad * lat_deg);
+    return two_omega * std::sin(deg2rad_f * lat_deg);
 }
 
 void coriolis_cells(float lat0, float y0, const vec1<float>& y, vec1<float>& f) {
-    const float f0 = two_omega * std::sin(deg2rad * lat0);
-    const float beta = two_omega * std::cos(deg2rad * lat0) / earth_radius;
+    const float f0 = two_omega * std::sin(deg2rad_f * lat0);
+    const float beta = two_omega * std::cos(deg2rad_f * lat0) / earth_radius;
     const int n = static_cast<int>(y.size());
     each_cell(1, n, work_kind::light_cells, [&](int i) { f(i) = f0 + beta * (y(i) - y0); });
 }

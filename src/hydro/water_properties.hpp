@@ -19,9 +19,8 @@ float visc_kin_water(float t);
 // Dynamic viscosity of sea water (Pa s).
 float visc_dyn_seawater(float t, float s);
 
-// Twice the Earth's angular velocity (1/s), degrees to radians, Earth radius (m).
+// Twice the Earth's angular velocity (1/s), Earth radius (m).
 inline constexpr float two_omega = 1.4544411e-4f;
-inline constexpr float deg2rad = 0.017453292f;
 inline constexpr float earth_radius = 6.371e6f;
 
 // Coriolis parameter 2 Omega sin(latitude), latitude in degrees.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
@@ -31,7 +32,7 @@ std::string super_head(std::string_view prefix) {
 struct turn {
     float c, s;
     explicit turn(float grid_angle) {
-        const float theta = 0.017453292f * grid_angle;
+        const float theta = deg2rad_f * grid_angle;
         c = std::cos(theta);
         s = std::sin(theta);
     }

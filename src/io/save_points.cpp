@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
@@ -16,8 +17,6 @@
 namespace qel {
 
 namespace {
-
-constexpr float deg2rad = 0.017453292f;
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -278,7 +277,7 @@ void continue_save_points(const output_ctl& oc, float start_hrs, float tol_hrs) 
 }
 
 void write_save_points(output_ctl& oc, float timesecs, float timehrs, const savept_fields& f) {
-    const float th = f.grid.grid_angle * deg2rad;
+    const float th = f.grid.grid_angle * deg2rad_f;
     const turn rot{std::cos(th), std::sin(th)};
     auto due = [timesecs](const savept_group& g) {
         return g.on && g.interval > 0.0f && std::fabs(std::fmod(timesecs, g.interval)) < 0.5f;

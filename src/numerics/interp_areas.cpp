@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/math_constants.hpp"
+
 namespace qel {
 
 namespace {
@@ -120,8 +122,7 @@ void bilin_inverse_wts(std::span<const float, 4> a, std::span<const float, 4> b,
 }
 
 float cos_taper(float x, float L) {
-    constexpr float pi = 3.14159265f;
-    return 0.5f + 0.5f * std::cos(pi * std::min(x, L) / L);
+    return 0.5f + 0.5f * std::cos(pi_f * std::min(x, L) / L);
 }
 
 }  // namespace qel

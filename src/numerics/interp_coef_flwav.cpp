@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "grid/polygon_geometry.hpp"
 #include "numerics/bin_index.hpp"
@@ -50,7 +51,7 @@ void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, c
     // Wave-cell centres in the flow grid's frame: the map position turned by
     // the grid angle g about the grid origin,
     //   xl = dx cos g + dy sin g,  yl = -dx sin g + dy cos g.
-    const double ga = static_cast<double>(g.grid_angle) * 0.017453292;
+    const double ga = static_cast<double>(g.grid_angle) * deg2rad_interp_d;
     const double cg = std::cos(ga), sg = std::sin(ga);
     auto local = [&](int i, int j, float& xl, float& yl) {
         double xm, ym;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "numerics/bin_index.hpp"
 #include "numerics/interp_areas.hpp"
@@ -19,7 +20,7 @@ namespace {
 // Map position of listed point s of a rotated frame:
 //   xm = x0 + xt cos h - yt sin h,  ym = y0 + xt sin h + yt cos h.
 void frame_to_map(const point_frame& f, float xt, float yt, double& xm, double& ym) {
-    const double h = static_cast<double>(f.angle) * 0.017453292;
+    const double h = static_cast<double>(f.angle) * deg2rad_interp_d;
     xm = f.x0 + xt * std::cos(h) - yt * std::sin(h);
     ym = f.y0 + xt * std::sin(h) + yt * std::cos(h);
 }
@@ -41,7 +42,7 @@ void grid_points(const grid_geom& g, int npts, Pos&& pos, float D, bool every_ce
     check_extrap_distance(D, routine);
     set.allocate(4, npts);
     const cart_locator loc(g);
-    const double ga = static_cast<double>(g.grid_angle) * 0.017453292;
+    const double ga = static_cast<double>(g.grid_angle) * deg2rad_interp_d;
     const double cg = std::cos(ga), sg = std::sin(ga);
     for (int t = 1; t <= npts; ++t) {
         double xm, ym;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "numerics/interp_areas.hpp"
@@ -160,7 +161,7 @@ template <class ToMap>
 void build(const wave_grid_frame& w, int ncount, int ndim, ToMap&& to_map, float D, intp_coef_ij& set,
            std::ostream& out, int every, bool closing) {
     if (set.ntarget != ndim) set.allocate(ndim);
-    const double a = static_cast<double>(w.azimuth) * 0.017453292;
+    const double a = static_cast<double>(w.azimuth) * deg2rad_interp_d;
     const double ca = std::cos(a), sa = std::sin(a);
     std::vector<float> xw(static_cast<std::size_t>(ndim) + 1), yw(static_cast<std::size_t>(ndim) + 1);
     each_cell(1, ndim, work_kind::table_searches, [&](int c) {
@@ -198,7 +199,7 @@ void interp_coef_cart2tel(const wave_grid_frame& w, int ncount, int ndim, std::a
                           float grid_angle, const vec1<float>& x, const vec1<float>& y, float D,
                           intp_coef_ij& set, std::ostream& out) {
     check_counts(w, ncount, ndim, x, y, D, "interp_coef_cart2tel");
-    const double g = static_cast<double>(grid_angle) * 0.017453292;
+    const double g = static_cast<double>(grid_angle) * deg2rad_interp_d;
     const double cg = std::cos(g), sg = std::sin(g);
     // grid frame to map: xm = x0f + x cos g - y sin g, ym = y0f + x sin g + y cos g
     auto to_map = [&](int c, double& xm, double& ym) {

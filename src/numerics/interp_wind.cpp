@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "numerics/bin_index.hpp"
@@ -220,7 +221,7 @@ void wind_cell_search(int ni, int nj, const mat1<float>& X, const mat1<float>& Y
             diag_error("Wind search target outside the arrays",
                        free_line("  entry", q, ": target", list(q), ", ndim =", ndim));
     const wind_cells cells(ni, nj, X, Y);
-    const double th = static_cast<double>(theta) * 0.017453292;
+    const double th = static_cast<double>(theta) * deg2rad_interp_d;
     const double ct = std::cos(th), st = std::sin(th);
     auto inside = [](float sum, float s) { return std::fabs(sum - s) < 0.001f * s; };
     window win = cells.whole();

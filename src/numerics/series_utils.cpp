@@ -5,13 +5,14 @@
 #include <cmath>
 #include <vector>
 
+#include "control/math_constants.hpp"
 #include "control/team_region.hpp"
 
 namespace qel {
 
 void rotate_vector(int n, float angle, vec1<float>& u, vec1<float>& v) {
     if (std::fabs(angle) < 1.0e-4f) return;
-    const float theta = angle * 0.017453292f;
+    const float theta = angle * deg2rad_f;
     const float c = std::cos(theta);
     const float s = std::sin(theta);
     each_cell(1, n, work_kind::light_cells, [&](int i) {
@@ -82,9 +83,8 @@ void vec_dir_mean(int n, const vec1<float>& mag, const vec1<float>& dir, float& 
     const float ms = ssin / rn, mc = scos / rn;
     mean_mag = std::sqrt(mc * mc + ms * ms);
     mean_dir = std::atan2(ms, mc);
-    const float two_pi = 6.2831855f;
-    if (mean_dir < 0.0f) mean_dir += two_pi;
-    if (mean_dir > two_pi) mean_dir -= two_pi;
+    if (mean_dir < 0.0f) mean_dir += two_pi_f;
+    if (mean_dir > two_pi_f) mean_dir -= two_pi_f;
 }
 
 }  // namespace qel

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 
 namespace qel {
@@ -18,7 +19,7 @@ void wave_frame_centres(wave_grid_frame& w) {
 }
 
 void wave_cell_map(const wave_grid_frame& w, int i, int j, double& xm, double& ym) {
-    const double a = static_cast<double>(w.azimuth) * 0.017453292;
+    const double a = static_cast<double>(w.azimuth) * deg2rad_interp_d;
     const double ca = std::cos(a), sa = std::sin(a);
     // (xm, ym) = origin + xc (cos a, sin a) + yc (-sin a, cos a)
     xm = w.x0 + w.xc(i) * ca - w.yc(j) * sa;

@@ -3,15 +3,13 @@
 #include <cmath>
 #include <vector>
 
+#include "control/math_constants.hpp"
 #include "control/nan_minmax.hpp"
 #include "sediment/cell_stage.hpp"
 
 namespace qel {
 
 namespace {
-
-constexpr float two_pi = 6.2831855f;
-constexpr float pi_f = 3.1415927f;
 
 // Grain factors of every class, the class diameter taken as d50 and d90.
 std::vector<sed_grain> class_grains(const sed_consts& c, const sed_params& sp, const sed_state& ss) {
@@ -173,10 +171,10 @@ wu_cell wu_waves(const sed_flow_env& e, const sed_state& ss, int i) {
     const float uw = e.wf.worbrep(i), t = e.wf.wper(i);
     const float d50 = ss.d50(i), d90 = ss.d90(i), cf = e.fr.cfrict(i), n = e.fr.manning_n(i);
     float phi = e.wf.wang(i) - std::atan2(e.fs.v(i), e.fs.u(i));
-    if (phi < 0.0f) phi += two_pi;
+    if (phi < 0.0f) phi += two_pi_f;
     const float cos_phi = std::cos(phi);
     // Orbital semi-excursion and grain roughness
-    const float aw = max_bound(uw * t / two_pi, 0.01f);
+    const float aw = max_bound(uw * t / two_pi_f, 0.01f);
     const float ksg = 3.0f * d90;
     // Ripples: lambda = Aw/(1 + 0.00187 D (1 - exp(-(2e-4 D)^1.5))), D = Aw/d50,
     //          eta = 0.15 lambda (1 - exp(-(5000 d50/Aw)^3.5))

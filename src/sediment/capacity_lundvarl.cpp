@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/nan_minmax.hpp"
 #include "numerics/float_math.hpp"
 #include "sediment/cell_stage.hpp"
@@ -13,7 +14,6 @@ namespace qel {
 namespace {
 
 constexpr float kappa = 0.4f;
-constexpr float pi = 3.14159265f;
 
 // Current friction factor of a roughness ks (length z0 = ks/30) at depth h,
 // given r30h = 1/(30 h): f = min(2 [kappa/(1 + ln(z0/h))]^2, 0.3)
@@ -41,10 +41,10 @@ float sigma_of(float ws, float rws, float ustar, float rustar, float a, float b,
     if (!(ustar > 0.0f)) return 0.0f;
     const float r = ws * rustar;
     if (r <= 1.0f) {
-        const float sn = std::sin(0.5f * pi * r);
+        const float sn = std::sin(0.5f * pi_f * r);
         return a + b * sn * sn;
     }
-    const float sn = std::sin(0.5f * pi * (ustar * rws));
+    const float sn = std::sin(0.5f * pi_f * (ustar * rws));
     return 1.0f + c * sn * sn;
 }
 
@@ -59,7 +59,7 @@ lv_stress lundvarl_stress_cos(float h, float u, float uw, float t, float c, floa
                               bool with_mix) {
     const float sg = (s - 1.0f) * flow_grav;
     // Orbital semi-excursion Aw = Uw T / 2pi
-    const float aw = uw > 0.0f ? uw * t / (2.0f * pi) : 0.0f;
+    const float aw = uw > 0.0f ? uw * t / two_pi_f : 0.0f;
 
     // Wave ripples from the mobility psi = Uw^2 / ((s-1) g d), kr = 7.5 eta (eta/lambda)
     float kr_w = 0.0f;
@@ -223,7 +223,7 @@ float lundvarl_bedload(const lv_stress& st, float taucr, float bt) {
 }
 
 float break_frac_hmax(float h, float hrms, float wlen, float gamma) {
-    const float k = 2.0f * pi / wlen;
+    const float k = two_pi_f / wlen;
     const float hmax = (0.88f / k) * ftanh(gamma * k * h / 0.88f);
     const float r = hmax / hrms;
     return std::exp(-r * r);
@@ -372,7 +372,7 @@ sed_cell_stage lundvarl_stage(const sed_flow_env& e, const sed_params& sp, sed_s
                 const float hrms = wf.whgt(i) / std::sqrt(2.0f);
                 const float qbr = break_frac_hmax(h, hrms, wf.wlen(i), 0.78f);
                 const float rel = 0.5f * max_bound(h / max_bound(wf.whgt_w2(i), 0.01f) - 1.0f, 0.0f);
-                taper = 0.5f + 0.5f * std::cos(pi * min_bound(rel, 1.0f));
+                taper = 0.5f + 0.5f * std::cos(pi_f * min_bound(rel, 1.0f));
                 uc = lundvarl_undertow_cell(st, h, hrms, wf.wlen(i) / t, qbr);
                 qba_fac = lundvarl_asym_fac(st, h, hrms, t, wf.worbrep(i));
             }

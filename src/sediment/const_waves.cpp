@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/team_region.hpp"
 #include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
 namespace {
-constexpr double pi = 3.14159265358979323846;
 
 void fit(vec1<float>& a, int n) {
     if (static_cast<int>(a.size()) < n) a.assign(static_cast<std::size_t>(n), 0.0f);
@@ -79,13 +79,13 @@ void const_wave_fields(const vec1<float>& h, int n, const sed_params& sp, wave_f
         fit(*a, n);
     const int m = std::min(n, static_cast<int>(h.size()));
     const double T = sp.const_wave_per;
-    const double omega = 2.0 * pi / T;
-    const float dir = sp.const_wave_dir * 0.017453292f;
+    const double omega = 2.0 * pi_d / T;
+    const float dir = sp.const_wave_dir * deg2rad_f;
     const float ux = std::cos(dir), uy = std::sin(dir);
     each_cell(1, m, work_kind::light_cells, [&](int i) {
         const double d = h(i);
         const double k_start =
-            warm && wf.wper(i) == static_cast<float>(T) && wf.wlen(i) > 0.0f ? 2.0 * pi / wf.wlen(i) : 0.0;
+            warm && wf.wper(i) == static_cast<float>(T) && wf.wlen(i) > 0.0f ? 2.0 * pi_d / wf.wlen(i) : 0.0;
         // omega^2 = g k tanh kh: one step from the last refresh's k where
         // the depth has hardly changed, else the full solution
         double k = 0.0, sh = 0.0;
@@ -95,11 +95,11 @@ void const_wave_fields(const vec1<float>& h, int n, const sed_params& sp, wave_f
         }
         // H <= 0.88 h; u_orb = pi H / (T sinh kh)
         const double H = d > 0.0 ? std::min(static_cast<double>(sp.const_wave_hgt), 0.88 * d) : 0.0;
-        const double uorb = H > 0.0 ? pi * H / (T * sh) : 0.0;
+        const double uorb = H > 0.0 ? pi_d * H / (T * sh) : 0.0;
         wf.whgt(i) = static_cast<float>(H);
         wf.whgt_w2(i) = wf.whgt(i);
         wf.wper(i) = static_cast<float>(T);
-        wf.wlen(i) = static_cast<float>(2.0 * pi / k);
+        wf.wlen(i) = static_cast<float>(2.0 * pi_d / k);
         wf.wang(i) = dir;
         wf.wunitx(i) = ux;
         wf.wunity(i) = uy;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "control/math_constants.hpp"
 #include "control/nan_minmax.hpp"
 #include "control/team_region.hpp"
 
@@ -28,7 +29,7 @@ void mixing_layer(const grid_geom& g, const sed_params& sp, const wave_forcing& 
             const float ub = wf.worb(i);
             // mobility number psi = u_b^2 / ((s - 1) g d50), orbital amplitude A = u_b T / (2 pi)
             const float psi = ub * ub / (rg * d + 1.0e-15f);
-            const float amp = ub * wf.wper(i) / 6.2831855f;
+            const float amp = ub * wf.wper(i) / two_pi_f;
             // wave ripples: 0.22 A up to psi 10, 2.8e-13 (250 - psi)^5 A up to 250, none beyond
             float dw = 0.0f;
             if (psi <= 10.0f) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/nan_minmax.hpp"
 
 namespace qel {
@@ -80,7 +81,7 @@ sed_flow sed_flow_of(float h, float u) {
 }
 
 sed_wave sed_wave_of(float uw, float t, float phi) {
-    const float a = uw * t / 6.2831855f;  // orbital excursion
+    const float a = uw * t / two_pi_f;  // orbital excursion
     return {uw, std::pow(t, 0.33f), std::pow(t, 0.14f), std::cos(phi), std::sin(phi), std::pow(a, -0.2f)};
 }
 

@@ -11,6 +11,7 @@
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "grid/cell_value_check.hpp"
@@ -30,8 +31,6 @@
 namespace qel {
 
 namespace {
-
-constexpr float deg2rad = 0.017453292f;
 
 std::size_t sz(int n) {
     return static_cast<std::size_t>(n);
@@ -734,7 +733,7 @@ void sed_init_all(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     adaptation_lengths(g, sp, ss);
 
     // Critical bed slope
-    sp.repose_angle = std::tan(sp.repose_angle * deg2rad);
+    sp.repose_angle = std::tan(sp.repose_angle * deg2rad_f);
     ss.Sb.resize(nt, sz(n), 0.0f);
     sp.slope_form = std::max(sp.slope_form, 0);
     ss.qbk.resize(nt, sz(n), 0.0f);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/team_region.hpp"
 #include "control/time_calendar.hpp"
 #include "steering/smooth_wavegrid.hpp"
@@ -14,8 +15,6 @@
 namespace qel {
 
 namespace {
-
-constexpr float deg2rad = 0.017453292f;
 
 // The copy for one orientation: wave cell (i, j) takes computational cell
 // (a, b) = orient_cell(imod, i, j); the forcing from the computational axes
@@ -40,7 +39,7 @@ void copy_turned(const wave_fields& f, float rhow, float dmin, wave_wgrid& wg) {
             wg.wdiss_wg(i, j) = diss;
             // (cos D, sin D): the wave model's write step has already turned the
             // direction D back to the input grid's i axis
-            const float d = f.wave_dir(a, b) * deg2rad;
+            const float d = f.wave_dir(a, b) * deg2rad_f;
             wg.wunitx_wg(i, j) = std::cos(d);
             wg.wunity_wg(i, j) = std::sin(d);
         }
@@ -132,7 +131,7 @@ void getwave(const grid_geom& g, const hydro_params& hp, steer_ctrl& sc, const w
     const int n = g.ncells;
     const float theta = g.grid_angle - sc.wave_azimuth;
     const bool turn = std::fabs(theta) >= 1.0e-4f;
-    const float ct = std::cos(theta * deg2rad), st = std::sin(theta * deg2rad);
+    const float ct = std::cos(theta * deg2rad_f), st = std::sin(theta * deg2rad_f);
     float* sx = wf.wavestrx_w2.data();
     float* sy = wf.wavestry_w2.data();
     float* ex = wf.wunitx_w2.data();

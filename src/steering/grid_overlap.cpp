@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 
 namespace qel {
@@ -42,7 +43,7 @@ map_box wave_grid_box(const steer_ctrl& sc, const wave_wgrid& wg) {
     double len_i = 0.0, len_j = 0.0;
     for (float d : wg.dx_wg) len_i += d;
     for (float d : wg.dy_wg) len_j += d;
-    const double a = static_cast<double>(sc.wave_azimuth) * 0.017453292519943295;
+    const double a = static_cast<double>(sc.wave_azimuth) * deg2rad_d;
     const double ca = std::cos(a), sa = std::sin(a);
     map_box b;
     bool first = true;
@@ -56,7 +57,7 @@ map_box flow_grid_box(const grid_geom& g) {
     // Cartesian and telescoping centres are in the grid's frame:
     // map = origin + (x cos g - y sin g, x sin g + y cos g)
     const bool frame = g.ncells_regular > 0;
-    const double r = static_cast<double>(g.grid_angle) * 0.017453292519943295;
+    const double r = static_cast<double>(g.grid_angle) * deg2rad_d;
     const double cg = std::cos(r), sg = std::sin(r);
     map_box b;
     bool first = true;

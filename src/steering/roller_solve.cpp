@@ -12,6 +12,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "steering/roller.hpp"
@@ -261,7 +262,6 @@ roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float
     // wdiss += D_r. Then the force -(div R) tau / rhow, tau the taper
     // 0.5 - 0.5 cos(pi min(max(h - hm, 0), hm) / hm), added to the forcing.
     const float hm = std::max(5.0f * hdry, 0.05f);
-    const float pi = 3.14159265f;
     team_region(team_size(static_cast<long>(n), work_kind::heavy_cells), [&] {
         team_for(1, nj, [&](int j) {
             for (int i = 1; i <= ni; ++i) {
@@ -282,7 +282,7 @@ roller_status rol_solve(roller_ctrl& rc, const steer_ctrl& sc, float hdry, float
                 const float dxy_y = (w.rxy(i, jp) - w.rxy(i, jm)) / dy;
                 const float dyy = (w.ryy(i, jp) - w.ryy(i, jm)) / dy;
                 const float depth = std::min(std::max(wg.htot_wg(i, j) - hm, 0.0f), hm);
-                const float tau = 0.5f - 0.5f * std::cos(pi * depth / hm);
+                const float tau = 0.5f - 0.5f * std::cos(pi_f * depth / hm);
                 const float fx = -(dxx + dxy_y) * tau / rhow;
                 const float fy = -(dxy_x + dyy) * tau / rhow;
                 rc.rol_fx(i, j) = fx;

@@ -5,6 +5,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "steering/steer_coef.hpp"
@@ -14,7 +15,6 @@ namespace qel {
 namespace {
 
 constexpr float no_data = -999.0f;
-constexpr float deg2rad = 0.017453292f;
 
 // A level in free form, without leading blanks.
 std::string level_text(float v) {
@@ -214,7 +214,7 @@ void setwave(const run_control& rc, const steer_ctrl& sc, const grid_geom& g, co
     if (rc.vel_method == 1) diag_message("   vel(wave_time,wave_grid)=vel(flow_time,flow_grid)");
     const bool stokes = fs.us.size() >= nt && fs.vs.size() >= nt;
     // turned into the wave grid's axes by theta = grid_angle - azimuth
-    const float th = (g.grid_angle - sc.wave_azimuth) * deg2rad;
+    const float th = (g.grid_angle - sc.wave_azimuth) * deg2rad_f;
     for (wave_array<float>* a : {&cpl.cpl_depth, &cpl.cpl_wl, &cpl.cpl_u, &cpl.cpl_v}) fit(*a, ni, nj);
 
     const flow_to_wave_cells all{wg.coef_flwav.idx.data(),

@@ -10,6 +10,7 @@
 
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "control/text_utils.hpp"
@@ -165,7 +166,7 @@ int wave_record_load(const grid_geom& g, const vec1<int>& iwet, float rhow, cons
     const float gangle = g.grid_angle;
     each_cell(1, nt, work_kind::heavy_cells, [&](int i) {
         if (dir_ok) {
-            const float a = (wf.wang(i) - gangle) * 0.017453292f;
+            const float a = (wf.wang(i) - gangle) * deg2rad_f;
             lv[wf_unitx](i) = std::cos(a);
             lv[wf_unity](i) = std::sin(a);
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/team_region.hpp"
 #include "wave/wave_number.hpp"
 
@@ -11,7 +12,6 @@ namespace qel {
 
 namespace {
 
-constexpr float twopi = 6.2831855f;
 constexpr float g16 = flow_grav / 16.0f;  // g/16
 constexpr float min_depth = 0.01f;
 constexpr float min_height = 1.0e-4f;
@@ -23,7 +23,7 @@ void size_like(mat1<float>& w, const mat1<float>& a) {
 // Wave number of wave cell (i, j): its depth d, current and direction.
 float cell_wavenumber(const wave_wgrid& wg, int i, int j, float d) {
     const float theta = std::atan2(wg.wunity_wg(i, j), wg.wunitx_wg(i, j));
-    const float sigma = twopi / wg.wper_wg(i, j);
+    const float sigma = two_pi_f / wg.wper_wg(i, j);
     return wavenumber_current(theta, d, wg.u_wg(i, j), wg.v_wg(i, j), sigma).k;
 }
 
@@ -55,7 +55,7 @@ void wave_massflux_wgrid(float rhow, const vec1<float>& dx2, const vec1<float>& 
             const float k = cell_wavenumber(wg, i, j, d);
             // E = rho g H^2/16, c = (2 pi / k) / T, U = E / (c d rho) (cos, sin)
             const float E = g16 * H * H * rhow;
-            const float c = twopi / k / wg.wper_wg(i, j);
+            const float c = two_pi_f / k / wg.wper_wg(i, j);
             const float ux = wg.wunitx_wg(i, j) * E / (c * d * rhow);
             const float uy = wg.wunity_wg(i, j) * E / (c * d * rhow);
             fxx(i, j) = d * ux * ux;
@@ -124,7 +124,7 @@ void wave_diss_wgrid(float rhow, const vec1<float>& dx2, const vec1<float>& dy2,
             const float k = cell_wavenumber(wg, i, j, d);
             const float kh = d * k;
             const float n = 0.5f + kh / std::sinh(2.0f * kh);
-            const float c = twopi / k / wg.wper_wg(i, j);
+            const float c = two_pi_f / k / wg.wper_wg(i, j);
             flux(i, j) = c * n * g16 * H * H * rhow;
         }
     });

@@ -5,6 +5,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "numerics/der_cell.hpp"
@@ -15,7 +16,6 @@ namespace qel {
 
 namespace {
 
-constexpr float twopi = 6.2831855f;
 constexpr float g16 = flow_grav / 16.0f;  // g/16
 constexpr float depth_ratio = 0.88f;
 
@@ -45,11 +45,11 @@ void wave_wetdry(const grid_geom& g, const hydro_params& hp, const roller_ctrl& 
         // H <= 0.88 h; sigma = 2 pi / T; k from (sigma - k.U)^2 = g k tanh(kh)
         float H = std::fmin(wf.whgt(i), depth_ratio * h);
         const float T = wf.wper(i);
-        const float sigma = twopi / T;
+        const float sigma = two_pi_f / T;
         const float k = wavenumber_current_k(wf.wang(i), h, fs.u(i), fs.v(i), sigma);
         wf.wavestrx(i) *= w;
         wf.wavestry(i) *= w;
-        const float L = twopi / k;
+        const float L = two_pi_f / k;
         wf.wlen(i) = L;
         H *= w;
         wf.whgt(i) = H;
@@ -81,7 +81,7 @@ int wave_forcing_nan_check(const grid_geom& g, const flow_state& fs, const wave_
     // Linear theory: n = 1/2 + kh / sinh 2kh, E = g H^2 / 16,
     // Sxx = E (n (cos^2 + 1) - 1/2), Syy = E (n (sin^2 + 1) - 1/2), Sxy = E n cos sin
     for (int i = 1; i <= n; ++i) {
-        const float kh = std::fmin(twopi * fs.h(i) / wf.wlen(i), 10.0f);
+        const float kh = std::fmin(two_pi_f * fs.h(i) / wf.wlen(i), 10.0f);
         const float nn = 0.5f + kh / std::sinh(2.0f * kh);
         const float E = g16 * wf.whgt(i) * wf.whgt(i);
         const float cx = wf.wunitx(i), cy = wf.wunity(i);

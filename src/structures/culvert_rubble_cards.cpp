@@ -9,6 +9,7 @@
 
 #include "control/card_readers.hpp"
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "structures/struct_card_values.hpp"
 #include "structures/structure_card_blocks.hpp"
@@ -21,8 +22,6 @@ constexpr int culvert_max_lines = 20;
 constexpr std::size_t culvert_word_len = 37;
 constexpr int rubble_max_lines = 10;
 constexpr std::size_t rubble_word_len = 34;
-constexpr float deg2rad = 0.017453292f;
-constexpr float pi_line = 3.1415927f;
 constexpr float unset = std::numeric_limits<float>::quiet_NaN();
 
 constexpr std::array<std::string_view, 21> culvert_words = {
@@ -193,8 +192,8 @@ void culvert_line_card(line_reader& cards, culvert& cv) {
     }
     for (int j = 1; j <= n; ++j) {
         cv.cv_radius(j) = 0.5f * cv.cv_width(j);
-        cv.cv_angle1(j) *= pi_line / 180.0f;
-        cv.cv_angle2(j) *= pi_line / 180.0f;
+        cv.cv_angle1(j) *= deg2rad_f;
+        cv.cv_angle2(j) *= deg2rad_f;
     }
     check_culverts(cv);
 }
@@ -276,8 +275,8 @@ void culvert_cards(line_reader& cards, culvert& cv) {
                 float a1 = unset, a2 = unset;
                 v.get(a1);
                 v.get(a2);
-                cv.cv_angle1(j) = a1 * deg2rad;
-                cv.cv_angle2(j) = a2 * deg2rad;
+                cv.cv_angle1(j) = a1 * deg2rad_f;
+                cv.cv_angle2(j) = a2 * deg2rad_f;
             }
         }
         return block_line::claimed;

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "structures/struct_sides.hpp"
 #include "structures/structure_hooks.hpp"
 
@@ -99,7 +100,6 @@ struct culvert_q {
 // to end d (eta_d, zd, exit loss kx), by its flow regime.
 culvert_q culvert_regime(const culvert& cv, int c, float eta_u, float eta_d, float zu, float zd, float ke,
                          float kx) {
-    constexpr float pi = 3.14159265f;
     culvert_q r;
     const float dh = eta_u - eta_d;
     const float d = cv.cv_height(c);
@@ -107,7 +107,7 @@ culvert_q culvert_regime(const culvert& cv, int c, float eta_u, float eta_d, flo
     float a, rh;
     if (cv.cv_type(c) == 1) {
         const float rad = cv.cv_radius(c);
-        a = pi * rad * rad;
+        a = pi_f * rad * rad;
         rh = 0.5f * rad;
     } else {
         a = d * cv.cv_width(c);
@@ -136,7 +136,7 @@ culvert_q culvert_regime(const culvert& cv, int c, float eta_u, float eta_d, flo
         if (cv.cv_type(c) == 1) {
             const float rad = cv.cv_radius(c);
             const float sw = std::sqrt(std::max(0.0f, rad * rad - (y - rad) * (y - rad)));
-            const float th = y <= rad ? std::acos((rad - y) / rad) : pi - std::acos((y - rad) / rad);
+            const float th = y <= rad ? std::acos((rad - y) / rad) : pi_f - std::acos((y - rad) / rad);
             a = rad * rad * th - (rad - y) * sw;
             p = 2.0f * rad * th;
             t = 2.0f * sw + tiny;

@@ -2,14 +2,13 @@
 #include <cstdlib>
 
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "structures/struct_sides.hpp"
 #include "structures/structure_hooks.hpp"
 
 namespace qel {
 
 namespace {
-
-constexpr float pi = 3.14159265f;
 
 // Outward sign of a face code: +1 towards +y (1) and +x (2), -1 otherwise.
 float code_sign(int f) {
@@ -110,7 +109,7 @@ void struct_bound_uv(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, 
         const float q = cv.cv_q(c);
         const int x = q >= 0.0f ? cv.cv_cell(c, 2) : cv.cv_cell(c, 1);
         const float th = q >= 0.0f ? cv.cv_angle2(c) : cv.cv_angle1(c);
-        if (std::abs(th - pi) > pi) continue;  // no jet at this end
+        if (std::abs(th - pi_f) > pi_f) continue;  // no jet at this end
         const float m = std::abs(cv.cv_vel(c) * q);
         fs.su(x) += std::cos(th) * m;
         fs.sv(x) += std::sin(th) * m;

@@ -11,6 +11,7 @@
 #include "control/free_reader.hpp"
 #include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "grid/cell_value_check.hpp"
@@ -192,7 +193,7 @@ void sal_scatter_read(const grid_geom& g, const std::string& file, sal_state& ss
     ss.nsalpts = np;
     ss.sal_scat.resize(4, static_cast<std::size_t>(np), 0.0f);
     // x' = cos(t)(x - x0) + sin(t)(y - y0), y' = -sin(t)(x - x0) + cos(t)(y - y0)
-    const float th = g.grid_angle * 0.017453292f;
+    const float th = g.grid_angle * deg2rad_f;
     const float c = std::cos(th), s = std::sin(th);
     const float x0 = static_cast<float>(g.grid_origin[0]), y0 = static_cast<float>(g.grid_origin[1]);
     for (int p = 1; p <= np; ++p) {

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "wave/column_solve.hpp"
 #include "wave/wave_breaking.hpp"
 #include "wave/wave_sources.hpp"
@@ -16,9 +17,6 @@
 namespace qel {
 
 namespace {
-
-constexpr float pi = 3.14159265f;
-constexpr float twopi = 6.2831853f;
 
 // Reflection at a wall of angle psi (degrees) on the lower (slot 2) or upper
 // (slot 3) side of cell row r of bin k: the share v = a_side R^2 of the
@@ -29,7 +27,7 @@ void reflect(col_system& sys, const wave_solver_state& s, int r, int k, float th
              bool lower) {
     const int side = lower ? 2 : 3;
     const int other = lower ? 3 : 2;
-    const float psi = psi_deg * pi / 180.0f;
+    const float psi = psi_deg * pi_f / 180.0f;
     float v = sys.c(side, r) * R * R;
     if (lower ? !(theta_k >= psi) : !(theta_k <= psi)) v = 0.0f;
     const int kp = s.dir_first + s.dir_last - k + static_cast<int>(2.0f * psi / s.dth);
@@ -63,7 +61,7 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
     const wave_options& o = cx.o;
     col_system& sys = cx.w.sys.here();
 
-    const float sigma = twopi * freq;
+    const float sigma = two_pi_f * freq;
     const int nb = s.dir_last - s.dir_first + 1;
     const int n = jend - jstart + 1;
     const int nunk = n * nb;
@@ -139,7 +137,7 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
 
         for (int k = s.dir_first; k <= s.dir_last; ++k) {
             const int r = b * nb + (k - s.dir_first) + 1;
-            float theta_k = static_cast<float>(k) * dth - pi / 2.0f;
+            float theta_k = static_cast<float>(k) * dth - half_pi_f;
             if (o.iview > 0) theta_k -= dth / 2.0f;
 
             // face speeds from the node speeds of bin k

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "control/math_constants.hpp"
 #include "wave/field_prep.hpp"
 #include "wave/wave_model.hpp"
 
@@ -16,7 +17,6 @@ void wave_combine_fields(wave_model& wm) {
     const wave_options& o = wm.opts;
     const wave_pass_data& p = wm.pass;
     const int ni = wm.grid.ni, nj = wm.grid.nj;
-    const float pi = wm.cst.pi, deg2rad = 0.017453292f;
     const bool bref = wm.state.bref_on == 1;
     const bool second = o.iview >= 1 && wm.state.npass == 2;
 
@@ -26,22 +26,22 @@ void wave_combine_fields(wave_model& wm) {
         for (int i = 1; i <= ni; ++i) {
             const float F = f.march_height(i, j);
             if (bref) {
-                const float df = f.wave_dir(i, j) * deg2rad, B = f.refl_height(i, j);
-                const float db = f.refl_dir(i, j) * deg2rad;
+                const float df = f.wave_dir(i, j) * deg2rad_f, B = f.refl_height(i, j);
+                const float db = f.refl_dir(i, j) * deg2rad_f;
                 f.wave_dir(i, j) = std::atan2(F * std::sin(df) + B * std::sin(db),
                                               F * std::cos(df) + B * std::cos(db)) /
-                                   deg2rad;
+                                   deg2rad_f;
             }
             if (o.iview == 0) {
                 f.wave_height(i, j) = F + f.refl_height(i, j);
             } else if (second) {
                 const int io = ni + 1 - i, jo = nj + 1 - j;
                 const float P = f.kept_height(io, jo), TP = f.kept_period(io, jo);
-                const float dP = f.kept_dir(io, jo), df = f.wave_dir(i, j) * deg2rad;
+                const float dP = f.kept_dir(io, jo), df = f.wave_dir(i, j) * deg2rad_f;
                 f.wave_height(i, j) = std::sqrt(F * F + P * P);
-                f.wave_dir(i, j) = std::atan2(F * std::sin(df) + P * std::sin(dP + pi),
-                                              F * std::cos(df) + P * std::cos(dP + pi)) /
-                                   deg2rad;
+                f.wave_dir(i, j) = std::atan2(F * std::sin(df) + P * std::sin(dP + pi_f),
+                                              F * std::cos(df) + P * std::cos(dP + pi_f)) /
+                                   deg2rad_f;
                 // T = (T_F F^2 + T_P P^2) / (F^2 + P^2)
                 f.wave_period(i, j) = (f.wave_period(i, j) * F * F + TP * P * P) / (F * F + 0.0000000001f + P * P);
             } else {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/math_constants.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_record_phases.hpp"
@@ -119,11 +120,10 @@ struct reducer {
 
     // Directional weights of the wind input and the wind-sea start spectrum.
     void wind_input(float g, float theta_w, float U) {
-        const float pi = 3.14159265f, twopi = 2.0f * pi, pi2 = pi / 2.0f;
-        p.omega_c = std::min(twopi, 0.9f * g / U);
+        p.omega_c = std::min(two_pi_f, 0.9f * g / U);
         // D(k) = A cos^4((theta_k - theta_w) / 2), A = 0.0002666 g / pi
-        const float A = 0.0002666f * g / pi;
-        float b = theta_w + pi2;
+        const float A = 0.0002666f * g / pi_f;
+        float b = theta_w + half_pi_f;
         if (o.iview >= 1) b += s.dtheta / 2.0f;
         for (int k = s.ndc1; k <= s.ndc; ++k) {
             const float c = std::cos((static_cast<float>(k) * s.dtheta - b) / 2.0f);
@@ -131,15 +131,16 @@ struct reducer {
         }
         if (s.hs0 >= 0.05f) return;
         // S(f, k) = 2000 g D(k) / P, P = exp(0.74 min(10, (fpk/f)^4)) omega^5 / (dtheta dF)
-        const float fpk = std::min(0.33f, 3.0f * p.omega_c / twopi);
+        const float fpk = std::min(0.33f, 3.0f * p.omega_c / two_pi_f);
         const float dF = s.nfc >= 2 ? F[s.nfc] - F[s.nfc - 1] : df[1];
         for (int f = 1; f <= s.nfc; ++f) {
-            const float w = twopi * F[f];
+            const float w = two_pi_f * F[f];
             const float q = fpk / F[f];
             const float P =
                 std::exp(0.74f * std::min(10.0f, q * q * q * q)) * std::pow(w, 5.0f) / (s.dtheta * dF);
             for (int k = s.ndc1; k <= s.ndc; ++k)
-                if (std::fabs(static_cast<float>(k) * s.dtheta - pi2 - (theta_w + s.dtheta) / 2.0f) < pi2)
+                if (std::fabs(static_cast<float>(k) * s.dtheta - half_pi_f - (theta_w + s.dtheta) / 2.0f) <
+                    half_pi_f)
                     S(f, k) = 2000.0f * g * p.wind_spread[static_cast<std::size_t>(k)] / P;
         }
     }
@@ -261,16 +262,15 @@ void wave_freq_reduce(wave_model& wm, int run_mode) {
     wave_pass_data& p = wm.pass;
     wave_options& o = wm.opts;
     reducer r{s, p, o, s.freqs_rec.data(), s.df.data()};
-    const float pi = 3.14159265f;
     const float U = s.wind_speed;
     p.h0 = s.hs0;
 
     // 1-D spectrum, peak and the seed of an empty spectrum.
-    const float theta_w = s.wind_dir * (pi / 180.0f);
+    const float theta_w = s.wind_dir * deg2rad_f;
     if (s.hs0 < 1.0e-4f) {
         int ks = (s.nd + 1) / 2;
         if (U >= 0.1f)
-            ks = std::max(s.ndc1, std::min(s.ndc, static_cast<int>((theta_w + pi / 2.0f) / s.dtheta)));
+            ks = std::max(s.ndc1, std::min(s.ndc, static_cast<int>((theta_w + half_pi_f) / s.dtheta)));
         r.S(s.nfc, ks) = 1.0e-4f;
         s.peak_freq = s.freqs_rec[static_cast<std::size_t>(s.nfc)];
     }

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "kolf/kolf_dataset_read.hpp"
 #include "kolf/kolf_datasets.hpp"
@@ -51,7 +52,6 @@ std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mo
     int NI = 0, NJ = 0;
     input_counts(g, NI, NJ);
     const std::size_t n = static_cast<std::size_t>(NI) * static_cast<std::size_t>(NJ);
-    const float deg2rad = 0.017453292f;
 
     std::vector<wave_kolf_dataset> out;
     auto add = [&](const char* name, bool vec, const char* unit) -> std::vector<float>& {
@@ -73,7 +73,7 @@ std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mo
     // Wave: (H cos D, H sin D)
     auto& wave = add("Wave", true, "m");
     each([&](std::size_t c, int i, int j, int, int) {
-        const float D = wave_kolf_direction(f.wave_dir(i, j), g.azimuth) * deg2rad;
+        const float D = wave_kolf_direction(f.wave_dir(i, j), g.azimuth) * deg2rad_f;
         const float H = f.wave_height(i, j);
         wave[2 * c] = H * std::cos(D);
         wave[2 * c + 1] = H * std::sin(D);

@@ -9,6 +9,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "wave/cycle_counters.hpp"
 #include "wave/text_outputs.hpp"
 #include "wave/wave_model.hpp"
@@ -215,7 +216,7 @@ void wave_write_nest_outputs(wave_model& wm) {
     const std::string id = wave_point_id(wm.state.wave_date, wm.state.wave_index);
     const int nobs = std::abs(o.kout);
     const wave_spectrum_in& s = wm.spc;
-    const float wdir = wm.state.iprp_rec != 1 ? s.wind_dir / 0.017453292f : s.wind_dir;
+    const float wdir = wm.state.iprp_rec != 1 ? s.wind_dir / deg2rad_f : s.wind_dir;
     const int npts = std::min(o.inest, static_cast<int>(o.nest_points.size()));
     for (int l = 1; l <= npts; ++l) {
         const auto& c = o.nest_points[static_cast<std::size_t>(l - 1)];
@@ -281,7 +282,6 @@ void wave_write_grid_points(wave_model& wm) {
         out.commit();
     }
     out.line(wave_field_header(wm.state.wave_date, wm.state.wave_index));
-    const float deg2rad = 0.017453292f;
     for (int m = 1; m <= nx; ++m)
         for (int n = 1; n <= ny; ++n) {
             const float X = x0s + sp * (static_cast<float>(m) - 0.5f);
@@ -311,7 +311,7 @@ void wave_write_grid_points(wave_model& wm) {
                         float w = std::fabs((x - xc[static_cast<std::size_t>(ao)]) *
                                             (y - yc[static_cast<std::size_t>(bo)]));
                         if (f.wave_height(a, b) < 0.001f && f.wave_period(a, b) < 1.01f) w = 0.0f;
-                        const float th = (f.wave_dir(a, b) + g.azimuth) * deg2rad;
+                        const float th = (f.wave_dir(a, b) + g.azimuth) * deg2rad_f;
                         ws += w;
                         hs += w * f.wave_height(a, b);
                         ts += w * f.wave_period(a, b);
@@ -321,7 +321,7 @@ void wave_write_grid_points(wave_model& wm) {
                 if (ws > 0.01f) {
                     H = hs / ws;
                     T = ts / ws;
-                    D = std::atan2(sy, sx) / deg2rad;
+                    D = std::atan2(sy, sx) / deg2rad_f;
                 }
             }
             out.line(format_f(X, 12, 3) + format_f(Y, 12, 3) + format_f(H, 7, 2) + format_f(T, 7, 1) +

@@ -11,6 +11,7 @@
 
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_depth.hpp"
@@ -418,7 +419,7 @@ void wind_field(wave_model& wm, int NI, int NJ) {
             sum += w;
             if (w > wmax) {
                 wmax = w;
-                s.wind_dir = std::atan2(v, u + 0.0001f) / 0.017453292f;
+                s.wind_dir = std::atan2(v, u + 0.0001f) / deg2rad_f;
             }
         }
     wm.pass.wind_max = wmax;
@@ -426,7 +427,7 @@ void wind_field(wave_model& wm, int NI, int NJ) {
     // A wind-only record: the seaward column is land.
     if (s.hs0 < 0.005f && s.wind_speed >= 0.1f) {
         for (int j = 1; j <= g.nj; ++j) g.depth_wl(1, j) = -100.0f;
-        s.main_dir_rad = s.wind_dir * 0.017453292f;
+        s.main_dir_rad = s.wind_dir * deg2rad_f;
     }
     wave_print({wave_line("Max internal-grid wind (m/sec, deg)=", wmax, s.wind_dir), " "});
 }

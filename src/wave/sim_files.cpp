@@ -10,6 +10,7 @@
 #include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/line_reader.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 
@@ -176,7 +177,7 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
         if (r.values_read() < 3) return;
 
         // sin and cos of the azimuth, in single precision as the grid holds it.
-        const float rad = grid.azimuth * (3.14159265f / 180.0f);
+        const float rad = grid.azimuth * deg2rad_f;
         grid.azimuth_sin = std::sin(rad);
         grid.azimuth_cos = std::cos(rad);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/math_constants.hpp"
 #include "wave/wave_breaking.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_march_detail.hpp"
@@ -134,7 +135,7 @@ void backward(state& m, int open_cols) {
             const int e = w.bref_at[static_cast<std::size_t>(j)];
             if (e == 0) continue;
             const wave_fref_entry& b = s.bref_cells.list[static_cast<std::size_t>(e - 1)];
-            const int shift = static_cast<int>(2.0f * b.angle * deg2rad / s.dth);
+            const int shift = static_cast<int>(2.0f * b.angle * deg2rad_f / s.dth);
             const float c2 = b.coef * b.coef;
             for (int f = 1; f <= s.nf; ++f)
                 for (int k = m.k1; k <= m.k2; ++k) {
@@ -165,7 +166,7 @@ void backward(state& m, int open_cols) {
                 sx += D * s.dir_cos[static_cast<std::size_t>(k)];
                 sy += D * s.dir_sin[static_cast<std::size_t>(k)];
             }
-            const float th = std::atan2(sy, sx) / deg2rad;
+            const float th = std::atan2(sy, sx) / deg2rad_f;
             fl.refl_dir(p, j) = th >= 0.0f ? 180.0f - th : -180.0f - th;
         }
         if (m.o.irs > 0) radstress(s, m.cg, p, i);

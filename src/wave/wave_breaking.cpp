@@ -5,14 +5,13 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/team_region.hpp"
 #include "wave/wave_flow_formulas.hpp"
 
 namespace qel {
 
 namespace {
-
-constexpr float twopi = 6.2831853f;
 
 inline void no_break(wave_solver_state& s, float& db, int i, int j) {
     s.fields.break_flag(i, j) = 0;
@@ -67,7 +66,7 @@ void break_iwvb0(wave_solver_state& s, float& db, int /*code*/, int i, int p, in
     const float fs = 1.0f + 15.0f * std::pow(slope, 1.333333f);
     const float E = std::exp(-4.712389f * h * fs / L0);
     const float hb = 0.17f * L0 * (1.0f - E) * e;
-    const float delta = 0.1275f * 3.14159265f * dx * fs * slope * E * e;
+    const float delta = 0.1275f * pi_f * dx * fs * slope * E * e;
     const float D = step_fraction_rate(hb, delta, H, s.run_c[p], dx);
     db = D;
     if (D > 1.0e-10f) {
@@ -116,11 +115,11 @@ namespace {
 // Formulas 2 and 4: breaker height from k h and one of the flow-side closures.
 template <class Closure>
 void break_kh(wave_solver_state& s, float& db, int i, int p, int j, Closure closure) {
-    const float k = twopi / s.run_wlen[p];
+    const float k = two_pi_f / s.run_wlen[p];
     if (k < 1.0e-6f) return;
     const float h = s.run_depth[p];
     const float hb = break_height_kh(h, k);
-    const float f = s.run_sigma[p] / twopi;
+    const float f = s.run_sigma[p] / two_pi_f;
     const float hr = s.last_col_height[j] / 1.4142135f;
     float Q = 0.0f, D = 0.0f, rate = 0.0f;
     int flag = 0;
@@ -149,7 +148,7 @@ void wave_break_diss_erf(wave_solver_state& s, float& db, int code, int i, int p
 }
 
 void break_iwvb3(wave_solver_state& s, float& db, int /*code*/, int i, int p, int j) {
-    const float k = twopi / s.run_wlen[p];
+    const float k = two_pi_f / s.run_wlen[p];
     if (k < 0.0f) {
         no_break(s, db, i, j);
         return;
@@ -228,7 +227,7 @@ float fref_coef2_at(const wave_fref_cells& f, int i, int j) {
 }
 
 float wave_break_diss_alt(float h, float H, float T, float L, float rhow) {
-    const float hb = 0.14f * L * std::tanh(twopi * h / L * 0.78f / 0.88f);
+    const float hb = 0.14f * L * std::tanh(two_pi_f * h / L * 0.78f / 0.88f);
     const float hr = H / 1.4142135f;
     const float x = hr * hr / (hb * hb);
     const float Q = std::exp((0.9698f * x - 1.0f) / (0.6574f * x));
@@ -241,7 +240,7 @@ void wave_break_diss_k(int n, const float* H, const float* T, const float* theta
     if (n < 1) return;
     const float r = 1.4142135f * std::sqrt(std::fmax(ramp, 1.0e-5f));
     each_cell(0, n - 1, work_kind::heavy_cells, [&](int m) {
-        const float w = twopi / T[m];
+        const float w = two_pi_f / T[m];
         const float k = wavenumber_cur_iter(w, theta[m], h[m], u[m], v[m]);
         const float hb = break_height_kh(h[m], k);
         float D = 0.0f;

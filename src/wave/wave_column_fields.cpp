@@ -7,6 +7,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_flow_formulas.hpp"
 #include "wave/wave_march_detail.hpp"
@@ -51,7 +52,7 @@ void partitions(state& m, int ii, int j) {
         }
         H = 4.0f * std::sqrt(E);
         T = E > 1.0e-4f ? E / M : t_none;
-        D = std::atan2(sy, sx) / deg2rad;
+        D = std::atan2(sy, sx) / deg2rad_f;
     };
     auto store = [&](wave_array<float>& fh, wave_array<float>& ft, wave_array<float>& fd, float H, float T,
                      float D) {
@@ -62,13 +63,13 @@ void partitions(state& m, int ii, int j) {
             return;
         }
         // with the first pass's values, its direction turned by 180 degrees
-        const float Ho = fh(ii, j), To = ft(ii, j), Do = (fd(ii, j) + 180.0f) * deg2rad;
+        const float Ho = fh(ii, j), To = ft(ii, j), Do = (fd(ii, j) + 180.0f) * deg2rad_f;
         const float H2 = H * H, Ho2 = Ho * Ho;
         fh(ii, j) = std::sqrt(H2 + Ho2);
         ft(ii, j) = (To * Ho2 + T * H2) / (H2 + 0.01f + Ho2);
-        fd(ii, j) = std::atan2(H2 * std::sin(D * deg2rad) + Ho2 * std::sin(Do),
-                               H2 * std::cos(D * deg2rad) + Ho2 * std::cos(Do)) /
-                    deg2rad;
+        fd(ii, j) = std::atan2(H2 * std::sin(D * deg2rad_f) + Ho2 * std::sin(Do),
+                               H2 * std::cos(D * deg2rad_f) + Ho2 * std::cos(Do)) /
+                    deg2rad_f;
     };
     float H, T, D;
     part(1, split, 10.0f, H, T, D);
@@ -242,7 +243,7 @@ void derive_column(state& m, int ii) {
             fl.kept_dir(ii, j) = theta;
             fl.kept_period(ii, j) = T;
         }
-        fl.wave_dir(ii, j) = theta / deg2rad;
+        fl.wave_dir(ii, j) = theta / deg2rad_f;
     }
     // the incident spectra of the backward-reflection cells of the column
     if (s.bref_on == 1)
@@ -345,7 +346,7 @@ void wave_column_flux(wave_solver_state& s, const wave_comp_grid& g, int i, int 
                     if (kw != kseen[f]) {
                         const float x = 2.0f * h * kw;
                         kseen[f] = kw;
-                        cseen[f] = march::pi_wave * s.freq_bin[static_cast<std::size_t>(f)] *
+                        cseen[f] = pi_f * s.freq_bin[static_cast<std::size_t>(f)] *
                                    (1.0f + x / std::sinh(std::min(x, 10.0f))) / kw;
                     }
                     const float cg = cseen[f];

@@ -8,14 +8,13 @@
 
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/math_functions.hpp"
 #include "control/messages.hpp"
 
 namespace qel {
 
 namespace {
-
-constexpr float twopi = 6.2831853f;
 
 // The reports of the iterations go out one at a time from any thread.
 std::mutex& report_mutex() {
@@ -84,8 +83,8 @@ float iter_flow(float w, float theta, float h, float u, float v, float tol) {
 float orbital_velocity(float h, float H, float T, float L) {
     if (!(h > 0.0f)) return 0.0f;
     // u_b = pi H / (T sinh(2 pi h / L)), H capped by 0.78 h
-    return 3.14159265f * std::fmin(H, 0.78f * h) /
-           (std::fmax(T, 2.0f) * std::sinh(std::fmin(twopi * h / L, 10.0f)));
+    return pi_f * std::fmin(H, 0.78f * h) /
+           (std::fmax(T, 2.0f) * std::sinh(std::fmin(two_pi_f * h / L, 10.0f)));
 }
 
 float orbital_velocity_alt(float h, float H, float T) {
@@ -168,7 +167,7 @@ float wavenumber_cur_iter(float w, float theta, float h, float u, float v, std::
 
 float wavelength_cur_iter(float w, float theta, float h, float u, float v, std::optional<float> tol) {
     const float k = iter_flow(w, theta, h, u, v, tol.value_or(0.001f));
-    return k > 0.0f ? twopi / k : 0.0f;
+    return k > 0.0f ? two_pi_f / k : 0.0f;
 }
 
 void wavenumber_cur_alt(float theta, float h, float u, float v, float w, float& Cp, float& Cg, float& sigma,
@@ -222,9 +221,9 @@ float orbital_velocity_spec(float Hs, float Tp, float theta, float gamma, float 
         const float S = 0.20519374f * Hs * Hs / std::pow(Tp, 4.0f) / std::pow(f, 5.0f) *
                         std::exp(-1.25f / std::pow(x, 4.0f)) *
                         std::pow(gamma, std::exp(-(x - 1.0f) * (x - 1.0f) / s2));
-        const float k = iter_flow(twopi * f, theta, h, u, v, 0.001f);
+        const float k = iter_flow(two_pi_f * f, theta, h, u, v, 0.001f);
         // Su = S (2 pi f / sinh(kh))^2
-        const float a = twopi * f / std::sinh(k * h);
+        const float a = two_pi_f * f / std::sinh(k * h);
         const float Su = S * a * a;
         sum_su += Su;
         sum_fsu += f * Su;

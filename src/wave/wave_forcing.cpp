@@ -7,14 +7,13 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "control/team_region.hpp"
 #include "wave/wave_march.hpp"
 
 namespace qel {
 
 namespace {
-
-constexpr float deg2rad = 3.14159265f / 180.0f;
 
 void shape(wave_array<float>& a, int n1, int n2) {
     if (a.size() < static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2)) a.allocate(n1, n2);
@@ -44,7 +43,7 @@ void wave_setup(wave_solver_state& s, const wave_grid& g, const wave_options& o,
         const float r = static_cast<float>(o.iroll);
         for (int j = 1; j <= nJ; ++j)
             for (int i = 1; i <= nI; ++i) w.celerity(i, j) = std::sqrt(wave_grav * std::max(d(i, j), 0.01f));
-        auto th = [&](int i, int j) { return fl.wave_dir(i, j) * deg2rad; };
+        auto th = [&](int i, int j) { return fl.wave_dir(i, j) * deg2rad_f; };
         wave_array<float>& R = w.roller;
         const wave_array<float>& c = w.celerity;
         for (int I = 2; I <= nI; ++I) {

@@ -3,14 +3,13 @@
 // the records, a view of the grid for the column routines, the column
 // solve's context and the march's running values.
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 #include "wave/column_solve.hpp"
 #include "wave/wave_march.hpp"
 
 namespace qel::march {
 
-inline constexpr float pi_wave = 3.14159265f;
-inline constexpr float theta0 = pi_wave / 2.0f;  // bin angle offset
-inline constexpr float deg2rad = pi_wave / 180.0f;
+inline constexpr float theta0 = half_pi_f;     // bin angle offset
 inline constexpr float land_depth = -2.0002f;  // the driver's marker depth of dry land
 
 struct state {

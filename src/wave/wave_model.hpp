@@ -68,10 +68,6 @@ struct wave_phase_calls {
 // Constants of the wave model, single precision.
 struct wave_constants {
     float g = wave_grav;  // gravity, m/s2
-    float pi = 3.14159265f;
-    float pi2 = 3.14159265f / 2.0f;
-    float twopi = 2.0f * 3.14159265f;
-    float deg2rad = 3.14159265f / 180.0f;
 };
 
 struct wave_model {

@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/math_constants.hpp"
 #include "control/team_region.hpp"
 
 namespace qel {
 
 namespace {
-
-constexpr float twopi = 6.2831853f;
 
 // Cell sizes of the pass; a neighbour past the last column or row takes the
 // size of the last one.
@@ -40,7 +39,7 @@ inline void point_bins(const wave_solver_state& s, float h, float u, float v, fl
 }  // namespace
 
 void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, int f) {
-    const float sigma = twopi * s.freq_bin[f];
+    const float sigma = two_pi_f * s.freq_bin[f];
     const int nb = s.dir_last - s.dir_first + 1;
     each_cell(jstart, jend,
               loop_work{static_cast<long>(jend - jstart + 1) * nb, work_kind::wave_number_solves},
@@ -64,7 +63,7 @@ void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& /*g*/, int i, 
                       float freq) {
     const int n = jend - jstart + 1;
     const int nb = s.dir_last - s.dir_first + 1;
-    const float sigma = twopi * freq;
+    const float sigma = two_pi_f * freq;
 
     // node speeds of the bin frequency on both node lines
     each_cell(0, n, loop_work{static_cast<long>(n + 1) * nb, work_kind::wave_number_solves}, [&](int b) {
@@ -90,7 +89,7 @@ void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, 
             T = s.fields.wave_period(i - 1, j);
         else
             T = g.depth_max < 0.01f ? 1.0f : s.peak_period;
-        const float sigma_p = twopi / T;
+        const float sigma_p = two_pi_f / T;
 
         const float d11 = std::fmax(s.node_depth(i, j), 0.01f);
         const float d21 = std::fmax(s.node_depth(i + 1, j), 0.01f);
@@ -107,7 +106,7 @@ void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, 
         const wave_kin r = wavenumber_current(theta, h, s.cell_u(i, j), s.cell_v(i, j), sigma_p);
         s.run_sigma[b] = r.sigma_r;
         s.run_c[b] = r.cp;
-        s.run_wlen[b] = twopi / r.k;
+        s.run_wlen[b] = two_pi_f / r.k;
         s.run_depth[b] = h;
 
         // slope along theta, positive where the depth decreases

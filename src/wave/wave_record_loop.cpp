@@ -7,6 +7,7 @@
 
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "wave/cycle_counters.hpp"
 #include "wave/spectrum_points.hpp"
@@ -304,7 +305,7 @@ bool run_pass(const run_control& rc, wave_model& wm) {
     } else {
         // The second pass looks the other way: the wind turns by 180 deg
         // (the first pass's reduction left its direction in radians).
-        float th = st.wind_dir_rad ? s.wind_dir / 0.017453292f : s.wind_dir;
+        float th = st.wind_dir_rad ? s.wind_dir / deg2rad_f : s.wind_dir;
         st.wind_dir_rad = false;
         if (th < 0.0f) th += 360.0f;
         s.wind_dir = th - 180.0f;
@@ -375,7 +376,7 @@ bool run_pass(const run_control& rc, wave_model& wm) {
     }
     if (st.npass == 0) wave_print({" "});
     orient_working_grid(g, s.water_level);
-    if (s.hs0 < 0.005f && s.wind_speed >= 0.1f) s.main_dir_rad = s.wind_dir * 0.017453292f;
+    if (s.hs0 < 0.005f && s.wind_speed >= 0.1f) s.main_dir_rad = s.wind_dir * deg2rad_f;
 
     // The phases of the pass up to the solver, then its outputs.
     wave_condition_grid_a(wm);

@@ -5,13 +5,9 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "control/math_constants.hpp"
 
 namespace qel {
-
-namespace {
-constexpr float twopi = 6.2831853f;
-constexpr float pi = 3.14159265f;
-}  // namespace
 
 wave_source_call wave_source_setup(const wave_solver_state& s, const wave_comp_grid& gr, int i, int ifreq,
                                    float wind_speed, float wind_dir) {
@@ -20,7 +16,7 @@ wave_source_call wave_source_setup(const wave_solver_state& s, const wave_comp_g
     c.ifreq = ifreq;
     const float f = s.freq_bin[ifreq];
     const float df = s.freq_width[ifreq];
-    const float sigma = twopi * f;
+    const float sigma = two_pi_f * f;
     const float dth = s.dth;
     c.sigma = sigma;
     c.dth = dth;
@@ -30,8 +26,8 @@ wave_source_call wave_source_setup(const wave_solver_state& s, const wave_comp_g
     const float s4 = s2 * s2;
     // c_A = 2 sigma^8 / ((2 pi dth)^2 df^3 g); c_B = sigma^5 / (2 (2 pi)^2 df^4 g); F_0 = sigma^2 / (2 sqrt
     // g)
-    c.c_a = 2.0f * s4 * s4 / ((twopi * dth) * (twopi * dth) * df * df * df * wave_grav);
-    c.c_b = 0.5f * s4 * sigma / (twopi * twopi * df * df * df * df * wave_grav);
+    c.c_a = 2.0f * s4 * s4 / ((two_pi_f * dth) * (two_pi_f * dth) * df * df * df * wave_grav);
+    c.c_b = 0.5f * s4 * sigma / (two_pi_f * two_pi_f * df * df * df * df * wave_grav);
     c.f0 = 0.5f * s2 / std::sqrt(wave_grav);
     c.u_fetch = wind_speed * std::tanh(50.0f * static_cast<float>(i) / gr.dx_c(1, 1));
     // wind input and whitecapping coefficients, weakened on coarse columns
@@ -72,7 +68,7 @@ wave_source_cell wave_source_cell_setup(wave_source_call& c, const wave_solver_s
         T += 1.0f;
         if (o.nonln == 1) c.c1 = 1.5f * c.c1_base;  // for this and the later cells of the call
     }
-    const float r = (twopi / T) / c.sigma;
+    const float r = (two_pi_f / T) / c.sigma;
     cell.h = gr.depth_wl(i, j);
     if (o.nonln == 1) {
         // depth factor F = min(tanh((h/100)^2), cosh(min(9.424, sigma^2 |h| / g)) / 6200)
@@ -167,7 +163,7 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
         const float nd = nup + 1.0e-10f;
         const float km3 = b.k_m * b.k_m * b.k_m;
         const float n = b.n;
-        if (b.kh_m < pi) {
+        if (b.kh_m < pi_f) {
             // direction neighbours: k_m^3 A J n^4 (N-^3 - 2 N^3 + N+^3) / N
             const float nm = k > s.dir_first ? s.col_action(j, k - 1) : nup;
             const float np = k < s.dir_last ? s.col_action(j, k + 1) : nup;

@@ -6,6 +6,7 @@
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
+#include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "wave/wave_console.hpp"
 
@@ -261,12 +262,12 @@ float spectrum_energy(const wave_spectrum_in& s) {
 void spectrum_direction_bins(wave_spectrum_in& s, int iview) {
     const int n = s.fast_mode == 2 ? s.ndc : s.nd;
     const float dth = iview >= 1 ? 180.0f / static_cast<float>(n) : 180.0f / static_cast<float>(n + 1);
-    s.dtheta = dth * 0.017453292f;
+    s.dtheta = dth * deg2rad_f;
     // theta_k = k dtheta - 90 deg (half a bin less with two passes)
     for (int k = 1; k <= spec_nd_max; ++k) {
         float deg = static_cast<float>(k) * dth - 90.0f;
         if (iview >= 1) deg -= dth / 2.0f;
-        const float t = deg * 0.017453292f;
+        const float t = deg * deg2rad_f;
         s.theta[static_cast<std::size_t>(k)] = t;
         s.theta_cos[static_cast<std::size_t>(k)] = std::cos(t);
         s.theta_sin[static_cast<std::size_t>(k)] = std::sin(t);
@@ -291,10 +292,9 @@ void merge_bins(spec_table& t, int nfc, int ndc) {
 
 void fast_mode(const spectrum_rules& r, wave_spectrum_in& s) {
     wave_print({"********************** ", "* FAST MODE SELECTED * ", "********************** "});
-    const float pi2 = 3.14159265f / 2.0f;
     float et = 0.0f, t1 = 0.0f, t2 = 0.0f;
     for (int m = 1; m <= 35; ++m) {
-        const float th = static_cast<float>(m) * s.dtheta - pi2;
+        const float th = static_cast<float>(m) * s.dtheta - half_pi_f;
         float ek = 0.0f;
         for (int k = 1; k <= s.nfc; ++k) ek += s.spec(m, k);
         et += ek;
@@ -305,7 +305,7 @@ void fast_mode(const spectrum_rules& r, wave_spectrum_in& s) {
     const float sigma = std::sqrt(std::fabs(t2 / (et + 0.000001f) - tm * tm));
     if (sigma < 0.2f && s.wind_speed < 0.1f) {
         // A narrow spectrum keeps the seven bins around its mean.
-        const int kc = std::max(1, static_cast<int>((tm + pi2) / s.dtheta));
+        const int kc = std::max(1, static_cast<int>((tm + half_pi_f) / s.dtheta));
         int k1 = kc - 3;
         if (kc <= 10)
             k1 = kc;

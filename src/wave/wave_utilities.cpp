@@ -7,6 +7,7 @@
 #include <string>
 
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 
 namespace qel {
 
@@ -44,7 +45,6 @@ void wave_smooth3(const wave_solver_state& s, const wave_comp_grid& g, int i, in
         shape(q.qy, nI, nJ);
     }
     if (nJ < 3) return;
-    constexpr float pi = 3.14159265f;
     const wave_fields& fl = s.fields;
     std::vector<float> lx(static_cast<std::size_t>(nJ) + 1, 0.0f), ly(lx);
     for (int j = 2; j <= nJ - 1; ++j) {
@@ -54,11 +54,11 @@ void wave_smooth3(const wave_solver_state& s, const wave_comp_grid& g, int i, in
             float hb = (g.depth_wl(i, j - 1) + h + g.depth_wl(i, j + 1)) / 3.0f;
             if (hb <= 0.001f) hb = h;
             const float dir = s.cell_dir[static_cast<std::size_t>(j)];
-            const int b = std::clamp(static_cast<int>((pi / 2.0f - s.dth + dir) / s.dth + 1.5f), s.dir_first,
+            const int b = std::clamp(static_cast<int>((half_pi_f - s.dth + dir) / s.dth + 1.5f), s.dir_first,
                                      s.dir_last);
             const float k = s.kwav(j, std::max(s.peak_bin, 1), b);
             const float H = fl.march_height(i, j), T = fl.wave_period(i, j);
-            Q = (pi / 2.0f) * H * H / (T * k) *
+            Q = half_pi_f * H * H / (T * k) *
                 (0.125f + 0.25f * k * hb / std::sinh(std::min(2.0f * k * hb, 10.0f)));
         }
         const float dir = s.cell_dir[static_cast<std::size_t>(j)];
