@@ -11,7 +11,6 @@ namespace qel {
 namespace {
 
 constexpr float euler_gamma = 0.5772157f;
-constexpr float sqrt_two_pi = 2.5066283f;
 constexpr double euler_gamma_d = 0.57721566490153286;
 
 }  // namespace
@@ -57,7 +56,7 @@ void secant_root(const std::function<float(float)>& f, float target, std::array<
 
 float lognormal_pdf(float x, float mu, float sigma) {
     const float z = (std::log(x) - mu) / sigma;
-    return std::exp(-0.5f * z * z) / (x * sigma * sqrt_two_pi);
+    return std::exp(-0.5f * z * z) / (x * sigma * sqrt_two_pi_f);
 }
 
 float inverse_erf(float y) {
@@ -120,7 +119,7 @@ float log_gamma(float x) {
     constexpr float c[6] = {76.18009f, -86.50532f, 24.01410f, -1.231740f, 0.001208651f, -0.000005395239f};
     float ser = 1.0f;
     for (int j = 0; j < 6; ++j) ser += c[j] / (x + static_cast<float>(j + 1));
-    return (x + 0.5f) * std::log(x + 5.5f) - (x + 5.5f) + std::log(sqrt_two_pi * ser / x);
+    return (x + 0.5f) * std::log(x + 5.5f) - (x + 5.5f) + std::log(sqrt_two_pi_f * ser / x);
 }
 
 float beta_func(float a, float b) {

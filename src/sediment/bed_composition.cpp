@@ -6,6 +6,7 @@
 
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
+#include "control/math_constants.hpp"
 #include "control/math_functions.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
@@ -32,10 +33,9 @@ void normalise_cell(int n, int i, mat1<float>& frac) {
 struct lognormal_classes {
     std::vector<float> lnd, w;
     lognormal_classes(int n, const vec1<float>& diam, const vec1<float>& lim) {
-        constexpr float sqrt_two_pi = 2.5066283f;
         for (int k = 1; k <= n; ++k) {
             lnd.push_back(std::log(diam(k)));
-            w.push_back((lim(k + 1) - lim(k)) / (diam(k) * sqrt_two_pi));
+            w.push_back((lim(k + 1) - lim(k)) / (diam(k) * sqrt_two_pi_f));
         }
     }
 };

@@ -35,7 +35,7 @@ inline float step_fraction_rate(float hb, float delta, float H, float cp, float 
 
 float break_frac_q(float x) {
     if (!(x <= 25.0f)) return 0.0f;  // also infinite or undefined x
-    return (1.0f + 0.7853982f * x) * std::exp(-0.7853982f * x);
+    return (1.0f + quarter_pi_f * x) * std::exp(-quarter_pi_f * x);
 }
 
 float break_current_factor(float x) {
