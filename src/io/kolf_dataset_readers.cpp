@@ -193,48 +193,48 @@ void read_kolf_vec(const grid_geom& g, std::string_view file, std::string_view p
     status = 0;
 }
 
-void read_kolf_scal_step(const grid_geom& g, std::string_view file, std::string_view path, int step,
-                         float& time, vec1<float>& values, int& status) {
-    const dataset_ref d(file, path);
+namespace {
+
+// Record `step` of the dataset d: its values into work by read(group, step,
+// g, work), which the function then hands to place(work); its time into
+// time, or kolf_no_time and a warning (with the lines `extra`) where the
+// record has none. status 0, or -3 with nothing placed where the values
+// cannot be read.
+template <class Work, class Read, class Place, class... Extra>
+void read_step(const grid_geom& g, const dataset_ref& d, int step, float& time, int& status, Read read,
+               Place place, const Extra&... extra) {
     check_map(g, d);
     kolf_handles h;
     open_dataset_or_fail(h, d);
     check_size(h.group, g, d, true);
-    vec1<float> work;
-    if (read_scal_values(h.group, step, g, work) < 0) {
+    Work work;
+    if (read(h.group, step, g, work) < 0) {
         h.close();
         status = -3;
         return;
     }
     if (!step_time(h.group, d, step, time)) {
         time = kolf_no_time;
-        diag_warning("Could not read time stamp from", d.file_line(), d.path_line());
+        diag_warning("Could not read time stamp from", d.file_line(), d.path_line(), extra...);
     }
     h.close();
-    place_scal(g, work, values);
+    place(work);
     status = 0;
+}
+
+}  // namespace
+
+void read_kolf_scal_step(const grid_geom& g, std::string_view file, std::string_view path, int step,
+                         float& time, vec1<float>& values, int& status) {
+    read_step<vec1<float>>(g, dataset_ref(file, path), step, time, status, read_scal_values,
+                           [&](const vec1<float>& w) { place_scal(g, w, values); });
 }
 
 void read_kolf_vec_step(const grid_geom& g, std::string_view file, std::string_view path, int step,
                         float& time, vec1<float>& u, vec1<float>& v, int& status) {
-    const dataset_ref d(file, path);
-    check_map(g, d);
-    kolf_handles h;
-    open_dataset_or_fail(h, d);
-    check_size(h.group, g, d, true);
-    mat1<float> work;
-    if (read_vec_values(h.group, step, g, work) < 0) {
-        h.close();
-        status = -3;
-        return;
-    }
-    if (!step_time(h.group, d, step, time)) {
-        time = kolf_no_time;
-        diag_warning("Could not read time stamp from", d.file_line(), d.path_line(), step_line(step));
-    }
-    h.close();
-    place_vec(g, work, u, v);
-    status = 0;
+    read_step<mat1<float>>(
+        g, dataset_ref(file, path), step, time, status, read_vec_values,
+        [&](const mat1<float>& w) { place_vec(g, w, u, v); }, step_line(step));
 }
 
 namespace {

@@ -60,13 +60,6 @@ void build_runup_depths(wave_model& wm) {
     for (const auto& s : wm.structs.mounds) d(s.i, s.j) = -s.crest;
 }
 
-void shape(wave_array<float>& a, int ni, int nj) {
-    if (a.size() < static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj))
-        a.allocate(ni, nj, 0.0f);
-    else
-        a.reshape(ni, nj);
-}
-
 // Run-up onto dry cells and structures (irs >= 2), cell by cell.
 void runup_onto_land(wave_model& wm) {
     wave_grid& g = wm.grid;
@@ -82,7 +75,7 @@ void runup_onto_land(wave_model& wm) {
     // The neighbours' setup is read as the wave step left it, so that every
     // cell's step writes that cell only.
     const loop_work cells{static_cast<long>(ni) * nj, work_kind::wave_bulk_values};
-    shape(w.eta_start, ni, nj);
+    w.eta_start.fit(ni, nj);
     each_cell(1, nj, cells, [&](int j) {
         for (int i = 1; i <= ni; ++i) w.eta_start(i, j) = f.march_setup(i, j);
     });
@@ -143,8 +136,8 @@ void exchange_passes(wave_model& wm) {
         k.nj = nj;
         k.wave_index = wm.state.wave_index;
         k.wave_date = wm.state.wave_date;
-        shape(k.eta, ni, nj);
-        shape(k.runup, ni, nj);
+        k.eta.fit(ni, nj);
+        k.runup.fit(ni, nj);
         if (k.brk.size() < static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj))
             k.brk.allocate(ni, nj, 0);
         else
@@ -181,7 +174,7 @@ void wave_runup_step(wave_model& wm) {
     wave_runup_work& w = wm.runup;
     const int ni = g.ni, nj = g.nj;
     // Every cell is written below.
-    shape(w.runup_level, ni, nj);
+    w.runup_level.fit(ni, nj);
     if (wm.opts.irs <= 1) {
         // R = eta + W + H/2 (eta + H/2 with irunup 2)
         const float W = wm.opts.irunup == 2 ? 0.0f : wm.spc.water_level;

@@ -30,6 +30,14 @@ public:
         n1_ = n1;
         n2_ = n2;
     }
+    // The shape n1 x n2: reshaped in place where the storage holds it,
+    // allocated anew (every value T{}) where it does not.
+    void fit(int n1, int n2) {
+        if (static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2) > d_.size())
+            allocate(n1, n2);
+        else
+            reshape(n1, n2);
+    }
     void fill(const T& v) { std::fill(d_.begin(), d_.end(), v); }
 
     T& operator()(int i, int j) { return d_[index(i, j)]; }

@@ -13,15 +13,6 @@
 
 namespace qel {
 
-namespace {
-
-void shape(wave_array<float>& a, int n1, int n2) {
-    if (a.size() < static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2)) a.allocate(n1, n2);
-    a.reshape(n1, n2);
-}
-
-}  // namespace
-
 void wave_setup(wave_solver_state& s, const wave_grid& g, const wave_options& o, int npass, forcing_work& w) {
     const int nI = s.ncols_i, nJ = s.ncells_col;
     assert(nI >= 3 && nJ >= 3);  // the set-up refuses smaller grids
@@ -34,7 +25,7 @@ void wave_setup(wave_solver_state& s, const wave_grid& g, const wave_options& o,
     auto Dy = [&](int j) { return (dy(j - 1) + dy(j + 1)) / 2.0f + dy(j); };
     for (auto* a :
          {&w.celerity, &w.roller, &w.dsxx_dx, &w.dsxy_dx, &w.dsxy_dy, &w.dsyy_dy, &w.save_x, &w.save_y})
-        shape(*a, nI, nJ);
+        a->fit(nI, nJ);
     w.roller.fill(0.0f);
 
     // roller: R marched along i from the breaking dissipation,

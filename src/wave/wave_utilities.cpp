@@ -11,15 +11,6 @@
 
 namespace qel {
 
-namespace {
-
-void shape(wave_array<float>& a, int n1, int n2) {
-    if (a.size() < static_cast<std::size_t>(n1) * static_cast<std::size_t>(n2)) a.allocate(n1, n2);
-    a.reshape(n1, n2);
-}
-
-}  // namespace
-
 void wave_pause_prompt() {
     std::cout << " Press <RETURN> to continue..." << '\n';
     std::cout.flush();
@@ -41,8 +32,8 @@ void wave_cpu_time(double start, double end) {
 void wave_smooth3(const wave_solver_state& s, const wave_comp_grid& g, int i, int npass, bulk_flux& q) {
     const int nI = s.ncols_i, nJ = s.ncells_col;
     if (q.qx.n1() != nI || q.qx.n2() != nJ) {
-        shape(q.qx, nI, nJ);
-        shape(q.qy, nI, nJ);
+        q.qx.fit(nI, nJ);
+        q.qy.fit(nI, nJ);
     }
     if (nJ < 3) return;
     const wave_fields& fl = s.fields;
@@ -87,8 +78,8 @@ void wave_smooth3(const wave_solver_state& s, const wave_comp_grid& g, int i, in
 void wave_grad_onesided(wave_solver_state& s, const wave_comp_grid& g, int npass, bulk_flux& q) {
     const int nI = s.ncols_i, nJ = s.ncells_col;
     if (nI < 3 || nJ < 3 || q.qx.n1() != nI || q.qx.n2() != nJ) return;
-    shape(q.dqx_dx, nI, nJ);
-    shape(q.dqy_dy, nI, nJ);
+    q.dqx_dx.fit(nI, nJ);
+    q.dqy_dy.fit(nI, nJ);
     auto dx = [&](int i) { return g.dx_c(i, 1); };
     auto dy = [&](int j) { return g.dy_c(j, 1); };
     for (int j = 1; j <= nJ; ++j) {
