@@ -2,8 +2,15 @@
 // The model the whole-step benchmarks start from: every setting at its
 // default, a closed basin on the grid they build, and the flow state set up
 // as a run's first step finds it.
+#include <omp.h>
+
+#include <ostream>
+#include <sstream>
+
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
+#include "control/run/flow_setup.hpp"
+#include "control/run/input_selection.hpp"
 #include "control/run/model.hpp"
 #include "forcing/met_cards.hpp"
 #include "hydro/bed_stress.hpp"
@@ -18,6 +25,17 @@
 #include "sediment/sed_params.hpp"
 
 namespace qel::bench {
+
+// The model of the card file `cards` in the working folder, read and set
+// up as a run of the program does it (its console lines go to sink, no
+// question waits for an answer), then `threads` threads for what follows.
+inline void card_file_model(model& m, const char* cards, std::ostream& sink, int threads) {
+    std::istringstream no_answers;
+    console_io con{no_answers, sink, false};
+    select_input_files(m, {cards}, con);
+    flow_setup(m);
+    omp_set_num_threads(threads);
+}
 
 // Default settings of every record, run mode 2 (flow only), time step dt.
 inline void model_defaults(model& m, float dt) {

@@ -34,6 +34,7 @@
 #include <system_error>
 #include <vector>
 
+#include "bench_model.hpp"
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
 #include "control/run/flow_imp.hpp"
@@ -111,11 +112,7 @@ void run_inlet_tide(benchmark::State& state, const tide_span& span) {
         // other programs to them (unless QEL_BENCH_FIXED_TEAM is set).
         m->imp.cores.on = std::getenv("QEL_BENCH_FIXED_TEAM") == nullptr;
         try {
-            std::istringstream no_answers;
-            qel::console_io con{no_answers, sink, false};
-            qel::select_input_files(*m, {"inlet.qecards"}, con);
-            qel::flow_setup(*m);
-            omp_set_num_threads(threads);
+            qel::bench::card_file_model(*m, "inlet.qecards", sink, threads);
             while (m->ctrl.timehrs < span.spin_up_hours) {
                 step(*m);
                 sink.str("");

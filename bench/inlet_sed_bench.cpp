@@ -34,6 +34,7 @@
 #include <string>
 #include <system_error>
 
+#include "bench_model.hpp"
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
 #include "control/run/flow_imp.hpp"
@@ -148,11 +149,7 @@ void BM_InletSed(benchmark::State& state) {
         m->imp.cores.on = std::getenv("QEL_BENCH_FIXED_TEAM") == nullptr;
         try {
             qel::steer_default(m->run, m->steer);
-            std::istringstream no_answers;
-            qel::console_io con{no_answers, sink, false};
-            qel::select_input_files(*m, {"inlet.qecards"}, con);
-            qel::flow_setup(*m);
-            omp_set_num_threads(threads);
+            qel::bench::card_file_model(*m, "inlet.qecards", sink, threads);
         } catch (const qel::fatal&) {
             failed = true;
         }

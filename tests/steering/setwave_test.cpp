@@ -12,6 +12,7 @@
 #include "grid/mesh_reader.hpp"
 #include "numerics/interp_grid_reference.hpp"
 #include "steer_fixture.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel::steertest {
 namespace {
@@ -48,12 +49,15 @@ TEST_F(SetWave, MethodLinesAsWritten) {
         std::vector<std::string> lines;
     } cases[] = {
         {0, 0, {"   wse(wave_time,wave_grid) = 0.0 m", "   vel(wave_time,wave_grid)=0.0"}},
-        {1, 1,
+        {1,
+         1,
          {"   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)",
           "   vel(wave_time,wave_grid)=vel(flow_time,flow_grid)"}},
         {2, 0, {"   wse(wave_time,wave_grid) = tide(wave_time) = 0.75 m", "   vel(wave_time,wave_grid)=0.0"}},
-        {3, 2,
-         {"   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)", "            + tide(wave_time) - tide(flow_time)",
+        {3,
+         2,
+         {"   wse(wave_time,wave_grid) = wse(flow_time,flow_grid)",
+          "            + tide(wave_time) - tide(flow_time)",
           "   tide(flow_time) = 0.25 tide(wave_time) = 0.75 m"}},
     };
     for (const auto& c : cases) {
@@ -227,7 +231,9 @@ bool plain_weights(const grid_geom& g, const intp_coef& set, int t) {
 }
 
 // phi = a + b x + c y on the map.
-float linear(double x, double y) { return static_cast<float>(1.5 + 0.02 * (x - 1000.0) - 0.013 * (y - 2000.0)); }
+float linear(double x, double y) {
+    return static_cast<float>(1.5 + 0.02 * (x - 1000.0) - 0.013 * (y - 2000.0));
+}
 
 void map_of_cell(const grid_geom& g, int c, double& x, double& y) {
     if (g.ncells_regular > 0)
@@ -261,7 +267,8 @@ TEST_F(SetWave, LinearFieldSurvivesTheRoundTrip) {
                 g.y(k) += 2000.0f;
             }
         }
-        const wave_spec w = square_wave(30, 24, 7.0f, g.ncells_regular > 0 ? 1000.0 : 1120.0, g.ncells_regular > 0 ? 2050.0 : 2010.0, 75.0f);
+        const wave_spec w = square_wave(30, 24, 7.0f, g.ncells_regular > 0 ? 1000.0 : 1120.0,
+                                        g.ncells_regular > 0 ? 2050.0 : 2010.0, 75.0f);
         start(g, w);
         const int nt = g_.ncells_total;
         vec1<float> f(nt), back(nt, -5.0f);
@@ -273,14 +280,17 @@ TEST_F(SetWave, LinearFieldSurvivesTheRoundTrip) {
         mat1<float> onwave(w.ni, w.nj, 0.0f);
         flow2wave_scal(wg_, fs_.iwet, f, onwave, 3);
         wave_grid_frame fr = reftest::wave_frame(w.ni, w.nj, w.dx, w.dy, w.x0, w.y0, w.azimuth);
-        const auto served = [&](int i, int j) { return plain_weights(g_, wg_.coef_flwav, i + w.ni * (j - 1)); };
+        const auto served = [&](int i, int j) {
+            return plain_weights(g_, wg_.coef_flwav, i + w.ni * (j - 1));
+        };
         int n1 = 0;
         for (int j = 1; j <= w.nj; ++j)
             for (int i = 1; i <= w.ni; ++i) {
                 if (!served(i, j)) continue;
                 double x, y;
                 wave_cell_map(fr, i, j, x, y);
-                EXPECT_NEAR(onwave(i, j), linear(x, y), 1e-5f * std::fabs(linear(x, y)) + 1e-5f) << i << "," << j;
+                EXPECT_NEAR(onwave(i, j), linear(x, y), 1e-5f * std::fabs(linear(x, y)) + 1e-5f)
+                    << i << "," << j;
                 ++n1;
             }
         EXPECT_GT(n1, 30);
@@ -315,16 +325,10 @@ grid_geom island_mesh(const fs::path& dir) {
                 f << "E3T " << ++e << ' ' << a << ' ' << c << ' ' << d << " 1\n";
             }
         for (int j = 0; j <= 10; ++j)
-            for (int i = 0; i <= 10; ++i) f << "ND " << node(i, j) << ' ' << 100 * i << ' ' << 100 * j << " 5\n";
+            for (int i = 0; i <= 10; ++i)
+                f << "ND " << node(i, j) << ' ' << 100 * i << ' ' << 100 * j << " 5\n";
     }
-    grid_geom g;
-    grid_defaults(g);
-    g.grid_type = 2;
-    g.grid_file = file.string();
-    std::vector<node_str> strings;
-    read_grid_2dm(g, strings);
-    geometry_unstruct(g);
-    return g;
+    return testgrid::mesh_grid_from_2dm(file, true);
 }
 
 TEST_F(SetWave, IslandOfAMeshStaysLandWhenTheFlowBedIsHandedOver) {
@@ -381,7 +385,8 @@ TEST_F(SetWave, SmoothFieldRoundTripIsSecondOrder) {
         start(g, w);
         const double L = 20.0 * 10.0;  // the flow grid is the coarser
         const auto field = [&](double x, double y) {
-            return static_cast<float>(std::cos(2.0 * pi * (x - 1000.0) / L) * std::cos(2.0 * pi * (y - 2000.0) / L));
+            return static_cast<float>(std::cos(2.0 * pi * (x - 1000.0) / L) *
+                                      std::cos(2.0 * pi * (y - 2000.0) / L));
         };
         const int nt = g_.ncells_total;
         vec1<float> f(nt), back(nt, 0.0f);

@@ -170,6 +170,19 @@ struct tri_mesh_spec {
     bool defaults = false;             // grid_defaults before reading
 };
 
+// The mesh of a 2dm file, read by read_grid_2dm (after grid_defaults where
+// `defaults`), with its geometry.
+inline grid_geom mesh_grid_from_2dm(const std::filesystem::path& file, bool defaults) {
+    grid_geom g;
+    if (defaults) grid_defaults(g);
+    g.grid_type = 2;
+    g.grid_file = file.string();
+    std::vector<node_str> strings;
+    read_grid_2dm(g, strings);
+    geometry_unstruct(g);
+    return g;
+}
+
 // Writes the mesh as a 2dm file in a fresh temporary folder, reads it with
 // read_grid_2dm, builds its geometry and removes the folder.
 inline grid_geom tri_mesh_grid(int nx, int ny, float h, const tri_mesh_spec& spec) {
@@ -204,13 +217,7 @@ inline grid_geom tri_mesh_grid(int nx, int ny, float h, const tri_mesh_spec& spe
                 f << "ND " << node(i, j) << ' ' << x << ' ' << y << ' ' << spec.depth << '\n';
             }
     }
-    grid_geom g;
-    if (spec.defaults) grid_defaults(g);
-    g.grid_type = 2;
-    g.grid_file = file.string();
-    std::vector<node_str> strings;
-    read_grid_2dm(g, strings);
-    geometry_unstruct(g);
+    grid_geom g = mesh_grid_from_2dm(file, spec.defaults);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return g;
