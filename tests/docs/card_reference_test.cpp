@@ -249,6 +249,31 @@ TEST_F(CardReference, EveryCardTheFlowModelReadsIsInTheReference) {
     EXPECT_TRUE(missing.empty()) << "cards the flow model reads that docs/CARDS.md does not name:\n" << shown;
 }
 
+// The other way round: a card the reference lists in the first column of its
+// card tables (the sections before "## Blocks") is one the program reads, so
+// that the reference names no card that would only be reported as unknown.
+TEST_F(CardReference, EveryCardTheReferenceListsIsRead) {
+    const std::size_t blocks = reference_.find("\n## Blocks");
+    ASSERT_NE(blocks, std::string::npos);
+    std::istringstream in(reference_.substr(0, blocks));
+    static const std::regex name(R"re(`([A-Z0-9][A-Z0-9_\-]*)`)re");
+    std::string shown;
+    int listed = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("| `")) continue;
+        const std::string first = line.substr(0, line.find(" | "));
+        for (std::sregex_iterator it(first.begin(), first.end(), name), end; it != end; ++it) {
+            std::string card = (*it)[1];
+            if (card.ends_with("_n")) card.back() = '1';  // TIME_LIST_n
+            ++listed;
+            // END_PARAMETERS ends the card loop before any routine sees it.
+            if (card != "END_PARAMETERS" && !claimed(card)) shown += "  " + card + "\n";
+        }
+    }
+    ASSERT_GT(listed, 100);
+    EXPECT_TRUE(shown.empty()) << "cards docs/CARDS.md lists that no card routine reads:\n" << shown;
+}
+
 TEST_F(CardReference, EveryWordOfABlockIsInTheReference) {
     static const std::regex end_word(R"re("[A-Z0-9_\-]*_END")re");
     std::map<std::string, std::set<std::string>> words;  // word -> files
@@ -261,6 +286,13 @@ TEST_F(CardReference, EveryWordOfABlockIsInTheReference) {
             words[w].insert(fs::relative(f, project_root / "src").string());
     }
     ASSERT_GT(block_files, 5) << "no block reader found under src/";
+    // A word of each block reader: when the scan misses one, a reader has
+    // taken a form of matching the scan does not know, and must be taught it.
+    for (const char* known : {"CELLSTRING", "WSE_CONSTANT", "FLUX_UNITS", "VEL_SOLUTION", "CONTROL_FILE",
+                              "STATION_NAME", "TIDAL_DATABASE_NAME", "NUMBER_CULVERTS", "CREST_ELEVATION",
+                              "OPEN_HEIGHT", "ROCK_DIAMETER_CONSTANT", "DIAMETER", "FRACTIONS",
+                              "COORDINATE_SYSTEM", "VERTICAL_UNITS", "GROUPS", "POWER_PARAMETER", "XY_FILE"})
+        EXPECT_TRUE(words.contains(known)) << "the scan of the block readers no longer finds " << known;
 
     const bool list = std::getenv("QEL_LIST_CARDS") != nullptr;
     std::string shown;
