@@ -5,10 +5,12 @@
 // sources (a card name, a word, a value, ...) is offered, alone on the line
 // of a card file, to the flow model's chain of card routines, as the card
 // loop offers a card; a name that a routine claims (or that ends the run for
-// want of its values) is a card. A name that ends in "_" (the stem of
-// TIME_LIST_1, ...) is offered with a 1 after it, and a card that ends in a
-// number is found in the reference as written or with "n" for the number
-// (TIME_LIST_n).
+// want of its values) is a card. Names a routine forms from parts are offered
+// too: a string that ends in "_" (the stem of TIME_LIST_1, ...) with a 1
+// after it, and a string that begins with "_" (a suffix such as "_DATASET")
+// after each percentile name of the sources ("D50": a D and digits). A card
+// with digits in its name is found in the reference as written or with "n"
+// for its digits (TIME_LIST_n, Dnn_DATASET).
 //
 // The words of a block are read by the block's own reader, which the chain
 // does not show; they are taken from the sources of the block readers (the
@@ -22,6 +24,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,7 +107,7 @@ std::vector<fs::path> source_files() {
 
 // A string that could be a card or a word: upper-case letters, digits, '_'
 // and '-', with a letter in it.
-const std::regex card_like(R"re("([A-Z0-9][A-Z0-9_\-]*)")re");
+const std::regex card_like(R"re("([A-Z0-9_][A-Z0-9_\-]*)")re");
 bool has_letter(const std::string& s) {
     return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
@@ -209,9 +213,14 @@ protected:
             return false;
         };
         if (whole(name)) return true;
-        std::size_t digits = name.size();
-        while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
-        return digits < name.size() && digits > 0 && whole(name.substr(0, digits) + "n");
+        // Every run of digits as one "n", or as an "n" per digit.
+        std::string one, each;
+        for (std::size_t k = 0; k < name.size(); ++k) {
+            const bool digit = std::isdigit(static_cast<unsigned char>(name[k])) != 0;
+            each += digit ? 'n' : name[k];
+            if (!digit || k == 0 || !std::isdigit(static_cast<unsigned char>(name[k - 1]))) one += digit ? 'n' : name[k];
+        }
+        return (one != name && whole(one)) || (each != name && whole(each));
     }
 
     fs::path dir_;
@@ -223,15 +232,22 @@ TEST_F(CardReference, EveryCardTheFlowModelReadsIsInTheReference) {
     ASSERT_TRUE(claimed("HYDRO_TIMESTEP"));
     ASSERT_TRUE(claimed("TIME_LIST_1"));
     ASSERT_TRUE(claimed("STEERING_INTERVAL"));
+    ASSERT_TRUE(claimed("D50_DATASET"));
     ASSERT_FALSE(claimed("NO_SUCH_CARD_AT_ALL"));
     ASSERT_FALSE(claimed("LUND-VARL"));
 
+    std::set<std::string> strings;
+    for (const fs::path& f : source_files())
+        for (const std::string& s : card_like_strings(without_comments(file_text(f)))) strings.insert(s);
     std::set<std::string> candidates;
-    for (const fs::path& f : source_files()) {
-        for (const std::string& s : card_like_strings(without_comments(file_text(f)))) {
-            candidates.insert(s);
-            if (s.back() == '_') candidates.insert(s + "1");
-        }
+    for (const std::string& s : strings) {
+        candidates.insert(s);
+        if (s.back() == '_') candidates.insert(s + "1");
+        if (s.front() != '_') continue;
+        for (const std::string& head : strings)
+            if (head.size() >= 2 && head.front() == 'D' &&
+                std::all_of(head.begin() + 1, head.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                candidates.insert(head + s);
     }
     std::set<std::string> cards;
     for (const std::string& s : candidates)
