@@ -370,6 +370,85 @@ TEST_F(SetWave, IslandOfAMeshStaysLandWhenTheFlowBedIsHandedOver) {
     }
 }
 
+// A land spit's tip in a mesh: five triangles fanned around the node (0, 0)
+// out to a hexagon of radius 300 m, 5 m deep, with the sixth, the wedge
+// between -30 and 30 degrees, left out as land. The centres of the five
+// cells around the tip close a polygon across the wedge out to x = 86.6 m,
+// so the flow-to-wave table fills the land there from the tip's node
+// polygon. The wave grid of 60 x 60 cells of 10 m centred on the tip has
+// its own bed 5 m deep in the water and 3 m above it on land, beyond the
+// hexagon included.
+grid_geom spit_mesh(const fs::path& dir) {
+    const auto file = dir / "spit.2dm";
+    {
+        std::ofstream f(file);
+        f << "MESH2D\n";
+        for (int k = 1; k <= 5; ++k) f << "E3T " << k << " 1 " << k + 1 << ' ' << k + 2 << " 1\n";
+        f << "ND 1 0 0 5\n";
+        for (int k = 0; k < 6; ++k) {
+            const double a = (30.0 + 60.0 * k) * pi / 180.0;
+            f << "ND " << k + 2 << ' ' << 300.0 * std::cos(a) << ' ' << 300.0 * std::sin(a) << " 5\n";
+        }
+    }
+    return testgrid::mesh_grid_from_2dm(file, true);
+}
+
+TEST_F(SetWave, LandWithinANodePolygonKeepsTheWaveGridsBed) {
+    const grid_geom g = spit_mesh(dir_);
+    // in the water: inside one of the five triangles (tip, corner k, corner k + 1)
+    const auto in_water = [](double x, double y) {
+        for (int k = 0; k < 5; ++k) {
+            const double a = (30.0 + 60.0 * k) * pi / 180.0, b = a + pi / 3.0;
+            const double ax = 300.0 * std::cos(a), ay = 300.0 * std::sin(a);
+            const double bx = 300.0 * std::cos(b), by = 300.0 * std::sin(b);
+            // barycentric: (x, y) = s A + t B, s, t >= 0, s + t <= 1
+            const double det = ax * by - ay * bx;
+            const double s = (x * by - y * bx) / det, t = (ax * y - ay * x) / det;
+            if (s >= 0.0 && t >= 0.0 && s + t <= 1.0) return true;
+        }
+        return false;
+    };
+    for (const int bed_method : {1, 2}) {
+        SCOPED_TRACE(bed_method);
+        g_ = g;
+        for (int c = 1; c <= g_.ncells_total; ++c) g_.zb(c) = -5.0f;
+        const wave_spec w = square_wave(60, 60, 10.0f, -300.0, -300.0, 0.0f);
+        wm_ = std::make_unique<wave_model>();
+        wave_grid_of(w, *wm_);
+        const auto centre = [](int n) { return -300.0 + 10.0 * (n - 0.5); };
+        for (int j = 1; j <= 60; ++j)
+            for (int i = 1; i <= 60; ++i)
+                wm_->grid.depth_still(i, j) = in_water(centre(i), centre(j)) ? 5.0f : -3.0f;
+        sc_ = steer_ctrl{};
+        wf_ = wave_forcing{};
+        wg_ = wave_wgrid{};
+        rc_.bed_method = bed_method;
+        steer_init(rc_, sc_, g_, hdry, true, *wm_, wf_, wg_);
+        fs::remove(dir_ / "Intpcoef_flwav.bin");
+        build_tables();
+        wet_flow();
+        rc_.wse_method = 0;
+        rc_.vel_method = 0;
+        run_setwave();
+        int polygon_land = 0;
+        for (int j = 1; j <= 60; ++j)
+            for (int i = 1; i <= 60; ++i) {
+                if (in_water(centre(i), centre(j))) {
+                    EXPECT_FLOAT_EQ(wg_.depth_wg(i, j), 5.0f) << i << "," << j;
+                    EXPECT_FLOAT_EQ(wm_->cpl.cpl_depth(i, j), 5.0f) << i << "," << j;
+                    continue;
+                }
+                // land, whatever the table gives it: its own bed, and dry
+                if (wg_.coef_flwav.intp_idx(0, i + 60 * (j - 1)) > 1) ++polygon_land;
+                EXPECT_FLOAT_EQ(wg_.depth_wg(i, j), -3.0f) << i << "," << j;
+                EXPECT_FLOAT_EQ(wg_.htot_wg(i, j), 1.0e-5f) << i << "," << j;
+                EXPECT_NE(wm_->cpl.cpl_depth(i, j), 5.0f) << i << "," << j;
+            }
+        // the fixture holds the case: land cells served by the tip's polygon
+        EXPECT_GT(polygon_land, 10);
+    }
+}
+
 // cos(2 pi x / L) cos(2 pi y / L), L = 20 cells of the coarser grid: the
 // round trip misses by no more than two bilinear legs may, halving every
 // cell cuts the largest miss by 3 or more (second order), and at 40 cells
