@@ -230,6 +230,113 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
                    free_line("  ", ec.message()));
 }
 
+namespace {
+
+// Distance (m) from (xp, yp) to the segment from (xa, ya) to (xb, yb).
+double segment_distance(double xp, double yp, double xa, double ya, double xb, double yb) {
+    const double ex = xb - xa, ey = yb - ya, l2 = ex * ex + ey * ey;
+    double s = l2 > 0.0 ? ((xp - xa) * ex + (yp - ya) * ey) / l2 : 0.0;
+    s = std::clamp(s, 0.0, 1.0);
+    return std::hypot(xp - xa - s * ex, yp - ya - s * ey);
+}
+
+// The margin (m) by which a cell's outline is widened: a millimetre and a
+// few float steps of coordinates of the point's size.
+double outline_margin(double x, double y) { return 1e-3 + 2.4e-7 * std::max(std::fabs(x), std::fabs(y)); }
+
+}  // namespace
+
+std::vector<int> flow_cells_at(const grid_geom& g, std::span<const double> xm, std::span<const double> ym) {
+    const std::size_t np = std::min(xm.size(), ym.size());
+    std::vector<int> cell(np, 0);
+    const int n = g.ncells;
+    if (n < 1 || np == 0) return cell;
+    std::vector<bin_box> boxes(static_cast<std::size_t>(n));
+
+    if (g.ncells_regular > 0) {
+        // Cartesian and telescoping grids: the rectangle of dx by dy about the
+        // centre, in the grid's frame, where the map point (xm, ym) lies at
+        //   xl = dx cos g + dy sin g,  yl = -dx sin g + dy cos g
+        // from the grid origin, g the grid angle.
+        if (g.cell_dx.size() < static_cast<std::size_t>(n) || g.cell_dy.size() < static_cast<std::size_t>(n))
+            return cell;
+        for (int c = 1; c <= n; ++c) {
+            const double hx = 0.5 * g.cell_dx(c), hy = 0.5 * g.cell_dy(c);
+            const double m = outline_margin(g.x(c), g.y(c)) + 1e-6 * (hx + hy);
+            boxes[static_cast<std::size_t>(c - 1)] = {g.x(c) - hx - m, g.x(c) + hx + m, g.y(c) - hy - m,
+                                                      g.y(c) + hy + m};
+        }
+        box_bins bins;
+        bins.build(std::move(boxes));
+        const double ga = static_cast<double>(g.grid_angle) * deg2rad_interp_d;
+        const double cg = std::cos(ga), sg = std::sin(ga);
+        for (std::size_t k = 0; k < np; ++k) {
+            const double dx = xm[k] - g.grid_origin[0], dy = ym[k] - g.grid_origin[1];
+            const double xl = dx * cg + dy * sg, yl = -dx * sg + dy * cg;
+            for (int c : bins.candidates(xl, yl))
+                if (bins.box(c).contains(xl, yl)) {
+                    cell[k] = c;
+                    break;
+                }
+        }
+        return cell;
+    }
+    if (g.ncells_poly <= 0) return cell;
+
+    // Meshes: the polygon of the cell's nodes, in map coordinates, with a
+    // point on or next to its outline taken as inside (a point on a face
+    // shared by two cells finds the first of them).
+    auto corners = [&](int c, float* x, float* y) {
+        const int nf = g.ncface(c);
+        if (nf < 3 || nf > 8) return 0;
+        for (int k = 1; k <= nf; ++k) {
+            const int nd = g.cell2node(k, c);
+            if (nd < 1 || nd > g.nnodes) return 0;
+            x[k - 1] = g.node_x(nd);
+            y[k - 1] = g.node_y(nd);
+        }
+        return nf;
+    };
+    for (int c = 1; c <= n; ++c) {
+        float x[8], y[8];
+        const int nf = corners(c, x, y);
+        if (nf == 0) continue;
+        double xlo = x[0], xhi = x[0], ylo = y[0], yhi = y[0];
+        for (int k = 1; k < nf; ++k) {
+            xlo = std::min<double>(xlo, x[k]);
+            xhi = std::max<double>(xhi, x[k]);
+            ylo = std::min<double>(ylo, y[k]);
+            yhi = std::max<double>(yhi, y[k]);
+        }
+        const double m = outline_margin(std::max(std::fabs(xlo), std::fabs(xhi)),
+                                        std::max(std::fabs(ylo), std::fabs(yhi)));
+        boxes[static_cast<std::size_t>(c - 1)] = {xlo - m, xhi + m, ylo - m, yhi + m};
+    }
+    box_bins bins;
+    bins.build(std::move(boxes));
+    for (std::size_t k = 0; k < np; ++k) {
+        const double xp = xm[k], yp = ym[k];
+        const double m = outline_margin(xp, yp);
+        for (int c : bins.candidates(xp, yp)) {
+            if (!bins.box(c).contains(xp, yp)) continue;
+            float x[8], y[8];
+            const int nf = corners(c, x, y);
+            const auto nn = static_cast<std::size_t>(nf);
+            bool in = nf > 0 && point_in_poly(static_cast<float>(xp), static_cast<float>(yp),
+                                              std::span<const float>(x, nn), std::span<const float>(y, nn));
+            for (int e = 0; !in && e < nf; ++e) {
+                const int f = (e + 1) % nf;
+                in = segment_distance(xp, yp, x[e], y[e], x[f], y[f]) <= m;
+            }
+            if (in) {
+                cell[k] = c;
+                break;
+            }
+        }
+    }
+    return cell;
+}
+
 void flow_cover_flwav(const grid_geom& g, const wave_grid_frame& w, const intp_coef& set,
                       std::vector<char>& covered) {
     const int ni = w.ni, nj = w.nj;
@@ -237,34 +344,15 @@ void flow_cover_flwav(const grid_geom& g, const wave_grid_frame& w, const intp_c
     covered.assign(static_cast<std::size_t>(nw), 1);
     if (g.ncells_regular > 0 || g.ncells_poly <= 0 || set.ntarget != nw) return;
 
-    // The centre (xp, yp) inside active cell c, by its polygon of nodes.
-    auto inside = [&](int c, float xp, float yp) {
-        if (c < 1 || c > g.ncells) return false;
-        const int n = g.ncface(c);
-        float x[8], y[8];
-        if (n < 3 || n > 8) return false;
-        for (int k = 1; k <= n; ++k) {
-            const int nd = g.cell2node(k, c);
-            if (nd < 1 || nd > g.nnodes) return false;
-            x[k - 1] = g.node_x(nd);
-            y[k - 1] = g.node_y(nd);
+    // every wave cell's centre, by t = i + ni (j - 1), looked up in the mesh
+    std::vector<double> xm(static_cast<std::size_t>(nw)), ym(static_cast<std::size_t>(nw));
+    for (int j = 1; j <= nj; ++j)
+        for (int i = 1; i <= ni; ++i) {
+            const auto t = static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(ni) * (j - 1);
+            wave_cell_map(w, i, j, xm[t], ym[t]);
         }
-        return point_in_poly(xp, yp, std::span<const float>(x, static_cast<std::size_t>(n)),
-                             std::span<const float>(y, static_cast<std::size_t>(n)));
-    };
-    for (long long t = 1; t <= nw; ++t) {
-        const int ti = static_cast<int>(t);
-        if (set.intp_idx(0, ti) != 1) continue;
-        const int c = set.intp_idx(1, ti);
-        const int i = static_cast<int>((t - 1) % ni) + 1, j = static_cast<int>((t - 1) / ni) + 1;
-        double xm, ym;
-        wave_cell_map(w, i, j, xm, ym);
-        const float xp = static_cast<float>(xm), yp = static_cast<float>(ym);
-        bool in = inside(c, xp, yp);
-        for (int k = 1; !in && c >= 1 && c <= g.ncells && k <= g.ncface(c); ++k)
-            in = inside(g.cell2cell(k, c), xp, yp);
-        covered[static_cast<std::size_t>(t - 1)] = in ? 1 : 0;
-    }
+    const std::vector<int> cell = flow_cells_at(g, xm, ym);
+    for (std::size_t t = 0; t < cell.size(); ++t) covered[t] = cell[t] != 0 ? 1 : 0;
 }
 
 }  // namespace qel

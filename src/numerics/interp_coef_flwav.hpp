@@ -42,15 +42,20 @@ void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, c
 void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D, intp_coef& set,
                            std::ostream& out = std::cout, const std::string& xyz_path = "Poly2cart.xyz");
 
+// The active flow cell whose area holds each map point (xm[k], ym[k]), 0
+// where none does: on a Cartesian or telescoping grid the cell's rectangle
+// in the grid's frame, on a mesh the polygon of its nodes, each widened by a
+// millimetre and the float rounding of the coordinates, so that a point on a
+// face shared by two cells finds one of them (the first in index order).
+std::vector<int> flow_cells_at(const grid_geom& g, std::span<const double> xm, std::span<const double> ym);
+
 // Which wave cells of a mesh's flow-to-wave set a flow cell covers: 1 where
 // the wave cell's centre lies inside an active flow cell, 0 where it lies
 // outside the mesh (on an island, in a hole, beyond the shore), by visiting
-// order t = i + ni (j - 1). An entry of more than one source lies among
-// cell centres and is covered; a single source (a matching centre, or the
-// nearest cell of an extrapolated wave cell) is covered when the centre lies
-// inside that cell or one of its active neighbours. Where the flow grid is
-// not a mesh every wave cell counts as covered: there only open boundaries
-// extrapolate, by their taper.
+// order t = i + ni (j - 1), whatever the entry the set gives the cell (a
+// fan triangle or a node polygon of cell centres may reach across a shore
+// onto land). Where the flow grid is not a mesh every wave cell counts as
+// covered: there only open boundaries extrapolate, by their taper.
 void flow_cover_flwav(const grid_geom& g, const wave_grid_frame& w, const intp_coef& set,
                       std::vector<char>& covered);
 

@@ -19,11 +19,15 @@ void wave_frame_centres(wave_grid_frame& w) {
 }
 
 void wave_cell_map(const wave_grid_frame& w, int i, int j, double& xm, double& ym) {
+    wave_point_map(w, w.xc(i), w.yc(j), xm, ym);
+}
+
+void wave_point_map(const wave_grid_frame& w, double xl, double yl, double& xm, double& ym) {
     const double a = static_cast<double>(w.azimuth) * deg2rad_interp_d;
     const double ca = std::cos(a), sa = std::sin(a);
-    // (xm, ym) = origin + xc (cos a, sin a) + yc (-sin a, cos a)
-    xm = w.x0 + w.xc(i) * ca - w.yc(j) * sa;
-    ym = w.y0 + w.xc(i) * sa + w.yc(j) * ca;
+    // (xm, ym) = origin + xl (cos a, sin a) + yl (-sin a, cos a)
+    xm = w.x0 + xl * ca - yl * sa;
+    ym = w.y0 + xl * sa + yl * ca;
 }
 
 void wave_frame_check(const wave_grid_frame& w, const char* routine) {

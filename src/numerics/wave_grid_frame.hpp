@@ -26,6 +26,9 @@ void wave_frame_centres(wave_grid_frame& w);
 
 // Map coordinates of the centre of wave cell (i, j).
 void wave_cell_map(const wave_grid_frame& w, int i, int j, double& xm, double& ym);
+// Map coordinates of the point (xl, yl) of the wave grid's frame (m from the
+// origin along i and j), inside the grid or beyond it.
+void wave_point_map(const wave_grid_frame& w, double xl, double yl, double& xm, double& ym);
 
 // Checks the frame before a build: at least one cell each way, sizes and
 // centres given for every cell, centres strictly increasing along both axes.

@@ -15,6 +15,7 @@
 #include "numerics/interp_coef_flwav.hpp"
 #include "numerics/interp_coef_wavfl.hpp"
 #include "numerics/interp_grid_eval.hpp"
+#include "steering/wave_edges.hpp"
 
 namespace qel {
 
@@ -212,6 +213,8 @@ void intpcoef_flwav_init(steer_ctrl& sc, const grid_geom& g, std::span<const int
     }
     // the wave cells outside every flow cell keep the wave grid's own bed
     flow_cover_flwav(g, w, wg.coef_flwav, wg.flow_covers);
+    // the flow beyond the side edges, where the wave forcing stops
+    wave_edge_cells(g, w, wg.edge_beyond);
 }
 
 void intpcoef_wavfl_init(steer_ctrl& sc, const grid_geom& g, const wave_wgrid& wg, wave_forcing& wf,

@@ -4,39 +4,54 @@
 #include <string>
 
 #include "control/messages.hpp"
+#include "numerics/interp_coef_flwav.hpp"
 
 namespace qel {
 
-void wave_edge_check(const steer_ctrl& sc, const grid_geom& g, const vec1<int>& iwet, float hdry,
-                     const wave_forcing& wf, wave_wgrid& wg) {
-    const intp_coef_ij& set = wf.coef_wavfl;
-    const int ni = static_cast<int>(wg.wdiss_wg.size1()), nj = static_cast<int>(wg.wdiss_wg.size2());
-    if (ni < 1 || nj < 1 || set.ntarget < 1) return;
-    const int nc = std::min({g.ncells, set.ntarget, static_cast<int>(iwet.size())});
-    // per edge (0: j = 1, 1: j = nj): flow cells served beyond it where the
-    // edge cell breaks, and the first and last such column
-    int count[2] = {0, 0}, ilo[2] = {ni + 1, ni + 1}, ihi[2] = {0, 0};
-    for (int c = 1; c <= nc; ++c) {
-        const int i = -set.intp_ij(1, c), j = -set.intp_ij(2, c);
-        if (i < 1 || j < 1 || i > ni || j > nj || iwet(c) != 1) continue;
-        if (j != 1 && j != nj) continue;
-        if (!(set.intp_wt(1, c) > 0.0f)) continue;  // beyond the taper's reach
-        if (!(wg.htot_wg(i, j) > hdry) || !(wg.wdiss_wg(i, j) > sc.brk_diss_min)) continue;
-        for (int e = 0; e < 2; ++e) {
-            if (j != (e == 0 ? 1 : nj)) continue;
-            ++count[e];
-            ilo[e] = std::min(ilo[e], i);
-            ihi[e] = std::max(ihi[e], i);
+void wave_edge_cells(const grid_geom& g, const wave_grid_frame& w, std::vector<int>& beyond) {
+    beyond.clear();
+    const int ni = w.ni, nj = w.nj;
+    if (ni < 1 || nj < 1 || w.xc.size() < static_cast<std::size_t>(ni) ||
+        w.yc.size() < static_cast<std::size_t>(nj) || w.dy.size() < static_cast<std::size_t>(nj))
+        return;
+    // one row beyond the edge: yc(1) - dy(1) and yc(nj) + dy(nj)
+    const double yl[2] = {static_cast<double>(w.yc(1)) - w.dy(1), static_cast<double>(w.yc(nj)) + w.dy(nj)};
+    std::vector<double> xm(2 * static_cast<std::size_t>(ni)), ym(xm.size());
+    for (int e = 0; e < 2; ++e)
+        for (int i = 1; i <= ni; ++i) {
+            const std::size_t k = static_cast<std::size_t>(e) * ni + (i - 1);
+            wave_point_map(w, w.xc(i), yl[e], xm[k], ym[k]);
         }
-    }
+    beyond = flow_cells_at(g, xm, ym);
+}
+
+void wave_edge_check(const steer_ctrl& sc, const grid_geom& g, const vec1<int>& iwet, float hdry,
+                     wave_wgrid& wg) {
+    const int ni = static_cast<int>(wg.wdiss_wg.size1()), nj = static_cast<int>(wg.wdiss_wg.size2());
+    if (ni < 1 || nj < 1 || wg.edge_beyond.size() != 2 * static_cast<std::size_t>(ni)) return;
+    const int nc = std::min(g.ncells, static_cast<int>(iwet.size()));
     for (int e = 0; e < 2; ++e) {
-        if (count[e] == 0 || wg.edge_warned[e]) continue;
+        if (wg.edge_warned[e]) continue;
+        const int j = e == 0 ? 1 : nj;
+        // the edge's breaking cells with a wet flow cell beyond them: the
+        // first and last such column and the flow cells, each counted once
+        int ilo = ni + 1, ihi = 0;
+        std::vector<int> cells;
+        for (int i = 1; i <= ni; ++i) {
+            const int c = wg.edge_beyond[static_cast<std::size_t>(e) * ni + (i - 1)];
+            if (c < 1 || c > nc || iwet(c) != 1) continue;
+            if (!(wg.htot_wg(i, j) > hdry) || !(wg.wdiss_wg(i, j) > sc.brk_diss_min)) continue;
+            ilo = std::min(ilo, i);
+            ihi = std::max(ihi, i);
+            cells.push_back(c);
+        }
+        if (cells.empty()) continue;
+        std::sort(cells.begin(), cells.end());
+        const auto count = std::unique(cells.begin(), cells.end()) - cells.begin();
         wg.edge_warned[e] = true;
-        diag_warning("The wave grid's side edge j = " + std::to_string(e == 0 ? 1 : nj) +
-                         " cuts through the surf zone",
-                     "  Waves break in its cells i = " + std::to_string(ilo[e]) + " to " +
-                         std::to_string(ihi[e]) + ", and " + std::to_string(count[e]) +
-                         " wet flow cells lie beyond it",
+        diag_warning("The wave grid's side edge j = " + std::to_string(j) + " cuts through the surf zone",
+                     "  Waves break in its cells i = " + std::to_string(ilo) + " to " + std::to_string(ihi) +
+                         ", and " + std::to_string(count) + " wet flow cells lie beyond it",
                      "  The wave forcing stops abruptly there; a wider wave grid carries the waves past it");
     }
 }

@@ -370,6 +370,98 @@ TEST_F(SetWave, IslandOfAMeshStaysLandWhenTheFlowBedIsHandedOver) {
     }
 }
 
+// A land spit's tip in a mesh: five triangles fanned around the node (0, 0)
+// out to a hexagon of radius 300 m (its corners at 30 + 60 k degrees, to the
+// millimetre), 5 m deep, with the sixth, the wedge between -30 and 30
+// degrees, left out as land. The centres of the five cells around the tip
+// close a polygon across the wedge out to x = 86.6 m, so the flow-to-wave
+// table fills the land there from the tip's node polygon. The wave grid of
+// 59 x 59 cells of 10 m centred on the tip has its own bed 4 m deep in the
+// water and 3 m above it on land, beyond the hexagon included; the centres
+// of its column x = 0 lie on the faces between the triangles at 90 and 270
+// degrees, one of them on the tip itself.
+double spit_corner(int k, bool y) {
+    const double a = (30.0 + 60.0 * k) * pi / 180.0;
+    return std::round(300000.0 * (y ? std::sin(a) : std::cos(a))) / 1000.0;
+}
+
+grid_geom spit_mesh(const fs::path& dir) {
+    const auto file = dir / "spit.2dm";
+    {
+        std::ofstream f(file);
+        f << "MESH2D\n";
+        for (int k = 1; k <= 5; ++k) f << "E3T " << k << " 1 " << k + 1 << ' ' << k + 2 << " 1\n";
+        f << "ND 1 0 0 5\n";
+        for (int k = 0; k < 6; ++k)
+            f << "ND " << k + 2 << ' ' << spit_corner(k, false) << ' ' << spit_corner(k, true) << " 5\n";
+    }
+    return testgrid::mesh_grid_from_2dm(file, true);
+}
+
+TEST_F(SetWave, LandWithinANodePolygonKeepsTheWaveGridsBed) {
+    const grid_geom g = spit_mesh(dir_);
+    // in the water: inside or on one of the five triangles (tip, corner k, corner k + 1)
+    const auto in_water = [](double x, double y) {
+        for (int k = 0; k < 5; ++k) {
+            const double ax = spit_corner(k, false), ay = spit_corner(k, true);
+            const double bx = spit_corner(k + 1, false), by = spit_corner(k + 1, true);
+            // barycentric: (x, y) = s A + t B, s, t >= 0, s + t <= 1
+            const double det = ax * by - ay * bx;
+            const double s = (x * by - y * bx) / det, t = (ax * y - ay * x) / det;
+            if (s >= 0.0 && t >= 0.0 && s + t <= 1.0) return true;
+        }
+        return false;
+    };
+    const auto centre = [](int n) { return -295.0 + 10.0 * (n - 0.5); };
+    // bed 1: the flow's 5 m where a flow cell covers the wave cell; bed 2:
+    // the wave grid's 4 m and the flow's scour of 0.5 m since the start
+    for (const int bed_method : {1, 2}) {
+        SCOPED_TRACE(bed_method);
+        g_ = g;
+        for (int c = 1; c <= g_.ncells_total; ++c) g_.zb(c) = -5.0f;
+        const vec1<float> zb_start(static_cast<std::size_t>(g_.ncells_total), -4.5f);
+        const wave_spec w = square_wave(59, 59, 10.0f, -295.0, -295.0, 0.0f);
+        wm_ = std::make_unique<wave_model>();
+        wave_grid_of(w, *wm_);
+        for (int j = 1; j <= 59; ++j)
+            for (int i = 1; i <= 59; ++i)
+                wm_->grid.depth_still(i, j) = in_water(centre(i), centre(j)) ? 4.0f : -3.0f;
+        sc_ = steer_ctrl{};
+        wf_ = wave_forcing{};
+        wg_ = wave_wgrid{};
+        rc_.bed_method = bed_method;
+        steer_init(rc_, sc_, g_, hdry, true, *wm_, wf_, wg_);
+        fs::remove(dir_ / "Intpcoef_flwav.bin");
+        build_tables();
+        wet_flow();
+        rc_.wse_method = 0;
+        rc_.vel_method = 0;
+        const auto cpl_before = wm_->cpl.cpl_depth;
+        run_setwave(zb_start);
+        const float water = bed_method == 1 ? 5.0f : 4.5f;
+        int polygon_land = 0, on_faces = 0;
+        for (int j = 1; j <= 59; ++j)
+            for (int i = 1; i <= 59; ++i) {
+                if (in_water(centre(i), centre(j))) {
+                    if (i == 30) ++on_faces;
+                    EXPECT_FLOAT_EQ(wg_.depth_wg(i, j), water) << i << "," << j;
+                    EXPECT_FLOAT_EQ(wm_->cpl.cpl_depth(i, j), water) << i << "," << j;
+                    continue;
+                }
+                // land, whatever the table gives it: its own bed, dry, and
+                // the wave model's depth left as it was
+                if (wg_.coef_flwav.intp_idx(0, i + 59 * (j - 1)) > 1) ++polygon_land;
+                EXPECT_FLOAT_EQ(wg_.depth_wg(i, j), -3.0f) << i << "," << j;
+                EXPECT_FLOAT_EQ(wg_.htot_wg(i, j), 1.0e-5f) << i << "," << j;
+                EXPECT_EQ(wm_->cpl.cpl_depth(i, j), cpl_before(i, j)) << i << "," << j;
+            }
+        // the fixture holds the case: land served by the tip's polygon, and
+        // 59 water centres on faces between cells
+        EXPECT_GT(polygon_land, 10);
+        EXPECT_EQ(on_faces, 59);
+    }
+}
+
 // cos(2 pi x / L) cos(2 pi y / L), L = 20 cells of the coarser grid: the
 // round trip misses by no more than two bilinear legs may, halving every
 // cell cuts the largest miss by 3 or more (second order), and at 40 cells

@@ -51,7 +51,7 @@ void take_wave_results(model& m, double steer_time) {
     rout.out_reftime = m.output.out_reftime;
     rout.steer_time = steer_time;
     getwave(m.grid, m.hydro, m.steer, m.wave, m.roller, rout, m.wgrid, m.waves);
-    wave_edge_check(m.steer, m.grid, m.flow.iwet, m.hydro.hdry, m.waves, m.wgrid);
+    wave_edge_check(m.steer, m.grid, m.flow.iwet, m.hydro.hdry, m.wgrid);
 }
 
 // The start time and the ramp at it, as the time-step control sets them.
