@@ -2,10 +2,12 @@
 
 #include <hdf5.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -119,12 +121,23 @@ bool cut_group(hid_t file, const std::string& path, float hrs, float tol_hrs, ke
             H5Dread(t.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, times.data()) < 0)
             return false;
     }
-    // A step of the restart time's own output may be stamped with a listed
-    // time a little before it: a step within tol_hrs of hrs goes as well.
-    const double limit = static_cast<double>(hrs) - static_cast<double>(tol_hrs);
     long long keep = 0;
-    while (keep < n && times[static_cast<std::size_t>(keep)] < limit) ++keep;
-    if (keep_as == kept_steps::pairs) keep -= keep % 2;
+    if (keep_as == kept_steps::pairs) {
+        // A window goes by its end: one that ended by hrs stays whole, the
+        // one that ended at hrs included (the run being continued wrote it
+        // at that step). Its end is stamped with the window's own time, the
+        // step that wrote it lay within a statistics tolerance (0.0001 s) of
+        // it, and hrs is that step's time in single-precision hours.
+        const double ulp = static_cast<double>(std::nextafter(hrs, std::numeric_limits<float>::infinity()) - hrs);
+        const double end_limit = static_cast<double>(hrs) + 0.0001 / 3600.0 + 2.0 * ulp;
+        while (keep + 1 < n && times[static_cast<std::size_t>(keep + 1)] <= end_limit) keep += 2;
+    } else {
+        // A step of the restart time's own output may be stamped with a
+        // listed time a little before it: a step within tol_hrs of hrs goes
+        // as well.
+        const double limit = static_cast<double>(hrs) - static_cast<double>(tol_hrs);
+        while (keep < n && times[static_cast<std::size_t>(keep)] < limit) ++keep;
+    }
     if (keep == stored && keep == n) return true;
     if (keep == 0) return H5Ldelete(file, path.c_str(), H5P_DEFAULT) >= 0;
 

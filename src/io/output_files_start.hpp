@@ -17,13 +17,15 @@ void output_file_afresh(const std::string& file);
 
 // How the steps of a dataset are kept: one by one, or in pairs (the
 // statistics file holds each window as the two steps of its start and
-// end, and a window is kept whole or not at all).
+// end, and a window is kept whole or not at all: whole when it ended by
+// the hot-start time, at it included).
 enum class kept_steps { single, pairs };
 
 // Drops from every dataset of an existing model-data `file` the time steps
 // at `hrs` (hours) or later, and those less than `tol_hrs` before it (an
 // output of the step at hrs may be stamped with a listed time a little
-// before it); a dataset left without steps goes. A file that is not there is
+// before it), or, kept in pairs, the windows that end after `hrs`; a
+// dataset left without steps goes. A file that is not there is
 // left alone; one that is not a model-data file, or whose datasets cannot be
 // cut, ends the run naming it.
 void output_file_continue(const std::string& file, float hrs, float tol_hrs,

@@ -18,8 +18,6 @@ namespace qel {
 
 namespace {
 
-constexpr float sample_tol = 0.0001f;  // s
-
 // The sample of one cell into every accumulator that does not depend on the
 // cell sizes.
 void sample_cell(stat_ctl& sc, const flow_stat_inputs& in, int i) {
@@ -95,11 +93,15 @@ std::string stat_writing_line(const char* what, float timehrs) {
 }
 
 bool stat_sample_due(stat_group& g, float t) {
-    if (g.t_start > t + sample_tol) return false;
-    if (std::fmod(t, g.t_interval) > sample_tol) return false;
+    if (g.t_start > t + stat_sample_tol) return false;
+    if (std::fmod(t, g.t_interval) > stat_sample_tol) return false;
     if (t == g.t_last_sample) return false;
     g.t_last_sample = t;
     return true;
+}
+
+bool stat_sampled_at(const stat_group& g, float t) {
+    return t == g.t_last_sample;
 }
 
 bool stat_window_ends(stat_group& g, float t, float tol, const char* what, float timehrs) {
@@ -270,8 +272,11 @@ bool flow_stat_sample(stat_ctl& sc, const flow_stat_inputs& in) {
 void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& env) {
     stat_group& grp = sc.flow;
     if (!grp.on) return;
-    if (!flow_stat_sample(sc, in)) return;
-    if (!stat_window_ends(grp, in.timesecs, sample_tol, "Flow", in.timehrs)) return;
+    flow_stat_sample(sc, in);
+    // a window ending at a hot-started run's start time ends on the sample
+    // its restored sums hold
+    if (!stat_sampled_at(grp, in.timesecs)) return;
+    if (!stat_window_ends(grp, in.timesecs, stat_sample_tol, "Flow", in.timehrs)) return;
 
     const grid_geom& g = in.grid;
     const int n = g.ncells;

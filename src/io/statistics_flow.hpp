@@ -56,9 +56,19 @@ std::string stat_writing_line(const char* what, float timehrs);
 
 // Shared by the flow, sediment and salinity groups.
 
+// Tolerances (s) of the window tests: a time is inside the window and on the
+// interval within stat_sample_tol, and it ends the flow window within it
+// too; the sediment and salinity windows end within a tenth of it.
+inline constexpr float stat_sample_tol = 0.0001f;
+inline constexpr float stat_end_tol_sed_sal = 0.00001f;
+
 // Whether time t (s) is a sample time of the group: inside the window, on
 // the interval and not yet sampled; marks it sampled when it is.
 bool stat_sample_due(stat_group& g, float t);
+
+// Whether time t (s) has been sampled: just now, or before a restart (the
+// sums a hot-started run restores hold the sample of its start time).
+bool stat_sampled_at(const stat_group& g, float t);
 
 // Whether t (s) is the window's end within tol (s); if so turns the group
 // off and writes its console line.

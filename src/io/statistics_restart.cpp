@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
 #include "io/kolf_dataset_readers.hpp"
 #include "io/kolf_handles.hpp"
+#include "kolf/kolf_model.hpp"
 
 namespace qel {
 
@@ -74,7 +77,46 @@ void write_group(const kolf_write_env& env, const std::string& file, const std::
     write_kolf_scalar(env, file, pre, samples, count, "none", t, 1);
 }
 
+// Whether the statistics file holds the window of group g: the dataset
+// `first` (the group's first one) has a step stamped with the window's end,
+// in hours as the writer stamps it.
+bool window_in_file(const stat_ctl& sc, const stat_group& g, const char* first) {
+    kolf_handles h;
+    if (h.open_file(sc.stat_file) < 0 || h.open_group(sc.stat_path + first) < 0) return false;
+    int n = 0, status = 0;
+    ko_get_dataset_num_times(h.group, n, status);
+    if (status < 0 || n < 2) return false;
+    std::vector<double> times(static_cast<std::size_t>(n), 0.0);
+    ko_read_dataset_times(h.group, n, times, status);
+    if (status < 0) return false;
+    const double end = static_cast<double>(g.t_end / 3600.0f);
+    // the steps of a window: its start, then its end
+    for (std::size_t k = 1; k < times.size(); k += 2)
+        if (times[k] == end) return true;
+    return false;
+}
+
+// The restart time in seconds is made from single-precision hours: it may
+// lie a few units in the last place off the time of the step that wrote the
+// hot start, beyond the tolerance of the window tests.
+float restart_slack(float t_secs) {
+    const float t = std::fabs(t_secs);
+    return stat_sample_tol + 4.0f * (std::nextafter(t, std::numeric_limits<float>::infinity()) - t);
+}
+
 }  // namespace
+
+void stat_windows_written(stat_ctl& sc, float t_secs) {
+    const float slack = restart_slack(t_secs);
+    for (const auto& [grp, first] : {std::pair<stat_group*, const char*>{&sc.flow, "Current_Max"},
+                                     std::pair<stat_group*, const char*>{&sc.sediment, "Ones"},
+                                     std::pair<stat_group*, const char*>{&sc.salinity, "Salinity_Avg"}}) {
+        stat_group& g = *grp;
+        if (!g.on || g.t_end > t_secs + slack || !window_in_file(sc, g, first)) continue;
+        g.on = false;
+        stat_to_hours(g);
+    }
+}
 
 void write_stat_running(const stat_ctl& sc, const stat_sources& src, const kolf_write_env& env,
                         const std::string& file, float t) {
@@ -96,8 +138,9 @@ void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, st
     const std::string label(text_trimmed(sim_label));
     const std::string pre = label + "/Running/";
     std::vector<group_view> groups;
-    auto in_window = [t_secs](const stat_group& s) {
-        return s.on && s.t_start <= t_secs && t_secs <= s.t_end;
+    const float slack = restart_slack(t_secs);
+    auto in_window = [t_secs, slack](const stat_group& s) {
+        return s.on && s.t_start <= t_secs + slack && t_secs - slack <= s.t_end;
     };
     if (in_window(sc.flow)) groups.push_back({&sc.flow, &sc.flow_acc, "Flow_Samples", flow_names});
     if (in_window(sc.sediment)) groups.push_back({&sc.sediment, &sc.sed_acc, "Sed_Samples", sed_names});

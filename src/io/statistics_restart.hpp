@@ -32,6 +32,16 @@ struct stat_sources {
 void write_stat_running(const stat_ctl& sc, const stat_sources& src, const kolf_write_env& env,
                         const std::string& file, float t);
 
+// At a hot start at t_secs (s), before the read-back: a group whose window
+// ended by then, at t_secs included, and which the statistics file holds
+// (cut to the windows that ended by t_secs) was written by the run being
+// continued. It is done, as it is in that run: off, its times in hours; it
+// samples and writes nothing again. A window ending at t_secs that the file
+// lacks (that run stopped before writing it, or this run writes in another
+// folder) stays on: the sums restored from the hot-start file hold its last
+// sample, and the run writes it at its first output block.
+void stat_windows_written(stat_ctl& sc, float t_secs);
+
 // Reads them back from the hot-start file `file` for the groups whose window
 // holds t_secs (the restart time, s). Warnings, and the run goes on with the
 // groups as set up: "Could not open simulation statistics file: " when the

@@ -11,8 +11,6 @@ namespace qel {
 
 namespace {
 
-constexpr float end_tol = 0.00001f;  // s, end of the sediment and salinity windows
-
 float at(const vec1<float>* a, int i) {
     return a != nullptr && a->size() >= static_cast<std::size_t>(i) ? (*a)(i) : 0.0f;
 }
@@ -45,8 +43,9 @@ bool sed_stat_sample(stat_ctl& sc, const sed_stat_inputs& in) {
 void sed_stat(stat_ctl& sc, const sed_stat_inputs& in, const kolf_write_env& env) {
     stat_group& grp = sc.sediment;
     if (!grp.on) return;
-    if (!sed_stat_sample(sc, in)) return;
-    if (!stat_window_ends(grp, in.timesecs, end_tol, "Sediment", in.timehrs)) return;
+    sed_stat_sample(sc, in);
+    if (!stat_sampled_at(grp, in.timesecs)) return;
+    if (!stat_window_ends(grp, in.timesecs, stat_end_tol_sed_sal, "Sediment", in.timehrs)) return;
 
     const grid_geom& g = in.grid;
     const int n = g.ncells;
@@ -90,8 +89,9 @@ bool sal_stat_sample(stat_ctl& sc, const sal_stat_inputs& in) {
 void sal_stat(stat_ctl& sc, const sal_stat_inputs& in, const kolf_write_env& env) {
     stat_group& grp = sc.salinity;
     if (!grp.on) return;
-    if (!sal_stat_sample(sc, in)) return;
-    if (!stat_window_ends(grp, in.timesecs, end_tol, "Salinity", in.timehrs)) return;
+    sal_stat_sample(sc, in);
+    if (!stat_sampled_at(grp, in.timesecs)) return;
+    if (!stat_window_ends(grp, in.timesecs, stat_end_tol_sed_sal, "Salinity", in.timehrs)) return;
     const float rn = std::max(static_cast<float>(grp.nsamples), 1.0f);
     for (int i = 1; i <= in.grid.ncells; ++i) {
         sc.la(la_avg)(i) /= rn;

@@ -2,7 +2,9 @@
 // cut to the records before its start time on a hot start.
 #include "io/output_files_start.hpp"
 
+#include <cmath>
 #include <fstream>
+#include <vector>
 
 #include "control/fatal.hpp"
 #include "io/kolf_writers.hpp"
@@ -83,6 +85,27 @@ TEST_F(OutputFilesStart, HotStartCutsEveryDatasetToItsStepsBeforeTheStartTime) {
     // a file that is not there is left so
     output_file_continue(path("none.h5"), 1.0f, 0.01f);
     EXPECT_FALSE(std::filesystem::exists(path("none.h5")));
+}
+
+// Statistics windows go by their end: a window that ended by the start time
+// stays whole, the one that ended at it included (the run being continued
+// wrote it at that step), however the start time's hours round; one that
+// ends after it goes whole.
+TEST_F(OutputFilesStart, StatisticsWindowThatEndedByTheStartTimeStaysWhole) {
+    const float just_below_2 = std::nextafter(2.0f, 0.0f), well_below_2 = 2.0f - 1.0e-4f;
+    const struct {
+        float hrs;
+        std::vector<double> kept;
+    } cases[] = {
+        {2.0f, {0.0, 1.0, 1.0, 2.0}},  {just_below_2, {0.0, 1.0, 1.0, 2.0}}, {well_below_2, {0.0, 1.0}},
+        {2.5f, {0.0, 1.0, 1.0, 2.0}},  {1.0f, {0.0, 1.0}},                   {0.5f, {}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(file_);
+        write_steps("Window", {0.0f, 1.0f, 1.0f, 2.0f, 2.0f, 3.0f});
+        output_file_continue(file_, c.hrs, 0.01f, kept_steps::pairs);
+        EXPECT_EQ(times("Window"), c.kept) << c.hrs;
+    }
 }
 
 TEST_F(OutputFilesStart, FileThatIsNoModelDataFileIsRefusedNamingItAndKeptAsItIs) {

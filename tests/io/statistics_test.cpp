@@ -2,9 +2,12 @@
 // and salinity groups on a small grid, the smoothness field against the
 // all-pairs comparison, and the running statistics across a restart.
 #include <cmath>
+#include <filesystem>
 #include <random>
+#include <vector>
 
 #include "hydro/flow_state.hpp"
+#include "io/output_files_start.hpp"
 #include "io/statistics_cards.hpp"
 #include "io/statistics_flow.hpp"
 #include "io/statistics_restart.hpp"
@@ -404,6 +407,48 @@ TEST_F(Statistics, RunningStatisticsCarriedThroughAHotStartFile) {
     EXPECT_EQ(sc_.flow.nsamples, 5);
     EXPECT_EQ(values("Current_Residual", 2, 2), whole);
     EXPECT_EQ(values("Sed_Transp_Net", 2, 2), whole_net);
+}
+
+// A salinity window ending at the restart time: a run continued in the
+// folder whose file holds it keeps it and writes nothing again; one whose
+// file lacks it writes it from the restored sums, as the whole run has it.
+TEST_F(Statistics, SalinityWindowEndingAtTheRestartTimeIsWrittenOnce) {
+    card("SALINITY_STATISTICS 0 2 1");
+    statistics_init(sc_, env(2, false, true));
+    vec1<float> sal(5, 30.0f);
+    auto sal_at = [&](int h) {
+        sal(1) = 30.0f + static_cast<float>(h * h);
+        return sal_stat_inputs{g_, &sal, nullptr, hr * static_cast<float>(h), static_cast<float>(h)};
+    };
+    const std::string hs = path("Hot_Start.h5");
+    for (int h = 0; h <= 2; ++h) {
+        const sal_stat_inputs in = sal_at(h);
+        if (h == 2) write_stat_running(sc_, stat_sources{nullptr, nullptr, &in}, kenv(), hs, 2.0f);
+        sal_stat(sc_, in, kenv());
+    }
+    ASSERT_EQ(times("Salinity_Avg"), (std::vector<double>{0.0, 2.0}));
+    const std::vector<float> whole = values("Salinity_Avg", 2);
+    EXPECT_FLOAT_EQ(whole[0], 30.0f + 5.0f / 3.0f);
+
+    for (const bool file_holds_it : {true, false}) {
+        stat_ctl again;
+        statistics_defaults(again, dir_.string() + "/", "run1");
+        std::swap(sc_, again);
+        card("SALINITY_STATISTICS 0 2 1");
+        stat_init_env e = env(2, false, true);
+        e.cold_start = false;
+        statistics_init(sc_, e);
+        if (!file_holds_it) std::filesystem::remove(sc_.stat_file);
+        output_file_continue(sc_.stat_file, 2.0f, 1.0f / 120.0f, kept_steps::pairs);
+        stat_windows_written(sc_, 2.0f * hr);
+        EXPECT_EQ(sc_.salinity.on, !file_holds_it);
+        read_statistics(sc_, g_, hs, "Simulation", 2.0f * hr);
+        sal_stat(sc_, sal_at(2), kenv());  // the first output block repeats 2 h
+        sal_stat(sc_, sal_at(3), kenv());
+        EXPECT_FALSE(sc_.salinity.on);
+        EXPECT_EQ(times("Salinity_Avg"), (std::vector<double>{0.0, 2.0})) << file_holds_it;
+        EXPECT_EQ(values("Salinity_Avg", 2), whole) << file_holds_it;
+    }
 }
 
 TEST_F(Statistics, ReadBackProblemsAreWarningsAndTheRunGoesOn) {

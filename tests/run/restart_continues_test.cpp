@@ -277,7 +277,7 @@ struct flume_case {
     std::string sediment;
 };
 
-class SedimentFlume : public RestartContinues, public testing::WithParamInterface<flume_case> {
+class FlumeRuns : public RestartContinues {
 protected:
     void flume(const fs::path& folder) {
         write((folder / "flume.cart").string(), qel::runtest::channel_cart(40, 3, 10.0f, 2.0f));
@@ -299,6 +299,8 @@ protected:
         return c.str();
     }
 };
+
+class SedimentFlume : public FlumeRuns, public testing::WithParamInterface<flume_case> {};
 
 const std::string one_class = "SEDIMENT_GRAIN_SIZE 0.2\n";
 const std::string three_classes =
@@ -491,6 +493,121 @@ TEST_F(SedimentFlume, HotStartedRunInItsParentsFolderLeavesTheFilesOfTheWholeRun
         expect_same_files(dir_ / "whole", dir_ / "parts");
     }
 }
+
+// The datasets of the statistics file of a folder's flume run, by name.
+std::vector<std::string> stat_datasets(const fs::path& file) {
+    std::vector<std::string> names;
+    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return names;
+    hid_t g = H5Gopen2(f, "Simulation", H5P_DEFAULT);
+    if (g >= 0) {
+        hsize_t idx = 0;
+        H5Literate(
+            g, H5_INDEX_NAME, H5_ITER_INC, &idx,
+            [](hid_t, const char* name, const H5L_info_t*, void* data) -> herr_t {
+                static_cast<std::vector<std::string>*>(data)->emplace_back(name);
+                return 0;
+            },
+            &names);
+        H5Gclose(g);
+    }
+    H5Fclose(f);
+    return names;
+}
+
+// Statistics windows of the flow and sediment groups against a 4 h run
+// continued from the hot start of its first part at 3 h: windows that end
+// at the restart time, before it and across it. The continued run in its
+// parent's folder leaves the statistics file of the whole run, dataset by
+// dataset, and does so again when run again; run in another folder from the
+// same hot start, it writes the windows that end at its start time or later
+// as the whole run has them. A run restarted at 2 h 10 min, a time that
+// single-precision hours do not hold, takes the sample of its start time
+// once.
+struct stat_case {
+    const char* name;
+    const char* restart;  // hot-start time of the first part
+    std::string stats;
+    std::vector<std::string> elsewhere;  // first datasets of the groups a run elsewhere writes
+};
+
+void PrintTo(const stat_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FlumeStatistics : public FlumeRuns, public testing::WithParamInterface<stat_case> {
+protected:
+    // The last lines a run wrote on the console.
+    std::string said() const {
+        const std::string t = text(dir_ / "stdout.txt");
+        return t.substr(t.size() > 2000 ? t.size() - 2000 : 0);
+    }
+};
+
+TEST_P(FlumeStatistics, ContinuedRunLeavesTheStatisticsOfTheWholeRun) {
+    const stat_case& c = GetParam();
+    const std::string more = "ELEV_OBS_CELLS_BEGIN\n5\n45\nEND\nGLOBAL_SUPER_FILES ON\n" + c.stats;
+    // every run writes its hot starts at the same times, each of which makes
+    // the next solve factor its systems afresh
+    const std::string hot = std::string("HOT_START_INTERVAL 1\nHOT_START_TIME ") + c.restart + "\n";
+    const auto with = [&](const char* duration, const std::string& files) {
+        const std::string t = std::regex_replace(cards(4.0, one_class, more), std::regex("DURATION_RUN [^\n]*"),
+                                                 std::string("DURATION_RUN ") + duration);
+        return std::regex_replace(t, std::regex("HOT_START_INTERVAL 2\n"), hot + files);
+    };
+    for (const char* d : {"whole", "parts", "elsewhere"}) flume(d);
+    write("whole/flume.qecards", with("4 hrs", "HOT_START_FILE flume_hs.h5\n"));
+    ASSERT_EQ(run("whole/flume.qecards"), 0) << said();
+    write("parts/flume.qecards", with(c.restart, "HOT_START_FILE half.h5\n"));
+    ASSERT_EQ(run("parts/flume.qecards"), 0) << said();
+    fs::copy_file(dir_ / "parts/half.h5", dir_ / "elsewhere/half.h5");
+    const std::string continued = with("4 hrs", "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE flume_hs.h5\n");
+    write("parts/flume.qecards", continued);
+    write("elsewhere/flume.qecards", continued);
+
+    const std::vector<std::string> names = stat_datasets(dir_ / "whole/flume_stat.h5");
+    EXPECT_EQ(names.size(), 28u + 7u);  // flow and sediment
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(run("parts/flume.qecards"), 0) << said();
+        EXPECT_EQ(stat_datasets(dir_ / "parts/flume_stat.h5"), names);
+        for (const std::string& n : names) {
+            const stored a = read_stored(dir_ / "whole/flume_stat.h5", "Simulation/" + n);
+            const stored b = read_stored(dir_ / "parts/flume_stat.h5", "Simulation/" + n);
+            EXPECT_EQ(a.times.size(), 2u) << n;
+            EXPECT_EQ(b.times, a.times) << n;
+            EXPECT_EQ(largest_difference(b.values, a.values), 0.0f) << n;
+        }
+        // and every other file, the hot start at the end with its running
+        // sums included
+        expect_same_files(dir_ / "whole", dir_ / "parts");
+    }
+
+    ASSERT_EQ(run("elsewhere/flume.qecards"), 0) << said();
+    const std::vector<std::string> there = stat_datasets(dir_ / "elsewhere/flume_stat.h5");
+    for (const std::string& n : c.elsewhere)
+        EXPECT_NE(std::find(there.begin(), there.end(), n), there.end()) << n;
+    for (const std::string& n : there) {
+        const stored a = read_stored(dir_ / "whole/flume_stat.h5", "Simulation/" + n);
+        const stored b = read_stored(dir_ / "elsewhere/flume_stat.h5", "Simulation/" + n);
+        EXPECT_EQ(b.times, a.times) << n;
+        EXPECT_EQ(largest_difference(b.values, a.values), 0.0f) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, FlumeStatistics,
+    testing::Values(stat_case{"AllEndAtTheRestart", "3 hrs",
+                              "FLOW_STATISTICS 1.0 3.0 0.5\nSEDIMENT_STATISTICS 1.0 3.0 0.5\n",
+                              {"Current_Max", "Ones"}},
+                    stat_case{"BeforeAndAcrossTheRestart", "3 hrs",
+                              "FLOW_STATISTICS 0.5 2.0 0.5\nSEDIMENT_STATISTICS 2.0 4.0 0.5\n", {"Ones"}},
+                    stat_case{"AcrossAndAtTheRestart", "3 hrs",
+                              "FLOW_STATISTICS 2.0 4.0 0.5\nSEDIMENT_STATISTICS 0 3 1\n", {"Current_Max", "Ones"}},
+                    stat_case{"AcrossARestartBetweenHours", "130 min",
+                              "FLOW_STATISTICS 120 180 10 min\nSEDIMENT_STATISTICS 0 130 10 min\n",
+                              {"Current_Max", "Ones"}}),
+    [](const testing::TestParamInfo<stat_case>& i) { return std::string(i.param.name); });
 
 // ---- output times and the clock -------------------------------------------------
 

@@ -364,9 +364,13 @@ void hotstart_init(model& m) {
     // than half a step before it belongs to the output at that time.
     const float tol = static_cast<float>(m.ctrl.dtime_base / 7200.0);
     continue_output_files(m.output, hs.restart_hrs, tol);
-    const stat_ctl& sc = m.stat;
-    if (sc.flow.on || sc.sediment.on || sc.salinity.on || sc.wave.on)
+    stat_ctl& sc = m.stat;
+    if (sc.flow.on || sc.sediment.on || sc.salinity.on || sc.wave.on) {
+        // the statistics windows that ended by the restart time are kept, and
+        // those the run it continues wrote are done
         output_file_continue(sc.stat_file, hs.restart_hrs, tol, kept_steps::pairs);
+        stat_windows_written(sc, m.ctrl.timesecs);
+    }
     continue_text_outputs(m, hs.restart_hrs, tol);
     // The running statistics of the interrupted run, from a hot-start file
     // of this program.
@@ -428,7 +432,13 @@ bool hotstart_restore_running_state(model& m) {
         ss.bal_cum.assign(ss.bal_cum.size(), sed_balance{});
     }
     restart_check_values(m, file);
+    const float t_set = m.ctrl.timesecs;
     clock.give(m);
+    // The statistics sums read back hold the sample of the restart time,
+    // marked with the clock set from the hot-start time in hours; the clock
+    // is now that of the run it continues, which its first output block reads.
+    for (stat_group* g : {&m.stat.flow, &m.stat.sediment, &m.stat.salinity})
+        if (g->t_last_sample == t_set) g->t_last_sample = m.ctrl.timesecs;
     // Without the operator of the run that wrote the file, the operator
     // follows the restored wet state.
     if (!wet_operator_read(arrays, read))
