@@ -3,6 +3,8 @@
 // max_lines lines are read (comments, passed-over lines and the end card
 // count); each line that is not a comment is offered, as its first token, to
 // the sub-block's card handler until an end card or the end of the card file.
+// The handler returns false for a card the sub-block does not take, which is
+// named in a warning with the sub-block and the line (block_card_unknown).
 // A sub-block that reaches its limit before its end card ends with a warning,
 // and the following lines go back to the block reader. A block begun inside
 // a sub-block (other than a projection block) ends the run.
@@ -11,6 +13,7 @@
 #include <string_view>
 
 #include "boundary/bnd_card_values.hpp"
+#include "control/card_readers.hpp"
 #include "control/line_reader.hpp"
 
 namespace qel::bnd_detail {
@@ -18,6 +21,8 @@ namespace qel::bnd_detail {
 template <class F>
 void read_sub_block(line_reader& cards, std::string_view begin, int max_lines,
                     std::initializer_list<std::string_view> ends, F&& card) {
+    // The sub-block as its begin card wrote it (an alias), for the messages.
+    const std::string shown = block_begin_word(cards, begin);
     for (int n = 1; n <= max_lines; ++n) {
         if (!cards.next()) return;
         const std::string t = first_token(cards.line());
@@ -27,7 +32,7 @@ void read_sub_block(line_reader& cards, std::string_view begin, int max_lines,
         // A block begun here would be read as lines of this one and lost.
         if (t.ends_with("_BEGIN") && t != "HORIZONTAL_PROJECTION_BEGIN" && t != "HORIZ_PROJ_BEGIN")
             nested_block_error(cards, begin, t);
-        card(t);
+        if (!card(t)) block_card_unknown(cards, t, shown);
     }
     block_cut_warning(cards, begin, max_lines);
 }
