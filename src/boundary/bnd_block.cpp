@@ -298,8 +298,14 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
         } else if (is_one_of(t, {"BOUNDARY_END", "END"})) {
             ended = true;
         } else if (!is_one_of(t, {"SALINITY_BLOCK", "SALT_BLOCK", "SAL_BLOCK"})) {
-            // The salinity lines are passed over as known; any other is named.
-            block_card_unknown(cards, t, "BOUNDARY_BEGIN");
+            // The salinity lines are passed over as known; any other is named,
+            // and a sub-block's begin card misspelt ends the run.
+            block_card_unknown(
+                cards, t, "BOUNDARY_BEGIN",
+                {"FLUX_BEGIN", "FLUX_BOUNDARY_BEGIN", "WSE_BEGIN", "WSE_BOUNDARY_BEGIN", "WSE_FORCING_BEGIN",
+                 "VEL_BEGIN", "TIDAL_CONSTITUENTS_BEGIN", "TIDAL_BEGIN", "HARMONIC_CONSTITUENTS_BEGIN",
+                 "HARMONIC_BEGIN", "TIDAL_STATION_BEGIN", "STATION_BEGIN", "PARENT_BEGIN",
+                 "PARENT_SIMULATION_BEGIN", "TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"});
         }
     }
     if (!ended) block_cut_warning(cards, "BOUNDARY_BEGIN", bnd_block_max_lines);

@@ -32,7 +32,8 @@ void read_sub_block(line_reader& cards, std::string_view begin, int max_lines,
         // A block begun here would be read as lines of this one and lost.
         if (t.ends_with("_BEGIN") && t != "HORIZONTAL_PROJECTION_BEGIN" && t != "HORIZ_PROJ_BEGIN")
             nested_block_error(cards, begin, t);
-        if (!card(t)) block_card_unknown(cards, t, shown);
+        if (!card(t))
+            block_card_unknown(cards, t, shown, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"});
     }
     block_cut_warning(cards, begin, max_lines);
 }

@@ -206,9 +206,9 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                     b.kind = bnd_kind::tdbwse;
                 }
             } else {
-                           return false;
-                       }
-                       return true;
+                return false;
+            }
+            return true;
         });
 }
 
@@ -247,9 +247,9 @@ void vel_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                                 "  Only valid options is:", "    TIDAL_DATABASE"});
                 b.kind = bnd_kind::tdbwse;
             } else {
-                           return false;
-                       }
-                       return true;
+                return false;
+            }
+            return true;
         });
 }
 

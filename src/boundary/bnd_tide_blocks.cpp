@@ -322,9 +322,9 @@ void parent_block_read(line_reader& cards, bnd_block_values& b) {
             } else if (is_one_of(t, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
                 horiz_proj_block2(cards, b.pproj);
             } else {
-                           return false;
-                       }
-                       return true;
+                return false;
+            }
+            return true;
         });
 }
 

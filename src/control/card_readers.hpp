@@ -18,6 +18,7 @@
 // Every fatal condition goes through diag_error (it throws qel::fatal); the
 // messages name the card line and the card file.
 #include <array>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -275,8 +276,15 @@ void card_read_date(line_reader& cards, int& year, int& month, int& day, int& ho
 //   "ERROR: Card <word> not recognised in block <block>"
 //   "  No block can begin inside it: its lines would be read as lines of <block>"
 //   "  Line <n> of <card file>"
+// A word within two letters of one of `begin_words` (the begin cards of the
+// blocks this block holds) is refused the same way, as that card misspelt
+// ("WSE_BEGN"):
+//   "ERROR: Card <word> not recognised in block <block>"
+//   "  Is it <begin word> misspelt? The lines of its block would be read as lines of <block>"
+//   "  Line <n> of <card file>"
 // `block` is the block's begin card as written (block_begin_word).
-void block_card_unknown(const line_reader& cards, std::string_view word, std::string_view block);
+void block_card_unknown(const line_reader& cards, std::string_view word, std::string_view block,
+                        std::initializer_list<std::string_view> begin_words = {});
 
 // Ends the run for a word the block does not take where the block cannot be
 // used without what the word probably meant: the first line above, `why`

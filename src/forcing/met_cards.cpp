@@ -151,7 +151,8 @@ bool is_comment(const std::string& line) {
 // A line of a block whose first word the block does not take: named, unless
 // it is blank or a comment after blanks.
 void unknown_in_block(const line_reader& cards, const std::string& word, const std::string& block) {
-    if (!word.empty() && !is_comment(word)) block_card_unknown(cards, word, block);
+    if (!word.empty() && !is_comment(word))
+        block_card_unknown(cards, word, block, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"});
 }
 
 }  // namespace

@@ -95,8 +95,8 @@ void class_card(std::string_view name, line_reader& cards, int k, sed_size_class
             c.crit_mode = 2;
         }
     } else {
-        diag_warning("Invalid Card: ", std::string(name), "  Found in block: ", "    SEDIMENT_SIZE_CLASS_BEGIN",
-                     card_location(cards));
+        diag_warning("Invalid Card: ", std::string(name),
+                     "  Found in block: ", "    SEDIMENT_SIZE_CLASS_BEGIN", card_location(cards));
     }
 }
 

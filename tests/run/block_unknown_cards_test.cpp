@@ -26,9 +26,8 @@ namespace fs = std::filesystem;
 class BlockUnknownCards : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qel_blockcards_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("qel_blockcards_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         diag_set_file((dir_ / "QEL_DIAG.txt").string());
@@ -95,10 +94,13 @@ protected:
     }
 
     // "  Line <n> of <card file>"
-    std::string at(int line) const { return "  Line " + std::to_string(line) + " of " + path("case.qecards"); }
+    std::string at(int line) const {
+        return "  Line " + std::to_string(line) + " of " + path("case.qecards");
+    }
     // The warning of a block reader for an unknown word.
     std::vector<std::string> unknown(const std::string& word, const std::string& block, int line) const {
-        return {"WARNING: Card " + word + " not recognised in block " + block + "; the line is ignored", at(line)};
+        return {"WARNING: Card " + word + " not recognised in block " + block + "; the line is ignored",
+                at(line)};
     }
 
     fs::path dir_;
@@ -126,23 +128,28 @@ TEST_F(BlockUnknownCards, EveryBlockReaderWarnsOfAWordItDoesNotTake) {
          "CONSTITUANT", 5},
         {"HARMONIC_BEGIN", boundary(d, "HARMONIC_BEGIN\nHARMONIK 28.984104 1.0 0.0\nEND\n"), "HARMONIK", 4},
         {"TIDAL_STATION_BEGIN",
-         boundary(d, "TIDAL_STATION_BEGIN\nDATABASE_NAME " + d + "/stations.txt\nSTATION_ID 101\nLATTITUDE 40\nEND\n"),
+         boundary(d, "TIDAL_STATION_BEGIN\nDATABASE_NAME " + d +
+                         "/stations.txt\nSTATION_ID 101\nLATTITUDE 40\nEND\n"),
          "LATTITUDE", 6},
         {"PARENT_BEGIN",
-         boundary(d, "WSE_BEGIN\nWSE_NEST\nEND\nPARENT_BEGIN\nGRID_FILE " + d + "/coarse_grid.h5\nORDR 2\nEND\n"),
+         boundary(
+             d, "WSE_BEGIN\nWSE_NEST\nEND\nPARENT_BEGIN\nGRID_FILE " + d + "/coarse_grid.h5\nORDR 2\nEND\n"),
          "ORDR", 8},
         {"TIDAL_DATABASE_BEGIN",
-         boundary(d, "WSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nEND\nTIDAL_DATABASE_BEGIN\nNAME EC2001\n"
-                     "CONSTITUENT 1 M2\nEND\n"),
+         boundary(d,
+                  "WSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nEND\nTIDAL_DATABASE_BEGIN\nNAME EC2001\n"
+                  "CONSTITUENT 1 M2\nEND\n"),
          "CONSTITUENT", 8},
-        {"TIDAL_CONSTITUENTS_BEGIN", "TIDAL_CONSTITUENTS_BEGIN\nTIDAL_CONSTITUENT_M2 0.5 10\nTIDAL_CONSTITUENT_ZZ9 1 2\n"
-                                     "TIDAL_CONSTITUENTS_END\n",
+        {"TIDAL_CONSTITUENTS_BEGIN",
+         "TIDAL_CONSTITUENTS_BEGIN\nTIDAL_CONSTITUENT_M2 0.5 10\nTIDAL_CONSTITUENT_ZZ9 1 2\n"
+         "TIDAL_CONSTITUENTS_END\n",
          "TIDAL_CONSTITUENT_ZZ9", 3},
         {"WIND_CURVE_BEGIN", "WIND_CURVE_BEGIN\nWIND_FACTR 1.2\nWIND_CURVE_END\n", "WIND_FACTR", 2},
         {"OCEANWEATHER_BEGIN", "OCEANWEATHER_BEGIN\nPRESURE_FILE p.dat\nEND\n", "PRESURE_FILE", 2},
         {"WIND_PRESSURE_BEGIN", "WIND_PRESSURE_BEGIN\nFIEL w.dat\nEND\n", "FIEL", 2},
         {"MET_STATION_BEGIN", "MET_STATION_BEGIN\nNAME a\nCOORDINATS 1 2\nEND\n", "COORDINATS", 3},
-        {"SALINITY_BOUNDARY_BEGIN", "SALINITY_BOUNDARY_BEGIN\nSALINITY_CONSTNT 30\nEND\n", "SALINITY_CONSTNT", 2},
+        {"SALINITY_BOUNDARY_BEGIN", "SALINITY_BOUNDARY_BEGIN\nSALINITY_CONSTNT 30\nEND\n", "SALINITY_CONSTNT",
+         2},
         {"SAVE_POINT_BEGIN", "SAVE_POINT_BEGIN\nNAME p\nCEL 3\nEND\n", "CEL", 3},
     };
     for (const reader_case& c : cases) {
@@ -163,20 +170,36 @@ TEST_F(BlockUnknownCards, ReadersWithTheirOwnMessageNameTheWord) {
         std::vector<std::string> lines;
     };
     const own_case cases[] = {
-        {"size class", "SEDIMENT_SIZE_CLASS_BEGIN\nDIAMETR 0.3\nDIAMETER 0.2\nEND\n", true,
+        {"size class",
+         "SEDIMENT_SIZE_CLASS_BEGIN\nDIAMETR 0.3\nDIAMETER 0.2\nEND\n",
+         true,
          {"WARNING: Invalid Card:", "DIAMETR", "  Found in block:", "    SEDIMENT_SIZE_CLASS_BEGIN", at(2)}},
-        {"bed layer", "BED_LAYER_BEGIN\nTHICKNES 0.1\nEND\n", true,
+        {"bed layer",
+         "BED_LAYER_BEGIN\nTHICKNES 0.1\nEND\n",
+         true,
          {"WARNING: Invalid Card:", "   THICKNES", " Found in block:", "   BED_LAYER_BEGIN", at(2)}},
-        {"observation cells", "ELEV_OBS_CELLS_BEGIN\n1\n2\nELEV_OBS_CELL_END\n", true,
-         {"WARNING: Card ELEV_OBS_CELL_END not recognised in block ELEV_OBS_CELLS_BEGIN; the list of cells ends there",
+        {"observation cells",
+         "ELEV_OBS_CELLS_BEGIN\n1\n2\nELEV_OBS_CELL_END\n",
+         true,
+         {"WARNING: Card ELEV_OBS_CELL_END not recognised in block ELEV_OBS_CELLS_BEGIN; the list of cells "
+          "ends there",
           at(4)}},
-        {"older harmonic block", "HARMONIC_BEGIN\nHARMONIC 0.5 120.0 0.16\nHARMONIC_ED\nHARMONIC_END\n", true,
+        {"older harmonic block",
+         "HARMONIC_BEGIN\nHARMONIC 0.5 120.0 0.16\nHARMONIC_ED\nHARMONIC_END\n",
+         true,
          {"WARNING: Card HARMONIC_ED not recognised in block HARMONIC_BEGIN; the block ends there",
           "  A component line is a name followed by three numbers", at(3)}},
-        {"weir", "WEIR_BEGIN\nNUMBER_WEIRS 1\nCREST 2\nWEIR_END\n", true,
+        {"weir",
+         "WEIR_BEGIN\nNUMBER_WEIRS 1\nCREST 2\nWEIR_END\n",
+         true,
          {" WARNING: Card CREST                              not found"}},
-        {"rubble mound", "RUBBLE_MOUND_BEGIN\nFOO 1\nRUBBLE_MOUND_END\n", true, {" WARNING: Card FOO not found"}},
-        {"projection", "HORIZONTAL_PROJECTION_BEGIN\nDATUMM NAD83\nHORIZONTAL_PROJECTION_END\n", false,
+        {"rubble mound",
+         "RUBBLE_MOUND_BEGIN\nFOO 1\nRUBBLE_MOUND_END\n",
+         true,
+         {" WARNING: Card FOO not found"}},
+        {"projection",
+         "HORIZONTAL_PROJECTION_BEGIN\nDATUMM NAD83\nHORIZONTAL_PROJECTION_END\n",
+         false,
          {"ERROR: Projection block not ended: HORIZONTAL_PROJECTION_END is missing",
           "  Card found within the block: DATUMM NAD83", at(2)}},
     };
@@ -199,12 +222,21 @@ TEST_F(BlockUnknownCards, BoundaryBlocksThatLoseTheirForcingStopTheRun) {
                          "  Boundary block at line 2 of " + path("case.qecards")}))
         << log_text();
 
-    // WSE_BEGN is named first; its END ends the boundary block, which has no
-    // forcing then.
-    EXPECT_FALSE(run(boundary(d, "WSE_BEGN\nWSE_CONSTANT 0.0\nEND\n")));
-    EXPECT_TRUE(log_has(unknown("WSE_BEGN", "BOUNDARY_BEGIN", 3))) << log_text();
-    EXPECT_TRUE(log_has({"ERROR: Boundary block without forcing"})) << log_text();
-    for (const std::string& l : log()) EXPECT_EQ(l.find("BOUNDARY_END"), std::string::npos) << l;
+    // A sub-block's begin card misspelt is refused as itself, also where the
+    // block has forcing from another sub-block.
+    for (const std::string& body :
+         {std::string("WSE_BEGN\nWSE_CONSTANT 0.0\nEND\n"),
+          std::string("VEL_BEGN\nVEL_DATA vel.tsd\nEND\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\n")}) {
+        EXPECT_FALSE(run(boundary(d, body)));
+        const std::string word = body.substr(0, 8);
+        EXPECT_TRUE(log_has({"ERROR: Card " + word + " not recognised in block BOUNDARY_BEGIN",
+                             "  Is it " + word.substr(0, 4) +
+                                 "BEGIN misspelt? The lines of its block would be read "
+                                 "as lines of BOUNDARY_BEGIN",
+                             at(3)}))
+            << log_text();
+        for (const std::string& l : log()) EXPECT_EQ(l.find("BOUNDARY_END"), std::string::npos) << l;
+    }
 
     // A word that begins a block where none may begin is refused at once.
     EXPECT_FALSE(run(boundary(d, "WSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nHORIZ_PROJ_BEGIN\nDATUM NAD83\nEND\n")));
