@@ -64,7 +64,7 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
     std::string amp_unit = "m", phase_unit = "deg";
     std::vector<int> list;
     std::array<float, ntide_const> amp{}, phase{};
-    read_sub_block(cards, "TIDAL_CONSTITUENTS_BEGIN", 10, {"TIDAL_CONSTITUENTS_END", "TIDAL_END", "END"},
+    const sub_block_unknown unknown = read_sub_block(cards, "TIDAL_CONSTITUENTS_BEGIN", 10, {"TIDAL_CONSTITUENTS_END", "TIDAL_END", "END"},
                    [&](const std::string& t) {
                        if (t == "AMPLITUDE_UNITS") {
                            amp_unit = unit_text(cards, "m");
@@ -91,6 +91,7 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
                        }
                        return true;
                    });
+    require_constituents(unknown, list.size());
     float fa = 1.0f, fp = 1.0f;
     unitconv_factor(amp_unit, "m", fa);
     unitconv_factor(phase_unit, "rad", fp);
@@ -105,7 +106,7 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
     b.kind = bnd_kind::tide;
     std::string amp_unit = "m", phase_unit = "deg", speed_unit = "deg";
     std::vector<float> speed, amp, phase;
-    read_sub_block(cards, "HARMONIC_CONSTITUENTS_BEGIN", 20,
+    const sub_block_unknown unknown = read_sub_block(cards, "HARMONIC_CONSTITUENTS_BEGIN", 20,
                    {"HARMONIC_CONSTITUENTS_END", "HARMONIC_END", "END"}, [&](const std::string& t) {
                        if (t == "AMPLITUDE_UNITS") {
                            amp_unit = unit_text(cards, "m");
@@ -132,6 +133,7 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
                        }
                        return true;
                    });
+    require_constituents(unknown, speed.size());
     float fa = 1.0f, fp = 1.0f, fs = 1.0f;
     unitconv_factor(amp_unit, "m", fa);
     unitconv_factor(phase_unit, "rad", fp);

@@ -126,7 +126,8 @@ TEST_F(BlockUnknownCards, EveryBlockReaderWarnsOfAWordItDoesNotTake) {
         {"VEL_BEGIN", boundary(d, "VEL_BEGIN\nVEL_DATTA vel.tsd\nEND\n" + level), "VEL_DATTA", 4},
         {"TIDAL_BEGIN", boundary(d, "TIDAL_BEGIN\nCONSTITUENT M2 0.5 10\nCONSTITUANT S2 0.1 20\nEND\n"),
          "CONSTITUANT", 5},
-        {"HARMONIC_BEGIN", boundary(d, "HARMONIC_BEGIN\nHARMONIK 28.984104 1.0 0.0\nEND\n"), "HARMONIK", 4},
+        {"HARMONIC_BEGIN", boundary(d, "HARMONIC_BEGIN\nHARMONIC 28.984104 1.0 0.0\nHARMONIK 14.5 0.2 0\nEND\n"),
+         "HARMONIK", 5},
         {"TIDAL_STATION_BEGIN",
          boundary(d, "TIDAL_STATION_BEGIN\nDATABASE_NAME " + d +
                          "/stations.txt\nSTATION_ID 101\nLATTITUDE 40\nEND\n"),
@@ -210,8 +211,9 @@ TEST_F(BlockUnknownCards, ReadersWithTheirOwnMessageNameTheWord) {
 }
 
 // The boundary cases: a misspelt level card leaves the block without forcing,
-// which stops the run naming the block's first line; a misspelt sub-block
-// begin card is named itself, not the end card after it.
+// which stops the run naming the block's first line; a misspelt constituent
+// line that leaves a tidal sub-block empty stops it naming the line; a
+// misspelt sub-block begin card is named itself, not the end card after it.
 TEST_F(BlockUnknownCards, BoundaryBlocksThatLoseTheirForcingStopTheRun) {
     const std::string d = dir_.string();
     EXPECT_FALSE(run("HYDRO_TIMESTEP 60\n" + boundary(d, "WSE_BEGIN\nWSE_CONSTNT 0.0\nEND\n")));
@@ -221,6 +223,23 @@ TEST_F(BlockUnknownCards, BoundaryBlocksThatLoseTheirForcingStopTheRun) {
                          "  parent simulation or tidal database (a card of it misspelt?)",
                          "  Boundary block at line 2 of " + path("case.qecards")}))
         << log_text();
+
+    // A constituent sub-block left without a constituent by a line it did
+    // not take would hold the water still.
+    struct still_case {
+        std::string block, body, word;
+    };
+    for (const still_case& c : {still_case{"HARMONIC_BEGIN", "HARMONIC_BEGIN\nHARMONIK 28.984104 1.0 0.0\nEND\n",
+                                           "HARMONIK"},
+                                still_case{"TIDAL_CONSTITUENTS_BEGIN",
+                                           "TIDAL_CONSTITUENTS_BEGIN\nCONSTITUANT M2 0.5 10\nEND\n", "CONSTITUANT"}}) {
+        EXPECT_FALSE(run(boundary(d, c.body)));
+        EXPECT_TRUE(log_has(unknown(c.word, c.block, 4))) << log_text();
+        EXPECT_TRUE(log_has({"ERROR: Card " + c.word + " not recognised in block " + c.block,
+                             "  The block gives no constituent without it: the boundary would hold still water",
+                             at(4)}))
+            << log_text();
+    }
 
     // A sub-block's begin card misspelt is refused as itself, also where the
     // block has forcing from another sub-block.
