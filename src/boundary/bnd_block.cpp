@@ -221,17 +221,30 @@ void fill_record(const block_source& src, bnd_tdbwsevel& r) {
 }
 
 // Appends the record of the block's kind: the string, then the kind's own
-// values. No kind (no forcing given), or one without a block form: nothing.
-void append_record(const block_source& src, bnd_state& bs) {
-    if (!src.b.kind) return;
+// values. No kind (no forcing given), or one without a block form: nothing,
+// and false.
+bool append_record(const block_source& src, bnd_state& bs) {
+    if (!src.b.kind) return false;
+    bool appended = false;
     bnd_with_kind(*src.b.kind, [&](auto row) {
         using R = typename decltype(row)::record;
         if constexpr (requires(R & r) { fill_record(src, r); }) {
             R& r = bnd_add<R>(bs);
             copy_head(src.b, r);
             fill_record(src, r);
+            appended = true;
         }
     });
+    return appended;
+}
+
+// A block that gives its boundary no forcing would leave no record, and the
+// string closed, without a word: such a block ends the run.
+void require_forcing(const bnd_block_values& b, const std::string& where) {
+    if (!b.kind || *b.kind == bnd_kind::none || *b.kind == bnd_kind::xshore)
+        diag_error("Boundary block without forcing",
+                   "  None of its sub-blocks gives a discharge, water level, velocity, tide,",
+                   "  parent simulation or tidal database (a card of it misspelt?)", where);
 }
 
 }  // namespace
@@ -284,8 +297,16 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
             b.tdb_seen = true;
         } else if (is_one_of(t, {"BOUNDARY_END", "END"})) {
             ended = true;
+        } else if (!is_one_of(t, {"SALINITY_BLOCK", "SALT_BLOCK", "SAL_BLOCK"})) {
+            // The salinity lines are passed over as known; any other is named,
+            // and a sub-block's begin card misspelt ends the run.
+            block_card_unknown(
+                cards, t, "BOUNDARY_BEGIN",
+                {"FLUX_BEGIN", "FLUX_BOUNDARY_BEGIN", "WSE_BEGIN", "WSE_BOUNDARY_BEGIN", "WSE_FORCING_BEGIN",
+                 "VEL_BEGIN", "TIDAL_CONSTITUENTS_BEGIN", "TIDAL_BEGIN", "HARMONIC_CONSTITUENTS_BEGIN",
+                 "HARMONIC_BEGIN", "TIDAL_STATION_BEGIN", "STATION_BEGIN", "PARENT_BEGIN",
+                 "PARENT_SIMULATION_BEGIN", "TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"});
         }
-        // SALINITY_BLOCK and any other line: passed over.
     }
     if (!ended) block_cut_warning(cards, "BOUNDARY_BEGIN", bnd_block_max_lines);
 
@@ -308,6 +329,7 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
         if (!b.wse_seen) diag_warning("WSE block not specified for tidal database BC", where);
         b.kind = b.vel_seen ? bnd_kind::tdbwsevel : bnd_kind::tdbwse;
     }
+    require_forcing(b, where);
     append_record(block_source{b, env, iparent}, bs);
 }
 

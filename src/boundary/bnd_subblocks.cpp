@@ -114,7 +114,10 @@ void flux_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_valu
                            b.qtsiter = clip(card_int(cards), 0, 3);
                        } else if (t == "TIME_SMOOTH_WIDTH") {
                            b.qtswidth = clip(card_int(cards), 0, 9);
+                       } else {
+                           return false;
                        }
+                       return true;
                    });
     if (!data) diag_error("Input flux data must be specified for flux block", card_location(cards));
     const int code = flux_unit_code(unit);
@@ -202,7 +205,10 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                 } else if (b.kind != bnd_kind::tdbwsevel) {
                     b.kind = bnd_kind::tdbwse;
                 }
+            } else {
+                return false;
             }
+            return true;
         });
 }
 
@@ -240,7 +246,10 @@ void vel_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                                {"Invalid value for card VEL_CONSTITUENTS",
                                 "  Only valid options is:", "    TIDAL_DATABASE"});
                 b.kind = bnd_kind::tdbwse;
+            } else {
+                return false;
             }
+            return true;
         });
 }
 

@@ -64,7 +64,7 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
     std::string amp_unit = "m", phase_unit = "deg";
     std::vector<int> list;
     std::array<float, ntide_const> amp{}, phase{};
-    read_sub_block(cards, "TIDAL_CONSTITUENTS_BEGIN", 10, {"TIDAL_CONSTITUENTS_END", "TIDAL_END", "END"},
+    const sub_block_unknown unknown = read_sub_block(cards, "TIDAL_CONSTITUENTS_BEGIN", 10, {"TIDAL_CONSTITUENTS_END", "TIDAL_END", "END"},
                    [&](const std::string& t) {
                        if (t == "AMPLITUDE_UNITS") {
                            amp_unit = unit_text(cards, "m");
@@ -79,15 +79,19 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
                            float a = 0.0f, p = 0.0f;
                            r.read(name, cn);
                            const int k = tide_const_index(const_name(cn));
-                           if (k == 0) return;  // not a table constituent: passed over
+                           if (k == 0) return true;  // not a table constituent: passed over
                            r.read(a, p);
                            if (r.status() != read_status::ok || r.values_read() < 4)
                                card_value_error(cards, line, "  Missing or unreadable amplitude and phase");
                            amp[static_cast<std::size_t>(k - 1)] = a;
                            phase[static_cast<std::size_t>(k - 1)] = p;
                            list.push_back(k);
+                       } else {
+                           return false;
                        }
+                       return true;
                    });
+    require_constituents(unknown, list.size());
     float fa = 1.0f, fp = 1.0f;
     unitconv_factor(amp_unit, "m", fa);
     unitconv_factor(phase_unit, "rad", fp);
@@ -102,7 +106,7 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
     b.kind = bnd_kind::tide;
     std::string amp_unit = "m", phase_unit = "deg", speed_unit = "deg";
     std::vector<float> speed, amp, phase;
-    read_sub_block(cards, "HARMONIC_CONSTITUENTS_BEGIN", 20,
+    const sub_block_unknown unknown = read_sub_block(cards, "HARMONIC_CONSTITUENTS_BEGIN", 20,
                    {"HARMONIC_CONSTITUENTS_END", "HARMONIC_END", "END"}, [&](const std::string& t) {
                        if (t == "AMPLITUDE_UNITS") {
                            amp_unit = unit_text(cards, "m");
@@ -124,8 +128,12 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
                            speed.push_back(s);
                            amp.push_back(a);
                            phase.push_back(p);
+                       } else {
+                           return false;
                        }
+                       return true;
                    });
+    require_constituents(unknown, speed.size());
     float fa = 1.0f, fp = 1.0f, fs = 1.0f;
     unitconv_factor(amp_unit, "m", fa);
     unitconv_factor(phase_unit, "rad", fp);
@@ -196,7 +204,10 @@ void station_block_read(line_reader& cards, bnd_block_values& b) {
                            have_list = true;
                        } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
                            b.incang_card = card_float(cards);
+                       } else {
+                           return false;
                        }
+                       return true;
                    });
 
     // The database file: its folder followed directly by its name.
@@ -312,7 +323,10 @@ void parent_block_read(line_reader& cards, bnd_block_values& b) {
                 b.wseorder = clip(card_int(cards), 1, 3);
             } else if (is_one_of(t, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
                 horiz_proj_block2(cards, b.pproj);
+            } else {
+                return false;
             }
+            return true;
         });
 }
 
@@ -346,7 +360,10 @@ void tdb_block_read(line_reader& cards, bnd_block_values& b) {
                        } else if (is_one_of(t, {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH",
                                                 "SMOOTHING_WIDTH", "SMOOTH_WIDTH"})) {
                            b.tdbsswidth = card_smooth_width(cards, t, card_int(cards));
+                       } else {
+                           return false;
                        }
+                       return true;
                    });
 }
 

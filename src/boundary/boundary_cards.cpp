@@ -41,6 +41,7 @@ void old_tidal_block_read(line_reader& cards, bnd_state& bs) {
     std::vector<int> list;
     std::array<float, ntide_const> amp{}, phase{};
     bool ended = false;
+    const std::string block = block_begin_word(cards, "TIDAL_CONSTITUENTS_BEGIN");
     for (int n = 1; n <= old_block_max_lines; ++n) {
         if (!cards.next()) return;  // end of the card file: nothing is stored
         std::string token = first_token(cards.line());
@@ -52,7 +53,12 @@ void old_tidal_block_read(line_reader& cards, bnd_state& bs) {
             break;
         }
         const int k = tide_const_index(name);
-        if (k == 0) continue;
+        if (k == 0) {
+            // A line that names no table constituent adds nothing: said so,
+            // unless it is a comment.
+            if (!token.empty() && !is_comment(token)) block_card_unknown(cards, token, block);
+            continue;
+        }
         free_reader r(cards.line());
         std::string tok;
         float a = 0.0f, p = 0.0f;
@@ -89,6 +95,7 @@ void old_tidal_block_read(line_reader& cards, bnd_state& bs) {
 void old_harmonic_block_read(line_reader& cards, bnd_state& bs) {
     std::vector<float> speed, amp, phase;
     bool ended = false;
+    const std::string block = block_begin_word(cards, "HARMONIC_BEGIN");
     for (int n = 1; n <= old_block_max_lines && !ended; ++n) {
         if (!cards.next()) {
             ended = true;
@@ -107,7 +114,10 @@ void old_harmonic_block_read(line_reader& cards, bnd_state& bs) {
         float v1 = 0.0f, v2 = 0.0f, v3 = 0.0f;
         r.read(tok, v1, v2, v3);
         if (r.status() != read_status::ok || r.values_read() < 4) {
-            ended = true;  // a line that cannot be read ends the block
+            // A line that cannot be read as a component ends the block.
+            diag_warning(block_card_unknown_line(token, block) + "; the block ends there",
+                         "  A component line is a name followed by three numbers", card_location(cards));
+            ended = true;
             break;
         }
         if (token.starts_with("HARM")) {

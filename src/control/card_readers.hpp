@@ -18,6 +18,7 @@
 // Every fatal condition goes through diag_error (it throws qel::fatal); the
 // messages name the card line and the card file.
 #include <array>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -261,6 +262,43 @@ void card_read_dataset(line_reader& cards, const std::string& default_file, cons
 // of digits (a one-digit month cannot be read). Fatal: "Could not read
 // date: " with the line, also for a month, day or time outside its range.
 void card_read_date(line_reader& cards, int& year, int& month, int& day, int& hour, int& minute, int& second);
+
+// ---- Lines a block does not take -----------------------------------------
+//
+// Every reader of a block (a "..._BEGIN" card to its end card) names a line
+// whose first word it does not take, with the block and the line:
+//   "WARNING: Card <word> not recognised in block <block>; the line is ignored"
+//   "  Line <n> of <card file>"
+// A word that begins a block ("..._BEGIN") is refused instead: the lines of
+// such a block would be read as lines of this one, and its end card would end
+// this one ("WSE_BEGN" inside "BOUNDARY_BEGIN" would lose the water level and
+// the boundary with it):
+//   "ERROR: Card <word> not recognised in block <block>"
+//   "  No block can begin inside it: its lines would be read as lines of <block>"
+//   "  Line <n> of <card file>"
+// A word within two letters of one of `begin_words` (the begin cards of the
+// blocks this block holds) is refused the same way, as that card misspelt
+// ("WSE_BEGN"):
+//   "ERROR: Card <word> not recognised in block <block>"
+//   "  Is it <begin word> misspelt? The lines of its block would be read as lines of <block>"
+//   "  Line <n> of <card file>"
+// `block` is the block's begin card as written (block_begin_word).
+void block_card_unknown(const line_reader& cards, std::string_view word, std::string_view block,
+                        std::initializer_list<std::string_view> begin_words = {});
+
+// Ends the run for a word the block does not take where the block cannot be
+// used without what the word probably meant: the first line above, `why`
+// and the line.
+[[noreturn]] void block_card_refused(const line_reader& cards, std::string_view word, std::string_view block,
+                                     std::string_view why);
+
+// "Card <word> not recognised in block <block>".
+std::string block_card_unknown_line(std::string_view word, std::string_view block);
+
+// The begin card of a block as the current card line writes it (a reader
+// called right after that line); `fallback` when the line's first word
+// begins no block.
+std::string block_begin_word(const line_reader& cards, std::string_view fallback);
 
 // Turns the reference of a boundary string in a model-data boundary-ID file
 // (a name with a number, or a path inside the file) into the string id; the

@@ -148,6 +148,13 @@ bool is_comment(const std::string& line) {
     return !line.empty() && (line[0] == '!' || line[0] == '#');
 }
 
+// A line of a block whose first word the block does not take: named, unless
+// it is blank or a comment after blanks.
+void unknown_in_block(const line_reader& cards, const std::string& word, const std::string& block) {
+    if (!word.empty() && !is_comment(word))
+        block_card_unknown(cards, word, block, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"});
+}
+
 }  // namespace
 
 void wind_default(met_state& ms) {
@@ -160,6 +167,7 @@ void wind_default(met_state& ms) {
 void wind_curve_block(line_reader& cards, const std::string& grid_file, const std::string& flow_path,
                       met_state& ms) {
     ms.wnd_curve_on = true;
+    const std::string block = block_begin_word(cards, "WIND_CURVE_BEGIN");
     for (int n = 0; n < wind_curve_block_lines && cards.next(); ++n) {
         const std::string& line = cards.line();
         if (is_comment(line)) continue;
@@ -174,8 +182,8 @@ void wind_curve_block(line_reader& cards, const std::string& grid_file, const st
             horiz_proj_block2(cards, ms.wnd_proj);
         } else if (w == "WIND_CURVE_END" || w == "END") {
             break;
-        } else {
-            wind_setting(w, cards, ms);
+        } else if (!wind_setting(w, cards, ms)) {
+            unknown_in_block(cards, w, block);
         }
     }
     if (text_trimmed(ms.wnd_path).empty()) ms.wnd_path = flow_path;
@@ -184,6 +192,7 @@ void wind_curve_block(line_reader& cards, const std::string& grid_file, const st
 void ow_block(line_reader& cards, met_state& ms) {
     ms.wndtype = 0;
     bool proj_read = false;
+    const std::string block = block_begin_word(cards, "OCEANWEATHER_BEGIN");
     for (int n = 0; n < ow_block_lines && cards.next(); ++n) {
         const std::string& line = cards.line();
         if (is_comment(line)) continue;
@@ -201,6 +210,8 @@ void ow_block(line_reader& cards, met_state& ms) {
             proj_read = true;
         } else if (w == "OCEANWEATHER_END" || w == "END") {
             break;
+        } else {
+            unknown_in_block(cards, w, block);
         }
     }
     if (!proj_read) {
@@ -215,6 +226,7 @@ void windpres_block(line_reader& cards, met_state& ms) {
     ms.wndtype = 6;
     ms.wndfld_on = true;
     ms.presfld_on = true;
+    const std::string block = block_begin_word(cards, "WIND_PRESSURE_BEGIN");
     for (int n = 0; n < windpres_block_lines && cards.next(); ++n) {
         const std::string& line = cards.line();
         if (is_comment(line)) continue;
@@ -242,6 +254,8 @@ void windpres_block(line_reader& cards, met_state& ms) {
             ms.wgrid_out = true;
         } else if (w == "HORIZONTAL_PROJECTION_BEGIN" || w == "HORIZ_PROJ_BEGIN") {
             horiz_proj_block2(cards, ms.wnd_proj);
+        } else {
+            unknown_in_block(cards, w, block);
         }
     }
 }
@@ -250,6 +264,7 @@ void metsta_block(line_reader& cards, met_state& ms) {
     ms.metsta_on = true;
     ms.metsta.emplace_back();
     ms.nmetsta = static_cast<int>(ms.metsta.size());
+    const std::string block = block_begin_word(cards, "MET_STATION_BEGIN");
     for (int n = 0; n < metsta_block_lines && cards.next(); ++n) {
         met_station& st = ms.metsta.back();
         const std::string& line = cards.line();
@@ -304,6 +319,8 @@ void metsta_block(line_reader& cards, met_state& ms) {
             st.sta_power = std::clamp(st.sta_power, 1.0f, 5.0f);
         } else if (w == "HORIZONTAL_PROJECTION_BEGIN" || w == "HORIZ_PROJ_BEGIN") {
             horiz_proj_block2(cards, ms.wnd_proj);
+        } else {
+            unknown_in_block(cards, w, block);
         }
     }
 }

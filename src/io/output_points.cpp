@@ -1,10 +1,9 @@
 #include "io/output_points.hpp"
 
-#include <iostream>
-
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
+#include "control/messages.hpp"
 #include "control/text_utils.hpp"
 
 namespace qel {
@@ -82,6 +81,24 @@ void check_savept_keywords(const line_reader& cards, std::string_view card,
     }
 }
 
+// The first item of a line as text.
+std::string first_item(const std::string& line) {
+    free_reader r(line);
+    std::string w;
+    r.read(w);
+    return std::string(text_trimmed(w));
+}
+
+// An end card of an observation list: those the output cards claim, or the
+// begin card as written with its _BEGIN turned into _END.
+bool is_obs_end_card(std::string_view w, std::string_view begin) {
+    for (std::string_view e :
+         {"ELEV_OBS_CELLS_END", "FLOW_OBS_CELLS_END", "Q_TRANS_OBS_CELLS_END", "BED_OBS_CELLS_END", "END"})
+        if (w == e) return true;
+    return begin.ends_with("_BEGIN") && w.size() + 2 == begin.size() &&
+           w == std::string(begin.substr(0, begin.size() - 6)) + "_END";
+}
+
 }  // namespace
 
 void savept_defaults(std::array<savept_group, n_savept_groups>& groups) {
@@ -109,13 +126,21 @@ void read_obs_cell_list(line_reader& cards, int kind, std::array<obs_group, n_ob
     o.nvars = static_cast<int>(o.var_names.size());
 
     // A repeated begin card starts the kind's list afresh.
+    const std::string block = block_begin_word(cards, "ELEV_OBS_CELLS_BEGIN");
     std::vector<int> ids;
     std::string line;
     while (static_cast<int>(ids.size()) < max_obs_cells && cards.next(line)) {
         if (text_len_trim(line) == 0) continue;
         free_reader r(line);
         int id = 0;
-        if (r.read(id) != read_status::ok || r.values_read() != 1) break;  // normally the end card
+        if (r.read(id) != read_status::ok || r.values_read() != 1) {
+            // Normally the end card; any other word ends the list too, and is named.
+            const std::string w = first_item(line);
+            if (!is_obs_end_card(w, block) && !w.starts_with('!') && !w.starts_with('#'))
+                diag_warning(block_card_unknown_line(w, block) + "; the list of cells ends there",
+                             card_location(cards));
+            break;
+        }
         if (id == 0) {
             cards.backspace();
             break;
@@ -210,10 +235,7 @@ void save_point_block(line_reader& cards, std::array<savept_group, n_savept_grou
         } else if (item == "SAVE_POINT_END" || item == "SAVEPOINT_END" || item == "END") {
             break;
         } else {
-            std::string padded = item;
-            padded.resize(savept_name_width, ' ');
-            std::cout << " WARNING: Card " << padded << " not found in save point block\n"
-                      << "   Check input QEL Card File. Skipping card.\n";
+            block_card_unknown(cards, item, "SAVE_POINT_BEGIN");
         }
     }
     add_save_point(groups, name, cell, x, y, kw, save_points_on, xy_given);

@@ -3,7 +3,8 @@
 // layer from BED_LAYER_BEGIN to its end card (at most 30 lines). Every line
 // read counts towards the limit, comments and rejected cards included; blank
 // lines do not. A block cut off by its limit or by the end of the file is
-// reported; the lines after it go back to the card loop.
+// reported; the lines after it go back to the card loop. A card a block does
+// not take is named in a warning with the block and its line.
 #include <string>
 
 #include "control/card_readers.hpp"
@@ -95,7 +96,7 @@ void class_card(std::string_view name, line_reader& cards, int k, sed_size_class
         }
     } else {
         diag_warning("Invalid Card: ", std::string(name),
-                     "  Found in block: ", "    SEDIMENT_SIZE_CLASS_BEGIN");
+                     "  Found in block: ", "    SEDIMENT_SIZE_CLASS_BEGIN", card_location(cards));
     }
 }
 
@@ -206,7 +207,7 @@ void bed_layer_block(line_reader& cards, const std::string& mp_file, const std::
             l.pct_ds[static_cast<std::size_t>(slot - 1)] = {file, path, true};
         } else {
             diag_warning("Invalid Card: ", free_line("  ", name), free_line("Found in block:"),
-                         free_line("  BED_LAYER_BEGIN"));
+                         free_line("  BED_LAYER_BEGIN"), card_location(cards));
         }
     }
     lines.finish();

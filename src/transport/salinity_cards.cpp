@@ -46,6 +46,7 @@ std::string card_text_value(line_reader& cards) {
 int block_lines(line_reader& cards, const sal_card_env& env, float& value, std::string& file,
                 std::string& path) {
     int kind = 0;
+    const std::string block = block_begin_word(cards, "SALINITY_BOUNDARY_BEGIN");
     for (int n = 1; n <= block_line_limit; ++n) {
         bool more = false;
         try {
@@ -66,6 +67,8 @@ int block_lines(line_reader& cards, const sal_card_env& env, float& value, std::
         } else if (w == "SALINITY_BOUNDARY_END" || w == "SALT_BOUNDARY_END" || w == "END" ||
                    w == "SALINITY_END" || w == "SALT_END" || w == "SAL_END") {
             break;
+        } else if (!w.empty() && w[0] != '!' && w[0] != '#') {
+            block_card_unknown(cards, w, block);
         }
     }
     return kind;

@@ -151,10 +151,22 @@ TEST(BoundaryBlock, WarningsForNestedAndDatabaseBoundariesWithoutLevelSubBlock) 
     EXPECT_NE(k.console.find("WARNING: WSE block not specified for tidal database BC"), std::string::npos);
 }
 
+// A block that gives no forcing (a name only; a level sub-block with an
+// offset but no level) leaves nothing, and ends the run naming its first line.
 TEST(BoundaryBlock, BlockWithoutForcingLeavesNothing) {
-    card_case k;
-    k.read(block("NAME quiet\n") + block("WSE_BEGIN\nWSE_OFFSET 0.2\nEND\n"));
-    EXPECT_EQ(kind_counts(k.bs), (std::array<int, 10>{}));
+    for (const std::string& text :
+         {block("NAME quiet\n"), "NAME x\n" + block("WSE_BEGIN\nWSE_OFFSET 0.2\nEND\n")}) {
+        card_case k;
+        const long first = text.starts_with("NAME") ? 2 : 1;
+        EXPECT_EQ(fatal_text([&] { k.read(text); }),
+                  "ERROR: Boundary block without forcing\n"
+                  "  None of its sub-blocks gives a discharge, water level, velocity, tide,\n"
+                  "  parent simulation or tidal database (a card of it misspelt?)\n"
+                  "  Boundary block at line " +
+                      std::to_string(first) + " of case.qecards")
+            << text;
+        EXPECT_EQ(kind_counts(k.bs), (std::array<int, 10>{}));
+    }
 }
 
 // A block without its end card ends after 60 lines with a warning; the card
