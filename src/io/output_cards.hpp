@@ -194,6 +194,7 @@ struct output_setup_env {
     bool wind_no_velocity = false;  // the gridded wind file holds stresses only (type 7)
     bool wind_no_stress = false;    // no wind stress field is formed (the Lagrangian frame)
     bool pres_curve_only = false;   // the pressure is a curve: it acts on the boundary levels only
+    bool bedform_roughness = true;  // the roughness heights of the bedforms are formed (dynamic roughness)
     bool implicit = true;           // implicit solution scheme
     bool debug_mode = false;
     float time_start_hrs = 0.0f;          // start time of the run (h)

@@ -443,6 +443,14 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
                 oc.grain_roughness_height_output = oc.transport_roughness_height_output =
                     oc.mannings_coef_output = true;
     }
+    if (!env.bedform_roughness)
+        for (bool output_ctl::*sw :
+             {&output_ctl::ripple_roughness_height_output, &output_ctl::megaripple_roughness_height_output,
+              &output_ctl::dune_roughness_height_output, &output_ctl::grain_roughness_height_output,
+              &output_ctl::transport_roughness_height_output})
+            switch_off(oc, off, sw,
+                       {"the bedform roughness heights are formed by the dynamic roughness method only",
+                        "Choose it with BOTTOM_ROUGHNESS_METHOD DYNAMIC"});
     // (9) the transport group serves sediment and salinity
     if (oc.group(og_trans).list_index != 0) {
         bool served = false;

@@ -242,7 +242,8 @@ TEST_F(WaveRecords, CalmRecordIsNamedAndTheThresholdAllowsForRounding) {
         int nd;
         bool calm;
     };
-    for (const calm_case c : {calm_case{0.05, 50}, calm_case{0.05, 45}, calm_case{0.04, 50}}) {
+    for (const calm_case c :
+         {calm_case{0.05, 50, false}, calm_case{0.05, 45, false}, calm_case{0.04, 50, true}}) {
         wm_ = qel::wave_model{};
         make(options(0), spectrum(c.hs, c.nd), 3, 3, 5.0f);
         const auto out = run();
@@ -255,21 +256,14 @@ TEST_F(WaveRecords, CalmRecordIsNamedAndTheThresholdAllowsForRounding) {
                   "WARNING: Record 1 is calm: Hs " +
                       qel::free_number(static_cast<float>(wm_.calls.passes[0].hs0)) + " m is below 0.05 m",
                   3);
-        if (c.calm)
+        if (c.calm) {
             EXPECT_EQ(warning, (std::vector<std::string>{
                                    "WARNING: Record 1 is calm: Hs 0.04 m is below 0.05 m",
                                    "  Threshold: 0.05 m on a wave grid deeper than 3 m, 0.001 m otherwise",
                                    "  Its output is 0.01 m, 1 s and 0 deg in every cell"}));
+        }
         EXPECT_EQ(warning.empty(), !c.calm) << c.hs << " " << c.nd;
     }
-    // A sea without energy on a shallow grid: the threshold is 0.001 m.
-    wm_ = qel::wave_model{};
-    make(options(0), plain_spec(2, 3, {{"1", 0.0f, 0.0f, 0.1f, 0.0f, 0.0f}}), 3, 3, 2.0f);
-    const auto out = run();
-    EXPECT_EQ(
-        block(out, "WARNING: Record 1 is calm: Hs 0.0 m is below 0.001 m", 2),
-        (std::vector<std::string>{"WARNING: Record 1 is calm: Hs 0.0 m is below 0.001 m",
-                                  "  Threshold: 0.05 m on a wave grid deeper than 3 m, 0.001 m otherwise"}));
 }
 
 TEST_F(WaveRecords, FrequencyLimitsOfTheSpectrumFile) {

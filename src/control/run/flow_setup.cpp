@@ -153,6 +153,7 @@ output_setup_env output_env(const model& m) {
     e.wind_no_velocity = met.wndfld_on && met.wndtype == 7;
     e.wind_no_stress = wind_cells && static_cast<int>(met.tauwindx.size()) < m.grid.ncells;
     e.pres_curve_only = met.pres_curve_on && !met.presfld_on;
+    e.bedform_roughness = m.fric.fric_method == fric_dynamic;
     e.implicit = m.ctrl.solution_scheme == 0;
     e.debug_mode = m.run.debug_mode;
     e.time_start_hrs = m.ctrl.time_start / 3600.0f;
