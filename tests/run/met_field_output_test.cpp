@@ -177,8 +177,7 @@ TEST_F(MetFieldOutput, WindFilesWithOtherTimesEndTheRunNamingBoth) {
         ASSERT_LE(static_cast<std::size_t>(at + 5), log.size());
         EXPECT_EQ(
             std::vector<std::string>(log.begin() + at + 1, log.begin() + at + 5),
-            (std::vector<std::string>{"  Speed file: " + (dir_ / "speed.xys").string(),
-                                      "  Direction file: " + (dir_ / "dir.xys").string(),
+            (std::vector<std::string>{std::string("  Speed file: speed.xys"), "  Direction file: dir.xys",
                                       "  Point 2: 3.0 hrs in the speed file, 1.0 hrs in the direction file",
                                       "  Give both files the same times"}));
         EXPECT_TRUE(has_line("stdout.txt", "ERROR: Wind speed and direction files have different times"));
