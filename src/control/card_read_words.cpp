@@ -144,6 +144,11 @@ int card_read_word_or(line_reader& cards, std::string_view card, card_words word
 void card_check_unit(const line_reader& cards, std::string_view unit, std::string_view target_unit) {
     std::vector<std::string> problem = unitconv_problem(unit, target_unit);
     if (problem.empty()) return;
+    // The unit words the card takes, within the nine lines of an error.
+    constexpr std::size_t error_lines = 9;
+    const std::size_t room = error_lines - problem.size() - 2;
+    for (std::string& l : unit_word_lines(target_unit, card_unit_word_width, room))
+        problem.push_back(std::move(l));
     problem.push_back("  Card: " + std::string(text_trimmed(cards.line())));
     problem.push_back(card_location(cards));
     diag_error_lines(problem);

@@ -20,7 +20,6 @@ namespace qel {
 namespace {
 
 constexpr std::size_t card_name_width = 37;
-constexpr std::size_t unit_word_width = 10;
 constexpr std::size_t date_text_width = 37;
 
 bool starts_with_any(const std::string& w, std::string_view chars) {
@@ -112,7 +111,7 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
     if (!value_given || (status == -1 && std::fabs(v - card_missing_value) < 1.0e-5f))
         card_value_error(cards, line, "  Missing Card Value");
 
-    if (unit.size() > unit_word_width) unit.resize(unit_word_width);
+    if (unit.size() > card_unit_word_width) unit.resize(card_unit_word_width);
     if (status == -1 || unit.empty() || starts_with_any(unit, " !#")) unit = std::string(default_unit);
 
     card_check_unit(cards, unit, target_unit);

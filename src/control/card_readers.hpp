@@ -111,6 +111,9 @@ int card_smooth_width(const line_reader& cards, std::string_view card, long long
 // (within 1e-5) when the line has ended is taken as missing.
 inline constexpr float card_missing_value = -9999.0f;
 
+// Unit words are read cut to this many characters.
+inline constexpr std::size_t card_unit_word_width = 10;
+
 // A real value with an optional unit word: "STEERING_INTERVAL 3 hrs".
 // The value is converted from the unit word to `target_unit`; the default
 // unit word is used when the card has no unit word, or when a comment
@@ -241,8 +244,9 @@ std::string card_read_word_text(line_reader& cards);
 
 // Ends the run when the unit word `unit`, written on the current card line,
 // is unknown or of another family than `target_unit`: the "Unit conversion
-// error" lines, then "  Card: " + the card line and the card's place in the
-// file.
+// error" lines, the unit words the card takes ("  Time unit words: s, sec,
+// ...", unit_word_lines), then "  Card: " + the card line and the card's
+// place in the file.
 void card_check_unit(const line_reader& cards, std::string_view unit, std::string_view target_unit);
 
 // A dataset reference: either a path inside the model-parameters file

@@ -215,6 +215,52 @@ std::vector<std::string> unitconv_problem(std::string_view from, std::string_vie
     return {};
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 12> family_names = {"",         "Angle",       "Time",      "Length",
+                                                           "Speed",    "Temperature", "Mass",      "Density",
+                                                           "Pressure", "Mass ratio",  "Discharge", "Volume"};
+
+bool plain_ascii(std::string_view w) {
+    for (const char c : w)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) return false;
+    return true;
+}
+
+// The words joined by ", " after `head`, wrapped within 100 characters.
+std::vector<std::string> wrapped(const std::string& head, const std::vector<std::string_view>& words) {
+    constexpr std::size_t width = 100;
+    std::vector<std::string> lines{head};
+    bool first = true;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const std::string item = std::string(words[k]) + (k + 1 < words.size() ? "," : "");
+        if (!first && lines.back().size() + 1 + item.size() > width) lines.emplace_back("   ");
+        lines.back() += " " + item;
+        first = false;
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> unit_word_lines(std::string_view to, std::size_t max_word_len,
+                                         std::size_t max_lines) {
+    const unit_entry_id t = unit_lookup(to);
+    if (t.status != 0 || t.family <= 0) return {};
+    std::vector<std::string_view> all, one_each;
+    int last_index = 0;
+    for (const auto& u : unit_words) {
+        if (u.family != t.family || u.word.size() > max_word_len || !plain_ascii(u.word)) continue;
+        all.push_back(u.word);
+        if (u.index != last_index) one_each.push_back(u.word);
+        last_index = u.index;
+    }
+    const std::string name(family_names[static_cast<std::size_t>(t.family)]);
+    std::vector<std::string> lines = wrapped("  " + name + " unit words:", all);
+    if (lines.size() > max_lines) lines = wrapped("  " + name + " unit words (one of each unit):", one_each);
+    return lines;
+}
+
 void unitconv_factor(std::string_view from, std::string_view to, float& factor, float* offset) {
     if (auto problem = unitconv_problem(from, to); !problem.empty()) diag_error_lines(problem);
     const unit_entry_id a = unit_lookup(from);

@@ -57,6 +57,18 @@ std::vector<std::string> unitconv_problem(std::string_view from, std::string_vie
 
 void unitconv_factor(std::string_view from, std::string_view to, float& factor, float* offset = nullptr);
 
+// The unit words a value converted to `to` may be given in, for a message:
+// "  Time unit words: s, sec, second, seconds, min, ..." in table order,
+// wrapped into lines of at most 100 characters (the later ones indented by
+// four blanks). Only words of at most `max_word_len` characters are named
+// (a reader that cuts its words to 10 characters cannot be given a longer
+// one), and only words of plain ASCII letters and signs. When the list takes
+// more than `max_lines` lines, the first word of each unit is named instead
+// ("  Discharge unit words (one of each unit): cms, cmh, ..."). Empty for an
+// unknown `to` word and for the no-unit words.
+std::vector<std::string> unit_word_lines(std::string_view to, std::size_t max_word_len,
+                                         std::size_t max_lines);
+
 // value := value * factor + offset.
 void unitconv_scal(std::string_view from, std::string_view to, float& value);
 

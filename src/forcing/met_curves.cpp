@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/input_guard.hpp"
 #include "control/lagrange.hpp"
@@ -72,6 +73,23 @@ float eval_at(const series_fit& f, const vec1<float>& y, int n) {
     return plagr_eval(span_of(y, n), f.w, f.m, f.s);
 }
 
+// The speed and direction of a pair of wind files are one series: each
+// point takes its speed and direction at the same time. Times closer than
+// 1e-4 h (the rounding of times written with a few decimals) are the same.
+void same_wind_times(const std::string& speed_file, const vec1<float>& speed_t, const std::string& dir_file,
+                     const vec1<float>& dir_t, int n) {
+    constexpr float tol = 1.0e-4f;  // h
+    for (int i = 1; i <= n; ++i) {
+        if (std::fabs(speed_t(i) - dir_t(i)) <= tol) continue;
+        diag_error("Wind speed and direction files have different times",
+                   "  Speed file: " + std::string(text_trimmed(speed_file)),
+                   "  Direction file: " + std::string(text_trimmed(dir_file)),
+                   "  Point " + std::to_string(i) + ": " + free_number(speed_t(i)) +
+                       " hrs in the speed file, " + free_number(dir_t(i)) + " hrs in the direction file",
+                   "  Give both files the same times");
+    }
+}
+
 }  // namespace
 
 void wind_curve_init(const met_clock& clk, float grid_angle, met_state& ms) {
@@ -107,9 +125,11 @@ void wind_curve_init(const met_clock& clk, float grid_angle, met_state& ms) {
                        "WIND_INPUT_CURVE");
         read_xys_file(ms.wnd_file, ms.nwndcrv, ms.wndcrv_t, ms.wndcrv_x);
         int nd = 0;
-        read_xys_file(ms.wnd_path, nd, ms.wndcrv_t, ms.wndcrv_y);
+        vec1<float> dir_t;
+        read_xys_file(ms.wnd_path, nd, dir_t, ms.wndcrv_y);
         if (nd != ms.nwndcrv)
             diag_error("Time series length in wind speed and direction ", "  files do not match");
+        same_wind_times(ms.wnd_file, ms.wndcrv_t, ms.wnd_path, dir_t, ms.nwndcrv);
     } else {
         diag_error("Invalid file format for wind curve", ms.wnd_file);
     }

@@ -186,7 +186,16 @@ struct output_setup_env {
     bool wind_on = false;    // wind stations, curves or field
     bool pres_on = false;    // atmospheric-pressure curve or field
     bool pred_corr = false;  // predictor-corrector scheme
-    bool implicit = true;    // implicit solution scheme
+    // What the writers cannot serve, by the kind of grid or forcing (the
+    // defaults serve every dataset):
+    bool grid_listings = true;      // the grid is a mesh, whose reader writes the grid listings
+    int sed_model = 0;              // sediment transport model; 3 computes no capacity
+    bool wind_curve_only = false;   // the wind is a uniform curve: no wind stress field
+    bool wind_no_velocity = false;  // the gridded wind file holds stresses only (type 7)
+    bool wind_no_stress = false;    // no wind stress field is formed (the Lagrangian frame)
+    bool pres_curve_only = false;   // the pressure is a curve: it acts on the boundary levels only
+    bool bedform_roughness = true;  // the roughness heights of the bedforms are formed (dynamic roughness)
+    bool implicit = true;           // implicit solution scheme
     bool debug_mode = false;
     float time_start_hrs = 0.0f;          // start time of the run (h)
     float time_end_hrs = 1.0e30f;         // end time of the run (h)

@@ -79,9 +79,12 @@ void drop_list(output_ctl& oc, off_record& off, int g, const off_reason& why) {
 }
 
 // A dataset switch the run cannot serve is turned off; the reason is kept
-// for the warning of the card that turned it on.
+// for the warning of the card that turned it on (also where a module
+// cleared the switch before the set-up).
 void switch_off(output_ctl& oc, off_record& off, bool output_ctl::*sw, const off_reason& why) {
-    if (oc.*sw) off.switches.emplace_back(sw, why);
+    const bool asked = std::any_of(oc.switch_cards.begin(), oc.switch_cards.end(),
+                                   [sw](const auto& c) { return c.first == sw; });
+    if (oc.*sw || asked) off.switches.emplace_back(sw, why);
     oc.*sw = false;
 }
 
@@ -187,8 +190,8 @@ int switch_group(bool output_ctl::*sw) {
           &o::wave_velocity_magnitude_output, &o::roller_energy_output, &o::roller_stress_output,
           &o::roller_dissipation_output}},
         {og_met,
-         {&o::wind_mag_output, &o::wind_stress_output, &o::wind_stress_mag_output, &o::atm_press_output,
-          &o::atm_press_grad_output}},
+         {&o::output_wind_velocity, &o::wind_mag_output, &o::wind_stress_output, &o::wind_stress_mag_output,
+          &o::atm_press_output, &o::atm_press_grad_output}},
         {og_fric,
          {&o::mean_bed_shear_stress_output, &o::normalized_bed_roughness_output,
           &o::normalized_apparent_roughness_output, &o::roughness_height_output,
@@ -284,12 +287,13 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
     const off_reason no_waves{"the run has no waves",
                               "Waves come from WAVE_SIM_FILE, wave datasets or constant waves"};
     const off_reason no_wind{"the run has no wind forcing", ""};
-    // (2) predictor-corrector datasets
-    if (!env.pred_corr)
-        for (bool output_ctl::*sw :
-             {&output_ctl::pred_water_depth_output, &output_ctl::predicted_water_level_output,
-              &output_ctl::pred_cur_vel_output})
-            switch_off(oc, off, sw, {"the run does not use the predictor-corrector scheme", ""});
+    // (2) predictor-corrector datasets: the implicit solver computes no
+    // predicted values
+    for (bool output_ctl::*sw : {&output_ctl::pred_water_depth_output,
+                                 &output_ctl::predicted_water_level_output, &output_ctl::pred_cur_vel_output})
+        switch_off(oc, off, sw,
+                   env.pred_corr ? off_reason{"the implicit solver computes no predicted values", ""}
+                                 : off_reason{"the run does not use the predictor-corrector scheme", ""});
     // (3) modules that are off
     if (!env.sed_on) {
         for (int g : {og_sed, og_morph, og_bedcomp, og_sedfrac}) drop_list(oc, off, g, no_sed);
@@ -345,16 +349,40 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         for (bool output_ctl::*sw :
              {&output_ctl::wave_velocity_output, &output_ctl::wave_velocity_magnitude_output})
             switch_off(oc, off, sw, no_flux);
+    if (!oc.wave_velocity_output)
+        switch_off(
+            oc, off, &output_ctl::wave_velocity_magnitude_output,
+            {"it is written with the wave flux velocity", "Turn that on with WAVE_VELOCITY_OUTPUT ON"});
     // (5) wind and pressure
     if (!env.wind_on) {
         drop_list(oc, off, og_met, no_wind);
-        for (bool output_ctl::*sw : {&output_ctl::wind_mag_output, &output_ctl::wind_stress_output,
-                                     &output_ctl::wind_stress_mag_output})
+        for (bool output_ctl::*sw : {&output_ctl::output_wind_velocity, &output_ctl::wind_mag_output,
+                                     &output_ctl::wind_stress_output, &output_ctl::wind_stress_mag_output})
             switch_off(oc, off, sw, no_wind);
     }
+    const std::initializer_list<bool output_ctl::*> wind_stress = {&output_ctl::wind_stress_output,
+                                                                   &output_ctl::wind_stress_mag_output};
+    if (env.wind_curve_only)
+        for (bool output_ctl::*sw : wind_stress)
+            switch_off(oc, off, sw,
+                       {"the wind comes from curves, whose stress is not written",
+                        "Wind_Velocity and Wind_Magnitude hold the curve's wind"});
+    if (env.wind_no_stress)
+        for (bool output_ctl::*sw : wind_stress)
+            switch_off(oc, off, sw,
+                       {"the Lagrangian wind frame forms no wind stress field",
+                        "It is written with WIND_REFERENCE_FRAME EULERIAN"});
+    if (env.wind_no_velocity)
+        for (bool output_ctl::*sw : {&output_ctl::output_wind_velocity, &output_ctl::wind_mag_output})
+            switch_off(oc, off, sw, {"the gridded wind file holds wind stresses, no wind velocity", ""});
     if (!env.pres_on)
         for (bool output_ctl::*sw : {&output_ctl::atm_press_output, &output_ctl::atm_press_grad_output})
             switch_off(oc, off, sw, {"the run has no atmospheric pressure forcing", ""});
+    else if (env.pres_curve_only)
+        for (bool output_ctl::*sw : {&output_ctl::atm_press_output, &output_ctl::atm_press_grad_output})
+            switch_off(oc, off, sw,
+                       {"the pressure comes from a curve, which forms no pressure field",
+                        "The curve's pressure acts on the water level of the boundaries only"});
     // (6) residuals of the implicit scheme in debug mode
     const bool residuals = env.implicit && env.debug_mode;
     for (bool output_ctl::*sw :
@@ -363,6 +391,33 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         oc.*sw = residuals;
     }
 
+    // Outputs no writer of this program makes, and the grid listings, which
+    // the mesh reader writes for a mesh only.
+    const struct {
+        bool output_ctl::*sw;
+        off_reason why;
+    } unwritten[] = {
+        {&output_ctl::wave_frac_break_output,
+         {"no dataset of the fraction of breaking waves is written",
+          "WAVE_BREAK_INDEX_OUTPUT ON writes the breaking indicator Wave_Breaking"}},
+        {&output_ctl::wave_dissip_coef_output,
+         {"no dataset of the wave dissipation coefficient is written",
+          "WAVE_DISS_OUTPUT ON writes the wave dissipation Wave_Dissipation"}},
+        {&output_ctl::write_ascii_inputs, {"the input files are not written again as ASCII files", ""}},
+        {&output_ctl::cell_from_cell_output,
+         {"no cell-from-cell listing is written",
+          "CELL_TO_CELL_OUTPUT ON writes the cell-to-cell listing of a mesh"}},
+        {&output_ctl::grid_ascii_output, {"no ASCII grid file is written", ""}},
+    };
+    for (const auto& u : unwritten) switch_off(oc, off, u.sw, u.why);
+    if (!env.grid_listings)
+        for (bool output_ctl::*sw : {&output_ctl::cell_to_cell_output, &output_ctl::cell_to_node_output,
+                                     &output_ctl::node_to_cell_output, &output_ctl::geometry_output})
+            switch_off(oc, off, sw,
+                       {"the grid is not a mesh", "The grid listings are written for 2dm meshes only"});
+    if (env.sed_model == 3)
+        switch_off(oc, off, &output_ctl::capac_output,
+                   {"the transport formulation of SED_TRAN_FORMULATION computes no capacity", ""});
     // (8) times of every group with a list
     for (int g = 1; g <= n_out_groups; ++g) {
         out_group& grp = oc.group(g);
@@ -388,6 +443,14 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
                 oc.grain_roughness_height_output = oc.transport_roughness_height_output =
                     oc.mannings_coef_output = true;
     }
+    if (!env.bedform_roughness)
+        for (bool output_ctl::*sw :
+             {&output_ctl::ripple_roughness_height_output, &output_ctl::megaripple_roughness_height_output,
+              &output_ctl::dune_roughness_height_output, &output_ctl::grain_roughness_height_output,
+              &output_ctl::transport_roughness_height_output})
+            switch_off(oc, off, sw,
+                       {"the bedform roughness heights are formed by the dynamic roughness method only",
+                        "Choose it with BOTTOM_ROUGHNESS_METHOD DYNAMIC"});
     // (9) the transport group serves sediment and salinity
     if (oc.group(og_trans).list_index != 0) {
         bool served = false;
@@ -413,7 +476,9 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
              {&output_ctl::total_vel_output, &output_ctl::total_vel_mag_output,
               &output_ctl::wave_velocity_output, &output_ctl::wave_velocity_magnitude_output})
             switch_off(oc, off, sw, no_flux);
-    if (!oc.total_vel_output) oc.total_vel_mag_output = false;
+    if (!oc.total_vel_output)
+        switch_off(oc, off, &output_ctl::total_vel_mag_output,
+                   {"it is written with the total flux velocity", "Turn that on with TOTAL_VEL_OUTPUT ON"});
     warn_unwritten_switches(oc, off);
 
     // No output file is a file the run reads: a grid or dataset named like an

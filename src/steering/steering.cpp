@@ -156,16 +156,38 @@ constexpr card_word wse_words[] = {{"NONE", 0}, {"LAST", 1}, {"TIDAL", 2}, {"TID
 constexpr card_word vel_words[] = {{"NONE", 0}, {"LAST", 1}};
 constexpr card_word bed_words[] = {{"NONE", 0}, {"LAST", 1}, {"CHANGE", 2}};
 
-// The method of a method card's word; a word no rule picks out is named in a
-// warning with the method it takes, kept for the run's log.
+std::string_view word_of(card_words words, int method) {
+    for (const card_word& w : words)
+        if (w.code == method) return w.word;
+    return "the default";
+}
+
+// The method number a word of digits names on the command line; -1 for a
+// word that is not a number of the card's methods (0 to the last code).
+int command_line_method(const std::string& w, card_words words) {
+    if (w.empty() || w.size() > 3 || w.find_first_not_of("0123456789") != std::string::npos) return -1;
+    const int n = std::stoi(w);
+    return n <= words.back().code ? n : -1;
+}
+
+// The method of a method card's word, kept with the warnings for the run's
+// log: a word no rule picks out is named with the method it takes, and so is
+// a method number whose first character picks out another method than the
+// same number on the command line (1 is NONE on a card, LAST or the flow
+// level on the command line).
 int method_of(const line_reader& cards, std::string_view card, const std::string& word,
               int (*method)(const std::string&), bool (*known)(const std::string&), card_words words,
               steer_ctrl& sc) {
     const int m = method(word);
-    if (!known(word)) {
-        std::string_view used = "the default";
-        for (const card_word& w : words)
-            if (w.code == m) used = w.word;
+    const int number = command_line_method(word, words);
+    const std::string_view used = word_of(words, m);
+    if (number >= 0 && number != m) {
+        sc.card_warnings.push_back({std::string(text_trimmed(card)) + " " + word + " selects " +
+                                        std::string(used) + ", not method " + word +
+                                        " of the command line (" + std::string(word_of(words, number)) + ")",
+                                    "  The card takes the method's word: " + card_word_list(words),
+                                    "  Using " + std::string(used), card_location(cards)});
+    } else if (!known(word)) {
         sc.card_warnings.push_back(card_word_warning_lines(cards, card, word, words, {}, used));
     }
     return m;

@@ -9,6 +9,7 @@
 #include "control/io_error.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
+#include "wave/calm_record.hpp"
 #include "wave/cycle_counters.hpp"
 #include "wave/spectrum_points.hpp"
 #include "wave/wave_console.hpp"
@@ -341,7 +342,8 @@ bool run_pass(const run_control& rc, wave_model& wm) {
 
         // A calm record skips the solver.
         if (wm.cycles.wind_on) s.wind_speed = 1.0f;
-        if (!wm.cycles.wind_on && s.wind_speed < 0.1f && st.isteer == 0 && s.hs0 < g.hs_min) {
+        if (!wm.cycles.wind_on && s.wind_speed < 0.1f && st.isteer == 0 && hs_below_calm(s.hs0, g.hs_min)) {
+            calm_record_warning(st.itms, s.hs0, g.hs_min);
             calm_record(wm);
             wave_write_step(wm);
             return true;

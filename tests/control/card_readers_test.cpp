@@ -223,9 +223,41 @@ TEST_F(CardReaders, UnitWordOfAnotherFamilyEndsTheRunNamingTheCard) {
     line_reader cards = cards_at_first("GLOBAL_STATISTICS 0 24 1 m\n");
     EXPECT_EQ(fatal_lines([&] { card_check_unit(cards, "m", "sec"); }),
               (Lines{"", "ERROR: Unit conversion error", "    \"To\" and \"from\" units do not match",
-                     "    \"To\" Units: sec", "    \"From\" Units: m", "  Card: GLOBAL_STATISTICS 0 24 1 m",
+                     "    \"To\" Units: sec", "    \"From\" Units: m",
+                     "  Time unit words: s, sec, second, seconds, min, minute, minutes, h, hr, hrs, hour, hours, d, dy,",
+                     "    day, days, w, wk, week, weeks, y, yr, yrs, year, years", "  Card: GLOBAL_STATISTICS 0 24 1 m",
                      "  Line 1 of case.qecards"}));
     card_check_unit(cards, "days", "sec");  // a time: nothing to say
+}
+
+// A unit word the card does not take is followed by the words of the card's
+// kind that a card can be given (at most 10 characters); where the whole list
+// would not fit the nine lines of an error, one word of each unit.
+TEST_F(CardReaders, UnitErrorsListTheUnitWordsOfTheCardsKind) {
+    const struct {
+        const char* line;
+        const char* unit;
+        const char* target;
+        Lines words;
+    } cases[] = {
+        {"RAIN_VALUE 0.1 m/hrr", "m/hrr", "m/s",
+         {"  Speed unit words: mmps, mm/s, mm/sec, cmps, cm/s, cm/sec, mps, m/s, m/sec, kph, km/hr, km/h, fps,",
+          "    ftps, ft/s, ft/sec, feet/sec, knot, knots, mph, mile/hr, mi/hr, miles/hour, mile/hour, m/min,",
+          "    m/hr, m/hrs, meter/hour, ft/min, fpm, feet/min, foot/min, ft/hr, ft/hour, feet/hr, feet/hour"}},
+        {"STEERING_INTERVAL 30 mins", "mins", "sec",
+         {"  Time unit words: s, sec, second, seconds, min, minute, minutes, h, hr, hrs, hour, hours, d, dy,",
+          "    day, days, w, wk, week, weeks, y, yr, yrs, year, years"}},
+        {"INFLOW 5 m", "m", "m^3/s",
+         {"  Discharge unit words (one of each unit): cms, cmh, cmd, cfs, cfh, cfd, ls, lh, ld, cys, cyh, cyd"}},
+    };
+    for (const auto& c : cases) {
+        line_reader cards = cards_at_first(std::string(c.line) + "\n");
+        const Lines lines = fatal_lines([&] { card_check_unit(cards, c.unit, c.target); });
+        ASSERT_GE(lines.size(), 3 + c.words.size()) << c.line;
+        EXPECT_LE(lines.size(), 10u) << c.line;  // the empty line and nine lines of the error
+        EXPECT_EQ(Lines(lines.end() - 2 - static_cast<long>(c.words.size()), lines.end() - 2), c.words) << c.line;
+        EXPECT_EQ(lines[lines.size() - 2], "  Card: " + std::string(c.line)) << c.line;
+    }
 }
 
 // ---- ON/OFF switches --------------------------------------------------------------
@@ -503,7 +535,9 @@ TEST_F(CardReaders, UnknownUnitWordNamesTheCardAndItsLine) {
     float v = 0.0f;
     EXPECT_EQ(fatal_lines([&] { card_read_real(cards, "m", "m", v); }),
               (Lines{"", "ERROR: Unit conversion error", "    Unknown \"from\" unit type: parsecs",
-                     "  Card: DRYING_DEPTH 0.05 parsecs", "  Line 1 of case.qecards"}));
+                     "  Length unit words: um, micron, microns, mm, millimeter, cm, centimeter, m, meter, meters, km,",
+                     "    kilometer, kilometers, in, inch, inches, ft, feet, foot, yd, yds, yard, yards, sm, smi, mile,",
+                     "    mi, statmi, nm, nmi, nautmi", "  Card: DRYING_DEPTH 0.05 parsecs", "  Line 1 of case.qecards"}));
     line_reader other = cards_at_first("DRYING_DEPTH 0.05 sec\n");
     const Lines lines = fatal_lines([&] { card_read_real(other, "m", "m", v); });
     ASSERT_GE(lines.size(), 3u);

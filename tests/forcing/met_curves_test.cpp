@@ -86,6 +86,28 @@ TEST_F(MetCurves, AnemometerHeightAndWindFactorScaleTheCurve) {
     EXPECT_NEAR(ms.wndy, -10.0f * 2.0f * qel::wind_height_factor(2.0f), 1e-4f);
 }
 
+// A speed file and a direction file are one series: both must give the
+// same times. Times written otherwise but equal are one time; a file whose
+// times differ ends the run naming both files and the first point that
+// differs, where it would otherwise put the speeds at the direction file's
+// times (10 m/s at 0 h and 20 m/s at 3 h would blow 20 m/s at 1 h).
+TEST_F(MetCurves, SpeedAndDirectionFilesMustGiveTheSameTimes) {
+    met_state ms = wind_from("XYS 1 3\n0 10\n1.5 15\n3 20\n", "XYS 1 3\n0.0 0\n1.50 0\n3.0000 0\n");
+    clk.timehrs = 1.0f;
+    qel::wind_curve_eval(clk, ms);
+    EXPECT_NEAR(ms.wndy, -10.0f - 10.0f / 3.0f, 1e-4f);  // the speed file's 13.33 m/s at 1 h
+
+    met_state other;
+    other.wnd_curve_on = true;
+    other.wnd_file = write("speed.xys", "XYS 1 2\n0 10\n3 20\n");
+    other.wnd_path = write("dir.xys", "XYS 1 2\n0 0\n1 0\n");
+    EXPECT_EQ(fatal_text([&] { qel::wind_curve_init(clk, 0.0f, other); }),
+              "ERROR: Wind speed and direction files have different times\n  Speed file: " + other.wnd_file +
+                  "\n  Direction file: " + other.wnd_path +
+                  "\n  Point 2: 3.0 hrs in the speed file, 1.0 hrs in the direction file"
+                  "\n  Give both files the same times");
+}
+
 TEST_F(MetCurves, TsdWindCurveShiftsToTheRunStart) {
     clk.start_day = qel::julian_date(2020, 1, 1, 0, 0, 0);
     met_state ms;

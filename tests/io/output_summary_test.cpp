@@ -155,6 +155,155 @@ TEST_F(OutputSetup, OutputCardsTheRunCannotServeWarnWithTheirCard) {
     }
 }
 
+// Output cards no writer serves for the run's kind of grid or forcing, or
+// at all, are named with the reason: each dataset card the run reads is
+// written or warned.
+TEST_F(OutputSetup, OutputCardsNoWriterServesAreNamedWithTheReason) {
+    const std::string waves = "TIME_SERIES_1 1 0\nWAVE_OUT_TIMES_LIST 1\n";
+    const std::string wind = "TIME_SERIES_1 1 0\n";  // the met list is the wind module's choice
+    const std::string not_written = "; this output is not written";
+    static constexpr auto met_list = [](output_ctl& o) { o.group(og_met).list_index = 1; };
+    const struct {
+        const char* name;
+        std::string cards;
+        void (*env)(output_setup_env&, output_ctl&);
+        std::vector<std::string> warning;  // the two lines, or none
+    } cases[] = {
+        {"fraction of breaking waves",
+         waves + "WAVE_FRAC_BREAK_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl&) { e.waves = true; },
+         {"WARNING: WAVE_FRAC_BREAK_OUTPUT ON: no dataset of the fraction of breaking waves is written",
+          "  WAVE_BREAK_INDEX_OUTPUT ON writes the breaking indicator Wave_Breaking" + not_written}},
+        {"wave dissipation coefficient",
+         waves + "WAVE_DISSIP_COEF_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl&) { e.waves = true; },
+         {"WARNING: WAVE_DISSIP_COEF_OUTPUT ON: no dataset of the wave dissipation coefficient is written",
+          "  WAVE_DISS_OUTPUT ON writes the wave dissipation Wave_Dissipation" + not_written}},
+        {"fraction of breaking waves without waves",
+         "WAVE_FRAC_BREAK_OUTPUT ON\n",
+         [](output_setup_env&, output_ctl&) {},
+         {"WARNING: WAVE_FRAC_BREAK_OUTPUT ON: the run has no waves",
+          "  Waves come from WAVE_SIM_FILE, wave datasets or constant waves" + not_written}},
+        {"wave flux speed without the wave flux velocity",
+         waves + "WAVE_VELOCITY_MAGNITUDE_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl&) { e.waves = e.wave_flux = true; },
+         {"WARNING: WAVE_VELOCITY_MAGNITUDE_OUTPUT ON: it is written with the wave flux velocity",
+          "  Turn that on with WAVE_VELOCITY_OUTPUT ON" + not_written}},
+        {"wave flux speed with the wave flux velocity",
+         waves + "WAVE_VELOCITY_OUTPUT ON\nWAVE_VELOCITY_MAGNITUDE_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl&) { e.waves = e.wave_flux = true; },
+         {}},
+        {"total flux speed without the total flux velocity",
+         "TIME_SERIES_1 1 0\nVEL_OUT_TIMES_LIST 1\nTOTAL_VEL_MAG_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl&) { e.waves = e.wave_flux = true; },
+         {"WARNING: TOTAL_VEL_MAG_OUTPUT ON: it is written with the total flux velocity",
+          "  Turn that on with TOTAL_VEL_OUTPUT ON" + not_written}},
+        {"wind stress of a curve",
+         wind + "WIND_STRESS_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl& o) {
+             met_list(o);
+             e.wind_on = e.wind_curve_only = true;
+         },
+         {"WARNING: WIND_STRESS_OUTPUT ON: the wind comes from curves, whose stress is not written",
+          "  Wind_Velocity and Wind_Magnitude hold the curve's wind" + not_written}},
+        {"wind stress of a curve, the speed",
+         wind + "WIND_STRESS_MAG_OUTPUT ON\nWIND_MAG_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl& o) {
+             met_list(o);
+             e.wind_on = e.wind_curve_only = true;
+         },
+         {"WARNING: WIND_STRESS_MAG_OUTPUT ON: the wind comes from curves, whose stress is not written",
+          "  Wind_Velocity and Wind_Magnitude hold the curve's wind" + not_written}},
+        {"wind stress in the Lagrangian frame",
+         wind + "OUTPUT_WIND_STRESS ON\n",
+         [](output_setup_env& e, output_ctl& o) {
+             met_list(o);
+             e.wind_on = e.wind_no_stress = true;
+         },
+         {"WARNING: OUTPUT_WIND_STRESS ON: the Lagrangian wind frame forms no wind stress field",
+          "  It is written with WIND_REFERENCE_FRAME EULERIAN" + not_written}},
+        {"wind speed of a stress file",
+         wind + "WIND_MAG_OUTPUT ON\nWIND_STRESS_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl& o) {
+             met_list(o);
+             e.wind_on = e.wind_no_velocity = true;
+         },
+         {"WARNING: WIND_MAG_OUTPUT ON: the gridded wind file holds wind stresses, no wind velocity",
+          "  This output is not written"}},
+        {"wind velocity without wind",
+         wind + "OUTPUT_WIND_VELOCITY ON\n",
+         [](output_setup_env&, output_ctl&) {},
+         {"WARNING: OUTPUT_WIND_VELOCITY ON: the run has no wind forcing", "  This output is not written"}},
+        {"pressure of a curve",
+         wind + "ATM_PRESS_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl& o) {
+             met_list(o);
+             e.wind_on = e.pres_on = e.pres_curve_only = true;
+         },
+         {"WARNING: ATM_PRESS_OUTPUT ON: the pressure comes from a curve, which forms no pressure field",
+          "  The curve's pressure acts on the water level of the boundaries only" + not_written}},
+        {"pressure of a field",
+         wind + "ATM_PRESS_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl& o) {
+             met_list(o);
+             e.wind_on = e.pres_on = true;
+         },
+         {}},
+        {"capacity without one",
+         "TIME_SERIES_1 1 0\nSED_OUT_TIMES_LIST 1\nCAPAC_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl&) {
+             e.sed_on = true;
+             e.sed_model = 3;
+         },
+         {"WARNING: CAPAC_OUTPUT ON: the transport formulation of SED_TRAN_FORMULATION computes no capacity",
+          "  This output is not written"}},
+        {"predicted level of the implicit solver",
+         "TIME_SERIES_1 1 0\nWSE_OUT_TIMES_LIST 1\nPRED_WATER_LEVEL_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl&) { e.pred_corr = true; },
+         {"WARNING: PRED_WATER_LEVEL_OUTPUT ON: the implicit solver computes no predicted values",
+          "  This output is not written"}},
+        {"grid listing of a Cartesian grid",
+         "CELL_TO_CELL_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl&) { e.grid_listings = false; },
+         {"WARNING: CELL_TO_CELL_OUTPUT ON: the grid is not a mesh",
+          "  The grid listings are written for 2dm meshes only" + not_written}},
+        {"grid listing of a mesh", "GEOMETRY_OUTPUT ON\n", [](output_setup_env&, output_ctl&) {}, {}},
+        {"ripple roughness without bedforms",
+         "TIME_SERIES_1 1 0\nSTRESS_OUT_TIMES_LIST 1\nRIPPLE_ROUGHNESS_HEIGHT_OUTPUT ON\n",
+         [](output_setup_env& e, output_ctl&) { e.bedform_roughness = false; },
+         {"WARNING: RIPPLE_ROUGHNESS_HEIGHT_OUTPUT ON: the bedform roughness heights are formed by the "
+          "dynamic "
+          "roughness method only",
+          "  Choose it with BOTTOM_ROUGHNESS_METHOD DYNAMIC" + not_written}},
+        {"ripple roughness of the dynamic method",
+         "TIME_SERIES_1 1 0\nSTRESS_OUT_TIMES_LIST 1\nRIPPLE_ROUGHNESS_HEIGHT_OUTPUT ON\n",
+         [](output_setup_env&, output_ctl&) {},
+         {}},
+        {"ASCII input files",
+         "WRITE_ASCII_INPUT_FILES ON\n",
+         [](output_setup_env&, output_ctl&) {},
+         {"WARNING: WRITE_ASCII_INPUT_FILES ON: the input files are not written again as ASCII files",
+          "  This output is not written"}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir_ / "QEL_DIAG.txt");
+        output_defaults(oc_);
+        for (out_group& g : oc_.groups) {
+            g.list_index = 0;
+            g.card.clear();
+        }
+        cards(c.cards);
+        output_setup_env e = env_;
+        c.env(e, oc_);
+        init_output_files(oc_, e);
+        Lines warning;
+        const Lines log = file_lines(dir_ / "QEL_DIAG.txt");
+        for (std::size_t k = 0; k + 1 < log.size(); ++k)
+            if (log[k].starts_with("WARNING:")) warning.insert(warning.end(), {log[k], log[k + 1]});
+        EXPECT_EQ(warning, c.warning) << c.name;
+    }
+}
+
 TEST_F(OutputSetup, TransportGroupServesSalinityAndWaveDetailsSwitchOn) {
     cards("TIME_SERIES_3 2 0 1\nTRANS_OUT_TIMES_LIST 3\nWAVE_OUT_TIMES_LIST 3\nOUTPUT_WAVE_DETAILS ON\n");
     env_.sal_on = true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -151,6 +152,63 @@ TEST_F(MetFieldOutput, WindSpeedCurveWithoutItsDirectionsIsNamed) {
         EXPECT_TRUE(has_line("stdout.txt", c.line));
         EXPECT_TRUE(has_line("QEL_DIAG.txt", c.line));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Speed and direction files with as many points but other times end the run
+// naming both files and the first time that differs, whichever cards name
+// them; the speeds are never put at the direction file's times.
+TEST_F(MetFieldOutput, WindFilesWithOtherTimesEndTheRunNamingBoth) {
+    write("basin.cart", qel::runtest::basin_cart());
+    write("speed.xys", "XYS 1 2\n0 10\n3 20\n");
+    write("dir.xys", "XYS 1 2\n0 0\n1 0\n");
+    const std::string head = "QEL_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 600\nDURATION_RUN 1.0\n";
+    for (const char* cards : {"WIND_INPUT_CURVE speed.xys dir.xys\n",
+                              "WIND_SPEED_CURVE speed.xys\nWIND_DIRECTION_CURVE dir.xys\n"}) {
+        SCOPED_TRACE(cards);
+        write("m.qecards", head + cards + "END_PARAMETERS\n");
+        EXPECT_EQ(run("m.qecards"), 1);
+        const std::vector<std::string> log = lines("QEL_DIAG.txt");
+        const long at = find(log, "ERROR: Wind speed and direction files have different times");
+        ASSERT_GE(at, 0);
+        ASSERT_LE(static_cast<std::size_t>(at + 5), log.size());
+        EXPECT_EQ(
+            std::vector<std::string>(log.begin() + at + 1, log.begin() + at + 5),
+            (std::vector<std::string>{std::string("  Speed file: speed.xys"), "  Direction file: dir.xys",
+                                      "  Point 2: 3.0 hrs in the speed file, 1.0 hrs in the direction file",
+                                      "  Give both files the same times"}));
+        EXPECT_TRUE(has_line("stdout.txt", "ERROR: Wind speed and direction files have different times"));
+    }
+}
+
+// A wind from curves is uniform: its stress is not written, and a card that
+// asks for it is named before the first step; the curve's wind is.
+TEST_F(MetFieldOutput, WindStressOfACurveIsNamedAsNotWritten) {
+    write("basin.cart", qel::runtest::basin_cart());
+    write("speed.xys", "XYS 1 2\n0 10\n100 10\n");
+    write("dir.xys", "XYS 1 2\n0 0\n100 0\n");
+    write("m.qecards",
+          "QEL_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 600\nDURATION_RUN 1.0\n"
+          "TIME_SERIES_1 3 0 0.5 1.0\nWIND_OUT_TIMES_LIST 1\nWIND_STRESS_OUTPUT ON\n"
+          "WIND_INPUT_CURVE speed.xys dir.xys\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("m.qecards"), 0);
+    const std::vector<std::string> log = lines("QEL_DIAG.txt");
+    const long at =
+        find(log, "WARNING: WIND_STRESS_OUTPUT ON: the wind comes from curves, whose stress is not written");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(log[static_cast<std::size_t>(at + 1)],
+              "  Wind_Velocity and Wind_Magnitude hold the curve's wind; this output is not written");
+    const auto step =
+        std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.starts_with("ntime="); });
+    EXPECT_LT(at, step - log.begin());
+    int code = 0;
+    const std::string out = shell("h5dump -H '" + (dir_ / "m_met.h5").string() + "'", code);
+    ASSERT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("GROUP \"Wind_Velocity\""), std::string::npos) << out;
+    EXPECT_EQ(out.find("Wind_Stress"), std::string::npos) << out;
 }
 
 }  // namespace

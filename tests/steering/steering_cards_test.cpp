@@ -348,6 +348,71 @@ TEST_F(SteeringCards, MethodWordsNoRulePicksOutAreNamed) {
             "  It takes: ON, OFF (in any letter case)", "  Using ON", "  Line 1 of case.qecards", ""}));
 }
 
+// A method number on a card means the card's first character, not the
+// command line's method: where the two differ the warning names the method
+// the card takes, the command line's one and the words to write. The
+// numbers that mean the same method on both (2 and 3 for the water level,
+// 2 for the bed) are read without a word; a number beyond the command line's
+// methods stays an unknown word.
+TEST_F(SteeringCards, MethodNumbersThatMeanAnotherMethodOnACardAreNamed) {
+    const std::string at1 = "  Line 1 of case.qecards";
+    const struct {
+        const char* line;
+        int wse, vel, bed;
+        std::vector<std::string> warning;
+    } cases[] = {
+        {"WAVE_BED_ELEVATION 1",
+         3,
+         1,
+         0,
+         {"", "WARNING: WAVE_BED_ELEVATION 1 selects NONE, not method 1 of the command line (LAST)",
+          "  The card takes the method's word: NONE, LAST, CHANGE", "  Using NONE", at1, ""}},
+        {"WAVE_CURRENT_VELOCITY 1",
+         3,
+         0,
+         1,
+         {"", "WARNING: WAVE_CURRENT_VELOCITY 1 selects NONE, not method 1 of the command line (LAST)",
+          "  The card takes the method's word: NONE, LAST", "  Using NONE", at1, ""}},
+        {"FLOW_TO_WAVE_WATER_LEVEL 1",
+         0,
+         1,
+         1,
+         {"", "WARNING: FLOW_TO_WAVE_WATER_LEVEL 1 selects NONE, not method 1 of the command line (LAST)",
+          "  The card takes the method's word: NONE, LAST, TIDAL, TIDAL_CHANGE", "  Using NONE", at1, ""}},
+        {"WAVE_WATER_LEVEL 0",
+         2,
+         1,
+         1,
+         {"", "WARNING: WAVE_WATER_LEVEL 0 selects TIDAL, not method 0 of the command line (NONE)",
+          "  The card takes the method's word: NONE, LAST, TIDAL, TIDAL_CHANGE", "  Using TIDAL", at1, ""}},
+        {"WAVE_CURRENT_VELOCITY 0",
+         3,
+         1,
+         1,
+         {"", "WARNING: WAVE_CURRENT_VELOCITY 0 selects LAST, not method 0 of the command line (NONE)",
+          "  The card takes the method's word: NONE, LAST", "  Using LAST", at1, ""}},
+        {"WAVE_WATER_LEVEL 2", 2, 1, 1, {}},
+        {"WAVE_WATER_LEVEL 3", 3, 1, 1, {}},
+        {"WAVE_BED_ELEVATION 2", 3, 1, 2, {}},
+        {"WAVE_BED_ELEVATION 7",
+         3,
+         1,
+         2,
+         {"", "WARNING: Unknown word for WAVE_BED_ELEVATION: 7", "  It takes: NONE, LAST, CHANGE",
+          "  Using CHANGE", at1, ""}},
+    };
+    for (const auto& c : cases) {
+        steer_default(rc_, sc_);
+        diag_restart_file();
+        offer(c.line);
+        EXPECT_EQ(rc_.wse_method, c.wse) << c.line;
+        EXPECT_EQ(rc_.vel_method, c.vel) << c.line;
+        EXPECT_EQ(rc_.bed_method, c.bed) << c.line;
+        steer_card_warnings(sc_);
+        EXPECT_EQ(log_lines(), c.warning) << c.line;
+    }
+}
+
 // The wave model runs at the first flow step after each steering time: an
 // interval shorter than the flow step, or none, runs it at every step.
 TEST_F(SteeringCards, SteeringIntervalShorterThanTheFlowStepWarns) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "control/fixed_format.hpp"
 #include "wave/wave_orient.hpp"
 #include "wave_fixture.hpp"
 
@@ -218,6 +219,51 @@ TEST_F(WaveRecords, CalmRecordSkipsTheSolver) {
                                              "Average wave height =  0.01", "Column  3",
                                              "Average wave height =  0.01"}));
     EXPECT_FLOAT_EQ(wm_.grid.depth_wl(2, 2), 5.25f);
+}
+
+// A record treated as calm says so, with its height and the threshold. The
+// height is summed from the spectrum in single precision: a spectrum of
+// exactly 0.05 m spread over 50 direction bins reads back a few units of
+// the last place below 0.05 m, and is not calm on that account.
+TEST_F(WaveRecords, CalmRecordIsNamedAndTheThresholdAllowsForRounding) {
+    // One frequency of 0.1 Hz (df = 0.1 Hz) and nd bins of dtheta = pi / (nd + 1):
+    // Hs = 4 sqrt(nd S df dtheta).
+    const auto spectrum = [](double hs, int nd) {
+        const double pi = 3.14159265358979323846;
+        const double s = (hs / 4.0) * (hs / 4.0) / (nd * 0.1 * pi / (nd + 1));
+        std::ostringstream t;
+        t.precision(9);
+        t << "1 " << nd << "\n0.1\n1 0 0 0.1 0\n";
+        for (int m = 1; m <= nd; ++m) t << s << (m < nd ? ' ' : '\n');
+        return t.str();
+    };
+    struct calm_case {
+        double hs;
+        int nd;
+        bool calm;
+    };
+    for (const calm_case c :
+         {calm_case{0.05, 50, false}, calm_case{0.05, 45, false}, calm_case{0.04, 50, true}}) {
+        wm_ = qel::wave_model{};
+        make(options(0), spectrum(c.hs, c.nd), 3, 3, 5.0f);
+        const auto out = run();
+        ASSERT_EQ(wm_.calls.passes.size(), 1u) << c.hs << " " << c.nd;
+        EXPECT_NEAR(wm_.calls.passes[0].hs0, c.hs, 1e-6) << c.nd;
+        EXPECT_EQ(wm_.calls.passes[0].calm, c.calm) << c.hs << " " << c.nd;
+        EXPECT_EQ(wm_.calls.solver, c.calm ? 0 : 1) << c.hs << " " << c.nd;
+        const auto warning =
+            block(out,
+                  "WARNING: Record 1 is calm: Hs " +
+                      qel::free_number(static_cast<float>(wm_.calls.passes[0].hs0)) + " m is below 0.05 m",
+                  3);
+        if (c.calm) {
+            EXPECT_EQ(warning, (std::vector<std::string>{
+                                   "WARNING: Record 1 is calm: Hs 0.04 m is below 0.05 m",
+                                   "  Threshold: 0.05 m on a wave grid deeper than 3 m, 0.001 m otherwise",
+                                   "  Its output is 0.01 m, 1 s and 0 deg in every cell"}));
+        }
+        EXPECT_EQ(warning.empty(), !c.calm) << c.hs << " " << c.nd;
+    }
 }
 
 TEST_F(WaveRecords, FrequencyLimitsOfTheSpectrumFile) {

@@ -145,6 +145,15 @@ output_setup_env output_env(const model& m) {
     e.wind_on = m.met.metsta_on || m.met.wnd_curve_on || m.met.wndfld_on;
     e.pres_on = m.met.pres_curve_on || m.met.presfld_on;
     e.pred_corr = m.ctrl.pred_corr;
+    e.grid_listings = m.grid.grid_type == 2;
+    e.sed_model = m.sed.sed_model;
+    const met_state& met = m.met;
+    const bool wind_cells = met.metsta_on || met.wndfld_on;
+    e.wind_curve_only = met.wnd_curve_on && !wind_cells;
+    e.wind_no_velocity = met.wndfld_on && met.wndtype == 7;
+    e.wind_no_stress = wind_cells && static_cast<int>(met.tauwindx.size()) < m.grid.ncells;
+    e.pres_curve_only = met.pres_curve_on && !met.presfld_on;
+    e.bedform_roughness = m.fric.fric_method == fric_dynamic;
     e.implicit = m.ctrl.solution_scheme == 0;
     e.debug_mode = m.run.debug_mode;
     e.time_start_hrs = m.ctrl.time_start / 3600.0f;
