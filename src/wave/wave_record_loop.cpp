@@ -185,6 +185,13 @@ bool read_record(const run_control& rc, wave_model& wm) {
         spectrum_read_plain_header(in, s);
         st = spectrum_read_plain(in, s);
         s.restarted = true;
+        if (st == spec_read::ok && !s.restart_told) {
+            s.restart_told = true;
+            diag_warning("The spectrum file has no record left for wave run " +
+                             std::to_string(wm.state.itms) + ": it starts again from its first record",
+                         "  Spectrum file: " + in.name(),
+                         "  The later wave runs take its records again in turn (said once)");
+        }
     }
     if (st == spec_read::end_values) wave_print({eof_values});
     return st == spec_read::ok;
