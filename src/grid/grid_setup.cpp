@@ -40,11 +40,13 @@ void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const gri
         if (g.tel_card_line.empty()) diag_error(title, why);
         diag_error(title, why, "  Card: " + g.tel_card_line, g.tel_card_where);
     }
-    // A grid file named on its card that is not there, named with the card.
-    if (g.grid_type != 1 && !g.grid_card_line.empty() && !file_exists(g.grid_file) &&
-        not_regular_kind(g.grid_file).empty())
-        card_file_missing("Could not find grid file: " + std::string(text_trimmed(g.grid_file)),
-                          g.grid_card_line, g.grid_card_where);
+    // A grid file of a kind the model reads, named on its card but not
+    // there, is named with the card.
+    const auto require_grid_file = [&g] {
+        if (!g.grid_card_line.empty() && !file_exists(g.grid_file) && not_regular_kind(g.grid_file).empty())
+            card_file_missing("Could not find grid file: " + std::string(text_trimmed(g.grid_file)),
+                              g.grid_card_line, g.grid_card_where);
+    };
 
     input_guard_add(g.grid_type == 1 ? g.tel_file : g.grid_file, "grid file");
     // A pipe or a folder would block the reader or fail deep inside it.
@@ -55,8 +57,10 @@ void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const gri
             // grid files of this model.
             const std::string ext = path_extension(text_trimmed(g.grid_file));
             if (ext.compare(0, 4, "cart") == 0) {
+                require_grid_file();
                 read_grid_cart(g);
             } else if (ext.compare(0, 2, "h5") == 0) {
+                require_grid_file();
                 read_grid_h5(g);
             } else {
                 unsupported("  Grid file: " + g.grid_file);
@@ -70,6 +74,7 @@ void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const gri
             ml.cell2cell = listings.cell2cell;
             ml.cell2node = listings.cell2node;
             ml.node2cell = listings.node2cell;
+            require_grid_file();
             read_grid_2dm(g, nodestr, ml);
             break;
         }

@@ -293,6 +293,7 @@ TEST_F(GeometryUnstruct, FullExtendedStencilKeepsTwelveCellsAndWarnsOnce) {
     ASSERT_EQ(g.nncell(a), 8);
     ASSERT_EQ(g.nncell(b), 7);
     ASSERT_EQ(g.nncell(c), 7);
+    g.grid_type = 2;  // as the mesh reader sets it: cells are named as elements
     testing::internal::CaptureStdout();
     geometry_unstruct(g);
     const std::string out = testing::internal::GetCapturedStdout();
