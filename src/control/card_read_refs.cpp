@@ -65,7 +65,7 @@ void card_read_dataset(line_reader& cards, const std::string& default_file, cons
     file = token;
     if (!file_exists(file)) file = in_flow_folder(flow_path, token);
     refuse_not_regular(token, "file of the " + name + " card");
-    if (!file_exists(file)) diag_error("Could not find file: " + file);
+    if (!file_exists(file)) card_file_missing(cards, "Could not find file: " + file);
     input_guard_add(file, "file of the " + std::string(text_trimmed(name)) + " card");
 }
 
@@ -93,7 +93,7 @@ void card_read_cellstring(line_reader& cards, const std::string& flow_path, std:
     if (!file_exists(found)) {
         if (parts.folder.empty()) found = in_flow_folder(flow_path, file_token);
         if (!parts.folder.empty() || !file_exists(found))
-            diag_error("Could not find Boundary ID file: " + found);
+            card_file_missing(cards, "Could not find Boundary ID file: " + found);
     }
 
     const std::string ext = lower(parts.extension);

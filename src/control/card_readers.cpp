@@ -38,6 +38,14 @@ std::string card_location(const line_reader& cards) {
     return "  Line " + std::to_string(cards.line_number()) + " of " + cards.name();
 }
 
+void card_file_missing(std::string_view title, std::string_view card_line, std::string_view location) {
+    diag_error(title, "  Card: " + std::string(text_trimmed(card_line)), location);
+}
+
+void card_file_missing(const line_reader& cards, std::string_view title) {
+    card_file_missing(title, cards.line(), card_location(cards));
+}
+
 void card_value_error(const line_reader& cards, std::string_view card_line, std::string_view why) {
     diag_error("Invalid Card Specification: " + std::string(text_trimmed(card_line)), why,
                card_location(cards));

@@ -37,6 +37,15 @@ const std::string& reread_card_line(line_reader& cards);
 // "  Line <n> of <card file>": where the card line last read stands.
 std::string card_location(const line_reader& cards);
 
+// A file named on a card that is not there ends the run naming the file, the
+// card and its place:
+//   title (such as "Could not find file: " + the file)
+//   "  Card: " + the card line
+//   "  Line <n> of <card file>"
+[[noreturn]] void card_file_missing(std::string_view title, std::string_view card_line,
+                                    std::string_view location);
+[[noreturn]] void card_file_missing(const line_reader& cards, std::string_view title);
+
 // Ends the run for a card whose values cannot be used:
 //   "Invalid Card Specification: " + the card line
 //   `why` (an indented line such as "  Missing Card Value")

@@ -148,6 +148,12 @@ void owned_faces(grid_geom& g) {
     }
 }
 
+// A map coordinate of a message, in m with two decimals.
+std::string coordinate(float v) {
+    const std::string t = format_f(v, 20, 2);
+    return t.substr(t.find_first_not_of(' '));
+}
+
 // Cells sharing a node with cell i but not one of its faces, in node order
 // and, around each node, in node2cell order. A cell touching two of i's
 // nodes is listed twice.
@@ -169,7 +175,15 @@ void extended_stencil(grid_geom& g) {
                 for (int k = 1; k <= nface; ++k) neighbour = neighbour || g.cell2cell(k, i) == c;
                 if (neighbour) continue;
                 if (g.ncell_ext(i) == stencil_capacity) {
-                    diag_warning("Reached limit for extended stencil");
+                    // the cell and the node where the thirteenth cell was
+                    // met, so that the mesh can be mended around it
+                    diag_warning("Reached limit for extended stencil", "  Cell: " + cell_text(g, i),
+                                 "  Node " + std::to_string(p) + " at (" + coordinate(g.node_x(p)) + ", " +
+                                     coordinate(g.node_y(p)) + ") is shared by " +
+                                     std::to_string(g.nncell(p)) + " elements",
+                                 "  The cell's gradients are fitted over the first " +
+                                     std::to_string(stencil_capacity) +
+                                     " cells that share only a node with it; remesh around that node");
                     full = true;
                     break;
                 }

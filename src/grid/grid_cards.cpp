@@ -56,6 +56,8 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
         g.grid_modnum = card_integer(cards);
     } else if (name == "GRID_FILE") {
         g.grid_file = card_file_name(cards, rc.flow_path);
+        g.grid_card_line = std::string(text_trimmed(cards.line()));
+        g.grid_card_where = card_location(cards);
         input_guard_add(g.grid_file, "grid file");
         // The mesh test ignores letter case; the reader choice later does not.
         std::string ext = path_extension(g.grid_file);
@@ -64,6 +66,8 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
     } else if (name == "TELESCOPING" || name == "TELESCOPING_FILE") {
         g.tel_file = card_file_name(cards, rc.flow_path);
         g.tel_card = true;
+        g.tel_card_line = std::string(text_trimmed(cards.line()));
+        g.tel_card_where = card_location(cards);
         input_guard_add(g.tel_file, "telescoping file");
     } else if (name == "BATHYMETRY_DATASET") {
         // The depths are read from the grid file: only the path is kept.

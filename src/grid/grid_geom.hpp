@@ -26,6 +26,9 @@ struct grid_geom {
     std::string grid_file;
     std::string tel_file;
     bool tel_card = false;  // tel_file was named by a TELESCOPING card
+    // The cards that named grid_file and tel_file, and their places ("  Line
+    // <n> of <card file>"), for messages; empty for a default name.
+    std::string grid_card_line, grid_card_where, tel_card_line, tel_card_where;
     std::string depth_dataset;
     std::string celltypes_path;
     std::string lat_file, lat_path;

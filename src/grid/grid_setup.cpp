@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "control/card_readers.hpp"
 #include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -34,9 +35,18 @@ void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const gri
     } else if (g.tel_card) {
         // The card named the grid: a file that is not there (or a folder) is
         // reported under that name, not as the default grid read instead.
-        diag_error("Could not find telescoping file: " + std::string(text_trimmed(g.tel_file)),
-                   "  Named on the TELESCOPING card; it is missing or not a regular file");
+        const std::string title = "Could not find telescoping file: " + std::string(text_trimmed(g.tel_file));
+        const std::string why = "  Named on the TELESCOPING card; it is missing or not a regular file";
+        if (g.tel_card_line.empty()) diag_error(title, why);
+        diag_error(title, why, "  Card: " + g.tel_card_line, g.tel_card_where);
     }
+    // A grid file of a kind the model reads, named on its card but not
+    // there, is named with the card.
+    const auto require_grid_file = [&g] {
+        if (!g.grid_card_line.empty() && !file_exists(g.grid_file) && not_regular_kind(g.grid_file).empty())
+            card_file_missing("Could not find grid file: " + std::string(text_trimmed(g.grid_file)),
+                              g.grid_card_line, g.grid_card_where);
+    };
 
     input_guard_add(g.grid_type == 1 ? g.tel_file : g.grid_file, "grid file");
     // A pipe or a folder would block the reader or fail deep inside it.
@@ -47,8 +57,10 @@ void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const gri
             // grid files of this model.
             const std::string ext = path_extension(text_trimmed(g.grid_file));
             if (ext.compare(0, 4, "cart") == 0) {
+                require_grid_file();
                 read_grid_cart(g);
             } else if (ext.compare(0, 2, "h5") == 0) {
+                require_grid_file();
                 read_grid_h5(g);
             } else {
                 unsupported("  Grid file: " + g.grid_file);
@@ -62,6 +74,7 @@ void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const gri
             ml.cell2cell = listings.cell2cell;
             ml.cell2node = listings.cell2node;
             ml.node2cell = listings.node2cell;
+            require_grid_file();
             read_grid_2dm(g, nodestr, ml);
             break;
         }

@@ -126,6 +126,10 @@ std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mo
     return out;
 }
 
+const char* wave_kolf_time_units(bool coupled) {
+    return coupled ? "Hours" : "Record number";
+}
+
 double wave_kolf_time(const wave_model& wm, int run_mode) {
     // a coupled run's fields stand at the steering time they were made for
     if (run_mode == 3) return wm.cpl.steer_time / 3600.0;
@@ -195,10 +199,11 @@ void kolf_record_file::write(const wave_kolf_dataset& ds, double time, bool coup
     ko_open_group(top_, ds.name, g, st);
     if (st >= 0 && from_time) keep_steps_before(g, ds.name, time);
     if (st < 0) {
+        const char* time_units = wave_kolf_time_units(coupled);
         if (ds.vector)
-            ko_create_vector_dataset(top_, ds.name, ds.unit, "Hours", 0, g, st);
+            ko_create_vector_dataset(top_, ds.name, ds.unit, time_units, 0, g, st);
         else
-            ko_create_scalar_dataset(top_, ds.name, ds.unit, "Hours", 0, g, st);
+            ko_create_scalar_dataset(top_, ds.name, ds.unit, time_units, 0, g, st);
         if (st <= 0) fail("COULD NOT CREATE DATASET - ", ds.name, st);
         dset_ = g;
         wave_print({"CREATED DATASET - " + ds.name});

@@ -37,8 +37,10 @@ public:
     // FILE CREATED: " with the name); opens or creates "Dataset".
     void open(bool fresh);
     // One time step of a dataset, created where missing ("CREATED DATASET - "
-    // with its name; its units, time units "Hours", its value location).
-    // With `coupled` a dataset without "Reftime" gets `reftime`. With
+    // with its name; its units, its time units, its value location). With
+    // `coupled` the times are hours (time units "Hours") and a dataset
+    // without "Reftime" gets `reftime`; otherwise they are record numbers
+    // (time units "Record number"). With
     // `from_time` the steps the dataset holds at `time` or later are dropped
     // first when it holds earlier ones (the step goes after those).
     void write(const wave_kolf_dataset& ds, double time, bool coupled, double reftime, bool from_time = false);
@@ -66,10 +68,14 @@ float wave_kolf_direction(float dir, float azimuth);
 // turned back to the input axes, then by the grid azimuth.
 std::vector<wave_kolf_dataset> wave_kolf_fields(const wave_model& wm, int run_mode);
 
-// The time of the record's step, hours: the steering time the run was made
-// for in a coupled run (the flow start for the first run, also after a hot
-// start), else the record index.
+// The time of the record's step: in a coupled run the steering time the run
+// was made for, in hours (the flow start for the first run, also after a hot
+// start); else the record index.
 double wave_kolf_time(const wave_model& wm, int run_mode);
+
+// The "TimeUnits" of the datasets: "Hours" for a coupled run's steering
+// times, "Record number" for the record indices of a wave-only run.
+const char* wave_kolf_time_units(bool coupled);
 
 // Writes the record to the model-data file. The first record of a run builds
 // a new file under a temporary name beside the old one and renames it over

@@ -91,10 +91,12 @@ std::string_view strip_left(std::string_view s) {
     return k == std::string_view::npos ? std::string_view() : s.substr(k);
 }
 
-// Reads the keyword lines after line 1; returns the file name of the last
-// line whose keyword was recognised, or nothing when there was none.
+// Reads the keyword lines after line 1; returns the file name the
+// model-data output is named after: that of the last KOLF line, or, without
+// one, that of the last line whose keyword was recognised; nothing when no
+// keyword was recognised.
 std::optional<std::string> read_keyword_lines(line_reader& in, sim_files& files) {
-    std::optional<std::string> last;
+    std::optional<std::string> last, kolf;
     while (in.next()) {
         const std::string& line = in.line();
         const std::string_view field =
@@ -105,11 +107,12 @@ std::optional<std::string> read_keyword_lines(line_reader& in, sim_files& files)
             if (field.starts_with(k.word)) {
                 files.*k.field = name;
                 last = name;
+                if (k.field == &sim_files::kolf_file) kolf = name;
                 break;
             }
         }
     }
-    return last;
+    return kolf ? kolf : last;
 }
 
 }  // namespace
@@ -188,10 +191,11 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
         const std::string folder = std::string(std::string_view(sim_name).substr(0, folder_end(sim_name)));
         for (auto field : rerooted) files.*field = folder + name_after_folder(files.*field);
 
-        // The model-data output is named after the last keyword line's file
-        // (its name after the last separator of either kind, up to the first
-        // '.'), or after the simulation file: it always lands in the
-        // simulation file's folder.
+        // The model-data output is named after the KOLF line's file (or,
+        // without a KOLF line, the last keyword line's): its name after the
+        // last separator of either kind, up to the first '.', followed by
+        // "_out.h5"; after the simulation file when no keyword line was read.
+        // It always lands in the simulation file's folder.
         if (last) {
             const auto sep = last->find_last_of("/\\");
             const std::string part = sep == std::string::npos ? *last : last->substr(sep + 1);

@@ -185,16 +185,30 @@ float spectrum_rotation(const wave_grid& g, wave_spectrum_in& s) {
         if (e0 > 0.0 && e1 < 0.99 * e0) {
             // 4 sqrt(E) before and after the turn
             const double h0 = 4.0 * std::sqrt(e0), h1 = 4.0 * std::sqrt(e1);
-            diag_warning(fixed_text(100.0 * (1.0 - e1 / e0), 1) +
-                             " % of the wave energy of spectrum record " + fixed_text(s.rec_id, 0) +
-                             " travels outside the wave grid's directions",
-                         "  Its spectra are given for azimuth " + fixed_text(s.nest_azimuth, 1) +
-                             " deg, the wave grid's azimuth is " + fixed_text(g.azimuth, 1) + " deg",
-                         "  That energy is left out: 4*sqrt(E) falls from " + fixed_text(h0, 3) + " m to " +
-                             fixed_text(h1, 3) + " m");
+            const std::string title = fixed_text(100.0 * (1.0 - e1 / e0), 1) +
+                                      " % of the wave energy of spectrum record " + fixed_text(s.rec_id, 0) +
+                                      " travels outside the wave grid's directions";
+            const std::string given = "  Its spectra are given for azimuth " + fixed_text(s.nest_azimuth, 1) +
+                                      " deg, the wave grid's azimuth is " + fixed_text(g.azimuth, 1) + " deg";
+            const std::string lost = "  That energy is left out: 4*sqrt(E) falls from " + fixed_text(h0, 3) +
+                                     " m to " + fixed_text(h1, 3) + " m";
+            // The heights given with a nested record's spectra scale what is
+            // kept back to their mean height (spectrum_final): the boundary
+            // gets that height, in the directions the grid carries.
+            if (spectrum_takes_given_height(true, s.nest_hrms, static_cast<float>(h1)))
+                diag_warning(title, given, lost,
+                             "  The height given with the record's spectra scales the energy kept back up: "
+                             "the boundary gets Hs " +
+                                 fixed_text(s.nest_hrms, 3) + " m");
+            else
+                diag_warning(title, given, lost);
         }
     }
     return b;
+}
+
+bool spectrum_takes_given_height(bool nested, float given_hrms, float hs) {
+    return nested && given_hrms >= 0.0001f && hs > 0.0f;
 }
 
 int spectrum_main_bin(const wave_spectrum_in& s) {
@@ -216,7 +230,7 @@ void spectrum_final(bool nested, wave_spectrum_in& s) {
     spectrum_bin_widths(s);
     s.hs0 = 4.0f * std::sqrt(spectrum_energy(s));
     // With nesting the spectrum takes the height given with the spectra.
-    if (nested && s.nest_hrms >= 0.0001f && s.hs0 > 0.0f) {
+    if (spectrum_takes_given_height(nested, s.nest_hrms, s.hs0)) {
         const float f = (s.nest_hrms / s.hs0) * (s.nest_hrms / s.hs0);
         for (int k = 1; k <= s.nfc; ++k)
             for (int m = s.ndc1; m <= s.ndc; ++m) s.spec(m, k) *= f;

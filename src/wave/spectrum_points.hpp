@@ -27,8 +27,14 @@ void spectrum_rotate_bins(wave_spectrum_in& s, float b);
 // The rotation of the record from the azimuth its spectra are given for (the
 // parent grid's of a nested file; the wave grid's own for a plain file, which
 // is not turned) to the grid's, in bins. A turn that drops 1 % or more of the
-// record's energy gives a warning with the share lost.
+// record's energy gives a warning with the share lost; where the heights
+// given with a nested record's spectra (nest_hrms) will scale the energy kept
+// back up, the warning ends with the Hs the boundary gets.
 float spectrum_rotation(const wave_grid& g, wave_spectrum_in& s);
+// Whether the final spectrum of a record of height `hs` is scaled to the
+// root-mean-square `given_hrms` of the heights given with its spectra: with
+// nesting, a given height of at least 0.0001 m and a spectrum with energy.
+bool spectrum_takes_given_height(bool nested, float given_hrms, float hs);
 // The bin among ndc1..ndc with the largest sum over frequencies (first on a
 // tie, bin 1 when none is positive).
 int spectrum_main_bin(const wave_spectrum_in& s);

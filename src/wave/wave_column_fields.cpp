@@ -260,10 +260,7 @@ void derive_column(state& m, int ii) {
     const float hm = count > 0 ? hsum / static_cast<float>(count) : 0.0f;
     const std::string line =
         (m.r.npass < 2 ? "Average wave height = " : "Seaward wave height = ") + format_f(hm, 10, 2);
-    if (ii % 10 == 0)
-        wave_print_logged({line});
-    else
-        wave_print({line});
+    wave_print_logged({line});
 
     // 5., 6. stresses, setup and run-up, overtopping, energy flux
     if (m.o.irs > 0) wave_radstress_col(s, m.cg, ii);

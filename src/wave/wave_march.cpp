@@ -370,10 +370,7 @@ void wave_propagate(wave_solver_state& s, wave_grid& g, const wave_options& o, c
             structures(m, ii);
             observations(m, ii);
             const std::string line = wave_line("Column ", ii);
-            if (ii % 10 == 0)
-                wave_print_logged({line});
-            else
-                wave_print({line});
+            wave_print_logged({line});
             derive_column(m, ii);
         }
         copy_spectra(m, s.prev_spectrum, s.col_spectrum);

@@ -112,6 +112,10 @@ struct wave_model {
 // a coupled run (wave_rec > 1) skips the set-up. Bad input ends the run
 // through diag_error (qel::fatal).
 void wave_model_run(const run_control& rc, wave_model& wm);
+// The records of a run whose set-up is done: all of them in a wave-only run,
+// one in a coupled run (wave_model_run is wave_model_setup, where due, then
+// this).
+void wave_model_records(const run_control& rc, wave_model& wm);
 
 // The phases of the full set-up, in order (called by wave_model_run).
 void wave_banner();

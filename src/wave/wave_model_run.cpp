@@ -158,7 +158,10 @@ void wave_model_run(const run_control& rc, wave_model& wm) {
     } else {
         wave_model_setup(rc, wm);
     }
+    wave_model_records(rc, wm);
+}
 
+void wave_model_records(const run_control& rc, wave_model& wm) {
     // The records: all of them in a wave-only run, one per call in a
     // coupled run.
     bool more = !wm.state.ended;

@@ -55,10 +55,11 @@ bool skip_main_record(wave_model& wm, double& id) {
         id = h[0];
         return ok;
     }
-    if (spectrum_skip_plain(in, s, id)) return true;
+    if (spectrum_skip_plain(in, s, id)) return ++s.plain_read > 0;
     rewind_input(in);
     spectrum_read_plain_header(in, s);
-    return spectrum_skip_plain(in, s, id);
+    s.plain_read = 0;
+    return spectrum_skip_plain(in, s, id) && ++s.plain_read > 0;
 }
 
 // One record of the second spectrum file passed over, going round the file
@@ -184,10 +185,22 @@ bool read_record(const run_control& rc, wave_model& wm) {
         wave_print({" ", " *** Reset Input Spectrum ***", " "});
         rewind_input(in);
         spectrum_read_plain_header(in, s);
+        const int read_before = s.plain_read;
+        s.plain_read = 0;
         st = spectrum_read_plain(in, s);
         s.restarted = true;
+        // A file of one record holds steady waves: it is read again without
+        // a word; one of several records says once that it starts again.
+        if (st == spec_read::ok && !s.restart_told && read_before > 1) {
+            s.restart_told = true;
+            diag_warning("The spectrum file has no record left for wave run " +
+                             std::to_string(wm.state.itms) + ": it starts again from its first record",
+                         "  Spectrum file: " + in.name(),
+                         "  The later wave runs take its records again in turn (said once)");
+        }
     }
     if (st == spec_read::end_values) wave_print({eof_values});
+    if (st == spec_read::ok) ++s.plain_read;
     return st == spec_read::ok;
 }
 

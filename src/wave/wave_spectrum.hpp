@@ -84,6 +84,8 @@ struct wave_spectrum_in {
     int nest_done = 0;          // complete nested records read since the file's start
     bool nest_skipped = false;  // the nesting cycles have been passed over
     bool restarted = false;     // the plain file was just restarted (run mode 3)
+    bool restart_told = false;  // the user was told that the plain file starts again
+    int plain_read = 0;         // records of the plain file read or passed over since its start
 };
 
 // Gives the point and boundary arrays their fixed sizes (once per set-up).

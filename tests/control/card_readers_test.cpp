@@ -405,7 +405,9 @@ TEST_F(CardReaders, DatasetCardErrorsEndTheRun) {
     }
     {
         line_reader cards = cards_at_first("BATHYMETRY_DATASET missing.h5 Datasets/Depth\n");
-        const Lines expected = {"", "ERROR: Could not find file: " + flow_path_ + "missing.h5"};
+        const Lines expected = {"", "ERROR: Could not find file: " + flow_path_ + "missing.h5",
+                                "  Card: BATHYMETRY_DATASET missing.h5 Datasets/Depth",
+                                "  Line 1 of case.qecards"};
         EXPECT_EQ(fatal_lines([&] { card_read_dataset(cards, "mp.h5", flow_path_, file, path); }), expected);
     }
 }
@@ -452,8 +454,12 @@ TEST_F(CardReaders, CellStringErrorsEndTheRunNamingTheFileOrCard) {
         {"BC e.txt 1",
          {"", "ERROR: Unsupported Boundary ID File type: " + flow_path_ + "e.txt",
           "  File must be *.h5, *.2dm, or *.bid"}},
-        {"BC sub/a.bid 1", {"", "ERROR: Could not find Boundary ID file: sub/a.bid"}},
-        {"BC none.bid 1", {"", "ERROR: Could not find Boundary ID file: " + flow_path_ + "none.bid"}},
+        {"BC sub/a.bid 1",
+         {"", "ERROR: Could not find Boundary ID file: sub/a.bid", "  Card: BC sub/a.bid 1",
+          "  Line 1 of case.qecards"}},
+        {"BC none.bid 1",
+         {"", "ERROR: Could not find Boundary ID file: " + flow_path_ + "none.bid", "  Card: BC none.bid 1",
+          "  Line 1 of case.qecards"}},
         {"BC a.bid x",
          {"", "ERROR: Invalid Card Specification: BC a.bid x", "  Could not read \"x\" as a string id",
           "  Line 1 of case.qecards"}},

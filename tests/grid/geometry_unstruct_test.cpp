@@ -293,6 +293,7 @@ TEST_F(GeometryUnstruct, FullExtendedStencilKeepsTwelveCellsAndWarnsOnce) {
     ASSERT_EQ(g.nncell(a), 8);
     ASSERT_EQ(g.nncell(b), 7);
     ASSERT_EQ(g.nncell(c), 7);
+    g.grid_type = 2;  // as the mesh reader sets it: cells are named as elements
     testing::internal::CaptureStdout();
     geometry_unstruct(g);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -302,6 +303,16 @@ TEST_F(GeometryUnstruct, FullExtendedStencilKeepsTwelveCellsAndWarnsOnce) {
         ++warnings;
     }
     EXPECT_EQ(warnings, 1u);
+    // It names the cell and the node at which its stencil filled up (C, at
+    // 330 deg on the unit circle), so that the mesh can be mended there.
+    EXPECT_NE(
+        out.find("WARNING: Reached limit for extended stencil\n"
+                 "  Cell: element 1 (nodes 1 2 3)\n"
+                 "  Node 3 at (0.87, -0.50) is shared by 7 elements\n"
+                 "  The cell's gradients are fitted over the first 12 cells that share only a node with "
+                 "it; remesh around that node\n"),
+        std::string::npos)
+        << out;
     ASSERT_EQ(g.ncell_ext(1), 12);
     // The first twelve candidates in node order: all five around A, all four
     // around B, then three of the four around C.

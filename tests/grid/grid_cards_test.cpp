@@ -179,7 +179,10 @@ TEST_F(GridCards, CardWithoutUsableValueEndsTheRunNamingTheLine) {
     }
     // A dataset file that is nowhere to be found.
     EXPECT_EQ(fatal_text([&] { run_cards("CELL_LATITUDES missing.h5 Lat/Values\n"); }),
-              "ERROR: Could not find file: " + rc_.flow_path + "missing.h5");
+              "ERROR: Could not find file: " + rc_.flow_path +
+                  "missing.h5\n  Card: CELL_LATITUDES missing.h5 "
+                  "Lat/Values\n" +
+                  where);
 }
 
 // The extension test of the reader choice is case-sensitive, unlike the

@@ -174,11 +174,23 @@ TEST_F(InputSelection, SteeringCardsOfTheCardFileSetTheRunMode) {
 // A simulation file named on a steering card is checked as one named on the
 // command line; one named on the command line as well takes its place.
 TEST_F(InputSelection, SimFileOfASteeringCardMustExist) {
-    write("c.qecards", "WAVE_SIM_FILE nothere.sim\nHYDRO_TIMESTEP 60\n");
+    write("c.qecards", "HYDRO_TIMESTEP 60\nWAVE_SIM_FILE nothere.sim\n");
+    write("QEL_DIAG.txt", "the log of an earlier run\n");
+    testing::internal::CaptureStdout();
     EXPECT_THROW(select({path("c.qecards")}), fatal);
-    const auto lines = console();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), " ERROR: " + path("nothere.sim") + " does not exist"),
-              lines.end());
+    std::istringstream shown(testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(shown, l);) lines.push_back(l);
+    // As every file a card names: the file, the card and its line, on the
+    // console and in this run's log beside the card file.
+    const std::vector<std::string> expected = {
+        "", "ERROR: Could not find wave simulation file: " + path("nothere.sim"),
+        "  Card: WAVE_SIM_FILE nothere.sim", "  Line 2 of " + path("c.qecards")};
+    EXPECT_EQ(lines, expected);
+    std::ifstream log(path("QEL_DIAG.txt"));
+    std::vector<std::string> logged;
+    for (std::string l; std::getline(log, l);) logged.push_back(l);
+    EXPECT_EQ(logged, expected);
     fresh_model();
     select({path("c.qecards"), path("m.sim")});
     EXPECT_EQ(m_.run.run_mode, 3);

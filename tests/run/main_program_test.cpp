@@ -1,6 +1,7 @@
 // End-to-end runs of the qel executable in a scratch folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,12 +70,27 @@ TEST_F(ProgramRun, WaveOnlyRunWritesTheRunLogBesideTheSimFile) {
     EXPECT_FALSE(fs::exists(dir_ / "QEL_DIAG.txt"));
     const auto log = lines("waves/QEL_DIAG.txt");
     const auto out = lines("stdout.txt");
-    // The log holds the console's lines in their order; the wave model's
-    // own console lines (its banner) stay on the console.
-    std::size_t in_order = 0;
-    for (const auto& l : out)
-        if (in_order < log.size() && l == log[in_order]) ++in_order;
-    EXPECT_EQ(in_order, log.size());
+    // The log holds the console's lines in their order (empty lines aside),
+    // and the lines of the records (the option table of the record the file
+    // does not hold) that go to the log only; the wave model's own console
+    // lines (its banner) stay on the console.
+    auto at = out.begin();
+    std::size_t shown = 0;
+    for (const auto& l : log) {
+        if (l.empty()) continue;
+        const auto k = std::find(at, out.end(), l);
+        if (k != out.end()) {
+            at = k + 1;
+            ++shown;
+        } else {
+            // a log-only line: none the console shows
+            EXPECT_EQ(std::find(out.begin(), out.end(), l), out.end()) << l;
+        }
+    }
+    EXPECT_GT(shown, 20u);
+    const std::string options = "iprp    icur    ibk     irs    kout     ibnd     iwet    ibf     iark    iarkr";
+    EXPECT_TRUE(has_line("waves/QEL_DIAG.txt", options));
+    EXPECT_FALSE(has_line("stdout.txt", options));
     EXPECT_TRUE(has_line("stdout.txt", "QEL-Wave V-3.2, last update 20 May 2013"));
     EXPECT_FALSE(has_line("waves/QEL_DIAG.txt", "QEL-Wave V-3.2, last update 20 May 2013"));
     EXPECT_TRUE(has_line("waves/QEL_DIAG.txt", version_line));

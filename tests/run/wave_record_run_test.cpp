@@ -3,6 +3,7 @@
 // beyond the model's limits with standard input closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "program_fixture.hpp"
@@ -24,9 +25,44 @@ protected:
 TEST_F(WaveRecordRun, EveryRecordThenANormalEnd) {
     write_case("1 2\n0.1\n1 0 0 0.1 0\n1 1\n2 0 0 0.1 0\n1 1\n");
     EXPECT_EQ(run("case.sim"), 0);
-    EXPECT_EQ(count("stdout.txt", "inside time loop, itms =  2"), 1);
-    EXPECT_EQ(count("stdout.txt", "Wave Input Index =       2"), 1);
+    // the record lines stand in the log, not on the console
+    EXPECT_EQ(count("QEL_DIAG.txt", "inside time loop, itms =  2"), 1);
+    EXPECT_EQ(count("QEL_DIAG.txt", "Wave Input Index =       2"), 1);
+    EXPECT_EQ(count("stdout.txt", "inside time loop, itms =  2"), 0);
     EXPECT_TRUE(lines("stderr.txt").empty());
+}
+
+// The wave beach example, both of its simulation files: the console shows
+// the set-up, the start and the success of the wave run; the lines of its two
+// records (option table, record lines, every column) stand in the log.
+TEST_F(WaveRecordRun, WaveBeachShowsItsRunAndLogsItsColumns) {
+    copy_example("wave-beach", "beach.sim", {});
+    for (const char* sim : {"beach.sim", "beach_h5.sim"}) {
+        SCOPED_TRACE(sim);
+        ASSERT_EQ(run(sim), 0);
+        const auto out = lines("stdout.txt");
+        for (const char* start :
+             {"Column ", "Average wave height", "inside time loop", "isteer,iidate", "iprp "})
+            EXPECT_EQ(std::count_if(out.begin(), out.end(),
+                                    [&](const std::string& l) { return l.starts_with(start); }),
+                      0)
+                << start;
+        EXPECT_EQ(count("stdout.txt", "*** Starting QEL-Wave run ***"), 1);
+        EXPECT_EQ(count("stdout.txt", "*** QEL-Wave run succesful ***"), 1);
+        EXPECT_EQ(count("stdout.txt", "  Spectrum records run: 2"), 1);
+        EXPECT_EQ(count("stdout.txt", "Constant dx= 5.0"), 1);  // the set-up stays on the console
+        // every column of both records in the log, not every tenth
+        const auto log = lines("QEL_DIAG.txt");
+        const auto columns = std::count_if(log.begin(), log.end(),
+                                           [](const std::string& l) { return l.starts_with("Column "); });
+        EXPECT_EQ(count("QEL_DIAG.txt", "Column  1"), 2);
+        EXPECT_EQ(count("QEL_DIAG.txt", "Column  9"), 2);
+        EXPECT_GT(columns, 100);
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& l) { return l.starts_with("Average wave height = "); }),
+                  columns);
+        EXPECT_EQ(count("QEL_DIAG.txt", "*** QEL-Wave run succesful ***"), 1);
+    }
 }
 
 TEST_F(WaveRecordRun, TooManyFrequenciesEndWithStatusOneWithoutWaiting) {

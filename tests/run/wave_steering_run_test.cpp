@@ -475,6 +475,47 @@ TEST_F(WaveSteeringRun, SpectrumFileOfTooFewRecordsWarnsAndHoldsTheLastWaves) {
               1);
 }
 
+// A plain spectrum file is read again from its first record when it runs
+// out (two records over four wave runs: 1, 2, 1, 2), and the run says so
+// once, when it first starts again.
+TEST_F(WaveSteeringRun, PlainSpectrumFileThatRunsOutStartsAgainWithOneWarning) {
+    auto mp = basin(3);
+    model& m = *mp;
+    calm_waves(m, 0);
+    std::ostringstream spc;
+    spc << "3 35\n0.08 0.1 0.12\n";
+    for (const char* e : {"0.5", "0.2"}) {
+        spc << "1 0 0 0.1 0\n";
+        for (int f = 1; f <= 3; ++f)
+            for (int k = 1; k <= 35; ++k) spc << (k == 18 ? e : "0.0") << (k < 35 ? ' ' : '\n');
+    }
+    write("waves/m.spc", spc.str());
+    at(m, 0.0);
+    qel::steer_first_step(m);
+    std::vector<float> hmax{*std::max_element(m.waves.whgt_w2.begin(), m.waves.whgt_w2.end())};
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        at(m, 3600.0 * (cycle - 1) + 60.0);
+        qel::wave_eval(m);
+        hmax.push_back(*std::max_element(m.waves.whgt_w2.begin(), m.waves.whgt_w2.end()));
+    }
+    // the records again in turn: runs 3 and 4 give the waves of runs 1 and 2
+    EXPECT_GT(hmax[0], hmax[1]);
+    EXPECT_EQ(hmax[2], hmax[0]);
+    EXPECT_EQ(hmax[3], hmax[1]);
+
+    const auto l = log_lines();
+    EXPECT_EQ(std::count(l.begin(), l.end(), "*** QEL-Wave run succesful ***"), 3);
+    const std::vector<std::string> warning = {
+        "WARNING: The spectrum file has no record left for wave run 3: it starts again from its first record",
+        "  Spectrum file: " + m.run.wave_path + "m.spc",
+        "  The later wave runs take its records again in turn (said once)"};
+    const long w = log_index(warning[0]);
+    ASSERT_GE(w, 0);
+    EXPECT_EQ(std::vector<std::string>(l.begin() + w, l.begin() + w + 3), warning);
+    EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& x) { return x.starts_with("WARNING:"); }),
+              1);
+}
+
 TEST_F(WaveSteeringRun, ZeroIntervalRunsTheWaveModelEveryStep) {
     auto mp = basin(3);
     model& m = *mp;

@@ -72,6 +72,9 @@ TEST_F(kolf_out_test, three_records_make_three_hourly_steps_of_the_record_index)
             const dataset d = dataset_of(name);
             ASSERT_TRUE(d.found) << name;
             EXPECT_EQ(d.times, (std::vector<double>{1.0, 2.0, 3.0})) << name;
+            // the times are record numbers, and say so
+            EXPECT_EQ(d.time_units, "Record number") << name;
+            EXPECT_EQ(d.reftime, -1.0) << name;
         }
         EXPECT_EQ(dataset_of("RadStress").found, c.radstress) << c.irs;
         EXPECT_EQ(dataset_of("Breaking_Dissipation").found, c.breaking) << c.ibre;
@@ -91,6 +94,7 @@ TEST_F(kolf_out_test, coupled_steps_stand_at_the_steering_interval_with_the_refe
             const dataset d = dataset_of(name);
             ASSERT_TRUE(d.found) << name;
             EXPECT_EQ(d.times, (std::vector<double>{0.0, 3.0, 6.0})) << name;
+            EXPECT_EQ(d.time_units, "Hours") << name;
             EXPECT_EQ(d.reftime, 2456000.5) << name;
         }
         EXPECT_EQ(dataset_of("Depth").found, bed >= 1);

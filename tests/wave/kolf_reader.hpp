@@ -2,10 +2,12 @@
 // One dataset group of a wave model-data file read back through the
 // model-data library: its times, its last step's values and its reference
 // time.
+#include <array>
 #include <string>
 #include <vector>
 
 #include "kolf/kolf_model.hpp"
+#include "kolf/kolf_model_ext.hpp"
 
 namespace qel::wavetest {
 
@@ -14,6 +16,7 @@ struct kolf_dataset {
     std::vector<double> times;
     std::vector<float> last;  // `values` x `components` of the last step
     double reftime = -1.0;    // -1: none
+    std::string time_units;   // "TimeUnits"
 };
 
 inline kolf_dataset read_kolf_dataset(const std::string& file, const std::string& name, int values = 0,
@@ -40,6 +43,11 @@ inline kolf_dataset read_kolf_dataset(const std::string& file, const std::string
                     ko_read_vector_vals_step(g, n, values, components, d.last, st);
             }
             ko_read_reftime(g, d.reftime, st);
+            std::array<char, 64> units{};
+            ko_get_dset_time_units(g, units, st);
+            units.back() = '\0';
+            if (st >= 0) d.time_units = std::string(units.data());
+            d.time_units.erase(d.time_units.find_last_not_of(' ') + 1);
             ko_close_group(g, st);
         }
         ko_close_group(top, st);

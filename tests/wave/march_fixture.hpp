@@ -118,7 +118,7 @@ struct march_case {
                 sp[static_cast<std::size_t>(f - 1) * wave_bins_max + (k - 1)] =
                     spec[static_cast<std::size_t>(k - 1) * wave_bins_max + (f - 1)];
         wave_bnd_spectrum(s, o.ibnd, g.dx_c(1, 1), sp.data(), wave_bins_max);
-        diag_set_file(logdir->file("QEL_DIAG.txt"));  // the log lines of every tenth column
+        diag_set_file(logdir->file("QEL_DIAG.txt"));  // the column lines go to the log as well
         std::ostringstream sink;
         std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
         wave_propagate(s, g, o, r, w, open_cols);

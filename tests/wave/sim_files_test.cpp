@@ -36,8 +36,11 @@ TEST_F(SimFile, NamesFollowTheKeywordLinesAndTheFolderOfTheFile) {
         {"unknown_keyword_ignored", head + "XYZ   a.dep\n", &sim_files::dep_file, "F/dep.in"},
         {"kolf_from_last_line", head + "DEP   a.dep\nSELHT selhts.out\n", &sim_files::kolf_file,
          "F/selhts_out.h5"},
-        {"kolf_keyword_replaced", head + "KOLF  mine.h5\nDEP   run1.dep\n", &sim_files::kolf_file,
-         "F/run1_out.h5"},
+        // the KOLF line names the output whatever lines follow it
+        {"kolf_line_kept_after_later_lines", head + "KOLF  mine.h5\nDEP   run1.dep\nOBSE  obs_spec.out\n",
+         &sim_files::kolf_file, "F/mine_out.h5"},
+        {"last_kolf_line_wins", head + "KOLF  a.h5\nKOLF  b/c.h5\nDEP   run1.dep\n", &sim_files::kolf_file,
+         "F/c_out.h5"},
         {"kolf_mixed_separators", head + "DEP   a/b\\run2.dep\n", &sim_files::kolf_file, "F/run2_out.h5"},
         {"kolf_name_without_dot", head + "DEP   depth\n", &sim_files::kolf_file, "F/_out.h5"},
         {"kolf_without_keyword_lines", head, &sim_files::kolf_file, "F/case_out.h5"},

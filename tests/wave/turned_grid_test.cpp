@@ -124,4 +124,25 @@ TEST_F(TurnedGrid, NestedSpectraTurnedOutOfTheGridWarnWithTheShareLost) {
     }
 }
 
+// With the heights given in its headers (Hs 1.5 m) a nested record is scaled
+// back to that height after the turn has left energy out: the warning says
+// what is left out and the Hs the boundary then gets, the one the record runs
+// with.
+TEST_F(TurnedGrid, HeaderHeightScalesTheKeptEnergyAndTheWarningSaysSo) {
+    std::string spec = spectrum_file(1.2f, 1.5f, "0.0");
+    const std::string head = "1 0 0 0.11 0 0 0 0\n";
+    spec.replace(spec.find(head), head.size(), "1 0 0 0.11 0 0 0 1.5\n");
+    const result r = run(111.3f, spec, 1);
+    const std::string lost = starting(r.out, "  That energy is left out: ");
+    EXPECT_TRUE(lost.starts_with("  That energy is left out: 4*sqrt(E) falls from 1.500 m to 0.")) << lost;
+    EXPECT_TRUE(has(r.out,
+                    "  The height given with the record's spectra scales the energy kept back up: the "
+                    "boundary gets Hs 1.500 m"));
+    EXPECT_FLOAT_EQ(wm_.spc.hs0, 1.5f);
+    // without given heights the kept energy stays as the turn leaves it
+    const result plain = run(111.3f, spectrum_file(1.2f, 1.5f, "0.0"), 1);
+    EXPECT_EQ(starting(plain.out, "  The height given"), "");
+    EXPECT_LT(wm_.spc.hs0, 0.75f);
+}
+
 }  // namespace

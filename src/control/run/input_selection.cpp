@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "control/card_readers.hpp"
 #include "control/fatal.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
@@ -91,9 +92,16 @@ public:
 
         // A wave simulation file named by a steering card must be there, as
         // one named on the command line must.
+        // It is reported as any file a card names, on the console and in
+        // the log beside the card file, with the card and its line.
         if (rc_.run_mode == 3 && sim_from_card_ && !sim_given_) {
             const std::string sim = std::string(text_trimmed(rc_.wave_path)) + rc_.sim_file;
-            require_exists(sim);
+            std::error_code ec;
+            if (!std::filesystem::exists(sim, ec)) {
+                diag_restart_file();
+                card_file_missing("Could not find wave simulation file: " + sim, sim_card_line_,
+                                  sim_card_where_);
+            }
             input_guard_add(sim, "wave simulation file");
         }
     }
@@ -281,7 +289,14 @@ private:
                 const read_status st = r.read(card);
                 if (st == read_status::end_of_file) continue;  // an empty line
                 if (st == read_status::bad_data) break;
+                const std::string sim_before = rc_.wave_path + rc_.sim_file;
+                const std::string line(text_trimmed(cards.line()));
+                const std::string where = card_location(cards);
                 steering_cards(card, cards, rc_, m_.steer);
+                if (rc_.wave_path + rc_.sim_file != sim_before) {
+                    sim_card_line_ = line;
+                    sim_card_where_ = where;
+                }
             }
         } catch (const io_error& e) {
             fail({"ERROR: Could not read " + name, std::string(e.detail())});
@@ -371,6 +386,7 @@ private:
     bool card_taken_ = false;                      // a flow card file is part of the run
     bool sim_from_card_ = false;                   // a steering card named the wave simulation file
     std::string card_given_name_, sim_given_name_;
+    std::string sim_card_line_, sim_card_where_;  // the card that named the wave simulation file
 };
 
 }  // namespace

@@ -25,15 +25,29 @@ namespace qel {
 namespace {
 
 // The wave-only run: the log is held open while the wave model runs, so that
-// its messages go into it without reopening it each time.
+// its messages go into it without reopening it each time. The console shows
+// the start of the wave run, its set-up and its end; as in a coupled run, the
+// lines of its records (the option table, the record and the column lines)
+// go to the log only, or to the console as well in debug mode.
 void run_wave_only(model& m) {
     log_run_start(m.run);
     m.run.steering_interval = 3.0f;
     m.ctrl.timesecs = 0.0f;
     m.ctrl.timesecs_dbl = 0.0;
+    diag_message("*** Starting QEL-Wave run ***", " ");
     {
         const diag_file_held held;
-        wave_model_run(m);
+        wave_model_run_alone(m, !m.run.debug_mode);
+    }
+    // The run ends at the first record header that is not there: the record
+    // that failed was counted.
+    const int records = std::max(m.wave.state.itms - 1, 0);
+    if (records > 0) {
+        diag_message(" ", "*** QEL-Wave run succesful ***",
+                     "  Spectrum records run: " + std::to_string(records));
+    } else {
+        diag_warning("The wave model found no spectrum record: no wave field was computed",
+                     "  Spectrum file: " + m.wave.files.spec_file);
     }
     log_run_end(m.run, m.ctrl.time_end);
 }

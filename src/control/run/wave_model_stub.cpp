@@ -1,5 +1,6 @@
 #include "control/run/wave_model_stub.hpp"
 
+#include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
 
 namespace qel {
@@ -23,6 +24,13 @@ void hand_over(model& m, double steer_time) {
 void wave_model_run(model& m, double steer_time) {
     hand_over(m, steer_time);
     wave_model_run(m.run, m.wave);
+}
+
+void wave_model_run_alone(model& m, bool records_log_only) {
+    hand_over(m, 0.0);
+    wave_model_setup(m.run, m.wave);
+    const wave_console_log_only quiet(records_log_only);
+    wave_model_records(m.run, m.wave);
 }
 
 void wave_model_prepare(model& m, int records_run) {

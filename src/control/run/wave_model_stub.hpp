@@ -11,6 +11,11 @@ namespace qel {
 // run is made for, at which its model-data fields are written.
 void wave_model_run(model& m, double steer_time = 0.0);
 
+// The wave-only run (run mode 1): the set-up, its lines on the console, then
+// every record, the records' lines (option table, record and column lines)
+// going to the log only when `records_log_only` is set.
+void wave_model_run_alone(model& m, bool records_log_only);
+
 // The wave model's set-up alone, for a coupled run that continues a hot
 // start: the simulation file, options, grids and spectrum files are read
 // and the first `records_run` records passed over, as the runs before the

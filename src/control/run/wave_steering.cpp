@@ -77,6 +77,9 @@ void first_step_coupled(model& m) {
     steer_ctrl& sc = m.steer;
     const float t = m.ctrl.timesecs;
     ++sc.wave_rec;
+    // the first wave run (with the wave model's set-up) opens and closes as
+    // one: "Starting ... Run" and "Finished ... Run"
+    diag_message("*** Starting QEL-Wave Run ***", " ");
     run_wave_model(m, t);
     if (m.wave.state.ended) no_spectrum_record(m, t);
     steer_init(m.run, sc, m.grid, m.hydro.hdry, m.sed.sed_on, m.wave, m.waves, m.wgrid);
@@ -212,6 +215,7 @@ bool first_step_continued(model& m) {
             rc.rol_diss = rc.work.diss_start;
     }
     sc.wave_rec = kept.wave_rec;
+    diag_message("*** Starting QEL-Wave Run ***", " ");
     run_wave_model(m, kept.t_wave2);
     take_wave_results(m, kept.t_wave2);
 
