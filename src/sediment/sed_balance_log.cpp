@@ -71,6 +71,14 @@ std::vector<std::string> sed_balance_table(const sed_state& ss, int nsed) {
         const double norm = ss.bal_cum[0].normaliser;
         t.push_back(row(" Unscaled Load ", v, 0.0, 0.0, 0.0, v, 100.0 * v / std::max(norm, 1.0e-25)));
     }
+    // Concentrations bounded to 0 <= C <= cap_max after the solves: the
+    // load that gave the water and the bed, as storage and as balance.
+    // Shown once there is such a load.
+    if (!ss.clip_cum.empty() && ss.clip_cum[0] != 0.0) {
+        const double v = ss.clip_cum[0];
+        const double norm = ss.bal_cum[0].normaliser;
+        t.push_back(row(" Bounded Conc. ", v, 0.0, 0.0, 0.0, v, 100.0 * v / std::max(norm, 1.0e-25)));
+    }
     return t;
 }
 
@@ -185,6 +193,12 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
     // Accumulate, then close every entry; the load shallow cells gained
     // with their depth is the balance of a row of its own.
     if (ss.shallow_cum.size() != ne) ss.shallow_cum.assign(ne, 0.0);
+    if (ss.clip_cum.size() != ne) ss.clip_cum.assign(ne, 0.0);
+    // the bounded load of all classes
+    if (ss.clip_step.size() == ne) {
+        ss.clip_step[0] = 0.0;
+        for (std::size_t k = 1; k < ne; ++k) ss.clip_step[0] += ss.clip_step[k];
+    }
     const double m = std::max(static_cast<double>(sp.morfac), 1.0);
     for (std::size_t k = 0; k < ne; ++k) {
         sed_balance& s = ss.bal_step[k];
@@ -196,10 +210,12 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
         c.deposition += s.deposition;
         c.net_efflux += s.net_efflux;
         const double sh = ss.shallow_step.size() == ne ? ss.shallow_step[k] : 0.0;
+        const double cl = ss.clip_step.size() == ne ? ss.clip_step[k] : 0.0;
         ss.shallow_cum[k] += sh;
-        close_entry(s, s.net_efflux, m, sh);
-        close_entry(c, c.net_efflux, m, ss.shallow_cum[k]);
-        close_entry(t, c.net_efflux, m, ss.shallow_cum[k]);
+        ss.clip_cum[k] += cl;
+        close_entry(s, s.net_efflux, m, sh + cl);
+        close_entry(c, c.net_efflux, m, ss.shallow_cum[k] + ss.clip_cum[k]);
+        close_entry(t, c.net_efflux, m, ss.shallow_cum[k] + ss.clip_cum[k]);
     }
 
     diag_print_lines(sed_balance_table(ss, nsed));

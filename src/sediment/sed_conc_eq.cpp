@@ -30,7 +30,13 @@ void time_term(const sed_conc_inputs& in, int ks, const sed_state& ss, int i, fl
     const flow_state& fs = in.fs;
     const float h = fs.h(i), h1 = fs.h1(i);
     float out = 0.0f;
-    for (int k = 1; k <= in.g.ncface(i); ++k) out += fs.flux(k, i);
+    if (in.depth_form) {
+        // c2 h1 - c3 h2 - c1 h (two levels: h1 - h), times f
+        out = three_level ? (in.ctrl.tcoef_old * h1 - in.ctrl.tcoef_older * fs.h2(i) - in.ctrl.tcoef_new * h) * f
+                          : (h1 - h) * f;
+    } else {
+        for (int k = 1; k <= in.g.ncface(i); ++k) out += fs.flux(k, i);
+    }
     const bool wetting = static_cast<long>(fs.iwet1.size()) >= i && fs.iwet1(i) == 0 &&
                          static_cast<long>(ss.dry_load.size1()) >= i;
     if constexpr (three_level) {

@@ -30,6 +30,10 @@ struct sed_conc_inputs {
     const mat1<float>& fintp;            // face interpolation weight of the neighbour
     const vec1<float>& ustar;            // bed friction velocity (m/s)
     std::function<void(int)> fail_dump;  // solver failure dump of a cell, equation 4
+    // The time term on the change of the depth, A (h1 - h)/dt, in place of
+    // the faces' net outflow: where structures move water between cells,
+    // their terms are written against it.
+    bool depth_form = false;
 };
 
 // Assembles the system of class ks into acoef, su and sp (every active cell;

@@ -289,7 +289,9 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
                              e.fr.ustar,
                              e.sm.fail_dump
                                  ? std::function<void(int)>([&e](int c) { e.sm.fail_dump(c, var_sed); })
-                                 : std::function<void(int)>()};
+                                 : std::function<void(int)>(),
+                             e.structs != nullptr && (e.structs->tg.ntidegate > 0 || e.structs->wr.nweir > 0 ||
+                                                      e.structs->cv.nculvert > 0)};
     const int maxiter = std::max(sp.sed_maxiter, 5);
     std::vector<bool> nan_told(static_cast<std::size_t>(nsed), false);
     vec1<float>& phi = ss.step_phi;
@@ -384,6 +386,23 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             }
             sp.Ctk_res = std::max(sp.Ctk_res, e.ctrl.resnorm(var_sed));
 
+            // The load the bounds below give the class where the solve left
+            // C < 0 or C > cap_max, in the water, A h/beta, and in the bed,
+            // A alpha ws dt (the bed change takes the bounded C): of the
+            // last iteration, for the balance.
+            if (sp.balance_on) {
+                double v = 0.0;
+                const float ws = ss.wsfall(ks), dt = e.ctrl.dtime;
+                for (int i = 1; i <= n; ++i) {
+                    const float c = phi(i);
+                    if (fs.iwet(i) == 0 || !(c < 0.0f || c > sp.cap_max)) continue;
+                    const float b = c < 0.0f ? 0.0f : sp.cap_max;
+                    v += static_cast<double>(g.areap(i)) * (b - c) *
+                         (static_cast<double>(fs.h(i)) / ss.btk(i, ks) + static_cast<double>(ss.alphat(i)) * ws * dt);
+                }
+                ss.clip_step.resize(static_cast<std::size_t>(nsed) + 1, 0.0);
+                ss.clip_step[static_cast<std::size_t>(ks)] = v / sp.rhosed;
+            }
             field_low& low = ss.class_low[kc];
             const nan_count bad = bound_class(n, sp.cap_max, ss.rsctk, ks == 1, phi, ss.rsc, ss.Ctk, ks,
                                               low.live ? low.v.data() : nullptr);

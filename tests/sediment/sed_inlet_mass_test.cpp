@@ -107,7 +107,8 @@ private:
 // concentration the face carried (the cell's after the last solve where
 // water leaves), and by the load that cells at most twice the drying depth
 // deep gain when a bed change alters their depth while their concentration
-// stays, which the balance log shows in a row of its own: the rest is kept
+// stays, and the load the bounds 0 <= C <= cap_max after the solves give
+// it, which the balance log shows in rows of their own: the rest is kept
 // to 1e-5 of the exchange with the bed (a few 1e-6 here). A drying flat
 // lost 2e-2 of it, its load dropping out of the water when a cell dried,
 // and the flow's depths held at the drying depth another 4e-3. The
@@ -154,7 +155,8 @@ TEST(SedInletMass, DryingFlatKeepsItsSediment) {
     ASSERT_GT(wetted, 50);
     ASSERT_GT(gross, 1.0e5);
     const double change = total() - total0 + out;
-    const double shallow = rhos * ss.shallow_cum[0];
+    // the two rules' loads the table shows in rows of their own
+    const double shallow = rhos * (ss.shallow_cum[0] + ss.clip_cum[0]);
     EXPECT_LT(std::fabs(change - shallow), 1.0e-5 * gross)
         << "change " << change << " kg, shallow cells " << shallow << " kg, exchange " << gross << " kg";
     {
@@ -168,11 +170,14 @@ TEST(SedInletMass, DryingFlatKeepsItsSediment) {
     EXPECT_NEAR(rhos * cum.balance, change - shallow, 1.0e-6 * gross);
     EXPECT_NEAR(rhos * net.balance, change - shallow, 1.0e-6 * gross);
     EXPECT_NEAR(rhos * net.storage, rhos * cum.storage, 1.0e-6 * gross);
-    // the row of the shallow cells, with the table's other rows
+    // the rows of the two rules, after the net row and in its format
     const std::vector<std::string> table = sed_balance_table(ss, nsed);
-    ASSERT_EQ(table.size(), 6u);
+    ASSERT_EQ(table.size(), 7u);
+    EXPECT_EQ(table[4].substr(0, 15), " Net           ");
     EXPECT_EQ(table[5].substr(0, 15), " Unscaled Load ");
+    EXPECT_EQ(table[6].substr(0, 15), " Bounded Conc. ");
     EXPECT_EQ(table[5].size(), table[4].size());
+    EXPECT_EQ(table[6].size(), table[4].size());
 }
 
 }  // namespace

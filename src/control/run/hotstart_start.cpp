@@ -246,6 +246,8 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
             l.add_values("bal_cum", &ss.bal_cum.front().storage, 8 * ne);
             ss.shallow_cum.resize(ne, 0.0);
             l.add("bal_shallow", ss.shallow_cum);
+            ss.clip_cum.resize(ne, 0.0);
+            l.add("bal_bounded", ss.clip_cum);
         }
         // The size each class's residual is judged against: its largest
         // concentration after the last solve.
@@ -422,6 +424,7 @@ bool hotstart_restore_running_state(model& m) {
         ss.bal_start.assign(static_cast<std::size_t>(m.sed.nsed) + 1, 0.0);
         ss.bal_cum.assign(ss.bal_start.size(), sed_balance{});
         ss.shallow_cum.assign(ss.bal_start.size(), 0.0);
+        ss.clip_cum.assign(ss.bal_start.size(), 0.0);
     }
     const state_list arrays = restart_arrays(m, clock);
     std::vector<bool> read;
@@ -431,6 +434,7 @@ bool hotstart_restore_running_state(model& m) {
         ss.bal_start.clear();
         ss.bal_cum.assign(ss.bal_cum.size(), sed_balance{});
         ss.shallow_cum.assign(ss.bal_cum.size(), 0.0);
+        ss.clip_cum.assign(ss.bal_cum.size(), 0.0);
     }
     restart_check_values(m, file);
     clock.give(m);
