@@ -23,8 +23,8 @@ void add_bed(sed_balance& b, double v) {
 
 // balance = bedvol/m + efflux + storage; errnorm = (dep - ero)/m + |storage| + |efflux|,
 // the exchange the water had with the bed and the boundaries
-void close_entry(sed_balance& b, double efflux, double m) {
-    b.balance = b.bed_change / m + efflux + b.storage;
+void close_entry(sed_balance& b, double efflux, double m, double shallow) {
+    b.balance = b.bed_change / m + efflux + b.storage - shallow;
     b.normaliser = (b.deposition - b.erosion) / m + std::fabs(b.storage) + std::fabs(efflux);
     b.pct_error = 100.0 * b.balance / std::max(b.normaliser, 1.0e-25);
 }
@@ -62,6 +62,23 @@ std::vector<std::string> sed_balance_table(const sed_state& ss, int nsed) {
     const sed_balance& n = ss.bal_net[0];
     t.push_back(row(" Net           ", n.storage, ss.bal_cum[0].net_efflux, n.erosion, n.deposition, n.balance,
                     n.pct_error));
+    // Shallow cells, at most twice the drying depth deep, keep their
+    // concentration when a bed change alters their depth: the load their
+    // water gained so, as storage and as balance, against the cumulative
+    // exchange. Shown once there is such a load.
+    if (!ss.shallow_cum.empty() && ss.shallow_cum[0] != 0.0) {
+        const double v = ss.shallow_cum[0];
+        const double norm = ss.bal_cum[0].normaliser;
+        t.push_back(row(" Unscaled Load ", v, 0.0, 0.0, 0.0, v, 100.0 * v / std::max(norm, 1.0e-25)));
+    }
+    // Concentrations bounded to 0 <= C <= cap_max after the solves: the
+    // load that gave the water and the bed, as storage and as balance.
+    // Shown once there is such a load.
+    if (!ss.clip_cum.empty() && ss.clip_cum[0] != 0.0) {
+        const double v = ss.clip_cum[0];
+        const double norm = ss.bal_cum[0].normaliser;
+        t.push_back(row(" Bounded Conc. ", v, 0.0, 0.0, 0.0, v, 100.0 * v / std::max(norm, 1.0e-25)));
+    }
     return t;
 }
 
@@ -81,13 +98,20 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
         clear_sums(ss.bal_net[k]);
     }
 
-    // Water column, a = wet A / rhos:
-    //   net  a h C/beta;
+    // Water column, a = A / rhos, of every active cell: a wet cell holds
+    // a h C/beta, a dry one the load it kept, L/rhos.
+    //   net  the load now;
     //   step a (h C/beta - h1 C1/beta1), or with three levels
-    //        a (c1 h C/beta - c2 h1 C1/beta1 + c3 h2 C2/beta2)
+    //        a (c1 h C/beta - c2 h1 C1/beta1 + c3 h2 C2/beta2);
+    //        a cell that has wet: a h C/beta - L/rhos (with three levels
+    //        c1 a h C/beta - (c2 - c3) L/rhos); one that has dried: its load
+    //        now less its last wet load, 0
     const bool three = fc.time_levels == 2 && ss.Ctk2.size() >= nt * ss.Ctk.size2() &&
                        ss.btk2.size() >= nt * ss.btk.size2() && fs.h2.size() >= nt;
-    const double c1 = three ? fc.tcoef_new : 1.0, c2 = three ? fc.tcoef_old : 1.0, c3 = fc.tcoef_older;
+    const double c1 = three ? fc.tcoef_new : 1.0, c2 = three ? fc.tcoef_old : 1.0,
+                 c3 = three ? fc.tcoef_older : 0.0;
+    const bool kept = ss.dry_load.size1() >= static_cast<std::size_t>(n) && fs.iwet1.size() >= static_cast<std::size_t>(n);
+    const auto was_wet = [&](int i) { return !kept || fs.iwet1(i) != 0; };
     // The net entry holds the load against that at the start of the first
     // balance step (the level before it), where the cumulative sums start.
     const bool first = ss.bal_start.size() != ne;
@@ -95,15 +119,25 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
     for (int k = 1; k <= nsed; ++k) {
         double now = 0.0, change = 0.0, before = 0.0;
         for (int i = 1; i <= n; ++i) {
-            if (fs.iwet(i) == 0) continue;
             const double a = static_cast<double>(g.areap(i)) * rrho;
-            const double m0 = static_cast<double>(fs.h(i)) * ss.Ctk(i, k) / ss.btk(i, k);
-            const double m1 = static_cast<double>(fs.h1(i)) * ss.Ctk1(i, k) / ss.btk1(i, k);
-            double d = c1 * m0 - c2 * m1;
-            if (three) d += c3 * static_cast<double>(fs.h2(i)) * ss.Ctk2(i, k) / ss.btk2(i, k);
-            now += a * m0;
-            change += a * d;
-            before += a * m1;
+            const bool wet = fs.iwet(i) != 0, wet1 = was_wet(i);
+            const double lk = kept ? static_cast<double>(ss.dry_load(i, k)) * rrho : 0.0;
+            double m0 = 0.0, m1 = lk;
+            if (wet) m0 = a * static_cast<double>(fs.h(i)) * ss.Ctk(i, k) / ss.btk(i, k);
+            else if (kept) m0 = lk;
+            if (wet1) m1 = a * static_cast<double>(fs.h1(i)) * ss.Ctk1(i, k) / ss.btk1(i, k);
+            double d = 0.0;
+            if (wet && wet1) {
+                d = c1 * m0 - c2 * m1;
+                if (three) d += c3 * a * static_cast<double>(fs.h2(i)) * ss.Ctk2(i, k) / ss.btk2(i, k);
+            } else if (wet) {
+                d = c1 * m0 - (c2 - c3) * m1;
+            } else if (wet1) {
+                d = m0 - m1;
+            }
+            now += m0;
+            change += d;
+            before += m1;
         }
         const std::size_t kk = static_cast<std::size_t>(k);
         if (first) {
@@ -135,7 +169,10 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
 
     // Open boundaries: F C_ghost dt / rhos through every boundary face, F
     // the face's volume flux (outward positive) as the concentration
-    // equation used it.
+    // equation used it, the ghost holding the concentration the face
+    // carried in its last solve (the cell's where water leaves); and the
+    // wave-induced transport through them, Qws dt / rhos of the step's
+    // last bed change.
     const double dt = fc.dtime;
     each_open_face(g, e.bnd, [&](int c, int f, int gh) {
         if (gh < 1) return;
@@ -146,8 +183,22 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
             ss.bal_step[0].net_efflux += v;
         }
     });
+    if (sp.wave_sed_on && ss.wave_efflux.size() >= static_cast<std::size_t>(nsed))
+        for (int k = 1; k <= nsed; ++k) {
+            const double v = ss.wave_efflux[static_cast<std::size_t>(k - 1)] * dt * rrho;
+            ss.bal_step[static_cast<std::size_t>(k)].net_efflux += v;
+            ss.bal_step[0].net_efflux += v;
+        }
 
-    // Accumulate, then close every entry.
+    // Accumulate, then close every entry; the load shallow cells gained
+    // with their depth is the balance of a row of its own.
+    if (ss.shallow_cum.size() != ne) ss.shallow_cum.assign(ne, 0.0);
+    if (ss.clip_cum.size() != ne) ss.clip_cum.assign(ne, 0.0);
+    // the bounded load of all classes
+    if (ss.clip_step.size() == ne) {
+        ss.clip_step[0] = 0.0;
+        for (std::size_t k = 1; k < ne; ++k) ss.clip_step[0] += ss.clip_step[k];
+    }
     const double m = std::max(static_cast<double>(sp.morfac), 1.0);
     for (std::size_t k = 0; k < ne; ++k) {
         sed_balance& s = ss.bal_step[k];
@@ -158,9 +209,13 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
         c.erosion += s.erosion;
         c.deposition += s.deposition;
         c.net_efflux += s.net_efflux;
-        close_entry(s, s.net_efflux, m);
-        close_entry(c, c.net_efflux, m);
-        close_entry(t, c.net_efflux, m);
+        const double sh = ss.shallow_step.size() == ne ? ss.shallow_step[k] : 0.0;
+        const double cl = ss.clip_step.size() == ne ? ss.clip_step[k] : 0.0;
+        ss.shallow_cum[k] += sh;
+        ss.clip_cum[k] += cl;
+        close_entry(s, s.net_efflux, m, sh + cl);
+        close_entry(c, c.net_efflux, m, ss.shallow_cum[k] + ss.clip_cum[k]);
+        close_entry(t, c.net_efflux, m, ss.shallow_cum[k] + ss.clip_cum[k]);
     }
 
     diag_print_lines(sed_balance_table(ss, nsed));

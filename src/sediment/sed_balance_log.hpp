@@ -2,17 +2,26 @@
 // The sediment volume balance of a morphology step, written to the console
 // and the log. In m^3 of solid sediment (mass / rhos), per size class and
 // for all classes together (entry 0):
-//   storage    change of sum a h C/beta over the step (a = wet A / rhos);
-//              the net entry holds the present amount less that at the
-//              start of the first balance step (bal_start)
+//   storage    change of the load in the water over the step: a h C/beta
+//              of a wet cell (a = A / rhos), the load L/rhos a dry cell
+//              keeps (it kept the load of its last wet step and hands it
+//              back when it wets); the net entry holds the present amount
+//              less that at the start of the first balance step
+//              (bal_start)
 //   bedvol     sum (1 - n) A dzb, split into erosion (<= 0) and deposition;
 //              the net entry (all classes only) the bed against the start,
 //              zb + zb_low - zb0
 //   efflux     sum over the open boundary faces of F C_ghost dt / rhos, F
-//              the face volume flux the concentration equation used
-//   balance    bedvol / max(morfac, 1) + efflux + storage, 0 when the
-//              sediment is conserved; the net entry takes the cumulative
-//              efflux
+//              the face volume flux the concentration equation used, the
+//              ghost holding the concentration the face carried; with
+//              wave-induced transport, also what it carried out through
+//              those faces, Qws dt / rhos
+//   balance    bedvol / max(morfac, 1) + efflux + storage - unscaled, 0
+//              when the sediment is conserved; the net entry takes the
+//              cumulative efflux. unscaled: the load the water of cells at
+//              most twice the drying depth deep gained because a bed change
+//              altered their depth while their concentration stayed
+//              (shallow_step, shallow_cum), shown in a row of its own
 //   errpct     100 balance / max(errnorm, 1e-25), errnorm = (deposition -
 //              erosion) / max(morfac, 1) + |storage| + |efflux|: the error
 //              against the exchange the water column had, with the bed as
@@ -32,7 +41,9 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss);
 
 // The table of the present entries: the title, the header, the current
 // row (and one per class when there are several), the cumulative row (and
-// one per class) and the net row.
+// one per class), the net row and, once shallow cells have gained a load
+// that way, the row " Unscaled Load " (that load as its storage and its
+// balance, against the cumulative exchange).
 std::vector<std::string> sed_balance_table(const sed_state& ss, int nsed);
 
 }  // namespace qel

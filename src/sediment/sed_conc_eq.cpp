@@ -17,30 +17,46 @@ inline float exchange_coef(float area, float alpha, float ws) {
     return ws == 0.0f ? 0.0f : area * alpha * ws;
 }
 
-// Time term of class ks in cell i, scaled by f = w A / dt: su and sp.
+// Time term of class ks in cell i, scaled by f = w A / dt: su and sp. The
+// implicit coefficient carries the net outflow of the cell's faces, sum F,
+// in place of the change of its depth, A (h1 - h)/dt (the two are one where
+// the flow's continuity holds): with the face coefficients the equation is
+// then the conservative one, the change of the load h C/beta plus the
+// transport through the faces, also where the flow's depths are not those
+// its fluxes give (a cell held at the drying depth). A cell that was dry at
+// the end of the last step starts from the load it kept while dry.
 template <bool three_level>
 void time_term(const sed_conc_inputs& in, int ks, const sed_state& ss, int i, float f, float& su, float& sp) {
     const flow_state& fs = in.fs;
     const float h = fs.h(i), h1 = fs.h1(i);
+    float out = 0.0f;
+    if (in.depth_form) {
+        // c2 h1 - c3 h2 - c1 h (two levels: h1 - h), times f
+        out = three_level ? (in.ctrl.tcoef_old * h1 - in.ctrl.tcoef_older * fs.h2(i) - in.ctrl.tcoef_new * h) * f
+                          : (h1 - h) * f;
+    } else {
+        for (int k = 1; k <= in.g.ncface(i); ++k) out += fs.flux(k, i);
+    }
+    const bool wetting = static_cast<long>(fs.iwet1.size()) >= i && fs.iwet1(i) == 0 &&
+                         static_cast<long>(ss.dry_load.size1()) >= i;
     if constexpr (three_level) {
-        const float corr = 1.0f / ss.btk(i, ks) - 1.0f;
-        // su = (c2 h1 C1/beta1 - c3 h2 C2/beta2) f,
-        // sp = -((c2 h1 - c3 h2) + c1 h (1/beta - 1)) f
+        // su = (c2 h1 C1/beta1 - c3 h2 C2/beta2) f, sp = -(c1 h f/beta + sum F);
+        // a wetting cell's old levels both hold its kept load L/A
         const float c1 = in.ctrl.tcoef_new, c2 = in.ctrl.tcoef_old, c3 = in.ctrl.tcoef_older;
         const float h2 = fs.h2(i);
-        su = (c2 * h1 * ss.Ctk1(i, ks) / ss.btk1(i, ks) - c3 * h2 * ss.Ctk2(i, ks) / ss.btk2(i, ks)) * f;
-        sp = -((c2 * h1 - c3 * h2) + c1 * h * corr) * f;
+        su = wetting ? (c2 - c3) * (ss.dry_load(i, ks) / in.g.areap(i)) * f
+                     : (c2 * h1 * ss.Ctk1(i, ks) / ss.btk1(i, ks) - c3 * h2 * ss.Ctk2(i, ks) / ss.btk2(i, ks)) * f;
+        sp = -(c1 * h * f / ss.btk(i, ks) + out);
     } else {
-        // su = h1 C1/beta1 f, sp = -(h1 + (1/beta - 1) h) f, written with the
-        // storage factor s(h, beta) = h f / beta of both levels:
-        // su = s(h1, beta1) C1, sp = -(s(h, beta) + (h1 - h) f). The load a
-        // step leaves, s(h, beta) C, is then the very float factor the next
-        // step starts from: the rounding of h f / beta, alike in every cell
-        // of a uniform grid, no longer gains or loses a part of the stored
-        // load at every step.
+        // su = h1 C1/beta1 f (a wetting cell: L/dt), sp = -(s(h, beta) + sum F),
+        // written with the storage factor s(h, beta) = h f / beta of both
+        // levels: the load a step leaves, s(h, beta) C, is then the very
+        // float factor the next step starts from: the rounding of h f /
+        // beta, alike in every cell of a uniform grid, no longer gains or
+        // loses a part of the stored load at every step.
         const float s_new = h * f / ss.btk(i, ks);
-        su = h1 * f / ss.btk1(i, ks) * ss.Ctk1(i, ks);
-        sp = -(s_new + (h1 - h) * f);
+        su = wetting ? ss.dry_load(i, ks) * (f / in.g.areap(i)) : h1 * f / ss.btk1(i, ks) * ss.Ctk1(i, ks);
+        sp = -(s_new + out);
     }
 }
 

@@ -30,12 +30,18 @@ struct sed_conc_inputs {
     const mat1<float>& fintp;            // face interpolation weight of the neighbour
     const vec1<float>& ustar;            // bed friction velocity (m/s)
     std::function<void(int)> fail_dump;  // solver failure dump of a cell, equation 4
+    // The time term on the change of the depth, A (h1 - h)/dt, in place of
+    // the faces' net outflow: where structures move water between cells,
+    // their terms are written against it.
+    bool depth_form = false;
 };
 
 // Assembles the system of class ks into acoef, su and sp (every active cell;
 // su and sp are overwritten). Three passes:
-//  1. time term on the old depths: two-level su = w A/dt h1 C1/beta1,
-//     sp = -w A/dt (h1 + (1/beta - 1) h); three-level with c1, c2, c3;
+//  1. time term: two-level su = w A/dt h1 C1/beta1 (a cell that was dry:
+//     w dry_load/dt), sp = -(w A/dt h/beta + sum_k F_k), the net outflow
+//     of the faces standing for A (h1 - h)/dt, which it equals where the
+//     flow's continuity holds; three-level with c1, c2, c3;
 //  2. the capacity limit of the hard-bottom cells (sed_hardbottom_cap);
 //  3. C* = CtstarP p1; exchange sp -= A alpha ws, su += A alpha ws C*
 //     (none for a class with ws 0);

@@ -714,6 +714,7 @@ void sed_init_all(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     const bool three_level = env.fc.time_levels == 2;
     ss.Ctk.resize(nt, sz(n), 0.0f);
     ss.Ctk1.resize(nt, sz(n), 0.0f);
+    ss.dry_load.resize(nt, sz(n), 0.0f);
     ss.ctot.assign(nt, 0.0f);
     if (three_level) ss.Ctk2.resize(nt, sz(n), 0.0f);
     ss.Ctkstar.resize(nt, sz(n), 0.0f);

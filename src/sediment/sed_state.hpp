@@ -82,6 +82,13 @@ struct sed_state {
 
     // Transport
     mat1<float> Ctk, Ctk1, Ctk2;      // total-load concentration now, previous, second previous (kg/m^3)
+    // The load A h C/beta a cell held in its last wet step, kept while it is
+    // dry and handed back to its water column when it wets again (kg);
+    // read only in cells that were dry at the end of the previous step.
+    mat1<float> dry_load;
+    // Wave-induced transport out through the open boundary faces in the
+    // last bed change, per class (kg/s)
+    std::vector<double> wave_efflux;
     mat1<float> Ctkstar;              // transport capacity (kg/m^3)
     mat1<float> CtstarP;              // potential capacity, as if the bed were all of the class (kg/m^3)
     vec1<float> ctot, ctotstar;       // total concentration and capacity (kg/m^3)
@@ -115,6 +122,15 @@ struct sed_state {
     // balance step's level before it (empty until then)
     std::vector<sed_balance> bal_step, bal_cum, bal_net;
     std::vector<double> bal_start;
+    // The load the water column of shallow cells gained because a bed
+    // change altered their depth while their concentration stayed (m^3,
+    // per class, 0 all): of the step (taken by the step as it updates the
+    // depths) and of the balance steps so far.
+    std::vector<double> shallow_step, shallow_cum;
+    // The load the bounds 0 <= C <= cap_max after the last solve of a step
+    // gave the water and the bed (m^3, per class, 0 unused): of the step
+    // and of the balance steps so far.
+    std::vector<double> clip_step, clip_cum;
 
     // Sediment inflow strings: the boundary-flux strings (card-named ones in
     // card order, then the boundaries carrying a series: flux, tidal, single

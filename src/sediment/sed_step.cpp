@@ -25,6 +25,7 @@
 #include "sediment/bed_composition.hpp"
 #include "sediment/bed_layers.hpp"
 #include "sediment/bed_slope.hpp"
+#include "sediment/bnd_open_faces.hpp"
 #include "sediment/capacity_formulas.hpp"
 #include "sediment/capacity_lundvarl.hpp"
 #include "sediment/capacity_sequence.hpp"
@@ -260,6 +261,15 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
 
     sed_inflow_dist(e, sp, ss);
 
+    // A cell that has dried keeps the load of its last wet step, A h1
+    // C1/beta1, until it wets again.
+    if (ss.dry_load.size1() >= static_cast<std::size_t>(n) && static_cast<int>(fs.iwet1.size()) >= n)
+        each_cell(1, n, work_kind::light_cells, [&](int i) {
+            if (fs.iwet1(i) == 0 || fs.iwet(i) != 0) return;
+            for (int k = 1; k <= nsed; ++k)
+                ss.dry_load(i, k) = g.areap(i) * fs.h1(i) * ss.Ctk1(i, k) / ss.btk1(i, k);
+        });
+
     sp.morph_now = e.ctrl.timehrs >= sp.morph_start && sp.morfac >= 1.0e-6f;
     const bool bed_comp_now = sp.calc_bed_comp && e.ctrl.timehrs >= sp.bed_comp_start;
 
@@ -279,7 +289,9 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
                              e.fr.ustar,
                              e.sm.fail_dump
                                  ? std::function<void(int)>([&e](int c) { e.sm.fail_dump(c, var_sed); })
-                                 : std::function<void(int)>()};
+                                 : std::function<void(int)>(),
+                             e.structs != nullptr && (e.structs->tg.ntidegate > 0 || e.structs->wr.nweir > 0 ||
+                                                      e.structs->cv.nculvert > 0)};
     const int maxiter = std::max(sp.sed_maxiter, 5);
     std::vector<bool> nan_told(static_cast<std::size_t>(nsed), false);
     vec1<float>& phi = ss.step_phi;
@@ -374,6 +386,23 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             }
             sp.Ctk_res = std::max(sp.Ctk_res, e.ctrl.resnorm(var_sed));
 
+            // The load the bounds below give the class where the solve left
+            // C < 0 or C > cap_max, in the water, A h/beta, and in the bed,
+            // A alpha ws dt (the bed change takes the bounded C): of the
+            // last iteration, for the balance.
+            if (sp.balance_on) {
+                double v = 0.0;
+                const float ws = ss.wsfall(ks), dt = e.ctrl.dtime;
+                for (int i = 1; i <= n; ++i) {
+                    const float c = phi(i);
+                    if (fs.iwet(i) == 0 || !(c < 0.0f || c > sp.cap_max)) continue;
+                    const float b = c < 0.0f ? 0.0f : sp.cap_max;
+                    v += static_cast<double>(g.areap(i)) * (b - c) *
+                         (static_cast<double>(fs.h(i)) / ss.btk(i, ks) + static_cast<double>(ss.alphat(i)) * ws * dt);
+                }
+                ss.clip_step.resize(static_cast<std::size_t>(nsed) + 1, 0.0);
+                ss.clip_step[static_cast<std::size_t>(ks)] = v / sp.rhosed;
+            }
             field_low& low = ss.class_low[kc];
             const nan_count bad = bound_class(n, sp.cap_max, ss.rsctk, ks == 1, phi, ss.rsc, ss.Ctk, ks,
                                               low.live ? low.v.data() : nullptr);
@@ -399,6 +428,12 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         if (sed_iter_stop(it, sp)) break;
     }
     if (!bed_each_iteration) bed_terms();
+    // A ghost behind an outflow face takes the concentration its cell has
+    // after the last solve, the one the face carried out.
+    each_open_face(g, e.bnd, [&](int c, int k, int gh) {
+        if (gh < 1 || fs.iwet(c) == 0 || fs.flux(k, c) < 0.0f) return;
+        for (int ks = 1; ks <= nsed; ++ks) ss.Ctk(gh, ks) = ss.Ctk(c, ks);
+    });
     if (!grad_each_solve) {
         const double t_grad = omp_get_wtime();
         for (int ks = 1; ks <= nsed; ++ks) {
@@ -443,13 +478,28 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         // h = max(hdry, p/g - zb); the suspended load h C of a cell that was
         // and stays wet enough is kept: C := C h_old / h.
         const float hdry = e.hp.hdry, h2dry = 2.0f * hdry;
+        vec1<float>& h_before = ss.step_phi;
         each_cell(1, n, work_kind::solver_rows, [&](int i) {
             const float h_old = fs.h(i);
+            h_before(i) = h_old;
             const float h = std::max(hdry, fs.p(i) * flow_grav_inv - g.zb(i));
             fs.h(i) = h;
             if (h > h2dry && h_old > h2dry)
                 for (int k = 1; k <= nsed; ++k) ss.Ctk(i, k) = ss.Ctk(i, k) * h_old / h;
         });
+        // The load a wet cell's water gains where it is not rescaled,
+        // A (h - h_old) C/beta / rhos, for the balance.
+        ss.shallow_step.assign(static_cast<std::size_t>(nsed) + 1, 0.0);
+        for (int i = 1; i <= n; ++i) {
+            const float h = fs.h(i), h_old = h_before(i);
+            if (fs.iwet(i) == 0 || (h > h2dry && h_old > h2dry) || h == h_old) continue;
+            for (int k = 1; k <= nsed; ++k) {
+                const double v = static_cast<double>(g.areap(i)) * (static_cast<double>(h) - h_old) *
+                                 ss.Ctk(i, k) / ss.btk(i, k) / sp.rhosed;
+                ss.shallow_step[static_cast<std::size_t>(k)] += v;
+                ss.shallow_step[0] += v;
+            }
+        }
     } else {
         ss.dzb.fill(0.0f);
         if (nsed >= 2 && ss.dzbk.size() > 0) ss.dzbk.fill(0.0f);

@@ -85,13 +85,22 @@ void sed_wave_transport(sed_step_env& e, const sed_params& sp, sed_state& ss) {
         });
 
         // Boundary ghosts carry their cell's rate; the hard bottom closes
-        // faces. Few cells: one thread.
+        // faces; the transport out through the open faces, W Qws upwind, is
+        // kept for the balance. Few cells: one thread.
         team_single([&] {
             each_open_face(g, e.bnd, [&](int c, int, int gh) {
                 if (gh > n)
                     for (int k = 1; k <= nsed; ++k) ss.Qws(gh, k) = ss.Qws(c, k);
             });
             close_hard_bottom(g, ss, w);
+            ss.wave_efflux.assign(static_cast<std::size_t>(nsed), 0.0);
+            each_open_face(g, e.bnd, [&](int c, int j, int gh) {
+                if (gh < 1) return;
+                const float wj = w(j, c);
+                for (int k = 1; k <= nsed; ++k)
+                    ss.wave_efflux[static_cast<std::size_t>(k - 1)] +=
+                        static_cast<double>(wj) * (wj > 0.0f ? ss.Qws(c, k) : ss.Qws(gh, k));
+            });
         });
 
         // Exner: Sb -= (out Qws_i + sum_j min(W,0) Qws_nb) / A, out = sum_j max(W,0)

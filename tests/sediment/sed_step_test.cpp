@@ -712,13 +712,14 @@ namespace {
 // sediment step after every flow step. The flow runs one outer iteration
 // with one pressure sweep per step of 30 s, so that its continuity holds
 // only to a residual well above rounding: flow_volres V_i = A (h - h1) + dt
-// sum_k F_k. The concentration equation, whose storage term takes the load
-// on the previous depth, gains C_i V_i in cell i where the water's volume
-// does. So over each step the whole budget, bed plus suspended load,
-// changes by sum_i C_i V_i at the converged concentrations, and never by
-// more than sum_i C_i |V_i|, beyond the single-precision allowance: one
-// rounding unit (2^-23) of the step's stored load, which the concentration
-// iteration leaves (see SedBudget).
+// sum_k F_k. A concentration equation whose storage term took the load on
+// the previous depth gained C_i V_i in cell i where the water's volume did
+// (sum_i C_i V_i at the converged concentrations, "explained" below); its
+// storage term now takes the net outflow of the cell's faces, so the whole
+// budget, bed plus suspended load, keeps to the single-precision
+// allowance, one rounding unit (2^-23) of the step's stored load, which
+// the concentration iteration leaves (see SedBudget), however large the
+// flow's residual.
 TEST(SedStep, BehindTheFlowStepTheBudgetMovesOnlyByTheFlowsVolumeResidual) {
     qel::runtest::quiet_run quiet("sed_volres");
     qel::runtest::flow_model_opts o;
@@ -771,13 +772,13 @@ TEST(SedStep, BehindTheFlowStepTheBudgetMovesOnlyByTheFlowsVolumeResidual) {
         allowance += step_allowance;
         explained += step_explained;
         const double change = bed + suspended() - total_before;
-        worst_step = std::max(worst_step, std::fabs(change - step_explained) / step_allowance);
+        worst_step = std::max(worst_step, std::fabs(change) / step_allowance);
     }
     const double change = bed + suspended() - total0;
     EXPECT_GT(gross, 0.0);
     // the flow's residual is what moves the budget here, not rounding
     EXPECT_GT(std::fabs(explained), 20.0 * allowance);
-    EXPECT_LT(std::fabs(change - explained), allowance)
+    EXPECT_LT(std::fabs(change), allowance)
         << "change " << change << ", explained " << explained << ", allowance " << allowance;
     EXPECT_LT(std::fabs(change), bound + allowance) << "change " << change << ", bound " << bound;
     EXPECT_LT(worst_step, 1.0);

@@ -224,6 +224,7 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
         l.add("Ctk", ss.Ctk);
         l.add("Ctk1", ss.Ctk1);
         l.add("Ctk2", ss.Ctk2);
+        l.add("dry_load", ss.dry_load);
         l.add("db", ss.db);
         l.add("db1", ss.db1);
         for (std::size_t k = 0; k < ss.pbk.size(); ++k) l.add("pbk_" + std::to_string(k + 1), ss.pbk[k]);
@@ -243,6 +244,10 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
             l.add("bal_start", ss.bal_start);
             static_assert(sizeof(sed_balance) == 8 * sizeof(double));
             l.add_values("bal_cum", &ss.bal_cum.front().storage, 8 * ne);
+            ss.shallow_cum.resize(ne, 0.0);
+            l.add("bal_shallow", ss.shallow_cum);
+            ss.clip_cum.resize(ne, 0.0);
+            l.add("bal_bounded", ss.clip_cum);
         }
         // The size each class's residual is judged against: its largest
         // concentration after the last solve.
@@ -422,6 +427,8 @@ bool hotstart_restore_running_state(model& m) {
     if (balance) {
         ss.bal_start.assign(static_cast<std::size_t>(m.sed.nsed) + 1, 0.0);
         ss.bal_cum.assign(ss.bal_start.size(), sed_balance{});
+        ss.shallow_cum.assign(ss.bal_start.size(), 0.0);
+        ss.clip_cum.assign(ss.bal_start.size(), 0.0);
     }
     const state_list arrays = restart_arrays(m, clock);
     std::vector<bool> read;
@@ -430,6 +437,8 @@ bool hotstart_restore_running_state(model& m) {
     if (balance && !array_read(arrays, read, "bal_start")) {
         ss.bal_start.clear();
         ss.bal_cum.assign(ss.bal_cum.size(), sed_balance{});
+        ss.shallow_cum.assign(ss.bal_cum.size(), 0.0);
+        ss.clip_cum.assign(ss.bal_cum.size(), 0.0);
     }
     restart_check_values(m, file);
     const float t_set = m.ctrl.timesecs;
