@@ -213,7 +213,7 @@ void culvert_cards(line_reader& cards, culvert& cv) {
         if (w == "CULVERT_END" || w == "END") return block_line::end;
         const auto it = std::find(culvert_words.begin(), culvert_words.begin() + 14, std::string_view(w));
         if (it == culvert_words.begin() + 14) {
-            block_word_warning(w, false);
+            block_word_warning(cards, w, "CULVERT_BEGIN", false);
             return block_line::unknown;
         }
         card_values v(cards, w, n, culvert_words);
@@ -360,7 +360,7 @@ void rubblemound_cards(line_reader& cards, rubblemound& rm) {
         } else if (w == "RUBBLE_MOUND_END" || w == "END") {
             return block_line::end;
         } else {
-            block_word_warning(w, false);
+            block_word_warning(cards, w, "RUBBLE_MOUND_BEGIN", false);
             return block_line::unknown;
         }
         return block_line::claimed;

@@ -41,8 +41,10 @@ bool next_block_line(line_reader& cards) {
     }
 }
 
-void block_word_warning(std::string_view shown_word, bool wait) {
+void block_word_warning(const line_reader& cards, std::string_view shown_word, std::string_view block,
+                        bool wait) {
     diag_print_lines({" WARNING: Card " + std::string(shown_word) + " not found"});
+    block_card_unknown(cards, shown_word, block, {});
     // Only someone at a terminal can answer; a batch run goes on at once.
     if (wait) diag_pause(" Press any key to continue.");
 }

@@ -90,9 +90,12 @@ block_end read_block(line_reader& cards, int max_lines, std::size_t word_len, Ha
 std::string first_word(std::string_view line);
 // True for a word that opens a comment line.
 bool is_comment_word(std::string_view word);
-// Writes " WARNING: Card <word> not found" to the console and the log; with
-// `wait`, waits for a line of standard input when it is a terminal.
-void block_word_warning(std::string_view shown_word, bool wait);
+// Writes " WARNING: Card <word> not found" to the console and the log, then
+// names the word again as a warning of the run with its block and the line of
+// the card file (so that the end of the run counts it); with `wait`, waits for
+// a line of standard input when it is a terminal.
+void block_word_warning(const line_reader& cards, std::string_view shown_word, std::string_view block,
+                        bool wait);
 // Warns that the card file ended inside the block.
 void block_eof_warning(std::string_view block);
 // Reads the next line of the card file; false at its end. A read error ends

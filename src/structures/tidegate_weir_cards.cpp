@@ -54,10 +54,10 @@ constexpr std::array<std::string_view, 30> block_words = {
 };
 
 // A word the blocks do not know: warning, and a wait at a terminal.
-void unknown_word(const std::string& word) {
+void unknown_word(const line_reader& cards, const std::string& word, std::string_view block) {
     std::string shown = word;
     if (shown.size() < block_word_len) shown.resize(block_word_len, ' ');
-    block_word_warning(shown, true);
+    block_word_warning(cards, shown, block, true);
 }
 
 // ---- shared pieces of tide gates and weirs ----------------------------------
@@ -228,7 +228,7 @@ block_end schedule_block(line_reader& cards, tidegate& tg) {
         } else if (w == "SCHEDULE_END" || w == "END") {
             return block_line::end;
         } else {
-            unknown_word(w);
+            unknown_word(cards, w, "SCHEDULE_BEGIN");
             return block_line::unknown;
         }
         return block_line::claimed;
@@ -380,7 +380,7 @@ void tidegate_cards(line_reader& cards, tidegate& tg) {
         } else if (w == "TIDE_GATE_END" || w == "END") {
             return block_line::end;
         } else {
-            unknown_word(w);
+            unknown_word(cards, w, "TIDE_GATE_BEGIN");
             return block_line::unknown;
         }
         return block_line::claimed;
@@ -469,7 +469,7 @@ void weir_cards(line_reader& cards, weir& wr) {
         } else if (w == "WEIR_END" || w == "END") {
             return block_line::end;
         } else {
-            unknown_word(w);
+            unknown_word(cards, w, "WEIR_BEGIN");
             return block_line::unknown;
         }
         return block_line::claimed;

@@ -152,6 +152,13 @@ TEST_F(BlockUnknownCards, EveryBlockReaderWarnsOfAWordItDoesNotTake) {
         {"SALINITY_BOUNDARY_BEGIN", "SALINITY_BOUNDARY_BEGIN\nSALINITY_CONSTNT 30\nEND\n", "SALINITY_CONSTNT",
          2},
         {"SAVE_POINT_BEGIN", "SAVE_POINT_BEGIN\nNAME p\nCEL 3\nEND\n", "CEL", 3},
+        // The structure blocks write their console line first (below).
+        {"TIDE_GATE_BEGIN", "TIDE_GATE_BEGIN\nNUMBER_GATES 1\nEND\n", "NUMBER_GATES", 2},
+        {"SCHEDULE_BEGIN", "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nSCHEDULE_BEGIN\nOPERATION_TYP 1\nSCHEDULE_END\nEND\n",
+         "OPERATION_TYP", 4},
+        {"WEIR_BEGIN", "WEIR_BEGIN\nNUMBER_WEIRS 1\nCREST 2\nWEIR_END\n", "CREST", 3},
+        {"CULVERT_BEGIN", "CULVERT_BEGIN\nNUMBER_CULVERTS 0\nDIAMETR 2\nCULVERT_END\n", "DIAMETR", 3},
+        {"RUBBLE_MOUND_BEGIN", "RUBBLE_MOUND_BEGIN\nFOO 1\nRUBBLE_MOUND_END\n", "FOO", 2},
     };
     for (const reader_case& c : cases) {
         EXPECT_TRUE(run(c.text)) << c.block << "\n" << log_text();

@@ -116,7 +116,10 @@ TEST(CulvertCards, UnknownWordsAreWarnedAboutAndTheBlockGoesOn) {
                                ss)
                         .empty());
     });
-    EXPECT_EQ(log, std::vector<std::string>({" WARNING: Card DIAMETER not found"}));
+    EXPECT_EQ(log, std::vector<std::string>({" WARNING: Card DIAMETER not found", "",
+                                             "WARNING: Card DIAMETER not recognised in block CULVERT_BEGIN; the "
+                                             "line is ignored",
+                                             "  Line 5 of case.qecards", ""}));
     EXPECT_EQ(ss.cv.cv_width(1), 1.0f);
 }
 
@@ -147,7 +150,10 @@ TEST(RubbleCards, BlockReadsEveryLineIncludingTheFirstAndWarnsOfUnknownOnes) {
             ss);
     });
     EXPECT_EQ(unclaimed, std::vector<std::string>({"NEXT"}));
-    EXPECT_EQ(log, std::vector<std::string>({" WARNING: Card FOO not found"}));
+    EXPECT_EQ(log, std::vector<std::string>({" WARNING: Card FOO not found", "",
+                                             "WARNING: Card FOO not recognised in block RUBBLE_MOUND_BEGIN; the "
+                                             "line is ignored",
+                                             "  Line 3 of case.qecards", ""}));
     const rubblemound& rm = ss.rm;
     EXPECT_EQ(rm.rm_diam_dset.file, "a.h5");
     EXPECT_EQ(rm.rm_mask_dset.path, "D/m");

@@ -182,7 +182,10 @@ TEST(StructureCards, UnknownWordsInABlockAreWarnedAboutAndPassedOver) {
     const auto log = logged_lines([&] {
         EXPECT_TRUE(read_cards("WEIR_BEGIN\n# a comment\nNUMBER_WEIRS 1\nCREST 2\nWEIR_END\n", ss).empty());
     });
-    EXPECT_EQ(log, std::vector<std::string>({" WARNING: Card CREST                              not found"}));
+    EXPECT_EQ(log, std::vector<std::string>({" WARNING: Card CREST                              not found", "",
+                                             "WARNING: Card CREST not recognised in block WEIR_BEGIN; the line is "
+                                             "ignored",
+                                             "  Line 4 of case.qecards", ""}));
     EXPECT_EQ(ss.wr.nweir, 1);
 }
 
