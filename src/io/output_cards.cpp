@@ -6,6 +6,7 @@
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
+#include "control/messages.hpp"
 #include "control/text_utils.hpp"
 
 namespace qel {
@@ -387,8 +388,13 @@ bool output_cards(std::string_view name, line_reader& cards, output_ctl& oc) {
             break;
         }
         case act::file: {
+            // The name is read and set aside: a group's file is always named
+            // after the card file. A user who gave one is told so.
             std::string ignored;
             read_card_value(cards, ignored, 200);
+            diag_warning(std::string(name) + " " + ignored + ": the file name is not used",
+                         "  Each output group writes the file named after the card file (NAME_wse.h5, NAME_vel.h5, ...)",
+                         card_location(cards));
             break;
         }
         case act::onoff: {

@@ -93,6 +93,17 @@ TEST_F(OutputCards, FileCardsAreReadAndSetAside) {
             .empty());
     EXPECT_TRUE(oc_.tecplot_on);
     for (const out_group& g : oc_.groups) EXPECT_TRUE(g.file.empty());
+    // Each name given is said not to be used, with its card's line.
+    const Lines log = file_lines(dir_ / "QEL_DIAG.txt");
+    for (const auto& [first, line] :
+         {std::pair<std::string, int>{"WARNING: WSE_OUT_FILE elsewhere.h5: the file name is not used", 1},
+          {"WARNING: GLOBAL_VELOCITY_OUTPUT my vel.h5: the file name is not used", 2}}) {
+        const auto at = std::find(log.begin(), log.end(), first);
+        ASSERT_NE(at, log.end()) << first;
+        ASSERT_LT(at + 2, log.end());
+        EXPECT_EQ(at[1], "  Each output group writes the file named after the card file (NAME_wse.h5, NAME_vel.h5, ...)");
+        EXPECT_EQ(at[2].rfind("  Line " + std::to_string(line) + " of ", 0), 0u) << at[2];
+    }
 }
 
 TEST_F(OutputCards, SwitchCardsAndTheirAliases) {
