@@ -284,11 +284,13 @@ TEST_F(SteeringCards, SummaryReportsTemporalInterpolationOff) {
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "  Temporal Interpolation:       LINEAR"), lines.end());
 }
 
-// The words the method rules pick out are read without a word; one that
-// falls to the last method of its card is named, with the method it takes.
+// The words the method rules pick out are read without a word (a digit that
+// picks another method than on the command line is warned of: see the digit
+// test); one that falls to the last method of its card is named, with the
+// method it takes.
 TEST_F(SteeringCards, MethodWordsNoRulePicksOutAreNamed) {
     for (const char* line :
-         {"WAVE_WATER_LEVEL NONE", "WAVE_WATER_LEVEL 1", "WAVE_WATER_LEVEL LAST", "WAVE_WATER_LEVEL TIDAL",
+         {"WAVE_WATER_LEVEL NONE", "WAVE_WATER_LEVEL LAST", "WAVE_WATER_LEVEL TIDAL",
           "WAVE_WATER_LEVEL TIDAL_CHANGE", "WAVE_WATER_LEVEL 2", "WAVE_WATER_LEVEL 3",
           "WAVE_CURRENT_VELOCITY none", "WAVE_CURRENT_VELOCITY last", "WAVE_BED_ELEVATION N",
           "WAVE_BED_ELEVATION last", "WAVE_BED_ELEVATION CHANGE"}) {
