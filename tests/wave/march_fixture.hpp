@@ -118,12 +118,16 @@ struct march_case {
                 sp[static_cast<std::size_t>(f - 1) * wave_bins_max + (k - 1)] =
                     spec[static_cast<std::size_t>(k - 1) * wave_bins_max + (f - 1)];
         wave_bnd_spectrum(s, o.ibnd, g.dx_c(1, 1), sp.data(), wave_bins_max);
-        diag_set_file(logdir->file("QEL_DIAG.txt"));  // the column lines go to the log as well
+        // The column lines go to a log of the case's own; the log of the tests
+        // is named again after the march, since the case's folder goes with it.
+        const std::string tests_log = diag_file();
+        diag_set_file(logdir->file("QEL_DIAG.txt"));
         std::ostringstream sink;
         std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
         wave_propagate(s, g, o, r, w, open_cols);
         if (o.irs >= 1) wave_setup(s, g, o, r.npass, fw);
         std::cout.rdbuf(old);
+        diag_set_file(tests_log);
         console = sink.str();
     }
     std::string console;
