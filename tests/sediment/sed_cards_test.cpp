@@ -64,20 +64,9 @@ protected:
         return ok;
     }
 
-    std::vector<std::string> log() const {
-        std::ifstream in(dir_ / "QEL_DIAG.txt");
-        std::vector<std::string> out;
-        for (std::string l; std::getline(in, l);) out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> log() const { return testfiles::text_lines(dir_ / "QEL_DIAG.txt"); }
     // True when the log holds `lines` one after another.
-    bool log_has(const std::vector<std::string>& lines) const {
-        const std::vector<std::string> all = log();
-        for (std::size_t i = 0; i + lines.size() <= all.size(); ++i)
-            if (std::equal(lines.begin(), lines.end(), all.begin() + static_cast<std::ptrdiff_t>(i)))
-                return true;
-        return false;
-    }
+    bool log_has(const std::vector<std::string>& lines) const { return testfiles::holds_run(log(), lines); }
     std::string log_text() const {
         std::string s;
         for (const std::string& l : log()) s += l + "\n";

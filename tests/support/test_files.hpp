@@ -5,12 +5,14 @@
 // run with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
@@ -65,6 +67,21 @@ public:
 private:
     std::filesystem::path dir_;
 };
+
+// The lines of a text file (none when it cannot be read).
+inline std::vector<std::string> text_lines(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
+// True when `all` holds `lines` one after another.
+inline bool holds_run(const std::vector<std::string>& all, const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i + lines.size() <= all.size(); ++i)
+        if (std::equal(lines.begin(), lines.end(), all.begin() + static_cast<std::ptrdiff_t>(i))) return true;
+    return false;
+}
 
 // The message lines a call ended the run with ("ERROR: ..." lines joined by
 // newlines), or "no error" when it returned.
