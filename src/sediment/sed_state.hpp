@@ -133,6 +133,12 @@ struct sed_state {
     // source its relaxation term made of the cuts before it, in the cells
     // whose entering concentration sat on a bound.
     std::vector<double> clip_step, clip_cum;
+    // The sediment a graded bed's change took beyond the exchange the
+    // concentration equations had with it, A dt (alpha ws (C - C*) + Sb),
+    // the two differing while the sorting of the bed has not come to rest
+    // when the iteration stops (m^3, per class, 0 all): of the step and of
+    // the balance steps so far.
+    std::vector<double> sort_step, sort_cum;
     // The concentration a class's solve started from (ncells), for that
     // relaxation source; sized when the balance is on.
     vec1<float> clip_entry;

@@ -448,6 +448,29 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         if (sed_iter_stop(it, sp)) break;
     }
     if (!bed_each_iteration) bed_terms();
+    // A graded bed's change, dzb_k of the last iteration, against the
+    // exchange the classes' last solves had with the bed, with their C*
+    // and the bounded C: A (1 - n) dzb_k / morfac - A dt (alpha ws (C - C*)
+    // + Sb) / rhos, for the balance.
+    ss.sort_step.assign(static_cast<std::size_t>(nsed) + 1, 0.0);
+    if (sp.balance_on && sp.morph_now && !sp.single_size &&
+        ss.dzbk.size() >= static_cast<std::size_t>(nt) * static_cast<std::size_t>(nsed)) {
+        const double mf = std::max(static_cast<double>(sp.morfac), 1.0);
+        const double dt = e.ctrl.dtime;
+        for (int k = 1; k <= nsed; ++k) {
+            const double ws = ss.wsfall(k);
+            double v = 0.0;
+            for (int i = 1; i <= n; ++i) {
+                if (fs.iwet(i) == 0) continue;
+                const double a = g.areap(i);
+                v += a * ss.dzbk(i, k) * sp.solid_frac / mf -
+                     a * dt * (ss.alphat(i) * ws * (static_cast<double>(ss.Ctk(i, k)) - ss.Ctkstar(i, k)) + ss.Sb(i, k)) /
+                         sp.rhosed;
+            }
+            ss.sort_step[static_cast<std::size_t>(k)] = v;
+            ss.sort_step[0] += v;
+        }
+    }
     // A ghost behind an outflow face takes the concentration its cell has
     // after the last solve, the one the face carried out.
     each_open_face(g, e.bnd, [&](int c, int k, int gh) {

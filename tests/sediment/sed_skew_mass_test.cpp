@@ -5,7 +5,9 @@
 // that the bounds 0 <= C <= cap_max cut some cells in every iteration; the
 // sediment in the water and in the bed then changes by what the equation
 // carried through the open boundary and what the bounds gave, which the
-// balance log shows in its "Bounded Conc." row.
+// balance log shows in its "Bounded Conc." row (and, for a graded bed,
+// what the bed's sorting took beyond the classes' exchange, its "Bed
+// Sorting" row).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,7 +42,7 @@ namespace {
 // quarter hour), one and a half hours.
 class skewed_channel {
 public:
-    explicit skewed_channel(const std::string& tag) : dir_(testgrid::fresh_temp_dir(tag)) {
+    skewed_channel(const std::string& tag, const std::string& sediment) : dir_(testgrid::fresh_temp_dir(tag)) {
         constexpr int nx = 40, ny = 4;
         constexpr double h = 25.0;
         const auto node = [](int i, int j) { return 1 + i + j * (nx + 1); };
@@ -80,9 +82,10 @@ public:
               "QEL_VERSION 4.1\nGRID_FILE channel.2dm\nHYDRO_TIMESTEP 30\nDURATION_RUN 1.5\n"
               "DURATION_RAMP 0.25 hrs\nSKEWNESS_CORRECTION ON\n"
               "BOUNDARY_BEGIN\nNODESTRING channel.2dm 1\nHARMONIC_BEGIN\nHARMONIC 360 1.0 0.0\nEND\n"
-              "BOUNDARY_END\nCALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.15\n"
-              "TRANSPORT_FORMULA LUND-VARL\nSEDIMENT_INFLOW_BC CAPACITY\nMORPH_ACCEL_FACTOR 10\n"
-              "GLOBAL_SEDIMENT_BALANCE ON\nEND_PARAMETERS\n");
+              "BOUNDARY_END\nCALC_SEDIMENT_TRANSPORT ON\n" +
+                  sediment +
+                  "TRANSPORT_FORMULA LUND-VARL\nSEDIMENT_INFLOW_BC CAPACITY\nMORPH_ACCEL_FACTOR 10\n"
+                  "GLOBAL_SEDIMENT_BALANCE ON\nEND_PARAMETERS\n");
         diag_set_file((dir_ / "QEL_DIAG.txt").string());
         m_ = runtest::set_up_from_cards((dir_ / "channel.qecards").string());
         diag_set_file((dir_ / "QEL_DIAG.txt").string());
@@ -117,55 +120,72 @@ private:
 // The sediment of the model (kg): the load A h C/beta of every wet cell,
 // the load every dry cell keeps and the bed's change since the start times
 // (1 - n) rho_s / morfac. It changes by the sediment carried out through
-// the open faces, F dt C_ghost, and by the loads the balance log shows in
-// rows of their own (shallow cells, bounded concentrations): the rest is
-// kept to 1e-5 of the exchange with the bed (a few 1e-7 here). The solve,
-// relaxed, takes a cell whose entering concentration an earlier cut set
-// on a bound back towards the undershoot with a source of its own, 1e-4
-// of the exchange here, which the bounded row counts.
+// the open faces, F dt C_ghost, and by the amounts the balance log shows in
+// rows of their own (shallow cells, bounded concentrations, a graded bed's
+// sorting): the rest is kept to 1e-5 of the exchange with the bed (a few
+// 1e-7 here). The solve, relaxed, takes a cell whose entering
+// concentration an earlier cut set on a bound back towards the undershoot
+// with a source of its own, 1e-4 of the exchange with one class, which the
+// bounded row counts; a graded bed whose sorting has not come to rest when
+// the iteration stops takes more or less than the classes' exchange, which
+// the sorting row counts.
 TEST(SedSkewMass, OffsetCorrectionKeepsSediment) {
-    skewed_channel b("sed_skew_mass");
-    model& m = b.m();
-    const grid_geom& g = m.grid;
-    ASSERT_TRUE(m.ctrl.skewcor);
-    ASSERT_LT(g.ncells_regular, g.ncells);  // the correction works on these cells
-    const sed_state& ss = m.sedst;
-    const int n = g.ncells, nsed = m.sed.nsed;
-    const double rhos = m.sed.rhosed;
-    const double m_acc = std::max(static_cast<double>(m.sed.morfac), 1.0);
-    const double rho_bed = rhos * (1.0 - static_cast<double>(m.sed.porosity)) / m_acc;
-    const auto total = [&] {
-        double s = 0.0;
-        for (int i = 1; i <= n; ++i) {
-            for (int k = 1; k <= nsed; ++k)
-                s += m.flow.iwet(i) != 0
-                         ? g.areap(i) * static_cast<double>(m.flow.h(i)) * ss.Ctk(i, k) / ss.btk(i, k)
-                         : static_cast<double>(ss.dry_load(i, k));
-            s += g.areap(i) * rho_bed * (bed_kept(g, ss, i) - ss.zb_start(i));
-        }
-        return s;
+    struct bed_case {
+        const char* name;
+        const char* cards;
     };
-    const double total0 = total();
-    double out = 0.0, gross = 0.0;
-    b.run([&] {
-        const double dt = m.ctrl.dtime;
-        each_open_face(g, m.bnd, [&](int c, int f, int gh) {
-            const double q = static_cast<double>(m.flow.flux(f, c)) * dt;
-            for (int k = 1; k <= nsed; ++k) out += q * ss.Ctk(gh, k);
+    const bed_case cases[] = {
+        {"one class", "SEDIMENT_GRAIN_SIZE 0.15\n"},
+        {"graded bed of three classes",
+         "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\n"
+         "BED_LAYER_BEGIN\nLAYER 1\nTHICKNESS 0.2\nFRACTIONS 3 0.3 0.5 0.2\nBED_LAYER_END\n"
+         "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 0.5\nFRACTIONS 3 0.1 0.5 0.4\nBED_LAYER_END\n"},
+    };
+    for (const bed_case& bc : cases) {
+        SCOPED_TRACE(bc.name);
+        skewed_channel b("sed_skew_mass", bc.cards);
+        model& m = b.m();
+        const grid_geom& g = m.grid;
+        ASSERT_TRUE(m.ctrl.skewcor);
+        ASSERT_LT(g.ncells_regular, g.ncells);  // the correction works on these cells
+        const sed_state& ss = m.sedst;
+        const int n = g.ncells, nsed = m.sed.nsed;
+        const double rhos = m.sed.rhosed;
+        const double m_acc = std::max(static_cast<double>(m.sed.morfac), 1.0);
+        const double rho_bed = rhos * (1.0 - static_cast<double>(m.sed.porosity)) / m_acc;
+        const auto total = [&] {
+            double s = 0.0;
+            for (int i = 1; i <= n; ++i) {
+                for (int k = 1; k <= nsed; ++k)
+                    s += m.flow.iwet(i) != 0
+                             ? g.areap(i) * static_cast<double>(m.flow.h(i)) * ss.Ctk(i, k) / ss.btk(i, k)
+                             : static_cast<double>(ss.dry_load(i, k));
+                s += g.areap(i) * rho_bed * (bed_kept(g, ss, i) - ss.zb_start(i));
+            }
+            return s;
+        };
+        const double total0 = total();
+        double out = 0.0, gross = 0.0;
+        b.run([&] {
+            const double dt = m.ctrl.dtime;
+            each_open_face(g, m.bnd, [&](int c, int f, int gh) {
+                const double q = static_cast<double>(m.flow.flux(f, c)) * dt;
+                for (int k = 1; k <= nsed; ++k) out += q * ss.Ctk(gh, k);
+            });
+            for (int i = 1; i <= n; ++i) gross += rho_bed * g.areap(i) * std::fabs(ss.dzb(i));
         });
-        for (int i = 1; i <= n; ++i) gross += rho_bed * g.areap(i) * std::fabs(ss.dzb(i));
-    });
-    ASSERT_GT(gross, 1.0e3);
-    ASSERT_FALSE(ss.clip_cum.empty());
-    const double bounded = rhos * ss.clip_cum[0];
-    ASSERT_GT(std::fabs(bounded), 1.0e-4 * gross);  // the bounds did act
-    const double change = total() - total0 + out;
-    const double rows = rhos * (ss.shallow_cum[0] + ss.clip_cum[0]);
-    EXPECT_LT(std::fabs(change - rows), 1.0e-5 * gross)
-        << "change " << change << " kg, rows " << rows << " kg (bounded " << bounded << "), exchange " << gross
-        << " kg";
-    const sed_balance& cum = ss.bal_cum[0];
-    EXPECT_NEAR(rhos * cum.balance, change - rows, 1.0e-6 * gross);
+        ASSERT_GT(gross, 1.0e5);
+        ASSERT_FALSE(ss.clip_cum.empty());
+        const double bounded = rhos * ss.clip_cum[0];
+        ASSERT_GT(std::fabs(bounded), 1.0e-4 * gross);  // the bounds did act
+        const double sorting = ss.sort_cum.empty() ? 0.0 : rhos * ss.sort_cum[0];
+        const double change = total() - total0 + out;
+        const double rows = rhos * (ss.shallow_cum[0] + ss.clip_cum[0]) + sorting;
+        EXPECT_LT(std::fabs(change - rows), 1.0e-5 * gross)
+            << "change " << change << " kg, rows " << rows << " kg (bounded " << bounded << ", sorting "
+            << sorting << "), exchange " << gross << " kg";
+        EXPECT_NEAR(rhos * ss.bal_cum[0].balance, change - rows, 1.0e-6 * gross);
+    }
 }
 
 }  // namespace
