@@ -79,6 +79,14 @@ std::vector<std::string> sed_balance_table(const sed_state& ss, int nsed) {
         const double norm = ss.bal_cum[0].normaliser;
         t.push_back(row(" Bounded Conc. ", v, 0.0, 0.0, 0.0, v, 100.0 * v / std::max(norm, 1.0e-25)));
     }
+    // A graded bed: the sediment its change took beyond the exchange the
+    // concentration equations had with it, as balance. Shown once there is
+    // such an amount.
+    if (!ss.sort_cum.empty() && ss.sort_cum[0] != 0.0) {
+        const double v = ss.sort_cum[0];
+        const double norm = ss.bal_cum[0].normaliser;
+        t.push_back(row(" Bed Sorting   ", 0.0, 0.0, 0.0, 0.0, v, 100.0 * v / std::max(norm, 1.0e-25)));
+    }
     return t;
 }
 
@@ -194,6 +202,7 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
     // with their depth is the balance of a row of its own.
     if (ss.shallow_cum.size() != ne) ss.shallow_cum.assign(ne, 0.0);
     if (ss.clip_cum.size() != ne) ss.clip_cum.assign(ne, 0.0);
+    if (ss.sort_cum.size() != ne) ss.sort_cum.assign(ne, 0.0);
     // the bounded load of all classes
     if (ss.clip_step.size() == ne) {
         ss.clip_step[0] = 0.0;
@@ -211,11 +220,14 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
         c.net_efflux += s.net_efflux;
         const double sh = ss.shallow_step.size() == ne ? ss.shallow_step[k] : 0.0;
         const double cl = ss.clip_step.size() == ne ? ss.clip_step[k] : 0.0;
+        const double so = ss.sort_step.size() == ne ? ss.sort_step[k] : 0.0;
         ss.shallow_cum[k] += sh;
         ss.clip_cum[k] += cl;
-        close_entry(s, s.net_efflux, m, sh + cl);
-        close_entry(c, c.net_efflux, m, ss.shallow_cum[k] + ss.clip_cum[k]);
-        close_entry(t, c.net_efflux, m, ss.shallow_cum[k] + ss.clip_cum[k]);
+        ss.sort_cum[k] += so;
+        const double rows = ss.shallow_cum[k] + ss.clip_cum[k] + ss.sort_cum[k];
+        close_entry(s, s.net_efflux, m, sh + cl + so);
+        close_entry(c, c.net_efflux, m, rows);
+        close_entry(t, c.net_efflux, m, rows);
     }
 
     diag_print_lines(sed_balance_table(ss, nsed));

@@ -127,10 +127,21 @@ struct sed_state {
     // per class, 0 all): of the step (taken by the step as it updates the
     // depths) and of the balance steps so far.
     std::vector<double> shallow_step, shallow_cum;
-    // The load the bounds 0 <= C <= cap_max after the last solve of a step
-    // gave the water and the bed (m^3, per class, 0 unused): of the step
-    // and of the balance steps so far.
+    // The load the bounds 0 <= C <= cap_max after the solves of a step gave
+    // the water and the bed (m^3, per class, 0 unused): of the step and of
+    // the balance steps so far. It holds the cut of the last solve and the
+    // source its relaxation term made of the cuts before it, in the cells
+    // whose entering concentration sat on a bound.
     std::vector<double> clip_step, clip_cum;
+    // The sediment a graded bed's change took beyond the exchange the
+    // concentration equations had with it, A dt (alpha ws (C - C*) + Sb),
+    // the two differing while the sorting of the bed has not come to rest
+    // when the iteration stops (m^3, per class, 0 all): of the step and of
+    // the balance steps so far.
+    std::vector<double> sort_step, sort_cum;
+    // The concentration a class's solve started from (ncells), for that
+    // relaxation source; sized when the balance is on.
+    vec1<float> clip_entry;
 
     // Sediment inflow strings: the boundary-flux strings (card-named ones in
     // card order, then the boundaries carrying a series: flux, tidal, single

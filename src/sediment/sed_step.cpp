@@ -372,6 +372,10 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             if (e.structs != nullptr) struct_sed(g, *e.structs, ks, ss.Ctk, ss.rsk, fs.acoef, fs.su, fs.sp);
             if (e.rc.debug_mode) linsys_nan_check(g, fs, e.sm, e.dump, var_sed);
 
+            if (sp.balance_on) {
+                solver_work_size(ss.clip_entry, n);
+                std::copy(phi.data(), phi.data() + n, ss.clip_entry.data());
+            }
             const double t_solve = omp_get_wtime();
             const std::size_t kc = static_cast<std::size_t>(ks - 1);
             transport_solve(g, e.ctrl, fs, e.rc, e.sm, acoef, fs.su, fs.sp, ss.rsctk, phi, var_sed,
@@ -389,13 +393,29 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             // The load the bounds below give the class where the solve left
             // C < 0 or C > cap_max, in the water, A h/beta, and in the bed,
             // A alpha ws dt (the bed change takes the bounded C): of the
-            // last iteration, for the balance.
+            // last iteration, for the balance. A cell whose entering C0 sat
+            // on a bound (an earlier solve's cut) has the relaxation term
+            // of the solve as a source of its own: the solved equation
+            //   ap/r C = sum_k a_k C_k + su + (1 - r)/r ap C0
+            // is the cell's conservative one, ap C = sum_k a_k C_k + su,
+            // plus (1 - r)/r ap (C0 - C), which vanishes only where the
+            // iteration comes to rest, not where the bounds move every
+            // iterate (the undershoots of a deferred correction): that
+            // source, times dt, belongs to the bounds' load too.
             if (sp.balance_on) {
                 double v = 0.0;
                 const float ws = ss.wsfall(ks), dt = e.ctrl.dtime;
+                const double rr = (1.0 - static_cast<double>(e.ctrl.relax(var_sed))) / e.ctrl.relax(var_sed);
                 for (int i = 1; i <= n; ++i) {
-                    const float c = phi(i);
-                    if (fs.iwet(i) == 0 || !(c < 0.0f || c > sp.cap_max)) continue;
+                    if (fs.iwet(i) == 0) continue;
+                    const float c = phi(i), c0 = ss.clip_entry(i);
+                    if (rr != 0.0 && (c0 <= 0.0f || c0 >= sp.cap_max)) {
+                        // ap = sum_k a_k - sp, as the solve formed it
+                        double sa = -static_cast<double>(fs.sp(i));
+                        for (int k = 1; k <= g.ncface(i); ++k) sa += acoef(k, i);
+                        v += rr * sa * (static_cast<double>(c0) - c) * dt;
+                    }
+                    if (!(c < 0.0f || c > sp.cap_max)) continue;
                     const float b = c < 0.0f ? 0.0f : sp.cap_max;
                     v += static_cast<double>(g.areap(i)) * (b - c) *
                          (static_cast<double>(fs.h(i)) / ss.btk(i, ks) + static_cast<double>(ss.alphat(i)) * ws * dt);
@@ -428,6 +448,29 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         if (sed_iter_stop(it, sp)) break;
     }
     if (!bed_each_iteration) bed_terms();
+    // A graded bed's change, dzb_k of the last iteration, against the
+    // exchange the classes' last solves had with the bed, with their C*
+    // and the bounded C: A (1 - n) dzb_k / morfac - A dt (alpha ws (C - C*)
+    // + Sb) / rhos, for the balance.
+    ss.sort_step.assign(static_cast<std::size_t>(nsed) + 1, 0.0);
+    if (sp.balance_on && sp.morph_now && !sp.single_size &&
+        ss.dzbk.size() >= static_cast<std::size_t>(nt) * static_cast<std::size_t>(nsed)) {
+        const double mf = std::max(static_cast<double>(sp.morfac), 1.0);
+        const double dt = e.ctrl.dtime;
+        for (int k = 1; k <= nsed; ++k) {
+            const double ws = ss.wsfall(k);
+            double v = 0.0;
+            for (int i = 1; i <= n; ++i) {
+                if (fs.iwet(i) == 0) continue;
+                const double a = g.areap(i);
+                v += a * ss.dzbk(i, k) * sp.solid_frac / mf -
+                     a * dt * (ss.alphat(i) * ws * (static_cast<double>(ss.Ctk(i, k)) - ss.Ctkstar(i, k)) + ss.Sb(i, k)) /
+                         sp.rhosed;
+            }
+            ss.sort_step[static_cast<std::size_t>(k)] = v;
+            ss.sort_step[0] += v;
+        }
+    }
     // A ghost behind an outflow face takes the concentration its cell has
     // after the last solve, the one the face carried out.
     each_open_face(g, e.bnd, [&](int c, int k, int gh) {

@@ -248,6 +248,8 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
             l.add("bal_shallow", ss.shallow_cum);
             ss.clip_cum.resize(ne, 0.0);
             l.add("bal_bounded", ss.clip_cum);
+            ss.sort_cum.resize(ne, 0.0);
+            l.add("bal_sorting", ss.sort_cum);
         }
         // The size each class's residual is judged against: its largest
         // concentration after the last solve.
@@ -429,6 +431,7 @@ bool hotstart_restore_running_state(model& m) {
         ss.bal_cum.assign(ss.bal_start.size(), sed_balance{});
         ss.shallow_cum.assign(ss.bal_start.size(), 0.0);
         ss.clip_cum.assign(ss.bal_start.size(), 0.0);
+        ss.sort_cum.assign(ss.bal_start.size(), 0.0);
     }
     const state_list arrays = restart_arrays(m, clock);
     std::vector<bool> read;
@@ -439,6 +442,7 @@ bool hotstart_restore_running_state(model& m) {
         ss.bal_cum.assign(ss.bal_cum.size(), sed_balance{});
         ss.shallow_cum.assign(ss.bal_cum.size(), 0.0);
         ss.clip_cum.assign(ss.bal_cum.size(), 0.0);
+        ss.sort_cum.assign(ss.bal_cum.size(), 0.0);
     }
     restart_check_values(m, file);
     const float t_set = m.ctrl.timesecs;
