@@ -12,33 +12,20 @@
 #include <sstream>
 #include <string>
 
-#include "control/messages.hpp"
-#include "control/run/flow_imp.hpp"
-#include "control/run/flow_update.hpp"
-#include "control/run/model.hpp"
-#include "control/run/sediment_step.hpp"
-#include "control/run/time_step_control.hpp"
-#include "run/model_setup.hpp"
 #include "sediment/bed_change.hpp"
-#include "support/test_grids.hpp"
+#include "sediment/sed_run_case.hpp"
 
 namespace qel::sedtest {
 namespace {
-
-std::string num(double v) {
-    char b[40];
-    std::snprintf(b, sizeof b, "%.7g", v);
-    return b;
-}
 
 // A closed basin of nx x ny square cells of side dx, its depth rising from
 // 1.2 m along the south wall to 4 m along the north wall, under a wind of
 // W sin(pi t / turn) along the basin (from the west, then from the east,
 // turning every `turn` hours), with the sediment cards given; set up from
 // its card file as the program sets it up.
-class wind_basin {
+class wind_basin : public card_case {
 public:
-    wind_basin(const std::string& tag, const std::string& sediment) : dir_(testgrid::fresh_temp_dir(tag)) {
+    wind_basin(const std::string& tag, const std::string& sediment) : card_case(tag) {
         constexpr int nx = 40, ny = 10;
         constexpr double dx = 25.0, wind = 25.0, turn = 1.0, hours = 3.0;
         std::string t = "GRID_NUMBER_CELLS_X " + std::to_string(nx) + "\nGRID_NUMBER_CELLS_Y " +
@@ -65,47 +52,13 @@ public:
         write("from.xys", from);
         write("basin.qecards", "QEL_VERSION 4.1\nGRID_FILE basin.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN " +
                                    num(hours) + "\nDURATION_RAMP 0.1 hrs\nWIND_SPEED_CURVE " +
-                                   (dir_ / "speed.xys").string() + "\nWIND_DIRECTION_CURVE " +
-                                   (dir_ / "from.xys").string() + "\nCALC_SEDIMENT_TRANSPORT ON\n" +
+                                   (dir() / "speed.xys").string() + "\nWIND_DIRECTION_CURVE " +
+                                   (dir() / "from.xys").string() + "\nCALC_SEDIMENT_TRANSPORT ON\n" +
                                    sediment +
                                    "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 1.0\n"
                                    "GLOBAL_SEDIMENT_BALANCE ON\nEND_PARAMETERS\n");
-        diag_set_file((dir_ / "QEL_DIAG.txt").string());
-        m_ = runtest::set_up_from_cards((dir_ / "basin.qecards").string());
-        diag_set_file((dir_ / "QEL_DIAG.txt").string());
+        start("basin.qecards");
     }
-    ~wind_basin() {
-        diag_set_file("QEL_DIAG.txt");
-        std::filesystem::remove_all(dir_);
-    }
-    wind_basin(const wind_basin&) = delete;
-    wind_basin& operator=(const wind_basin&) = delete;
-
-    model& m() { return *m_; }
-
-    // Steps to the end of the run as the flow driver does; each() after
-    // every step's sediment step. Console output swallowed.
-    template <class F>
-    void run(F each) {
-        std::ostringstream quiet;
-        auto* old = std::cout.rdbuf(quiet.rdbuf());
-        model& m = *m_;
-        while (m.ctrl.timesecs < m.ctrl.time_end) {
-            time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
-            flow_imp(m);
-            sediment_step(m);
-            each();
-            flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
-            quiet.str("");
-        }
-        std::cout.rdbuf(old);
-    }
-
-private:
-    void write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
-
-    std::filesystem::path dir_;
-    std::unique_ptr<model> m_;
 };
 
 struct mass_case {

@@ -20,16 +20,9 @@
 #include <sstream>
 #include <string>
 
-#include "control/messages.hpp"
-#include "control/run/flow_imp.hpp"
-#include "control/run/flow_update.hpp"
-#include "control/run/model.hpp"
-#include "control/run/sediment_step.hpp"
-#include "control/run/time_step_control.hpp"
-#include "run/model_setup.hpp"
 #include "sediment/bed_change.hpp"
+#include "sediment/sed_run_case.hpp"
 #include "sediment/bnd_open_faces.hpp"
-#include "support/test_grids.hpp"
 
 namespace qel::sedtest {
 namespace {
@@ -40,9 +33,9 @@ namespace {
 // flat 1.5 m deep whose currents carry sand, with a sharp front of the load
 // between them. A tide of 1 m and one hour's period (ramped in over a
 // quarter hour), one and a half hours.
-class skewed_channel {
+class skewed_channel : public card_case {
 public:
-    skewed_channel(const std::string& tag, const std::string& sediment) : dir_(testgrid::fresh_temp_dir(tag)) {
+    skewed_channel(const std::string& tag, const std::string& sediment) : card_case(tag) {
         constexpr int nx = 40, ny = 4;
         constexpr double h = 25.0;
         const auto node = [](int i, int j) { return 1 + i + j * (nx + 1); };
@@ -86,35 +79,8 @@ public:
                   sediment +
                   "TRANSPORT_FORMULA LUND-VARL\nSEDIMENT_INFLOW_BC CAPACITY\nMORPH_ACCEL_FACTOR 10\n"
                   "GLOBAL_SEDIMENT_BALANCE ON\nEND_PARAMETERS\n");
-        diag_set_file((dir_ / "QEL_DIAG.txt").string());
-        m_ = runtest::set_up_from_cards((dir_ / "channel.qecards").string());
-        diag_set_file((dir_ / "QEL_DIAG.txt").string());
+        start("channel.qecards");
     }
-    ~skewed_channel() {
-        diag_set_file("QEL_DIAG.txt");
-        std::filesystem::remove_all(dir_);
-    }
-    model& m() { return *m_; }
-    template <class F>
-    void run(F each) {
-        std::ostringstream quiet;
-        auto* old = std::cout.rdbuf(quiet.rdbuf());
-        model& m = *m_;
-        while (m.ctrl.timesecs < m.ctrl.time_end) {
-            time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
-            flow_imp(m);
-            sediment_step(m);
-            each();
-            flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
-            quiet.str("");
-        }
-        std::cout.rdbuf(old);
-    }
-
-private:
-    void write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
-    std::filesystem::path dir_;
-    std::unique_ptr<model> m_;
 };
 
 // The sediment of the model (kg): the load A h C/beta of every wet cell,
@@ -151,19 +117,8 @@ TEST(SedSkewMass, OffsetCorrectionKeepsSediment) {
         const sed_state& ss = m.sedst;
         const int n = g.ncells, nsed = m.sed.nsed;
         const double rhos = m.sed.rhosed;
-        const double m_acc = std::max(static_cast<double>(m.sed.morfac), 1.0);
-        const double rho_bed = rhos * (1.0 - static_cast<double>(m.sed.porosity)) / m_acc;
-        const auto total = [&] {
-            double s = 0.0;
-            for (int i = 1; i <= n; ++i) {
-                for (int k = 1; k <= nsed; ++k)
-                    s += m.flow.iwet(i) != 0
-                             ? g.areap(i) * static_cast<double>(m.flow.h(i)) * ss.Ctk(i, k) / ss.btk(i, k)
-                             : static_cast<double>(ss.dry_load(i, k));
-                s += g.areap(i) * rho_bed * (bed_kept(g, ss, i) - ss.zb_start(i));
-            }
-            return s;
-        };
+        const double rho_bed = bed_density(m);
+        const auto total = [&] { return sediment_held(m); };
         const double total0 = total();
         double out = 0.0, gross = 0.0;
         b.run([&] {
