@@ -85,6 +85,19 @@ int card_clamp_count(const line_reader& cards, std::string_view card, long long 
     return kept;
 }
 
+float card_clamp_real(const line_reader& cards, std::string_view card, float value, float lo, float hi) {
+    if (!std::isfinite(value) || (value >= lo && value <= hi)) return value;
+    const float kept = value < lo ? lo : hi;
+    diag_warning(std::string(card) + " " + number_text(value) + " is " + (value < lo ? "below" : "above") +
+                     " its limit of " + number_text(kept),
+                 "  Using " + number_text(kept), card_location(cards));
+    return kept;
+}
+
+void card_not_used(const line_reader& cards, std::string_view card, std::string_view instead) {
+    diag_warning(std::string(card) + " is read and not used", "  " + std::string(instead), card_location(cards));
+}
+
 int card_smooth_width(const line_reader& cards, std::string_view card, long long value) {
     if (value < 0 || value > card_smooth_width_limit)
         card_value_error(cards, cards.line(),

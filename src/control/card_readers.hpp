@@ -104,6 +104,19 @@ void card_check_range(const line_reader& cards, std::string_view card, double va
 //   "  Using <hi>" / the card's place in the file.
 int card_clamp_count(const line_reader& cards, std::string_view card, long long value, int lo, int hi);
 
+// A real value read from the current card line kept to [lo, hi]: a value
+// outside is replaced by the nearer end with the warning
+//   "<card> <value> is above its limit of <hi>" (or below <lo>) /
+//   "  Using <hi>" / the card's place in the file.
+// A value that is not a finite number is left to the caller's range check.
+float card_clamp_real(const line_reader& cards, std::string_view card, float value, float lo, float hi);
+
+// A card that is read and not used, given a value other than its default:
+//   "<card> is read and not used"
+//   "  " + what the run does instead
+//   the card's place in the file.
+void card_not_used(const line_reader& cards, std::string_view card, std::string_view instead);
+
 // The widest smoothing window a card may ask for, in cells or time steps.
 inline constexpr int card_smooth_width_limit = 100000;
 // The most iterations or smoothing passes a card may ask for; more are cut

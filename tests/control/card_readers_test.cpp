@@ -536,6 +536,21 @@ TEST_F(CardReaders, CountOutsideItsLimitsIsClampedWithAWarning) {
                "  Using 1", "  Line 1 of case.qecards", ""}));
 }
 
+TEST_F(CardReaders, RealOutsideItsLimitsIsCutWithAWarningAndAnUnusedCardIsNamed) {
+    line_reader cards = cards_at_first("CONVEYANCE_COEFFICIENT 3.0\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(card_clamp_real(cards, "CONVEYANCE_COEFFICIENT", 3.0f, 0.0f, 1.0f), 1.0f);
+    EXPECT_EQ(card_clamp_real(cards, "CONVEYANCE_COEFFICIENT", -0.5f, 0.0f, 1.0f), 0.0f);
+    EXPECT_EQ(card_clamp_real(cards, "CONVEYANCE_COEFFICIENT", 0.25f, 0.0f, 1.0f), 0.25f);
+    card_not_used(cards, "CONVEYANCE_COEFFICIENT", "The run uses 1");
+    EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()),
+              (Lines{"", "WARNING: CONVEYANCE_COEFFICIENT 3 is above its limit of 1", "  Using 1",
+                     "  Line 1 of case.qecards", "", "", "WARNING: CONVEYANCE_COEFFICIENT -0.5 is below its limit of 0",
+                     "  Using 0", "  Line 1 of case.qecards", "", "",
+                     "WARNING: CONVEYANCE_COEFFICIENT is read and not used", "  The run uses 1",
+                     "  Line 1 of case.qecards", ""}));
+}
+
 TEST_F(CardReaders, UnknownUnitWordNamesTheCardAndItsLine) {
     line_reader cards = cards_at_first("DRYING_DEPTH 0.05 parsecs\n");
     float v = 0.0f;
