@@ -94,6 +94,16 @@ free_reader::item free_reader::next_item() {
     return item::bad;
 }
 
+std::string_view free_reader::rest_of_line() const {
+    if (!cur_ || pos_ >= cur_->size()) return {};
+    std::string_view r = std::string_view(*cur_).substr(pos_);
+    while (!r.empty() && is_blank(r.front())) r.remove_prefix(1);
+    if (!r.empty() && r.front() == ',' && need_sep_) r.remove_prefix(1);
+    while (!r.empty() && is_blank(r.front())) r.remove_prefix(1);
+    while (!r.empty() && is_blank(r.back())) r.remove_suffix(1);
+    return r;
+}
+
 bool free_reader::begin_value(value_kind k) {
     if (ended_) return false;
     kind_ = k;

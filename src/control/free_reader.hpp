@@ -109,6 +109,11 @@ public:
     int values_read() const { return count_; }
     // On bad data: the text that could not be read.
     const std::string& bad_text() const { return token_; }
+    // The text of the current line that the read has not reached, leading
+    // blanks and one separating comma removed: what follows the last value
+    // read (or the "/" that ended the read). Empty at the end of the line.
+    // A reader that must use every value of a line names what is left here.
+    std::string_view rest_of_line() const;
     // Number of the line being read (0 for a reader on a single line).
     long line_number() const;
     // A plain account of a failed read, such as

@@ -258,3 +258,27 @@ TEST(FreeReader, ReadsBackEveryNumberTheFreeFormWriterPrints) {
         EXPECT_EQ(e, d) << qel::free_number(d);
     }
 }
+
+TEST(FreeReader, RestOfLineIsWhatTheReadHasNotReached) {
+    struct row {
+        const char* line;
+        int values;  // how many values are read: a name, then numbers
+        const char* rest;
+    };
+    const row rows[] = {
+        {"MANNINGS_N_CONSTANT 0.02 0.05", 2, "0.05"},
+        {"MANNINGS_N_CONSTANT 0.02, 0.05 ! second", 2, "0.05 ! second"},
+        {"MANNINGS_N_CONSTANT 0.02 ,, 7", 2, ", 7"},
+        {"MANNINGS_N_CONSTANT 0.02   ", 2, ""},
+        {"MANNINGS_N_CONSTANT 0.02 / extra", 2, "/ extra"},
+        {"MANNINGS_N_CONSTANT", 2, ""},
+    };
+    for (const row& c : rows) {
+        free_reader r(c.line);
+        std::string name;
+        float v = 0.0f;
+        r.read(name);
+        if (c.values > 1) r.read(v);
+        EXPECT_EQ(r.rest_of_line(), c.rest) << c.line;
+    }
+}
