@@ -52,14 +52,21 @@ field_header read_header(line_reader& in, bool with_dx) {
 
 // A reflection field: its file is used when the option is 2 and it exists,
 // else the option falls back to a constant coefficient.
-void reflection(const std::string& file, const wave_grid& g, bool coupled, bool backward, int& opt,
-                float& coef, wave_array<float>& field) {
+void reflection(const std::string& file, const wave_grid& g, bool coupled, bool backward, wave_options& o,
+                int& opt, float& coef, wave_array<float>& field) {
     if (opt == 0) {
         coef = 0.0f;
         return;
     }
     if (opt != 2) return;
     if (!exists(file)) {
+        // The field file asked for is not there: the constant coefficient.
+        const char* name = backward ? "iarkr" : "iark";
+        wave_option_reset(o, name,
+                          std::string(name) + " 2: the " + (backward ? "backward" : "forward") +
+                              "-reflection field file " + file + " does not exist",
+                          std::string(name) + " 1, the constant coefficient " + (backward ? "arkr " : "ark ") +
+                              free_number(coef));
         opt = 1;
         return;
     }
@@ -106,8 +113,8 @@ void wave_field_files_read(const sim_files& files, const wave_grid& g, int run_m
                            wave_field_files& f) {
     const bool coupled = run_mode == 3;
     f = wave_field_files{};
-    reflection(files.fref_file, g, coupled, false, o.iark, o.ark, f.fref_field);
-    reflection(files.bref_file, g, coupled, true, o.iarkr, o.arkr, f.bref_field);
+    reflection(files.fref_file, g, coupled, false, o, o.iark, o.ark, f.fref_field);
+    reflection(files.bref_file, g, coupled, true, o, o.iarkr, o.arkr, f.bref_field);
 
     // Mud: the field is read per record while imud <= 0 and the file exists.
     f.mud_on = exists(files.mud_file);

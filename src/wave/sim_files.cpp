@@ -91,26 +91,56 @@ std::string_view strip_left(std::string_view s) {
     return k == std::string_view::npos ? std::string_view() : s.substr(k);
 }
 
+// The keywords as a list for messages, in the order they are tried.
+std::string keyword_list() {
+    std::string list;
+    for (const auto& k : keywords) list += (list.empty() ? "" : " ") + std::string(k.word);
+    return list;
+}
+
+// A keyword line whose keyword is none of the list: the line is passed over
+// with a warning naming its word (the first word of the line).
+void unknown_keyword(const line_reader& in) {
+    const std::string& line = in.line();
+    const std::string_view text = text_trimmed(strip_left(line));
+    const std::string_view field = std::string_view(line).substr(0, std::min<std::size_t>(6, line.size()));
+    std::string title;
+    if (field.find_first_not_of(" \t") == std::string_view::npos) {
+        title = "no keyword in columns 1 to 6 before \"" + std::string(text) + "\"";
+    } else {
+        const std::string_view word = text.substr(0, text.find_first_of(" \t"));
+        title = "keyword " + std::string(word) + " not recognised";
+    }
+    diag_warning("Simulation file " + in.name() + ", line " + std::to_string(in.line_number()) + ": " + title +
+                     "; the line is ignored",
+                 "  Keywords (columns 1 to 6, upper case, the file name from column 7): " + keyword_list());
+}
+
 // Reads the keyword lines after line 1; returns the file name the
 // model-data output is named after: that of the last KOLF line, or, without
 // one, that of the last line whose keyword was recognised; nothing when no
-// keyword was recognised.
+// keyword was recognised. Blank lines are passed over.
 std::optional<std::string> read_keyword_lines(line_reader& in, sim_files& files) {
     std::optional<std::string> last, kolf;
     while (in.next()) {
         const std::string& line = in.line();
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
         const std::string_view field =
             std::string_view(line).substr(0, std::min<std::size_t>(6, line.size()));
         const std::string name(text_trimmed(
             strip_left(line.size() > 6 ? std::string_view(line).substr(6) : std::string_view())));
+        bool known = false;
         for (const auto& k : keywords) {
             if (field.starts_with(k.word)) {
                 files.*k.field = name;
                 last = name;
                 if (k.field == &sim_files::kolf_file) kolf = name;
+                if (k.field == &sim_files::struc_file) files.struc_line = in.line_number();
+                known = true;
                 break;
             }
         }
+        if (!known) unknown_keyword(in);
     }
     return kolf ? kolf : last;
 }
@@ -168,6 +198,17 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
             std::string_view(line1).substr(0, std::min<std::size_t>(10, line1.size()));
         const std::string_view numbers =
             line1.size() > 10 ? std::string_view(line1).substr(10, 80) : std::string_view();
+        // The header word decides how the file is read: one the model does
+        // not take would leave every keyword line unread.
+        if (!header_accepted(word)) {
+            const std::string_view w = text_trimmed(strip_left(word));
+            diag_error("Simulation file " + sim_name + ", line 1: " +
+                           (w.empty() ? std::string("no header word in columns 1 to 10")
+                                      : "the header word " + std::string(w) + " is not one the wave model takes"),
+                       "  Line 1: " + std::string(text_trimmed(line1)),
+                       "  Columns 1 to 10 hold QEL, KIVOR or RONDEL (upper case, more letters may follow), "
+                       "then x0 y0 azimuth from column 11");
+        }
         free_reader r(numbers);
         r.read(grid.x0, grid.y0, grid.azimuth);
         // A value that is there but is no finite number is a damaged file,
@@ -177,15 +218,28 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
              !(std::isfinite(grid.x0) && std::isfinite(grid.y0) && std::isfinite(grid.azimuth))))
             diag_error("Could not read the grid origin and azimuth of simulation file: " + sim_name,
                        "  Line 1: " + std::string(text_trimmed(line1)));
-        if (r.values_read() < 3) return;
+        if (r.values_read() < 3) {
+            // The keyword lines are then not read: every file keeps its
+            // default name, in the working folder.
+            bool keyword_lines = false;
+            while (!keyword_lines && in.next())
+                keyword_lines = in.line().find_first_not_of(" \t\r") != std::string::npos;
+            if (keyword_lines)
+                diag_warning("Simulation file " + sim_name + ", line 1: found " +
+                                 std::to_string(r.values_read()) +
+                                 " of the numbers x0 y0 azimuth in columns 11 to 90",
+                             "  Line 1: " + std::string(text_trimmed(line1)),
+                             "  Its keyword lines are not read: every file takes its default name "
+                             "(options.std, dep.in, spec.in, ...) in the working folder");
+            return;
+        }
 
         // sin and cos of the azimuth, in single precision as the grid holds it.
         const float rad = grid.azimuth * deg2rad_f;
         grid.azimuth_sin = std::sin(rad);
         grid.azimuth_cos = std::cos(rad);
 
-        std::optional<std::string> last;
-        if (header_accepted(word)) last = read_keyword_lines(in, files);
+        const std::optional<std::string> last = read_keyword_lines(in, files);
 
         // Every name is taken from the folder of the simulation file.
         const std::string folder = std::string(std::string_view(sim_name).substr(0, folder_end(sim_name)));

@@ -34,6 +34,8 @@ struct sim_files {
     std::string wind_file = "wind.dat";         // wind fields
     std::string kolf_file = "qel-wave_out.h5";  // model-data output
     std::string setup_file = "setup.wav";       // wave-setup output, in the working folder
+
+    long struc_line = 0;  // line of the STRUC keyword; 0 when the structure file keeps its default name
 };
 
 // The simulation file's name in a wave-only run: the file the input
@@ -46,7 +48,10 @@ std::string sim_name_arg(const run_control& rc);
 std::string sim_read_inpath(const run_control& rc, sim_files& files, wave_grid& grid);
 
 // Fills `files` and the origin and azimuth of `grid` from the simulation
-// file `sim_name` ("none": defaults, as relative names).
+// file `sim_name` ("none": defaults, as relative names). A header word that
+// is none of QEL..., KIVOR..., RONDEL... ends the run naming it; a keyword
+// line the reader does not know, and a line 1 without its three numbers
+// (the keyword lines are then not read), give a warning.
 void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid);
 
 // Small name helpers of the simulation file's names.

@@ -8,6 +8,8 @@
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "wave/value_block.hpp"
 #include "wave/wave_console.hpp"
 
 namespace qel {
@@ -16,10 +18,6 @@ namespace {
 
 bool is_missing(float eta) {
     return std::fabs(eta) >= 900.0f;
-}
-
-std::string fail_text(const free_reader& r) {
-    return r.status() == read_status::bad_data ? "found \"" + r.bad_text() + "\"" : "the file ends";
 }
 
 void read_header(line_reader& dep, wave_grid& g) {
@@ -31,6 +29,11 @@ void read_header(line_reader& dep, wave_grid& g) {
     const std::string where = "Depth file " + dep.name() + ", line 1: ";
     if (r.status() == read_status::bad_data && r.values_read() < 3)
         diag_error(where + "expected ni nj dx, found \"" + r.bad_text() + "\"");
+    if (r.status() == read_status::bad_data)
+        diag_error(where + "expected the cell size dy after ni nj dx, found \"" + r.bad_text() + "\"");
+    if (const std::string_view rest = r.rest_of_line();
+        r.status() == read_status::ok && !r.ended_by_slash() && !rest.empty())
+        diag_error(where + "\"" + std::string(rest) + "\" is left over after ni nj dx dy");
 
     if (g.ni > wave_grid_max || g.nj > wave_grid_max) {
         const std::string s52 = wave_stars(52);
@@ -50,6 +53,26 @@ void read_header(line_reader& dep, wave_grid& g) {
         diag_error(where + "the cell size dy must be 0, 999 or above 0, found " + free_number(g.dy));
 }
 
+// A block of the depth file not read whole: the file, the line, what the
+// block should hold and what was found.
+[[noreturn]] void block_error(const line_reader& dep, const value_block& b, int expected, const std::string& what) {
+    const long line = !b.comma.empty() ? b.comma_line : (b.last_line ? b.last_line : dep.line_number());
+    const std::string lines = b.first_line && b.first_line != line ? "lines " + std::to_string(b.first_line) +
+                                                                         " to " + std::to_string(line)
+                                                                   : "line " + std::to_string(line);
+    if (!b.comma.empty())
+        diag_error("Depth file " + dep.name() + ", line " + std::to_string(line) + ": " + b.failure() + " (in the " +
+                   what + ")");
+    if (!b.left_over.empty())
+        diag_error("Depth file " + dep.name() + ", line " + std::to_string(line) + ": \"" + b.left_over +
+                       "\" is left over after the " + std::to_string(expected) + " " + what,
+                   "  They are read from " + lines + "; each starts on a new line and ends its last line",
+                   "  A value too many or too few shifts every value after it");
+    diag_error("Depth file " + dep.name() + ", line " + std::to_string(line) + ": expected " +
+               std::to_string(expected) + " " + what + ", read " + std::to_string(b.values_read) + "; " +
+               b.failure());
+}
+
 void read_rows(line_reader& dep, int iwet, wave_grid& g) {
     g.depth_max = 0.0f;
     g.depth_max_col1 = 0.0f;
@@ -57,12 +80,9 @@ void read_rows(line_reader& dep, int iwet, wave_grid& g) {
     g.depth_min_col1 = 10000.0f;
     std::vector<float> row(static_cast<std::size_t>(g.ni));
     for (int j = g.nj; j >= 1; --j) {
-        free_reader r(dep);
-        const read_status st = r.read(std::span<float>(row));
-        if (st != read_status::ok || r.values_read() < g.ni)
-            diag_error("Depth file " + dep.name() + ", line " + std::to_string(dep.line_number()) +
-                       ": expected " + std::to_string(g.ni) + " depths of row j = " + std::to_string(j) +
-                       ", read " + std::to_string(r.values_read()) + "; " + fail_text(r));
+        const value_block b = read_value_block(dep, std::span<float>(row));
+        if (!b.complete() || b.values_read < g.ni)
+            block_error(dep, b, g.ni, "depths of row j = " + std::to_string(j));
         g.depth_max_col1 = std::max(g.depth_max_col1, row[0]);
         g.depth_min_col1 = std::min(g.depth_min_col1, row[0]);
         for (int i = 1; i <= g.ni; ++i) {
@@ -88,20 +108,15 @@ void read_cell_sizes(line_reader& dep, bool coupled, wave_grid& g) {
         return;
     }
     wave_print({""});
-    free_reader rx(dep);
-    const read_status sx = rx.read(std::span<float>(g.dx_arr.data(), g.dx_arr.size()));
-    bool complete = sx == read_status::ok && rx.values_read() == g.ni;
-    if (complete) {
-        free_reader ry(dep);
-        const read_status sy = ry.read(std::span<float>(g.dy_arr.data(), g.dy_arr.size()));
-        complete = sy == read_status::ok && ry.values_read() == g.nj;
-    }
-    if (!complete) {
-        g.dx_arr.fill(g.dx);
-        g.dy_arr.fill(g.dx);
-        wave_print({"*** Incomplete dx dy arrays ***", "  So switch to square cell grid"});
-        return;
-    }
+    // dy 999 promises the two lists: ni sizes along i, then nj along j.
+    const auto list = [&](wave_array<float>& a, int n, const char* what) {
+        const value_block b = read_value_block(dep, std::span<float>(a.data(), a.size()));
+        if (!b.complete() || b.values_read < n)
+            block_error(dep, b, n,
+                        std::string("cell sizes ") + what + " (the header's dy 999 asks for the lists of dx and dy)");
+    };
+    list(g.dx_arr, g.ni, "dx");
+    list(g.dy_arr, g.nj, "dy");
     const auto check = [&](const wave_array<float>& a, const char* what) {
         for (std::size_t k = 0; k < a.size(); ++k)
             if (!(a.data()[k] > 0.0f))
@@ -112,6 +127,22 @@ void read_cell_sizes(line_reader& dep, bool coupled, wave_grid& g) {
     check(g.dy_arr, "dy");
     wave_print({" *** Variable dx and dy arrays ***"});
     if (coupled) diag_log_lines({"", "*** Variable dx & dy arrays ***", ""});
+}
+
+// Nothing follows the rows (and the cell-size lists): more would be rows
+// the header does not count.
+void check_file_end(line_reader& dep, const wave_grid& g) {
+    const long last = dep.line_number();
+    std::string text;
+    const long line = next_filled_line(dep, text);
+    if (line == 0) return;
+    const std::string shown = text.size() > 60 ? text.substr(0, 60) + " ..." : text;
+    diag_error("Depth file " + dep.name() + ", line " + std::to_string(line) +
+                   ": the file holds more than its header gives",
+               "  Header: ni = " + std::to_string(g.ni) + ", nj = " + std::to_string(g.nj) + " rows of depths" +
+                   (g.dy == 999.0f ? ", then the lists of dx and dy" : "") + ", read to line " +
+                   std::to_string(last),
+               "  Line " + std::to_string(line) + ": " + std::string(text_trimmed(shown)));
 }
 
 }  // namespace
@@ -195,6 +226,7 @@ void wave_depth_read(line_reader& dep, const std::string& eta_file, int iwet, in
         g.eta_grid = g.eta_in;
 
         read_cell_sizes(dep, coupled, g);
+        check_file_end(dep, g);
     } catch (const io_error& e) {
         diag_error("Could not read the depth file " + dep.name(), std::string(e.detail()));
     }

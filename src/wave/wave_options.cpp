@@ -82,6 +82,43 @@ std::string option_text(const wave_options& o, int n) {
     return std::visit([&](auto field) { return free_number(o.*field); }, option_table[n].field);
 }
 
+int option_index(std::string_view name) {
+    for (int n = 0; n < 25; ++n)
+        if (name == option_table[n].name) return n;
+    return -1;
+}
+
+std::string place_text(const std::string& file, long line) {
+    return "  Line " + std::to_string(line) + " of " + file;
+}
+
+// The options in their positional order, for messages.
+std::string option_names() {
+    std::string list;
+    for (const auto& e : option_table) list += (list.empty() ? "" : " ") + std::string(e.name);
+    return list;
+}
+
+// The keywords of the keyword form, for messages.
+std::string keyword_names() {
+    std::string list = "!free";
+    for (int n = 0; n < 25; ++n) {
+        list += " " + std::string(option_table[n].keyword);
+        if (n == 4) list += " !inest";
+    }
+    return list;
+}
+
+// The text a list of cell pairs leaves on its last line: nothing, or a
+// remark that begins with "!".
+void pairs_end_clean(const free_reader& r, const std::string& file, long line, int count, const char* what) {
+    const std::string_view rest = r.rest_of_line();
+    if (rest.empty() || rest.front() == '!') return;
+    options_error(file, line,
+                  "\"" + std::string(rest) + "\" is left over after the " + std::to_string(count) + " " + what +
+                      " (one pair i j each)");
+}
+
 // Reads `count` cell pairs i j from `in`, across as many lines as they take
 // (`per_line`: each pair starts on a new line).
 void read_pairs(line_reader& in, int count, bool per_line, const char* what,
@@ -106,6 +143,12 @@ void read_pairs(line_reader& in, int count, bool per_line, const char* what,
                                   " of " + std::to_string(count) +
                                   (st == read_status::bad_data ? ", found \"" + r.bad_text() + "\""
                                                                : ", found the end of the file"));
+            const std::string_view rest = r.rest_of_line();
+            if (!rest.empty() && rest.front() != '!')
+                options_error(in.name(), line,
+                              "\"" + std::string(rest) + "\" is left over after the cell pair i j of " +
+                                  std::string(what) + " " + std::to_string(k) + " of " + std::to_string(count) +
+                                  " (one pair per line)");
         } else {
             st = shared.read(c.i, c.j);
             line = shared.line_number();
@@ -119,6 +162,7 @@ void read_pairs(line_reader& in, int count, bool per_line, const char* what,
         c.line = line;
         out.push_back(c);
     }
+    if (!per_line && count > 0) pairs_end_clean(shared, in.name(), shared.line_number(), count, what);
 }
 
 // After a list in the keyword form: lines blank in their first 10 columns
@@ -132,6 +176,17 @@ bool skip_blank_lines(line_reader& in) {
         }
     }
     return true;
+}
+
+// The "!word" of a keyword line whose keyword is none of the form's; empty
+// when the line holds no "!" followed by a letter.
+std::string unknown_keyword(std::string_view text) {
+    for (std::size_t k = text.find('!'); k != std::string_view::npos; k = text.find('!', k + 1)) {
+        if (k + 1 >= text.size() || text[k + 1] == ' ' || text[k + 1] == '\t') continue;
+        const std::size_t end = text.find_first_of(" \t", k);
+        return std::string(text.substr(k, end == std::string_view::npos ? end : end - k));
+    }
+    return {};
 }
 
 void read_keyword_form(line_reader& in, wave_options& o) {
@@ -154,6 +209,21 @@ void read_keyword_form(line_reader& in, wave_options& o) {
         }
         if (!found) {
             if (blank(text)) continue;
+            const long line = in.line_number();
+            // A keyword the form does not know (a misspelt "!akr"): the
+            // line is passed over and the reading goes on.
+            if (const std::string word = unknown_keyword(text); !word.empty()) {
+                diag_warning("Keyword " + word + " of options file " + in.name() +
+                                 " not recognised; the line is ignored",
+                             "  Keywords: " + keyword_names(), place_text(in.name(), line));
+                continue;
+            }
+            // A line without a keyword ends the options; what follows is
+            // not read.
+            diag_warning("Options file " + in.name() + ", line " + std::to_string(line) +
+                             ": the line holds no keyword; the options end on the line before",
+                         "  Line " + std::to_string(line) + ": " + std::string(text_trimmed(text)),
+                         "  It and the lines after it are not read (each option line is \"value !keyword\")");
             in.backspace();
             return;
         }
@@ -172,6 +242,14 @@ void read_keyword_form(line_reader& in, wave_options& o) {
                               std::string(found->keyword) + ", found \"" +
                               (r.status() == read_status::bad_data ? r.bad_text() : std::string()) + "\"");
         }
+        // The value is followed by its keyword: anything between the two
+        // would be a value the line does not use.
+        if (const std::string_view rest = r.rest_of_line(); !rest.starts_with('!'))
+            options_error(in.name(), line,
+                          "\"" + std::string(rest.substr(0, rest.find('!'))) + "\" stands between the value " +
+                              (found->option == kw_inest ? free_number(o.inest) : option_text(o, found->option)) +
+                              " and its keyword " + std::string(found->keyword) + " (one value per line)");
+        if (found->option >= 0) o.given_at[static_cast<std::size_t>(found->option)] = place_text(in.name(), line);
         if (found->option == 4 && o.kout != 0) {
             read_pairs(in, std::abs(o.kout), false, "observation cells", o.obs_cells);
             if (!skip_blank_lines(in)) return;
@@ -180,6 +258,49 @@ void read_keyword_form(line_reader& in, wave_options& o) {
             if (!skip_blank_lines(in)) return;
         }
     }
+}
+
+// The positional form's first line: the 25 options in their order, up to a
+// remark ("!"). A value that is not a number, a line of more or fewer values
+// (each would shift the options after it) end the run; fewer are taken when
+// a "/" ends the line, the others keeping their defaults.
+void read_positional(const std::string& first, const std::string& file, long line, wave_options& o) {
+    free_reader r(first);
+    int n = 0;
+    while (n < 25 && read_option(r, o, n)) ++n;
+    const bool remark = r.status() == read_status::bad_data && r.bad_text().starts_with('!');
+    if (n < 25 && r.status() == read_status::bad_data && !remark) {
+        const bool real = std::holds_alternative<float wave_options::*>(option_table[n].field);
+        options_error(file, line,
+                      "expected " + std::string(real ? "a number" : "an integer") + " for option " +
+                          std::to_string(n + 1) + " (" + option_table[n].name + "), found \"" + r.bad_text() +
+                          "\"");
+    }
+    const std::string order = "  The options in their order: " + option_names();
+    if (n < 25 && !r.ended_by_slash())
+        diag_error("Options file " + file + ", line " + std::to_string(line) + ": the positional form takes 25 " +
+                       "options, the line holds " + std::to_string(n),
+                   order,
+                   "  End the line with \" /\" to give the first " + std::to_string(n) +
+                       " only, the others keeping their defaults");
+    if (n == 25) {
+        // What follows the 25th option: nothing, a remark or a "/".
+        const std::string_view rest = r.rest_of_line();
+        if (!rest.empty() && rest.front() != '!' && rest.front() != '/') {
+            free_reader extra(rest);
+            int more = 0;
+            for (std::string word; extra.read(word) == read_status::ok && !extra.ended_by_slash();) {
+                if (word.starts_with('!')) break;
+                ++more;
+            }
+            if (more > 0)
+                diag_error("Options file " + file + ", line " + std::to_string(line) +
+                               ": the positional form takes 25 options, the line holds " +
+                               std::to_string(25 + more),
+                           order, "  Left over after iroll: \"" + std::string(rest) + "\"");
+        }
+    }
+    for (int k = 0; k < n; ++k) o.given_at[static_cast<std::size_t>(k)] = place_text(file, line);
 }
 
 // The override file "std.dat" of the working folder: options 7 to 25 as
@@ -207,9 +328,11 @@ int apply_std_dat(wave_options& o) {
     const auto take = [&](int k) {
         std::visit([&](auto field) { o.*field = t.*field; }, option_table[k].field);
         replaced += " " + std::string(option_table[k].name) + "=" + option_text(o, k);
+        o.given_at[static_cast<std::size_t>(k)] = place_text(name, 1) + ", the override file of the working folder";
     };
     if (n == 25) take(4);
     for (int k = 6; k < n; ++k) take(k);
+
     wave_print_logged({"*** std.dat in the working folder replaces options:" +
                        (replaced.empty() ? std::string(" none") : replaced) + " ***"});
     return n >= 3 ? t.ibre : 0;
@@ -230,19 +353,7 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
                 o.keyword_form = true;
                 read_keyword_form(in, o);
             } else {
-                // The options as far as the line goes, up to a remark
-                // ("!"); any other value that is not a number ends the run
-                // (the options after it would silently keep their defaults).
-                free_reader r(first);
-                int n = 0;
-                while (n < 25 && read_option(r, o, n)) ++n;
-                if (n < 25 && r.status() == read_status::bad_data && !r.bad_text().starts_with('!')) {
-                    const bool real = std::holds_alternative<float wave_options::*>(option_table[n].field);
-                    options_error(in.name(), in.line_number(),
-                                  "expected " + std::string(real ? "a number" : "an integer") +
-                                      " for option " + std::to_string(n + 1) + " (" + option_table[n].name +
-                                      "), found \"" + r.bad_text() + "\"");
-                }
+                read_positional(first, in.name(), in.line_number(), o);
             }
         }
     } catch (const io_error& e) {
@@ -261,26 +372,37 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
 
     if (ibre_proposed > o.ibre) {
         wave_print({wave_line("*** Reset dissipation index to", ibre_proposed, " ***")});
+        wave_option_reset(o, "ibre",
+                          "ibre " + std::to_string(o.ibre) + " is raised to the dissipation index " +
+                              std::to_string(ibre_proposed) + " of std.dat in the working folder",
+                          std::to_string(ibre_proposed));
         o.ibre = ibre_proposed;
     }
 
-    if (o.akap > 4.0f) {
-        wave_print_coupled({"*** diffraction coef akap > 4, reset to 4 ***"}, coupled);
-        o.akap = 4.0f;
+    // Coefficients above their limits are cut to them (the console lines
+    // are the model's own; the warning gives the value given and the one
+    // used).
+    const auto above = [&](const char* name, float& v, float limit, const char* line, const std::string& used) {
+        if (!(v > limit)) return;
+        wave_print_coupled({line}, coupled);
+        wave_option_reset(o, name,
+                          std::string(name) + " " + free_number(v) + " is above its limit of " + free_number(limit),
+                          used);
+        v = limit;
+    };
+    above("akap", o.akap, 4.0f, "*** diffraction coef akap > 4, reset to 4 ***", free_number(4.0f));
+    // Without bottom friction (ibf 0) the coefficient is 0 whatever it was.
+    const std::string no_friction = free_number(0.0f) + ": ibf 0 turns bottom friction off";
+    const bool bf_cut = o.bf > 1.0f;
+    above("bf", o.bf, 1.0f, "*** bed friction index bf > 3, reset to 1 ***",
+          o.ibf == 0 ? no_friction : free_number(1.0f));
+    if (o.ibf == 0) {
+        if (o.bf != 0.0f && !bf_cut)
+            wave_option_reset(o, "bf", "bf " + free_number(o.bf) + " is not used", no_friction);
+        o.bf = 0.0f;
     }
-    if (o.bf > 1.0f) {
-        wave_print_coupled({"*** bed friction index bf > 3, reset to 1 ***"}, coupled);
-        o.bf = 1.0f;
-    }
-    if (o.ibf == 0) o.bf = 0.0f;
-    if (o.ark > 1.0f) {
-        wave_print_coupled({"*** norm reflect index ark > 1, reset to 1 ***"}, coupled);
-        o.ark = 1.0f;
-    }
-    if (o.arkr > 1.0f) {
-        wave_print_coupled({"*** sea reflect index arkr > 1, reset to 1 ***"}, coupled);
-        o.arkr = 1.0f;
-    }
+    above("ark", o.ark, 1.0f, "*** norm reflect index ark > 1, reset to 1 ***", free_number(1.0f));
+    above("arkr", o.arkr, 1.0f, "*** sea reflect index arkr > 1, reset to 1 ***", free_number(1.0f));
 
     // A simulation file named like "...1swsteer.sim" belongs to a file-based
     // steering cycle: no model-data output.
@@ -325,6 +447,18 @@ void wave_cell_lists_read(line_reader& in, int ni, int nj, wave_options& o) {
     };
     check(o.obs_cells, "observation cell");
     check(o.nest_points, "nest point");
+}
+
+std::string wave_option_place(const wave_options& o, std::string_view name) {
+    const int n = option_index(name);
+    if (n < 0 || o.given_at[static_cast<std::size_t>(n)].empty())
+        return "  Not given in the options file " + o.opts_name + ": its default";
+    return o.given_at[static_cast<std::size_t>(n)];
+}
+
+void wave_option_reset(const wave_options& o, std::string_view name, const std::string& what,
+                       const std::string& used) {
+    diag_warning("Wave option " + what, "  Using " + used, wave_option_place(o, name));
 }
 
 std::vector<std::string> wave_options_echo(const wave_options& o, bool log_form) {

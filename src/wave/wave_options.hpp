@@ -4,11 +4,16 @@
 // observation cells and nest points that follow them in the options file.
 //
 // The options file comes in two forms. Positional: the first line holds the
-// 25 options in the order of the record below, the lists follow one pair
-// per line. Keyword: each line holds a value followed by its keyword
+// 25 options in the order of the record below (fewer only when a "/" ends
+// the line: the rest keep their defaults), the lists follow one pair per
+// line. Keyword: each line holds a value followed by its keyword
 // ("0.8 !ark"); a "!kout" or "!inest" line is followed by its cell pairs.
 // A file "std.dat" in the working folder overrides options 7 to 25.
+// An option the model resets (a coefficient above its limit, a setting
+// another option excludes) is named in a warning with the value used.
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/line_reader.hpp"
@@ -55,7 +60,18 @@ struct wave_options {
     std::vector<wave_cell_ref> nest_points;  // inest nest points
     bool keyword_form = false;               // the file was in the keyword form (lists already read)
     std::string opts_name;                   // the options file's name, for messages
+    std::array<std::string, 25> given_at{};  // where each option was read: "  Line 1 of case.opt"; empty
+                                             // while it keeps its default
 };
+
+// The place an option was read, as the last line of its messages
+// ("  Line 3 of case.opt"; "  Not given: its default" for a default).
+std::string wave_option_place(const wave_options& o, std::string_view name);
+
+// An option the model resets: "WARNING: Wave option <what>", "  Using
+// <used>" and the option's place.
+void wave_option_reset(const wave_options& o, std::string_view name, const std::string& what,
+                       const std::string& used);
 
 // Reads the options file (positional or keyword form; in the keyword form
 // the lists too), applies "std.dat" from the working folder, sets the

@@ -100,14 +100,25 @@ void wave_spectrum_setup(const run_control& rc, wave_model& wm) {
     // Propagation modes that exclude each other.
     if (o.iprp == 2 && o.iview == 2) {
         wave_print({"*** Conflict: iprp(=iview)= 2, reset to 0 ***"});
+        wave_option_reset(o, "iprp", "iprp 2 and iview 2 exclude each other", "iprp 0");
         o.iprp = 0;
     }
     if (o.iprp == 2 && o.iview == 1) {
         wave_print({"*** Given: iview=1 but iprp=2, reset to 0 ***"});
+        wave_option_reset(o, "iview", "iview 1 and iprp 2 exclude each other", "iview 0");
         o.iview = 0;
     }
     if (o.iview >= 1) wave_spec2_input(wm, rc.run_mode);
-    if (o.iprp == 1 && !wm.spc.spec2_used) o.iview = 0;
+    if (o.iprp == 1 && !wm.spc.spec2_used) {
+        // Without a second spectrum file a run of iprp 1 has one pass.
+        if (o.iview != 0)
+            wave_option_reset(o, "iview",
+                              "iview " + std::to_string(o.iview) +
+                                  " is not used: iprp 1 and no second spectrum file in use (SPEC2 " +
+                                  wm.files.spec2_file + ", read with iview 2)",
+                              "iview 0");
+        o.iview = 0;
+    }
 
     if (o.ibnd != 0) wave_nest_input(wm);
     read_main_header(wm, *wm.spec_in);
@@ -243,7 +254,7 @@ bool read_spec2_record(const run_control& rc, wave_model& wm) {
         s.nest_y[static_cast<std::size_t>(n)] = static_cast<float>(h[6]);
         s.nest_h[static_cast<std::size_t>(n)] = static_cast<float>(h[7]);
         spec_table& t = n == 1 ? s.spec : s.spec_multi[static_cast<std::size_t>(n - 2)];
-        if (!spectrum_read_table(in, s.nf, s.nd, t)) {
+        if (!spectrum_read_table(in, s.nf, s.nd, t, {h[0], n, nullptr})) {
             wave_print({eof_values});
             return false;
         }

@@ -8,6 +8,8 @@
 #include "control/io_error.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "wave/value_block.hpp"
 #include "wave/wave_console.hpp"
 
 namespace qel {
@@ -18,13 +20,45 @@ namespace {
     diag_error("The spectrum file " + in.name() + " " + what);
 }
 
+[[noreturn]] void left_over_error(const line_reader& in, long line, std::string_view rest, const std::string& what) {
+    diag_error("The spectrum file " + in.name() + ", line " + std::to_string(line) + ": \"" + std::string(rest) +
+                   "\" is left over after " + what,
+               "  A value too many or too few shifts every value after it");
+}
+
+// Reads values of one group (a header, counts) from the lines of `in`; the
+// group ends its last line.
 template <class... T>
-read_status read_values(line_reader& in, T&... v) {
+read_status read_values(line_reader& in, const std::string& what, T&... v) {
     try {
         free_reader r(in);
         const read_status st = r.read(v...);
         if (st == read_status::bad_data) spectrum_error(in, "is not readable: " + r.describe());
+        if (st == read_status::ok && !r.ended_by_slash() && !r.rest_of_line().empty())
+            left_over_error(in, r.line_number(), r.rest_of_line(), what);
         return st;
+    } catch (const io_error& e) {
+        spectrum_error(in, "could not be read: " + std::string(e.detail()));
+    }
+}
+
+// A block of values (frequencies, densities) not read whole: bad data and
+// left-over values end the run; true when it ended with the file.
+bool block_ended(const line_reader& in, const value_block& b, const std::string& what) {
+    if (!b.comma.empty())
+        diag_error("The spectrum file " + in.name() + ", line " + std::to_string(b.comma_line) + ": " +
+                   b.failure() + " (in " + what + ")");
+    if (b.status == read_status::bad_data)
+        diag_error("The spectrum file " + in.name() + ", line " + std::to_string(b.last_line) + ": " +
+                   b.failure() + " in " + what + ", which is no number");
+    if (!b.left_over.empty()) left_over_error(in, b.last_line, b.left_over, what);
+    return b.status != read_status::ok || b.slash;
+}
+
+value_block read_block(line_reader& in, std::span<float> v,
+                       const std::function<void(std::size_t, float, long)>& each = {}) {
+    try {
+        return read_value_block(in, v, each);
     } catch (const io_error& e) {
         spectrum_error(in, "could not be read: " + std::string(e.detail()));
     }
@@ -44,8 +78,9 @@ void check_counts(const line_reader& in, int nf, int nd) {
 
 void read_freqs(line_reader& in, int nf, std::array<float, spec_nf_max + 2>& f) {
     std::vector<float> v(static_cast<std::size_t>(nf), 0.0f);
-    std::span<float> sp(v);
-    if (read_values(in, sp) != read_status::ok) spectrum_error(in, "ends in its frequency list");
+    const std::string what = "the " + std::to_string(nf) + " frequencies of its header";
+    if (block_ended(in, read_block(in, std::span<float>(v)), what))
+        spectrum_error(in, "ends in its frequency list");
     for (int k = 1; k <= nf; ++k) {
         const float fk = v[static_cast<std::size_t>(k - 1)];
         if (!(fk > 0.0f) || (k > 1 && !(fk > f[static_cast<std::size_t>(k - 1)])))
@@ -55,13 +90,49 @@ void read_freqs(line_reader& in, int nf, std::array<float, spec_nf_max + 2>& f) 
     }
 }
 
+// "record id 3", "spectrum 2 of record id 3".
+std::string record_text(const spec_table_ref& ref) {
+    const double id = ref.id;
+    const std::string id_text = std::fabs(id) < 1.0e15 && id == std::floor(id)
+                                    ? std::to_string(static_cast<long long>(id))
+                                    : free_number(id);
+    return (ref.spectrum > 0 ? "spectrum " + std::to_string(ref.spectrum) + " of " : std::string()) +
+           "record id " + id_text;
+}
+
+// A header line read as a text of 150 characters: what is left after its
+// values (on the line, to its end).
+std::string header_rest(const free_reader& r, const std::string& line) {
+    std::string rest(r.rest_of_line());
+    if (line.size() > 150) {
+        const std::string_view beyond = text_trimmed(std::string_view(line).substr(150));
+        if (!beyond.empty()) rest += (rest.empty() ? "" : " ") + std::string(beyond);
+    }
+    const auto k = rest.find_first_not_of(" \t");
+    return k == std::string::npos ? std::string() : rest.substr(k);
+}
+
 }  // namespace
 
-bool spectrum_read_table(line_reader& in, int nf, int nd, spec_table& t) {
+bool spectrum_read_table(line_reader& in, int nf, int nd, spec_table& t, const spec_table_ref& ref) {
     static thread_local std::vector<float> v;
     v.assign(static_cast<std::size_t>(nf * nd), 0.0f);
-    std::span<float> sp(v);
-    if (read_values(in, sp) != read_status::ok) return false;
+    const auto header_line = in.line_number();
+    // S(theta, f) >= 0: energy densities below 0 belong to no sea.
+    const auto non_negative = [&](std::size_t k, float value, long line) {
+        if (!(value < 0.0f)) return;
+        const int kf = static_cast<int>(k) / nd + 1, m = static_cast<int>(k) % nd + 1;
+        diag_error("The spectrum file " + in.name() + ", line " + std::to_string(line) + ": the energy density " +
+                       free_number(value) + " of " + record_text(ref) + " at frequency " + std::to_string(kf) +
+                       (ref.freqs ? " (" + free_number(ref.freqs[kf]) + " Hz)" : std::string()) +
+                       ", direction bin " + std::to_string(m) + " is below 0",
+                   "  Its header is on line " + std::to_string(header_line) +
+                       "; energy densities (m2/(Hz rad)) are 0 or above");
+    };
+    const value_block b = read_block(in, std::span<float>(v), non_negative);
+    if (block_ended(in, b,
+                    "the " + std::to_string(nf) + " x " + std::to_string(nd) + " densities of " + record_text(ref)))
+        return false;
     for (int k = 1; k <= nf; ++k)
         for (int m = 1; m <= nd; ++m) t(m, k) = v[static_cast<std::size_t>((k - 1) * nd + (m - 1))];
     return true;
@@ -76,7 +147,8 @@ void spectrum_allocate(wave_spectrum_in& s) {
 
 void spectrum_read_plain_header(line_reader& in, wave_spectrum_in& s) {
     int nf = 0, nd = 0;
-    if (read_values(in, nf, nd) != read_status::ok) spectrum_error(in, "has no header \"nf nd\"");
+    if (read_values(in, "the header nf nd", nf, nd) != read_status::ok)
+        spectrum_error(in, "has no header \"nf nd\"");
     check_counts(in, nf, nd);
     s.nf = nf;
     s.nd = nd;
@@ -86,7 +158,7 @@ void spectrum_read_plain_header(line_reader& in, wave_spectrum_in& s) {
 void spectrum_read_nested_header(line_reader& in, float grid_azimuth, wave_spectrum_in& s) {
     int nf = 0, nd = 0, nspec = 0;
     float az = 0.0f;
-    if (read_values(in, nf, nd, nspec, az) != read_status::ok)
+    if (read_values(in, "the header nf nd nspec azimuth", nf, nd, nspec, az) != read_status::ok)
         spectrum_error(in, "has no header \"nf nd nspec azimuth\"");
     check_counts(in, nf, nd);
     if (nspec < 1 || nspec > nest_spectra_max)
@@ -113,6 +185,9 @@ bool spectrum_read_spec2_header(line_reader& in, wave_spectrum_in& s, bool print
     int nf = s.nf, nd = s.nd, nspec = 1;
     free_reader r(std::string_view(in.line()).substr(0, 150));
     r.read(nf, nd, nspec);
+    if (const std::string rest = header_rest(r, in.line());
+        r.status() == read_status::ok && !r.ended_by_slash() && !rest.empty())
+        left_over_error(in, in.line_number(), rest, "the header nf nd nspec");
     check_counts(in, nf, nd);
     if (nspec < 1 || nspec > nest_spectra_max)
         spectrum_error(in, "gives " + std::to_string(nspec) + " spectra per record (1 to " +
@@ -128,24 +203,30 @@ bool spectrum_read_spec2_header(line_reader& in, wave_spectrum_in& s, bool print
     return true;
 }
 
+namespace {
+
+const char* const plain_header = "the record header id wind_speed wind_dir peak_freq water_level";
+
+}  // namespace
+
 spec_read spectrum_read_plain(line_reader& in, wave_spectrum_in& s) {
     double id = 0.0;
     float ws = 0.0f, wd = 0.0f, fp = 0.0f, wl = 0.0f;
-    if (read_values(in, id, ws, wd, fp, wl) != read_status::ok) return spec_read::end_header;
+    if (read_values(in, plain_header, id, ws, wd, fp, wl) != read_status::ok) return spec_read::end_header;
     s.rec_id = id;
     s.wind_speed = ws;
     s.wind_dir = wd;
     s.peak_freq = fp;
     s.water_level = wl;
-    if (!spectrum_read_table(in, s.nf, s.nd, s.spec)) return spec_read::end_values;
+    if (!spectrum_read_table(in, s.nf, s.nd, s.spec, {id, 0, s.freqs.data()})) return spec_read::end_values;
     return spec_read::ok;
 }
 
 bool spectrum_skip_plain(line_reader& in, const wave_spectrum_in& s, double& id) {
     float ws = 0.0f, wd = 0.0f, fp = 0.0f, wl = 0.0f;
-    if (read_values(in, id, ws, wd, fp, wl) != read_status::ok) return false;
+    if (read_values(in, plain_header, id, ws, wd, fp, wl) != read_status::ok) return false;
     spec_table t;
-    return spectrum_read_table(in, s.nf, s.nd, t);
+    return spectrum_read_table(in, s.nf, s.nd, t, {id, 0, s.freqs.data()});
 }
 
 bool spectrum_header_line(line_reader& in, std::array<double, 8>& v) {
@@ -165,6 +246,9 @@ bool spectrum_header_line(line_reader& in, std::array<double, 8>& v) {
                          " cannot be read: " + r.describe(),
                      "the values read before the failure are kept");
     }
+    if (const std::string rest = header_rest(r, in.line());
+        r.status() == read_status::ok && !r.ended_by_slash() && !rest.empty())
+        left_over_error(in, in.line_number(), rest, "the spectrum header id wind_speed wind_dir peak_freq water_level x y h");
     for (int k = 0; k < r.values_read() && k < 8; ++k)
         v[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)];
     return true;
@@ -195,7 +279,7 @@ spec_read spectrum_read_nested(line_reader& in, int nspec, bool pass2, wave_spec
         s.nest_h[static_cast<std::size_t>(n)] = static_cast<float>(h[7]);
         spec_table& t = n == 1 ? s.spec : s.spec_multi[static_cast<std::size_t>(n - 2)];
         if (n > 1) t.clear();
-        if (!spectrum_read_table(in, s.nf, s.nd, t)) return spec_read::end_values;
+        if (!spectrum_read_table(in, s.nf, s.nd, t, {h[0], n, s.freqs.data()})) return spec_read::end_values;
     }
     return spec_read::ok;
 }
@@ -205,7 +289,7 @@ bool spectrum_skip_nested(line_reader& in, int nspec, int nf, int nd) {
     std::array<double, 8> h{};
     for (int n = 1; n <= nspec; ++n) {
         if (!spectrum_header_line(in, h)) return false;
-        if (!spectrum_read_table(in, nf, nd, t)) return false;
+        if (!spectrum_read_table(in, nf, nd, t, {h[0], n, nullptr})) return false;
     }
     return true;
 }

@@ -6,7 +6,9 @@
 //
 // Spectrum file, plain form: "nf nd", nf frequencies (Hz), then per record a
 // header "id wind_speed wind_dir peak_freq water_level" followed by nf x nd
-// densities S(theta, f) in m2/(Hz rad), direction fastest.
+// densities S(theta, f) in m2/(Hz rad), direction fastest. Each group of
+// values starts on a new line and ends its last line: a value left over
+// there, a decimal comma ("0,5") and a density below 0 end the run.
 // Nested form: "nf nd nspec azimuth", the frequencies, then per record nspec
 // spectra, each a header line "id ws wd fp wl x y h" and its nf x nd values.
 // Second spectrum file: a header line "nf nd [nspec]", the frequencies, then
@@ -106,8 +108,19 @@ bool spectrum_read_spec2_header(line_reader& in, wave_spectrum_in& s, bool print
 // ---- records ----------------------------------------------------------------
 enum class spec_read { ok, end_header, end_values };
 
-// nf x nd values, direction fastest, into `t`; false at end of file.
-bool spectrum_read_table(line_reader& in, int nf, int nd, spec_table& t);
+// The spectrum a table read belongs to, for its messages: the record's id,
+// the spectrum's number within a nested record (0 in the plain form) and
+// the file's frequencies (1-based; null where they are not kept).
+struct spec_table_ref {
+    double id = 0.0;
+    int spectrum = 0;
+    const float* freqs = nullptr;
+};
+
+// nf x nd values, direction fastest, into `t`; false at end of file. The
+// values end their last line; a density below 0 ends the run naming the
+// file, the line, the record, the frequency and the direction bin.
+bool spectrum_read_table(line_reader& in, int nf, int nd, spec_table& t, const spec_table_ref& ref);
 // One plain record: header and values into `spec`.
 spec_read spectrum_read_plain(line_reader& in, wave_spectrum_in& s);
 // Passes over one plain record; returns false at end of file. `id` gets the
@@ -120,7 +133,7 @@ spec_read spectrum_read_nested(line_reader& in, int nspec, bool pass2, wave_spec
 bool spectrum_skip_nested(line_reader& in, int nspec, int nf, int nd);
 // Reads one header line of the nested form; false at end of file. The
 // values that cannot be read keep their earlier values (a warning names the
-// file and record).
+// file and record); a ninth value ends the run.
 bool spectrum_header_line(line_reader& in, std::array<double, 8>& v);
 
 // ---- record id ----------------------------------------------------------

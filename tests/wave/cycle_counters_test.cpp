@@ -67,7 +67,7 @@ TEST(SteeringNames, CycleRulesOfTheSimulationFileName) {
 }
 
 TEST_F(WaveCycles, NoCounterAndNoWindFileWriteNothing) {
-    make("case.sim", "0 0 0 0 0\n0\n");
+    make("case.sim", "0 0 0 0 0 /\n0\n");
     const auto out = setup();
     EXPECT_FALSE(fs::exists("wind1.dat"));
     EXPECT_EQ(starting(out, " *** Please check Cycle Number ***"), "");
@@ -75,7 +75,7 @@ TEST_F(WaveCycles, NoCounterAndNoWindFileWriteNothing) {
 }
 
 TEST_F(WaveCycles, NamedWindFileStartsTheWindCount) {
-    make("case.sim", "0 0 0 0 0\n0\n", "WIND  case.wnd\n");
+    make("case.sim", "0 0 0 0 0 /\n0\n", "WIND  case.wnd\n");
     write("case.wnd", "1 2\n1\n0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n");
     const auto out = setup();
     EXPECT_EQ(block(out, " *** wind FILE FOUND ***", 2),
@@ -104,7 +104,7 @@ TEST_F(WaveCycles, FirstCycleNameResetsTheWindCount) {
     for (const auto& c :
          {reset_case{"run/1swsteer.sim", " 1", true}, reset_case{"run/3swsteer.sim", " 5", false}}) {
         wm_ = qel::wave_model{};
-        make(c.name, "0 0 0 0 0\n0\n");
+        make(c.name, "0 0 0 0 0 /\n0\n");
         write("wind1.dat", "4\n");
         const auto out = setup();
         EXPECT_EQ(has(out, "*** Wind Steering No.1 Cycle ***"), c.reset) << c.name;
@@ -145,7 +145,7 @@ TEST_F(WaveCycles, SecondSpectrumFilePassesOverTheBlocksOfEarlierCycles) {
 }
 
 TEST_F(WaveCycles, NestCountsOnlyWithNestedInput) {
-    make("case.sim", "0 0 0 0 0 0\n0\n");
+    make("case.sim", "0 0 0 0 0 0 /\n0\n");
     write("nest.dat", "garbage\n");
     write("nest1.dat", "7\n");
     const auto out = setup();
@@ -154,7 +154,7 @@ TEST_F(WaveCycles, NestCountsOnlyWithNestedInput) {
 }
 
 TEST_F(WaveCycles, UnreadableCounterEndsTheRunNamingIt) {
-    make("case.sim", "0 0 0 0 0\n0\n");
+    make("case.sim", "0 0 0 0 0 /\n0\n");
     write("wind1.dat", "four\n");
     const auto out = setup_fatal();
     EXPECT_TRUE(has(out,

@@ -44,10 +44,7 @@ TEST_F(SimFile, NamesFollowTheKeywordLinesAndTheFolderOfTheFile) {
         {"kolf_mixed_separators", head + "DEP   a/b\\run2.dep\n", &sim_files::kolf_file, "F/run2_out.h5"},
         {"kolf_name_without_dot", head + "DEP   depth\n", &sim_files::kolf_file, "F/_out.h5"},
         {"kolf_without_keyword_lines", head, &sim_files::kolf_file, "F/case_out.h5"},
-        {"lower_case_header_reroots", "qel       1.0 2.0 30.0\nDEP   a.dep\n", &sim_files::dep_file,
-         "F/dep.in"},
-        {"lower_case_header_kolf", "qel       1.0 2.0 30.0\nDEP   a.dep\n", &sim_files::kolf_file,
-         "F/case_out.h5"},
+        // a header word in lower case ends the run (wave_input_files_test)
         {"kivor_header", "KIVOR     1.0 2.0 30.0\nDEP   a.dep\n", &sim_files::dep_file, "F/a.dep"},
         {"rondel_header", "RONDEL    1.0 2.0 30.0\nDEP   a.dep\n", &sim_files::dep_file, "F/a.dep"},
         {"numbers_in_first_columns", "QEL 1 2 3\nDEP   a.dep\n", &sim_files::dep_file, "dep.in"},
@@ -85,7 +82,7 @@ TEST_F(SimFile, LongNamesAreUsedWhole) {
     // A folder path of about 300 characters: the set-up finds its files.
     std::string folder;
     while (folder.size() < 280) folder += std::string(60, 'f') + "/";
-    write_case("1 0 0 0 0\n0\n", qel::wavetest::flat_depth(3, 3, 10.0f, 2.0f));
+    write_case("1 0 0 0 0 /\n0\n", qel::wavetest::flat_depth(3, 3, 10.0f, 2.0f));
     for (const char* n : {"case.sim", "case.opt", "case.dep", "case.spc"}) {
         write(folder + n, read(n));
     }
@@ -121,14 +118,14 @@ TEST_F(SimFile, MissingMainInputEndsTheRunNamingIt) {
         {"case.dep", "ERROR: The wave model's depth file case.dep does not exist"},
     };
     for (const auto& c : cases) {
-        write_case("1 0 0 0 0\n0\n", qel::wavetest::flat_depth(3, 3, 10.0f, 2.0f));
+        write_case("1 0 0 0 0 /\n0\n", qel::wavetest::flat_depth(3, 3, 10.0f, 2.0f));
         fs::remove(c.missing);
         EXPECT_TRUE(has(setup_fatal(), c.line)) << c.missing;
     }
 }
 
 TEST_F(SimFile, BannerComesFirstInAWaveOnlyRunOnly) {
-    write_case("1 0 0 0 0\n0\n", qel::wavetest::flat_depth(3, 3, 10.0f, 2.0f));
+    write_case("1 0 0 0 0 /\n0\n", qel::wavetest::flat_depth(3, 3, 10.0f, 2.0f));
     const auto out = setup();
     ASSERT_GE(out.size(), 6u);
     EXPECT_EQ(out[0], "QEL-Wave V-3.2, last update 20 May 2013");
@@ -143,7 +140,7 @@ TEST_F(SimFile, BannerComesFirstInAWaveOnlyRunOnly) {
 }
 
 TEST_F(SimFile, StructDatOfTheWorkingFolderReplacesTheStructureFile) {
-    write_case("1 0 0 0 0\n0\n", qel::wavetest::flat_depth(3, 3, 10.0f, 2.0f), "1\n1 1 1 -2.0\n");
+    write_case("1 0 0 0 0 /\n0\n", qel::wavetest::flat_depth(3, 3, 10.0f, 2.0f), "1\n1 1 1 -2.0\n");
     write("struct.dat", "1\n2 2 1 -3.0\n");
     const auto out = setup();
     const std::vector<std::string> found{" *** struct.dat FILE FOUND ***", "     Read struct.dat file", ""};
@@ -154,7 +151,7 @@ TEST_F(SimFile, StructDatOfTheWorkingFolderReplacesTheStructureFile) {
 }
 
 TEST_F(SimFile, MissingStructureFileMeansNoStructuresAndIsNotCreated) {
-    write_case("1 0 0 0 0\n0\n", qel::wavetest::flat_depth(3, 3, 10.0f, 2.0f));
+    write_case("1 0 0 0 0 /\n0\n", qel::wavetest::flat_depth(3, 3, 10.0f, 2.0f));
     write("case.sim", "QEL       0 0 0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\nSTRUC none.str\n");
     setup();
     EXPECT_FALSE(fs::exists("none.str"));

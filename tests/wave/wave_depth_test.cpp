@@ -59,13 +59,11 @@ TEST_F(DepthGrid, VariableCellSizesFollowTheRows) {
     read(flat_depth(3, 4, 5.0f, 2.0f, "999") + "1 2 3\n4 5 6 7\n", 0, 3);
     EXPECT_EQ(log(), (std::vector<std::string>{"", "*** Variable dx & dy arrays ***", ""}));
 
-    // A short list: square cells again.
-    const auto short_out = read(flat_depth(3, 4, 5.0f, 2.0f, "999") + "1 2 3\n4 5\n");
-    EXPECT_EQ(short_out, (std::vector<std::string>{"", "*** Incomplete dx dy arrays ***",
-                                                   "  So switch to square cell grid"}));
-    EXPECT_FLOAT_EQ(g_.dx_arr(1, 1), 5.0f);
-    EXPECT_FLOAT_EQ(g_.dy_arr(1, 1), 5.0f);
-    EXPECT_FLOAT_EQ(g_.dy_arr(4, 1), 5.0f);
+    // A short list ends the run: the grid the header promises cannot be made.
+    const auto short_out = read_fatal(flat_depth(3, 4, 5.0f, 2.0f, "999") + "1 2 3\n4 5\n");
+    EXPECT_TRUE(has(short_out,
+                    "ERROR: Depth file case.dep, line 7: expected 4 cell sizes dy (the header's dy 999 asks for "
+                    "the lists of dx and dy), read 2; the file ends"));
 }
 
 TEST_F(DepthGrid, DepthsAreClippedAndTheTopRowComesFirst) {

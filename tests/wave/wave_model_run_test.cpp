@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(WaveSetup, PhasesRunInOrder) {
-    write_case("1 0 0 0 1 0 0 1 2 0 1.0 2.5\n3 3\n1\n4 4\n", flat_depth(4, 4, 10.0f, 2.0f, "20.0"),
+    write_case("1 0 0 0 1 0 0 1 2 0 1.0 2.5 /\n3 3\n1\n4 4\n", flat_depth(4, 4, 10.0f, 2.0f, "20.0"),
                "1\n2 2 1\n");
     write("forward.dat", "4 4 10.0\n" + flat_depth(4, 4, 10.0f, 0.5f).substr(9));
     write("friction.dat", "4 4\n");
@@ -60,7 +60,7 @@ TEST_F(WaveSetup, PhasesRunInOrder) {
 
 TEST_F(WaveSetup, CoupledRunSetsUpOnceFromItsFolder) {
     write("waves/case.sim", "QEL       0 0 0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n");
-    write("waves/case.opt", "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 3.0\n0\n");
+    write("waves/case.opt", "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 3.0 /\n0\n");
     write("waves/case.dep", flat_depth(3, 3, 10.0f, 2.0f));
     write("waves/case.spc", "1 1\n0.1\n");
     write("waves/eta.in", "levels\n0\n1 1 1\n1 1 1\n1 1 1\n");
@@ -160,7 +160,7 @@ TEST_F(WaveSetup, CoupledRunWritesEveryCycleToTheModelDataFile) {
 }
 
 TEST_F(WaveSetup, OutOfRangeObservationCellEndsTheRun) {
-    write_case("1 0 0 0 1\n5 1\n0\n", flat_depth(4, 4, 10.0f, 2.0f));
+    write_case("1 0 0 0 1 /\n5 1\n0\n", flat_depth(4, 4, 10.0f, 2.0f));
     EXPECT_TRUE(
         has(setup_fatal(),
             "ERROR: Options file case.opt, line 2: observation cell (5, 1) lies outside the grid of 4 x 4 "
@@ -182,7 +182,7 @@ TEST_F(WaveSetup, LargestGridsAlongEitherAxisSetUpCleanly) {
         // a porous breakwater in the first cell; water level, reflection and
         // friction fields.
         write_case(
-            "1 0 0 0 1 0 0 1 2 2 1.0 0.1 0.5 0.3 0 0 0 1\n" + counts + "\n1\n" + std::to_string(ni) + " 1\n",
+            "1 0 0 0 1 0 0 1 2 2 1.0 0.1 0.5 0.3 0 0 0 1 /\n" + counts + "\n1\n" + std::to_string(ni) + " 1\n",
             dep + "\n", "2\n" + counts + " 1 -1.0\n1 1 6 4.0\n");
         write("forward.dat", counts + " 10.0\n" + rows);
         write("backward.dat", counts + " 10.0\n" + rows);

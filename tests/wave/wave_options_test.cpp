@@ -41,7 +41,7 @@ protected:
 };
 
 TEST_F(WaveOptions, PositionalFirstLineThenTheCellLists) {
-    read("1 0 2 0 3\n2 2\n3 3\n1 2\n2\n4 4\n5 5\n");
+    read("1 0 2 0 3 /\n2 2\n3 3\n1 2\n2\n4 4\n5 5\n");
     EXPECT_EQ(o_.iprp, 1);
     EXPECT_EQ(o_.ibre, 2);
     EXPECT_EQ(o_.kout, 3);
@@ -70,7 +70,7 @@ TEST_F(WaveOptions, AllTwentyFivePositionalValues) {
 }
 
 TEST_F(WaveOptions, ExclamationMarkAfterColumnEightyMeansPositional) {
-    std::string line = "1 0 2 0 0";
+    std::string line = "1 0 2 0 0 /";
     line += std::string(80 - line.size(), ' ') + "!iprp";
     read(line + "\n");
     EXPECT_FALSE(o_.keyword_form);
@@ -114,7 +114,7 @@ TEST_F(WaveOptions, KeywordLinesTable) {
 TEST_F(WaveOptions, StdDatReplacesTheLaterOptionsAndSaysSo) {
     // 24 values: options 7 to 24 change, kout does not.
     write("std.dat", "9 9 2 9 7 9 1 1 2 2 2.0 0.5 0.25 0.125 4 1 1 1 1 1 0 1 1 1\n");
-    const auto out = read("1 0 0 0 0\n0\n");
+    const auto out = read("1 0 0 0 0 /\n0\n");
     EXPECT_EQ(o_.iprp, 1);
     EXPECT_EQ(o_.kout, 0);
     EXPECT_EQ(o_.iwet, 1);
@@ -133,14 +133,14 @@ TEST_F(WaveOptions, StdDatReplacesTheLaterOptionsAndSaysSo) {
 
     // All 25 values: kout too.
     write("std.dat", "9 9 0 9 2 9 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 1 0 0\n");
-    read("1 0 0 0 0\n1 1\n2 2\n0\n");
+    read("1 0 0 0 0 /\n1 1\n2 2\n0\n");
     EXPECT_EQ(o_.kout, 2);
     EXPECT_EQ(o_.obs_cells.size(), 2u);
 }
 
 TEST_F(WaveOptions, EmptyStdDatEndsTheRun) {
     write("std.dat", "");
-    const auto out = read_fatal("1 0 0 0 0\n0\n");
+    const auto out = read_fatal("1 0 0 0 0 /\n0\n");
     EXPECT_TRUE(has(out,
                     "ERROR: The option override file std.dat in the working folder is empty: expected a line "
                     "of 25 option values"));
@@ -193,34 +193,37 @@ TEST_F(WaveOptions, RangeChecks) {
         float expected;
         const char* message;  // "" for none
     } cases[] = {
-        {"1 0 0 0 0 0 0 1 0 0 1.0 2.5", &wave_options::bf, 1.0f,
+        {"1 0 0 0 0 0 0 1 0 0 1.0 2.5 /", &wave_options::bf, 1.0f,
          "*** bed friction index bf > 3, reset to 1 ***"},
-        {"1 0 0 0 0 0 0 0 0 0 1.0 2.5", &wave_options::bf, 0.0f,
+        {"1 0 0 0 0 0 0 0 0 0 1.0 2.5 /", &wave_options::bf, 0.0f,
          "*** bed friction index bf > 3, reset to 1 ***"},
-        {"1 0 0 0 0 0 0 0 0 0 1.0 0.7", &wave_options::bf, 0.0f, ""},
-        {"1 0 0 0 0 0 0 0 0 0 5.0", &wave_options::akap, 4.0f,
+        {"1 0 0 0 0 0 0 0 0 0 1.0 0.7 /", &wave_options::bf, 0.0f, ""},
+        {"1 0 0 0 0 0 0 0 0 0 5.0 /", &wave_options::akap, 4.0f,
          "*** diffraction coef akap > 4, reset to 4 ***"},
-        {"1 0 0 0 0 0 0 0 0 0 1.0 0.0 1.5", &wave_options::ark, 1.0f,
+        {"1 0 0 0 0 0 0 0 0 0 1.0 0.0 1.5 /", &wave_options::ark, 1.0f,
          "*** norm reflect index ark > 1, reset to 1 ***"},
-        {"1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 1.5", &wave_options::arkr, 1.0f,
+        {"1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 1.5 /", &wave_options::arkr, 1.0f,
          "*** sea reflect index arkr > 1, reset to 1 ***"},
     };
     for (const auto& c : cases) {
         const auto out = read(std::string(c.line) + "\n");
         EXPECT_FLOAT_EQ(o_.*c.field, c.expected) << c.line;
+        // The model's own console line first; the warning that follows it
+        // (value given, value used) is checked with the option readers.
         if (*c.message) {
-            EXPECT_EQ(out, std::vector<std::string>{c.message}) << c.line;
+            ASSERT_FALSE(out.empty()) << c.line;
+            EXPECT_EQ(out.front(), c.message) << c.line;
         } else {
-            EXPECT_TRUE(out.empty()) << c.line;
+            EXPECT_TRUE(starting(out, "***").empty()) << c.line;
         }
     }
     // In a coupled run the messages go to the log as well.
-    read("1 0 0 0 0 0 0 1 0 0 1.0 2.5\n", 3);
+    read("1 0 0 0 0 0 0 1 0 0 1.0 2.5 /\n", 3);
     EXPECT_TRUE(has(log(), "*** bed friction index bf > 3, reset to 1 ***"));
 }
 
 TEST_F(WaveOptions, SteeringCycleNameSwitchesModelDataOff) {
-    const std::string line = "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 1\n";
+    const std::string line = "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 1 /\n";
     struct name_case {
         const char* sim;
         int ikolf;
@@ -266,16 +269,16 @@ TEST_F(WaveOptions, BadInputEndsTheRunNamingFileLineAndValue) {
         {"2 !kout\n1 1 x 2\n",
          "ERROR: Options file case.opt, line 2: expected the cell pair i j of observation cells 2 of 2, "
          "found \"x\""},
-        {"1 0 0 0 2\n1 1\n",
+        {"1 0 0 0 2 /\n1 1\n",
          "ERROR: Options file case.opt, line 2: expected the cell pair i j of observation cells "
          "2 of 2, found the end of the file"},
-        {"1 0 0 0 0\nx\n",
+        {"1 0 0 0 0 /\nx\n",
          "ERROR: Options file case.opt, line 2: expected the number of nest points, found \"x\""},
         {"4001 !kout\n",
          "ERROR: Options file case.opt: 4001 observation cells asked for; at most 4000 are allowed"},
-        {"1 0 0 0 0\n4001\n",
+        {"1 0 0 0 0 /\n4001\n",
          "ERROR: Options file case.opt: 4001 nest points asked for; at most 4000 are allowed"},
-        {"1 0 0 0 1\n51 3\n0\n",
+        {"1 0 0 0 1 /\n51 3\n0\n",
          "ERROR: Options file case.opt, line 2: observation cell (51, 3) lies outside the grid of 50 x 50 "
          "cells"},
         {"1 !inest\n3 0\n",

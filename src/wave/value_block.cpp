@@ -1,0 +1,93 @@
+#include "wave/value_block.hpp"
+
+namespace qel {
+
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// digits, one comma, digits (an optional sign first).
+bool comma_number(std::string_view t) {
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+    const auto comma = t.find(',');
+    if (comma == std::string_view::npos || comma == 0 || comma + 1 >= t.size()) return false;
+    for (std::size_t k = 0; k < t.size(); ++k)
+        if (k != comma && !is_digit(t[k])) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string decimal_comma(std::string_view line) {
+    if (line.find(',') == std::string_view::npos) return {};
+    // The tokens between blanks; a decimal comma only where blanks separate
+    // the values (at least two tokens).
+    std::string_view found;
+    int tokens = 0;
+    for (std::size_t k = 0; k < line.size();) {
+        while (k < line.size() && is_blank(line[k])) ++k;
+        if (k >= line.size()) break;
+        const std::size_t start = k;
+        while (k < line.size() && !is_blank(line[k])) ++k;
+        const std::string_view t = line.substr(start, k - start);
+        ++tokens;
+        if (found.empty() && comma_number(t)) found = t;
+    }
+    return tokens >= 2 ? std::string(found) : std::string();
+}
+
+std::string value_block::failure() const {
+    if (!comma.empty())
+        return "found \"" + comma + "\": a comma separates two values, it is no decimal point";
+    if (status == read_status::bad_data) return "found \"" + bad_text + "\"";
+    if (slash) return "found \"/\"";
+    if (status == read_status::end_of_file) return "the file ends";
+    if (!left_over.empty()) return "\"" + left_over + "\" is left over";
+    return {};
+}
+
+value_block read_value_block(line_reader& in, std::span<float> values,
+                             const std::function<void(std::size_t, float, long)>& each) {
+    value_block b;
+    free_reader r(in);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (r.read(values[k]) != read_status::ok || r.ended_by_slash()) break;
+        const long line = r.line_number();
+        if (line != b.last_line) {
+            // A new line of the block: a decimal comma on it ends the block.
+            if (b.first_line == 0) b.first_line = line;
+            b.last_line = line;
+            if (std::string c = decimal_comma(in.line()); !c.empty()) {
+                b.comma = std::move(c);
+                b.comma_line = line;
+                break;
+            }
+        }
+        ++b.values_read;
+        if (each) each(k, values[k], line);
+    }
+    b.status = r.status();
+    b.slash = r.ended_by_slash();
+    if (b.status == read_status::bad_data) b.bad_text = r.bad_text();
+    if (b.status != read_status::ok || b.slash) b.last_line = r.line_number();
+    if (b.complete() && b.values_read == static_cast<int>(values.size()))
+        b.left_over = std::string(r.rest_of_line());
+    return b;
+}
+
+long next_filled_line(line_reader& in, std::string& text) {
+    while (in.next()) {
+        if (in.line().find_first_not_of(" \t") != std::string::npos) {
+            text = in.line();
+            return in.line_number();
+        }
+    }
+    return 0;
+}
+
+}  // namespace qel
