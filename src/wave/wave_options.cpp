@@ -220,10 +220,18 @@ void read_keyword_form(line_reader& in, wave_options& o) {
             }
             // A line without a keyword ends the options; what follows is
             // not read.
-            diag_warning("Options file " + in.name() + ", line " + std::to_string(line) +
-                             ": the line holds no keyword; the options end on the line before",
-                         "  Line " + std::to_string(line) + ": " + std::string(text_trimmed(text)),
-                         "  It and the lines after it are not read (each option line is \"value !keyword\")");
+            const std::string title = "Options file " + in.name() + ", line " + std::to_string(line) +
+                                      ": the line holds no keyword; the options end on the line before";
+            const std::string shown = "  Line " + std::to_string(line) + ": " + std::string(text_trimmed(text));
+            const std::string unread =
+                "  It and the lines after it are not read (each option line is \"value !keyword\")";
+            if (line == 1) {
+                diag_warning(title, shown, unread,
+                             "  A \"!\" in columns 1 to 80 of line 1 makes the file one of the keyword form: "
+                             "a remark after the 25 positional options begins after column 80");
+            } else {
+                diag_warning(title, shown, unread);
+            }
             in.backspace();
             return;
         }
@@ -246,7 +254,8 @@ void read_keyword_form(line_reader& in, wave_options& o) {
         // would be a value the line does not use.
         if (const std::string_view rest = r.rest_of_line(); !rest.starts_with('!'))
             options_error(in.name(), line,
-                          "\"" + std::string(rest.substr(0, rest.find('!'))) + "\" stands between the value " +
+                          "\"" + std::string(text_trimmed(rest.substr(0, rest.find('!')))) +
+                              "\" stands between the value " +
                               (found->option == kw_inest ? free_number(o.inest) : option_text(o, found->option)) +
                               " and its keyword " + std::string(found->keyword) + " (one value per line)");
         if (found->option >= 0) o.given_at[static_cast<std::size_t>(found->option)] = place_text(in.name(), line);

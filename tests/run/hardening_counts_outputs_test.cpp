@@ -30,7 +30,7 @@ std::string wse_block(const std::string& extra) {
 std::function<void(const fs::path&)> wave_case(std::string sim, std::string extra = {}) {
     return [sim = std::move(sim), extra = std::move(extra)](const fs::path& d) {
         put(d, "case.sim", sim);
-        put(d, "case.opt", "0 0 0 0 0\n0\n");
+        put(d, "case.opt", "0 0 0 0 0 /\n0\n");
         put(d, "case.dep", "4 3 10.0\n1 2 3 4\n1 2 3 4\n1 2 3 4\n");
         put(d, "case.spc", "1 1\n0.1\n");
         if (!extra.empty()) put(d, "case.str", extra);

@@ -89,7 +89,7 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 // The wave model's inputs: `sim`'s first line `origin`, the depths of a
 // wave grid of 4 x 3 cells of 100 m, one spectrum record, options `opt`.
-std::function<void(const fs::path&)> wave_inputs(std::string origin, std::string opt = "0 0 0 0 0\n0\n") {
+std::function<void(const fs::path&)> wave_inputs(std::string origin, std::string opt = "0 0 0 0 0 /\n0\n") {
     return [origin = std::move(origin), opt = std::move(opt)](const fs::path& d) {
         put(d, "case.sim", "QEL       " + origin + "\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n");
         put(d, "case.opt", opt);

@@ -63,7 +63,7 @@ TEST_F(ProgramRun, CardFileRunEndsNormallyAfterTheBanner) {
 TEST_F(ProgramRun, WaveOnlyRunWritesTheRunLogBesideTheSimFile) {
     // A wave case of 3 x 3 cells whose files lie beside the simulation file.
     write("waves/m.sim", "QEL       0 0 0\nOPTS  m.opt\nDEP   m.dep\nSPEC  m.spc\n");
-    write("waves/m.opt", "1 0 0 0 0\n0\n");
+    write("waves/m.opt", "1 0 0 0 0 /\n0\n");
     write("waves/m.dep", "3 3 10.0\n1 1 1\n2 2 2\n3 3 3\n");
     write("waves/m.spc", "1 1\n0.1\n");  // a spectrum file without records
     EXPECT_EQ(run("waves/m.sim"), 0);

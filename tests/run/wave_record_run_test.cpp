@@ -16,7 +16,7 @@ protected:
 
     void write_case(const std::string& spec) {
         write("case.sim", "QEL       0 0 0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n");
-        write("case.opt", "0 0 0 0 0\n0\n");
+        write("case.opt", "0 0 0 0 0 /\n0\n");
         write("case.dep", "3 3 10.0\n2 2 2\n2 2 2\n2 2 2\n");
         write("case.spc", spec);
     }

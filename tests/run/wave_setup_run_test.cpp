@@ -19,7 +19,7 @@ protected:
     void write_case(const std::string& f = "") {
         write(f + "case.sim",
               "QEL       0 0 0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\nSTRUC case.str\n");
-        write(f + "case.opt", "1 0 0 0 1\n2 2\n0\n");
+        write(f + "case.opt", "1 0 0 0 1 /\n2 2\n0\n");
         write(f + "case.dep", "4 3 10.0\n1 2 3 4\n1 2 3 4\n1 2 3 4\n");
         write(f + "case.spc", "1 1\n0.1\n");
         write(f + "case.str", "1\n1 1 1 -2.0\n");
@@ -54,7 +54,7 @@ TEST_F(WaveSetupRun, BadInputEndsWithStatusOne) {
     };
     for (const auto& c : cases) {
         write_case();
-        write("case.opt", "1 0 0 0 1 0 0 0 2\n2 2\n0\n");
+        write("case.opt", "1 0 0 0 1 0 0 0 2 /\n2 2\n0\n");
         write(c.file, c.text);
         EXPECT_EQ(run("case.sim"), 1) << c.name;
         EXPECT_TRUE(has_line("stdout.txt", c.line)) << c.name;
