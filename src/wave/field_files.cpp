@@ -65,8 +65,8 @@ void reflection(const std::string& file, const wave_grid& g, bool coupled, bool 
         wave_option_reset(o, name,
                           std::string(name) + " 2: the " + (backward ? "backward" : "forward") +
                               "-reflection field file " + file + " does not exist",
-                          std::string(name) + " 1, the constant coefficient " + (backward ? "arkr " : "ark ") +
-                              free_number(coef));
+                          std::string(name) + " 1, the constant coefficient " +
+                              (backward ? "arkr " : "ark ") + free_number(coef));
         opt = 1;
         return;
     }

@@ -111,8 +111,8 @@ void unknown_keyword(const line_reader& in) {
         const std::string_view word = text.substr(0, text.find_first_of(" \t"));
         title = "keyword " + std::string(word) + " not recognised";
     }
-    diag_warning("Simulation file " + in.name() + ", line " + std::to_string(in.line_number()) + ": " + title +
-                     "; the line is ignored",
+    diag_warning("Simulation file " + in.name() + ", line " + std::to_string(in.line_number()) + ": " +
+                     title + "; the line is ignored",
                  "  Keywords (columns 1 to 6, upper case, the file name from column 7): " + keyword_list());
 }
 
@@ -202,12 +202,13 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
         // not take would leave every keyword line unread.
         if (!header_accepted(word)) {
             const std::string_view w = text_trimmed(strip_left(word));
-            diag_error("Simulation file " + sim_name + ", line 1: " +
-                           (w.empty() ? std::string("no header word in columns 1 to 10")
-                                      : "the header word " + std::string(w) + " is not one the wave model takes"),
-                       "  Line 1: " + std::string(text_trimmed(line1)),
-                       "  Columns 1 to 10 hold QEL, KIVOR or RONDEL (upper case, more letters may follow), "
-                       "then x0 y0 azimuth from column 11");
+            diag_error(
+                "Simulation file " + sim_name + ", line 1: " +
+                    (w.empty() ? std::string("no header word in columns 1 to 10")
+                               : "the header word " + std::string(w) + " is not one the wave model takes"),
+                "  Line 1: " + std::string(text_trimmed(line1)),
+                "  Columns 1 to 10 hold QEL, KIVOR or RONDEL (upper case, more letters may follow), "
+                "then x0 y0 azimuth from column 11");
         }
         free_reader r(numbers);
         r.read(grid.x0, grid.y0, grid.azimuth);

@@ -24,14 +24,14 @@ std::string decimal_comma(std::string_view line);
 
 struct value_block {
     read_status status = read_status::ok;
-    int values_read = 0;          // values read before the block ended or failed
-    std::string bad_text;         // on bad data: the text that is no number
-    bool slash = false;           // a "/" ended the block early
-    long first_line = 0;          // the lines the block was read from
+    int values_read = 0;   // values read before the block ended or failed
+    std::string bad_text;  // on bad data: the text that is no number
+    bool slash = false;    // a "/" ended the block early
+    long first_line = 0;   // the lines the block was read from
     long last_line = 0;
-    std::string comma;            // a decimal comma met (the block stops there)
+    std::string comma;  // a decimal comma met (the block stops there)
     long comma_line = 0;
-    std::string left_over;        // the text after the last value on the last line
+    std::string left_over;  // the text after the last value on the last line
     bool complete() const {
         return status == read_status::ok && !slash && comma.empty() && left_over.empty();
     }

@@ -55,14 +55,15 @@ void read_header(line_reader& dep, wave_grid& g) {
 
 // A block of the depth file not read whole: the file, the line, what the
 // block should hold and what was found.
-[[noreturn]] void block_error(const line_reader& dep, const value_block& b, int expected, const std::string& what) {
+[[noreturn]] void block_error(const line_reader& dep, const value_block& b, int expected,
+                              const std::string& what) {
     const long line = !b.comma.empty() ? b.comma_line : (b.last_line ? b.last_line : dep.line_number());
-    const std::string lines = b.first_line && b.first_line != line ? "lines " + std::to_string(b.first_line) +
-                                                                         " to " + std::to_string(line)
-                                                                   : "line " + std::to_string(line);
+    const std::string lines = b.first_line && b.first_line != line
+                                  ? "lines " + std::to_string(b.first_line) + " to " + std::to_string(line)
+                                  : "line " + std::to_string(line);
     if (!b.comma.empty())
-        diag_error("Depth file " + dep.name() + ", line " + std::to_string(line) + ": " + b.failure() + " (in the " +
-                   what + ")");
+        diag_error("Depth file " + dep.name() + ", line " + std::to_string(line) + ": " + b.failure() +
+                   " (in the " + what + ")");
     if (!b.left_over.empty())
         diag_error("Depth file " + dep.name() + ", line " + std::to_string(line) + ": \"" + b.left_over +
                        "\" is left over after the " + std::to_string(expected) + " " + what,
@@ -112,8 +113,9 @@ void read_cell_sizes(line_reader& dep, bool coupled, wave_grid& g) {
     const auto list = [&](wave_array<float>& a, int n, const char* what) {
         const value_block b = read_value_block(dep, std::span<float>(a.data(), a.size()));
         if (!b.complete() || b.values_read < n)
-            block_error(dep, b, n,
-                        std::string("cell sizes ") + what + " (the header's dy 999 asks for the lists of dx and dy)");
+            block_error(
+                dep, b, n,
+                std::string("cell sizes ") + what + " (the header's dy 999 asks for the lists of dx and dy)");
     };
     list(g.dx_arr, g.ni, "dx");
     list(g.dy_arr, g.nj, "dy");
@@ -139,9 +141,9 @@ void check_file_end(line_reader& dep, const wave_grid& g) {
     const std::string shown = text.size() > 60 ? text.substr(0, 60) + " ..." : text;
     diag_error("Depth file " + dep.name() + ", line " + std::to_string(line) +
                    ": the file holds more than its header gives",
-               "  Header: ni = " + std::to_string(g.ni) + ", nj = " + std::to_string(g.nj) + " rows of depths" +
-                   (g.dy == 999.0f ? ", then the lists of dx and dy" : "") + ", read to line " +
-                   std::to_string(last),
+               "  Header: ni = " + std::to_string(g.ni) + ", nj = " + std::to_string(g.nj) +
+                   " rows of depths" + (g.dy == 999.0f ? ", then the lists of dx and dy" : "") +
+                   ", read to line " + std::to_string(last),
                "  Line " + std::to_string(line) + ": " + std::string(text_trimmed(shown)));
 }
 

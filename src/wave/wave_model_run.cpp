@@ -70,10 +70,10 @@ void wave_open_inputs(wave_model& wm) {
         } else if (wm.files.struc_line > 0 && !exists(wm.files.struc_file)) {
             // A structure file the simulation file names and that is not
             // there: the run has no structure cells, and says so.
-            diag_warning("The structure file " + wm.files.struc_file + " does not exist",
-                         "  Named on line " + std::to_string(wm.files.struc_line) + " of " + wm.sim_name +
-                             " (STRUC)",
-                         "  The run has no structure cells");
+            diag_warning(
+                "The structure file " + wm.files.struc_file + " does not exist",
+                "  Named on line " + std::to_string(wm.files.struc_line) + " of " + wm.sim_name + " (STRUC)",
+                "  The run has no structure cells");
         }
     } catch (const io_error& e) {
         diag_error("Could not read the structure file " + e.file(), std::string(e.detail()));

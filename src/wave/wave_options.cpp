@@ -115,8 +115,8 @@ void pairs_end_clean(const free_reader& r, const std::string& file, long line, i
     const std::string_view rest = r.rest_of_line();
     if (rest.empty() || rest.front() == '!') return;
     options_error(file, line,
-                  "\"" + std::string(rest) + "\" is left over after the " + std::to_string(count) + " " + what +
-                      " (one pair i j each)");
+                  "\"" + std::string(rest) + "\" is left over after the " + std::to_string(count) + " " +
+                      what + " (one pair i j each)");
 }
 
 // Reads `count` cell pairs i j from `in`, across as many lines as they take
@@ -147,8 +147,8 @@ void read_pairs(line_reader& in, int count, bool per_line, const char* what,
             if (!rest.empty() && rest.front() != '!')
                 options_error(in.name(), line,
                               "\"" + std::string(rest) + "\" is left over after the cell pair i j of " +
-                                  std::string(what) + " " + std::to_string(k) + " of " + std::to_string(count) +
-                                  " (one pair per line)");
+                                  std::string(what) + " " + std::to_string(k) + " of " +
+                                  std::to_string(count) + " (one pair per line)");
         } else {
             st = shared.read(c.i, c.j);
             line = shared.line_number();
@@ -222,7 +222,8 @@ void read_keyword_form(line_reader& in, wave_options& o) {
             // not read.
             const std::string title = "Options file " + in.name() + ", line " + std::to_string(line) +
                                       ": the line holds no keyword; the options end on the line before";
-            const std::string shown = "  Line " + std::to_string(line) + ": " + std::string(text_trimmed(text));
+            const std::string shown =
+                "  Line " + std::to_string(line) + ": " + std::string(text_trimmed(text));
             const std::string unread =
                 "  It and the lines after it are not read (each option line is \"value !keyword\")";
             if (line == 1) {
@@ -253,12 +254,14 @@ void read_keyword_form(line_reader& in, wave_options& o) {
         // The value is followed by its keyword: anything between the two
         // would be a value the line does not use.
         if (const std::string_view rest = r.rest_of_line(); !rest.starts_with('!'))
-            options_error(in.name(), line,
-                          "\"" + std::string(text_trimmed(rest.substr(0, rest.find('!')))) +
-                              "\" stands between the value " +
-                              (found->option == kw_inest ? free_number(o.inest) : option_text(o, found->option)) +
-                              " and its keyword " + std::string(found->keyword) + " (one value per line)");
-        if (found->option >= 0) o.given_at[static_cast<std::size_t>(found->option)] = place_text(in.name(), line);
+            options_error(
+                in.name(), line,
+                "\"" + std::string(text_trimmed(rest.substr(0, rest.find('!')))) +
+                    "\" stands between the value " +
+                    (found->option == kw_inest ? free_number(o.inest) : option_text(o, found->option)) +
+                    " and its keyword " + std::string(found->keyword) + " (one value per line)");
+        if (found->option >= 0)
+            o.given_at[static_cast<std::size_t>(found->option)] = place_text(in.name(), line);
         if (found->option == 4 && o.kout != 0) {
             read_pairs(in, std::abs(o.kout), false, "observation cells", o.obs_cells);
             if (!skip_blank_lines(in)) return;
@@ -287,8 +290,8 @@ void read_positional(const std::string& first, const std::string& file, long lin
     }
     const std::string order = "  The options in their order: " + option_names();
     if (n < 25 && !r.ended_by_slash())
-        diag_error("Options file " + file + ", line " + std::to_string(line) + ": the positional form takes 25 " +
-                       "options, the line holds " + std::to_string(n),
+        diag_error("Options file " + file + ", line " + std::to_string(line) +
+                       ": the positional form takes 25 " + "options, the line holds " + std::to_string(n),
                    order,
                    "  End the line with \" /\" to give the first " + std::to_string(n) +
                        " only, the others keeping their defaults");
@@ -337,11 +340,11 @@ int apply_std_dat(wave_options& o) {
     const auto take = [&](int k) {
         std::visit([&](auto field) { o.*field = t.*field; }, option_table[k].field);
         replaced += " " + std::string(option_table[k].name) + "=" + option_text(o, k);
-        o.given_at[static_cast<std::size_t>(k)] = place_text(name, 1) + ", the override file of the working folder";
+        o.given_at[static_cast<std::size_t>(k)] =
+            place_text(name, 1) + ", the override file of the working folder";
     };
     if (n == 25) take(4);
     for (int k = 6; k < n; ++k) take(k);
-
     wave_print_logged({"*** std.dat in the working folder replaces options:" +
                        (replaced.empty() ? std::string(" none") : replaced) + " ***"});
     return n >= 3 ? t.ibre : 0;
@@ -391,12 +394,13 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
     // Coefficients above their limits are cut to them (the console lines
     // are the model's own; the warning gives the value given and the one
     // used).
-    const auto above = [&](const char* name, float& v, float limit, const char* line, const std::string& used) {
+    const auto above = [&](const char* name, float& v, float limit, const char* line,
+                           const std::string& used) {
         if (!(v > limit)) return;
         wave_print_coupled({line}, coupled);
-        wave_option_reset(o, name,
-                          std::string(name) + " " + free_number(v) + " is above its limit of " + free_number(limit),
-                          used);
+        wave_option_reset(
+            o, name,
+            std::string(name) + " " + free_number(v) + " is above its limit of " + free_number(limit), used);
         v = limit;
     };
     above("akap", o.akap, 4.0f, "*** diffraction coef akap > 4, reset to 4 ***", free_number(4.0f));

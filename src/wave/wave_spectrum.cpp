@@ -20,9 +20,10 @@ namespace {
     diag_error("The spectrum file " + in.name() + " " + what);
 }
 
-[[noreturn]] void left_over_error(const line_reader& in, long line, std::string_view rest, const std::string& what) {
-    diag_error("The spectrum file " + in.name() + ", line " + std::to_string(line) + ": \"" + std::string(rest) +
-                   "\" is left over after " + what,
+[[noreturn]] void left_over_error(const line_reader& in, long line, std::string_view rest,
+                                  const std::string& what) {
+    diag_error("The spectrum file " + in.name() + ", line " + std::to_string(line) + ": \"" +
+                   std::string(rest) + "\" is left over after " + what,
                "  A value too many or too few shifts every value after it");
 }
 
@@ -122,16 +123,18 @@ bool spectrum_read_table(line_reader& in, int nf, int nd, spec_table& t, const s
     const auto non_negative = [&](std::size_t k, float value, long line) {
         if (!(value < 0.0f)) return;
         const int kf = static_cast<int>(k) / nd + 1, m = static_cast<int>(k) % nd + 1;
-        diag_error("The spectrum file " + in.name() + ", line " + std::to_string(line) + ": the energy density " +
-                       free_number(value) + " of " + record_text(ref) + " at frequency " + std::to_string(kf) +
+        diag_error("The spectrum file " + in.name() + ", line " + std::to_string(line) +
+                       ": the energy density " + free_number(value) + " of " + record_text(ref) +
+                       " at frequency " + std::to_string(kf) +
                        (ref.freqs ? " (" + free_number(ref.freqs[kf]) + " Hz)" : std::string()) +
                        ", direction bin " + std::to_string(m) + " is below 0",
                    "  Its header is on line " + std::to_string(header_line) +
                        "; energy densities (m2/(Hz rad)) are 0 or above");
     };
     const value_block b = read_block(in, std::span<float>(v), non_negative);
-    if (block_ended(in, b,
-                    "the " + std::to_string(nf) + " x " + std::to_string(nd) + " densities of " + record_text(ref)))
+    if (block_ended(
+            in, b,
+            "the " + std::to_string(nf) + " x " + std::to_string(nd) + " densities of " + record_text(ref)))
         return false;
     for (int k = 1; k <= nf; ++k)
         for (int m = 1; m <= nd; ++m) t(m, k) = v[static_cast<std::size_t>((k - 1) * nd + (m - 1))];
@@ -248,7 +251,8 @@ bool spectrum_header_line(line_reader& in, std::array<double, 8>& v) {
     }
     if (const std::string rest = header_rest(r, in.line());
         r.status() == read_status::ok && !r.ended_by_slash() && !rest.empty())
-        left_over_error(in, in.line_number(), rest, "the spectrum header id wind_speed wind_dir peak_freq water_level x y h");
+        left_over_error(in, in.line_number(), rest,
+                        "the spectrum header id wind_speed wind_dir peak_freq water_level x y h");
     for (int k = 0; k < r.values_read() && k < 8; ++k)
         v[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)];
     return true;

@@ -259,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "WAVE_SIM_FILE there.sim\n",
                   1,
-                  {"ERROR: The wave model's options file options.std does not exist"},
+                  {"ERROR: Simulation file there.sim, line 1: the header word garbage is not one the wave "
+                   "model takes"},
                   [](const fs::path& d) { put(d, "there.sim", "garbage\n"); }},
 
         // ---- messages name what the user wrote ----

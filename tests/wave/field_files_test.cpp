@@ -37,9 +37,11 @@ TEST_F(FieldFiles, ReflectionOptionsFallBackWithoutTheirFiles) {
     o_.iark = 2;
     o_.iarkr = 2;
     const auto out = read();
-    EXPECT_TRUE(has(out, "WARNING: Wave option iark 2: the forward-reflection field file forward.dat does not exist"));
+    EXPECT_TRUE(has(
+        out, "WARNING: Wave option iark 2: the forward-reflection field file forward.dat does not exist"));
     EXPECT_TRUE(has(out, "  Using iark 1, the constant coefficient ark 0.5"));
-    EXPECT_TRUE(has(out, "WARNING: Wave option iarkr 2: the backward-reflection field file backward.dat does not exist"));
+    EXPECT_TRUE(has(
+        out, "WARNING: Wave option iarkr 2: the backward-reflection field file backward.dat does not exist"));
     EXPECT_EQ(o_.iark, 1);
     EXPECT_FLOAT_EQ(o_.ark, 0.5f);
     EXPECT_EQ(o_.iarkr, 1);

@@ -61,9 +61,10 @@ TEST_F(DepthGrid, VariableCellSizesFollowTheRows) {
 
     // A short list ends the run: the grid the header promises cannot be made.
     const auto short_out = read_fatal(flat_depth(3, 4, 5.0f, 2.0f, "999") + "1 2 3\n4 5\n");
-    EXPECT_TRUE(has(short_out,
-                    "ERROR: Depth file case.dep, line 7: expected 4 cell sizes dy (the header's dy 999 asks for "
-                    "the lists of dx and dy), read 2; the file ends"));
+    EXPECT_TRUE(
+        has(short_out,
+            "ERROR: Depth file case.dep, line 7: expected 4 cell sizes dy (the header's dy 999 asks for "
+            "the lists of dx and dy), read 2; the file ends"));
 }
 
 TEST_F(DepthGrid, DepthsAreClippedAndTheTopRowComesFirst) {

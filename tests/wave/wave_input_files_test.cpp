@@ -72,7 +72,6 @@ protected:
         }
     }
 
-
 public:
     // Runs a row: the message it gives (or none) and what the run uses.
     void run_case(const input_case& c);
@@ -104,10 +103,12 @@ const std::string order =
     "  The options in their order: iprp icur ibre irs kout ibnd iwet ibf iark iarkr akap bf ark arkr iwvb "
     "nonln igrav irunup imud iwnd isolv ikolf iproc iview iroll";
 const std::string keywords =
-    "  Keywords: !free !iprp !icur !ibre !irs !kout !inest !ibnd !iwet !ibf !iark !iarkr !akap !bf !ark !arkr "
+    "  Keywords: !free !iprp !icur !ibre !irs !kout !inest !ibnd !iwet !ibf !iark !iarkr !akap !bf !ark "
+    "!arkr "
     "!iwvb !nonln !igrav !irunu !imud !iwnd !isolv !ikolf !iproc !iview !iroll";
 const std::string sim_keywords =
-    "  Keywords (columns 1 to 6, upper case, the file name from column 7): OPTS DEP CURR SPEC2 SPEC WAVE OBSE "
+    "  Keywords (columns 1 to 6, upper case, the file name from column 7): OPTS DEP CURR SPEC2 SPEC WAVE "
+    "OBSE "
     "SELHT NEST BREAK RADS STRUC SUR ETA MUD FRIC FREF BREF WIND KOLF";
 const std::string shifts = "  A value too many or too few shifts every value after it";
 
@@ -135,16 +136,21 @@ void WaveInputFiles::run_case(const input_case& c) {
 
 TEST_F(WaveInputFiles, OptionsFileIsReadAsWrittenOrNamed) {
     const input_case cases[] = {
-        {"positional_line_one_value_short", reader::options,
+        {"positional_line_one_value_short",
+         reader::options,
          "0 0 1 1 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0\n0\n",
-         {"ERROR: Options file case.opt, line 1: the positional form takes 25 options, the line holds 24", order,
-          "  End the line with \" /\" to give the first 24 only, the others keeping their defaults"},
+         {"ERROR: Options file case.opt, line 1: the positional form takes 25 options, the line holds 24",
+          order, "  End the line with \" /\" to give the first 24 only, the others keeping their defaults"},
          true},
-        {"positional_line_one_value_too_many", reader::options, positional("0.0", " 7"),
-         {"ERROR: Options file case.opt, line 1: the positional form takes 25 options, the line holds 26", order,
-          "  Left over after iroll: \"7\""},
+        {"positional_line_one_value_too_many",
+         reader::options,
+         positional("0.0", " 7"),
+         {"ERROR: Options file case.opt, line 1: the positional form takes 25 options, the line holds 26",
+          order, "  Left over after iroll: \"7\""},
          true},
-        {"positional_line_ended_by_a_slash", reader::options, "1 0 2 0 3 /\n2 2\n3 3\n1 2\n0\n",
+        {"positional_line_ended_by_a_slash",
+         reader::options,
+         "1 0 2 0 3 /\n2 2\n3 3\n1 2\n0\n",
          {},
          false,
          [](WaveInputFiles& t) {
@@ -156,7 +162,8 @@ TEST_F(WaveInputFiles, OptionsFileIsReadAsWrittenOrNamed) {
              EXPECT_FLOAT_EQ(o.akap, 1.0f);  // the default
              EXPECT_EQ(o.ikolf, 0);
          }},
-        {"positional_line_with_a_remark_after_column_80", reader::options,
+        {"positional_line_with_a_remark_after_column_80",
+         reader::options,
          positional("0.0", std::string(30, ' ') + "! the wave beach"),
          {},
          false,
@@ -164,19 +171,24 @@ TEST_F(WaveInputFiles, OptionsFileIsReadAsWrittenOrNamed) {
              EXPECT_EQ(t.o_.ikolf, 1);
              EXPECT_EQ(t.o_.iwvb, 2);
          }},
-        {"positional_line_with_a_remark_before_column_80", reader::options,
+        {"positional_line_with_a_remark_before_column_80",
+         reader::options,
          positional("0.0", "   ! the wave beach"),
-         {"WARNING: Options file case.opt, line 1: the line holds no keyword; the options end on the line before",
+         {"WARNING: Options file case.opt, line 1: the line holds no keyword; the options end on the line "
+          "before",
           "  Line 1: 0 0 1 1 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 1 0 0   ! the wave beach",
           "  It and the lines after it are not read (each option line is \"value !keyword\")",
-          "  A \"!\" in columns 1 to 80 of line 1 makes the file one of the keyword form: a remark after the 25 "
+          "  A \"!\" in columns 1 to 80 of line 1 makes the file one of the keyword form: a remark after the "
+          "25 "
           "positional options begins after column 80"},
          false,
          [](WaveInputFiles& t) {
              EXPECT_TRUE(t.o_.keyword_form);
              EXPECT_EQ(t.o_.ikolf, 0);  // every option keeps its default
          }},
-        {"keyword_misspelt_reading_goes_on", reader::options, "0.8 !akr\n1 !ikolf\n",
+        {"keyword_misspelt_reading_goes_on",
+         reader::options,
+         "0.8 !akr\n1 !ikolf\n",
          {"WARNING: Keyword !akr of options file case.opt not recognised; the line is ignored", keywords,
           "  Line 1 of case.opt"},
          false,
@@ -184,21 +196,34 @@ TEST_F(WaveInputFiles, OptionsFileIsReadAsWrittenOrNamed) {
              EXPECT_EQ(t.o_.ikolf, 1);
              EXPECT_FLOAT_EQ(t.o_.ark, 0.5f);
          }},
-        {"keyword_section_ends_at_a_line_without_keyword", reader::options, "1 !iprp\nplain text\n2 !ibre\n",
-         {"WARNING: Options file case.opt, line 2: the line holds no keyword; the options end on the line before",
+        {"keyword_section_ends_at_a_line_without_keyword",
+         reader::options,
+         "1 !iprp\nplain text\n2 !ibre\n",
+         {"WARNING: Options file case.opt, line 2: the line holds no keyword; the options end on the line "
+          "before",
           "  Line 2: plain text",
           "  It and the lines after it are not read (each option line is \"value !keyword\")"},
-         false, [](WaveInputFiles& t) { EXPECT_EQ(t.o_.ibre, 0); }},
-        {"keyword_line_of_two_values", reader::options, "0.8 0.9 !ark\n",
-         {"ERROR: Options file case.opt, line 1: \"0.9\" stands between the value 0.8 and its keyword !ark (one "
+         false,
+         [](WaveInputFiles& t) { EXPECT_EQ(t.o_.ibre, 0); }},
+        {"keyword_line_of_two_values",
+         reader::options,
+         "0.8 0.9 !ark\n",
+         {"ERROR: Options file case.opt, line 1: \"0.9\" stands between the value 0.8 and its keyword !ark "
+          "(one "
           "value per line)"},
          true},
-        {"keyword_cell_list_one_pair_too_many", reader::options, "3 !kout\n10 20 11 20 12 20 13 20\n",
-         {"ERROR: Options file case.opt, line 2: \"13 20\" is left over after the 3 observation cells (one pair "
+        {"keyword_cell_list_one_pair_too_many",
+         reader::options,
+         "3 !kout\n10 20 11 20 12 20 13 20\n",
+         {"ERROR: Options file case.opt, line 2: \"13 20\" is left over after the 3 observation cells (one "
+          "pair "
           "i j each)"},
          true},
-        {"positional_cell_line_of_three_values", reader::options, "1 0 0 0 1 /\n2 2 5\n0\n",
-         {"ERROR: Options file case.opt, line 2: \"5\" is left over after the cell pair i j of observation cells "
+        {"positional_cell_line_of_three_values",
+         reader::options,
+         "1 0 0 0 1 /\n2 2 5\n0\n",
+         {"ERROR: Options file case.opt, line 2: \"5\" is left over after the cell pair i j of observation "
+          "cells "
           "1 of 1 (one pair per line)"},
          true},
     };
@@ -210,41 +235,59 @@ TEST_F(WaveInputFiles, OptionsFileIsReadAsWrittenOrNamed) {
 
 TEST_F(WaveInputFiles, ResetOptionsAreNamedWithTheValueUsed) {
     const input_case cases[] = {
-        {"akap_above_its_limit", reader::options, positional("6.0"),
+        {"akap_above_its_limit",
+         reader::options,
+         positional("6.0"),
          {"WARNING: Wave option akap 6.0 is above its limit of 4.0", "  Using 4.0", "  Line 1 of case.opt"},
          false,
          [](WaveInputFiles& t) { EXPECT_FLOAT_EQ(t.o_.akap, 4.0f); }},
-        {"ark_above_its_limit", reader::options, "1 !iark\n1.5 !ark\n",
+        {"ark_above_its_limit",
+         reader::options,
+         "1 !iark\n1.5 !ark\n",
          {"WARNING: Wave option ark 1.5 is above its limit of 1.0", "  Using 1.0", "  Line 2 of case.opt"},
          false,
          [](WaveInputFiles& t) { EXPECT_FLOAT_EQ(t.o_.ark, 1.0f); }},
-        {"arkr_above_its_limit", reader::options, "1.5 !arkr\n",
+        {"arkr_above_its_limit",
+         reader::options,
+         "1.5 !arkr\n",
          {"WARNING: Wave option arkr 1.5 is above its limit of 1.0", "  Using 1.0", "  Line 1 of case.opt"},
          false,
          [](WaveInputFiles& t) { EXPECT_FLOAT_EQ(t.o_.arkr, 1.0f); }},
-        {"bf_above_its_limit", reader::options, "1 !ibf\n2.5 !bf\n",
+        {"bf_above_its_limit",
+         reader::options,
+         "1 !ibf\n2.5 !bf\n",
          {"WARNING: Wave option bf 2.5 is above its limit of 1.0", "  Using 1.0", "  Line 2 of case.opt"},
          false,
          [](WaveInputFiles& t) { EXPECT_FLOAT_EQ(t.o_.bf, 1.0f); }},
-        {"bf_above_its_limit_without_friction", reader::options, "2.5 !bf\n",
+        {"bf_above_its_limit_without_friction",
+         reader::options,
+         "2.5 !bf\n",
          {"WARNING: Wave option bf 2.5 is above its limit of 1.0",
           "  Using 0.0: ibf 0 turns bottom friction off", "  Line 1 of case.opt"},
          false,
          [](WaveInputFiles& t) { EXPECT_FLOAT_EQ(t.o_.bf, 0.0f); }},
-        {"bf_without_friction", reader::options, "0.7 !bf\n",
+        {"bf_without_friction",
+         reader::options,
+         "0.7 !bf\n",
          {"WARNING: Wave option bf 0.7 is not used", "  Using 0.0: ibf 0 turns bottom friction off",
           "  Line 1 of case.opt"},
          false,
          [](WaveInputFiles& t) { EXPECT_FLOAT_EQ(t.o_.bf, 0.0f); }},
-        {"ibre_raised_by_std_dat", reader::options, "0 !ibre\n",
+        {"ibre_raised_by_std_dat",
+         reader::options,
+         "0 !ibre\n",
          {"WARNING: Wave option ibre 0 is raised to the dissipation index 2 of std.dat in the working folder",
           "  Using 2", "  Line 1 of case.opt"},
-         false, [](WaveInputFiles& t) { EXPECT_EQ(t.o_.ibre, 2); },
+         false,
+         [](WaveInputFiles& t) { EXPECT_EQ(t.o_.ibre, 2); },
          "9 9 2 9 0 9 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 1 0 0\n"},
-        {"akap_of_std_dat_above_its_limit", reader::options, "1 !iprp\n",
+        {"akap_of_std_dat_above_its_limit",
+         reader::options,
+         "1 !iprp\n",
          {"WARNING: Wave option akap 5.0 is above its limit of 4.0", "  Using 4.0",
           "  Line 1 of std.dat, the override file of the working folder"},
-         false, [](WaveInputFiles& t) { EXPECT_FLOAT_EQ(t.o_.akap, 4.0f); },
+         false,
+         [](WaveInputFiles& t) { EXPECT_FLOAT_EQ(t.o_.akap, 4.0f); },
          "9 9 0 9 0 9 0 0 0 0 5.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 1 0 0\n"},
     };
     for (const auto& c : cases) {
@@ -262,7 +305,9 @@ TEST_F(WaveInputFiles, ResetOptionsAreNamedWithTheValueUsed) {
 TEST_F(WaveInputFiles, SimulationFileLinesAreReadOrNamed) {
     const std::string head = "QEL       0 0 0\n";
     const input_case cases[] = {
-        {"keyword_not_known", reader::sim, head + "OPTS  case.opt\nRAD   my_rads.dat\n",
+        {"keyword_not_known",
+         reader::sim,
+         head + "OPTS  case.opt\nRAD   my_rads.dat\n",
          {"WARNING: Simulation file case.sim, line 3: keyword RAD not recognised; the line is ignored",
           sim_keywords},
          false,
@@ -270,23 +315,39 @@ TEST_F(WaveInputFiles, SimulationFileLinesAreReadOrNamed) {
              EXPECT_EQ(t.files_.rads_file, "radstress");
              EXPECT_EQ(t.files_.opts_file, "case.opt");
          }},
-        {"blank_lines_pass", reader::sim, head + "\nOPTS  case.opt\n   \n", {}, false,
+        {"blank_lines_pass",
+         reader::sim,
+         head + "\nOPTS  case.opt\n   \n",
+         {},
+         false,
          [](WaveInputFiles& t) { EXPECT_EQ(t.files_.opts_file, "case.opt"); }},
-        {"header_word_in_lower_case", reader::sim, "qel       0 0 0\nDEP   a.dep\n",
+        {"header_word_in_lower_case",
+         reader::sim,
+         "qel       0 0 0\nDEP   a.dep\n",
          {"ERROR: Simulation file case.sim, line 1: the header word qel is not one the wave model takes",
           "  Line 1: qel       0 0 0",
           "  Columns 1 to 10 hold QEL, KIVOR or RONDEL (upper case, more letters may follow), then x0 y0 "
           "azimuth from column 11"},
          true},
-        {"header_word_missing", reader::sim, "          0 0 0\nDEP   a.dep\n",
-         {"ERROR: Simulation file case.sim, line 1: no header word in columns 1 to 10"}, true},
-        {"first_line_without_its_numbers", reader::sim, "QEL       0 0\nDEP   a.dep\n",
-         {"WARNING: Simulation file case.sim, line 1: found 2 of the numbers x0 y0 azimuth in columns 11 to 90",
+        {"header_word_missing",
+         reader::sim,
+         "          0 0 0\nDEP   a.dep\n",
+         {"ERROR: Simulation file case.sim, line 1: no header word in columns 1 to 10"},
+         true},
+        {"first_line_without_its_numbers",
+         reader::sim,
+         "QEL       0 0\nDEP   a.dep\n",
+         {"WARNING: Simulation file case.sim, line 1: found 2 of the numbers x0 y0 azimuth in columns 11 to "
+          "90",
           "  Line 1: QEL       0 0",
-          "  Its keyword lines are not read: every file takes its default name (options.std, dep.in, spec.in, "
+          "  Its keyword lines are not read: every file takes its default name (options.std, dep.in, "
+          "spec.in, "
           "...) in the working folder"},
-         false, [](WaveInputFiles& t) { EXPECT_EQ(t.files_.dep_file, "dep.in"); }},
-        {"structure_file_missing", reader::setup, head + "OPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\nSTRUC none.str\n",
+         false,
+         [](WaveInputFiles& t) { EXPECT_EQ(t.files_.dep_file, "dep.in"); }},
+        {"structure_file_missing",
+         reader::setup,
+         head + "OPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\nSTRUC none.str\n",
          {"WARNING: The structure file none.str does not exist", "  Named on line 5 of case.sim (STRUC)",
           "  The run has no structure cells"},
          false,
@@ -294,7 +355,9 @@ TEST_F(WaveInputFiles, SimulationFileLinesAreReadOrNamed) {
              EXPECT_TRUE(t.model().structs.features.empty());
              EXPECT_FALSE(std::filesystem::exists("none.str"));
          }},
-        {"structure_file_default_missing", reader::setup, head + "OPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n",
+        {"structure_file_default_missing",
+         reader::setup,
+         head + "OPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n",
          {}},
     };
     for (const auto& c : cases) run_case(c);
@@ -302,34 +365,57 @@ TEST_F(WaveInputFiles, SimulationFileLinesAreReadOrNamed) {
 
 TEST_F(WaveInputFiles, DepthFileHoldsTheValuesItsHeaderGives) {
     const input_case cases[] = {
-        {"decimal_comma", reader::depth, "4 3 1.0\n1 2 3 4\n1 19,5 3\n1 2 3 4\n",
-         {"ERROR: Depth file case.dep, line 3: found \"19,5\": a comma separates two values, it is no decimal "
+        {"decimal_comma",
+         reader::depth,
+         "4 3 1.0\n1 2 3 4\n1 19,5 3\n1 2 3 4\n",
+         {"ERROR: Depth file case.dep, line 3: found \"19,5\": a comma separates two values, it is no "
+          "decimal "
           "point (in the depths of row j = 2)"},
          true},
-        {"row_one_value_too_many", reader::depth, "3 3 1.0\n1 1 1\n1 1 1 1\n1 1 1\n",
+        {"row_one_value_too_many",
+         reader::depth,
+         "3 3 1.0\n1 1 1\n1 1 1 1\n1 1 1\n",
          {"ERROR: Depth file case.dep, line 3: \"1\" is left over after the 3 depths of row j = 2",
           "  They are read from line 3; each starts on a new line and ends its last line", shifts},
          true},
-        {"row_one_value_short", reader::depth, "3 3 1.0\n1 1\n2 2 2\n3 3 3\n",
+        {"row_one_value_short",
+         reader::depth,
+         "3 3 1.0\n1 1\n2 2 2\n3 3 3\n",
          {"ERROR: Depth file case.dep, line 3: \"2 2\" is left over after the 3 depths of row j = 3",
           "  They are read from lines 2 to 3; each starts on a new line and ends its last line", shifts},
          true},
-        {"one_row_more_than_the_header", reader::depth, "3 3 1.0\n1 1 1\n1 1 1\n1 1 1\n4 4 4\n",
+        {"one_row_more_than_the_header",
+         reader::depth,
+         "3 3 1.0\n1 1 1\n1 1 1\n1 1 1\n4 4 4\n",
          {"ERROR: Depth file case.dep, line 5: the file holds more than its header gives",
           "  Header: ni = 3, nj = 3 rows of depths, read to line 4", "  Line 5: 4 4 4"},
          true},
-        {"header_value_left_over", reader::depth, "3 3 1.0 0 7\n1 1 1\n1 1 1\n1 1 1\n",
-         {"ERROR: Depth file case.dep, line 1: \"7\" is left over after ni nj dx dy"}, true},
-        {"cell_size_list_one_value_too_many", reader::depth, "3 3 1.0 999\n1 1 1\n1 1 1\n1 1 1\n1 2 3 4\n5 6 7\n",
-         {"ERROR: Depth file case.dep, line 5: \"4\" is left over after the 3 cell sizes dx (the header's dy 999 "
+        {"header_value_left_over",
+         reader::depth,
+         "3 3 1.0 0 7\n1 1 1\n1 1 1\n1 1 1\n",
+         {"ERROR: Depth file case.dep, line 1: \"7\" is left over after ni nj dx dy"},
+         true},
+        {"cell_size_list_one_value_too_many",
+         reader::depth,
+         "3 3 1.0 999\n1 1 1\n1 1 1\n1 1 1\n1 2 3 4\n5 6 7\n",
+         {"ERROR: Depth file case.dep, line 5: \"4\" is left over after the 3 cell sizes dx (the header's dy "
+          "999 "
           "asks for the lists of dx and dy)"},
          true},
-        {"row_over_two_lines", reader::depth, "3 3 1.0\n1 2\n3\n4 5 6\n7 8 9\n\n", {}, false,
+        {"row_over_two_lines",
+         reader::depth,
+         "3 3 1.0\n1 2\n3\n4 5 6\n7 8 9\n\n",
+         {},
+         false,
          [](WaveInputFiles& t) {
              EXPECT_FLOAT_EQ(t.grid_.depth_in(3, 3), 3.0f);
              EXPECT_FLOAT_EQ(t.grid_.depth_in(1, 1), 7.0f);
          }},
-        {"values_separated_by_commas", reader::depth, "3 3 1.0\n1,2,3\n4, 5, 6\n7,8,9\n", {}, false,
+        {"values_separated_by_commas",
+         reader::depth,
+         "3 3 1.0\n1,2,3\n4, 5, 6\n7,8,9\n",
+         {},
+         false,
          [](WaveInputFiles& t) {
              EXPECT_FLOAT_EQ(t.grid_.depth_in(2, 3), 2.0f);
              EXPECT_FLOAT_EQ(t.grid_.depth_in(3, 2), 6.0f);
@@ -341,43 +427,66 @@ TEST_F(WaveInputFiles, DepthFileHoldsTheValuesItsHeaderGives) {
 TEST_F(WaveInputFiles, SpectrumFileHoldsTheValuesOfASea) {
     const std::string head = "2 3\n0.1 0.2\n";
     const input_case cases[] = {
-        {"negative_energy_density", reader::spectrum, head + "1 0 0 0.1 0\n1 1 1\n1 -0.5 1\n",
+        {"negative_energy_density",
+         reader::spectrum,
+         head + "1 0 0 0.1 0\n1 1 1\n1 -0.5 1\n",
          {"ERROR: The spectrum file case.spc, line 5: the energy density -0.5 of record id 1 at frequency 2 "
           "(0.2 Hz), direction bin 2 is below 0",
           "  Its header is on line 3; energy densities (m2/(Hz rad)) are 0 or above"},
          true},
-        {"negative_density_of_a_nested_spectrum", reader::nested,
+        {"negative_density_of_a_nested_spectrum",
+         reader::nested,
          "2 3 1 0.0\n0.1 0.2\n7 0 0 0.1 0 0 0 0\n1 1 -2\n1 1 1\n",
-         {"ERROR: The spectrum file case.spc, line 4: the energy density -2.0 of spectrum 1 of record id 7 at "
+         {"ERROR: The spectrum file case.spc, line 4: the energy density -2.0 of spectrum 1 of record id 7 "
+          "at "
           "frequency 1 (0.1 Hz), direction bin 3 is below 0",
           "  Its header is on line 3; energy densities (m2/(Hz rad)) are 0 or above"},
          true},
-        {"frequency_line_one_value_too_many", reader::spectrum, "2 3\n0.1 0.2 0.3\n1 0 0 0.1 0\n1 1 1\n1 1 1\n",
-         {"ERROR: The spectrum file case.spc, line 2: \"0.3\" is left over after the 2 frequencies of its header",
+        {"frequency_line_one_value_too_many",
+         reader::spectrum,
+         "2 3\n0.1 0.2 0.3\n1 0 0 0.1 0\n1 1 1\n1 1 1\n",
+         {"ERROR: The spectrum file case.spc, line 2: \"0.3\" is left over after the 2 frequencies of its "
+          "header",
           shifts},
          true},
-        {"header_nf_nd_one_value_too_many", reader::spectrum, "2 3 1\n0.1 0.2\n",
-         {"ERROR: The spectrum file case.spc, line 1: \"1\" is left over after the header nf nd", shifts}, true},
-        {"record_header_one_value_too_many", reader::spectrum, head + "1 0 0 0.1 0 9\n1 1 1\n1 1 1\n",
-         {"ERROR: The spectrum file case.spc, line 3: \"9\" is left over after the record header id wind_speed "
+        {"header_nf_nd_one_value_too_many",
+         reader::spectrum,
+         "2 3 1\n0.1 0.2\n",
+         {"ERROR: The spectrum file case.spc, line 1: \"1\" is left over after the header nf nd", shifts},
+         true},
+        {"record_header_one_value_too_many",
+         reader::spectrum,
+         head + "1 0 0 0.1 0 9\n1 1 1\n1 1 1\n",
+         {"ERROR: The spectrum file case.spc, line 3: \"9\" is left over after the record header id "
+          "wind_speed "
           "wind_dir peak_freq water_level",
           shifts},
          true},
-        {"nested_header_line_one_value_too_many", reader::nested,
+        {"nested_header_line_one_value_too_many",
+         reader::nested,
          "2 3 1 0.0\n0.1 0.2\n7 0 0 0.1 0 0 0 0 5\n1 1 1\n1 1 1\n",
          {"ERROR: The spectrum file case.spc, line 3: \"5\" is left over after the spectrum header id "
           "wind_speed wind_dir peak_freq water_level x y h",
           shifts},
          true},
-        {"densities_one_value_too_many", reader::spectrum, head + "1 0 0 0.1 0\n1 1 1\n1 1 1 1\n",
-         {"ERROR: The spectrum file case.spc, line 5: \"1\" is left over after the 2 x 3 densities of record id 1",
+        {"densities_one_value_too_many",
+         reader::spectrum,
+         head + "1 0 0 0.1 0\n1 1 1\n1 1 1 1\n",
+         {"ERROR: The spectrum file case.spc, line 5: \"1\" is left over after the 2 x 3 densities of record "
+          "id 1",
           shifts},
          true},
-        {"decimal_comma_in_the_densities", reader::spectrum, head + "1 0 0 0.1 0\n1 1 1\n1 0,5 1\n",
+        {"decimal_comma_in_the_densities",
+         reader::spectrum,
+         head + "1 0 0 0.1 0\n1 1 1\n1 0,5 1\n",
          {"ERROR: The spectrum file case.spc, line 5: found \"0,5\": a comma separates two values, it is no "
           "decimal point (in the 2 x 3 densities of record id 1)"},
          true},
-        {"record_as_written", reader::spectrum, head + "1 0 0 0.1 0\n0 1 0\n0 2.5 0\n", {}, false,
+        {"record_as_written",
+         reader::spectrum,
+         head + "1 0 0 0.1 0\n0 1 0\n0 2.5 0\n",
+         {},
+         false,
          [](WaveInputFiles& t) {
              EXPECT_FLOAT_EQ(t.s_.spec(2, 1), 1.0f);
              EXPECT_FLOAT_EQ(t.s_.spec(2, 2), 2.5f);

@@ -181,9 +181,9 @@ TEST_F(WaveSetup, LargestGridsAlongEitherAxisSetUpCleanly) {
         // An observation cell, a nest point and a feature in the far corner,
         // a porous breakwater in the first cell; water level, reflection and
         // friction fields.
-        write_case(
-            "1 0 0 0 1 0 0 1 2 2 1.0 0.1 0.5 0.3 0 0 0 1 /\n" + counts + "\n1\n" + std::to_string(ni) + " 1\n",
-            dep + "\n", "2\n" + counts + " 1 -1.0\n1 1 6 4.0\n");
+        write_case("1 0 0 0 1 0 0 1 2 2 1.0 0.1 0.5 0.3 0 0 0 1 /\n" + counts + "\n1\n" + std::to_string(ni) +
+                       " 1\n",
+                   dep + "\n", "2\n" + counts + " 1 -1.0\n1 1 6 4.0\n");
         write("forward.dat", counts + " 10.0\n" + rows);
         write("backward.dat", counts + " 10.0\n" + rows);
         write("eta.in", "levels\n0\n" + rows);
