@@ -64,8 +64,8 @@ protected:
                 break;
             }
             case reader::setup:
-                write_case("1 0 0 0 0 /\n0\n", flat_depth(3, 3, 10.0f, 2.0f));
-                write("case.sim", text);
+                write_case(setup_options_, flat_depth(3, 3, 10.0f, 2.0f));
+                if (!text.empty()) write("case.sim", text);
                 wm_ = qel::wave_model{};
                 qel::wave_model_run(rc_, wm_);
                 break;
@@ -82,6 +82,7 @@ public:
     qel::wave_grid grid_;
     qel::wave_spectrum_in s_;
     qel::spec_read read_ = qel::spec_read::ok;
+    std::string setup_options_ = "1 0 0 0 0 /\n0\n";  // the options of a set-up row
 };
 
 struct input_case {
@@ -104,12 +105,10 @@ const std::string order =
     "nonln igrav irunup imud iwnd isolv ikolf iproc iview iroll";
 const std::string keywords =
     "  Keywords: !free !iprp !icur !ibre !irs !kout !inest !ibnd !iwet !ibf !iark !iarkr !akap !bf !ark "
-    "!arkr "
-    "!iwvb !nonln !igrav !irunu !imud !iwnd !isolv !ikolf !iproc !iview !iroll";
+    "!arkr !iwvb !nonln !igrav !irunu !imud !iwnd !isolv !ikolf !iproc !iview !iroll";
 const std::string sim_keywords =
     "  Keywords (columns 1 to 6, upper case, the file name from column 7): OPTS DEP CURR SPEC2 SPEC WAVE "
-    "OBSE "
-    "SELHT NEST BREAK RADS STRUC SUR ETA MUD FRIC FREF BREF WIND KOLF";
+    "OBSE SELHT NEST BREAK RADS STRUC SUR ETA MUD FRIC FREF BREF WIND KOLF";
 const std::string shifts = "  A value too many or too few shifts every value after it";
 
 void WaveInputFiles::run_case(const input_case& c) {
@@ -294,6 +293,45 @@ TEST_F(WaveInputFiles, ResetOptionsAreNamedWithTheValueUsed) {
         o_ = qel::wave_options{};
         run_case(c);
     }
+    // Options that exclude each other, resolved by the set-up.
+    const input_case set_up[] = {
+        {"iprp_2_with_iview_2",
+         reader::setup,
+         "",
+         {"WARNING: Wave option iprp 2 and iview 2 exclude each other", "  Using iprp 0",
+          "  Line 1 of case.opt"},
+         false,
+         [](WaveInputFiles& t) {
+             EXPECT_EQ(t.model().opts.iprp, 0);
+             EXPECT_EQ(t.model().opts.iview, 2);
+         }},
+        {"iview_1_with_iprp_2",
+         reader::setup,
+         "",
+         {"WARNING: Wave option iview 1 and iprp 2 exclude each other", "  Using iview 0",
+          "  Line 1 of case.opt"},
+         false,
+         [](WaveInputFiles& t) {
+             EXPECT_EQ(t.model().opts.iprp, 2);
+             EXPECT_EQ(t.model().opts.iview, 0);
+         }},
+        {"iview_1_with_iprp_1",
+         reader::setup,
+         "",
+         {"WARNING: Wave option iview 1 is not used: iprp 1 and no second spectrum file in use (SPEC2 "
+          "wave.spc, read with iview 2)",
+          "  Using iview 0", "  Line 1 of case.opt"},
+         false,
+         [](WaveInputFiles& t) { EXPECT_EQ(t.model().opts.iview, 0); }},
+    };
+    const char* set_up_options[] = {"2 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 1 2 0\n0\n",
+                                    "2 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 1 1 0\n0\n",
+                                    "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 1 1 0\n0\n"};
+    for (int k = 0; k < 3; ++k) {
+        setup_options_ = set_up_options[k];
+        run_case(set_up[k]);
+    }
+
     // The model's own console line stays, before the warning.
     std::filesystem::remove("std.dat");
     o_ = qel::wave_options{};
