@@ -107,7 +107,7 @@ void flux_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_valu
                            check_flux_unit(cards, t, unit);
                        } else if (is_one_of(t, {"INFLOW_DIRECTION", "INFLOW_ANGLE", "ANGLE", "DIRECTION",
                                                 "POSITIVE_FLOW_DIRECTION"})) {
-                           b.qangle_card = card_float(cards);
+                           card_read_real(cards, "deg", "deg", b.qangle_card);
                        } else if (is_one_of(t, {"CONVEYANCE_COEFFICIENT", "CONVEYANCE_COEF", "CONVEYANCE"})) {
                            b.convcoef = card_clamp_real(cards, t, card_float(cards), 0.5f, 1.0f);
                        } else if (is_one_of(t, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
@@ -180,7 +180,7 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
             } else if (is_one_of(
                            t, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS", "SPACIAL_SMOOTHING_ITERATIONS",
                                "SMOOTHING_ITERATIONS", "SMOOTH_ITERATIONS", "SMOOTHING_ITER"})) {
-                b.wsessiter = card_clamp_count(cards, t, card_int(cards), INT_MIN, card_iterations_limit);
+                b.wsessiter = card_clamp_count(cards, t, card_int(cards), 0, card_iterations_limit);
                 bnd_setting_note(cards, b, t, b.wsessiter == 0, {bnd_kind::mwse, bnd_kind::mwsevel});
             } else if (is_one_of(t, {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH", "SMOOTHING_WIDTH",
                                      "SMOOTH_WIDTH"})) {
@@ -271,7 +271,7 @@ void vel_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
             } else if (is_one_of(
                            t, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS", "SPACIAL_SMOOTHING_ITERATIONS",
                                "SMOOTHING_ITERATIONS", "SMOOTH_ITERATIONS", "SMOOTHING_ITER"})) {
-                b.velssiter = card_clamp_count(cards, t, card_int(cards), INT_MIN, card_iterations_limit);
+                b.velssiter = card_clamp_count(cards, t, card_int(cards), 0, card_iterations_limit);
                 bnd_setting_note(cards, b, t, b.velssiter == 0, {bnd_kind::mwsevel});
             } else if (is_one_of(t, {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH", "SMOOTHING_WIDTH",
                                      "SMOOTH_WIDTH"})) {

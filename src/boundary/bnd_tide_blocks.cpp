@@ -73,7 +73,7 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
                        } else if (t == "PHASE_UNITS") {
                            phase_unit = unit_text(cards, "rad");
                        } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
-                           b.incang_card = card_float(cards);
+                           card_read_real(cards, "deg", "deg", b.incang_card);
                        } else if (t == "CONSTITUENT") {
                            const std::string line = reread_card_line(cards);
                            free_reader r(line);
@@ -124,7 +124,7 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
                        } else if (t == "SPEED_UNITS") {
                            speed_unit = unit_text(cards, "rad");
                        } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
-                           b.incang_card = card_float(cards);
+                           card_read_real(cards, "deg", "deg", b.incang_card);
                        } else if (is_one_of(t, {"HARMONIC", "CONSTITUENT"})) {
                            const std::string line = reread_card_line(cards);
                            free_reader r(line);
@@ -214,8 +214,10 @@ void station_block_read(line_reader& cards, bnd_block_values& b) {
                            id = card_int(cards);
                        } else if (t == "LONGITUDE") {
                            lon = card_float(cards);
+                           card_check_range(cards, t, lon, card_range::between(-360.0, 360.0));
                        } else if (t == "LATITUDE") {
                            lat = card_float(cards);
+                           card_check_range(cards, t, lat, card_range::between(-90.0, 90.0));
                        } else if (t == "CONSTITUENTS") {
                            wanted = card_name_list(cards);
                            have_list = true;
@@ -227,7 +229,7 @@ void station_block_read(line_reader& cards, bnd_block_values& b) {
                                listed.add(cards, w, "Tidal constituent");
                            }
                        } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
-                           b.incang_card = card_float(cards);
+                           card_read_real(cards, "deg", "deg", b.incang_card);
                        } else {
                            return false;
                        }

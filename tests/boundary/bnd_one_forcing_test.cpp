@@ -94,6 +94,8 @@ TEST(OneForcing, BoundaryInputsThatWouldChangeTheRunInSilenceEndIt) {
         {"comma decimal on a constituent line", block("TIDAL_BEGIN\nCONSTITUENT M2 0,5 10.0\nEND\n"),
          "ERROR: Invalid Card Specification: CONSTITUENT M2 0,5 10.0\n  Text left over after the amplitude and "
          "phase: 10.0\n  Line 4" + loc},
+        {"a station beyond the pole", block("TIDAL_STATION_BEGIN\nLATITUDE 95\nEND\n"),
+         "ERROR: Invalid Card Specification: LATITUDE 95\n  LATITUDE must be from -90 to 90: 95\n  Line 4" + loc},
         {"harmonics and a water level",
          block("HARMONIC_BEGIN\nHARMONIC 28.984104 0.5 0\nEND\nWSE_BEGIN\nWSE_CONSTANT 0.2\nWSE_END\n"),
          "ERROR: Boundary block with two forcings: HARMONIC_BEGIN and WSE_CONSTANT\n  HARMONIC_BEGIN at line 3" +
@@ -165,6 +167,10 @@ TEST(OneForcing, ValuesCutIntoTheirRangeOrNotUsedAreNamed) {
                "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nPARENT_END\n"),
          {"WARNING: ORDER 0 is below its limit of 1", "  Using 1", "  Line 8" + loc},
          [](const bnd_state& b) { return b.nesthvstr(1).vtorder == 1; }},
+        {"smoothing passes below zero",
+         block("WSE_BEGIN\nWSE_DATA wse.tsd\nSPACE_SMOOTH_ITER -2\nWSE_END\n"),
+         {"WARNING: SPACE_SMOOTH_ITER -2 is below its limit of 0", "  Using 0", "  Line 5" + loc},
+         [](const bnd_state& b) { return b.mhstr(1).ssiter == 0; }},
         {"interpolation method", block("WSE_BEGIN\nWSE_CURVE tide.xys\nINTERPOLATION_METHOD LINEAR\nWSE_END\n"),
          {"WARNING: INTERPOLATION_METHOD is read and not used",
           "  The series are interpolated in time by TIME_INTERP_ORDER", "  Line 5" + loc},
@@ -228,6 +234,16 @@ TEST(OneForcing, KindFollowsTheForcingWhateverTheOrderOfTheSubBlocks) {
     card_case two;
     two.read(block(wse_curve) + "BOUNDARY_BEGIN\nCELLSTRING str.bid 4\n" + wse_curve + "BOUNDARY_END\n");
     EXPECT_EQ(bnd_count(two.bs.hstr), 2);
+}
+
+// Directions are in degrees unless a unit word follows: the word converts.
+TEST(OneForcing, DirectionsTakeTheirUnitWords) {
+    card_case k;
+    k.read(block("FLUX_BEGIN\nFLUX_VALUE 1\nINFLOW_DIRECTION 1.5707964 rad\nFLUX_END\n") +
+           "BOUNDARY_BEGIN\nCELLSTRING str.bid 4\nTIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nINCIDENT_ANGLE 45 ! deg\n"
+           "END\nBOUNDARY_END\n");
+    EXPECT_NEAR(k.bs.qstr(1).qangle_card, 90.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(k.bs.tidestr(1).incang_card, 45.0f);
 }
 
 TEST(OneForcing, TheBlockNameIsKeptForTheSummary) {
