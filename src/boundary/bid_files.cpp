@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <utility>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "boundary/bnd_state.hpp"
@@ -86,8 +86,8 @@ bool next_values(line_reader& in, const std::string& file, bid_line& l) {
             const int before = r.values_read();
             int x = 0;
             if (r.read(x) == read_status::bad_data)
-                read_failed(file, "  " + r.describe() + " on line " + std::to_string(in.line_number()) + " of " +
-                                      file);
+                read_failed(file, "  " + r.describe() + " on line " + std::to_string(in.line_number()) +
+                                      " of " + file);
             if (r.values_read() == before) break;
             v.push_back(x);
         }
@@ -118,8 +118,8 @@ std::vector<bid_string> bid_strings(line_reader& in, const std::string& file, in
     bid_line l;
     if (!next_values(in, file, l)) read_failed(file);
     if (l.values.size() != 1)
-        read_failed(file, "  Line " + std::to_string(l.number) + " holds more than the number of strings: " +
-                              std::string(text_trimmed(l.text)));
+        read_failed(file, "  Line " + std::to_string(l.number) +
+                              " holds more than the number of strings: " + std::string(text_trimmed(l.text)));
     nstr = l.values.front();
     const long head_line = l.number;
     std::vector<bid_string> strings;
@@ -142,7 +142,8 @@ std::vector<bid_string> bid_strings(line_reader& in, const std::string& file, in
             free_reader r(in.line());
             int x = 0;
             if (r.read(x) != read_status::end_of_file)
-                read_failed(file, "  " + counted + "; line " + std::to_string(in.line_number()) + " lists ids",
+                read_failed(file,
+                            "  " + counted + "; line " + std::to_string(in.line_number()) + " lists ids",
                             "  Line " + std::to_string(in.line_number()) + ": " +
                                 std::string(text_trimmed(in.line())));
         }
@@ -393,8 +394,9 @@ void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, std::str
         std::sort(sorted.begin(), sorted.end());
         for (std::size_t k = 1; k < sorted.size(); ++k)
             if (sorted[k].first == sorted[k - 1].first)
-                diag_error("A boundary cell string lists a cell twice", free_line("  Cell:", sorted[k].first),
-                           where, free_line("  Places in the string:", sorted[k - 1].second, "and", sorted[k].second));
+                diag_error(
+                    "A boundary cell string lists a cell twice", free_line("  Cell:", sorted[k].first), where,
+                    free_line("  Places in the string:", sorted[k - 1].second, "and", sorted[k].second));
         // Input-grid cells to active cells; one that is not active ends the run.
         // A mesh numbers its input values by node: it has no input cells.
         if (g.full2act.size() < static_cast<std::size_t>(g.ncells_full > 0 ? g.ncells_full : 0) ||

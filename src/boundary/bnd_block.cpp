@@ -262,8 +262,10 @@ std::optional<bnd_kind> kind_from_sources(bnd_block_values& b) {
         case bnd_family::flux:
             return bnd_kind::flux;
         case bnd_family::series:
-            if (any([](const bnd_source& s) { return s.role == bnd_role::velocity; })) return bnd_kind::mwsevel;
-            if (any([](const bnd_source& s) { return s.variant == bnd_variant_percell; })) return bnd_kind::mwse;
+            if (any([](const bnd_source& s) { return s.role == bnd_role::velocity; }))
+                return bnd_kind::mwsevel;
+            if (any([](const bnd_source& s) { return s.variant == bnd_variant_percell; }))
+                return bnd_kind::mwse;
             return bnd_kind::wse;
         case bnd_family::tide:
             if (any([](const bnd_source& s) { return s.variant == bnd_variant_tidal; })) {
@@ -332,12 +334,13 @@ void bnd_source_add(const line_reader& cards, bnd_block_values& b, std::string_v
                     bnd_role role, int variant) {
     bnd_source s{std::string(card), cards.line_number(), family, role, variant};
     for (const bnd_source& e : b.sources) {
-        const bool clash = e.family != s.family ||
-                           (s.role != bnd_role::declared && s.role == e.role) ||
-                           (s.variant != bnd_variant_any && e.variant != bnd_variant_any && s.variant != e.variant);
+        const bool clash =
+            e.family != s.family || (s.role != bnd_role::declared && s.role == e.role) ||
+            (s.variant != bnd_variant_any && e.variant != bnd_variant_any && s.variant != e.variant);
         if (!clash) continue;
         const std::string first = "  " + place(b, e.card, e.line), second = "  " + place(b, s.card, s.line);
-        if (family == bnd_family::nest && e.family != bnd_family::nest && card.find("PARENT") != std::string_view::npos)
+        // (the parent sub-block is the only source of the nest family that gives a level)
+        if (s.family == bnd_family::nest && s.role == bnd_role::level && e.family != bnd_family::nest)
             diag_error("Found conflicing boundary specifications",
                        "  Parent block specification conflicts with the boundary type", first, second,
                        block_place(b));

@@ -56,10 +56,10 @@ enum class bnd_role {
 // Variants within a family: 0 fits any; two different non-zero ones clash.
 enum : int {
     bnd_variant_any = 0,
-    bnd_variant_single = 1,   // one level for the whole string (WSE_CONSTANT)
-    bnd_variant_percell = 2,  // per-cell series (WSE_DATA, VEL_DATA)
-    bnd_variant_tidal = 1,    // constituents of the table, nodal corrections on
-    bnd_variant_harmonic = 2, // speeds, amplitudes and phases as given
+    bnd_variant_single = 1,    // one level for the whole string (WSE_CONSTANT)
+    bnd_variant_percell = 2,   // per-cell series (WSE_DATA, VEL_DATA)
+    bnd_variant_tidal = 1,     // constituents of the table, nodal corrections on
+    bnd_variant_harmonic = 2,  // speeds, amplitudes and phases as given
 };
 
 struct bnd_source {
@@ -80,10 +80,10 @@ struct bnd_setting {
 
 // The working values of one boundary block.
 struct bnd_block_values {
-    long begin_line = 0;     // the BOUNDARY_BEGIN line
-    std::string card_file;   // the card file, for the messages
-    std::string name;        // NAME
-    std::string string_card; // CELLSTRING or NODESTRING as written, and its line
+    long begin_line = 0;      // the BOUNDARY_BEGIN line
+    std::string card_file;    // the card file, for the messages
+    std::string name;         // NAME
+    std::string string_card;  // CELLSTRING or NODESTRING as written, and its line
     long string_line = 0;
     std::vector<bnd_source> sources;
     std::vector<bnd_setting> settings;

@@ -35,14 +35,6 @@ std::vector<std::string> card_name_list(line_reader& cards);
 // A name cut to six characters without trailing blanks.
 std::string const_name(std::string_view token);
 
-// Clips v into [lo, hi].
-inline int clip(int v, int lo, int hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-inline float clip(float v, float lo, float hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-
 // The constituent table's names in table order: "M2, S2, N2, ...".
 std::string tide_table_names();
 

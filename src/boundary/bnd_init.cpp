@@ -326,36 +326,33 @@ void series_cover(std::string_view what, int s, std::string_view file, std::stri
     if (input_file_kind(name) == file_kind::h5) name += ", path " + std::string(text_trimmed(path));
     diag_warning("Boundary series does not cover the run: " + name,
                  "  " + std::string(what) + " of boundary " + std::to_string(s),
-                 "  Series (hrs): " + number_text(first) + " to " + number_text(last) + ", run (hrs): " +
-                     number_text(start_hrs) + " to " + number_text(end_hrs),
+                 "  Series (hrs): " + number_text(first) + " to " + number_text(last) +
+                     ", run (hrs): " + number_text(start_hrs) + " to " + number_text(end_hrs),
                  "  Before its first time its first value is held, after its last time its last value");
 }
 
 }  // namespace
 
 void bnd_series_coverage(const bnd_state& bs, float start_hrs, float end_hrs) {
-    bnd_each_string(bs, bnd_overload{
-                            [&](const bnd_flux& r, int s) {
-                                if (r.qmode == 2)
-                                    series_cover("Discharge", s, r.qfile, r.qpath, r.ctimes, r.ncurve,
-                                                 start_hrs, end_hrs);
-                            },
-                            [&](const bnd_wse& r, int s) {
-                                series_cover("Water level", s, r.wsefile, r.wsepath, r.ctimes, r.ncurve,
-                                             start_hrs, end_hrs);
-                            },
-                            [&](const bnd_mwse& r, int s) {
-                                series_cover("Water levels", s, r.wsefile, r.wsepath, r.ctimes, r.ncurve,
-                                             start_hrs, end_hrs);
-                            },
-                            [&](const bnd_mwsevel& r, int s) {
-                                series_cover("Water levels", s, r.wsefile, r.wsepath, r.ctimes, r.ncurve,
-                                             start_hrs, end_hrs);
-                                series_cover("Velocities", s, r.velfile, r.velpath, r.vtimes, r.nvcurve,
-                                             start_hrs, end_hrs);
-                            },
-                            [](const auto&, int) {},
-                        });
+    bnd_each_string(
+        bs,
+        bnd_overload{
+            [&](const bnd_flux& r, int s) {
+                if (r.qmode == 2)
+                    series_cover("Discharge", s, r.qfile, r.qpath, r.ctimes, r.ncurve, start_hrs, end_hrs);
+            },
+            [&](const bnd_wse& r, int s) {
+                series_cover("Water level", s, r.wsefile, r.wsepath, r.ctimes, r.ncurve, start_hrs, end_hrs);
+            },
+            [&](const bnd_mwse& r, int s) {
+                series_cover("Water levels", s, r.wsefile, r.wsepath, r.ctimes, r.ncurve, start_hrs, end_hrs);
+            },
+            [&](const bnd_mwsevel& r, int s) {
+                series_cover("Water levels", s, r.wsefile, r.wsepath, r.ctimes, r.ncurve, start_hrs, end_hrs);
+                series_cover("Velocities", s, r.velfile, r.velpath, r.vtimes, r.nvcurve, start_hrs, end_hrs);
+            },
+            [](const auto&, int) {},
+        });
 }
 
 void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const flow_ctrl& fc, bnd_state& bs) {

@@ -1,6 +1,5 @@
 // Sub-blocks of a boundary block with direct forcing: discharge (FLUX_BEGIN),
 // water level (WSE_BEGIN) and velocity (VEL_BEGIN).
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -153,8 +152,9 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                 b.nodalcor = false;
             } else if (is_one_of(t, {"WSE_OUTPUT", "OUT", "OUTPUT"})) {
                 card_read_onoff(cards, b.wseout);
-                bnd_setting_note(cards, b, t, !b.wseout,
-                                 {bnd_kind::nestwse, bnd_kind::nestwsevel, bnd_kind::tdbwse, bnd_kind::tdbwsevel});
+                bnd_setting_note(
+                    cards, b, t, !b.wseout,
+                    {bnd_kind::nestwse, bnd_kind::nestwsevel, bnd_kind::tdbwse, bnd_kind::tdbwsevel});
             } else if (is_one_of(t, {"WSE_OUTPUT_FILE", "OUTPUT_FILE"})) {
                 b.wsefile = card_text(cards, 200);
                 b.wseout = true;
@@ -173,10 +173,12 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                                   bnd_kind::nestwsevel});
             } else if (t == "TIME_SMOOTH_ITER") {
                 b.wsetsiter = card_clamp_count(cards, t, card_int(cards), 0, 10);
-                bnd_setting_note(cards, b, t, b.wsetsiter == 0, {bnd_kind::wse, bnd_kind::mwse, bnd_kind::mwsevel});
+                bnd_setting_note(cards, b, t, b.wsetsiter == 0,
+                                 {bnd_kind::wse, bnd_kind::mwse, bnd_kind::mwsevel});
             } else if (t == "TIME_SMOOTH_WIDTH") {
                 b.wsetswidth = card_clamp_count(cards, t, card_int(cards), 0, 9);
-                bnd_setting_note(cards, b, t, b.wsetswidth == 0, {bnd_kind::wse, bnd_kind::mwse, bnd_kind::mwsevel});
+                bnd_setting_note(cards, b, t, b.wsetswidth == 0,
+                                 {bnd_kind::wse, bnd_kind::mwse, bnd_kind::mwsevel});
             } else if (is_one_of(
                            t, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS", "SPACIAL_SMOOTHING_ITERATIONS",
                                "SMOOTHING_ITERATIONS", "SMOOTH_ITERATIONS", "SMOOTHING_ITER"})) {
@@ -188,10 +190,10 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                 bnd_setting_note(cards, b, t, b.wsesswidth == 0, {bnd_kind::mwse, bnd_kind::mwsevel});
             } else if (is_one_of(t, {"WSE_OFFSET", "OFFSET_WSE", "OFFSET"})) {
                 card_read_real(cards, "m", "m", b.wseoff);
-                bnd_setting_note(cards, b, t, b.wseoff == 0.0f,
-                                 {bnd_kind::tide, bnd_kind::wse, bnd_kind::mwse, bnd_kind::mwsevel,
-                                  bnd_kind::nestwse, bnd_kind::nestwsevel, bnd_kind::tdbwse,
-                                  bnd_kind::tdbwsevel});
+                bnd_setting_note(
+                    cards, b, t, b.wseoff == 0.0f,
+                    {bnd_kind::tide, bnd_kind::wse, bnd_kind::mwse, bnd_kind::mwsevel, bnd_kind::nestwse,
+                     bnd_kind::nestwsevel, bnd_kind::tdbwse, bnd_kind::tdbwsevel});
             } else if (is_one_of(t, {"WSE_ADJUSTMENT", "ADJUSTMENT", "WIND_WAVE_CORRECTION",
                                      "WIND_WAVE_ADJUSTMENT", "CORRECTION"})) {
                 card_read_onoff(cards, b.wsecor);

@@ -140,7 +140,8 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
                                card_value_error(cards, line,
                                                 "  Missing or unreadable speed, amplitude and phase");
                            refuse_left_over(cards, line, r.rest_of_line(), "the speed, amplitude and phase");
-                           card_check_range(cards, std::string(t) + " amplitude", a, card_range::at_least(0.0));
+                           card_check_range(cards, std::string(t) + " amplitude", a,
+                                            card_range::at_least(0.0));
                            given.add(cards, number_text(s, 9), "Harmonic speed", speed_text);
                            speed.push_back(s);
                            amp.push_back(a);

@@ -118,8 +118,8 @@ void read_xys_file(std::string_view file_in, int& n, vec1<float>& x, vec1<float>
         if (count <= 0 && !any_line) diag_error("Problem reading data in XYS file: ", file);
         const long long points = values / 2;
         if (points != (count > 0 ? count : 0))
-            data_error("  The header (line " + std::to_string(header_line) + ") counts " + std::to_string(count) +
-                       " points; the file holds " + std::to_string(points));
+            data_error("  The header (line " + std::to_string(header_line) + ") counts " +
+                       std::to_string(count) + " points; the file holds " + std::to_string(points));
         n = count;
         x.assign(px.size(), 0.0f);
         y.assign(py.size(), 0.0f);

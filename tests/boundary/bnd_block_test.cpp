@@ -156,7 +156,8 @@ TEST(BoundaryBlock, ConflictsEndTheRun) {
 
 TEST(BoundaryBlock, WarningsForNestedAndDatabaseBoundariesWithoutLevelSubBlock) {
     card_case k;
-    k.read(block(vel_nest + parent) + "BOUNDARY_BEGIN\nCELLSTRING str.bid 4\n" + vel_tdb + tdb + "BOUNDARY_END\n");
+    k.read(block(vel_nest + parent) + "BOUNDARY_BEGIN\nCELLSTRING str.bid 4\n" + vel_tdb + tdb +
+           "BOUNDARY_END\n");
     EXPECT_EQ(bnd_count(k.bs.nesthvstr), 1);
     EXPECT_EQ(bnd_count(k.bs.tdbhvstr), 1);
     EXPECT_NE(k.console.find("WARNING: WSE block not specified for nested BC"), std::string::npos);
@@ -209,12 +210,15 @@ TEST(BoundaryBlock, SubBlockCutByItsLimitWarnsAndTheRestIsReadAtBlockLevel) {
 
 TEST(BoundaryBlock, NestedBoundariesOnOneParentGridShareIt) {
     card_case k;
-    k.read(block("WSE_BEGIN\nWSE_NEST\nEND\n" + vel_nest +
-                 "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nORDER 3\nPARENT_END\n") +
-           block_on(4, wse_nest +
-                           "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nCONTROL_FILE coarse_grid.qecards\nORDER 2\nEND\n") +
-           block_on(5, wse_nest + "PARENT_BEGIN\nCONTROL_FILE outer.qecards\nEND\n") +
-           block_on(6, wse_nest + "PARENT_BEGIN\nPARENT_CTL_FILE outer.qecards\nEND\n"));
+    k.read(
+        block("WSE_BEGIN\nWSE_NEST\nEND\n" + vel_nest +
+              "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nORDER 3\nPARENT_END\n") +
+        block_on(
+            4,
+            wse_nest +
+                "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nCONTROL_FILE coarse_grid.qecards\nORDER 2\nEND\n") +
+        block_on(5, wse_nest + "PARENT_BEGIN\nCONTROL_FILE outer.qecards\nEND\n") +
+        block_on(6, wse_nest + "PARENT_BEGIN\nPARENT_CTL_FILE outer.qecards\nEND\n"));
     ASSERT_EQ(k.bs.nparsim, 2);
     ASSERT_EQ(bnd_count(k.bs.nesthvstr), 1);
     ASSERT_EQ(bnd_count(k.bs.nesthstr), 3);

@@ -42,8 +42,10 @@ TEST(BoundaryIdFile, CountsThatDisagreeWithTheFileEndTheRun) {
          "  A count stands alone on its line; the ids follow on the next lines"},
         {"a header line with a value left over", "1 3\n2\n1 5\n", 1,
          "  Line 1 holds more than the number of strings: 1 3"},
-        {"an id that is not an integer", "1\n2\n1 5.5\n", 1, "  could not read \"5.5\" as an integer on line 3 of %f"},
-        {"words after the ids", "1\n2\n1 5 these\n", 1, "  could not read \"these\" as an integer on line 3 of %f"},
+        {"an id that is not an integer", "1\n2\n1 5.5\n", 1,
+         "  could not read \"5.5\" as an integer on line 3 of %f"},
+        {"words after the ids", "1\n2\n1 5 these\n", 1,
+         "  could not read \"these\" as an integer on line 3 of %f"},
         {"a count below zero", "1\n-2\n", 1, "  String 1 counts -2 ids on line 2"},
         {"ids after a count of zero", "1\n0\n1 5\n", 1,
          "  String 1 counts 0 ids on line 2; line 3 lists ids\n  Line 3: 1 5"},
@@ -105,7 +107,8 @@ TEST(XysCurveFile, PointsAndLinesThatDisagreeWithTheHeaderEndTheRun) {
          "  The header (line 1) counts 2 points; the file holds 4"},
         {"a value that is not a number", "XYS 1 2\n0 0.1\n1 high\n",
          "  could not read \"high\" as a real number on line 3"},
-        {"points under a count of zero", "XYS 1 0\n0 0.1\n", "  The header (line 1) counts 0 points; the file holds 1"},
+        {"points under a count of zero", "XYS 1 0\n0 0.1\n",
+         "  The header (line 1) counts 0 points; the file holds 1"},
     };
     for (const row& r : rows) {
         temp_dir d;

@@ -68,7 +68,8 @@ TEST(OneForcing, BoundaryInputsThatWouldChangeTheRunInSilenceEndIt) {
          block("TIDAL_BEGIN\nCONSTITUENT M2 0.5 0.0\nCONSTITUENT K1X 0.1 30.0\nEND\n"),
          "ERROR: Tidal constituent not in the constituent table: K1X\n  The table holds: " + table_names() +
              "\n  Line 5" + loc},
-        {"constituent given twice", block("TIDAL_BEGIN\nCONSTITUENT M2 0.5 0.0\nCONSTITUENT M2 0.3 0.0\nEND\n"),
+        {"constituent given twice",
+         block("TIDAL_BEGIN\nCONSTITUENT M2 0.5 0.0\nCONSTITUENT M2 0.3 0.0\nEND\n"),
          "ERROR: Tidal constituent given twice: M2\n  Line 4" + loc + "\n  Line 5" + loc +
              "\n  Each constituent is given once: both lines would add to the tide"},
         {"older block, constituent outside the table",
@@ -90,15 +91,20 @@ TEST(OneForcing, BoundaryInputsThatWouldChangeTheRunInSilenceEndIt) {
              "\n  Each constituent is given once: both lines would add to the tide"},
         {"amplitude below zero", block("TIDAL_BEGIN\nCONSTITUENT M2 -0.5 0\nEND\n"),
          "ERROR: Invalid Card Specification: CONSTITUENT M2 -0.5 0\n  CONSTITUENT amplitude must be at least "
-         "0: -0.5\n  Line 4" + loc},
+         "0: -0.5\n  Line 4" +
+             loc},
         {"comma decimal on a constituent line", block("TIDAL_BEGIN\nCONSTITUENT M2 0,5 10.0\nEND\n"),
-         "ERROR: Invalid Card Specification: CONSTITUENT M2 0,5 10.0\n  Text left over after the amplitude and "
-         "phase: 10.0\n  Line 4" + loc},
+         "ERROR: Invalid Card Specification: CONSTITUENT M2 0,5 10.0\n  Text left over after the amplitude "
+         "and "
+         "phase: 10.0\n  Line 4" +
+             loc},
         {"a station beyond the pole", block("TIDAL_STATION_BEGIN\nLATITUDE 95\nEND\n"),
-         "ERROR: Invalid Card Specification: LATITUDE 95\n  LATITUDE must be from -90 to 90: 95\n  Line 4" + loc},
+         "ERROR: Invalid Card Specification: LATITUDE 95\n  LATITUDE must be from -90 to 90: 95\n  Line 4" +
+             loc},
         {"harmonics and a water level",
          block("HARMONIC_BEGIN\nHARMONIC 28.984104 0.5 0\nEND\nWSE_BEGIN\nWSE_CONSTANT 0.2\nWSE_END\n"),
-         "ERROR: Boundary block with two forcings: HARMONIC_BEGIN and WSE_CONSTANT\n  HARMONIC_BEGIN at line 3" +
+         "ERROR: Boundary block with two forcings: HARMONIC_BEGIN and WSE_CONSTANT\n  HARMONIC_BEGIN at line "
+         "3" +
              loc + "\n  WSE_CONSTANT at line 7" + loc +
              "\n  A boundary takes one forcing: remove one of them\n  Boundary block at line 1" + loc},
         {"a level curve and a constant", block("WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_CONSTANT 0.4\nWSE_END\n"),
@@ -112,18 +118,21 @@ TEST(OneForcing, BoundaryInputsThatWouldChangeTheRunInSilenceEndIt) {
              "\n  A boundary takes one forcing: remove one of them\n  Boundary block at line 1" + loc},
         {"a tidal database and a level curve",
          block(wse_curve + "TIDAL_DATABASE_BEGIN\nNAME EC2001\nTIDAL_DATABASE_END\n"),
-         "ERROR: Boundary block with two forcings: WSE_CURVE and TIDAL_DATABASE_BEGIN\n  WSE_CURVE at line 4" +
+         "ERROR: Boundary block with two forcings: WSE_CURVE and TIDAL_DATABASE_BEGIN\n  WSE_CURVE at line "
+         "4" +
              loc + "\n  TIDAL_DATABASE_BEGIN at line 6" + loc +
              "\n  A boundary takes one forcing: remove one of them\n  Boundary block at line 1" + loc},
         {"a discharge and a level", block("FLUX_BEGIN\nFLUX_VALUE 120\nFLUX_END\n" + wse_curve),
          "ERROR: Invalid boundary specification\n  Cannot specify both flux and wse/vel conditions\n  at the "
-         "same boundary\n  FLUX_VALUE at line 4" + loc + "\n  WSE_CURVE at line 7" + loc +
-             "\n  Boundary block at line 1" + loc},
+         "same boundary\n  FLUX_VALUE at line 4" +
+             loc + "\n  WSE_CURVE at line 7" + loc + "\n  Boundary block at line 1" + loc},
         {"two strings in one block",
          "BOUNDARY_BEGIN\nCELLSTRING str.bid 3\nCELLSTRING str.bid 4\n" + wse_curve + "BOUNDARY_END\n",
          "ERROR: Boundary block with two strings\n  CELLSTRING at line 2" + loc + "\n  CELLSTRING at line 3" +
-             loc + "\n  A boundary acts on one string: give each string its own boundary block\n"
-                   "  Boundary block at line 1" + loc},
+             loc +
+             "\n  A boundary acts on one string: give each string its own boundary block\n"
+             "  Boundary block at line 1" +
+             loc},
         {"two blocks on one string", block(wse_curve) + block(wse_curve),
          "ERROR: Two boundaries on one string: " + bid + ", string 3\n  CELLSTRING at line 2" + loc +
              " (boundary block at line 1)\n  CELLSTRING at line 8" + loc +
@@ -150,16 +159,21 @@ TEST(OneForcing, ValuesCutIntoTheirRangeOrNotUsedAreNamed) {
     };
     const std::string loc = " of case.qecards";
     const row rows[] = {
-        {"damping above its range", "BOUNDARY_VELOCITY_DAMPING 500\n",
-         {"WARNING: BOUNDARY_VELOCITY_DAMPING 500 is above its limit of 100", "  Using 100", "  Line 1" + loc},
+        {"damping above its range",
+         "BOUNDARY_VELOCITY_DAMPING 500\n",
+         {"WARNING: BOUNDARY_VELOCITY_DAMPING 500 is above its limit of 100", "  Using 100",
+          "  Line 1" + loc},
          [](const bnd_state& b) { return b.veldamp == 100.0f; }},
-        {"conveyance above its range", block("FLUX_BEGIN\nFLUX_VALUE 1\nCONVEYANCE_COEFFICIENT 3.0\nFLUX_END\n"),
+        {"conveyance above its range",
+         block("FLUX_BEGIN\nFLUX_VALUE 1\nCONVEYANCE_COEFFICIENT 3.0\nFLUX_END\n"),
          {"WARNING: CONVEYANCE_COEFFICIENT 3 is above its limit of 1", "  Using 1", "  Line 5" + loc},
          [](const bnd_state& b) { return b.qstr(1).convcoef == 1.0f; }},
-        {"flux smoothing above its range", block("FLUX_BEGIN\nFLUX_VALUE 1\nTIME_SMOOTH_ITER 7\nFLUX_END\n"),
+        {"flux smoothing above its range",
+         block("FLUX_BEGIN\nFLUX_VALUE 1\nTIME_SMOOTH_ITER 7\nFLUX_END\n"),
          {"WARNING: TIME_SMOOTH_ITER 7 is above its limit of 3", "  Using 3", "  Line 5" + loc},
          [](const bnd_state& b) { return b.qstr(1).tsiter == 3; }},
-        {"order above its range", block("WSE_BEGIN\nWSE_CURVE tide.xys\nTIME_INTERP_ORDER 9\nWSE_END\n"),
+        {"order above its range",
+         block("WSE_BEGIN\nWSE_CURVE tide.xys\nTIME_INTERP_ORDER 9\nWSE_END\n"),
          {"WARNING: TIME_INTERP_ORDER 9 is above its limit of 3", "  Using 3", "  Line 5" + loc},
          [](const bnd_state& b) { return b.hstr(1).torder == 3; }},
         {"velocity order below its range",
@@ -171,18 +185,21 @@ TEST(OneForcing, ValuesCutIntoTheirRangeOrNotUsedAreNamed) {
          block("WSE_BEGIN\nWSE_DATA wse.tsd\nSPACE_SMOOTH_ITER -2\nWSE_END\n"),
          {"WARNING: SPACE_SMOOTH_ITER -2 is below its limit of 0", "  Using 0", "  Line 5" + loc},
          [](const bnd_state& b) { return b.mhstr(1).ssiter == 0; }},
-        {"interpolation method", block("WSE_BEGIN\nWSE_CURVE tide.xys\nINTERPOLATION_METHOD LINEAR\nWSE_END\n"),
+        {"interpolation method",
+         block("WSE_BEGIN\nWSE_CURVE tide.xys\nINTERPOLATION_METHOD LINEAR\nWSE_END\n"),
          {"WARNING: INTERPOLATION_METHOD is read and not used",
           "  The series are interpolated in time by TIME_INTERP_ORDER", "  Line 5" + loc},
          [](const bnd_state& b) { return bnd_count(b.hstr) == 1; }},
         {"gradients of a tide",
          block("TIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nEND\nWSE_BEGIN\nWSE_GRADIENTS 0.001 0\nWSE_END\n"),
          {"WARNING: WSE_GRADIENTS is read and not used",
-          "  The boundary of the block at line 1 is a tidal boundary (constituents, harmonics or a station): it "
+          "  The boundary of the block at line 1 is a tidal boundary (constituents, harmonics or a station): "
+          "it "
           "takes no such setting",
           "  Line 7" + loc},
          [](const bnd_state& b) { return bnd_count(b.tidestr) == 1 && b.tidestr(1).nconst == 1; }},
-        {"output of a level curve", block("WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_OUTPUT ON\nWSE_END\n"),
+        {"output of a level curve",
+         block("WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_OUTPUT ON\nWSE_END\n"),
          {"WARNING: WSE_OUTPUT is read and not used",
           "  The boundary of the block at line 1 is a single water-level boundary: it takes no such setting",
           "  Line 5" + loc},
@@ -190,7 +207,8 @@ TEST(OneForcing, ValuesCutIntoTheirRangeOrNotUsedAreNamed) {
         {"velocity order of per-cell velocities",
          block("WSE_BEGIN\nWSE_DATA wse.tsd\nWSE_END\nVEL_BEGIN\nVEL_DATA vel.tsd\nORDER 3\nVEL_END\n"),
          {"WARNING: ORDER is read and not used",
-          "  The boundary of the block at line 1 is a per-cell water-level and velocity boundary: it takes no "
+          "  The boundary of the block at line 1 is a per-cell water-level and velocity boundary: it takes "
+          "no "
           "such setting",
           "  Line 8" + loc},
          [](const bnd_state& b) { return bnd_count(b.mhvstr) == 1; }},
@@ -203,8 +221,9 @@ TEST(OneForcing, ValuesCutIntoTheirRangeOrNotUsedAreNamed) {
     }
     // Settings at their defaults, and settings the kind uses, say nothing.
     card_case quiet;
-    quiet.read(block("WSE_BEGIN\nWSE_CURVE tide.xys\nTIME_INTERP_ORDER 3\nWSE_OUTPUT OFF\nWSE_OFFSET 0.1\n"
-                     "WSE_ADJUSTMENT ON\nWSE_END\n"));
+    quiet.read(
+        block("WSE_BEGIN\nWSE_CURVE tide.xys\nTIME_INTERP_ORDER 3\nWSE_OUTPUT OFF\nWSE_OFFSET 0.1\n"
+              "WSE_ADJUSTMENT ON\nWSE_END\n"));
     EXPECT_EQ(quiet.console.find("WARNING"), std::string::npos) << quiet.console;
 }
 
@@ -239,9 +258,10 @@ TEST(OneForcing, KindFollowsTheForcingWhateverTheOrderOfTheSubBlocks) {
 // Directions are in degrees unless a unit word follows: the word converts.
 TEST(OneForcing, DirectionsTakeTheirUnitWords) {
     card_case k;
-    k.read(block("FLUX_BEGIN\nFLUX_VALUE 1\nINFLOW_DIRECTION 1.5707964 rad\nFLUX_END\n") +
-           "BOUNDARY_BEGIN\nCELLSTRING str.bid 4\nTIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nINCIDENT_ANGLE 45 ! deg\n"
-           "END\nBOUNDARY_END\n");
+    k.read(
+        block("FLUX_BEGIN\nFLUX_VALUE 1\nINFLOW_DIRECTION 1.5707964 rad\nFLUX_END\n") +
+        "BOUNDARY_BEGIN\nCELLSTRING str.bid 4\nTIDAL_BEGIN\nCONSTITUENT M2 0.5 0\nINCIDENT_ANGLE 45 ! deg\n"
+        "END\nBOUNDARY_END\n");
     EXPECT_NEAR(k.bs.qstr(1).qangle_card, 90.0f, 1e-4f);
     EXPECT_FLOAT_EQ(k.bs.tidestr(1).incang_card, 45.0f);
 }
@@ -294,7 +314,8 @@ TEST(NodalCorrections, HarmonicBoundaryWithTidalCorrectionsFollowsTheHarmonic) {
         const bnd_tide& t = k.bs.tidestr(1);
         EXPECT_FALSE(t.nodalcor) << r.what;
         for (float h = 0.0f; h <= 25.0f; h += 0.5f)
-            EXPECT_NEAR(level_at(t, h), 0.5f * std::cos(w * h - phase), 2e-5f) << r.what << " at " << h << " h";
+            EXPECT_NEAR(level_at(t, h), 0.5f * std::cos(w * h - phase), 2e-5f)
+                << r.what << " at " << h << " h";
         const std::vector<std::string> warning = {
             "WARNING: TIDAL_CORRECTIONS ON applies to constituents of the tidal table only",
             "  Tidal boundary 1 is given as harmonics (speed, amplitude, phase): they are used as given,",

@@ -209,7 +209,7 @@ TEST(TideSubBlocks, ParentStartResolvedAgainstTheRunStart) {
     card_case k;
     k.read_resolved(block(nest + "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nPARENT_STARTING_TIME 12\nEND\n") +
                         block_on(2, nest + "PARENT_BEGIN\nCONTROL_FILE outer.qecards\n"
-                                     "STARTING_DATE_TIME 2001-01-02 00:00:00\nEND\n"),
+                                           "STARTING_DATE_TIME 2001-01-02 00:00:00\nEND\n"),
                     2001);
     ASSERT_EQ(k.bs.nparsim, 2);
     const double start = julian_date(2001, 1, 1, 0, 0, 0);
@@ -246,8 +246,9 @@ TEST(TideSubBlocks, TidalDatabaseValues) {
     k.read(block("WSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nWSE_OUTPUT ON\nEND\n"
                  "TIDAL_DATABASE_BEGIN\nNAME LEPROVOST\nPATH /data/tides\nCONSTITUENTS 3 M2 S2\n K1\n"
                  "SMOOTH_ITERATIONS 2\nSMOOTH_WIDTH 3\nEND\n") +
-           block_on(2, "WSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nEND\n"
-                       "DATABASE_BEGIN\nDATABASE_NAME EC2001\nDATABASE_PATH /data/ec/\nEND\n"));
+           block_on(2,
+                    "WSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nEND\n"
+                    "DATABASE_BEGIN\nDATABASE_NAME EC2001\nDATABASE_PATH /data/ec/\nEND\n"));
     ASSERT_EQ(bnd_count(k.bs.tdbhstr), 2);
     const bnd_tdbwse& r = k.bs.tdbhstr(1);
     EXPECT_EQ(r.tdbname, "LEPROVOST");

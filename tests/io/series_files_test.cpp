@@ -60,9 +60,10 @@ TEST_P(XysFailure, EndsTheRunNamingTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, XysFailure,
     ::testing::Values(xys_failure{"XYS 1 0", "ERROR: Problem reading data in XYS file:"},  // no line after
-                      xys_failure{"XYS 1 3\n0 1 2 2\n4\n", "ERROR: Problem reading data in XYS file:",
-                                  "\n  Line 3 holds 1 value, not whole x y pairs: 4\n"
-                                  "  A comma separates two values: decimals are written with a point"},  // 5 of 6
+                      xys_failure{
+                          "XYS 1 3\n0 1 2 2\n4\n", "ERROR: Problem reading data in XYS file:",
+                          "\n  Line 3 holds 1 value, not whole x y pairs: 4\n"
+                          "  A comma separates two values: decimals are written with a point"},  // 5 of 6
                       xys_failure{"XYS 1 2\n0 1 x 2\n", "ERROR: Problem reading data in XYS file:",
                                   "\n  could not read \"x\" as a real number on line 2"},
                       // a count far beyond what the file holds is a short file, not a huge allocation

@@ -34,7 +34,8 @@ const std::string level_curve = "XYS 1 2\n0 0.1\n100 0.1\n";
 
 // The card file: three cards, the boundary lines from line 4 on.
 std::string cards(const std::string& before, const std::string& boundary) {
-    return before + "GRID_FILE g.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\n" + boundary + "END_PARAMETERS\n";
+    return before + "GRID_FILE g.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\n" + boundary +
+           "END_PARAMETERS\n";
 }
 
 std::string block(const std::string& body, const std::string& string_line = "CELLSTRING w.bid 1\n") {
@@ -71,30 +72,41 @@ TEST_F(BoundaryInputs, EachFaultIsNamedWithItsCardOrFileAndLine) {
           "  TIDAL_CORRECTIONS at line 10 of c.qecards", "    Harmonic Boundary:          1"}},
         // ---- one forcing per boundary ----
         {"harmonics and a water level",
-         cards("", block("HARMONIC_BEGIN\nHARMONIC 28.984104 0.5 0.0\nEND\nWSE_BEGIN\nWSE_CONSTANT 0.1\nWSE_END\n")),
+         cards(
+             "",
+             block(
+                 "HARMONIC_BEGIN\nHARMONIC 28.984104 0.5 0.0\nEND\nWSE_BEGIN\nWSE_CONSTANT 0.1\nWSE_END\n")),
          1,
          {"ERROR: Boundary block with two forcings: HARMONIC_BEGIN and WSE_CONSTANT",
           "  HARMONIC_BEGIN at line 6 of c.qecards", "  WSE_CONSTANT at line 10 of c.qecards"}},
-        {"a level curve and a constant", cards("", block("WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_CONSTANT 0.2\nWSE_END\n")),
+        {"a level curve and a constant",
+         cards("", block("WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_CONSTANT 0.2\nWSE_END\n")),
          1,
-         {"ERROR: Boundary block with two forcings: WSE_CURVE and WSE_CONSTANT", "  WSE_CURVE at line 7 of c.qecards",
-          "  WSE_CONSTANT at line 8 of c.qecards"}},
-        {"two blocks on one string", cards("", level_block + level_block), 1,
+         {"ERROR: Boundary block with two forcings: WSE_CURVE and WSE_CONSTANT",
+          "  WSE_CURVE at line 7 of c.qecards", "  WSE_CONSTANT at line 8 of c.qecards"}},
+        {"two blocks on one string",
+         cards("", level_block + level_block),
+         1,
          {"ERROR: Two boundaries on one string: w.bid, string 1",
           "  CELLSTRING at line 5 of c.qecards (boundary block at line 4)",
           "  CELLSTRING at line 11 of c.qecards (boundary block at line 10)"}},
         {"two strings in one block",
-         cards("", block("WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_END\n", "CELLSTRING w.bid 1\nCELLSTRING w.bid 2\n")),
+         cards("",
+               block("WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_END\n", "CELLSTRING w.bid 1\nCELLSTRING w.bid 2\n")),
          1,
          {"ERROR: Boundary block with two strings", "  CELLSTRING at line 5 of c.qecards",
           "  CELLSTRING at line 6 of c.qecards"}},
         // ---- series ----
-        {"a curve of three points under a count of two", cards("", level_block), 1,
+        {"a curve of three points under a count of two",
+         cards("", level_block),
+         1,
          {"ERROR: Problem reading data in XYS file:", "tide.xys",
           "  The header (line 1) counts 2 points; the file holds 3"},
          west_bid,
          "XYS 1 2\n0 0.1\n1 0.1\n100 0.1\n"},
-        {"a curve that ends before the run", cards("", level_block), 0,
+        {"a curve that ends before the run",
+         cards("", level_block),
+         0,
          {"WARNING: Boundary series does not cover the run: tide.xys", "  Water level of boundary 1",
           "  Series (hrs): 0 to 0.05, run (hrs): 0 to 0.1",
           "  Before its first time its first value is held, after its last time its last value"},
@@ -108,23 +120,33 @@ TEST_F(BoundaryInputs, EachFaultIsNamedWithItsCardOrFileAndLine) {
          west_bid,
          level_curve},
         // ---- boundary-ID files ----
-        {"a string count smaller than its ids", cards("", level_block), 1,
+        {"a string count smaller than its ids",
+         cards("", level_block),
+         1,
          {"ERROR: Could not read Boundary ID File:", "w.bid",
           "  String 1 counts 2 ids on line 2; line 3 takes it to 3", "  Line 3: 1 5 9"},
          "1\n2\n1 5 9\n"},
-        {"a header of more strings than the file holds", cards("", level_block), 1,
+        {"a header of more strings than the file holds",
+         cards("", level_block),
+         1,
          {"ERROR: Could not read Boundary ID File:", "w.bid", "  Line 1 counts 2 strings; the file holds 1"},
          "2\n3\n1\n5\n9\n"},
-        {"a count line with a value left over", cards("", level_block), 1,
+        {"a count line with a value left over",
+         cards("", level_block),
+         1,
          {"ERROR: Could not read Boundary ID File:", "w.bid",
           "  Line 2 holds more than the count of string 1: 3 5"},
          "1\n3 5\n1\n5\n9\n"},
-        {"a cell listed twice", cards("", level_block), 1,
+        {"a cell listed twice",
+         cards("", level_block),
+         1,
          {"ERROR: A boundary cell string lists a cell twice", "   Cell: 1",
           "  Boundary ID file: w.bid, string 1", "   Places in the string: 1 and 3"},
          "1\n3\n1\n5\n1\n"},
         // ---- values cut into their range, values not used ----
-        {"damping above its range", cards("BOUNDARY_VELOCITY_DAMPING 500\n", level_block), 0,
+        {"damping above its range",
+         cards("BOUNDARY_VELOCITY_DAMPING 500\n", level_block),
+         0,
          {"WARNING: BOUNDARY_VELOCITY_DAMPING 500 is above its limit of 100", "  Using 100",
           "  Line 1 of c.qecards", "    Open WSE Boundary Velocity Damping:  0.100E+03"}},
         {"conveyance above its range",
@@ -136,7 +158,8 @@ TEST_F(BoundaryInputs, EachFaultIsNamedWithItsCardOrFileAndLine) {
          cards("", block("WSE_BEGIN\nWSE_CURVE tide.xys\nTIME_INTERP_ORDER 9\nWSE_END\n")),
          0,
          {"WARNING: TIME_INTERP_ORDER 9 is above its limit of 3", "  Using 3", "  Line 8 of c.qecards",
-          "WARNING: Interpolation order 3 of the boundary series tide.xys is above its limit of 1 for 2 points",
+          "WARNING: Interpolation order 3 of the boundary series tide.xys is above its limit of 1 for 2 "
+          "points",
           "  Using 1"}},
         {"interpolation method",
          cards("", block("WSE_BEGIN\nWSE_CURVE tide.xys\nINTERPOLATION_METHOD LINEAR\nWSE_END\n")),
@@ -144,7 +167,8 @@ TEST_F(BoundaryInputs, EachFaultIsNamedWithItsCardOrFileAndLine) {
          {"WARNING: INTERPOLATION_METHOD is read and not used",
           "  The series are interpolated in time by TIME_INTERP_ORDER", "  Line 8 of c.qecards"}},
         // ---- the summary shows the boundary's name; a sound case warns of nothing ----
-        {"the name in the summary", cards("", block("NAME \"West edge\"\nWSE_BEGIN\nWSE_CURVE tide.xys\nWSE_END\n")),
+        {"the name in the summary",
+         cards("", block("NAME \"West edge\"\nWSE_BEGIN\nWSE_CURVE tide.xys\nWSE_END\n")),
          0,
          {"      Name:                     West edge", " Warnings: none. Diagnostic log: QEL_DIAG.txt"}},
     };
@@ -156,7 +180,8 @@ TEST_F(BoundaryInputs, EachFaultIsNamedWithItsCardOrFileAndLine) {
         write("q.xys", "XYS 1 2\n0.02 1\n100 1\n");
         write("c.qecards", r.card_text);
         EXPECT_EQ(run("c.qecards", 60), r.status) << r.what;
-        for (const std::string& line : r.lines) EXPECT_TRUE(has_line("stdout.txt", line)) << r.what << ": " << line;
+        for (const std::string& line : r.lines)
+            EXPECT_TRUE(has_line("stdout.txt", line)) << r.what << ": " << line;
     }
 }
 
@@ -167,9 +192,10 @@ TEST_F(BoundaryInputs, EachFaultIsNamedWithItsCardOrFileAndLine) {
 TEST_F(BoundaryInputs, HarmonicBoundaryUnderTidalCorrectionsKeepsItsTide) {
     write("g.cart", basin_cart());
     write("w.bid", west_bid);
-    const std::string head = "GRID_FILE g.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 25 hrs\n"
-                             "STARTING_DATE_TIME 2020-03-01 00:00:00\n" +
-                             block("HARMONIC_BEGIN\nHARMONIC 28.984104 0.5 30.0\nEND\n");
+    const std::string head =
+        "GRID_FILE g.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 25 hrs\n"
+        "STARTING_DATE_TIME 2020-03-01 00:00:00\n" +
+        block("HARMONIC_BEGIN\nHARMONIC 28.984104 0.5 30.0\nEND\n");
     write("plain.qecards", head + "END_PARAMETERS\n");
     write("corrected.qecards", head + "TIDAL_CORRECTIONS ON\nEND_PARAMETERS\n");
     const auto plain = set_up_from_cards((dir_ / "plain.qecards").string());
@@ -189,7 +215,8 @@ TEST_F(BoundaryInputs, HarmonicBoundaryUnderTidalCorrectionsKeepsItsTide) {
         ASSERT_EQ(a.nbcells, b.nbcells);
         for (int c = 1; c <= a.nbcells; ++c) {
             EXPECT_EQ(b.wsebnd(c), a.wsebnd(c)) << "t = " << t << " h, cell " << c;
-            EXPECT_NEAR(b.wsebnd(c), 0.5f * std::cos(w * t - phase), 2e-5f) << "t = " << t << " h, cell " << c;
+            EXPECT_NEAR(b.wsebnd(c), 0.5f * std::cos(w * t - phase), 2e-5f)
+                << "t = " << t << " h, cell " << c;
         }
     }
 }
