@@ -1,9 +1,11 @@
 #include "boundary/bid_files.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "boundary/bnd_state.hpp"
@@ -55,9 +57,112 @@ bool open_face(const grid_geom& g, int k, int c) {
     return g.cell2cell(k, c) > g.ncells;
 }
 
-[[noreturn]] void read_failed(const std::string& file, const std::string& why = {}) {
+[[noreturn]] void read_failed(const std::string& file, const std::string& why = {},
+                              const std::string& found = {}) {
     if (why.empty()) diag_error("Could not read Boundary ID File: ", file);
-    diag_error("Could not read Boundary ID File: ", file, why);
+    if (found.empty()) diag_error("Could not read Boundary ID File: ", file, why);
+    diag_error("Could not read Boundary ID File: ", file, why, found);
+}
+
+}  // namespace
+
+namespace {
+
+// One line of a boundary-ID file that holds values, and the values.
+struct bid_line {
+    long number = 0;
+    std::string text;
+    std::vector<int> values;
+};
+
+// The next line that holds values; false at the end of the file. Every value
+// of the line is read: one that is not an integer ends the run naming it and
+// the line.
+bool next_values(line_reader& in, const std::string& file, bid_line& l) {
+    while (in.next()) {
+        free_reader r(in.line());
+        std::vector<int> v;
+        for (;;) {
+            const int before = r.values_read();
+            int x = 0;
+            if (r.read(x) == read_status::bad_data)
+                read_failed(file, "  " + r.describe() + " on line " + std::to_string(in.line_number()) +
+                                      " of " + file);
+            if (r.values_read() == before) break;
+            v.push_back(x);
+        }
+        // Text the read did not reach (an empty value between two commas):
+        // named, not passed over.
+        if (!r.ended_by_slash() && !r.rest_of_line().empty())
+            read_failed(file, "  could not read \"" + std::string(r.rest_of_line()) + "\" on line " +
+                                  std::to_string(in.line_number()) + " of " + file);
+        if (v.empty()) continue;  // a blank line
+        l = bid_line{in.line_number(), in.line(), std::move(v)};
+        return true;
+    }
+    return false;
+}
+
+std::string line_text(const bid_line& l) {
+    return "  Line " + std::to_string(l.number) + ": " + std::string(text_trimmed(l.text));
+}
+
+struct bid_string {
+    long count_line = 0;
+    std::vector<int> ids;
+};
+
+// Every string of the file, each count checked against the ids after it and
+// the number of strings against the first line.
+std::vector<bid_string> bid_strings(line_reader& in, const std::string& file, int& nstr) {
+    bid_line l;
+    if (!next_values(in, file, l)) read_failed(file);
+    if (l.values.size() != 1)
+        read_failed(file, "  Line " + std::to_string(l.number) +
+                              " holds more than the number of strings: " + std::string(text_trimmed(l.text)));
+    nstr = l.values.front();
+    const long head_line = l.number;
+    std::vector<bid_string> strings;
+    while (next_values(in, file, l)) {
+        const int s = static_cast<int>(strings.size()) + 1;
+        const std::string which = "String " + std::to_string(s);
+        if (l.values.size() != 1)
+            diag_error("Could not read Boundary ID File: ", file,
+                       "  Line " + std::to_string(l.number) + " holds more than the count of string " +
+                           std::to_string(s) + ": " + std::string(text_trimmed(l.text)),
+                       "  A count stands alone on its line; the ids follow on the next lines");
+        const int count = l.values.front();
+        const std::string counted =
+            which + " counts " + std::to_string(count) + " ids on line " + std::to_string(l.number);
+        if (count < 0) read_failed(file, "  " + counted);
+        bid_string str{l.number, {}};
+        if (count == 0) {
+            // An empty string still takes the line after its count.
+            if (!in.next()) read_failed(file, "  " + counted + "; the file ends there");
+            free_reader r(in.line());
+            int x = 0;
+            if (r.read(x) != read_status::end_of_file)
+                read_failed(file,
+                            "  " + counted + "; line " + std::to_string(in.line_number()) + " lists ids",
+                            "  Line " + std::to_string(in.line_number()) + ": " +
+                                std::string(text_trimmed(in.line())));
+        }
+        while (static_cast<int>(str.ids.size()) < count) {
+            if (!next_values(in, file, l))
+                read_failed(file, "  " + counted + "; the file ends after " + std::to_string(str.ids.size()));
+            str.ids.insert(str.ids.end(), l.values.begin(), l.values.end());
+            if (static_cast<int>(str.ids.size()) > count)
+                read_failed(file,
+                            "  " + counted + "; line " + std::to_string(l.number) + " takes it to " +
+                                std::to_string(str.ids.size()),
+                            line_text(l));
+        }
+        strings.push_back(std::move(str));
+    }
+    if (static_cast<long long>(strings.size()) != nstr)
+        read_failed(file, "  Line " + std::to_string(head_line) + " counts " + std::to_string(nstr) +
+                              " strings; the file holds " + std::to_string(strings.size()));
+    return strings;
 }
 
 }  // namespace
@@ -70,43 +175,16 @@ void bid_read_ascii(std::string_view file_in, int id, int& n, vec1<int>& entries
         diag_error("Could not find the Boundary ID file: ", file);
     try {
         line_reader in(file);
-        // Reads count integers as one list beginning on the next line; an
-        // empty list still takes that line.
-        const auto read_list = [&](int count, std::vector<int>* out) {
-            if (count <= 0) {
-                if (!in.next()) read_failed(file);
-                return;
-            }
-            free_reader r(in);
-            for (int k = 1; k <= count; ++k) {
-                int v = 0;
-                if (r.read(v) != read_status::ok) read_failed(file, "  " + r.describe());
-                if (out) out->push_back(v);
-            }
-        };
-        const auto read_count = [&]() {
-            int c = 0;
-            free_reader r(in);
-            if (r.read(c) != read_status::ok) read_failed(file, "  " + r.describe());
-            return c;
-        };
-
-        const int nstr = read_count();
+        int nstr = 0;
+        const std::vector<bid_string> strings = bid_strings(in, file, nstr);
         if (nstr < id) {
             diag_error("Boundary ID number is larger than the number of ",
                        "  strings in the Boundary ID File: ", file);
         }
         if (nstr <= 0 || id < 1) read_failed(file);
-        int count = read_count();
-        for (int s = 1; s < id; ++s) {
-            read_list(count, nullptr);
-            count = read_count();
-        }
-        std::vector<int> v;
-        read_list(count > 0 ? count : 0, &v);
-        if (count <= 0) v.clear();
-        n = count;
-        entries = to_vec1(v);
+        const bid_string& str = strings[static_cast<std::size_t>(id - 1)];
+        n = static_cast<int>(str.ids.size());
+        entries = to_vec1(str.ids);
     } catch (const io_error& e) {
         diag_error("Could not read Boundary ID File: ", file, "  " + e.detail());
     }
@@ -309,6 +387,16 @@ void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, std::str
     }
 
     if (strtype == bnd_cellstring) {
+        // A cell listed twice would be counted twice (its faces twice among
+        // the boundary's, its discharge share twice).
+        std::vector<std::pair<int, int>> sorted;  // (cell, place in the string)
+        for (int i = 1; i <= n; ++i) sorted.emplace_back(entries(i), i);
+        std::sort(sorted.begin(), sorted.end());
+        for (std::size_t k = 1; k < sorted.size(); ++k)
+            if (sorted[k].first == sorted[k - 1].first)
+                diag_error(
+                    "A boundary cell string lists a cell twice", free_line("  Cell:", sorted[k].first), where,
+                    free_line("  Places in the string:", sorted[k - 1].second, "and", sorted[k].second));
         // Input-grid cells to active cells; one that is not active ends the run.
         // A mesh numbers its input values by node: it has no input cells.
         if (g.full2act.size() < static_cast<std::size_t>(g.ncells_full > 0 ? g.ncells_full : 0) ||

@@ -6,6 +6,7 @@
 #include "boundary/bid_files.hpp"
 #include "boundary/bnd_card_values.hpp"
 #include "boundary/bnd_records.hpp"
+#include "boundary/bnd_string_uses.hpp"
 #include "control/card_readers.hpp"
 #include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
@@ -25,6 +26,7 @@ bool file_exists(const std::string& name) {
 
 template <class R>
 void copy_head(const bnd_block_values& b, R& r) {
+    r.name = b.name;
     r.idcs = b.idcs;
     r.strtype = b.strtype;
     r.bidfile = b.bidfile;
@@ -238,6 +240,85 @@ bool append_record(const block_source& src, bnd_state& bs) {
     return appended;
 }
 
+std::string place(const bnd_block_values& b, std::string_view card, long line) {
+    return std::string(card) + " at line " + std::to_string(line) + " of " + b.card_file;
+}
+
+std::string block_place(const bnd_block_values& b) {
+    return "  Boundary block at line " + std::to_string(b.begin_line) + " of " + b.card_file;
+}
+
+// The kind the block's sources give, whatever the order of its sub-blocks:
+// a sub-block that only sets values (an offset, an output switch) after the
+// one that gave the forcing no longer takes the forcing away.
+std::optional<bnd_kind> kind_from_sources(bnd_block_values& b) {
+    if (b.sources.empty()) return b.kind;
+    const auto any = [&](auto pred) {
+        for (const bnd_source& s : b.sources)
+            if (pred(s)) return true;
+        return false;
+    };
+    switch (b.sources.front().family) {
+        case bnd_family::flux:
+            return bnd_kind::flux;
+        case bnd_family::series:
+            if (any([](const bnd_source& s) { return s.role == bnd_role::velocity; }))
+                return bnd_kind::mwsevel;
+            if (any([](const bnd_source& s) { return s.variant == bnd_variant_percell; }))
+                return bnd_kind::mwse;
+            return bnd_kind::wse;
+        case bnd_family::tide:
+            if (any([](const bnd_source& s) { return s.variant == bnd_variant_tidal; })) {
+                b.nodalcor = true;
+            } else if (any([](const bnd_source& s) { return s.variant == bnd_variant_harmonic; })) {
+                b.nodalcor = false;
+            }
+            return bnd_kind::tide;
+        case bnd_family::nest:
+            return b.vel_seen ? bnd_kind::nestwsevel : bnd_kind::nestwse;
+        case bnd_family::database:
+            return bnd_kind::tdbwse;
+    }
+    return b.kind;
+}
+
+std::string_view kind_text(bnd_kind k) {
+    switch (k) {
+        case bnd_kind::flux:
+            return "discharge boundary";
+        case bnd_kind::tide:
+            return "tidal boundary (constituents, harmonics or a station)";
+        case bnd_kind::wse:
+            return "single water-level boundary";
+        case bnd_kind::mwse:
+            return "per-cell water-level boundary";
+        case bnd_kind::mwsevel:
+            return "per-cell water-level and velocity boundary";
+        case bnd_kind::nestwse:
+            return "nested water-level boundary";
+        case bnd_kind::nestwsevel:
+            return "nested water-level and velocity boundary";
+        case bnd_kind::tdbwse:
+            return "tidal-database water-level boundary";
+        case bnd_kind::tdbwsevel:
+            return "tidal-database water-level and velocity boundary";
+        default:
+            return "boundary";
+    }
+}
+
+// Settings the boundary's kind does not use, each named once.
+void settings_not_used(const bnd_block_values& b) {
+    if (!b.kind) return;
+    for (const bnd_setting& s : b.settings) {
+        if (std::find(s.used_by.begin(), s.used_by.end(), *b.kind) != s.used_by.end()) continue;
+        diag_warning(s.card + " is read and not used",
+                     "  The boundary of the block at line " + std::to_string(b.begin_line) + " is a " +
+                         std::string(kind_text(*b.kind)) + ": it takes no such setting",
+                     "  Line " + std::to_string(s.line) + " of " + b.card_file);
+    }
+}
+
 // A block that gives its boundary no forcing would leave no record, and the
 // string closed, without a word: such a block ends the run.
 void require_forcing(const bnd_block_values& b, const std::string& where) {
@@ -249,9 +330,40 @@ void require_forcing(const bnd_block_values& b, const std::string& where) {
 
 }  // namespace
 
+void bnd_source_add(const line_reader& cards, bnd_block_values& b, std::string_view card, bnd_family family,
+                    bnd_role role, int variant) {
+    bnd_source s{std::string(card), cards.line_number(), family, role, variant};
+    for (const bnd_source& e : b.sources) {
+        const bool clash =
+            e.family != s.family || (s.role != bnd_role::declared && s.role == e.role) ||
+            (s.variant != bnd_variant_any && e.variant != bnd_variant_any && s.variant != e.variant);
+        if (!clash) continue;
+        const std::string first = "  " + place(b, e.card, e.line), second = "  " + place(b, s.card, s.line);
+        // (the parent sub-block is the only source of the nest family that gives a level)
+        if (s.family == bnd_family::nest && s.role == bnd_role::level && e.family != bnd_family::nest)
+            diag_error("Found conflicing boundary specifications",
+                       "  Parent block specification conflicts with the boundary type", first, second,
+                       block_place(b));
+        if ((e.family == bnd_family::flux) != (s.family == bnd_family::flux))
+            diag_error("Invalid boundary specification", "  Cannot specify both flux and wse/vel conditions",
+                       "  at the same boundary", first, second, block_place(b));
+        diag_error("Boundary block with two forcings: " + e.card + " and " + s.card, first, second,
+                   "  A boundary takes one forcing: remove one of them", block_place(b));
+    }
+    b.sources.push_back(std::move(s));
+}
+
+void bnd_setting_note(const line_reader& cards, bnd_block_values& b, std::string_view card, bool is_default,
+                      std::initializer_list<bnd_kind> used_by) {
+    std::erase_if(b.settings, [&](const bnd_setting& s) { return s.card == card; });
+    if (!is_default) b.settings.push_back({std::string(card), cards.line_number(), used_by});
+}
+
 void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) {
     bnd_block_values b;
     const long begin_line = cards.line_number();
+    b.begin_line = begin_line;
+    b.card_file = cards.name();
     bool ended = false;
     for (int n = 1; n <= bnd_block_max_lines && !ended; ++n) {
         if (!cards.next()) {
@@ -261,8 +373,17 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
         const std::string t = first_token(cards.line());
         if (t.empty() || is_comment(t)) continue;
         if (t == "NAME") {
-            card_text(cards, 100);
+            b.name = card_text(cards, 100);
         } else if (t == "CELLSTRING" || t == "NODESTRING") {
+            // A record acts on one string: a second string line would
+            // replace the first without a word.
+            if (b.string_line != 0)
+                diag_error("Boundary block with two strings", "  " + place(b, b.string_card, b.string_line),
+                           "  " + place(b, t, cards.line_number()),
+                           "  A boundary acts on one string: give each string its own boundary block",
+                           block_place(b));
+            b.string_card = t;
+            b.string_line = cards.line_number();
             card_read_cellstring(cards, env.flow_path, b.bidfile, b.bidpath, b.idcs, bid_ref_parse);
             b.strtype = t == "CELLSTRING" ? bnd_cellstring : bnd_nodestring;
         } else if (is_one_of(t, {"FLUX_BEGIN", "FLUX_BOUNDARY_BEGIN"})) {
@@ -276,15 +397,19 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
             vel_block_read(cards, env, b);
             b.vel_seen = true;
         } else if (is_one_of(t, {"TIDAL_CONSTITUENTS_BEGIN", "TIDAL_BEGIN"})) {
+            bnd_source_add(cards, b, t, bnd_family::tide, bnd_role::level, bnd_variant_tidal);
             tidal_block_read(cards, b);
             b.nodalcor = true;
         } else if (is_one_of(t, {"HARMONIC_CONSTITUENTS_BEGIN", "HARMONIC_BEGIN"})) {
+            bnd_source_add(cards, b, t, bnd_family::tide, bnd_role::level, bnd_variant_harmonic);
             harmonic_block_read(cards, b);
             b.nodalcor = false;
         } else if (is_one_of(t, {"TIDAL_STATION_BEGIN", "STATION_BEGIN"})) {
+            bnd_source_add(cards, b, t, bnd_family::tide, bnd_role::level, bnd_variant_tidal);
             station_block_read(cards, b);
             b.nodalcor = true;
         } else if (is_one_of(t, {"PARENT_BEGIN", "PARENT_SIMULATION_BEGIN"})) {
+            bnd_source_add(cards, b, t, bnd_family::nest, bnd_role::level);
             if (b.kind == bnd_kind::none) b.kind = bnd_kind::nestwse;
             if (b.kind != bnd_kind::nestwse && b.kind != bnd_kind::nestwsevel)
                 diag_error("Found conflicing boundary specifications",
@@ -293,6 +418,7 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
             parent_block_read(cards, b);
             b.parent_seen = true;
         } else if (is_one_of(t, {"TIDAL_DATABASE_BEGIN", "DATABASE_BEGIN"})) {
+            bnd_source_add(cards, b, t, bnd_family::database, bnd_role::level);
             tdb_block_read(cards, b);
             b.tdb_seen = true;
         } else if (is_one_of(t, {"BOUNDARY_END", "END"})) {
@@ -310,8 +436,8 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
     }
     if (!ended) block_cut_warning(cards, "BOUNDARY_BEGIN", bnd_block_max_lines);
 
-    const std::string where =
-        "  Boundary block at line " + std::to_string(begin_line) + " of " + cards.name();
+    const std::string where = block_place(b);
+    b.kind = kind_from_sources(b);
     if (text_trimmed(b.bidfile).empty()) diag_error("Missing Boundary ID file", where);
     if (b.flux_seen && (b.wse_seen || b.vel_seen))
         diag_error("Invalid boundary specification", "  Cannot specify both flux and wse/vel conditions",
@@ -330,6 +456,10 @@ void bnd_block_read(line_reader& cards, const bnd_card_env& env, bnd_state& bs) 
         b.kind = b.vel_seen ? bnd_kind::tdbwsevel : bnd_kind::tdbwse;
     }
     require_forcing(b, where);
+    settings_not_used(b);
+    bnd_string_claim(bs, b.strtype, b.bidfile, b.idcs, b.bidpath,
+                     place(b, b.string_card, b.string_line) + " (boundary block at line " +
+                         std::to_string(b.begin_line) + ")");
     append_record(block_source{b, env, iparent}, bs);
 }
 

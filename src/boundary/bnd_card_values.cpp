@@ -1,5 +1,6 @@
 #include "boundary/bnd_card_values.hpp"
 
+#include "boundary/tide_table.hpp"
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
@@ -68,6 +69,43 @@ std::vector<std::string> card_name_list(line_reader& cards) {
 
 std::string const_name(std::string_view token) {
     return std::string(text_trimmed(token.substr(0, 6)));
+}
+
+std::string tide_table_names() {
+    const tide_table t = tide_const_table(0);
+    std::string names;
+    for (const std::string& n : t.name) {
+        if (!names.empty()) names += ", ";
+        names += std::string(text_trimmed(n));
+    }
+    return names;
+}
+
+int constituent_index(const line_reader& cards, std::string_view name) {
+    const int k = tide_const_index(const_name(name));
+    if (k == 0)
+        diag_error("Tidal constituent not in the constituent table: " + std::string(text_trimmed(name)),
+                   "  The table holds: " + tide_table_names(), card_location(cards));
+    return k;
+}
+
+void constituent_lines::add(const line_reader& cards, std::string_view key, std::string_view title,
+                            std::string_view shown) {
+    const long line = cards.line_number();
+    for (const auto& [k, first] : seen)
+        if (k == key)
+            diag_error(std::string(title) + " given twice: " + std::string(shown.empty() ? key : shown),
+                       "  Line " + std::to_string(first) + " of " + cards.name(),
+                       "  Line " + std::to_string(line) + " of " + cards.name(),
+                       "  Each constituent is given once: both lines would add to the tide");
+    seen.emplace_back(std::string(key), line);
+}
+
+void refuse_left_over(const line_reader& cards, std::string_view line, std::string_view rest,
+                      std::string_view what) {
+    const std::string_view r = text_trimmed(rest);
+    if (r.empty() || is_comment(r)) return;
+    card_value_error(cards, line, "  Text left over after " + std::string(what) + ": " + std::string(r));
 }
 
 void block_cut_warning(const line_reader& cards, std::string_view block, int max_lines) {

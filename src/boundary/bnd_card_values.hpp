@@ -5,6 +5,7 @@
 // read ends the run naming the line and the card file.
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qel {
@@ -34,13 +35,39 @@ std::vector<std::string> card_name_list(line_reader& cards);
 // A name cut to six characters without trailing blanks.
 std::string const_name(std::string_view token);
 
-// Clips v into [lo, hi].
-inline int clip(int v, int lo, int hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
-inline float clip(float v, float lo, float hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
-}
+// The constituent table's names in table order: "M2, S2, N2, ...".
+std::string tide_table_names();
+
+// The table place 1..37 of a constituent named on the current card line;
+// a name that is not in the table ends the run:
+//   "Tidal constituent not in the constituent table: <name>"
+//   "  The table holds: M2, S2, ..."
+//   "  Line <n> of <card file>"
+int constituent_index(const line_reader& cards, std::string_view name);
+
+// The lines of the constituents a block has given, so that one given twice
+// ends the run naming both lines:
+//   "Tidal constituent given twice: <name>"
+//   "  Line <n> of <card file>" / "  Line <m> of <card file>"
+//   "  Each constituent is given once: both lines would add to the tide"
+// A harmonic is known by its speed: the same speed twice is refused the same
+// way ("Harmonic speed given twice: 28.984104").
+struct constituent_lines {
+    std::vector<std::pair<std::string, long>> seen;  // name (or speed text) and line
+    // `shown` names it in the message (the key when empty).
+    void add(const line_reader& cards, std::string_view key, std::string_view title,
+             std::string_view shown = {});
+};
+
+// Values a data line of a block holds after those its card takes: a comment
+// ("!" or "#") is passed over; anything else ends the run, since the values
+// before it were most likely misread (a comma decimal "0,5" reads as two
+// values):
+//   "Invalid Card Specification: " + the line
+//   "  Text left over after <what>: <text>"
+//   "  Line <n> of <card file>"
+void refuse_left_over(const line_reader& cards, std::string_view line, std::string_view rest,
+                      std::string_view what);
 
 // Warning for a block that reached its line limit before its end card:
 // the lines after it are read by the enclosing reader.

@@ -17,6 +17,7 @@
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "io/input_file_kind.hpp"
 #include "numerics/series_utils.hpp"
 
 namespace qel {
@@ -45,9 +46,17 @@ void zeros(vec1<float>& a, int n) {
 }
 
 // The interpolation order of a curve of n points: at most n - 1, at least 1.
-int curve_order(int torder, int n) {
-    const int o = torder < n - 1 ? torder : n - 1;
-    return o <= 0 ? 1 : o;
+// An order above the kind's default (one a card raised) that the points cut
+// is named in a warning.
+int curve_order(int torder, int n, int default_order, std::string_view file) {
+    const int o0 = torder < n - 1 ? torder : n - 1;
+    const int o = o0 <= 0 ? 1 : o0;
+    if (o < torder && torder > default_order)
+        diag_warning("Interpolation order " + std::to_string(torder) + " of the boundary series " +
+                         std::string(text_trimmed(file)) + " is above its limit of " + std::to_string(o) +
+                         " for " + std::to_string(n) + " points",
+                     "  Using " + std::to_string(o));
+    return o;
 }
 
 // Smooths every row values(t, 1..ncol) along the string.
@@ -130,7 +139,7 @@ void flux_init(const grid_geom& g, const std::vector<node_str>& ns, double start
     }
     if (r.qmode == 2) {
         bnd_read_flow_ts(r.qfile, r.qpath, start_day, r.ncurve, r.ctimes, r.cvalues);
-        r.torder = curve_order(r.torder, r.ncurve);
+        r.torder = curve_order(r.torder, r.ncurve, 1, r.qfile);
         if (r.tsiter > 0 && r.tswidth > 0) smooth_series_window(r.tsiter, r.tswidth, r.ncurve, r.cvalues);
         for (int i = 1; i <= r.ncurve; ++i) r.cvalues(i) *= factor;
     } else {
@@ -183,7 +192,7 @@ void wse_init(const grid_geom& g, const std::vector<node_str>& ns, double start_
     if (r.nbcells < 3) r.wsecor = false;
     if (!text_trimmed(r.wsefile).empty()) {
         bnd_read_wse_ts(r.wsefile, r.wsepath, start_day, r.ncurve, r.ctimes, r.cvalues);
-        r.torder = curve_order(r.torder, r.ncurve);
+        r.torder = curve_order(r.torder, r.ncurve, 2, r.wsefile);
         if (r.tsiter > 0 && r.tswidth > 0) smooth_series_window(r.tsiter, r.tswidth, r.ncurve, r.cvalues);
     }
     zeros(r.wse0, r.nbcells);
@@ -305,7 +314,46 @@ void tdb_setup(const grid_geom& g, const tdb_table_view& table, bool with_vel, R
     }
 }
 
+// One series of a boundary against the run: a warning when it starts after
+// the run's start or ends before its end.
+void series_cover(std::string_view what, int s, std::string_view file, std::string_view path,
+                  const vec1<float>& times, int n, float start_hrs, float end_hrs) {
+    if (n < 1 || times.size() < static_cast<std::size_t>(n)) return;
+    const float first = times(1), last = times(n);
+    const float tol = 1.0e-4f * std::max(1.0f, std::fabs(end_hrs));
+    if (first <= start_hrs + tol && last >= end_hrs - tol) return;
+    std::string name(text_trimmed(file));
+    if (input_file_kind(name) == file_kind::h5) name += ", path " + std::string(text_trimmed(path));
+    diag_warning("Boundary series does not cover the run: " + name,
+                 "  " + std::string(what) + " of boundary " + std::to_string(s),
+                 "  Series (hrs): " + number_text(first) + " to " + number_text(last) +
+                     ", run (hrs): " + number_text(start_hrs) + " to " + number_text(end_hrs),
+                 "  Before its first time its first value is held, after its last time its last value");
+}
+
 }  // namespace
+
+void bnd_series_coverage(const bnd_state& bs, float start_hrs, float end_hrs) {
+    bnd_each_string(
+        bs,
+        bnd_overload{
+            [&](const bnd_flux& r, int s) {
+                if (r.qmode == 2)
+                    series_cover("Discharge", s, r.qfile, r.qpath, r.ctimes, r.ncurve, start_hrs, end_hrs);
+            },
+            [&](const bnd_wse& r, int s) {
+                series_cover("Water level", s, r.wsefile, r.wsepath, r.ctimes, r.ncurve, start_hrs, end_hrs);
+            },
+            [&](const bnd_mwse& r, int s) {
+                series_cover("Water levels", s, r.wsefile, r.wsepath, r.ctimes, r.ncurve, start_hrs, end_hrs);
+            },
+            [&](const bnd_mwsevel& r, int s) {
+                series_cover("Water levels", s, r.wsefile, r.wsepath, r.ctimes, r.ncurve, start_hrs, end_hrs);
+                series_cover("Velocities", s, r.velfile, r.velpath, r.vtimes, r.nvcurve, start_hrs, end_hrs);
+            },
+            [](const auto&, int) {},
+        });
+}
 
 void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const flow_ctrl& fc, bnd_state& bs) {
     bnd_cards_resolve(fc.start_date[0], fc.start_jday, g.grid_angle, bs);

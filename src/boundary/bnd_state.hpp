@@ -12,6 +12,7 @@
 // out-of-line code.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "control/array1.hpp"
 #include "grid/proj_record.hpp"
@@ -66,6 +67,7 @@ struct bnd_flux {
     int qmode = 0;        // 1 constant discharge, 2 discharge curve
     std::string bidfile;  // boundary-ID file
     std::string bidpath;  // string path (or id) inside it
+    std::string name;  // the NAME of its boundary block (blank: none)
     int nbcells = 0;
     vec1<int> bcells;          // (nbcells)
     vec1<int> bfaces;          // (nbcells)
@@ -93,9 +95,13 @@ struct bnd_tide {
     int nbcells = 0;
     std::string bidfile;
     std::string bidpath;
+    std::string name;  // the NAME of its boundary block (blank: none)
     vec1<int> bcells;
     vec1<int> bfaces;
     bool nodalcor = false;  // nodal factors and equilibrium arguments applied
+    // The card that last switched the corrections on ("TIDAL_CORRECTIONS,
+    // line 9 of case.qecards"); blank when a block or the defaults did.
+    std::string nodalcor_card;
     std::string tstation;   // tidal station name
     int nconst = 0;
     vec1<float> tcamp;         // (nconst) amplitudes, m
@@ -119,6 +125,7 @@ struct bnd_wse {
     int strtype = 0;
     std::string bidfile;
     std::string bidpath;
+    std::string name;  // the NAME of its boundary block (blank: none)
     int nbcells = 0;
     vec1<int> bcells;
     vec1<int> bfaces;
@@ -144,6 +151,7 @@ struct bnd_mwse {
     int strtype = 0;
     std::string bidfile;
     std::string bidpath;
+    std::string name;  // the NAME of its boundary block (blank: none)
     int nbcells = 0;
     vec1<int> bcells;
     vec1<int> bfaces;
@@ -168,6 +176,7 @@ struct bnd_mwsevel {
     int strtype = 0;
     std::string bidfile;
     std::string bidpath;
+    std::string name;  // the NAME of its boundary block (blank: none)
     int nbcells = 0;
     vec1<int> bcells;
     vec1<int> bfaces;
@@ -196,6 +205,7 @@ struct bnd_xshore {
     int strtype = 0;
     std::string bidfile;
     std::string bidpath;
+    std::string name;  // the NAME of its boundary block (blank: none)
     int nbcells = 0;
     vec1<int> bcells;             // (nbcells)
     vec1<int> bfaces;             // (nbcells)
@@ -215,6 +225,7 @@ struct bnd_nestwse {
     int strtype = 0;
     std::string bidfile;
     std::string bidpath;
+    std::string name;  // the NAME of its boundary block (blank: none)
     int nbcells = 0;
     vec1<int> bcells;
     vec1<int> bfaces;
@@ -237,6 +248,7 @@ struct bnd_nestwsevel {
     int strtype = 0;
     std::string bidfile;
     std::string bidpath;
+    std::string name;  // the NAME of its boundary block (blank: none)
     int nbcells = 0;
     vec1<int> bcells;
     vec1<int> bfaces;
@@ -267,6 +279,7 @@ struct bnd_tdbwse {
     int strtype = 0;
     std::string bidfile;
     std::string bidpath;
+    std::string name;  // the NAME of its boundary block (blank: none)
     int nbcells = 0;
     vec1<int> bcells;
     vec1<int> bfaces;
@@ -295,6 +308,7 @@ struct bnd_tdbwsevel {
     int strtype = 0;
     std::string bidfile;
     std::string bidpath;
+    std::string name;  // the NAME of its boundary block (blank: none)
     int nbcells = 0;
     vec1<int> bcells;
     vec1<int> bfaces;
@@ -385,6 +399,20 @@ struct parent_sim {
     std::shared_ptr<line_reader> pwse_in, pvel_in;
 };
 
+// A boundary string as a card or block named it, so that a second boundary
+// on the same string is refused: its type, file, id (or path inside a
+// model-data file) and the card that named it ("CELLSTRING at line 3 of
+// case.qecards"), with the older card's kind where two older cards may share
+// a string (multiple water levels merged into levels and velocities).
+struct bnd_string_use {
+    int strtype = 0;
+    std::string file;  // the file as the card resolved it, made absolute where it exists
+    int id = 0;
+    std::string path;  // the path inside a model-data file (blank otherwise)
+    std::string place;
+    bnd_kind older = bnd_kind::none;  // mwse or mwsevel for those older cards
+};
+
 struct bnd_state {
     float veldamp = 0.0f;  // velocity damping of water-level boundaries, 0..100
     int nbndstr = 0;
@@ -415,6 +443,8 @@ struct bnd_state {
     // Set once the card values that depend on other modules' cards (start
     // year, parent start offsets, directions in the grid frame) are resolved.
     bool cards_resolved = false;
+    // Every string a boundary card or block has named, in card-file order.
+    std::vector<bnd_string_use> string_uses;
 };
 
 }  // namespace qel

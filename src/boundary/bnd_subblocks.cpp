@@ -1,6 +1,5 @@
 // Sub-blocks of a boundary block with direct forcing: discharge (FLUX_BEGIN),
 // water level (WSE_BEGIN) and velocity (VEL_BEGIN).
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -93,10 +92,12 @@ void flux_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_valu
     read_sub_block(cards, "FLUX_BEGIN", 10, {"FLUX_BOUNDARY_END", "FLUX_END", "END"},
                    [&](const std::string& t) {
                        if (is_one_of(t, {"FLUX_CONSTANT", "FLUX_VALUE", "VALUE"})) {
+                           bnd_source_add(cards, b, t, bnd_family::flux, bnd_role::discharge);
                            flux_constant(cards, b, unit);
                            b.qmode = 1;
                            data = true;
                        } else if (is_one_of(t, {"FLUX_CURVE", "FLUX_DATA", "FLUX_TIMESERIES", "CURVE"})) {
+                           bnd_source_add(cards, b, t, bnd_family::flux, bnd_role::discharge);
                            card_read_dataset(cards, env.mp_file, env.flow_path, b.qfile, b.qpath);
                            b.qmode = 2;
                            data = true;
@@ -105,15 +106,15 @@ void flux_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_valu
                            check_flux_unit(cards, t, unit);
                        } else if (is_one_of(t, {"INFLOW_DIRECTION", "INFLOW_ANGLE", "ANGLE", "DIRECTION",
                                                 "POSITIVE_FLOW_DIRECTION"})) {
-                           b.qangle_card = card_float(cards);
+                           card_read_real(cards, "deg", "deg", b.qangle_card);
                        } else if (is_one_of(t, {"CONVEYANCE_COEFFICIENT", "CONVEYANCE_COEF", "CONVEYANCE"})) {
-                           b.convcoef = clip(card_float(cards), 0.5f, 1.0f);
+                           b.convcoef = card_clamp_real(cards, t, card_float(cards), 0.5f, 1.0f);
                        } else if (is_one_of(t, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
-                           b.qorder = clip(card_int(cards), 1, 3);
+                           b.qorder = card_clamp_count(cards, t, card_int(cards), 1, 3);
                        } else if (t == "TIME_SMOOTH_ITER") {
-                           b.qtsiter = clip(card_int(cards), 0, 3);
+                           b.qtsiter = card_clamp_count(cards, t, card_int(cards), 0, 3);
                        } else if (t == "TIME_SMOOTH_WIDTH") {
-                           b.qtswidth = clip(card_int(cards), 0, 9);
+                           b.qtswidth = card_clamp_count(cards, t, card_int(cards), 0, 9);
                        } else {
                            return false;
                        }
@@ -134,46 +135,70 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
         cards, "WSE_BEGIN", 20, {"WSE_BOUNDARY_END", "WSE_END", "WSE_FORCING_END", "END"},
         [&](const std::string& t) {
             if (is_one_of(t, {"WSE_CONSTANT", "WSE_VALUE", "VALUE"})) {
+                bnd_source_add(cards, b, t, bnd_family::series, bnd_role::level, bnd_variant_single);
                 card_read_real(cards, "m", "m", b.wseconst);
                 b.kind = bnd_kind::wse;
                 b.nodalcor = false;
                 b.wseorder = 0;
             } else if (is_one_of(t, {"WSE_CURVE", "CURVE"})) {
+                bnd_source_add(cards, b, t, bnd_family::series, bnd_role::level);
                 card_read_dataset(cards, env.mp_file, env.flow_path, b.wsefile, b.wsepath);
                 b.kind = bnd_kind::wse;
                 b.nodalcor = false;
             } else if (is_one_of(t, {"WSE_DATA", "WSE_DATASET", "DATASET", "DATA", "CURVES"})) {
+                bnd_source_add(cards, b, t, bnd_family::series, bnd_role::level, bnd_variant_percell);
                 card_read_dataset(cards, env.mp_file, env.flow_path, b.wsefile, b.wsepath);
                 b.kind = bnd_kind::mwse;
                 b.nodalcor = false;
             } else if (is_one_of(t, {"WSE_OUTPUT", "OUT", "OUTPUT"})) {
                 card_read_onoff(cards, b.wseout);
+                bnd_setting_note(
+                    cards, b, t, !b.wseout,
+                    {bnd_kind::nestwse, bnd_kind::nestwsevel, bnd_kind::tdbwse, bnd_kind::tdbwsevel});
             } else if (is_one_of(t, {"WSE_OUTPUT_FILE", "OUTPUT_FILE"})) {
                 b.wsefile = card_text(cards, 200);
                 b.wseout = true;
+                bnd_setting_note(cards, b, t, false, {bnd_kind::nestwse, bnd_kind::nestwsevel});
             } else if (is_one_of(t, {"WSE_NEST", "WSE_PARENT", "SIMULATION", "SOLUTION", "WSE_SOLUTION"})) {
+                bnd_source_add(cards, b, t, bnd_family::nest, bnd_role::declared);
                 if (b.kind != bnd_kind::nestwsevel) b.kind = bnd_kind::nestwse;
                 b.nodalcor = false;
             } else if (t == "INTERPOLATION_METHOD") {
-                // read and not kept
+                // The series are interpolated by their order alone.
+                card_not_used(cards, t, "The series are interpolated in time by TIME_INTERP_ORDER");
             } else if (t == "TIME_INTERP_ORDER") {
-                b.wseorder = clip(card_int(cards), 1, 3);
+                b.wseorder = card_clamp_count(cards, t, card_int(cards), 1, 3);
+                bnd_setting_note(cards, b, t, b.wseorder == 2,
+                                 {bnd_kind::wse, bnd_kind::mwse, bnd_kind::mwsevel, bnd_kind::nestwse,
+                                  bnd_kind::nestwsevel});
             } else if (t == "TIME_SMOOTH_ITER") {
-                b.wsetsiter = clip(card_int(cards), 0, 10);
+                b.wsetsiter = card_clamp_count(cards, t, card_int(cards), 0, 10);
+                bnd_setting_note(cards, b, t, b.wsetsiter == 0,
+                                 {bnd_kind::wse, bnd_kind::mwse, bnd_kind::mwsevel});
             } else if (t == "TIME_SMOOTH_WIDTH") {
-                b.wsetswidth = clip(card_int(cards), 0, 9);
+                b.wsetswidth = card_clamp_count(cards, t, card_int(cards), 0, 9);
+                bnd_setting_note(cards, b, t, b.wsetswidth == 0,
+                                 {bnd_kind::wse, bnd_kind::mwse, bnd_kind::mwsevel});
             } else if (is_one_of(
                            t, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS", "SPACIAL_SMOOTHING_ITERATIONS",
                                "SMOOTHING_ITERATIONS", "SMOOTH_ITERATIONS", "SMOOTHING_ITER"})) {
-                b.wsessiter = card_clamp_count(cards, t, card_int(cards), INT_MIN, card_iterations_limit);
+                b.wsessiter = card_clamp_count(cards, t, card_int(cards), 0, card_iterations_limit);
+                bnd_setting_note(cards, b, t, b.wsessiter == 0, {bnd_kind::mwse, bnd_kind::mwsevel});
             } else if (is_one_of(t, {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH", "SMOOTHING_WIDTH",
                                      "SMOOTH_WIDTH"})) {
                 b.wsesswidth = card_smooth_width(cards, t, card_int(cards));
+                bnd_setting_note(cards, b, t, b.wsesswidth == 0, {bnd_kind::mwse, bnd_kind::mwsevel});
             } else if (is_one_of(t, {"WSE_OFFSET", "OFFSET_WSE", "OFFSET"})) {
                 card_read_real(cards, "m", "m", b.wseoff);
+                bnd_setting_note(
+                    cards, b, t, b.wseoff == 0.0f,
+                    {bnd_kind::tide, bnd_kind::wse, bnd_kind::mwse, bnd_kind::mwsevel, bnd_kind::nestwse,
+                     bnd_kind::nestwsevel, bnd_kind::tdbwse, bnd_kind::tdbwsevel});
             } else if (is_one_of(t, {"WSE_ADJUSTMENT", "ADJUSTMENT", "WIND_WAVE_CORRECTION",
                                      "WIND_WAVE_ADJUSTMENT", "CORRECTION"})) {
                 card_read_onoff(cards, b.wsecor);
+                bnd_setting_note(cards, b, t, b.wsecor,
+                                 {bnd_kind::tide, bnd_kind::wse, bnd_kind::tdbwse, bnd_kind::tdbwsevel});
             } else if (t == "WSE_GRADIENTS") {
                 if (b.kind == bnd_kind::nestwse)
                     diag_error("Cannot specify wse gradients for ", "   nested boundary conditions");
@@ -184,8 +209,10 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                 r.read(name, gx, gy);
                 if (r.status() != read_status::ok || r.values_read() < 3)
                     card_value_error(cards, line, "  Missing Card Value");
+                refuse_left_over(cards, line, r.rest_of_line(), "the two gradients");
                 b.wsegradx_card = gx;
                 b.wsegrady_card = gy;
+                bnd_setting_note(cards, b, t, gx == 0.0f && gy == 0.0f, {bnd_kind::wse});
             } else if (t == "WSE_CONSTITUENTS") {
                 static constexpr card_word kinds[] = {{"TIDAL_CONSTITUENTS", 1},
                                                       {"TIDAL", 1},
@@ -197,13 +224,16 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                                               "  Valid options are:", "    TIDAL_CONSTITUENTS",
                                               "    HARMONIC_CONSTITUENTS", "    TIDAL_DATABASE"});
                 if (k == 1) {
+                    bnd_source_add(cards, b, t, bnd_family::tide, bnd_role::declared, bnd_variant_tidal);
                     b.kind = bnd_kind::tide;
                     b.nodalcor = true;
                 } else if (k == 2) {
+                    bnd_source_add(cards, b, t, bnd_family::tide, bnd_role::declared, bnd_variant_harmonic);
                     b.kind = bnd_kind::tide;
                     b.nodalcor = false;
-                } else if (b.kind != bnd_kind::tdbwsevel) {
-                    b.kind = bnd_kind::tdbwse;
+                } else {
+                    bnd_source_add(cards, b, t, bnd_family::database, bnd_role::declared);
+                    if (b.kind != bnd_kind::tdbwsevel) b.kind = bnd_kind::tdbwse;
                 }
             } else {
                 return false;
@@ -218,33 +248,43 @@ void vel_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
         cards, "VEL_BEGIN", 10, {"VEL_BOUNDARY_END", "VEL_END", "VEL_FORCING_END", "END"},
         [&](const std::string& t) {
             if (is_one_of(t, {"VEL_DATA", "VEL_DATASET", "DATASET", "DATA", "CURVES"})) {
+                bnd_source_add(cards, b, t, bnd_family::series, bnd_role::velocity, bnd_variant_percell);
                 card_read_dataset(cards, env.mp_file, env.flow_path, b.velfile, b.velpath);
                 b.kind = bnd_kind::mwsevel;
             } else if (is_one_of(t, {"VEL_NEST", "VEL_PARENT", "SIMULATION", "SOLUTION", "VEL_SOLUTION"})) {
+                bnd_source_add(cards, b, t, bnd_family::nest, bnd_role::declared);
                 b.kind = bnd_kind::nestwsevel;
             } else if (is_one_of(t, {"VEL_OUTPUT", "OUT", "OUTPUT"})) {
                 card_read_onoff(cards, b.velout);
+                bnd_setting_note(cards, b, t, !b.velout, {bnd_kind::nestwsevel, bnd_kind::tdbwsevel});
             } else if (is_one_of(t, {"VEL_OUTPUT_FILE", "OUTPUT_FILE"})) {
                 b.velfile = card_text(cards, 200);
                 b.velout = true;
+                bnd_setting_note(cards, b, t, false, {bnd_kind::nestwsevel});
             } else if (is_one_of(t, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
-                b.velorder = clip(card_int(cards), 1, 3);
+                b.velorder = card_clamp_count(cards, t, card_int(cards), 1, 3);
+                bnd_setting_note(cards, b, t, b.velorder == 1, {bnd_kind::nestwsevel});
             } else if (t == "TIME_SMOOTH_ITER") {
-                b.veltsiter = clip(card_int(cards), 0, 10);
+                b.veltsiter = card_clamp_count(cards, t, card_int(cards), 0, 10);
+                bnd_setting_note(cards, b, t, b.veltsiter == 0, {bnd_kind::mwsevel});
             } else if (t == "TIME_SMOOTH_WIDTH") {
-                b.veltswidth = clip(card_int(cards), 0, 9);
+                b.veltswidth = card_clamp_count(cards, t, card_int(cards), 0, 9);
+                bnd_setting_note(cards, b, t, b.veltswidth == 0, {bnd_kind::mwsevel});
             } else if (is_one_of(
                            t, {"SPACE_SMOOTH_ITER", "SPACE_SMOOTH_ITERATIONS", "SPACIAL_SMOOTHING_ITERATIONS",
                                "SMOOTHING_ITERATIONS", "SMOOTH_ITERATIONS", "SMOOTHING_ITER"})) {
-                b.velssiter = card_clamp_count(cards, t, card_int(cards), INT_MIN, card_iterations_limit);
+                b.velssiter = card_clamp_count(cards, t, card_int(cards), 0, card_iterations_limit);
+                bnd_setting_note(cards, b, t, b.velssiter == 0, {bnd_kind::mwsevel});
             } else if (is_one_of(t, {"SPACE_SMOOTH_WIDTH", "SPACAIAL_SMOOTHING_WIDTH", "SMOOTHING_WIDTH",
                                      "SMOOTH_WIDTH"})) {
                 b.velsswidth = card_smooth_width(cards, t, card_int(cards));
+                bnd_setting_note(cards, b, t, b.velsswidth == 0, {bnd_kind::mwsevel});
             } else if (t == "VEL_CONSTITUENTS") {
                 static constexpr card_word kinds[] = {{"TIDAL_DATABASE", 1}};
                 card_word_code(cards, t, card_text(cards, 40), kinds, {},
                                {"Invalid value for card VEL_CONSTITUENTS",
                                 "  Only valid options is:", "    TIDAL_DATABASE"});
+                bnd_source_add(cards, b, t, bnd_family::database, bnd_role::declared);
                 b.kind = bnd_kind::tdbwse;
             } else {
                 return false;

@@ -31,6 +31,7 @@ std::string gradient_pair(float gx, float gy) {
 
 template <class Rec>
 void string_lines(lines_t& out, const Rec& r) {
+    if (!text(r.name).empty()) out.push_back("      Name:                     " + text(r.name));
     out.push_back("      Cellstring File:          " + text(r.bidfile));
     out.push_back("      Cellstring Path:          " + text(r.bidpath));
 }

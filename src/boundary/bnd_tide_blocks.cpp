@@ -14,6 +14,7 @@
 #include "boundary/bnd_subblock_loop.hpp"
 #include "boundary/tide_table.hpp"
 #include "control/card_readers.hpp"
+#include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/input_guard.hpp"
 #include "control/io_error.hpp"
@@ -64,6 +65,7 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
     std::string amp_unit = "m", phase_unit = "deg";
     std::vector<int> list;
     std::array<float, ntide_const> amp{}, phase{};
+    constituent_lines given;
     const sub_block_unknown unknown = read_sub_block(cards, "TIDAL_CONSTITUENTS_BEGIN", 10, {"TIDAL_CONSTITUENTS_END", "TIDAL_END", "END"},
                    [&](const std::string& t) {
                        if (t == "AMPLITUDE_UNITS") {
@@ -71,18 +73,24 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
                        } else if (t == "PHASE_UNITS") {
                            phase_unit = unit_text(cards, "rad");
                        } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
-                           b.incang_card = card_float(cards);
+                           card_read_real(cards, "deg", "deg", b.incang_card);
                        } else if (t == "CONSTITUENT") {
                            const std::string line = reread_card_line(cards);
                            free_reader r(line);
                            std::string name, cn;
                            float a = 0.0f, p = 0.0f;
                            r.read(name, cn);
-                           const int k = tide_const_index(const_name(cn));
-                           if (k == 0) return true;  // not a table constituent: passed over
+                           if (r.status() != read_status::ok || r.values_read() < 2)
+                               card_value_error(cards, line, "  Missing constituent name");
+                           // A name outside the table, or one given twice,
+                           // would change the tide without a word.
+                           const int k = constituent_index(cards, cn);
+                           given.add(cards, const_name(cn), "Tidal constituent");
                            r.read(a, p);
                            if (r.status() != read_status::ok || r.values_read() < 4)
                                card_value_error(cards, line, "  Missing or unreadable amplitude and phase");
+                           refuse_left_over(cards, line, r.rest_of_line(), "the amplitude and phase");
+                           card_check_range(cards, "CONSTITUENT amplitude", a, card_range::at_least(0.0));
                            amp[static_cast<std::size_t>(k - 1)] = a;
                            phase[static_cast<std::size_t>(k - 1)] = p;
                            list.push_back(k);
@@ -106,6 +114,7 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
     b.kind = bnd_kind::tide;
     std::string amp_unit = "m", phase_unit = "deg", speed_unit = "deg";
     std::vector<float> speed, amp, phase;
+    constituent_lines given;
     const sub_block_unknown unknown = read_sub_block(cards, "HARMONIC_CONSTITUENTS_BEGIN", 20,
                    {"HARMONIC_CONSTITUENTS_END", "HARMONIC_END", "END"}, [&](const std::string& t) {
                        if (t == "AMPLITUDE_UNITS") {
@@ -115,16 +124,25 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
                        } else if (t == "SPEED_UNITS") {
                            speed_unit = unit_text(cards, "rad");
                        } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
-                           b.incang_card = card_float(cards);
+                           card_read_real(cards, "deg", "deg", b.incang_card);
                        } else if (is_one_of(t, {"HARMONIC", "CONSTITUENT"})) {
                            const std::string line = reread_card_line(cards);
                            free_reader r(line);
                            std::string name;
                            float s = 0.0f, a = 0.0f, p = 0.0f;
                            r.read(name, s, a, p);
+                           std::string speed_text;
+                           {
+                               free_reader w(line);
+                               w.read(speed_text, speed_text);
+                           }
                            if (r.status() != read_status::ok || r.values_read() < 4)
                                card_value_error(cards, line,
                                                 "  Missing or unreadable speed, amplitude and phase");
+                           refuse_left_over(cards, line, r.rest_of_line(), "the speed, amplitude and phase");
+                           card_check_range(cards, std::string(t) + " amplitude", a,
+                                            card_range::at_least(0.0));
+                           given.add(cards, number_text(s, 9), "Harmonic speed", speed_text);
                            speed.push_back(s);
                            amp.push_back(a);
                            phase.push_back(p);
@@ -197,13 +215,22 @@ void station_block_read(line_reader& cards, bnd_block_values& b) {
                            id = card_int(cards);
                        } else if (t == "LONGITUDE") {
                            lon = card_float(cards);
+                           card_check_range(cards, t, lon, card_range::between(-360.0, 360.0));
                        } else if (t == "LATITUDE") {
                            lat = card_float(cards);
+                           card_check_range(cards, t, lat, card_range::between(-90.0, 90.0));
                        } else if (t == "CONSTITUENTS") {
                            wanted = card_name_list(cards);
                            have_list = true;
+                           // Every name of the list is a table constituent,
+                           // named once.
+                           constituent_lines listed;
+                           for (const std::string& w : wanted) {
+                               constituent_index(cards, w);
+                               listed.add(cards, w, "Tidal constituent");
+                           }
                        } else if (is_one_of(t, {"INCIDENT_ANGLE", "INCIDENT_DIRECTION"})) {
-                           b.incang_card = card_float(cards);
+                           card_read_real(cards, "deg", "deg", b.incang_card);
                        } else {
                            return false;
                        }
@@ -277,7 +304,7 @@ void station_block_read(line_reader& cards, bnd_block_values& b) {
     }
     std::vector<int> list;
     if (have_list) {
-        // A name that is not a table constituent is skipped.
+        // Every name was found in the table when the list was read.
         for (const std::string& w : wanted)
             if (const int k = tide_const_index(w); k > 0) list.push_back(k);
     } else {
@@ -320,7 +347,7 @@ void parent_block_read(line_reader& cards, bnd_block_values& b) {
                 b.pstarthrs = hrs;
                 b.pstart_given = parent_start_offset;
             } else if (is_one_of(t, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {
-                b.wseorder = clip(card_int(cards), 1, 3);
+                b.wseorder = card_clamp_count(cards, t, card_int(cards), 1, 3);
             } else if (is_one_of(t, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"})) {
                 horiz_proj_block2(cards, b.pproj);
             } else {

@@ -8,9 +8,11 @@
 #include "boundary/bnd_card_values.hpp"
 #include "boundary/bnd_kinds.hpp"
 #include "boundary/bnd_records.hpp"
+#include "boundary/bnd_string_uses.hpp"
 #include "boundary/boundary_hooks.hpp"
 #include "boundary/tide_table.hpp"
 #include "control/card_readers.hpp"
+#include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/math_constants.hpp"
@@ -40,6 +42,7 @@ void old_tidal_block_read(line_reader& cards, bnd_state& bs) {
     const tide_table t = tide_const_table(0);
     std::vector<int> list;
     std::array<float, ntide_const> amp{}, phase{};
+    constituent_lines given;
     bool ended = false;
     const std::string block = block_begin_word(cards, "TIDAL_CONSTITUENTS_BEGIN");
     for (int n = 1; n <= old_block_max_lines; ++n) {
@@ -52,19 +55,27 @@ void old_tidal_block_read(line_reader& cards, bnd_state& bs) {
             ended = true;
             break;
         }
-        const int k = tide_const_index(name);
+        // A constituent line names its constituent after the 18 characters
+        // of "TIDAL_CONSTITUENT_": a name there outside the table ends the
+        // run, as one given twice does (both would change the tide without
+        // a word).
+        int k = tide_const_index(name);
+        if (k == 0 && token.starts_with("TIDAL_CONSTITUENT_")) k = constituent_index(cards, name);
         if (k == 0) {
-            // A line that names no table constituent adds nothing: said so,
-            // unless it is a comment.
+            // A line that names no constituent adds nothing: said so, unless
+            // it is a comment.
             if (!token.empty() && !is_comment(token)) block_card_unknown(cards, token, block);
             continue;
         }
+        given.add(cards, name, "Tidal constituent");
         free_reader r(cards.line());
         std::string tok;
         float a = 0.0f, p = 0.0f;
         r.read(tok, a, p);
         if (r.status() != read_status::ok || r.values_read() < 3)
             card_value_error(cards, cards.line(), "  Missing or unreadable amplitude and phase");
+        refuse_left_over(cards, cards.line(), r.rest_of_line(), "the amplitude and phase");
+        card_check_range(cards, "TIDAL_CONSTITUENT amplitude", a, card_range::at_least(0.0));
         amp[static_cast<std::size_t>(k - 1)] = a;
         phase[static_cast<std::size_t>(k - 1)] = p;
         list.push_back(k);
@@ -94,6 +105,7 @@ void old_tidal_block_read(line_reader& cards, bnd_state& bs) {
 // degrees per hour) or "<name> speed amplitude phase".
 void old_harmonic_block_read(line_reader& cards, bnd_state& bs) {
     std::vector<float> speed, amp, phase;
+    constituent_lines given;
     bool ended = false;
     const std::string block = block_begin_word(cards, "HARMONIC_BEGIN");
     for (int n = 1; n <= old_block_max_lines && !ended; ++n) {
@@ -120,6 +132,7 @@ void old_harmonic_block_read(line_reader& cards, bnd_state& bs) {
             ended = true;
             break;
         }
+        refuse_left_over(cards, cards.line(), r.rest_of_line(), "the three numbers of the component");
         if (token.starts_with("HARM")) {
             amp.push_back(v1);
             phase.push_back(v2);
@@ -129,11 +142,15 @@ void old_harmonic_block_read(line_reader& cards, bnd_state& bs) {
             amp.push_back(v2);
             phase.push_back(v3);
         }
+        card_check_range(cards, token + " amplitude", amp.back(), card_range::at_least(0.0));
+        given.add(cards, number_text(speed.back(), 9), "Harmonic speed", number_text(speed.back()));
     }
     if (!ended) block_cut_warning(cards, "HARMONIC_BEGIN", old_block_max_lines);
     bnd_tide& r = old_block_record(bs);
     const std::size_t nc = amp.size();
-    r.nodalcor = false;
+    // Harmonics take no nodal corrections; corrections a card asked for
+    // are refused with a warning once every card is read.
+    if (r.nodalcor_card.empty()) r.nodalcor = false;
     r.nconst = static_cast<int>(nc);
     r.tcamp = vec1<float>(nc);
     r.tcspeed = vec1<float>(nc);
@@ -147,11 +164,38 @@ void old_harmonic_block_read(line_reader& cards, bnd_state& bs) {
     std::cout << " Harmonic components read\n";
 }
 
-// Reads the string of an older cell-string card into a record head.
+std::string card_place(const line_reader& cards, std::string_view card) {
+    return std::string(card) + " at line " + std::to_string(cards.line_number()) + " of " + cards.name();
+}
+
+// Reads the string of an older cell-string card into a record head; a string
+// that a boundary acts on already ends the run.
 template <class R>
-void old_string(line_reader& cards, const run_control& rc, R& r) {
+void old_string(line_reader& cards, const run_control& rc, std::string_view card, bnd_state& bs, R& r,
+                bnd_kind older = bnd_kind::none) {
     card_read_cellstring(cards, rc.flow_path, r.bidfile, r.bidpath, r.idcs, bid_ref_parse);
     r.strtype = bnd_cellstring;
+    bnd_string_claim(bs, r.strtype, r.bidfile, r.idcs, r.bidpath, card_place(cards, card), older);
+}
+
+// Tidal records whose constituents are harmonics (speeds given, no table
+// names) take no nodal corrections: a card that asked for them is named in a
+// warning, and the harmonics are used as given.
+void harmonics_without_corrections(bnd_state& bs) {
+    for (int i = 1; i <= bnd_count(bs.tidestr); ++i) {
+        bnd_tide& r = bs.tidestr(i);
+        if (!r.nodalcor || r.nconst <= 0) continue;
+        bool harmonics = static_cast<int>(r.tcname.size()) < r.nconst;
+        for (int j = 1; j <= r.nconst && !harmonics; ++j) harmonics = tide_const_index(r.tcname(j)) == 0;
+        if (!harmonics) continue;
+        r.nodalcor = false;
+        if (r.nodalcor_card.empty()) continue;
+        diag_warning("TIDAL_CORRECTIONS ON applies to constituents of the tidal table only",
+                     "  Tidal boundary " + std::to_string(i) +
+                         " is given as harmonics (speed, amplitude, phase): they are used as given,",
+                     "  without nodal factors or equilibrium arguments", "  " + r.nodalcor_card);
+        r.nodalcor_card.clear();
+    }
 }
 
 // A direction on a card (degrees clockwise from north) in grid degrees,
@@ -185,19 +229,20 @@ void bnd_default(bnd_state& bs) {
 bool bnd_cards(std::string_view name_in, line_reader& cards, const run_control& rc, bnd_state& bs) {
     const std::string_view name = text_trimmed(name_in);
     if (is_one_of(name, {"BOUNDARY_VELOCITY_DAMPING", "VELOCITY_DAMPING"})) {
-        bs.veldamp = clip(card_float(cards), 0.0f, 100.0f);
+        bs.veldamp = card_clamp_real(cards, name, card_float(cards), 0.0f, 100.0f);
     } else if (name == "BOUNDARY_BEGIN") {
         bnd_block_read(cards, bnd_card_env{rc.flow_path, rc.mp_file}, bs);
     } else if (name == "QDRIVER_CELLSTRING") {
         bnd_flux& r = bnd_flux_add(bs);
-        old_string(cards, rc, r);
+        old_string(cards, rc, name, bs, r);
         r.qfile = r.bidfile;
         r.qpath = r.bidpath;
     } else if (name == "TIDAL_CELLSTRING" || name == "HARMONIC_CELLSTRING") {
         if (!bs.tide_first) bnd_tide_add(bs);
         bnd_tide& r = bs.tidestr(bnd_count(bs.tidestr));
-        old_string(cards, rc, r);
+        old_string(cards, rc, name, bs, r);
         r.nodalcor = name == "TIDAL_CELLSTRING";
+        r.nodalcor_card.clear();
         bs.tide_pending = !bs.tide_first;
         bs.tide_first = false;
     } else if (name == "TIDAL_CONSTITUENTS_BEGIN" ||
@@ -218,24 +263,26 @@ bool bnd_cards(std::string_view name_in, line_reader& cards, const run_control& 
     } else if (name == "TIDAL_CORRECTIONS") {
         if (bs.tidestr.empty())
             diag_error("TIDAL_CORRECTIONS given before any tidal boundary", card_location(cards));
-        card_read_onoff(cards, bs.tidestr(bnd_count(bs.tidestr)).nodalcor);
+        bnd_tide& r = bs.tidestr(bnd_count(bs.tidestr));
+        card_read_onoff(cards, r.nodalcor);
+        r.nodalcor_card = r.nodalcor ? card_place(cards, name) : std::string();
     } else if (name == "HDRIVER_CELLSTRING") {
         bnd_wse& r = bnd_wse_add(bs);
-        old_string(cards, rc, r);
+        old_string(cards, rc, name, bs, r);
         r.wsefile = r.bidfile;
         r.wsepath = r.bidpath;
     } else if (name == "MULTI_HDRIVER_CELLSTRING") {
         bnd_mwse& r = bnd_mwse_add(bs);
-        old_string(cards, rc, r);
+        old_string(cards, rc, name, bs, r, bnd_kind::mwse);
         r.wsefile = r.bidfile;
         r.wsepath = r.bidpath;
     } else if (is_one_of(name, {"MULTI_VDRIVER_CELLSTRING", "MULTI_HVDRIVER_CELLSTRING"})) {
         bnd_mwsevel& r = bnd_mwsevel_add(bs);
-        old_string(cards, rc, r);
+        old_string(cards, rc, name, bs, r, bnd_kind::mwsevel);
         r.wsefile = r.velfile = r.bidfile;
         r.wsepath = r.velpath = r.bidpath;
     } else if (is_one_of(name, {"CROSS-SHORE_CELLSTRING", "CROSS_SHORE_CELLSTRING"})) {
-        old_string(cards, rc, bnd_xshore_add(bs));
+        old_string(cards, rc, name, bs, bnd_xshore_add(bs));
     } else {
         return false;
     }
@@ -244,6 +291,7 @@ bool bnd_cards(std::string_view name_in, line_reader& cards, const run_control& 
 
 void bnd_cards_resolve(int start_year, double start_jday, float grid_angle, bnd_state& bs) {
     const tide_table t = tide_const_table(start_year);
+    harmonics_without_corrections(bs);
     // Directions and gradients of the cards into the grid frame: directions
     // from north into grid degrees (or radians), the card's east and north
     // gradients turned by the grid angle a; nodal factors and equilibrium

@@ -52,6 +52,16 @@ void bnd_cards_resolve(int start_year, double start_jday, float grid_angle, bnd_
 // open-boundary ghost lists and closed-boundary faces.
 void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const flow_ctrl& fc, bnd_state& bs);
 
+// Once the run's start and end are known (a hot start may move the start):
+// one warning for each boundary series (discharge, water level, velocity)
+// that starts after the start or ends before the end, naming its file, the
+// boundary, and the times of both:
+//   "Boundary series does not cover the run: <file>"
+//   "  Water level of boundary <n>"
+//   "  Series (hrs): <first> to <last>, run (hrs): <start> to <end>"
+//   "  Before its first time its first value is held, after its last time its last value"
+void bnd_series_coverage(const bnd_state& bs, float start_hrs, float end_hrs);
+
 // Writes the boundary block of the settings summary to the console and the
 // diagnostic log, in the card units and the card frame.
 void bnd_summary(const bnd_state& bs, const grid_geom& g);

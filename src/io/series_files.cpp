@@ -8,6 +8,7 @@
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
+#include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
 #include "io/input_text.hpp"
 
@@ -71,22 +72,54 @@ void read_xys_file(std::string_view file_in, int& n, vec1<float>& x, vec1<float>
             if (r.read(tag, id, count) != read_status::ok)
                 diag_error("Problem reading header of XYS file: ", file);
         }
+        const long header_line = in.line_number();
+        const auto data_error = [&](const std::string& why, const std::string& more = {}) {
+            if (more.empty()) diag_error("Problem reading data in XYS file: ", file, why);
+            diag_error("Problem reading data in XYS file: ", file, why, more);
+        };
+        // Every line after the header holds whole x y pairs, and the pairs
+        // of the file are as many as the header counts: a value more or less
+        // on a line (a comma decimal reads as two values) or a point more or
+        // less than the count ends the run naming the line or both counts.
         // The points are gathered as they are read, so that a count larger
-        // than the file holds ends in the message below, not in a huge
-        // allocation.
+        // than the file holds ends in a message, not in a huge allocation.
         std::vector<float> px, py;
-        if (count <= 0) {
-            // A read that wants no value still takes one line.
-            if (!in.next()) diag_error("Problem reading data in XYS file: ", file);
-        } else {
-            free_reader r(in);
-            for (int i = 1; i <= count; ++i) {
-                float a = 0.0f, b = 0.0f;
-                if (r.read(a, b) != read_status::ok) diag_error("Problem reading data in XYS file: ", file);
-                px.push_back(a);
-                py.push_back(b);
+        long long values = 0;
+        bool any_line = false;
+        while (in.next()) {
+            any_line = true;
+            const long at = in.line_number();
+            free_reader r(in.line());
+            std::vector<float> v;
+            for (;;) {
+                const int before = r.values_read();
+                float a = 0.0f;
+                if (r.read(a) == read_status::bad_data)
+                    data_error("  " + r.describe() + " on line " + std::to_string(at));
+                if (r.values_read() == before) break;
+                v.push_back(a);
             }
+            if (!r.ended_by_slash() && !r.rest_of_line().empty())
+                data_error("  could not read \"" + std::string(r.rest_of_line()) + "\" on line " +
+                           std::to_string(at));
+            if (v.size() % 2 != 0)
+                data_error("  Line " + std::to_string(at) + " holds " + std::to_string(v.size()) +
+                               (v.size() == 1 ? " value" : " values") +
+                               ", not whole x y pairs: " + std::string(text_trimmed(in.line())),
+                           "  A comma separates two values: decimals are written with a point");
+            values += static_cast<long long>(v.size());
+            for (std::size_t k = 0; k + 1 < v.size(); k += 2)
+                if (static_cast<long long>(px.size()) < count) {
+                    px.push_back(v[k]);
+                    py.push_back(v[k + 1]);
+                }
         }
+        // A count of 0 or less still takes the line after the header.
+        if (count <= 0 && !any_line) diag_error("Problem reading data in XYS file: ", file);
+        const long long points = values / 2;
+        if (points != (count > 0 ? count : 0))
+            data_error("  The header (line " + std::to_string(header_line) + ") counts " +
+                       std::to_string(count) + " points; the file holds " + std::to_string(points));
         n = count;
         x.assign(px.size(), 0.0f);
         y.assign(py.size(), 0.0f);

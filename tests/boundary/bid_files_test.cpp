@@ -45,7 +45,7 @@ TEST(BidAscii, StringsByTheirPlaceInTheFile) {
     bid_read_ascii(f + "  ", 1, n, e);
     EXPECT_EQ(as_vector(e), (std::vector<int>{10, 11, 12}));
     // Entries may run over any number of lines.
-    bid_read_ascii(d.write("wrapped.bid", "1\n5\n1 2\n3\n\n4 5 this is ignored\n"), 1, n, e);
+    bid_read_ascii(d.write("wrapped.bid", "1\n5\n1 2\n3\n\n4 5\n"), 1, n, e);
     EXPECT_EQ(as_vector(e), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 

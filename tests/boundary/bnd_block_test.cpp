@@ -21,6 +21,11 @@ std::string block(const std::string& body) {
     return "BOUNDARY_BEGIN\nCELLSTRING str.bid 3\n" + body + "BOUNDARY_END\n";
 }
 
+// A block on string `id` of the same file: one boundary per string.
+std::string block_on(int id, const std::string& body) {
+    return "BOUNDARY_BEGIN\nCELLSTRING str.bid " + std::to_string(id) + "\n" + body + "BOUNDARY_END\n";
+}
+
 const std::string wse_curve = "WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_END\n";
 const std::string wse_data = "WSE_BEGIN\nWSE_DATA wse.tsd\nWSE_END\n";
 const std::string vel_data = "VEL_BEGIN\nVEL_DATA vel.tsd\nVEL_END\n";
@@ -29,6 +34,7 @@ const std::string vel_nest = "VEL_BEGIN\nVEL_NEST\nVEL_END\n";
 const std::string parent = "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nPARENT_END\n";
 const std::string tdb = "TIDAL_DATABASE_BEGIN\nNAME EC2001\nTIDAL_DATABASE_END\n";
 const std::string flux = "FLUX_BEGIN\nFLUX_VALUE 120\nFLUX_END\n";
+const std::string vel_tdb = "VEL_BEGIN\nVEL_CONSTITUENTS TIDAL_DATABASE\nVEL_END\n";
 
 // Count of the records of each kind 1..10 after the cards.
 std::array<int, 10> kind_counts(const bnd_state& b) {
@@ -48,12 +54,13 @@ TEST(BoundaryBlock, KindFollowsTheSubBlocksPresentAndTheirOrder) {
         {"curve only", wse_curve, 3},
         {"constant", "WSE_BEGIN\nWSE_CONSTANT 0.4\nWSE_END\n", 3},
         {"curve then velocity data", wse_curve + vel_data, 5},
-        {"velocity data then per-cell levels", vel_data + wse_data, 4},
+        // the velocity data are kept whatever the order of the sub-blocks
+        {"velocity data then per-cell levels", vel_data + wse_data, 5},
         {"per-cell levels", wse_data, 4},
         {"nested level and velocity", wse_nest + vel_nest + parent, 8},
         {"nested level", wse_nest + parent, 7},
-        {"tidal database with velocity", vel_data + tdb, 10},
-        {"tidal database after levels", wse_curve + tdb, 9},
+        {"tidal database with velocity", vel_tdb + tdb, 10},
+        {"tidal database after a level offset", "WSE_BEGIN\nWSE_OFFSET 0.1\nWSE_END\n" + tdb, 9},
         {"tidal database named in the sub-blocks",
          "VEL_BEGIN\nVEL_CONSTITUENTS TIDAL_DATABASE\nVEL_END\nWSE_BEGIN\nWSE_CONSTITUENTS "
          "TIDAL_DATABASE\nWSE_END\n",
@@ -112,6 +119,11 @@ TEST(BoundaryBlock, ConflictsEndTheRun) {
          "ERROR: Found conflicing boundary specifications\n  Parent block specification conflicts with the "
          "boundary type"},
         {"parent after a flux", block(flux + parent), "ERROR: Found conflicing boundary specifications"},
+        // a database beside level or velocity data of their own: two forcings
+        {"tidal database after levels", block(wse_curve + tdb),
+         "ERROR: Boundary block with two forcings: WSE_CURVE and TIDAL_DATABASE_BEGIN"},
+        {"tidal database with velocity data", block(vel_data + tdb),
+         "ERROR: Boundary block with two forcings: VEL_DATA and TIDAL_DATABASE_BEGIN"},
         {"flux and level", block(flux + wse_curve),
          "ERROR: Invalid boundary specification\n  Cannot specify both flux and wse/vel conditions\n  at the "
          "same boundary"},
@@ -144,7 +156,8 @@ TEST(BoundaryBlock, ConflictsEndTheRun) {
 
 TEST(BoundaryBlock, WarningsForNestedAndDatabaseBoundariesWithoutLevelSubBlock) {
     card_case k;
-    k.read(block(vel_nest + parent) + block(vel_data + tdb));
+    k.read(block(vel_nest + parent) + "BOUNDARY_BEGIN\nCELLSTRING str.bid 4\n" + vel_tdb + tdb +
+           "BOUNDARY_END\n");
     EXPECT_EQ(bnd_count(k.bs.nesthvstr), 1);
     EXPECT_EQ(bnd_count(k.bs.tdbhvstr), 1);
     EXPECT_NE(k.console.find("WARNING: WSE block not specified for nested BC"), std::string::npos);
@@ -197,12 +210,15 @@ TEST(BoundaryBlock, SubBlockCutByItsLimitWarnsAndTheRestIsReadAtBlockLevel) {
 
 TEST(BoundaryBlock, NestedBoundariesOnOneParentGridShareIt) {
     card_case k;
-    k.read(block("WSE_BEGIN\nWSE_NEST\nEND\n" + vel_nest +
-                 "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nORDER 3\nPARENT_END\n") +
-           block(wse_nest +
-                 "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nCONTROL_FILE coarse_grid.qecards\nORDER 2\nEND\n") +
-           block(wse_nest + "PARENT_BEGIN\nCONTROL_FILE outer.qecards\nEND\n") +
-           block(wse_nest + "PARENT_BEGIN\nPARENT_CTL_FILE outer.qecards\nEND\n"));
+    k.read(
+        block("WSE_BEGIN\nWSE_NEST\nEND\n" + vel_nest +
+              "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nORDER 3\nPARENT_END\n") +
+        block_on(
+            4,
+            wse_nest +
+                "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nCONTROL_FILE coarse_grid.qecards\nORDER 2\nEND\n") +
+        block_on(5, wse_nest + "PARENT_BEGIN\nCONTROL_FILE outer.qecards\nEND\n") +
+        block_on(6, wse_nest + "PARENT_BEGIN\nPARENT_CTL_FILE outer.qecards\nEND\n"));
     ASSERT_EQ(k.bs.nparsim, 2);
     ASSERT_EQ(bnd_count(k.bs.nesthvstr), 1);
     ASSERT_EQ(bnd_count(k.bs.nesthstr), 3);
@@ -356,7 +372,7 @@ TEST(BoundaryBlock, WaterLevelSubBlockValues) {
 TEST(BoundaryBlock, GradientsTurnWithTheGridAngle) {
     card_case k;
     k.read_resolved(block("WSE_BEGIN\nWSE_DATA wse.tsd\nWSE_GRADIENTS 0.1 0.2\nEND\n") +
-                        block("WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_GRADIENTS 1e-4 0\nEND\n"),
+                        block_on(4, "WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_GRADIENTS 1e-4 0\nEND\n"),
                     2000, 90.0f);
     EXPECT_EQ(bnd_count(k.bs.mhstr), 1);  // accepted, not kept
     ASSERT_EQ(bnd_count(k.bs.hstr), 1);

@@ -8,6 +8,7 @@
 #include "boundary/bid_files.hpp"
 #include "boundary/boundary_cards.hpp"
 #include "boundary/tide_table.hpp"
+#include "control/text_utils.hpp"
 
 namespace qel {
 namespace {
@@ -41,7 +42,6 @@ const char* const old_block =
     "TIDAL_CONSTITUENTS_BEGIN\n"
     "TIDAL_CONSTITUENT_M2 0.5 120.0\n"
     "TIDAL_CONSTITUENT_K1 0.2 30.0\n"
-    "TIDAL_CONSTITUENT_XX 9.0 9.0\n"
     "TIDAL_CONSTITUENTS_END\n";
 
 // The tidal cell string and its constituent block pair in either order.
@@ -96,8 +96,10 @@ TEST(BoundaryCards, TidalCorrectionsSetsTheLastTidalRecordAndIsFatalBeforeAny) {
 // A block of 37 constituent lines without an end card ends after the 37th
 // line with a warning; the next line goes back to the card loop.
 TEST(BoundaryCards, OldConstituentBlockEndsAfterItsLineLimitWithAWarning) {
+    // Each of the 37 constituents of the table once.
     std::string text = "TIDAL_CELLSTRING str.bid 1\nTIDAL_CONSTITUENTS_BEGIN\n";
-    for (int i = 0; i < 37; ++i) text += "TIDAL_CONSTITUENT_M2 0.1 10.0\n";
+    for (const std::string& name : tide_const_table(0).name)
+        text += "TIDAL_CONSTITUENT_" + std::string(text_trimmed(name)) + " 0.1 10.0\n";
     text += "TIDAL_CONSTITUENT_S2 0.1 10.0\n";
     card_case k;
     k.read(text);

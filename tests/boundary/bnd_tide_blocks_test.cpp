@@ -23,11 +23,15 @@ std::string block(const std::string& body) {
     return "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\n" + body + "BOUNDARY_END\n";
 }
 
+// A block on string `id` of the same file: one boundary per string.
+std::string block_on(int id, const std::string& body) {
+    return "BOUNDARY_BEGIN\nCELLSTRING str.bid " + std::to_string(id) + "\n" + body + "BOUNDARY_END\n";
+}
+
 TEST(TideSubBlocks, TidalConstituentsInLineOrderWithTheStartYearsCorrections) {
     const std::string text = block(
         "TIDAL_CONSTITUENTS_BEGIN\n"
         "CONSTITUENT M2 0.5 120\n"
-        "CONSTITUENT XX 0.3 10\n"
         "CONSTITUENT K1 20 1.5\n"
         "AMPLITUDE_UNITS cm\n"
         "PHASE_UNITS rad\n"
@@ -171,12 +175,12 @@ TEST(TideSubBlocks, StationConstituentsListOrEmptyStation) {
     card_case k;
     k.dir.write("db/stations.txt", "");
     k.dir.write("stations.txt", station_file());
-    k.read(block("STATION_BEGIN\nDATABASE_NAME stations.txt\nID 202\nCONSTITUENTS 3 K1 LAMBDA2\n S2\nEND\n") +
-           block("STATION_BEGIN\nSTATION_DATABASE stations.txt\nID 404\nEND\n") +
-           block("STATION_BEGIN\nDATABASE_NAME stations.txt\nID 101\nEND\n"));
+    k.read(block("STATION_BEGIN\nDATABASE_NAME stations.txt\nID 202\nCONSTITUENTS 2 K1\n S2\nEND\n") +
+           block_on(2, "STATION_BEGIN\nSTATION_DATABASE stations.txt\nID 404\nEND\n") +
+           block_on(3, "STATION_BEGIN\nDATABASE_NAME stations.txt\nID 101\nEND\n"));
     ASSERT_EQ(bnd_count(k.bs.tidestr), 3);
     const bnd_tide& a = k.bs.tidestr(1);
-    ASSERT_EQ(a.nconst, 2);  // LAMBDA2 is no table name
+    ASSERT_EQ(a.nconst, 2);
     EXPECT_EQ(a.tcname(1), "K1");
     EXPECT_EQ(a.tcname(2), "S2");
     EXPECT_FLOAT_EQ(a.tcamp(2), 0.0005f);
@@ -204,8 +208,8 @@ TEST(TideSubBlocks, ParentStartResolvedAgainstTheRunStart) {
     const std::string nest = "WSE_BEGIN\nWSE_NEST\nEND\n";
     card_case k;
     k.read_resolved(block(nest + "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nPARENT_STARTING_TIME 12\nEND\n") +
-                        block(nest + "PARENT_BEGIN\nCONTROL_FILE outer.qecards\n"
-                                     "STARTING_DATE_TIME 2001-01-02 00:00:00\nEND\n"),
+                        block_on(2, nest + "PARENT_BEGIN\nCONTROL_FILE outer.qecards\n"
+                                           "STARTING_DATE_TIME 2001-01-02 00:00:00\nEND\n"),
                     2001);
     ASSERT_EQ(k.bs.nparsim, 2);
     const double start = julian_date(2001, 1, 1, 0, 0, 0);
@@ -242,8 +246,9 @@ TEST(TideSubBlocks, TidalDatabaseValues) {
     k.read(block("WSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nWSE_OUTPUT ON\nEND\n"
                  "TIDAL_DATABASE_BEGIN\nNAME LEPROVOST\nPATH /data/tides\nCONSTITUENTS 3 M2 S2\n K1\n"
                  "SMOOTH_ITERATIONS 2\nSMOOTH_WIDTH 3\nEND\n") +
-           block("WSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nEND\n"
-                 "DATABASE_BEGIN\nDATABASE_NAME EC2001\nDATABASE_PATH /data/ec/\nEND\n"));
+           block_on(2,
+                    "WSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nEND\n"
+                    "DATABASE_BEGIN\nDATABASE_NAME EC2001\nDATABASE_PATH /data/ec/\nEND\n"));
     ASSERT_EQ(bnd_count(k.bs.tdbhstr), 2);
     const bnd_tdbwse& r = k.bs.tdbhstr(1);
     EXPECT_EQ(r.tdbname, "LEPROVOST");

@@ -43,6 +43,7 @@ TEST(XysFile, ZeroPointsNeedALineAfterTheHeader) {
 struct xys_failure {
     const char* text;
     const char* first_line;
+    const char* more = "";  // the lines after the file name: what was found, and where
 };
 
 class XysFailure : public ::testing::TestWithParam<xys_failure> {};
@@ -52,17 +53,22 @@ TEST_P(XysFailure, EndsTheRunNamingTheFile) {
     const auto f = d.write("bad.xys", GetParam().text);
     int n = 0;
     vec1<float> x, y;
-    EXPECT_EQ(fatal_text([&] { read_xys_file(f, n, x, y); }), std::string(GetParam().first_line) + "\n" + f);
+    EXPECT_EQ(fatal_text([&] { read_xys_file(f, n, x, y); }),
+              std::string(GetParam().first_line) + "\n" + f + GetParam().more);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XysFailure,
     ::testing::Values(xys_failure{"XYS 1 0", "ERROR: Problem reading data in XYS file:"},  // no line after
-                      xys_failure{"XYS 1 3\n0 1 2 2\n4\n",
-                                  "ERROR: Problem reading data in XYS file:"},  // 5 of 6
-                      xys_failure{"XYS 1 2\n0 1 x 2\n", "ERROR: Problem reading data in XYS file:"},
+                      xys_failure{
+                          "XYS 1 3\n0 1 2 2\n4\n", "ERROR: Problem reading data in XYS file:",
+                          "\n  Line 3 holds 1 value, not whole x y pairs: 4\n"
+                          "  A comma separates two values: decimals are written with a point"},  // 5 of 6
+                      xys_failure{"XYS 1 2\n0 1 x 2\n", "ERROR: Problem reading data in XYS file:",
+                                  "\n  could not read \"x\" as a real number on line 2"},
                       // a count far beyond what the file holds is a short file, not a huge allocation
-                      xys_failure{"XYS 1 2000000000\n0 1\n", "ERROR: Problem reading data in XYS file:"},
+                      xys_failure{"XYS 1 2000000000\n0 1\n", "ERROR: Problem reading data in XYS file:",
+                                  "\n  The header (line 1) counts 2000000000 points; the file holds 1"},
                       xys_failure{"XYS one 3\n0 1 2 2 4 3\n", "ERROR: Problem reading header of XYS file:"},
                       xys_failure{"", "ERROR: Problem reading header of XYS file:"}));
 

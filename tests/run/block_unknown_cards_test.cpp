@@ -132,9 +132,10 @@ TEST_F(BlockUnknownCards, EveryBlockReaderWarnsOfAWordItDoesNotTake) {
                   "CONSTITUENT 1 M2\nEND\n"),
          "CONSTITUENT", 8},
         {"TIDAL_CONSTITUENTS_BEGIN",
-         "TIDAL_CONSTITUENTS_BEGIN\nTIDAL_CONSTITUENT_M2 0.5 10\nTIDAL_CONSTITUENT_ZZ9 1 2\n"
+         // (a TIDAL_CONSTITUENT_ line naming no constituent of the table ends the run)
+         "TIDAL_CONSTITUENTS_BEGIN\nTIDAL_CONSTITUENT_M2 0.5 10\nTIDAL_CONST_K1 1 2\n"
          "TIDAL_CONSTITUENTS_END\n",
-         "TIDAL_CONSTITUENT_ZZ9", 3},
+         "TIDAL_CONST_K1", 3},
         {"WIND_CURVE_BEGIN", "WIND_CURVE_BEGIN\nWIND_FACTR 1.2\nWIND_CURVE_END\n", "WIND_FACTR", 2},
         {"OCEANWEATHER_BEGIN", "OCEANWEATHER_BEGIN\nPRESURE_FILE p.dat\nEND\n", "PRESURE_FILE", 2},
         {"WIND_PRESSURE_BEGIN", "WIND_PRESSURE_BEGIN\nFIEL w.dat\nEND\n", "FIEL", 2},

@@ -323,6 +323,8 @@ void flow_setup(model& m) {
     der_coef_wet_all(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
     initial_gradients_and_fluxes(m);
     if (!m.hotstart.cold_start) hotstart_restore_running_state(m);
+    // the boundary series against the run, whose start a hot start has moved
+    bnd_series_coverage(m.bnd, m.ctrl.time_start / 3600.0f, m.ctrl.time_end / 3600.0f);
     // the first wave fields, at the time the run starts from
     steer_first_step(m);
     hotstart_conc_at_capacity(m);

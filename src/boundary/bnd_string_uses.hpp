@@ -1,0 +1,29 @@
+#pragma once
+// One boundary per string: every boundary card and block names the string it
+// acts on here, and a second boundary on a string already named ends the run
+// naming both cards. Two boundaries on one string would both force its cells
+// (levels mixed, discharges added) without a word.
+//
+// The older multiple water-level card and the older water-level and velocity
+// card may name one string: the set-up keeps only the latter (the levels are
+// read with the velocities), so that pair is not refused.
+#include <string>
+
+#include "boundary/bnd_state.hpp"
+
+namespace qel {
+
+// Records the string of a boundary: its type (bnd_cellstring or
+// bnd_nodestring), the file as the card resolved it, the string id, the path
+// inside a model-data file and where the card stands ("CELLSTRING at line 3
+// of case.qecards"); `older` is bnd_kind::mwse or bnd_kind::mwsevel for
+// those older cards. Fatal when a boundary acts on the string already:
+//   "Two boundaries on one string: <file>, string <id>" (", path <path>" for
+//   a model-data file, ", node string <id>" for a mesh)
+//   "  <place of the first>"
+//   "  <place of the second>"
+//   "  Both would force the same cells: give each string one boundary"
+void bnd_string_claim(bnd_state& bs, int strtype, const std::string& file, int id, const std::string& path,
+                      const std::string& place, bnd_kind older = bnd_kind::none);
+
+}  // namespace qel
