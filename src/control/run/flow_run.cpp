@@ -17,6 +17,8 @@ namespace qel {
 
 void flow_run(model& m) {
     flow_setup(m);
+    // The time loop below ends at the first step at or past the end time.
+    check_run_end(m.ctrl, m.run.card_file);
     log_run_start(m.run);
     m.progress.t_last_print = m.ctrl.timesecs;
     flow_output_block(m);
