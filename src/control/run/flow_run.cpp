@@ -24,8 +24,7 @@ void flow_run(model& m) {
     flow_output_block(m);
     hotstart_continue(m);
 
-    // The times are compared in single precision, as the model keeps them.
-    while (m.ctrl.timesecs < m.ctrl.time_end) {
+    while (run_goes_on(m.ctrl)) {
         const float t_prev = m.ctrl.timehrs;
         time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
         if (m.run.wave_present) wave_eval(m);

@@ -82,12 +82,25 @@ void advance_time(flow_ctrl& fc) {
         (level2 && fc.weighting > 1.0e-4f && std::fabs(fc.dtime - fc.dtime_prev) < 1.0e-4f) ? 2 : 1;
 }
 
+namespace {
+
+bool before_end(double t, const flow_ctrl& fc) {
+    const double end = static_cast<double>(fc.time_end);
+    const double rounding = std::min(1.0e-6 * std::fabs(end), 0.01 * fc.dtime_dbl);
+    return t < end - rounding;
+}
+
+}  // namespace
+
+bool run_goes_on(const flow_ctrl& fc) {
+    return before_end(fc.timesecs_dbl, fc);
+}
+
 double run_end_secs(const flow_ctrl& fc) {
     const double t0 = fc.timesecs_dbl, dt = fc.dtime_dbl;
-    const double end = static_cast<double>(fc.time_end);
-    if (!(dt > 0.0) || !(static_cast<float>(t0) < fc.time_end)) return t0;
-    long long k = std::max(0LL, static_cast<long long>(std::floor((end - t0) / dt)) - 1);
-    while (static_cast<float>(t0 + static_cast<double>(k) * dt) < fc.time_end) ++k;
+    if (!(dt > 0.0) || !before_end(t0, fc)) return t0;
+    long long k = std::max(0LL, static_cast<long long>(std::floor((static_cast<double>(fc.time_end) - t0) / dt)) - 1);
+    while (before_end(t0 + static_cast<double>(k) * dt, fc)) ++k;
     return t0 + static_cast<double>(k) * dt;
 }
 

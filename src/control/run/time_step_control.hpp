@@ -44,9 +44,16 @@ void step_size_control(flow_ctrl& fc, int solver_status);
 // time copies, the ramp factor and the time-level scheme of the step.
 void advance_time(flow_ctrl& fc);
 
+// The test of the time loop: true while the time lies before time_end by
+// more than the end time's own rounding (a millionth of it, at most a
+// hundredth of the step in force), so that a duration given in a unit
+// whose conversion rounds it (DURATION_RUN 6 min) ends at the step that
+// reaches it rather than a step later.
+bool run_goes_on(const flow_ctrl& fc);
+
 // The time (s) at which the time loop ends when it goes on from the clock
 // as it stands with steps of dtime_dbl: the first step at or past
-// time_end, compared as the loop compares them (in single precision).
+// time_end, as run_goes_on judges it.
 double run_end_secs(const flow_ctrl& fc);
 
 // The run ends at the first step at or past DURATION_RUN; where the steps
