@@ -139,9 +139,9 @@ void continue_obs_cells(output_ctl& oc, float start_hrs, float tol_hrs) {
     for (obs_group& o : oc.obs) {
         if (!o.on) continue;
         // the records the files keep end before the limit; the run writes on from there
-        o.next_record = point_record_from(static_cast<double>(o.increment),
-                                          static_cast<double>(start_hrs) - static_cast<double>(tol_hrs),
-                                          shown_hours);
+        o.next_record =
+            point_record_from(static_cast<double>(o.increment),
+                              static_cast<double>(start_hrs) - static_cast<double>(tol_hrs), shown_hours);
         const std::vector<std::string> header = obs_header_lines(o.cells);
         for (const std::string& file : o.var_files) {
             if (file.empty()) continue;

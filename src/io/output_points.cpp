@@ -106,7 +106,8 @@ bool is_obs_end_card(std::string_view w, std::string_view begin) {
 // each is taken, up to max_obs_cells; a 0 ends the list. Text after them
 // that is not a comment is named, as are ids past the limit. False when
 // the list ends on this line.
-bool more_cells_of_line(const line_reader& cards, free_reader& r, std::string_view block, std::vector<int>& ids) {
+bool more_cells_of_line(const line_reader& cards, free_reader& r, std::string_view block,
+                        std::vector<int>& ids) {
     const auto comment = [](const std::string& t) { return t.starts_with('!') || t.starts_with('#'); };
     for (;;) {
         const std::string rest(text_trimmed(r.rest_of_line()));
@@ -126,9 +127,9 @@ bool more_cells_of_line(const line_reader& cards, free_reader& r, std::string_vi
         if (id == 0) {
             const std::string after(text_trimmed(r.rest_of_line()));
             if (!after.empty() && !comment(after))
-                diag_warning(std::string(block) + ": the cell id 0 ends the list; text after it is ignored: " +
-                                 after,
-                             card_location(cards));
+                diag_warning(
+                    std::string(block) + ": the cell id 0 ends the list; text after it is ignored: " + after,
+                    card_location(cards));
             return false;
         }
         if (static_cast<int>(ids.size()) >= max_obs_cells) {

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cmath>
-#include <string>
 #include <filesystem>
+#include <string>
 
 #include "control/fixed_format.hpp"
 #include "control/math_constants.hpp"
@@ -11,10 +11,10 @@
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "io/cell_bins.hpp"
 #include "io/output_files_start.hpp"
 #include "io/text_output.hpp"
-#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
@@ -302,9 +302,9 @@ void continue_save_points(output_ctl& oc, float start_hrs, float tol_hrs) {
         if (!g.on) continue;
         for (const std::string& f : g.var_files) savept_file_continue(f, start_hrs, tol_hrs);
         // the records the files keep end before the limit; the run writes on from there
-        g.next_record = point_record_from(static_cast<double>(g.interval),
-                                          static_cast<double>(start_hrs) - static_cast<double>(tol_hrs),
-                                          shown_hours);
+        g.next_record =
+            point_record_from(static_cast<double>(g.interval),
+                              static_cast<double>(start_hrs) - static_cast<double>(tol_hrs), shown_hours);
     }
 }
 

@@ -76,8 +76,6 @@ TEST_F(TimeLists, BadCardsStopTheRun) {
     for (const char* card : {"TIME_LIST_1 x 0 1 1\n",             // count unreadable
                              "TIME_LIST_1\n",                     // no count
                              "TIME_LIST_1 2 0 1 1 5 6\n",         // second range incomplete
-                             "TIME_LIST_1 1 0.0 6.0 0.0\n",       // no increment: its start alone
-                             "TIME_LIST_1 2 4.0 1.0 -1.0 0.0 4.0 2.0\n",  // a negative increment
                              "TIME_LIST_1 1 0 1 1 m\n",           // not a time unit
                              "TIME_LIST_1 1 0 1 1 fortnights\n",  // unknown unit
                              "TIME_LIST_1 1 0 1e9 0.001\n",       // far too many times

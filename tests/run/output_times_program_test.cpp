@@ -139,8 +139,13 @@ TEST_F(OutputTimes, EveryListedTimeIsWrittenAtTheStepThatReachesItAndTheRunEndsA
          21840.0,
          {"WARNING: DURATION_RUN 6 hrs is not a whole number of time steps of 420 sec",
           "  The run ends at the first step past it: 21840 sec (6.0667 hrs)", "  Card file: run.qecards"}},
-        {"60 s steps divide the times and the run", 60.0, "6 hrs", "TIME_LIST_1 1 0.0 6.0 0.5", half_hours,
-         21600.0, {}},
+        {"60 s steps divide the times and the run",
+         60.0,
+         "6 hrs",
+         "TIME_LIST_1 1 0.0 6.0 0.5",
+         half_hours,
+         21600.0,
+         {}},
         {"hourly steps, quarter-hourly times: a record for each, several from one step",
          3600.0,
          "2 hrs",
@@ -166,14 +171,16 @@ TEST_F(OutputTimes, EveryListedTimeIsWrittenAtTheStepThatReachesItAndTheRunEndsA
     };
     for (const times_case& c : table) {
         SCOPED_TRACE(c.what);
-        write("run.qecards", cards(std::to_string(static_cast<int>(c.dt)) + " sec", c.duration, c.list + "\n"));
+        write("run.qecards",
+              cards(std::to_string(static_cast<int>(c.dt)) + " sec", c.duration, c.list + "\n"));
         ASSERT_EQ(run("run.qecards"), 0);
         const records r = read_records(dir_ / "run_sol.h5", "Simulation/Water_Elevation");
         ASSERT_EQ(r.times.size(), c.times.size());
         for (std::size_t k = 0; k < c.times.size(); ++k) {
             EXPECT_NEAR(r.times[k], c.times[k], 1.0e-6);
             const double step = writing_step(3600.0 * c.times[k], c.dt);
-            EXPECT_NEAR(r.level(k), rain_m_per_s * step, 1.0e-5) << "record " << c.times[k] << " h, step " << step;
+            EXPECT_NEAR(r.level(k), rain_m_per_s * step, 1.0e-5)
+                << "record " << c.times[k] << " h, step " << step;
         }
         EXPECT_NEAR(last_step_time(), c.end, 1.0e-3);
         if (c.warning.empty()) {
@@ -222,7 +229,8 @@ TEST_F(OutputTimes, AnObservationLineTakesEveryCellAndEachMultipleOfTheIncrement
         const double t = 90.0 * static_cast<double>(k);
         ASSERT_EQ(rec[k].size(), 6u);
         EXPECT_NEAR(rec[k][0], t / 3600.0, 5.0e-5);
-        for (std::size_t c = 1; c < 6; ++c) EXPECT_NEAR(rec[k][c], rain_m_per_s * writing_step(t, 60.0), 1.0e-6);
+        for (std::size_t c = 1; c < 6; ++c)
+            EXPECT_NEAR(rec[k][c], rain_m_per_s * writing_step(t, 60.0), 1.0e-6);
     }
     const std::vector<std::string> log = lines("QEL_DIAG.txt");
     long at = find(log, "WARNING: FLOW_OBS_CELLS_BEGIN: text after the cell ids is ignored: x7");
@@ -231,7 +239,8 @@ TEST_F(OutputTimes, AnObservationLineTakesEveryCellAndEachMultipleOfTheIncrement
     EXPECT_EQ(lines("run_Qx.txt")[0], "% time(hrs)         2         3");
     at = find(log, "WARNING: FLOW_RATE_INCREMENT 30 sec is shorter than the time step");
     ASSERT_GE(at, 0);
-    EXPECT_EQ(log[static_cast<std::size_t>(at) + 1], "  Flow_Rate records are written every 60 sec, at every step");
+    EXPECT_EQ(log[static_cast<std::size_t>(at) + 1],
+              "  Flow_Rate records are written every 60 sec, at every step");
     EXPECT_EQ(text_records("run_Qx.txt", "").size(), 7u);  // 0 to 360 s, every step
 }
 
@@ -260,7 +269,8 @@ TEST_F(OutputTimes, AContinuedRunWritesTheRecordsOfTheRunItContinues) {
 
     for (const char* restart : {"0.625", "2.1875"}) {
         SCOPED_TRACE(restart);
-        for (const char* f : {"part_sol.h5", "part_eta.txt", "part_eta.sp", "part_hs.h5"}) fs::remove(dir_ / f);
+        for (const char* f : {"part_sol.h5", "part_eta.txt", "part_eta.sp", "part_hs.h5"})
+            fs::remove(dir_ / f);
         write("part.qecards", cards("1125 sec", std::string(restart) + " hrs",
                                     outputs + "HOT_START_TIME " + restart + "\nHOT_START_FILE part_hs.h5\n"));
         ASSERT_EQ(run("part.qecards"), 0);
@@ -270,7 +280,8 @@ TEST_F(OutputTimes, AContinuedRunWritesTheRecordsOfTheRunItContinues) {
         const records part = read_records(dir_ / "part_sol.h5", "Simulation/Water_Elevation");
         EXPECT_EQ(part.times, whole.times);
         ASSERT_EQ(part.values.size(), whole.values.size());
-        for (std::size_t i = 0; i < part.values.size(); ++i) EXPECT_NEAR(part.values[i], whole.values[i], 1.0e-6f);
+        for (std::size_t i = 0; i < part.values.size(); ++i)
+            EXPECT_NEAR(part.values[i], whole.values[i], 1.0e-6f);
         EXPECT_EQ(text_records("part_eta.txt", ""), whole_eta);
         EXPECT_EQ(text_records("part_eta.sp", "SCALAR_TS_BEGIN"), whole_sp);
     }

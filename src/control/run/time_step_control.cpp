@@ -99,7 +99,8 @@ bool run_goes_on(const flow_ctrl& fc) {
 double run_end_secs(const flow_ctrl& fc) {
     const double t0 = fc.timesecs_dbl, dt = fc.dtime_dbl;
     if (!(dt > 0.0) || !before_end(t0, fc)) return t0;
-    long long k = std::max(0LL, static_cast<long long>(std::floor((static_cast<double>(fc.time_end) - t0) / dt)) - 1);
+    long long k =
+        std::max(0LL, static_cast<long long>(std::floor((static_cast<double>(fc.time_end) - t0) / dt)) - 1);
     while (before_end(t0 + static_cast<double>(k) * dt, fc)) ++k;
     return t0 + static_cast<double>(k) * dt;
 }
@@ -108,8 +109,8 @@ void check_run_end(const flow_ctrl& fc, const std::string& card_file) {
     const double end = run_end_secs(fc);
     const double asked = static_cast<double>(fc.time_end);
     if (!(end - asked > 1.0e-4 * fc.dtime_dbl)) return;
-    diag_warning("DURATION_RUN " + number_text(fc.run_duration) + " hrs is not a whole number of time steps of " +
-                     number_text(fc.dtime_dbl) + " sec",
+    diag_warning("DURATION_RUN " + number_text(fc.run_duration) +
+                     " hrs is not a whole number of time steps of " + number_text(fc.dtime_dbl) + " sec",
                  "  The run ends at the first step past it: " + number_text(end) + " sec (" +
                      format_f(end / 3600.0, 0, 4) + " hrs)",
                  "  Card file: " + card_file);
