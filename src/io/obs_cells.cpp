@@ -1,9 +1,11 @@
 #include "io/obs_cells.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
@@ -49,6 +51,18 @@ void check_cells(obs_group& o, const grid_geom& g) {
     o.cells = std::move(ids);
     o.act_cells = std::move(act);
     o.ncells = static_cast<int>(o.cells.size());
+}
+
+// The card of each kind's increment.
+constexpr std::array<const char*, n_obs_kinds> increment_cards = {
+    "TIME_SERIES_INCREMENT", "FLOW_RATE_INCREMENT", "Q_TRANS_RATE_INCREMENT", "BED_COMPOSITION_INCREMENT"};
+
+// A record's time as written (hours, F10.4), and as the file shows it.
+float record_hours(double secs) {
+    return static_cast<float>(secs) / 3600.0f;
+}
+double shown_hours(double secs) {
+    return std::stod(format_f(static_cast<double>(record_hours(secs)), 10, 4));
 }
 
 void append_record(const obs_group& o, int var, float timehrs, const vec1<float>& values) {
@@ -97,7 +111,15 @@ void init_obs_cells(output_ctl& oc, const obs_setup_env& env) {
             o.increment = -1.0f;
             continue;
         }
+        // An increment shorter than the step records at every step.
+        const float asked = o.increment;
         o.increment = static_cast<float>(std::max(static_cast<double>(o.increment), env.dtime_base));
+        if (asked > 0.0f && asked < o.increment)
+            diag_warning(std::string(increment_cards[static_cast<std::size_t>(k - 1)]) + " " +
+                             number_text(asked) + " sec is shorter than the time step",
+                         "  " + o.name + " records are written every " + number_text(o.increment) +
+                             " sec, at every step");
+        o.next_record = 0;
         if (env.grid != nullptr) check_cells(o, *env.grid);
         o.var_files.assign(static_cast<std::size_t>(o.nvars), std::string());
         for (int j = 1; j <= o.nvars; ++j) {
@@ -113,9 +135,13 @@ void init_obs_cells(output_ctl& oc, const obs_setup_env& env) {
     }
 }
 
-void continue_obs_cells(const output_ctl& oc, float start_hrs, float tol_hrs) {
-    for (const obs_group& o : oc.obs) {
+void continue_obs_cells(output_ctl& oc, float start_hrs, float tol_hrs) {
+    for (obs_group& o : oc.obs) {
         if (!o.on) continue;
+        // the records the files keep end before the limit; the run writes on from there
+        o.next_record =
+            point_record_from(static_cast<double>(o.increment),
+                              static_cast<double>(start_hrs) - static_cast<double>(tol_hrs), shown_hours);
         const std::vector<std::string> header = obs_header_lines(o.cells);
         for (const std::string& file : o.var_files) {
             if (file.empty()) continue;
@@ -138,21 +164,27 @@ void continue_obs_cells(const output_ctl& oc, float start_hrs, float tol_hrs) {
     }
 }
 
-void write_obs_series(output_ctl& oc, float timesecs, float timehrs, const obs_fields& f) {
-    auto due = [timesecs](const obs_group& o) {
-        return o.on && o.increment > 0.0f && std::fmod(timesecs, o.increment) < 0.5f;
-    };
+void write_obs_series(output_ctl& oc, const output_clock& clock, const obs_fields& f) {
+    // Each kind's record of this step, if one is due, at its own time.
+    std::array<float, n_obs_kinds> at{};
+    std::array<bool, n_obs_kinds> is_due{};
+    for (std::size_t k = 0; k < oc.obs.size(); ++k) {
+        obs_group& o = oc.obs[k];
+        double secs = 0.0;
+        is_due[k] = o.on && point_record_due(o.next_record, static_cast<double>(o.increment), clock, secs);
+        at[k] = record_hours(secs);
+    }
     const flow_state& fs = f.flow;
     const obs_group& ts = oc.obs[0];
-    if (due(ts)) {
-        append_record(ts, 1, timehrs, fs.u);
-        append_record(ts, 2, timehrs, fs.v);
-        append_record(ts, 3, timehrs, fs.eta);
+    if (is_due[0]) {
+        append_record(ts, 1, at[0], fs.u);
+        append_record(ts, 2, at[0], fs.v);
+        append_record(ts, 3, at[0], fs.eta);
         // Vertical profiles ("velpro") are written only in the quasi-3-D
         // mode, which no card of this model switches on.
     }
     obs_group& fr = oc.obs[1];
-    if (due(fr)) {
+    if (is_due[1]) {
         output_work_size(oc, static_cast<int>(fs.h.size()));
         vec1<float>& qx = oc.work[0];
         vec1<float>& qy = oc.work[1];
@@ -161,11 +193,11 @@ void write_obs_series(output_ctl& oc, float timesecs, float timehrs, const obs_f
             qx(c) = fs.h(c) * fs.u(c);
             qy(c) = fs.h(c) * fs.v(c);
         }
-        append_record(fr, 1, timehrs, qx);
-        append_record(fr, 2, timehrs, qy);
+        append_record(fr, 1, at[1], qx);
+        append_record(fr, 2, at[1], qy);
     }
     const obs_group& tr = oc.obs[2];
-    if (due(tr)) {
+    if (is_due[2]) {
         if (f.sed_on) {
             output_work_size(oc, static_cast<int>(fs.h.size()));
             vec1<float>& csus = oc.work[0];
@@ -177,14 +209,14 @@ void write_obs_series(output_ctl& oc, float timesecs, float timehrs, const obs_f
                 csus(c) = rs * ct * (fs.iwet(c) != 0 ? 1.0f : 0.0f);
                 zero(c) = 0.0f;
             }
-            append_record(tr, 1, timehrs, csus);
-            append_record(tr, 2, timehrs, f.qtx ? *f.qtx : zero);
-            append_record(tr, 3, timehrs, f.qty ? *f.qty : zero);
+            append_record(tr, 1, at[2], csus);
+            append_record(tr, 2, at[2], f.qtx ? *f.qtx : zero);
+            append_record(tr, 3, at[2], f.qty ? *f.qty : zero);
         }
-        if (f.sal_on && f.sal != nullptr) append_record(tr, 4, timehrs, *f.sal);
+        if (f.sal_on && f.sal != nullptr) append_record(tr, 4, at[2], *f.sal);
     }
     const obs_group& bed = oc.obs[3];
-    if (due(bed) && f.nsed >= 1 && f.pbk != nullptr && !f.pbk->empty()) {
+    if (is_due[3] && f.nsed >= 1 && f.pbk != nullptr && !f.pbk->empty()) {
         const mat1<float>& top = f.pbk->front();
         std::vector<float> v(bed.act_cells.size());
         const std::string& file = bed.var_files[0];
@@ -192,7 +224,7 @@ void write_obs_series(output_ctl& oc, float timesecs, float timehrs, const obs_f
         // one record per size class: the fraction of the class in the top layer
         for (int ks = 1; ks <= f.nsed; ++ks) {
             for (std::size_t k = 0; k < v.size(); ++k) v[k] = top(bed.act_cells[k], ks);
-            text += joined(obs_record_lines(timehrs, v));
+            text += joined(obs_record_lines(at[3], v));
         }
         if (!file.empty()) text_file_append(file, text);
     }

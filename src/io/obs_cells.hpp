@@ -3,9 +3,11 @@
 // cells, one file per variable beside the card file (<base>_eta.txt, ...).
 // At set-up each file is started with a header line of the listed ids
 // ("% time(hrs)" and the ids in fields of 10, at most 255 to a line); a
-// restarted run appends a new header to the files it finds. At every
-// output block each kind whose increment divides the time (within 0.5 s)
-// appends one record per variable:
+// restarted run appends a new header to the files it finds. Each kind
+// records at the multiples of its increment (an increment shorter than the
+// time step is raised to it, with a warning): every multiple is written at
+// the first step that reaches it (output_clock), one record per variable
+// carrying the multiple's time:
 //    <time F10.4> then " " and ES11.4 per cell, at most 255 values to a line
 #include <span>
 #include <string>
@@ -39,8 +41,9 @@ void init_obs_cells(output_ctl& oc, const obs_setup_env& env);
 // A hot-started run, once its start time is known (hours): each file keeps
 // the records before that time (obs_file_continue) and goes on after them;
 // a file whose last header is not this run's cell list (or that is not
-// there) gets this run's header first.
-void continue_obs_cells(const output_ctl& oc, float start_hrs, float tol_hrs);
+// there) gets this run's header first. Each kind takes up its records at
+// the first one the files no longer hold.
+void continue_obs_cells(output_ctl& oc, float start_hrs, float tol_hrs);
 
 // Fields the records read; a null field is not computed by this run.
 struct obs_fields {
@@ -56,9 +59,8 @@ struct obs_fields {
     const std::vector<mat1<float>>* pbk = nullptr;  // bed fractions, pbk[layer - 1](cell, class)
 };
 
-// Appends the records of every kind due at this time (timesecs, timehrs
-// as the output step left them).
-void write_obs_series(output_ctl& oc, float timesecs, float timehrs, const obs_fields& f);
+// Appends the record of every kind due at this step.
+void write_obs_series(output_ctl& oc, const output_clock& clock, const obs_fields& f);
 
 // The header lines of a list of ids, and one record, as written (each line
 // without its line end).

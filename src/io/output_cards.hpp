@@ -222,8 +222,9 @@ void init_output_files(output_ctl& oc, const output_setup_env& env);
 // A hot-started run, once its start time is known (hours): its model-data
 // files keep the records before that time, those from it on go (a record
 // less than tol_hrs before it belongs to the output at that time), and the
-// run writes them again.
-void continue_output_files(const output_ctl& oc, float start_hrs, float tol_hrs);
+// run writes them again: each group's next output time is the first listed
+// time the files no longer hold.
+void continue_output_files(output_ctl& oc, float start_hrs, float tol_hrs);
 
 // The same for the ASCII dataset files the super file lists.
 void continue_dat_files(const output_ctl& oc, float start_hrs, float tol_hrs);

@@ -1,5 +1,8 @@
 #include "io/output_points.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
@@ -99,7 +102,65 @@ bool is_obs_end_card(std::string_view w, std::string_view begin) {
            w == std::string(begin.substr(0, begin.size() - 6)) + "_END";
 }
 
+// The ids after the first on a line of an observation list ("150 160 170"):
+// each is taken, up to max_obs_cells; a 0 ends the list. Text after them
+// that is not a comment is named, as are ids past the limit. False when
+// the list ends on this line.
+bool more_cells_of_line(const line_reader& cards, free_reader& r, std::string_view block,
+                        std::vector<int>& ids) {
+    const auto comment = [](const std::string& t) { return t.starts_with('!') || t.starts_with('#'); };
+    for (;;) {
+        const std::string rest(text_trimmed(r.rest_of_line()));
+        if (rest.empty() || comment(rest)) return true;
+        const int before = r.values_read();
+        int id = 0;
+        if (r.read(id) != read_status::ok) {
+            diag_warning(std::string(block) + ": text after the cell ids is ignored: " + rest,
+                         card_location(cards));
+            return true;
+        }
+        if (r.ended_by_slash()) return true;
+        if (r.values_read() == before) {  // a null value
+            if (std::string(text_trimmed(r.rest_of_line())) == rest) return true;
+            continue;
+        }
+        if (id == 0) {
+            const std::string after(text_trimmed(r.rest_of_line()));
+            if (!after.empty() && !comment(after))
+                diag_warning(
+                    std::string(block) + ": the cell id 0 ends the list; text after it is ignored: " + after,
+                    card_location(cards));
+            return false;
+        }
+        if (static_cast<int>(ids.size()) >= max_obs_cells) {
+            diag_warning(std::string(block) + " lists more than " + std::to_string(max_obs_cells) +
+                             " cells: those from " + std::to_string(id) + " on are not taken",
+                         "  Not taken: " + rest, card_location(cards));
+            return false;
+        }
+        ids.push_back(id);
+    }
+}
+
 }  // namespace
+
+bool point_record_due(long long& next, double every, const output_clock& clock, double& at) {
+    if (!(every > 0.0)) return false;
+    const double reach = clock.secs + clock.reach;
+    if (!(static_cast<double>(next) * every < reach)) return false;
+    long long k = std::max(next, static_cast<long long>(std::floor(reach / every)));
+    while (k > next && !(static_cast<double>(k) * every < reach)) --k;
+    at = static_cast<double>(k) * every;
+    next = k + 1;
+    return true;
+}
+
+long long point_record_from(double every, double limit_hrs, double (*shown)(double secs)) {
+    if (!(every > 0.0) || !(limit_hrs > 0.0)) return 0;
+    long long k = std::max(0LL, static_cast<long long>(std::floor(limit_hrs * 3600.0 / every)) - 2);
+    while (shown(static_cast<double>(k) * every) < limit_hrs) ++k;
+    return k;
+}
 
 void savept_defaults(std::array<savept_group, n_savept_groups>& groups) {
     for (std::size_t a = 0; a < groups.size(); ++a) {
@@ -146,6 +207,7 @@ void read_obs_cell_list(line_reader& cards, int kind, std::array<obs_group, n_ob
             break;
         }
         ids.push_back(id);
+        if (!more_cells_of_line(cards, r, block, ids)) break;
     }
     o.ncells = static_cast<int>(ids.size());
     o.cells = std::move(ids);

@@ -95,7 +95,7 @@ void take_group(output_ctl& oc, int to, int from) {
     t.ntimes = f.ntimes;
     t.times = f.times;
     t.file = f.file;
-    t.active = t.ntimes >= 1;
+    t.active = f.active;
     t.writes = f.writes;
     t.next_time = f.next_time;
 }
@@ -165,6 +165,28 @@ void check_group_times(out_group& grp, int g, const out_time_list& tl, float sta
                          "; later times are not written");
 }
 
+// A list given time by time (TIME_SERIES_k) keeps the card's order; the
+// group writes its times in the order of time, each at the step that
+// reaches it, and the list's card is named once.
+void group_times_in_order(out_group& grp, bool& said) {
+    if (std::is_sorted(grp.times.begin(), grp.times.end())) return;
+    std::stable_sort(grp.times.begin(), grp.times.end());
+    if (said) return;
+    said = true;
+    diag_warning("TIME_SERIES_" + std::to_string(grp.list_index) + ": the times of time list " +
+                     std::to_string(grp.list_index) + " are not in ascending order",
+                 "  Each is written at its time, in ascending order");
+}
+
+// The times after the end of the run are not written (check_group_times
+// has named them): the group's list ends at the end of the run.
+void group_times_within(out_group& grp, float end_hrs) {
+    constexpr double tol = 1.0e-4;  // h, as check_group_times
+    const double end = static_cast<double>(end_hrs) + tol;
+    std::erase_if(grp.times, [end](double t) { return t > end; });
+    grp.ntimes = std::min(grp.ntimes, static_cast<int>(grp.times.size()));
+}
+
 // The group whose times a dataset switch is written at.
 int switch_group(bool output_ctl::*sw) {
     using o = output_ctl;
@@ -230,8 +252,20 @@ void warn_unwritten_switches(const output_ctl& oc, const off_record& off) {
 
 }  // namespace
 
-void continue_output_files(const output_ctl& oc, float start_hrs, float tol_hrs) {
+void continue_output_files(output_ctl& oc, float start_hrs, float tol_hrs) {
     for (const std::string& f : oc.kolf_files) output_file_continue(f, start_hrs, tol_hrs);
+    // The files keep the records stamped before the limit, every one of them
+    // written by the run continued (it wrote each listed time at the step
+    // that reached it, the restart time's step at the latest). A record
+    // carries its listed time in single precision.
+    const double limit = static_cast<double>(start_hrs) - static_cast<double>(tol_hrs);
+    const auto kept = [limit](double t) { return static_cast<double>(static_cast<float>(t)) < limit; };
+    for (out_group& grp : oc.groups) {
+        const int n = std::min(grp.ntimes, static_cast<int>(grp.times.size()));
+        grp.next_time = 1;
+        while (grp.next_time <= n && kept(grp.times[static_cast<std::size_t>(grp.next_time - 1)]))
+            ++grp.next_time;
+    }
 }
 
 void continue_dat_files(const output_ctl& oc, float start_hrs, float tol_hrs) {
@@ -419,6 +453,7 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         switch_off(oc, off, &output_ctl::capac_output,
                    {"the transport formulation of SED_TRAN_FORMULATION computes no capacity", ""});
     // (8) times of every group with a list
+    std::array<bool, n_time_lists> unordered_said{};
     for (int g = 1; g <= n_out_groups; ++g) {
         out_group& grp = oc.group(g);
         if (grp.list_index < 1 || grp.list_index > n_time_lists) continue;
@@ -427,6 +462,8 @@ void init_output_files(output_ctl& oc, const output_setup_env& env) {
         grp.times = tl.times;
         grp.active = grp.ntimes >= 1;
         check_group_times(grp, g, tl, env.time_start_hrs, env.time_end_hrs);
+        group_times_in_order(grp, unordered_said[static_cast<std::size_t>(grp.list_index - 1)]);
+        group_times_within(grp, env.time_end_hrs);
         grp.next_time = 1;
         while (grp.next_time <= grp.ntimes && grp.times[static_cast<std::size_t>(grp.next_time - 1)] <
                                                   static_cast<double>(env.time_start_hrs) - 0.0001)

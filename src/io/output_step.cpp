@@ -75,29 +75,46 @@ tecplot_fields tecplot_fields_of(const flow_ctrl& fc, const output_sources& src)
 output_pass output_pass_of(const flow_ctrl& fc) {
     output_pass p;
     p.step_hrs = fc.timehrs;
+    p.step_secs_f = fc.timesecs;
     p.step_secs = fc.timesecs_dbl;
     return p;
 }
 
-bool is_output_time(output_ctl& oc, int g, flow_ctrl& fc, const output_pass& pass) {
+bool is_output_time(output_ctl& oc, int g, flow_ctrl& fc, output_pass& pass) {
     out_group& grp = oc.group(g);
     if (!grp.active || grp.ntimes < 1 || grp.times.empty()) return false;
-    // tol: a third of the step for the implicit scheme, half of it otherwise (h)
-    const float tol = fc.solution_scheme == 0 ? fc.dtime / 10800.0f : fc.dtime / 7200.0f;
-    const int last = std::min(grp.ntimes, static_cast<int>(grp.times.size()));
-    int k = std::clamp(grp.next_time, 1, last);
-    const double t = static_cast<double>(pass.step_hrs);
-    double d = grp.times[static_cast<std::size_t>(k - 1)];
-    while (t > d + static_cast<double>(tol) && k < last) {
-        ++k;
-        d = grp.times[static_cast<std::size_t>(k - 1)];
+    output_due& due = pass.due[static_cast<std::size_t>(g - 1)];
+    if (!due.taken) {
+        // tol: a third of the step for the implicit scheme, half of it otherwise (h)
+        const float tol = fc.solution_scheme == 0 ? fc.dtime / 10800.0f : fc.dtime / 7200.0f;
+        const double reach = static_cast<double>(pass.step_hrs) + static_cast<double>(tol);
+        const int n = std::min(grp.ntimes, static_cast<int>(grp.times.size()));
+        due.first = std::max(grp.next_time, 1);
+        due.last = due.first - 1;
+        while (due.last < n && grp.times[static_cast<std::size_t>(due.last)] < reach) ++due.last;
+        grp.next_time = due.last + 1;
+        due.taken = true;
     }
-    grp.next_time = k;
-    const float ds = static_cast<float>(d);
-    if (!(tol > std::fabs(pass.step_hrs - ds))) return false;
-    fc.timehrs = ds;
-    fc.timesecs = 3600.0f * ds;
+    const int k = due.first + pass.round;
+    if (k > due.last) return false;
+    const float d = static_cast<float>(grp.times[static_cast<std::size_t>(k - 1)]);
+    fc.timehrs = d;
+    fc.timesecs = 3600.0f * d;
     return true;
+}
+
+output_clock output_clock_of(const flow_ctrl& fc) {
+    output_clock c;
+    c.secs = fc.timesecs_dbl;
+    c.reach = static_cast<double>(fc.dtime) / (fc.solution_scheme == 0 ? 3.0 : 2.0);
+    return c;
+}
+
+int output_rounds(const output_pass& pass) {
+    int rounds = 1;
+    for (const output_due& d : pass.due)
+        if (d.taken) rounds = std::max(rounds, d.last - d.first + 1);
+    return rounds;
 }
 
 std::string output_time_line(double timesecs_dbl) {
@@ -140,8 +157,14 @@ void write_tecplot_step(output_ctl& oc, const flow_ctrl& fc, const output_source
 void output_step(output_ctl& oc, flow_ctrl& fc, const output_sources& src) {
     output_pass pass = output_pass_of(fc);
     if (oc.tecplot_on) write_tecplot_step(oc, fc, src);
-    write_global_kolf(oc, fc, src, pass);
-    if (oc.super_on) write_global_ascii(oc, fc, src, pass);
+    do {
+        write_global_kolf(oc, fc, src, pass);
+        if (oc.super_on) write_global_ascii(oc, fc, src, pass);
+    } while (++pass.round < output_rounds(pass));
+    // The point outputs keep their own times, from the step's time.
+    fc.timehrs = pass.step_hrs;
+    fc.timesecs = pass.step_secs_f;
+    const output_clock clock = output_clock_of(fc);
     if (oc.obs_cells_on) {
         obs_fields f{*src.flow};
         f.sed_on = src.sed_on;
@@ -153,7 +176,7 @@ void output_step(output_ctl& oc, flow_ctrl& fc, const output_sources& src) {
         f.sal = src.sal;
         f.nsed = src.sed_on ? src.nsed : 0;
         f.pbk = src.pbk;
-        write_obs_series(oc, fc.timesecs, fc.timehrs, f);
+        write_obs_series(oc, clock, f);
     }
     if (oc.save_points_on) {
         savept_fields f{*src.grid, *src.flow};
@@ -171,7 +194,7 @@ void output_step(output_ctl& oc, flow_ctrl& fc, const output_sources& src) {
         f.Ctk = src.Ctk;
         f.epsvk = src.epsvk;
         f.btk = src.btk;
-        write_save_points(oc, fc.timesecs, fc.timehrs, f);
+        write_save_points(oc, clock, f);
     }
 }
 

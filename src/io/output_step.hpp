@@ -5,17 +5,21 @@
 // the output-time test whether they are due at this step.
 //
 // Output-time test of a group: with tol a third of the time step (implicit
-// scheme) or half of it (explicit and semi-implicit), listed times more
-// than tol before the step's time are passed over for good; the next one is
-// due when it lies strictly within tol of the step's time. A due group
-// stamps the single-precision time fields with its listed time, so its
-// datasets, and every later user of the time in the same step, see exactly
-// that time; the next step recomputes them from the master time.
+// scheme) or half of it (explicit and semi-implicit), every listed time not
+// yet written that lies less than tol after the step's time is due at this
+// step. Each listed time is written once, at the first step that comes
+// within tol of it, however the step falls: a time the steps jump over is
+// written at the step after it. A due group stamps the single-precision
+// time fields with its listed time, so its datasets carry exactly that
+// time; the output step gives the step's own time back once the model-data
+// and ASCII writers are done.
 //
-// Every group of a step is tested against the step's own time, not against
-// a time another group of the same step snapped to, so two groups listed at
-// different times near the same step are both written, each stamped with
-// its own listed time.
+// A step that reaches several listed times of one group (times closer than
+// a step) writes one record for each, in order, all holding the values of
+// that step: the writers run once per round, round r writing each group's
+// r-th due time. Every group of a step is tested against the step's own
+// time, not against a time another group of the same step snapped to.
+#include <array>
 #include <string>
 
 #include "io/output_cards.hpp"
@@ -25,21 +29,42 @@ namespace qel {
 
 struct flow_ctrl;
 
-// State of one output step: the step's own time and whether the progress
-// line has been written.
+// State of one output step: the step's own time, whether the progress line
+// has been written, and for each group the listed times due at this step.
+struct output_due {
+    bool taken = false;  // the group's due times have been taken from its list
+    int first = 1;       // indices of the first and last due time (first > last: none)
+    int last = 0;
+};
+
 struct output_pass {
     float step_hrs = 0.0f;   // timehrs at the start of the step
+    float step_secs_f = 0.0f;  // timesecs at the start of the step
     double step_secs = 0.0;  // the master time (s) at the start of the step
     bool announced = false;  // " WRITING GLOBAL OUTPUT - " written in this step
+    int round = 0;           // the writers' round: which due time of each group they write
+    std::array<output_due, n_out_groups> due{};
 };
 
 // A fresh pass for the step the time fields of fc describe.
 output_pass output_pass_of(const flow_ctrl& fc);
 
-// The output-time test of group g (1..13), see above. Moves the group's next
-// output time forward (never past the last listed time) and, when due, sets
-// fc.timehrs and fc.timesecs to the listed time.
-bool is_output_time(output_ctl& oc, int g, flow_ctrl& fc, const output_pass& pass);
+// The output-time test of group g (1..13), see above. At its first call for
+// the group in a pass it takes the group's due times from its list (the
+// group's next output time moves past them); it is true when the group has
+// a due time for the pass's round, and then sets fc.timehrs and fc.timesecs
+// to that listed time. A second call in the same round (the ASCII writer
+// after the model-data writer) gives the same answer.
+bool is_output_time(output_ctl& oc, int g, flow_ctrl& fc, output_pass& pass);
+
+// The rounds the writers run in this pass: the most due times of any group
+// tested so far (1 when none is due).
+int output_rounds(const output_pass& pass);
+
+// The clock the point outputs (observation cells, save points) read at the
+// step the time fields of fc describe: its master time and a third of the
+// step (half of it for the explicit and semi-implicit schemes).
+output_clock output_clock_of(const flow_ctrl& fc);
 
 // The progress line " WRITING GLOBAL OUTPUT - " and the master time as text,
 // preceded by an empty line, on the console and in the diagnostic log, once
@@ -53,8 +78,9 @@ std::string output_time_line(double timesecs_dbl);
 // zone).
 void write_tecplot_step(output_ctl& oc, const flow_ctrl& fc, const output_sources& src);
 
-// One output step: the Tecplot files, the global outputs, then the
-// observation cells and the save points.
+// One output step: the Tecplot files, the global outputs (a round for each
+// due time), then, at the step's own time again, the observation cells and
+// the save points.
 void output_step(output_ctl& oc, flow_ctrl& fc, const output_sources& src);
 
 }  // namespace qel

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "control/card_readers.hpp"
+#include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
@@ -99,6 +100,16 @@ void read_time_list(line_reader& cards, out_time_list& list) {
         if (r.status() != read_status::ok)
             card_value_error(cards, line,
                              "  Expected " + std::to_string(n) + " ranges of start, end and increment");
+    }
+    // A range without a positive increment would be its start alone: the
+    // times after it would be lost. A single time (end equal to start) may
+    // have any increment.
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const time_range& t = ranges[i];
+        if (t.increment > 0.0 || t.end == t.start) continue;
+        card_value_error(cards, line,
+                         "  The increment of range " + std::to_string(i + 1) + " (" + number_text(t.start) +
+                             " to " + number_text(t.end) + ") must be above 0: " + number_text(t.increment));
     }
     std::string unit = "hrs";
     std::string word;

@@ -39,8 +39,9 @@ std::vector<double> merge_time_ranges(const std::vector<time_range>& ranges, std
 
 // Reads the TIME_LIST_k card just read from `cards` into `list`, replacing
 // it. Fatal (naming the card): a count that cannot be read, a line that ends
-// before all ranges are given, an unknown or non-time unit word, a list that
-// would be too long.
+// before all ranges are given, a range whose increment is 0 or negative
+// (unless its end is its start: a single time), an unknown or non-time unit
+// word, a list that would be too long.
 void read_time_list(line_reader& cards, out_time_list& list);
 
 }  // namespace qel

@@ -1,7 +1,9 @@
 #include "io/save_points.hpp"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "control/fixed_format.hpp"
 #include "control/math_constants.hpp"
@@ -9,14 +11,27 @@
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "io/cell_bins.hpp"
 #include "io/output_files_start.hpp"
 #include "io/text_output.hpp"
-#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
 namespace {
+
+// The card of each group's interval.
+constexpr std::array<const char*, n_savept_groups> interval_cards = {
+    "HYDRO_OUTPUT_INTERVAL", "SEDIMENT_OUTPUT_INTERVAL", "SALINITY_OUTPUT_INTERVAL", "WAVE_OUTPUT_INTERVAL",
+    "MORPHOLOGY_OUTPUT_INTERVAL"};
+
+// A record's time as written (hours, ES11.4), and as the file shows it.
+float record_hours(double secs) {
+    return static_cast<float>(secs) / 3600.0f;
+}
+double shown_hours(double secs) {
+    return std::stod(format_es(static_cast<double>(record_hours(secs)), 11, 4));
+}
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -167,9 +182,12 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
     const std::string prefix =
         std::string(text_trimmed(env.flow_path)) + std::string(text_trimmed(env.flow_name));
     const std::string list_file = prefix + ".spx";
+    std::array<float, n_savept_groups> asked{};
     for (int a = 1; a <= n_savept_groups; ++a) {
         savept_group& g = oc.savept[static_cast<std::size_t>(a - 1)];
+        asked[static_cast<std::size_t>(a - 1)] = g.interval;
         g.interval = std::max(g.interval, env.dtime);
+        g.next_record = 0;
         g.var_files.assign(static_cast<std::size_t>(g.nvars), std::string());
         for (int j = 1; j <= g.nvars; ++j)
             g.var_files[static_cast<std::size_t>(j - 1)] =
@@ -182,6 +200,15 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
     oc.savept[4].on = oc.savept[4].on && env.sed_on;
     oc.savept[2].on = oc.savept[2].on && env.sal_on;
     oc.savept[3].on = oc.savept[3].on && env.wave_present;
+    // An interval shorter than the step writes at every step.
+    for (std::size_t a = 0; a < oc.savept.size(); ++a) {
+        const savept_group& g = oc.savept[a];
+        if (g.on && asked[a] > 0.0f && asked[a] < g.interval)
+            diag_warning(std::string(interval_cards[a]) + " " + number_text(asked[a]) +
+                             " sec is shorter than the time step",
+                         "  Save-point group " + g.name + " is written every " + number_text(g.interval) +
+                             " sec, at every step");
+    }
 
     // Points with a cell but no coordinates stand at the cell's centre.
     if (env.grid != nullptr) {
@@ -270,58 +297,69 @@ float savept_class_mean(const mat1<float>* x, const mat1<float>* conc, int nsed,
     return cs > 0.0f ? cx / cs : xs / static_cast<float>(nsed);
 }
 
-void continue_save_points(const output_ctl& oc, float start_hrs, float tol_hrs) {
-    for (const savept_group& g : oc.savept)
-        if (g.on)
-            for (const std::string& f : g.var_files) savept_file_continue(f, start_hrs, tol_hrs);
+void continue_save_points(output_ctl& oc, float start_hrs, float tol_hrs) {
+    for (savept_group& g : oc.savept) {
+        if (!g.on) continue;
+        for (const std::string& f : g.var_files) savept_file_continue(f, start_hrs, tol_hrs);
+        // the records the files keep end before the limit; the run writes on from there
+        g.next_record =
+            point_record_from(static_cast<double>(g.interval),
+                              static_cast<double>(start_hrs) - static_cast<double>(tol_hrs), shown_hours);
+    }
 }
 
-void write_save_points(output_ctl& oc, float timesecs, float timehrs, const savept_fields& f) {
+void write_save_points(output_ctl& oc, const output_clock& clock, const savept_fields& f) {
     const float th = f.grid.grid_angle * deg2rad_f;
     const turn rot{std::cos(th), std::sin(th)};
-    auto due = [timesecs](const savept_group& g) {
-        return g.on && g.interval > 0.0f && std::fabs(std::fmod(timesecs, g.interval)) < 0.5f;
-    };
+    // Each group's record of this step, if one is due, at its own time.
+    std::array<float, n_savept_groups> when{};
+    std::array<bool, n_savept_groups> due{};
+    for (std::size_t a = 0; a < oc.savept.size(); ++a) {
+        savept_group& g = oc.savept[a];
+        double secs = 0.0;
+        due[a] = g.on && point_record_due(g.next_record, static_cast<double>(g.interval), clock, secs);
+        when[a] = record_hours(secs);
+    }
     const flow_state& fs = f.flow;
     const savept_group& hy = oc.savept[0];
-    if (due(hy)) {
-        append_scalar(hy, 1, timehrs, [&](int c) { return fs.eta(c); });
+    if (due[0]) {
+        append_scalar(hy, 1, when[0], [&](int c) { return fs.eta(c); });
         // current without the wave transport velocity, in global axes
         auto cur = [&](int c) { return rot(fs.u(c) - at(fs.us, c), fs.v(c) - at(fs.vs, c)); };
-        append_vector(hy, 2, timehrs, cur);
-        append_vector(hy, 3, timehrs, [&](int c) {
+        append_vector(hy, 2, when[0], cur);
+        append_vector(hy, 3, when[0], [&](int c) {
             const auto [x, y] = cur(c);
             return std::pair{fs.h(c) * x, fs.h(c) * y};
         });
-        append_scalar(hy, 4, timehrs, [&](int c) { return fs.h(c); });
+        append_scalar(hy, 4, when[0], [&](int c) { return fs.h(c); });
     }
     const savept_group& sd = oc.savept[1];
-    if (due(sd) && f.sed_on) {
-        append_scalar(sd, 1, timehrs, [&](int c) {
+    if (due[1] && f.sed_on) {
+        append_scalar(sd, 1, when[1], [&](int c) {
             return at(f.rstot, c) * at(f.ctot, c) * (fs.iwet(c) != 0 ? 1.0f : 0.0f);
         });
-        append_vector(sd, 2, timehrs, [&](int c) { return rot(at(f.qtx, c), at(f.qty, c)); });
+        append_vector(sd, 2, when[1], [&](int c) { return rot(at(f.qtx, c), at(f.qty, c)); });
         // the vertical mixing coefficient and the total-load correction factor
-        append_scalar(sd, 3, timehrs, [&](int c) { return savept_class_mean(f.epsvk, f.Ctk, f.nsed, c); });
-        append_scalar(sd, 4, timehrs, [&](int c) { return savept_class_mean(f.btk, f.Ctk, f.nsed, c); });
+        append_scalar(sd, 3, when[1], [&](int c) { return savept_class_mean(f.epsvk, f.Ctk, f.nsed, c); });
+        append_scalar(sd, 4, when[1], [&](int c) { return savept_class_mean(f.btk, f.Ctk, f.nsed, c); });
     }
     const savept_group& sl = oc.savept[2];
-    if (due(sl) && f.sal_on) append_scalar(sl, 1, timehrs, [&](int c) { return at(f.sal, c); });
+    if (due[2] && f.sal_on) append_scalar(sl, 1, when[2], [&](int c) { return at(f.sal, c); });
     const savept_group& wv = oc.savept[3];
-    if (due(wv) && f.waves_on && f.waves != nullptr) {
+    if (due[3] && f.waves_on && f.waves != nullptr) {
         const wave_forcing& w = *f.waves;
-        append_scalar(wv, 1, timehrs, [&](int c) { return at(w.whgt, c); });
-        append_scalar(wv, 2, timehrs, [&](int c) { return at(w.wper, c); });
-        append_vector(wv, 3, timehrs, [&](int c) {
+        append_scalar(wv, 1, when[3], [&](int c) { return at(w.whgt, c); });
+        append_scalar(wv, 2, when[3], [&](int c) { return at(w.wper, c); });
+        append_vector(wv, 3, when[3], [&](int c) {
             return rot(at(w.whgt, c) * at(w.wunitx, c), at(w.whgt, c) * at(w.wunity, c));
         });
-        append_scalar(wv, 4, timehrs, [&](int c) { return at(w.wdiss, c); });
+        append_scalar(wv, 4, when[3], [&](int c) { return at(w.wdiss, c); });
     }
     const savept_group& mo = oc.savept[4];
-    if (due(mo) && f.sed_on) {
+    if (due[4] && f.sed_on) {
         const grid_geom& g = f.grid;
-        append_scalar(mo, 1, timehrs, [&](int c) { return -g.zb(c); });
-        append_scalar(mo, 2, timehrs, [&](int c) { return f.zb_start ? g.zb(c) - (*f.zb_start)(c) : 0.0f; });
+        append_scalar(mo, 1, when[4], [&](int c) { return -g.zb(c); });
+        append_scalar(mo, 2, when[4], [&](int c) { return f.zb_start ? g.zb(c) - (*f.zb_start)(c) : 0.0f; });
     }
 }
 

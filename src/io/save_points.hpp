@@ -81,13 +81,17 @@ struct savept_fields {
 // water carries none. 0 when x is not computed.
 float savept_class_mean(const mat1<float>* x, const mat1<float>* conc, int nsed, int c);
 
-// Appends the records of every group due at this time.
-void write_save_points(output_ctl& oc, float timesecs, float timehrs, const savept_fields& f);
+// Appends the record of every group due at this step: each group records
+// at the multiples of its interval (raised to the time step, with a warning
+// where it is shorter), every multiple at the first step that reaches it
+// (output_clock), the record carrying the multiple's time.
+void write_save_points(output_ctl& oc, const output_clock& clock, const savept_fields& f);
 
 // A hot-started run, once its start time is known (hours): each file keeps
 // the records before that time (savept_file_continue); the run writes those
-// from it on again.
-void continue_save_points(const output_ctl& oc, float start_hrs, float tol_hrs);
+// from it on again, each group taking up its records at the first one the
+// files no longer hold.
+void continue_save_points(output_ctl& oc, float start_hrs, float tol_hrs);
 
 // One record, as written (lines without their line ends).
 std::vector<std::string> savept_record_lines(float timehrs, std::span<const float> values);

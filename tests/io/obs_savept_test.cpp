@@ -64,6 +64,12 @@ protected:
     flow_state fs_;
 };
 
+// The clock of an implicit step of 60 s at time t (s): an output time less
+// than a third of the step ahead of it is written at it.
+output_clock step_at(double t) {
+    return output_clock{t, 20.0};
+}
+
 TEST(ObsLines, HeaderAndRecordOfThreeHundredCellsTakeTwoLinesEach) {
     std::vector<int> ids(300);
     std::vector<float> v(300, 0.5f);
@@ -100,14 +106,13 @@ TEST_F(PointOutput, ObservationFilesOfTheKindsAndTheirRecords) {
     obs_fields f{fs_};
     f.sal_on = true;
     f.sal = &sal;
-    for (int step = 0; step <= 6; ++step) {
-        const float t = 60.0f * static_cast<float>(step);
-        write_obs_series(oc_, t, t / 3600.0f, f);
-    }
-    // every 90 s: the steps at 0, 180 and 360 s
+    for (int step = 0; step <= 6; ++step) write_obs_series(oc_, step_at(60.0 * step), f);
+    // every 90 s, each at the step that reaches it: 0, 90 (step 120 s), 180,
+    // 270 (step 300 s) and 360 s
     EXPECT_EQ(file_lines(dir_ / "inlet_eta.txt"),
               (Lines{"% time(hrs)         1         4", "     0.0000  1.2345E-02 -9.9900E+02",
-                     "     0.0500  1.2345E-02 -9.9900E+02", "     0.1000  1.2345E-02 -9.9900E+02"}));
+                     "     0.0250  1.2345E-02 -9.9900E+02", "     0.0500  1.2345E-02 -9.9900E+02",
+                     "     0.0750  1.2345E-02 -9.9900E+02", "     0.1000  1.2345E-02 -9.9900E+02"}));
     EXPECT_EQ(file_lines(dir_ / "inlet_sal.txt").size(), 8u);  // header and every step
     EXPECT_EQ(file_lines(dir_ / "inlet_Csuspro.txt"), Lines{"% time(hrs)         6"});
     EXPECT_EQ(file_lines(dir_ / "inlet_velpro.txt"), Lines{"% time(hrs)         1         4"});
@@ -123,7 +128,7 @@ TEST_F(PointOutput, WrongObservationIdsAreReportedAndLeftOut) {
     EXPECT_EQ(
         std::count(log.begin(), log.end(), "WARNING: Observation cell ID is not an active cell of the grid"),
         3);
-    write_obs_series(oc_, 0.0f, 0.0f, obs_fields{fs_});
+    write_obs_series(oc_, step_at(0.0), obs_fields{fs_});
     EXPECT_EQ(file_lines(dir_ / "inlet_Qx.txt")[1], "     0.0000  4.0000E+00");  // h u of active cell 2
 }
 
@@ -133,7 +138,7 @@ TEST_F(PointOutput, WrongObservationIdsAreReportedAndLeftOut) {
 TEST_F(PointOutput, HotStartKeepsTheRecordsBeforeItsTimeAndAHeaderForOtherCells) {
     cards("ELEV_OBS_CELLS_BEGIN\n1\nEND\n");
     init_obs_cells(oc_, obs_env());
-    for (float t : {0.0f, 1.0f, 2.0f}) write_obs_series(oc_, 3600.0f * t, t, obs_fields{fs_});
+    for (double t : {0.0, 1.0, 2.0}) write_obs_series(oc_, step_at(3600.0 * t), obs_fields{fs_});
     const Lines before{"% time(hrs)         1", "     0.0000  1.2345E-02", "     1.0000  1.2345E-02"};
     for (const char* ids : {"1", "3"}) {
         output_defaults(oc_);
@@ -155,7 +160,7 @@ TEST_F(PointOutput, BedCompositionWritesOneLinePerSizeClass) {
     f.sed_on = true;
     f.nsed = 3;
     f.pbk = &pbk;
-    write_obs_series(oc_, 7200.0f, 2.0f, f);
+    write_obs_series(oc_, step_at(7200.0), f);
     EXPECT_EQ(file_lines(dir_ / "inlet_bed.txt"),
               (Lines{"% time(hrs)         5", "     2.0000  1.0000E-01", "     2.0000  2.0000E-01",
                      "     2.0000  3.0000E-01"}));
@@ -211,17 +216,17 @@ TEST_F(PointOutput, SavePointRecordsInGlobalAxesAndAHotStartWritesFromItsTimeOnA
     EXPECT_NE(std::find(log.begin(), log.end(), "WARNING: Specific cell ID for Save Point may be incorrect"),
               log.end());
     savept_fields f{g_, fs_};
-    write_save_points(oc_, 9000.0f, 2.5f, f);
+    write_save_points(oc_, step_at(9000.0), f);
     // (u, v) = (1, -1) and (2, -2) turned by 90 degrees: (1, 1) and (2, 2)
     const Lines uv = file_lines(dir_ / "inlet_uv.sp");
     EXPECT_EQ(uv.back(), "  2.5000E+00  1.0000E+00  1.0000E+00  2.0000E+00  2.0000E+00");
-    write_save_points(oc_, 10800.0f, 3.0f, f);
-    write_save_points(oc_, 12600.0f, 3.5f, f);
+    write_save_points(oc_, step_at(10800.0), f);
+    write_save_points(oc_, step_at(12600.0), f);
     // a run hot-started at 3 h keeps the records before it and writes those
     // from it on again, once each
     continue_save_points(oc_, 3.0f, 0.01f);
     EXPECT_EQ(file_lines(dir_ / "inlet_uv.sp"), uv);
-    write_save_points(oc_, 10800.0f, 3.0f, f);
+    write_save_points(oc_, step_at(10800.0), f);
     const Lines again = file_lines(dir_ / "inlet_uv.sp");
     ASSERT_EQ(again.size(), uv.size() + 1);
     EXPECT_EQ(again.back(), "  3.0000E+00  1.0000E+00  1.0000E+00  2.0000E+00  2.0000E+00");
@@ -248,6 +253,7 @@ TEST_F(PointOutput, SedimentSeriesHoldTheMixingAndCorrectionOfTheClasses) {
         {3, {0.0f, 0.0f, 2.0f}, {1.0f, 1.0f, 1.0f}, {0.01f, 0.02f, 0.06f}, {0.3f, 0.6f, 0.9f}, 0.06f, 0.03f, 0.9f,
          0.6f},
     };
+    double hour = 0.0;
     for (const sed_case& c : cases) {
         mat1<float> conc(5, static_cast<std::size_t>(c.nsed), 0.0f), eps(5, static_cast<std::size_t>(c.nsed), 0.0f),
             beta(5, static_cast<std::size_t>(c.nsed), 0.0f);
@@ -266,7 +272,8 @@ TEST_F(PointOutput, SedimentSeriesHoldTheMixingAndCorrectionOfTheClasses) {
         f.Ctk = &conc;
         f.epsvk = &eps;
         f.btk = &beta;
-        write_save_points(oc_, 3600.0f, 1.0f, f);
+        hour += 1.0;
+        write_save_points(oc_, step_at(3600.0 * hour), f);
         std::istringstream e(file_lines(dir_ / "inlet_susp_epsv.sp").back()),
             b(file_lines(dir_ / "inlet_susp_beta.sp").back());
         float t = 0.0f, e1 = 0.0f, e4 = 0.0f, b1 = 0.0f, b4 = 0.0f;

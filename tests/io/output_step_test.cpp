@@ -27,8 +27,8 @@ void set_group(output_ctl& oc, int g, std::vector<double> times) {
     grp.next_time = 1;
 }
 
-// Runs the test at each step time; returns the step times at which it was due
-// and the stamped times.
+// Runs the test at each step time, in as many rounds as the step has due
+// times; returns the step times at which it was due and the stamped times.
 struct due_case {
     const char* what;
     std::vector<double> times;
@@ -47,16 +47,21 @@ TEST_P(OutputTime, DueStepsAndStampedTimes) {
     std::vector<float> due_at, stamped;
     for (float t : c.steps) {
         flow_ctrl fc = clock_at(t, c.dtime, c.scheme);
-        const output_pass pass = output_pass_of(fc);
-        if (is_output_time(oc_, og_wse, fc, pass)) {
-            due_at.push_back(t);
-            stamped.push_back(fc.timehrs);
-            EXPECT_EQ(fc.timesecs, 3600.0f * fc.timehrs);
-        } else {
+        output_pass pass = output_pass_of(fc);
+        bool any = false;
+        do {
+            if (is_output_time(oc_, og_wse, fc, pass)) {
+                any = true;
+                due_at.push_back(t);
+                stamped.push_back(fc.timehrs);
+                EXPECT_EQ(fc.timesecs, 3600.0f * fc.timehrs);
+            }
+        } while (++pass.round < output_rounds(pass));
+        if (!any) {
             EXPECT_EQ(fc.timehrs, t) << "a test that is not due leaves the time alone";
         }
         EXPECT_GE(oc_.group(og_wse).next_time, 1);
-        EXPECT_LE(oc_.group(og_wse).next_time, oc_.group(og_wse).ntimes);
+        EXPECT_LE(oc_.group(og_wse).next_time, oc_.group(og_wse).ntimes + 1);
     }
     EXPECT_EQ(due_at, c.due_at) << c.what;
     EXPECT_EQ(stamped, c.stamped) << c.what;
@@ -65,49 +70,59 @@ TEST_P(OutputTime, DueStepsAndStampedTimes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputTime,
     testing::Values(
-        due_case{"0.5 h between hourly implicit steps is never written",
+        due_case{"0.5 h between hourly implicit steps is written at the step after it",
                  {0.5, 2.0},
                  0,
                  3600.0f,
                  {0.0f, 1.0f, 2.0f},
-                 {2.0f},
-                 {2.0f}},
-        due_case{"half-way time with the explicit scheme (strict test)",
+                 {1.0f, 2.0f},
+                 {0.5f, 2.0f}},
+        due_case{"half-way time with the explicit scheme (strict test): at the step after it",
                  {0.5, 1.5},
                  1,
                  3600.0f,
                  {0.0f, 1.0f, 2.0f},
-                 {},
-                 {}},
+                 {1.0f, 2.0f},
+                 {0.5f, 1.5f}},
         due_case{
             "1.9999 h is stamped 2.0 h", {2.0}, 0, 360.0f, {1.8999f, 1.9999f, 2.0999f}, {1.9999f}, {2.0f}},
-        due_case{"two listed times in one step: the older is passed over",
+        due_case{"three listed times in one step: a record for each",
                  {1.0, 1.05, 1.1},
                  0,
                  3600.0f,
                  {0.0f, 1.0f, 2.0f},
-                 {1.0f},
-                 {1.0f}},
-        due_case{"every listed time past: the search stops at the last",
+                 {1.0f, 1.0f, 1.0f},
+                 {1.0f, 1.05f, 1.1f}},
+        due_case{"listed times the steps have passed are written at the next step",
                  {0.1, 0.2},
                  0,
                  60.0f,
                  {5.0f, 6.0f, 7.0f},
-                 {},
-                 {}},
+                 {5.0f, 5.0f},
+                 {0.1f, 0.2f}},
         due_case{"semi-implicit: a half step of tolerance",
                  {1.2},
                  2,
                  1800.0f,
                  {0.5f, 1.0f, 1.5f},
                  {1.0f},
-                 {1.2f}}));
+                 {1.2f}},
+        due_case{"420 s steps and half-hourly times: each time once, at the first step within a third of "
+                 "a step of it",
+                 {0.0, 0.5, 1.0},
+                 0,
+                 420.0f,
+                 {0.0f, 420.0f / 3600, 840.0f / 3600, 1260.0f / 3600, 1680.0f / 3600, 2100.0f / 3600,
+                  2520.0f / 3600, 2940.0f / 3600, 3360.0f / 3600, 3780.0f / 3600},
+                 {0.0f, 1680.0f / 3600, 3780.0f / 3600},
+                 {0.0f, 0.5f, 1.0f}}));
 
 TEST_F(OutputTest, InactiveGroupIsNeverDueAndKeepsItsState) {
     set_group(oc_, og_vel, {1.0});
     oc_.group(og_vel).active = false;
     flow_ctrl fc = clock_at(1.0f, 60.0f);
-    EXPECT_FALSE(is_output_time(oc_, og_vel, fc, output_pass_of(fc)));
+    output_pass pass = output_pass_of(fc);
+    EXPECT_FALSE(is_output_time(oc_, og_vel, fc, pass));
     EXPECT_EQ(oc_.group(og_vel).next_time, 1);
 }
 
@@ -120,7 +135,7 @@ TEST_F(OutputTest, GroupsOfOneStepAreTestedAgainstTheStepTime) {
     set_group(oc_, og_wse, {1.0, 3.0});
     set_group(oc_, og_vel, {1.5, 3.0});
     flow_ctrl fc = clock_at(1.25f, 3600.0f);
-    const output_pass pass = output_pass_of(fc);
+    output_pass pass = output_pass_of(fc);
     ASSERT_TRUE(is_output_time(oc_, og_wse, fc, pass));
     EXPECT_EQ(fc.timehrs, 1.0f);
     ASSERT_TRUE(is_output_time(oc_, og_vel, fc, pass));
@@ -128,11 +143,13 @@ TEST_F(OutputTest, GroupsOfOneStepAreTestedAgainstTheStepTime) {
     EXPECT_EQ(fc.timesecs, 5400.0f);
     ASSERT_TRUE(is_output_time(oc_, og_wse, fc, pass));
     EXPECT_EQ(fc.timehrs, 1.0f);
-    EXPECT_EQ(oc_.group(og_wse).next_time, 1);
-    EXPECT_EQ(oc_.group(og_vel).next_time, 1);
+    // the next output time of each group is past the one taken
+    EXPECT_EQ(oc_.group(og_wse).next_time, 2);
+    EXPECT_EQ(oc_.group(og_vel).next_time, 2);
     // the next step starts from its own time again
     fc = clock_at(2.25f, 3600.0f);
-    EXPECT_FALSE(is_output_time(oc_, og_wse, fc, output_pass_of(fc)));
+    pass = output_pass_of(fc);
+    EXPECT_FALSE(is_output_time(oc_, og_wse, fc, pass));
     EXPECT_EQ(oc_.group(og_wse).next_time, 2);
 }
 

@@ -24,7 +24,6 @@ TEST_F(TimeLists, RangesAreExpandedMergedAndConverted) {
         {"TIME_LIST_1 2 0.0 6.0 3.0 10.0 5.0 1.0", {0, 3, 6}},
         {"TIME_LIST_1 2 0.0 6.0 3.0 10.0 6.0 5.0", {0, 3, 6, 10}},  // end less than one increment back
         {"TIME_LIST_1 1 -1.0 2.0 1.0", {0, 1, 2}},                  // -1 equals the start of `last`
-        {"TIME_LIST_1 2 4.0 1.0 -1.0 0.0 4.0 2.0", {0, 2, 4, 4}},   // a negative increment keeps its start
         {"TIME_LIST_2 2 0 1 0.5 0.004 0.004 0.0", {0, 0.004, 0.5, 1}},
         {"TIME_LIST_2 2 0 1 0.5 0.5004 0.5004 0.4", {0, 0.5, 1}},  // within 0.01 increment: dropped
         {"TIME_LIST_3 0", {}},

@@ -17,13 +17,14 @@ namespace qel {
 
 void flow_run(model& m) {
     flow_setup(m);
+    // The time loop below ends at the first step at or past the end time.
+    check_run_end(m.ctrl, m.run.card_file);
     log_run_start(m.run);
     m.progress.t_last_print = m.ctrl.timesecs;
     flow_output_block(m);
     hotstart_continue(m);
 
-    // The times are compared in single precision, as the model keeps them.
-    while (m.ctrl.timesecs < m.ctrl.time_end) {
+    while (run_goes_on(m.ctrl)) {
         const float t_prev = m.ctrl.timehrs;
         time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
         if (m.run.wave_present) wave_eval(m);

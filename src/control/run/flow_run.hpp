@@ -8,7 +8,9 @@ namespace qel {
 // log, then time steps until the end time (each opened by the time-step
 // control, advanced by the hydrodynamic step and closed by the copy of the
 // previous time levels), the end of the run log and the release of the flow
-// state.
+// state. The last step is the first at or past the end time: where the
+// steps do not reach it exactly, a warning at the start names the end the
+// run uses.
 void flow_run(model& m);
 
 }  // namespace qel

@@ -6,10 +6,10 @@
 namespace qel {
 
 void flow_output_block(model& m) {
-    // An output group stamps the time fields with its listed time for the
-    // writers and statistics of this step; the run's own time comes back
-    // after them, so that no listed time moves the clock the time loop and
-    // the rest of the step read.
+    // An output group stamps the time fields with its listed time for its
+    // writers; the statistics sample at the step's own time, which the
+    // output step gives back, and so do the time loop and the rest of the
+    // step: no listed time moves the clock.
     const float hrs = m.ctrl.timehrs, secs = m.ctrl.timesecs;
     output_step(m.output, m.ctrl, output_sources_of(m));
     const kolf_write_env env{m.grid, m.flow.iwet, &m.interp.nodewt, m.output.kolf_compression,

@@ -1,5 +1,6 @@
 #include "control/run/time_step_control.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -79,6 +80,40 @@ void advance_time(flow_ctrl& fc) {
     const bool level2 = fc.nstep + fc.nstep_before > 1;  // a second previous level exists
     fc.time_levels =
         (level2 && fc.weighting > 1.0e-4f && std::fabs(fc.dtime - fc.dtime_prev) < 1.0e-4f) ? 2 : 1;
+}
+
+namespace {
+
+bool before_end(double t, const flow_ctrl& fc) {
+    const double end = static_cast<double>(fc.time_end);
+    const double rounding = std::min(1.0e-6 * std::fabs(end), 0.01 * fc.dtime_dbl);
+    return t < end - rounding;
+}
+
+}  // namespace
+
+bool run_goes_on(const flow_ctrl& fc) {
+    return before_end(fc.timesecs_dbl, fc);
+}
+
+double run_end_secs(const flow_ctrl& fc) {
+    const double t0 = fc.timesecs_dbl, dt = fc.dtime_dbl;
+    if (!(dt > 0.0) || !before_end(t0, fc)) return t0;
+    long long k =
+        std::max(0LL, static_cast<long long>(std::floor((static_cast<double>(fc.time_end) - t0) / dt)) - 1);
+    while (before_end(t0 + static_cast<double>(k) * dt, fc)) ++k;
+    return t0 + static_cast<double>(k) * dt;
+}
+
+void check_run_end(const flow_ctrl& fc, const std::string& card_file) {
+    const double end = run_end_secs(fc);
+    const double asked = static_cast<double>(fc.time_end);
+    if (!(end - asked > 1.0e-4 * fc.dtime_dbl)) return;
+    diag_warning("DURATION_RUN " + number_text(fc.run_duration) +
+                     " hrs is not a whole number of time steps of " + number_text(fc.dtime_dbl) + " sec",
+                 "  The run ends at the first step past it: " + number_text(end) + " sec (" +
+                     format_f(end / 3600.0, 0, 4) + " hrs)",
+                 "  Card file: " + card_file);
 }
 
 void time_step_control(flow_ctrl& fc, run_control& rc, progress_mark& pm, int solver_status) {

@@ -44,6 +44,23 @@ void step_size_control(flow_ctrl& fc, int solver_status);
 // time copies, the ramp factor and the time-level scheme of the step.
 void advance_time(flow_ctrl& fc);
 
+// The test of the time loop: true while the time lies before time_end by
+// more than the end time's own rounding (a millionth of it, at most a
+// hundredth of the step in force), so that a duration given in a unit
+// whose conversion rounds it (DURATION_RUN 6 min) ends at the step that
+// reaches it rather than a step later.
+bool run_goes_on(const flow_ctrl& fc);
+
+// The time (s) at which the time loop ends when it goes on from the clock
+// as it stands with steps of dtime_dbl: the first step at or past
+// time_end, as run_goes_on judges it.
+double run_end_secs(const flow_ctrl& fc);
+
+// The run ends at the first step at or past DURATION_RUN; where the steps
+// from the clock as it stands do not reach it exactly, a warning names the
+// end time the run uses.
+void check_run_end(const flow_ctrl& fc, const std::string& card_file);
+
 // The whole opening of a step: step count, progress report (to the console
 // and the diagnostic log) at the steps progress_due names, step size
 // control and time advance.
