@@ -37,7 +37,8 @@ void single_grain(line_reader& cards, std::string_view key, sed_params& sp) {
     float d = 0.0f;
     card_read_real(cards, "mm", "mm", d);
     require_positive(cards, d, "The grain size (mm)", max_diameter_mm);
-    claim_setting(sp, cards, the_classes, key, "one grain size of " + number_text(d) + " mm");
+    claim_setting(sp, cards, the_classes, key,
+                  "one grain size of " + number_text(d) + " mm (" + std::string(key) + ")");
     sp.nsed = 1;
     sp.nlayers = 1;
     sed_class_resize(sp);

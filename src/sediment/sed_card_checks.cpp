@@ -110,7 +110,7 @@ void count_lists(const sed_params& sp) {
         if (l.count == sp.nsed) continue;
         diag_error("Number of sediment classes is defined incorrectly",
                    "  " + l.mark.card + " gives a count of " + std::to_string(l.count) + ", and the cards give " +
-                       std::to_string(sp.nsed) + " size classes",
+                       (sp.nsed == 1 ? std::string("1 size class") : std::to_string(sp.nsed) + " size classes"),
                    l.mark.where);
     }
 }

@@ -48,7 +48,8 @@ int read_count(line_reader& cards, free_reader& r, const std::string& line) {
 void class_count_error(const line_reader& cards, std::string_view card, int count, int nsed) {
     diag_error("Number of sediment classes is defined incorrectly",
                "  " + std::string(card) + " gives a count of " + std::to_string(count) + ", and " +
-                   std::to_string(nsed) + " size classes are defined before it",
+                   (nsed == 1 ? std::string("1 size class is") : std::to_string(nsed) + " size classes are") +
+                   " defined before it",
                card_location(cards));
 }
 
@@ -151,13 +152,14 @@ void fractions_sum_to_one(const line_reader& cards, std::string_view card, int l
     r.read(name, count);
     std::vector<std::string> texts(f.size());
     r.read(std::span<std::string>(texts));
-    double sum = 0.0, rounding = 1.0e-6;
+    float sum = 0.0f;
+    double rounding = 1.0e-6;
     for (std::size_t k = 0; k < f.size(); ++k) {
         sum += f[k];
         rounding += rounding_of(texts[k]);
     }
-    for (float& v : f) v = static_cast<float>(v / sum);
-    if (std::fabs(sum - 1.0) <= rounding) return;
+    for (float& v : f) v /= sum;
+    if (std::fabs(static_cast<double>(sum) - 1.0) <= rounding) return;
     std::string given, used;
     for (std::size_t k = 0; k < f.size(); ++k) {
         given += " " + texts[k];

@@ -485,8 +485,13 @@ int composition_source(const sed_params& sp, int k) {
 std::string added_layers_source(const sed_params& sp, int first) {
     const int t = thickness_source(sp, first);
     const int c = composition_source(sp, first);
-    if (t == c) return "the thickness and composition of layer " + std::to_string(c);
-    const std::string thick = t > 0 ? "the thickness of layer " + std::to_string(t)
+    // a constant thickness is named with its value
+    const sed_bed_layer* tl = t > 0 ? &sp.layer(t) : nullptr;
+    const std::string value = tl && (tl->thick_mode == 1 || tl->thick_mode == 2) && tl->thickness > 0.0f
+                                  ? " (" + number_text(tl->thickness) + " m)"
+                                  : std::string();
+    if (t == c) return "the thickness" + value + " and composition of layer " + std::to_string(c);
+    const std::string thick = t > 0 ? "the thickness of layer " + std::to_string(t) + value
                                     : "the thickness of BED_LAYERS_MAX_THICKNESS (" +
                                           number_text(sp.layer_max_thick) + " m)";
     return thick + " and the composition of layer " + std::to_string(c);

@@ -160,6 +160,16 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {{"ERROR: Number of sediment classes is defined incorrectly",
                     "  FRACTIONS gives a count of 2, and the cards give 3 size classes", "  Line 7 of @"}}},
+        rule_case{"AGrainSizeAfterTheClasses",
+                  "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nSEDIMENT_GRAIN_SIZE 0.2\n",
+                  true,
+                  {{"WARNING: SEDIMENT_GRAIN_SIZE and SEDIMENT_SIZE_CLASS_DIAMETERS both set the size classes",
+                    "  SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3, line 5", "  SEDIMENT_GRAIN_SIZE 0.2, line 6",
+                    "  Using one grain size of 0.2 mm (SEDIMENT_GRAIN_SIZE), of the later card", "  Line 6 of @"}},
+                  [](const model& m) {
+                      EXPECT_EQ(m.sed.nsed, 1);
+                      EXPECT_NEAR(diam_mm(m, 1), 0.2, 1e-6);
+                  }},
         rule_case{"ClassNumberOfTwoForThreeDiameters",
                   "SEDIMENT_SIZE_CLASS_NUMBER 2\nSEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\n",
                   false,
@@ -175,11 +185,11 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {{"WARNING: Graded sediment takes at least 5 bed layers: the run uses 5, not the 2 of the cards",
                     "  The cards give 2: BED_LAYER_BEGIN block, line 6; BED_LAYER_BEGIN block, line 11",
-                    "  Layers 3 to 5 take the thickness and composition of layer 2",
+                    "  Layers 3 to 5 take the thickness (0.5 m) and composition of layer 2",
                     "  Give BED_LAYERS_MAX_NUMBER 5 or more, and their blocks, to give every layer yourself"},
                    {"  Number of Bed Layers:          5",
-                    "    Layers 3 - 5 added (graded sediment takes at least 5): the thickness and composition "
-                    "of layer 2"}},
+                    "    Layers 3 - 5 added (graded sediment takes at least 5): the thickness (0.5 m) and "
+                    "composition of layer 2"}},
                   [](const model& m) {
                       EXPECT_EQ(m.sed.nlayers, 5);
                       EXPECT_FLOAT_EQ(m.sedst.db(1, 1), 0.2f);
@@ -195,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"WARNING: Graded sediment takes at least 5 bed layers: the run uses 5, not the 2 of the cards",
                     "  BED_LAYERS_MAX_NUMBER 2 (line 7) gives 2",
                     // the fractions card stood before the second layer was made: layer 1 gives them
-                    "  Layers 3 to 5 take the thickness of layer 2 and the composition of layer 1"}},
+                    "  Layers 3 to 5 take the thickness of layer 2 (0.3 m) and the composition of layer 1"}},
                   [](const model& m) {
                       EXPECT_EQ(m.sed.nlayers, 5);
                       for (int l = 1; l <= 5; ++l) EXPECT_FLOAT_EQ(m.sedst.db(1, l), 0.3f) << l;
@@ -206,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "BED_LAYER_BEGIN\nLAYER 3\nTHICKNESS 0.4\nFRACTIONS 2 0.2 0.8\nEND\n",
                   true,
                   {{"WARNING: Bed layer 2 is given by no card, between the given layers 1 and 3",
-                    "  It takes the thickness and composition of layer 1",
+                    "  It takes the thickness (0.2 m) and composition of layer 1",
                     "  Layer 3: BED_LAYER_BEGIN block, line 11",
                     "  Give it a BED_LAYER_BEGIN block with LAYER 2"}},
                   [](const model& m) {
@@ -360,6 +370,50 @@ INSTANTIATE_TEST_SUITE_P(
                     "  The inflow rule is SEDIMENT_INFLOW_BC CAPACITY (line 6); the rate is used with "
                     "SEDIMENT_INFLOW_BC INFLOW_RATE only",
                     "  Line 7 of @"}}},
+        rule_case{"WaveTransportWithoutWaves",
+                  "SEDIMENT_GRAIN_SIZE 0.2\nWAVE_INDUCED_SED_TRANS ON\n",
+                  true,
+                  {{"WARNING: WAVE_INDUCED_SED_TRANS is read and not used",
+                    "  The run has no waves (no WAVE_SIM_FILE, wave datasets or CONSTANT_WAVE_ cards): no "
+                    "wave-induced transport",
+                    "  Line 6 of @"}},
+                  [](const model& m) { EXPECT_FALSE(m.sed.wave_sed_on); }},
+        rule_case{"SedimentIntervalOtherThanTheFlowStep",
+                  "SEDIMENT_GRAIN_SIZE 0.2\nSED_TRAN_CALC_INTERVAL 5 min\n",
+                  true,
+                  {{"WARNING: SED_TRAN_CALC_INTERVAL is read and not used",
+                    "  Sediment and the bed are computed at every flow step of 60 s (HYDRO_TIMESTEP)",
+                    "  Line 6 of @"}}},
+        rule_case{"CapacityCeilingAboveTheBedsDensity",
+                  "SEDIMENT_GRAIN_SIZE 0.2\nCONCENTRATION_CAPACITY_MAX 2 'g/cm^3'\n",
+                  true,
+                  {{"WARNING: CONCENTRATION_CAPACITY_MAX 2000 is above its limit of 1590",
+                    "  Using 1590: the density of the bed, (1 - porosity) x sediment density", "  Line 6 of @"}},
+                  [](const model& m) { EXPECT_FLOAT_EQ(m.sed.cap_max, 1590.0f); }},
+        rule_case{"LimitsOutOfOrder",
+                  "SEDIMENT_SIZE_CLASS_LIMITS 3 0.4 0.1 0.2\nSEDIMENT_SIZE_CLASS_FRACTIONS 2 0.4 0.6\n"
+                  "BED_LAYERS_MAX_NUMBER 5\n",
+                  true,
+                  {{"WARNING: SEDIMENT_SIZE_CLASS_LIMITS: the limits are taken in increasing order",
+                    "  Class 1: 0.1 to 0.2 mm", "  Class 2: 0.2 to 0.4 mm",
+                    "  Every value given per class is taken in this order, finest first", "  Line 5 of @"}},
+                  [](const model& m) {
+                      EXPECT_NEAR(diam_mm(m, 1), std::sqrt(0.02), 1e-6);
+                      EXPECT_NEAR(frac(m, 1, 1), 0.4, 1e-6);
+                  }},
+        rule_case{"StandardDeviationCutToItsRange",
+                  "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\nSEDIMENT_STANDARD_DEVIATION 25\nBED_LAYERS_MAX_NUMBER 5\n",
+                  false,
+                  {{"WARNING: SEDIMENT_STANDARD_DEVIATION 25 is above its limit of 10", "  Using 10",
+                    "  Line 6 of @"},
+                   {"ERROR: Bed layer 1: the composition D50_SIGMA needs a D50 dataset"}}},
+        rule_case{"AvalanchingSwitchedByTwoCards",
+                  "SEDIMENT_GRAIN_SIZE 0.2\nUSE_AVALANCHING ON\nREPOSE_ANGLE 90\n",
+                  true,
+                  {{"WARNING: REPOSE_ANGLE and USE_AVALANCHING both set avalanching",
+                    "  USE_AVALANCHING ON, line 6", "  REPOSE_ANGLE 90, line 7",
+                    "  Using OFF (no slope is steeper than 90 deg), of the later card", "  Line 7 of @"}},
+                  [](const model& m) { EXPECT_FALSE(m.sed.aval_on); }},
         rule_case{"MorphologyStartingAfterTheRun",
                   "SEDIMENT_GRAIN_SIZE 0.2\nMORPH_START_TIME 5 days\n",
                   true,
