@@ -60,8 +60,10 @@ void no_given_layer_beyond(line_reader& cards, const sed_params& sp, int n, std:
     for (int l = n + 1; l <= static_cast<int>(sp.layers.size()); ++l) {
         const sed_bed_layer& b = sp.layer(l);
         if (!b.specified && b.given_by.empty()) continue;
-        refuse(cards, "  " + std::string(card) + " " + std::to_string(n) + " is below bed layer " + std::to_string(l) +
-                          (b.given_by.empty() ? std::string(", which a card gives") : ", given by " + b.given_by));
+        refuse(cards,
+               "  " + std::string(card) + " " + std::to_string(n) + " is below bed layer " +
+                   std::to_string(l) +
+                   (b.given_by.empty() ? std::string(", which a card gives") : ", given by " + b.given_by));
     }
 }
 
@@ -83,10 +85,11 @@ bool class_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         // the first block gives the classes; the later ones add to them
         if (!sp.card_at.count("SEDIMENT_SIZE_CLASS_BEGIN")) {
             const auto before = sp.setting_by.find(std::string(the_classes));
-            claim_setting(sp, cards, the_classes, name,
-                          before == sp.setting_by.end()
-                              ? std::string("the classes of the SEDIMENT_SIZE_CLASS_BEGIN blocks")
-                              : before->second.used + ", and a class for each SEDIMENT_SIZE_CLASS_BEGIN block");
+            claim_setting(
+                sp, cards, the_classes, name,
+                before == sp.setting_by.end()
+                    ? std::string("the classes of the SEDIMENT_SIZE_CLASS_BEGIN blocks")
+                    : before->second.used + ", and a class for each SEDIMENT_SIZE_CLASS_BEGIN block");
         }
         note_card(sp, cards, name);
         sed_class_block(cards, sp);
@@ -112,7 +115,8 @@ bool class_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         // The diameters stay in the order given: every value given per
         // class follows its class when they are numbered finest first.
         const int n = count(cards, 1, max_size_classes);
-        if (name == "SEDIMENT_SIZE_CLASS_DIAMETERS" && n < sp.nsed) class_count_error(cards, name, n, sp.nsed);
+        if (name == "SEDIMENT_SIZE_CLASS_DIAMETERS" && n < sp.nsed)
+            class_count_error(cards, name, n, sp.nsed);
         const std::vector<float> d = count_list(cards, n);
         for (int k = 1; k <= n; ++k)
             require_positive(cards, d[static_cast<std::size_t>(k - 1)], class_label(k) + " diameter (mm)",
@@ -248,8 +252,8 @@ bool layer_cards(std::string_view name, line_reader& cards, const std::string& m
         for (float v : t) card_check_range(cards, name, v, thickness_range);
         if (sp.layers_max > 0 && n > sp.layers_max)
             refuse(cards, "  " + std::string(name) + " gives " + std::to_string(n) +
-                              " layers, more than BED_LAYERS_MAX_NUMBER " + std::to_string(sp.layers_max) + " (" +
-                              place_of(sp.card_at.at("BED_LAYERS_MAX_NUMBER")) + ")");
+                              " layers, more than BED_LAYERS_MAX_NUMBER " + std::to_string(sp.layers_max) +
+                              " (" + place_of(sp.card_at.at("BED_LAYERS_MAX_NUMBER")) + ")");
         sp.layer_blocks = n;
         sp.nlayers = std::max(sp.nlayers, n);
         bed_layer_resize(sp);

@@ -121,8 +121,9 @@ void layer_fractions(line_reader& cards, std::string_view card, int layer, sed_p
         diag_error("Could not read sediment size class fractions ", free_line(" for bed layer ", layer),
                    card_location(cards));
     if (const std::string_view rest = r.rest_of_line(); !rest.empty() && rest[0] != '!' && rest[0] != '#')
-        card_value_error(cards, line,
-                         "  The count " + std::to_string(n) + " is followed by more values: " + std::string(rest));
+        card_value_error(
+            cards, line,
+            "  The count " + std::to_string(n) + " is followed by more values: " + std::string(rest));
     class_list(sp, cards, card, n);
     float sum = 0.0f;
     for (float v : f) {

@@ -108,10 +108,11 @@ float given_size(const sed_size_class& c) {
 void count_lists(const sed_params& sp) {
     for (const sed_class_list& l : sp.class_lists) {
         if (l.count == sp.nsed) continue;
-        diag_error("Number of sediment classes is defined incorrectly",
-                   "  " + l.mark.card + " gives a count of " + std::to_string(l.count) + ", and the cards give " +
-                       (sp.nsed == 1 ? std::string("1 size class") : std::to_string(sp.nsed) + " size classes"),
-                   l.mark.where);
+        diag_error(
+            "Number of sediment classes is defined incorrectly",
+            "  " + l.mark.card + " gives a count of " + std::to_string(l.count) + ", and the cards give " +
+                (sp.nsed == 1 ? std::string("1 size class") : std::to_string(sp.nsed) + " size classes"),
+            l.mark.where);
     }
 }
 
@@ -135,12 +136,13 @@ void class_order_warning(const sed_params& sp, const std::vector<int>& order) {
     std::vector<std::string> lines{"The size classes are numbered finest first, not in the order given"};
     for (int k = 1; k <= static_cast<int>(order.size()); ++k) {
         const sed_size_class& c = sp.cls(k);
-        lines.push_back("  Class " + std::to_string(k) + ": " + number_text(given_size(c)) + " mm, given as class " +
-                        std::to_string(order[static_cast<std::size_t>(k - 1)]) +
+        lines.push_back("  Class " + std::to_string(k) + ": " + number_text(given_size(c)) +
+                        " mm, given as class " + std::to_string(order[static_cast<std::size_t>(k - 1)]) +
                         (c.given_by.empty() ? std::string() : " (" + c.given_by + ")"));
     }
     lines.emplace_back(
-        "  Every value given per class (fractions of the bed layers, fall velocities, ...) stays with its class");
+        "  Every value given per class (fractions of the bed layers, fall velocities, ...) stays with its "
+        "class");
     diag_warning_lines(lines);
 }
 
@@ -170,11 +172,12 @@ void grain_size_warnings(const sed_params& sp) {
             if (sp.classes.size() > 1) sizes += " (class " + std::to_string(k) + ")";
         }
         const std::string card = by.empty() ? std::string("A size class") : by;
-        diag_warning("Grain size outside the range of the " + formula_name(sp.sed_formula) + " capacity formula",
-                     "  " + card + ": " + sizes,
-                     "  The " + formula_name(sp.sed_formula) + " formula" + chosen + " is made for " + r.what +
-                         " of " + number_text(r.lo) + " to " + number_text(r.hi) + " mm",
-                     "  The run uses the size as given: check its unit (mm without a unit word)");
+        diag_warning(
+            "Grain size outside the range of the " + formula_name(sp.sed_formula) + " capacity formula",
+            "  " + card + ": " + sizes,
+            "  The " + formula_name(sp.sed_formula) + " formula" + chosen + " is made for " + r.what +
+                " of " + number_text(r.lo) + " to " + number_text(r.hi) + " mm",
+            "  The run uses the size as given: check its unit (mm without a unit word)");
     }
 }
 
@@ -182,7 +185,8 @@ void start_after_end(const sed_params& sp, const flow_ctrl& ctrl) {
     const float end = ctrl.run_duration;
     if (!(end > 0.0f)) return;
     if (sp.morph_start > end) {
-        const sed_card_mark* m = sp.morph_after_ramp ? mark(sp, "CALC_MORPH_DURING_RAMP") : mark(sp, "MORPH_START_TIME");
+        const sed_card_mark* m =
+            sp.morph_after_ramp ? mark(sp, "CALC_MORPH_DURING_RAMP") : mark(sp, "MORPH_START_TIME");
         if (m)
             diag_warning(m->card + ": the bed starts to change at " + number_text(sp.morph_start) +
                              " hrs, after the end of the run at " + number_text(end) + " hrs",
@@ -190,8 +194,9 @@ void start_after_end(const sed_params& sp, const flow_ctrl& ctrl) {
     }
     if (sp.bed_comp_start > end && sp.nsed > 1) {
         if (const sed_card_mark* m = mark(sp, "BED_COMPOSITION_START_TIME"))
-            diag_warning(m->card + ": the bed composition starts to change at " + number_text(sp.bed_comp_start) +
-                             " hrs, after the end of the run at " + number_text(end) + " hrs",
+            diag_warning(m->card + ": the bed composition starts to change at " +
+                             number_text(sp.bed_comp_start) + " hrs, after the end of the run at " +
+                             number_text(end) + " hrs",
                          "  The bed composition does not change in this run", m->where);
     }
 }
@@ -202,7 +207,8 @@ void inflow_rate_rule(const sed_params& sp) {
     const sed_card_mark* bc = mark(sp, "SEDIMENT_INFLOW_BC");
     const std::string rule = bc ? bc->line + " (line " + std::to_string(bc->line_number) + ")"
                                 : std::string("SEDIMENT_INFLOW_BC CAPACITY (the default)");
-    not_used(*rate, "The inflow rule is " + rule + "; the rate is used with SEDIMENT_INFLOW_BC INFLOW_RATE only");
+    not_used(*rate,
+             "The inflow rule is " + rule + "; the rate is used with SEDIMENT_INFLOW_BC INFLOW_RATE only");
 }
 
 void capacity_ceiling(const sed_params& sp) {
@@ -211,31 +217,36 @@ void capacity_ceiling(const sed_params& sp) {
     const sed_card_mark* m = mark(sp, "CONCENTRATION_CAPACITY_MAX");
     const std::string given = m ? m->card + " " + number_text(sp.cap_max)
                                 : "CONCENTRATION_CAPACITY_MAX " + number_text(sp.cap_max) + " (the default)";
-    diag_warning(given + " is above its limit of " + number_text(limit),
-                 "  Using " + number_text(limit) + ": the density of the bed, (1 - porosity) x sediment density",
-                 m ? m->where : std::string("  (no card)"));
+    diag_warning(
+        given + " is above its limit of " + number_text(limit),
+        "  Using " + number_text(limit) + ": the density of the bed, (1 - porosity) x sediment density",
+        m ? m->where : std::string("  (no card)"));
 }
 
 // Cards whose value nothing in this run uses.
 void unused_cards(const sed_params& sp, const flow_ctrl& ctrl) {
-    if (const sed_card_mark* m = mark(sp, "SEDIMENT_COREY_SHAPE_FACTOR"); m && std::fabs(sp.corey - 0.7f) > 1.0e-6f) {
+    if (const sed_card_mark* m = mark(sp, "SEDIMENT_COREY_SHAPE_FACTOR");
+        m && std::fabs(sp.corey - 0.7f) > 1.0e-6f) {
         bool used = false;
         if (sp.classes.empty()) used = sp.fall_formula == 3;
         for (const sed_size_class& c : sp.classes) used = used || (!c.shape_given && c.fall_mode == 3);
         if (!used)
-            not_used(*m, "The shape factor enters only the fall velocity of WU's formula, which no class without a "
-                         "shape factor of its own takes (SEDIMENT_FALL_VELOCITY_FORMULA WU)");
+            not_used(
+                *m,
+                "The shape factor enters only the fall velocity of WU's formula, which no class without a "
+                "shape factor of its own takes (SEDIMENT_FALL_VELOCITY_FORMULA WU)");
     }
     if (sp.sed_interval >= 0.0f) {
         const sed_card_mark* m = mark(sp, "SED_TRAN_CALC_INTERVAL");
         if (m && std::fabs(sp.sed_interval - ctrl.dtime) > 1.0e-3f * std::max(1.0f, ctrl.dtime))
-            not_used(*m, "Sediment and the bed are computed at every flow step of " + number_text(ctrl.dtime) +
-                             " s (HYDRO_TIMESTEP)");
+            not_used(*m, "Sediment and the bed are computed at every flow step of " +
+                             number_text(ctrl.dtime) + " s (HYDRO_TIMESTEP)");
     }
     if (sp.slope_form == 3)
         if (const sed_card_mark* m = mark(sp, "BEDSLOPE_TRANSPORT_FORMULATION"))
-            not_used(*m, "WU makes no bed-slope correction of the transport: the run corrects none (DEY and "
-                         "BAILARD do)");
+            not_used(*m,
+                     "WU makes no bed-slope correction of the transport: the run corrects none (DEY and "
+                     "BAILARD do)");
     if (sp.hidexp_form == 0 || sp.hidexp_form == 1)
         if (const sed_card_mark* m = mark(sp, "HIDING_EXPOSURE_COEFFICIENT"))
             not_used(*m, std::string("The hiding and exposure formula ") +
@@ -245,8 +256,9 @@ void unused_cards(const sed_params& sp, const flow_ctrl& ctrl) {
         bool taken = false;
         for (const sed_size_class& c : sp.classes) taken = taken || c.fall_mode == sp.fall_formula;
         if (const sed_card_mark* m = mark(sp, "SEDIMENT_FALL_VELOCITY_FORMULA"); m && !taken)
-            not_used(*m, "Every size class has a fall velocity of its own (SEDIMENT_FALL_VELOCITIES or its "
-                         "SEDIMENT_SIZE_CLASS_BEGIN block)");
+            not_used(*m,
+                     "Every size class has a fall velocity of its own (SEDIMENT_FALL_VELOCITIES or its "
+                     "SEDIMENT_SIZE_CLASS_BEGIN block)");
     }
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <span>
 #include <exception>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -205,9 +205,9 @@ std::vector<float> count_list(line_reader& cards, int n_values) {
     }
     const std::string_view rest = r.rest_of_line();
     if (!rest.empty() && rest[0] != '!' && rest[0] != '#')
-        card_value_error(cards, line,
-                         "  The count " + std::to_string(n_values) + " is followed by more values: " +
-                             std::string(rest));
+        card_value_error(
+            cards, line,
+            "  The count " + std::to_string(n_values) + " is followed by more values: " + std::string(rest));
     return v;
 }
 

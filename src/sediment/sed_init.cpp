@@ -491,9 +491,9 @@ std::string added_layers_source(const sed_params& sp, int first) {
                                   ? " (" + number_text(tl->thickness) + " m)"
                                   : std::string();
     if (t == c) return "the thickness" + value + " and composition of layer " + std::to_string(c);
-    const std::string thick = t > 0 ? "the thickness of layer " + std::to_string(t) + value
-                                    : "the thickness of BED_LAYERS_MAX_THICKNESS (" +
-                                          number_text(sp.layer_max_thick) + " m)";
+    const std::string thick =
+        t > 0 ? "the thickness of layer " + std::to_string(t) + value
+              : "the thickness of BED_LAYERS_MAX_THICKNESS (" + number_text(sp.layer_max_thick) + " m)";
     return thick + " and the composition of layer " + std::to_string(c);
 }
 
@@ -531,16 +531,17 @@ void settle_layers(sed_params& sp) {
         std::vector<std::string> blocks;
         for (int k = 1; k <= given; ++k)
             if (!sp.layer(k).given_by.empty()) blocks.push_back(sp.layer(k).given_by);
-        from = blocks.empty() ? "  The cards give " + std::to_string(given) + " (no BED_LAYERS_MAX_NUMBER card)"
-                              : "  The cards give " + std::to_string(given) + ": ";
+        from = blocks.empty()
+                   ? "  The cards give " + std::to_string(given) + " (no BED_LAYERS_MAX_NUMBER card)"
+                   : "  The cards give " + std::to_string(given) + ": ";
         for (std::size_t b = 0; b < blocks.size(); ++b) from += (b ? "; " : "") + blocks[b];
     }
     diag_warning("Graded sediment takes at least " + std::to_string(min_graded_layers) +
-                     " bed layers: the run uses " + std::to_string(min_graded_layers) +
-                     ", not the " + std::to_string(given) + " of the cards",
+                     " bed layers: the run uses " + std::to_string(min_graded_layers) + ", not the " +
+                     std::to_string(given) + " of the cards",
                  from,
-                 "  Layers " + std::to_string(given + 1) + " to " + std::to_string(min_graded_layers) + " take " +
-                     added_layers_source(sp, given + 1),
+                 "  Layers " + std::to_string(given + 1) + " to " + std::to_string(min_graded_layers) +
+                     " take " + added_layers_source(sp, given + 1),
                  "  Give BED_LAYERS_MAX_NUMBER " + std::to_string(min_graded_layers) +
                      " or more, and their blocks, to give every layer yourself");
     sp.layers_added = "Layers " + std::to_string(given + 1) + " - " + std::to_string(min_graded_layers) +
@@ -559,12 +560,13 @@ void raised(const sed_params& sp, const char* card, float given, float used, con
 void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
     const int nt = g.ncells_total;
     if (sp.nsed < 2) {
-        diag_warning(std::string("Graded sediment with ") + (sp.nsed == 1 ? "one size class" : "no size class") +
-                         ": the run uses 5 classes",
-                     "  The cards describe a graded bed (bed layers or their composition) and give no more than "
-                     "one size class",
-                     "  The 5 classes are spread over the D50 dataset of bed layer 1",
-                     "  Give the classes (SEDIMENT_SIZE_CLASS_DIAMETERS or their blocks) to choose them");
+        diag_warning(
+            std::string("Graded sediment with ") + (sp.nsed == 1 ? "one size class" : "no size class") +
+                ": the run uses 5 classes",
+            "  The cards describe a graded bed (bed layers or their composition) and give no more than "
+            "one size class",
+            "  The 5 classes are spread over the D50 dataset of bed layer 1",
+            "  Give the classes (SEDIMENT_SIZE_CLASS_DIAMETERS or their blocks) to choose them");
         sp.nsed = 5;
     }
     sed_class_resize(sp);
@@ -910,10 +912,11 @@ void sed_init_all(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     if (env.rc.run_mode < 3 && sp.wave_sed_on) {
         const auto m = sp.card_at.find("WAVE_INDUCED_SED_TRANS");
         if (m != sp.card_at.end())
-            diag_warning(m->second.card + " is read and not used",
-                         "  The run has no waves (no WAVE_SIM_FILE, wave datasets or CONSTANT_WAVE_ cards): no "
-                         "wave-induced transport",
-                         m->second.where);
+            diag_warning(
+                m->second.card + " is read and not used",
+                "  The run has no waves (no WAVE_SIM_FILE, wave datasets or CONSTANT_WAVE_ cards): no "
+                "wave-induced transport",
+                m->second.where);
         sp.wave_sed_on = false;
     }
     if (sp.wave_sed_on) {

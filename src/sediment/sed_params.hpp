@@ -148,9 +148,9 @@ struct sed_params {
     // Bed layers and mixing layer
     int nlayers = 0;
     int layer_blocks = 0;
-    int layers_max = 0;     // BED_LAYERS_MAX_NUMBER; 0 not given
-    int thick_input = 0;    // BED_LAYER_THICKNESS_INPUT: 1..3, 0 not given
-    int nlayers_cards = 0;  // init: the layers the cards gave, before graded sediment raised them
+    int layers_max = 0;        // BED_LAYERS_MAX_NUMBER; 0 not given
+    int thick_input = 0;       // BED_LAYER_THICKNESS_INPUT: 1..3, 0 not given
+    int nlayers_cards = 0;     // init: the layers the cards gave, before graded sediment raised them
     std::string layers_added;  // init: where the layers it added take their thickness and composition
     bool mixlay_const = false;
     float mixlay_thick = 0.01f;

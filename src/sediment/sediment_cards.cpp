@@ -9,12 +9,12 @@
 
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
+#include "control/free_reader.hpp"
 #include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/nan_minmax.hpp"
 #include "control/text_utils.hpp"
-#include "control/free_reader.hpp"
 #include "hydro/hydro_settings.hpp"
 #include "sediment/sed_card_checks.hpp"
 #include "sediment/sed_card_read.hpp"
@@ -182,8 +182,9 @@ bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         // A word outside the table gives EXPONENTIAL.
         sp.conc_profile = card_word_code_or(cards, name, word(cards), conc_profiles, {.first_chars = 3}, 1);
         sp.btk_method = (sp.conc_profile == 1 || sp.conc_profile == 3) ? 1 : 2;
-        claim_setting(sp, cards, "the total-load correction factor", name,
-                      sp.btk_method == 1 ? "the table of the EXPONENTIAL profile" : "the table of the ROUSE profile");
+        claim_setting(
+            sp, cards, "the total-load correction factor", name,
+            sp.btk_method == 1 ? "the table of the EXPONENTIAL profile" : "the table of the ROUSE profile");
     } else if (name == "SCHMIDT_NUMBER") {
         sp.schmidt = real_in(cards, name, schmidt_range);
         sp.constmix_on = false;
@@ -220,15 +221,16 @@ bool property_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         // The shape factor of every class without one of its own.
         const float v = real(cards);
         if (v < 0.1f) {
-            diag_warning("Relatively small Corey shape factor specified", "  Corey Shape Factor:" + free_line(v),
+            diag_warning("Relatively small Corey shape factor specified",
+                         "  Corey Shape Factor:" + free_line(v),
                          "  Using 0.1, the smallest the fall velocity formula takes", card_line_of(cards),
                          card_location(cards));
         } else if (v < 0.3f) {
-            diag_warning("Relatively small Corey shape factor specified", "  Corey Shape Factor:" + free_line(v),
-                         card_line_of(cards), card_location(cards));
+            diag_warning("Relatively small Corey shape factor specified",
+                         "  Corey Shape Factor:" + free_line(v), card_line_of(cards), card_location(cards));
         } else if (v > 1.0f) {
-            diag_warning("Corey shape factor cannot be greater than 1.0", "  Setting to 1.0", card_line_of(cards),
-                         card_location(cards));
+            diag_warning("Corey shape factor cannot be greater than 1.0", "  Setting to 1.0",
+                         card_line_of(cards), card_location(cards));
         }
         sp.corey = clamp_to(v, 0.1f, 1.0f);
         note_card(sp, cards, "SEDIMENT_COREY_SHAPE_FACTOR");
@@ -253,7 +255,8 @@ bool morphology_cards(std::string_view name, line_reader& cards, const sed_card_
             sp.morph_start = env.ctrl.ramp_duration;
             sp.morph_after_ramp = true;  // settled again once every card is read
             note_card(sp, cards, "CALC_MORPH_DURING_RAMP");
-            claim_setting(sp, cards, "the start of the bed change", "CALC_MORPH_DURING_RAMP", "the end of the ramp");
+            claim_setting(sp, cards, "the start of the bed change", "CALC_MORPH_DURING_RAMP",
+                          "the end of the ramp");
         }
     } else if (is(name, {"MORPH_START_TIME", "BED_CHANGE_START_TIME"})) {
         float v = 0.0f;
@@ -430,7 +433,8 @@ bool adaptation_cards(std::string_view name, line_reader& cards, const sed_card_
             sp.adapt_len_bed = v;
             sp.adapt_bed = 1;
         }
-        if (sp.adapt_bed != before) claim_setting(sp, cards, bed, name, method_word(adapt_bed_methods, sp.adapt_bed));
+        if (sp.adapt_bed != before)
+            claim_setting(sp, cards, bed, name, method_word(adapt_bed_methods, sp.adapt_bed));
     } else if (name == "ADAPTATION_TIME_BED") {
         card_read_real(cards, "s", "s", sp.adapt_time_bed);
         card_check_range(cards, name, sp.adapt_time_bed, adapt_time_range);
@@ -538,8 +542,8 @@ void sed_defaults(sed_params& sp) {
 bool sed_layer_given(const sed_bed_layer& l) {
     bool pct = false;
     for (const sed_pct_dataset& e : l.pct_ds) pct = pct || e.given;
-    return l.specified || !l.given_by.empty() || l.thick_mode != 0 || l.comp_mode != 0 || !l.fractions.empty() ||
-           pct;
+    return l.specified || !l.given_by.empty() || l.thick_mode != 0 || l.comp_mode != 0 ||
+           !l.fractions.empty() || pct;
 }
 
 void sed_class_resize(sed_params& sp) {
@@ -571,7 +575,8 @@ std::vector<int> sed_class_sort(sed_params& sp) {
         // the fractions a layer gives per class go with their classes
         for (sed_bed_layer& l : sp.layers)
             if (static_cast<int>(l.fractions.size()) == n)
-                std::swap(l.fractions[static_cast<std::size_t>(i - 1)], l.fractions[static_cast<std::size_t>(j - 1)]);
+                std::swap(l.fractions[static_cast<std::size_t>(i - 1)],
+                          l.fractions[static_cast<std::size_t>(j - 1)]);
     }
     return order;
 }

@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                           EXPECT_NEAR(diam_mm(m, k), d[k - 1], 1e-6) << k;
                           EXPECT_NEAR(m.sedst.wsfall(k), w[k - 1], 1e-7) << k;
                           // the 30 % written for 0.3 mm stays with 0.3 mm, in every layer
-                          for (int l = 1; l <= 5; ++l) EXPECT_NEAR(frac(m, l, k), f[k - 1], 1e-6) << l << " " << k;
+                          for (int l = 1; l <= 5; ++l)
+                              EXPECT_NEAR(frac(m, l, k), f[k - 1], 1e-6) << l << " " << k;
                       }
                   }},
         rule_case{"ClassBlocksInAnyOrderKeepTheirOwnValues",
@@ -128,13 +129,14 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_NEAR(frac(m, 1, 1), 0.3, 1e-6);
                       EXPECT_NEAR(frac(m, 1, 2), 0.7, 1e-6);
                   }},
-        rule_case{"ClassesGivenFinestFirstSayNothing",
-                  "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nSEDIMENT_SIZE_CLASS_FRACTIONS 3 0.3 0.5 0.2\n"
-                  "BED_LAYERS_MAX_NUMBER 5\n",
-                  true,
-                  {},
-                  [](const model& m) { EXPECT_NEAR(frac(m, 1, 3), 0.2, 1e-6); },
-                  {"WARNING"}},
+        rule_case{
+            "ClassesGivenFinestFirstSayNothing",
+            "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nSEDIMENT_SIZE_CLASS_FRACTIONS 3 0.3 0.5 0.2\n"
+            "BED_LAYERS_MAX_NUMBER 5\n",
+            true,
+            {},
+            [](const model& m) { EXPECT_NEAR(frac(m, 1, 3), 0.2, 1e-6); },
+            {"WARNING"}},
 
         // ---- counts agree ----
         rule_case{"FallVelocitiesOfTwoForThreeClasses",
@@ -160,16 +162,17 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {{"ERROR: Number of sediment classes is defined incorrectly",
                     "  FRACTIONS gives a count of 2, and the cards give 3 size classes", "  Line 7 of @"}}},
-        rule_case{"AGrainSizeAfterTheClasses",
-                  "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nSEDIMENT_GRAIN_SIZE 0.2\n",
-                  true,
-                  {{"WARNING: SEDIMENT_GRAIN_SIZE and SEDIMENT_SIZE_CLASS_DIAMETERS both set the size classes",
-                    "  SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3, line 5", "  SEDIMENT_GRAIN_SIZE 0.2, line 6",
-                    "  Using one grain size of 0.2 mm (SEDIMENT_GRAIN_SIZE), of the later card", "  Line 6 of @"}},
-                  [](const model& m) {
-                      EXPECT_EQ(m.sed.nsed, 1);
-                      EXPECT_NEAR(diam_mm(m, 1), 0.2, 1e-6);
-                  }},
+        rule_case{
+            "AGrainSizeAfterTheClasses",
+            "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nSEDIMENT_GRAIN_SIZE 0.2\n",
+            true,
+            {{"WARNING: SEDIMENT_GRAIN_SIZE and SEDIMENT_SIZE_CLASS_DIAMETERS both set the size classes",
+              "  SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3, line 5", "  SEDIMENT_GRAIN_SIZE 0.2, line 6",
+              "  Using one grain size of 0.2 mm (SEDIMENT_GRAIN_SIZE), of the later card", "  Line 6 of @"}},
+            [](const model& m) {
+                EXPECT_EQ(m.sed.nsed, 1);
+                EXPECT_NEAR(diam_mm(m, 1), 0.2, 1e-6);
+            }},
         rule_case{"ClassNumberOfTwoForThreeDiameters",
                   "SEDIMENT_SIZE_CLASS_NUMBER 2\nSEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\n",
                   false,
@@ -178,58 +181,61 @@ INSTANTIATE_TEST_SUITE_P(
                     "  Line 5 of @"}}},
 
         // ---- the layers are said ----
-        rule_case{"TwoLayerBlocksOfAGradedBedBecomeFive",
-                  "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\n"
-                  "BED_LAYER_BEGIN\nLAYER 1\nTHICKNESS 0.2\nFRACTIONS 3 0.3 0.5 0.2\nBED_LAYER_END\n"
-                  "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 0.5\nFRACTIONS 3 0.1 0.5 0.4\nBED_LAYER_END\n",
-                  true,
-                  {{"WARNING: Graded sediment takes at least 5 bed layers: the run uses 5, not the 2 of the cards",
-                    "  The cards give 2: BED_LAYER_BEGIN block, line 6; BED_LAYER_BEGIN block, line 11",
-                    "  Layers 3 to 5 take the thickness (0.5 m) and composition of layer 2",
-                    "  Give BED_LAYERS_MAX_NUMBER 5 or more, and their blocks, to give every layer yourself"},
-                   {"  Number of Bed Layers:          5",
-                    "    Layers 3 - 5 added (graded sediment takes at least 5): the thickness (0.5 m) and "
-                    "composition of layer 2"}},
-                  [](const model& m) {
-                      EXPECT_EQ(m.sed.nlayers, 5);
-                      EXPECT_FLOAT_EQ(m.sedst.db(1, 1), 0.2f);
-                      for (int l = 2; l <= 5; ++l) {
-                          EXPECT_FLOAT_EQ(m.sedst.db(1, l), 0.5f) << l;
-                          EXPECT_NEAR(frac(m, l, 3), 0.4, 1e-6) << l;
-                      }
-                  }},
-        rule_case{"MaxNumberOfTwoIsRaisedAndSaid",
-                  "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\nSEDIMENT_SIZE_CLASS_FRACTIONS 2 0.5 0.5\n"
-                  "BED_LAYERS_MAX_NUMBER 2\nBED_LAYERS_CONSTANT_THICKNESS 30 cm\n",
-                  true,
-                  {{"WARNING: Graded sediment takes at least 5 bed layers: the run uses 5, not the 2 of the cards",
-                    "  BED_LAYERS_MAX_NUMBER 2 (line 7) gives 2",
-                    // the fractions card stood before the second layer was made: layer 1 gives them
-                    "  Layers 3 to 5 take the thickness of layer 2 (0.3 m) and the composition of layer 1"}},
-                  [](const model& m) {
-                      EXPECT_EQ(m.sed.nlayers, 5);
-                      for (int l = 1; l <= 5; ++l) EXPECT_FLOAT_EQ(m.sedst.db(1, l), 0.3f) << l;
-                  }},
-        rule_case{"ALayerBetweenGivenLayersLeftAtItsDefaults",
-                  "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\nBED_LAYERS_MAX_NUMBER 5\n"
-                  "BED_LAYER_BEGIN\nTHICKNESS 0.2\nFRACTIONS 2 0.5 0.5\nEND\n"
-                  "BED_LAYER_BEGIN\nLAYER 3\nTHICKNESS 0.4\nFRACTIONS 2 0.2 0.8\nEND\n",
-                  true,
-                  {{"WARNING: Bed layer 2 is given by no card, between the given layers 1 and 3",
-                    "  It takes the thickness (0.2 m) and composition of layer 1",
-                    "  Layer 3: BED_LAYER_BEGIN block, line 11",
-                    "  Give it a BED_LAYER_BEGIN block with LAYER 2"}},
-                  [](const model& m) {
-                      EXPECT_FLOAT_EQ(m.sedst.db(1, 2), 0.2f);
-                      EXPECT_NEAR(frac(m, 2, 2), 0.5, 1e-6);
-                      EXPECT_NEAR(frac(m, 3, 2), 0.8, 1e-6);
-                  }},
-        rule_case{"ABlockBelowTheMaxNumberOfLayers",
-                  "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\nBED_LAYERS_MAX_NUMBER 2\nBED_LAYER_BEGIN\nLAYER 3\n",
-                  false,
-                  {{"ERROR: Invalid Card Specification: LAYER 3",
-                    "  Bed layer 3 lies below the BED_LAYERS_MAX_NUMBER 2 of BED_LAYERS_MAX_NUMBER, line 6",
-                    "  Line 8 of @"}}},
+        rule_case{
+            "TwoLayerBlocksOfAGradedBedBecomeFive",
+            "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\n"
+            "BED_LAYER_BEGIN\nLAYER 1\nTHICKNESS 0.2\nFRACTIONS 3 0.3 0.5 0.2\nBED_LAYER_END\n"
+            "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 0.5\nFRACTIONS 3 0.1 0.5 0.4\nBED_LAYER_END\n",
+            true,
+            {{"WARNING: Graded sediment takes at least 5 bed layers: the run uses 5, not the 2 of the cards",
+              "  The cards give 2: BED_LAYER_BEGIN block, line 6; BED_LAYER_BEGIN block, line 11",
+              "  Layers 3 to 5 take the thickness (0.5 m) and composition of layer 2",
+              "  Give BED_LAYERS_MAX_NUMBER 5 or more, and their blocks, to give every layer yourself"},
+             {"  Number of Bed Layers:          5",
+              "    Layers 3 - 5 added (graded sediment takes at least 5): the thickness (0.5 m) and "
+              "composition of layer 2"}},
+            [](const model& m) {
+                EXPECT_EQ(m.sed.nlayers, 5);
+                EXPECT_FLOAT_EQ(m.sedst.db(1, 1), 0.2f);
+                for (int l = 2; l <= 5; ++l) {
+                    EXPECT_FLOAT_EQ(m.sedst.db(1, l), 0.5f) << l;
+                    EXPECT_NEAR(frac(m, l, 3), 0.4, 1e-6) << l;
+                }
+            }},
+        rule_case{
+            "MaxNumberOfTwoIsRaisedAndSaid",
+            "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\nSEDIMENT_SIZE_CLASS_FRACTIONS 2 0.5 0.5\n"
+            "BED_LAYERS_MAX_NUMBER 2\nBED_LAYERS_CONSTANT_THICKNESS 30 cm\n",
+            true,
+            {{"WARNING: Graded sediment takes at least 5 bed layers: the run uses 5, not the 2 of the cards",
+              "  BED_LAYERS_MAX_NUMBER 2 (line 7) gives 2",
+              // the fractions card stood before the second layer was made: layer 1 gives them
+              "  Layers 3 to 5 take the thickness of layer 2 (0.3 m) and the composition of layer 1"}},
+            [](const model& m) {
+                EXPECT_EQ(m.sed.nlayers, 5);
+                for (int l = 1; l <= 5; ++l) EXPECT_FLOAT_EQ(m.sedst.db(1, l), 0.3f) << l;
+            }},
+        rule_case{
+            "ALayerBetweenGivenLayersLeftAtItsDefaults",
+            "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\nBED_LAYERS_MAX_NUMBER 5\n"
+            "BED_LAYER_BEGIN\nTHICKNESS 0.2\nFRACTIONS 2 0.5 0.5\nEND\n"
+            "BED_LAYER_BEGIN\nLAYER 3\nTHICKNESS 0.4\nFRACTIONS 2 0.2 0.8\nEND\n",
+            true,
+            {{"WARNING: Bed layer 2 is given by no card, between the given layers 1 and 3",
+              "  It takes the thickness (0.2 m) and composition of layer 1",
+              "  Layer 3: BED_LAYER_BEGIN block, line 11", "  Give it a BED_LAYER_BEGIN block with LAYER 2"}},
+            [](const model& m) {
+                EXPECT_FLOAT_EQ(m.sedst.db(1, 2), 0.2f);
+                EXPECT_NEAR(frac(m, 2, 2), 0.5, 1e-6);
+                EXPECT_NEAR(frac(m, 3, 2), 0.8, 1e-6);
+            }},
+        rule_case{
+            "ABlockBelowTheMaxNumberOfLayers",
+            "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\nBED_LAYERS_MAX_NUMBER 2\nBED_LAYER_BEGIN\nLAYER 3\n",
+            false,
+            {{"ERROR: Invalid Card Specification: LAYER 3",
+              "  Bed layer 3 lies below the BED_LAYERS_MAX_NUMBER 2 of BED_LAYERS_MAX_NUMBER, line 6",
+              "  Line 8 of @"}}},
         rule_case{"AMaxNumberBelowAGivenLayer",
                   "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\nBED_LAYER_BEGIN\nLAYER 3\nEND\n"
                   "BED_LAYERS_MAX_NUMBER 2\n",
@@ -250,19 +256,20 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_NEAR(frac(m, 1, 1), 0.3 / 1.3, 1e-6);
                       EXPECT_NEAR(frac(m, 1, 3), 0.5 / 1.3, 1e-6);
                   }},
-        rule_case{"CardFractionsThatSumAbove1",
-                  "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nBED_LAYERS_MAX_NUMBER 5\n"
-                  "SEDIMENT_SIZE_CLASS_FRACTIONS 3 0.3 0.5 0.5\n",
-                  true,
-                  {{"WARNING: SEDIMENT_SIZE_CLASS_FRACTIONS: the size class fractions of bed layer 1 sum to 1.3, "
-                    "not 1",
-                    "  Given: 0.3 0.5 0.5", "  Used:  0.2308 0.3846 0.3846 (each divided by the sum)",
-                    "  Line 7 of @"},
-                   // the summary shows the fractions used
-                   {"       1     0.082     0.122     0.100          23.08"}},
-                  [](const model& m) {
-                      for (int l = 1; l <= 5; ++l) EXPECT_NEAR(frac(m, l, 2), 0.5 / 1.3, 1e-6) << l;
-                  }},
+        rule_case{
+            "CardFractionsThatSumAbove1",
+            "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nBED_LAYERS_MAX_NUMBER 5\n"
+            "SEDIMENT_SIZE_CLASS_FRACTIONS 3 0.3 0.5 0.5\n",
+            true,
+            {{"WARNING: SEDIMENT_SIZE_CLASS_FRACTIONS: the size class fractions of bed layer 1 sum to 1.3, "
+              "not 1",
+              "  Given: 0.3 0.5 0.5", "  Used:  0.2308 0.3846 0.3846 (each divided by the sum)",
+              "  Line 7 of @"},
+             // the summary shows the fractions used
+             {"       1     0.082     0.122     0.100          23.08"}},
+            [](const model& m) {
+                for (int l = 1; l <= 5; ++l) EXPECT_NEAR(frac(m, l, 2), 0.5 / 1.3, 1e-6) << l;
+            }},
         rule_case{"FractionsWithinTheRoundingOfTheirDigits",
                   "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nBED_LAYERS_MAX_NUMBER 5\n"
                   "SEDIMENT_SIZE_CLASS_FRACTIONS 3 0.33 0.33 0.33\n",
@@ -270,14 +277,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   [](const model& m) { EXPECT_NEAR(frac(m, 1, 1), 1.0 / 3.0, 1e-6); },
                   {"sum to"}},
-        rule_case{"FractionsAsPercentages",
-                  "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\nBED_LAYERS_MAX_NUMBER 5\n"
-                  "SEDIMENT_SIZE_CLASS_FRACTIONS 2 30 70\n",
-                  true,
-                  {{"WARNING: SEDIMENT_SIZE_CLASS_FRACTIONS: the size class fractions of bed layer 1 sum to 100, "
-                    "not 1",
-                    "  Given: 30 70", "  Used:  0.3 0.7 (each divided by the sum)"}},
-                  [](const model& m) { EXPECT_NEAR(frac(m, 1, 2), 0.7, 1e-6); }},
+        rule_case{
+            "FractionsAsPercentages",
+            "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\nBED_LAYERS_MAX_NUMBER 5\n"
+            "SEDIMENT_SIZE_CLASS_FRACTIONS 2 30 70\n",
+            true,
+            {{"WARNING: SEDIMENT_SIZE_CLASS_FRACTIONS: the size class fractions of bed layer 1 sum to 100, "
+              "not 1",
+              "  Given: 30 70", "  Used:  0.3 0.7 (each divided by the sum)"}},
+            [](const model& m) { EXPECT_NEAR(frac(m, 1, 2), 0.7, 1e-6); }},
 
         // ---- grain sizes the capacity formula is made for ----
         rule_case{"AGrainSizeInMetres",
@@ -288,13 +296,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "  The LUND-VARL formula (the default) is made for sand of 0.062 to 2 mm",
                     "  The run uses the size as given: check its unit (mm without a unit word)"}},
                   [](const model& m) { EXPECT_NEAR(diam_mm(m, 1), 150.0, 1e-3); }},
-        rule_case{"ClassesOutsideTheSoulsbyRange",
-                  "TRANSPORT_FORMULA SOULSBY\nSEDIMENT_SIZE_CLASS_DIAMETERS 3 0.08 0.2 3\nBED_LAYERS_MAX_NUMBER 5\n"
-                  "SEDIMENT_SIZE_CLASS_FRACTIONS 3 0.2 0.5 0.3\n",
-                  true,
-                  {{"WARNING: Grain size outside the range of the SOULSBY capacity formula",
-                    "  SEDIMENT_SIZE_CLASS_DIAMETERS, line 6: 0.08 mm (class 1), 3 mm (class 3)",
-                    "  The SOULSBY formula (TRANSPORT_FORMULA, line 5) is made for sand of 0.1 to 2 mm"}}},
+        rule_case{
+            "ClassesOutsideTheSoulsbyRange",
+            "TRANSPORT_FORMULA SOULSBY\nSEDIMENT_SIZE_CLASS_DIAMETERS 3 0.08 0.2 3\nBED_LAYERS_MAX_NUMBER 5\n"
+            "SEDIMENT_SIZE_CLASS_FRACTIONS 3 0.2 0.5 0.3\n",
+            true,
+            {{"WARNING: Grain size outside the range of the SOULSBY capacity formula",
+              "  SEDIMENT_SIZE_CLASS_DIAMETERS, line 6: 0.08 mm (class 1), 3 mm (class 3)",
+              "  The SOULSBY formula (TRANSPORT_FORMULA, line 5) is made for sand of 0.1 to 2 mm"}}},
         rule_case{"GravelUnderTheWuFormula",
                   "TRANSPORT_FORMULA WU\nSEDIMENT_GRAIN_SIZE 3\n",
                   true,
@@ -311,11 +320,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "  Line 8 of @"},
                    {"    Coefficient:               10.00"}},
                   [](const model& m) { EXPECT_FLOAT_EQ(m.sed.hidexp_coef, 10.0f); }},
-        rule_case{"SedimentIterationsBelowFiveRaised",
-                  "SEDIMENT_GRAIN_SIZE 0.2\nSEDIMENT_MAX_ITERATIONS 3\n",
-                  true,
-                  {{"WARNING: SEDIMENT_MAX_ITERATIONS 3 is below its limit of 5", "  Using 5", "  Line 6 of @"}},
-                  [](const model& m) { EXPECT_EQ(m.sed.sed_maxiter, 5); }},
+        rule_case{
+            "SedimentIterationsBelowFiveRaised",
+            "SEDIMENT_GRAIN_SIZE 0.2\nSEDIMENT_MAX_ITERATIONS 3\n",
+            true,
+            {{"WARNING: SEDIMENT_MAX_ITERATIONS 3 is below its limit of 5", "  Using 5", "  Line 6 of @"}},
+            [](const model& m) { EXPECT_EQ(m.sed.sed_maxiter, 5); }},
         rule_case{"NoSedimentIterations",
                   "SEDIMENT_GRAIN_SIZE 0.2\nSEDIMENT_MAX_ITERATIONS 0\n",
                   false,
@@ -324,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
         rule_case{"AWaveHeightWithAnUnknownUnit",
                   "SEDIMENT_GRAIN_SIZE 0.2\nCONSTANT_WAVE_HEIGHT 0.5 xyzunit\n",
                   false,
-                  {{"ERROR: Unit conversion error"}, {"  Card: CONSTANT_WAVE_HEIGHT 0.5 xyzunit", "  Line 6 of @"}}},
+                  {{"ERROR: Unit conversion error"},
+                   {"  Card: CONSTANT_WAVE_HEIGHT 0.5 xyzunit", "  Line 6 of @"}}},
         rule_case{"AWaveHeightInCentimetres",
                   "SEDIMENT_GRAIN_SIZE 0.2\nCONSTANT_WAVE_HEIGHT 50 cm\nCONSTANT_WAVE_PERIOD 6 sec\n",
                   true,
@@ -336,7 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"ERROR: Invalid Card Specification: BED_LOAD_SCALE_FACTOR 2 m",
                     "  BED_LOAD_SCALE_FACTOR takes no unit word: m", "  Line 6 of @"}}},
         rule_case{"AnInflowRateWithAnotherUnit",
-                  "SEDIMENT_GRAIN_SIZE 0.2\nSEDIMENT_INFLOW_BC INFLOW_RATE\nSEDIMENT_INFLOW_TRANSPORT_RATE 5 t/day\n",
+                  "SEDIMENT_GRAIN_SIZE 0.2\nSEDIMENT_INFLOW_BC INFLOW_RATE\nSEDIMENT_INFLOW_TRANSPORT_RATE 5 "
+                  "t/day\n",
                   false,
                   {{"ERROR: Invalid Card Specification: SEDIMENT_INFLOW_TRANSPORT_RATE 5 t/day",
                     "  SEDIMENT_INFLOW_TRANSPORT_RATE takes no unit word other than kg/s: t/day",
@@ -350,19 +362,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "  The run has no cohesive sediment or consolidation: every size class is taken as "
                     "non-cohesive",
                     "  Line 6 of @"}}},
-        rule_case{"CoreyShapeFactorOfWusFallVelocity",
-                  "SEDIMENT_GRAIN_SIZE 0.2\nSEDIMENT_FALL_VELOCITY_FORMULA WU\nSEDIMENT_COREY_SHAPE_FACTOR 0.4\n",
-                  true,
-                  {{"    Corey Shape Factor:         0.4000"}},
-                  [](const model& m) { EXPECT_FLOAT_EQ(m.sedst.sfk(1), 0.4f); },
-                  {"not used"}},
-        rule_case{"CoreyShapeFactorWithSoulsbysFallVelocity",
-                  "SEDIMENT_GRAIN_SIZE 0.2\nSEDIMENT_COREY_SHAPE_FACTOR 0.4\n",
-                  true,
-                  {{"WARNING: SEDIMENT_COREY_SHAPE_FACTOR is read and not used",
-                    "  The shape factor enters only the fall velocity of WU's formula, which no class without a "
-                    "shape factor of its own takes (SEDIMENT_FALL_VELOCITY_FORMULA WU)",
-                    "  Line 6 of @"}}},
+        rule_case{
+            "CoreyShapeFactorOfWusFallVelocity",
+            "SEDIMENT_GRAIN_SIZE 0.2\nSEDIMENT_FALL_VELOCITY_FORMULA WU\nSEDIMENT_COREY_SHAPE_FACTOR 0.4\n",
+            true,
+            {{"    Corey Shape Factor:         0.4000"}},
+            [](const model& m) { EXPECT_FLOAT_EQ(m.sedst.sfk(1), 0.4f); },
+            {"not used"}},
+        rule_case{
+            "CoreyShapeFactorWithSoulsbysFallVelocity",
+            "SEDIMENT_GRAIN_SIZE 0.2\nSEDIMENT_COREY_SHAPE_FACTOR 0.4\n",
+            true,
+            {{"WARNING: SEDIMENT_COREY_SHAPE_FACTOR is read and not used",
+              "  The shape factor enters only the fall velocity of WU's formula, which no class without a "
+              "shape factor of its own takes (SEDIMENT_FALL_VELOCITY_FORMULA WU)",
+              "  Line 6 of @"}}},
         rule_case{"InflowRateWithTheCapacityRule",
                   "SEDIMENT_GRAIN_SIZE 0.2\nSEDIMENT_INFLOW_BC CAPACITY\nSEDIMENT_INFLOW_TRANSPORT_RATE 5\n",
                   true,
@@ -384,12 +398,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"WARNING: SED_TRAN_CALC_INTERVAL is read and not used",
                     "  Sediment and the bed are computed at every flow step of 60 s (HYDRO_TIMESTEP)",
                     "  Line 6 of @"}}},
-        rule_case{"CapacityCeilingAboveTheBedsDensity",
-                  "SEDIMENT_GRAIN_SIZE 0.2\nCONCENTRATION_CAPACITY_MAX 2 'g/cm^3'\n",
-                  true,
-                  {{"WARNING: CONCENTRATION_CAPACITY_MAX 2000 is above its limit of 1590",
-                    "  Using 1590: the density of the bed, (1 - porosity) x sediment density", "  Line 6 of @"}},
-                  [](const model& m) { EXPECT_FLOAT_EQ(m.sed.cap_max, 1590.0f); }},
+        rule_case{
+            "CapacityCeilingAboveTheBedsDensity",
+            "SEDIMENT_GRAIN_SIZE 0.2\nCONCENTRATION_CAPACITY_MAX 2 'g/cm^3'\n",
+            true,
+            {{"WARNING: CONCENTRATION_CAPACITY_MAX 2000 is above its limit of 1590",
+              "  Using 1590: the density of the bed, (1 - porosity) x sediment density", "  Line 6 of @"}},
+            [](const model& m) { EXPECT_FLOAT_EQ(m.sed.cap_max, 1590.0f); }},
         rule_case{"LimitsOutOfOrder",
                   "SEDIMENT_SIZE_CLASS_LIMITS 3 0.4 0.1 0.2\nSEDIMENT_SIZE_CLASS_FRACTIONS 2 0.4 0.6\n"
                   "BED_LAYERS_MAX_NUMBER 5\n",
@@ -402,7 +417,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_NEAR(frac(m, 1, 1), 0.4, 1e-6);
                   }},
         rule_case{"StandardDeviationCutToItsRange",
-                  "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\nSEDIMENT_STANDARD_DEVIATION 25\nBED_LAYERS_MAX_NUMBER 5\n",
+                  "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\nSEDIMENT_STANDARD_DEVIATION "
+                  "25\nBED_LAYERS_MAX_NUMBER 5\n",
                   false,
                   {{"WARNING: SEDIMENT_STANDARD_DEVIATION 25 is above its limit of 10", "  Using 10",
                     "  Line 6 of @"},
@@ -414,12 +430,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "  USE_AVALANCHING ON, line 6", "  REPOSE_ANGLE 90, line 7",
                     "  Using OFF (no slope is steeper than 90 deg), of the later card", "  Line 7 of @"}},
                   [](const model& m) { EXPECT_FALSE(m.sed.aval_on); }},
-        rule_case{"MorphologyStartingAfterTheRun",
-                  "SEDIMENT_GRAIN_SIZE 0.2\nMORPH_START_TIME 5 days\n",
-                  true,
-                  {{"WARNING: MORPH_START_TIME: the bed starts to change at 120 hrs, after the end of the run at "
-                    "0.1 hrs",
-                    "  The bed does not change in this run", "  Line 6 of @"}}},
+        rule_case{
+            "MorphologyStartingAfterTheRun",
+            "SEDIMENT_GRAIN_SIZE 0.2\nMORPH_START_TIME 5 days\n",
+            true,
+            {{"WARNING: MORPH_START_TIME: the bed starts to change at 120 hrs, after the end of the run at "
+              "0.1 hrs",
+              "  The bed does not change in this run", "  Line 6 of @"}}},
 
         // ---- a card's effect does not depend on its place ----
         rule_case{"FallVelocityFormulaBeforeTheGrainSize",
@@ -435,14 +452,15 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   {},
                   [](const model& m) { EXPECT_NEAR(m.sedst.wsfall(1), 0.0104, 0.0002); }},
-        rule_case{"AdaptationMethodAndALengthOfAnotherMethod",
-                  "SEDIMENT_GRAIN_SIZE 0.2\nADAPTATION_METHOD_TOTAL CONSTANT_TIME\nADAPTATION_LENGTH_TOTAL 20\n",
-                  true,
-                  {{"WARNING: ADAPTATION_LENGTH_TOTAL and ADAPTATION_METHOD_TOTAL both set the total-load "
-                    "adaptation method",
-                    "  ADAPTATION_METHOD_TOTAL CONSTANT_TIME, line 6", "  ADAPTATION_LENGTH_TOTAL 20, line 7",
-                    "  Using CONSTANT_LENGTH, of the later card", "  Line 7 of @"}},
-                  [](const model& m) { EXPECT_EQ(m.sed.adapt_tot, 1); }}),
+        rule_case{
+            "AdaptationMethodAndALengthOfAnotherMethod",
+            "SEDIMENT_GRAIN_SIZE 0.2\nADAPTATION_METHOD_TOTAL CONSTANT_TIME\nADAPTATION_LENGTH_TOTAL 20\n",
+            true,
+            {{"WARNING: ADAPTATION_LENGTH_TOTAL and ADAPTATION_METHOD_TOTAL both set the total-load "
+              "adaptation method",
+              "  ADAPTATION_METHOD_TOTAL CONSTANT_TIME, line 6", "  ADAPTATION_LENGTH_TOTAL 20, line 7",
+              "  Using CONSTANT_LENGTH, of the later card", "  Line 7 of @"}},
+            [](const model& m) { EXPECT_EQ(m.sed.adapt_tot, 1); }}),
     [](const ::testing::TestParamInfo<rule_case>& info) { return std::string(info.param.name); });
 
 }  // namespace

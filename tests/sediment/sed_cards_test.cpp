@@ -219,13 +219,15 @@ TEST_F(SedCards, ConcentrationProfileAndConstantCorrectionFactor) {
     EXPECT_FLOAT_EQ(sp().btk_const, 1.0f);
     // the cut names the card line; the profile the constant replaces is named
     const std::string at = "  Line 2 of " + (dir_ / "case.qecards").string();
-    EXPECT_EQ(log(), (std::vector<std::string>{
-                         "", "WARNING: Total-load correction factor set larger than 1.0", "  Limiting to 1.0",
-                         "  Card: TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 2.0", at, "", "",
-                         "WARNING: TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT and CONCENTRATION_PROFILE both set the "
-                         "total-load correction factor",
-                         "  CONCENTRATION_PROFILE ROUSE, line 1", "  TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 2.0, line 2",
-                         "  Using the constant 1, of the later card", at, ""}));
+    EXPECT_EQ(
+        log(),
+        (std::vector<std::string>{
+            "", "WARNING: Total-load correction factor set larger than 1.0", "  Limiting to 1.0",
+            "  Card: TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 2.0", at, "", "",
+            "WARNING: TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT and CONCENTRATION_PROFILE both set the "
+            "total-load correction factor",
+            "  CONCENTRATION_PROFILE ROUSE, line 1", "  TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 2.0, line 2",
+            "  Using the constant 1, of the later card", at, ""}));
     ASSERT_TRUE(run("TOTAL_LOAD_CORR_FACTOR_CONSTANT 0.001\n"));
     EXPECT_FLOAT_EQ(sp().btk_const, 0.01f);
     EXPECT_EQ(log(),
@@ -323,9 +325,10 @@ TEST_F(SedCards, ClassDiametersAndLimitsAreSortedFinestFirst) {
     }
 
     ASSERT_FALSE(run("MULTIPLE_GRAIN_SIZES 3 0.1 0.2 0.3\nSEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\n"));
-    EXPECT_TRUE(log_has({"ERROR: Number of sediment classes is defined incorrectly",
-                         "  SEDIMENT_SIZE_CLASS_DIAMETERS gives a count of 2, and 3 size classes are defined before it",
-                         "  Line 2 of " + (dir_ / "case.qecards").string()}));
+    EXPECT_TRUE(log_has(
+        {"ERROR: Number of sediment classes is defined incorrectly",
+         "  SEDIMENT_SIZE_CLASS_DIAMETERS gives a count of 2, and 3 size classes are defined before it",
+         "  Line 2 of " + (dir_ / "case.qecards").string()}));
     ASSERT_FALSE(run("MULTIPLE_GRAIN_SIZES 2 0.1 0.2\nSEDIMENT_FALL_VELOCITY 0.01\n"));
     EXPECT_TRUE(log_has({"ERROR: Use SEDIMENT_FALL_VELOCITIES for multiple sediment sizes"}));
 }
