@@ -14,6 +14,7 @@
 #include "control/messages.hpp"
 #include "control/nan_minmax.hpp"
 #include "control/text_utils.hpp"
+#include "sediment/sed_card_checks.hpp"
 #include "sediment/sed_card_read.hpp"
 
 namespace qel {
@@ -64,6 +65,7 @@ void class_card(std::string_view name, line_reader& cards, int k, sed_size_class
     } else if (is(name, {"COREY_SHAPE_FACTOR", "SHAPE_FACTOR", "SHAPE"})) {
         c.shape_factor = real(cards);
         card_check_range(cards, name, c.shape_factor, card_range{0.0, 1.0, true, false});
+        c.shape_given = true;
     } else if (name == "FALL_VELOCITY") {
         const int mode = formula_word(word(cards));
         if (mode != 0) {
@@ -81,6 +83,7 @@ void class_card(std::string_view name, line_reader& cards, int k, sed_size_class
         }
     } else if (is(name, {"SHIELDS_PARAMETER", "SHIELDS", "CRITICAL_SHIELDS", "CRITICAL_SHIELDS_PARAMETER"})) {
         c.crit_shields = real(cards);
+        card_check_range(cards, name, c.crit_shields, card_range::at_least(0.0));
         c.crit_mode = 1;
     } else if (is(name, {"CRITICAL_SHEAR_FORMULA", "CRITICAL_STRESS_FORMULA"})) {
         const int mode = formula_word(word(cards));
@@ -92,6 +95,7 @@ void class_card(std::string_view name, line_reader& cards, int k, sed_size_class
             c.crit_mode = mode + 1;
         } else {
             card_read_real(cards, "Pa", "Pa", c.crit_stress);
+            card_check_range(cards, name, c.crit_stress, card_range::at_least(0.0));
             c.crit_mode = 2;
         }
     } else {
@@ -101,19 +105,26 @@ void class_card(std::string_view name, line_reader& cards, int k, sed_size_class
 }
 
 // The fractions card of a bed layer: as many fractions as classes, scaled
-// to sum 1.
-void layer_fractions(line_reader& cards, int layer, const sed_params& sp, sed_bed_layer& l) {
+// to sum 1 as the card SEDIMENT_SIZE_CLASS_FRACTIONS scales them.
+void layer_fractions(line_reader& cards, std::string_view card, int layer, sed_params& sp, sed_bed_layer& l) {
     const std::string line = reread_card_line(cards);
     free_reader r(line);
     std::string name;
     int n = 0;
     r.read(name, n);
-    if (r.status() != read_status::ok || r.values_read() < 2 || n != sp.nsed) class_count_error(cards);
+    if (r.status() != read_status::ok || r.values_read() < 2)
+        card_value_error(cards, line, "  Could not read the count of the fractions");
+    if (n != sp.nsed) class_count_error(cards, card, n, sp.nsed);
     std::vector<float> f(static_cast<std::size_t>(sp.nsed), 0.0f);
     r.read(std::span<float>(f));
     if (r.status() != read_status::ok || r.values_read() < 2 + sp.nsed)
         diag_error("Could not read sediment size class fractions ", free_line(" for bed layer ", layer),
                    card_location(cards));
+    if (const std::string_view rest = r.rest_of_line(); !rest.empty() && rest[0] != '!' && rest[0] != '#')
+        card_value_error(
+            cards, line,
+            "  The count " + std::to_string(n) + " is followed by more values: " + std::string(rest));
+    class_list(sp, cards, card, n);
     float sum = 0.0f;
     for (float v : f) {
         if (!(v >= 0.0f))
@@ -124,8 +135,17 @@ void layer_fractions(line_reader& cards, int layer, const sed_params& sp, sed_be
     if (!(sum > 0.0f))
         diag_error("Sediment size class fractions sum to 0", free_line(" for bed layer ", layer),
                    card_location(cards));
-    for (float& v : f) v /= sum;
+    fractions_sum_to_one(cards, card, layer, f);
     l.fractions = f;
+}
+
+// A block's layer lies within BED_LAYERS_MAX_NUMBER, when that card is given.
+void within_layers_max(line_reader& cards, const sed_params& sp, int L) {
+    if (sp.layers_max <= 0 || L <= sp.layers_max) return;
+    const auto m = sp.card_at.find("BED_LAYERS_MAX_NUMBER");
+    refuse(cards, "  Bed layer " + std::to_string(L) + " lies below the BED_LAYERS_MAX_NUMBER " +
+                      std::to_string(sp.layers_max) +
+                      (m == sp.card_at.end() ? std::string() : " of " + place_of(m->second)));
 }
 
 }  // namespace
@@ -135,6 +155,7 @@ void sed_class_block(line_reader& cards, sed_params& sp) {
     ++sp.nsed;
     sed_class_resize(sp);
     const int k = sp.nsed;
+    sp.cls(k).given_by = "SEDIMENT_SIZE_CLASS_BEGIN block, line " + std::to_string(cards.line_number());
     block_lines lines(cards, "SEDIMENT_SIZE_CLASS_BEGIN", class_block_lines);
     std::string name;
     while (lines.next(name)) {
@@ -147,7 +168,6 @@ void sed_class_block(line_reader& cards, sed_params& sp) {
     lines.finish();
     if (sp.cls(k).diameter < 0.0f)
         diag_error("No characteristic grain size specified for sediment size class");
-    if (sp.nsed >= 2) sed_class_sort(sp);
 }
 
 void bed_layer_block(line_reader& cards, const std::string& mp_file, const std::string& flow_path,
@@ -156,6 +176,8 @@ void bed_layer_block(line_reader& cards, const std::string& mp_file, const std::
     // run may have before any record is made for it.
     int L = within(cards, static_cast<long long>(sp.layer_blocks) + 1, 1, max_bed_layers,
                    "The bed layer number of the block");
+    const std::string given_by = "BED_LAYER_BEGIN block, line " + std::to_string(cards.line_number());
+    within_layers_max(cards, sp, L);
     sp.layer_blocks = L;
     if (L > sp.nlayers) {
         sp.nlayers = L;
@@ -172,6 +194,7 @@ void bed_layer_block(line_reader& cards, const std::string& mp_file, const std::
             L = integer(cards);
             if (L < 1) refuse(cards, "  The bed layer number must be at least 1");
             within(cards, L, 1, max_bed_layers, "The bed layer number");
+            within_layers_max(cards, sp, L);
             if (L > sp.nlayers) {
                 sp.nlayers = L;
                 bed_layer_resize(sp);
@@ -191,10 +214,10 @@ void bed_layer_block(line_reader& cards, const std::string& mp_file, const std::
             l.comp_mode = card_word_code(cards, name, word(cards), bed_composition_words, {.first_chars = 3});
         } else if (is(name, {"SEDIMENT_STANDARD_DEVIATION", "GEOMETRIC_STANDARD_DEVIATION", "GEO_STD_DEV",
                              "STANDARD_DEVIATION", "SIGMA"})) {
-            card_read_real(cards, "mm", "mm", l.sigma);
-            l.sigma = min_bound(max_bound(l.sigma, 1.1f), 10.0f);
+            // a geometric standard deviation: a ratio of sizes, without a unit
+            l.sigma = card_clamp_real(cards, name, real(cards), 1.1f, 10.0f);
         } else if (is(name, {"SEDIMENT_SIZE_CLASS_FRACTIONS", "SIZE_CLASS_FRACTIONS", "FRACTIONS"})) {
-            layer_fractions(cards, L, sp, l);
+            layer_fractions(cards, name, L, sp, l);
             l.comp_mode = 4;
         } else if (is(name, {"FRACTIONS_DATASET", "SEDIMENT_FRACTIONS_DATASET"})) {
             card_read_dataset(cards, mp_file, flow_path, l.frac_file, l.frac_path);
@@ -214,6 +237,7 @@ void bed_layer_block(line_reader& cards, const std::string& mp_file, const std::
     if (sp.layer(L).specified)
         diag_error("Problem specify sediment bed layers", free_line("Bed layer ", L, " already specified"));
     sp.layer(L).specified = true;
+    sp.layer(L).given_by = given_by;
 }
 
 }  // namespace qel

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <system_error>
 
@@ -14,6 +16,8 @@
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
+#include "control/unit_conversion.hpp"
+#include "sediment/sed_card_checks.hpp"
 
 namespace qel::sedcard {
 
@@ -41,9 +45,20 @@ int read_count(line_reader& cards, free_reader& r, const std::string& line) {
 
 }  // namespace
 
-void class_count_error(const line_reader& cards) {
+void class_count_error(const line_reader& cards, std::string_view card, int count, int nsed) {
     diag_error("Number of sediment classes is defined incorrectly",
-               "  Check card: SEDIMENT_SIZE_CLASS_DIAMETER", card_location(cards));
+               "  " + std::string(card) + " gives a count of " + std::to_string(count) + ", and " +
+                   (nsed == 1 ? std::string("1 size class is") : std::to_string(nsed) + " size classes are") +
+                   " defined before it",
+               card_location(cards));
+}
+
+void class_list(sed_params& sp, const line_reader& cards, std::string_view card, int count) {
+    if (sp.nsed > 0 && count != sp.nsed) class_count_error(cards, card, count, sp.nsed);
+    sed_class_list l;
+    l.mark = mark_of(cards);
+    l.count = count;
+    sp.class_lists.push_back(l);
 }
 
 std::string word(line_reader& cards) {
@@ -53,12 +68,106 @@ std::string word(line_reader& cards) {
     return v;
 }
 
+namespace {
+
+// The word after the card's first value; empty when none follows or a
+// comment does.
+std::string word_after_value(const line_reader& cards) {
+    free_reader r(cards.line());
+    std::string name, value, after;
+    r.read(name, value, after);
+    if (after.empty() || after[0] == '!' || after[0] == '#') return {};
+    return after;
+}
+
+void refuse_unit_word(const line_reader& cards) {
+    const std::string w = word_after_value(cards);
+    if (w.empty()) return;
+    const unit_entry_id u = unit_lookup(w.substr(0, std::min(w.size(), card_unit_word_width)));
+    if (u.status != 0 || u.family == unit_none) return;
+    std::string card;
+    free_reader(cards.line()).read(card);
+    card_value_error(cards, cards.line(), "  " + card + " takes no unit word: " + w);
+}
+
+}  // namespace
+
 float real(line_reader& cards) {
-    return card_line_value<float>(cards, "a real number");
+    const float v = card_line_value<float>(cards, "a real number");
+    refuse_unit_word(cards);
+    return v;
 }
 
 int integer(line_reader& cards) {
-    return card_line_value<int>(cards, "an integer");
+    const int v = card_line_value<int>(cards, "an integer");
+    refuse_unit_word(cards);
+    return v;
+}
+
+float real_in_unit(line_reader& cards, std::string_view unit) {
+    const float v = card_line_value<float>(cards, "a real number");
+    const std::string w = word_after_value(cards);
+    std::string a = w, b(unit);
+    text_upper(a);
+    text_upper(b);
+    if (!w.empty() && a != b) {
+        std::string card;
+        free_reader(cards.line()).read(card);
+        card_value_error(cards, cards.line(),
+                         "  " + card + " takes no unit word other than " + std::string(unit) + ": " + w);
+    }
+    return v;
+}
+
+namespace {
+
+// Half a unit of the last digit written: the rounding of a value as written
+// ("0.33" 0.005, "30" 0.5, "2.5e-1" 0.05).
+double rounding_of(std::string_view text) {
+    int decimals = 0;
+    bool after_point = false;
+    long exponent = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            after_point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (after_point) ++decimals;
+        } else if (c == 'e' || c == 'E' || c == 'd' || c == 'D' || c == 'q' || c == 'Q' ||
+                   ((c == '+' || c == '-') && i > 0)) {
+            const std::size_t from = (c == '+' || c == '-') ? i : i + 1;
+            exponent = std::strtol(std::string(text.substr(from)).c_str(), nullptr, 10);
+            break;
+        }
+    }
+    return 0.5 * std::pow(10.0, static_cast<double>(exponent - decimals));
+}
+
+}  // namespace
+
+void fractions_sum_to_one(const line_reader& cards, std::string_view card, int layer, std::vector<float>& f) {
+    // the values as written: the tokens after the name and the count
+    free_reader r(cards.line());
+    std::string name, count;
+    r.read(name, count);
+    std::vector<std::string> texts(f.size());
+    r.read(std::span<std::string>(texts));
+    float sum = 0.0f;
+    double rounding = 1.0e-6;
+    for (std::size_t k = 0; k < f.size(); ++k) {
+        sum += f[k];
+        rounding += rounding_of(texts[k]);
+    }
+    for (float& v : f) v /= sum;
+    if (std::fabs(static_cast<double>(sum) - 1.0) <= rounding) return;
+    std::string given, used;
+    for (std::size_t k = 0; k < f.size(); ++k) {
+        given += " " + texts[k];
+        used += " " + number_text(f[k], 4);
+    }
+    diag_warning(std::string(card) + ": the size class fractions of bed layer " + std::to_string(layer) +
+                     " sum to " + number_text(sum) + ", not 1",
+                 "  Given:" + given, "  Used: " + used + " (each divided by the sum)", card_location(cards));
 }
 
 int count(line_reader& cards, int min_count, int max_count) {
@@ -94,6 +203,11 @@ std::vector<float> count_list(line_reader& cards, int n_values) {
                              "  Expected " + std::to_string(n_values) + " values after the count, found " +
                                  std::to_string(k));
     }
+    const std::string_view rest = r.rest_of_line();
+    if (!rest.empty() && rest[0] != '!' && rest[0] != '#')
+        card_value_error(
+            cards, line,
+            "  The count " + std::to_string(n_values) + " is followed by more values: " + std::string(rest));
     return v;
 }
 

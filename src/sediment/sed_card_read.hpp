@@ -39,15 +39,42 @@ inline bool is(std::string_view name, std::initializer_list<std::string_view> na
     return false;
 }
 
-// Ends the run for a class count that does not match the classes already
-// given, naming the card line.
-[[noreturn]] void class_count_error(const line_reader& cards);
+// Ends the run for a count of one value per class that does not match the
+// classes already given, naming the card, the count and the classes:
+//   "Number of sediment classes is defined incorrectly"
+//   "  <card> gives a count of <n>, and <m> size classes are defined before it"
+//   the card's place in the file.
+[[noreturn]] void class_count_error(const line_reader& cards, std::string_view card, int count, int nsed);
+
+// A count of one value per class (or of the classes themselves, for
+// SEDIMENT_SIZE_CLASS_NUMBER) that the run's classes must match: checked
+// against the classes already given (class_count_error) and, once every
+// card is read, against the classes the cards give.
+void class_list(sed_params& sp, const line_reader& cards, std::string_view card, int count);
 
 // The card's first value as an option word (cut to 37 characters); fatal
 // when it is missing.
 std::string word(line_reader& cards);
+// The card's first value as a number; fatal when it is missing, unreadable
+// or followed by a unit word (these cards take none):
+//   "Invalid Card Specification: <line>" / "  <card> takes no unit word: <word>"
 float real(line_reader& cards);
 int integer(line_reader& cards);
+
+// A real value with a unit word that the unit table does not know (kg/s,
+// m^2/s): the value, and no word after it but `unit` itself (in any letter
+// case), a comment or nothing; fatal otherwise:
+//   "  <card> takes no unit word other than <unit>: <word>".
+float real_in_unit(line_reader& cards, std::string_view unit);
+
+// The fractions of one bed layer as a card line gives them (`f`, read from
+// the values after the count), divided by their sum. A sum other than 1
+// beyond the rounding of the values as written is named:
+//   "<card>: the size class fractions of bed layer <k> sum to <s>, not 1"
+//   "  Given: <the values as written>"
+//   "  Used:  <the fractions, each divided by the sum>"
+//   the card's place in the file.
+void fractions_sum_to_one(const line_reader& cards, std::string_view card, int layer, std::vector<float>& f);
 
 // The count that follows the card name; fatal below `min_count` ("  The
 // count must be at least <min>: <n>") or above `max_count` ("  The count
@@ -59,7 +86,9 @@ int count(line_reader& cards, int min_count, int max_count);
 int within(line_reader& cards, long long n, int lo, int hi, std::string_view what);
 
 // The count and then `n_values` reals after it; fatal when they are missing,
-// unreadable or fewer.
+// unreadable or fewer, or when more values follow them ("  The count <n> is
+// followed by more values: <the rest of the line>"; a comment after the
+// values, beginning with ! or #, is passed over).
 std::vector<float> count_list(line_reader& cards, int n_values);
 
 // Two text values (a file and a path), kept whole; fatal when missing.

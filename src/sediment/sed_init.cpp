@@ -23,6 +23,7 @@
 #include "sediment/btk_tables.hpp"
 #include "sediment/const_waves.hpp"
 #include "sediment/hardbottom.hpp"
+#include "sediment/sed_card_checks.hpp"
 #include "sediment/sed_card_read.hpp"
 #include "sediment/sed_formulas.hpp"
 #include "sediment/sed_sources.hpp"
@@ -35,6 +36,9 @@ namespace {
 std::size_t sz(int n) {
     return static_cast<std::size_t>(n);
 }
+
+// The least number of bed layers of a graded bed.
+constexpr int min_graded_layers = 5;
 
 // Each field is allocated zeroed and left untouched, and its first values
 // are written by the loop below over the cells, so that every page is first
@@ -456,16 +460,127 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
     ss.db_low.resize(sz(nt), sz(sp.nlayers), 0.0f);
 }
 
+// The place of a card the set-up names, when the card file held it.
+std::string place_or(const sed_params& sp, const char* key, const std::string& otherwise) {
+    const auto it = sp.card_at.find(key);
+    return it == sp.card_at.end() ? otherwise : sedcard::place_of(it->second);
+}
+
+// The nearest layer above k whose thickness (or composition) a card gives;
+// 0 when none does.
+int thickness_source(const sed_params& sp, int k) {
+    for (int m = k - 1; m >= 1; --m)
+        if (sp.layer(m).thick_mode != 0) return m;
+    return 0;
+}
+int composition_source(const sed_params& sp, int k) {
+    for (int m = k - 1; m >= 1; --m)
+        if (sp.layer(m).comp_mode != 0 || sp.layer(m).specified || !sp.layer(m).fractions.empty()) return m;
+    return 1;
+}
+
+// Where the layers from `first` on take their thickness and composition:
+// "the thickness and composition of layer 2", or the thickness of
+// BED_LAYERS_MAX_THICKNESS where no layer above gives one.
+std::string added_layers_source(const sed_params& sp, int first) {
+    const int t = thickness_source(sp, first);
+    const int c = composition_source(sp, first);
+    // a constant thickness is named with its value
+    const sed_bed_layer* tl = t > 0 ? &sp.layer(t) : nullptr;
+    const std::string value = tl && (tl->thick_mode == 1 || tl->thick_mode == 2) && tl->thickness > 0.0f
+                                  ? " (" + number_text(tl->thickness) + " m)"
+                                  : std::string();
+    if (t == c) return "the thickness" + value + " and composition of layer " + std::to_string(c);
+    const std::string thick =
+        t > 0 ? "the thickness of layer " + std::to_string(t) + value
+              : "the thickness of BED_LAYERS_MAX_THICKNESS (" + number_text(sp.layer_max_thick) + " m)";
+    return thick + " and the composition of layer " + std::to_string(c);
+}
+
+// The layers the cards give: graded sediment takes at least five, and a
+// layer between given layers that no card gives takes the one above.
+void settle_layers(sed_params& sp) {
+    bed_layer_resize(sp);
+    const int given = sp.nlayers;
+    sp.nlayers_cards = given;
+    int above = sed_layer_given(sp.layer(1)) ? 1 : 0;
+    for (int k = 2; k < given; ++k) {
+        if (sed_layer_given(sp.layer(k))) {
+            above = k;
+            continue;
+        }
+        int below = 0;
+        for (int m = k + 1; m <= given && below == 0; ++m)
+            if (sed_layer_given(sp.layer(m))) below = m;
+        if (below == 0 || above == 0) continue;
+        const sed_bed_layer& b = sp.layer(below);
+        diag_warning("Bed layer " + std::to_string(k) + " is given by no card, between the given layers " +
+                         std::to_string(above) + " and " + std::to_string(below),
+                     "  It takes " + added_layers_source(sp, k),
+                     "  Layer " + std::to_string(below) + ": " +
+                         (b.given_by.empty() ? std::string("given by a card for every layer") : b.given_by),
+                     "  Give it a BED_LAYER_BEGIN block with LAYER " + std::to_string(k));
+    }
+    if (given >= min_graded_layers) return;
+    const auto mx = sp.card_at.find("BED_LAYERS_MAX_NUMBER");
+    std::string from;
+    if (mx != sp.card_at.end()) {
+        from = "  " + mx->second.line + " (line " + std::to_string(mx->second.line_number) + ") gives " +
+               std::to_string(given);
+    } else {
+        std::vector<std::string> blocks;
+        for (int k = 1; k <= given; ++k)
+            if (!sp.layer(k).given_by.empty()) blocks.push_back(sp.layer(k).given_by);
+        from = blocks.empty()
+                   ? "  The cards give " + std::to_string(given) + " (no BED_LAYERS_MAX_NUMBER card)"
+                   : "  The cards give " + std::to_string(given) + ": ";
+        for (std::size_t b = 0; b < blocks.size(); ++b) from += (b ? "; " : "") + blocks[b];
+    }
+    diag_warning("Graded sediment takes at least " + std::to_string(min_graded_layers) +
+                     " bed layers: the run uses " + std::to_string(min_graded_layers) + ", not the " +
+                     std::to_string(given) + " of the cards",
+                 from,
+                 "  Layers " + std::to_string(given + 1) + " to " + std::to_string(min_graded_layers) +
+                     " take " + added_layers_source(sp, given + 1),
+                 "  Give BED_LAYERS_MAX_NUMBER " + std::to_string(min_graded_layers) +
+                     " or more, and their blocks, to give every layer yourself");
+    sp.layers_added = "Layers " + std::to_string(given + 1) + " - " + std::to_string(min_graded_layers) +
+                      " added (graded sediment takes at least " + std::to_string(min_graded_layers) +
+                      "): " + added_layers_source(sp, given + 1);
+    sp.nlayers = min_graded_layers;
+    bed_layer_resize(sp);
+}
+
+// A layer thickness limit the set-up raises, named with its card.
+void raised(const sed_params& sp, const char* card, float given, float used, const std::string& why) {
+    diag_warning(std::string(card) + " " + number_text(given) + " is below its limit of " + number_text(used),
+                 "  Using " + number_text(used) + ": " + why, "  " + place_or(sp, card, "(the default)"));
+}
+
 void graded_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
     const int nt = g.ncells_total;
-    if (sp.nsed < 2) sp.nsed = 5;
+    if (sp.nsed < 2) {
+        diag_warning(
+            std::string("Graded sediment with ") + (sp.nsed == 1 ? "one size class" : "no size class") +
+                ": the run uses 5 classes",
+            "  The cards describe a graded bed (bed layers or their composition) and give no more than "
+            "one size class",
+            "  The 5 classes are spread over the D50 dataset of bed layer 1",
+            "  Give the classes (SEDIMENT_SIZE_CLASS_DIAMETERS or their blocks) to choose them");
+        sp.nsed = 5;
+    }
     sed_class_resize(sp);
-    if (sp.nlayers < 5) sp.nlayers = 5;
-    bed_layer_resize(sp);
+    settle_layers(sp);
     // Layer thickness limits
+    if (sp.layer_max_thick < 2.0f * sp.layer_min_thick)
+        raised(sp, "BED_LAYERS_MAX_THICKNESS", sp.layer_max_thick, 2.0f * sp.layer_min_thick,
+               "twice BED_LAYERS_MIN_THICKNESS, so that a layer split in two is no thinner than the least");
     sp.layer_max_thick = std::max(sp.layer_max_thick, 2.0f * sp.layer_min_thick);
     sp.layer_ref_thick =
         std::max(std::min(sp.layer_ref_thick, sp.layer_max_thick), 2.5f * sp.layer_min_thick);
+    if (sp.mixlay_const && sp.mixlay_thick < sp.layer_min_thick)
+        raised(sp, "MIXING_LAYER_CONSTANT_THICKNESS", sp.mixlay_thick, sp.layer_min_thick,
+               "the least thickness of a layer, BED_LAYERS_MIN_THICKNESS");
     if (sp.mixlay_const) sp.mixlay_thick = std::max(sp.mixlay_thick, sp.layer_min_thick);
 
     for (int k = 1; k <= sp.nlayers; ++k) infer_comp_mode(sp, k);
@@ -534,11 +649,14 @@ void class_constants(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     for (int k = 1; k <= n; ++k) {
         const sed_size_class& cl = sp.cls(k);
         const float d = ss.diam(k);
-        ss.sfk(k) = cl.shape_factor;
+        // the class's own shape factor, else SEDIMENT_COREY_SHAPE_FACTOR's
+        ss.sfk(k) = cl.shape_given ? cl.shape_factor : sp.corey;
         ss.dstar(k) = sp.dstar_fac * d;  // D* = d ((s-1) g / nu^2)^(1/3)
-        if (cl.fall_mode == 1)
+        // the class's own fall velocity, else SEDIMENT_FALL_VELOCITY_FORMULA's
+        const int fall_mode = cl.fall_mode != 0 ? cl.fall_mode : sp.fall_formula;
+        if (fall_mode == 1)
             ss.wsfall(k) = cl.fall_vel;
-        else if (cl.fall_mode == 3)
+        else if (fall_mode == 3)
             ss.wsfall(k) = fallvel_wuwang(c, ss.sfk(k), d, ss.dstar(k));
         else
             ss.wsfall(k) = fallvel_soulsby(env.hp.viscos, d, ss.dstar(k), 0.0f);
@@ -791,7 +909,16 @@ void sed_init_all(const sed_init_env& env, sed_params& sp, sed_state& ss) {
     }
 
     // Wave-induced transport needs a run with waves.
-    if (env.rc.run_mode < 3) sp.wave_sed_on = false;
+    if (env.rc.run_mode < 3 && sp.wave_sed_on) {
+        const auto m = sp.card_at.find("WAVE_INDUCED_SED_TRANS");
+        if (m != sp.card_at.end())
+            diag_warning(
+                m->second.card + " is read and not used",
+                "  The run has no waves (no WAVE_SIM_FILE, wave datasets or CONSTANT_WAVE_ cards): no "
+                "wave-induced transport",
+                m->second.where);
+        sp.wave_sed_on = false;
+    }
     if (sp.wave_sed_on) {
         sp.wfac_roller_susp = sp.onshore_scale * sp.suspload_scale * sp.roller_scale;
         sp.wfac_asym_bed = sp.bedload_scale * sp.onshore_scale * sp.asym_scale;

@@ -9,6 +9,7 @@
 // Units as held: grain sizes of the records in mm, times in hours, lengths
 // in m, concentrations in kg/m^3.
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct sed_size_class {
     float crit_shields = -1.0f;  // given critical Shields parameter
     float crit_stress = -1.0f;   // given critical shear stress (Pa)
     float shape_factor = 0.7f;   // Corey shape factor
+    bool shape_given = false;    // the class's own shape factor (else SEDIMENT_COREY_SHAPE_FACTOR's)
+    std::string given_by;        // the card that gave its size: "SEDIMENT_SIZE_CLASS_DIAMETERS, line 7"
 };
 
 // One percentile-diameter dataset of a bed layer.
@@ -66,6 +69,25 @@ struct sed_bed_layer {
     float sigma = -999.0f;         // geometric standard deviation, 1.1..10 once read
     std::array<sed_pct_dataset, n_pct> pct_ds{};  // by slot of pct_table
     std::string frac_file, frac_path;
+    std::string given_by;  // the block that describes it: "BED_LAYER_BEGIN block, line 12"
+};
+
+// Where a card stood in the card file, for the messages given once every
+// card is read: the card as named, its line as written and its place
+// ("  Line <n> of <card file>").
+struct sed_card_mark {
+    std::string key;  // the card's first name, whatever name the line used
+    std::string card;
+    std::string line;
+    long line_number = 0;
+    std::string where;
+    std::string used;  // for a setting: the value the card gave it
+};
+
+// A list of one value per size class and the count it gave.
+struct sed_class_list {
+    sed_card_mark mark;
+    int count = 0;
 };
 
 struct sed_params {
@@ -126,6 +148,10 @@ struct sed_params {
     // Bed layers and mixing layer
     int nlayers = 0;
     int layer_blocks = 0;
+    int layers_max = 0;        // BED_LAYERS_MAX_NUMBER; 0 not given
+    int thick_input = 0;       // BED_LAYER_THICKNESS_INPUT: 1..3, 0 not given
+    int nlayers_cards = 0;     // init: the layers the cards gave, before graded sediment raised them
+    std::string layers_added;  // init: where the layers it added take their thickness and composition
     bool mixlay_const = false;
     float mixlay_thick = 0.01f;
     float layer_min_thick = 0.01f;
@@ -182,7 +208,20 @@ struct sed_params {
     float Ctk_res = 0.0f, Ctk_res_prev = 0.0f;
     float errpbk = 0.0f, errpbk_prev = 0.0f;
 
-    // The size classes (1..nsed, finest first) and bed layers (1..nlayers)
+    // What the cards gave, for the checks once every card is read: the fall
+    // velocity formula of SEDIMENT_FALL_VELOCITY_FORMULA (0 none, 2 SOULSBY,
+    // 3 WU), the lists of one value per class, the last line of each card
+    // (by the card's first name) and the card that set each setting that
+    // several cards set.
+    int fall_formula = 0;
+    float sed_interval = -1.0f;  // SED_TRAN_CALC_INTERVAL or MORPH_UPDATE_INTERVAL (s); -1 not given
+    std::vector<sed_class_list> class_lists;
+    std::map<std::string, sed_card_mark> card_at;
+    std::map<std::string, sed_card_mark> setting_by;
+
+    // The size classes (1..nsed; in the order given while the cards are
+    // read, finest first from the end of the cards on) and bed layers
+    // (1..nlayers)
     std::vector<sed_size_class> classes;
     std::vector<sed_bed_layer> layers;
 
@@ -191,6 +230,10 @@ struct sed_params {
     sed_bed_layer& layer(int l) { return layers[static_cast<std::size_t>(l - 1)]; }
     const sed_bed_layer& layer(int l) const { return layers[static_cast<std::size_t>(l - 1)]; }
 };
+
+// True when a card or block has given anything of the layer: its
+// thickness, composition, fractions or a percentile dataset.
+bool sed_layer_given(const sed_bed_layer& l);
 
 // Every field to its default, with the percentile map pct_slot.
 void sed_defaults(sed_params& sp);
@@ -204,7 +247,9 @@ void sed_class_resize(sed_params& sp);
 void bed_layer_resize(sed_params& sp);
 
 // Sorts the classes by ascending diameter: a selection sort exchanging
-// whole records, the first of equal smallest values taken.
-void sed_class_sort(sed_params& sp);
+// whole records, the first of equal smallest values taken. The fractions
+// the layers give per class follow their classes. Returns the order used:
+// entry k is the place (from 1) at which class k was given.
+std::vector<int> sed_class_sort(sed_params& sp);
 
 }  // namespace qel

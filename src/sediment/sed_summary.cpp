@@ -193,6 +193,7 @@ void bed_layer_lines(const grid_geom& g, const sed_params& sp, const sed_state& 
     out.push_back("  Minimum Layer Thickness:    " + F(sp.layer_min_thick, 6, 2));
     out.push_back("  Maximum Layer Thickness:    " + F(sp.layer_max_thick, 6, 2));
     out.push_back("  Number of Bed Layers:         " + I(sp.nlayers, 2));
+    if (!sp.layers_added.empty()) out.push_back("    " + sp.layers_added);
     for (int k = 1; k <= sp.nlayers && k <= static_cast<int>(sp.layers.size()); ++k) {
         const sed_bed_layer& l = sp.layer(k);
         if (l.comp_mode == 0) continue;

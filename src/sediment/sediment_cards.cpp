@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <string>
 
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
+#include "control/free_reader.hpp"
 #include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
 #include "control/nan_minmax.hpp"
+#include "control/text_utils.hpp"
 #include "hydro/hydro_settings.hpp"
+#include "sediment/sed_card_checks.hpp"
 #include "sediment/sed_card_read.hpp"
 #include "sediment/sed_sources.hpp"
 
@@ -83,11 +88,27 @@ float real_in(line_reader& cards, std::string_view name, const card_range& range
     return v;
 }
 
-// An iteration count held to the limit of every iteration card (with the
-// same warning) and raised to at least 5.
+// An iteration count: at least 1, held to the limit of every iteration
+// card and raised to at least 5, each with the same warning.
 int iterations(line_reader& cards, std::string_view name) {
-    return std::max(card_clamp_count(cards, name, integer(cards), INT_MIN, card_iterations_limit), 5);
+    const int n = integer(cards);
+    card_check_range(cards, name, n, card_range::at_least(1));
+    return card_clamp_count(cards, name, n, 5, card_iterations_limit);
 }
+
+// A real value with no upper limit of its own, held to at least `lo` with
+// the warning of a value cut to its limits.
+float at_least(const line_reader& cards, std::string_view name, float v, float lo) {
+    return card_clamp_real(cards, name, v, lo, std::numeric_limits<float>::max());
+}
+
+// The warning lines of a value the card cuts with a message of its own: the
+// card line and its place follow the message.
+std::string card_line_of(const line_reader& cards) {
+    return "  Card: " + std::string(text_trimmed(cards.line()));
+}
+
+const char* const onoff[] = {"OFF", "ON"};
 
 // The file and path of a sediment string card; the file the string reader
 // will open is known to the input guard from here on.
@@ -113,11 +134,24 @@ bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         if (code == 2) diag_error("A-D model is currently not supported in the inline model");
         if (code == 4) sp.sed_formula = sedform_watanabe;
         if (code == 5) sp.sed_formula = sedform_lundvarl;  // the formula of the same name
+        if (code >= 4)
+            claim_setting(sp, cards, "the capacity formula", "SED_TRAN_FORMULATION",
+                          code == 4 ? "WATANABE" : "LUND-VARL");
         sp.sed_model = std::min(code, static_cast<int>(sed_model_exner));
     } else if (is(name, {"SED_TRAN_CALC_INTERVAL", "MORPH_UPDATE_INTERVAL"})) {
-        // The sediment step and the bed update run at every flow step.
+        // The sediment step and the bed update run at every flow step: an
+        // interval other than the flow step is named once every card is read.
+        free_reader r(cards.line());
+        std::string card, value;
+        r.read(card, value);
+        if (!value.empty() && value[0] != '!' && value[0] != '#') {
+            card_read_real(cards, "sec", "sec", sp.sed_interval);
+            note_card(sp, cards, "SED_TRAN_CALC_INTERVAL");
+        }
     } else if (is(name, {"NET_TRANSPORT_CAPACITY", "TRANSPORT_FORMULA"})) {
         sp.sed_formula = card_word_code(cards, name, word(cards), capacity_formulas, {.first_chars = 2});
+        claim_setting(sp, cards, "the capacity formula", "TRANSPORT_FORMULA",
+                      std::string(capacity_formulas[sp.sed_formula - 1].word));
     } else if (name == "BED_LOAD_SCALE_FACTOR") {
         sp.bedload_scale = real_in(cards, name, factor_range);
     } else if (name == "SUSP_LOAD_SCALE_FACTOR") {
@@ -126,28 +160,41 @@ bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         sp.watanabe_a = real_in(cards, name, factor_range);
     } else if (is(name,
                   {"CONCENTRATION_CAPACITY_MAX", "CONCENTRATION_CAPACITY_MAX_TOTAL", "CAPACITY_MAX_TOTAL"})) {
-        sp.cap_max = real_in(cards, name, card_range::at_least(0.0));
+        card_read_real(cards, "kg/m^3", "kg/m^3", sp.cap_max);
+        card_check_range(cards, name, sp.cap_max, card_range::at_least(0.0));
+        note_card(sp, cards, "CONCENTRATION_CAPACITY_MAX");
     } else if (is(name, {"TOTAL_LOAD_CORR_FACTOR_CONSTANT", "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT"})) {
         sp.btk_const = real(cards);
         if (sp.btk_const > 1.0f) {
-            diag_warning("Total-load correction factor set larger than 1.0", "  Limiting to 1.0");
+            diag_warning("Total-load correction factor set larger than 1.0", "  Limiting to 1.0",
+                         card_line_of(cards), card_location(cards));
             sp.btk_const = 1.0f;
         } else if (sp.btk_const < 0.01f) {
             diag_warning("Total-load correction factor set to unrealistically ",
-                         "  small value lower than 0.01", "  Limiting to 0.01");
+                         "  small value lower than 0.01", "  Limiting to 0.01", card_line_of(cards),
+                         card_location(cards));
             sp.btk_const = 0.01f;
         }
         sp.btk_method = 0;
+        claim_setting(sp, cards, "the total-load correction factor", "TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT",
+                      "the constant " + number_text(sp.btk_const));
     } else if (name == "CONCENTRATION_PROFILE") {
         // A word outside the table gives EXPONENTIAL.
         sp.conc_profile = card_word_code_or(cards, name, word(cards), conc_profiles, {.first_chars = 3}, 1);
         sp.btk_method = (sp.conc_profile == 1 || sp.conc_profile == 3) ? 1 : 2;
+        claim_setting(
+            sp, cards, "the total-load correction factor", name,
+            sp.btk_method == 1 ? "the table of the EXPONENTIAL profile" : "the table of the ROUSE profile");
     } else if (name == "SCHMIDT_NUMBER") {
         sp.schmidt = real_in(cards, name, schmidt_range);
         sp.constmix_on = false;
+        claim_setting(sp, cards, "the sediment mixing", name, "SCHMIDT_NUMBER " + number_text(sp.schmidt));
     } else if (is(name, {"SEDIMENT_CONSTANT_MIX_COEFF", "SEDIMENT_CONSTANT_MIX_COEFFICIENT"})) {
-        sp.constmix = real_in(cards, name, mixing_range);
+        sp.constmix = real_in_unit(cards, "m^2/s");
+        card_check_range(cards, name, sp.constmix, mixing_range);
         sp.constmix_on = true;
+        claim_setting(sp, cards, "the sediment mixing", "SEDIMENT_CONSTANT_MIX_COEFF",
+                      "the constant mixing coefficient " + number_text(sp.constmix) + " m^2/s");
     } else if (name == "BEDLOAD_DISPERSION_PARAMETER") {
         sp.bedload_disp = real_in(cards, name, card_range::at_least(0.0));
     } else {
@@ -171,14 +218,22 @@ bool property_cards(std::string_view name, line_reader& cards, sed_params& sp) {
                          "  Note: The sediment porosity is not a calibration parameter");
         }
     } else if (name == "SEDIMENT_COREY_SHAPE_FACTOR") {
+        // The shape factor of every class without one of its own.
         const float v = real(cards);
-        if (v < 0.3f) {
+        if (v < 0.1f) {
             diag_warning("Relatively small Corey shape factor specified",
-                         "  Corey Shape Factor:" + free_line(v));
+                         "  Corey Shape Factor:" + free_line(v),
+                         "  Using 0.1, the smallest the fall velocity formula takes", card_line_of(cards),
+                         card_location(cards));
+        } else if (v < 0.3f) {
+            diag_warning("Relatively small Corey shape factor specified",
+                         "  Corey Shape Factor:" + free_line(v), card_line_of(cards), card_location(cards));
         } else if (v > 1.0f) {
-            diag_warning("Corey shape factor cannot be greater than 1.0", "  Setting to 1.0");
+            diag_warning("Corey shape factor cannot be greater than 1.0", "  Setting to 1.0",
+                         card_line_of(cards), card_location(cards));
         }
         sp.corey = clamp_to(v, 0.1f, 1.0f);
+        note_card(sp, cards, "SEDIMENT_COREY_SHAPE_FACTOR");
     } else {
         return false;
     }
@@ -199,20 +254,27 @@ bool morphology_cards(std::string_view name, line_reader& cards, const sed_card_
         if (!sp.morph_now) {
             sp.morph_start = env.ctrl.ramp_duration;
             sp.morph_after_ramp = true;  // settled again once every card is read
+            note_card(sp, cards, "CALC_MORPH_DURING_RAMP");
+            claim_setting(sp, cards, "the start of the bed change", "CALC_MORPH_DURING_RAMP",
+                          "the end of the ramp");
         }
     } else if (is(name, {"MORPH_START_TIME", "BED_CHANGE_START_TIME"})) {
         float v = 0.0f;
         card_read_real(cards, "days", "hours", v);
         card_check_range(cards, name, v, card_range::any());
-        sp.morph_start = max_bound(v, 0.0f);
+        sp.morph_start = at_least(cards, name, v, 0.0f);
         sp.morph_after_ramp = false;
+        note_card(sp, cards, "MORPH_START_TIME");
+        claim_setting(sp, cards, "the start of the bed change", "MORPH_START_TIME",
+                      number_text(sp.morph_start) + " hrs");
     } else if (is(name, {"CALC_BED_COMPOSITION", "BED_COMPOSITION_CALC"})) {
         card_read_onoff(cards, sp.calc_bed_comp);
     } else if (is(name, {"BED_COMPOSITION_START_TIME", "BED_COMP_START_TIME"})) {
         float v = 0.0f;
         card_read_real(cards, "days", "hours", v);
         card_check_range(cards, name, v, card_range::any());
-        sp.bed_comp_start = max_bound(v, 0.0f);
+        sp.bed_comp_start = at_least(cards, name, v, 0.0f);
+        note_card(sp, cards, "BED_COMPOSITION_START_TIME");
     } else if (is(name, {"GLOBAL_SEDIMENT_BUDGET", "GLOBAL_SEDIMENT_BALANCE"})) {
         card_read_onoff(cards, sp.balance_on);
     } else {
@@ -232,7 +294,8 @@ bool hiding_slope_cards(std::string_view name, line_reader& cards, sed_params& s
             sp.hidexp_form = 0;
         }
     } else if (is(name, {"HIDING_EXPOSURE_COEFFICIENT", "HIDING_EXPOSURE_COEFF", "HIDING_EXPOSURE_COEF"})) {
-        sp.hidexp_coef = clamp_to(real(cards), 0.0f, 10.0f);
+        sp.hidexp_coef = card_clamp_real(cards, name, real(cards), 0.0f, 10.0f);
+        note_card(sp, cards, "HIDING_EXPOSURE_COEFFICIENT");
     } else if (is(name,
                   {"HIDING_EXPOSURE_MINIMUM", "HIDING_EXPOSURE_CORRECTION_MINIMUM", "HID_EXP_COR_MIN"})) {
         sp.hidexp_min = real_in(cards, name, card_range::positive());
@@ -241,20 +304,26 @@ bool hiding_slope_cards(std::string_view name, line_reader& cards, sed_params& s
         card_read_real(cards, "", "", sp.hidexp_max);
         card_check_range(cards, name, sp.hidexp_max, card_range::positive());
     } else if (name == "USE_AVALANCHING") {
-        card_read_onoff(cards, sp.aval_on);
+        if (card_read_onoff(cards, sp.aval_on) == 0)
+            claim_setting(sp, cards, "avalanching", name, onoff[sp.aval_on ? 1 : 0]);
     } else if (is(name, {"REPOSE_ANGLE", "AVALANCHE_CRITICAL_BEDSLOPE"})) {
         card_read_real(cards, "deg", "deg", sp.repose_angle);
+        card_check_range(cards, name, sp.repose_angle, card_range::positive());
         if (sp.repose_angle + 1.0e-5f >= 90.0f) {
             sp.aval_on = false;
+            claim_setting(sp, cards, "avalanching", "REPOSE_ANGLE", "OFF (no slope is steeper than 90 deg)");
         } else if (sp.repose_angle <= 15.0f) {
             diag_warning("Extremely small input avalanching bed-slope angle:",
                          "Repose angle:" + free_line(sp.repose_angle));
         } else {
             sp.aval_on = true;
+            claim_setting(sp, cards, "avalanching", "REPOSE_ANGLE", "ON");
         }
     } else if (is(name, {"AVALANCHE_MAXIMUM_ITERATIONS", "AVALANCHE_MAX_ITERATIONS",
                          "AVALANCHING_MAX_ITERATIONS"})) {
-        sp.aval_maxiter = card_clamp_count(cards, name, integer(cards), INT_MIN, card_iterations_limit);
+        const int n = integer(cards);
+        card_check_range(cards, name, n, card_range::at_least(1));
+        sp.aval_maxiter = card_clamp_count(cards, name, n, 1, card_iterations_limit);
     } else if (is(name, {"AVALANCHE_RELAX", "AVALANCHE_RELAX_COEF", "AVALANCHE_RELAX_COEFFICIENT",
                          "AVALANCHE_RELAXATION_COEFFICIENT"})) {
         sp.aval_relax = real_in(cards, name, relax_range);
@@ -266,19 +335,37 @@ bool hiding_slope_cards(std::string_view name, line_reader& cards, sed_params& s
         // NONE leaves the default, which the initialisation turns into none.
         const int code = card_word_code(cards, name, word(cards), bedslope_forms);
         if (code != 0) sp.slope_form = code;
+        note_card(sp, cards, "BEDSLOPE_TRANSPORT_FORMULATION");
     } else if (name == "BEDSLOPE_BEDLOAD_COEFFICIENT") {
-        sp.slope_bl_coef = clamp_to(real(cards), 0.0f, 4.0f);
+        sp.slope_bl_coef = card_clamp_real(cards, name, real(cards), 0.0f, 4.0f);
     } else if (name == "BEDSLOPE_SUSPENDED_COEFFICIENT") {
-        sp.slope_susp_coef = clamp_to(real(cards), 0.0f, 0.06f);
+        sp.slope_susp_coef = card_clamp_real(cards, name, real(cards), 0.0f, 0.06f);
     } else {
         return false;
     }
     return true;
 }
 
+// The method names of the adaptation tables, by code.
+std::string method_word(std::span<const card_word> table, int code) {
+    for (const card_word& w : table)
+        if (w.code == code) return std::string(w.word);
+    return std::to_string(code);
+}
+
+// A length of an adaptation method: above 0.
+void adaptation_length(line_reader& cards, std::string_view name, float& v) {
+    card_read_real(cards, "m", "m", v);
+    card_check_range(cards, name, v, card_range::positive());
+}
+
 bool adaptation_cards(std::string_view name, line_reader& cards, const sed_card_env& env, sed_params& sp) {
+    constexpr std::string_view total = "the total-load adaptation method";
+    constexpr std::string_view bed = "the bed-load adaptation method";
+    constexpr std::string_view susp = "the suspended-load adaptation method";
     if (name == "ADAPTATION_METHOD_TOTAL") {
         sp.adapt_tot = card_word_code(cards, name, word(cards), adapt_total_methods);
+        claim_setting(sp, cards, total, name, method_word(adapt_total_methods, sp.adapt_tot));
     } else if (name == "ADAPTATION_LENGTH_TOTAL") {
         card_read_real(cards, "m", "m", sp.adapt_len_tot);
         const float len = sp.adapt_len_tot;
@@ -288,63 +375,77 @@ bool adaptation_cards(std::string_view name, line_reader& cards, const sed_card_
             sp.adapt_tot = 5;
         } else if (len < -1.9f) {
             sp.adapt_tot = 6;
-        } else if (len < 0.1f) {
-            sp.adapt_tot = 1;
-            sp.adapt_len_tot = 0.1f;
         } else {
             sp.adapt_tot = 1;
+            sp.adapt_len_tot = at_least(cards, name, len, 0.1f);
         }
+        claim_setting(sp, cards, total, name, method_word(adapt_total_methods, sp.adapt_tot));
     } else if (name == "ADAPTATION_TIME_TOTAL") {
         card_read_real(cards, "s", "s", sp.adapt_time_tot);
         card_check_range(cards, name, sp.adapt_time_tot, adapt_time_range);
         sp.adapt_tot = 2;
+        claim_setting(sp, cards, total, name, method_word(adapt_total_methods, sp.adapt_tot));
     } else if (is(name, {"ADAPTATION_EROS_LENGTH_TOTAL", "ADAPTATION_LENGTH_TOTAL_EROSION"})) {
-        card_read_real(cards, "m", "m", sp.adapt_erolen_tot);
+        adaptation_length(cards, name, sp.adapt_erolen_tot);
     } else if (is(name, {"ADAPTATION_DEPO_LENGTH_TOTAL", "ADAPTATION_DEPOS_LENGTH_TOTAL",
                          "ADAPTATION_DEPOSITION_LENGTH_TOTAL", "ADAPTATION_LENGTH_TOTAL_DEPOSITION"})) {
-        card_read_real(cards, "m", "m", sp.adapt_deplen_tot);
+        adaptation_length(cards, name, sp.adapt_deplen_tot);
     } else if (name == "ADAPTATION_LENGTH_DATASET") {
         file_and_path(cards, env.flow_path, sp.adapt_len_file, sp.adapt_len_path);
     } else if (name == "ADAPTATION_METHOD_SUSPENDED") {
         sp.adapt_susp = card_word_code(cards, name, word(cards), adapt_susp_methods);
+        claim_setting(sp, cards, susp, name, method_word(adapt_susp_methods, sp.adapt_susp));
     } else if (is(name, {"ADAPTATION_COEFF_SUSPENDED", "ADAPTATION_COEFF_METHOD_SUSP"})) {
         const int v = integer(cards);
         if (v == 2) sp.adapt_susp = 5;
         if (v == 1) sp.adapt_susp = 6;
+        if (v == 1 || v == 2)
+            claim_setting(sp, cards, susp, "ADAPTATION_COEFF_SUSPENDED",
+                          method_word(adapt_susp_methods, sp.adapt_susp));
+        else
+            card_not_used(cards, name,
+                          "It takes 1 (LIN) or 2 (ARMANINI_DISILVIO); the suspended-load method stays " +
+                              method_word(adapt_susp_methods, sp.adapt_susp));
     } else if (name == "ADAPTATION_LENGTH_SUSPENDED") {
-        card_read_real(cards, "m", "m", sp.adapt_len_susp);
+        adaptation_length(cards, name, sp.adapt_len_susp);
     } else if (name == "ADAPTATION_TIME_SUSPENDED") {
         card_read_real(cards, "s", "s", sp.adapt_time_susp);
         card_check_range(cards, name, sp.adapt_time_susp, adapt_time_range);
     } else if (name == "ADAPTATION_COEFFICIENT_SUSPENDED") {
-        sp.adapt_coef_susp = max_bound(real(cards), 0.0f);
+        sp.adapt_coef_susp = at_least(cards, name, real(cards), 0.0f);
     } else if (name == "ADAPTATION_EROS_LENGTH_SUSPENDED") {
-        card_read_real(cards, "m", "m", sp.adapt_erolen_susp);
+        adaptation_length(cards, name, sp.adapt_erolen_susp);
     } else if (is(name, {"ADAPTATION_DEPO_LENGTH_SUSPENDED", "ADAPTATION_DEPOS_LENGTH_SUSPENDED"})) {
-        card_read_real(cards, "m", "m", sp.adapt_deplen_susp);
+        adaptation_length(cards, name, sp.adapt_deplen_susp);
     } else if (name == "ADAPTATION_METHOD_BED") {
         sp.adapt_bed = card_word_code(cards, name, word(cards), adapt_bed_methods);
+        claim_setting(sp, cards, bed, name, method_word(adapt_bed_methods, sp.adapt_bed));
     } else if (name == "ADAPTATION_LENGTH_BED") {
         float v = 0.0f;
         card_read_real(cards, "m", "m", v);
+        const int before = sp.adapt_bed;
         if (v < 0.0f || sp.adapt_bed == 5) {
+            // the depth factor of the DEPTH_DEPENDANT method
             sp.adapt_len_bed = std::fabs(v);
             sp.adapt_bed = 5;
-            sp.adapt_dfac_bed = max_bound(std::fabs(v), 0.1f);
+            sp.adapt_dfac_bed = at_least(cards, name, std::fabs(v), 0.1f);
         } else {
             sp.adapt_len_bed = v;
             sp.adapt_bed = 1;
         }
+        if (sp.adapt_bed != before)
+            claim_setting(sp, cards, bed, name, method_word(adapt_bed_methods, sp.adapt_bed));
     } else if (name == "ADAPTATION_TIME_BED") {
         card_read_real(cards, "s", "s", sp.adapt_time_bed);
         card_check_range(cards, name, sp.adapt_time_bed, adapt_time_range);
     } else if (name == "ADAPTATION_DEPTH_FACTOR_BED") {
-        sp.adapt_dfac_bed = max_bound(std::fabs(real(cards)), 0.1f);
+        sp.adapt_dfac_bed = at_least(cards, name, std::fabs(real(cards)), 0.1f);
+        if (sp.adapt_bed != 5) claim_setting(sp, cards, bed, name, method_word(adapt_bed_methods, 5));
         sp.adapt_bed = 5;
     } else if (name == "ADAPTATION_EROS_LENGTH_BED") {
-        card_read_real(cards, "m", "m", sp.adapt_erolen_bed);
+        adaptation_length(cards, name, sp.adapt_erolen_bed);
     } else if (name == "ADAPTATION_DEPO_LENGTH_BED") {
-        card_read_real(cards, "m", "m", sp.adapt_deplen_bed);
+        adaptation_length(cards, name, sp.adapt_deplen_bed);
     } else {
         return false;
     }
@@ -360,15 +461,20 @@ bool boundary_wave_cards(std::string_view name, line_reader& cards, const sed_ca
         if (code == 1) {
             sp.inflow_bc = 1;
             sp.inflow_load = 0.0f;
+            claim_setting(sp, cards, "the inflow loading factor", name, "0 (CLEAR_WATER)");
         } else if (code == 2) {
             sp.inflow_bc = 2;
         } else if (code == 3) {
             sp.inflow_bc = 1;
         }
+        note_card(sp, cards, "SEDIMENT_INFLOW_BC");
     } else if (name == "SEDIMENT_INFLOW_TRANSPORT_RATE") {
-        sp.inflow_rate = real_in(cards, name, inflow_rate_range);
+        sp.inflow_rate = real_in_unit(cards, "kg/s");
+        card_check_range(cards, name, sp.inflow_rate, inflow_rate_range);
+        note_card(sp, cards, "SEDIMENT_INFLOW_TRANSPORT_RATE");
     } else if (name == "SEDIMENT_INFLOW_LOADING_FACTOR") {
         sp.inflow_load = real_in(cards, name, factor_range);
+        claim_setting(sp, cards, "the inflow loading factor", name, number_text(sp.inflow_load));
     } else if (name == "SEDIMENT_SOURCE_CELLSTRING") {
         string_card(cards, name, env, sp.sedsrc_file, sp.sedsrc_path);
         sp.nsedsrc = static_cast<int>(sp.sedsrc_path.size());
@@ -377,6 +483,7 @@ bool boundary_wave_cards(std::string_view name, line_reader& cards, const sed_ca
         sp.nsedflux = static_cast<int>(sp.sedflux_path.size());
     } else if (is(name, {"WAVE_INDUCED_SED_TRANS", "WAVE-INDUCED_SED_TRANS"})) {
         card_read_onoff(cards, sp.wave_sed_on);
+        note_card(sp, cards, "WAVE_INDUCED_SED_TRANS");
     } else if (name == "ONSHORE_SED_TRANS_SCALE_FACTOR") {
         sp.onshore_scale = real_in(cards, name, factor_range);
     } else if (name == "OFFSHORE_SED_TRANS_SCALE_FACTOR") {
@@ -389,13 +496,16 @@ bool boundary_wave_cards(std::string_view name, line_reader& cards, const sed_ca
         sp.asym_scale = real_in(cards, name, factor_range);
     } else if (name == "CONSTANT_WAVE_HEIGHT") {
         // capped at 0.88 h where it is used
-        sp.const_wave_hgt = real_in(cards, name, card_range::at_least(0.0));
+        card_read_real(cards, "m", "m", sp.const_wave_hgt);
+        card_check_range(cards, name, sp.const_wave_hgt, card_range::at_least(0.0));
         sp.const_wave_on = true;
     } else if (name == "CONSTANT_WAVE_PERIOD") {
-        sp.const_wave_per = real_in(cards, name, wave_period_range);
+        card_read_real(cards, "s", "s", sp.const_wave_per);
+        card_check_range(cards, name, sp.const_wave_per, wave_period_range);
         sp.const_wave_on = true;
     } else if (name == "CONSTANT_WAVE_DIRECTION") {
-        sp.const_wave_dir = real_in(cards, name, card_range::any());
+        card_read_real(cards, "deg", "deg", sp.const_wave_dir);
+        card_check_range(cards, name, sp.const_wave_dir, card_range::any());
         sp.const_wave_on = true;
     } else if (is(name, {"SEDIMENT_MAX_ITERATIONS", "SEDIMENT_MAX_ITER"})) {
         sp.sed_maxiter = iterations(cards, name);
@@ -406,8 +516,13 @@ bool boundary_wave_cards(std::string_view name, line_reader& cards, const sed_ca
     } else if (name == "SEDIMENT_COUPLING") {
         card_read_onoff(cards, sp.sed_coupling);
     } else if (is(name, {"COHESIVE_SEDIMENT", "COHESIVE_SEDIMENT_SIMPLE", "BED_CONSOLIDATION"})) {
-        // Claimed and read (a switch, then values when it is 1); nothing uses them.
-        (void)integer(cards);
+        // Claimed and read (a switch, then values when it is 1); nothing uses
+        // them: a switch other than 0 is named.
+        const int on = card_line_value<int>(cards, "an integer");
+        if (on != 0)
+            card_not_used(cards, name,
+                          "The run has no cohesive sediment or consolidation: every size class is taken as "
+                          "non-cohesive");
     } else {
         return false;
     }
@@ -424,6 +539,13 @@ void sed_defaults(sed_params& sp) {
         sp.pct_slot[static_cast<std::size_t>(pct_table[static_cast<std::size_t>(k - 1)])] = k;
 }
 
+bool sed_layer_given(const sed_bed_layer& l) {
+    bool pct = false;
+    for (const sed_pct_dataset& e : l.pct_ds) pct = pct || e.given;
+    return l.specified || !l.given_by.empty() || l.thick_mode != 0 || l.comp_mode != 0 ||
+           !l.fractions.empty() || pct;
+}
+
 void sed_class_resize(sed_params& sp) {
     sp.classes.resize(static_cast<std::size_t>(std::max(sp.nsed, 0)));
 }
@@ -433,14 +555,30 @@ void bed_layer_resize(sed_params& sp) {
     sp.layers.resize(static_cast<std::size_t>(sp.nlayers));
 }
 
-void sed_class_sort(sed_params& sp) {
+std::vector<int> sed_class_sort(sed_params& sp) {
     const int n = static_cast<int>(sp.classes.size());
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int k = 1; k <= n; ++k) order[static_cast<std::size_t>(k - 1)] = k;
+    // A class given by its limits alone sorts by their geometric mean.
+    const auto size = [&sp](int k) {
+        const sed_size_class& c = sp.cls(k);
+        if (c.diameter > 0.0f || !(c.diam_lower > 0.0f && c.diam_upper > 0.0f)) return c.diameter;
+        return std::sqrt(c.diam_lower * c.diam_upper);
+    };
     for (int i = 1; i < n; ++i) {
         int j = i;
         for (int k = i + 1; k <= n; ++k)
-            if (sp.cls(k).diameter < sp.cls(j).diameter) j = k;
-        if (j != i) std::swap(sp.cls(i), sp.cls(j));
+            if (size(k) < size(j)) j = k;
+        if (j == i) continue;
+        std::swap(sp.cls(i), sp.cls(j));
+        std::swap(order[static_cast<std::size_t>(i - 1)], order[static_cast<std::size_t>(j - 1)]);
+        // the fractions a layer gives per class go with their classes
+        for (sed_bed_layer& l : sp.layers)
+            if (static_cast<int>(l.fractions.size()) == n)
+                std::swap(l.fractions[static_cast<std::size_t>(i - 1)],
+                          l.fractions[static_cast<std::size_t>(j - 1)]);
     }
+    return order;
 }
 
 bool sed_cards(std::string_view name, line_reader& cards, const sed_card_env& env, sed_params& sp) {
@@ -452,6 +590,7 @@ bool sed_cards(std::string_view name, line_reader& cards, const sed_card_env& en
 
 void sed_cards_end(sed_params& sp, const flow_ctrl& ctrl) {
     if (sp.morph_after_ramp) sp.morph_start = ctrl.ramp_duration;
+    sed_cards_check(sp, ctrl);
 }
 
 }  // namespace qel

@@ -217,14 +217,24 @@ TEST_F(SedCards, ConcentrationProfileAndConstantCorrectionFactor) {
     ASSERT_TRUE(run("CONCENTRATION_PROFILE ROUSE\nTOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 2.0\n"));
     EXPECT_EQ(sp().btk_method, 0);
     EXPECT_FLOAT_EQ(sp().btk_const, 1.0f);
-    EXPECT_EQ(log(),
-              (std::vector<std::string>{"", "WARNING: Total-load correction factor set larger than 1.0",
-                                        "  Limiting to 1.0", ""}));
+    // the cut names the card line; the profile the constant replaces is named
+    const std::string at = "  Line 2 of " + (dir_ / "case.qecards").string();
+    EXPECT_EQ(
+        log(),
+        (std::vector<std::string>{
+            "", "WARNING: Total-load correction factor set larger than 1.0", "  Limiting to 1.0",
+            "  Card: TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 2.0", at, "", "",
+            "WARNING: TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT and CONCENTRATION_PROFILE both set the "
+            "total-load correction factor",
+            "  CONCENTRATION_PROFILE ROUSE, line 1", "  TOTAL_LOAD_CORRECTION_FACTOR_CONSTANT 2.0, line 2",
+            "  Using the constant 1, of the later card", at, ""}));
     ASSERT_TRUE(run("TOTAL_LOAD_CORR_FACTOR_CONSTANT 0.001\n"));
     EXPECT_FLOAT_EQ(sp().btk_const, 0.01f);
     EXPECT_EQ(log(),
               (std::vector<std::string>{"", "WARNING: Total-load correction factor set to unrealistically",
-                                        "  small value lower than 0.01", "  Limiting to 0.01", ""}));
+                                        "  small value lower than 0.01", "  Limiting to 0.01",
+                                        "  Card: TOTAL_LOAD_CORR_FACTOR_CONSTANT 0.001",
+                                        "  Line 1 of " + (dir_ / "case.qecards").string(), ""}));
 }
 
 TEST_F(SedCards, IterationCardsHoldTheirLowerLimit) {
@@ -315,9 +325,10 @@ TEST_F(SedCards, ClassDiametersAndLimitsAreSortedFinestFirst) {
     }
 
     ASSERT_FALSE(run("MULTIPLE_GRAIN_SIZES 3 0.1 0.2 0.3\nSEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2\n"));
-    EXPECT_TRUE(log_has({"ERROR: Number of sediment classes is defined incorrectly",
-                         "  Check card: SEDIMENT_SIZE_CLASS_DIAMETER",
-                         "  Line 2 of " + (dir_ / "case.qecards").string()}));
+    EXPECT_TRUE(log_has(
+        {"ERROR: Number of sediment classes is defined incorrectly",
+         "  SEDIMENT_SIZE_CLASS_DIAMETERS gives a count of 2, and 3 size classes are defined before it",
+         "  Line 2 of " + (dir_ / "case.qecards").string()}));
     ASSERT_FALSE(run("MULTIPLE_GRAIN_SIZES 2 0.1 0.2\nSEDIMENT_FALL_VELOCITY 0.01\n"));
     EXPECT_TRUE(log_has({"ERROR: Use SEDIMENT_FALL_VELOCITIES for multiple sediment sizes"}));
 }
@@ -736,7 +747,6 @@ TEST_F(SedCards, EveryCardNameIsClaimed) {
         "CONSTANT_GRAIN_SIZE 0.2",
         "SEDIMENT_GRAIN_SIZE 0.2",
         "TRANSPORT_GRAIN_SIZE 0.2",
-        "SEDIMENT_SIZE_CLASS_NUMBER 1",
         "SEDIMENT_FALL_VELOCITY 0.02",
         "MULTIPLE_GRAIN_SIZES 2 0.1 0.2",
         "SEDIMENT_SIZE_CLASS_DIAMETERS 2 0.1 0.2",
@@ -744,10 +754,12 @@ TEST_F(SedCards, EveryCardNameIsClaimed) {
         "SEDIMENT_FALL_VELOCITY_FORMULA SOULSBY",
         "SEDIMENT_FALL_VEL_FORM WU",
         "FALL_VELOCITY_FORMULA SO",
-        "SEDIMENT_FALL_VELOCITIES 2 0.01 0.02",
         "SEDIMENT_SIZE_CLASS_BEGIN",
         "DIAMETER 0.3",
         "SEDIMENT_SIZE_CLASS_END",
+        // the lists of one value per class give as many as the classes
+        "SEDIMENT_SIZE_CLASS_NUMBER 3",
+        "SEDIMENT_FALL_VELOCITIES 3 0.01 0.02 0.03",
         "BED_LAYERS_MAX_NUMBER 2",
         "BED_LAYER_MAX_NUMBER 2",
         "BED_LAYERS_NUMBER 0",
