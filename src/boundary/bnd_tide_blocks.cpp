@@ -81,6 +81,7 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
                            const int k = tide_const_index(const_name(cn));
                            if (k == 0) return true;  // not a table constituent: passed over
                            r.read(a, p);
+                           card_line_read(cards, r);
                            if (r.status() != read_status::ok || r.values_read() < 4)
                                card_value_error(cards, line, "  Missing or unreadable amplitude and phase");
                            amp[static_cast<std::size_t>(k - 1)] = a;
@@ -122,6 +123,7 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
                            std::string name;
                            float s = 0.0f, a = 0.0f, p = 0.0f;
                            r.read(name, s, a, p);
+                           card_line_read(cards, r);
                            if (r.status() != read_status::ok || r.values_read() < 4)
                                card_value_error(cards, line,
                                                 "  Missing or unreadable speed, amplitude and phase");
