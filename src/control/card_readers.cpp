@@ -234,6 +234,18 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
     return status;
 }
 
+void card_pass_over_value(line_reader& cards, std::string_view target_unit) {
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name, value, unit;
+    r.read(name, value);
+    const std::string after_value(r.rest_of_line());
+    r.read(unit);
+    const bool unit_word = r.status() == read_status::ok && !starts_with_any(unit, "!#") &&
+                           unitconv_problem(unit.substr(0, card_unit_word_width), target_unit).empty();
+    card_line_read(cards, unit_word ? r.rest_of_line() : std::string_view(after_value));
+}
+
 void card_missing_value_warning(const line_reader& cards, std::string_view card, std::string_view used) {
     diag_warning(std::string(text_trimmed(card)) + " has no value", "  Using " + std::string(used),
                  card_location(cards));

@@ -218,6 +218,11 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
 // being written.
 int card_read_onoff(line_reader& cards, bool& on, std::vector<std::vector<std::string>>* held = nullptr);
 
+// The value of a card that is read and not used: a number and, when one
+// follows, a unit word of `target_unit`'s kind, passed over without ending
+// the run whatever they are; the card line is read as far as they reach.
+void card_pass_over_value(line_reader& cards, std::string_view target_unit);
+
 // A card whose line holds no value where the card goes on without one:
 //   "<card> has no value"
 //   "  Using <what the run uses>"

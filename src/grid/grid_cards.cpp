@@ -95,11 +95,8 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
         card_read_real(cards, "deg", "deg", g.avg_lat);
         card_check_range(cards, name, g.avg_lat, card_range::between(-90.0, 90.0));
     } else if (name == "AVERAGE_LONGITUDE") {
-        // Known, but nothing of the model uses it: its one value is passed over.
-        free_reader r(cards.line());
-        std::string card, longitude;
-        r.read(card, longitude);
-        card_line_read(cards, r);
+        // Known, but nothing of the model uses it: its value is passed over.
+        card_pass_over_value(cards, "deg");
     } else if (name == "HORIZONTAL_PROJECTION_BEGIN" || name == "HORIZ_PROJ_BEGIN") {
         horiz_proj_block(cards, g.grid_proj);
     } else if (name == "VERTICAL_PROJECTION_BEGIN" || name == "VERT_PROJ_BEGIN") {

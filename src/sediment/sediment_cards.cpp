@@ -116,6 +116,7 @@ bool model_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         sp.sed_model = std::min(code, static_cast<int>(sed_model_exner));
     } else if (is(name, {"SED_TRAN_CALC_INTERVAL", "MORPH_UPDATE_INTERVAL"})) {
         // The sediment step and the bed update run at every flow step.
+        card_pass_over_value(cards, "sec");
     } else if (is(name, {"NET_TRANSPORT_CAPACITY", "TRANSPORT_FORMULA"})) {
         sp.sed_formula = card_word_code(cards, name, word(cards), capacity_formulas, {.first_chars = 2});
     } else if (name == "BED_LOAD_SCALE_FACTOR") {
