@@ -16,6 +16,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "boundary/boundary_cards.hpp"
@@ -149,6 +150,10 @@ struct ordinary_line {
     std::string before;
     std::string after;
     appended extra = appended::named;
+
+    ordinary_line() = default;
+    ordinary_line(std::vector<std::string> v, std::string b = "", std::string a = "", appended e = appended::named)
+        : values(std::move(v)), before(std::move(b)), after(std::move(a)), extra(e) {}
 };
 
 const std::map<std::string, ordinary_line>& ordinary_lines() {
