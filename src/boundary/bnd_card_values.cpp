@@ -63,6 +63,7 @@ std::vector<std::string> card_name_list(line_reader& cards) {
         }
         names.push_back(s);
     }
+    card_line_read(cards, r);
     for (std::string& s : names) s = const_name(s);
     return names;
 }

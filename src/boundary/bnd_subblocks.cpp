@@ -76,7 +76,10 @@ void flux_constant(line_reader& cards, bnd_block_values& b, std::string& unit) {
     if (r.status() != read_status::ok || r.values_read() < 2)
         card_value_error(cards, line, "  Missing Card Value");
     b.qconst = q;
-    if (r.read(u) == read_status::ok && !u.empty()) {
+    const std::string after_value(r.rest_of_line());
+    const bool unit_read = r.read(u) == read_status::ok && !u.empty();
+    card_line_read(cards, unit_read && (u[0] == '!' || u[0] == '#') ? std::string_view(after_value) : r.rest_of_line());
+    if (unit_read) {
         if (u.size() > 40) u.resize(40);
         // A comment after the value stands for the default unit.
         unit = (u[0] == '!' || u[0] == '#') ? std::string(1, u[0]) : u;
@@ -207,6 +210,7 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                 std::string name;
                 float gx = 0.0f, gy = 0.0f;
                 r.read(name, gx, gy);
+                card_line_read(cards, r);
                 if (r.status() != read_status::ok || r.values_read() < 3)
                     card_value_error(cards, line, "  Missing Card Value");
                 refuse_left_over(cards, line, r.rest_of_line(), "the two gradients");

@@ -87,6 +87,7 @@ void tidal_block_read(line_reader& cards, bnd_block_values& b) {
                            const int k = constituent_index(cards, cn);
                            given.add(cards, const_name(cn), "Tidal constituent");
                            r.read(a, p);
+                           card_line_read(cards, r);
                            if (r.status() != read_status::ok || r.values_read() < 4)
                                card_value_error(cards, line, "  Missing or unreadable amplitude and phase");
                            refuse_left_over(cards, line, r.rest_of_line(), "the amplitude and phase");
@@ -131,6 +132,7 @@ void harmonic_block_read(line_reader& cards, bnd_block_values& b) {
                            std::string name;
                            float s = 0.0f, a = 0.0f, p = 0.0f;
                            r.read(name, s, a, p);
+                           card_line_read(cards, r);
                            std::string speed_text;
                            {
                                free_reader w(line);

@@ -72,6 +72,7 @@ void old_tidal_block_read(line_reader& cards, bnd_state& bs) {
         std::string tok;
         float a = 0.0f, p = 0.0f;
         r.read(tok, a, p);
+        card_line_read(cards, r);
         if (r.status() != read_status::ok || r.values_read() < 3)
             card_value_error(cards, cards.line(), "  Missing or unreadable amplitude and phase");
         refuse_left_over(cards, cards.line(), r.rest_of_line(), "the amplitude and phase");
@@ -125,6 +126,7 @@ void old_harmonic_block_read(line_reader& cards, bnd_state& bs) {
         std::string tok;
         float v1 = 0.0f, v2 = 0.0f, v3 = 0.0f;
         r.read(tok, v1, v2, v3);
+        card_line_read(cards, r);
         if (r.status() != read_status::ok || r.values_read() < 4) {
             // A line that cannot be read as a component ends the block.
             diag_warning(block_card_unknown_line(token, block) + "; the block ends there",

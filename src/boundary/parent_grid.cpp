@@ -107,7 +107,7 @@ double parent_ctl_read(const proj_record& child_proj, parent_sim& p) {
         if (first.read(name) != read_status::ok) continue;
         if (name.size() > parent_card_name_length) name.resize(parent_card_name_length);
         if (name == "SIMULATION_LABEL") {
-            label = card_text(cards, 100);
+            label = card_read_text(cards).substr(0, 100);
         } else if (name == "GRID_CELL_TYPES") {
             p.pcelltypes = card_text(cards, 200);
         } else if (name == "GRID_FILE") {

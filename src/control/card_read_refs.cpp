@@ -45,6 +45,7 @@ void card_read_dataset(line_reader& cards, const std::string& default_file, cons
         token = std::string(text_trimmed(token));
         if (r.status() != read_status::ok || r.values_read() < 2 || token.empty())
             diag_error("Could not read dataset card: " + name, card_location(cards));
+        card_line_read(cards, r);
     }
 
     const path_parts parts = split_path(token);
@@ -60,6 +61,7 @@ void card_read_dataset(line_reader& cards, const std::string& default_file, cons
         r.read(name, file_token, dataset);
         if (r.status() != read_status::ok || r.values_read() < 3 || text_trimmed(dataset).empty())
             diag_error("Could not read dataset card: " + name, card_location(cards));
+        card_line_read(cards, r);
         path = std::string(text_trimmed(dataset));
     }
     file = token;
@@ -83,6 +85,7 @@ void card_read_cellstring(line_reader& cards, const std::string& flow_path, std:
         file_token = std::string(text_trimmed(file_token));
         if (r.status() != read_status::ok || r.values_read() < 3 || file_token.empty())
             card_value_error(cards, line, "  Missing Card Value");
+        card_line_read(cards, r);
     }
 
     if (const std::string kind = not_regular_kind(file_token); !kind.empty())

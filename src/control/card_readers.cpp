@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,94 @@ bool starts_with_any(const std::string& w, std::string_view chars) {
     return !w.empty() && chars.find(w[0]) != std::string_view::npos;
 }
 
+// The text without its leading and trailing blanks and tabs.
+std::string_view blank_trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// The notes of how far the lines of the watched card file were read.
+struct line_reads {
+    std::string file;  // the card file watched
+    long from = 0;     // its first line watched
+    std::map<long, card_line_note> notes;
+};
+
+line_reads& watched() {
+    thread_local line_reads reads;
+    return reads;
+}
+
+void note_line(const std::string& file, long line, std::string_view text, std::string_view rest) {
+    line_reads& w = watched();
+    if (file != w.file || line < w.from || line <= 0) return;
+    auto [it, fresh] = w.notes.try_emplace(line, card_line_note{line, std::string(text), std::string(rest)});
+    // Of several reads of the line the one that reached furthest counts.
+    if (!fresh && rest.size() < it->second.rest.size()) it->second.rest = std::string(rest);
+}
+
 }  // namespace
+
+void card_line_read(const line_reader& cards, std::string_view rest) {
+    note_line(cards.name(), cards.line_number(), cards.line(), rest);
+}
+
+void card_line_read(const line_reader& cards, const free_reader& r) {
+    if (r.line_number() <= 0) {
+        card_line_read(cards, r.rest_of_line());
+        return;
+    }
+    // A read from the card file itself: every line before the one it stands
+    // on was read whole.
+    for (long l = r.first_line_number(); l < r.line_number(); ++l) note_line(cards.name(), l, {}, {});
+    note_line(cards.name(), r.line_number(), cards.line(), r.rest_of_line());
+}
+
+void card_line_reads_start(const line_reader& cards) {
+    line_reads& w = watched();
+    w.file = cards.name();
+    w.from = cards.line_number();
+    w.notes.clear();
+}
+
+std::vector<card_line_note> card_line_reads() {
+    std::vector<card_line_note> out;
+    for (const auto& [line, note] : watched().notes) out.push_back(note);
+    return out;
+}
+
+std::string card_text_ignored(std::string_view rest) {
+    std::string_view text = blank_trimmed(rest);
+    // A lone "/" ends the values of a read.
+    if (text == "/" || text.starts_with("/ ") || text.starts_with("/\t") || text.starts_with("/,")) {
+        text.remove_prefix(1);
+        text = blank_trimmed(text);
+        if (text.starts_with(',')) text = blank_trimmed(text.substr(1));
+    }
+    // The words up to the first one beginning with "!" or "#".
+    free_reader r(text);
+    for (;;) {
+        const std::string_view before = r.rest_of_line();
+        std::string word;
+        if (r.read(word) != read_status::ok || r.values_read() == 0 || r.ended_by_slash()) break;
+        if (word.starts_with('!') || word.starts_with('#')) {
+            text.remove_suffix(before.size());
+            break;
+        }
+        if (r.rest_of_line().empty()) break;
+    }
+    return std::string(blank_trimmed(text));
+}
+
+void card_line_rest_warning(const std::string& card_file, long line, std::string_view line_text,
+                            std::string_view card, std::string_view rest) {
+    const std::string ignored = card_text_ignored(rest);
+    if (ignored.empty()) return;
+    diag_warning("Text at the end of " + std::string(text_trimmed(card)) + " is ignored: " + ignored,
+                 "  Card: " + std::string(blank_trimmed(line_text)),
+                 "  Line " + std::to_string(line) + " of " + card_file);
+}
 
 const std::string& reread_card_line(line_reader& cards) {
     cards.backspace();
@@ -122,6 +210,9 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
         card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\" as a number");
     const bool value_given = r.values_read() > before_value;
 
+    // A comment in the unit word's place is no unit word: the line is read
+    // up to it.
+    const std::string after_value(r.rest_of_line());
     r.read(unit);
     if (r.status() == read_status::bad_data)
         card_value_error(cards, line, "  Could not read the unit word \"" + r.bad_text() + "\"");
@@ -132,6 +223,8 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
     if (!value_given || (status == -1 && std::fabs(v - card_missing_value) < 1.0e-5f))
         card_value_error(cards, line, "  Missing Card Value");
 
+    const bool comment = starts_with_any(unit, "!#");
+    card_line_read(cards, comment ? std::string_view(after_value) : r.rest_of_line());
     if (unit.size() > card_unit_word_width) unit.resize(card_unit_word_width);
     if (status == -1 || unit.empty() || starts_with_any(unit, " !#")) unit = std::string(default_unit);
 
@@ -139,6 +232,41 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
     unitconv_scal(unit, target_unit, v);
     value = v;
     return status;
+}
+
+void card_pass_over_value(line_reader& cards, std::string_view target_unit) {
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name, value, unit;
+    r.read(name, value);
+    const std::string after_value(r.rest_of_line());
+    r.read(unit);
+    const bool unit_word = r.status() == read_status::ok && !starts_with_any(unit, "!#") &&
+                           unitconv_problem(unit.substr(0, card_unit_word_width), target_unit).empty();
+    card_line_read(cards, unit_word ? r.rest_of_line() : std::string_view(after_value));
+}
+
+void card_missing_value_warning(const line_reader& cards, std::string_view card, std::string_view used) {
+    diag_warning(std::string(text_trimmed(card)) + " has no value", "  Using " + std::string(used),
+                 card_location(cards));
+}
+
+std::string card_read_text(line_reader& cards) {
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
+    std::string name;
+    r.read(name);
+    const std::string text = card_text_ignored(r.rest_of_line());
+    std::string value = text;
+    if (text.starts_with('\'') || text.starts_with('"')) {
+        // One quoted value: the text between its quotes.
+        free_reader q(text);
+        std::string quoted;
+        if (q.read(quoted) == read_status::ok && q.rest_of_line().empty()) value = quoted;
+    }
+    if (blank_trimmed(value).empty()) card_value_error(cards, line, "  Missing Card Value");
+    card_line_read(cards, std::string_view());
+    return value;
 }
 
 int card_read_onoff(line_reader& cards, bool& on, std::vector<std::vector<std::string>>* held) {
@@ -149,16 +277,24 @@ int card_read_onoff(line_reader& cards, bool& on, std::vector<std::vector<std::s
             diag_warning_lines(lines);
         }
     };
-    cards.backspace();
-    // Read from the file, not the line: a card holding only its name takes
-    // its value from the next line.
-    free_reader r(cards);
+    // The value comes from the card line only: a card holding only its name
+    // leaves the next line to be read as a card of its own.
+    const std::string line = reread_card_line(cards);
+    free_reader r(line);
     std::string name;
     std::string word;
-    r.read(name, word);
+    r.read(name);
+    const std::string after_name(r.rest_of_line());
+    r.read(word);
+    // A comment in the value's place leaves the card without its value.
+    const bool comment = starts_with_any(word, "!#");
+    card_line_read(cards, comment ? std::string_view(after_name) : r.rest_of_line());
     if (name.size() > card_name_width) name.resize(card_name_width);
-    if (r.status() != read_status::ok || r.values_read() < 2) {
-        warn({"Could not read QEL-Flow Control file card: " + name});
+    if (r.status() != read_status::ok || r.values_read() < 2 || comment) {
+        warn({"Could not read QEL-Flow Control file card: " + name,
+              r.status() == read_status::bad_data ? "  Could not read \"" + r.bad_text() + "\""
+                                                  : std::string("  Missing Card Value"),
+              std::string("  Using ") + (on ? "ON" : "OFF"), card_location(cards)});
         return -1;
     }
     if (word.size() > card_name_width) word.resize(card_name_width);
@@ -210,6 +346,18 @@ int days_in_month(int year, int month) {
     diag_error("Could not read date: " + std::string(text), card_location(cards));
 }
 
+// The year before the first "-": fewer than four digits would start the run
+// in the first century.
+void check_year_digits(const line_reader& cards, std::string_view line, std::size_t dash) {
+    std::size_t first = dash;
+    while (first > 0 && line[first - 1] >= '0' && line[first - 1] <= '9') --first;
+    const std::size_t digits = dash - first;
+    if (digits > 0 && digits < 4)
+        diag_error("Could not read date: " + std::string(text_trimmed(line)),
+                   "  The year must be written with four digits: " + std::string(line.substr(first, digits)),
+                   card_location(cards));
+}
+
 }  // namespace
 
 void card_read_date(line_reader& cards, int& year, int& month, int& day, int& hour, int& minute,
@@ -218,6 +366,7 @@ void card_read_date(line_reader& cards, int& year, int& month, int& day, int& ho
 
     // yyyy-mm-dd: the four columns before the first "-" hold the year.
     const std::size_t dash = line.find('-');
+    if (dash != std::string::npos) check_year_digits(cards, line, dash);
     if (dash == std::string::npos || dash < 4) date_error(cards, line);
     const std::string_view d = std::string_view(line).substr(dash - 4);
     int y = 0, mo = 0, dd = 0;
@@ -237,6 +386,10 @@ void card_read_date(line_reader& cards, int& year, int& month, int& day, int& ho
     const bool no_seconds = column(t, 6) == ' ' && column(t, 7) == ' ';
     if ((column(t, 5) != ':' && !(no_seconds && column(t, 5) == ' ')) || h > 23 || mi > 59 || s > 59)
         date_error(cards, shown);
+
+    // The text after the time is no value of the card.
+    const std::size_t time_end = colon - 2 + (no_seconds ? 5 : 8);
+    card_line_read(cards, time_end < line.size() ? std::string_view(line).substr(time_end) : std::string_view());
 
     year = y;
     month = mo;

@@ -4,8 +4,9 @@
 // A card routine is handed the card name and the card file, whose last line
 // read is the card itself. To read the card's values a reader steps the file
 // back one line and reads that line again, so that after the call the file
-// stands after the card line (or after the continuation line that an
-// ON/OFF read took its value from, see card_read_onoff).
+// stands after the card line. A card's values come from its own line: a
+// value missing there is named with the card's line, and the next line is
+// read as a card of its own.
 //
 //   if (name == "HYDRO_TIMESTEP") card_read_real(cards, "sec", "sec", ctrl.dt);
 //   if (name == "CALC_SALINITY") card_read_onoff(cards, sal.on);
@@ -53,6 +54,58 @@ std::string card_location(const line_reader& cards);
 [[noreturn]] void card_value_error(const line_reader& cards, std::string_view card_line,
                                    std::string_view why);
 
+// ---- How far a card line is read ------------------------------------------
+//
+// Every reader of a card's values notes how far it read the card line, so
+// that the card loop, once a module has claimed the card, can name the text
+// that no reader took (card_line_rest_warning). The shared readers below
+// note their reads themselves; a card routine that reads its card line with
+// a free_reader of its own notes it right after the read:
+//
+//   free_reader r(line);
+//   r.read(name, a, b);
+//   card_line_read(cards, r);
+//
+// Of several reads of one line the one that reached furthest counts. A read
+// that went on from the card file's lines (a list running on over the next
+// lines) has read every line before the one it stopped on whole. A card
+// that no reader noted takes no values: all the text after its name is
+// named. Lines of a block that a shared reader read are noted the same way
+// and named by the card loop when the block's begin card has been read.
+
+// `r` has read the current card line of `cards` up to r.rest_of_line(); for
+// a reader on the card file itself, the lines from its first to the one it
+// stands on.
+void card_line_read(const line_reader& cards, const free_reader& r);
+// The current card line of `cards` has been read up to `rest`, the tail of
+// the line no value was taken from (empty: the whole line).
+void card_line_read(const line_reader& cards, std::string_view rest);
+
+// What the card loop asks of the notes. card_line_reads_start forgets every
+// note and watches the card file `cards` from its current line on;
+// card_line_reads gives the notes taken since, one per line in line order:
+// the line's number and text and the tail no reader took.
+void card_line_reads_start(const line_reader& cards);
+struct card_line_note {
+    long line = 0;
+    std::string text;
+    std::string rest;
+};
+std::vector<card_line_note> card_line_reads();
+
+// The text of `rest` a card does not take: a lone "/" ending the values at
+// its start is passed over, and a word beginning with "!" or "#" starts a
+// comment, which ends it. Empty when nothing is left.
+std::string card_text_ignored(std::string_view rest);
+
+// Warns of the text the card `card` on line `line` (`line_text`) of the card
+// file does not take, when there is any:
+//   "Text at the end of <card> is ignored: <text>"
+//   "  Card: <the card line>"
+//   "  Line <n> of <card file>"
+void card_line_rest_warning(const std::string& card_file, long line, std::string_view line_text,
+                            std::string_view card, std::string_view rest);
+
 // The card line read again as the card name and one value of type T; a value
 // that is missing or cannot be read ends the run naming the line (and, when
 // `type_name` is given, what the value should have been).
@@ -70,6 +123,7 @@ T card_line_value(line_reader& cards, const char* type_name = nullptr) {
                          "  Could not read \"" + r.bad_text() + "\"" +
                              (type_name != nullptr ? std::string(" as ") + type_name : std::string()));
     if (r.values_read() == before) card_value_error(cards, line, "  Missing Card Value");
+    card_line_read(cards, r);
     return value;
 }
 
@@ -151,11 +205,11 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
 
 // An ON/OFF switch: "CALC_SALINITY ON". The value is upper-cased; one
 // beginning with "ON" sets the switch, one beginning with "OFF" clears it
-// (on, On, ONLY mean ON; off, OFFSET mean OFF). When the card line holds
-// only its name the value is taken from the first token of the next line,
-// which is then used up.
-// Returns 0 on success; -1 when no value could be read (warning "Could not
-// read QEL-Flow Control file card: "); -2 when the value is neither ON nor
+// (on, On, ONLY mean ON; off, OFFSET mean OFF). The value is read from the
+// card line only: the next line is a card of its own.
+// Returns 0 on success; -1 when the card line holds no value (warning "Could
+// not read QEL-Flow Control file card: <card>", "  Missing Card Value",
+// "  Using <ON or OFF>" and the line); -2 when the value is neither ON nor
 // OFF (warning "Invalid value for card: <card>", "  Value must be either ON
 // or OFF", then the word, the words the card takes, "  Using <ON or OFF>" and
 // the line, as card_word_warning writes them). In both failures the switch is
@@ -163,6 +217,23 @@ int card_read_real(line_reader& cards, std::string_view default_unit, std::strin
 // log begins passes `held`: the warning's lines are added to it instead of
 // being written.
 int card_read_onoff(line_reader& cards, bool& on, std::vector<std::vector<std::string>>* held = nullptr);
+
+// The value of a card that is read and not used: a number and, when one
+// follows, a unit word of `target_unit`'s kind, passed over without ending
+// the run whatever they are; the card line is read as far as they reach.
+void card_pass_over_value(line_reader& cards, std::string_view target_unit);
+
+// A card whose line holds no value where the card goes on without one:
+//   "<card> has no value"
+//   "  Using <what the run uses>"
+//   the card's place in the file.
+void card_missing_value_warning(const line_reader& cards, std::string_view card, std::string_view used);
+
+// The card's value as the text of its line: a value in quotes as it stands
+// between them, otherwise every word after the card name up to a comment (a
+// word beginning with "!" or "#"), as written: "SIMULATION_LABEL Basin Run 2"
+// gives "Basin Run 2". Fatal ("Missing Card Value") when the line holds none.
+std::string card_read_text(line_reader& cards);
 
 // ---- Words from a set ------------------------------------------------------
 //

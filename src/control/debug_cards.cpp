@@ -66,6 +66,9 @@ bool debug_cards(std::string_view name, line_reader& cards, run_control& rc) {
         std::string card_name;
         std::string file;
         r.read(card_name, file);
+        card_line_read(cards, r);
+        if (r.status() != read_status::ok || r.values_read() < 2 || text_trimmed(file).empty())
+            card_missing_value_warning(cards, card, rc.diag_file);
         if (r.status() == read_status::ok && r.values_read() == 2 && !text_trimmed(file).empty()) {
             // The log is never one of the run's inputs.
             input_guard_check_output(std::string(text_trimmed(file)), "diagnostic file", &cards);
@@ -81,8 +84,10 @@ bool debug_cards(std::string_view name, line_reader& cards, run_control& rc) {
         std::string card_name;
         int level = 0;
         r.read(card_name, level);
+        card_line_read(cards, r);
         if (r.status() == read_status::bad_data)
             card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\" as an integer");
+        if (r.values_read() < 2) card_missing_value_warning(cards, card, std::to_string(rc.diag_level));
         if (r.status() == read_status::ok && r.values_read() == 2) rc.diag_level = level;
         return true;
     }

@@ -32,6 +32,7 @@ bool free_reader::fetch_line() {
     if (!in_ || !in_->next()) return false;
     cur_ = &in_->line();
     pos_ = 0;
+    if (first_line_ == 0) first_line_ = in_->line_number();
     return true;
 }
 

@@ -116,6 +116,9 @@ public:
     std::string_view rest_of_line() const;
     // Number of the line being read (0 for a reader on a single line).
     long line_number() const;
+    // Number of the first line the read fetched from its line_reader (0 for
+    // a reader on a single line, or before it has fetched a line).
+    long first_line_number() const { return first_line_; }
     // A plain account of a failed read, such as
     //   could not read "2.5" as an integer on line 4 of grid.cart
     //   the end of the file was reached on line 9 of grid.cart
@@ -149,6 +152,7 @@ private:
     read_status status_ = read_status::ok;
     value_kind kind_ = kind_text;
     int count_ = 0;
+    long first_line_ = 0;
     std::string token_;
 };
 

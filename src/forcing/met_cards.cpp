@@ -36,6 +36,7 @@ void card_values(line_reader& cards, T&... values) {
         card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\"");
     if (r.values_read() - before < static_cast<int>(sizeof...(T)))
         card_value_error(cards, line, "  Missing Card Value");
+    card_line_read(cards, r);
 }
 
 // The first token of the line, or empty for a blank line.
@@ -73,6 +74,7 @@ void wind_curve_files(line_reader& cards, const std::string& grid_file, const st
     free_reader r(line);
     std::string name, speed, dir;
     r.read(name, speed, dir);
+    card_line_read(cards, r);
     dir = std::string(text_trimmed(dir));
     if (r.values_read() < 3 || dir.empty())
         diag_error("Wind speed file without a wind direction file: " + ms.wnd_file,

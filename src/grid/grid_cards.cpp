@@ -24,6 +24,7 @@ void card_texts(line_reader& cards, T&... values) {
     const bool blank = (... || text_trimmed(values).empty());
     if (r.status() != read_status::ok || r.values_read() < 1 + static_cast<int>(sizeof...(T)) || blank)
         card_value_error(cards, line, "  Missing Card Value");
+    card_line_read(cards, r);
     ((values = std::string(text_trimmed(values))), ...);
 }
 
@@ -46,6 +47,7 @@ int card_integer(line_reader& cards) {
         card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\" as a number");
     if (r.status() != read_status::ok || r.values_read() < 2)
         card_value_error(cards, line, "  Missing Card Value");
+    card_line_read(cards, r);
     return value;
 }
 
@@ -93,7 +95,8 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
         card_read_real(cards, "deg", "deg", g.avg_lat);
         card_check_range(cards, name, g.avg_lat, card_range::between(-90.0, 90.0));
     } else if (name == "AVERAGE_LONGITUDE") {
-        // Known, but nothing of the model uses it.
+        // Known, but nothing of the model uses it: its value is passed over.
+        card_pass_over_value(cards, "deg");
     } else if (name == "HORIZONTAL_PROJECTION_BEGIN" || name == "HORIZ_PROJ_BEGIN") {
         horiz_proj_block(cards, g.grid_proj);
     } else if (name == "VERTICAL_PROJECTION_BEGIN" || name == "VERT_PROJ_BEGIN") {

@@ -127,6 +127,7 @@ T read_card_value(const line_reader& cards) {
     const read_status st = r.read(name, value);
     if (st == read_status::bad_data) bad_card(cards, "Could not read the value \"" + r.bad_text() + "\"");
     if (st != read_status::ok || r.values_read() < 2) bad_card(cards, "Missing Card Value");
+    card_line_read(cards, r);
     return value;
 }
 

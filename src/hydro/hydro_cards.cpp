@@ -164,6 +164,9 @@ bool time_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, run_co
         derive_start_fields(fc);
     } else if (name == "STARTING_JDATE") {
         read_start_jdate(cards, fc);
+        // The start the summary shows is the start the run takes, also when
+        // a start date came before (a STARTING_JDATE_HOUR after it sets the hour).
+        derive_start_fields(fc);
     } else if (name == "STARTING_JDATE_HOUR") {
         const int hour = card_int(cards);
         card_check_range(cards, name, hour, card_range::between(0, 23));

@@ -289,17 +289,17 @@ const card_table& output_card_table() {
     return table;
 }
 
-// One value of the card in list fashion: the card line, and the following
-// lines when the card line holds only the name. Fatal when it is missing or
-// cannot be read as T.
+// One value of the card, from the card line only (a card without its value
+// does not take the next card's name). Fatal when it is missing or cannot
+// be read as T.
 template <class T>
 void read_card_value(line_reader& cards, T& value) {
     const std::string line = reread_card_line(cards);
-    cards.backspace();
-    free_reader r(cards);
+    free_reader r(line);
     std::string name;
     T v{};
     r.read(name, v);
+    card_line_read(cards, r);
     if (r.status() == read_status::bad_data)
         card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\"");
     if (r.status() != read_status::ok || r.values_read() < 2)
@@ -338,6 +338,7 @@ void read_time_series(line_reader& cards, out_time_list& list) {
     std::vector<double> times(m, 0.0);
     r.read(name, again);
     r.read(std::span<double>(times));
+    card_line_read(cards, r);
     if (m > 0 && r.status() != read_status::ok)
         card_value_error(cards, line, "  Expected " + std::to_string(m) + " times: " + r.describe());
     list.ntimes = static_cast<int>(m);
@@ -353,7 +354,8 @@ bool output_cards(std::string_view name, line_reader& cards, output_ctl& oc) {
     const card_action& a = it->second;
     switch (a.kind) {
         case act::label:
-            read_card_value(cards, oc.sim_label, 100);
+            // The whole label: every word of it.
+            oc.sim_label = card_read_text(cards).substr(0, 100);
             break;
         case act::path:
             read_card_value(cards, oc.output_path, 200);
@@ -362,11 +364,14 @@ bool output_cards(std::string_view name, line_reader& cards, output_ctl& oc) {
             // ON and OFF as written (a word beginning OFF is OFF); a missing
             // value leaves the level as it is, another word ends the run.
             static constexpr card_word levels[] = {{"ON", 1}, {"OFF", 0, 3}};
-            cards.backspace();
-            free_reader r(cards);
+            free_reader r(reread_card_line(cards));
             std::string card, word;
             r.read(card, word);
-            if (r.status() != read_status::ok) break;
+            card_line_read(cards, r);
+            if (r.status() != read_status::ok) {
+                card_missing_value_warning(cards, name, oc.kolf_compression == 1 ? "ON" : "OFF");
+                break;
+            }
             oc.kolf_compression = card_word_code(cards, name, word, levels);
             break;
         }

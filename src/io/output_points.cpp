@@ -256,6 +256,7 @@ void save_point_card(line_reader& cards, std::array<savept_group, n_savept_group
         std::string word;
         if (r.read(word) == read_status::ok) k = cut(word, savept_name_width);
     }
+    card_line_read(cards, r);
     check_savept_keywords(cards, card, kw);
     add_save_point(groups, cut(name, savept_name_width), cell, x, y, kw, save_points_on, xy_given);
 }

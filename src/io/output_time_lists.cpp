@@ -114,6 +114,7 @@ void read_time_list(line_reader& cards, out_time_list& list) {
     std::string unit = "hrs";
     std::string word;
     if (r.read(word) == read_status::ok && !word.empty()) unit = word.substr(0, 10);
+    card_line_read(cards, r);
 
     card_check_unit(cards, unit, "hrs");
     float f = 1.0f, o = 0.0f;

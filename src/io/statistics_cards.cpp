@@ -111,6 +111,7 @@ bool statistics_cards(std::string_view name, line_reader& cards, stat_ctl& sc) {
         given[k] = r.values_read() > before;
     }
     if (going) r.read(unit);
+    card_line_read(cards, r);
 
     // The times the card gave, and those still holding their start value,
     // are turned into seconds; a time already in seconds from an earlier

@@ -42,6 +42,7 @@ void two_reals(line_reader& cards, float& a, float& b) {
     if (r.status() == read_status::bad_data)
         card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\" as a real number");
     if (r.values_read() < 3) card_value_error(cards, line, "  Missing Card Value");
+    card_line_read(cards, r);
     a = x;
     b = y;
 }
@@ -120,6 +121,7 @@ void layer_fractions(line_reader& cards, std::string_view card, int layer, sed_p
     if (r.status() != read_status::ok || r.values_read() < 2 + sp.nsed)
         diag_error("Could not read sediment size class fractions ", free_line(" for bed layer ", layer),
                    card_location(cards));
+    card_line_read(cards, r);
     if (const std::string_view rest = r.rest_of_line(); !rest.empty() && rest[0] != '!' && rest[0] != '#')
         card_value_error(
             cards, line,

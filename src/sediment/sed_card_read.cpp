@@ -40,6 +40,7 @@ int read_count(line_reader& cards, free_reader& r, const std::string& line) {
     if (r.status() == read_status::bad_data)
         card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\" as an integer");
     if (r.values_read() == before) card_value_error(cards, line, "  Missing Card Value");
+    card_line_read(cards, r);
     return n;
 }
 
@@ -203,6 +204,7 @@ std::vector<float> count_list(line_reader& cards, int n_values) {
                              "  Expected " + std::to_string(n_values) + " values after the count, found " +
                                  std::to_string(k));
     }
+    card_line_read(cards, r);
     const std::string_view rest = r.rest_of_line();
     if (!rest.empty() && rest[0] != '!' && rest[0] != '#')
         card_value_error(
@@ -220,6 +222,7 @@ void two_texts(line_reader& cards, std::string& a, std::string& b) {
         card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\"");
     if (r.values_read() < 3 || text_trimmed(x).empty() || text_trimmed(y).empty())
         card_value_error(cards, line, "  Missing Card Value");
+    card_line_read(cards, r);
     a = x;
     b = y;
 }

@@ -110,6 +110,7 @@ void read_values(const line_reader& cards, T&... values) {
         card_value_error(cards, cards.line(), "  Could not read the value \"" + r.bad_text() + "\"");
     if (st != read_status::ok || r.values_read() < static_cast<int>(1 + sizeof...(T)))
         card_value_error(cards, cards.line(), "  Missing Card Value");
+    card_line_read(cards, r);
 }
 
 bool first_is(const std::string& w, std::string_view chars) {
@@ -320,6 +321,21 @@ std::string steering_interval_range() {
 
 bool is_steering_card(std::string_view name) {
     return text_trimmed(name) == "QEL_VERSION" || find_card(name) != steer_card::none;
+}
+
+bool is_wave_model_card(std::string_view name) {
+    switch (find_card(name)) {
+        case steer_card::none:
+        case steer_card::sim_file:
+        case steer_card::dset_rstress:
+        case steer_card::dset_height:
+        case steer_card::dset_period:
+        case steer_card::dset_dir:
+        case steer_card::dset_diss:
+            return false;
+        default:
+            return true;
+    }
 }
 
 }  // namespace qel

@@ -3,7 +3,8 @@
 // cards of the flow card file.
 //
 // The steering cards are read before every other card: the input selection
-// offers the first word of each line of the card file to steering_cards,
+// offers the first word of each line of the card file, up to END_PARAMETERS
+// as for every card, to steering_cards,
 // which reads the values of the steering cards and with them settles whether
 // waves are part of the run and how (run mode 3, wave model in the same
 // process; run mode 4, wave fields from datasets). The flow set-up's card
@@ -85,6 +86,11 @@ std::string steering_interval_range();
 // True for every steering card name (all aliases) and for the version card
 // "QEL_VERSION"; reads nothing.
 bool is_steering_card(std::string_view name);
+
+// True for a steering card that only a run with the wave model (a wave
+// simulation file) or with wave datasets uses: every steering card but the
+// wave simulation file's, the wave datasets' and the version card.
+bool is_wave_model_card(std::string_view name);
 
 // Writes the steering block of the settings summary to the console and the
 // diagnostic log: the flow files (run mode 2 and above), the wave files

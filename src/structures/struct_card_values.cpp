@@ -116,6 +116,7 @@ void card_values::get(int& v) {
         if (st == read_status::bad_data)
             fail("  Could not read \"" + r_->bad_text() + "\" as an integer for " + card_);
         if (st == read_status::ok) {
+            card_line_read(cards_, *r_);
             if (!r_->ended_by_slash()) ++got_;
             return;
         }
@@ -129,6 +130,7 @@ void card_values::get(float& v) {
         if (st == read_status::bad_data)
             fail("  Could not read \"" + r_->bad_text() + "\" as a number for " + card_);
         if (st == read_status::ok) {
+            card_line_read(cards_, *r_);
             if (!r_->ended_by_slash()) ++got_;
             return;
         }
@@ -141,6 +143,7 @@ void card_values::get(std::string& v) {
         const read_status st = r_->read(v);
         if (st == read_status::bad_data) fail("  Could not read the text value of " + card_);
         if (st == read_status::ok) {
+            card_line_read(cards_, *r_);
             if (!r_->ended_by_slash()) ++got_;
             return;
         }

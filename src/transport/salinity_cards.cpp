@@ -134,6 +134,7 @@ bool sal_cards(std::string_view name, line_reader& cards, const sal_card_env& en
         free_reader r(line);
         std::string card, word, file;
         r.read(card, word, file);
+        card_line_read(cards, r);
         if (r.status() == read_status::bad_data || file.empty())
             card_value_error(cards, line, "  Missing Card Value");
         if (file.size() > 200) file.resize(200);

@@ -295,20 +295,21 @@ TEST_F(CardReaders, OnOffValueOtherThanOnOrOffWarnsAndLeavesTheSwitch) {
     EXPECT_FALSE(on);
 }
 
-TEST_F(CardReaders, OnOffCardWithoutValueTakesTheNextLineOrWarnsAtTheEnd) {
-    line_reader cards = cards_at_first("DEBUG_MODE\nON\nNEXT_CARD 1\n");
-    bool on = false;
-    EXPECT_EQ(card_read_onoff(cards, on), 0);
-    EXPECT_TRUE(on);
-    ASSERT_TRUE(cards.next());
-    EXPECT_EQ(cards.line(), "NEXT_CARD 1");
-
-    line_reader last = cards_at_first("DEBUG_MODE\n");
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(card_read_onoff(last, on), -1);
-    const Lines expected = {"", "WARNING: Could not read QEL-Flow Control file card: DEBUG_MODE", ""};
-    EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()), expected);
-    EXPECT_TRUE(on);
+TEST_F(CardReaders, OnOffCardWithoutValueWarnsAndLeavesTheNextLineToBeReadAsACard) {
+    for (const std::string text : {"DEBUG_MODE\nON\nNEXT_CARD 1\n", "DEBUG_MODE ! a comment\nON\n"}) {
+        SCOPED_TRACE(text);
+        line_reader cards = cards_at_first(text);
+        bool on = true;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(card_read_onoff(cards, on), -1);
+        const Lines expected = {"", "WARNING: Could not read QEL-Flow Control file card: DEBUG_MODE",
+                                "  Missing Card Value", "  Using ON", "  Line 1 of case.qecards", ""};
+        EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()), expected);
+        EXPECT_TRUE(on);
+        // The line after the card is the next card, not the card's value.
+        ASSERT_TRUE(cards.next());
+        EXPECT_EQ(cards.line(), "ON");
+    }
 }
 
 // ---- dates --------------------------------------------------------------------------
@@ -335,7 +336,6 @@ TEST_F(CardReaders, DateAndTimeAreReadFromTheirColumns) {
 TEST_F(CardReaders, UnreadableDateEndsTheRunNamingTheLine) {
     for (const std::string line : {
              "STARTING_DATE_TIME 2014-7-25 06:30:00",   // one-digit month
-             "STARTING_DATE_TIME 14-07-25 06:30:00",    // short year
              "STARTING_DATE_TIME 2014/07/25 06:30:00",  // no "-"
              "STARTING_DATE_TIME 2014-13-01 06:30:00",  // month out of range
              "STARTING_DATE_TIME 2014-02-29 06:30:00",  // not a leap year
@@ -351,6 +351,21 @@ TEST_F(CardReaders, UnreadableDateEndsTheRunNamingTheLine) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     const Lines expected = {"", "ERROR: Could not read date: 25:30:00", "  Line 1 of case.qecards"};
     EXPECT_EQ(fatal_lines([&] { card_read_date(cards, y, mo, d, h, mi, s); }), expected);
+
+    // A year of fewer than four digits would start the run in the first
+    // century: refused, blanks before it or not.
+    struct short_year_case {
+        std::string line, year;
+    };
+    for (const short_year_case& c : {short_year_case{"STARTING_DATE_TIME 14-07-25 06:30:00", "14"},
+                                     short_year_case{"STARTING_DATE_TIME    14-07-25 06:30:00", "14"},
+                                     short_year_case{"STARTING_DATE_TIME   214-07-25 06:30:00", "214"}}) {
+        SCOPED_TRACE(c.line);
+        line_reader short_year = cards_at_first(c.line + "\n");
+        const Lines refused = {"", "ERROR: Could not read date: " + c.line,
+                               "  The year must be written with four digits: " + c.year, "  Line 1 of case.qecards"};
+        EXPECT_EQ(fatal_lines([&] { card_read_date(short_year, y, mo, d, h, mi, s); }), refused);
+    }
 }
 
 // ---- dataset references ---------------------------------------------------------------

@@ -467,7 +467,8 @@ TEST_F(HydroCards, StartDateGivesDayNumberAndHoursOfTheYear) {
 TEST_F(HydroCards, StartByDayOfYearThenHour) {
     read("STARTING_JDATE 14032\n");
     EXPECT_EQ(r.fc.start_date, (std::array<int, 6>{2014, 2, 1, 0, 0, 0}));
-    EXPECT_EQ(r.fc.start_jday, 0.0);  // the hour card derives the start fields
+    // The day starts at 0:00 until the hour card sets the hour.
+    EXPECT_DOUBLE_EQ(r.fc.start_jday, julian_date(2014, 2, 1, 0, 0, 0));
     read("STARTING_JDATE_HOUR 6\n");
     EXPECT_EQ(r.fc.start_date, (std::array<int, 6>{2014, 2, 1, 6, 0, 0}));
     EXPECT_DOUBLE_EQ(r.fc.start_jday, julian_date(2014, 2, 1, 6, 0, 0));

@@ -325,8 +325,12 @@ TEST_F(GlobalOutput, FileOfARunKilledMidwayStaysReadable) {
     for (int delay_ms : {0, 37, 151}) {
         std::filesystem::remove(file);
         const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+        // The killed run cannot remove its scratch folders: they are made
+        // inside this test's folder, which is removed at its end.
+        const std::string child_tmp = path("child_tmp");
+        std::filesystem::create_directories(child_tmp);
         const std::string cmd =
-            "QEL_KILL_FILE='" + file + "' exec '" + exe +
+            "TMPDIR='" + child_tmp + "' QEL_KILL_FILE='" + file + "' exec '" + exe +
             "' --gtest_also_run_disabled_tests --gtest_filter=GlobalOutput.DISABLED_WriteUntilKilled"
             " >/dev/null 2>&1 & echo $!";
         FILE* p = ::popen(cmd.c_str(), "r");

@@ -27,9 +27,9 @@ TEST_F(OutputCards, CompressionTakesOnlyOnAndOffAsWritten) {
     }
 }
 
-TEST_F(OutputCards, LabelIsOneItemUnlessQuoted) {
+TEST_F(OutputCards, LabelIsTheWholeTextOfItsLine) {
     cards("SIMULATION_LABEL Inlet Run\n");
-    EXPECT_EQ(oc_.sim_label, "Inlet");
+    EXPECT_EQ(oc_.sim_label, "Inlet Run");
     cards("SIMULATION_LABEL \"Inlet Run\"\nOUTPUT_PATH out/\n");
     EXPECT_EQ(oc_.sim_label, "Inlet Run");
     EXPECT_EQ(oc_.output_path, "out/");

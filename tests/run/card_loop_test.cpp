@@ -139,12 +139,12 @@ TEST_F(CardLoop, CardNameIsTheFirstTokenCutToThirtySevenCharacters) {
     EXPECT_EQ(card_name_of(""), "");
 }
 
-TEST_F(CardLoop, VersionCardIsFoundAnywhereInTheFile) {
-    std::string text = "FIRST_CARD\nEND_PARAMETERS\n";
+TEST_F(CardLoop, VersionCardIsReadAmongTheCardsTheLastOneCounting) {
+    std::string text = "FIRST_CARD\n";
     for (int k = 0; k < 1200; ++k) text += "! filler\n";
-    text += "QEL_VERSION 4.1\nQEL_VERSION 9.9\n";
+    text += "QEL_VERSION 4.1\nQEL_VERSION 5.0\nEND_PARAMETERS\nQEL_VERSION 9.9\n";
     card_version_scan(write(text), m_->run);
-    EXPECT_FLOAT_EQ(m_->run.input_version, 4.1f);
+    EXPECT_FLOAT_EQ(m_->run.input_version, 5.0f);
 }
 
 TEST_F(CardLoop, VersionCardWithoutANumberEndsTheRun) {

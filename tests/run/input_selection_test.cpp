@@ -157,8 +157,10 @@ TEST_F(InputSelection, SteeringCardsOfTheCardFileSetTheRunMode) {
     } cases[] = {
         {"WAVE_SIM_FILE " + path("waves/inlet.sim") + "\nEND_PARAMETERS\n", 3, 10800.0f},
         {"WAVE_SIM_FILE inlet.sim\nSTEERING_INTERVAL 2\n", 3, 7200.0f},
-        // The scan goes on past END_PARAMETERS; empty lines do not stop it.
-        {"END_PARAMETERS\n\n\nWAVE_SIM_FILE inlet.sim\n", 3, 10800.0f},
+        // The scan ends at END_PARAMETERS, as every reader of the cards does;
+        // empty lines do not stop it.
+        {"END_PARAMETERS\n\n\nWAVE_SIM_FILE inlet.sim\n", 2, -1.0f},
+        {"\n\nWAVE_SIM_FILE inlet.sim\nSTEERING_INTERVAL 0.5\nEND_PARAMETERS\nSTEERING_INTERVAL 0.25\n", 3, 1800.0f},
         {"WAVE_HEIGHT_DATASET m_grid.h5 Datasets/Hs\n", 4, -1.0f},
         {"! WAVE_SIM_FILE inlet.sim\nHYDRO_TIMESTEP 60\n", 2, -1.0f},
     };
@@ -195,6 +197,33 @@ TEST_F(InputSelection, SimFileOfASteeringCardMustExist) {
     select({path("c.qecards"), path("m.sim")});
     EXPECT_EQ(m_.run.run_mode, 3);
     EXPECT_EQ(m_.run.sim_file, "m.sim");
+}
+
+// A steering card asks for waves: a card file without a wave simulation
+// file (on a card or the command line) or wave datasets stops the run,
+// naming the first such card and its line.
+TEST_F(InputSelection, SteeringCardWithoutAWaveSimulationFileEndsTheRun) {
+    write("c.qecards", "HYDRO_TIMESTEP 60\nWAVE_WATER_LEVEL LAST\nSTEERING_INTERVAL 1 hrs\n");
+    testing::internal::CaptureStdout();
+    EXPECT_THROW(select({path("c.qecards")}), fatal);
+    std::istringstream shown(testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(shown, l);) lines.push_back(l);
+    const std::vector<std::string> expected = {
+        "", "ERROR: Steering card without a wave simulation file: WAVE_WATER_LEVEL",
+        "  Card: WAVE_WATER_LEVEL LAST", "  Line 2 of " + path("c.qecards"),
+        "  Name the wave model's .sim file with WAVE_SIM_FILE or on the command line"};
+    EXPECT_EQ(lines, expected);
+
+    // With the simulation file on the command line, or with wave datasets,
+    // the cards have their waves.
+    fresh_model();
+    select({path("c.qecards"), path("m.sim")});
+    EXPECT_EQ(m_.run.run_mode, 3);
+    write("d.qecards", "WAVE_HEIGHT_DATASET m_grid.h5 Datasets/Hs\nWAVE_STRESS_SMOOTH_ITER 2\n");
+    fresh_model();
+    select({path("d.qecards")});
+    EXPECT_EQ(m_.run.run_mode, 4);
 }
 
 // The scan reads the whole card file: a steering card far down is found.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/test_command.hpp"
+#include "support/test_files.hpp"
 
 namespace qel::runtest {
 
@@ -75,8 +76,7 @@ protected:
     explicit program_fixture(std::string prefix) : prefix_(std::move(prefix)) {}
 
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / (prefix_ + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / (prefix_ + std::to_string(::getpid()) + "_" + testfiles::test_folder_name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

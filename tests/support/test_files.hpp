@@ -44,6 +44,16 @@ private:
     std::filesystem::path dir_;
 };
 
+// The current test's name as the name of one folder: the name of a
+// parameterised test ("Runs/0") holds a "/", which would make a folder in a
+// folder and leave the outer one behind when the inner one is removed.
+inline std::string test_folder_name() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info != nullptr ? info->name() : "outside_a_test";
+    std::replace(name.begin(), name.end(), '/', '_');
+    return name;
+}
+
 // A fresh folder, removed when the object goes.
 class temp_dir {
 public:

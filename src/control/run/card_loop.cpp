@@ -1,16 +1,20 @@
 #include "control/run/card_loop.hpp"
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "boundary/boundary_cards.hpp"
+#include "control/card_readers.hpp"
 #include "control/debug_cards.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
+#include "control/run/card_settings.hpp"
 #include "control/text_utils.hpp"
 #include "forcing/met_cards.hpp"
 #include "grid/grid_cards.hpp"
@@ -30,9 +34,34 @@ namespace qel {
 
 namespace {
 
-// The steering cards were read by the input selection; here they are only
-// recognised, with the version card.
-bool steering_entry(std::string_view name, line_reader&, model&) { return is_steering_card(name); }
+// The version card "QEL_VERSION <number>" of the current line; a card
+// without a readable number ends the run naming the line.
+float version_of_line(const line_reader& in) {
+    free_reader r(in.line());
+    std::string name;
+    float version = 0.0f;
+    if (r.read(name, version) != read_status::ok || r.values_read() < 2) {
+        diag_error("Could not read the version card of " + in.name(),
+                   "  Line " + std::to_string(in.line_number()) + ": " + in.line());
+    }
+    card_line_read(in, r);
+    return version;
+}
+
+// The steering cards were read by the input selection and the version card
+// by the version scan. Here they are read once more, into copies that are
+// dropped, so that their lines are read as far as their readers read them.
+bool steering_entry(std::string_view name, line_reader& in, model& m) {
+    if (!is_steering_card(name)) return false;
+    if (text_trimmed(name) == "QEL_VERSION") {
+        version_of_line(in);
+    } else {
+        run_control rc = m.run;
+        steer_ctrl sc = m.steer;
+        steering_cards(name, in, rc, sc);
+    }
+    return true;
+}
 bool grid_entry(std::string_view name, line_reader& in, model& m) {
     return grid_cards(name, in, m.run, m.grid);
 }
@@ -103,30 +132,128 @@ std::string card_name_of(std::string_view line) {
 void card_version_scan(const std::string& card_file, run_control& rc) {
     line_reader in = open_card_file(card_file);
     while (next_card_line(in)) {
-        if (card_name_of(in.line()) != "QEL_VERSION") continue;
-        free_reader r(in.line());
-        std::string name;
-        float version = 0.0f;
-        if (r.read(name, version) != read_status::ok || r.values_read() < 2) {
-            diag_error("Could not read the version card of " + in.name(),
-                       "  Line " + std::to_string(in.line_number()) + ": " + in.line());
+        const std::string name = card_name_of(in.line());
+        if (name == "END_PARAMETERS") return;
+        // A card given twice: the last one counts, as for every card.
+        if (name == "QEL_VERSION") rc.input_version = version_of_line(in);
+    }
+}
+
+namespace {
+
+// A card the card loop has seen claimed: its name, line and text.
+struct card_given {
+    std::string card;
+    long line = 0;
+    std::string text;
+};
+
+bool is_comment_name(const std::string& name) {
+    return !name.empty() && (name[0] == '!' || name[0] == '#');
+}
+
+// A card line as messages show it: without its leading and trailing blanks.
+std::string shown_line(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first == std::string_view::npos ? std::string() : std::string(text_trimmed(line.substr(first)));
+}
+
+// The text of the card line after its name: what a card that reads no
+// values leaves.
+std::string text_after_name(const std::string& line) {
+    free_reader r(line);
+    std::string name;
+    r.read(name);
+    return std::string(r.rest_of_line());
+}
+
+// Names the text that the card just claimed, and the block lines its
+// readers read, leave at the end of their lines.
+void warn_text_left(const line_reader& in, const card_given& card) {
+    const std::vector<card_line_note> notes = card_line_reads();
+    bool card_noted = false;
+    for (const card_line_note& n : notes) {
+        if (n.line < card.line) continue;
+        if (n.line == card.line) {
+            card_noted = true;
+            card_line_rest_warning(in.name(), card.line, card.text, card.card, n.rest);
+        } else if (!n.text.empty()) {
+            card_line_rest_warning(in.name(), n.line, n.text, card_name_of(n.text), n.rest);
         }
-        rc.input_version = version;
+    }
+    if (!card_noted) card_line_rest_warning(in.name(), card.line, card.text, card.card, text_after_name(card.text));
+}
+
+// A card given twice, or two cards that set one setting: the last one is
+// used, and the warning says so.
+void warn_given_twice(const std::string& file, const card_given& before, const card_given& now,
+                      const std::string& setting) {
+    std::string head;
+    if (before.card == now.card) {
+        head = now.card + " is given twice";
+    } else if (!setting.empty() && setting[0] >= 'a' && setting[0] <= 'z') {
+        head = before.card + " and " + now.card + " both set " + setting;
+    } else {
+        head = before.card + " and " + now.card + " are one card, given twice";
+    }
+    diag_warning(head, "  Line " + std::to_string(before.line) + " of " + file + ": " + before.text,
+                 "  Line " + std::to_string(now.line) + " of " + file + ": " + now.text,
+                 "  Using the last: " + now.text);
+}
+
+// The settings set so far, each with the card that set it last.
+class settings_given {
+public:
+    void add(const std::string& file, const card_given& now) {
+        std::vector<long> warned;
+        for (const std::string& s : card_settings(now.card)) {
+            const auto it = set_by_.find(s);
+            if (it != set_by_.end() && std::find(warned.begin(), warned.end(), it->second.line) == warned.end()) {
+                warned.push_back(it->second.line);
+                warn_given_twice(file, it->second, now, s);
+            }
+            set_by_[s] = now;
+        }
+    }
+
+private:
+    std::map<std::string, card_given> set_by_;
+};
+
+// Nothing after END_PARAMETERS is read: the first card line after it, if
+// there is one, is named with the line of END_PARAMETERS.
+void warn_cards_after_end(line_reader& in) {
+    const long end_line = in.line_number();
+    while (next_card_line(in)) {
+        if (text_trimmed(in.line()).empty()) continue;
+        if (is_comment_name(card_name_of(in.line()))) continue;
+        diag_warning("Cards after END_PARAMETERS are not read",
+                     "  END_PARAMETERS: line " + std::to_string(end_line) + " of " + in.name(),
+                     "  First card after it: line " + std::to_string(in.line_number()) + ": " +
+                         shown_line(in.line()));
         return;
     }
 }
+
+}  // namespace
 
 int card_loop(const std::string& card_file, std::span<const card_module> chain, model& m) {
     line_reader in = open_card_file(card_file);
     int not_found = 0;
     std::vector<std::string> unrecognised{"Cards not recognised:"};
+    settings_given given;
     while (next_card_line(in)) {
         if (text_trimmed(in.line()).empty()) continue;
         const std::string name = card_name_of(in.line());
-        if (name == "END_PARAMETERS") break;
+        if (name == "END_PARAMETERS") {
+            warn_cards_after_end(in);
+            break;
+        }
         // A line without a name (a lone "/" or a comma first) is no card and
         // no comment either: it is reported like a card no module knows.
-        if (!name.empty() && (name[0] == '!' || name[0] == '#')) continue;
+        if (is_comment_name(name)) continue;
+        const card_given card{std::string(text_trimmed(name)), in.line_number(), shown_line(in.line())};
+        card_line_reads_start(in);
         bool claimed = false;
         if (!name.empty()) {
             for (const card_module& mod : chain) {
@@ -136,7 +263,10 @@ int card_loop(const std::string& card_file, std::span<const card_module> chain, 
                 }
             }
         }
-        if (!claimed) {
+        if (claimed) {
+            warn_text_left(in, card);
+            given.add(in.name(), card);
+        } else {
             ++not_found;
             const std::string shown = name.empty() ? std::string(text_trimmed(in.line())) : name;
             diag_print_lines({free_line(std::string(text_trimmed(shown)) + " not found")});

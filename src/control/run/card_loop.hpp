@@ -7,10 +7,24 @@
 // - the card name is the first free-form token of a line, cut to 37
 //   characters and matched exactly (letter case matters);
 // - empty lines are skipped; a name beginning with "!" or "#" is a comment;
-// - "END_PARAMETERS" ends the cards: nothing after it is read;
+// - "END_PARAMETERS" ends the cards: nothing after it is read, and the
+//   first card line after it is named in a warning ("Cards after
+//   END_PARAMETERS are not read", with the line of END_PARAMETERS and that
+//   card line);
 // - the whole file is read, however long it is;
 // - a card routine reads its own values from the card line (and may read
 //   a block of further lines); the loop goes on after the last line read;
+// - text a card's readers leave at the end of its line (and of the block
+//   lines read by the shared readers) is named in a warning, a comment
+//   (a word beginning with "!" or "#") aside: card_line_rest_warning;
+// - a card given twice, or two cards that set one setting
+//   (card_settings.hpp), are named in a warning with both lines; the last
+//   one is used:
+//     "<card> is given twice" (or "<card> and <card> are one card, given
+//     twice", "<card> and <card> both set <setting>")
+//     "  Line <a> of <card file>: <card line>"
+//     "  Line <b> of <card file>: <card line>"
+//     "  Using the last: <card line b>"
 // - a name that no routine claims is reported as "<name> not found" on the
 //   console and in the diagnostic log, and the run goes on.
 #include <span>
@@ -46,10 +60,11 @@ inline constexpr std::size_t card_name_length = 37;
 // card_name_length; empty for a line without a token.
 std::string card_name_of(std::string_view line);
 
-// Reads the version card "QEL_VERSION <number>" anywhere in the card file
-// (the first one counts) and stores its value in rc.input_version; without
-// one input_version is left as it is. A version card without a readable
-// number ends the run naming the line.
+// Reads the version card "QEL_VERSION <number>" among the cards of the card
+// file (before END_PARAMETERS; of several, the last counts, as for every
+// card) and stores its value in rc.input_version; without one
+// input_version is left as it is. A version card without a readable number
+// ends the run naming the line.
 void card_version_scan(const std::string& card_file, run_control& rc);
 
 // Runs the card loop over card_file with the given chain. Returns the

@@ -104,6 +104,17 @@ public:
             }
             input_guard_add(sim, "wave simulation file");
         }
+
+        // A steering card asks for waves; without a wave simulation file
+        // (or wave datasets) the run has none, and the wave model would look
+        // for files of its own that are not there.
+        if (rc_.flow_present && rc_.run_mode != 4 && text_trimmed(rc_.sim_file).empty() &&
+            !wave_card_.empty()) {
+            diag_restart_file();
+            diag_error("Steering card without a wave simulation file: " + wave_card_,
+                       "  Card: " + wave_card_line_, wave_card_where_,
+                       "  Name the wave model's .sim file with WAVE_SIM_FILE or on the command line");
+        }
     }
 
 private:
@@ -276,10 +287,11 @@ private:
             fail({"ERROR: The QEL-Flow Card File holds no readable cards: " + name, "  " + problem});
     }
 
-    // Offers the first word of every line of the whole file to the steering
-    // cards, so that a steering card is found wherever it stands. The scan
-    // does not stop at END_PARAMETERS; it stops at the end of the file or at
-    // a line whose first word cannot be read.
+    // Offers the first word of every line of the card file to the steering
+    // cards, so that a steering card is found wherever it stands among the
+    // cards. The scan stops at END_PARAMETERS, which ends the cards for every
+    // reader, at the end of the file, or at a line whose first word cannot
+    // be read.
     void scan_steering_cards(const std::string& name) {
         try {
             line_reader cards(name);
@@ -289,9 +301,15 @@ private:
                 const read_status st = r.read(card);
                 if (st == read_status::end_of_file) continue;  // an empty line
                 if (st == read_status::bad_data) break;
+                if (card == "END_PARAMETERS") break;
                 const std::string sim_before = rc_.wave_path + rc_.sim_file;
                 const std::string line(text_trimmed(cards.line()));
                 const std::string where = card_location(cards);
+                if (wave_card_.empty() && is_wave_model_card(card)) {
+                    wave_card_ = card;
+                    wave_card_line_ = line;
+                    wave_card_where_ = where;
+                }
                 steering_cards(card, cards, rc_, m_.steer);
                 if (rc_.wave_path + rc_.sim_file != sim_before) {
                     sim_card_line_ = line;
@@ -387,6 +405,8 @@ private:
     bool sim_from_card_ = false;                   // a steering card named the wave simulation file
     std::string card_given_name_, sim_given_name_;
     std::string sim_card_line_, sim_card_where_;  // the card that named the wave simulation file
+    // The first steering card that only a run with waves uses.
+    std::string wave_card_, wave_card_line_, wave_card_where_;
 };
 
 }  // namespace
