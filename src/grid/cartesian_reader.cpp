@@ -2,13 +2,16 @@
 
 #include <climits>
 #include <cmath>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
+#include "control/text_utils.hpp"
 #include "control/unit_conversion.hpp"
 #include "grid/grid_file_text.hpp"
 
@@ -28,14 +31,33 @@ struct cart_file {
     std::vector<float> widths, heights, depths;
     std::vector<int> types;
     bool have_x = false, have_y = false, have_depths = false, have_types = false;
+    // The first line of each keyword and block, to refuse a second one.
+    std::map<std::string, std::pair<long, std::string>> first_line;
+    // The file's GRID_ANGLE in degrees and its line, when it has one.
+    double angle = 0.0;
+    std::string angle_line;
 };
 
 std::string where(const cart_file& f) {
     return "  Line " + std::to_string(f.in.line_number()) + ": " + f.in.line();
 }
 
+[[noreturn]] void left_over_error(const cart_file& f, const std::string& title, std::string_view should,
+                                  std::string_view rest) {
+    std::vector<std::string> lines{title, where(f)};
+    for (std::string& l : left_over_lines(f.in.line(), should, rest)) lines.push_back(std::move(l));
+    diag_error_lines(lines);
+}
+
+bool reads_as_number(const std::string& text) {
+    free_reader r(text);
+    double v = 0.0;
+    return r.read(v) == read_status::ok && r.values_read() == 1 && r.rest_of_line().empty();
+}
+
 // A real value after the keyword with an optional unit word, converted to
-// the target unit; a missing or unreadable value ends the run.
+// the target unit; a missing or unreadable value, or a value more than the
+// line should hold (a decimal comma writes two), ends the run.
 double keyword_real(cart_file& f, const char* default_unit, const char* target_unit) {
     free_reader r(f.in.line());
     std::string name, unit;
@@ -44,7 +66,16 @@ double keyword_real(cart_file& f, const char* default_unit, const char* target_u
     if (st == read_status::bad_data || r.values_read() < 2) {
         diag_error("Could not read value in grid file: " + f.name, where(f));
     }
-    if (st != read_status::ok || unit.empty() || unit[0] == ' ' || unit[0] == '!' || unit[0] == '#') {
+    const bool remark = !unit.empty() && (unit[0] == '!' || unit[0] == '#');
+    if (st == read_status::ok && !remark) {
+        const std::string rest(r.rest_of_line());
+        if (reads_as_number(unit))
+            left_over_error(f, "Could not read value in grid file: " + f.name, "a value and its unit",
+                            rest.empty() ? unit : unit + " " + rest);
+        if (!grid_line_done(rest))
+            left_over_error(f, "Could not read value in grid file: " + f.name, "a value and its unit", rest);
+    }
+    if (st != read_status::ok || unit.empty() || unit[0] == ' ' || remark) {
         unit = default_unit;
     }
     float factor = 1.0f, offset = 0.0f;
@@ -52,7 +83,8 @@ double keyword_real(cart_file& f, const char* default_unit, const char* target_u
     return value * factor + offset;
 }
 
-// A cell count after the keyword: a whole number of at least 1.
+// A cell count after the keyword: a whole number of at least 1, alone on
+// its line.
 int keyword_count(cart_file& f) {
     free_reader r(f.in.line());
     std::string name;
@@ -60,7 +92,25 @@ int keyword_count(cart_file& f) {
     if (r.read(name, n) != read_status::ok || n < 1 || n > INT_MAX) {
         diag_error("Invalid number of cells in grid file: " + f.name, where(f));
     }
+    if (!grid_line_done(r.rest_of_line()))
+        left_over_error(f, "Invalid number of cells in grid file: " + f.name, "one count", r.rest_of_line());
     return static_cast<int>(n);
+}
+
+// A keyword or block met for the second time ends the run naming both
+// lines: the second would replace the first without a word. `what` is
+// "Keyword" or "Block"; the two activity keywords are one block. (A cell
+// count given again needs no such rule: every block is checked against the
+// counts the file ends with.)
+void first_time(cart_file& f, const std::string& key, const char* what) {
+    const std::string line(text_trimmed(f.in.line()));
+    const auto [it, fresh] = f.first_line.try_emplace(key, f.in.line_number(), line);
+    if (fresh) return;
+    diag_error(std::string(what) + " given twice in grid file: " + f.name,
+               "  First on line " + std::to_string(it->second.first) + ": " + it->second.second,
+               "  Again on line " + std::to_string(f.in.line_number()) + ": " + line,
+               "  Give each " + (std::string(what) == "Block" ? std::string("block") : std::string("keyword")) +
+                   " once");
 }
 
 // The size a block announces: the count(s) must have been given before it.
@@ -77,14 +127,15 @@ bool is_value_line(const std::string& line) {
     return r.read(v) == read_status::ok && r.values_read() == 1;
 }
 
-// Reads n values, one per line (the first value of each line), then the
-// closing line. A value that cannot be read, or the end of the file within
-// the block, ends the run with `failure`. A block holding more values than
-// its count ends the run naming the block and both counts: its values would
-// otherwise land in the wrong cells.
+// Reads n values, one per line, then the closing line. A value that cannot
+// be read, a line holding more than its value (a decimal comma writes two),
+// or the end of the file within the block ends the run with `failure`; so
+// does an activity flag below 0 when `flags` is set. A block holding more
+// values than its count ends the run naming the block and both counts: its
+// values would otherwise land in the wrong cells.
 template <class T>
 void read_block(cart_file& f, long long n, std::vector<T>& out, const char* failure, const char* block,
-                const char* count_name) {
+                const char* count_name, bool flags = false) {
     out.clear();
     for (long long m = 0; m < n; ++m) {
         T v{};
@@ -92,6 +143,17 @@ void read_block(cart_file& f, long long n, std::vector<T>& out, const char* fail
         if (r.read(v) != read_status::ok || r.values_read() != 1) {
             diag_error(failure, "  File: " + f.name, "  " + (r.describe().empty() ? where(f) : r.describe()),
                        "  Values read: " + std::to_string(m) + " of " + std::to_string(n));
+        }
+        if (!grid_line_done(r.rest_of_line())) {
+            std::vector<std::string> lines{failure, "  File: " + f.name, where(f)};
+            for (std::string& l : left_over_lines(f.in.line(), "one value", r.rest_of_line()))
+                lines.push_back(std::move(l));
+            diag_error_lines(lines);
+        }
+        if (flags && v < T{}) {
+            diag_error("Invalid cell activity in grid file: " + f.name, where(f),
+                       "  Cell " + std::to_string(m + 1) + ": activity " + std::to_string(v),
+                       "  Activity flags are 0 (inactive) or 1 and above (active)");
         }
         out.push_back(v);
     }
@@ -103,6 +165,17 @@ void read_block(cart_file& f, long long n, std::vector<T>& out, const char* fail
                    "  " + std::string(count_name) + ": " + std::to_string(n),
                    "  Values in the block: " + std::to_string(n + extra));
     }
+}
+
+// The grid file's angle is the one used; a different GRID_ANGLE card is
+// named with it.
+void warn_angle_differs(const cart_file& f, float card_angle) {
+    const grid_geom& g = f.g;
+    if (f.angle_line.empty() || !g.grid_angle_card) return;
+    if (std::fabs(g.grid_angle - card_angle) <= 1.0e-4f) return;
+    diag_warning("GRID_ANGLE of the grid file differs from the GRID_ANGLE card", f.angle_line,
+                 "  Card: " + g.grid_angle_card_line, g.grid_angle_card_where,
+                 "  Using the grid file's angle: " + number_text(f.angle) + " degrees");
 }
 
 void check_count(const cart_file& f, bool have, const char* block, std::size_t got, long long want,
@@ -121,6 +194,7 @@ void read_grid_cart(grid_geom& g) {
     g.nmaxfaces = 4;
     g.nmaxcells_axis = 2;
     cart_file f{g, open_grid_text(g.grid_file, "Could not open grid file: "), g.grid_file};
+    const float card_angle = g.grid_angle;
     g.ncells_i = g.ncells_j = 0;
 
     // The whole file is read: there is no limit on its length.
@@ -130,38 +204,49 @@ void read_grid_cart(grid_geom& g) {
         if (r.read(key) != read_status::ok) continue;
         const long long nfull = static_cast<long long>(g.ncells_i) * g.ncells_j;
         if (key == "GRID_ANGLE") {
-            g.grid_angle = 360.0f - static_cast<float>(keyword_real(f, "deg", "deg"));
+            first_time(f, key, "Keyword");
+            f.angle = keyword_real(f, "deg", "deg");
+            f.angle_line = "  Grid file: " + f.name + ", line " + std::to_string(f.in.line_number()) + ": " +
+                           std::string(text_trimmed(f.in.line()));
+            g.grid_angle = 360.0f - static_cast<float>(f.angle);
         } else if (key == "GRID_ORIGIN_X") {
+            first_time(f, key, "Keyword");
             g.grid_origin[0] = keyword_real(f, "m", "m");
         } else if (key == "GRID_ORIGIN_Y") {
+            first_time(f, key, "Keyword");
             g.grid_origin[1] = keyword_real(f, "m", "m");
         } else if (key == "GRID_NUMBER_CELLS_X") {
             g.ncells_i = keyword_count(f);
         } else if (key == "GRID_NUMBER_CELLS_Y") {
             g.ncells_j = keyword_count(f);
         } else if (key == "GRID_RESOLUTION_X_BEGIN") {
+            first_time(f, key, "Block");
             read_block(f, block_size(f, g.ncells_i), f.widths,
                        "Problem reading grid resolution in x-direction", "GRID_RESOLUTION_X",
                        "GRID_NUMBER_CELLS_X");
             f.have_x = true;
         } else if (key == "GRID_RESOLUTION_Y_BEGIN") {
+            first_time(f, key, "Block");
             read_block(f, block_size(f, g.ncells_j), f.heights,
                        "Problem reading grid resolution in y-direction", "GRID_RESOLUTION_Y",
                        "GRID_NUMBER_CELLS_Y");
             f.have_y = true;
         } else if (key == "GRID_DEPTHS_BEGIN") {
+            first_time(f, key, "Block");
             if (g.ncells_i < 1 || g.ncells_j < 1 || nfull > INT_MAX) block_size(f, 0);
             read_block(f, nfull, f.depths, "Problem reading water depths", "GRID_DEPTHS",
                        "GRID_NUMBER_CELLS_X x GRID_NUMBER_CELLS_Y");
             f.have_depths = true;
         } else if (key == "GRID_ACTIVITY_BEGIN" || key == "GRID_ACTIVE_BEGIN") {
+            first_time(f, "GRID_ACTIVITY_BEGIN", "Block");
             if (g.ncells_i < 1 || g.ncells_j < 1 || nfull > INT_MAX) block_size(f, 0);
             read_block(f, nfull, f.types, "Problem reading cell activity", "GRID_ACTIVITY",
-                       "GRID_NUMBER_CELLS_X x GRID_NUMBER_CELLS_Y");
+                       "GRID_NUMBER_CELLS_X x GRID_NUMBER_CELLS_Y", true);
             f.have_types = true;
         }
         // GRID_TYPE, GRID_MODIFICATION_NUMBER and any other line: not used.
     }
+    warn_angle_differs(f, card_angle);
 
     // Every block must hold what the final counts announce.
     if (g.ncells_i < 1 || g.ncells_j < 1) diag_error("Missing number of cells in grid file: " + f.name);

@@ -83,6 +83,9 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
         card_read_real(cards, "deg", "deg", angle);
         card_check_range(cards, name, angle, card_range::any());
         g.grid_angle = 360.0f - angle;
+        g.grid_angle_card = true;
+        g.grid_angle_card_line = std::string(text_trimmed(cards.line()));
+        g.grid_angle_card_where = card_location(cards);
     } else if (name == "GRID_ORIGIN_X" || name == "GRID_ORIGIN_Y") {
         float origin = 0.0f;
         card_read_real(cards, "m", "m", origin);

@@ -5,6 +5,18 @@
 
 namespace qel {
 
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool is_number_char(char c) {
+    return is_digit(c) || c == '.' || c == '-' || c == '+';
+}
+
+}  // namespace
+
 line_reader open_grid_text(const std::string& file, const std::string& what) {
     // An empty file is left to the reader, which says what it expected.
     if (const std::string problem = text_file_problem(file); !problem.empty() && problem != "It is empty")
@@ -22,6 +34,29 @@ bool next_grid_line(line_reader& in) {
     } catch (const io_error& e) {
         diag_error("Could not read file: " + in.name(), "  " + std::string(e.detail()));
     }
+}
+
+bool grid_line_done(std::string_view rest) {
+    return rest.empty() || rest.front() == '!' || rest.front() == '#';
+}
+
+std::vector<std::string> left_over_lines(std::string_view line, std::string_view should, std::string_view rest) {
+    std::vector<std::string> out{"  The line holds more than " + std::string(should) + ": \"" + std::string(rest) +
+                                 "\" is left over"};
+    // A decimal comma (3,20) is the likeliest cause: name the number.
+    for (std::size_t k = 1; k + 1 < line.size(); ++k) {
+        if (line[k] != ',' || !is_digit(line[k - 1]) || !is_digit(line[k + 1])) continue;
+        std::size_t a = k, b = k + 1;
+        while (a > 0 && is_number_char(line[a - 1])) --a;
+        while (b < line.size() && is_number_char(line[b])) ++b;
+        const std::string written(line.substr(a, b - a));
+        std::string meant = written;
+        meant[k - a] = '.';
+        out.push_back("  A comma separates two values: a decimal number is written with a point (" + meant +
+                      ", not " + written + ")");
+        break;
+    }
+    return out;
 }
 
 }  // namespace qel

@@ -35,6 +35,10 @@ struct grid_geom {
     std::string lon_file, lon_path;
     int grid_modnum = 0;
     float grid_angle = 0.0f;                      // degrees, 360 - GRID_ANGLE card
+    // A GRID_ANGLE card was given: its line and place, for a grid file that
+    // gives an angle of its own.
+    bool grid_angle_card = false;
+    std::string grid_angle_card_line, grid_angle_card_where;
     std::array<double, 2> grid_origin{0.0, 0.0};  // map x, y of the origin (m)
     float avg_lat = 0.0f;                         // degrees
     std::string hproj_text, vproj_text;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
@@ -34,22 +36,26 @@ struct string_draft {
     std::vector<long> lines;
 };
 
-// Reads the ids of one node string: every id of the current line (after its
-// card word, which r has already taken; files hold up to ten a line, longer
-// lines are read whole rather than cut), then from the following lines,
-// each again starting with "NS", until an id is negative. Its absolute value
-// is the last node.
-string_draft read_node_string(line_reader& in, free_reader& first, const std::string& file) {
+// Reads the node strings that begin on an "NS" line: every id of the
+// current line (after its card word, which `first` has already taken; files
+// hold up to ten a line, longer lines are read whole rather than cut), then
+// from the following lines, each again starting with "NS", until an id is
+// negative. Its absolute value is the last node of the string. Ids after it
+// on the same line begin the next string, which mesh tools write there; the
+// strings are appended to `drafts` in file order.
+void read_node_strings(line_reader& in, free_reader& first, const std::string& file,
+                       std::vector<string_draft>& drafts) {
     string_draft s;
-    bool ended = false;
+    // Takes the ids of one line; true when a string is still open at its end
+    // (an "NS" line without ids leaves its string to the next line).
     auto take_ids = [&](free_reader& r) {
-        while (!ended) {
+        for (bool any = false;; any = true) {
             long long id = 0;
             const int before = r.values_read();
             if (r.read(id) == read_status::bad_data) {
                 diag_error("Could not read node string in 2dm file: " + file, where(in), "  " + r.describe());
             }
-            if (r.values_read() == before) return;  // the line holds no more ids
+            if (r.values_read() == before) return !s.ids.empty() || !any;  // the line holds no more ids
             if (id == 0 || id > INT_MAX || id < -static_cast<long long>(INT_MAX)) {
                 diag_error("Node id out of range in 2dm file: " + file, where(in),
                            "  Node id: " + std::to_string(id));
@@ -59,13 +65,18 @@ string_draft read_node_string(line_reader& in, free_reader& first, const std::st
                                " nodes in 2dm file: " + file,
                            where(in));
             }
-            ended = id < 0;
-            s.ids.push_back(static_cast<int>(ended ? -id : id));
+            s.ids.push_back(static_cast<int>(id < 0 ? -id : id));
             s.lines.push_back(in.line_number());
+            if (id < 0) {
+                if (s.ids.size() < 2)
+                    diag_error("Node string of fewer than two nodes in 2dm file: " + file, where(in));
+                drafts.push_back(std::move(s));
+                s = string_draft{};
+            }
         }
     };
-    take_ids(first);
-    while (!ended) {
+    bool open = take_ids(first);
+    while (open) {
         if (!next_grid_line(in)) {
             diag_error("Node string not ended by a negative node id in 2dm file: " + file,
                        "  String starting on line " +
@@ -76,10 +87,8 @@ string_draft read_node_string(line_reader& in, free_reader& first, const std::st
         if (r.read(word) != read_status::ok || word != "NS") {
             diag_error("Node string not ended by a negative node id in 2dm file: " + file, where(in));
         }
-        take_ids(r);
+        open = take_ids(r);
     }
-    if (s.ids.size() < 2) diag_error("Node string of fewer than two nodes in 2dm file: " + file, where(in));
-    return s;
 }
 
 // Copies a (n1, n2) array into a (n1, n2new) one, new columns set to 0.
@@ -159,8 +168,8 @@ void check_nodestrings_on_edge(const grid_geom& g, const std::vector<node_str>& 
     }
 }
 
-// Second pass: element and node lines.
-void read_elements_and_nodes(grid_geom& g, line_reader& in, const std::string& file) {
+// Second pass: element and node lines; node_line takes the line of each node.
+void read_elements_and_nodes(grid_geom& g, line_reader& in, const std::string& file, vec1<long>& node_line) {
     vec1<char> node_seen(static_cast<std::size_t>(g.nnodes), 0);
     vec1<char> cell_seen(static_cast<std::size_t>(g.ncells), 0);
     int count = 0, warnings = 0;
@@ -212,6 +221,12 @@ void read_elements_and_nodes(grid_geom& g, line_reader& in, const std::string& f
                 diag_error("Could not read node in 2dm file: " + file, where(in),
                            "  " + (r.describe().empty() ? std::string("values missing") : r.describe()));
             }
+            if (!grid_line_done(r.rest_of_line())) {
+                std::vector<std::string> lines{"Could not read node in 2dm file: " + file, where(in)};
+                for (std::string& l : left_over_lines(in.line(), "node id, x, y and depth", r.rest_of_line()))
+                    lines.push_back(std::move(l));
+                diag_error_lines(lines);
+            }
             ++count;
             if (id < 1 || id > g.nnodes) {
                 diag_error("Node id out of range in 2dm file: " + file, where(in),
@@ -223,6 +238,7 @@ void read_elements_and_nodes(grid_geom& g, line_reader& in, const std::string& f
                            "  Node id: " + std::to_string(id));
             }
             node_seen(n) = 1;
+            node_line(n) = in.line_number();
             if (n != count && warnings < max_sequence_warnings) {
                 ++warnings;
                 diag_warning("Node id out of sequence in 2dm file: " + file, where(in),
@@ -238,6 +254,70 @@ void read_elements_and_nodes(grid_geom& g, line_reader& in, const std::string& f
         // E4R, E5J (refused in the first pass), NS (read in the first pass),
         // the mesh header and any other line: not read here.
     }
+}
+
+// A node that no element uses takes no part in the run (its output values
+// are those of a node without cells); it is named, as it is most likely a
+// node left behind by an edit of the mesh.
+void warn_unused_nodes(const grid_geom& g, const vec1<long>& node_line, const std::string& file) {
+    constexpr int max_named = 5;
+    vec1<char> used(static_cast<std::size_t>(g.nnodes), 0);
+    for (int c = 1; c <= g.ncells; ++c)
+        for (int k = 1; k <= g.ncface(c); ++k) used(g.cell2node(k, c)) = 1;
+    std::vector<std::string> lines{"Nodes used by no element in 2dm file: " + file};
+    int unused = 0;
+    for (int n = 1; n <= g.nnodes; ++n) {
+        if (used(n)) continue;
+        if (++unused <= max_named)
+            lines.push_back("  Node " + std::to_string(n) + " (line " + std::to_string(node_line(n)) + "): x " +
+                            number_text(g.node_x(n)) + ", y " + number_text(g.node_y(n)));
+    }
+    if (unused == 0) return;
+    if (unused > max_named) lines.push_back("  and " + std::to_string(unused - max_named) + " more");
+    lines.push_back("  Such a node takes no part in the run; its output values are those of a node without cells");
+    diag_warning_lines(lines);
+}
+
+// The projection of the grid as the cards give it, for messages.
+std::string projection_cards(const proj_record& p) {
+    if (p.hdatum == 2 && p.hsystem == 22)
+        return "  No HORIZONTAL_PROJECTION_BEGIN block: local coordinates in " +
+               std::string(proj_name(hunits_names, p.hunits));
+    return "  HORIZONTAL_PROJECTION_BEGIN block: DATUM " + std::string(proj_name(hdatum_names, p.hdatum)) +
+           ", SYSTEM " + std::string(proj_name(hsystem_names, p.hsystem)) + ", UNITS " +
+           std::string(proj_name(hunits_names, p.hunits));
+}
+
+// Longitudes and latitudes read as metres make a mesh a few hundred metres
+// across at most, deeper than it is wide and far from its origin compared
+// with its width; under a projection in metres such a mesh ends the run,
+// naming the projection cards. All three signs are needed: a small mesh in
+// metres (a flume, a test basin) also lies within +-180 and +-90, but it is
+// wider than deep or starts near its origin.
+void check_not_geographic(const grid_geom& g, const std::string& file) {
+    if (g.grid_proj.hunits != 2 || g.nnodes < 1) return;
+    float xmin = g.node_x(1), xmax = xmin, ymin = g.node_y(1), ymax = ymin;
+    float deepest = -g.node_zb(1), nearest = std::hypot(g.node_x(1), g.node_y(1));
+    for (int n = 1; n <= g.nnodes; ++n) {
+        const float x = g.node_x(n), y = g.node_y(n);
+        if (!(std::fabs(x) <= 180.0f && std::fabs(y) <= 90.0f)) return;
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+        deepest = std::max(deepest, -g.node_zb(n));
+        nearest = std::min(nearest, std::hypot(x, y));
+    }
+    const float width = std::max(xmax - xmin, ymax - ymin);
+    if (!(deepest > width && nearest > width)) return;
+    diag_error("Mesh coordinates look geographic under a projection in metres: " + file,
+               "  Nodes from x " + number_text(xmin) + " to " + number_text(xmax) + " and y " + number_text(ymin) +
+                   " to " + number_text(ymax) + ": longitudes and latitudes in degrees",
+               "  In metres the mesh would be " + number_text(width, 4) + " m wide, " + number_text(nearest, 4) +
+                   " m from its origin and " + number_text(deepest, 4) + " m deep",
+               projection_cards(g.grid_proj),
+               "  The flow model computes in metres: project the mesh (UTM, state plane or local metres) and",
+               "  name its projection in the HORIZONTAL_PROJECTION_BEGIN block (SYSTEM, ZONE, UNITS METERS)");
 }
 
 }  // namespace
@@ -290,10 +370,10 @@ void read_grid_2dm(grid_geom& g, std::vector<node_str>& nodestr, const mesh_list
         } else if (word == "ND") {
             ++nnodes;
         } else if (word == "NS") {
-            drafts.push_back(read_node_string(in, r, file));
-            nghost += static_cast<long long>(drafts.back().ids.size()) - 1;
+            read_node_strings(in, r, file, drafts);
         }
     }
+    for (const string_draft& d : drafts) nghost += static_cast<long long>(d.ids.size()) - 1;
     if (npoly + nghost > INT_MAX || nnodes > INT_MAX) diag_error("Mesh too large in 2dm file: " + file);
     if (npoly == 0) diag_error("No elements in 2dm file: " + file);
 
@@ -335,7 +415,10 @@ void read_grid_2dm(grid_geom& g, std::vector<node_str>& nodestr, const mesh_list
     } catch (const io_error& e) {
         diag_error("Could not read file: " + file, "  " + e.detail());
     }
-    read_elements_and_nodes(g, in, file);
+    vec1<long> node_line(static_cast<std::size_t>(g.nnodes), 0);
+    read_elements_and_nodes(g, in, file, node_line);
+    check_not_geographic(g, file);
+    warn_unused_nodes(g, node_line, file);
 
     mesh_nodestrings(g, nodestr);
     mesh_node2cell(g);

@@ -40,13 +40,18 @@ struct mesh_listings {
 // mesh_nodestrings, mesh_node2cell, mesh_cell2cell, mesh_ghost_cells,
 // mesh_node2cell again, backward_connectivity; then ncells_full = nnodes.
 //
-// The whole file is read, whatever its length. Element ids must cover
-// 1..ncells and node ids 1..nnodes, each once; an id out of range or given
-// twice, an element using a node twice, an unreadable ND, E3T, E4Q or NS
-// line, a node string of fewer than 2 or more than 1000 nodes or one that is
-// not ended by a negative id, and element types whose nodes are not read
-// (E4R, E5J) end the run through diag_error naming the file and the line.
-// A node id out of sequence is reported as a warning and reading goes on.
+// The whole file is read, whatever its length. A node string ends at its
+// first negative id; ids after it on the same "NS" line begin the next
+// string. Element ids must cover 1..ncells and node ids 1..nnodes, each
+// once; an id out of range or given twice, an element using a node twice,
+// an unreadable ND, E3T, E4Q or NS line, an ND line with values beyond id,
+// x, y and depth (a decimal comma writes two values), a node string of fewer
+// than 2 or more than 1000 nodes or one that is not ended by a negative id,
+// and element types whose nodes are not read (E4R, E5J) end the run through
+// diag_error naming the file and the line; so do node coordinates that look
+// like longitudes and latitudes under a projection in metres. A node id out
+// of sequence and a node that no element uses are reported as warnings and
+// reading goes on.
 void read_grid_2dm(grid_geom& g, std::vector<node_str>& nodestr, const mesh_listings& listings = {});
 
 // Resets the ghost cells ncells+1..ncells_total and makes one per node-string

@@ -10,6 +10,7 @@
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/messages.hpp"
+#include "control/text_utils.hpp"
 #include "grid/grid_file_text.hpp"
 
 namespace qel {
@@ -81,6 +82,7 @@ void read_grid_tel(grid_geom& g) {
     if (!next_grid_line(in)) diag_error("Telescoping file is empty: " + file);
 
     long long ncell_file = 0;
+    long count_line = 0;
     {
         free_reader r(in);
         double unused[3];
@@ -88,9 +90,17 @@ void read_grid_tel(grid_geom& g) {
             diag_error("Could not read the number of cells in telescoping file: " + file,
                        "  " + r.describe());
         }
+        count_line = r.line_number();
         if (ncell_file < 1 || ncell_file > INT_MAX) {
             diag_error("Invalid number of cells in telescoping file: " + file,
                        "  Line " + std::to_string(r.line_number()) + ": " + in.line());
+        }
+        if (!grid_line_done(r.rest_of_line())) {
+            std::vector<std::string> lines{"Could not read the number of cells in telescoping file: " + file,
+                                           "  Line " + std::to_string(r.line_number()) + ": " + in.line()};
+            for (std::string& l : left_over_lines(in.line(), "three values and the number of cells", r.rest_of_line()))
+                lines.push_back(std::move(l));
+            diag_error_lines(lines);
         }
     }
 
@@ -114,6 +124,17 @@ void read_grid_tel(grid_geom& g) {
             diag_error("Could not read telescoping file: " + file,
                        "  Cell " + std::to_string(c) + " of " + std::to_string(ncell_file), "  " + why);
         }
+        // The record's last line holds nothing after the depth: a value
+        // more (a decimal comma writes two) would have shifted the record.
+        if (!grid_line_done(r.rest_of_line())) {
+            std::vector<std::string> lines{
+                "Could not read telescoping file: " + file,
+                "  Cell " + std::to_string(c) + " of " + std::to_string(ncell_file),
+                "  Line " + std::to_string(r.line_number()) + ": " + in.line()};
+            for (std::string& l : left_over_lines(in.line(), "the cell's 14 values", r.rest_of_line()))
+                lines.push_back(std::move(l));
+            diag_error_lines(lines);
+        }
         for (int s = 0; s < 8; ++s) {
             const int v = t.nbr[static_cast<std::size_t>(s)];
             if (v < 0 || v > ncell_file || v == c) {
@@ -124,6 +145,18 @@ void read_grid_tel(grid_geom& g) {
             }
         }
         records.push_back(t);
+    }
+
+    // The count agrees with the records: a record after the last one
+    // counted would be dropped.
+    while (next_grid_line(in)) {
+        free_reader r(in.line());
+        double first = 0.0;
+        if (r.read(first) != read_status::ok || r.values_read() != 1) continue;
+        diag_error("Telescoping file holds more cells than its count: " + file,
+                   "  Number of cells (line " + std::to_string(count_line) + "): " + std::to_string(ncell_file),
+                   "  A further record on line " + std::to_string(in.line_number()) + ": " +
+                       std::string(text_trimmed(in.line())));
     }
 
     check_cells(records, file);

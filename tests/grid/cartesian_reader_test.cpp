@@ -43,7 +43,7 @@ const char* const good_grid =
     "GRID_ORIGIN_Y 100.0 'km'\n"
     "GRID_NUMBER_CELLS_X 3\n"
     "GRID_NUMBER_CELLS_Y 2\n"
-    "GRID_RESOLUTION_X_BEGIN\n10.0\n10.0\n20.0  extra values are not read\nGRID_RESOLUTION_X_END\n"
+    "GRID_RESOLUTION_X_BEGIN\n10.0\n10.0\n20.0  ! a remark after the value\nGRID_RESOLUTION_X_END\n"
     "GRID_RESOLUTION_Y_BEGIN\n4\n6\nGRID_RESOLUTION_Y_END\n"
     "GRID_DEPTHS_BEGIN\n1.5\n2.5\n-999.0\n4.5\n5.5\n6.5\nGRID_DEPTHS_END\n"
     "GRID_ACTIVE_BEGIN\n1\n1\n0\n1\n1\n1\nGRID_ACTIVITY_END\n";
