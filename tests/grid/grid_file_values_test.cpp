@@ -41,7 +41,9 @@ protected:
     // Writes the text as a file of the reader's kind and reads it; returns
     // the message the read ended with ("no error" when it did not).
     std::string read(const file_case& c) {
-        const char* ext = c.kind == reader::mesh ? "case.2dm" : c.kind == reader::cart ? "case.cart" : "case.tel";
+        const char* ext = c.kind == reader::mesh   ? "case.2dm"
+                          : c.kind == reader::cart ? "case.cart"
+                                                   : "case.tel";
         file_ = (dir_ / ext).string();
         std::ofstream(file_) << c.text;
         grid_geom g;
@@ -74,10 +76,12 @@ protected:
 
 // Two triangles over a 100 m square, 2 to 5 m deep.
 const std::string mesh_elements = "MESH2D\nE3T 1 1 2 3 1\nE3T 2 1 3 4 1\n";
-const std::string mesh_nodes = "ND 1 0.0 0.0 2.0\nND 2 100.0 0.0 3.0\nND 3 100.0 100.0 4.0\nND 4 0.0 100.0 5.0\n";
+const std::string mesh_nodes =
+    "ND 1 0.0 0.0 2.0\nND 2 100.0 0.0 3.0\nND 3 100.0 100.0 4.0\nND 4 0.0 100.0 5.0\n";
 
 // A 3 x 2 Cartesian grid; `depths` and `flags` replace the blocks' values.
-std::string cart(const std::string& depths = "1\n1\n1\n1\n1\n1\n", const std::string& flags = "1\n1\n1\n1\n1\n1\n",
+std::string cart(const std::string& depths = "1\n1\n1\n1\n1\n1\n",
+                 const std::string& flags = "1\n1\n1\n1\n1\n1\n",
                  const std::string& head = "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 2\n") {
     return head + "GRID_RESOLUTION_X_BEGIN\n10\n10\n10\nGRID_RESOLUTION_X_END\n" +
            "GRID_RESOLUTION_Y_BEGIN\n5\n5\nGRID_RESOLUTION_Y_END\n" + "GRID_DEPTHS_BEGIN\n" + depths +
@@ -129,7 +133,8 @@ TEST_F(GridFileValues, ReadersRefuseWhatTheyWouldMisreadNamingFileLineAndValue) 
          "  The line holds more than node id, x, y and depth: \"3.0\" is left over\n" +
              comma_hint + " (100.5, not 100,5)"},
         {"node line with a value more", reader::mesh,
-         mesh_elements + "ND 1 0.0 0.0 2.0 7.0\nND 2 100.0 0.0 3.0\nND 3 100.0 100.0 4.0\nND 4 0.0 100.0 5.0\n",
+         mesh_elements +
+             "ND 1 0.0 0.0 2.0 7.0\nND 2 100.0 0.0 3.0\nND 3 100.0 100.0 4.0\nND 4 0.0 100.0 5.0\n",
          "ERROR: Could not read node in 2dm file: @\n  Line 4: ND 1 0.0 0.0 2.0 7.0\n"
          "  The line holds more than node id, x, y and depth: \"7.0\" is left over"},
         {"node line with a value less", reader::mesh,
@@ -170,7 +175,8 @@ TEST_F(GridFileValues, ReadersRefuseWhatTheyWouldMisreadNamingFileLineAndValue) 
          "ERROR: Problem reading water depths\n  File: @\n  Line 15: 3.20 7.0\n"
          "  The line holds more than one value: \"7.0\" is left over"},
         {"width line with a second value", reader::cart,
-         "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 2\nGRID_RESOLUTION_X_BEGIN\n10 10\n10\nGRID_RESOLUTION_X_END\n",
+         "GRID_NUMBER_CELLS_X 3\nGRID_NUMBER_CELLS_Y 2\nGRID_RESOLUTION_X_BEGIN\n10 "
+         "10\n10\nGRID_RESOLUTION_X_END\n",
          "ERROR: Problem reading grid resolution in x-direction\n  File: @\n  Line 4: 10 10\n"
          "  The line holds more than one value: \"10\" is left over"},
         {"activity flag below 0", reader::cart, cart("1\n1\n1\n1\n1\n1\n", "1\n1\n-1\n1\n1\n1\n"),
@@ -216,10 +222,12 @@ TEST_F(GridFileValues, ReadersRefuseWhatTheyWouldMisreadNamingFileLineAndValue) 
          "  The line holds more than three values and the number of cells: \"5\" is left over"},
         {"cell depth with a decimal comma", reader::tel,
          tel_head + tel_cell1 + "2 15 5 10 10 0 0 0 0 0 0 1 0 4,5\n",
-         "ERROR: Could not read telescoping file: @\n  Cell 2 of 2\n  Line 4: 2 15 5 10 10 0 0 0 0 0 0 1 0 4,5\n"
+         "ERROR: Could not read telescoping file: @\n  Cell 2 of 2\n  Line 4: 2 15 5 10 10 0 0 0 0 0 0 1 0 "
+         "4,5\n"
          "  The line holds more than the cell's 14 values: \"5\" is left over\n" +
              comma_hint + " (4.5, not 4,5)"},
-        {"record beyond the count", reader::tel, "title\n0 0 0 1\n1 5 5 10 10 0 0 0 0 0 0 0 0 3\n" + tel_cell2,
+        {"record beyond the count", reader::tel,
+         "title\n0 0 0 1\n1 5 5 10 10 0 0 0 0 0 0 0 0 3\n" + tel_cell2,
          "ERROR: Telescoping file holds more cells than its count: @\n  Number of cells (line 2): 1\n"
          "  A further record on line 4: 2 15 5 10 10 0 0 0 0 0 0 1 0 4"},
     };
@@ -247,8 +255,9 @@ TEST_F(GridFileValues, ValidFilesAreReadAsWritten) {
     }
     {
         file_ = (dir_ / "ok.cart").string();
-        std::ofstream(file_) << cart("1\n1\n3.25 ! the channel\n1\n1\n1\n", "1\n1\n0\n1\n1\n2\n",
-                                     "GRID_ANGLE 30 'deg'\nGRID_NUMBER_CELLS_X 3 ! columns\nGRID_NUMBER_CELLS_Y 2\n");
+        std::ofstream(file_) << cart(
+            "1\n1\n3.25 ! the channel\n1\n1\n1\n", "1\n1\n0\n1\n1\n2\n",
+            "GRID_ANGLE 30 'deg'\nGRID_NUMBER_CELLS_X 3 ! columns\nGRID_NUMBER_CELLS_Y 2\n");
         grid_geom g;
         g.grid_file = file_;
         read_grid_cart(g);
@@ -279,21 +288,24 @@ std::string strip_mesh(const std::string& strings) {
     int e = 0;
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 20; ++i)
-            t += "E4Q " + std::to_string(++e) + " " + std::to_string(id(i, j)) + " " + std::to_string(id(i + 1, j)) +
-                 " " + std::to_string(id(i + 1, j + 1)) + " " + std::to_string(id(i, j + 1)) + " 1\n";
+            t += "E4Q " + std::to_string(++e) + " " + std::to_string(id(i, j)) + " " +
+                 std::to_string(id(i + 1, j)) + " " + std::to_string(id(i + 1, j + 1)) + " " +
+                 std::to_string(id(i, j + 1)) + " 1\n";
     for (int n = 1; n <= 63; ++n)
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i <= 20; ++i)
                 if (id(i, j) == n)
-                    t += "ND " + std::to_string(n) + " " + std::to_string(100 * i) + " " + std::to_string(100 * j) +
-                         " 2.0\n";
+                    t += "ND " + std::to_string(n) + " " + std::to_string(100 * i) + " " +
+                         std::to_string(100 * j) + " 2.0\n";
     return t + strings;
 }
 
 // The node strings as mesh tools write them, the second beginning after the
 // id that ends the first on the same line, and as one string per line.
-const std::string shared_line = "NS 11 12 13 14 15 -16 16 17 18 19\nNS 20 21 22 23 24 25 26 27 28 29\nNS 30 -31\n";
-const std::string own_lines = "NS 11 12 13 14 15 -16\nNS 16 17 18 19 20 21 22 23 24 25\nNS 26 27 28 29 30 -31\n";
+const std::string shared_line =
+    "NS 11 12 13 14 15 -16 16 17 18 19\nNS 20 21 22 23 24 25 26 27 28 29\nNS 30 -31\n";
+const std::string own_lines =
+    "NS 11 12 13 14 15 -16\nNS 16 17 18 19 20 21 22 23 24 25\nNS 26 27 28 29 30 -31\n";
 
 TEST_F(GridFileValues, NodeStringsSharingALineAreReadAsTwoStrings) {
     grid_geom a, b;
@@ -393,10 +405,10 @@ TEST_F(GridFileValues, GridAngleOfTheFileAndOfTheCardAreNamedWhenTheyDiffer) {
     const auto log = log_of([&] { read_grid_cart(g); });
     EXPECT_FLOAT_EQ(g.grid_angle, 330.0f);
     EXPECT_EQ(diag_warning_count(), warnings + 1);
-    EXPECT_TRUE(testfiles::holds_run(log, {"WARNING: GRID_ANGLE of the grid file differs from the GRID_ANGLE card",
-                                           "  Grid file: " + file_ + ", line 1: GRID_ANGLE 30 deg",
-                                           "  Card: GRID_ANGLE 25", "  Line 4 of c.qecards",
-                                           "  Using the grid file's angle: 30 degrees"}))
+    EXPECT_TRUE(testfiles::holds_run(
+        log, {"WARNING: GRID_ANGLE of the grid file differs from the GRID_ANGLE card",
+              "  Grid file: " + file_ + ", line 1: GRID_ANGLE 30 deg", "  Card: GRID_ANGLE 25",
+              "  Line 4 of c.qecards", "  Using the grid file's angle: 30 degrees"}))
         << ::testing::PrintToString(log);
 
     grid_geom same = with_card(30.0f);

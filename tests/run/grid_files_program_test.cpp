@@ -29,14 +29,15 @@ std::string strip_mesh(const std::string& strings) {
     int e = 0;
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 20; ++i)
-            t += "E4Q " + std::to_string(++e) + " " + std::to_string(id(i, j)) + " " + std::to_string(id(i + 1, j)) +
-                 " " + std::to_string(id(i + 1, j + 1)) + " " + std::to_string(id(i, j + 1)) + " 1\n";
+            t += "E4Q " + std::to_string(++e) + " " + std::to_string(id(i, j)) + " " +
+                 std::to_string(id(i + 1, j)) + " " + std::to_string(id(i + 1, j + 1)) + " " +
+                 std::to_string(id(i, j + 1)) + " 1\n";
     for (int n = 1; n <= 63; ++n)
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i <= 20; ++i)
                 if (id(i, j) == n)
-                    t += "ND " + std::to_string(n) + " " + std::to_string(100 * i) + " " + std::to_string(100 * j) +
-                         " 2.0\n";
+                    t += "ND " + std::to_string(n) + " " + std::to_string(100 * i) + " " +
+                         std::to_string(100 * j) + " 2.0\n";
     return t + strings;
 }
 
@@ -65,25 +66,28 @@ TEST_F(GridFilesProgram, NodeStringsSharingAnNsLineRunAsOneStringPerLine) {
     for (const auto* out : {&shared, &own}) {
         EXPECT_EQ(std::count(out->begin(), out->end(), "      Boundary Cells:                5"), 1);
         EXPECT_EQ(std::count(out->begin(), out->end(), "      Boundary Cells:               15"), 1);
-        EXPECT_NE(std::find(out->begin(), out->end(), " Warnings: none. Diagnostic log: QEL_DIAG.txt"), out->end());
+        EXPECT_NE(std::find(out->begin(), out->end(), " Warnings: none. Diagnostic log: QEL_DIAG.txt"),
+                  out->end());
     }
     // The same levels and velocities at every output time.
     int code = -1;
     const std::string diff = testfiles::run_command(
-        "h5diff '" + (dir_ / "shared_sol.h5").string() + "' '" + (dir_ / "strip_sol.h5").string() + "' 2>&1", code);
+        "h5diff '" + (dir_ / "shared_sol.h5").string() + "' '" + (dir_ / "strip_sol.h5").string() + "' 2>&1",
+        code);
     EXPECT_EQ(code, 0) << diff;
 }
 
 TEST_F(GridFilesProgram, GridAngleOfTheFileThatDiffersFromTheCardIsNamed) {
     write("basin.cart", "GRID_ANGLE 30 deg\n" + basin_cart());
-    write("c.qecards", "GRID_FILE basin.cart\nGRID_ANGLE 25\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\n"
-                       "END_PARAMETERS\n");
+    write("c.qecards",
+          "GRID_FILE basin.cart\nGRID_ANGLE 25\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\n"
+          "END_PARAMETERS\n");
     ASSERT_EQ(run("c.qecards"), 0);
     const auto out = lines("stdout.txt");
-    EXPECT_TRUE(testfiles::holds_run(out, {"WARNING: GRID_ANGLE of the grid file differs from the GRID_ANGLE card",
-                                           "  Grid file: basin.cart, line 1: GRID_ANGLE 30 deg",
-                                           "  Card: GRID_ANGLE 25", "  Line 2 of c.qecards",
-                                           "  Using the grid file's angle: 30 degrees"}))
+    EXPECT_TRUE(testfiles::holds_run(
+        out, {"WARNING: GRID_ANGLE of the grid file differs from the GRID_ANGLE card",
+              "  Grid file: basin.cart, line 1: GRID_ANGLE 30 deg", "  Card: GRID_ANGLE 25",
+              "  Line 2 of c.qecards", "  Using the grid file's angle: 30 degrees"}))
         << ::testing::PrintToString(out);
 }
 
@@ -93,17 +97,18 @@ TEST_F(GridFilesProgram, MeshInDegreesUnderAProjectionInMetresStops) {
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             const int a = 1 + i + 4 * j;
-            mesh += "E4Q " + std::to_string(++e) + " " + std::to_string(a) + " " + std::to_string(a + 1) + " " +
-                    std::to_string(a + 5) + " " + std::to_string(a + 4) + " 1\n";
+            mesh += "E4Q " + std::to_string(++e) + " " + std::to_string(a) + " " + std::to_string(a + 1) +
+                    " " + std::to_string(a + 5) + " " + std::to_string(a + 4) + " 1\n";
         }
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
             mesh += "ND " + std::to_string(1 + i + 4 * j) + " " + std::to_string(-72.50 + 0.01 * i) + " " +
                     std::to_string(40.80 + 0.01 * j) + " 5.0\n";
     write("geo.2dm", mesh);
-    write("c.qecards",
-          "GRID_FILE geo.2dm\nHORIZONTAL_PROJECTION_BEGIN\nDATUM NAD83\nSYSTEM STATE_PLANE\nZONE 3104\n"
-          "UNITS METERS\nHORIZONTAL_PROJECTION_END\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\nEND_PARAMETERS\n");
+    write(
+        "c.qecards",
+        "GRID_FILE geo.2dm\nHORIZONTAL_PROJECTION_BEGIN\nDATUM NAD83\nSYSTEM STATE_PLANE\nZONE 3104\n"
+        "UNITS METERS\nHORIZONTAL_PROJECTION_END\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\nEND_PARAMETERS\n");
     EXPECT_EQ(run("c.qecards"), 1);
     EXPECT_TRUE(testfiles::holds_run(
         lines("stdout.txt"),
