@@ -18,6 +18,8 @@
 
 #include "control/array1.hpp"
 
+#include "control/card_place.hpp"
+
 namespace qel {
 
 class line_reader;
@@ -37,6 +39,9 @@ struct stat_group {
     // (a restarted run's first output block repeats the restart time, whose
     // sample the restored sums may already hold).
     float t_last_sample = -1.0e30f;
+    // The card that gave the interval, for the warning of an interval raised
+    // to the time step; empty when no card gave one.
+    card_place interval_card;
 };
 
 // The per-cell sums, extremes and grid-quality fields of the flow group.
