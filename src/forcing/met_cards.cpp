@@ -15,6 +15,7 @@
 #include "control/text_utils.hpp"
 #include "forcing/wind_grid.hpp"
 #include "grid/projection_blocks.hpp"
+#include "io/output_time_lists.hpp"
 
 namespace qel {
 
@@ -348,6 +349,9 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
                 const std::string& flow_path, met_state& ms) {
     if (name == "WIND_OUT_TIMES_LIST") {
         card_values(cards, ms.wind_out_list);
+        // The list number indexes the output module's four time lists.
+        if (ms.wind_out_list < 0 || ms.wind_out_list > n_time_lists)
+            card_value_error(cards, cards.line(), "  The output time list must be 0 (none) or 1 to 4");
     } else if (wind_setting(name, cards, ms)) {
     } else if (is_one_of(name, {"AMB_ATM_PRESSURE", "AMB_ATM_PRES"})) {
         read_ambient_pressure(cards, name, ms);

@@ -96,8 +96,7 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
         card_check_range(cards, name, g.avg_lat, card_range::between(-90.0, 90.0));
     } else if (name == "AVERAGE_LONGITUDE") {
         // Known, but nothing of the model uses it: any value is named.
-        float lon = 0.0f;
-        card_read_real(cards, "deg", "deg", lon);
+        card_line_value<float>(cards, "a number");
         card_not_used(cards, name, "Nothing of the run depends on the longitude");
     } else if (name == "HORIZONTAL_PROJECTION_BEGIN" || name == "HORIZ_PROJ_BEGIN") {
         horiz_proj_block(cards, g.grid_proj);

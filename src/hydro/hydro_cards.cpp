@@ -304,7 +304,7 @@ bool scheme_cards(std::string_view name, line_reader& cards, flow_ctrl& fc) {
     } else if (is(name, {"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"})) {
         const int order = card_int(cards);
         fc.expl_order = card_clamp_count(cards, name, order, 1, 2);
-        if (order != flow_ctrl{}.expl_order) card_not_used(cards, name, implicit_steps);
+        if (fc.expl_order != flow_ctrl{}.expl_order) card_not_used(cards, name, implicit_steps);
     } else if (is(name, {"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"})) {
         const int n0 = card_int(cards);
         // Every time step solves the equations at least once.
