@@ -23,8 +23,9 @@ void card_refuse_unit_word(const line_reader& cards, int values) {
     // The words that mean "no unit" (blank, "-", a comment) are not unit words.
     const unit_entry_id u = unit_lookup(text_trimmed(word));
     if (u.status != 0 || u.family <= 0) return;
-    card_value_error(cards, cards.line(),
-                     "  " + std::string(text_trimmed(card)) + " takes no unit word: " + std::string(text_trimmed(word)));
+    card_value_error(
+        cards, cards.line(),
+        "  " + std::string(text_trimmed(card)) + " takes no unit word: " + std::string(text_trimmed(word)));
 }
 
 }  // namespace qel

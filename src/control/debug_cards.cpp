@@ -88,7 +88,8 @@ bool debug_cards(std::string_view name, line_reader& cards, run_control& rc) {
             rc.diag_level = level;
             card_refuse_unit_word(cards);
             // Kept for the run's record: no line of the log depends on it.
-            if (level != 0) card_not_used(cards, card, "The log holds the same lines at every level (as with 0)");
+            if (level != 0)
+                card_not_used(cards, card, "The log holds the same lines at every level (as with 0)");
         }
         return true;
     }

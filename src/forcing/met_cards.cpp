@@ -39,7 +39,8 @@ void card_values(line_reader& cards, T&... values) {
     if (r.values_read() - before < static_cast<int>(sizeof...(T)))
         card_value_error(cards, line, "  Missing Card Value");
     // Numbers read so are plain: no unit word may follow them.
-    if constexpr ((std::is_arithmetic_v<T> && ...)) card_refuse_unit_word(cards, static_cast<int>(sizeof...(T)));
+    if constexpr ((std::is_arithmetic_v<T> && ...))
+        card_refuse_unit_word(cards, static_cast<int>(sizeof...(T)));
 }
 
 // The first token of the line, or empty for a blank line.

@@ -195,12 +195,18 @@ void method_given(const line_reader& cards, fric_params& fp, int method) {
 // The names of the methods in a message.
 const char* method_words(int method) {
     switch (method) {
-        case fric_dynamic: return "the dynamic roughness";
-        case fric_drag_coef: return "the drag coefficient";
-        case fric_manning: return "Manning's n";
-        case fric_rough_height: return "the roughness height";
-        case fric_linear: return "the linear friction coefficient";
-        default: return "the card's method";
+        case fric_dynamic:
+            return "the dynamic roughness";
+        case fric_drag_coef:
+            return "the drag coefficient";
+        case fric_manning:
+            return "Manning's n";
+        case fric_rough_height:
+            return "the roughness height";
+        case fric_linear:
+            return "the linear friction coefficient";
+        default:
+            return "the card's method";
     }
 }
 
@@ -209,9 +215,10 @@ const char* method_words(int method) {
 void settle_method(fric_params& fp) {
     if (fp.value_method < 0) return;
     if (fp.method_card.given() && fp.named_method != fp.value_method)
-        diag_warning(fp.method_card.line + " is not used: " + fp.value_card.card + " gives the bottom friction",
-                     "  Using " + std::string(method_words(fp.value_method)) + " (" + fp.value_card.cited() + ")",
-                     fp.method_card.where);
+        diag_warning(
+            fp.method_card.line + " is not used: " + fp.value_card.card + " gives the bottom friction",
+            "  Using " + std::string(method_words(fp.value_method)) + " (" + fp.value_card.cited() + ")",
+            fp.method_card.where);
     fp.fric_method = fp.value_method;
 }
 
@@ -249,7 +256,8 @@ bool fric_cards(std::string_view name, line_reader& cards, const std::string& gr
             fp.wall_fric_factor = read_card_value<float>(cards, card_range::at_least(0.0));
             break;
         case fcard::rough_method: {
-            method_given(cards, fp, option_code(cards, name, rough_method_words, "Invalid bottom roughness method"));
+            method_given(cards, fp,
+                         option_code(cards, name, rough_method_words, "Invalid bottom roughness method"));
             break;
         }
         case fcard::ripple_method: {

@@ -76,8 +76,8 @@ void hydro_settle_ramp(flow_ctrl& fc) {
     }
     if (fc.ramp_card.given() && fc.ramp_duration > fc.run_duration && fc.run_duration > 0.0f) {
         const double share = 100.0 * ramp_cosine(fc.run_duration, fc.ramp_duration);
-        diag_warning(fc.ramp_card.card + " " + number_text(fc.ramp_duration) + " hrs is longer than the run (" +
-                         number_text(fc.run_duration) + " hrs)",
+        diag_warning(fc.ramp_card.card + " " + number_text(fc.ramp_duration) +
+                         " hrs is longer than the run (" + number_text(fc.run_duration) + " hrs)",
                      "  The forcing reaches " + number_text(share, 3) +
                          " % of its full strength by the end of the run",
                      fc.ramp_card.where);

@@ -97,6 +97,9 @@ void read_start_jdate(line_reader& cards, flow_ctrl& fc) {
     fc.start_date[0] = year;
     fc.start_date[1] = md.month;
     fc.start_date[2] = md.day;
+    // With the hour in force (0, or that of an hour card before this one):
+    // the start is the same whichever of the two cards comes first.
+    derive_start_fields(fc);
 }
 
 bool file_cards(std::string_view name, line_reader& cards, run_control& rc) {
@@ -281,7 +284,8 @@ bool term_cards(std::string_view name, line_reader& cards, hydro_params& hp, flo
         card_check_range(cards, name, coef[visc_max], card_range::at_least(0.0));
     } else if (is(name, {"EDDY_VISCOSITY_CROSS_DIFFUSION", "CROSS_DIFFUSION"})) {
         card_read_onoff(cards, hp.cross_diff);
-        if (hp.cross_diff) card_not_used(cards, name, "The momentum equations take no cross-diffusion terms (as with OFF)");
+        if (hp.cross_diff)
+            card_not_used(cards, name, "The momentum equations take no cross-diffusion terms (as with OFF)");
     } else if (is(name, {"WAVE_FLUX", "WAVE_MASS_FLUX", "STOKES_VELOCITY", "STOKES_VELOCITIES",
                          "WAVE_VOLUME_FLUX", "WAVE_TRANSPORT_VELOCITY"})) {
         card_read_onoff(cards, hp.wave_flux);

@@ -51,7 +51,7 @@ struct hotstart_ctl {
     // condition is counted again from the run's start day once every card
     // is read (hotstart_settle), whatever the order of the date cards.
     float ic_date_day = -1.0f;
-    card_place interval_card;     // HOT_START_INTERVAL, for the check against the time step
+    card_place interval_card;  // HOT_START_INTERVAL, for the check against the time step
 };
 
 // Start values; the default hot-start file lies in the card file's folder

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "control/array1.hpp"
-
 #include "control/card_place.hpp"
 
 namespace qel {

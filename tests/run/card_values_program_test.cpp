@@ -24,10 +24,10 @@ const std::string base_cards =
 
 struct value_row {
     std::string name;
-    std::string after;                  // card lines after the base cards (from line 5)
-    int status;                         // exit status of the run
-    std::vector<std::string> lines;     // whole lines the console shows
-    std::string before = {};            // card lines in front of the base cards
+    std::string after;                     // card lines after the base cards (from line 5)
+    int status;                            // exit status of the run
+    std::vector<std::string> lines;        // whole lines the console shows
+    std::string before = {};               // card lines in front of the base cards
     std::vector<std::string> absent = {};  // lines the console must not show
 };
 
@@ -82,6 +82,13 @@ TEST_F(CardValuesProgram, EachValueIsUsedAsWrittenOrNamedWithTheValueUsed) {
          "PRESSURE_ITERATIONS 5000\n",
          0,
          {"WARNING: PRESSURE_ITERATIONS 5000 is above its limit of 1000", "  Using 1000", at(5)}},
+        {"CulvertFrictionAndLossesBelowTheirLimits",
+         "CULVERT_BEGIN\nNUMBER_CULVERTS 1\nTYPE BOX\nCELLS 1 12\nWIDTH 1\nHEIGHT 1\nLENGTH 10\n"
+         "INVERT_ELEVATIONS -1 -1\nDARCY_FRICTION_FACTOR 0\nENTRY_HEAD_LOSSES -0.5 0.5\nOUTFLOW_ANGLES 0 0\n"
+         "CULVERT_END\n",
+         0,
+         {"WARNING: DARCY_FRICTION_FACTOR 0 is below its limit of 0.001", "  Using 0.001", at(13),
+          "WARNING: ENTRY_HEAD_LOSSES -0.5 is below its limit of 0", "  Using 0", at(14)}},
         {"StatisticsIntervalShorterThanTheStep",
          "FLOW_STATISTICS 0 0.1 0.001\n",
          0,
@@ -98,7 +105,8 @@ TEST_F(CardValuesProgram, EachValueIsUsedAsWrittenOrNamedWithTheValueUsed) {
         {"NegativeStartSalinity", "SALINITY_IC_CONSTANT -1\n", 1,
          refused("SALINITY_IC_CONSTANT -1", "SALINITY_IC_CONSTANT must be at least 0: -1")},
         {"NegativeViscosity", "WATER_VISCOSITY_KINEMATIC -1e-6\n", 1,
-         refused("WATER_VISCOSITY_KINEMATIC -1e-6", "WATER_VISCOSITY_KINEMATIC must be greater than 0: -1e-06")},
+         refused("WATER_VISCOSITY_KINEMATIC -1e-6",
+                 "WATER_VISCOSITY_KINEMATIC must be greater than 0: -1e-06")},
         {"NegativeEddyViscosity", "EDDY_VISCOSITY_CONSTANT -0.5\n", 1,
          refused("EDDY_VISCOSITY_CONSTANT -0.5", "EDDY_VISCOSITY_CONSTANT must be at least 0: -0.5")},
         {"NegativeWallFriction", "WALL_FRICTION_FACTOR -3\n", 1,
@@ -132,7 +140,8 @@ TEST_F(CardValuesProgram, EachValueIsUsedAsWrittenOrNamedWithTheValueUsed) {
          "HOT_START_INTERVAL 90 sec\n",
          0,
          {"WARNING: HOT_START_INTERVAL 0.025 hrs is not a whole number of time steps (60 s)",
-          "  Interval used: 0.025 hrs, each hot start written at the first step that reaches it (the first at "
+          "  Interval used: 0.025 hrs, each hot start written at the first step that reaches it (the first "
+          "at "
           "0.03333333 hrs)",
           at(5)}},
         {"FactorRefusesAUnitWord", "WALL_FRICTION_FACTOR 3 m\n", 1,
@@ -144,8 +153,8 @@ TEST_F(CardValuesProgram, EachValueIsUsedAsWrittenOrNamedWithTheValueUsed) {
         {"SpinUpIterations",
          "SPIN_UP_ITERATIONS 5\n",
          0,
-         {"WARNING: SPIN_UP_ITERATIONS is read and not used", "  The run makes no spin-up iterations (as with 0)",
-          at(5)}},
+         {"WARNING: SPIN_UP_ITERATIONS is read and not used",
+          "  The run makes no spin-up iterations (as with 0)", at(5)}},
         {"VolumeCorrection",
          "VOLUME_CONSERVATION_CORRECTION ON\n",
          0,
@@ -175,7 +184,8 @@ TEST_F(CardValuesProgram, EachValueIsUsedAsWrittenOrNamedWithTheValueUsed) {
          "U_TIME_SERIES_OUTPUT ON\nV_TIME_SERIES_OUTPUT OFF\n",
          0,
          {"WARNING: U_TIME_SERIES_OUTPUT is read and not used",
-          "  The observation cell blocks (ELEV_OBS_CELLS_BEGIN, FLOW_OBS_CELLS_BEGIN, Q_TRANS_OBS_CELLS_BEGIN) "
+          "  The observation cell blocks (ELEV_OBS_CELLS_BEGIN, FLOW_OBS_CELLS_BEGIN, "
+          "Q_TRANS_OBS_CELLS_BEGIN) "
           "decide what is written",
           at(5)},
          {},
@@ -188,14 +198,16 @@ TEST_F(CardValuesProgram, EachValueIsUsedAsWrittenOrNamedWithTheValueUsed) {
         {"OneCellDepthWithNarrowChannelsOff",
          "DRYING_DEPTH_ONE_CELL 0.3\n",
          0,
-         {"WARNING: DRYING_DEPTH_ONE_CELL 0.3 m is replaced: with narrow channels off it is 5 times the drying "
+         {"WARNING: DRYING_DEPTH_ONE_CELL 0.3 m is replaced: with narrow channels off it is 5 times the "
+          "drying "
           "depth",
-          "  Using 0.25 m", at(5), "    One-cell Drying Depth:    0.250 m", "    Two-cell Drying Depth:    0.100 m"}},
+          "  Using 0.25 m", at(5), "    One-cell Drying Depth:    0.250 m",
+          "    Two-cell Drying Depth:    0.100 m"}},
         {"TwoCellDepthWithNarrowChannelsOn",
          "ONE_CELL_WIDE_CHANNELS ON\nTWO_CELL_DRYING_DEPTH 0.2\n",
          0,
-         {"WARNING: TWO_CELL_DRYING_DEPTH is read and not used", "  With narrow channels on, no drying rule takes it",
-          at(6)}},
+         {"WARNING: TWO_CELL_DRYING_DEPTH is read and not used",
+          "  With narrow channels on, no drying rule takes it", at(6)}},
         {"SalinityBesideTheDensity",
          "WATER_SALINITY 30\nWATER_DENSITY 1025\n",
          0,
@@ -211,8 +223,8 @@ TEST_F(CardValuesProgram, EachValueIsUsedAsWrittenOrNamedWithTheValueUsed) {
         {"SchemeThatNeedsEddyViscosity",
          "ADVECTION_SCHEME HYBRID\nTURBULENCE_MODEL CONSTANT\nEDDY_VISCOSITY_CONSTANT 0\n",
          0,
-         {"WARNING: ADVECTION_SCHEME HYBRID needs an eddy viscosity: the run has none", "  Using UPWIND", at(5),
-          "    Advection Scheme:           UPWIND"}},
+         {"WARNING: ADVECTION_SCHEME HYBRID needs an eddy viscosity: the run has none", "  Using UPWIND",
+          at(5), "    Advection Scheme:           UPWIND"}},
         {"RampLongerThanTheRun",
          "DURATION_RAMP 1.0 days\n",
          0,
@@ -260,19 +272,22 @@ TEST_F(CardValuesProgram, EachValueIsUsedAsWrittenOrNamedWithTheValueUsed) {
         {"WeightAfterTheTwoLevelScheme",
          "TEMPORAL_SCHEME TWO-LEVEL\nIMPLICIT_WEIGHTING_FACTOR 0.5\n",
          0,
-         {"WARNING: IMPLICIT_WEIGHTING_FACTOR is not used: TEMPORAL_SCHEME TWO-LEVEL asks for two time levels",
+         {"WARNING: IMPLICIT_WEIGHTING_FACTOR is not used: TEMPORAL_SCHEME TWO-LEVEL asks for two time "
+          "levels",
           "  Using TWO-LEVEL (TEMPORAL_SCHEME TWO-LEVEL, line 5)", at(6),
           "    Temporal Scheme:            TWO-LEVEL"}},
         {"FrictionMethodAfterTheValue",
          "BOTTOM_ROUGHNESS_METHOD COEFFICIENT\n",
          0,
-         {"WARNING: BOTTOM_ROUGHNESS_METHOD COEFFICIENT is not used: MANNINGS_N_CONSTANT gives the bottom friction",
+         {"WARNING: BOTTOM_ROUGHNESS_METHOD COEFFICIENT is not used: MANNINGS_N_CONSTANT gives the bottom "
+          "friction",
           "  Using Manning's n (MANNINGS_N_CONSTANT 0.025, line 4)", at(5),
           "    Constant Mannings N:        0.025"}},
         {"FrictionMethodBeforeTheValue",
          "",
          0,
-         {"WARNING: BOTTOM_ROUGHNESS_METHOD COEFFICIENT is not used: MANNINGS_N_CONSTANT gives the bottom friction",
+         {"WARNING: BOTTOM_ROUGHNESS_METHOD COEFFICIENT is not used: MANNINGS_N_CONSTANT gives the bottom "
+          "friction",
           "  Using Manning's n (MANNINGS_N_CONSTANT 0.025, line 5)", at(1),
           "    Constant Mannings N:        0.025"},
          "BOTTOM_ROUGHNESS_METHOD COEFFICIENT\n"},
@@ -290,8 +305,9 @@ TEST_F(CardValuesProgram, EachValueIsUsedAsWrittenOrNamedWithTheValueUsed) {
 // seconds, they were one a step).
 TEST_F(CardValuesProgram, ObservationIncrementInMinutesWritesHalfHourlyRecords) {
     write("g.cart", basin_cart());
-    write("c.qecards", "GRID_FILE g.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 1 hrs\nMANNINGS_N_CONSTANT 0.025\n"
-                       "TIME_SERIES_INCREMENT 30 min\nELEV_OBS_CELLS_BEGIN\n5\nEND\nEND_PARAMETERS\n");
+    write("c.qecards",
+          "GRID_FILE g.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 1 hrs\nMANNINGS_N_CONSTANT 0.025\n"
+          "TIME_SERIES_INCREMENT 30 min\nELEV_OBS_CELLS_BEGIN\n5\nEND\nEND_PARAMETERS\n");
     ASSERT_EQ(run("c.qecards"), 0);
     std::vector<std::string> times;
     for (const std::string& l : lines("c_eta.txt"))
