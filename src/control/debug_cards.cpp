@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "control/card_no_unit.hpp"
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
 #include "control/input_guard.hpp"
@@ -88,7 +89,13 @@ bool debug_cards(std::string_view name, line_reader& cards, run_control& rc) {
         if (r.status() == read_status::bad_data)
             card_value_error(cards, line, "  Could not read \"" + r.bad_text() + "\" as an integer");
         if (r.values_read() < 2) card_missing_value_warning(cards, card, std::to_string(rc.diag_level));
-        if (r.status() == read_status::ok && r.values_read() == 2) rc.diag_level = level;
+        if (r.status() == read_status::ok && r.values_read() == 2) {
+            rc.diag_level = level;
+            card_refuse_unit_word(cards);
+            // Kept for the run's record: no line of the log depends on it.
+            if (level != 0)
+                card_not_used(cards, card, "The log holds the same lines at every level (as with 0)");
+        }
         return true;
     }
     return false;

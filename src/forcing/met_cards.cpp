@@ -1,11 +1,12 @@
 #include "forcing/met_cards.hpp"
 
 #include <algorithm>
-#include <climits>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
+#include "control/card_no_unit.hpp"
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
 #include "control/input_guard.hpp"
@@ -14,6 +15,7 @@
 #include "control/text_utils.hpp"
 #include "forcing/wind_grid.hpp"
 #include "grid/projection_blocks.hpp"
+#include "io/output_time_lists.hpp"
 
 namespace qel {
 
@@ -37,6 +39,9 @@ void card_values(line_reader& cards, T&... values) {
     if (r.values_read() - before < static_cast<int>(sizeof...(T)))
         card_value_error(cards, line, "  Missing Card Value");
     card_line_read(cards, r);
+    // Numbers read so are plain: no unit word may follow them.
+    if constexpr ((std::is_arithmetic_v<T> && ...))
+        card_refuse_unit_word(cards, static_cast<int>(sizeof...(T)));
 }
 
 // The first token of the line, or empty for a blank line.
@@ -89,8 +94,9 @@ void wind_curve_files(line_reader& cards, const std::string& grid_file, const st
     ms.wnd_path = file;
 }
 
-int clamp_passes(int n) {
-    return std::clamp(n, 0, 100);
+// Smoothing passes of a field, 0 to 100; others are cut with a warning.
+int clamp_passes(const line_reader& cards, std::string_view name, int n) {
+    return card_clamp_count(cards, name, n, 0, 100);
 }
 
 // The wind's reference frame: a word beginning "LAG" (as written) is the
@@ -102,23 +108,33 @@ void read_frame(line_reader& cards, std::string_view name, met_state& ms) {
     ms.wndframe = card_word_code_or(cards, name, word, frames, {}, 0);
 }
 
+void read_ambient_pressure(line_reader& cards, std::string_view name, met_state& ms) {
+    card_read_real(cards, "mb", "Pa", ms.patm_amb);
+    card_check_range(cards, name, ms.patm_amb, card_range::positive());
+}
+
 // The settings shared by the cards and the wind-curve block.
 bool wind_setting(std::string_view name, line_reader& cards, met_state& ms) {
     if (is_one_of(name, {"WIND_REFERENCE_FRAME", "WIND_RELATIVE_VELOCITY"})) {
         read_frame(cards, name, ms);
     } else if (name == "WIND_DRAG_COEFFICIENT") {
+        // A drag law with a negative coefficient would let the water drive the wind.
         card_values(cards, ms.dragfac);
+        card_check_range(cards, name, ms.dragfac, card_range::at_least(0.0));
     } else if (name == "WIND_DRAG_SCALE_FACTOR") {
         float f = 1.0f;
         card_values(cards, f);
+        card_check_range(cards, name, f, card_range::at_least(0.0));
         ms.dragfac = 0.4f * f;
     } else if (is_one_of(name, {"WIND_FACTOR", "WIND_VELOCITY_FACTOR"})) {
         card_values(cards, ms.windfac);
     } else if (name == "ANEMOMETER_HEIGHT") {
+        // The wind is brought to 10 m by (10 / height)^(1/7).
         card_read_real(cards, "m", "m", ms.anemht);
+        card_check_range(cards, name, ms.anemht, card_range::positive());
     } else if (is_one_of(name,
                          {"AMBIENT_ATM_PRESSURE", "AMBIENT_ATMOSPHERIC_PRESSURE", "ATMOSPHERIC_PRESSURE"})) {
-        card_read_real(cards, "mb", "Pa", ms.patm_amb);
+        read_ambient_pressure(cards, name, ms);
     } else {
         return false;
     }
@@ -309,16 +325,17 @@ void metsta_block(line_reader& cards, met_state& ms) {
             card_values(cards, st.sta_windfac);
         } else if (w == "ANEMOMETER_HEIGHT") {
             card_read_real(cards, "m", "m", st.sta_anemht);
+            card_check_range(cards, w, st.sta_anemht, card_range::positive());
         } else if (is_one_of(w, {"TIME_SMOOTH_ITER", "SMOOTHING_ITERATIONS"})) {
             card_values(cards, st.sta_smooth_iter);
-            st.sta_smooth_iter =
-                card_clamp_count(cards, w, st.sta_smooth_iter, INT_MIN, card_iterations_limit);
+            st.sta_smooth_iter = card_clamp_count(cards, w, st.sta_smooth_iter, 0, card_iterations_limit);
         } else if (is_one_of(w, {"TIME_SMOOTH_WIDTH", "SMOOTHING_WIDTH"})) {
             card_values(cards, st.sta_smooth_width);
             st.sta_smooth_width = card_smooth_width(cards, w, st.sta_smooth_width);
         } else if (w == "POWER_PARAMETER") {
             card_values(cards, st.sta_power);
-            st.sta_power = std::clamp(st.sta_power, 1.0f, 5.0f);
+            card_check_range(cards, w, st.sta_power, card_range::any());
+            st.sta_power = card_clamp_real(cards, w, st.sta_power, 1.0f, 5.0f);
         } else if (w == "HORIZONTAL_PROJECTION_BEGIN" || w == "HORIZ_PROJ_BEGIN") {
             horiz_proj_block2(cards, ms.wnd_proj);
         } else {
@@ -335,9 +352,12 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
                 const std::string& flow_path, met_state& ms) {
     if (name == "WIND_OUT_TIMES_LIST") {
         card_values(cards, ms.wind_out_list);
+        // The list number indexes the output module's four time lists.
+        if (ms.wind_out_list < 0 || ms.wind_out_list > n_time_lists)
+            card_value_error(cards, cards.line(), "  The output time list must be 0 (none) or 1 to 4");
     } else if (wind_setting(name, cards, ms)) {
     } else if (is_one_of(name, {"AMB_ATM_PRESSURE", "AMB_ATM_PRES"})) {
-        card_read_real(cards, "mb", "Pa", ms.patm_amb);
+        read_ambient_pressure(cards, name, ms);
     } else if (name == "WIND_INPUT_CURVE") {
         wind_curve_files(cards, grid_file, flow_path, ms);
         ms.wnd_curve_on = true;
@@ -410,11 +430,11 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
         ms.wgrid_out = true;
     } else if (is_one_of(name, {"WIND_SPATIAL_SMOOTHING_ITERATIONS", "WIND_SPATIAL_SMOOTH_ITER"})) {
         card_values(cards, ms.wnd_smooth);
-        ms.wnd_smooth = clamp_passes(ms.wnd_smooth);
+        ms.wnd_smooth = clamp_passes(cards, name, ms.wnd_smooth);
     } else if (is_one_of(name, {"ATM_PRESSURE_SPATIAL_SMOOTHING_ITERATIONS",
                                 "ATM_PRES_SPATIAL_SMOOTHING_ITERATIONS", "ATM_PRES_SPATIAL_SMOOTH_ITER"})) {
         card_values(cards, ms.pres_smooth);
-        ms.pres_smooth = clamp_passes(ms.pres_smooth);
+        ms.pres_smooth = clamp_passes(cards, name, ms.pres_smooth);
     } else if (is_one_of(name, {"RAIN_EVAP_INPUT_CURVE", "PRECIP_EVAP_INPUT_CURVE", "RAIN_EVAP_CURVE",
                                 "PRECIP_EVAP_CURVE"})) {
         card_values(cards, ms.rainevap_file);
@@ -433,9 +453,11 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
     } else if (is_one_of(name, {"RAIN_VALUE", "RAIN", "RAIN_CONSTANT", "PRECIPITATION_CONSTANT",
                                 "PRECIPITATION_VALUE"})) {
         card_read_real(cards, "m/hr", "m/hr", ms.rain_rate);
+        card_check_range(cards, name, ms.rain_rate, card_range::at_least(0.0));
         ms.precip_on = true;
     } else if (is_one_of(name, {"EVAPORATION_VALUE", "EVAPORATION", "EVAPORATION_CONSTANT"})) {
         card_read_real(cards, "m/hr", "m/hr", ms.evap_rate);
+        card_check_range(cards, name, ms.evap_rate, card_range::at_least(0.0));
         ms.precip_on = true;
     } else {
         return false;

@@ -1,5 +1,6 @@
 #include "grid/grid_cards.hpp"
 
+#include "control/card_no_unit.hpp"
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
 #include "control/input_guard.hpp"
@@ -56,6 +57,7 @@ int card_integer(line_reader& cards) {
 bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc, grid_geom& g) {
     if (name == "GRID_MODIFICATION_NUMBER") {
         g.grid_modnum = card_integer(cards);
+        card_refuse_unit_word(cards);
     } else if (name == "GRID_FILE") {
         g.grid_file = card_file_name(cards, rc.flow_path);
         g.grid_card_line = std::string(text_trimmed(cards.line()));
@@ -98,8 +100,9 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
         card_read_real(cards, "deg", "deg", g.avg_lat);
         card_check_range(cards, name, g.avg_lat, card_range::between(-90.0, 90.0));
     } else if (name == "AVERAGE_LONGITUDE") {
-        // Known, but nothing of the model uses it: its value is passed over.
+        // Known, but nothing of the model uses it: any value is named.
         card_pass_over_value(cards, "deg");
+        card_not_used(cards, name, "Nothing of the run depends on the longitude");
     } else if (name == "HORIZONTAL_PROJECTION_BEGIN" || name == "HORIZ_PROJ_BEGIN") {
         horiz_proj_block(cards, g.grid_proj);
     } else if (name == "VERTICAL_PROJECTION_BEGIN" || name == "VERT_PROJ_BEGIN") {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "control/card_no_unit.hpp"
+#include "control/card_place.hpp"
 #include "control/card_readers.hpp"
 #include "control/fatal.hpp"
 #include "control/fixed_format.hpp"
@@ -131,11 +133,13 @@ T read_card_value(const line_reader& cards) {
     return value;
 }
 
-// The same, for a value that must lie in `range`.
+// The same, for a number that must lie in `range`; the cards read so take no
+// unit word.
 template <class T>
 T read_card_value(const line_reader& cards, card_range range) {
     const T value = read_card_value<T>(cards);
     card_check_range(cards, text_trimmed(card_name_of_line(cards)), value, range);
+    card_refuse_unit_word(cards);
     return value;
 }
 
@@ -164,17 +168,59 @@ int option_code(const line_reader& cards, std::string_view name, card_words word
                           head ? std::vector<std::string>{head} : std::vector<std::string>{});
 }
 
+void value_given(const line_reader& cards, fric_params& fp, int method) {
+    fp.fric_method = method;
+    fp.value_method = method;
+    fp.value_card = card_place_of(cards, card_name_of_line(cards));
+}
+
 void read_dataset(line_reader& cards, const std::string& grid_file, const std::string& flow_path,
                   fric_params& fp, int method) {
     card_read_dataset(cards, grid_file, flow_path, fp.fric_dset_file, fp.fric_dset_path);
-    fp.fric_method = method;
     fp.fric_is_const = false;
+    value_given(cards, fp, method);
 }
 
-void set_constant(fric_params& fp, int method, float value) {
+void set_constant(const line_reader& cards, fric_params& fp, int method, float value) {
     fp.fric_value = value;
-    fp.fric_method = method;
     fp.fric_is_const = true;
+    value_given(cards, fp, method);
+}
+
+void method_given(const line_reader& cards, fric_params& fp, int method) {
+    fp.fric_method = method;
+    fp.named_method = method;
+    fp.method_card = card_place_of(cards, card_name_of_line(cards));
+}
+
+// The names of the methods in a message.
+const char* method_words(int method) {
+    switch (method) {
+        case fric_dynamic:
+            return "the dynamic roughness";
+        case fric_drag_coef:
+            return "the drag coefficient";
+        case fric_manning:
+            return "Manning's n";
+        case fric_rough_height:
+            return "the roughness height";
+        case fric_linear:
+            return "the linear friction coefficient";
+        default:
+            return "the card's method";
+    }
+}
+
+// A method card and a value card of another method: the value's method is
+// used, whichever card comes first, and the method card is named.
+void settle_method(fric_params& fp) {
+    if (fp.value_method < 0) return;
+    if (fp.method_card.given() && fp.named_method != fp.value_method)
+        diag_warning(
+            fp.method_card.line + " is not used: " + fp.value_card.card + " gives the bottom friction",
+            "  Using " + std::string(method_words(fp.value_method)) + " (" + fp.value_card.cited() + ")",
+            fp.method_card.where);
+    fp.fric_method = fp.value_method;
 }
 
 // "name.ext" of a path, without its folder.
@@ -208,43 +254,51 @@ bool fric_cards(std::string_view name, line_reader& cards, const std::string& gr
             card_read_onoff(cards, fp.wall_fric);
             break;
         case fcard::wall_factor:
-            fp.wall_fric_factor = read_card_value<float>(cards);
+            fp.wall_fric_factor = read_card_value<float>(cards, card_range::at_least(0.0));
             break;
         case fcard::rough_method: {
-            fp.fric_method = option_code(cards, name, rough_method_words, "Invalid bottom roughness method");
+            method_given(cards, fp,
+                         option_code(cards, name, rough_method_words, "Invalid bottom roughness method"));
             break;
         }
         case fcard::ripple_method: {
             fp.ripple_method = option_code(cards, name, ripple_method_words, "Invalid wave ripple method");
             break;
         }
+        // Roughness heights are scaled by these factors: none may turn a
+        // height negative.
         case fcard::ripple_scale:
-            fp.ripple_scale = read_card_value<float>(cards);
+            fp.ripple_scale = read_card_value<float>(cards, card_range::at_least(0.0));
             break;
         case fcard::dune_scale:
-            fp.dune_scale = read_card_value<float>(cards);
+            fp.dune_scale = read_card_value<float>(cards, card_range::at_least(0.0));
             break;
         case fcard::grain_scale:
-            fp.grain_scale = read_card_value<float>(cards);
+            fp.grain_scale = read_card_value<float>(cards, card_range::at_least(0.0));
             break;
         case fcard::transport_scale:
-            fp.transport_scale = read_card_value<float>(cards);
+            fp.transport_scale = read_card_value<float>(cards, card_range::at_least(0.0));
             break;
         case fcard::manning_dset:
             read_dataset(cards, grid_file, flow_path, fp, fric_manning);
             break;
         case fcard::manning_const:
-            set_constant(fp, fric_manning, read_card_value<float>(cards, card_range::at_least(0.0)));
+            set_constant(cards, fp, fric_manning, read_card_value<float>(cards, card_range::at_least(0.0)));
             break;
         case fcard::cd_dset:
             read_dataset(cards, grid_file, flow_path, fp, fric_drag_coef);
             break;
         case fcard::cd_const:
-            set_constant(fp, fric_drag_coef, read_card_value<float>(cards, card_range::at_least(0.0)));
+            set_constant(cards, fp, fric_drag_coef, read_card_value<float>(cards, card_range::at_least(0.0)));
             break;
-        case fcard::linear_const:
-            set_constant(fp, fric_linear, read_card_value<float>(cards));
+        case fcard::linear_const: {
+            // A velocity: a negative one would drive the flow instead of braking it.
+            float r = card_missing_value;
+            card_read_real(cards, "m/s", "m/s", r);
+            card_check_range(cards, card_name_of_line(cards), r, card_range::at_least(0.0));
+            set_constant(cards, fp, fric_linear, r);
             break;
+        }
         case fcard::rough_dset:
             read_dataset(cards, grid_file, flow_path, fp, fric_rough_height);
             break;
@@ -252,28 +306,28 @@ bool fric_cards(std::string_view name, line_reader& cards, const std::string& gr
             float ks = card_missing_value;
             card_read_real(cards, "m", "m", ks);
             card_check_range(cards, card_name_of_line(cards), ks, card_range::at_least(0.0));
-            set_constant(fp, fric_rough_height, ks);
+            set_constant(cards, fp, fric_rough_height, ks);
             break;
         }
         case fcard::method_code: {
             // Only the five methods exist; any other code would leave the bed
             // without friction, so it ends the run instead.
-            const int code = read_card_value<int>(cards);
+            const int code = read_card_value<int>(cards, card_range::any());
             if (code < fric_dynamic || code > fric_linear)
                 diag_error("Invalid bottom roughness method", "  " + std::string(text_trimmed(cards.line())),
                            "  The method code must be 0 to 4");
-            fp.fric_method = code;
+            method_given(cards, fp, code);
             break;
         }
         case fcard::input_kind: {
-            fp.fric_method = option_code(cards, name, input_kind_words);
+            method_given(cards, fp, option_code(cards, name, input_kind_words));
             break;
         }
         case fcard::bbl_streaming:
             card_read_onoff(cards, fp.bbl_streaming);
             break;
         case fcard::wave_fric_coef:
-            fp.wave_fric_coef = read_card_value<float>(cards);
+            fp.wave_fric_coef = read_card_value<float>(cards, card_range::at_least(0.0));
             break;
         case fcard::wc_model: {
             fp.wc_model = option_code(cards, name, wc_model_words);
@@ -293,6 +347,7 @@ void rough_dset_err(const std::string& file, const std::string& path) {
 
 void fric_init(const grid_geom& g, fric_params& fp, fric_state& fs, const scal_dataset_reader& read_scal,
                bool sed_on, vec1<float>& d50, vec1<float>& d90) {
+    settle_method(fp);
     const int n = g.ncells;
     const auto nt = static_cast<std::size_t>(std::max(g.ncells_total, 0));
     fs.manning_n.assign(nt, 0.0f);

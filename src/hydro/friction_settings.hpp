@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "control/array1.hpp"
+#include "control/card_place.hpp"
 #include "grid/grid_geom.hpp"
 
 namespace qel {
@@ -78,6 +79,12 @@ struct fric_params {
     float grain_scale = 1.0f;
     float transport_scale = 1.0f;
     float ripple_time_scale = 180000.0f;  // time scale of the time-dependent ripples (s)
+    // The card that gave the friction's value or dataset and the card that
+    // named its method, settled by fric_init whatever their order: the
+    // value's own method is used.
+    int value_method = -1;  // method of the value card; -1: none given
+    int named_method = -1;  // method of the method card; -1: none given
+    card_place value_card, method_card;
 };
 
 // Per-cell friction arrays, ncells_total entries each (ghost cells after the

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "control/card_no_unit.hpp"
+#include "control/card_place.hpp"
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
@@ -18,6 +20,7 @@
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
+#include "hydro/water_properties.hpp"
 #include "numerics/solver.hpp"
 
 namespace qel {
@@ -34,11 +37,16 @@ bool is(std::string_view name, std::initializer_list<std::string_view> cards) {
     return std::find(cards.begin(), cards.end(), name) != cards.end();
 }
 
+// One value after the card name; the cards read so take no unit word.
 float card_real(line_reader& cards) {
-    return card_line_value<float>(cards, "a number");
+    const float v = card_line_value<float>(cards, "a number");
+    card_refuse_unit_word(cards);
+    return v;
 }
 int card_int(line_reader& cards) {
-    return card_line_value<int>(cards, "an integer");
+    const int n = card_line_value<int>(cards, "an integer");
+    card_refuse_unit_word(cards);
+    return n;
 }
 
 std::string option_word(line_reader& cards, std::size_t width = word_width) {
@@ -89,6 +97,9 @@ void read_start_jdate(line_reader& cards, flow_ctrl& fc) {
     fc.start_date[0] = year;
     fc.start_date[1] = md.month;
     fc.start_date[2] = md.day;
+    // With the hour in force (0, or that of an hour card before this one):
+    // the start is the same whichever of the two cards comes first.
+    derive_start_fields(fc);
 }
 
 bool file_cards(std::string_view name, line_reader& cards, run_control& rc) {
@@ -113,13 +124,18 @@ bool water_cards(std::string_view name, line_reader& cards, hydro_params& hp) {
         hp.dens_method = 0;
     } else if (name == "WATER_TEMPERATURE") {
         card_read_real(cards, "C", "C", hp.tempw);
-        card_check_range(cards, name, hp.tempw, card_range::any());
+        // The range of the sea-water density and viscosity formulas (from
+        // sea water at its freezing point to 40 C).
+        card_check_range(cards, name, hp.tempw,
+                         card_range::between(water_temperature_min, water_temperature_max));
     } else if (is(name, {"WATER_VISCOSITY_KINEMATIC", "WATER_KINMATIC_VISCOSITY"})) {
         hp.viscos = card_real(cards);
+        card_check_range(cards, name, hp.viscos, card_range::positive());
         hp.visc_method = 0;
     } else if (is(name, {"MIN_DEPTH", "MINIMUM_DEPTH", "MINIMUM_WATER_DEPTH"})) {
         card_read_real(cards, "m", "m", hp.hmin);
         card_check_range(cards, name, hp.hmin, card_range::at_least(0.0));
+        hp.min_depth_card = card_place_of(cards, name);
     } else if (name == "DRYING_DEPTH") {
         card_read_real(cards, "m", "m", hp.hdry);
         // Cells are wet above the drying depth: a depth of zero leaves no
@@ -129,12 +145,15 @@ bool water_cards(std::string_view name, line_reader& cards, hydro_params& hp) {
         card_check_range(cards, name, hp.hdry, card_range::at_most(10.0));
     } else if (is(name, {"DRYING_DEPTH_ONE_CELL", "ONE_CELL_DRYING_DEPTH"})) {
         card_read_real(cards, "m", "m", hp.hdry1cell);
+        hp.dry1_card = card_place_of(cards, name);
     } else if (is(name, {"DRYING_DEPTH_TWO_CELL", "TWO_CELL_DRYING_DEPTH"})) {
         card_read_real(cards, "m", "m", hp.hdry2cell);
+        hp.dry2_card = card_place_of(cards, name);
     } else if (name == "WATER_PONDING") {
         card_read_onoff(cards, hp.waterponding);
     } else if (is(name, {"ONE_CELL_WIDE_CHANNELS", "ONE-CELL-WIDE_CHANNELS", "NARROW_CHANNELS"})) {
         card_read_onoff(cards, hp.narrowchannels);
+        hp.narrow_card = card_place_of(cards, name);
     } else if (is(name, {"CORIOLIS_APPROXIMATION", "CORIOLIS_PLANE"})) {
         hp.coriolis_plane = card_read_word_or(cards, name, coriolis_words, {.any_case = true}, 1);
     } else {
@@ -164,9 +183,6 @@ bool time_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, run_co
         derive_start_fields(fc);
     } else if (name == "STARTING_JDATE") {
         read_start_jdate(cards, fc);
-        // The start the summary shows is the start the run takes, also when
-        // a start date came before (a STARTING_JDATE_HOUR after it sets the hour).
-        derive_start_fields(fc);
     } else if (name == "STARTING_JDATE_HOUR") {
         const int hour = card_int(cards);
         card_check_range(cards, name, hour, card_range::between(0, 23));
@@ -182,12 +198,38 @@ bool time_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, run_co
         fc.time_end = 3600.0f * fc.run_duration;
     } else if (is(name, {"DURATION_RAMP", "RAMP_DURATION"})) {
         card_read_real(cards, "days", "hrs", fc.ramp_duration);
+        card_check_range(cards, name, fc.ramp_duration, card_range::at_least(0.0));
+        fc.ramp_card = card_place_of(cards, name);
     } else if (is(name, {"SPIN_UP_ITERATIONS", "SPINUP_ITERATIONS"})) {
-        fc.spinup_iter = std::max(card_int(cards), 0);
+        const int n = card_int(cards);
+        fc.spinup_iter = std::max(n, 0);
+        if (n != 0) card_not_used(cards, name, "The run makes no spin-up iterations (as with 0)");
     } else {
         return false;
     }
     return true;
+}
+
+// The words of a card whose values only the explicit schemes would use.
+constexpr std::string_view implicit_steps = "Every step is computed by the implicit scheme";
+
+// An inner iteration count: at least one sweep, at most the ceiling (cut to
+// it with a warning).
+int card_iterations(line_reader& cards, std::string_view name) {
+    const int n = card_int(cards);
+    card_check_range(cards, name, n, card_range::at_least(1.0));
+    return card_clamp_count(cards, name, n, 1, max_iterations_card);
+}
+
+// A divergence limit is a magnitude: a negative value is taken as its size,
+// with a warning.
+float card_magnitude(const line_reader& cards, std::string_view name, float v) {
+    card_check_range(cards, name, v, card_range::any());
+    if (v >= 0.0f) return v;
+    const float used = std::fabs(v);
+    diag_warning(std::string(name) + " " + number_text(v) + " is below its limit of 0",
+                 "  Using " + number_text(used) + ", its size", card_location(cards));
+    return used;
 }
 
 // Advection and mixing can be switched off only with a word beginning "OFF".
@@ -203,32 +245,47 @@ bool term_cards(std::string_view name, line_reader& cards, hydro_params& hp, flo
     } else if (name == "USE_ADVECTION_TERMS") {
         if (switched_off(cards, name)) {
             fc.advection_scheme = 0;
+            fc.advection_off = true;
+            fc.advection_off_card = card_place_of(cards, name);
             diag_warning("Turning off advection", "  Only recomended for testing or idealized cases");
         }
     } else if (name == "USE_MIXING_TERMS") {
         if (switched_off(cards, name)) {
             hp.turb_model = 0;
             coef[visc_constant] = 0.0f;
+            hp.mixing_off = true;
+            hp.mixing_off_card = card_place_of(cards, name);
             diag_warning("Turning off diffusion", "  Only recomended for testing or idealized cases");
         }
     } else if (name == "TURBULENCE_MODEL") {
         hp.turb_model = card_read_word(cards, name, turb_model_words);
+        hp.turb_card = card_place_of(cards, name);
     } else if (name == "EDDY_VISCOSITY_CONSTANT") {
+        // Eddy viscosities and their coefficients: a negative one would
+        // turn mixing into its opposite.
         coef[visc_constant] = card_real(cards);
+        card_check_range(cards, name, coef[visc_constant], card_range::at_least(0.0));
+        hp.eddy_const_card = card_place_of(cards, name);
     } else if (name == "EDDY_VISCOSITY_BOTTOM") {
         coef[visc_bottom] = card_real(cards);
         card_check_range(cards, name, coef[visc_bottom], card_range::at_least(0.0));
     } else if (is(name, {"EDDY_VISCOSITY_HORIZONTAL", "EDDY_VISCOSITY_HORIZ"})) {
         coef[visc_horiz] = card_real(cards);
         card_check_range(cards, name, coef[visc_horiz], card_range::at_least(0.0));
+        hp.eddy_horiz_card = card_place_of(cards, name);
     } else if (name == "EDDY_VISCOSITY_WAVE") {
         coef[visc_wave] = card_real(cards);
+        card_check_range(cards, name, coef[visc_wave], card_range::at_least(0.0));
     } else if (is(name, {"EDDY_VISCOSITY_BREAKING", "VISCOSITY_COEF_WAVE_BREAKING"})) {
         coef[visc_breaking] = card_real(cards);
+        card_check_range(cards, name, coef[visc_breaking], card_range::at_least(0.0));
     } else if (is(name, {"EDDY_VISCOSITY_MAX_LIMIT", "EDDY_VISCOSITY_MAX", "EDDY_VISCOSITY_MAXIMUM"})) {
         coef[visc_max] = card_real(cards);
+        card_check_range(cards, name, coef[visc_max], card_range::at_least(0.0));
     } else if (is(name, {"EDDY_VISCOSITY_CROSS_DIFFUSION", "CROSS_DIFFUSION"})) {
         card_read_onoff(cards, hp.cross_diff);
+        if (hp.cross_diff)
+            card_not_used(cards, name, "The momentum equations take no cross-diffusion terms (as with OFF)");
     } else if (is(name, {"WAVE_FLUX", "WAVE_MASS_FLUX", "STOKES_VELOCITY", "STOKES_VELOCITIES",
                          "WAVE_VOLUME_FLUX", "WAVE_TRANSPORT_VELOCITY"})) {
         card_read_onoff(cards, hp.wave_flux);
@@ -244,10 +301,14 @@ bool term_cards(std::string_view name, line_reader& cards, hydro_params& hp, flo
 bool scheme_cards(std::string_view name, line_reader& cards, flow_ctrl& fc) {
     if (name == "SOLUTION_SCHEME") {
         fc.solution_scheme = card_read_word(cards, name, solution_words);
+        if (fc.solution_scheme != 0) card_not_used(cards, name, implicit_steps);
     } else if (name == "RIEMANN_SOLVER") {
         fc.riemann = card_read_word(cards, name, riemann_words);
+        if (fc.riemann != flow_ctrl{}.riemann) card_not_used(cards, name, implicit_steps);
     } else if (is(name, {"EXPLICIT_ORDER", "EXPLICIT_SOLUTION_ORDER"})) {
-        fc.expl_order = std::clamp(card_int(cards), 1, 2);
+        const int order = card_int(cards);
+        fc.expl_order = card_clamp_count(cards, name, order, 1, 2);
+        if (fc.expl_order != flow_ctrl{}.expl_order) card_not_used(cards, name, implicit_steps);
     } else if (is(name, {"HYDRO_MAX_ITERATIONS", "HYDRO_MAX_ITER", "SOLVER_MAX_ITER"})) {
         const int n0 = card_int(cards);
         // Every time step solves the equations at least once.
@@ -259,10 +320,14 @@ bool scheme_cards(std::string_view name, line_reader& cards, flow_ctrl& fc) {
         fc.maxit0 = n;
     } else if (is(name, {"MATRIX_SOLVER", "SOLVER_TYPE"})) {
         fc.isolver = card_read_word(cards, name, solver_words);
+        fc.solver_card = card_place_of(cards, name);
     } else if (is(name, {"PRESSURE_CORRECTION_FACTOR", "PRES_CORR_FAC", "PRES_COR_FAC"})) {
         fc.pres_corr_fac = card_real(cards);
     } else if (is(name, {"PRESSURE_RELAXATION", "PRESSURE_RELAX", "PRES_RELAX"})) {
+        // The level takes this share of the pressure correction: an
+        // under-relaxation, as of the velocities.
         fc.relax(var_p_update) = card_real(cards);
+        card_check_range(cards, name, fc.relax(var_p_update), card_range{0.0, 1.0, true, false});
     } else if (is(name, {"VELOCITY_RELAXATION", "VELOCITY_RELAX", "VEL_RELAX"})) {
         const float r = card_real(cards);
         // The momentum equations are divided by the relaxation factor.
@@ -272,13 +337,15 @@ bool scheme_cards(std::string_view name, line_reader& cards, flow_ctrl& fc) {
         fc.relax(var_u) = r;
         fc.relax(var_v) = r;
     } else if (is(name, {"SUCCESSIVE_OVER_RELAXATION_CONSTANT", "SOR_CONSTANT"})) {
+        // Successive over-relaxation converges for factors between 0 and 2.
         fc.sor_const = card_real(cards);
+        card_check_range(cards, name, fc.sor_const, card_range{0.0, 2.0, true, true});
     } else if (is(name, {"PRESSURE_ITERATIONS", "PRESSURE_ITER", "PRES_ITER", "PRESS_ITER"})) {
-        const int n = card_clamp_count(cards, name, card_int(cards), INT_MIN, max_iterations_card);
+        const int n = card_iterations(cards, name);
         fc.nsweep(var_pp) = n;
         fc.nsweep0(var_pp) = n;
     } else if (is(name, {"VELOCITY_ITERATIONS", "VELOCITY_ITER", "VEL_ITER"})) {
-        const int n = card_clamp_count(cards, name, card_int(cards), INT_MIN, max_iterations_card);
+        const int n = card_iterations(cards, name);
         fc.nsweep(var_u) = fc.nsweep(var_v) = n;
         fc.nsweep0(var_u) = fc.nsweep0(var_v) = n;
     } else {
@@ -303,7 +370,7 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
         tol.v_min = card_real(cards);
     } else if (name == "RESIDUAL_STALL_ITERATIONS") {
         // 0 turns the stall test off; the window holds at most eight.
-        tol.stall_iters = std::clamp(card_int(cards), 0, 8);
+        tol.stall_iters = card_clamp_count(cards, name, card_int(cards), 0, 8);
     } else if (name == "RESIDUAL_STALL_DROP") {
         tol.stall_drop = card_real(cards);
         card_check_range(cards, name, tol.stall_drop, card_range::between(0.0, 1.0));
@@ -313,16 +380,19 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
     } else if (is(name, {"VELOCITY_MAX", "VELOCITY_MAXIMUM"})) {
         float v = card_missing_value;
         card_read_real(cards, "m/s", "m/s", v);
-        fc.vel_limit = std::fabs(v);
+        fc.vel_limit = card_magnitude(cards, name, v);
     } else if (is(name,
                   {"WSE_MAX", "WATER_SURFACE_ELEVATION_MAXIMUM", "WATER_LEVEL_MAX", "WATER_LEVEL_MAXIMUM"})) {
         float v = card_missing_value;
         card_read_real(cards, "m", "m", v);
-        fc.p_limit = std::fabs(flow_grav * v);  // held as a pressure
+        fc.p_limit = flow_grav * card_magnitude(cards, name, v);  // held as a pressure
     } else if (name == "ADVECTION_SCHEME") {
         fc.advection_scheme = card_read_word(cards, name, advection_words);
+        fc.advection_card = card_place_of(cards, name);
     } else if (is(name, {"TEMPORAL_SCHEME", "IMPLICIT_SCHEME"})) {
-        fc.weighting = card_read_word_or(cards, name, temporal_words, {}, 0) == 1 ? 1.0f : 0.0f;
+        fc.temporal_word = card_read_word_or(cards, name, temporal_words, {}, 0);
+        fc.weighting = fc.temporal_word == 1 ? 1.0f : 0.0f;
+        fc.temporal_card = card_place_of(cards, name);
     } else if (name == "IMPLICIT_WEIGHTING_FACTOR") {
         const float w = card_real(cards);
         card_check_range(cards, name, w, card_range::any());
@@ -330,6 +400,8 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
         if (fc.weighting != w)
             diag_warning(std::string(name) + " " + free_number(w) + " is outside 0 to 1",
                          "  Using " + free_number(fc.weighting), card_location(cards));
+        fc.weight_given = fc.weighting;
+        fc.weight_card = card_place_of(cards, name);
     } else if (is(name, {"NUM_THREADS", "OPENMP_THREADS"})) {
         const int n = card_int(cards);
         fc.threads_asked = n;
@@ -355,6 +427,7 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
 bool balance_cards(std::string_view name, line_reader& cards, hydro_params& hp) {
     if (is(name, {"VOLUME_CONSERVATION_CORRECTION", "VOLUME_CORRECTION", "WATER_VOLUME_CORRECTION"})) {
         card_read_onoff(cards, hp.vol_corr);
+        if (hp.vol_corr) card_not_used(cards, name, "The run makes no volume correction (as with OFF)");
     } else if (is(name, {"WATER_BALANCE", "WATER_VOLUME_BALANCE"})) {
         card_read_onoff(cards, hp.water_balance);
     } else {

@@ -12,6 +12,7 @@
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
 #include "hydro/flow_state_alloc.hpp"
+#include "hydro/hydro_card_settle.hpp"
 #include "hydro/water_properties.hpp"
 
 namespace qel {
@@ -56,6 +57,9 @@ void hydro_init(grid_geom& g, hydro_params& hp, flow_ctrl& fc, flow_state& fs, c
         diag_error("Invalid time step: ", std::string(value));
     }
 
+    // The settings of several cards, settled whatever the cards' order.
+    hydro_settle_switches(hp, fc);
+
     // 1-2. Density and viscosity.
     switch (hp.dens_method) {
         case 0: hp.salw = salinity_for_density(hp.tempw, hp.rhow); break;
@@ -68,10 +72,11 @@ void hydro_init(grid_geom& g, hydro_params& hp, flow_ctrl& fc, flow_state& fs, c
         hp.viscos = visc_kin_water(hp.tempw);
     else if (hp.visc_method == 2)
         hp.viscos = visc_dyn_seawater(hp.tempw, hp.salw) / hp.rhow;
+    hydro_warn_salinity_replaced(hp);
 
     // 3. Ramp, at least one time step long.
     fc.ramp = 1.0f;
-    if (fc.ramp_duration < fc.dtime / 3600.0f) fc.ramp_duration = fc.dtime / 3600.0f;
+    hydro_settle_ramp(fc);
     fc.ramp_steps = static_cast<int>(fc.ramp_duration * 3600.0f / fc.dtime);
     if (fc.ramp_steps > 1) fc.ramp = ramp_cosine(fc.timehrs, fc.ramp_duration);
 
@@ -97,12 +102,7 @@ void hydro_init(grid_geom& g, hydro_params& hp, flow_ctrl& fc, flow_state& fs, c
     hydro_alloc(g, hp, fc, fs);
 
     // 7. Drying depths.
-    if (g.ncells_poly > 0) hp.narrowchannels = true;
-    if (!hp.narrowchannels) {
-        hp.hdry1cell = 5.0f * hp.hdry;
-        hp.hdry2cell = 2.0f * hp.hdry;
-    }
-    hp.hmin = hp.hdry;
+    hydro_settle_drying(g, hp);
 
     // 8. First wetting and drying.
     flow_wetdry(g, hp, links, fs, work, 0);
@@ -151,14 +151,9 @@ void hydro_init(grid_geom& g, hydro_params& hp, flow_ctrl& fc, flow_state& fs, c
     hp.sgs_l2 = g.area_avg * ch * ch;
     hp.sgs_l4 = hp.sgs_l2 * hp.sgs_l2;
 
-    // 13. Turbulence and advection adjustments.
-    if (hp.turb_model >= 3 && ch < 1.0e-6f) hp.turb_model = 2;
-    if (hp.turb_model == 0 && hp.visc_coefs[visc_constant] < 1.0e-6f && fc.advection_scheme >= 2 &&
-        fc.advection_scheme <= 4)
-        fc.advection_scheme = 1;
-
-    // 14. SIP and ICCG need five-point systems.
-    if (g.ncells_joint > 0 && (fc.isolver == 6 || fc.isolver == 7)) fc.isolver = 4;
+    // 13-14. Turbulence and advection adjustments; SIP and ICCG need
+    // five-point systems.
+    hydro_settle_schemes(g, hp, fc);
 
     // 15-16. Iteration defaults, baselines and residual norms.
     solver_iteration_defaults(g.ncells, fc);

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "control/array1.hpp"
+#include "control/card_place.hpp"
 #include "numerics/solver_ctrl.hpp"
 
 namespace qel {
@@ -50,6 +51,12 @@ struct hydro_params {
     float fcor0 = 0.0f;          // Coriolis parameter at the average latitude (1/s)
     float fcor_beta = 0.0f;      // beta-plane gradient (1/(m s))
     vec1<float> fcor;            // Coriolis parameter per cell, ghosts included (1/s)
+    // The cards whose values the set-up replaces or settles against other
+    // cards, kept for its warnings (hydro_init).
+    bool mixing_off = false;     // USE_MIXING_TERMS OFF: no eddy viscosity whatever the other cards
+    card_place mixing_off_card, turb_card, eddy_const_card, eddy_horiz_card;
+    card_place min_depth_card, dry1_card, dry2_card, narrow_card;
+    card_place salinity_card;    // WATER_SALINITY (read by the salinity module)
 };
 
 // Names of the advection schemes, indexed by advection_scheme from 0.
@@ -131,6 +138,12 @@ struct flow_ctrl : solver_ctrl {
     int nthreads = 1;             // threads of the flow model's parallel loops
     int max_threads = 0;          // thread maximum when the thread card was read
     int threads_asked = 0;        // the thread card's value (0 without the card)
+    // The cards the set-up settles against other cards, whatever their
+    // order, kept for its warnings (hydro_init).
+    bool advection_off = false;   // USE_ADVECTION_TERMS OFF: no advection whatever ADVECTION_SCHEME says
+    int temporal_word = -1;       // TEMPORAL_SCHEME: -1 not given, 0 TWO-LEVEL, 1 THREE-LEVEL
+    float weight_given = -1.0f;   // IMPLICIT_WEIGHTING_FACTOR as used (cut to 0 to 1); -1 not given
+    card_place advection_off_card, advection_card, temporal_card, weight_card, solver_card, ramp_card;
 };
 
 }  // namespace qel

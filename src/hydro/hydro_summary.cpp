@@ -80,9 +80,12 @@ void timing_lines(std::vector<std::string>& out, const flow_ctrl& fc) {
 void wetdry_lines(std::vector<std::string>& out, const hydro_params& hp) {
     out.emplace_back("  Wetting and Drying");
     out.push_back("    Drying Depth:            " + format_f(hp.hdry, 8, 3) + " m");
+    // The depths the set-up puts in place of a card's: shown when a card gave one.
+    if (hp.min_depth_card.given())
+        out.push_back("    Minimum Depth:           " + format_f(hp.hmin, 8, 3) + " m");
     out.push_back("    Water Ponding:              " + on_off(hp.waterponding));
     out.push_back("    Narrow Channels:            " + on_off(hp.narrowchannels));
-    if (hp.narrowchannels) {
+    if (hp.narrowchannels || hp.dry1_card.given() || hp.dry2_card.given()) {
         out.push_back("    One-cell Drying Depth: " + format_f(hp.hdry1cell, 8, 3) + " m");
         out.push_back("    Two-cell Drying Depth: " + format_f(hp.hdry2cell, 8, 3) + " m");
     }

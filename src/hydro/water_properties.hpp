@@ -6,6 +6,11 @@
 
 namespace qel {
 
+// The temperatures the equations of state below are made for (deg C): sea
+// water at its freezing point to 40 C, at salinities from 0 ppt.
+inline constexpr float water_temperature_min = -2.0f;
+inline constexpr float water_temperature_max = 40.0f;
+
 // One-atmosphere international equation of state of sea water (UNESCO 1981).
 float dens_seawater_unesco(float t, float s);
 // The same with the T^3 coefficient of the pure-water density 1.00168e-4.

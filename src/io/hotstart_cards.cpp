@@ -1,5 +1,7 @@
 #include "io/hotstart_cards.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "control/card_readers.hpp"
@@ -54,12 +56,14 @@ bool hotstart_cards(std::string_view name, line_reader& cards, hotstart_ctl& hs,
         read_ic_file_card(cards, hs);
     } else if (card == "INITIAL_CONDITION_TIME") {
         card_read_real(cards, "hrs", "hrs", hs.ic_time);
+        hs.ic_date_day = -1.0f;
     } else if (card == "INITIAL_CONDITION_DATE_TIME") {
         int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
         card_read_date(cards, y, mo, d, h, mi, s);
         // Day numbers are held in single precision.
         const float day = static_cast<float>(julian_date(y, mo, d, h, mi, s));
         hs.ic_time = (day - static_cast<float>(start_day)) * 24.0f;
+        hs.ic_date_day = day;
     } else if (card == "HOT_START_OUTPUT_FILE" || card == "HOT_START_FILE") {
         hs.hs_file = in_card_folder(cut(card_line_value<std::string>(cards)), hs.flow_path);
     } else if (card == "HOT_START_TIME") {
@@ -68,13 +72,33 @@ bool hotstart_cards(std::string_view name, line_reader& cards, hotstart_ctl& hs,
         hs.hs_on = true;
     } else if (card == "AUTO_HOT_START_INTERVAL" || card == "HOT_START_INTERVAL" ||
                card == "HOT_START_OUTPUT_INTERVAL") {
-        hs.hs_interval = card_line_value<float>(cards);
+        card_read_real(cards, "hrs", "hrs", hs.hs_interval);
+        // An interval of 0 would never write the hot start it asks for.
+        card_check_range(cards, card, hs.hs_interval, card_range::positive());
+        hs.interval_card = card_place_of(cards, card);
         hs.hs_recurring = true;
         hs.hs_on = true;
     } else {
         return false;
     }
     return true;
+}
+
+void hotstart_settle(hotstart_ctl& hs, double start_day, double dtime_base) {
+    if (hs.ic_date_day >= 0.0f) hs.ic_time = (hs.ic_date_day - static_cast<float>(start_day)) * 24.0f;
+    if (!hs.hs_recurring || !hs.interval_card.given() || !(dtime_base > 0.0)) return;
+    // The hot start is written at the first step that reaches each multiple
+    // of the interval.
+    const double interval_s = 3600.0 * static_cast<double>(hs.hs_interval);
+    const double steps = interval_s / dtime_base;
+    if (std::fabs(steps - std::round(steps)) <= 1.0e-4 * std::max(steps, 1.0)) return;
+    const double first_s = std::ceil(steps - 1.0e-4) * dtime_base;
+    diag_warning(hs.interval_card.card + " " + number_text(hs.hs_interval) +
+                     " hrs is not a whole number of time steps (" + number_text(dtime_base) + " s)",
+                 "  Interval used: " + number_text(hs.hs_interval) +
+                     " hrs, each hot start written at the first step that reaches it (the first at " +
+                     number_text(first_s / 3600.0) + " hrs)",
+                 hs.interval_card.where);
 }
 
 std::vector<std::string> hotstart_summary_lines(const hotstart_ctl& hs) {

@@ -10,10 +10,12 @@
 //   INITIAL_CONDITION_DATE_TIME 2014-07-26 00:00:00
 //   HOT_START_FILE          restart.h5       hot-start output file
 //   HOT_START_TIME          12 hrs           one hot-start output time
-//   HOT_START_INTERVAL      6                recurring output interval (hours, no unit word)
+//   HOT_START_INTERVAL      6                recurring output interval (hours, or a unit word)
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "control/card_place.hpp"
 
 namespace qel {
 
@@ -44,6 +46,12 @@ struct hotstart_ctl {
     bool conc_missing = false;    // sediment concentrations were not in the file
     bool running_read = false;    // the running state of the run that wrote the file was restored
     std::string flow_path;        // card file's folder, with its separator
+    // INITIAL_CONDITION_DATE_TIME as a day number (single precision, as the
+    // time is counted), -1 without the card: the time of the initial
+    // condition is counted again from the run's start day once every card
+    // is read (hotstart_settle), whatever the order of the date cards.
+    float ic_date_day = -1.0f;
+    card_place interval_card;  // HOT_START_INTERVAL, for the check against the time step
 };
 
 // Start values; the default hot-start file lies in the card file's folder
@@ -54,6 +62,11 @@ void hotstart_defaults(hotstart_ctl& hs, std::string_view flow_path);
 // read from `cards`); true when the name is a hot-start card. `start_day` is
 // the day number of the run start in force when the card is read.
 bool hotstart_cards(std::string_view name, line_reader& cards, hotstart_ctl& hs, double start_day);
+
+// Once every card is read: the time of an initial-condition date counted from
+// the run's start day `start_day`, and a recurring interval that is not a
+// whole number of base time steps `dtime_base` (s) named in a warning.
+void hotstart_settle(hotstart_ctl& hs, double start_day, double dtime_base);
 
 // Writes the hot-start block of the settings summary to the screen and the
 // diagnostic log: an empty line, "Cold Start" or "Hot Start", and the output

@@ -46,7 +46,8 @@ enum class act {
     sp_label,
     sp_card,
     sp_block,
-    none,  // claimed, nothing read
+    old_switch,  // an older switch whose work other cards do: named unless OFF
+    none,        // claimed, nothing read
 };
 
 struct card_action {
@@ -275,12 +276,13 @@ card_table build_table() {
     add(t, {"SAVE_POINT_BEGIN"}, {act::sp_block});
     add(t, {"SAVE_POINT"}, {act::sp_card});
 
-    add(t,
-        {"ELEV_OBS_CELLS_END", "FLOW_OBS_CELLS_END", "Q_TRANS_OBS_CELLS_END", "BED_OBS_CELLS_END", "END",
-         "GLBL_CONC_CAPAC_OUTPUT", "GLBL_CONCENTRATION_OUTPUT", "U_TIME_SERIES_OUTPUT",
-         "V_TIME_SERIES_OUTPUT", "ETA_TIME_SERIES_OUTPUT", "X_FLOW_RATE_OUTPUT", "Y_FLOW_RATE_OUTPUT",
-         "QX_TRANS_RATE_OUTPUT", "QY_TRANS_RATE_OUTPUT"},
+    add(t, {"ELEV_OBS_CELLS_END", "FLOW_OBS_CELLS_END", "Q_TRANS_OBS_CELLS_END", "BED_OBS_CELLS_END", "END"},
         {act::none});
+    add(t, {"GLBL_CONC_CAPAC_OUTPUT", "GLBL_CONCENTRATION_OUTPUT"}, {act::old_switch, 1});
+    add(t,
+        {"U_TIME_SERIES_OUTPUT", "V_TIME_SERIES_OUTPUT", "ETA_TIME_SERIES_OUTPUT", "X_FLOW_RATE_OUTPUT",
+         "Y_FLOW_RATE_OUTPUT", "QX_TRANS_RATE_OUTPUT", "QY_TRANS_RATE_OUTPUT"},
+        {act::old_switch, 2});
     return t;
 }
 
@@ -305,6 +307,20 @@ void read_card_value(line_reader& cards, T& value) {
     if (r.status() != read_status::ok || r.values_read() < 2)
         card_value_error(cards, line, "  Missing Card Value");
     value = v;
+}
+
+// An older switch: claimed, and named as read and not used unless its first
+// value begins with OFF (in any letter case).
+void old_switch_card(line_reader& cards, std::string_view name, int kind) {
+    free_reader r(cards.line());
+    std::string card, word;
+    r.read(card, word);
+    text_upper(word);
+    if (r.values_read() >= 2 && word.starts_with("OFF")) return;
+    card_not_used(cards, name,
+                  kind == 1 ? "CONC_OUTPUT and CAPAC_OUTPUT decide what the sediment group writes"
+                            : "The observation cell blocks (ELEV_OBS_CELLS_BEGIN, FLOW_OBS_CELLS_BEGIN, "
+                              "Q_TRANS_OBS_CELLS_BEGIN) decide what is written");
 }
 
 // A text item cut to its field width.
@@ -410,7 +426,8 @@ bool output_cards(std::string_view name, line_reader& cards, output_ctl& oc) {
             break;
         }
         case act::increment:
-            read_card_value(cards, oc.obs[static_cast<std::size_t>(a.index - 1)].increment);
+            // Seconds, or the unit word after the value.
+            card_read_real(cards, "sec", "sec", oc.obs[static_cast<std::size_t>(a.index - 1)].increment);
             break;
         case act::obs_begin:
             read_obs_cell_list(cards, a.index, oc.obs, oc.obs_cells_on);
@@ -426,6 +443,9 @@ bool output_cards(std::string_view name, line_reader& cards, output_ctl& oc) {
             break;
         case act::sp_block:
             save_point_block(cards, oc.savept, oc.save_points_on);
+            break;
+        case act::old_switch:
+            old_switch_card(cards, name, a.index);
             break;
         case act::none:
             break;

@@ -38,6 +38,17 @@ float at_least(float t, double dtime_base) {
     return static_cast<float>(std::max(static_cast<double>(t), dtime_base));
 }
 
+// A group's interval raised to the base step; an interval a card gave is
+// named when it is raised.
+void interval_at_least_step(stat_group& g, double dtime_base) {
+    const float raised = at_least(g.t_interval, dtime_base);
+    if (raised != g.t_interval && g.interval_card.given())
+        diag_warning(g.interval_card.card + " interval " + number_text(g.t_interval / 3600.0f) +
+                         " hrs is shorter than the time step",
+                     "  Using " + number_text(raised / 3600.0f) + " hrs, one step", g.interval_card.where);
+    g.t_interval = raised;
+}
+
 // A group without a window end of its own takes the global window;
 // otherwise its interval is raised to the base step.
 void complete_times(stat_group& g, const stat_group& global, double dtime_base) {
@@ -46,7 +57,7 @@ void complete_times(stat_group& g, const stat_group& global, double dtime_base) 
         g.t_end = global.t_end;
         g.t_interval = global.t_interval;
     } else {
-        g.t_interval = at_least(g.t_interval, dtime_base);
+        interval_at_least_step(g, dtime_base);
     }
 }
 
@@ -129,6 +140,7 @@ bool statistics_cards(std::string_view name, line_reader& cards, stat_ctl& sc) {
     g->t_end = t[1];
     g->t_interval = t[2];
     g->on = true;
+    if (given[2]) g->interval_card = card_place_of(cards, card);
     return true;
 }
 
@@ -154,7 +166,7 @@ void statistics_init(stat_ctl& sc, const stat_init_env& env) {
     if (sc.global.on) {
         sc.flow.on = true;
         if (env.run_mode >= 3) sc.wave.on = true;
-        sc.global.t_interval = at_least(sc.global.t_interval, dt);
+        interval_at_least_step(sc.global, dt);
         if (env.sed_on) sc.sediment.on = true;
         if (env.sal_on) sc.salinity.on = true;
     }

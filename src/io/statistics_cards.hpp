@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "control/array1.hpp"
+#include "control/card_place.hpp"
 
 namespace qel {
 
@@ -37,6 +38,9 @@ struct stat_group {
     // (a restarted run's first output block repeats the restart time, whose
     // sample the restored sums may already hold).
     float t_last_sample = -1.0e30f;
+    // The card that gave the interval, for the warning of an interval raised
+    // to the time step; empty when no card gave one.
+    card_place interval_card;
 };
 
 // The per-cell sums, extremes and grid-quality fields of the flow group.

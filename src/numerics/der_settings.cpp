@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "control/card_no_unit.hpp"
 #include "control/card_readers.hpp"
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
@@ -91,7 +92,8 @@ bool der_cards(std::string_view name, const line_reader& cards, der_settings& s)
     if (n == "INVERSE_DISTANCE_POWER") {
         int p = 1;
         read_value(cards, p);
-        s.idw_power = p < 0 ? 0 : (p > 2 ? 2 : p);
+        card_refuse_unit_word(cards);
+        s.idw_power = card_clamp_count(cards, n, p, 0, 2);
         return true;
     }
     if (n == "SLOPE_LIMITER") {

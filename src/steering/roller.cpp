@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/card_no_unit.hpp"
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
@@ -57,10 +58,13 @@ bool roller_cards(std::string_view name, line_reader& cards, roller_ctrl& rc) {
         card_read_onoff(cards, rc.roller_on);
     } else if (is_one_of(name, {"ROLLER_DISSIPATION_COEFFICIENT", "ROLLER_DISSIPATION_COEF"})) {
         rc.rol_diss_coef = card_line_value<float>(cards, "a real number");
+        card_refuse_unit_word(cards);
     } else if (is_one_of(name, {"ROLLER_EFFICIENCY_COEFFICIENT", "ROLLER_EFFICIENCY_COEF"})) {
         rc.rol_eff_coef = card_line_value<float>(cards, "a real number");
+        card_refuse_unit_word(cards);
     } else if (name == "ROLLER_NORM_TOLERANCE") {
         rc.rol_tol = card_line_value<float>(cards, "a real number");
+        card_refuse_unit_word(cards);
     } else if (is_one_of(name, {"ROLLER_SCHEME", "ROLLER_TRANSPORT_SCHEME", "ROLLER_ADVECTION_SCHEME"})) {
         // UPWIND1 and any word the scheme rule does not know give the
         // first-order scheme; the latter are named in a warning.

@@ -201,11 +201,16 @@ void read_dataset_card(const line_reader& cards, std::string& path, run_control&
     rc.wave_present = true;
 }
 
-// A smoothing pass count, held to 0..10.
-void read_passes(const line_reader& cards, int& npass) {
+// A smoothing pass count, held to 0..10; a count outside is cut with a
+// warning, written with the steering summary.
+void read_passes(const line_reader& cards, std::string_view card, int& npass, steer_ctrl& sc) {
     int n = 0;
     read_values(cards, n);
     npass = n < 1 ? 0 : (n > 10 ? 10 : n);
+    if (npass != n)
+        sc.card_warnings.push_back({std::string(text_trimmed(card)) + " " + std::to_string(n) + " is " +
+                                        (n < 0 ? "below its limit of 0" : "above its limit of 10"),
+                                    "  Using " + std::to_string(npass), card_location(cards)});
 }
 
 }  // namespace
@@ -295,16 +300,16 @@ void steering_cards(std::string_view name, line_reader& cards, run_control& rc, 
             sc.extrap_wavfl_set = 1;
             break;
         case steer_card::smooth_break:
-            read_passes(cards, sc.nsmooth_break);
+            read_passes(cards, name, sc.nsmooth_break, sc);
             break;
         case steer_card::smooth_diss:
-            read_passes(cards, sc.nsmooth_diss);
+            read_passes(cards, name, sc.nsmooth_diss, sc);
             break;
         case steer_card::smooth_stress:
-            read_passes(cards, sc.nsmooth_stress);
+            read_passes(cards, name, sc.nsmooth_stress, sc);
             break;
         case steer_card::smooth_period:
-            read_passes(cards, sc.nsmooth_period);
+            read_passes(cards, name, sc.nsmooth_period, sc);
             break;
         case steer_card::none:
             break;

@@ -255,7 +255,7 @@ void culvert_cards(line_reader& cards, culvert& cv) {
             vec1<float>& dst = w == "DARCY_FRICTION_FACTOR" ? cv.cv_darcy : cv.cv_manning;
             for (int j = 1; j <= n; ++j) {
                 v.get(dst(j));
-                dst(j) = std::max(dst(j), 0.001f);
+                dst(j) = card_clamp_real(cards, w, dst(j), 0.001f, std::numeric_limits<float>::max());
             }
         } else if (w == "INVERT_ELEVATIONS") {
             v.expect(2L * n);
@@ -266,8 +266,8 @@ void culvert_cards(line_reader& cards, culvert& cv) {
             vec1<float>& b = w == "ENTRY_HEAD_LOSSES" ? cv.cv_entry2 : cv.cv_exit2;
             read_pairs(v, n, a, b);
             for (int j = 1; j <= n; ++j) {
-                a(j) = std::max(a(j), 0.0f);
-                b(j) = std::max(b(j), 0.0f);
+                a(j) = card_clamp_real(cards, w, a(j), 0.0f, std::numeric_limits<float>::max());
+                b(j) = card_clamp_real(cards, w, b(j), 0.0f, std::numeric_limits<float>::max());
             }
         } else if (w == "OUTFLOW_ANGLES") {
             v.expect(2L * n);

@@ -1,8 +1,9 @@
 #include "transport/salinity_cards.hpp"
 
-#include <climits>
 #include <string>
 
+#include "control/card_no_unit.hpp"
+#include "control/card_place.hpp"
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
@@ -104,9 +105,13 @@ bool sal_cards(std::string_view name, line_reader& cards, const sal_card_env& en
         card_read_onoff(cards, sp.calc_sal);
     } else if (name == "WATER_SALINITY") {
         card_read_real(cards, "ppt", "ppt", sp.sal_ic_value);
+        // No water holds less than no salt; the density formulas take none.
+        card_check_range(cards, name, sp.sal_ic_value, card_range::at_least(0.0));
         env.hydro.salw = sp.sal_ic_value;
+        env.hydro.salinity_card = card_place_of(cards, name);
     } else if (name == "SALINITY_IC_CONSTANT" || name == "SALINITY_IC") {
         card_read_real(cards, "ppt", "ppt", sp.sal_ic_value);
+        card_check_range(cards, name, sp.sal_ic_value, card_range::at_least(0.0));
         sp.sal_ic_type = sal_ic_constant;
     } else if (name == "SALINITY_IC_DATASET") {
         card_read_dataset(cards, env.grid_file, env.flow_path, sp.sal_ic_file, sp.sal_ic_path);
@@ -116,11 +121,15 @@ bool sal_cards(std::string_view name, line_reader& cards, const sal_card_env& en
         input_guard_add(sp.sal_scat_file, "file of the " + std::string(name) + " card");
         sp.sal_ic_type = sal_ic_scatter;
     } else if (name == "SALINITY_MAX_ITERATIONS" || name == "SALINITY_MAX_ITER") {
-        sp.sal_maxit = card_clamp_count(cards, name, card_line_value<int>(cards, "an integer"), INT_MIN,
-                                        card_iterations_limit);
+        const int n = card_line_value<int>(cards, "an integer");
+        card_check_range(cards, name, n, card_range::at_least(1.0));
+        card_refuse_unit_word(cards);
+        sp.sal_maxit = card_clamp_count(cards, name, n, 1, card_iterations_limit);
     } else if (name == "SALINITY_SCHMIDT_NUMBER") {
+        // The salt diffusivity is the eddy viscosity divided by this number.
         sp.sal_schmidt = card_line_value<float>(cards, "a real number");
-        card_check_range(cards, name, sp.sal_schmidt, card_range::at_least(0.0));
+        card_check_range(cards, name, sp.sal_schmidt, card_range::positive());
+        card_refuse_unit_word(cards);
     } else if (name == "SALT_OUT_TIMES_LIST") {
         const int k = card_line_value<int>(cards, "an integer");
         // The list number indexes the output module's four time lists.

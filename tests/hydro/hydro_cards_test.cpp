@@ -474,6 +474,13 @@ TEST_F(HydroCards, StartByDayOfYearThenHour) {
     EXPECT_DOUBLE_EQ(r.fc.start_jday, julian_date(2014, 2, 1, 6, 0, 0));
     EXPECT_NEAR(r.fc.start_hrs_of_year, 31 * 24 + 6, 1e-6);
 
+    // The hour card first: the same start.
+    r = records{};
+    read("STARTING_JDATE_HOUR 6\nSTARTING_JDATE 14032\n");
+    EXPECT_EQ(r.fc.start_date, (std::array<int, 6>{2014, 2, 1, 6, 0, 0}));
+    EXPECT_DOUBLE_EQ(r.fc.start_jday, julian_date(2014, 2, 1, 6, 0, 0));
+    EXPECT_NEAR(r.fc.start_hrs_of_year, 31 * 24 + 6, 1e-6);
+
     r = records{};
     read("STARTING_JDATE 98365\n");
     EXPECT_EQ(r.fc.start_date, (std::array<int, 6>{1998, 12, 31, 0, 0, 0}));

@@ -78,11 +78,13 @@ TEST_F(HotstartCards, OutputTimeAndIntervalTogetherInTheSummary) {
                                                  "  Hot Start Recurring Interval:   6.00 hrs"}));
 }
 
-TEST_F(HotstartCards, UnitWordOnTheTimeButNotOnTheInterval) {
+TEST_F(HotstartCards, UnitWordsOnTheTimesAndOnTheInterval) {
     cards("HOT_START_TIME 30 min\nINITIAL_CONDITION_TIME 2 days\nAUTO_HOT_START_INTERVAL 3 min\n");
     EXPECT_FLOAT_EQ(hs.hs_time, 0.5f);
     EXPECT_FLOAT_EQ(hs.ic_time, 48.0f);
-    EXPECT_FLOAT_EQ(hs.hs_interval, 3.0f);
+    EXPECT_FLOAT_EQ(hs.hs_interval, 0.05f);
+    cards("HOT_START_INTERVAL 3 days\n");
+    EXPECT_EQ(hotstart_summary_lines(hs).back(), "  Hot Start Recurring Interval:  72.00 hrs");
     cards("HOT_START_OUTPUT_INTERVAL 1.5\n");
     EXPECT_FLOAT_EQ(hs.hs_interval, 1.5f);  // the last card wins
 }
@@ -91,6 +93,26 @@ TEST_F(HotstartCards, DateCardCountsFromTheStartDay) {
     const double start = julian_date(2014, 7, 25, 6, 30, 0);
     cards("INITIAL_CONDITION_DATE_TIME 2014-07-26 06:30:00\n", start);
     EXPECT_FLOAT_EQ(hs.ic_time, 24.0f);
+}
+
+// The start date may come after the date of the initial condition: once all
+// cards are read the time is counted from the start day of the run; a time
+// card after the date card takes its place.
+TEST_F(HotstartCards, DateCardBeforeTheStartDateCountsFromTheRunsStartDay) {
+    const double start = julian_date(2014, 7, 25, 6, 30, 0);
+    cards("INITIAL_CONDITION_DATE_TIME 2014-07-26 06:30:00\n", 0.0);  // no start date yet
+    hotstart_settle(hs, start, 60.0);
+    EXPECT_FLOAT_EQ(hs.ic_time, 24.0f);
+    cards("INITIAL_CONDITION_TIME 6\n", start);
+    hotstart_settle(hs, start, 60.0);
+    EXPECT_FLOAT_EQ(hs.ic_time, 6.0f);
+}
+
+TEST_F(HotstartCards, IntervalOfZeroOrBelowEndsTheRun) {
+    for (const char* line : {"HOT_START_INTERVAL 0", "HOT_START_INTERVAL -6 hrs"}) {
+        const std::string text = iotest::fatal_text([&] { cards(std::string(line) + "\n"); });
+        EXPECT_NE(text.find("  HOT_START_INTERVAL must be greater than 0: "), std::string::npos) << text;
+    }
 }
 
 TEST_F(HotstartCards, FileCardAloneWritesNothing) {

@@ -434,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
         fatal_card("DryingDepthOfTheOcean", "DRYING_DEPTH 3.4e38",
                    {"  DRYING_DEPTH must be at most 10: 3.4e+38"}),
         fatal_card("NegativeSchmidtNumber", "SALINITY_SCHMIDT_NUMBER -3.4e38",
-                   {"  SALINITY_SCHMIDT_NUMBER must be at least 0: -3.4e+38"}),
+                   {"  SALINITY_SCHMIDT_NUMBER must be greater than 0: -3.4e+38"}),
         bad_input{"WeightingFactorOutsideItsRangeIsSaidSo",
                   "",
                   "IMPLICIT_WEIGHTING_FACTOR 3.4e38\n",
