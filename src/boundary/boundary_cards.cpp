@@ -166,7 +166,7 @@ void old_harmonic_block_read(line_reader& cards, bnd_state& bs) {
     std::cout << " Harmonic components read\n";
 }
 
-std::string card_place(const line_reader& cards, std::string_view card) {
+std::string card_place_text(const line_reader& cards, std::string_view card) {
     return std::string(card) + " at line " + std::to_string(cards.line_number()) + " of " + cards.name();
 }
 
@@ -177,7 +177,7 @@ void old_string(line_reader& cards, const run_control& rc, std::string_view card
                 bnd_kind older = bnd_kind::none) {
     card_read_cellstring(cards, rc.flow_path, r.bidfile, r.bidpath, r.idcs, bid_ref_parse);
     r.strtype = bnd_cellstring;
-    bnd_string_claim(bs, r.strtype, r.bidfile, r.idcs, r.bidpath, card_place(cards, card), older);
+    bnd_string_claim(bs, r.strtype, r.bidfile, r.idcs, r.bidpath, card_place_text(cards, card), older);
 }
 
 // Tidal records whose constituents are harmonics (speeds given, no table
@@ -267,7 +267,7 @@ bool bnd_cards(std::string_view name_in, line_reader& cards, const run_control& 
             diag_error("TIDAL_CORRECTIONS given before any tidal boundary", card_location(cards));
         bnd_tide& r = bs.tidestr(bnd_count(bs.tidestr));
         card_read_onoff(cards, r.nodalcor);
-        r.nodalcor_card = r.nodalcor ? card_place(cards, name) : std::string();
+        r.nodalcor_card = r.nodalcor ? card_place_text(cards, name) : std::string();
     } else if (name == "HDRIVER_CELLSTRING") {
         bnd_wse& r = bnd_wse_add(bs);
         old_string(cards, rc, name, bs, r);

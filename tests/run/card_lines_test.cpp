@@ -140,6 +140,7 @@ enum class appended {
     in_value,    // the card's value is the rest of its line: it is part of it
     unit_word,   // the card reads it as its unit word, which it refuses
     word_error,  // the card reads it as one of its words, which it refuses
+    refused,     // the card ends the run naming it (a count's list, a unit it does not take)
 };
 
 // The lines of cards whose value form the rules of `values_of_form` cannot
@@ -192,19 +193,20 @@ const std::map<std::string, ordinary_line>& ordinary_lines() {
         {"MET_STATION_BEGIN", {{""}, "", "NAME a\nCOORDINATES 1 2\nMET_STATION_END\n"}},
         {"SEDIMENT_FLUX_CELLSTRING", {{"strings.h5 Strings/1"}}},
         {"SEDIMENT_SOURCE_CELLSTRING", {{"strings.h5 Strings/1"}}},
-        {"SEDIMENT_SIZE_CLASS_DIAMETERS", {{"2 0.2 0.4"}}},
-        {"SEDIMENT_SIZE_CLASS_LIMITS", {{"3 0.1 0.3 0.6"}}},
+        {"SEDIMENT_SIZE_CLASS_DIAMETERS", {{"2 0.2 0.4"}, "", "", appended::refused}},
+        {"SEDIMENT_SIZE_CLASS_LIMITS", {{"3 0.1 0.3 0.6"}, "", "", appended::refused}},
         {"SEDIMENT_SIZE_CLASS_BEGIN", {{""}, "", "DIAMETER 0.2 mm\nSEDIMENT_SIZE_CLASS_END\n"}},
-        {"SEDIMENT_FALL_VELOCITIES", {{"1 0.02"}}},
+        {"SEDIMENT_FALL_VELOCITIES", {{"1 0.02"}, "", "", appended::refused}},
         {"BED_LAYER_BEGIN", {{""}, "", "LAYER 1\nTHICKNESS 0.5\nBED_LAYER_END\n"}},
-        {"BED_LAYERS_THICKNESS", {{"2 0.1 0.5"}}},
-        {"SEDIMENT_SIZE_CLASS_FRACTIONS", {{"1 1.0"}}},
-        {"SEDIMENT_STANDARD_DEVIATION", {{"1.5"}, "", "", appended::unit_word}},
+        {"BED_LAYERS_THICKNESS", {{"2 0.1 0.5"}, "", "", appended::refused}},
+        {"SEDIMENT_SIZE_CLASS_FRACTIONS", {{"1 1.0"}, "", "", appended::refused}},
         {"HIDING_EXPOSURE_MAXIMUM", {{"1"}, "", "", appended::unit_word}},
-        {"TIME_SERIES_INCREMENT", {{"30"}}},
-        {"FLOW_RATE_INCREMENT", {{"30"}}},
-        {"Q_TRANS_RATE_INCREMENT", {{"30"}}},
-        {"BED_COMPOSITION_INCREMENT", {{"30"}}},
+        {"SEDIMENT_CONSTANT_MIX_COEFF", {{"1"}, "", "", appended::refused}},
+        {"SEDIMENT_INFLOW_TRANSPORT_RATE", {{"1"}, "", "", appended::refused}},
+        {"TIME_SERIES_INCREMENT", {{"30"}, "", "", appended::unit_word}},
+        {"FLOW_RATE_INCREMENT", {{"30"}, "", "", appended::unit_word}},
+        {"Q_TRANS_RATE_INCREMENT", {{"30"}, "", "", appended::unit_word}},
+        {"BED_COMPOSITION_INCREMENT", {{"30"}, "", "", appended::unit_word}},
         {"HARDBOTTOM_DATASET", {{"data.h5 Datasets/Hard"}}},
         {"CUSTOM_DATASET", {{"data.h5 Datasets/D50"}}},
         {"TIME_LIST_1", {{"1 0.0 6.0 0.5 hrs", "1 0.0 6.0 0.5"}}},
@@ -389,6 +391,7 @@ TEST_F(CardLines, EveryCardReadsItsOrdinaryLineWholeAndNamesAValueAppended) {
             error = run(how.before + card_line + " 77.5 ! a comment\n" + how.after);
             if (how.extra != appended::named) {
                 const std::string why = how.extra == appended::unit_word ? "Unit conversion error"
+                                        : how.extra == appended::refused ? ": 77.5"
                                                                          : "Unknown word for " + name + ": 77.5";
                 if (error.find(why) == std::string::npos)
                     failures += "  " + card_line + " 77.5: no error \"" + why + "\": " + error + log_text() + "\n";
