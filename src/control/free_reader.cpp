@@ -24,6 +24,31 @@ bool separator_at(const std::string& s, std::size_t i) {
 
 }  // namespace
 
+namespace {
+
+// digits, one comma, digits (an optional sign first).
+bool comma_number(std::string_view t) {
+    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
+    const auto comma = t.find(',');
+    if (comma == std::string_view::npos || comma == 0 || comma + 1 >= t.size()) return false;
+    for (std::size_t k = 0; k < t.size(); ++k)
+        if (k != comma && !is_digit(t[k])) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string decimal_comma_token(std::string_view line) {
+    for (std::size_t k = 0; k < line.size();) {
+        while (k < line.size() && is_blank(line[k])) ++k;
+        const std::size_t start = k;
+        while (k < line.size() && !is_blank(line[k])) ++k;
+        const std::string_view t = line.substr(start, k - start);
+        if (comma_number(t)) return std::string(t);
+    }
+    return {};
+}
+
 free_reader::free_reader(std::string_view line) : own_(line), cur_(&own_) {}
 
 free_reader::free_reader(line_reader& in) : in_(&in) {}

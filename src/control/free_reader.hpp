@@ -60,6 +60,13 @@ enum class read_status {
 template <class T>
 concept free_integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T, char>;
 
+// The first blank-separated token of `line` that writes a number with a
+// decimal comma ("3,20", "-0,25": an optional sign, digits, one comma,
+// digits), which the free-form rules read as two values; empty when the line
+// holds none. A reader that finds a value too many on a line names it, as
+// the likeliest cause.
+std::string decimal_comma_token(std::string_view line);
+
 class free_reader {
 public:
     // Reads values from this line only (the text is copied).

@@ -1,21 +1,10 @@
 #include "grid/grid_file_text.hpp"
 
+#include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
 
 namespace qel {
-
-namespace {
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-bool is_number_char(char c) {
-    return is_digit(c) || c == '.' || c == '-' || c == '+';
-}
-
-}  // namespace
 
 line_reader open_grid_text(const std::string& file, const std::string& what) {
     // An empty file is left to the reader, which says what it expected.
@@ -44,17 +33,11 @@ std::vector<std::string> left_over_lines(std::string_view line, std::string_view
     std::vector<std::string> out{"  The line holds more than " + std::string(should) + ": \"" + std::string(rest) +
                                  "\" is left over"};
     // A decimal comma (3,20) is the likeliest cause: name the number.
-    for (std::size_t k = 1; k + 1 < line.size(); ++k) {
-        if (line[k] != ',' || !is_digit(line[k - 1]) || !is_digit(line[k + 1])) continue;
-        std::size_t a = k, b = k + 1;
-        while (a > 0 && is_number_char(line[a - 1])) --a;
-        while (b < line.size() && is_number_char(line[b])) ++b;
-        const std::string written(line.substr(a, b - a));
+    if (const std::string written = decimal_comma_token(line); !written.empty()) {
         std::string meant = written;
-        meant[k - a] = '.';
+        meant[meant.find(',')] = '.';
         out.push_back("  A comma separates two values: a decimal number is written with a point (" + meant +
                       ", not " + written + ")");
-        break;
     }
     return out;
 }

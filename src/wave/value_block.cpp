@@ -7,38 +7,21 @@ namespace {
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// digits, one comma, digits (an optional sign first).
-bool comma_number(std::string_view t) {
-    if (!t.empty() && (t.front() == '-' || t.front() == '+')) t.remove_prefix(1);
-    const auto comma = t.find(',');
-    if (comma == std::string_view::npos || comma == 0 || comma + 1 >= t.size()) return false;
-    for (std::size_t k = 0; k < t.size(); ++k)
-        if (k != comma && !is_digit(t[k])) return false;
-    return true;
-}
 
 }  // namespace
 
 std::string decimal_comma(std::string_view line) {
     if (line.find(',') == std::string_view::npos) return {};
-    // The tokens between blanks; a decimal comma only where blanks separate
-    // the values (at least two tokens).
-    std::string_view found;
+    // A decimal comma only where blanks separate the values (at least two
+    // tokens): "1,2,3" alone is a list written with commas.
     int tokens = 0;
     for (std::size_t k = 0; k < line.size();) {
         while (k < line.size() && is_blank(line[k])) ++k;
         if (k >= line.size()) break;
-        const std::size_t start = k;
-        while (k < line.size() && !is_blank(line[k])) ++k;
-        const std::string_view t = line.substr(start, k - start);
         ++tokens;
-        if (found.empty() && comma_number(t)) found = t;
+        while (k < line.size() && !is_blank(line[k])) ++k;
     }
-    return tokens >= 2 ? std::string(found) : std::string();
+    return tokens >= 2 ? decimal_comma_token(line) : std::string();
 }
 
 std::string value_block::failure() const {

@@ -282,3 +282,11 @@ TEST(FreeReader, RestOfLineIsWhatTheReadHasNotReached) {
         EXPECT_EQ(r.rest_of_line(), c.rest) << c.line;
     }
 }
+
+TEST(FreeReader, DecimalCommaTokenIsANumberWrittenWithAComma) {
+    EXPECT_EQ(qel::decimal_comma_token("ND 5 100 200 3,20"), "3,20");
+    EXPECT_EQ(qel::decimal_comma_token("19,5 20 -0,25"), "19,5");
+    EXPECT_EQ(qel::decimal_comma_token("  -0,25"), "-0,25");
+    for (const char* none : {"1.5 2.5", "1,2,3", "a,b", "3, 20", ",5", "5,", "1.5,2"})
+        EXPECT_EQ(qel::decimal_comma_token(none), "") << none;
+}

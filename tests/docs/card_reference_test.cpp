@@ -54,6 +54,7 @@
 #include "steering/roller.hpp"
 #include "steering/steering.hpp"
 #include "structures/structures_cards.hpp"
+#include "support/test_files.hpp"
 #include "transport/salinity_cards.hpp"
 
 namespace qel {
@@ -63,12 +64,7 @@ namespace fs = std::filesystem;
 
 const fs::path project_root = fs::path(QEL_FIXTURES).parent_path().parent_path();
 
-std::string file_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testfiles::file_text;
 
 // The source text without its comments (a string holding "//" is kept).
 std::string without_comments(const std::string& src) {

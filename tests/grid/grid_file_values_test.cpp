@@ -17,6 +17,7 @@
 #include "grid/telescoping_reader.hpp"
 #include "grid_test_support.hpp"
 #include "support/test_files.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel {
 namespace {
@@ -275,31 +276,6 @@ TEST_F(GridFileValues, ValidFilesAreReadAsWritten) {
     }
 }
 
-// A strip of 20 x 2 quadrilaterals, 100 m each, along y = 0 with its lower
-// edge nodes numbered 11 to 31 from west to east (nodes 1 to 10 are in the
-// top row): the node strings of the rows below run along that edge.
-std::string strip_mesh(const std::string& strings) {
-    auto id = [](int i, int j) {
-        if (j == 0) return 11 + i;
-        if (j == 1) return 32 + i;
-        return i < 10 ? 1 + i : 43 + i;
-    };
-    std::string t = "MESH2D\n";
-    int e = 0;
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 20; ++i)
-            t += "E4Q " + std::to_string(++e) + " " + std::to_string(id(i, j)) + " " +
-                 std::to_string(id(i + 1, j)) + " " + std::to_string(id(i + 1, j + 1)) + " " +
-                 std::to_string(id(i, j + 1)) + " 1\n";
-    for (int n = 1; n <= 63; ++n)
-        for (int j = 0; j < 3; ++j)
-            for (int i = 0; i <= 20; ++i)
-                if (id(i, j) == n)
-                    t += "ND " + std::to_string(n) + " " + std::to_string(100 * i) + " " +
-                         std::to_string(100 * j) + " 2.0\n";
-    return t + strings;
-}
-
 // The node strings as mesh tools write them, the second beginning after the
 // id that ends the first on the same line, and as one string per line.
 const std::string shared_line =
@@ -311,11 +287,11 @@ TEST_F(GridFileValues, NodeStringsSharingALineAreReadAsTwoStrings) {
     grid_geom a, b;
     std::vector<node_str> sa, sb;
     file_ = (dir_ / "shared.2dm").string();
-    std::ofstream(file_) << strip_mesh(shared_line);
+    std::ofstream(file_) << testgrid::strip_mesh(shared_line);
     a.grid_file = file_;
     read_grid_2dm(a, sa);
     file_ = (dir_ / "own.2dm").string();
-    std::ofstream(file_) << strip_mesh(own_lines);
+    std::ofstream(file_) << testgrid::strip_mesh(own_lines);
     b.grid_file = file_;
     read_grid_2dm(b, sb);
 

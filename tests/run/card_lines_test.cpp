@@ -47,12 +47,7 @@ namespace fs = std::filesystem;
 
 const fs::path project_root = fs::path(QEL_FIXTURES).parent_path().parent_path();
 
-std::string file_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testfiles::file_text;
 
 // One card of the reference: its names (the first as listed) and the value
 // form of its row.

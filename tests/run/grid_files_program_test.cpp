@@ -7,6 +7,7 @@
 #include "program_fixture.hpp"
 #include "support/test_command.hpp"
 #include "support/test_files.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel::runtest {
 namespace {
@@ -15,31 +16,6 @@ class GridFilesProgram : public program_fixture {
 protected:
     GridFilesProgram() : program_fixture("qel_gridfiles_") {}
 };
-
-// A strip of 20 x 2 quadrilaterals of 100 m, 2 m deep, along y = 0 with the
-// nodes of its lower edge numbered 11 to 31 from west to east (nodes 1 to 10
-// are in the top row).
-std::string strip_mesh(const std::string& strings) {
-    auto id = [](int i, int j) {
-        if (j == 0) return 11 + i;
-        if (j == 1) return 32 + i;
-        return i < 10 ? 1 + i : 43 + i;
-    };
-    std::string t = "MESH2D\n";
-    int e = 0;
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 20; ++i)
-            t += "E4Q " + std::to_string(++e) + " " + std::to_string(id(i, j)) + " " +
-                 std::to_string(id(i + 1, j)) + " " + std::to_string(id(i + 1, j + 1)) + " " +
-                 std::to_string(id(i, j + 1)) + " 1\n";
-    for (int n = 1; n <= 63; ++n)
-        for (int j = 0; j < 3; ++j)
-            for (int i = 0; i <= 20; ++i)
-                if (id(i, j) == n)
-                    t += "ND " + std::to_string(n) + " " + std::to_string(100 * i) + " " +
-                         std::to_string(100 * j) + " 2.0\n";
-    return t + strings;
-}
 
 // String 1 (nodes 11 to 16) held 0.1 m above string 2 (nodes 16 to 31).
 const std::string strip_cards =
@@ -52,12 +28,12 @@ TEST_F(GridFilesProgram, NodeStringsSharingAnNsLineRunAsOneStringPerLine) {
     // One run after the other in the same folder, the first run's outputs
     // put aside.
     write("strip.qecards", strip_cards);
-    write("strip.2dm", strip_mesh("NS 11 12 13 14 15 -16 16 17 18 19\nNS 20 21 22 23 24 25 26 27 28 29\n"
+    write("strip.2dm", testgrid::strip_mesh("NS 11 12 13 14 15 -16 16 17 18 19\nNS 20 21 22 23 24 25 26 27 28 29\n"
                                   "NS 30 -31\n"));
     ASSERT_EQ(run("strip.qecards"), 0);
     const auto shared = lines("stdout.txt");
     fs::rename(dir_ / "strip_sol.h5", dir_ / "shared_sol.h5");
-    write("strip.2dm", strip_mesh("NS 11 12 13 14 15 -16\nNS 16 17 18 19 20 21 22 23 24 25\n"
+    write("strip.2dm", testgrid::strip_mesh("NS 11 12 13 14 15 -16\nNS 16 17 18 19 20 21 22 23 24 25\n"
                                   "NS 26 27 28 29 30 -31\n"));
     ASSERT_EQ(run("strip.qecards"), 0);
     const auto own = lines("stdout.txt");

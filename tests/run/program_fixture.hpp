@@ -59,15 +59,7 @@ std::string beach_cart(int nx, int ny, Size dx, Size dy, Depth depth) {
 
 // A 4 x 3 Cartesian grid of 100 m cells, 2 m deep, every cell active.
 inline std::string basin_cart() {
-    std::string t = "GRID_NUMBER_CELLS_X 4\nGRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X_BEGIN\n";
-    for (int k = 0; k < 4; ++k) t += "100\n";
-    t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-    for (int k = 0; k < 3; ++k) t += "100\n";
-    t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-    for (int k = 0; k < 12; ++k) t += "2.0\n";
-    t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 0; k < 12; ++k) t += "1\n";
-    return t + "GRID_ACTIVITY_END\n";
+    return testgrid::basin_cart_text();
 }
 
 class program_fixture : public ::testing::Test {

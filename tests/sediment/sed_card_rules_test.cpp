@@ -23,17 +23,7 @@ namespace {
 const std::string header =
     "GRID_FILE g.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\nCALC_SEDIMENT_TRANSPORT ON\n";
 
-std::string basin_cart() {
-    std::string t = "GRID_NUMBER_CELLS_X 4\nGRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X_BEGIN\n";
-    for (int k = 0; k < 4; ++k) t += "100\n";
-    t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
-    for (int k = 0; k < 3; ++k) t += "100\n";
-    t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
-    for (int k = 0; k < 12; ++k) t += "2.0\n";
-    t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
-    for (int k = 0; k < 12; ++k) t += "1\n";
-    return t + "GRID_ACTIVITY_END\n";
-}
+using testgrid::basin_cart_text;
 
 struct rule_case {
     const char* name;
@@ -66,7 +56,7 @@ class SedCardRules : public ::testing::TestWithParam<rule_case> {};
 TEST_P(SedCardRules, TheRunSaysHowItTookTheCards) {
     const rule_case& c = GetParam();
     card_case run("sedrules");
-    run.write("g.cart", basin_cart());
+    run.write("g.cart", basin_cart_text());
     run.write("c.qecards", header + c.cards + "END_PARAMETERS\n");
     bool ran = true;
     try {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -77,6 +78,14 @@ public:
 private:
     std::filesystem::path dir_;
 };
+
+// The whole text of a file, as its bytes stand (empty when it cannot be read).
+inline std::string file_text(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 // The lines of a text file (none when it cannot be read).
 inline std::vector<std::string> text_lines(const std::filesystem::path& p) {

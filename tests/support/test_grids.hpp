@@ -25,6 +25,46 @@
 
 namespace qel::testgrid {
 
+// The text of a .cart file: a 4 x 3 grid of 100 m cells, 2 m deep, every
+// cell active.
+inline std::string basin_cart_text() {
+    std::string t = "GRID_NUMBER_CELLS_X 4\nGRID_NUMBER_CELLS_Y 3\nGRID_RESOLUTION_X_BEGIN\n";
+    for (int k = 0; k < 4; ++k) t += "100\n";
+    t += "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+    for (int k = 0; k < 3; ++k) t += "100\n";
+    t += "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    for (int k = 0; k < 12; ++k) t += "2.0\n";
+    t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < 12; ++k) t += "1\n";
+    return t + "GRID_ACTIVITY_END\n";
+}
+
+// The text of a 2dm mesh: a strip of 20 x 2 quadrilaterals of 100 m, 2 m
+// deep, along y = 0, with the nodes of its lower edge numbered 11 to 31 from
+// west to east (nodes 1 to 10 are in the top row), followed by `strings`
+// (its node string lines).
+inline std::string strip_mesh(const std::string& strings) {
+    auto id = [](int i, int j) {
+        if (j == 0) return 11 + i;
+        if (j == 1) return 32 + i;
+        return i < 10 ? 1 + i : 43 + i;
+    };
+    std::string t = "MESH2D\n";
+    int e = 0;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 20; ++i)
+            t += "E4Q " + std::to_string(++e) + " " + std::to_string(id(i, j)) + " " +
+                 std::to_string(id(i + 1, j)) + " " + std::to_string(id(i + 1, j + 1)) + " " +
+                 std::to_string(id(i, j + 1)) + " 1\n";
+    for (int n = 1; n <= 63; ++n)
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i <= 20; ++i)
+                if (id(i, j) == n)
+                    t += "ND " + std::to_string(n) + " " + std::to_string(100 * i) + " " +
+                         std::to_string(100 * j) + " 2.0\n";
+    return t + strings;
+}
+
 // A fresh folder under the system's temporary folder, named qel_<tag>_<n>.
 inline std::filesystem::path fresh_temp_dir(const std::string& tag) {
     std::random_device rd;
