@@ -78,7 +78,8 @@ void flux_constant(line_reader& cards, bnd_block_values& b, std::string& unit) {
     b.qconst = q;
     const std::string after_value(r.rest_of_line());
     const bool unit_read = r.read(u) == read_status::ok && !u.empty();
-    card_line_read(cards, unit_read && (u[0] == '!' || u[0] == '#') ? std::string_view(after_value) : r.rest_of_line());
+    card_line_read(
+        cards, unit_read && (u[0] == '!' || u[0] == '#') ? std::string_view(after_value) : r.rest_of_line());
     if (unit_read) {
         if (u.size() > 40) u.resize(40);
         // A comment after the value stands for the default unit.

@@ -109,8 +109,8 @@ void first_time(cart_file& f, const std::string& key, const char* what) {
     diag_error(std::string(what) + " given twice in grid file: " + f.name,
                "  First on line " + std::to_string(it->second.first) + ": " + it->second.second,
                "  Again on line " + std::to_string(f.in.line_number()) + ": " + line,
-               "  Give each " + (std::string(what) == "Block" ? std::string("block") : std::string("keyword")) +
-                   " once");
+               "  Give each " +
+                   (std::string(what) == "Block" ? std::string("block") : std::string("keyword")) + " once");
 }
 
 // The size a block announces: the count(s) must have been given before it.

@@ -29,9 +29,10 @@ bool grid_line_done(std::string_view rest) {
     return rest.empty() || rest.front() == '!' || rest.front() == '#';
 }
 
-std::vector<std::string> left_over_lines(std::string_view line, std::string_view should, std::string_view rest) {
-    std::vector<std::string> out{"  The line holds more than " + std::string(should) + ": \"" + std::string(rest) +
-                                 "\" is left over"};
+std::vector<std::string> left_over_lines(std::string_view line, std::string_view should,
+                                         std::string_view rest) {
+    std::vector<std::string> out{"  The line holds more than " + std::string(should) + ": \"" +
+                                 std::string(rest) + "\" is left over"};
     // A decimal comma (3,20) is the likeliest cause: name the number.
     if (const std::string written = decimal_comma_token(line); !written.empty()) {
         std::string meant = written;

@@ -27,6 +27,7 @@ bool grid_line_done(std::string_view rest);
 //   "  The line holds more than one value: "7.0" is left over"
 // and, when the line writes a decimal comma between two digits (3,20), a
 // second line saying that a comma separates two values.
-std::vector<std::string> left_over_lines(std::string_view line, std::string_view should, std::string_view rest);
+std::vector<std::string> left_over_lines(std::string_view line, std::string_view should,
+                                         std::string_view rest);
 
 }  // namespace qel

@@ -34,7 +34,7 @@ struct grid_geom {
     std::string lat_file, lat_path;
     std::string lon_file, lon_path;
     int grid_modnum = 0;
-    float grid_angle = 0.0f;                      // degrees, 360 - GRID_ANGLE card
+    float grid_angle = 0.0f;  // degrees, 360 - GRID_ANGLE card
     // A GRID_ANGLE card was given: its line and place, for a grid file that
     // gives an angle of its own.
     bool grid_angle_card = false;

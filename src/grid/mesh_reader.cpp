@@ -269,12 +269,13 @@ void warn_unused_nodes(const grid_geom& g, const vec1<long>& node_line, const st
     for (int n = 1; n <= g.nnodes; ++n) {
         if (used(n)) continue;
         if (++unused <= max_named)
-            lines.push_back("  Node " + std::to_string(n) + " (line " + std::to_string(node_line(n)) + "): x " +
-                            number_text(g.node_x(n)) + ", y " + number_text(g.node_y(n)));
+            lines.push_back("  Node " + std::to_string(n) + " (line " + std::to_string(node_line(n)) +
+                            "): x " + number_text(g.node_x(n)) + ", y " + number_text(g.node_y(n)));
     }
     if (unused == 0) return;
     if (unused > max_named) lines.push_back("  and " + std::to_string(unused - max_named) + " more");
-    lines.push_back("  Such a node takes no part in the run; its output values are those of a node without cells");
+    lines.push_back(
+        "  Such a node takes no part in the run; its output values are those of a node without cells");
     diag_warning_lines(lines);
 }
 
@@ -311,10 +312,10 @@ void check_not_geographic(const grid_geom& g, const std::string& file) {
     const float width = std::max(xmax - xmin, ymax - ymin);
     if (!(deepest > width && nearest > width)) return;
     diag_error("Mesh coordinates look geographic under a projection in metres: " + file,
-               "  Nodes from x " + number_text(xmin) + " to " + number_text(xmax) + " and y " + number_text(ymin) +
-                   " to " + number_text(ymax) + ": longitudes and latitudes in degrees",
-               "  In metres the mesh would be " + number_text(width, 4) + " m wide, " + number_text(nearest, 4) +
-                   " m from its origin and " + number_text(deepest, 4) + " m deep",
+               "  Nodes from x " + number_text(xmin) + " to " + number_text(xmax) + " and y " +
+                   number_text(ymin) + " to " + number_text(ymax) + ": longitudes and latitudes in degrees",
+               "  In metres the mesh would be " + number_text(width, 4) + " m wide, " +
+                   number_text(nearest, 4) + " m from its origin and " + number_text(deepest, 4) + " m deep",
                projection_cards(g.grid_proj),
                "  The flow model computes in metres: project the mesh (UTM, state plane or local metres) and",
                "  name its projection in the HORIZONTAL_PROJECTION_BEGIN block (SYSTEM, ZONE, UNITS METERS)");

@@ -98,7 +98,8 @@ void read_grid_tel(grid_geom& g) {
         if (!grid_line_done(r.rest_of_line())) {
             std::vector<std::string> lines{"Could not read the number of cells in telescoping file: " + file,
                                            "  Line " + std::to_string(r.line_number()) + ": " + in.line()};
-            for (std::string& l : left_over_lines(in.line(), "three values and the number of cells", r.rest_of_line()))
+            for (std::string& l :
+                 left_over_lines(in.line(), "three values and the number of cells", r.rest_of_line()))
                 lines.push_back(std::move(l));
             diag_error_lines(lines);
         }
@@ -153,10 +154,11 @@ void read_grid_tel(grid_geom& g) {
         free_reader r(in.line());
         double first = 0.0;
         if (r.read(first) != read_status::ok || r.values_read() != 1) continue;
-        diag_error("Telescoping file holds more cells than its count: " + file,
-                   "  Number of cells (line " + std::to_string(count_line) + "): " + std::to_string(ncell_file),
-                   "  A further record on line " + std::to_string(in.line_number()) + ": " +
-                       std::string(text_trimmed(in.line())));
+        diag_error(
+            "Telescoping file holds more cells than its count: " + file,
+            "  Number of cells (line " + std::to_string(count_line) + "): " + std::to_string(ncell_file),
+            "  A further record on line " + std::to_string(in.line_number()) + ": " +
+                std::string(text_trimmed(in.line())));
     }
 
     check_cells(records, file);

@@ -38,11 +38,11 @@ struct output_due {
 };
 
 struct output_pass {
-    float step_hrs = 0.0f;   // timehrs at the start of the step
+    float step_hrs = 0.0f;     // timehrs at the start of the step
     float step_secs_f = 0.0f;  // timesecs at the start of the step
-    double step_secs = 0.0;  // the master time (s) at the start of the step
-    bool announced = false;  // " WRITING GLOBAL OUTPUT - " written in this step
-    int round = 0;           // the writers' round: which due time of each group they write
+    double step_secs = 0.0;    // the master time (s) at the start of the step
+    bool announced = false;    // " WRITING GLOBAL OUTPUT - " written in this step
+    int round = 0;             // the writers' round: which due time of each group they write
     std::array<output_due, n_out_groups> due{};
 };
 

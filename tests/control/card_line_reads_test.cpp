@@ -2,7 +2,6 @@
 // notes the card loop names text left from, the text a card does not take,
 // and a card whose value is the rest of its line.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -123,9 +122,9 @@ TEST(CardLineReads, TheLeftTextIsNamedWithTheCardAndItsLine) {
     std::istringstream shown(testing::internal::GetCapturedStdout());
     std::vector<std::string> lines;
     for (std::string l; std::getline(shown, l);) lines.push_back(l);
-    const std::vector<std::string> expected = {"", "WARNING: Text at the end of MANNINGS_N_CONSTANT is ignored: 0.05",
-                                               "  Card: MANNINGS_N_CONSTANT 0.02 0.05 ! n",
-                                               "  Line 12 of case.qecards", ""};
+    const std::vector<std::string> expected = {
+        "", "WARNING: Text at the end of MANNINGS_N_CONSTANT is ignored: 0.05",
+        "  Card: MANNINGS_N_CONSTANT 0.02 0.05 ! n", "  Line 12 of case.qecards", ""};
     EXPECT_EQ(lines, expected);
 }
 

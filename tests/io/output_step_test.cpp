@@ -100,13 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {5.0f, 6.0f, 7.0f},
                  {5.0f, 5.0f},
                  {0.1f, 0.2f}},
-        due_case{"semi-implicit: a half step of tolerance",
-                 {1.2},
-                 2,
-                 1800.0f,
-                 {0.5f, 1.0f, 1.5f},
-                 {1.0f},
-                 {1.2f}},
+        due_case{
+            "semi-implicit: a half step of tolerance", {1.2}, 2, 1800.0f, {0.5f, 1.0f, 1.5f}, {1.0f}, {1.2f}},
         due_case{"420 s steps and half-hourly times: each time once, at the first step within a third of "
                  "a step of it",
                  {0.0, 0.5, 1.0},

@@ -97,7 +97,8 @@ std::vector<reference_card> reference_cards() {
         const std::string form = value_col < 0 ? "ON/OFF" : cells[static_cast<std::size_t>(value_col)];
         // The cards of the first cell, split at the commas outside brackets.
         std::string first = cells[0];
-        if (const std::size_t cut = first.find(") and the other"); cut != std::string::npos) first.resize(cut + 1);
+        if (const std::size_t cut = first.find(") and the other"); cut != std::string::npos)
+            first.resize(cut + 1);
         int depth = 0;
         std::string part;
         std::vector<std::string> parts;
@@ -117,7 +118,8 @@ std::vector<reference_card> reference_cards() {
             for (std::sregex_iterator it(p.begin(), p.end(), name_rx), end; it != end; ++it) {
                 std::string n = (*it)[1];
                 if (n.ends_with("_n")) {  // TIME_LIST_n: each of n = 1 to 4
-                    for (int k = 1; k <= 4; ++k) card.names.push_back(n.substr(0, n.size() - 1) + std::to_string(k));
+                    for (int k = 1; k <= 4; ++k)
+                        card.names.push_back(n.substr(0, n.size() - 1) + std::to_string(k));
                     continue;
                 }
                 if (n == "Dnn_DATASET") n = "D50_DATASET";
@@ -148,7 +150,8 @@ struct ordinary_line {
     appended extra = appended::named;
 
     ordinary_line() = default;
-    ordinary_line(std::vector<std::string> v, std::string b = "", std::string a = "", appended e = appended::named)
+    ordinary_line(std::vector<std::string> v, std::string b = "", std::string a = "",
+                  appended e = appended::named)
         : values(std::move(v)), before(std::move(b)), after(std::move(a)), extra(e) {}
 };
 
@@ -160,12 +163,14 @@ const std::map<std::string, ordinary_line>& ordinary_lines() {
         {"BATHYMETRY_DATASET", {{"grid.h5 Datasets/Depth"}}},
         {"HORIZONTAL_PROJECTION_BEGIN",
          {{""}, "", "HORIZONTAL_DATUM LOCAL\nHORIZONTAL_UNITS METERS\nHORIZONTAL_PROJECTION_END\n"}},
-        {"VERTICAL_PROJECTION_BEGIN", {{""}, "", "VERTICAL_DATUM LOCAL\nVERTICAL_UNITS METERS\nVERTICAL_PROJECTION_END\n"}},
+        {"VERTICAL_PROJECTION_BEGIN",
+         {{""}, "", "VERTICAL_DATUM LOCAL\nVERTICAL_UNITS METERS\nVERTICAL_PROJECTION_END\n"}},
         {"STARTING_JDATE_HOUR", {{"6"}}},
         {"BOUNDARY_BEGIN",
          {{""}, "", "CELLSTRING strings.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.0\nWSE_END\nBOUNDARY_END\n"}},
         {"TIDAL_CORRECTIONS", {{"ON"}, "TIDAL_CELLSTRING strings.bid 1\n"}},
-        {"HARMONICS_BEGIN", {{""}, "HARMONIC_CELLSTRING strings.bid 1\n", "M2 28.984104 0.5 10\nHARMONICS_END\n"}},
+        {"HARMONICS_BEGIN",
+         {{""}, "HARMONIC_CELLSTRING strings.bid 1\n", "M2 28.984104 0.5 10\nHARMONICS_END\n"}},
         {"TIDAL_CONSTITUENTS_BEGIN",
          {{""}, "TIDAL_CELLSTRING strings.bid 1\n", "TIDAL_CONSTITUENT_M2 0.5 10\nTIDAL_CONSTITUENTS_END\n"}},
         {"SALINITY_CELLSTRING", {{"strings.bid 1"}}},
@@ -175,7 +180,8 @@ const std::map<std::string, ordinary_line>& ordinary_lines() {
         {"CULVERT_BEGIN", {{""}, "", "NUMBER_CULVERTS 0\nCULVERT_END\n"}},
         {"RUBBLE_MOUND_BEGIN", {{""}, "", "NUMBER_RUBBLE_MOUNDS 0\nRUBBLE_MOUND_END\n"}},
         {"TIDE_GATE", {{"1 1 5 1.0 1 0.8 0.8 1.0 -1.0 1"}}},
-        {"TIDE_GATE_OPERATION_SCHEDULE", {{"1 3 0.0 12.0 6.0", "2 1 0.0", "3 1 0.0"}, "TIDE_GATE 1 1 5 1.0 1 0.8 0.8 1.0 -1.0 1\n"}},
+        {"TIDE_GATE_OPERATION_SCHEDULE",
+         {{"1 3 0.0 12.0 6.0", "2 1 0.0", "3 1 0.0"}, "TIDE_GATE 1 1 5 1.0 1 0.8 0.8 1.0 -1.0 1\n"}},
         {"WEIR", {{"1 1 5 1.0 1 1 0.8 0.8 -1.0 1"}}},
         {"CULVERT", {{"0"}}},
         {"RUBBLE_MOUND", {{"1 1 5 0.5 0.4 1"}}},
@@ -236,7 +242,8 @@ std::vector<std::string> values_of_form(const std::string& form) {
     if (form.starts_with("ON/OFF")) return {"ON", "OFF"};
     if (form.starts_with("word:")) {
         std::vector<std::string> out;
-        for (std::sregex_iterator it(form.begin(), form.end(), word_rx), end; it != end; ++it) out.push_back((*it)[1]);
+        for (std::sregex_iterator it(form.begin(), form.end(), word_rx), end; it != end; ++it)
+            out.push_back((*it)[1]);
         return out;
     }
     const std::vector<std::string> numbers = {"1", "0.4", "2", "0.5", "0.01", "0"};
@@ -267,9 +274,9 @@ protected:
         dir_ = testgrid::fresh_temp_dir("card_lines");
         diag_set_file((dir_ / "QEL_DIAG.txt").string());
         diag_set_console_input(nullptr, false);
-        for (const char* f : {"grid.cart", "grid.tel", "grid.h5", "data.h5", "wind.h5", "input.dat", "input.h5",
-                              "curve.xys", "speed.xys", "direction.xys", "wind.dat", "hot.h5", "beach.sim",
-                              "strings.h5"})
+        for (const char* f :
+             {"grid.cart", "grid.tel", "grid.h5", "data.h5", "wind.h5", "input.dat", "input.h5", "curve.xys",
+              "speed.xys", "direction.xys", "wind.dat", "hot.h5", "beach.sim", "strings.h5"})
             put(f, "x\n");
         put("strings.bid", "1\n2\n1 2\n");
         fs::create_directories(dir_ / "out");
@@ -366,7 +373,8 @@ TEST_F(CardLines, EveryCardReadsItsOrdinaryLineWholeAndNamesAValueAppended) {
             std::string value, error;
             bool taken = false;
             for (std::string v : how.values) {
-                if (const std::size_t at = v.find("{dir}"); at != std::string::npos) v.replace(at, 5, dir_.string());
+                if (const std::size_t at = v.find("{dir}"); at != std::string::npos)
+                    v.replace(at, 5, dir_.string());
                 error = run(how.before + name + (v.empty() ? "" : " " + v) + "\n" + how.after);
                 if (error.empty()) {
                     value = v;
@@ -386,14 +394,17 @@ TEST_F(CardLines, EveryCardReadsItsOrdinaryLineWholeAndNamesAValueAppended) {
             error = run(how.before + card_line + " 77.5 ! a comment\n" + how.after);
             if (how.extra != appended::named) {
                 const std::string why = how.extra == appended::unit_word ? "Unit conversion error"
-                                        : how.extra == appended::refused ? ": 77.5"
-                                                                         : "Unknown word for " + name + ": 77.5";
+                                        : how.extra == appended::refused
+                                            ? ": 77.5"
+                                            : "Unknown word for " + name + ": 77.5";
                 if (error.find(why) == std::string::npos)
-                    failures += "  " + card_line + " 77.5: no error \"" + why + "\": " + error + log_text() + "\n";
+                    failures +=
+                        "  " + card_line + " 77.5: no error \"" + why + "\": " + error + log_text() + "\n";
                 continue;
             }
             const std::vector<std::string> expected = {
-                "WARNING: Text at the end of " + name + " is ignored: 77.5", "  Card: " + card_line + " 77.5 ! a comment",
+                "WARNING: Text at the end of " + name + " is ignored: 77.5",
+                "  Card: " + card_line + " 77.5 ! a comment",
                 "  Line " + std::to_string(line) + " of " + case_file()};
             if (!error.empty() || !testfiles::holds_run(log(), expected))
                 failures += "  " + card_line + " 77.5: " + (error.empty() ? log_text() : error) + "\n";

@@ -28,7 +28,8 @@ protected:
     bool console_has(const Lines& lines) const {
         const Lines all = this->lines("stdout.txt");
         for (std::size_t i = 0; i + lines.size() <= all.size(); ++i)
-            if (std::equal(lines.begin(), lines.end(), all.begin() + static_cast<std::ptrdiff_t>(i))) return true;
+            if (std::equal(lines.begin(), lines.end(), all.begin() + static_cast<std::ptrdiff_t>(i)))
+                return true;
         return false;
     }
 };
@@ -46,10 +47,10 @@ std::string at(int line) {
 TEST_F(CardRulesProgram, EachRuleNamesTheCardAndItsLineAndTheRunUsesTheValueItNames) {
     struct row {
         std::string rule;
-        std::string cards;   // the whole card file
-        int status;          // the program's exit status
-        Lines message;       // the lines of its message, one after the other
-        Lines used;          // summary lines that show the value the run uses
+        std::string cards;  // the whole card file
+        int status;         // the program's exit status
+        Lines message;      // the lines of its message, one after the other
+        Lines used;         // summary lines that show the value the run uses
     };
     const row rows[] = {
         {"a card's value comes from its own line: the next card is read as a card",
@@ -65,10 +66,12 @@ TEST_F(CardRulesProgram, EachRuleNamesTheCardAndItsLineAndTheRunUsesTheValueItNa
           "  Card: MANNINGS_N_CONSTANT 0.02 0.05", at(4)},
          {"    Constant Mannings N:        0.020"}},
         {"text after the unit word is named, a comment is not",
-         "QEL_VERSION 4.1\nGRID_FILE basin.cart ! the grid\nDURATION_RUN 0.05 hrs 3.0\nHYDRO_TIMESTEP 60 sec\n"
+         "QEL_VERSION 4.1\nGRID_FILE basin.cart ! the grid\nDURATION_RUN 0.05 hrs 3.0\nHYDRO_TIMESTEP 60 "
+         "sec\n"
          "TIME_LIST_1 1 0.0 0.05 0.05\nWSE_OUT_TIMES_LIST 1\nEND_PARAMETERS\n",
          0,
-         {"WARNING: Text at the end of DURATION_RUN is ignored: 3.0", "  Card: DURATION_RUN 0.05 hrs 3.0", at(3)},
+         {"WARNING: Text at the end of DURATION_RUN is ignored: 3.0", "  Card: DURATION_RUN 0.05 hrs 3.0",
+          at(3)},
          {"    Simulation Duration:          0.050 hours"}},
         {"nothing after END_PARAMETERS is read, the version card neither",
          basin_cards("") + "END_PARAMETERS\n! notes\nQEL_VERSION 3.0\nHYDRO_TIMESTEP 30\n",
@@ -86,7 +89,8 @@ TEST_F(CardRulesProgram, EachRuleNamesTheCardAndItsLineAndTheRunUsesTheValueItNa
          basin_cards("SIMULATION_DURATION 0.1 hrs\n") + "END_PARAMETERS\n",
          0,
          {"WARNING: DURATION_RUN and SIMULATION_DURATION are one card, given twice",
-          "  Line 3 of case.qecards: DURATION_RUN 0.05 hrs", "  Line 4 of case.qecards: SIMULATION_DURATION 0.1 hrs",
+          "  Line 3 of case.qecards: DURATION_RUN 0.05 hrs",
+          "  Line 4 of case.qecards: SIMULATION_DURATION 0.1 hrs",
           "  Using the last: SIMULATION_DURATION 0.1 hrs"},
          {"    Simulation Duration:          0.100 hours"}},
         {"two cards of one setting: the bottom friction",
@@ -130,8 +134,9 @@ TEST_F(CardRulesProgram, EachRuleNamesTheCardAndItsLineAndTheRunUsesTheValueItNa
         {"a steering card without a wave simulation file",
          basin_cards("STEERING_INTERVAL 1 hrs\n") + "END_PARAMETERS\n",
          1,
-         {"ERROR: Steering card without a wave simulation file: STEERING_INTERVAL", "  Card: STEERING_INTERVAL 1 hrs",
-          at(4), "  Name the wave model's .sim file with WAVE_SIM_FILE or on the command line"},
+         {"ERROR: Steering card without a wave simulation file: STEERING_INTERVAL",
+          "  Card: STEERING_INTERVAL 1 hrs", at(4),
+          "  Name the wave model's .sim file with WAVE_SIM_FILE or on the command line"},
          {}},
     };
     for (const row& r : rows) {
@@ -148,7 +153,8 @@ TEST_F(CardRulesProgram, EachRuleNamesTheCardAndItsLineAndTheRunUsesTheValueItNa
             EXPECT_TRUE(has_line("stdout.txt", used)) << used << "\nsee " << (dir_ / "stdout.txt");
         // The run ends with the count of its warnings: none beyond the row's.
         if (r.status == 0) {
-            EXPECT_EQ(has_line("stdout.txt", " Warnings: none. Diagnostic log: QEL_DIAG.txt"), r.message.empty())
+            EXPECT_EQ(has_line("stdout.txt", " Warnings: none. Diagnostic log: QEL_DIAG.txt"),
+                      r.message.empty())
                 << "see " << (dir_ / "stdout.txt");
         }
     }

@@ -28,13 +28,14 @@ TEST_F(GridFilesProgram, NodeStringsSharingAnNsLineRunAsOneStringPerLine) {
     // One run after the other in the same folder, the first run's outputs
     // put aside.
     write("strip.qecards", strip_cards);
-    write("strip.2dm", testgrid::strip_mesh("NS 11 12 13 14 15 -16 16 17 18 19\nNS 20 21 22 23 24 25 26 27 28 29\n"
-                                  "NS 30 -31\n"));
+    write("strip.2dm",
+          testgrid::strip_mesh("NS 11 12 13 14 15 -16 16 17 18 19\nNS 20 21 22 23 24 25 26 27 28 29\n"
+                               "NS 30 -31\n"));
     ASSERT_EQ(run("strip.qecards"), 0);
     const auto shared = lines("stdout.txt");
     fs::rename(dir_ / "strip_sol.h5", dir_ / "shared_sol.h5");
     write("strip.2dm", testgrid::strip_mesh("NS 11 12 13 14 15 -16\nNS 16 17 18 19 20 21 22 23 24 25\n"
-                                  "NS 26 27 28 29 30 -31\n"));
+                                            "NS 26 27 28 29 30 -31\n"));
     ASSERT_EQ(run("strip.qecards"), 0);
     const auto own = lines("stdout.txt");
 

@@ -160,7 +160,8 @@ TEST_F(InputSelection, SteeringCardsOfTheCardFileSetTheRunMode) {
         // The scan ends at END_PARAMETERS, as every reader of the cards does;
         // empty lines do not stop it.
         {"END_PARAMETERS\n\n\nWAVE_SIM_FILE inlet.sim\n", 2, -1.0f},
-        {"\n\nWAVE_SIM_FILE inlet.sim\nSTEERING_INTERVAL 0.5\nEND_PARAMETERS\nSTEERING_INTERVAL 0.25\n", 3, 1800.0f},
+        {"\n\nWAVE_SIM_FILE inlet.sim\nSTEERING_INTERVAL 0.5\nEND_PARAMETERS\nSTEERING_INTERVAL 0.25\n", 3,
+         1800.0f},
         {"WAVE_HEIGHT_DATASET m_grid.h5 Datasets/Hs\n", 4, -1.0f},
         {"! WAVE_SIM_FILE inlet.sim\nHYDRO_TIMESTEP 60\n", 2, -1.0f},
     };

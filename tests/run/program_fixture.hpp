@@ -68,7 +68,8 @@ protected:
     explicit program_fixture(std::string prefix) : prefix_(std::move(prefix)) {}
 
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / (prefix_ + std::to_string(::getpid()) + "_" + testfiles::test_folder_name());
+        dir_ = fs::temp_directory_path() /
+               (prefix_ + std::to_string(::getpid()) + "_" + testfiles::test_folder_name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }

@@ -28,10 +28,12 @@ TEST(SteeringPasses, CountOutsideZeroToTenIsCutAndNamedWithTheSummary) {
         int used;
         Lines warning;
     } cases[] = {
-        {"WAVE_STRESSES_SMOOTHING_ITERATIONS 50", 10,
+        {"WAVE_STRESSES_SMOOTHING_ITERATIONS 50",
+         10,
          {"", "WARNING: WAVE_STRESSES_SMOOTHING_ITERATIONS 50 is above its limit of 10", "  Using 10",
           "  Line 1 of case.qecards", ""}},
-        {"WAVE_STRESSES_SMOOTH_ITER -2", 0,
+        {"WAVE_STRESSES_SMOOTH_ITER -2",
+         0,
          {"", "WARNING: WAVE_STRESSES_SMOOTH_ITER -2 is below its limit of 0", "  Using 0",
           "  Line 1 of case.qecards", ""}},
         {"WAVE_STRESSES_SMOOTHING_ITERATIONS 10", 10, {}},
