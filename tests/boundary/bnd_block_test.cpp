@@ -14,12 +14,9 @@
 namespace qel {
 namespace {
 
+using bndtest::boundary_block;
 using bndtest::card_case;
 using bndtest::fatal_text;
-
-std::string block(const std::string& body) {
-    return "BOUNDARY_BEGIN\nCELLSTRING str.bid 3\n" + body + "BOUNDARY_END\n";
-}
 
 // A block on string `id` of the same file: one boundary per string.
 std::string block_on(int id, const std::string& body) {
@@ -71,7 +68,7 @@ TEST(BoundaryBlock, KindFollowsTheSubBlocksPresentAndTheirOrder) {
     };
     for (const kind_case& c : cases) {
         card_case k;
-        k.read(block(c.body));
+        k.read(boundary_block(c.body));
         std::array<int, 10> expect{};
         expect[static_cast<std::size_t>(c.kind - 1)] = 1;
         EXPECT_EQ(kind_counts(k.bs), expect) << c.what;
@@ -81,7 +78,7 @@ TEST(BoundaryBlock, KindFollowsTheSubBlocksPresentAndTheirOrder) {
 
 TEST(BoundaryBlock, SingleWaterLevelRecordTakesTheCurveAndBlockValues) {
     card_case k;
-    k.read(block("NAME \"North inlet\"\n! comment\nSALINITY_BLOCK\n" + wse_curve));
+    k.read(boundary_block("NAME \"North inlet\"\n! comment\nSALINITY_BLOCK\n" + wse_curve));
     ASSERT_EQ(bnd_count(k.bs.hstr), 1);
     const bnd_wse& r = k.bs.hstr(1);
     EXPECT_EQ(r.idcs, 3);
@@ -95,8 +92,9 @@ TEST(BoundaryBlock, SingleWaterLevelRecordTakesTheCurveAndBlockValues) {
 
 TEST(BoundaryBlock, PerCellRecordsWithoutDataFilesReadTheStringFile) {
     card_case k;
-    k.read(block("WSE_BEGIN\nWSE_DATA wse.tsd\nSPACE_SMOOTH_ITER 2\nSMOOTH_WIDTH 5\nEND\n" +
-                 std::string("VEL_BEGIN\nVEL_DATA vel.tsd\nSMOOTH_WIDTH 4\nTIME_SMOOTH_ITER 7\nEND\n")));
+    k.read(boundary_block(
+        "WSE_BEGIN\nWSE_DATA wse.tsd\nSPACE_SMOOTH_ITER 2\nSMOOTH_WIDTH 5\nEND\n" +
+        std::string("VEL_BEGIN\nVEL_DATA vel.tsd\nSMOOTH_WIDTH 4\nTIME_SMOOTH_ITER 7\nEND\n")));
     ASSERT_EQ(bnd_count(k.bs.mhvstr), 1);
     const bnd_mwsevel& r = k.bs.mhvstr(1);
     EXPECT_EQ(r.wsefile, "wse.tsd");
@@ -115,35 +113,37 @@ TEST(BoundaryBlock, ConflictsEndTheRun) {
         const char* message;
     };
     const conflict_case cases[] = {
-        {"parent first", block(parent + wse_nest),
+        {"parent first", boundary_block(parent + wse_nest),
          "ERROR: Found conflicing boundary specifications\n  Parent block specification conflicts with the "
          "boundary type"},
-        {"parent after a flux", block(flux + parent), "ERROR: Found conflicing boundary specifications"},
+        {"parent after a flux", boundary_block(flux + parent),
+         "ERROR: Found conflicing boundary specifications"},
         // a database beside level or velocity data of their own: two forcings
-        {"tidal database after levels", block(wse_curve + tdb),
+        {"tidal database after levels", boundary_block(wse_curve + tdb),
          "ERROR: Boundary block with two forcings: WSE_CURVE and TIDAL_DATABASE_BEGIN"},
-        {"tidal database with velocity data", block(vel_data + tdb),
+        {"tidal database with velocity data", boundary_block(vel_data + tdb),
          "ERROR: Boundary block with two forcings: VEL_DATA and TIDAL_DATABASE_BEGIN"},
-        {"flux and level", block(flux + wse_curve),
+        {"flux and level", boundary_block(flux + wse_curve),
          "ERROR: Invalid boundary specification\n  Cannot specify both flux and wse/vel conditions\n  at the "
          "same boundary"},
-        {"level then flux", block(wse_curve + flux), "ERROR: Invalid boundary specification"},
+        {"level then flux", boundary_block(wse_curve + flux), "ERROR: Invalid boundary specification"},
         {"no string", "BOUNDARY_BEGIN\n" + wse_curve + "BOUNDARY_END\n", "ERROR: Missing Boundary ID file"},
-        {"nested without parent", block(wse_nest + vel_nest),
+        {"nested without parent", boundary_block(wse_nest + vel_nest),
          "ERROR: Nested boundary without a parent simulation"},
-        {"gradients of a nested level", block("WSE_BEGIN\nWSE_NEST\nWSE_GRADIENTS 0.1 0.2\nEND\n" + parent),
+        {"gradients of a nested level",
+         boundary_block("WSE_BEGIN\nWSE_NEST\nWSE_GRADIENTS 0.1 0.2\nEND\n" + parent),
          "ERROR: Cannot specify wse gradients for\n   nested boundary conditions"},
-        {"level constituents", block("WSE_BEGIN\nWSE_CONSTITUENTS TIDES\nEND\n"),
+        {"level constituents", boundary_block("WSE_BEGIN\nWSE_CONSTITUENTS TIDES\nEND\n"),
          "ERROR: Invalid value for card WSE_CONSTITUENTS\n  Valid options are:\n    TIDAL_CONSTITUENTS\n"
          "    HARMONIC_CONSTITUENTS\n    TIDAL_DATABASE"},
-        {"velocity constituents", block("VEL_BEGIN\nVEL_CONSTITUENTS TIDAL\nEND\n"),
+        {"velocity constituents", boundary_block("VEL_BEGIN\nVEL_CONSTITUENTS TIDAL\nEND\n"),
          "ERROR: Invalid value for card VEL_CONSTITUENTS\n  Only valid options is:\n    TIDAL_DATABASE"},
-        {"flux without data", block("FLUX_BEGIN\nFLUX_UNITS m^3/s\nFLUX_END\n"),
+        {"flux without data", boundary_block("FLUX_BEGIN\nFLUX_UNITS m^3/s\nFLUX_END\n"),
          "ERROR: Input flux data must be specified for flux block"},
-        {"flux constant without value", block("FLUX_BEGIN\nFLUX_CONSTANT\nFLUX_END\n"),
+        {"flux constant without value", boundary_block("FLUX_BEGIN\nFLUX_CONSTANT\nFLUX_END\n"),
          "ERROR: Invalid Card Specification: FLUX_CONSTANT\n  Missing Card Value"},
         {"flux units in lower case",
-         block("FLUX_BEGIN\nVALUE 3\nUNITS cubic_feet_per_second_per_cell\nEND\n"),
+         boundary_block("FLUX_BEGIN\nVALUE 3\nUNITS cubic_feet_per_second_per_cell\nEND\n"),
          "ERROR: Unrecognized Flux Units\n Optional units are:\n  CUBIC_METERS_PER_SECOND_PER_CELL\n"
          "  CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n  CUBIC_FEET_PER_SECOND_PER_BOUNDARY"},
     };
@@ -156,7 +156,7 @@ TEST(BoundaryBlock, ConflictsEndTheRun) {
 
 TEST(BoundaryBlock, WarningsForNestedAndDatabaseBoundariesWithoutLevelSubBlock) {
     card_case k;
-    k.read(block(vel_nest + parent) + "BOUNDARY_BEGIN\nCELLSTRING str.bid 4\n" + vel_tdb + tdb +
+    k.read(boundary_block(vel_nest + parent) + "BOUNDARY_BEGIN\nCELLSTRING str.bid 4\n" + vel_tdb + tdb +
            "BOUNDARY_END\n");
     EXPECT_EQ(bnd_count(k.bs.nesthvstr), 1);
     EXPECT_EQ(bnd_count(k.bs.tdbhvstr), 1);
@@ -168,7 +168,7 @@ TEST(BoundaryBlock, WarningsForNestedAndDatabaseBoundariesWithoutLevelSubBlock) 
 // offset but no level) leaves nothing, and ends the run naming its first line.
 TEST(BoundaryBlock, BlockWithoutForcingLeavesNothing) {
     for (const std::string& text :
-         {block("NAME quiet\n"), "NAME x\n" + block("WSE_BEGIN\nWSE_OFFSET 0.2\nEND\n")}) {
+         {boundary_block("NAME quiet\n"), "NAME x\n" + boundary_block("WSE_BEGIN\nWSE_OFFSET 0.2\nEND\n")}) {
         card_case k;
         const long first = text.starts_with("NAME") ? 2 : 1;
         EXPECT_EQ(fatal_text([&] { k.read(text); }),
@@ -201,7 +201,7 @@ TEST(BoundaryBlock, SubBlockCutByItsLimitWarnsAndTheRestIsReadAtBlockLevel) {
     for (int i = 0; i < 19; ++i) body += "! filler\n";
     body += "WSE_CURVE tide.xys\nTIME_INTERP_ORDER 3\nWSE_END\n";
     card_case k;
-    k.read(block(body + vel_data));
+    k.read(boundary_block(body + vel_data));
     EXPECT_NE(k.console.find("WARNING: Block WSE_BEGIN has no end card within 20 lines"), std::string::npos);
     // The curve card came after the twentieth line: the levels were never given.
     EXPECT_EQ(bnd_count(k.bs.mhvstr), 1);
@@ -211,8 +211,8 @@ TEST(BoundaryBlock, SubBlockCutByItsLimitWarnsAndTheRestIsReadAtBlockLevel) {
 TEST(BoundaryBlock, NestedBoundariesOnOneParentGridShareIt) {
     card_case k;
     k.read(
-        block("WSE_BEGIN\nWSE_NEST\nEND\n" + vel_nest +
-              "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nORDER 3\nPARENT_END\n") +
+        boundary_block("WSE_BEGIN\nWSE_NEST\nEND\n" + vel_nest +
+                       "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nORDER 3\nPARENT_END\n") +
         block_on(
             4,
             wse_nest +
@@ -241,7 +241,8 @@ TEST(BoundaryBlock, NestedOutputSeriesCarryTheWholeStringId) {
     k.read(
         "BOUNDARY_BEGIN\nCELLSTRING str.bid 12\nWSE_BEGIN\nWSE_NEST\nWSE_OUTPUT ON\nEND\n"
         "VEL_BEGIN\nVEL_NEST\nOUTPUT_FILE my_vel.tsd\nEND\n" +
-        parent + "BOUNDARY_END\n" + block(wse_nest + "WSE_BEGIN\nWSE_NEST\nWSE_OUTPUT ON\nEND\n" + parent));
+        parent + "BOUNDARY_END\n" +
+        boundary_block(wse_nest + "WSE_BEGIN\nWSE_NEST\nWSE_OUTPUT ON\nEND\n" + parent));
     ASSERT_EQ(bnd_count(k.bs.nesthvstr), 1);
     const bnd_nestwsevel& r = k.bs.nesthvstr(1);
     EXPECT_TRUE(r.wseout);
@@ -312,7 +313,7 @@ TEST(BoundaryBlock, FluxSubBlockUnitsModesAndClipping) {
     };
     for (const flux_case& c : cases) {
         card_case k;
-        k.read(block("FLUX_BEGIN\n" + c.body + "FLUX_END\n"));
+        k.read(boundary_block("FLUX_BEGIN\n" + c.body + "FLUX_END\n"));
         ASSERT_EQ(bnd_count(k.bs.qstr), 1) << c.body;
         const bnd_flux& r = k.bs.qstr(1);
         EXPECT_EQ(r.qmode, c.qmode) << c.body;
@@ -335,12 +336,13 @@ TEST(BoundaryBlock, InflowDirectionInGridDegrees) {
     const dir_case cases[] = {{270, 0, 180}, {45, 90, 315}, {-400, 0, 130}, {90, 0, 0}, {-300, 0, 30}};
     for (const dir_case& c : cases) {
         card_case k;
-        k.read_resolved(block("FLUX_BEGIN\nVALUE 1\nINFLOW_DIRECTION " + std::to_string(c.card) + "\nEND\n"),
-                        2000, c.grid_angle);
+        k.read_resolved(
+            boundary_block("FLUX_BEGIN\nVALUE 1\nINFLOW_DIRECTION " + std::to_string(c.card) + "\nEND\n"),
+            2000, c.grid_angle);
         EXPECT_FLOAT_EQ(k.bs.qstr(1).qangle, c.expect) << c.card << " " << c.grid_angle;
     }
     card_case k;
-    k.read_resolved(block(flux), 2000, 30.0f);
+    k.read_resolved(boundary_block(flux), 2000, 30.0f);
     EXPECT_EQ(k.bs.qstr(1).qangle, -999.0f);
 }
 
@@ -359,7 +361,7 @@ TEST(BoundaryBlock, WaterLevelSubBlockValues) {
     };
     for (const wse_case& c : cases) {
         card_case k;
-        k.read(block("WSE_BEGIN\n" + c.body + "WSE_END\n"));
+        k.read(boundary_block("WSE_BEGIN\n" + c.body + "WSE_END\n"));
         ASSERT_EQ(bnd_count(k.bs.hstr), 1) << c.body;
         const bnd_wse& r = k.bs.hstr(1);
         EXPECT_EQ(r.torder, c.torder) << c.body;
@@ -371,7 +373,7 @@ TEST(BoundaryBlock, WaterLevelSubBlockValues) {
 
 TEST(BoundaryBlock, GradientsTurnWithTheGridAngle) {
     card_case k;
-    k.read_resolved(block("WSE_BEGIN\nWSE_DATA wse.tsd\nWSE_GRADIENTS 0.1 0.2\nEND\n") +
+    k.read_resolved(boundary_block("WSE_BEGIN\nWSE_DATA wse.tsd\nWSE_GRADIENTS 0.1 0.2\nEND\n") +
                         block_on(4, "WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_GRADIENTS 1e-4 0\nEND\n"),
                     2000, 90.0f);
     EXPECT_EQ(bnd_count(k.bs.mhstr), 1);  // accepted, not kept

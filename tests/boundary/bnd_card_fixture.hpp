@@ -27,4 +27,9 @@ struct card_case {
     void read_resolved(const std::string& text, int year = 2000, float angle = 0.0f);
 };
 
+// A boundary block on string `id` of str.bid around the lines `body`.
+inline std::string boundary_block(const std::string& body, int id = 3) {
+    return "BOUNDARY_BEGIN\nCELLSTRING str.bid " + std::to_string(id) + "\n" + body + "BOUNDARY_END\n";
+}
+
 }  // namespace qel::bndtest

@@ -19,13 +19,10 @@ using bndtest::fatal_text;
 
 constexpr float d2r = 0.017453292f;
 
+// A block on string 1 of str.bid; other strings of the same file take a
+// block each (one boundary per string).
 std::string block(const std::string& body) {
-    return "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\n" + body + "BOUNDARY_END\n";
-}
-
-// A block on string `id` of the same file: one boundary per string.
-std::string block_on(int id, const std::string& body) {
-    return "BOUNDARY_BEGIN\nCELLSTRING str.bid " + std::to_string(id) + "\n" + body + "BOUNDARY_END\n";
+    return bndtest::boundary_block(body, 1);
 }
 
 TEST(TideSubBlocks, TidalConstituentsInLineOrderWithTheStartYearsCorrections) {
@@ -176,8 +173,8 @@ TEST(TideSubBlocks, StationConstituentsListOrEmptyStation) {
     k.dir.write("db/stations.txt", "");
     k.dir.write("stations.txt", station_file());
     k.read(block("STATION_BEGIN\nDATABASE_NAME stations.txt\nID 202\nCONSTITUENTS 2 K1\n S2\nEND\n") +
-           block_on(2, "STATION_BEGIN\nSTATION_DATABASE stations.txt\nID 404\nEND\n") +
-           block_on(3, "STATION_BEGIN\nDATABASE_NAME stations.txt\nID 101\nEND\n"));
+           bndtest::boundary_block("STATION_BEGIN\nSTATION_DATABASE stations.txt\nID 404\nEND\n", 2) +
+           bndtest::boundary_block("STATION_BEGIN\nDATABASE_NAME stations.txt\nID 101\nEND\n", 3));
     ASSERT_EQ(bnd_count(k.bs.tidestr), 3);
     const bnd_tide& a = k.bs.tidestr(1);
     ASSERT_EQ(a.nconst, 2);
@@ -208,8 +205,9 @@ TEST(TideSubBlocks, ParentStartResolvedAgainstTheRunStart) {
     const std::string nest = "WSE_BEGIN\nWSE_NEST\nEND\n";
     card_case k;
     k.read_resolved(block(nest + "PARENT_BEGIN\nGRID_FILE coarse_grid.h5\nPARENT_STARTING_TIME 12\nEND\n") +
-                        block_on(2, nest + "PARENT_BEGIN\nCONTROL_FILE outer.qecards\n"
-                                           "STARTING_DATE_TIME 2001-01-02 00:00:00\nEND\n"),
+                        bndtest::boundary_block(nest + "PARENT_BEGIN\nCONTROL_FILE outer.qecards\n"
+                                                       "STARTING_DATE_TIME 2001-01-02 00:00:00\nEND\n",
+                                                2),
                     2001);
     ASSERT_EQ(k.bs.nparsim, 2);
     const double start = julian_date(2001, 1, 1, 0, 0, 0);
@@ -246,9 +244,9 @@ TEST(TideSubBlocks, TidalDatabaseValues) {
     k.read(block("WSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nWSE_OUTPUT ON\nEND\n"
                  "TIDAL_DATABASE_BEGIN\nNAME LEPROVOST\nPATH /data/tides\nCONSTITUENTS 3 M2 S2\n K1\n"
                  "SMOOTH_ITERATIONS 2\nSMOOTH_WIDTH 3\nEND\n") +
-           block_on(2,
-                    "WSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nEND\n"
-                    "DATABASE_BEGIN\nDATABASE_NAME EC2001\nDATABASE_PATH /data/ec/\nEND\n"));
+           bndtest::boundary_block("WSE_BEGIN\nWSE_CONSTITUENTS TIDAL_DATABASE\nEND\n"
+                                   "DATABASE_BEGIN\nDATABASE_NAME EC2001\nDATABASE_PATH /data/ec/\nEND\n",
+                                   2));
     ASSERT_EQ(bnd_count(k.bs.tdbhstr), 2);
     const bnd_tdbwse& r = k.bs.tdbhstr(1);
     EXPECT_EQ(r.tdbname, "LEPROVOST");

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
+#include "support/test_files.hpp"
 
 namespace qel {
 namespace {
@@ -119,9 +119,7 @@ TEST(CardLineReads, TheLeftTextIsNamedWithTheCardAndItsLine) {
     card_line_rest_warning("case.qecards", 12, "MANNINGS_N_CONSTANT 0.02 0.05 ! n", "MANNINGS_N_CONSTANT",
                            "0.05 ! n");
     card_line_rest_warning("case.qecards", 13, "MANNINGS_N_CONSTANT 0.02 ! n", "MANNINGS_N_CONSTANT", "! n");
-    std::istringstream shown(testing::internal::GetCapturedStdout());
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(shown, l);) lines.push_back(l);
+    const std::vector<std::string> lines = testfiles::split_lines(testing::internal::GetCapturedStdout());
     const std::vector<std::string> expected = {
         "", "WARNING: Text at the end of MANNINGS_N_CONSTANT is ignored: 0.05",
         "  Card: MANNINGS_N_CONSTANT 0.02 0.05 ! n", "  Line 12 of case.qecards", ""};

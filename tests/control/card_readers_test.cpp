@@ -14,6 +14,7 @@
 #include "control/fatal.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
+#include "support/test_files.hpp"
 
 namespace qel {
 namespace {
@@ -21,12 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-Lines split_lines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
+using qel::testfiles::split_lines;
 
 // Each test logs into a fresh folder, which also serves as the flow folder
 // for the file-reference cards; a fatal error does not wait for a key.
@@ -224,9 +220,10 @@ TEST_F(CardReaders, UnitWordOfAnotherFamilyEndsTheRunNamingTheCard) {
     EXPECT_EQ(fatal_lines([&] { card_check_unit(cards, "m", "sec"); }),
               (Lines{"", "ERROR: Unit conversion error", "    \"To\" and \"from\" units do not match",
                      "    \"To\" Units: sec", "    \"From\" Units: m",
-                     "  Time unit words: s, sec, second, seconds, min, minute, minutes, h, hr, hrs, hour, hours, d, dy,",
-                     "    day, days, w, wk, week, weeks, y, yr, yrs, year, years", "  Card: GLOBAL_STATISTICS 0 24 1 m",
-                     "  Line 1 of case.qecards"}));
+                     "  Time unit words: s, sec, second, seconds, min, minute, minutes, h, hr, hrs, hour, "
+                     "hours, d, dy,",
+                     "    day, days, w, wk, week, weeks, y, yr, yrs, year, years",
+                     "  Card: GLOBAL_STATISTICS 0 24 1 m", "  Line 1 of case.qecards"}));
     card_check_unit(cards, "days", "sec");  // a time: nothing to say
 }
 
@@ -240,22 +237,32 @@ TEST_F(CardReaders, UnitErrorsListTheUnitWordsOfTheCardsKind) {
         const char* target;
         Lines words;
     } cases[] = {
-        {"RAIN_VALUE 0.1 m/hrr", "m/hrr", "m/s",
-         {"  Speed unit words: mmps, mm/s, mm/sec, cmps, cm/s, cm/sec, mps, m/s, m/sec, kph, km/hr, km/h, fps,",
+        {"RAIN_VALUE 0.1 m/hrr",
+         "m/hrr",
+         "m/s",
+         {"  Speed unit words: mmps, mm/s, mm/sec, cmps, cm/s, cm/sec, mps, m/s, m/sec, kph, km/hr, km/h, "
+          "fps,",
           "    ftps, ft/s, ft/sec, feet/sec, knot, knots, mph, mile/hr, mi/hr, miles/hour, mile/hour, m/min,",
-          "    m/hr, m/hrs, meter/hour, ft/min, fpm, feet/min, foot/min, ft/hr, ft/hour, feet/hr, feet/hour"}},
-        {"STEERING_INTERVAL 30 mins", "mins", "sec",
+          "    m/hr, m/hrs, meter/hour, ft/min, fpm, feet/min, foot/min, ft/hr, ft/hour, feet/hr, "
+          "feet/hour"}},
+        {"STEERING_INTERVAL 30 mins",
+         "mins",
+         "sec",
          {"  Time unit words: s, sec, second, seconds, min, minute, minutes, h, hr, hrs, hour, hours, d, dy,",
           "    day, days, w, wk, week, weeks, y, yr, yrs, year, years"}},
-        {"INFLOW 5 m", "m", "m^3/s",
-         {"  Discharge unit words (one of each unit): cms, cmh, cmd, cfs, cfh, cfd, ls, lh, ld, cys, cyh, cyd"}},
+        {"INFLOW 5 m",
+         "m",
+         "m^3/s",
+         {"  Discharge unit words (one of each unit): cms, cmh, cmd, cfs, cfh, cfd, ls, lh, ld, cys, cyh, "
+          "cyd"}},
     };
     for (const auto& c : cases) {
         line_reader cards = cards_at_first(std::string(c.line) + "\n");
         const Lines lines = fatal_lines([&] { card_check_unit(cards, c.unit, c.target); });
         ASSERT_GE(lines.size(), 3 + c.words.size()) << c.line;
         EXPECT_LE(lines.size(), 10u) << c.line;  // the empty line and nine lines of the error
-        EXPECT_EQ(Lines(lines.end() - 2 - static_cast<long>(c.words.size()), lines.end() - 2), c.words) << c.line;
+        EXPECT_EQ(Lines(lines.end() - 2 - static_cast<long>(c.words.size()), lines.end() - 2), c.words)
+            << c.line;
         EXPECT_EQ(lines[lines.size() - 2], "  Card: " + std::string(c.line)) << c.line;
     }
 }
@@ -302,8 +309,12 @@ TEST_F(CardReaders, OnOffCardWithoutValueWarnsAndLeavesTheNextLineToBeReadAsACar
         bool on = true;
         testing::internal::CaptureStdout();
         EXPECT_EQ(card_read_onoff(cards, on), -1);
-        const Lines expected = {"", "WARNING: Could not read QEL-Flow Control file card: DEBUG_MODE",
-                                "  Missing Card Value", "  Using ON", "  Line 1 of case.qecards", ""};
+        const Lines expected = {"",
+                                "WARNING: Could not read QEL-Flow Control file card: DEBUG_MODE",
+                                "  Missing Card Value",
+                                "  Using ON",
+                                "  Line 1 of case.qecards",
+                                ""};
         EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()), expected);
         EXPECT_TRUE(on);
         // The line after the card is the next card, not the card's value.
@@ -363,7 +374,8 @@ TEST_F(CardReaders, UnreadableDateEndsTheRunNamingTheLine) {
         SCOPED_TRACE(c.line);
         line_reader short_year = cards_at_first(c.line + "\n");
         const Lines refused = {"", "ERROR: Could not read date: " + c.line,
-                               "  The year must be written with four digits: " + c.year, "  Line 1 of case.qecards"};
+                               "  The year must be written with four digits: " + c.year,
+                               "  Line 1 of case.qecards"};
         EXPECT_EQ(fatal_lines([&] { card_read_date(short_year, y, mo, d, h, mi, s); }), refused);
     }
 }
@@ -558,22 +570,27 @@ TEST_F(CardReaders, RealOutsideItsLimitsIsCutWithAWarningAndAnUnusedCardIsNamed)
     EXPECT_EQ(card_clamp_real(cards, "CONVEYANCE_COEFFICIENT", -0.5f, 0.0f, 1.0f), 0.0f);
     EXPECT_EQ(card_clamp_real(cards, "CONVEYANCE_COEFFICIENT", 0.25f, 0.0f, 1.0f), 0.25f);
     card_not_used(cards, "CONVEYANCE_COEFFICIENT", "The run uses 1");
-    EXPECT_EQ(split_lines(testing::internal::GetCapturedStdout()),
-              (Lines{"", "WARNING: CONVEYANCE_COEFFICIENT 3 is above its limit of 1", "  Using 1",
-                     "  Line 1 of case.qecards", "", "", "WARNING: CONVEYANCE_COEFFICIENT -0.5 is below its limit of 0",
-                     "  Using 0", "  Line 1 of case.qecards", "", "",
-                     "WARNING: CONVEYANCE_COEFFICIENT is read and not used", "  The run uses 1",
-                     "  Line 1 of case.qecards", ""}));
+    EXPECT_EQ(
+        split_lines(testing::internal::GetCapturedStdout()),
+        (Lines{"", "WARNING: CONVEYANCE_COEFFICIENT 3 is above its limit of 1", "  Using 1",
+               "  Line 1 of case.qecards", "", "",
+               "WARNING: CONVEYANCE_COEFFICIENT -0.5 is below its limit of 0", "  Using 0",
+               "  Line 1 of case.qecards", "", "", "WARNING: CONVEYANCE_COEFFICIENT is read and not used",
+               "  The run uses 1", "  Line 1 of case.qecards", ""}));
 }
 
 TEST_F(CardReaders, UnknownUnitWordNamesTheCardAndItsLine) {
     line_reader cards = cards_at_first("DRYING_DEPTH 0.05 parsecs\n");
     float v = 0.0f;
-    EXPECT_EQ(fatal_lines([&] { card_read_real(cards, "m", "m", v); }),
-              (Lines{"", "ERROR: Unit conversion error", "    Unknown \"from\" unit type: parsecs",
-                     "  Length unit words: um, micron, microns, mm, millimeter, cm, centimeter, m, meter, meters, km,",
-                     "    kilometer, kilometers, in, inch, inches, ft, feet, foot, yd, yds, yard, yards, sm, smi, mile,",
-                     "    mi, statmi, nm, nmi, nautmi", "  Card: DRYING_DEPTH 0.05 parsecs", "  Line 1 of case.qecards"}));
+    EXPECT_EQ(
+        fatal_lines([&] { card_read_real(cards, "m", "m", v); }),
+        (Lines{
+            "", "ERROR: Unit conversion error", "    Unknown \"from\" unit type: parsecs",
+            "  Length unit words: um, micron, microns, mm, millimeter, cm, centimeter, m, meter, meters, km,",
+            "    kilometer, kilometers, in, inch, inches, ft, feet, foot, yd, yds, yard, yards, sm, smi, "
+            "mile,",
+            "    mi, statmi, nm, nmi, nautmi", "  Card: DRYING_DEPTH 0.05 parsecs",
+            "  Line 1 of case.qecards"}));
     line_reader other = cards_at_first("DRYING_DEPTH 0.05 sec\n");
     const Lines lines = fatal_lines([&] { card_read_real(other, "m", "m", v); });
     ASSERT_GE(lines.size(), 3u);

@@ -14,6 +14,7 @@
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
+#include "support/test_files.hpp"
 
 namespace qel {
 namespace {
@@ -28,12 +29,7 @@ Lines file_lines(const fs::path& p) {
     return lines;
 }
 
-Lines split_lines(const std::string& text) {
-    Lines lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
+using qel::testfiles::split_lines;
 
 // Runs in a fresh folder that is also the working directory, with the log
 // there and no key wait after a fatal error.

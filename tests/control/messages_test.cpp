@@ -11,16 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "support/test_files.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using qel::testfiles::split_lines;
 
 std::string read_file(const fs::path& p) {
     std::ifstream f(p);

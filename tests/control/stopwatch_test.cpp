@@ -12,6 +12,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "support/test_files.hpp"
 
 namespace {
 
@@ -25,12 +26,7 @@ void spin(std::chrono::milliseconds d) {
     while (std::chrono::steady_clock::now() < end) x = x + 1.0;
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::istringstream in(text);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using qel::testfiles::split_lines;
 
 // A fresh watch table, the log in a temporary folder, no key wait.
 class Stopwatch : public ::testing::Test {

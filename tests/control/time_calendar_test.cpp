@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "control/messages.hpp"
+#include "support/test_files.hpp"
 
 namespace fs = std::filesystem;
 
@@ -23,12 +24,7 @@ std::string pad(std::string s, std::size_t n) {
     return s;
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
+using qel::testfiles::split_lines;
 
 // Routines that warn or stop write to a log in a fresh folder, and the key
 // wait of a fatal error never blocks.

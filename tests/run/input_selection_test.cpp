@@ -14,6 +14,7 @@
 #include "control/messages.hpp"
 #include "control/run/model.hpp"
 #include "steering/steering.hpp"
+#include "support/test_files.hpp"
 
 namespace qel {
 namespace {
@@ -181,9 +182,7 @@ TEST_F(InputSelection, SimFileOfASteeringCardMustExist) {
     write("QEL_DIAG.txt", "the log of an earlier run\n");
     testing::internal::CaptureStdout();
     EXPECT_THROW(select({path("c.qecards")}), fatal);
-    std::istringstream shown(testing::internal::GetCapturedStdout());
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(shown, l);) lines.push_back(l);
+    const std::vector<std::string> lines = testfiles::split_lines(testing::internal::GetCapturedStdout());
     // As every file a card names: the file, the card and its line, on the
     // console and in this run's log beside the card file.
     const std::vector<std::string> expected = {
@@ -207,9 +206,7 @@ TEST_F(InputSelection, SteeringCardWithoutAWaveSimulationFileEndsTheRun) {
     write("c.qecards", "HYDRO_TIMESTEP 60\nWAVE_WATER_LEVEL LAST\nSTEERING_INTERVAL 1 hrs\n");
     testing::internal::CaptureStdout();
     EXPECT_THROW(select({path("c.qecards")}), fatal);
-    std::istringstream shown(testing::internal::GetCapturedStdout());
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(shown, l);) lines.push_back(l);
+    const std::vector<std::string> lines = testfiles::split_lines(testing::internal::GetCapturedStdout());
     const std::vector<std::string> expected = {
         "", "ERROR: Steering card without a wave simulation file: WAVE_WATER_LEVEL",
         "  Card: WAVE_WATER_LEVEL LAST", "  Line 2 of " + path("c.qecards"),

@@ -1,6 +1,8 @@
 // The sediment balance log: a closed basin that conserves its sediment
 // shows a balance error near zero in every row, the table's lines, and no
 // table nor accumulation before the morphology starts.
+#include "sediment/sed_balance_log.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "numerics/der_test_grids.hpp"
 #include "control/run/sediment_step.hpp"
+#include "numerics/der_test_grids.hpp"
 #include "sed_step_fixture.hpp"
-#include "sediment/sed_balance_log.hpp"
+#include "support/test_files.hpp"
 
 namespace {
 
@@ -23,16 +25,11 @@ using qel::sedtest::gyre;
 using qel::sedtest::sed_basin;
 using qel::sedtest::set_capacity;
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+using qel::testfiles::split_lines;
 
 std::size_t count_of(const std::string& text, const std::string& line) {
     std::size_t c = 0;
-    for (const std::string& l : lines_of(text)) c += l == line;
+    for (const std::string& l : split_lines(text)) c += l == line;
     return c;
 }
 
@@ -50,7 +47,9 @@ struct closure_case {
     float morfac;
     bool tight;
 };
-void PrintTo(const closure_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const closure_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SedBalanceClosure : public ::testing::TestWithParam<closure_case> {};
 
@@ -212,7 +211,7 @@ TEST(SedBalanceTable, TwelveClassRunWritesTheWholeTable) {
     set_capacity(b.m(), 0.05f);
     b.step();
     const std::vector<std::string> want = qel::sed_balance_table(b.m().sedst, 12);
-    const std::vector<std::string> log = lines_of(quiet.log());
+    const std::vector<std::string> log = split_lines(quiet.log());
     const auto at = std::find(log.begin(), log.end(), title);
     ASSERT_NE(at, log.end());
     ASSERT_GE(static_cast<std::size_t>(log.end() - at), want.size());

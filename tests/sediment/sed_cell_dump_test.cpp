@@ -2,6 +2,8 @@
 // Cartesian grid, the wave lines only in a run with waves (constant waves
 // included), and one warning and one whole block per cell over the
 // threshold, on the console and in the log.
+#include "sediment/sed_cell_dump.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,29 +13,24 @@
 #include <string>
 #include <vector>
 
-#include "numerics/der_test_grids.hpp"
 #include "control/run/sediment_step.hpp"
+#include "numerics/der_test_grids.hpp"
 #include "sed_step_fixture.hpp"
-#include "sediment/sed_cell_dump.hpp"
+#include "support/test_files.hpp"
 
 namespace {
 
 using qel::model;
 using qel::sedtest::sed_basin;
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+using qel::testfiles::split_lines;
 
 const std::vector<std::string> cell_labels = {
     " Ctk1(i,ks) =", " Ctk(i,ks) =", " Ctkstar(i,ks) =", " CtstarP(i,ks) =", " pbk(i,ks,1) =", " Sb(i,ks) =",
-    " alphat(i) =",  " su(i) =",     " sp(i) =",         " h(i) =",          " eta(i) =",     " zb(i) =",
+    " alphat(i) =",  " su(i) =",     " sp(i) =",         " h(i) =",          " eta(i) =",      " zb(i) =",
     " dzb(i) =",     " uv(i) =",     " u(i) =",          " v(i) ="};
-const std::vector<std::string> wave_labels = {" Whgt(i) =", " Worb(i) ", " Worbrep(i) =",
-                                              " Wang(i) =", " Wper(i) =", " Wlen(i) ="};
+const std::vector<std::string> wave_labels = {
+    " Whgt(i) =", " Worb(i) ", " Worbrep(i) =", " Wang(i) =", " Wper(i) =", " Wlen(i) ="};
 
 struct dump_case {
     const char* name;
@@ -41,7 +38,9 @@ struct dump_case {
     bool cartesian;
     bool waves;  // constant waves: run mode 5
 };
-void PrintTo(const dump_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const dump_case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SedCellDump : public ::testing::TestWithParam<dump_case> {};
 
@@ -65,12 +64,13 @@ TEST_P(SedCellDump, ColumnRowOnlyOnCartesianAndWavesOnlyWithWaves) {
     ASSERT_GE(l.size(), 2u + cell_labels.size());
     EXPECT_EQ(l[at++], "");
     // the input-grid number where the grid keeps one, else the active index
-    const int id = static_cast<int>(m.grid.cell_id.size()) >= i && m.grid.cell_id(i) > 0 ? m.grid.cell_id(i) : i;
+    const int id =
+        static_cast<int>(m.grid.cell_id.size()) >= i && m.grid.cell_id(i) > 0 ? m.grid.cell_id(i) : i;
     EXPECT_EQ(l[at++], " id = " + std::to_string(id) + " ks = 2");
     if (c.cartesian) {
         ASSERT_EQ(l.size(), 3u + cell_labels.size() + (c.waves ? wave_labels.size() : 0u));
-        EXPECT_EQ(l[at++], "  Column = " + std::to_string(m.grid.cell_i(i)) + "  Row = " +
-                               std::to_string(m.grid.cell_j(i)));
+        EXPECT_EQ(l[at++], "  Column = " + std::to_string(m.grid.cell_i(i)) +
+                               "  Row = " + std::to_string(m.grid.cell_j(i)));
     } else {
         ASSERT_EQ(l.size(), 2u + cell_labels.size() + (c.waves ? wave_labels.size() : 0u));
     }
@@ -143,7 +143,7 @@ TEST(SedCellDumpStep, TwoCellsOverTheThresholdGiveTwoWarningsAndTwoBlocks) {
     ASSERT_EQ(large, (std::vector<int>{c1, c2}));
 
     for (const std::string& text : {quiet.console(), quiet.log()}) {
-        const std::vector<std::string> l = lines_of(text);
+        const std::vector<std::string> l = split_lines(text);
         std::vector<std::string> ids;
         for (std::size_t j = 0; j < l.size(); ++j) {
             if (l[j] != "WARNING: Large bed change") continue;

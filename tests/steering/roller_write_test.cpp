@@ -10,6 +10,7 @@
 #include "control/fatal.hpp"
 #include "roller_fixture.hpp"
 #include "support/test_command.hpp"
+#include "support/test_files.hpp"
 #include "wave/kolf_out.hpp"
 
 namespace qel::rollertest {
@@ -17,12 +18,7 @@ namespace {
 
 using wavetest::read_kolf_dataset;
 
-std::vector<std::string> split(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
+using qel::testfiles::split_lines;
 
 bool has(const std::vector<std::string>& lines, const std::string& line) {
     for (const auto& l : lines)
@@ -50,7 +46,7 @@ protected:
             throw;
         }
         EXPECT_EQ(st, roller_status::converged);
-        return split(::testing::internal::GetCapturedStdout());
+        return split_lines(::testing::internal::GetCapturedStdout());
     }
     // A run that must end the program; its console lines.
     std::vector<std::string> fatal_run() {
@@ -62,7 +58,7 @@ protected:
             ended = true;
         }
         EXPECT_TRUE(ended) << "the run did not end";
-        return split(::testing::internal::GetCapturedStdout());
+        return split_lines(::testing::internal::GetCapturedStdout());
     }
     std::string file_text(const std::string& name) const {
         std::ifstream f(name, std::ios::binary);

@@ -95,6 +95,14 @@ inline std::vector<std::string> text_lines(const std::filesystem::path& p) {
     return out;
 }
 
+// The lines of a text (a captured console, a message).
+inline std::vector<std::string> split_lines(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    return out;
+}
+
 // True when `all` holds `lines` one after another.
 inline bool holds_run(const std::vector<std::string>& all, const std::vector<std::string>& lines) {
     for (std::size_t i = 0; i + lines.size() <= all.size(); ++i)

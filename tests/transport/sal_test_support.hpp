@@ -36,12 +36,7 @@ inline std::vector<std::string> file_lines(const std::string& file) {
     return out;
 }
 
-inline std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+using qel::testfiles::split_lines;
 
 // Standard output captured while the object lives.
 class console_capture {

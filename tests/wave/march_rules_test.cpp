@@ -11,6 +11,7 @@
 
 #include "control/fixed_format.hpp"
 #include "march_fixture.hpp"
+#include "support/test_files.hpp"
 #include "wave/wave_console.hpp"
 
 namespace {
@@ -18,14 +19,9 @@ namespace {
 using namespace qel;
 using namespace qel::wavetest;
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> v;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) v.push_back(l);
-    return v;
-}
+using qel::testfiles::split_lines;
 bool has_line(const std::string& text, const std::string& line) {
-    for (const auto& l : lines_of(text))
+    for (const auto& l : split_lines(text))
         if (l == line) return true;
     return false;
 }
@@ -251,7 +247,7 @@ TEST(MarchRules, BackwardMarchLinesAndItsAbsence) {
     c.s.bref_on = 1;
     for (int j = 1; j <= 5; ++j) c.s.bref_cells.list.push_back({55, j, 0.5f, 0.0f});
     c.run();
-    const auto v = lines_of(c.console);
+    const auto v = split_lines(c.console);
     std::vector<std::string> back;
     bool in = false;
     for (std::size_t n = 0; n < v.size(); ++n) {
@@ -295,14 +291,14 @@ TEST(MarchRules, ConsoleLinesOfAColumn) {
     c.depths([](int, int) { return 10.0f; });
     c.narrow(0.5f, 0.0f);
     c.run();
-    const auto v = lines_of(c.console);
+    const auto v = split_lines(c.console);
     ASSERT_GE(v.size(), 2u);
     EXPECT_EQ(v[0], wave_line("Column ", 1));
     EXPECT_EQ(v[1], "Average wave height = " + format_f(c.hs(1, 3), 10, 2));
     EXPECT_EQ(v[1], "Average wave height =       0.50");
     c.r.npass = 2;
     c.run();
-    EXPECT_EQ(lines_of(c.console)[1], "Seaward wave height =       0.50");
+    EXPECT_EQ(split_lines(c.console)[1], "Seaward wave height =       0.50");
 }
 
 }  // namespace

@@ -15,18 +15,14 @@
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
 #include "control/run_control.hpp"
+#include "support/test_files.hpp"
 #include "wave/wave_model.hpp"
 
 namespace qel::wavetest {
 
 namespace fs = std::filesystem;
 
-inline std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) out.push_back(l);
-    return out;
-}
+using qel::testfiles::split_lines;
 
 // A depth file of ni x nj cells of size dx, every cell `depth` deep.
 inline std::string flat_depth(int ni, int nj, float dx, float depth, const std::string& dy = "") {
