@@ -111,6 +111,18 @@ void read_time_list(line_reader& cards, out_time_list& list) {
                          "  The increment of range " + std::to_string(i + 1) + " (" + number_text(t.start) +
                              " to " + number_text(t.end) + ") must be above 0: " + number_text(t.increment));
     }
+    // A range that ends before it starts gives no times (its start alone when
+    // the end lies less than an increment before it): named, as the user
+    // asked for times it does not give.
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const time_range& t = ranges[i];
+        if (!(t.end < t.start)) continue;
+        const bool start_alone = t.start - t.end < t.increment;
+        diag_warning(std::string(text_trimmed(name)) + ": range " + std::to_string(i + 1) + " (" +
+                         number_text(t.start) + " to " + number_text(t.end) + ") ends before it starts",
+                     start_alone ? "  It gives its start alone" : "  It gives no times",
+                     card_location(cards));
+    }
     std::string unit = "hrs";
     std::string word;
     if (r.read(word) == read_status::ok && !word.empty()) unit = word.substr(0, 10);

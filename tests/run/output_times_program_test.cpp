@@ -168,6 +168,14 @@ TEST_F(OutputTimes, EveryListedTimeIsWrittenAtTheStepThatReachesItAndTheRunEndsA
          3780.0,
          {"WARNING: TIME_SERIES_1: the times of time list 1 are not in ascending order",
           "  Each is written at its time, in ascending order"}},
+        {"a range that ends before it starts gives no times, and is named",
+         60.0,
+         "3 hrs",
+         "TIME_LIST_1 2 0.0 1.0 0.5 3.0 2.0 0.5",
+         {0.0, 0.5, 1.0},
+         10800.0,
+         {"WARNING: TIME_LIST_1: range 2 (3 to 2) ends before it starts", "  It gives no times",
+          "  Line 6 of run.qecards"}},
     };
     for (const times_case& c : table) {
         SCOPED_TRACE(c.what);
