@@ -131,9 +131,9 @@ void implicit_lines(std::vector<std::string>& out, const flow_ctrl& fc, const de
     out.push_back("    Matrix Solver:              " + name_at(solver_name_table, fc.isolver));
     if (fc.isolver == solver_gs_sor || fc.isolver == solver_hybrid)
         out.push_back("    SOR Constant:           " + format_f(fc.sor_const, 9, 3));
-    out.push_back("    Maximum Solver Iterations:  " + format_i(fc.maxit, 3));
-    out.push_back("    Pressure Iterations:        " + format_i(fc.nsweep(var_pp), 3));
-    out.push_back("    Velocity Iterations:        " + format_i(fc.nsweep(var_u), 3));
+    out.push_back("    Maximum Solver Iterations:  " + format_i_grow(fc.maxit, 3));
+    out.push_back("    Pressure Iterations:        " + format_i_grow(fc.nsweep(var_pp), 3));
+    out.push_back("    Velocity Iterations:        " + format_i_grow(fc.nsweep(var_u), 3));
     out.push_back("    Pressure Relaxation:        " + format_f(fc.relax(var_p_update), 6, 3));
     out.push_back("    Velocity Relaxation:        " + format_f(fc.relax(var_u), 6, 3));
     out.push_back("    Pressure Max Residual:      " + format_es(tol.p_max, 9, 2));

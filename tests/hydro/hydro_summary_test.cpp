@@ -197,6 +197,19 @@ TEST_F(summary_case, ChangedSettingsOfACoupledRun) {
     EXPECT_EQ(lines(), expected);
 }
 
+// Iteration counts of four digits are shown as given, not as a field of
+// asterisks.
+TEST_F(summary_case, IterationCountsWiderThanTheirFieldAreShownWhole) {
+    fc.maxit = 1200;
+    fc.nsweep(1) = 1000;
+    fc.nsweep(2) = fc.nsweep(3) = 5000;
+    const Lines all = lines();
+    for (const std::string& l :
+         {"    Maximum Solver Iterations:  1200", "    Pressure Iterations:        1000",
+          "    Velocity Iterations:        5000"})
+        EXPECT_NE(std::find(all.begin(), all.end(), l), all.end()) << l;
+}
+
 TEST_F(summary_case, ExplicitSchemesGiveOrderRiemannSolverThenSchemeBeforeLimiter) {
     fc.solution_scheme = 1;
     fc.expl_order = 2;
