@@ -6,8 +6,10 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "control/card_readers.hpp"
+#include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
@@ -105,6 +107,15 @@ void check_culverts(culvert& cv) {
             if (cv.cv_type(j) != 1) missing("HEIGHT");
             cv.cv_height(j) = cv.cv_width(j);
         }
+        // A barrel of no size or length carries no flow: A = w h, L > 0.
+        for (const auto& [card, value] : {std::pair<std::string_view, float>{"WIDTH", cv.cv_width(j)},
+                                          {"HEIGHT", cv.cv_height(j)},
+                                          {"LENGTH", cv.cv_length(j)}}) {
+            if (!(value > 0.0f))
+                diag_error("Culvert " + std::to_string(j) + " " + std::string(card) +
+                               " must be above 0: " + number_text(value),
+                           "  A culvert's width (twice its radius), height and length are above 0");
+        }
     }
 }
 
@@ -190,10 +201,16 @@ void culvert_line_card(line_reader& cards, culvert& cv) {
         v.get(cv.cv_angle1(j));
         v.get(cv.cv_angle2(j));
     }
+    // The friction factors and head losses are held to the block's limits.
+    constexpr float big = std::numeric_limits<float>::max();
     for (int j = 1; j <= n; ++j) {
         cv.cv_radius(j) = 0.5f * cv.cv_width(j);
         cv.cv_angle1(j) *= deg2rad_f;
         cv.cv_angle2(j) *= deg2rad_f;
+        for (float* f : {&cv.cv_darcy(j), &cv.cv_manning(j)})
+            *f = card_clamp_real(cards, "CULVERT", *f, 0.001f, big);
+        for (float* k : {&cv.cv_entry1(j), &cv.cv_exit1(j), &cv.cv_entry2(j), &cv.cv_exit2(j)})
+            *k = card_clamp_real(cards, "CULVERT", *k, 0.0f, big);
     }
     check_culverts(cv);
 }

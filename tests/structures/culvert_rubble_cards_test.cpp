@@ -108,6 +108,17 @@ TEST(CulvertCards, OneLineCardSetsEveryValue) {
     EXPECT_FLOAT_EQ(cv.cv_angle2(1), 1.5707963f);
 }
 
+// The one-line card holds friction factors and head losses to the block's
+// limits (at least 0.001, at least 0).
+TEST(CulvertCards, OneLineCardHoldsFrictionAndLossesToTheBlocksLimits) {
+    struct_state ss;
+    read_cards("CULVERT 1 5 6 1 1 1.2 1.2 -1 -1.5 30 -0.4 0.6 0.45 0.65 0 0.015 180 90\n", ss);
+    EXPECT_EQ(ss.cv.cv_entry1(1), 0.0f);
+    EXPECT_EQ(ss.cv.cv_darcy(1), 0.001f);
+    EXPECT_EQ(ss.cv.cv_exit1(1), 0.6f);
+    EXPECT_EQ(ss.cv.cv_manning(1), 0.015f);
+}
+
 TEST(CulvertCards, UnknownWordsAreWarnedAboutAndTheBlockGoesOn) {
     struct_state ss;
     const auto log = logged_lines([&] {
@@ -116,10 +127,11 @@ TEST(CulvertCards, UnknownWordsAreWarnedAboutAndTheBlockGoesOn) {
                                ss)
                         .empty());
     });
-    EXPECT_EQ(log, std::vector<std::string>({" WARNING: Card DIAMETER not found", "",
-                                             "WARNING: Card DIAMETER not recognised in block CULVERT_BEGIN; the "
-                                             "line is ignored",
-                                             "  Line 5 of case.qecards", ""}));
+    EXPECT_EQ(log,
+              std::vector<std::string>({" WARNING: Card DIAMETER not found", "",
+                                        "WARNING: Card DIAMETER not recognised in block CULVERT_BEGIN; the "
+                                        "line is ignored",
+                                        "  Line 5 of case.qecards", ""}));
     EXPECT_EQ(ss.cv.cv_width(1), 1.0f);
 }
 
@@ -150,10 +162,11 @@ TEST(RubbleCards, BlockReadsEveryLineIncludingTheFirstAndWarnsOfUnknownOnes) {
             ss);
     });
     EXPECT_EQ(unclaimed, std::vector<std::string>({"NEXT"}));
-    EXPECT_EQ(log, std::vector<std::string>({" WARNING: Card FOO not found", "",
-                                             "WARNING: Card FOO not recognised in block RUBBLE_MOUND_BEGIN; the "
-                                             "line is ignored",
-                                             "  Line 3 of case.qecards", ""}));
+    EXPECT_EQ(log,
+              std::vector<std::string>({" WARNING: Card FOO not found", "",
+                                        "WARNING: Card FOO not recognised in block RUBBLE_MOUND_BEGIN; the "
+                                        "line is ignored",
+                                        "  Line 3 of case.qecards", ""}));
     const rubblemound& rm = ss.rm;
     EXPECT_EQ(rm.rm_diam_dset.file, "a.h5");
     EXPECT_EQ(rm.rm_mask_dset.path, "D/m");
@@ -244,6 +257,23 @@ INSTANTIATE_TEST_SUITE_P(
             "box without height",
             one_culvert + "CELLS 1 2\nWIDTH 1\nLENGTH 1\nINVERT_ELEVATIONS 0 0\nOUTFLOW_ANGLES 0 0\nEND\n",
             "ERROR: Culvert 1 has no HEIGHT"},
+        fatal_case{"negative width on the one-line card",
+                   "CULVERT 1 5 6 2 0 -1.2 1.2 -1 -1.5 30 0.4 0.6 0.45 0.65 0.03 0.015 180 90\n",
+                   "ERROR: Culvert 1 WIDTH must be above 0: -1.2"},
+        fatal_case{"negative radius in the block",
+                   one_culvert + "CELLS 1 2\nTYPE CIRCULAR\nRADIUS -0.5\nLENGTH 1\nINVERT_ELEVATIONS 0 "
+                                 "0\nOUTFLOW_ANGLES 0 0\nEND\n",
+                   "ERROR: Culvert 1 WIDTH must be above 0: -1"},
+        fatal_case{
+            "box of no height",
+            one_culvert +
+                "CELLS 1 2\nWIDTH 1\nHEIGHT 0\nLENGTH 1\nINVERT_ELEVATIONS 0 0\nOUTFLOW_ANGLES 0 0\nEND\n",
+            "ERROR: Culvert 1 HEIGHT must be above 0: 0"},
+        fatal_case{
+            "negative length",
+            one_culvert +
+                "CELLS 1 2\nWIDTH 1\nHEIGHT 1\nLENGTH -30\nINVERT_ELEVATIONS 0 0\nOUTFLOW_ANGLES 0 0\nEND\n",
+            "ERROR: Culvert 1 LENGTH must be above 0: -30"},
         fatal_case{"rubble method", "RUBBLE_MOUND 2 1 2 7 8 0.5 0.4 3 0.5 0.4 2.5\n",
                    "  The coefficient method of rubble mound 2 must be 1, 2, 3 or 4: 2.5"},
         fatal_case{"rubble diameter", "RUBBLE_MOUND 1 1 7 0 0.4 3\n",
