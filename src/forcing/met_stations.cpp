@@ -172,8 +172,49 @@ void metsta_weights(const grid_geom& g, met_state& ms) {
     }
 }
 
+void metsta_places(const met_state& ms) {
+    // One projection holds every station's place: latitude and longitude once
+    // a station gives them, COORDINATES otherwise. A place given the other
+    // way is not used; a station left without a place of the projection's
+    // kind would stand nowhere.
+    constexpr float unset = -999.0f;
+    const bool geographic = ms.wnd_proj.hsystem == 0;
+    for (std::size_t k = 0; k < ms.metsta.size(); ++k) {
+        const met_station& st = ms.metsta[k];
+        const std::string who =
+            "Met station " + std::to_string(k + 1) + (st.sta_name.empty() ? "" : " (" + st.sta_name + ")");
+        const bool lat_lon = st.sta_lat != unset || st.sta_lon != unset;
+        const bool xy = st.sta_x != unset || st.sta_y != unset;
+        if (geographic) {
+            if (st.sta_lat == unset || st.sta_lon == unset)
+                diag_error(who + " has no LATITUDE and LONGITUDE",
+                           "  The stations are placed by latitude and longitude (another station or the "
+                           "stations' projection gives them): give every station its LATITUDE and LONGITUDE");
+            if (xy)
+                diag_warning(who + ": its COORDINATES are not used",
+                             "  It is placed by its LATITUDE and LONGITUDE, as every station");
+        } else if (lat_lon) {
+            if (!xy)
+                diag_error(who + " has no COORDINATES",
+                           "  Its LATITUDE and LONGITUDE are not used: a projection block after them sets a "
+                           "projection that is not geographic");
+            diag_warning(who + ": its LATITUDE and LONGITUDE are not used",
+                         "  A projection block after them sets a projection that is not geographic: it is "
+                         "placed by its COORDINATES");
+        } else if (!xy && ms.metsta.size() > 1) {
+            // One station gives its wind to every cell wherever it stands;
+            // between several, the weights follow the distances.
+            diag_error(
+                who + " has no COORDINATES",
+                "  The wind between stations is weighted by distance: give every station COORDINATES (x y) "
+                "or LATITUDE and LONGITUDE");
+        }
+    }
+}
+
 void metsta_init(const grid_geom& g, const met_clock& clk, const std::string& flow_path, met_state& ms) {
     ms.nmetsta = static_cast<int>(ms.metsta.size());
+    metsta_places(ms);
     // Stations given by latitude and longitude are placed in the grid's projection.
     if (ms.wnd_proj.hsystem == 0) {
         ms.wnd_proj.hdatum = g.grid_proj.hdatum;

@@ -25,6 +25,12 @@ inline constexpr float metsta_coincident = 1.0e-3f;
 void metsta_file_read(const std::string& name, const std::string& folder, double t0, double t1, int& nrec,
                       vec1<float>& t, vec1<float>& speed, vec1<float>& dir);
 
+// Checks that every station has a place of the stations' projection:
+// latitude and longitude when it is geographic, COORDINATES otherwise. A
+// station without one ends the run; a place given the other way is named
+// as not used.
+void metsta_places(const met_state& ms);
+
 // Reads every station's series, places the stations in grid coordinates,
 // turns the series into wind components at 10 m and computes the weights.
 void metsta_init(const grid_geom& g, const met_clock& clk, const std::string& flow_path, met_state& ms);

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "control/time_calendar.hpp"
 #include "forcing/met_init.hpp"
@@ -125,6 +128,86 @@ TEST_F(MetStations, MissingFilesAndEmptyWindowsAreFatal) {
                          "Could not Find Meteorological File: " + folder() + "nofile.tsd"));
     ms.metsta[0].sta_file = write("wind.csv", "1\n");
     EXPECT_TRUE(contains(fatal_text([&] { qel::metsta_init(g, clk, folder(), ms); }), "wind.csv"));
+}
+
+// One projection places every station: latitude and longitude once one
+// station gives them (or the stations' projection is geographic), COORDINATES
+// otherwise. A station without a place of that kind ends the run; a place
+// given the other way is named as not used.
+TEST_F(MetStations, EveryStationIsPlacedTheWayOfTheStationsProjection) {
+    const auto geo = [](float lat, float lon) {
+        met_station s;
+        s.sta_lat = lat;
+        s.sta_lon = lon;
+        return s;
+    };
+    met_station both = geo(40.8f, 72.5f);
+    both.sta_x = 100.0f;
+    both.sta_y = 200.0f;
+    met_station named = at(100.0f, 200.0f);
+    named.sta_name = "pier";
+    struct place_case {
+        const char* what;
+        bool geographic;
+        std::vector<met_station> stations;
+        std::string error, warning;
+    };
+    const std::vector<place_case> table{
+        {"latitude and longitude beside coordinates",
+         true,
+         {geo(40.8f, 72.5f), named},
+         "ERROR: Met station 2 (pier) has no LATITUDE and LONGITUDE",
+         ""},
+        {"a latitude alone",
+         true,
+         {geo(40.8f, -999.0f)},
+         "ERROR: Met station 1 has no LATITUDE and LONGITUDE",
+         ""},
+        {"both places, geographic",
+         true,
+         {geo(40.8f, 72.5f), both},
+         "",
+         "WARNING: Met station 2: its COORDINATES are not used"},
+        {"latitude and longitude under a later projection in metres",
+         false,
+         {at(0.0f, 0.0f), geo(40.8f, 72.5f)},
+         "ERROR: Met station 2 has no COORDINATES",
+         ""},
+        {"both places, projection in metres",
+         false,
+         {at(0.0f, 0.0f), both},
+         "",
+         "WARNING: Met station 2: its LATITUDE and LONGITUDE are not used"},
+        {"two stations, one without a place",
+         false,
+         {at(0.0f, 0.0f), met_station{}},
+         "ERROR: Met station 2 has no COORDINATES",
+         ""},
+        {"one station without a place gives its wind everywhere", false, {met_station{}}, "", ""},
+        {"coordinates only", false, {at(0.0f, 0.0f), named}, "", ""},
+    };
+    for (const place_case& c : table) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(dir_ / "QEL_DIAG.txt");
+        met_state ms;
+        ms.metsta = c.stations;
+        if (c.geographic) {
+            ms.wnd_proj.hsystem = 0;
+            ms.wnd_proj.hunits = 4;
+        }
+        const std::string msg = fatal_text([&] { qel::metsta_places(ms); });
+        if (c.error.empty()) {
+            EXPECT_EQ(msg, "no error");
+        } else {
+            EXPECT_TRUE(contains(msg, c.error));
+        }
+        std::ifstream in(dir_ / "QEL_DIAG.txt");
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (c.warning.empty())
+            EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+        else
+            EXPECT_TRUE(contains(log, c.warning));
+    }
 }
 
 TEST_F(MetStations, RunAcrossTheYearEndReadsTwoFiles) {
