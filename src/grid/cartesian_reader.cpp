@@ -1,5 +1,6 @@
 #include "grid/cartesian_reader.hpp"
 
+#include <array>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -36,7 +37,14 @@ struct cart_file {
     // The file's GRID_ANGLE in degrees and its line, when it has one.
     double angle = 0.0;
     std::string angle_line;
+    // The lines of its GRID_ORIGIN_X and _Y, when it has them.
+    std::array<std::string, 2> origin_line;
 };
+
+std::string file_line(const cart_file& f) {
+    return "  Grid file: " + f.name + ", line " + std::to_string(f.in.line_number()) + ": " +
+           std::string(text_trimmed(f.in.line()));
+}
 
 std::string where(const cart_file& f) {
     return "  Line " + std::to_string(f.in.line_number()) + ": " + f.in.line();
@@ -178,6 +186,20 @@ void warn_angle_differs(const cart_file& f, float card_angle) {
                  "  Using the grid file's angle: " + number_text(f.angle) + " degrees");
 }
 
+// The grid file's origin is the one used; a different GRID_ORIGIN_X or _Y
+// card is named with it.
+void warn_origin_differs(const cart_file& f, const std::array<double, 2>& card_origin) {
+    const grid_geom& g = f.g;
+    for (std::size_t a = 0; a < 2; ++a) {
+        if (f.origin_line[a].empty() || g.grid_origin_card_line[a].empty()) continue;
+        if (std::fabs(g.grid_origin[a] - card_origin[a]) <= 1.0e-3) continue;
+        const std::string card = a == 0 ? "GRID_ORIGIN_X" : "GRID_ORIGIN_Y";
+        diag_warning(card + " of the grid file differs from the " + card + " card", f.origin_line[a],
+                     "  Card: " + g.grid_origin_card_line[a], g.grid_origin_card_where[a],
+                     "  Using the grid file's origin: " + number_text(g.grid_origin[a]) + " m");
+    }
+}
+
 void check_count(const cart_file& f, bool have, const char* block, std::size_t got, long long want,
                  const char* count_name) {
     if (!have) diag_error("Missing " + std::string(block) + " block in grid file: " + f.name);
@@ -195,6 +217,7 @@ void read_grid_cart(grid_geom& g) {
     g.nmaxcells_axis = 2;
     cart_file f{g, open_grid_text(g.grid_file, "Could not open grid file: "), g.grid_file};
     const float card_angle = g.grid_angle;
+    const std::array<double, 2> card_origin = g.grid_origin;
     g.ncells_i = g.ncells_j = 0;
 
     // The whole file is read: there is no limit on its length.
@@ -206,15 +229,16 @@ void read_grid_cart(grid_geom& g) {
         if (key == "GRID_ANGLE") {
             first_time(f, key, "Keyword");
             f.angle = keyword_real(f, "deg", "deg");
-            f.angle_line = "  Grid file: " + f.name + ", line " + std::to_string(f.in.line_number()) + ": " +
-                           std::string(text_trimmed(f.in.line()));
+            f.angle_line = file_line(f);
             g.grid_angle = 360.0f - static_cast<float>(f.angle);
         } else if (key == "GRID_ORIGIN_X") {
             first_time(f, key, "Keyword");
             g.grid_origin[0] = keyword_real(f, "m", "m");
+            f.origin_line[0] = file_line(f);
         } else if (key == "GRID_ORIGIN_Y") {
             first_time(f, key, "Keyword");
             g.grid_origin[1] = keyword_real(f, "m", "m");
+            f.origin_line[1] = file_line(f);
         } else if (key == "GRID_NUMBER_CELLS_X") {
             g.ncells_i = keyword_count(f);
         } else if (key == "GRID_NUMBER_CELLS_Y") {
@@ -247,6 +271,7 @@ void read_grid_cart(grid_geom& g) {
         // GRID_TYPE, GRID_MODIFICATION_NUMBER and any other line: not used.
     }
     warn_angle_differs(f, card_angle);
+    warn_origin_differs(f, card_origin);
 
     // Every block must hold what the final counts announce.
     if (g.ncells_i < 1 || g.ncells_j < 1) diag_error("Missing number of cells in grid file: " + f.name);

@@ -91,7 +91,10 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
     } else if (name == "GRID_ORIGIN_X" || name == "GRID_ORIGIN_Y") {
         float origin = 0.0f;
         card_read_real(cards, "m", "m", origin);
-        g.grid_origin[name == "GRID_ORIGIN_X" ? 0 : 1] = origin;
+        const std::size_t a = name == "GRID_ORIGIN_X" ? 0 : 1;
+        g.grid_origin[a] = origin;
+        g.grid_origin_card_line[a] = std::string(text_trimmed(cards.line()));
+        g.grid_origin_card_where[a] = card_location(cards);
     } else if (name == "CELL_LATITUDES") {
         card_read_dataset(cards, rc.mp_file, rc.flow_path, g.lat_file, g.lat_path);
     } else if (name == "CELL_LONGITUDES") {

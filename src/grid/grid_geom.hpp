@@ -40,7 +40,9 @@ struct grid_geom {
     bool grid_angle_card = false;
     std::string grid_angle_card_line, grid_angle_card_where;
     std::array<double, 2> grid_origin{0.0, 0.0};  // map x, y of the origin (m)
-    float avg_lat = 0.0f;                         // degrees
+    // The GRID_ORIGIN_X and _Y cards' lines and places, empty when not given.
+    std::array<std::string, 2> grid_origin_card_line, grid_origin_card_where;
+    float avg_lat = 0.0f;  // degrees
     std::string hproj_text, vproj_text;
     proj_record grid_proj;  // projection of the grid's map coordinates
 

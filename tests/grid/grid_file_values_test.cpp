@@ -396,5 +396,41 @@ TEST_F(GridFileValues, GridAngleOfTheFileAndOfTheCardAreNamedWhenTheyDiffer) {
     EXPECT_EQ(diag_warning_count(), warnings + 1);
 }
 
+// The same for the origin, axis by axis: the file's origin is used.
+TEST_F(GridFileValues, GridOriginOfTheFileAndOfTheCardAreNamedWhenTheyDiffer) {
+    file_ = (dir_ / "origin.cart").string();
+    std::ofstream(file_) << cart("1\n1\n1\n1\n1\n1\n", "1\n1\n1\n1\n1\n1\n",
+                                 "GRID_ORIGIN_X 1000.0\nGRID_ORIGIN_Y 2000.0\nGRID_NUMBER_CELLS_X 3\n"
+                                 "GRID_NUMBER_CELLS_Y 2\n");
+    auto with_cards = [&](double x, double y) {
+        grid_geom g;
+        g.grid_file = file_;
+        g.grid_origin = {x, y};
+        g.grid_origin_card_line = {"GRID_ORIGIN_X " + number_text(x), "GRID_ORIGIN_Y " + number_text(y)};
+        g.grid_origin_card_where = {"  Line 5 of c.qecards", "  Line 6 of c.qecards"};
+        return g;
+    };
+    const long warnings = diag_warning_count();
+    grid_geom g = with_cards(1000.0, 2500.0);
+    const auto log = log_of([&] { read_grid_cart(g); });
+    EXPECT_DOUBLE_EQ(g.grid_origin[0], 1000.0);
+    EXPECT_DOUBLE_EQ(g.grid_origin[1], 2000.0);
+    EXPECT_EQ(diag_warning_count(), warnings + 1);
+    EXPECT_TRUE(testfiles::holds_run(
+        log, {"WARNING: GRID_ORIGIN_Y of the grid file differs from the GRID_ORIGIN_Y card",
+              "  Grid file: " + file_ + ", line 2: GRID_ORIGIN_Y 2000.0", "  Card: GRID_ORIGIN_Y 2500",
+              "  Line 6 of c.qecards", "  Using the grid file's origin: 2000 m"}))
+        << ::testing::PrintToString(log);
+
+    // Equal values, or no card, say nothing.
+    grid_geom same = with_cards(1000.0, 2000.0);
+    read_grid_cart(same);
+    grid_geom none;
+    none.grid_file = file_;
+    read_grid_cart(none);
+    EXPECT_DOUBLE_EQ(none.grid_origin[1], 2000.0);
+    EXPECT_EQ(diag_warning_count(), warnings + 1);
+}
+
 }  // namespace
 }  // namespace qel
