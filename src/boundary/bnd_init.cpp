@@ -9,6 +9,7 @@
 #include "boundary/bnd_series.hpp"
 #include "boundary/boundary_cards.hpp"
 #include "boundary/nest_init.hpp"
+#include "boundary/parent_snapshots.hpp"
 #include "boundary/tdb_constituents.hpp"
 #include "boundary/tide_table.hpp"
 #include "control/fixed_format.hpp"
@@ -331,6 +332,31 @@ void series_cover(std::string_view what, int s, std::string_view file, std::stri
                  "  Before its first time its first value is held, after its last time its last value");
 }
 
+// The water-level or velocity solution of a parent against the run: one
+// that ends before the run ends stops it now, with both times; one that
+// starts after the run's start is named in a warning (its first snapshot is
+// held until then).
+void parent_cover(const parent_sim& p, bool vel, float start_hrs, float end_hrs) {
+    float first = 0.0f, last = 0.0f;
+    std::string name(text_trimmed(vel ? p.pvelfile : p.pwsefile));
+    if (input_file_kind(name) == file_kind::h5)
+        name += ", path " + std::string(text_trimmed(vel ? p.pvelpath : p.pwsepath));
+    const std::string what = std::string(vel ? "  Velocities" : "  Water levels") + " of parent simulation " +
+                             std::string(text_trimmed(p.ctlfile));
+    if (!parent_solution_span(p, vel, first, last))
+        diag_error("The parent solution holds no records: " + name, what);
+    if (last < end_hrs - parent_hold_tolerance)
+        diag_error(
+            "The parent solution ends before the run: " + name, what,
+            "  Parent's last time (hrs): " + number_text(last) + ", run ends (hrs): " + number_text(end_hrs));
+    const float tol = 1.0e-4f * std::max(1.0f, std::fabs(end_hrs));
+    if (first > start_hrs + tol)
+        diag_warning("Boundary series does not cover the run: " + name, what,
+                     "  Series (hrs): " + number_text(first) + " to " + number_text(last) +
+                         ", run (hrs): " + number_text(start_hrs) + " to " + number_text(end_hrs),
+                     "  Before its first time its first value is held");
+}
+
 }  // namespace
 
 void bnd_series_coverage(const bnd_state& bs, float start_hrs, float end_hrs) {
@@ -353,6 +379,10 @@ void bnd_series_coverage(const bnd_state& bs, float start_hrs, float end_hrs) {
             },
             [](const auto&, int) {},
         });
+    for (const parent_sim& p : bs.parsim) {
+        parent_cover(p, false, start_hrs, end_hrs);
+        if (p.pvel) parent_cover(p, true, start_hrs, end_hrs);
+    }
 }
 
 void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const flow_ctrl& fc, bnd_state& bs) {

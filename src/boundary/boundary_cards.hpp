@@ -60,6 +60,11 @@ void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const fl
 //   "  Water level of boundary <n>"
 //   "  Series (hrs): <first> to <last>, run (hrs): <start> to <end>"
 //   "  Before its first time its first value is held, after its last time its last value"
+// The solutions of the parent simulations are read for their first and last
+// times: one that ends before the run's end stops the run here ("The parent
+// solution ends before the run: <file>", with both times), one that starts
+// after the run's start gets the warning above, whose last line is then
+// "  Before its first time its first value is held".
 void bnd_series_coverage(const bnd_state& bs, float start_hrs, float end_hrs);
 
 // Writes the boundary block of the settings summary to the console and the

@@ -7,6 +7,7 @@
 
 #include "boundary/adcirc_grid.hpp"
 #include "boundary/parent_grid.hpp"
+#include "control/fixed_format.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -93,22 +94,78 @@ void adcirc_parent(const grid_geom& g, parent_sim& p) {
     if (unset(p.pstarthrs)) no_start(p);
 }
 
-// Stencil of n points (x, y) into the parent's points.
+// Whether the point (x, y) of the parent's projection lies in the
+// rectangle of parent cell c (active numbering), in the parent's frame:
+//   xl = (x - x0) cos g + (y - y0) sin g,  yl = -(x - x0) sin g + (y - y0) cos g.
+bool in_parent_cell(const grid_geom& pg, int c, float x, float y) {
+    constexpr double tol = 1.0e-3;  // m
+    const double ga = static_cast<double>(pg.grid_angle) * deg2rad_d;
+    const double dx = x - pg.grid_origin[0], dy = y - pg.grid_origin[1];
+    const double xl = dx * std::cos(ga) + dy * std::sin(ga);
+    const double yl = -dx * std::sin(ga) + dy * std::cos(ga);
+    return std::fabs(xl - pg.x(c)) <= 0.5 * pg.cell_dx(c) + tol &&
+           std::fabs(yl - pg.y(c)) <= 0.5 * pg.cell_dy(c) + tol;
+}
+
+// Boundary cells that the stencil found outside the parent (the nearest
+// parent point stands in for them): one warning with their count and the
+// farthest; none inside the parent ends the run.
+template <class Rec>
+void outside_parent(const grid_geom& g, const parent_sim& p, const grid_geom* pgeom, const vec1<float>& xt,
+                    const vec1<float>& yt, const intp_coef& set, const vec1<int>& act2full, const Rec& r) {
+    int outside = 0, far_k = 0;
+    double far_d = -1.0;
+    for (int k = 1; k <= r.nbcells; ++k) {
+        if (set.intp_idx(0, k) != 0) continue;
+        const int i = set.intp_idx(1, k);
+        if (p.ptype == 1 && i > 0 && in_parent_cell(*pgeom, i, xt(k), yt(k))) continue;
+        ++outside;
+        // distance on the grid's map to the parent point that stands in
+        const int pi = p.ptype == 1 && i > 0 ? act2full(i) : i;
+        const double d = pi > 0 ? std::hypot(static_cast<double>(r.xbnd(k)) - p.px(pi),
+                                             static_cast<double>(r.ybnd(k)) - p.py(pi))
+                                : 1.0e20;
+        if (d > far_d) {
+            far_d = d;
+            far_k = k;
+        }
+    }
+    if (outside == 0) return;
+    const int c = r.bcells(far_k);
+    const int id = static_cast<std::size_t>(c) <= g.cell_id.size() ? g.cell_id(c) : c;
+    const std::string where = "  Cellstring File: " + std::string(text_trimmed(r.bidfile)) +
+                              "  Path: " + std::string(text_trimmed(r.bidpath));
+    const std::string parent = "  Parent: " + std::string(text_trimmed(p.ctlfile));
+    const std::string farthest = "  Farthest: cell " + std::to_string(id) + ", " + number_text(far_d) +
+                                 " m from the nearest parent " + (p.ptype == 1 ? "cell centre" : "node");
+    if (outside == r.nbcells)
+        diag_error("No cell of the nested boundary lies inside the parent grid", where, parent,
+                   "  Boundary cells: " + std::to_string(r.nbcells), farthest);
+    diag_warning(
+        "Nested boundary cells outside the parent grid", where, parent,
+        "  Cells outside: " + std::to_string(outside) + " of " + std::to_string(r.nbcells), farthest,
+        "  They take the values of the nearest parent " + std::string(p.ptype == 1 ? "cell" : "node"));
+}
+
+// Stencil of the boundary's cells into the parent's points.
+template <class Rec>
 void parent_stencil(const grid_geom& g, const parent_sim& p, const grid_geom* pgeom,
-                    const vec1<int>& act2full, int n, const vec1<float>& x, const vec1<float>& y, int nintp,
-                    nest_coef& coef) {
+                    const vec1<int>& act2full, int nintp, Rec& r) {
+    const int n = r.nbcells;
+    nest_coef& coef = r.intpcoef;
     coef.index.resize(static_cast<std::size_t>(nintp + 1), static_cast<std::size_t>(n), 0);
     coef.weight.resize(static_cast<std::size_t>(nintp), static_cast<std::size_t>(n), 0.0f);
     if (n < 1) return;
     intp_coef set;
+    // The points in the parent's own projection, where its grid is a grid.
+    vec1<float> xt = r.xbnd, yt = r.ybnd;
     if (p.ptype == 1) {
-        // The points in the parent's own projection, where its grid is a grid.
-        vec1<float> xt = x, yt = y;
         if (!local(g.grid_proj) && !local(p.pproj)) proj_convert(g.grid_proj, p.pproj, xt, yt, g.avg_lat);
         interp_coef_grid2pts(*pgeom, n, xt, yt, extrap_distance, set);
     } else {
-        interp_coef_tri2pts(p.pnelem, p.npts, p.px, p.py, p.pelem, n, x, y, extrap_distance, set);
+        interp_coef_tri2pts(p.pnelem, p.npts, p.px, p.py, p.pelem, n, r.xbnd, r.ybnd, extrap_distance, set);
     }
+    outside_parent(g, p, pgeom, xt, yt, set, act2full, r);
     for (int k = 1; k <= n; ++k) {
         coef.index(1, k) = set.intp_idx(0, k);
         for (int j = 1; j <= nintp && j <= set.width; ++j) {
@@ -204,7 +261,7 @@ void nest_bnd_init(const grid_geom& g, bnd_state& bs) {
         const parent_sim& p = parent_of(r.iparent);
         const std::size_t k = static_cast<std::size_t>(r.iparent);
         r.nintp = p.ptype == 1 ? 4 : 3;
-        parent_stencil(g, p, geoms[k].get(), maps[k], r.nbcells, r.xbnd, r.ybnd, r.nintp, r.intpcoef);
+        parent_stencil(g, p, geoms[k].get(), maps[k], r.nintp, r);
         // Orders within the parent's window.
         r.torder = r.torder < 1 ? 1 : (r.torder > p.porder ? p.porder : r.torder);
         zeros(r.wsetimes, r.torder + 1);

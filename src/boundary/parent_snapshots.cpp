@@ -183,6 +183,50 @@ void parent_vel_times(const std::string& file, const std::string& path, int step
     }
 }
 
+bool parent_solution_span(const parent_sim& p, bool vel, float& first, float& last) {
+    const std::string file(text_trimmed(vel ? p.pvelfile : p.pwsefile));
+    const std::string path(text_trimmed(vel ? p.pvelpath : p.pwsepath));
+    const char* name = vel ? "Current Velocity" : "Water Elevation";
+    const auto model_time = [&](double t) { return static_cast<float>(t * p.ptscale + p.pstarthrs); };
+    const std::string ext = path_extension(file).substr(0, 2);
+    if (ext == "h5") {
+        kolf_handles h;
+        int st = h.open_file(file);
+        if (st >= 0) st = h.open_group(path);
+        int n = 0;
+        if (st >= 0) ko_get_dataset_num_times(h.group, n, st);
+        if (st < 0) dataset_not_found(file, path, name);
+        if (n < 1) return false;
+        std::vector<double> times(static_cast<std::size_t>(n));
+        ko_read_dataset_times(h.group, n, times, st);
+        if (st < 0) dataset_not_found(file, path, name);
+        first = model_time(times.front());
+        last = model_time(times.back());
+        return true;
+    }
+    if (ext != (vel ? "64" : "63")) diag_error("Format not understood for file: ", file);
+    // An ADCIRC file: every record is read once for its time.
+    if (!std::filesystem::exists(file)) diag_error("Could not find parent solution file: ", file);
+    refuse_not_regular(file, "parent solution file");
+    line_reader in{std::filesystem::path(file)};
+    if (!in.next() || !in.next()) diag_error("Could not read the header of parent solution file: ", file);
+    vec1<float> a(static_cast<std::size_t>(p.npts), 0.0f), b;
+    if (vel) b.assign(static_cast<std::size_t>(p.npts), 0.0f);
+    int count = 0;
+    while (in.next()) {
+        in.backspace();
+        float t = 0.0f;
+        int st = 0;
+        if (vel)
+            read_fort64_step(in, p.npts, t, a, b, st);
+        else
+            read_fort63_step(in, p.npts, t, a, st);
+        if (++count == 1) first = model_time(t);
+        last = model_time(t);
+    }
+    return count > 0;
+}
+
 void parent_wse_read(float timehrs, parent_sim& p) {
     window w{false,
              std::string(text_trimmed(p.pwsefile)),

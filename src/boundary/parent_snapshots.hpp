@@ -17,7 +17,9 @@
 // no further snapshot the window stays as it is as long as timehrs stays
 // within parent_hold_tolerance of its last time; later than that the run
 // stops ("Dataset not found" for a model-data file, "The parent solution
-// ends before the run" for an ADCIRC file).
+// ends before the run" for an ADCIRC file). A run that would outlast its
+// parent is stopped before its first step (parent_solution_span, through
+// bnd_series_coverage).
 #include <string>
 
 #include "boundary/bnd_state.hpp"
@@ -29,6 +31,11 @@ namespace qel {
 inline constexpr float parent_hold_tolerance = 1.0e-3f;
 
 void parent_wse_read(float timehrs, parent_sim& p);
+
+// Model hours of the first and last snapshot of a parent's water-level (vel
+// false) or velocity solution; false when it holds none. A file or dataset
+// that cannot be read ends the run as the snapshot readers do.
+bool parent_solution_span(const parent_sim& p, bool vel, float& first, float& last);
 void parent_vel_read(float timehrs, parent_sim& p);
 
 // Time step `step` (from 1) of the scalar dataset at `path` of a model-data

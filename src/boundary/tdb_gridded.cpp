@@ -171,22 +171,31 @@ void tdb_read_grid(const std::string& file, tdb_grid_kind kind, tdb_grid& g) {
     });
 }
 
+bool tdb_grid_global(const tdb_grid& g) {
+    return std::fabs(static_cast<double>(g.nlon) * g.dlon - 360.0) <= 1.0e-3 * g.dlon;
+}
+
 bool tdb_grid_interp(const tdb_grid& g, float x, float y, float& amp, float& pha) {
     amp = tdb_no_data;
     pha = 0.0f;
     const float rx = (x - g.lonmin) / g.dlon;
     const float ry = (y - g.latmin) / g.dlat;
-    // the four corners must exist: columns wrap round in longitude, rows do not
-    if (!(rx >= 0.0f && rx < static_cast<float>(g.nlon)) ||
+    // The four corners must exist. Rows end at the last one; columns go
+    // round from the last to the first only where the grid circles the
+    // globe, and end at the last one elsewhere.
+    const bool wrap = tdb_grid_global(g);
+    const float last_col = static_cast<float>(wrap ? g.nlon : g.nlon - 1);
+    if (!(rx >= 0.0f && (wrap ? rx < last_col : rx <= last_col)) ||
         !(ry >= 0.0f && ry <= static_cast<float>(g.nlat - 1)))
         return false;
-    const int i = std::min(static_cast<int>(rx + 1.0f), g.nlon);
-    const int j = std::min(static_cast<int>(ry + 1.0f), g.nlat - 1);
+    const int i = std::min(static_cast<int>(rx + 1.0f), wrap ? g.nlon : std::max(g.nlon - 1, 1));
+    const int j = std::min(static_cast<int>(ry + 1.0f), std::max(g.nlat - 1, 1));
     const float fx = (x - g.lonmin - static_cast<float>(i - 1) * g.dlon) / g.dlon;
     const float fy = (y - g.latmin - static_cast<float>(j - 1) * g.dlat) / g.dlat;
-    const int i2 = i == g.nlon ? 1 : i + 1;
+    const int i2 = i < g.nlon ? i + 1 : (wrap ? 1 : i);
+    const int j2 = j < g.nlat ? j + 1 : j;
     const int ci[4] = {i, i2, i2, i};
-    const int cj[4] = {j, j, j + 1, j + 1};
+    const int cj[4] = {j, j, j2, j2};
     float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), fx * fy, (1 - fx) * fy};
     float a[4], p[4];
     float wsum = 0.0f;

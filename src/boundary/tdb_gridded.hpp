@@ -15,8 +15,10 @@
 //   degrees west of the header's)
 //
 // Water level only, no speeds. Amplitudes are delivered in metres, phases in
-// degrees 0..360. A point outside the grid, or whose four corners are all
-// land, gets tdb_no_data with a warning.
+// degrees 0..360. Only a global grid (nlon dlon = 360 degrees) goes round
+// from its last column to its first; a regional grid ends at its last
+// column as at its last row. A point outside the grid, or whose four
+// corners are all land, gets tdb_no_data with a warning.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,6 +47,9 @@ std::string tdb_grid_file(tdb_grid_kind kind, const std::string& path, const std
 
 // Reads one grid file.
 void tdb_read_grid(const std::string& file, tdb_grid_kind kind, tdb_grid& g);
+
+// True when the grid's columns circle the globe: nlon dlon = 360 degrees.
+bool tdb_grid_global(const tdb_grid& g);
 
 // Amplitude (m) and phase (degrees) at (x, y); false (and tdb_no_data) where
 // the point lies outside the grid or all four corners are land.

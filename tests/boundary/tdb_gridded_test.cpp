@@ -25,14 +25,15 @@ std::filesystem::path folder(const bndtest::temp_dir& d) {
     return std::filesystem::path(d.file(""));
 }
 
-// A grid file of nlon x nlat points at lonmin + (i-1), latmin + (j-1) with
+// A grid file of nlon x nlat points at lonmin + (i-1) dlon, latmin + (j-1) with
 // amplitude a(i, j) and phase p(i, j), written in blocks of 30 columns.
 std::string grid_text(float lonmin, float latmin, int nlon, int nlat, float undef,
                       const std::function<float(int, int)>& a, const std::function<float(int, int)>& p,
-                      bool fes2004 = false) {
+                      bool fes2004 = false, float dlon = 1.0f) {
     std::ostringstream s;
-    s << lonmin << ' ' << lonmin + nlon - 1 << '\n'
-      << latmin << ", " << latmin + nlat - 1 << "\n1.0 1.0\n"
+    s << lonmin << ' ' << lonmin + (nlon - 1) * dlon << '\n'
+      << latmin << ", " << latmin + nlat - 1 << '\n'
+      << dlon << " 1.0\n"
       << nlon << ' ' << nlat << '\n'
       << undef << ' ' << undef << '\n';
     for (int j = 1; j <= nlat; ++j) {
@@ -55,23 +56,25 @@ std::vector<std::string> file_lines(const std::filesystem::path& f) {
     return out;
 }
 
-// One constituent on a 4 x 3 grid, 100 cm everywhere, with the corner (4, 3)
-// on land and phases 350 in column 1, 20 in column 2.
+// One constituent on a grid of 4 x 3 points, 100 cm everywhere, with the
+// corner (4, 3) on land and phases 350 in column 1, 20 in column 2; its
+// columns dlon apart (90 degrees: round the globe).
 struct one_constituent_db {
     bndtest::temp_dir dir;
-    one_constituent_db() {
+    explicit one_constituent_db(float dlon = 1.0f) {
         dir.write("M2.legi", grid_text(
                                  0.0f, 0.0f, 4, 3, 999.0f,
                                  [](int i, int j) { return i == 4 && j == 3 ? 999.0f : 100.0f; },
                                  [](int i, int j) {
                                      return i == 4 && j == 3 ? 999.0f : i == 1 ? 350.0f : 20.0f;
-                                 }));
+                                 },
+                                 false, dlon));
     }
 };
 
-TEST(TidalDatabaseGridded, VectorMeansLandCornersAndWrapInLongitude) {
-    one_constituent_db db;
-    vec1<float> x{0.5f, 0.0f, 3.5f, 3.5f, 1.0f, 1.5f}, y{0.5f, 1.0f, 1.5f, 0.5f, 5.0f, 2.0f};
+TEST(TidalDatabaseGridded, VectorMeansLandCornersAndWrapInLongitudeRoundTheGlobe) {
+    one_constituent_db db(90.0f);
+    vec1<float> x{45.0f, 0.0f, 315.0f, 315.0f, 90.0f, 135.0f}, y{0.5f, 1.0f, 1.5f, 0.5f, 5.0f, 2.0f};
     tdb_harmonics h;
     tdb_by_name("LEPROVOST", db.dir.file(""), folder(db.dir), 6, x, y, {"M2"}, h);
     ASSERT_EQ(h.nconst, 1);
@@ -96,7 +99,26 @@ TEST(TidalDatabaseGridded, VectorMeansLandCornersAndWrapInLongitude) {
     const auto amp = file_lines(folder(db.dir) / "LEPROVOST_M2_Amp.xyz");
     ASSERT_EQ(amp.size(), 11u);  // twelve points, one on land
     EXPECT_EQ(amp[0], "    0.000    0.000  100.000");
-    EXPECT_EQ(file_lines(folder(db.dir) / "LEPROVOST_M2_Pha.xyz")[1], "    1.000    0.000   20.000");
+    EXPECT_EQ(file_lines(folder(db.dir) / "LEPROVOST_M2_Pha.xyz")[1], "   90.000    0.000   20.000");
+}
+
+// A regional grid (four columns a degree apart) ends at its last column:
+// a point on it takes that column's values, a point beyond it is not
+// covered, however near the first column would be if the grid went round.
+TEST(TidalDatabaseGridded, RegionalGridEndsAtItsLastColumn) {
+    one_constituent_db db;
+    vec1<float> x{3.0f, 3.0f, 3.5f, 3.99f, -0.01f}, y{0.5f, 1.0f, 0.5f, 1.0f, 1.0f};
+    tdb_harmonics h;
+    tdb_by_name("LEPROVOST", db.dir.file(""), folder(db.dir), 5, x, y, {"M2"}, h);
+    EXPECT_NEAR(h.amp(1, 1), 1.0f, 1e-6f);
+    EXPECT_NEAR(h.pha(1, 1), 20.0f, 1e-3f);
+    EXPECT_NEAR(h.amp(2, 1), 1.0f, 1e-6f);
+    for (int i = 3; i <= 5; ++i) EXPECT_EQ(h.amp(i, 1), tdb_no_data) << "point " << i;
+    tdb_grid g;
+    tdb_read_grid(db.dir.file("M2.legi"), tdb_grid_kind::leprovost, g);
+    EXPECT_FALSE(tdb_grid_global(g));
+    g.dlon = 90.0f;
+    EXPECT_TRUE(tdb_grid_global(g));
 }
 
 TEST(TidalDatabaseGridded, AllLandCornersGiveNoDataNotZero) {

@@ -4,6 +4,7 @@
 // at the parent's last snapshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -31,19 +32,21 @@ protected:
     NestRun() : program_fixture("qel_nest_") {}
 
     // Parent: a level held along its west side, 0.2 m rising northward by
-    // 1 mm per metre, ramped in over 1.5 h; hourly output for 4 h.
-    void run_parent() {
+    // 1 mm per metre, ramped in over 1.5 h; hourly output for 4 h. `frame`
+    // holds the parent's grid angle and origin cards, if any.
+    void run_parent(const std::string& frame = "") {
         write_parent_grid((dir_ / "parent_grid.h5").string());
         write("parent_west.bid", "1\n5\n1\n9\n17\n25\n33\n");
-        write("parent.qecards",
-              "QEL_VERSION 4.1\nGRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"
-              "BATHYMETRY_DATASET parent_grid.h5 Grid/Datasets/Depth\n"
-              "STARTING_DATE_TIME 2020-01-01 00:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 4.0\n"
-              "DURATION_RAMP 1.5 hrs\n"
-              "BOUNDARY_BEGIN\nCELLSTRING parent_west.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.2\nWSE_GRADIENTS 0 "
-              "0.001\n"
-              "WSE_END\nBOUNDARY_END\n"
-              "TIME_SERIES_1 5 0 1 2 3 4\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+        write(
+            "parent.qecards",
+            "QEL_VERSION 4.1\nGRID_FILE parent_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n" + frame +
+                "BATHYMETRY_DATASET parent_grid.h5 Grid/Datasets/Depth\n"
+                "STARTING_DATE_TIME 2020-01-01 00:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 4.0\n"
+                "DURATION_RAMP 1.5 hrs\n"
+                "BOUNDARY_BEGIN\nCELLSTRING parent_west.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.2\nWSE_GRADIENTS 0 "
+                "0.001\n"
+                "WSE_END\nBOUNDARY_END\n"
+                "TIME_SERIES_1 5 0 1 2 3 4\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
         ASSERT_EQ(run("parent.qecards", 120), 0) << console();
     }
 
@@ -158,6 +161,177 @@ TEST_F(NestRun, ChildTakesTheParentsHourlyLevelsAtItsBoundary) {
     // the parent's levels do change in space and time, or this would show nothing
     EXPECT_GT(std::fabs(eta[2][cell(2, 3)] - eta[1][cell(2, 3)]), 0.01f);
     EXPECT_GT(std::fabs(eta[3][cell(2, 3)] - eta[3][cell(2, 2)]), 0.005f);
+}
+
+// Map place of the point (x, y) of a grid whose GRID_ANGLE card reads
+// `card` degrees and whose origin is (x0, y0): the grid's axes are turned by
+// the angle the grid holds, 360 - card.
+void to_map(double x0, double y0, double card, double x, double y, double& xm, double& ym) {
+    const double h = (360.0 - card) * 3.14159265358979323846 / 180.0;
+    xm = x0 + x * std::cos(h) - y * std::sin(h);
+    ym = y0 + x * std::sin(h) + y * std::cos(h);
+}
+
+// Bilinear value of the parent's levels e at (x, y) of the parent's frame,
+// between the centres of its 100 m cells.
+float parent_at(const std::vector<float>& e, double x, double y) {
+    const double fi = x / 100.0 + 0.5, fj = y / 100.0 + 0.5;  // column and row, 1-based
+    // the block of four centres around the point (on the last row or column, the one before it)
+    const int i = std::clamp(static_cast<int>(std::floor(fi)), 1, pni - 1);
+    const int j = std::clamp(static_cast<int>(std::floor(fj)), 1, pnj - 1);
+    const double s = fi - i, t = fj - j;
+    const auto v = [&](int ci, int cj) {
+        return static_cast<double>(e[static_cast<std::size_t>((cj - 1) * pni + ci - 1)]);
+    };
+    return static_cast<float>((1 - s) * (1 - t) * v(i, j) + s * (1 - t) * v(i + 1, j) +
+                              s * t * v(i + 1, j + 1) + (1 - s) * t * v(i, j + 1));
+}
+
+// A parent turned by GRID_ANGLE (either sign) and moved from the map's
+// origin; the child, turned the same or not at all, lies inside it with its
+// west side away from the parent's cell centres. Each boundary cell takes
+// the parent's level at its own map place: the parent's levels interpolated
+// bilinearly at that place in the parent's frame.
+TEST_F(NestRun, ChildOnATurnedParentTakesTheParentsLevelsAtItsOwnMapPlace) {
+    const double px0 = 5000.0, py0 = 20000.0;
+    const struct {
+        double parent, child;  // GRID_ANGLE cards, degrees
+    } cases[] = {{30, 30}, {30, 0}, {-30, 0}, {75, 0}, {-60, -60}, {-150, -120}, {120, 90}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("parent " + std::to_string(c.parent) + " deg, child " + std::to_string(c.child) +
+                     " deg");
+        std::ostringstream pf;
+        pf.precision(12);
+        pf << "GRID_ANGLE " << c.parent << "\nGRID_ORIGIN_X " << px0 << "\nGRID_ORIGIN_Y " << py0 << "\n";
+        ASSERT_NO_FATAL_FAILURE(run_parent(pf.str()));
+        // The child's origin at (400, 200) of the parent's frame.
+        double cx0 = 0, cy0 = 0;
+        to_map(px0, py0, c.parent, 400.0, 200.0, cx0, cy0);
+        std::ostringstream cf;
+        cf.precision(12);
+        cf << "GRID_ANGLE " << c.child << "\nGRID_ORIGIN_X " << cx0 << "\nGRID_ORIGIN_Y " << cy0 << "\n";
+        write("child.cart", child_cart());
+        write("child_west.bid", "1\n3\n1\n5\n9\n");
+        write("child.qecards",
+              "QEL_VERSION 4.1\nGRID_FILE child.cart\n" + cf.str() +
+                  "STARTING_DATE_TIME 2020-01-01 01:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 3.0\n"
+                  "DURATION_RAMP 1 hrs\nBOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
+                  "WSE_BEGIN\nWSE_SOLUTION\nTIME_INTERP_ORDER 1\nWSE_OUTPUT_FILE Nest_bnd_wse.tsd\nWSE_END\n"
+                  "PARENT_BEGIN\nCONTROL_FILE parent.qecards\nPARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+        ASSERT_EQ(run("child.qecards", 120), 0) << console();
+
+        std::vector<double> times;
+        std::vector<std::vector<float>> eta;
+        read_levels((dir_ / "parent_wse.h5").string(), times, eta);
+        ASSERT_EQ(times.size(), 5u);
+        const std::vector<std::string> l = lines("Nest_bnd_wse.tsd");
+        ASSERT_EQ(l.size(), 6u);
+        float worst = 0.0f, spread = 0.0f;
+        for (int s = 0; s < 4; ++s) {
+            std::istringstream in(l[static_cast<std::size_t>(s + 2)]);
+            float t = 0.0f;
+            in >> t;
+            const std::vector<float>& e = eta[static_cast<std::size_t>(s + 1)];
+            std::vector<float> want;
+            for (int row = 1; row <= 3; ++row) {
+                // the boundary cell's centre: on the map, then in the parent's frame
+                double xm = 0, ym = 0;
+                to_map(cx0, cy0, c.child, 50.0, 100.0 * row - 50.0, xm, ym);
+                const double h = -(360.0 - c.parent) * 3.14159265358979323846 / 180.0;
+                const double dx = xm - px0, dy = ym - py0;
+                want.push_back(
+                    parent_at(e, dx * std::cos(h) - dy * std::sin(h), dx * std::sin(h) + dy * std::cos(h)));
+                float w = 0.0f;
+                in >> w;
+                EXPECT_NEAR(w, want.back(), 1e-4) << "hour " << s << " row " << row;
+                worst = std::max(worst, std::fabs(w - want.back()));
+            }
+            spread = std::max(spread, *std::max_element(want.begin(), want.end()) -
+                                          *std::min_element(want.begin(), want.end()));
+        }
+        std::cout << "  parent " << c.parent << " child " << c.child << ": largest boundary error " << worst
+                  << " m, levels along the boundary differ by up to " << spread << " m\n";
+        // the levels differ along the boundary, or a wrong place would not show
+        EXPECT_GT(spread, 0.002f);
+    }
+}
+
+// The child's card file: origin (x0, y0), start, duration and its west
+// side nested in parent.qecards.
+std::string child_cards(double x0, double y0, const std::string& start, double hours) {
+    std::ostringstream t;
+    t.precision(12);
+    t << "QEL_VERSION 4.1\nGRID_FILE child.cart\nGRID_ORIGIN_X " << x0 << "\nGRID_ORIGIN_Y " << y0
+      << "\nSTARTING_DATE_TIME " << start << "\nHYDRO_TIMESTEP 300\nDURATION_RUN " << hours
+      << "\nDURATION_RAMP 1 hrs\nBOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
+         "WSE_BEGIN\nWSE_SOLUTION\nTIME_INTERP_ORDER 1\nWSE_END\n"
+         "PARENT_BEGIN\nCONTROL_FILE parent.qecards\nPARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n";
+    return t.str();
+}
+
+// A child whose west side reaches past the parent's north edge (y = 500):
+// its northern boundary cell lies 100 m beyond it, 150 m from the nearest
+// parent centre, and is named in one warning; the cell on the edge itself
+// counts as inside. A west side wholly outside the parent stops the run.
+TEST_F(NestRun, BoundaryCellsOutsideTheParentAreNamedAndNoneInsideStopsTheRun) {
+    ASSERT_NO_FATAL_FAILURE(run_parent());
+    write("child.cart", child_cart());
+    write("child_west.bid", "1\n3\n1\n5\n9\n");
+    write("child.qecards", child_cards(200.0, 350.0, "2020-01-01 01:00:00", 1.0));
+    ASSERT_EQ(run("child.qecards", 120), 0) << console();
+    const std::vector<std::string> d = lines("QEL_DIAG.txt");
+    const long w = find(d, "WARNING: Nested boundary cells outside the parent grid");
+    ASSERT_GE(w, 0) << console();
+    const std::vector<std::string> want = {"  Cellstring File: child_west.bid  Path: 1",
+                                           "  Parent: parent.qecards", "  Cells outside: 1 of 3",
+                                           "  Farthest: cell 9, 150 m from the nearest parent cell centre",
+                                           "  They take the values of the nearest parent cell"};
+    for (std::size_t k = 0; k < want.size(); ++k) EXPECT_EQ(d[static_cast<std::size_t>(w) + 1 + k], want[k]);
+    EXPECT_EQ(count("QEL_DIAG.txt", "WARNING: Nested boundary cells outside the parent grid"), 1);
+
+    // wholly inside: no warning
+    write("child.qecards", child_cards(200.0, 100.0, "2020-01-01 01:00:00", 1.0));
+    ASSERT_EQ(run("child.qecards", 120), 0) << console();
+    EXPECT_EQ(count("QEL_DIAG.txt", "WARNING: Nested boundary cells outside the parent grid"), 0);
+
+    // 5 km west of the parent
+    write("child.qecards", child_cards(-5000.0, 100.0, "2020-01-01 01:00:00", 1.0));
+    EXPECT_EQ(run("child.qecards", 120), 1);
+    const std::vector<std::string> c = lines("stdout.txt");
+    const long e = find(c, "ERROR: No cell of the nested boundary lies inside the parent grid");
+    ASSERT_GE(e, 0) << console();
+    EXPECT_EQ(c[static_cast<std::size_t>(e) + 3], "  Boundary cells: 3");
+    EXPECT_EQ(c[static_cast<std::size_t>(e) + 4],
+              "  Farthest: cell 1, 5000 m from the nearest parent cell centre");
+}
+
+// A parent whose solution ends (parent hour 4) before the child's run does
+// (parent hour 5) stops the child before its first step, with both times;
+// a child that starts an hour before the parent's first record is warned
+// that the record is held until then, and runs.
+TEST_F(NestRun, ParentEndingBeforeTheRunStopsItAtTheStartAndALateParentStartIsNamed) {
+    ASSERT_NO_FATAL_FAILURE(run_parent());
+    write("child.cart", child_cart());
+    write("child_west.bid", "1\n3\n1\n5\n9\n");
+    write("child.qecards", child_cards(150.0, 100.0, "2020-01-01 01:00:00", 4.0));
+    EXPECT_EQ(run("child.qecards", 120), 1);
+    const std::vector<std::string> c = lines("stdout.txt");
+    const long e = find(
+        c, "ERROR: The parent solution ends before the run: parent_wse.h5, path Simulation/Water_Elevation");
+    ASSERT_GE(e, 0) << console();
+    EXPECT_EQ(c[static_cast<std::size_t>(e) + 1], "  Water levels of parent simulation parent.qecards");
+    EXPECT_EQ(c[static_cast<std::size_t>(e) + 2], "  Parent's last time (hrs): 3, run ends (hrs): 4");
+    EXPECT_FALSE(fs::exists(dir_ / "child_wse.h5")) << "the run took steps";
+
+    write("child.qecards", child_cards(150.0, 100.0, "2019-12-31 23:00:00", 2.0));
+    ASSERT_EQ(run("child.qecards", 120), 0) << console();
+    const std::vector<std::string> d = lines("QEL_DIAG.txt");
+    const long w = find(
+        d, "WARNING: Boundary series does not cover the run: parent_wse.h5, path Simulation/Water_Elevation");
+    ASSERT_GE(w, 0) << console();
+    EXPECT_EQ(d[static_cast<std::size_t>(w) + 1], "  Water levels of parent simulation parent.qecards");
+    EXPECT_EQ(d[static_cast<std::size_t>(w) + 2], "  Series (hrs): 1 to 5, run (hrs): 0 to 2");
+    EXPECT_EQ(d[static_cast<std::size_t>(w) + 3], "  Before its first time its first value is held");
 }
 
 TEST_F(NestRun, BoundarySeriesNamedAfterAnInputEndsTheRunAndLeavesTheInputAsItWas) {
