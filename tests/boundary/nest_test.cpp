@@ -132,6 +132,38 @@ TEST_F(ParentFiles, RunPastTheParentOrAnUnknownFormatEndsTheRun) {
               std::string::npos);
 }
 
+// The first and last model times of a parent's solution, read before the
+// run: a model-data dataset from its times, an ADCIRC file (times in seconds)
+// from its records; a file without records has none.
+TEST_F(ParentFiles, SolutionSpanInModelHours) {
+    float first = 0.0f, last = 0.0f;
+    parent_sim p = parent(-1.5);
+    ASSERT_TRUE(parent_solution_span(p, false, first, last));
+    EXPECT_FLOAT_EQ(first, -1.5f);
+    EXPECT_FLOAT_EQ(last, 1.5f);
+    ASSERT_TRUE(parent_solution_span(p, true, first, last));
+    EXPECT_FLOAT_EQ(last, 1.5f);
+
+    std::ofstream(d.file("span.63")) << "run\n3 2 3600 1 1\n0 1\n1 0.1\n2 0.2\n3600 2\n1 0.1\n2 0.2\n"
+                                        "7200 3\n1 0.1\n2 0.2\n";
+    std::ofstream(d.file("span.64")) << "run\n1 2 3600 1 2\n1800 1\n1 0.1 0.0\n2 0.2 0.0\n";
+    std::ofstream(d.file("empty.63")) << "run\n0 2 3600 1 1\n";
+    parent_sim a;
+    a.npts = 2;
+    a.ptscale = 1.0f / 3600.0f;
+    a.pstarthrs = 1.0;
+    a.pwsefile = d.file("span.63");
+    a.pvelfile = d.file("span.64");
+    ASSERT_TRUE(parent_solution_span(a, false, first, last));
+    EXPECT_FLOAT_EQ(first, 1.0f);
+    EXPECT_FLOAT_EQ(last, 3.0f);
+    ASSERT_TRUE(parent_solution_span(a, true, first, last));
+    EXPECT_FLOAT_EQ(first, 1.5f);
+    EXPECT_FLOAT_EQ(last, 1.5f);
+    a.pwsefile = d.file("empty.63");
+    EXPECT_FALSE(parent_solution_span(a, false, first, last));
+}
+
 TEST_F(ParentFiles, VelocityPairsAreSplitIntoTheirComponents) {
     parent_sim p = parent(0.0);
     parent_vel_read(1.5f, p);
