@@ -14,11 +14,11 @@
 
 #include "control/array1.hpp"
 #include "control/line_reader.hpp"
-#include "grid/proj_convert.hpp"
 #include "io/adcirc_solution.hpp"
 #include "kolf/kolf_model.hpp"
 #include "kolf/kolf_properties.hpp"
 #include "program_fixture.hpp"
+#include "utm18_points.hpp"
 
 namespace {
 
@@ -116,19 +116,34 @@ std::string child_cart() {
     return t + "GRID_ACTIVITY_END\n";
 }
 
+// The grid angle and origin cards of a grid.
+std::string frame_cards(double angle, double x0, double y0) {
+    std::ostringstream t;
+    t.precision(12);
+    t << "GRID_ANGLE " << angle << "\nGRID_ORIGIN_X " << x0 << "\nGRID_ORIGIN_Y " << y0 << "\n";
+    return t.str();
+}
+
+// The child's card file: its frame cards, start and duration, and its west
+// side nested in parent.qecards, the boundary levels written to
+// Nest_bnd_wse.tsd.
+std::string child_cards(const std::string& frame, const std::string& start, double hours) {
+    std::ostringstream t;
+    t << "QEL_VERSION 4.1\nGRID_FILE child.cart\n"
+      << frame << "STARTING_DATE_TIME " << start << "\nHYDRO_TIMESTEP 300\nDURATION_RUN " << hours
+      << "\nDURATION_RAMP 1 hrs\nBOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
+         "WSE_BEGIN\nWSE_SOLUTION\nTIME_INTERP_ORDER 1\nWSE_OUTPUT_FILE Nest_bnd_wse.tsd\nWSE_END\n"
+         "PARENT_BEGIN\nCONTROL_FILE parent.qecards\nPARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n";
+    return t.str();
+}
+
 TEST_F(NestRun, ChildTakesTheParentsHourlyLevelsAtItsBoundary) {
     ASSERT_NO_FATAL_FAILURE(run_parent());
 
     // Child: starts an hour after the parent and ends with it.
     write("child.cart", child_cart());
     write("child_west.bid", "1\n3\n1\n5\n9\n");
-    write(
-        "child.qecards",
-        "QEL_VERSION 4.1\nGRID_FILE child.cart\nGRID_ORIGIN_X 150\nGRID_ORIGIN_Y 100\n"
-        "STARTING_DATE_TIME 2020-01-01 01:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 3.0\nDURATION_RAMP 1 hrs\n"
-        "BOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
-        "WSE_BEGIN\nWSE_SOLUTION\nTIME_INTERP_ORDER 1\nWSE_OUTPUT_FILE Nest_bnd_wse.tsd\nWSE_END\n"
-        "PARENT_BEGIN\nCONTROL_FILE parent.qecards\nPARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+    write("child.qecards", child_cards(frame_cards(0.0, 150.0, 100.0), "2020-01-01 01:00:00", 3.0));
     ASSERT_EQ(run("child.qecards", 120), 0) << console();
 
     std::vector<double> times;
@@ -200,24 +215,13 @@ TEST_F(NestRun, ChildOnATurnedParentTakesTheParentsLevelsAtItsOwnMapPlace) {
     for (const auto& c : cases) {
         SCOPED_TRACE("parent " + std::to_string(c.parent) + " deg, child " + std::to_string(c.child) +
                      " deg");
-        std::ostringstream pf;
-        pf.precision(12);
-        pf << "GRID_ANGLE " << c.parent << "\nGRID_ORIGIN_X " << px0 << "\nGRID_ORIGIN_Y " << py0 << "\n";
-        ASSERT_NO_FATAL_FAILURE(run_parent(pf.str()));
+        ASSERT_NO_FATAL_FAILURE(run_parent(frame_cards(c.parent, px0, py0)));
         // The child's origin at (400, 200) of the parent's frame.
         double cx0 = 0, cy0 = 0;
         to_map(px0, py0, c.parent, 400.0, 200.0, cx0, cy0);
-        std::ostringstream cf;
-        cf.precision(12);
-        cf << "GRID_ANGLE " << c.child << "\nGRID_ORIGIN_X " << cx0 << "\nGRID_ORIGIN_Y " << cy0 << "\n";
         write("child.cart", child_cart());
         write("child_west.bid", "1\n3\n1\n5\n9\n");
-        write("child.qecards",
-              "QEL_VERSION 4.1\nGRID_FILE child.cart\n" + cf.str() +
-                  "STARTING_DATE_TIME 2020-01-01 01:00:00\nHYDRO_TIMESTEP 300\nDURATION_RUN 3.0\n"
-                  "DURATION_RAMP 1 hrs\nBOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
-                  "WSE_BEGIN\nWSE_SOLUTION\nTIME_INTERP_ORDER 1\nWSE_OUTPUT_FILE Nest_bnd_wse.tsd\nWSE_END\n"
-                  "PARENT_BEGIN\nCONTROL_FILE parent.qecards\nPARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n");
+        write("child.qecards", child_cards(frame_cards(c.child, cx0, cy0), "2020-01-01 01:00:00", 3.0));
         ASSERT_EQ(run("child.qecards", 120), 0) << console();
 
         std::vector<double> times;
@@ -256,19 +260,6 @@ TEST_F(NestRun, ChildOnATurnedParentTakesTheParentsLevelsAtItsOwnMapPlace) {
     }
 }
 
-// The child's card file: origin (x0, y0), start, duration and its west
-// side nested in parent.qecards.
-std::string child_cards(double x0, double y0, const std::string& start, double hours) {
-    std::ostringstream t;
-    t.precision(12);
-    t << "QEL_VERSION 4.1\nGRID_FILE child.cart\nGRID_ORIGIN_X " << x0 << "\nGRID_ORIGIN_Y " << y0
-      << "\nSTARTING_DATE_TIME " << start << "\nHYDRO_TIMESTEP 300\nDURATION_RUN " << hours
-      << "\nDURATION_RAMP 1 hrs\nBOUNDARY_BEGIN\nCELLSTRING child_west.bid 1\n"
-         "WSE_BEGIN\nWSE_SOLUTION\nTIME_INTERP_ORDER 1\nWSE_END\n"
-         "PARENT_BEGIN\nCONTROL_FILE parent.qecards\nPARENT_END\nBOUNDARY_END\nEND_PARAMETERS\n";
-    return t.str();
-}
-
 // A child whose west side reaches past the parent's north edge (y = 500):
 // its northern boundary cell lies 100 m beyond it, 150 m from the nearest
 // parent centre, and is named in one warning; the cell on the edge itself
@@ -277,7 +268,7 @@ TEST_F(NestRun, BoundaryCellsOutsideTheParentAreNamedAndNoneInsideStopsTheRun) {
     ASSERT_NO_FATAL_FAILURE(run_parent());
     write("child.cart", child_cart());
     write("child_west.bid", "1\n3\n1\n5\n9\n");
-    write("child.qecards", child_cards(200.0, 350.0, "2020-01-01 01:00:00", 1.0));
+    write("child.qecards", child_cards(frame_cards(0.0, 200.0, 350.0), "2020-01-01 01:00:00", 1.0));
     ASSERT_EQ(run("child.qecards", 120), 0) << console();
     const std::vector<std::string> d = lines("QEL_DIAG.txt");
     const long w = find(d, "WARNING: Nested boundary cells outside the parent grid");
@@ -290,12 +281,12 @@ TEST_F(NestRun, BoundaryCellsOutsideTheParentAreNamedAndNoneInsideStopsTheRun) {
     EXPECT_EQ(count("QEL_DIAG.txt", "WARNING: Nested boundary cells outside the parent grid"), 1);
 
     // wholly inside: no warning
-    write("child.qecards", child_cards(200.0, 100.0, "2020-01-01 01:00:00", 1.0));
+    write("child.qecards", child_cards(frame_cards(0.0, 200.0, 100.0), "2020-01-01 01:00:00", 1.0));
     ASSERT_EQ(run("child.qecards", 120), 0) << console();
     EXPECT_EQ(count("QEL_DIAG.txt", "WARNING: Nested boundary cells outside the parent grid"), 0);
 
     // 5 km west of the parent
-    write("child.qecards", child_cards(-5000.0, 100.0, "2020-01-01 01:00:00", 1.0));
+    write("child.qecards", child_cards(frame_cards(0.0, -5000.0, 100.0), "2020-01-01 01:00:00", 1.0));
     EXPECT_EQ(run("child.qecards", 120), 1);
     const std::vector<std::string> c = lines("stdout.txt");
     const long e = find(c, "ERROR: No cell of the nested boundary lies inside the parent grid");
@@ -313,7 +304,7 @@ TEST_F(NestRun, ParentEndingBeforeTheRunStopsItAtTheStartAndALateParentStartIsNa
     ASSERT_NO_FATAL_FAILURE(run_parent());
     write("child.cart", child_cart());
     write("child_west.bid", "1\n3\n1\n5\n9\n");
-    write("child.qecards", child_cards(150.0, 100.0, "2020-01-01 01:00:00", 4.0));
+    write("child.qecards", child_cards(frame_cards(0.0, 150.0, 100.0), "2020-01-01 01:00:00", 4.0));
     EXPECT_EQ(run("child.qecards", 120), 1);
     const std::vector<std::string> c = lines("stdout.txt");
     const long e = find(
@@ -323,7 +314,7 @@ TEST_F(NestRun, ParentEndingBeforeTheRunStopsItAtTheStartAndALateParentStartIsNa
     EXPECT_EQ(c[static_cast<std::size_t>(e) + 2], "  Parent's last time (hrs): 3, run ends (hrs): 4");
     EXPECT_FALSE(fs::exists(dir_ / "child_wse.h5")) << "the run took steps";
 
-    write("child.qecards", child_cards(150.0, 100.0, "2019-12-31 23:00:00", 2.0));
+    write("child.qecards", child_cards(frame_cards(0.0, 150.0, 100.0), "2019-12-31 23:00:00", 2.0));
     ASSERT_EQ(run("child.qecards", 120), 0) << console();
     const std::vector<std::string> d = lines("QEL_DIAG.txt");
     const long w = find(
@@ -406,13 +397,7 @@ TEST_F(NestRun, ChildOfAnAdcircRunReadsItWithTheOffsetOfItsStart) {
     int id = 0;
     vec1<float> x(1, 0.0f), y(1, 0.0f);
     nl >> id >> x(1) >> y(1);
-    proj_record geo, utm;
-    geo.hdatum = utm.hdatum = 1;
-    geo.hsystem = 0;
-    geo.hunits = 4;
-    utm.hsystem = 1;
-    utm.hzone = 18;
-    ASSERT_EQ(proj_convert(geo, utm, x, y, 40.8f), 0);
+    ASSERT_EQ(qel::runtest::geo_to_utm18(x, y, 40.8f), 0);
 
     // 4 x 3 cells of 100 m; the centre of cell 5 (west side, middle row) on the node
     std::ostringstream origin;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "control/array1.hpp"
-#include "grid/proj_convert.hpp"
 #include "program_fixture.hpp"
+#include "utm18_points.hpp"
 
 namespace {
 
@@ -46,14 +46,8 @@ std::string regional_m2() {
 // boundary) has its cell centres `west` metres west of 76 degrees west at
 // 40.5 degrees north, then 100, 200 and 300 m further east.
 std::string child_cards(float west) {
-    proj_record geo, utm;
-    geo.hdatum = utm.hdatum = 1;
-    geo.hsystem = 0;
-    geo.hunits = 4;
-    utm.hsystem = 1;
-    utm.hzone = 18;
     vec1<float> x(1, -76.0f), y(1, 40.5f);
-    EXPECT_EQ(proj_convert(geo, utm, x, y, 40.5f), 0);
+    EXPECT_EQ(qel::runtest::geo_to_utm18(x, y, 40.5f), 0);
     std::ostringstream t;
     t.precision(10);
     t << "QEL_VERSION 4.1\nGRID_FILE child.cart\nGRID_ORIGIN_X " << x(1) - west - 50.0f << "\nGRID_ORIGIN_Y "
