@@ -78,21 +78,36 @@ void interp_cell2node_vec(const grid_geom& g, const mat1<float>& nodewt, const v
 
 void interp_node2cell(const grid_geom& g, const vec1<float>& phin, vec1<float>& phi) {
     for (int i = 1; i <= g.ncells; ++i) {
+        // phi = sum of the n node values that hold data / n; none: no data
         float s = 0.0f;
-        for (int j = 1; j <= g.ncface(i); ++j) s += phin(g.cell2node(j, i));
-        phi(i) = s / static_cast<float>(g.ncface(i));
+        int n = 0;
+        for (int j = 1; j <= g.ncface(i); ++j) {
+            const float v = phin(g.cell2node(j, i));
+            if (is_node_no_data(v)) continue;
+            s += v;
+            ++n;
+        }
+        phi(i) = n > 0 ? s / static_cast<float>(n) : node_no_data;
     }
 }
 
 void interp_node2cell_vec(const grid_geom& g, const mat1<float>& uvn, vec1<float>& u, vec1<float>& v) {
     for (int i = 1; i <= g.ncells; ++i) {
+        // a node pair with either component no data is left out whole
         float su = 0.0f, sv = 0.0f;
+        int m = 0;
         for (int j = 1; j <= g.ncface(i); ++j) {
             const int n = g.cell2node(j, i);
+            if (is_node_no_data(uvn(1, n)) || is_node_no_data(uvn(2, n))) continue;
             su += uvn(1, n);
             sv += uvn(2, n);
+            ++m;
         }
-        const float r = 1.0f / static_cast<float>(g.ncface(i));
+        if (m == 0) {
+            u(i) = v(i) = node_no_data;
+            continue;
+        }
+        const float r = 1.0f / static_cast<float>(m);
         u(i) = su * r;
         v(i) = sv * r;
     }

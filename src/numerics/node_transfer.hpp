@@ -11,6 +11,12 @@ namespace qel {
 // Value written at a node that has no wet active cell around it.
 inline constexpr float node_no_data = -999.0f;
 
+// A node value that stands for no data (-999, to a tolerance below the
+// resolution of values read from text).
+inline bool is_node_no_data(float v) {
+    return v >= -999.0001f && v <= -998.9999f;
+}
+
 // Fills nodewt(j, n) with 1/areap of each active cell around node n,
 // normalised to add up to 1 over the node's active cells; ghost cells get 0.
 // A node with no active cell around it keeps an all-zero column (its value
@@ -29,6 +35,9 @@ void interp_cell2node_vec(const grid_geom& g, const mat1<float>& nodewt, const v
                           const vec1<float>& u, const vec1<float>& v, mat1<float>& uvn, int option);
 
 // Cell values as the mean of the cell's node values, over the active cells.
+// No-data nodes (node_no_data) are left out of the mean; a cell whose nodes
+// are all no-data gets node_no_data. In the vector form a node is left out
+// when either component is no-data.
 void interp_node2cell(const grid_geom& g, const vec1<float>& phin, vec1<float>& phi);
 void interp_node2cell_vec(const grid_geom& g, const mat1<float>& uvn, vec1<float>& u, vec1<float>& v);
 

@@ -78,28 +78,58 @@ void wave_open_point_outputs(wave_model& wm) {
 
 namespace {
 
-// q: the mean over the 15 cells up to (i, j) along i with water.
-float cell_mean(const wave_model& wm, int i, int j) {
+// q with a current: the mean of h |u| (m2/s) over the 15 cells up to (i, j)
+// along i with water.
+float current_mean(const wave_model& wm, int i, int j) {
     const wave_grid& g = wm.grid;
-    const wave_fields& f = wm.solver.fields;
     float sum = 0.0f;
     int n = 0;
     for (int m = std::max(1, i - 14); m <= i; ++m) {
         const float h = g.depth_wl(m, j);
         if (h < 0.01f) continue;
-        if (wm.opts.icur >= 1) {
-            // h |u|
-            const float u = wm.solver.cell_u(m, j), v = wm.solver.cell_v(m, j);
-            sum += h * std::sqrt(u * u + v * v);
-        } else {
-            // c g^0.55 H^1.45 T^0.1
-            const float c = f.break_flag(m, j) != 0 ? 2.2f : 0.18f;
-            sum += c * std::pow(wave_grav, 0.55f) * std::pow(f.wave_height(m, j), 1.45f) *
-                   std::pow(f.wave_period(m, j), 0.1f);
-        }
+        const float u = wm.solver.cell_u(m, j), v = wm.solver.cell_v(m, j);
+        sum += h * std::sqrt(u * u + v * v);
         ++n;
     }
     return n > 0 ? sum / static_cast<float>(n) : 0.0f;
+}
+
+// The mean overtopping rate (l/s per m of crest) of waves of height Hm0
+// reaching a crest Rc above the still water (EurOtop 2018, the upper
+// limit for non-breaking waves on a smooth slope):
+//   q = 0.09 sqrt(g Hm0^3) exp(-(1.5 Rc / Hm0)^1.3)       Rc >= 0
+// A crest below the water adds the flow over a broad-crested weir:
+//   q = 0.09 sqrt(g Hm0^3) + 0.54 sqrt(g |Rc|^3)          Rc < 0
+}  // namespace
+
+float wave_overtopping_rate(float hm0, float rc) {
+    const double g = wave_grav;
+    const double h = std::max(0.0f, hm0);
+    double q = 0.0;
+    if (h > 0.0) q = 0.09 * std::sqrt(g * h * h * h) * std::exp(-std::pow(1.5 * std::max(0.0f, rc) / h, 1.3));
+    if (rc < 0.0f) q += 0.54 * std::sqrt(g * std::pow(-static_cast<double>(rc), 3.0));
+    return static_cast<float>(1000.0 * q);
+}
+
+namespace {
+
+// The overtopping rate at the structure or run-up cell (i, j) of input
+// cell (I, J): the crest is the cell's top above the still water, the
+// height that of the first cell seaward with water (the toe).
+float overtopping_at(const wave_model& wm, int i, int j, int I, int J) {
+    const wave_grid& g = wm.grid;
+    float rc = -(g.depth_in(I, J) + wm.spc.water_level);
+    // a mound's crest against the record's level (its submergence v, negated)
+    const auto& mounds = wm.structs.mounds;
+    for (std::size_t k = 0; k < mounds.size() && k < wm.pass.mound_depth.size(); ++k)
+        if (mounds[k].i == I && mounds[k].j == J) rc = -wm.pass.mound_depth[k];
+    float hm0 = 0.0f;
+    for (int m = i - 1; m >= std::max(1, i - 14); --m)
+        if (g.depth_wl(m, j) >= 0.01f) {
+            hm0 = wm.solver.fields.wave_height(m, j);
+            break;
+        }
+    return wave_overtopping_rate(hm0, rc);
 }
 
 bool runup_or_mound(const struct_cells& sc, int I, int J) {
@@ -150,8 +180,12 @@ void wave_write_point_outputs(wave_model& wm) {
         const wave_array<float>& R = wm.runup.runup_level;
         const float runup = R.n1() == g.ni && R.n2() == g.nj ? R(i, j) : 0.0f;
         float q = 0.0f;
-        if (g.depth_wl(i, j) > 0.001f && (o.icur != 0 || runup_or_mound(wm.structs, c.i, c.j)))
-            q = cell_mean(wm, i, j);
+        if (g.depth_wl(i, j) > 0.001f) {
+            if (o.icur >= 1)
+                q = current_mean(wm, i, j);
+            else if (runup_or_mound(wm.structs, c.i, c.j))
+                q = overtopping_at(wm, i, j, c.i, c.j);
+        }
         t.selht.line(id + " " + format_i(c.i, 4) + " " + format_i(c.j, 4) +
                      format_f(f.wave_height(i, j), 7, 3) + format_f(f.wave_period(i, j), 6, 2) +
                      format_f(f.wave_dir(i, j), 7, 1) + " " + format_f(f.swell_height(i, j), 7, 2) +

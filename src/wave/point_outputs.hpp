@@ -29,6 +29,12 @@ void wave_open_point_outputs(wave_model& wm);
 // The records of the observation cells (not after the first of two passes).
 void wave_write_point_outputs(wave_model& wm);
 
+// Mean wave overtopping rate, l/s per metre of crest, of waves of height
+// hm0 (m) at the toe over a crest rc (m) above the still water (below it
+// when negative): EurOtop's upper limit for non-breaking waves, with the
+// flow over a broad-crested weir added for a submerged crest.
+float wave_overtopping_rate(float hm0, float rc);
+
 // Opens the nest outputs: "nest.out" (inest != 0; with its header nf, nd,
 // inest, azimuth and the frequencies when inest > 0), and with inest > 0
 // "wav.spc" for a second pass (iview >= 1; continued by a later cycle of a

@@ -1,6 +1,7 @@
 #include "wave/struct_cells.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
@@ -86,12 +87,50 @@ void first_pass(const std::vector<struct_line>& lines, wave_grid& g, struct_cell
     }
 }
 
+// The grid's shallow edge: cells between 3 m of land and 0.05 m of water.
+// A breakwater or mound cell keeps its structure's treatment and is left
+// out; a feature cell becomes a run-up cell. Both are named in a warning.
 void find_runup(const wave_grid& g, struct_cells& s) {
+    std::vector<std::string> left_out, taken;
+    auto name = [](int i, int j, int type) {
+        return "(" + std::to_string(i) + ", " + std::to_string(j) + ") of type " + std::to_string(type);
+    };
+    // structure type of each listed cell (the last line of a cell holds)
+    std::unordered_map<long long, int> type_of;
+    const auto key = [&](int i, int j) { return static_cast<long long>(j) * (g.ni + 1) + i; };
+    for (const auto& f : s.features) type_of[key(f.i, f.j)] = 1;
+    for (const auto& b : s.breakwaters) type_of[key(b.i, b.j)] = b.type;
+    for (const auto& m : s.mounds) type_of[key(m.i, m.j)] = m.type;
+    const auto structure_type = [&](int i, int j) {
+        const auto it = type_of.find(key(i, j));
+        return it == type_of.end() ? 0 : it->second;
+    };
     for (int j = 1; j <= g.nj && static_cast<int>(s.runup.size()) < runup_auto_max; ++j)
         for (int i = 1; i <= g.ni && static_cast<int>(s.runup.size()) < runup_auto_max; ++i) {
             const float d = g.depth_in(i, j);
-            if (d > -3.0f && d < 0.05f) s.runup.push_back({i, j, -d});
+            if (!(d > -3.0f && d < 0.05f)) continue;
+            if (const int type = structure_type(i, j); type >= 2) {
+                left_out.push_back(name(i, j, type));
+                continue;
+            } else if (type == 1) {
+                taken.push_back(name(i, j, type));
+            }
+            s.runup.push_back({i, j, -d});
         }
+    const auto warn = [](const std::string& title, const std::vector<std::string>& cells, const char* what) {
+        if (cells.empty()) return;
+        std::vector<std::string> lines{title};
+        const std::size_t shown = std::min<std::size_t>(cells.size(), 5);
+        for (std::size_t k = 0; k < shown; ++k) lines.push_back("  Cell " + cells[k]);
+        if (cells.size() > shown) lines.push_back("  and " + std::to_string(cells.size() - shown) + " more");
+        lines.push_back(what);
+        diag_warning_lines(lines);
+    };
+    warn(std::to_string(left_out.size()) +
+             " breakwater or mound cell(s) within 3 m of the water are not made run-up cells",
+         left_out, "  They keep their structure's treatment (overtopping, transmission)");
+    warn(std::to_string(taken.size()) + " feature cell(s) within 3 m of the water are made run-up cells",
+         taken, "  Waves run up onto them at their feature depth");
 }
 
 void runup_from_file(const std::vector<struct_line>& lines, const std::string& file, wave_grid& g,

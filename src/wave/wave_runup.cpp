@@ -9,6 +9,10 @@
 
 namespace qel::march {
 
+namespace {
+constexpr float setup_depth_min = 0.05f;  // m, the least depth the setup balance divides by
+}  // namespace
+
 void setup_runup(state& m, int ii) {
     wave_solver_state& s = m.s;
     const wave_fields& fl = s.fields;
@@ -21,35 +25,41 @@ void setup_runup(state& m, int ii) {
     auto U = [&](int j) -> float& { return u[static_cast<std::size_t>(j)]; };
 
     if (ii >= 2 && ii < nI) {
-        // 1. setup: the cross-shore balance d(eta)/dx = -dSxx/dx / (g h), capped
-        const float h0 = g.depth_max <= 1.0f ? 0.05f : 0.5f;
+        // 1. setup: the cross-shore momentum balance, integrated from the
+        // column behind across the face between the two columns,
+        //   eta(ii) = eta(ii-1) - dS / (g h),
+        //   dS = Sxx(ii) - Sxx(ii-1) + dSxy/dy dx,  h = the total depth at the face,
+        // in breaking and unbroken cells alike, without a limit per column,
+        // so that the rise on a slope does not depend on the cell size.
         const float dx = g.dx_c(ii, 1);
         for (int j = 2; j <= n - 1; ++j) {
             if (m.d(ii, j) <= 0.001f) continue;
             const float dS = (fl.rs_xx(ii, j) - fl.rs_xx(ii - 1, j)) +
                              0.5f * (fl.rs_xy(ii, j + 1) - fl.rs_xy(ii, j - 1)) * dx / g.dy_c(j, 1);
-            const float hm = std::max({m.d(ii, j), h0, m.d(ii - 1, j) - 0.05f * dx});
-            // the stresses carry g (m3/s2): delta = dS / (g hm), in metres
-            const float delta = std::clamp(dS / (wave_grav * hm), -0.001f, 0.001f);
-            float e;
-            if (fl.break_flag(ii, j) == 1)
-                e = std::max(0.0f, (m.d(ii - 1, j) - m.d(ii, j)) / 5.0f + m.eta(ii - 1, j));
-            else
-                e = m.eta(ii - 1, j) - delta;
-            m.eta(ii, j) = m.d(ii, j) > 2.0f ? std::min(0.01f, e) : e;
+            const float hm = std::max(0.5f * (std::max(m.d(ii - 1, j), 0.0f) + m.d(ii, j)) + m.eta(ii - 1, j),
+                                      setup_depth_min);
+            // the stresses carry g (m3/s2): dS / (g h) is in metres
+            const float e = m.eta(ii - 1, j) - dS / (wave_grav * hm);
+            // unbroken waves deeper than 2 m raise the level by 1 cm at most
+            const bool unbroken_deep = m.d(ii, j) > 2.0f && fl.break_flag(ii, j) != 1;
+            m.eta(ii, j) = unbroken_deep ? std::min(0.01f, e) : e;
         }
         for (int j = 2; j <= n - 1; ++j) {
             if (m.d(ii, j) <= 0.001f) continue;
             if (m.d(ii, j - 1) <= 0.001f) m.eta(ii, j) = m.eta(ii, j + 1);
             if (m.d(ii, j + 1) <= 0.001f) m.eta(ii, j) = m.eta(ii, j - 1);
-            if (m.d(ii + 1, j) <= 0.001f)
-                m.eta(ii, j) = 0.5f * (m.eta(ii - 1, j) + 0.085f * (m.H(ii - 1, j) + m.H(ii, j)));
+        }
+        // smoothing along the column (a three-cell mean), the edge cells
+        // taking their neighbour's value first
+        if (n >= 2) {
+            if (m.d(ii, 1) > 0.001f) m.eta(ii, 1) = m.eta(ii, 2);
+            if (m.d(ii, n) > 0.001f) m.eta(ii, n) = m.eta(ii, n - 1);
         }
         for (int j = 1; j <= n; ++j) T(j) = 0.0f;
         for (int j = 2; j <= n - 1; ++j)
             if (m.d(ii, j) > 0.001f) T(j) = (m.eta(ii, j - 1) + m.eta(ii, j) + m.eta(ii, j + 1)) / 3.0f;
         for (int j = 2; j <= n - 1; ++j)
-            if (m.d(ii, j) > 0.001f) m.eta(ii, j) = 0.5f * (T(j) + m.eta(ii - 1, j));
+            if (m.d(ii, j) > 0.001f) m.eta(ii, j) = T(j);
         if (n >= 2) {
             if (m.d(ii, 1) > 0.001f) m.eta(ii, 1) = m.eta(ii, 2);
             if (m.d(ii, n) > 0.001f) m.eta(ii, n) = m.eta(ii, n - 1);
@@ -60,7 +70,6 @@ void setup_runup(state& m, int ii) {
         const float Tp = s.peak_period;
         const float F = 1.0f + 1.5f * std::tanh(Tp - 3.0f);
         for (int j = 1; j <= n; ++j) {
-            if (m.d(ii + 1, j) > 0.05f && m.eta(ii, j) > 0.01f) m.eta(ii, j) = 0.5f * m.eta(ii, j) + 0.005f;
             if (!(m.d(ii, j) > 0.001f && m.d(ii + 1, j) <= 0.5f * m.H(ii, j)) || m.r.runup.empty()) continue;
             each_in_column(m.w.runup_first, m.w.runup_next, ii + 1, [&](int e) {
                 if (m.w.runup_j[static_cast<std::size_t>(e)] != j) return;

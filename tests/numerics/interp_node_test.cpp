@@ -77,6 +77,46 @@ TEST(interp_node2cell, CellAndFaceMeansOfNodeValues) {
     EXPECT_FLOAT_EQ(v(c), -mean);
 }
 
+// No-data nodes (-999) are left out of a cell's mean, in both forms; a cell
+// whose nodes are all no-data has none.
+TEST(interp_node2cell, NoDataNodesAreLeftOutOfTheCellMean) {
+    der_case dc(tri_mesh(1, 1, 2.0f, 0.0f));
+    const grid_geom& g = dc.g;
+    const int c = 1;
+    const int a = g.cell2node(1, c), b = g.cell2node(2, c), d = g.cell2node(3, c);
+    struct row {
+        float va, vb, vd, want;
+    };
+    const row rows[] = {
+        {node_no_data, 2.0f, 4.0f, 3.0f},                          // one no-data node
+        {node_no_data, node_no_data, 5.0f, 5.0f},                  // the one node with data
+        {node_no_data, node_no_data, node_no_data, node_no_data},  // none
+        {1.0f, 2.0f, 6.0f, 3.0f},                                  // all hold data
+    };
+    for (const row& r : rows) {
+        vec1<float> phin(4, 7.0f);
+        phin(a) = r.va, phin(b) = r.vb, phin(d) = r.vd;
+        vec1<float> phi = dc.zeros();
+        interp_node2cell(g, phin, phi);
+        EXPECT_FLOAT_EQ(phi(c), r.want) << r.va << " " << r.vb << " " << r.vd;
+        mat1<float> uvn(2, 4);
+        for (int n = 1; n <= 4; ++n) uvn(1, n) = phin(n), uvn(2, n) = phin(n);
+        vec1<float> u = dc.zeros(), v = dc.zeros();
+        interp_node2cell_vec(g, uvn, u, v);
+        EXPECT_FLOAT_EQ(u(c), r.want);
+        EXPECT_FLOAT_EQ(v(c), r.want);
+    }
+    // a pair with one no-data component is left out whole
+    mat1<float> uvn(2, 4);
+    uvn(1, a) = 1.0f, uvn(2, a) = node_no_data;
+    uvn(1, b) = 2.0f, uvn(2, b) = 20.0f;
+    uvn(1, d) = 4.0f, uvn(2, d) = 40.0f;
+    vec1<float> u = dc.zeros(), v = dc.zeros();
+    interp_node2cell_vec(g, uvn, u, v);
+    EXPECT_FLOAT_EQ(u(c), 3.0f);
+    EXPECT_FLOAT_EQ(v(c), 30.0f);
+}
+
 // Inverse distance with power 2 at distances 1 and 2 gives 0.8 and 0.2;
 // sources beyond m get 0; a target on a source takes that source. The
 // linear-correction weights reproduce a linear field.

@@ -310,5 +310,61 @@ TEST_F(Avalanche, PileMovesNoVolumeIntoNowhere) {
     }
 }
 
+// The limit holds across each face between two cell centres, not along the
+// bed's steepest slope. A plane of 50 degrees relaxes, in its middle, to
+// the repose angle of 32 degrees along the x axis of a Cartesian grid, to
+// atan(sqrt(2) tan 32) = 41.5 degrees along its diagonal (each face holds
+// 32, the bed falls along both axes at once), and on a triangle mesh to an
+// angle between the two (35.4 degrees on this regular mesh).
+TEST_F(Avalanche, PlaneStopsAtTheFaceLimitNotTheSteepestSlope) {
+    struct kind {
+        const char* name;
+        grid_geom g;
+        float ux, uy;  // direction the bed falls
+        float lo, hi;  // angle it ends at, degrees
+    };
+    const float r2 = std::sqrt(0.5f);
+    std::vector<kind> kinds;
+    kinds.push_back({"cartesian along x",
+                     testgrid::cart_grid({.nx = 20, .ny = 20, .dx = 1.0f, .dy = 1.0f, .defaults = true}),
+                     1.0f, 0.0f, 31.9f, 32.1f});
+    kinds.push_back({"cartesian diagonal",
+                     testgrid::cart_grid({.nx = 20, .ny = 20, .dx = 1.0f, .dy = 1.0f, .defaults = true}), r2,
+                     r2, 41.3f, 41.6f});
+    kinds.push_back({"mesh along x", dertest::tri_mesh(20, 20, 1.0f, 0.0f), 1.0f, 0.0f, 33.0f, 37.0f});
+    for (kind& kd : kinds) {
+        SCOPED_TRACE(kd.name);
+        fresh_log();
+        bed_case c(kd.g, 1);
+        // the bed falls at 50 degrees from the middle of the grid
+        float cx = 0.0f, cy = 0.0f;
+        for (int i = 1; i <= c.g.ncells; ++i) cx += c.g.x(i) / c.g.ncells, cy += c.g.y(i) / c.g.ncells;
+        const auto along = [&](int i) { return (c.g.x(i) - cx) * kd.ux + (c.g.y(i) - cy) * kd.uy; };
+        for (int i = 1; i <= c.g.ncells; ++i) c.g.zb(i) = -std::tan(50.0f * 0.017453292f) * along(i);
+        c.ss.zb1 = c.g.zb;
+        c.sp.aval_maxiter = 100000;
+        c.sp.aval_relax = 0.5f;  // the end state, reached sooner
+        avalanche(c.g, c.sp, c.ss);
+        // slope of the least-squares plane through the cells near the middle
+        double sxx = 0, sxy = 0, syy = 0, sxz = 0, syz = 0, mx = 0, my = 0, mz = 0;
+        int n = 0;
+        std::vector<int> mid;
+        for (int i = 1; i <= c.g.ncells; ++i)
+            if (std::fabs(along(i)) < 4.0f && std::hypot(c.g.x(i) - cx, c.g.y(i) - cy) < 8.0f)
+                mid.push_back(i);
+        for (int i : mid) mx += c.g.x(i), my += c.g.y(i), mz += c.g.zb(i), ++n;
+        mx /= n, my /= n, mz /= n;
+        for (int i : mid) {
+            const double dx = c.g.x(i) - mx, dy = c.g.y(i) - my, dz = c.g.zb(i) - mz;
+            sxx += dx * dx, sxy += dx * dy, syy += dy * dy, sxz += dx * dz, syz += dy * dz;
+        }
+        const double det = sxx * syy - sxy * sxy;
+        const double gx = (sxz * syy - syz * sxy) / det, gy = (syz * sxx - sxz * sxy) / det;
+        const double angle = std::atan(std::hypot(gx, gy)) / 0.017453292;
+        EXPECT_GE(angle, kd.lo);
+        EXPECT_LE(angle, kd.hi);
+    }
+}
+
 }  // namespace
 }  // namespace qel

@@ -181,7 +181,8 @@ TEST(MarchRules, SetupRunupAndOvertopping) {
     t.run();
     EXPECT_EQ(t.g.depth_wl(5, 3), 0.01f);
 
-    // irs 2 on the breaking beach: at most 1 cm of setup where deeper than 2 m
+    // irs 2 on the breaking beach: unbroken waves deeper than 2 m raise the
+    // level by 1 cm at most; the setup of the surf zone rises shoreward
     march_case b(61, 7, 20.0f, 25.0f);
     b.depths([](int i, int) { return 20.0f - 0.4f * static_cast<float>(i - 1); });
     b.narrow(1.0f, 0.0f);
@@ -190,7 +191,7 @@ TEST(MarchRules, SetupRunupAndOvertopping) {
     bool some = false;
     for (int j = 1; j <= 7; ++j)
         for (int i = 1; i <= 61; ++i) {
-            if (b.g.depth_wl(i, j) > 2.0f) {
+            if (b.g.depth_wl(i, j) > 2.0f && b.s.fields.break_flag(i, j) == 0) {
                 EXPECT_LE(b.s.fields.march_setup(i, j), 0.01f) << i << " " << j;
             }
             some = some || b.s.fields.march_setup(i, j) != 0.0f;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,26 @@ TEST_F(point_outputs_test, negative_kout_writes_heights_and_no_spectra) {
               "            3    2    1  1.500  9.00    0.0    0.00  0.00    0.0    0.00  0.00    0.0     0  "
               "0.750   "
               "0.00");
+}
+
+// The overtopping rate (l/s per m): EurOtop's 0.09 sqrt(g H^3) at zero
+// freeboard, exp(-(1.5 Rc/H)^1.3) of it above, falling as the crest rises;
+// a crest under the water adds the weir flow 0.54 sqrt(g |Rc|^3); no waves
+// over a crest above the water, nothing.
+TEST(wave_overtopping_rate, falls_with_the_freeboard_and_adds_weir_flow_below_the_water) {
+    const double g = 9.806;
+    EXPECT_NEAR(wave_overtopping_rate(1.0f, 0.0f), 1000.0 * 0.09 * std::sqrt(g), 0.01);
+    EXPECT_NEAR(wave_overtopping_rate(2.0f, 1.5f),
+                1000.0 * 0.09 * std::sqrt(g * 8.0) * std::exp(-std::pow(1.125, 1.3)), 0.01);
+    float before = 1.0e30f;
+    for (const float rc : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f, 2.0f, 3.0f}) {
+        const float q = wave_overtopping_rate(1.2f, rc);
+        EXPECT_GT(q, 0.0f) << rc;
+        EXPECT_LT(q, before) << rc;
+        before = q;
+    }
+    EXPECT_NEAR(wave_overtopping_rate(0.0f, -1.0f), 1000.0 * 0.54 * std::sqrt(g), 0.01);
+    EXPECT_EQ(wave_overtopping_rate(0.0f, 1.0f), 0.0f);
 }
 
 TEST_F(point_outputs_test, observation_files_opened_by_kout_and_ikolf) {
