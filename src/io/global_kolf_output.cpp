@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 #include "control/gravity.hpp"
+#include "control/stop_signal.hpp"
 #include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
@@ -39,6 +41,12 @@ public:
             mesh_dry_nodes(*src.grid, *src.nodewt, src.flow->iwet, src.flow->eta, node_dry_);
             env_.node_dry = &node_dry_;
         }
+    }
+    // The group's datasets are all written (each file closed after its
+    // write): the file's last whole record is this one. Not so when a
+    // failure ends the run half-way through the group.
+    ~group_writer() {
+        if (std::uncaught_exceptions() == 0) stop_note_record(text_trimmed(file_), static_cast<double>(time_));
     }
     group_writer(const group_writer&) = delete;
     group_writer& operator=(const group_writer&) = delete;
