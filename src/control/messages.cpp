@@ -6,6 +6,8 @@
 #include <iostream>
 #include <mutex>
 
+#include "control/stop_signal.hpp"
+
 namespace qel {
 
 namespace {
@@ -186,6 +188,7 @@ void diag_set_file(const std::string& path) {
     auto& log = log_state();
     std::lock_guard lock(log.mutex);
     log.file = trim_right(path);
+    stop_note_log_file(log.file);
 }
 
 const std::string& diag_file() {

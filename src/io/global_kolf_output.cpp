@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 
 #include "control/gravity.hpp"
+#include "control/stop_signal.hpp"
 #include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
@@ -40,19 +42,29 @@ public:
             env_.node_dry = &node_dry_;
         }
     }
+    // The group's datasets are all written (each file closed after its
+    // write): the file's last whole record is this one. Not so when a
+    // failure ends the run half-way through the group.
+    ~group_writer() {
+        if (wrote_ && std::uncaught_exceptions() == 0)
+            stop_note_record(text_trimmed(file_), static_cast<double>(time_));
+    }
     group_writer(const group_writer&) = delete;
     group_writer& operator=(const group_writer&) = delete;
 
     void scalar(std::string_view name, const vec1<float>& v, std::string_view unit, int cells) const {
         write_kolf_scalar(env_, file_, prefix_, name, v, unit, time_, cells);
+        wrote_ = true;
     }
     void vector(std::string_view name, const vec1<float>& x, const vec1<float>& y, std::string_view unit,
                 int cells) const {
         write_kolf_vector(env_, file_, prefix_, name, x, y, unit, time_, cells);
+        wrote_ = true;
     }
     // Values formed at the nodes of a mesh, written as they are.
     void nodes(std::string_view name, const vec1<float>& v, std::string_view unit) const {
         write_kolf_node_scalar(env_, file_, prefix_, name, v, unit, time_);
+        wrote_ = true;
     }
 
 private:
@@ -60,6 +72,7 @@ private:
     kolf_write_env env_;
     std::string file_, prefix_;
     float time_;
+    mutable bool wrote_ = false;  // a dataset of the group was written
 };
 
 void wse_group(output_ctl& oc, const flow_ctrl& fc, const output_sources& src, const group_writer& w) {

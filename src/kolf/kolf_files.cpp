@@ -35,6 +35,23 @@ hid_t strong_close_access() {
     return fapl.release();
 }
 
+// Opens name for writing. HDF5's lock is taken when it can be had, so that a
+// reader opening the file while a record is written is refused rather than
+// shown half a record. A program that holds the file open for reading holds
+// a shared lock on it; the write then goes on without the lock. Only the
+// writer ever changes the file and a reader never writes, so the file stays
+// whole; the reader sees the new records when it opens the file again.
+hid_t open_for_writing(const char* name, hid_t fapl) {
+    {
+        kop_quiet_errors quiet;
+        const hid_t f = H5Fopen(name, H5F_ACC_RDWR, fapl);
+        if (f >= 0) return f;
+    }
+    kop_handle unlocked(H5Pcopy(fapl), H5Pclose);
+    if (!unlocked.ok() || H5Pset_file_locking(unlocked.get(), false, true) < 0) return ko_failed;
+    return H5Fopen(name, H5F_ACC_RDWR, unlocked.get());
+}
+
 }  // namespace
 
 hid_t koCreateFileWithOptions(const char* name, hid_t& file, bool overwrite, bool inCore) {
@@ -79,7 +96,8 @@ hid_t koOpenFile(const char* name, hid_t& file, bool readOnly) {
     }
     kop_handle fapl(strong_close_access(), H5Pclose);
     if (!fapl.ok()) return ko_not_kolf;
-    kop_handle f(H5Fopen(name, readOnly ? H5F_ACC_RDONLY : H5F_ACC_RDWR, fapl.get()), H5Fclose);
+    kop_handle f(readOnly ? H5Fopen(name, H5F_ACC_RDONLY, fapl.get()) : open_for_writing(name, fapl.get()),
+                 H5Fclose);
     if (!f.ok()) return ko_not_kolf;
     std::string type;
     if (kopReadStringDataset(f.get(), ko_file_type_name, type) < 0 || type != ko_file_type_value)

@@ -26,6 +26,8 @@ inline constexpr float ko_library_version = 2.0f;
 // Opens an existing model-data file: -4001 when name is not a readable HDF5
 // file (a missing file among them), -4002 when it cannot be opened in the
 // mode asked for or its "File Type" is not exactly "Kolf". Never creates.
+// Opened for writing, a file that other programs hold open for reading is
+// written all the same, without HDF5's file lock.
 [[nodiscard]] hid_t koOpenFile(const char* name, hid_t& file, bool readOnly);
 // Closes the file and, with it, every object still open in it.
 [[nodiscard]] int koCloseFile(hid_t file);

@@ -8,10 +8,11 @@
 
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
+#include "control/stop_signal.hpp"
 #include "kolf/kolf_dataset_read.hpp"
 #include "kolf/kolf_datasets.hpp"
-#include "kolf/kolf_portions.hpp"
 #include "kolf/kolf_model.hpp"
+#include "kolf/kolf_portions.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
 #include "wave/wave_orient.hpp"
@@ -266,6 +267,8 @@ void wave_kolf_write(const wave_model& wm, int run_mode) {
     file.open(wm.state.itms == 1 && !continued);
     for (const auto& ds : sets) file.write(ds, time, run_mode == 3, wm.cpl.out_reftime, continued);
     file.close();
+    stop_note_record(wm.files.kolf_file, time,
+                     run_mode == 3 ? record_stamp::hours : record_stamp::record_number);
 }
 
 }  // namespace qel

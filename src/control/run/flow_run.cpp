@@ -11,6 +11,7 @@
 #include "control/run/sediment_step.hpp"
 #include "control/run/time_step_control.hpp"
 #include "control/run/wave_steering.hpp"
+#include "control/stop_signal.hpp"
 #include "hydro/flow_state_alloc.hpp"
 
 namespace qel {
@@ -23,6 +24,7 @@ void flow_run(model& m) {
     m.progress.t_last_print = m.ctrl.timesecs;
     flow_output_block(m);
     hotstart_continue(m);
+    stop_note_model_time(m.ctrl.timesecs_dbl / 3600.0);
 
     while (run_goes_on(m.ctrl)) {
         const float t_prev = m.ctrl.timehrs;
@@ -31,6 +33,8 @@ void flow_run(model& m) {
         flow_imp(m);
         if (m.sed.sed_on) sediment_step(m);
         if (m.sal.calc_sal) salinity_step(m);
+        // the step's solution stands: the model has reached its time
+        stop_note_model_time(m.ctrl.timesecs_dbl / 3600.0);
         hotstart_step(m, t_prev);
         flow_output_block(m);
         flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);

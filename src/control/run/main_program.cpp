@@ -18,6 +18,7 @@
 #include "control/run/input_selection.hpp"
 #include "control/run/model.hpp"
 #include "control/run/wave_model_stub.hpp"
+#include "control/stop_signal.hpp"
 #include "steering/steering.hpp"
 
 namespace qel {
@@ -70,6 +71,7 @@ int main_program(int argc, char** argv) {
         // the heap for the whole run.
         auto m = std::make_unique<model>();
         input_guard_clear();
+        stop_signals_install();
         // A run shares the machine: its flow steps use no more threads than
         // the cores other programs leave free.
         m->imp.cores.on = true;
