@@ -460,19 +460,29 @@ TEST_F(SedimentFlume, ContinuationWithAnotherTimeStepStepsWithItsOwn) {
 
 // ---- a small sediment mesh ----------------------------------------------------
 
-TEST_F(RestartContinues, SedimentMeshOfThreeClassesRestartedMidRunEndsAsTheWholeRun) {
-    const fs::path root = (fs::path(QEL_FIXTURES) / "../..").lexically_normal();
-    int code = 0;
-    const std::string out =
-        qel::testfiles::run_command("python3 '" + (root / "scripts/make_inlet_2dm.py").string() + "' '" +
-                                        (dir_ / "inlet.2dm").string() + "' 2>&1",
-                                    code);
-    ASSERT_EQ(code, 0) << out;
-    std::ifstream in(root / "examples/inlet-sed/inlet_sed3.qecards");
-    std::stringstream t;
-    t << in.rdbuf();
+// The three-class inlet example of examples/inlet-sed, its mesh written into
+// the scratch folder.
+class SedimentMesh : public RestartContinues {
+protected:
+    std::string example_cards() {
+        const fs::path root = (fs::path(QEL_FIXTURES) / "../..").lexically_normal();
+        int code = 0;
+        const std::string out =
+            qel::testfiles::run_command("python3 '" + (root / "scripts/make_inlet_2dm.py").string() + "' '" +
+                                            (dir_ / "inlet.2dm").string() + "' 2>&1",
+                                        code);
+        EXPECT_EQ(code, 0) << out;
+        std::ifstream in(root / "examples/inlet-sed/inlet_sed3.qecards");
+        std::stringstream t;
+        t << in.rdbuf();
+        return t.str();
+    }
+};
+
+TEST_F(SedimentMesh, OfThreeClassesRestartedMidRunEndsAsTheWholeRun) {
+    const std::string t = example_cards();
     const auto cards = [&](const char* hours, const std::string& more) {
-        const std::string c = std::regex_replace(t.str(), std::regex("DURATION_RUN [^\n]*"),
+        const std::string c = std::regex_replace(t, std::regex("DURATION_RUN [^\n]*"),
                                                  std::string("DURATION_RUN ") + hours + " hrs");
         return std::regex_replace(c, std::regex("END_PARAMETERS"),
                                   "HOT_START_INTERVAL 1\n" + more + "END_PARAMETERS");
@@ -505,19 +515,9 @@ TEST_F(RestartContinues, SedimentMeshOfThreeClassesRestartedMidRunEndsAsTheWhole
 
 // The three-class inlet without waves writes the same outputs with a hot
 // start half-way through its first hour as without one.
-TEST_F(RestartContinues, SedimentMeshWritingAHotStartChangesNoOutput) {
-    const fs::path root = (fs::path(QEL_FIXTURES) / "../..").lexically_normal();
-    int code = 0;
-    const std::string out =
-        qel::testfiles::run_command("python3 '" + (root / "scripts/make_inlet_2dm.py").string() + "' '" +
-                                        (dir_ / "inlet.2dm").string() + "' 2>&1",
-                                    code);
-    ASSERT_EQ(code, 0) << out;
-    std::ifstream in(root / "examples/inlet-sed/inlet_sed3.qecards");
-    std::stringstream t;
-    t << in.rdbuf();
+TEST_F(SedimentMesh, WritingAHotStartChangesNoOutput) {
     const std::string c =
-        std::regex_replace(t.str(), std::regex("DURATION_RUN [^\n]*"), "DURATION_RUN 1.0 hrs");
+        std::regex_replace(example_cards(), std::regex("DURATION_RUN [^\n]*"), "DURATION_RUN 1.0 hrs");
     expect_hot_start_changes_nothing(
         {"inlet.2dm"}, std::regex_replace(c, std::regex("TIME_LIST_1 [^\n]*"), "TIME_LIST_1 1 0.0 1.0 0.25"),
         "HOT_START_TIME 0.5\nHOT_START_FILE hs.h5\n");
