@@ -1,5 +1,6 @@
 #include "grid/grid_maps.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "control/messages.hpp"
@@ -16,6 +17,18 @@ void map_full2active(const grid_geom& g, std::span<int> ids) {
         }
         id = a;
     }
+}
+
+int active_of_cell_id(const grid_geom& g, int id) {
+    if (g.grid_type == 2) return id >= 1 && id <= g.ncells ? id : 0;
+    const int nfull = std::min(g.ncells_full, static_cast<int>(g.full2act.size()));
+    const int a = id >= 1 && id <= nfull ? g.full2act(id) : 0;
+    return a >= 1 && a <= g.ncells ? a : 0;
+}
+
+int cell_id_of_active(const grid_geom& g, int c) {
+    if (g.grid_type == 2 || c < 1 || static_cast<std::size_t>(c) > g.cell_id.size()) return c;
+    return g.cell_id(c);
 }
 
 namespace {

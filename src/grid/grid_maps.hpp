@@ -15,6 +15,14 @@ inline constexpr float full_grid_nodata = -999.0f;
 // number; entries before it have already been replaced.
 void map_full2active(const grid_geom& g, std::span<int> ids);
 
+// The active cell of a cell id as the user counts cells: an input-grid
+// cell id on a Cartesian or telescoping grid, an element id on a mesh (its
+// elements are its active cells). 0 when the id names no active cell.
+int active_of_cell_id(const grid_geom& g, int id);
+
+// The cell id the user counts for active cell c (the inverse of the above).
+int cell_id_of_active(const grid_geom& g, int c);
+
 // Spreads an active-cell field over the input grid: dst (resized to
 // ncells_full) is -999 everywhere, then src of each active cell. With mode 1
 // every active cell is written, with any other mode only the wet ones

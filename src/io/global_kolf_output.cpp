@@ -24,8 +24,8 @@ namespace qel {
 
 namespace {
 
-constexpr int wet = 0;                   // only wet cells carry their value
-constexpr int all = 1;                   // every active cell carries its value
+constexpr int wet = 0;  // only wet cells carry their value
+constexpr int all = 1;  // every active cell carries its value
 
 // The writes of one group: its file, the dataset prefix and the time stamp.
 class group_writer {
@@ -35,12 +35,7 @@ public:
           file_(grp.file),
           prefix_(std::string(text_trimmed(oc.sim_label)) + "/"),
           time_(time) {
-        // On a mesh a dry node carries no wet-only value: no wet cell around
-        // it, or a level below its bed.
-        if (src.grid->ncells_poly > 0 && src.nodewt != nullptr) {
-            mesh_dry_nodes(*src.grid, *src.nodewt, src.flow->iwet, src.flow->eta, node_dry_);
-            env_.node_dry = &node_dry_;
-        }
+        if (global_node_dry(*src.grid, src.nodewt, *src.flow, node_dry_)) env_.node_dry = &node_dry_;
     }
     // The group's datasets are all written (each file closed after its
     // write): the file's last whole record is this one. Not so when a
@@ -210,12 +205,8 @@ void morph_group(output_ctl& oc, const output_sources& src, const group_writer& 
     const grid_geom& g = *src.grid;
     const int n = g.ncells;
     vec1<float>& d = oc.work[0];
-    if (g.ncells_poly > 0 && src.nodewt != nullptr) {
-        // On a mesh the bed is formed at the nodes: the mesh's node depths
-        // where the bed has not moved (depth = -zb).
-        vec1<float> zbn;
-        mesh_node_bed(g, *src.nodewt, zbn);
-        for (float& z : zbn) z = -z;
+    vec1<float> zbn;
+    if (global_node_depth(g, src.nodewt, zbn)) {
         w.nodes("Depth", zbn, "m");
     } else {
         each_cell(1, n, work_kind::light_cells, [&](int i) { d(i) = -g.zb(i); });
@@ -401,6 +392,24 @@ void fric_group(output_ctl& oc, const output_sources& src, const group_writer& w
 }
 
 }  // namespace
+
+bool global_node_dry(const grid_geom& g, const mat1<float>* nodewt, const flow_state& fs,
+                     vec1<int>& node_dry) {
+    // On a mesh a dry node carries no wet-only value: no wet cell around
+    // it, or a level below its bed.
+    if (g.ncells_poly <= 0 || nodewt == nullptr) return false;
+    mesh_dry_nodes(g, *nodewt, fs.iwet, fs.eta, node_dry);
+    return true;
+}
+
+bool global_node_depth(const grid_geom& g, const mat1<float>* nodewt, vec1<float>& depth) {
+    // On a mesh the bed is formed at the nodes: the mesh's node depths
+    // where the bed has not moved (depth = -zb).
+    if (g.ncells_poly <= 0 || nodewt == nullptr) return false;
+    mesh_node_bed(g, *nodewt, depth);
+    for (float& z : depth) z = -z;
+    return true;
+}
 
 std::string layer_text(int layer) {
     char b[16];

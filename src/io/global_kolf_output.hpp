@@ -24,6 +24,17 @@ std::string percentile_name(int pct);
 // five characters, without trailing blanks ("Fraction_01   (1)").
 std::string fraction_name(int cls, int layer);
 
+// How the global output forms the values of a mesh's nodes, for every
+// file that writes them. The dry nodes of the state (no wet cell around the
+// node, or a level below the node's bed), which carry -999 in a wet-only
+// dataset: false, and nothing set, on a grid without polygonal cells or
+// without node weights.
+bool global_node_dry(const grid_geom& g, const mat1<float>* nodewt, const flow_state& fs,
+                     vec1<int>& node_dry);
+// The depth (-bed) at the nodes, formed at the nodes themselves
+// (mesh_node_bed); false, and nothing set, where there are no nodes.
+bool global_node_depth(const grid_geom& g, const mat1<float>* nodewt, vec1<float>& depth);
+
 void write_global_kolf(output_ctl& oc, flow_ctrl& fc, const output_sources& src, output_pass& pass);
 
 }  // namespace qel

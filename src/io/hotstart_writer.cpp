@@ -8,6 +8,7 @@
 #include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
+#include "io/global_kolf_output.hpp"
 
 namespace qel {
 
@@ -64,15 +65,28 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
     const grid_geom& g = f.grid;
     const std::size_t n = static_cast<std::size_t>(g.ncells_total);
 
+    // The level and the depth at a mesh's nodes are formed as the global
+    // output forms them: the level of wet cells only (-999 at a dry node),
+    // the depth from the bed at the nodes. A cell carries its own value,
+    // wet or dry.
+    kolf_write_env node_env = env;
+    vec1<int> node_dry;
+    const bool nodes = global_node_dry(g, env.nodewt, f.flow, node_dry);
+    if (nodes) node_env.node_dry = &node_dry;
+    const int cells = nodes ? 0 : 1;
     write_kolf_scalar(env, tmp, dir, "Water_Pressure", f.flow.p, "m^2/s^2", t, 1);
-    write_kolf_scalar(env, tmp, dir, "Water_Elevation", f.flow.eta, "m", t, 1);
+    write_kolf_scalar(node_env, tmp, dir, "Water_Elevation", f.flow.eta, "m", t, cells);
     write_kolf_vector(env, tmp, dir, "Current_Velocity", f.flow.u, f.flow.v, "m/s", t, 1);
 
     if (f.sed_on) {
         vec1<float> work(n);
-        // Depth is positive downwards: -zb.
-        for (std::size_t i = 1; i <= n; ++i) work(i) = -g.zb(i);
-        write_kolf_scalar(env, tmp, dir, "Depth", work, "m", t, 1);
+        if (vec1<float> depth; global_node_depth(g, env.nodewt, depth)) {
+            write_kolf_node_scalar(env, tmp, dir, "Depth", depth, "m", t);
+        } else {
+            // Depth is positive downwards: -zb.
+            for (std::size_t i = 1; i <= n; ++i) work(i) = -g.zb(i);
+            write_kolf_scalar(env, tmp, dir, "Depth", work, "m", t, 1);
+        }
         auto column = [&](const mat1<float>& a, int k) {
             for (std::size_t i = 1; i <= n; ++i) work(i) = a(i, k);
             return std::cref(work);

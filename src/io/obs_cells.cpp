@@ -11,6 +11,7 @@
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
+#include "grid/grid_maps.hpp"
 #include "hydro/flow_state.hpp"
 #include "io/output_files_start.hpp"
 #include "io/output_work.hpp"
@@ -34,13 +35,13 @@ std::string joined(const std::vector<std::string>& lines) {
     return text;
 }
 
-// The ids that name an active cell, with their active numbers; the others
-// are reported and left out.
+// The ids that name an active cell (input-grid cells, or the elements of
+// a mesh), with their active numbers; the others are reported and left out.
 void check_cells(obs_group& o, const grid_geom& g) {
     std::vector<int> ids, act;
     for (int id : o.cells) {
-        const int a = id >= 1 && id <= static_cast<int>(g.full2act.size()) ? g.full2act(id) : 0;
-        if (a >= 1 && a <= g.ncells) {
+        const int a = active_of_cell_id(g, id);
+        if (a >= 1) {
             ids.push_back(id);
             act.push_back(a);
         } else {

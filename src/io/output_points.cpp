@@ -286,13 +286,14 @@ void save_point_block(line_reader& cards, std::array<savept_group, n_savept_grou
         } else if (item == "COORDINATES") {
             xy_given = r.read(x, y) == read_status::ok && r.values_read() >= 3;
         } else if (item == "GROUPS") {
+            // every group named on the line, each word or quoted list of words
+            kw = {};
+            std::size_t n = 0;
             std::string v;
-            if (r.read(v) != read_status::ok) continue;
-            free_reader words(cut(v, 100));
-            for (std::string& k : kw) {
+            while (n < kw.size() && r.read(v) == read_status::ok) {
+                free_reader words(cut(v, 100));
                 std::string w;
-                if (words.read(w) != read_status::ok) break;
-                k = cut(w, savept_name_width);
+                while (n < kw.size() && words.read(w) == read_status::ok) kw[n++] = cut(w, savept_name_width);
             }
             check_savept_keywords(cards, "GROUPS", kw);
         } else if (item == "SAVE_POINT_END" || item == "SAVEPOINT_END" || item == "END") {

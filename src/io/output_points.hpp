@@ -50,10 +50,11 @@ struct savept_group {
     float interval = 0.0f;               // output interval (s)
     int npoints = 0;
     std::vector<std::string> point_names;  // names in double quotes, at most 37 characters
-    std::vector<int> point_cells;          // cell given for each point (0 none)
-    std::vector<float> point_x, point_y;   // coordinates (grid coordinates)
-    std::vector<bool> point_xy;            // the point's coordinates were given
-    long long next_record = 0;             // k of the next record time k * interval
+    std::vector<int> point_cells;     // cell id given for each point (0 none); its active cell after set-up
+    std::vector<int> point_cell_ids;  // after set-up: the cell id (as given) of each point's cell
+    std::vector<float> point_x, point_y;  // coordinates (grid coordinates)
+    std::vector<bool> point_xy;           // the point's coordinates were given
+    long long next_record = 0;            // k of the next record time k * interval
 };
 
 // The record due at this step of a schedule of the multiples of `every`

@@ -82,7 +82,8 @@ std::vector<std::string> output_summary_lines(const output_ctl& oc, bool sed_on,
             for (int p = 0; p < g.npoints; ++p) {
                 const auto i = static_cast<std::size_t>(p);
                 s.push_back("  Point ID:                    " + std::string(text_trimmed(g.point_names[i])));
-                s.push_back("    Cell:                     " + format_i(g.point_cells[i], 7));
+                const int cell = i < g.point_cell_ids.size() ? g.point_cell_ids[i] : g.point_cells[i];
+                s.push_back("    Cell:                     " + format_i(cell, 7));
                 s.push_back("    Coordinates:              " + format_f(g.point_x[i], 12, 3) +
                             format_f(g.point_y[i], 12, 3) + " m");
             }

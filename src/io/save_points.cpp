@@ -10,6 +10,7 @@
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
+#include "grid/grid_maps.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/wave_forcing.hpp"
 #include "io/cell_bins.hpp"
@@ -210,13 +211,27 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
                              " sec, at every step");
     }
 
-    // Points with a cell but no coordinates stand at the cell's centre.
+    // A point's CELL is a cell id as the user counts cells (an input-grid
+    // cell, a mesh element); a point with a cell and no coordinates stands
+    // at that cell's centre.
     if (env.grid != nullptr) {
         const grid_geom& gr = *env.grid;
         for (savept_group& g : oc.savept)
             for (std::size_t k = 0; k < g.point_cells.size(); ++k) {
-                const int c = g.point_cells[k];
-                if (k < g.point_xy.size() && !g.point_xy[k] && c >= 1 && c <= gr.ncells) {
+                const int id = g.point_cells[k];
+                const bool xy = k >= g.point_xy.size() || g.point_xy[k];
+                const int c = active_of_cell_id(gr, id);
+                if (id != 0 && c == 0) {
+                    if (!xy)
+                        diag_error("Save point cell ID is not an active cell of the grid",
+                                   "  Save point: " + std::string(text_trimmed(g.point_names[k])),
+                                   "  Cell ID: " + std::to_string(id), "  The point has no coordinates");
+                    diag_warning("Save point cell ID is not an active cell of the grid",
+                                 "  Save point: " + std::string(text_trimmed(g.point_names[k])),
+                                 "  Cell ID: " + std::to_string(id), "  The point's coordinates place it");
+                }
+                g.point_cells[k] = c;
+                if (!xy && c >= 1) {
                     g.point_x[k] = centre_x(gr)(c);
                     g.point_y[k] = centre_y(gr)(c);
                 }
@@ -267,21 +282,24 @@ void init_save_points(output_ctl& oc, const savept_setup_env& env) {
     const cell_bins bins(centre_x(gr), centre_y(gr), gr.ncells);
     for (savept_group& g : oc.savept) {
         if (!g.on) continue;
+        g.point_cell_ids.assign(g.point_cells.size(), 0);
         for (std::size_t k = 0; k < g.point_cells.size(); ++k) {
             const int near = nearest_cell(bins, centre_x(gr), centre_y(gr), g.point_x[k], g.point_y[k]);
             const int given = g.point_cells[k];
-            if (given >= 1 && given <= gr.ncells && given != near)
+            if (given >= 1 && given != near)
                 diag_warning("Specific cell ID for Save Point may be incorrect",
-                             free_line(" Specified Cell ID: ", given),
-                             free_line(" Calculated Cell ID: ", near));
+                             free_line(" Specified Cell ID: ", cell_id_of_active(gr, given)),
+                             free_line(" Calculated Cell ID: ", cell_id_of_active(gr, near)));
             g.point_cells[k] = near;
+            g.point_cell_ids[k] = cell_id_of_active(gr, near);
         }
     }
 }
 
 float savept_class_mean(const mat1<float>* x, const mat1<float>* conc, int nsed, int c) {
     const auto holds = [c](const mat1<float>* a, int k) {
-        return a != nullptr && a->size1() >= static_cast<std::size_t>(c) && a->size2() >= static_cast<std::size_t>(k);
+        return a != nullptr && a->size1() >= static_cast<std::size_t>(c) &&
+               a->size2() >= static_cast<std::size_t>(k);
     };
     if (nsed < 1 || !holds(x, nsed)) return holds(x, 1) ? (*x)(c, 1) : 0.0f;
     if (nsed == 1) return (*x)(c, 1);

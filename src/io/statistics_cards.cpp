@@ -78,7 +78,7 @@ void check_window(const char* title, const stat_group& g, float time_end) {
         diag_warning(std::string(title) + " window has no length", when);
         return;
     }
-    const bool on_interval = g.t_interval > 0.0f && std::fmod(g.t_end, g.t_interval) <= 0.0001f;
+    const bool on_interval = stat_end_on_interval(g);
     const bool in_run = time_end < 0.0f || g.t_end <= time_end + 0.0001f;
     if (!on_interval || !in_run)
         diag_warning(std::string(title) + " window end is never reached: nothing will be written", when);
@@ -94,6 +94,7 @@ void summary_group(std::vector<std::string>& lines, const char* title, const sta
     lines.push_back(summary_value("  Starting at:                ", g.t_start));
     lines.push_back(summary_value("  Ending at:                  ", g.t_end));
     lines.push_back(summary_value("  Interval:                   ", g.t_interval));
+    lines.push_back("  Samples:                    " + format_i(stat_window_samples(g), 7));
 }
 
 }  // namespace
@@ -140,6 +141,7 @@ bool statistics_cards(std::string_view name, line_reader& cards, stat_ctl& sc) {
     g->t_end = t[1];
     g->t_interval = t[2];
     g->on = true;
+    g->card = card_place_of(cards, card);
     if (given[2]) g->interval_card = card_place_of(cards, card);
     return true;
 }
@@ -190,14 +192,14 @@ void statistics_init(stat_ctl& sc, const stat_init_env& env) {
     }
     if (env.run_mode < 3) sc.wave.on = false;
     if (sc.wave.on) {
-        // Only a negative interval is raised; a short positive one is kept.
-        if (sc.wave.t_interval < 0.0f) sc.wave.t_interval = static_cast<float>(dt);
-        if (sc.wave.t_end < 0.0f) {
-            sc.wave.t_start = sc.global.t_start;
-            sc.wave.t_end = sc.global.t_end;
-            sc.wave.t_interval = sc.global.t_interval;
-        }
-        allocate(sc.wave_acc, n_wave_acc, nt);
+        // No wave field is sampled: the group is named and left off.
+        if (sc.wave.card.given())
+            diag_warning("Wave statistics are not computed", "  " + sc.wave.card.line + " is not used",
+                         sc.wave.card.where);
+        else
+            diag_warning("Wave statistics are not computed",
+                         "  GLOBAL_STATISTICS gathers the flow, sediment and salinity statistics only");
+        sc.wave.on = false;
     }
     check_window("Flow statistics", sc.flow, env.time_end);
     check_window("Sediment statistics", sc.sediment, env.time_end);

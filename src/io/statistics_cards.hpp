@@ -41,6 +41,8 @@ struct stat_group {
     // The card that gave the interval, for the warning of an interval raised
     // to the time step; empty when no card gave one.
     card_place interval_card;
+    // The group's own card, when one was given.
+    card_place card;
 };
 
 // The per-cell sums, extremes and grid-quality fields of the flow group.

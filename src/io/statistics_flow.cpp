@@ -19,56 +19,68 @@ namespace qel {
 namespace {
 
 // The sample of one cell into every accumulator that does not depend on the
-// cell sizes.
-void sample_cell(stat_ctl& sc, const flow_stat_inputs& in, int i) {
+// cell sizes. Every maximum starts from the window's first sample; the
+// water level's from the cell's first wet sample.
+void sample_cell(stat_ctl& sc, const flow_stat_inputs& in, int i, bool first) {
     const flow_state& fs = in.flow;
     const float u = fs.u(i), v = fs.v(i);
     auto& a = sc;
-    if (std::fabs(u) > std::fabs(a.fa(fa_cur_max_x)(i))) a.fa(fa_cur_max_x)(i) = u;
-    if (std::fabs(v) > std::fabs(a.fa(fa_cur_max_y)(i))) a.fa(fa_cur_max_y)(i) = v;
-    a.fa(fa_cur_max_mag)(i) = stat_max(a.fa(fa_cur_max_mag)(i), fs.uv(i));
-    a.fa(fa_wl_max)(i) = stat_max(a.fa(fa_wl_max)(i), fs.eta(i));
+    const auto take_max = [first](float& acc, float x) { acc = first ? x : stat_max(acc, x); };
+    // the current of the largest speed sampled, and that speed
+    if (first || fs.uv(i) > a.fa(fa_cur_max_mag)(i)) {
+        a.fa(fa_cur_max_x)(i) = u;
+        a.fa(fa_cur_max_y)(i) = v;
+        a.fa(fa_cur_max_mag)(i) = fs.uv(i);
+    }
+    const bool wet = fs.iwet(i) != 0;
+    if (wet) {
+        float& wl = a.fa(fa_wl_max)(i);
+        wl = a.fa(fa_hydroperiod)(i) == 0.0f ? fs.eta(i) : stat_max(wl, fs.eta(i));
+    }
+    a.fa(fa_hydroperiod)(i) += wet ? 1.0f : 0.0f;
     a.fa(fa_cur_res_x)(i) += u;
     a.fa(fa_cur_res_y)(i) += v;
     a.fa(fa_flow_curv)(i) += streamline_curv(u, v, fs.uv(i), fs.dux(i), fs.duy(i), fs.dvx(i), fs.dvy(i));
-    a.fa(fa_hydroperiod)(i) += fs.iwet(i) != 0 ? 1.0f : 0.0f;
     // |grad eta| = |grad p| / g
-    a.fa(fa_wl_grad_max)(i) = stat_max(
-        a.fa(fa_wl_grad_max)(i), std::sqrt(fs.dpx(i) * fs.dpx(i) + fs.dpy(i) * fs.dpy(i)) * flow_grav_inv);
+    take_max(a.fa(fa_wl_grad_max)(i),
+             std::sqrt(fs.dpx(i) * fs.dpx(i) + fs.dpy(i) * fs.dpy(i)) * flow_grav_inv);
     const float gu = std::sqrt(fs.dux(i) * fs.dux(i) + fs.duy(i) * fs.duy(i));
     const float gv = std::sqrt(fs.dvx(i) * fs.dvx(i) + fs.dvy(i) * fs.dvy(i));
-    a.fa(fa_cur_grad_max)(i) = stat_max(stat_max(a.fa(fa_cur_grad_max)(i), gu), gv);
+    take_max(a.fa(fa_cur_grad_max)(i), stat_max(gu, gv));
     a.fa(fa_vx_res_avg)(i) += fs.rsu(i);
     a.fa(fa_vy_res_avg)(i) += fs.rsv(i);
     a.fa(fa_p_res_avg)(i) += fs.rsp(i);
-    a.fa(fa_vx_res_max)(i) = stat_max(a.fa(fa_vx_res_max)(i), fs.rsu(i));
-    a.fa(fa_vy_res_max)(i) = stat_max(a.fa(fa_vy_res_max)(i), fs.rsv(i));
-    a.fa(fa_p_res_max)(i) = stat_max(a.fa(fa_p_res_max)(i), fs.rsp(i));
+    take_max(a.fa(fa_vx_res_max)(i), fs.rsu(i));
+    take_max(a.fa(fa_vy_res_max)(i), fs.rsv(i));
+    take_max(a.fa(fa_p_res_max)(i), fs.rsp(i));
     // Fr = u / c, c = sqrt(g h), signed
     const float c = std::sqrt(flow_grav * fs.h(i));
-    a.fa(fa_froude_x)(i) = stat_max(a.fa(fa_froude_x)(i), u / c);
-    a.fa(fa_froude_y)(i) = stat_max(a.fa(fa_froude_y)(i), v / c);
+    take_max(a.fa(fa_froude_x)(i), u / c);
+    take_max(a.fa(fa_froude_y)(i), v / c);
     if (in.grad_op_wet != nullptr) {
         float da = 0.0f, db = 0.0f;
         grad_mag_stats(*in.grad_op_wet, i, fs.dux, fs.duy, da, db);
-        a.fa(fa_dudx)(i) = stat_max(a.fa(fa_dudx)(i), da);
-        a.fa(fa_dudy)(i) = stat_max(a.fa(fa_dudy)(i), db);
+        take_max(a.fa(fa_dudx)(i), da);
+        take_max(a.fa(fa_dudy)(i), db);
         grad_mag_stats(*in.grad_op_wet, i, fs.dvx, fs.dvy, da, db);
-        a.fa(fa_dvdx)(i) = stat_max(a.fa(fa_dvdx)(i), da);
-        a.fa(fa_dvdy)(i) = stat_max(a.fa(fa_dvdy)(i), db);
+        take_max(a.fa(fa_dvdx)(i), da);
+        take_max(a.fa(fa_dvdy)(i), db);
     }
 }
 
-// Courant numbers and grid quality of one cell (grids without polygonal cells).
-void sample_cell_sizes(stat_ctl& a, const flow_stat_inputs& in, int i) {
+// Courant numbers and grid quality of one cell (grids without polygonal
+// cells). The Courant numbers start from the window's first sample; the
+// grid-quality fields from their values at the start of the run.
+void sample_cell_sizes(stat_ctl& a, const flow_stat_inputs& in, int i, bool first) {
     const flow_state& fs = in.flow;
     const grid_geom& g = in.grid;
     const float c = std::sqrt(flow_grav * fs.h(i));
     const float au = std::fabs(fs.u(i)), av = std::fabs(fs.v(i));
     const float dt = in.dtime;
+    const auto take_max = [first](float& acc, float x) { acc = first ? x : stat_max(acc, x); };
     // Cr = (|u| + c) dt / dx
-    a.fa(fa_courant_x)(i) = stat_max(a.fa(fa_courant_x)(i), (au + c) * dt / g.cell_dx(i));
-    a.fa(fa_courant_y)(i) = stat_max(a.fa(fa_courant_y)(i), (av + c) * dt / g.cell_dy(i));
+    take_max(a.fa(fa_courant_x)(i), (au + c) * dt / g.cell_dx(i));
+    take_max(a.fa(fa_courant_y)(i), (av + c) * dt / g.cell_dy(i));
     a.fa(fa_gq_courant_x)(i) = stat_max(a.fa(fa_gq_courant_x)(i), (g.cell_dx(i) / dt) / (au + c));
     a.fa(fa_gq_courant_y)(i) = stat_max(a.fa(fa_gq_courant_y)(i), (g.cell_dy(i) / dt) / (av + c));
     a.fa(fa_gq_froude_x)(i) = stat_max(a.fa(fa_gq_froude_x)(i), au * (g.cell_dx(i) / dt) / c);
@@ -92,10 +104,44 @@ std::string stat_writing_line(const char* what, float timehrs) {
            " Statistics at: " + format_f(static_cast<double>(timehrs), 7, 2) + " hrs";
 }
 
-bool stat_sample_due(stat_group& g, float t) {
-    if (g.t_start > t + stat_sample_tol) return false;
-    if (std::fmod(t, g.t_interval) > stat_sample_tol) return false;
-    if (t == g.t_last_sample) return false;
+namespace {
+
+bool stat_sample_set(const stat_group& g) {
+    return g.t_last_sample > -1.0e29f;
+}
+
+}  // namespace
+
+double stat_sample_index(const stat_group& g, double t, double reach) {
+    // the largest k with k * interval < t + reach
+    const double r = std::max(reach, static_cast<double>(stat_sample_tol));
+    return std::ceil((t + r) / static_cast<double>(g.t_interval)) - 1.0;
+}
+
+bool stat_end_on_interval(const stat_group& g) {
+    return g.t_interval > 0.0f && std::fmod(g.t_end, g.t_interval) <= stat_sample_tol;
+}
+
+int stat_window_samples(const stat_group& g) {
+    if (!(g.t_interval > 0.0f) || g.t_end < g.t_start) return 0;
+    const double iv = static_cast<double>(g.t_interval);
+    const double first = std::ceil((static_cast<double>(g.t_start) - stat_sample_tol) / iv);
+    const double last = std::floor((static_cast<double>(g.t_end) + stat_sample_tol) / iv);
+    return last >= first ? static_cast<int>(last - first) + 1 : 0;
+}
+
+bool stat_sample_due(stat_group& g, float t, double reach) {
+    if (g.t_interval > 0.0f) {
+        // the sampling time this step reaches: a whole multiple of the
+        // interval inside the window, not sampled yet
+        const double k = stat_sample_index(g, t, reach);
+        const double at = k * static_cast<double>(g.t_interval);
+        if (at < static_cast<double>(g.t_start) - stat_sample_tol) return false;
+        if (at > static_cast<double>(g.t_end) + stat_sample_tol) return false;
+        if (stat_sample_set(g) && k <= stat_sample_index(g, g.t_last_sample, reach)) return false;
+    } else if (g.t_start > t + stat_sample_tol || t == g.t_last_sample) {
+        return false;
+    }
     g.t_last_sample = t;
     return true;
 }
@@ -104,8 +150,13 @@ bool stat_sampled_at(const stat_group& g, float t) {
     return t == g.t_last_sample;
 }
 
-bool stat_window_ends(stat_group& g, float t, float tol, const char* what, float timehrs) {
-    if (std::fabs(t - g.t_end) > tol) return false;
+bool stat_window_ends(stat_group& g, float t, double reach, const char* what, float timehrs) {
+    if (g.t_interval > 0.0f) {
+        const double end = std::floor((static_cast<double>(g.t_end) + stat_sample_tol) / g.t_interval);
+        if (!stat_end_on_interval(g) || stat_sample_index(g, t, reach) != end) return false;
+    } else if (std::fabs(t - g.t_end) > stat_sample_tol) {
+        return false;
+    }
     g.on = false;
     std::cout << '\n' << stat_writing_line(what, timehrs) << "\n\n" << std::flush;
     return true;
@@ -121,6 +172,13 @@ void stat_pair_writer::scalar(const char* name, const vec1<float>& first, const 
                               const char* units) const {
     write_kolf_scalar(env, sc.stat_file, sc.stat_path, name, first, units, grp.t_start, 1);
     write_kolf_scalar(env, sc.stat_file, sc.stat_path, name, last, units, grp.t_end, 1);
+}
+
+void stat_pair_writer::scalar_of(const char* name, const vec1<float>& last, const vec1<int>& holds,
+                                 const char* units) const {
+    write_kolf_scalar(env, sc.stat_file, sc.stat_path, name, zero, units, grp.t_start, 1);
+    const kolf_write_env held{env.grid, holds, env.nodewt, env.compression, env.reftime};
+    write_kolf_scalar(held, sc.stat_file, sc.stat_path, name, last, units, grp.t_end, 0);
 }
 
 void stat_pair_writer::vector(const char* name, const vec1<float>& x, const vec1<float>& y,
@@ -256,15 +314,16 @@ void grid_smoothness(const grid_geom& g, vec1<float>& s) {
 
 bool flow_stat_sample(stat_ctl& sc, const flow_stat_inputs& in) {
     stat_group& grp = sc.flow;
-    if (!stat_sample_due(grp, in.timesecs)) return false;
+    if (!stat_sample_due(grp, in.timesecs, in.reach)) return false;
     ++grp.nsamples;
     const grid_geom& g = in.grid;
     const int n = g.ncells;
     // each cell touches only its own accumulators
     const bool sized = stat_cell_sizes(g);
+    const bool first = grp.nsamples == 1;
     each_cell(1, n, work_kind::light_cells, [&](int i) {
-        sample_cell(sc, in, i);
-        if (sized) sample_cell_sizes(sc, in, i);
+        sample_cell(sc, in, i, first);
+        if (sized) sample_cell_sizes(sc, in, i, first);
     });
     return true;
 }
@@ -276,14 +335,18 @@ void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& e
     // a window ending at a hot-started run's start time ends on the sample
     // its restored sums hold
     if (!stat_sampled_at(grp, in.timesecs)) return;
-    if (!stat_window_ends(grp, in.timesecs, stat_sample_tol, "Flow", in.timehrs)) return;
+    if (!stat_window_ends(grp, in.timesecs, in.reach, "Flow", in.timehrs)) return;
 
     const grid_geom& g = in.grid;
     const int n = g.ncells;
     const float rn = std::max(static_cast<float>(grp.nsamples), 1.0f);
     const vec1<float> zero(static_cast<std::size_t>(std::max(g.ncells_total, 0)), 0.0f);
-    // means of the sums
+    // the cells wet at one sample at least; a cell never wet has no water
+    // level and carries the dry marker
+    vec1<int> ever_wet(static_cast<std::size_t>(std::max(g.ncells_total, 0)), 0);
     each_cell(1, n, work_kind::light_cells, [&](int i) {
+        ever_wet(i) = sc.fa(fa_hydroperiod)(i) > 0.0f ? 1 : 0;
+        // means of the sums
         for (int k : {fa_cur_res_x, fa_cur_res_y, fa_flow_curv, fa_hydroperiod, fa_vx_res_avg, fa_vy_res_avg,
                       fa_p_res_avg})
             sc.fa(k)(i) /= rn;
@@ -301,7 +364,7 @@ void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& e
     };
     vector("Current_Max", fa_cur_max_x, fa_cur_max_y, "m/s");
     w.scalar("Current_Max_Mag", zero, sc.fa(fa_cur_max_mag), "m/s");
-    w.scalar("Water_Level_Max", zero, sc.fa(fa_wl_max), "m");
+    w.scalar_of("Water_Level_Max", sc.fa(fa_wl_max), ever_wet, "m");
     vector("Current_Residual", fa_cur_res_x, fa_cur_res_y, "m/s");
     w.scalar("Current_Residual_Mag", zero, sc.fa(fa_cur_res_mag), "m/s");
     w.scalar("Flow_Curvature", zero, sc.fa(fa_flow_curv), "1/m");

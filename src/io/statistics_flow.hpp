@@ -1,7 +1,7 @@
 #pragma once
 // Flow statistics: per-cell extremes and means of currents, water level,
 // residuals, Courant and Froude numbers, velocity derivatives and grid
-// quality, sampled in every output block whose time is a multiple of the
+// quality, sampled at the output block that reaches each multiple of the
 // flow group's interval inside its window, and written into the statistics
 // file at the window's end: each dataset at the window start (a zero field,
 // or the grid-quality field) and at the window end. The group then turns
@@ -23,6 +23,7 @@ struct flow_stat_inputs {
     float timesecs = 0.0f;                // simulation time (s), as the output step left it
     float timehrs = 0.0f;
     float dtime = 0.0f;  // time step in force (s)
+    double reach = 0.0;  // how far ahead of the step a sampling time counts as reached (s)
 };
 
 // The larger of an accumulator and a sample; a sample that is not a number
@@ -55,24 +56,38 @@ bool stat_cell_sizes(const grid_geom& g);
 std::string stat_writing_line(const char* what, float timehrs);
 
 // Shared by the flow, sediment and salinity groups.
-
-// Tolerances (s) of the window tests: a time is inside the window and on the
-// interval within stat_sample_tol, and it ends the flow window within it
-// too; the sediment and salinity windows end within a tenth of it.
+//
+// Sampling times are the whole multiples of the group's interval from its
+// window start to its end. Each is sampled once, at the first output block
+// that reaches it as an output time is reached: a time less than `reach`
+// ahead of the step (a third of the step with the implicit scheme, the
+// output clock's reach), so that a step that does not divide the interval
+// samples where the global output writes the same time. The window ends at
+// the sample of its end time, which must be a sampling time.
 inline constexpr float stat_sample_tol = 0.0001f;
-inline constexpr float stat_end_tol_sed_sal = 0.00001f;
 
-// Whether time t (s) is a sample time of the group: inside the window, on
-// the interval and not yet sampled; marks it sampled when it is.
-bool stat_sample_due(stat_group& g, float t);
+// Index of the last sampling time reached at time t (s): the largest k with
+// k * interval < t + reach (reach at least stat_sample_tol).
+double stat_sample_index(const stat_group& g, double t, double reach);
+
+// Whether the window's end is a sampling time (a multiple of the interval).
+bool stat_end_on_interval(const stat_group& g);
+
+// Number of sampling times from the window's start to its end.
+int stat_window_samples(const stat_group& g);
+
+// Whether time t (s) reaches a sampling time of the group not sampled yet
+// and not past the window's end; marks it sampled when it does. A group without a positive interval
+// samples every output block of its window.
+bool stat_sample_due(stat_group& g, float t, double reach);
 
 // Whether time t (s) has been sampled: just now, or before a restart (the
 // sums a hot-started run restores hold the sample of its start time).
 bool stat_sampled_at(const stat_group& g, float t);
 
-// Whether t (s) is the window's end within tol (s); if so turns the group
-// off and writes its console line.
-bool stat_window_ends(stat_group& g, float t, float tol, const char* what, float timehrs);
+// Whether the sample at t (s) is that of the window's end; if so turns the
+// group off and writes its console line.
+bool stat_window_ends(stat_group& g, float t, double reach, const char* what, float timehrs);
 
 // The group's window and interval turned from seconds into hours.
 void stat_to_hours(stat_group& g);
@@ -86,6 +101,10 @@ struct stat_pair_writer {
     const vec1<float>& zero;  // ncells_total zeros
 
     void scalar(const char* name, const vec1<float>& first, const vec1<float>& last, const char* units) const;
+    // A zero field at the start; at the end the cells where `holds` is 1
+    // carry their value and the others the dry marker (-999).
+    void scalar_of(const char* name, const vec1<float>& last, const vec1<int>& holds,
+                   const char* units) const;
     // A zero vector at the start, (x, y) at the end.
     void vector(const char* name, const vec1<float>& x, const vec1<float>& y, const char* units) const;
 };

@@ -21,8 +21,8 @@ namespace {
 using acc_name = std::pair<const char*, int>;
 
 // What each group carries across a restart, accumulator by accumulator.
-// "Current_Residual_Mag", "Sed_Transp_Net_Mag" and "Sed_Transp_Max_Mag" are
-// formed only at the window's end and need nothing.
+// "Current_Residual_Mag" and "Sed_Transp_Net_Mag" are formed only at the
+// window's end and need nothing.
 constexpr acc_name flow_names[] = {
     {"Current_Max_X", fa_cur_max_x},
     {"Current_Max_Y", fa_cur_max_y},
@@ -54,9 +54,15 @@ constexpr acc_name flow_names[] = {
     {"Grid_Qual_Froude_Y", fa_gq_froude_y},
 };
 constexpr acc_name sed_names[] = {
-    {"Sed_Transp_Max_X", sa_max_x}, {"Sed_Transp_Max_Y", sa_max_y},         {"Sed_Transp_Net_X", sa_net_x},
-    {"Sed_Transp_Net_Y", sa_net_y}, {"Sed_Transp_Gross_Mag", sa_gross_mag}, {"Conc_Norm_Res", sa_conc_res},
+    {"Sed_Transp_Max_X", sa_max_x},         {"Sed_Transp_Max_Y", sa_max_y},
+    {"Sed_Transp_Net_X", sa_net_x},         {"Sed_Transp_Net_Y", sa_net_y},
+    {"Sed_Transp_Gross_Mag", sa_gross_mag}, {"Conc_Norm_Res", sa_conc_res},
+    {"Sed_Transp_Max_Mag", sa_max_mag},
 };
+// Written by this program since the largest transport is kept as the
+// largest magnitude sampled; a file without it gives the magnitude of the
+// vector it holds.
+constexpr const char* formed_if_missing = "Sed_Transp_Max_Mag";
 constexpr acc_name sal_names[] = {{"Salinity_Avg", la_avg}, {"Salinity_Norm_Res", la_res}};
 
 struct group_view {
@@ -177,7 +183,13 @@ void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, st
         for (const auto& [name, k] : gv.names) {
             vec1<float>& acc = (*gv.acc)[static_cast<std::size_t>(k - 1)];
             read_kolf_scal(g, fname, pre + name, acc, status);
-            if (status < 0) dataset_not_found(fname, pre, name);
+            if (status < 0 && std::string_view(name) == formed_if_missing) {
+                const vec1<float>& x = (*gv.acc)[sa_max_x - 1];
+                const vec1<float>& y = (*gv.acc)[sa_max_y - 1];
+                for (int i = 1; i <= g.ncells; ++i) acc(i) = std::sqrt(x(i) * x(i) + y(i) * y(i));
+            } else if (status < 0) {
+                dataset_not_found(fname, pre, name);
+            }
         }
         gv.grp->nsamples = static_cast<int>(std::lround(count(1)));
         gv.grp->t_last_sample = t_secs;

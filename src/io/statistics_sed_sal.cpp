@@ -17,24 +17,24 @@ float at(const vec1<float>* a, int i) {
 
 }  // namespace
 
-float sed_window_weight(const stat_group& g) {
-    const float len = g.t_end - g.t_start;
-    if (len > 0.0f) return g.t_interval / len;
-    return 1.0f / std::max(static_cast<float>(g.nsamples), 1.0f);
-}
-
 bool sed_stat_sample(stat_ctl& sc, const sed_stat_inputs& in) {
     stat_group& grp = sc.sediment;
-    if (!stat_sample_due(grp, in.timesecs)) return false;
+    if (!stat_sample_due(grp, in.timesecs, in.reach)) return false;
     ++grp.nsamples;
     const int n = in.grid.ncells;
+    const bool first = grp.nsamples == 1;
     each_cell(1, n, work_kind::light_cells, [&](int i) {
         const float qx = at(in.qtx, i), qy = at(in.qty, i);
-        if (std::fabs(qx) > std::fabs(sc.sa(sa_max_x)(i))) sc.sa(sa_max_x)(i) = qx;
-        if (std::fabs(qy) > std::fabs(sc.sa(sa_max_y)(i))) sc.sa(sa_max_y)(i) = qy;
+        // |q| = sqrt(qx^2 + qy^2); the largest sampled, with the transport of that sample
+        const float q = std::sqrt(qx * qx + qy * qy);
+        if (first || q > sc.sa(sa_max_mag)(i)) {
+            sc.sa(sa_max_x)(i) = qx;
+            sc.sa(sa_max_y)(i) = qy;
+            sc.sa(sa_max_mag)(i) = q;
+        }
         sc.sa(sa_net_x)(i) += qx;
         sc.sa(sa_net_y)(i) += qy;
-        sc.sa(sa_gross_mag)(i) += std::sqrt(qx * qx + qy * qy);
+        sc.sa(sa_gross_mag)(i) += q;
         sc.sa(sa_conc_res)(i) += at(in.rsconc, i);
     });
     return true;
@@ -45,23 +45,21 @@ void sed_stat(stat_ctl& sc, const sed_stat_inputs& in, const kolf_write_env& env
     if (!grp.on) return;
     sed_stat_sample(sc, in);
     if (!stat_sampled_at(grp, in.timesecs)) return;
-    if (!stat_window_ends(grp, in.timesecs, stat_end_tol_sed_sal, "Sediment", in.timehrs)) return;
+    if (!stat_window_ends(grp, in.timesecs, in.reach, "Sediment", in.timehrs)) return;
 
     const grid_geom& g = in.grid;
     const int n = g.ncells;
     const float rn = std::max(static_cast<float>(grp.nsamples), 1.0f);
     const std::size_t nt = static_cast<std::size_t>(std::max(g.ncells_total, 0));
     const vec1<float> zero(nt, 0.0f), ones(nt, 1.0f);
-    const float r = sed_window_weight(grp);
     each_cell(1, n, work_kind::light_cells, [&](int i) {
-        // net and gross transport: sum of samples times interval / window length
-        sc.sa(sa_net_x)(i) *= r;
-        sc.sa(sa_net_y)(i) *= r;
-        sc.sa(sa_gross_mag)(i) *= r;
+        // net and gross transport: the means over the window's samples,
+        // (1/n) sum q and (1/n) sum |q|
+        sc.sa(sa_net_x)(i) /= rn;
+        sc.sa(sa_net_y)(i) /= rn;
+        sc.sa(sa_gross_mag)(i) /= rn;
         const float nx = sc.sa(sa_net_x)(i), ny = sc.sa(sa_net_y)(i);
         sc.sa(sa_net_mag)(i) = std::sqrt(nx * nx + ny * ny);
-        const float mx = sc.sa(sa_max_x)(i), my = sc.sa(sa_max_y)(i);
-        sc.sa(sa_max_mag)(i) = std::sqrt(mx * mx + my * my);
         sc.sa(sa_conc_res)(i) /= rn;
     });
     stat_to_hours(grp);
@@ -77,7 +75,7 @@ void sed_stat(stat_ctl& sc, const sed_stat_inputs& in, const kolf_write_env& env
 
 bool sal_stat_sample(stat_ctl& sc, const sal_stat_inputs& in) {
     stat_group& grp = sc.salinity;
-    if (!stat_sample_due(grp, in.timesecs)) return false;
+    if (!stat_sample_due(grp, in.timesecs, in.reach)) return false;
     ++grp.nsamples;
     for (int i = 1; i <= in.grid.ncells; ++i) {
         sc.la(la_avg)(i) += at(in.sal, i);
@@ -91,7 +89,7 @@ void sal_stat(stat_ctl& sc, const sal_stat_inputs& in, const kolf_write_env& env
     if (!grp.on) return;
     sal_stat_sample(sc, in);
     if (!stat_sampled_at(grp, in.timesecs)) return;
-    if (!stat_window_ends(grp, in.timesecs, stat_end_tol_sed_sal, "Salinity", in.timehrs)) return;
+    if (!stat_window_ends(grp, in.timesecs, in.reach, "Salinity", in.timehrs)) return;
     const float rn = std::max(static_cast<float>(grp.nsamples), 1.0f);
     for (int i = 1; i <= in.grid.ncells; ++i) {
         sc.la(la_avg)(i) /= rn;

@@ -155,6 +155,11 @@ struct ilu_kept {
     unsigned pattern = 0;
     bool two_part = false;
     long builds = 0, solves = 0, cycles = 0;
+    // The matrix the held factors were made of (csr_mat::csr_vals) and
+    // whether they were made in the two-part order: what a run continued
+    // from a hot start needs to make the same factors (ilu_kept_remake).
+    vec1<float> made_of;
+    bool made_two_part = false;
 };
 
 // Builds the pattern, the face lists and the position map from ncells,

@@ -142,7 +142,27 @@ void krylov_factors::made() {
         ++kept_->builds;
         kept_->valid = true;
         kept_->rebuild = false;
+        kept_->made_of = sm_.csr.csr_vals;
+        kept_->made_two_part = sm_.csr.ilu_two_part;
     }
+}
+
+void ilu_kept_remake(solver_mod& sm, ilu_kept& k, int n) {
+    if (!k.valid || n < 1 || k.made_of.size() != sm.csr.csr_vals.size()) {
+        k.valid = false;
+        k.rebuild = true;
+        return;
+    }
+    exchange(sm.csr, k);
+    std::swap(sm.csr.csr_vals, k.made_of);
+    const bool two_part = sm.csr.ilu_two_part;
+    sm.csr.ilu_two_part = k.made_two_part;
+    int ierr = 0;
+    ilutp(n, sm.ilut_droptol, sm.ilut_permtol, sm.ilut_lfil, sm.csr, ierr);
+    sm.csr.ilu_two_part = two_part;
+    std::swap(sm.csr.csr_vals, k.made_of);
+    exchange(sm.csr, k);
+    k.pattern = sm.ilu_pattern;
 }
 
 void krylov_factors::prepare() {

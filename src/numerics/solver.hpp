@@ -312,6 +312,12 @@ private:
 // Marks every kept factor set as missing (new grid or settings).
 void ilu_keep_reset(solver_mod& sm);
 
+// Makes the factors of the kept set k again from the matrix they were made
+// of (k.made_of, as a hot-start file carries it), on the current pattern of
+// sm.csr; the set's flags stay as they are. A set that holds no factors, or
+// whose matrix does not fit the pattern, is marked for a fresh factorisation.
+void ilu_kept_remake(solver_mod& sm, ilu_kept& k, int n);
+
 // Sizes a work vector to n values; allocates only when the size changes.
 inline void solver_work_size(vec1<float>& v, int n) {
     if (v.size() != static_cast<std::size_t>(n)) v.assign(static_cast<std::size_t>(n), 0.0f);

@@ -206,15 +206,22 @@ TEST_F(PointOutput, SavePointListFileAndHeader) {
 
 TEST_F(PointOutput, SavePointRecordsInGlobalAxesAndAHotStartWritesFromItsTimeOnAgain) {
     g_.grid_angle = 90.0f;
+    g_.cell_id = vec1<int>{1, 3, 4, 5, 6};
     cards(
         "SAVE_POINT_BEGIN\nNAME \"A\"\nCELL 4\nCOORDINATES 0.6 0.4\nGROUPS FLOW\nEND\n"
-        "SAVE_POINT_BEGIN\nNAME \"B\"\nCELL 2\nGROUPS FLOW\nEND\n");
+        "SAVE_POINT_BEGIN\nNAME \"B\"\nCELL 3\nGROUPS FLOW\nEND\n");
     init_save_points(oc_, sp_env());
-    // the coordinates decide; a given cell that differs is reported
+    // the coordinates decide; a given cell that differs is reported, both
+    // as input-grid ids; a point given by its cell (input cell 3, the
+    // second active one) sits in it
     EXPECT_EQ(oc_.savept[0].point_cells, (std::vector<int>{1, 2}));
+    EXPECT_EQ(oc_.savept[0].point_cell_ids, (std::vector<int>{1, 3}));
     const Lines log = file_lines(dir_ / "QEL_DIAG.txt");
-    EXPECT_NE(std::find(log.begin(), log.end(), "WARNING: Specific cell ID for Save Point may be incorrect"),
-              log.end());
+    const auto warned =
+        std::find(log.begin(), log.end(), "WARNING: Specific cell ID for Save Point may be incorrect");
+    ASSERT_NE(warned, log.end());
+    EXPECT_EQ(*(warned + 1), "  Specified Cell ID:  4");
+    EXPECT_EQ(*(warned + 2), "  Calculated Cell ID:  1");
     savept_fields f{g_, fs_};
     write_save_points(oc_, step_at(9000.0), f);
     // (u, v) = (1, -1) and (2, -2) turned by 90 degrees: (1, 1) and (2, 2)

@@ -114,8 +114,9 @@ TEST_F(PointCards, SavePointBlock) {
     EXPECT_EQ(oc_.savept[0].point_names, (Lines{"\"Jetty\"", "\"Pier\""}));
     EXPECT_EQ(oc_.savept[0].point_cells, (std::vector<int>{42, 0}));
     EXPECT_FLOAT_EQ(oc_.savept[0].point_y[0], 20.25f);
-    ASSERT_EQ(oc_.savept[1].npoints, 1);  // unquoted, only the first keyword counts
-    EXPECT_EQ(oc_.savept[1].point_names[0], "\"Jetty\"");
+    // quoted or not, every group named takes the point
+    ASSERT_EQ(oc_.savept[1].npoints, 2);
+    EXPECT_EQ(oc_.savept[1].point_names, (Lines{"\"Jetty\"", "\"Pier\""}));
 }
 
 TEST_F(PointCards, SavePointBlockReadsAtMostTenLines) {

@@ -128,39 +128,39 @@ TEST_F(Statistics, GlobalCardSpreadsToTheModulesThatAreOnAndTheSummaryListsThem)
     const Lines expect{
         "Flow Statistics:                ON",        "  Starting at:                   0.00 hrs",
         "  Ending at:                    24.00 hrs", "  Interval:                      1.00 hrs",
-        "Sediment Statistics:            ON",        "  Starting at:                   0.00 hrs",
-        "  Ending at:                    24.00 hrs", "  Interval:                      1.00 hrs",
+        "  Samples:                         25",     "Sediment Statistics:            ON",
+        "  Starting at:                   0.00 hrs", "  Ending at:                    24.00 hrs",
+        "  Interval:                      1.00 hrs", "  Samples:                         25",
         "Salinity Statistics:            ON",        "  Starting at:                   0.00 hrs",
-        "  Ending at:                    24.00 hrs", "  Interval:                      1.00 hrs"};
+        "  Ending at:                    24.00 hrs", "  Interval:                      1.00 hrs",
+        "  Samples:                         25"};
     EXPECT_EQ(statistics_summary_lines(sc_), expect);
 }
 
-// card lines, run mode, sediment on; the flow or wave group's times after set-up (s)
+// card lines; the flow group's times after set-up (s)
 struct times_case {
     std::vector<std::string> cards;
-    bool wave;  // check the wave group, else the flow group
     float start, end, interval;
 };
 
 TEST_F(Statistics, TimesAfterSetUp) {
     const std::vector<times_case> cases{
         // no interval: -1 h, raised to the base step
-        {{"FLOW_STATISTICS 0 24"}, false, 0.0f, 86400.0f, 60.0f},
+        {{"FLOW_STATISTICS 0 24"}, 0.0f, 86400.0f, 60.0f},
         // no end: the global window
-        {{"GLOBAL_STATISTICS 0 12 2", "FLOW_STATISTICS 12"}, false, 0.0f, 43200.0f, 7200.0f},
-        // a short interval is raised on the flow group, kept on the wave group
-        {{"FLOW_STATISTICS 0 1 0.001"}, false, 0.0f, 3600.0f, 60.0f},
-        {{"WAVE_STATISTICS 0 1 0.001"}, true, 0.0f, 3600.0f, 3.6f},
+        {{"GLOBAL_STATISTICS 0 12 2", "FLOW_STATISTICS 12"}, 0.0f, 43200.0f, 7200.0f},
+        // a short interval is raised to the step
+        {{"FLOW_STATISTICS 0 1 0.001"}, 0.0f, 3600.0f, 60.0f},
         // minutes
-        {{"FLOW_STATISTICS 30 90 10 min"}, false, 1800.0f, 5400.0f, 600.0f},
+        {{"FLOW_STATISTICS 30 90 10 min"}, 1800.0f, 5400.0f, 600.0f},
         // a card given twice converts only what it reads: the interval stays 2 h
-        {{"FLOW_STATISTICS 0 24 2", "FLOW_STATISTICS 1 48"}, false, 3600.0f, 172800.0f, 7200.0f},
+        {{"FLOW_STATISTICS 0 24 2", "FLOW_STATISTICS 1 48"}, 3600.0f, 172800.0f, 7200.0f},
     };
     for (const times_case& c : cases) {
         statistics_defaults(sc_, dir_.string() + "/", "run1");
         for (const std::string& l : c.cards) card(l);
         statistics_init(sc_, env(3));
-        const stat_group& g = c.wave ? sc_.wave : sc_.flow;
+        const stat_group& g = sc_.flow;
         SCOPED_TRACE(c.cards.back());
         EXPECT_TRUE(g.on);
         EXPECT_FLOAT_EQ(g.t_start, c.start);
@@ -180,6 +180,28 @@ TEST_F(Statistics, GroupsOfModulesThatAreOffStayOffAndUnlisted) {
     EXPECT_FALSE(sc_.flow.on);
     EXPECT_TRUE(statistics_summary_lines(sc_).empty());
     EXPECT_TRUE(sc_.sed_acc.empty());
+}
+
+// No wave field is sampled: a wave window is named in a warning, with the
+// card, and not listed as on; GLOBAL_STATISTICS in a run with waves warns too.
+TEST_F(Statistics, WaveStatisticsAreNamedAsNotComputedAndNotListed) {
+    card("WAVE_STATISTICS 0 1 0.5");
+    statistics_init(sc_, env(3));
+    EXPECT_FALSE(sc_.wave.on);
+    EXPECT_TRUE(sc_.wave_acc.empty());
+    EXPECT_TRUE(statistics_summary_lines(sc_).empty());
+    Lines log = file_lines(dir_ / "QEL_DIAG.txt");
+    auto at = std::find(log.begin(), log.end(), "WARNING: Wave statistics are not computed");
+    ASSERT_NE(at, log.end());
+    EXPECT_EQ(*(at + 1), "  WAVE_STATISTICS 0 1 0.5 is not used");
+
+    statistics_defaults(sc_, dir_.string() + "/", "run1");
+    card("GLOBAL_STATISTICS 0 1 0.5");
+    statistics_init(sc_, env(3));
+    EXPECT_FALSE(sc_.wave.on);
+    EXPECT_TRUE(sc_.flow.on);
+    log = file_lines(dir_ / "QEL_DIAG.txt");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "WARNING: Wave statistics are not computed"), 2);
 }
 
 TEST_F(Statistics, UnknownUnitWordEndsTheRunAndWideValuesPrintAsAsterisks) {
@@ -239,11 +261,16 @@ TEST_F(Statistics, FlowWindowSamplesEveryIntervalAndWritesTwoStepsAtItsEnd) {
     EXPECT_EQ(hp[0], 1.0f);  // wet at every sample
     EXPECT_EQ(hp[2], 0.0f);  // dry at every sample
     EXPECT_EQ(values("Hydroperiod", 1)[0], 0.0f);
-    // u < 0 at every sample: no positive Froude number, a negative maximum current
-    EXPECT_EQ(values("Froude_Max_X", 2)[3], 0.0f);
+    // u < 0 at every sample: the largest Froude number is negative, and the
+    // maximum current is the velocity of the largest speed
+    EXPECT_FLOAT_EQ(values("Froude_Max_X", 2)[3], -0.4f / std::sqrt(9.81f * 2.0f));
     EXPECT_FLOAT_EQ(values("Current_Max", 2, 2)[6], -0.4f);
+    EXPECT_FLOAT_EQ(values("Current_Max", 2, 2)[7], 0.3f);
+    EXPECT_FLOAT_EQ(values("Current_Max_Mag", 2)[3], 0.5f);
     EXPECT_FLOAT_EQ(values("Current_Residual", 2, 2)[0], 0.5f);  // the mean of a steady current
-    EXPECT_EQ(values("Water_Level_Max", 2)[3], 0.0f);            // eta < 0: the maximum starts from 0
+    // a level below 0 is its own maximum; a cell never wet has the dry marker
+    EXPECT_FLOAT_EQ(values("Water_Level_Max", 2)[3], -0.3f);
+    EXPECT_EQ(values("Water_Level_Max", 2)[2], -999.0f);
     EXPECT_FLOAT_EQ(values("Courant_Max_X", 2)[0], (0.5f + std::sqrt(9.81f * 2.0f)) * 60.0f / 10.0f);
     EXPECT_EQ(values("Grid_Qual_Smoothness", 2)[0], 0.0f);  // equal areas
     EXPECT_EQ(times("Grid_Qual_Courant_X"), (std::vector<double>{0.0, 24.0}));
@@ -254,7 +281,7 @@ TEST_F(Statistics, FlowWindowWhoseEndIsNoSampleTimeWritesNothing) {
     statistics_init(sc_, env());
     for (int h = 0; h <= 20; ++h) flow_stat(sc_, at(hr * static_cast<float>(h)), kenv());
     EXPECT_TRUE(sc_.flow.on);
-    EXPECT_EQ(sc_.flow.nsamples, 7);  // 0, 3, ..., 18 h
+    EXPECT_EQ(sc_.flow.nsamples, 4);  // 0, 3, 6 and 9 h: none past the window's end
     EXPECT_FALSE(std::filesystem::exists(sc_.stat_file));
 }
 
@@ -263,7 +290,33 @@ TEST(StatisticsLines, WritingLineRightAlignsTheTime) {
     EXPECT_EQ(stat_writing_line("Sediment", 6.0f), "Writing Sediment Statistics at:    6.00 hrs");
 }
 
-TEST_F(Statistics, SedimentNetAndGrossTransportAreWeightedByTheWindow) {
+// 420 s steps and a half-hourly interval: every half hour is sampled, at
+// the step that writes it as an output time (a third of a step ahead).
+TEST_F(Statistics, StepThatDoesNotDivideTheIntervalSamplesEverySamplingTime) {
+    card("FLOW_STATISTICS 0 3.5 0.5");
+    statistics_init(sc_, env());
+    EXPECT_EQ(stat_window_samples(sc_.flow), 8);
+    std::vector<float> sampled;
+    for (int step = 0; step <= 30 && sc_.flow.on; ++step) {
+        const float t = 420.0f * static_cast<float>(step);
+        flow_stat_inputs in = at(t);
+        in.reach = 140.0;
+        const int before = sc_.flow.nsamples;
+        flow_stat(sc_, in, kenv());
+        if (sc_.flow.nsamples > before) sampled.push_back(t);
+    }
+    EXPECT_FALSE(sc_.flow.on);
+    EXPECT_EQ(sampled, (std::vector<float>{0, 1680, 3780, 5460, 7140, 9240, 10920, 12600}));
+    EXPECT_EQ(times("Hydroperiod"), (std::vector<double>{0.0, 3.5}));
+    // the summary says how many samples the window holds
+    sc_ = stat_ctl{};
+    statistics_defaults(sc_, dir_.string() + "/", "run1");
+    card("FLOW_STATISTICS 0 3.5 0.5");
+    statistics_init(sc_, env());
+    EXPECT_EQ(statistics_summary_lines(sc_).back(), "  Samples:                          8");
+}
+
+TEST_F(Statistics, SedimentNetAndGrossTransportAreTheMeansOfTheSamples) {
     card("SEDIMENT_STATISTICS 0 10 1");
     statistics_init(sc_, env(2, true));
     vec1<float> qx(5, 0.2f), qy(5, -0.1f), res(5, 0.0f);
@@ -277,16 +330,18 @@ TEST_F(Statistics, SedimentNetAndGrossTransportAreWeightedByTheWindow) {
     }
     EXPECT_FALSE(sc_.sediment.on);
     EXPECT_EQ(sc_.sediment.nsamples, 11);
-    // 11 samples of q, times 3600 / 36000: 1.1 q
+    // a constant transport q is its own mean
     const std::vector<float> net = values("Sed_Transp_Net", 2, 2);
-    EXPECT_NEAR(net[0], 1.1f * 0.2f, 1e-6f);
-    EXPECT_NEAR(net[1], -1.1f * 0.1f, 1e-6f);
-    EXPECT_NEAR(values("Sed_Transp_Gross_Mag", 2)[0], 1.1f * std::hypot(0.2f, 0.1f), 1e-6f);
+    EXPECT_NEAR(net[0], 0.2f, 1e-6f);
+    EXPECT_NEAR(net[1], -0.1f, 1e-6f);
+    EXPECT_NEAR(values("Sed_Transp_Gross_Mag", 2)[0], std::hypot(0.2f, 0.1f), 1e-6f);
     EXPECT_NEAR(values("Conc_Norm_Res", 2)[0], 5.0f, 1e-6f);  // plain mean of 0..10
+    // cell 2: the largest magnitude sampled, 0.7 at 4 h, with its vector
+    // (not the component extremes of 4 h and 7 h)
     const std::vector<float> mx = values("Sed_Transp_Max", 2, 2);
     EXPECT_FLOAT_EQ(mx[4], -0.7f);  // input cell 3 is active cell 2
-    EXPECT_FLOAT_EQ(mx[5], 0.5f);
-    EXPECT_FLOAT_EQ(values("Sed_Transp_Max_Mag", 2)[2], std::hypot(0.7f, 0.5f));
+    EXPECT_FLOAT_EQ(mx[5], 0.0f);
+    EXPECT_FLOAT_EQ(values("Sed_Transp_Max_Mag", 2)[2], 0.7f);
     EXPECT_EQ(values("Ones", 1)[0], 1.0f);
     EXPECT_EQ(values("Ones", 2)[1], -999.0f);  // inactive input cell
 }

@@ -177,6 +177,42 @@ TEST_F(HotstartWetDry, FileWithoutTheRunningStateStillStartsARun) {
     }
 }
 
+// The hot-start file's node values are formed as the global output forms
+// them: the level at 4 h, with the flat dry, equals the solution file's at
+// every node (-999 at a dry node), and with sediment on its depth equals the
+// node depth the solution file holds.
+TEST_F(HotstartWetDry, NodeLevelsAndDepthsAreThoseOfTheGlobalOutput) {
+    write("bay.2dm", bay_2dm());
+    write("whole.qecards", cards("HOT_START_TIME 4\nHOT_START_FILE hs.h5\nCALC_SEDIMENT_TRANSPORT ON\n"
+                                 "SEDIMENT_GRAIN_SIZE 0.2\nMORPH_OUT_TIMES_LIST 1\n",
+                                 4.0f));
+    ASSERT_EQ(run("whole.qecards"), 0) << (dir_ / "stdout.txt");
+    const auto hs_eta = record(dir_ / "hs.h5", "Datasets/Water_Elevation", 4.0);
+    const auto out_eta = record(dir_ / "whole_sol.h5", "Simulation/Water_Elevation", 4.0);
+    const std::size_t nodes = static_cast<std::size_t>((nx + 1) * (ny + 1));
+    ASSERT_EQ(hs_eta.size(), nodes);
+    ASSERT_EQ(out_eta.size(), nodes);
+    int dry = 0;
+    for (std::size_t k = 0; k < nodes; ++k) {
+        EXPECT_EQ(hs_eta[k], out_eta[k]) << "node " << k + 1;
+        // a node holds a level of the tide or the dry marker, nothing between
+        EXPECT_TRUE(hs_eta[k] == -999.0f || std::fabs(hs_eta[k]) < 1.0f)
+            << "node " << k + 1 << ": " << hs_eta[k];
+        if (hs_eta[k] == -999.0f) ++dry;
+    }
+    EXPECT_GT(dry, 0);
+    const auto hs_depth = record(dir_ / "hs.h5", "Datasets/Depth", 4.0);
+    const auto out_depth = record(dir_ / "whole_sol.h5", "Simulation/Depth", 4.0);
+    ASSERT_EQ(hs_depth.size(), nodes);
+    ASSERT_EQ(out_depth.size(), nodes);
+    for (std::size_t k = 0; k < nodes; ++k) {
+        EXPECT_EQ(hs_depth[k], out_depth[k]) << "node " << k + 1;
+        // the node's own bed, where the bed has not moved
+        EXPECT_NEAR(hs_depth[k], bed_depth(side * static_cast<float>(k % (nx + 1))), 0.05f)
+            << "node " << k + 1;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Times, HotstartWetDry,
                          ::testing::Values(restart_case{"AfterTheRamp", 4.0f, 8.0f},
                                            restart_case{"InsideTheRamp", 1.0f, 4.0f}),

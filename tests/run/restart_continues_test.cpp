@@ -166,6 +166,40 @@ protected:
     std::string h5dump_diff(const fs::path& a, const fs::path& b, int& code) const {
         return qel::testfiles::run_command("h5diff '" + a.string() + "' '" + b.string() + "' 2>&1", code);
     }
+    // Every model-data file below folder a but the hot-start files (named
+    // hs*.h5) equals the one of folder b, value for value (h5diff).
+    void expect_same_model_data(const fs::path& a, const fs::path& b) {
+        std::vector<fs::path> files;
+        for (const auto& e : fs::recursive_directory_iterator(a)) {
+            const std::string n = e.path().filename().string();
+            if (e.is_regular_file() && n.ends_with(".h5") && !n.starts_with("hs"))
+                files.push_back(fs::relative(e.path(), a));
+        }
+        EXPECT_GE(files.size(), 2u);
+        for (const fs::path& f : files) {
+            int code = 0;
+            const std::string out = h5dump_diff(a / f, b / f, code);
+            EXPECT_EQ(code, 0) << f << "\n" << out.substr(0, 2000);
+        }
+    }
+    // The run of card file `cards` (its text) in folders with/ and without/,
+    // each a copy of the files `inputs` of the scratch folder: with/ adds the
+    // hot-start cards `hot`. Both must write the same outputs.
+    void expect_hot_start_changes_nothing(const std::vector<std::string>& inputs, const std::string& cards,
+                                          const std::string& hot, int timeout_s = 120) {
+        for (const char* d : {"with", "without"}) {
+            fs::create_directories(dir_ / d);
+            for (const std::string& f : inputs) fs::copy(dir_ / f, dir_ / d / f, fs::copy_options::recursive);
+        }
+        std::string with = cards;
+        with.replace(with.find("END_PARAMETERS"), 14, hot + "END_PARAMETERS");
+        write("with/run.qecards", with);
+        write("without/run.qecards", cards);
+        ASSERT_EQ(run("with/run.qecards", timeout_s), 0) << (dir_ / "stdout.txt");
+        ASSERT_TRUE(fs::exists(dir_ / "with/hs.h5"));
+        ASSERT_EQ(run("without/run.qecards", timeout_s), 0) << (dir_ / "stdout.txt");
+        expect_same_model_data(dir_ / "with", dir_ / "without");
+    }
 };
 
 // ---- a coupled plane beach ----------------------------------------------------
@@ -210,7 +244,11 @@ protected:
             for (int d = 1; d <= 35; ++d) spc << (d == 22 ? column[f] : 0.0) << (d < 35 ? " " : "\n");
         write("waves/beach.spc", spc.str());
     }
-    void cards(const std::string& name, double hours, const std::string& more) {
+    void cards(const std::string& name, double hours, const std::string& more,
+               const std::string& hot = "HOT_START_INTERVAL 0.1\n") {
+        write(name, card_text(hours, more, hot));
+    }
+    static std::string card_text(double hours, const std::string& more, const std::string& hot) {
         std::ostringstream c;
         c << "QEL_VERSION 4.1\nGRID_FILE beach.cart\nHYDRO_TIMESTEP 10 sec\nDURATION_RUN " << hours
           << " hrs\nDURATION_RAMP 0.75 hrs\nDRYING_DEPTH 0.05\nWAVE_SIM_FILE waves/beach.sim\n"
@@ -218,10 +256,8 @@ protected:
           << "ROLLER ON\nWAVE_MASS_FLUX ON\nROLLER_MASS_FLUX ON\n"
           << "BOUNDARY_BEGIN\nCELLSTRING beach.bid 1\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
           << "CROSS-SHORE_CELLSTRING beach.bid 2\nCROSS-SHORE_CELLSTRING beach.bid 3\n"
-          // the solvers factor afresh at every hot start, in every run alike
-          << "HOT_START_INTERVAL 0.1\n"
-          << more << "END_PARAMETERS\n";
-        write(name, c.str());
+          << hot << more << "END_PARAMETERS\n";
+        return c.str();
     }
     int run_coupled(const std::string& card_file) { return run(card_file, 120); }
 };
@@ -265,6 +301,21 @@ TEST_F(CoupledBeach, RestartOnAndBetweenSteeringTimesEndsAsTheWholeRunWithItsWav
             std::printf("[coupled restart at %.2f h] wave file %s: %.3g\n", t, name, d);
             EXPECT_LE(d, 1.0e-5f * std::max(1.0f, largest_value(w.values))) << t << " " << name;
         }
+    }
+}
+
+// Writing a hot start leaves the run alone: the coupled beach, with and
+// without sediment, writes the same outputs with a hot start half-way as
+// without one.
+TEST_F(CoupledBeach, WritingAHotStartChangesNoOutput) {
+    const std::string out = "TIME_LIST_1 1 0.0 0.5 0.05\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\n";
+    const std::string sed = "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2\nSED_OUT_TIMES_LIST 1\n";
+    for (const std::string& more : {out, out + sed}) {
+        SCOPED_TRACE(more);
+        fs::remove_all(dir_ / "with");
+        fs::remove_all(dir_ / "without");
+        expect_hot_start_changes_nothing({"beach.cart", "beach.bid", "waves"}, card_text(0.5, more, ""),
+                                         "HOT_START_TIME 0.25\nHOT_START_FILE hs.h5\n");
     }
 }
 
@@ -385,6 +436,16 @@ INSTANTIATE_TEST_SUITE_P(Classes, SedimentFlume,
                              return std::string(i.param.name);
                          });
 
+// A hot start every half hour (AUTO_HOT_START_INTERVAL) leaves the flume's
+// outputs as they are without one, with one class and with three in layers.
+TEST_P(SedimentFlume, HotStartsEveryHalfHourChangeNoOutput) {
+    flume("");
+    std::string c = cards(2.0, GetParam().sediment, "");
+    c = std::regex_replace(c, std::regex("HOT_START_INTERVAL 2\n"), "");
+    expect_hot_start_changes_nothing({"flume.cart", "str.bid"}, c,
+                                     "AUTO_HOT_START_INTERVAL 0.5\nHOT_START_FILE hs.h5\n");
+}
+
 // The clock a hot start keeps holds the step of the run that wrote it; a
 // continuation given another time step steps with its own.
 TEST_F(SedimentFlume, ContinuationWithAnotherTimeStepStepsWithItsOwn) {
@@ -399,19 +460,29 @@ TEST_F(SedimentFlume, ContinuationWithAnotherTimeStepStepsWithItsOwn) {
 
 // ---- a small sediment mesh ----------------------------------------------------
 
-TEST_F(RestartContinues, SedimentMeshOfThreeClassesRestartedMidRunEndsAsTheWholeRun) {
-    const fs::path root = (fs::path(QEL_FIXTURES) / "../..").lexically_normal();
-    int code = 0;
-    const std::string out =
-        qel::testfiles::run_command("python3 '" + (root / "scripts/make_inlet_2dm.py").string() + "' '" +
-                                        (dir_ / "inlet.2dm").string() + "' 2>&1",
-                                    code);
-    ASSERT_EQ(code, 0) << out;
-    std::ifstream in(root / "examples/inlet-sed/inlet_sed3.qecards");
-    std::stringstream t;
-    t << in.rdbuf();
+// The three-class inlet example of examples/inlet-sed, its mesh written into
+// the scratch folder.
+class SedimentMesh : public RestartContinues {
+protected:
+    std::string example_cards() {
+        const fs::path root = (fs::path(QEL_FIXTURES) / "../..").lexically_normal();
+        int code = 0;
+        const std::string out =
+            qel::testfiles::run_command("python3 '" + (root / "scripts/make_inlet_2dm.py").string() + "' '" +
+                                            (dir_ / "inlet.2dm").string() + "' 2>&1",
+                                        code);
+        EXPECT_EQ(code, 0) << out;
+        std::ifstream in(root / "examples/inlet-sed/inlet_sed3.qecards");
+        std::stringstream t;
+        t << in.rdbuf();
+        return t.str();
+    }
+};
+
+TEST_F(SedimentMesh, OfThreeClassesRestartedMidRunEndsAsTheWholeRun) {
+    const std::string t = example_cards();
     const auto cards = [&](const char* hours, const std::string& more) {
-        const std::string c = std::regex_replace(t.str(), std::regex("DURATION_RUN [^\n]*"),
+        const std::string c = std::regex_replace(t, std::regex("DURATION_RUN [^\n]*"),
                                                  std::string("DURATION_RUN ") + hours + " hrs");
         return std::regex_replace(c, std::regex("END_PARAMETERS"),
                                   "HOT_START_INTERVAL 1\n" + more + "END_PARAMETERS");
@@ -440,6 +511,16 @@ TEST_F(RestartContinues, SedimentMeshOfThreeClassesRestartedMidRunEndsAsTheWhole
     EXPECT_LE(dz, 1.0e-6f * change);
     EXPECT_LE(dc, 1.0e-6f * largest_value(ctk));
     EXPECT_LE(dp, 1.0e-6f);
+}
+
+// The three-class inlet without waves writes the same outputs with a hot
+// start half-way through its first hour as without one.
+TEST_F(SedimentMesh, WritingAHotStartChangesNoOutput) {
+    const std::string c =
+        std::regex_replace(example_cards(), std::regex("DURATION_RUN [^\n]*"), "DURATION_RUN 1.0 hrs");
+    expect_hot_start_changes_nothing(
+        {"inlet.2dm"}, std::regex_replace(c, std::regex("TIME_LIST_1 [^\n]*"), "TIME_LIST_1 1 0.0 1.0 0.25"),
+        "HOT_START_TIME 0.5\nHOT_START_FILE hs.h5\n");
 }
 
 // ---- the files of a folder ----------------------------------------------------
@@ -552,8 +633,9 @@ TEST_P(FlumeStatistics, ContinuedRunLeavesTheStatisticsOfTheWholeRun) {
     // the next solve factor its systems afresh
     const std::string hot = std::string("HOT_START_INTERVAL 1\nHOT_START_TIME ") + c.restart + "\n";
     const auto with = [&](const char* duration, const std::string& files) {
-        const std::string t = std::regex_replace(cards(4.0, one_class, more), std::regex("DURATION_RUN [^\n]*"),
-                                                 std::string("DURATION_RUN ") + duration);
+        const std::string t =
+            std::regex_replace(cards(4.0, one_class, more), std::regex("DURATION_RUN [^\n]*"),
+                               std::string("DURATION_RUN ") + duration);
         return std::regex_replace(t, std::regex("HOT_START_INTERVAL 2\n"), hot + files);
     };
     for (const char* d : {"whole", "parts", "elsewhere"}) flume(d);
@@ -562,7 +644,8 @@ TEST_P(FlumeStatistics, ContinuedRunLeavesTheStatisticsOfTheWholeRun) {
     write("parts/flume.qecards", with(c.restart, "HOT_START_FILE half.h5\n"));
     ASSERT_EQ(run("parts/flume.qecards"), 0) << said();
     fs::copy_file(dir_ / "parts/half.h5", dir_ / "elsewhere/half.h5");
-    const std::string continued = with("4 hrs", "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE flume_hs.h5\n");
+    const std::string continued =
+        with("4 hrs", "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE flume_hs.h5\n");
     write("parts/flume.qecards", continued);
     write("elsewhere/flume.qecards", continued);
 
@@ -597,14 +680,20 @@ TEST_P(FlumeStatistics, ContinuedRunLeavesTheStatisticsOfTheWholeRun) {
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, FlumeStatistics,
-    testing::Values(stat_case{"AllEndAtTheRestart", "3 hrs",
+    testing::Values(stat_case{"AllEndAtTheRestart",
+                              "3 hrs",
                               "FLOW_STATISTICS 1.0 3.0 0.5\nSEDIMENT_STATISTICS 1.0 3.0 0.5\n",
                               {"Current_Max", "Ones"}},
-                    stat_case{"BeforeAndAcrossTheRestart", "3 hrs",
-                              "FLOW_STATISTICS 0.5 2.0 0.5\nSEDIMENT_STATISTICS 2.0 4.0 0.5\n", {"Ones"}},
-                    stat_case{"AcrossAndAtTheRestart", "3 hrs",
-                              "FLOW_STATISTICS 2.0 4.0 0.5\nSEDIMENT_STATISTICS 0 3 1\n", {"Current_Max", "Ones"}},
-                    stat_case{"AcrossARestartBetweenHours", "130 min",
+                    stat_case{"BeforeAndAcrossTheRestart",
+                              "3 hrs",
+                              "FLOW_STATISTICS 0.5 2.0 0.5\nSEDIMENT_STATISTICS 2.0 4.0 0.5\n",
+                              {"Ones"}},
+                    stat_case{"AcrossAndAtTheRestart",
+                              "3 hrs",
+                              "FLOW_STATISTICS 2.0 4.0 0.5\nSEDIMENT_STATISTICS 0 3 1\n",
+                              {"Current_Max", "Ones"}},
+                    stat_case{"AcrossARestartBetweenHours",
+                              "130 min",
                               "FLOW_STATISTICS 120 180 10 min\nSEDIMENT_STATISTICS 0 130 10 min\n",
                               {"Current_Max", "Ones"}}),
     [](const testing::TestParamInfo<stat_case>& i) { return std::string(i.param.name); });

@@ -10,6 +10,8 @@
 #include <hdf5.h>
 
 #include <cmath>
+#include <cstdio>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -106,8 +108,10 @@ protected:
         write("str.bid", "2\n3\n1 21 41\n3\n20 40 60\n");
     }
     static std::string channel_cards(const std::string& more) {
-        return "QEL_VERSION 4.1\nGRID_FILE chan.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN 3\nCALC_SEDIMENT_TRANSPORT ON\n"
-               "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+        return "QEL_VERSION 4.1\nGRID_FILE chan.cart\nHYDRO_TIMESTEP 60\nDURATION_RUN "
+               "3\nCALC_SEDIMENT_TRANSPORT ON\n"
+               "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS "
+               "CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
                "FLUX_VALUE 100\nEND\nBOUNDARY_END\n"
                "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n"
                "TIME_SERIES_1 4 0 1 2 3\n" +
@@ -132,7 +136,8 @@ TEST_F(SedimentOutputRun, OneSizeWritesItsDatasetsStatisticsAndPoints) {
 
     // every dataset of the sediment and morphology tables for these switches
     EXPECT_EQ(dataset_names(dir_ / "one_sed.h5"),
-              (std::set<std::string>{"Concentration", "Capacity", "Total_Sediment_Transport", "Fraction_Suspended"}));
+              (std::set<std::string>{"Concentration", "Capacity", "Total_Sediment_Transport",
+                                     "Fraction_Suspended"}));
     EXPECT_EQ(dataset_names(dir_ / "one_morph.h5"), (std::set<std::string>{"Depth", "Morphology_Change"}));
     int code = 0;
     const std::string dump = h5dump("-H '" + (dir_ / "one_sed.h5").string() + "'", code);
@@ -163,14 +168,14 @@ TEST_F(SedimentOutputRun, OneSizeWritesItsDatasetsStatisticsAndPoints) {
         }
     EXPECT_GT(largest, 1.0e-5f);  // the clear inflow has taken bed away
 
-    // Net transport of the window 1..3 h sampled hourly: the samples times
-    // the interval over the window's length, (q1 + q2 + q3) 3600 / 7200.
+    // Net transport of the window 1..3 h sampled hourly: the mean of the
+    // samples, (q1 + q2 + q3) / 3.
     const h5_series net = read_series(dir_ / "one_stat.h5", "Sed_Transp_Net");
     ASSERT_EQ(net.t, (std::vector<double>{1.0, 3.0}));
     ASSERT_EQ(net.cells, ncells);
     for (std::size_t i = 0; i < ncells; ++i)
         for (std::size_t k = 0; k < 2; ++k) {
-            const float expect = (q.at(1, i, k) + q.at(2, i, k) + q.at(3, i, k)) * 3600.0f / 7200.0f;
+            const float expect = (q.at(1, i, k) + q.at(2, i, k) + q.at(3, i, k)) / 3.0f;
             EXPECT_NEAR(net.at(1, i, k), expect, 0.01f * std::fabs(expect) + 1.0e-9f) << i << " " << k;
             EXPECT_EQ(net.at(0, i, k), 0.0f);
         }
@@ -207,9 +212,10 @@ TEST_F(SedimentOutputRun, OneSizeWritesItsDatasetsStatisticsAndPoints) {
 
 TEST_F(SedimentOutputRun, GradedRunWritesBedCompositionAndSizeFractions) {
     write("graded.qecards",
-          channel_cards("SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\nSEDIMENT_SIZE_CLASS_FRACTIONS 3 0.25 0.5 0.25\n"
-                        "BED_LAYERS_MAX_NUMBER 6\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n"
-                        "BED_OUT_TIMES_LIST 1\nSEDMIX_OUT_TIMES_LIST 1\n"));
+          channel_cards(
+              "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\nSEDIMENT_SIZE_CLASS_FRACTIONS 3 0.25 0.5 0.25\n"
+              "BED_LAYERS_MAX_NUMBER 6\nSED_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n"
+              "BED_OUT_TIMES_LIST 1\nSEDMIX_OUT_TIMES_LIST 1\n"));
     ASSERT_EQ(run("graded.qecards", 120), 0) << text("stdout.txt");
     EXPECT_EQ(dataset_names(dir_ / "graded_sed.h5"),
               (std::set<std::string>{"Concentration", "Capacity", "Total_Sediment_Transport"}));
@@ -220,7 +226,8 @@ TEST_F(SedimentOutputRun, GradedRunWritesBedCompositionAndSizeFractions) {
                                "Capacity_01",      "Capacity_02",      "Capacity_03"};
     for (int l = 1; l <= 6; ++l) {
         frac.insert("Thickness (" + std::to_string(l) + ")");
-        for (int k = 1; k <= 3; ++k) frac.insert("Fraction_0" + std::to_string(k) + "   (" + std::to_string(l) + ")");
+        for (int k = 1; k <= 3; ++k)
+            frac.insert("Fraction_0" + std::to_string(k) + "   (" + std::to_string(l) + ")");
     }
     EXPECT_EQ(dataset_names(dir_ / "graded_sedfrac.h5"), frac);
 
@@ -257,19 +264,21 @@ TEST_F(SedimentOutputRun, GradedRunWritesBedCompositionAndSizeFractions) {
 // Constant waves with wave-induced transport: the sediment file also holds
 // the onshore wave-induced transport, as a scalar and along the waves.
 TEST_F(SedimentOutputRun, WaveInducedTransportDatasetsInAConstantWaveRun) {
-    write("cw.qecards", channel_cards("SEDIMENT_GRAIN_SIZE 0.2\nCONSTANT_WAVE_HEIGHT 0.3\nCONSTANT_WAVE_PERIOD 5\n"
-                                      "CONSTANT_WAVE_DIRECTION 30\nWAVE_INDUCED_SED_TRANS ON\nSED_OUT_TIMES_LIST 1\n"));
+    write("cw.qecards",
+          channel_cards("SEDIMENT_GRAIN_SIZE 0.2\nCONSTANT_WAVE_HEIGHT 0.3\nCONSTANT_WAVE_PERIOD 5\n"
+                        "CONSTANT_WAVE_DIRECTION 30\nWAVE_INDUCED_SED_TRANS ON\nSED_OUT_TIMES_LIST 1\n"));
     ASSERT_EQ(run("cw.qecards", 120), 0) << text("stdout.txt");
     EXPECT_EQ(dataset_names(dir_ / "cw_sed.h5"),
-              (std::set<std::string>{"Concentration", "Capacity", "Total_Sediment_Transport", "Wave_Sed_Trans_Onshore",
-                                     "Wave_Sed_Trans"}));
+              (std::set<std::string>{"Concentration", "Capacity", "Total_Sediment_Transport",
+                                     "Wave_Sed_Trans_Onshore", "Wave_Sed_Trans"}));
     const h5_series q = read_series(dir_ / "cw_sed.h5", "Wave_Sed_Trans_Onshore");
     const h5_series v = read_series(dir_ / "cw_sed.h5", "Wave_Sed_Trans");
     ASSERT_EQ(q.cells, ncells);
     ASSERT_EQ(v.t, q.t);
     for (std::size_t s = 0; s < q.t.size(); ++s)
         for (std::size_t i = 0; i < ncells; ++i)
-            EXPECT_NEAR(std::hypot(v.at(s, i, 0), v.at(s, i, 1)), std::fabs(q.at(s, i)), 1.0e-6f + 1.0e-5f * std::fabs(q.at(s, i)));
+            EXPECT_NEAR(std::hypot(v.at(s, i, 0), v.at(s, i, 1)), std::fabs(q.at(s, i)),
+                        1.0e-6f + 1.0e-5f * std::fabs(q.at(s, i)));
 }
 
 // A hot start from a file without concentrations (here that of a run
@@ -284,8 +293,8 @@ TEST_F(SedimentOutputRun, HotStartWithoutConcentrationsStartsTheClassesAtCapacit
     ASSERT_EQ(run("flow.qecards"), 0) << text("stdout.txt");
     ASSERT_TRUE(fs::exists(dir_ / "flow_hs.h5"));
     for (const std::string& sed : {std::string("SEDIMENT_GRAIN_SIZE 0.2\n"),
-                                  std::string("SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
-                                              "SEDIMENT_SIZE_CLASS_FRACTIONS 3 0.25 0.5 0.25\n")}) {
+                                   std::string("SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.2 0.4\n"
+                                               "SEDIMENT_SIZE_CLASS_FRACTIONS 3 0.25 0.5 0.25\n")}) {
         write("sed.qecards", channel_cards(sed + "INITIAL_CONDITION_FILE flow_hs.h5\n"));
         const auto m = qel::runtest::set_up_from_cards((dir_ / "sed.qecards").string());
         ASSERT_FALSE(m->hotstart.cold_start) << sed;
@@ -304,6 +313,160 @@ TEST_F(SedimentOutputRun, HotStartWithoutConcentrationsStartsTheClassesAtCapacit
         // the finer the class, the larger its potential capacity
         for (int k = 2; k <= m->sed.nsed; ++k) EXPECT_GT(ss.CtstarP(30, k - 1), ss.CtstarP(30, k));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics of a run against the same statistics formed from its dense
+// output: the global output written at every sampling time of the window.
+class StatisticsAgainstDenseOutput : public SedimentOutputRun {
+protected:
+    // Per cell of the dense series `d` (steps 0..n-1): the mean of each
+    // component, the mean magnitude, the largest magnitude with the vector
+    // of that step, and the largest first component.
+    struct formed {
+        std::vector<double> mean_x, mean_y, mean_mag;
+        std::vector<float> max_mag, max_x, max_y, max_first;
+    };
+    static formed form(const h5_series& d) {
+        formed f;
+        const std::size_t n = d.t.size();
+        for (std::size_t i = 0; i < d.cells; ++i) {
+            double sx = 0.0, sy = 0.0, sm = 0.0;
+            float mm = -1.0f, mx = 0.0f, my = 0.0f, mf = d.at(0, i);
+            for (std::size_t k = 0; k < n; ++k) {
+                const float x = d.at(k, i), y = d.comps == 2 ? d.at(k, i, 1) : 0.0f;
+                const float m = std::sqrt(x * x + y * y);
+                sx += x;
+                sy += y;
+                sm += m;
+                if (m > mm) {
+                    mm = m;
+                    mx = x;
+                    my = y;
+                }
+                mf = std::max(mf, x);
+            }
+            f.mean_x.push_back(sx / n);
+            f.mean_y.push_back(sy / n);
+            f.mean_mag.push_back(sm / n);
+            f.max_mag.push_back(mm);
+            f.max_x.push_back(mx);
+            f.max_y.push_back(my);
+            f.max_first.push_back(mf);
+        }
+        return f;
+    }
+    static void expect_near(double a, double b, double scale, const std::string& what) {
+        EXPECT_NEAR(a, b, 1.0e-5 * scale + 1.0e-12) << what;
+    }
+};
+
+// A channel fed from the west and held at -0.5 m in the east, in steps of
+// 420 s with a half-hourly window of 3.5 h: every level lies below zero, the
+// transport is about constant, and the step does not divide the interval.
+TEST_F(StatisticsAgainstDenseOutput, LevelsBelowZeroSteadyTransportAndAStepThatDoesNotDivideTheInterval) {
+    std::string c = channel_cards(
+        "DURATION_RAMP 0.5\nSEDIMENT_GRAIN_SIZE 0.2\nTIME_LIST_2 1 1.0 3.5 0.5\nWSE_OUT_TIMES_LIST 2\n"
+        "VEL_OUT_TIMES_LIST 2\nSED_OUT_TIMES_LIST 2\nFLOW_STATISTICS 1 3.5 0.5\nSEDIMENT_STATISTICS 1 3.5 "
+        "0.5\n");
+    c = std::regex_replace(c, std::regex("HYDRO_TIMESTEP 60"), "HYDRO_TIMESTEP 420");
+    c = std::regex_replace(c, std::regex("DURATION_RUN 3"), "DURATION_RUN 3.5");
+    c = std::regex_replace(c, std::regex("WSE_CONSTANT 0.0"), "WSE_CONSTANT -0.5");
+    write("steady.qecards", c);
+    ASSERT_EQ(run("steady.qecards", 120), 0) << text("stdout.txt");
+    // the summary counts the samples, and the window takes all six
+    EXPECT_TRUE(has_line("QEL_DIAG.txt", "  Samples:                          6")) << text("QEL_DIAG.txt");
+
+    const h5_series eta = read_series(dir_ / "steady_wse.h5", "Water_Elevation");
+    const h5_series vel = read_series(dir_ / "steady_vel.h5", "Current_Velocity");
+    const h5_series q = read_series(dir_ / "steady_sed.h5", "Total_Sediment_Transport");
+    ASSERT_EQ(eta.t.size(), 6u);
+    ASSERT_EQ(vel.t.size(), 6u);
+    ASSERT_EQ(q.t.size(), 6u);
+    const formed e = form(eta), v = form(vel), tr = form(q);
+    const auto stat = [&](const char* name) { return read_series(dir_ / "steady_stat.h5", name); };
+    const h5_series wl = stat("Water_Level_Max"), hp = stat("Hydroperiod"), cm = stat("Current_Max"),
+                    cmm = stat("Current_Max_Mag"), cr = stat("Current_Residual"),
+                    net = stat("Sed_Transp_Net"), gross = stat("Sed_Transp_Gross_Mag"),
+                    smax = stat("Sed_Transp_Max"), smm = stat("Sed_Transp_Max_Mag");
+    ASSERT_EQ(wl.t, (std::vector<double>{1.0, 3.5}));
+    ASSERT_EQ(net.t, (std::vector<double>{1.0, 3.5}));
+    float top = -1.0e9f, qmax = 0.0f;
+    for (std::size_t i = 0; i < ncells; ++i) {
+        const std::string at = "cell " + std::to_string(i + 1);
+        // every level below zero, its maximum the largest sampled
+        EXPECT_LT(e.max_first[i], 0.0f) << at;
+        EXPECT_EQ(wl.at(1, i), e.max_first[i]) << at;
+        top = std::max(top, wl.at(1, i));
+        EXPECT_EQ(hp.at(1, i), 1.0f) << at;
+        // the velocity of the largest speed, and that speed
+        EXPECT_EQ(cm.at(1, i, 0), v.max_x[i]) << at;
+        EXPECT_EQ(cm.at(1, i, 1), v.max_y[i]) << at;
+        EXPECT_NEAR(cmm.at(1, i), v.max_mag[i], 1.0e-6f * v.max_mag[i]) << at;
+        expect_near(cr.at(1, i, 0), v.mean_x[i], v.max_mag[i], at);
+        // transports: the means, the largest magnitude with its vector
+        expect_near(net.at(1, i, 0), tr.mean_x[i], tr.max_mag[i], at);
+        expect_near(net.at(1, i, 1), tr.mean_y[i], tr.max_mag[i], at);
+        expect_near(gross.at(1, i), tr.mean_mag[i], tr.max_mag[i], at);
+        EXPECT_EQ(smax.at(1, i, 0), tr.max_x[i]) << at;
+        EXPECT_EQ(smax.at(1, i, 1), tr.max_y[i]) << at;
+        EXPECT_NEAR(smm.at(1, i), tr.max_mag[i], 1.0e-6f * tr.max_mag[i]) << at;
+        qmax = std::max(qmax, tr.max_mag[i]);
+    }
+    std::printf("[steady channel] highest Water_Level_Max %.4f m; largest transport %.4g kg/m/s\n", top,
+                qmax);
+    EXPECT_LT(top, 0.0f);
+    EXPECT_GT(qmax, 0.0f);
+}
+
+// A channel closed in the west with a tide of 0.4 m and 1 h period in the
+// east: the current, and with it the transport, reverses within the window.
+TEST_F(StatisticsAgainstDenseOutput, ReversingTransport) {
+    write("tide.qecards",
+          "QEL_VERSION 4.1\nGRID_FILE chan.cart\nHYDRO_TIMESTEP 300\nDURATION_RUN 2\nDURATION_RAMP 0.25\n"
+          "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.2\n"
+          "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nHARMONIC_BEGIN\nHARMONIC 360.0 0.4 0.0\nEND\nBOUNDARY_END\n"
+          "TIME_LIST_1 1 0.5 2.0 0.25\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nSED_OUT_TIMES_LIST 1\n"
+          "GLOBAL_STATISTICS 0.5 2 0.25\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("tide.qecards", 120), 0) << text("stdout.txt");
+    const h5_series vel = read_series(dir_ / "tide_vel.h5", "Current_Velocity");
+    const h5_series q = read_series(dir_ / "tide_sed.h5", "Total_Sediment_Transport");
+    const h5_series eta = read_series(dir_ / "tide_wse.h5", "Water_Elevation");
+    ASSERT_EQ(q.t.size(), 7u);
+    const formed v = form(vel), tr = form(q), e = form(eta);
+    const auto stat = [&](const char* name) { return read_series(dir_ / "tide_stat.h5", name); };
+    const h5_series net = stat("Sed_Transp_Net"), gross = stat("Sed_Transp_Gross_Mag"),
+                    smax = stat("Sed_Transp_Max"), smm = stat("Sed_Transp_Max_Mag"), cm = stat("Current_Max"),
+                    wl = stat("Water_Level_Max");
+    ASSERT_EQ(net.t, (std::vector<double>{0.5, 2.0}));
+    bool reversed = false;
+    const float qtop = *std::max_element(tr.max_mag.begin(), tr.max_mag.end());
+    EXPECT_GT(qtop, 0.0f);
+    for (std::size_t i = 0; i < ncells; ++i) {
+        const std::string at = "cell " + std::to_string(i + 1);
+        // the current runs both ways at the samples
+        float lo = 0.0f, hi = 0.0f;
+        for (std::size_t k = 0; k < vel.t.size(); ++k) {
+            lo = std::min(lo, vel.at(k, i, 0));
+            hi = std::max(hi, vel.at(k, i, 0));
+        }
+        reversed = reversed || (lo < -0.2f * v.max_mag[i] && hi > 0.2f * v.max_mag[i]);
+        expect_near(net.at(1, i, 0), tr.mean_x[i], tr.max_mag[i], at);
+        expect_near(gross.at(1, i), tr.mean_mag[i], tr.max_mag[i], at);
+        EXPECT_EQ(smax.at(1, i, 0), tr.max_x[i]) << at;
+        EXPECT_EQ(smax.at(1, i, 1), tr.max_y[i]) << at;
+        EXPECT_NEAR(smm.at(1, i), tr.max_mag[i], 1.0e-6f * tr.max_mag[i]) << at;
+        // the largest vector is one that occurred: no longer than the largest magnitude
+        EXPECT_LE(std::hypot(smax.at(1, i, 0), smax.at(1, i, 1)), smm.at(1, i) + 1.0e-6f * qtop) << at;
+        EXPECT_EQ(cm.at(1, i, 0), v.max_x[i]) << at;
+        EXPECT_EQ(wl.at(1, i), e.max_first[i]) << at;
+        // the net transport of a reversing flow is smaller than its gross
+        EXPECT_LE(std::fabs(net.at(1, i, 0)), gross.at(1, i) + 1.0e-6f * qtop) << at;
+    }
+    EXPECT_TRUE(reversed);
 }
 
 }  // namespace

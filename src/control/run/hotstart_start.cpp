@@ -17,6 +17,7 @@
 #include "io/save_points.hpp"
 #include "io/statistics_restart.hpp"
 #include "numerics/der_setup.hpp"
+#include "numerics/solver.hpp"
 #include "sediment/sed_step.hpp"
 #include "structures/structure_hooks.hpp"
 #include "transport/sal_boundary.hpp"
@@ -120,6 +121,75 @@ struct restart_clock {
     }
 };
 
+// The incomplete-LU factors the solvers keep from step to step (the
+// pressure correction's, the u, v pair's, each sediment class's and the
+// salinity's), by the matrix each set was made of and its state: a run
+// continued from the file makes the same factors again and solves on them
+// as this run does, so that writing a hot start leaves the run alone.
+struct kept_factors {
+    std::vector<ilu_kept*> sets;
+    std::vector<std::string> names;
+    std::vector<vec1<double>> flags;  // per set: held, rebuild due, fresh iterations, two-part order
+
+    explicit kept_factors(model& m) {
+        const auto put = [this](ilu_kept& k, std::string name) {
+            sets.push_back(&k);
+            names.push_back(std::move(name));
+        };
+        put(m.solver.ilu_keep[0], "ilu_pressure");
+        put(m.solver.ilu_keep[1], "ilu_velocity");
+        for (std::size_t k = 0; k < m.sedst.ilu.size(); ++k)
+            put(m.sedst.ilu[k], "ilu_class_" + std::to_string(k + 1));
+        if (m.sal.calc_sal) put(m.salst.ilu, "ilu_salinity");
+        flags.assign(sets.size(), vec1<double>(4, 0.0));
+    }
+    void take() {
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            const ilu_kept& k = *sets[s];
+            vec1<double>& f = flags[s];
+            f(1) = k.valid ? 1.0 : 0.0;
+            f(2) = k.rebuild ? 1.0 : 0.0;
+            f(3) = k.fresh_iters;
+            f(4) = k.made_two_part ? 1.0 : 0.0;
+        }
+    }
+    void add(state_list& l) {
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            const std::string& stem = names[s];
+            l.add(stem + "_state", flags[s]);
+            l.add(stem + "_matrix", sets[s]->made_of);
+        }
+    }
+    // Room for what a file holds: the matrices of the current pattern.
+    void size_for(const solver_mod& sm) {
+        for (ilu_kept* k : sets) k->made_of.assign(sm.csr.csr_vals.size(), 0.0f);
+    }
+    // The sets whose state and matrix were read get their factors again.
+    void give(model& m, const state_list& l, const std::vector<bool>& read) {
+        const auto was_read = [&](const std::string& name) {
+            for (std::size_t k = 0; k < l.items().size(); ++k)
+                if (l.items()[k].name == name) return static_cast<bool>(read[k]);
+            return false;
+        };
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            ilu_kept& k = *sets[s];
+            const std::string& stem = names[s];
+            const vec1<double>& f = flags[s];
+            if (!was_read(stem + "_state") || !was_read(stem + "_matrix") || f(1) == 0.0) {
+                k.made_of.clear();
+                k.valid = false;
+                k.rebuild = true;
+                continue;
+            }
+            k.valid = true;
+            k.made_two_part = f(4) != 0.0;
+            ilu_kept_remake(m.solver, k, m.grid.ncells);
+            k.rebuild = f(2) != 0.0;
+            k.fresh_iters = static_cast<int>(f(3));
+        }
+    }
+};
+
 // What a time step reads of the step before it, beyond the datasets of the
 // hot-start file, as it stands when the hot start is written (after the
 // step's sediment and salinity, before its output and before the new values
@@ -134,7 +204,8 @@ struct restart_clock {
 // same ramp), and the clock.
 // With `steer`, the steering's state as well (it is read back by the
 // initial coupling step, once the wave model is set up).
-state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = nullptr) {
+state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = nullptr,
+                          kept_factors* factors = nullptr) {
     flow_state& fs = m.flow;
     state_list l;
     l.add("p", fs.p);
@@ -305,6 +376,7 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
     l.add("wet_op_wrecxx", op.wrecxx);
     l.add("wet_op_wrecyy", op.wrecyy);
     if (steer != nullptr) steer_state_arrays(m, *steer, l);
+    if (factors != nullptr) factors->add(l);
     return l;
 }
 
@@ -350,7 +422,9 @@ hotstart_fields hotstart_view(model& m) {
         restart_clock clock;
         clock.take(m);
         steer_saved steer;
-        write_restart_state(file, static_cast<double>(t), restart_arrays(m, clock, &steer));
+        kept_factors factors(m);
+        factors.take();
+        write_restart_state(file, static_cast<double>(t), restart_arrays(m, clock, &steer, &factors));
     };
     return f;
 }
@@ -433,7 +507,11 @@ bool hotstart_restore_running_state(model& m) {
         ss.clip_cum.assign(ss.bal_start.size(), 0.0);
         ss.sort_cum.assign(ss.bal_start.size(), 0.0);
     }
-    const state_list arrays = restart_arrays(m, clock);
+    if (m.sed.sed_on && ss.ilu.size() != static_cast<std::size_t>(m.sed.nsed))
+        ss.ilu.assign(static_cast<std::size_t>(m.sed.nsed), {});
+    kept_factors factors(m);
+    factors.size_for(m.solver);
+    const state_list arrays = restart_arrays(m, clock, nullptr, &factors);
     std::vector<bool> read;
     if (read_restart_state(file, static_cast<double>(hs.restart_hrs), arrays, &read) == 0) return false;
     // Without it the balance begins at the continued run's first step.
@@ -445,6 +523,7 @@ bool hotstart_restore_running_state(model& m) {
         ss.sort_cum.assign(ss.bal_cum.size(), 0.0);
     }
     restart_check_values(m, file);
+    factors.give(m, arrays, read);
     const float t_set = m.ctrl.timesecs;
     clock.give(m);
     // The statistics sums read back hold the sample of the restart time,
@@ -467,12 +546,9 @@ void hotstart_continue(model& m) {
 
 void hotstart_step(model& m, float t_prev) {
     if (!m.hotstart.hs_on) return;
-    if (!write_hotstart(m.hotstart, hotstart_write_env(m), hotstart_view(m), t_prev, m.ctrl.timehrs)) return;
-    // A run started from this file factors its linear systems afresh at its
-    // first solve; so does this run, and the two go on alike.
-    for (ilu_kept& k : m.solver.ilu_keep) k.rebuild = true;
-    for (ilu_kept& k : m.sedst.ilu) k.rebuild = true;
-    m.salst.ilu.rebuild = true;
+    // The file only reads the run: the factors the solvers keep go into it
+    // (kept_factors), and a run started from it makes them again.
+    write_hotstart(m.hotstart, hotstart_write_env(m), hotstart_view(m), t_prev, m.ctrl.timehrs);
 }
 
 }  // namespace qel

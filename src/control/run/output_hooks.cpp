@@ -22,8 +22,8 @@ void flow_output_block(model& m) {
 }
 
 flow_stat_inputs flow_stat_inputs_of(const model& m) {
-    return flow_stat_inputs{m.grid,          m.flow,         &m.ders.grad_op_wet,
-                            m.ctrl.timesecs, m.ctrl.timehrs, m.ctrl.dtime};
+    return flow_stat_inputs{m.grid,         m.flow,       &m.ders.grad_op_wet,          m.ctrl.timesecs,
+                            m.ctrl.timehrs, m.ctrl.dtime, output_clock_of(m.ctrl).reach};
 }
 
 // The total sediment transport and the concentration residual of the last
@@ -31,14 +31,20 @@ flow_stat_inputs flow_stat_inputs_of(const model& m) {
 // (r/a_P of the entering iterate, as the solver leaves it).
 sed_stat_inputs sed_stat_inputs_of(const model& m) {
     const bool on = m.sed.sed_on;
-    return sed_stat_inputs{m.grid,          on ? &m.sedst.qtx : nullptr, on ? &m.sedst.qty : nullptr,
-                           on ? &m.sedst.rsc : nullptr, m.ctrl.timesecs, m.ctrl.timehrs};
+    return sed_stat_inputs{m.grid,
+                           on ? &m.sedst.qtx : nullptr,
+                           on ? &m.sedst.qty : nullptr,
+                           on ? &m.sedst.rsc : nullptr,
+                           m.ctrl.timesecs,
+                           m.ctrl.timehrs,
+                           output_clock_of(m.ctrl).reach};
 }
 
 sal_stat_inputs sal_stat_inputs_of(const model& m) {
     const bool on = m.sal.calc_sal;
-    return sal_stat_inputs{m.grid, on ? &m.salst.sal : nullptr, on ? &m.salst.rssal : nullptr, m.ctrl.timesecs,
-                           m.ctrl.timehrs};
+    return sal_stat_inputs{
+        m.grid,         on ? &m.salst.sal : nullptr,  on ? &m.salst.rssal : nullptr, m.ctrl.timesecs,
+        m.ctrl.timehrs, output_clock_of(m.ctrl).reach};
 }
 
 }  // namespace qel
