@@ -1,6 +1,7 @@
 #include "boundary/bid_files.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <filesystem>
 #include <span>
@@ -55,6 +56,48 @@ int side_of(const grid_geom& g, int k, int c) {
 
 bool open_face(const grid_geom& g, int k, int c) {
     return g.cell2cell(k, c) > g.ncells;
+}
+
+// Two cells that follow each other in a cell string touch: they share a
+// side or, where the edge turns, a corner. Cartesian and telescoping cells
+// are boxes of cell_dx by cell_dy about their centres; mesh cells share a
+// node.
+bool cells_touch(const grid_geom& g, int a, int b) {
+    const auto n = static_cast<std::size_t>(std::max(a, b));
+    if (g.cell_dx.size() >= n && g.cell_dy.size() >= n && g.x.size() >= n && g.y.size() >= n) {
+        const float gap_x = std::fabs(g.x(a) - g.x(b)) - 0.5f * (g.cell_dx(a) + g.cell_dx(b));
+        const float gap_y = std::fabs(g.y(a) - g.y(b)) - 0.5f * (g.cell_dy(a) + g.cell_dy(b));
+        const float tol =
+            1.0e-3f * std::min(std::min(g.cell_dx(a), g.cell_dx(b)), std::min(g.cell_dy(a), g.cell_dy(b)));
+        return gap_x <= tol && gap_y <= tol;
+    }
+    if (g.cell2node.size2() >= n) {
+        for (int k = 1; k <= g.ncface(a); ++k)
+            for (int m = 1; m <= g.ncface(b); ++m)
+                if (g.cell2node(k, a) == g.cell2node(m, b)) return true;
+        return false;
+    }
+    return true;
+}
+
+// Consecutive cells of a string that do not touch leave the edge cells
+// between them out of the boundary: those are walls. The first such gap is
+// named, with the number of them.
+void warn_string_gaps(const grid_geom& g, int n, const vec1<int>& cells, const std::string& at) {
+    int gaps = 0, first = 0;
+    for (int i = 1; i < n; ++i)
+        if (!cells_touch(g, cells(i), cells(i + 1))) {
+            if (gaps == 0) first = i;
+            ++gaps;
+        }
+    if (gaps == 0) return;
+    const auto num = [](int v) { return std::to_string(v); };
+    diag_warning("A boundary cell string skips cells along the edge",
+                 "  Cells " + num(user_cell(g, cells(first))) + " and " +
+                     num(user_cell(g, cells(first + 1))) + " (places " + num(first) + " and " +
+                     num(first + 1) + " of the string) are not neighbours",
+                 "  Gaps in the string: " + num(gaps), at,
+                 "  The edge cells between them are walls, not part of the boundary");
 }
 
 [[noreturn]] void read_failed(const std::string& file, const std::string& why = {},
@@ -307,6 +350,7 @@ void bid_cells_faces(const grid_geom& g, int& nbcells, vec1<int>& bcells, vec1<i
                        free_line("  Cell:", user_cell(g, c)), at,
                        "  Every cell of a boundary string needs a side on the edge of the active cells");
     }
+    warn_string_gaps(g, n, bcells, at);
     std::vector<int> cells, faces;
     // An end cell c takes the outward sides of its neighbour nb in the string.
     const auto end_cell = [&](int c, int nb) {

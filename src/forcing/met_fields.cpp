@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "forcing/met_readers.hpp"
 #include "forcing/met_stations.hpp"
@@ -48,7 +50,37 @@ void wind_to_cells(const grid_geom& g, met_state& ms) {
     rotate_vector(g.ncells, g.grid_angle, ms.wndx_next, ms.wndy_next);
 }
 
-void pres_to_cells(const grid_geom& g, met_state& ms) {
+// Pressures of the record outside the valid range are not used: each cell
+// takes the valid corners of its wind-grid cell, or the default pressure
+// where none is. The first record holding any is named with their number.
+void check_pres_range(const std::string& file, met_state& ms) {
+    if (ms.pres_range_warned) return;
+    long count = 0;
+    int fi = 0, fj = 0;
+    for (int i = 1; i <= ms.wgrid_ni; ++i)
+        for (int j = 1; j <= ms.wgrid_nj; ++j) {
+            const float p = ms.wgrid_p(i, j);
+            if (std::fabs(p - ms.pres_undef) <= 0.001f || (p > ms.pres_min && p < ms.pres_max)) continue;
+            if (count++ == 0) {
+                fi = i;
+                fj = j;
+            }
+        }
+    if (count == 0) return;
+    ms.pres_range_warned = true;
+    const auto hpa = [](float pa) { return free_number(pa / 100.0f); };
+    diag_warning("Gridded pressure outside the valid range of " + hpa(ms.pres_min) + " to " +
+                     hpa(ms.pres_max) + " hPa: " + file,
+                 "  Values outside it: " + std::to_string(count) + " in the record at " +
+                     free_number(ms.pres_t2) + " hrs; the first, " + hpa(ms.wgrid_p(fi, fj)) +
+                     " hPa, at row " + std::to_string(fi) + ", column " + std::to_string(fj),
+                 "  They are not used: a cell takes the valid corners around it, or " +
+                     free_number(met_pres_default(ms)) + " Pa where none is valid",
+                 "  Values outside the range in later records are not named");
+}
+
+void pres_to_cells(const grid_geom& g, const std::string& file, met_state& ms) {
+    check_pres_range(file, ms);
     const int nt = g.ncells_total;
     interp_scal_curv2tel(ms.wgrid_ni, ms.wgrid_nj, nt, nt, ms.wgrid_cell, ms.wgrid_wt, pres_validity(ms),
                          ms.wgrid_p, ms.patm_next);
@@ -90,7 +122,7 @@ void read_records(const grid_geom& g, const met_clock& clk, float T, float a, me
                 copy_cells(nt, ms.patm_next, ms.patm_prev);
                 ow_pres_read(ms.pres_stream, ni, nj, clk.start_day, ms.pres_t2, ms.wgrid_p, st);
                 if (st != 0) break;
-                pres_to_cells(g, ms);
+                pres_to_cells(g, ms.pres_file, ms);
             }
             break;
         case 3:
@@ -112,7 +144,7 @@ void read_records(const grid_geom& g, const met_clock& clk, float T, float a, me
                 scale_record(a, ms);
                 ms.pres_t2 = ms.wnd_t2;
                 wind_to_cells(g, ms);
-                pres_to_cells(g, ms);
+                pres_to_cells(g, ms.wnd_file, ms);
             }
             break;
         case 1:
@@ -189,8 +221,8 @@ void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* der
     if (ms.wndfld_on) {
         interp_met2hr(clk.timehrs, ms.wnd_t1, ms.wnd_t2, clk.ramp, nt, ms.wndvelx, ms.wndx_prev, ms.wndx_next,
                       ms.wndvely, ms.wndy_prev, ms.wndy_next);
-        smooth_flowgrid_vec(g, smooth_wet_flags(iwet, nt, ms.smooth_scratch), ms.wndvelx, ms.wndvely, ms.wnd_smooth,
-                            ms.smooth_scratch);
+        smooth_flowgrid_vec(g, smooth_wet_flags(iwet, nt, ms.smooth_scratch), ms.wndvelx, ms.wndvely,
+                            ms.wnd_smooth, ms.smooth_scratch);
         const bool stress_file = ms.wndtype == 7;
         if (stress_file || ms.wndframe == 0) {
             const float ratio = ms.rhoa_rhow, df = ms.dragfac;

@@ -54,6 +54,24 @@ bool read_block(met_stream& s, int nrows, int ncols, mat1<float>& a, float scale
     return true;
 }
 
+// The record just read (`what`: its date or time, and its line) follows the
+// one before it in time.
+void record_follows(met_stream& s, float time, const std::string& what,
+                    const std::string& hint = "  Put the records in the order of their times") {
+    const std::string record = "record " + std::to_string(s.records + 1) + " (" + what + ")";
+    if (s.records > 0 && !(time > s.last_time)) {
+        const std::string file = s.name, before = s.last_record;
+        s.close();
+        diag_error("Meteorological records whose times do not increase: " + file,
+                   "  The " + record + " lies at " + free_number(time) + " hrs, not after the " + before +
+                       " at " + free_number(s.last_time) + " hrs",
+                   hint);
+    }
+    ++s.records;
+    s.last_time = time;
+    s.last_record = record;
+}
+
 // The header of an Oceanweather record: date and grid size. False when the
 // line is missing or its date does not read.
 bool ow_header(met_stream& s, int nrows, int ncols, double start_day, float& time) {
@@ -77,6 +95,7 @@ bool ow_header(met_stream& s, int nrows, int ncols, double start_day, float& tim
             free_line("  Grid of the record:", ni, "x", nj, ", of the first record:", nrows, "x", ncols));
     }
     time = record_hours(y, mo, d, static_cast<double>(h) + static_cast<double>(mi) / 60.0, start_day);
+    record_follows(s, time, date_text(y, mo, d, h, mi) + ", line " + std::to_string(s.in->line_number()));
     return true;
 }
 
@@ -126,6 +145,7 @@ bool met_column_real(const std::string& line, int c1, int c2, int decimals, floa
 
 void met_stream_open(met_stream& s, const std::string& file, bool skip_header) {
     s.name = file;
+    s.records = 0;
     try {
         s.in = std::make_shared<line_reader>(file);
         if (skip_header) s.in->next();
@@ -192,6 +212,7 @@ void met_single_read(met_stream& s, int nrows, int ncols, float& time, mat1<floa
     }
     status = 0;
     time = time + time_inc;
+    const long first_line = s.in->line_number() + 1;
     for (int i = 1; i <= nrows; ++i)
         for (int j = 1; j <= ncols; ++j) {
             free_reader r(*s.in);
@@ -205,6 +226,9 @@ void met_single_read(met_stream& s, int nrows, int ncols, float& time, mat1<floa
             }
             bad_data(s, "Invalid format for Meteorologic Single File", r.describe());
         }
+    // the times step by the record interval
+    record_follows(s, time, "from line " + std::to_string(first_line),
+                   "  The records of the file lie its time increment apart: give an increment above 0");
 }
 
 void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float& time, mat1<float>& u,
@@ -226,6 +250,7 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
         bad_data(s, "Invalid format for Meteorologic Fleet File",
                  "header on line " + std::to_string(s.in->line_number()) + ": " + line);
     time = record_hours(y, mo, d, static_cast<double>(h), start_day);
+    record_follows(s, time, date_text(y, mo, d, h, 0) + ", line " + std::to_string(s.in->line_number()));
     // one value per line: the speeds, then the directions
     auto value = [&](float& x) {
         free_reader r(*s.in);

@@ -10,6 +10,9 @@
 //   -4  the file is not open: nothing read, nothing changed
 // A reader that meets the end of its file warns once and closes it; every
 // later call returns -4 without a message, so the last record stays in force.
+// A record whose time is not after the time of the record before it ends the
+// run naming the file and both records: the records are blended forward in
+// time only.
 //
 // Record times: the day number of the record's date less the start day is
 // formed in double precision before it becomes hours, so that a record ten
@@ -28,7 +31,10 @@ namespace qel {
 struct met_stream {
     std::shared_ptr<line_reader> in;
     std::string name;
-    std::vector<float> buf;  // one value block, in file order
+    std::vector<float> buf;   // one value block, in file order
+    int records = 0;          // records read
+    float last_time = 0.0f;   // time of the last record read (h from the start)
+    std::string last_record;  // that record as messages name it
     bool is_open() const { return in != nullptr; }
     void close() { in.reset(); }
 };

@@ -10,8 +10,8 @@
 
 #include "control/array1.hpp"
 #include "forcing/met_readers.hpp"
-#include "hydro/met_fields.hpp"
 #include "grid/proj_record.hpp"
+#include "hydro/met_fields.hpp"
 #include "numerics/smooth_flowgrid.hpp"
 
 namespace qel {
@@ -75,7 +75,10 @@ struct met_state : met_fields {
     float wnd_t1 = -1.0f, wnd_t2 = -1.0f, pres_t1 = -1.0f, pres_t2 = -1.0f;
     proj_record wnd_proj;
     float vel_undef = -9999.0f, vel_min = -100.0f, vel_max = 100.0f, vel_default = 0.0f;
-    float pres_undef = -9999.0f, pres_min = 100000.0f, pres_max = 110000.0f, pres_default = -9999.0f;
+    // Valid pressures (open bounds, Pa) span every pressure seen at sea level,
+    // the lows of the deepest storms (870 hPa) included.
+    float pres_undef = -9999.0f, pres_min = 85000.0f, pres_max = 110000.0f, pres_default = -9999.0f;
+    bool pres_range_warned = false;  // pressures outside the valid range were named
     int wnd_smooth = 0;
     int pres_smooth = 5;
     met_stream wnd_stream, pres_stream;         // the open wind (single, fleet) and pressure files

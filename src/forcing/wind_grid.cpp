@@ -90,6 +90,28 @@ void read_xy_file(const std::string& flow_path, met_state& ms) {
                                "  " + r.describe());
                 ++got;
             }
+        // One point per line: a point after the last the grid holds would
+        // shift the grid's rows.
+        long more = 0;
+        long first_more = 0;
+        for (;;) {
+            free_reader r(in);
+            float x = 0.0f, y = 0.0f;
+            const read_status st = r.read(x, y);
+            if (st == read_status::end_of_file && r.values_read() == 0) break;
+            if (st == read_status::bad_data)
+                diag_error("Problem reading wind location/coordinate file: " + ms.wgrid_xyfile,
+                           "  " + r.describe());
+            if (more++ == 0) first_more = r.first_line_number();
+            if (st == read_status::end_of_file) break;
+        }
+        if (more > 0)
+            diag_error(
+                "Wind location/coordinate file holds more points than the wind grid: " + ms.wgrid_xyfile,
+                "  Points in the file: " + std::to_string(expected + more) +
+                    ", the wind grid: " + std::to_string(ms.wgrid_ni) + " x " + std::to_string(ms.wgrid_nj) +
+                    " = " + std::to_string(expected),
+                "  The first point after the grid's is on line " + std::to_string(first_more));
     } catch (const io_error& e) {
         diag_error("Problem reading wind location/coordinate file: " + ms.wgrid_xyfile, "  " + e.detail());
     }
@@ -101,7 +123,8 @@ void write_wind_grid(const std::string& flow_path, met_state& ms) {
     // never over a file the run reads
     for (const std::string* input : {&ms.wnd_file, &ms.pres_file, &ms.wgrid_xyfile}) {
         std::error_code ec;
-        if (file_exists(*input) && file_exists(ms.wgrid_outfile) && fs::equivalent(*input, ms.wgrid_outfile, ec)) {
+        if (file_exists(*input) && file_exists(ms.wgrid_outfile) &&
+            fs::equivalent(*input, ms.wgrid_outfile, ec)) {
             diag_warning("The wind grid file would overwrite an input of the run: " + ms.wgrid_outfile,
                          "  The wind grid is not written");
             return;

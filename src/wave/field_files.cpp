@@ -7,6 +7,7 @@
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
+#include "wave/value_block.hpp"
 #include "wave/wave_console.hpp"
 
 namespace qel {
@@ -85,7 +86,7 @@ void reflection(const std::string& file, const wave_grid& g, bool coupled, bool 
             header_error(
                 file, h, g, true,
                 backward ? "Wrong backward reflection field file" : "Wrong forward reflection field file");
-        wave_field_rows_read(in, g.ni, g.nj, field);
+        wave_field_rows_read(in, "Field file", g.ni, g.nj, field);
     } catch (const io_error& e) {
         diag_error("Could not read the field file " + file, std::string(e.detail()));
     }
@@ -93,20 +94,15 @@ void reflection(const std::string& file, const wave_grid& g, bool coupled, bool 
 
 }  // namespace
 
-void wave_field_rows_read(line_reader& in, int ni, int nj, wave_array<float>& field) {
+void wave_field_rows_read(line_reader& in, const std::string& kind, int ni, int nj,
+                          wave_array<float>& field) {
     field.allocate(ni, nj, 0.0f);
-    std::vector<float> row(static_cast<std::size_t>(ni));
-    for (int j = nj; j >= 1; --j) {
-        free_reader r(in);
-        const read_status st = r.read(std::span<float>(row));
-        if (st != read_status::ok || r.values_read() < ni)
-            diag_error(
-                "Field file " + in.name() + ", line " + std::to_string(in.line_number()) + ": expected " +
-                std::to_string(ni) + " values of row j = " + std::to_string(j) + ", read " +
-                std::to_string(r.values_read()) +
-                (st == read_status::bad_data ? "; found \"" + r.bad_text() + "\"" : "; the file ends"));
-        for (int i = 1; i <= ni; ++i) field(i, j) = row[static_cast<std::size_t>(i - 1)];
-    }
+    std::vector<float> row;
+    read_grid_rows(in, kind, "values", ni, nj, 1, row, [&](int j, const std::vector<float>& r) {
+        for (int i = 1; i <= ni; ++i) field(i, j) = r[static_cast<std::size_t>(i - 1)];
+    });
+    check_grid_file_end(in, kind,
+                        "ni = " + std::to_string(ni) + ", nj = " + std::to_string(nj) + " rows of values");
 }
 
 void wave_field_files_read(const sim_files& files, const wave_grid& g, int run_mode, wave_options& o,
@@ -124,14 +120,11 @@ void wave_field_files_read(const sim_files& files, const wave_grid& g, int run_m
         try {
             line_reader in(files.mud_file);
             h = read_header(in, true);
-        } catch (const io_error&) {
-            h.ok = false;
+        } catch (const io_error& e) {
+            diag_error("Could not read the field file " + files.mud_file, std::string(e.detail()));
         }
         if (!h.ok) {
-            diag_warning("The header ni nj dx of the mud file " + files.mud_file + " cannot be read",
-                         "The mud file is not used.");
-            f.mud_on = false;
-            o.imud = 1;
+            unreadable_header(files.mud_file, true);
         } else if (h.ni != g.ni || h.nj != g.nj || h.dx != g.dx) {
             header_error(files.mud_file, h, g, true, "Wrong mud field file");
         }

@@ -28,7 +28,10 @@ void wave_field_files_read(const sim_files& files, const wave_grid& grid, int ru
                            wave_field_files& f);
 
 // Reads the rows of a field file (after its header) from `in` into `field`
-// (allocated ni x nj); a short or unreadable row ends the run.
-void wave_field_rows_read(line_reader& in, int ni, int nj, wave_array<float>& field);
+// (allocated ni x nj), as the depth file's rows are read; a row that does
+// not hold ni values, fewer rows than nj or anything after them ends the
+// run naming the file (`kind`: "Friction field file"), the row and both
+// counts.
+void wave_field_rows_read(line_reader& in, const std::string& kind, int ni, int nj, wave_array<float>& field);
 
 }  // namespace qel

@@ -13,6 +13,8 @@
 #include "control/io_error.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "wave/value_block.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_depth.hpp"
 #include "wave/wave_model.hpp"
@@ -39,56 +41,53 @@ bool first_number(const std::string& line, float& v) {
     return r.read(v) == read_status::ok;
 }
 
-// One row J of a scalar field: NI values, a read that starts on a new line.
-// False when the row cannot be read (`why` says what was found).
-bool read_scalar_row(line_reader& in, std::vector<float>& row, std::string& why) {
-    free_reader r(in);
-    const read_status st = r.read(std::span<float>(row));
-    if (st == read_status::ok && r.values_read() == static_cast<int>(row.size())) return true;
-    why = "read " + std::to_string(r.values_read()) + " of " + std::to_string(row.size()) + " values; " +
-          fail_text(r);
-    return false;
-}
-
-// NJ rows of a scalar field, top row first, into `field` at the cells of the
-// map of orientation imod. False at the first row that cannot be read;
-// `bad_row` gets its J and `why` the reason.
-bool read_scalar_field(line_reader& in, int NI, int NJ, int imod, wave_array<float>& field, int& bad_row,
-                       std::string& why) {
-    std::vector<float> row(static_cast<std::size_t>(NI));
-    for (int J = NJ; J >= 1; --J) {
-        if (!read_scalar_row(in, row, why)) {
-            bad_row = J;
-            return false;
-        }
+// NJ rows of a scalar field, top row first, read as the depth file's rows,
+// into `field` at the cells of the map of orientation imod.
+void read_scalar_field(line_reader& in, const std::string& kind, int NI, int NJ, int imod,
+                       wave_array<float>& field) {
+    std::vector<float> row;
+    read_grid_rows(in, kind, "values", NI, NJ, 1, row, [&](int J, const std::vector<float>& r) {
         for (int I = 1; I <= NI; ++I) {
             int i = 0, j = 0;
             orient_cell(imod, NI, NJ, I, J, i, j);
-            field(i, j) = row[static_cast<std::size_t>(I - 1)];
+            field(i, j) = r[static_cast<std::size_t>(I - 1)];
         }
-    }
-    return true;
+    });
 }
 
-// NJ rows of NI pairs (U, V) on the input axes, top row first, placed by the
-// map and the vector table; a row that cannot be read ends the run.
-void read_vector_field(line_reader& in, int NI, int NJ, int imod, wave_array<float>& u, wave_array<float>& v,
-                       const char* what) {
-    std::vector<float> row(static_cast<std::size_t>(2 * NI));
-    std::string why;
-    for (int J = NJ; J >= 1; --J) {
-        if (!read_scalar_row(in, row, why))
-            diag_error(std::string(what) + " file " + in.name() + ", line " +
-                           std::to_string(in.line_number()) + ": expected " + std::to_string(NI) +
-                           " pairs U V of row J = " + std::to_string(J),
-                       why);
+// A file of one scalar field: its header "ni nj ..." (checked at set-up),
+// its rows, and nothing after them.
+void read_field_file(const std::string& file, const std::string& kind, int NI, int NJ, int imod,
+                     wave_array<float>& field) {
+    try {
+        line_reader in(file);
+        free_reader h(in);
+        int a = 0, b = 0;
+        if (h.read(a, b) != read_status::ok)
+            diag_error(kind + " " + file + ", line 1: expected ni nj", fail_text(h));
+        read_scalar_field(in, kind, NI, NJ, imod, field);
+        check_grid_file_end(
+            in, kind, "ni = " + std::to_string(NI) + ", nj = " + std::to_string(NJ) + " rows of values");
+    } catch (const io_error& e) {
+        std::string what = kind;
+        text_lower(what);
+        diag_error("Could not read the " + what + " " + file, std::string(e.detail()));
+    }
+}
+
+// NJ rows of NI pairs (U, V) on the input axes, top row first, read as the
+// depth file's rows, placed by the map and the vector table.
+void read_vector_field(line_reader& in, const std::string& kind, int NI, int NJ, int imod,
+                       wave_array<float>& u, wave_array<float>& v) {
+    std::vector<float> row;
+    read_grid_rows(in, kind, "values", NI, NJ, 2, row, [&](int J, const std::vector<float>& r) {
         for (int I = 1; I <= NI; ++I) {
             int i = 0, j = 0;
             orient_cell(imod, NI, NJ, I, J, i, j);
-            orient_vector(imod, row[static_cast<std::size_t>(2 * I - 2)],
-                          row[static_cast<std::size_t>(2 * I - 1)], u(i, j), v(i, j));
+            orient_vector(imod, r[static_cast<std::size_t>(2 * I - 2)],
+                          r[static_cast<std::size_t>(2 * I - 1)], u(i, j), v(i, j));
         }
-    }
+    });
 }
 
 // The first pass's vector field turned for the second pass (half a turn):
@@ -116,32 +115,25 @@ bool next_eta_block(wave_model& wm) {
     wave_grid& g = wm.grid;
     const int NI = g.depth_in.n1(), NJ = g.depth_in.n2();
     const std::string& file = wm.files.eta_file;
-    std::vector<float> row(static_cast<std::size_t>(NI));
-    std::string why;
+    const std::string kind = "Water-level file";
+    std::vector<float> row;
     try {
         if (!wm.eta_rd) {
             wm.eta_rd.emplace(file);
             // Title line, the first block's line and its rows (read at set-up).
             if (!wm.eta_rd->next() || !wm.eta_rd->next()) return false;
-            for (int J = NJ; J >= 1; --J)
-                if (!read_scalar_row(*wm.eta_rd, row, why)) return false;
+            read_grid_rows(*wm.eta_rd, kind, "levels", NI, NJ, 1, row, [](int, const std::vector<float>&) {});
         }
         line_reader& in = *wm.eta_rd;
-        if (!in.next()) return false;
         float first = 0.0f;
-        if (!first_number(in.line(), first)) return false;
+        if (!wave_eta_block_line(in, NI, NJ, first)) return false;
 
         // The block into scratch first: a block that ends early changes nothing.
         wave_array<float>& scratch = wm.pass.eta_block;
         if (scratch.size() != static_cast<std::size_t>(NI) * NJ) scratch.allocate(NI, NJ);
-        for (int J = NJ; J >= 1; --J) {
-            if (!read_scalar_row(in, row, why))
-                diag_error("Water-level file " + file + ", line " + std::to_string(in.line_number()) +
-                               ": the block of line " + free_number(first) +
-                               " ends in row J = " + std::to_string(J),
-                           why);
-            for (int I = 1; I <= NI; ++I) scratch(I, J) = row[static_cast<std::size_t>(I - 1)];
-        }
+        read_grid_rows(in, kind, "levels", NI, NJ, 1, row, [&](int J, const std::vector<float>& r) {
+            for (int I = 1; I <= NI; ++I) scratch(I, J) = r[static_cast<std::size_t>(I - 1)];
+        });
         for (int J = 1; J <= NJ; ++J)
             for (int I = 1; I <= NI; ++I) {
                 g.eta_in(I, J) = scratch(I, J);
@@ -215,25 +207,9 @@ void friction_field(wave_model& wm, int NI, int NJ) {
     wave_options& o = wm.opts;
     wave_grid& g = wm.grid;
     wave_array<float>& fr = wm.solver.fric_field;
-    bool have = false;
     if (o.ibf != 0 && wm.fields.fric_on) {
-        try {
-            line_reader in(wm.files.fric_file);
-            free_reader h(in);
-            int a = 0, b = 0;
-            if (h.read(a, b) != read_status::ok)
-                diag_error("Friction field file " + wm.files.fric_file + ", line 1: expected ni nj",
-                           fail_text(h));
-            int bad = 0;
-            std::string why;
-            have = read_scalar_field(in, NI, NJ, g.imod, fr, bad, why);
-            if (!have) wave_print({" *** Error reading friction field data ***"});
-        } catch (const io_error& e) {
-            diag_error("Could not read the friction field file " + wm.files.fric_file,
-                       std::string(e.detail()));
-        }
-    }
-    if (!have) {
+        read_field_file(wm.files.fric_file, "Friction field file", NI, NJ, g.imod, fr);
+    } else {
         wave_print({wave_line("Use friction coef=", o.bf), " "});
         if (wm.spc.hs0 * o.bf > 0.05f && o.ibf == 1) o.ibf = 3;
         fr.fill(o.bf);
@@ -252,22 +228,7 @@ void friction_field(wave_model& wm, int NI, int NJ) {
 
 void mud_field(wave_model& wm, int NI, int NJ) {
     if (!wm.fields.mud_on || wm.opts.imud > 0) return;
-    const std::string& file = wm.files.mud_file;
-    try {
-        line_reader in(file);
-        free_reader h(in);
-        int a = 0, b = 0;
-        if (h.read(a, b) != read_status::ok)
-            diag_error("Mud field file " + file + ", line 1: expected ni nj", fail_text(h));
-        int bad = 0;
-        std::string why;
-        if (!read_scalar_field(in, NI, NJ, wm.grid.imod, wm.solver.mud_field, bad, why))
-            diag_error("Mud field file " + file + ", line " + std::to_string(in.line_number()) +
-                           ": expected " + std::to_string(NI) + " values of row J = " + std::to_string(bad),
-                       why);
-    } catch (const io_error& e) {
-        diag_error("Could not read the mud field file " + file, std::string(e.detail()));
-    }
+    read_field_file(wm.files.mud_file, "Mud field file", NI, NJ, wm.grid.imod, wm.solver.mud_field);
 }
 
 // The current of the record from the current file.
@@ -308,7 +269,7 @@ void current_from_file(wave_model& wm, int NI, int NJ) {
             diag_error("Current file " + file + ", line " + std::to_string(in.line_number()) +
                        ": expected the index line of a current block");
         wave_print({wave_line("Current Index =", index), " "});
-        read_vector_field(in, NI, NJ, g.imod, wm.solver.cell_u, wm.solver.cell_v, "Current");
+        read_vector_field(in, "Current file", NI, NJ, g.imod, wm.solver.cell_u, wm.solver.cell_v);
         if (o.igrav >= 1) {
             for (int j = 1; j <= g.nj; ++j)
                 for (int i = 1; i <= g.ni; ++i) {
@@ -399,11 +360,11 @@ void wind_field(wave_model& wm, int NI, int NJ) {
             for (int c = 1; c <= wm.cycles.wind_cycle; ++c) {
                 const float idx = wind_index_line(in);
                 wave_print({wave_line("Wind Index =", idx)});
-                read_vector_field(in, NI, NJ, g.imod, sv.wind_u, sv.wind_v, "Wind");
+                read_vector_field(in, "Wind file", NI, NJ, g.imod, sv.wind_u, sv.wind_v);
             }
             const float idx = wind_index_line(in);
             wave_print({wave_line("Wind Index =", idx), " "});
-            read_vector_field(in, NI, NJ, g.imod, sv.wind_u, sv.wind_v, "Wind");
+            read_vector_field(in, "Wind file", NI, NJ, g.imod, sv.wind_u, sv.wind_v);
         } catch (const io_error& e) {
             diag_error("Could not read the wind file " + in.name(), std::string(e.detail()));
         }

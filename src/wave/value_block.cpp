@@ -1,5 +1,8 @@
 #include "wave/value_block.hpp"
 
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+
 namespace qel {
 
 namespace {
@@ -71,6 +74,49 @@ long next_filled_line(line_reader& in, std::string& text) {
         }
     }
     return 0;
+}
+
+void grid_block_error(const line_reader& in, const value_block& b, const std::string& kind, int expected,
+                      const std::string& what) {
+    const long line = !b.comma.empty() ? b.comma_line : (b.last_line ? b.last_line : in.line_number());
+    const std::string lines = b.first_line && b.first_line != line
+                                  ? "lines " + std::to_string(b.first_line) + " to " + std::to_string(line)
+                                  : "line " + std::to_string(line);
+    const std::string where = kind + " " + in.name() + ", line " + std::to_string(line) + ": ";
+    if (!b.comma.empty()) diag_error(where + b.failure() + " (in the " + what + ")");
+    if (!b.left_over.empty())
+        diag_error(
+            where + "\"" + b.left_over + "\" is left over after the " + std::to_string(expected) + " " + what,
+            "  They are read from " + lines + "; each starts on a new line and ends its last line",
+            "  A value too many or too few shifts every value after it");
+    diag_error(where + "expected " + std::to_string(expected) + " " + what + ", read " +
+               std::to_string(b.values_read) + "; " + b.failure());
+}
+
+void read_grid_rows(line_reader& in, const std::string& kind, const std::string& noun, int ni, int nj,
+                    int per_cell, std::vector<float>& row,
+                    const std::function<void(int, const std::vector<float>&)>& put) {
+    const int n = ni * per_cell;
+    row.resize(static_cast<std::size_t>(n));
+    const std::string pairs = per_cell == 2 ? " (" + std::to_string(ni) + " pairs U V)" : std::string();
+    for (int j = nj; j >= 1; --j) {
+        const value_block b = read_value_block(in, std::span<float>(row));
+        if (!b.complete() || b.values_read < n)
+            grid_block_error(in, b, kind, n, noun + " of row j = " + std::to_string(j) + pairs);
+        put(j, row);
+    }
+}
+
+void check_grid_file_end(line_reader& in, const std::string& kind, const std::string& header) {
+    const long last = in.line_number();
+    std::string text;
+    const long line = next_filled_line(in, text);
+    if (line == 0) return;
+    const std::string shown = text.size() > 60 ? text.substr(0, 60) + " ..." : text;
+    diag_error(kind + " " + in.name() + ", line " + std::to_string(line) +
+                   ": the file holds more than its header gives",
+               "  Header: " + header + ", read to line " + std::to_string(last),
+               "  Line " + std::to_string(line) + ": " + std::string(text_trimmed(shown)));
 }
 
 }  // namespace qel

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "control/free_reader.hpp"
 #include "control/line_reader.hpp"
@@ -47,5 +48,29 @@ value_block read_value_block(line_reader& in, std::span<float> values,
 // The next line of `in` that is not blank: its number, 0 at the end of the
 // file (`text` gets the line).
 long next_filled_line(line_reader& in, std::string& text);
+
+// A block of a gridded wave input file not read whole ends the run naming
+// the file (`kind` and its name: "Depth file case.dep"), the line, what the
+// block should hold (`expected` values, `what`: "depths of row j = 2") and
+// what was found.
+[[noreturn]] void grid_block_error(const line_reader& in, const value_block& b, const std::string& kind,
+                                   int expected, const std::string& what);
+
+// The rows of a gridded wave input file, the one way every such file is
+// read: nj rows, top row (j = nj) first, each of ni cells of `per_cell`
+// values (1, or 2 for the pairs U V of a vector field), starting on a new
+// line and ending its last line, as a value block. A row of a value too
+// many or too few, a value that is no number, a decimal comma or a file
+// that ends within the rows stops the run naming the file, the line, the
+// row and both counts (`noun` names the values: "depths", "values").
+// `put(j, row)` takes each row as read.
+void read_grid_rows(line_reader& in, const std::string& kind, const std::string& noun, int ni, int nj,
+                    int per_cell, std::vector<float>& row,
+                    const std::function<void(int, const std::vector<float>&)>& put);
+
+// Nothing but blank lines follows the rows of a file of one field: more
+// would be rows the header does not count. `header` describes what the
+// header gives ("ni = 3, nj = 3 rows of depths").
+void check_grid_file_end(line_reader& in, const std::string& kind, const std::string& header);
 
 }  // namespace qel

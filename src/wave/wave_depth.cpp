@@ -57,21 +57,7 @@ void read_header(line_reader& dep, wave_grid& g) {
 // block should hold and what was found.
 [[noreturn]] void block_error(const line_reader& dep, const value_block& b, int expected,
                               const std::string& what) {
-    const long line = !b.comma.empty() ? b.comma_line : (b.last_line ? b.last_line : dep.line_number());
-    const std::string lines = b.first_line && b.first_line != line
-                                  ? "lines " + std::to_string(b.first_line) + " to " + std::to_string(line)
-                                  : "line " + std::to_string(line);
-    if (!b.comma.empty())
-        diag_error("Depth file " + dep.name() + ", line " + std::to_string(line) + ": " + b.failure() +
-                   " (in the " + what + ")");
-    if (!b.left_over.empty())
-        diag_error("Depth file " + dep.name() + ", line " + std::to_string(line) + ": \"" + b.left_over +
-                       "\" is left over after the " + std::to_string(expected) + " " + what,
-                   "  They are read from " + lines + "; each starts on a new line and ends its last line",
-                   "  A value too many or too few shifts every value after it");
-    diag_error("Depth file " + dep.name() + ", line " + std::to_string(line) + ": expected " +
-               std::to_string(expected) + " " + what + ", read " + std::to_string(b.values_read) + "; " +
-               b.failure());
+    grid_block_error(dep, b, "Depth file", expected, what);
 }
 
 void read_rows(line_reader& dep, int iwet, wave_grid& g) {
@@ -79,23 +65,20 @@ void read_rows(line_reader& dep, int iwet, wave_grid& g) {
     g.depth_max_col1 = 0.0f;
     g.depth_min = 10000.0f;
     g.depth_min_col1 = 10000.0f;
-    std::vector<float> row(static_cast<std::size_t>(g.ni));
-    for (int j = g.nj; j >= 1; --j) {
-        const value_block b = read_value_block(dep, std::span<float>(row));
-        if (!b.complete() || b.values_read < g.ni)
-            block_error(dep, b, g.ni, "depths of row j = " + std::to_string(j));
-        g.depth_max_col1 = std::max(g.depth_max_col1, row[0]);
-        g.depth_min_col1 = std::min(g.depth_min_col1, row[0]);
+    std::vector<float> row;
+    read_grid_rows(dep, "Depth file", "depths", g.ni, g.nj, 1, row, [&](int j, const std::vector<float>& r) {
+        g.depth_max_col1 = std::max(g.depth_max_col1, r[0]);
+        g.depth_min_col1 = std::min(g.depth_min_col1, r[0]);
         for (int i = 1; i <= g.ni; ++i) {
             // Depths are clipped at -20 m; with iwet 1 every dry cell is land at -10 m.
-            float d = std::max(row[static_cast<std::size_t>(i - 1)], -20.0f);
+            float d = std::max(r[static_cast<std::size_t>(i - 1)], -20.0f);
             g.depth_file(i, j) = d;
             if (iwet == 1 && d < 0.01f) d = -10.0f;
             g.depth_in(i, j) = d;
             g.depth_max = std::max(g.depth_max, d);
             g.depth_min = std::min(g.depth_min, d);
         }
-    }
+    });
 }
 
 // The cell sizes after the rows (header dy: 0 square, 999 lists, else constant).
@@ -134,17 +117,9 @@ void read_cell_sizes(line_reader& dep, bool coupled, wave_grid& g) {
 // Nothing follows the rows (and the cell-size lists): more would be rows
 // the header does not count.
 void check_file_end(line_reader& dep, const wave_grid& g) {
-    const long last = dep.line_number();
-    std::string text;
-    const long line = next_filled_line(dep, text);
-    if (line == 0) return;
-    const std::string shown = text.size() > 60 ? text.substr(0, 60) + " ..." : text;
-    diag_error("Depth file " + dep.name() + ", line " + std::to_string(line) +
-                   ": the file holds more than its header gives",
-               "  Header: ni = " + std::to_string(g.ni) + ", nj = " + std::to_string(g.nj) +
-                   " rows of depths" + (g.dy == 999.0f ? ", then the lists of dx and dy" : "") +
-                   ", read to line " + std::to_string(last),
-               "  Line " + std::to_string(line) + ": " + std::string(text_trimmed(shown)));
+    check_grid_file_end(dep, "Depth file",
+                        "ni = " + std::to_string(g.ni) + ", nj = " + std::to_string(g.nj) +
+                            " rows of depths" + (g.dy == 999.0f ? ", then the lists of dx and dy" : ""));
 }
 
 }  // namespace
@@ -170,6 +145,22 @@ void wave_eta_apply(wave_grid& g) {
         }
 }
 
+bool wave_eta_block_line(line_reader& in, int ni, int nj, float& number) {
+    std::string text;
+    const long line = next_filled_line(in, text);
+    if (line == 0) return false;
+    free_reader r(std::string_view(text).substr(0, std::min<std::size_t>(text.size(), 150)));
+    if (r.read(number) != read_status::ok) {
+        const std::string shown = text.size() > 60 ? text.substr(0, 60) + " ..." : text;
+        diag_error("Water-level file " + in.name() + ", line " + std::to_string(line) +
+                       ": expected the line of a block, its number first",
+                   "  Line " + std::to_string(line) + ": " + std::string(text_trimmed(shown)),
+                   "  Each block is a line with its number first and " + std::to_string(nj) + " rows of " +
+                       std::to_string(ni) + " levels");
+    }
+    return true;
+}
+
 void wave_eta_read(const std::string& eta_file, wave_grid& g) {
     std::error_code ec;
     g.eta_on = std::filesystem::is_regular_file(eta_file, ec);
@@ -184,21 +175,16 @@ void wave_eta_read(const std::string& eta_file, wave_grid& g) {
             diag_error("Water-level file " + eta_file + ", line 2: expected a number, found \"" +
                        r2.bad_text() + "\"");
 
-        const int ni = g.ni, nj = g.nj;
-        free_reader r(in);
-        long read = 0;
-        for (int j = nj; j >= 1 && r.status() == read_status::ok && !r.ended_by_slash(); --j)
-            for (int i = 1; i <= ni; ++i) {
-                if (r.read(g.eta_in(i, j)) != read_status::ok || r.ended_by_slash()) break;
-                ++read;
-            }
-        if (read < static_cast<long>(ni) * nj) {
-            diag_warning("Water-level file " + eta_file + " holds " + std::to_string(read) + " of its " +
-                             std::to_string(static_cast<long>(ni) * nj) + " values",
-                         "The water level is not added to the depths.");
-            return;
-        }
-
+        // The first block's rows, as the depth file's.
+        std::vector<float> row;
+        read_grid_rows(in, "Water-level file", "levels", g.ni, g.nj, 1, row,
+                       [&](int j, const std::vector<float>& r) {
+                           for (int i = 1; i <= g.ni; ++i)
+                               g.eta_in(i, j) = r[static_cast<std::size_t>(i - 1)];
+                       });
+        // The file goes on with whole blocks only.
+        float next = 0.0f;
+        wave_eta_block_line(in, g.ni, g.nj, next);
         wave_eta_apply(g);
     } catch (const io_error& e) {
         diag_error("Could not read the water-level file " + eta_file, std::string(e.detail()));

@@ -4,8 +4,9 @@
 // Depth file: a header "ni nj dx [dy]" (dy 0 or absent: square cells;
 // 999: variable sizes, two lists after the rows; any other: constant dy),
 // then nj rows of ni depths, top row (j = nj) first, each row starting on a
-// new line. Water-level file: two header lines, then ni x nj levels in the
-// same order; values of magnitude 900 or more are missing.
+// new line. Water-level file: a title line, then blocks of a line with the
+// block's number first and nj rows of ni levels in the same order (each
+// row starting on a new line); values of magnitude 900 or more are missing.
 #include <string>
 
 #include "control/line_reader.hpp"
@@ -22,7 +23,14 @@ void wave_depth_read(line_reader& dep, const std::string& eta_file, int iwet, in
 
 // Reads the water-level file into eta_in, fills single gaps along j and
 // adds the levels to depth_in (steps of wave_depth_read, run mode 1 only).
+// Its rows are read as the depth file's: a row, a block or a line between
+// blocks that is not what the grid gives ends the run.
 void wave_eta_read(const std::string& eta_file, wave_grid& grid);
+
+// The line that begins the next block of the water-level file, its number
+// first (into `number`); false at the end of the file. Any other line ends
+// the run naming the file and the line (ni nj: the grid, for the message).
+bool wave_eta_block_line(line_reader& in, int ni, int nj, float& number);
 
 // The water-level block in eta_in completed and added to depth_in: a
 // missing level (magnitude 900 or more) between two present ones along j

@@ -24,7 +24,10 @@ void wave_zero_fields(wave_model& wm);
 // Grid conditioning before and after the record's input fields (the first
 // also shapes the solver's fields for the pass).
 void wave_condition_grid_a(wave_model& wm);
-// Friction, mud, current and wind fields of the pass.
+// Friction, mud, current and wind fields of the pass. Their files are read
+// by rows as the depth file is: a row that does not hold the grid's
+// columns, a file short of the grid's rows (or, for friction and mud, with
+// more) or a record that ends early ends the run naming the file and row.
 void wave_record_fields(wave_model& wm, int run_mode);
 void wave_condition_grid_b(wave_model& wm);
 // Reflection and block cell lists of the pass.

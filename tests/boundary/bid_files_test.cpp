@@ -8,6 +8,7 @@
 
 #include "boundary/bnd_state.hpp"
 #include "boundary_test_support.hpp"
+#include "control/messages.hpp"
 #include "grid/cartesian_reader.hpp"
 #include "kolf/kolf_model.hpp"
 #include "kolf/kolf_properties.hpp"
@@ -124,6 +125,28 @@ TEST(CellStringFaces, StringsThatGiveNoPairsEndTheRun) {
     EXPECT_EQ(fatal_text([&] { bid_cells_faces(g, n, cells, faces, "  Boundary ID file: b.bid, string 1"); }),
               "ERROR: No face of a boundary string end cell lies on the outward side of its neighbour\n"
               "   Cell: 5 , neighbour in the string: 9\n   Side: 4\n  Boundary ID file: b.bid, string 1");
+}
+
+// Cells that follow each other in a string touch, by a side or, where the
+// edge turns a corner, by a corner; a string that leaves out edge cells
+// between two of its cells is named once with its first gap.
+TEST(CellStringFaces, GapsBetweenListedCellsAreNamed) {
+    struct gap_case {
+        std::vector<int> cells;  // input-grid cells of a 4 x 5 grid, cell 1 inactive
+        long warnings;
+    };
+    const grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 5, .inactive = {1}});
+    for (const gap_case& c : {gap_case{{2, 5, 9}, 0},         // round the missing corner cell
+                              gap_case{{5, 9, 13, 17}, 0},    // along the west edge
+                              gap_case{{5, 13, 17}, 1},       // 9 left out
+                              gap_case{{2, 4, 5, 17}, 1}}) {  // two gaps, one warning
+        int n = static_cast<int>(c.cells.size());
+        vec1<int> cells(c.cells.size()), faces;
+        for (int k = 1; k <= n; ++k) cells(k) = g.full2act(c.cells[static_cast<std::size_t>(k - 1)]);
+        const long before = diag_warning_count();
+        bid_cells_faces(g, n, cells, faces);
+        EXPECT_EQ(diag_warning_count() - before, c.warnings) << c.cells.front() << " " << c.cells.back();
+    }
 }
 
 // ---- node strings of a mesh -----------------------------------------------

@@ -102,6 +102,47 @@ TEST_F(MetFields, SingleFileRecordsFollowEachOtherByTheTimeIncrement) {
     EXPECT_FLOAT_EQ(ms.pressatm(1), 0.5f * 101100.0f + 0.5f * 101325.0f);
 }
 
+// Sea-level pressures from the deepest storm lows (870 hPa) to the highest
+// highs are used as the file gives them; a value beyond them is not, and
+// the cells take the ambient pressure where no valid value surrounds them.
+TEST_F(MetFields, StormLowsAreKeptAndImpossiblePressuresLeftOut) {
+    const struct {
+        float file_pa, expect_pa;
+    } cases[] = {{98000.0f, 98000.0f},
+                 {87000.0f, 87000.0f},
+                 {108000.0f, 108000.0f},
+                 {84000.0f, 101325.0f},
+                 {111000.0f, 101325.0f}};
+    for (const auto& c : cases) {
+        qel::met_state ms;
+        single(ms, 6, 1.0f);
+        ms.wnd_file = single_file({{0, 0, c.file_pa}, {0, 0, c.file_pa}});
+        qel::windpres_field_init(cells(), clock(0.0f, 1.0f), folder(), nullptr, ms);
+        EXPECT_FLOAT_EQ(ms.pressatm(1), c.expect_pa) << c.file_pa;
+        EXPECT_FLOAT_EQ(ms.pressatm(2), c.expect_pa) << c.file_pa;
+        EXPECT_EQ(ms.pres_range_warned, c.expect_pa != c.file_pa) << c.file_pa;
+    }
+}
+
+// Records are blended forward in time: a pressure record at or before the
+// one before it ends the run naming the file and both records, whichever
+// record it is.
+TEST_F(MetFields, OceanweatherRecordsOutOfTimeOrderEndTheRun) {
+    qel::met_state ms;
+    ms.wndtype = 0;
+    ms.wndfld_on = ms.presfld_on = true;
+    ms.wnd_file = ow_file("w.wnd", {{0, 2.0f}, {1, 2.0f}, {2, 2.0f}}, true);
+    ms.pres_file = ow_file("p.pre", {{0, 1000.0f}, {2, 1000.0f}, {2, 990.0f}}, false);
+    const qel::grid_geom g = cells();
+    qel::windpres_field_init(g, clock(0.5f, 1.0f), folder(), nullptr, ms);
+    const std::string text = fatal_text([&] { qel::windpresfield_eval(g, clock(2.5f, 1.0f), nullptr, ms); });
+    EXPECT_TRUE(contains(text, "ERROR: Meteorological records whose times do not increase: "));
+    EXPECT_TRUE(contains(text, "p.pre"));
+    EXPECT_TRUE(contains(text,
+                         "  The record 3 (2005-09-01 02:00, line 6) lies at 2.0 hrs, not after the record 2 "
+                         "(2005-09-01 02:00, line 4) at 2.0 hrs"));
+}
+
 TEST_F(MetFields, StressFileIsScaledByTheWindFactorOnly) {
     qel::met_state ms;
     single(ms, 7, 1.0f);

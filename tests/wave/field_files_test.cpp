@@ -117,13 +117,10 @@ TEST_F(FieldFiles, MudFileIsCheckedOnlyWhileMudIsAsked) {
     EXPECT_TRUE(read().empty());
     EXPECT_EQ(o_.imud, 1);
 
-    // imud 0 and an unreadable header: a warning, and no mud.
+    // imud 0 and an unreadable header: the file cannot be used, the run ends.
     o_.imud = 0;
-    const auto out = read();
-    EXPECT_TRUE(has(out, "WARNING: The header ni nj dx of the mud file mud.dat cannot be read"));
-    EXPECT_TRUE(has(log(), "WARNING: The header ni nj dx of the mud file mud.dat cannot be read"));
-    EXPECT_EQ(o_.imud, 1);
-    EXPECT_FALSE(f_.mud_on);
+    EXPECT_TRUE(has(read_fatal(), "ERROR: Field file mud.dat, line 1: expected the header ni nj dx"));
+    EXPECT_TRUE(has(log(), "ERROR: Field file mud.dat, line 1: expected the header ni nj dx"));
 
     // imud 0 and a good file: used.
     write("mud.dat", "3 2 10.0\n1 1 1\n1 1 1\n");

@@ -145,14 +145,17 @@ TEST_F(RecordFields, FrictionCoefficientFromTheConstant) {
     EXPECT_NEAR(wm_.solver.fric_field(3, 2), 0.005f, 1e-5f);
     EXPECT_NEAR(wm_.pass.fric_max, 0.005f, 1e-5f);
 
-    // A friction file whose rows break: the message, then the constant.
+    // A friction file whose rows break ends the run naming the row: its
+    // values are not quietly replaced by the constant.
     wm_ = qel::wave_model{};
     write("case.fric", "6 4\n0.02 0.02\n");
     make({.ibf = 2, .bf = 0.03f}, {rec{}}, "FRIC  case.fric\n");
-    const auto out2 = records(1);
-    EXPECT_TRUE(has(out2, " *** Error reading friction field data ***"));
-    EXPECT_TRUE(has(out2, "Use friction coef= 0.03"));
-    EXPECT_FLOAT_EQ(wm_.solver.fric_field(3, 2), 0.03f);
+    const auto out2 = fatal_console([&] { qel::wave_model_run(rc_, wm_); });
+    EXPECT_TRUE(has(out2,
+                    "ERROR: Friction field file case.fric, line 2: expected 6 values of row j = 4, read 2; "
+                    "the file ends"))
+        << last_out_;
+    EXPECT_FALSE(has(out2, "Use friction coef= 0.03"));
 }
 
 TEST_F(RecordFields, CurrentBlocksCycleKeepingTheFilesLayout) {

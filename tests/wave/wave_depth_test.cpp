@@ -124,16 +124,37 @@ TEST_F(DepthGrid, FlatEdgeRowsRepeatTheirNeighbourLevel) {
     EXPECT_FLOAT_EQ(g_.eta_in(2, 3), 0.9f);
 }
 
-TEST_F(DepthGrid, IncompleteWaterLevelIsReportedAndNotAdded) {
-    write("eta.in", "water levels\n1.0\n0.7 0.2 0.1\n0.3\n");
-    const auto out = read("3 3 1.0\n1 1 1\n1 1 1\n1 1 1\n");
-    EXPECT_TRUE(has(out, "WARNING: Water-level file eta.in holds 4 of its 9 values"));
-    EXPECT_TRUE(has(log(), "WARNING: Water-level file eta.in holds 4 of its 9 values"));
-    EXPECT_FLOAT_EQ(g_.eta_in(1, 3), 0.7f);
-    EXPECT_FLOAT_EQ(g_.depth_in(1, 3), 1.0f);
+// The water-level rows are read as the depth rows: a file that ends within
+// them, a row with a value too many (which would shift every level after
+// it) or a line between blocks that begins none ends the run naming the
+// file, the line, the row and both counts.
+TEST_F(DepthGrid, WaterLevelRowsHoldTheGridsColumnsOrTheRunEnds) {
+    const std::string depths = "3 3 1.0\n1 1 1\n1 1 1\n1 1 1\n";
+    const struct {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"water levels\n1.0\n0.7 0.2 0.1\n0.3\n",
+         "ERROR: Water-level file eta.in, line 4: expected 3 levels of row j = 2, read 1; the file ends"},
+        {"water levels\n1.0\n0.7 0.2 0.1 0.3\n0.3 0.3 0.3\n0.3 0.3 0.3\n",
+         "ERROR: Water-level file eta.in, line 3: \"0.3\" is left over after the 3 levels of row j = 3"},
+        {"water levels\n1.0\n0.7 0.2 0.1\n0.3 0.3 0.3\n0.3 0.3 0.3\nend of the levels\n",
+         "ERROR: Water-level file eta.in, line 6: expected the line of a block, its number first"},
+    };
+    for (const auto& c : cases) {
+        write("eta.in", c.text);
+        EXPECT_TRUE(has(read_fatal(depths), c.line)) << c.text << "\n" << last_out_;
+        EXPECT_TRUE(has(log(), c.line)) << c.text;
+    }
+    // Two whole blocks: the first is added to the depths (the flat edge
+    // rows take the level of the row inside them).
+    write("eta.in", "water levels\n1.0\n0.7 0.7 0.7\n0.5 0.5 0.5\n0.3 0.3 0.3\n\n2.0\n0 0 0\n0 0 0\n0 0 0\n");
+    EXPECT_TRUE(read(depths).empty());
+    EXPECT_FLOAT_EQ(g_.depth_in(2, 2), 1.5f);
+    EXPECT_FLOAT_EQ(g_.depth_in(1, 3), 1.5f);
     // A file of one line has no grid, without a word.
     write("eta.in", "water levels\n");
-    EXPECT_TRUE(read("3 3 1.0\n1 1 1\n1 1 1\n1 1 1\n").empty());
+    EXPECT_TRUE(read(depths).empty());
     EXPECT_FLOAT_EQ(g_.depth_in(1, 3), 1.0f);
 }
 
