@@ -11,6 +11,12 @@ nearest to x, y (metres, in the grid's own coordinates):
 
     scripts/plot_water_level.py OUTPUT.h5 GRID --series X Y [--dataset NAME] [--out PNG]
 
+The series says which node or cell it plots and how far that lies from the
+point asked for, on a line before the picture's name and in its title, and
+adds that the point lies outside the grid when it does. A --box that holds
+no node (no cell centre) stops with a message giving the grid's extent
+instead of drawing an empty map.
+
 GRID is the run's grid file: a Cartesian grid in the text form (cells of the
 sizes its GRID_RESOLUTION blocks give, from GRID_ORIGIN_X/Y, x index fastest;
 the map is drawn in the grid's own axes, unrotated) or a 2dm mesh (values at
@@ -102,6 +108,28 @@ def read_2dm(name):
     except KeyError as e:
         fail("%s: element names node %s, which the file does not hold" % (name, e))
     return np.array(xs), np.array(ys), t
+
+
+def extent_text(xs, ys):
+    return "x %.1f to %.1f, y %.1f to %.1f m" % (np.min(xs), np.max(xs), np.min(ys), np.max(ys))
+
+
+def check_box(box, xs, ys, what, grid):
+    """Stops when no point (xs, ys) lies in the box XMIN XMAX YMIN YMAX."""
+    x0, x1, y0, y1 = box
+    inside = (xs >= min(x0, x1)) & (xs <= max(x0, x1)) & (ys >= min(y0, y1)) & (ys <= max(y0, y1))
+    if not np.any(inside):
+        fail("no %s of %s lies in the box x %g to %g, y %g to %g m; its %ss span %s" %
+             (what, grid, x0, x1, y0, y1, what, extent_text(xs, ys)))
+
+
+def point_distance_text(x, y, px, py, xs, ys):
+    """How far the plotted point (px, py) lies from (x, y), and whether (x, y)
+    lies outside the extent of the points xs, ys."""
+    text = "%.1f m from the point asked for (%g, %g)" % (np.hypot(px - x, py - y), x, y)
+    if x < np.min(xs) or x > np.max(xs) or y < np.min(ys) or y > np.max(ys):
+        text += ", which lies outside the grid (%s)" % extent_text(xs, ys)
+    return text
 
 
 def find_dataset(f, name):
@@ -206,21 +234,30 @@ def main(argv):
             if mesh:
                 k = int(np.argmin((nx_ - x) ** 2 + (ny_ - y) ** 2))
                 where = "node %d at %.1f, %.1f m" % (k + 1, nx_[k], ny_[k])
+                far = point_distance_text(x, y, nx_[k], ny_[k], nx_, ny_)
             else:
                 xc, yc = 0.5 * (xe[1:] + xe[:-1]), 0.5 * (ye[1:] + ye[:-1])
                 i, j = int(np.argmin(abs(xc - x))), int(np.argmin(abs(yc - y)))
                 k = i + j * len(xc)
                 where = "cell %d (column %d, row %d) at %.1f, %.1f m" % (k + 1, i + 1, j + 1, xc[i], yc[j])
+                far = point_distance_text(x, y, xc[i], yc[j], xe, ye)
+            print("Series at %s, %s" % (where, far))
             series = np.array([scalar_of(vals[s, k:k + 1])[0] for s in range(len(times))])
             series[series <= DRY + 1.0] = np.nan
             plt.figure(figsize=(8, 4))
             plt.plot(times, series, ".-")
             plt.xlabel("time (h)")
             plt.ylabel(label)
-            plt.title("%s, %s" % (what, where))
+            plt.title("%s, %s\n%s" % (what, where, far), fontsize=9)
             plt.grid(True)
             out = a.out or stem + "_series.png"
         else:
+            if a.box:
+                if mesh:
+                    check_box(a.box, nx_, ny_, "node", a.grid)
+                else:
+                    xc, yc = np.meshgrid(0.5 * (xe[1:] + xe[:-1]), 0.5 * (ye[1:] + ye[:-1]))
+                    check_box(a.box, xc.ravel(), yc.ravel(), "cell centre", a.grid)
             s = len(times) - 1 if a.time is None else int(np.argmin(abs(times - a.time)))
             v = scalar_of(vals[s])
             dry = v <= DRY + 1.0

@@ -99,6 +99,41 @@ TEST_F(PlotScript, MapWithDryNodesAndSeriesOfAMeshRun) {
     EXPECT_TRUE(png("m_vel_Current_Velocity_series.png")) << out;
 }
 
+// Asked of a place the grid does not hold, the script says so: a box with
+// no node in it stops with the mesh's extent instead of drawing an empty
+// map, and a series names its node and how far that lies from the point
+// asked for, outside the grid or not.
+TEST_F(PlotScript, AnEmptyBoxStopsAndASeriesSaysHowFarItsNodeLies) {
+    write("m.2dm", small_2dm());
+    write("m.qecards", cards("m.2dm"));
+    ASSERT_EQ(run("m.qecards"), 0);
+    std::string out;
+    EXPECT_EQ(plot("m_wse.h5 m.2dm --box -12000 6000 8000 18000 --out empty.png", out), 1) << out;
+    EXPECT_EQ(out,
+              "plot_water_level.py: no node of m.2dm lies in the box x -12000 to 6000, y 8000 to 18000 m; "
+              "its nodes span x 0.0 to 400.0, y 0.0 to 200.0 m\n");
+    EXPECT_FALSE(fs::exists(dir_ / "empty.png"));
+    EXPECT_EQ(plot("m_wse.h5 m.2dm --box 150 250 -50 50 --out part.png", out), 0) << out;
+    EXPECT_TRUE(png("part.png")) << out;
+
+    EXPECT_EQ(plot("m_wse.h5 m.2dm --series 110 90", out), 0) << out;
+    EXPECT_EQ(out,
+              "Series at node 7 at 100.0, 100.0 m, 14.1 m from the point asked for (110, 90)\n"
+              "m_wse_Water_Elevation_series.png\n");
+    EXPECT_EQ(plot("m_wse.h5 m.2dm --series 410 -30", out), 0) << out;
+    EXPECT_EQ(out,
+              "Series at node 5 at 400.0, 0.0 m, 31.6 m from the point asked for (410, -30), which lies "
+              "outside the grid (x 0.0 to 400.0, y 0.0 to 200.0 m)\n"
+              "m_wse_Water_Elevation_series.png\n");
+
+    // on a Cartesian grid the same, by cell centres
+    write("basin.cart", qel::runtest::basin_cart());
+    write("c.qecards", cards("basin.cart"));
+    ASSERT_EQ(run("c.qecards"), 0);
+    EXPECT_EQ(plot("c_wse.h5 basin.cart --box 1000 2000 1000 2000", out), 1) << out;
+    EXPECT_NE(out.find("no cell centre of basin.cart lies in the box"), std::string::npos) << out;
+}
+
 // What the maps show: a vector dataset is named as its magnitude, and a
 // signed change (Morphology_Change, or any dataset with --diverging) takes a
 // diverging colour map whose range is even about 0; a level keeps its
