@@ -1,3 +1,4 @@
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,15 @@ namespace {
 
 std::string trimmed(std::string_view s) {
     return std::string(text_trimmed(s));
+}
+
+// A rate in its field of 10 with two decimals where they show it whole;
+// a smaller rate (0.004 m/hr) with the digits it needs, never as 0.00.
+std::string rate_field(float v) {
+    const std::string f = format_f(v, 10, 2);
+    if (std::fabs(std::stod(f) - v) <= 1.0e-6f * std::fabs(v)) return f;
+    const std::string t = number_text(v);
+    return t.size() < 10 ? std::string(10 - t.size(), ' ') + t : t;
 }
 
 std::string file_name_only(const std::string& path) {
@@ -101,8 +111,8 @@ std::vector<std::string> wind_summary_lines(const met_state& ms) {
     if (ms.precip_on) {
         out.emplace_back("");
         out.emplace_back("Precipitation/Evaporation:      ON");
-        out.push_back("  Precipitation:          " + format_f(ms.rain_rate, 10, 2) + " m/hr");
-        out.push_back("  Evaporation:            " + format_f(ms.evap_rate, 10, 2) + " m/hr");
+        out.push_back("  Precipitation:          " + rate_field(ms.rain_rate) + " m/hr");
+        out.push_back("  Evaporation:            " + rate_field(ms.evap_rate) + " m/hr");
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "grid/grid_summary.hpp"
 
+#include <cmath>
+
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -15,7 +17,12 @@ std::vector<std::string> grid_summary_lines(const grid_geom& g) {
     if (g.grid_type < 2) {
         out.push_back("  Depth Dataset:               " + std::string(" ") +
                       std::string(text_trimmed(g.depth_dataset)));
-        out.push_back("  Orientation:                 " + format_f(g.grid_angle, 8, 3) + " deg");
+        // The turn of the grid's axes from east and north, held as 360 minus
+        // the GRID_ANGLE card: shown from 0 to 360 with its sense.
+        float turn = std::fmod(g.grid_angle, 360.0f);
+        if (turn < 0.0f) turn += 360.0f;
+        if (turn >= 359.9995f) turn = 0.0f;  // 360.000 is the turn 0.000
+        out.push_back("  Orientation:                 " + format_f(turn, 8, 3) + " deg (counter-clockwise)");
         out.push_back("  x-Origin:                    " + format_f(g.grid_origin[0], 13, 3) + " m");
         out.push_back("  y-Origin:                    " + format_f(g.grid_origin[1], 13, 3) + " m");
     }

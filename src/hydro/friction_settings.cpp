@@ -213,7 +213,16 @@ const char* method_words(int method) {
 
 // A method card and a value card of another method: the value's method is
 // used, whichever card comes first, and the method card is named.
+// The smallest roughness height that acts: 30 times the least roughness
+// length of the friction evaluation (1e-5 m).
+constexpr float least_rough_height = 3.0e-4f;
+
 void settle_method(fric_params& fp) {
+    for (const card_place& c : fp.bedform_cards)
+        diag_warning(c.card + " is read and not used",
+                     "  The bed-form roughness is not predicted: the dynamic friction takes a roughness "
+                     "length of 1e-05 m",
+                     c.where);
     if (fp.value_method < 0) return;
     if (fp.method_card.given() && fp.named_method != fp.value_method)
         diag_warning(
@@ -221,6 +230,12 @@ void settle_method(fric_params& fp) {
             "  Using " + std::string(method_words(fp.value_method)) + " (" + fp.value_card.cited() + ")",
             fp.method_card.where);
     fp.fric_method = fp.value_method;
+    // The roughness length ks/30 is held to at least 1e-5 m in every friction
+    // evaluation: a smaller constant height acts as 0.3 mm.
+    if (fp.fric_method == fric_rough_height && fp.fric_is_const && fp.fric_value < least_rough_height)
+        diag_warning(fp.value_card.card + " " + number_text(fp.fric_value) +
+                         " m is raised: the roughness length (the height / 30) is at least 1e-05 m",
+                     "  Using " + number_text(least_rough_height) + " m", fp.value_card.where);
 }
 
 // "name.ext" of a path, without its folder.
@@ -263,21 +278,26 @@ bool fric_cards(std::string_view name, line_reader& cards, const std::string& gr
         }
         case fcard::ripple_method: {
             fp.ripple_method = option_code(cards, name, ripple_method_words, "Invalid wave ripple method");
+            fp.bedform_cards.push_back(card_place_of(cards, name));
             break;
         }
         // Roughness heights are scaled by these factors: none may turn a
         // height negative.
         case fcard::ripple_scale:
             fp.ripple_scale = read_card_value<float>(cards, card_range::at_least(0.0));
+            fp.bedform_cards.push_back(card_place_of(cards, name));
             break;
         case fcard::dune_scale:
             fp.dune_scale = read_card_value<float>(cards, card_range::at_least(0.0));
+            fp.bedform_cards.push_back(card_place_of(cards, name));
             break;
         case fcard::grain_scale:
             fp.grain_scale = read_card_value<float>(cards, card_range::at_least(0.0));
+            fp.bedform_cards.push_back(card_place_of(cards, name));
             break;
         case fcard::transport_scale:
             fp.transport_scale = read_card_value<float>(cards, card_range::at_least(0.0));
+            fp.bedform_cards.push_back(card_place_of(cards, name));
             break;
         case fcard::manning_dset:
             read_dataset(cards, grid_file, flow_path, fp, fric_manning);
@@ -421,18 +441,10 @@ std::vector<std::string> fric_summary_lines(const fric_params& fp, int run_mode)
     const std::string f63 = format_f(fp.fric_value, 6, 3);
     switch (fp.fric_method) {
         case fric_dynamic:
+            // The bed-form predictors are not run: the ripple methods and the
+            // roughness scale factors do not act, one roughness length does.
             l.emplace_back("    Dynamic bottom friction:    ON");
-            if (fp.wave_ripple_method == 1) l.emplace_back("    Wave-ripple method:         VAN_RIJN");
-            if (fp.wave_ripple_method == 2)
-                l.emplace_back("    Wave-ripple method:         SOULSBY_WHITEHOUSE");
-            if (fp.current_ripple_method == 1) l.emplace_back("    Current-ripple method:      SOULSBY");
-            if (fp.current_ripple_method == 2)
-                l.emplace_back("    Current-ripple method:      SOULSBY_WHITEHOUSE");
-            l.emplace_back("    Roughness scaling factors: ");
-            l.emplace_back("      Ripple:                  " + format_f(fp.ripple_scale, 8, 5));
-            l.emplace_back("      Dune:                    " + format_f(fp.dune_scale, 8, 5));
-            l.emplace_back("      Grain:                   " + format_f(fp.grain_scale, 8, 5));
-            l.emplace_back("      Transport:               " + format_f(fp.transport_scale, 8, 5));
+            l.emplace_back("    Roughness Length:           1.0E-05 m everywhere (bed forms not predicted)");
             break;
         case fric_drag_coef:
             if (c) {
@@ -456,7 +468,8 @@ std::vector<std::string> fric_summary_lines(const fric_params& fp, int run_mode)
             break;
         case fric_rough_height:
             if (c) {
-                l.emplace_back("    Constant Roughness Height: " + format_f(1000.0f * fp.fric_value, 6, 3) +
+                const float used = std::max(fp.fric_value, least_rough_height);
+                l.emplace_back("    Constant Roughness Height: " + format_f_grow(1000.0f * used, 6, 3) +
                                " mm");
             } else {
                 l.emplace_back("    Roughness Height File:     " + std::string(" ") +

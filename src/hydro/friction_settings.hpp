@@ -85,6 +85,10 @@ struct fric_params {
     int value_method = -1;  // method of the value card; -1: none given
     int named_method = -1;  // method of the method card; -1: none given
     card_place value_card, method_card;
+    // The ripple method and roughness scale-factor cards: the bed-form
+    // roughness predictors they set are not run, so fric_init names each as
+    // read and not used.
+    std::vector<card_place> bedform_cards;
 };
 
 // Per-cell friction arrays, ncells_total entries each (ghost cells after the

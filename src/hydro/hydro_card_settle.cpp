@@ -1,5 +1,6 @@
 #include "hydro/hydro_card_settle.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "control/fixed_format.hpp"
@@ -23,6 +24,12 @@ void not_used(const card_place& c, const std::string& instead) {
 
 std::string metres(float v) {
     return number_text(v) + " m";
+}
+
+// A depth the card gave that differs from the one the run uses by more than
+// the rounding of the product (0.15 against 5 x 0.03 is the same depth).
+bool other_depth(float given, float used) {
+    return std::fabs(given - used) > 1.0e-6f * std::fabs(used);
 }
 
 }  // namespace
@@ -93,11 +100,11 @@ void hydro_settle_drying(const grid_geom& g, hydro_params& hp) {
     }
     if (!hp.narrowchannels) {
         const float one = 5.0f * hp.hdry, two = 2.0f * hp.hdry;
-        if (hp.dry1_card.given() && hp.hdry1cell != one)
+        if (hp.dry1_card.given() && other_depth(hp.hdry1cell, one))
             diag_warning(hp.dry1_card.card + " " + metres(hp.hdry1cell) +
                              " is replaced: with narrow channels off it is 5 times the drying depth",
                          "  Using " + metres(one), hp.dry1_card.where);
-        if (hp.dry2_card.given() && hp.hdry2cell != two)
+        if (hp.dry2_card.given() && other_depth(hp.hdry2cell, two))
             diag_warning(hp.dry2_card.card + " " + metres(hp.hdry2cell) +
                              " is replaced: with narrow channels off it is 2 times the drying depth",
                          "  Using " + metres(two), hp.dry2_card.where);
@@ -107,10 +114,16 @@ void hydro_settle_drying(const grid_geom& g, hydro_params& hp) {
         for (const card_place* c : {&hp.dry1_card, &hp.dry2_card})
             if (c->given()) not_used(*c, "With narrow channels on, no drying rule takes it");
     }
-    if (hp.min_depth_card.given() && hp.hmin != hp.hdry)
+    if (hp.min_depth_card.given() && other_depth(hp.hmin, hp.hdry))
         diag_warning(hp.min_depth_card.card + " " + metres(hp.hmin) + " is replaced by the drying depth",
                      "  Using " + metres(hp.hdry), hp.min_depth_card.where);
     hp.hmin = hp.hdry;
+}
+
+void hydro_warn_debug_limits(const flow_ctrl& fc, bool debug_mode) {
+    if (debug_mode) return;
+    for (const card_place* c : {&fc.vel_limit_card, &fc.p_limit_card})
+        if (c->given()) not_used(*c, "It bounds the divergence check of DEBUG_MODE ON only");
 }
 
 void hydro_warn_salinity_replaced(const hydro_params& hp) {

@@ -27,6 +27,10 @@ void hydro_settle_drying(const grid_geom& g, hydro_params& hp);
 // used for the water's density and viscosity.
 void hydro_warn_salinity_replaced(const hydro_params& hp);
 
+// VELOCITY_MAX and WSE_MAX bound the divergence check of debug mode only:
+// without DEBUG_MODE ON each given is named as not used.
+void hydro_warn_debug_limits(const flow_ctrl& fc, bool debug_mode);
+
 // The turbulence model, advection scheme and matrix solver the grid or the
 // other settings leave no room for: replaced, and named when a card chose
 // them.

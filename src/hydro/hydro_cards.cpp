@@ -172,7 +172,9 @@ bool time_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, run_co
         fc.dtime_base = fc.dtime_dbl;
         if (!(value >= 1.0e-6f)) {
             rc.msg_lines[1] = free_line(value);
-            diag_error("Invalid time step: ", rc.msg_lines[1], card_location(cards));
+            diag_error("Invalid time step: ", rc.msg_lines[1],
+                       "  HYDRO_TIMESTEP must be at least 1e-06 sec: " + number_text(value),
+                       "  Card: " + std::string(text_trimmed(cards.line())), card_location(cards));
         }
         card_check_range(cards, name, value, card_range::positive());
     } else if (is(name, {"VARIABLE_TIMESTEP", "ADAPTATIVE_TIMESTEP"})) {
@@ -381,11 +383,13 @@ bool limit_cards(std::string_view name, line_reader& cards, flow_ctrl& fc, int* 
         float v = card_missing_value;
         card_read_real(cards, "m/s", "m/s", v);
         fc.vel_limit = card_magnitude(cards, name, v);
+        fc.vel_limit_card = card_place_of(cards, name);
     } else if (is(name,
                   {"WSE_MAX", "WATER_SURFACE_ELEVATION_MAXIMUM", "WATER_LEVEL_MAX", "WATER_LEVEL_MAXIMUM"})) {
         float v = card_missing_value;
         card_read_real(cards, "m", "m", v);
         fc.p_limit = flow_grav * card_magnitude(cards, name, v);  // held as a pressure
+        fc.p_limit_card = card_place_of(cards, name);
     } else if (name == "ADVECTION_SCHEME") {
         fc.advection_scheme = card_read_word(cards, name, advection_words);
         fc.advection_card = card_place_of(cards, name);

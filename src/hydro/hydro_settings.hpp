@@ -144,6 +144,7 @@ struct flow_ctrl : solver_ctrl {
     int temporal_word = -1;       // TEMPORAL_SCHEME: -1 not given, 0 TWO-LEVEL, 1 THREE-LEVEL
     float weight_given = -1.0f;   // IMPLICIT_WEIGHTING_FACTOR as used (cut to 0 to 1); -1 not given
     card_place advection_off_card, advection_card, temporal_card, weight_card, solver_card, ramp_card;
+    card_place vel_limit_card, p_limit_card;  // VELOCITY_MAX, WSE_MAX: act under DEBUG_MODE only
 };
 
 }  // namespace qel

@@ -85,9 +85,18 @@ void wetdry_lines(std::vector<std::string>& out, const hydro_params& hp) {
         out.push_back("    Minimum Depth:           " + format_f(hp.hmin, 8, 3) + " m");
     out.push_back("    Water Ponding:              " + on_off(hp.waterponding));
     out.push_back("    Narrow Channels:            " + on_off(hp.narrowchannels));
-    if (hp.narrowchannels || hp.dry1_card.given() || hp.dry2_card.given()) {
-        out.push_back("    One-cell Drying Depth: " + format_f(hp.hdry1cell, 8, 3) + " m");
-        out.push_back("    Two-cell Drying Depth: " + format_f(hp.hdry2cell, 8, 3) + " m");
+    // The one- and two-cell depths act only with narrow channels off; with
+    // them on a depth a card gave is shown as not used.
+    if (!hp.narrowchannels) {
+        if (hp.dry1_card.given() || hp.dry2_card.given()) {
+            out.push_back("    One-cell Drying Depth: " + format_f(hp.hdry1cell, 8, 3) + " m");
+            out.push_back("    Two-cell Drying Depth: " + format_f(hp.hdry2cell, 8, 3) + " m");
+        }
+    } else {
+        if (hp.dry1_card.given())
+            out.push_back("    One-cell Drying Depth: " + format_f(hp.hdry1cell, 8, 3) + " m (not used)");
+        if (hp.dry2_card.given())
+            out.push_back("    Two-cell Drying Depth: " + format_f(hp.hdry2cell, 8, 3) + " m (not used)");
     }
 }
 
@@ -114,7 +123,8 @@ void turbulence_lines(std::vector<std::string>& out, const hydro_params& hp, int
     }
 }
 
-void implicit_lines(std::vector<std::string>& out, const flow_ctrl& fc, const der_settings& der) {
+void implicit_lines(std::vector<std::string>& out, const flow_ctrl& fc, const der_settings& der,
+                    bool debug_mode) {
     const res_tolerances& tol = fc.res_tol;
     out.emplace_back("    Solution Scheme:            IMPLICIT");
     if (fc.dtime < 1.0f) {
@@ -143,8 +153,11 @@ void implicit_lines(std::vector<std::string>& out, const flow_ctrl& fc, const de
     out.push_back("    Velocity Target Residual:   " + format_es(tol.v_target, 9, 2));
     out.push_back("    Velocity Min Residual:      " + format_es(tol.v_min, 9, 2));
     const float wl_max = fc.p_limit * flow_grav_inv;  // pressure back to metres
-    out.push_back("    Water Level Max:            " + format_f(wl_max, 7, 3) + " m");
-    out.push_back("    Velocity Max:               " + format_f(fc.vel_limit, 7, 3) + " m/s");
+    // Limits of the divergence check of debug mode: not used without it.
+    const std::string limit_use = debug_mode ? "" : " (not used)";
+    out.push_back("    Water Level Max:            " + format_f_grow(wl_max, 7, 3) + " m" + limit_use);
+    out.push_back("    Velocity Max:               " + format_f_grow(fc.vel_limit, 7, 3) + " m/s" +
+                  limit_use);
     out.push_back("    Skewness Correction:        " + on_off(fc.skewcor));
     out.push_back("    Slope Limiter:              " + name_at(slope_limiter_names, der.slope_limiter));
     out.push_back("    Spatial Derivative Scheme:  " + name_at(gradient_scheme_names, der.der_scheme, 1));
@@ -177,7 +190,7 @@ std::vector<std::string> hydro_summary_lines(const hydro_params& hp, const flow_
     turbulence_lines(out, hp, extras.run_mode);
     out.emplace_back("  Numerical Methods");
     if (fc.solution_scheme == 0)
-        implicit_lines(out, fc, der);
+        implicit_lines(out, fc, der, extras.debug_mode);
     else
         explicit_lines(out, fc, der);
     thread_lines(out, fc, extras.ncells);

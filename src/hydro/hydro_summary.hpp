@@ -16,6 +16,7 @@ struct hydro_summary_extras {
     bool roller_flux = false;  // roller mass flux switch
     float avg_lat = 0.0f;      // average latitude of the grid (deg)
     int ncells = 0;            // active cells: the threads of a step follow from them
+    bool debug_mode = false;   // the water-level and velocity limits act in debug mode only
 };
 
 // The lines of the section, in order.

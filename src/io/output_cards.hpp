@@ -210,6 +210,11 @@ struct output_setup_env {
 // start date is given.
 double output_reftime(const std::array<int, 6>& start_date);
 
+// The folder of OUTPUT_PATH ready for a file name: with one separator at its
+// end whether or not the card gave one; empty for an empty path. A folder
+// that does not exist ends the run naming it.
+std::string output_folder(std::string_view path);
+
 // The output set-up, after the grid is read: names the group files, the
 // Tecplot and diagnostic files, clears the choices and switches of modules
 // that are off, copies the chosen time lists into the groups, begins the

@@ -293,10 +293,21 @@ double output_reftime(const std::array<int, 6>& d) {
     return status < 0 ? 0.0 : julian;
 }
 
+std::string output_folder(std::string_view path) {
+    std::string folder(text_trimmed(path));
+    if (folder.empty()) return folder;
+    // A folder named on OUTPUT_PATH must be there: files written into a
+    // folder that is not would be lost at the first output time.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec))
+        diag_error("Output folder not found: " + folder, "  Check QEL-Flow card: OUTPUT_PATH");
+    if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+    return folder;
+}
+
 void init_output_files(output_ctl& oc, const output_setup_env& env) {
     if (text_len_trim(oc.output_path) == 0) oc.output_path = env.flow_path;
-    const std::string out_prefix =
-        std::string(text_trimmed(oc.output_path)) + std::string(text_trimmed(env.flow_name));
+    const std::string out_prefix = output_folder(oc.output_path) + std::string(text_trimmed(env.flow_name));
     oc.tecplot_snap_file = out_prefix + "_tecplot.dat";
     oc.tecplot_hist_file = out_prefix + "_tecplot.his";
     oc.diag_kolf_file = out_prefix + "_diag.h5";

@@ -117,6 +117,13 @@ float real_in_unit(line_reader& cards, std::string_view unit) {
         card_value_error(cards, cards.line(),
                          "  " + card + " takes no unit word other than " + std::string(unit) + ": " + w);
     }
+    if (!w.empty()) {
+        // The unit word is part of what the card takes.
+        free_reader r(cards.line());
+        std::string card, value, word;
+        r.read(card, value, word);
+        card_line_read(cards, r);
+    }
     return v;
 }
 

@@ -62,7 +62,10 @@ const sed_pct_dataset& entry(const sed_params& sp, const sed_bed_layer& l, int p
 void single_size_lines(const sed_params& sp, const sed_state& ss, lines& out) {
     out.push_back("    Charactestic Diameter:    " + F(ss.diam(1) * 1000.0, 8, 3) + "   mm");
     out.push_back("    Fall Velocity:          " + F(ss.wsfall(1), 10, 4) + " m/s");
-    out.push_back("    Corey Shape Factor:     " + F(ss.sfk(1), 10, 4));
+    // The shape factor enters only the fall velocity of Wu's formula.
+    const int mode = sp.classes.empty() ? 0 : sp.classes.front().fall_mode;
+    const bool wu = mode == 3 || (mode == 0 && sp.fall_formula == 3);
+    out.push_back("    Corey Shape Factor:     " + F(ss.sfk(1), 10, 4) + (wu ? "" : " (not used)"));
     if (sp.sed_formula == sedform_lundvarl || sp.sed_formula == sedform_watanabe) {
         out.push_back("    Shields Parameter:      " + F(ss.thetacr(1), 10, 4));
         out.push_back("    Critical Shear Stress:  " + F(ss.taucr(1), 10, 4) + " Pa");

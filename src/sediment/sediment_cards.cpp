@@ -212,10 +212,12 @@ bool property_cards(std::string_view name, line_reader& cards, sed_params& sp) {
         if (sp.porosity < 0.3f) {
             diag_warning("Extremely low sediment porosity specified", "  Porosity:" + free_line(sp.porosity),
                          "  Consider using a larger value",
-                         "  Note: The sediment porosity is not a calibration parameter");
+                         "  Note: The sediment porosity is not a calibration parameter", card_line_of(cards),
+                         card_location(cards));
         } else if (sp.porosity > 0.46f) {
             diag_warning("Extremely high sediment porosity specified", "  Porosity:" + free_line(sp.porosity),
-                         "  Note: The sediment porosity is not a calibration parameter");
+                         "  Note: The sediment porosity is not a calibration parameter", card_line_of(cards),
+                         card_location(cards));
         }
     } else if (name == "SEDIMENT_COREY_SHAPE_FACTOR") {
         // The shape factor of every class without one of its own.
@@ -248,7 +250,8 @@ bool morphology_cards(std::string_view name, line_reader& cards, const sed_card_
                        "  Must be larger than 1.0 or equal to 0.0");
         card_check_range(cards, name, sp.morfac, card_range::at_most(max_morfac));
         if (sp.morfac > 30.0f)
-            diag_warning("Morphologic acceleration factor set above", "   the recommended upper limit of 30");
+            diag_warning("Morphologic acceleration factor set above", "   the recommended upper limit of 30",
+                         card_line_of(cards), card_location(cards));
     } else if (is(name, {"CALC_MORPH_DURING_RAMP", "MORPH_DURING_RAMP_CALC"})) {
         card_read_onoff(cards, sp.morph_now);
         if (!sp.morph_now) {

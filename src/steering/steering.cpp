@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
@@ -106,8 +107,15 @@ void read_values(const line_reader& cards, T&... values) {
     free_reader r(cards.line());
     std::string name;
     const read_status st = r.read(name, values...);
-    if (st == read_status::bad_data)
+    if (st == read_status::bad_data) {
+        // A count that is written as a number but not a whole one.
+        if constexpr ((std::is_integral_v<T> || ...)) {
+            double x = 0.0;
+            if (free_reader(r.bad_text()).read(x) == read_status::ok)
+                card_value_error(cards, cards.line(), "  " + name + " takes a whole number: " + r.bad_text());
+        }
         card_value_error(cards, cards.line(), "  Could not read the value \"" + r.bad_text() + "\"");
+    }
     if (st != read_status::ok || r.values_read() < static_cast<int>(1 + sizeof...(T)))
         card_value_error(cards, cards.line(), "  Missing Card Value");
     card_line_read(cards, r);
@@ -215,6 +223,16 @@ void read_passes(const line_reader& cards, std::string_view card, int& npass, st
 
 }  // namespace
 
+void steer_settle_bed(run_control& rc, steer_ctrl& sc, bool sed_on) {
+    if (sed_on || rc.bed_method == 0) return;
+    if (rc.run_mode == 3 && !sc.bed_card_where.empty())
+        sc.card_warnings.push_back({sc.bed_card_line + " is read and not used",
+                                    "  The run has no sediment transport: the bed does not change and the "
+                                    "wave grid keeps its own bed",
+                                    sc.bed_card_where});
+    rc.bed_method = 0;
+}
+
 void steer_default(run_control& rc, steer_ctrl& sc) {
     sc = steer_ctrl{};
     rc.run_mode = 3;
@@ -271,6 +289,8 @@ void steering_cards(std::string_view name, line_reader& cards, run_control& rc, 
             std::string word;
             read_values(cards, word);
             rc.bed_method = method_of(cards, name, word, bed_method_of, bed_word_known, bed_words, sc);
+            sc.bed_card_line = std::string(text_trimmed(cards.line()));
+            sc.bed_card_where = card_location(cards);
             break;
         }
         case steer_card::dset_rstress:

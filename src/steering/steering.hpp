@@ -59,6 +59,8 @@ struct steer_ctrl {
     // Warnings of the steering cards, read before the run's log begins:
     // written with the steering summary (steer_card_warnings).
     std::vector<std::vector<std::string>> card_warnings;
+    // The bed method card as written and its place (empty: not given).
+    std::string bed_card_line, bed_card_where;
 };
 
 // Start values of the steering settings and of the coupling fields of
@@ -101,6 +103,11 @@ void steering_summary(const run_control& rc, const steer_ctrl& sc);
 // Writes the warnings the steering cards left (a method word that no rule of
 // its card picks out), after the steering summary.
 void steer_card_warnings(const steer_ctrl& sc);
+
+// The bed passes to the wave grid only with sediment transport on: without
+// it the run keeps the wave grid's own bed (method 0), which the summary
+// then shows, and a bed method card other than NONE is named as not used.
+void steer_settle_bed(run_control& rc, steer_ctrl& sc, bool sed_on);
 
 // With the wave model run in the flow run (mode 3), a steering interval
 // shorter than the flow step, zero included, runs the wave model at every

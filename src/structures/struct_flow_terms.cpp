@@ -219,15 +219,23 @@ void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, const struct_state
 }
 
 void struct_velface(const grid_geom& g, const struct_state& ss, flow_state& fs) {
-    meth1_cells(ss, [&](int c, int face_a, int face_b, float, float, float) {
+    // The water of a METH-1 gate or weir passes between the two flow-side
+    // neighbours of its cell as a source and a sink, not through their faces
+    // to it (flux 0). Their velocities normal to those faces are set to carry
+    // the structure's discharge q L (from side B to side A for q > 0) over
+    // the face of length L: u_n = s_A q / h, s_A the sign of side A's normal.
+    // The tangential velocity stays as the step made it.
+    meth1_cells(ss, [&](int c, int face_a, int face_b, float q, float, float) {
         for (int k = 1; k <= g.ncface(c); ++k) {
             const int f = g.face_side(k, c);
             if (f != face_a && f != face_b) continue;
             const int nb = g.cell2cell(k, c);
+            if (nb < 1 || nb > g.ncells || fs.iwet(nb) != 1) continue;
+            const float un = code_sign(face_a) * q / fs.h(nb);
             if (f % 2 == 0)
-                fs.u(nb) = 2.0f * fs.u(nb);
+                fs.u(nb) = un;
             else
-                fs.v(nb) = 2.0f * fs.v(nb);
+                fs.v(nb) = un;
         }
     });
 }

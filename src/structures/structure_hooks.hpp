@@ -30,8 +30,9 @@ void struct_bound_uv(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, 
 // taken out of their storage.
 void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, const struct_state& ss, flow_state& fs);
 
-// Doubles the velocity normal to the flow-side faces of the cells next to
-// open METH-1 gates and METH-1 weirs (end of step).
+// End of step: the velocity normal to the structure of the wet cells next to
+// open METH-1 gates and METH-1 weirs carries the structure's discharge,
+// q / h along the flow from side B to side A.
 void struct_velface(const grid_geom& g, const struct_state& ss, flow_state& fs);
 
 // No eddy viscosity across the faces of rubble-mound cells.

@@ -36,13 +36,13 @@ bool struct_cards(std::string_view name, line_reader& cards, struct_state& ss) {
 }
 
 std::vector<std::string> struct_summary_lines(const struct_state& ss) {
-    const int ntg = ss.tg.ntidegate, nwr = ss.wr.nweir, ncv = ss.cv.nculvert;
-    // Rubble mounds are not counted here.
-    if (ntg + nwr + ncv < 1) return {"  Structures:                   OFF"};
+    const int ntg = ss.tg.ntidegate, nwr = ss.wr.nweir, ncv = ss.cv.nculvert, nrm = ss.rm.nrubble;
+    if (ntg + nwr + ncv + nrm < 1) return {"  Structures:                   OFF"};
     std::vector<std::string> out{"  Structures:                   ON"};
-    if (ntg > 0) out.push_back("    Number of Tidal Gates: " + format_i(ntg, 2));
-    if (nwr > 0) out.push_back("    Number of Weirs: " + format_i(nwr, 2));
-    if (ncv > 0) out.push_back("    Number of Culverts: " + format_i(ncv, 2));
+    if (ntg > 0) out.push_back("    Number of Tidal Gates: " + format_i_grow(ntg, 2));
+    if (nwr > 0) out.push_back("    Number of Weirs: " + format_i_grow(nwr, 2));
+    if (ncv > 0) out.push_back("    Number of Culverts: " + format_i_grow(ncv, 2));
+    if (nrm > 0) out.push_back("    Number of Rubble Mounds: " + format_i_grow(nrm, 2));
     return out;
 }
 

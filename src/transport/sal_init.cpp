@@ -234,7 +234,11 @@ void sal_mat_drycells(const grid_geom& g, const vec1<int>& iwet, const sal_param
                 if (iwet(g.cell2cell(k, i)) == 0) acoef(k, i) = 0.0f;
         }
     }
+    // A fixed cell's equation is sal = v; the field takes v at once, as a dry
+    // cell takes 0, so that the under-relaxed solve does not approach it
+    // step by step and the cell ends holding v exactly.
     const auto fix = [&](int c, float v) {
+        ss.sal(c) = v;
         for (int k = 1; k <= nf; ++k) acoef(k, c) = 0.0f;
         spc(c) = -1.0f;
         su(c) = v;

@@ -179,7 +179,7 @@ std::vector<std::string> sal_print_lines(const sal_params& sp) {
         out.push_back(std::string("  Initial Condition Scatter:   ") + " " +
                       std::string(text_trimmed(sp.sal_scat_file)));
     }
-    out.push_back(std::string("  Salinity Max Iterations:     ") + " " + format_i(sp.sal_maxit, 3));
+    out.push_back(std::string("  Salinity Max Iterations:     ") + " " + format_i_grow(sp.sal_maxit, 3));
     return out;
 }
 

@@ -36,7 +36,7 @@ TEST(GridSummary, CartesianGridOnALocalProjection) {
         "Grid ",
         "  Grid File:                    bay_grid.h5",
         "  Depth Dataset:                Grid/Datasets/Depth",
-        "  Orientation:                  330.000 deg",
+        "  Orientation:                  330.000 deg (counter-clockwise)",
         "  x-Origin:                       412345.250 m",
         "  y-Origin:                      3901234.500 m",
         "  Average Latitude:             35.25 deg",
@@ -62,7 +62,7 @@ TEST(GridSummary, DefaultAngleAndOriginShowAsZero) {
               " ");
     EXPECT_EQ(lines[4],
               "  Orientation:                 "
-              "   0.000 deg");
+              "   0.000 deg (counter-clockwise)");
     EXPECT_EQ(lines[5], "  x-Origin:                            0.000 m");
 }
 
@@ -128,8 +128,10 @@ TEST(GridSummary, WritesTheSameLinesToConsoleAndLog) {
     // The message layer drops trailing blanks: "Grid " is written "Grid".
     const std::string expected_start = "\nGrid\n  Grid File:                    bay_grid.h5\n";
     EXPECT_EQ(log.str().substr(0, expected_start.size()), expected_start);
-    EXPECT_NE(console.find("  Orientation:                  330.000 deg\n"), std::string::npos);
-    EXPECT_NE(log.str().find("  Orientation:                  330.000 deg\n"), std::string::npos);
+    EXPECT_NE(console.find("  Orientation:                  330.000 deg (counter-clockwise)\n"),
+              std::string::npos);
+    EXPECT_NE(log.str().find("  Orientation:                  330.000 deg (counter-clockwise)\n"),
+              std::string::npos);
     fs::remove_all(dir);
 }
 

@@ -35,13 +35,7 @@ protected:
 const Lines dynamic_block = {
     "  Bottom and Wall Friction",
     "    Dynamic bottom friction:    ON",
-    "    Wave-ripple method:         VAN_RIJN",
-    "    Current-ripple method:      SOULSBY",
-    "    Roughness scaling factors: ",
-    "      Ripple:                   1.00000",
-    "      Dune:                     1.00000",
-    "      Grain:                    1.00000",
-    "      Transport:                1.00000",
+    "    Roughness Length:           1.0E-05 m everywhere (bed forms not predicted)",
 };
 
 Lines with_tail(Lines l, const Lines& tail) {

@@ -496,12 +496,19 @@ TEST_F(HydroCards, BadValuesEndTheRunNamingTheCardLine) {
         const char* text;
         Lines log;
     } cases[] = {
-        {"HYDRO_TIMESTEP 0", {"", "ERROR: Invalid time step:", " 0.0", "  Line 1 of test.qecards"}},
-        {"HYDRO_TIMESTEP -2 min", {"", "ERROR: Invalid time step:", " -120.0", "  Line 1 of test.qecards"}},
-        {"HYDRO_TIMESTEP 1e-60", {"", "ERROR: Invalid time step:", " 0.0", "  Line 1 of test.qecards"}},
+        {"HYDRO_TIMESTEP 0",
+         {"", "ERROR: Invalid time step:", " 0.0", "  HYDRO_TIMESTEP must be at least 1e-06 sec: 0",
+          "  Card: HYDRO_TIMESTEP 0", "  Line 1 of test.qecards"}},
+        {"HYDRO_TIMESTEP -2 min",
+         {"", "ERROR: Invalid time step:", " -120.0", "  HYDRO_TIMESTEP must be at least 1e-06 sec: -120",
+          "  Card: HYDRO_TIMESTEP -2 min", "  Line 1 of test.qecards"}},
+        {"HYDRO_TIMESTEP 1e-60",
+         {"", "ERROR: Invalid time step:", " 0.0", "  HYDRO_TIMESTEP must be at least 1e-06 sec: 0",
+          "  Card: HYDRO_TIMESTEP 1e-60", "  Line 1 of test.qecards"}},
         // A valid step cannot be cancelled by a later card with a bad one.
         {"HYDRO_TIMESTEP 30\nHYDRO_TIMESTEP 0",
-         {"", "ERROR: Invalid time step:", " 0.0", "  Line 2 of test.qecards"}},
+         {"", "ERROR: Invalid time step:", " 0.0", "  HYDRO_TIMESTEP must be at least 1e-06 sec: 0",
+          "  Card: HYDRO_TIMESTEP 0", "  Line 2 of test.qecards"}},
         {"HYDRO_TIMESTEP abc",
          {"", "ERROR: Invalid Card Specification: HYDRO_TIMESTEP abc", "  Could not read \"abc\" as a number",
           "  Line 1 of test.qecards"}},

@@ -98,7 +98,9 @@ TEST_F(summary_case, DefaultsOfAFlowOnlyRun) {
                  "    Pressure Iterations:         20", "    Velocity Iterations:          5",
                  "    Pressure Relaxation:         1.000", "    Velocity Relaxation:         0.800"},
                 default_residuals,
-                {"    Water Level Max:             20.000 m", "    Velocity Max:                10.000 m/s",
+                // without debug mode the divergence limits do not act
+                {"    Water Level Max:             20.000 m (not used)",
+                 "    Velocity Max:                10.000 m/s (not used)",
                  "    Skewness Correction:        OFF", "    Slope Limiter:              NONE",
                  "    Spatial Derivative Scheme:  CBGGCR"},
                 default_threads});
@@ -142,7 +144,7 @@ TEST_F(summary_case, ChangedSettingsOfACoupledRun) {
     fc.nthreads = 6;
     der.slope_limiter = 1;
     der.der_scheme = 8;
-    extras = {3, true, 35.25f, 3000};  // 3000 active cells take 4 threads
+    extras = {3, true, 35.25f, 3000, true};  // 3000 active cells take 4 threads; debug mode
 
     const Lines expected = concat({
         {"",
@@ -160,9 +162,7 @@ TEST_F(summary_case, ChangedSettingsOfACoupledRun) {
          "  Wetting and Drying",
          "    Drying Depth:               0.100 m",
          "    Water Ponding:              ON",
-         "    Narrow Channels:            ON",
-         "    One-cell Drying Depth:    0.250 m",
-         "    Two-cell Drying Depth:    0.100 m",
+         "    Narrow Channels:            ON",  // no depth card: the one- and two-cell depths do not act
          "  Wave Mass Flux:               ON",
          "    Roller Mass Flux:           ON",
          "  Coriolis Approximation:       BETA-PLANE",

@@ -386,19 +386,22 @@ TEST_F(OutputSetup, HotStartKeepsTheSuperFileListingItsDatasets) {
 using OutputSummary = OutputSetup;
 
 TEST_F(OutputSummary, BlockWithGroupsObservationCellsAndSavePoints) {
+    // The output folder must exist.
+    const std::string out = (dir_ / "out").string() + "/";
+    std::filesystem::create_directories(out);
     cards(
-        "OUTPUT_PATH out/\nSIMULATION_LABEL \"Inlet Run\"\nTIME_SERIES_1 1 0\nEDDY_OUT_TIMES_LIST 1\n"
+        "OUTPUT_PATH " + out + "\nSIMULATION_LABEL \"Inlet Run\"\nTIME_SERIES_1 1 0\nEDDY_OUT_TIMES_LIST 1\n"
         "GLOBAL_TECPLOT_FILES ON\nTIME_SERIES_INCREMENT 3600\nELEV_OBS_CELLS_BEGIN\n4\nELEV_OBS_CELLS_END\n"
         "SAVE_POINT Gauge 17 1234.5 -20 HYDRO\n");
     init_output_files(oc_, env_);
     const Lines l = output_summary_lines(oc_, false, true, false);
     const Lines want{"",
                      "Global Output",
-                     "  Output Path:                  out/",
+                     "  Output Path:                  " + out,
                      "  Simulation Label:             Inlet Run",
                      // only the eddy viscosity group has times: no other file is written
                      "  Eddy Viscosity File:          run1_visc.h5",
-                     "  Tecplot Snapshot File:        out/run1_tecplot.dat",
+                     "  Tecplot Snapshot File:        " + out + "run1_tecplot.dat",
                      "Observation Cells:              ON",
                      "  Time series increment:      3600.00 sec",
                      "Save Points:                    ON",

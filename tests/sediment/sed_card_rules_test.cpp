@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             {{"    Corey Shape Factor:         0.4000"}},
             [](const model& m) { EXPECT_FLOAT_EQ(m.sedst.sfk(1), 0.4f); },
-            {"not used"}},
+            {"SEDIMENT_COREY_SHAPE_FACTOR is read and not used", "0.4000 (not used)"}},
         rule_case{
             "CoreyShapeFactorWithSoulsbysFallVelocity",
             "SEDIMENT_GRAIN_SIZE 0.2\nSEDIMENT_COREY_SHAPE_FACTOR 0.4\n",
@@ -366,7 +366,8 @@ INSTANTIATE_TEST_SUITE_P(
             {{"WARNING: SEDIMENT_COREY_SHAPE_FACTOR is read and not used",
               "  The shape factor enters only the fall velocity of WU's formula, which no class without a "
               "shape factor of its own takes (SEDIMENT_FALL_VELOCITY_FORMULA WU)",
-              "  Line 6 of @"}}},
+              "  Line 6 of @"},
+             {"    Corey Shape Factor:         0.4000 (not used)"}}},
         rule_case{"InflowRateWithTheCapacityRule",
                   "SEDIMENT_GRAIN_SIZE 0.2\nSEDIMENT_INFLOW_BC CAPACITY\nSEDIMENT_INFLOW_TRANSPORT_RATE 5\n",
                   true,

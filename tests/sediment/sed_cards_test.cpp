@@ -117,7 +117,9 @@ TEST_F(SedCards, MorphologicAccelerationFactor) {
     ASSERT_TRUE(run("MORPH_ACCEL_FACTOR 50\n"));
     EXPECT_FLOAT_EQ(sp().morfac, 50.0f);
     EXPECT_EQ(log(), (std::vector<std::string>{"", "WARNING: Morphologic acceleration factor set above",
-                                               "   the recommended upper limit of 30", ""}));
+                                               "   the recommended upper limit of 30",
+                                               "  Card: MORPH_ACCEL_FACTOR 50",
+                                               "  Line 1 of " + (dir_ / "case.qecards").string(), ""}));
 }
 
 TEST_F(SedCards, AdaptationLengthTotalSelectsTheMethod) {
@@ -614,7 +616,9 @@ TEST_F(SedCards, PropertyWarnings) {
     EXPECT_EQ(log(),
               (std::vector<std::string>{"", "WARNING: Extremely low sediment porosity specified",
                                         "  Porosity: 0.2", "  Consider using a larger value",
-                                        "  Note: The sediment porosity is not a calibration parameter", ""}));
+                                        "  Note: The sediment porosity is not a calibration parameter",
+                                        "  Card: SEDIMENT_POROSITY 0.2",
+                                        "  Line 1 of " + (dir_ / "case.qecards").string(), ""}));
     EXPECT_FLOAT_EQ(sp().porosity, 0.2f);
     ASSERT_TRUE(run("SEDIMENT_COREY_SHAPE_FACTOR 1.5\n"));
     EXPECT_FLOAT_EQ(sp().corey, 1.0f);

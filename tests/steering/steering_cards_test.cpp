@@ -449,3 +449,34 @@ TEST_F(SteeringCards, SteeringIntervalShorterThanTheFlowStepWarns) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+// Without sediment transport the bed does not pass to the wave grid: the
+// summary shows the formula the run uses (the wave grid's own bed) and a bed
+// card other than NONE is named as not used; with sediment it stands.
+TEST_F(SteeringCards, BedMethodWithoutSedimentIsNamedAndTheSummaryShowsTheBedUsed) {
+    rc_.run_mode = 3;
+    offer("WAVE_BED_ELEVATION CHANGE");
+    ASSERT_EQ(rc_.bed_method, 2);
+    diag_restart_file();
+    steer_settle_bed(rc_, sc_, true);
+    EXPECT_EQ(rc_.bed_method, 2);
+    steer_settle_bed(rc_, sc_, false);
+    EXPECT_EQ(rc_.bed_method, 0);
+    steering_summary(rc_, sc_);
+    steer_card_warnings(sc_);
+    const auto lines = log_lines();
+    const auto bed = std::find(lines.begin(), lines.end(), "    Bed Elevation:");
+    ASSERT_NE(bed, lines.end());
+    EXPECT_EQ(*(bed + 1), "      zb(wave_grid) = zb(wave_grid)");
+    const std::vector<std::string> warning{
+        "WARNING: WAVE_BED_ELEVATION CHANGE is read and not used",
+        "  The run has no sediment transport: the bed does not change and the wave grid keeps its own bed",
+        "  Line 1 of case.qecards"};
+    EXPECT_NE(std::search(lines.begin(), lines.end(), warning.begin(), warning.end()), lines.end());
+}
+
+}  // namespace
+}  // namespace qel

@@ -374,16 +374,31 @@ TEST(StructPressure, CulvertSourcesAndRubbleMoundStorage) {
     EXPECT_NEAR(fc.fs.su(5), 0.61162f * 2.0f, 1e-5f);
 }
 
-TEST(StructHooks, VelocityDoublingAndMoundViscosity) {
+// The cells on both flow sides of an open gate carry its discharge q over
+// their depth, along the flow (q > 0 from side B, cell 4, to side A, cell 6;
+// q < 0 back); the tangential velocity and other cells keep theirs.
+TEST(StructHooks, CellsBesideTheGateCarryItsDischargeAndMoundViscosity) {
     flow_case fc(gate_cards + "RUBBLE_MOUND 1 1 1 0.5 0.4 3\n");
     fc.ss.tg.tg_open(1) = 1;
     fc.fs.u.fill(1.0f);
     fc.fs.v.fill(1.0f);
+    fc.fs.h(4) = 2.5f;
+    fc.ss.tg.tg_q(1) = 3.0f;
     struct_velface(fc.g, fc.ss, fc.fs);
-    EXPECT_EQ(fc.fs.u(4), 2.0f);
-    EXPECT_EQ(fc.fs.u(6), 2.0f);
+    EXPECT_FLOAT_EQ(fc.fs.u(4), 3.0f / 2.5f);
+    EXPECT_FLOAT_EQ(fc.fs.u(6), 3.0f / 2.0f);
     EXPECT_EQ(fc.fs.v(4), 1.0f);
     EXPECT_EQ(fc.fs.u(2), 1.0f);
+    fc.ss.tg.tg_q(1) = -1.0f;
+    struct_velface(fc.g, fc.ss, fc.fs);
+    EXPECT_FLOAT_EQ(fc.fs.u(4), -1.0f / 2.5f);
+    EXPECT_FLOAT_EQ(fc.fs.u(6), -1.0f / 2.0f);
+    // a closed gate passes nothing and leaves the velocities
+    fc.ss.tg.tg_open(1) = 0;
+    fc.fs.u.fill(1.0f);
+    struct_velface(fc.g, fc.ss, fc.fs);
+    EXPECT_EQ(fc.fs.u(4), 1.0f);
+    EXPECT_EQ(fc.fs.u(6), 1.0f);
     struct_eddyvis(fc.g, fc.ss, fc.fs);
     for (int k = 1; k <= fc.g.ncface(1); ++k) {
         EXPECT_EQ(fc.fs.visk(k, 1), 0.0f);

@@ -277,8 +277,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StructureSummary, LinesComparedWhole) {
     struct_state ss;
     EXPECT_EQ(struct_summary_lines(ss), std::vector<std::string>({"  Structures:                   OFF"}));
-    ss.rm.nrubble = 4;  // rubble mounds are not counted
-    EXPECT_EQ(struct_summary_lines(ss), std::vector<std::string>({"  Structures:                   OFF"}));
+    ss.rm.nrubble = 4;  // rubble mounds alone are structures too
+    EXPECT_EQ(struct_summary_lines(ss), std::vector<std::string>({"  Structures:                   ON",
+                                                                  "    Number of Rubble Mounds:  4"}));
+    ss.rm.nrubble = 0;
     ss.tg.ntidegate = 3;
     ss.cv.nculvert = 12;
     EXPECT_EQ(struct_summary_lines(ss),
@@ -288,7 +290,9 @@ TEST(StructureSummary, LinesComparedWhole) {
     ss.wr.nweir = 100;
     ss.cv.nculvert = 0;
     EXPECT_EQ(struct_summary_lines(ss),
-              std::vector<std::string>({"  Structures:                   ON", "    Number of Weirs: **"}));
+              std::vector<std::string>(
+                  {"  Structures:                   ON",
+                   "    Number of Weirs: 100"}));  // a count wider than its field is shown whole
 }
 
 TEST(StructureSummary, GoesToTheLog) {

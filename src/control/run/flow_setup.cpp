@@ -23,6 +23,7 @@
 #include "grid/grid_summary.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/face_flux_init.hpp"
+#include "hydro/hydro_card_settle.hpp"
 #include "hydro/hydro_cards.hpp"
 #include "hydro/hydro_defaults.hpp"
 #include "hydro/hydro_init.hpp"
@@ -41,6 +42,7 @@
 #include "sediment/sed_init.hpp"
 #include "sediment/sed_summary.hpp"
 #include "steering/roller.hpp"
+#include "steering/steering.hpp"
 #include "structures/structure_hooks.hpp"
 #include "structures/structures_cards.hpp"
 #include "structures/tidegate_status.hpp"
@@ -210,6 +212,8 @@ stat_init_env stat_env(const model& m) {
     return e;
 }
 
+void initial_wetting(model& m);
+
 void init_modules(model& m) {
     console_line("Initializing Modules");
     bnd_init(m.grid, m.nodestr, m.ctrl, m.bnd);
@@ -223,6 +227,7 @@ void init_modules(model& m) {
                [&m](vec1<float>& lat) { read_cell_lats(m.grid, lat); });
     keep_outer_iterations(m.grid, m.ctrl);
     imp_check_settings(m.ctrl);
+    hydro_warn_debug_limits(m.ctrl, m.run.debug_mode);
     // Only a closed basin without structures keeps the state its outer
     // iterations are compared with.
     imp_alloc(m.grid, m.imp, iter_repeat_allowed(m.bnd, m.structs, m.met, m.run.debug_mode));
@@ -235,9 +240,16 @@ void init_modules(model& m) {
     wind_init(m.grid, m.ctrl, m.run, m.hydro.rhow, m.met, &m.output, &m.ders);
     if (m.sed.sed_on)
         sed_init({m.grid, m.hydro, m.ctrl, m.structs, m.run, m.waves, m.flow.h, m.bnd}, m.sed, m.sedst);
+    // The scatter fill of the salinity start field holds the dry cells at 0
+    // and relaxes the wet ones: it needs the start's wet cells as the run
+    // will have them. A basin without an open boundary is one pond that the
+    // first wetting dries whole; the run then keeps its ponds, which the
+    // fill must see too.
+    if (m.sal.calc_sal && m.sal.sal_ic_type == sal_ic_scatter) initial_wetting(m);
     if (m.sal.calc_sal) sal_init(m.grid, m.bnd, m.ctrl, m.flow, m.run, m.solver, m.sal, m.salst);
     // the run mode is final here: the roller needs the wave model in the run
     roller_check_mode(m.run.run_mode, m.roller);
+    steer_settle_bed(m.run, m.steer, m.sed.sed_on);
     init_output_files(m.output, output_env(m));
     if (m.output.obs_cells_on) init_obs_cells(m.output, obs_env(m));
     if (m.output.save_points_on) init_save_points(m.output, savept_env(m));
@@ -254,7 +266,7 @@ void print_summaries(const model& m) {
     debug_summary(m.run);
     grid_summary(m.grid);
     hydro_print(m.hydro, m.ctrl, m.der,
-                {m.run.run_mode, m.roller.roller_flux, m.grid.avg_lat, m.grid.ncells});
+                {m.run.run_mode, m.roller.roller_flux, m.grid.avg_lat, m.grid.ncells, m.run.debug_mode});
     bnd_summary(m.bnd, m.grid);
     struct_print(m.structs);
     fric_print(m.fric, m.run.run_mode);
