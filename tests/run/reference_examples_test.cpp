@@ -72,7 +72,7 @@ TEST_F(ReferenceExamples, FlowGridCentresAreWhereTheReferencePutsThem) {
                                  {"c31", "1241.51", "1918.30", 3},
                                  {"c12", "1118.30", "2104.90", 4}});
     EXPECT_FALSE(names_a_wrong_cell(out)) << ::testing::PrintToString(out);
-    EXPECT_TRUE(testfiles::holds_run(out, {"  Orientation:                  330.000 deg"}))
+    EXPECT_TRUE(testfiles::holds_run(out, {"  Orientation:                  330.000 deg (counter-clockwise)"}))
         << ::testing::PrintToString(out);
 }
 
