@@ -4,6 +4,7 @@
 #include <string>
 
 #include "boundary/boundary_cards.hpp"
+#include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
@@ -32,6 +33,7 @@
 #include "hydro/implicit/face_values.hpp"
 #include "hydro/implicit/imp_state.hpp"
 #include "hydro/implicit/iteration_repeat.hpp"
+#include "hydro/wall_distance.hpp"
 #include "io/hotstart_writer.hpp"
 #include "io/obs_cells.hpp"
 #include "io/output_summary.hpp"
@@ -120,6 +122,11 @@ void link_boundaries(model& m) {
     m.wd_links.obfaces = faces;
     m.ev_links.obcells = cells;
     m.ev_links.obfaces = faces;
+    // The mixing length of the MIXING-LENGTH model is limited by the distance
+    // to the nearest wall or dry cell, recomputed after every wetting and
+    // drying from its new flags (the wetting and drying calls it only under
+    // that model).
+    m.wd_links.distance2wall = [&m](flow_state& fs) { distance2wall(m.grid, fs.iwet, fs.dist2wall, m.wall); };
 }
 
 // Every time step solves its equations at least once. The card reader
@@ -311,7 +318,15 @@ void initial_gradients_and_fluxes(model& m) {
     interp_scal_cell2face(g, m.interp, m.flow.iwet, m.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,
                           &g.dzby);
     flow_grad_interp(g, m.hydro, m.ctrl, m.interp, m.ders, m.der, m.flow);
-    if (m.hotstart.cold_start || !m.hotstart.flux_read) flow_convflux(g, m.interp.fintp, m.flow);
+    // The faces of the discharge boundaries carry the flux of their ghost
+    // velocities, as every step sets them.
+    if (m.hotstart.cold_start || !m.hotstart.flux_read) {
+        if (flux_face_fluxes_none(m.bnd))
+            flow_convflux(g, m.interp.fintp, m.flow);
+        else
+            flow_convflux(g, m.interp.fintp, m.flow,
+                          [&m](flow_state& fs) { flux_face_fluxes(m.grid, m.bnd, fs); });
+    }
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, m.flow, m.fricst);
     flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, m.flow, m.ev_work);
 }

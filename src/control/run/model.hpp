@@ -18,6 +18,7 @@
 #include "hydro/implicit/imp_state.hpp"
 #include "hydro/implicit/step_timing.hpp"
 #include "hydro/step_stats.hpp"
+#include "hydro/wall_distance.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "io/hotstart_cards.hpp"
 #include "io/output_cards.hpp"
@@ -63,6 +64,7 @@ struct model {
     wetdry_work wd_work;     // scratch of wetting and drying
     eddy_links ev_links;     // what the eddy viscosity reads of boundaries and structures
     eddy_work ev_work;       // scratch of the eddy viscosity
+    wall_work wall;          // dry cells of the wall distance (MIXING-LENGTH)
     step_stats stats;        // extremes of the last step
     imp_state imp;           // face eddy viscosity and scratch of the implicit step
     deferred_state defcor;   // scratch of the deferred convection corrections
