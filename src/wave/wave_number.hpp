@@ -111,8 +111,16 @@ inline float current_newton(float k, float h, float uc, float ud, float sigma, b
         if (std::fabs(dF) < 1.0e-10f) break;
         const float knew = k - F / dF;
         if (std::fabs(knew - k) / knew < 1.0e-5f) {
+            // one step more takes k to the root within the float's own
+            // precision, whatever the path of the steps (mirrored cases
+            // then see the same wave number)
+            tanh_cosh_kh(knew * h, t, ch);
+            const float b = knew * uc - sigma;
+            const float F2 = b * b - wave_grav * knew * t;
+            const float dF2 = 2.0f * b * ud - wave_grav * t - knew * wave_grav * h / (ch * ch);
+            const float kfin = std::fabs(dF2) < 1.0e-10f ? knew : knew - F2 / dF2;
             failed = false;
-            return knew;
+            return kfin > 0.0f ? kfin : knew;
         }
         if (std::fabs(h * knew) >= 30.0f || h * knew <= 0.0f) break;
         k = knew;

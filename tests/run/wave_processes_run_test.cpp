@@ -326,4 +326,28 @@ TEST_F(WaveProcessRun, BlockingCurrentStopsTheWavesAndIsNamed) {
     EXPECT_TRUE(w[2].starts_with("  Cells (I, J): (33, 1) (33, 2)")) << w[2];
 }
 
+// ---- wind-wave growth ----
+
+// A wind of 20 m/s over 60 km of 50 m water, no incident sea: the height
+// grows steadily along the fetch (no column takes any of it away) and at
+// 60 km lies within 15 % of the deep-water fetch-limited curve
+// g H / U^2 = 0.0016 (g X / U^2)^1/2 (2.5 m), above the steepness of the
+// frequency the sea started at; the limits the growth was held at are named.
+TEST_F(WaveProcessRun, WindSeaGrowsSteadilyAlongItsFetch) {
+    ASSERT_EQ(
+        run_case(options_line({}), 61, 5, 1000.0f, [](int) { return 50.0f; }, {{0.0f, 0.1f, 20.0f, 0.0f}}),
+        0);
+    const auto H = heights(3);
+    ASSERT_EQ(H.size(), 61u);
+    // (the seed sea of the first columns settles over about 5 km before the wind takes over)
+    for (int i = 8; i <= 61; ++i)
+        EXPECT_GE(H[static_cast<std::size_t>(i - 1)], 0.995f * H[static_cast<std::size_t>(i - 2)])
+            << "column " << i;
+    const float U = 20.0f, X = 60000.0f;
+    const float curve = 0.0016f * std::sqrt(grav * X / (U * U)) * U * U / grav;
+    EXPECT_NEAR(H[60], curve, 0.15f * curve);
+    EXPECT_TRUE(has_line(
+        "stdout.txt", "WARNING: Wave record 1: the growth of the wind sea was held at the model's limits"));
+}
+
 }  // namespace
