@@ -9,6 +9,7 @@
 
 #include "control/team_region.hpp"
 #include "wave/wave_breaking.hpp"
+#include "wave/wave_number.hpp"
 
 namespace qel {
 
@@ -135,6 +136,9 @@ void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_
             const float cap = 1.0f + 0.5f * std::tanh(g.depth_wl(i, j) / 5.0f);
             if (ratio > cap) {
                 for (int k = k1; k <= k2; ++k) s.col_action(j, k) = up_keep(j, k) * cap;
+                if (c.wind_speed >= 0.1f)
+                    w.blocked[static_cast<std::size_t>(f) +
+                              (wave_bins_max + 1) * static_cast<std::size_t>(j)] |= column_flag_capped;
             } else if (ratio < 0.0f) {
                 for (int k = k1; k <= k2; ++k) s.col_action(j, k) = up_keep(j, k);
             }
@@ -175,6 +179,9 @@ void wave_solve_column(column_ctx& c, int i, int open_cols) {
         w.up_total.slot(0).assign(static_cast<std::size_t>(s.ncells_max) + 1, 0.0f);
     if (static_cast<int>(w.col_break.size()) <= s.ncells_max)
         w.col_break.assign(static_cast<std::size_t>(s.ncells_max) + 1, 0.0f);
+    const std::size_t bstride = wave_bins_max + 1;
+    if (w.blocked.size() < (static_cast<std::size_t>(s.ncells_max) + 1) * bstride)
+        w.blocked.assign((static_cast<std::size_t>(s.ncells_max) + 1) * bstride, 0);
     std::fill(s.col_energy.begin(), s.col_energy.end(), 0.0f);
 
     // type fix-ups of the column (the same for every frequency bin)
@@ -248,6 +255,10 @@ void wave_solve_column(column_ctx& c, int i, int open_cols) {
         for (int jj = 1; jj <= nc; ++jj)
             for (int k = k1; k <= k2; ++k) {
                 const float sr = sg(jj, k);
+                // a bin the current blocks carries no energy past the cell
+                if (sr == wave_blocked_sigma && act(jj, k) > 1.0e-12f)
+                    w.blocked[static_cast<std::size_t>(f) + bstride * static_cast<std::size_t>(jj)] |=
+                        column_flag_blocked;
                 float e = sr >= 0.0f ? act(jj, k) * sr : 0.0f;
                 e = std::max(e, 0.0f);
                 act(jj, k) = e;
@@ -277,6 +288,26 @@ void wave_solve_column(column_ctx& c, int i, int open_cols) {
         });
     } else {
         for (int f = 1; f <= s.nf; ++f) solve_bin(f);
+    }
+
+    // the blocked cells and frequencies of the column, as the forward grid numbers them
+    for (int jj = 1; jj <= nc; ++jj) {
+        bool cell = false, capped = false;
+        for (int f = 1; f <= s.nf; ++f) {
+            unsigned char& b =
+                w.blocked[static_cast<std::size_t>(f) + bstride * static_cast<std::size_t>(jj)];
+            if (b == 0) continue;
+            capped = capped || (b & column_flag_capped) != 0;
+            const bool blocked = (b & column_flag_blocked) != 0;
+            b = 0;
+            if (!blocked) continue;
+            cell = true;
+            const float fr = s.freq_bin[static_cast<std::size_t>(f)];
+            if (std::find(s.blocked_freqs.begin(), s.blocked_freqs.end(), fr) == s.blocked_freqs.end())
+                s.blocked_freqs.push_back(fr);
+        }
+        if (cell) s.blocked_cells.emplace_back(s.bref_pass == 1 ? s.ncols_i + 1 - i : i, jj);
+        if (capped) ++s.growth_held_column;
     }
 
     // m0 of every cell, summed in the same order whatever the team

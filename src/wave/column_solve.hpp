@@ -19,6 +19,8 @@ namespace qel {
 // Buffers of the column solve kept from call to call: per thread of a bin
 // team the system, the line solver's work arrays and the upwind copies of
 // the action; the column's breaking rates and runs.
+inline constexpr unsigned char column_flag_blocked = 1, column_flag_capped = 2;
+
 struct column_work {
     per_thread<col_system> sys;
     per_thread<adi_work> adi;
@@ -26,7 +28,12 @@ struct column_work {
     per_thread<std::vector<float>> up_total;
     std::vector<float> col_break;           // breaking rate D_b of each cell of the column
     std::vector<std::pair<int, int>> runs;  // wet runs (jstart, jend) of the column
-    int bin_threads = 0;                    // threads of a bin team; 0 the OpenMP default
+    // (f, j) at f + (wave_bins_max + 1) j: column_flag_blocked where the
+    // current blocked a bin of frequency f carrying energy into cell j,
+    // column_flag_capped where the wind sea's growth was held at its limit
+    // (each bin's thread writes its own f)
+    std::vector<unsigned char> blocked;
+    int bin_threads = 0;  // threads of a bin team; 0 the OpenMP default
 };
 
 // Everything the column solve reads besides the solver state: the

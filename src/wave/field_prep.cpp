@@ -2,12 +2,13 @@
 // combined with the backward-reflected field or with the first pass of a
 // two-pass record, block cells of the first column set dry, and the fields of
 // the alongshore-uniform columns copied from their middle row.
+#include "wave/field_prep.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
 #include "control/math_constants.hpp"
-#include "wave/field_prep.hpp"
 #include "wave/wave_model.hpp"
 
 namespace qel {
@@ -20,20 +21,22 @@ void wave_combine_fields(wave_model& wm) {
     const bool bref = wm.state.bref_on == 1;
     const bool second = o.iview >= 1 && wm.state.npass == 2;
 
-    // 1. H = F + B (one pass), H = sqrt(F^2 + P^2) over the opposite cell of
-    //    the first pass; directions summed as vectors of length H.
+    // 1. H = sqrt(F^2 + B^2) with the backward-reflected sea (one pass),
+    //    H = sqrt(F^2 + P^2) over the opposite cell of the first pass: two
+    //    seas add their energies; directions summed as vectors of length H.
     for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i) {
             const float F = f.march_height(i, j);
             if (bref) {
                 const float df = f.wave_dir(i, j) * deg2rad_f, B = f.refl_height(i, j);
                 const float db = f.refl_dir(i, j) * deg2rad_f;
-                f.wave_dir(i, j) = std::atan2(F * std::sin(df) + B * std::sin(db),
-                                              F * std::cos(df) + B * std::cos(db)) /
-                                   deg2rad_f;
+                f.wave_dir(i, j) =
+                    std::atan2(F * std::sin(df) + B * std::sin(db), F * std::cos(df) + B * std::cos(db)) /
+                    deg2rad_f;
             }
             if (o.iview == 0) {
-                f.wave_height(i, j) = F + f.refl_height(i, j);
+                const float B = f.refl_height(i, j);
+                f.wave_height(i, j) = std::sqrt(F * F + B * B);
             } else if (second) {
                 const int io = ni + 1 - i, jo = nj + 1 - j;
                 const float P = f.kept_height(io, jo), TP = f.kept_period(io, jo);
@@ -43,7 +46,8 @@ void wave_combine_fields(wave_model& wm) {
                                               F * std::cos(df) + P * std::cos(dP + pi_f)) /
                                    deg2rad_f;
                 // T = (T_F F^2 + T_P P^2) / (F^2 + P^2)
-                f.wave_period(i, j) = (f.wave_period(i, j) * F * F + TP * P * P) / (F * F + 0.0000000001f + P * P);
+                f.wave_period(i, j) =
+                    (f.wave_period(i, j) * F * F + TP * P * P) / (F * F + 0.0000000001f + P * P);
             } else {
                 f.wave_height(i, j) = F;
             }
@@ -73,7 +77,6 @@ void wave_combine_fields(wave_model& wm) {
     if (p.block_on == 1)
         for (const auto& [a, b] : p.block_ij)
             if (a == 1 && b >= 1 && b <= nj) f.wave_height(1, b) = 0.0f;
-
 }
 
 void wave_uniform_columns(wave_model& wm) {
@@ -83,8 +86,8 @@ void wave_uniform_columns(wave_model& wm) {
     const int ni = wm.grid.ni, nj = wm.grid.nj;
     const bool bref = wm.state.bref_on == 1;
     // 3. Columns whose depth does not vary along j take the middle row's values.
-    const bool uniform = o.icur < 1 && wm.spc.wind_dir == 0.0f && !bref && p.block_on == 0 &&
-                         wm.structs.features.empty();
+    const bool uniform =
+        o.icur < 1 && wm.spc.wind_dir == 0.0f && !bref && p.block_on == 0 && wm.structs.features.empty();
     if (!uniform) return;
     const int jm = nj / 2;
     if (jm < 1) return;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/fixed_format.hpp"
 #include "control/math_constants.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
@@ -292,7 +293,15 @@ void wave_freq_reduce(wave_model& wm, int run_mode) {
          norm_line(p, 1, s.nfc), wave_line("Peak Index=", p.ipeak, s.peak_freq, F[p.ipeak])},
         run_mode == 3 && wm.cpl.wave_rec == 1);
     if (s.peak_freq == 0.0f) s.peak_freq = F[p.ipeak];
-    if (U > 10.0f || wm.cycles.wind_on) o.iwvb = 2;
+    if ((U > 10.0f || wm.cycles.wind_on) && o.iwvb != 2) {
+        wave_option_reset(
+            o, "iwvb",
+            "iwvb " + std::to_string(o.iwvb) + " is not used with " +
+                (wm.cycles.wind_on ? std::string("a wind file")
+                                   : "the wind speed " + free_number(U) + " m/s (above 10)"),
+            "iwvb 2: Hb k = 0.88 tanh((0.76 kh + 0.29) kh / 0.88), the exponential breaking fraction");
+        o.iwvb = 2;
+    }
     s.wind_dir = theta_w;  // radians from here on
     wm.state.wind_dir_rad = true;
 

@@ -6,9 +6,11 @@
 // orientation.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 
+#include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/math_constants.hpp"
@@ -18,6 +20,7 @@
 #include "wave/wave_console.hpp"
 #include "wave/wave_depth.hpp"
 #include "wave/wave_model.hpp"
+#include "wave/wave_options.hpp"
 #include "wave/wave_orient.hpp"
 #include "wave/wave_record_phases.hpp"
 
@@ -211,7 +214,16 @@ void friction_field(wave_model& wm, int NI, int NJ) {
         read_field_file(wm.files.fric_file, "Friction field file", NI, NJ, g.imod, fr);
     } else {
         wave_print({wave_line("Use friction coef=", o.bf), " "});
-        if (wm.spc.hs0 * o.bf > 0.05f && o.ibf == 1) o.ibf = 3;
+        if (wm.spc.hs0 * o.bf > 0.05f && o.ibf == 1) {
+            // A coefficient that large on such waves is read as Manning's n.
+            char hs[32];
+            std::snprintf(hs, sizeof hs, "%.2f", static_cast<double>(wm.spc.hs0));
+            wave_option_reset(o, "ibf",
+                              "ibf 1 with bf " + free_number(o.bf) + " and the incident height " + hs +
+                                  " m (their product above 0.05): bf is taken as a Manning coefficient n",
+                              "ibf 3, the friction coefficient n^2 / max(0.3, depth)^(1/3) of each cell");
+            o.ibf = 3;
+        }
         fr.fill(o.bf);
     }
     // f = max(f, 0.001); Manning n: f = n^2 / max(0.3, d)^(1/3)

@@ -116,12 +116,19 @@ void unknown_keyword(const line_reader& in) {
                  "  Keywords (columns 1 to 6, upper case, the file name from column 7): " + keyword_list());
 }
 
+// The file name the model-data output is named after, and whether a KOLF
+// line gave it.
+struct kolf_source {
+    std::string name;
+    bool kolf_line = false;
+};
+
 // Reads the keyword lines after line 1; returns the file name the
 // model-data output is named after: that of the last KOLF line, or, without
 // one, that of the last line whose keyword was recognised; nothing when no
 // keyword was recognised. Blank lines are passed over.
-std::optional<std::string> read_keyword_lines(line_reader& in, sim_files& files) {
-    std::optional<std::string> last, kolf;
+std::optional<kolf_source> read_keyword_lines(line_reader& in, sim_files& files) {
+    std::optional<kolf_source> last, kolf;
     while (in.next()) {
         const std::string& line = in.line();
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -133,8 +140,8 @@ std::optional<std::string> read_keyword_lines(line_reader& in, sim_files& files)
         for (const auto& k : keywords) {
             if (field.starts_with(k.word)) {
                 files.*k.field = name;
-                last = name;
-                if (k.field == &sim_files::kolf_file) kolf = name;
+                last = kolf_source{name, false};
+                if (k.field == &sim_files::kolf_file) kolf = kolf_source{name, true};
                 if (k.field == &sim_files::struc_file) files.struc_line = in.line_number();
                 known = true;
                 break;
@@ -240,23 +247,29 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
         grid.azimuth_sin = std::sin(rad);
         grid.azimuth_cos = std::cos(rad);
 
-        const std::optional<std::string> last = read_keyword_lines(in, files);
+        const std::optional<kolf_source> last = read_keyword_lines(in, files);
 
         // Every name is taken from the folder of the simulation file.
         const std::string folder = std::string(std::string_view(sim_name).substr(0, folder_end(sim_name)));
         for (auto field : rerooted) files.*field = folder + name_after_folder(files.*field);
 
         // The model-data output is named after the KOLF line's file (or,
-        // without a KOLF line, the last keyword line's): its name after the
-        // last separator of either kind, up to the first '.', followed by
-        // "_out.h5"; after the simulation file when no keyword line was read.
-        // It always lands in the simulation file's folder.
+        // without a KOLF line, the last keyword line's), its name after the
+        // last separator of either kind followed by "_out.h5": a KOLF name
+        // loses only a final ".h5" (x_R0.3 and x_R0.5 stay two files), the
+        // name of another keyword line everything from its first '.'. After
+        // the simulation file when no keyword line was read. It always lands
+        // in the simulation file's folder.
         if (last) {
-            const auto sep = last->find_last_of("/\\");
-            const std::string part = sep == std::string::npos ? *last : last->substr(sep + 1);
-            const auto dot = part.find('.');
-            const std::string stem =
-                (dot == std::string::npos || dot == 0) ? std::string() : part.substr(0, dot);
+            const auto sep = last->name.find_last_of("/\\");
+            const std::string part = sep == std::string::npos ? last->name : last->name.substr(sep + 1);
+            std::string stem;
+            if (last->kolf_line) {
+                stem = part.ends_with(".h5") ? part.substr(0, part.size() - 3) : part;
+            } else {
+                const auto dot = part.find('.');
+                stem = (dot == std::string::npos || dot == 0) ? std::string() : part.substr(0, dot);
+            }
             files.kolf_file = folder + stem + "_out.h5";
         } else {
             files.kolf_file = folder + split_path(sim_name).base + "_out.h5";

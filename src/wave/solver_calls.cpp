@@ -4,12 +4,55 @@
 #include <chrono>
 #include <cmath>
 
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
 #include "wave/boundary_spectrum.hpp"
 #include "wave/wave_march.hpp"
 #include "wave/wave_model.hpp"
+#include "wave/wave_orient.hpp"
 #include "wave/wave_record_phases.hpp"
 
 namespace qel {
+
+namespace {
+
+// The limits the growth of the wind sea reached in the march, and the cells
+// and frequencies where the current blocked the waves, each named in one
+// warning per pass; the cells as the input grid numbers them.
+void report_blocking(const wave_model& wm) {
+    const wave_solver_state& sv = wm.solver;
+    // the limits the wind sea's growth reached
+    if (sv.growth_held_column > 0 || sv.growth_held_height > 0)
+        diag_warning("Wave record " + std::to_string(wm.state.wave_index) +
+                         ": the growth of the wind sea was held at the model's limits",
+                     "  The action of a cell at most 1 + tanh(h/5)/2 times the upwind cell's: " +
+                         std::to_string(sv.growth_held_column) + " cells",
+                     "  The height at most 1.5 times the upwind cell's (then sqrt 2 times it): " +
+                         std::to_string(sv.growth_held_height) + " cells");
+    if (sv.blocked_cells.empty()) return;
+    const wave_grid& g = wm.grid;
+    const bool odd = g.imod == 1 || g.imod == 3;
+    const int ni_in = odd ? g.nj : g.ni, nj_in = odd ? g.ni : g.nj;
+    std::vector<float> freqs = sv.blocked_freqs;
+    std::sort(freqs.begin(), freqs.end());
+    std::string fl = "  Frequencies (Hz):";
+    for (float f : freqs) fl += " " + free_number(f);
+    constexpr std::size_t shown = 20;
+    std::string cl = "  Cells (I, J):";
+    for (std::size_t n = 0; n < sv.blocked_cells.size() && n < shown; ++n) {
+        int I = 0, J = 0;
+        input_cell(g.imod, ni_in, nj_in, sv.blocked_cells[n].first, sv.blocked_cells[n].second, I, J);
+        cl += " (" + std::to_string(I) + ", " + std::to_string(J) + ")";
+    }
+    if (sv.blocked_cells.size() > shown)
+        cl += " and " + std::to_string(sv.blocked_cells.size() - shown) + " more";
+    diag_warning("Wave record " + std::to_string(wm.state.wave_index) +
+                     ": the current blocks the waves (Cg + U <= 0) in " +
+                     std::to_string(sv.blocked_cells.size()) + " cells; their energy stops there",
+                 fl, cl);
+}
+
+}  // namespace
 
 void wave_solver_inputs(wave_model& wm) {
     wave_solver_state& sv = wm.solver;
@@ -104,6 +147,7 @@ void wave_march_call(wave_model& wm) {
     }
     ++wm.calls.march;
     wave_propagate(wm.solver, wm.grid, wm.opts, r, wm.march_wk, wm.pass.deep_col);
+    report_blocking(wm);
 }
 
 void wave_setup_call(wave_model& wm) {

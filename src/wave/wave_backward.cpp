@@ -131,20 +131,40 @@ void backward(state& m, int open_cols) {
         started = true;
 
         // sources: c^2 times the kept incident spectrum, turned by 2 beta
-        for (int j = 1; j <= nJ; ++j) {
-            const int e = w.bref_at[static_cast<std::size_t>(j)];
-            if (e == 0) continue;
-            const wave_fref_entry& b = s.bref_cells.list[static_cast<std::size_t>(e - 1)];
-            const int shift = static_cast<int>(2.0f * b.angle * deg2rad_f / s.dth);
-            const float c2 = b.coef * b.coef;
-            for (int f = 1; f <= s.nf; ++f)
-                for (int k = m.k1; k <= m.k2; ++k) {
-                    const int src = k - shift;
-                    if (src >= m.k1 && src <= m.k2) s.col_spectrum(j, f, k) = c2 * s.bref_spectra(e, f, src);
-                }
-        }
+        const auto inject = [&] {
+            for (int j = 1; j <= nJ; ++j) {
+                const int e = w.bref_at[static_cast<std::size_t>(j)];
+                if (e == 0) continue;
+                const wave_fref_entry& b = s.bref_cells.list[static_cast<std::size_t>(e - 1)];
+                const int shift = static_cast<int>(2.0f * b.angle * deg2rad_f / s.dth);
+                const float c2 = b.coef * b.coef;
+                for (int f = 1; f <= s.nf; ++f)
+                    for (int k = m.k1; k <= m.k2; ++k) {
+                        const int src = k - shift;
+                        if (src >= m.k1 && src <= m.k2)
+                            s.col_spectrum(j, f, k) = c2 * s.bref_spectra(e, f, src);
+                    }
+            }
+        };
+        inject();
 
         wave_solve_column(m.col, i, open_cols);
+
+        // The reflecting cell itself sends the reflected sea back: its
+        // energy is c^2 times the incident one. The solve carried the
+        // injection in from the dry side of the wall and lost most of it.
+        bool injected = false;
+        for (int j = 1; j <= nJ && !injected; ++j) injected = w.bref_at[static_cast<std::size_t>(j)] != 0;
+        if (injected) {
+            inject();
+            for (int j = 1; j <= nJ; ++j) {
+                if (w.bref_at[static_cast<std::size_t>(j)] == 0) continue;
+                float E = 0.0f;
+                for (int f = 1; f <= s.nf; ++f)
+                    for (int k = m.k1; k <= m.k2; ++k) E += s.col_spectrum(j, f, k);
+                s.col_energy[static_cast<std::size_t>(j)] = E;
+            }
+        }
 
         // the depth leaves room for E <= (h^2 - H_forward^2) / 16
         wave_fields& fl = s.fields;

@@ -145,7 +145,21 @@ void derive_column(state& m, int ii) {
             // breaker height Hb(h, k) at the bin nearest to the upwind column's direction
             const float dir = s.cell_dir[static_cast<std::size_t>(j)];
             const int kd = std::clamp(static_cast<int>((theta0 + dir - s.dth) / s.dth + 1.5f), m.k1, m.k2);
-            const int fpk = std::clamp(s.peak_bin, 1, nf);
+            // at the record's peak bin; under wind at the cell's own (the
+            // higher on ties): the record's would hold a growing wind sea at
+            // the steepness of the incident frequency
+            int fpk = std::clamp(s.peak_bin, 1, nf);
+            if (m.r.wind_speed >= 0.1f) {
+                float best = 0.0f;
+                for (int f = nf; f >= 1; --f) {
+                    float e = 0.0f;
+                    for (int k = m.k1; k <= m.k2; ++k) e += s.col_spectrum(j, f, k);
+                    if (e > best) {
+                        best = e;
+                        fpk = f;
+                    }
+                }
+            }
             const float k = std::fabs(s.kwav(j, fpk, kd));
             const float Hb = break_height_kh(m.d(ii, j), k);
             const float Hrms = H / 1.4142135f;

@@ -176,6 +176,7 @@ void growth_caps(state& m, int i) {
             if (r >= 1.5f) {
                 E = 2.0f * (Hr / 4.0f) * (Hr / 4.0f);
                 m.scale_spectrum(j, 2.0f / (r * r));
+                ++s.growth_held_height;
             }
         }
     }
@@ -330,6 +331,13 @@ void wave_propagate(wave_solver_state& s, wave_grid& g, const wave_options& o, c
         w.hs_smooth[static_cast<std::size_t>(j)] = s.hs_in;
     }
     w.wetting = 0;
+    s.blocked_cells.clear();
+    s.blocked_freqs.clear();
+    s.growth_held_column = s.growth_held_height = 0;
+    // room for the incident spectrum of every backward-reflection cell of the pass
+    const int nbref = std::min(static_cast<int>(s.bref_cells.list.size()), bref_cells_max);
+    if (s.bref_on == 1 && s.bref_spectra.n1() < nbref)
+        s.bref_spectra.allocate(nbref, s.bref_spectra.n2(), s.bref_spectra.n3());
     build_indices(m);
 
     int shore_seen = 0;
@@ -390,9 +398,18 @@ void wave_propagate(wave_solver_state& s, wave_grid& g, const wave_options& o, c
                 }
             if (shore_seen == 0) {
                 const int fsc = r.first_struct_col;
-                if (i + 2 <= nI && i + 2 < fsc) {
+                // A current changes the waves' action from column to column:
+                // a step never passes over a column where one acts.
+                const auto current = [&](int c) {
+                    for (int j = 1; j <= nJ; ++j)
+                        if (std::sqrt(s.cell_u(c, j) * s.cell_u(c, j) + s.cell_v(c, j) * s.cell_v(c, j)) >=
+                            0.01f)
+                            return true;
+                    return false;
+                };
+                if (i + 2 <= nI && i + 2 < fsc && !current(i) && !current(i + 1)) {
                     for (int c = i + 2; c <= nI && c < fsc; ++c) {
-                        bool deep = true;
+                        bool deep = !current(c);
                         for (int j = 2; j <= nJ - 1 && deep; ++j) {
                             const float h = g.cell_type(c, j) == -1 ? 10.0f : m.d(c, j);
                             deep = h >= 25.0f;
@@ -404,7 +421,8 @@ void wave_propagate(wave_solver_state& s, wave_grid& g, const wave_options& o, c
                 }
                 if (r.wind_speed >= 10.0f) {
                     const float dmin = s.col_min_depth[static_cast<std::size_t>(i)];
-                    step = dmin >= 30.0f ? std::min(step, 3) : 2;
+                    // never longer than the look-ahead allows
+                    step = std::min(step, dmin >= 30.0f ? 3 : 2);
                     if (dmin < 20.0f || i < 20) step = 1;
                 }
             }

@@ -41,22 +41,23 @@ inline void point_bins(const wave_solver_state& s, float h, float u, float v, fl
 void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, int f) {
     const float sigma = two_pi_f * s.freq_bin[f];
     const int nb = s.dir_last - s.dir_first + 1;
-    each_cell(jstart, jend,
-              loop_work{static_cast<long>(jend - jstart + 1) * nb, work_kind::wave_number_solves},
-              [&](int j) {
-                  const float h = std::fmax(g.depth_wl(i, j), 0.01f);
-                  point_bins(s, h, s.cell_u(i, j), s.cell_v(i, j), sigma, [&](int k, const wave_kin& r) {
-                      s.col_sigma(j, k) = r.sigma_r;
-                      s.kwav(j, f, k) = r.k;
-                  });
-                  if (i == 1) {
-                      for (int k = s.dir_first; k <= s.dir_last; ++k) s.prev_sigma(j, k) = s.col_sigma(j, k);
-                  } else {
-                      const float hu = std::fmax(g.depth_wl(i - 1, j), 0.01f);
-                      point_bins(s, hu, s.cell_u(i - 1, j), s.cell_v(i - 1, j), sigma,
-                                 [&](int k, const wave_kin& r) { s.prev_sigma(j, k) = r.sigma_r; });
-                  }
-              });
+    each_cell(
+        jstart, jend, loop_work{static_cast<long>(jend - jstart + 1) * nb, work_kind::wave_number_solves},
+        [&](int j) {
+            const float h = std::fmax(g.depth_wl(i, j), 0.01f);
+            point_bins(s, h, s.cell_u(i, j), s.cell_v(i, j), sigma, [&](int k, const wave_kin& r) {
+                s.col_sigma(j, k) = r.blocked ? wave_blocked_sigma : r.sigma_r;
+                s.kwav(j, f, k) = r.k;
+            });
+            if (i == 1) {
+                for (int k = s.dir_first; k <= s.dir_last; ++k)
+                    s.prev_sigma(j, k) = s.col_sigma(j, k) == wave_blocked_sigma ? sigma : s.col_sigma(j, k);
+            } else {
+                const float hu = std::fmax(g.depth_wl(i - 1, j), 0.01f);
+                point_bins(s, hu, s.cell_u(i - 1, j), s.cell_v(i - 1, j), sigma,
+                           [&](int k, const wave_kin& r) { s.prev_sigma(j, k) = r.sigma_r; });
+            }
+        });
 }
 
 void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& /*g*/, int i, int jstart, int jend,

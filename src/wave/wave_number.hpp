@@ -11,9 +11,12 @@
 namespace qel {
 
 // Phase speed, group speed, intrinsic angular frequency and wave number of
-// one component.
+// one component; `blocked` where an opposing current is faster than the
+// waves can travel against it (U_d + Cg <= 0): the values are then the
+// no-current fall-back ones.
 struct wave_kin {
     float cp = 0.0f, cg = 0.0f, sigma_r = 0.0f, k = 0.0f;
+    bool blocked = false;
 };
 
 namespace detail {
@@ -89,24 +92,35 @@ inline wave_kin wavenumber_still(float h, float sigma) {
 
 namespace detail {
 
-// Newton steps on the Doppler-shifted dispersion relation from k, with
-// T0 = tanh kh0 and Ch0 = cosh kh0 frozen at the no-current guess:
-//   F  = (k uc - sigma)^2 - g k T0,  uc = |U| cos(theta - alpha)
-//   F' = 2 (k uc - sigma) U_d - g T0 - k g h / Ch0^2
+// Newton steps on the Doppler-shifted dispersion relation from k, the
+// hyperbolic functions taken at each step's own kh:
+//   F  = (k uc - sigma)^2 - g k tanh(kh),  uc = |U| cos(theta - alpha)
+//   F' = 2 (k uc - sigma) U_d - g tanh(kh) - k g h / cosh^2(kh)
+// (held at the no-current kh0 the steps would end at the root of another
+// relation: 19 % too high a height at 10 m on a current of -1.5 m/s).
 // Stops at a relative step below 1e-5 (failed false); failed stays true
 // where F' vanishes, kh leaves (0, 30) or 40 steps do not converge.
-inline float current_newton(float k, float h, float uc, float ud, float sigma, float t0, float ch0,
-                            bool& failed) {
+inline float current_newton(float k, float h, float uc, float ud, float sigma, bool& failed) {
     failed = true;
     for (int n = 1; n <= 40; ++n) {
+        float t, ch;
+        tanh_cosh_kh(k * h, t, ch);
         const float a = k * uc - sigma;
-        const float F = a * a - wave_grav * k * t0;
-        const float dF = 2.0f * a * ud - wave_grav * t0 - k * wave_grav * h / (ch0 * ch0);
+        const float F = a * a - wave_grav * k * t;
+        const float dF = 2.0f * a * ud - wave_grav * t - k * wave_grav * h / (ch * ch);
         if (std::fabs(dF) < 1.0e-10f) break;
         const float knew = k - F / dF;
         if (std::fabs(knew - k) / knew < 1.0e-5f) {
+            // one step more takes k to the root within the float's own
+            // precision, whatever the path of the steps (mirrored cases
+            // then see the same wave number)
+            tanh_cosh_kh(knew * h, t, ch);
+            const float b = knew * uc - sigma;
+            const float F2 = b * b - wave_grav * knew * t;
+            const float dF2 = 2.0f * b * ud - wave_grav * t - knew * wave_grav * h / (ch * ch);
+            const float kfin = std::fabs(dF2) < 1.0e-10f ? knew : knew - F2 / dF2;
             failed = false;
-            return knew;
+            return kfin > 0.0f ? kfin : knew;
         }
         if (std::fabs(h * knew) >= 30.0f || h * knew <= 0.0f) break;
         k = knew;
@@ -114,17 +128,16 @@ inline float current_newton(float k, float h, float uc, float ud, float sigma, f
     return k;
 }
 
-// The root that wavenumber_current's Newton steps on
-// F(k) = (k uc - sigma)^2 - g k T0 (T0 = tanh kh0 frozen, uc = |U| cos(theta -
-// alpha)) approach from the no-current wave number k0, where
+// The start of wavenumber_current's Newton steps: the root of
+// F(k) = (k uc - sigma)^2 - g k T0 (T0 = tanh kh0 of the no-current guess, uc
+// = |U| cos(theta - alpha); the root itself in deep water) approached from
+// the no-current wave number k0, where
 // F'(k0) = 2 (k0 uc - sigma) U_d - g T0 < 0 and k0 |uc| < sigma: the smaller
 // root of uc^2 k^2 - B k + sigma^2 = 0, B = 2 sigma uc + g T0,
 //   k1 = 2 sigma^2 / (B + sqrt(g T0 (g T0 + 4 sigma uc))),
-// the form without the difference of near-equal terms. There the steps move
-// monotonically towards k1 (from below where F(k0) > 0, from above where
-// F(k0) < 0), each no longer than a Newton step on F, as their derivative
-// F' - k g h / Ch0^2 < F' < 0. 0 elsewhere (another root, or none), and
-// where h k1 >= 30, which the steps would leave before reaching it.
+// the form without the difference of near-equal terms. 0 elsewhere (another
+// root, or none), and where h k1 >= 30, which the steps would leave before
+// reaching it.
 inline float current_root(float k0, float h, float uc, float ud, float sigma, float t0) {
     const float gt = wave_grav * t0;
     if (!(2.0f * (k0 * uc - sigma) * ud - gt < 0.0f) || !(k0 * std::fabs(uc) < sigma)) return 0.0f;
@@ -136,10 +149,38 @@ inline float current_root(float k0, float h, float uc, float ud, float sigma, fl
     return h * k1 < 30.0f ? k1 : 0.0f;
 }
 
+// Where the Newton steps fail against a current (U_d < 0; near blocking the
+// waves shorten beyond kh = 30 or the steps find no root): the smaller root
+// of g k tanh(kh) = (sigma - k U_d)^2 above the no-current k0, searched on
+// k0 2^(n/8) up to 2^10 k0 and closed in by halving; 0 where there is none,
+// the current then blocking every wave of this frequency.
+inline float opposing_root(float h, float ud, float sigma, float k0) {
+    const auto G = [&](float k) {
+        float t, ch;
+        tanh_cosh_kh(k * h, t, ch);
+        const float a = sigma - k * ud;
+        return wave_grav * k * t - a * a;
+    };
+    float lo = k0, hi = 0.0f;
+    for (int n = 1; n <= 80 && hi == 0.0f; ++n) {
+        const float k = k0 * std::exp2(static_cast<float>(n) / 8.0f);
+        if (G(k) >= 0.0f)
+            hi = k;
+        else
+            lo = k;
+    }
+    if (hi == 0.0f) return 0.0f;
+    for (int n = 0; n < 40; ++n) {
+        const float mid = 0.5f * (lo + hi);
+        (G(mid) >= 0.0f ? hi : lo) = mid;
+    }
+    return hi;
+}
+
 }  // namespace detail
 
-// The no-current first guess of a point and the hyperbolic functions the
-// Newton steps freeze at it: kh0, T0 = tanh(min(kh0, 10)) and
+// The no-current first guess of a point and the hyperbolic functions at
+// it: kh0, T0 = tanh(min(kh0, 10)) (the start of the Newton steps) and
 // Ch0 = cosh(min(kh0, 10)). A point evaluated for many directions works
 // them out once.
 struct wave_guess {
@@ -174,23 +215,35 @@ inline wave_kin current_from_guess(float theta, float h, float u, float v, float
     float k = k0;
     bool failed = false;
     if (std::fabs(cphi) >= 0.5f) {
-        // F = (k |U| cos(theta - alpha) - sigma)^2 - g k T0
-        // F' = 2 (k |U| cos(theta - alpha) - sigma) U_d - g T0 - k g h / Ch0^2
-        // from the root the steps head for, where it is known in closed form
-        float t0, ch0;
+        // F = (k |U| cos(theta - alpha) - sigma)^2 - g k tanh(kh)
+        // F' = 2 (k |U| cos(theta - alpha) - sigma) U_d - g tanh(kh) - k g h / cosh^2(kh)
+        // from the root with tanh kh0, known in closed form
+        float t0 = 0.0f, ch0 = 1.0f;
         if (tc != nullptr) {
             t0 = tc[0];
-            ch0 = tc[1];
         } else {
             tanh_cosh_kh(kh0, t0, ch0);
         }
         const float uc = speed * cphi;
         const float root = current_root(k0, h, uc, ud, sigma, t0);
-        k = current_newton(root > 0.0f ? root : k, h, uc, ud, sigma, t0, ch0, failed);
+        k = current_newton(root > 0.0f ? root : k, h, uc, ud, sigma, failed);
+    }
+    if ((failed || k < 1.0e-5f) && ud < 0.0f && std::fabs(cphi) >= 0.5f) {
+        k = opposing_root(h, ud, sigma, k0);
+        failed = k <= 0.0f;
+        if (failed) {  // no root: blocked
+            wave_kin b = kin_fallback(sigma, k0, kh0);
+            b.blocked = true;
+            return b;
+        }
     }
     if (failed || k < 1.0e-5f) return kin_fallback(sigma, k0, kh0);
     const wave_kin r = kin_normal(h, k);
-    if (ud + r.cg <= 0.0f) return kin_fallback(sigma, k0, kh0);  // blocked
+    if (ud + r.cg <= 0.0f) {  // blocked
+        wave_kin b = kin_fallback(sigma, k0, kh0);
+        b.blocked = true;
+        return b;
+    }
     return r;
 }
 
@@ -210,12 +263,10 @@ inline wave_kin wavenumber_current(float theta, float h, float u, float v, float
 // Linear dispersion with a current, (sigma - k.U)^2 = g k tanh(kh), for
 // direction theta (rad), depth h (m), current (u, v) (m/s) and absolute
 // angular frequency sigma (rad/s). With a current of at least 0.01 m/s within
-// 60 degrees of the wave's line, Newton steps (at most 40) with the
-// hyperbolic functions frozen at the first guess; otherwise the first guess.
-// The steps start from the root they converge to where it is known in closed
-// form (detail::current_root), where one step confirms it, and from the
-// first guess elsewhere; where steps from the first guess would creep
-// towards that root too slowly to reach it in 40, the root is taken.
+// 60 degrees of the wave's line, Newton steps (at most 40) on the whole
+// relation; otherwise the first guess. The steps start from the root of the
+// relation with tanh kh held at the first guess where it is known in closed
+// form (detail::current_root), and from the first guess elsewhere.
 // Failure, k < 1e-5 or blocking (U_d + Cg <= 0) give the no-current first
 // guess with sigma_r = sigma. No state, no allocation.
 inline wave_kin wavenumber_current(float theta, float h, float u, float v, float sigma) {
@@ -244,10 +295,14 @@ struct wave_comp_grid {
     float depth_max = 0.0f;  // largest depth of the computational grid
 };
 
+// col_sigma of a bin the current blocks in the cell: its energy stops there.
+inline constexpr float wave_blocked_sigma = -2.0f;
+
 // Intrinsic frequencies col_sigma(j, k), wave numbers kwav(j, f, k) of the
 // cells jstart..jend of column i and active bins for frequency bin f, and
 // prev_sigma(j, k) with the upwind column's depth and current (a copy of
-// col_sigma in column 1).
+// col_sigma in column 1). A bin the current blocks in the cell gets
+// wave_blocked_sigma in col_sigma.
 void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, int f);
 
 // Phase and group speeds at the run's nodes (node_c, node_cg: position b =

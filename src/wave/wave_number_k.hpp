@@ -27,7 +27,11 @@ inline float wavenumber_current_k(float theta, float h, float u, float v, float 
     const float uc = speed * cphi;
     const float root = detail::current_root(k0, h, uc, ud, sigma, t0);
     bool failed = true;
-    const float k = detail::current_newton(root > 0.0f ? root : k0, h, uc, ud, sigma, t0, ch0, failed);
+    float k = detail::current_newton(root > 0.0f ? root : k0, h, uc, ud, sigma, failed);
+    if ((failed || k < 1.0e-5f) && ud < 0.0f) {
+        k = detail::opposing_root(h, ud, sigma, k0);
+        failed = k <= 0.0f;
+    }
     if (failed || k < 1.0e-5f) return k0;
     if (ud < 0.0f && ud + detail::kin_normal(h, k).cg <= 0.0f) return k0;  // blocked
     return k;

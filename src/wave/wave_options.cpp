@@ -404,8 +404,11 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
         v = limit;
     };
     above("akap", o.akap, 4.0f, "*** diffraction coef akap > 4, reset to 4 ***", free_number(4.0f));
-    // Without bottom friction (ibf 0) the coefficient is 0 whatever it was.
-    const std::string no_friction = free_number(0.0f) + ": ibf 0 turns bottom friction off";
+    // With ibf 0 the coefficient given is not used: every cell keeps the
+    // least coefficient of the friction field, 0.001.
+    const std::string no_friction =
+        free_number(0.001f) +
+        ", the least friction coefficient, which acts in every cell (ibf 0 gives no other)";
     const bool bf_cut = o.bf > 1.0f;
     above("bf", o.bf, 1.0f, "*** bed friction index bf > 3, reset to 1 ***",
           o.ibf == 0 ? no_friction : free_number(1.0f));

@@ -425,7 +425,13 @@ bool wave_record(const run_control& rc, wave_model& wm) {
     wave_grid& g = wm.grid;
 
     // Record head: breaking formula 2 or 4; a coupled run always sets up.
-    if (o.iwvb != 2 && o.iwvb != 4) o.iwvb = 2;
+    if (o.iwvb != 2 && o.iwvb != 4) {
+        wave_option_reset(
+            o, "iwvb",
+            "iwvb " + std::to_string(o.iwvb) + " is not a breaking formula the model runs (it runs 2 and 4)",
+            "iwvb 2: Hb k = 0.88 tanh((0.76 kh + 0.29) kh / 0.88), the exponential breaking fraction");
+        o.iwvb = 2;
+    }
     if (mode3 && o.irs == 0) o.irs = 1;
     wave_print(wave_options_echo(o, false));
     if (mode3) diag_log_lines(wave_options_echo(o, true));

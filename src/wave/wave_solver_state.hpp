@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "wave/per_thread.hpp"
@@ -185,6 +186,16 @@ struct wave_solver_state {
     int bref_pass = 0;     // 1 while the backward-reflection march runs
     int struct_met = 0;    // a structure of type 1..5 was met
     int fref_on = 0, bref_on = 0;
+
+    // Where an opposing current blocked the waves in the march of the pass
+    // (U_d + Cg <= 0): the cells (i, j) of the pass's forward grid and the
+    // frequencies (Hz) whose energy stopped there; cleared by each march.
+    std::vector<std::pair<int, int>> blocked_cells;
+    std::vector<float> blocked_freqs;
+    // Cells of the march whose wind-sea growth was held at a limit: the
+    // action of a column at most 1 + tanh(h/5)/2 times the upwind one, the
+    // height at most 1.5 times the upwind one (then set to sqrt 2 times it).
+    long growth_held_column = 0, growth_held_height = 0;
 
     wave_fref_cells fref_cells;
     wave_bref_cells bref_cells;

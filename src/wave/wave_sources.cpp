@@ -147,7 +147,8 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
         sw = 0.0f;
         dw = 0.0f;
     }
-    if (U < 0.01f && s.bref_pass == 0) dw = 0.0f;
+    // no whitecapping without wind, for the reflected sea as for the incident one
+    if (U < 0.01f) dw = 0.0f;
 
     // mud: viscous layer k^2 m Cg / (2 kh + sinh 2kh), or 4 sigma^2 m / Cp^2
     float M;

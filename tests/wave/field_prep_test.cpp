@@ -1,12 +1,13 @@
 // The final fields of a pass: combination of the forward field with the
 // backward-reflected field or the first pass, block cells of column 1, and
 // the copy over alongshore-uniform columns.
+#include "wave/field_prep.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "record_pass_fixture.hpp"
-#include "wave/field_prep.hpp"
 
 namespace qel::wavetest {
 namespace {
@@ -39,7 +40,7 @@ TEST_F(field_prep_test, one_pass_without_reflection_keeps_the_forward_field) {
         }
 }
 
-TEST_F(field_prep_test, backward_reflection_adds_heights_and_sums_directions_as_vectors) {
+TEST_F(field_prep_test, backward_reflection_adds_energies_and_sums_directions_as_vectors) {
     wm_.opts.iview = 0;
     wm_.state.bref_on = 1;
     f().march_height(2, 2) = 1.0f;
@@ -47,7 +48,7 @@ TEST_F(field_prep_test, backward_reflection_adds_heights_and_sums_directions_as_
     f().refl_height(2, 2) = 1.0f;
     f().refl_dir(2, 2) = 90.0f;
     wave_prepare_fields(wm_);
-    EXPECT_FLOAT_EQ(f().wave_height(2, 2), 2.0f);
+    EXPECT_FLOAT_EQ(f().wave_height(2, 2), std::sqrt(2.0f));
     EXPECT_NEAR(f().wave_dir(2, 2), 45.0f, 1e-4);
 }
 

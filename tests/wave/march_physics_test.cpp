@@ -184,22 +184,17 @@ march_case reflecting_bed(int ni, int land, float c, float beta = 0.0f) {
 }
 
 TEST(MarchPhysics, BackwardReflectionCarriesCTimesTheIncidentHeight) {
-    // The reflected energy c^2 E enters the reflecting cell through its face
-    // on the land side, whose corner depth is the mean of two wet cells and
-    // two land cells (about 4 m here): the cell's flux balance takes it in
-    // at that face's group speed, so the reflected height at the cell is
-    // c sqrt(Cg(corner) / Cg(10 m)) times the incident one, about 0.85 c,
-    // and stays so over the flat bed back to the offshore column.
+    // The reflecting cell sends back c^2 times its incident energy: the
+    // reflected height there is c times the incident one, and stays so over
+    // the flat bed back to the offshore column.
     float ratio[2] = {0.0f, 0.0f};
     for (int n = 0; n < 2; ++n) {
         const float c = n == 0 ? 0.5f : 1.0f;
         march_case m = reflecting_bed(20, 19, c);
         m.run();
-        const float corner = m.s.node_depth(19, 4);
-        const float face = std::sqrt(group_speed(corner, 10.0f) / group_speed(10.0f, 10.0f));
         for (int j = 2; j <= 6; ++j) {
             const float hi = m.hs(18, j), hr = m.s.fields.refl_height(18, j);
-            EXPECT_NEAR(hr / hi, c * face, 0.03f * c * face) << "c " << c << " row " << j;
+            EXPECT_NEAR(hr / hi, c, 0.005f * c) << "c " << c << " row " << j;
             // the reflected waves travel back offshore: 180 degrees
             EXPECT_NEAR(std::fabs(m.s.fields.refl_dir(18, j)), 180.0f, 1.0f);
             // energy kept over the flat bed

@@ -41,6 +41,11 @@ TEST_F(SimFile, NamesFollowTheKeywordLinesAndTheFolderOfTheFile) {
          &sim_files::kolf_file, "F/mine_out.h5"},
         {"last_kolf_line_wins", head + "KOLF  a.h5\nKOLF  b/c.h5\nDEP   run1.dep\n", &sim_files::kolf_file,
          "F/c_out.h5"},
+        // a KOLF name keeps its dots: only a final ".h5" is dropped
+        {"kolf_name_keeps_dots", head + "KOLF  x_R0.3\n", &sim_files::kolf_file, "F/x_R0.3_out.h5"},
+        {"kolf_name_keeps_inner_dots", head + "KOLF  x_R0.5.h5\n", &sim_files::kolf_file, "F/x_R0.5_out.h5"},
+        {"kolf_name_without_dot_kept", head + "KOLF  run7\n", &sim_files::kolf_file, "F/run7_out.h5"},
+        {"kolf_other_extension_kept", head + "KOLF  case.dat\n", &sim_files::kolf_file, "F/case.dat_out.h5"},
         {"kolf_mixed_separators", head + "DEP   a/b\\run2.dep\n", &sim_files::kolf_file, "F/run2_out.h5"},
         {"kolf_name_without_dot", head + "DEP   depth\n", &sim_files::kolf_file, "F/_out.h5"},
         {"kolf_without_keyword_lines", head, &sim_files::kolf_file, "F/case_out.h5"},

@@ -82,7 +82,8 @@ public:
     qel::wave_grid grid_;
     qel::wave_spectrum_in s_;
     qel::spec_read read_ = qel::spec_read::ok;
-    std::string setup_options_ = "1 0 0 0 0 /\n0\n";  // the options of a set-up row
+    // the options of a set-up row (breaking formula 2, which the model runs)
+    std::string setup_options_ = "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 /\n0\n";
 };
 
 struct input_case {
@@ -262,13 +263,15 @@ TEST_F(WaveInputFiles, ResetOptionsAreNamedWithTheValueUsed) {
          reader::options,
          "2.5 !bf\n",
          {"WARNING: Wave option bf 2.5 is above its limit of 1.0",
-          "  Using 0.0: ibf 0 turns bottom friction off", "  Line 1 of case.opt"},
+          "  Using 0.001, the least friction coefficient, which acts in every cell (ibf 0 gives no other)",
+          "  Line 1 of case.opt"},
          false,
          [](WaveInputFiles& t) { EXPECT_FLOAT_EQ(t.o_.bf, 0.0f); }},
         {"bf_without_friction",
          reader::options,
          "0.7 !bf\n",
-         {"WARNING: Wave option bf 0.7 is not used", "  Using 0.0: ibf 0 turns bottom friction off",
+         {"WARNING: Wave option bf 0.7 is not used",
+          "  Using 0.001, the least friction coefficient, which acts in every cell (ibf 0 gives no other)",
           "  Line 1 of case.opt"},
          false,
          [](WaveInputFiles& t) { EXPECT_FLOAT_EQ(t.o_.bf, 0.0f); }},
@@ -324,9 +327,9 @@ TEST_F(WaveInputFiles, ResetOptionsAreNamedWithTheValueUsed) {
          false,
          [](WaveInputFiles& t) { EXPECT_EQ(t.model().opts.iview, 0); }},
     };
-    const char* set_up_options[] = {"2 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 1 2 0\n0\n",
-                                    "2 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 1 1 0\n0\n",
-                                    "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 0 0 0 0 0 0 0 0 1 1 0\n0\n"};
+    const char* set_up_options[] = {"2 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 2 0\n0\n",
+                                    "2 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 1 0\n0\n",
+                                    "1 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 1 0\n0\n"};
     for (int k = 0; k < 3; ++k) {
         setup_options_ = set_up_options[k];
         run_case(set_up[k]);

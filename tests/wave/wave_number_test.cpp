@@ -1,13 +1,13 @@
 // Dispersion with a current against linear theory, and the column
 // kinematics of a run.
 #include "wave/wave_number.hpp"
-#include "wave/wave_number_k.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "solver_fixture.hpp"
+#include "wave/wave_number_k.hpp"
 
 namespace {
 
@@ -72,9 +72,35 @@ TEST(WavenumberCurrent, BlockingCurrentFallsBackToStillWaterWithAbsoluteFrequenc
     const float sigma = 6.2831853f / 4.0f, h = 10.0f;
     const wave_kin r = wavenumber_current(0.0f, h, -5.0f, 0.0f, sigma);
     EXPECT_EQ(r.sigma_r, sigma);
+    EXPECT_TRUE(r.blocked);
     const wave_kin still = wavenumber_current(0.0f, h, 0.0f, 0.0f, sigma);
+    EXPECT_FALSE(still.blocked);
     EXPECT_EQ(r.k, still.k);
     EXPECT_FLOAT_EQ(r.cp, sigma / still.k);
+    EXPECT_EQ(wavenumber_current_k(0.0f, h, -5.0f, 0.0f, sigma), still.k);
+}
+
+// At intermediate depth the root is that of the whole relation, tanh taken
+// at the waves' own kh; in deep water just short of blocking (kh far above
+// 30) too; blocking begins where no root is left, at U_d = -g / (4 sigma)
+// in deep water.
+TEST(WavenumberCurrent, OpposingCurrentAtEveryDepthGivesTheRootOfTheWholeRelation) {
+    struct dcase {
+        float T, h, ud;
+    };
+    for (const dcase c : {dcase{5.9f, 10.0f, -1.5f}, dcase{4.0f, 3.0f, -1.0f}, dcase{8.0f, 5.0f, 1.0f},
+                          dcase{4.0f, 50.0f, -1.5f}}) {
+        const float sigma = 6.2831853f / c.T;
+        const wave_kin r = wavenumber_current(0.0f, c.h, c.ud, 0.0f, sigma);
+        EXPECT_FALSE(r.blocked) << c.h;
+        EXPECT_NEAR(r.k, exact_k(sigma, c.h, c.ud), 2e-4 * r.k) << c.h << ' ' << c.ud;
+        EXPECT_NEAR(r.sigma_r, sigma - r.k * c.ud, 1e-3f * sigma) << c.h;
+        EXPECT_NEAR(wavenumber_current_k(0.0f, c.h, c.ud, 0.0f, sigma) / r.k, 1.0f, 5e-5f) << c.h;
+    }
+    const float sigma = 6.2831853f / 4.0f;
+    const float ub = -9.806f / (4.0f * sigma);
+    EXPECT_FALSE(wavenumber_current(0.0f, 50.0f, 0.97f * ub, 0.0f, sigma).blocked);
+    EXPECT_TRUE(wavenumber_current(0.0f, 50.0f, 1.03f * ub, 0.0f, sigma).blocked);
 }
 
 TEST(WavenumberCurrent, DepthLimits) {
@@ -106,7 +132,8 @@ TEST(WavenumberCurrentK, AgreesWithTheFullRoutineWithinTheStepTolerance) {
                         const wave_kin whole = wavenumber_current(theta, h, u, v, sigma);
                         const float full = whole.k;
                         // a point's guess worked out once gives every direction the same values
-                        const wave_kin once = wavenumber_current(theta, h, u, v, sigma, wave_first_guess(h, sigma));
+                        const wave_kin once =
+                            wavenumber_current(theta, h, u, v, sigma, wave_first_guess(h, sigma));
                         EXPECT_EQ(once.k, whole.k);
                         EXPECT_EQ(once.cg, whole.cg);
                         EXPECT_EQ(once.sigma_r, whole.sigma_r);
@@ -121,14 +148,15 @@ TEST(WavenumberCurrentK, AgreesWithTheFullRoutineWithinTheStepTolerance) {
                         }
                         ++stepped;
                         // where the full routine's steps ran out (it keeps k0),
-                        // the root of F(k) = (k U_d - sigma)^2 - g k tanh(kh0)
+                        // the root of F(k) = (k U_d - sigma)^2 - g k tanh(kh)
                         if (full == k0 && k != k0) {
-                            const double t0 = std::tanh(std::fmin(wave_first_kh(h, sigma), 10.0f));
-                            const double f = (k * ud - sigma) * (k * ud - sigma) - gd * k * t0;
+                            const double t = std::tanh(std::fmin(k * h, 10.0f));
+                            const double f = (k * ud - sigma) * (k * ud - sigma) - gd * k * t;
                             EXPECT_NEAR(f / (sigma * sigma), 0.0, 1e-4);
                             continue;
                         }
-                        EXPECT_NEAR(k / full, 1.0f, 5e-5f) << h << ' ' << T << ' ' << theta << ' ' << u << ' ' << v;
+                        EXPECT_NEAR(k / full, 1.0f, 5e-5f)
+                            << h << ' ' << T << ' ' << theta << ' ' << u << ' ' << v;
                     }
     EXPECT_GT(stepped, 1000);
 }
@@ -141,7 +169,7 @@ TEST(WavenumberCurrentK, DopplerRootsOfFollowingAndOpposingCurrents) {
     for (float ud : {-0.6f, -0.3f, 0.3f, 0.6f}) {
         const float k = wavenumber_current_k(0.0f, h, ud, 0.0f, sigma);
         EXPECT_NEAR(k / exact_k(sigma, h, ud), 1.0, 1e-3) << ud;
-        EXPECT_EQ(k < still, ud > 0.0f) << ud;
+        EXPECT_EQ(k<still, ud> 0.0f) << ud;
     }
 }
 

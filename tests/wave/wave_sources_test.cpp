@@ -40,14 +40,16 @@ protected:
     wave_source_cell cell_;
 };
 
+// Calm air has no whitecapping, for the reflected sea of the backward march
+// as for the incident one.
 TEST_F(Sources, WeakWindKeepsWhitecappingCalmAirSwitchesItOff) {
     struct row {
         float U;
         int bref;
         bool white;
     };
-    for (const row& r :
-         {row{0.05f, 0, true}, row{0.005f, 0, false}, row{0.005f, 1, true}, row{0.0f, 1, true}}) {
+    for (const row& r : {row{0.05f, 0, true}, row{0.005f, 0, false}, row{0.05f, 1, true},
+                         row{0.005f, 1, false}, row{0.0f, 1, false}}) {
         c_.s.bref_pass = r.bref;
         const wave_source_terms t = terms(r.U);
         EXPECT_EQ(t.wind, 0.0f) << r.U;
