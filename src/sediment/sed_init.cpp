@@ -424,7 +424,7 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
                     "BED_LAYER_BEGIN block of the layer");
             vec1<float> w(sz(nt), 0.0f);
             int status = 0;
-            read_kolf_scal(g, l.thick_file, l.thick_path, w, status);
+            read_kolf_scal(g, l.thick_file, l.thick_path, w, status, "BED_LAYER_THICKNESS_DATASET");
             if (status != 0)
                 diag_error("Problem reading bed layer thickness dataset", "  File: " + l.thick_file,
                            "  Path: " + l.thick_path);
@@ -730,7 +730,8 @@ void adaptation_lengths(const grid_geom& g, const sed_params& sp, sed_state& ss)
                        "  Give it on an ADAPTATION_LENGTH_DATASET card");
         ss.vLtot.assign(nt, sp.adapt_len_tot);
         int status = 0;
-        read_kolf_scal(g, sp.adapt_len_file, sp.adapt_len_path, ss.vLtot, status);
+        read_kolf_scal(g, sp.adapt_len_file, sp.adapt_len_path, ss.vLtot, status,
+                       "ADAPTATION_LENGTH_DATASET");
         if (status != 0) {
             diag_error("Could not read the adaptation length dataset", "  File: " + sp.adapt_len_file,
                        "  Path: " + sp.adapt_len_path);
@@ -742,6 +743,10 @@ void adaptation_lengths(const grid_geom& g, const sed_params& sp, sed_state& ss)
             }
         }
         fill_ghosts(g, ss.vLtot);
+    } else if (!blank(sp.adapt_len_path)) {
+        diag_warning("ADAPTATION_LENGTH_DATASET is read and not used",
+                     "  Only the adaptation method SPATIAL_LENGTH (ADAPTATION_METHOD_TOTAL) reads it",
+                     "  File: " + sp.adapt_len_file, "  Path: " + sp.adapt_len_path);
     }
 }
 
