@@ -41,8 +41,8 @@ template <class... L>
 std::vector<std::string> named(const cell_dataset_ref& d, std::string_view first, const L&... more) {
     std::vector<std::string> lines{std::string(first)};
     if (!d.card.empty()) lines.push_back("  Card: " + d.card);
-    lines.push_back("  File: " + d.file);
-    lines.push_back("  Path: " + d.path);
+    lines.push_back("   File: " + d.file);
+    lines.push_back("   Path: " + d.path);
     (lines.push_back(std::string(more)), ...);
     return lines;
 }

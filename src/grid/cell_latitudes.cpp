@@ -54,7 +54,8 @@ void read_lats_property(const grid_geom& g, vec1<float>& lats) {
     lats.assign(static_cast<std::size_t>(g.ncells_full), 0.0f);
     ko_read_property_float(group, "Lats", g.ncells_full, {lats.data(), lats.size()}, status);
     if (status < 0) lats_error(g, group_path, "\"Lats\" cannot be read as real numbers");
-    for (int k = 1; k <= g.ncells_full; ++k)
+    // The first input cell takes the latitude of the second (below).
+    for (int k = g.ncells_full >= 2 ? 2 : 1; k <= g.ncells_full; ++k)
         if (!(lats(k) >= -90.0f && lats(k) <= 90.0f))
             lats_error(g, group_path,
                        "Latitude of input cell " + std::to_string(k) +

@@ -35,6 +35,12 @@ std::string point(float x, float y) {
 
 // Whether the file holds the grid group: files written before it was kept
 // do not.
+// Whether the grid has centres and beds of its active cells to compare.
+bool has_centres(const grid_geom& g) {
+    const auto n = static_cast<std::size_t>(std::max(g.ncells, 0));
+    return n > 0 && g.x.size() >= n && g.y.size() >= n && g.zb.size() >= n;
+}
+
 bool has_grid(const std::string& file, const std::string& path) {
     hid_t f = -1, group = -1;
     int status = 0;
@@ -50,6 +56,7 @@ bool has_grid(const std::string& file, const std::string& path) {
 }  // namespace
 
 void write_hotstart_grid(const std::string& file, std::string_view dir, const grid_geom& g) {
+    if (!has_centres(g)) return;
     const int n = g.ncells;
     std::vector<float> x(static_cast<std::size_t>(n)), y(x.size()), bed(x.size());
     for (int i = 1; i <= n; ++i) {
@@ -67,7 +74,7 @@ void write_hotstart_grid(const std::string& file, std::string_view dir, const gr
                    free_line("  Model-data library status:", status));
     };
     if (status < 0) fail("The file cannot be opened");
-    ko_create_generic_group(f, std::string(dir) + grid_group, group, status);
+    ko_create_generic_group(f, grid_group, group, status);
     if (status < 0) fail("The group cannot be made");
     ko_create_property_group(group, props, status);
     if (status < 0) fail("The properties cannot be made");
@@ -84,8 +91,8 @@ void write_hotstart_grid(const std::string& file, std::string_view dir, const gr
 
 void check_hotstart_grid(const std::string& file, const std::string& shown, std::string_view dir,
                          const grid_geom& g, bool bed_read) {
-    const std::string path = std::string(dir) + grid_group + "/PROPERTIES";
-    if (!has_grid(file, path)) return;
+    const std::string path = std::string(grid_group) + "/PROPERTIES";
+    if (!has_centres(g) || !has_grid(file, path)) return;
     int nx = 0, ny = 0, nb = 0;
     vec1<float> x, y, bed;
     read_kolf_prop_array(file, path, "Cell_X", nx, x);

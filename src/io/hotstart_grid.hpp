@@ -2,7 +2,7 @@
 // The grid a hot-start file was written on, kept in the file so that a run
 // reading it can tell its own grid from another: the centre and bed
 // elevation of every active cell, in cell order, as the real properties
-// "Cell_X", "Cell_Y" and "Cell_Bed" of the group "<dir>Hot_Start_Grid".
+// "Cell_X", "Cell_Y" and "Cell_Bed" of the group "Hot_Start_Grid" in the file's root.
 #include <string>
 #include <string_view>
 
@@ -10,7 +10,8 @@
 
 namespace qel {
 
-// Adds the grid's properties to the model-data file `file` (being written).
+// Adds the grid's properties to the model-data file `file` (being written);
+// a grid without cell centres (a test grid of connectivity only) adds none.
 void write_hotstart_grid(const std::string& file, std::string_view dir, const grid_geom& g);
 
 // Compares the file's grid with the run's, where the file holds one (files

@@ -340,12 +340,13 @@ void read_hotstart_kolf(hotstart_ctl& hs, hotstart_fields& f, const hotstart_sol
     diag_message(" ", "*** Reading Hot Start File ***");
     const kolf_source src{f.grid, tmp.name(), std::string(text_trimmed(hs.ic_path)), hs.ic_reftime,
                           std::string(text_trimmed(hs.ic_file))};
-    // A file of another grid is refused before anything of it is read.
-    check_hotstart_grid(src.file, src.shown, src.dir, f.grid, f.sed_on);
     // A time of INITIAL_CONDITION_TIME (or its date card), which the file's
     // own time replaces.
     const float card_time = hs.ic_time;
     read_flow(hs, f, src);
+    // A file of another grid is refused (one of another cell count already
+    // by the readers of its datasets).
+    check_hotstart_grid(src.file, src.shown, src.dir, f.grid, f.sed_on);
     if (card_time > -1.0e-20f) {
         if (hs.ic_time == kolf_no_time || hs.ic_time == -1.0f)
             hs.ic_time = card_time;  // the file carries no time of its own

@@ -157,24 +157,25 @@ TEST_F(ModelDataInputs, DatasetOfAnotherCountShapeOrTypeEndsTheRunNamingCardFile
     const std::vector<row> rows = {
         {"one value short",
          group + "g['Values'] = numpy.full((1, 59), 30, 'f4')\n",
-         {"ERROR: Dataset does not match the grid", "  Card: SALINITY_IC_DATASET", "  File: sal.h5",
-          "  Path: Datasets/Sal", "  Values in the dataset: 59", "  Cells in the grid: 60"}},
+         {"ERROR: Dataset does not match the grid", "  Card: SALINITY_IC_DATASET", "   File: sal.h5",
+          "   Path: Datasets/Sal", "  Values in the dataset: 59", "  Cells in the grid: 60"}},
         {"one value more",
          group + "g['Values'] = numpy.full((1, 61), 30, 'f4')\n",
-         {"ERROR: Dataset does not match the grid", "  Card: SALINITY_IC_DATASET", "  File: sal.h5",
-          "  Path: Datasets/Sal", "  Values in the dataset: 61", "  Cells in the grid: 60"}},
+         {"ERROR: Dataset does not match the grid", "  Card: SALINITY_IC_DATASET", "   File: sal.h5",
+          "   Path: Datasets/Sal", "  Values in the dataset: 61", "  Cells in the grid: 60"}},
         {"values of one dimension",
          group + "g['Values'] = numpy.full((60,), 30, 'f4')\n",
          {"ERROR: Dataset values are not stored as (time steps, values)", "  Card: SALINITY_IC_DATASET",
-          "  File: sal.h5", "  Path: Datasets/Sal", "  Shape of Values: (60)"}},
+          "   File: sal.h5", "   Path: Datasets/Sal", "  Shape of Values: (60)"}},
         {"text values",
          group + "g['Values'] = numpy.full((1, 60), b'30')\n",
-         {"ERROR: Dataset values are not numbers", "  Card: SALINITY_IC_DATASET", "  File: sal.h5",
-          "  Path: Datasets/Sal", "  Type of Values: text"}},
+         {"ERROR: Dataset values are not numbers", "  Card: SALINITY_IC_DATASET", "   File: sal.h5",
+          "   Path: Datasets/Sal", "  Type of Values: text"}},
         {"a group that is not a dataset",
          "f.create_group('Datasets/Sal')['Values'] = numpy.zeros((1, 60))\n",
-         {"ERROR: Not a scalar dataset: Datasets/Sal", "  Card: SALINITY_IC_DATASET", "  File: sal.h5",
-          "  Path: Datasets/Sal", "  Grouptype: none (a scalar dataset is of Grouptype \"DATASET SCALAR\")"}},
+         {"ERROR: Not a scalar dataset: Datasets/Sal", "  Card: SALINITY_IC_DATASET", "   File: sal.h5",
+          "   Path: Datasets/Sal",
+          "  Grouptype: none (a scalar dataset is of Grouptype \"DATASET SCALAR\")"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -216,7 +217,7 @@ TEST_F(ModelDataInputs, IntegerDatasetIsReadAsItsValuesAndASecondStepIsNamed) {
     const auto warn = log_from("WARNING: Dataset holds 2 time steps; time step 1 is used");
     ASSERT_GE(warn.size(), 4u);
     EXPECT_EQ(warn[1], "  Card: SALINITY_IC_DATASET");
-    EXPECT_EQ(warn[3], "  Path: Datasets/Sal");
+    EXPECT_EQ(warn[3], "   Path: Datasets/Sal");
     const auto s = last_step("sal_sol.h5", "Simulation/Salinity", chan_n);
     for (float v : s) EXPECT_NEAR(v, 30.0f, 1.0e-3f);
 }
@@ -276,11 +277,19 @@ TEST_F(ModelDataInputs, HotStartOfAnotherGridIsRefusedAndAnotherBedNamed) {
     ASSERT_GE(w.size(), 4u);
     EXPECT_EQ(w[1], "  Cells whose bed differs: 200 of 200");
 
-    // Its own grid: read without a word about the grid.
-    write("same.qecards", cards("wide.cart", "DURATION_RUN 1 hrs\nINITIAL_CONDITION_FILE hs.h5\n"));
+    // Its own grid: read without a word about the grid. The file carries
+    // its time: a time card is named as not used.
+    write(
+        "same.qecards",
+        cards("wide.cart", "DURATION_RUN 1 hrs\nINITIAL_CONDITION_FILE hs.h5\nINITIAL_CONDITION_TIME 0.2\n"));
     ASSERT_EQ(run("same.qecards"), 0) << dir_ / "stdout.txt";
     for (const auto& l : lines("QEL_DIAG.txt"))
         EXPECT_EQ(l.find("Hot start file was written"), std::string::npos) << l;
+    const auto t = log_from("WARNING: INITIAL_CONDITION_TIME is read and not used");
+    ASSERT_GE(t.size(), 3u);
+    EXPECT_EQ(t[1], "  The hot start file hs.h5 carries its own time, 0.5 hrs, which the run starts from");
+    EXPECT_EQ(t[2], "  Time of the card: 0.2 hrs");
+    EXPECT_TRUE(has_line("QEL_DIAG.txt", "  Hot Start Time:        0.500 hours"));
 }
 
 }  // namespace
