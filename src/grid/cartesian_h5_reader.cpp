@@ -7,6 +7,7 @@
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/cartesian_reader.hpp"
+#include "grid/cell_dataset_check.hpp"
 #include "kolf/kolf_model.hpp"
 
 namespace qel {
@@ -17,7 +18,7 @@ namespace {
 // the run ends with an error on the way.
 class grid_h5_file {
 public:
-    explicit grid_h5_file(const grid_geom& g) : name_(text_trimmed(g.grid_file)) {
+    explicit grid_h5_file(std::string_view name) : name_(text_trimmed(name)) {
         int status = 0;
         ko_open_file(name_, readonly, file_, status);
         if (status < 0) fail("  Could not open the file", status);
@@ -93,7 +94,7 @@ void check_edges(grid_h5_file& f, const vec1<float>& edges, const char* property
 void read_grid_h5(grid_geom& g) {
     g.nmaxfaces = 4;
     g.nmaxcells_axis = 2;
-    grid_h5_file f(g);
+    grid_h5_file f(g.grid_file);
 
     const std::string depth_path(text_trimmed(g.depth_dataset));
     const std::string types_group = group_of(text_trimmed(g.celltypes_path), true);
@@ -125,11 +126,21 @@ void read_grid_h5(grid_geom& g) {
     check_edges(f, g.coords_i, "CoordsI");
     check_edges(f, g.coords_j, "CoordsJ");
 
-    const hid_t dg = f.group(depth_path, "depth dataset");
-    ko_read_scalar_vals_step(dg, 1, g.ncells_full, {g.depth_full.data(), nfull}, status);
-    if (status < 0) f.fail("  Could not read the first time step of dataset " + depth_path, status);
     ko_read_property_int(tg, "CellTypes", g.ncells_full, {g.celltype_full.data(), nfull}, status);
     if (status < 0) f.fail("  Could not read property CellTypes in " + types_group, status);
+
+    // The depths: the dataset of the BATHYMETRY_DATASET card, in the file it
+    // names (the grid file when it names none).
+    const std::string depth_name(text_trimmed(g.depth_file));
+    const bool own_file = depth_name.empty() || depth_name == f.name();
+    if (!own_file) f.close();
+    grid_h5_file df(own_file ? f.name() : depth_name);
+    const hid_t dg = df.group(depth_path, "depth dataset");
+    check_cell_dataset(dg, {df.name(), depth_path, g.depth_card_line.empty() ? "" : "BATHYMETRY_DATASET"},
+                       g.ncells_full, false, dataset_step::first);
+    ko_read_scalar_vals_step(dg, 1, g.ncells_full, {g.depth_full.data(), nfull}, status);
+    if (status < 0) df.fail("  Could not read the first time step of dataset " + depth_path, status);
+    df.close();
     f.close();
 
     check_cart_depths(g, g.grid_file);

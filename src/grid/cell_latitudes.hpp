@@ -10,9 +10,9 @@ namespace qel {
 // g.lat_file and puts the value of each active input cell into cell_lat at
 // its active number; ghost cells keep what cell_lat held. The first input
 // cell takes the value of the second.
-// When the file, the group or the property cannot be read in full the
-// console (not the log) gets "Error reading all Latitudes - setting latitude
-// to zero.", every entry of cell_lat is set to 0 and the run goes on.
+// A file, group or property that cannot be read, a count other than one per
+// input cell, or a latitude outside -90..90 ends the run naming the file and
+// the path ("Could not read cell latitudes (CELL_LATITUDES)").
 void read_cell_lats(const grid_geom& g, vec1<float>& cell_lat);
 
 }  // namespace qel

@@ -74,10 +74,14 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
         g.tel_card_where = card_location(cards);
         input_guard_add(g.tel_file, "telescoping file");
     } else if (name == "BATHYMETRY_DATASET") {
-        // The depths are read from the grid file: only the path is kept.
+        // Read where the card says, relative names in the flow folder.
         std::string file, path;
         card_texts(cards, file, path);
+        if (split_path(file).folder.empty()) file = std::string(text_trimmed(rc.flow_path)) + file;
+        g.depth_file = file;
         g.depth_dataset = path;
+        g.depth_card_line = std::string(text_trimmed(cards.line()));
+        g.depth_card_where = card_location(cards);
     } else if (name == "GRID_CELL_TYPES") {
         card_texts(cards, g.celltypes_path);
     } else if (name == "GRID_ANGLE") {

@@ -30,6 +30,9 @@ struct grid_geom {
     // <n> of <card file>"), for messages; empty for a default name.
     std::string grid_card_line, grid_card_where, tel_card_line, tel_card_where;
     std::string depth_dataset;
+    // The file a BATHYMETRY_DATASET card names (empty: the grid file), the
+    // card line and its place.
+    std::string depth_file, depth_card_line, depth_card_where;
     std::string celltypes_path;
     std::string lat_file, lat_path;
     std::string lon_file, lon_path;

@@ -27,6 +27,18 @@ bool file_exists(const std::string& name) {
     diag_error("Unsupported Input Grid Type", detail);
 }
 
+// A grid file of text holds its own depths: a BATHYMETRY_DATASET card is
+// named as not used, and the summary names no depth dataset.
+void depth_card_not_used(grid_geom& g) {
+    if (g.depth_card_line.empty()) return;
+    diag_warning("BATHYMETRY_DATASET is read and not used",
+                 "  The grid file " + std::string(text_trimmed(g.grid_type == 1 ? g.tel_file : g.grid_file)) +
+                     " holds its own depths, which the run uses",
+                 "  Card: " + g.depth_card_line, g.depth_card_where);
+    g.depth_dataset.clear();
+    g.depth_file.clear();
+}
+
 }  // namespace
 
 void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const grid_listings& listings) {
@@ -58,6 +70,7 @@ void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const gri
             const std::string ext = path_extension(text_trimmed(g.grid_file));
             if (ext.compare(0, 4, "cart") == 0) {
                 require_grid_file();
+                depth_card_not_used(g);
                 read_grid_cart(g);
             } else if (ext.compare(0, 2, "h5") == 0) {
                 require_grid_file();
@@ -67,7 +80,10 @@ void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const gri
             }
             break;
         }
-        case 1: read_grid_tel(g); break;
+        case 1:
+            depth_card_not_used(g);
+            read_grid_tel(g);
+            break;
         case 2: {
             mesh_listings ml;
             ml.prefix = listings.prefix;
@@ -75,10 +91,12 @@ void grid_read_and_build(grid_geom& g, std::vector<node_str>& nodestr, const gri
             ml.cell2node = listings.cell2node;
             ml.node2cell = listings.node2cell;
             require_grid_file();
+            depth_card_not_used(g);
             read_grid_2dm(g, nodestr, ml);
             break;
         }
-        default: unsupported("  Grid type: " + std::to_string(g.grid_type));
+        default:
+            unsupported("  Grid type: " + std::to_string(g.grid_type));
     }
 
     // A grid without a computed cell has nothing to run on: every summary

@@ -387,7 +387,8 @@ void fric_init(const grid_geom& g, fric_params& fp, fric_state& fs, const scal_d
         if (fp.fric_is_const) {
             input->fill(fp.fric_method == fric_rough_height ? fp.fric_value / 30.0f : fp.fric_value);
         } else {
-            const int status = read_scal ? read_scal(fp.fric_dset_file, fp.fric_dset_path, *input) : -1;
+            const int status =
+                read_scal ? read_scal(fp.fric_dset_file, fp.fric_dset_path, fp.value_card.card, *input) : -1;
             if (status < 0) rough_dset_err(fp.fric_dset_file, fp.fric_dset_path);
             // n and cd are held to the range of their constant cards; a
             // roughness height below 1e-5 m is raised to it below.
@@ -395,9 +396,10 @@ void fric_init(const grid_geom& g, fric_params& fp, fric_state& fs, const scal_d
                 check_cell_values(g, *input, fp.fric_dset_file, fp.fric_dset_path, "roughness height",
                                   card_range::any());
             else
-                check_cell_values(g, *input, fp.fric_dset_file, fp.fric_dset_path,
-                                  fp.fric_method == fric_manning ? "Manning's n" : "bottom friction coefficient",
-                                  card_range::at_least(0.0));
+                check_cell_values(
+                    g, *input, fp.fric_dset_file, fp.fric_dset_path,
+                    fp.fric_method == fric_manning ? "Manning's n" : "bottom friction coefficient",
+                    card_range::at_least(0.0));
             if (fp.fric_method == fric_rough_height) {
                 // The dataset holds roughness heights ks.
                 for (int i = 1; i <= n; ++i) fs.rough_len(i) = std::max(fs.rough_len(i), 1.0e-5f) / 30.0f;

@@ -119,10 +119,10 @@ void fric_default(fric_params& fp);
 bool fric_cards(std::string_view name, line_reader& cards, const std::string& grid_file,
                 const std::string& flow_path, fric_params& fp);
 
-// Reads one scalar dataset (file, path) onto the active cells of `values`
-// and returns a status that is negative on failure.
-using scal_dataset_reader =
-    std::function<int(const std::string& file, const std::string& path, vec1<float>& values)>;
+// Reads one scalar dataset (file, path) named by the card `card` onto the
+// active cells of `values` and returns a status that is negative on failure.
+using scal_dataset_reader = std::function<int(const std::string& file, const std::string& path,
+                                              const std::string& card, vec1<float>& values)>;
 
 // Allocates and fills the friction arrays from the settings: the constant or
 // dataset input (a roughness-height dataset is floored at 1e-5 m and divided

@@ -65,7 +65,9 @@ bool veg_cards(std::string_view name, line_reader& cards, veg_params& vp) {
 
 void veg_dsets(const grid_geom& g, veg_params& vp, const scal_dataset_reader& read_scal) {
     vp.veg_density.assign(static_cast<std::size_t>(std::max(g.ncells_total, 0)), 0.0f);
-    const int status = read_scal ? read_scal(vp.veg_density_file, vp.veg_density_path, vp.veg_density) : -1;
+    const int status = read_scal ? read_scal(vp.veg_density_file, vp.veg_density_path,
+                                             "VEGETATION_STEM_DENSITY", vp.veg_density)
+                                 : -1;
     if (status < 0)
         diag_error("Could not read vegetation stem density dataset",
                    "       File: " + std::string(text_trimmed(vp.veg_density_file)),

@@ -14,6 +14,7 @@
 #include "grid/cell_value_check.hpp"
 #include "grid/grid_maps.hpp"
 #include "io/dataset_files.hpp"
+#include "io/hotstart_grid.hpp"
 #include "io/kolf_dataset_readers.hpp"
 #include "kolf/kolf_model.hpp"
 #include "numerics/node_transfer.hpp"
@@ -339,7 +340,22 @@ void read_hotstart_kolf(hotstart_ctl& hs, hotstart_fields& f, const hotstart_sol
     diag_message(" ", "*** Reading Hot Start File ***");
     const kolf_source src{f.grid, tmp.name(), std::string(text_trimmed(hs.ic_path)), hs.ic_reftime,
                           std::string(text_trimmed(hs.ic_file))};
+    // A time of INITIAL_CONDITION_TIME (or its date card), which the file's
+    // own time replaces.
+    const float card_time = hs.ic_time;
     read_flow(hs, f, src);
+    // A file of another grid is refused (one of another cell count already
+    // by the readers of its datasets).
+    check_hotstart_grid(src.file, src.shown, src.dir, f.grid, f.sed_on);
+    if (card_time > -1.0e-20f) {
+        if (hs.ic_time == kolf_no_time || hs.ic_time == -1.0f)
+            hs.ic_time = card_time;  // the file carries no time of its own
+        else if (hs.ic_time != card_time)
+            diag_warning("INITIAL_CONDITION_TIME is read and not used",
+                         "  The hot start file " + src.shown + " carries its own time, " +
+                             free_number(hs.ic_time) + " hrs, which the run starts from",
+                         "  Time of the card: " + free_number(card_time) + " hrs");
+    }
     // Without a water level the run would start from level 0 as if it had
     // read the file.
     if (!hs.eta_read && !hs.pres_read)

@@ -9,6 +9,7 @@
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "io/global_kolf_output.hpp"
+#include "io/hotstart_grid.hpp"
 
 namespace qel {
 
@@ -111,6 +112,7 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
     }
     if (f.sal != nullptr) write_kolf_scalar(env, tmp, dir, "Salinity", *f.sal, "ppt", t, 1);
     if (f.more) f.more(env, tmp, t);
+    write_hotstart_grid(tmp, dir, g);
 
     fs::rename(tmp, target, ec);
     if (ec) diag_error("Could not replace hot start file: " + target, "  " + ec.message());

@@ -10,6 +10,7 @@
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
+#include "grid/cell_dataset_check.hpp"
 #include "grid/grid_maps.hpp"
 #include "io/kolf_handles.hpp"
 #include "kolf/kolf_model.hpp"
@@ -26,9 +27,13 @@ struct dataset_ref {
     std::string file;
     std::string path;
     std::string shown;  // the name messages give: the user's file, not a copy
+    std::string card;   // the card naming the dataset, or empty
 
-    dataset_ref(std::string_view f, std::string_view p, std::string_view as = {})
-        : file(text_trimmed(f)), path(text_trimmed(p)), shown(text_trimmed(as.empty() ? f : as)) {}
+    dataset_ref(std::string_view f, std::string_view p, std::string_view as = {}, std::string_view c = {})
+        : file(text_trimmed(f)),
+          path(text_trimmed(p)),
+          shown(text_trimmed(as.empty() ? f : as)),
+          card(text_trimmed(c)) {}
     std::string file_line() const { return free_line("  File: ", shown); }
     std::string path_line() const { return free_line("  Path: ", path); }
 };
@@ -114,6 +119,13 @@ void check_size(hid_t group, const grid_geom& g, const dataset_ref& d, bool long
                    "  Cells in the grid: " + std::to_string(g.ncells_full));
 }
 
+// The shared check of a dataset read onto the cells (check_cell_dataset);
+// the number of time steps.
+int check_fit(const kolf_handles& h, const grid_geom& g, const dataset_ref& d, bool vector,
+              dataset_step step) {
+    return check_cell_dataset(h.group, {d.shown, d.path, d.card}, g.ncells_full, vector, step);
+}
+
 int read_scal_values(hid_t group, int step, const grid_geom& g, vec1<float>& work) {
     work.assign(nfull(g), 0.0f);
     int status = 0;
@@ -158,15 +170,15 @@ void read_kolf_prop_array(std::string_view file, std::string_view path, std::str
 }
 
 void read_kolf_scal(const grid_geom& g, std::string_view file, std::string_view path, vec1<float>& values,
-                    int& status) {
-    const dataset_ref d(file, path);
+                    int& status, std::string_view card) {
+    const dataset_ref d(file, path, {}, card);
     check_map(g, d);
     kolf_handles h;
     if (open_dataset(h, d) < 0) {
         status = -2;
         return;
     }
-    check_size(h.group, g, d, true);
+    check_fit(h, g, d, false, dataset_step::first);
     vec1<float> work;
     const int st = read_scal_values(h.group, 1, g, work);
     h.close();
@@ -270,7 +282,7 @@ void read_kolf_scal_last(const grid_geom& g, std::string_view file, std::string_
         status = -2;
         return;
     }
-    check_size(h.group, g, d);
+    check_fit(h, g, d, false, dataset_step::last);
     int n = 0, st = 0;
     ko_get_dataset_num_times(h.group, n, st);
     if (st < 0) {
@@ -301,6 +313,7 @@ void read_kolf_vec_last(const grid_geom& g, std::string_view file, std::string_v
         status = -2;
         return;
     }
+    check_fit(h, g, d, true, dataset_step::last);
     int n = 0, st = 0;
     ko_get_dataset_num_times(h.group, n, st);
     if (st < 0) {

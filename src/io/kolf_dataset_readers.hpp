@@ -41,9 +41,12 @@ inline constexpr float kolf_no_time = -999.0f;
 void read_kolf_prop_array(std::string_view file, std::string_view path, std::string_view prop, int& n,
                           vec1<float>& values);
 
-// Time step 1 of a scalar / vector dataset.
+// Time step 1 of a scalar / vector dataset. read_kolf_scal and the last-step
+// readers check the dataset first with check_cell_dataset (the shape, type
+// and count of its values; several steps named), whose messages name `card`
+// when given.
 void read_kolf_scal(const grid_geom& g, std::string_view file, std::string_view path, vec1<float>& values,
-                    int& status);
+                    int& status, std::string_view card = {});
 void read_kolf_vec(const grid_geom& g, std::string_view file, std::string_view path, vec1<float>& u,
                    vec1<float>& v, int& status);
 

@@ -12,6 +12,7 @@
 #include "kolf/kolf_groups.hpp"
 #include "kolf/kolf_handle.hpp"
 #include "kolf/kolf_layout.hpp"
+#include "kolf/kolf_properties.hpp"
 #include "kolf/kolf_settings.hpp"
 #include "kolf/kolf_storage.hpp"
 #include "kolf/kolf_timestep.hpp"
@@ -99,6 +100,18 @@ int koGetDatasetNumValues(hid_t group, int& n) {
     }
     int c = to_int(count, n);
     return c < 0 ? c : st;
+}
+
+int koGetValuesLayout(hid_t group, std::string& type, std::vector<long long>& dims, int& valueType) {
+    type.clear();
+    dims.clear();
+    valueType = ko_prop_other;
+    if (kopGetGroupType(group, type) < 0) type.clear();
+    int rank = 0;
+    std::vector<hsize_t> d;
+    if (!stored_dims(group, ko_member_values, rank, d)) return ko_bad_dataset;
+    for (int k = 0; k < rank; ++k) dims.push_back(static_cast<long long>(d[static_cast<std::size_t>(k)]));
+    return koGetPropertyType(group, ko_member_values, valueType);
 }
 
 int koGetDatasetNumActive(hid_t group, int& n) {

@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "kolf/kolf_types.hpp"
 
@@ -26,6 +28,11 @@ inline constexpr int ko_dataset_units_max = 100;  // characters of "DatasetUnits
 // n := "NumTimes" when present (at most the stored steps), else the extent of "Times".
 [[nodiscard]] int koGetDatasetNumTimes(hid_t group, int& n);
 [[nodiscard]] int koGetDatasetNumValues(hid_t group, int& n);
+// What a dataset group holds, whatever it is: its "Grouptype" (empty when it
+// has none), the stored extent of its "Values" and their type (a ko_prop_*
+// code). Fails when the group has no "Values".
+[[nodiscard]] int koGetValuesLayout(hid_t group, std::string& type, std::vector<long long>& dims,
+                                    int& valueType);
 [[nodiscard]] int koGetDatasetNumActive(hid_t group, int& n);
 [[nodiscard]] int koGetVecDsetNumComps(hid_t group, int& nc);
 // Copies the unit text with its zero into text (size characters): -4304

@@ -587,6 +587,10 @@ void ko_wr_scal_vals_at_ix(hid_t group, int step, int count, std::span<const int
 void ko_get_dset_num_values(hid_t group, int& n, int& status) {
     status = koGetDatasetNumValues(group, n);
 }
+void ko_get_values_layout(hid_t group, std::string& type, std::vector<long long>& dims, int& value_type,
+                          int& status) {
+    status = koGetValuesLayout(group, type, dims, value_type);
+}
 void ko_get_dset_num_active(hid_t group, int& n, int& status) {
     status = koGetDatasetNumActive(group, n);
 }

@@ -308,6 +308,10 @@ void ko_set_dataset_num_times(hid_t group, int n, int& status);
 void ko_wr_scal_vals_at_ix(hid_t group, int step, int count, std::span<const int> indices,
                            std::span<const float> values, int& status);
 void ko_get_dset_num_values(hid_t group, int& n, int& status);
+// The group's "Grouptype", the stored extent of its "Values" (slowest first)
+// and their type as a ko_prop_* code.
+void ko_get_values_layout(hid_t group, std::string& type, std::vector<long long>& dims, int& value_type,
+                          int& status);
 void ko_get_dset_num_active(hid_t group, int& n, int& status);
 void ko_get_vec_dset_ncomps(hid_t group, int& nc, int& status);
 void ko_get_dset_time_units(hid_t group, std::span<char> text, int& status);

@@ -106,7 +106,8 @@ int read_box(hid_t group, const char* name, const box_read& r, const hsize_t* st
         return kop_status(type.get());
     }
     const H5T_class_t cls = H5Tget_class(type.get());
-    if (cls != r.cls) {
+    // Integer values are read as the numbers they are: the library converts.
+    if (cls != r.cls && !(r.cls == H5T_FLOAT && cls == H5T_INTEGER)) {
         KOT_REPORT(r, "H5Tget_class H5T_FLOAT != %d", static_cast<int>(cls));
         return ko_bad_dataset;
     }

@@ -175,9 +175,9 @@ void frac_dataset_read(const grid_geom& g, int n, int layer, const std::string& 
         const std::string first = base + class_text(k) + frac_layer_text(layer);
         const std::string second = base + class_text(k);
         int status = 0;
-        read_kolf_scal(g, file, first, w, status);
+        read_kolf_scal(g, file, first, w, status, "BED_FRACTIONAL_COMPOSITION_DATASET");
         const bool under_first = status == 0;
-        if (status != 0) read_kolf_scal(g, file, second, w, status);
+        if (status != 0) read_kolf_scal(g, file, second, w, status, "BED_FRACTIONAL_COMPOSITION_DATASET");
         if (status != 0) {
             diag_error("Could not read bed fraction dataset", "  File: " + file, "  Path: " + first,
                        "  Path: " + second);
@@ -188,6 +188,30 @@ void frac_dataset_read(const grid_geom& g, int n, int layer, const std::string& 
                           card_range::at_least(0.0));
         for (int i = 1; i <= g.ncells; ++i) frac(i, k) = w(i);
     }
+    // The fractions of a cell are its shares of the bed: a cell with none
+    // has no bed to take them from; sums other than 1 are scaled to 1.
+    int off = 0, worst_cell = 0;
+    float worst = 1.0f;
+    for (int i = 1; i <= g.ncells; ++i) {
+        float s = 0.0f;
+        for (int k = 1; k <= n; ++k) s += frac(i, k);
+        const int id = static_cast<std::size_t>(i) <= g.cell_id.size() ? g.cell_id(i) : i;
+        if (!(s > 0.0f))
+            diag_error("Bed fractions of a cell are all 0: cell " + std::to_string(id), "  File: " + file,
+                       "  Path: " + base, "  Bed layer: " + std::to_string(layer));
+        if (std::fabs(s - 1.0f) > 1.0e-3f) {
+            ++off;
+            if (std::fabs(s - 1.0f) > std::fabs(worst - 1.0f)) {
+                worst = s;
+                worst_cell = id;
+            }
+        }
+    }
+    if (off > 0)
+        diag_warning(
+            "Bed fractions that do not sum to 1 are scaled to 1: " + std::to_string(off) + " cells",
+            "  File: " + file, "  Path: " + base + ", bed layer " + std::to_string(layer),
+            "  Sum furthest from 1: " + free_number(worst) + " in cell " + std::to_string(worst_cell));
     // f_k = max(f_k, 1e-20) / sum
     for (int i = 1; i <= g.ncells; ++i) {
         for (int k = 1; k <= n; ++k) frac(i, k) = std::max(frac(i, k), frac_floor);

@@ -16,7 +16,7 @@ namespace qel {
 void hardbottom_read(const grid_geom& g, sed_params& sp, sed_state& ss) {
     int status = 0;
     vec1<float> depth(static_cast<std::size_t>(g.ncells_total), -999.0f);
-    read_kolf_scal(g, sp.hardbottom_file, sp.hardbottom_path, depth, status);
+    read_kolf_scal(g, sp.hardbottom_file, sp.hardbottom_path, depth, status, "HARDBOTTOM_DATASET");
     if (status != 0) {
         diag_error("Could not open hardbottom dataset: ", free_line("  File: ", sp.hardbottom_file),
                    free_line("  Path: ", sp.hardbottom_path));
@@ -38,7 +38,8 @@ void hardbottom_apply(const grid_geom& g, const vec1<float>& depth, sed_params& 
         cells.push_back(i);
         if (-v > g.zb(i) + 0.001f) {
             diag_warning("Specified hard bottom above bed elevation", free_line("  Cell: ", i),
-                         free_line("  Hard bottom depth: ", v, " m"), free_line("  Water Depth: ", -g.zb(i), " m"),
+                         free_line("  Hard bottom depth: ", v, " m"),
+                         free_line("  Water Depth: ", -g.zb(i), " m"),
                          "  Setting bed elevation as hard bottom");
         }
         ss.hb_zb(i) = std::min(ss.hb_zb(i), g.zb(i));

@@ -83,8 +83,10 @@ bool blank(const std::string& s) {
 }
 
 // A diameter dataset (mm) of a bed layer: every active value above 0 and
-// no larger than the largest grain a class may have.
-vec1<float> read_diameters(const grid_geom& g, const sed_pct_dataset& ds) {
+// no larger than the largest grain a class may have. Cells whose diameter
+// lies outside the range of the capacity formula are named as the
+// grain-size cards name theirs (a dataset written in metres is one).
+vec1<float> read_diameters(const grid_geom& g, const sed_params& sp, const sed_pct_dataset& ds) {
     vec1<float> f(sz(g.ncells_total), 0.0f);
     int status = 0;
     read_kolf_scal(g, ds.file, ds.path, f, status);
@@ -97,6 +99,24 @@ vec1<float> read_diameters(const grid_geom& g, const sed_pct_dataset& ds) {
     }
     check_cell_values(g, f, ds.file, ds.path, "grain diameter (mm)",
                       card_range{0.0, sedcard::max_diameter_mm, true, false});
+    const sedcard::grain_range r = sedcard::capacity_grain_range(sp.sed_formula);
+    if (r.hi > 0.0f) {
+        int outside = 0;
+        float lo = f(1), hi = f(1);
+        for (int i = 1; i <= g.ncells; ++i) {
+            lo = std::min(lo, f(i));
+            hi = std::max(hi, f(i));
+            if (f(i) < r.lo || f(i) > r.hi) ++outside;
+        }
+        if (outside > 0)
+            diag_warning("Grain size outside the range of the capacity formula in a percentile dataset",
+                         "  File: " + ds.file, "  Path: " + ds.path,
+                         "  Cells outside: " + std::to_string(outside) + " of " + std::to_string(g.ncells) +
+                             "; the dataset holds " + free_number(lo) + " to " + free_number(hi) + " mm",
+                         "  The capacity formula is made for " + std::string(r.what) + " of " +
+                             free_number(r.lo) + " to " + free_number(r.hi) + " mm",
+                         "  The run uses the sizes as given: check their unit (mm)");
+    }
     return f;
 }
 
@@ -202,7 +222,7 @@ void single_size_setup(const grid_geom& g, sed_params& sp, sed_state& ss) {
     if (sp.const_d_given) sp.d50_variable = false;
     if (sp.d50_variable) {
         if (d50ds && !blank(d50ds->file)) {
-            ss.d50 = read_diameters(g, *d50ds);
+            ss.d50 = read_diameters(g, sp, *d50ds);
             for (int i = 1; i <= g.ncells; ++i) ss.d50(i) /= 1000.0f;
         } else {
             diag_warning("Missing D50 dataset for variable D50", "  Using transport grain size as D50");
@@ -274,15 +294,15 @@ void derive_classes(const grid_geom& g, sed_params& sp) {
     const int mode = l1.comp_mode;
     if (mode < 1 || mode > 3) diag_error("Cannot determine sediment size class diameters");
     require_composition_input(sp, 1);
-    const vec1<float> d50 = read_diameters(g, pct_entry(sp, l1, 50));
+    const vec1<float> d50 = read_diameters(g, sp, pct_entry(sp, l1, 50));
     float sigma_g = l1.sigma;
     if (mode == 2) {
-        const vec1<float> d16 = read_diameters(g, pct_entry(sp, l1, 16));
-        const vec1<float> d84 = read_diameters(g, pct_entry(sp, l1, 84));
+        const vec1<float> d16 = read_diameters(g, sp, pct_entry(sp, l1, 16));
+        const vec1<float> d84 = read_diameters(g, sp, pct_entry(sp, l1, 84));
         sigma_g = std::sqrt(active_sum(g.ncells, d84) / active_sum(g.ncells, d16));
     } else if (mode == 3) {
-        const vec1<float> d35 = read_diameters(g, pct_entry(sp, l1, 35));
-        const vec1<float> d90 = read_diameters(g, pct_entry(sp, l1, 90));
+        const vec1<float> d35 = read_diameters(g, sp, pct_entry(sp, l1, 35));
+        const vec1<float> d90 = read_diameters(g, sp, pct_entry(sp, l1, 90));
         sigma_g = std::pow(active_sum(g.ncells, d90) / active_sum(g.ncells, d35), 0.61f);
     }
     if (!(sigma_g > 1.0f)) sigma_g = 1.0001f;  // a spread of zero still spans the D50 range
@@ -339,9 +359,9 @@ void class_diameters(sed_params& sp, sed_state& ss) {
 template <class FracFn>
 void lognormal_pair(const grid_geom& g, const sed_params& sp, const sed_state& ss, const sed_bed_layer& l,
                     int lo, int hi, FracFn fn, mat1<float>& frac) {
-    const vec1<float> dlo = read_diameters(g, pct_entry(sp, l, lo));
-    const vec1<float> d50 = read_diameters(g, pct_entry(sp, l, 50));
-    const vec1<float> dhi = read_diameters(g, pct_entry(sp, l, hi));
+    const vec1<float> dlo = read_diameters(g, sp, pct_entry(sp, l, lo));
+    const vec1<float> d50 = read_diameters(g, sp, pct_entry(sp, l, 50));
+    const vec1<float> dhi = read_diameters(g, sp, pct_entry(sp, l, hi));
     check_order(g.ncells, dlo, dhi, pct_entry(sp, l, lo), pct_entry(sp, l, hi));
     fn(sp.nsed, ss.diam, ss.diamlim, g.ncells, dlo, d50, dhi, frac);
 }
@@ -357,7 +377,7 @@ void layer_composition(const grid_geom& g, sed_params& sp, sed_state& ss, int k)
     switch (l.comp_mode) {
         case 1: {
             out({35, 50, 90});
-            const vec1<float> d50 = read_diameters(g, pct_entry(sp, l, 50));
+            const vec1<float> d50 = read_diameters(g, sp, pct_entry(sp, l, 50));
             frac_lognormal(n, ss.diam, ss.diamlim, g.ncells, d50, l.sigma, frac);
             break;
         }
@@ -391,7 +411,7 @@ void layer_composition(const grid_geom& g, sed_params& sp, sed_state& ss, int k)
             for (int s = 1; s <= n_pct; ++s) {
                 if (!l.pct_ds[sz(s - 1)].given) continue;
                 sp.pct_out[sz(s)] = true;
-                fields.push_back(read_diameters(g, l.pct_ds[sz(s - 1)]));
+                fields.push_back(read_diameters(g, sp, l.pct_ds[sz(s - 1)]));
                 pcts.push_back(pct_table[sz(s - 1)]);
             }
             std::vector<std::pair<int, const vec1<float>*>> pairs;
@@ -424,7 +444,7 @@ void layer_thickness(const grid_geom& g, sed_params& sp, sed_state& ss) {
                     "BED_LAYER_BEGIN block of the layer");
             vec1<float> w(sz(nt), 0.0f);
             int status = 0;
-            read_kolf_scal(g, l.thick_file, l.thick_path, w, status);
+            read_kolf_scal(g, l.thick_file, l.thick_path, w, status, "BED_LAYER_THICKNESS_DATASET");
             if (status != 0)
                 diag_error("Problem reading bed layer thickness dataset", "  File: " + l.thick_file,
                            "  Path: " + l.thick_path);
@@ -730,7 +750,8 @@ void adaptation_lengths(const grid_geom& g, const sed_params& sp, sed_state& ss)
                        "  Give it on an ADAPTATION_LENGTH_DATASET card");
         ss.vLtot.assign(nt, sp.adapt_len_tot);
         int status = 0;
-        read_kolf_scal(g, sp.adapt_len_file, sp.adapt_len_path, ss.vLtot, status);
+        read_kolf_scal(g, sp.adapt_len_file, sp.adapt_len_path, ss.vLtot, status,
+                       "ADAPTATION_LENGTH_DATASET");
         if (status != 0) {
             diag_error("Could not read the adaptation length dataset", "  File: " + sp.adapt_len_file,
                        "  Path: " + sp.adapt_len_path);
@@ -742,6 +763,10 @@ void adaptation_lengths(const grid_geom& g, const sed_params& sp, sed_state& ss)
             }
         }
         fill_ghosts(g, ss.vLtot);
+    } else if (!blank(sp.adapt_len_path)) {
+        diag_warning("ADAPTATION_LENGTH_DATASET is read and not used",
+                     "  Only the adaptation method SPATIAL_LENGTH (ADAPTATION_METHOD_TOTAL) reads it",
+                     "  File: " + sp.adapt_len_file, "  Path: " + sp.adapt_len_path);
     }
 }
 

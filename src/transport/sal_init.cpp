@@ -268,7 +268,7 @@ void sal_init(const grid_geom& g, const bnd_state& bs, flow_ctrl& ctrl, flow_sta
         ss.sal.fill(sp.sal_ic_value);
     } else if (sp.sal_ic_type == sal_ic_dataset) {
         int status = 0;
-        read_kolf_scal(g, sp.sal_ic_file, sp.sal_ic_path, ss.sal, status);
+        read_kolf_scal(g, sp.sal_ic_file, sp.sal_ic_path, ss.sal, status, "SALINITY_IC_DATASET");
         if (status != 0)
             diag_error("Check path for salinity initial concentration dataset", "  File: " + sp.sal_ic_file,
                        "  Path: " + sp.sal_ic_path);

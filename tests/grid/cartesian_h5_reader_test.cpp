@@ -229,8 +229,12 @@ TEST_F(CartesianH5Reader, UnreadableGridEndsTheRunNamingTheFileAndTheItem) {
         g.celltypes_path = r.types_path;
         g.depth_dataset = r.depth_path;
         const std::string text = fatal_text([&] { read_grid_h5(g); });
-        const std::string head = "ERROR: Could not read grid file: " + (dir_ / r.file).string() + "\n" +
-                                 r.lines[0] + "\n  Model-data library status: ";
+        // Depths of another count are another grid's: the check every dataset goes through.
+        const std::string head =
+            r.file == "short_depths.h5"
+                ? "ERROR: Dataset does not match the grid\n   File: " + (dir_ / r.file).string()
+                : "ERROR: Could not read grid file: " + (dir_ / r.file).string() + "\n" + r.lines[0] +
+                      "\n  Model-data library status: ";
         EXPECT_EQ(text.substr(0, head.size()), head) << r.file << ' ' << r.types_path;
     }
 }
@@ -261,8 +265,9 @@ TEST_F(CartesianH5Reader, NonFiniteDepthOfAnActiveCellEndsTheRunNamingTheCell) {
     write_h5_grid(dir_ / "deep.h5", c);
     grid_geom d = h5_grid("deep.h5");
     EXPECT_EQ(fatal_text([&] { read_grid_h5(d); }),
-              "ERROR: Invalid depth in grid file: " + (dir_ / "deep.h5").string() + "\n  Cell 7 (column 3, row 2): " +
-                  std::to_string(3.4e38f) + "\n  Depths of active cells must lie within 100000 m of the datum");
+              "ERROR: Invalid depth in grid file: " + (dir_ / "deep.h5").string() +
+                  "\n  Cell 7 (column 3, row 2): " + std::to_string(3.4e38f) +
+                  "\n  Depths of active cells must lie within 100000 m of the datum");
 }
 
 TEST_F(CartesianH5Reader, CellCountOtherThanColumnsTimesRowsIsNotUnderstood) {

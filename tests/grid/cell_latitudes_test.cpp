@@ -11,6 +11,7 @@
 #include "control/messages.hpp"
 #include "grid_test_support.hpp"
 #include "kolf/kolf_model.hpp"
+#include "support/test_files.hpp"
 
 namespace qel {
 namespace {
@@ -81,24 +82,28 @@ TEST_F(CellLatitudes, ActiveCellsTakeTheirInputCellsLatitudeAndTheFirstTakesTheS
     for (int n = 6; n <= g_.ncells_total; ++n) EXPECT_EQ(lat(n), -1.0f) << n;
 }
 
-TEST_F(CellLatitudes, UnreadableLatitudesGiveZeroAndAConsoleLineOnly) {
+// Latitudes that cannot be read end the run naming the file, the path, the
+// property read and why: zero latitudes would turn Coriolis off unseen.
+TEST_F(CellLatitudes, UnreadableLatitudesEndTheRunNamingFilePathAndWhy) {
     write_lats({30.0f, 31.0f, 32.0f});  // fewer values than input cells
     struct row {
-        std::string file, path;
+        std::string file, path, why;
     } rows[] = {
-        {g_.lat_file, g_.lat_path},                     // property too short
-        {g_.lat_file, "Grid/Other/Values"},             // no such group
-        {(dir_ / "missing.h5").string(), g_.lat_path},  // no such file
-        {g_.lat_file, "Values"},                        // no group in the path
+        {g_.lat_file, g_.lat_path, "  Values of \"Lats\": 3, cells in the grid: 6"},
+        {g_.lat_file, "Grid/Other/Values", "  The group is not in the file"},
+        {(dir_ / "missing.h5").string(), g_.lat_path, "  The file cannot be opened"},
+        {g_.lat_file, "Values", "  The path names no group (it holds no \"/\")"},
     };
     for (const row& r : rows) {
         g_.lat_file = r.file;
         g_.lat_path = r.path;
         vec1<float> lat;
-        EXPECT_EQ(read(lat), " Error reading all Latitudes - setting latitude to zero.\n") << r.path;
-        for (int n = 1; n <= g_.ncells_total; ++n) EXPECT_EQ(lat(n), 0.0f) << n;
+        const std::string t = testfiles::fatal_text([&] { read_cell_lats(g_, lat); });
+        EXPECT_EQ(t.substr(0, t.find('\n')), "ERROR: Could not read cell latitudes (CELL_LATITUDES)")
+            << r.path;
+        EXPECT_NE(t.find("\n  Path: " + r.path + "\n"), std::string::npos) << t;
+        EXPECT_NE(t.find("\n" + r.why), std::string::npos) << t;
     }
-    EXPECT_EQ(log_text().find("Latitudes"), std::string::npos);
 }
 
 }  // namespace

@@ -224,15 +224,17 @@ TEST_F(FrictionCards, RoughnessDatasetIsFlooredAndTurnedIntoALength) {
     grid_geom g = testgrid::cart_grid({.nx = 2, .ny = 1});
     fric_state fr;
     vec1<float> d50, d90;
-    std::string seen_path;
-    auto reader = [&](const std::string&, const std::string& path, vec1<float>& v) {
+    std::string seen_path, seen_card;
+    auto reader = [&](const std::string&, const std::string& path, const std::string& card, vec1<float>& v) {
         seen_path = path;
+        seen_card = card;
         v(1) = 0.0f;
         v(2) = 0.03f;
         return 0;
     };
     fric_init(g, fp, fr, reader, false, d50, d90);
     EXPECT_EQ(seen_path, "Datasets/ks");
+    EXPECT_EQ(seen_card, "ROUGHNESS_HEIGHT_DATASET");
     EXPECT_NEAR(fr.rough_len(1), 1.0e-5f / 30.0f, 1e-12f);
     EXPECT_NEAR(fr.rough_len(2), 1.0e-3f, 1e-9f);
     // Every ghost cell carries the value of its active cell.
@@ -243,7 +245,9 @@ TEST_F(FrictionCards, RoughnessDatasetIsFlooredAndTurnedIntoALength) {
         EXPECT_FLOAT_EQ(fr.rough_len(i), fr.rough_len(a)) << i;
     }
 
-    auto failing = [](const std::string&, const std::string&, vec1<float>&) { return -1; };
+    auto failing = [](const std::string&, const std::string&, const std::string&, vec1<float>&) {
+        return -1;
+    };
     EXPECT_THROW(fric_init(g, fp, fr, failing, false, d50, d90), fatal);
     const Lines log = log_lines();
     ASSERT_GE(log.size(), 5u);
@@ -276,7 +280,7 @@ TEST_F(FrictionCards, DatasetValueNoRunCanMeanEndsTheRunNamingFileDatasetAndCell
         grid_geom g = testgrid::cart_grid({.nx = 2, .ny = 1});
         fric_state fr;
         vec1<float> d50, d90;
-        auto reader = [&](const std::string&, const std::string&, vec1<float>& v) {
+        auto reader = [&](const std::string&, const std::string&, const std::string&, vec1<float>& v) {
             v(1) = 0.03f;
             v(2) = r.value;
             return 0;
@@ -295,7 +299,8 @@ TEST_F(FrictionCards, DatasetValueNoRunCanMeanEndsTheRunNamingFileDatasetAndCell
         const Lines log = log_lines();
         ASSERT_GE(log.size(), 3u);
         EXPECT_EQ(log[log.size() - 3], "ERROR: Invalid " + r.what + " in dataset: " + grid_file());
-        EXPECT_EQ(log[log.size() - 2], "  Dataset: " + fp.fric_dset_path + ", cell 2: " + free_number(r.value));
+        EXPECT_EQ(log[log.size() - 2],
+                  "  Dataset: " + fp.fric_dset_path + ", cell 2: " + free_number(r.value));
         EXPECT_EQ(log[log.size() - 1], "  The " + r.what + " must be " + r.range);
     }
 }

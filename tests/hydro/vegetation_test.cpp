@@ -42,7 +42,7 @@ TEST_F(Vegetation, DragActsOverTheSubmergedStemHeightOnly) {
     test::flow_case c(3, 1, 2.0f);
     veg_params vp;
     veg_default(vp);
-    auto reader = [](const std::string&, const std::string&, vec1<float>& v) {
+    auto reader = [](const std::string&, const std::string&, const std::string&, vec1<float>& v) {
         v(1) = 100.0f;
         v(2) = 100.0f;
         v(3) = 0.0f;
@@ -58,10 +58,12 @@ TEST_F(Vegetation, DragActsOverTheSubmergedStemHeightOnly) {
     EXPECT_NEAR(c.fs.sp(2), -k * 1.0f * 100.0f / 2.0f * 0.4f * 100.0f, 1e-5f);
     EXPECT_EQ(c.fs.sp(3), 0.0f);
 
-    auto failing = [](const std::string&, const std::string&, vec1<float>&) { return -2; };
+    auto failing = [](const std::string&, const std::string&, const std::string&, vec1<float>&) {
+        return -2;
+    };
     EXPECT_THROW(veg_dsets(c.g, vp, failing), fatal);
     // A negative stem density is no vegetation a run can mean.
-    auto negative = [](const std::string&, const std::string&, vec1<float>& v) {
+    auto negative = [](const std::string&, const std::string&, const std::string&, vec1<float>& v) {
         v.fill(100.0f);
         v(3) = -5.0f;
         return 0;

@@ -292,8 +292,10 @@ TEST_F(KolfDatasetReaders, ValuesThatCannotBeReadGiveANegativeStatusOrEndTheRun)
     float t = 0.0f;
     double rt = 0.0;
 
-    read_kolf_scal(g, file_, "Datasets/Short", z, status);
-    EXPECT_LT(status, 0);
+    // Fewer values than input cells: another grid's dataset, as for more.
+    EXPECT_EQ(fatal_text([&] { read_kolf_scal(g, file_, "Datasets/Short", z, status); }),
+              "ERROR: Dataset does not match the grid\n" + location(file_, "Datasets/Short") +
+                  "\n  Values in the dataset: 5\n  Cells in the grid: 12");
     EXPECT_EQ(z(1), -5.0f);  // untouched
 
     EXPECT_EQ(fatal_text([&] { read_kolf_vec(g, file_, "Datasets/ShortVel", u, v, status); }),
@@ -305,15 +307,11 @@ TEST_F(KolfDatasetReaders, ValuesThatCannotBeReadGiveANegativeStatusOrEndTheRun)
         "ERROR: Dataset does not match the grid\n" + location("users.h5", "Datasets/Short") +
             "\n  Values in the dataset: 5\n  Cells in the grid: 12");
 
-    // The vector twin reports and returns a failure, never the close's status.
-    status = 0;
-    const auto log =
-        logged_lines([&] { read_kolf_vec_last(g, file_, "Datasets/ShortVel", n, u, v, rt, t, status); });
-    EXPECT_LT(status, 0);
+    // The vector twin goes through the same check.
+    EXPECT_EQ(fatal_text([&] { read_kolf_vec_last(g, file_, "Datasets/ShortVel", n, u, v, rt, t, status); }),
+              "ERROR: Dataset does not match the grid\n" + location(file_, "Datasets/ShortVel") +
+                  "\n  Values in the dataset: 5\n  Cells in the grid: 12");
     EXPECT_EQ(u(1), -5.0f);
-    EXPECT_EQ(log, (std::vector<std::string>{"", "WARNING: Could not read last time step vector values from",
-                                             "   File: " + file_, "   Path: Datasets/ShortVel",
-                                             "   Time step:  1", ""}));
 }
 
 // A dataset holding more values than the grid has input cells is of another

@@ -133,7 +133,9 @@ TEST_F(kolf_steps, three_dimensional_steps_and_box_reads) {
     unsigned char cv[3];
     ASSERT_GE(kotReadDset2DCharPortion(group_, "I", 0, 1, 0, 3, cv), 0);
     EXPECT_EQ(cv[1], 1);
-    EXPECT_EQ(kotReadDset2DFloatPart(group_, "I", 0, 1, 0, 1, f), ko_bad_dataset);
+    // Integer values are read as the numbers they are.
+    ASSERT_GE(kotReadDset2DFloatPart(group_, "I", 1, 1, 2, 1, f), 0);
+    EXPECT_EQ(f[0], 5.0f);
     EXPECT_EQ(kotReadDset2DFloatPart(group_, "Values", 4, 2, 0, 1, f), ko_out_of_range);
 }
 
@@ -142,12 +144,10 @@ TEST_F(kolf_steps, double_portion_reader_prints_one_line_per_failure) {
     make_int("I", {2, 3}, group_);
     testing::internal::CaptureStdout();
     EXPECT_LT(kotReadDset2DDoublePortion(group_, "missing", 0, 1, 0, 1, d), 0);
-    EXPECT_EQ(kotReadDset2DDoublePortion(group_, "I", 0, 1, 0, 1, d), ko_bad_dataset);
     EXPECT_EQ(kotReadDset2DDoublePortion(group_, "Times", 0, 1, 0, 1, d), ko_bad_dataset);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::regex form(
         R"(kolf_timestep\.cpp:\d+: ERROR in kotReadDset2DDoublePortion: H5Dopen = -1
-kolf_timestep\.cpp:\d+: ERROR in kotReadDset2DDoublePortion: H5Tget_class H5T_FLOAT != 0
 kolf_timestep\.cpp:\d+: ERROR in kotReadDset2DDoublePortion: kotGetSimpleDataspaceInfoFromName 0 < 0 \|\| Rank 1 != 2
 )");
     EXPECT_TRUE(std::regex_match(out, form)) << out;

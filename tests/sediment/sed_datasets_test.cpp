@@ -5,12 +5,15 @@
 // tide gates above it, and the errors of each input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "control/fatal.hpp"
+#include "control/messages.hpp"
 #include "sed_fixtures.hpp"
 #include "sediment/bed_composition.hpp"
 #include "support/test_files.hpp"
@@ -186,6 +189,43 @@ TEST_F(SedDatasets, FractionDatasetUnderEitherName) {
         EXPECT_NEAR(ss.pbk.front()(i, 1), 0.3f, 1e-6f);
         EXPECT_NEAR(ss.pbk.front()(i, 2), 0.7f, 1e-6f);
     }
+}
+
+// Fractions are shares of the bed: a cell whose fractions sum to other than
+// 1 is scaled to 1 with one warning for the dataset (how many cells, the
+// sum furthest from 1); a cell without any fraction ends the run naming it.
+TEST_F(SedDatasets, FractionsNotSummingToOneAreScaledAndACellWithoutAnyEndsTheRun) {
+    write_model_data(file, {{"Bed/Half_01", same(ncells, 0.2f)},
+                            {"Bed/Half_02", with_at(same(ncells, 0.3f), 5, 0.8f)},
+                            {"Bed/Zero_01", with_at(same(ncells, 0.5f), 7, 0.0f)},
+                            {"Bed/Zero_02", with_at(same(ncells, 0.5f), 7, 0.0f)}});
+    const auto setup = [&](const char* path) {
+        sed_defaults(sp);
+        ss = sed_state{};
+        classes({0.1f, 0.3f});
+        layers(1);
+        sp.layer(1).comp_mode = 5;
+        sp.layer(1).frac_file = file;
+        sp.layer(1).frac_path = path;
+    };
+    setup("Bed/Half");
+    init();
+    for (int i = 1; i <= g.ncells; ++i) {
+        const float second = i == 5 ? 0.8f : 0.3f;
+        EXPECT_NEAR(ss.pbk.front()(i, 1), 0.2f / (0.2f + second), 1e-6f) << i;
+        EXPECT_NEAR(ss.pbk.front()(i, 1) + ss.pbk.front()(i, 2), 1.0f, 1e-6f) << i;
+    }
+    std::ifstream log(diag_file());
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(log, l);) lines.push_back(l);
+    const auto w = std::find(lines.begin(), lines.end(),
+                             "WARNING: Bed fractions that do not sum to 1 are scaled to 1: 11 cells");
+    ASSERT_NE(w, lines.end());
+    ASSERT_LT(w + 3, lines.end());
+    EXPECT_EQ(*(w + 3), "  Sum furthest from 1: 0.5 in cell 1");
+
+    setup("Bed/Zero");
+    EXPECT_EQ(error_of_init(), "ERROR: Bed fractions of a cell are all 0: cell 7");
 }
 
 // A hard bottom from its depth dataset, and a tide gate raising the hard

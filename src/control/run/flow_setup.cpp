@@ -35,6 +35,7 @@
 #include "hydro/implicit/iteration_repeat.hpp"
 #include "hydro/wall_distance.hpp"
 #include "io/hotstart_writer.hpp"
+#include "io/kolf_dataset_readers.hpp"
 #include "io/obs_cells.hpp"
 #include "io/output_summary.hpp"
 #include "io/save_points.hpp"
@@ -241,9 +242,13 @@ void init_modules(model& m) {
     deferred_alloc(m.grid, m.defcor);
     node_interp_setup(m.grid, m.interp);
     der_coef_init(m.der, m.grid, m.ctrl.skewcor, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
-    // Roughness datasets cannot be read yet: a dataset named on a friction
-    // card ends the run with the friction module's dataset message.
-    fric_init(m.grid, m.fric, m.fricst, {}, m.sed.sed_on, m.sedst.d50, m.sedst.d90);
+    const auto read_roughness = [&m](const std::string& file, const std::string& path,
+                                     const std::string& card, vec1<float>& values) {
+        int status = 0;
+        read_kolf_scal(m.grid, file, path, values, status, card);
+        return status;
+    };
+    fric_init(m.grid, m.fric, m.fricst, read_roughness, m.sed.sed_on, m.sedst.d50, m.sedst.d90);
     wind_init(m.grid, m.ctrl, m.run, m.hydro.rhow, m.met, &m.output, &m.ders);
     if (m.sed.sed_on)
         sed_init({m.grid, m.hydro, m.ctrl, m.structs, m.run, m.waves, m.flow.h, m.bnd}, m.sed, m.sedst);

@@ -1,0 +1,96 @@
+// The h5py example of docs/CARDS.md ("Model-data datasets") writes a dataset
+// that the qel program reads as the reference says: run as written, on the
+// 20 x 10 grid it is for, it gives each half its own Manning's n.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kolf/kolf_model.hpp"
+#include "support/test_command.hpp"
+#include "support/test_grids.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path project_root = fs::path(QEL_FIXTURES).parent_path().parent_path();
+
+// The indented lines of the first code block after the line `heading`.
+std::string code_after(const std::string& heading) {
+    std::ifstream in(project_root / "docs" / "CARDS.md");
+    std::string line, code;
+    bool seen = false;
+    while (std::getline(in, line)) {
+        if (line == heading) seen = true;
+        if (!seen) continue;
+        if (line.starts_with("    ")) {
+            code += line.substr(4) + "\n";
+        } else if (!code.empty()) {
+            break;
+        }
+    }
+    return code;
+}
+
+TEST(DatasetExample, TheH5pyExampleWritesADatasetTheRunReads) {
+    const fs::path dir = fs::temp_directory_path() / ("qel_dataset_example_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string code = code_after("### Model-data datasets");
+    ASSERT_NE(code.find("h5py"), std::string::npos);
+    std::ofstream(dir / "write.py") << code;
+    // A 20 x 10 grid of 100 m cells, 2 m deep, fed at its west end.
+    std::ostringstream cart;
+    cart << "GRID_NUMBER_CELLS_X 20\nGRID_NUMBER_CELLS_Y 10\nGRID_RESOLUTION_X_BEGIN\n";
+    for (int i = 0; i < 20; ++i) cart << "100\n";
+    cart << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+    for (int j = 0; j < 10; ++j) cart << "100\n";
+    cart << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    for (int k = 0; k < 200; ++k) cart << "2\n";
+    cart << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < 200; ++k) cart << "1\n";
+    cart << "GRID_ACTIVITY_END\n";
+    std::ofstream(dir / "grid.cart") << cart.str();
+    std::ofstream(dir / "run.qecards")
+        << "GRID_FILE grid.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 0.1 hrs\n"
+           "MANNINGS_N_DATASET rough.h5 Friction/Mannings_n\nTIME_LIST_1 1 0.1 0.1 1\n"
+           "STRESS_OUT_TIMES_LIST 1\nEND_PARAMETERS\n";
+    int code_py = 0;
+    const std::string out =
+        qel::testfiles::run_command("cd '" + dir.string() + "' && /usr/bin/python3 write.py 2>&1", code_py);
+    ASSERT_EQ(code_py, 0) << out;
+    const std::string cmd =
+        "cd '" + dir.string() + "' && '" + std::string(QEL_EXE) + "' run.qecards </dev/null >stdout.txt 2>&1";
+    const int st = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << (dir / "stdout.txt");
+
+    std::ifstream log(dir / "QEL_DIAG.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(log, l);) lines.push_back(l);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "    Mannings N File:            rough.h5"), lines.end());
+    for (const auto& l : lines) EXPECT_FALSE(l.starts_with("WARNING")) << l;
+
+    hid_t f = -1, g = -1;
+    int s = 0;
+    std::vector<float> n(200, 0.0f);
+    qel::ko_open_file((dir / "run_sol.h5").string(), qel::readonly, f, s);
+    ASSERT_GE(s, 0);
+    qel::ko_open_group(f, "Simulation/Mannings_Coefficient", g, s);
+    qel::ko_read_scalar_vals_step(g, 1, 200, n, s);
+    EXPECT_GE(s, 0);
+    qel::ko_close_group(g, s);
+    qel::ko_close_file(f, s);
+    for (int k = 0; k < 200; ++k)
+        EXPECT_FLOAT_EQ(n[static_cast<std::size_t>(k)], k % 20 < 10 ? 0.025f : 0.04f) << k;
+    fs::remove_all(dir);
+}
+
+}  // namespace
