@@ -204,7 +204,7 @@ TEST_F(summary_case, IterationCountsWiderThanTheirFieldAreShownWhole) {
     fc.nsweep(1) = 1000;
     fc.nsweep(2) = fc.nsweep(3) = 5000;
     const Lines all = lines();
-    for (const std::string& l :
+    for (const std::string l :
          {"    Maximum Solver Iterations:  1200", "    Pressure Iterations:        1000",
           "    Velocity Iterations:        5000"})
         EXPECT_NE(std::find(all.begin(), all.end(), l), all.end()) << l;

@@ -74,7 +74,7 @@ TEST_F(SalinityScatterProgram, PointsHoldTheirCellsAndTheFieldBetweenIsHarmonic)
             // the basin (square cells: equal face weights; a wall has none).
             double sum = 0.0;
             int nn = 0;
-            for (const auto [di, dj] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            for (const auto& [di, dj] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
                 const int a = i + di, b = j + dj;
                 if (a < 1 || a > nx || b < 1 || b > ny) continue;
                 sum += at(a, b);

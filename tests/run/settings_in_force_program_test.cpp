@@ -150,13 +150,16 @@ TEST_F(SettingsInForceProgram, SummaryShowsTheValueInForceAndMessagesNameTheirCa
         write("angle.cart", "GRID_ANGLE -30\n" + qel::runtest::basin_cart());
         write("case.qecards", r.cards);
         ASSERT_EQ(run("case.qecards"), r.status) << "see " << (dir_ / "stdout.txt");
-        if (!r.message.empty()) EXPECT_TRUE(console_has(r.message)) << "see " << (dir_ / "stdout.txt");
+        if (!r.message.empty()) {
+            EXPECT_TRUE(console_has(r.message)) << "see " << (dir_ / "stdout.txt");
+        }
         for (const std::string& l : r.shown) EXPECT_TRUE(has_line("stdout.txt", l)) << l;
         for (const std::string& l : r.absent) EXPECT_FALSE(has_line("stdout.txt", l)) << l;
-        if (r.status == 0)
+        if (r.status == 0) {
             EXPECT_EQ(has_line("stdout.txt", " Warnings: none. Diagnostic log: QEL_DIAG.txt"),
                       r.message.empty())
                 << "see " << (dir_ / "stdout.txt");
+        }
     }
 }
 

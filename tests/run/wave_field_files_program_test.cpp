@@ -50,8 +50,12 @@ TEST_F(WaveFieldFiles, FieldFilesHoldTheGridsRowsOrTheRunStops) {
     const std::string levels = "levels\n1\n" + rows(3, 4, "0.1") + "2\n" + rows(3, 4, "0.2");
     const std::string current = "4 3\n1\n" + rows(3, 8, "0.1") + "2\n" + rows(3, 8, "0.1");
     const std::string wind = "4 3\n1\n" + rows(3, 8, "5") + "2\n" + rows(3, 8, "5");
-    const std::vector<std::string> ok = {"*** QEL-Wave run succesful ***", "  Spectrum records run: 2",
-                                         " Warnings: none. Diagnostic log: QEL_DIAG.txt"};
+    // The options leave the breaking formula at its default, which the
+    // model runs as iwvb 2 and names: that is the run's one warning.
+    const std::vector<std::string> ok = {
+        "*** QEL-Wave run succesful ***", "  Spectrum records run: 2",
+        " Warnings: 1, each with its lines in the diagnostic log QEL_DIAG.txt:",
+        "   Wave option iwvb 0 is not a breaking formula the model runs (it runs 2 and 4)"};
     const field_case cases[] = {
         // ---- files of the grid's rows and columns ----
         {"water levels", "ETA   f.txt", "0 0 0 0 0 /", levels, 0, ok},
@@ -141,7 +145,9 @@ TEST_F(WaveFieldFiles, FieldFilesHoldTheGridsRowsOrTheRunStops) {
         EXPECT_EQ(run("case.sim"), c.status) << c.what;
         for (const std::string& line : c.lines)
             EXPECT_TRUE(has_line("stdout.txt", line)) << c.what << ": " << line;
-        if (c.status == 1) EXPECT_TRUE(has_line("QEL_DIAG.txt", c.lines.front())) << c.what;
+        if (c.status == 1) {
+            EXPECT_TRUE(has_line("QEL_DIAG.txt", c.lines.front())) << c.what;
+        }
     }
 }
 

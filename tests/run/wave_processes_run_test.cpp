@@ -202,12 +202,13 @@ TEST_F(WaveProcessRun, IbfZeroLeavesTheLeastFrictionCoefficientAndSaysSo) {
                   0);
         h[n] = heights(3);
         ASSERT_EQ(h[n].size(), 41u);
-        if (n == 0)
+        if (n == 0) {
             EXPECT_EQ(
                 block("WARNING: Wave option bf 0.001 is not used", 2),
                 (std::vector<std::string>{"WARNING: Wave option bf 0.001 is not used",
                                           "  Using 0.001, the least friction coefficient, which acts in "
                                           "every cell (ibf 0 gives no other)"}));
+        }
     }
     EXPECT_EQ(h[0], h[1]);
 }

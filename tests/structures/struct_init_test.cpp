@@ -150,13 +150,15 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RubbleDatasetErrors,
     testing::Values(
         dataset_error{
-            "mask unreadable", "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Short'\nEND\n",
-            "ERROR: Could not read the rubble-mound mask dataset\n  File: FILE\n  Path: Datasets/Short"},
+            "mask of another length", "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Short'\nEND\n",
+            "ERROR: Dataset does not match the grid\n   File: FILE\n   Path: Datasets/Short\n  Values in the dataset: 5\n"
+            "  Cells in the grid: 12"},
         dataset_error{
-            "porosity unreadable",
+            "porosity of another length",
             "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Mask'\nROCK_DIAMETER_CONSTANT 1\n"
             "STRUCTURE_POROSITY_DATASET FILE 'Datasets/Short'\nEND\n",
-            "ERROR: Could not read the rubble-mound porosity dataset\n  File: FILE\n  Path: Datasets/Short"},
+            "ERROR: Dataset does not match the grid\n   File: FILE\n   Path: Datasets/Short\n  Values in the dataset: 5\n"
+            "  Cells in the grid: 12"},
         dataset_error{"diameter zero at a mound cell",
                       "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Mask'\n"
                       "ROCK_DIAMETER_DATASET FILE 'Datasets/DiamBad'\nSTRUCTURE_POROSITY_CONSTANT 0.4\n"
