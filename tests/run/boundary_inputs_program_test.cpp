@@ -21,11 +21,6 @@ namespace {
 class BoundaryInputs : public program_fixture {
 protected:
     BoundaryInputs() : program_fixture("qel_bndinputs_") {}
-
-    // Empties the scratch folder between the rows of one test.
-    void clear() {
-        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
-    }
 };
 
 // The 4 x 3 basin, 2 m deep; its west column (cells 1, 5, 9) is string 1.

@@ -16,10 +16,6 @@ namespace {
 class MetFiles : public program_fixture {
 protected:
     MetFiles() : program_fixture("qel_met_files_") {}
-
-    void clear() {
-        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
-    }
 };
 
 // The 4 x 3 basin of 100 m cells under a 2 x 2 wind grid.

@@ -75,6 +75,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
+    // Empties the scratch folder, for the next case of a table.
+    void clear() {
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    }
+
     void write(const std::string& name, const std::string& text) {
         fs::create_directories((dir_ / name).parent_path());
         std::ofstream(dir_ / name) << text;

@@ -17,10 +17,6 @@ namespace {
 class WaveFieldFiles : public program_fixture {
 protected:
     WaveFieldFiles() : program_fixture("qel_wave_fields_") {}
-
-    void clear() {
-        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
-    }
 };
 
 // A 4 x 3 grid 2 m deep and two records of waves.

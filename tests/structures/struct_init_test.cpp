@@ -149,15 +149,17 @@ TEST_P(RubbleDatasetErrors, EndTheRunNamingTheFileOrTheCell) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RubbleDatasetErrors,
     testing::Values(
-        dataset_error{
-            "mask of another length", "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Short'\nEND\n",
-            "ERROR: Dataset does not match the grid\n   File: FILE\n   Path: Datasets/Short\n  Values in the dataset: 5\n"
-            "  Cells in the grid: 12"},
+        dataset_error{"mask of another length",
+                      "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Short'\nEND\n",
+                      "ERROR: Dataset does not match the grid\n   File: FILE\n   Path: Datasets/Short\n  "
+                      "Values in the dataset: 5\n"
+                      "  Cells in the grid: 12"},
         dataset_error{
             "porosity of another length",
             "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Mask'\nROCK_DIAMETER_CONSTANT 1\n"
             "STRUCTURE_POROSITY_DATASET FILE 'Datasets/Short'\nEND\n",
-            "ERROR: Dataset does not match the grid\n   File: FILE\n   Path: Datasets/Short\n  Values in the dataset: 5\n"
+            "ERROR: Dataset does not match the grid\n   File: FILE\n   Path: Datasets/Short\n  Values in the "
+            "dataset: 5\n"
             "  Cells in the grid: 12"},
         dataset_error{"diameter zero at a mound cell",
                       "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Mask'\n"
@@ -170,11 +172,12 @@ INSTANTIATE_TEST_SUITE_P(
             "STRUCTURE_POROSITY_DATASET FILE 'Datasets/Mask'\nSTRUCTURE_BASE_DEPTH_CONSTANT 1\n"
             "FORCHHEIMER_COEFF_METHOD 1\nEND\n",
             "ERROR: Rubble-mound porosity must lie between 0 and 1\n  Cell: 2\n  Porosity: 1"},
-        dataset_error{"base depth not a number at a mound cell",
-                      "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Mask'\nROCK_DIAMETER_CONSTANT 1\n"
-                      "STRUCTURE_POROSITY_CONSTANT 0.4\nSTRUCTURE_BASE_DEPTH_DATASET FILE 'Datasets/BaseBad'\n"
-                      "FORCHHEIMER_COEFF_METHOD 1\nEND\n",
-                      "ERROR: Rubble-mound base depth must be a finite number\n  Cell: 9\n  Base depth: nan"}));
+        dataset_error{
+            "base depth not a number at a mound cell",
+            "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Mask'\nROCK_DIAMETER_CONSTANT 1\n"
+            "STRUCTURE_POROSITY_CONSTANT 0.4\nSTRUCTURE_BASE_DEPTH_DATASET FILE 'Datasets/BaseBad'\n"
+            "FORCHHEIMER_COEFF_METHOD 1\nEND\n",
+            "ERROR: Rubble-mound base depth must be a finite number\n  Cell: 9\n  Base depth: nan"}));
 
 // Bed at gates, weirs and culvert ends.
 TEST(StructInit, GatesAndWeirsRaiseTheBedCulvertEndsLowerIt) {
