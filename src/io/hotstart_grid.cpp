@@ -55,7 +55,7 @@ bool has_grid(const std::string& file, const std::string& path) {
 
 }  // namespace
 
-void write_hotstart_grid(const std::string& file, std::string_view /*dir*/, const grid_geom& g) {
+void write_hotstart_grid(const std::string& file, const grid_geom& g) {
     if (!has_centres(g)) return;
     const int n = g.ncells;
     std::vector<float> x(static_cast<std::size_t>(n)), y(x.size()), bed(x.size());
@@ -89,8 +89,8 @@ void write_hotstart_grid(const std::string& file, std::string_view /*dir*/, cons
     ko_close_file(f, status);
 }
 
-void check_hotstart_grid(const std::string& file, const std::string& shown, std::string_view /*dir*/,
-                         const grid_geom& g, bool bed_read) {
+void check_hotstart_grid(const std::string& file, const std::string& shown, const grid_geom& g,
+                         bool bed_read) {
     const std::string path = std::string(grid_group) + "/PROPERTIES";
     if (!has_centres(g) || !has_grid(file, path)) return;
     int nx = 0, ny = 0, nb = 0;

@@ -4,7 +4,6 @@
 // elevation of every active cell, in cell order, as the real properties
 // "Cell_X", "Cell_Y" and "Cell_Bed" of the group "Hot_Start_Grid" in the file's root.
 #include <string>
-#include <string_view>
 
 #include "grid/grid_geom.hpp"
 
@@ -12,7 +11,7 @@ namespace qel {
 
 // Adds the grid's properties to the model-data file `file` (being written);
 // a grid without cell centres (a test grid of connectivity only) adds none.
-void write_hotstart_grid(const std::string& file, std::string_view dir, const grid_geom& g);
+void write_hotstart_grid(const std::string& file, const grid_geom& g);
 
 // Compares the file's grid with the run's, where the file holds one (files
 // written before it was kept are read as before):
@@ -25,7 +24,7 @@ void write_hotstart_grid(const std::string& file, std::string_view dir, const gr
 //   takes its bed from the file's "Depth", as a sediment run does).
 // `file` is the file read (a copy), `shown` the user's file that messages
 // name.
-void check_hotstart_grid(const std::string& file, const std::string& shown, std::string_view dir,
-                         const grid_geom& g, bool bed_read);
+void check_hotstart_grid(const std::string& file, const std::string& shown, const grid_geom& g,
+                         bool bed_read);
 
 }  // namespace qel

@@ -112,7 +112,7 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
     }
     if (f.sal != nullptr) write_kolf_scalar(env, tmp, dir, "Salinity", *f.sal, "ppt", t, 1);
     if (f.more) f.more(env, tmp, t);
-    write_hotstart_grid(tmp, dir, g);
+    write_hotstart_grid(tmp, g);
 
     fs::rename(tmp, target, ec);
     if (ec) diag_error("Could not replace hot start file: " + target, "  " + ec.message());
