@@ -1,6 +1,9 @@
-// The h5py example of docs/CARDS.md ("Model-data datasets") writes a dataset
-// that the qel program reads as the reference says: run as written, on the
-// 20 x 10 grid it is for, it gives each half its own Manning's n.
+// The h5py examples of docs/CARDS.md write files that the qel program reads
+// as the reference says. The dataset of "Model-data datasets", run as
+// written on the 20 x 10 grid it is for, gives each half its own Manning's
+// n; the grid of "Model-data grid file", read with the cards printed below
+// it, is a grid of 200 active cells whose latitudes give the summary's
+// average latitude.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,18 +26,21 @@ namespace fs = std::filesystem;
 
 const fs::path project_root = fs::path(QEL_FIXTURES).parent_path().parent_path();
 
-// The indented lines of the first code block after the line `heading`.
-std::string code_after(const std::string& heading) {
+// The indented lines of code block `nth` (from 1) after the line `heading`.
+std::string code_after(const std::string& heading, int nth = 1) {
     std::ifstream in(project_root / "docs" / "CARDS.md");
     std::string line, code;
     bool seen = false;
+    int block = 0;
     while (std::getline(in, line)) {
         if (line == heading) seen = true;
         if (!seen) continue;
         if (line.starts_with("    ")) {
+            if (code.empty()) ++block;
             code += line.substr(4) + "\n";
         } else if (!code.empty()) {
-            break;
+            if (block == nth) break;
+            code.clear();
         }
     }
     return code;
@@ -90,6 +96,36 @@ TEST(DatasetExample, TheH5pyExampleWritesADatasetTheRunReads) {
     qel::ko_close_file(f, s);
     for (int k = 0; k < 200; ++k)
         EXPECT_FLOAT_EQ(n[static_cast<std::size_t>(k)], k % 20 < 10 ? 0.025f : 0.04f) << k;
+    fs::remove_all(dir);
+}
+
+TEST(DatasetExample, TheH5pyGridExampleIsTheGridItsCardsRead) {
+    const fs::path dir = fs::temp_directory_path() / ("qel_grid_example_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string code = code_after("### Model-data grid file", 1);
+    const std::string cards = code_after("### Model-data grid file", 2);
+    ASSERT_NE(code.find("h5py"), std::string::npos);
+    ASSERT_TRUE(cards.starts_with("GRID_FILE grid.h5\n")) << cards;
+    std::ofstream(dir / "write.py") << code;
+    std::ofstream(dir / "run.qecards")
+        << cards << "HYDRO_TIMESTEP 60 sec\nDURATION_RUN 0.1 hrs\nEND_PARAMETERS\n";
+    int code_py = 0;
+    const std::string out =
+        qel::testfiles::run_command("cd '" + dir.string() + "' && /usr/bin/python3 write.py 2>&1", code_py);
+    ASSERT_EQ(code_py, 0) << out;
+    const std::string cmd =
+        "cd '" + dir.string() + "' && '" + std::string(QEL_EXE) + "' run.qecards </dev/null >stdout.txt 2>&1";
+    const int st = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << (dir / "stdout.txt");
+
+    std::ifstream log(dir / "QEL_DIAG.txt");
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(log, l);) lines.push_back(l);
+    for (const char* want :
+         {"  Active cells:                    200", "  Average Latitude:             40.80 deg"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+    for (const auto& l : lines) EXPECT_FALSE(l.starts_with("WARNING")) << l;
     fs::remove_all(dir);
 }
 
