@@ -46,13 +46,46 @@ std::string code_after(const std::string& heading, int nth = 1) {
     return code;
 }
 
-TEST(DatasetExample, TheH5pyExampleWritesADatasetTheRunReads) {
-    const fs::path dir = fs::temp_directory_path() / ("qel_dataset_example_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+// Each example runs in a scratch folder of its own: the h5py code as
+// write.py with /usr/bin/python3, then the program on run.qecards.
+class DatasetExample : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the example `code`, then the program on `cards`; the lines of the
+    // run's log, none when a step failed.
+    std::vector<std::string> run_example(const std::string& code, const std::string& cards) {
+        std::ofstream(dir_ / "write.py") << code;
+        std::ofstream(dir_ / "run.qecards") << cards;
+        int code_py = 0;
+        const std::string out = qel::testfiles::run_command(
+            "cd '" + dir_.string() + "' && /usr/bin/python3 write.py 2>&1", code_py);
+        EXPECT_EQ(code_py, 0) << out;
+        const std::string cmd = "cd '" + dir_.string() + "' && '" + std::string(QEL_EXE) +
+                                "' run.qecards </dev/null >stdout.txt 2>&1";
+        const int st = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << (dir_ / "stdout.txt");
+        if (code_py != 0 || !WIFEXITED(st) || WEXITSTATUS(st) != 0) return {};
+        std::ifstream log(dir_ / "QEL_DIAG.txt");
+        std::vector<std::string> lines;
+        for (std::string l; std::getline(log, l);) lines.push_back(l);
+        for (const auto& l : lines) EXPECT_FALSE(l.starts_with("WARNING")) << l;
+        return lines;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(DatasetExample, TheH5pyExampleWritesADatasetTheRunReads) {
     const std::string code = code_after("### Model-data datasets");
     ASSERT_NE(code.find("h5py"), std::string::npos);
-    std::ofstream(dir / "write.py") << code;
     // A 20 x 10 grid of 100 m cells, 2 m deep, fed at its west end.
     std::ostringstream cart;
     cart << "GRID_NUMBER_CELLS_X 20\nGRID_NUMBER_CELLS_Y 10\nGRID_RESOLUTION_X_BEGIN\n";
@@ -64,30 +97,19 @@ TEST(DatasetExample, TheH5pyExampleWritesADatasetTheRunReads) {
     cart << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
     for (int k = 0; k < 200; ++k) cart << "1\n";
     cart << "GRID_ACTIVITY_END\n";
-    std::ofstream(dir / "grid.cart") << cart.str();
-    std::ofstream(dir / "run.qecards")
-        << "GRID_FILE grid.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 0.1 hrs\n"
-           "MANNINGS_N_DATASET rough.h5 Friction/Mannings_n\nTIME_LIST_1 1 0.1 0.1 1\n"
-           "STRESS_OUT_TIMES_LIST 1\nEND_PARAMETERS\n";
-    int code_py = 0;
-    const std::string out =
-        qel::testfiles::run_command("cd '" + dir.string() + "' && /usr/bin/python3 write.py 2>&1", code_py);
-    ASSERT_EQ(code_py, 0) << out;
-    const std::string cmd =
-        "cd '" + dir.string() + "' && '" + std::string(QEL_EXE) + "' run.qecards </dev/null >stdout.txt 2>&1";
-    const int st = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << (dir / "stdout.txt");
-
-    std::ifstream log(dir / "QEL_DIAG.txt");
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(log, l);) lines.push_back(l);
+    std::ofstream(dir_ / "grid.cart") << cart.str();
+    const auto lines =
+        run_example(code,
+                    "GRID_FILE grid.cart\nHYDRO_TIMESTEP 60 sec\nDURATION_RUN 0.1 hrs\n"
+                    "MANNINGS_N_DATASET rough.h5 Friction/Mannings_n\nTIME_LIST_1 1 0.1 0.1 1\n"
+                    "STRESS_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+    ASSERT_FALSE(lines.empty());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "    Mannings N File:            rough.h5"), lines.end());
-    for (const auto& l : lines) EXPECT_FALSE(l.starts_with("WARNING")) << l;
 
     hid_t f = -1, g = -1;
     int s = 0;
     std::vector<float> n(200, 0.0f);
-    qel::ko_open_file((dir / "run_sol.h5").string(), qel::readonly, f, s);
+    qel::ko_open_file((dir_ / "run_sol.h5").string(), qel::readonly, f, s);
     ASSERT_GE(s, 0);
     qel::ko_open_group(f, "Simulation/Mannings_Coefficient", g, s);
     qel::ko_read_scalar_vals_step(g, 1, 200, n, s);
@@ -96,37 +118,19 @@ TEST(DatasetExample, TheH5pyExampleWritesADatasetTheRunReads) {
     qel::ko_close_file(f, s);
     for (int k = 0; k < 200; ++k)
         EXPECT_FLOAT_EQ(n[static_cast<std::size_t>(k)], k % 20 < 10 ? 0.025f : 0.04f) << k;
-    fs::remove_all(dir);
 }
 
-TEST(DatasetExample, TheH5pyGridExampleIsTheGridItsCardsRead) {
-    const fs::path dir = fs::temp_directory_path() / ("qel_grid_example_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+TEST_F(DatasetExample, TheH5pyGridExampleIsTheGridItsCardsRead) {
     const std::string code = code_after("### Model-data grid file", 1);
     const std::string cards = code_after("### Model-data grid file", 2);
     ASSERT_NE(code.find("h5py"), std::string::npos);
     ASSERT_TRUE(cards.starts_with("GRID_FILE grid.h5\n")) << cards;
-    std::ofstream(dir / "write.py") << code;
-    std::ofstream(dir / "run.qecards")
-        << cards << "HYDRO_TIMESTEP 60 sec\nDURATION_RUN 0.1 hrs\nEND_PARAMETERS\n";
-    int code_py = 0;
-    const std::string out =
-        qel::testfiles::run_command("cd '" + dir.string() + "' && /usr/bin/python3 write.py 2>&1", code_py);
-    ASSERT_EQ(code_py, 0) << out;
-    const std::string cmd =
-        "cd '" + dir.string() + "' && '" + std::string(QEL_EXE) + "' run.qecards </dev/null >stdout.txt 2>&1";
-    const int st = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << (dir / "stdout.txt");
-
-    std::ifstream log(dir / "QEL_DIAG.txt");
-    std::vector<std::string> lines;
-    for (std::string l; std::getline(log, l);) lines.push_back(l);
+    const auto lines =
+        run_example(code, cards + "HYDRO_TIMESTEP 60 sec\nDURATION_RUN 0.1 hrs\nEND_PARAMETERS\n");
+    ASSERT_FALSE(lines.empty());
     for (const char* want :
          {"  Active cells:                    200", "  Average Latitude:             40.80 deg"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
-    for (const auto& l : lines) EXPECT_FALSE(l.starts_with("WARNING")) << l;
-    fs::remove_all(dir);
 }
 
 }  // namespace
