@@ -103,9 +103,11 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
         card_read_dataset(cards, rc.mp_file, rc.flow_path, g.lat_file, g.lat_path);
     } else if (name == "CELL_LONGITUDES") {
         card_read_dataset(cards, rc.mp_file, rc.flow_path, g.lon_file, g.lon_path);
+        card_not_used(cards, name, "Nothing of the run depends on the longitude");
     } else if (name == "AVERAGE_LATITUDE" || name == "LATITUDE_AVERAGE") {
         card_read_real(cards, "deg", "deg", g.avg_lat);
         card_check_range(cards, name, g.avg_lat, card_range::between(-90.0, 90.0));
+        g.avg_lat_card = card_place_of(cards, name);
     } else if (name == "AVERAGE_LONGITUDE") {
         // Known, but nothing of the model uses it: any value is named.
         card_pass_over_value(cards, "deg");

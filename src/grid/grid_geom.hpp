@@ -16,6 +16,7 @@
 #include <string>
 
 #include "control/array1.hpp"
+#include "control/card_place.hpp"
 #include "grid/proj_record.hpp"
 
 namespace qel {
@@ -46,6 +47,9 @@ struct grid_geom {
     // The GRID_ORIGIN_X and _Y cards' lines and places, empty when not given.
     std::array<std::string, 2> grid_origin_card_line, grid_origin_card_where;
     float avg_lat = 0.0f;  // degrees
+    // The AVERAGE_LATITUDE card, for the warning when the cell latitudes
+    // replace it.
+    card_place avg_lat_card;
     std::string hproj_text, vproj_text;
     proj_record grid_proj;  // projection of the grid's map coordinates
 

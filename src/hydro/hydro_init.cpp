@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "control/fixed_format.hpp"
 #include "control/math_constants.hpp"
 #include "control/math_functions.hpp"
 #include "control/messages.hpp"
@@ -129,8 +130,14 @@ void hydro_init(grid_geom& g, hydro_params& hp, flow_ctrl& fc, flow_state& fs, c
         read_cell_lats(g.cell_lat);
         float sum = 0.0f;
         for (int i = 1; i <= g.ncells; ++i) sum += g.cell_lat(i);
+        const float given = g.avg_lat;
         g.avg_lat = sum / static_cast<float>(g.ncells);
         g.cell_lat.clear();
+        if (g.avg_lat_card.given())
+            diag_warning(g.avg_lat_card.card + " " + number_text(given) +
+                             " deg is replaced by the mean of the cell latitudes (CELL_LATITUDES)",
+                         "  Using " + number_text(g.avg_lat, 4) + " deg for the Coriolis parameter",
+                         g.avg_lat_card.where);
     }
 
     // 11. Coriolis parameter.

@@ -60,8 +60,9 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // Runs the example `code`, then the program on `cards`; the lines of the
-    // run's log, none when a step failed.
-    std::vector<std::string> run_example(const std::string& code, const std::string& cards) {
+    // run's log, none when a step failed. A quiet run warns of nothing.
+    std::vector<std::string> run_example(const std::string& code, const std::string& cards,
+                                         bool quiet = true) {
         std::ofstream(dir_ / "write.py") << code;
         std::ofstream(dir_ / "run.qecards") << cards;
         int code_py = 0;
@@ -76,7 +77,9 @@ protected:
         std::ifstream log(dir_ / "QEL_DIAG.txt");
         std::vector<std::string> lines;
         for (std::string l; std::getline(log, l);) lines.push_back(l);
-        for (const auto& l : lines) EXPECT_FALSE(l.starts_with("WARNING")) << l;
+        if (quiet) {
+            for (const auto& l : lines) EXPECT_FALSE(l.starts_with("WARNING")) << l;
+        }
         return lines;
     }
 
@@ -130,6 +133,27 @@ TEST_F(DatasetExample, TheH5pyGridExampleIsTheGridItsCardsRead) {
     ASSERT_FALSE(lines.empty());
     for (const char* want :
          {"  Active cells:                    200", "  Average Latitude:             40.80 deg"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
+}
+
+// Beside the cell latitudes, an average latitude is replaced by their mean
+// and the longitudes are not used: each is named.
+TEST_F(DatasetExample, TheCellLatitudesReplaceTheAverageLatitudeAndTheLongitudesAreNotUsed) {
+    const std::string code = code_after("### Model-data grid file", 1);
+    std::string cards = code_after("### Model-data grid file", 2);
+    const std::size_t lats = cards.find("CELL_LATITUDES");
+    ASSERT_NE(lats, std::string::npos) << cards;
+    const std::size_t eol = cards.find('\n', lats);
+    std::string lons = cards.substr(lats, eol - lats);
+    lons.replace(0, 14, "CELL_LONGITUDES");
+    cards += "AVERAGE_LATITUDE 30\n" + lons + "\n";
+    const auto lines = run_example(
+        code, cards + "HYDRO_TIMESTEP 60 sec\nDURATION_RUN 0.1 hrs\nEND_PARAMETERS\n", /*quiet=*/false);
+    ASSERT_FALSE(lines.empty());
+    for (const char* want :
+         {"WARNING: AVERAGE_LATITUDE 30 deg is replaced by the mean of the cell latitudes (CELL_LATITUDES)",
+          "  Using 40.8 deg for the Coriolis parameter", "WARNING: CELL_LONGITUDES is read and not used",
+          "  Nothing of the run depends on the longitude", "  Average Latitude:             40.80 deg"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
 }
 
