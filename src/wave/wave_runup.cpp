@@ -69,30 +69,52 @@ void setup_runup(state& m, int ii) {
         m.w.wetting = 0;
         const float Tp = s.peak_period;
         const float F = 1.0f + 1.5f * std::tanh(Tp - 3.0f);
+        // Ground elevation of cell (c, j) above the datum: a run-up cell's
+        // own, else the water level less the cell's depth (a flooded cell's
+        // depth is its flood depth, not its ground).
+        auto ground = [&](int c, int j) {
+            float zg = wl - m.d(c, j);
+            bool found = false;
+            each_in_column(m.w.runup_first, m.w.runup_next, c, [&](int e) {
+                if (!found && m.w.runup_j[static_cast<std::size_t>(e)] == j) {
+                    zg = m.r.runup[static_cast<std::size_t>(e - 1)].z;
+                    found = true;
+                }
+            });
+            return zg;
+        };
         for (int j = 1; j <= n; ++j) {
             if (!(m.d(ii, j) > 0.001f && m.d(ii + 1, j) <= 0.5f * m.H(ii, j)) || m.r.runup.empty()) continue;
             each_in_column(m.w.runup_first, m.w.runup_next, ii + 1, [&](int e) {
                 if (m.w.runup_j[static_cast<std::size_t>(e)] != j) return;
                 const float z = m.r.runup[static_cast<std::size_t>(e - 1)].z;
-                const float sl = (m.d(ii - 1, j) - m.d(ii, j)) / dx;
-                const float q = (m.d(ii - 1, j) - wl - m.eta(ii - 1, j) + z) / 5.0f;
+                const float z0 = ground(ii, j), zb = ground(ii - 1, j);
+                // the beach slope of the two cells behind
+                const float sl = (z0 - zb) / dx;
+                // The run-up climbs the dry beach: the level rises by two
+                // fifths of the ground's rise above the still water from the
+                // cell to the cell ahead,
+                //   eta(ii) = eta(ii-1) + 0.4 (max(z(ii+1), W) - max(z(ii), W)),
+                // a rise per length of beach (below the still water the
+                // momentum balance above has given the level).
+                const float q = 0.4f * (std::max(z, wl) - std::max(z0, wl));
                 float& coef = s.runup_coef[static_cast<std::size_t>(j)];
                 if (m.d(ii + 1, j) <= 0.001f && coef == 1.0f)
                     coef = sl > 0.0f && sl < 0.25f ? 34.0f * std::pow(sl, 2.8f) + 0.299f : 0.99999f;
-                const float ev = m.eta(ii - 1, j) + q;
-                if (m.d(ii - 1, j) < 0.01f) {
-                    m.eta(ii, j) = ev;
-                } else {
+                m.eta(ii, j) = m.eta(ii - 1, j) + q;
+                // a height growing by 5 % or more from the wet cell behind is
+                // cut to 1.1 times that cell's (the level keeps its climb)
+                if (m.d(ii - 1, j) >= 0.01f) {
                     const float r = m.H(ii, j) / m.H(ii - 1, j);
-                    if (r < 1.05f) {
-                        m.eta(ii, j) = ev;
-                    } else {  // the height grows too fast up the beach
+                    if (r >= 1.05f) {
                         m.H(ii, j) = 1.1f * m.H(ii, j) / r;
-                        m.eta(ii, j) = 1.1f * ev / r;
                         m.scale_cell(j, 1.0f / (r * r));
                     }
                 }
-                if (m.d(ii, j) >= 2.0f * m.d(ii - 1, j)) m.eta(ii, j) = m.eta(ii - 1, j) - q;
+                // a cell at least twice as deep under the still water as the
+                // one behind takes the level behind less the climb
+                const float hb = wl - zb;
+                if (hb > 0.0f && wl - z0 >= 2.0f * hb) m.eta(ii, j) = m.eta(ii - 1, j) - q;
                 const float R = coef * std::max(m.w.hs_mean[static_cast<std::size_t>(j)],
                                                 std::min(1.5f * m.w.hs_smooth[static_cast<std::size_t>(j)],
                                                          2.3f * s.hq_mean[static_cast<std::size_t>(j)] *

@@ -5,11 +5,15 @@
 //   balance: it changes by less than 10 % when the cells are halved or
 //   doubled, grows with the wave height and lies near Stockdon's (2006) mean
 //   setup 0.35 tan(b) sqrt(H0 L0);
+// - the run-up level written in "setup.wav" converges with the cell size
+//   (it climbs per length of beach, not per cell) and rises as the beach
+//   steepens;
 // - a mound breakwater within 3 m of the water is named in a warning and
 //   kept out of the run-up cells; the overtopping rate written in
 //   "selhts.out" falls as its crest rises, and so does the height behind it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -81,13 +85,18 @@ protected:
         return run("b.sim");
     }
 
-    // The setup block of "setup.wav" along row 3 (ni values).
-    std::vector<float> setup_row(int ni) const {
+    // Block `block` of "setup.wav" (0 the setup, fields of 7; 1 the run-up
+    // level, fields of 9) along row 3 (ni values).
+    std::vector<float> setup_row(int ni, int block = 0) const {
         const auto l = lines("setup.wav");
+        const int per_row = (ni + 15) / 16;  // lines per row of the grid
+        const std::size_t width = block == 0 ? 7 : 9;
         std::vector<float> v;
-        for (std::size_t k = 2; k < l.size() && static_cast<int>(v.size()) < ni * rows; ++k)
-            for (std::size_t c = 0; c + 7 <= l[k].size() && static_cast<int>(v.size()) < ni * rows; c += 7)
-                v.push_back(std::stof(l[k].substr(c, 7)));
+        for (std::size_t k = 2 + static_cast<std::size_t>(block * per_row * rows);
+             k < l.size() && static_cast<int>(v.size()) < ni * rows; ++k)
+            for (std::size_t c = 0; c + width <= l[k].size() && static_cast<int>(v.size()) < ni * rows;
+                 c += width)
+                v.push_back(std::stof(l[k].substr(c, width)));
         // rows J = rows .. 1: row 3 is the third block of ni values
         return std::vector<float>(v.begin() + 2 * ni, v.begin() + 3 * ni);
     }
@@ -104,9 +113,9 @@ protected:
 };
 
 // The plane beach from 6 m deep to 2 m of land, cells of dx.
-std::vector<float> plane_beach(float dx) {
+std::vector<float> plane_beach(float dx, float s = slope) {
     std::vector<float> d;
-    for (float x = 0.5f * dx; 6.0f - slope * x > -2.0f; x += dx) d.push_back(6.0f - slope * x);
+    for (float x = 0.5f * dx; 6.0f - s * x > -2.0f; x += dx) d.push_back(6.0f - s * x);
     return d;
 }
 
@@ -135,6 +144,39 @@ TEST_F(WaveRunupRun, SetupConvergesWithTheCellSizeAndGrowsWithTheHeight) {
     const float half = setup_at(5.0f, 0.5f), twice = setup_at(5.0f, 2.0f);
     EXPECT_GT(e5, 1.5f * half);
     EXPECT_GT(twice, 1.5f * e5);
+}
+
+TEST_F(WaveRunupRun, RunupConvergesWithTheCellSizeAndRisesWithTheSlope) {
+    // Hs 1 m: the highest run-up level along the row (m above the water)
+    // and the highest ground flooded
+    struct runup {
+        float level, ground;
+    };
+    auto runup_on = [&](float s, float dx) {
+        const std::vector<float> d = plane_beach(dx, s);
+        EXPECT_EQ(run_case(d, dx, 1.0f), 0) << (dir_ / "stdout.txt");
+        const int ni = static_cast<int>(d.size());
+        const std::vector<float> level = setup_row(ni, 1), eta = setup_row(ni, 0);
+        runup r{0.0f, 0.0f};
+        for (int i = 0; i < ni; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            r.level = std::max(r.level, level[k]);
+            if (d[k] < 0.0f && eta[k] != 0.0f) r.ground = std::max(r.ground, -d[k]);
+        }
+        return r;
+    };
+    // 1:50, cells of 10, 5 and 2.5 m: the level within a few per cent, the
+    // flooded ground within the rise of the beach over one cell
+    const runup r10 = runup_on(slope, 10.0f), r5 = runup_on(slope, 5.0f), r25 = runup_on(slope, 2.5f);
+    EXPECT_GT(r25.level, 0.8f);  // the waves reach well up the beach
+    EXPECT_NEAR(r10.level, r25.level, 0.08f * r25.level);
+    EXPECT_NEAR(r5.level, r25.level, 0.05f * r25.level);
+    EXPECT_NEAR(r10.ground, r25.ground, slope * 10.0f + 0.05f * r25.ground);
+    EXPECT_NEAR(r5.ground, r25.ground, slope * 5.0f + 0.05f * r25.ground);
+    // steeper beaches, 2.5 m cells: the run-up rises
+    const runup r20 = runup_on(0.05f, 2.5f), r10s = runup_on(0.1f, 2.5f);
+    EXPECT_GT(r20.level, r25.level);
+    EXPECT_GT(r10s.level, r20.level);
 }
 
 TEST_F(WaveRunupRun, OvertoppingFallsAsTheCrestRises) {
