@@ -15,7 +15,7 @@ one entry a line, each with its reason after a '#':
     <qualified name or pattern>   # why nothing calls it
     file:<source file name>       # why nothing in this file is called
 A pattern may use '*' (any text) and is matched against the demangled name
-without its parameter list. Every unreached function must match an entry, and
+without its parameter list and ABI tags. Every unreached function must match an entry, and
 every entry must match at least one unreached function: an entry that no
 longer matches is reported, so the list only holds what is true.
 
@@ -55,12 +55,15 @@ def discarded_sections(map_text):
 def nm_symbols(paths, kinds):
     """{symbol: source object} of the defined symbols whose nm type is in kinds."""
     out = {}
-    for path in paths:
-        p = subprocess.run(["nm", "--defined-only", "-A", str(path)], capture_output=True, text=True)
-        if p.returncode != 0:
-            raise ValueError(f"nm failed on {path}: {p.stderr.strip()}")
+    # One nm per file, all at once: a large archive takes seconds.
+    procs = [(path, subprocess.Popen(["nm", "--defined-only", "-A", str(path)], stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True)) for path in paths]
+    for path, proc in procs:
+        stdout, stderr = proc.communicate()
+        if proc.returncode != 0:
+            raise ValueError(f"nm failed on {path}: {stderr.strip()}")
         # "<archive>:<member>:<address> <type> <name>", or "<file>:<address> ..."
-        for line in p.stdout.splitlines():
+        for line in stdout.splitlines():
             parts = line.split()
             if len(parts) == 3 and parts[1] in kinds:
                 out[parts[2]] = parts[0].rsplit(":", 1)[0]
@@ -75,8 +78,13 @@ def demangle(symbols):
     return dict(zip(symbols, names)) if len(names) == len(symbols) else {s: s for s in symbols}
 
 
+ABI_TAG = re.compile(r"\[abi:[^\]]*\]")
+
+
 def bare_name(demangled):
-    """The qualified name without its parameter list and qualifiers."""
+    """The qualified name without its parameter list, qualifiers and ABI tags
+    (a function returning std::string is "f[abi:cxx11](...)")."""
+    demangled = ABI_TAG.sub("", demangled)
     depth = 0
     for i, c in enumerate(demangled):
         if c == "<":

@@ -13,11 +13,12 @@ SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check_reach.
 
 SOURCES = {
     "reached.cpp": "namespace demo { int twice(int x) { return 2 * x; } }\n",
-    "parts.cpp": ("namespace demo { int twice(int x);\n"
+    "parts.cpp": ("#include <string>\nnamespace demo { int twice(int x);\n"
                   "int used(int x) { return twice(x) + 1; }\n"
                   "int forgotten(int x) { return x * 3; }\n"
                   "inline int helper(int x) { return x - 1; }\n"
-                  "int also_forgotten(int x) { return helper(x); } }\n"),
+                  "int also_forgotten(int x) { return helper(x); }\n"
+                  "std::string forgotten_text(int x) { return std::to_string(x); } }\n"),
     "main.cpp": "namespace demo { int used(int); }\nint main(int argc, char**) { return demo::used(argc); }\n",
 }
 
@@ -54,18 +55,21 @@ class PlantedProgram(unittest.TestCase):
         self.assertEqual(code, 1, out)
         self.assertIn("parts.cpp: demo::forgotten(int) is not reached", out)
         self.assertIn("parts.cpp: demo::also_forgotten(int) is not reached", out)
+        self.assertIn("parts.cpp: demo::forgotten_text[abi:cxx11](int) is not reached", out)
         self.assertNotIn("demo::used", out)
         self.assertNotIn("demo::twice", out)
         self.assertNotIn("helper", out)  # an inline function is not a routine of its own
 
     def test_listed_by_name_or_pattern_or_file_passes(self):
-        for allowed in ("demo::forgotten   # kept for a later use\ndemo::also_*   # the same\n",
+        # A name matches without the ABI tag the compiler adds to it.
+        for allowed in ("demo::forgotten   # kept for a later use\ndemo::also_*   # the same\n"
+                        "demo::forgotten_text   # the same\n",
                         "file:parts.cpp   # the whole file is kept for later\n"):
             code, out = self.check(allowed)
             self.assertEqual(code, 0, out)
 
     def test_an_entry_that_matches_nothing_is_stale(self):
-        code, out = self.check("demo::forgotten  # a\ndemo::also_forgotten  # b\ndemo::used  # reached after all\n")
+        code, out = self.check("demo::forgotten*  # a\ndemo::also_forgotten  # b\ndemo::used  # reached after all\n")
         self.assertEqual(code, 1, out)
         self.assertIn("allowed.txt:3: entry matches no unreached function: demo::used", out)
 
