@@ -197,8 +197,13 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
             };
             const float cth_lo = cth(th_lo, klo), cth_hi = cth(th_hi, khi);
 
-            // sources on the diagonal; the wind-sea target may raise the upwind action
-            const float S = wave_source_bin(src, cell, s, gr, o, k, code, bk);
+            // sinks on the diagonal, the wind input S_w on the right-hand side
+            // with the upwind action: on the diagonal (as a negative sink) it
+            // would give N = N_up / (1 - S_w dx / Cg), which runs away as a
+            // column's length nears Cg / S_w. The wind-sea target may raise
+            // the upwind action.
+            const wave_source_terms st = wave_source_bin_terms(src, cell, s, gr, o, k, code, bk);
+            const float S = st.total + st.wind;
             const float Nup = s.col_action(j, k);
 
             float diag = S + std::max(0.0f, FR) + Dj * Pm + std::max(0.0f, Gup) + std::max(0.0f, -Glo) +
@@ -218,7 +223,8 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
                 sys.c(5, r) = std::min(0.0f, cth_hi) - Dth;
                 sys.l(5, r) = r + 1;
             }
-            float rhs = std::max(0.0f, FL) * Nup;
+            // (F_L + S_w) N_up
+            float rhs = (std::max(0.0f, FL) + st.wind) * Nup;
             if (inner) rhs += Dx * Nup;
             sys.b(r) = no_inflow ? 0.0f : rhs;
 

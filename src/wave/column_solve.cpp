@@ -126,6 +126,7 @@ void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_
     }
 
     // growth limit: the action of a cell may grow by at most 1 + tanh(h/5)/2
+    // per column of up to 300 m, (1 + tanh(h/5)/2)^(dx/300 m) over a longer one
     if (c.wind_speed >= 0.1f || status > 0) {
         for (int j = jstart; j <= jend; ++j) {
             const float tot = up_total[static_cast<std::size_t>(j)];
@@ -133,7 +134,8 @@ void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_
             float sum = 0.0f;
             for (int k = k1; k <= k2; ++k) sum += s.col_action(j, k);
             const float ratio = sum / tot;
-            const float cap = 1.0f + 0.5f * std::tanh(g.depth_wl(i, j) / 5.0f);
+            const float cap =
+                std::pow(1.0f + 0.5f * std::tanh(g.depth_wl(i, j) / 5.0f), wave_growth_cap_power(s.step_dx));
             if (ratio > cap) {
                 for (int k = k1; k <= k2; ++k) s.col_action(j, k) = up_keep(j, k) * cap;
                 if (c.wind_speed >= 0.1f)

@@ -25,9 +25,9 @@ void report_blocking(const wave_model& wm) {
     if (sv.growth_held_column > 0 || sv.growth_held_height > 0)
         diag_warning("Wave record " + std::to_string(wm.state.wave_index) +
                          ": the growth of the wind sea was held at the model's limits",
-                     "  The action of a cell at most 1 + tanh(h/5)/2 times the upwind cell's: " +
+                     "  The action of a cell at most 1 + tanh(h/5)/2 times the upwind cell's per 300 m: " +
                          std::to_string(sv.growth_held_column) + " cells",
-                     "  The height at most 1.5 times the upwind cell's (then sqrt 2 times it): " +
+                     "  The height at most 1.5 times the upwind cell's per 300 m (then sqrt 2 times it): " +
                          std::to_string(sv.growth_held_height) + " cells");
     if (sv.blocked_cells.empty()) return;
     const wave_grid& g = wm.grid;

@@ -172,10 +172,13 @@ void growth_caps(state& m, int i) {
             } else {
                 Hr = 0.5f;
             }
+            // H / Hr >= 1.5 gives H = sqrt(2) Hr per 300 m of the column
+            const float p = wave_growth_cap_power(m.g.dx_c(i, 1));
             const float r = H / Hr;
-            if (r >= 1.5f) {
-                E = 2.0f * (Hr / 4.0f) * (Hr / 4.0f);
-                m.scale_spectrum(j, 2.0f / (r * r));
+            if (r >= std::pow(1.5f, p)) {
+                const float e2 = std::pow(2.0f, p);
+                E = e2 * (Hr / 4.0f) * (Hr / 4.0f);
+                m.scale_spectrum(j, e2 / (r * r));
                 ++s.growth_held_height;
             }
         }

@@ -214,7 +214,10 @@ inline wave_kin current_from_guess(float theta, float h, float u, float v, float
     const float cphi = ud / speed;
     float k = k0;
     bool failed = false;
-    if (std::fabs(cphi) >= 0.5f) {
+    {
+        // in every direction, so that the wave number turns smoothly with
+        // the current (a first guess beyond some angle would drop the
+        // Doppler shift there, and the first guess's own error, in a step):
         // F = (k |U| cos(theta - alpha) - sigma)^2 - g k tanh(kh)
         // F' = 2 (k |U| cos(theta - alpha) - sigma) U_d - g tanh(kh) - k g h / cosh^2(kh)
         // from the root with tanh kh0, known in closed form
@@ -228,7 +231,7 @@ inline wave_kin current_from_guess(float theta, float h, float u, float v, float
         const float root = current_root(k0, h, uc, ud, sigma, t0);
         k = current_newton(root > 0.0f ? root : k, h, uc, ud, sigma, failed);
     }
-    if ((failed || k < 1.0e-5f) && ud < 0.0f && std::fabs(cphi) >= 0.5f) {
+    if ((failed || k < 1.0e-5f) && ud < 0.0f) {
         k = opposing_root(h, ud, sigma, k0);
         failed = k <= 0.0f;
         if (failed) {  // no root: blocked
@@ -262,9 +265,9 @@ inline wave_kin wavenumber_current(float theta, float h, float u, float v, float
 
 // Linear dispersion with a current, (sigma - k.U)^2 = g k tanh(kh), for
 // direction theta (rad), depth h (m), current (u, v) (m/s) and absolute
-// angular frequency sigma (rad/s). With a current of at least 0.01 m/s within
-// 60 degrees of the wave's line, Newton steps (at most 40) on the whole
-// relation; otherwise the first guess. The steps start from the root of the
+// angular frequency sigma (rad/s). With a current of at least 0.01 m/s, in
+// every direction, Newton steps (at most 40) on the whole relation; with a
+// weaker one the first guess. The steps start from the root of the
 // relation with tanh kh held at the first guess where it is known in closed
 // form (detail::current_root), and from the first guess elsewhere.
 // Failure, k < 1e-5 or blocking (U_d + Cg <= 0) give the no-current first

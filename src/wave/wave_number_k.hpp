@@ -16,11 +16,10 @@ inline float wavenumber_current_k(float theta, float h, float u, float v, float 
     const float kh0 = wave_first_kh(h, sigma);
     const float k0 = kh0 / h;
     const float speed = std::sqrt(u * u + v * v);
-    // without a current, or with one across the waves, every branch gives k0
+    // without a current every branch gives k0
     if (speed < 0.01f) return k0;
     const float ud = u * std::cos(theta) + v * std::sin(theta);
     const float cphi = ud / speed;
-    if (std::fabs(cphi) < 0.5f) return k0;
     // Newton steps on the Doppler-shifted relation (detail::current_newton)
     float t0, ch0;
     detail::tanh_cosh_kh(kh0, t0, ch0);

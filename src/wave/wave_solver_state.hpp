@@ -109,6 +109,17 @@ struct wave_fields {
     wave_array<float> march_setup;           // water-level rise of the run-up model, m
 };
 
+// The growth limits of a wind sea hold per column up to this length along
+// the march (m) and per this length on a longer step: a limit counted in
+// columns would hold the sea lower the coarser the cells.
+inline constexpr float wave_growth_cap_length = 300.0f;
+
+// The power a growth limit per wave_growth_cap_length takes over a step of
+// length dx: 1 up to that length, dx / wave_growth_cap_length above it.
+inline float wave_growth_cap_power(float dx) {
+    return dx > wave_growth_cap_length ? dx / wave_growth_cap_length : 1.0f;
+}
+
 struct wave_solver_state {
     // ---- sizes of the allocation and of the current pass --------------------------
     int ncells_max = 0;   // largest column: max(ni, nj)
@@ -194,7 +205,8 @@ struct wave_solver_state {
     std::vector<float> blocked_freqs;
     // Cells of the march whose wind-sea growth was held at a limit: the
     // action of a column at most 1 + tanh(h/5)/2 times the upwind one, the
-    // height at most 1.5 times the upwind one (then set to sqrt 2 times it).
+    // height at most 1.5 times the upwind one (then set to sqrt 2 times it),
+    // each per wave_growth_cap_length of the step.
     long growth_held_column = 0, growth_held_height = 0;
 
     wave_fref_cells fref_cells;

@@ -29,15 +29,17 @@ wave_source_call wave_source_setup(const wave_solver_state& s, const wave_comp_g
     c.c_a = 2.0f * s4 * s4 / ((two_pi_f * dth) * (two_pi_f * dth) * df * df * df * wave_grav);
     c.c_b = 0.5f * s4 * sigma / (two_pi_f * two_pi_f * df * df * df * df * wave_grav);
     c.f0 = 0.5f * s2 / std::sqrt(wave_grav);
-    c.u_fetch = wind_speed * std::tanh(50.0f * static_cast<float>(i) / gr.dx_c(1, 1));
-    // wind input and whitecapping coefficients, weakened on coarse columns
+    // U_fetch = U tanh(X / 1000 m), X the fetch from the offshore edge to the
+    // end of column i: the wind builds up over the first kilometre whatever
+    // the cell size
+    if (wind_speed >= 0.1f) {
+        float X = 0.0f;
+        for (int c = 1; c <= i; ++c) X += gr.dx_c(std::min(c, gr.dx_c.n1()), 1);
+        c.u_fetch = wind_speed * std::tanh(X / wave_fetch_ramp);
+    }
+    // wind input and whitecapping coefficients
     c.c1 = 2.0e-5f * s2 / (wave_grav * dth * 0.03f);
     c.c2 = 0.01f * std::pow(sigma, 3.5f) / (wave_grav * dth * df);
-    const float dxi = gr.dx_c(std::min(i, gr.dx_c.n1()), 1);
-    if (dxi > 300.0f) {
-        c.c1 *= std::sqrt(300.0f / dxi);
-        c.c2 *= std::pow(300.0f / dxi, 0.6f);
-    }
     c.c1_base = c.c1;
     if (s.fast_mode == 2)
         c.qd = std::pow(static_cast<float>(s.nd + 1) / static_cast<float>(s.dir_last + 1), 1.4f);

@@ -12,6 +12,9 @@
 
 namespace qel {
 
+// Fetch over which the wind input builds up to the full wind, m.
+inline constexpr float wave_fetch_ramp = 1000.0f;
+
 // Constants of one call (run and frequency bin).
 struct wave_source_call {
     int i = 0;                // column
@@ -21,7 +24,7 @@ struct wave_source_call {
     float c_a = 0.0f;         // nonlinear coefficient of the direction neighbours
     float c_b = 0.0f;         // nonlinear coefficient of the frequency neighbours
     float f0 = 0.0f;          // bottom friction scale 0.5 sigma^2 / sqrt(g)
-    float u_fetch = 0.0f;     // record wind with the fetch ramp, m/s
+    float u_fetch = 0.0f;     // record wind with the fetch ramp, m/s (set from 0.1 m/s)
     float c1 = 0.0f;          // wind input coefficient
     float c1_base = 0.0f;     // its value before the nonlinear boost
     float c2 = 0.0f;          // whitecapping coefficient

@@ -234,12 +234,11 @@ TEST_F(PlaneBeach, CellsTheSetUpWetsTakeTheFlowLevelAndTheWaves) {
 // Two beaches that are mirror images of each other give the same profiles
 // (the second's seen in the mirror): the set-up, the longshore current and
 // both forcing components within 0.1 % of their peaks, the longshore
-// current within 0.2 % and the cross-shore current (a few mm/s) within 2.5 %
-// of its peak (on a beach whose current the waves feel, 2.1 %), the wet
-// columns alike. The
-// wave model's march is not exactly mirror-symmetric for oblique waves, and
-// the cells the set-up wets at the shoreline, which take waves too, carry
-// that into the small cross-shore current.
+// current within 0.2 % and the cross-shore current (a few mm/s) within 0.2 %
+// of its peak, the wet columns alike. The wave model's march is not exactly
+// mirror-symmetric for oblique waves, and the cells the set-up wets at the
+// shoreline, which take waves too, carry that into the small cross-shore
+// current.
 void expect_mirrored(const beach_profile& a, const beach_profile& b, const char* what) {
     const auto peak = [&](const std::vector<double>& f) {
         double m = 0.0;
@@ -253,7 +252,7 @@ void expect_mirrored(const beach_profile& a, const beach_profile& b, const char*
         const std::vector<double>& fb;
         double share;  // of the peak
     } fields[] = {{"eta", a.eta, b.eta, 1.0e-3},
-                  {"u", a.u, b.u, 2.5e-2},
+                  {"u", a.u, b.u, 2.0e-3},
                   {"v", a.v, b.v, 2.0e-3},
                   {"Fx", a.fx, b.fx, 1.0e-3},
                   {"Fy", a.fy, b.fy, 1.0e-3}};

@@ -329,10 +329,11 @@ TEST_F(WaveProcessRun, BlockingCurrentStopsTheWavesAndIsNamed) {
 
 // ---- wind-wave growth ----
 
-// A wind of 20 m/s over 60 km of 50 m water, no incident sea: the height
-// grows steadily along the fetch (no column takes any of it away) and at
-// 60 km lies within 15 % of the deep-water fetch-limited curve
-// g H / U^2 = 0.0016 (g X / U^2)^1/2 (2.5 m), above the steepness of the
+// A wind of 20 m/s over 60 km of 50 m water on 1 km cells, no incident sea:
+// the height grows steadily along the fetch from the first column (no
+// column takes any of it away) and at 60 km lies within 20 % of the
+// deep-water fetch-limited curve g H / u*^2 = 0.0413 (g X / u*^2)^1/2,
+// u*^2 = 0.001 (1.1 + 0.035 U) U^2 (2.74 m), above the steepness of the
 // frequency the sea started at; the limits the growth was held at are named.
 TEST_F(WaveProcessRun, WindSeaGrowsSteadilyAlongItsFetch) {
     ASSERT_EQ(
@@ -340,15 +341,56 @@ TEST_F(WaveProcessRun, WindSeaGrowsSteadilyAlongItsFetch) {
         0);
     const auto H = heights(3);
     ASSERT_EQ(H.size(), 61u);
-    // (the seed sea of the first columns settles over about 5 km before the wind takes over)
-    for (int i = 8; i <= 61; ++i)
-        EXPECT_GE(H[static_cast<std::size_t>(i - 1)], 0.995f * H[static_cast<std::size_t>(i - 2)])
-            << "column " << i;
+    for (int i = 2; i <= 61; ++i)
+        EXPECT_GE(H[static_cast<std::size_t>(i - 1)], H[static_cast<std::size_t>(i - 2)]) << "column " << i;
     const float U = 20.0f, X = 60000.0f;
-    const float curve = 0.0016f * std::sqrt(grav * X / (U * U)) * U * U / grav;
-    EXPECT_NEAR(H[60], curve, 0.15f * curve);
+    const float us2 = 0.001f * (1.1f + 0.035f * U) * U * U;
+    const float curve = 0.0413f * std::sqrt(grav * X / us2) * us2 / grav;
+    EXPECT_NEAR(H[60], curve, 0.2f * curve);
     EXPECT_TRUE(has_line(
         "stdout.txt", "WARNING: Wave record 1: the growth of the wind sea was held at the model's limits"));
+}
+
+// A wind of 10 m/s over 10 km of 50 m and of 5 m water, no incident sea,
+// on cells of 1 km, 250 m, 100 m and 50 m: the height at 5 and 10 km comes
+// nearer the finest cells' the finer the cells (within 4 % with 100 m
+// cells), and beyond the first 500 m, where the seed sea settles under the
+// wind that builds up over the fetch, it never falls from one column to the
+// next.
+TEST_F(WaveProcessRun, WindSeaConvergesAsTheCellsShrinkAndGrowsAlongTheFetch) {
+    const float dxs[] = {1000.0f, 250.0f, 100.0f, 50.0f};
+    for (const float depth : {50.0f, 5.0f}) {
+        std::vector<std::vector<float>> H;
+        for (const float dx : dxs) {
+            SCOPED_TRACE("depth " + std::to_string(depth) + " dx " + std::to_string(dx));
+            const int ni = static_cast<int>(std::lround(10000.0f / dx)) + 1;
+            ASSERT_EQ(run_case(options_line({}), ni, 3, dx, [&](int) { return depth; },
+                               {{0.0f, 0.1f, 10.0f, 0.0f}}),
+                      0);
+            H.push_back(heights(2));
+            ASSERT_EQ(H.back().size(), static_cast<std::size_t>(ni));
+            const auto& h = H.back();
+            const int settle = static_cast<int>(std::lround(500.0f / dx)) + 1;
+            EXPECT_GE(h[static_cast<std::size_t>(settle - 1)], 0.98f * h[0]);
+            for (int i = settle + 1; i <= ni; ++i)
+                EXPECT_GE(h[static_cast<std::size_t>(i - 1)], h[static_cast<std::size_t>(i - 2)])
+                    << "column " << i;
+        }
+        for (const float X : {5000.0f, 10000.0f}) {
+            SCOPED_TRACE("depth " + std::to_string(depth) + " fetch " + std::to_string(X));
+            const auto at = [&](int n) {
+                return H[static_cast<std::size_t>(n)][static_cast<std::size_t>(std::lround(X / dxs[n]))];
+            };
+            const float fine = at(3);
+            float last = 1.0e9f;
+            for (int n = 0; n < 3; ++n) {
+                const float e = std::fabs(at(n) - fine);
+                EXPECT_LT(e, last) << "dx " << dxs[n];
+                last = e;
+            }
+            EXPECT_NEAR(at(2), fine, 0.04f * fine);
+        }
+    }
 }
 
 }  // namespace

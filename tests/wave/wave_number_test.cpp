@@ -55,16 +55,29 @@ TEST(WavenumberCurrent, OpposingCurrentGivesTheDopplerRoot) {
     EXPECT_NEAR(r.cp, r.sigma_r / r.k, 1e-4f);
 }
 
-TEST(WavenumberCurrent, CurrentAcrossTheWaveChangesNothing) {
-    const float sigma = 0.9f, h = 8.0f;
-    const wave_kin still = wavenumber_current(0.2f, h, 0.0f, 0.0f, sigma);
-    // |cos(theta - alpha)| < 0.5: at right angles and at 70 degrees
-    for (float a : {0.2f + 1.5707963f, 0.2f - 1.5707963f, 0.2f + 1.2217305f}) {
-        const wave_kin r = wavenumber_current(0.2f, h, 0.8f * std::cos(a), 0.8f * std::sin(a), sigma);
-        EXPECT_EQ(r.k, still.k);
-        EXPECT_EQ(r.cp, still.cp);
-        EXPECT_EQ(r.cg, still.cg);
-        EXPECT_EQ(r.sigma_r, still.sigma_r);
+// A current shifts the waves by k U cos(theta - alpha) in every direction:
+// across the waves the wave number is the still-water root, at 70 degrees
+// the Doppler root of U cos 70, and it turns smoothly with the current
+// through 60 degrees (a first guess beyond 60 degrees stepped there by the
+// dropped shift and the first guess's own error).
+TEST(WavenumberCurrent, CurrentShiftsTheWavesSmoothlyInEveryDirection) {
+    const float sigma = 0.9f, h = 8.0f, U = 0.8f;
+    for (const double deg : {90.0, -90.0, 70.0, 110.0, 30.0}) {
+        const float a = 0.2f + static_cast<float>(deg * M_PI / 180.0);
+        const wave_kin r = wavenumber_current(0.2f, h, U * std::cos(a), U * std::sin(a), sigma);
+        const double ud = U * std::cos(deg * M_PI / 180.0);
+        EXPECT_NEAR(r.k, exact_k(sigma, h, ud), 1e-4 * r.k) << deg << " degrees";
+        EXPECT_NEAR(r.sigma_r, sigma - r.k * ud, 1e-4f) << deg << " degrees";
+        EXPECT_EQ(wavenumber_current_k(0.2f, h, U * std::cos(a), U * std::sin(a), sigma), r.k);
+    }
+    float last = 0.0f;
+    for (int n = -10; n <= 10; ++n) {
+        const float a = 0.2f + static_cast<float>((60.0 + 0.01 * n) * M_PI / 180.0);
+        const float k = wavenumber_current(0.2f, h, U * std::cos(a), U * std::sin(a), sigma).k;
+        if (n > -10) {
+            EXPECT_NEAR(k, last, 2e-5f * k) << "60 + " << 0.01 * n << " degrees";
+        }
+        last = k;
     }
 }
 
@@ -141,7 +154,7 @@ TEST(WavenumberCurrentK, AgreesWithTheFullRoutineWithinTheStepTolerance) {
                         const float k0 = wave_first_kh(h, sigma) / h;
                         const float speed = std::sqrt(u * u + v * v);
                         const float ud = u * std::cos(theta) + v * std::sin(theta);
-                        if (speed < 0.01f || std::fabs(ud / speed) < 0.5f) {
+                        if (speed < 0.01f) {
                             EXPECT_EQ(k, full) << h << ' ' << T << ' ' << theta << ' ' << u << ' ' << v;
                             EXPECT_EQ(k, k0);
                             continue;

@@ -78,6 +78,7 @@ TEST_F(Sources, WindBelowGroupSpeedGivesNoSourceButATarget) {
 }
 
 TEST_F(Sources, StrongWindAlongTheWaveFeedsIt) {
+    c_.dx_c.fill(1000.0f);  // 2 km of fetch: nearly the whole wind
     const wave_source_terms t = terms(15.0f);
     EXPECT_GT(t.wind, 0.0f);
     EXPECT_GT(t.target, 0.0f);
@@ -91,6 +92,24 @@ TEST_F(Sources, StrongWindAlongTheWaveFeedsIt) {
     const wave_source_terms off = terms(15.0f, 2);
     EXPECT_EQ(off.wind, 0.0f);
     EXPECT_EQ(off.white, 0.0f);
+}
+
+// The wind builds up over the fetch, U tanh(X / 1 km), X the distance from
+// the offshore edge to the end of the column, however many columns it spans.
+TEST_F(Sources, WindBuildsUpOverTheFetchNotTheColumns) {
+    struct row {
+        int i;
+        float dx1, dx2, dx3, X;
+    };
+    for (const row& r : {row{2, 500.0f, 500.0f, 1.0f, 1000.0f}, row{3, 200.0f, 300.0f, 500.0f, 1000.0f},
+                         row{2, 100.0f, 100.0f, 1.0f, 200.0f}, row{3, 2000.0f, 2000.0f, 2000.0f, 6000.0f}}) {
+        c_.dx_c(1, 1) = r.dx1;
+        c_.dx_c(2, 1) = r.dx2;
+        c_.dx_c(3, 1) = r.dx3;
+        call_ = wave_source_setup(c_.s, c_.grid(), r.i, 2, 10.0f, 0.0f);
+        EXPECT_NEAR(call_.u_fetch, 10.0f * std::tanh(r.X / 1000.0f), 1e-5f)
+            << "column " << r.i << " X " << r.X;
+    }
 }
 
 TEST_F(Sources, NonlinearTermsStopBeyondTheFrequencyLimitButWindTargetStays) {
