@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "control/run/bounded_waits.hpp"
+#include "run/bounded_waits.hpp"
 
 // The benchmarks run with the program's own thread waiting policy.
 int main(int argc, char** argv) {

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "flow/conv_functions.hpp"
+#include "flow/deferred_correction.hpp"
+#include "flow/offset_correction.hpp"
 #include "grid/cartesian_reader.hpp"
 #include "grid/geometry_cart.hpp"
 #include "grid/geometry_unstruct.hpp"
 #include "grid/mesh_reader.hpp"
 #include "hydro/flow_state.hpp"
-#include "hydro/implicit/conv_functions.hpp"
-#include "hydro/implicit/deferred_correction.hpp"
-#include "hydro/implicit/offset_correction.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace {

@@ -3,8 +3,8 @@
 // three-level scheme.
 #include <benchmark/benchmark.h>
 
-#include "control/run/flow_update.hpp"
 #include "hydro/flow_state_alloc.hpp"
+#include "run/flow_update.hpp"
 
 namespace {
 

@@ -37,12 +37,12 @@
 #include "bench_model.hpp"
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
-#include "control/run/flow_imp.hpp"
-#include "control/run/flow_setup.hpp"
-#include "control/run/flow_update.hpp"
-#include "control/run/input_selection.hpp"
-#include "control/run/model.hpp"
-#include "control/run/time_step_control.hpp"
+#include "run/flow_imp.hpp"
+#include "run/flow_setup.hpp"
+#include "run/flow_update.hpp"
+#include "run/input_selection.hpp"
+#include "run/model.hpp"
+#include "run/time_step_control.hpp"
 #include "scratch_folder.hpp"
 
 namespace {

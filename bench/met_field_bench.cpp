@@ -25,7 +25,6 @@
 #include "boundary/boundary_hooks.hpp"
 #include "control/debug_cards.hpp"
 #include "control/messages.hpp"
-#include "control/run/model.hpp"
 #include "control/team_size.hpp"
 #include "forcing/met_cards.hpp"
 #include "forcing/met_fields.hpp"
@@ -44,6 +43,7 @@
 #include "numerics/interp_wind.hpp"
 #include "numerics/series_utils.hpp"
 #include "numerics/smooth_flowgrid.hpp"
+#include "run/model.hpp"
 
 namespace {
 

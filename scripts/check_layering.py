@@ -4,8 +4,8 @@
 CMakeLists.txt lists one library per source folder, in the order of
 dependence: a library may use only those listed before it. This script reads
 that order from the qel_library() calls, assigns every file under src/ to the
-library whose folder holds it (the deepest folder wins, so src/hydro/implicit
-belongs to hydro_imp and src/control/run to run), and reports every quoted
+library whose folder holds it (the deepest folder wins, so src/flow
+belongs to flow and src/run to run), and reports every quoted
 #include of a header that belongs to a library listed later.
 
 Known exceptions stand one per line in scripts/layering-exceptions.txt as

@@ -1,5 +1,5 @@
-#include "control/run/main_program.hpp"
-#include "control/run/bounded_waits.hpp"
+#include "run/bounded_waits.hpp"
+#include "run/main_program.hpp"
 
 int main(int argc, char** argv) {
     qel::restart_with_bounded_waits(argv);

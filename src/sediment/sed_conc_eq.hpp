@@ -12,10 +12,10 @@
 // capacity of the class in the active layer.
 #include <functional>
 
+#include "flow/conv_functions.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
-#include "hydro/implicit/conv_functions.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
 

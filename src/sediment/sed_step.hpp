@@ -11,12 +11,13 @@
 
 #include "boundary/bnd_state.hpp"
 #include "control/run_control.hpp"
+#include "flow/deferred_correction.hpp"
 #include "forcing/met_state.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/friction_settings.hpp"
 #include "hydro/hydro_settings.hpp"
-#include "hydro/implicit/deferred_correction.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "numerics/der_op.hpp"
 #include "numerics/interp_state.hpp"
 #include "numerics/solver.hpp"
@@ -24,7 +25,6 @@
 #include "sediment/sed_state.hpp"
 #include "sediment/vertical_mixing.hpp"
 #include "steering/roller.hpp"
-#include "hydro/wave_forcing.hpp"
 #include "structures/struct_state.hpp"
 
 namespace qel {

@@ -16,11 +16,11 @@
 #include <functional>
 
 #include "control/run_control.hpp"
+#include "flow/conv_functions.hpp"
+#include "flow/deferred_correction.hpp"
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
-#include "hydro/implicit/conv_functions.hpp"
-#include "hydro/implicit/deferred_correction.hpp"
 #include "numerics/der_op.hpp"
 #include "numerics/interp_state.hpp"
 #include "numerics/solver.hpp"

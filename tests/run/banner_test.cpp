@@ -1,4 +1,4 @@
-#include "control/run/banner.hpp"
+#include "run/banner.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -16,7 +16,7 @@
 #include "boundary/tide_table.hpp"
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
-#include "control/run/card_loop.hpp"
+#include "run/card_loop.hpp"
 #include "support/test_files.hpp"
 
 namespace qel {

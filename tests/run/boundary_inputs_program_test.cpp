@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "boundary/boundary_hooks.hpp"
-#include "control/run/model.hpp"
 #include "model_setup.hpp"
 #include "program_fixture.hpp"
+#include "run/model.hpp"
 
 namespace qel::runtest {
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 
 #include "control/messages.hpp"
-#include "control/run/flow_setup.hpp"
-#include "control/run/input_selection.hpp"
-#include "control/run/model.hpp"
 #include "model_setup.hpp"
 #include "program_fixture.hpp"
+#include "run/flow_setup.hpp"
+#include "run/input_selection.hpp"
+#include "run/model.hpp"
 #include "steering/steering.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "control/run/card_loop.hpp"
+#include "run/card_loop.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "control/messages.hpp"
-#include "control/run/salinity_step.hpp"
-#include "control/run/sediment_step.hpp"
 #include "flow_model_fixture.hpp"
 #include "numerics/der_test_grids.hpp"
+#include "run/salinity_step.hpp"
+#include "run/sediment_step.hpp"
 #include "sediment/sed_init.hpp"
 #include "sediment/sed_state.hpp"
 #include "structure_run_fixture.hpp"

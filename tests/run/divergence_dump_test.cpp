@@ -1,4 +1,4 @@
-#include "control/run/divergence_dump.hpp"
+#include "run/divergence_dump.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "control/messages.hpp"
+#include "flow/volume_residual.hpp"
 #include "flow_model_fixture.hpp"
-#include "control/run/step_recalc.hpp"
-#include "hydro/implicit/volume_residual.hpp"
 #include "numerics/der_test_grids.hpp"
+#include "run/step_recalc.hpp"
 
 namespace {
 

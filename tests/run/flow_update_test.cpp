@@ -1,4 +1,4 @@
-#include "control/run/flow_update.hpp"
+#include "run/flow_update.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
-#include "control/run/hotstart_start.hpp"
 #include "flow_model_fixture.hpp"
 #include "numerics/der_test_grids.hpp"
+#include "run/hotstart_start.hpp"
 
 namespace {
 

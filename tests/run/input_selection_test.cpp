@@ -1,4 +1,4 @@
-#include "control/run/input_selection.hpp"
+#include "run/input_selection.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
-#include "control/run/model.hpp"
+#include "run/model.hpp"
 #include "steering/steering.hpp"
 #include "support/test_files.hpp"
 

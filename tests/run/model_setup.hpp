@@ -8,9 +8,9 @@
 #include <string>
 
 #include "control/messages.hpp"
-#include "control/run/flow_setup.hpp"
-#include "control/run/input_selection.hpp"
-#include "control/run/model.hpp"
+#include "run/flow_setup.hpp"
+#include "run/input_selection.hpp"
+#include "run/model.hpp"
 #include "steering/steering.hpp"
 
 namespace qel::runtest {

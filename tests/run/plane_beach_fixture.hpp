@@ -26,13 +26,13 @@
 #include <vector>
 
 #include "control/messages.hpp"
-#include "control/run/flow_imp.hpp"
-#include "control/run/flow_update.hpp"
-#include "control/run/model.hpp"
-#include "control/run/time_step_control.hpp"
-#include "control/run/wave_steering.hpp"
 #include "model_setup.hpp"
 #include "program_fixture.hpp"
+#include "run/flow_imp.hpp"
+#include "run/flow_update.hpp"
+#include "run/model.hpp"
+#include "run/time_step_control.hpp"
+#include "run/wave_steering.hpp"
 
 namespace qel::runtest {
 

@@ -10,11 +10,11 @@
 #include <sstream>
 
 #include "control/messages.hpp"
-#include "control/run/hotstart_start.hpp"
-#include "control/run/salinity_step.hpp"
 #include "flow_model_fixture.hpp"
 #include "io/hotstart_cards.hpp"
 #include "numerics/der_test_grids.hpp"
+#include "run/hotstart_start.hpp"
+#include "run/salinity_step.hpp"
 #include "transport/sal_init.hpp"
 
 namespace {

@@ -15,11 +15,11 @@
 
 #include "control/fatal.hpp"
 #include "control/messages.hpp"
-#include "control/run/divergence_dump.hpp"
-#include "control/run/flow_setup.hpp"
-#include "control/run/input_selection.hpp"
-#include "control/run/model.hpp"
 #include "program_fixture.hpp"
+#include "run/divergence_dump.hpp"
+#include "run/flow_setup.hpp"
+#include "run/input_selection.hpp"
+#include "run/model.hpp"
 #include "steering/steering.hpp"
 #include "support/test_command.hpp"
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "control/messages.hpp"
-#include "control/run/card_loop.hpp"
-#include "control/run/input_selection.hpp"
-#include "control/run/model.hpp"
+#include "run/card_loop.hpp"
+#include "run/input_selection.hpp"
+#include "run/model.hpp"
 #include "steering/steering.hpp"
 
 namespace qel {

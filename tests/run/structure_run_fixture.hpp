@@ -7,7 +7,7 @@
 #include <string>
 
 #include "control/line_reader.hpp"
-#include "control/run/model.hpp"
+#include "run/model.hpp"
 #include "structures/struct_card_values.hpp"
 #include "structures/structure_hooks.hpp"
 #include "structures/structures_cards.hpp"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "control/messages.hpp"
+#include "flow/water_balance.hpp"
 #include "flow_model_fixture.hpp"
-#include "hydro/implicit/water_balance.hpp"
 #include "numerics/der_test_grids.hpp"
 #include "open_boundary_fixture.hpp"
 

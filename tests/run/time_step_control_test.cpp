@@ -1,4 +1,4 @@
-#include "control/run/time_step_control.hpp"
+#include "run/time_step_control.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,10 @@
 #include <functional>
 #include <sstream>
 
-#include "control/run/output_hooks.hpp"
 #include "flow_model_fixture.hpp"
 #include "io/global_kolf_output.hpp"
 #include "numerics/der_test_grids.hpp"
+#include "run/output_hooks.hpp"
 #include "steering/roller.hpp"
 #include "steering/steer_coef.hpp"
 #include "steering/steer_records.hpp"

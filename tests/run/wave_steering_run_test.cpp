@@ -9,13 +9,13 @@
 #include <sstream>
 
 #include "control/fatal.hpp"
-#include "control/run/wave_steering.hpp"
 #include "control/time_calendar.hpp"
 #include "flow_model_fixture.hpp"
 #include "kolf/kolf_model.hpp"
 #include "numerics/der_test_grids.hpp"
 #include "numerics/interp_grid_reference.hpp"
 #include "numerics/wave_grid_frame.hpp"
+#include "run/wave_steering.hpp"
 #include "support/test_files.hpp"
 #include "wave/kolf_reader.hpp"
 

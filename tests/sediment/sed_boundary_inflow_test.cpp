@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "bed_fixtures.hpp"
-#include "control/run/sediment_step.hpp"
 #include "numerics/der_test_grids.hpp"
 #include "run/flow_model_fixture.hpp"
 #include "run/open_boundary_fixture.hpp"
+#include "run/sediment_step.hpp"
 #include "sed_fixtures.hpp"
 #include "sed_step_fixture.hpp"
 #include "sediment/sed_init.hpp"

@@ -14,8 +14,8 @@
 #include "control/fatal.hpp"
 #include "control/input_guard.hpp"
 #include "control/messages.hpp"
-#include "control/run/card_loop.hpp"
 #include "hydro/hydro_defaults.hpp"
+#include "run/card_loop.hpp"
 #include "sediment/sediment_cards.hpp"
 #include "support/test_files.hpp"
 

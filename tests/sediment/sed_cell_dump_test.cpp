@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "control/run/sediment_step.hpp"
 #include "numerics/der_test_grids.hpp"
+#include "run/sediment_step.hpp"
 #include "sed_step_fixture.hpp"
 #include "support/test_files.hpp"
 

@@ -13,12 +13,12 @@
 #include <string>
 
 #include "control/messages.hpp"
-#include "control/run/flow_imp.hpp"
-#include "control/run/flow_update.hpp"
-#include "control/run/model.hpp"
-#include "control/run/sediment_step.hpp"
-#include "control/run/time_step_control.hpp"
+#include "run/flow_imp.hpp"
+#include "run/flow_update.hpp"
+#include "run/model.hpp"
 #include "run/model_setup.hpp"
+#include "run/sediment_step.hpp"
+#include "run/time_step_control.hpp"
 #include "sediment/bed_change.hpp"
 #include "support/test_grids.hpp"
 

@@ -9,9 +9,9 @@
 #include <numbers>
 #include <vector>
 
-#include "control/run/flow_update.hpp"
-#include "control/run/sediment_step.hpp"
 #include "run/flow_model_fixture.hpp"
+#include "run/flow_update.hpp"
+#include "run/sediment_step.hpp"
 #include "sediment/sed_init.hpp"
 #include "support/stream_current.hpp"
 

@@ -20,7 +20,7 @@
 #include "control/fatal.hpp"
 #include "control/run_threads.hpp"
 #include "control/team_size.hpp"
-#include "hydro/implicit/volume_residual.hpp"
+#include "flow/volume_residual.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/der_test_grids.hpp"
 #include "numerics/interp_face.hpp"

@@ -3,6 +3,8 @@
 // grows along the wave direction erodes by its gradient (Exner), the hard
 // bottom closes faces, and only the LUND-VARL capacity drives it in a step
 // of constant waves.
+#include "sediment/sed_wave_transport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,9 +14,8 @@
 #include <vector>
 
 #include "numerics/der_test_grids.hpp"
-#include "control/run/sediment_step.hpp"
+#include "run/sediment_step.hpp"
 #include "sed_step_fixture.hpp"
-#include "sediment/sed_wave_transport.hpp"
 
 namespace {
 

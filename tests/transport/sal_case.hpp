@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "control/run_control.hpp"
+#include "flow/deferred_correction.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
-#include "hydro/implicit/deferred_correction.hpp"
 #include "numerics/der_op.hpp"
 #include "numerics/interp_state.hpp"
 #include "numerics/solver.hpp"

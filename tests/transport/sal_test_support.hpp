@@ -14,9 +14,9 @@
 
 #include "control/messages.hpp"
 #include "control/run_control.hpp"
+#include "flow/deferred_correction.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
-#include "hydro/implicit/deferred_correction.hpp"
 #include "kolf/kolf_model.hpp"
 #include "numerics/der_op.hpp"
 #include "numerics/der_test_grids.hpp"

@@ -1,0 +1,72 @@
+#include "flow/face_values.hpp"
+
+#include "control/gravity.hpp"
+#include "control/team_region.hpp"
+#include "hydro/wetting_drying.hpp"
+#include "numerics/der_eval.hpp"
+#include "numerics/interp_face.hpp"
+
+namespace qel {
+
+namespace {
+
+// The face depths and the pressure gradient of every active cell from the
+// face pressures pk, in a team_region body (team_for_nowait over the cells,
+// as the cell-wise face pass that forms them).
+void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, flow_state& fs) {
+    const int n = g.ncells;
+    const float hmin = hp.hmin;
+    team_for_nowait(1, n, [&](int i) {
+        // The face values enter relative to the cell's own value: the face
+        // vectors of a closed cell sum to zero, so the gradient is the same,
+        // but a level that is uniform gives exactly zero instead of the
+        // rounding of the products, which would drive currents in still water.
+        const float pc = fs.p(i);
+        const float* pki = fs.pk.column(i);
+        const float* dsx = g.dsx.column(i);
+        const float* dsy = g.dsy.column(i);
+        const float* zbk = g.zbk.column(i);
+        float* hki = fs.hk.column(i);
+        float sx = 0.0f, sy = 0.0f;
+        for (int k = 0; k < g.ncface(i); ++k) {
+            const float pk = pki[k];
+            sx += (pk - pc) * dsx[k];
+            sy += (pk - pc) * dsy[k];
+            const float hk = pk * flow_grav_inv - zbk[k];
+            hki[k] = hmin > hk ? hmin : hk;
+        }
+        fs.dpx(i) = sx / g.areap(i);
+        fs.dpy(i) = sy / g.areap(i);
+    });
+}
+
+}  // namespace
+
+void flow_face_depth_pgrad(const grid_geom& g, const hydro_params& hp, flow_state& fs) {
+    team_region(team_size(g.ncells, work_kind::flow_cells), [&] { face_depth_pgrad_pass(g, hp, fs); });
+}
+
+void flow_grad_interp(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const interp_state& is,
+                      der_state& ds, const der_settings& dset, flow_state& fs) {
+    // One region for the three: the velocity gradients (where they can be
+    // evaluated in the region), the face pressures, and the face depths and
+    // pressure gradient, which read the pressures of all the cell's faces.
+    der_gradvec_team grad(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.dux, fs.duy, fs.dvx, fs.dvy);
+    if (!grad.usable())
+        der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.u, fs.v, fs.dux, fs.duy, fs.dvx, fs.dvy);
+    const bool cellwise = interp_cellwise_ready(g, is, fs.pk);
+    team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
+        if (grad.usable()) grad.pass(fs.u, fs.v);
+        if (cellwise) {
+            interp_scal_cell2face_cells_team(g, is, fs.iwet, fs.p, face_interp_wetdry, fs.pk);
+        } else {
+            // Formed face by face: each owner writes both sides.
+            interp_scal_cell2face_team(g, is, fs.iwet, fc.skewcor, fs.p, face_interp_wetdry, fs.pk);
+            team_barrier();
+        }
+        face_depth_pgrad_pass(g, hp, fs);
+    });
+    if (grad.usable()) grad.finish();
+}
+
+}  // namespace qel

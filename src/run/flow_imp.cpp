@@ -1,0 +1,295 @@
+#include "run/flow_imp.hpp"
+
+#include <algorithm>
+#include <iostream>
+#include <span>
+
+#include "boundary/bnd_kinds.hpp"
+#include "boundary/boundary_hooks.hpp"
+#include "control/fixed_format.hpp"
+#include "control/messages.hpp"
+#include "control/run_threads.hpp"
+#include "control/stopwatch.hpp"
+#include "control/team_region.hpp"
+#include "flow/conv_functions.hpp"
+#include "flow/convergence_test.hpp"
+#include "flow/debug_checks.hpp"
+#include "flow/end_of_step.hpp"
+#include "flow/face_values.hpp"
+#include "flow/iteration_repeat.hpp"
+#include "flow/momentum_assembly.hpp"
+#include "flow/pressure_correction.hpp"
+#include "flow/pv_correction.hpp"
+#include "flow/volume_residual.hpp"
+#include "flow/water_balance.hpp"
+#include "forcing/met_curves.hpp"
+#include "forcing/met_init.hpp"
+#include "hydro/bed_stress.hpp"
+#include "hydro/hydro_init.hpp"
+#include "hydro/wetting_drying.hpp"
+#include "io/debug_dump.hpp"
+#include "numerics/der_setup.hpp"
+#include "numerics/solver.hpp"
+#include "run/output_hooks.hpp"
+#include "run/step_recalc.hpp"
+#include "run/time_step_control.hpp"
+#include "steering/wave_wetdry.hpp"
+#include "structures/structure_hooks.hpp"
+
+namespace qel {
+
+namespace {
+
+// Largest |p| and largest |u|, |v| of the wet cells: the scales of the
+// convergence test's precision rule.
+void field_scales(const grid_geom& g, const flow_state& fs, float& p_scale, float& uv_scale) {
+    struct scales {
+        float p = 0.0f, uv = 0.0f;
+    };
+    const scales m = reduce_cells(
+        1, g.ncells, work_kind::solver_rows, scales{},
+        [&](scales& s, int i) {
+            if (fs.iwet(i) != 1) return;
+            s.p = std::max(s.p, std::fabs(fs.p(i)));
+            s.uv = std::max(s.uv, std::max(std::fabs(fs.u(i)), std::fabs(fs.v(i))));
+        },
+        [](scales& all, const scales& s) {
+            all.p = std::max(all.p, s.p);
+            all.uv = std::max(all.uv, s.uv);
+        });
+    p_scale = m.p;
+    uv_scale = m.uv;
+}
+
+// The solver fields written for inspection before a failed step is repeated
+// or the run stops.
+void dump_debug_fields(model& m) {
+    write_debug_fields(m.output, output_sources_of(m), m.ctrl.timehrs);
+}
+
+void console_line(const std::string& line) {
+    std::cout << line << '\n';
+}
+
+void log_line(const std::string& line) {
+    diag_log_lines({line});
+}
+
+// The forcing of the new time and the wet/dry state, before the iterations.
+void step_forcing(model& m) {
+    bnd_update(m.grid, m.ctrl, m.flow.iwet, m.bnd);
+    flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
+    der_coef_update(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
+    // The wave parameters for the new depths and wet/dry state; then the
+    // wind curve, the pressure curve and the stations at the step's time.
+    if (waves_present(m.run.run_mode, m.waves, m.grid.ncells))
+        wave_wetdry(m.grid, m.hydro, m.roller, m.flow, m.waves);
+    met_step_eval(m.grid, m.ctrl, m.hydro.rhow, m.met);
+    met_field_step(m.grid, m.ctrl, m.ders, m.met, &m.flow.iwet);
+    // A uniform pressure curve lifts the tidal and single water levels of
+    // the boundaries by the inverse barometer, d_eta = (p_amb - p) / (g rho_w).
+    if (m.met.pres_curve_on) {
+        const auto lift = [&](vec1<float>& level) {
+            ib_offset_add(std::span<float>(level.data(), level.size()), m.met.ib_offset);
+        };
+        bnd_each_level_string(m.bnd, bnd_overload{
+                                         [&](bnd_tide& b) { lift(b.wsebnd); },
+                                         [&](bnd_wse& b) { lift(b.wsebnd); },
+                                         [](auto&) {},
+                                     });
+    }
+}
+
+// A failed linear solve (a NaN in the solution, or a solver that diverged):
+// repeat the step (false) or, without the automatic time step, stop.
+bool solve_failed(model& m, const debug_fields_writer& dump) {
+    flow_ctrl& fc = m.ctrl;
+    if (fc.autodt) return false;
+    if (!(fc.iprint > 0 && fc.iter % fc.iprint == 0)) diag_message(flow_residual_line(fc.iter, fc));
+    flow_step_stat(m.grid, fc, m.flow, m.stats, 1);
+    dump();
+    flow_divergent_stop();
+}
+
+// The work after the outer iterations of a completed step.
+void step_close(model& m) {
+    grid_geom& g = m.grid;
+    flow_state& fs = m.flow;
+    if (m.met.precip_on) flow_rainevap(g, m.hydro, m.ctrl, m.met, fs);
+    velface_eta(g, m.hydro, m.bnd, m.structs, m.run, m.imp, fs);
+    fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, fs, m.fricst);
+    struct_update(g, m.ctrl, fs, m.structs);
+    flow_step_stat(g, m.ctrl, fs, m.stats, 1);
+    if (m.hydro.water_balance) flow_mass_balance(g, m.ctrl, fs, m.bnd, m.met);
+}
+
+// One attempt at the step. True when the step is complete (converged or
+// iterations exhausted); false when it failed and is to be repeated with a
+// smaller step. Ends the run when it failed without the automatic time step.
+bool flow_attempt(model& m) {
+    grid_geom& g = m.grid;
+    flow_ctrl& fc = m.ctrl;
+    flow_state& fs = m.flow;
+    solver_mod& sm = m.solver;
+    imp_timing& tm = m.imp_time;
+    const bool debug = m.run.debug_mode;
+    const debug_fields_writer dump = [&m] { dump_debug_fields(m); };
+
+    step_forcing(m);
+    diag_message(" ", flow_step_line(fc));
+    if (fc.nstep == 1 || progress_due(fc.nstep, fc.nprint)) diag_message(flow_residual_heading());
+    {
+        scoped_wall_time t(&tm.assembly);
+        flow_srcsnk_static(g, fc, m.run, m.met, m.waves.wavestrx, m.waves.wavestry, fs);
+    }
+
+    const conv_fn conv = conv_for_momentum(fc.advection_scheme);
+    // Every step solves the equations at least once: the card reader and the
+    // flow set-up keep the limit at 1 or more.
+    const int maxit = fc.maxit > 0 ? fc.maxit : 1;
+    conv_inputs cin{debug, fc.autodt};
+    field_scales(g, fs, cin.p_scale, cin.uv_scale);
+
+    // An iteration that ends in exactly the state it started from is
+    // repeated by every later one: from then on only the residual lines and
+    // the convergence test of the later iterations are run. An iteration is
+    // watched (its starting state stored) when the one before it had
+    // residuals of exact zeros, the first one when the previous step ended
+    // repeating.
+    iter_start& start = m.imp.start;
+    const bool may_repeat = start.repeat_on && iter_repeat_allowed(m.bnd, m.structs, m.met, debug);
+    bool repeating = false;
+    bool watch = may_repeat && start.last_step_repeated;
+    start.last_step_repeated = false;
+
+    for (fc.iter = 1; fc.iter <= maxit; ++fc.iter) {
+        ++tm.iterations;
+        if (repeating) {
+            ++start.repeated;
+        } else {
+            if (watch) iter_start_take(g, fc, fs, m.fricst, sm, start);
+            const bnd_step_env benv{m.hydro, m.fric, m.fricst,       m.met,
+                                    m.waves, m.ders, m.run.run_mode, fc.iter};
+            flux_distribute(g, m.fricst, m.bnd, fs);
+            if (m.met.wndframe == 1) wind_lagrangian_update(g, fc, fs, m.met);
+            {
+                scoped_wall_time t(&tm.assembly);
+                momentum_systems(g, m.hydro, m.run, m.met, m.fricst, conv, fc.advection_scheme, m.interp,
+                                 m.defcor, benv, m.bnd, fs);
+                struct_bound_uv(g, fc, m.structs, fs);
+            }
+            if (debug) flow_nan_diag(g, fs, sm, dump);
+            {
+                // u and v share acoef and are independent of each other.
+                scoped_wall_time t(&tm.solves);
+                solve_uv(g, fc, fs.iwet, m.run, sm, fs.acoef, {fs.su, fs.spu, fs.rsu, fs.u},
+                         {fs.sv, fs.spv, fs.rsv, fs.v});
+            }
+            if (sm.solver_status == 0) return solve_failed(m, dump);
+            {
+                scoped_wall_time t(&tm.assembly);
+                // The dry rows of the boundary conditions are formed with the
+                // sources (struct_flow reads only iwet and p).
+                coefsourcesink_pp(g, fc, m.interp, m.ders, m.der, m.bnd, m.structs, m.imp, fs, true);
+                struct_flow(g, m.hydro.hmin, fs, m.structs);
+                bound_pp_open(g, benv, m.bnd, fs);
+                struct_bound_pp(g, fc, m.structs, fs);
+            }
+            if (debug) linsys_nan_check(g, fs, sm, dump, var_pp);
+            {
+                scoped_wall_time t(&tm.solves);
+                solve(g, fc, fs.iwet, m.run, sm, fs.acoef, fs.su, fs.sp, fs.rsp, fs.pp, var_pp);
+            }
+            if (sm.solver_status == 0) return solve_failed(m, dump);
+
+            pvfc(g, m.hydro, fc, m.bnd, m.ders, m.der, fs);
+            flow_grad_interp(g, m.hydro, fc, m.interp, m.ders, m.der, fs);
+            flux_distribute(g, m.fricst, m.bnd, fs);
+            flux_face_fluxes(g, m.bnd, fs);
+            struct_flow(g, m.hydro.hmin, fs, m.structs);
+            fric_eddyvis(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, m.interp, m.ev_links, fs, m.fricst,
+                         m.ev_work);
+            if (debug) flow_step_stat(g, fc, fs, m.stats, 0);
+            repeating = watch && iter_start_same(g, fc, fs, m.fricst, sm, start);
+            watch = may_repeat && fc.resnorm(var_pp) == 0.0f && fc.resnorm(var_u) == 0.0f &&
+                    fc.resnorm(var_v) == 0.0f;
+        }
+
+        // The console shows the first residuals once the second iteration
+        // has run, and every iprint-th iteration.
+        const bool print_due = fc.iprint > 0 && fc.iter % fc.iprint == 0;
+        const std::string line = flow_residual_line(fc.iter, fc);
+        if (fc.iter == 2) console_line(flow_residual_line(1, fc));
+        if (print_due) console_line(line);
+
+        const int status = flow_conv_test(fc, m.conv, m.stats, cin);
+        sm.solver_status = status;
+        if (status == conv_converged) {
+            if (!print_due && !debug) console_line(line);
+            log_line(line);
+            start.last_step_repeated = repeating;
+            return true;
+        }
+        if (status == conv_failed) {
+            if (!print_due) console_line(line);
+            log_line(line);
+            flow_step_stat(g, fc, fs, m.stats, 1);
+            dump();
+            if (fc.autodt) return false;
+            flow_divergent_stop();
+        }
+        if (fc.iter == maxit) {
+            if (!print_due) console_line(line);
+            log_line(line);
+        }
+    }
+    start.last_step_repeated = repeating;
+    return true;
+}
+
+}  // namespace
+
+std::string flow_step_line(const flow_ctrl& fc) {
+    return "ntime=" + format_i(fc.nstep, 8) + ",  dt=" + format_f(fc.dtime, 8, 3) +
+           ", time=" + format_es(fc.timesecs, 12, 5);
+}
+
+std::string flow_residual_line(int iter, const flow_ctrl& fc) {
+    std::string line = " " + format_i(iter, 8);
+    for (int e : {var_pp, var_u, var_v}) line += "   " + format_es(fc.resnorm(e), 12, 4);
+    return line;
+}
+
+std::string flow_residual_heading() {
+    // each title right-aligned over its column
+    const auto over = [](std::string_view title, std::size_t width) {
+        return std::string(width - title.size(), ' ') + std::string(title);
+    };
+    std::string line = " " + over("iter", 8);
+    for (const char* title : {"p-corr. res.", "u-mom. res.", "v-mom. res."}) line += "   " + over(title, 12);
+    return line;
+}
+
+int flow_step_team(const model& m) {
+    const int run = run_threads();
+    const int team = m.imp.cores.team;
+    return team >= 1 ? std::min(team, run) : flow_step_threads(m.grid.ncells, run);
+}
+
+void flow_imp(model& m) {
+    scoped_wall_time t(&m.imp_time.total);
+    // On a small grid every parallel loop of the step would cost more than
+    // it saves, and on a shared machine a team waits for its slowest thread
+    // at every join: the step runs on fewer threads (one on small grids, no
+    // more than the cores other programs leave free), and the run's count is
+    // restored after it.
+    const run_threads_scope threads(
+        team_for_step(flow_step_threads(m.grid.ncells, run_threads()), m.imp.cores));
+    // A failed attempt is computed again from the start of the step with the
+    // halved time step, until it completes or flow_recalculate stops the run.
+    while (!flow_attempt(m)) flow_recalculate(m, [&m] { dump_debug_fields(m); });
+    step_close(m);
+    ++m.imp_time.steps;
+}
+
+}  // namespace qel

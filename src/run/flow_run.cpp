@@ -1,0 +1,50 @@
+#include "run/flow_run.hpp"
+
+#include "control/messages.hpp"
+#include "control/stop_signal.hpp"
+#include "hydro/flow_state_alloc.hpp"
+#include "run/banner.hpp"
+#include "run/flow_imp.hpp"
+#include "run/flow_setup.hpp"
+#include "run/flow_update.hpp"
+#include "run/hotstart_start.hpp"
+#include "run/output_hooks.hpp"
+#include "run/salinity_step.hpp"
+#include "run/sediment_step.hpp"
+#include "run/time_step_control.hpp"
+#include "run/wave_steering.hpp"
+
+namespace qel {
+
+void flow_run(model& m) {
+    flow_setup(m);
+    // The time loop below ends at the first step at or past the end time.
+    check_run_end(m.ctrl, m.run.card_file);
+    log_run_start(m.run);
+    m.progress.t_last_print = m.ctrl.timesecs;
+    flow_output_block(m);
+    hotstart_continue(m);
+    stop_note_model_time(m.ctrl.timesecs_dbl / 3600.0);
+
+    while (run_goes_on(m.ctrl)) {
+        const float t_prev = m.ctrl.timehrs;
+        time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+        if (m.run.wave_present) wave_eval(m);
+        flow_imp(m);
+        if (m.sed.sed_on) sediment_step(m);
+        if (m.sal.calc_sal) salinity_step(m);
+        // the step's solution stands: the model has reached its time
+        stop_note_model_time(m.ctrl.timesecs_dbl / 3600.0);
+        hotstart_step(m, t_prev);
+        flow_output_block(m);
+        flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+    }
+
+    // Said once, when the flow has reached its end (not between the wave runs
+    // of a coupled run, where the flow is only half-way).
+    diag_message(" ", "*** QEL-Flow run succesful ***");
+    log_run_end(m.run, m.ctrl.time_end);
+    hydro_dealloc(m.flow);
+}
+
+}  // namespace qel

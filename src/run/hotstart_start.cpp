@@ -1,0 +1,554 @@
+#include "run/hotstart_start.hpp"
+
+#include "boundary/bnd_kinds.hpp"
+#include "boundary/boundary_hooks.hpp"
+#include "control/input_guard.hpp"
+#include "control/messages.hpp"
+#include "control/text_utils.hpp"
+#include "io/hotstart_init.hpp"
+#include "io/hotstart_reader.hpp"
+#include "io/hotstart_state.hpp"
+#include "io/obs_cells.hpp"
+#include "io/output_files_start.hpp"
+#include "io/save_points.hpp"
+#include "io/statistics_restart.hpp"
+#include "numerics/der_setup.hpp"
+#include "numerics/solver.hpp"
+#include "run/flow_update.hpp"
+#include "run/output_hooks.hpp"
+#include "run/restart_values.hpp"
+#include "run/wave_steering.hpp"
+#include "sediment/sed_step.hpp"
+#include "structures/structure_hooks.hpp"
+#include "transport/sal_boundary.hpp"
+
+namespace qel {
+
+namespace {
+
+// The start values of the ramp of every string holding a level: per kind,
+// the levels of its strings, then their velocities.
+void add_start_values(state_list& l, bnd_state& bs) {
+    bnd_each_kind(bs, [&](auto row, auto& strings) {
+        if constexpr (decltype(row)::level) {
+            const std::string kind(decltype(row)::name);
+            for (int s = 1; s <= bnd_count(strings); ++s)
+                l.add(kind + "_" + std::to_string(s) + "_wse0", strings(s).wse0);
+            if constexpr (decltype(row)::velocity)
+                for (int s = 1; s <= bnd_count(strings); ++s) {
+                    l.add(kind + "_" + std::to_string(s) + "_ubnd0", strings(s).ubnd0);
+                    l.add(kind + "_" + std::to_string(s) + "_vbnd0", strings(s).vbnd0);
+                }
+        }
+    });
+}
+
+// The cross-shore boundaries' velocities, which each step's sweeps start
+// from, and their levels.
+void add_cross_shore(state_list& l, bnd_state& bs) {
+    for (int s = 1; s <= bnd_count(bs.xshstr); ++s) {
+        bnd_xshore& b = bs.xshstr(s);
+        const std::string stem = "xshore_" + std::to_string(s) + "_";
+        l.add(stem + "xsu", b.xsu);
+        l.add(stem + "xsv", b.xsv);
+        l.add(stem + "xswse", b.xswse);
+    }
+}
+
+// The text outputs of the run a hot start continues, cut to its records
+// before the restart time (the structure outputs, written inside the step,
+// to those up to it). None of them is an input of the run.
+void continue_text_outputs(model& m, float hrs, float tol) {
+    output_ctl& oc = m.output;
+    const auto guard = [](const std::vector<std::string>& files, std::string_view what) {
+        for (const std::string& f : files)
+            if (!f.empty()) input_guard_check_output(f, what);
+    };
+    for (const obs_group& o : oc.obs)
+        if (oc.obs_cells_on && o.on) guard(o.var_files, "observation-cell file");
+    for (const savept_group& g : oc.savept)
+        if (oc.save_points_on && g.on) guard(g.var_files, "save-point file");
+    const std::vector<std::string> structs = struct_output_files(m.structs);
+    guard(structs, "structure output file");
+    if (oc.obs_cells_on) continue_obs_cells(oc, hrs, tol);
+    if (oc.save_points_on) continue_save_points(oc, hrs, tol);
+    if (oc.tecplot_on) tecplot_history_continue(oc.tecplot_hist_file, hrs, tol);
+    if (oc.super_on) continue_dat_files(oc, hrs, tol);
+    for (const std::string& f : structs) series_file_continue(f, hrs, tol);
+}
+
+}  // namespace
+
+// The clock of the run as the time loop leaves it at the end of a step: the
+// master time, the step in force and the state of its automatic halving
+// (taken back only by a run of the same base step: a continuation with
+// another step starts from its own), the step count, the time-level scheme
+// and the last solver outcome.
+struct restart_clock {
+    vec1<double> values = vec1<double>(15);
+
+    void take(const model& m) {
+        const flow_ctrl& fc = m.ctrl;
+        values(1) = fc.timesecs_dbl;
+        values(2) = fc.dtime_dbl;
+        values(3) = fc.dtime;
+        values(4) = fc.dtime_prev;
+        values(5) = fc.nstep + fc.nstep_before;
+        values(6) = fc.nstep_same_dt;
+        values(7) = fc.ndt_halvings;
+        values(8) = fc.time_levels;
+        values(9) = m.solver.solver_status;
+        for (int e = 1; e <= 5; ++e) values(9 + e) = fc.resnorm(e);
+        values(15) = fc.dtime_base;
+    }
+    void give(model& m) const {
+        flow_ctrl& fc = m.ctrl;
+        fc.timesecs_dbl = values(1);
+        fc.timesecs = static_cast<float>(fc.timesecs_dbl);
+        fc.time_start = fc.timesecs;
+        fc.dtime_prev = static_cast<float>(values(4));
+        // The step count of this run starts afresh; the scheme's choice of
+        // time levels counts the steps since the run's own start.
+        fc.nstep_before = static_cast<int>(values(5)) - fc.nstep;
+        fc.time_levels = static_cast<int>(values(8));
+        if (values(15) != fc.dtime_base) return;
+        fc.dtime_dbl = values(2);
+        fc.dtime = static_cast<float>(values(3));
+        fc.nstep_same_dt = static_cast<int>(values(6));
+        fc.ndt_halvings = static_cast<int>(values(7));
+        m.solver.solver_status = static_cast<int>(values(9));
+        for (int e = 1; e <= 5; ++e) fc.resnorm(e) = static_cast<float>(values(9 + e));
+    }
+};
+
+// The incomplete-LU factors the solvers keep from step to step (the
+// pressure correction's, the u, v pair's, each sediment class's and the
+// salinity's), by the matrix each set was made of and its state: a run
+// continued from the file makes the same factors again and solves on them
+// as this run does, so that writing a hot start leaves the run alone.
+struct kept_factors {
+    std::vector<ilu_kept*> sets;
+    std::vector<std::string> names;
+    std::vector<vec1<double>> flags;  // per set: held, rebuild due, fresh iterations, two-part order
+
+    explicit kept_factors(model& m) {
+        const auto put = [this](ilu_kept& k, std::string name) {
+            sets.push_back(&k);
+            names.push_back(std::move(name));
+        };
+        put(m.solver.ilu_keep[0], "ilu_pressure");
+        put(m.solver.ilu_keep[1], "ilu_velocity");
+        for (std::size_t k = 0; k < m.sedst.ilu.size(); ++k)
+            put(m.sedst.ilu[k], "ilu_class_" + std::to_string(k + 1));
+        if (m.sal.calc_sal) put(m.salst.ilu, "ilu_salinity");
+        flags.assign(sets.size(), vec1<double>(4, 0.0));
+    }
+    void take() {
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            const ilu_kept& k = *sets[s];
+            vec1<double>& f = flags[s];
+            f(1) = k.valid ? 1.0 : 0.0;
+            f(2) = k.rebuild ? 1.0 : 0.0;
+            f(3) = k.fresh_iters;
+            f(4) = k.made_two_part ? 1.0 : 0.0;
+        }
+    }
+    void add(state_list& l) {
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            const std::string& stem = names[s];
+            l.add(stem + "_state", flags[s]);
+            l.add(stem + "_matrix", sets[s]->made_of);
+        }
+    }
+    // Room for what a file holds: the matrices of the current pattern.
+    void size_for(const solver_mod& sm) {
+        for (ilu_kept* k : sets) k->made_of.assign(sm.csr.csr_vals.size(), 0.0f);
+    }
+    // The sets whose state and matrix were read get their factors again.
+    void give(model& m, const state_list& l, const std::vector<bool>& read) {
+        const auto was_read = [&](const std::string& name) {
+            for (std::size_t k = 0; k < l.items().size(); ++k)
+                if (l.items()[k].name == name) return static_cast<bool>(read[k]);
+            return false;
+        };
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            ilu_kept& k = *sets[s];
+            const std::string& stem = names[s];
+            const vec1<double>& f = flags[s];
+            if (!was_read(stem + "_state") || !was_read(stem + "_matrix") || f(1) == 0.0) {
+                k.made_of.clear();
+                k.valid = false;
+                k.rebuild = true;
+                continue;
+            }
+            k.valid = true;
+            k.made_two_part = f(4) != 0.0;
+            ilu_kept_remake(m.solver, k, m.grid.ncells);
+            k.rebuild = f(2) != 0.0;
+            k.fresh_iters = static_cast<int>(f(3));
+        }
+    }
+};
+
+// What a time step reads of the step before it, beyond the datasets of the
+// hot-start file, as it stands when the hot start is written (after the
+// step's sediment and salinity, before its output and before the new values
+// become the previous ones): the flow fields of every cell as they stand
+// (not through the nodes of a mesh) with their previous time levels, the
+// wet/dry flags the next step's newly wet cells are found from, the face
+// fluxes, face values, gradients, deferred corrections, pressure-velocity
+// coupling terms and eddy viscosities of the last iteration, the bed
+// friction, the sediment and salinity state with the fields the output
+// reads of them, the start values the boundary ramps blend from (those of
+// the run's own start, so that a restart inside the ramp goes on with the
+// same ramp), and the clock.
+// With `steer`, the steering's state as well (it is read back by the
+// initial coupling step, once the wave model is set up).
+state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = nullptr,
+                          kept_factors* factors = nullptr) {
+    flow_state& fs = m.flow;
+    state_list l;
+    l.add("p", fs.p);
+    l.add("eta", fs.eta);
+    l.add("h", fs.h);
+    l.add("u", fs.u);
+    l.add("v", fs.v);
+    l.add("uv", fs.uv);
+    l.add("iwet", fs.iwet);
+    l.add("iwet_narrow", fs.iwet_narrow);
+    l.add("flux", fs.flux);
+    l.add("pk", fs.pk);
+    l.add("hk", fs.hk);
+    l.add("velk", fs.velk);
+    l.add("dpx", fs.dpx);
+    l.add("dpy", fs.dpy);
+    l.add("dux", fs.dux);
+    l.add("duy", fs.duy);
+    l.add("dvx", fs.dvx);
+    l.add("dvy", fs.dvy);
+    l.add("vis", fs.vis);
+    l.add("visk", fs.visk);
+    // The previous time levels (and the second previous ones of the
+    // three-level scheme).
+    l.add("p1", fs.p1);
+    l.add("h1", fs.h1);
+    l.add("u1", fs.u1);
+    l.add("v1", fs.v1);
+    l.add("iwet1", fs.iwet1);
+    l.add("flux1", fs.flux1);
+    l.add("p2", fs.p2);
+    l.add("h2", fs.h2);
+    l.add("u2", fs.u2);
+    l.add("v2", fs.v2);
+    // The deferred corrections of the convection terms.
+    l.add("face_cor", m.defcor.face_cor);
+    l.add("face_cor_v", m.defcor.face_cor_v);
+    // The pressure-velocity coupling of the last iteration: momentum
+    // coefficients, pseudo-velocities and their gradients.
+    for (std::size_t k = 0; k < fs.flux_work.size(); ++k)
+        l.add("flux_work_" + std::to_string(k + 1), fs.flux_work[k]);
+    l.add("pvfc_work", fs.pvfc_work);
+    l.add("defcor_gx", m.defcor.gx);
+    l.add("defcor_gy", m.defcor.gy);
+    // The face eddy viscosity of the last completed step, and the deferred
+    // skewness terms of the last pressure correction, from which the first
+    // iteration of the next step starts on joint and polygon cells.
+    l.add("visk_face", m.imp.visk_face);
+    l.add("pp_temp", m.imp.pp_temp);
+    // The bed at the faces, interpolated once under the run's starting wet
+    // state, and the bed friction of the last step.
+    l.add("zbk", m.grid.zbk);
+    fric_state& fr = m.fricst;
+    l.add("cfrict", fr.cfrict);
+    l.add("uelwc", fr.uelwc);
+    l.add("taub", fr.taub);
+    l.add("ustar", fr.ustar);
+    l.add("fric_term", fr.fric_term);
+    l.add("rough_len", fr.rough_len);
+    l.add("manning_n", fr.manning_n);
+    l.add("bedslope_fac", fr.bedslope_fac);
+    l.add("dist2wall", fs.dist2wall);
+    l.add("us", fs.us);
+    l.add("vs", fs.vs);
+    if (m.sal.calc_sal) {
+        sal_state& st = m.salst;
+        l.add("sal", st.sal);
+        l.add("sal1", st.sal1);
+        l.add("sal2", st.sal2);
+        l.add("dsalx", st.dsalx);
+        l.add("dsaly", st.dsaly);
+        l.add("rssal", st.rssal);
+    }
+    if (m.sed.sed_on) {
+        // The bed and the sediment state as they stand per cell (the
+        // datasets of a mesh hold them at the nodes): bed, bed gradients,
+        // concentrations, layer thicknesses and fractions, top-layer sizes,
+        // the total-load correction, each with its previous levels; the
+        // parts of the bed and of the thicknesses below their rounding.
+        sed_state& ss = m.sedst;
+        l.add("zb", m.grid.zb);
+        l.add("zb_low", ss.zb_low);
+        l.add("db_low", ss.db_low);
+        l.add("zb1", ss.zb1);
+        l.add("dzbx", m.grid.dzbx);
+        l.add("dzby", m.grid.dzby);
+        l.add("Ctk", ss.Ctk);
+        l.add("Ctk1", ss.Ctk1);
+        l.add("Ctk2", ss.Ctk2);
+        l.add("dry_load", ss.dry_load);
+        l.add("db", ss.db);
+        l.add("db1", ss.db1);
+        for (std::size_t k = 0; k < ss.pbk.size(); ++k) l.add("pbk_" + std::to_string(k + 1), ss.pbk[k]);
+        l.add("pbk1", ss.pbk1);
+        l.add("d50", ss.d50);
+        l.add("d90", ss.d90);
+        l.add("btk", ss.btk);
+        l.add("btk1", ss.btk1);
+        l.add("btk2", ss.btk2);
+        // The sediment balance so far: the load of the water column when the
+        // balance began and the sums of every step since, so that the
+        // cumulative and net rows of a continued run go on from them.
+        // Kept from the first balance step on (the reader sizes them).
+        if (m.sed.balance_on && ss.bal_start.size() == static_cast<std::size_t>(m.sed.nsed) + 1 &&
+            ss.bal_cum.size() == ss.bal_start.size()) {
+            const std::size_t ne = ss.bal_start.size();
+            l.add("bal_start", ss.bal_start);
+            static_assert(sizeof(sed_balance) == 8 * sizeof(double));
+            l.add_values("bal_cum", &ss.bal_cum.front().storage, 8 * ne);
+            ss.shallow_cum.resize(ne, 0.0);
+            l.add("bal_shallow", ss.shallow_cum);
+            ss.clip_cum.resize(ne, 0.0);
+            l.add("bal_bounded", ss.clip_cum);
+            ss.sort_cum.resize(ne, 0.0);
+            l.add("bal_sorting", ss.sort_cum);
+        }
+        // The size each class's residual is judged against: its largest
+        // concentration after the last solve.
+        ss.class_scale.resize(static_cast<std::size_t>(m.sed.nsed), 0.0f);
+        l.add("class_scale", ss.class_scale);
+        // The gradients of the concentrations, from which the correction of
+        // joint and polygon cells starts, and the hiding factors as the
+        // bed-slope rule left them.
+        l.add("dCtkx", ss.dCtkx);
+        l.add("dCtky", ss.dCtky);
+        l.add("varsigma", ss.varsigma);
+        // What the step left for the output: capacities, transport, load
+        // split, adaptation, residual and the step's bed change.
+        l.add("Ctkstar", ss.Ctkstar);
+        l.add("CtstarP", ss.CtstarP);
+        l.add("ctot", ss.ctot);
+        l.add("ctotstar", ss.ctotstar);
+        l.add("rsk", ss.rsk);
+        l.add("rstot", ss.rstot);
+        l.add("epsvk", ss.epsvk);
+        l.add("qtx", ss.qtx);
+        l.add("qty", ss.qty);
+        l.add("qbk", ss.qbk);
+        l.add("rsc", ss.rsc);
+        l.add("alphat", ss.alphat);
+        l.add("vLtot", ss.vLtot);
+        l.add("vLsus", ss.vLsus);
+        l.add("vLbed", ss.vLbed);
+        l.add("bsk", ss.bsk);
+        l.add("ubk", ss.ubk);
+        l.add("Qws", ss.Qws);
+        l.add("dzb", ss.dzb);
+    }
+    add_start_values(l, m.bnd);
+    add_cross_shore(l, m.bnd);
+    if (m.run.run_mode == 5) steer_wave_fields(m.waves, l);
+    l.add("clock", clock.values);
+    // The wet-only gradient operator as the run has kept it up to date, step
+    // by step where cells wetted or dried (last, see wet_operator_read).
+    der_op& op = m.ders.grad_op_wet;
+    l.add("wet_op_nstenx", op.nstenx);
+    l.add("wet_op_nsteny", op.nsteny);
+    l.add("wet_op_istenx", op.istenx);
+    l.add("wet_op_isteny", op.isteny);
+    l.add("wet_op_wgx", op.wgx);
+    l.add("wet_op_wgy", op.wgy);
+    l.add("wet_op_nrecx", op.nrecx);
+    l.add("wet_op_nrecy", op.nrecy);
+    l.add("wet_op_irecx", op.irecx);
+    l.add("wet_op_irecy", op.irecy);
+    l.add("wet_op_wrecxy", op.wrecxy);
+    l.add("wet_op_wrecyx", op.wrecyx);
+    l.add("wet_op_wrecxx", op.wrecxx);
+    l.add("wet_op_wrecyy", op.wrecyy);
+    if (steer != nullptr) steer_state_arrays(m, *steer, l);
+    if (factors != nullptr) factors->add(l);
+    return l;
+}
+
+// Whether every array of the wet-only gradient operator that the run holds
+// was read back.
+// The array `name` of the list was read from the file.
+bool array_read(const state_list& l, const std::vector<bool>& read, const std::string& name) {
+    for (std::size_t k = 0; k < l.items().size(); ++k)
+        if (l.items()[k].name == name) return read[k];
+    return false;
+}
+
+bool wet_operator_read(const state_list& l, const std::vector<bool>& read) {
+    bool any = false;
+    for (std::size_t k = 0; k < l.items().size(); ++k) {
+        if (!l.items()[k].name.starts_with("wet_op_")) continue;
+        if (!read[k]) return false;
+        any = true;
+    }
+    return any;
+}
+
+hotstart_fields hotstart_view(model& m) {
+    hotstart_fields f{m.grid, m.flow};
+    if (m.sed.sed_on) {
+        f.sed_on = true;
+        f.nsed = m.sed.nsed;
+        f.Ctk = &m.sedst.Ctk;
+        f.Ctk1 = &m.sedst.Ctk1;
+        f.db = &m.sedst.db;
+        f.db1 = &m.sedst.db1;
+        f.pbk = &m.sedst.pbk;
+        f.pbk1 = &m.sedst.pbk1;
+        f.zb1 = &m.sedst.zb1;
+    }
+    if (m.sal.calc_sal) f.sal = &m.salst.sal;
+    // The statistics gathered so far go with the state.
+    f.more = [&m](const kolf_write_env& env, const std::string& file, float t) {
+        const flow_stat_inputs fl = flow_stat_inputs_of(m);
+        const sed_stat_inputs sd = sed_stat_inputs_of(m);
+        const sal_stat_inputs sl = sal_stat_inputs_of(m);
+        write_stat_running(m.stat, stat_sources{&fl, &sd, &sl}, env, file, t);
+        restart_clock clock;
+        clock.take(m);
+        steer_saved steer;
+        kept_factors factors(m);
+        factors.take();
+        write_restart_state(file, static_cast<double>(t), restart_arrays(m, clock, &steer, &factors));
+    };
+    return f;
+}
+
+kolf_write_env hotstart_write_env(const model& m) {
+    return kolf_write_env{m.grid, m.flow.iwet, &m.interp.nodewt, m.output.kolf_compression,
+                          m.output.out_reftime};
+}
+
+void hotstart_init(model& m) {
+    hotstart_ctl& hs = m.hotstart;
+    hotstart_fields f = hotstart_view(m);
+    read_initial_cond(hs, f, hotstart_solution{m.output.group(og_wse).file, m.output.sim_label});
+
+    hotstart_set_clock(hs, m.ctrl);
+    // The output files of the run it continues keep their records before the
+    // restart time; those from it on this run writes again. A record less
+    // than half a step before it belongs to the output at that time.
+    const float tol = static_cast<float>(m.ctrl.dtime_base / 7200.0);
+    continue_output_files(m.output, hs.restart_hrs, tol);
+    stat_ctl& sc = m.stat;
+    if (sc.flow.on || sc.sediment.on || sc.salinity.on || sc.wave.on) {
+        // the statistics windows that ended by the restart time are kept, and
+        // those the run it continues wrote are done
+        output_file_continue(sc.stat_file, hs.restart_hrs, tol, kept_steps::pairs);
+        stat_windows_written(sc, m.ctrl.timesecs);
+    }
+    continue_text_outputs(m, hs.restart_hrs, tol);
+    // The running statistics of the interrupted run, from a hot-start file
+    // of this program.
+    if (path_extension(std::string(text_trimmed(hs.ic_file))).starts_with("h5"))
+        read_statistics(m.stat, m.grid, hs.ic_file, m.output.sim_label, m.ctrl.timesecs);
+    hotstart_derive_state(hs, m.hydro.hmin, m.grid, m.flow, m.wd_links.obcells, m.wd_links.obfaces);
+    // The start salinity of the boundary cells is that of the restored field:
+    // a restarted run's inflow values follow it.
+    if (m.sal.calc_sal) sal_bnd_start(m.salst.sal, m.sal);
+    flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+    // Concentrations missing from the file are set from the capacities at
+    // the end of the set-up (hotstart_conc_at_capacity), once the friction
+    // of the restored flow is known; until then they keep the sediment
+    // initialisation's values.
+    // The ramps of the water-level and velocity boundaries start from the
+    // restored state.
+    bnd_start_values(m.grid, m.ctrl, m.hydro.hmin, m.flow, m.bnd);
+    diag_message("*** Hot Start Initialization Complete ***");
+}
+
+void hotstart_conc_at_capacity(model& m) {
+    if (m.hotstart.cold_start || !m.hotstart.conc_missing || !m.sed.sed_on) return;
+    sed_state& ss = m.sedst;
+    const sed_flow_env fe{m.grid, m.hydro, m.flow, m.fricst, m.waves, m.run.run_mode};
+    sed_capacity_eval(q3d_env{fe, m.met, m.roller}, m.sed, ss);
+    // C_k = p_k,1 C*_k,P: the capacity of the class as if the bed were all
+    // of it, weighted by its fraction in the top layer
+    const mat1<float>& p1 = ss.pbk.front();
+    const int n = m.grid.ncells;
+    for (int k = 1; k <= m.sed.nsed; ++k)
+        for (int i = 1; i <= n; ++i) {
+            const float c = p1(i, k) * ss.CtstarP(i, k);
+            ss.Ctk(i, k) = c;
+            ss.Ctkstar(i, k) = c;
+        }
+    ss.Ctk1 = ss.Ctk;
+    if (ss.Ctk2.size() == ss.Ctk.size()) ss.Ctk2 = ss.Ctk;
+}
+
+bool hotstart_restore_running_state(model& m) {
+    hotstart_ctl& hs = m.hotstart;
+    const std::string file(text_trimmed(hs.ic_file));
+    if (!path_extension(file).starts_with("h5")) return false;
+    restart_clock clock;
+    clock.take(m);
+    // Room for the sediment balance of a run that had begun it.
+    sed_state& ss = m.sedst;
+    const bool balance = m.sed.sed_on && m.sed.balance_on;
+    if (balance) {
+        ss.bal_start.assign(static_cast<std::size_t>(m.sed.nsed) + 1, 0.0);
+        ss.bal_cum.assign(ss.bal_start.size(), sed_balance{});
+        ss.shallow_cum.assign(ss.bal_start.size(), 0.0);
+        ss.clip_cum.assign(ss.bal_start.size(), 0.0);
+        ss.sort_cum.assign(ss.bal_start.size(), 0.0);
+    }
+    if (m.sed.sed_on && ss.ilu.size() != static_cast<std::size_t>(m.sed.nsed))
+        ss.ilu.assign(static_cast<std::size_t>(m.sed.nsed), {});
+    kept_factors factors(m);
+    factors.size_for(m.solver);
+    const state_list arrays = restart_arrays(m, clock, nullptr, &factors);
+    std::vector<bool> read;
+    if (read_restart_state(file, static_cast<double>(hs.restart_hrs), arrays, &read) == 0) return false;
+    // Without it the balance begins at the continued run's first step.
+    if (balance && !array_read(arrays, read, "bal_start")) {
+        ss.bal_start.clear();
+        ss.bal_cum.assign(ss.bal_cum.size(), sed_balance{});
+        ss.shallow_cum.assign(ss.bal_cum.size(), 0.0);
+        ss.clip_cum.assign(ss.bal_cum.size(), 0.0);
+        ss.sort_cum.assign(ss.bal_cum.size(), 0.0);
+    }
+    restart_check_values(m, file);
+    factors.give(m, arrays, read);
+    const float t_set = m.ctrl.timesecs;
+    clock.give(m);
+    // The statistics sums read back hold the sample of the restart time,
+    // marked with the clock set from the hot-start time in hours; the clock
+    // is now that of the run it continues, which its first output block reads.
+    for (stat_group* g : {&m.stat.flow, &m.stat.sediment, &m.stat.salinity})
+        if (g->t_last_sample == t_set) g->t_last_sample = m.ctrl.timesecs;
+    // Without the operator of the run that wrote the file, the operator
+    // follows the restored wet state.
+    if (!wet_operator_read(arrays, read))
+        der_coef_wet_all(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
+    hs.running_read = true;
+    diag_message("   Read the running state of the flow: " + file + " (" + restart_group + ")");
+    return true;
+}
+
+void hotstart_continue(model& m) {
+    if (m.hotstart.running_read) flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+}
+
+void hotstart_step(model& m, float t_prev) {
+    if (!m.hotstart.hs_on) return;
+    // The file only reads the run: the factors the solvers keep go into it
+    // (kept_factors), and a run started from it makes them again.
+    write_hotstart(m.hotstart, hotstart_write_env(m), hotstart_view(m), t_prev, m.ctrl.timehrs);
+}
+
+}  // namespace qel

@@ -1,0 +1,49 @@
+#pragma once
+// Hot start of a flow run: reading the initial-condition file, deriving a
+// consistent starting state from it, and writing hot-start files during
+// the run.
+#include "io/hotstart_writer.hpp"
+#include "io/kolf_writers.hpp"
+#include "run/model.hpp"
+
+namespace qel {
+
+// The model state a hot-start file holds, as views into the model.
+hotstart_fields hotstart_view(model& m);
+
+// What the hot-start writer reads of the model besides the fields.
+kolf_write_env hotstart_write_env(const model& m);
+
+// After the settings summaries, when the run starts from an
+// initial-condition file: reads it and makes the state consistent.
+//   clock at the restart time and its report; the statistics of the
+//   interrupted run; depths, wet/dry states, previous levels and boundary
+//   ghost cells from the pressure; the previous time levels; the start
+//   values of the boundary ramps; "*** Hot Start Initialization Complete ***".
+void hotstart_init(model& m);
+
+// At the end of the flow set-up of a hot-started run whose file held no
+// sediment concentrations: the capacities of the restored flow, bed and
+// waves, computed as the sediment step computes them before its
+// iteration, become the start concentrations, each class at its capacity
+// weighted by its fraction in the top layer, C_k = p_k,1 C*_k (also left
+// in Ctkstar, and in the previous levels). Nothing otherwise.
+void hotstart_conc_at_capacity(model& m);
+
+// At the end of the flow set-up of a hot-started run: the running state
+// kept in the file (group "Restart") replaces what the set-up derived, so
+// that the run continues as the one that wrote the file: the state stands as
+// it stood when the file was written, at the end of a step before its output
+// and before its new values became the previous ones. False when the file
+// holds none.
+bool hotstart_restore_running_state(model& m);
+
+// After the output at the restart time: the restored values become the
+// previous time level, as at the end of every step (nothing when no running
+// state was restored).
+void hotstart_continue(model& m);
+
+// Called after each step that went from t_prev to the current time (hours).
+void hotstart_step(model& m, float t_prev);
+
+}  // namespace qel

@@ -1,0 +1,113 @@
+#include "run/main_program.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/fatal.hpp"
+#include "control/input_guard.hpp"
+#include "control/io_error.hpp"
+#include "control/messages.hpp"
+#include "control/stop_signal.hpp"
+#include "run/banner.hpp"
+#include "run/flow_run.hpp"
+#include "run/input_selection.hpp"
+#include "run/model.hpp"
+#include "run/wave_model_stub.hpp"
+#include "steering/steering.hpp"
+
+namespace qel {
+
+namespace {
+
+// The wave-only run: the log is held open while the wave model runs, so that
+// its messages go into it without reopening it each time. The console shows
+// the start of the wave run, its set-up and its end; as in a coupled run, the
+// lines of its records (the option table, the record and the column lines)
+// go to the log only, or to the console as well in debug mode.
+void run_wave_only(model& m) {
+    log_run_start(m.run);
+    m.run.steering_interval = 3.0f;
+    m.ctrl.timesecs = 0.0f;
+    m.ctrl.timesecs_dbl = 0.0;
+    diag_message("*** Starting QEL-Wave run ***", " ");
+    {
+        const diag_file_held held;
+        wave_model_run_alone(m, !m.run.debug_mode);
+    }
+    // The run ends at the first record header that is not there: the record
+    // that failed was counted.
+    const int records = std::max(m.wave.state.itms - 1, 0);
+    if (records > 0) {
+        diag_message(" ", "*** QEL-Wave run succesful ***",
+                     "  Spectrum records run: " + std::to_string(records));
+    } else {
+        diag_warning("The wave model found no spectrum record: no wave field was computed",
+                     "  Spectrum file: " + m.wave.files.spec_file);
+    }
+    log_run_end(m.run, m.ctrl.time_end);
+}
+
+// A failure no reader caught, written as diag_error writes its messages.
+void report_escaped(const std::string& first, const std::string& second) {
+    try {
+        if (second.empty()) diag_error(first);
+        diag_error(first, second);
+    } catch (const fatal&) {
+    }
+    std::cout.flush();
+}
+
+}  // namespace
+
+int main_program(int argc, char** argv) {
+    try {
+        // The model's records are large once the grid is read; they live on
+        // the heap for the whole run.
+        auto m = std::make_unique<model>();
+        input_guard_clear();
+        stop_signals_install();
+        // A run shares the machine: its flow steps use no more threads than
+        // the cores other programs leave free.
+        m->imp.cores.on = true;
+        run_control& rc = m->run;
+        rc.version = 4.1f;
+        rc.revision = 46;
+        rc.release_flag = true;
+        rc.version_date = "07/25/2014";
+
+        steer_default(rc, m->steer);
+
+        const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+        console_io con{std::cin, std::cout, ::isatty(STDIN_FILENO) != 0};
+        select_input_files(*m, args, con);
+        print_banner(rc);
+
+        if (rc.run_mode == 1) {
+            run_wave_only(*m);
+        } else {
+            flow_run(*m);
+        }
+        std::cout.flush();
+        return 0;
+    } catch (const fatal&) {
+        // The message has been written by whoever ended the run.
+        std::cout.flush();
+        return 1;
+    } catch (const io_error& e) {
+        // A reader that let its failure through still reports it as the
+        // others do: on the console and in the log, naming the file.
+        report_escaped("Could not read file: " + e.file(), "  " + e.detail());
+        return 1;
+    } catch (const std::exception& e) {
+        report_escaped(e.what(), "");
+        return 1;
+    }
+}
+
+}  // namespace qel

@@ -1,0 +1,33 @@
+#pragma once
+// The values of the running state a hot-started run took back from the
+// group "Restart" of its file, checked against what they measure before the
+// run goes on from them. The arrays are written by this program, but a file
+// may be damaged, edited or written by another tool; a level that is not a
+// number would be carried into every level of the run, a bed 3e38 m up would
+// dry every cell.
+//
+// Checked over the active cells (a ghost cell's values are its cell's):
+//   water level          -10000 to 10000 m (-999, the level of dry cells, lies inside)
+//   water pressure       -100000 to 100000 m^2/s^2
+//   total depth          0 to 100000 m
+//   wet/dry flags        0 or 1
+//   bed elevation        -100000 to 100000 m
+//   concentrations       0 or more (kg/m^3)
+//   layer thicknesses    0 to 1000 m
+//   layer fractions      0 to 1
+//   D50, D90             above 0, at most 1 m
+//   currents, fluxes,
+//   salinity             finite (a run's own salinity may undershoot 0)
+// The first value outside ends the run:
+//   "Invalid <what> in the running state of hot start file: <file>"
+//   "  Array: Restart/<name>, cell <id>[, class or layer <k>]: <value>"
+//   "  The <what> must be <range>"
+#include <string>
+
+#include "run/model.hpp"
+
+namespace qel {
+
+void restart_check_values(const model& m, const std::string& file);
+
+}  // namespace qel

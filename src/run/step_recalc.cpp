@@ -1,0 +1,97 @@
+#include "run/step_recalc.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <iostream>
+
+#include "boundary/boundary_hooks.hpp"
+#include "control/array_copy.hpp"
+#include "control/messages.hpp"
+#include "control/team_region.hpp"
+#include "flow/face_values.hpp"
+#include "hydro/bed_stress.hpp"
+#include "hydro/wetting_drying.hpp"
+#include "structures/structure_hooks.hpp"
+
+namespace qel {
+
+namespace {
+
+void restore_flow(const grid_geom& g, flow_state& fs) {
+    const int n = g.ncells_total;
+    const int nf = static_cast<int>(fs.flux.size1());
+    const bool flux_levels = fs.flux1.size1() == fs.flux.size1() && fs.flux1.size2() == fs.flux.size2() &&
+                             static_cast<int>(fs.flux.size2()) >= n;
+    each_cell(1, n, work_kind::flow_cells, [&](int i) {
+        fs.p(i) = fs.p1(i);
+        fs.u(i) = fs.u1(i);
+        fs.v(i) = fs.v1(i);
+        fs.h(i) = fs.h1(i);
+        fs.iwet(i) = fs.iwet1(i);
+        if (flux_levels)
+            for (int k = 1; k <= nf; ++k) fs.flux(k, i) = fs.flux1(k, i);
+        fs.pp(i) = 0.0f;
+        fs.dppx(i) = 0.0f;
+        fs.dppy(i) = 0.0f;
+    });
+}
+
+void restore_transport(model& m) {
+    if (m.sed.sed_on) {
+        sed_state& s = m.sedst;
+        copy_level(m.grid.zb, s.zb1);
+        copy_level(s.Ctk, s.Ctk1);
+        if (m.sed.btk_method > 0) copy_level(s.btk, s.btk1);
+        if (!m.sed.single_size) {
+            if (!s.pbk.empty()) copy_level(s.pbk.front(), s.pbk1);
+            copy_level(s.db, s.db1);
+        }
+    }
+    if (m.sal.calc_sal) copy_level(m.salst.sal, m.salst.sal1);
+}
+
+}  // namespace
+
+bool recalc_step_time(flow_ctrl& fc) {
+    const double t_old = fc.timesecs_dbl;
+    const double dt_old = fc.dtime_dbl;
+    ++fc.ndt_halvings;
+    fc.time_levels = 1;
+    fc.nstep_same_dt = 1;
+    const double dt = fc.dtime_base / std::ldexp(1.0, fc.ndt_halvings);
+    const double start = t_old - dt_old;
+    const double t0 = static_cast<double>(fc.time_start);
+    const double t = (start > t0 ? start : t0) + dt;
+    fc.dtime_dbl = dt;
+    fc.dtime = static_cast<float>(dt);
+    fc.timesecs_dbl = t;
+    fc.timesecs = static_cast<float>(t);
+    fc.timehrs = fc.timesecs / 3600.0f;
+    return 0.00390625 * fc.dtime_base < dt;
+}
+
+void flow_divergent_stop() {
+    diag_error("Model is divergent", "  Please check model setup and restart run");
+}
+
+void flow_recalculate(model& m, const recalc_dump& dump) {
+    if (!recalc_step_time(m.ctrl)) {
+        if (dump) dump();
+        flow_divergent_stop();
+    }
+    std::cout << "\n Time Step Reduced. Recalculating ...\n";
+
+    grid_geom& g = m.grid;
+    flow_state& fs = m.flow;
+    restore_flow(g, fs);
+    restore_transport(m);
+
+    flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0);
+    flux_face_fluxes(g, m.bnd, fs);
+    struct_flow(g, m.hydro.hmin, fs, m.structs);
+    flow_grad_interp(g, m.hydro, m.ctrl, m.interp, m.ders, m.der, fs);
+    fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, fs, m.fricst);
+    flow_eddyvis(g, m.hydro, m.fricst, m.waves, m.run.run_mode, m.interp, m.ev_links, fs, m.ev_work);
+}
+
+}  // namespace qel

@@ -1,0 +1,118 @@
+// Water-balance report and volume residual of the implicit step on small
+// closed basins.
+#include "flow/water_balance.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "flow/volume_residual.hpp"
+#include "imp_fixture.hpp"
+
+namespace qel {
+namespace {
+
+using test::imp_case;
+using test::setup_case;
+
+TEST(WaterBalance, ReportLinesHaveTheirColumnsAndTheRunPercentUsesTheLargestStorage) {
+    flow_state fs;
+    wb_step s;
+    s.storage = 3.0;
+    s.precip = 3.0;
+    std::array<std::string, 6> l = wb_accumulate(fs, s, true);
+    EXPECT_EQ(l[0], " Current     3.000E+00   0.000E+00   0.000E+00     3.000E+00   0.000E+00");
+    EXPECT_EQ(l[1], " Current     3.000E+00   0.000E+00   0.000E+00     3.000E+00   0.000E+00");
+    EXPECT_EQ(l[2], " Cumulative  3.000E+00   0.000E+00   0.000E+00     3.000E+00   0.000E+00");
+    EXPECT_EQ(l[4], " Current Water Percent Mass Error:   0.000E+00");
+    EXPECT_EQ(l[5], " Cumulative Water Percent Mass Error:   0.000E+00");
+
+    // Storage and outflow that do not match. The run percentage divides the
+    // run's balance (storage 1 + boundary outflow 1 = 2) by the largest
+    // storage total reached (5), not by the storage total now (1).
+    flow_state h2;
+    wb_step a;
+    a.storage = 5.0;
+    a.outflow_cells = -5.0;
+    wb_accumulate(h2, a, false);
+    wb_step b;
+    b.storage = -4.0;
+    b.outflow_bnd = 1.0;
+    b.outflow_cells = 5.0;
+    l = wb_accumulate(h2, b, false);
+    EXPECT_EQ(h2.wb_storage_max, 5.0);
+    EXPECT_EQ(l[0], " Current    -4.000E+00   1.000E+00   0.000E+00     0.000E+00  -3.000E+00");
+    EXPECT_EQ(l[3], " Cumulative  1.000E+00   0.000E+00   0.000E+00     0.000E+00   1.000E+00");
+    EXPECT_EQ(l[4], " Current Water Percent Mass Error:  -6.000E+01");
+    EXPECT_EQ(l[5], " Cumulative Water Percent Mass Error:   4.000E+01");
+}
+
+TEST(WaterBalance, BasinAtRestBalancesWithZeros) {
+    imp_case c;
+    setup_case(c, testgrid::cart_grid({.nx = 4, .ny = 3, .depth = 2.0f}), 0.0f, 10.0f, false);
+    bnd_state bs;
+    const wb_step s = wb_step_sums(c.g, c.fc, c.fs, bs, c.met);
+    EXPECT_EQ(s.storage, 0.0f);
+    EXPECT_EQ(s.outflow_cells, 0.0f);
+    EXPECT_EQ(s.outflow_bnd, 0.0f);
+    EXPECT_EQ(s.precip, 0.0f);
+    const auto l = wb_accumulate(c.fs, s, false);
+    EXPECT_EQ(l[4], " Current Water Percent Mass Error:   0.000E+00");
+    EXPECT_EQ(l[5], " Cumulative Water Percent Mass Error:   0.000E+00");
+}
+
+// Storage with the three-level weights (theta = 1: 1.5, 2, 0.5) and the
+// precipitation and evaporation terms of one step, in the balance and in the
+// residual of every cell.
+TEST(WaterBalance, ThreeLevelStorageAndPrecipitationEnterBalanceAndResidual) {
+    imp_case c;
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.0f, 100.0f, false);
+    const int nt = c.g.ncells_total;
+    c.fs.h2.assign(static_cast<std::size_t>(nt), 0.0f);
+    for (int i = 1; i <= nt; ++i) {
+        c.fs.h(i) = 2.03f;
+        c.fs.h1(i) = 2.02f;
+        c.fs.h2(i) = 2.00f;
+    }
+    c.fc.time_levels = 2;
+    c.fc.tcoef_new = 1.5f;
+    c.fc.tcoef_old = 2.0f;
+    c.fc.tcoef_older = 0.5f;
+    c.fc.ramp = 1.0f;
+    c.met.precip_on = true;
+    c.met.rain_rate = 0.9f;  // m/h: 2.5 cm in 100 s
+    c.met.evap_rate = 0.018f;
+    bnd_state bs;
+    const wb_step s = wb_step_sums(c.g, c.fc, c.fs, bs, c.met);
+    const float area = 600.0f;
+    EXPECT_NEAR(s.storage, (1.5f * 2.03f - 2.0f * 2.02f + 0.5f * 2.0f) * area, 1e-3f);
+    EXPECT_NEAR(s.precip, 0.025f * area, 1e-4f);
+    EXPECT_NEAR(s.evap, -0.0005f * area, 1e-5f);
+
+    vec1<float> res(static_cast<std::size_t>(nt), 7.0f);
+    flow_volres(c.g, c.fc, c.fs, c.met, res);
+    for (int i = 1; i <= c.g.ncells; ++i) EXPECT_NEAR(res(i), (0.005f - 0.0245f) * 100.0f, 1e-4f) << i;
+    for (int i = c.g.ncells + 1; i <= nt; ++i) EXPECT_EQ(res(i), 7.0f);
+}
+
+TEST(VolumeResidual, RainRaisesPressureEverywhereButLevelAndDepthOnlyInWetCells) {
+    imp_case c;
+    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.5f, 360.0f, false);
+    c.fc.ramp = 0.5f;
+    c.met.rain_rate = 0.2f;  // 1 cm in 360 s at ramp 0.5
+    c.fs.iwet(2) = 0;
+    c.fs.eta(2) = -999.0f;
+    const float h2 = c.fs.h(2), p1 = c.fs.p(1), pg = c.fs.p(c.g.ncells + 1);
+    flow_rainevap(c.g, c.hp, c.fc, c.met, c.fs);
+    EXPECT_NEAR(c.fs.p(1) - p1, 9.81f * 0.01f, 1e-6f);
+    EXPECT_NEAR(c.fs.p(c.g.ncells + 1) - pg, 9.81f * 0.01f, 1e-6f);
+    EXPECT_NEAR(c.fs.eta(1), 0.51f, 1e-6f);
+    EXPECT_NEAR(c.fs.h(1), 2.51f, 1e-6f);
+    EXPECT_EQ(c.fs.eta(2), -999.0f);
+    EXPECT_EQ(c.fs.h(2), h2);
+}
+
+}  // namespace
+}  // namespace qel
