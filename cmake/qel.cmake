@@ -1,12 +1,9 @@
-# qel_library(name [FOLDER sub/folder] [DEPS ...] [INCLUDES ...])
-# Builds qel_<name> from every .cpp in src/<folder> (default src/<name>).
+# qel_library(name [DEPS ...] [INCLUDES ...])
+# Builds qel_<name> from every .cpp in src/<name>.
 # A folder with no sources yet gives a header-only interface library.
 function(qel_library name)
-  cmake_parse_arguments(Q "" "FOLDER" "DEPS;INCLUDES" ${ARGN})
-  if(NOT Q_FOLDER)
-    set(Q_FOLDER ${name})
-  endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${Q_FOLDER}/*.cpp)
+  cmake_parse_arguments(Q "" "" "DEPS;INCLUDES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
   if(srcs)
     add_library(qel_${name} STATIC ${srcs})
     set_property(GLOBAL APPEND PROPERTY QEL_STATIC_LIBRARIES qel_${name})

@@ -4,9 +4,11 @@
 CMakeLists.txt lists one library per source folder, in the order of
 dependence: a library may use only those listed before it. This script reads
 that order from the qel_library() calls, assigns every file under src/ to the
-library whose folder holds it (the deepest folder wins, so src/flow
-belongs to flow and src/run to run), and reports every quoted
-#include of a header that belongs to a library listed later.
+library whose folder holds it, and reports every quoted #include of a header
+that belongs to a library listed later. The folders show the floors: each
+library has a folder of its own directly under src/, and every folder there
+that holds sources is a library's; a library in a nested folder, or a folder
+of sources that no library builds, is reported too.
 
 Known exceptions stand one per line in scripts/layering-exceptions.txt as
     <file relative to src/> <included header>   # why
@@ -83,6 +85,11 @@ def main(argv=None):
         return 2
     names = [n for n, _ in libs]
     folders = [f for _, f in libs]
+    layout = [f"library {n}: its folder src/{f} is not directly under src/" for n, f in libs if "/" in f]
+    for d in sorted(p for p in src.iterdir() if p.is_dir()):
+        has_sources = any(q.suffix in SOURCE_SUFFIXES for q in d.rglob("*") if q.is_file())
+        if has_sources and d.name not in folders:
+            layout.append(f"src/{d.name}/ holds sources but is no library's folder")
     exc_path = args.exceptions or root / "scripts" / "layering-exceptions.txt"
     allowed = read_exceptions(exc_path)
     used = set()
@@ -112,10 +119,11 @@ def main(argv=None):
                        f"may not use {names[them]}, which is listed after it in CMakeLists.txt")
     stale = [f"{exc_path}:{line}: exception no longer needed: {f} {h}"
              for (f, h), line in sorted(allowed.items(), key=lambda kv: kv[1]) if (f, h) not in used]
-    for msg in bad + stale:
+    for msg in layout + bad + stale:
         print(msg)
-    if bad or stale:
-        print(f"check_layering: {len(bad)} upward include(s), {len(stale)} stale exception(s)")
+    if layout or bad or stale:
+        print(f"check_layering: {len(layout)} misplaced folder(s), {len(bad)} upward include(s), "
+              f"{len(stale)} stale exception(s)")
         return 1
     print(f"check_layering: layering holds ({len(names)} libraries, {len(used)} listed exceptions)")
     return 0
