@@ -196,10 +196,4 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
     return t;
 }
 
-float wave_source_bin(const wave_source_call& c, const wave_source_cell& cell, wave_solver_state& s,
-                      const wave_comp_grid& g, const wave_options& o, int k, int code,
-                      const wave_bin_kin& b) {
-    return wave_source_bin_terms(c, cell, s, g, o, k, code, b).total;
-}
-
 }  // namespace qel

@@ -1,11 +1,11 @@
 #pragma once
-// Source and sink terms of the column system: wind input (a negative sink,
-// and a wind-sea target that raises the upwind action), whitecapping,
-// bottom friction, mud damping, depth-limited breaking and two parametric
-// nonlinear transfer terms. The assembly of a run and frequency bin calls
-// wave_source_setup once, wave_source_cell once per cell and
-// wave_source_bin once per active direction bin; the sum goes on the row's
-// diagonal.
+// Source and sink terms of the column system: wind input (and a wind-sea
+// target that raises the upwind action), whitecapping, bottom friction, mud
+// damping, depth-limited breaking and two parametric nonlinear transfer
+// terms. The assembly of a run and frequency bin calls wave_source_setup
+// once, wave_source_cell once per cell and wave_source_bin_terms once per
+// active direction bin; the sinks go on the row's diagonal, the wind input
+// on its right-hand side with the upwind action.
 #include "wave/wave_number.hpp"
 #include "wave/wave_options.hpp"
 #include "wave/wave_solver_state.hpp"
@@ -71,12 +71,9 @@ wave_source_call wave_source_setup(const wave_solver_state& s, const wave_comp_g
 wave_source_cell wave_source_cell_setup(wave_source_call& c, const wave_solver_state& s,
                                         const wave_comp_grid& g, const wave_options& o, int j, int p);
 
-// The sum S of the terms of bin k of the cell, added to the row's diagonal;
-// raises col_action(j, k) to the wind-sea target. `code` is the cell's type.
-float wave_source_bin(const wave_source_call& c, const wave_source_cell& cell, wave_solver_state& s,
-                      const wave_comp_grid& g, const wave_options& o, int k, int code, const wave_bin_kin& b);
-
-// The terms of one bin apart, for tests and diagnostics.
+// The terms of bin k of the cell, apart and as their sum S (the wind input
+// counted negative, the larger of breaking and whitecapping); raises
+// col_action(j, k) to the wind-sea target. `code` is the cell's type.
 struct wave_source_terms {
     float wind = 0.0f;    // S_w
     float white = 0.0f;   // D_w

@@ -153,7 +153,7 @@ def poll(name):
                 refused += 1
             else:
                 failed += 1
-        time.sleep(0.1)
+        time.sleep(0.02)
     print("polled", ok, refused, failed, flush=True)
 
 print("ready", flush=True)
@@ -181,7 +181,7 @@ std::string rest_of(FILE* p) {
 }
 
 // A reader that holds a file open across the records after it, and one that
-// opens and reads the files every 0.1 s: the run goes on to its end and its
+// opens and reads the files every 0.02 s: the run goes on to its end and its
 // files hold the values of a run nobody watched.
 TEST_F(watched_run, ReadersNeitherStopTheRunNorChangeItsRecords) {
     if (!has_h5py()) GTEST_SKIP() << "h5py is not installed for /usr/bin/python3";
@@ -223,7 +223,7 @@ TEST_F(watched_run, ReadersNeitherStopTheRunNorChangeItsRecords) {
             // record went in, or failing on a dataset the run was appending to)
             EXPECT_GE(std::stoi(m[1]) + std::stoi(m[2]) + std::stoi(m[3]), 5) << seen;
             std::printf(
-                "[ reader  ] polling every 0.1 s: %s reads whole, %s refused by the lock, %s failed\n",
+                "[ reader  ] polling every 0.02 s: %s reads whole, %s refused by the lock, %s failed\n",
                 m[1].str().c_str(), m[2].str().c_str(), m[3].str().c_str());
         }
         for (const char* f : {"basin_wse.h5", "basin_vel.h5"})
