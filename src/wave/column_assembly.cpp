@@ -7,6 +7,7 @@
 // reflecting walls and structures.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "control/gravity.hpp"
 #include "control/math_constants.hpp"
@@ -134,6 +135,10 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
             still = kstill.cg >= 0.01f || kstill.sigma_r == sigma;
         }
         float tanh_still = -1.0f, sinh_still = -1.0f;  // of the shared kh_m, on first use
+        // the upper face of a bin is the lower face of the next: its
+        // kinematics are taken again where the two angles are the same
+        float th_prev = std::numeric_limits<float>::quiet_NaN();
+        wave_kin k_prev{};
 
         for (int k = s.dir_first; k <= s.dir_last; ++k) {
             const int r = b * nb + (k - s.dir_first) + 1;
@@ -162,8 +167,12 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
 
             // kinematics at the two bin faces
             const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
-            const wave_kin klo = still ? kstill : wavenumber_current(th_lo, hf, uc, vc, sigma, kh0);
+            const wave_kin klo = still             ? kstill
+                                 : th_lo == th_prev ? k_prev
+                                                    : wavenumber_current(th_lo, hf, uc, vc, sigma, kh0);
             const wave_kin khi = still ? kstill : wavenumber_current(th_hi, hf, uc, vc, sigma, kh0);
+            th_prev = th_hi;
+            k_prev = khi;
             // d sigma / dh = g k^2 / (2 cosh^2(kh) sigma_r)
             auto dsdh = [hf](const wave_kin& w) {
                 const float ch = std::cosh(std::min(10.0f, hf * w.k));
