@@ -352,14 +352,25 @@ void bid_cells_faces(const grid_geom& g, int& nbcells, vec1<int>& bcells, vec1<i
     }
     warn_string_gaps(g, n, bcells, at);
     std::vector<int> cells, faces;
-    // An end cell c takes the outward sides of its neighbour nb in the string.
+    // An end cell c takes the outward sides of its neighbour nb in the
+    // string, through its own faces that lie on the edge: across a channel
+    // of two cells, where both are corner cells, the neighbour's wall side
+    // is the side of c that faces the neighbour, through which no boundary
+    // acts.
     const auto end_cell = [&](int c, int nb) {
         for (int w = 1; w <= g.ncface(nb); ++w) {
             if (!open_face(g, w, nb)) continue;
             const int s = side_of(g, w, nb);
             int face = 0;
-            for (int k = 1; k <= g.ncface(c) && face == 0; ++k)
-                if (s != 0 && side_of(g, k, c) == s) face = k;
+            bool inward = false;
+            for (int k = 1; k <= g.ncface(c) && face == 0; ++k) {
+                if (s == 0 || side_of(g, k, c) != s) continue;
+                if (open_face(g, k, c))
+                    face = k;
+                else
+                    inward = true;
+            }
+            if (face == 0 && inward) continue;
             if (face == 0) {
                 diag_error(
                     "No face of a boundary string end cell lies on the outward side of its neighbour",

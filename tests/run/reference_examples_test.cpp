@@ -12,7 +12,8 @@
 // gives, tau / (rho g h); on a telescoping channel of 200 m and 100 m cells
 // fed by a discharge, a weir passes it as its discharge law says from the
 // levels beside it, and the bed stress of a Manning's n dataset is
-// rho g n^2 U^2 / h^(1/3).
+// rho g n^2 U^2 / h^(1/3). A discharge string across a channel of two cells
+// passes the discharge it is given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -289,6 +290,45 @@ TEST_F(ReferenceExamples, WeirOnATelescopingChannelPassesItsLawAndTheFrictionDat
         const double depth = 3.0 + at(eta, c);
         const double expect = 1025.97 * 9.81 * n * n / std::cbrt(depth) * (u * u + v * v);
         EXPECT_NEAR(at(tau, c), expect, 0.01 * expect) << "cell " << c;
+    }
+}
+
+// A discharge string across a channel of two cells, both corner cells, acts
+// through their faces on the channel's end only: the channel carries the
+// discharge given, along x and along y, with no warning.
+TEST_F(ReferenceExamples, AFluxStringAcrossAChannelOfTwoCellsPassesItsDischarge) {
+    struct channel {
+        int nx, ny;
+        const char* bid;  // the inflow string, then the level string
+        bool along_x;
+    };
+    for (const channel ch : {channel{10, 2, "2\n2\n1 11\n2\n10 20\n", true},
+                             channel{2, 10, "2\n2\n1 2\n2\n19 20\n", false}}) {
+        SCOPED_TRACE(ch.along_x ? "along x" : "along y");
+        clear();
+        write("ch.cart", channel_cart(ch.nx, ch.ny, 100.0f, 3.0f));
+        write("ch.bid", ch.bid);
+        write("ch.qecards",
+              "QEL_VERSION 4.1\nGRID_FILE ch.cart\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN 3 hrs\n"
+              "DURATION_RAMP 0.02 days\nBOUNDARY_BEGIN\nCELLSTRING ch.bid 1\nFLUX_BEGIN\nFLUX_CONSTANT 100\n"
+              "FLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\nFLUX_END\nBOUNDARY_END\n"
+              "BOUNDARY_BEGIN\nCELLSTRING ch.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nWSE_END\nBOUNDARY_END\n"
+              "TIME_LIST_1 1 3 3 1\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+        ASSERT_EQ(run("ch.qecards"), 0) << ::testing::PrintToString(lines("stdout.txt"));
+        EXPECT_TRUE(testfiles::holds_run(lines("stdout.txt"), {" Warnings: none. Diagnostic log: QEL_DIAG.txt"}))
+            << ::testing::PrintToString(lines("stdout.txt"));
+        const int n = ch.nx * ch.ny;
+        const std::vector<float> eta = last_record(dir_ / "ch_wse.h5", "Simulation/Water_Elevation", n, 1);
+        const std::vector<float> vel = last_record(dir_ / "ch_vel.h5", "Simulation/Current_Velocity", n, 2);
+        ASSERT_EQ(eta.size(), static_cast<std::size_t>(n));
+        // Q = sum over the section halfway along of u h dy (or v h dx)
+        double q = 0.0;
+        for (int across = 0; across < 2; ++across) {
+            const int cell = ch.along_x ? 5 + across * ch.nx : 5 * ch.nx + across;  // 0-based
+            const double speed = vel[static_cast<std::size_t>(2 * cell + (ch.along_x ? 0 : 1))];
+            q += speed * (3.0 + eta[static_cast<std::size_t>(cell)]) * 100.0;
+        }
+        EXPECT_NEAR(q, 100.0, 0.1);
     }
 }
 
