@@ -207,8 +207,8 @@ bool flow_attempt(model& m) {
             flux_distribute(g, m.fricst, m.bnd, fs);
             flux_face_fluxes(g, m.bnd, fs);
             struct_flow(g, m.hydro.hmin, fs, m.structs);
-            fric_eddyvis(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, m.interp, m.ev_links, fs, m.fricst,
-                         m.ev_work);
+            fric_eddyvis(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves,
+                         m.interp, m.ev_links, fs, m.fricst, m.ev_work);
             if (debug) flow_step_stat(g, fc, fs, m.stats, 0);
             repeating = watch && iter_start_same(g, fc, fs, m.fricst, sm, start);
             watch = may_repeat && fc.resnorm(var_pp) == 0.0f && fc.resnorm(var_u) == 0.0f &&

@@ -100,7 +100,8 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
         const float hf = std::max(gr.depth_wl(i, j), 0.01f);
         const float dy = gr.dy_c(std::min(j, gr.dy_c.n1()), 1);
         const float Dj = 2.0f * Ad / (sigma * dy * dy);
-        const float kh0 = wave_first_kh(hf, sigma);
+        // the no-current first guess of the cell, for every bin face
+        const wave_guess guess = wave_first_guess(hf, sigma);
 
         // face currents and the differences of current and depth across the cell
         const float u11 = s.node_u(i, j), u12 = s.node_u(i, j + 1), u21 = s.node_u(i + 1, j),
@@ -131,7 +132,7 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
         wave_kin kstill{};
         bool still = false;
         if (std::sqrt(uc * uc + vc * vc) < 0.01f) {
-            kstill = wavenumber_still(hf, sigma, kh0);
+            kstill = wavenumber_still(hf, sigma, guess.kh0);
             still = kstill.cg >= 0.01f || kstill.sigma_r == sigma;
         }
         float tanh_still = -1.0f, sinh_still = -1.0f;  // of the shared kh_m, on first use
@@ -167,10 +168,10 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
 
             // kinematics at the two bin faces
             const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
-            const wave_kin klo = still             ? kstill
+            const wave_kin klo = still              ? kstill
                                  : th_lo == th_prev ? k_prev
-                                                    : wavenumber_current(th_lo, hf, uc, vc, sigma, kh0);
-            const wave_kin khi = still ? kstill : wavenumber_current(th_hi, hf, uc, vc, sigma, kh0);
+                                                    : wavenumber_current(th_lo, hf, uc, vc, sigma, guess);
+            const wave_kin khi = still ? kstill : wavenumber_current(th_hi, hf, uc, vc, sigma, guess);
             th_prev = th_hi;
             k_prev = khi;
             // d sigma / dh = g k^2 / (2 cosh^2(kh) sigma_r)

@@ -53,13 +53,6 @@ void read_header(line_reader& dep, wave_grid& g) {
         diag_error(where + "the cell size dy must be 0, 999 or above 0, found " + free_number(g.dy));
 }
 
-// A block of the depth file not read whole: the file, the line, what the
-// block should hold and what was found.
-[[noreturn]] void block_error(const line_reader& dep, const value_block& b, int expected,
-                              const std::string& what) {
-    grid_block_error(dep, b, "Depth file", expected, what);
-}
-
 void read_rows(line_reader& dep, int iwet, wave_grid& g) {
     g.depth_max = 0.0f;
     g.depth_max_col1 = 0.0f;
@@ -96,8 +89,8 @@ void read_cell_sizes(line_reader& dep, bool coupled, wave_grid& g) {
     const auto list = [&](wave_array<float>& a, int n, const char* what) {
         const value_block b = read_value_block(dep, std::span<float>(a.data(), a.size()));
         if (!b.complete() || b.values_read < n)
-            block_error(
-                dep, b, n,
+            grid_block_error(
+                dep, b, "Depth file", n,
                 std::string("cell sizes ") + what + " (the header's dy 999 asks for the lists of dx and dy)");
     };
     list(g.dx_arr, g.ni, "dx");

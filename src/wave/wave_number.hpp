@@ -179,26 +179,26 @@ inline float opposing_root(float h, float ud, float sigma, float k0) {
 
 }  // namespace detail
 
-// The no-current first guess of a point and the hyperbolic functions at
-// it: kh0, T0 = tanh(min(kh0, 10)) (the start of the Newton steps) and
-// Ch0 = cosh(min(kh0, 10)). A point evaluated for many directions works
-// them out once.
+// The no-current first guess of a point and T0 = tanh(min(kh0, 10)) at it
+// (the start of the Newton steps). A point evaluated for many directions
+// works them out once.
 struct wave_guess {
-    float kh0 = 0.0f, t0 = 0.0f, ch0 = 1.0f;
+    float kh0 = 0.0f, t0 = 0.0f;
 };
 inline wave_guess wave_first_guess(float h, float sigma) {
     wave_guess w;
     w.kh0 = wave_first_kh(h, sigma);
-    detail::tanh_cosh_kh(w.kh0, w.t0, w.ch0);
+    float ch0 = 1.0f;
+    detail::tanh_cosh_kh(w.kh0, w.t0, ch0);
     return w;
 }
 
 namespace detail {
 
-// wavenumber_current from the first guess kh0; T0 and Ch0 from tc (two
-// values) or, where tc is null, worked out when the steps need them.
+// wavenumber_current from the first guess kh0; T0 from *t0_known or,
+// where it is null, worked out when the steps need it.
 inline wave_kin current_from_guess(float theta, float h, float u, float v, float sigma, float kh0,
-                                   const float* tc) {
+                                   const float* t0_known) {
     const float speed = std::sqrt(u * u + v * v);
     const float k0 = kh0 / h;
     if (speed < 0.01f) {
@@ -222,8 +222,8 @@ inline wave_kin current_from_guess(float theta, float h, float u, float v, float
         // F' = 2 (k |U| cos(theta - alpha) - sigma) U_d - g tanh(kh) - k g h / cosh^2(kh)
         // from the root with tanh kh0, known in closed form
         float t0 = 0.0f, ch0 = 1.0f;
-        if (tc != nullptr) {
-            t0 = tc[0];
+        if (t0_known != nullptr) {
+            t0 = *t0_known;
         } else {
             tanh_cosh_kh(kh0, t0, ch0);
         }
@@ -259,8 +259,7 @@ inline wave_kin wavenumber_current(float theta, float h, float u, float v, float
 }
 // The same with the whole first guess of the point given.
 inline wave_kin wavenumber_current(float theta, float h, float u, float v, float sigma, const wave_guess& g) {
-    const float tc[2] = {g.t0, g.ch0};
-    return detail::current_from_guess(theta, h, u, v, sigma, g.kh0, tc);
+    return detail::current_from_guess(theta, h, u, v, sigma, g.kh0, &g.t0);
 }
 
 // Linear dispersion with a current, (sigma - k.U)^2 = g k tanh(kh), for

@@ -91,24 +91,23 @@ TEST_P(CellStringFaces, EndCellsTakeTheOutwardSidesOfTheirNeighbour) {
     EXPECT_EQ(pairs_of(n, cells, faces), GetParam().expect);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CellStringFaces,
-                         ::testing::Values(
-                             // three cells along the west edge: one west face each
-                             cell_string_case{{5, 9, 13}, {{5, side_west}, {9, side_west}, {13, side_west}}},
-                             // two cells: each takes the other's open side
-                             cell_string_case{{5, 9}, {{5, side_west}, {9, side_west}}},
-                             // the south-west corner in the middle gives two pairs; each end cell
-                             // takes the one of its sides that is open too: its face on the other
-                             // side lies between it and the corner cell, inside the grid
-                             cell_string_case{{2, 1, 5},
-                                              {{2, side_south}, {1, side_south}, {1, side_west}, {5, side_west}}},
-                             // two cells from the corner along the south edge: the second takes
-                             // the corner's south side only, its west face lies against the corner
-                             cell_string_case{{1, 2}, {{1, side_south}, {2, side_south}}},
-                             // along the south edge from the corner: the corner end cell takes only
-                             // the south side of its neighbour, not its own open west face
-                             cell_string_case{{1, 2, 3},
-                                              {{1, side_south}, {2, side_south}, {3, side_south}}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CellStringFaces,
+    ::testing::Values(
+        // three cells along the west edge: one west face each
+        cell_string_case{{5, 9, 13}, {{5, side_west}, {9, side_west}, {13, side_west}}},
+        // two cells: each takes the other's open side
+        cell_string_case{{5, 9}, {{5, side_west}, {9, side_west}}},
+        // the south-west corner in the middle gives two pairs; each end cell
+        // takes the one of its sides that is open too: its face on the other
+        // side lies between it and the corner cell, inside the grid
+        cell_string_case{{2, 1, 5}, {{2, side_south}, {1, side_south}, {1, side_west}, {5, side_west}}},
+        // two cells from the corner along the south edge: the second takes
+        // the corner's south side only, its west face lies against the corner
+        cell_string_case{{1, 2}, {{1, side_south}, {2, side_south}}},
+        // along the south edge from the corner: the corner end cell takes only
+        // the south side of its neighbour, not its own open west face
+        cell_string_case{{1, 2, 3}, {{1, side_south}, {2, side_south}, {3, side_south}}}));
 
 TEST(CellStringFaces, StringsThatGiveNoPairsEndTheRun) {
     grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 5, .geometry = false});

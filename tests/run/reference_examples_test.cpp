@@ -302,8 +302,8 @@ TEST_F(ReferenceExamples, AFluxStringAcrossAChannelOfTwoCellsPassesItsDischarge)
         const char* bid;  // the inflow string, then the level string
         bool along_x;
     };
-    for (const channel ch : {channel{10, 2, "2\n2\n1 11\n2\n10 20\n", true},
-                             channel{2, 10, "2\n2\n1 2\n2\n19 20\n", false}}) {
+    for (const channel ch :
+         {channel{10, 2, "2\n2\n1 11\n2\n10 20\n", true}, channel{2, 10, "2\n2\n1 2\n2\n19 20\n", false}}) {
         SCOPED_TRACE(ch.along_x ? "along x" : "along y");
         clear();
         write("ch.cart", channel_cart(ch.nx, ch.ny, 100.0f, 3.0f));
@@ -315,7 +315,8 @@ TEST_F(ReferenceExamples, AFluxStringAcrossAChannelOfTwoCellsPassesItsDischarge)
               "BOUNDARY_BEGIN\nCELLSTRING ch.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nWSE_END\nBOUNDARY_END\n"
               "TIME_LIST_1 1 3 3 1\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
         ASSERT_EQ(run("ch.qecards"), 0) << ::testing::PrintToString(lines("stdout.txt"));
-        EXPECT_TRUE(testfiles::holds_run(lines("stdout.txt"), {" Warnings: none. Diagnostic log: QEL_DIAG.txt"}))
+        EXPECT_TRUE(
+            testfiles::holds_run(lines("stdout.txt"), {" Warnings: none. Diagnostic log: QEL_DIAG.txt"}))
             << ::testing::PrintToString(lines("stdout.txt"));
         const int n = ch.nx * ch.ny;
         const std::vector<float> eta = last_record(dir_ / "ch_wse.h5", "Simulation/Water_Elevation", n, 1);
