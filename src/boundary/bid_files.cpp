@@ -396,6 +396,73 @@ void bid_cells_faces(const grid_geom& g, int& nbcells, vec1<int>& bcells, vec1<i
     bfaces = to_vec1(faces);
 }
 
+void bid_mesh_cells_faces(const grid_geom& g, int& nbcells, vec1<int>& bcells, vec1<int>& bfaces,
+                          std::string_view where) {
+    const std::string at(where);
+    const int n = nbcells;
+    if (n < 2) {
+        if (n == 1)
+            diag_error("A boundary cell string needs at least two cells", free_line("  Element:", bcells(1)),
+                       at);
+        diag_error("A boundary cell string needs at least two cells", free_line("  Cells:", n), at);
+    }
+    for (int i = 1; i <= n; ++i) {
+        const int c = bcells(i);
+        if (c < 1 || c > g.ncells)
+            diag_error("Boundary string element is not an element of the mesh", free_line("  Element:", c), at,
+                       free_line("  Elements of the mesh:", g.ncells));
+        bool on_edge = false;
+        for (int k = 1; k <= g.ncface(c) && !on_edge; ++k) on_edge = open_face(g, k, c);
+        if (!on_edge)
+            diag_error("Boundary string element is not on the open edge of the mesh", free_line("  Element:", c),
+                       at, "  Every element of a boundary string needs an edge on the edge of the mesh");
+    }
+    warn_string_gaps(g, n, bcells, at);
+    const auto nodes_of = [&](int k, int c) {
+        const int nf = g.ncface(c);
+        return std::pair<int, int>{g.cell2node(k, c), g.cell2node(k == nf ? 1 : k + 1, c)};
+    };
+    // Whether an edge face of element c has a node on an edge face of
+    // another element of the string.
+    const auto joins_string = [&](int k, int c) {
+        const auto [a, b] = nodes_of(k, c);
+        for (int i = 1; i <= n; ++i) {
+            const int o = bcells(i);
+            if (o == c) continue;
+            for (int m = 1; m <= g.ncface(o); ++m) {
+                if (!open_face(g, m, o)) continue;
+                const auto [p, q] = nodes_of(m, o);
+                if (p == a || p == b || q == a || q == b) return true;
+            }
+        }
+        return false;
+    };
+    std::vector<int> cells, faces;
+    // Every element acts through its faces on the edge of the mesh. An end
+    // element at a corner of the mesh also has a face on the wall beside
+    // the boundary: it acts only through the edge faces that join the rest
+    // of the string (all of them when none does).
+    for (int i = 1; i <= n; ++i) {
+        const int c = bcells(i);
+        const bool end = i == 1 || i == n;
+        const std::size_t first = cells.size();
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            if (!open_face(g, k, c) || (end && !joins_string(k, c))) continue;
+            cells.push_back(c);
+            faces.push_back(k);
+        }
+        if (end && cells.size() == first)
+            for (int k = 1; k <= g.ncface(c); ++k) {
+                if (!open_face(g, k, c)) continue;
+                cells.push_back(c);
+                faces.push_back(k);
+            }
+    }
+    nbcells = static_cast<int>(cells.size());
+    bcells = to_vec1(cells);
+    bfaces = to_vec1(faces);
+}
+
 void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, std::string_view bidfile,
               std::string_view bidpath, int strtype, int& idcs, int& nbcells, vec1<int>& bcells,
               vec1<int>& bfaces) {
@@ -452,8 +519,14 @@ void bid_read(const grid_geom& g, const std::vector<node_str>& nodestr, std::str
                 diag_error(
                     "A boundary cell string lists a cell twice", free_line("  Cell:", sorted[k].first), where,
                     free_line("  Places in the string:", sorted[k - 1].second, "and", sorted[k].second));
+        // The cells of a mesh are its elements, numbered as in the mesh file.
+        if (g.grid_type == 2) {
+            nbcells = n;
+            bcells = std::move(entries);
+            bid_mesh_cells_faces(g, nbcells, bcells, bfaces, where);
+            return;
+        }
         // Input-grid cells to active cells; one that is not active ends the run.
-        // A mesh numbers its input values by node: it has no input cells.
         if (g.full2act.size() < static_cast<std::size_t>(g.ncells_full > 0 ? g.ncells_full : 0) ||
             g.ncells_poly > 0)
             diag_error("Cell strings need a grid of input cells: use a node string on a mesh", where);

@@ -17,6 +17,11 @@
 // cell gives one pair per open face (a face toward a ghost cell), and each
 // end cell takes the outward sides of its neighbour in the string: one pair
 // per open face of the neighbour, with the end cell's own face on that side.
+// On a mesh the cells of a cell string are elements, by their ids in the
+// mesh file: every element gives one pair per face on the edge of the mesh,
+// except that an end element gives only those of its edge faces that share
+// a node with an edge face of another element of the string (so that the
+// wall face of an element in a corner is not part of the boundary).
 // Node strings: each pair of consecutive nodes gives the active cell and face
 // whose edge joins them.
 //
@@ -66,6 +71,11 @@ void bid_read_kolf(const grid_geom& g, std::string_view file, std::string_view p
 // the string in messages.
 void bid_nodes_to_cells(const grid_geom& g, int m, const vec1<int>& nodes, int& nbcells, vec1<int>& bcells,
                         vec1<int>& bfaces, std::string_view where = {});
+
+// A cell string of nbcells elements of a mesh: replaced by its (cell, face)
+// pairs.
+void bid_mesh_cells_faces(const grid_geom& g, int& nbcells, vec1<int>& bcells, vec1<int>& bfaces,
+                          std::string_view where = {});
 
 // A cell string of nbcells active cells: replaced by its (cell, face) pairs.
 void bid_cells_faces(const grid_geom& g, int& nbcells, vec1<int>& bcells, vec1<int>& bfaces,

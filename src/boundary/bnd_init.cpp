@@ -118,7 +118,7 @@ void flux_init(const grid_geom& g, const std::vector<node_str>& ns, double start
         // Inflow opposite to the outward face of the reference pair.
         const int m = reference_pair(r, "flux boundary");
         const int c = r.bcells(m), f = r.bfaces(m);
-        if (r.strtype == bnd_cellstring)
+        if (r.strtype == bnd_cellstring && g.grid_type != 2)
             r.qangle = 90.0f * static_cast<float>(4 - g.face_side(f, c));
         else
             r.qangle = std::atan2(g.ry(f, c), g.rx(f, c)) * 57.29578f - 180.0f;

@@ -424,7 +424,9 @@ hotstart_fields hotstart_view(model& m) {
         steer_saved steer;
         kept_factors factors(m);
         factors.take();
-        write_restart_state(file, static_cast<double>(t), restart_arrays(m, clock, &steer, &factors));
+        state_list arrays = restart_arrays(m, clock, &steer, &factors);
+        if (m.sal.calc_sal) sal_bnd_restart_arrays(m.sal, arrays);
+        write_restart_state(file, static_cast<double>(t), arrays);
     };
     return f;
 }
@@ -458,9 +460,7 @@ void hotstart_init(model& m) {
     if (path_extension(std::string(text_trimmed(hs.ic_file))).starts_with("h5"))
         read_statistics(m.stat, m.grid, hs.ic_file, m.output.sim_label, m.ctrl.timesecs);
     hotstart_derive_state(hs, m.hydro.hmin, m.grid, m.flow, m.wd_links.obcells, m.wd_links.obfaces);
-    // The start salinity of the boundary cells is that of the restored field:
-    // a restarted run's inflow values follow it.
-    if (m.sal.calc_sal) sal_bnd_start(m.salst.sal, m.sal);
+    if (m.sal.calc_sal) hotstart_sal_start(m);
     flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
     // Concentrations missing from the file are set from the capacities at
     // the end of the set-up (hotstart_conc_at_capacity), once the friction
@@ -470,6 +470,33 @@ void hotstart_init(model& m) {
     // restored state.
     bnd_start_values(m.grid, m.ctrl, m.hydro.hmin, m.flow, m.bnd);
     diag_message("*** Hot Start Initialization Complete ***");
+}
+
+void hotstart_sal_start(model& m) {
+    sal_params& sp = m.sal;
+    // Without them in the file, the start salinity of the boundary cells is
+    // that of the restored field.
+    sal_bnd_start(m.salst.sal, sp);
+    if (sp.nsalbnd <= 0) return;
+    const std::string file(text_trimmed(m.hotstart.ic_file));
+    state_list arrays;
+    sal_bnd_restart_arrays(sp, arrays);
+    std::vector<bool> read;
+    if (path_extension(file).starts_with("h5"))
+        read_restart_state(file, static_cast<double>(m.hotstart.restart_hrs), arrays, &read);
+    read.resize(arrays.items().size(), false);
+    std::string missing;
+    int nmissing = 0;
+    for (int b = 1, k = 0; b <= sp.nsalbnd; ++b) {
+        if (sp.salbnd(b).nbcells <= 0) continue;
+        if (!read[static_cast<std::size_t>(k++)]) missing += (nmissing++ == 0 ? " " : ", ") + std::to_string(b);
+    }
+    if (nmissing == 0) return;
+    diag_warning("The hot start file holds no start salinity of salinity boundaries: " + file,
+                 "  Salinity boundaries:" + missing,
+                 "  Their inflow salinity is the series value plus the salinity their cells hold at the",
+                 "  restart, not at the start of the run that wrote the file: the restarted run's inflow",
+                 "  salinity may differ from that run's");
 }
 
 void hotstart_conc_at_capacity(model& m) {

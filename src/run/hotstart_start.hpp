@@ -22,6 +22,14 @@ kolf_write_env hotstart_write_env(const model& m);
 //   values of the boundary ramps; "*** Hot Start Initialization Complete ***".
 void hotstart_init(model& m);
 
+// Within hotstart_init, with salinity on: the start salinity sal0 of every
+// salinity boundary, which the inflow salinity at its faces adds to the
+// series value, is taken back from the running state of the file (group
+// "Restart"), so that the boundaries feed what they fed in the run that
+// wrote it. A boundary without it in the file takes the salinity of its
+// cells in the restored field, with a warning naming the boundaries.
+void hotstart_sal_start(model& m);
+
 // At the end of the flow set-up of a hot-started run whose file held no
 // sediment concentrations: the capacities of the restored flow, bed and
 // waves, computed as the sediment step computes them before its

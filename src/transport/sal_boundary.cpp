@@ -1,6 +1,8 @@
 #include "transport/sal_boundary.hpp"
 
 #include <span>
+#include <string_view>
+#include <utility>
 
 #include "boundary/bnd_kinds.hpp"
 #include "control/fixed_format.hpp"
@@ -19,6 +21,25 @@ namespace {
                "  Sal_Times: " + std::to_string(ntimes) + " values, Salinity: " + vals);
 }
 
+// The kind of a boundary string as the message of a missing series names it.
+std::string_view kind_words(std::string_view code) {
+    static constexpr std::pair<std::string_view, std::string_view> words[] = {
+        {"flux", "flux"},
+        {"tide", "tidal"},
+        {"wse", "single-wse"},
+        {"mwse", "multi-wse"},
+        {"mwsevel", "multi-wse-velocity"},
+        {"xshore", "cross-shore"},
+        {"nestwse", "nested-wse"},
+        {"nestwsevel", "nested-wse-velocity"},
+        {"tdbwse", "tidal-database-wse"},
+        {"tdbwsevel", "tidal-database-wse-velocity"},
+    };
+    for (const auto& [c, w] : words)
+        if (c == code) return w;
+    return code;
+}
+
 }  // namespace
 
 void sal_bnd_init(const bnd_state& bs, sal_params& sp) {
@@ -26,14 +47,18 @@ void sal_bnd_init(const bnd_state& bs, sal_params& sp) {
     sp.salbnd = vec1<sal_bnd>(static_cast<std::size_t>(sp.nsalbnd > 0 ? sp.nsalbnd : 0));
     for (sal_bnd& b : sp.salbnd) b.itime = 1;
     int count = 0;
-    bnd_each_string(bs, [&](const auto& r) {
-        sal_bnd_read(r.bidfile, r.bidpath, r.nbcells, r.bcells, r.bfaces, count, sp);
+    bnd_each_kind(bs, [&](auto row, const auto& strings) {
+        for (int s = 1; s <= bnd_count(strings); ++s) {
+            const auto& r = strings(s);
+            const sal_bnd_string which{kind_words(decltype(row)::name), s, r.strtype == bnd_nodestring};
+            sal_bnd_read(r.bidfile, r.bidpath, r.nbcells, r.bcells, r.bfaces, count, sp, which);
+        }
     });
     if (count != sp.nsalbnd) diag_error("Problem determining the salinity boundary conditions");
 }
 
 void sal_bnd_read(const std::string& file, const std::string& path, int ncells, const vec1<int>& cells,
-                  const vec1<int>& faces, int& count, sal_params& sp) {
+                  const vec1<int>& faces, int& count, sal_params& sp, const sal_bnd_string& which) {
     if (count < 0 || count >= sp.nsalbnd || static_cast<std::size_t>(count) >= sp.salbnd.size())
         diag_error("Problem determining the salinity boundary conditions");
     int n = 0, nv = 0, status = -1;
@@ -44,8 +69,17 @@ void sal_bnd_read(const std::string& file, const std::string& path, int ncells, 
             ko_get_property_number(h.group, "Sal_Times", n, status);
         if (status < 0) {
             h.close();
-            diag_error("Salinity must be specified at multi-wse boundary conditions", "  File: " + file,
-                       "  Path: " + path);
+            // The series is read from the string's group of a model-data
+            // boundary-ID file only.
+            const std::string kind(which.kind.empty() ? std::string_view("multi-wse") : which.kind);
+            const std::string string_kind = which.node_string ? "node string" : "cell string";
+            diag_error_lines({"Salinity must be specified at " + kind + " boundary conditions",
+                              "  File: " + file, "  Path: " + path,
+                              "  Boundary: " + kind + " boundary " + std::to_string(which.number) + ", " +
+                                  string_kind,
+                              "  Give the string as a CELLSTRING of a model-data boundary-ID file (*.h5)",
+                              "  whose group holds \"Cells\" (element ids on a mesh) with the series",
+                              "  \"Sal_Times\" (hours) and \"Salinity\" (ppt)"});
         }
         int st_n = 0;
         ko_get_property_number(h.group, "Salinity", nv, st_n);
@@ -112,6 +146,10 @@ void sal_bnd_start(const vec1<float>& sal, sal_params& sp) {
             if (c >= 1 && static_cast<std::size_t>(c) <= sal.size()) b.sal0(j) = sal(c);
         }
     }
+}
+
+void sal_bnd_restart_arrays(sal_params& sp, state_list& l) {
+    for (int b = 1; b <= sp.nsalbnd; ++b) l.add("salbnd_" + std::to_string(b) + "_sal0", sp.salbnd(b).sal0);
 }
 
 }  // namespace qel

@@ -22,6 +22,13 @@ struct sal_state {
     ilu_kept ilu;              // incomplete-LU factors of the salinity solves, kept across steps
     field_refine refine;       // refinement of the solves (a tolerance below what floats can show)
     field_low low;             // low part of the iterate within a step, where refined
+    // The open boundaries in the last step: the coefficient a_k of each
+    // boundary face in the salinity equation (boundary by boundary, cell by
+    // cell; 0 where the face carried no term), and the salt the step carried
+    // out through them, F_k S_P + a_k (S_P - S_G) summed over the faces times
+    // the step (ppt m^3; negative when salt came in).
+    vec1<float> bnd_coef;
+    double salt_out = 0.0;
 };
 
 }  // namespace qel

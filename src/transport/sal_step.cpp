@@ -189,9 +189,16 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
 
     // Open boundaries: at inflow (F < 0) the ghost cell holds
     // S_G = salval + S0_j, susal += a_k S_G, sp -= a_k; at outflow S_G = S_P.
+    // The coefficient each face carried is kept for the step's boundary salt.
+    std::size_t nbf = 0;
+    for (int b = 1; b <= sp.nsalbnd; ++b) nbf += static_cast<std::size_t>(std::max(sp.salbnd(b).nbcells, 0));
+    if (ss.bnd_coef.size() != nbf) ss.bnd_coef.assign(nbf, 0.0f);
+    std::size_t f = 0;
     for (int b = 1; b <= sp.nsalbnd; ++b) {
         const sal_bnd& r = sp.salbnd(b);
         for (int j = 1; j <= r.nbcells; ++j) {
+            float& a = ss.bnd_coef(++f);
+            a = 0.0f;
             const int p = r.bcells(j), k = r.bfaces(j);
             if (p < 1 || p > n || k < 1 || k > g.ncface(p)) continue;
             const int gh = g.cell2cell(k, p);
@@ -201,12 +208,32 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
                 ss.sal(gh) = v;
                 susal(p) += v * acoef(k, p);
                 spc(p) -= acoef(k, p);
+                a = acoef(k, p);
             } else {
                 ss.sal(gh) = ss.sal(p);
             }
             acoef(k, p) = 0.0f;
         }
     }
+}
+
+double sal_boundary_salt(const grid_geom& g, const mat1<float>& flux, float dt, const sal_params& sp,
+                         const sal_state& ss) {
+    // Summed over the cells' rows, the salinity equation leaves at each open
+    // face F_k S_P (the face's share of continuity) + a_k (S_P - S_G).
+    double out = 0.0;
+    std::size_t f = 0;
+    for (int b = 1; b <= sp.nsalbnd; ++b) {
+        const sal_bnd& r = sp.salbnd(b);
+        for (int j = 1; j <= r.nbcells; ++j) {
+            ++f;
+            const int p = r.bcells(j), k = r.bfaces(j);
+            if (p < 1 || p > g.ncells || k < 1 || k > g.ncface(p) || f > ss.bnd_coef.size()) continue;
+            const double sp_ = ss.sal(p), sg = ss.sal(g.cell2cell(k, p));
+            out += static_cast<double>(flux(k, p)) * sp_ + static_cast<double>(ss.bnd_coef(f)) * (sp_ - sg);
+        }
+    }
+    return out * static_cast<double>(dt);
 }
 
 std::string sal_iter_line(int it, float res) {
@@ -331,6 +358,7 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
         }
     }
     shift(nt, g.ncells, c, ss, fs.sp, 1.0f);
+    ss.salt_out = sal_boundary_salt(g, fs.flux, e.ctrl.dtime, sp, ss);
     ss.last_iter = n;
     const std::string closing = sal_iter_line(n, res);
     if (n % 10 != 0) std::cout << closing << '\n';

@@ -69,6 +69,14 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
 void sal_sources_hlpa(const grid_geom& g, const flow_state& fs, const sal_state& ss, mat1<float>& cor,
                       vec1<float>& su);
 
+// The salt the step carried out through the open boundaries (ppt m^3,
+// negative when it came in): over every boundary face, dt (F_k S_P +
+// a_k (S_P - S_G)) with the coefficient a_k bound_sal kept in ss.bnd_coef.
+// With continuity, A (h - h1) / dt + sum_k F_k = 0 in every wet cell, the
+// salt content sum_P A h S changes by exactly minus this amount.
+double sal_boundary_salt(const grid_geom& g, const mat1<float>& flux, float dt, const sal_params& sp,
+                         const sal_state& ss);
+
 // One salinity step: boundary values, coefficients, bound_sal, the
 // structures' terms, iterations of the structures' inflow source, the
 // deferred correction and the solver until the residual is below

@@ -249,6 +249,55 @@ TEST(BidRead, NodeStringFromTheMeshOrAnAsciiFile) {
     }
 }
 
+// On a mesh a cell string lists elements. Of mesh_3x2, elements 2 and 8 lie
+// along the west edge (x = 0); element 8 is in the north-west corner, with
+// an edge on the north side as well, which is wall, not boundary.
+TEST(BidRead, CellStringOfMeshElementsActsThroughTheirEdgeFacesAlongTheString) {
+    const grid_geom g = mesh_3x2();
+    temp_dir d;
+    const auto face_x = [&](int c, int k) {
+        const int nf = g.ncface(c);
+        return std::pair<float, float>{g.node_x(g.cell2node(k, c)), g.node_x(g.cell2node(k == nf ? 1 : k + 1, c))};
+    };
+    for (const std::string order : {"2 8", "8 2"}) {
+        int id = 1, n = 0;
+        vec1<int> cells, faces;
+        bid_read(g, {}, d.write("west.bid", "1\n2\n" + order + "\n"), "", bnd_cellstring, id, n, cells, faces);
+        ASSERT_EQ(n, 2) << order;
+        std::vector<int> got;
+        for (int j = 1; j <= n; ++j) {
+            got.push_back(cells(j));
+            EXPECT_GT(g.cell2cell(faces(j), cells(j)), g.ncells) << order;
+            EXPECT_EQ(face_x(cells(j), faces(j)), (std::pair<float, float>{0.0f, 0.0f})) << order;
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, (std::vector<int>{2, 8})) << order;
+    }
+    // A middle element takes every edge face: the south-west corner element
+    // 1 between elements 2 (west) and 3 (south) acts through its south face.
+    int id = 1, n = 0;
+    vec1<int> cells, faces;
+    bid_read(g, {}, d.write("corner.bid", "1\n3\n2 1 3\n"), "", bnd_cellstring, id, n, cells, faces);
+    EXPECT_EQ(pairs_of(n, cells, faces).size(), 3u);
+
+    const struct {
+        std::string ids;
+        std::string message;
+    } bad[] = {
+        {"2 99", "ERROR: Boundary string element is not an element of the mesh\n   Element: 99\n  Boundary ID file: " +
+                     (d.path() / "bad.bid").string() + ", string 1\n   Elements of the mesh: 12"},
+        {"3 4", "ERROR: Boundary string element is not on the open edge of the mesh\n   Element: 4\n  Boundary ID file: " +
+                    (d.path() / "bad.bid").string() +
+                    ", string 1\n  Every element of a boundary string needs an edge on the edge of the mesh"},
+    };
+    for (const auto& c : bad) {
+        const auto file = d.write("bad.bid", "1\n2\n" + c.ids + "\n");
+        id = 1;
+        EXPECT_EQ(fatal_text([&] { bid_read(g, {}, file, "", bnd_cellstring, id, n, cells, faces); }), c.message)
+            << c.ids;
+    }
+}
+
 TEST(BidRead, KindOfStringAndFileMustFit) {
     const grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 5, .geometry = false});
     const grid_geom mesh = mesh_3x2();
@@ -269,9 +318,6 @@ TEST(BidRead, KindOfStringAndFileMustFit) {
          "ERROR: Unsupported Boundary ID File type: strings.txt\n  File must be *.h5, *.2dm, or *.bid"},
         {&g, "strings", bnd_cellstring,
          "ERROR: Unsupported Boundary ID File type: strings\n  File must be *.h5, *.2dm, or *.bid"},
-        {&mesh, bid, bnd_cellstring,
-         "ERROR: Cell strings need a grid of input cells: use a node string on a mesh\n  Boundary ID file: " +
-             bid + ", string 1"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fatal_text([&] { bid_read(*c.grid, {}, c.file, "", c.strtype, id, n, cells, faces); }),

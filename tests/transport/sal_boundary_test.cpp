@@ -92,11 +92,27 @@ TEST(SalinityBoundaries, StringsWithoutASeriesEndTheRun) {
         sal_params sp;
         diag_scope log;
         const auto lines = split_lines(fatal_text([&] { sal_bnd_init(bs, sp); }));
-        ASSERT_GE(lines.size(), 3u) << c.name;
+        ASSERT_GE(lines.size(), 4u) << c.name;
         EXPECT_EQ(lines[0], "ERROR: Salinity must be specified at multi-wse boundary conditions") << c.name;
         EXPECT_EQ(lines[1], "  File: " + c.file) << c.name;
         EXPECT_EQ(lines[2], "  Path: " + c.path) << c.name;
+        EXPECT_EQ(lines[3], "  Boundary: multi-wse boundary 1, cell string") << c.name;
     }
+    // The message names the kind of the string that has no series: the
+    // second flux string, a node string of a mesh.
+    bnd_state bs;
+    const std::string good = bid_file(d, "good.h5", {{"Sea", {0, 1}, {0, 0}}});
+    bs.qstr = vec1<bnd_flux>{string_record<bnd_flux>(good, "Sea", {1}, 1),
+                             string_record<bnd_flux>(mesh, "1", {1}, 1)};
+    bs.qstr(2).strtype = bnd_nodestring;
+    sal_params sp;
+    diag_scope log;
+    EXPECT_EQ(fatal_text([&] { sal_bnd_init(bs, sp); }),
+              "ERROR: Salinity must be specified at flux boundary conditions\n  File: " + mesh +
+                  "\n  Path: 1\n  Boundary: flux boundary 2, node string\n"
+                  "  Give the string as a CELLSTRING of a model-data boundary-ID file (*.h5)\n"
+                  "  whose group holds \"Cells\" (element ids on a mesh) with the series\n"
+                  "  \"Sal_Times\" (hours) and \"Salinity\" (ppt)");
 }
 
 TEST(SalinityBoundaries, BadSeriesEndTheRunNamingFilePathAndCounts) {
