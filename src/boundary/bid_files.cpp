@@ -409,13 +409,14 @@ void bid_mesh_cells_faces(const grid_geom& g, int& nbcells, vec1<int>& bcells, v
     for (int i = 1; i <= n; ++i) {
         const int c = bcells(i);
         if (c < 1 || c > g.ncells)
-            diag_error("Boundary string element is not an element of the mesh", free_line("  Element:", c), at,
-                       free_line("  Elements of the mesh:", g.ncells));
+            diag_error("Boundary string element is not an element of the mesh", free_line("  Element:", c),
+                       at, free_line("  Elements of the mesh:", g.ncells));
         bool on_edge = false;
         for (int k = 1; k <= g.ncface(c) && !on_edge; ++k) on_edge = open_face(g, k, c);
         if (!on_edge)
-            diag_error("Boundary string element is not on the open edge of the mesh", free_line("  Element:", c),
-                       at, "  Every element of a boundary string needs an edge on the edge of the mesh");
+            diag_error("Boundary string element is not on the open edge of the mesh",
+                       free_line("  Element:", c), at,
+                       "  Every element of a boundary string needs an edge on the edge of the mesh");
     }
     warn_string_gaps(g, n, bcells, at);
     const auto nodes_of = [&](int k, int c) {

@@ -54,7 +54,8 @@ template <class... L>
 
 }  // namespace
 
-int check_cell_dataset(hid_t group, const cell_dataset_ref& d, int nvalues, bool vector, dataset_step step) {
+int check_cell_dataset(hid_t group, const cell_dataset_ref& d, int nvalues, bool vector, dataset_step step,
+                       bool per_node) {
     const char* kind = vector ? "vector" : "scalar";
     std::string type;
     std::vector<long long> dims;
@@ -84,11 +85,15 @@ int check_cell_dataset(hid_t group, const cell_dataset_ref& d, int nvalues, bool
     if (status < 0) n = static_cast<int>(dims[1]);
     if (n != nvalues)
         refuse(d, "Dataset does not match the grid", "  Values in the dataset: " + std::to_string(n),
-               "  Cells in the grid: " + std::to_string(nvalues));
+               grid_count_line(nvalues, per_node));
     if (ntimes > 1 && step == dataset_step::first)
         diag_warning_lines(
             named(d, "Dataset holds " + std::to_string(ntimes) + " time steps; time step 1 is used"));
     return ntimes;
+}
+
+std::string grid_count_line(int nvalues, bool per_node) {
+    return (per_node ? "  Nodes of the mesh: " : "  Cells in the grid: ") + std::to_string(nvalues);
 }
 
 }  // namespace qel

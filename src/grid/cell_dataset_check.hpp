@@ -26,11 +26,18 @@ enum class dataset_step { first, last };
 //   "(time steps, values, 2)"), with their shape;
 //   "Dataset holds no time step";
 //   "Dataset does not match the grid", with "  Values in the dataset: <n>"
-//   and "  Cells in the grid: <n>" (nvalues, the values a step must hold).
+//   and "  Cells in the grid: <n>" (nvalues, the values a step must hold;
+//   "  Nodes of the mesh: <n>" with `per_node`, a mesh's dataset holding
+//   one value per node).
 // A dataset of several steps read at its first step is named in a warning:
 //   "Dataset holds <n> time steps; time step 1 is used".
 // Integer values are numbers: they are read as the values they are.
 // Returns the number of time steps.
-int check_cell_dataset(hid_t group, const cell_dataset_ref& d, int nvalues, bool vector, dataset_step step);
+int check_cell_dataset(hid_t group, const cell_dataset_ref& d, int nvalues, bool vector, dataset_step step,
+                       bool per_node = false);
+
+// The line that names the count a dataset must hold: "  Cells in the grid:
+// <n>", or on a mesh "  Nodes of the mesh: <n>".
+std::string grid_count_line(int nvalues, bool per_node);
 
 }  // namespace qel

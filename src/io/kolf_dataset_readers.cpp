@@ -116,14 +116,15 @@ void check_size(hid_t group, const grid_geom& g, const dataset_ref& d, bool long
     if (status >= 0 && (longer_only ? n > g.ncells_full : n != g.ncells_full))
         diag_error("Dataset does not match the grid", d.file_line(), d.path_line(),
                    "  Values in the dataset: " + std::to_string(n),
-                   "  Cells in the grid: " + std::to_string(g.ncells_full));
+                   grid_count_line(g.ncells_full, g.grid_type == 2));
 }
 
 // The shared check of a dataset read onto the cells (check_cell_dataset);
 // the number of time steps.
 int check_fit(const kolf_handles& h, const grid_geom& g, const dataset_ref& d, bool vector,
               dataset_step step) {
-    return check_cell_dataset(h.group, {d.shown, d.path, d.card}, g.ncells_full, vector, step);
+    return check_cell_dataset(h.group, {d.shown, d.path, d.card}, g.ncells_full, vector, step,
+                              g.grid_type == 2);
 }
 
 int read_scal_values(hid_t group, int step, const grid_geom& g, vec1<float>& work) {

@@ -61,7 +61,8 @@ void read_kolf_vec_step(const grid_geom& g, std::string_view file, std::string_v
 // instead of `file`. A dataset whose steps do not hold one value per input
 // cell (a file of another grid) ends the run, as for the readers above:
 //   "Dataset does not match the grid" / "   File: " / "   Path: " /
-//   "  Values in the dataset: <n>" / "  Cells in the grid: <n>".
+//   "  Values in the dataset: <n>" / "  Cells in the grid: <n>" (on a mesh
+//   "  Nodes of the mesh: <n>").
 void read_kolf_scal_last(const grid_geom& g, std::string_view file, std::string_view path, int& ntimes,
                          vec1<float>& values, double& reftime, float& time, int& status,
                          std::string_view shown = {});

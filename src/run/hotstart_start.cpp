@@ -489,7 +489,8 @@ void hotstart_sal_start(model& m) {
     int nmissing = 0;
     for (int b = 1, k = 0; b <= sp.nsalbnd; ++b) {
         if (sp.salbnd(b).nbcells <= 0) continue;
-        if (!read[static_cast<std::size_t>(k++)]) missing += (nmissing++ == 0 ? " " : ", ") + std::to_string(b);
+        if (!read[static_cast<std::size_t>(k++)])
+            missing += (nmissing++ == 0 ? " " : ", ") + std::to_string(b);
     }
     if (nmissing == 0) return;
     diag_warning("The hot start file holds no start salinity of salinity boundaries: " + file,

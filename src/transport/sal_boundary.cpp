@@ -73,13 +73,13 @@ void sal_bnd_read(const std::string& file, const std::string& path, int ncells, 
             // boundary-ID file only.
             const std::string kind(which.kind.empty() ? std::string_view("multi-wse") : which.kind);
             const std::string string_kind = which.node_string ? "node string" : "cell string";
-            diag_error_lines({"Salinity must be specified at " + kind + " boundary conditions",
-                              "  File: " + file, "  Path: " + path,
-                              "  Boundary: " + kind + " boundary " + std::to_string(which.number) + ", " +
-                                  string_kind,
-                              "  Give the string as a CELLSTRING of a model-data boundary-ID file (*.h5)",
-                              "  whose group holds \"Cells\" (element ids on a mesh) with the series",
-                              "  \"Sal_Times\" (hours) and \"Salinity\" (ppt)"});
+            diag_error_lines(
+                {"Salinity must be specified at " + kind + " boundary conditions", "  File: " + file,
+                 "  Path: " + path,
+                 "  Boundary: " + kind + " boundary " + std::to_string(which.number) + ", " + string_kind,
+                 "  Give the string as a CELLSTRING of a model-data boundary-ID file (*.h5)",
+                 "  whose group holds \"Cells\" (element ids on a mesh) with the series",
+                 "  \"Sal_Times\" (hours) and \"Salinity\" (ppt)"});
         }
         int st_n = 0;
         ko_get_property_number(h.group, "Salinity", nv, st_n);

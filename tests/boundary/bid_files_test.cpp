@@ -257,12 +257,14 @@ TEST(BidRead, CellStringOfMeshElementsActsThroughTheirEdgeFacesAlongTheString) {
     temp_dir d;
     const auto face_x = [&](int c, int k) {
         const int nf = g.ncface(c);
-        return std::pair<float, float>{g.node_x(g.cell2node(k, c)), g.node_x(g.cell2node(k == nf ? 1 : k + 1, c))};
+        return std::pair<float, float>{g.node_x(g.cell2node(k, c)),
+                                       g.node_x(g.cell2node(k == nf ? 1 : k + 1, c))};
     };
     for (const std::string order : {"2 8", "8 2"}) {
         int id = 1, n = 0;
         vec1<int> cells, faces;
-        bid_read(g, {}, d.write("west.bid", "1\n2\n" + order + "\n"), "", bnd_cellstring, id, n, cells, faces);
+        bid_read(g, {}, d.write("west.bid", "1\n2\n" + order + "\n"), "", bnd_cellstring, id, n, cells,
+                 faces);
         ASSERT_EQ(n, 2) << order;
         std::vector<int> got;
         for (int j = 1; j <= n; ++j) {
@@ -284,23 +286,27 @@ TEST(BidRead, CellStringOfMeshElementsActsThroughTheirEdgeFacesAlongTheString) {
         std::string ids;
         std::string message;
     } bad[] = {
-        {"2 99", "ERROR: Boundary string element is not an element of the mesh\n   Element: 99\n  Boundary ID file: " +
-                     (d.path() / "bad.bid").string() + ", string 1\n   Elements of the mesh: 12"},
-        {"3 4", "ERROR: Boundary string element is not on the open edge of the mesh\n   Element: 4\n  Boundary ID file: " +
-                    (d.path() / "bad.bid").string() +
-                    ", string 1\n  Every element of a boundary string needs an edge on the edge of the mesh"},
+        {"2 99",
+         "ERROR: Boundary string element is not an element of the mesh\n   Element: 99\n  Boundary ID "
+         "file: " +
+             (d.path() / "bad.bid").string() + ", string 1\n   Elements of the mesh: 12"},
+        {"3 4",
+         "ERROR: Boundary string element is not on the open edge of the mesh\n   Element: 4\n  Boundary ID "
+         "file: " +
+             (d.path() / "bad.bid").string() +
+             ", string 1\n  Every element of a boundary string needs an edge on the edge of the mesh"},
     };
     for (const auto& c : bad) {
         const auto file = d.write("bad.bid", "1\n2\n" + c.ids + "\n");
         id = 1;
-        EXPECT_EQ(fatal_text([&] { bid_read(g, {}, file, "", bnd_cellstring, id, n, cells, faces); }), c.message)
+        EXPECT_EQ(fatal_text([&] { bid_read(g, {}, file, "", bnd_cellstring, id, n, cells, faces); }),
+                  c.message)
             << c.ids;
     }
 }
 
 TEST(BidRead, KindOfStringAndFileMustFit) {
     const grid_geom g = testgrid::cart_grid({.nx = 4, .ny = 5, .geometry = false});
-    const grid_geom mesh = mesh_3x2();
     temp_dir d;
     const auto bid = d.write("s.bid", "1\n2\n5 9\n");
     int id = 1, n = 0;

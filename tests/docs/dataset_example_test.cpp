@@ -157,4 +157,44 @@ TEST_F(DatasetExample, TheCellLatitudesReplaceTheAverageLatitudeAndTheLongitudes
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << want;
 }
 
+// The strings of "model-data boundary-ID file", with the cards printed below
+// them, on the channel mesh they are written for: the river's water fills
+// the channel, every node at 5 ppt after twelve hours.
+TEST_F(DatasetExample, TheH5pyBoundaryStringsOfAMeshCarryTheirSalinity) {
+    const std::string heading = "### `.h5`: model-data boundary-ID file";
+    const std::string code = code_after(heading, 1);
+    const std::string cards = code_after(heading, 2);
+    ASSERT_NE(code.find("h5py"), std::string::npos);
+    ASSERT_TRUE(cards.starts_with("GRID_FILE chan.2dm\n")) << cards;
+    // 10 x 3 square elements of 50 m, 1 m deep, numbered row by row.
+    std::ostringstream mesh;
+    mesh << "MESH2D\n";
+    const auto node = [](int i, int j) { return 1 + i + j * 11; };
+    for (int j = 0, e = 0; j < 3; ++j)
+        for (int i = 0; i < 10; ++i)
+            mesh << "E4Q " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j) << ' ' << node(i + 1, j + 1)
+                 << ' ' << node(i, j + 1) << " 1\n";
+    for (int j = 0; j <= 3; ++j)
+        for (int i = 0; i <= 10; ++i)
+            mesh << "ND " << node(i, j) << ' ' << 50 * i << ' ' << 50 * j << " 1.0\n";
+    std::ofstream(dir_ / "chan.2dm") << mesh.str();
+    const auto lines =
+        run_example(code, cards +
+                              "HYDRO_TIMESTEP 300 sec\nDURATION_RUN 12 hrs\nDURATION_RAMP 0.5 hrs\n"
+                              "TIME_LIST_1 1 12 12 1\nSALT_OUT_TIMES_LIST 1\nEND_PARAMETERS\n");
+    ASSERT_FALSE(lines.empty());
+    hid_t f = -1, g = -1;
+    int s = 0;
+    std::vector<float> sal(44, 0.0f);
+    qel::ko_open_file((dir_ / "run_sol.h5").string(), qel::readonly, f, s);
+    ASSERT_GE(s, 0);
+    qel::ko_open_group(f, "Simulation/Salinity", g, s);
+    qel::ko_read_scalar_vals_step(g, 1, 44, sal, s);
+    EXPECT_GE(s, 0);
+    qel::ko_close_group(g, s);
+    qel::ko_close_file(f, s);
+    for (int k = 0; k < 44; ++k)
+        EXPECT_NEAR(sal[static_cast<std::size_t>(k)], 5.0f, 1.0e-3f) << "node " << k + 1;
+}
+
 }  // namespace

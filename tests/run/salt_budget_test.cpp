@@ -1,0 +1,181 @@
+// Salt budgets through open boundaries: on a tidal channel fed by a river,
+// set up from its card file as the program sets it up and stepped as the
+// flow driver steps it, the salt content sum_P A h S changes over a tide by
+// the salt the steps carried in and out through the open boundaries (the
+// boundary faces' terms of the salinity equation), to 0.1 % of the change.
+// With tidal flats that dry and flood beside the channel the flow step makes
+// and loses water where cells dry and flood; counted with the salt that
+// water holds, the budget closes to the same 0.1 %.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "flow_model_fixture.hpp"
+#include "kolf/kolf_model.hpp"
+#include "kolf/kolf_properties.hpp"
+#include "model_setup.hpp"
+#include "program_fixture.hpp"
+#include "run/flow_imp.hpp"
+#include "run/flow_update.hpp"
+#include "run/salinity_step.hpp"
+#include "run/time_step_control.hpp"
+#include "transport/sal_step.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int nx = 20, ny = 4;
+
+// A Cartesian channel of nx x ny cells of 200 m, 3 m deep; with flats, its
+// north row lies 0.3 m below the datum, so that an M2 tide of 0.6 m dries
+// and floods it.
+std::string channel(bool flats) {
+    std::ostringstream cart;
+    cart << "GRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny << "\nGRID_RESOLUTION_X_BEGIN\n";
+    for (int i = 0; i < nx; ++i) cart << "200\n";
+    cart << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+    for (int j = 0; j < ny; ++j) cart << "200\n";
+    cart << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) cart << (flats && j == ny ? 0.3f : 3.0f) << "\n";
+    cart << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < nx * ny; ++k) cart << "1\n";
+    cart << "GRID_ACTIVITY_END\n";
+    return cart.str();
+}
+
+// The river's string (west end, fresh water: -35 over a start of 35 ppt) and
+// the sea's (east end, the start's 35 ppt) with their salinity series.
+void write_strings(const fs::path& file, bool flats) {
+    int st = 0;
+    qel::ko_initialize(st);
+    hid_t f = -1;
+    qel::ko_create_file(file.string(), 1, f, st);
+    ASSERT_GE(st, 0);
+    const int rows = flats ? ny - 1 : ny;  // the river enters below the flats
+    struct group {
+        const char* path;
+        std::vector<int> cells;
+        float salinity;
+    };
+    std::vector<group> groups{{"River", {}, -35.0f}, {"Sea", {}, 0.0f}};
+    for (int j = 1; j <= rows; ++j) groups[0].cells.push_back(1 + (j - 1) * nx);
+    for (int j = 1; j <= ny; ++j) groups[1].cells.push_back(j * nx);
+    for (const group& s : groups) {
+        hid_t g = -1;
+        qel::ko_create_generic_group(f, s.path, g, st);
+        ASSERT_GE(st, 0);
+        ASSERT_GE(qel::koWritePropertyInt(g, "Cells", static_cast<int>(s.cells.size()), s.cells.data(), -1),
+                  0);
+        const std::vector<float> times{0.0f, 100.0f}, sal{s.salinity, s.salinity};
+        qel::ko_write_property_float(g, "Sal_Times", 2, times, -1, st);
+        qel::ko_write_property_float(g, "Salinity", 2, sal, -1, st);
+        qel::ko_close_group(g, st);
+    }
+    qel::ko_close_file(f, st);
+}
+
+// Salt content of the active cells, sum_P A_P h_P S_P (ppt m^3).
+double salt_content(const qel::model& m) {
+    double c = 0.0;
+    for (int i = 1; i <= m.grid.ncells; ++i)
+        c += static_cast<double>(m.grid.areap(i)) * static_cast<double>(m.flow.h(i)) *
+             static_cast<double>(m.salst.sal(i));
+    return c;
+}
+
+class SaltBudget : public qel::runtest::program_fixture, public ::testing::WithParamInterface<bool> {
+protected:
+    SaltBudget() : program_fixture("qel_saltbud_") {}
+};
+
+TEST_P(SaltBudget, ContentChangesOverATideByTheSaltThroughTheBoundaries) {
+    const bool flats = GetParam();
+    write("chan.cart", channel(flats));
+    write_strings(dir_ / "strings.h5", flats);
+    // Spin-up of half a tide, then one M2 tide of 12.42 h in 149 steps of 300 s.
+    write("m.qecards",
+          "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 20 hrs\nDURATION_RAMP 2 hrs\n"
+          "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 35\n"
+          "BOUNDARY_BEGIN\nCELLSTRING strings.h5 River\nFLUX_BEGIN\nFLUX_UNITS "
+          "CUBIC_METERS_PER_SECOND_PER_BOUNDARY\nFLUX_VALUE 30\nEND\nBOUNDARY_END\n"
+          "BOUNDARY_BEGIN\nCELLSTRING strings.h5 Sea\nTIDAL_BEGIN\nCONSTITUENT M2 0.6 0\nEND\nBOUNDARY_END\n"
+          "END_PARAMETERS\n");
+    const fs::path here = fs::current_path();
+    fs::current_path(dir_);
+    std::unique_ptr<qel::model> mp;
+    try {
+        mp = qel::runtest::set_up_from_cards("m.qecards");
+    } catch (...) {
+        fs::current_path(here);
+        throw;
+    }
+    qel::model& m = *mp;
+    std::ostringstream console;
+    auto* old = std::cout.rdbuf(console.rdbuf());
+    const auto step = [&m] {
+        qel::time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+        qel::flow_imp(m);
+        qel::salinity_step(m);
+    };
+    for (int s = 0; s < 75; ++s) {
+        step();
+        qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+    }
+    const double before = salt_content(m);
+    // Over the tide: the salt out through the boundaries, and the salt of
+    // the water the flow step makes or loses in a wet cell, the residual of
+    // its continuity r = A (h - h1) + dt sum_k F_k, times the cell's salinity.
+    double out = 0.0, made = 0.0, v_made = 0.0;
+    int dry_steps = 0;
+    for (int s = 0; s < 149; ++s) {
+        step();
+        out += m.salst.salt_out;
+        bool dry = false;
+        for (int i = 1; i <= m.grid.ncells; ++i) {
+            dry = dry || m.flow.iwet(i) == 0;
+            if (m.flow.iwet(i) != 1) continue;
+            double sum = 0.0;
+            for (int k = 1; k <= m.grid.ncface(i); ++k) sum += static_cast<double>(m.flow.flux(k, i));
+            const double r =
+                static_cast<double>(m.grid.areap(i)) * (static_cast<double>(m.flow.h(i)) - m.flow.h1(i)) +
+                sum * static_cast<double>(m.ctrl.dtime);
+            v_made += r;
+            made += r * static_cast<double>(m.salst.sal(i));
+        }
+        dry_steps += dry;
+        qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+    }
+    const double after = salt_content(m);
+    std::cout.rdbuf(old);
+    fs::current_path(here);
+    const double change = after - before;
+    const std::string figures = "content " + std::to_string(before) + " -> " + std::to_string(after) +
+                                " ppt m^3, out through the boundaries " + std::to_string(out) +
+                                ", salt of the water the flow made " + std::to_string(made) + " (" +
+                                std::to_string(v_made) + " m^3)";
+    // The river freshens the channel.
+    EXPECT_LT(change, -0.1 * before) << figures;
+    if (!flats) {
+        // Every cell wet: the flow keeps its water, and the salt content
+        // changes by what the boundaries carry.
+        EXPECT_LT(std::fabs(v_made), 100.0) << figures;
+        EXPECT_NEAR(change, -out, 1.0e-3 * std::fabs(change)) << figures;
+    } else {
+        // The flats dry and flood. The salt the boundaries carry and the salt
+        // of the water the flow makes where cells dry and flood (not the
+        // salinity step's to mend) account for the change; the dry cells,
+        // which take the mean salinity of their wet neighbours, change it by
+        // less than the tolerance.
+        EXPECT_GT(dry_steps, 0) << "the flats never dried";
+        EXPECT_NEAR(change, -out + made, 1.0e-3 * std::fabs(change)) << figures;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithoutAndWithFlats, SaltBudget, ::testing::Values(false, true));
+
+}  // namespace
