@@ -41,16 +41,28 @@ std::string date_text(int year, int month, int day, int hour, int minute) {
     return b;
 }
 
+[[noreturn]] void bad_data(met_stream& s, const std::string& what, const std::string& where);
+
 // One block of nrows x ncols reals in file order (row by row, column
-// fastest) into a(i, j), times `scale`.
-bool read_block(met_stream& s, int nrows, int ncols, mat1<float>& a, float scale) {
+// fastest) into a(i, j), times `scale`. False when the file ends inside
+// it; a value that is not a number ends the run (`what` names the file's
+// kind), as no record could hold it.
+bool read_block(met_stream& s, int nrows, int ncols, mat1<float>& a, float scale, const char* what) {
     const std::size_t n = static_cast<std::size_t>(nrows) * static_cast<std::size_t>(ncols);
     s.buf.resize(n);
     free_reader r(*s.in);
-    if (r.read(std::span<float>(s.buf.data(), n)) != read_status::ok) return false;
+    const read_status st = r.read(std::span<float>(s.buf.data(), n));
+    if (st == read_status::bad_data) bad_data(s, std::string("Invalid value in ") + what, r.describe());
+    if (st != read_status::ok) return false;
     std::size_t q = 0;
     for (int i = 1; i <= nrows; ++i)
-        for (int j = 1; j <= ncols; ++j) a(i, j) = s.buf[q++] * scale;
+        for (int j = 1; j <= ncols; ++j) {
+            if (!std::isfinite(s.buf[q]))
+                bad_data(s, std::string("Invalid value in ") + what,
+                         "value " + std::to_string(q + 1) + " of the block ending on line " +
+                             std::to_string(s.in->line_number()) + " is " + free_number(s.buf[q]));
+            a(i, j) = s.buf[q++] * scale;
+        }
     return true;
 }
 
@@ -167,13 +179,13 @@ void ow_wind_read(met_stream& s, int nrows, int ncols, double start_day, float& 
         status = -1;
         return;
     }
-    if (!read_block(s, nrows, ncols, u, 1.0f)) {
+    if (!read_block(s, nrows, ncols, u, 1.0f, "Oceanweather Wind File")) {
         s.close();
         diag_warning("Missing data in Oceanweather Wind File");
         status = -2;
         return;
     }
-    if (!read_block(s, nrows, ncols, v, 1.0f)) {
+    if (!read_block(s, nrows, ncols, v, 1.0f, "Oceanweather Wind File")) {
         s.close();
         diag_warning("Missing data in Oceanweather Wind File");
         status = -3;
@@ -195,7 +207,7 @@ void ow_pres_read(met_stream& s, int nrows, int ncols, double start_day, float& 
         return;
     }
     // hPa to Pa
-    if (!read_block(s, nrows, ncols, p, 100.0f)) {
+    if (!read_block(s, nrows, ncols, p, 100.0f, "Oceanweather Pressure File")) {
         s.close();
         diag_warning("Missing data in Oceanweather Pressure File");
         status = -2;
@@ -242,8 +254,11 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
         diag_warning("End of Meteorologic Fleet File Reached");
         status = -1;
     };
+    // blank lines between records are none
     std::string line;
-    if (!s.in->next(line)) return at_end();
+    do {
+        if (!s.in->next(line)) return at_end();
+    } while (line.find_first_not_of(" \t\r") == std::string::npos);
     int y = 0, mo = 0, d = 0, h = 0;
     if (!met_column_int(line, 1, 4, y) || !met_column_int(line, 5, 6, mo) || !met_column_int(line, 7, 8, d) ||
         !met_column_int(line, 9, 10, h))

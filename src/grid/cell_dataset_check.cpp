@@ -67,6 +67,12 @@ int check_cell_dataset(hid_t group, const cell_dataset_ref& d, int nvalues, bool
                "  Grouptype: " + (type.empty() ? std::string("none") : type) + " (a " + kind +
                    " dataset is of Grouptype \"" + want + "\")");
     if (status < 0) refuse(d, "Dataset values are missing", "  The group holds no \"Values\"");
+    std::string filter;
+    int fstatus = 0;
+    ko_get_values_missing_filter(group, filter, fstatus);
+    if (fstatus >= 0 && !filter.empty())
+        refuse(d, "Dataset values are stored through a filter this program does not have",
+               "  Filter: " + filter, "  Store the values uncompressed or compressed with gzip (deflate)");
     const bool number = value_type == ko_prop_int || value_type == ko_prop_uint ||
                         value_type == ko_prop_float || value_type == ko_prop_double;
     if (!number)

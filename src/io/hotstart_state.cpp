@@ -53,11 +53,15 @@ void write_restart_state(const std::string& file, double time, const state_list&
 }
 
 int read_restart_state(const std::string& file, double time, const state_list& arrays,
-                       std::vector<bool>* read) {
+                       std::vector<bool>* read, restart_report* report) {
     const kop_quiet_errors quiet;
+    restart_report own;
+    restart_report& r = report != nullptr ? *report : own;
+    r = restart_report{};
     if (read != nullptr) read->assign(arrays.items().size(), false);
     const kop_handle f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
     if (!f.ok() || H5Lexists(f.get(), restart_group, H5P_DEFAULT) <= 0) return 0;
+    r.group = true;
     const kop_handle g(H5Gopen2(f.get(), restart_group, H5P_DEFAULT), H5Gclose);
     if (!g.ok()) return 0;
     double t = -1.0e30;
@@ -65,20 +69,36 @@ int read_restart_state(const std::string& file, double time, const state_list& a
         const kop_handle a(H5Aopen(g.get(), "Time", H5P_DEFAULT), H5Aclose);
         if (!a.ok() || H5Aread(a.get(), H5T_NATIVE_DOUBLE, &t) < 0) return 0;
     }
+    r.time_read = true;
+    r.time = t;
     // The state of another instant than the datasets' is not this state.
     if (!(std::fabs(t - time) <= 1.0e-6)) return 0;
     int nread = 0;
     for (std::size_t k = 0; k < arrays.items().size(); ++k) {
         const state_array& a = arrays.items()[k];
         if (H5Lexists(g.get(), a.name.c_str(), H5P_DEFAULT) <= 0) continue;
+        const auto skip = [&](const std::string& why) { r.skipped.push_back(a.name + ": " + why); };
         const kop_handle d(H5Dopen2(g.get(), a.name.c_str(), H5P_DEFAULT), H5Dclose);
-        if (!d.ok()) continue;
+        if (!d.ok()) {
+            skip("not an array that can be opened");
+            continue;
+        }
         const kop_handle s(H5Dget_space(d.get()), H5Sclose);
-        if (!s.ok() || H5Sget_simple_extent_ndims(s.get()) != 1) continue;
+        const int rank = s.ok() ? H5Sget_simple_extent_ndims(s.get()) : -1;
+        if (rank != 1) {
+            skip("of " + std::to_string(rank) + " dimensions, not a list of values");
+            continue;
+        }
         hsize_t n = 0;
         H5Sget_simple_extent_dims(s.get(), &n, nullptr);
-        if (n != a.count) continue;
-        if (H5Dread(d.get(), memory_type(a.type), H5S_ALL, H5S_ALL, H5P_DEFAULT, a.data) < 0) continue;
+        if (n != a.count) {
+            skip(std::to_string(n) + " values, the run has " + std::to_string(a.count));
+            continue;
+        }
+        if (H5Dread(d.get(), memory_type(a.type), H5S_ALL, H5S_ALL, H5P_DEFAULT, a.data) < 0) {
+            skip("its values cannot be read as numbers");
+            continue;
+        }
         ++nread;
         if (read != nullptr) (*read)[k] = true;
     }

@@ -61,11 +61,23 @@ private:
 // model-data file, opened for writing). Ends the run when it cannot.
 void write_restart_state(const std::string& file, double time, const state_list& arrays);
 
+// What a reading of the group found besides the arrays it read, for the
+// caller's messages: whether the group is there, its time, and the arrays
+// the file holds that were not taken ("<name>: <why>", e.g. "p: 105 values,
+// the run has 106").
+struct restart_report {
+    bool group = false;      // the file holds the group "Restart"
+    bool time_read = false;  // with a time that could be read
+    double time = 0.0;       // that time (h)
+    std::vector<std::string> skipped;
+};
+
 // Reads back the arrays of `file` whose names and sizes match, when the
 // group is present and its time is `time` (within 1e-6 h). Returns the
 // number of arrays read; 0 when the file has no such group. `read`, when
-// given, tells for each array of the list whether it was read.
+// given, tells for each array of the list whether it was read; `report`,
+// when given, what was found and left.
 int read_restart_state(const std::string& file, double time, const state_list& arrays,
-                       std::vector<bool>* read = nullptr);
+                       std::vector<bool>* read = nullptr, restart_report* report = nullptr);
 
 }  // namespace qel

@@ -46,7 +46,7 @@ std::string step_line(int step) {
 // Returns the status of the group's opening (the file is closed again when
 // it fails).
 int open_dataset(kolf_handles& h, const dataset_ref& d) {
-    if (h.open_file(d.file) < 0) diag_error("Could not open file: ", d.shown);
+    if (h.open_file(d.file) < 0) diag_error("Could not open file: ", d.shown, "  " + ko_open_failure(d.file));
     const int status = h.open_group(d.path);
     if (status < 0) h.close();
     return status;
@@ -144,11 +144,11 @@ int read_vec_values(hid_t group, int step, const grid_geom& g, mat1<float>& work
 }  // namespace
 
 void read_kolf_prop_array(std::string_view file, std::string_view path, std::string_view prop, int& n,
-                          vec1<float>& values) {
-    const dataset_ref d(file, path);
+                          vec1<float>& values, std::string_view shown) {
+    const dataset_ref d(file, path, shown);
     const std::string name(text_trimmed(prop));
     kolf_handles h;
-    if (h.open_file(d.file) < 0) diag_error("Could not open file: ", d.file);
+    if (h.open_file(d.file) < 0) diag_error("Could not open file: ", d.shown, "  " + ko_open_failure(d.file));
     if (h.open_group(d.path) < 0) {
         h.close();
         diag_error("Could not open dataset from", d.file_line(), d.path_line());

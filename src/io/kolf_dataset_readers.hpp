@@ -37,9 +37,10 @@ inline constexpr float kolf_no_time = -999.0f;
 
 // The float property `prop` of the group at `path`: n values into values
 // (allocated here). A file, group or property that cannot be read ends the
-// run naming the file, the path and the property.
+// run naming the file (`shown` when given: the user's file a copy was made
+// of), the path and the property.
 void read_kolf_prop_array(std::string_view file, std::string_view path, std::string_view prop, int& n,
-                          vec1<float>& values);
+                          vec1<float>& values, std::string_view shown = {});
 
 // Time step 1 of a scalar / vector dataset. read_kolf_scal and the last-step
 // readers check the dataset first with check_cell_dataset (the shape, type

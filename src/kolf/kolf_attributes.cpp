@@ -29,7 +29,7 @@ int kopReadStringAttribute(hid_t loc, const char* name, int count, std::vector<s
     kop_handle ftype(H5Aget_type(attr.get()), H5Tclose);
     if (!ftype.ok()) return kop_status(ftype.get());
     if (H5Tget_class(ftype.get()) != H5T_STRING) return ko_bad_class;
-    if (H5Tis_variable_str(ftype.get()) > 0) return ko_bad_class;  // only fixed-length strings are stored
+    const bool variable = H5Tis_variable_str(ftype.get()) > 0;
     std::size_t slot = 0;
     if (!kop_add(H5Tget_size(ftype.get()), 1, slot)) return ko_memory;
 
@@ -46,6 +46,7 @@ int kopReadStringAttribute(hid_t loc, const char* name, int count, std::vector<s
     } else {
         return ko_out_of_range;
     }
+    if (variable) return kopReadVarStrings(attr.get(), true, ftype.get(), count, texts);
 
     kop_handle mtype(H5Tcopy(H5T_C_S1), H5Tclose);
     if (!mtype.ok()) return kop_status(mtype.get());
@@ -71,6 +72,29 @@ int kopReadStringAttribute(hid_t loc, const char* name, int count, std::vector<s
         return ko_memory;
     }
     return st;
+}
+
+int kopReadVarStrings(hid_t obj, bool attr, hid_t ftype, int count, std::vector<std::string>& texts) {
+    if (count < 0) return ko_out_of_range;
+    kop_handle mtype(H5Tcopy(H5T_C_S1), H5Tclose);
+    if (!mtype.ok()) return kop_status(mtype.get());
+    if (H5Tset_size(mtype.get(), H5T_VARIABLE) < 0 || H5Tset_cset(mtype.get(), H5Tget_cset(ftype)) < 0)
+        return ko_failed;
+    std::vector<char*> ptrs(static_cast<std::size_t>(count), nullptr);
+    const herr_t st = attr ? H5Aread(obj, mtype.get(), ptrs.data())
+                           : H5Dread(obj, mtype.get(), H5S_ALL, H5S_ALL, H5P_DEFAULT, ptrs.data());
+    if (st < 0) return st;
+    int out = st;
+    try {
+        texts.assign(ptrs.size(), std::string());
+        for (std::size_t i = 0; i < ptrs.size(); ++i)
+            if (ptrs[i] != nullptr) texts[i].assign(ptrs[i]);
+    } catch (const std::bad_alloc&) {
+        out = ko_memory;
+    }
+    for (char* p : ptrs)
+        if (p != nullptr) H5free_memory(p);
+    return out;
 }
 
 namespace {

@@ -12,8 +12,9 @@
 namespace qel {
 
 // ---- string datasets ----
-// One-element string dataset; text is cut at its first zero byte.
-// -4101 for a dataspace that is not one-dimensional, -4301 for more than one string.
+// One-element string dataset (fixed or variable length); text is cut at its
+// first zero byte.
+// -4101 for a dataspace of more than one dimension, -4301 for more than one string.
 [[nodiscard]] int kopReadStringDataset(hid_t loc, const char* name, std::string& text);
 [[nodiscard]] int kopWriteStringDataset(hid_t loc, const char* name, const char* text);
 // count strings of length + 1 bytes each, back to back in data; one chunk of
@@ -25,9 +26,14 @@ namespace qel {
 // failing status when loc is not a valid location.
 [[nodiscard]] int kopDoesAttributeExist(hid_t loc, const char* name, bool& exists);
 // count strings (a scalar attribute with count 1, or a one-dimensional one of
-// count strings); each cut at its first zero byte.
+// count strings), fixed or variable length; each cut at its first zero byte.
 [[nodiscard]] int kopReadStringAttribute(hid_t loc, const char* name, int count,
                                          std::vector<std::string>& texts);
+// The strings of an attribute (`attr`) or dataset (`!attr`) `obj` stored as
+// variable-length strings (as other tools write them by default): count
+// strings of the file type `ftype` into texts.
+[[nodiscard]] int kopReadVarStrings(hid_t obj, bool attr, hid_t ftype, int count,
+                                    std::vector<std::string>& texts);
 // count values; -4201 class, -4101 not one-dimensional, -4301 another count.
 // The float reader gives -1 for an absent attribute without recording it.
 [[nodiscard]] int kopReadIntAttribute(hid_t loc, const char* name, int count, int* values);

@@ -114,6 +114,29 @@ int koGetValuesLayout(hid_t group, std::string& type, std::vector<long long>& di
     return koGetPropertyType(group, ko_member_values, valueType);
 }
 
+int koGetValuesMissingFilter(hid_t group, std::string& filter) {
+    filter.clear();
+    const kop_quiet_errors quiet;
+    const kop_handle d(H5Dopen2(group, ko_member_values, H5P_DEFAULT), H5Dclose);
+    if (!d.ok()) return kop_status(d.get());
+    const kop_handle plist(H5Dget_create_plist(d.get()), H5Pclose);
+    if (!plist.ok()) return kop_status(plist.get());
+    const int n = H5Pget_nfilters(plist.get());
+    for (int k = 0; k < n; ++k) {
+        unsigned flags = 0, config = 0;
+        std::size_t nvalues = 0;
+        char name[80] = {};
+        const H5Z_filter_t id = H5Pget_filter2(plist.get(), static_cast<unsigned>(k), &flags, &nvalues,
+                                               nullptr, sizeof name, name, &config);
+        if (id < 0 || H5Zfilter_avail(id) > 0) continue;
+        name[sizeof name - 1] = '\0';
+        filter = (name[0] != '\0' ? std::string(name) : std::string("unnamed")) + " (filter " +
+                 std::to_string(id) + ")";
+        return 1;
+    }
+    return 1;
+}
+
 int koGetDatasetNumActive(hid_t group, int& n) {
     n = 0;
     if (!kop_is_dataset_group(group, true, true)) return ko_bad_dataset;

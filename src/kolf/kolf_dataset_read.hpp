@@ -33,6 +33,10 @@ inline constexpr int ko_dataset_units_max = 100;  // characters of "DatasetUnits
 // code). Fails when the group has no "Values".
 [[nodiscard]] int koGetValuesLayout(hid_t group, std::string& type, std::vector<long long>& dims,
                                     int& valueType);
+// filter := the name and number of a filter the group's "Values" are stored
+// through and this library cannot apply (a compression of another tool);
+// empty when every filter is at hand. Returns 1, or the failing status.
+[[nodiscard]] int koGetValuesMissingFilter(hid_t group, std::string& filter);
 [[nodiscard]] int koGetDatasetNumActive(hid_t group, int& n);
 [[nodiscard]] int koGetVecDsetNumComps(hid_t group, int& nc);
 // Copies the unit text with its zero into text (size characters): -4304

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "kolf/kolf_attributes.hpp"
@@ -104,6 +105,26 @@ hid_t koOpenFile(const char* name, hid_t& file, bool readOnly) {
         return ko_not_kolf;
     file = f.release();
     return file;
+}
+
+std::string koOpenFailure(const char* name) {
+    if (name == nullptr) return "The file has no name";
+    const kop_quiet_errors quiet;
+    std::error_code ec;
+    if (!std::filesystem::exists(name, ec)) return "The file does not exist";
+    if (H5Fis_hdf5(name) <= 0) return "The file is not an HDF5 file";
+    kop_handle f(H5Fopen(name, H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    if (!f.ok()) return "The file cannot be opened as an HDF5 file";
+    if (H5Lexists(f.get(), ko_file_type_name, H5P_DEFAULT) <= 0)
+        return std::string("The file has no \"") + ko_file_type_name + "\" (a model-data file holds \"" +
+               ko_file_type_value + "\")";
+    std::string type;
+    if (kopReadStringDataset(f.get(), ko_file_type_name, type) < 0)
+        return std::string("The file's \"") + ko_file_type_name + "\" cannot be read as a text";
+    if (type != ko_file_type_value)
+        return std::string("The file's \"") + ko_file_type_name + "\" is \"" + type + "\", not \"" +
+               ko_file_type_value + "\"";
+    return "The file cannot be opened as a model-data file";
 }
 
 int koCloseFile(hid_t file) {

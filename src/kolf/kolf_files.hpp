@@ -9,6 +9,8 @@
 // status (negative on failure) or, when it opens or creates, the identifier.
 #include <hdf5.h>
 
+#include <string>
+
 #include "kolf/kolf_types.hpp"
 
 namespace qel {
@@ -29,6 +31,11 @@ inline constexpr float ko_library_version = 2.0f;
 // Opened for writing, a file that other programs hold open for reading is
 // written all the same, without HDF5's file lock.
 [[nodiscard]] hid_t koOpenFile(const char* name, hid_t& file, bool readOnly);
+// Why a file that koOpenFile refused for reading is not a model-data file,
+// for messages: "The file does not exist", "The file is not an HDF5 file",
+// "The file has no \"File Type\"" or "The file's \"File Type\" is \"<t>\", not \"Kolf\"";
+// "The file cannot be opened as a model-data file" otherwise.
+std::string koOpenFailure(const char* name);
 // Closes the file and, with it, every object still open in it.
 [[nodiscard]] int koCloseFile(hid_t file);
 [[nodiscard]] int koGetLibraryVersion(float& version);

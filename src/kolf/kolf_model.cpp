@@ -75,6 +75,10 @@ void ko_open_file(std::string_view name, ko_logical readOnly, hid_t& file, int& 
     status = id_status(koOpenFile(n.c_str(), file, readOnly != 0));
 }
 
+std::string ko_open_failure(std::string_view name) {
+    return koOpenFailure(ko_field_text(name).c_str());
+}
+
 void ko_close_file(hid_t file, int& status) {
     status = koCloseFile(file);
 }

@@ -39,6 +39,8 @@ void ko_close_all(int& status);
 // ---- files ----
 void ko_create_file(std::string_view name, ko_logical overwrite, hid_t& file, int& status);
 void ko_open_file(std::string_view name, ko_logical readOnly, hid_t& file, int& status);
+// Why ko_open_file could not open name for reading (see koOpenFailure).
+std::string ko_open_failure(std::string_view name);
 void ko_close_file(hid_t file, int& status);
 // For writers: opens name read-write when a file of that name exists (a
 // failure is returned, the file left as it was), else creates it. A file is

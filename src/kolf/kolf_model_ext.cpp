@@ -591,6 +591,9 @@ void ko_get_values_layout(hid_t group, std::string& type, std::vector<long long>
                           int& status) {
     status = koGetValuesLayout(group, type, dims, value_type);
 }
+void ko_get_values_missing_filter(hid_t group, std::string& filter, int& status) {
+    status = koGetValuesMissingFilter(group, filter);
+}
 void ko_get_dset_num_active(hid_t group, int& n, int& status) {
     status = koGetDatasetNumActive(group, n);
 }

@@ -312,6 +312,9 @@ void ko_get_dset_num_values(hid_t group, int& n, int& status);
 // and their type as a ko_prop_* code.
 void ko_get_values_layout(hid_t group, std::string& type, std::vector<long long>& dims, int& value_type,
                           int& status);
+// filter := a filter the dataset's values are stored through that this
+// program cannot apply ("<name> (filter <n>)"), empty when none.
+void ko_get_values_missing_filter(hid_t group, std::string& filter, int& status);
 void ko_get_dset_num_active(hid_t group, int& n, int& status);
 void ko_get_vec_dset_ncomps(hid_t group, int& nc, int& status);
 void ko_get_dset_time_units(hid_t group, std::span<char> text, int& status);

@@ -152,7 +152,8 @@ int koGetPropertyType(hid_t group, const char* name, int& type) {
             break;
         }
         case H5T_FLOAT:
-            type = size == 4 ? ko_prop_float : size == 8 ? ko_prop_double : ko_prop_other;
+            // a half-precision value is read as a 32-bit real
+            type = (size == 2 || size == 4) ? ko_prop_float : size == 8 ? ko_prop_double : ko_prop_other;
             break;
         case H5T_STRING:
             type = ko_prop_string;

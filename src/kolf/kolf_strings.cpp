@@ -30,9 +30,16 @@ int kopReadStringDataset(hid_t loc, const char* name, std::string& text) {
     const std::size_t size = H5Tget_size(ftype.get());
     if (size == 0) return ko_bad_class;
     kop_handle space(H5Dget_space(dset.get()), H5Sclose);
-    if (!space.ok() || H5Sis_simple(space.get()) <= 0 || H5Sget_simple_extent_ndims(space.get()) != 1)
+    if (!space.ok() || H5Sis_simple(space.get()) <= 0 || H5Sget_simple_extent_ndims(space.get()) > 1)
         return ko_bad_dataspace;
     if (H5Sget_simple_extent_npoints(space.get()) != 1) return ko_out_of_range;
+    if (H5Tget_class(ftype.get()) == H5T_STRING && H5Tis_variable_str(ftype.get()) > 0) {
+        std::vector<std::string> texts;
+        const int st = kopReadVarStrings(dset.get(), false, ftype.get(), 1, texts);
+        if (st < 0) return st;
+        text = texts.front();
+        return st;
+    }
     kop_handle mtype(string_type(size), H5Tclose);
     if (!mtype.ok()) return kop_status(mtype.get());
     std::vector<char> buf;

@@ -1,7 +1,10 @@
 #include "run/hotstart_start.hpp"
 
+#include <cmath>
+
 #include "boundary/bnd_kinds.hpp"
 #include "boundary/boundary_hooks.hpp"
+#include "control/fixed_format.hpp"
 #include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -78,6 +81,13 @@ void continue_text_outputs(model& m, float hrs, float tol) {
 }
 
 }  // namespace
+
+// The array `name` of the list was read from the file.
+bool array_read(const state_list& l, const std::vector<bool>& read, const std::string& name) {
+    for (std::size_t k = 0; k < l.items().size(); ++k)
+        if (l.items()[k].name == name) return read[k];
+    return false;
+}
 
 // The clock of the run as the time loop leaves it at the end of a step: the
 // master time, the step in force and the state of its automatic halving
@@ -163,6 +173,24 @@ struct kept_factors {
     // Room for what a file holds: the matrices of the current pattern.
     void size_for(const solver_mod& sm) {
         for (ilu_kept* k : sets) k->made_of.assign(sm.csr.csr_vals.size(), 0.0f);
+    }
+    // The state of each set read: three switches and a count of iterations.
+    void check(const state_list& l, const std::vector<bool>& read, const std::string& file) const {
+        for (std::size_t s = 0; s < sets.size(); ++s) {
+            if (!array_read(l, read, names[s] + "_state")) continue;
+            const vec1<double>& f = flags[s];
+            for (int k = 1; k <= 4; ++k) {
+                const double v = f(k);
+                const bool ok =
+                    k == 3 ? (v >= 0.0 && v <= 1.0e9 && v == std::floor(v)) : (v == 0.0 || v == 1.0);
+                if (ok) continue;
+                diag_error("Invalid solver state in the running state of hot start file: " + file,
+                           "  Array: " + std::string(restart_group) + "/" + names[s] + "_state, value " +
+                               std::to_string(k) + ": " + number_text(v),
+                           k == 3 ? "  The count of iterations must be a whole number, 0 or more"
+                                  : "  The switch must be 0 or 1");
+            }
+        }
     }
     // The sets whose state and matrix were read get their factors again.
     void give(model& m, const state_list& l, const std::vector<bool>& read) {
@@ -382,13 +410,6 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
 
 // Whether every array of the wet-only gradient operator that the run holds
 // was read back.
-// The array `name` of the list was read from the file.
-bool array_read(const state_list& l, const std::vector<bool>& read, const std::string& name) {
-    for (std::size_t k = 0; k < l.items().size(); ++k)
-        if (l.items()[k].name == name) return read[k];
-    return false;
-}
-
 bool wet_operator_read(const state_list& l, const std::vector<bool>& read) {
     bool any = false;
     for (std::size_t k = 0; k < l.items().size(); ++k) {
@@ -397,6 +418,53 @@ bool wet_operator_read(const state_list& l, const std::vector<bool>& read) {
         any = true;
     }
     return any;
+}
+
+// What the run goes on from in place of the array `name` of the running
+// state that it could not take.
+static std::string restart_instead(const std::string& name) {
+    if (name == "clock") return "the hot start time and the run's own time step";
+    if (name.starts_with("wet_op_")) return "the gradient operator built from the restored wet state";
+    if (name.starts_with("ilu_")) return "factors made afresh at the first solve";
+    if (name.starts_with("bal_")) return "a sediment balance that begins at this run's first step";
+    static const std::vector<std::string> datasets = {"p",    "eta", "h",   "u",  "v",
+                                                      "iwet", "zb",  "Ctk", "db", "sal"};
+    for (const std::string& d : datasets)
+        if (name == d) return "the values made from the file's datasets";
+    if (name.starts_with("pbk_")) return "the values made from the file's datasets";
+    return "the values of this run's own start";
+}
+
+// Says what of the group "Restart" of `file` a hot start could not take:
+// a group of another time or without one, and each array that was not read,
+// with what the run uses instead. The run then does not go on bit for bit
+// as the run that wrote the file would have.
+static void report_restart_left(const std::string& file, float restart_hrs, const restart_report& r) {
+    if (!r.group) return;
+    const std::string title = "The running state of hot start file " + file + " is not read";
+    const std::string instead =
+        "  The run goes on from the file's datasets alone, not exactly as the run that wrote it";
+    if (!r.time_read) {
+        diag_warning(title, "  The group " + std::string(restart_group) + " has no time that can be read",
+                     instead);
+        return;
+    }
+    if (!(std::fabs(r.time - static_cast<double>(restart_hrs)) <= 1.0e-6)) {
+        diag_warning(title,
+                     "  Its time, " + number_text(r.time) + " hrs, is not that of the file's datasets, " +
+                         number_text(static_cast<double>(restart_hrs)) + " hrs",
+                     instead);
+        return;
+    }
+    if (r.skipped.empty()) return;
+    std::vector<std::string> lines{"Part of the running state of hot start file " + file + " is not read"};
+    for (const std::string& s : r.skipped) {
+        const std::string name = s.substr(0, s.find(':'));
+        lines.push_back("  " + std::string(restart_group) + "/" + s);
+        lines.push_back("    The run uses " + restart_instead(name));
+    }
+    lines.push_back("  The run does not go on exactly as the run that wrote the file");
+    diag_warning_lines(lines);
 }
 
 hotstart_fields hotstart_view(model& m) {
@@ -541,7 +609,10 @@ bool hotstart_restore_running_state(model& m) {
     factors.size_for(m.solver);
     const state_list arrays = restart_arrays(m, clock, nullptr, &factors);
     std::vector<bool> read;
-    if (read_restart_state(file, static_cast<double>(hs.restart_hrs), arrays, &read) == 0) return false;
+    restart_report found;
+    const int nread = read_restart_state(file, static_cast<double>(hs.restart_hrs), arrays, &read, &found);
+    report_restart_left(file, hs.restart_hrs, found);
+    if (nread == 0) return false;
     // Without it the balance begins at the continued run's first step.
     if (balance && !array_read(arrays, read, "bal_start")) {
         ss.bal_start.clear();
@@ -551,6 +622,9 @@ bool hotstart_restore_running_state(model& m) {
         ss.sort_cum.assign(ss.bal_cum.size(), 0.0);
     }
     restart_check_values(m, file);
+    if (array_read(arrays, read, "clock")) restart_check_clock(m, clock.values, file);
+    if (wet_operator_read(arrays, read)) restart_check_operator(m.grid, m.ders.grad_op_wet, file);
+    factors.check(arrays, read, file);
     factors.give(m, arrays, read);
     const float t_set = m.ctrl.timesecs;
     clock.give(m);

@@ -1,6 +1,8 @@
 #include "run/restart_values.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstddef>
 #include <string>
 
@@ -96,6 +98,96 @@ void restart_check_values(const model& m, const std::string& file) {
         c.cells(ss.d50, "d50", "D50 (m)", diameter_range);
         c.cells(ss.d90, "d90", "D90 (m)", diameter_range);
     }
+}
+
+namespace {
+
+[[noreturn]] void bad_clock(const std::string& file, int k, const std::string& what, double v,
+                            const std::string& rule) {
+    diag_error("Invalid clock in the running state of hot start file: " + file,
+               "  Array: " + std::string(restart_group) + "/clock, value " + std::to_string(k) + " (" + what +
+                   "): " + number_text(v),
+               "  The " + what + " must be " + rule);
+}
+
+bool whole(double v, double lo, double hi) {
+    return v >= lo && v <= hi && v == std::floor(v);
+}
+
+}  // namespace
+
+void restart_check_clock(const model& m, const vec1<double>& c, const std::string& file) {
+    const flow_ctrl& fc = m.ctrl;
+    const double base = fc.dtime_base;
+    // The time the file was written is the hot start's, to the rounding of
+    // the hours it is kept in.
+    const double t0 = fc.timesecs_dbl;
+    const double tol = std::max(0.5 * base, 1.0e-6 * std::fabs(t0));
+    if (!(std::fabs(c(1) - t0) <= tol))
+        bad_clock(file, 1, "simulation time (s)", c(1),
+                  "the hot start time, " + number_text(t0) + " s, within half a time step");
+    if (!(c(15) > 0.0 && std::isfinite(c(15)))) bad_clock(file, 15, "base time step (s)", c(15), "above 0 s");
+    if (!whole(c(5), 0.0, INT_MAX)) bad_clock(file, 5, "step count", c(5), "a whole number, 0 or more");
+    const bool three_levels = !m.flow.p2.empty();
+    if (!(c(8) == 1.0 || (c(8) == 2.0 && three_levels)))
+        bad_clock(file, 8, "number of previous time levels", c(8),
+                  three_levels ? "1 or 2" : "1 (the run keeps no second previous level)");
+    if (!(c(4) >= 0.0 && c(4) <= std::max(c(15), base)))
+        bad_clock(file, 4, "previous time step (s)", c(4),
+                  "from 0 to the base time step, " + number_text(std::max(c(15), base)) + " s");
+    // The step in force and its halving are taken only by a run of the same
+    // base step.
+    if (c(15) != base) return;
+    if (!whole(c(7), 0.0, 8.0))
+        bad_clock(file, 7, "number of step halvings", c(7), "a whole number from 0 to 8");
+    const double dt = std::ldexp(base, -static_cast<int>(c(7)));
+    if (!(std::fabs(c(2) - dt) <= 1.0e-9 * dt))
+        bad_clock(file, 2, "time step (s)", c(2),
+                  "the base step " + number_text(base) + " s halved " + number_text(c(7)) + " times, " +
+                      number_text(dt) + " s");
+    if (static_cast<double>(static_cast<float>(c(2))) != static_cast<double>(static_cast<float>(c(3))))
+        bad_clock(file, 3, "time step in single precision (s)", c(3),
+                  "the time step, " + number_text(c(2)) + " s");
+    if (!whole(c(6), 0.0, INT_MAX))
+        bad_clock(file, 6, "steps at this time step", c(6), "a whole number, 0 or more");
+    if (!whole(c(9), 0.0, 3.0)) bad_clock(file, 9, "solver outcome", c(9), "a whole number from 0 to 3");
+    for (int e = 1; e <= 5; ++e)
+        if (!(c(9 + e) >= 0.0 && c(9 + e) <= 3.0e38))
+            bad_clock(file, 9 + e, "residual norm", c(9 + e), "a number, 0 or more");
+}
+
+void restart_check_operator(const grid_geom& g, const der_op& op, const std::string& file) {
+    const auto where = [&g](int i) {
+        return i <= g.ncells && static_cast<std::size_t>(i) <= g.cell_id.size()
+                   ? "cell " + std::to_string(g.cell_id(i))
+                   : "ghost cell " + std::to_string(i - g.ncells);
+    };
+    const auto fail = [&](const std::string& name, const std::string& place, long long v,
+                          const std::string& rule) {
+        diag_error(
+            "Invalid gradient stencil in the running state of hot start file: " + file,
+            "  Array: " + std::string(restart_group) + "/" + name + ", " + place + ": " + std::to_string(v),
+            "  " + rule);
+    };
+    const std::string cells = "A stencil names cells 1 to " + std::to_string(op.ncell);
+    // One kind of stencil: its counts, at most `cap`, and the cells its first
+    // count entries name.
+    const auto stencils = [&](const vec1<int>& n, const mat1<int>& idx, int cap,
+                              const std::string& count_name, const std::string& index_name) {
+        const int ncell = std::min<int>(op.ncell, static_cast<int>(n.size()));
+        for (int i = 1; i <= ncell; ++i) {
+            if (n(i) < 0 || n(i) > cap || static_cast<std::size_t>(i) > idx.size2() ||
+                static_cast<std::size_t>(n(i)) > idx.size1())
+                fail(count_name, where(i), n(i), "A stencil holds 0 to " + std::to_string(cap) + " cells");
+            for (int j = 1; j <= n(i); ++j)
+                if (idx(j, i) < 1 || idx(j, i) > op.ncell)
+                    fail(index_name, where(i) + ", entry " + std::to_string(j), idx(j, i), cells);
+        }
+    };
+    stencils(op.nstenx, op.istenx, op.nstenmax, "wet_op_nstenx", "wet_op_istenx");
+    stencils(op.nsteny, op.isteny, op.nstenmax, "wet_op_nsteny", "wet_op_isteny");
+    if (!op.nrecx.empty()) stencils(op.nrecx, op.irecx, op.nrecmax, "wet_op_nrecx", "wet_op_irecx");
+    if (!op.nrecy.empty()) stencils(op.nrecy, op.irecy, op.nrecmax, "wet_op_nrecy", "wet_op_irecy");
 }
 
 }  // namespace qel

@@ -24,10 +24,29 @@
 //   "  The <what> must be <range>"
 #include <string>
 
+#include "numerics/der_op.hpp"
 #include "run/model.hpp"
 
 namespace qel {
 
 void restart_check_values(const model& m, const std::string& file);
+
+// The clock of the running state (Restart/clock, see restart_clock) before
+// the run takes it: a time that is the hot start's (within half a step), a
+// step the base step halved 0 to 8 times, counts that are whole and not
+// negative, the time levels the run holds arrays for, a solver outcome and
+// residuals that are numbers. Anything else ends the run:
+//   "Invalid clock in the running state of hot start file: <file>"
+//   "  Array: Restart/clock, value <k> (<what>): <value>"
+//   "  The <what> must be <rule>"
+void restart_check_clock(const model& m, const vec1<double>& clock, const std::string& file);
+
+// The wet-only gradient operator of the running state before a gradient is
+// taken with it: every stencil count within its array and every cell it
+// names a cell of the grid. Anything else ends the run:
+//   "Invalid gradient stencil in the running state of hot start file: <file>"
+//   "  Array: Restart/<name>, cell <id>[, entry <j>]: <value>"
+//   "  <rule>"
+void restart_check_operator(const grid_geom& g, const der_op& op, const std::string& file);
 
 }  // namespace qel

@@ -130,6 +130,44 @@ TEST_F(MetReaders, OceanweatherEndAndMissingBlockStatuses) {
     }
 }
 
+// A block value that is not a number is no missing data: the record cannot
+// be blended, and the run stops naming the file and the value.
+TEST_F(MetReaders, OceanweatherValueThatIsNotANumberEndsTheRun) {
+    struct row {
+        const char* name;
+        std::string text;
+        bool wind;
+        const char* title;
+    };
+    const std::string h = ow_header(2, 3, "200509010000") + "\n";
+    const std::string u_block = ow_block({1, 2, 3, 4, 5, 6});
+    const std::vector<row> rows = {
+        {"NaN in u", "h\n" + h + "1 2 NaN 4 5 6\n" + u_block, true,
+         "ERROR: Invalid value in Oceanweather Wind File"},
+        {"nan in v", "h\n" + h + u_block + "1 2 3\n4 nan 6\n", true,
+         "ERROR: Invalid value in Oceanweather Wind File"},
+        {"word in u", "h\n" + h + "1 2 x 4 5 6\n" + u_block, true,
+         "ERROR: Invalid value in Oceanweather Wind File"},
+        {"Inf in pressure", "h\n" + h + "1000 1000 Inf 1000 1000 1000\n", false,
+         "ERROR: Invalid value in Oceanweather Pressure File"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        float t = 0.0f;
+        int st = 9;
+        const std::string e = fatal_text([&] {
+            met_stream s = open("f.txt", r.text, true);
+            if (r.wind)
+                qel::ow_wind_read(s, 2, 3, sep1, t, u, v, st);
+            else
+                qel::ow_pres_read(s, 2, 3, sep1, t, p, st);
+        });
+        EXPECT_TRUE(has_line(e, r.title)) << e;
+        EXPECT_TRUE(contains(e, "  File: " + folder() + "f.txt")) << e;
+        EXPECT_FALSE(contains(e, "Missing data")) << e;
+    }
+}
+
 TEST_F(MetReaders, LaterOceanweatherRecordOnAnotherGridEndsTheRun) {
     met_stream s = open("w.wnd",
                         "h\n" + ow_header(2, 3, "200509010000") + "\n" + ow_block({1, 2, 3, 4, 5, 6}) +
@@ -172,6 +210,27 @@ TEST_F(MetReaders, FleetDirectionsGiveComponentsOfTheWindFrom) {
     });
     EXPECT_TRUE(contains(bad, "Invalid format for Meteorologic Fleet File"));
     EXPECT_TRUE(contains(bad, "b.flt"));
+}
+
+// Blank lines between the records of a fleet file, or after its last, are
+// no record: the next record is read from its header.
+TEST_F(MetReaders, FleetBlankLinesBetweenRecordsAreSkipped) {
+    const std::string values = "10\n10\n10\n10\n10\n10\n0\n90\n180\n270\n45\n0\n";
+    met_stream s = open("f.flt", "2005090101\n" + values + "\n  \n2005090102\n" + values + "\n", false);
+    float t = 0.0f;
+    int st = 9;
+    qel::met_fleet_read(s, 2, 3, sep1, t, u, v, st);
+    ASSERT_EQ(st, 0);
+    EXPECT_FLOAT_EQ(t, 1.0f);
+    qel::met_fleet_read(s, 2, 3, sep1, t, u, v, st);
+    ASSERT_EQ(st, 0) << console_.str();
+    EXPECT_FLOAT_EQ(t, 2.0f);
+    EXPECT_NEAR(v(1, 1), -10.0f, 1e-5f);
+    EXPECT_NEAR(u(2, 2), -7.0710678f, 1e-5f);
+    console_.str("");
+    qel::met_fleet_read(s, 2, 3, sep1, t, u, v, st);
+    EXPECT_EQ(st, -1);
+    EXPECT_TRUE(has_line(console_.str(), "WARNING: End of Meteorologic Fleet File Reached"));
 }
 
 TEST_F(MetReaders, SingleFileRecordsBadDataAndEnd) {

@@ -282,7 +282,7 @@ TEST_F(KolfDatasetReaders, MissingDatasetStatusesAndMessages) {
 
     const std::string none = dir_.file("none.h5");
     EXPECT_EQ(fatal_text([&] { read_kolf_scal(g, none, "Datasets/Depth", z, status); }),
-              "ERROR: Could not open file:\n" + none);
+              "ERROR: Could not open file:\n" + none + "\n  The file does not exist");
 }
 
 TEST_F(KolfDatasetReaders, ValuesThatCannotBeReadGiveANegativeStatusOrEndTheRun) {

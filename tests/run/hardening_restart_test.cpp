@@ -1,0 +1,283 @@
+// A hot start's running state (its group "Restart" and its grid) damaged as
+// a hostile or careless file would be: indices of the gradient operator far
+// outside the grid, a clock that stands still or is not a number, arrays of
+// the wrong length, a state of another time, a grid that is a link to itself
+// and the same grid moved on the map. Each row spoils one copy of a sound
+// hot start and runs the continuation: it is refused naming the array and
+// the place, or it goes on saying what it did not read and what it uses
+// instead; none crashes or hangs. The sound file still continues the run
+// bit for bit.
+#include <hdf5.h>
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "hardening_fixture.hpp"
+
+namespace qel::runtest::hardening {
+
+namespace {
+
+// The west column of the 4 x 3 grid held at a level of 0.1 m, so that the
+// water moves.
+const std::string west_level =
+    "BOUNDARY_BEGIN\nCELLSTRING w.bid 1\nWSE_BEGIN\nWSE_CURVE tide.xys\nWSE_END\nBOUNDARY_END\n";
+
+// The values of Restart/<name> (or another path) as doubles.
+std::vector<double> values_of(const fs::path& file, const std::string& path) {
+    std::vector<double> v;
+    const hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    if (f < 0) return v;
+    const hid_t d = H5Dopen2(f, path.c_str(), H5P_DEFAULT);
+    if (d >= 0) {
+        const hid_t space = H5Dget_space(d);
+        v.resize(static_cast<std::size_t>(H5Sget_simple_extent_npoints(space)));
+        if (H5Dread(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()) < 0) v.clear();
+        H5Sclose(space);
+        H5Dclose(d);
+    }
+    H5Fclose(f);
+    return v;
+}
+
+std::size_t count_of(const fs::path& file, const std::string& name) {
+    return values_of(file, "Restart/" + name).size();
+}
+
+// Entry `index` (from 1) of Restart/<name> set to `value`.
+void set_entry(const fs::path& file, const std::string& name, std::size_t index, double value) {
+    std::vector<double> v = values_of(file, "Restart/" + name);
+    ASSERT_LE(index, v.size()) << name;
+    v[index - 1] = value;
+    const hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    const hid_t d = H5Dopen2(f, ("Restart/" + name).c_str(), H5P_DEFAULT);
+    ASSERT_GE(d, 0) << name;
+    EXPECT_GE(H5Dwrite(d, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0);
+    H5Dclose(d);
+    H5Fclose(f);
+}
+
+// Restart/<name> written again one value short, of its own type.
+void shorten(const fs::path& file, const std::string& name) {
+    std::vector<double> v = values_of(file, "Restart/" + name);
+    ASSERT_GT(v.size(), 1u) << name;
+    v.pop_back();
+    const hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    const hid_t g = H5Gopen2(f, "Restart", H5P_DEFAULT);
+    const hid_t d = H5Dopen2(g, name.c_str(), H5P_DEFAULT);
+    const hid_t type = H5Dget_type(d);
+    H5Dclose(d);
+    ASSERT_GE(H5Ldelete(g, name.c_str(), H5P_DEFAULT), 0);
+    const hsize_t n = v.size();
+    const hid_t space = H5Screate_simple(1, &n, nullptr);
+    const hid_t e = H5Dcreate2(g, name.c_str(), type, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    ASSERT_GE(e, 0);
+    EXPECT_GE(H5Dwrite(e, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, v.data()), 0);
+    H5Dclose(e);
+    H5Sclose(space);
+    H5Tclose(type);
+    H5Gclose(g);
+    H5Fclose(f);
+}
+
+void set_restart_time(const fs::path& file, double t) {
+    const hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    const hid_t g = H5Gopen2(f, "Restart", H5P_DEFAULT);
+    ASSERT_GE(H5Adelete(g, "Time"), 0);
+    const hid_t space = H5Screate(H5S_SCALAR);
+    const hid_t a = H5Acreate2(g, "Time", H5T_NATIVE_DOUBLE, space, H5P_DEFAULT, H5P_DEFAULT);
+    ASSERT_GE(a, 0);
+    EXPECT_GE(H5Awrite(a, H5T_NATIVE_DOUBLE, &t), 0);
+    H5Aclose(a);
+    H5Sclose(space);
+    H5Gclose(g);
+    H5Fclose(f);
+}
+
+// The group Hot_Start_Grid replaced by a soft link to itself.
+void grid_link_loop(const fs::path& file) {
+    const hid_t f = H5Fopen(file.string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(H5Ldelete(f, "Hot_Start_Grid", H5P_DEFAULT), 0);
+    ASSERT_GE(H5Lcreate_soft("/Hot_Start_Grid", f, "Hot_Start_Grid", H5P_DEFAULT, H5P_DEFAULT), 0);
+    H5Fclose(f);
+}
+
+class RestartState : public program_fixture {
+protected:
+    RestartState() : program_fixture("qel_restart_state_") {}
+
+    void SetUp() override {
+        program_fixture::SetUp();
+        write("g.cart", sloping_cart());
+        put(dir_, "w.bid", "1\n3\n1\n5\n9\n");
+        put(dir_, "tide.xys", "XYS 1 2\n0 0.1\n100 0.1\n");
+    }
+    static std::string cards(const std::string& more) {
+        return base_cards + west_level + more + "END_PARAMETERS\n";
+    }
+
+    // The hot start at 0.05 h of the run of 0.1 h, and that run's own state
+    // at its end (end.h5).
+    void sound_files() {
+        write("first.qecards", cards("HOT_START_FILE hs.h5\nHOT_START_TIME 0.05\n"));
+        ASSERT_EQ(run("first.qecards", 20), 0);
+        write("whole.qecards", cards("HOT_START_FILE end.h5\nHOT_START_TIME 0.1\n"));
+        ASSERT_EQ(run("whole.qecards", 20), 0);
+        ASSERT_TRUE(fs::exists(dir_ / "hs.h5"));
+        ASSERT_TRUE(fs::exists(dir_ / "end.h5"));
+    }
+};
+
+struct spoiled {
+    std::string name;
+    std::function<void(const fs::path&)> spoil;
+    int status;
+    std::vector<std::string> lines;  // whole lines of the console
+    std::string more_cards = {};     // cards of the continuation besides the file
+};
+
+}  // namespace
+
+TEST_F(RestartState, DamagedRunningStateIsRefusedOrSaidAndTheSoundOneContinuesBitForBit) {
+    sound_files();
+    const fs::path hs = dir_ / "hs.h5";
+    const std::string ncells_total = std::to_string(count_of(hs, "eta"));
+    const std::size_t nsten = count_of(hs, "wet_op_istenx") / count_of(hs, "wet_op_nstenx");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string stencil_title =
+        "ERROR: Invalid gradient stencil in the running state of hot start file: spoiled.h5";
+    const std::string clock_title = "ERROR: Invalid clock in the running state of hot start file: spoiled.h5";
+    const auto shortened = [&](const std::string& name) {
+        const std::string n = std::to_string(count_of(hs, name));
+        const std::string m = std::to_string(count_of(hs, name) - 1);
+        return spoiled{"short_" + name,
+                       [name](const fs::path& f) { shorten(f, name); },
+                       0,
+                       {"WARNING: Part of the running state of hot start file spoiled.h5 is not read",
+                        "  Restart/" + name + ": " + m + " values, the run has " + n,
+                        "  The run does not go on exactly as the run that wrote the file"}};
+    };
+    std::vector<spoiled> rows = {
+        {"stencil_count",
+         [](const fs::path& f) { set_entry(f, "wet_op_nstenx", 5, 1073741824.0); },
+         1,
+         {stencil_title, "  Array: Restart/wet_op_nstenx, cell 5: 1073741824",
+          "  A stencil holds 0 to " + std::to_string(nsten) + " cells"}},
+        {"stencil_count_below_zero",
+         [](const fs::path& f) { set_entry(f, "wet_op_nsteny", 12, -1.0); },
+         1,
+         {stencil_title, "  Array: Restart/wet_op_nsteny, cell 12: -1"}},
+        {"stencil_cell",
+         [nsten](const fs::path& f) { set_entry(f, "wet_op_istenx", 2 * nsten + 1, 1073741824.0); },
+         1,
+         {stencil_title, "  Array: Restart/wet_op_istenx, cell 3, entry 1: 1073741824",
+          "  A stencil names cells 1 to " + ncells_total}},
+        {"stencil_cell_zero",
+         [nsten](const fs::path& f) { set_entry(f, "wet_op_isteny", nsten + 1, 0.0); },
+         1,
+         {stencil_title, "  Array: Restart/wet_op_isteny, cell 2, entry 1: 0"}},
+        {"clock_step_zero",
+         [](const fs::path& f) { set_entry(f, "clock", 2, 0.0); },
+         1,
+         {clock_title, "  Array: Restart/clock, value 2 (time step (s)): 0",
+          "  The time step (s) must be the base step 60 s halved 0 times, 60 s"}},
+        {"clock_step_huge",
+         [](const fs::path& f) { set_entry(f, "clock", 2, 1.0e30); },
+         1,
+         {clock_title, "  Array: Restart/clock, value 2 (time step (s)): 1e+30"}},
+        {"clock_time_nan",
+         [nan](const fs::path& f) { set_entry(f, "clock", 1, nan); },
+         1,
+         {clock_title, "  Array: Restart/clock, value 1 (simulation time (s)): nan"}},
+        {"clock_time_huge",
+         [](const fs::path& f) { set_entry(f, "clock", 1, 1.0e30); },
+         1,
+         {clock_title, "  Array: Restart/clock, value 1 (simulation time (s)): 1e+30"}},
+        {"clock_step_count",
+         [](const fs::path& f) { set_entry(f, "clock", 5, -3.5); },
+         1,
+         {clock_title, "  Array: Restart/clock, value 5 (step count): -3.5"}},
+        {"clock_halvings",
+         [](const fs::path& f) { set_entry(f, "clock", 7, 40.0); },
+         1,
+         {clock_title, "  Array: Restart/clock, value 7 (number of step halvings): 40"}},
+        // the run keeps no second previous level to step from
+        {"clock_time_levels",
+         [](const fs::path& f) { set_entry(f, "clock", 8, 2.0); },
+         1,
+         {clock_title, "  Array: Restart/clock, value 8 (number of previous time levels): 2",
+          "  The number of previous time levels must be 1 (the run keeps no second previous level)"}},
+        shortened("p"),
+        shortened("flux"),
+        shortened("eta"),
+        shortened("u"),
+        shortened("h"),
+        shortened("iwet"),
+        shortened("wet_op_nstenx"),
+        shortened("clock"),
+        {"another_time",
+         [](const fs::path& f) { set_restart_time(f, 1.0); },
+         0,
+         {"WARNING: The running state of hot start file spoiled.h5 is not read",
+          "  Its time, 1 hrs, is not that of the file's datasets, 0.05 hrs",
+          "  The run goes on from the file's datasets alone, not exactly as the run that wrote it"}},
+        {"grid_link_loop",
+         grid_link_loop,
+         1,
+         {"ERROR: The grid of hot start file spoiled.h5 cannot be read",
+          "  Group: Hot_Start_Grid/PROPERTIES (a link to itself or to nothing, or not a group of "
+          "properties)"}},
+        // read from a copy, named as the user's file
+        {"grid_property_missing",
+         [](const fs::path& f) {
+             const hid_t h = H5Fopen(f.string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+             EXPECT_GE(H5Ldelete(h, "Hot_Start_Grid/PROPERTIES/Cell_Bed", H5P_DEFAULT), 0);
+             H5Fclose(h);
+         },
+         1,
+         {"ERROR: Could not find property Cell_Bed in", "   File: spoiled.h5",
+          "   Path: Hot_Start_Grid/PROPERTIES"}},
+        {"grid_moved",
+         [](const fs::path&) {},
+         1,
+         {"ERROR: Hot start file was written on another grid: spoiled.h5",
+          "  Cell 1: centre on the map (50.0, 50.0) in the file, (1050.0, 50.0) in the grid",
+          "  The grid's origin or angle differs from that of the run that wrote the file"},
+         "GRID_ORIGIN_X 1000\n"},
+    };
+    for (const spoiled& r : rows) {
+        fs::copy_file(hs, dir_ / "spoiled.h5", fs::copy_options::overwrite_existing);
+        r.spoil(dir_ / "spoiled.h5");
+        write("second.qecards", cards(r.more_cards + "INITIAL_CONDITION_FILE spoiled.h5\n"));
+        EXPECT_EQ(run("second.qecards", 20), r.status) << r.name;
+        for (const std::string& l : r.lines) EXPECT_TRUE(has_line("stdout.txt", l)) << r.name << ": " << l;
+        if (r.status == 0) {
+            // what was read is said, and no more than that
+            EXPECT_TRUE(
+                has_line("stdout.txt", "   Read the running state of the flow: spoiled.h5 (Restart)") ||
+                r.name == "another_time")
+                << r.name;
+        }
+    }
+
+    // The sound file: no word of anything left, and the continuation ends
+    // with the whole run's state to the bit.
+    fs::copy_file(hs, dir_ / "spoiled.h5", fs::copy_options::overwrite_existing);
+    write("second.qecards",
+          cards("INITIAL_CONDITION_FILE spoiled.h5\nHOT_START_FILE cont.h5\nHOT_START_TIME 0.1\n"));
+    ASSERT_EQ(run("second.qecards", 20), 0);
+    EXPECT_TRUE(has_line("stdout.txt", "   Read the running state of the flow: spoiled.h5 (Restart)"));
+    for (const std::string& l : lines("stdout.txt")) EXPECT_EQ(l.find("is not read"), std::string::npos) << l;
+    for (const char* name : {"p", "eta", "h", "u", "v", "flux", "iwet", "clock"}) {
+        const std::vector<double> a = values_of(dir_ / "end.h5", std::string("Restart/") + name);
+        const std::vector<double> b = values_of(dir_ / "cont.h5", std::string("Restart/") + name);
+        ASSERT_EQ(a.size(), b.size()) << name;
+        ASSERT_FALSE(a.empty()) << name;
+        EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << name;
+    }
+}
+
+}  // namespace qel::runtest::hardening
