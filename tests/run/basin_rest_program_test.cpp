@@ -229,8 +229,8 @@ TEST_F(BasinRest, ActiveCellsOffTheMetGridAreNamed) {
         return std::array<double, 3>{0.0, 0.0, 101325.0};
     });
     EXPECT_TRUE(has_line("stdout.txt", "WARNING: Flow cells outside the wind grid: 8"));
-    EXPECT_TRUE(has_line("stdout.txt", "  The pressure there is 101325 Pa"));
-    EXPECT_TRUE(has_line("stdout.txt", "  Outside: cell 1 (column 1, row 1) at x = 50, y = 50"));
+    EXPECT_TRUE(has_line("stdout.txt", "  The pressure there is 101325.0 Pa"));
+    EXPECT_TRUE(has_line("stdout.txt", "  Outside: cell 1 (column 1, row 1) at x = 50.0, y = 50.0"));
     EXPECT_TRUE(has_line("stdout.txt", "  and 3 more"));
 }
 

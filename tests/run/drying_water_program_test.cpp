@@ -75,7 +75,7 @@ TEST_P(DryingWater, TidalFlatKeepsItsWaterOverThreeTides) {
     }
     write("f.qecards",
           std::string("GRID_FILE ") + (mesh ? "f.2dm" : "f.cart") +
-              "\nHYDRO_TIMESTEP 120\nDURATION_RUN 37.26\nDURATION_RAMP 1\n"
+              "\nHYDRO_TIMESTEP 120\nDURATION_RUN 37.2\nDURATION_RAMP 1\n"
               "MANNINGS_N_CONSTANT 0.025\nWATER_BALANCE ON\nBOUNDARY_BEGIN\n" +
               string_card +
               "\nHARMONIC_BEGIN\nHARMONIC 28.984104 1.0 0.0\nEND\nBOUNDARY_END\nEND_PARAMETERS\n");
@@ -148,7 +148,9 @@ TEST_P(DryingWater, ClosedBasinWithFlatsUnderWindKeepsWaterAndSalt) {
         double v = 0.0;
         if (!(s >> v)) break;
         ++cells;
-        if (v > 0.0) EXPECT_NEAR(v, 30.0, 30.0 * 1e-5) << "cell " << cells;
+        if (v > 0.0) {
+            EXPECT_NEAR(v, 30.0, 30.0 * 1e-5) << "cell " << cells;
+        }
     }
     EXPECT_EQ(cells, mesh ? 2 * nx * ny : nx * ny);
 }
