@@ -1,5 +1,7 @@
 #include "flow/face_values.hpp"
 
+#include <cmath>
+
 #include "control/gravity.hpp"
 #include "control/team_region.hpp"
 #include "hydro/wetting_drying.hpp"
@@ -10,11 +12,86 @@ namespace qel {
 
 namespace {
 
+// The pressure gradient of a wet polygonal cell from the faces it shares
+// with wet cells only,
+//   grad p = M^-1 sum_k (p_k - p_P) ds_k,  M = sum_k ds_k (f_k (x_N - x_P))^T,
+// where the face value p_k = p_P + f_k (p_N - p_P) is exact for a linear
+// level at the point f_k of the way from P's centre to N's. The plain
+// Green-Gauss sum takes a wall or dry face at the cell's own level and
+// misses the skew of the face point: a level that slopes uniformly against
+// a wind or a pressure gradient then gives a wrong slope at the cells along
+// a wall (or on skewed cells), and the force left over drives a current
+// that never stops. This form gives the slope of any linear level exactly.
+// A cell whose wet faces span the plane poorly (as a triangle in a corner,
+// with one wet face) takes the least-squares slope through the wet cells of
+// the two rings around it; with too few of those it keeps the Green-Gauss
+// sum.
+void poly_pgrad(const grid_geom& g, flow_state& fs, int i) {
+    const float pc = fs.p(i);
+    const float xc = g.x(i), yc = g.y(i);
+    float sx = 0.0f, sy = 0.0f;
+    float mxx = 0.0f, mxy = 0.0f, myx = 0.0f, myy = 0.0f;
+    for (int k = 1; k <= g.ncface(i); ++k) {
+        const int nb = g.cell2cell(k, i);
+        if (nb < 1 || fs.iwet(nb) != 1) continue;
+        const float dsx = g.dsx(k, i), dsy = g.dsy(k, i);
+        const float dp = fs.pk(k, i) - pc;
+        sx += dp * dsx;
+        sy += dp * dsy;
+        // The share of the way to N's centre at which the face lies (as
+        // the face interpolation weighs the two cells).
+        const int kb = g.cell2cell_back(k, i);
+        const float dpn = std::sqrt(g.rnx(k, i) * g.rnx(k, i) + g.rny(k, i) * g.rny(k, i));
+        const float dnn = std::sqrt(g.rnx(kb, nb) * g.rnx(kb, nb) + g.rny(kb, nb) * g.rny(kb, nb));
+        const float w = dpn / (dpn + dnn);
+        const float rx = w * (g.x(nb) - xc), ry = w * (g.y(nb) - yc);
+        mxx += dsx * rx;
+        mxy += dsx * ry;
+        myx += dsy * rx;
+        myy += dsy * ry;
+    }
+    const float a = g.areap(i);
+    const float det = mxx * myy - mxy * myx;
+    if (std::fabs(det) > 0.25f * a * a) {
+        fs.dpx(i) = (myy * sx - mxy * sy) / det;
+        fs.dpy(i) = (mxx * sy - myx * sx) / det;
+        return;
+    }
+    // Too few wet faces to span the plane (a triangle in a corner): the
+    // least-squares slope through the wet cells of the two rings around it,
+    //   sum_j d_j d_j^T grad p = sum_j d_j (p_j - p_P),  d_j = x_j - x_P.
+    float axx = 0.0f, axy = 0.0f, ayy = 0.0f, bx = 0.0f, by = 0.0f;
+    const int n = g.ncells;
+    auto add = [&](int j) {
+        const float dx = g.x(j) - xc, dy = g.y(j) - yc, dp = fs.p(j) - pc;
+        axx += dx * dx;
+        axy += dx * dy;
+        ayy += dy * dy;
+        bx += dx * dp;
+        by += dy * dp;
+    };
+    for (int k = 1; k <= g.ncface(i); ++k) {
+        const int nb = g.cell2cell(k, i);
+        if (nb < 1 || nb > n || fs.iwet(nb) != 1) continue;
+        add(nb);
+        for (int m = 1; m <= g.ncface(nb); ++m) {
+            const int j = g.cell2cell(m, nb);
+            if (j < 1 || j > n || j == i || fs.iwet(j) != 1) continue;
+            add(j);
+        }
+    }
+    const float dl = axx * ayy - axy * axy;
+    if (!(std::fabs(dl) > 0.01f * a * a)) return;
+    fs.dpx(i) = (ayy * bx - axy * by) / dl;
+    fs.dpy(i) = (axx * by - axy * bx) / dl;
+}
+
 // The face depths and the pressure gradient of every active cell from the
 // face pressures pk, in a team_region body (team_for_nowait over the cells,
 // as the cell-wise face pass that forms them).
 void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, flow_state& fs) {
     const int n = g.ncells;
+    const int npoly = g.ncells_poly;
     const float hmin = hp.hmin;
     team_for_nowait(1, n, [&](int i) {
         // The face values enter relative to the cell's own value: the face
@@ -37,6 +114,7 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, flow_stat
         }
         fs.dpx(i) = sx / g.areap(i);
         fs.dpy(i) = sy / g.areap(i);
+        if (i <= npoly && fs.iwet(i) == 1) poly_pgrad(g, fs, i);
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "control/gravity.hpp"
 #include "control/team_region.hpp"
+#include "flow/drying_water.hpp"
 #include "flow/imp_state.hpp"
 #include "flow/offset_correction.hpp"
 #include "grid/face_slots.hpp"
@@ -32,12 +33,21 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
     vec1<float>& sp0pa = sp0p(fs);
     vec1<float>& su0pa = su0p(fs);
 
+    // The old levels of the continuity equation: a cell that has just
+    // become wet starts from the water it holds (old_level).
+    const bool wet1 = fs.iwet1.size() >= fs.p1.size();
+    const auto was_dry = [&](int i) { return wet1 && fs.iwet(i) == 1 && fs.iwet1(i) == 0; };
     if (fc.time_levels == 2) {
         const float t1 = fc.tcoef_old, t2 = fc.tcoef_older;
         each_cell(1, n, work_kind::flow_cells, [&](int i) {
             const float a = g.areap(i);
             sp0pa(i) = -c1 * a;
-            su0pa(i) = c1 * a * (t1 * fs.p1(i) - t2 * fs.p2(i));
+            float p1 = fs.p1(i), p2 = fs.p2(i);
+            if (fs.iwet(i) == 1 && fs.h2.size() >= fs.p2.size()) {
+                p1 = old_level(p1, fs.h1(i), g.zb(i), was_dry(i), flow_grav, flow_grav_inv);
+                p2 = old_level(p2, fs.h2(i), g.zb(i), was_dry(i), flow_grav, flow_grav_inv);
+            }
+            su0pa(i) = c1 * a * (t1 * p1 - t2 * p2);
             sp0a(i) = -c2 * a * (t1 * fs.h1(i) - t2 * fs.h2(i));
             su0a(i) = c2 * a * (t1 * fs.h1(i) * fs.u1(i) - t2 * fs.h2(i) * fs.u2(i));
             sv0a(i) = c2 * a * (t1 * fs.h1(i) * fs.v1(i) - t2 * fs.h2(i) * fs.v2(i));
@@ -46,7 +56,7 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
         each_cell(1, n, work_kind::flow_cells, [&](int i) {
             const float a = g.areap(i);
             sp0pa(i) = -c1 * a;
-            su0pa(i) = c1 * a * fs.p1(i);
+            su0pa(i) = c1 * a * (was_dry(i) ? flow_grav * (g.zb(i) + fs.h1(i)) : fs.p1(i));
             sp0a(i) = -c2 * a * fs.h1(i);
             su0a(i) = c2 * a * fs.h1(i) * fs.u1(i);
             sv0a(i) = c2 * a * fs.h1(i) * fs.v1(i);

@@ -167,7 +167,9 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
         team_for_nowait(1, nt, [&](int i) {
             fs.p(i) += prelax * fs.pp(i);
             fs.pp(i) = fs.pp(i) * pfac;
-            fs.h(i) = depth_of(fs.p(i), g.zb(i), hmin);
+            // A dry cell's level follows its wet neighbours; its depth
+            // stays the water it holds.
+            if (i > n || fs.iwet(i) == 1) fs.h(i) = depth_of(fs.p(i), g.zb(i), hmin);
         });
     });
 

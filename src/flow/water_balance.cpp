@@ -1,9 +1,11 @@
 #include "flow/water_balance.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/text_utils.hpp"
 
 namespace qel {
 
@@ -20,7 +22,75 @@ std::string wb_line(const char* label, double s, double q, double ev, double p, 
            wb_value(p) + "  " + wb_value(b);
 }
 
+// The columns' names, each right-aligned over its column of the step lines.
+std::string wb_heading_line() {
+    auto col = [](const char* name, int width) {
+        const std::string t(name);
+        return std::string(static_cast<std::size_t>(width) - t.size(), ' ') + t;
+    };
+    return std::string(" Volume m^3") + col("Storage", 11) + col("Outflow", 12) + col("Evaporation", 12) +
+           col("Precipitation", 14) + col("Balance", 12);
+}
+
+// Water that crossed the open boundaries in the step, in and out apart
+// (dtime times the face fluxes, positive out of the cell).
+void wb_exchange_add(const flow_ctrl& fc, const flow_state& fs, const bnd_state& bs, const wb_step& s,
+                     double& in, double& out) {
+    for (int b = 1; b <= bs.nbndstr; ++b) {
+        const bnd_string& str = bs.bndstr(b);
+        for (int j = 1; j <= str.nbcells; ++j) {
+            const double q = fc.dtime * fs.flux(str.bfaces(j), str.bcells(j));
+            (q > 0.0 ? out : in) += std::fabs(q);
+        }
+    }
+    // Precipitation adds water; the evaporation term is negative when
+    // water evaporates.
+    in += s.precip + (s.evap > 0.0 ? s.evap : 0.0);
+    out += s.evap < 0.0 ? -s.evap : 0.0;
+}
+
 }  // namespace
+
+std::string wb_heading() {
+    return wb_heading_line();
+}
+
+std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above) {
+    const auto& t = fs.wb_totals;
+    const double error = t[wb_storage] + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap];
+    const double exchange = fs.wb_in > fs.wb_out ? fs.wb_in : fs.wb_out;
+    std::vector<std::string> l{
+        " Water balance of the run (m^3):", "   In (open boundaries, precipitation):  " + wb_value(fs.wb_in),
+        "   Out (open boundaries, evaporation):   " + wb_value(fs.wb_out),
+        "   Stored (change of storage):           " + wb_value(t[wb_storage]),
+        "   Error (stored - in + out):            " + wb_value(error)};
+    above = false;
+    if (exchange > 1.0e-10) {
+        const double share = 100.0 * error / exchange;
+        l.push_back("   Error share of the exchange (%):      " + wb_value(share));
+        above = std::fabs(share) > 1.0;
+    } else {
+        l.emplace_back("   No water came in or went out: the error is the change of storage");
+    }
+    return l;
+}
+
+void flow_water_balance_summary(const flow_state& fs) {
+    bool above = false;
+    const std::vector<std::string> l = wb_run_summary(fs, above);
+    diag_message(" ", l[0], l[1], l[2], l[3], l[4], l[5]);
+    if (above) {
+        const auto& t = fs.wb_totals;
+        const double error = t[wb_storage] + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap];
+        const double exchange = fs.wb_in > fs.wb_out ? fs.wb_in : fs.wb_out;
+        diag_warning("The run's water balance is off by more than 1 % of the water exchanged",
+                     "  Error: " + std::string(text_trimmed(wb_value(error))) +
+                         " m^3, exchange (the larger of in and out): " +
+                         std::string(text_trimmed(wb_value(exchange))) + " m^3",
+                     "  The water levels and fluxes of this run do not keep its water: check the time "
+                     "step, wetting and drying and the boundaries");
+    }
+}
 
 wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const bnd_state& bs,
                      const met_state& met) {
@@ -82,6 +152,11 @@ void flow_mass_balance(const grid_geom& g, const flow_ctrl& fc, flow_state& fs, 
                        const met_state& met) {
     const wb_step s = wb_step_sums(g, fc, fs, bs, met);
     const std::array<std::string, 6> l = wb_accumulate(fs, s, met.precip_on);
+    wb_exchange_add(fc, fs, bs, s, fs.wb_in, fs.wb_out);
+    if (!fs.wb_heading_done) {
+        diag_message(" ", wb_heading());
+        fs.wb_heading_done = true;
+    }
     diag_message(" ", l[0], l[1], l[2], l[3], l[4], l[5]);
 }
 

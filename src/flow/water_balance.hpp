@@ -5,6 +5,7 @@
 // lines written after every completed step when the balance is switched on.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "boundary/bnd_state.hpp"
 #include "forcing/met_state.hpp"
@@ -44,8 +45,22 @@ wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& 
 // returns the six report lines.
 std::array<std::string, 6> wb_accumulate(flow_state& fs, const wb_step& s, bool precip_on);
 
-// The whole report after a completed step: wb_step_sums, wb_accumulate, and
-// a blank line with the six lines through diag_message.
+// The column heading written once above the first step's lines.
+std::string wb_heading();
+
+// The end-of-run lines: water in (open-boundary inflow, rain), out
+// (open-boundary outflow, evaporation), stored, the error
+// stored - in + out and its share of the exchange, the larger of in and
+// out; `above` tells whether that share is above 1 %.
+std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above);
+
+// Writes the end-of-run lines, and a warning when the error is above 1 %
+// of the exchange.
+void flow_water_balance_summary(const flow_state& fs);
+
+// The whole report after a completed step: wb_step_sums, wb_accumulate, the
+// water in and out of the step, and a blank line with the six lines through
+// diag_message (the column heading above the first step's).
 void flow_mass_balance(const grid_geom& g, const flow_ctrl& fc, flow_state& fs, const bnd_state& bs,
                        const met_state& met);
 

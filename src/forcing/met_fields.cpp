@@ -189,6 +189,92 @@ void blend(float t, float t1, float t2, float r, int n, vec1<float>* const* out,
 
 }  // namespace
 
+namespace {
+
+// A ghost cell outside the wind grid (beyond an edge the grid stops at)
+// continues the pressure of its active cell linearly, with the slope of the
+// active cell from its neighbours the grid covers,
+//   p_g = p_c + G . (x_g - x_c),  G = M^-1 sum_k (p_k - p_c) ds_k,
+//   M = sum_k ds_k (x_k - x_c)^T,
+// so that the gradient at the edge is that of the field and not of the
+// nearest grid point's value. Where those neighbours give no slope in both
+// directions the ghost takes the active cell's value.
+void ghost_pressures_off_grid(const grid_geom& g, met_state& ms) {
+    if (ms.wgrid_ghosts_off.empty()) return;
+    const int n = g.ncells;
+    auto off = [&](int c) {
+        return c > n && std::binary_search(ms.wgrid_ghosts_off.begin(), ms.wgrid_ghosts_off.end(), c);
+    };
+    for (const int gh : ms.wgrid_ghosts_off) {
+        int c = 0;
+        for (int k = 1; k <= g.ncface(gh) && c == 0; ++k) {
+            const int nb = g.cell2cell(k, gh);
+            if (nb >= 1 && nb <= n) c = nb;
+        }
+        if (c == 0) continue;
+        const float pc = ms.pressatm(c);
+        float sx = 0.0f, sy = 0.0f, mxx = 0.0f, mxy = 0.0f, myx = 0.0f, myy = 0.0f;
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            const int nb = g.cell2cell(k, c);
+            if (nb < 1 || off(nb)) continue;
+            const float dsx = g.dsx(k, c), dsy = g.dsy(k, c);
+            const float dp = ms.pressatm(nb) - pc;
+            const float rx = g.x(nb) - g.x(c), ry = g.y(nb) - g.y(c);
+            sx += dp * dsx;
+            sy += dp * dsy;
+            mxx += dsx * rx;
+            mxy += dsx * ry;
+            myx += dsy * rx;
+            myy += dsy * ry;
+        }
+        const float det = mxx * myy - mxy * myx;
+        float p = pc;
+        if (std::fabs(det) > 0.01f * g.areap(c) * g.areap(c)) {
+            const float gx = (myy * sx - mxy * sy) / det;
+            const float gy = (mxx * sy - myx * sx) / det;
+            p = pc + gx * (g.x(gh) - g.x(c)) + gy * (g.y(gh) - g.y(c));
+        }
+        ms.pressatm(gh) = p;
+    }
+}
+
+// The pressure gradient of every polygonal cell in the form the flow
+// takes the surface slope (face values at the share f of the way to each
+// neighbour's centre, M = sum_k ds_k (f_k (x_N - x_P))^T), so that a linear
+// pressure field gives its gradient exactly, as the level that balances it:
+//   grad p_a = M^-1 sum_k f_k (p_N - p_P) ds_k.
+// A cell whose faces span the plane poorly keeps the Green-Gauss value.
+void poly_pressure_gradient(const grid_geom& g, met_state& ms) {
+    each_cell(1, g.ncells_poly, work_kind::light_cells, [&](int c) {
+        const float pc = ms.pressatm(c);
+        float sx = 0.0f, sy = 0.0f, mxx = 0.0f, mxy = 0.0f, myx = 0.0f, myy = 0.0f;
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            const int nb = g.cell2cell(k, c);
+            if (nb < 1) continue;
+            const int kb = g.cell2cell_back(k, c);
+            const float dpn = std::sqrt(g.rnx(k, c) * g.rnx(k, c) + g.rny(k, c) * g.rny(k, c));
+            const float dnn = std::sqrt(g.rnx(kb, nb) * g.rnx(kb, nb) + g.rny(kb, nb) * g.rny(kb, nb));
+            const float w = dpn / (dpn + dnn);
+            const float dsx = g.dsx(k, c), dsy = g.dsy(k, c);
+            const float dp = w * (ms.pressatm(nb) - pc);
+            const float rx = w * (g.x(nb) - g.x(c)), ry = w * (g.y(nb) - g.y(c));
+            sx += dp * dsx;
+            sy += dp * dsy;
+            mxx += dsx * rx;
+            mxy += dsx * ry;
+            myx += dsy * rx;
+            myy += dsy * ry;
+        }
+        const float a = g.areap(c);
+        const float det = mxx * myy - mxy * myx;
+        if (!(std::fabs(det) > 0.25f * a * a)) return;
+        ms.dpatmx(c) = (myy * sx - mxy * sy) / det;
+        ms.dpatmy(c) = (mxx * sy - myx * sx) / det;
+    });
+}
+
+}  // namespace
+
 float met_pres_default(const met_state& ms) {
     return std::fabs(ms.pres_default - pres_nodata) < 0.001f ? ms.patm_amb : ms.pres_default;
 }
@@ -246,8 +332,10 @@ void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* der
         // the ambient pressure phased out by the ramp: p += (1 - ramp) p_amb
         const float pa = (1.0f - clk.ramp) * ms.patm_amb;
         each_cell(1, nt, work_kind::light_cells, [&](int c) { ms.pressatm(c) += pa; });
+        ghost_pressures_off_grid(g, ms);
         if (ders != nullptr) {
             der_grad_eval(*ders, ders->grad_op_all, g, 0, ms.pressatm, ms.dpatmx, ms.dpatmy);
+            poly_pressure_gradient(g, ms);
             smooth_flowgrid_vec(g, smooth_wet_flags(iwet, nt, ms.smooth_scratch), ms.dpatmx, ms.dpatmy,
                                 ms.pres_smooth, ms.smooth_scratch);
         }

@@ -87,6 +87,7 @@ struct met_state : met_fields {
     mat1<int> wgrid_cell;                   // (2, ncells_total) row and column of the holding quadrilateral
     mat1<float> wgrid_wt;                   // (4, ncells_total) weights of (r,k), (r+1,k), (r,k+1), (r+1,k+1)
     int wgrid_outside = 0;                  // active cells outside the wind grid
+    std::vector<int> wgrid_ghosts_off;      // ghost cells outside the wind grid
     mat1<float> wgrid_u, wgrid_v, wgrid_p;  // the last record read, on the wind grid
     vec1<float> wndx_prev, wndy_prev, wndx_next, wndy_next;  // wind (stress) of the bracketing records
     vec1<float> patm_prev, patm_next;                        // pressure of the bracketing records (Pa)

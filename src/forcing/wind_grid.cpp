@@ -16,6 +16,7 @@
 #include "control/text_utils.hpp"
 #include "forcing/met_fields.hpp"
 #include "grid/cell_checksum.hpp"
+#include "grid/cell_names.hpp"
 #include "grid/proj_convert.hpp"
 #include "numerics/interp_wind.hpp"
 
@@ -279,6 +280,30 @@ void wind_grid_read(const grid_geom& g, const std::string& flow_path, met_state&
     if (ms.wgrid_out) write_wind_grid(flow_path, ms);
 }
 
+namespace {
+
+// The ghost cells whose centres no wind-grid quadrilateral holds (the
+// cache keeps only the nearest point for them, so they are searched again).
+void ghosts_off_grid(const grid_geom& g, met_state& ms) {
+    ms.wgrid_ghosts_off.clear();
+    const int ng = g.ncells_total - g.ncells;
+    if (ng < 1) return;
+    const vec1<float>& mx = cell_map_x(g);
+    const vec1<float>& my = cell_map_y(g);
+    vec1<float> gx(static_cast<std::size_t>(ng)), gy(static_cast<std::size_t>(ng));
+    for (int k = 1; k <= ng; ++k) {
+        gx(k) = mx(g.ncells + k);
+        gy(k) = my(g.ncells + k);
+    }
+    mat1<int> ij(2, static_cast<std::size_t>(ng), 0);
+    mat1<float> w(4, static_cast<std::size_t>(ng), 0.0f);
+    std::vector<int> outside;
+    interp_coef_wind2flow(ms.wgrid_ni, ms.wgrid_nj, ms.wgrid_x, ms.wgrid_y, ng, ng, gx, gy, ij, w, &outside);
+    for (int k : outside) ms.wgrid_ghosts_off.push_back(g.ncells + k);
+}
+
+}  // namespace
+
 void wind_interp_coef(const grid_geom& g, met_state& ms) {
     const int nt = g.ncells_total;
     ms.wgrid_cell.resize(2, static_cast<std::size_t>(nt), 0);
@@ -303,6 +328,7 @@ void wind_interp_coef(const grid_geom& g, met_state& ms) {
     ms.wgrid_outside = 0;
     for (int c = 1; c <= g.ncells; ++c)
         if (ms.wgrid_cell(1, c) * ms.wgrid_cell(2, c) == 0) ++ms.wgrid_outside;
+    ghosts_off_grid(g, ms);
 }
 
 void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::string& flow_path,
@@ -338,6 +364,17 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
             "  The wind there is the default wind of " + free_number(ms.vel_default) + " m/s"};
         if (ms.presfld_on)
             lines.push_back("  The pressure there is " + free_number(met_pres_default(ms)) + " Pa");
+        // The cells by name, the first few of them.
+        const int shown_max = 5;
+        int shown = 0;
+        for (int c = 1; c <= g.ncells && shown < shown_max; ++c) {
+            if (ms.wgrid_cell(1, c) * ms.wgrid_cell(2, c) != 0) continue;
+            lines.push_back("  Outside: " + cell_text(g, c) + " at x = " + free_number(cell_map_x(g)(c)) +
+                            ", y = " + free_number(cell_map_y(g)(c)));
+            ++shown;
+        }
+        if (ms.wgrid_outside > shown)
+            lines.push_back("  and " + std::to_string(ms.wgrid_outside - shown) + " more");
         diag_warning_lines(lines);
     }
 

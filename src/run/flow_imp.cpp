@@ -14,6 +14,7 @@
 #include "flow/conv_functions.hpp"
 #include "flow/convergence_test.hpp"
 #include "flow/debug_checks.hpp"
+#include "flow/drying_water.hpp"
 #include "flow/end_of_step.hpp"
 #include "flow/face_values.hpp"
 #include "flow/iteration_repeat.hpp"
@@ -79,6 +80,7 @@ void log_line(const std::string& line) {
 void step_forcing(model& m) {
     bnd_update(m.grid, m.ctrl, m.flow.iwet, m.bnd);
     flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
+    dry_cells_keep_depth(m.grid, m.flow);
     der_coef_update(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
     // The wave parameters for the new depths and wet/dry state; then the
     // wind curve, the pressure curve and the stations at the step's time.
@@ -116,6 +118,7 @@ void step_close(model& m) {
     grid_geom& g = m.grid;
     flow_state& fs = m.flow;
     if (m.met.precip_on) flow_rainevap(g, m.hydro, m.ctrl, m.met, fs);
+    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, m.ctrl.time_levels == 2 ? m.ctrl.tcoef_new : 1.0f, fs);
     velface_eta(g, m.hydro, m.bnd, m.structs, m.run, m.imp, fs);
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, fs, m.fricst);
     struct_update(g, m.ctrl, fs, m.structs);

@@ -2,6 +2,7 @@
 
 #include "control/messages.hpp"
 #include "control/stop_signal.hpp"
+#include "flow/water_balance.hpp"
 #include "hydro/flow_state_alloc.hpp"
 #include "run/banner.hpp"
 #include "run/flow_imp.hpp"
@@ -42,6 +43,7 @@ void flow_run(model& m) {
 
     // Said once, when the flow has reached its end (not between the wave runs
     // of a coupled run, where the flow is only half-way).
+    if (m.hydro.water_balance) flow_water_balance_summary(m.flow);
     diag_message(" ", "*** QEL-Flow run succesful ***");
     log_run_end(m.run, m.ctrl.time_end);
     hydro_dealloc(m.flow);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "flow/volume_residual.hpp"
 #include "imp_fixture.hpp"
@@ -112,6 +113,69 @@ TEST(VolumeResidual, RainRaisesPressureEverywhereButLevelAndDepthOnlyInWetCells)
     EXPECT_NEAR(c.fs.h(1), 2.51f, 1e-6f);
     EXPECT_EQ(c.fs.eta(2), -999.0f);
     EXPECT_EQ(c.fs.h(2), h2);
+}
+
+// The end-of-run lines: in, out, stored, the error stored - in + out and
+// its share of the exchange (the larger of in and out); the share is above
+// 1 % exactly when the error is above 1 % of the exchange. A run with no
+// exchange says so instead of dividing by nothing.
+TEST(WaterBalance, RunSummaryGivesTheErrorAsAShareOfTheExchange) {
+    struct summary_case {
+        double in, out, storage, outflow_bnd;
+        const char* share;  // the share line, or the closed-run line
+        bool above;
+    };
+    const summary_case cases[] = {
+        // 1000 in, 400 out, 600 stored: exact.
+        {1000.0, 400.0, 600.0, -600.0, "   Error share of the exchange (%):       0.000E+00", false},
+        // 15 m^3 too many stored: 1.5 % of 1000.
+        {1000.0, 400.0, 615.0, -600.0, "   Error share of the exchange (%):       1.500E+00", true},
+        // 5 m^3 too few: -0.5 %.
+        {1000.0, 400.0, 595.0, -600.0, "   Error share of the exchange (%):      -5.000E-01", false},
+        // closed: no exchange, the stored water is the error.
+        {0.0, 0.0, 2.0, 0.0, "   No water came in or went out: the error is the change of storage", false},
+    };
+    for (const summary_case& c : cases) {
+        flow_state fs;
+        fs.wb_in = c.in;
+        fs.wb_out = c.out;
+        fs.wb_totals[wb_storage] = c.storage;
+        fs.wb_totals[wb_outflow_bnd] = c.outflow_bnd;
+        bool above = !c.above;
+        const std::vector<std::string> l = wb_run_summary(fs, above);
+        ASSERT_EQ(l.size(), 6u);
+        EXPECT_EQ(l[0], " Water balance of the run (m^3):");
+        EXPECT_EQ(l[5], c.share);
+        EXPECT_EQ(above, c.above) << c.storage;
+    }
+    flow_state fs;
+    fs.wb_in = 1000.0;
+    fs.wb_out = 400.0;
+    fs.wb_totals[wb_storage] = 615.0;
+    fs.wb_totals[wb_outflow_bnd] = -600.0;
+    bool above = false;
+    const std::vector<std::string> l = wb_run_summary(fs, above);
+    EXPECT_EQ(l[1], "   In (open boundaries, precipitation):   1.000E+03");
+    EXPECT_EQ(l[2], "   Out (open boundaries, evaporation):    4.000E+02");
+    EXPECT_EQ(l[3], "   Stored (change of storage):            6.150E+02");
+    EXPECT_EQ(l[4], "   Error (stored - in + out):             1.500E+01");
+}
+
+// The heading names the five columns over their values.
+TEST(WaterBalance, HeadingStandsOverTheColumns) {
+    flow_state fs;
+    wb_step s;
+    s.storage = 3.0;
+    const std::string line = wb_accumulate(fs, s, false)[0];
+    const std::string head = wb_heading();
+    EXPECT_EQ(head, " Volume m^3    Storage     Outflow Evaporation Precipitation     Balance");
+    EXPECT_EQ(head.size(), line.size());
+    // Each name ends where its column of values ends.
+    for (const char* name : {"Storage", "Outflow", "Evaporation", "Precipitation", "Balance"}) {
+        const std::size_t end = head.find(name) + std::string(name).size();
+        EXPECT_NE(line[end - 1], ' ') << name;
+        EXPECT_TRUE(end == line.size() || line[end] == ' ') << name;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// Water kept through wetting and drying. The continuity equation of the
+// step carries the water level p of the wet cells; the depth h that holds
+// the water of a cell is floored at hmin. Where the two part (a cell drained
+// below the floor, a dry cell whose level follows its wet neighbours) water
+// would appear or vanish without any flux. These routines keep h the water
+// the cell holds:
+//   - a dry cell keeps its depth while it stays dry;
+//   - a cell that wets starts its continuity from the level of the water it
+//     holds, zb + h1, not from the level it followed while dry;
+//   - a wet cell is not drained below the floor: the outflow of the step is
+//     cut to the water it holds above hmin.
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "hydro/hydro_settings.hpp"
+
+namespace qel {
+
+// After the wet/dry flags of a step are set: every active cell that was dry
+// at the end of the previous step and is dry now keeps that step's depth h1
+// (its level, which follows the wet neighbours, does not change its water).
+void dry_cells_keep_depth(const grid_geom& g, flow_state& fs);
+
+// The old level of the continuity equation of active cell i, in the units
+// of p (m^2/s^2): g (zb + h_old) for a cell that is wet now but was dry at
+// that level (its water is its depth, not its level), else p_old.
+// `was_dry` tells the first case for the previous level.
+inline float old_level(float p_old, float h_old, float zb, bool was_dry, float g, float ginv) {
+    if (was_dry) return g * (zb + h_old);
+    // The second previous level: a level that no longer matches the depth
+    // (by more than rounding) is one the cell followed while dry.
+    const float d = p_old * ginv - zb - h_old;
+    return (d > 1.0e-4f || d < -1.0e-4f) ? g * (zb + h_old) : p_old;
+}
+
+// After the outer iterations of a step: every wet active cell whose level
+// lies below bed + hmin gets back, from the faces it drained through (in
+// proportion to their outflow), the water it lacks; the cells that water
+// had reached lose it again (their level drops by the volume over their
+// area). Repeated until no cell is below the floor; the face fluxes, levels
+// and depths stay a conservative whole. dt is the step, t0 the weight of
+// the new level in the storage term (1, or tcoef_new with three levels).
+// Returns the volume moved back (m^3).
+double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_state& fs);
+
+}  // namespace qel
