@@ -2,7 +2,8 @@
 // tide gate ten columns apart, either way round, at 30 s steps, keep the
 // step, both pass the 30 m^3/s that feed the channel and the water balance
 // closes; the water balance of a channel filling through a rubble mound
-// counts the water its pores hold.
+// counts the water its pores hold, and its sediment balance the sediment
+// they take.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -101,6 +102,42 @@ TEST_F(StructureChannel, RubbleMoundWaterBalanceCountsThePores) {
     ASSERT_EQ(run("chan.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
     // the channel took up some 2.6e5 m^3; the balance closes to 1e-4 %
     EXPECT_LT(std::abs(cumulative_error()), 1.0e-4);
+}
+
+// The same channel carrying 400 m^3/s of clear water over sand of 0.15 mm
+// through a mound of rock 1 m across in columns 3 to 12: the sediment the
+// flow takes from the bed settles in part in the mound, whose bed change is
+// the deposit divided by the porosity. The balance counts the mound's pore
+// area, so it closes to 1 % (counting the whole cell it was 4 % off).
+TEST_F(StructureChannel, RubbleMoundSedimentBalanceCountsThePoreArea) {
+    write("chan.cart", qel::runtest::channel_cart(20, 3, 100.0f, 2.0f));
+    write("str.bid", "2\n3\n1 21 41\n3\n20 40 60\n");
+    std::string mound;
+    for (int col = 3; col <= 12; ++col)
+        for (int row = 0; row < 3; ++row) mound += " " + std::to_string(col + 20 * row);
+    write(
+        "chan.qecards",
+        "GRID_FILE chan.cart\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN 1 hrs\nDURATION_RAMP 0.5 hrs\n"
+        "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+        "FLUX_VALUE 400\nEND\nBOUNDARY_END\n"
+        "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.5\nEND\nBOUNDARY_END\n"
+        "RUBBLE_MOUND 1 30" +
+            mound +
+            " 1.0 0.4 1\nCALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.15\nTRANSPORT_FORMULA LUND-VARL\n"
+            "SEDIMENT_INFLOW_BC CLEAR_WATER\nGLOBAL_SEDIMENT_BALANCE ON\nMORPH_ACCEL_FACTOR "
+            "10\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("chan.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
+    // the last cumulative row of the sediment balance: ..., Balance, % Error
+    std::string last;
+    for (const std::string& l : lines("stdout.txt"))
+        if (l.rfind(" Cumulative    ", 0) == 0) last = l;
+    ASSERT_FALSE(last.empty());
+    std::istringstream in(last.substr(11));
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    ASSERT_EQ(v.size(), 6u) << last;
+    EXPECT_GT(v[3], 1.0) << "sediment settles: " << last;
+    EXPECT_LT(std::abs(v[5]), 1.0) << last;
 }
 
 }  // namespace

@@ -82,8 +82,6 @@ struct water_account {
     double closure = 0.0;     // change of the water held + outflow at the open boundary, whole run (m^3)
     double record_gap = 0.0;  // largest |reported dt + change of the bay| of one step (m^3)
     double moved = 0.0;       // sum of |reported dt| (m^3)
-    double bay_start = 0.0, bay_high = 0.0, bay_end = 0.0;  // water of the bay (m^3)
-    double sea_start = 0.0, sea_end = 0.0;                  // water east of the structure (m^3)
 };
 
 water_account run_bay(const bay_case& c, const std::string& prefix) {
@@ -113,8 +111,6 @@ water_account run_bay(const bay_case& c, const std::string& prefix) {
     model& m = *mp;
     water_account a;
     const double v_start = water_between(m, -1.0f, 1.0e9f);
-    a.bay_start = a.bay_high = bay_water(m);
-    a.sea_start = water_between(m, 120.0f, 1.0e9f);
     for (int step = 0; step < c.steps; ++step) {
         const double bay0 = bay_water(m);
         flow_model_step(m, [&](model& mm) {
@@ -122,12 +118,9 @@ water_account run_bay(const bay_case& c, const std::string& prefix) {
             const double q = reported(mm) * mm.ctrl.dtime;
             a.record_gap = std::max(a.record_gap, std::abs(q + bay_water(mm) - bay0));
             a.moved += std::abs(q);
-            a.bay_high = std::max(a.bay_high, bay_water(mm));
         });
     }
     a.closure += water_between(m, -1.0f, 1.0e9f) - v_start;
-    a.bay_end = bay_water(m);
-    a.sea_end = water_between(m, 120.0f, 1.0e9f);
     return a;
 }
 
