@@ -24,6 +24,11 @@ namespace qel {
 void struct_flow(const grid_geom& g, float hmin, const flow_state& fs, struct_state& ss,
                  bool culverts_only = false);
 
+// The gate and weir discharges of struct_flow alone, from the levels as they
+// stand: at the start of a step they are those of its start, as a hot start
+// at that time has them.
+void struct_flow_gates_weirs(const grid_geom& g, const flow_state& fs, struct_state& ss);
+
 // Structure terms of the u and v momentum systems (acoef, su, sv, spu, spv),
 // and the time terms of rubble-mound cells (the step-constant su0, sv0, sp0
 // of the cell). Builds the rubble-mound cell index on first use.
