@@ -93,7 +93,7 @@ void flow_water_balance_summary(const flow_state& fs) {
 }
 
 wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const bnd_state& bs,
-                     const met_state& met) {
+                     const met_state& met, std::span<const float> share) {
     wb_step s;
     const int n = g.ncells;
     const double dt = fc.dtime;
@@ -102,7 +102,9 @@ wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& 
         const float dh = three_level
                              ? fc.tcoef_new * fs.h(i) - fc.tcoef_old * fs.h1(i) + fc.tcoef_older * fs.h2(i)
                              : fs.h(i) - fs.h1(i);
-        s.storage += dh * g.areap(i);
+        const float a =
+            share.size() >= static_cast<std::size_t>(n) ? share[static_cast<std::size_t>(i) - 1] : 1.0f;
+        s.storage += dh * g.areap(i) * a;
         double out = 0.0;
         for (int k = 1; k <= g.ncface(i); ++k) out += fs.flux(k, i);
         s.outflow_cells += dt * out;
@@ -149,8 +151,8 @@ std::array<std::string, 6> wb_accumulate(flow_state& fs, const wb_step& s, bool 
 }
 
 void flow_mass_balance(const grid_geom& g, const flow_ctrl& fc, flow_state& fs, const bnd_state& bs,
-                       const met_state& met) {
-    const wb_step s = wb_step_sums(g, fc, fs, bs, met);
+                       const met_state& met, std::span<const float> share) {
+    const wb_step s = wb_step_sums(g, fc, fs, bs, met, share);
     const std::array<std::string, 6> l = wb_accumulate(fs, s, met.precip_on);
     wb_exchange_add(fc, fs, bs, s, fs.wb_in, fs.wb_out);
     if (!fs.wb_heading_done) {

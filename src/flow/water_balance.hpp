@@ -4,6 +4,7 @@
 // over the active cells, the running totals of the run, and the six report
 // lines written after every completed step when the balance is switched on.
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,11 @@ struct wb_step {
 // The step's volumes: storage from h, h1 (and h2 with the three-level
 // weights when fc.time_levels is 2), outflow dtime * sum of the face fluxes
 // over the active cells and over the open-boundary faces, precipitation and
-// evaporation (with ramp) when met.precip_on.
+// evaporation (with ramp) when met.precip_on. `share` (one value per cell,
+// or empty for 1 everywhere) is the part of a cell's area that stores
+// water: 0 at a dry structure cell, the porosity in a rubble mound.
 wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const bnd_state& bs,
-                     const met_state& met);
+                     const met_state& met, std::span<const float> share = {});
 
 // Adds the step to the totals of fs (and the largest |storage| reached) and
 // returns the six report lines.
@@ -62,6 +65,6 @@ void flow_water_balance_summary(const flow_state& fs);
 // water in and out of the step, and a blank line with the six lines through
 // diag_message (the column heading above the first step's).
 void flow_mass_balance(const grid_geom& g, const flow_ctrl& fc, flow_state& fs, const bnd_state& bs,
-                       const met_state& met);
+                       const met_state& met, std::span<const float> share = {});
 
 }  // namespace qel

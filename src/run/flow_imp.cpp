@@ -123,7 +123,8 @@ void step_close(model& m) {
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, fs, m.fricst);
     struct_update(g, m.ctrl, fs, m.structs);
     flow_step_stat(g, m.ctrl, fs, m.stats, 1);
-    if (m.hydro.water_balance) flow_mass_balance(g, m.ctrl, fs, m.bnd, m.met);
+    if (m.hydro.water_balance)
+        flow_mass_balance(g, m.ctrl, fs, m.bnd, m.met, struct_storage_share(g, m.structs, fs));
 }
 
 // One attempt at the step. True when the step is complete (converged or
@@ -139,6 +140,10 @@ bool flow_attempt(model& m) {
     const debug_fields_writer dump = [&m] { dump_debug_fields(m); };
 
     step_forcing(m);
+    // The gate and weir discharges the step starts from are those of its
+    // start levels (the last step left the water its solve moved), so that a
+    // run goes on from its hot start as it would have gone on.
+    struct_flow_gates_weirs(g, fs, m.structs);
     diag_message(" ", flow_step_line(fc));
     if (fc.nstep == 1 || progress_due(fc.nstep, fc.nprint)) diag_message(flow_residual_heading());
     {
@@ -201,15 +206,20 @@ bool flow_attempt(model& m) {
             if (debug) linsys_nan_check(g, fs, sm, dump, var_pp);
             {
                 scoped_wall_time t(&tm.solves);
-                solve(g, fc, fs.iwet, m.run, sm, fs.acoef, fs.su, fs.sp, fs.rsp, fs.pp, var_pp);
+                solve(g, fc, struct_pp_rows(m.structs, fs), m.run, sm, fs.acoef, fs.su, fs.sp, fs.rsp, fs.pp,
+                      var_pp);
             }
             if (sm.solver_status == 0) return solve_failed(m, dump);
+            struct_pp_solved(g, m.structs, fs);
 
             pvfc(g, m.hydro, fc, m.bnd, m.ders, m.der, fs);
             flow_grad_interp(g, m.hydro, fc, m.interp, m.ders, m.der, fs);
             flux_distribute(g, m.fricst, m.bnd, fs);
             flux_face_fluxes(g, m.bnd, fs);
-            struct_flow(g, m.hydro.hmin, fs, m.structs);
+            // The gate and weir discharges stay the water the solve moved
+            // (struct_pp_solved): what the step reports and carries is what
+            // crossed.
+            struct_flow(g, m.hydro.hmin, fs, m.structs, true);
             fric_eddyvis(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves,
                          m.interp, m.ev_links, fs, m.fricst, m.ev_work);
             if (debug) flow_step_stat(g, fc, fs, m.stats, 0);

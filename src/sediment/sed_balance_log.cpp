@@ -7,6 +7,7 @@
 #include "control/messages.hpp"
 #include "sediment/bed_change.hpp"
 #include "sediment/bnd_open_faces.hpp"
+#include "structures/struct_state.hpp"
 
 namespace qel {
 
@@ -158,10 +159,23 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
         ss.bal_step[0].storage += change;
     }
 
+    // The part of a cell's area the bed change fills: in a rubble mound the
+    // sediment settles into the pores, the bed change having been divided
+    // by the porosity p, so it holds p A dzb.
+    const rubblemound* rm =
+        e.structs != nullptr && e.structs->rm.nrubble > 0 && e.structs->rm.rm_entry.size() == nt
+            ? &e.structs->rm
+            : nullptr;
+    const auto bed_area = [&](int i) {
+        const double a = g.areap(i);
+        if (rm == nullptr || rm->rm_entry(i) < 1) return a;
+        return a * rm->rm_poros(rm->rm_entry(i));
+    };
+
     // Bed against the start of the run, all classes: (zb - zb0) (1 - n) A,
     // of the bed as kept (zb with its low part)
     for (int i = 1; i <= n; ++i)
-        add_bed(ss.bal_net[0], (bed_kept(g, ss, i) - ss.zb0(i)) * solid * g.areap(i));
+        add_bed(ss.bal_net[0], (bed_kept(g, ss, i) - ss.zb0(i)) * solid * bed_area(i));
 
     // Bed change of the step: (1 - n) A dzb, per class dzbk when graded
     const bool graded = nsed > 1 && ss.dzbk.size() >= nt * static_cast<std::size_t>(nsed);
@@ -169,7 +183,7 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
         sed_balance& bk = ss.bal_step[static_cast<std::size_t>(k)];
         for (int i = 1; i <= n; ++i) {
             const double dz = graded ? ss.dzbk(i, k) : (nsed == 1 ? ss.dzb(i) : 0.0);
-            const double v = dz * solid * g.areap(i);
+            const double v = dz * solid * bed_area(i);
             add_bed(bk, v);
             add_bed(ss.bal_step[0], v);
         }

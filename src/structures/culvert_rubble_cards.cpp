@@ -119,6 +119,21 @@ void check_culverts(culvert& cv) {
     }
 }
 
+// The two end cells of culvert j as read: cell ids of 1 or more, and two
+// cells (a barrel from a cell to itself passes nothing).
+void check_culvert_ends(card_values& v, const culvert& cv, int j, std::string_view block) {
+    for (int e = 1; e <= 2; ++e)
+        if (cv.cv_cell(j, e) < 1) {
+            v.fail("  " + std::string(block) + ": end " + std::to_string(e) + " of culvert " +
+                   std::to_string(j) +
+                   " must be a cell id of 1 or more: " + std::to_string(cv.cv_cell(j, e)));
+        }
+    if (cv.cv_cell(j, 1) == cv.cv_cell(j, 2)) {
+        v.fail("  " + std::string(block) + ": culvert " + std::to_string(j) + " has both ends in cell " +
+               std::to_string(cv.cv_cell(j, 1)) + "; its ends are two cells");
+    }
+}
+
 void need_culverts(card_values& v, const culvert& cv, std::string_view card) {
     if (!cv.culverts_made) v.fail("  " + std::string(card) + " before NUMBER_CULVERTS");
 }
@@ -181,6 +196,7 @@ void culvert_line_card(line_reader& cards, culvert& cv) {
     for (int j = 1; j <= n; ++j) {
         v.get(cv.cv_cell(j, 1));
         v.get(cv.cv_cell(j, 2));
+        check_culvert_ends(v, cv, j, "CULVERT");
         v.get(cv.cv_type(j));
         if (cv.cv_type(j) != 1 && cv.cv_type(j) != 2) {
             v.fail("  TYPE of culvert " + std::to_string(j) +
@@ -241,6 +257,7 @@ void culvert_cards(line_reader& cards, culvert& cv) {
                 v.get(cv.cv_cell(j, 1));
                 v.get(cv.cv_cell(j, 2));
             }
+            for (int j = 1; j <= n; ++j) check_culvert_ends(v, cv, j, "CULVERT_BEGIN");
         } else if (w == "TYPE" || w == "FLAP_GATE") {
             // A type word beginning "CIR" is a circular barrel, any other a
             // box; a flap word beginning "ON" is a flap gate, any other none.

@@ -73,6 +73,10 @@ void card_values::check_count(long long n, std::string_view what) const {
     }
 }
 
+std::string card_values::place() const {
+    return "line " + std::to_string(line_no_) + " of " + cards_.name();
+}
+
 void card_values::fail(std::string_view why) const {
     diag_error("Invalid Card Specification: " + std::string(text_trimmed(line_)), why,
                "  Line " + std::to_string(line_no_) + " of " + cards_.name());

@@ -52,6 +52,8 @@ public:
 
     // The card line as read, and where it stands.
     const std::string& card_line() const { return line_; }
+    // "line <n> of <card file>", the card's place for messages.
+    std::string place() const;
     // Ends the run: "Invalid Card Specification: " + the card line, `why`,
     // and the card's place in the file.
     [[noreturn]] void fail(std::string_view why) const;

@@ -211,9 +211,16 @@ void culvert_flow(float hmin, const flow_state& fs, culvert& cv) {
 
 }  // namespace
 
-void struct_flow(const grid_geom& g, float hmin, const flow_state& fs, struct_state& ss) {
+void struct_flow_gates_weirs(const grid_geom& g, const flow_state& fs, struct_state& ss) {
     gate_flow(g, fs, ss.tg);
     weir_flow(g, fs, ss.wr);
+}
+
+void struct_flow(const grid_geom& g, float hmin, const flow_state& fs, struct_state& ss, bool culverts_only) {
+    if (!culverts_only) {
+        gate_flow(g, fs, ss.tg);
+        weir_flow(g, fs, ss.wr);
+    }
     culvert_flow(hmin, fs, ss.cv);
 }
 

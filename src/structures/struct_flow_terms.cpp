@@ -166,24 +166,40 @@ void struct_bound_uv(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, 
     }
 }
 
-void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, const struct_state& ss, flow_state& fs) {
-    // gates and weirs: outflow -q L from side B, inflow to side A; the level
-    // derivative of the neighbour's own side on the diagonal
+void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, flow_state& fs) {
+    // Gates and weirs: the structure cell c joins its two sides as a node
+    // of the system without storage. Through a face of length L on side B
+    //     q L + a (pp_nb - pp_c)
+    // enters c, and through a face on side A as much leaves it,
+    //     q L + a (pp_c - pp_nb),  a = 2 |dq| L / g,
+    // so that c's own row (no storage) passes on all it takes: the sink on
+    // side B is the source on side A, whatever the solve leaves, and for the
+    // cell as a whole the discharge follows q + |dq| (d eta_B - d eta_A).
+    vec1<int>& rows = ss.pp_rows;
+    if (ss.tg.ntidegate > 0 || ss.wr.nweir > 0) rows = fs.iwet;
     meth1_cells(ss, [&](int c, int face_a, int face_b, float q, float dq_up, float dq_dn) {
+        const float d = 2.0f * std::max(std::abs(dq_up), std::abs(dq_dn)) * flow_grav_inv;
+        float net = 0.0f;  // explicit inflow to c
+        bool linked = false;
         for (int k = 1; k <= g.ncface(c); ++k) {
             const int f = g.face_side(k, c);
             if (f != face_a && f != face_b) continue;
             const int nb = g.cell2cell(k, c);
             const float len = g.ds(k, c);
-            bool upstream;
-            if (f == face_b) {
-                fs.su(nb) -= q * len;
-                upstream = q >= 0.0f;
-            } else {
-                fs.su(nb) += q * len;
-                upstream = q <= 0.0f;
+            const float qf = f == face_b ? q * len : -q * len;  // into c
+            fs.su(nb) -= qf;
+            net += qf;
+            const int kb = g.cell2cell_back(k, c);
+            if (d > 0.0f && nb >= 1 && nb <= g.ncells && kb >= 1) {
+                fs.acoef(k, c) = d * len;
+                fs.acoef(kb, nb) = d * len;
+                linked = true;
             }
-            fs.sp(nb) -= std::abs(upstream ? dq_up : dq_dn) * len * flow_grav_inv;
+        }
+        if (linked) {
+            fs.su(c) = net;
+            fs.sp(c) = 0.0f;
+            rows(c) = 1;
         }
     });
 
@@ -216,6 +232,40 @@ void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, const struct_state
             else
                 fs.su(c) += x * (fs.p(c) - fs.p1(c));
         }
+}
+
+void struct_pp_solved(const grid_geom& g, struct_state& ss, flow_state& fs) {
+    if (ss.pp_rows.size() != fs.iwet.size()) return;
+    // q of a linked cell c: what entered it from side B in the solve,
+    //     sum_B (q L + a (pp_nb - pp_c)) / sum_B L.
+    const auto moved = [&](int c, int face_b, float& q) {
+        if (ss.pp_rows(c) != 1 || fs.iwet(c) != 0) return;
+        float in = 0.0f, len = 0.0f;
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            if (g.face_side(k, c) != face_b) continue;
+            const float l = g.ds(k, c);
+            in += q * l + fs.acoef(k, c) * (fs.pp(g.cell2cell(k, c)) - fs.pp(c));
+            len += l;
+        }
+        if (len > 0.0f) q = in / len;
+        fs.pp(c) = 0.0f;
+    };
+    tidegate& tg = ss.tg;
+    for (int s = 1; s <= tg.ntidegate; ++s) {
+        if (tg.tg_meth(s) != 1) continue;
+        for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j)
+            if (tg.tg_open(j) == 1) moved(tg.tg_cell(j), tg.tg_face_opp(s), tg.tg_q(j));
+    }
+    weir& wr = ss.wr;
+    for (int s = 1; s <= wr.nweir; ++s) {
+        if (wr.wr_meth(s) != 1) continue;
+        for (int j = first_cell(wr.wr_ncell, s); j <= last_cell(wr.wr_ncell, s); ++j)
+            moved(wr.wr_cell(j), wr.wr_face_opp(s), wr.wr_q(j));
+    }
+}
+
+const vec1<int>& struct_pp_rows(const struct_state& ss, const flow_state& fs) {
+    return ss.pp_rows.size() == fs.iwet.size() ? ss.pp_rows : fs.iwet;
 }
 
 void struct_velface(const grid_geom& g, const struct_state& ss, flow_state& fs) {

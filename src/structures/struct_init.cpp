@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "control/messages.hpp"
 #include "grid/grid_maps.hpp"
@@ -117,6 +118,28 @@ void check_flow_sides(const grid_geom& g, std::string_view kind, int s, int c, i
     }
 }
 
+// A cell of a tide gate that is also a weir cell: the two discharges would
+// both pass its water.
+void check_gate_weir_overlap(const grid_geom& g, const tidegate& tg, const weir& wr) {
+    if (tg.ntidegate < 1 || wr.nweir < 1) return;
+    std::vector<int> gate_of(static_cast<std::size_t>(g.ncells_total) + 1, 0);
+    for (int s = 1; s <= tg.ntidegate; ++s)
+        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
+            gate_of[static_cast<std::size_t>(tg.tg_cell(j))] = s;
+    for (int s = 1; s <= wr.nweir; ++s)
+        for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j) {
+            const int c = wr.wr_cell(j);
+            const int gate = gate_of[static_cast<std::size_t>(c)];
+            if (gate == 0) continue;
+            diag_error("Cell " + std::to_string(shown_id(g, c)) + " is a cell of tide gate " +
+                           std::to_string(gate) + " and of weir " + std::to_string(s),
+                       "  Tide gate: " + tg.cells_where, "  Weir: " + wr.cells_where,
+                       "  A cell is a cell of one gate or weir.");
+        }
+}
+
 }  // namespace
 
 void struct_init(grid_geom& g, struct_state& ss, float viscos) {
@@ -136,6 +159,7 @@ void struct_init(grid_geom& g, struct_state& ss, float viscos) {
         map_list(g, cv.cv_cell.column(1), cv.nculvert);
         map_list(g, cv.cv_cell.column(2), cv.nculvert);
     }
+    check_gate_weir_overlap(g, tg, wr);
     if (!rubble_block && rm.nrubble > 0) {
         map_list(g, rm.rm_cell.data(), rm.rm_ncell[static_cast<std::size_t>(rm.nrubble)]);
         // Mounds of the one-line card: their own method codes 1 to 4.

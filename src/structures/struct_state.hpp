@@ -45,6 +45,8 @@ struct tidegate {
     vec1<float> tg_sched;       // schedule values of all gates in gate order (h)
 
     // What the card readers have created so far.
+    std::string cells_where;  // the card of the cells and its line, for messages
+
     bool gates_made = false;  // per-gate arrays (count card)
     bool cells_made = false;  // per-cell arrays (cell counts)
     bool sched_read = false;  // a schedule card or block
@@ -65,6 +67,8 @@ struct weir {
     vec1<float> wr_crest;  // CREST_ELEVATION (m)
     vec1<int> wr_meth;
     vec1<float> wr_qtotal;
+
+    std::string cells_where;  // the card of the cells and its line, for messages
 
     bool weirs_made = false;
     bool cells_made = false;
@@ -134,6 +138,11 @@ struct struct_state {
     culvert cv;
     rubblemound rm;
     struct_outputs out;
+    // Rows of the pressure-correction solve: iwet, and 1 at the gate and
+    // weir cells linked in the current iteration (struct_bound_pp).
+    vec1<int> pp_rows;
+    // Part of each cell's area that stores water (struct_storage_share).
+    std::vector<float> storage_share;
 };
 
 }  // namespace qel

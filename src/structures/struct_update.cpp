@@ -66,6 +66,26 @@ std::vector<std::string> struct_output_files(const struct_state& ss) {
     return files;
 }
 
+std::span<const float> struct_storage_share(const grid_geom& g, struct_state& ss, const flow_state& fs) {
+    const tidegate& tg = ss.tg;
+    const weir& wr = ss.wr;
+    const rubblemound& rm = ss.rm;
+    if (tg.ntidegate + wr.nweir + rm.nrubble == 0) return {};
+    std::vector<float>& share = ss.storage_share;
+    share.assign(static_cast<std::size_t>(g.ncells), 1.0f);
+    const auto set = [&](int c, float a) {
+        if (c >= 1 && c <= g.ncells) share[static_cast<std::size_t>(c) - 1] = a;
+    };
+    for (int j = 1; tg.ntidegate > 0 && j <= tg.tg_ncell[static_cast<std::size_t>(tg.ntidegate)]; ++j)
+        if (fs.iwet(tg.tg_cell(j)) == 0) set(tg.tg_cell(j), 0.0f);
+    for (int j = 1; wr.nweir > 0 && j <= wr.wr_ncell[static_cast<std::size_t>(wr.nweir)]; ++j)
+        if (fs.iwet(wr.wr_cell(j)) == 0) set(wr.wr_cell(j), 0.0f);
+    for (int s = 1; s <= rm.nrubble; ++s)
+        for (int j = first_cell(rm.rm_ncell, s); j <= last_cell(rm.rm_ncell, s); ++j)
+            if (fs.iwet(rm.rm_cell(j)) == 1) set(rm.rm_cell(j), rm.rm_poros(s));
+    return share;
+}
+
 std::string culvert_line(int i, float q) {
     return "   Culvert " + format_i(i, 4) + " Flow" + format_f(q, 12, 5) + " m^3/s";
 }

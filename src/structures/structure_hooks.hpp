@@ -3,6 +3,7 @@
 // terms in the momentum and pressure-correction systems, the end-of-step
 // velocity adjustment and report. With no structures defined every routine
 // leaves the flow state as it is.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,18 +18,39 @@ namespace qel {
 // Discharges of the METH-1 gates and weirs (per unit face length) and of the
 // culverts, with their derivatives by the levels on the two sides. Writes
 // only the structure records; culvert discharges are relaxed by one half at
-// every call. hmin: minimum depth (m).
-void struct_flow(const grid_geom& g, float hmin, const flow_state& fs, struct_state& ss);
+// every call. hmin: minimum depth (m). With culverts_only the gate and weir
+// discharges stay as they are (after a solve: the water it moved, see
+// struct_pp_solved).
+void struct_flow(const grid_geom& g, float hmin, const flow_state& fs, struct_state& ss,
+                 bool culverts_only = false);
+
+// The gate and weir discharges of struct_flow alone, from the levels as they
+// stand: at the start of a step they are those of its start, as a hot start
+// at that time has them.
+void struct_flow_gates_weirs(const grid_geom& g, const flow_state& fs, struct_state& ss);
 
 // Structure terms of the u and v momentum systems (acoef, su, sv, spu, spv),
 // and the time terms of rubble-mound cells (the step-constant su0, sv0, sp0
 // of the cell). Builds the rubble-mound cell index on first use.
 void struct_bound_uv(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, flow_state& fs);
 
-// Structure discharges as sources of the pressure-correction system, their
-// level derivatives on its diagonal, and the solid part of rubble-mound cells
-// taken out of their storage.
-void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, const struct_state& ss, flow_state& fs);
+// Structure discharges as sources of the pressure-correction system, and
+// the solid part of rubble-mound cells taken out of their storage. The cell
+// of an open METH-1 gate or weir joins its two sides as a row without
+// storage (links of 2 |dq| L / g to each side), so that what one side loses
+// the other gains; such rows are marked in the rows flags (struct_pp_rows).
+void struct_bound_pp(const grid_geom& g, const flow_ctrl& fc, struct_state& ss, flow_state& fs);
+
+// The rows the pressure-correction solve counts: the wet cells and the
+// structure cells struct_bound_pp linked.
+const vec1<int>& struct_pp_rows(const struct_state& ss, const flow_state& fs);
+
+// After the pressure-correction solve: the discharge of every linked gate
+// and weir cell becomes the water the solve moved through it,
+//     q = sum over its side-B faces of (q L + a (pp_nb - pp_c)) / sum L,
+// which its side A received, and the correction of the cell goes (the
+// cell stays dry at its level).
+void struct_pp_solved(const grid_geom& g, struct_state& ss, flow_state& fs);
 
 // End of step: the velocity normal to the structure of the wet cells next to
 // open METH-1 gates and METH-1 weirs carries the structure's discharge,
@@ -55,6 +77,12 @@ void struct_update(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs
 // Points the eddy-viscosity hook at struct_eddyvis when there are rubble
 // mounds; the records must outlive the link.
 void struct_link_eddyvis(const grid_geom& g, const struct_state& ss, eddy_links& links);
+
+// The part of each cell's area that stores water (cells 1..ncells, in a
+// span from index 0): 0 at a dry gate or weir cell, the porosity at a wet
+// rubble-mound cell (its stone stores none), 1 elsewhere; empty without
+// such structures.
+std::span<const float> struct_storage_share(const grid_geom& g, struct_state& ss, const flow_state& fs);
 
 // One culvert's report line, 38 characters.
 std::string culvert_line(int i, float q);

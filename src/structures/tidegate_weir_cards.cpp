@@ -1,8 +1,11 @@
 // Cards of tide gates (with their operation schedules) and weirs: the
 // one-line cards and the blocks.
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
@@ -58,6 +61,40 @@ void unknown_word(const line_reader& cards, const std::string& word, std::string
     std::string shown = word;
     if (shown.size() < block_word_len) shown.resize(block_word_len, ' ');
     block_word_warning(cards, shown, block, true);
+}
+
+// ---- checks of the values as read -------------------------------------------
+
+// Cell ids of a CELLS list (or of the one-line card): each an id of 1 or
+// more, and no cell twice; a cell listed twice would leave the cell a
+// second entry should have named as open channel.
+void check_cells(card_values& v, const vec1<int>& cells, int nc, std::string_view block) {
+    std::vector<std::pair<int, int>> seen;
+    seen.reserve(static_cast<std::size_t>(nc));
+    for (int j = 1; j <= nc; ++j) {
+        if (cells(j) < 1) {
+            v.fail("  " + std::string(block) + ": cell " + std::to_string(j) +
+                   " of the list must be a cell id of 1 or more: " + std::to_string(cells(j)));
+        }
+        seen.push_back({cells(j), j});
+    }
+    std::sort(seen.begin(), seen.end());
+    for (std::size_t k = 1; k < seen.size(); ++k)
+        if (seen[k].first == seen[k - 1].first) {
+            v.fail("  " + std::string(block) + ": cell " + std::to_string(seen[k].first) +
+                   " is listed twice (entries " + std::to_string(seen[k - 1].second) + " and " +
+                   std::to_string(seen[k].second) + "); a cell belongs to one structure once");
+        }
+}
+
+// A coefficient or height of structure (or cell) j: at least 0, or above 0
+// when `positive`; a negative one would turn the discharge against the
+// levels.
+void check_value(card_values& v, std::string_view block, std::string_view card, std::string_view what, int j,
+                 float x, bool positive) {
+    if (positive ? x > 0.0f : x >= 0.0f) return;
+    v.fail("  " + std::string(block) + ": " + std::string(card) + " of " + std::string(what) + " " +
+           std::to_string(j) + " must be " + (positive ? "above 0" : "at least 0") + ": " + free_number(x));
 }
 
 // ---- shared pieces of tide gates and weirs ----------------------------------
@@ -303,6 +340,15 @@ void tidegate_line_card(line_reader& cards, tidegate& tg) {
         v.get(tg.tg_botelev(j));
         v.get(tg.tg_meth(j));
     }
+    check_cells(v, tg.tg_cell, nc, "TIDE_GATE");
+    for (int j = 1; j <= nc; ++j)
+        check_value(v, "TIDE_GATE", "DISTRIBUTION_COEFFICIENT", "cell", j, tg.tg_distcoef(j), false);
+    for (int j = 1; j <= n; ++j) {
+        for (int d = 1; d <= 2; ++d)
+            check_value(v, "TIDE_GATE", "FLOW_COEFFICIENT", "tide gate", j, tg.tg_flowcoef(j, d), false);
+        check_value(v, "TIDE_GATE", "OPEN_HEIGHT", "tide gate", j, tg.tg_openh(j), true);
+    }
+    tg.cells_where = "TIDE_GATE, " + v.place();
     gate_derived(tg);
 }
 
@@ -350,6 +396,13 @@ void tidegate_cards(line_reader& cards, tidegate& tg) {
                 else
                     v.get(tg.tg_distcoef(j));
             }
+            if (w == "CELLS") {
+                check_cells(v, tg.tg_cell, nc, "TIDE_GATE_BEGIN");
+                tg.cells_where = "TIDE_GATE_BEGIN CELLS, " + v.place();
+            } else {
+                for (int j = 1; j <= nc; ++j)
+                    check_value(v, "TIDE_GATE_BEGIN", w, "cell", j, tg.tg_distcoef(j), false);
+            }
         } else if (w == "ORIENTATION") {
             card_values v(cards, w, n, block_words);
             read_orientation(v, tg.tg_orient, n, w);
@@ -359,10 +412,16 @@ void tidegate_cards(line_reader& cards, tidegate& tg) {
                 v.get(tg.tg_flowcoef(j, 1));
                 v.get(tg.tg_flowcoef(j, 2));
             }
+            for (int j = 1; j <= n; ++j)
+                for (int d = 1; d <= 2; ++d)
+                    check_value(v, "TIDE_GATE_BEGIN", w, "tide gate", j, tg.tg_flowcoef(j, d), false);
         } else if (w == "OPEN_HEIGHT" || w == "BOTTOM_ELEVATION") {
             card_values v(cards, w, n, block_words);
             vec1<float>& dst = w == "OPEN_HEIGHT" ? tg.tg_openh : tg.tg_botelev;
             for (int j = 1; j <= n; ++j) v.get(dst(j));
+            if (w == "OPEN_HEIGHT")
+                for (int j = 1; j <= n; ++j)
+                    check_value(v, "TIDE_GATE_BEGIN", w, "tide gate", j, dst(j), true);
         } else if (w == "METH") {
             card_values v(cards, w, n, block_words);
             need_orientation(v, tg.tg_orient);
@@ -417,6 +476,13 @@ void weir_line_card(line_reader& cards, weir& wr) {
         v.get(wr.wr_crest(j));
         v.get(wr.wr_meth(j));
     }
+    check_cells(v, wr.wr_cell, nc, "WEIR");
+    for (int j = 1; j <= nc; ++j)
+        check_value(v, "WEIR", "DISTRIBUTION_COEFFICIENT", "cell", j, wr.wr_distcoef(j), false);
+    for (int j = 1; j <= n; ++j)
+        for (int d = 1; d <= 2; ++d)
+            check_value(v, "WEIR", "FLOW_COEFFICIENT", "weir", j, wr.wr_flowcoef(j, d), false);
+    wr.cells_where = "WEIR, " + v.place();
     weir_derived(wr);
 }
 
@@ -446,6 +512,13 @@ void weir_cards(line_reader& cards, weir& wr) {
                 else
                     v.get(wr.wr_distcoef(j));
             }
+            if (w == "CELLS") {
+                check_cells(v, wr.wr_cell, nc, "WEIR_BEGIN");
+                wr.cells_where = "WEIR_BEGIN CELLS, " + v.place();
+            } else {
+                for (int j = 1; j <= nc; ++j)
+                    check_value(v, "WEIR_BEGIN", w, "cell", j, wr.wr_distcoef(j), false);
+            }
         } else if (w == "ORIENTATION") {
             card_values v(cards, w, n, block_words);
             read_orientation(v, wr.wr_orient, n, w);
@@ -458,6 +531,9 @@ void weir_cards(line_reader& cards, weir& wr) {
                 v.get(wr.wr_flowcoef(j, 1));
                 v.get(wr.wr_flowcoef(j, 2));
             }
+            for (int j = 1; j <= n; ++j)
+                for (int d = 1; d <= 2; ++d)
+                    check_value(v, "WEIR_BEGIN", w, "weir", j, wr.wr_flowcoef(j, d), false);
         } else if (w == "CREST_ELEVATION") {
             card_values v(cards, w, n, block_words);
             for (int j = 1; j <= n; ++j) v.get(wr.wr_crest(j));

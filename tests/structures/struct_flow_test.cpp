@@ -340,20 +340,45 @@ TEST(StructMomentum, RubbleMoundForchheimerResistance) {
 
 // ---- pressure correction and the other hooks ------------------------------------
 
-TEST(StructPressure, GateSourcesAndDiagonal) {
-    for (const float q : {2.0f, 0.0f}) {
+// An open gate cell (5, between side B cell 4 and side A cell 6) joins its
+// sides as a row without storage: each side takes the discharge q L as its
+// source and a link a = 2 |dq| L / g to the gate cell, whose own row passes
+// on what it takes. After the solve the discharge is what entered from side
+// B, which is what left to side A.
+TEST(StructPressure, GateCellLinksItsSidesWithoutStorage) {
+    for (const float q : {2.0f, 0.0f, -1.5f}) {
+        SCOPED_TRACE(q);
         flow_case fc(gate_cards);
         fc.ss.tg.tg_open(1) = 1;
         fc.ss.tg.tg_q(1) = q;
         fc.ss.tg.tg_dq_up(1) = 3.0f;
         fc.ss.tg.tg_dq_dn(1) = -3.0f;
+        fc.fs.iwet(5) = 0;
+        fc.fs.sp(5) = -7.0f;  // a dry row before
         struct_bound_pp(fc.g, fc.fc, fc.ss, fc.fs);
-        const float len = 10.0f;
+        const float len = 10.0f, a = 2.0f * 3.0f / 9.81f * len;
         EXPECT_NEAR(fc.fs.su(4), -q * len, 1e-5f);
         EXPECT_NEAR(fc.fs.su(6), q * len, 1e-5f);
-        EXPECT_NEAR(fc.fs.sp(4), -0.30581f * len, 1e-4f);
-        EXPECT_NEAR(fc.fs.sp(6), -0.30581f * len, 1e-4f);
-        EXPECT_EQ(fc.fs.sp(2), 0.0f);
+        EXPECT_EQ(fc.fs.sp(4), 0.0f);
+        EXPECT_EQ(fc.fs.sp(6), 0.0f);
+        EXPECT_EQ(fc.fs.su(5), 0.0f);
+        EXPECT_EQ(fc.fs.sp(5), 0.0f);
+        for (const int nb : {4, 6}) {
+            EXPECT_NEAR(fc.fs.acoef(fc.face(5, nb), 5), a, 1e-5f) << nb;
+            EXPECT_NEAR(fc.fs.acoef(fc.face(nb, 5), nb), a, 1e-5f) << nb;
+        }
+        // the rows of the solve: the wet cells and the linked gate cell
+        EXPECT_EQ(struct_pp_rows(fc.ss, fc.fs)(5), 1);
+        EXPECT_EQ(struct_pp_rows(fc.ss, fc.fs)(4), fc.fs.iwet(4));
+        // a solve that left pp 1 at cell 4, -0.2 at cell 6 and their mean at
+        // the gate cell moved q L + a (1 - 0.4) from side B and as much to A
+        fc.fs.pp(4) = 1.0f;
+        fc.fs.pp(5) = 0.4f;
+        fc.fs.pp(6) = -0.2f;
+        struct_pp_solved(fc.g, fc.ss, fc.fs);
+        EXPECT_NEAR(fc.ss.tg.tg_q(1), q + a * 0.6f / len, 1e-5f);
+        EXPECT_NEAR(fc.ss.tg.tg_q(1) * len, q * len + a * (0.4f + 0.2f), 1e-4f);
+        EXPECT_EQ(fc.fs.pp(5), 0.0f);
     }
 }
 

@@ -1,0 +1,143 @@
+// Structures in a channel fed at its west end, run by qel: a weir and a
+// tide gate ten columns apart, either way round, at 30 s steps, keep the
+// step, both pass the 30 m^3/s that feed the channel and the water balance
+// closes; the water balance of a channel filling through a rubble mound
+// counts the water its pores hold, and its sediment balance the sediment
+// they take.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_fixture.hpp"
+
+namespace {
+
+class StructureChannel : public qel::runtest::program_fixture {
+protected:
+    StructureChannel() : program_fixture("qel_structure_channel_") {}
+
+    // The last "Cumulative Water Percent Mass Error" of the run, or NaN.
+    double cumulative_error() const {
+        std::string last;
+        for (const std::string& s : lines("stdout.txt"))
+            if (s.rfind(" Cumulative Water Percent Mass Error:", 0) == 0) last = s;
+        return last.empty() ? std::nan("") : std::stod(last.substr(last.find(':') + 1));
+    }
+
+    // The discharge of the last record of a structure output.
+    double last_discharge(const std::string& file) const {
+        const std::vector<std::string> l = lines(file);
+        if (l.empty()) return -1.0;
+        std::istringstream in(l.back());
+        double t = 0.0, q = 0.0;
+        in >> t >> q;
+        return q;
+    }
+};
+
+std::string weir_at(int col) {
+    return "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 3\nCELLS " + std::to_string(col) + " " +
+           std::to_string(col + 30) + " " + std::to_string(col + 60) +
+           "\nDISTRIBUTION_COEFFICIENT 1 1 1\nORIENTATION 2\nTYPE 1\nFLOW_COEFFICIENT 0.5 0.5\n"
+           "CREST_ELEVATION -0.5\nMETH 1\nWEIR_END\n";
+}
+
+std::string gate_at(int col) {
+    return "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 3\nCELLS " + std::to_string(col) + " " +
+           std::to_string(col + 30) + " " + std::to_string(col + 60) +
+           "\nDISTRIBUTION_COEFFICIENT 1 1 1\nORIENTATION 2\nFLOW_COEFFICIENT 0.8 0.8\nOPEN_HEIGHT 1\n"
+           "BOTTOM_ELEVATION -2\nMETH 1\nTIDE_GATE_END\n";
+}
+
+// A channel of 30 x 3 cells of 100 m, 2 m deep: 30 m^3/s enter at its west
+// end, its east end is held at level 0.
+TEST_F(StructureChannel, WeirAndGateInOneChannelKeepTheStepAndPassTheInflowEitherWayRound) {
+    struct order {
+        const char* name;
+        std::string structures;
+    };
+    for (const order& o : {order{"weir then gate", weir_at(10) + gate_at(20)},
+                           order{"gate then weir", gate_at(10) + weir_at(20)}}) {
+        SCOPED_TRACE(o.name);
+        clear();
+        write("chan.cart", qel::runtest::channel_cart(30, 3, 100.0f, 2.0f));
+        write("str.bid", "2\n3\n1 31 61\n3\n30 60 90\n");
+        write("chan.qecards",
+              "GRID_FILE chan.cart\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN 6 hrs\nDURATION_RAMP 0.5 hrs\n"
+              "WATER_BALANCE ON\n"
+              "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS "
+              "CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+              "FLUX_VALUE 30\nEND\nBOUNDARY_END\n"
+              "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.0\nEND\nBOUNDARY_END\n" +
+                  o.structures + "END_PARAMETERS\n");
+        ASSERT_EQ(run("chan.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
+        // every step of 30 s, none repeated with a smaller one
+        EXPECT_EQ(count("stdout.txt", " Time Step Reduced. Recalculating ..."), 0);
+        EXPECT_TRUE(has_line("stdout.txt", "ntime=     720,  dt=  30.000, time= 2.16000E+04"));
+        EXPECT_NEAR(last_discharge("chan_weir_meth1.txt"), 30.0, 0.3);
+        EXPECT_NEAR(last_discharge("chan_gate_meth1.txt"), 30.0, 0.3);
+        // the water balance of the run closes
+        EXPECT_LT(std::abs(cumulative_error()), 0.01);
+    }
+}
+
+// A channel of 20 x 3 cells of 100 m, 2 m deep, at rest at level 0, filled
+// to the level 0.5 m held at its east end while 30 m^3/s enter at its west
+// end; columns 10 to 12 are a rubble mound of porosity 0.4. Only the pores
+// of the mound store water, and the balance counts them so: it closes.
+TEST_F(StructureChannel, RubbleMoundWaterBalanceCountsThePores) {
+    write("chan.cart", qel::runtest::channel_cart(20, 3, 100.0f, 2.0f));
+    write("str.bid", "2\n3\n1 21 41\n3\n20 40 60\n");
+    write(
+        "chan.qecards",
+        "GRID_FILE chan.cart\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN 1 hrs\nDURATION_RAMP 0.5 hrs\n"
+        "WATER_BALANCE ON\n"
+        "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+        "FLUX_VALUE 30\nEND\nBOUNDARY_END\n"
+        "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.5\nEND\nBOUNDARY_END\n"
+        "RUBBLE_MOUND 1 9 10 30 50 11 31 51 12 32 52 0.5 0.4 1\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("chan.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
+    // the channel took up some 2.6e5 m^3; the balance closes to 1e-4 %
+    EXPECT_LT(std::abs(cumulative_error()), 1.0e-4);
+}
+
+// The same channel carrying 400 m^3/s of clear water over sand of 0.15 mm
+// through a mound of rock 1 m across in columns 3 to 12: the sediment the
+// flow takes from the bed settles in part in the mound, whose bed change is
+// the deposit divided by the porosity. The balance counts the mound's pore
+// area, so it closes to 1 % (counting the whole cell it was 4 % off).
+TEST_F(StructureChannel, RubbleMoundSedimentBalanceCountsThePoreArea) {
+    write("chan.cart", qel::runtest::channel_cart(20, 3, 100.0f, 2.0f));
+    write("str.bid", "2\n3\n1 21 41\n3\n20 40 60\n");
+    std::string mound;
+    for (int col = 3; col <= 12; ++col)
+        for (int row = 0; row < 3; ++row) mound += " " + std::to_string(col + 20 * row);
+    write(
+        "chan.qecards",
+        "GRID_FILE chan.cart\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN 1 hrs\nDURATION_RAMP 0.5 hrs\n"
+        "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+        "FLUX_VALUE 400\nEND\nBOUNDARY_END\n"
+        "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.5\nEND\nBOUNDARY_END\n"
+        "RUBBLE_MOUND 1 30" +
+            mound +
+            " 1.0 0.4 1\nCALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.15\nTRANSPORT_FORMULA LUND-VARL\n"
+            "SEDIMENT_INFLOW_BC CLEAR_WATER\nGLOBAL_SEDIMENT_BALANCE ON\nMORPH_ACCEL_FACTOR "
+            "10\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("chan.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
+    // the last cumulative row of the sediment balance: ..., Balance, % Error
+    std::string last;
+    for (const std::string& l : lines("stdout.txt"))
+        if (l.rfind(" Cumulative    ", 0) == 0) last = l;
+    ASSERT_FALSE(last.empty());
+    std::istringstream in(last.substr(11));
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    ASSERT_EQ(v.size(), 6u) << last;
+    EXPECT_GT(v[3], 1.0) << "sediment settles: " << last;
+    EXPECT_LT(std::abs(v[5]), 1.0) << last;
+}
+
+}  // namespace
