@@ -90,12 +90,19 @@ TEST_F(SetWave, DryRuleAndMethodEdgeCases) {
         {"coverage under 0.001 is dry", 0, 0, 0,
          [&](SetWave& t) { t.wf_.wet_mark(t.cell_under(I, J)) = 0.0009f; },
          [&](SetWave& t) { EXPECT_EQ(t.wg_.htot_wg(I, J), 1.0e-5f); }},
-        {"coverage 0.95 does not copy the depth", 1, 0, 0,
+        {"a covered cell takes the flow's bed whatever its wet mark", 1, 0, 0,
          [&](SetWave& t) { t.wf_.wet_mark(t.cell_under(I, J)) = 0.95f; },
          [&](SetWave& t) {
              EXPECT_EQ(t.wg_.depth_wg(I, J), 1.0f);
-             EXPECT_EQ(t.wm_->cpl.cpl_depth(I, J), 3.0f);
-             EXPECT_EQ(t.wm_->cpl.cpl_depth(I + 1, J), 1.0f);  // fully covered: the flow depth
+             EXPECT_EQ(t.wm_->cpl.cpl_depth(I, J), 1.0f);
+             EXPECT_EQ(t.wm_->cpl.cpl_depth(I + 1, J), 1.0f);
+         }},
+        {"a covered cell over a dry flow cell takes the flow's bed", 1, 0, 0,
+         [&](SetWave& t) { t.fs_.iwet(t.cell_under(I, J)) = 0; },
+         [&](SetWave& t) {
+             EXPECT_EQ(t.wg_.htot_wg(I, J), 1.0e-5f);  // dry
+             EXPECT_EQ(t.wg_.depth_wg(I, J), 1.0f);
+             EXPECT_EQ(t.wm_->cpl.cpl_depth(I, J), 1.0f);
          }},
         {"method 5 acts as 3", 0, 5, 0,
          [&](SetWave& t) {
@@ -137,18 +144,15 @@ TEST_F(SetWave, DryRuleAndMethodEdgeCases) {
     }
 }
 
-// Wave cells beyond the flow grid's open edge take the edge cells; with
-// those dry, no no-data marker (scaled, shifted or turned) reaches the wave
+// Wave cells beyond the flow grid's edge take the edge cells; with those
+// dry, no no-data marker (scaled, shifted or turned) reaches the wave
 // model.
 TEST_F(SetWave, DrySourcesHandOverNoMarker) {
     grid_geom g = testgrid::cart_grid({.nx = 8, .ny = 6, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     place(g, 30.0f);
     for (int c = 1; c <= g.ncells_total; ++c) g.zb(c) = -2.0f;
-    std::vector<int> open;
-    for (int c = 1; c <= g.ncells; ++c)
-        if (!dertest::interior(g, c)) open.push_back(c);
     const wave_spec w = square_wave(14, 12, 8.0f, 960.0, 1990.0, 75.0f);
-    start(g, w, true, 1, open);
+    start(g, w, true, 1);
     int extrapolated = 0;
     for (int t = 1; t <= wg_.coef_flwav.ntarget; ++t) extrapolated += wg_.coef_flwav.intp_idx(0, t) == 0;
     ASSERT_GT(extrapolated, 0);
