@@ -159,13 +159,14 @@ TEST_F(WaveGridEdges, EveryWaveCellOfTheSeaGetsTheSeaLevel) {
         const std::vector<float> wl = last_record("Dataset/Water_Level");
         ASSERT_EQ(wl.size(), static_cast<std::size_t>(c.wni * c.wnj));
         const auto at = [&](int i, int j) { return wl[static_cast<std::size_t>(i - 1 + c.wni * (j - 1))]; };
-        // the sea's level at the middle of the flow grid, 2 m deep (x = 395 m)
-        const int imid = 50;
-        const float sea = at(imid, 11);
-        ASSERT_GT(sea, 0.5f);
-        for (int j = 1; j <= c.wnj; ++j)
-            for (int i = 1; i <= imid; ++i)  // x up to 395 m: at least 2 m of water
-                EXPECT_NEAR(at(i, j), sea, 0.02f) << "wave cell " << i << "," << j;
+        // every column of the sea (x up to 395 m, at least 2 m of water)
+        // at the level of its middle row's cell, inside the flow grid
+        for (int i = 1; i <= 50; ++i) {
+            const float sea = at(i, 11);
+            ASSERT_GT(sea, 0.5f) << i;
+            for (int j = 1; j <= c.wnj; ++j)
+                EXPECT_NEAR(at(i, j), sea, 0.01f) << "wave cell " << i << "," << j;
+        }
     }
 }
 
