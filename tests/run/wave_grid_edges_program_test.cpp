@@ -243,9 +243,10 @@ TEST_F(WaveGridEdges, DatedRecordsKeepTheirIdsWhenTheFileStartsAgain) {
     std::vector<std::string> shown;
     for (const std::string& l : lines("QEL_DIAG.txt"))
         if (l.rfind("Wave Input Index =", 0) == 0) shown.push_back(l);
-    const std::vector<std::string> expect = {"Wave Input Index = 202601010000", "Wave Input Index = 202601010300",
-                                             "Wave Input Index = 202601010000", "Wave Input Index = 202601010300",
-                                             "Wave Input Index = 202601010000"};
+    const std::vector<std::string> expect = {
+        "Wave Input Index = 202601010000", "Wave Input Index = 202601010300",
+        "Wave Input Index = 202601010000", "Wave Input Index = 202601010300",
+        "Wave Input Index = 202601010000"};
     EXPECT_EQ(shown, expect);
 }
 
