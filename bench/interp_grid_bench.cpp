@@ -125,7 +125,7 @@ void BM_interp_coef_tel2cart(benchmark::State& st) {
     intp_coef s;
     for (auto _ : st) {
         std::ostringstream out;
-        interp_coef_tel2cart(g, open, w, 500.0f, s, out);
+        interp_coef_tel2cart(g, w, 500.0f, s, out);
         benchmark::DoNotOptimize(s.idx.data());
     }
     omp_set_num_threads(saved);
@@ -195,7 +195,7 @@ struct eval_case {
         const grid_geom& g = cart_grid(1000);
         const wave_grid_frame w = wave(1500, 9000.0f, 5.0e5 + 3000.0, 4.0e6 - 2000.0);
         std::ostringstream out;
-        interp_coef_tel2cart(g, {}, w, 500.0f, to_wave, out);
+        interp_coef_tel2cart(g, w, 500.0f, to_wave, out);
         interp_coef_cart2tel(w, g.ncells_total, g.ncells_total, g.grid_origin, g.grid_angle, g.x, g.y, 500.0f,
                              to_flow, out);
         const auto n = static_cast<std::size_t>(g.ncells_total);

@@ -63,11 +63,9 @@ cart_locator::cart_locator(const grid_geom& g) : g_(g) {
     corners_.build(std::move(blocks));
 
     std::span<const float> xs(g.x.data(), g.x.size()), ys(g.y.data(), g.y.size());
-    std::vector<int> act(static_cast<std::size_t>(n)), gh(static_cast<std::size_t>(g.ncells_total - n));
+    std::vector<int> act(static_cast<std::size_t>(n));
     for (int c = 1; c <= n; ++c) act[static_cast<std::size_t>(c - 1)] = c;
-    for (int c = n + 1; c <= g.ncells_total; ++c) gh[static_cast<std::size_t>(c - n - 1)] = c;
     if (!act.empty()) active_.build(xs, ys, act);
-    if (!gh.empty()) ghost_.build(xs, ys, gh);
 }
 
 int cart_locator::match_relative(float xp, float yp) const {
@@ -125,11 +123,6 @@ bool cart_locator::fan(float xp, float yp, bool first_cell_only, bool loud, int 
 
 int cart_locator::nearest_active(float xp, float yp, float& d) const {
     return active_.nearest(
-        xp, yp, [&](int c) { return centre_distance(g_, c, xp, yp); }, d);
-}
-
-int cart_locator::nearest_ghost(float xp, float yp, float& d) const {
-    return ghost_.nearest(
         xp, yp, [&](int c) { return centre_distance(g_, c, xp, yp); }, d);
 }
 

@@ -2,7 +2,7 @@
 // Searches of the interpolation builders over a Cartesian or telescoping
 // grid, in the grid's own frame: the cell whose centre matches a point, the
 // bilinear block of four cell centres around it, the triangle of a
-// containing cell's centre fan, and the nearest active or ghost cell. Each
+// containing cell's centre fan, and the nearest active cell. Each
 // returns the first qualifying cell (or block corner) in index order, found
 // through bin indexes built once for the grid.
 #include "grid/grid_geom.hpp"
@@ -33,16 +33,15 @@ public:
     // ends the run with its dump instead).
     bool fan(float xp, float yp, bool first_cell_only, bool loud, int src[3], float wt[3], bool& wts_ok) const;
 
-    // Nearest active (ghost) cell by sqrt(dx^2 + 1e-15 + dy^2), ties to the
+    // Nearest active cell by sqrt(dx^2 + 1e-15 + dy^2), ties to the
     // lower index; 0 and distance 1e20 when there is none.
     int nearest_active(float xp, float yp, float& d) const;
-    int nearest_ghost(float xp, float yp, float& d) const;
 
 private:
     const grid_geom& g_;
     box_bins cells_;    // active cells: their rectangles with a small margin
     box_bins corners_;  // block corners: the rectangle of the block's centres
-    point_bins active_, ghost_;
+    point_bins active_;
 };
 
 }  // namespace qel

@@ -37,8 +37,21 @@ std::string percent_line(double pct) {
 
 }  // namespace
 
-void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, const wave_grid_frame& w,
-                          float D, intp_coef& set, std::ostream& out) {
+std::vector<int> holding_cells(const grid_geom& g, const wave_grid_frame& w) {
+    // every wave cell's centre on the map, by t = i + ni (j - 1)
+    const std::size_t nw =
+        static_cast<std::size_t>(std::max(w.ni, 0)) * static_cast<std::size_t>(std::max(w.nj, 0));
+    std::vector<double> xm(nw), ym(nw);
+    for (int j = 1; j <= w.nj; ++j)
+        for (int i = 1; i <= w.ni; ++i) {
+            const auto t = static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(w.ni) * (j - 1);
+            wave_cell_map(w, i, j, xm[t], ym[t]);
+        }
+    return flow_cells_at(g, xm, ym);
+}
+
+void interp_coef_tel2cart(const grid_geom& g, const wave_grid_frame& w, float D, intp_coef& set,
+                          std::ostream& out) {
     wave_frame_check(w, "interp_coef_tel2cart");
     check_extrap_distance(D, "interp_coef_tel2cart");
     const int ni = w.ni, nj = w.nj;
@@ -62,9 +75,8 @@ void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, c
     };
 
     const cart_locator loc(g);
-    std::vector<char> open(static_cast<std::size_t>(g.ncells) + 1, 0);
-    for (int c : open_cells)
-        if (c >= 1 && c <= g.ncells) open[static_cast<std::size_t>(c)] = 1;
+    // the flow cell whose rectangle holds each wave-cell centre, t = i + ni (j - 1)
+    const std::vector<int> holder = holding_cells(g, w);
 
     auto fill = [&](long long k, bool loud) {
         int i, j;
@@ -97,21 +109,20 @@ void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, c
             }
             return ok;
         }
-        // Outside: extrapolated beyond an open boundary, else left alone with
-        // the nearest ghost cell on record.
+        // Inside a cell at the grid's edge, beyond the centres: that cell.
+        if (const int c = holder[static_cast<std::size_t>(t - 1)]) {
+            set.intp_idx(0, t) = 1;
+            set.intp_idx(1, t) = c;
+            set.intp_wt(1, t) = 1.0f;
+            return true;
+        }
+        // Outside the grid, whatever its edge: extrapolated from the nearest
+        // active cell with the taper as weight.
         float d = 1e20f;
         const int n = loc.nearest_active(xp, yp, d);
-        if (n >= 1 && open[static_cast<std::size_t>(n)]) {
-            set.intp_idx(0, t) = 0;
-            set.intp_idx(1, t) = n;
-            set.intp_wt(1, t) = cos_taper(d, D);
-        } else {
-            float dg = 1e20f;
-            const int gc = loc.nearest_ghost(xp, yp, dg);
-            set.intp_idx(0, t) = -1;
-            set.intp_idx(1, t) = gc;
-            set.intp_wt(1, t) = cos_taper(dg, D);
-        }
+        set.intp_idx(0, t) = 0;
+        set.intp_idx(1, t) = n;
+        set.intp_wt(1, t) = cos_taper(d, D);
         return true;
     };
 
@@ -136,6 +147,8 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
 
     const mesh_locator loc(g);
     const float rmatch = 0.1f * std::sqrt(g.area_min);
+    // the flow cell whose polygon holds each wave-cell centre, t = i + ni (j - 1)
+    const std::vector<int> holder = holding_cells(g, w);
 
     std::vector<char> mark(static_cast<std::size_t>(nw) + 1, 0);  // by visiting order
     std::vector<float> xmap(static_cast<std::size_t>(nw) + 1), ymap(static_cast<std::size_t>(nw) + 1);
@@ -178,12 +191,21 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
             mk = 3;
             return ok;
         }
+        // Beyond the cell centres at the mesh's edge: the cell that holds
+        // the centre, or outside the mesh the nearest active cell with the
+        // taper as weight (extrapolated).
+        mk = 4;
+        if (const int c = holder[static_cast<std::size_t>(t - 1)]) {
+            set.intp_idx(0, t) = 1;
+            set.intp_idx(1, t) = c;
+            set.intp_wt(1, t) = 1.0f;
+            return true;
+        }
         float d = 1e20f;
         const int n = loc.nearest_active(xp, yp, d);
-        set.intp_idx(0, t) = 1;
+        set.intp_idx(0, t) = 0;
         set.intp_idx(1, t) = n;
         set.intp_wt(1, t) = cos_taper(d, D);
-        mk = 4;
         return true;
     };
 
@@ -339,19 +361,10 @@ std::vector<int> flow_cells_at(const grid_geom& g, std::span<const double> xm, s
 
 void flow_cover_flwav(const grid_geom& g, const wave_grid_frame& w, const intp_coef& set,
                       std::vector<char>& covered) {
-    const int ni = w.ni, nj = w.nj;
-    const long long nw = static_cast<long long>(ni) * nj;
+    const long long nw = static_cast<long long>(w.ni) * w.nj;
     covered.assign(static_cast<std::size_t>(nw), 1);
-    if (g.ncells_regular > 0 || g.ncells_poly <= 0 || set.ntarget != nw) return;
-
-    // every wave cell's centre, by t = i + ni (j - 1), looked up in the mesh
-    std::vector<double> xm(static_cast<std::size_t>(nw)), ym(static_cast<std::size_t>(nw));
-    for (int j = 1; j <= nj; ++j)
-        for (int i = 1; i <= ni; ++i) {
-            const auto t = static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(ni) * (j - 1);
-            wave_cell_map(w, i, j, xm[t], ym[t]);
-        }
-    const std::vector<int> cell = flow_cells_at(g, xm, ym);
+    if (set.ntarget != nw) return;
+    const std::vector<int> cell = holding_cells(g, w);
     for (std::size_t t = 0; t < cell.size(); ++t) covered[t] = cell[t] != 0 ? 1 : 0;
 }
 

@@ -6,15 +6,24 @@
 // interp_coef_tel2cart (Cartesian and telescoping flow grids) serves a wave
 // cell by the first of: a flow cell whose centre matches (code 1), a bilinear
 // block of four cells (code 4), a triangle of a containing cell's centre fan
-// (code 3), or, outside the grid, its nearest active cell when that lies on
-// an open boundary (code 0, the taper as weight) and otherwise the nearest
-// ghost cell (code -1, left alone by the evaluators).
+// (code 3), the flow cell whose rectangle holds the wave cell's centre, at
+// the grid's edge beyond the cell centres (code 1), or, outside the grid,
+// whatever its edge (open, cross-shore or closed), its nearest active cell
+// (code 0, the taper as weight).
 //
 // interp_coef_poly2cart (unstructured meshes) serves it by a matching cell
 // (code 1), a triangle of any cell's centre fan (code 3), the polygon of the
-// active cells around a mesh node (code np), or the nearest active cell
-// (code 1 with the taper as weight); it writes a table of the four counts to
-// the console and the method of every wave cell to "Poly2cart.xyz".
+// active cells around a mesh node (code np), the cell that holds the centre
+// (code 1), or outside the mesh the nearest active cell (code 0, the taper
+// as weight); it writes a table of the four counts to the console and the
+// method of every wave cell to "Poly2cart.xyz" (1 matching, 2 triangle, 3
+// polygon, 4 beyond the cell centres: the holding cell or, outside the
+// mesh, the nearest one).
+//
+// So on every grid kind a wave cell outside the flow grid carries code 0:
+// the evaluators' extrapolation rule decides what it takes from its nearest
+// cell (steering gives it that cell's water level at any distance and the
+// current tapered over D).
 //
 // Every search takes the first qualifying candidate in index order; bin
 // indexes keep that order, so a build costs about one bin look-up per wave
@@ -31,11 +40,10 @@
 
 namespace qel {
 
-// open_cells: the active cells of every open boundary string. set is sized
-// to (max(nmaxcells_node, 4), ni nj) unless it already has that many
-// targets and a width of at least 4. D: extrapolation distance (m, > 0).
-void interp_coef_tel2cart(const grid_geom& g, std::span<const int> open_cells, const wave_grid_frame& w, float D,
-                          intp_coef& set, std::ostream& out = std::cout);
+// set is sized to (max(nmaxcells_node, 4), ni nj) unless it already has that
+// many targets and a width of at least 4. D: extrapolation distance (m, > 0).
+void interp_coef_tel2cart(const grid_geom& g, const wave_grid_frame& w, float D, intp_coef& set,
+                          std::ostream& out = std::cout);
 
 // set is sized to (nmaxcells_node, ni nj) unless it already has that shape.
 // xyz_path: the method listing, "Poly2cart.xyz" in the working directory.
@@ -49,13 +57,16 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
 // face shared by two cells finds one of them (the first in index order).
 std::vector<int> flow_cells_at(const grid_geom& g, std::span<const double> xm, std::span<const double> ym);
 
-// Which wave cells of a mesh's flow-to-wave set a flow cell covers: 1 where
-// the wave cell's centre lies inside an active flow cell, 0 where it lies
-// outside the mesh (on an island, in a hole, beyond the shore), by visiting
-// order t = i + ni (j - 1), whatever the entry the set gives the cell (a
-// fan triangle or a node polygon of cell centres may reach across a shore
-// onto land). Where the flow grid is not a mesh every wave cell counts as
-// covered: there only open boundaries extrapolate, by their taper.
+// flow_cells_at for the centre of every wave cell, by t = i + ni (j - 1).
+std::vector<int> holding_cells(const grid_geom& g, const wave_grid_frame& w);
+
+// Which wave cells the flow grid covers, on every grid kind: 1 where the
+// wave cell's centre lies inside an active flow cell, 0 where it lies
+// outside the flow grid (beyond its edges, on an island, in a hole of a
+// mesh), by t = i + ni (j - 1), whatever the entry the set gives the cell (a
+// fan triangle or a node polygon of mesh cell centres may reach across a
+// shore onto land). Every cell counts as covered when the set does not
+// match the wave grid.
 void flow_cover_flwav(const grid_geom& g, const wave_grid_frame& w, const intp_coef& set,
                       std::vector<char>& covered);
 

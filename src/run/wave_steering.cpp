@@ -52,6 +52,9 @@ void take_wave_results(model& m, double steer_time) {
     rout.steer_time = steer_time;
     getwave(m.grid, m.hydro, m.steer, m.wave, m.roller, rout, m.wgrid, m.waves);
     wave_edge_check(m.steer, m.grid, m.flow.iwet, m.hydro.hdry, m.wgrid);
+    for (const bnd_xshore& b : m.bnd.xshstr)
+        xshore_wave_check(m.steer, m.waves, m.wgrid, m.flow.iwet, m.hydro.hdry,
+                          "CROSS-SHORE_CELLSTRING " + b.bidfile + " " + std::to_string(b.idcs), b.bcells);
 }
 
 // The start time and the ramp at it, as the time-step control sets them.
@@ -83,8 +86,7 @@ void first_step_coupled(model& m) {
     run_wave_model(m, t);
     if (m.wave.state.ended) no_spectrum_record(m, t);
     steer_init(m.run, sc, m.grid, m.hydro.hdry, m.sed.sed_on, m.wave, m.waves, m.wgrid);
-    const vec1<int>& ob = m.wd_links.obcells;
-    intpcoef_flwav_init(sc, m.grid, std::span<const int>(ob.data(), ob.size()), m.wgrid);
+    intpcoef_flwav_init(sc, m.grid, m.wgrid);
     intpcoef_wavfl_init(sc, m.grid, m.wgrid, m.waves);
     steer_check_overlap(sc, m.wgrid, m.grid, m.waves);
     roller_alloc(sc, m.wgrid, m.roller);
@@ -197,8 +199,7 @@ bool first_step_continued(model& m) {
         output_file_continue(m.wave.files.kolf_file, static_cast<float>(hrs),
                              static_cast<float>(m.ctrl.dtime_base / 7200.0));
     steer_init(m.run, sc, m.grid, m.hydro.hdry, m.sed.sed_on, m.wave, m.waves, m.wgrid);
-    const vec1<int>& ob = m.wd_links.obcells;
-    intpcoef_flwav_init(sc, m.grid, std::span<const int>(ob.data(), ob.size()), m.wgrid);
+    intpcoef_flwav_init(sc, m.grid, m.wgrid);
     intpcoef_wavfl_init(sc, m.grid, m.wgrid, m.waves);
     roller_alloc(sc, m.wgrid, m.roller);
     steer_coef_free(m.wgrid);

@@ -72,6 +72,47 @@ map_box flow_grid_box(const grid_geom& g) {
     return b;
 }
 
+beyond_reach wet_cells_beyond_reach(const steer_ctrl& sc, const wave_wgrid& wg, const grid_geom& g,
+                                    const wave_forcing& wf) {
+    beyond_reach r;
+    const intp_coef_ij& t = wf.coef_wavfl;
+    const wave_grid_frame w = steer_wave_frame(sc, wg);
+    const int n = std::min({g.ncells, t.ntarget, static_cast<int>(wf.wet_mark.size()),
+                            static_cast<int>(std::min(g.x.size(), g.y.size()))});
+    if (w.ni < 1 || w.nj < 1 || w.xc.size() < static_cast<std::size_t>(w.ni) ||
+        w.yc.size() < static_cast<std::size_t>(w.nj))
+        return r;
+    // flow-cell centre on the map (Cartesian and telescoping centres are in
+    // the grid's frame), then in the wave grid's frame:
+    //   xw = dx cos a + dy sin a,  yw = -dx sin a + dy cos a
+    const bool frame = g.ncells_regular > 0;
+    const double gr = static_cast<double>(g.grid_angle) * deg2rad_d;
+    const double cg = std::cos(gr), sg = std::sin(gr);
+    const double a = static_cast<double>(w.azimuth) * deg2rad_d;
+    const double ca = std::cos(a), sa = std::sin(a);
+    for (int c = 1; c <= n; ++c) {
+        if (!(wf.wet_mark(c) > 0.0f)) continue;
+        const int i = -t.intp_ij(1, c), j = -t.intp_ij(2, c);
+        if (i < 1 || j < 1 || i > w.ni || j > w.nj) continue;  // inside the wave grid
+        const double x = g.x(c), y = g.y(c);
+        const double xm = frame ? g.grid_origin[0] + x * cg - y * sg : x;
+        const double ym = frame ? g.grid_origin[1] + x * sg + y * cg : y;
+        const double dx = xm - w.x0, dy = ym - w.y0;
+        const double xw = dx * ca + dy * sa, yw = -dx * sa + dy * ca;
+        // the distance the taper was built on: to the nearest edge cell's centre
+        const double d = std::hypot(xw - w.xc(i), yw - w.yc(j));
+        if (d < static_cast<double>(sc.extrap_wavfl)) continue;
+        ++r.count;
+        if (d > r.farthest) {
+            r.farthest = d;
+            r.cell = c;
+            r.x = xm;
+            r.y = ym;
+        }
+    }
+    return r;
+}
+
 void steer_check_overlap(const steer_ctrl& sc, const wave_wgrid& wg, const grid_geom& g,
                          const wave_forcing& wf) {
     const intp_coef_ij& t = wf.coef_wavfl;
@@ -82,7 +123,7 @@ void steer_check_overlap(const steer_ctrl& sc, const wave_wgrid& wg, const grid_
         ++wet;
         if (t.intp_ij(1, i) > 0 && t.intp_ij(2, i) > 0) ++inside;
     }
-    if (wet == 0 || 2 * inside >= wet) return;
+    if (wet == 0) return;
     const std::string count =
         "  Wet flow cells inside the wave grid: " + std::to_string(inside) + " of " + std::to_string(wet);
     const std::string wave = box_line("Wave grid", wave_grid_box(sc, wg));
@@ -90,8 +131,26 @@ void steer_check_overlap(const steer_ctrl& sc, const wave_wgrid& wg, const grid_
     if (inside == 0)
         diag_error("The wave grid does not cover the flow grid", count, wave, flow,
                    "  Check the origin and azimuth on the first line of the .sim file");
-    diag_warning("The wave grid leaves most wet flow cells outside it", count, wave, flow,
-                 "  Outside it the waves fade over the extrapolation distance");
+    const beyond_reach r = wet_cells_beyond_reach(sc, wg, g, wf);
+    const std::string reach =
+        "  Beyond WAVE_EXTRAPOLATION_DISTANCE (" + metres(sc.extrap_wavfl) + " m) from it they get no waves:";
+    const std::string blank = "  height 0, breaking and forcing 0, period 1 s";
+    const std::string far = "  The farthest, flow cell " + std::to_string(r.cell) + " at x = " + metres(r.x) +
+                            ", y = " + metres(r.y) + " (m), lies " + metres(r.farthest) +
+                            " m from the wave grid's nearest cell";
+    if (2 * inside < wet) {
+        if (r.count == 0)
+            diag_warning("The wave grid leaves most wet flow cells outside it", count, wave, flow,
+                         "  Outside it the waves fade over the extrapolation distance");
+        else
+            diag_warning("The wave grid leaves most wet flow cells outside it", count, wave, flow,
+                         "  Outside it the waves fade over the extrapolation distance",
+                         "  " + std::to_string(r.count) + " of them lie beyond it: " + blank.substr(2), far);
+        return;
+    }
+    if (r.count == 0) return;
+    diag_warning(std::to_string(r.count) + " wet flow cells lie outside the wave grid beyond its reach",
+                 reach, blank, far, wave, flow, "  Widen the wave grid over the wet flow cells");
 }
 
 }  // namespace qel

@@ -73,28 +73,34 @@ struct flow_to_wave_cells {
         const int m = e[0];
         // interpolated (m >= 1): f = sum w_k f(s_k) / sum w_k over the wet
         // sources, no value where their weights sum to 1e-6 or less;
-        // extrapolated (m = 0): the nearest source with its taper weight w;
-        // m = -1: out of the table's reach
+        // extrapolated (m = 0, outside the flow grid): the nearest source
+        // with its taper weight w, its level at any distance and its current
+        // tapered, w u; m = -1: out of the table's reach
         float fm = 1.0f, fb = no_data, fp = no_data, fu = no_data, fv = no_data;
         float w = 0.0f;
         bool counts = false;
         if (m >= 1) {
             const int mm = std::min(m, width);
-            float s = 0.0f, am = 0.0f, ab = 0.0f, ap = 0.0f, au = 0.0f, av = 0.0f;
+            float s = 0.0f, am = 0.0f, ap = 0.0f, au = 0.0f, av = 0.0f;
+            // the bed of every source, wet or dry
+            float sb = 0.0f, ab = 0.0f;
             for (int k = 1; k <= mm; ++k) {
                 const std::size_t c = static_cast<std::size_t>(e[k] - 1);
-                if (wet[c] != 1) continue;
                 const float wk = ew[k - 1];
+                if (bed != 0) {
+                    sb += wk;
+                    ab += wk * bed_of(c);
+                }
+                if (wet[c] != 1) continue;
                 s += wk;
                 am += wk * mark[c];
-                if (bed != 0) ab += wk * bed_of(c);
                 ap += wk * p[c];
                 au += wk * u_of(c);
                 av += wk * v_of(c);
             }
+            if (sb > 1e-6f) fb = ab / sb;
             if (s > 1e-6f) {
                 fm = am / s;
-                fb = ab / s;
                 fp = ap / s;
                 fu = au / s;
                 fv = av / s;
@@ -106,7 +112,6 @@ struct flow_to_wave_cells {
             counts = wet[c] == 1;
             w = ew[0];
             if (counts) {
-                fb = bed != 0 ? bed_of(c) : 0.0f;
                 fp = p[c];
                 fu = u_of(c);
                 fv = v_of(c);
@@ -118,21 +123,15 @@ struct flow_to_wave_cells {
         // (1 where extrapolated or out of reach)
         cov[t] = fm;
 
-        // bed 1: h = -zb of the flow cells, an extrapolated cell blending its
-        // start depth by the taper; bed 2: h = h0 + (zb_start - zb). A wave
-        // cell outside every flow cell keeps its start depth h0.
-        const bool covered = covers == nullptr || covers[t] != 0;
-        if (bed == 1) {
-            float d = dep0[t];
-            if (m >= 1 && covered) d = fb;
-            if (m == 0) d = counts ? (1.0f - w) * d + w * fb : no_data;
-            dep[t] = d == no_data ? dep0[t] : d;
-        } else if (bed == 2) {
-            float d = 0.0f;
-            if (m >= 1 && covered) d = fb;
-            if (m == 0) d = counts ? w * fb : no_data;
-            dep[t] = (d == no_data ? 0.0f : d) + dep0[t];
-        }
+        // One rule on every grid kind: a wave cell whose centre a flow cell
+        // covers takes the flow's bed, interpolated over its sources wet or
+        // dry, bed 1: h = -zb, bed 2: h = h0 + (zb_start - zb); a wave cell
+        // outside the flow grid keeps its own bed h0.
+        const bool takes_bed = m >= 1 && (covers == nullptr || covers[t] != 0) && fb != no_data;
+        if (bed == 1)
+            dep[t] = takes_bed ? fb : dep0[t];
+        else if (bed == 2)
+            dep[t] = dep0[t] + (takes_bed ? fb : 0.0f);
 
         // water level: eta = p / g (+ tide(wave_time) - tide(flow_time)); no
         // value makes the cell dry
@@ -174,7 +173,7 @@ struct flow_to_wave_cells {
         cu[t] = uw[t];
         cv[t] = vw[t];
         cw[t] = wse[t];
-        if (couple_bed && cov[t] > 0.95f) cd[t] = dep[t];
+        if (couple_bed && takes_bed) cd[t] = dep[t];
     }
 };
 

@@ -4,22 +4,27 @@
 // model's input grid by the chosen methods, shallow or uncovered wave cells
 // are made dry, and the result is kept on the wave grid (depth_wg, wse_wg,
 // u_wg, v_wg, htot_wg) and handed to the wave model (cpl_wl, cpl_u, cpl_v
-// and, where the bed is coupled and the cell well covered, cpl_depth).
+// and, where the bed is coupled and a flow cell covers the wave cell,
+// cpl_depth).
 //
 // Methods (run_control): bed 0 the wave model's own, 1 the flow bed, 2 the
 // wave model's start depth plus the flow bed's change since the start (both
-// only with sediment transport on; a wave cell whose centre no flow cell
-// covers, on an island or beyond a mesh's shore, keeps the wave model's own
-// start depth under both); water level 0 zero, 1 the flow level,
-// 2 the boundary tide at the wave time, 3 (and any other value) the flow
-// level plus the tide's change from the flow time to the wave time; current
-// 0 zero, 1 the flow current less the wave transport velocity, turned into
-// the wave grid's axes (any other value leaves it).
+// only with sediment transport on). One rule for the bed on every grid kind:
+// a wave cell whose centre a flow cell covers takes the flow's bed (from its
+// sources wet or dry); one outside the flow grid (beyond its edges, on an
+// island, beyond a mesh's shore) keeps the wave model's own start depth.
+// Water level 0 zero, 1 the flow level, 2 the boundary tide at the wave
+// time, 3 (and any other value) the flow level plus the tide's change from
+// the flow time to the wave time; a wave cell outside the flow grid takes
+// the level of its nearest flow cell, at any distance. Current 0 zero, 1 the
+// flow current less the wave transport velocity, turned into the wave
+// grid's axes (any other value leaves it), outside the flow grid tapered to
+// 0 over the extrapolation distance.
 //
 // The no-data value of the interpolation never enters the scaling, the tide
-// shift or the rotation: a wave cell whose level or current has no value is
-// dry. A wave cell out of the table's reach keeps the level and current it
-// was last handed.
+// shift or the rotation: a wave cell whose level or current has no value
+// (its flow cells all dry) is dry. A wave cell out of the table's reach
+// keeps the level and current it was last handed.
 #include <iostream>
 
 #include "control/array1.hpp"

@@ -23,7 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int32_t flwav_format = 7;
+// 8: a wave cell outside the flow grid is extrapolated (code 0) whatever
+// the edge, one inside an edge cell takes that cell (code 1)
+constexpr std::int32_t flwav_format = 8;
 constexpr std::int32_t wavfl_format = 6;
 constexpr float no_data = -999.0f;
 
@@ -194,8 +196,7 @@ void write_wavfl(const steer_ctrl& sc, const grid_geom& g, const wave_wgrid& wg,
 
 }  // namespace
 
-void intpcoef_flwav_init(steer_ctrl& sc, const grid_geom& g, std::span<const int> open_cells, wave_wgrid& wg,
-                         std::ostream& out) {
+void intpcoef_flwav_init(steer_ctrl& sc, const grid_geom& g, wave_wgrid& wg, std::ostream& out) {
     // default distance: twice the side of the mean flow cell
     if (sc.extrap_flwav_set == 2) sc.extrap_flwav = 2.0f * std::sqrt(g.area_mean());
     const wave_grid_frame w = steer_wave_frame(sc, wg);
@@ -205,13 +206,14 @@ void intpcoef_flwav_init(steer_ctrl& sc, const grid_geom& g, std::span<const int
         intp_coef& set = wg.coef_flwav;
         set.clear_all();
         if (g.ncells_regular > 0)
-            interp_coef_tel2cart(g, open_cells, w, sc.extrap_flwav, set, out);
+            interp_coef_tel2cart(g, w, sc.extrap_flwav, set, out);
         else if (g.ncells_poly > 0)
             interp_coef_poly2cart(g, w, sc.extrap_flwav, set, out);
         diag_message(" ", "Saving flow-to-wave interpolation coefficients", " ");
         write_flwav(sc, g, wg);
     }
     // the wave cells outside every flow cell keep the wave grid's own bed
+    // (every grid kind)
     flow_cover_flwav(g, w, wg.coef_flwav, wg.flow_covers);
     // the flow beyond the side edges, where the wave forcing stops
     wave_edge_cells(g, w, wg.edge_beyond);

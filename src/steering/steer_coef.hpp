@@ -42,12 +42,10 @@
 
 namespace qel {
 
-// Fills wg.coef_flwav. open_cells: the active cells of every open boundary
-// string (the Cartesian builder extrapolates beyond them). Without a
-// distance card the distance is 2 sqrt(mean cell area). Progress of a build
-// goes to `out`.
-void intpcoef_flwav_init(steer_ctrl& sc, const grid_geom& g, std::span<const int> open_cells, wave_wgrid& wg,
-                         std::ostream& out = std::cout);
+// Fills wg.coef_flwav and wg.flow_covers (the wave cells a flow cell
+// covers). Without a distance card the distance is 2 sqrt(mean cell area).
+// Progress of a build goes to `out`.
+void intpcoef_flwav_init(steer_ctrl& sc, const grid_geom& g, wave_wgrid& wg, std::ostream& out = std::cout);
 // Fills wf.coef_wavfl. Without a distance card the distance is twice the
 // largest wave cell size.
 void intpcoef_wavfl_init(steer_ctrl& sc, const grid_geom& g, const wave_wgrid& wg, wave_forcing& wf,

@@ -44,6 +44,7 @@ struct wave_wgrid {
     mat1<float> u_wg, v_wg;                // current in wave-grid axes (m/s)
     intp_coef coef_flwav;                  // flow-to-wave table: per wave cell t = i + ni (j - 1)
     std::vector<char> flow_covers;         // per wave cell t - 1: 1 where a flow cell covers its centre
+                                           // (it takes the flow's bed; the others keep their own)
     std::vector<int> edge_beyond;          // per side edge e (0: j = 1, 1: j = nj) and column i, at
                                            // e ni + i - 1: the active flow cell one row beyond the edge, or 0
     bool edge_warned[2] = {false, false};  // the side edges j = 1 and j = nj found in the surf zone

@@ -56,4 +56,32 @@ void wave_edge_check(const steer_ctrl& sc, const grid_geom& g, const vec1<int>& 
     }
 }
 
+void xshore_wave_check(const steer_ctrl& sc, const wave_forcing& wf, const wave_wgrid& wg,
+                       const vec1<int>& iwet, float hdry, const std::string& name, const vec1<int>& cells) {
+    const intp_coef_ij& t = wf.coef_wavfl;
+    const int ni = static_cast<int>(wg.wdiss_wg.size1()), nj = static_cast<int>(wg.wdiss_wg.size2());
+    if (ni < 1 || nj < 1 || wg.htot_wg.size1() != wg.wdiss_wg.size1() ||
+        wg.htot_wg.size2() != wg.wdiss_wg.size2())
+        return;
+    // the string's wet cells outside the wave grid whose nearest wave cell
+    // breaks (dissipation above brk_diss_min in water above hdry)
+    int count = 0, first = 0, last = 0;
+    for (int c : cells) {
+        if (c < 1 || c > t.ntarget || c > static_cast<int>(iwet.size()) || iwet(c) != 1) continue;
+        const int i = -t.intp_ij(1, c), j = -t.intp_ij(2, c);
+        if (i < 1 || j < 1 || i > ni || j > nj) continue;
+        if (!(wg.htot_wg(i, j) > hdry) || !(wg.wdiss_wg(i, j) > sc.brk_diss_min)) continue;
+        if (count++ == 0) first = c;
+        last = c;
+    }
+    if (count == 0) return;
+    diag_error("The cross-shore boundary (" + name + ") lies outside the wave grid beside the surf zone",
+               "  " + std::to_string(count) + " of its wet cells (" + std::to_string(first) + " to " +
+                   std::to_string(last) + ") lie beyond the wave grid, next to its breaking cells",
+               "  Its waves fade there while the waves beside it break: the boundary takes the forcing",
+               "  along its cells for that along the shore beside them, here they part, and the flow",
+               "  would not settle (its time step falling without end)",
+               "  Widen the wave grid over the cross-shore boundaries");
+}
+
 }  // namespace qel

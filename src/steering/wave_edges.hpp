@@ -5,10 +5,12 @@
 // those cells and the flow beyond the edge is wet, the forcing stops
 // abruptly there and drives currents along the edge that the waves would
 // not. The run is told once per edge.
+#include <string>
 #include <vector>
 
 #include "control/array1.hpp"
 #include "grid/grid_geom.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "numerics/wave_grid_frame.hpp"
 #include "steering/steer_records.hpp"
 #include "steering/steering.hpp"
@@ -29,5 +31,20 @@ void wave_edge_cells(const grid_geom& g, const wave_grid_frame& w, std::vector<i
 // where the waves break and the number of those flow cells.
 void wave_edge_check(const steer_ctrl& sc, const grid_geom& g, const vec1<int>& iwet, float hdry,
                      wave_wgrid& wg);
+
+// A cross-shore boundary outside the wave grid beside the surf zone. The
+// balances of a cross-shore boundary take the forcing along its string for
+// the forcing along the shore beside it. Where its cells lie beyond the
+// wave grid (their waves fade over the extrapolation distance) while the
+// waves break in the wave grid's nearest cells, the string has no forcing
+// and the cells one row inside have the surf zone's: the level and current
+// the boundary imposes and those the flow beside it needs part, the outer
+// iterations swing between the two and the time step falls without end.
+// After a wave run (the wave-grid fields as getwave left them): the run
+// ends naming the boundary, the string's cells concerned and the cause.
+// `cells`: the active cells of the string in order; `name`: how the
+// boundary is named (its string and file).
+void xshore_wave_check(const steer_ctrl& sc, const wave_forcing& wf, const wave_wgrid& wg,
+                       const vec1<int>& iwet, float hdry, const std::string& name, const vec1<int>& cells);
 
 }  // namespace qel

@@ -267,7 +267,11 @@ void record_index(wave_model& wm) {
     wave_run_state& st = wm.state;
     wave_spectrum_in& s = wm.spc;
     spectrum_id_split(s.rec_id, st.wave_index, st.wave_date);
-    if (s.restarted) st.wave_index = st.itms + static_cast<int>(std::fmod(s.rec_id, 100000.0)) - 1;
+    // A file read again from its start counts its plain ids on from the
+    // wave run; a dated record keeps its own id (the count would print a
+    // date no record has).
+    if (s.restarted && st.wave_date <= 0)
+        st.wave_index = st.itms + static_cast<int>(std::fmod(s.rec_id, 100000.0)) - 1;
     if (st.iprp_rec == 1) s.wind_speed = 0.0f;
     if (st.wave_date <= 0) st.wave_index = std::max({st.itms, st.wave_index, st.iidate});
     wave_print({spectrum_index_line(st.wave_index, st.wave_date), ""});

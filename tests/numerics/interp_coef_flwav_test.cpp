@@ -9,11 +9,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "control/fixed_format.hpp"
 #include "der_test_grids.hpp"
 #include "interp_grid_reference.hpp"
-#include "control/fixed_format.hpp"
 #include "numerics/interp_areas.hpp"
 
 namespace qel {
@@ -58,7 +59,7 @@ TEST(interp_coef_tel2cart, WaveGridOnTheFlowGridMatchesEveryCell) {
     const wave_grid_frame w = wave_frame(6, 5, 10.0f, 10.0f, 1000.0, 2000.0, 30.0f);
     intp_coef s;
     std::ostringstream out;
-    interp_coef_tel2cart(g, {}, w, 100.0f, s, out);
+    interp_coef_tel2cart(g, w, 100.0f, s, out);
     EXPECT_EQ(s.width, 4);
     for (int j = 1; j <= 5; ++j)
         for (int i = 1; i <= 6; ++i) {
@@ -87,7 +88,7 @@ TEST(interp_coef_tel2cart, BlockCentreAndBlockEdge) {
         const int ne = cell_at(g, b.pi + 1, b.pj + 1), n = cell_at(g, b.pi, b.pj + 1);
         intp_coef s;
         std::ostringstream out;
-        interp_coef_tel2cart(g, {}, wave_cell_at(g, b.x, b.y), 100.0f, s, out);
+        interp_coef_tel2cart(g, wave_cell_at(g, b.x, b.y), 100.0f, s, out);
         ASSERT_EQ(s.intp_idx(0, 1), 4) << b.x << "," << b.y;
         EXPECT_EQ(s.intp_idx(1, 1), p);
         EXPECT_EQ(s.intp_idx(2, 1), e);
@@ -102,37 +103,47 @@ TEST(interp_coef_tel2cart, MatchToleranceIsOneHundredthOfTheCell) {
     const int c = cell_at(g, 3, 3);
     intp_coef s;
     std::ostringstream out;
-    interp_coef_tel2cart(g, {}, wave_cell_at(g, 25.0 + 0.0999, 25.0), 100.0f, s, out);
+    interp_coef_tel2cart(g, wave_cell_at(g, 25.0 + 0.0999, 25.0), 100.0f, s, out);
     EXPECT_EQ(s.intp_idx(0, 1), 1);
     EXPECT_EQ(s.intp_idx(1, 1), c);
-    interp_coef_tel2cart(g, {}, wave_cell_at(g, 25.0 + 0.2, 25.0), 100.0f, s, out);
+    interp_coef_tel2cart(g, wave_cell_at(g, 25.0 + 0.2, 25.0), 100.0f, s, out);
     EXPECT_EQ(s.intp_idx(0, 1), 4);
 }
 
-TEST(interp_coef_tel2cart, BeyondAnOpenBoundaryExtrapolatedElseLeftToTheGhostCell) {
+// Outside the grid every edge extrapolates alike, from the nearest active
+// cell with the taper; between an edge cell's centre and the edge the wave
+// cell takes that cell itself.
+TEST(interp_coef_tel2cart, OutsideEveryEdgeExtrapolatedInsideAnEdgeCellTakesIt) {
     const grid_geom g = cart_6x5();
-    const int c = cell_at(g, 1, 3);  // west edge, centre (5, 25)
-    const int ghost = g.cell2cell(4, c);
-    ASSERT_GT(ghost, g.ncells);
+    const int west = cell_at(g, 1, 3);   // west edge, centre (5, 25)
+    const int south = cell_at(g, 4, 1);  // south edge, centre (35, 5)
     struct out_case {
-        double dist;
+        double x, y;
+        int cell;
         float wt;
-    };
-    for (const out_case& oc : {out_case{50.0, 0.5f}, out_case{100.0, 0.0f}, out_case{150.0, 0.0f}}) {
-        const wave_grid_frame w = wave_cell_at(g, 5.0 - oc.dist, 25.0);
-        const std::vector<int> open = {cell_at(g, 1, 1), c, cell_at(g, 1, 5)};
+    } cases[] = {{5.0 - 50.0, 25.0, west, 0.5f},
+                 {5.0 - 100.0, 25.0, west, 0.0f},
+                 {5.0 - 150.0, 25.0, west, 0.0f},
+                 {35.0, 5.0 - 50.0, south, 0.5f},
+                 {35.0, 5.0 - 25.0, south, cos_taper(25.0f, 100.0f)}};
+    for (const out_case& oc : cases) {
         intp_coef s;
         std::ostringstream out;
-        interp_coef_tel2cart(g, open, w, 100.0f, s, out);
-        EXPECT_EQ(s.intp_idx(0, 1), 0);
-        EXPECT_EQ(s.intp_idx(1, 1), c);
-        EXPECT_NEAR(s.intp_wt(1, 1), oc.wt, 1e-4f) << oc.dist;
+        interp_coef_tel2cart(g, wave_cell_at(g, oc.x, oc.y), 100.0f, s, out);
+        EXPECT_EQ(s.intp_idx(0, 1), 0) << oc.x << "," << oc.y;
+        EXPECT_EQ(s.intp_idx(1, 1), oc.cell);
+        EXPECT_NEAR(s.intp_wt(1, 1), oc.wt, 1e-4f) << oc.x << "," << oc.y;
         for (int k = 2; k <= 4; ++k) EXPECT_EQ(s.intp_wt(k, 1), 0.0f);
-
-        interp_coef_tel2cart(g, {}, w, 100.0f, s, out);
-        EXPECT_EQ(s.intp_idx(0, 1), -1);
-        EXPECT_EQ(s.intp_idx(1, 1), ghost);
-        EXPECT_NEAR(s.intp_wt(1, 1), cos_taper(static_cast<float>(oc.dist) - 10.0f, 100.0f), 1e-4f);
+    }
+    // inside the edge cells, beyond their centres: the cell itself
+    for (auto [x, y, c] : {std::tuple{1.5, 25.0, west}, std::tuple{35.0, 1.0, south},
+                           std::tuple{1.0, 1.0, cell_at(g, 1, 1)}}) {
+        intp_coef s;
+        std::ostringstream out;
+        interp_coef_tel2cart(g, wave_cell_at(g, x, y), 100.0f, s, out);
+        EXPECT_EQ(s.intp_idx(0, 1), 1) << x << "," << y;
+        EXPECT_EQ(s.intp_idx(1, 1), c);
+        EXPECT_EQ(s.intp_wt(1, 1), 1.0f);
     }
 }
 
@@ -142,7 +153,7 @@ TEST(interp_coef_tel2cart, EquallyNearCellsGoToTheLowerIndex) {
     const int a = cell_at(g, 1, 2), b = cell_at(g, 1, 3);
     intp_coef s;
     std::ostringstream out;
-    interp_coef_tel2cart(g, std::vector<int>{a, b}, wave_cell_at(g, -30.0, 20.0), 100.0f, s, out);
+    interp_coef_tel2cart(g, wave_cell_at(g, -30.0, 20.0), 100.0f, s, out);
     EXPECT_EQ(s.intp_idx(0, 1), 0);
     EXPECT_EQ(s.intp_idx(1, 1), std::min(a, b));
 }
@@ -151,17 +162,13 @@ TEST(interp_coef_tel2cart, TelescopingGridAgreesWithAScanOfEveryCell) {
     grid_geom g = dertest::tel_grid(6, 6, 8.0f, 2, 4, 2, 3);
     g.grid_origin = {300.0, 500.0};
     g.grid_angle = 10.0f;
-    std::vector<int> open;
-    for (int c = 1; c <= g.ncells; ++c)
-        for (int k = 1; k <= g.ncface(c); ++k)
-            if (g.face_dir(k, c) == side_west && g.cell2cell(k, c) > g.ncells) open.push_back(c);
     double xm, ym;
     reftest::grid_to_map(g, -12.0, -9.0, xm, ym);
     const wave_grid_frame w = wave_frame(45, 41, 1.7f, 1.6f, xm, ym, 27.0f);
     intp_coef s;
     std::ostringstream out;
-    interp_coef_tel2cart(g, open, w, 20.0f, s, out);
-    const intp_coef r = reftest::ref_tel2cart(g, open, w, 20.0f);
+    interp_coef_tel2cart(g, w, 20.0f, s, out);
+    const intp_coef r = reftest::ref_tel2cart(g, w, 20.0f);
     int n3 = 0, n0 = 0, nm1 = 0;
     for (int t = 1; t <= s.ntarget; ++t) {
         for (int k = 0; k <= 4; ++k) ASSERT_EQ(s.intp_idx(k, t), r.intp_idx(k, t)) << "target " << t << " slot " << k;
@@ -172,7 +179,7 @@ TEST(interp_coef_tel2cart, TelescopingGridAgreesWithAScanOfEveryCell) {
     }
     EXPECT_GT(n3, 0) << "split corners send some wave cells to the triangle fans";
     EXPECT_GT(n0, 0);
-    EXPECT_GT(nm1, 0);
+    EXPECT_EQ(nm1, 0) << "no wave cell is left out of reach";
     expect_weights_sum_to_one(s);
 }
 
@@ -181,7 +188,7 @@ TEST(interp_coef_tel2cart, ProgressEveryFiftyThousandWaveCells) {
     const wave_grid_frame w = wave_frame(300, 200, 0.1f, 0.1f, 0.0, 0.0, 0.0f);
     intp_coef s;
     std::ostringstream out;
-    interp_coef_tel2cart(g, {}, w, 10.0f, s, out);
+    interp_coef_tel2cart(g, w, 10.0f, s, out);
     EXPECT_EQ(out.str(), "  Percent complete:  83.33\n  Percent complete: 100.00\n");
     expect_weights_sum_to_one(s);
 }
@@ -252,7 +259,7 @@ TEST(interp_coef_poly2cart, MeshAgreesWithAScanOfEveryCellNodeAndTriangle) {
         }
 }
 
-TEST(interp_coef_poly2cart, CellCentreMatchesOutsideTakesTheNearestCellWithTheTaper) {
+TEST(interp_coef_poly2cart, CellCentreMatchesEdgeCellHoldsOutsideTakesTheNearestCellWithTheTaper) {
     const grid_geom g = dertest::tri_mesh(4, 3, 10.0f, 0.0f);
     const int c = 5;
     poly_run run = run_poly(g, wave_frame(1, 1, 2.0f, 2.0f, g.x(c) - 1.0, g.y(c) - 1.0, 0.0f), 10.0f);
@@ -262,7 +269,7 @@ TEST(interp_coef_poly2cart, CellCentreMatchesOutsideTakesTheNearestCellWithTheTa
     ASSERT_EQ(run.xyz.size(), 1u);
     EXPECT_EQ(run.xyz[0].back(), '1');
 
-    // well outside: code 1, nearest cell, the taper as weight, mark 4
+    // well outside: code 0, nearest cell, the taper as weight, mark 4
     float best = 1e20f;
     int n = 0;
     for (int q = 1; q <= g.ncells; ++q) {
@@ -270,11 +277,20 @@ TEST(interp_coef_poly2cart, CellCentreMatchesOutsideTakesTheNearestCellWithTheTa
         if (d < best) best = d, n = q;
     }
     run = run_poly(g, wave_frame(1, 1, 2.0f, 2.0f, -5.0, 14.0, 0.0f), 10.0f);
-    EXPECT_EQ(run.s.intp_idx(0, 1), 1);
+    EXPECT_EQ(run.s.intp_idx(0, 1), 0);
     EXPECT_EQ(run.s.intp_idx(1, 1), n);
     EXPECT_NEAR(run.s.intp_wt(1, 1), cos_taper(best, 10.0f), 1e-5f);
     EXPECT_EQ(run.xyz[0].back(), '4');
     EXPECT_NE(run.table.find("\n 100.00         0         0         0         1\n"), std::string::npos) << run.table;
+
+    // inside an edge cell, beyond every centre: code 1, that cell, weight 1
+    const int holder = reftest::ref_mesh_holder(g, 0.5f, 15.0f);
+    ASSERT_GE(holder, 1);
+    run = run_poly(g, wave_frame(1, 1, 1.0f, 1.0f, 0.0, 14.5, 0.0f), 10.0f);
+    EXPECT_EQ(run.s.intp_idx(0, 1), 1);
+    EXPECT_EQ(run.s.intp_idx(1, 1), holder);
+    EXPECT_EQ(run.s.intp_wt(1, 1), 1.0f);
+    EXPECT_EQ(run.xyz[0].back(), '4');
 }
 
 }  // namespace
@@ -289,7 +305,7 @@ TEST(interp_coef_tel2cart, ExtrapolationDistanceMustBePositive) {
     intp_coef s;
     std::ostringstream out;
     for (float D : {0.0f, -5.0f, std::nanf("")})
-        EXPECT_EQ(dertest::fatal_first_line([&] { interp_coef_tel2cart(g, {}, w, D, s, out); }),
+        EXPECT_EQ(dertest::fatal_first_line([&] { interp_coef_tel2cart(g, w, D, s, out); }),
                   "ERROR: Extrapolation distance must be positive")
             << D;
 }

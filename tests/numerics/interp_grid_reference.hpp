@@ -73,7 +73,7 @@ inline bool fan_of(const grid_geom& g, int u, float xp, float yp, intp_coef& s, 
     return false;
 }
 
-inline intp_coef ref_tel2cart(const grid_geom& g, const std::vector<int>& open, const wave_grid_frame& w, float D) {
+inline intp_coef ref_tel2cart(const grid_geom& g, const wave_grid_frame& w, float D) {
     intp_coef s;
     s.allocate(4, w.ni * w.nj);
     auto faces = [&](int c, int d) {
@@ -122,20 +122,33 @@ inline intp_coef ref_tel2cart(const grid_geom& g, const std::vector<int>& open, 
                     continue;
                 done = fan_of(g, u, xp, yp, s, t);
             }
+            // inside a cell's rectangle at the grid's edge: that cell
+            for (int c = 1; c <= g.ncells && !done; ++c)
+                if (2 * std::fabs(g.x(c) - xp) <= g.cell_dx(c) &&
+                    2 * std::fabs(g.y(c) - yp) <= g.cell_dy(c)) {
+                    s.intp_idx(0, t) = 1, s.intp_idx(1, t) = c, s.intp_wt(1, t) = 1.0f;
+                    done = true;
+                }
             if (done) continue;
+            // outside, whatever the edge: the nearest active cell, tapered
             float d;
             const int n = nearest_in(g, 1, g.ncells, xp, yp, d);
-            bool is_open = false;
-            for (int c : open) is_open = is_open || c == n;
-            if (is_open) {
-                s.intp_idx(0, t) = 0, s.intp_idx(1, t) = n, s.intp_wt(1, t) = cos_taper(d, D);
-            } else {
-                float dg;
-                const int gc = nearest_in(g, g.ncells + 1, g.ncells_total, xp, yp, dg);
-                s.intp_idx(0, t) = -1, s.intp_idx(1, t) = gc, s.intp_wt(1, t) = cos_taper(dg, D);
-            }
+            s.intp_idx(0, t) = 0, s.intp_idx(1, t) = n, s.intp_wt(1, t) = cos_taper(d, D);
         }
     return s;
+}
+
+// The first active mesh cell whose node polygon holds (xp, yp), 0 if none.
+inline int ref_mesh_holder(const grid_geom& g, float xp, float yp) {
+    for (int c = 1; c <= g.ncells; ++c) {
+        std::vector<float> xv, yv;
+        for (int k = 1; k <= g.ncface(c); ++k) {
+            xv.push_back(g.node_x(g.cell2node(k, c)));
+            yv.push_back(g.node_y(g.cell2node(k, c)));
+        }
+        if (point_in_poly(xp, yp, xv, yv)) return c;
+    }
+    return 0;
 }
 
 // Reference of the mesh builder; marks(k) by visiting order.
@@ -179,10 +192,14 @@ inline intp_coef ref_poly2cart(const grid_geom& g, const wave_grid_frame& w, flo
                 mark = 3;
             }
             if (!mark) {
-                float d;
-                const int n = nearest_in(g, 1, g.ncells, xp, yp, d);
-                s.intp_idx(0, t) = 1, s.intp_idx(1, t) = n, s.intp_wt(1, t) = cos_taper(d, D);
                 mark = 4;
+                if (const int c = ref_mesh_holder(g, xp, yp)) {
+                    s.intp_idx(0, t) = 1, s.intp_idx(1, t) = c, s.intp_wt(1, t) = 1.0f;
+                } else {
+                    float d;
+                    const int n = nearest_in(g, 1, g.ncells, xp, yp, d);
+                    s.intp_idx(0, t) = 0, s.intp_idx(1, t) = n, s.intp_wt(1, t) = cos_taper(d, D);
+                }
             }
             marks[static_cast<std::size_t>(k)] = mark;
         }

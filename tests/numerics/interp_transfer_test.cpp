@@ -27,7 +27,7 @@ TEST(flow_to_wave, LinearFieldOnATelescopingGridReachesTheWaveCellsUnchanged) {
     const wave_grid_frame w = reftest::wave_frame(40, 36, 1.5f, 1.6f, x0, y0, 32.0f);
     intp_coef s;
     std::ostringstream out;
-    interp_coef_tel2cart(g, {}, w, 10.0f, s, out);
+    interp_coef_tel2cart(g, w, 10.0f, s, out);
     vec1<float> f(static_cast<std::size_t>(g.ncells_total));
     vec1<int> wet(static_cast<std::size_t>(g.ncells_total), 1);
     for (int c = 1; c <= g.ncells_total; ++c) {
@@ -59,10 +59,12 @@ TEST(flow_to_wave, LinearFieldOnATelescopingGridReachesTheWaveCellsUnchanged) {
                 for (int k = 1; k <= m; ++k) lo = std::min(lo, f(at(k))), hi = std::max(hi, f(at(k)));
                 EXPECT_GE(wv(i, j), lo - 1e-5f);
                 EXPECT_LE(wv(i, j), hi + 1e-5f);
-            } else if (m == 1) {
-                EXPECT_NEAR(wv(i, j), phi(xm, ym), 0.01f * 8.0f * 0.07f);
-            } else if (m == -1) {
-                EXPECT_EQ(wv(i, j), 7.0f);
+            } else if (m == 1 || m == 0) {
+                // a matching cell, the cell holding the centre at the grid's
+                // edge, or outside the grid the nearest cell (rule 3): its value
+                EXPECT_EQ(wv(i, j), f(at(1))) << i << "," << j;
+            } else {
+                ADD_FAILURE() << "wave cell " << i << "," << j << " left out of reach";
             }
         }
     EXPECT_GT(checked, 500);
@@ -113,11 +115,10 @@ TEST(flow_to_wave, UniformFieldStaysUniformOnAMesh) {
     for (int j = 1; j <= 26; ++j)
         for (int i = 1; i <= 30; ++i) {
             const int t = i + 30 * (j - 1);
-            if (s.intp_wt(1, t) > 1e-6f) {
+            if (s.intp_idx(0, t) >= 1)
                 EXPECT_NEAR(wv(i, j), 2.5f, 1e-5f) << i << "," << j;
-            } else {
-                EXPECT_EQ(wv(i, j), -999.0f) << "beyond the extrapolation distance";
-            }
+            else  // outside the mesh, rule 1: tapered to 0 at the extrapolation distance
+                EXPECT_NEAR(wv(i, j), s.intp_wt(1, t) * 2.5f, 1e-6f) << i << "," << j;
         }
 }
 

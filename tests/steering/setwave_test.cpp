@@ -90,12 +90,19 @@ TEST_F(SetWave, DryRuleAndMethodEdgeCases) {
         {"coverage under 0.001 is dry", 0, 0, 0,
          [&](SetWave& t) { t.wf_.wet_mark(t.cell_under(I, J)) = 0.0009f; },
          [&](SetWave& t) { EXPECT_EQ(t.wg_.htot_wg(I, J), 1.0e-5f); }},
-        {"coverage 0.95 does not copy the depth", 1, 0, 0,
+        {"a covered cell takes the flow's bed whatever its wet mark", 1, 0, 0,
          [&](SetWave& t) { t.wf_.wet_mark(t.cell_under(I, J)) = 0.95f; },
          [&](SetWave& t) {
              EXPECT_EQ(t.wg_.depth_wg(I, J), 1.0f);
-             EXPECT_EQ(t.wm_->cpl.cpl_depth(I, J), 3.0f);
-             EXPECT_EQ(t.wm_->cpl.cpl_depth(I + 1, J), 1.0f);  // fully covered: the flow depth
+             EXPECT_EQ(t.wm_->cpl.cpl_depth(I, J), 1.0f);
+             EXPECT_EQ(t.wm_->cpl.cpl_depth(I + 1, J), 1.0f);
+         }},
+        {"a covered cell over a dry flow cell takes the flow's bed", 1, 0, 0,
+         [&](SetWave& t) { t.fs_.iwet(t.cell_under(I, J)) = 0; },
+         [&](SetWave& t) {
+             EXPECT_EQ(t.wg_.htot_wg(I, J), 1.0e-5f);  // dry
+             EXPECT_EQ(t.wg_.depth_wg(I, J), 1.0f);
+             EXPECT_EQ(t.wm_->cpl.cpl_depth(I, J), 1.0f);
          }},
         {"method 5 acts as 3", 0, 5, 0,
          [&](SetWave& t) {
@@ -137,18 +144,15 @@ TEST_F(SetWave, DryRuleAndMethodEdgeCases) {
     }
 }
 
-// Wave cells beyond the flow grid's open edge take the edge cells; with
-// those dry, no no-data marker (scaled, shifted or turned) reaches the wave
+// Wave cells beyond the flow grid's edge take the edge cells; with those
+// dry, no no-data marker (scaled, shifted or turned) reaches the wave
 // model.
 TEST_F(SetWave, DrySourcesHandOverNoMarker) {
     grid_geom g = testgrid::cart_grid({.nx = 8, .ny = 6, .dx = 10.0f, .dy = 10.0f, .defaults = true});
     place(g, 30.0f);
     for (int c = 1; c <= g.ncells_total; ++c) g.zb(c) = -2.0f;
-    std::vector<int> open;
-    for (int c = 1; c <= g.ncells; ++c)
-        if (!dertest::interior(g, c)) open.push_back(c);
     const wave_spec w = square_wave(14, 12, 8.0f, 960.0, 1990.0, 75.0f);
-    start(g, w, true, 1, open);
+    start(g, w, true, 1);
     int extrapolated = 0;
     for (int t = 1; t <= wg_.coef_flwav.ntarget; ++t) extrapolated += wg_.coef_flwav.intp_idx(0, t) == 0;
     ASSERT_GT(extrapolated, 0);
@@ -459,6 +463,72 @@ TEST_F(SetWave, LandWithinANodePolygonKeepsTheWaveGridsBed) {
         // 59 water centres on faces between cells
         EXPECT_GT(polygon_land, 10);
         EXPECT_EQ(on_faces, 59);
+    }
+}
+
+// A wave grid 20 m beyond the flow grid on every side (60 x 50 m of 10 m
+// cells; one flow cell dry), on a Cartesian grid, a telescoping grid and a
+// mesh: every wave cell whose centre a flow cell covers takes the flow's
+// bed (1 m) under the dry cell too, every other keeps its own (3 m); and
+// every wave cell outside takes the level of its nearest flow cell at any
+// distance.
+TEST_F(SetWave, OneBedAndLevelRuleOnEveryGridKind) {
+    struct {
+        const char* what;
+        grid_geom g;
+    } grids[] = {
+        {"cartesian", testgrid::cart_grid({.nx = 6, .ny = 5, .dx = 10.0f, .dy = 10.0f, .defaults = true})},
+        {"telescoping", dertest::tel_grid(6, 5, 10.0f, 2, 4, 2, 3)},
+        {"mesh", dertest::tri_mesh(6, 5, 10.0f, 0.0f)},
+    };
+    for (auto& c : grids) {
+        SCOPED_TRACE(c.what);
+        grid_geom g = c.g;
+        const bool mesh = g.ncells_regular == 0;
+        // the flow grid covers [x0, x0 + 60] x [y0, y0 + 50] on the map
+        const double x0 = mesh ? 0.0 : 1000.0, y0 = mesh ? 0.0 : 2000.0;
+        if (!mesh) place(g, 0.0f);
+        for (int k = 1; k <= g.ncells_total; ++k) g.zb(k) = -1.0f;
+        const wave_spec w = square_wave(10, 9, 10.0f, x0 - 20.0, y0 - 20.0, 0.0f);
+        for (const int bed_method : {1, 2}) {
+            SCOPED_TRACE(bed_method);
+            fs::remove(dir_ / "Intpcoef_flwav.bin");
+            fs::remove(dir_ / "waves/Intpcoef_wavfl.bin");
+            start(g, w, true, bed_method);
+            // the flow cell under wave cell (4, 4), centre (15, 15) from the grid's corner, is dry
+            int dry = 0;
+            for (int k = 1; k <= g_.ncells && dry == 0; ++k) {
+                const double gx = g_.x(k) + (mesh ? 0.0 : x0), gy = g_.y(k) + (mesh ? 0.0 : y0);
+                if (std::fabs(gx - (x0 + 15.0)) <= 5.0 && std::fabs(gy - (y0 + 15.0)) <= 5.0) dry = k;
+            }
+            ASSERT_GT(dry, 0);
+            fs_.iwet(dry) = 0;
+            for (int k = 1; k <= g_.ncells_total; ++k) fs_.p(k) = 9.81f * 0.4f;
+            rc_.wse_method = 1;
+            rc_.vel_method = 0;
+            // bed 2: the flow bed has gone down by 0.5 m since the start
+            vec1<float> zb_start;
+            if (bed_method == 2) {
+                zb_start = g_.zb;
+                for (int k = 1; k <= g_.ncells_total; ++k) g_.zb(k) = -1.5f;
+            }
+            run_setwave(zb_start);
+            const float covered_depth = bed_method == 1 ? 1.0f : 3.5f;
+            for (int j = 1; j <= w.nj; ++j)
+                for (int i = 1; i <= w.ni; ++i) {
+                    const double x = x0 - 25.0 + 10.0 * i, y = y0 - 25.0 + 10.0 * j;  // centre
+                    const bool covered = x > x0 && x < x0 + 60.0 && y > y0 && y < y0 + 50.0;
+                    if (covered) {
+                        EXPECT_FLOAT_EQ(wg_.depth_wg(i, j), covered_depth) << i << "," << j;
+                        EXPECT_FLOAT_EQ(wm_->cpl.cpl_depth(i, j), covered_depth) << i << "," << j;
+                    } else {
+                        EXPECT_FLOAT_EQ(wg_.depth_wg(i, j), 3.0f) << i << "," << j;
+                        EXPECT_FLOAT_EQ(wm_->cpl.cpl_depth(i, j), 3.0f) << i << "," << j;
+                        EXPECT_NEAR(wg_.wse_wg(i, j), 0.4f, 1e-6f) << i << "," << j;
+                    }
+                }
+            if (bed_method == 2) g_.zb = zb_start;
+        }
     }
 }
 

@@ -85,10 +85,9 @@ public:
     }
 
     // Steering initialisation and both tables for the grid g and wave grid w.
-    void start(const grid_geom& g, const wave_spec& w, bool sed_on = true, int bed_method = 1,
-               std::span<const int> open_cells = {}) {
+    void start(const grid_geom& g, const wave_spec& w, bool sed_on = true, int bed_method = 1) {
         init(g, w, sed_on, bed_method);
-        build_tables(open_cells);
+        build_tables();
         wet_flow();
     }
     // The steering initialisation alone, on fresh records and settings.
@@ -102,9 +101,9 @@ public:
         rc_.bed_method = bed_method;
         steer_init(rc_, sc_, g_, hdry, sed_on, *wm_, wf_, wg_);
     }
-    void build_tables(std::span<const int> open_cells = {}) {
+    void build_tables() {
         std::ostringstream sink;
-        intpcoef_flwav_init(sc_, g_, open_cells, wg_, sink);
+        intpcoef_flwav_init(sc_, g_, wg_, sink);
         intpcoef_wavfl_init(sc_, g_, wg_, wf_, sink);
     }
     // Every cell wet and still.

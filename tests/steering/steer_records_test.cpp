@@ -197,7 +197,7 @@ TEST_F(Caches, ByteLayoutOfBothCaches) {
     place(g, 30.0f);
     start(g, square_wave(6, 3, 12.0f, 1000.0, 2000.0, 75.0f));
     const auto flw = bytes_of(sc_.coef_file_flwav), wfl = bytes_of(sc_.coef_file_wavfl);
-    const std::vector<unsigned char> first = {4, 0, 0, 0, 7, 0, 0, 0, 4, 0, 0, 0};
+    const std::vector<unsigned char> first = {4, 0, 0, 0, 8, 0, 0, 0, 4, 0, 0, 0};
     ASSERT_GE(flw.size(), 12u);
     EXPECT_EQ(std::vector<unsigned char>(flw.begin(), flw.begin() + 12), first);
     EXPECT_EQ(wfl[4], 6);
