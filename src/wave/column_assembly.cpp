@@ -212,7 +212,19 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
             // would give N = N_up / (1 - S_w dx / Cg), which runs away as a
             // column's length nears Cg / S_w. The wind-sea target may raise
             // the upwind action.
-            const wave_source_terms st = wave_source_bin_terms(src, cell, s, gr, o, k, code, bk);
+            // Breaking at the rate D_b of the upwind height, held over the
+            // time 1/R a bin stays in the cell (R its outflow rate), would
+            // take N_up R / (R + D_b): below the height at which the formula
+            // stops breaking where D_b > R [(H_up / H_on)^2 - 1]. Under a
+            // wind the sea grows back and is cut again, column by column:
+            // there the rate is bounded so that breaking ends at H_on.
+            wave_source_cell cb = cell;
+            if (cell.db > 0.0f && cx.wind_speed >= 0.1f) {
+                const float out = std::max(0.0f, FR) + std::max(0.0f, Gup) + std::max(0.0f, -Glo) +
+                                  std::max(0.0f, cth_hi) + std::max(0.0f, -cth_lo);
+                cb.db = std::min(cell.db, out * s.break_room[static_cast<std::size_t>(j)]);
+            }
+            const wave_source_terms st = wave_source_bin_terms(src, cb, s, gr, o, k, code, bk);
             const float S = st.total + st.wind;
             const float Nup = s.col_action(j, k);
 

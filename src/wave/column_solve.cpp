@@ -235,7 +235,7 @@ void wave_solve_column(column_ctx& c, int i, int open_cols) {
     // run's cell kinematics at the upwind peak period
     if (i > 1)
         for (const auto& [jstart, jend] : w.runs) {
-            wave_cell_kinematics(s, c.g, i, jstart, jend);
+            wave_cell_kinematics(s, c.g, i, jstart, jend, c.wind_speed >= 0.1f);
             wave_break_column(s, cell_type, c.o.iwvb, i, jstart, jend);
             for (int jj = jstart; jj <= jend; ++jj)
                 w.col_break[static_cast<std::size_t>(jj)] = s.run_break[jj - jstart + 1];

@@ -225,12 +225,19 @@ void friction_field(wave_model& wm, int NI, int NJ) {
             o.ibf = 3;
         }
         fr.fill(o.bf);
+        // ibf 0 is no friction field, not no friction: the least
+        // coefficient acts in every cell, which the run says once
+        if (o.ibf == 0 && !wm.friction_floor_said) {
+            wave_print_logged({"Bottom friction: ibf 0 gives every cell the least friction coefficient, " +
+                               free_number(wave_friction_floor)});
+            wm.friction_floor_said = true;
+        }
     }
     // f = max(f, 0.001); Manning n: f = n^2 / max(0.3, d)^(1/3)
     float fmax = 0.0f;
     for (int j = 1; j <= g.nj; ++j)
         for (int i = 1; i <= g.ni; ++i) {
-            float v = std::max(fr(i, j), 0.001f);
+            float v = std::max(fr(i, j), wave_friction_floor);
             if (o.ibf >= 3) v = v * v / std::pow(std::max(0.3f, g.depth_wl(i, j)), 0.333333f);
             fr(i, j) = v;
             fmax = std::max(fmax, v);

@@ -17,6 +17,16 @@ inline void no_break(wave_solver_state& s, float& db, int i, int j) {
     s.fields.break_flag(i, j) = 0;
     s.fields.break_diss(i, j) = 0.0f;
     db = 0.0f;
+    if (static_cast<std::size_t>(j) < s.break_room.size())
+        s.break_room[static_cast<std::size_t>(j)] = wave_break_room_none;
+}
+
+// Hb / Hrms at which the exponential breaking fraction falls to its least
+// value 0.02 (below it the formula gives no breaking):
+// 15.7053 exp(-2.754 (Hb / H)^1.342) = 0.02.
+inline float exp_onset_ratio() {
+    static const float r = std::pow(std::log(15.7053f / 0.02f) / 2.754f, 1.0f / 1.342f);
+    return r;
 }
 
 // D = (Q(b) - Q(a)) / (1 - Q(a)) Cp / dx: the share of the waves that break
@@ -132,10 +142,15 @@ void break_kh(wave_solver_state& s, float& db, int i, int p, int j, Closure clos
 
 void wave_break_diss_exp(wave_solver_state& s, float& db, int /*code*/, int i, int p, int j) {
     no_break(s, db, i, j);
+    float room = wave_break_room_none;
     break_kh(s, db, i, p, j,
-             [](float, float hb, float hr, float f, float& Q, float& D, int& flag, float& rate) {
+             [&room](float, float hb, float hr, float f, float& Q, float& D, int& flag, float& rate) {
                  break_frac_exp(hb, hr, f, Q, D, flag, rate);
+                 // the formula breaks only above H_on = Hb / 1.93 (rms)
+                 const float on = hb / exp_onset_ratio();
+                 if (rate > 0.0f && on > 0.0f) room = std::fmax(0.0f, (hr / on) * (hr / on) - 1.0f);
              });
+    if (static_cast<std::size_t>(j) < s.break_room.size()) s.break_room[static_cast<std::size_t>(j)] = room;
 }
 
 void wave_break_diss_erf(wave_solver_state& s, float& db, int code, int i, int p, int j) {

@@ -91,6 +91,7 @@ struct wave_model {
     wave_text_outputs outs;    // the gridded text outputs of the run
     wave_runup_work runup;     // the run-up level of a record and the first pass's setup
     bool set_up = false;       // a full set-up has been done
+    bool friction_floor_said = false;  // the least friction coefficient of ibf 0 was named on the console
 
     // Input files open between the phases of the set-up and the records.
     std::optional<line_reader> opts_in;   // options file (read up to its lists)

@@ -80,7 +80,8 @@ void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& /*g*/, int i, 
     });
 }
 
-void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend) {
+void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend,
+                          bool wind_sea) {
     const int n = jend - jstart + 1;
     // per cell: kinematics at the upwind peak period and the bottom slope
     each_cell(1, n, loop_work{4L * n, work_kind::wave_number_solves}, [&](int b) {
@@ -90,6 +91,17 @@ void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, 
             T = s.fields.wave_period(i - 1, j);
         else
             T = g.depth_max < 0.01f ? 1.0f : s.peak_period;
+        if (wind_sea && i >= 2) {
+            // T = max(Tp, m0 / m1) of the upwind spectrum, still in col_spectrum
+            double m0 = 0.0, m1 = 0.0;
+            for (int f = 1; f <= s.nf; ++f) {
+                double e = 0.0;
+                for (int k = s.dir_first; k <= s.dir_last; ++k) e += s.col_spectrum(j, f, k);
+                m0 += e;
+                m1 += e * s.freq_bin[f];
+            }
+            if (m1 > 0.0) T = std::fmax(T, static_cast<float>(m0 / m1));
+        }
         const float sigma_p = two_pi_f / T;
 
         const float d11 = std::fmax(s.node_depth(i, j), 0.01f);

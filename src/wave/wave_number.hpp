@@ -317,6 +317,11 @@ void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, in
 // Its two halves: the node speeds of one frequency, and the per-cell
 // kinematics, which do not depend on the frequency bin.
 void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, float freq);
-void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend);
+// With `wind_sea` the period of a cell is the longer of the upwind peak
+// period and the upwind mean period m0/m1 (a young wind sea whose bins of
+// highest frequency hold the most energy has its peak at the top of the
+// range, and its waves would break by a steepness they do not have).
+void wave_cell_kinematics(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend,
+                          bool wind_sea = false);
 
 }  // namespace qel

@@ -405,9 +405,9 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
     };
     above("akap", o.akap, 4.0f, "*** diffraction coef akap > 4, reset to 4 ***", free_number(4.0f));
     // With ibf 0 the coefficient given is not used: every cell keeps the
-    // least coefficient of the friction field, 0.001.
+    // least coefficient of the friction field.
     const std::string no_friction =
-        free_number(0.001f) +
+        free_number(wave_friction_floor) +
         ", the least friction coefficient, which acts in every cell (ibf 0 gives no other)";
     const bool bf_cut = o.bf > 1.0f;
     above("bf", o.bf, 1.0f, "*** bed friction index bf > 3, reset to 1 ***",

@@ -28,6 +28,10 @@ struct wave_cell_ref {
 
 inline constexpr int wave_list_max = 4000;  // observation cells, nest points
 
+// The least bottom-friction coefficient of a cell: the friction field is
+// raised to it everywhere, under ibf 0 too (which gives no field and no bf).
+inline constexpr float wave_friction_floor = 0.001f;
+
 struct wave_options {
     int iprp = 1;       // propagation mode
     int icur = 0;       // current input
@@ -43,7 +47,7 @@ struct wave_options {
     float bf = 0.0f;    // bottom friction coefficient, at most 1
     float ark = 0.5f;   // forward reflection coefficient, at most 1
     float arkr = 0.3f;  // backward reflection coefficient, at most 1
-    int iwvb = 0;       // breaking formula (echoed "iwvbk")
+    int iwvb = 2;       // breaking formula (echoed "iwvbk"); the model runs 2 and 4, 2 unless given
     int nonln = 0;      // nonlinear wave-wave interaction
     int igrav = 0;      // infragravity waves
     int irunup = 0;     // run-up cells found automatically when the grid has land

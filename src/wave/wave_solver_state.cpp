@@ -73,6 +73,7 @@ void wave_solver_allocate(wave_solver_state& s, int ni, int nj, int nf, int nd, 
         v->assign(nmax + 1, 0.0f);
     s.runup_coef.assign(nmax + 1, 1.0f);
     s.run_break.assign(nmax + 1, 0.0f);
+    s.break_room.assign(nmax + 1, wave_break_room_none);
     s.col_sigma.allocate(nmax, nb);
     s.prev_sigma.allocate(nmax, nb);
     s.node_c.allocate(nmax + 1, 2, nb);

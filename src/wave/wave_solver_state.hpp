@@ -120,6 +120,9 @@ inline float wave_growth_cap_power(float dx) {
     return dx > wave_growth_cap_length ? dx / wave_growth_cap_length : 1.0f;
 }
 
+// break_room of a cell whose breaking has no bound over a column.
+inline constexpr float wave_break_room_none = 1.0e30f;
+
 struct wave_solver_state {
     // ---- sizes of the allocation and of the current pass --------------------------
     int ncells_max = 0;   // largest column: max(ni, nj)
@@ -191,6 +194,10 @@ struct wave_solver_state {
     // Kinematics of the run's cells at the upwind peak period, by position
     // in the run (the same for every frequency bin: set once per run).
     std::vector<float> run_depth, run_c, run_sigma, run_wlen, run_slope;
+    // Per cell j of the column being solved: how far breaking may take the
+    // energy over the column, (H_up / H_on)^2 - 1, H_on the rms height at
+    // which the breaking formula stops (a large value: no bound).
+    std::vector<float> break_room;
 
     // ---- march flags --------------------------------------------------------------------
     float step_dx = 0.0f;  // length along i of the current march step, m

@@ -46,12 +46,10 @@ TEST_F(WaveFieldFiles, FieldFilesHoldTheGridsRowsOrTheRunStops) {
     const std::string levels = "levels\n1\n" + rows(3, 4, "0.1") + "2\n" + rows(3, 4, "0.2");
     const std::string current = "4 3\n1\n" + rows(3, 8, "0.1") + "2\n" + rows(3, 8, "0.1");
     const std::string wind = "4 3\n1\n" + rows(3, 8, "5") + "2\n" + rows(3, 8, "5");
-    // The options leave the breaking formula at its default, which the
-    // model runs as iwvb 2 and names: that is the run's one warning.
-    const std::vector<std::string> ok = {
-        "*** QEL-Wave run succesful ***", "  Spectrum records run: 2",
-        " Warnings: 1, each with its lines in the diagnostic log QEL_DIAG.txt:",
-        "   Wave option iwvb 0 is not a breaking formula the model runs (it runs 2 and 4)"};
+    // The options leave the breaking formula at its default, 2, which the
+    // model runs: nothing to warn about.
+    const std::vector<std::string> ok = {"*** QEL-Wave run succesful ***", "  Spectrum records run: 2",
+                                         " Warnings: none. Diagnostic log: QEL_DIAG.txt"};
     const field_case cases[] = {
         // ---- files of the grid's rows and columns ----
         {"water levels", "ETA   f.txt", "0 0 0 0 0 /", levels, 0, ok},

@@ -173,6 +173,35 @@ TEST_F(WaveProcessRun, BreakingFormulaTheModelDoesNotRunIsNamedWithTheOneUsed) {
     }
 }
 
+// An options file that leaves out iwvb (the keyword form, or the
+// positional form ended by " /") runs formula 2 without a word, and the
+// echo shows 2; no option the file did not write is warned about. ibf 0
+// names the least friction coefficient once a run, not once a record.
+TEST_F(WaveProcessRun, OptionsLeftOutRunTheirDefaultsWithoutAWarning) {
+    const std::string floor_line =
+        "Bottom friction: ibf 0 gives every cell the least friction coefficient, 0.001";
+    for (const char* opts : {"1 !ikolf\n1.0 !akap\n", "0 0 0 0 0 /\n0\n"}) {
+        SCOPED_TRACE(opts);
+        ASSERT_EQ(run_case(opts, 6, 4, 50.0f, [](int) { return 10.0f; }, {{0.5f, 0.1f}, {0.5f, 0.1f, 12.0f}}),
+                  0);
+        const auto out = lines("stdout.txt");
+        EXPECT_EQ(std::count_if(out.begin(), out.end(),
+                                [](const std::string& l) { return l.starts_with("WARNING: Wave option"); }),
+                  0);
+        // the model's own lines of a wave-only run go to the diagnostic log
+        const auto log = lines("QEL_DIAG.txt");
+        const long at =
+            find(log, "akap    bf      ark     arkr   iwvbk    nonln    igrav   irunup  imud    iwnd");
+        ASSERT_GE(at, 0);
+        ASSERT_LT(static_cast<std::size_t>(at + 1), log.size());
+        std::istringstream values(log[static_cast<std::size_t>(at + 1)]);
+        std::string akap, bf, ark, arkr, iwvb;
+        values >> akap >> bf >> ark >> arkr >> iwvb;
+        EXPECT_EQ(iwvb, "2");
+        EXPECT_EQ(std::count(log.begin(), log.end(), floor_line), 1);
+    }
+}
+
 TEST_F(WaveProcessRun, FrictionCoefficientTakenAsManningIsNamed) {
     // Hs 1 m: bf 0.051 is taken as Manning's n (Hs bf above 0.05), bf 0.050 is not
     for (const char* bf : {"0.051", "0.050"}) {
@@ -389,6 +418,64 @@ TEST_F(WaveProcessRun, WindSeaConvergesAsTheCellsShrinkAndGrowsAlongTheFetch) {
                 last = e;
             }
             EXPECT_NEAR(at(2), fine, 0.04f * fine);
+        }
+    }
+}
+
+// A wind along i over water of one depth, no incident sea, frequencies
+// 0.04 Hz up to 0.5 or 1.0 Hz by 0.02 Hz (merged three to one by the
+// model): for winds of 5 to 30 m/s, cells of 100 m to 1 km (square or not)
+// and depths of 5 to 50 m the height grows along the fetch, never falling
+// from one column to the next by more than 3 %. (A young sea holds its most
+// energy in the bins of highest frequency; its breaking by steepness at that
+// peak, held over a whole column, took up to 90 % of the height at once,
+// and the sea wandered.)
+TEST_F(WaveProcessRun, WindSeaGrowsSmoothlyWhateverItsFrequencyRange) {
+    struct wcase {
+        float U, dx, dy, depth, X;
+    };
+    const wcase cases[] = {
+        {10.0f, 250.0f, 1000.0f, 50.0f, 20000.0f}, {20.0f, 1000.0f, 1000.0f, 50.0f, 20000.0f},
+        {20.0f, 250.0f, 250.0f, 50.0f, 10000.0f},  {5.0f, 500.0f, 500.0f, 20.0f, 10000.0f},
+        {30.0f, 500.0f, 250.0f, 10.0f, 10000.0f},  {10.0f, 100.0f, 100.0f, 5.0f, 5000.0f},
+    };
+    for (const wcase& c : cases) {
+        std::vector<float> H[2];  // frequencies to 0.5 and to 1.0 Hz
+        const int ni = static_cast<int>(std::lround(c.X / c.dx)) + 1;
+        for (int n = 0; n < 2; ++n) {
+            const float fmax = n == 0 ? 0.5f : 1.0f;
+            SCOPED_TRACE("U " + std::to_string(c.U) + " dx " + std::to_string(c.dx) + " dy " +
+                         std::to_string(c.dy) + " depth " + std::to_string(c.depth) + " fmax " +
+                         std::to_string(fmax));
+            const int nf = static_cast<int>(std::lround((fmax - 0.04f) / 0.02f)) + 1;
+            std::ostringstream spc, dep;
+            spc << nf << ' ' << ND << '\n';
+            for (int f = 1; f <= nf; ++f)
+                spc << 0.04f + 0.02f * static_cast<float>(f - 1) << (f < nf ? ' ' : '\n');
+            spc << "1 " << c.U << " 0 0 0\n";
+            for (int f = 1; f <= nf; ++f)
+                for (int k = 1; k <= ND; ++k) spc << '0' << (k < ND ? ' ' : '\n');
+            dep << ni << " 3 " << c.dx;
+            if (c.dy != c.dx) dep << ' ' << c.dy;
+            dep << '\n';
+            for (int j = 3; j >= 1; --j)
+                for (int i = 1; i <= ni; ++i) dep << c.depth << (i < ni ? ' ' : '\n');
+            ni_ = ni;
+            nj_ = 3;
+            write("case.sim",
+                  "QEL       0.0 0.0 0.0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\nKOLF  case.h5\n");
+            write("case.opt", options_line({}));
+            write("case.dep", dep.str());
+            write("case.spc", spc.str());
+            ASSERT_EQ(run("case.sim", 120), 0);
+            H[n] = heights(2);
+            ASSERT_EQ(H[n].size(), static_cast<std::size_t>(ni));
+            const int first = static_cast<int>(std::lround(1000.0f / c.dx)) + 1;
+            for (int i = first + 1; i <= ni; ++i)
+                EXPECT_GE(H[n][static_cast<std::size_t>(i - 1)],
+                          0.97f * H[n][static_cast<std::size_t>(i - 2)])
+                    << "column " << i;
+            EXPECT_GT(H[n].back(), H[n][static_cast<std::size_t>(first - 1)]);
         }
     }
 }

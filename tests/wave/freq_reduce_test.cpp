@@ -185,6 +185,7 @@ TEST_F(FreqReduce, WindAddsABinAboveAndStrongWindOneBelow) {
     };
     for (const auto& c : cases) {
         wm_ = qel::wave_model{};
+        wm_.opts.iwvb = 4;
         std::vector<float> e(c.f.size(), 1.0f);
         make_spectrum(c.f, e);
         wm_.spc.wind_speed = c.U;
@@ -198,7 +199,7 @@ TEST_F(FreqReduce, WindAddsABinAboveAndStrongWindOneBelow) {
         EXPECT_GT(wm_.spc.hs0, 0.0f);
         EXPECT_EQ(starting(out, "Final total frequency bin ="),
                   "Final total frequency bin = " + std::to_string(c.nfc_after));
-        EXPECT_EQ(wm_.opts.iwvb, c.U > 10.0f ? 2 : 0);
+        EXPECT_EQ(wm_.opts.iwvb, c.U > 10.0f ? 2 : 4);  // a strong wind runs formula 2
     }
 }
 
