@@ -71,7 +71,9 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
     // output forms them: the level of wet cells only (-999 at a dry node),
     // the depth from the bed at the nodes. A cell carries its own value,
     // wet or dry.
-    kolf_write_env node_env = env;
+    vec1<int> wet;
+    output_wet_flags(f.flow, wet);
+    kolf_write_env node_env{env.grid, wet, env.nodewt, env.compression, env.reftime};
     vec1<int> node_dry;
     const bool nodes = global_node_dry(g, env.nodewt, f.flow, node_dry);
     if (nodes) node_env.node_dry = &node_dry;
