@@ -306,7 +306,8 @@ std::string hotstart_temp_name(const std::string& folder) {
     // read their own copy
     const std::string stem = temp_name_beside(folder + "temp", "h5");
     for (int k = 0;; ++k) {
-        const std::string name = k == 0 ? stem : stem.substr(0, stem.size() - 3) + "_" + std::to_string(k) + ".h5";
+        const std::string name =
+            k == 0 ? stem : stem.substr(0, stem.size() - 3) + "_" + std::to_string(k) + ".h5";
         std::error_code ec;
         if (!fs::exists(name, ec) && !ec) return name;
     }
