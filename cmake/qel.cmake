@@ -26,8 +26,10 @@ function(qel_test sub)
   if(NOT srcs)
     return()
   endif()
-  # Every test starts from the thread count its program started with.
-  add_executable(test_${sub} ${srcs} ${CMAKE_CURRENT_SOURCE_DIR}/support/run_threads_guard.cpp)
+  # Every test starts from the thread count its program started with, in a
+  # scratch folder of its own as its working folder.
+  add_executable(test_${sub} ${srcs} ${CMAKE_CURRENT_SOURCE_DIR}/support/run_threads_guard.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/support/scratch_folder.cpp)
   target_link_libraries(test_${sub} PRIVATE ${Q_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(test_${sub} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(test_${sub} PRIVATE

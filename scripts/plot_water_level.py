@@ -13,7 +13,8 @@ nearest to x, y (metres, in the grid's own coordinates):
 
 The series says which node or cell it plots and how far that lies from the
 point asked for, on a line before the picture's name and in its title, and
-adds that the point lies outside the grid when it does. A --box that holds
+adds that the point lies outside the grid when it does (beyond the grid's
+extent, or on a mesh in no element of it). A --box that holds
 no node (no cell centre) stops with a message giving the grid's extent
 instead of drawing an empty map.
 
@@ -31,7 +32,9 @@ so that erosion and deposition differ in colour however small they are.
 with a dry node, are left blank, and gaps in a series. The picture is
 written beside OUTPUT.h5 as <output>_<dataset>_<time>h.png (map, the time in
 hours as stored, e.g. inlet_vel_Current_Velocity_10h.png) or
-<output>_<dataset>_series.png unless --out names another file.
+<output>_<dataset>_series_<X>_<Y>.png (series, named after the point asked
+for, so that series at other points do not replace each other) unless --out
+names another file.
 
 The first form, OUTPUT.h5 NX NY [step] [label], still maps the water level of
 a Cartesian grid over cell numbers into OUTPUT.h5.png.
@@ -123,12 +126,30 @@ def check_box(box, xs, ys, what, grid):
              (what, grid, x0, x1, y0, y1, what, extent_text(xs, ys)))
 
 
-def point_distance_text(x, y, px, py, xs, ys):
+def in_some_element(x, y, xs, ys, tri):
+    """Whether (x, y) lies in one of the triangles tri of the nodes xs, ys
+    (on an edge counts as in)."""
+    ax, ay = xs[tri[:, 0]], ys[tri[:, 0]]
+    bx, by = xs[tri[:, 1]], ys[tri[:, 1]]
+    cx, cy = xs[tri[:, 2]], ys[tri[:, 2]]
+    d1 = (bx - ax) * (y - ay) - (by - ay) * (x - ax)
+    d2 = (cx - bx) * (y - by) - (cy - by) * (x - bx)
+    d3 = (ax - cx) * (y - cy) - (ay - cy) * (x - cx)
+    tol = 1e-9 * max(np.ptp(xs), np.ptp(ys), 1.0) ** 2
+    neg = (d1 < -tol) | (d2 < -tol) | (d3 < -tol)
+    pos = (d1 > tol) | (d2 > tol) | (d3 > tol)
+    return bool(np.any(~(neg & pos)))
+
+
+def point_distance_text(x, y, px, py, xs, ys, tri=None):
     """How far the plotted point (px, py) lies from (x, y), and whether (x, y)
-    lies outside the extent of the points xs, ys."""
+    lies outside the extent of the points xs, ys or, on a mesh of the
+    triangles tri, in none of its elements."""
     text = "%.1f m from the point asked for (%g, %g)" % (np.hypot(px - x, py - y), x, y)
     if x < np.min(xs) or x > np.max(xs) or y < np.min(ys) or y > np.max(ys):
         text += ", which lies outside the grid (%s)" % extent_text(xs, ys)
+    elif tri is not None and not in_some_element(x, y, xs, ys, tri):
+        text += ", which lies outside the grid (in no element of it)"
     return text
 
 
@@ -234,7 +255,7 @@ def main(argv):
             if mesh:
                 k = int(np.argmin((nx_ - x) ** 2 + (ny_ - y) ** 2))
                 where = "node %d at %.1f, %.1f m" % (k + 1, nx_[k], ny_[k])
-                far = point_distance_text(x, y, nx_[k], ny_[k], nx_, ny_)
+                far = point_distance_text(x, y, nx_[k], ny_[k], nx_, ny_, tri)
             else:
                 xc, yc = 0.5 * (xe[1:] + xe[:-1]), 0.5 * (ye[1:] + ye[:-1])
                 i, j = int(np.argmin(abs(xc - x))), int(np.argmin(abs(yc - y)))
@@ -250,7 +271,7 @@ def main(argv):
             plt.ylabel(label)
             plt.title("%s, %s\n%s" % (what, where, far), fontsize=9)
             plt.grid(True)
-            out = a.out or stem + "_series.png"
+            out = a.out or "%s_series_%g_%g.png" % (stem, x, y)
         else:
             if a.box:
                 if mesh:

@@ -13,6 +13,7 @@
 #include "control/input_guard.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "io/input_text.hpp"
 
 namespace qel {
@@ -51,8 +52,7 @@ std::string safe_file_name(const std::string& s) {
 // whose value differs from the land marker, as longitude, latitude, value.
 void write_point_file(const std::filesystem::path& file, const tdb_grid& g, const mat1<float>& v, int i0,
                       int i1, int j0, int j1) {
-    std::filesystem::path tmp = file;
-    tmp += ".tmp";
+    const std::filesystem::path tmp = temp_name_beside(file);
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) diag_error("Could not open file for writing: ", tmp.string());

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "control/input_guard.hpp"
+#include "control/temp_names.hpp"
 
 namespace qel {
 
@@ -222,7 +223,7 @@ void binary_record_reader::rewind() {
 
 binary_record_writer::binary_record_writer(const std::filesystem::path& file, byte_order order)
     : target_(file),
-      temp_(file.string() + ".tmp"),
+      temp_(temp_name_beside(file)),
       order_(order == byte_order::big ? byte_order::big : byte_order::little),
       swap_(needs_swap(order_)) {
     input_guard_check_output(file.string(), "output file");

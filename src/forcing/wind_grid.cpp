@@ -13,6 +13,7 @@
 #include "control/input_guard.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "control/text_utils.hpp"
 #include "forcing/met_fields.hpp"
 #include "grid/cell_checksum.hpp"
@@ -132,7 +133,7 @@ void write_wind_grid(const std::string& flow_path, met_state& ms) {
         }
     }
     const fs::path target(ms.wgrid_outfile);
-    const fs::path temp = fs::path(ms.wgrid_outfile + ".tmp");
+    const fs::path temp = fs::path(temp_name_beside(ms.wgrid_outfile));
     {
         std::ofstream out(temp);
         for (int i = 1; i <= ms.wgrid_ni; ++i)

@@ -84,7 +84,8 @@ bool grid_cards(std::string_view name, line_reader& cards, const run_control& rc
         g.depth_card_where = card_location(cards);
     } else if (name == "GRID_CELL_TYPES") {
         card_texts(cards, g.celltypes_path);
-    } else if (name == "GRID_ANGLE") {
+    } else if (name == "GRID_ANGLE" || name == "GRID_ORIENTATION") {
+        // one card under two names, as the reader of a parent's card file takes it
         float angle = 0.0f;
         card_read_real(cards, "deg", "deg", angle);
         card_check_range(cards, name, angle, card_range::any());

@@ -16,6 +16,7 @@
 #include "control/io_error.hpp"
 #include "control/line_reader.hpp"
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "grid/cell_names.hpp"
 #include "grid/grid_file_text.hpp"
 
@@ -325,7 +326,7 @@ void check_not_geographic(const grid_geom& g, const std::string& file) {
 
 void write_listing(const std::string& file, const std::function<void(std::ostream&)>& body) {
     input_guard_check_output(file, "listing file");
-    const std::string tmp = file + ".tmp";
+    const std::string tmp = temp_name_beside(file);
     std::error_code ec;
     {
         std::ofstream out(tmp, std::ios::out | std::ios::trunc);

@@ -154,6 +154,19 @@ void hydro_settle_schemes(const grid_geom& g, hydro_params& hp, flow_ctrl& fc) {
                          "  Using UPWIND", fc.advection_card.where);
         fc.advection_scheme = 1;
     }
+    // The limiter schemes (MINMOD to SMART) have no advection terms of their
+    // own: momentum, sediment and salinity take them as upwind on every grid.
+    if (fc.advection_scheme >= 10) {
+        if (fc.advection_card.given())
+            diag_warning("ADVECTION_SCHEME " + name_of(advection_scheme_names, fc.advection_scheme) +
+                             " has no advection terms of its own: it runs as first-order upwind",
+                         "  Using UPWIND", fc.advection_card.where);
+        fc.advection_scheme = 1;
+    }
+    // ADI has no line solver: its sweeps are Gauss-Seidel sweeps.
+    if (fc.isolver == 0 && fc.solver_card.given())
+        diag_warning(fc.solver_card.card + " ADI has no solver of its own: its sweeps run as GAUSS-SEIDEL",
+                     "  Using GAUSS-SEIDEL sweeps, as many as ADI's inner iterations", fc.solver_card.where);
     if (g.ncells_joint > 0 && (fc.isolver == 6 || fc.isolver == 7)) {
         if (fc.solver_card.given())
             diag_warning(fc.solver_card.card + " " + name_of(solver_name_table, fc.isolver) +

@@ -1,5 +1,6 @@
 #include "io/global_kolf_output.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -31,7 +32,8 @@ constexpr int all = 1;  // every active cell carries its value
 class group_writer {
 public:
     group_writer(const output_ctl& oc, const output_sources& src, const out_group& grp, float time)
-        : env_{*src.grid, src.flow->iwet, src.nodewt, oc.kolf_compression, oc.out_reftime},
+        : wet_(wet_of(*src.flow)),
+          env_{*src.grid, wet_, src.nodewt, oc.kolf_compression, oc.out_reftime},
           file_(grp.file),
           prefix_(std::string(text_trimmed(oc.sim_label)) + "/"),
           time_(time) {
@@ -63,7 +65,14 @@ public:
     }
 
 private:
+    static vec1<int> wet_of(const flow_state& fs) {
+        vec1<int> w;
+        output_wet_flags(fs, w);
+        return w;
+    }
+
     vec1<int> node_dry_;
+    vec1<int> wet_;  // the cells that hold water
     kolf_write_env env_;
     std::string file_, prefix_;
     float time_;
@@ -393,12 +402,20 @@ void fric_group(output_ctl& oc, const output_sources& src, const group_writer& w
 
 }  // namespace
 
+void output_wet_flags(const flow_state& fs, vec1<int>& wet) {
+    wet.assign(fs.iwet.size(), 0);
+    const std::size_t n = std::min(fs.iwet.size(), fs.eta.size());
+    for (std::size_t i = 1; i <= n; ++i) wet(i) = fs.iwet(i) == 1 && fs.eta(i) != kolf_null_value ? 1 : 0;
+}
+
 bool global_node_dry(const grid_geom& g, const mat1<float>* nodewt, const flow_state& fs,
                      vec1<int>& node_dry) {
-    // On a mesh a dry node carries no wet-only value: no wet cell around
-    // it, or a level below its bed.
+    // On a mesh a dry node carries no wet-only value: no cell around it
+    // that holds water, or a level below its bed.
     if (g.ncells_poly <= 0 || nodewt == nullptr) return false;
-    mesh_dry_nodes(g, *nodewt, fs.iwet, fs.eta, node_dry);
+    vec1<int> wet;
+    output_wet_flags(fs, wet);
+    mesh_dry_nodes(g, *nodewt, wet, fs.eta, node_dry);
     return true;
 }
 

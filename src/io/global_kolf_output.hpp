@@ -24,11 +24,19 @@ std::string percentile_name(int pct);
 // five characters, without trailing blanks ("Fraction_01   (1)").
 std::string fraction_name(int cls, int layer);
 
+// The cells that hold water at an output: wet at the step's start and not
+// dried during it. A cell whose depth fell to the drying depth in the step
+// keeps its wet flag to the next step, with the level -999 and no velocity;
+// every wet-only value of the outputs leaves it out, as it leaves out a dry
+// cell. Sized to the cells of the wet flags.
+void output_wet_flags(const flow_state& fs, vec1<int>& wet);
+
 // How the global output forms the values of a mesh's nodes, for every
 // file that writes them. The dry nodes of the state (no wet cell around the
 // node, or a level below the node's bed), which carry -999 in a wet-only
 // dataset: false, and nothing set, on a grid without polygonal cells or
-// without node weights.
+// without node weights. The level of a node is that of its cells that hold
+// water (output_wet_flags).
 bool global_node_dry(const grid_geom& g, const mat1<float>* nodewt, const flow_state& fs,
                      vec1<int>& node_dry);
 // The depth (-bed) at the nodes, formed at the nodes themselves

@@ -9,6 +9,7 @@
 #include "control/gravity.hpp"
 #include "control/input_guard.hpp"
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "control/text_utils.hpp"
 #include "control/unit_conversion.hpp"
 #include "grid/cell_value_check.hpp"
@@ -301,8 +302,12 @@ void ascii_status_to_wet(const grid_geom& g, const mat1<int>& status, int nd, in
 }  // namespace
 
 std::string hotstart_temp_name(const std::string& folder) {
+    // with this process's id: two runs started from one file at once each
+    // read their own copy
+    const std::string stem = temp_name_beside(folder + "temp", "h5");
     for (int k = 0;; ++k) {
-        const std::string name = folder + (k == 0 ? "temp.h5" : "temp_" + std::to_string(k) + ".h5");
+        const std::string name =
+            k == 0 ? stem : stem.substr(0, stem.size() - 3) + "_" + std::to_string(k) + ".h5";
         std::error_code ec;
         if (!fs::exists(name, ec) && !ec) return name;
     }

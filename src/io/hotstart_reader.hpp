@@ -34,7 +34,8 @@ void read_ic_ascii(hotstart_ctl& hs, hotstart_fields& f);
 // missing.
 float read_last_out_time(const hotstart_solution& sol);
 
-// A name "temp.h5", "temp_1.h5", ... in `folder` that no file has yet.
+// A name "temp.<process id>.h5", "temp.<process id>_1.h5", ... in `folder`
+// that no file has yet.
 std::string hotstart_temp_name(const std::string& folder);
 
 }  // namespace qel

@@ -7,6 +7,7 @@
 #include "control/fixed_format.hpp"
 #include "control/input_guard.hpp"
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "control/text_utils.hpp"
 #include "io/global_kolf_output.hpp"
 #include "io/hotstart_grid.hpp"
@@ -59,9 +60,9 @@ bool hotstart_due(const hotstart_ctl& hs, float t_prev, float t) {
 void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, const hotstart_fields& f,
                          float t) {
     const std::string target(text_trimmed(hs.hs_file));
-    const std::string tmp = target + ".writing";
+    const std::string tmp = temp_name_beside(target, "writing");
     std::error_code ec;
-    fs::remove(tmp, ec);  // left over from a run stopped while writing
+    remove_stale_temps(target, "writing");  // left over from a run stopped while writing
     const std::string_view dir = hs.hs_path;
     const grid_geom& g = f.grid;
     const std::size_t n = static_cast<std::size_t>(g.ncells_total);
@@ -70,7 +71,9 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
     // output forms them: the level of wet cells only (-999 at a dry node),
     // the depth from the bed at the nodes. A cell carries its own value,
     // wet or dry.
-    kolf_write_env node_env = env;
+    vec1<int> wet;
+    output_wet_flags(f.flow, wet);
+    kolf_write_env node_env{env.grid, wet, env.nodewt, env.compression, env.reftime};
     vec1<int> node_dry;
     const bool nodes = global_node_dry(g, env.nodewt, f.flow, node_dry);
     if (nodes) node_env.node_dry = &node_dry;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "control/text_utils.hpp"
 #include "grid/geometry_unstruct.hpp"
 #include "grid/grid_maps.hpp"
@@ -49,8 +50,8 @@ public:
         std::error_code ec;
         std::string target = file_;
         if (!std::filesystem::exists(file_, ec)) {
-            fresh_ = file_ + ".part";
-            std::filesystem::remove(fresh_, ec);
+            fresh_ = temp_name_beside(file_, "part");
+            remove_stale_temps(file_, "part");
             target = fresh_;
         }
         ko_open_or_create_file(target, fid_, st);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "io/save_points.hpp"
 #include "kolf/kolf_errors.hpp"
 #include "kolf/kolf_handle.hpp"
@@ -30,7 +31,7 @@ constexpr const char* num_times_attr = "NumTimes";
 
 // The temporary name a file is made under, beside it.
 std::string temp_name(const std::string& file) {
-    return file + ".writing";
+    return temp_name_beside(file, "writing");
 }
 
 // The file exists; a folder (or anything else that is no file) ends the run.
@@ -233,7 +234,7 @@ void output_file_afresh(const std::string& file) {
     if (!existing_file(file)) return;
     const std::string tmp = temp_name(file);
     std::error_code ec;
-    fs::remove(tmp, ec);  // left over from a run stopped while making it
+    remove_stale_temps(file, "writing");  // left over from a run stopped while making it
     hid_t id = -1;
     int status = 0;
     ko_create_file(tmp, readwrite, id, status);
@@ -249,7 +250,7 @@ void output_file_continue(const std::string& file, float hrs, float tol_hrs, kep
     if (!existing_file(file)) return;
     const std::string tmp = temp_name(file);
     std::error_code ec;
-    fs::remove(tmp, ec);
+    remove_stale_temps(file, "writing");
     fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
     if (ec)
         diag_error("Could not continue output file " + file, "  Could not copy it to " + tmp,

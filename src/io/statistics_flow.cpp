@@ -32,7 +32,9 @@ void sample_cell(stat_ctl& sc, const flow_stat_inputs& in, int i, bool first) {
         a.fa(fa_cur_max_y)(i) = v;
         a.fa(fa_cur_max_mag)(i) = fs.uv(i);
     }
-    const bool wet = fs.iwet(i) != 0;
+    // wet as every output counts it: a cell that dried during the step (its
+    // level -999, its wet flag kept to the next step) is dry
+    const bool wet = fs.iwet(i) != 0 && fs.eta(i) != -999.0f;
     if (wet) {
         float& wl = a.fa(fa_wl_max)(i);
         wl = a.fa(fa_hydroperiod)(i) == 0.0f ? fs.eta(i) : stat_max(wl, fs.eta(i));

@@ -5,14 +5,14 @@
 #include <system_error>
 
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 
 namespace qel {
 
 void text_file_replace(const std::string& file, std::string_view text) {
     namespace fs = std::filesystem;
     const fs::path target(file);
-    fs::path tmp = target;
-    tmp += ".tmp";
+    const fs::path tmp = temp_name_beside(target);
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -9,6 +9,7 @@
 #include "control/fixed_format.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "grid/polygon_geometry.hpp"
 #include "numerics/bin_index.hpp"
 #include "numerics/interp_areas.hpp"
@@ -230,8 +231,7 @@ void interp_coef_poly2cart(const grid_geom& g, const wave_grid_frame& w, float D
 
     // The method of every wave cell, written beside and renamed into place.
     const std::filesystem::path target(xyz_path);
-    std::filesystem::path tmp = target;
-    tmp += ".tmp";
+    const std::filesystem::path tmp = temp_name_beside(target);
     {
         std::ofstream f(tmp, std::ios::out | std::ios::trunc);
         if (!f.is_open()) diag_error("Could not open file for writing", free_line("  File: ", tmp.string()));

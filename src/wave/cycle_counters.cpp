@@ -7,6 +7,7 @@
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
 
@@ -75,7 +76,7 @@ int counter_read(const std::string& file) {
 }
 
 void counter_write(const std::string& file, int count) {
-    const std::string tmp = file + ".tmp";
+    const std::string tmp = temp_name_beside(file);
     {
         std::ofstream out(tmp, std::ios::trunc);
         out << ' ' << count + 1 << '\n';

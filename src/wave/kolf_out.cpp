@@ -9,6 +9,7 @@
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
 #include "control/stop_signal.hpp"
+#include "control/temp_names.hpp"
 #include "kolf/kolf_dataset_read.hpp"
 #include "kolf/kolf_datasets.hpp"
 #include "kolf/kolf_model.hpp"
@@ -156,8 +157,8 @@ void kolf_record_file::open(bool fresh) {
     std::error_code ec;
     if (!fresh && !std::filesystem::exists(file_, ec)) fresh = true;
     if (fresh) {
-        fresh_ = file_ + ".part";
-        std::filesystem::remove(fresh_, ec);
+        fresh_ = temp_name_beside(file_, "part");
+        remove_stale_temps(file_, "part");
         ko_create_file(fresh_, readwrite, fid_, st);
         if (st < 0) {
             fid_ = -1;

@@ -6,6 +6,7 @@
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "wave/setup_outputs.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_model.hpp"
@@ -16,7 +17,7 @@ namespace qel {
 void wave_text_file::create(const std::string& name) {
     close();
     name_ = name;
-    tmp_ = name + ".part";
+    tmp_ = temp_name_beside(name, "part");
     out_ = std::make_shared<std::ofstream>(tmp_, std::ios::out | std::ios::trunc);
     if (!*out_) fail();
 }

@@ -125,6 +125,15 @@ TEST_F(GridCards, LaterCardWinsAndAliasesAreAccepted) {
     EXPECT_FLOAT_EQ(g_.avg_lat, 21.25f);
 }
 
+// GRID_ORIENTATION is GRID_ANGLE under another name, as the reader of a
+// parent's card file takes it: a parent turned by it is turned in its own run.
+TEST_F(GridCards, GridOrientationIsTheGridAngle) {
+    const std::vector<std::string> unclaimed = run_cards("GRID_ORIENTATION 30\n");
+    EXPECT_TRUE(unclaimed.empty());
+    EXPECT_FLOAT_EQ(g_.grid_angle, 330.0f);
+    EXPECT_TRUE(g_.grid_angle_card);
+}
+
 TEST_F(GridCards, WithoutGridAngleCardTheAngleStaysZero) {
     run_cards("GRID_FILE grid.cart\n");
     EXPECT_EQ(g_.grid_angle, 0.0f);

@@ -124,6 +124,30 @@ TEST_F(GlobalOutput, WaterLevelWetCellsOnlyPressureAndDepthEveryCell) {
     EXPECT_EQ(diag_count(" WRITING GLOBAL OUTPUT -  1 hrs,  0 min,   0.000 s"), 1);
 }
 
+// A cell whose depth fell to the drying depth in the step keeps its wet
+// flag to the next step, its level -999: every wet-only dataset writes it
+// as dry, its depth and velocity as its level.
+TEST_F(GlobalOutput, CellThatDriedInTheStepIsDryInEveryWetOnlyDataset) {
+    fs_.eta(4) = nd;  // input cell 5
+    fs_.h(4) = 0.05f;
+    fs_.u(4) = fs_.v(4) = 0.0f;
+    list(og_wse);
+    list(og_vel);
+    list(og_morph);
+    oc_.total_depth_output = true;
+    write_kolf();
+    const std::string wse = path("run1_wse.h5");
+    EXPECT_EQ(read(wse, "Simulation/Water_Elevation"), (std::vector<float>{1.0f, nd, 2.0f, nd, nd, 5.0f}));
+    EXPECT_EQ(read(wse, "Simulation/Total_Water_Depth"), (std::vector<float>{0.5f, nd, 0.5f, nd, nd, 0.5f}));
+    const std::vector<float> vel = read(path("run1_vel.h5"), "Simulation/Current_Velocity", 2);
+    ASSERT_EQ(vel.size(), 12u);
+    EXPECT_EQ(vel[8], nd);
+    EXPECT_EQ(vel[9], nd);
+    EXPECT_EQ(vel[10], 5.0f);
+    // the bed is written at every cell
+    EXPECT_EQ(read(path("run1_morph.h5"), "Simulation/Depth")[4], 4.0f);
+}
+
 TEST_F(GlobalOutput, CurrentVelocityWithAndWithoutTheWaveMassFlux) {
     list(og_vel, {1.0, 2.0});
     oc_.total_vel_output = true;

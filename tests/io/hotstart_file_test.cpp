@@ -2,6 +2,8 @@
 // temporary, reading it back as an initial condition, and the state derived
 // from it.
 #include <hdf5.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <limits>
 
+#include "control/temp_names.hpp"
 #include "io/hotstart_init.hpp"
 #include "io/hotstart_reader.hpp"
 #include "io/hotstart_writer.hpp"
@@ -115,7 +118,7 @@ TEST_F(HotstartFile, WrittenAndReadBackWithSedimentAndSalinity) {
     hotstart_fields f{g_, fs_, true, 3, &ctk, &ctk1, &db, &db1, &pbk, &pbk1, &zb1, &sal};
     write_hotstart_file(hs_, env(), f, 12.0f);
     ASSERT_TRUE(fs::exists(hs_.hs_file));
-    EXPECT_FALSE(fs::exists(hs_.hs_file + ".writing"));
+    EXPECT_FALSE(fs::exists(temp_name_beside(hs_.hs_file, "writing")));
 
     // A fresh state read back from it.
     const flow_state written = fs_;
@@ -166,23 +169,34 @@ TEST_F(HotstartFile, RunStoppedWhileWritingLeavesThePreviousHotStart) {
     fill_state();
     hotstart_fields f{g_, fs_};
     write_hotstart_file(hs_, env(), f, 6.0f);
-    // A run stopped while writing the next one leaves only a partial temporary.
-    { std::ofstream(hs_.hs_file + ".writing") << "partial"; }
+    // A run stopped while writing the next one leaves only a partial
+    // temporary, named with the id of its process, which has ended.
+    const pid_t stopped = ::fork();
+    if (stopped == 0) ::_exit(0);
+    int st = 0;
+    ::waitpid(stopped, &st, 0);
+    const std::string partial = hs_.hs_file + "." + std::to_string(stopped) + ".writing";
+    { std::ofstream(partial) << "partial"; }
     hotstart_ctl rd = hs_;
     rd.ic_file = hs_.hs_file;
     read_initial_cond(rd, f, hotstart_solution{});
     EXPECT_FLOAT_EQ(rd.ic_time, 6.0f);
     // The next write replaces both.
     write_hotstart_file(hs_, env(), f, 12.0f);
-    EXPECT_FALSE(fs::exists(hs_.hs_file + ".writing"));
+    EXPECT_FALSE(fs::exists(partial));
+    EXPECT_FALSE(fs::exists(temp_name_beside(hs_.hs_file, "writing")));
     rd.ic_time = -999.0f;
     read_initial_cond(rd, f, hotstart_solution{});
     EXPECT_FLOAT_EQ(rd.ic_time, 12.0f);
 }
 
 TEST_F(HotstartFile, ATemporaryNameNeverTakesAnExistingFile) {
+    // the copy carries this process's id; a file of that name is passed over
+    const std::string own = "temp." + std::to_string(::getpid());
     { std::ofstream(dir_ / "temp.h5") << "user data"; }
-    EXPECT_EQ(hotstart_temp_name(dir_.string() + "/"), (dir_ / "temp_1.h5").string());
+    EXPECT_EQ(hotstart_temp_name(dir_.string() + "/"), (dir_ / (own + ".h5")).string());
+    { std::ofstream(dir_ / (own + ".h5")) << "user data"; }
+    EXPECT_EQ(hotstart_temp_name(dir_.string() + "/"), (dir_ / (own + "_1.h5")).string());
     fill_state();
     hotstart_fields f{g_, fs_};
     write_hotstart_file(hs_, env(), f, 1.0f);
@@ -190,7 +204,8 @@ TEST_F(HotstartFile, ATemporaryNameNeverTakesAnExistingFile) {
     rd.ic_file = hs_.hs_file;
     read_initial_cond(rd, f, hotstart_solution{});
     EXPECT_EQ(file_text(dir_ / "temp.h5"), "user data");
-    EXPECT_FALSE(fs::exists(dir_ / "temp_1.h5"));
+    EXPECT_EQ(file_text(dir_ / (own + ".h5")), "user data");
+    EXPECT_FALSE(fs::exists(dir_ / (own + "_1.h5")));
 }
 
 TEST_F(HotstartFile, MissingFilesAndVelocities) {

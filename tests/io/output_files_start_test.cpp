@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/fatal.hpp"
+#include "control/temp_names.hpp"
 #include "io/kolf_writers.hpp"
 #include "kolf/kolf_model.hpp"
 #include "output_fixture.hpp"
@@ -73,7 +74,7 @@ TEST_F(OutputFilesStart, HotStartCutsEveryDatasetToItsStepsBeforeTheStartTime) {
     EXPECT_EQ(times("Water_Elevation", &extent), (std::vector<double>{0.0, 1.0}));
     EXPECT_EQ(extent, 2u);
     EXPECT_TRUE(times("Late").empty());
-    EXPECT_FALSE(std::filesystem::exists(file_ + ".writing"));
+    EXPECT_FALSE(std::filesystem::exists(temp_name_beside(file_, "writing")));
     write_steps("Water_Elevation", {2.0f});
     write_steps("Late", {2.5f});
     EXPECT_EQ(times("Water_Elevation"), (std::vector<double>{0.0, 1.0, 2.0}));
@@ -114,7 +115,7 @@ TEST_F(OutputFilesStart, FileThatIsNoModelDataFileIsRefusedNamingItAndKeptAsItIs
     const Lines log = file_lines(dir_ / "QEL_DIAG.txt");
     EXPECT_NE(std::find(log.begin(), log.end(), "ERROR: Could not continue output file " + file_), log.end());
     EXPECT_EQ(file_text(file_), "notes of my own\n");
-    EXPECT_FALSE(std::filesystem::exists(file_ + ".writing"));
+    EXPECT_FALSE(std::filesystem::exists(temp_name_beside(file_, "writing")));
 }
 
 TEST_F(OutputFilesStart, ColdStartReplacesAFileByAnEmptyModelDataFile) {

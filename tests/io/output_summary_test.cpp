@@ -5,6 +5,7 @@
 
 #include "control/fatal.hpp"
 #include "control/input_guard.hpp"
+#include "control/temp_names.hpp"
 #include "grid/grid_geom.hpp"
 #include "output_fixture.hpp"
 
@@ -333,7 +334,7 @@ TEST_F(OutputSetup, OldGroupFilesBeginAfreshOnAColdStartOnly) {
     env_.cold_start = true;
     init_output_files(oc_, env_);
     EXPECT_TRUE(empty_model_data_file(f));
-    EXPECT_FALSE(std::filesystem::exists(f + ".writing"));
+    EXPECT_FALSE(std::filesystem::exists(temp_name_beside(f, "writing")));
 }
 
 TEST_F(OutputSetup, HotStartKeepsTheModelDataFilesTheDebugFileGoesEveryTime) {

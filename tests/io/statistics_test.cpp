@@ -285,6 +285,23 @@ TEST_F(Statistics, FlowWindowWhoseEndIsNoSampleTimeWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(sc_.stat_file));
 }
 
+// A cell that dries during a step keeps its wet flag to the next step, with
+// the level -999: the outputs show it dry, and so does the hydroperiod.
+TEST_F(Statistics, CellThatDriedInTheStepCountsDryInTheHydroperiod) {
+    card("FLOW_STATISTICS 0 3 1");
+    statistics_init(sc_, env());
+    for (int h = 0; h <= 3; ++h) {
+        // cell 4 (input cell 5) dries in the step that ends at 1 h and 2 h
+        fs_.eta(4) = h == 1 || h == 2 ? -999.0f : 0.1f;
+        flow_stat(sc_, at(hr * static_cast<float>(h)), kenv());
+    }
+    EXPECT_FALSE(sc_.flow.on);
+    const std::vector<float> hp = values("Hydroperiod", 2);
+    EXPECT_FLOAT_EQ(hp[4], 0.5f);  // wet at 0 and 3 h only
+    EXPECT_FLOAT_EQ(hp[3], 1.0f);
+    EXPECT_FLOAT_EQ(values("Water_Level_Max", 2)[4], 0.1f);
+}
+
 TEST(StatisticsLines, WritingLineRightAlignsTheTime) {
     EXPECT_EQ(stat_writing_line("Flow", 72.5f), "Writing Flow Statistics at:   72.50 hrs");
     EXPECT_EQ(stat_writing_line("Sediment", 6.0f), "Writing Sediment Statistics at:    6.00 hrs");

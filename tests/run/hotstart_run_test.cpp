@@ -15,6 +15,7 @@
 
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
+#include "control/temp_names.hpp"
 #include "flow_model_fixture.hpp"
 #include "numerics/der_test_grids.hpp"
 #include "run/hotstart_start.hpp"
@@ -98,7 +99,7 @@ TEST_F(HotstartRun, RestartFromTwelveHoursMatchesTheUninterruptedRunAtTwentyFour
         EXPECT_TRUE(writes[k].ends_with(" hrs"));
     }
     ASSERT_TRUE(fs::exists(hs12));
-    EXPECT_FALSE(fs::exists(hs_file + ".writing"));
+    EXPECT_FALSE(fs::exists(qel::temp_name_beside(hs_file, "writing")));
 
     // Still sloshing at 24 h, so the comparison below means something.
     float umax = 0.0f;

@@ -241,7 +241,9 @@ TEST_F(HotstartTidal, RunKilledWhileWritingLeavesThePreviousHotStartWhole) {
     write("big.qecards",
           "GRID_FILE big.cart\nHYDRO_TIMESTEP 360 sec\nDURATION_RUN 10 hrs\nRAIN_VALUE 0.01 m/hr\n"
           "HOT_START_INTERVAL 0.1\nHOT_START_FILE hs.h5\nEND_PARAMETERS\n");
-    const fs::path hs = dir_ / "hs.h5", tmp = dir_ / "hs.h5.writing";
+    const fs::path hs = dir_ / "hs.h5";
+    // the temporary file of the run being killed, named with its process id
+    fs::path tmp;
     int hits = 0, rounds = 0;
     // The kill follows the message of the n-th write by a pause of some ms.
     // Where a write takes longer or shorter than here, the longer pauses go
@@ -256,10 +258,11 @@ TEST_F(HotstartTidal, RunKilledWhileWritingLeavesThePreviousHotStartWhole) {
         if (rounds >= 6 && hits >= 2) break;
         ++rounds;
         fs::remove(hs);
-        fs::remove(tmp);
+        if (!tmp.empty()) fs::remove(tmp);
         fs::remove(dir_ / "QEL_DIAG.txt");
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
+        tmp = dir_ / ("hs.h5." + std::to_string(pid) + ".writing");
         if (pid == 0) {
             if (::chdir(dir_.c_str()) != 0) ::_exit(127);
             if (!std::freopen("/dev/null", "r", stdin) || !std::freopen("stdout.txt", "w", stdout) ||
@@ -318,7 +321,8 @@ TEST_F(HotstartTidal, RunKilledWhileWritingLeavesThePreviousHotStartWhole) {
           "GRID_FILE big.cart\nHYDRO_TIMESTEP 360 sec\nDURATION_RUN 0.1 hrs\nRAIN_VALUE 0.01 m/hr\n"
           "HOT_START_INTERVAL 0.1\nHOT_START_FILE hs.h5\nEND_PARAMETERS\n");
     ASSERT_EQ(run("again.qecards"), 0) << (dir_ / "stdout.txt");
-    EXPECT_FALSE(fs::exists(tmp));
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_FALSE(e.path().filename().string().ends_with(".writing")) << e.path();
     double t_again = 0.0;
     EXPECT_EQ(hotstart_values(hs, "Water_Elevation", 1, t_again).size(), 22500u);
     EXPECT_NEAR(t_again, 0.1, 1.0e-6);

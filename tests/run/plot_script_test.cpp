@@ -38,6 +38,26 @@ std::string small_2dm() {
     return f.str();
 }
 
+// The mesh above without the two eastern squares of its northern row: an L
+// whose extent holds the corner it lacks.
+std::string l_shaped_2dm() {
+    std::ostringstream f;
+    f << "MESH2D\n";
+    const auto node = [](int i, int j) { return j < 2 ? 1 + i + j * 5 : 11 + i; };
+    int e = 0;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < (j == 0 ? 4 : 2); ++i) {
+            f << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j) << ' ' << node(i + 1, j + 1)
+              << " 1\n";
+            f << "E3T " << ++e << ' ' << node(i, j) << ' ' << node(i + 1, j + 1) << ' ' << node(i, j + 1)
+              << " 1\n";
+        }
+    for (int j = 0; j <= 2; ++j)
+        for (int i = 0; i <= (j < 2 ? 4 : 2); ++i)
+            f << "ND " << node(i, j) << ' ' << 100 * i << ' ' << 100 * j << ' ' << 2.0 - 0.625 * i << '\n';
+    return f.str();
+}
+
 class PlotScript : public qel::runtest::program_fixture {
 protected:
     PlotScript() : program_fixture("qel_plot_") {}
@@ -80,7 +100,7 @@ TEST_F(PlotScript, MapAndSeriesOfACartesianRun) {
     EXPECT_EQ(plot("c_vel.h5 basin.cart --dataset Current_Velocity --time 0.5 --out v.png", out), 0) << out;
     EXPECT_TRUE(png("v.png")) << out;
     EXPECT_EQ(plot("c_wse.h5 basin.cart --series 150 150", out), 0) << out;
-    EXPECT_TRUE(png("c_wse_Water_Elevation_series.png")) << out;
+    EXPECT_TRUE(png("c_wse_Water_Elevation_series_150_150.png")) << out;
     // a grid of another size is refused with a message, not a wrong picture
     write("other.cart", qel::runtest::channel_cart(3, 3, 10.0f, 1.0f));
     EXPECT_NE(plot("c_wse.h5 other.cart --out bad.png", out), 0);
@@ -96,7 +116,11 @@ TEST_F(PlotScript, MapWithDryNodesAndSeriesOfAMeshRun) {
     EXPECT_EQ(plot("m_wse.h5 m.2dm --time 0", out), 0) << out;
     EXPECT_TRUE(png("m_wse_Water_Elevation_0h.png")) << out;
     EXPECT_EQ(plot("m_vel.h5 m.2dm --dataset Current_Velocity --series 50 50", out), 0) << out;
-    EXPECT_TRUE(png("m_vel_Current_Velocity_series.png")) << out;
+    EXPECT_TRUE(png("m_vel_Current_Velocity_series_50_50.png")) << out;
+    // a series at another point is a picture of its own
+    EXPECT_EQ(plot("m_vel.h5 m.2dm --dataset Current_Velocity --series 250 150", out), 0) << out;
+    EXPECT_TRUE(png("m_vel_Current_Velocity_series_250_150.png")) << out;
+    EXPECT_TRUE(png("m_vel_Current_Velocity_series_50_50.png")) << out;
 }
 
 // Asked of a place the grid does not hold, the script says so: a box with
@@ -119,12 +143,25 @@ TEST_F(PlotScript, AnEmptyBoxStopsAndASeriesSaysHowFarItsNodeLies) {
     EXPECT_EQ(plot("m_wse.h5 m.2dm --series 110 90", out), 0) << out;
     EXPECT_EQ(out,
               "Series at node 7 at 100.0, 100.0 m, 14.1 m from the point asked for (110, 90)\n"
-              "m_wse_Water_Elevation_series.png\n");
+              "m_wse_Water_Elevation_series_110_90.png\n");
     EXPECT_EQ(plot("m_wse.h5 m.2dm --series 410 -30", out), 0) << out;
     EXPECT_EQ(out,
               "Series at node 5 at 400.0, 0.0 m, 31.6 m from the point asked for (410, -30), which lies "
               "outside the grid (x 0.0 to 400.0, y 0.0 to 200.0 m)\n"
-              "m_wse_Water_Elevation_series.png\n");
+              "m_wse_Water_Elevation_series_410_-30.png\n");
+
+    // a point within the mesh's extent but in none of its elements: the
+    // north-east corner of an L-shaped mesh
+    write("l.2dm", l_shaped_2dm());
+    write("l.qecards", cards("l.2dm"));
+    ASSERT_EQ(run("l.qecards"), 0);
+    EXPECT_EQ(plot("l_wse.h5 l.2dm --series 370 160", out), 0) << out;
+    EXPECT_EQ(out,
+              "Series at node 10 at 400.0, 100.0 m, 67.1 m from the point asked for (370, 160), which lies "
+              "outside the grid (in no element of it)\n"
+              "l_wse_Water_Elevation_series_370_160.png\n");
+    EXPECT_EQ(plot("l_wse.h5 l.2dm --series 150 150", out), 0) << out;
+    EXPECT_EQ(out.find("outside"), std::string::npos) << out;
 
     // on a Cartesian grid the same, by cell centres
     write("basin.cart", qel::runtest::basin_cart());

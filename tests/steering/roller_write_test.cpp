@@ -8,6 +8,7 @@
 
 #include "../wave/kolf_reader.hpp"
 #include "control/fatal.hpp"
+#include "control/temp_names.hpp"
 #include "roller_fixture.hpp"
 #include "support/test_command.hpp"
 #include "support/test_files.hpp"
@@ -86,7 +87,7 @@ TEST_F(RollerOutput, FirstRunCreatesTheFileLaterRunsAppendAtTheGivenTimes) {
         EXPECT_EQ(d.times, (std::vector<double>{0.0, 2.0, 5.0})) << name;
         EXPECT_DOUBLE_EQ(d.reftime, 2455000.5) << name;
     }
-    EXPECT_FALSE(fs::exists(out_.kolf_file + ".part"));
+    EXPECT_FALSE(fs::exists(temp_name_beside(out_.kolf_file, "part")));
 }
 
 TEST_F(RollerOutput, ValuesAreHalfTheEnergyTheForceAndTheDissipation) {

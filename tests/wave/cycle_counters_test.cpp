@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "control/temp_names.hpp"
 #include "wave_fixture.hpp"
 
 namespace {
@@ -85,7 +86,7 @@ TEST_F(WaveCycles, NamedWindFileStartsTheWindCount) {
     EXPECT_EQ(block(out, " *** Please check Cycle Number ***", 5),
               (std::vector<std::string>(want.begin() + 1, want.end())));
     EXPECT_TRUE(wm_.cycles.wind_on);
-    EXPECT_FALSE(fs::exists("wind1.dat.tmp"));
+    EXPECT_FALSE(fs::exists(qel::temp_name_beside(std::string("wind1.dat"))));
 
     // A first line without two integers leaves the wind off.
     wm_ = qel::wave_model{};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/fatal.hpp"
+#include "control/temp_names.hpp"
 #include "kolf/kolf_model.hpp"
 #include "kolf_reader.hpp"
 #include "record_pass_fixture.hpp"
@@ -79,7 +80,7 @@ TEST_F(kolf_out_test, three_records_make_three_hourly_steps_of_the_record_index)
         EXPECT_EQ(dataset_of("RadStress").found, c.radstress) << c.irs;
         EXPECT_EQ(dataset_of("Breaking_Dissipation").found, c.breaking) << c.ibre;
         EXPECT_FALSE(dataset_of("Water_Level").found);
-        EXPECT_FALSE(fs::exists("waves.h5.part"));
+        EXPECT_FALSE(fs::exists(temp_name_beside(std::string("waves.h5"), "part")));
     }
 }
 
@@ -170,15 +171,16 @@ TEST_F(kolf_out_test, a_rerun_replaces_the_file_and_a_later_record_appends) {
     const dataset d = dataset_of("Height", 6);
     EXPECT_EQ(d.times, (std::vector<double>{1.0}));
     EXPECT_EQ(d.last, std::vector<float>(6, 7.0f));
-    EXPECT_FALSE(fs::exists("waves.h5.part"));
+    EXPECT_FALSE(fs::exists(temp_name_beside(std::string("waves.h5"), "part")));
 }
 
 TEST_F(kolf_out_test, a_failed_first_record_leaves_the_old_file_whole) {
     write_record(1);
     const auto size = fs::file_size("waves.h5");
     // the file's folder taken away for the temporary name: a directory in its place
-    fs::create_directory("waves.h5.part");
-    write("waves.h5.part/x", "x");
+    const std::string part = temp_name_beside(std::string("waves.h5"), "part");
+    fs::create_directory(part);
+    write(part + "/x", "x");
     fatal_console([&] { wave_kolf_write(wm_, 1); });
     EXPECT_EQ(fs::file_size("waves.h5"), size);
     EXPECT_EQ(dataset_of("Height").times, (std::vector<double>{1.0}));

@@ -11,6 +11,7 @@
 
 #include "control/fatal.hpp"
 #include "control/fixed_format.hpp"
+#include "control/temp_names.hpp"
 #include "record_pass_fixture.hpp"
 #include "wave/text_outputs.hpp"
 
@@ -80,7 +81,7 @@ TEST_F(setup_outputs_test, the_setup_file_is_opened_by_the_options_and_the_steer
         console([&] { wave_open_field_outputs(wm_, 1); });
         wm_.outs = wave_text_outputs{};
         EXPECT_EQ(file_lines("setup.wav"), c.lines) << c.what;
-        EXPECT_FALSE(fs::exists("setup.wav.part")) << c.what;
+        EXPECT_FALSE(fs::exists(temp_name_beside(std::string("setup.wav"), "part"))) << c.what;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control/fatal.hpp"
+#include "control/temp_names.hpp"
 #include "record_pass_fixture.hpp"
 #include "wave/kolf_out.hpp"
 
@@ -185,7 +186,7 @@ TEST_F(text_outputs_test, a_file_replaced_keeps_its_old_content_until_the_new_he
     f.commit();
     f.close();
     EXPECT_EQ(file_lines("wavfld"), std::vector<std::string>{"new"});
-    EXPECT_FALSE(fs::exists("wavfld.part"));
+    EXPECT_FALSE(fs::exists(temp_name_beside(std::string("wavfld"), "part")));
 }
 
 TEST_F(text_outputs_test, a_file_that_cannot_be_written_ends_the_run_naming_it) {
