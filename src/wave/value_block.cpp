@@ -1,5 +1,7 @@
 #include "wave/value_block.hpp"
 
+#include <cmath>
+
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
@@ -107,13 +109,17 @@ void read_grid_rows(line_reader& in, const std::string& kind, const std::string&
     for (int j = nj; j >= 1; --j) {
         const auto in_range = [&](std::size_t k, float v, long line) {
             if (!range || (v >= range->lo && v <= range->hi)) return;
+            if (std::fabs(v) >= range->marker_lo && std::fabs(v) <= range->marker_hi) return;
             const int i = static_cast<int>(k) / per_cell + 1;
             const std::string part = per_cell == 2 ? (k % 2 == 0 ? "U of " : "V of ") : "";
-            diag_error(kind + " " + in.name() + ", line " + std::to_string(line) + ": the value " +
-                           free_number(v) + " (" + part + "cell i = " + std::to_string(i) +
-                           " of row j = " + std::to_string(j) + ") is outside " + free_number(range->lo) +
-                           " to " + free_number(range->hi) + range->unit,
-                       "  No sea holds it: give the " + noun + " within that range");
+            diag_error(
+                kind + " " + in.name() + ", line " + std::to_string(line) + ": the value " + free_number(v) +
+                    " (" + part + "cell i = " + std::to_string(i) + " of row j = " + std::to_string(j) +
+                    ") is outside " + free_number(range->lo) + " to " + free_number(range->hi) + range->unit,
+                "  No sea holds it: give the " + noun + " within that range" +
+                    (range->marker_hi > 0.0f ? " (or mark a missing one by " + free_number(range->marker_lo) +
+                                                   " to " + free_number(range->marker_hi) + " in size)"
+                                             : std::string()));
         };
         const value_block b = read_value_block(in, std::span<float>(row), in_range);
         if (!b.complete() || b.values_read < n)

@@ -62,10 +62,14 @@ long next_filled_line(line_reader& in, std::string& text);
 struct value_range {
     float lo = 0.0f, hi = 0.0f;
     const char* unit = "";  // " m", " m/s"; empty for a number without unit
+    // A marker of no value, taken as it is: a size from marker_lo to
+    // marker_hi (0 to 0: none).
+    float marker_lo = 0.0f, marker_hi = 0.0f;
 };
 
-// Water levels of the wave model's level file, m.
-inline constexpr value_range wave_level_range{-100.0f, 100.0f, " m"};
+// Water levels of the wave model's level file, m; a level of 900 to 10000
+// in size (-999) marks a missing one.
+inline constexpr value_range wave_level_range{-100.0f, 100.0f, " m", 900.0f, 10000.0f};
 
 // The rows of a gridded wave input file, the one way every such file is
 // read: nj rows, top row (j = nj) first, each of ni cells of `per_cell`

@@ -144,7 +144,8 @@ bool spectrum_read_table(line_reader& in, int nf, int nd, spec_table& t, const s
                        ", direction bin " + std::to_string(m) +
                        (below ? " is below 0" : " is above " + free_number(spec_density_max)),
                    "  Its header is on line " + std::to_string(header_line) +
-                       "; energy densities (m2/(Hz rad)) are 0 to " + free_number(spec_density_max));
+                       "; energy densities (m2/(Hz rad)) are " +
+                       (below ? std::string("0 or above") : "0 to " + free_number(spec_density_max)));
     };
     const value_block b = read_block(in, std::span<float>(v), non_negative);
     if (block_ended(
