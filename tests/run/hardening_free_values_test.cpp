@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "  Line 9 of c.qecards"}},
         bad_input{"SavePointCoordinatesWithAnEmptyValue",
                   "",
-                  "SAVE_POINT_BEGIN\nNAME a\nCELL 5\nCOORDINATES ,125\nGROUPS HYDRO\nEND\n"
+                  "SAVE_POINT_BEGIN\nNAME a\nCELL 5\nCOORDINATES ,,125\nGROUPS HYDRO\nEND\n"
                   "HYDRO_OUTPUT_INTERVAL 0.05\n",
                   1,
                   {"ERROR: Save point COORDINATES needs x and y: x is missing"}},

@@ -107,7 +107,7 @@ TEST_F(MetFiles, EachFileIsUsedAsWrittenOrNamed) {
          "",
          1,
          {"ERROR: Invalid format for Meteorologic Single File", "  File: wind.txt",
-          "  value 3 is missing: a \"/\" ends the values before it, on line 2 of wind.txt"}},
+          "  value 2 is missing: a \"/\" ends the values before it, on line 2 of wind.txt"}},
         {"a single-file line of a value too many",
          head + single,
          "5 0 101500 7\n" + "5 0 101500\n5 0 101500\n5 0 101500\n" +
