@@ -110,7 +110,7 @@ TEST_F(MetFiles, EachFileIsUsedAsWrittenOrNamed) {
           "  value 2 is missing: a \"/\" ends the values before it, on line 2 of wind.txt"}},
         {"a single-file line of a value too many",
          head + single,
-         "5 0 101500 7\n" + "5 0 101500\n5 0 101500\n5 0 101500\n" +
+         std::string("5 0 101500 7\n") + "5 0 101500\n5 0 101500\n5 0 101500\n" +
              single_records(4, {"98000", "98000", "98000", "98000"}),
          "",
          0,
@@ -119,7 +119,7 @@ TEST_F(MetFiles, EachFileIsUsedAsWrittenOrNamed) {
           "  Later lines holding more are not named"}},
         {"a wind of 1e30",
          head + single,
-         "1e30 0 101500\n" + "5 0 101500\n5 0 101500\n5 0 101500\n" +
+         std::string("1e30 0 101500\n") + "5 0 101500\n5 0 101500\n5 0 101500\n" +
              single_records(4, {"98000", "98000", "98000", "98000"}),
          "",
          0,

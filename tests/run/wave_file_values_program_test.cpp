@@ -57,7 +57,8 @@ TEST_F(WaveFileValues, ValuesLeftOutOrNoSeaHoldsStopTheRunNamingThem) {
          "",
          opts,
          "",
-         {"ERROR: Depth file case.dep, line 2: expected 4 depths of row j = 3, read 2; found \"/\""}},
+         {"ERROR: Depth file case.dep, line 2: expected 4 depths of row j = 3, read 2; value 3 is missing: a "
+          "\"/\" ends the values before it"}},
         {"densities with an empty value",
          dep,
          "1 3\n0.1\n1 0 0 0.1 0\n1,,1\n",
