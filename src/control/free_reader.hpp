@@ -58,9 +58,9 @@ namespace qel {
 class line_reader;
 
 enum class read_status {
-    ok,           // every value asked for was read (or the read ended at "/")
-    end_of_file,  // the line or file ran out before all values were read
-    bad_data,     // a value could not be read as the target's type
+    ok,             // every value asked for was read (or the read ended at "/")
+    end_of_file,    // the line or file ran out before all values were read
+    bad_data,       // a value could not be read as the target's type
     missing_value,  // values required: a null value or a "/" stood where a value was asked for
 };
 
