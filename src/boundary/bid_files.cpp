@@ -124,19 +124,19 @@ struct bid_line {
 bool next_values(line_reader& in, const std::string& file, bid_line& l) {
     while (in.next()) {
         free_reader r(in.line());
+        r.require_values();  // no "/" and no empty value: every cell written is read
         std::vector<int> v;
         for (;;) {
             const int before = r.values_read();
             int x = 0;
-            if (r.read(x) == read_status::bad_data)
+            if (const read_status st = r.read(x);
+                st == read_status::bad_data || st == read_status::missing_value)
                 read_failed(file, "  " + r.describe() + " on line " + std::to_string(in.line_number()) +
                                       " of " + file);
             if (r.values_read() == before) break;
             v.push_back(x);
         }
-        // Text the read did not reach (an empty value between two commas):
-        // named, not passed over.
-        if (!r.ended_by_slash() && !r.rest_of_line().empty())
+        if (!r.rest_of_line().empty())
             read_failed(file, "  could not read \"" + std::string(r.rest_of_line()) + "\" on line " +
                                   std::to_string(in.line_number()) + " of " + file);
         if (v.empty()) continue;  // a blank line

@@ -12,6 +12,7 @@
 #include "boundary/bnd_block.hpp"
 #include "boundary/bnd_card_values.hpp"
 #include "boundary/bnd_subblock_loop.hpp"
+#include "boundary/tdb_harmonics.hpp"
 #include "boundary/tide_table.hpp"
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
@@ -303,6 +304,10 @@ void station_block_read(line_reader& cards, bnd_block_values& b) {
     for (std::size_t k = 0; k < ntide_const; ++k) {
         phase[k] = pa[2 * k] * deg2rad_f;
         amp[k] = pa[2 * k + 1];
+        if (amp[k] < 0.0f)
+            tide_amplitude_negative(file, amp[k],
+                                    "  Station " + b.station + ", constituent " +
+                                        std::string(text_trimmed(tide_const_table(2000).name[k])));
     }
     std::vector<int> list;
     if (have_list) {

@@ -39,13 +39,19 @@ void read_pairs(line_reader& in, const std::string& file, int n, mat1<float>* am
                    "  the end of the file was reached");
     if (!amp) return;
     free_reader r(in.line());
+    r.require_values();
     if (std::string(what) == "water level") {
         int node = 0;
         r.read(node);
     }
-    for (int k = 1; k <= n; ++k)
+    for (int k = 1; k <= n; ++k) {
         if (r.read((*amp)(i, k), (*pha)(i, k)) != read_status::ok)
             tdb_read_failed(file, r, free_line(std::string(what) + " constants of line", in.line_number()));
+        if ((*amp)(i, k) < 0.0f)
+            tide_amplitude_negative(
+                file, (*amp)(i, k),
+                free_line(std::string("  The ") + what + " constant", k, "on line", in.line_number()));
+    }
 }
 
 }  // namespace
@@ -72,6 +78,7 @@ void tdb_read_tdb(const std::string& file, int nsub, const vec1<int>& nodemap, b
         int n = 0;
         {
             free_reader r(in);
+            r.require_values();
             if (r.read(n) != read_status::ok) tdb_read_failed(file, r, "number of constituents");
         }
         if (n > tdb_max_file_const)
@@ -82,6 +89,7 @@ void tdb_read_tdb(const std::string& file, int nsub, const vec1<int>& nodemap, b
         h.speed.assign(static_cast<std::size_t>(n), 0.0f);
         for (int k = 1; k <= n; ++k) {
             free_reader r(in);
+            r.require_values();
             float freq = 0, unused1 = 0, unused2 = 0;
             std::string nm;
             if (r.read(freq, unused1, unused2, nm) != read_status::ok)
@@ -92,6 +100,7 @@ void tdb_read_tdb(const std::string& file, int nsub, const vec1<int>& nodemap, b
         int m = 0;
         {
             free_reader r(in);
+            r.require_values();
             if (r.read(m) != read_status::ok) tdb_read_failed(file, r, "number of node records");
         }
         const int quarter = m >= 4 ? m / 4 : 0;
@@ -103,6 +112,7 @@ void tdb_read_tdb(const std::string& file, int nsub, const vec1<int>& nodemap, b
             int node = 0;
             {
                 free_reader r(in.line());
+                r.require_values();
                 if (r.read(node) != read_status::ok)
                     tdb_read_failed(file, r, free_line("  node record", rec));
             }

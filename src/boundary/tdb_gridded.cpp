@@ -110,22 +110,27 @@ void tdb_read_grid(const std::string& file, tdb_grid_kind kind, tdb_grid& g) {
         float lonmax = 0, latmax = 0, undefp = 0;
         {
             free_reader r(in);
+            r.require_values();
             if (r.read(g.lonmin, lonmax) != read_status::ok) grid_read_failed(file, r, "longitude range");
         }
         {
             free_reader r(in);
+            r.require_values();
             if (r.read(g.latmin, latmax) != read_status::ok) grid_read_failed(file, r, "latitude range");
         }
         {
             free_reader r(in);
+            r.require_values();
             if (r.read(g.dlon, g.dlat) != read_status::ok) grid_read_failed(file, r, "grid spacing");
         }
         {
             free_reader r(in);
+            r.require_values();
             if (r.read(g.nlon, g.nlat) != read_status::ok) grid_read_failed(file, r, "grid size");
         }
         {
             free_reader r(in);
+            r.require_values();
             if (r.read(g.undef, undefp) != read_status::ok) grid_read_failed(file, r, "undefined values");
         }
         if (std::fabs(g.undef - undefp) > 1.0e-5f)
@@ -151,12 +156,19 @@ void tdb_read_grid(const std::string& file, tdb_grid_kind kind, tdb_grid& g) {
                 const int kend = std::min(k + 29, g.nlon);
                 {
                     free_reader r(in);
-                    for (int i = k; i <= kend; ++i)
+                    r.require_values();
+                    for (int i = k; i <= kend; ++i) {
                         if (r.read(g.amp(i, j)) != read_status::ok)
                             grid_read_failed(file, r, free_line(" amplitudes of row", j, ", column", i));
+                        if (g.amp(i, j) < 0.0f && std::fabs(g.amp(i, j) - g.undef) > 1.0e-5f)
+                            tide_amplitude_negative(file, g.amp(i, j),
+                                                    free_line("  Row", j, ", column", i, "on line") + " " +
+                                                        std::to_string(r.line_number()));
+                    }
                 }
                 {
                     free_reader r(in);
+                    r.require_values();
                     for (int i = k; i <= kend; ++i)
                         if (r.read(g.pha(i, j)) != read_status::ok)
                             grid_read_failed(file, r, free_line(" phases of row", j, ", column", i));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/fixed_format.hpp"
 #include "control/math_constants.hpp"
+#include "control/messages.hpp"
 
 namespace qel {
 
@@ -44,6 +46,12 @@ void tdb_vector_mean(int n, const float* w, const float* a, const float* phi, fl
     const float c = std::clamp(sc / amp, -1.0f, 1.0f);
     pha = std::acos(c) / deg2rad_f;
     if (ss < 0.0f) pha = 360.0f - pha;
+}
+
+void tide_amplitude_negative(const std::string& file, float amp, const std::string& where) {
+    diag_error("Tidal amplitude below 0 in " + file, where + ": " + free_number(amp),
+               "  Amplitudes are 0 or above: a constituent of amplitude -a is one of amplitude a with its "
+               "phase turned by 180 degrees");
 }
 
 }  // namespace qel

@@ -43,4 +43,10 @@ inline bool tdb_name_is(std::string_view name, std::string_view word) {
     return name.substr(0, word.size()) == word;
 }
 
+// A tidal amplitude below 0, in a station file or a database, stops the run
+// naming the file, the place (`where`, a line of its own) and the value: an
+// amplitude is 0 or above (a constituent of -a is one of a whose phase is
+// turned by 180 degrees: write it so).
+[[noreturn]] void tide_amplitude_negative(const std::string& file, float amp, const std::string& where);
+
 }  // namespace qel

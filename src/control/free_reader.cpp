@@ -130,8 +130,23 @@ std::string_view free_reader::rest_of_line() const {
     return r;
 }
 
+bool free_reader::fail_missing(bool null_value) {
+    ended_ = true;
+    missing_null_ = null_value;
+    status_ = read_status::missing_value;
+    return false;
+}
+
 bool free_reader::begin_value(value_kind k) {
-    if (ended_) return false;
+    if (ended_) {
+        // A "/" glued to the last number read ended the values early.
+        if (required_ && slash_ && status_ == read_status::ok) {
+            ++asked_;
+            return fail_missing(false);
+        }
+        return false;
+    }
+    ++asked_;
     kind_ = k;
     switch (next_item()) {
         case item::value:
@@ -146,9 +161,11 @@ bool free_reader::begin_value(value_kind k) {
             }
             return true;
         case item::null:
+            if (required_) return fail_missing(true);
             return false;
         case item::slash:
             ended_ = slash_ = true;
+            if (required_) return fail_missing(false);
             return false;
         case item::end:
             ended_ = true;
@@ -302,6 +319,12 @@ long free_reader::line_number() const {
     return in_ ? in_->line_number() : 0;
 }
 
+std::string free_reader::missing_text() const {
+    if (status_ != read_status::missing_value) return {};
+    return "value " + std::to_string(asked_) + " is missing: " +
+           (missing_null_ ? "nothing stands between two commas" : "a \"/\" ends the values before it");
+}
+
 std::string free_reader::describe() const {
     std::string where;
     if (in_) where = " on line " + std::to_string(in_->line_number()) + " of " + in_->name();
@@ -317,6 +340,8 @@ std::string free_reader::describe() const {
                                                      : "text";
             return "could not read \"" + token_ + "\" as " + what + where;
         }
+        case read_status::missing_value:
+            return missing_text() + (in_ ? "," + where : std::string());
     }
     return {};
 }

@@ -35,6 +35,12 @@
 // - A text target takes the token as written (without its quotes).
 // - Once a read has ended (slash, end of file, bad data) every later call
 //   returns the same status and leaves its target unchanged.
+// - Values required (require_values()): for a file whose every value is
+//   needed, a null value or a "/" where a value is asked for does not leave
+//   the target as it was: the read ends with missing_value, and describe()
+//   names the value (its place in the read) and what stood there. The "/"
+//   and null rules above hold only for reads that keep this off (card lines,
+//   whose later values are optional).
 //
 // Errors are returned, not thrown: the caller turns a status into its own
 // message (describe() gives a plain account of the failure to include).
@@ -52,9 +58,10 @@ namespace qel {
 class line_reader;
 
 enum class read_status {
-    ok,           // every value asked for was read (or the read ended at "/")
-    end_of_file,  // the line or file ran out before all values were read
-    bad_data,     // a value could not be read as the target's type
+    ok,             // every value asked for was read (or the read ended at "/")
+    end_of_file,    // the line or file ran out before all values were read
+    bad_data,       // a value could not be read as the target's type
+    missing_value,  // values required: a null value or a "/" stood where a value was asked for
 };
 
 template <class T>
@@ -73,6 +80,9 @@ public:
     explicit free_reader(std::string_view line);
     // Reads values from the lines of `in`, starting with its next line.
     explicit free_reader(line_reader& in);
+
+    // Every value asked for from now on is required (see the rules above).
+    void require_values() { required_ = true; }
 
     free_reader(const free_reader&) = delete;
     free_reader& operator=(const free_reader&) = delete;
@@ -101,7 +111,7 @@ public:
     template <class T>
     read_status read(std::span<T> values) {
         for (T& v : values)
-            if (read(v) != read_status::ok || ended_) break;
+            if (read(v) != read_status::ok || (ended_ && !required_)) break;
         return status_;
     }
     template <class T>
@@ -114,6 +124,12 @@ public:
     bool ended_by_slash() const { return slash_; }
     // How many targets were given a value (null values do not count).
     int values_read() const { return count_; }
+    // On missing_value: the place of the missing value in the read (1 for
+    // the first value asked for).
+    int missing_place() const { return asked_; }
+    // On missing_value: "value 3 is missing: nothing stands between two
+    // commas" (describe() without the line); empty otherwise.
+    std::string missing_text() const;
     // On bad data: the text that could not be read.
     const std::string& bad_text() const { return token_; }
     // The text of the current line that the read has not reached, leading
@@ -129,6 +145,7 @@ public:
     // A plain account of a failed read, such as
     //   could not read "2.5" as an integer on line 4 of grid.cart
     //   the end of the file was reached on line 9 of grid.cart
+    //   value 3 is missing: a "/" ends the values before it, on line 2 of a.bid
     // (without the line part for a reader on a single line).
     std::string describe() const;
 
@@ -143,6 +160,7 @@ private:
     bool begin_value(value_kind k);
     read_status end_value();
     read_status fail_bad();
+    bool fail_missing(bool null_value);
     bool parse_integer(long long& x) const;
     template <class T>
     bool parse_real(T& x) const;
@@ -156,6 +174,9 @@ private:
     bool quoted_ = false;       // the current token was quoted
     bool ended_ = false;        // the read has ended (any reason)
     bool slash_ = false;
+    bool required_ = false;
+    bool missing_null_ = false;  // the missing value was a null value (else a "/")
+    int asked_ = 0;              // targets asked for
     read_status status_ = read_status::ok;
     value_kind kind_ = kind_text;
     int count_ = 0;

@@ -42,8 +42,40 @@ curv_validity pres_validity(const met_state& ms) {
     return {ms.pres_undef, ms.pres_min, ms.pres_max, met_pres_default(ms)};
 }
 
+// Wind components of the record outside the valid range (after the wind
+// factor) are not used: each cell takes the valid corners of its wind-grid
+// cell, or the default wind where none is. The first record holding any is
+// named with their number.
+void check_wind_range(met_state& ms) {
+    if (ms.vel_range_warned) return;
+    long count = 0;
+    int fi = 0, fj = 0;
+    float first = 0.0f;
+    for (int i = 1; i <= ms.wgrid_ni; ++i)
+        for (int j = 1; j <= ms.wgrid_nj; ++j)
+            for (const float w : {ms.wgrid_u(i, j), ms.wgrid_v(i, j)}) {
+                if (std::fabs(w - ms.vel_undef) <= 0.001f || (w > ms.vel_min && w < ms.vel_max)) continue;
+                if (count++ == 0) {
+                    fi = i;
+                    fj = j;
+                    first = w;
+                }
+            }
+    if (count == 0) return;
+    ms.vel_range_warned = true;
+    diag_warning("Gridded wind outside the valid range of " + free_number(ms.vel_min) + " to " +
+                     free_number(ms.vel_max) + " m/s: " + ms.wnd_file,
+                 "  Components outside it: " + std::to_string(count) + " in the record at " +
+                     free_number(ms.wnd_t2) + " hrs; the first, " + free_number(first) + " m/s, at row " +
+                     std::to_string(fi) + ", column " + std::to_string(fj),
+                 "  They are not used: a cell takes the valid corners around it, or " +
+                     free_number(ms.vel_default) + " m/s where none is valid",
+                 "  Values outside the range in later records are not named");
+}
+
 // The new record's wind on the cells, in grid axes.
 void wind_to_cells(const grid_geom& g, met_state& ms) {
+    check_wind_range(ms);
     const int nt = g.ncells_total;
     interp_vec_curv2tel(ms.wgrid_ni, ms.wgrid_nj, nt, nt, ms.wgrid_cell, ms.wgrid_wt, vel_validity(ms),
                         ms.wgrid_u, ms.wndx_next, ms.wgrid_v, ms.wndy_next);
@@ -99,10 +131,16 @@ void read_wind_records(const grid_geom& g, const met_clock& clk, float T, float 
     const int nt = g.ncells_total;
     int st = 0;
     while (ms.wnd_t2 < T) {
+        const bool first = ms.wnd_stream.records == 0;
         ms.wnd_t1 = ms.wnd_t2;
         shift_wind(nt, ms);
         read(ms.wnd_stream, ms.wgrid_ni, ms.wgrid_nj, clk.start_day, ms.wnd_t2, ms.wgrid_u, ms.wgrid_v, st);
         if (st != 0) break;
+        if (first && ms.wnd_t2 > T)
+            diag_warning("The meteorological file starts after the time of the run: " + ms.wnd_file,
+                         "  Its first record lies at " + free_number(ms.wnd_t2) + " hrs, the run is at " +
+                             free_number(clk.timehrs) + " hrs",
+                         "  Until that record the wind rises from 0 to it");
         scale_record(a, ms);
         wind_to_cells(g, ms);
     }

@@ -41,7 +41,35 @@ std::string date_text(int year, int month, int day, int hour, int minute) {
     return b;
 }
 
-[[noreturn]] void bad_data(met_stream& s, const std::string& what, const std::string& where);
+// What makes a record date one no calendar has ("month 13"); empty for a
+// real date and time.
+std::string date_fault(int year, int month, int day, int hour, int minute) {
+    if (month < 1 || month > 12) return "month " + std::to_string(month);
+    if (day < 1 || day > 31 || day_to_ymd(julian_day(year, month, day)).day != day)
+        return "day " + std::to_string(day) + " of month " + std::to_string(month);
+    if (hour < 0 || hour > 23) return "hour " + std::to_string(hour);
+    if (minute < 0 || minute > 59) return "minute " + std::to_string(minute);
+    return {};
+}
+
+// A record date no calendar has stops the run naming it and its line.
+void check_record_date(met_stream& s, int year, int month, int day, int hour, int minute) {
+    const std::string fault = date_fault(year, month, day, hour, minute);
+    if (fault.empty()) return;
+    const std::string file = s.name;
+    const long line = s.in->line_number();
+    s.close();
+    diag_error("Meteorological record of a date no calendar has: " + file,
+               "  Line " + std::to_string(line) + ": " + date_text(year, month, day, hour, minute) + " (" +
+                   fault + ")",
+               "  Months are 1 to 12, days 1 to the month's last, hours 0 to 23, minutes 0 to 59");
+}
+
+[[noreturn]] void bad_data(met_stream& s, const std::string& what, const std::string& where) {
+    const std::string file = s.name;
+    s.close();
+    diag_error(what, "  File: " + file, "  " + where);
+}
 
 // One block of nrows x ncols reals in file order (row by row, column
 // fastest) into a(i, j), times `scale`. False when the file ends inside
@@ -51,9 +79,15 @@ bool read_block(met_stream& s, int nrows, int ncols, mat1<float>& a, float scale
     const std::size_t n = static_cast<std::size_t>(nrows) * static_cast<std::size_t>(ncols);
     s.buf.resize(n);
     free_reader r(*s.in);
-    const read_status st = r.read(std::span<float>(s.buf.data(), n));
-    if (st == read_status::bad_data) bad_data(s, std::string("Invalid value in ") + what, r.describe());
-    if (st != read_status::ok) return false;
+    r.require_values();
+    if (const read_status st = r.read(std::span<float>(s.buf.data(), n)); st != read_status::ok) {
+        // A "/" or an empty value would leave values of the grid unread.
+        if (st == read_status::missing_value)
+            bad_data(s, "Missing value in an Oceanweather block",
+                     free_line("Block of", nrows, "x", ncols, "values:") + " " + r.describe());
+        if (st == read_status::bad_data) bad_data(s, std::string("Invalid value in ") + what, r.describe());
+        return false;
+    }
     std::size_t q = 0;
     for (int i = 1; i <= nrows; ++i)
         for (int j = 1; j <= ncols; ++j) {
@@ -106,15 +140,10 @@ bool ow_header(met_stream& s, int nrows, int ncols, double start_day, float& tim
             "  Record of " + date_text(y, mo, d, h, mi),
             free_line("  Grid of the record:", ni, "x", nj, ", of the first record:", nrows, "x", ncols));
     }
+    check_record_date(s, y, mo, d, h, mi);
     time = record_hours(y, mo, d, static_cast<double>(h) + static_cast<double>(mi) / 60.0, start_day);
     record_follows(s, time, date_text(y, mo, d, h, mi) + ", line " + std::to_string(s.in->line_number()));
     return true;
-}
-
-[[noreturn]] void bad_data(met_stream& s, const std::string& what, const std::string& where) {
-    const std::string file = s.name;
-    s.close();
-    diag_error(what, "  File: " + file, "  " + where);
 }
 
 }  // namespace
@@ -228,8 +257,19 @@ void met_single_read(met_stream& s, int nrows, int ncols, float& time, mat1<floa
     for (int i = 1; i <= nrows; ++i)
         for (int j = 1; j <= ncols; ++j) {
             free_reader r(*s.in);
+            r.require_values();
             const read_status st = r.read(u(i, j), v(i, j), p(i, j));
-            if (st == read_status::ok) continue;
+            if (st == read_status::ok) {
+                // u v p end their line: a value more is named once per file.
+                if (const std::string_view rest = r.rest_of_line(); !rest.empty() && !s.extra_named) {
+                    s.extra_named = true;
+                    diag_warning("A value too many on a line of the Meteorologic Single File: " + s.name,
+                                 "  Line " + std::to_string(r.line_number()) + ": \"" + std::string(rest) +
+                                     "\" follows the values u v p and is not used",
+                                 "  Later lines holding more are not named");
+                }
+                continue;
+            }
             if (st == read_status::end_of_file) {
                 s.close();
                 diag_warning("End of Meteorologic Single File Reached");
@@ -264,6 +304,7 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
         !met_column_int(line, 9, 10, h))
         bad_data(s, "Invalid format for Meteorologic Fleet File",
                  "header on line " + std::to_string(s.in->line_number()) + ": " + line);
+    check_record_date(s, y, mo, d, h, 0);
     time = record_hours(y, mo, d, static_cast<double>(h), start_day);
     record_follows(s, time, date_text(y, mo, d, h, 0) + ", line " + std::to_string(s.in->line_number()));
     // one value per line: the speeds, then the directions

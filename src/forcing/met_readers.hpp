@@ -35,6 +35,7 @@ struct met_stream {
     int records = 0;          // records read
     float last_time = 0.0f;   // time of the last record read (h from the start)
     std::string last_record;  // that record as messages name it
+    bool extra_named = false;  // a line holding a value too many was named
     bool is_open() const { return in != nullptr; }
     void close() { in.reset(); }
 };

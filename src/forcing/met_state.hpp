@@ -79,6 +79,7 @@ struct met_state : met_fields {
     // the lows of the deepest storms (870 hPa) included.
     float pres_undef = -9999.0f, pres_min = 85000.0f, pres_max = 110000.0f, pres_default = -9999.0f;
     bool pres_range_warned = false;  // pressures outside the valid range were named
+    bool vel_range_warned = false;   // winds outside the valid range were named
     int wnd_smooth = 0;
     int pres_smooth = 5;
     met_stream wnd_stream, pres_stream;         // the open wind (single, fleet) and pressure files

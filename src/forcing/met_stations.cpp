@@ -111,14 +111,22 @@ void metsta_file_read(const std::string& name, const std::string& folder, double
         std::string line;
         for (int k = 0; k < 2 && std::getline(in, line); ++k) {
         }
+        long number = 2;
         while (std::getline(in, line)) {
+            ++number;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             free_reader r(line);
+            r.require_values();
             int yr = 0, mo = 0, dy = 0, hr = 0, mi = 0;
             std::array<float, 8> v{};
             r.read(yr, mo, dy, hr, mi);
             r.read(std::span<float>(v));
+            if (r.status() == read_status::missing_value)
+                diag_error("Missing value in Met Station File: " + file,
+                           "  " + r.describe() + " on line " + std::to_string(number),
+                           "  A line holds the date and time and 8 values");
             if (r.status() != read_status::ok) break;
+
             const float d = v[0], s = v[1];
             if (std::fabs(d - 999.0f) < 1.0e-4f || std::fabs(s - 99.0f) < 1.0e-4f) continue;
             const double j = julian_date(yr, mo, dy, hr, mi, 0);

@@ -77,12 +77,27 @@ void read_xy_file(const std::string& flow_path, met_state& ms) {
     input_guard_add(ms.wgrid_xyfile, "wind location/coordinate file");
     const long expected = static_cast<long>(ms.wgrid_ni) * ms.wgrid_nj;
     long got = 0;
+    bool extra_named = false;
     try {
         line_reader in(ms.wgrid_xyfile);
         for (int i = 1; i <= ms.wgrid_ni; ++i)
             for (int j = 1; j <= ms.wgrid_nj; ++j) {
                 free_reader r(in);
+                r.require_values();
                 const read_status st = r.read(ms.wgrid_x(i, j), ms.wgrid_y(i, j));
+                if (st == read_status::missing_value)
+                    diag_error("Missing value in wind location/coordinate file: " + ms.wgrid_xyfile,
+                               "  " + r.describe(), "  Each point is a line x y");
+                // x y end their line: a value more is named once.
+                if (const std::string_view rest = r.rest_of_line();
+                    st == read_status::ok && !rest.empty() && !extra_named) {
+                    extra_named = true;
+                    diag_warning(
+                        "A value too many on a line of the wind location/coordinate file: " + ms.wgrid_xyfile,
+                        "  Line " + std::to_string(r.line_number()) + ": \"" + std::string(rest) +
+                            "\" follows the point x y and is not used",
+                        "  Later lines holding more are not named");
+                }
                 if (st == read_status::end_of_file)
                     diag_error(
                         "Wind location/coordinate file ends early: " + ms.wgrid_xyfile,

@@ -86,9 +86,10 @@ int check_cell_dataset(hid_t group, const cell_dataset_ref& d, int nvalues, bool
     int ntimes = 0;
     ko_get_dataset_num_times(group, ntimes, status);
     if (status < 0 || ntimes < 1) refuse(d, "Dataset holds no time step");
-    int n = 0;
-    ko_get_dset_num_values(group, n, status);
-    if (status < 0) n = static_cast<int>(dims[1]);
+    int counted = 0;
+    ko_get_dset_num_values(group, counted, status);
+    // The stored size as it is: one beyond an int (2^32 + 24) is no grid's.
+    const long long n = status < 0 ? dims[1] : counted;
     if (n != nvalues)
         refuse(d, "Dataset does not match the grid", "  Values in the dataset: " + std::to_string(n),
                grid_count_line(nvalues, per_node));

@@ -23,6 +23,7 @@ int read_code(read_status st) {
         case read_status::end_of_file:
             return -1;
         case read_status::bad_data:
+        case read_status::missing_value:
             return 1;
     }
     return 1;

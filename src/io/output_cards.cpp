@@ -428,12 +428,18 @@ bool output_cards(std::string_view name, line_reader& cards, output_ctl& oc) {
         case act::increment:
             // Seconds, or the unit word after the value.
             card_read_real(cards, "sec", "sec", oc.obs[static_cast<std::size_t>(a.index - 1)].increment);
+            // 0 or below would write a record at every step.
+            card_check_range(cards, name, oc.obs[static_cast<std::size_t>(a.index - 1)].increment,
+                             card_range::positive());
             break;
         case act::obs_begin:
             read_obs_cell_list(cards, a.index, oc.obs, oc.obs_cells_on);
             break;
         case act::interval:
             card_read_real(cards, "hrs", "sec", oc.savept[static_cast<std::size_t>(a.index - 1)].interval);
+            // In hours, as written: 0 or below would write a record at every step.
+            card_check_range(cards, name, oc.savept[static_cast<std::size_t>(a.index - 1)].interval / 3600.0,
+                             card_range::positive());
             break;
         case act::sp_label:
             read_card_value(cards, oc.savept_label, 100);

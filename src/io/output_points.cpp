@@ -119,7 +119,14 @@ bool more_cells_of_line(const line_reader& cards, free_reader& r, std::string_vi
                          card_location(cards));
             return true;
         }
-        if (r.ended_by_slash()) return true;
+        if (r.ended_by_slash()) {
+            // Ids after a "/" would be dropped without a word.
+            if (const std::string after(text_trimmed(r.rest_of_line())); !after.empty() && !comment(after))
+                diag_error(std::string(block) + ": a \"/\" stands among the cell ids: \"" + after +
+                               "\" after it would not be read",
+                           "  Separate the ids by blanks or commas", card_location(cards));
+            return true;
+        }
         if (r.values_read() == before) {  // a null value
             if (std::string(text_trimmed(r.rest_of_line())) == rest) return true;
             continue;
@@ -284,7 +291,19 @@ void save_point_block(line_reader& cards, std::array<savept_group, n_savept_grou
         } else if (item == "CELL") {
             r.read(cell);
         } else if (item == "COORDINATES") {
-            xy_given = r.read(x, y) == read_status::ok && r.values_read() >= 3;
+            // Both coordinates are needed: a "/", an empty value or a
+            // line that ends before y stops the run.
+            r.require_values();
+            const read_status st = r.read(x, y);
+            const bool missing_x =
+                st == read_status::missing_value ? r.missing_place() <= 2 : r.values_read() < 2;
+            if (st != read_status::ok)
+                diag_error(
+                    "Save point COORDINATES needs x and y: " +
+                        (st == read_status::bad_data ? r.describe()
+                                                     : std::string(missing_x ? "x" : "y") + " is missing"),
+                    "  " + std::string(text_trimmed(line)), card_location(cards));
+            xy_given = true;
         } else if (item == "GROUPS") {
             // every group named on the line, each word or quoted list of words
             kw = {};

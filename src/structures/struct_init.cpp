@@ -38,8 +38,17 @@ void read_rubble_dataset(const grid_geom& g, const struct_dataset& ds, std::stri
 void rubble_entries(const grid_geom& g, rubblemound& rm, float viscos) {
     read_rubble_dataset(g, rm.rm_mask_dset, "mask", rm.work_mask);
     int n = 0;
-    for (int i = 1; i <= g.ncells; ++i)
+    for (int i = 1; i <= g.ncells; ++i) {
+        // A mask value is a number: NaN or an infinity marks no cell as
+        // mound or not.
+        if (!std::isfinite(rm.work_mask(i)))
+            diag_error(
+                "Rubble-mound mask value is not a finite number", "  File: " + rm.rm_mask_dset.file,
+                "  Path: " + rm.rm_mask_dset.path,
+                "  Cell: " + std::to_string(shown_id(g, i)) + ", value " + std::to_string(rm.work_mask(i)),
+                "  A mound cell has a value above 0, any other cell 0");
         if (rm.work_mask(i) > 0.0f) ++n;
+    }
     rm.nrubble = n;
     if (n == 0) return;
 

@@ -33,6 +33,10 @@ bool file_exists(const std::string& name) {
     return std::filesystem::is_regular_file(name, ec);
 }
 
+// Currents and winds of the wave files, per component.
+constexpr value_range wave_current_range{-20.0f, 20.0f, " m/s"};
+constexpr value_range wave_wind_range{-100.0f, 100.0f, " m/s"};
+
 std::string fail_text(const free_reader& r) {
     return r.status() == read_status::bad_data ? "found \"" + r.bad_text() + "\"" : "the file ends";
 }
@@ -47,28 +51,31 @@ bool first_number(const std::string& line, float& v) {
 // NJ rows of a scalar field, top row first, read as the depth file's rows,
 // into `field` at the cells of the map of orientation imod.
 void read_scalar_field(line_reader& in, const std::string& kind, int NI, int NJ, int imod,
-                       wave_array<float>& field) {
+                       wave_array<float>& field, const value_range* range) {
     std::vector<float> row;
-    read_grid_rows(in, kind, "values", NI, NJ, 1, row, [&](int J, const std::vector<float>& r) {
-        for (int I = 1; I <= NI; ++I) {
-            int i = 0, j = 0;
-            orient_cell(imod, NI, NJ, I, J, i, j);
-            field(i, j) = r[static_cast<std::size_t>(I - 1)];
-        }
-    });
+    read_grid_rows(
+        in, kind, "values", NI, NJ, 1, row,
+        [&](int J, const std::vector<float>& r) {
+            for (int I = 1; I <= NI; ++I) {
+                int i = 0, j = 0;
+                orient_cell(imod, NI, NJ, I, J, i, j);
+                field(i, j) = r[static_cast<std::size_t>(I - 1)];
+            }
+        },
+        range);
 }
 
 // A file of one scalar field: its header "ni nj ..." (checked at set-up),
 // its rows, and nothing after them.
 void read_field_file(const std::string& file, const std::string& kind, int NI, int NJ, int imod,
-                     wave_array<float>& field) {
+                     wave_array<float>& field, const value_range* range = nullptr) {
     try {
         line_reader in(file);
         free_reader h(in);
         int a = 0, b = 0;
         if (h.read(a, b) != read_status::ok)
             diag_error(kind + " " + file + ", line 1: expected ni nj", fail_text(h));
-        read_scalar_field(in, kind, NI, NJ, imod, field);
+        read_scalar_field(in, kind, NI, NJ, imod, field, range);
         check_grid_file_end(
             in, kind, "ni = " + std::to_string(NI) + ", nj = " + std::to_string(NJ) + " rows of values");
     } catch (const io_error& e) {
@@ -81,16 +88,19 @@ void read_field_file(const std::string& file, const std::string& kind, int NI, i
 // NJ rows of NI pairs (U, V) on the input axes, top row first, read as the
 // depth file's rows, placed by the map and the vector table.
 void read_vector_field(line_reader& in, const std::string& kind, int NI, int NJ, int imod,
-                       wave_array<float>& u, wave_array<float>& v) {
+                       wave_array<float>& u, wave_array<float>& v, const value_range& range) {
     std::vector<float> row;
-    read_grid_rows(in, kind, "values", NI, NJ, 2, row, [&](int J, const std::vector<float>& r) {
-        for (int I = 1; I <= NI; ++I) {
-            int i = 0, j = 0;
-            orient_cell(imod, NI, NJ, I, J, i, j);
-            orient_vector(imod, r[static_cast<std::size_t>(2 * I - 2)],
-                          r[static_cast<std::size_t>(2 * I - 1)], u(i, j), v(i, j));
-        }
-    });
+    read_grid_rows(
+        in, kind, "values", NI, NJ, 2, row,
+        [&](int J, const std::vector<float>& r) {
+            for (int I = 1; I <= NI; ++I) {
+                int i = 0, j = 0;
+                orient_cell(imod, NI, NJ, I, J, i, j);
+                orient_vector(imod, r[static_cast<std::size_t>(2 * I - 2)],
+                              r[static_cast<std::size_t>(2 * I - 1)], u(i, j), v(i, j));
+            }
+        },
+        &range);
 }
 
 // The first pass's vector field turned for the second pass (half a turn):
@@ -125,7 +135,9 @@ bool next_eta_block(wave_model& wm) {
             wm.eta_rd.emplace(file);
             // Title line, the first block's line and its rows (read at set-up).
             if (!wm.eta_rd->next() || !wm.eta_rd->next()) return false;
-            read_grid_rows(*wm.eta_rd, kind, "levels", NI, NJ, 1, row, [](int, const std::vector<float>&) {});
+            read_grid_rows(
+                *wm.eta_rd, kind, "levels", NI, NJ, 1, row, [](int, const std::vector<float>&) {},
+                &wave_level_range);
         }
         line_reader& in = *wm.eta_rd;
         float first = 0.0f;
@@ -134,9 +146,12 @@ bool next_eta_block(wave_model& wm) {
         // The block into scratch first: a block that ends early changes nothing.
         wave_array<float>& scratch = wm.pass.eta_block;
         if (scratch.size() != static_cast<std::size_t>(NI) * NJ) scratch.allocate(NI, NJ);
-        read_grid_rows(in, kind, "levels", NI, NJ, 1, row, [&](int J, const std::vector<float>& r) {
-            for (int I = 1; I <= NI; ++I) scratch(I, J) = r[static_cast<std::size_t>(I - 1)];
-        });
+        read_grid_rows(
+            in, kind, "levels", NI, NJ, 1, row,
+            [&](int J, const std::vector<float>& r) {
+                for (int I = 1; I <= NI; ++I) scratch(I, J) = r[static_cast<std::size_t>(I - 1)];
+            },
+            &wave_level_range);
         for (int J = 1; J <= NJ; ++J)
             for (int I = 1; I <= NI; ++I) {
                 g.eta_in(I, J) = scratch(I, J);
@@ -211,7 +226,9 @@ void friction_field(wave_model& wm, int NI, int NJ) {
     wave_grid& g = wm.grid;
     wave_array<float>& fr = wm.solver.fric_field;
     if (o.ibf != 0 && wm.fields.fric_on) {
-        read_field_file(wm.files.fric_file, "Friction field file", NI, NJ, g.imod, fr);
+        // c_f (or Manning's n): 0 to 1
+        static constexpr value_range fric_range{0.0f, 1.0f, ""};
+        read_field_file(wm.files.fric_file, "Friction field file", NI, NJ, g.imod, fr, &fric_range);
     } else {
         wave_print({wave_line("Use friction coef=", o.bf), " "});
         if (wm.spc.hs0 * o.bf > 0.05f && o.ibf == 1) {
@@ -288,7 +305,8 @@ void current_from_file(wave_model& wm, int NI, int NJ) {
             diag_error("Current file " + file + ", line " + std::to_string(in.line_number()) +
                        ": expected the index line of a current block");
         wave_print({wave_line("Current Index =", index), " "});
-        read_vector_field(in, "Current file", NI, NJ, g.imod, wm.solver.cell_u, wm.solver.cell_v);
+        read_vector_field(in, "Current file", NI, NJ, g.imod, wm.solver.cell_u, wm.solver.cell_v,
+                          wave_current_range);
         if (o.igrav >= 1) {
             for (int j = 1; j <= g.nj; ++j)
                 for (int i = 1; i <= g.ni; ++i) {
@@ -379,11 +397,11 @@ void wind_field(wave_model& wm, int NI, int NJ) {
             for (int c = 1; c <= wm.cycles.wind_cycle; ++c) {
                 const float idx = wind_index_line(in);
                 wave_print({wave_line("Wind Index =", idx)});
-                read_vector_field(in, "Wind file", NI, NJ, g.imod, sv.wind_u, sv.wind_v);
+                read_vector_field(in, "Wind file", NI, NJ, g.imod, sv.wind_u, sv.wind_v, wave_wind_range);
             }
             const float idx = wind_index_line(in);
             wave_print({wave_line("Wind Index =", idx), " "});
-            read_vector_field(in, "Wind file", NI, NJ, g.imod, sv.wind_u, sv.wind_v);
+            read_vector_field(in, "Wind file", NI, NJ, g.imod, sv.wind_u, sv.wind_v, wave_wind_range);
         } catch (const io_error& e) {
             diag_error("Could not read the wind file " + in.name(), std::string(e.detail()));
         }

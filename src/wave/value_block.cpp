@@ -1,5 +1,8 @@
 #include "wave/value_block.hpp"
 
+#include <cmath>
+
+#include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 
@@ -31,6 +34,7 @@ std::string value_block::failure() const {
     if (!comma.empty())
         return "found \"" + comma + "\": a comma separates two values, it is no decimal point";
     if (status == read_status::bad_data) return "found \"" + bad_text + "\"";
+    if (status == read_status::missing_value) return missing;
     if (slash) return "found \"/\"";
     if (status == read_status::end_of_file) return "the file ends";
     if (!left_over.empty()) return "\"" + left_over + "\" is left over";
@@ -41,6 +45,7 @@ value_block read_value_block(line_reader& in, std::span<float> values,
                              const std::function<void(std::size_t, float, long)>& each) {
     value_block b;
     free_reader r(in);
+    r.require_values();
     for (std::size_t k = 0; k < values.size(); ++k) {
         if (r.read(values[k]) != read_status::ok || r.ended_by_slash()) break;
         const long line = r.line_number();
@@ -60,6 +65,7 @@ value_block read_value_block(line_reader& in, std::span<float> values,
     b.status = r.status();
     b.slash = r.ended_by_slash();
     if (b.status == read_status::bad_data) b.bad_text = r.bad_text();
+    if (b.status == read_status::missing_value) b.missing = r.missing_text();
     if (b.status != read_status::ok || b.slash) b.last_line = r.line_number();
     if (b.complete() && b.values_read == static_cast<int>(values.size()))
         b.left_over = std::string(r.rest_of_line());
@@ -95,12 +101,27 @@ void grid_block_error(const line_reader& in, const value_block& b, const std::st
 
 void read_grid_rows(line_reader& in, const std::string& kind, const std::string& noun, int ni, int nj,
                     int per_cell, std::vector<float>& row,
-                    const std::function<void(int, const std::vector<float>&)>& put) {
+                    const std::function<void(int, const std::vector<float>&)>& put,
+                    const value_range* range) {
     const int n = ni * per_cell;
     row.resize(static_cast<std::size_t>(n));
     const std::string pairs = per_cell == 2 ? " (" + std::to_string(ni) + " pairs U V)" : std::string();
     for (int j = nj; j >= 1; --j) {
-        const value_block b = read_value_block(in, std::span<float>(row));
+        const auto in_range = [&](std::size_t k, float v, long line) {
+            if (!range || (v >= range->lo && v <= range->hi)) return;
+            if (std::fabs(v) >= range->marker_lo && std::fabs(v) <= range->marker_hi) return;
+            const int i = static_cast<int>(k) / per_cell + 1;
+            const std::string part = per_cell == 2 ? (k % 2 == 0 ? "U of " : "V of ") : "";
+            diag_error(
+                kind + " " + in.name() + ", line " + std::to_string(line) + ": the value " + free_number(v) +
+                    " (" + part + "cell i = " + std::to_string(i) + " of row j = " + std::to_string(j) +
+                    ") is outside " + free_number(range->lo) + " to " + free_number(range->hi) + range->unit,
+                "  No sea holds it: give the " + noun + " within that range" +
+                    (range->marker_hi > 0.0f ? " (or mark a missing one by " + free_number(range->marker_lo) +
+                                                   " to " + free_number(range->marker_hi) + " in size)"
+                                             : std::string()));
+        };
+        const value_block b = read_value_block(in, std::span<float>(row), in_range);
         if (!b.complete() || b.values_read < n)
             grid_block_error(in, b, kind, n, noun + " of row j = " + std::to_string(j) + pairs);
         put(j, row);

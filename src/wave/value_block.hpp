@@ -27,6 +27,7 @@ struct value_block {
     read_status status = read_status::ok;
     int values_read = 0;   // values read before the block ended or failed
     std::string bad_text;  // on bad data: the text that is no number
+    std::string missing;   // a "/" or an empty value where a value is due: which
     bool slash = false;    // a "/" ended the block early
     long first_line = 0;   // the lines the block was read from
     long last_line = 0;
@@ -56,6 +57,20 @@ long next_filled_line(line_reader& in, std::string& text);
 [[noreturn]] void grid_block_error(const line_reader& in, const value_block& b, const std::string& kind,
                                    int expected, const std::string& what);
 
+// The values a field of a wave input file may hold: a value outside (or one
+// that is no number) stops the run naming it, its cell and the range.
+struct value_range {
+    float lo = 0.0f, hi = 0.0f;
+    const char* unit = "";  // " m", " m/s"; empty for a number without unit
+    // A marker of no value, taken as it is: a size from marker_lo to
+    // marker_hi (0 to 0: none).
+    float marker_lo = 0.0f, marker_hi = 0.0f;
+};
+
+// Water levels of the wave model's level file, m; a level of 900 to 10000
+// in size (-999) marks a missing one.
+inline constexpr value_range wave_level_range{-100.0f, 100.0f, " m", 900.0f, 10000.0f};
+
 // The rows of a gridded wave input file, the one way every such file is
 // read: nj rows, top row (j = nj) first, each of ni cells of `per_cell`
 // values (1, or 2 for the pairs U V of a vector field), starting on a new
@@ -63,10 +78,12 @@ long next_filled_line(line_reader& in, std::string& text);
 // many or too few, a value that is no number, a decimal comma or a file
 // that ends within the rows stops the run naming the file, the line, the
 // row and both counts (`noun` names the values: "depths", "values").
-// `put(j, row)` takes each row as read.
+// `put(j, row)` takes each row as read; with a `range`, a value outside it
+// stops the run.
 void read_grid_rows(line_reader& in, const std::string& kind, const std::string& noun, int ni, int nj,
                     int per_cell, std::vector<float>& row,
-                    const std::function<void(int, const std::vector<float>&)>& put);
+                    const std::function<void(int, const std::vector<float>&)>& put,
+                    const value_range* range = nullptr);
 
 // Nothing but blank lines follows the rows of a file of one field: more
 // would be rows the header does not count. `header` describes what the

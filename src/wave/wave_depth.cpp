@@ -59,19 +59,24 @@ void read_rows(line_reader& dep, int iwet, wave_grid& g) {
     g.depth_min = 10000.0f;
     g.depth_min_col1 = 10000.0f;
     std::vector<float> row;
-    read_grid_rows(dep, "Depth file", "depths", g.ni, g.nj, 1, row, [&](int j, const std::vector<float>& r) {
-        g.depth_max_col1 = std::max(g.depth_max_col1, r[0]);
-        g.depth_min_col1 = std::min(g.depth_min_col1, r[0]);
-        for (int i = 1; i <= g.ni; ++i) {
-            // Depths are clipped at -20 m; with iwet 1 every dry cell is land at -10 m.
-            float d = std::max(r[static_cast<std::size_t>(i - 1)], -20.0f);
-            g.depth_file(i, j) = d;
-            if (iwet == 1 && d < 0.01f) d = -10.0f;
-            g.depth_in(i, j) = d;
-            g.depth_max = std::max(g.depth_max, d);
-            g.depth_min = std::min(g.depth_min, d);
-        }
-    });
+    // Depths (m below the datum; land above it negative) of any sea or shore.
+    static constexpr value_range depth_range{-12000.0f, 12000.0f, " m"};
+    read_grid_rows(
+        dep, "Depth file", "depths", g.ni, g.nj, 1, row,
+        [&](int j, const std::vector<float>& r) {
+            g.depth_max_col1 = std::max(g.depth_max_col1, r[0]);
+            g.depth_min_col1 = std::min(g.depth_min_col1, r[0]);
+            for (int i = 1; i <= g.ni; ++i) {
+                // Depths are clipped at -20 m; with iwet 1 every dry cell is land at -10 m.
+                float d = std::max(r[static_cast<std::size_t>(i - 1)], -20.0f);
+                g.depth_file(i, j) = d;
+                if (iwet == 1 && d < 0.01f) d = -10.0f;
+                g.depth_in(i, j) = d;
+                g.depth_max = std::max(g.depth_max, d);
+                g.depth_min = std::min(g.depth_min, d);
+            }
+        },
+        &depth_range);
 }
 
 // The cell sizes after the rows (header dy: 0 square, 999 lists, else constant).
@@ -161,7 +166,12 @@ void wave_eta_read(const std::string& eta_file, wave_grid& g) {
     try {
         line_reader in(eta_file);
         // Line 1 is a title; the first item of line 2 is read per record.
-        if (!in.next() || !in.next()) return;
+        const bool titled = in.next();
+        if (!titled || !in.next())
+            diag_error(
+                "Water-level file " + eta_file + (titled ? " ends after its title line" : " is empty"),
+                "  A water-level file holds a title line, then blocks of a line (its number first) and " +
+                    std::to_string(g.nj) + " rows of levels");
         float first = 0.0f;
         free_reader r2(in.line().substr(0, 150));
         if (r2.read(first) == read_status::bad_data)
@@ -170,11 +180,12 @@ void wave_eta_read(const std::string& eta_file, wave_grid& g) {
 
         // The first block's rows, as the depth file's.
         std::vector<float> row;
-        read_grid_rows(in, "Water-level file", "levels", g.ni, g.nj, 1, row,
-                       [&](int j, const std::vector<float>& r) {
-                           for (int i = 1; i <= g.ni; ++i)
-                               g.eta_in(i, j) = r[static_cast<std::size_t>(i - 1)];
-                       });
+        read_grid_rows(
+            in, "Water-level file", "levels", g.ni, g.nj, 1, row,
+            [&](int j, const std::vector<float>& r) {
+                for (int i = 1; i <= g.ni; ++i) g.eta_in(i, j) = r[static_cast<std::size_t>(i - 1)];
+            },
+            &wave_level_range);
         // The file goes on with whole blocks only.
         float next = 0.0f;
         wave_eta_block_line(in, g.ni, g.nj, next);

@@ -16,6 +16,10 @@ namespace qel {
 
 namespace {
 
+// The largest energy density a spectrum file may give, m2/(Hz rad): a storm
+// sea of 20 m in a bin 0.005 Hz by 0.05 rad stays below it.
+constexpr float spec_density_max = 1.0e5f;
+
 [[noreturn]] void spectrum_error(const line_reader& in, const std::string& what) {
     diag_error("The spectrum file " + in.name() + " " + what);
 }
@@ -33,8 +37,10 @@ template <class... T>
 read_status read_values(line_reader& in, const std::string& what, T&... v) {
     try {
         free_reader r(in);
+        r.require_values();
         const read_status st = r.read(v...);
-        if (st == read_status::bad_data) spectrum_error(in, "is not readable: " + r.describe());
+        if (st == read_status::bad_data || st == read_status::missing_value)
+            spectrum_error(in, "is not readable: " + r.describe() + " (" + what + ")");
         if (st == read_status::ok && !r.ended_by_slash() && !r.rest_of_line().empty())
             left_over_error(in, r.line_number(), r.rest_of_line(), what);
         return st;
@@ -53,7 +59,12 @@ bool block_ended(const line_reader& in, const value_block& b, const std::string&
         diag_error("The spectrum file " + in.name() + ", line " + std::to_string(b.last_line) + ": " +
                    b.failure() + " in " + what + ", which is no number");
     if (!b.left_over.empty()) left_over_error(in, b.last_line, b.left_over, what);
-    return b.status != read_status::ok || b.slash;
+    // A "/" or an empty value would leave a value of the block unread.
+    if (b.status == read_status::missing_value || b.slash)
+        diag_error("The spectrum file " + in.name() + ", line " + std::to_string(b.last_line) + ": " +
+                       b.failure() + " in " + what,
+                   "  Every value of the block is needed: write each one");
+    return b.status != read_status::ok;
 }
 
 value_block read_block(line_reader& in, std::span<float> v,
@@ -119,17 +130,22 @@ bool spectrum_read_table(line_reader& in, int nf, int nd, spec_table& t, const s
     static thread_local std::vector<float> v;
     v.assign(static_cast<std::size_t>(nf * nd), 0.0f);
     const auto header_line = in.line_number();
-    // S(theta, f) >= 0: energy densities below 0 belong to no sea.
+    // 0 <= S(theta, f) <= spec_density_max: energy densities below 0 belong
+    // to no sea, and one above the limit to no sea either (a wave height of
+    // thousands of metres).
     const auto non_negative = [&](std::size_t k, float value, long line) {
-        if (!(value < 0.0f)) return;
+        const bool below = value < 0.0f;
+        if (!below && !(value > spec_density_max)) return;
         const int kf = static_cast<int>(k) / nd + 1, m = static_cast<int>(k) % nd + 1;
         diag_error("The spectrum file " + in.name() + ", line " + std::to_string(line) +
                        ": the energy density " + free_number(value) + " of " + record_text(ref) +
                        " at frequency " + std::to_string(kf) +
                        (ref.freqs ? " (" + free_number(ref.freqs[kf]) + " Hz)" : std::string()) +
-                       ", direction bin " + std::to_string(m) + " is below 0",
+                       ", direction bin " + std::to_string(m) +
+                       (below ? " is below 0" : " is above " + free_number(spec_density_max)),
                    "  Its header is on line " + std::to_string(header_line) +
-                       "; energy densities (m2/(Hz rad)) are 0 or above");
+                       "; energy densities (m2/(Hz rad)) are " +
+                       (below ? std::string("0 or above") : "0 to " + free_number(spec_density_max)));
     };
     const value_block b = read_block(in, std::span<float>(v), non_negative);
     if (block_ended(

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "control/array1.hpp"
 #include "control/fixed_format.hpp"
@@ -289,4 +291,60 @@ TEST(FreeReader, DecimalCommaTokenIsANumberWrittenWithAComma) {
     EXPECT_EQ(qel::decimal_comma_token("  -0,25"), "-0,25");
     for (const char* none : {"1.5 2.5", "1,2,3", "a,b", "3, 20", ",5", "5,", "1.5,2"})
         EXPECT_EQ(qel::decimal_comma_token(none), "") << none;
+}
+
+TEST(FreeReader, RequiredValuesRefuseASlashOrANullValueWhereAValueIsAskedFor) {
+    struct row {
+        const char* text;
+        int asked;
+        read_status status;
+        int read;       // values given
+        int place;      // place of the missing value
+        bool by_comma;  // a null value (else a slash)
+    };
+    const row rows[] = {
+        {"1 7 / 55 99", 4, read_status::missing_value, 2, 3, false},
+        {"2 2,,2 2 2", 6, read_status::missing_value, 2, 3, true},
+        {",1 2", 3, read_status::missing_value, 0, 1, true},
+        {"1 2/", 3, read_status::missing_value, 2, 3, false},
+        {"1 /", 2, read_status::missing_value, 1, 2, false},
+        {"1, 2 ,3", 3, read_status::ok, 3, 0, false},
+        {"1 2 3 / end", 3, read_status::ok, 3, 0, false},
+        {"1 2", 3, read_status::end_of_file, 2, 0, false},
+        {"1 x 3", 3, read_status::bad_data, 1, 0, false},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.text);
+        free_reader r(c.text);
+        r.require_values();
+        std::vector<float> v(static_cast<std::size_t>(c.asked), -1.0f);
+        EXPECT_EQ(r.read(std::span<float>(v)), c.status);
+        EXPECT_EQ(r.values_read(), c.read);
+        if (c.status != read_status::missing_value) continue;
+        EXPECT_EQ(r.missing_place(), c.place);
+        const std::string why =
+            c.by_comma ? "nothing stands between two commas" : "a \"/\" ends the values before it";
+        EXPECT_EQ(r.describe(), "value " + std::to_string(c.place) + " is missing: " + why);
+        // The read stays ended: a later target is left alone.
+        float later = -5.0f;
+        EXPECT_EQ(r.read(later), read_status::missing_value);
+        EXPECT_EQ(later, -5.0f);
+    }
+}
+
+TEST(FreeReader, RequiredValuesNameTheLineAndFileOfTheMissingValue) {
+    const std::string text = "0.1 0.2\n0.3 / 0.4\n";
+    auto in = line_reader::from_text(text, "a.spc");
+    free_reader r(in);
+    r.require_values();
+    float v[4] = {};
+    EXPECT_EQ(r.read(std::span<float>(v)), read_status::missing_value);
+    EXPECT_EQ(r.describe(), "value 4 is missing: a \"/\" ends the values before it, on line 2 of a.spc");
+    // Without the requirement the slash keeps its rule: the read ends, ok.
+    auto in2 = line_reader::from_text(text, "a.spc");
+    free_reader r2(in2);
+    float w[4] = {9, 9, 9, 9};
+    EXPECT_EQ(r2.read(std::span<float>(w)), read_status::ok);
+    EXPECT_TRUE(r2.ended_by_slash());
+    EXPECT_EQ(w[3], 9.0f);
 }

@@ -152,10 +152,11 @@ TEST_F(DepthGrid, WaterLevelRowsHoldTheGridsColumnsOrTheRunEnds) {
     EXPECT_TRUE(read(depths).empty());
     EXPECT_FLOAT_EQ(g_.depth_in(2, 2), 1.5f);
     EXPECT_FLOAT_EQ(g_.depth_in(1, 3), 1.5f);
-    // A file of one line has no grid, without a word.
+    // A file of its title line alone holds no level: it is refused, not
+    // taken as no file.
     write("eta.in", "water levels\n");
-    EXPECT_TRUE(read(depths).empty());
-    EXPECT_FLOAT_EQ(g_.depth_in(1, 3), 1.0f);
+    EXPECT_TRUE(has(read_fatal(depths), "ERROR: Water-level file eta.in ends after its title line"))
+        << last_out_;
 }
 
 TEST_F(DepthGrid, TheLargestGridIsAcceptedAlongEitherAxis) {

@@ -1,0 +1,173 @@
+// Every value of a wave input file is read as written: a "/" or an empty
+// value between two commas where a depth, a density or a field value is due
+// stops the run naming the file, the line and the value, and so does a value
+// no sea holds (a depth, level, current or friction of 1e30, a negative
+// friction, an energy density of 1e30). A water-level file of only its
+// title line is refused, not taken as no file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program_fixture.hpp"
+
+namespace qel::runtest {
+namespace {
+
+class WaveFileValues : public program_fixture {
+protected:
+    WaveFileValues() : program_fixture("qel_wave_values_") {}
+};
+
+// A 4 x 3 grid 2 m deep and one record of waves.
+const std::string dep = "4 3 10.0\n2 2 2 2\n2 2 2 2\n2 2 2 2\n";
+const std::string spc = "1 2\n0.1\n1 0 0 0.1 0\n1 1\n";
+
+std::string rows(int rows, int n, const std::string& v) {
+    std::string t;
+    for (int r = 0; r < rows; ++r) {
+        for (int k = 0; k < n; ++k) t += (k ? " " : "") + v;
+        t += "\n";
+    }
+    return t;
+}
+
+struct value_case {
+    const char* what;
+    std::string dep, spc;
+    std::string sim_line, options, file;  // a field file and its .sim line
+    std::vector<std::string> lines;       // whole lines of the console
+};
+
+TEST_F(WaveFileValues, ValuesLeftOutOrNoSeaHoldsStopTheRunNamingThem) {
+    const std::string opts = "0 0 0 0 0 /";
+    const value_case cases[] = {
+        // ---- a value left out ----
+        {"depth row with an empty value",
+         "4 3 10.0\n2 2,,2 2\n2 2 2 2\n2 2 2 2\n",
+         spc,
+         "",
+         opts,
+         "",
+         {"ERROR: Depth file case.dep, line 2: expected 4 depths of row j = 3, read 2; value 3 is missing: "
+          "nothing stands between two commas"}},
+        {"depth row ended by a slash",
+         "4 3 10.0\n2 2 / 2\n2 2 2 2\n2 2 2 2\n",
+         spc,
+         "",
+         opts,
+         "",
+         {"ERROR: Depth file case.dep, line 2: expected 4 depths of row j = 3, read 2; value 3 is missing: a "
+          "\"/\" ends the values before it"}},
+        {"densities with an empty value",
+         dep,
+         "1 3\n0.1\n1 0 0 0.1 0\n1,,1\n",
+         "",
+         opts,
+         "",
+         {"ERROR: The spectrum file case.spc, line 4: value 2 is missing: nothing stands between two commas "
+          "in the 1 x 3 densities of record id 1",
+          "  Every value of the block is needed: write each one"}},
+        {"record header ended by a slash",
+         dep,
+         "1 2\n0.1\n1 0 /\n1 1\n",
+         "",
+         opts,
+         "",
+         {"ERROR: The spectrum file case.spc is not readable: value 3 is missing: a \"/\" ends the values "
+          "before it, on line 3 of case.spc (the record header id wind_speed wind_dir peak_freq "
+          "water_level)"}},
+        {"water levels with an empty value",
+         dep,
+         spc,
+         "ETA   f.txt",
+         opts,
+         "levels\n1\n0.1 0.1,,0.1\n" + rows(2, 4, "0.1"),
+         {"ERROR: Water-level file f.txt, line 3: expected 4 levels of row j = 3, read 2; value 3 is "
+          "missing: "
+          "nothing stands between two commas"}},
+        {"friction with an empty value",
+         dep,
+         spc,
+         "FRIC  f.txt",
+         "0 0 0 0 0 0 0 1 /",
+         "4 3\n0.05,,0.05 0.05 0.05\n" + rows(2, 4, "0.05"),
+         {"ERROR: Friction field file f.txt, line 2: expected 4 values of row j = 3, read 1; value 2 is "
+          "missing: nothing stands between two commas"}},
+        // ---- values no sea holds ----
+        {"depth of 1e30",
+         "4 3 10.0\n2 2 2 2\n2 1e30 2 2\n2 2 2 2\n",
+         spc,
+         "",
+         opts,
+         "",
+         {"ERROR: Depth file case.dep, line 3: the value 1.0E+30 (cell i = 2 of row j = 2) is outside "
+          "-12000.0 to 12000.0 m"}},
+        {"energy density of 1e30",
+         dep,
+         "1 2\n0.1\n1 0 0 0.1 0\n1 1e30\n",
+         "",
+         opts,
+         "",
+         {"ERROR: The spectrum file case.spc, line 4: the energy density 1.0E+30 of record id 1 at "
+          "frequency 1 (0.1 Hz), direction bin 2 is above 100000.0"}},
+        {"water level of -1e30",
+         dep,
+         spc,
+         "ETA   f.txt",
+         opts,
+         "levels\n1\n" + rows(2, 4, "0.1") + "0.1 -1e30 0.1 0.1\n",
+         {"ERROR: Water-level file f.txt, line 5: the value -1.0E+30 (cell i = 2 of row j = 1) is "
+          "outside -100.0 to 100.0 m"}},
+        {"current of 1e30",
+         dep,
+         spc,
+         "CURR  f.txt",
+         "0 1 0 0 0 /",
+         "4 3\n1\n" + rows(2, 8, "0.1") + "0.1 0.1 0.1 1e30 0.1 0.1 0.1 0.1\n",
+         {"ERROR: Current file f.txt, line 5: the value 1.0E+30 (V of cell i = 2 of row j = 1) is "
+          "outside -20.0 to 20.0 m/s"}},
+        {"friction of 1e30",
+         dep,
+         spc,
+         "FRIC  f.txt",
+         "0 0 0 0 0 0 0 1 /",
+         "4 3\n" + rows(2, 4, "0.05") + "0.05 0.05 0.05 1e30\n",
+         {"ERROR: Friction field file f.txt, line 4: the value 1.0E+30 (cell i = 4 of row j = 1) is "
+          "outside 0.0 to 1.0"}},
+        {"negative friction",
+         dep,
+         spc,
+         "FRIC  f.txt",
+         "0 0 0 0 0 0 0 1 /",
+         "4 3\n-0.05 0.05 0.05 0.05\n" + rows(2, 4, "0.05"),
+         {"ERROR: Friction field file f.txt, line 2: the value -0.05 (cell i = 1 of row j = 3) is outside "
+          "0.0 "
+          "to 1.0"}},
+        {"water-level file of its title line only",
+         dep,
+         spc,
+         "ETA   f.txt",
+         opts,
+         "levels\n",
+         {"ERROR: Water-level file f.txt ends after its title line",
+          "  A water-level file holds a title line, then blocks of a line (its number first) and 3 rows of "
+          "levels"}},
+    };
+    for (const value_case& c : cases) {
+        clear();
+        write("case.sim", "QEL       0 0 0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n" + c.sim_line +
+                              (c.sim_line.empty() ? "" : "\n"));
+        write("case.opt", c.options + "\n0\n");
+        write("case.dep", c.dep);
+        write("case.spc", c.spc);
+        if (!c.file.empty()) write("f.txt", c.file);
+        EXPECT_EQ(run("case.sim"), 1) << c.what;
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(has_line("stdout.txt", line)) << c.what << ": " << line;
+        EXPECT_TRUE(has_line("QEL_DIAG.txt", c.lines.front())) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace qel::runtest
