@@ -141,7 +141,7 @@ struct steer_case {
     }
     void tables() {
         std::ostringstream sink;
-        qel::intpcoef_flwav_init(sc, g, {}, wg, sink);
+        qel::intpcoef_flwav_init(sc, g, wg, sink);
         qel::intpcoef_wavfl_init(sc, g, wg, wf, sink);
     }
 };
