@@ -22,16 +22,6 @@ std::string wb_line(const char* label, double s, double q, double ev, double p, 
            wb_value(p) + "  " + wb_value(b);
 }
 
-// The columns' names, each right-aligned over its column of the step lines.
-std::string wb_heading_line() {
-    auto col = [](const char* name, int width) {
-        const std::string t(name);
-        return std::string(static_cast<std::size_t>(width) - t.size(), ' ') + t;
-    };
-    return std::string(" Volume m^3") + col("Storage", 11) + col("Outflow", 12) + col("Evaporation", 12) +
-           col("Precipitation", 14) + col("Balance", 12);
-}
-
 // Water that crossed the open boundaries in the step, in and out apart
 // (dtime times the face fluxes, positive out of the cell).
 void wb_exchange_add(const flow_ctrl& fc, const flow_state& fs, const bnd_state& bs, const wb_step& s,
@@ -51,8 +41,14 @@ void wb_exchange_add(const flow_ctrl& fc, const flow_state& fs, const bnd_state&
 
 }  // namespace
 
+// The columns' names, each right-aligned over its column of the step lines.
 std::string wb_heading() {
-    return wb_heading_line();
+    auto col = [](const char* name, int width) {
+        const std::string t(name);
+        return std::string(static_cast<std::size_t>(width) - t.size(), ' ') + t;
+    };
+    return std::string(" Volume m^3") + col("Storage", 11) + col("Outflow", 12) + col("Evaporation", 12) +
+           col("Precipitation", 14) + col("Balance", 12);
 }
 
 std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above) {

@@ -163,27 +163,16 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
     const int n = g.ncells;
     vec1<float>& susal = ss.susal;
     // Dry and wet couplings: a wet cell keeps no link to a dry neighbour; a
-    // dry cell takes the mean of its wet active neighbours, or the
-    // dsxy-weighted mean of its active neighbours when none is wet.
+    // dry cell keeps the water it held when it dried (the flow holds its
+    // depth), and so the salt of that water: S_P = S_P.
     each_cell(1, n, work_kind::heavy_cells, [&](int p) {
         const int nf = g.ncface(p);
         if (iwet(p) == 1) {
             for (int k = 1; k <= nf; ++k) acoef(k, p) *= static_cast<float>(iwet(g.cell2cell(k, p)));
         } else if (iwet(p) == 0) {
-            susal(p) = 0.0f;
-            spc(p) = 0.0f;
-            int nwet = 0;
-            for (int k = 1; k <= nf; ++k) {
-                const int nb = g.cell2cell(k, p);
-                if (nb <= n && iwet(nb) == 1) ++nwet;
-            }
-            for (int k = 1; k <= nf; ++k) {
-                const int nb = g.cell2cell(k, p);
-                if (nwet > 0)
-                    acoef(k, p) = nb <= n && iwet(nb) == 1 ? 1.0f : 0.0f;
-                else
-                    acoef(k, p) = nb <= n ? g.dsxy(k, p) : 0.0f;
-            }
+            for (int k = 1; k <= nf; ++k) acoef(k, p) = 0.0f;
+            susal(p) = ss.sal(p);
+            spc(p) = -1.0f;
         }
     });
 

@@ -8,7 +8,7 @@
 // eddy viscosities of the flow step just completed, in the linear cell form
 // of every transported field (equation 5):
 //   a_P S_P = sum_k a_k S_k + su_P,  a_P = (sum_k a_k - sp_P) / relax(5).
-// Dry cells take the mean salinity of their wet neighbours; wet cells take
+// A dry cell keeps the salinity of the water it holds; wet cells take
 // nothing from dry ones. At an open boundary face with inflow the ghost cell
 // holds the boundary value (series value + start salinity of the cell); at
 // outflow the face carries nothing (zero gradient). The higher-order

@@ -167,10 +167,8 @@ TEST_P(SaltBudget, ContentChangesOverATideByTheSaltThroughTheBoundaries) {
         EXPECT_NEAR(change, -out, 1.0e-3 * std::fabs(change)) << figures;
     } else {
         // The flats dry and flood. The salt the boundaries carry and the salt
-        // of the water the flow makes where cells dry and flood (not the
-        // salinity step's to mend) account for the change; the dry cells,
-        // which take the mean salinity of their wet neighbours, change it by
-        // less than the tolerance.
+        // of whatever water the flow makes where cells dry and flood account
+        // for the change; a dry cell keeps the salt of the water it holds.
         EXPECT_GT(dry_steps, 0) << "the flats never dried";
         EXPECT_NEAR(change, -out + made, 1.0e-3 * std::fabs(change)) << figures;
     }

@@ -165,39 +165,34 @@ TEST(SalinityStep, OpenBoundaryFacesByTheDirectionOfTheirFlux) {
     }
 }
 
-TEST(SalinityStep, DryCellsTakeTheMeanOfTheirWetNeighbours) {
-    // Cells 30 | dry | 34 in a channel without flow.
+TEST(SalinityStep, DryCellsKeepTheSaltOfTheWaterTheyHold) {
+    // Cells 30 | dry 20 | 34 in a channel without flow: the dry cell holds
+    // the water it had when it dried, and its salt with it.
     sal_case c(testgrid::cart_grid({.nx = 3, .ny = 1, .dx = 10.0f, .dy = 10.0f, .defaults = true}), 2.0f,
                60.0f);
     c.fill(0.0f);
     c.ss.sal(1) = c.ss.sal1(1) = 30.0f;
+    c.ss.sal(2) = c.ss.sal1(2) = 20.0f;
     c.ss.sal(3) = c.ss.sal1(3) = 34.0f;
     c.fs.iwet(2) = 0;
     c.visk.fill(1.0f);
-    // The residual counts wet cells only: the dry cell is relaxed six times
-    // per step and has converged after three steps.
     for (int n = 0; n < 3; ++n) run_step(c);
-    EXPECT_NEAR(c.ss.sal(2), 32.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ(c.ss.sal(2), 20.0f);
     // The wet cells took nothing from the dry one.
     EXPECT_FLOAT_EQ(c.ss.sal(1), 30.0f);
     EXPECT_FLOAT_EQ(c.ss.sal(3), 34.0f);
 
-    // Only dry active neighbours: their dsxy-weighted mean (here dx = 10 to
-    // the west and east, dy = 5 to the north: dsxy 0.5 and 2).
+    // A dry cell among dry cells keeps its own value too.
     sal_case d(
         testgrid::cart_grid({.widths = {10.0f, 10.0f, 10.0f}, .heights = {5.0f, 5.0f}, .defaults = true}),
         2.0f, 60.0f);
     d.fill(0.0f);
     for (int i = 1; i <= 6; ++i) d.fs.iwet(i) = 0;
-    d.ss.sal(1) = 10.0f, d.ss.sal(3) = 20.0f, d.ss.sal(5) = 40.0f;
+    d.ss.sal(1) = 10.0f, d.ss.sal(2) = 15.0f, d.ss.sal(3) = 20.0f, d.ss.sal(5) = 40.0f;
     coeffsourcesink_sal(d.g, d.ctrl, d.fs, d.visk, conv_upwind, 1.0f, d.ss, d.fs.acoef, d.fs.sp, d.ss.susal);
     bound_sal(d.g, d.fs.iwet, d.fs.flux, d.sp, d.ss, d.fs.acoef, d.fs.sp);
-    float num = 0.0f, den = 0.0f;
-    for (int k = 1; k <= 4; ++k) {
-        num += d.fs.acoef(k, 2) * d.ss.sal(d.g.cell2cell(k, 2));
-        den += d.fs.acoef(k, 2);
-    }
-    EXPECT_FLOAT_EQ(num / den, (0.5f * 10.0f + 0.5f * 20.0f + 2.0f * 40.0f) / 3.0f);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(d.fs.acoef(k, 2), 0.0f);
+    EXPECT_FLOAT_EQ(d.ss.susal(2) / -d.fs.sp(2), 15.0f);
 }
 
 TEST(SalinityStep, StatisticsLineOfTheWetCells) {
