@@ -6,6 +6,7 @@
 #include "control/team_region.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "numerics/der_eval.hpp"
+#include "numerics/face_slope_fit.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace qel {
@@ -29,34 +30,20 @@ namespace {
 void poly_pgrad(const grid_geom& g, flow_state& fs, int i) {
     const float pc = fs.p(i);
     const float xc = g.x(i), yc = g.y(i);
-    float sx = 0.0f, sy = 0.0f;
-    float mxx = 0.0f, mxy = 0.0f, myx = 0.0f, myy = 0.0f;
+    face_slope_fit fit;
     for (int k = 1; k <= g.ncface(i); ++k) {
         const int nb = g.cell2cell(k, i);
         if (nb < 1 || fs.iwet(nb) != 1) continue;
-        const float dsx = g.dsx(k, i), dsy = g.dsy(k, i);
-        const float dp = fs.pk(k, i) - pc;
-        sx += dp * dsx;
-        sy += dp * dsy;
         // The share of the way to N's centre at which the face lies (as
         // the face interpolation weighs the two cells).
         const int kb = g.cell2cell_back(k, i);
         const float dpn = std::sqrt(g.rnx(k, i) * g.rnx(k, i) + g.rny(k, i) * g.rny(k, i));
         const float dnn = std::sqrt(g.rnx(kb, nb) * g.rnx(kb, nb) + g.rny(kb, nb) * g.rny(kb, nb));
         const float w = dpn / (dpn + dnn);
-        const float rx = w * (g.x(nb) - xc), ry = w * (g.y(nb) - yc);
-        mxx += dsx * rx;
-        mxy += dsx * ry;
-        myx += dsy * rx;
-        myy += dsy * ry;
+        fit.add(g.dsx(k, i), g.dsy(k, i), fs.pk(k, i) - pc, w * (g.x(nb) - xc), w * (g.y(nb) - yc));
     }
     const float a = g.areap(i);
-    const float det = mxx * myy - mxy * myx;
-    if (std::fabs(det) > 0.25f * a * a) {
-        fs.dpx(i) = (myy * sx - mxy * sy) / det;
-        fs.dpy(i) = (mxx * sy - myx * sx) / det;
-        return;
-    }
+    if (fit.solve(0.25f * a * a, fs.dpx(i), fs.dpy(i))) return;
     // Too few wet faces to span the plane (a triangle in a corner): the
     // least-squares slope through the wet cells of the two rings around it,
     //   sum_j d_j d_j^T grad p = sum_j d_j (p_j - p_P),  d_j = x_j - x_P.
@@ -131,7 +118,8 @@ void flow_grad_interp(const grid_geom& g, const hydro_params& hp, const flow_ctr
     // pressure gradient, which read the pressures of all the cell's faces.
     der_gradvec_team grad(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.dux, fs.duy, fs.dvx, fs.dvy);
     if (!grad.usable())
-        der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.u, fs.v, fs.dux, fs.duy, fs.dvx, fs.dvy);
+        der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.u, fs.v, fs.dux, fs.duy, fs.dvx,
+                         fs.dvy);
     const bool cellwise = interp_cellwise_ready(g, is, fs.pk);
     team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
         if (grad.usable()) grad.pass(fs.u, fs.v);

@@ -10,6 +10,7 @@
 #include "forcing/met_stations.hpp"
 #include "forcing/wind_drag.hpp"
 #include "numerics/der_eval.hpp"
+#include "numerics/face_slope_fit.hpp"
 #include "numerics/interp_wind.hpp"
 #include "numerics/series_utils.hpp"
 #include "numerics/smooth_flowgrid.hpp"
@@ -251,27 +252,15 @@ void ghost_pressures_off_grid(const grid_geom& g, met_state& ms) {
         }
         if (c == 0) continue;
         const float pc = ms.pressatm(c);
-        float sx = 0.0f, sy = 0.0f, mxx = 0.0f, mxy = 0.0f, myx = 0.0f, myy = 0.0f;
+        face_slope_fit fit;
         for (int k = 1; k <= g.ncface(c); ++k) {
             const int nb = g.cell2cell(k, c);
             if (nb < 1 || off(nb)) continue;
-            const float dsx = g.dsx(k, c), dsy = g.dsy(k, c);
-            const float dp = ms.pressatm(nb) - pc;
-            const float rx = g.x(nb) - g.x(c), ry = g.y(nb) - g.y(c);
-            sx += dp * dsx;
-            sy += dp * dsy;
-            mxx += dsx * rx;
-            mxy += dsx * ry;
-            myx += dsy * rx;
-            myy += dsy * ry;
+            fit.add(g.dsx(k, c), g.dsy(k, c), ms.pressatm(nb) - pc, g.x(nb) - g.x(c), g.y(nb) - g.y(c));
         }
-        const float det = mxx * myy - mxy * myx;
-        float p = pc;
-        if (std::fabs(det) > 0.01f * g.areap(c) * g.areap(c)) {
-            const float gx = (myy * sx - mxy * sy) / det;
-            const float gy = (mxx * sy - myx * sx) / det;
+        float p = pc, gx = 0.0f, gy = 0.0f;
+        if (fit.solve(0.01f * g.areap(c) * g.areap(c), gx, gy))
             p = pc + gx * (g.x(gh) - g.x(c)) + gy * (g.y(gh) - g.y(c));
-        }
         ms.pressatm(gh) = p;
     }
 }
@@ -285,7 +274,7 @@ void ghost_pressures_off_grid(const grid_geom& g, met_state& ms) {
 void poly_pressure_gradient(const grid_geom& g, met_state& ms) {
     each_cell(1, g.ncells_poly, work_kind::light_cells, [&](int c) {
         const float pc = ms.pressatm(c);
-        float sx = 0.0f, sy = 0.0f, mxx = 0.0f, mxy = 0.0f, myx = 0.0f, myy = 0.0f;
+        face_slope_fit fit;
         for (int k = 1; k <= g.ncface(c); ++k) {
             const int nb = g.cell2cell(k, c);
             if (nb < 1) continue;
@@ -293,21 +282,11 @@ void poly_pressure_gradient(const grid_geom& g, met_state& ms) {
             const float dpn = std::sqrt(g.rnx(k, c) * g.rnx(k, c) + g.rny(k, c) * g.rny(k, c));
             const float dnn = std::sqrt(g.rnx(kb, nb) * g.rnx(kb, nb) + g.rny(kb, nb) * g.rny(kb, nb));
             const float w = dpn / (dpn + dnn);
-            const float dsx = g.dsx(k, c), dsy = g.dsy(k, c);
-            const float dp = w * (ms.pressatm(nb) - pc);
-            const float rx = w * (g.x(nb) - g.x(c)), ry = w * (g.y(nb) - g.y(c));
-            sx += dp * dsx;
-            sy += dp * dsy;
-            mxx += dsx * rx;
-            mxy += dsx * ry;
-            myx += dsy * rx;
-            myy += dsy * ry;
+            fit.add(g.dsx(k, c), g.dsy(k, c), w * (ms.pressatm(nb) - pc), w * (g.x(nb) - g.x(c)),
+                    w * (g.y(nb) - g.y(c)));
         }
         const float a = g.areap(c);
-        const float det = mxx * myy - mxy * myx;
-        if (!(std::fabs(det) > 0.25f * a * a)) return;
-        ms.dpatmx(c) = (myy * sx - mxy * sy) / det;
-        ms.dpatmy(c) = (mxx * sy - myx * sx) / det;
+        fit.solve(0.25f * a * a, ms.dpatmx(c), ms.dpatmy(c));
     });
 }
 
