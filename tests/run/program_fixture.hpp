@@ -58,6 +58,16 @@ std::string beach_cart(int nx, int ny, Size dx, Size dy, Depth depth) {
 }
 
 // A 4 x 3 Cartesian grid of 100 m cells, 2 m deep, every cell active.
+// `rows` lines of `n` copies of `v` (the rows of a wave grid's field file).
+inline std::string value_rows(int rows, int n, const std::string& v) {
+    std::string t;
+    for (int r = 0; r < rows; ++r) {
+        for (int k = 0; k < n; ++k) t += (k ? " " : "") + v;
+        t += "\n";
+    }
+    return t;
+}
+
 inline std::string basin_cart() {
     return testgrid::basin_cart_text();
 }

@@ -23,16 +23,6 @@ protected:
 const std::string dep = "4 3 10.0\n2 2 2 2\n2 2 2 2\n2 2 2 2\n";
 const std::string spc = "1 2\n0.1\n1 0 0 0.1 0\n1 1\n2 0 0 0.1 0\n1 1\n";
 
-// `rows` rows of `n` copies of `v`.
-std::string rows(int rows, int n, const std::string& v) {
-    std::string t;
-    for (int r = 0; r < rows; ++r) {
-        for (int k = 0; k < n; ++k) t += (k ? " " : "") + v;
-        t += "\n";
-    }
-    return t;
-}
-
 struct field_case {
     const char* what;
     std::string sim_line;  // the .sim line naming the file
@@ -43,9 +33,9 @@ struct field_case {
 };
 
 TEST_F(WaveFieldFiles, FieldFilesHoldTheGridsRowsOrTheRunStops) {
-    const std::string levels = "levels\n1\n" + rows(3, 4, "0.1") + "2\n" + rows(3, 4, "0.2");
-    const std::string current = "4 3\n1\n" + rows(3, 8, "0.1") + "2\n" + rows(3, 8, "0.1");
-    const std::string wind = "4 3\n1\n" + rows(3, 8, "5") + "2\n" + rows(3, 8, "5");
+    const std::string levels = "levels\n1\n" + value_rows(3, 4, "0.1") + "2\n" + value_rows(3, 4, "0.2");
+    const std::string current = "4 3\n1\n" + value_rows(3, 8, "0.1") + "2\n" + value_rows(3, 8, "0.1");
+    const std::string wind = "4 3\n1\n" + value_rows(3, 8, "5") + "2\n" + value_rows(3, 8, "5");
     // The options leave the breaking formula at its default, 2, which the
     // model runs: nothing to warn about.
     const std::vector<std::string> ok = {"*** QEL-Wave run succesful ***", "  Spectrum records run: 2",
@@ -55,26 +45,26 @@ TEST_F(WaveFieldFiles, FieldFilesHoldTheGridsRowsOrTheRunStops) {
         {"water levels", "ETA   f.txt", "0 0 0 0 0 /", levels, 0, ok},
         {"currents", "CURR  f.txt", "0 1 0 0 0 /", current, 0, ok},
         {"winds", "WIND  f.txt", "0 0 0 0 0 /", wind, 0, ok},
-        {"friction", "FRIC  f.txt", "0 0 0 0 0 0 0 1 /", "4 3\n" + rows(3, 4, "0.05"), 0, ok},
-        {"mud", "MUD   f.txt", "0 0 0 0 0 /", "4 3 10.0\n" + rows(3, 4, "0"), 0, ok},
+        {"friction", "FRIC  f.txt", "0 0 0 0 0 0 0 1 /", "4 3\n" + value_rows(3, 4, "0.05"), 0, ok},
+        {"mud", "MUD   f.txt", "0 0 0 0 0 /", "4 3 10.0\n" + value_rows(3, 4, "0"), 0, ok},
         // ---- a value too many on every row shifts no level ----
         {"water levels of five per row",
          "ETA   f.txt",
          "0 0 0 0 0 /",
-         "levels\n1\n" + rows(3, 5, "0.1"),
+         "levels\n1\n" + value_rows(3, 5, "0.1"),
          1,
          {"ERROR: Water-level file f.txt, line 3: \"0.1\" is left over after the 4 levels of row j = 3",
           "  They are read from line 3; each starts on a new line and ends its last line"}},
         {"a second water-level block that ends early",
          "ETA   f.txt",
          "0 0 0 0 0 /",
-         "levels\n1\n" + rows(3, 4, "0.1") + "2\n" + rows(2, 4, "0.2"),
+         "levels\n1\n" + value_rows(3, 4, "0.1") + "2\n" + value_rows(2, 4, "0.2"),
          1,
          {"ERROR: Water-level file f.txt, line 8: expected 4 levels of row j = 1, read 0; the file ends"}},
         {"text between water-level blocks",
          "ETA   f.txt",
          "0 0 0 0 0 /",
-         "levels\n1\n" + rows(3, 4, "0.1") + "end of levels\n",
+         "levels\n1\n" + value_rows(3, 4, "0.1") + "end of levels\n",
          1,
          {"ERROR: Water-level file f.txt, line 6: expected the line of a block, its number first",
           "  Line 6: end of levels", "  Each block is a line with its number first and 3 rows of 4 levels"}},
@@ -82,39 +72,39 @@ TEST_F(WaveFieldFiles, FieldFilesHoldTheGridsRowsOrTheRunStops) {
         {"friction one row short",
          "FRIC  f.txt",
          "0 0 0 0 0 0 0 1 /",
-         "4 3\n" + rows(2, 4, "0.05"),
+         "4 3\n" + value_rows(2, 4, "0.05"),
          1,
          {"ERROR: Friction field file f.txt, line 3: expected 4 values of row j = 1, read 0; the file ends"}},
         {"friction one row more",
          "FRIC  f.txt",
          "0 0 0 0 0 0 0 1 /",
-         "4 3\n" + rows(4, 4, "0.05"),
+         "4 3\n" + value_rows(4, 4, "0.05"),
          1,
          {"ERROR: Friction field file f.txt, line 5: the file holds more than its header gives",
           "  Header: ni = 4, nj = 3 rows of values, read to line 4"}},
         {"mud with a short row",
          "MUD   f.txt",
          "0 0 0 0 0 /",
-         "4 3 10.0\n0 0 0\n" + rows(2, 4, "0"),
+         "4 3 10.0\n0 0 0\n" + value_rows(2, 4, "0"),
          1,
          {"ERROR: Mud field file f.txt, line 3: \"0 0 0\" is left over after the 4 values of row j = 3"}},
         {"mud header that does not read",
          "MUD   f.txt",
          "0 0 0 0 0 /",
-         "mud field\n" + rows(3, 4, "0"),
+         "mud field\n" + value_rows(3, 4, "0"),
          1,
          {"ERROR: Field file f.txt, line 1: expected the header ni nj dx"}},
         {"forward reflection one row more",
          "FREF  f.txt",
          "0 0 0 0 0 0 0 0 2 /",
-         "4 3 10.0\n" + rows(4, 4, "0.5"),
+         "4 3 10.0\n" + value_rows(4, 4, "0.5"),
          1,
          {"ERROR: Field file f.txt, line 5: the file holds more than its header gives"}},
         // ---- currents and winds: pairs U V, whole records ----
         {"currents of three pairs per row",
          "CURR  f.txt",
          "0 1 0 0 0 /",
-         "4 3\n1\n" + rows(3, 6, "0.1"),
+         "4 3\n1\n" + value_rows(3, 6, "0.1"),
          1,
          {"ERROR: Current file f.txt, line 4: \"0.1 0.1 0.1 0.1\" is left over after the 8 values of row j = "
           "3 (4 "
@@ -123,7 +113,7 @@ TEST_F(WaveFieldFiles, FieldFilesHoldTheGridsRowsOrTheRunStops) {
         {"a wind record that ends early",
          "WIND  f.txt",
          "0 0 0 0 0 /",
-         "4 3\n1\n" + rows(2, 8, "5"),
+         "4 3\n1\n" + value_rows(2, 8, "5"),
          1,
          {"ERROR: Wind file f.txt, line 4: expected 8 values of row j = 1 (4 pairs U V), read 0; the file "
           "ends"}},

@@ -23,15 +23,6 @@ protected:
 const std::string dep = "4 3 10.0\n2 2 2 2\n2 2 2 2\n2 2 2 2\n";
 const std::string spc = "1 2\n0.1\n1 0 0 0.1 0\n1 1\n";
 
-std::string rows(int rows, int n, const std::string& v) {
-    std::string t;
-    for (int r = 0; r < rows; ++r) {
-        for (int k = 0; k < n; ++k) t += (k ? " " : "") + v;
-        t += "\n";
-    }
-    return t;
-}
-
 struct value_case {
     const char* what;
     std::string dep, spc;
@@ -82,7 +73,7 @@ TEST_F(WaveFileValues, ValuesLeftOutOrNoSeaHoldsStopTheRunNamingThem) {
          spc,
          "ETA   f.txt",
          opts,
-         "levels\n1\n0.1 0.1,,0.1\n" + rows(2, 4, "0.1"),
+         "levels\n1\n0.1 0.1,,0.1\n" + value_rows(2, 4, "0.1"),
          {"ERROR: Water-level file f.txt, line 3: expected 4 levels of row j = 3, read 2; value 3 is "
           "missing: "
           "nothing stands between two commas"}},
@@ -91,7 +82,7 @@ TEST_F(WaveFileValues, ValuesLeftOutOrNoSeaHoldsStopTheRunNamingThem) {
          spc,
          "FRIC  f.txt",
          "0 0 0 0 0 0 0 1 /",
-         "4 3\n0.05,,0.05 0.05 0.05\n" + rows(2, 4, "0.05"),
+         "4 3\n0.05,,0.05 0.05 0.05\n" + value_rows(2, 4, "0.05"),
          {"ERROR: Friction field file f.txt, line 2: expected 4 values of row j = 3, read 1; value 2 is "
           "missing: nothing stands between two commas"}},
         // ---- values no sea holds ----
@@ -116,7 +107,7 @@ TEST_F(WaveFileValues, ValuesLeftOutOrNoSeaHoldsStopTheRunNamingThem) {
          spc,
          "ETA   f.txt",
          opts,
-         "levels\n1\n" + rows(2, 4, "0.1") + "0.1 -1e30 0.1 0.1\n",
+         "levels\n1\n" + value_rows(2, 4, "0.1") + "0.1 -1e30 0.1 0.1\n",
          {"ERROR: Water-level file f.txt, line 5: the value -1.0E+30 (cell i = 2 of row j = 1) is "
           "outside -100.0 to 100.0 m"}},
         {"current of 1e30",
@@ -124,7 +115,7 @@ TEST_F(WaveFileValues, ValuesLeftOutOrNoSeaHoldsStopTheRunNamingThem) {
          spc,
          "CURR  f.txt",
          "0 1 0 0 0 /",
-         "4 3\n1\n" + rows(2, 8, "0.1") + "0.1 0.1 0.1 1e30 0.1 0.1 0.1 0.1\n",
+         "4 3\n1\n" + value_rows(2, 8, "0.1") + "0.1 0.1 0.1 1e30 0.1 0.1 0.1 0.1\n",
          {"ERROR: Current file f.txt, line 5: the value 1.0E+30 (V of cell i = 2 of row j = 1) is "
           "outside -20.0 to 20.0 m/s"}},
         {"friction of 1e30",
@@ -132,7 +123,7 @@ TEST_F(WaveFileValues, ValuesLeftOutOrNoSeaHoldsStopTheRunNamingThem) {
          spc,
          "FRIC  f.txt",
          "0 0 0 0 0 0 0 1 /",
-         "4 3\n" + rows(2, 4, "0.05") + "0.05 0.05 0.05 1e30\n",
+         "4 3\n" + value_rows(2, 4, "0.05") + "0.05 0.05 0.05 1e30\n",
          {"ERROR: Friction field file f.txt, line 4: the value 1.0E+30 (cell i = 4 of row j = 1) is "
           "outside 0.0 to 1.0"}},
         {"negative friction",
@@ -140,7 +131,7 @@ TEST_F(WaveFileValues, ValuesLeftOutOrNoSeaHoldsStopTheRunNamingThem) {
          spc,
          "FRIC  f.txt",
          "0 0 0 0 0 0 0 1 /",
-         "4 3\n-0.05 0.05 0.05 0.05\n" + rows(2, 4, "0.05"),
+         "4 3\n-0.05 0.05 0.05 0.05\n" + value_rows(2, 4, "0.05"),
          {"ERROR: Friction field file f.txt, line 2: the value -0.05 (cell i = 1 of row j = 3) is outside "
           "0.0 "
           "to 1.0"}},
