@@ -28,11 +28,19 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
     // applies them all, so the result does not depend on the order of the
     // cells. A cut lowers the cells downstream, which may then lie below the
     // floor themselves; a handful of passes settles every chain of cells.
-    std::vector<float> cut(static_cast<std::size_t>(n) + 1, 0.0f);
-    std::vector<double> dv(static_cast<std::size_t>(n) + 1, 0.0);
-    for (int pass = 0; pass < 50; ++pass) {
+    // Only a cell whose level a pass changed can be cut in the next one, so
+    // each pass looks at those cells alone (in the order of their numbers).
+    std::vector<int>& cells = fs.drain_cells;
+    std::vector<float>& cut = fs.drain_cut;
+    std::vector<double>& dv = fs.drain_dv;
+    cut.assign(static_cast<std::size_t>(n) + 1, 0.0f);
+    dv.assign(static_cast<std::size_t>(n) + 1, 0.0);
+    cells.clear();
+    for (int i = 1; i <= n; ++i)
+        if (fs.iwet(i) == 1 && fs.p(i) * flow_grav_inv - g.zb(i) < hmin) cells.push_back(i);
+    for (int pass = 0; pass < 50 && !cells.empty(); ++pass) {
         bool any = false;
-        for (int i = 1; i <= n; ++i) {
+        for (const int i : cells) {
             cut[static_cast<std::size_t>(i)] = 0.0f;
             if (fs.iwet(i) != 1) continue;
             const float d = fs.p(i) * flow_grav_inv - g.zb(i);
@@ -48,8 +56,7 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
             any = true;
         }
         if (!any) break;
-        std::fill(dv.begin(), dv.end(), 0.0);
-        for (int i = 1; i <= n; ++i) {
+        for (const int i : cells) {
             const float s = cut[static_cast<std::size_t>(i)];
             if (s == 0.0f) continue;
             for (int k = 1; k <= g.ncface(i); ++k) {
@@ -66,12 +73,27 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
                 moved += static_cast<double>(df) * dt;
             }
         }
-        for (int i = 1; i <= n; ++i) {
-            const double v = dv[static_cast<std::size_t>(i)];
+        // The cells whose level moved: the cut ones and their neighbours.
+        std::vector<int>& next = fs.drain_next;
+        next.clear();
+        for (const int i : cells) {
+            if (cut[static_cast<std::size_t>(i)] == 0.0f) continue;
+            next.push_back(i);
+            for (int k = 1; k <= g.ncface(i); ++k)
+                if (const int nb = g.cell2cell(k, i); nb <= n) next.push_back(nb);
+        }
+        for (const int i : cells) cut[static_cast<std::size_t>(i)] = 0.0f;
+        std::sort(next.begin(), next.end());
+        next.erase(std::unique(next.begin(), next.end()), next.end());
+        cells.clear();
+        for (const int i : next) {
+            double& v = dv[static_cast<std::size_t>(i)];
             if (v == 0.0) continue;
             fs.p(i) += static_cast<float>(flow_grav * v / (g.areap(i) * t0));
             const float h = fs.p(i) * flow_grav_inv - g.zb(i);
             fs.h(i) = hmin > h ? hmin : h;
+            v = 0.0;
+            cells.push_back(i);
         }
     }
     return moved;

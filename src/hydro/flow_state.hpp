@@ -5,6 +5,7 @@
 // arrays once from the grid and the settings in force; an array that the
 // settings do not need stays empty.
 #include <array>
+#include <vector>
 
 #include "control/array1.hpp"
 
@@ -12,44 +13,50 @@ namespace qel {
 
 struct flow_state {
     // ---- always present -----------------------------------------------------
-    vec1<int> iwet;         // 1 wet, 0 dry (ncells_total)
-    vec1<int> iwet1;        // iwet of the previous time step
-    vec1<int> iwet_narrow;  // 1 for a wet cell with two or more dry neighbours
-    mat1<float> flux;       // volume flux through face k of cell i (m^3/s, outward)
-    mat1<float> flux1;      // flux of the previous time level
-    vec1<float> p;          // pressure: gravity times water level (m^2/s^2)
-    vec1<float> p1;         // p of the previous time level
-    mat1<float> pk;         // p at face k of cell i
-    vec1<float> dpx, dpy;   // gradient of p
-    vec1<float> eta;        // water level (m)
-    vec1<float> uv;         // current speed (m/s)
-    vec1<float> h;          // total depth (m)
-    vec1<float> h1;         // h of the previous time level
-    mat1<float> hk;         // depth at face k of cell i (m)
-    vec1<float> u, v;       // depth-averaged velocity (m/s)
-    vec1<float> u1, v1;     // velocity of the previous time level
+    vec1<int> iwet;                  // 1 wet, 0 dry (ncells_total)
+    vec1<int> iwet1;                 // iwet of the previous time step
+    vec1<int> iwet_narrow;           // 1 for a wet cell with two or more dry neighbours
+    mat1<float> flux;                // volume flux through face k of cell i (m^3/s, outward)
+    mat1<float> flux1;               // flux of the previous time level
+    vec1<float> p;                   // pressure: gravity times water level (m^2/s^2)
+    vec1<float> p1;                  // p of the previous time level
+    mat1<float> pk;                  // p at face k of cell i
+    vec1<float> dpx, dpy;            // gradient of p
+    vec1<float> eta;                 // water level (m)
+    vec1<float> uv;                  // current speed (m/s)
+    vec1<float> h;                   // total depth (m)
+    vec1<float> h1;                  // h of the previous time level
+    mat1<float> hk;                  // depth at face k of cell i (m)
+    vec1<float> u, v;                // depth-averaged velocity (m/s)
+    vec1<float> u1, v1;              // velocity of the previous time level
     vec1<float> dux, duy, dvx, dvy;  // velocity gradients (1/s)
-    vec1<float> su;         // explicit source of the equation being assembled
-    vec1<float> sv;         // explicit source of the v momentum equation
-    vec1<float> sp;         // linearised source coefficient of the equation being assembled
+    vec1<float> su;                  // explicit source of the equation being assembled
+    vec1<float> sv;                  // explicit source of the v momentum equation
+    vec1<float> sp;                  // linearised source coefficient of the equation being assembled
 
     // ---- water-volume balance -------------------------------------------
-    vec1<float> h_start;    // depth at the start of the run
+    vec1<float> h_start;                // depth at the start of the run
     std::array<double, 5> wb_totals{};  // running totals of the water balance (m^3), by wb_total_index
     double wb_storage_max = 0.0;        // largest |storage total| of the water balance so far (m^3)
     double wb_in = 0.0;                 // water in so far: open-boundary inflow, rain (m^3)
     double wb_out = 0.0;                // water out so far: open-boundary outflow, evaporation (m^3)
     bool wb_heading_done = false;       // the column heading of the step lines is written
 
+    // ---- scratch of the drain to the floor, reused every step ---------------
+    std::vector<int> drain_cells;  // cells a pass looks at
+    std::vector<int> drain_next;   // cells the next pass looks at
+    std::vector<float> drain_cut;  // share of each cell's outflow cut
+    std::vector<double> drain_dv;  // volume each cell gains (m^3)
+
     // ---- implicit scheme ----------------------------------------------------
-    mat1<float> acoef;      // neighbour coefficients of the linear cell equation
-    vec1<float> spu, spv;   // linearised sources of the momentum equations
+    mat1<float> acoef;                      // neighbour coefficients of the linear cell equation
+    vec1<float> spu, spv;                   // linearised sources of the momentum equations
     std::array<vec1<float>, 5> src_static;  // time-step-constant sources of the implicit step
-    vec1<float> pp;         // pressure correction (m^2/s^2)
-    vec1<float> dppx, dppy; // gradient of pp
-    vec1<float> pvfc_work;  // work array of the pressure-velocity correction
-    std::array<vec1<float>, 9> flux_work;  // work arrays of the face fluxes
-    vec1<float> rsp, rsu, rsv;  // normalised residuals per cell
+    vec1<float> pp;                         // pressure correction (m^2/s^2)
+    vec1<float> dppx, dppy;                 // gradient of pp
+    vec1<float> pvfc_work;                  // work array of the pressure-velocity correction
+    std::array<vec1<float>, 9> flux_work;   // work arrays of the face fluxes
+    vec1<float> rsp, rsu, rsv;              // normalised residuals per cell
 
     // ---- three-level scheme -------------------------------------------------
     vec1<float> u2, v2, p2, h2;  // second previous time level
