@@ -57,6 +57,12 @@ std::string sci(float v) {
 }
 const std::string nodata_field = "       -999.";
 
+constexpr float dry_marker = -999.0f;
+
+bool dry(const dat_write_env& env, int i) {
+    return env.wet != nullptr && static_cast<std::size_t>(i) <= env.wet->size() && (*env.wet)(i) == 0;
+}
+
 // Writes the step block: into a new file at the run's first write of a cold
 // start (at time zero when the writer keeps no list of the files begun),
 // otherwise in place of the file's closing ENDDS. A file not there yet is
@@ -145,7 +151,7 @@ void write_dat_scalar(std::string_view prefix, std::string_view dataset, std::st
     std::string block = ts_line(env);
     block.reserve(static_cast<std::size_t>(env.n) * 13 + 32);
     for (int i = 1; i <= env.n; ++i) {
-        const float v = values(i);
+        const float v = dry(env, i) ? dry_marker : values(i);
         block += std::isnan(v) ? nodata_field : sci(v);
         block += '\n';
     }
@@ -160,7 +166,10 @@ void write_dat_vector(std::string_view prefix, std::string_view dataset, std::st
     block.reserve(static_cast<std::size_t>(env.n) * 26 + 32);
     for (int i = 1; i <= env.n; ++i) {
         const float u = values_x(i), v = values_y(i);
-        if (std::isnan(u)) {
+        if (dry(env, i)) {
+            // no water: the marker in both components, not turned
+            block += sci(dry_marker) + " " + sci(dry_marker);
+        } else if (std::isnan(u)) {
             block += nodata_field + nodata_field;
         } else {
             // Components turned from grid axes to world axes.

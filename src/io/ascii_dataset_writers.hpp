@@ -39,6 +39,10 @@ struct dat_write_env {
     // at time 0 begins the file.
     std::vector<std::string>* begun = nullptr;
     bool cold_start = true;
+    // The cells that hold water, for a dataset the model-data files write
+    // for wet cells only: the others carry the dry marker -999 (both
+    // components of a vector). Null: every cell carries its value.
+    const vec1<int>* wet = nullptr;
 };
 
 // The number of cells the ASCII output covers: with debug mode the ghost cells too.

@@ -12,6 +12,7 @@
 #include "hydro/water_properties.hpp"
 #include "hydro/wave_forcing.hpp"
 #include "io/ascii_dataset_writers.hpp"
+#include "io/global_kolf_output.hpp"
 #include "io/output_work.hpp"
 #include "numerics/der_cell.hpp"
 
@@ -19,28 +20,42 @@ namespace qel {
 
 namespace {
 
-// The writes of one output call: the ASCII prefix and the time stamp.
+// Which cells of a dataset carry their values: as in the model-data files,
+// the cells that hold water (the others the dry marker -999), or all.
+enum class cells { wet, all };
+
+// The writes of one output call: the ASCII prefix, the time stamp and the
+// cells that hold water.
 class dat_writer {
 public:
-    dat_writer(output_ctl& oc, const output_sources& src, float timehrs)
+    dat_writer(output_ctl& oc, const output_sources& src, float timehrs, const vec1<int>& wet)
         : prefix_(src.flow_path + std::string(text_trimmed(src.flow_name))),
-          env_{dat_cell_count(*src.grid, src.debug_mode), src.grid->grid_angle, oc.out_reftime, timehrs} {
+          env_{dat_cell_count(*src.grid, src.debug_mode), src.grid->grid_angle, oc.out_reftime, timehrs},
+          wet_(&wet) {
         env_.begun = &oc.dat_begun;
         env_.cold_start = src.cold_start;
     }
 
-    void scalar(std::string_view name, std::string_view word, const vec1<float>& v) const {
-        write_dat_scalar(prefix_, name, word, v, env_);
+    void scalar(std::string_view name, std::string_view word, const vec1<float>& v,
+                cells c = cells::wet) const {
+        write_dat_scalar(prefix_, name, word, v, env_of(c));
     }
-    void vector(std::string_view name, std::string_view word, const vec1<float>& x,
-                const vec1<float>& y) const {
-        write_dat_vector(prefix_, name, word, x, y, env_);
+    void vector(std::string_view name, std::string_view word, const vec1<float>& x, const vec1<float>& y,
+                cells c = cells::wet) const {
+        write_dat_vector(prefix_, name, word, x, y, env_of(c));
     }
     int n() const { return env_.n; }
 
 private:
+    dat_write_env env_of(cells c) const {
+        dat_write_env e = env_;
+        if (c == cells::wet) e.wet = wet_;
+        return e;
+    }
+
     std::string prefix_;
     dat_write_env env_;
+    const vec1<int>* wet_;
 };
 
 bool has(const vec1<float>& a, int n) {
@@ -59,7 +74,7 @@ void wse(output_ctl& oc, const output_sources& src, const dat_writer& w) {
         fs.eta(i) = flow_grav_inv * fs.p(i);
     w.scalar("Water_Elevation", "eta", fs.eta);
     if (oc.pressure_residuals_output && has(fs.rsp, n)) w.scalar("Pres_Norm_Res", "rsp", fs.rsp);
-    if (oc.pressure_output) w.scalar("Pressure", "p", fs.p);
+    if (oc.pressure_output) w.scalar("Pressure", "p", fs.p, cells::all);
     if (oc.total_depth_output) w.scalar("Total_Water_Depth", "h", fs.h);
     if (oc.water_level_gradient_output) {
         vec1<float>& ex = oc.work[0];
@@ -70,13 +85,13 @@ void wse(output_ctl& oc, const output_sources& src, const dat_writer& w) {
         w.scalar("detay", "detay", ey);
     }
     if (oc.pressure_gradient_output) {
-        w.scalar("dpx", "dpx", fs.dpx);
-        w.scalar("dpy", "dpy", fs.dpy);
+        w.scalar("dpx", "dpx", fs.dpx, cells::all);
+        w.scalar("dpy", "dpy", fs.dpy, cells::all);
     }
-    if (oc.pressure_correction_output && has(fs.pp, n)) w.scalar("Pressure_Correction", "pp", fs.pp);
+    if (oc.pressure_correction_output && has(fs.pp, n)) w.scalar("Pressure_Correction", "pp", fs.pp, cells::all);
     if (oc.pressure_correction_gradient_output && has(fs.dppx, n) && has(fs.dppy, n)) {
-        w.scalar("dppx", "dppx", fs.dppx);
-        w.scalar("dppy", "dppy", fs.dppy);
+        w.scalar("dppx", "dppx", fs.dppx, cells::all);
+        w.scalar("dppy", "dppy", fs.dppy, cells::all);
     }
 }
 
@@ -140,11 +155,11 @@ void morph(output_ctl& oc, const output_sources& src, const dat_writer& w) {
     const int n = w.n();
     vec1<float>& d = oc.work[0];
     each_cell(1, n, work_kind::light_cells, [&](int i) { d(i) = -g.zb(i); });
-    w.scalar("Depth", "dep", d);
+    w.scalar("Depth", "dep", d, cells::all);
     if (oc.morph_output && has(src.zb_start, n)) {
         const vec1<float>& z0 = *src.zb_start;
         each_cell(1, n, work_kind::light_cells, [&](int i) { d(i) = g.zb(i) - z0(i); });
-        w.scalar("Morphology_Change", "dzb", d);
+        w.scalar("Morphology_Change", "dzb", d, cells::all);
     }
 }
 
@@ -191,9 +206,9 @@ void met(output_ctl& oc, const output_sources& src, output_pass& pass, const dat
     if (mt.metsta_on || mt.wndfld_on) {
         print_output_time(pass);
         if (src.wndtype != 7 && has(mt.wndvelx, n) && has(mt.wndvely, n))
-            w.vector("Wind_Velocity", "wind", mt.wndvelx, mt.wndvely);
+            w.vector("Wind_Velocity", "wind", mt.wndvelx, mt.wndvely, cells::all);
         if (oc.wind_stress_output && has(mt.tauwindx, n) && has(mt.tauwindy, n))
-            w.vector("Wind_Stress", "wndstr", mt.tauwindx, mt.tauwindy);
+            w.vector("Wind_Stress", "wndstr", mt.tauwindx, mt.tauwindy, cells::all);
     } else if (mt.wnd_curve_on) {
         print_output_time(pass);
     }
@@ -205,7 +220,12 @@ void write_global_ascii(output_ctl& oc, flow_ctrl& fc, const output_sources& src
     const grid_geom& g = *src.grid;
     output_work_size(oc, g.ncells_total);
     const auto due = [&](int grp) { return is_output_time(oc, grp, fc, pass); };
-    const auto writer = [&] { return dat_writer(oc, src, fc.timehrs); };
+    // The cells that hold water, formed at the first group due.
+    vec1<int> wet;
+    const auto writer = [&] {
+        if (wet.empty()) text_wet_flags(g, *src.flow, wet);
+        return dat_writer(oc, src, fc.timehrs, wet);
+    };
 
     if (due(og_wse)) {
         print_output_time(pass);

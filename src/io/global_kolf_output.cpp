@@ -402,10 +402,20 @@ void fric_group(output_ctl& oc, const output_sources& src, const group_writer& w
 
 }  // namespace
 
+bool cell_holds_water(const flow_state& fs, int i) {
+    return fs.iwet(i) == 1 && fs.eta(i) != kolf_null_value;
+}
+
 void output_wet_flags(const flow_state& fs, vec1<int>& wet) {
     wet.assign(fs.iwet.size(), 0);
     const std::size_t n = std::min(fs.iwet.size(), fs.eta.size());
-    for (std::size_t i = 1; i <= n; ++i) wet(i) = fs.iwet(i) == 1 && fs.eta(i) != kolf_null_value ? 1 : 0;
+    for (std::size_t i = 1; i <= n; ++i) wet(i) = cell_holds_water(fs, static_cast<int>(i)) ? 1 : 0;
+}
+
+void text_wet_flags(const grid_geom& g, const flow_state& fs, vec1<int>& wet) {
+    output_wet_flags(fs, wet);
+    for (std::size_t i = static_cast<std::size_t>(std::max(g.ncells, 0)) + 1; i <= wet.size(); ++i)
+        wet(i) = fs.iwet(i) == 1 ? 1 : 0;
 }
 
 bool global_node_dry(const grid_geom& g, const mat1<float>* nodewt, const flow_state& fs,

@@ -31,6 +31,17 @@ std::string fraction_name(int cls, int layer);
 // cell. Sized to the cells of the wet flags.
 void output_wet_flags(const flow_state& fs, vec1<int>& wet);
 
+// The same for the text outputs, which write the ghost cells too (Tecplot,
+// the ASCII datasets in debug mode): the active cells that hold water, and
+// the ghost cells flagged wet (a ghost cell's level is not kept up by the
+// step). A cell without water carries the dry marker -999 in every value
+// the model-data files write for wet cells only: level, depth, velocity and
+// the fields of the water (viscosity, concentration, salinity, waves).
+void text_wet_flags(const grid_geom& g, const flow_state& fs, vec1<int>& wet);
+
+// Whether active cell i holds water at an output (output_wet_flags).
+bool cell_holds_water(const flow_state& fs, int i);
+
 // How the global output forms the values of a mesh's nodes, for every
 // file that writes them. The dry nodes of the state (no wet cell around the
 // node, or a level below the node's bed), which carry -999 in a wet-only

@@ -1,5 +1,6 @@
 #include "io/hotstart_reader.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -132,6 +133,9 @@ void read_flow(hotstart_ctl& hs, hotstart_fields& f, const kolf_source& src) {
         for (const vec1<float>* a : {&fs.u, &fs.v})
             check_cell_values(src.g, *a, src.shown, vel_path, "current velocity", card_range::any());
     if (hs.vel_read) {
+        // -999, the velocity written where no water is: no current
+        for (std::size_t i = 1; i <= std::min(fs.u.size(), fs.v.size()); ++i)
+            if (fs.u(i) == -999.0f || fs.v(i) == -999.0f) fs.u(i) = fs.v(i) = 0.0f;
         diag_message("Read current velocity: " + vel_path);
         hs.ic_time = t_loc;
     } else {

@@ -67,10 +67,12 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
     const grid_geom& g = f.grid;
     const std::size_t n = static_cast<std::size_t>(g.ncells_total);
 
-    // The level and the depth at a mesh's nodes are formed as the global
-    // output forms them: the level of wet cells only (-999 at a dry node),
-    // the depth from the bed at the nodes. A cell carries its own value,
-    // wet or dry.
+    // The level, the velocity and the depth at a mesh's nodes are formed as
+    // the global output forms them: level and velocity of the cells that
+    // hold water only (-999 at a dry node), the depth from the bed at the
+    // nodes. A cell carries its own level; its velocity is -999 where it
+    // holds no water, as its level. The run that starts from the file takes
+    // its state from the group Restart; these are what a viewer shows.
     vec1<int> wet;
     output_wet_flags(f.flow, wet);
     kolf_write_env node_env{env.grid, wet, env.nodewt, env.compression, env.reftime};
@@ -80,7 +82,7 @@ void write_hotstart_file(const hotstart_ctl& hs, const kolf_write_env& env, cons
     const int cells = nodes ? 0 : 1;
     write_kolf_scalar(env, tmp, dir, "Water_Pressure", f.flow.p, "m^2/s^2", t, 1);
     write_kolf_scalar(node_env, tmp, dir, "Water_Elevation", f.flow.eta, "m", t, cells);
-    write_kolf_vector(env, tmp, dir, "Current_Velocity", f.flow.u, f.flow.v, "m/s", t, 1);
+    write_kolf_vector(node_env, tmp, dir, "Current_Velocity", f.flow.u, f.flow.v, "m/s", t, 0);
 
     if (f.sed_on) {
         vec1<float> work(n);

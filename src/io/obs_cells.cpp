@@ -13,6 +13,7 @@
 #include "grid/grid_geom.hpp"
 #include "grid/grid_maps.hpp"
 #include "hydro/flow_state.hpp"
+#include "io/global_kolf_output.hpp"
 #include "io/output_files_start.hpp"
 #include "io/output_work.hpp"
 #include "io/text_output.hpp"
@@ -66,12 +67,15 @@ double shown_hours(double secs) {
     return std::stod(format_f(static_cast<double>(record_hours(secs)), 10, 4));
 }
 
-void append_record(const obs_group& o, int var, float timehrs, const vec1<float>& values) {
+// One record of a value of the water: at a cell that holds no water the
+// dry marker -999, as the model-data files write it for wet cells only.
+void append_record(const obs_group& o, int var, float timehrs, const vec1<float>& values,
+                   const flow_state& water) {
     const std::string& file = o.var_files[static_cast<std::size_t>(var - 1)];
     if (file.empty()) return;
     std::vector<float> v;
     v.reserve(o.act_cells.size());
-    for (int c : o.act_cells) v.push_back(values(c));
+    for (int c : o.act_cells) v.push_back(cell_holds_water(water, c) ? values(c) : -999.0f);
     text_file_append(file, joined(obs_record_lines(timehrs, v)));
 }
 
@@ -178,9 +182,9 @@ void write_obs_series(output_ctl& oc, const output_clock& clock, const obs_field
     const flow_state& fs = f.flow;
     const obs_group& ts = oc.obs[0];
     if (is_due[0]) {
-        append_record(ts, 1, at[0], fs.u);
-        append_record(ts, 2, at[0], fs.v);
-        append_record(ts, 3, at[0], fs.eta);
+        append_record(ts, 1, at[0], fs.u, fs);
+        append_record(ts, 2, at[0], fs.v, fs);
+        append_record(ts, 3, at[0], fs.eta, fs);
         // Vertical profiles ("velpro") are written only in the quasi-3-D
         // mode, which no card of this model switches on.
     }
@@ -194,8 +198,8 @@ void write_obs_series(output_ctl& oc, const output_clock& clock, const obs_field
             qx(c) = fs.h(c) * fs.u(c);
             qy(c) = fs.h(c) * fs.v(c);
         }
-        append_record(fr, 1, at[1], qx);
-        append_record(fr, 2, at[1], qy);
+        append_record(fr, 1, at[1], qx, fs);
+        append_record(fr, 2, at[1], qy, fs);
     }
     const obs_group& tr = oc.obs[2];
     if (is_due[2]) {
@@ -203,18 +207,18 @@ void write_obs_series(output_ctl& oc, const output_clock& clock, const obs_field
             output_work_size(oc, static_cast<int>(fs.h.size()));
             vec1<float>& csus = oc.work[0];
             vec1<float>& zero = oc.work[1];
-            // suspended concentration: rs C, 0 in dry cells
+            // suspended concentration: rs C
             for (int c : tr.act_cells) {
                 const float rs = f.rstot ? (*f.rstot)(c) : 0.0f;
                 const float ct = f.ctot ? (*f.ctot)(c) : 0.0f;
-                csus(c) = rs * ct * (fs.iwet(c) != 0 ? 1.0f : 0.0f);
+                csus(c) = rs * ct;
                 zero(c) = 0.0f;
             }
-            append_record(tr, 1, at[2], csus);
-            append_record(tr, 2, at[2], f.qtx ? *f.qtx : zero);
-            append_record(tr, 3, at[2], f.qty ? *f.qty : zero);
+            append_record(tr, 1, at[2], csus, fs);
+            append_record(tr, 2, at[2], f.qtx ? *f.qtx : zero, fs);
+            append_record(tr, 3, at[2], f.qty ? *f.qty : zero, fs);
         }
-        if (f.sal_on && f.sal != nullptr) append_record(tr, 4, at[2], *f.sal);
+        if (f.sal_on && f.sal != nullptr) append_record(tr, 4, at[2], *f.sal, fs);
     }
     const obs_group& bed = oc.obs[3];
     if (is_due[3] && f.nsed >= 1 && f.pbk != nullptr && !f.pbk->empty()) {

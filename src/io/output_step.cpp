@@ -136,7 +136,10 @@ void write_tecplot_step(output_ctl& oc, const flow_ctrl& fc, const output_source
     const bool snap = nstep % 2 == 0;
     const bool zone = nstep % 12 == 0;
     if (!snap && !zone) return;
-    const tecplot_fields f = tecplot_fields_of(fc, src);
+    tecplot_fields f = tecplot_fields_of(fc, src);
+    vec1<int> wet;
+    text_wet_flags(*src.grid, *src.flow, wet);
+    f.wet = &wet;
     if (snap) write_tecplot_snap(oc.tecplot_snap_file, f);
     if (!zone) return;
     if (!oc.tecplot_hist) {

@@ -14,6 +14,7 @@
 #include "hydro/flow_state.hpp"
 #include "hydro/wave_forcing.hpp"
 #include "io/cell_bins.hpp"
+#include "io/global_kolf_output.hpp"
 #include "io/output_files_start.hpp"
 #include "io/text_output.hpp"
 
@@ -44,6 +45,21 @@ std::string card(const char* name) {
     std::string s = name;
     s.resize(20, ' ');
     return s;
+}
+
+// A value of the water at a point's cell, as the model-data files write it
+// for wet cells only: the dry marker -999 where the cell holds no water.
+constexpr float dry_marker = -999.0f;
+
+template <class F>
+auto of_water(const flow_state& fs, F value) {
+    return [&fs, value](int c) { return cell_holds_water(fs, c) ? value(c) : dry_marker; };
+}
+template <class F>
+auto of_water_vector(const flow_state& fs, F value) {
+    return [&fs, value](int c) {
+        return cell_holds_water(fs, c) ? value(c) : std::pair{dry_marker, dry_marker};
+    };
 }
 
 std::string date_text(int y, int mo, int d, int h, int mi) {
@@ -340,38 +356,41 @@ void write_save_points(output_ctl& oc, const output_clock& clock, const savept_f
     }
     const flow_state& fs = f.flow;
     const savept_group& hy = oc.savept[0];
+    // The values of the water (all but the morphology's) carry the dry
+    // marker at a cell without water.
     if (due[0]) {
-        append_scalar(hy, 1, when[0], [&](int c) { return fs.eta(c); });
+        append_scalar(hy, 1, when[0], of_water(fs, [&](int c) { return fs.eta(c); }));
         // current without the wave transport velocity, in global axes
         auto cur = [&](int c) { return rot(fs.u(c) - at(fs.us, c), fs.v(c) - at(fs.vs, c)); };
-        append_vector(hy, 2, when[0], cur);
-        append_vector(hy, 3, when[0], [&](int c) {
-            const auto [x, y] = cur(c);
-            return std::pair{fs.h(c) * x, fs.h(c) * y};
-        });
-        append_scalar(hy, 4, when[0], [&](int c) { return fs.h(c); });
+        append_vector(hy, 2, when[0], of_water_vector(fs, cur));
+        append_vector(hy, 3, when[0], of_water_vector(fs, [&](int c) {
+                          const auto [x, y] = cur(c);
+                          return std::pair{fs.h(c) * x, fs.h(c) * y};
+                      }));
+        append_scalar(hy, 4, when[0], of_water(fs, [&](int c) { return fs.h(c); }));
     }
     const savept_group& sd = oc.savept[1];
     if (due[1] && f.sed_on) {
-        append_scalar(sd, 1, when[1], [&](int c) {
-            return at(f.rstot, c) * at(f.ctot, c) * (fs.iwet(c) != 0 ? 1.0f : 0.0f);
-        });
-        append_vector(sd, 2, when[1], [&](int c) { return rot(at(f.qtx, c), at(f.qty, c)); });
+        // the suspended part of the concentration
+        append_scalar(sd, 1, when[1], of_water(fs, [&](int c) { return at(f.rstot, c) * at(f.ctot, c); }));
+        append_vector(sd, 2, when[1], of_water_vector(fs, [&](int c) { return rot(at(f.qtx, c), at(f.qty, c)); }));
         // the vertical mixing coefficient and the total-load correction factor
-        append_scalar(sd, 3, when[1], [&](int c) { return savept_class_mean(f.epsvk, f.Ctk, f.nsed, c); });
-        append_scalar(sd, 4, when[1], [&](int c) { return savept_class_mean(f.btk, f.Ctk, f.nsed, c); });
+        append_scalar(sd, 3, when[1],
+                      of_water(fs, [&](int c) { return savept_class_mean(f.epsvk, f.Ctk, f.nsed, c); }));
+        append_scalar(sd, 4, when[1],
+                      of_water(fs, [&](int c) { return savept_class_mean(f.btk, f.Ctk, f.nsed, c); }));
     }
     const savept_group& sl = oc.savept[2];
-    if (due[2] && f.sal_on) append_scalar(sl, 1, when[2], [&](int c) { return at(f.sal, c); });
+    if (due[2] && f.sal_on) append_scalar(sl, 1, when[2], of_water(fs, [&](int c) { return at(f.sal, c); }));
     const savept_group& wv = oc.savept[3];
     if (due[3] && f.waves_on && f.waves != nullptr) {
         const wave_forcing& w = *f.waves;
-        append_scalar(wv, 1, when[3], [&](int c) { return at(w.whgt, c); });
-        append_scalar(wv, 2, when[3], [&](int c) { return at(w.wper, c); });
-        append_vector(wv, 3, when[3], [&](int c) {
-            return rot(at(w.whgt, c) * at(w.wunitx, c), at(w.whgt, c) * at(w.wunity, c));
-        });
-        append_scalar(wv, 4, when[3], [&](int c) { return at(w.wdiss, c); });
+        append_scalar(wv, 1, when[3], of_water(fs, [&](int c) { return at(w.whgt, c); }));
+        append_scalar(wv, 2, when[3], of_water(fs, [&](int c) { return at(w.wper, c); }));
+        append_vector(wv, 3, when[3], of_water_vector(fs, [&](int c) {
+                          return rot(at(w.whgt, c) * at(w.wunitx, c), at(w.whgt, c) * at(w.wunity, c));
+                      }));
+        append_scalar(wv, 4, when[3], of_water(fs, [&](int c) { return at(w.wdiss, c); }));
     }
     const savept_group& mo = oc.savept[4];
     if (due[4] && f.sed_on) {

@@ -13,25 +13,30 @@ namespace qel {
 
 namespace {
 
+constexpr float dry_marker = -999.0f;
+
 // The values of cells lo..hi (lines of tecplot_values_per_line values, the
-// last line of the block shorter).
+// last line of the block shorter). With `wet`, a cell that holds no water
+// carries the dry marker.
 template <class T>
-void block_lines(std::string& out, const vec1<T>& field, int lo, int hi, int n) {
+void block_lines(std::string& out, const vec1<T>& field, int lo, int hi, int n, const vec1<int>* wet) {
     const auto have = static_cast<int>(field.size());
+    const int have_wet = wet != nullptr ? static_cast<int>(wet->size()) : 0;
     for (int i = lo; i <= hi; ++i) {
         // Cells past the end of a field kept for active cells only: -999.
-        out += i <= have ? free_field(field(i)) : free_field(-999.0f);
+        const bool dry = i <= have_wet && (*wet)(i) == 0;
+        out += i <= have && !dry ? free_field(field(i)) : free_field(dry_marker);
         if (static_cast<std::size_t>(i) % tecplot_values_per_line == 0 || i == n) out += '\n';
     }
 }
 
 template <class T>
-void block(std::string& s, const vec1<T>* field, int n, const char* name) {
+void block(std::string& s, const vec1<T>* field, int n, const char* name, const vec1<int>* wet = nullptr) {
     if (field == nullptr) diag_error("Tecplot output: field missing: ", name);
     // Output values are light work: below their count a block is formatted
     // by the calling thread.
     if (!team_pays(n, work_kind::light_cells)) {
-        block_lines(s, *field, 1, n, n);
+        block_lines(s, *field, 1, n, n, wet);
         return;
     }
     // Whole lines per chunk, formatted in parallel and joined in order.
@@ -44,7 +49,7 @@ void block(std::string& s, const vec1<T>* field, int n, const char* name) {
         const int l1 = static_cast<int>(static_cast<long long>(nlines) * (c + 1) / nchunks);
         if (l1 > l0)
             block_lines(parts[static_cast<std::size_t>(c)], *field, l0 * per_line + 1,
-                        std::min(n, l1 * per_line), n);
+                        std::min(n, l1 * per_line), n, wet);
     });
     for (const std::string& p : parts) s += p;
 }
@@ -71,34 +76,37 @@ std::string tecplot_zone_text(const tecplot_fields& f, bool history) {
     s += free_line("i =", f.n) + "\n";
 
     const int n = f.n;
+    // The water's own fields carry the dry marker where no water is, as in
+    // the model-data files; positions, bed and forcing fields keep their values.
+    const vec1<int>* w = f.wet;
     block(s, f.x, n, "x");
     block(s, f.y, n, "y");
-    block(s, f.u, n, "u");
-    block(s, f.v, n, "v");
-    block(s, f.uv, n, "uv");
-    block(s, f.h, n, "h");
+    block(s, f.u, n, "u", w);
+    block(s, f.v, n, "v", w);
+    block(s, f.uv, n, "uv", w);
+    block(s, f.h, n, "h", w);
     {
         // zs = p/g
         if (f.p == nullptr) diag_error("Tecplot output: field missing: ", "zs");
         vec1<float> zs(f.p->size());
         for (std::size_t i = 1; i <= f.p->size(); ++i)
             zs(static_cast<std::ptrdiff_t>(i)) = (*f.p)(static_cast<std::ptrdiff_t>(i)) * flow_grav_inv;
-        block(s, &zs, n, "zs");
+        block(s, &zs, n, "zs", w);
     }
     block(s, f.zb, n, "zb");
-    block(s, f.taub, n, "taub");
-    block(s, f.vis, n, "vis");
-    block(s, f.iwet, n, "iwet");
-    if (f.sed_on) block(s, f.sed, n, "sed");
-    if (f.sal_on) block(s, f.sal, n, "sal");
+    block(s, f.taub, n, "taub", w);
+    block(s, f.vis, n, "vis", w);
+    block(s, w != nullptr ? w : f.iwet, n, "iwet");
+    if (f.sed_on) block(s, f.sed, n, "sed", w);
+    if (f.sal_on) block(s, f.sal, n, "sal", w);
     if (f.waves_on) {
-        block(s, f.wavestrx, n, "wavestrx");
-        block(s, f.wavestry, n, "wavestry");
-        block(s, f.whgt, n, "waveh");
-        block(s, f.wper, n, "wavet");
-        block(s, f.worb, n, "waveob");
-        block(s, f.wang, n, "waveangle");
-        block(s, f.wdiss, n, "wavediss");
+        block(s, f.wavestrx, n, "wavestrx", w);
+        block(s, f.wavestry, n, "wavestry", w);
+        block(s, f.whgt, n, "waveh", w);
+        block(s, f.wper, n, "wavet", w);
+        block(s, f.worb, n, "waveob", w);
+        block(s, f.wang, n, "waveangle", w);
+        block(s, f.wdiss, n, "wavediss", w);
     }
     if (f.wind_on) {
         block(s, f.tauwindx, n, "tauwindx");

@@ -14,7 +14,7 @@
 // The snapshot file always holds the latest state only (rewritten whole);
 // the history file, opened once by the output step, gains one zone per
 // call. A field shorter than n (kept for active cells only) is completed
-// with -999.
+// with -999, and so is a cell without water in the fields of the water.
 #include <fstream>
 #include <string>
 
@@ -38,6 +38,11 @@ struct tecplot_fields {
     const vec1<float>* taub = nullptr;
     const vec1<float>* vis = nullptr;
     const vec1<int>* iwet = nullptr;
+    // The cells that hold water (text_wet_flags), written as "iwet" in place
+    // of the flags above; the others carry -999 in u, v, uv, h, zs, taub,
+    // vis and the fields of sediment, salinity and waves. Null: every cell
+    // carries its values.
+    const vec1<int>* wet = nullptr;
 
     bool sed_on = false;
     const vec1<float>* sed = nullptr;  // the concentration written as "Concentration"

@@ -102,6 +102,56 @@ TEST_F(Tecplot, SnapshotHoldsTheLastStateAndHistoryEveryZone) {
     EXPECT_TRUE(file_text(his).empty());
 }
 
+// A cell without water carries -999 in the fields of the water, as the
+// model-data files write them, and "iwet" says it holds none; positions,
+// bed and forcing fields keep their values. On a large grid (formatted in
+// parallel chunks) the marker falls on the same cells.
+TEST_F(Tecplot, CellsWithoutWaterCarryTheMarkerInTheFieldsOfTheWater) {
+    all_options();
+    const vec1<int> wet{1, 0, 1};  // cell 2: its level fell to the drying depth in the step
+    iwet_ = vec1<int>{1, 1, 1};
+    f_.wet = &wet;
+    const Lines b = blocks(tecplot_zone_text(f_, false));
+    ASSERT_EQ(b.size(), 23u);
+    // x y u v uv h zs zb taub vis iwet sed sal wavestrx wavestry waveh wavet waveob waveangle wavediss
+    // tauwindx tauwindy pressatm
+    const std::vector<std::string> expect{
+        " 1.0 1.0 1.0",    " 1.0 1.0 1.0",    " 1.0 -999.0 1.0", " 1.0 -999.0 1.0",  " 1.0 -999.0 1.0",
+        " 1.0 -999.0 1.0", " 1.0 -999.0 -1.0", " 1.0 1.0 1.0",   " 1.0 -999.0 1.0",  " 1.0 -999.0 1.0",
+        " 1 0 1",          " 0.25 -999.0 -999.0", " 1.0 -999.0 1.0", " 1.0 -999.0 1.0", " 1.0 -999.0 1.0",
+        " 1.0 -999.0 1.0", " 1.0 -999.0 1.0", " 1.0 -999.0 1.0", " 1.0 -999.0 1.0", " 1.0 -999.0 1.0",
+        " 1.0 1.0 1.0",    " 1.0 1.0 1.0",    " 1.0 1.0 1.0"};
+    EXPECT_EQ(b, expect);
+
+    const int n = 25003;
+    vec1<float> ones(n, 1.0f), p(n, 9.81f);
+    vec1<int> mark(n, 1);
+    for (int i = 7; i <= n; i += 1000) mark(i) = 0;
+    tecplot_fields f;
+    f.n = n;
+    f.x = f.y = f.u = f.v = f.uv = f.h = f.zb = f.taub = f.vis = &ones;
+    f.p = &p;
+    f.iwet = &mark;
+    f.wet = &mark;
+    const Lines big = blocks(tecplot_zone_text(f, false));
+    const std::size_t per_block = (n + 9) / 10;
+    ASSERT_EQ(big.size(), 11 * per_block);
+    for (std::size_t blk = 0; blk < 11; ++blk) {
+        std::vector<double> v;
+        for (std::size_t k = blk * per_block; k < (blk + 1) * per_block; ++k) {
+            std::istringstream in(big[k]);
+            for (double x; in >> x;) v.push_back(x);
+        }
+        ASSERT_EQ(v.size(), static_cast<std::size_t>(n));
+        // x, y and zb (blocks 0, 1, 7) and iwet (10) carry no marker
+        const bool marked = blk != 0 && blk != 1 && blk != 7 && blk != 10;
+        for (int i = 1; i <= n; ++i) {
+            const double want = mark(i) == 1 ? 1.0 : marked ? -999.0 : blk == 10 ? 0.0 : 1.0;
+            ASSERT_EQ(v[static_cast<std::size_t>(i - 1)], want) << "block " << blk << ", cell " << i;
+        }
+    }
+}
+
 // Large grids are formatted in parallel chunks: every value in its place,
 // ten to a line, each block on lines of its own.
 TEST_F(Tecplot, LargeZoneKeepsEveryValueInOrder) {

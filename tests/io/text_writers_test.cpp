@@ -81,6 +81,30 @@ TEST_F(AsciiWriters, VectorDatasetInWorldAxes) {
     EXPECT_NE(file_lines(prefix_ + "_vel.dat")[10].find("NaN"), std::string::npos);
 }
 
+// A dataset of the water carries -999 where no water is: a scalar and both
+// components of a vector, the marker not turned with the vector; without
+// the wet flags (a dataset of all cells) every cell keeps its value.
+TEST_F(AsciiWriters, CellsWithoutWaterCarryTheMarker) {
+    create_super_file(prefix_);
+    env_.grid_angle = 30.0f;
+    const vec1<int> wet{0, 1};
+    env_.wet = &wet;
+    write_dat_scalar(prefix_, "Total_Water_Depth", "h", vec1<float>{0.05f, 1.5f}, env_);
+    write_dat_vector(prefix_, "Current_Velocity", "vel", vec1<float>{0.0f, 0.0f}, vec1<float>{0.0f, 1.0f}, env_);
+    env_.wet = nullptr;
+    write_dat_scalar(prefix_, "Depth", "dep", vec1<float>{2.0f, 3.0f}, env_);
+    const Lines h = file_lines(prefix_ + "_h.dat"), vel = file_lines(prefix_ + "_vel.dat"),
+                dep = file_lines(prefix_ + "_dep.dat");
+    ASSERT_EQ(h.size(), 13u);
+    EXPECT_EQ(Lines(h.begin() + 10, h.end()), (Lines{"-9.99000E+02", " 1.50000E+00", "ENDDS"}));
+    ASSERT_EQ(vel.size(), 13u);
+    EXPECT_EQ(vel[10], "-9.99000E+02 -9.99000E+02");
+    // (0, 1) turned by 30 degrees: (-0.5, 0.866)
+    EXPECT_NEAR(std::stod(vel[11].substr(0, 12)), -0.5, 1e-5);
+    EXPECT_NEAR(std::stod(vel[11].substr(12)), 0.8660254, 1e-5);
+    EXPECT_EQ(Lines(dep.begin() + 10, dep.end()), (Lines{" 2.00000E+00", " 3.00000E+00", "ENDDS"}));
+}
+
 // The first write of a dataset after time zero (hot start, late first
 // output, debug dump) starts the file with its header and lists it.
 TEST_F(AsciiWriters, FirstWriteAfterTimeZeroStartsTheFile) {
