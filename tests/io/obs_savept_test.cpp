@@ -118,6 +118,77 @@ TEST_F(PointOutput, ObservationFilesOfTheKindsAndTheirRecords) {
     EXPECT_EQ(file_lines(dir_ / "inlet_velpro.txt"), Lines{"% time(hrs)         1         4"});
 }
 
+// The numbers of the last line of a file after its time.
+std::vector<double> last_values(const std::filesystem::path& file) {
+    std::istringstream in(file_lines(file).back());
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    v.erase(v.begin());
+    return v;
+}
+
+// A cell without water, dry (active cell 3) or dried during the step (cell
+// 2: wet flag kept to the next step, level -999), carries -999 in every
+// value of the water in the observation and save-point files, as the
+// model-data files write them; cell 1 holds water and its values, and the
+// bed fractions and the morphology keep their values everywhere.
+TEST_F(PointOutput, CellsWithoutWaterCarryTheMarkerInEveryValueOfTheWater) {
+    fs_.eta(2) = -999.0f;
+    g_.zb = vec1<float>{-1.0f, -2.0f, -3.0f, -4.0f, -5.0f};
+    cards(
+        "TIME_SERIES_OBS_CELLS_BEGIN\n1\n3\n4\nEND\nFLOW_OBS_CELLS_BEGIN\n1\n3\n4\nEND\n"
+        "Q_TRANS_OBS_CELLS_BEGIN\n1\n3\n4\nEND\nBED_OBS_CELLS_BEGIN\n1\n3\n4\nEND\n"
+        "SAVE_POINT_BEGIN\nNAME \"A\"\nCOORDINATES 0.5 0.5\nGROUPS HYDRO SED SALT MORPH\nEND\n"
+        "SAVE_POINT_BEGIN\nNAME \"B\"\nCOORDINATES 2.5 0.5\nGROUPS HYDRO SED SALT MORPH\nEND\n"
+        "SAVE_POINT_BEGIN\nNAME \"C\"\nCOORDINATES 0.5 1.5\nGROUPS HYDRO SED SALT MORPH\nEND\n");
+    init_obs_cells(oc_, obs_env(true, true, true));
+    savept_setup_env e = sp_env(true, true);
+    e.sal_on = true;
+    init_save_points(oc_, e);
+    ASSERT_EQ(oc_.savept[0].point_cells, (std::vector<int>{1, 2, 3}));
+    vec1<float> conc(5, 2.0f), rs(5, 0.5f), qx(5, 0.1f), qy(5, 0.2f), sal(5, 35.0f), zb0 = g_.zb;
+    std::vector<mat1<float>> pbk(1, mat1<float>(5, 1, 1.0f));
+    obs_fields of{fs_};
+    of.sed_on = of.sal_on = true;
+    of.ctot = &conc, of.rstot = &rs, of.qtx = &qx, of.qty = &qy, of.sal = &sal;
+    of.nsed = 1;
+    of.pbk = &pbk;
+    write_obs_series(oc_, step_at(0.0), of);
+    savept_fields sf{g_, fs_};
+    sf.sed_on = sf.sal_on = true;
+    sf.ctot = &conc, sf.rstot = &rs, sf.qtx = &qx, sf.qty = &qy, sf.sal = &sal, sf.zb_start = &zb0;
+    write_save_points(oc_, step_at(0.0), sf);
+
+    const double m = -999.0;
+    const std::vector<std::pair<const char*, std::vector<double>>> expect{
+        {"inlet_u.txt", {1.0, m, m}},
+        {"inlet_v.txt", {-1.0, m, m}},
+        {"inlet_eta.txt", {0.012345, m, m}},
+        {"inlet_Qx.txt", {2.0, m, m}},
+        {"inlet_Qy.txt", {-2.0, m, m}},
+        {"inlet_Csus.txt", {1.0, m, m}},
+        {"inlet_qtx.txt", {0.1, m, m}},
+        {"inlet_qty.txt", {0.2, m, m}},
+        {"inlet_sal.txt", {35.0, m, m}},
+        {"inlet_bed.txt", {1.0, 1.0, 1.0}},
+        {"inlet_eta.sp", {0.012345, m, m}},
+        {"inlet_uv.sp", {1.0, -1.0, m, m, m, m}},
+        {"inlet_flux.sp", {2.0, -2.0, m, m, m, m}},
+        {"inlet_totdep.sp", {2.0, m, m}},
+        {"inlet_susp_conc.sp", {1.0, m, m}},
+        {"inlet_trans.sp", {0.1, 0.2, m, m, m, m}},
+        {"inlet_salt.sp", {35.0, m, m}},
+        {"inlet_depth.sp", {1.0, 2.0, 3.0}},
+        {"inlet_morph.sp", {0.0, 0.0, 0.0}},
+    };
+    for (const auto& [file, want] : expect) {
+        const std::vector<double> got = last_values(dir_ / file);
+        ASSERT_EQ(got.size(), want.size()) << file;
+        for (std::size_t k = 0; k < want.size(); ++k)
+            EXPECT_NEAR(got[k], want[k], 1e-4) << file << " value " << k;
+    }
+}
+
 TEST_F(PointOutput, WrongObservationIdsAreReportedAndLeftOut) {
     cards("FLOW_OBS_CELLS_BEGIN\n2\n3\n99\n-4\nEND\n");
     init_obs_cells(oc_, obs_env());
