@@ -15,6 +15,7 @@
 #include "io/hotstart_init.hpp"
 #include "io/hotstart_reader.hpp"
 #include "io/hotstart_writer.hpp"
+#include "io/kolf_dataset_readers.hpp"
 #include "io_test_support.hpp"
 #include "output_fixture.hpp"
 
@@ -163,6 +164,41 @@ TEST_F(HotstartFile, WrittenAndReadBackWithSedimentAndSalinity) {
     // The temporary copy is gone; the hot-start file is untouched.
     EXPECT_FALSE(fs::exists(dir_ / "temp.h5"));
     EXPECT_TRUE(fs::exists(hs_.hs_file));
+}
+
+// A cell without water, dry (4) or dried in the step (3: wet flag kept,
+// level -999), has the level and the velocity -999 in the file's datasets,
+// as the output writes them; read from the datasets alone it starts with
+// no current, and the cells with water keep theirs.
+TEST_F(HotstartFile, CellWithoutWaterHasNoVelocityInTheFileNorWhenReadBack) {
+    fill_state();
+    fs_.eta(3) = -999.0f;
+    fs_.eta(4) = -999.0f;
+    fs_.iwet(4) = 0;
+    hotstart_fields f{g_, fs_};
+    write_hotstart_file(hs_, env(), f, 2.0f);
+    const flow_state written = fs_;
+    vec1<float> u, v;
+    int n = 0, st = 0;
+    double rt = 0.0;
+    float t = 0.0f;
+    read_kolf_vec_last(g_, hs_.hs_file, "Datasets/Current_Velocity", n, u, v, rt, t, st);
+    ASSERT_GE(st, 0);
+    EXPECT_EQ(u(3), -999.0f);
+    EXPECT_EQ(v(4), -999.0f);
+    EXPECT_FLOAT_EQ(u(2), written.u(2));
+
+    alloc(fs_);
+    hotstart_ctl rd = hs_;
+    rd.cold_start = false;
+    rd.ic_file = hs_.hs_file;
+    iotest::logged_lines([&] { read_initial_cond(rd, f, hotstart_solution{}); });
+    ASSERT_TRUE(rd.vel_read);
+    for (int i = 1; i <= 4; ++i) {
+        const bool water = i <= 2;
+        EXPECT_FLOAT_EQ(fs_.u(i), water ? written.u(i) : 0.0f) << i;
+        EXPECT_FLOAT_EQ(fs_.v(i), water ? written.v(i) : 0.0f) << i;
+    }
 }
 
 TEST_F(HotstartFile, RunStoppedWhileWritingLeavesThePreviousHotStart) {
