@@ -88,7 +88,8 @@ void wse(output_ctl& oc, const output_sources& src, const dat_writer& w) {
         w.scalar("dpx", "dpx", fs.dpx, cells::all);
         w.scalar("dpy", "dpy", fs.dpy, cells::all);
     }
-    if (oc.pressure_correction_output && has(fs.pp, n)) w.scalar("Pressure_Correction", "pp", fs.pp, cells::all);
+    if (oc.pressure_correction_output && has(fs.pp, n))
+        w.scalar("Pressure_Correction", "pp", fs.pp, cells::all);
     if (oc.pressure_correction_gradient_output && has(fs.dppx, n) && has(fs.dppy, n)) {
         w.scalar("dppx", "dppx", fs.dppx, cells::all);
         w.scalar("dppy", "dppy", fs.dppy, cells::all);

@@ -373,7 +373,8 @@ void write_save_points(output_ctl& oc, const output_clock& clock, const savept_f
     if (due[1] && f.sed_on) {
         // the suspended part of the concentration
         append_scalar(sd, 1, when[1], of_water(fs, [&](int c) { return at(f.rstot, c) * at(f.ctot, c); }));
-        append_vector(sd, 2, when[1], of_water_vector(fs, [&](int c) { return rot(at(f.qtx, c), at(f.qty, c)); }));
+        append_vector(sd, 2, when[1],
+                      of_water_vector(fs, [&](int c) { return rot(at(f.qtx, c), at(f.qty, c)); }));
         // the vertical mixing coefficient and the total-load correction factor
         append_scalar(sd, 3, when[1],
                       of_water(fs, [&](int c) { return savept_class_mean(f.epsvk, f.Ctk, f.nsed, c); }));

@@ -90,7 +90,8 @@ TEST_F(AsciiWriters, CellsWithoutWaterCarryTheMarker) {
     const vec1<int> wet{0, 1};
     env_.wet = &wet;
     write_dat_scalar(prefix_, "Total_Water_Depth", "h", vec1<float>{0.05f, 1.5f}, env_);
-    write_dat_vector(prefix_, "Current_Velocity", "vel", vec1<float>{0.0f, 0.0f}, vec1<float>{0.0f, 1.0f}, env_);
+    write_dat_vector(prefix_, "Current_Velocity", "vel", vec1<float>{0.0f, 0.0f}, vec1<float>{0.0f, 1.0f},
+                     env_);
     env_.wet = nullptr;
     write_dat_scalar(prefix_, "Depth", "dep", vec1<float>{2.0f, 3.0f}, env_);
     const Lines h = file_lines(prefix_ + "_h.dat"), vel = file_lines(prefix_ + "_vel.dat"),
