@@ -122,8 +122,8 @@ TEST_F(Statistics, GlobalCardSpreadsToTheModulesThatAreOnAndTheSummaryListsThem)
     }
     EXPECT_FALSE(sc_.wave.on);
     EXPECT_EQ(sc_.flow_acc.size(), 29u);
-    EXPECT_EQ(sc_.sed_acc.size(), 8u);
-    EXPECT_EQ(sc_.sal_acc.size(), 2u);
+    EXPECT_EQ(sc_.sed_acc.size(), 9u);
+    EXPECT_EQ(sc_.sal_acc.size(), 3u);
     EXPECT_TRUE(sc_.wave_acc.empty());
     const Lines expect{
         "Flow Statistics:                ON",        "  Starting at:                   0.00 hrs",
