@@ -83,20 +83,35 @@ bool cells_touch(const grid_geom& g, int a, int b) {
 // Consecutive cells of a string that do not touch leave the edge cells
 // between them out of the boundary: those are walls. The first such gap is
 // named, with the number of them.
-void warn_string_gaps(const grid_geom& g, int n, const vec1<int>& cells, const std::string& at) {
+struct string_gaps {
     int gaps = 0, first = 0;
+};
+
+string_gaps find_string_gaps(const grid_geom& g, int n, const vec1<int>& cells) {
+    string_gaps s;
     for (int i = 1; i < n; ++i)
         if (!cells_touch(g, cells(i), cells(i + 1))) {
-            if (gaps == 0) first = i;
-            ++gaps;
+            if (s.gaps == 0) s.first = i;
+            ++s.gaps;
         }
-    if (gaps == 0) return;
+    return s;
+}
+
+// The lines that name the first gap and the number of gaps.
+std::pair<std::string, std::string> gap_lines(const grid_geom& g, const vec1<int>& cells,
+                                              const string_gaps& s) {
     const auto num = [](int v) { return std::to_string(v); };
-    diag_warning("A boundary cell string skips cells along the edge",
-                 "  Cells " + num(user_cell(g, cells(first))) + " and " +
-                     num(user_cell(g, cells(first + 1))) + " (places " + num(first) + " and " +
-                     num(first + 1) + " of the string) are not neighbours",
-                 "  Gaps in the string: " + num(gaps), at,
+    return {"  Cells " + num(user_cell(g, cells(s.first))) + " and " + num(user_cell(g, cells(s.first + 1))) +
+                " (places " + num(s.first) + " and " + num(s.first + 1) +
+                " of the string) are not neighbours",
+            "  Gaps in the string: " + num(s.gaps)};
+}
+
+void warn_string_gaps(const grid_geom& g, int n, const vec1<int>& cells, const std::string& at) {
+    const string_gaps s = find_string_gaps(g, n, cells);
+    if (s.gaps == 0) return;
+    const auto [named, count] = gap_lines(g, cells, s);
+    diag_warning("A boundary cell string skips cells along the edge", named, count, at,
                  "  The edge cells between them are walls, not part of the boundary");
 }
 
@@ -350,7 +365,7 @@ void bid_cells_faces(const grid_geom& g, int& nbcells, vec1<int>& bcells, vec1<i
                        free_line("  Cell:", user_cell(g, c)), at,
                        "  Every cell of a boundary string needs a side on the edge of the active cells");
     }
-    warn_string_gaps(g, n, bcells, at);
+    const string_gaps gaps = find_string_gaps(g, n, bcells);
     std::vector<int> cells, faces;
     // An end cell c takes the outward sides of its neighbour nb in the
     // string, through its own faces that lie on the edge: across a channel
@@ -391,6 +406,24 @@ void bid_cells_faces(const grid_geom& g, int& nbcells, vec1<int>& bcells, vec1<i
         }
     }
     end_cell(bcells(n), bcells(n - 1));
+    // Two cells on different sides of the edge leave the boundary no side
+    // to act through: it would act nowhere.
+    if (cells.empty()) {
+        const std::string why =
+            "  The two cells share no side of the edge: the boundary would act through none";
+        const std::string mend = "  List the cells of one side of the edge, each next to the one before";
+        if (gaps.gaps > 0) {
+            const auto [named, count] = gap_lines(g, bcells, gaps);
+            diag_error("A boundary cell string skips cells along the edge", named, count, at, why, mend);
+        }
+        diag_error("A boundary cell string has no side on the edge to act through",
+                   free_line("  Cells:", user_cell(g, bcells(1)), user_cell(g, bcells(n))), at, why, mend);
+    }
+    if (gaps.gaps > 0) {
+        const auto [named, count] = gap_lines(g, bcells, gaps);
+        diag_warning("A boundary cell string skips cells along the edge", named, count, at,
+                     "  The edge cells between them are walls, not part of the boundary");
+    }
     nbcells = static_cast<int>(cells.size());
     bcells = to_vec1(cells);
     bfaces = to_vec1(faces);

@@ -88,11 +88,13 @@ enum sed_acc : int {
     sa_net_mag,
     sa_gross_mag,
     sa_conc_res,
+    sa_wet,  // samples at which the cell held water
 };
-inline constexpr int n_sed_acc = 8;
+inline constexpr int n_sed_acc = 9;
 
-enum sal_acc : int { la_avg = 1, la_res };
-inline constexpr int n_sal_acc = 2;
+// la_wet: samples at which the cell held water
+enum sal_acc : int { la_avg = 1, la_res, la_wet };
+inline constexpr int n_sal_acc = 3;
 inline constexpr int n_wave_acc = 3;
 
 struct stat_ctl {

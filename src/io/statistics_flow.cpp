@@ -13,6 +13,7 @@
 #include "hydro/flow_state.hpp"
 #include "hydro/water_properties.hpp"
 #include "numerics/der_cell.hpp"
+#include "numerics/node_transfer.hpp"
 
 namespace qel {
 
@@ -34,7 +35,7 @@ void sample_cell(stat_ctl& sc, const flow_stat_inputs& in, int i, bool first) {
     }
     // wet as every output counts it: a cell that dried during the step (its
     // level -999, its wet flag kept to the next step) is dry
-    const bool wet = fs.iwet(i) != 0 && fs.eta(i) != -999.0f;
+    const bool wet = stat_cell_wet(fs.iwet, fs.eta, i);
     if (wet) {
         float& wl = a.fa(fa_wl_max)(i);
         wl = a.fa(fa_hydroperiod)(i) == 0.0f ? fs.eta(i) : stat_max(wl, fs.eta(i));
@@ -187,6 +188,42 @@ void stat_pair_writer::vector(const char* name, const vec1<float>& x, const vec1
                               const char* units) const {
     write_kolf_vector(env, sc.stat_file, sc.stat_path, name, zero, zero, units, grp.t_start, 1);
     write_kolf_vector(env, sc.stat_file, sc.stat_path, name, x, y, units, grp.t_end, 1);
+}
+
+namespace {
+
+bool on_nodes(const kolf_write_env& env) {
+    return env.grid.ncells_poly > 0 && env.nodewt != nullptr;
+}
+
+}  // namespace
+
+void stat_pair_writer::over_wet(const char* name, const vec1<float>& last, const vec1<int>& ever_wet,
+                                const char* units, float dry) const {
+    if (!on_nodes(env)) {
+        scalar(name, zero, last, units);
+        return;
+    }
+    write_kolf_scalar(env, sc.stat_file, sc.stat_path, name, zero, units, grp.t_start, 1);
+    // phi_n = sum over the cells c of n that held water of w_cn phi_c / sum of their w_cn
+    const grid_geom& g = env.grid;
+    vec1<float> node(static_cast<std::size_t>(std::max(g.nnodes, 0)), kolf_null_value);
+    interp_cell2node(g, *env.nodewt, ever_wet, last, node, 0);
+    if (dry != kolf_null_value)
+        for (std::size_t k = 1; k <= node.size(); ++k)
+            if (is_node_no_data(node(k))) node(k) = dry;
+    write_kolf_node_scalar(env, sc.stat_file, sc.stat_path, name, node, units, grp.t_end);
+}
+
+void stat_pair_writer::vector_over_wet(const char* name, const vec1<float>& x, const vec1<float>& y,
+                                       const vec1<int>& ever_wet, const char* units) const {
+    if (!on_nodes(env)) {
+        vector(name, x, y, units);
+        return;
+    }
+    write_kolf_vector(env, sc.stat_file, sc.stat_path, name, zero, zero, units, grp.t_start, 1);
+    const kolf_write_env held{env.grid, ever_wet, env.nodewt, env.compression, env.reftime};
+    write_kolf_vector(held, sc.stat_file, sc.stat_path, name, x, y, units, grp.t_end, 0);
 }
 
 namespace {
@@ -360,19 +397,25 @@ void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& e
     if (sized) grid_smoothness(g, smooth);
 
     stat_to_hours(grp);
+    // On a mesh a node's statistic is the mean over its cells that held
+    // water at one sample at least; a cell never wet is left out.
     const stat_pair_writer w{env, sc, grp, zero};
     auto vector = [&](const char* name, int kx, int ky, const char* units) {
-        w.vector(name, sc.fa(kx), sc.fa(ky), units);
+        w.vector_over_wet(name, sc.fa(kx), sc.fa(ky), ever_wet, units);
+    };
+    auto scalar = [&](const char* name, int k, const char* units) {
+        w.over_wet(name, sc.fa(k), ever_wet, units);
     };
     vector("Current_Max", fa_cur_max_x, fa_cur_max_y, "m/s");
-    w.scalar("Current_Max_Mag", zero, sc.fa(fa_cur_max_mag), "m/s");
+    scalar("Current_Max_Mag", fa_cur_max_mag, "m/s");
     w.scalar_of("Water_Level_Max", sc.fa(fa_wl_max), ever_wet, "m");
     vector("Current_Residual", fa_cur_res_x, fa_cur_res_y, "m/s");
-    w.scalar("Current_Residual_Mag", zero, sc.fa(fa_cur_res_mag), "m/s");
-    w.scalar("Flow_Curvature", zero, sc.fa(fa_flow_curv), "1/m");
-    w.scalar("Hydroperiod", zero, sc.fa(fa_hydroperiod), "none");
-    w.scalar("Water_Level_Grad_Max_Mag", zero, sc.fa(fa_wl_grad_max), "none");
-    w.scalar("Cur_Grad_Max_Mag", zero, sc.fa(fa_cur_grad_max), "1/s");
+    scalar("Current_Residual_Mag", fa_cur_res_mag, "m/s");
+    scalar("Flow_Curvature", fa_flow_curv, "1/m");
+    // a node none of whose cells held water was wet at no sample
+    w.over_wet("Hydroperiod", sc.fa(fa_hydroperiod), ever_wet, "none", 0.0f);
+    scalar("Water_Level_Grad_Max_Mag", fa_wl_grad_max, "none");
+    scalar("Cur_Grad_Max_Mag", fa_cur_grad_max, "1/s");
     if (sized) {
         w.scalar("Grid_Qual_Smoothness", smooth, smooth, "none");
         w.scalar("Grid_Qual_Courant_X", sc.fa(fa_gq_courant_x), sc.fa(fa_gq_courant_x), "none");
@@ -380,22 +423,22 @@ void flow_stat(stat_ctl& sc, const flow_stat_inputs& in, const kolf_write_env& e
         w.scalar("Grid_Qual_Froude_X", sc.fa(fa_gq_froude_x), sc.fa(fa_gq_froude_x), "none");
         w.scalar("Grid_Qual_Froude_Y", sc.fa(fa_gq_froude_y), sc.fa(fa_gq_froude_y), "none");
     }
-    w.scalar("Vx_Norm_Res_Avg", zero, sc.fa(fa_vx_res_avg), "m/s");
-    w.scalar("Vy_Norm_Res_Avg", zero, sc.fa(fa_vy_res_avg), "m/s");
-    w.scalar("Pres_Norm_Res_Avg", zero, sc.fa(fa_p_res_avg), "m^2/s^2");
-    w.scalar("Vx_Norm_Res_Max", zero, sc.fa(fa_vx_res_max), "m/s");
-    w.scalar("Vy_Norm_Res_Max", zero, sc.fa(fa_vy_res_max), "m/s");
-    w.scalar("Pres_Norm_Res_Max", zero, sc.fa(fa_p_res_max), "m^2/s^2");
+    scalar("Vx_Norm_Res_Avg", fa_vx_res_avg, "m/s");
+    scalar("Vy_Norm_Res_Avg", fa_vy_res_avg, "m/s");
+    scalar("Pres_Norm_Res_Avg", fa_p_res_avg, "m^2/s^2");
+    scalar("Vx_Norm_Res_Max", fa_vx_res_max, "m/s");
+    scalar("Vy_Norm_Res_Max", fa_vy_res_max, "m/s");
+    scalar("Pres_Norm_Res_Max", fa_p_res_max, "m^2/s^2");
     if (sized) {
-        w.scalar("Courant_Max_X", zero, sc.fa(fa_courant_x), "none");
-        w.scalar("Courant_Max_Y", zero, sc.fa(fa_courant_y), "none");
-        w.scalar("Froude_Max_X", zero, sc.fa(fa_froude_x), "none");
-        w.scalar("Froude_Max_Y", zero, sc.fa(fa_froude_y), "none");
+        scalar("Courant_Max_X", fa_courant_x, "none");
+        scalar("Courant_Max_Y", fa_courant_y, "none");
+        scalar("Froude_Max_X", fa_froude_x, "none");
+        scalar("Froude_Max_Y", fa_froude_y, "none");
     }
-    w.scalar("dudx_Max", zero, sc.fa(fa_dudx), "1/s");
-    w.scalar("dudy_Max", zero, sc.fa(fa_dudy), "1/s");
-    w.scalar("dvdx_Max", zero, sc.fa(fa_dvdx), "1/s");
-    w.scalar("dvdy_Max", zero, sc.fa(fa_dvdy), "1/s");
+    scalar("dudx_Max", fa_dudx, "1/s");
+    scalar("dudy_Max", fa_dudy, "1/s");
+    scalar("dvdx_Max", fa_dvdx, "1/s");
+    scalar("dvdy_Max", fa_dvdy, "1/s");
 }
 
 }  // namespace qel

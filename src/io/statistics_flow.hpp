@@ -32,6 +32,12 @@ inline float stat_max(float acc, float x) {
     return x > acc ? x : acc;
 }
 
+// Whether cell i holds water as every output counts it: wet-flagged, and not
+// a cell that dried during the step (its level the dry marker).
+inline bool stat_cell_wet(const vec1<int>& iwet, const vec1<float>& eta, int i) {
+    return iwet(i) != 0 && eta(i) != kolf_null_value;
+}
+
 // The sample of one output block, without the end-of-window test: true when
 // the time lies in the window and on the interval and the sample was taken.
 bool flow_stat_sample(stat_ctl& sc, const flow_stat_inputs& in);
@@ -107,6 +113,18 @@ struct stat_pair_writer {
                    const char* units) const;
     // A zero vector at the start, (x, y) at the end.
     void vector(const char* name, const vec1<float>& x, const vec1<float>& y, const char* units) const;
+
+    // A statistic of the cells that held water at one sample at least
+    // (`ever_wet` 1): a zero field at the start, the field at the end. A grid
+    // of cells writes every cell's value. A mesh writes at each node the
+    // mean over the node's cells that held water, weighted by their node
+    // weights, a cell never wet left out; a node none of whose cells held
+    // water gets `dry`.
+    void over_wet(const char* name, const vec1<float>& last, const vec1<int>& ever_wet, const char* units,
+                  float dry = kolf_null_value) const;
+    // The same for a vector (the dry marker at a node of no wet cell).
+    void vector_over_wet(const char* name, const vec1<float>& x, const vec1<float>& y,
+                         const vec1<int>& ever_wet, const char* units) const;
 };
 
 }  // namespace qel

@@ -57,13 +57,20 @@ constexpr acc_name sed_names[] = {
     {"Sed_Transp_Max_X", sa_max_x},         {"Sed_Transp_Max_Y", sa_max_y},
     {"Sed_Transp_Net_X", sa_net_x},         {"Sed_Transp_Net_Y", sa_net_y},
     {"Sed_Transp_Gross_Mag", sa_gross_mag}, {"Conc_Norm_Res", sa_conc_res},
-    {"Sed_Transp_Max_Mag", sa_max_mag},
+    {"Sed_Transp_Max_Mag", sa_max_mag},     {"Sed_Wet_Samples", sa_wet},
 };
 // Written by this program since the largest transport is kept as the
 // largest magnitude sampled; a file without it gives the magnitude of the
 // vector it holds.
 constexpr const char* formed_if_missing = "Sed_Transp_Max_Mag";
-constexpr acc_name sal_names[] = {{"Salinity_Avg", la_avg}, {"Salinity_Norm_Res", la_res}};
+constexpr acc_name sal_names[] = {
+    {"Salinity_Avg", la_avg}, {"Salinity_Norm_Res", la_res}, {"Sal_Wet_Samples", la_wet}};
+// The wet samples of the sediment and salinity groups, written by this
+// program since their node statistics leave out the cells never wet; a file
+// without them counts every cell wet at every sample, as its run did.
+bool counted_if_missing(std::string_view name) {
+    return name == "Sed_Wet_Samples" || name == "Sal_Wet_Samples";
+}
 
 struct group_view {
     stat_group* grp;
@@ -187,6 +194,8 @@ void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, st
                 const vec1<float>& x = (*gv.acc)[sa_max_x - 1];
                 const vec1<float>& y = (*gv.acc)[sa_max_y - 1];
                 for (int i = 1; i <= g.ncells; ++i) acc(i) = std::sqrt(x(i) * x(i) + y(i) * y(i));
+            } else if (status < 0 && counted_if_missing(name)) {
+                for (int i = 1; i <= g.ncells; ++i) acc(i) = count(1);
             } else if (status < 0) {
                 dataset_not_found(fname, pre, name);
             }

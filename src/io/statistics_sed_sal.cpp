@@ -15,6 +15,20 @@ float at(const vec1<float>* a, int i) {
     return a != nullptr && a->size() >= static_cast<std::size_t>(i) ? (*a)(i) : 0.0f;
 }
 
+// 1 when cell i holds water at this sample (every cell without the flow's fields).
+float wet_at(const vec1<int>* iwet, const vec1<float>* eta, int i) {
+    const auto n = static_cast<std::size_t>(i);
+    if (iwet == nullptr || eta == nullptr || iwet->size() < n || eta->size() < n) return 1.0f;
+    return stat_cell_wet(*iwet, *eta, i) ? 1.0f : 0.0f;
+}
+
+// The cells that held water at one sample at least, from a group's count.
+vec1<int> cells_ever_wet(const vec1<float>& count, int n) {
+    vec1<int> w(count.size(), 0);
+    for (int i = 1; i <= n; ++i) w(i) = count(i) > 0.0f ? 1 : 0;
+    return w;
+}
+
 }  // namespace
 
 bool sed_stat_sample(stat_ctl& sc, const sed_stat_inputs& in) {
@@ -36,6 +50,7 @@ bool sed_stat_sample(stat_ctl& sc, const sed_stat_inputs& in) {
         sc.sa(sa_net_y)(i) += qy;
         sc.sa(sa_gross_mag)(i) += q;
         sc.sa(sa_conc_res)(i) += at(in.rsconc, i);
+        sc.sa(sa_wet)(i) += wet_at(in.iwet, in.eta, i);
     });
     return true;
 }
@@ -63,14 +78,15 @@ void sed_stat(stat_ctl& sc, const sed_stat_inputs& in, const kolf_write_env& env
         sc.sa(sa_conc_res)(i) /= rn;
     });
     stat_to_hours(grp);
+    const vec1<int> ever_wet = cells_ever_wet(sc.sa(sa_wet), n);
     const stat_pair_writer w{env, sc, grp, zero};
     w.scalar("Ones", ones, ones, "none");
-    w.vector("Sed_Transp_Max", sc.sa(sa_max_x), sc.sa(sa_max_y), "kg/m/s");
-    w.scalar("Sed_Transp_Max_Mag", zero, sc.sa(sa_max_mag), "kg/m/s");
-    w.vector("Sed_Transp_Net", sc.sa(sa_net_x), sc.sa(sa_net_y), "kg/m/s");
-    w.scalar("Sed_Transp_Net_Mag", zero, sc.sa(sa_net_mag), "kg/m/s");
-    w.scalar("Sed_Transp_Gross_Mag", zero, sc.sa(sa_gross_mag), "kg/m/s");
-    w.scalar("Conc_Norm_Res", zero, sc.sa(sa_conc_res), "kg/m^3");
+    w.vector_over_wet("Sed_Transp_Max", sc.sa(sa_max_x), sc.sa(sa_max_y), ever_wet, "kg/m/s");
+    w.over_wet("Sed_Transp_Max_Mag", sc.sa(sa_max_mag), ever_wet, "kg/m/s");
+    w.vector_over_wet("Sed_Transp_Net", sc.sa(sa_net_x), sc.sa(sa_net_y), ever_wet, "kg/m/s");
+    w.over_wet("Sed_Transp_Net_Mag", sc.sa(sa_net_mag), ever_wet, "kg/m/s");
+    w.over_wet("Sed_Transp_Gross_Mag", sc.sa(sa_gross_mag), ever_wet, "kg/m/s");
+    w.over_wet("Conc_Norm_Res", sc.sa(sa_conc_res), ever_wet, "kg/m^3");
 }
 
 bool sal_stat_sample(stat_ctl& sc, const sal_stat_inputs& in) {
@@ -80,6 +96,7 @@ bool sal_stat_sample(stat_ctl& sc, const sal_stat_inputs& in) {
     for (int i = 1; i <= in.grid.ncells; ++i) {
         sc.la(la_avg)(i) += at(in.sal, i);
         sc.la(la_res)(i) += at(in.rssal, i);
+        sc.la(la_wet)(i) += wet_at(in.iwet, in.eta, i);
     }
     return true;
 }
@@ -97,9 +114,10 @@ void sal_stat(stat_ctl& sc, const sal_stat_inputs& in, const kolf_write_env& env
     }
     const vec1<float> zero(static_cast<std::size_t>(std::max(in.grid.ncells_total, 0)), 0.0f);
     stat_to_hours(grp);
+    const vec1<int> ever_wet = cells_ever_wet(sc.la(la_wet), in.grid.ncells);
     const stat_pair_writer w{env, sc, grp, zero};
-    w.scalar("Salinity_Avg", zero, sc.la(la_avg), "ppt");
-    w.scalar("Salinity_Norm_Res", zero, sc.la(la_res), "ppt");
+    w.over_wet("Salinity_Avg", sc.la(la_avg), ever_wet, "ppt");
+    w.over_wet("Salinity_Norm_Res", sc.la(la_res), ever_wet, "ppt");
 }
 
 }  // namespace qel

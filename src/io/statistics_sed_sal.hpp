@@ -10,7 +10,11 @@
 
 namespace qel {
 
-// Fields read by the two groups; a null field counts as zero.
+// Fields read by the two groups; a null field counts as zero. Both count
+// the samples at which each cell holds water (wet flags and level of the
+// flow; without them every cell counts as wet): on a mesh a node's
+// statistic is the mean over its cells that held water at one sample at
+// least.
 struct sed_stat_inputs {
     const grid_geom& grid;
     const vec1<float>* qtx = nullptr;  // total sediment transport (kg/m/s)
@@ -19,6 +23,8 @@ struct sed_stat_inputs {
     float timesecs = 0.0f;
     float timehrs = 0.0f;
     double reach = 0.0;  // how far ahead of the step a sampling time counts as reached (s)
+    const vec1<int>* iwet = nullptr;   // wet flags of the flow
+    const vec1<float>* eta = nullptr;  // water level of the flow (the dry marker where a cell dried)
 };
 
 struct sal_stat_inputs {
@@ -28,6 +34,8 @@ struct sal_stat_inputs {
     float timesecs = 0.0f;
     float timehrs = 0.0f;
     double reach = 0.0;  // how far ahead of the step a sampling time counts as reached (s)
+    const vec1<int>* iwet = nullptr;   // wet flags of the flow
+    const vec1<float>* eta = nullptr;  // water level of the flow
 };
 
 // The samples alone (true when taken), and the samples with the writing at

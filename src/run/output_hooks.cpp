@@ -37,14 +37,21 @@ sed_stat_inputs sed_stat_inputs_of(const model& m) {
                            on ? &m.sedst.rsc : nullptr,
                            m.ctrl.timesecs,
                            m.ctrl.timehrs,
-                           output_clock_of(m.ctrl).reach};
+                           output_clock_of(m.ctrl).reach,
+                           &m.flow.iwet,
+                           &m.flow.eta};
 }
 
 sal_stat_inputs sal_stat_inputs_of(const model& m) {
     const bool on = m.sal.calc_sal;
-    return sal_stat_inputs{
-        m.grid,         on ? &m.salst.sal : nullptr,  on ? &m.salst.rssal : nullptr, m.ctrl.timesecs,
-        m.ctrl.timehrs, output_clock_of(m.ctrl).reach};
+    return sal_stat_inputs{m.grid,
+                           on ? &m.salst.sal : nullptr,
+                           on ? &m.salst.rssal : nullptr,
+                           m.ctrl.timesecs,
+                           m.ctrl.timehrs,
+                           output_clock_of(m.ctrl).reach,
+                           &m.flow.iwet,
+                           &m.flow.eta};
 }
 
 }  // namespace qel

@@ -1,6 +1,8 @@
 // Statistics: the cards and their set-up, the summary, the flow, sediment
 // and salinity groups on a small grid, the smoothness field against the
 // all-pairs comparison, and the running statistics across a restart.
+#include <hdf5.h>
+
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -122,8 +124,8 @@ TEST_F(Statistics, GlobalCardSpreadsToTheModulesThatAreOnAndTheSummaryListsThem)
     }
     EXPECT_FALSE(sc_.wave.on);
     EXPECT_EQ(sc_.flow_acc.size(), 29u);
-    EXPECT_EQ(sc_.sed_acc.size(), 8u);
-    EXPECT_EQ(sc_.sal_acc.size(), 2u);
+    EXPECT_EQ(sc_.sed_acc.size(), 9u);
+    EXPECT_EQ(sc_.sal_acc.size(), 3u);
     EXPECT_TRUE(sc_.wave_acc.empty());
     const Lines expect{
         "Flow Statistics:                ON",        "  Starting at:                   0.00 hrs",
@@ -479,6 +481,40 @@ TEST_F(Statistics, RunningStatisticsCarriedThroughAHotStartFile) {
     EXPECT_EQ(sc_.flow.nsamples, 5);
     EXPECT_EQ(values("Current_Residual", 2, 2), whole);
     EXPECT_EQ(values("Sed_Transp_Net", 2, 2), whole_net);
+}
+
+// The count of wet samples came with the node statistics that leave out the
+// cells never wet. A hot-start file written before it holds the sums alone:
+// the restarted run counts every cell wet at every sample the file holds,
+// and a cell dry from the restart on stays counted as wet.
+TEST_F(Statistics, RunningSumsWithoutWetCountsCountEveryCellWet) {
+    card("SEDIMENT_STATISTICS 0 4 1");
+    card("SALINITY_STATISTICS 0 4 1");
+    statistics_init(sc_, env(2, true, true));
+    vec1<float> qx(5, 0.2f), qy(5, 0.0f), sal(5, 30.0f);
+    const std::string hs = path("Hot_Start.h5");
+    const sed_stat_inputs sd{g_, &qx, &qy, nullptr, 0.0f, 0.0f};
+    const sal_stat_inputs sl{g_, &sal, nullptr, 0.0f, 0.0f};
+    write_stat_running(sc_, stat_sources{nullptr, &sd, &sl}, kenv(), hs, 0.0f);
+    for (const char* name : {"Sed_Wet_Samples", "Sal_Wet_Samples"}) {
+        const hid_t f = H5Fopen(hs.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(f, 0);
+        EXPECT_GE(H5Ldelete(f, (std::string("Simulation/Running/") + name).c_str(), H5P_DEFAULT), 0) << name;
+        H5Fclose(f);
+    }
+    stat_ctl again;
+    statistics_defaults(again, dir_.string() + "/", "run1");
+    std::swap(sc_, again);
+    card("SEDIMENT_STATISTICS 0 4 1");
+    card("SALINITY_STATISTICS 0 4 1");
+    statistics_init(sc_, env(2, true, true));
+    read_statistics(sc_, g_, hs, "Simulation", 0.0f);
+    ASSERT_EQ(sc_.sediment.nsamples, 1);
+    for (int i = 1; i <= g_.ncells; ++i) {
+        EXPECT_EQ(sc_.sa(sa_wet)(i), 1.0f) << i;
+        EXPECT_EQ(sc_.la(la_wet)(i), 1.0f) << i;
+        EXPECT_FLOAT_EQ(sc_.sa(sa_net_x)(i), 0.2f) << i;
+    }
 }
 
 // A salinity window ending at the restart time: a run continued in the
