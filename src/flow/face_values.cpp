@@ -4,73 +4,30 @@
 
 #include "control/gravity.hpp"
 #include "control/team_region.hpp"
+#include "flow/poly_depth_slope.hpp"
 #include "hydro/wetting_drying.hpp"
 #include "numerics/der_eval.hpp"
-#include "numerics/face_slope_fit.hpp"
 #include "numerics/interp_face.hpp"
 
 namespace qel {
 
 namespace {
 
-// The pressure gradient of a wet polygonal cell from the faces it shares
-// with wet cells only,
-//   grad p = M^-1 sum_k (p_k - p_P) ds_k,  M = sum_k ds_k (f_k (x_N - x_P))^T,
-// where the face value p_k = p_P + f_k (p_N - p_P) is exact for a linear
-// level at the point f_k of the way from P's centre to N's. The plain
-// Green-Gauss sum takes a wall or dry face at the cell's own level and
-// misses the skew of the face point: a level that slopes uniformly against
-// a wind or a pressure gradient then gives a wrong slope at the cells along
-// a wall (or on skewed cells), and the force left over drives a current
-// that never stops. This form gives the slope of any linear level exactly.
-// A cell whose wet faces span the plane poorly (as a triangle in a corner,
-// with one wet face) takes the least-squares slope through the wet cells of
-// the two rings around it; with too few of those it keeps the Green-Gauss
-// sum.
+// The pressure gradient of a wet polygonal cell as the pressure force per
+// unit area its faces carry over its depth, grad p = (h grad p)_P / h_P
+// (poly_depth_slope, from the face pressures pk); a cell without one keeps
+// the Green-Gauss sum, which takes a wall or dry face at the cell's own
+// level and misses the skew of the face point.
 void poly_pgrad(const grid_geom& g, flow_state& fs, int i) {
     const float pc = fs.p(i);
-    const float xc = g.x(i), yc = g.y(i);
-    face_slope_fit fit;
-    for (int k = 1; k <= g.ncface(i); ++k) {
-        const int nb = g.cell2cell(k, i);
-        if (nb < 1 || fs.iwet(nb) != 1) continue;
-        // The share of the way to N's centre at which the face lies (as
-        // the face interpolation weighs the two cells).
-        const int kb = g.cell2cell_back(k, i);
-        const float dpn = std::sqrt(g.rnx(k, i) * g.rnx(k, i) + g.rny(k, i) * g.rny(k, i));
-        const float dnn = std::sqrt(g.rnx(kb, nb) * g.rnx(kb, nb) + g.rny(kb, nb) * g.rny(kb, nb));
-        const float w = dpn / (dpn + dnn);
-        fit.add(g.dsx(k, i), g.dsy(k, i), fs.pk(k, i) - pc, w * (g.x(nb) - xc), w * (g.y(nb) - yc));
-    }
-    const float a = g.areap(i);
-    if (fit.solve(0.25f * a * a, fs.dpx(i), fs.dpy(i))) return;
-    // Too few wet faces to span the plane (a triangle in a corner): the
-    // least-squares slope through the wet cells of the two rings around it,
-    //   sum_j d_j d_j^T grad p = sum_j d_j (p_j - p_P),  d_j = x_j - x_P.
-    float axx = 0.0f, axy = 0.0f, ayy = 0.0f, bx = 0.0f, by = 0.0f;
-    const int n = g.ncells;
-    auto add = [&](int j) {
-        const float dx = g.x(j) - xc, dy = g.y(j) - yc, dp = fs.p(j) - pc;
-        axx += dx * dx;
-        axy += dx * dy;
-        ayy += dy * dy;
-        bx += dx * dp;
-        by += dy * dp;
-    };
-    for (int k = 1; k <= g.ncface(i); ++k) {
-        const int nb = g.cell2cell(k, i);
-        if (nb < 1 || nb > n || fs.iwet(nb) != 1) continue;
-        add(nb);
-        for (int m = 1; m <= g.ncface(nb); ++m) {
-            const int j = g.cell2cell(m, nb);
-            if (j < 1 || j > n || j == i || fs.iwet(j) != 1) continue;
-            add(j);
-        }
-    }
-    const float dl = axx * ayy - axy * axy;
-    if (!(std::fabs(dl) > 0.01f * a * a)) return;
-    fs.dpx(i) = (ayy * bx - axy * by) / dl;
-    fs.dpy(i) = (axx * by - axy * bx) / dl;
+    const float hc = fs.h(i);
+    float gx = 0.0f, gy = 0.0f;
+    if (!poly_depth_slope(
+            g, fs, i, 0.0f, [&](int k, int, float) { return fs.pk(k, i) - pc; },
+            [&](int j) { return fs.p(j) - pc; }, gx, gy))
+        return;
+    fs.dpx(i) = gx / hc;
+    fs.dpy(i) = gy / hc;
 }
 
 // The face depths and the pressure gradient of every active cell from the

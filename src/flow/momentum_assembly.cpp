@@ -9,6 +9,7 @@
 #include "flow/drying_water.hpp"
 #include "flow/imp_state.hpp"
 #include "flow/offset_correction.hpp"
+#include "flow/poly_depth_slope.hpp"
 #include "grid/face_slots.hpp"
 
 namespace qel {
@@ -159,6 +160,9 @@ void momentum_cells_for(const grid_geom& g, const hydro_params& hp, const run_co
                             have_cells(met.wndvelx, n) && have_cells(met.wndcoef, n);
     const bool stokes = rc.run_mode >= 3 && hp.wave_flux;
     const bool pres_field = met.presfld_on;
+    // Polygonal cells whose air pressure is kept as its departure from the
+    // ambient pressure.
+    const int npoly_dep = static_cast<long>(met.patm_dep.size()) >= g.ncells_total ? g.ncells_poly : 0;
     const float rrhow = hp.rhow;
     team_for_nowait(1, n, [&](int i) {
         const float a = g.areap(i);
@@ -185,8 +189,24 @@ void momentum_cells_for(const grid_geom& g, const hydro_params& hp, const run_co
             sv += fr * fs.vs(i);
         }
         if (pres_field) {
-            su -= met.dpatmx(i) * hi * a / rrhow;
-            sv -= met.dpatmy(i) * hi * a / rrhow;
+            // The air-pressure force h grad p_a; on a polygonal cell with
+            // the part of it beyond h_P grad p_a that the face depths carry,
+            // taken as the water pressure's (poly_depth_slope), so that
+            // the level at the inverse barometer balances it exactly.
+            float fx = met.dpatmx(i) * hi, fy = met.dpatmy(i) * hi;
+            if (i <= npoly_dep && fs.iwet(i) == 1) {
+                const vec1<float>& pd = met.patm_dep;
+                const float pc = pd(i);
+                float cx = 0.0f, cy = 0.0f;
+                if (poly_depth_slope(
+                        g, fs, i, hi, [&](int, int nb, float f) { return f * (pd(nb) - pc); },
+                        [&](int j) { return pd(j) - pc; }, cx, cy)) {
+                    fx += cx;
+                    fy += cy;
+                }
+            }
+            su -= fx * a / rrhow;
+            sv -= fy * a / rrhow;
         }
         fs.su(i) = su;
         fs.sv(i) = sv;

@@ -112,11 +112,26 @@ void check_pres_range(const std::string& file, met_state& ms) {
                  "  Values outside the range in later records are not named");
 }
 
+// The departures from the ambient pressure are kept where the gradient is
+// taken from them (a grid of polygonal cells).
+bool keeps_departures(const met_state& ms, int nt) {
+    return static_cast<long>(ms.patm_dep.size()) >= nt;
+}
+
 void pres_to_cells(const grid_geom& g, const std::string& file, met_state& ms) {
     check_pres_range(file, ms);
     const int nt = g.ncells_total;
     interp_scal_curv2tel(ms.wgrid_ni, ms.wgrid_nj, nt, nt, ms.wgrid_cell, ms.wgrid_wt, pres_validity(ms),
                          ms.wgrid_p, ms.patm_next);
+    if (keeps_departures(ms, nt))
+        interp_scal_curv2tel_departure(nt, ms.wgrid_cell, ms.wgrid_wt, pres_validity(ms), ms.wgrid_p,
+                                       ms.patm_amb, ms.patm_dep_next);
+}
+
+// The next record's pressures become the previous record's.
+void shift_pressure(int nt, met_state& ms) {
+    copy_cells(nt, ms.patm_next, ms.patm_prev);
+    if (keeps_departures(ms, nt)) copy_cells(nt, ms.patm_dep_next, ms.patm_dep_prev);
 }
 
 void shift_wind(int nt, met_state& ms) {
@@ -158,7 +173,7 @@ void read_records(const grid_geom& g, const met_clock& clk, float T, float a, me
             if (!ms.presfld_on) break;
             while (st == 0 && ms.pres_t2 < T) {
                 ms.pres_t1 = ms.pres_t2;
-                copy_cells(nt, ms.patm_next, ms.patm_prev);
+                shift_pressure(nt, ms);
                 ow_pres_read(ms.pres_stream, ni, nj, clk.start_day, ms.pres_t2, ms.wgrid_p, st);
                 if (st != 0) break;
                 pres_to_cells(g, ms.pres_file, ms);
@@ -176,7 +191,7 @@ void read_records(const grid_geom& g, const met_clock& clk, float T, float a, me
                 ms.wnd_t1 = ms.wnd_t2;
                 ms.pres_t1 = ms.wnd_t2;
                 shift_wind(nt, ms);
-                copy_cells(nt, ms.patm_next, ms.patm_prev);
+                shift_pressure(nt, ms);
                 met_single_read(ms.wnd_stream, ni, nj, ms.wnd_t2, ms.wgrid_u, ms.wgrid_v, ms.wgrid_p,
                                 ms.wnd_dt, st);
                 if (st != 0) break;
@@ -238,7 +253,7 @@ namespace {
 // so that the gradient at the edge is that of the field and not of the
 // nearest grid point's value. Where those neighbours give no slope in both
 // directions the ghost takes the active cell's value.
-void ghost_pressures_off_grid(const grid_geom& g, met_state& ms) {
+void ghost_pressures_off_grid(const grid_geom& g, const met_state& ms, vec1<float>& pres) {
     if (ms.wgrid_ghosts_off.empty()) return;
     const int n = g.ncells;
     auto off = [&](int c) {
@@ -251,17 +266,17 @@ void ghost_pressures_off_grid(const grid_geom& g, met_state& ms) {
             if (nb >= 1 && nb <= n) c = nb;
         }
         if (c == 0) continue;
-        const float pc = ms.pressatm(c);
+        const float pc = pres(c);
         face_slope_fit fit;
         for (int k = 1; k <= g.ncface(c); ++k) {
             const int nb = g.cell2cell(k, c);
             if (nb < 1 || off(nb)) continue;
-            fit.add(g.dsx(k, c), g.dsy(k, c), ms.pressatm(nb) - pc, g.x(nb) - g.x(c), g.y(nb) - g.y(c));
+            fit.add(g.dsx(k, c), g.dsy(k, c), pres(nb) - pc, g.x(nb) - g.x(c), g.y(nb) - g.y(c));
         }
         float p = pc, gx = 0.0f, gy = 0.0f;
         if (fit.solve(0.01f * g.areap(c) * g.areap(c), gx, gy))
             p = pc + gx * (g.x(gh) - g.x(c)) + gy * (g.y(gh) - g.y(c));
-        ms.pressatm(gh) = p;
+        pres(gh) = p;
     }
 }
 
@@ -271,9 +286,14 @@ void ghost_pressures_off_grid(const grid_geom& g, met_state& ms) {
 // pressure field gives its gradient exactly, as the level that balances it:
 //   grad p_a = M^-1 sum_k f_k (p_N - p_P) ds_k.
 // A cell whose faces span the plane poorly keeps the Green-Gauss value.
-void poly_pressure_gradient(const grid_geom& g, met_state& ms) {
+// pres is the pressure's departure from the ambient pressure: the absolute
+// pressure in single precision is rounded to 1/128 Pa, a difference of a
+// tenth of a pascal between neighbours (1 hPa per 100 km over 100 m cells)
+// by a tenth of itself, and the cells' rounding, which no level balances,
+// drives a current along the walls of a basin at rest.
+void poly_pressure_gradient(const grid_geom& g, const vec1<float>& pres, met_state& ms) {
     each_cell(1, g.ncells_poly, work_kind::light_cells, [&](int c) {
-        const float pc = ms.pressatm(c);
+        const float pc = pres(c);
         face_slope_fit fit;
         for (int k = 1; k <= g.ncface(c); ++k) {
             const int nb = g.cell2cell(k, c);
@@ -282,7 +302,7 @@ void poly_pressure_gradient(const grid_geom& g, met_state& ms) {
             const float dpn = std::sqrt(g.rnx(k, c) * g.rnx(k, c) + g.rny(k, c) * g.rny(k, c));
             const float dnn = std::sqrt(g.rnx(kb, nb) * g.rnx(kb, nb) + g.rny(kb, nb) * g.rny(kb, nb));
             const float w = dpn / (dpn + dnn);
-            fit.add(g.dsx(k, c), g.dsy(k, c), w * (ms.pressatm(nb) - pc), w * (g.x(nb) - g.x(c)),
+            fit.add(g.dsx(k, c), g.dsy(k, c), w * (pres(nb) - pc), w * (g.x(nb) - g.x(c)),
                     w * (g.y(nb) - g.y(c)));
         }
         const float a = g.areap(c);
@@ -349,10 +369,17 @@ void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* der
         // the ambient pressure phased out by the ramp: p += (1 - ramp) p_amb
         const float pa = (1.0f - clk.ramp) * ms.patm_amb;
         each_cell(1, nt, work_kind::light_cells, [&](int c) { ms.pressatm(c) += pa; });
-        ghost_pressures_off_grid(g, ms);
+        ghost_pressures_off_grid(g, ms, ms.pressatm);
+        // The departure from the ambient pressure, p - p_amb = r (p_rec - p_amb).
+        const bool dep = keeps_departures(ms, nt);
+        if (dep) {
+            interp_met2hr(clk.timehrs, ms.pres_t1, ms.pres_t2, clk.ramp, nt, ms.patm_dep, ms.patm_dep_prev,
+                          ms.patm_dep_next);
+            ghost_pressures_off_grid(g, ms, ms.patm_dep);
+        }
         if (ders != nullptr) {
             der_grad_eval(*ders, ders->grad_op_all, g, 0, ms.pressatm, ms.dpatmx, ms.dpatmy);
-            poly_pressure_gradient(g, ms);
+            poly_pressure_gradient(g, dep ? ms.patm_dep : ms.pressatm, ms);
             smooth_flowgrid_vec(g, smooth_wet_flags(iwet, nt, ms.smooth_scratch), ms.dpatmx, ms.dpatmy,
                                 ms.pres_smooth, ms.smooth_scratch);
         }

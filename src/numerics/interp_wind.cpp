@@ -256,12 +256,14 @@ inline bool counts(float v, const curv_validity& c) {
 }
 
 // Target k of NV components.
-template <int NV>
+// The departures from ref where Departure is true.
+template <int NV, bool Departure = false>
 inline void curv_target(int k, const mat1<int>& ij, const mat1<float>& w, const curv_validity& c,
-                        const mat1<float>* const* f, vec1<float>* const* out) {
+                        const mat1<float>* const* f, vec1<float>* const* out, float ref = 0.0f) {
     const int i = ij(1, k), j = ij(2, k);
+    const float d0 = Departure ? c.d0 - ref : c.d0;
     if (i * j == 0) {
-        for (int q = 0; q < NV; ++q) (*out[q])(k) = c.d0;
+        for (int q = 0; q < NV; ++q) (*out[q])(k) = d0;
         return;
     }
     // corners in the order of the weights: (i, j), (i+1, j), (i, j+1), (i+1, j+1)
@@ -274,9 +276,12 @@ inline void curv_target(int k, const mat1<int>& ij, const mat1<float>& w, const 
         if (!ok) continue;
         const float wm = w(m + 1, k);
         wsum += wm;
-        for (int q = 0; q < NV; ++q) s[q] += wm * (*f[q])(ci[m], cj[m]);
+        for (int q = 0; q < NV; ++q) {
+            const float v = (*f[q])(ci[m], cj[m]);
+            s[q] += wm * (Departure ? v - ref : v);
+        }
     }
-    for (int q = 0; q < NV; ++q) (*out[q])(k) = wsum > 1e-6f ? s[q] / wsum : c.d0;
+    for (int q = 0; q < NV; ++q) (*out[q])(k) = wsum > 1e-6f ? s[q] / wsum : d0;
 }
 
 template <int NV>
@@ -293,6 +298,13 @@ void interp_scal_curv2tel(int /*ni*/, int /*nj*/, int /*ndim*/, int n, const mat
     const mat1<float>* f[1] = {&field};
     vec1<float>* o[1] = {&out};
     curv_all<1>(n, ij, w, v, f, o);
+}
+
+void interp_scal_curv2tel_departure(int n, const mat1<int>& ij, const mat1<float>& w, const curv_validity& v,
+                                    const mat1<float>& field, float ref, vec1<float>& out) {
+    const mat1<float>* f[1] = {&field};
+    vec1<float>* o[1] = {&out};
+    each_cell(1, n, work_kind::heavy_cells, [&](int k) { curv_target<1, true>(k, ij, w, v, f, o, ref); });
 }
 
 void interp_vec_curv2tel(int /*ni*/, int /*nj*/, int /*ndim*/, int n, const mat1<int>& ij,

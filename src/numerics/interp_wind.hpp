@@ -56,6 +56,15 @@ void interp_scal_curv2tel(int ni, int nj, int ndim, int n, const mat1<int>& ij, 
 void interp_vec_curv2tel(int ni, int nj, int ndim, int n, const mat1<int>& ij, const mat1<float>& w,
                          const curv_validity& v, const mat1<float>& field1, vec1<float>& out1,
                          const mat1<float>& field2, vec1<float>& out2);
+// The departure of a field from a reference value, field - ref, on the
+// targets: the corners count as in interp_scal_curv2tel (judged by the
+// field's own values) and each enters as its departure, so that a field of
+// large values that varies little (the air pressure about its ambient
+// value) keeps its differences to the precision of the departures instead
+// of losing them to the rounding of the large values. A target without a
+// valid corner takes d0 - ref.
+void interp_scal_curv2tel_departure(int n, const mat1<int>& ij, const mat1<float>& w, const curv_validity& v,
+                                    const mat1<float>& field, float ref, vec1<float>& out);
 // Either form: the vector form when the second field and its output are given.
 void interp_curv2pts(int ni, int nj, int n, const mat1<int>& ij, const mat1<float>& w, const curv_validity& v,
                      const mat1<float>& field1, vec1<float>& out1, const mat1<float>* field2 = nullptr,

@@ -296,6 +296,51 @@ TEST(interp_scal_curv2tel, NoCellOrTinyWeightGivesTheDefault) {
     EXPECT_EQ(out(2), -9999.0f);
 }
 
+// The pressure's departure from the ambient pressure on the targets keeps
+// differences far below the rounding of the absolute pressure in single
+// precision (1/128 Pa near 1e5 Pa), which a gradient over cells of 100 m
+// cannot afford; the corners count as in the absolute interpolation, which
+// it meets to a few of those roundings.
+TEST(interp_scal_curv2tel_departure, KeepsSmallDifferencesOfAPressureNearItsAmbientValue) {
+    const float amb = 101325.0f;
+    const curv_validity pres{-9999.0f, 100000.0f, 110000.0f, -9999.0f};
+    const int n = 11;
+    mat1<int> ij(2, n, 1);
+    mat1<float> w(4, n);
+    // Targets along the grid cell at s = 0 .. 1 (a quarter of the way up):
+    // the field p = amb + 0.25 s.
+    for (int k = 1; k <= n; ++k) {
+        const float s = 0.1f * static_cast<float>(k - 1);
+        w(1, k) = (1.0f - s) * 0.75f, w(2, k) = s * 0.75f, w(3, k) = (1.0f - s) * 0.25f, w(4, k) = s * 0.25f;
+    }
+    mat1<float> f(2, 2, amb);
+    f(2, 1) = f(2, 2) = amb + 0.25f;
+    vec1<float> dep(n), abs(n);
+    interp_scal_curv2tel_departure(n, ij, w, pres, f, amb, dep);
+    interp_scal_curv2tel(2, 2, n, n, ij, w, pres, f, abs);
+    for (int k = 1; k <= n; ++k) {
+        const double s = 0.1 * (k - 1);
+        EXPECT_NEAR(dep(k), 0.25 * s, 1e-6) << k;
+        EXPECT_NEAR(abs(k) - amb, dep(k), 4.0 / 128.0) << k;
+        if (k > 1) {
+            EXPECT_NEAR(dep(k) - dep(k - 1), 0.025, 1e-6) << k;
+        }
+    }
+    // An undefined corner drops out as in the absolute interpolation; a
+    // target without a cell takes the default's departure.
+    f(2, 2) = -9999.0f;
+    ij(1, n) = ij(2, n) = 0;
+    interp_scal_curv2tel_departure(n, ij, w, pres, f, amb, dep);
+    interp_scal_curv2tel(2, 2, n, n, ij, w, pres, f, abs);
+    for (int k = 1; k < n; ++k) {
+        const double s = 0.1 * (k - 1);
+        const double expect = 0.25 * s * 0.75 / (1.0 - 0.25 * s);
+        EXPECT_NEAR(dep(k), expect, 1e-6) << k;
+        EXPECT_NEAR(abs(k) - amb, dep(k), 4.0 / 128.0) << k;
+    }
+    EXPECT_EQ(dep(n), -9999.0f - amb);
+}
+
 TEST(interp_vec_curv2tel, ACornerCountsOnlyWhenBothComponentsDo) {
     mat1<int> ij(2, 1, 1);
     mat1<float> w(4, 1, 0.25f);

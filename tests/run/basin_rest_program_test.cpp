@@ -1,5 +1,6 @@
 // A closed basin of 10 x 4 squares of 100 m, 5 m deep, driven by a gridded
-// met file of a uniform wind or a uniform pressure gradient, comes to rest:
+// met file of a uniform wind or a uniform pressure gradient, comes to rest
+// and stays there (its currents do not grow from 6 h to 12 h):
 // the surface slope balances the force in every cell,
 //   wind:      d(eta)/dx = rho_a Cd U^2 / (rho_w g h)   (the wind set-up),
 //   pressure:  grad(eta) = -grad(p_a) / (rho_w g)       (inverse barometer,
@@ -70,20 +71,22 @@ std::string basin_grid(grid_kind kind) {
     return f.str();
 }
 
-// The last record of an ASCII dataset of the super files: its values, one
-// vector per cell.
-std::vector<std::vector<double>> last_record(const std::vector<std::string>& l) {
-    std::size_t ts = 0, nc = 0;
+// The records of an ASCII dataset of the super files, in time order: each
+// its values, one vector per cell.
+std::vector<std::vector<std::vector<double>>> records(const std::vector<std::string>& l) {
+    std::size_t nc = 0;
+    std::vector<std::vector<std::vector<double>>> out;
     for (std::size_t k = 0; k < l.size(); ++k) {
-        if (l[k].rfind("TS ", 0) == 0) ts = k;
         if (l[k].rfind("NC ", 0) == 0) nc = std::stoul(l[k].substr(3));
-    }
-    std::vector<std::vector<double>> out;
-    for (std::size_t k = ts + 1; k < l.size() && out.size() < nc; ++k) {
-        std::istringstream s(l[k]);
-        std::vector<double> v;
-        for (double x; s >> x;) v.push_back(x);
-        out.push_back(v);
+        if (l[k].rfind("TS ", 0) != 0) continue;
+        std::vector<std::vector<double>> rec;
+        for (std::size_t q = k + 1; q < l.size() && rec.size() < nc; ++q) {
+            std::istringstream s(l[q]);
+            std::vector<double> v;
+            for (double x; s >> x;) v.push_back(x);
+            rec.push_back(v);
+        }
+        out.push_back(rec);
     }
     return out;
 }
@@ -96,17 +99,19 @@ class BasinRest : public program_fixture {
 protected:
     BasinRest() : program_fixture("qel_basin_rest_") {}
 
-    // Runs the basin 6 h under the single met file of a grid of ni x nj
-    // points from (x0, y0) (top row) at spacings dx, dy, each record the
-    // field (u, v, p)(x, y); returns the cells at the end.
+    // Runs the basin `hours` h under the single met file of a grid of
+    // ni x nj points from (x0, y0) (top row) at spacings dx, dy, each record
+    // the field (u, v, p)(x, y); returns the cells at the end, and at 6 h in
+    // *at6 where given.
     std::vector<cell_state> run_basin(grid_kind kind, int ni, int nj, double x0, double y0, double dx,
                                       double dy,
-                                      const std::function<std::array<double, 3>(double, double)>& field) {
+                                      const std::function<std::array<double, 3>(double, double)>& field,
+                                      int hours = 6, std::vector<cell_state>* at6 = nullptr) {
         const bool mesh = kind != grid_kind::cart;
         write(mesh ? "b.2dm" : "b.cart", basin_grid(kind));
         std::ostringstream met;
         met.precision(10);
-        for (int r = 0; r < 8; ++r)
+        for (int r = 0; r < hours + 2; ++r)
             for (int i = 0; i < ni; ++i)
                 for (int j = 0; j < nj; ++j) {
                     const auto f = field(x0 + j * dx, y0 - i * dy);
@@ -114,12 +119,12 @@ protected:
                 }
         write("met.txt", met.str());
         std::ostringstream c;
-        c << "GRID_FILE " << (mesh ? "b.2dm" : "b.cart")
-          << "\nHYDRO_TIMESTEP 60\nDURATION_RUN 6\nMANNINGS_N_CONSTANT 0.025\n"
+        c << "GRID_FILE " << (mesh ? "b.2dm" : "b.cart") << "\nHYDRO_TIMESTEP 60\nDURATION_RUN " << hours
+          << "\nMANNINGS_N_CONSTANT 0.025\n"
              "WIND_PRESSURE_SINGLE_FILE met.txt\nWIND_PRESSURE_GRID_PARAM "
           << ni << ' ' << nj << ' ' << y0 << ' ' << x0 << ' ' << dy << ' ' << dx
-          << "\nWIND_PRESSURE_TIME_INCREMENT 1 hrs\nTIME_LIST_1 1 6 6 1\nWSE_OUT_TIMES_LIST 1\n"
-             "VEL_OUT_TIMES_LIST 1\nGLOBAL_SUPER_FILES ON\nEND_PARAMETERS\n";
+          << "\nWIND_PRESSURE_TIME_INCREMENT 1 hrs\nTIME_LIST_1 1 6 " << hours
+          << " 6\nWSE_OUT_TIMES_LIST 1\nVEL_OUT_TIMES_LIST 1\nGLOBAL_SUPER_FILES ON\nEND_PARAMETERS\n";
         write("b.qecards", c.str());
         EXPECT_EQ(run("b.qecards"), 0) << (dir_ / "stdout.txt");
         std::map<int, std::pair<double, double>> xy;
@@ -129,13 +134,21 @@ protected:
             double x = 0.0, y = 0.0;
             if (s >> id >> x >> y) xy[id] = {x, y};
         }
-        const auto eta = last_record(lines("b_eta.dat"));
-        const auto vel = last_record(lines("b_vel.dat"));
-        std::vector<cell_state> out;
-        for (std::size_t k = 0; k < eta.size() && k < vel.size(); ++k) {
-            const auto& p = xy[static_cast<int>(k) + 1];
-            out.push_back({p.first, p.second, eta[k].at(0), std::hypot(vel[k].at(0), vel[k].at(1))});
-        }
+        const auto eta = records(lines("b_eta.dat"));
+        const auto vel = records(lines("b_vel.dat"));
+        const auto cells = [&](std::size_t r) {
+            std::vector<cell_state> c;
+            if (r >= eta.size() || r >= vel.size()) return c;
+            for (std::size_t k = 0; k < eta[r].size() && k < vel[r].size(); ++k) {
+                const auto& p = xy[static_cast<int>(k) + 1];
+                c.push_back(
+                    {p.first, p.second, eta[r][k].at(0), std::hypot(vel[r][k].at(0), vel[r][k].at(1))});
+            }
+            return c;
+        };
+        EXPECT_EQ(eta.size(), static_cast<std::size_t>(hours / 6));
+        if (at6 != nullptr) *at6 = cells(0);
+        const std::vector<cell_state> out = cells(eta.empty() ? 0 : eta.size() - 1);
         EXPECT_EQ(out.size(), xy.size());
         return out;
     }
@@ -159,49 +172,68 @@ double off_plane(const std::vector<cell_state>& c, double sx, double sy) {
     return hi - lo;
 }
 
+enum class forcing { wind, pressure, steep_pressure };
+
 struct rest_case {
     const char* name;
     grid_kind kind;
-    bool wind;       // else a pressure gradient of 1 hPa per 100 km along x
-    double current;  // largest current allowed at 6 h (m/s)
-    double level;    // the level's distance from the balancing plane, as a share of the set-up
+    forcing force;          // 10 m/s along x, or a pressure falling 1 hPa per 100 km or per 10 km along x
+    double level;           // the level's distance from the balancing plane, as a share of the set-up
+    double current = 1e-4;  // largest current allowed at 6 h and 12 h (m/s)
 };
 
 class BasinRestTable : public BasinRest, public ::testing::WithParamInterface<rest_case> {};
 
+// The basin at rest: the largest current below 1e-4 m/s at 6 h and at 12 h
+// (on the skewed mesh 3e-4 m/s under the wind: what the first hours leave
+// there decays only slowly), not growing between them (by less than a tenth
+// of that), and the level the plane of the balancing slope.
 TEST_P(BasinRestTable, UniformForceLeavesTheBasinAtRestAtTheBalancingSlope) {
     const rest_case c = GetParam();
-    const double wind = 10.0, dpdx = -1.0e-3;  // m/s; Pa/m
-    const auto cells = run_basin(c.kind, 3, 3, -500.0, 900.0, 1000.0, 700.0, [&](double x, double) {
-        return c.wind ? std::array<double, 3>{wind, 0.0, 101325.0}
-                      : std::array<double, 3>{0.0, 0.0, 101325.0 + dpdx * x};
-    });
+    const double wind = c.force == forcing::wind ? 10.0 : 0.0;  // m/s
+    const double dpdx = c.force == forcing::pressure         ? -1.0e-3
+                        : c.force == forcing::steep_pressure ? -1.0e-2
+                                                             : 0.0;  // Pa/m
+    std::vector<cell_state> at6;
+    const auto cells = run_basin(
+        c.kind, 3, 3, -500.0, 900.0, 1000.0, 700.0,
+        [&](double x, double) {
+            return std::array<double, 3>{wind, 0.0, 101325.0 + dpdx * x};
+        },
+        12, &at6);
     ASSERT_FALSE(cells.empty());
-    EXPECT_LT(max_speed(cells), c.current) << c.name;
-    const double slope =
-        c.wind ? 0.0012 * wind_drag_coef(static_cast<float>(wind)) * wind * wind / (grav * depth)
-               : -dpdx / (rho_w * grav);
+    ASSERT_FALSE(at6.empty());
+    const double current = c.current;
+    EXPECT_LT(max_speed(at6), current) << c.name << " at 6 h";
+    EXPECT_LT(max_speed(cells), current) << c.name << " at 12 h";
+    EXPECT_LT(max_speed(cells), max_speed(at6) + 0.1 * current) << c.name << ": the current grows";
+    const double slope = c.force == forcing::wind ? 0.0012 * wind_drag_coef(static_cast<float>(wind)) * wind *
+                                                        wind / (grav * depth)
+                                                  : -dpdx / (rho_w * grav);
     // The level is the plane of the balancing slope to a small share of the
-    // set-up across the basin (4 mm under the wind, 0.1 mm under the
-    // pressure gradient).
+    // set-up across the basin (4 mm under the wind, 0.1 mm and 1 mm under
+    // the pressure gradients).
     EXPECT_LT(off_plane(cells, slope, 0.0), c.level * slope * nx * side) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, BasinRestTable,
-                         ::testing::Values(rest_case{"cart_wind", grid_kind::cart, true, 1e-4, 0.05},
-                                           rest_case{"cart_pressure", grid_kind::cart, false, 1e-4, 0.05},
-                                           rest_case{"quad_wind", grid_kind::quad, true, 1e-4, 0.05},
-                                           rest_case{"quad_pressure", grid_kind::quad, false, 1e-4, 0.05},
-                                           rest_case{"tri_wind", grid_kind::tri, true, 1e-3, 0.05},
-                                           rest_case{"tri_pressure", grid_kind::tri, false, 1e-3, 0.05},
-                                           rest_case{"skewed_wind", grid_kind::skewed, true, 1e-3, 0.1},
-                                           rest_case{"skewed_pressure", grid_kind::skewed, false, 1e-3, 0.1}),
-                         [](const ::testing::TestParamInfo<rest_case>& i) {
-                             return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Grids, BasinRestTable,
+    ::testing::Values(rest_case{"cart_wind", grid_kind::cart, forcing::wind, 0.05},
+                      rest_case{"cart_pressure", grid_kind::cart, forcing::pressure, 0.05},
+                      rest_case{"cart_steep_pressure", grid_kind::cart, forcing::steep_pressure, 0.05},
+                      rest_case{"quad_wind", grid_kind::quad, forcing::wind, 0.05},
+                      rest_case{"quad_pressure", grid_kind::quad, forcing::pressure, 0.05},
+                      rest_case{"quad_steep_pressure", grid_kind::quad, forcing::steep_pressure, 0.05},
+                      rest_case{"tri_wind", grid_kind::tri, forcing::wind, 0.05},
+                      rest_case{"tri_pressure", grid_kind::tri, forcing::pressure, 0.05},
+                      rest_case{"tri_steep_pressure", grid_kind::tri, forcing::steep_pressure, 0.05},
+                      rest_case{"skewed_wind", grid_kind::skewed, forcing::wind, 0.1, 3e-4},
+                      rest_case{"skewed_pressure", grid_kind::skewed, forcing::pressure, 0.1},
+                      rest_case{"skewed_steep_pressure", grid_kind::skewed, forcing::steep_pressure, 0.1}),
+    [](const ::testing::TestParamInfo<rest_case>& i) { return std::string(i.param.name); });
 
 // The met grid's top row lies on the north wall (y = 400 m): the ghost cells
-// beyond it are off the grid. A pressure falling 10 hPa per km eastwards and
+// beyond it are off the grid. A pressure falling 1 hPa per 10 km eastwards and
 // not at all northwards leaves the level at the inverse barometer, level
 // along y, to 0.5 mm; no false gradient across the wall sets up a current
 // along it.
