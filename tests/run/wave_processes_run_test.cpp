@@ -427,6 +427,33 @@ TEST_F(WaveProcessRun, WindSeaConvergesAsTheCellsShrinkAndGrowsAlongTheFetch) {
     }
 }
 
+// A swell of 6 m at 10 s in one frequency bin (0.01 Hz, merged three to
+// one by the model) under a wind of 10 m/s along it over 5 km of 50 m
+// water: the bin holds more than the saturation level of a wind sea,
+// E = alpha / (2 k^3 Cg) dsigma (alpha 0.0081, Hs 4.5 m), and the level
+// holds what the wind grows, not what the swell brings: the swell is not
+// cut to it, and loses its height to whitecapping and friction gradually,
+// no column past the first taking more than 2 %.
+TEST_F(WaveProcessRun, SwellAboveTheSaturationLevelKeepsWhatItBringsUnderAWind) {
+    ASSERT_EQ(
+        run_case(options_line({}), 21, 3, 250.0f, [](int) { return 50.0f; }, {{6.0f, 0.1f, 10.0f, 0.0f}}), 0);
+    const auto H = heights(2);
+    ASSERT_EQ(H.size(), 21u);
+    EXPECT_NEAR(H[0], 6.0f, 0.15f);
+    const float sigma = 2.0f * 3.14159265f * 0.1f;
+    const float k = wave_number(sigma, 50.0f);
+    const float level = 0.0081f / (2.0f * k * k * k * group_speed(k, 50.0f)) * 2.0f * 3.14159265f * 0.03f;
+    const float h_level = 4.0f * std::sqrt(level);
+    ASSERT_LT(h_level, 0.8f * H[0]);
+    for (int i = 2; i <= 21; ++i) {
+        EXPECT_GT(H[static_cast<std::size_t>(i - 1)], 1.1f * h_level) << "column " << i;
+        if (i >= 3) {
+            EXPECT_GE(H[static_cast<std::size_t>(i - 1)], 0.98f * H[static_cast<std::size_t>(i - 2)])
+                << "column " << i;
+        }
+    }
+}
+
 // A wind along i over water of one depth, no incident sea, frequencies
 // 0.04 Hz up to 0.5 or 1.0 Hz by 0.02 Hz (merged three to one by the
 // model): for winds of 5 to 30 m/s, cells of 50 m to 2 km (square or not)
