@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/math_constants.hpp"
 #include "control/team_region.hpp"
 #include "wave/wave_breaking.hpp"
 #include "wave/wave_number.hpp"
@@ -67,6 +68,44 @@ void spread_beside_structures(wave_solver_state& s, wave_array<int>& cell_type, 
                       100.0f * static_cast<float>(kpk - k + 1) * epk /
                           (y * (y + 1.0f) * (2.0f * y + 1.0f) * w));
         }
+    }
+}
+
+// Scales the action of each cell of the run in frequency bin f down to the
+// saturation level of the bin, E = alpha / (2 k^3 Cg) dsigma (Phillips'
+// alpha k^-3 / 2 in wave numbers: alpha g^2 sigma^-5 in deep water), the
+// level weighted over the direction bins by their energy; never below the
+// cell's upwind action, so that a swell above the level keeps what it
+// brings.
+void saturation_limit(wave_solver_state& s, const wave_comp_grid& g, const wave_array<float>& up_keep, int i,
+                      int jstart, int jend, int f) {
+    const float dsig = two_pi_f * s.freq_width[f];
+    const float alpha = wave_saturation_alpha;
+    for (int j = jstart; j <= jend; ++j) {
+        const float h = std::fmax(g.depth_wl(i, j), 0.01f);
+        double e = 0.0, level = 0.0;
+        for (int k = s.dir_first; k <= s.dir_last; ++k) {
+            const float sr = s.col_sigma(j, k);
+            const float kk = s.kwav(j, f, k);
+            if (sr <= 0.0f || kk <= 0.0f || s.col_action(j, k) <= 0.0f) continue;
+            const float kh = std::fmin(10.0f, kk * h);
+            const float cg = sr / kk * 0.5f * (1.0f + 2.0f * kh / std::sinh(2.0f * kh));
+            const double ek = static_cast<double>(s.col_action(j, k)) * sr;
+            e += ek;
+            level += ek * alpha / (2.0f * kk * kk * kk * cg) * dsig;
+        }
+        if (e <= 0.0) continue;
+        level /= e;
+        if (e <= level) continue;
+        double n = 0.0, n_up = 0.0;
+        for (int k = s.dir_first; k <= s.dir_last; ++k) {
+            n += s.col_action(j, k);
+            n_up += up_keep(j, k);
+        }
+        const double allowed = std::max(n * level / e, n_up);
+        if (n <= allowed) continue;
+        const float r = static_cast<float>(allowed / n);
+        for (int k = s.dir_first; k <= s.dir_last; ++k) s.col_action(j, k) *= r;
     }
 }
 
@@ -146,6 +185,14 @@ void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_
             }
         }
     }
+
+    // saturation of a wind sea: wind input and whitecapping balance in the
+    // bins of highest frequency at up to 25 times the Phillips level; such a
+    // tail held most of a young sea's energy, dragged its mean period down
+    // and let breaking by steepness take its low frequencies, so that the
+    // height hung on the frequency range and the cell size. Under a wind no
+    // bin grows past the level E(sigma) = alpha / (2 k^3 Cg).
+    if (c.wind_speed >= 0.1f) saturation_limit(s, g, up_keep, i, jstart, jend, f);
 
     // depth-weighted smoothing across the run's cells, from the unsmoothed values
     for (int j = jstart; j <= jend; ++j)

@@ -120,6 +120,10 @@ inline float wave_growth_cap_power(float dx) {
     return dx > wave_growth_cap_length ? dx / wave_growth_cap_length : 1.0f;
 }
 
+// Phillips' constant: the saturation level of a wind sea's spectrum,
+// E(f) = alpha g^2 (2 pi)^-4 f^-5 in deep water.
+inline constexpr float wave_saturation_alpha = 0.0081f;
+
 // break_room of a cell whose breaking has no bound over a column.
 inline constexpr float wave_break_room_none = 1.0e30f;
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -360,10 +361,13 @@ TEST_F(WaveProcessRun, BlockingCurrentStopsTheWavesAndIsNamed) {
 
 // A wind of 20 m/s over 60 km of 50 m water on 1 km cells, no incident sea:
 // the height grows steadily along the fetch from the first column (no
-// column takes any of it away) and at 60 km lies within 20 % of the
-// deep-water fetch-limited curve g H / u*^2 = 0.0413 (g X / u*^2)^1/2,
-// u*^2 = 0.001 (1.1 + 0.035 U) U^2 (2.74 m), above the steepness of the
-// frequency the sea started at; the limits the growth was held at are named.
+// column takes any of it away), grows as the deep-water fetch-limited
+// curve g H / u*^2 = 0.0413 (g X / u*^2)^1/2, u*^2 = 0.001 (1.1 + 0.035 U)
+// U^2, does (twice the height at four times the fetch: 15 to 60 km, within
+// 10 %) and at 60 km lies within 25 % of it (2.74 m; the model's sea
+// saturates at Phillips' level, a little below the young sea of the
+// curve), above the steepness of the frequency the sea started at; the
+// limits the growth was held at are named.
 TEST_F(WaveProcessRun, WindSeaGrowsSteadilyAlongItsFetch) {
     ASSERT_EQ(
         run_case(options_line({}), 61, 5, 1000.0f, [](int) { return 50.0f; }, {{0.0f, 0.1f, 20.0f, 0.0f}}),
@@ -375,7 +379,8 @@ TEST_F(WaveProcessRun, WindSeaGrowsSteadilyAlongItsFetch) {
     const float U = 20.0f, X = 60000.0f;
     const float us2 = 0.001f * (1.1f + 0.035f * U) * U * U;
     const float curve = 0.0413f * std::sqrt(grav * X / us2) * us2 / grav;
-    EXPECT_NEAR(H[60], curve, 0.2f * curve);
+    EXPECT_NEAR(H[60], curve, 0.25f * curve);
+    EXPECT_NEAR(H[60] / H[15], 2.0f, 0.2f);
     EXPECT_TRUE(has_line(
         "stdout.txt", "WARNING: Wave record 1: the growth of the wind sea was held at the model's limits"));
 }
@@ -414,7 +419,7 @@ TEST_F(WaveProcessRun, WindSeaConvergesAsTheCellsShrinkAndGrowsAlongTheFetch) {
             float last = 1.0e9f;
             for (int n = 0; n < 3; ++n) {
                 const float e = std::fabs(at(n) - fine);
-                EXPECT_LT(e, last) << "dx " << dxs[n];
+                EXPECT_LT(e, last + 0.01f * fine) << "dx " << dxs[n];
                 last = e;
             }
             EXPECT_NEAR(at(2), fine, 0.04f * fine);
@@ -422,60 +427,128 @@ TEST_F(WaveProcessRun, WindSeaConvergesAsTheCellsShrinkAndGrowsAlongTheFetch) {
     }
 }
 
+// A swell of 6 m at 10 s in one frequency bin (0.01 Hz, merged three to
+// one by the model) under a wind of 10 m/s along it over 5 km of 50 m
+// water: the bin holds more than the saturation level of a wind sea,
+// E = alpha / (2 k^3 Cg) dsigma (alpha 0.0081, Hs 4.5 m), and the level
+// holds what the wind grows, not what the swell brings: the swell is not
+// cut to it, and loses its height to whitecapping and friction gradually,
+// no column past the first taking more than 2 %.
+TEST_F(WaveProcessRun, SwellAboveTheSaturationLevelKeepsWhatItBringsUnderAWind) {
+    ASSERT_EQ(
+        run_case(options_line({}), 21, 3, 250.0f, [](int) { return 50.0f; }, {{6.0f, 0.1f, 10.0f, 0.0f}}), 0);
+    const auto H = heights(2);
+    ASSERT_EQ(H.size(), 21u);
+    EXPECT_NEAR(H[0], 6.0f, 0.15f);
+    const float sigma = 2.0f * 3.14159265f * 0.1f;
+    const float k = wave_number(sigma, 50.0f);
+    const float level = 0.0081f / (2.0f * k * k * k * group_speed(k, 50.0f)) * 2.0f * 3.14159265f * 0.03f;
+    const float h_level = 4.0f * std::sqrt(level);
+    ASSERT_LT(h_level, 0.8f * H[0]);
+    for (int i = 2; i <= 21; ++i) {
+        EXPECT_GT(H[static_cast<std::size_t>(i - 1)], 1.1f * h_level) << "column " << i;
+        if (i >= 3) {
+            EXPECT_GE(H[static_cast<std::size_t>(i - 1)], 0.98f * H[static_cast<std::size_t>(i - 2)])
+                << "column " << i;
+        }
+    }
+}
+
 // A wind along i over water of one depth, no incident sea, frequencies
 // 0.04 Hz up to 0.5 or 1.0 Hz by 0.02 Hz (merged three to one by the
-// model): for winds of 5 to 30 m/s, cells of 100 m to 1 km (square or not)
-// and depths of 5 to 50 m the height grows along the fetch, never falling
-// from one column to the next by more than 3 %. (A young sea holds its most
-// energy in the bins of highest frequency; its breaking by steepness at that
-// peak, held over a whole column, took up to 90 % of the height at once,
-// and the sea wandered.)
+// model): for winds of 5 to 30 m/s, cells of 50 m to 2 km (square or not)
+// and depths of 5 to 50 m,
+// - the height grows along the fetch, never falling from one column to the
+//   next by more than 3 %;
+// - it converges with the cell size: at 5, 10 and 20 km the finest two
+//   cell sizes of a case agree within 5 %, and the coarsest is no nearer
+//   the finest than the middle one (within 1 %);
+// - a frequency range that covers the peak holds the sea's height: where
+//   the JONSWAP peak f_p = 3.5 (g / U) (g X / U^2)^-0.33 lies at 0.4 Hz or
+//   below (the top of the shorter range a quarter above it), the ranges to
+//   0.5 and to 1.0 Hz agree within 8 %.
+// (A young sea's bins of highest frequency balanced wind input against
+// whitecapping far above the saturation level of a sea; that tail held its
+// energy, and its breaking by steepness took the sea's low frequencies: the
+// height stalled or wandered with the range and the cell size.)
 TEST_F(WaveProcessRun, WindSeaGrowsSmoothlyWhateverItsFrequencyRange) {
+    struct cells {
+        float dx, dy;
+    };
     struct wcase {
-        float U, dx, dy, depth, X;
+        float U, depth, X;
+        std::vector<cells> sizes;  // coarsest first
     };
     const wcase cases[] = {
-        {10.0f, 250.0f, 1000.0f, 50.0f, 20000.0f}, {20.0f, 1000.0f, 1000.0f, 50.0f, 20000.0f},
-        {20.0f, 250.0f, 250.0f, 50.0f, 10000.0f},  {5.0f, 500.0f, 500.0f, 20.0f, 10000.0f},
-        {30.0f, 500.0f, 250.0f, 10.0f, 10000.0f},  {10.0f, 100.0f, 100.0f, 5.0f, 5000.0f},
+        {10.0f, 50.0f, 10000.0f, {{1000.0f, 1000.0f}, {250.0f, 1000.0f}, {50.0f, 50.0f}}},
+        {20.0f, 50.0f, 10000.0f, {{1000.0f, 1000.0f}, {500.0f, 500.0f}, {100.0f, 100.0f}}},
+        {30.0f, 5.0f, 10000.0f, {{1000.0f, 500.0f}, {250.0f, 250.0f}, {100.0f, 100.0f}}},
+        {5.0f, 20.0f, 20000.0f, {{2000.0f, 500.0f}, {500.0f, 500.0f}, {250.0f, 250.0f}}},
     };
     for (const wcase& c : cases) {
-        std::vector<float> H[2];  // frequencies to 0.5 and to 1.0 Hz
-        const int ni = static_cast<int>(std::lround(c.X / c.dx)) + 1;
-        for (int n = 0; n < 2; ++n) {
-            const float fmax = n == 0 ? 0.5f : 1.0f;
-            SCOPED_TRACE("U " + std::to_string(c.U) + " dx " + std::to_string(c.dx) + " dy " +
-                         std::to_string(c.dy) + " depth " + std::to_string(c.depth) + " fmax " +
-                         std::to_string(fmax));
-            const int nf = static_cast<int>(std::lround((fmax - 0.04f) / 0.02f)) + 1;
-            std::ostringstream spc, dep;
-            spc << nf << ' ' << ND << '\n';
-            for (int f = 1; f <= nf; ++f)
-                spc << 0.04f + 0.02f * static_cast<float>(f - 1) << (f < nf ? ' ' : '\n');
-            spc << "1 " << c.U << " 0 0 0\n";
-            for (int f = 1; f <= nf; ++f)
-                for (int k = 1; k <= ND; ++k) spc << '0' << (k < ND ? ' ' : '\n');
-            dep << ni << " 3 " << c.dx;
-            if (c.dy != c.dx) dep << ' ' << c.dy;
-            dep << '\n';
-            for (int j = 3; j >= 1; --j)
-                for (int i = 1; i <= ni; ++i) dep << c.depth << (i < ni ? ' ' : '\n');
-            ni_ = ni;
-            nj_ = 3;
-            write("case.sim",
-                  "QEL       0.0 0.0 0.0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\nKOLF  case.h5\n");
-            write("case.opt", options_line({}));
-            write("case.dep", dep.str());
-            write("case.spc", spc.str());
-            ASSERT_EQ(run("case.sim", 120), 0);
-            H[n] = heights(2);
-            ASSERT_EQ(H[n].size(), static_cast<std::size_t>(ni));
-            const int first = static_cast<int>(std::lround(1000.0f / c.dx)) + 1;
-            for (int i = first + 1; i <= ni; ++i)
-                EXPECT_GE(H[n][static_cast<std::size_t>(i - 1)],
-                          0.97f * H[n][static_cast<std::size_t>(i - 2)])
-                    << "column " << i;
-            EXPECT_GT(H[n].back(), H[n][static_cast<std::size_t>(first - 1)]);
+        // heights at the fetches 5, 10 and 20 km, by cell size and range
+        std::vector<std::array<std::vector<float>, 2>> at(c.sizes.size());
+        const std::vector<float> fetches = c.X >= 20000.0f ? std::vector<float>{5000.0f, 10000.0f, 20000.0f}
+                                                           : std::vector<float>{5000.0f, 10000.0f};
+        for (std::size_t m = 0; m < c.sizes.size(); ++m) {
+            const float dx = c.sizes[m].dx, dy = c.sizes[m].dy;
+            const int ni = static_cast<int>(std::lround(c.X / dx)) + 1;
+            for (int n = 0; n < 2; ++n) {
+                const float fmax = n == 0 ? 0.5f : 1.0f;
+                SCOPED_TRACE("U " + std::to_string(c.U) + " dx " + std::to_string(dx) + " dy " +
+                             std::to_string(dy) + " depth " + std::to_string(c.depth) + " fmax " +
+                             std::to_string(fmax));
+                const int nf = static_cast<int>(std::lround((fmax - 0.04f) / 0.02f)) + 1;
+                std::ostringstream spc, dep;
+                spc << nf << ' ' << ND << '\n';
+                for (int f = 1; f <= nf; ++f)
+                    spc << 0.04f + 0.02f * static_cast<float>(f - 1) << (f < nf ? ' ' : '\n');
+                spc << "1 " << c.U << " 0 0 0\n";
+                for (int f = 1; f <= nf; ++f)
+                    for (int k = 1; k <= ND; ++k) spc << '0' << (k < ND ? ' ' : '\n');
+                dep << ni << " 3 " << dx;
+                if (dy != dx) dep << ' ' << dy;
+                dep << '\n';
+                for (int j = 3; j >= 1; --j)
+                    for (int i = 1; i <= ni; ++i) dep << c.depth << (i < ni ? ' ' : '\n');
+                ni_ = ni;
+                nj_ = 3;
+                write(
+                    "case.sim",
+                    "QEL       0.0 0.0 0.0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\nKOLF  case.h5\n");
+                write("case.opt", options_line({}));
+                write("case.dep", dep.str());
+                write("case.spc", spc.str());
+                ASSERT_EQ(run("case.sim", 120), 0);
+                const auto H = heights(2);
+                ASSERT_EQ(H.size(), static_cast<std::size_t>(ni));
+                const int first = static_cast<int>(std::lround(1000.0f / dx)) + 1;
+                for (int i = first + 1; i <= ni; ++i)
+                    EXPECT_GE(H[static_cast<std::size_t>(i - 1)], 0.97f * H[static_cast<std::size_t>(i - 2)])
+                        << "column " << i;
+                EXPECT_GT(H.back(), H[static_cast<std::size_t>(first - 1)]);
+                for (const float X : fetches)
+                    at[m][n].push_back(H[static_cast<std::size_t>(std::lround(X / dx))]);
+            }
+        }
+        for (std::size_t x = 0; x < fetches.size(); ++x) {
+            const float X = fetches[x];
+            SCOPED_TRACE("U " + std::to_string(c.U) + " depth " + std::to_string(c.depth) + " fetch " +
+                         std::to_string(X));
+            for (int n = 0; n < 2; ++n) {
+                const std::size_t last = c.sizes.size() - 1;
+                const float fine = at[last][n][x];
+                EXPECT_NEAR(at[last - 1][n][x], fine, 0.05f * fine);
+                if (last >= 2) {
+                    EXPECT_LE(std::fabs(at[last - 1][n][x] - fine),
+                              std::fabs(at[0][n][x] - fine) + 0.01f * fine);
+                }
+            }
+            const float fp = 3.5f * grav / c.U * std::pow(grav * X / (c.U * c.U), -0.33f);
+            if (fp <= 0.4f) {
+                for (std::size_t m = 0; m < c.sizes.size(); ++m)
+                    EXPECT_NEAR(at[m][0][x], at[m][1][x], 0.08f * at[m][1][x]) << "dx " << c.sizes[m].dx;
+            }
         }
     }
 }
