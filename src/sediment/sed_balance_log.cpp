@@ -192,7 +192,9 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
     // Open boundaries: F C_ghost dt / rhos through every boundary face, F
     // the face's volume flux (outward positive) as the concentration
     // equation used it, the ghost holding the concentration the face
-    // carried in its last solve (the cell's where water leaves); and the
+    // carried in its last solve (the cell's where water leaves), and where
+    // water enters the diffusion against it, (a_k + F)(C - C_ghost) dt /
+    // rhos of the solved C (inflow_diff_step); and the
     // wave-induced transport through them, Qws dt / rhos of the step's
     // last bed change.
     const double dt = fc.dtime;
@@ -205,6 +207,9 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
             ss.bal_step[0].net_efflux += v;
         }
     });
+    // and where water enters, the diffusion against the inflow
+    if (ss.inflow_diff_step.size() == ne)
+        for (std::size_t k = 0; k < ne; ++k) ss.bal_step[k].net_efflux += ss.inflow_diff_step[k];
     if (sp.wave_sed_on && ss.wave_efflux.size() >= static_cast<std::size_t>(nsed))
         for (int k = 1; k <= nsed; ++k) {
             const double v = ss.wave_efflux[static_cast<std::size_t>(k - 1)] * dt * rrho;

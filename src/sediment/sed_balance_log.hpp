@@ -13,7 +13,9 @@
 //              zb + zb_low - zb0
 //   efflux     sum over the open boundary faces of F C_ghost dt / rhos, F
 //              the face volume flux the concentration equation used, the
-//              ghost holding the concentration the face carried; with
+//              ghost holding the concentration the face carried, and
+//              where water enters the diffusion against the inflow,
+//              (a_k + F)(C - C_ghost) dt / rhos of the solved C; with
 //              wave-induced transport, also what it carried out through
 //              those faces, Qws dt / rhos
 //   balance    bedvol / max(morfac, 1) + efflux + storage - unscaled, 0

@@ -133,6 +133,11 @@ struct sed_state {
     // source its relaxation term made of the cuts before it, in the cells
     // whose entering concentration sat on a bound.
     std::vector<double> clip_step, clip_cum;
+    // What the last solves of a step carried out by diffusion through the
+    // open boundary faces where water enters, (a_k + F) (C - C_ghost) dt /
+    // rhos with the class's face coefficient a_k and the solved C (m^3, per
+    // class, 0 all): a part of the step's efflux.
+    std::vector<double> inflow_diff_step;
     // The sediment a graded bed's change took beyond the exchange the
     // concentration equations had with it, A dt (alpha ws (C - C*) + Sb),
     // the two differing while the sorting of the bed has not come to rest

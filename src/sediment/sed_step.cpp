@@ -473,8 +473,22 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     }
     // A ghost behind an outflow face takes the concentration its cell has
     // after the last solve, the one the face carried out.
+    // Where water enters, the face also carried (a_k + F)(C - C_ghost), the
+    // diffusion against the inflow, for the balance.
+    ss.inflow_diff_step.assign(static_cast<std::size_t>(nsed) + 1, 0.0);
     each_open_face(g, e.bnd, [&](int c, int k, int gh) {
-        if (gh < 1 || fs.iwet(c) == 0 || fs.flux(k, c) < 0.0f) return;
+        if (gh < 1 || fs.iwet(c) == 0) return;
+        if (fs.flux(k, c) < 0.0f) {
+            const double dt = e.ctrl.dtime;
+            for (int ks = 1; ks <= nsed; ++ks) {
+                const double a = ss.sys[static_cast<std::size_t>(ks - 1)].acoef(k, c);
+                const double v = (a + fs.flux(k, c)) * (static_cast<double>(ss.Ctk(c, ks)) - ss.Ctk(gh, ks)) *
+                                 dt / sp.rhosed;
+                ss.inflow_diff_step[static_cast<std::size_t>(ks)] += v;
+                ss.inflow_diff_step[0] += v;
+            }
+            return;
+        }
         for (int ks = 1; ks <= nsed; ++ks) ss.Ctk(gh, ks) = ss.Ctk(c, ks);
     });
     if (!grad_each_solve) {

@@ -2,8 +2,8 @@
 // tide gate ten columns apart, either way round, at 30 s steps, keep the
 // step, both pass the 30 m^3/s that feed the channel and the water balance
 // closes; the water balance of a channel filling through a rubble mound
-// counts the water its pores hold, and its sediment balance the sediment
-// they take.
+// counts the water its pores hold, and its sediment balance closes with a
+// mound and waves as without them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,40 +104,56 @@ TEST_F(StructureChannel, RubbleMoundWaterBalanceCountsThePores) {
     EXPECT_LT(std::abs(cumulative_error()), 1.0e-4);
 }
 
-// The same channel carrying 400 m^3/s of clear water over sand of 0.15 mm
-// through a mound of rock 1 m across in columns 3 to 12: the sediment the
-// flow takes from the bed settles in part in the mound, whose bed change is
-// the deposit divided by the porosity. The balance counts the mound's pore
-// area, so it closes to 1 % (counting the whole cell it was 4 % off).
-TEST_F(StructureChannel, RubbleMoundSedimentBalanceCountsThePoreArea) {
-    write("chan.cart", qel::runtest::channel_cart(20, 3, 100.0f, 2.0f));
-    write("str.bid", "2\n3\n1 21 41\n3\n20 40 60\n");
+// The same channel carrying 400 m^3/s of clear water over sand of 0.15 mm,
+// without and with a mound of rock 1 m across in columns 3 to 12, without
+// and with constant waves: the sediment the flow takes from the bed settles
+// in part in the mound, whose bed change is the deposit divided by the
+// porosity, and the clear water entering at the west end takes back by
+// diffusion some of the sediment of the first column. The balance counts
+// the mound's pore area and what crosses the open boundaries by flow and
+// by diffusion: it closes to 0.002 % with the mound as without it (it was
+// 0.6 % off with the mound, counting no diffusion at the inflow).
+TEST_F(StructureChannel, SedimentBalanceClosesWithAndWithoutAMoundAndWaves) {
     std::string mound;
     for (int col = 3; col <= 12; ++col)
         for (int row = 0; row < 3; ++row) mound += " " + std::to_string(col + 20 * row);
-    write(
-        "chan.qecards",
-        "GRID_FILE chan.cart\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN 1 hrs\nDURATION_RAMP 0.5 hrs\n"
-        "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
-        "FLUX_VALUE 400\nEND\nBOUNDARY_END\n"
-        "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.5\nEND\nBOUNDARY_END\n"
-        "RUBBLE_MOUND 1 30" +
-            mound +
-            " 1.0 0.4 1\nCALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.15\nTRANSPORT_FORMULA LUND-VARL\n"
-            "SEDIMENT_INFLOW_BC CLEAR_WATER\nGLOBAL_SEDIMENT_BALANCE ON\nMORPH_ACCEL_FACTOR "
-            "10\nEND_PARAMETERS\n");
-    ASSERT_EQ(run("chan.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
-    // the last cumulative row of the sediment balance: ..., Balance, % Error
-    std::string last;
-    for (const std::string& l : lines("stdout.txt"))
-        if (l.rfind(" Cumulative    ", 0) == 0) last = l;
-    ASSERT_FALSE(last.empty());
-    std::istringstream in(last.substr(11));
-    std::vector<double> v;
-    for (double x; in >> x;) v.push_back(x);
-    ASSERT_EQ(v.size(), 6u) << last;
-    EXPECT_GT(v[3], 1.0) << "sediment settles: " << last;
-    EXPECT_LT(std::abs(v[5]), 1.0) << last;
+    const std::string rubble = "RUBBLE_MOUND 1 30" + mound + " 1.0 0.4 1\n";
+    const std::string waves =
+        "CONSTANT_WAVE_HEIGHT 0.6\nCONSTANT_WAVE_PERIOD 6\nCONSTANT_WAVE_DIRECTION 20\n";
+    struct variant {
+        const char* name;
+        std::string structure, waves;
+    };
+    for (const variant& c : {variant{"mound", rubble, ""}, variant{"no mound", "", ""},
+                             variant{"mound and waves", rubble, waves}, variant{"waves", "", waves}}) {
+        SCOPED_TRACE(c.name);
+        clear();
+        write("chan.cart", qel::runtest::channel_cart(20, 3, 100.0f, 2.0f));
+        write("str.bid", "2\n3\n1 21 41\n3\n20 40 60\n");
+        write("chan.qecards",
+              "GRID_FILE chan.cart\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN 1 hrs\nDURATION_RAMP 0.5 hrs\n"
+              "BOUNDARY_BEGIN\nCELLSTRING str.bid 1\nFLUX_BEGIN\nFLUX_UNITS "
+              "CUBIC_METERS_PER_SECOND_PER_BOUNDARY\n"
+              "FLUX_VALUE 400\nEND\nBOUNDARY_END\n"
+              "BOUNDARY_BEGIN\nCELLSTRING str.bid 2\nWSE_BEGIN\nWSE_CONSTANT 0.5\nEND\nBOUNDARY_END\n" +
+                  c.structure +
+                  "CALC_SEDIMENT_TRANSPORT ON\nSEDIMENT_GRAIN_SIZE 0.15\nTRANSPORT_FORMULA LUND-VARL\n" +
+                  c.waves +
+                  "SEDIMENT_INFLOW_BC CLEAR_WATER\nGLOBAL_SEDIMENT_BALANCE ON\nMORPH_ACCEL_FACTOR "
+                  "10\nEND_PARAMETERS\n");
+        ASSERT_EQ(run("chan.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
+        // the last cumulative row of the sediment balance: ..., Balance, % Error
+        std::string last;
+        for (const std::string& l : lines("stdout.txt"))
+            if (l.rfind(" Cumulative    ", 0) == 0) last = l;
+        ASSERT_FALSE(last.empty());
+        std::istringstream in(last.substr(11));
+        std::vector<double> v;
+        for (double x; in >> x;) v.push_back(x);
+        ASSERT_EQ(v.size(), 6u) << last;
+        EXPECT_GT(v[3], 1.0) << "sediment settles: " << last;
+        EXPECT_LT(std::abs(v[5]), 0.002) << last;
+    }
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ public:
 // morfac. It changes by the sediment the concentration equation moved
 // out through the open faces, F dt C_ghost, the ghost holding the
 // concentration the face carried (the cell's after the last solve where
-// water leaves), and by the load that cells at most twice the drying depth
+// water leaves), and the diffusion against the inflow where the tide
+// enters, and by the load that cells at most twice the drying depth
 // deep gain when a bed change alters their depth while their concentration
 // stays, and the load the bounds 0 <= C <= cap_max after the solves give
 // it, which the balance log shows in rows of their own: the rest is kept
@@ -92,6 +93,8 @@ TEST(SedInletMass, DryingFlatKeepsItsSediment) {
             const double q = static_cast<double>(m.flow.flux(f, c)) * dt;
             for (int k = 1; k <= nsed; ++k) out += q * ss.Ctk(gh, k);
         });
+        // and what the solves diffused out where the tide enters
+        out += rhos * ss.inflow_diff_step[0];
         for (int i = 1; i <= n; ++i) {
             umax = std::max(umax, static_cast<double>(m.flow.uv(i)));
             gross += rho_bed * g.areap(i) * std::fabs(ss.dzb(i));
