@@ -81,6 +81,13 @@ const std::string marsh_gate =
     "DISTRIBUTION_COEFFICIENT 1 1 1\nORIENTATION 2\nFLOW_COEFFICIENT 0.8 0.8\n"
     "OPEN_HEIGHT 1\nBOTTOM_ELEVATION -1\nMETH 1\nTIDE_GATE_END\n";
 
+// 11 x 3 cells of 20 m whose column at x = 110 m is no part of the grid:
+// the two sides meet through the culvert alone.
+grid_geom bay_cart_walled() {
+    return testgrid::cart_grid(
+        {.nx = 11, .ny = 3, .dx = cell, .dy = cell, .inactive = {6, 17, 28}, .defaults = true});
+}
+
 struct marsh_account {
     double closure = 0.0;    // change of the water held + outflow at the open boundary (m^3)
     double marsh_max = 0.0;  // most water the marsh held above its start (m^3)
@@ -90,8 +97,9 @@ struct marsh_account {
 };
 
 // 11 x 3 cells of 20 m: a marsh (bed +0.05 m, dry) west of x = 100 m, the
-// structure column at x = 110 m (a wall 5 m high for a culvert; channel bed
-// without a structure or with a gate), a channel (bed -2 m) east of it,
+// structure column at x = 110 m (no part of the grid for a culvert, so that
+// the marsh meets the channel through the culvert alone; channel bed without
+// a structure or with a gate), a channel (bed -2 m) east of it,
 // driven at its east end by an M2 tide of 0.6 m that starts at low water.
 marsh_account run_marsh_tide(const std::string& cards, bool wall, int steps, const std::string& prefix) {
     flow_model_opts o;
@@ -101,7 +109,8 @@ marsh_account run_marsh_tide(const std::string& cards, bool wall, int steps, con
         if (!cards.empty()) add_structures(m, placed(m, cards, 3), prefix);
     };
     auto mp = make_flow_model(
-        testgrid::cart_grid({.nx = 11, .ny = 3, .dx = cell, .dy = cell, .defaults = true}),
+        wall ? bay_cart_walled()
+             : testgrid::cart_grid({.nx = 11, .ny = 3, .dx = cell, .dy = cell, .defaults = true}),
         [wall](float x, float) { return x < 100.0f ? 0.05f : (x < 120.0f && wall ? 5.0f : -2.0f); },
         [](float x, float) { return x < 100.0f ? 0.05f : -0.6f; }, o);
     model& m = *mp;
@@ -214,6 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
     Basins, CulvertIntoDryBasin,
     ::testing::Values(basin_case{"FillsDryMarshCartesian", bay_cart, 0.05f, 0.05f, -1.0f, 0.5f, 720},
                       basin_case{"FillsDryMarshTelescoping", bay_tel, 0.05f, 0.05f, -1.0f, 0.5f, 720},
+                      basin_case{"FillsDryMarshWalled", bay_cart_walled, 0.05f, 0.05f, -1.0f, 0.5f, 720},
                       basin_case{"DrainsOntoDryApronCartesian", bay_cart, 0.05f, 0.5f, 0.0f, 0.0f, 720},
                       basin_case{"DrainsOntoDryApronTelescoping", bay_tel, 0.05f, 0.5f, 0.0f, 0.0f, 720}),
     [](const auto& info) { return std::string(info.param.name); });
