@@ -26,13 +26,21 @@ void flow_volres(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, 
 void flow_rainevap(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const met_state& met,
                    flow_state& fs) {
     const float dp = flow_grav * fc.ramp * (met.rain_rate - met.evap_rate) * fc.dtime / 3600.0f;
+    const float dh = dp * flow_grav_inv;
     const int n = g.ncells_total;
+    const int nact = g.ncells;
     const float hmin = hp.hmin;
     each_cell(1, n, work_kind::flow_cells, [&](int i) {
         fs.p(i) = fs.p(i) + dp;
         if (fs.iwet(i) == 1) {
             fs.eta(i) = fs.p(i) * flow_grav_inv;
             const float h = fs.eta(i) - g.zb(i);
+            fs.h(i) = hmin > h ? hmin : h;
+        } else if (i <= nact) {
+            // A dry cell keeps the rain that falls on it in the water it
+            // holds, h += dh, until it wets (its level follows its wet
+            // neighbours, not its water).
+            const float h = fs.h(i) + dh;
             fs.h(i) = hmin > h ? hmin : h;
         }
     });

@@ -21,9 +21,10 @@ void flow_volres(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, 
 
 // Adds the step's precipitation minus evaporation, g ramp (rain_rate -
 // evap_rate) dtime / 3600, to p of every cell (ghosts included) and sets eta
-// and h = max(hmin, eta - zb) of the wet cells; dry cells keep eta and h
-// until the next wetting and drying, velocities are left alone. Does not
-// test met.precip_on.
+// and h = max(hmin, eta - zb) of the wet cells; a dry active cell keeps eta
+// and adds the depth to the water it holds, h = max(hmin, h + dp / g), which
+// it starts from when it wets; velocities are left alone. Does not test
+// met.precip_on.
 void flow_rainevap(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const met_state& met,
                    flow_state& fs);
 

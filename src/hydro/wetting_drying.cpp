@@ -44,7 +44,7 @@ inline int wet_beyond(const grid_geom& g, const vec1<int>& iwet, int i, int side
 // flags as they stand and then applies, so no thread reads a flag that
 // another is writing. A cell dried here has no wet neighbour, so deciding
 // first gives the same cells as drying one by one.
-void dry_isolated(const grid_geom& g, flow_state& fs, wetdry_work& work) {
+void dry_isolated(const grid_geom& g, flow_state& fs, wetdry_work& work, const vec1<int>* held) {
     const int n = g.ncells;
     vec1<int>& iwet = fs.iwet;
     vec1<int>& dry = work.dry;
@@ -53,7 +53,8 @@ void dry_isolated(const grid_geom& g, flow_state& fs, wetdry_work& work) {
             1, n, work_kind::flow_cells, 0,
             [&](int& nd, int i) {
                 dry(i) = 0;
-                if (iwet(i) == 1 && (g.ncface(i) == 0 || wet_neighbours(g, iwet, i) == 0)) {
+                if (iwet(i) == 1 && (g.ncface(i) == 0 || wet_neighbours(g, iwet, i) == 0) &&
+                    !(held && (*held)(i) == 1)) {
                     dry(i) = 1;
                     ++nd;
                 }
@@ -87,22 +88,25 @@ inline bool narrow_dries(const grid_geom& g, const hydro_params& hp, const vec1<
     return dries;
 }
 
-void dry_narrow_channels(const grid_geom& g, const hydro_params& hp, flow_state& fs) {
+void dry_narrow_channels(const grid_geom& g, const hydro_params& hp, flow_state& fs, const vec1<int>* held) {
     vec1<int>& iwet = fs.iwet;
     const vec1<float>& h = fs.h;
+    const auto free = [held](int i) { return !(held && (*held)(i) == 1); };
     // Until a pass dries its first cell it sees the flags as they stand: when
     // no wet cell dries under them, the passes change nothing, which all
     // threads can find out together.
     const bool any = reduce_cells(
         1, g.ncells, work_kind::flow_cells, false,
-        [&](bool& dries, int i) { dries = dries || (iwet(i) == 1 && narrow_dries(g, hp, iwet, h, i)); },
+        [&](bool& dries, int i) {
+            dries = dries || (iwet(i) == 1 && free(i) && narrow_dries(g, hp, iwet, h, i));
+        },
         or_into);
     if (!any) return;
     bool changed = true;
     while (changed) {
         changed = false;
         for (int i = 1; i <= g.ncells; ++i) {
-            if (iwet(i) != 1) continue;
+            if (iwet(i) != 1 || !free(i)) continue;
             if (narrow_dries(g, hp, iwet, h, i)) {
                 iwet(i) = 0;
                 changed = true;
@@ -185,6 +189,7 @@ void size_work(const grid_geom& g, wetdry_work& work) {
         work.mark.assign(nt, 0);
         work.stack.assign(nt, 0);
         work.dry.assign(nt, 0);
+        work.held.assign(nt, 0);
         work.u.assign(nt, 0.0f);
         work.v.assign(nt, 0.0f);
         work.vis.assign(nt, 0.0f);
@@ -256,14 +261,20 @@ void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links&
         if (gh > 0) iwet(gh) = 0;
     }
 
-    // 3. Tide gates and weirs.
+    // 3. Tide gates and weirs; dry cells that structures pass water into.
     if (links.tidegate_status) links.tidegate_status(fs);
+    const vec1<int>* held = nullptr;
+    if (links.struct_feed) {
+        links.struct_feed(fs, work.held);
+        held = &work.held;
+    }
 
-    // 4. Isolated cells and narrow channels.
+    // 4. Isolated cells and narrow channels; a cell that a structure joins
+    //    to wet water is neither.
     if (hp.narrowchannels || g.ncells_poly > 0 || g.face_dir.empty())
-        dry_isolated(g, fs, work);
+        dry_isolated(g, fs, work, held);
     else
-        dry_narrow_channels(g, hp, fs);
+        dry_narrow_channels(g, hp, fs, held);
 
     // 5. Ponds not linked to an open boundary or a structure.
     if (!hp.waterponding) flow_pond(g, links, fs, work);

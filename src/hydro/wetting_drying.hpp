@@ -25,6 +25,12 @@ struct wetdry_links {
     // Marks the cells the structures connect, for the ponding search
     // (flags, marks). Skipped when empty.
     std::function<void(const vec1<int>&, vec1<int>&)> struct_wetdry;
+    // Wets the dry cells a structure passes water into from a wet cell and
+    // flags (held = 1) every cell a structure joins to a wet cell: such a
+    // cell is not dried as isolated or as part of a narrow channel, its
+    // water arrives through the structure (flow state, held flags over all
+    // cells, left 0 elsewhere). Skipped when empty.
+    std::function<void(flow_state&, vec1<int>&)> struct_feed;
     // Recomputes the distance to the nearest wall or dry cell (MIXING-LENGTH
     // turbulence model). Skipped when empty.
     std::function<void(flow_state&)> distance2wall;
@@ -35,6 +41,7 @@ struct wetdry_work {
     vec1<int> mark;    // connection marks of the ponding search
     vec1<int> stack;   // cells whose marks still have to spread
     vec1<int> dry;     // cells to dry in the current pass
+    vec1<int> held;    // cells a structure joins to wet water (struct_feed)
     vec1<float> u, v, vis;  // values of the previous pass for newly wet cells
 };
 

@@ -143,6 +143,8 @@ struct struct_state {
     vec1<int> pp_rows;
     // Part of each cell's area that stores water (struct_storage_share).
     std::vector<float> storage_share;
+    // Cells the last wetting pass held wet through a structure (struct_feed_dry).
+    std::vector<int> held_cells;
 };
 
 }  // namespace qel

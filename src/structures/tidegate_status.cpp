@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "control/gravity.hpp"
+#include "structures/struct_dry_side.hpp"
 
 namespace qel {
 
@@ -127,6 +128,9 @@ void struct_link_wetdry(const grid_geom& g, const hydro_params& hp, const flow_c
         };
     }
     if (ss.tg.ntidegate + ss.wr.nweir + ss.cv.nculvert > 0) {
+        links.struct_feed = [&g, &hp, &ss](flow_state& fs, vec1<int>& held) {
+            struct_feed_dry(g, hp.hmin, ss, fs, held);
+        };
         links.struct_wetdry = [&g, &ss](const vec1<int>& src, vec1<int>& dst) {
             struct_wetdry(g, ss, src, dst);
         };

@@ -26,8 +26,9 @@ void tidegate_status(const grid_geom& g, float hmin, double t, struct_state& ss,
 // no pond.
 void struct_wetdry(const grid_geom& g, const struct_state& ss, const vec1<int>& src, vec1<int>& dst);
 
-// Points the wetting-and-drying hooks at the two routines above when there
-// are structures; the records must outlive the links.
+// Points the wetting-and-drying hooks at the two routines above and at
+// struct_feed_dry when there are structures; the records must outlive the
+// links.
 void struct_link_wetdry(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, struct_state& ss,
                         wetdry_links& links);
 

@@ -98,21 +98,43 @@ TEST(WaterBalance, ThreeLevelStorageAndPrecipitationEnterBalanceAndResidual) {
     for (int i = c.g.ncells + 1; i <= nt; ++i) EXPECT_EQ(res(i), 7.0f);
 }
 
-TEST(VolumeResidual, RainRaisesPressureEverywhereButLevelAndDepthOnlyInWetCells) {
-    imp_case c;
-    setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.5f, 360.0f, false);
-    c.fc.ramp = 0.5f;
-    c.met.rain_rate = 0.2f;  // 1 cm in 360 s at ramp 0.5
-    c.fs.iwet(2) = 0;
-    c.fs.eta(2) = -999.0f;
-    const float h2 = c.fs.h(2), p1 = c.fs.p(1), pg = c.fs.p(c.g.ncells + 1);
-    flow_rainevap(c.g, c.hp, c.fc, c.met, c.fs);
-    EXPECT_NEAR(c.fs.p(1) - p1, 9.81f * 0.01f, 1e-6f);
-    EXPECT_NEAR(c.fs.p(c.g.ncells + 1) - pg, 9.81f * 0.01f, 1e-6f);
-    EXPECT_NEAR(c.fs.eta(1), 0.51f, 1e-6f);
-    EXPECT_NEAR(c.fs.h(1), 2.51f, 1e-6f);
-    EXPECT_EQ(c.fs.eta(2), -999.0f);
-    EXPECT_EQ(c.fs.h(2), h2);
+// Rain raises the pressure of every cell; a wet cell's level and depth
+// follow it, a dry cell keeps its level and holds the rain in its depth
+// (evaporation takes a dry cell's depth down to the floor hmin, no lower).
+TEST(VolumeResidual, RainRaisesEveryLevelAndDryCellsHoldItInTheirDepth) {
+    struct rain_case {
+        const char* name;
+        float rain, evap;     // m/h
+        float dry_depth;      // depth the dry cell holds before (m)
+        float dry_depth_end;  // and after the step (m)
+    };
+    // 360 s at ramp 0.5: 1 cm of rain at 0.2 m/h.
+    const rain_case cases[] = {
+        {"rain", 0.2f, 0.0f, 0.02f, 0.03f},
+        {"evaporation", 0.0f, 0.2f, 0.03f, 0.02f},
+        {"evaporation to the floor", 0.0f, 0.2f, 0.005f, 0.001f},
+    };
+    for (const rain_case& rc : cases) {
+        imp_case c;
+        setup_case(c, testgrid::cart_grid({.nx = 3, .ny = 2, .depth = 2.0f}), 0.5f, 360.0f, false);
+        c.hp.hmin = 0.001f;
+        c.fc.ramp = 0.5f;
+        c.met.rain_rate = rc.rain;
+        c.met.evap_rate = rc.evap;
+        c.fs.iwet(2) = 0;
+        c.fs.eta(2) = -999.0f;
+        c.fs.h(2) = rc.dry_depth;
+        const float dh = 0.5f * (rc.rain - rc.evap) * 0.1f;
+        const float p1 = c.fs.p(1), p2 = c.fs.p(2), pg = c.fs.p(c.g.ncells + 1);
+        flow_rainevap(c.g, c.hp, c.fc, c.met, c.fs);
+        EXPECT_NEAR(c.fs.p(1) - p1, 9.81f * dh, 1e-6f) << rc.name;
+        EXPECT_NEAR(c.fs.p(2) - p2, 9.81f * dh, 1e-6f) << rc.name;
+        EXPECT_NEAR(c.fs.p(c.g.ncells + 1) - pg, 9.81f * dh, 1e-6f) << rc.name;
+        EXPECT_NEAR(c.fs.eta(1), 0.5f + dh, 1e-6f) << rc.name;
+        EXPECT_NEAR(c.fs.h(1), 2.5f + dh, 1e-6f) << rc.name;
+        EXPECT_EQ(c.fs.eta(2), -999.0f) << rc.name;
+        EXPECT_NEAR(c.fs.h(2), rc.dry_depth_end, 1e-6f) << rc.name;
+    }
 }
 
 // The end-of-run lines: in, out, stored, the error stored - in + out and
