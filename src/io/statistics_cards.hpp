@@ -38,6 +38,8 @@ struct stat_group {
     // (a restarted run's first output block repeats the restart time, whose
     // sample the restored sums may already hold).
     float t_last_sample = -1.0e30f;
+    // Whether a hot start gave the group its running sums back.
+    bool running_read = false;
     // The card that gave the interval, for the warning of an interval raised
     // to the time step; empty when no card gave one.
     card_place interval_card;

@@ -79,6 +79,22 @@ struct group_view {
     std::span<const acc_name> names;
 };
 
+// The running state's arrays of the statistics: "stat_" and the dataset name.
+constexpr const char* stat_array_prefix = "stat_";
+
+// The three groups a hot start carries, with the names of their arrays.
+struct group_members {
+    stat_group stat_ctl::*grp;
+    std::vector<vec1<float>> stat_ctl::*acc;
+    std::span<const acc_name> names;
+    const char* title;
+};
+const group_members carried_groups[] = {
+    {&stat_ctl::flow, &stat_ctl::flow_acc, flow_names, "flow"},
+    {&stat_ctl::sediment, &stat_ctl::sed_acc, sed_names, "sediment"},
+    {&stat_ctl::salinity, &stat_ctl::sal_acc, sal_names, "salinity"},
+};
+
 void write_group(const kolf_write_env& env, const std::string& file, const std::string& pre,
                  const stat_group& grp, const std::vector<vec1<float>>& acc, const char* samples,
                  std::span<const acc_name> names, float t) {
@@ -131,16 +147,17 @@ void stat_windows_written(stat_ctl& sc, float t_secs) {
     }
 }
 
-void write_stat_running(const stat_ctl& sc, const stat_sources& src, const kolf_write_env& env,
-                        const std::string& file, float t) {
-    if (!sc.flow.on && !sc.sediment.on && !sc.salinity.on) return;
-    // The restarted run does not sample its first time again: the sample of
-    // this time goes in now.
+stat_ctl stat_sampled_now(const stat_ctl& sc, const stat_sources& src) {
     stat_ctl now = sc;
     if (now.flow.on && src.flow != nullptr) flow_stat_sample(now, *src.flow);
     if (now.sediment.on && src.sed != nullptr) sed_stat_sample(now, *src.sed);
     if (now.salinity.on && src.sal != nullptr) sal_stat_sample(now, *src.sal);
-    const std::string pre = sc.stat_path + "Running/";
+    return now;
+}
+
+void write_stat_running(const stat_ctl& now, const kolf_write_env& env, const std::string& file, float t) {
+    if (!now.flow.on && !now.sediment.on && !now.salinity.on) return;
+    const std::string pre = now.stat_path + "Running/";
     write_group(env, file, pre, now.flow, now.flow_acc, "Flow_Samples", flow_names, t);
     write_group(env, file, pre, now.sediment, now.sed_acc, "Sed_Samples", sed_names, t);
     write_group(env, file, pre, now.salinity, now.sal_acc, "Sal_Samples", sal_names, t);
@@ -202,7 +219,36 @@ void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, st
         }
         gv.grp->nsamples = static_cast<int>(std::lround(count(1)));
         gv.grp->t_last_sample = t_secs;
+        gv.grp->running_read = true;
     }
+}
+
+void stat_restart_arrays(stat_ctl& sc, bool restored_only, state_list& l) {
+    for (const group_members& m : carried_groups) {
+        const stat_group& grp = sc.*m.grp;
+        if (!grp.on || (restored_only && !grp.running_read)) continue;
+        for (const auto& [name, k] : m.names)
+            l.add(std::string(stat_array_prefix) + name, (sc.*m.acc)[static_cast<std::size_t>(k - 1)]);
+    }
+}
+
+std::vector<std::string> stat_groups_without_cells(const stat_ctl& sc, const state_list& l,
+                                                   const std::vector<bool>& read) {
+    std::vector<std::string> missing;
+    for (const group_members& m : carried_groups) {
+        const stat_group& grp = sc.*m.grp;
+        if (!grp.on || !grp.running_read) continue;
+        bool all = true;
+        for (const auto& [name, k] : m.names) {
+            const std::string array = std::string(stat_array_prefix) + name;
+            bool found = false;
+            for (std::size_t q = 0; q < l.items().size() && q < read.size(); ++q)
+                if (l.items()[q].name == array) found = read[q];
+            all = all && found;
+        }
+        if (!all) missing.emplace_back(m.title);
+    }
+    return missing;
 }
 
 }  // namespace qel

@@ -427,6 +427,8 @@ static std::string restart_instead(const std::string& name) {
     if (name.starts_with("wet_op_")) return "the gradient operator built from the restored wet state";
     if (name.starts_with("ilu_")) return "factors made afresh at the first solve";
     if (name.starts_with("bal_")) return "a sediment balance that begins at this run's first step";
+    if (name.starts_with("stat_"))
+        return "the running statistics of the file's datasets, averaged from its nodes on a mesh";
     static const std::vector<std::string> datasets = {"p",    "eta", "h",   "u",  "v",
                                                       "iwet", "zb",  "Ctk", "db", "sal"};
     for (const std::string& d : datasets)
@@ -467,6 +469,26 @@ static void report_restart_left(const std::string& file, float restart_hrs, cons
     diag_warning_lines(lines);
 }
 
+// Says once which statistics groups of a mesh run go on from the node values
+// of a hot-start file written before the file kept their sums per cell: the
+// sums are then the nodes' averaged onto the cells. (On other grids the
+// running datasets hold the cells' own values.) An array of another size is
+// already named by report_restart_left.
+static void report_stat_from_nodes(const model& m, const std::string& file, const state_list& arrays,
+                                   const std::vector<bool>& read, const restart_report& found) {
+    if (m.grid.ncells_poly <= 0) return;
+    for (const std::string& s : found.skipped)
+        if (s.starts_with("stat_")) return;
+    const std::vector<std::string> groups = stat_groups_without_cells(m.stat, arrays, read);
+    if (groups.empty()) return;
+    std::string list;
+    for (const std::string& g : groups) list += (list.empty() ? "" : ", ") + g;
+    diag_warning("The hot start file holds no running statistics per cell: " + file,
+                 "  Statistics groups: " + list,
+                 "  The run takes their sums from the file's node values, averaged onto the cells:",
+                 "  its statistics do not go on exactly as those of the run that wrote the file");
+}
+
 hotstart_fields hotstart_view(model& m) {
     hotstart_fields f{m.grid, m.flow};
     if (m.sed.sed_on) {
@@ -486,7 +508,8 @@ hotstart_fields hotstart_view(model& m) {
         const flow_stat_inputs fl = flow_stat_inputs_of(m);
         const sed_stat_inputs sd = sed_stat_inputs_of(m);
         const sal_stat_inputs sl = sal_stat_inputs_of(m);
-        write_stat_running(m.stat, stat_sources{&fl, &sd, &sl}, env, file, t);
+        stat_ctl now = stat_sampled_now(m.stat, stat_sources{&fl, &sd, &sl});
+        write_stat_running(now, env, file, t);
         restart_clock clock;
         clock.take(m);
         steer_saved steer;
@@ -494,6 +517,9 @@ hotstart_fields hotstart_view(model& m) {
         factors.take();
         state_list arrays = restart_arrays(m, clock, &steer, &factors);
         if (m.sal.calc_sal) sal_bnd_restart_arrays(m.sal, arrays);
+        // the statistics sums per cell as gathered (the datasets of a mesh
+        // hold them at the nodes)
+        stat_restart_arrays(now, false, arrays);
         write_restart_state(file, static_cast<double>(t), arrays);
     };
     return f;
@@ -607,11 +633,15 @@ bool hotstart_restore_running_state(model& m) {
         ss.ilu.assign(static_cast<std::size_t>(m.sed.nsed), {});
     kept_factors factors(m);
     factors.size_for(m.solver);
-    const state_list arrays = restart_arrays(m, clock, nullptr, &factors);
+    state_list arrays = restart_arrays(m, clock, nullptr, &factors);
+    // The statistics sums read back from the running datasets, per cell as
+    // the run that wrote the file gathered them.
+    stat_restart_arrays(m.stat, true, arrays);
     std::vector<bool> read;
     restart_report found;
     const int nread = read_restart_state(file, static_cast<double>(hs.restart_hrs), arrays, &read, &found);
     report_restart_left(file, hs.restart_hrs, found);
+    if (!found.group || nread > 0) report_stat_from_nodes(m, file, arrays, read, found);
     if (nread == 0) return false;
     // Without it the balance begins at the continued run's first step.
     if (balance && !array_read(arrays, read, "bal_start")) {

@@ -456,7 +456,7 @@ TEST_F(Statistics, RunningStatisticsCarriedThroughAHotStartFile) {
     const std::string hs = path("Hot_Start.h5");
     const flow_stat_inputs fl = at(2.0f * hr);
     const sed_stat_inputs sd = sed_at(2.0f);
-    write_stat_running(sc_, stat_sources{&fl, &sd, nullptr}, kenv(), hs, 2.0f);
+    write_stat_running(stat_sampled_now(sc_, stat_sources{&fl, &sd, nullptr}), kenv(), hs, 2.0f);
     for (int h = 2; h <= 4; ++h) {
         flow_stat(sc_, at(hr * static_cast<float>(h)), kenv());
         sed_stat(sc_, sed_at(static_cast<float>(h)), kenv());
@@ -495,7 +495,7 @@ TEST_F(Statistics, RunningSumsWithoutWetCountsCountEveryCellWet) {
     const std::string hs = path("Hot_Start.h5");
     const sed_stat_inputs sd{g_, &qx, &qy, nullptr, 0.0f, 0.0f};
     const sal_stat_inputs sl{g_, &sal, nullptr, 0.0f, 0.0f};
-    write_stat_running(sc_, stat_sources{nullptr, &sd, &sl}, kenv(), hs, 0.0f);
+    write_stat_running(stat_sampled_now(sc_, stat_sources{nullptr, &sd, &sl}), kenv(), hs, 0.0f);
     for (const char* name : {"Sed_Wet_Samples", "Sal_Wet_Samples"}) {
         const hid_t f = H5Fopen(hs.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
         ASSERT_GE(f, 0);
@@ -531,7 +531,8 @@ TEST_F(Statistics, SalinityWindowEndingAtTheRestartTimeIsWrittenOnce) {
     const std::string hs = path("Hot_Start.h5");
     for (int h = 0; h <= 2; ++h) {
         const sal_stat_inputs in = sal_at(h);
-        if (h == 2) write_stat_running(sc_, stat_sources{nullptr, nullptr, &in}, kenv(), hs, 2.0f);
+        if (h == 2)
+            write_stat_running(stat_sampled_now(sc_, stat_sources{nullptr, nullptr, &in}), kenv(), hs, 2.0f);
         sal_stat(sc_, in, kenv());
     }
     ASSERT_EQ(times("Salinity_Avg"), (std::vector<double>{0.0, 2.0}));
@@ -577,11 +578,13 @@ TEST_F(Statistics, ReadBackProblemsAreWarningsAndTheRunGoesOn) {
     vec1<float> sal(5, 30.0f);
     const sal_stat_inputs sl{g_, &sal, nullptr, hr, 1.0f};
     sal_only.stat_path = "Other/";
-    write_stat_running(sal_only, stat_sources{nullptr, nullptr, &sl}, kenv(), path("hs.h5"), 1.0f);
+    write_stat_running(stat_sampled_now(sal_only, stat_sources{nullptr, nullptr, &sl}), kenv(), path("hs.h5"),
+                       1.0f);
     read_statistics(sc_, g_, path("hs.h5"), "Simulation", 3600.0f);
     EXPECT_EQ(last_warning(), "WARNING: Invalid dataset in simulation statistics file:");
     sal_only.stat_path = "Simulation/";
-    write_stat_running(sal_only, stat_sources{nullptr, nullptr, &sl}, kenv(), path("hs2.h5"), 1.0f);
+    write_stat_running(stat_sampled_now(sal_only, stat_sources{nullptr, nullptr, &sl}), kenv(),
+                       path("hs2.h5"), 1.0f);
     read_statistics(sc_, g_, path("hs2.h5"), "Simulation", 3600.0f);
     EXPECT_EQ(last_warning(), "WARNING: No running statistics in file: " + path("hs2.h5"));
     EXPECT_EQ(sc_.salinity.nsamples, 1);

@@ -523,6 +523,80 @@ TEST_F(SedimentMesh, WritingAHotStartChangesNoOutput) {
         "HOT_START_TIME 0.5\nHOT_START_FILE hs.h5\n");
 }
 
+// Flow and sediment statistics over the first two hours of the inlet, with
+// the run continued from its hot start at 1 h in a folder of its own
+// (parts/) and, from a copy of that hot start without the statistics arrays
+// of its running state, as a file of an older run would be, in another
+// (older/). The continued run's statistics file equals the whole run's
+// value for value: its sums went on from the cells' own, not from the
+// nodes'. From the older file the run warns once and goes on from the node
+// values averaged onto the cells, which blurs its maxima.
+TEST_F(SedimentMesh, StatisticsOfARunContinuedFromItsHotStartAreThoseOfTheWholeRun) {
+    const std::string t = example_cards();
+    const auto cards = [&](const char* hours, const std::string& more) {
+        std::string c = std::regex_replace(t, std::regex("DURATION_RUN [^\n]*"),
+                                           std::string("DURATION_RUN ") + hours + " hrs");
+        c = std::regex_replace(c, std::regex("TIME_LIST_1 [^\n]*"), "TIME_LIST_1 1 0.0 2.0 1.0");
+        return std::regex_replace(c, std::regex("END_PARAMETERS"),
+                                  "HOT_START_TIME 1\nFLOW_STATISTICS 0 2 0.25\nSEDIMENT_STATISTICS 0 2 "
+                                  "0.25\n" +
+                                      more + "END_PARAMETERS");
+    };
+    for (const char* d : {"whole", "parts", "older"}) {
+        fs::create_directories(dir_ / d);
+        fs::copy_file(dir_ / "inlet.2dm", dir_ / d / "inlet.2dm");
+    }
+    write("whole/run.qecards", cards("2.0", "HOT_START_FILE hs.h5\n"));
+    ASSERT_EQ(run("whole/run.qecards", 120), 0) << (dir_ / "stdout.txt");
+    write("parts/run.qecards", cards("1.0", "HOT_START_FILE half.h5\n"));
+    ASSERT_EQ(run("parts/run.qecards", 120), 0) << (dir_ / "stdout.txt");
+    const std::string continued = cards("2.0", "INITIAL_CONDITION_FILE half.h5\nHOT_START_FILE hs.h5\n");
+    write("parts/run.qecards", continued);
+    ASSERT_EQ(run("parts/run.qecards", 120), 0) << (dir_ / "stdout.txt");
+    EXPECT_EQ(count("stdout.txt",
+                    "WARNING: The hot start file holds no running statistics per cell: parts/half.h5"),
+              0);
+    int code = 0;
+    std::string out = h5dump_diff(dir_ / "whole/run_stat.h5", dir_ / "parts/run_stat.h5", code);
+    EXPECT_EQ(code, 0) << out.substr(0, 2000);
+    // the statistics of the second hour are not those of the first
+    const stored wl = read_stored(dir_ / "whole/run_stat.h5", "Simulation/Water_Level_Max");
+    ASSERT_TRUE(wl.found);
+    EXPECT_GT(largest_value(wl.values), 0.1f);
+
+    // A hot start without the per-cell sums, as older runs wrote it.
+    fs::copy_file(dir_ / "parts/half.h5", dir_ / "older/half.h5");
+    {
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+        const hid_t f = H5Fopen((dir_ / "older/half.h5").string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+        ASSERT_GE(f, 0);
+        const hid_t g = H5Gopen2(f, "Restart", H5P_DEFAULT);
+        ASSERT_GE(g, 0);
+        std::vector<std::string> names;
+        H5Literate(
+            g, H5_INDEX_NAME, H5_ITER_INC, nullptr,
+            [](hid_t, const char* name, const H5L_info_t*, void* data) -> herr_t {
+                if (std::string(name).starts_with("stat_"))
+                    static_cast<std::vector<std::string>*>(data)->emplace_back(name);
+                return 0;
+            },
+            &names);
+        EXPECT_GE(names.size(), 28u + 8u);  // every sum of the flow and sediment groups
+        for (const std::string& n : names) EXPECT_GE(H5Ldelete(g, n.c_str(), H5P_DEFAULT), 0) << n;
+        H5Gclose(g);
+        H5Fclose(f);
+    }
+    write("older/run.qecards", continued);
+    ASSERT_EQ(run("older/run.qecards", 120), 0) << (dir_ / "stdout.txt");
+    EXPECT_EQ(count("stdout.txt",
+                    "WARNING: The hot start file holds no running statistics per cell: older/half.h5"),
+              1)
+        << (dir_ / "stdout.txt");
+    EXPECT_EQ(count("stdout.txt", "  Statistics groups: flow, sediment"), 1);
+    out = h5dump_diff(dir_ / "whole/run_stat.h5", dir_ / "older/run_stat.h5", code);
+    EXPECT_NE(code, 0) << "the node values averaged onto the cells left the statistics as they were";
+}
+
 // ---- the files of a folder ----------------------------------------------------
 
 // A second cold run in the folder of a first one, with other friction,
