@@ -66,17 +66,19 @@ void reflection_rows(line_reader& in, const wave_grid& g, const char* coef_name,
     read_grid_rows(in, kind, "values", g.ni, g.nj, 1, row, [&](int j, const std::vector<float>& r) {
         for (int i = 1; i <= g.ni; ++i) {
             const float v = r[static_cast<std::size_t>(i - 1)];
-            const std::string cell = "cell i = " + std::to_string(i) + " of row j = " + std::to_string(j);
+            const auto cell = [&] {
+                return "cell i = " + std::to_string(i) + " of row j = " + std::to_string(j);
+            };
             if (!(v >= 0.0f))
                 diag_error(
                     kind + " " + in.name() + ", line " + std::to_string(in.line_number()) +
-                        ": the reflection coefficient " + free_number(v) + " (" + cell + ") is below 0",
+                        ": the reflection coefficient " + free_number(v) + " (" + cell() + ") is below 0",
                     "  A reflection coefficient is the ratio of the reflected to the incident height, 0 "
                     "to 1 (a value above 1 takes the constant " +
                         std::string(coef_name) + ")");
             if (v > 1.0f && above++ == 0)
                 first_above =
-                    free_number(v) + " (" + cell + ", line " + std::to_string(in.line_number()) + ")";
+                    free_number(v) + " (" + cell() + ", line " + std::to_string(in.line_number()) + ")";
             field(i, j) = v;
         }
     });
