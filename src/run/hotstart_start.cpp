@@ -458,12 +458,17 @@ static void report_restart_left(const std::string& file, float restart_hrs, cons
                      instead);
         return;
     }
-    if (r.skipped.empty()) return;
+    restart_say_skipped(file, r.skipped, restart_instead);
+}
+
+void restart_say_skipped(const std::string& file, const std::vector<std::string>& skipped,
+                         const std::function<std::string(const std::string&)>& instead) {
+    if (skipped.empty()) return;
     std::vector<std::string> lines{"Part of the running state of hot start file " + file + " is not read"};
-    for (const std::string& s : r.skipped) {
+    for (const std::string& s : skipped) {
         const std::string name = s.substr(0, s.find(':'));
         lines.push_back("  " + std::string(restart_group) + "/" + s);
-        lines.push_back("    The run uses " + restart_instead(name));
+        lines.push_back("    The run uses " + instead(name));
     }
     lines.push_back("  The run does not go on exactly as the run that wrote the file");
     diag_warning_lines(lines);

@@ -2,6 +2,10 @@
 // Hot start of a flow run: reading the initial-condition file, deriving a
 // consistent starting state from it, and writing hot-start files during
 // the run.
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "io/hotstart_writer.hpp"
 #include "io/kolf_writers.hpp"
 #include "run/model.hpp"
@@ -50,6 +54,12 @@ bool hotstart_restore_running_state(model& m);
 // previous time level, as at the end of every step (nothing when no running
 // state was restored).
 void hotstart_continue(model& m);
+
+// Says the arrays of the running state of `file` that a hot start could not
+// take (`skipped`, "<name>: <why>" as restart_report holds them), each with
+// what the run uses in its place (`instead(name)`), in one warning.
+void restart_say_skipped(const std::string& file, const std::vector<std::string>& skipped,
+                         const std::function<std::string(const std::string&)>& instead);
 
 // Called after each step that went from t_prev to the current time (hours).
 void hotstart_step(model& m, float t_prev);

@@ -1,8 +1,11 @@
 #include "run/wave_steering.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
@@ -10,6 +13,7 @@
 #include "control/time_calendar.hpp"
 #include "io/hotstart_state.hpp"
 #include "io/output_files_start.hpp"
+#include "run/hotstart_start.hpp"
 #include "run/wave_model_stub.hpp"
 #include "steering/getwave.hpp"
 #include "steering/grid_overlap.hpp"
@@ -171,11 +175,73 @@ bool continued_from(const model& m, std::string& file, double& hrs) {
     return true;
 }
 
-// The steering scalars of the hot start; false when the file holds none.
-bool read_scalars(const std::string& file, double hrs, steer_saved& saved) {
+// What the steering goes on from in place of the array `name` of its running
+// state that the hot start could not take (run mode 3 or 4).
+std::string steer_instead(int run_mode, const std::string& name) {
+    if (name == "steer_scalars")
+        return run_mode == 3 ? "no steering state of the file: a wave run at this run's start, as a run "
+                               "without a hot start makes"
+                             : "no steering state of the file: the wave datasets from their first record, as "
+                               "a run without a hot start takes them";
+    if (name.ends_with("_w1")) return "the values of this run's set-up as the older wave level";
+    if (run_mode != 3) return "the dataset records loaded at this run's start";
+    if (name.starts_with("steer_cpl_"))
+        return "the wave model's own depths, with no flow level or current, in the wave run made again "
+               "for T2";
+    return "the values of the wave run made again for T2";
+}
+
+// The arrays of the steering's running state read from `file` at `hrs`;
+// those the file holds but that could not be taken (of another length, ...)
+// are added to `skipped`, once each.
+void read_steer_state(const std::string& file, double hrs, const state_list& l,
+                      std::vector<std::string>& skipped) {
+    restart_report r;
+    read_restart_state(file, hrs, l, nullptr, &r);
+    for (const std::string& s : r.skipped)
+        if (std::find(skipped.begin(), skipped.end(), s) == skipped.end()) skipped.push_back(s);
+}
+
+// The steering scalars taken from the hot start `file` before the run goes
+// on from them: a record count and record index that are whole numbers,
+// times and levels that are numbers a run can hold, a flag of 0 or 1.
+// Anything else ends the run naming the value.
+void check_scalars(const steer_saved& saved, const std::string& file) {
+    const vec1<double>& c = saved.scalars;
+    const auto bad = [&](int k, const std::string& what, const std::string& rule) {
+        diag_error("Invalid steering state in the running state of hot start file: " + file,
+                   "  Array: " + std::string(restart_group) + "/steer_scalars, value " + std::to_string(k) +
+                       " (" + what + "): " + number_text(c(k)),
+                   "  The " + what + " must be " + rule);
+    };
+    const auto whole = [](double v, double lo, double hi) {
+        return v >= lo && v <= hi && v == std::floor(v);
+    };
+    if (!whole(c(1), 0.0, INT_MAX)) bad(1, "wave record counter", "a whole number, 0 or more");
+    for (int k : {2, 3})
+        if (!(std::fabs(c(k)) <= 1.0e12))
+            bad(k, k == 2 ? "steering time T1 (s)" : "steering time T2 (s)",
+                "a time from -1.0E+12 to 1.0E+12 s");
+    for (int k : {4, 5})
+        if (!(std::fabs(c(k)) <= 10000.0))
+            bad(k, k == 4 ? "boundary level of the flow (m)" : "boundary level of the waves (m)",
+                "a level from -10000 to 10000 m");
+    if (!whole(c(6), INT_MIN, INT_MAX)) bad(6, "wave record index", "a whole number");
+    if (!(c(7) == 0.0 || c(7) == 1.0)) bad(7, "flag of the datasets' end", "0 or 1");
+}
+
+// The steering scalars of the hot start; false when the file holds none or
+// none the run can take (said, with what it uses instead).
+bool read_scalars(const model& m, const std::string& file, double hrs, steer_saved& saved) {
     state_list l;
     l.add("steer_scalars", saved.scalars);
-    return read_restart_state(file, hrs, l) == 1;
+    restart_report r;
+    const bool read = read_restart_state(file, hrs, l, nullptr, &r) == 1;
+    const int mode = m.run.run_mode;
+    restart_say_skipped(file, r.skipped,
+                        [mode](const std::string& name) { return steer_instead(mode, name); });
+    if (read) check_scalars(saved, file);
+    return read;
 }
 
 // Run mode 3 after a hot start whose file holds the steering's state; false
@@ -184,7 +250,7 @@ bool first_step_continued(model& m) {
     std::string file;
     double hrs = 0.0;
     steer_saved saved;
-    if (!continued_from(m, file, hrs) || !read_scalars(file, hrs, saved)) return false;
+    if (!continued_from(m, file, hrs) || !read_scalars(m, file, hrs, saved)) return false;
     steer_ctrl& sc = m.steer;
     steer_ctrl kept = sc;
     saved.give(kept);
@@ -206,10 +272,11 @@ bool first_step_continued(model& m) {
 
     // The run made for T2, again, on the flow fields it was given then and
     // with the roller energy its roller started from.
+    std::vector<std::string> skipped;
     {
         state_list inputs;
         wave_run_inputs(m, inputs);
-        read_restart_state(file, hrs, inputs);
+        read_steer_state(file, hrs, inputs, skipped);
         roller_ctrl& rc = m.roller;
         if (!rc.work.e_start.empty() && rc.rol_e.size() == rc.work.e_start.size()) rc.rol_e = rc.work.e_start;
         if (!rc.work.diss_start.empty() && rc.rol_diss.size() == rc.work.diss_start.size())
@@ -225,7 +292,8 @@ bool first_step_continued(model& m) {
     steer_wave_fields(m.waves, l);
     wave_grid_arrays(m, l);
     wave_run_inputs(m, l);
-    read_restart_state(file, hrs, l);
+    read_steer_state(file, hrs, l, skipped);
+    restart_say_skipped(file, skipped, [](const std::string& name) { return steer_instead(3, name); });
     saved.give(sc);
     start_ramp(m);
     diag_message("*** Finished QEL-Wave Run ***", " ", "*** Starting QEL-Flow Run ***");
@@ -238,10 +306,12 @@ void datasets_continued(model& m) {
     std::string file;
     double hrs = 0.0;
     steer_saved saved;
-    if (!continued_from(m, file, hrs) || !read_scalars(file, hrs, saved)) return;
+    if (!continued_from(m, file, hrs) || !read_scalars(m, file, hrs, saved)) return;
     state_list l;
     steer_wave_fields(m.waves, l);
-    read_restart_state(file, hrs, l);
+    std::vector<std::string> skipped;
+    read_steer_state(file, hrs, l, skipped);
+    restart_say_skipped(file, skipped, [](const std::string& name) { return steer_instead(4, name); });
     saved.give(m.steer);
 }
 

@@ -49,6 +49,9 @@ void steer_wave_fields(wave_forcing& wf, state_list& l);
 // given then, the run made for T2 (its datasets at T2 are written again);
 // then the two levels, T1, T2 and the roller are those of the run that
 // wrote the file, and the first cycle comes at the first step after T2.
+// An array of the steering's state the file holds but the run cannot take
+// (of another length) is said with what the run uses instead; scalars that
+// are no record count, time or level end the run naming them.
 void steer_first_step(model& m);
 
 // Once per time step of a run with waves, after the time-step control and

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "grid/grid_maps.hpp"
 #include "io/kolf_dataset_readers.hpp"
@@ -45,7 +46,7 @@ void rubble_entries(const grid_geom& g, rubblemound& rm, float viscos) {
             diag_error(
                 "Rubble-mound mask value is not a finite number", "  File: " + rm.rm_mask_dset.file,
                 "  Path: " + rm.rm_mask_dset.path,
-                "  Cell: " + std::to_string(shown_id(g, i)) + ", value " + std::to_string(rm.work_mask(i)),
+                "  Cell: " + std::to_string(shown_id(g, i)) + ", value " + free_number(rm.work_mask(i)),
                 "  A mound cell has a value above 0, any other cell 0");
         if (rm.work_mask(i) > 0.0f) ++n;
     }
@@ -93,7 +94,7 @@ void rubble_entries(const grid_geom& g, rubblemound& rm, float viscos) {
         if (!std::isfinite(rm.rm_basedep(k))) {
             diag_error("Rubble-mound base depth must be a finite number",
                        "  Cell: " + std::to_string(shown_id(g, c)),
-                       "  Base depth: " + std::to_string(rm.rm_basedep(k)));
+                       "  Base depth: " + free_number(rm.rm_basedep(k)));
         }
         // Method 2 gives formula set 2, method 3 set 3, every other code set 1.
         const float m = rm.rm_method(k);

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
@@ -51,6 +52,45 @@ field_header read_header(line_reader& in, bool with_dx) {
                std::string(with_dx ? " dx" : ""));
 }
 
+// The rows of a reflection field. A coefficient is the ratio of the
+// reflected to the incident height: one below 0 stops the run naming it; one
+// above 1 takes the constant coefficient `coef` (named `coef_name`) in the
+// cell lists, which a warning says once for the file, naming the first.
+void reflection_rows(line_reader& in, const wave_grid& g, const char* coef_name, float coef,
+                     wave_array<float>& field) {
+    const std::string kind = "Field file";
+    field.allocate(g.ni, g.nj, 0.0f);
+    std::vector<float> row;
+    int above = 0;
+    std::string first_above;
+    read_grid_rows(in, kind, "values", g.ni, g.nj, 1, row, [&](int j, const std::vector<float>& r) {
+        for (int i = 1; i <= g.ni; ++i) {
+            const float v = r[static_cast<std::size_t>(i - 1)];
+            const auto cell = [&] {
+                return "cell i = " + std::to_string(i) + " of row j = " + std::to_string(j);
+            };
+            if (!(v >= 0.0f))
+                diag_error(
+                    kind + " " + in.name() + ", line " + std::to_string(in.line_number()) +
+                        ": the reflection coefficient " + free_number(v) + " (" + cell() + ") is below 0",
+                    "  A reflection coefficient is the ratio of the reflected to the incident height, 0 "
+                    "to 1 (a value above 1 takes the constant " +
+                        std::string(coef_name) + ")");
+            if (v > 1.0f && above++ == 0)
+                first_above =
+                    free_number(v) + " (" + cell() + ", line " + std::to_string(in.line_number()) + ")";
+            field(i, j) = v;
+        }
+    });
+    check_grid_file_end(
+        in, kind, "ni = " + std::to_string(g.ni) + ", nj = " + std::to_string(g.nj) + " rows of values");
+    if (above > 0)
+        diag_warning(kind + " " + in.name() + ": " + std::to_string(above) +
+                         " cell(s) hold a reflection coefficient above 1, the first " + first_above,
+                     "  The constant coefficient " + std::string(coef_name) + " " + free_number(coef) +
+                         " takes their place where they reflect");
+}
+
 // A reflection field: its file is used when the option is 2 and it exists,
 // else the option falls back to a constant coefficient.
 void reflection(const std::string& file, const wave_grid& g, bool coupled, bool backward, wave_options& o,
@@ -86,24 +126,13 @@ void reflection(const std::string& file, const wave_grid& g, bool coupled, bool 
             header_error(
                 file, h, g, true,
                 backward ? "Wrong backward reflection field file" : "Wrong forward reflection field file");
-        wave_field_rows_read(in, "Field file", g.ni, g.nj, field);
+        reflection_rows(in, g, backward ? "arkr" : "ark", coef, field);
     } catch (const io_error& e) {
         diag_error("Could not read the field file " + file, std::string(e.detail()));
     }
 }
 
 }  // namespace
-
-void wave_field_rows_read(line_reader& in, const std::string& kind, int ni, int nj,
-                          wave_array<float>& field) {
-    field.allocate(ni, nj, 0.0f);
-    std::vector<float> row;
-    read_grid_rows(in, kind, "values", ni, nj, 1, row, [&](int j, const std::vector<float>& r) {
-        for (int i = 1; i <= ni; ++i) field(i, j) = r[static_cast<std::size_t>(i - 1)];
-    });
-    check_grid_file_end(in, kind,
-                        "ni = " + std::to_string(ni) + ", nj = " + std::to_string(nj) + " rows of values");
-}
 
 void wave_field_files_read(const sim_files& files, const wave_grid& g, int run_mode, wave_options& o,
                            wave_field_files& f) {

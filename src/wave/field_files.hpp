@@ -23,15 +23,11 @@ struct wave_field_files {
 
 // Decides which field files are used (adjusting iark, iarkr, imud, ark and
 // arkr), checks their headers against the grid and reads the two
-// reflection fields. A header that does not match ends the run.
+// reflection fields, as the depth file's rows are read. A header that does
+// not match, a row of a value too many or too few and a coefficient below 0
+// end the run; coefficients above 1 (which take the constant ark or arkr)
+// are named in a warning.
 void wave_field_files_read(const sim_files& files, const wave_grid& grid, int run_mode, wave_options& opts,
                            wave_field_files& f);
-
-// Reads the rows of a field file (after its header) from `in` into `field`
-// (allocated ni x nj), as the depth file's rows are read; a row that does
-// not hold ni values, fewer rows than nj or anything after them ends the
-// run naming the file (`kind`: "Friction field file"), the row and both
-// counts.
-void wave_field_rows_read(line_reader& in, const std::string& kind, int ni, int nj, wave_array<float>& field);
 
 }  // namespace qel

@@ -417,6 +417,14 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
             wave_option_reset(o, "bf", "bf " + free_number(o.bf) + " is not used", no_friction);
         o.bf = 0.0f;
     }
+    // A reflection coefficient is the ratio of the reflected to the incident
+    // height: one below 0 belongs to no wall (one above 1 is cut, below).
+    for (const auto& [name, v] : {std::pair{"ark", o.ark}, std::pair{"arkr", o.arkr}})
+        if (v < 0.0f)
+            diag_error(
+                "Wave option " + std::string(name) + " " + free_number(v) + " is below 0",
+                "  A reflection coefficient is the ratio of the reflected to the incident height, 0 to 1",
+                wave_option_place(o, name));
     above("ark", o.ark, 1.0f, "*** norm reflect index ark > 1, reset to 1 ***", free_number(1.0f));
     above("arkr", o.arkr, 1.0f, "*** sea reflect index arkr > 1, reset to 1 ***", free_number(1.0f));
 

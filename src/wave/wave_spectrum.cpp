@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
@@ -110,6 +111,32 @@ std::string record_text(const spec_table_ref& ref) {
                                     : free_number(id);
     return (ref.spectrum > 0 ? "spectrum " + std::to_string(ref.spectrum) + " of " : std::string()) +
            "record id " + id_text;
+}
+
+// The wind and water level of a record header: a wind speed of 0 to 100 m/s
+// from -360 to 360 degrees and a level of -100 to 100 m, the ranges of the
+// wave model's wind and level files. A value outside them (or no number)
+// belongs to no sea: the run stops naming it, its record and the line.
+void check_record_header(const line_reader& in, long line, double id, double ws, double wd, double wl) {
+    struct item {
+        const char* what;
+        double v, lo, hi;
+        const char* unit;
+    };
+    const item items[] = {{"wind speed", ws, 0.0, 100.0, " m/s"},
+                          {"wind direction", wd, -360.0, 360.0, " degrees"},
+                          {"water level", wl, -100.0, 100.0, " m"}};
+    for (const item& c : items) {
+        if (c.v >= c.lo && c.v <= c.hi) continue;
+        const std::string range = free_number(c.lo) + " to " + free_number(c.hi) + c.unit;
+        // The value as the file wrote it: a header is read into reals of
+        // single precision, the nested form's into double.
+        const bool single = std::fabs(c.v) <= std::numeric_limits<float>::max();
+        const std::string shown = single ? free_number(static_cast<float>(c.v)) : free_number(c.v);
+        diag_error("The spectrum file " + in.name() + ", line " + std::to_string(line) + ": the " + c.what +
+                       " " + shown + " of " + record_text({id, 0, nullptr}) + " is outside " + range,
+                   std::string("  No sea holds it: give the record's ") + c.what + " within " + range);
+    }
 }
 
 // A header line read as a text of 150 characters: what is left after its
@@ -232,6 +259,7 @@ spec_read spectrum_read_plain(line_reader& in, wave_spectrum_in& s) {
     double id = 0.0;
     float ws = 0.0f, wd = 0.0f, fp = 0.0f, wl = 0.0f;
     if (read_values(in, plain_header, id, ws, wd, fp, wl) != read_status::ok) return spec_read::end_header;
+    check_record_header(in, in.line_number(), id, ws, wd, wl);
     s.rec_id = id;
     s.wind_speed = ws;
     s.wind_dir = wd;
@@ -244,6 +272,7 @@ spec_read spectrum_read_plain(line_reader& in, wave_spectrum_in& s) {
 bool spectrum_skip_plain(line_reader& in, const wave_spectrum_in& s, double& id) {
     float ws = 0.0f, wd = 0.0f, fp = 0.0f, wl = 0.0f;
     if (read_values(in, plain_header, id, ws, wd, fp, wl) != read_status::ok) return false;
+    check_record_header(in, in.line_number(), id, ws, wd, wl);
     spec_table t;
     return spectrum_read_table(in, s.nf, s.nd, t, {id, 0, s.freqs.data()});
 }
@@ -271,6 +300,7 @@ bool spectrum_header_line(line_reader& in, std::array<double, 8>& v) {
                         "the spectrum header id wind_speed wind_dir peak_freq water_level x y h");
     for (int k = 0; k < r.values_read() && k < 8; ++k)
         v[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)];
+    check_record_header(in, in.line_number(), v[0], v[1], v[2], v[4]);
     return true;
 }
 

@@ -8,7 +8,10 @@
 // header "id wind_speed wind_dir peak_freq water_level" followed by nf x nd
 // densities S(theta, f) in m2/(Hz rad), direction fastest. Each group of
 // values starts on a new line and ends its last line: a value left over
-// there, a decimal comma ("0,5") and a density below 0 end the run.
+// there, a decimal comma ("0,5"), a density below 0 and a header's wind or
+// level outside the ranges of the wave model's wind and level files (speed
+// 0 to 100 m/s, direction -360 to 360 degrees, level -100 to 100 m) end the
+// run.
 // Nested form: "nf nd nspec azimuth", the frequencies, then per record nspec
 // spectra, each a header line "id ws wd fp wl x y h" and its nf x nd values.
 // Second spectrum file: a header line "nf nd [nspec]", the frequencies, then

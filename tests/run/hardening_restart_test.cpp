@@ -6,12 +6,14 @@
 // hot start and runs the continuation: it is refused naming the array and
 // the place, or it goes on saying what it did not read and what it uses
 // instead; none crashes or hangs. The sound file still continues the run
-// bit for bit.
+// bit for bit. The steering's own part of the state, in a coupled run, is
+// held to the same rules.
 #include <hdf5.h>
 
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,122 @@ TEST_F(RestartState, DamagedRunningStateIsRefusedOrSaidAndTheSoundOneContinuesBi
         ASSERT_EQ(a.size(), b.size()) << name;
         ASSERT_FALSE(a.empty()) << name;
         EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << name;
+    }
+}
+
+namespace {
+
+// A coupled run over the basin: a calm sea of eight records on a wave grid
+// of 8 x 6 cells, the waves run every 3 hours.
+class SteerRestartState : public program_fixture {
+protected:
+    SteerRestartState() : program_fixture("qel_steer_restart_") {}
+
+    void SetUp() override {
+        program_fixture::SetUp();
+        write("basin.cart", basin_cart());
+        write("waves/m.sim", "QEL       0.0 0.0 0.0\nOPTS  m.opt\nDEP   m.dep\nSPEC  m.spc\n");
+        write("waves/m.opt", "0 0 0 0 0 0 0 0 0 0 0.0 0.0 0.5 0.3 2 0 0 0 0 0 0 0 1 0 0\n0\n");
+        std::ostringstream dep, spc;
+        dep << "8 6 50.0\n";
+        for (int j = 1; j <= 6; ++j)
+            for (int i = 1; i <= 8; ++i) dep << "2.0" << (i < 8 ? ' ' : '\n');
+        write("waves/m.dep", dep.str());
+        spc << "3 35\n0.08 0.1 0.12\n";
+        for (int r = 1; r <= 8; ++r) {
+            spc << r << " 0 0 0.1 0\n";
+            for (int f = 1; f <= 3; ++f)
+                for (int k = 1; k <= 35; ++k) spc << "0.0" << (k < 35 ? ' ' : '\n');
+        }
+        write("waves/m.spc", spc.str());
+    }
+    static std::string cards(const std::string& more) {
+        return "GRID_FILE basin.cart\nHYDRO_TIMESTEP 300 sec\nRAMP_DURATION 1\nRAIN_VALUE 0.01 m/hr\n" +
+               more + "END_PARAMETERS\n";
+    }
+    int run_coupled(const std::string& card_file) { return run(card_file + " waves/m.sim 3 3 1 1", 120); }
+};
+
+}  // namespace
+
+// The steering's arrays of a coupled run's hot start (its record counter
+// and times, the wave fields at their two levels on the flow grid, the
+// fields on the wave grid and the flow fields the last wave run was given):
+// one of the wrong length is said with what the run uses in its place, as
+// the flow's are; a record counter, time or level that is not one is
+// refused naming it. The sound file continues the uninterrupted run.
+TEST_F(SteerRestartState, DamagedSteeringStateIsSaidOrRefusedAndNoneCrashes) {
+    write("whole.qecards", cards("DURATION_RUN 9 hrs\nHOT_START_TIME 9\nHOT_START_FILE whole9.h5\n"));
+    ASSERT_EQ(run_coupled("whole.qecards"), 0);
+    write("first.qecards", cards("DURATION_RUN 6 hrs\nHOT_START_TIME 6\nHOT_START_FILE half.h5\n"));
+    ASSERT_EQ(run_coupled("first.qecards"), 0);
+    const fs::path hs = dir_ / "half.h5";
+    ASSERT_EQ(count_of(hs, "steer_scalars"), 8u);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::string said = "WARNING: Part of the running state of hot start file spoiled.h5 is not read";
+    const std::string refused =
+        "ERROR: Invalid steering state in the running state of hot start file: spoiled.h5";
+    const auto shortened = [&](const std::string& name, const std::string& instead) {
+        const std::string n = std::to_string(count_of(hs, name));
+        const std::string m = std::to_string(count_of(hs, name) - 1);
+        return spoiled{"short_" + name,
+                       [name](const fs::path& f) { shorten(f, name); },
+                       0,
+                       {said, "  Restart/" + name + ": " + m + " values, the run has " + n,
+                        "    The run uses " + instead,
+                        "  The run does not go on exactly as the run that wrote the file"}};
+    };
+    const std::vector<spoiled> rows = {
+        shortened(
+            "steer_scalars",
+            "no steering state of the file: a wave run at this run's start, as a run without a hot start "
+            "makes"),
+        shortened("steer_whgt_w1", "the values of this run's set-up as the older wave level"),
+        shortened("steer_wavestrx_w2", "the values of the wave run made again for T2"),
+        shortened("steer_whgt_wg", "the values of the wave run made again for T2"),
+        shortened(
+            "steer_cpl_wl",
+            "the wave model's own depths, with no flow level or current, in the wave run made again for T2"),
+        {"record_counter_huge",
+         [](const fs::path& f) { set_entry(f, "steer_scalars", 1, 1.0e30); },
+         1,
+         {refused, "  Array: Restart/steer_scalars, value 1 (wave record counter): 1e+30",
+          "  The wave record counter must be a whole number, 0 or more"}},
+        {"steering_time_nan",
+         [nan](const fs::path& f) { set_entry(f, "steer_scalars", 3, nan); },
+         1,
+         {refused, "  Array: Restart/steer_scalars, value 3 (steering time T2 (s)): nan"}},
+        {"boundary_level_huge",
+         [](const fs::path& f) { set_entry(f, "steer_scalars", 4, -1.0e30); },
+         1,
+         {refused, "  Array: Restart/steer_scalars, value 4 (boundary level of the flow (m)): -1e+30"}},
+        {"datasets_end_flag",
+         [](const fs::path& f) { set_entry(f, "steer_scalars", 7, 0.5); },
+         1,
+         {refused, "  Array: Restart/steer_scalars, value 7 (flag of the datasets' end): 0.5"}},
+    };
+    for (const spoiled& r : rows) {
+        fs::copy_file(hs, dir_ / "spoiled.h5", fs::copy_options::overwrite_existing);
+        r.spoil(dir_ / "spoiled.h5");
+        write("second.qecards", cards("DURATION_RUN 9 hrs\nINITIAL_CONDITION_FILE spoiled.h5\n"));
+        EXPECT_EQ(run_coupled("second.qecards"), r.status) << r.name;
+        for (const std::string& l : r.lines) EXPECT_TRUE(has_line("stdout.txt", l)) << r.name << ": " << l;
+    }
+
+    // The sound file: no word of anything left, and the continued run ends
+    // at the uninterrupted run's level.
+    fs::copy_file(hs, dir_ / "spoiled.h5", fs::copy_options::overwrite_existing);
+    write("second.qecards",
+          cards("DURATION_RUN 9 hrs\nINITIAL_CONDITION_FILE spoiled.h5\nHOT_START_FILE cont9.h5\n"
+                "HOT_START_TIME 9\n"));
+    ASSERT_EQ(run_coupled("second.qecards"), 0);
+    for (const std::string& l : lines("stdout.txt")) EXPECT_EQ(l.find("is not read"), std::string::npos) << l;
+    for (const char* name : {"eta", "steer_scalars", "steer_whgt_w2"}) {
+        const std::vector<double> a = values_of(dir_ / "whole9.h5", std::string("Restart/") + name);
+        const std::vector<double> b = values_of(dir_ / "cont9.h5", std::string("Restart/") + name);
+        ASSERT_EQ(a.size(), b.size()) << name;
+        ASSERT_FALSE(a.empty()) << name;
+        EXPECT_EQ(a, b) << name;
     }
 }
 

@@ -2,8 +2,11 @@
 // value between two commas where a depth, a density or a field value is due
 // stops the run naming the file, the line and the value, and so does a value
 // no sea holds (a depth, level, current or friction of 1e30, a negative
-// friction, an energy density of 1e30). A water-level file of only its
-// title line is refused, not taken as no file.
+// friction, an energy density of 1e30, a record header's wind or water
+// level of 1e30, a reflection coefficient below 0). A water-level file of
+// only its title line is refused, not taken as no file. Reflection
+// coefficients above 1 take the constant coefficient, as the option's own
+// would: the run says so and its waves are those of the constant.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -135,6 +138,67 @@ TEST_F(WaveFileValues, ValuesLeftOutOrNoSeaHoldsStopTheRunNamingThem) {
          {"ERROR: Friction field file f.txt, line 2: the value -0.05 (cell i = 1 of row j = 3) is outside "
           "0.0 "
           "to 1.0"}},
+        {"record water level of 1e30",
+         dep,
+         "1 2\n0.1\n1 0 0 0.1 1e30\n1 1\n",
+         "",
+         opts,
+         "",
+         {"ERROR: The spectrum file case.spc, line 3: the water level 1.0E+30 of record id 1 is outside "
+          "-100.0 to 100.0 m",
+          "  No sea holds it: give the record's water level within -100.0 to 100.0 m"}},
+        {"record wind speed of 1e30",
+         dep,
+         "1 2\n0.1\n1 1e30 0 0.1 0\n1 1\n",
+         "",
+         opts,
+         "",
+         {"ERROR: The spectrum file case.spc, line 3: the wind speed 1.0E+30 of record id 1 is outside 0.0 "
+          "to "
+          "100.0 m/s"}},
+        {"record wind speed below 0, the header over two lines",
+         dep,
+         "1 2\n0.1\n1 -5\n0 0.1 0\n1 1\n",
+         "",
+         opts,
+         "",
+         {"ERROR: The spectrum file case.spc, line 4: the wind speed -5.0 of record id 1 is outside 0.0 to "
+          "100.0 m/s"}},
+        {"record wind direction of 1e30 in the second record",
+         dep,
+         "1 2\n0.1\n1 0 0 0.1 0\n1 1\n2 5 1e30 0.1 0\n1 1\n",
+         "",
+         opts,
+         "",
+         {"ERROR: The spectrum file case.spc, line 5: the wind direction 1.0E+30 of record id 2 is outside "
+          "-360.0 to 360.0 degrees"}},
+        {"forward reflection below 0",
+         dep,
+         spc,
+         "FREF  f.txt",
+         "0 0 0 0 0 0 0 0 2 /",
+         "4 3 10.0\n-0.2 0.5 0.5 0.5\n" + value_rows(2, 4, "0.5"),
+         {"ERROR: Field file f.txt, line 2: the reflection coefficient -0.2 (cell i = 1 of row j = 3) is "
+          "below 0",
+          "  A reflection coefficient is the ratio of the reflected to the incident height, 0 to 1 (a value "
+          "above 1 takes the constant ark)"}},
+        {"backward reflection of -1e30",
+         dep,
+         spc,
+         "BREF  f.txt",
+         "0 0 0 0 0 0 0 0 0 2 /",
+         "4 3 10.0\n" + value_rows(2, 4, "0.3") + "0.3 0.3 -1e30 0.3\n",
+         {"ERROR: Field file f.txt, line 4: the reflection coefficient -1.0E+30 (cell i = 3 of row j = 1) is "
+          "below 0"}},
+        {"reflection option ark below 0",
+         dep,
+         spc,
+         "",
+         "0 0 0 0 0 0 0 0 1 0 1.0 0.0 -0.5 /",
+         "",
+         {"ERROR: Wave option ark -0.5 is below 0",
+          "  A reflection coefficient is the ratio of the reflected to the incident height, 0 to 1",
+          "  Line 1 of case.opt"}},
         {"water-level file of its title line only",
          dep,
          spc,
@@ -158,6 +222,43 @@ TEST_F(WaveFileValues, ValuesLeftOutOrNoSeaHoldsStopTheRunNamingThem) {
             EXPECT_TRUE(has_line("stdout.txt", line)) << c.what << ": " << line;
         EXPECT_TRUE(has_line("QEL_DIAG.txt", c.lines.front())) << c.what;
     }
+}
+
+// A reflection field of 1e30 in every cell reflects as the constant
+// coefficients do, cell for cell: the wave field equals that of iark and
+// iarkr 1, and the run names the values it replaced. The case has walls to
+// reflect from (without reflection its waves differ).
+TEST_F(WaveFileValues, ReflectionAboveOneTakesTheConstantAndIsSaid) {
+    // 6 x 4 cells 5 m deep, a wall along the top row from i = 3 on and the
+    // last column dry.
+    const std::string walls = "6 4 10.0\n5 5 -2 -2 -2 -2\n5 5 5 5 5 -2\n5 5 5 5 5 -2\n5 5 5 5 5 -2\n";
+    const std::string field = "6 4 10.0\n" + value_rows(4, 6, "1e30");
+    const auto wave_field = [&](const std::string& options, bool files) {
+        clear();
+        write("case.sim", "QEL       0 0 0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n" +
+                              std::string(files ? "FREF  fref.txt\nBREF  bref.txt\n" : ""));
+        write("case.opt", options + "\n0\n");
+        write("case.dep", walls);
+        write("case.spc", "1 3\n0.1\n1 0 0 0.1 0\n0.1 0.2 0.1\n");
+        if (files) {
+            write("fref.txt", field);
+            write("bref.txt", field);
+        }
+        EXPECT_EQ(run("case.sim"), 0) << options;
+        return lines("wavfld");
+    };
+    const std::vector<std::string> constant = wave_field("0 0 0 0 0 0 0 0 1 1 1.0 0.0 0.5 0.3 /", false);
+    ASSERT_FALSE(constant.empty());
+    EXPECT_NE(wave_field("0 0 0 0 0 0 0 0 0 0 /", false), constant) << "no wall reflects in the case";
+    EXPECT_EQ(wave_field("0 0 0 0 0 0 0 0 2 2 1.0 0.0 0.5 0.3 /", true), constant);
+    for (const char* line :
+         {"WARNING: Field file fref.txt: 24 cell(s) hold a reflection coefficient above 1, the first 1.0E+30 "
+          "(cell i = 1 of row j = 4, line 2)",
+          "  The constant coefficient ark 0.5 takes their place where they reflect",
+          "WARNING: Field file bref.txt: 24 cell(s) hold a reflection coefficient above 1, the first 1.0E+30 "
+          "(cell i = 1 of row j = 4, line 2)",
+          "  The constant coefficient arkr 0.3 takes their place where they reflect"})
+        EXPECT_TRUE(has_line("stdout.txt", line)) << line;
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
             "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Mask'\nROCK_DIAMETER_CONSTANT 1\n"
             "STRUCTURE_POROSITY_CONSTANT 0.4\nSTRUCTURE_BASE_DEPTH_DATASET FILE 'Datasets/BaseBad'\n"
             "FORCHHEIMER_COEFF_METHOD 1\nEND\n",
-            "ERROR: Rubble-mound base depth must be a finite number\n  Cell: 9\n  Base depth: nan"}));
+            "ERROR: Rubble-mound base depth must be a finite number\n  Cell: 9\n  Base depth: NaN"}));
 
 // Bed at gates, weirs and culvert ends.
 TEST(StructInit, GatesAndWeirsRaiseTheBedCulvertEndsLowerIt) {
