@@ -113,6 +113,7 @@ culvert_q culvert_regime(const culvert& cv, int c, float eta_u, float eta_d, flo
         a = d * cv.cv_width(c);
         rh = 0.5f * a / (d + cv.cv_width(c));
     }
+    const bool inlet_submerged = eta_u > 1.5f * d + zu;
     if (eta_d > zd + d) {
         // full flow: Q = A sqrt(2 g dh / (Ke + Kx + f L / (4 Rh)))
         const float k = std::sqrt((2.0f * flow_grav) / (ke + kx + cv.cv_darcy(c) * len / (4.0f * rh))) * a;
@@ -121,7 +122,7 @@ culvert_q culvert_regime(const culvert& cv, int c, float eta_u, float eta_d, flo
         r.dq_up = l.dq;
         r.dq_dn = -r.dq_up;
         r.area = a;
-    } else if (eta_u > 1.5f * d + zu) {
+    } else if (inlet_submerged && eta_u > zd + d) {
         // pressure flow, free outlet: Q = A sqrt(2 g Hf / (Ke + 1 + f L / (4 Rh)))
         const float hf = eta_u - zd - d;
         const float k = std::sqrt((2.0f * flow_grav) / (ke + 1.0f + cv.cv_darcy(c) * len / (4.0f * rh))) * a;
@@ -130,8 +131,12 @@ culvert_q culvert_regime(const culvert& cv, int c, float eta_u, float eta_d, flo
         r.dq_dn = 0.0f;
         r.area = a;
     } else {
-        // free surface in the barrel at depth y
-        const float y = std::max(0.6666f * (eta_u - zu), eta_d - zd);
+        // free surface in the barrel at depth y, critical over the inlet's
+        // invert; a barrel that rises to an outlet whose crown stands above
+        // the water upstream (so it cannot run full there) is controlled at
+        // the outlet's invert: y = 2/3 (eta_u - zd), never above the barrel
+        const float zc = inlet_submerged ? zd : zu;
+        const float y = std::min(d, std::max(0.6666f * (eta_u - zc), eta_d - zd));
         float p, t, dtdy;
         if (cv.cv_type(c) == 1) {
             const float rad = cv.cv_radius(c);

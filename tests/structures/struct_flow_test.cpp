@@ -258,6 +258,30 @@ TEST(StructFlow, CulvertFreeOutletRunsAtCriticalFlow) {
     EXPECT_EQ(fc.ss.cv.cv_dq2(1), 0.0f);
 }
 
+// A barrel rising to an outlet whose crown stands above the water upstream
+// cannot run full at its outlet, though its inlet is submerged: it runs at the
+// critical discharge over the outlet's invert, finite, in either barrel shape.
+TEST(StructFlow, AdverseBarrelWithItsOutletCrownAboveTheWaterRunsAtCriticalFlow) {
+    for (const std::string type : {"2", "1"}) {
+        // inverts -2 m (end 1, cell 4) and -0.9 m (end 2, cell 6), 1 m high
+        flow_case fc("CULVERT 1 4 6 " + type + " 0 2 1 -2 -0.9 10 0.5 1.0 0.5 1.0 0.04 0.02 0 90\n");
+        fc.level(4, -0.4f);  // 1.6 m over the inlet invert, 0.5 m below the outlet crown
+        fc.level(6, -1.0f);  // below the outlet invert: free outlet
+        struct_flow(fc.g, 0.05f, fc.fs, fc.ss);
+        const culvert& cv = fc.ss.cv;
+        ASSERT_TRUE(std::isfinite(cv.cv_q(1))) << "type " << type;
+        ASSERT_TRUE(std::isfinite(cv.cv_dq1(1))) << "type " << type;
+        // critical depth over the outlet invert: y = 2/3 * 0.5 m
+        const float y = 0.6666f * 0.5f;
+        if (type == "2") {
+            EXPECT_NEAR(2.0f * cv.cv_q(1), 2.0f * y * std::sqrt(9.81f * y), 1e-3f);
+        } else {
+            EXPECT_GT(cv.cv_q(1), 0.0f);
+        }
+        EXPECT_EQ(cv.cv_dq2(1), 0.0f) << "type " << type;
+    }
+}
+
 // ---- momentum terms ----------------------------------------------------------
 
 struct jet_case {
