@@ -98,8 +98,9 @@ namespace detail {
 //   F' = 2 (k uc - sigma) U_d - g tanh(kh) - k g h / cosh^2(kh)
 // (held at the no-current kh0 the steps would end at the root of another
 // relation: 19 % too high a height at 10 m on a current of -1.5 m/s).
-// Stops at a relative step below 1e-5 (failed false); failed stays true
-// where F' vanishes, kh leaves (0, 30) or 40 steps do not converge.
+// Stops at a relative step below 1e-5 to a positive k (failed false);
+// failed stays true where F' vanishes, kh leaves (0, 30) or 40 steps do not
+// converge.
 inline float current_newton(float k, float h, float uc, float ud, float sigma, bool& failed) {
     failed = true;
     for (int n = 1; n <= 40; ++n) {
@@ -110,7 +111,9 @@ inline float current_newton(float k, float h, float uc, float ud, float sigma, b
         const float dF = 2.0f * a * ud - wave_grav * t - k * wave_grav * h / (ch * ch);
         if (std::fabs(dF) < 1.0e-10f) break;
         const float knew = k - F / dF;
-        if (std::fabs(knew - k) / knew < 1.0e-5f) {
+        // (a step to k <= 0 has not converged, however its relative size
+        // reads: it leaves the relation's domain)
+        if (knew > 0.0f && std::fabs(knew - k) / knew < 1.0e-5f) {
             // one step more takes k to the root within the float's own
             // precision, whatever the path of the steps (mirrored cases
             // then see the same wave number)
@@ -170,6 +173,25 @@ inline float opposing_root(float h, float ud, float sigma, float k0) {
             lo = k;
     }
     if (hi == 0.0f) return 0.0f;
+    for (int n = 0; n < 40; ++n) {
+        const float mid = 0.5f * (lo + hi);
+        (G(mid) >= 0.0f ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+// Where the Newton steps fail with the current (U_d > 0; a current faster
+// than the waves' group speed): the one root of g k tanh(kh) =
+// (sigma - k U_d)^2 with sigma - k U_d > 0, bracketed by 0 and sigma / U_d
+// and closed in by halving.
+inline float following_root(float h, float ud, float sigma) {
+    const auto G = [&](float k) {
+        float t, ch;
+        tanh_cosh_kh(k * h, t, ch);
+        const float a = sigma - k * ud;
+        return wave_grav * k * t - a * a;
+    };
+    float lo = 0.0f, hi = sigma / ud;
     for (int n = 0; n < 40; ++n) {
         const float mid = 0.5f * (lo + hi);
         (G(mid) >= 0.0f ? hi : lo) = mid;
@@ -239,10 +261,22 @@ inline wave_kin current_from_guess(float theta, float h, float u, float v, float
             b.blocked = true;
             return b;
         }
+    } else if ((failed || k < 1.0e-5f) && ud > 0.0f) {
+        k = following_root(h, ud, sigma);
+        failed = !(k > 0.0f);
     }
     if (failed || k < 1.0e-5f) return kin_fallback(sigma, k0, kh0);
     const wave_kin r = kin_normal(h, k);
-    if (ud + r.cg <= 0.0f) {  // blocked
+    if (ud + r.cg <= 0.0f) {
+        // Against a current the relation has two roots while the waves can
+        // stem it: F' = -2 sigma_r (U_d + Cg), so the steps found the larger
+        // one, whose energy goes downstream. The waves are the smaller one's;
+        // blocked where there is none.
+        const float ks = ud < 0.0f ? opposing_root(h, ud, sigma, k0) : 0.0f;
+        if (ks > 0.0f) {
+            const wave_kin rs = kin_normal(h, ks);
+            if (ud + rs.cg > 0.0f) return rs;
+        }
         wave_kin b = kin_fallback(sigma, k0, kh0);
         b.blocked = true;
         return b;
@@ -269,8 +303,11 @@ inline wave_kin wavenumber_current(float theta, float h, float u, float v, float
 // weaker one the first guess. The steps start from the root of the
 // relation with tanh kh held at the first guess where it is known in closed
 // form (detail::current_root), and from the first guess elsewhere.
-// Failure, k < 1e-5 or blocking (U_d + Cg <= 0) give the no-current first
-// guess with sigma_r = sigma. No state, no allocation.
+// Steps that fail search the root instead (detail::opposing_root,
+// detail::following_root); steps that end on the larger root of an
+// opposing current (U_d + Cg <= 0) give way to the smaller one. A failed
+// search, k < 1e-5 or blocking (no root with U_d + Cg > 0) give the
+// no-current first guess with sigma_r = sigma. No state, no allocation.
 inline wave_kin wavenumber_current(float theta, float h, float u, float v, float sigma) {
     return wavenumber_current(theta, h, u, v, sigma, wave_first_kh(h, sigma));
 }
@@ -284,6 +321,113 @@ inline void wavenumber_current(float theta, float h, float u, float v, float sig
     sigma_r = r.sigma_r;
     k = r.k;
 }
+
+namespace detail {
+
+// The root of the Doppler-shifted relation near k_start (a start within a
+// few per cent of it): the Newton steps of current_newton, at most 6, to a
+// relative step below 1e-5 and one step more, the speeds from the
+// hyperbolic functions of that last step's kh (within 1e-9 of the root's).
+// False where a step leaves kh in (0, 30), F' vanishes, the steps do not
+// converge or they end off the physical branch (sigma_r = sigma - k U_d > 0
+// with F' < 0: below the other root of an opposing current, whose waves are
+// blocked); the caller then takes the robust path. dk_dud is dk/dU_d at the
+// root, -dF/dU_d / F' = -2 k (k uc - sigma) / F'.
+inline bool current_warm(float k, float h, float uc, float ud, float sigma, wave_kin& out, float& dk_dud) {
+    for (int n = 1; n <= 6; ++n) {
+        float t, ch;
+        tanh_cosh_kh(k * h, t, ch);
+        const float a = k * uc - sigma;
+        const float F = a * a - wave_grav * k * t;
+        const float dF = 2.0f * a * ud - wave_grav * t - k * wave_grav * h / (ch * ch);
+        if (std::fabs(dF) < 1.0e-10f) return false;
+        const float knew = k - F / dF;
+        if (std::fabs(knew - k) / knew < 1.0e-5f) {
+            if (!(knew > 0.0f) || h * knew >= 30.0f) return false;
+            tanh_cosh_kh(knew * h, t, ch);
+            const float b = knew * uc - sigma;
+            const float F2 = b * b - wave_grav * knew * t;
+            const float dF2 = 2.0f * b * ud - wave_grav * t - knew * wave_grav * h / (ch * ch);
+            if (!(dF2 < -1.0e-10f) || !(b < 0.0f)) return false;
+            const float kfin = knew - F2 / dF2;
+            if (!(kfin >= 1.0e-5f)) return false;
+            // sigma_r = sqrt(g k tanh kh), Cp = sigma_r / k, Cg = Cp (1/2 + kh / sinh 2kh),
+            // sinh 2kh = 2 tanh(kh) cosh^2(kh) (held at sinh 10 past kh = 5)
+            const float kh = h * kfin;
+            const float sh2 = knew * h <= 5.0f ? 2.0f * t * ch * ch : 11013.2329f;
+            out.k = kfin;
+            out.sigma_r = std::sqrt(wave_grav * kfin * t);
+            out.cp = out.sigma_r / kfin;
+            out.cg = out.cp * (0.5f + kh / sh2);
+            out.blocked = false;
+            dk_dud = -2.0f * knew * b / dF2;
+            return true;
+        }
+        if (std::fabs(h * knew) >= 30.0f || h * knew <= 0.0f) return false;
+        k = knew;
+    }
+    return false;
+}
+
+}  // namespace detail
+
+// The kinematics of one point (depth, current, frequency) in many
+// directions: each direction's Newton steps start from the root of the one
+// before, moved along the relation by dk/dU_d over the change of U_d, which
+// takes them to the root in one or two steps (rather than the two to four
+// of the robust start of wavenumber_current). The first direction, any
+// after one blocked or on the fall-back, and any whose steps fail take
+// wavenumber_current itself; the roots agree with it to the float's
+// precision. Directions are best given in order of angle.
+class wave_point_kin {
+public:
+    wave_point_kin(float h, float u, float v, float sigma)
+        : h_(h), u_(u), v_(v), sigma_(sigma), speed_(std::sqrt(u * u + v * v)),
+          guess_(wave_first_guess(h, sigma)) {}
+    wave_point_kin(float h, float u, float v, float sigma, const wave_guess& g)
+        : h_(h), u_(u), v_(v), sigma_(sigma), speed_(std::sqrt(u * u + v * v)), guess_(g) {}
+
+    wave_kin operator()(float theta) {
+        if (speed_ < 0.01f) return wavenumber_current(theta, h_, u_, v_, sigma_, guess_);
+        // U_d = u cos(theta) + v sin(theta), uc = |U| cos(theta - alpha)
+        const float ud = u_ * std::cos(theta) + v_ * std::sin(theta);
+        const float uc = speed_ * (ud / speed_);
+        if (have_) {
+            // k = k_prev + dk/dU_d (U_d - U_d,prev)
+            const float ks = k_ + dk_dud_ * (ud - ud_);
+            wave_kin r;
+            float dk = 0.0f;
+            if (ks > 0.5f * k_ && ks < 2.0f * k_ && detail::current_warm(ks, h_, uc, ud, sigma_, r, dk) &&
+                ud + r.cg > 0.0f) {
+                remember(r.k, ud, dk);
+                return r;
+            }
+        }
+        const wave_kin r = wavenumber_current(theta, h_, u_, v_, sigma_, guess_);
+        have_ = false;
+        if (!r.blocked && r.sigma_r != sigma_) {
+            // the slope of the relation at the robust root, for the next start
+            float t, ch;
+            detail::tanh_cosh_kh(r.k * h_, t, ch);
+            const float a = r.k * uc - sigma_;
+            const float dF = 2.0f * a * ud - wave_grav * t - r.k * wave_grav * h_ / (ch * ch);
+            if (dF < -1.0e-10f && a < 0.0f) remember(r.k, ud, -2.0f * r.k * a / dF);
+        }
+        return r;
+    }
+
+private:
+    void remember(float k, float ud, float dk) {
+        have_ = true;
+        k_ = k;
+        ud_ = ud;
+        dk_dud_ = dk;
+    }
+    float h_, u_, v_, sigma_, speed_;
+    wave_guess guess_;
+    bool have_ = false;
+    float k_ = 0.0f, ud_ = 0.0f, dk_dud_ = 0.0f;
+};
 
 // The fields of the computational grid of the pass that the column routines
 // read besides the solver state: working depth per cell, the cell sizes
