@@ -324,46 +324,64 @@ inline void wavenumber_current(float theta, float h, float u, float v, float sig
 
 namespace detail {
 
-// The root of the Doppler-shifted relation near k_start (a start within a
+// The root of the Doppler-shifted relation near k (a start within a
 // few per cent of it): the Newton steps of current_newton, at most 6, to a
-// relative step below 1e-5 and one step more, the speeds from the
-// hyperbolic functions of that last step's kh (within 1e-9 of the root's).
+// relative step below 1e-4, which ends within about 1e-8 of the root; the
+// speeds from the last step's hyperbolic functions moved to the root.
 // False where a step leaves kh in (0, 30), F' vanishes, the steps do not
 // converge or they end off the physical branch (sigma_r = sigma - k U_d > 0
 // with F' < 0: below the other root of an opposing current, whose waves are
 // blocked); the caller then takes the robust path. dk_dud is dk/dU_d at the
 // root, -dF/dU_d / F' = -2 k (k uc - sigma) / F'.
 inline bool current_warm(float k, float h, float uc, float ud, float sigma, wave_kin& out, float& dk_dud) {
+    // tanh(x) = (E - 1) / (E + 1) and 1 / cosh^2(x) = 4 E / (E + 1)^2, E = exp(2 min(x, 10)),
+    // from one exponential and one division
+    const auto hyp = [](float x, float& t, float& sech2) {
+        const double xc = std::fmin(x, 10.0f);
+        if (xc < 1.0e-4) {
+            const double td = xc * (1.0 - xc * xc / 3.0);
+            t = static_cast<float>(td);
+            sech2 = static_cast<float>(1.0 - td * td);
+            return;
+        }
+        const double E = std::exp(2.0 * xc);
+        const double r = 1.0 / (E + 1.0);
+        t = static_cast<float>((E - 1.0) * r);
+        sech2 = static_cast<float>(4.0 * E * r * r);
+    };
     for (int n = 1; n <= 6; ++n) {
-        float t, ch;
-        tanh_cosh_kh(k * h, t, ch);
+        float t, sech2;
+        hyp(k * h, t, sech2);
         const float a = k * uc - sigma;
         const float F = a * a - wave_grav * k * t;
-        const float dF = 2.0f * a * ud - wave_grav * t - k * wave_grav * h / (ch * ch);
+        const float dF = 2.0f * a * ud - wave_grav * t - k * wave_grav * h * sech2;
         if (std::fabs(dF) < 1.0e-10f) return false;
         const float knew = k - F / dF;
-        if (std::fabs(knew - k) / knew < 1.0e-5f) {
-            if (!(knew > 0.0f) || h * knew >= 30.0f) return false;
-            tanh_cosh_kh(knew * h, t, ch);
-            const float b = knew * uc - sigma;
-            const float F2 = b * b - wave_grav * knew * t;
-            const float dF2 = 2.0f * b * ud - wave_grav * t - knew * wave_grav * h / (ch * ch);
-            if (!(dF2 < -1.0e-10f) || !(b < 0.0f)) return false;
-            const float kfin = knew - F2 / dF2;
-            if (!(kfin >= 1.0e-5f)) return false;
+        if (!(knew > 0.0f) || h * knew >= 30.0f) return false;
+        if (std::fabs(knew - k) < 1.0e-4f * knew) {
+            // a step below 1e-4 leaves knew within about 1e-8 of the root
+            // (the steps converge quadratically); on the physical branch:
+            // sigma_r = sigma - k U_d > 0 and F' = -2 sigma_r (U_d + Cg) < 0
+            if (!(dF < -1.0e-10f) || !(knew * uc - sigma < 0.0f)) return false;
+            if (!(knew >= 1.0e-5f)) return false;
+            // tanh and 1/cosh^2 moved from kh to the root's to first order:
+            // d tanh = sech^2 d(kh), d sech^2 = -2 sech^2 tanh d(kh)
+            const float x = std::fmin(k * h, 10.0f), xn = std::fmin(knew * h, 10.0f);
+            const float dx = xn - x;
+            const float tn = t + sech2 * dx;
+            const float sn = sech2 * (1.0f - 2.0f * t * dx);
             // sigma_r = sqrt(g k tanh kh), Cp = sigma_r / k, Cg = Cp (1/2 + kh / sinh 2kh),
             // sinh 2kh = 2 tanh(kh) cosh^2(kh) (held at sinh 10 past kh = 5)
-            const float kh = h * kfin;
-            const float sh2 = knew * h <= 5.0f ? 2.0f * t * ch * ch : 11013.2329f;
-            out.k = kfin;
-            out.sigma_r = std::sqrt(wave_grav * kfin * t);
-            out.cp = out.sigma_r / kfin;
+            const float kh = h * knew;
+            const float sh2 = kh <= 5.0f ? 2.0f * tn / sn : 11013.2329f;
+            out.k = knew;
+            out.sigma_r = std::sqrt(wave_grav * knew * tn);
+            out.cp = out.sigma_r / knew;
             out.cg = out.cp * (0.5f + kh / sh2);
             out.blocked = false;
-            dk_dud = -2.0f * knew * b / dF2;
+            dk_dud = -2.0f * k * a / dF;
             return true;
         }
-        if (std::fabs(h * knew) >= 30.0f || h * knew <= 0.0f) return false;
         k = knew;
     }
     return false;
@@ -373,9 +391,10 @@ inline bool current_warm(float k, float h, float uc, float ud, float sigma, wave
 
 // The kinematics of one point (depth, current, frequency) in many
 // directions: each direction's Newton steps start from the root of the one
-// before, moved along the relation by dk/dU_d over the change of U_d, which
-// takes them to the root in one or two steps (rather than the two to four
-// of the robust start of wavenumber_current). The first direction, any
+// before, moved along the relation by dk/dU_d (and half d2k/dU_d^2, from
+// the last two roots, times its square) over the change of U_d, which takes
+// them to the root in one or two steps (rather than the two to four of the
+// robust start of wavenumber_current). The first direction, any
 // after one blocked or on the fall-back, and any whose steps fail take
 // wavenumber_current itself; the roots agree with it to the float's
 // precision. Directions are best given in order of angle.
@@ -393,8 +412,12 @@ public:
         const float ud = u_ * std::cos(theta) + v_ * std::sin(theta);
         const float uc = speed_ * (ud / speed_);
         if (have_) {
-            // k = k_prev + dk/dU_d (U_d - U_d,prev)
-            const float ks = k_ + dk_dud_ * (ud - ud_);
+            // k = k_prev + dk/dU_d D + d2k/dU_d^2 D^2 / 2, D = U_d - U_d,prev, the
+            // second derivative from the slopes of the last two roots
+            const float D = ud - ud_;
+            const float dud = ud_ - ud_before_;
+            const float curv = have_two_ && std::fabs(dud) > 1.0e-6f ? (dk_dud_ - dk_before_) / dud : 0.0f;
+            const float ks = k_ + D * (dk_dud_ + 0.5f * curv * D);
             wave_kin r;
             float dk = 0.0f;
             if (ks > 0.5f * k_ && ks < 2.0f * k_ && detail::current_warm(ks, h_, uc, ud, sigma_, r, dk) &&
@@ -404,7 +427,7 @@ public:
             }
         }
         const wave_kin r = wavenumber_current(theta, h_, u_, v_, sigma_, guess_);
-        have_ = false;
+        have_ = have_two_ = false;
         if (!r.blocked && r.sigma_r != sigma_) {
             // the slope of the relation at the robust root, for the next start
             float t, ch;
@@ -418,6 +441,9 @@ public:
 
 private:
     void remember(float k, float ud, float dk) {
+        have_two_ = have_;
+        ud_before_ = ud_;
+        dk_before_ = dk_dud_;
         have_ = true;
         k_ = k;
         ud_ = ud;
@@ -425,8 +451,9 @@ private:
     }
     float h_, u_, v_, sigma_, speed_;
     wave_guess guess_;
-    bool have_ = false;
-    float k_ = 0.0f, ud_ = 0.0f, dk_dud_ = 0.0f;
+    bool have_ = false, have_two_ = false;
+    float k_ = 0.0f, ud_ = 0.0f, dk_dud_ = 0.0f;  // the last root
+    float ud_before_ = 0.0f, dk_before_ = 0.0f;  // the one before
 };
 
 // The fields of the computational grid of the pass that the column routines
