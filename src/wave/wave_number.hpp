@@ -401,7 +401,11 @@ inline bool current_warm(float k, float h, float uc, float ud, float sigma, wave
 class wave_point_kin {
 public:
     wave_point_kin(float h, float u, float v, float sigma)
-        : h_(h), u_(u), v_(v), sigma_(sigma), speed_(std::sqrt(u * u + v * v)),
+        : h_(h),
+          u_(u),
+          v_(v),
+          sigma_(sigma),
+          speed_(std::sqrt(u * u + v * v)),
           guess_(wave_first_guess(h, sigma)) {}
     wave_point_kin(float h, float u, float v, float sigma, const wave_guess& g)
         : h_(h), u_(u), v_(v), sigma_(sigma), speed_(std::sqrt(u * u + v * v)), guess_(g) {}
@@ -453,7 +457,7 @@ private:
     wave_guess guess_;
     bool have_ = false, have_two_ = false;
     float k_ = 0.0f, ud_ = 0.0f, dk_dud_ = 0.0f;  // the last root
-    float ud_before_ = 0.0f, dk_before_ = 0.0f;  // the one before
+    float ud_before_ = 0.0f, dk_before_ = 0.0f;   // the one before
 };
 
 // The fields of the computational grid of the pass that the column routines

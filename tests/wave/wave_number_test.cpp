@@ -204,15 +204,16 @@ TEST(WavePointKin, RootsOfEveryDirectionEqualTheRobustSolve) {
                     for (const int nbins : {35, 72}) {
                         const float sigma = 6.2831853f * f;
                         const float u = U * std::cos(alpha), v = U * std::sin(alpha);
-                        const float dth = (nbins == 35 ? 3.14159265f : 6.2831853f) / static_cast<float>(nbins);
+                        const float dth =
+                            (nbins == 35 ? 3.14159265f : 6.2831853f) / static_cast<float>(nbins);
                         wave_point_kin point(h, u, v, sigma);
                         for (int k = 1; k <= nbins; ++k) {
                             const float theta = static_cast<float>(k) * dth - 1.5707963f;
                             const wave_kin r = point(theta);
                             const wave_kin ref = wavenumber_current(theta, h, u, v, sigma);
                             const auto where = [&] {
-                                return ::testing::Message() << "h " << h << " f " << f << " U " << U << " alpha "
-                                                            << alpha << " theta " << theta;
+                                return ::testing::Message() << "h " << h << " f " << f << " U " << U
+                                                            << " alpha " << alpha << " theta " << theta;
                             };
                             ASSERT_EQ(r.blocked, ref.blocked) << where();
                             // near blocking F' = -2 sigma_r (U_d + Cg) vanishes and the
