@@ -140,6 +140,8 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
         // kinematics are taken again where the two angles are the same
         float th_prev = std::numeric_limits<float>::quiet_NaN();
         wave_kin k_prev{};
+        // the faces in turn, each solve started from the root of the one before
+        wave_point_kin face(hf, uc, vc, sigma, guess);
 
         for (int k = s.dir_first; k <= s.dir_last; ++k) {
             const int r = b * nb + (k - s.dir_first) + 1;
@@ -168,10 +170,8 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
 
             // kinematics at the two bin faces
             const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
-            const wave_kin klo = still              ? kstill
-                                 : th_lo == th_prev ? k_prev
-                                                    : wavenumber_current(th_lo, hf, uc, vc, sigma, guess);
-            const wave_kin khi = still ? kstill : wavenumber_current(th_hi, hf, uc, vc, sigma, guess);
+            const wave_kin klo = still ? kstill : th_lo == th_prev ? k_prev : face(th_lo);
+            const wave_kin khi = still ? kstill : face(th_hi);
             th_prev = th_hi;
             k_prev = khi;
             // d sigma / dh = g k^2 / (2 cosh^2(kh) sigma_r)

@@ -31,9 +31,9 @@ inline void point_bins(const wave_solver_state& s, float h, float u, float v, fl
             return;
         }
     }
-    const wave_guess g = wave_first_guess(h, sigma);  // independent of the direction
-    for (int k = s.dir_first; k <= s.dir_last; ++k)
-        store(k, wavenumber_current(s.dir_angle[k], h, u, v, sigma, g));
+    // the bins in turn, each solve started from the root of the one before
+    wave_point_kin point(h, u, v, sigma);
+    for (int k = s.dir_first; k <= s.dir_last; ++k) store(k, point(s.dir_angle[k]));
 }
 
 }  // namespace

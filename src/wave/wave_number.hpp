@@ -98,8 +98,9 @@ namespace detail {
 //   F' = 2 (k uc - sigma) U_d - g tanh(kh) - k g h / cosh^2(kh)
 // (held at the no-current kh0 the steps would end at the root of another
 // relation: 19 % too high a height at 10 m on a current of -1.5 m/s).
-// Stops at a relative step below 1e-5 (failed false); failed stays true
-// where F' vanishes, kh leaves (0, 30) or 40 steps do not converge.
+// Stops at a relative step below 1e-5 to a positive k (failed false);
+// failed stays true where F' vanishes, kh leaves (0, 30) or 40 steps do not
+// converge.
 inline float current_newton(float k, float h, float uc, float ud, float sigma, bool& failed) {
     failed = true;
     for (int n = 1; n <= 40; ++n) {
@@ -110,7 +111,9 @@ inline float current_newton(float k, float h, float uc, float ud, float sigma, b
         const float dF = 2.0f * a * ud - wave_grav * t - k * wave_grav * h / (ch * ch);
         if (std::fabs(dF) < 1.0e-10f) break;
         const float knew = k - F / dF;
-        if (std::fabs(knew - k) / knew < 1.0e-5f) {
+        // (a step to k <= 0 has not converged, however its relative size
+        // reads: it leaves the relation's domain)
+        if (knew > 0.0f && std::fabs(knew - k) / knew < 1.0e-5f) {
             // one step more takes k to the root within the float's own
             // precision, whatever the path of the steps (mirrored cases
             // then see the same wave number)
@@ -170,6 +173,25 @@ inline float opposing_root(float h, float ud, float sigma, float k0) {
             lo = k;
     }
     if (hi == 0.0f) return 0.0f;
+    for (int n = 0; n < 40; ++n) {
+        const float mid = 0.5f * (lo + hi);
+        (G(mid) >= 0.0f ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+// Where the Newton steps fail with the current (U_d > 0; a current faster
+// than the waves' group speed): the one root of g k tanh(kh) =
+// (sigma - k U_d)^2 with sigma - k U_d > 0, bracketed by 0 and sigma / U_d
+// and closed in by halving.
+inline float following_root(float h, float ud, float sigma) {
+    const auto G = [&](float k) {
+        float t, ch;
+        tanh_cosh_kh(k * h, t, ch);
+        const float a = sigma - k * ud;
+        return wave_grav * k * t - a * a;
+    };
+    float lo = 0.0f, hi = sigma / ud;
     for (int n = 0; n < 40; ++n) {
         const float mid = 0.5f * (lo + hi);
         (G(mid) >= 0.0f ? hi : lo) = mid;
@@ -239,10 +261,22 @@ inline wave_kin current_from_guess(float theta, float h, float u, float v, float
             b.blocked = true;
             return b;
         }
+    } else if ((failed || k < 1.0e-5f) && ud > 0.0f) {
+        k = following_root(h, ud, sigma);
+        failed = !(k > 0.0f);
     }
     if (failed || k < 1.0e-5f) return kin_fallback(sigma, k0, kh0);
     const wave_kin r = kin_normal(h, k);
-    if (ud + r.cg <= 0.0f) {  // blocked
+    if (ud + r.cg <= 0.0f) {
+        // Against a current the relation has two roots while the waves can
+        // stem it: F' = -2 sigma_r (U_d + Cg), so the steps found the larger
+        // one, whose energy goes downstream. The waves are the smaller one's;
+        // blocked where there is none.
+        const float ks = ud < 0.0f ? opposing_root(h, ud, sigma, k0) : 0.0f;
+        if (ks > 0.0f) {
+            const wave_kin rs = kin_normal(h, ks);
+            if (ud + rs.cg > 0.0f) return rs;
+        }
         wave_kin b = kin_fallback(sigma, k0, kh0);
         b.blocked = true;
         return b;
@@ -269,8 +303,11 @@ inline wave_kin wavenumber_current(float theta, float h, float u, float v, float
 // weaker one the first guess. The steps start from the root of the
 // relation with tanh kh held at the first guess where it is known in closed
 // form (detail::current_root), and from the first guess elsewhere.
-// Failure, k < 1e-5 or blocking (U_d + Cg <= 0) give the no-current first
-// guess with sigma_r = sigma. No state, no allocation.
+// Steps that fail search the root instead (detail::opposing_root,
+// detail::following_root); steps that end on the larger root of an
+// opposing current (U_d + Cg <= 0) give way to the smaller one. A failed
+// search, k < 1e-5 or blocking (no root with U_d + Cg > 0) give the
+// no-current first guess with sigma_r = sigma. No state, no allocation.
 inline wave_kin wavenumber_current(float theta, float h, float u, float v, float sigma) {
     return wavenumber_current(theta, h, u, v, sigma, wave_first_kh(h, sigma));
 }
@@ -284,6 +321,144 @@ inline void wavenumber_current(float theta, float h, float u, float v, float sig
     sigma_r = r.sigma_r;
     k = r.k;
 }
+
+namespace detail {
+
+// The root of the Doppler-shifted relation near k (a start within a
+// few per cent of it): the Newton steps of current_newton, at most 6, to a
+// relative step below 1e-4, which ends within about 1e-8 of the root; the
+// speeds from the last step's hyperbolic functions moved to the root.
+// False where a step leaves kh in (0, 30), F' vanishes, the steps do not
+// converge or they end off the physical branch (sigma_r = sigma - k U_d > 0
+// with F' < 0: below the other root of an opposing current, whose waves are
+// blocked); the caller then takes the robust path. dk_dud is dk/dU_d at the
+// root, -dF/dU_d / F' = -2 k (k uc - sigma) / F'.
+inline bool current_warm(float k, float h, float uc, float ud, float sigma, wave_kin& out, float& dk_dud) {
+    // tanh(x) = (E - 1) / (E + 1) and 1 / cosh^2(x) = 4 E / (E + 1)^2, E = exp(2 min(x, 10)),
+    // from one exponential and one division
+    const auto hyp = [](float x, float& t, float& sech2) {
+        const double xc = std::fmin(x, 10.0f);
+        if (xc < 1.0e-4) {
+            const double td = xc * (1.0 - xc * xc / 3.0);
+            t = static_cast<float>(td);
+            sech2 = static_cast<float>(1.0 - td * td);
+            return;
+        }
+        const double E = std::exp(2.0 * xc);
+        const double r = 1.0 / (E + 1.0);
+        t = static_cast<float>((E - 1.0) * r);
+        sech2 = static_cast<float>(4.0 * E * r * r);
+    };
+    for (int n = 1; n <= 6; ++n) {
+        float t, sech2;
+        hyp(k * h, t, sech2);
+        const float a = k * uc - sigma;
+        const float F = a * a - wave_grav * k * t;
+        const float dF = 2.0f * a * ud - wave_grav * t - k * wave_grav * h * sech2;
+        if (std::fabs(dF) < 1.0e-10f) return false;
+        const float knew = k - F / dF;
+        if (!(knew > 0.0f) || h * knew >= 30.0f) return false;
+        if (std::fabs(knew - k) < 1.0e-4f * knew) {
+            // a step below 1e-4 leaves knew within about 1e-8 of the root
+            // (the steps converge quadratically); on the physical branch:
+            // sigma_r = sigma - k U_d > 0 and F' = -2 sigma_r (U_d + Cg) < 0
+            if (!(dF < -1.0e-10f) || !(knew * uc - sigma < 0.0f)) return false;
+            if (!(knew >= 1.0e-5f)) return false;
+            // tanh and 1/cosh^2 moved from kh to the root's to first order:
+            // d tanh = sech^2 d(kh), d sech^2 = -2 sech^2 tanh d(kh)
+            const float x = std::fmin(k * h, 10.0f), xn = std::fmin(knew * h, 10.0f);
+            const float dx = xn - x;
+            const float tn = t + sech2 * dx;
+            const float sn = sech2 * (1.0f - 2.0f * t * dx);
+            // sigma_r = sqrt(g k tanh kh), Cp = sigma_r / k, Cg = Cp (1/2 + kh / sinh 2kh),
+            // sinh 2kh = 2 tanh(kh) cosh^2(kh) (held at sinh 10 past kh = 5)
+            const float kh = h * knew;
+            const float sh2 = kh <= 5.0f ? 2.0f * tn / sn : 11013.2329f;
+            out.k = knew;
+            out.sigma_r = std::sqrt(wave_grav * knew * tn);
+            out.cp = out.sigma_r / knew;
+            out.cg = out.cp * (0.5f + kh / sh2);
+            out.blocked = false;
+            dk_dud = -2.0f * k * a / dF;
+            return true;
+        }
+        k = knew;
+    }
+    return false;
+}
+
+}  // namespace detail
+
+// The kinematics of one point (depth, current, frequency) in many
+// directions: each direction's Newton steps start from the root of the one
+// before, moved along the relation by dk/dU_d (and half d2k/dU_d^2, from
+// the last two roots, times its square) over the change of U_d, which takes
+// them to the root in one or two steps (rather than the two to four of the
+// robust start of wavenumber_current). The first direction, any
+// after one blocked or on the fall-back, and any whose steps fail take
+// wavenumber_current itself; the roots agree with it to the float's
+// precision. Directions are best given in order of angle.
+class wave_point_kin {
+public:
+    wave_point_kin(float h, float u, float v, float sigma)
+        : h_(h),
+          u_(u),
+          v_(v),
+          sigma_(sigma),
+          speed_(std::sqrt(u * u + v * v)),
+          guess_(wave_first_guess(h, sigma)) {}
+    wave_point_kin(float h, float u, float v, float sigma, const wave_guess& g)
+        : h_(h), u_(u), v_(v), sigma_(sigma), speed_(std::sqrt(u * u + v * v)), guess_(g) {}
+
+    wave_kin operator()(float theta) {
+        if (speed_ < 0.01f) return wavenumber_current(theta, h_, u_, v_, sigma_, guess_);
+        // U_d = u cos(theta) + v sin(theta), uc = |U| cos(theta - alpha)
+        const float ud = u_ * std::cos(theta) + v_ * std::sin(theta);
+        const float uc = speed_ * (ud / speed_);
+        if (have_) {
+            // k = k_prev + dk/dU_d D + d2k/dU_d^2 D^2 / 2, D = U_d - U_d,prev, the
+            // second derivative from the slopes of the last two roots
+            const float D = ud - ud_;
+            const float dud = ud_ - ud_before_;
+            const float curv = have_two_ && std::fabs(dud) > 1.0e-6f ? (dk_dud_ - dk_before_) / dud : 0.0f;
+            const float ks = k_ + D * (dk_dud_ + 0.5f * curv * D);
+            wave_kin r;
+            float dk = 0.0f;
+            if (ks > 0.5f * k_ && ks < 2.0f * k_ && detail::current_warm(ks, h_, uc, ud, sigma_, r, dk) &&
+                ud + r.cg > 0.0f) {
+                remember(r.k, ud, dk);
+                return r;
+            }
+        }
+        const wave_kin r = wavenumber_current(theta, h_, u_, v_, sigma_, guess_);
+        have_ = have_two_ = false;
+        if (!r.blocked && r.sigma_r != sigma_) {
+            // the slope of the relation at the robust root, for the next start
+            float t, ch;
+            detail::tanh_cosh_kh(r.k * h_, t, ch);
+            const float a = r.k * uc - sigma_;
+            const float dF = 2.0f * a * ud - wave_grav * t - r.k * wave_grav * h_ / (ch * ch);
+            if (dF < -1.0e-10f && a < 0.0f) remember(r.k, ud, -2.0f * r.k * a / dF);
+        }
+        return r;
+    }
+
+private:
+    void remember(float k, float ud, float dk) {
+        have_two_ = have_;
+        ud_before_ = ud_;
+        dk_before_ = dk_dud_;
+        have_ = true;
+        k_ = k;
+        ud_ = ud;
+        dk_dud_ = dk;
+    }
+    float h_, u_, v_, sigma_, speed_;
+    wave_guess guess_;
+    bool have_ = false, have_two_ = false;
+    float k_ = 0.0f, ud_ = 0.0f, dk_dud_ = 0.0f;  // the last root
+    float ud_before_ = 0.0f, dk_before_ = 0.0f;   // the one before
+};
 
 // The fields of the computational grid of the pass that the column routines
 // read besides the solver state: working depth per cell, the cell sizes

@@ -186,6 +186,64 @@ TEST(WavenumberCurrentK, DopplerRootsOfFollowingAndOpposingCurrents) {
     }
 }
 
+// A point's directions solved in turn, each from the root of the one
+// before (wave_point_kin), against the robust routine solved for each alone:
+// over depths from 0.3 to 40 m, frequencies of 0.05 to 0.45 Hz and currents
+// from strongly following to opposing beyond blocking, in bins of 5 degrees
+// over a half plane and over the full circle, the same bins blocked and the
+// wave number and speeds within 1e-6 (1e-5 just short of blocking, U_d + Cg
+// below a fifth of Cg, where the float's rounding moves any root by more);
+// each root satisfies sigma_r = sigma - k U_d and sigma_r^2 = g k tanh(kh).
+// The table reaches blocking and roots just short of it.
+TEST(WavePointKin, RootsOfEveryDirectionEqualTheRobustSolve) {
+    int blocked = 0, near_blocking = 0, warm = 0;
+    for (const float h : {0.3f, 2.0f, 8.0f, 40.0f})
+        for (const float f : {0.05f, 0.1f, 0.2f, 0.3f, 0.45f})
+            for (const float U : {0.02f, 0.4f, 1.2f, 2.5f})
+                for (const float alpha : {0.0f, 0.7f, 2.0f, 3.14159265f})
+                    for (const int nbins : {35, 72}) {
+                        const float sigma = 6.2831853f * f;
+                        const float u = U * std::cos(alpha), v = U * std::sin(alpha);
+                        const float dth =
+                            (nbins == 35 ? 3.14159265f : 6.2831853f) / static_cast<float>(nbins);
+                        wave_point_kin point(h, u, v, sigma);
+                        for (int k = 1; k <= nbins; ++k) {
+                            const float theta = static_cast<float>(k) * dth - 1.5707963f;
+                            const wave_kin r = point(theta);
+                            const wave_kin ref = wavenumber_current(theta, h, u, v, sigma);
+                            const auto where = [&] {
+                                return ::testing::Message() << "h " << h << " f " << f << " U " << U
+                                                            << " alpha " << alpha << " theta " << theta;
+                            };
+                            ASSERT_EQ(r.blocked, ref.blocked) << where();
+                            // near blocking F' = -2 sigma_r (U_d + Cg) vanishes and the
+                            // float's rounding of F moves any root by more
+                            const double ud = u * std::cos(theta) + v * std::sin(theta);
+                            const bool near = ud + ref.cg < 0.2 * ref.cg;
+                            const float tol = near ? 1e-5f : 1e-6f;
+                            EXPECT_NEAR(r.k / ref.k, 1.0f, tol) << where();
+                            EXPECT_NEAR(r.sigma_r / ref.sigma_r, 1.0f, tol) << where();
+                            EXPECT_NEAR(r.cp / ref.cp, 1.0f, tol) << where();
+                            EXPECT_NEAR(r.cg / ref.cg, 1.0f, tol) << where();
+                            if (r.blocked) {
+                                ++blocked;
+                                continue;
+                            }
+                            warm += r.k != ref.k;
+                            near_blocking += near;
+                            if (U < 0.01f || r.sigma_r == sigma) continue;
+                            const double kh = std::fmin(static_cast<double>(r.k) * h, 10.0);
+                            EXPECT_NEAR(r.sigma_r, sigma - r.k * ud, 2e-6 * (sigma + std::fabs(r.k * ud)))
+                                << where();
+                            EXPECT_NEAR(r.sigma_r * r.sigma_r / (gd * r.k * std::tanh(kh)), 1.0, 2e-6)
+                                << where();
+                        }
+                    }
+    EXPECT_GT(blocked, 0);
+    EXPECT_GT(near_blocking, 0);
+    EXPECT_GT(warm, 0);  // the warm starts were taken (and ended a bit off the robust path's last bit)
+}
+
 class ColumnKinematics : public ::testing::Test {
 protected:
     ColumnKinematics() : c_(4, 6, 3, 7, 5.0f) {}
@@ -205,10 +263,11 @@ TEST_F(ColumnKinematics, FirstColumnUpwindFrequencyIsItsOwn) {
     const float sigma = 6.2831853f * c_.s.freq_bin[2];
     for (int k = 1; k <= 7; ++k) {
         const wave_kin up = wavenumber_current(c_.s.dir_angle[k], 2.0f, -0.6f, 0.1f, sigma);
-        EXPECT_EQ(c_.s.prev_sigma(3, k), up.sigma_r);
+        // (the bins of a point start from each other's roots: the same roots to the float's precision)
+        EXPECT_NEAR(c_.s.prev_sigma(3, k), up.sigma_r, 1e-6f * up.sigma_r);
         const wave_kin here = wavenumber_current(c_.s.dir_angle[k], 5.0f, 0.4f, 0.1f, sigma);
-        EXPECT_EQ(c_.s.col_sigma(3, k), here.sigma_r);
-        EXPECT_EQ(c_.s.kwav(3, 2, k), here.k);
+        EXPECT_NEAR(c_.s.col_sigma(3, k), here.sigma_r, 1e-6f * here.sigma_r);
+        EXPECT_NEAR(c_.s.kwav(3, 2, k), here.k, 1e-6f * here.k);
     }
 }
 
