@@ -130,6 +130,6 @@ void BM_WaveRunCoupled(benchmark::State& state) {
     fs::current_path(old);
     state.counters["march_s"] = march / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_WaveRunCoupled)->ArgsProduct({{0, 1}, {1, 4}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WaveRunCoupled)->ArgsProduct({{0, 1}, {1, 4, 8}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
