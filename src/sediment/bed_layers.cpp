@@ -106,7 +106,9 @@ void bedgrad(const grid_geom& g, const flow_state& fs, const sed_params& sp, sed
     // that an exchange smaller than the rounding of a layer's thickness
     // still changes it.
     each_cell(1, g.ncells, work_kind::heavy_cells, [&](int i) {
-        if (fs.iwet(i) == 0) {
+        // A dry cell keeps its layers, unless it dried in the step and its
+        // water's load settled on it (drying_deposit.hpp).
+        if (fs.iwet(i) == 0 && ss.dzb(i) == 0.0f) {
             for (int l = 1; l <= nl; ++l) ss.db(i, l) = ss.db1(i, l);
             return;
         }

@@ -44,7 +44,8 @@ void bedchangesort(const grid_geom& g, const flow_state& fs, const flow_ctrl& fc
 // that class's bed change. The thicknesses are worked in double from
 // db1 + db_low and kept as db with its low part db_low (sized when it is
 // not), so that an exchange below the rounding of a thickness is not lost.
-// A dry cell gets back all its thicknesses of the start of the step. Needs
+// A dry cell gets back all its thicknesses of the start of the step, but
+// for one that dried in the step with a deposit (dzb not 0). Needs
 // nlayers >= 5, as the set-up of a graded bed makes it.
 void bedgrad(const grid_geom& g, const flow_state& fs, const sed_params& sp, sed_state& ss);
 

@@ -24,7 +24,8 @@ inline float exchange_coef(float area, float alpha, float ws) {
 // then the conservative one, the change of the load h C/beta plus the
 // transport through the faces, also where the flow's depths are not those
 // its fluxes give (a cell held at the drying depth). A cell that was dry at
-// the end of the last step starts from the load it kept while dry.
+// the end of the last step starts from the load its water holds while dry,
+// dry_load: none once the step it dried has settled it on the bed.
 template <bool three_level>
 void time_term(const sed_conc_inputs& in, int ks, const sed_state& ss, int i, float f, float& su, float& sp) {
     const flow_state& fs = in.fs;

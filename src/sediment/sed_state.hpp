@@ -82,10 +82,18 @@ struct sed_state {
 
     // Transport
     mat1<float> Ctk, Ctk1, Ctk2;      // total-load concentration now, previous, second previous (kg/m^3)
-    // The load A h C/beta a cell held in its last wet step, kept while it is
-    // dry and handed back to its water column when it wets again (kg);
-    // read only in cells that were dry at the end of the previous step.
+    // The load a dry cell's water holds (kg), read only in cells that were
+    // dry at the end of the previous step: the load A h C/beta of its last
+    // wet step until the step it dries has settled it on the bed, 0 after
+    // that; kept, and handed back to the water when the cell wets, only
+    // where a structure holds the bed fixed (drying_deposit.hpp).
     mat1<float> dry_load;
+    // The cells that dried in the step, and the deposit of each as a bed
+    // change before the structures' rule (m; per class on a graded bed):
+    // scratch of the deposit, 0 outside its call.
+    std::vector<int> drying_cells;
+    vec1<float> dep_z;
+    mat1<float> dep_zk;
     // Wave-induced transport out through the open boundary faces in the
     // last bed change, per class (kg/s)
     std::vector<double> wave_efflux;

@@ -30,6 +30,7 @@
 #include "sediment/capacity_lundvarl.hpp"
 #include "sediment/capacity_sequence.hpp"
 #include "sediment/const_waves.hpp"
+#include "sediment/drying_deposit.hpp"
 #include "sediment/hiding.hpp"
 #include "sediment/mixing_layer.hpp"
 #include "sediment/sed_balance_log.hpp"
@@ -261,14 +262,9 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
 
     sed_inflow_dist(e, sp, ss);
 
-    // A cell that has dried keeps the load of its last wet step, A h1
-    // C1/beta1, until it wets again.
-    if (ss.dry_load.size1() >= static_cast<std::size_t>(n) && static_cast<int>(fs.iwet1.size()) >= n)
-        each_cell(1, n, work_kind::light_cells, [&](int i) {
-            if (fs.iwet1(i) == 0 || fs.iwet(i) != 0) return;
-            for (int k = 1; k <= nsed; ++k)
-                ss.dry_load(i, k) = g.areap(i) * fs.h1(i) * ss.Ctk1(i, k) / ss.btk1(i, k);
-        });
+    // A cell that has dried holds the load of its last wet step, A h1
+    // C1/beta1, which settles on its bed after the iteration.
+    drying_load(g, fs, nsed, ss);
 
     sp.morph_now = e.ctrl.timehrs >= sp.morph_start && sp.morfac >= 1.0e-6f;
     const bool bed_comp_now = sp.calc_bed_comp && e.ctrl.timehrs >= sp.bed_comp_start;
@@ -448,6 +444,8 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         if (sed_iter_stop(it, sp)) break;
     }
     if (!bed_each_iteration) bed_terms();
+    // The load of the cells that dried settles on their beds.
+    drying_deposit(g, sp, e.structs, ss);
     // A graded bed's change, dzb_k of the last iteration, against the
     // exchange the classes' last solves had with the bed, with their C*
     // and the bounded C: A (1 - n) dzb_k / morfac - A dt (alpha ws (C - C*)

@@ -265,17 +265,37 @@ TEST(Bedgrad, LayerStackCasesKeepEveryClass) {
     }
 }
 
-// A dry cell gets back every thickness of the start of the step, the
-// mixing layer's too, and keeps its fractions.
-TEST(Bedgrad, DryCellBackToStartOfStep) {
-    bed_case c = layer_cell(0.49f, 0.03f, 0.01f);
-    c.fs.iwet(1) = 0;
-    c.ss.db(1, 1) = 0.05f;
-    const std::vector<mat1<float>> before = c.ss.pbk;
-    bedgrad(c.g, c.fs, c.sp, c.ss);
-    for (int l = 1; l <= 5; ++l) EXPECT_EQ(c.ss.db(1, l), c.ss.db1(1, l)) << l;
-    for (int l = 1; l <= 5; ++l)
-        for (int k = 1; k <= 2; ++k) EXPECT_EQ(c.P(l)(1, k), before[l - 1](1, k));
+// A dry cell without a bed change gets back every thickness of the start
+// of the step, the mixing layer's too, and keeps its fractions; one that
+// dried in the step with a deposit on its bed (the load its water held)
+// takes it into its stack as a wet cell takes the same change, each
+// class's content growing by its share.
+TEST(Bedgrad, DryCellKeepsItsStackUnlessItTookADeposit) {
+    {
+        SCOPED_TRACE("dry, no bed change");
+        bed_case c = layer_cell(0.49f, 0.0f, 0.0f);
+        c.fs.iwet(1) = 0;
+        c.ss.db(1, 1) = 0.05f;
+        const std::vector<mat1<float>> before = c.ss.pbk;
+        bedgrad(c.g, c.fs, c.sp, c.ss);
+        for (int l = 1; l <= 5; ++l) EXPECT_EQ(c.ss.db(1, l), c.ss.db1(1, l)) << l;
+        for (int l = 1; l <= 5; ++l)
+            for (int k = 1; k <= 2; ++k) EXPECT_EQ(c.P(l)(1, k), before[l - 1](1, k));
+    }
+    {
+        SCOPED_TRACE("dried with a deposit");
+        bed_case dry = layer_cell(0.49f, 0.03f, 0.01f), wet = layer_cell(0.49f, 0.03f, 0.01f);
+        dry.fs.iwet(1) = 0;
+        const std::vector<double> c0 = content(dry, dry.ss.db1, 0.02, dry.ss.pbk1);
+        bedgrad(dry.g, dry.fs, dry.sp, dry.ss);
+        bedgrad(wet.g, wet.fs, wet.sp, wet.ss);
+        const std::vector<double> c1 = content(dry, dry.ss.db, 0.02, dry.P(1));
+        for (int k = 1; k <= 2; ++k) EXPECT_NEAR(c1[k - 1] - c0[k - 1], dry.ss.dzbk(1, k), 2e-7) << "class " << k;
+        for (int l = 1; l <= 5; ++l) {
+            EXPECT_EQ(dry.ss.db(1, l), wet.ss.db(1, l)) << l;
+            for (int k = 1; k <= 2; ++k) EXPECT_EQ(dry.P(l)(1, k), wet.P(l)(1, k)) << l;
+        }
+    }
 }
 
 }  // namespace

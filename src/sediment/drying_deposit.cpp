@@ -1,0 +1,95 @@
+#include "sediment/drying_deposit.hpp"
+
+#include "control/nan_minmax.hpp"
+#include "structures/struct_transport.hpp"
+
+namespace qel {
+
+void drying_load(const grid_geom& g, const flow_state& fs, int nsed, sed_state& ss) {
+    std::vector<int>& dried = ss.drying_cells;
+    dried.clear();
+    const int n = g.ncells;
+    if (static_cast<int>(fs.iwet1.size()) < n || static_cast<int>(ss.dry_load.size1()) < n) return;
+    // Few cells dry in a step: one pass finds them.
+    for (int i = 1; i <= n; ++i)
+        if (fs.iwet1(i) != 0 && fs.iwet(i) == 0) dried.push_back(i);
+    // L_k = A h1 C1_k / beta1_k, the load of the last wet step
+    for (const int i : dried)
+        for (int k = 1; k <= nsed; ++k)
+            ss.dry_load(i, k) = g.areap(i) * fs.h1(i) * ss.Ctk1(i, k) / ss.btk1(i, k);
+}
+
+double drying_deposit(const grid_geom& g, const sed_params& sp, const struct_state* st, sed_state& ss) {
+    const std::vector<int>& dried = ss.drying_cells;
+    const int nsed = sp.nsed;
+    double settled = 0.0;
+    if (dried.empty()) return settled;
+    if (!sp.morph_now) {
+        // The bed takes the load without moving, as it takes every exchange
+        // before the morphology starts.
+        for (const int i : dried)
+            for (int k = 1; k <= nsed; ++k) {
+                settled += ss.dry_load(i, k);
+                ss.dry_load(i, k) = 0.0f;
+            }
+        return settled;
+    }
+    const bool graded = nsed > 1;
+    const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
+    if (ss.dep_z.size() != nt) ss.dep_z.assign(nt, 0.0f);
+    if (graded && (ss.dep_zk.size1() != nt || ss.dep_zk.size2() != static_cast<std::size_t>(nsed)))
+        ss.dep_zk.resize(nt, static_cast<std::size_t>(nsed), 0.0f);
+
+    // dzb_k = morfac L_k / (A rho_s (1 - n)), dzb = sum_k dzb_k
+    const float f = sp.morfac / (sp.rhosed * sp.solid_frac);
+    for (const int i : dried) {
+        float z = 0.0f;
+        for (int k = 1; k <= nsed; ++k) {
+            const float dz = f * ss.dry_load(i, k) / g.areap(i);
+            if (graded) ss.dep_zk(i, k) = dz;
+            z += dz;
+        }
+        ss.dep_z(i) = z;
+    }
+    // The structures' rule, as for any bed change: none at a tide gate or
+    // weir, the rubble mound's pores filled.
+    if (st != nullptr) struct_sed_zero(*st, nsed, ss.dep_z, ss.dep_zk);
+
+    mat1<float>& p1 = ss.pbk.front();
+    for (const int i : dried) {
+        const float z = ss.dep_z(i);
+        ss.dep_z(i) = 0.0f;
+        // A bed held fixed: the load stays with the cell's water.
+        if (z == 0.0f) {
+            if (graded)
+                for (int k = 1; k <= nsed; ++k) ss.dep_zk(i, k) = 0.0f;
+            continue;
+        }
+        for (int k = 1; k <= nsed; ++k) {
+            settled += ss.dry_load(i, k);
+            ss.dry_load(i, k) = 0.0f;
+        }
+        ss.dzb(i) += z;
+        if (!graded) continue;
+        // The mixing layer takes the deposit: with X = delta - delta1 - dzb
+        // the downward movement of its bottom,
+        //   p_k = (pbkx_k X + pbk1_k delta1 + dzb_k) / delta
+        const mat1<float>& p2 = ss.pbk[1];
+        const float delta = ss.db(i, 1), delta1 = ss.db1(i, 1);
+        const float X = delta - delta1 - ss.dzb(i);
+        float sum = 0.0f;
+        for (int k = 1; k <= nsed; ++k) {
+            const float dz = ss.dep_zk(i, k);
+            ss.dep_zk(i, k) = 0.0f;
+            ss.dzbk(i, k) += dz;
+            ss.pbkx(i, k) = X <= 0.0f ? ss.pbk1(i, k) : p2(i, k);
+            const float p = (ss.pbkx(i, k) * X + ss.pbk1(i, k) * delta1 + ss.dzbk(i, k)) / delta;
+            p1(i, k) = max_bound(p, 1.0e-20f);
+            sum += p1(i, k);
+        }
+        for (int k = 1; k <= nsed; ++k) p1(i, k) /= sum;
+    }
+    return settled;
+}
+
+}  // namespace qel

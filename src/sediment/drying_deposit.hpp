@@ -1,0 +1,49 @@
+#pragma once
+// A cell that dries lets the sediment its water held in suspension settle
+// on its bed, in the step it dries: its water is clear when it wets again.
+//
+// While a cell is dry the wet cells around it exchange nothing with it, so
+// the load its water held in its last wet step,
+//   L_k = A h1 C1_k / beta1_k   (kg, class k),
+// is all it holds (dry_load). Once the morphology runs, the step in which
+// the cell dries puts that load on its bed as any deposit is put there:
+//   (1 - n) rho_s dzb_k = morfac L_k / A,
+// through dzb (one class) or dzbk and the mixing layer's fractions (a
+// graded bed), so that the bed update, the layers and the balance take it
+// as they take the exchange of the concentration equations. The
+// morphologic factor scales it as it scales every exchange of the water
+// with the bed: the balance counts the bed's change divided by it, and so
+// counts this deposit once, as the load that left the water. The cell's
+// water then holds no load (dry_load 0) and a wetting cell starts from
+// clear water. Before the morphology starts the bed takes the load without
+// moving, as it takes every exchange then. A cell whose bed a structure
+// holds fixed (a tide gate or weir cell) keeps the load for its water and
+// hands it back when it wets.
+#include <vector>
+
+#include "grid/grid_geom.hpp"
+#include "hydro/flow_state.hpp"
+#include "sediment/sed_params.hpp"
+#include "sediment/sed_state.hpp"
+#include "structures/struct_state.hpp"
+
+namespace qel {
+
+// The cells that have dried in the step (wet at the end of the last step,
+// dry now), in increasing order, into ss.drying_cells, with the load L_k
+// of each into dry_load. Nothing when the flow keeps no previous wet flag.
+void drying_load(const grid_geom& g, const flow_state& fs, int nsed, sed_state& ss);
+
+// The deposit of the drying cells, after the bed change of the step's last
+// iteration (dzb, dzbk of those cells then hold the change of a dry cell,
+// dzbk 0): when the morphology runs (sp.morph_now), dzb_k = morfac L_k /
+// (A rho_s (1 - n)) is added to the cell's bed change, the structures'
+// rule applied to it as to any bed change, and on a graded bed the mixing
+// layer takes it,
+//   p_k = (pbkx_k X + pbk1_k delta1 + dzb_k) / delta,  X = delta - delta1 - dzb,
+// pbkx the composition crossing the mixing layer's bottom (pbk1 where it
+// rises, layer 2 where it sinks). dry_load of the cell is then 0, except
+// where a structure holds the bed. Returns the deposit (kg, all classes).
+double drying_deposit(const grid_geom& g, const sed_params& sp, const struct_state* st, sed_state& ss);
+
+}  // namespace qel
