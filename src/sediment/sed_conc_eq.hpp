@@ -39,9 +39,10 @@ struct sed_conc_inputs {
 // Assembles the system of class ks into acoef, su and sp (every active cell;
 // su and sp are overwritten). Three passes:
 //  1. time term: two-level su = w A/dt h1 C1/beta1 (a cell that was dry:
-//     w dry_load/dt, the load its water holds, 0 where it settled), sp = -(w A/dt h/beta + sum_k F_k), the net outflow
-//     of the faces standing for A (h1 - h)/dt, which it equals where the
-//     flow's continuity holds; three-level with c1, c2, c3;
+//     w dry_load/dt, the load its water holds, 0 where it settled),
+//     sp = -(w A/dt h/beta + sum_k F_k), the net outflow of the faces
+//     standing for A (h1 - h)/dt, which it equals where the flow's
+//     continuity holds; three-level with c1, c2, c3;
 //  2. the capacity limit of the hard-bottom cells (sed_hardbottom_cap);
 //  3. C* = CtstarP p1; exchange sp -= A alpha ws, su += A alpha ws C*
 //     (none for a class with ws 0);

@@ -290,7 +290,8 @@ TEST(Bedgrad, DryCellKeepsItsStackUnlessItTookADeposit) {
         bedgrad(dry.g, dry.fs, dry.sp, dry.ss);
         bedgrad(wet.g, wet.fs, wet.sp, wet.ss);
         const std::vector<double> c1 = content(dry, dry.ss.db, 0.02, dry.P(1));
-        for (int k = 1; k <= 2; ++k) EXPECT_NEAR(c1[k - 1] - c0[k - 1], dry.ss.dzbk(1, k), 2e-7) << "class " << k;
+        for (int k = 1; k <= 2; ++k)
+            EXPECT_NEAR(c1[k - 1] - c0[k - 1], dry.ss.dzbk(1, k), 2e-7) << "class " << k;
         for (int l = 1; l <= 5; ++l) {
             EXPECT_EQ(dry.ss.db(1, l), wet.ss.db(1, l)) << l;
             for (int k = 1; k <= 2; ++k) EXPECT_EQ(dry.P(l)(1, k), wet.P(l)(1, k)) << l;

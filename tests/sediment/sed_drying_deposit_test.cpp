@@ -34,10 +34,14 @@ double flat_depth(double x) {
 // A tide of 1 m amplitude and one hour's period (ramped in over a quarter
 // hour), three hours, on the grid named; the sediment cards given.
 std::string flat_cards(const std::string& grid, const std::string& boundary, const std::string& sediment) {
-    return "QEL_VERSION 4.1\nGRID_FILE " + grid + "\nHYDRO_TIMESTEP 30\nDURATION_RUN 3.0\nDURATION_RAMP 0.25 hrs\n"
-           "BOUNDARY_BEGIN\n" + boundary + "\nHARMONIC_BEGIN\nHARMONIC 360 1.0 0.0\nEND\nBOUNDARY_END\n"
+    return "QEL_VERSION 4.1\nGRID_FILE " + grid +
+           "\nHYDRO_TIMESTEP 30\nDURATION_RUN 3.0\nDURATION_RAMP 0.25 hrs\n"
+           "BOUNDARY_BEGIN\n" +
+           boundary +
+           "\nHARMONIC_BEGIN\nHARMONIC 360 1.0 0.0\nEND\nBOUNDARY_END\n"
            "CALC_SEDIMENT_TRANSPORT ON\nTRANSPORT_FORMULA LUND-VARL\nSEDIMENT_INFLOW_BC CAPACITY\n"
-           "SLOPE_COEFFICIENT 0\n" + sediment + "GLOBAL_SEDIMENT_BALANCE ON\nEND_PARAMETERS\n";
+           "SLOPE_COEFFICIENT 0\n" +
+           sediment + "GLOBAL_SEDIMENT_BALANCE ON\nEND_PARAMETERS\n";
 }
 
 // 40 x 4 squares of 25 m.
@@ -56,7 +60,8 @@ public:
         for (int k = 0; k < flat_nx * flat_ny; ++k) t += "1\n";
         write("flat.cart", t + "GRID_ACTIVITY_END\n");
         std::string west = std::to_string(flat_ny) + "\n";
-        for (int j = 0; j < flat_ny; ++j) west += std::to_string(1 + j * flat_nx) + (j + 1 < flat_ny ? " " : "\n");
+        for (int j = 0; j < flat_ny; ++j)
+            west += std::to_string(1 + j * flat_nx) + (j + 1 < flat_ny ? " " : "\n");
         write("flat.bid", "1\n" + west);
         write("flat.qecards", flat_cards("flat.cart", "CELLSTRING flat.bid 1", sediment));
         start("flat.qecards");
@@ -149,15 +154,17 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
     const auto at = [nsed](int i, int k) { return static_cast<std::size_t>((i - 1) * nsed + k); };
     const auto content = [&](int i, int k) {
         double v = 0.0;
-        for (int l = 1; l <= nl; ++l) v += static_cast<double>(ss.db(i, l)) * ss.pbk[static_cast<std::size_t>(l - 1)](i, k);
+        for (int l = 1; l <= nl; ++l)
+            v += static_cast<double>(ss.db(i, l)) * ss.pbk[static_cast<std::size_t>(l - 1)](i, k);
         return v;
     };
     const auto keep_state = [&] {
         for (int i = 1; i <= n; ++i) bed[static_cast<std::size_t>(i)] = bed_kept(g, ss, i);
         for (int i = 1; i <= n; ++i)
             for (int k = 1; k <= nsed; ++k) {
-                load[at(i, k)] = fs.iwet(i) != 0 ? g.areap(i) * static_cast<double>(fs.h(i)) * ss.Ctk(i, k) / ss.btk(i, k)
-                                                 : 0.0;
+                load[at(i, k)] = fs.iwet(i) != 0
+                                     ? g.areap(i) * static_cast<double>(fs.h(i)) * ss.Ctk(i, k) / ss.btk(i, k)
+                                     : 0.0;
                 if (graded) stack[at(i, k)] = content(i, k);
             }
     };
@@ -180,7 +187,8 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
             for (int k = 1; k <= nsed; ++k)
                 gross += rho_bed * a * std::fabs(graded ? ss.dzbk(i, k) : ss.dzb(i));
             if (fs.iwet(i) == 0)
-                for (int k = 1; k <= nsed; ++k) loaded_dry = std::max(loaded_dry, static_cast<double>(ss.dry_load(i, k)));
+                for (int k = 1; k <= nsed; ++k)
+                    loaded_dry = std::max(loaded_dry, static_cast<double>(ss.dry_load(i, k)));
             if (fs.iwet1(i) != 0 && fs.iwet(i) == 0) {
                 ++dried;
                 double cell = 0.0;
@@ -190,7 +198,8 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
                     const double dz = morfac * L / (a * solid);
                     const double got = graded ? ss.dzbk(i, k) : ss.dzb(i);
                     worst_dep = std::max(worst_dep, std::fabs(got - dz) / std::max(dz, 1.0e-9));
-                    if (graded) worst_stack = std::max(worst_stack, std::fabs(content(i, k) - stack[at(i, k)] - dz));
+                    if (graded)
+                        worst_stack = std::max(worst_stack, std::fabs(content(i, k) - stack[at(i, k)] - dz));
                 }
                 settled += cell;
                 // the bed as kept (zb with its low part) rose by the deposit
@@ -232,7 +241,8 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
 
     // water and bed together, against the open boundary and the log's rows
     const double change = sediment_held(m) - total0 + out;
-    const double rows = rhos * (ss.shallow_cum[0] + ss.clip_cum[0] + (ss.sort_cum.empty() ? 0.0 : ss.sort_cum[0]));
+    const double rows =
+        rhos * (ss.shallow_cum[0] + ss.clip_cum[0] + (ss.sort_cum.empty() ? 0.0 : ss.sort_cum[0]));
     EXPECT_LT(std::fabs(change - rows), 1.0e-5 * gross)
         << "change " << change << " kg, rows " << rows << " kg, exchange " << gross << " kg";
     const sed_balance &cum = ss.bal_cum[0], &net = ss.bal_net[0];
@@ -244,13 +254,14 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Grids, DryingFlat,
-    ::testing::Values(flat_case{"cartesian_morfac_10", false, "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 10\n"},
-                      flat_case{"mesh", true, "SEDIMENT_GRAIN_SIZE 0.15\n"},
-                      flat_case{"graded_cartesian", false,
-                                "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nMORPH_ACCEL_FACTOR 10\n"
-                                "BED_LAYER_BEGIN\nLAYER 1\nTHICKNESS 0.2\nFRACTIONS 3 0.3 0.5 0.2\nBED_LAYER_END\n"
-                                "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 0.5\nFRACTIONS 3 0.1 0.5 0.4\n"
-                                "BED_LAYER_END\n"}),
+    ::testing::Values(
+        flat_case{"cartesian_morfac_10", false, "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 10\n"},
+        flat_case{"mesh", true, "SEDIMENT_GRAIN_SIZE 0.15\n"},
+        flat_case{"graded_cartesian", false,
+                  "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nMORPH_ACCEL_FACTOR 10\n"
+                  "BED_LAYER_BEGIN\nLAYER 1\nTHICKNESS 0.2\nFRACTIONS 3 0.3 0.5 0.2\nBED_LAYER_END\n"
+                  "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 0.5\nFRACTIONS 3 0.1 0.5 0.4\n"
+                  "BED_LAYER_END\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
