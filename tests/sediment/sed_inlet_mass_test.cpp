@@ -2,7 +2,7 @@
 // its west end, its bed rising from 2 m depth to 1 m above still water at
 // the east end, so that the flat dries on every ebb and wets on every
 // flood. The sediment in the water (the load of the wet cells and the load
-// a dry cell keeps) and in the bed changes by what the concentration
+// a dry cell's water holds) and in the bed changes by what the concentration
 // equation carried through the open boundary, and the balance log counts
 // the same sediment in its cumulative and net rows.
 #include <gtest/gtest.h>
@@ -60,8 +60,8 @@ public:
 };
 
 // Three tides with morphologic acceleration 10. The sediment of the model
-// (kg): the load A h C/beta of every wet cell, the load every dry cell
-// keeps, and the bed's change since the start times (1 - n) rho_s /
+// (kg): the load A h C/beta of every wet cell, the load every dry cell's
+// water holds, and the bed's change since the start times (1 - n) rho_s /
 // morfac. It changes by the sediment the concentration equation moved
 // out through the open faces, F dt C_ghost, the ghost holding the
 // concentration the face carried (the cell's after the last solve where

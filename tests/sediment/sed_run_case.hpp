@@ -82,8 +82,9 @@ inline double bed_density(const model& m) {
 }
 
 // The sediment of the model (kg): the load A h C/beta of every wet cell,
-// the load every dry cell keeps, and the bed's change since the start times
-// the bed's density.
+// the load every dry cell's water holds (none once it has settled on the
+// bed, but where a structure holds the bed), and the bed's change since the
+// start times the bed's density.
 inline double sediment_held(const model& m) {
     const grid_geom& g = m.grid;
     const sed_state& ss = m.sedst;

@@ -84,7 +84,7 @@ public:
 };
 
 // The sediment of the model (kg): the load A h C/beta of every wet cell,
-// the load every dry cell keeps and the bed's change since the start times
+// the load every dry cell's water holds and the bed's change since the start times
 // (1 - n) rho_s / morfac. It changes by the sediment carried out through
 // the open faces, F dt C_ghost, and by the amounts the balance log shows in
 // rows of their own (shallow cells, bounded concentrations, a graded bed's
