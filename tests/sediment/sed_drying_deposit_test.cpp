@@ -1,12 +1,13 @@
 // A cell that dries lets the sediment its water held settle on its bed: a
 // tidal flat open to a tide at its west end, its bed rising from 2 m depth
 // to 1 m above still water at the east end, so that the flat dries on every
-// ebb and wets on every flood, on a Cartesian grid and on a triangle mesh,
-// with one grain size and with a graded bed. The load of a drying cell's
-// water appears on its bed in the step it dries, a dry cell's water holds
-// none, a cell that wets starts from clear water (its concentration stays
-// within what its neighbours and its own capacity give), and the sediment
-// of water and bed together changes only by what crossed the open boundary.
+// ebb and wets on every flood, on a Cartesian grid, a telescoping grid and
+// a triangle mesh, with one grain size and with a graded bed. The load of a
+// drying cell's water appears on its bed in the step it dries, a dry cell's
+// water holds none, a cell that wets starts from clear water (its
+// concentration stays within what its neighbours and its own capacity
+// give), and the sediment of water and bed together changes only by what
+// crossed the open boundary.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,9 +105,39 @@ public:
     }
 };
 
+// A telescoping grid of the same flat: 20 x 2 cells of 50 m, the eastern
+// half (the flat that dries) split into cells of 25 m, so that the drying
+// edge crosses cells of both sizes and the faces where they meet.
+class tel_flat : public card_case {
+public:
+    tel_flat(const std::string& tag, const std::string& sediment) : card_case(tag) {
+        constexpr int nx = 20, ny = 2;
+        constexpr float h = 50.0f;
+        const vec1<tel_cell> c = testgrid::tel_layout(
+            nx, ny, h, 11, nx, 1, ny, [&](int i, int, std::size_t) { return flat_depth((i - 0.5) * h); });
+        std::string t = "a tidal flat of 50 m and 25 m cells\n0 0 0 " + std::to_string(c.size()) + "\n";
+        for (std::size_t k = 1; k <= c.size(); ++k) {
+            const tel_cell& a = c(static_cast<std::ptrdiff_t>(k));
+            t += std::to_string(k) + " " + num(a.x) + " " + num(a.y) + " " + num(a.dx) + " " + num(a.dy);
+            for (const int nb : a.nbr) t += " " + std::to_string(nb);
+            t += " " + num(a.depth) + "\n";
+        }
+        write("flat.tel", t);
+        // the two western cells: the first of each row of records
+        const int row = 10 + 4 * (nx - 10);
+        write("flat.bid", "1\n2\n1 " + std::to_string(1 + row) + "\n");
+        std::string cards = flat_cards("flat.tel", "CELLSTRING flat.bid 1", sediment);
+        cards.replace(cards.find("GRID_FILE"), 9, "TELESCOPING");
+        write("flat.qecards", cards);
+        start("flat.qecards");
+    }
+};
+
+enum class flat_grid { cartesian, mesh, telescoping };
+
 struct flat_case {
     const char* name;
-    bool mesh;
+    flat_grid grid;
     const char* sediment;
 };
 void PrintTo(const flat_case& c, std::ostream* os) {
@@ -132,10 +163,13 @@ class DryingFlat : public ::testing::TestWithParam<flat_case> {};
 TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
     const flat_case& fc = GetParam();
     std::unique_ptr<card_case> run;
-    if (fc.mesh)
-        run = std::make_unique<mesh_flat>(std::string("sed_drying_") + fc.name, fc.sediment);
+    const std::string tag = std::string("sed_drying_") + fc.name;
+    if (fc.grid == flat_grid::mesh)
+        run = std::make_unique<mesh_flat>(tag, fc.sediment);
+    else if (fc.grid == flat_grid::telescoping)
+        run = std::make_unique<tel_flat>(tag, fc.sediment);
     else
-        run = std::make_unique<cart_flat>(std::string("sed_drying_") + fc.name, fc.sediment);
+        run = std::make_unique<cart_flat>(tag, fc.sediment);
     model& m = run->m();
     const grid_geom& g = m.grid;
     const sed_state& ss = m.sedst;
@@ -255,9 +289,11 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
 INSTANTIATE_TEST_SUITE_P(
     Grids, DryingFlat,
     ::testing::Values(
-        flat_case{"cartesian_morfac_10", false, "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 10\n"},
-        flat_case{"mesh", true, "SEDIMENT_GRAIN_SIZE 0.15\n"},
-        flat_case{"graded_cartesian", false,
+        flat_case{"cartesian_morfac_10", flat_grid::cartesian,
+                  "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 10\n"},
+        flat_case{"mesh", flat_grid::mesh, "SEDIMENT_GRAIN_SIZE 0.15\n"},
+        flat_case{"telescoping", flat_grid::telescoping, "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 5\n"},
+        flat_case{"graded_cartesian", flat_grid::cartesian,
                   "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nMORPH_ACCEL_FACTOR 10\n"
                   "BED_LAYER_BEGIN\nLAYER 1\nTHICKNESS 0.2\nFRACTIONS 3 0.3 0.5 0.2\nBED_LAYER_END\n"
                   "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 0.5\nFRACTIONS 3 0.1 0.5 0.4\n"
