@@ -55,7 +55,6 @@ double drying_deposit(const grid_geom& g, const sed_params& sp, const struct_sta
     // weir, the rubble mound's pores filled.
     if (st != nullptr) struct_sed_zero(*st, nsed, ss.dep_z, ss.dep_zk);
 
-    mat1<float>& p1 = ss.pbk.front();
     for (const int i : dried) {
         const float z = ss.dep_z(i);
         ss.dep_z(i) = 0.0f;
@@ -74,6 +73,7 @@ double drying_deposit(const grid_geom& g, const sed_params& sp, const struct_sta
         // The mixing layer takes the deposit: with X = delta - delta1 - dzb
         // the downward movement of its bottom,
         //   p_k = (pbkx_k X + pbk1_k delta1 + dzb_k) / delta
+        mat1<float>& p1 = ss.pbk[0];
         const mat1<float>& p2 = ss.pbk[1];
         const float delta = ss.db(i, 1), delta1 = ss.db1(i, 1);
         const float X = delta - delta1 - ss.dzb(i);
