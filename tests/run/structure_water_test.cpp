@@ -1,6 +1,7 @@
 // The water a structure passes, run by the flow step on a small tidal bay:
 // what a tide gate, a weir or a culvert reports is what the cells on its
-// two sides gain and lose, the bay, the channel and the open boundary
+// two sides gain and lose (every step, on an M2 tide and on a tide that
+// turns in half an hour), the bay, the channel and the open boundary
 // together keep their water as well as the same channel without the
 // structure.
 #include <gtest/gtest.h>
@@ -28,14 +29,16 @@ constexpr float m2_period = 12.42f;
 
 struct bay_case {
     const char* name;
-    std::string cards;  // the structure's cards; empty: none
-    float tide_amp;     // m; 0: the sea is closed
-    float tide_phase;   // rad: 0 starts at high water, pi at low water
-    float bay_level;    // start level of the bay (m)
-    float bay_bed;      // bed of the bay (m)
-    float sea_bed;      // bed of the sea (m)
-    bool wall;          // the structure column is a wall (culverts)
-    int steps;          // of 30 s
+    std::string cards;         // the structure's cards; empty: none
+    float tide_amp;            // m; 0: the sea is closed
+    float tide_phase;          // rad: 0 starts at high water, pi at low water
+    float bay_level;           // start level of the bay (m)
+    float bay_bed;             // bed of the bay (m)
+    float sea_bed;             // bed of the sea (m)
+    bool wall;                 // the structure column is a wall (culverts)
+    int steps;                 // of dt
+    float period = m2_period;  // of the tide (h)
+    float dt = 30.0f;          // step (s)
 };
 
 std::string column_ids(const model& m, float x) {
@@ -79,17 +82,18 @@ double reported(const model& m) {
 }
 
 struct water_account {
-    double closure = 0.0;     // change of the water held + outflow at the open boundary, whole run (m^3)
-    double record_gap = 0.0;  // largest |reported dt + change of the bay| of one step (m^3)
-    double moved = 0.0;       // sum of |reported dt| (m^3)
+    double closure = 0.0;      // change of the water held + outflow at the open boundary, whole run (m^3)
+    double record_gap = 0.0;   // largest |reported dt + change of the bay| of one step (m^3)
+    double worst_share = 0.0;  // largest |reported dt + change of the bay| / |reported dt| of a step
+    double moved = 0.0;        // sum of |reported dt| (m^3)
 };
 
 water_account run_bay(const bay_case& c, const std::string& prefix) {
     flow_model_opts o;
-    o.dt = 30.0f;
+    o.dt = c.dt;
     if (c.tide_amp > 0.0f)
         o.boundaries = [&](model& m) {
-            add_harmonic(m.bnd, grid_edge(m.grid, 1.0f, 0.0f), c.tide_amp, m2_period, c.tide_phase);
+            add_harmonic(m.bnd, grid_edge(m.grid, 1.0f, 0.0f), c.tide_amp, c.period, c.tide_phase);
         };
     o.structures = [&](model& m) {
         if (c.cards.empty()) return;
@@ -116,7 +120,11 @@ water_account run_bay(const bay_case& c, const std::string& prefix) {
         flow_model_step(m, [&](model& mm) {
             a.closure += wb_step_sums(mm.grid, mm.ctrl, mm.flow, mm.bnd, mm.met).outflow_bnd;
             const double q = reported(mm) * mm.ctrl.dtime;
-            a.record_gap = std::max(a.record_gap, std::abs(q + bay_water(mm) - bay0));
+            const double gap = std::abs(q + bay_water(mm) - bay0);
+            a.record_gap = std::max(a.record_gap, gap);
+            // steps that move at least a litre a square metre of the bay
+            if (std::abs(q) > 1.0e-3 * 100.0 * ny * cell)
+                a.worst_share = std::max(a.worst_share, gap / std::abs(q));
             a.moved += std::abs(q);
         });
     }
@@ -194,6 +202,37 @@ INSTANTIATE_TEST_SUITE_P(
                             "DES_START_TIME 0.1\nDES_OPEN_DURATION 10\nSCHEDULE_END\n"),
                  0.0f, 0.0f, 0.3f, -2.0f, -2.0f, false, 200}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qel::runtest
+
+namespace qel::runtest {
+namespace {
+
+class StructureRecordFastTide : public ::testing::TestWithParam<bay_case> {};
+
+// A tide that turns in half an hour, run in steps of 20 s: every step the
+// bay loses what the culvert reports, to 1e-4 of that step's water.
+TEST_P(StructureRecordFastTide, EveryStepReportsTheWaterMoved) {
+    quiet_run q("structure_record_fast");
+    const bay_case& c = GetParam();
+    const auto dir = testgrid::fresh_temp_dir("structure_record_fast_run");
+    const water_account a = run_bay(c, (dir / "run").string());
+    std::filesystem::remove_all(dir);
+    EXPECT_GT(a.moved, 500.0) << "the structure passes water";
+    EXPECT_LT(a.worst_share, 1.0e-4) << "moved " << a.moved << ", largest gap " << a.record_gap;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fast, StructureRecordFastTide,
+                         ::testing::Values(bay_case{"Culvert", culvert_cards("-2 -2"), 0.5f, 0.0f, 0.5f,
+                                                    -2.0f, -2.0f, true, 360, 1.0f, 20.0f},
+                                           bay_case{"CulvertHighInverts", culvert_cards("-0.5 -0.5"), 0.5f,
+                                                    0.0f, 0.5f, -2.0f, -2.0f, true, 360, 1.0f, 20.0f},
+                                           bay_case{"Weir", weir_cards, 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, false,
+                                                    360, 1.0f, 20.0f},
+                                           bay_case{"OpenGate", gate_cards(""), 0.5f, 0.0f, 0.5f, -2.0f,
+                                                    -2.0f, false, 360, 1.0f, 20.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qel::runtest
