@@ -39,7 +39,16 @@ struct bay_case {
     int steps;                 // of dt
     float period = m2_period;  // of the tide (h)
     float dt = 30.0f;          // step (s)
+    bool mesh = false;         // the squares split into triangles, as a 2dm mesh
 };
+
+// Input id of the cell whose centre lies nearest (x, y).
+int nearest_id(const grid_geom& g, float x, float y) {
+    int best = 1;
+    for (int i = 2; i <= g.ncells; ++i)
+        if (std::hypot(g.x(i) - x, g.y(i) - y) < std::hypot(g.x(best) - x, g.y(best) - y)) best = i;
+    return static_cast<std::size_t>(best) <= g.cell_id.size() ? g.cell_id(best) : best;
+}
 
 std::string column_ids(const model& m, float x) {
     std::string ids;
@@ -103,13 +112,14 @@ water_account run_bay(const bay_case& c, const std::string& prefix) {
                 cards.replace(at, key.size(), v);
         };
         put("@COL", column_ids(m, 110.0f));
-        put("@BAY", " " + std::to_string(input_id_at(m.grid, 90.0f, 30.0f)));
-        put("@SEA", " " + std::to_string(input_id_at(m.grid, 130.0f, 30.0f)));
+        put("@BAY", " " + std::to_string(nearest_id(m.grid, 90.0f, 30.0f)));
+        put("@SEA", " " + std::to_string(nearest_id(m.grid, 130.0f, 30.0f)));
         add_structures(m, cards, prefix);
     };
     const float sea_level = c.tide_amp * std::cos(c.tide_phase);
     auto mp = make_flow_model(
-        testgrid::cart_grid({.nx = nx, .ny = ny, .dx = cell, .dy = cell, .defaults = true}),
+        c.mesh ? dertest::tri_mesh(nx, ny, cell, 0.0f)
+               : testgrid::cart_grid({.nx = nx, .ny = ny, .dx = cell, .dy = cell, .defaults = true}),
         [&c](float x, float) { return x < 100.0f ? c.bay_bed : (x < 120.0f && c.wall ? 5.0f : c.sea_bed); },
         [&c, sea_level](float x, float) { return x < 100.0f ? c.bay_level : sea_level; }, o);
     model& m = *mp;
@@ -155,29 +165,33 @@ constexpr int one_tide = 1490;  // 12.42 h of 30 s
 
 // The same bay and channel without a structure: the closure the structures
 // are held to.
-double open_channel_closure() {
-    static const double c = [] {
+double open_channel_closure(bool mesh) {
+    const auto closure = [mesh] {
         const auto dir = testgrid::fresh_temp_dir("structure_water_open");
-        const water_account a =
-            run_bay({"open", "", 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, false, one_tide}, (dir / "run").string());
+        bay_case open{"open", "", 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, false, one_tide};
+        open.mesh = mesh;
+        const water_account a = run_bay(open, (dir / "run").string());
         std::filesystem::remove_all(dir);
         return a.closure;
-    }();
-    return c;
+    };
+    static const double cart = closure();
+    if (!mesh) return cart;
+    static const double tri = closure();
+    return tri;
 }
 
-// Each structure on a tide of 0.5 m that turns twice, and a gate opening
-// onto still water: the whole keeps its water to the closure of the open
-// channel (a gate opening on a head ends a step or two at the iteration
-// limit: at most 5e-5 of what crossed), and in every step the bay loses
-// what the structure reports.
+// Each structure on a tide of 0.5 m that turns twice (a culvert also on a
+// mesh of triangles), and a gate opening onto still water: the whole keeps
+// its water to the closure of the open channel on the same grid (a gate opening on a head ends a step or two
+// at the iteration limit: at most 5e-5 of what crossed), and in every step the bay loses what the structure
+// reports.
 TEST_P(StructureWater, KeepsTheWaterAndReportsWhatCrosses) {
     quiet_run q("structure_water");
     const bay_case& c = GetParam();
     const auto dir = testgrid::fresh_temp_dir("structure_water_run");
     const water_account a = run_bay(c, (dir / "run").string());
     std::filesystem::remove_all(dir);
-    const double open = std::abs(open_channel_closure());
+    const double open = std::abs(open_channel_closure(c.mesh));
     EXPECT_LT(open, 0.5);
     EXPECT_GT(a.moved, 500.0) << "the structure passes water";
     EXPECT_LT(std::abs(a.closure), std::max(2.0 * open, 5.0e-5 * a.moved) + 0.05)
@@ -197,6 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         bay_case{"OpenGate", gate_cards(""), 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, false, one_tide},
         bay_case{"Weir", weir_cards, 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, false, one_tide},
         bay_case{"Culvert", culvert_cards("-2 -2"), 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, true, one_tide},
+        bay_case{"CulvertOnAMesh", culvert_cards("-2 -2"), 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, true, one_tide,
+                 m2_period, 30.0f, true},
         bay_case{"GateOpeningOntoStillWater",
                  gate_cards("SCHEDULE_BEGIN\nOPERATION_TYPE DESIGNATED\nNUM_CONTROL_ELEMENT 2\n"
                             "DES_START_TIME 0.1\nDES_OPEN_DURATION 10\nSCHEDULE_END\n"),
