@@ -81,6 +81,9 @@ const std::string marsh_gate =
     "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 3\nCELLS@COL\n"
     "DISTRIBUTION_COEFFICIENT 1 1 1\nORIENTATION 2\nFLOW_COEFFICIENT 0.8 0.8\n"
     "OPEN_HEIGHT 1\nBOTTOM_ELEVATION -1\nMETH 1\nTIDE_GATE_END\n";
+const std::string marsh_weir =
+    "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 3\nCELLS@COL\nDISTRIBUTION_COEFFICIENT 1 1 1\n"
+    "ORIENTATION 2\nTYPE 1\nFLOW_COEFFICIENT 0.5 0.5\nCREST_ELEVATION -1\nMETH 1\nWEIR_END\n";
 
 // 11 x 3 cells of 20 m whose column at x = 110 m is no part of the grid:
 // the two sides meet through the culvert alone.
@@ -142,9 +145,10 @@ class MarshBehindStructure : public ::testing::TestWithParam<marsh_case> {};
 // Over one tide the marsh floods (every cell wet, more than half of the
 // water that would stand on it at high water) and drains again (less than
 // a tenth of that left above its start), and the whole keeps its water to
-// the closure of the same channel without the structure, or to 5e-5 of the
-// water that flooded the marsh (a gate whose floor lies 1 m below the marsh
-// draws it to its own floor as it dries, and must not make water there).
+// the closure of the same channel without the structure, or to 5e-5 (a
+// gate) or 2e-4 (a weir) of the water that flooded the marsh: a gate or weir
+// whose floor or crest lies 1 m below the marsh draws it to its own floor as
+// it dries, and must not make water there.
 TEST_P(MarshBehindStructure, FloodsOnTheRiseDrainsOnTheFallKeepsTheWater) {
     quiet_run q("structure_dry_side");
     const marsh_case& c = GetParam();
@@ -166,7 +170,8 @@ TEST_P(MarshBehindStructure, FloodsOnTheRiseDrainsOnTheFallKeepsTheWater) {
 
 INSTANTIATE_TEST_SUITE_P(Tide, MarshBehindStructure,
                          ::testing::Values(marsh_case{"Culvert", marsh_culvert, true, 5.0e-5},
-                                           marsh_case{"Gate", marsh_gate, false, 5.0e-5}),
+                                           marsh_case{"Gate", marsh_gate, false, 5.0e-5},
+                                           marsh_case{"Weir", marsh_weir, false, 2.0e-4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two closed basins joined by a culvert through a wall: the water one side
