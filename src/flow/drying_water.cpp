@@ -1,6 +1,7 @@
 #include "flow/drying_water.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "control/gravity.hpp"
@@ -15,7 +16,7 @@ void dry_cells_keep_depth(const grid_geom& g, flow_state& fs) {
     });
 }
 
-double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_state& fs) {
+double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_state& fs, cell_links* links) {
     const int n = g.ncells;
     double moved = 0.0;
     // Most steps drain no cell below the floor: nothing to do.
@@ -38,14 +39,26 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
     cells.clear();
     for (int i = 1; i <= n; ++i)
         if (fs.iwet(i) == 1 && fs.p(i) * flow_grav_inv - g.zb(i) < hmin) cells.push_back(i);
+    // Outflow of each cell through the links (structures) that draw from it.
+    const std::size_t nlinks = links != nullptr ? links->size() : 0;
+    std::vector<float>& link_out = fs.drain_link_out;
+    if (nlinks > 0) link_out.assign(static_cast<std::size_t>(n) + 1, 0.0f);
+    const auto each_end = [&](std::size_t l, auto&& f) {
+        for (int e = links->first[l]; e < links->first[l + 1]; ++e)
+            f(links->cell[static_cast<std::size_t>(e)], links->w[static_cast<std::size_t>(e)]);
+    };
     for (int pass = 0; pass < 50 && !cells.empty(); ++pass) {
         bool any = false;
+        for (std::size_t l = 0; l < nlinks; ++l)
+            each_end(l, [&](int c, float w) {
+                if (w > 0.0f && c >= 1 && c <= n) link_out[static_cast<std::size_t>(c)] += w * links->q[l];
+            });
         for (const int i : cells) {
             cut[static_cast<std::size_t>(i)] = 0.0f;
             if (fs.iwet(i) != 1) continue;
             const float d = fs.p(i) * flow_grav_inv - g.zb(i);
             if (!(d < hmin)) continue;
-            float out = 0.0f;
+            float out = nlinks > 0 ? link_out[static_cast<std::size_t>(i)] : 0.0f;
             for (int k = 1; k <= g.ncface(i); ++k)
                 if (fs.flux(k, i) > 0.0f) out += fs.flux(k, i);
             if (!(out > 0.0f)) continue;
@@ -55,7 +68,33 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
             cut[static_cast<std::size_t>(i)] = lack < out ? lack / out : 1.0f;
             any = true;
         }
+        for (std::size_t l = 0; l < nlinks; ++l)
+            each_end(l, [&](int c, float) {
+                if (c >= 1 && c <= n) link_out[static_cast<std::size_t>(c)] = 0.0f;
+            });
         if (!any) break;
+        // The cut of the links: a link gives each cell it draws from at
+        // least that cell's share, and the cells it feeds receive as much
+        // less (its weights sum to 0).
+        std::vector<int>& next = fs.drain_next;
+        next.clear();
+        for (std::size_t l = 0; l < nlinks; ++l) {
+            float s = 0.0f;
+            each_end(l, [&](int c, float w) {
+                if (w > 0.0f && c >= 1 && c <= n) s = std::max(s, cut[static_cast<std::size_t>(c)]);
+            });
+            if (!(s > 0.0f)) continue;
+            const float dq = s * links->q[l];
+            links->q[l] -= dq;
+            links->keep[l] *= 1.0f - s;
+            each_end(l, [&](int c, float w) {
+                const double v = static_cast<double>(w) * static_cast<double>(dq) * dt;
+                if (w > 0.0f) moved += v;
+                if (c < 1 || c > n) return;
+                dv[static_cast<std::size_t>(c)] += v;
+                next.push_back(c);
+            });
+        }
         for (const int i : cells) {
             const float s = cut[static_cast<std::size_t>(i)];
             if (s == 0.0f) continue;
@@ -73,9 +112,8 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
                 moved += static_cast<double>(df) * dt;
             }
         }
-        // The cells whose level moved: the cut ones and their neighbours.
-        std::vector<int>& next = fs.drain_next;
-        next.clear();
+        // The cells whose level moved: the cut ones, their neighbours and
+        // the ends of the cut links.
         for (const int i : cells) {
             if (cut[static_cast<std::size_t>(i)] == 0.0f) continue;
             next.push_back(i);

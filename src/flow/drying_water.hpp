@@ -8,9 +8,11 @@
 //   - a dry cell keeps its depth while it stays dry;
 //   - a cell that wets starts its continuity from the level of the water it
 //     holds, zb + h1, not from the level it followed while dry;
-//   - a wet cell is not drained below the floor: the outflow of the step is
-//     cut to the water it holds above hmin.
+//   - a wet cell is not drained below the floor: the outflow of the step,
+//     through its faces and the structures that draw from it, is cut to
+//     the water it holds above hmin.
 #include "grid/grid_geom.hpp"
+#include "hydro/cell_links.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
 
@@ -40,7 +42,12 @@ inline float old_level(float p_old, float h_old, float zb, bool was_dry, float g
 // area). Repeated until no cell is below the floor; the face fluxes, levels
 // and depths stay a conservative whole. dt is the step, t0 the weight of
 // the new level in the storage term (1, or tcoef_new with three levels).
-// Returns the volume moved back (m^3).
-double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_state& fs);
+// The links (structure discharges, may be null) count in a cell's outflow
+// like its faces: a link that draws from a cell below the floor is cut by
+// that cell's share (the largest of the cells it draws from), the cells it
+// feeds receive that much less, and its discharge q and kept share keep
+// record of the cut. Returns the volume moved back (m^3).
+double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_state& fs,
+                      cell_links* links = nullptr);
 
 }  // namespace qel

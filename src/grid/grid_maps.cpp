@@ -9,8 +9,12 @@
 namespace qel {
 
 void map_full2active(const grid_geom& g, std::span<int> ids) {
+    // A mesh's element ids are its active cells; a grid without the map
+    // (none read) has no cell to give.
+    const int nfull = std::min(g.ncells_full, static_cast<int>(g.full2act.size()));
     for (int& id : ids) {
-        const int a = (id >= 1 && id <= g.ncells_full) ? g.full2act(id) : 0;
+        const int a = g.grid_type == 2 ? (id >= 1 && id <= g.ncells ? id : 0)
+                                       : (id >= 1 && id <= nfull ? g.full2act(id) : 0);
         if (a == 0) {
             diag_error("Problem mapping cell from full grid to active", "  Cell: " + std::to_string(id),
                        "  Check all cell references including cell strings and structures.");

@@ -10,9 +10,10 @@ namespace qel {
 
 inline constexpr float full_grid_nodata = -999.0f;
 
-// Replaces each input-grid cell number in ids by its active number. An
-// inactive cell, or a number outside 1..ncells_full, ends the run naming the
-// number; entries before it have already been replaced.
+// Replaces each input-grid cell number in ids by its active number (on a
+// mesh the element id, which is its active cell). An inactive cell, or a
+// number outside 1..ncells_full (1..ncells on a mesh), ends the run naming
+// the number; entries before it have already been replaced.
 void map_full2active(const grid_geom& g, std::span<int> ids);
 
 // The active cell of a cell id as the user counts cells: an input-grid

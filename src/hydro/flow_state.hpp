@@ -47,6 +47,7 @@ struct flow_state {
     std::vector<int> drain_next;   // cells the next pass looks at
     std::vector<float> drain_cut;  // share of each cell's outflow cut
     std::vector<double> drain_dv;  // volume each cell gains (m^3)
+    std::vector<float> drain_link_out;  // outflow of each cell through structures (m^3/s)
 
     // ---- implicit scheme ----------------------------------------------------
     mat1<float> acoef;                      // neighbour coefficients of the linear cell equation

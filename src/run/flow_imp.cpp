@@ -118,7 +118,11 @@ void step_close(model& m) {
     grid_geom& g = m.grid;
     flow_state& fs = m.flow;
     if (m.met.precip_on) flow_rainevap(g, m.hydro, m.ctrl, m.met, fs);
-    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, m.ctrl.time_levels == 2 ? m.ctrl.tcoef_new : 1.0f, fs);
+    // No cell is drained below its floor, through its faces or through a
+    // structure; what a structure gives back is taken off its discharge.
+    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, m.ctrl.time_levels == 2 ? m.ctrl.tcoef_new : 1.0f, fs,
+                   &struct_floor_links(g, m.structs));
+    struct_floor_kept(m.structs);
     velface_eta(g, m.hydro, m.bnd, m.structs, m.run, m.imp, fs);
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, fs, m.fricst);
     struct_update(g, m.ctrl, fs, m.structs);
@@ -200,6 +204,7 @@ bool flow_attempt(model& m) {
                 // sources (struct_flow reads only iwet and p).
                 coefsourcesink_pp(g, fc, m.interp, m.ders, m.der, m.bnd, m.structs, m.imp, fs, true);
                 struct_flow(g, m.hydro.hmin, fs, m.structs);
+                struct_flow_cap(g, m.hydro.hmin, fc.dtime, fs, m.structs);
                 bound_pp_open(g, benv, m.bnd, fs);
                 struct_bound_pp(g, fc, m.structs, fs);
             }

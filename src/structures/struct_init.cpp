@@ -201,7 +201,19 @@ void struct_init(grid_geom& g, struct_state& ss, float viscos) {
                  j <= rm.rm_ncell[static_cast<std::size_t>(s)]; ++j)
                 g.zb(rm.rm_cell(j)) = -rm.rm_basedep(s);
 
-    // 4. Flow sides of gates and weirs.
+    // 4. Flow sides of gates and weirs: the side codes of a Cartesian or
+    // telescoping grid's faces (a mesh's polygons have none).
+    if (g.grid_type == 2 || g.ncells_poly > 0) {
+        const auto refuse = [](const std::string& what, const std::string& where) {
+            diag_error(
+                what + " cannot sit on an unstructured mesh", "  Card: " + where,
+                "  A tide gate or weir passes water across the ORIENTATION face of its cells and the "
+                "opposite face, which only the cells of a Cartesian or telescoping grid have; on a mesh "
+                "join the two sides by a culvert.");
+        };
+        if (tg.ntidegate > 0) refuse("Tide gate 1", tg.cells_where);
+        if (wr.nweir > 0) refuse("Weir 1", wr.cells_where);
+    }
     for (int s = 1; s <= tg.ntidegate; ++s)
         if (tg.tg_orient(s) == 0) diag_error("Tide gate " + std::to_string(s) + " has no ORIENTATION");
     for (int s = 1; s <= wr.nweir; ++s)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "control/array1.hpp"
+#include "hydro/cell_links.hpp"
 
 namespace qel {
 
@@ -145,6 +146,10 @@ struct struct_state {
     std::vector<float> storage_share;
     // Cells the last wetting pass held wet through a structure (struct_feed_dry).
     std::vector<int> held_cells;
+    // The discharges of the step as links between the cells they join, and
+    // for each link the records its kept share scales (struct_floor_links).
+    cell_links floor_links;
+    std::vector<std::array<float*, 2>> floor_records;
 };
 
 }  // namespace qel

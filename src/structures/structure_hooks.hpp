@@ -52,6 +52,26 @@ const vec1<int>& struct_pp_rows(const struct_state& ss, const flow_state& fs);
 // cell stays dry at its level).
 void struct_pp_solved(const grid_geom& g, struct_state& ss, flow_state& fs);
 
+// In every iteration after struct_flow: a structure draws from a cell no
+// more than it can give in the step dt without falling below the floor hmin
+// (the water it held above hmin at the start of the step, h1, plus its net
+// inflow through its faces at the current fluxes). A gate or weir cell's
+// discharge is cut to the least its giving side's cells can give per unit
+// face length, a culvert's to what its upstream end can give; a cut
+// discharge has no derivatives in the iteration.
+void struct_flow_cap(const grid_geom& g, float hmin, float dt, const flow_state& fs, struct_state& ss);
+
+// End of step, before the drain to the floor: the discharges of the open
+// METH-1 gates, the METH-1 weirs and the culverts as links between the cells
+// they join (cell_links), each drawing from its upstream side what it
+// feeds the downstream side.
+cell_links& struct_floor_links(const grid_geom& g, struct_state& ss);
+
+// After the drain to the floor: every discharge (and a culvert's barrel
+// velocity) scaled by the share of its link the drain kept, so that what a
+// structure reports and carries is the water that crossed.
+void struct_floor_kept(struct_state& ss);
+
 // End of step: the velocity normal to the structure of the wet cells next to
 // open METH-1 gates and METH-1 weirs carries the structure's discharge,
 // q / h along the flow from side B to side A.

@@ -1,7 +1,8 @@
 // A structure with water on one side and a dry cell on the other, run by
 // the flow step: a marsh behind a culvert or a gate floods on the rising
 // tide and drains on the falling one, a ponded marsh drains through a
-// culvert onto a dry apron, a dry marsh fills to the level of the basin
+// culvert, a gate or a weir onto a dry apron (the structure is its only
+// way out), a dry marsh fills to the level of the basin
 // that feeds it, and every case keeps its water as well as the same case
 // without the structure. Rain on dry flats is kept by the cells it falls on.
 #include <gtest/gtest.h>
@@ -80,6 +81,9 @@ const std::string marsh_gate =
     "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 3\nCELLS@COL\n"
     "DISTRIBUTION_COEFFICIENT 1 1 1\nORIENTATION 2\nFLOW_COEFFICIENT 0.8 0.8\n"
     "OPEN_HEIGHT 1\nBOTTOM_ELEVATION -1\nMETH 1\nTIDE_GATE_END\n";
+const std::string marsh_weir =
+    "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 3\nCELLS@COL\nDISTRIBUTION_COEFFICIENT 1 1 1\n"
+    "ORIENTATION 2\nTYPE 1\nFLOW_COEFFICIENT 0.5 0.5\nCREST_ELEVATION -1\nMETH 1\nWEIR_END\n";
 
 // 11 x 3 cells of 20 m whose column at x = 110 m is no part of the grid:
 // the two sides meet through the culvert alone.
@@ -141,8 +145,10 @@ class MarshBehindStructure : public ::testing::TestWithParam<marsh_case> {};
 // Over one tide the marsh floods (every cell wet, more than half of the
 // water that would stand on it at high water) and drains again (less than
 // a tenth of that left above its start), and the whole keeps its water to
-// the closure of the same channel without the structure (the culvert), or
-// to 0.3 % of the water that flooded the marsh (the gate).
+// the closure of the same channel without the structure, or to 5e-5 (a
+// gate) or 2e-4 (a weir) of the water that flooded the marsh: a gate or weir
+// whose floor or crest lies 1 m below the marsh draws it to its own floor as
+// it dries, and must not make water there.
 TEST_P(MarshBehindStructure, FloodsOnTheRiseDrainsOnTheFallKeepsTheWater) {
     quiet_run q("structure_dry_side");
     const marsh_case& c = GetParam();
@@ -164,7 +170,8 @@ TEST_P(MarshBehindStructure, FloodsOnTheRiseDrainsOnTheFallKeepsTheWater) {
 
 INSTANTIATE_TEST_SUITE_P(Tide, MarshBehindStructure,
                          ::testing::Values(marsh_case{"Culvert", marsh_culvert, true, 5.0e-5},
-                                           marsh_case{"Gate", marsh_gate, false, 3.0e-3}),
+                                           marsh_case{"Gate", marsh_gate, false, 5.0e-5},
+                                           marsh_case{"Weir", marsh_weir, false, 2.0e-4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two closed basins joined by a culvert through a wall: the water one side
@@ -199,14 +206,21 @@ TEST_P(CulvertIntoDryBasin, TheDrySideWetsAndTheWaterIsKept) {
     const double all0 = held_between(m, -1.0f, 1.0e9f);
     const float dry_lo = west_dry ? 0.0f : 120.0f, dry_hi = west_dry ? 100.0f : 1.0e9f;
     const double dry0 = held_between(m, dry_lo, dry_hi);
-    double passed = 0.0;
-    for (int step = 0; step < c.steps; ++step)
-        flow_model_step(m, [&](model& mm) { passed += std::abs(mm.structs.cv.cv_q(1)) * mm.ctrl.dtime; });
+    double passed = 0.0, worst = 0.0;
+    for (int step = 0; step < c.steps; ++step) {
+        const double before = held_between(m, dry_lo, dry_hi);
+        flow_model_step(m, [&](model& mm) {
+            const double q = std::abs(mm.structs.cv.cv_q(1)) * mm.ctrl.dtime;
+            passed += q;
+            if (q > 0.1) worst = std::max(worst, std::abs(held_between(mm, dry_lo, dry_hi) - before - q) / q);
+        });
+    }
     std::filesystem::remove_all(dir);
     const double gained = held_between(m, dry_lo, dry_hi) - dry0;
     EXPECT_GT(gained, 100.0) << "the dry side receives water";
     EXPECT_GT(wet_between(m, dry_lo, dry_hi), 0);
     EXPECT_NEAR(gained, passed, 1.0e-2 * passed);
+    EXPECT_LT(worst, 2.0e-3) << "every step the dry side gains what the culvert reports";
     EXPECT_LT(std::abs(held_between(m, -1.0f, 1.0e9f) - all0), 1.0e-4 * passed + 0.05);
 }
 
@@ -227,6 +241,92 @@ INSTANTIATE_TEST_SUITE_P(
                       basin_case{"DrainsOntoDryApronCartesian", bay_cart, 0.05f, 0.5f, 0.0f, 0.0f, 720},
                       basin_case{"DrainsOntoDryApronTelescoping", bay_tel, 0.05f, 0.5f, 0.0f, 0.0f, 720}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A ponded marsh (bed +0.05 m, level +0.5 m) behind a gate or weir whose
+// other side is a dry apron (bed 0, one column) before a closed basin at
+// -1 m: the water can only leave through the structure onto the dry apron.
+struct apron_case {
+    const char* name;
+    std::function<grid_geom()> grid;
+    std::string cards;  // empty: the structure column is open channel at the floor
+};
+
+struct apron_account {
+    double marsh0 = 0.0, marsh_end = 0.0;  // water the marsh holds above its floor (m^3)
+    double closure = 0.0;                  // change of the water of the closed whole (m^3)
+    int apron_wet_max = 0;                 // most apron cells wet at once
+};
+
+apron_account run_apron(const apron_case& c, const std::string& prefix) {
+    flow_model_opts o;
+    o.dt = 30.0f;
+    o.structures = [&](model& m) {
+        if (!c.cards.empty()) add_structures(m, placed(m, c.cards, 3), prefix);
+    };
+    // marsh x < 100, structure column 100..120, apron 120..140, basin beyond
+    const auto bed = [&c](float x, float) {
+        if (x < 100.0f) return 0.05f;
+        if (x < 120.0f) return c.cards.empty() ? -1.0f : -2.0f;
+        return x < 140.0f ? 0.0f : -2.0f;
+    };
+    auto mp = make_flow_model(
+        c.grid(), bed, [](float x, float) { return x < 100.0f ? 0.5f : -1.0f; }, o);
+    model& m = *mp;
+    m.hydro.waterponding = true;  // a closed whole: the marsh is a pond
+    const double hmin = m.hydro.hmin;
+    // the water of the marsh cells above the drying depth
+    const auto marsh = [&] {
+        double v = 0.0;
+        for (int i = 1; i <= m.grid.ncells; ++i)
+            if (m.grid.x(i) < 100.0f) v += (m.flow.h(i) - hmin) * static_cast<double>(m.grid.areap(i));
+        return v;
+    };
+    apron_account a;
+    a.marsh0 = marsh();
+    const double all0 = held_between(m, -1.0f, 1.0e9f);
+    for (int step = 0; step < 240; ++step)
+        flow_model_step(m, [&](model& mm) {
+            a.apron_wet_max = std::max(a.apron_wet_max, wet_between(mm, 120.0f, 140.0f));
+        });
+    a.marsh_end = marsh();
+    a.closure = held_between(m, -1.0f, 1.0e9f) - all0;
+    return a;
+}
+
+class MarshOntoDryApron : public ::testing::TestWithParam<apron_case> {};
+
+// In two hours the marsh drains through the structure onto the apron, which
+// wets, and into the basin (less than a tenth of its water left above its
+// floor), and the closed whole keeps its water to the closure of the same
+// marsh with an open channel at the structure's floor in its place.
+TEST_P(MarshOntoDryApron, DrainsThroughTheStructureAndKeepsTheWater) {
+    quiet_run q("marsh_dry_apron");
+    const apron_case& c = GetParam();
+    const auto dir = testgrid::fresh_temp_dir("marsh_dry_apron_run");
+    const apron_account with = run_apron(c, (dir / "with").string());
+    const apron_account open = run_apron({c.name, c.grid, ""}, (dir / "open").string());
+    std::filesystem::remove_all(dir);
+    EXPECT_GT(with.marsh0, 1000.0);
+    EXPECT_GT(with.apron_wet_max, 0) << "the structure passes water onto the dry apron";
+    EXPECT_LT(with.marsh_end, 0.1 * with.marsh0) << "the marsh drains";
+    EXPECT_LT(std::abs(with.closure), 2.0 * std::abs(open.closure) + 0.02)
+        << "open channel " << open.closure << ", marsh " << with.marsh0 << " -> " << with.marsh_end;
+}
+
+const std::string apron_gate =
+    "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 3\nCELLS@COL\n"
+    "DISTRIBUTION_COEFFICIENT 1 1 1\nORIENTATION 2\nFLOW_COEFFICIENT 0.8 0.8\n"
+    "OPEN_HEIGHT 1\nBOTTOM_ELEVATION -1\nMETH 1\nTIDE_GATE_END\n";
+const std::string apron_weir =
+    "WEIR_BEGIN\nNUMBER_WEIRS 1\nNUM_CELL_WEIRS 3\nCELLS@COL\nDISTRIBUTION_COEFFICIENT 1 1 1\n"
+    "ORIENTATION 2\nTYPE 1\nFLOW_COEFFICIENT 0.5 0.5\nCREST_ELEVATION -1\nMETH 1\nWEIR_END\n";
+
+INSTANTIATE_TEST_SUITE_P(Apron, MarshOntoDryApron,
+                         ::testing::Values(apron_case{"GateCartesian", bay_cart, apron_gate},
+                                           apron_case{"GateTelescoping", bay_tel, apron_gate},
+                                           apron_case{"WeirCartesian", bay_cart, apron_weir},
+                                           apron_case{"WeirTelescoping", bay_tel, apron_weir}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qel::runtest

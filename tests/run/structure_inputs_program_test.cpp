@@ -109,3 +109,75 @@ TEST_F(StructureInputs, EachIsRefusedNamingItsBlockCardLineAndValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// A basin of 4 x 2 square elements of 100 m, 5 m deep, as a 2dm mesh.
+std::string basin_mesh() {
+    std::string f = "MESH2D\n";
+    int e = 0;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 4; ++i) {
+            const int a = 1 + i + 5 * j;
+            f += "E4Q " + std::to_string(++e) + " " + std::to_string(a) + " " + std::to_string(a + 1) + " " +
+                 std::to_string(a + 6) + " " + std::to_string(a + 5) + " 1\n";
+        }
+    for (int j = 0; j <= 2; ++j)
+        for (int i = 0; i <= 4; ++i)
+            f += "ND " + std::to_string(1 + i + 5 * j) + " " + std::to_string(100 * i) + " " +
+                 std::to_string(100 * j) + " 5\n";
+    return f;
+}
+
+// A gate or a weir works across the side codes of its cells' faces, which a
+// mesh has not: on a mesh the run stops naming the structure's cells card
+// and its line, before the first step. A culvert runs there (see the
+// structure water tests).
+TEST_F(StructureInputs, GateOrWeirOnAMeshIsRefusedNamingItsCard) {
+    const std::string why =
+        "  A tide gate or weir passes water across the ORIENTATION face of its cells and the opposite face, "
+        "which only the cells of a Cartesian or telescoping grid have; on a mesh join the two sides by a "
+        "culvert.";
+    const std::vector<bad_structure> cases = {
+        {"GateBlock",
+         "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 2\nCELLS 2 6\nDISTRIBUTION_COEFFICIENT 1 "
+         "1\n"
+         "FLOW_COEFFICIENT 0.8 0.8\nOPEN_HEIGHT 0.5\nORIENTATION 2\nBOTTOM_ELEVATION -2\nMETH 1\n"
+         "TIDE_GATE_END\n",
+         {"ERROR: Tide gate 1 cannot sit on an unstructured mesh",
+          "  Card: TIDE_GATE_BEGIN CELLS, line 7 of mesh.qecards", why}},
+        {"OneLineWeir",
+         "WEIR 1 2 2 6 1 1 2 1 0.5 0.5 -1 1\n",
+         {"ERROR: Weir 1 cannot sit on an unstructured mesh", "  Card: WEIR, line 4 of mesh.qecards", why}},
+    };
+    for (const bad_structure& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        write("basin.2dm", basin_mesh());
+        write("mesh.qecards", "GRID_FILE basin.2dm\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN 0.1 hrs\n" + c.block +
+                                  "END_PARAMETERS\n");
+        ASSERT_EQ(run("mesh.qecards"), 1) << "see " << (dir_ / "stdout.txt");
+        const Lines l = lines("stdout.txt");
+        const long k = find(l, c.error.front());
+        ASSERT_GE(k, 0) << "see " << (dir_ / "stdout.txt");
+        ASSERT_LE(static_cast<std::size_t>(k) + c.error.size(), l.size());
+        EXPECT_EQ(Lines(l.begin() + k, l.begin() + k + static_cast<long>(c.error.size())), c.error);
+        EXPECT_EQ(count("stdout.txt", "ntime=       1,  dt=  30.000, time= 3.00000E+01"), 0);
+    }
+}
+
+// A culvert joins two cells, which a mesh has as any grid: it runs there
+// (the set-up once stopped with a crash mapping its cells), and in still
+// water it passes nothing in every step.
+TEST_F(StructureInputs, CulvertOnAMeshRunsAndStillWaterStaysStill) {
+    write("basin.2dm", basin_mesh());
+    write("mesh.qecards",
+          "GRID_FILE basin.2dm\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN 0.1 hrs\nCULVERT_BEGIN\n"
+          "NUMBER_CULVERTS 1\nCELLS 1 8\nTYPE BOX\nWIDTH 1\nHEIGHT 1\nLENGTH 20\n"
+          "INVERT_ELEVATIONS -5 -5\nOUTFLOW_ANGLES 0 0\nCULVERT_END\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("mesh.qecards"), 0) << "see " << (dir_ / "stdout.txt");
+    // 0.1 h of 30 s steps
+    EXPECT_EQ(count("stdout.txt", "   Culvert    1 Flow     0.00000 m^3/s"), 12);
+}
+
+}  // namespace

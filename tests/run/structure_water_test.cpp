@@ -1,6 +1,7 @@
 // The water a structure passes, run by the flow step on a small tidal bay:
 // what a tide gate, a weir or a culvert reports is what the cells on its
-// two sides gain and lose, the bay, the channel and the open boundary
+// two sides gain and lose (every step, on an M2 tide and on a tide that
+// turns in half an hour), the bay, the channel and the open boundary
 // together keep their water as well as the same channel without the
 // structure.
 #include <gtest/gtest.h>
@@ -28,15 +29,26 @@ constexpr float m2_period = 12.42f;
 
 struct bay_case {
     const char* name;
-    std::string cards;  // the structure's cards; empty: none
-    float tide_amp;     // m; 0: the sea is closed
-    float tide_phase;   // rad: 0 starts at high water, pi at low water
-    float bay_level;    // start level of the bay (m)
-    float bay_bed;      // bed of the bay (m)
-    float sea_bed;      // bed of the sea (m)
-    bool wall;          // the structure column is a wall (culverts)
-    int steps;          // of 30 s
+    std::string cards;         // the structure's cards; empty: none
+    float tide_amp;            // m; 0: the sea is closed
+    float tide_phase;          // rad: 0 starts at high water, pi at low water
+    float bay_level;           // start level of the bay (m)
+    float bay_bed;             // bed of the bay (m)
+    float sea_bed;             // bed of the sea (m)
+    bool wall;                 // the structure column is a wall (culverts)
+    int steps;                 // of dt
+    float period = m2_period;  // of the tide (h)
+    float dt = 30.0f;          // step (s)
+    bool mesh = false;         // the squares split into triangles, as a 2dm mesh
 };
+
+// Input id of the cell whose centre lies nearest (x, y).
+int nearest_id(const grid_geom& g, float x, float y) {
+    int best = 1;
+    for (int i = 2; i <= g.ncells; ++i)
+        if (std::hypot(g.x(i) - x, g.y(i) - y) < std::hypot(g.x(best) - x, g.y(best) - y)) best = i;
+    return static_cast<std::size_t>(best) <= g.cell_id.size() ? g.cell_id(best) : best;
+}
 
 std::string column_ids(const model& m, float x) {
     std::string ids;
@@ -79,17 +91,18 @@ double reported(const model& m) {
 }
 
 struct water_account {
-    double closure = 0.0;     // change of the water held + outflow at the open boundary, whole run (m^3)
-    double record_gap = 0.0;  // largest |reported dt + change of the bay| of one step (m^3)
-    double moved = 0.0;       // sum of |reported dt| (m^3)
+    double closure = 0.0;      // change of the water held + outflow at the open boundary, whole run (m^3)
+    double record_gap = 0.0;   // largest |reported dt + change of the bay| of one step (m^3)
+    double worst_share = 0.0;  // largest |reported dt + change of the bay| / |reported dt| of a step
+    double moved = 0.0;        // sum of |reported dt| (m^3)
 };
 
 water_account run_bay(const bay_case& c, const std::string& prefix) {
     flow_model_opts o;
-    o.dt = 30.0f;
+    o.dt = c.dt;
     if (c.tide_amp > 0.0f)
         o.boundaries = [&](model& m) {
-            add_harmonic(m.bnd, grid_edge(m.grid, 1.0f, 0.0f), c.tide_amp, m2_period, c.tide_phase);
+            add_harmonic(m.bnd, grid_edge(m.grid, 1.0f, 0.0f), c.tide_amp, c.period, c.tide_phase);
         };
     o.structures = [&](model& m) {
         if (c.cards.empty()) return;
@@ -99,13 +112,14 @@ water_account run_bay(const bay_case& c, const std::string& prefix) {
                 cards.replace(at, key.size(), v);
         };
         put("@COL", column_ids(m, 110.0f));
-        put("@BAY", " " + std::to_string(input_id_at(m.grid, 90.0f, 30.0f)));
-        put("@SEA", " " + std::to_string(input_id_at(m.grid, 130.0f, 30.0f)));
+        put("@BAY", " " + std::to_string(nearest_id(m.grid, 90.0f, 30.0f)));
+        put("@SEA", " " + std::to_string(nearest_id(m.grid, 130.0f, 30.0f)));
         add_structures(m, cards, prefix);
     };
     const float sea_level = c.tide_amp * std::cos(c.tide_phase);
     auto mp = make_flow_model(
-        testgrid::cart_grid({.nx = nx, .ny = ny, .dx = cell, .dy = cell, .defaults = true}),
+        c.mesh ? dertest::tri_mesh(nx, ny, cell, 0.0f)
+               : testgrid::cart_grid({.nx = nx, .ny = ny, .dx = cell, .dy = cell, .defaults = true}),
         [&c](float x, float) { return x < 100.0f ? c.bay_bed : (x < 120.0f && c.wall ? 5.0f : c.sea_bed); },
         [&c, sea_level](float x, float) { return x < 100.0f ? c.bay_level : sea_level; }, o);
     model& m = *mp;
@@ -116,7 +130,11 @@ water_account run_bay(const bay_case& c, const std::string& prefix) {
         flow_model_step(m, [&](model& mm) {
             a.closure += wb_step_sums(mm.grid, mm.ctrl, mm.flow, mm.bnd, mm.met).outflow_bnd;
             const double q = reported(mm) * mm.ctrl.dtime;
-            a.record_gap = std::max(a.record_gap, std::abs(q + bay_water(mm) - bay0));
+            const double gap = std::abs(q + bay_water(mm) - bay0);
+            a.record_gap = std::max(a.record_gap, gap);
+            // steps that move at least a litre a square metre of the bay
+            if (std::abs(q) > 1.0e-3 * 100.0 * ny * cell)
+                a.worst_share = std::max(a.worst_share, gap / std::abs(q));
             a.moved += std::abs(q);
         });
     }
@@ -147,29 +165,33 @@ constexpr int one_tide = 1490;  // 12.42 h of 30 s
 
 // The same bay and channel without a structure: the closure the structures
 // are held to.
-double open_channel_closure() {
-    static const double c = [] {
+double open_channel_closure(bool mesh) {
+    const auto closure = [mesh] {
         const auto dir = testgrid::fresh_temp_dir("structure_water_open");
-        const water_account a =
-            run_bay({"open", "", 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, false, one_tide}, (dir / "run").string());
+        bay_case open{"open", "", 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, false, one_tide};
+        open.mesh = mesh;
+        const water_account a = run_bay(open, (dir / "run").string());
         std::filesystem::remove_all(dir);
         return a.closure;
-    }();
-    return c;
+    };
+    static const double cart = closure();
+    if (!mesh) return cart;
+    static const double tri = closure();
+    return tri;
 }
 
-// Each structure on a tide of 0.5 m that turns twice, and a gate opening
-// onto still water: the whole keeps its water to the closure of the open
-// channel (a gate opening on a head ends a step or two at the iteration
-// limit: at most 5e-5 of what crossed), and in every step the bay loses
-// what the structure reports.
+// Each structure on a tide of 0.5 m that turns twice (a culvert also on a
+// mesh of triangles), and a gate opening onto still water: the whole keeps
+// its water to the closure of the open channel on the same grid (a gate opening on a head ends a step or two
+// at the iteration limit: at most 5e-5 of what crossed), and in every step the bay loses what the structure
+// reports.
 TEST_P(StructureWater, KeepsTheWaterAndReportsWhatCrosses) {
     quiet_run q("structure_water");
     const bay_case& c = GetParam();
     const auto dir = testgrid::fresh_temp_dir("structure_water_run");
     const water_account a = run_bay(c, (dir / "run").string());
     std::filesystem::remove_all(dir);
-    const double open = std::abs(open_channel_closure());
+    const double open = std::abs(open_channel_closure(c.mesh));
     EXPECT_LT(open, 0.5);
     EXPECT_GT(a.moved, 500.0) << "the structure passes water";
     EXPECT_LT(std::abs(a.closure), std::max(2.0 * open, 5.0e-5 * a.moved) + 0.05)
@@ -189,11 +211,44 @@ INSTANTIATE_TEST_SUITE_P(
         bay_case{"OpenGate", gate_cards(""), 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, false, one_tide},
         bay_case{"Weir", weir_cards, 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, false, one_tide},
         bay_case{"Culvert", culvert_cards("-2 -2"), 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, true, one_tide},
+        bay_case{"CulvertOnAMesh", culvert_cards("-2 -2"), 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, true, one_tide,
+                 m2_period, 30.0f, true},
         bay_case{"GateOpeningOntoStillWater",
                  gate_cards("SCHEDULE_BEGIN\nOPERATION_TYPE DESIGNATED\nNUM_CONTROL_ELEMENT 2\n"
                             "DES_START_TIME 0.1\nDES_OPEN_DURATION 10\nSCHEDULE_END\n"),
                  0.0f, 0.0f, 0.3f, -2.0f, -2.0f, false, 200}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qel::runtest
+
+namespace qel::runtest {
+namespace {
+
+class StructureRecordFastTide : public ::testing::TestWithParam<bay_case> {};
+
+// A tide that turns in half an hour, run in steps of 20 s: every step the
+// bay loses what the culvert reports, to 1e-4 of that step's water.
+TEST_P(StructureRecordFastTide, EveryStepReportsTheWaterMoved) {
+    quiet_run q("structure_record_fast");
+    const bay_case& c = GetParam();
+    const auto dir = testgrid::fresh_temp_dir("structure_record_fast_run");
+    const water_account a = run_bay(c, (dir / "run").string());
+    std::filesystem::remove_all(dir);
+    EXPECT_GT(a.moved, 500.0) << "the structure passes water";
+    EXPECT_LT(a.worst_share, 1.0e-4) << "moved " << a.moved << ", largest gap " << a.record_gap;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fast, StructureRecordFastTide,
+                         ::testing::Values(bay_case{"Culvert", culvert_cards("-2 -2"), 0.5f, 0.0f, 0.5f,
+                                                    -2.0f, -2.0f, true, 360, 1.0f, 20.0f},
+                                           bay_case{"CulvertHighInverts", culvert_cards("-0.5 -0.5"), 0.5f,
+                                                    0.0f, 0.5f, -2.0f, -2.0f, true, 360, 1.0f, 20.0f},
+                                           bay_case{"Weir", weir_cards, 0.5f, 0.0f, 0.5f, -2.0f, -2.0f, false,
+                                                    360, 1.0f, 20.0f},
+                                           bay_case{"OpenGate", gate_cards(""), 0.5f, 0.0f, 0.5f, -2.0f,
+                                                    -2.0f, false, 360, 1.0f, 20.0f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qel::runtest
