@@ -40,41 +40,83 @@ inline void point_bins(const wave_solver_state& s, float h, float u, float v, fl
 
 void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, int f) {
     const float sigma = two_pi_f * s.freq_bin[f];
-    const int nb = s.dir_last - s.dir_first + 1;
+    const int k1 = s.dir_first, nb = s.dir_last - s.dir_first + 1;
+    wave_kin_memo& kept = s.cell_kin_kept;
     each_cell(
         jstart, jend, loop_work{static_cast<long>(jend - jstart + 1) * nb, work_kind::wave_number_solves},
         [&](int j) {
-            const float h = std::fmax(g.depth_wl(i, j), 0.01f);
-            point_bins(s, h, s.cell_u(i, j), s.cell_v(i, j), sigma, [&](int k, const wave_kin& r) {
-                s.col_sigma(j, k) = r.blocked ? wave_blocked_sigma : r.sigma_r;
-                s.kwav(j, f, k) = r.k;
-            });
-            if (i == 1) {
-                for (int k = s.dir_first; k <= s.dir_last; ++k)
-                    s.prev_sigma(j, k) = s.col_sigma(j, k) == wave_blocked_sigma ? sigma : s.col_sigma(j, k);
-            } else {
+            // the upwind cell: solved by the column before where it was that
+            // column's own (col_sigma's value: the fall-back sigma_r = sigma
+            // where blocked)
+            if (i > 1) {
                 const float hu = std::fmax(g.depth_wl(i - 1, j), 0.01f);
-                point_bins(s, hu, s.cell_u(i - 1, j), s.cell_v(i - 1, j), sigma,
-                           [&](int k, const wave_kin& r) { s.prev_sigma(j, k) = r.sigma_r; });
+                const float uu = s.cell_u(i - 1, j), vu = s.cell_v(i - 1, j);
+                if (const float* e = kept.find(f, j, hu, uu, vu, sigma)) {
+                    for (int k = k1; k <= s.dir_last; ++k) {
+                        const float sr = e[2 * (k - k1)];
+                        s.prev_sigma(j, k) = sr == wave_blocked_sigma ? sigma : sr;
+                    }
+                } else {
+                    point_bins(s, hu, uu, vu, sigma,
+                               [&](int k, const wave_kin& r) { s.prev_sigma(j, k) = r.sigma_r; });
+                }
             }
+            // the cell itself, kept for the next column
+            const float h = std::fmax(g.depth_wl(i, j), 0.01f);
+            const float u = s.cell_u(i, j), v = s.cell_v(i, j);
+            if (const float* e = kept.find(f, j, h, u, v, sigma)) {
+                for (int k = k1; k <= s.dir_last; ++k) {
+                    s.col_sigma(j, k) = e[2 * (k - k1)];
+                    s.kwav(j, f, k) = e[2 * (k - k1) + 1];
+                }
+            } else {
+                float* out = kept.fill(f, j, h, u, v, sigma);
+                point_bins(s, h, u, v, sigma, [&](int k, const wave_kin& r) {
+                    const float sr = r.blocked ? wave_blocked_sigma : r.sigma_r;
+                    s.col_sigma(j, k) = sr;
+                    s.kwav(j, f, k) = r.k;
+                    if (out != nullptr) {
+                        out[2 * (k - k1)] = sr;
+                        out[2 * (k - k1) + 1] = r.k;
+                    }
+                });
+            }
+            if (i == 1)
+                for (int k = k1; k <= s.dir_last; ++k)
+                    s.prev_sigma(j, k) = s.col_sigma(j, k) == wave_blocked_sigma ? sigma : s.col_sigma(j, k);
         });
 }
 
 void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& /*g*/, int i, int jstart, int jend,
-                      float freq) {
+                      float freq, int f) {
     const int n = jend - jstart + 1;
-    const int nb = s.dir_last - s.dir_first + 1;
+    const int k1 = s.dir_first, nb = s.dir_last - s.dir_first + 1;
     const float sigma = two_pi_f * freq;
+    wave_kin_memo& kept = s.node_kin_kept;
 
-    // node speeds of the bin frequency on both node lines
+    // node speeds of the bin frequency on both node lines; line 2 is the
+    // next column's line 1, kept for it
     each_cell(0, n, loop_work{static_cast<long>(n + 1) * nb, work_kind::wave_number_solves}, [&](int b) {
         const int j = jstart + b;
         for (int line = 1; line <= 2; ++line) {
             const int in = i + line - 1;
             const float h = std::fmax(s.node_depth(in, j), 0.01f);
-            point_bins(s, h, s.node_u(in, j), s.node_v(in, j), sigma, [&](int k, const wave_kin& r) {
+            const float u = s.node_u(in, j), v = s.node_v(in, j);
+            if (const float* e = kept.find(f, j, h, u, v, sigma)) {
+                for (int k = k1; k <= s.dir_last; ++k) {
+                    s.node_c(b + 1, line, k) = e[2 * (k - k1)];
+                    s.node_cg(b + 1, line, k) = e[2 * (k - k1) + 1];
+                }
+                continue;
+            }
+            float* out = line == 2 ? kept.fill(f, j, h, u, v, sigma) : nullptr;
+            point_bins(s, h, u, v, sigma, [&](int k, const wave_kin& r) {
                 s.node_c(b + 1, line, k) = r.cp;
                 s.node_cg(b + 1, line, k) = r.cg;
+                if (out != nullptr) {
+                    out[2 * (k - k1)] = r.cp;
+                    out[2 * (k - k1) + 1] = r.cg;
+                }
             });
         }
     });

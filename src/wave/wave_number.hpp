@@ -479,7 +479,8 @@ inline constexpr float wave_blocked_sigma = -2.0f;
 // cells jstart..jend of column i and active bins for frequency bin f, and
 // prev_sigma(j, k) with the upwind column's depth and current (a copy of
 // col_sigma in column 1). A bin the current blocks in the cell gets
-// wave_blocked_sigma in col_sigma.
+// wave_blocked_sigma in col_sigma. The cells' values are kept in
+// cell_kin_kept, where the next column finds those of its upwind cells.
 void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, int f);
 
 // Phase and group speeds at the run's nodes (node_c, node_cg: position b =
@@ -491,7 +492,11 @@ void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, in
                         float freq);
 // Its two halves: the node speeds of one frequency, and the per-cell
 // kinematics, which do not depend on the frequency bin.
-void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, float freq);
+// Given the frequency bin f of freq, the node line (i + 1) is kept in
+// node_kin_kept for the next column and line i taken from it where the
+// column before left it (f = 0: both lines solved).
+void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, float freq,
+                      int f = 0);
 // With `wind_sea` the period of a cell is the longer of the upwind peak
 // period and the upwind mean period m0/m1 (a young wind sea whose bins of
 // highest frequency hold the most energy has its peak at the top of the
