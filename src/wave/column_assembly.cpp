@@ -94,6 +94,17 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
         ig_scale = n45 >= 2;
     }
 
+    // cosine and sine of the bins' lower and upper faces, for the Doppler
+    // shift U_d = u cos(theta) + v sin(theta) of every cell
+    float face_cos[2][wave_bins_max + 1], face_sin[2][wave_bins_max + 1];
+    for (int k = s.dir_first; k <= s.dir_last; ++k) {
+        const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
+        face_cos[0][k] = std::cos(th_lo);
+        face_sin[0][k] = std::sin(th_lo);
+        face_cos[1][k] = std::cos(th_hi);
+        face_sin[1][k] = std::sin(th_hi);
+    }
+
     for (int j = jstart; j <= jend; ++j) {
         const int b = j - jstart;
         const int code = gr.cell_type(i, j);
@@ -170,8 +181,10 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
 
             // kinematics at the two bin faces
             const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
-            const wave_kin klo = still ? kstill : th_lo == th_prev ? k_prev : face(th_lo);
-            const wave_kin khi = still ? kstill : face(th_hi);
+            const wave_kin klo = still              ? kstill
+                                 : th_lo == th_prev ? k_prev
+                                                    : face(th_lo, face_cos[0][k], face_sin[0][k]);
+            const wave_kin khi = still ? kstill : face(th_hi, face_cos[1][k], face_sin[1][k]);
             th_prev = th_hi;
             k_prev = khi;
             // d sigma / dh = g k^2 / (2 cosh^2(kh) sigma_r)

@@ -32,8 +32,10 @@ inline void point_bins(const wave_solver_state& s, float h, float u, float v, fl
         }
     }
     // the bins in turn, each solve started from the root of the one before
+    // (dir_cos and dir_sin: the cosine and sine of dir_angle)
     wave_point_kin point(h, u, v, sigma);
-    for (int k = s.dir_first; k <= s.dir_last; ++k) store(k, point(s.dir_angle[k]));
+    for (int k = s.dir_first; k <= s.dir_last; ++k)
+        store(k, point(s.dir_angle[k], s.dir_cos[k], s.dir_sin[k]));
 }
 
 }  // namespace

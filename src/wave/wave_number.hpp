@@ -410,10 +410,13 @@ public:
     wave_point_kin(float h, float u, float v, float sigma, const wave_guess& g)
         : h_(h), u_(u), v_(v), sigma_(sigma), speed_(std::sqrt(u * u + v * v)), guess_(g) {}
 
-    wave_kin operator()(float theta) {
+    wave_kin operator()(float theta) { return (*this)(theta, std::cos(theta), std::sin(theta)); }
+    // The same with cos(theta) and sin(theta) given (as std::cos and std::sin
+    // give them).
+    wave_kin operator()(float theta, float cos_theta, float sin_theta) {
         if (speed_ < 0.01f) return wavenumber_current(theta, h_, u_, v_, sigma_, guess_);
         // U_d = u cos(theta) + v sin(theta), uc = |U| cos(theta - alpha)
-        const float ud = u_ * std::cos(theta) + v_ * std::sin(theta);
+        const float ud = u_ * cos_theta + v_ * sin_theta;
         const float uc = speed_ * (ud / speed_);
         if (have_) {
             // k = k_prev + dk/dU_d D + d2k/dU_d^2 D^2 / 2, D = U_d - U_d,prev, the
