@@ -21,6 +21,11 @@ struct wave_kin {
 
 namespace detail {
 
+// min(x, 10), 10 for a NaN as std::fmin gives it, without a library call.
+inline float min10(float x) {
+    return x < 10.0f ? x : 10.0f;
+}
+
 // The hyperbolic functions of the relation from one exponential, in double
 // so that the differences near kh = 0 keep every bit a float holds:
 // tanh(min(x, 10)) and sinh(min(2x, 10)) for x >= 0.
@@ -28,7 +33,7 @@ struct hyp_kh {
     float tanh_x, sinh_2x;
 };
 inline hyp_kh hyperbolic_kh(float x) {
-    const double xc = std::fmin(x, 10.0f);
+    const double xc = min10(x);
     if (xc < 1.0e-4)
         return {static_cast<float>(xc * (1.0 - xc * xc / 3.0)),
                 static_cast<float>(2.0 * xc * (1.0 + 2.0 * xc * xc / 3.0))};
@@ -40,7 +45,7 @@ inline hyp_kh hyperbolic_kh(float x) {
 }
 // tanh(min(x, 10)) and cosh(min(x, 10)) for x >= 0.
 inline void tanh_cosh_kh(float x, float& t, float& c) {
-    const double xc = std::fmin(x, 10.0f);
+    const double xc = min10(x);
     const double e = std::exp(xc);
     t = static_cast<float>(xc < 1.0e-4 ? xc * (1.0 - xc * xc / 3.0) : (e * e - 1.0) / (e * e + 1.0));
     c = static_cast<float>(0.5 * (e + 1.0 / e));
@@ -337,7 +342,7 @@ inline bool current_warm(float k, float h, float uc, float ud, float sigma, wave
     // tanh(x) = (E - 1) / (E + 1) and 1 / cosh^2(x) = 4 E / (E + 1)^2, E = exp(2 min(x, 10)),
     // from one exponential and one division
     const auto hyp = [](float x, float& t, float& sech2) {
-        const double xc = std::fmin(x, 10.0f);
+        const double xc = min10(x);
         if (xc < 1.0e-4) {
             const double td = xc * (1.0 - xc * xc / 3.0);
             t = static_cast<float>(td);
@@ -366,7 +371,7 @@ inline bool current_warm(float k, float h, float uc, float ud, float sigma, wave
             if (!(knew >= 1.0e-5f)) return false;
             // tanh and 1/cosh^2 moved from kh to the root's to first order:
             // d tanh = sech^2 d(kh), d sech^2 = -2 sech^2 tanh d(kh)
-            const float x = std::fmin(k * h, 10.0f), xn = std::fmin(knew * h, 10.0f);
+            const float x = min10(k * h), xn = min10(knew * h);
             const float dx = xn - x;
             const float tn = t + sech2 * dx;
             const float sn = sech2 * (1.0f - 2.0f * t * dx);
