@@ -301,7 +301,8 @@ void radstress(wave_solver_state& s, const wave_comp_grid& g, int i, int id) {
                             sn = s.dir_sin[static_cast<std::size_t>(k)];
                 for (int f = 1; f <= s.nf; ++f) {
                     const float kw = s.kwav(j, f, k);
-                    if (kw <= 1.0e-10f) continue;
+                    // (a bin without energy adds nothing)
+                    if (kw <= 1.0e-10f || s.col_spectrum(j, f, k) == 0.0f) continue;
                     // n = (1 + 2kh / sinh 2kh) / 2; Sxx = ((cos^2 + 1) n - 1/2) E, Syy likewise, Sxy = cos
                     // sin n E
                     if (kw != kseen[f]) {  // the bins of a cell share it without a current
@@ -356,7 +357,7 @@ void wave_column_flux(wave_solver_state& s, const wave_comp_grid& g, int i, int 
             for (int k = s.dir_first; k <= s.dir_last; ++k)
                 for (int f = 1; f <= s.nf; ++f) {
                     const float kw = s.kwav(j, f, k);
-                    if (kw <= 1.0e-10f) continue;
+                    if (kw <= 1.0e-10f || s.col_spectrum(j, f, k) == 0.0f) continue;
                     // F = g Cg E (cos, sin), Cg = pi f (1 + 2kh / sinh 2kh) / k
                     if (kw != kseen[f]) {
                         const float x = 2.0f * h * kw;
