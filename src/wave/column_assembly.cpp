@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "control/gravity.hpp"
 #include "control/math_constants.hpp"
@@ -94,14 +95,69 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
         ig_scale = n45 >= 2;
     }
 
+    // cosine and sine of the bins' lower and upper faces, for the Doppler
+    // shift U_d = u cos(theta) + v sin(theta) of every cell
+    float face_cos[2][wave_bins_max + 1], face_sin[2][wave_bins_max + 1];
+    for (int k = s.dir_first; k <= s.dir_last; ++k) {
+        const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
+        face_cos[0][k] = std::cos(th_lo);
+        face_sin[0][k] = std::sin(th_lo);
+        face_cos[1][k] = std::cos(th_hi);
+        face_sin[1][k] = std::sin(th_hi);
+    }
+
+    // The kinematics at the bin faces of a cell: without a current (below
+    // 0.01 m/s) those of still water whatever the direction, unless blocked;
+    // with one, the faces in turn, each solve started from the root of the
+    // one before, from the no-current first guess of the cell. The upper face
+    // of a bin is the lower face of the next: its kinematics are taken again
+    // where the two angles are the same.
+    struct face_cell {
+        wave_guess guess;
+        wave_kin kstill{};
+        bool still = false;
+    };
+    face_cell fc[2];
+    wave_kin face_lo[2][wave_bins_max + 1], face_hi[2][wave_bins_max + 1];
+    // cells j and j + 1 (where in the run) at once: the two chains of
+    // solves do not wait on each other
+    const auto faces_of_pair = [&](int j) {
+        const int nc = j < jend ? 2 : 1;
+        std::optional<wave_point_kin> pk[2];
+        for (int c = 0; c < nc; ++c) {
+            const float hf = std::max(gr.depth_wl(i, j + c), 0.01f);
+            const float uc = s.cell_u(i, j + c), vc = s.cell_v(i, j + c);
+            face_cell& e = fc[c];
+            e.guess = wave_first_guess(hf, sigma);
+            e.still = false;
+            if (std::sqrt(uc * uc + vc * vc) < 0.01f) {
+                e.kstill = wavenumber_still(hf, sigma, e.guess.kh0);
+                e.still = e.kstill.cg >= 0.01f || e.kstill.sigma_r == sigma;
+            }
+            if (!e.still) pk[c].emplace(hf, uc, vc, sigma, e.guess);
+        }
+        float th_prev = std::numeric_limits<float>::quiet_NaN();
+        for (int k = s.dir_first; k <= s.dir_last; ++k) {
+            const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
+            const bool again = th_lo == th_prev;
+            for (int c = 0; c < nc; ++c)
+                if (pk[c])
+                    face_lo[c][k] =
+                        again ? face_hi[c][k - 1] : (*pk[c])(th_lo, face_cos[0][k], face_sin[0][k]);
+            for (int c = 0; c < nc; ++c)
+                if (pk[c]) face_hi[c][k] = (*pk[c])(th_hi, face_cos[1][k], face_sin[1][k]);
+            th_prev = th_hi;
+        }
+    };
+
     for (int j = jstart; j <= jend; ++j) {
         const int b = j - jstart;
         const int code = gr.cell_type(i, j);
         const float hf = std::max(gr.depth_wl(i, j), 0.01f);
         const float dy = gr.dy_c(std::min(j, gr.dy_c.n1()), 1);
         const float Dj = 2.0f * Ad / (sigma * dy * dy);
-        // the no-current first guess of the cell, for every bin face
-        const wave_guess guess = wave_first_guess(hf, sigma);
+        if (b % 2 == 0) faces_of_pair(j);
+        const face_cell& fcell = fc[b % 2];
 
         // face currents and the differences of current and depth across the cell
         const float u11 = s.node_u(i, j), u12 = s.node_u(i, j + 1), u21 = s.node_u(i + 1, j),
@@ -126,22 +182,9 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
         const bool inner = jstart < j && j < jend;
         const bool no_inflow = code >= 6 && code <= 9;  // structure cells
 
-        // without a current (below 0.01 m/s) the bin faces' kinematics are
-        // those of still water whatever the direction, unless blocked
-        const float uc = s.cell_u(i, j), vc = s.cell_v(i, j);
-        wave_kin kstill{};
-        bool still = false;
-        if (std::sqrt(uc * uc + vc * vc) < 0.01f) {
-            kstill = wavenumber_still(hf, sigma, guess.kh0);
-            still = kstill.cg >= 0.01f || kstill.sigma_r == sigma;
-        }
+        const wave_kin& kstill = fcell.kstill;
+        const bool still = fcell.still;
         float tanh_still = -1.0f, sinh_still = -1.0f;  // of the shared kh_m, on first use
-        // the upper face of a bin is the lower face of the next: its
-        // kinematics are taken again where the two angles are the same
-        float th_prev = std::numeric_limits<float>::quiet_NaN();
-        wave_kin k_prev{};
-        // the faces in turn, each solve started from the root of the one before
-        wave_point_kin face(hf, uc, vc, sigma, guess);
 
         for (int k = s.dir_first; k <= s.dir_last; ++k) {
             const int r = b * nb + (k - s.dir_first) + 1;
@@ -170,10 +213,8 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
 
             // kinematics at the two bin faces
             const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
-            const wave_kin klo = still ? kstill : th_lo == th_prev ? k_prev : face(th_lo);
-            const wave_kin khi = still ? kstill : face(th_hi);
-            th_prev = th_hi;
-            k_prev = khi;
+            const wave_kin& klo = still ? kstill : face_lo[b % 2][k];
+            const wave_kin& khi = still ? kstill : face_hi[b % 2][k];
             // d sigma / dh = g k^2 / (2 cosh^2(kh) sigma_r)
             auto dsdh = [hf](const wave_kin& w) {
                 const float ch = std::cosh(std::min(10.0f, hf * w.k));

@@ -140,7 +140,7 @@ void wave_solve_run(column_ctx& c, int i, int jstart, int jend, int f, int open_
         up_total[static_cast<std::size_t>(j)] = tot;
     }
 
-    wave_node_speeds(s, g, i, jstart, jend, s.freq_bin[f]);
+    wave_node_speeds(s, g, i, jstart, jend, s.freq_bin[f], f);
     for (int j = jstart; j <= jend; ++j)
         s.run_break[j - jstart + 1] = w.col_break[static_cast<std::size_t>(j)];
     const int nunk = wave_column_coeffs(c, i, jstart, jend, s.freq_bin[f], s.freq_width[f], f, open_cols);

@@ -8,6 +8,7 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/math_constants.hpp"
+#include "control/team_region.hpp"
 #include "wave/wave_console.hpp"
 #include "wave/wave_flow_formulas.hpp"
 #include "wave/wave_march_detail.hpp"
@@ -286,7 +287,9 @@ void derive_column(state& m, int ii) {
 void radstress(wave_solver_state& s, const wave_comp_grid& g, int i, int id) {
     wave_fields& fl = s.fields;
     const int n = s.ncells_col;
-    for (int j = 2; j <= n - 1; ++j) {
+    // every cell on its own: with a current each bin has its own wave number
+    const long values = static_cast<long>(std::max(n - 2, 0)) * (s.dir_last - s.dir_first + 1) * s.nf;
+    each_cell(2, n - 1, loop_work{values, work_kind::wave_bulk_values}, [&](int j) {
         float sxx = 0.0f, syy = 0.0f, sxy = 0.0f;
         if (g.depth_wl(id, j) > 0.001f) {
             float h = (g.depth_wl(id, j - 1) + g.depth_wl(id, j) + g.depth_wl(id, j + 1)) / 3.0f;
@@ -298,7 +301,8 @@ void radstress(wave_solver_state& s, const wave_comp_grid& g, int i, int id) {
                             sn = s.dir_sin[static_cast<std::size_t>(k)];
                 for (int f = 1; f <= s.nf; ++f) {
                     const float kw = s.kwav(j, f, k);
-                    if (kw <= 1.0e-10f) continue;
+                    // (a bin without energy adds nothing)
+                    if (kw <= 1.0e-10f || s.col_spectrum(j, f, k) == 0.0f) continue;
                     // n = (1 + 2kh / sinh 2kh) / 2; Sxx = ((cos^2 + 1) n - 1/2) E, Syy likewise, Sxy = cos
                     // sin n E
                     if (kw != kseen[f]) {  // the bins of a cell share it without a current
@@ -326,7 +330,7 @@ void radstress(wave_solver_state& s, const wave_comp_grid& g, int i, int id) {
             fl.rs_yy(i, j) += syy;
             fl.rs_xy(i, j) -= sxy;
         }
-    }
+    });
     for (auto* a : {&fl.rs_xx, &fl.rs_yy, &fl.rs_xy}) {
         (*a)(i, 1) = (*a)(i, 2);
         if (n >= 2) (*a)(i, n) = (*a)(i, n - 1);
@@ -343,7 +347,8 @@ void wave_column_flux(wave_solver_state& s, const wave_comp_grid& g, int i, int 
     const int n = s.ncells_col;
     if (n < 3) return;
     wave_fields& fl = s.fields;
-    for (int j = 2; j <= n - 1; ++j) {
+    const long values = static_cast<long>(n - 2) * (s.dir_last - s.dir_first + 1) * s.nf;
+    each_cell(2, n - 1, loop_work{values, work_kind::wave_bulk_values}, [&](int j) {
         float fx = 0.0f, fy = 0.0f;
         const float h = g.depth_wl(i, j);
         float kseen[wave_bins_max + 1], cseen[wave_bins_max + 1];  // Cg of the last k per frequency bin
@@ -352,7 +357,7 @@ void wave_column_flux(wave_solver_state& s, const wave_comp_grid& g, int i, int 
             for (int k = s.dir_first; k <= s.dir_last; ++k)
                 for (int f = 1; f <= s.nf; ++f) {
                     const float kw = s.kwav(j, f, k);
-                    if (kw <= 1.0e-10f) continue;
+                    if (kw <= 1.0e-10f || s.col_spectrum(j, f, k) == 0.0f) continue;
                     // F = g Cg E (cos, sin), Cg = pi f (1 + 2kh / sinh 2kh) / k
                     if (kw != kseen[f]) {
                         const float x = 2.0f * h * kw;
@@ -372,7 +377,7 @@ void wave_column_flux(wave_solver_state& s, const wave_comp_grid& g, int i, int 
             fl.eflux_x(i, j) = fx;
             fl.eflux_y(i, j) = fy;
         }
-    }
+    });
 }
 
 }  // namespace qel

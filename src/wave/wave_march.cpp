@@ -342,6 +342,9 @@ void wave_propagate(wave_solver_state& s, wave_grid& g, const wave_options& o, c
     if (s.bref_on == 1 && s.bref_spectra.n1() < nbref)
         s.bref_spectra.allocate(nbref, s.bref_spectra.n2(), s.bref_spectra.n3());
     build_indices(m);
+    // nothing kept from another march: the bins or the fields may differ
+    s.cell_kin_kept.shape(s.nf, nJ, m.k2 - m.k1 + 1, 2);
+    s.node_kin_kept.shape(s.nf, nJ + 1, m.k2 - m.k1 + 1, 2);
 
     int shore_seen = 0;
     int i = 1, step = 1;

@@ -20,63 +20,172 @@ inline float dyc(const wave_comp_grid& g, int j) {
     return g.dy_c(std::min(j, g.dy_c.n1()), 1);
 }
 
-// Hands store(k, kinematics) for the bins dir_first..dir_last at one point; a
-// point without current evaluates the direction-free relation once.
+// One point whose kinematics a column routine needs in every active bin:
+// depth, current, and where the values go (what and row j, with `line` the
+// node line and `out` the slot kept for the next column, or null).
+struct kin_job {
+    float h, u, v;
+    int j, line;
+    float* out;
+};
+
+// A point without current: the direction-free relation once, handed to
+// store(k, kinematics) for every bin; false where the point needs the
+// solve of every bin.
+template <class Store>
+inline bool still_bins(const wave_solver_state& s, float h, float u, float v, float sigma, Store store) {
+    if (!(std::sqrt(u * u + v * v) < 0.01f)) return false;
+    const wave_kin r = wavenumber_still(h, sigma);  // independent of the direction
+    if (!(r.cg >= 0.01f)) return false;
+    for (int k = s.dir_first; k <= s.dir_last; ++k) store(k, r);
+    return true;
+}
+
+// Hands store(k, kinematics) for the bins dir_first..dir_last at one point.
 template <class Store>
 inline void point_bins(const wave_solver_state& s, float h, float u, float v, float sigma, Store store) {
-    if (std::sqrt(u * u + v * v) < 0.01f) {
-        const wave_kin r = wavenumber_still(h, sigma);  // independent of the direction
-        if (r.cg >= 0.01f) {
-            for (int k = s.dir_first; k <= s.dir_last; ++k) store(k, r);
-            return;
+    if (still_bins(s, h, u, v, sigma, store)) return;
+    // the bins in turn, each solve started from the root of the one before
+    // (dir_cos and dir_sin: the cosine and sine of dir_angle)
+    wave_point_kin point(h, u, v, sigma);
+    for (int k = s.dir_first; k <= s.dir_last; ++k)
+        store(k, point(s.dir_angle[k], s.dir_cos[k], s.dir_sin[k]));
+}
+
+// The points of jobs[0..n-1], store(job, k, kinematics). Two points at a
+// time, their bins side by side: each point's solves form one chain (a solve
+// starts from the root before), and two chains that do not wait on each
+// other keep the processor busy through the divisions of either. Every
+// point gets the values it gets alone.
+template <class Store>
+void solve_jobs(const wave_solver_state& s, float sigma, const kin_job* jobs, int n, Store store) {
+    int q = 0;
+    for (; q + 1 < n; q += 2) {
+        const kin_job& a = jobs[q];
+        const kin_job& b = jobs[q + 1];
+        const auto sa = [&](int k, const wave_kin& r) { store(a, k, r); };
+        const auto sb = [&](int k, const wave_kin& r) { store(b, k, r); };
+        const bool a_done = still_bins(s, a.h, a.u, a.v, sigma, sa);
+        const bool b_done = still_bins(s, b.h, b.u, b.v, sigma, sb);
+        if (a_done || b_done) {
+            if (!a_done) point_bins(s, a.h, a.u, a.v, sigma, sa);
+            if (!b_done) point_bins(s, b.h, b.u, b.v, sigma, sb);
+            continue;
+        }
+        wave_point_kin pa(a.h, a.u, a.v, sigma), pb(b.h, b.u, b.v, sigma);
+        for (int k = s.dir_first; k <= s.dir_last; ++k) {
+            const wave_kin ra = pa(s.dir_angle[k], s.dir_cos[k], s.dir_sin[k]);
+            const wave_kin rb = pb(s.dir_angle[k], s.dir_cos[k], s.dir_sin[k]);
+            store(a, k, ra);
+            store(b, k, rb);
         }
     }
-    // the bins in turn, each solve started from the root of the one before
-    wave_point_kin point(h, u, v, sigma);
-    for (int k = s.dir_first; k <= s.dir_last; ++k) store(k, point(s.dir_angle[k]));
+    if (q < n)
+        point_bins(s, jobs[q].h, jobs[q].u, jobs[q].v, sigma,
+                   [&](int k, const wave_kin& r) { store(jobs[q], k, r); });
 }
 
 }  // namespace
 
 void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, int f) {
     const float sigma = two_pi_f * s.freq_bin[f];
-    const int nb = s.dir_last - s.dir_first + 1;
-    each_cell(
-        jstart, jend, loop_work{static_cast<long>(jend - jstart + 1) * nb, work_kind::wave_number_solves},
-        [&](int j) {
-            const float h = std::fmax(g.depth_wl(i, j), 0.01f);
-            point_bins(s, h, s.cell_u(i, j), s.cell_v(i, j), sigma, [&](int k, const wave_kin& r) {
-                s.col_sigma(j, k) = r.blocked ? wave_blocked_sigma : r.sigma_r;
-                s.kwav(j, f, k) = r.k;
-            });
-            if (i == 1) {
-                for (int k = s.dir_first; k <= s.dir_last; ++k)
-                    s.prev_sigma(j, k) = s.col_sigma(j, k) == wave_blocked_sigma ? sigma : s.col_sigma(j, k);
-            } else {
-                const float hu = std::fmax(g.depth_wl(i - 1, j), 0.01f);
-                point_bins(s, hu, s.cell_u(i - 1, j), s.cell_v(i - 1, j), sigma,
-                           [&](int k, const wave_kin& r) { s.prev_sigma(j, k) = r.sigma_r; });
-            }
-        });
+    const int k1 = s.dir_first, nb = s.dir_last - s.dir_first + 1;
+    const int n = jend - jstart + 1;
+    wave_kin_memo& kept = s.cell_kin_kept;
+    // line 0: the upwind cell (prev_sigma), line 1: the cell itself
+    const auto store = [&](const kin_job& w, int k, const wave_kin& r) {
+        if (w.line == 0) {
+            s.prev_sigma(w.j, k) = r.sigma_r;
+            return;
+        }
+        const float sr = r.blocked ? wave_blocked_sigma : r.sigma_r;
+        s.col_sigma(w.j, k) = sr;
+        s.kwav(w.j, f, k) = r.k;
+        if (w.out != nullptr) {
+            w.out[2 * (k - k1)] = sr;
+            w.out[2 * (k - k1) + 1] = r.k;
+        }
+    };
+    // the cells two at a time
+    each_cell(0, (n - 1) / 2, loop_work{static_cast<long>(n) * nb, work_kind::wave_number_solves},
+              [&](int p) {
+                  kin_job jobs[4];
+                  int nj = 0;
+                  for (int j = jstart + 2 * p; j <= std::min(jstart + 2 * p + 1, jend); ++j) {
+                      // the upwind cell: solved by the column before where it was that
+                      // column's own (col_sigma's value: the fall-back sigma_r = sigma
+                      // where blocked)
+                      if (i > 1) {
+                          const float hu = std::fmax(g.depth_wl(i - 1, j), 0.01f);
+                          const float uu = s.cell_u(i - 1, j), vu = s.cell_v(i - 1, j);
+                          if (const float* e = kept.find(f, j, hu, uu, vu, sigma)) {
+                              for (int k = k1; k <= s.dir_last; ++k) {
+                                  const float sr = e[2 * (k - k1)];
+                                  s.prev_sigma(j, k) = sr == wave_blocked_sigma ? sigma : sr;
+                              }
+                          } else {
+                              jobs[nj++] = kin_job{hu, uu, vu, j, 0, nullptr};
+                          }
+                      }
+                      // the cell itself, kept for the next column
+                      const float h = std::fmax(g.depth_wl(i, j), 0.01f);
+                      const float u = s.cell_u(i, j), v = s.cell_v(i, j);
+                      if (const float* e = kept.find(f, j, h, u, v, sigma)) {
+                          for (int k = k1; k <= s.dir_last; ++k) {
+                              s.col_sigma(j, k) = e[2 * (k - k1)];
+                              s.kwav(j, f, k) = e[2 * (k - k1) + 1];
+                          }
+                      } else {
+                          jobs[nj++] = kin_job{h, u, v, j, 1, kept.fill(f, j, h, u, v, sigma)};
+                      }
+                  }
+                  solve_jobs(s, sigma, jobs, nj, store);
+                  if (i == 1)
+                      for (int j = jstart + 2 * p; j <= std::min(jstart + 2 * p + 1, jend); ++j)
+                          for (int k = k1; k <= s.dir_last; ++k)
+                              s.prev_sigma(j, k) =
+                                  s.col_sigma(j, k) == wave_blocked_sigma ? sigma : s.col_sigma(j, k);
+              });
 }
 
 void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& /*g*/, int i, int jstart, int jend,
-                      float freq) {
+                      float freq, int f) {
     const int n = jend - jstart + 1;
-    const int nb = s.dir_last - s.dir_first + 1;
+    const int k1 = s.dir_first, nb = s.dir_last - s.dir_first + 1;
     const float sigma = two_pi_f * freq;
-
-    // node speeds of the bin frequency on both node lines
-    each_cell(0, n, loop_work{static_cast<long>(n + 1) * nb, work_kind::wave_number_solves}, [&](int b) {
-        const int j = jstart + b;
-        for (int line = 1; line <= 2; ++line) {
-            const int in = i + line - 1;
-            const float h = std::fmax(s.node_depth(in, j), 0.01f);
-            point_bins(s, h, s.node_u(in, j), s.node_v(in, j), sigma, [&](int k, const wave_kin& r) {
-                s.node_c(b + 1, line, k) = r.cp;
-                s.node_cg(b + 1, line, k) = r.cg;
-            });
+    wave_kin_memo& kept = s.node_kin_kept;
+    // (j of a job: the node's position b in the run)
+    const auto store = [&](const kin_job& w, int k, const wave_kin& r) {
+        s.node_c(w.j + 1, w.line, k) = r.cp;
+        s.node_cg(w.j + 1, w.line, k) = r.cg;
+        if (w.out != nullptr) {
+            w.out[2 * (k - k1)] = r.cp;
+            w.out[2 * (k - k1) + 1] = r.cg;
         }
+    };
+
+    // node speeds of the bin frequency on both node lines, two nodes at a
+    // time; line 2 is the next column's line 1, kept for it
+    each_cell(0, n / 2, loop_work{static_cast<long>(n + 1) * nb, work_kind::wave_number_solves}, [&](int p) {
+        kin_job jobs[4];
+        int nj = 0;
+        for (int b = 2 * p; b <= std::min(2 * p + 1, n); ++b) {
+            const int j = jstart + b;
+            for (int line = 1; line <= 2; ++line) {
+                const int in = i + line - 1;
+                const float h = std::fmax(s.node_depth(in, j), 0.01f);
+                const float u = s.node_u(in, j), v = s.node_v(in, j);
+                if (const float* e = kept.find(f, j, h, u, v, sigma)) {
+                    for (int k = k1; k <= s.dir_last; ++k) {
+                        s.node_c(b + 1, line, k) = e[2 * (k - k1)];
+                        s.node_cg(b + 1, line, k) = e[2 * (k - k1) + 1];
+                    }
+                    continue;
+                }
+                jobs[nj++] = kin_job{h, u, v, b, line, line == 2 ? kept.fill(f, j, h, u, v, sigma) : nullptr};
+            }
+        }
+        solve_jobs(s, sigma, jobs, nj, store);
     });
 }
 

@@ -21,6 +21,11 @@ struct wave_kin {
 
 namespace detail {
 
+// min(x, 10), 10 for a NaN as std::fmin gives it, without a library call.
+inline float min10(float x) {
+    return x < 10.0f ? x : 10.0f;
+}
+
 // The hyperbolic functions of the relation from one exponential, in double
 // so that the differences near kh = 0 keep every bit a float holds:
 // tanh(min(x, 10)) and sinh(min(2x, 10)) for x >= 0.
@@ -28,7 +33,7 @@ struct hyp_kh {
     float tanh_x, sinh_2x;
 };
 inline hyp_kh hyperbolic_kh(float x) {
-    const double xc = std::fmin(x, 10.0f);
+    const double xc = min10(x);
     if (xc < 1.0e-4)
         return {static_cast<float>(xc * (1.0 - xc * xc / 3.0)),
                 static_cast<float>(2.0 * xc * (1.0 + 2.0 * xc * xc / 3.0))};
@@ -40,7 +45,7 @@ inline hyp_kh hyperbolic_kh(float x) {
 }
 // tanh(min(x, 10)) and cosh(min(x, 10)) for x >= 0.
 inline void tanh_cosh_kh(float x, float& t, float& c) {
-    const double xc = std::fmin(x, 10.0f);
+    const double xc = min10(x);
     const double e = std::exp(xc);
     t = static_cast<float>(xc < 1.0e-4 ? xc * (1.0 - xc * xc / 3.0) : (e * e - 1.0) / (e * e + 1.0));
     c = static_cast<float>(0.5 * (e + 1.0 / e));
@@ -337,7 +342,7 @@ inline bool current_warm(float k, float h, float uc, float ud, float sigma, wave
     // tanh(x) = (E - 1) / (E + 1) and 1 / cosh^2(x) = 4 E / (E + 1)^2, E = exp(2 min(x, 10)),
     // from one exponential and one division
     const auto hyp = [](float x, float& t, float& sech2) {
-        const double xc = std::fmin(x, 10.0f);
+        const double xc = min10(x);
         if (xc < 1.0e-4) {
             const double td = xc * (1.0 - xc * xc / 3.0);
             t = static_cast<float>(td);
@@ -366,7 +371,7 @@ inline bool current_warm(float k, float h, float uc, float ud, float sigma, wave
             if (!(knew >= 1.0e-5f)) return false;
             // tanh and 1/cosh^2 moved from kh to the root's to first order:
             // d tanh = sech^2 d(kh), d sech^2 = -2 sech^2 tanh d(kh)
-            const float x = std::fmin(k * h, 10.0f), xn = std::fmin(knew * h, 10.0f);
+            const float x = min10(k * h), xn = min10(knew * h);
             const float dx = xn - x;
             const float tn = t + sech2 * dx;
             const float sn = sech2 * (1.0f - 2.0f * t * dx);
@@ -410,10 +415,13 @@ public:
     wave_point_kin(float h, float u, float v, float sigma, const wave_guess& g)
         : h_(h), u_(u), v_(v), sigma_(sigma), speed_(std::sqrt(u * u + v * v)), guess_(g) {}
 
-    wave_kin operator()(float theta) {
+    wave_kin operator()(float theta) { return (*this)(theta, std::cos(theta), std::sin(theta)); }
+    // The same with cos(theta) and sin(theta) given (as std::cos and std::sin
+    // give them).
+    wave_kin operator()(float theta, float cos_theta, float sin_theta) {
         if (speed_ < 0.01f) return wavenumber_current(theta, h_, u_, v_, sigma_, guess_);
         // U_d = u cos(theta) + v sin(theta), uc = |U| cos(theta - alpha)
-        const float ud = u_ * std::cos(theta) + v_ * std::sin(theta);
+        const float ud = u_ * cos_theta + v_ * sin_theta;
         const float uc = speed_ * (ud / speed_);
         if (have_) {
             // k = k_prev + dk/dU_d D + d2k/dU_d^2 D^2 / 2, D = U_d - U_d,prev, the
@@ -479,7 +487,8 @@ inline constexpr float wave_blocked_sigma = -2.0f;
 // cells jstart..jend of column i and active bins for frequency bin f, and
 // prev_sigma(j, k) with the upwind column's depth and current (a copy of
 // col_sigma in column 1). A bin the current blocks in the cell gets
-// wave_blocked_sigma in col_sigma.
+// wave_blocked_sigma in col_sigma. The cells' values are kept in
+// cell_kin_kept, where the next column finds those of its upwind cells.
 void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, int f);
 
 // Phase and group speeds at the run's nodes (node_c, node_cg: position b =
@@ -491,7 +500,11 @@ void wave_cell_celerity(wave_solver_state& s, const wave_comp_grid& g, int i, in
                         float freq);
 // Its two halves: the node speeds of one frequency, and the per-cell
 // kinematics, which do not depend on the frequency bin.
-void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, float freq);
+// Given the frequency bin f of freq, the node line (i + 1) is kept in
+// node_kin_kept for the next column and line i taken from it where the
+// column before left it (f = 0: both lines solved).
+void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& g, int i, int jstart, int jend, float freq,
+                      int f = 0);
 // With `wind_sea` the period of a cell is the longer of the upwind peak
 // period and the upwind mean period m0/m1 (a young wind sea whose bins of
 // highest frequency hold the most energy has its peak at the top of the

@@ -21,6 +21,7 @@
 
 #include "wave/per_thread.hpp"
 #include "wave/wave_array.hpp"
+#include "wave/wave_kin_memo.hpp"
 
 namespace qel {
 
@@ -195,6 +196,11 @@ struct wave_solver_state {
     per_thread<wave_array<float>> col_sigma, prev_sigma;
     per_thread<wave_array3<float>> node_c, node_cg;
     per_thread<std::vector<float>> run_break;
+    // The kinematics of the last column's cells (col_sigma's value and k per
+    // bin) and downstream nodes (Cp and Cg per bin), per frequency bin and
+    // row, for the next column's upwind cells and upstream nodes; emptied at
+    // the start of every march.
+    wave_kin_memo cell_kin_kept, node_kin_kept;
     // Kinematics of the run's cells at the upwind peak period, by position
     // in the run (the same for every frequency bin: set once per run).
     std::vector<float> run_depth, run_c, run_sigma, run_wlen, run_slope;

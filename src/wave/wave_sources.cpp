@@ -104,12 +104,16 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
     const float n0 = s.col_action(j, k);
     const float delta = cell.wdir - s.dir_angle[k];
 
-    // whitecapping D_w = c_2 Cg Q x^1.5 / tanh(kh_m), x = 2 sqrt(N sigma) / Cp
-    const float x = n0 > 0.0f ? 2.0f * std::sqrt(n0 * sigma) / b.cp_lo : 0.0f;
-    const float q =
-        std::fmin(2.0f, (1.0f + 0.3f * U) / std::sqrt(U * U + 2.0f * U * b.cg_lo * std::cos(delta) +
-                                                      b.cg_lo * b.cg_lo + 0.1f));
-    float dw = c.c2 * b.cg_lo * q * x * std::sqrt(x) / (b.tanh_kh > 0.0f ? b.tanh_kh : std::tanh(b.kh_m));
+    // whitecapping D_w = c_2 Cg Q x^1.5 / tanh(kh_m), x = 2 sqrt(N sigma) / Cp;
+    // none without wind, for the reflected sea as for the incident one
+    float dw = 0.0f;
+    if (U >= 0.01f) {
+        const float x = n0 > 0.0f ? 2.0f * std::sqrt(n0 * sigma) / b.cp_lo : 0.0f;
+        const float q =
+            std::fmin(2.0f, (1.0f + 0.3f * U) / std::sqrt(U * U + 2.0f * U * b.cg_lo * std::cos(delta) +
+                                                          b.cg_lo * b.cg_lo + 0.1f));
+        dw = c.c2 * b.cg_lo * q * x * std::sqrt(x) / (b.tanh_kh > 0.0f ? b.tanh_kh : std::tanh(b.kh_m));
+    }
     float sw = 0.0f;
     const float hw = gr.depth_wl(i, j);
     if (s.bref_pass == 0) {
@@ -141,15 +145,19 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
     const float hf = s.fields.march_height(i - 1, j) / std::sqrt(std::fmax(hw, 0.01f));
     float cf = s.fric_field(i, j);
     if (cf > 0.08f && hf > 0.5f) cf = 0.08f + (cf - 0.08f) * (s.peak_period < 8.0f ? 0.5f : 0.25f);
-    const float sh = b.sinh_kh5 > 0.0f ? b.sinh_kh5 : std::sinh(std::fmin(5.0f, b.kh_m));
-    const float dfr = hf * c.f0 * cf / (sh * sh);
+    // (no friction, no sinh: a zero over sinh^2 > 0 is that zero)
+    const float fr = hf * c.f0 * cf;
+    float dfr = fr;
+    if (fr != 0.0f) {
+        const float sh = b.sinh_kh5 > 0.0f ? b.sinh_kh5 : std::sinh(std::fmin(5.0f, b.kh_m));
+        dfr = fr / (sh * sh);
+    }
 
     sw *= std::sqrt(c.qd);
     if (s.prop_mode == 3 && code == 2) {
         sw = 0.0f;
         dw = 0.0f;
     }
-    // no whitecapping without wind, for the reflected sea as for the incident one
     if (U < 0.01f) dw = 0.0f;
 
     // mud: viscous layer k^2 m Cg / (2 kh + sinh 2kh), or 4 sigma^2 m / Cp^2
