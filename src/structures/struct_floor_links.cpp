@@ -45,10 +45,12 @@ float can_give(const grid_geom& g, float hmin, float dt, const flow_state& fs, i
 }
 
 // The discharge q (per unit face length, from side B to side A for q > 0)
-// of gate or weir cell c cut to what the cells on its giving side can give;
-// a cut discharge is held for the iteration (derivatives 0).
+// of gate or weir cell c cut to what the cells on its giving side can give.
+// The derivatives of the discharge are left as they are: holding a cut
+// discharge fixed through the iteration (derivatives 0) lets a draining
+// marsh diverge.
 void cap_side(const grid_geom& g, float hmin, float dt, const flow_state& fs, int c, int face_a, int face_b,
-              float& q, float& dq_up, float& dq_dn) {
+              float& q) {
     const int give = q >= 0.0f ? face_b : face_a;
     float cap = 1.0e30f;
     for (int k = 1; k <= g.ncface(c); ++k) {
@@ -58,7 +60,6 @@ void cap_side(const grid_geom& g, float hmin, float dt, const flow_state& fs, in
     }
     if (std::abs(q) <= cap) return;
     q = q >= 0.0f ? cap : -cap;
-    (void)dq_up, (void)dq_dn;
 }
 
 }  // namespace
@@ -70,15 +71,13 @@ void struct_flow_cap(const grid_geom& g, float hmin, float dt, const flow_state&
         if (tg.tg_meth(s) != 1) continue;
         for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j)
             if (tg.tg_open(j) == 1)
-                cap_side(g, hmin, dt, fs, tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s), tg.tg_q(j),
-                         tg.tg_dq_up(j), tg.tg_dq_dn(j));
+                cap_side(g, hmin, dt, fs, tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s), tg.tg_q(j));
     }
     weir& wr = ss.wr;
     for (int s = 1; s <= wr.nweir; ++s) {
         if (wr.wr_meth(s) != 1) continue;
         for (int j = first_cell(wr.wr_ncell, s); j <= last_cell(wr.wr_ncell, s); ++j)
-            cap_side(g, hmin, dt, fs, wr.wr_cell(j), wr.wr_face(s), wr.wr_face_opp(s), wr.wr_q(j),
-                     wr.wr_dq_up(j), wr.wr_dq_dn(j));
+            cap_side(g, hmin, dt, fs, wr.wr_cell(j), wr.wr_face(s), wr.wr_face_opp(s), wr.wr_q(j));
     }
     culvert& cv = ss.cv;
     for (int c = 1; c <= cv.nculvert; ++c) {
