@@ -128,6 +128,60 @@ TEST(der_grad_eval, MeshCorrectionReadsEachFieldsOwnGradient) {
     EXPECT_LT(err, 0.1f * err_plain);
 }
 
+// A field with no earlier gradient of its own (a correction new at every
+// call): after der_grad_prime the evaluation on a mesh gives the same values
+// whatever the arrays held (another field's gradient, noise), namely those
+// of two evaluations from zero (the plain sum, then its reconstruction),
+// and for a linear field closer to the exact gradient than the plain sum.
+// On a telescoping grid priming writes nothing.
+TEST(der_grad_prime, EvaluationThenIgnoresWhatTheArraysHeld) {
+    der_case dc(tri_mesh(8, 7, 5.0f, 0.2f));
+    dc.build(der_cbggcr);
+    const grid_geom& g = dc.g;
+    const vec1<float> phi = dc.field([](float x, float y) { return 2.0f * x - 3.0f * y; });
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-50.0f, 50.0f);
+    vec1<float> ax = dc.zeros(), ay = dc.zeros(), bx = dc.zeros(), by = dc.zeros();
+    for (int i = 1; i <= g.ncells_total; ++i) bx(i) = u(rng), by(i) = u(rng);
+    vec1<float> zx = dc.zeros(), zy = dc.zeros();
+    der_grad_eval(dc.ds, dc.ds.grad_op_wet, g, 0, phi, zx, zy);
+    der_grad_eval(dc.ds, dc.ds.grad_op_wet, g, 0, phi, zx, zy);
+    for (vec1<float>* a : {&ax, &bx}) {
+        vec1<float>& gx = *a;
+        vec1<float>& gy = a == &ax ? ay : by;
+        der_grad_prime(dc.ds.grad_op_wet, g, phi, gx, gy);
+        der_grad_eval(dc.ds, dc.ds.grad_op_wet, g, 0, phi, gx, gy);
+        for (int i = 1; i <= g.ncells; ++i) {
+            ASSERT_EQ(gx(i), zx(i)) << "cell " << i;
+            ASSERT_EQ(gy(i), zy(i)) << "cell " << i;
+        }
+    }
+    // The plain Green-Gauss gradient of the same field on the same mesh.
+    der_case plain(tri_mesh(8, 7, 5.0f, 0.2f));
+    plain.build(der_cbgg);
+    vec1<float> px = plain.zeros(), py = plain.zeros();
+    der_grad_eval(plain.ds, plain.ds.grad_op_wet, plain.g, 0, phi, px, py);
+    float err = 0.0f, err_plain = 0.0f;
+    for (int i = 1; i <= g.ncells; ++i) {
+        if (!interior(g, i)) continue;
+        err = std::max(err, std::hypot(zx(i) - 2.0f, zy(i) + 3.0f));
+        err_plain = std::max(err_plain, std::hypot(px(i) - 2.0f, py(i) + 3.0f));
+    }
+    EXPECT_LT(err, 0.5f * err_plain);
+
+    der_case tel(tel_grid(6, 6, 8.0f, 3, 4, 2, 4));
+    tel.build(der_cbggcr);
+    ASSERT_GT(tel.g.ncells_joint, 0);
+    vec1<float> tx = tel.zeros(), ty = tel.zeros();
+    for (int i = 1; i <= tel.g.ncells_total; ++i) tx(i) = u(rng), ty(i) = u(rng);
+    const vec1<float> tx0 = tx, ty0 = ty;
+    der_grad_prime(tel.ds.grad_op_wet, tel.g, tel.field([](float x, float) { return x; }), tx, ty);
+    for (int i = 1; i <= tel.g.ncells_total; ++i) {
+        EXPECT_EQ(tx(i), tx0(i));
+        EXPECT_EQ(ty(i), ty0(i));
+    }
+}
+
 // Second derivatives of a quadratic: three-point differences on uneven
 // spacing are exact for quadratics, so applying the operator twice gives
 // the constant curvature at cells two away from the boundary.

@@ -184,10 +184,9 @@ struct rest_case {
 
 class BasinRestTable : public BasinRest, public ::testing::WithParamInterface<rest_case> {};
 
-// The basin at rest: the largest current below 1e-4 m/s at 6 h and at 12 h
-// (on the skewed mesh 3e-4 m/s under the wind: what the first hours leave
-// there decays only slowly), not growing between them (by less than a tenth
-// of that), and the level the plane of the balancing slope.
+// The basin at rest: the largest current below 1e-4 m/s at 6 h and at 12 h,
+// not growing between them (by less than a tenth of that), and the level
+// the plane of the balancing slope.
 TEST_P(BasinRestTable, UniformForceLeavesTheBasinAtRestAtTheBalancingSlope) {
     const rest_case c = GetParam();
     const double wind = c.force == forcing::wind ? 10.0 : 0.0;  // m/s
@@ -227,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                       rest_case{"tri_wind", grid_kind::tri, forcing::wind, 0.05},
                       rest_case{"tri_pressure", grid_kind::tri, forcing::pressure, 0.05},
                       rest_case{"tri_steep_pressure", grid_kind::tri, forcing::steep_pressure, 0.05},
-                      rest_case{"skewed_wind", grid_kind::skewed, forcing::wind, 0.1, 3e-4},
+                      rest_case{"skewed_wind", grid_kind::skewed, forcing::wind, 0.1},
                       rest_case{"skewed_pressure", grid_kind::skewed, forcing::pressure, 0.1},
                       rest_case{"skewed_steep_pressure", grid_kind::skewed, forcing::steep_pressure, 0.1}),
     [](const ::testing::TestParamInfo<rest_case>& i) { return std::string(i.param.name); });
