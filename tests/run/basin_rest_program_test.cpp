@@ -179,14 +179,18 @@ struct rest_case {
     grid_kind kind;
     forcing force;          // 10 m/s along x, or a pressure falling 1 hPa per 100 km or per 10 km along x
     double level;           // the level's distance from the balancing plane, as a share of the set-up
-    double current = 1e-4;  // largest current allowed at 6 h and 12 h (m/s)
+    double growth = 1e-6;   // largest growth of the current from 6 h to 12 h (m/s)
 };
 
 class BasinRestTable : public BasinRest, public ::testing::WithParamInterface<rest_case> {};
 
 // The basin at rest: the largest current below 1e-4 m/s at 6 h and at 12 h,
-// not growing between them (by less than a tenth of that), and the level
-// the plane of the balancing slope.
+// not growing between them (by less than 1e-6 m/s: a force that no level
+// balances, left by the discretisation on skewed cells, would drive the
+// cell velocities that the face fluxes do not see, and friction barely
+// holds them at these speeds; the Cartesian grid under the gentle pressure
+// gradient creeps by about 1.4e-6 m/s in 6 h and is allowed 1e-5), and the
+// level the plane of the balancing slope.
 TEST_P(BasinRestTable, UniformForceLeavesTheBasinAtRestAtTheBalancingSlope) {
     const rest_case c = GetParam();
     const double wind = c.force == forcing::wind ? 10.0 : 0.0;  // m/s
@@ -202,10 +206,10 @@ TEST_P(BasinRestTable, UniformForceLeavesTheBasinAtRestAtTheBalancingSlope) {
         12, &at6);
     ASSERT_FALSE(cells.empty());
     ASSERT_FALSE(at6.empty());
-    const double current = c.current;
+    const double current = 1e-4;  // m/s
     EXPECT_LT(max_speed(at6), current) << c.name << " at 6 h";
     EXPECT_LT(max_speed(cells), current) << c.name << " at 12 h";
-    EXPECT_LT(max_speed(cells), max_speed(at6) + 0.1 * current) << c.name << ": the current grows";
+    EXPECT_LT(max_speed(cells), max_speed(at6) + c.growth) << c.name << ": the current grows";
     const double slope = c.force == forcing::wind ? 0.0012 * wind_drag_coef(static_cast<float>(wind)) * wind *
                                                         wind / (grav * depth)
                                                   : -dpdx / (rho_w * grav);
@@ -218,7 +222,7 @@ TEST_P(BasinRestTable, UniformForceLeavesTheBasinAtRestAtTheBalancingSlope) {
 INSTANTIATE_TEST_SUITE_P(
     Grids, BasinRestTable,
     ::testing::Values(rest_case{"cart_wind", grid_kind::cart, forcing::wind, 0.05},
-                      rest_case{"cart_pressure", grid_kind::cart, forcing::pressure, 0.05},
+                      rest_case{"cart_pressure", grid_kind::cart, forcing::pressure, 0.05, 1e-5},
                       rest_case{"cart_steep_pressure", grid_kind::cart, forcing::steep_pressure, 0.05},
                       rest_case{"quad_wind", grid_kind::quad, forcing::wind, 0.05},
                       rest_case{"quad_pressure", grid_kind::quad, forcing::pressure, 0.05},
