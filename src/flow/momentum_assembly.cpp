@@ -190,7 +190,7 @@ void momentum_cells_for(const grid_geom& g, const hydro_params& hp, const run_co
         }
         if (pres_field) {
             // The air-pressure force h grad p_a; on a polygonal cell with
-            // the part of it beyond h_P grad p_a that the face depths carry,
+            // the part of it beyond h_P grad p_a that its faces carry,
             // taken as the water pressure's (poly_depth_slope), so that
             // the level at the inverse barometer balances it exactly.
             float fx = met.dpatmx(i) * hi, fy = met.dpatmy(i) * hi;

@@ -1,18 +1,26 @@
 #pragma once
 // The force per unit area h grad(phi) of a cell-centred field phi (the water
 // pressure, the air pressure) on a wet polygonal cell, from the faces it
-// shares with wet cells, each face's difference taken at the face depth:
+// shares with wet cells, each face's difference taken at the depth midway
+// between the two centres:
 //   h_P grad phi = M^-1 sum_k (h_k - h_r) (phi_k - phi_P) ds_k,
-//   M = sum_k ds_k (f_k (x_N - x_P))^T,
+//   M = sum_k ds_k (f_k (x_N - x_P))^T,  h_k = (h_P + h_N)/2,
 // where phi_k is the face value at the point f_k of the way from P's centre
-// to N's and h_k the face depth; h_r is taken off every depth (0 for the
-// whole force, h_P for its part beyond h_P grad phi). A level at rest
-// under a force uniform per unit area (a wind stress) has h grad p uniform
-// and grad p not: each face gives h_k (p_k - p_P) = tau . f_k (x_N - x_P)
-// and the sum gives tau exactly, at a wall or on skewed cells alike, where
-// the slope of the level alone leaves the cells along a wall one-sided by
-// half a cell's change of depth. Water and air pressure taken alike balance
-// each other exactly at the inverse barometer.
+// to N's; h_r is taken off every depth (0 for the whole force, h_P for its
+// part beyond h_P grad phi). A level at rest under a force uniform per unit
+// area (a wind stress) has h grad p uniform and grad p not: each face gives
+// h_k (p_k - p_P) = tau . f_k (x_N - x_P) and the sum gives tau exactly, at
+// a wall or on skewed cells alike, where the slope of the level alone
+// leaves the cells along a wall one-sided by half a cell's change of depth.
+// Such a level exists only where the differences p_N - p_P = tau . (x_N -
+// x_P) / h_k add up to zero around every loop of cells, which they do to
+// first order in the change of depth with h_k at the midpoint of the centres
+// (sum over a loop of (x_N - x_P) (x_N + x_P)/2 = 0), and not with the depth
+// at the face's own point, which lies off the line of the centres on skewed
+// cells: that leaves a force no level balances, of the order of the skew
+// times grad h / h, which the cell velocities the face fluxes do not see
+// gather without end. Water and air pressure taken alike balance each other
+// exactly at the inverse barometer.
 // A cell whose wet faces span the plane poorly (as a triangle in a corner,
 // with one wet face) takes the least-squares fit through the wet cells of
 // the two rings around it, each difference at the mean depth of the pair,
@@ -54,8 +62,9 @@ bool poly_depth_slope(const grid_geom& g, const flow_state& fs, int i, float hr,
         const float dpn = std::sqrt(g.rnx(k, i) * g.rnx(k, i) + g.rny(k, i) * g.rny(k, i));
         const float dnn = std::sqrt(g.rnx(kb, nb) * g.rnx(kb, nb) + g.rny(kb, nb) * g.rny(kb, nb));
         const float w = dpn / (dpn + dnn);
-        fit.add(g.dsx(k, i), g.dsy(k, i), (depth_near(fs.hk(k, i), hc) - hr) * face_diff(k, nb, w),
-                w * (g.x(nb) - xc), w * (g.y(nb) - yc));
+        const float hk = depth_near(0.5f * (fs.h(nb) + hc), hc);
+        fit.add(g.dsx(k, i), g.dsy(k, i), (hk - hr) * face_diff(k, nb, w), w * (g.x(nb) - xc),
+                w * (g.y(nb) - yc));
     }
     const float a = g.areap(i);
     if (fit.solve(0.25f * a * a, gx, gy)) return true;

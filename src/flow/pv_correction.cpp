@@ -64,7 +64,13 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
           const der_settings& dset, flow_state& fs) {
     ghost_corrections(g, bs, fs);
     // The gradient of the correction, in the update's region where it can be
-    // evaluated there (read from its work arrays until finish()).
+    // evaluated there (read from its work arrays until finish()). Each
+    // iteration's correction is a new field: on a mesh (and at the joints
+    // of a telescoping grid) the reconstruction of its face values starts
+    // from its own plain gradient, not from the last correction's, whose
+    // part in u, v would otherwise be a velocity the fluxes never see and
+    // nothing takes back.
+    der_grad_prime(ds.grad_op_wet, g, fs.pp, fs.dppx, fs.dppy);
     der_grad_team grad(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.dppx, fs.dppy);
     if (!grad.usable()) der_grad_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.pp, fs.dppx, fs.dppy);
     const vec1<float>& dppx = grad.usable() ? grad.x() : fs.dppx;

@@ -11,7 +11,9 @@ namespace qel {
 
 // Applies the solved correction pp: zero-gradient pp in the ghosts of closed
 // edges, flux and cross-shore boundaries; its gradient (dppx, dppy) on the
-// wet-cell operator; u, v of wet cells corrected by
+// wet-cell operator (on a mesh and at telescoping joints reconstructed
+// from its own plain gradient);
+// u, v of wet cells corrected by
 // h dcoef / (1 - anb_ratio) grad pp (denominator floored at 1e-6); the flux
 // of every owned face between wet cells corrected by -(pp(N) - pp(P)) acoef,
 // plus the skewness terms of joint and polygonal cells when fc.skewcor;

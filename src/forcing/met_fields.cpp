@@ -113,7 +113,7 @@ void check_pres_range(const std::string& file, met_state& ms) {
 }
 
 // The departures from the ambient pressure are kept where the gradient is
-// taken from them (a grid of polygonal cells).
+// taken from them (every grid whose pressure field is read).
 bool keeps_departures(const met_state& ms, int nt) {
     return static_cast<long>(ms.patm_dep.size()) >= nt;
 }
@@ -378,7 +378,11 @@ void windpresfield_eval(const grid_geom& g, const met_clock& clk, der_state* der
             ghost_pressures_off_grid(g, ms, ms.patm_dep);
         }
         if (ders != nullptr) {
-            der_grad_eval(*ders, ders->grad_op_all, g, 0, ms.pressatm, ms.dpatmx, ms.dpatmy);
+            // grad p_a from the departures, p - p_amb: the absolute pressure
+            // in single precision is rounded to 1/128 Pa, which no level
+            // balances (see poly_pressure_gradient).
+            der_grad_eval(*ders, ders->grad_op_all, g, 0, dep ? ms.patm_dep : ms.pressatm, ms.dpatmx,
+                          ms.dpatmy);
             poly_pressure_gradient(g, dep ? ms.patm_dep : ms.pressatm, ms);
             smooth_flowgrid_vec(g, smooth_wet_flags(iwet, nt, ms.smooth_scratch), ms.dpatmx, ms.dpatmy,
                                 ms.pres_smooth, ms.smooth_scratch);

@@ -92,11 +92,11 @@ struct met_state : met_fields {
     mat1<float> wgrid_u, wgrid_v, wgrid_p;  // the last record read, on the wind grid
     vec1<float> wndx_prev, wndy_prev, wndx_next, wndy_next;  // wind (stress) of the bracketing records
     vec1<float> patm_prev, patm_next;                        // pressure of the bracketing records (Pa)
-    // On a grid of polygonal cells: the pressure's departure from the
-    // ambient pressure, of the bracketing records and of the time (Pa), from
-    // which the gradient is taken (sized only there).
+    // The pressure's departure from the ambient pressure, of the bracketing
+    // records and of the time (Pa), from which the gradient is taken (sized
+    // where a pressure field is read).
     vec1<float> patm_dep_prev, patm_dep_next, patm_dep;
-    smooth_work smooth_scratch;                              // scratch of the field smoothing
+    smooth_work smooth_scratch;  // scratch of the field smoothing
 
     // ---- precipitation and evaporation (m/h) -----------------------------------
     std::string rainevap_file, rain_file, evap_file;

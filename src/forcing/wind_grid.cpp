@@ -409,10 +409,9 @@ void windpres_field_init(const grid_geom& g, const met_clock& clk, const std::st
     }
     if (ms.presfld_on) {
         ms.wgrid_p.resize(ni, nj, 0.0f);
-        for (vec1<float>* a : {&ms.pressatm, &ms.patm_prev, &ms.patm_next, &ms.dpatmx, &ms.dpatmy})
+        for (vec1<float>* a : {&ms.pressatm, &ms.patm_prev, &ms.patm_next, &ms.dpatmx, &ms.dpatmy,
+                               &ms.patm_dep_prev, &ms.patm_dep_next, &ms.patm_dep})
             a->assign(n, 0.0f);
-        if (g.ncells_poly > 0)
-            for (vec1<float>* a : {&ms.patm_dep_prev, &ms.patm_dep_next, &ms.patm_dep}) a->assign(n, 0.0f);
     }
     if (has_file) met_stream_open(ms.wnd_stream, ms.wnd_file, ow);
     if (ow && ms.presfld_on) met_stream_open(ms.pres_stream, ms.pres_file, true);

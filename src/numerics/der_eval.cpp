@@ -390,6 +390,19 @@ void der_gradvec_eval(der_state& ds, const der_op& op, const grid_geom& g, int l
     der_limitvec_dispatch(g, ds, u, v, limiter, ux, uy, vx, vy);
 }
 
+void der_grad_prime(const der_op& op, const grid_geom& g, const vec1<float>& phi, vec1<float>& gx,
+                    vec1<float>& gy) {
+    // The reconstruction reads what the arrays hold at polygon cells (all
+    // of it) and at joint cells (the cross terms).
+    const bool poly = g.ncells_poly >= 1 && !op.wrecxx.empty();
+    if (!has_recon(op) || (!poly && usable_joint_cells(g) < 1)) return;
+    const int n = g.ncells;
+    each_cell(1, n, work_kind::heavy_cells, [&](int i) {
+        gx(i) = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
+        gy(i) = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
+    });
+}
+
 void der_grad_eval_recon(der_state& ds, const der_op& op, const grid_geom& g, int limiter,
                          const vec1<float>& phi, vec1<float>& gx, vec1<float>& gy) {
     if (g.ncells_poly >= 1) {

@@ -41,6 +41,17 @@ void der_gradvec_eval_recon(der_state& ds, const der_op& op, const grid_geom& g,
                             const vec1<float>& u, const vec1<float>& v, vec1<float>& ux, vec1<float>& uy,
                             vec1<float>& vx, vec1<float>& vy);
 
+// Readies gx, gy for an evaluation of a field phi of which they hold no
+// earlier gradient (a correction that is new at every call): on a grid of
+// polygon cells or with joint cells, with an operator of the scheme CBGGCR,
+// they take the plain Green-Gauss gradient of phi at the active cells, so
+// that the next evaluation reconstructs phi's face values (at joint cells
+// the cross terms) from phi's own gradient instead of another field's.
+// Elsewhere (no reconstruction, or a Cartesian grid without joints) nothing
+// is written.
+void der_grad_prime(const der_op& op, const grid_geom& g, const vec1<float>& phi, vec1<float>& gx,
+                    vec1<float>& gy);
+
 // der_grad_eval in a parallel region of the caller's, where it is the
 // one-pass evaluation (a mesh of polygon cells without joint cells, an
 // operator of the scheme CBGGCR whose x and y correction stencils share one

@@ -5,6 +5,7 @@
 // dry cell keep their flux; the two sides of every face stay opposite.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "flow/conv_functions.hpp"
@@ -67,6 +68,41 @@ TEST_P(PvSkew, FaceFluxesMoveByTheCorrectionLaw) {
     if (pc.skewcor) {
         EXPECT_GT(skewed, 10);
     }
+}
+
+// Every outer iteration's correction is a new field: the velocities and
+// fluxes it leaves on a skewed mesh are the same whatever gradient an
+// earlier correction left in (dppx, dppy). A part of that old gradient in
+// u, v would be a velocity the face fluxes do not see, which nothing but
+// friction takes back and which held a current of 2e-4 m/s in a basin at
+// rest under wind.
+TEST(PvSkewVelocity, CorrectionDoesNotDependOnTheLastCorrectionsGradient) {
+    imp_case a, b;
+    for (imp_case* c : {&a, &b}) {
+        setup_case(*c, test::mesh_geom(6, 5, 10.0f, -2.0f), 0.3f, 10.0f, true);
+        c->fs.visk.fill(0.2f);
+        flow_srcsnk_static(c->g, c->fc, c->rc, c->met, {}, {}, c->fs);
+        coeffsourcesink_uv(c->g, c->hp, c->rc, c->met, c->fr, c->fs, conv_upwind);
+        coefsourcesink_pp(c->g, c->fc, c->is, c->ds, c->dset, c->bs, c->ss, c->st, c->fs);
+        for (int i = 1; i <= c->g.ncells_total; ++i) {
+            const float s = static_cast<float>(i);
+            c->fs.pp(i) = 0.02f * std::cos(0.3f * s);
+            // The gradient of a correction of an earlier iteration.
+            c->fs.dppx(i) = c == &a ? 0.0f : 3e-3f * std::sin(0.7f * s);
+            c->fs.dppy(i) = c == &a ? 0.0f : -2e-3f * std::cos(0.4f * s);
+        }
+    }
+    pvfc(a.g, a.hp, a.fc, a.bs, a.ds, a.dset, a.fs);
+    pvfc(b.g, b.hp, b.fc, b.bs, b.ds, b.dset, b.fs);
+    int moved = 0;
+    for (int i = 1; i <= a.g.ncells; ++i) {
+        EXPECT_EQ(a.fs.u(i), b.fs.u(i)) << "cell " << i;
+        EXPECT_EQ(a.fs.v(i), b.fs.v(i)) << "cell " << i;
+        EXPECT_EQ(a.fs.dppx(i), b.fs.dppx(i)) << "cell " << i;
+        moved += a.fs.u(i) != 0.0f ? 1 : 0;
+        for (int k = 1; k <= a.g.ncface(i); ++k) EXPECT_EQ(a.fs.flux(k, i), b.fs.flux(k, i));
+    }
+    EXPECT_GT(moved, a.g.ncells / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mesh, PvSkew,

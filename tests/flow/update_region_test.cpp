@@ -55,8 +55,10 @@ TEST(UpdateRegion, GradientsAndFaceValuesAreThoseOfTheSeparatePasses) {
             ASSERT_TRUE(interp_cellwise_ready(a.g, a.is, a.fs.pk));
 
             // The update: its gradient of pp is that of der_grad_eval of the
-            // pp it leaves (the ghosts' pp copied from their cells, scaled by 1).
+            // pp it leaves (the ghosts' pp copied from their cells, scaled by 1),
+            // reconstructed from its own plain gradient.
             pvfc(a.g, a.hp, a.fc, a.bs, a.ds, a.dset, a.fs);
+            der_grad_prime(b.ds.grad_op_wet, b.g, a.fs.pp, b.fs.dppx, b.fs.dppy);
             der_grad_eval(b.ds, b.ds.grad_op_wet, b.g, b.dset.slope_limiter, a.fs.pp, b.fs.dppx, b.fs.dppy);
             expect_same(a.fs.dppx, b.fs.dppx, "dppx");
             expect_same(a.fs.dppy, b.fs.dppy, "dppy");

@@ -128,6 +128,78 @@ TEST(der_grad_eval, MeshCorrectionReadsEachFieldsOwnGradient) {
     EXPECT_LT(err, 0.1f * err_plain);
 }
 
+// A field with no earlier gradient of its own (a correction new at every
+// call): after der_grad_prime the evaluation gives the same values whatever
+// the arrays held (another field's gradient, noise), namely those of two
+// evaluations from zero (the plain sum, then its reconstruction), on a mesh
+// and at the joint cells of a telescoping grid, whose cross terms read the
+// neighbours' gradients; on a mesh, for a linear field, closer to the exact
+// gradient than the plain sum. On a Cartesian grid without joints priming
+// writes nothing.
+TEST(der_grad_prime, EvaluationThenIgnoresWhatTheArraysHeld) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-50.0f, 50.0f);
+    const struct {
+        const char* name;
+        grid_geom grid;
+    } grids[] = {{"mesh", tri_mesh(8, 7, 5.0f, 0.2f)}, {"telescoping", tel_grid(6, 6, 8.0f, 3, 4, 2, 4)}};
+    for (const auto& k : grids) {
+        SCOPED_TRACE(k.name);
+        der_case dc(k.grid);
+        dc.build(der_cbggcr);
+        const grid_geom& g = dc.g;
+        const vec1<float> phi =
+            dc.field([](float x, float y) { return 2.0f * x - 3.0f * y + 0.05f * x * y; });
+        vec1<float> ax = dc.zeros(), ay = dc.zeros(), bx = dc.zeros(), by = dc.zeros();
+        for (int i = 1; i <= g.ncells_total; ++i) bx(i) = u(rng), by(i) = u(rng);
+        vec1<float> zx = dc.zeros(), zy = dc.zeros();
+        der_grad_eval(dc.ds, dc.ds.grad_op_wet, g, 0, phi, zx, zy);
+        der_grad_eval(dc.ds, dc.ds.grad_op_wet, g, 0, phi, zx, zy);
+        for (vec1<float>* a : {&ax, &bx}) {
+            vec1<float>& gx = *a;
+            vec1<float>& gy = a == &ax ? ay : by;
+            der_grad_prime(dc.ds.grad_op_wet, g, phi, gx, gy);
+            der_grad_eval(dc.ds, dc.ds.grad_op_wet, g, 0, phi, gx, gy);
+            for (int i = 1; i <= g.ncells; ++i) {
+                ASSERT_EQ(gx(i), zx(i)) << "cell " << i;
+                ASSERT_EQ(gy(i), zy(i)) << "cell " << i;
+            }
+        }
+    }
+
+    // The plain Green-Gauss gradient of a linear field on the same mesh.
+    der_case dc(tri_mesh(8, 7, 5.0f, 0.2f));
+    dc.build(der_cbggcr);
+    const grid_geom& g = dc.g;
+    const vec1<float> phi = dc.field([](float x, float y) { return 2.0f * x - 3.0f * y; });
+    vec1<float> zx = dc.zeros(), zy = dc.zeros();
+    der_grad_prime(dc.ds.grad_op_wet, g, phi, zx, zy);
+    der_grad_eval(dc.ds, dc.ds.grad_op_wet, g, 0, phi, zx, zy);
+    der_case plain(tri_mesh(8, 7, 5.0f, 0.2f));
+    plain.build(der_cbgg);
+    vec1<float> px = plain.zeros(), py = plain.zeros();
+    der_grad_eval(plain.ds, plain.ds.grad_op_wet, plain.g, 0, phi, px, py);
+    float err = 0.0f, err_plain = 0.0f;
+    for (int i = 1; i <= g.ncells; ++i) {
+        if (!interior(g, i)) continue;
+        err = std::max(err, std::hypot(zx(i) - 2.0f, zy(i) + 3.0f));
+        err_plain = std::max(err_plain, std::hypot(px(i) - 2.0f, py(i) + 3.0f));
+    }
+    EXPECT_LT(err, 0.5f * err_plain);
+
+    der_case cart(
+        testgrid::cart_grid({.widths = {3, 4, 6, 5, 2}, .heights = {2, 5, 3, 4}, .defaults = true}));
+    cart.build(der_cbggcr);
+    vec1<float> cx = cart.zeros(), cy = cart.zeros();
+    for (int i = 1; i <= cart.g.ncells_total; ++i) cx(i) = u(rng), cy(i) = u(rng);
+    const vec1<float> cx0 = cx, cy0 = cy;
+    der_grad_prime(cart.ds.grad_op_wet, cart.g, cart.field([](float x, float) { return x; }), cx, cy);
+    for (int i = 1; i <= cart.g.ncells_total; ++i) {
+        EXPECT_EQ(cx(i), cx0(i));
+        EXPECT_EQ(cy(i), cy0(i));
+    }
+}
+
 // Second derivatives of a quadratic: three-point differences on uneven
 // spacing are exact for quadratics, so applying the operator twice gives
 // the constant curvature at cells two away from the boundary.

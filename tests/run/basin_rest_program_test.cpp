@@ -5,8 +5,9 @@
 //   wind:      d(eta)/dx = rho_a Cd U^2 / (rho_w g h)   (the wind set-up),
 //   pressure:  grad(eta) = -grad(p_a) / (rho_w g)       (inverse barometer,
 //                                                         1 cm per hPa),
-// on a Cartesian grid and on meshes of quadrilaterals, of triangles and of
-// skewed triangles alike. A met grid whose last row lies on a closed edge
+// on a Cartesian grid, a telescoping grid (each 200 m cell meeting two
+// 100 m cells on its west or east side) and meshes of quadrilaterals, of
+// triangles and of skewed triangles alike. A met grid whose last row lies on a closed edge
 // (the ghost cells beyond it off the grid) leaves the level at the inverse
 // barometer.
 #include <gtest/gtest.h>
@@ -30,17 +31,18 @@ constexpr int nx = 10, ny = 4;
 constexpr float side = 100.0f, depth = 5.0f;
 constexpr double rho_w = 1025.0, grav = 9.81;
 
-enum class grid_kind { cart, quad, tri, skewed };
+enum class grid_kind { cart, tel, quad, tri, skewed };
 
 int node(int i, int j) {
     return 1 + i + j * (nx + 1);
 }
 
-// The basin as a .cart grid or a .2dm mesh; the skewed mesh moves every
-// inner node by up to a quarter cell and splits neighbouring squares along
-// alternate diagonals.
+// The basin as a .cart grid, a telescoping file or a .2dm mesh; the skewed
+// mesh moves every inner node by up to a quarter cell and splits
+// neighbouring squares along alternate diagonals.
 std::string basin_grid(grid_kind kind) {
     if (kind == grid_kind::cart) return channel_cart(nx, ny, side, depth);
+    if (kind == grid_kind::tel) return tel_basin(depth);
     std::ostringstream f;
     f << "MESH2D\n";
     int e = 0;
@@ -107,8 +109,8 @@ protected:
                                       double dy,
                                       const std::function<std::array<double, 3>(double, double)>& field,
                                       int hours = 6, std::vector<cell_state>* at6 = nullptr) {
-        const bool mesh = kind != grid_kind::cart;
-        write(mesh ? "b.2dm" : "b.cart", basin_grid(kind));
+        const char* file = kind == grid_kind::cart ? "b.cart" : kind == grid_kind::tel ? "b.tel" : "b.2dm";
+        write(file, basin_grid(kind));
         std::ostringstream met;
         met.precision(10);
         for (int r = 0; r < hours + 2; ++r)
@@ -119,7 +121,8 @@ protected:
                 }
         write("met.txt", met.str());
         std::ostringstream c;
-        c << "GRID_FILE " << (mesh ? "b.2dm" : "b.cart") << "\nHYDRO_TIMESTEP 60\nDURATION_RUN " << hours
+        c << (kind == grid_kind::tel ? "TELESCOPING " : "GRID_FILE ") << file
+          << "\nHYDRO_TIMESTEP 60\nDURATION_RUN " << hours
           << "\nMANNINGS_N_CONSTANT 0.025\n"
              "WIND_PRESSURE_SINGLE_FILE met.txt\nWIND_PRESSURE_GRID_PARAM "
           << ni << ' ' << nj << ' ' << y0 << ' ' << x0 << ' ' << dy << ' ' << dx
@@ -177,17 +180,19 @@ enum class forcing { wind, pressure, steep_pressure };
 struct rest_case {
     const char* name;
     grid_kind kind;
-    forcing force;          // 10 m/s along x, or a pressure falling 1 hPa per 100 km or per 10 km along x
-    double level;           // the level's distance from the balancing plane, as a share of the set-up
-    double current = 1e-4;  // largest current allowed at 6 h and 12 h (m/s)
+    forcing force;         // 10 m/s along x, or a pressure falling 1 hPa per 100 km or per 10 km along x
+    double level;          // the level's distance from the balancing plane, as a share of the set-up
+    double growth = 1e-6;  // largest growth of the current from 6 h to 12 h (m/s)
 };
 
 class BasinRestTable : public BasinRest, public ::testing::WithParamInterface<rest_case> {};
 
-// The basin at rest: the largest current below 1e-4 m/s at 6 h and at 12 h
-// (on the skewed mesh 3e-4 m/s under the wind: what the first hours leave
-// there decays only slowly), not growing between them (by less than a tenth
-// of that), and the level the plane of the balancing slope.
+// The basin at rest: the largest current below 1e-4 m/s at 6 h and at 12 h,
+// not growing between them (by less than 1e-6 m/s: a force that no level
+// balances, left by the discretisation on skewed cells or by the rounding
+// of the air pressure, would drive the cell velocities that the face
+// fluxes do not see, and friction barely holds them at these speeds), and
+// the level the plane of the balancing slope.
 TEST_P(BasinRestTable, UniformForceLeavesTheBasinAtRestAtTheBalancingSlope) {
     const rest_case c = GetParam();
     const double wind = c.force == forcing::wind ? 10.0 : 0.0;  // m/s
@@ -203,10 +208,10 @@ TEST_P(BasinRestTable, UniformForceLeavesTheBasinAtRestAtTheBalancingSlope) {
         12, &at6);
     ASSERT_FALSE(cells.empty());
     ASSERT_FALSE(at6.empty());
-    const double current = c.current;
+    const double current = 1e-4;  // m/s
     EXPECT_LT(max_speed(at6), current) << c.name << " at 6 h";
     EXPECT_LT(max_speed(cells), current) << c.name << " at 12 h";
-    EXPECT_LT(max_speed(cells), max_speed(at6) + 0.1 * current) << c.name << ": the current grows";
+    EXPECT_LT(max_speed(cells), max_speed(at6) + c.growth) << c.name << ": the current grows";
     const double slope = c.force == forcing::wind ? 0.0012 * wind_drag_coef(static_cast<float>(wind)) * wind *
                                                         wind / (grav * depth)
                                                   : -dpdx / (rho_w * grav);
@@ -221,13 +226,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(rest_case{"cart_wind", grid_kind::cart, forcing::wind, 0.05},
                       rest_case{"cart_pressure", grid_kind::cart, forcing::pressure, 0.05},
                       rest_case{"cart_steep_pressure", grid_kind::cart, forcing::steep_pressure, 0.05},
+                      rest_case{"tel_wind", grid_kind::tel, forcing::wind, 0.05},
+                      rest_case{"tel_pressure", grid_kind::tel, forcing::pressure, 0.05},
+                      rest_case{"tel_steep_pressure", grid_kind::tel, forcing::steep_pressure, 0.05},
                       rest_case{"quad_wind", grid_kind::quad, forcing::wind, 0.05},
                       rest_case{"quad_pressure", grid_kind::quad, forcing::pressure, 0.05},
                       rest_case{"quad_steep_pressure", grid_kind::quad, forcing::steep_pressure, 0.05},
                       rest_case{"tri_wind", grid_kind::tri, forcing::wind, 0.05},
                       rest_case{"tri_pressure", grid_kind::tri, forcing::pressure, 0.05},
                       rest_case{"tri_steep_pressure", grid_kind::tri, forcing::steep_pressure, 0.05},
-                      rest_case{"skewed_wind", grid_kind::skewed, forcing::wind, 0.1, 3e-4},
+                      rest_case{"skewed_wind", grid_kind::skewed, forcing::wind, 0.1},
                       rest_case{"skewed_pressure", grid_kind::skewed, forcing::pressure, 0.1},
                       rest_case{"skewed_steep_pressure", grid_kind::skewed, forcing::steep_pressure, 0.1}),
     [](const ::testing::TestParamInfo<rest_case>& i) { return std::string(i.param.name); });
@@ -239,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
 // along it.
 TEST_F(BasinRest, MetGridEndingOnAWallGivesNoFalseGradientThere) {
     const double dpdx = -1.0e-2;  // Pa/m
-    for (const grid_kind kind : {grid_kind::cart, grid_kind::quad, grid_kind::tri}) {
+    for (const grid_kind kind : {grid_kind::cart, grid_kind::tel, grid_kind::quad, grid_kind::tri}) {
         clear();
         const auto cells = run_basin(kind, 4, 3, -500.0, 400.0, 1000.0, 300.0, [&](double x, double) {
             return std::array<double, 3>{0.0, 0.0, 101325.0 + dpdx * x};

@@ -48,51 +48,6 @@ std::vector<float> last_step(const fs::path& file, const std::string& name) {
     return out;
 }
 
-// A channel of 100 m cells (2 x 4 in the west, 4 x 4 in the east) joined by
-// 2 x 2 cells of 200 m, 3 m deep: telescoping records with their neighbours
-// across each side, two slots per side.
-std::string channel_tel() {
-    struct cell {
-        float x, y, s;
-    };
-    std::vector<cell> c;
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 2; ++i) c.push_back({100.0f * i + 50.0f, 100.0f * j + 50.0f, 100.0f});
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i) c.push_back({200.0f + 200.0f * i + 100.0f, 200.0f * j + 100.0f, 200.0f});
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) c.push_back({600.0f + 100.0f * i + 50.0f, 100.0f * j + 50.0f, 100.0f});
-    // neighbours across side s (0 north, 1 east, 2 south, 3 west) in the
-    // order of its two slots
-    const auto side = [&](const cell& a, int s) {
-        std::vector<std::pair<float, int>> nb;
-        for (std::size_t k = 0; k < c.size(); ++k) {
-            const cell& b = c[k];
-            const float reach = 0.5f * (a.s + b.s) - 1.0f, gap = 0.5f * (a.s + b.s);
-            const bool across_y = std::fabs(a.x - b.x) < reach, across_x = std::fabs(a.y - b.y) < reach;
-            if ((s == 0 && across_y && std::fabs(b.y - a.y - gap) < 1e-3f) ||
-                (s == 2 && across_y && std::fabs(a.y - b.y - gap) < 1e-3f))
-                nb.push_back({b.x, static_cast<int>(k) + 1});
-            if ((s == 1 && across_x && std::fabs(b.x - a.x - gap) < 1e-3f) ||
-                (s == 3 && across_x && std::fabs(a.x - b.x - gap) < 1e-3f))
-                nb.push_back({b.y, static_cast<int>(k) + 1});
-        }
-        std::sort(nb.begin(), nb.end());
-        if (s == 1 || s == 2) std::reverse(nb.begin(), nb.end());
-        std::string t;
-        for (std::size_t k = 0; k < 2; ++k) t += " " + std::to_string(k < nb.size() ? nb[k].second : 0);
-        return t;
-    };
-    std::string tel = "a channel of 100 m and 200 m cells\n0 0 0 " + std::to_string(c.size()) + "\n";
-    for (std::size_t k = 0; k < c.size(); ++k) {
-        const cell& a = c[k];
-        tel += std::to_string(k + 1) + " " + std::to_string(a.x) + " " + std::to_string(a.y) + " " +
-               std::to_string(a.s) + " " + std::to_string(a.s) + " " + side(a, 0) + side(a, 1) + side(a, 2) +
-               side(a, 3) + " 3.0\n";
-    }
-    return tel;
-}
-
 class BoundaryGap : public qel::runtest::program_fixture {
 protected:
     BoundaryGap() : program_fixture("qel_bndgap_") {}
@@ -130,7 +85,7 @@ TEST_F(BoundaryGap, TwoCellsWithAGapRunAsTheirOwnBoundary) {
             const std::string at = std::string(l.what) + ", " + block;
             clear();
             write(l.telescoping ? "g.tel" : "g.cart",
-                  l.telescoping ? channel_tel() : qel::runtest::basin_cart());
+                  l.telescoping ? qel::runtest::tel_basin(3.0f) : qel::runtest::basin_cart());
             write("w.bid", "1\n2\n" + std::to_string(l.a) + "\n" + std::to_string(l.b) + "\n");
             const std::string cards = std::string(l.telescoping ? "TELESCOPING g.tel" : "GRID_FILE g.cart") +
                                       "\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\n"
@@ -198,7 +153,7 @@ TEST_F(BoundaryGap, TwoCellsOnDifferentSidesOfTheEdgeStopTheRunInTheWarningsWord
             const std::string at = std::string(r.what) + ", " + block;
             clear();
             write(r.telescoping ? "g.tel" : "g.cart",
-                  r.telescoping ? channel_tel() : qel::runtest::basin_cart());
+                  r.telescoping ? qel::runtest::tel_basin(3.0f) : qel::runtest::basin_cart());
             write("w.bid", "1\n2\n" + std::to_string(r.a) + "\n" + std::to_string(r.b) + "\n");
             write("c.qecards", std::string(r.telescoping ? "TELESCOPING g.tel" : "GRID_FILE g.cart") +
                                    "\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\nBOUNDARY_BEGIN\n"

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,30 @@ TEST_F(MetFieldRun, PartialWindGridLeavesNoPressureGradientAtItsEdge) {
         EXPECT_NEAR(m.met.dpatmx(c), 0.0f, 1e-4f) << c;
         EXPECT_NEAR(m.met.dpatmy(c), 0.0f, 1e-4f) << c;
     }
+}
+
+// A pressure falling 1 hPa per 100 km, the gentlest gradient of a storm's
+// edge, is a difference of a tenth of a pascal between cells of 100 m: the
+// absolute pressure in single precision, rounded to 1/128 Pa, would give
+// each cell's gradient wrong by up to a tenth of itself, a force no level
+// balances. The gradient is the field's in every cell to a part in 1000.
+TEST_F(MetFieldRun, GentlePressureFallGivesItsGradientInEveryCell) {
+    const float dpdx = -1.0e-3f;  // Pa/m
+    auto mp = basin(24, 8, 100.0f, [&](qel::met_state& ms) {
+        // x from -1000 m to 3000 m: 101326 and 101322 Pa
+        grid_card(ms, 2, 2, -1000.0f, 1800.0f, 4000.0f, 2800.0f);
+        ms.wnd_file = single_file(2, 2, 2, [&](int, int j) {
+            return std::array<float, 3>{0.0f, 0.0f, 101325.0f + dpdx * (j == 1 ? -1000.0f : 3000.0f)};
+        });
+    });
+    model& m = *mp;
+    m.ctrl.ramp = 1.0f;
+    qel::windpresfield_eval(m.grid, qel::met_clock_of(m.ctrl), &m.ders, m.met);
+    ASSERT_EQ(m.met.wgrid_outside, 0);
+    float worst = 0.0f;
+    for (int c = 1; c <= m.grid.ncells; ++c)
+        worst = std::max({worst, std::fabs(m.met.dpatmx(c) - dpdx), std::fabs(m.met.dpatmy(c))});
+    EXPECT_LT(worst, 1e-3f * std::fabs(dpdx));
 }
 
 TEST_F(MetFieldRun, FieldUpdateIsTheSameOnOneAndEightThreads) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,54 @@ inline std::string channel_cart(int nx, int ny, float d, float depth) {
     t += "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
     for (int k = 0; k < nx * ny; ++k) t += "1\n";
     return t + "GRID_ACTIVITY_END\n";
+}
+
+// A telescoping basin 1000 m by 400 m of one depth: two columns of 100 m
+// cells in the west (cells 1 to 8), two of 200 m cells (9 to 12), four of
+// 100 m cells in the east (13 to 28), each part numbered row by row, so
+// that each 200 m cell meets two 100 m cells across its west or east side.
+// Each record lists the neighbours across each side (north, east, south,
+// west), two slots per side.
+inline std::string tel_basin(float depth) {
+    struct cell {
+        float x, y, s;
+    };
+    std::vector<cell> c;
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 2; ++i) c.push_back({100.0f * i + 50.0f, 100.0f * j + 50.0f, 100.0f});
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) c.push_back({200.0f + 200.0f * i + 100.0f, 200.0f * j + 100.0f, 200.0f});
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) c.push_back({600.0f + 100.0f * i + 50.0f, 100.0f * j + 50.0f, 100.0f});
+    // neighbours across side s (0 north, 1 east, 2 south, 3 west) in the
+    // order of its two slots
+    const auto side = [&](const cell& a, int s) {
+        std::vector<std::pair<float, int>> nb;
+        for (std::size_t k = 0; k < c.size(); ++k) {
+            const cell& b = c[k];
+            const float reach = 0.5f * (a.s + b.s) - 1.0f, gap = 0.5f * (a.s + b.s);
+            const bool across_y = std::fabs(a.x - b.x) < reach, across_x = std::fabs(a.y - b.y) < reach;
+            if ((s == 0 && across_y && std::fabs(b.y - a.y - gap) < 1e-3f) ||
+                (s == 2 && across_y && std::fabs(a.y - b.y - gap) < 1e-3f))
+                nb.push_back({b.x, static_cast<int>(k) + 1});
+            if ((s == 1 && across_x && std::fabs(b.x - a.x - gap) < 1e-3f) ||
+                (s == 3 && across_x && std::fabs(a.x - b.x - gap) < 1e-3f))
+                nb.push_back({b.y, static_cast<int>(k) + 1});
+        }
+        std::sort(nb.begin(), nb.end());
+        if (s == 1 || s == 2) std::reverse(nb.begin(), nb.end());
+        std::string t;
+        for (std::size_t k = 0; k < 2; ++k) t += " " + std::to_string(k < nb.size() ? nb[k].second : 0);
+        return t;
+    };
+    std::string tel = "a basin of 100 m and 200 m cells\n0 0 0 " + std::to_string(c.size()) + "\n";
+    for (std::size_t k = 0; k < c.size(); ++k) {
+        const cell& a = c[k];
+        tel += std::to_string(k + 1) + " " + std::to_string(a.x) + " " + std::to_string(a.y) + " " +
+               std::to_string(a.s) + " " + std::to_string(a.s) + " " + side(a, 0) + side(a, 1) + side(a, 2) +
+               side(a, 3) + " " + std::to_string(depth) + "\n";
+    }
+    return tel;
 }
 
 // A rectilinear Cartesian grid of nx x ny cells of dx by dy, every cell
