@@ -92,8 +92,23 @@ grid_geom bay_cart_walled() {
         {.nx = 11, .ny = 3, .dx = cell, .dy = cell, .inactive = {6, 17, 28}, .defaults = true});
 }
 
+// Outflow (m^3/s) of the cells with x < x_cut through their faces to the
+// cells beyond it.
+double outflow_past(const model& m, float x_cut) {
+    double q = 0.0;
+    for (int i = 1; i <= m.grid.ncells; ++i) {
+        if (!(m.grid.x(i) < x_cut)) continue;
+        for (int k = 1; k <= m.grid.ncface(i); ++k) {
+            const int nb = m.grid.cell2cell(k, i);
+            if (nb >= 1 && nb <= m.grid.ncells && m.grid.x(nb) > x_cut) q += m.flow.flux(k, i);
+        }
+    }
+    return q;
+}
+
 struct marsh_account {
     double closure = 0.0;    // change of the water held + outflow at the open boundary (m^3)
+    double inner = 0.0;      // the same for the cells short of the boundary column (m^3)
     double marsh_max = 0.0;  // most water the marsh held above its start (m^3)
     double marsh_end = 0.0;  // water the marsh holds above its start at the end (m^3)
     int wet_max = 0;         // most marsh cells wet at once
@@ -105,6 +120,9 @@ struct marsh_account {
 // the marsh meets the channel through the culvert alone; channel bed without
 // a structure or with a gate), a channel (bed -2 m) east of it,
 // driven at its east end by an M2 tide of 0.6 m that starts at low water.
+// The boundary column is x > 200 m.
+constexpr float inner_cut = 200.0f;
+
 marsh_account run_marsh_tide(const std::string& cards, bool wall, int steps, const std::string& prefix) {
     flow_model_opts o;
     o.dt = 30.0f;
@@ -121,14 +139,17 @@ marsh_account run_marsh_tide(const std::string& cards, bool wall, int steps, con
     marsh_account a;
     a.marsh_cells = cells_between(m, 0.0f, 100.0f);
     const double all0 = held_between(m, -1.0f, 1.0e9f), marsh0 = held_between(m, 0.0f, 100.0f);
+    const double inner0 = held_between(m, -1.0f, inner_cut);
     for (int step = 0; step < steps; ++step) {
         flow_model_step(m, [&](model& mm) {
             a.closure += wb_step_sums(mm.grid, mm.ctrl, mm.flow, mm.bnd, mm.met).outflow_bnd;
+            a.inner += outflow_past(mm, inner_cut) * mm.ctrl.dtime;
             a.marsh_max = std::max(a.marsh_max, held_between(mm, 0.0f, 100.0f) - marsh0);
             a.wet_max = std::max(a.wet_max, wet_between(mm, 0.0f, 100.0f));
         });
     }
     a.closure += held_between(m, -1.0f, 1.0e9f) - all0;
+    a.inner += held_between(m, -1.0f, inner_cut) - inner0;
     a.marsh_end = held_between(m, 0.0f, 100.0f) - marsh0;
     return a;
 }
@@ -144,11 +165,16 @@ class MarshBehindStructure : public ::testing::TestWithParam<marsh_case> {};
 
 // Over one tide the marsh floods (every cell wet, more than half of the
 // water that would stand on it at high water) and drains again (less than
-// a tenth of that left above its start), and the whole keeps its water to
-// the closure of the same channel without the structure, or to 5e-5 (a
-// gate) or 2e-4 (a weir) of the water that flooded the marsh: a gate or weir
+// a tenth of that left above its start). The cells short of the boundary
+// column, counted with the fluxes of the faces into it, keep their water to
+// the closure of the same channel without the structure: a gate or weir
 // whose floor or crest lies 1 m below the marsh draws it to its own floor as
-// it dries, and must not make water there.
+// it dries, and must not make water there. The whole, counted with the
+// boundary's own discharge, keeps it to that closure or to 5e-5 (a gate) or
+// 2e-4 (a weir) of the water that flooded the marsh: while the marsh
+// finishes drying the outer iterations stop at the residual target, and the
+// boundary's discharge, taken from the velocity beyond it, differs from the
+// water its cells exchanged by that residual.
 TEST_P(MarshBehindStructure, FloodsOnTheRiseDrainsOnTheFallKeepsTheWater) {
     quiet_run q("structure_dry_side");
     const marsh_case& c = GetParam();
@@ -166,6 +192,8 @@ TEST_P(MarshBehindStructure, FloodsOnTheRiseDrainsOnTheFallKeepsTheWater) {
               std::max(2.0 * std::abs(without.closure), c.share * with.marsh_max) + 0.05)
         << "without the structure " << without.closure << ", marsh max " << with.marsh_max << " end "
         << with.marsh_end;
+    EXPECT_LT(std::abs(with.inner), 2.0 * std::abs(without.inner) + 0.01)
+        << "short of the boundary column, without the structure " << without.inner;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tide, MarshBehindStructure,
