@@ -116,7 +116,7 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
     //        of a cell dry two steps back, its kept load L/A;
     //        a cell that has wet: a h C/beta - L/rhos (with three levels
     //        c1 a h C/beta - (c2 - c3) L/rhos); one that has dried: its load
-    //        now less the load its water held on drying (a h1 C1/beta1, with
+    //        now less the load its water held on drying, a h1 C1/beta1 (with
     //        three levels that of the time term, drying_kept), 0
     const bool three = fc.time_levels == 2 && ss.Ctk2.size() >= nt * ss.Ctk.size2() &&
                        ss.btk2.size() >= nt * ss.btk.size2() && fs.h2.size() >= nt;
@@ -149,7 +149,7 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
                 d = c1 * m0 - (c2 - c3) * m1;
             } else if (wet1) {
                 while (j < dried.size() && dried[j] < i) ++j;
-                const bool listed = dried_kept && j < dried.size() && dried[j] == i;
+                const bool listed = three && dried_kept && j < dried.size() && dried[j] == i;
                 const double q1 =
                     listed ? static_cast<double>(ss.drying_kept[j * static_cast<std::size_t>(nsed) +
                                                                 static_cast<std::size_t>(k - 1)]) *
