@@ -61,6 +61,7 @@ struct flow_state {
 
     // ---- three-level scheme -------------------------------------------------
     vec1<float> u2, v2, p2, h2;  // second previous time level
+    vec1<int> iwet2;             // iwet of the second previous time step
 
     // ---- explicit and semi-implicit schemes ---------------------------------
     vec1<float> detax, detay;  // water-level gradient (output only)

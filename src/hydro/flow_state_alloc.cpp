@@ -59,6 +59,7 @@ void hydro_alloc(const grid_geom& g, hydro_params& hp, const flow_ctrl& fc, flow
         cells(fs.v2);
         cells(fs.p2);
         cells(fs.h2);
+        fs.iwet2.assign(n, 1);
     }
     if (fc.solution_scheme != 0) {
         cells(fs.detax);

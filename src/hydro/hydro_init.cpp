@@ -118,6 +118,7 @@ void hydro_init(grid_geom& g, hydro_params& hp, flow_ctrl& fc, flow_state& fs, c
         fs.v2 = fs.v1;
         fs.p2 = fs.p1;
         fs.h2 = fs.h1;
+        fs.iwet2 = fs.iwet;
         fc.tcoef_new = 1.0f + fc.weighting / 2.0f;
         fc.tcoef_old = 1.0f + fc.weighting;
         fc.tcoef_older = fc.weighting / 2.0f;

@@ -61,6 +61,7 @@ void hotstart_derive_state(const hotstart_ctl& hs, float hmin, grid_geom& g, flo
         fs.h1(i) = d;
         fs.p1(i) = p;
         fs.iwet1(i) = fs.iwet(i);
+        if (fs.iwet2.size() == fs.iwet.size()) fs.iwet2(i) = fs.iwet(i);
     });
     // Ghost cells of the open boundaries take the state of their inner cell.
     for (std::size_t j = 1; j <= obcells.size(); ++j) {

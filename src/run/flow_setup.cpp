@@ -307,6 +307,7 @@ void initial_fields(model& m) {
     if (fs.eta.size() != static_cast<std::size_t>(n)) fs.eta.assign(static_cast<std::size_t>(n), 0.0f);
     each_cell(1, n, work_kind::light_cells, [&](int i) {
         fs.iwet1(i) = fs.iwet(i);
+        if (fs.iwet2.size() == fs.iwet.size()) fs.iwet2(i) = fs.iwet(i);
         const float wet = static_cast<float>(fs.iwet(i));
         fs.eta(i) = fs.p(i) * flow_grav_inv * wet - 999.0f * (1.0f - wet);
     });

@@ -20,6 +20,7 @@ void flow_update(const grid_geom& g, flow_ctrl& fc, flow_state& fs, const sed_pa
         copy_level(fs.v2, fs.v1);
         copy_level(fs.p2, fs.p1);
         copy_level(fs.h2, fs.h1);
+        copy_level(fs.iwet2, fs.iwet1);
     }
 
     const bool reset_pp = fc.solution_scheme == 0 && static_cast<int>(fs.pp.size()) >= n &&

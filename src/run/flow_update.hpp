@@ -13,7 +13,8 @@
 namespace qel {
 
 // Over cells 1..ncells_total: dtime_prev := dtime; under the three-level
-// scheme (weighting > 1e-4) u2, v2, p2, h2 := u1, v1, p1, h1 first; then
+// scheme (weighting > 1e-4) u2, v2, p2, h2 := u1, v1, p1, h1 and
+// iwet2 := iwet1 first; then
 // u1, v1, p1, h1, flux1, iwet1 := u, v, p, h, flux, iwet, and under the
 // implicit scheme pp, dppx, dppy := 0. With sediment on: zb1 := zb, the
 // concentration and correction-factor levels (btk only when btk_method > 0)

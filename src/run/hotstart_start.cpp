@@ -268,6 +268,7 @@ state_list restart_arrays(model& m, restart_clock& clock, steer_saved* steer = n
     l.add("h2", fs.h2);
     l.add("u2", fs.u2);
     l.add("v2", fs.v2);
+    l.add("iwet2", fs.iwet2);
     // The deferred corrections of the convection terms.
     l.add("face_cor", m.defcor.face_cor);
     l.add("face_cor_v", m.defcor.face_cor_v);

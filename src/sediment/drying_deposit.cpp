@@ -5,18 +5,27 @@
 
 namespace qel {
 
-void drying_load(const grid_geom& g, const flow_state& fs, int nsed, sed_state& ss) {
+void drying_load(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, int nsed, sed_state& ss) {
     std::vector<int>& dried = ss.drying_cells;
     dried.clear();
+    ss.drying_kept.clear();
     const int n = g.ncells;
     if (static_cast<int>(fs.iwet1.size()) < n || static_cast<int>(ss.dry_load.size1()) < n) return;
     // Few cells dry in a step: one pass finds them.
     for (int i = 1; i <= n; ++i)
         if (fs.iwet1(i) != 0 && fs.iwet(i) == 0) dried.push_back(i);
-    // L_k = A h1 C1_k / beta1_k, the load of the last wet step
+    const bool three = fc.time_levels == 2 && fs.h2.size() >= fs.h.size() &&
+                       ss.Ctk2.size() == ss.Ctk1.size() && ss.btk2.size() == ss.btk1.size();
+    const float c1 = fc.tcoef_new, c3 = fc.tcoef_older;
+    // L_k = A h1 C1_k / beta1_k, the load of the last wet step; with three
+    // levels L_k = A (c1 h1 C1_k / beta1_k - c3 m2_k)
     for (const int i : dried)
-        for (int k = 1; k <= nsed; ++k)
-            ss.dry_load(i, k) = g.areap(i) * fs.h1(i) * ss.Ctk1(i, k) / ss.btk1(i, k);
+        for (int k = 1; k <= nsed; ++k) {
+            ss.dry_load(i, k) = three ? g.areap(i) * (c1 * fs.h1(i) * ss.Ctk1(i, k) / ss.btk1(i, k) -
+                                                      c3 * older_load(g, fs, ss, i, k))
+                                      : g.areap(i) * fs.h1(i) * ss.Ctk1(i, k) / ss.btk1(i, k);
+            ss.drying_kept.push_back(ss.dry_load(i, k));
+        }
 }
 
 double drying_deposit(const grid_geom& g, const sed_params& sp, const struct_state* st, sed_state& ss) {

@@ -5,7 +5,14 @@
 // While a cell is dry the wet cells around it exchange nothing with it, so
 // the load its water held in its last wet step,
 //   L_k = A h1 C1_k / beta1_k   (kg, class k),
-// is all it holds (dry_load). Once the morphology runs, the step in which
+// is all it holds (dry_load). Under the three-level scheme the load the
+// concentration equation keeps is that of its time term,
+//   L_k = A (c1 h1 C1_k / beta1_k - c3 m2_k),
+// m2 = h2 C2/beta2 of the second previous step, or the load a cell dry then
+// held, dry_load / A: the sum of that term's steps, c1 (m - m1) - c3 (m1 -
+// m2), comes to c1 m - c3 m1, and it is that load, not m1 alone, that the
+// cell's water then holds. The same m2 stands in the time term of a cell
+// that was dry two steps back. Once the morphology runs, the step in which
 // the cell dries puts that load on its bed as any deposit is put there:
 //   (1 - n) rho_s dzb_k = morfac L_k / A,
 // through dzb (one class) or dzbk and the mixing layer's fractions (a
@@ -23,6 +30,7 @@
 
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
+#include "hydro/hydro_settings.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
 #include "structures/struct_state.hpp"
@@ -31,8 +39,19 @@ namespace qel {
 
 // The cells that have dried in the step (wet at the end of the last step,
 // dry now), in increasing order, into ss.drying_cells, with the load L_k
-// of each into dry_load. Nothing when the flow keeps no previous wet flag.
-void drying_load(const grid_geom& g, const flow_state& fs, int nsed, sed_state& ss);
+// of each into dry_load (and into drying_kept, nsed values a drying cell,
+// for the balance). Nothing when the flow keeps no previous wet flag.
+void drying_load(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, int nsed, sed_state& ss);
+
+// The load of the second previous step of cell i, class k, per area (kg/m2),
+// that the three-level time term takes: h2 C2/beta2 of a cell wet then, the
+// load it kept, dry_load / A, of one dry then.
+inline float older_load(const grid_geom& g, const flow_state& fs, const sed_state& ss, int i, int k) {
+    if (fs.iwet2.size() >= fs.iwet.size() && fs.iwet2(i) == 0 &&
+        ss.dry_load.size1() >= static_cast<std::size_t>(i))
+        return ss.dry_load(i, k) / g.areap(i);
+    return fs.h2(i) * ss.Ctk2(i, k) / ss.btk2(i, k);
+}
 
 // The deposit of the drying cells, after the bed change of the step's last
 // iteration (dzb, dzbk of those cells then hold the change of a dry cell,

@@ -7,6 +7,7 @@
 #include "control/messages.hpp"
 #include "sediment/bed_change.hpp"
 #include "sediment/bnd_open_faces.hpp"
+#include "sediment/drying_deposit.hpp"
 #include "structures/struct_state.hpp"
 
 namespace qel {
@@ -111,10 +112,12 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
     // a h C/beta, a dry one the load it kept, L/rhos.
     //   net  the load now;
     //   step a (h C/beta - h1 C1/beta1), or with three levels
-    //        a (c1 h C/beta - c2 h1 C1/beta1 + c3 h2 C2/beta2);
+    //        a (c1 h C/beta - c2 h1 C1/beta1 + c3 m2), m2 = h2 C2/beta2 or,
+    //        of a cell dry two steps back, its kept load L/A;
     //        a cell that has wet: a h C/beta - L/rhos (with three levels
     //        c1 a h C/beta - (c2 - c3) L/rhos); one that has dried: its load
-    //        now less its last wet load, 0
+    //        now less the load its water held on drying, a h1 C1/beta1 (with
+    //        three levels that of the time term, drying_kept), 0
     const bool three = fc.time_levels == 2 && ss.Ctk2.size() >= nt * ss.Ctk.size2() &&
                        ss.btk2.size() >= nt * ss.btk.size2() && fs.h2.size() >= nt;
     const double c1 = three ? fc.tcoef_new : 1.0, c2 = three ? fc.tcoef_old : 1.0,
@@ -125,8 +128,11 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
     // balance step (the level before it), where the cumulative sums start.
     const bool first = ss.bal_start.size() != ne;
     if (first) ss.bal_start.assign(ne, 0.0);
+    const std::vector<int>& dried = ss.drying_cells;
+    const bool dried_kept = ss.drying_kept.size() == dried.size() * static_cast<std::size_t>(nsed);
     for (int k = 1; k <= nsed; ++k) {
         double now = 0.0, change = 0.0, before = 0.0;
+        std::size_t j = 0;  // the next drying cell (ascending)
         for (int i = 1; i <= n; ++i) {
             const double a = static_cast<double>(g.areap(i)) * rrho;
             const bool wet = fs.iwet(i) != 0, wet1 = was_wet(i);
@@ -138,11 +144,18 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
             double d = 0.0;
             if (wet && wet1) {
                 d = c1 * m0 - c2 * m1;
-                if (three) d += c3 * a * static_cast<double>(fs.h2(i)) * ss.Ctk2(i, k) / ss.btk2(i, k);
+                if (three) d += c3 * a * static_cast<double>(older_load(g, fs, ss, i, k));
             } else if (wet) {
                 d = c1 * m0 - (c2 - c3) * m1;
             } else if (wet1) {
-                d = m0 - m1;
+                while (j < dried.size() && dried[j] < i) ++j;
+                const bool listed = three && dried_kept && j < dried.size() && dried[j] == i;
+                const double q1 =
+                    listed ? static_cast<double>(ss.drying_kept[j * static_cast<std::size_t>(nsed) +
+                                                                static_cast<std::size_t>(k - 1)]) *
+                                 rrho
+                           : m1;
+                d = m0 - q1;
             }
             now += m0;
             change += d;

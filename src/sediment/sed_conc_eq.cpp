@@ -6,6 +6,7 @@
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "numerics/team_sums.hpp"
+#include "sediment/drying_deposit.hpp"
 
 namespace qel {
 
@@ -41,12 +42,12 @@ void time_term(const sed_conc_inputs& in, int ks, const sed_state& ss, int i, fl
     const bool wetting = static_cast<long>(fs.iwet1.size()) >= i && fs.iwet1(i) == 0 &&
                          static_cast<long>(ss.dry_load.size1()) >= i;
     if constexpr (three_level) {
-        // su = (c2 h1 C1/beta1 - c3 h2 C2/beta2) f, sp = -(c1 h f/beta + sum F);
-        // a wetting cell's old levels both hold its kept load L/A
+        // su = (c2 h1 C1/beta1 - c3 m2) f, sp = -(c1 h f/beta + sum F), m2 =
+        // h2 C2/beta2, or the kept load L/A of a cell dry two steps back; a
+        // wetting cell's old levels both hold its kept load L/A
         const float c1 = in.ctrl.tcoef_new, c2 = in.ctrl.tcoef_old, c3 = in.ctrl.tcoef_older;
-        const float h2 = fs.h2(i);
         su = wetting ? (c2 - c3) * (ss.dry_load(i, ks) / in.g.areap(i)) * f
-                     : (c2 * h1 * ss.Ctk1(i, ks) / ss.btk1(i, ks) - c3 * h2 * ss.Ctk2(i, ks) / ss.btk2(i, ks)) * f;
+                     : (c2 * h1 * ss.Ctk1(i, ks) / ss.btk1(i, ks) - c3 * older_load(in.g, fs, ss, i, ks)) * f;
         sp = -(c1 * h * f / ss.btk(i, ks) + out);
     } else {
         // su = h1 C1/beta1 f (a wetting cell: L/dt), sp = -(s(h, beta) + sum F),

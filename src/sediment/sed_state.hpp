@@ -92,6 +92,7 @@ struct sed_state {
     // change before the structures' rule (m; per class on a graded bed):
     // scratch of the deposit, 0 outside its call.
     std::vector<int> drying_cells;
+    std::vector<float> drying_kept;  // the load of each (kg), nsed a cell
     vec1<float> dep_z;
     mat1<float> dep_zk;
     // Wave-induced transport out through the open boundary faces in the

@@ -263,8 +263,9 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
     sed_inflow_dist(e, sp, ss);
 
     // A cell that has dried holds the load of its last wet step, A h1
-    // C1/beta1, which settles on its bed after the iteration.
-    drying_load(g, fs, nsed, ss);
+    // C1/beta1 (with three levels that of the time term), which settles on
+    // its bed after the iteration.
+    drying_load(g, e.ctrl, fs, nsed, ss);
 
     sp.morph_now = e.ctrl.timehrs >= sp.morph_start && sp.morfac >= 1.0e-6f;
     const bool bed_comp_now = sp.calc_bed_comp && e.ctrl.timehrs >= sp.bed_comp_start;
@@ -543,14 +544,16 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
                 for (int k = 1; k <= nsed; ++k) ss.Ctk(i, k) = ss.Ctk(i, k) * h_old / h;
         });
         // The load a wet cell's water gains where it is not rescaled,
-        // A (h - h_old) C/beta / rhos, for the balance.
+        // A (h - h_old) C/beta / rhos, for the balance; with three levels
+        // the load the time term keeps, c1 m - c3 m1, gains c1 times that.
         ss.shallow_step.assign(static_cast<std::size_t>(nsed) + 1, 0.0);
+        const double c_new = e.ctrl.time_levels == 2 ? e.ctrl.tcoef_new : 1.0;
         for (int i = 1; i <= n; ++i) {
             const float h = fs.h(i), h_old = h_before(i);
             if (fs.iwet(i) == 0 || (h > h2dry && h_old > h2dry) || h == h_old) continue;
             for (int k = 1; k <= nsed; ++k) {
-                const double v = static_cast<double>(g.areap(i)) * (static_cast<double>(h) - h_old) *
-                                 ss.Ctk(i, k) / ss.btk(i, k) / sp.rhosed;
+                const double v = c_new * g.areap(i) * (static_cast<double>(h) - h_old) * ss.Ctk(i, k) /
+                                 ss.btk(i, k) / sp.rhosed;
                 ss.shallow_step[static_cast<std::size_t>(k)] += v;
                 ss.shallow_step[0] += v;
             }

@@ -58,7 +58,7 @@ TEST(DryingDeposit, LoadOfADryingCellSettlesWhereTheBedIsFree) {
         SCOPED_TRACE(r.name);
         drying_row d(r.morph, r.morfac);
         bed_case& c = d.c;
-        drying_load(c.g, c.fs, 1, c.ss);
+        drying_load(c.g, flow_ctrl{}, c.fs, 1, c.ss);
         ASSERT_EQ(c.ss.drying_cells, (std::vector<int>{1, 2, 3}));
         const double L = 100.0 * 0.3 * 2.0;  // A h1 C1 / beta1, kg
         for (int i = 1; i <= 3; ++i) EXPECT_FLOAT_EQ(c.ss.dry_load(i, 1), L) << i;

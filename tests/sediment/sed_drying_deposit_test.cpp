@@ -2,7 +2,8 @@
 // tidal flat open to a tide at its west end, its bed rising from 2 m depth
 // to 1 m above still water at the east end, so that the flat dries on every
 // ebb and wets on every flood, on a Cartesian grid, a telescoping grid and
-// a triangle mesh, with one grain size and with a graded bed. The load of a
+// a triangle mesh, with one grain size and with a graded bed, under the
+// two- and the three-level time scheme. The load of a
 // drying cell's water appears on its bed in the step it dries, a dry cell's
 // water holds none, a cell that wets starts from clear water (its
 // concentration stays within what its neighbours and its own capacity
@@ -182,8 +183,16 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
     ASSERT_FALSE(m.sed.slope_diff_on);
 
     // The state at the end of the last step: each cell's water load per
-    // class (kg) and, on a graded bed, each class's content of the stack (m).
-    std::vector<double> load(static_cast<std::size_t>(n * nsed) + 1, 0.0), stack(load.size(), 0.0);
+    // class (kg), the load its time term keeps (kg) and, on a graded bed,
+    // each class's content of the stack (m). Under the three-level scheme
+    // the time term's steps c1 (m - m1) - c3 (m1 - m2) sum to the load
+    // c1 m - c3 m1, which differs from the water's m by -c3 (m - m1): that
+    // load settles on a drying cell's bed, and the balance log's cumulative
+    // rows count it.
+    const bool three = m.ctrl.time_levels == 2;
+    const double c1 = three ? m.ctrl.tcoef_new : 1.0, c3 = three ? m.ctrl.tcoef_older : 0.0;
+    std::vector<double> mass(static_cast<std::size_t>(n * nsed) + 1, 0.0), load(mass.size(), 0.0),
+        stack(mass.size(), 0.0);
     std::vector<double> bed(static_cast<std::size_t>(n) + 1, 0.0);
     const auto at = [nsed](int i, int k) { return static_cast<std::size_t>((i - 1) * nsed + k); };
     const auto content = [&](int i, int k) {
@@ -196,13 +205,25 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
         for (int i = 1; i <= n; ++i) bed[static_cast<std::size_t>(i)] = bed_kept(g, ss, i);
         for (int i = 1; i <= n; ++i)
             for (int k = 1; k <= nsed; ++k) {
-                load[at(i, k)] = fs.iwet(i) != 0
-                                     ? g.areap(i) * static_cast<double>(fs.h(i)) * ss.Ctk(i, k) / ss.btk(i, k)
-                                     : 0.0;
+                const double m0 =
+                    fs.iwet(i) != 0 ? g.areap(i) * static_cast<double>(fs.h(i)) * ss.Ctk(i, k) / ss.btk(i, k)
+                                    : 0.0;
+                load[at(i, k)] = fs.iwet(i) != 0 ? c1 * m0 - c3 * mass[at(i, k)] : 0.0;
+                mass[at(i, k)] = m0;
                 if (graded) stack[at(i, k)] = content(i, k);
             }
     };
+    // the run starts with its levels alike: m2 = m1
     keep_state();
+    keep_state();
+    // sum of m - (c1 m - c3 m1) over the cells, as kept last (kg)
+    const auto lag = [&] {
+        double d = 0.0;
+        for (std::size_t j = 1; j < mass.size(); ++j) d += mass[j] - load[j];
+        return d;
+    };
+    double lag_start = 0.0;
+    bool logged = false;
     std::vector<float> c_before(static_cast<std::size_t>(n * nsed) + 1, 0.0f);
 
     const double total0 = sediment_held(m);
@@ -258,6 +279,11 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
         }
         for (int i = 1; i <= n; ++i)
             for (int k = 1; k <= nsed; ++k) c_before[at(i, k)] = fs.iwet(i) != 0 ? ss.Ctk(i, k) : 0.0f;
+        if (!logged && !ss.bal_start.empty()) {
+            // the log's sums start from the level before its first step
+            logged = true;
+            lag_start = lag();
+        }
         keep_state();
     });
     ASSERT_GT(dried, 50);
@@ -281,7 +307,7 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
         << "change " << change << " kg, rows " << rows << " kg, exchange " << gross << " kg";
     const sed_balance &cum = ss.bal_cum[0], &net = ss.bal_net[0];
     EXPECT_NEAR(rhos * cum.net_efflux, out, 1.0e-6 * gross);
-    EXPECT_NEAR(rhos * cum.balance, change - rows, 1.0e-6 * gross);
+    EXPECT_NEAR(rhos * cum.balance, change - rows - (lag() - lag_start), 1.0e-6 * gross);
     EXPECT_NEAR(rhos * net.balance, change - rows, 1.0e-6 * gross);
     EXPECT_LT(std::fabs(cum.pct_error), 1.0e-3);
 }
@@ -295,6 +321,16 @@ INSTANTIATE_TEST_SUITE_P(
         flat_case{"telescoping", flat_grid::telescoping, "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 5\n"},
         flat_case{"graded_cartesian", flat_grid::cartesian,
                   "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nMORPH_ACCEL_FACTOR 10\n"
+                  "BED_LAYER_BEGIN\nLAYER 1\nTHICKNESS 0.2\nFRACTIONS 3 0.3 0.5 0.2\nBED_LAYER_END\n"
+                  "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 0.5\nFRACTIONS 3 0.1 0.5 0.4\n"
+                  "BED_LAYER_END\n"},
+        flat_case{"three_level_cartesian", flat_grid::cartesian,
+                  "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 10\nTEMPORAL_SCHEME THREE-LEVEL\n"},
+        flat_case{"three_level_mesh", flat_grid::mesh,
+                  "SEDIMENT_GRAIN_SIZE 0.15\nMORPH_ACCEL_FACTOR 5\nTEMPORAL_SCHEME THREE-LEVEL\n"},
+        flat_case{"three_level_graded_telescoping", flat_grid::telescoping,
+                  "SEDIMENT_SIZE_CLASS_DIAMETERS 3 0.1 0.15 0.3\nMORPH_ACCEL_FACTOR 10\n"
+                  "TEMPORAL_SCHEME THREE-LEVEL\nIMPLICIT_WEIGHTING_FACTOR 0.6\n"
                   "BED_LAYER_BEGIN\nLAYER 1\nTHICKNESS 0.2\nFRACTIONS 3 0.3 0.5 0.2\nBED_LAYER_END\n"
                   "BED_LAYER_BEGIN\nLAYER 2\nTHICKNESS 0.5\nFRACTIONS 3 0.1 0.5 0.4\n"
                   "BED_LAYER_END\n"}),
