@@ -170,51 +170,10 @@ TEST_F(ReferenceExamples, NorthWindOverABasinTurnedClockwiseSetsUpItsPlusXEnd) {
     EXPECT_NEAR(east - west, rise, 0.03 * rise) << "west " << west << ", east " << east;
 }
 
-// A 400 m wide channel, east to west: two columns of 100 m cells (cells 1 to
-// 8), two of 200 m cells (9 to 12), four of 100 m cells (13 to 28), each
-// part numbered row by row; 3 m deep. Returns the telescoping file.
+// A 400 m wide channel, east to west, on the cells of the telescoping basin
+// (100 m, 200 m and 100 m columns); 3 m deep. Returns the telescoping file.
 std::string channel_tel() {
-    struct cell {
-        float x, y, s;
-    };
-    std::vector<cell> c;
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 2; ++i) c.push_back({100.0f * i + 50.0f, 100.0f * j + 50.0f, 100.0f});
-    for (int j = 0; j < 2; ++j)
-        for (int i = 0; i < 2; ++i) c.push_back({200.0f + 200.0f * i + 100.0f, 200.0f * j + 100.0f, 200.0f});
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i) c.push_back({600.0f + 100.0f * i + 50.0f, 100.0f * j + 50.0f, 100.0f});
-    // The neighbours across a side (0 north, 1 east, 2 south, 3 west) in the
-    // order of its two slots: west, east half; north, south; east, west;
-    // south, north.
-    const auto side = [&](const cell& a, int s) {
-        std::vector<std::pair<float, int>> nb;
-        for (std::size_t k = 0; k < c.size(); ++k) {
-            const cell& b = c[k];
-            const float reach = 0.5f * (a.s + b.s) - 1.0f;
-            const bool across_y = std::fabs(a.x - b.x) < reach, across_x = std::fabs(a.y - b.y) < reach;
-            const float gap_y = 0.5f * (a.s + b.s), gap_x = gap_y;
-            if ((s == 0 && across_y && std::fabs(b.y - a.y - gap_y) < 1e-3f) ||
-                (s == 2 && across_y && std::fabs(a.y - b.y - gap_y) < 1e-3f))
-                nb.push_back({b.x, static_cast<int>(k) + 1});
-            if ((s == 1 && across_x && std::fabs(b.x - a.x - gap_x) < 1e-3f) ||
-                (s == 3 && across_x && std::fabs(a.x - b.x - gap_x) < 1e-3f))
-                nb.push_back({b.y, static_cast<int>(k) + 1});
-        }
-        std::sort(nb.begin(), nb.end());
-        if (s == 1 || s == 2) std::reverse(nb.begin(), nb.end());
-        std::string t;
-        for (std::size_t k = 0; k < 2; ++k) t += " " + std::to_string(k < nb.size() ? nb[k].second : 0);
-        return t;
-    };
-    std::string tel = "a channel of 100 m and 200 m cells\n0 0 0 " + std::to_string(c.size()) + "\n";
-    for (std::size_t k = 0; k < c.size(); ++k) {
-        const cell& a = c[k];
-        tel += std::to_string(k + 1) + " " + std::to_string(a.x) + " " + std::to_string(a.y) + " " +
-               std::to_string(a.s) + " " + std::to_string(a.s) + " " + side(a, 0) + side(a, 1) + side(a, 2) +
-               side(a, 3) + " 3.0\n";
-    }
-    return tel;
+    return tel_basin(3.0f);
 }
 
 TEST_F(ReferenceExamples, WeirOnATelescopingChannelPassesItsLawAndTheFrictionDatasetActs) {
