@@ -15,6 +15,18 @@ using Lines = std::vector<std::string>;
 class StructureInputs : public qel::runtest::program_fixture {
 protected:
     StructureInputs() : program_fixture("qel_structure_inputs_") {}
+
+    // The run of `cards` stops at set-up with `error`, line for line, before
+    // its first step.
+    void expect_refused(const std::string& cards, const Lines& error) {
+        ASSERT_EQ(run(cards), 1) << "see " << (dir_ / "stdout.txt");
+        const Lines l = lines("stdout.txt");
+        const long k = find(l, error.front());
+        ASSERT_GE(k, 0) << "see " << (dir_ / "stdout.txt");
+        ASSERT_LE(static_cast<std::size_t>(k) + error.size(), l.size());
+        EXPECT_EQ(Lines(l.begin() + k, l.begin() + k + static_cast<long>(error.size())), error);
+        EXPECT_EQ(count("stdout.txt", "ntime=       1,  dt=  30.000, time= 3.00000E+01"), 0);
+    }
 };
 
 struct bad_structure {
@@ -97,14 +109,7 @@ TEST_F(StructureInputs, EachIsRefusedNamingItsBlockCardLineAndValue) {
         const std::string ends = write_fed_channel();
         write("chan.qecards", "GRID_FILE chan.cart\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN 0.1 hrs\n" + ends +
                                   c.block + "END_PARAMETERS\n");
-        ASSERT_EQ(run("chan.qecards"), 1) << "see " << (dir_ / "stdout.txt");
-        const Lines l = lines("stdout.txt");
-        const long k = find(l, c.error.front());
-        ASSERT_GE(k, 0) << "see " << (dir_ / "stdout.txt");
-        ASSERT_LE(static_cast<std::size_t>(k) + c.error.size(), l.size());
-        EXPECT_EQ(Lines(l.begin() + k, l.begin() + k + static_cast<long>(c.error.size())), c.error);
-        // no step was taken
-        EXPECT_EQ(count("stdout.txt", "ntime=       1,  dt=  30.000, time= 3.00000E+01"), 0);
+        expect_refused("chan.qecards", c.error);
     }
 }
 
@@ -156,13 +161,7 @@ TEST_F(StructureInputs, GateOrWeirOnAMeshIsRefusedNamingItsCard) {
         write("basin.2dm", basin_mesh());
         write("mesh.qecards", "GRID_FILE basin.2dm\nHYDRO_TIMESTEP 30 sec\nDURATION_RUN 0.1 hrs\n" + c.block +
                                   "END_PARAMETERS\n");
-        ASSERT_EQ(run("mesh.qecards"), 1) << "see " << (dir_ / "stdout.txt");
-        const Lines l = lines("stdout.txt");
-        const long k = find(l, c.error.front());
-        ASSERT_GE(k, 0) << "see " << (dir_ / "stdout.txt");
-        ASSERT_LE(static_cast<std::size_t>(k) + c.error.size(), l.size());
-        EXPECT_EQ(Lines(l.begin() + k, l.begin() + k + static_cast<long>(c.error.size())), c.error);
-        EXPECT_EQ(count("stdout.txt", "ntime=       1,  dt=  30.000, time= 3.00000E+01"), 0);
+        expect_refused("mesh.qecards", c.error);
     }
 }
 
