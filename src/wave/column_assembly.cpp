@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
 
 #include "control/gravity.hpp"
 #include "control/math_constants.hpp"
@@ -117,13 +116,15 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
         wave_kin kstill{};
         bool still = false;
     };
-    face_cell fc[2];
-    wave_kin face_lo[2][wave_bins_max + 1], face_hi[2][wave_bins_max + 1];
-    // cells j and j + 1 (where in the run) at once: the two chains of
-    // solves do not wait on each other
-    const auto faces_of_pair = [&](int j) {
-        const int nc = j < jend ? 2 : 1;
-        std::optional<wave_point_kin> pk[2];
+    face_cell fc[wave_lane_kin::width];
+    wave_kin face_lo[wave_lane_kin::width][wave_bins_max + 1],
+        face_hi[wave_lane_kin::width][wave_bins_max + 1];
+    // cells j .. j + wave_lane_kin::width - 1 (where in the run) at once: their
+    // chains of solves do not wait on each other
+    const auto faces_of_group = [&](int j) {
+        const int nc = std::min(wave_lane_kin::width, jend - j + 1);
+        wave_lane_kin lk;
+        bool moving = false;
         for (int c = 0; c < nc; ++c) {
             const float hf = std::max(gr.depth_wl(i, j + c), 0.01f);
             const float uc = s.cell_u(i, j + c), vc = s.cell_v(i, j + c);
@@ -134,18 +135,25 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
                 e.kstill = wavenumber_still(hf, sigma, e.guess.kh0);
                 e.still = e.kstill.cg >= 0.01f || e.kstill.sigma_r == sigma;
             }
-            if (!e.still) pk[c].emplace(hf, uc, vc, sigma, e.guess);
+            // (a still cell's lane is idle: its faces are kstill)
+            if (!e.still) {
+                lk.set(c, hf, uc, vc, sigma, e.guess);
+                moving = true;
+            }
         }
+        if (!moving) return;
         float th_prev = std::numeric_limits<float>::quiet_NaN();
         for (int k = s.dir_first; k <= s.dir_last; ++k) {
             const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
-            const bool again = th_lo == th_prev;
-            for (int c = 0; c < nc; ++c)
-                if (pk[c])
-                    face_lo[c][k] =
-                        again ? face_hi[c][k - 1] : (*pk[c])(th_lo, face_cos[0][k], face_sin[0][k]);
-            for (int c = 0; c < nc; ++c)
-                if (pk[c]) face_hi[c][k] = (*pk[c])(th_hi, face_cos[1][k], face_sin[1][k]);
+            wave_kin r[wave_lane_kin::width];
+            if (th_lo == th_prev) {
+                for (int c = 0; c < nc; ++c) face_lo[c][k] = face_hi[c][k - 1];
+            } else {
+                lk(th_lo, face_cos[0][k], face_sin[0][k], r);
+                for (int c = 0; c < nc; ++c) face_lo[c][k] = r[c];
+            }
+            lk(th_hi, face_cos[1][k], face_sin[1][k], r);
+            for (int c = 0; c < nc; ++c) face_hi[c][k] = r[c];
             th_prev = th_hi;
         }
     };
@@ -156,8 +164,8 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
         const float hf = std::max(gr.depth_wl(i, j), 0.01f);
         const float dy = gr.dy_c(std::min(j, gr.dy_c.n1()), 1);
         const float Dj = 2.0f * Ad / (sigma * dy * dy);
-        if (b % 2 == 0) faces_of_pair(j);
-        const face_cell& fcell = fc[b % 2];
+        if (b % wave_lane_kin::width == 0) faces_of_group(j);
+        const face_cell& fcell = fc[b % wave_lane_kin::width];
 
         // face currents and the differences of current and depth across the cell
         const float u11 = s.node_u(i, j), u12 = s.node_u(i, j + 1), u21 = s.node_u(i + 1, j),
@@ -213,8 +221,8 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
 
             // kinematics at the two bin faces
             const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
-            const wave_kin& klo = still ? kstill : face_lo[b % 2][k];
-            const wave_kin& khi = still ? kstill : face_hi[b % 2][k];
+            const wave_kin& klo = still ? kstill : face_lo[b % wave_lane_kin::width][k];
+            const wave_kin& khi = still ? kstill : face_hi[b % wave_lane_kin::width][k];
             // d sigma / dh = g k^2 / (2 cosh^2(kh) sigma_r)
             auto dsdh = [hf](const wave_kin& w) {
                 const float ch = std::cosh(std::min(10.0f, hf * w.k));

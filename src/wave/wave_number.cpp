@@ -41,48 +41,31 @@ inline bool still_bins(const wave_solver_state& s, float h, float u, float v, fl
     return true;
 }
 
-// Hands store(k, kinematics) for the bins dir_first..dir_last at one point.
-template <class Store>
-inline void point_bins(const wave_solver_state& s, float h, float u, float v, float sigma, Store store) {
-    if (still_bins(s, h, u, v, sigma, store)) return;
-    // the bins in turn, each solve started from the root of the one before
-    // (dir_cos and dir_sin: the cosine and sine of dir_angle)
-    wave_point_kin point(h, u, v, sigma);
-    for (int k = s.dir_first; k <= s.dir_last; ++k)
-        store(k, point(s.dir_angle[k], s.dir_cos[k], s.dir_sin[k]));
-}
-
-// The points of jobs[0..n-1], store(job, k, kinematics). Two points at a
-// time, their bins side by side: each point's solves form one chain (a solve
-// starts from the root before), and two chains that do not wait on each
-// other keep the processor busy through the divisions of either. Every
-// point gets the values it gets alone.
+// The points of jobs[0..n-1], store(job, k, kinematics): those without a
+// current at once, those with one in the lanes of wave_lane_kin, their bins
+// in turn. Every point gets the values it gets alone.
 template <class Store>
 void solve_jobs(const wave_solver_state& s, float sigma, const kin_job* jobs, int n, Store store) {
-    int q = 0;
-    for (; q + 1 < n; q += 2) {
+    int moving[2 * wave_lane_kin::width];
+    int nm = 0;
+    for (int q = 0; q < n; ++q) {
         const kin_job& a = jobs[q];
-        const kin_job& b = jobs[q + 1];
-        const auto sa = [&](int k, const wave_kin& r) { store(a, k, r); };
-        const auto sb = [&](int k, const wave_kin& r) { store(b, k, r); };
-        const bool a_done = still_bins(s, a.h, a.u, a.v, sigma, sa);
-        const bool b_done = still_bins(s, b.h, b.u, b.v, sigma, sb);
-        if (a_done || b_done) {
-            if (!a_done) point_bins(s, a.h, a.u, a.v, sigma, sa);
-            if (!b_done) point_bins(s, b.h, b.u, b.v, sigma, sb);
-            continue;
+        if (!still_bins(s, a.h, a.u, a.v, sigma, [&](int k, const wave_kin& r) { store(a, k, r); }))
+            moving[nm++] = q;
+    }
+    for (int q0 = 0; q0 < nm; q0 += wave_lane_kin::width) {
+        const int m = std::min(wave_lane_kin::width, nm - q0);
+        wave_lane_kin lk;
+        for (int c = 0; c < m; ++c) {
+            const kin_job& a = jobs[moving[q0 + c]];
+            lk.set(c, a.h, a.u, a.v, sigma);
         }
-        wave_point_kin pa(a.h, a.u, a.v, sigma), pb(b.h, b.u, b.v, sigma);
         for (int k = s.dir_first; k <= s.dir_last; ++k) {
-            const wave_kin ra = pa(s.dir_angle[k], s.dir_cos[k], s.dir_sin[k]);
-            const wave_kin rb = pb(s.dir_angle[k], s.dir_cos[k], s.dir_sin[k]);
-            store(a, k, ra);
-            store(b, k, rb);
+            wave_kin r[wave_lane_kin::width];
+            lk(s.dir_angle[k], s.dir_cos[k], s.dir_sin[k], r);
+            for (int c = 0; c < m; ++c) store(jobs[moving[q0 + c]], k, r[c]);
         }
     }
-    if (q < n)
-        point_bins(s, jobs[q].h, jobs[q].u, jobs[q].v, sigma,
-                   [&](int k, const wave_kin& r) { store(jobs[q], k, r); });
 }
 
 }  // namespace
@@ -106,12 +89,13 @@ void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, i
             w.out[2 * (k - k1) + 1] = r.k;
         }
     };
-    // the cells two at a time
-    each_cell(0, (n - 1) / 2, loop_work{static_cast<long>(n) * nb, work_kind::wave_number_solves},
+    // the cells wave_lane_kin::width at a time
+    constexpr int w = wave_lane_kin::width;
+    each_cell(0, (n - 1) / w, loop_work{static_cast<long>(n) * nb, work_kind::wave_number_solves},
               [&](int p) {
-                  kin_job jobs[4];
+                  kin_job jobs[2 * w];
                   int nj = 0;
-                  for (int j = jstart + 2 * p; j <= std::min(jstart + 2 * p + 1, jend); ++j) {
+                  for (int j = jstart + w * p; j <= std::min(jstart + w * p + w - 1, jend); ++j) {
                       // the upwind cell: solved by the column before where it was that
                       // column's own (col_sigma's value: the fall-back sigma_r = sigma
                       // where blocked)
@@ -141,7 +125,7 @@ void wave_column_wavenum(wave_solver_state& s, const wave_comp_grid& g, int i, i
                   }
                   solve_jobs(s, sigma, jobs, nj, store);
                   if (i == 1)
-                      for (int j = jstart + 2 * p; j <= std::min(jstart + 2 * p + 1, jend); ++j)
+                      for (int j = jstart + w * p; j <= std::min(jstart + w * p + w - 1, jend); ++j)
                           for (int k = k1; k <= s.dir_last; ++k)
                               s.prev_sigma(j, k) =
                                   s.col_sigma(j, k) == wave_blocked_sigma ? sigma : s.col_sigma(j, k);
@@ -164,12 +148,13 @@ void wave_node_speeds(wave_solver_state& s, const wave_comp_grid& /*g*/, int i, 
         }
     };
 
-    // node speeds of the bin frequency on both node lines, two nodes at a
-    // time; line 2 is the next column's line 1, kept for it
-    each_cell(0, n / 2, loop_work{static_cast<long>(n + 1) * nb, work_kind::wave_number_solves}, [&](int p) {
-        kin_job jobs[4];
+    // node speeds of the bin frequency on both node lines, wave_lane_kin::width
+    // nodes at a time; line 2 is the next column's line 1, kept for it
+    constexpr int w = wave_lane_kin::width;
+    each_cell(0, n / w, loop_work{static_cast<long>(n + 1) * nb, work_kind::wave_number_solves}, [&](int p) {
+        kin_job jobs[2 * w];
         int nj = 0;
-        for (int b = 2 * p; b <= std::min(2 * p + 1, n); ++b) {
+        for (int b = w * p; b <= std::min(w * p + w - 1, n); ++b) {
             const int j = jstart + b;
             for (int line = 1; line <= 2; ++line) {
                 const int in = i + line - 1;

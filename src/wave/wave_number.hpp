@@ -2,7 +2,10 @@
 // Kinematics of the wave model: linear dispersion with a current for one
 // wave component (wavenumber_current), and the two column routines that
 // apply it to the cells and corner nodes of a wet run of a column.
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <type_traits>
 
 #include "control/gravity.hpp"
 #include "wave/wave_array.hpp"
@@ -327,145 +330,362 @@ inline void wavenumber_current(float theta, float h, float u, float v, float sig
     k = r.k;
 }
 
+// Lane types of the warm solves: four points' chains of solves side by
+// side, one lane each (GCC vector extensions, 16 bytes: four floats, two
+// doubles).
+namespace lanes {
+inline constexpr int width = 4;
+typedef float vf __attribute__((vector_size(16)));
+typedef int vi __attribute__((vector_size(16)));  // a comparison of vf: -1 true, 0 false
+typedef double vd __attribute__((vector_size(16)));
+typedef long long vl __attribute__((vector_size(16)));
+inline vf splat(float x) {
+    return vf{x, x, x, x};
+}
+inline vf fabs(vf x) {
+    return x < 0.0f ? -x : x;
+}
+inline vf sqrt(vf x) {
+#if defined(__SSE__)
+    return __builtin_ia32_sqrtps(x);
+#else
+    return vf{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+#endif
+}
+}  // namespace lanes
+
 namespace detail {
 
-// The root of the Doppler-shifted relation near k (a start within a
-// few per cent of it): the Newton steps of current_newton, at most 6, to a
-// relative step below 1e-4, which ends within about 1e-8 of the root; the
-// speeds from the last step's hyperbolic functions moved to the root.
-// False where a step leaves kh in (0, 30), F' vanishes, the steps do not
-// converge or they end off the physical branch (sigma_r = sigma - k U_d > 0
-// with F' < 0: below the other root of an opposing current, whose waves are
-// blocked); the caller then takes the robust path. dk_dud is dk/dU_d at the
-// root, -dF/dU_d / F' = -2 k (k uc - sigma) / F'.
-inline bool current_warm(float k, float h, float uc, float ud, float sigma, wave_kin& out, float& dk_dud) {
-    // tanh(x) = (E - 1) / (E + 1) and 1 / cosh^2(x) = 4 E / (E + 1)^2, E = exp(2 min(x, 10)),
-    // from one exponential and one division
-    const auto hyp = [](float x, float& t, float& sech2) {
-        const double xc = min10(x);
-        if (xc < 1.0e-4) {
-            const double td = xc * (1.0 - xc * xc / 3.0);
-            t = static_cast<float>(td);
-            sech2 = static_cast<float>(1.0 - td * td);
-            return;
-        }
-        const double E = std::exp(2.0 * xc);
-        const double r = 1.0 / (E + 1.0);
-        t = static_cast<float>((E - 1.0) * r);
-        sech2 = static_cast<float>(4.0 * E * r * r);
-    };
+// 2^n for a whole n held in nd = n + 1.5 * 2^52 (the bits of nd's low word
+// are n), from the bits of the exponent.
+inline double pow2_of_magic(double nd, double magic) {
+    const long long n = std::bit_cast<long long>(nd) - std::bit_cast<long long>(magic);
+    return std::bit_cast<double>((n + 1023) << 52);
+}
+inline lanes::vd pow2_of_magic(lanes::vd nd, double magic) {
+    const lanes::vl n = std::bit_cast<lanes::vl>(nd) - std::bit_cast<long long>(magic);
+    return std::bit_cast<lanes::vd>((n + 1023) << 52);
+}
+
+// exp(y) - 1 for 0 <= y <= 20: 2^n (1 + p(r)) - 1 with y = n ln 2 + r,
+// |r| <= ln 2 / 2 and p(r) = exp(r) - 1 to r^10 / 10! (within 1e-11 of
+// it, relatively), the powers of r in pairs so that few operations wait on
+// each other; for one value (double) or two (lanes::vd), by the same
+// operations.
+template <class D>
+inline D expm1_0_20(D y) {
+    constexpr double magic = 6755399441055744.0;  // 1.5 * 2^52
+    constexpr double ln2_hi = 6.93147180369123816490e-01, ln2_lo = 1.90821492927058770002e-10;
+    const D nd = y * 1.44269504088896338700 + magic;
+    const D n = nd - magic;
+    const D r = (y - n * ln2_hi) - n * ln2_lo;
+    // p = r + r^2/2 + ... + r^10/10!, as (1 + r/2) r + (1/6 + r/24) r^3 + (1/120 + r/720) r^5 + ...
+    const D r2 = r * r;
+    const D r4 = r2 * r2;
+    const D r8 = r4 * r4;
+    const D a = (1.0 + r * (1.0 / 2)) * r + (1.0 / 6 + r * (1.0 / 24)) * (r2 * r);
+    const D b = (1.0 / 120 + r * (1.0 / 720)) * r + (1.0 / 5040 + r * (1.0 / 40320)) * r2 * r;
+    const D c = (1.0 / 362880 + r * (1.0 / 3628800)) * r;
+    const D p = a + b * r4 + c * r8;
+    const D p2 = pow2_of_magic(nd, magic);
+    return p2 * p + (p2 - 1.0);
+}
+
+// tanh(min(x, 10)) and 1 / cosh^2(min(x, 10)) for x >= 0 (a NaN taken as
+// 10), in double from E - 1 = exp(2 min(x, 10)) - 1:
+//   tanh x = (E - 1) / (E + 1),  1 / cosh^2 x = 4 E / (E + 1)^2,
+// which keeps every bit a float holds down to x = 0. For one value and for
+// lanes by the same operations, so that a point gets the same bits in any
+// lane.
+inline void tanh_sech2_kh(float x, float& t, float& sech2) {
+    const float xc = x < 10.0f ? x : 10.0f;
+    const double em = expm1_0_20(2.0 * static_cast<double>(xc));
+    const double q = 1.0 / (em + 2.0);
+    t = static_cast<float>(em * q);
+    sech2 = static_cast<float>(4.0 * (em + 1.0) * q * q);
+}
+inline void tanh_sech2_kh(lanes::vf x, lanes::vf& t, lanes::vf& sech2) {
+    const lanes::vf xc = x < 10.0f ? x : lanes::splat(10.0f);
+    const lanes::vd y[2] = {lanes::vd{xc[0], xc[1]} * 2.0, lanes::vd{xc[2], xc[3]} * 2.0};
+    lanes::vd td[2], sd[2];
+    for (int h = 0; h < 2; ++h) {
+        const lanes::vd em = expm1_0_20(y[h]);
+        const lanes::vd q = 1.0 / (em + 2.0);
+        td[h] = em * q;
+        sd[h] = 4.0 * (em + 1.0) * q * q;
+    }
+    t = lanes::vf{static_cast<float>(td[0][0]), static_cast<float>(td[0][1]), static_cast<float>(td[1][0]),
+                  static_cast<float>(td[1][1])};
+    sech2 = lanes::vf{static_cast<float>(sd[0][0]), static_cast<float>(sd[0][1]),
+                      static_cast<float>(sd[1][0]), static_cast<float>(sd[1][1])};
+}
+
+// sinh(x) for 0 <= x <= 10 from E - 1 = exp(x) - 1 in double,
+// sinh x = (E - 1) (E + 1) / (2 E), without the difference of near-equal
+// terms near x = 0: for loops that need the hyperbolic sine of every bin.
+inline float sinh_0_10(float x) {
+    const double em = expm1_0_20(static_cast<double>(x));
+    return static_cast<float>(em * (em + 2.0) / (2.0 * (em + 1.0)));
+}
+
+// One Newton step on the Doppler-shifted relation from k, for one value or
+// for lanes:
+//   F  = (k U_d - sigma)^2 - g k tanh(kh)
+//   F' = 2 (k U_d - sigma) U_d - g tanh(kh) - k g h / cosh^2(kh)
+// with the step's kh's hyperbolic functions kept for the speeds at the root.
+template <class F>
+struct warm_step {
+    F knew, dF, inv_dF, a, t, sech2;
+};
+template <class F>
+inline warm_step<F> current_step(F k, F h, F ud, F sigma) {
+    warm_step<F> w;
+    tanh_sech2_kh(k * h, w.t, w.sech2);
+    w.a = k * ud - sigma;
+    const F Fv = w.a * w.a - wave_grav * k * w.t;
+    w.dF = 2.0f * w.a * ud - wave_grav * w.t - k * wave_grav * h * w.sech2;
+    w.inv_dF = 1.0f / w.dF;
+    w.knew = k - Fv * w.inv_dF;
+    return w;
+}
+
+// The speeds at the root knew of a step from k (its hyperbolic functions t
+// and sech2 moved from kh to the root's to first order: d tanh = sech^2
+// d(kh), d sech^2 = -2 sech^2 tanh d(kh)):
+//   Cp = sqrt(g tanh(kh) / k) = tanh(kh) sqrt(g q), q = 1 / (k tanh kh);
+//   sigma_r = Cp k;  Cg = Cp (1/2 + kh / sinh 2kh),
+// sinh 2kh = 2 tanh(kh) cosh^2(kh) (held at sinh 10 past kh = 5), so that
+// kh / sinh 2kh = kh k q / (2 cosh^2 kh); and dk/dU_d at the root,
+// -dF/dU_d / F' = -2 k (k U_d - sigma) / F'.
+template <class F>
+struct warm_root {
+    F cp, cg, sigma_r, dk_dud;
+};
+template <class F>
+inline warm_root<F> root_speeds(F k, F h, const warm_step<F>& w) {
+    const F x = k * h < 10.0f ? k * h : F{} + 10.0f;
+    const F xn = w.knew * h < 10.0f ? w.knew * h : F{} + 10.0f;
+    const F dx = xn - x;
+    const F tn = w.t + w.sech2 * dx;
+    const F sn = w.sech2 * (1.0f - 2.0f * w.t * dx);
+    const F kh = h * w.knew;
+    const F q = 1.0f / (w.knew * tn);
+    warm_root<F> r;
+    if constexpr (std::is_same_v<F, float>)
+        r.cp = tn * std::sqrt(wave_grav * q);
+    else
+        r.cp = tn * lanes::sqrt(wave_grav * q);
+    r.sigma_r = r.cp * w.knew;
+    r.cg = r.cp * (0.5f + (kh <= 5.0f ? 0.5f * kh * sn * w.knew * q : kh * (1.0f / 11013.2329f)));
+    r.dk_dud = -2.0f * k * w.a * w.inv_dF;
+    return r;
+}
+
+// The root of the Doppler-shifted relation near k (a start within a few
+// per cent of it): Newton steps (current_step), at most 6, to a relative
+// step below 1e-4, which ends within about 1e-8 of the root (the steps
+// converge quadratically), and the speeds there (root_speeds). False where
+// a step leaves kh in (0, 30), F' vanishes, the steps do not converge or
+// they end off the physical branch (sigma_r = sigma - k U_d > 0 with F' < 0:
+// below the other root of an opposing current, whose waves are blocked);
+// the caller then takes the robust path. `first`, where given, is the first
+// step from k, already taken.
+inline bool current_warm(float k, float h, float ud, float sigma, wave_kin& out, float& dk_dud,
+                         const warm_step<float>* first = nullptr) {
     for (int n = 1; n <= 6; ++n) {
-        float t, sech2;
-        hyp(k * h, t, sech2);
-        const float a = k * uc - sigma;
-        const float F = a * a - wave_grav * k * t;
-        const float dF = 2.0f * a * ud - wave_grav * t - k * wave_grav * h * sech2;
-        if (std::fabs(dF) < 1.0e-10f) return false;
-        const float knew = k - F / dF;
-        if (!(knew > 0.0f) || h * knew >= 30.0f) return false;
-        if (std::fabs(knew - k) < 1.0e-4f * knew) {
-            // a step below 1e-4 leaves knew within about 1e-8 of the root
-            // (the steps converge quadratically); on the physical branch:
-            // sigma_r = sigma - k U_d > 0 and F' = -2 sigma_r (U_d + Cg) < 0
-            if (!(dF < -1.0e-10f) || !(knew * uc - sigma < 0.0f)) return false;
-            if (!(knew >= 1.0e-5f)) return false;
-            // tanh and 1/cosh^2 moved from kh to the root's to first order:
-            // d tanh = sech^2 d(kh), d sech^2 = -2 sech^2 tanh d(kh)
-            const float x = min10(k * h), xn = min10(knew * h);
-            const float dx = xn - x;
-            const float tn = t + sech2 * dx;
-            const float sn = sech2 * (1.0f - 2.0f * t * dx);
-            // sigma_r = sqrt(g k tanh kh), Cp = sigma_r / k, Cg = Cp (1/2 + kh / sinh 2kh),
-            // sinh 2kh = 2 tanh(kh) cosh^2(kh) (held at sinh 10 past kh = 5)
-            const float kh = h * knew;
-            const float sh2 = kh <= 5.0f ? 2.0f * tn / sn : 11013.2329f;
-            out.k = knew;
-            out.sigma_r = std::sqrt(wave_grav * knew * tn);
-            out.cp = out.sigma_r / knew;
-            out.cg = out.cp * (0.5f + kh / sh2);
+        const warm_step<float> w = n == 1 && first != nullptr ? *first : current_step<float>(k, h, ud, sigma);
+        if (std::fabs(w.dF) < 1.0e-10f) return false;
+        if (!(w.knew > 0.0f) || h * w.knew >= 30.0f) return false;
+        if (std::fabs(w.knew - k) < 1.0e-4f * w.knew) {
+            if (!(w.dF < -1.0e-10f) || !(w.knew * ud - sigma < 0.0f) || !(w.knew >= 1.0e-5f)) return false;
+            const warm_root<float> r = root_speeds(k, h, w);
+            out.k = w.knew;
+            out.cp = r.cp;
+            out.cg = r.cg;
+            out.sigma_r = r.sigma_r;
             out.blocked = false;
-            dk_dud = -2.0f * k * a / dF;
+            dk_dud = r.dk_dud;
             return true;
         }
-        k = knew;
+        k = w.knew;
     }
     return false;
 }
 
 }  // namespace detail
 
-// The kinematics of one point (depth, current, frequency) in many
-// directions: each direction's Newton steps start from the root of the one
-// before, moved along the relation by dk/dU_d (and half d2k/dU_d^2, from
-// the last two roots, times its square) over the change of U_d, which takes
-// them to the root in one or two steps (rather than the two to four of the
-// robust start of wavenumber_current). The first direction, any
-// after one blocked or on the fall-back, and any whose steps fail take
-// wavenumber_current itself; the roots agree with it to the float's
-// precision. Directions are best given in order of angle.
+// The kinematics of up to eight points (depth, current, frequency) in many
+// directions, one lane each, in two groups of four: each point's direction
+// in turn, its Newton
+// steps started from the root of the one before, moved along the relation
+// by dk/dU_d (and half d2k/dU_d^2, from the last two roots, times its
+// square) over the change of U_d, which takes them to the root in one step
+// (rather than the two to four of the robust start of wavenumber_current).
+// The lanes take that step together (a step waits on the one before, and
+// the two groups' waits overlap); the first direction of a point, any
+// after one blocked or on the fall-back, and any whose step fails take
+// wavenumber_current itself, a step short of the root the further steps
+// alone. A point gets the same values in any lane and alone, and roots
+// that agree with wavenumber_current to the float's precision. Directions
+// are best given in order of angle.
+class wave_lane_kin {
+    static constexpr int nl = lanes::width;  // lanes of a group
+    static constexpr int ng = 2;             // groups, whose chains overlap
+
+public:
+    static constexpr int width = nl * ng;
+
+    // Lane c takes the point (h, u, v, sigma) with its no-current first
+    // guess g; lanes not set are idle (their values are not given).
+    void set(int c, float h, float u, float v, float sigma, const wave_guess& g) {
+        if (n_ == 0)
+            for (int l = 0; l < width; ++l) put(l, h, u, v, sigma, g);  // idle lanes compute a copy
+        put(c, h, u, v, sigma, g);
+        n_ = std::max(n_, c + 1);
+    }
+    void set(int c, float h, float u, float v, float sigma) {
+        set(c, h, u, v, sigma, wave_first_guess(h, sigma));
+    }
+
+    // out[c] for every lane set, at direction theta (cos(theta), sin(theta)
+    // as std::cos and std::sin give them).
+    void operator()(float theta, float cos_theta, float sin_theta, wave_kin* out) {
+        using lanes::vf;
+        using lanes::vi;
+        // both groups statement by statement: the chain of one runs through
+        // the waits of the other's
+        vf ud[ng], k0[ng];
+        vi stepped[ng], conv[ng], done[ng];
+        detail::warm_step<vf> w[ng];
+        detail::warm_root<vf> r[ng];
+        for (int g = 0; g < ng; ++g) {
+            // U_d = u cos(theta) + v sin(theta)
+            ud[g] = u_[g] * cos_theta + v_[g] * sin_theta;
+            // k = k_prev + dk/dU_d D + d2k/dU_d^2 D^2 / 2, D = U_d - U_d,prev, the
+            // second derivative from the slopes of the last two roots
+            const vf D = ud[g] - ud_[g];
+            const vf dud = ud_[g] - ud_before_[g];
+            const vi curved = have_two_[g] & (lanes::fabs(dud) > 1.0e-6f);
+            const vf curv = curved ? (dk_dud_[g] - dk_before_[g]) / (curved ? dud : lanes::splat(1.0f))
+                                   : lanes::splat(0.0f);
+            const vf ks = k_[g] + D * (dk_dud_[g] + 0.5f * curv * D);
+            const vi start = have_[g] & (ks > 0.5f * k_[g]) & (ks < 2.0f * k_[g]);
+            // a lane without a start steps from 1 (its values are not used)
+            k0[g] = start ? ks : lanes::splat(1.0f);
+            stepped[g] = start;
+        }
+        for (int g = 0; g < ng; ++g) w[g] = detail::current_step<vf>(k0[g], h_[g], ud[g], sigma_[g]);
+        for (int g = 0; g < ng; ++g) {
+            stepped[g] = stepped[g] & (lanes::fabs(w[g].dF) >= 1.0e-10f) & (w[g].knew > 0.0f) &
+                         (h_[g] * w[g].knew < 30.0f);
+            conv[g] = stepped[g] & (lanes::fabs(w[g].knew - k0[g]) < 1.0e-4f * w[g].knew);
+            // on the physical branch: sigma_r = sigma - k U_d > 0 and F' = -2 sigma_r (U_d + Cg) < 0
+            done[g] = conv[g] & (w[g].dF < -1.0e-10f) & (w[g].knew * ud[g] - sigma_[g] < 0.0f) &
+                      (w[g].knew >= 1.0e-5f);
+            // the lanes that found their root remember it for the next start
+            // (a lane whose waves then turn out blocked is set back below)
+            const vi m = done[g];
+            have_two_[g] = m ? have_[g] : have_two_[g];
+            ud_before_[g] = m ? ud_[g] : ud_before_[g];
+            dk_before_[g] = m ? dk_dud_[g] : dk_before_[g];
+            have_[g] = m ? m : have_[g];
+            k_[g] = m ? w[g].knew : k_[g];
+            ud_[g] = m ? ud[g] : ud_[g];
+            dk_dud_[g] = m ? -2.0f * k0[g] * w[g].a * w[g].inv_dF : dk_dud_[g];
+        }
+        for (int g = 0; g < ng; ++g) r[g] = detail::root_speeds(k0[g], h_[g], w[g]);
+        for (int c = 0; c < n_; ++c) {
+            const int g = c / nl, l = c % nl;
+            wave_kin& o = out[c];
+            if (done[g][l] && ud[g][l] + r[g].cg[l] > 0.0f) {
+                o.k = w[g].knew[l];
+                o.cp = r[g].cp[l];
+                o.cg = r[g].cg[l];
+                o.sigma_r = r[g].sigma_r[l];
+                o.blocked = false;
+                continue;
+            }
+            // the further steps of a lane short of the root, from the one taken
+            if (stepped[g][l] && !conv[g][l]) {
+                const detail::warm_step<float> wc{w[g].knew[l], w[g].dF[l], w[g].inv_dF[l],
+                                                  w[g].a[l],    w[g].t[l],  w[g].sech2[l]};
+                float dk = 0.0f;
+                if (detail::current_warm(k0[g][l], h_[g][l], ud[g][l], sigma_[g][l], o, dk, &wc) &&
+                    ud[g][l] + o.cg > 0.0f) {
+                    remember(c, o.k, ud[g][l], dk);
+                    continue;
+                }
+            }
+            o = robust(c, theta, ud[g][l]);
+        }
+    }
+
+private:
+    void put(int c, float h, float u, float v, float sigma, const wave_guess& g) {
+        const int q = c / nl, l = c % nl;
+        h_[q][l] = h;
+        u_[q][l] = u;
+        v_[q][l] = v;
+        sigma_[q][l] = sigma;
+        speed_[c] = std::sqrt(u * u + v * v);
+        guess_[c] = g;
+        have_[q][l] = have_two_[q][l] = 0;
+    }
+    void remember(int c, float k, float ud, float dk) {
+        const int q = c / nl, l = c % nl;
+        have_two_[q][l] = have_[q][l];
+        ud_before_[q][l] = ud_[q][l];
+        dk_before_[q][l] = dk_dud_[q][l];
+        have_[q][l] = -1;
+        k_[q][l] = k;
+        ud_[q][l] = ud;
+        dk_dud_[q][l] = dk;
+    }
+    // wavenumber_current, and the slope of the relation at its root for the
+    // next start
+    wave_kin robust(int c, float theta, float ud) {
+        const int q = c / nl, l = c % nl;
+        const float h = h_[q][l], sigma = sigma_[q][l];
+        const wave_kin r = wavenumber_current(theta, h, u_[q][l], v_[q][l], sigma, guess_[c]);
+        have_[q][l] = have_two_[q][l] = 0;
+        if (speed_[c] >= 0.01f && !r.blocked && r.sigma_r != sigma) {
+            float t, ch;
+            detail::tanh_cosh_kh(r.k * h, t, ch);
+            const float a = r.k * ud - sigma;
+            const float dF = 2.0f * a * ud - wave_grav * t - r.k * wave_grav * h / (ch * ch);
+            if (dF < -1.0e-10f && a < 0.0f) remember(c, r.k, ud, -2.0f * r.k * a / dF);
+        }
+        return r;
+    }
+
+    int n_ = 0;
+    lanes::vf h_[ng]{}, u_[ng]{}, v_[ng]{}, sigma_[ng]{};
+    float speed_[width]{};
+    wave_guess guess_[width];
+    lanes::vi have_[ng]{}, have_two_[ng]{};
+    lanes::vf k_[ng]{}, ud_[ng]{}, dk_dud_[ng]{};  // the last root
+    lanes::vf ud_before_[ng]{}, dk_before_[ng]{};  // the one before
+};
+
+// One point's kinematics in many directions: wave_lane_kin with one lane.
 class wave_point_kin {
 public:
-    wave_point_kin(float h, float u, float v, float sigma)
-        : h_(h),
-          u_(u),
-          v_(v),
-          sigma_(sigma),
-          speed_(std::sqrt(u * u + v * v)),
-          guess_(wave_first_guess(h, sigma)) {}
-    wave_point_kin(float h, float u, float v, float sigma, const wave_guess& g)
-        : h_(h), u_(u), v_(v), sigma_(sigma), speed_(std::sqrt(u * u + v * v)), guess_(g) {}
+    wave_point_kin(float h, float u, float v, float sigma) { lanes_.set(0, h, u, v, sigma); }
+    wave_point_kin(float h, float u, float v, float sigma, const wave_guess& g) {
+        lanes_.set(0, h, u, v, sigma, g);
+    }
 
     wave_kin operator()(float theta) { return (*this)(theta, std::cos(theta), std::sin(theta)); }
     // The same with cos(theta) and sin(theta) given (as std::cos and std::sin
     // give them).
     wave_kin operator()(float theta, float cos_theta, float sin_theta) {
-        if (speed_ < 0.01f) return wavenumber_current(theta, h_, u_, v_, sigma_, guess_);
-        // U_d = u cos(theta) + v sin(theta), uc = |U| cos(theta - alpha)
-        const float ud = u_ * cos_theta + v_ * sin_theta;
-        const float uc = speed_ * (ud / speed_);
-        if (have_) {
-            // k = k_prev + dk/dU_d D + d2k/dU_d^2 D^2 / 2, D = U_d - U_d,prev, the
-            // second derivative from the slopes of the last two roots
-            const float D = ud - ud_;
-            const float dud = ud_ - ud_before_;
-            const float curv = have_two_ && std::fabs(dud) > 1.0e-6f ? (dk_dud_ - dk_before_) / dud : 0.0f;
-            const float ks = k_ + D * (dk_dud_ + 0.5f * curv * D);
-            wave_kin r;
-            float dk = 0.0f;
-            if (ks > 0.5f * k_ && ks < 2.0f * k_ && detail::current_warm(ks, h_, uc, ud, sigma_, r, dk) &&
-                ud + r.cg > 0.0f) {
-                remember(r.k, ud, dk);
-                return r;
-            }
-        }
-        const wave_kin r = wavenumber_current(theta, h_, u_, v_, sigma_, guess_);
-        have_ = have_two_ = false;
-        if (!r.blocked && r.sigma_r != sigma_) {
-            // the slope of the relation at the robust root, for the next start
-            float t, ch;
-            detail::tanh_cosh_kh(r.k * h_, t, ch);
-            const float a = r.k * uc - sigma_;
-            const float dF = 2.0f * a * ud - wave_grav * t - r.k * wave_grav * h_ / (ch * ch);
-            if (dF < -1.0e-10f && a < 0.0f) remember(r.k, ud, -2.0f * r.k * a / dF);
-        }
-        return r;
+        wave_kin r[wave_lane_kin::width];
+        lanes_(theta, cos_theta, sin_theta, r);
+        return r[0];
     }
 
 private:
-    void remember(float k, float ud, float dk) {
-        have_two_ = have_;
-        ud_before_ = ud_;
-        dk_before_ = dk_dud_;
-        have_ = true;
-        k_ = k;
-        ud_ = ud;
-        dk_dud_ = dk;
-    }
-    float h_, u_, v_, sigma_, speed_;
-    wave_guess guess_;
-    bool have_ = false, have_two_ = false;
-    float k_ = 0.0f, ud_ = 0.0f, dk_dud_ = 0.0f;  // the last root
-    float ud_before_ = 0.0f, dk_before_ = 0.0f;   // the one before
+    wave_lane_kin lanes_;
 };
 
 // The fields of the computational grid of the pass that the column routines

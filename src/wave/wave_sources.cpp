@@ -6,6 +6,7 @@
 
 #include "control/gravity.hpp"
 #include "control/math_constants.hpp"
+#include "wave/wave_number.hpp"
 
 namespace qel {
 
@@ -112,7 +113,9 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
         const float q =
             std::fmin(2.0f, (1.0f + 0.3f * U) / std::sqrt(U * U + 2.0f * U * b.cg_lo * std::cos(delta) +
                                                           b.cg_lo * b.cg_lo + 0.1f));
-        dw = c.c2 * b.cg_lo * q * x * std::sqrt(x) / (b.tanh_kh > 0.0f ? b.tanh_kh : std::tanh(b.kh_m));
+        float th = b.tanh_kh, sech2 = 0.0f;
+        if (!(th > 0.0f)) detail::tanh_sech2_kh(b.kh_m, th, sech2);
+        dw = c.c2 * b.cg_lo * q * x * std::sqrt(x) / th;
     }
     float sw = 0.0f;
     const float hw = gr.depth_wl(i, j);
@@ -149,7 +152,7 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
     const float fr = hf * c.f0 * cf;
     float dfr = fr;
     if (fr != 0.0f) {
-        const float sh = b.sinh_kh5 > 0.0f ? b.sinh_kh5 : std::sinh(std::fmin(5.0f, b.kh_m));
+        const float sh = b.sinh_kh5 > 0.0f ? b.sinh_kh5 : detail::sinh_0_10(std::fmin(5.0f, b.kh_m));
         dfr = fr / (sh * sh);
     }
 

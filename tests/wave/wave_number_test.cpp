@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "solver_fixture.hpp"
 #include "wave/wave_number_k.hpp"
@@ -242,6 +244,49 @@ TEST(WavePointKin, RootsOfEveryDirectionEqualTheRobustSolve) {
     EXPECT_GT(blocked, 0);
     EXPECT_GT(near_blocking, 0);
     EXPECT_GT(warm, 0);  // the warm starts were taken (and ended a bit off the robust path's last bit)
+}
+
+// Points solved side by side in the lanes of wave_lane_kin get, bit for
+// bit, what each gets alone, whatever its lane and its neighbours (still
+// water, a current that blocks some bins, a lane left idle), and a group
+// that is not full leaves the values of its points as they are alone.
+TEST(WaveLaneKin, EveryLaneGetsWhatItsPointGetsAlone) {
+    struct point {
+        float h, u, v;
+    };
+    const point pts[] = {{0.5f, 0.3f, -0.1f}, {3.0f, -1.4f, 0.2f}, {12.0f, 0.0f, 0.005f}, {6.0f, 0.8f, 0.8f},
+                         {40.0f, -0.2f, 1.1f}, {1.2f, -0.9f, -0.6f}, {8.0f, 2.0f, 0.0f},  {2.5f, 0.05f, -0.3f},
+                         {20.0f, -2.5f, 0.4f}};
+    const int np = static_cast<int>(std::size(pts));
+    for (const float f : {0.06f, 0.15f, 0.4f})
+        for (int first = 0; first < np; ++first)
+            for (const int m : {wave_lane_kin::width, 3}) {
+                const float sigma = 6.2831853f * f;
+                wave_lane_kin lanes_of;
+                std::vector<wave_point_kin> alone;
+                for (int c = 0; c < m; ++c) {
+                    const point& p = pts[(first + c) % np];
+                    lanes_of.set(c, p.h, p.u, p.v, sigma);
+                    alone.emplace_back(p.h, p.u, p.v, sigma);
+                }
+                for (int k = 1; k <= 72; ++k) {
+                    const float theta = static_cast<float>(k) * 0.0872665f - 3.1415927f;
+                    wave_kin r[wave_lane_kin::width];
+                    lanes_of(theta, std::cos(theta), std::sin(theta), r);
+                    for (int c = 0; c < m; ++c) {
+                        const wave_kin a = alone[static_cast<std::size_t>(c)](theta);
+                        const auto where = [&] {
+                            return ::testing::Message() << "f " << f << " point " << (first + c) % np << " lane "
+                                                        << c << " theta " << theta;
+                        };
+                        ASSERT_EQ(r[c].k, a.k) << where();
+                        ASSERT_EQ(r[c].cg, a.cg) << where();
+                        ASSERT_EQ(r[c].cp, a.cp) << where();
+                        ASSERT_EQ(r[c].sigma_r, a.sigma_r) << where();
+                        ASSERT_EQ(r[c].blocked, a.blocked) << where();
+                    }
+                }
+            }
 }
 
 class ColumnKinematics : public ::testing::Test {
