@@ -345,6 +345,9 @@ inline vf splat(float x) {
 inline vf fabs(vf x) {
     return x < 0.0f ? -x : x;
 }
+inline bool any(vi m) {
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+}
 inline vf sqrt(vf x) {
 #if defined(__SSE__)
     return __builtin_ia32_sqrtps(x);
@@ -481,53 +484,27 @@ inline warm_root<F> root_speeds(F k, F h, const warm_step<F>& w) {
     return r;
 }
 
-// The root of the Doppler-shifted relation near k (a start within a few
-// per cent of it): Newton steps (current_step), at most 6, to a relative
-// step below 1e-4, which ends within about 1e-8 of the root (the steps
-// converge quadratically), and the speeds there (root_speeds). False where
-// a step leaves kh in (0, 30), F' vanishes, the steps do not converge or
-// they end off the physical branch (sigma_r = sigma - k U_d > 0 with F' < 0:
-// below the other root of an opposing current, whose waves are blocked);
-// the caller then takes the robust path. `first`, where given, is the first
-// step from k, already taken.
-inline bool current_warm(float k, float h, float ud, float sigma, wave_kin& out, float& dk_dud,
-                         const warm_step<float>* first = nullptr) {
-    for (int n = 1; n <= 6; ++n) {
-        const warm_step<float> w = n == 1 && first != nullptr ? *first : current_step<float>(k, h, ud, sigma);
-        if (std::fabs(w.dF) < 1.0e-10f) return false;
-        if (!(w.knew > 0.0f) || h * w.knew >= 30.0f) return false;
-        if (std::fabs(w.knew - k) < 1.0e-4f * w.knew) {
-            if (!(w.dF < -1.0e-10f) || !(w.knew * ud - sigma < 0.0f) || !(w.knew >= 1.0e-5f)) return false;
-            const warm_root<float> r = root_speeds(k, h, w);
-            out.k = w.knew;
-            out.cp = r.cp;
-            out.cg = r.cg;
-            out.sigma_r = r.sigma_r;
-            out.blocked = false;
-            dk_dud = r.dk_dud;
-            return true;
-        }
-        k = w.knew;
-    }
-    return false;
-}
-
 }  // namespace detail
 
 // The kinematics of up to eight points (depth, current, frequency) in many
 // directions, one lane each, in two groups of four: each point's direction
-// in turn, its Newton
-// steps started from the root of the one before, moved along the relation
-// by dk/dU_d (and half d2k/dU_d^2, from the last two roots, times its
-// square) over the change of U_d, which takes them to the root in one step
-// (rather than the two to four of the robust start of wavenumber_current).
-// The lanes take that step together (a step waits on the one before, and
-// the two groups' waits overlap); the first direction of a point, any
-// after one blocked or on the fall-back, and any whose step fails take
-// wavenumber_current itself, a step short of the root the further steps
-// alone. A point gets the same values in any lane and alone, and roots
-// that agree with wavenumber_current to the float's precision. Directions
-// are best given in order of angle.
+// in turn, its Newton steps started from the root of the one before, moved
+// along the relation by dk/dU_d (and half d2k/dU_d^2, from the last two
+// roots, times its square) over the change of U_d, which takes them to the
+// root in one step (rather than the two to four of the robust start of
+// wavenumber_current); the first direction of a point from where
+// wavenumber_current starts. The lanes take their steps together (a step
+// waits on the one before, and the two groups' waits overlap), to a
+// relative step below 1e-4, which ends within about 1e-8 of the root (the
+// steps converge quadratically); the speeds from the last step's
+// hyperbolic functions moved to the root (detail::root_speeds). A lane
+// whose steps leave kh in (0, 30), find F' = 0, take more than 8 or end off
+// the physical branch (sigma_r = sigma - k U_d > 0 with F' < 0, and U_d +
+// Cg > 0: below the other root of an opposing current, whose waves are
+// blocked), and a point with |U| < 0.01, take wavenumber_current itself. A
+// point gets the same values in any lane and alone, and roots that agree
+// with wavenumber_current to the float's precision. Directions are best
+// given in order of angle.
 class wave_lane_kin {
     static constexpr int nl = lanes::width;  // lanes of a group
     static constexpr int ng = 2;             // groups, whose chains overlap
@@ -554,9 +531,9 @@ public:
         using lanes::vi;
         // both groups statement by statement: the chain of one runs through
         // the waits of the other's
-        vf ud[ng], k0[ng];
-        vi stepped[ng], conv[ng], done[ng];
-        detail::warm_step<vf> w[ng];
+        vf ud[ng], kc[ng], k0[ng], tol[ng];
+        vi active[ng], conv[ng], done[ng], fresh_lane[ng];
+        detail::warm_step<vf> w[ng], wc[ng];
         detail::warm_root<vf> r[ng];
         for (int g = 0; g < ng; ++g) {
             // U_d = u cos(theta) + v sin(theta)
@@ -569,19 +546,66 @@ public:
             const vf curv = curved ? (dk_dud_[g] - dk_before_[g]) / (curved ? dud : lanes::splat(1.0f))
                                    : lanes::splat(0.0f);
             const vf ks = k_[g] + D * (dk_dud_[g] + 0.5f * curv * D);
-            const vi start = have_[g] & (ks > 0.5f * k_[g]) & (ks < 2.0f * k_[g]);
-            // a lane without a start steps from 1 (its values are not used)
-            k0[g] = start ? ks : lanes::splat(1.0f);
-            stepped[g] = start;
+            const vi warm = have_[g] & (ks > 0.5f * k_[g]) & (ks < 2.0f * k_[g]);
+            // a lane without a root before starts where wavenumber_current does:
+            // the root with tanh kh held at the first guess (detail::current_root)
+            // or the first guess
+            const vi fresh = ~have_[g] & moving_[g];
+            // (a lane with no start steps from 1: its values are not used)
+            kc[g] = warm ? ks : lanes::splat(1.0f);
+            // a warm start ends within 1e-4 of its k; a fresh one, whose last step
+            // may be far larger, within 1e-5
+            tol[g] = lanes::splat(1.0e-4f);
+            fresh_lane[g] = fresh;
+            if (lanes::any(fresh)) {
+                kc[g] = fresh ? fresh_start(g, ud[g]) : kc[g];
+                tol[g] = fresh ? lanes::splat(1.0e-5f) : tol[g];
+            }
+            active[g] = warm | fresh;
         }
-        for (int g = 0; g < ng; ++g) w[g] = detail::current_step<vf>(k0[g], h_[g], ud[g], sigma_[g]);
+        // Newton steps until every lane's step is below its tolerance (one
+        // from a warm start), at most 8; a lane whose step leaves kh in (0,
+        // 30) or finds F' = 0 stops there and takes the robust path. The
+        // first step for all lanes, the others for the lanes still short
+        // of their root (wc and k0 keep each lane's last step and its start).
+        vi any{};
         for (int g = 0; g < ng; ++g) {
-            stepped[g] = stepped[g] & (lanes::fabs(w[g].dF) >= 1.0e-10f) & (w[g].knew > 0.0f) &
-                         (h_[g] * w[g].knew < 30.0f);
-            conv[g] = stepped[g] & (lanes::fabs(w[g].knew - k0[g]) < 1.0e-4f * w[g].knew);
+            wc[g] = detail::current_step<vf>(kc[g], h_[g], ud[g], sigma_[g]);
+            k0[g] = kc[g];
+        }
+        for (int g = 0; g < ng; ++g) {
+            const vi ok = active[g] & (lanes::fabs(wc[g].dF) >= 1.0e-10f) & (wc[g].knew > 0.0f) &
+                          (h_[g] * wc[g].knew < 30.0f);
+            conv[g] = ok & (lanes::fabs(wc[g].knew - kc[g]) < tol[g] * wc[g].knew);
+            active[g] = ok & ~conv[g];
+            any |= active[g];
+        }
+        for (int n = 2; n <= 8 && lanes::any(any); ++n) {
+            any = vi{};
+            for (int g = 0; g < ng; ++g) {
+                // the lanes still stepping step on from their last step's k
+                const vi m = active[g];
+                kc[g] = m ? wc[g].knew : kc[g];
+                w[g] = detail::current_step<vf>(kc[g], h_[g], ud[g], sigma_[g]);
+                const vi ok =
+                    m & (lanes::fabs(w[g].dF) >= 1.0e-10f) & (w[g].knew > 0.0f) & (h_[g] * w[g].knew < 30.0f);
+                const vi c = ok & (lanes::fabs(w[g].knew - kc[g]) < tol[g] * w[g].knew);
+                k0[g] = m ? kc[g] : k0[g];
+                wc[g].knew = m ? w[g].knew : wc[g].knew;
+                wc[g].dF = m ? w[g].dF : wc[g].dF;
+                wc[g].inv_dF = m ? w[g].inv_dF : wc[g].inv_dF;
+                wc[g].a = m ? w[g].a : wc[g].a;
+                wc[g].t = m ? w[g].t : wc[g].t;
+                wc[g].sech2 = m ? w[g].sech2 : wc[g].sech2;
+                conv[g] |= c;
+                active[g] = ok & ~c;
+                any |= active[g];
+            }
+        }
+        for (int g = 0; g < ng; ++g) {
             // on the physical branch: sigma_r = sigma - k U_d > 0 and F' = -2 sigma_r (U_d + Cg) < 0
-            done[g] = conv[g] & (w[g].dF < -1.0e-10f) & (w[g].knew * ud[g] - sigma_[g] < 0.0f) &
-                      (w[g].knew >= 1.0e-5f);
+            done[g] = conv[g] & (wc[g].dF < -1.0e-10f) & (wc[g].knew * ud[g] - sigma_[g] < 0.0f) &
+                      (wc[g].knew >= 1.0e-5f);
             // the lanes that found their root remember it for the next start
             // (a lane whose waves then turn out blocked is set back below)
             const vi m = done[g];
@@ -589,38 +613,47 @@ public:
             ud_before_[g] = m ? ud_[g] : ud_before_[g];
             dk_before_[g] = m ? dk_dud_[g] : dk_before_[g];
             have_[g] = m ? m : have_[g];
-            k_[g] = m ? w[g].knew : k_[g];
+            k_[g] = m ? wc[g].knew : k_[g];
             ud_[g] = m ? ud[g] : ud_[g];
-            dk_dud_[g] = m ? -2.0f * k0[g] * w[g].a * w[g].inv_dF : dk_dud_[g];
+            dk_dud_[g] = m ? -2.0f * k0[g] * wc[g].a * wc[g].inv_dF : dk_dud_[g];
         }
-        for (int g = 0; g < ng; ++g) r[g] = detail::root_speeds(k0[g], h_[g], w[g]);
+        for (int g = 0; g < ng; ++g) r[g] = detail::root_speeds(k0[g], h_[g], wc[g]);
         for (int c = 0; c < n_; ++c) {
             const int g = c / nl, l = c % nl;
             wave_kin& o = out[c];
-            if (done[g][l] && ud[g][l] + r[g].cg[l] > 0.0f) {
-                o.k = w[g].knew[l];
+            // (a fresh start near blocking, U_d + Cg < Cg / 2, where F' = -2 sigma_r
+            // (U_d + Cg) is small and the float's rounding of F moves the root
+            // a step ends on, takes the robust path's own root)
+            const float room = ud[g][l] + r[g].cg[l];
+            if (done[g][l] && room > 0.0f && !(fresh_lane[g][l] && room < 0.5f * r[g].cg[l])) {
+                o.k = wc[g].knew[l];
                 o.cp = r[g].cp[l];
                 o.cg = r[g].cg[l];
                 o.sigma_r = r[g].sigma_r[l];
                 o.blocked = false;
                 continue;
             }
-            // the further steps of a lane short of the root, from the one taken
-            if (stepped[g][l] && !conv[g][l]) {
-                const detail::warm_step<float> wc{w[g].knew[l], w[g].dF[l], w[g].inv_dF[l],
-                                                  w[g].a[l],    w[g].t[l],  w[g].sech2[l]};
-                float dk = 0.0f;
-                if (detail::current_warm(k0[g][l], h_[g][l], ud[g][l], sigma_[g][l], o, dk, &wc) &&
-                    ud[g][l] + o.cg > 0.0f) {
-                    remember(c, o.k, ud[g][l], dk);
-                    continue;
-                }
-            }
             o = robust(c, theta, ud[g][l]);
         }
     }
 
 private:
+    // Where wavenumber_current starts the lanes of group g: the root of the
+    // relation with tanh kh held at the first guess (detail::current_root),
+    // the first guess where that root is not the one sought.
+    lanes::vf fresh_start(int g, lanes::vf ud) const {
+        using lanes::vf;
+        using lanes::vi;
+        const vf gt = wave_grav * t0_[g];
+        const vf k_still = kh0_[g] / h_[g];
+        const vf disc = gt * (gt + 4.0f * sigma_[g] * ud);
+        const vf den = 2.0f * sigma_[g] * ud + gt + lanes::sqrt(disc > 0.0f ? disc : lanes::splat(0.0f));
+        const vf k1 = 2.0f * sigma_[g] * sigma_[g] / (den > 0.0f ? den : lanes::splat(1.0f));
+        const vi rooted = (2.0f * (k_still * ud - sigma_[g]) * ud - gt < 0.0f) &
+                          (k_still * lanes::fabs(ud) < sigma_[g]) & (disc >= 0.0f) & (den > 0.0f) &
+                          (h_[g] * k1 < 30.0f);
+        return rooted ? k1 : k_still;
+    }
     void put(int c, float h, float u, float v, float sigma, const wave_guess& g) {
         const int q = c / nl, l = c % nl;
         h_[q][l] = h;
@@ -629,6 +662,9 @@ private:
         sigma_[q][l] = sigma;
         speed_[c] = std::sqrt(u * u + v * v);
         guess_[c] = g;
+        kh0_[q][l] = g.kh0;
+        t0_[q][l] = g.t0;
+        moving_[q][l] = speed_[c] >= 0.01f ? -1 : 0;
         have_[q][l] = have_two_[q][l] = 0;
     }
     void remember(int c, float k, float ud, float dk) {
@@ -662,6 +698,8 @@ private:
     lanes::vf h_[ng]{}, u_[ng]{}, v_[ng]{}, sigma_[ng]{};
     float speed_[width]{};
     wave_guess guess_[width];
+    lanes::vf kh0_[ng]{}, t0_[ng]{};  // the first guess
+    lanes::vi moving_[ng]{};          // |U| >= 0.01
     lanes::vi have_[ng]{}, have_two_[ng]{};
     lanes::vf k_[ng]{}, ud_[ng]{}, dk_dud_[ng]{};  // the last root
     lanes::vf ud_before_[ng]{}, dk_before_[ng]{};  // the one before
