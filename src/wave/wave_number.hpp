@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <type_traits>
 
 #include "control/gravity.hpp"
 #include "wave/wave_array.hpp"
@@ -397,9 +396,8 @@ inline D expm1_0_20(D y) {
 // tanh(min(x, 10)) and 1 / cosh^2(min(x, 10)) for x >= 0 (a NaN taken as
 // 10), in double from E - 1 = exp(2 min(x, 10)) - 1:
 //   tanh x = (E - 1) / (E + 1),  1 / cosh^2 x = 4 E / (E + 1)^2,
-// which keeps every bit a float holds down to x = 0. For one value and for
-// lanes by the same operations, so that a point gets the same bits in any
-// lane.
+// which keeps every bit a float holds down to x = 0; for one value and for
+// lanes.
 inline void tanh_sech2_kh(float x, float& t, float& sech2) {
     const float xc = x < 10.0f ? x : 10.0f;
     const double em = expm1_0_20(2.0 * static_cast<double>(xc));
@@ -431,21 +429,18 @@ inline float sinh_0_10(float x) {
     return static_cast<float>(em * (em + 2.0) / (2.0 * (em + 1.0)));
 }
 
-// One Newton step on the Doppler-shifted relation from k, for one value or
-// for lanes:
+// One Newton step on the Doppler-shifted relation from k, for lanes:
 //   F  = (k U_d - sigma)^2 - g k tanh(kh)
 //   F' = 2 (k U_d - sigma) U_d - g tanh(kh) - k g h / cosh^2(kh)
 // with the step's kh's hyperbolic functions kept for the speeds at the root.
-template <class F>
 struct warm_step {
-    F knew, dF, inv_dF, a, t, sech2;
+    lanes::vf knew, dF, inv_dF, a, t, sech2;
 };
-template <class F>
-inline warm_step<F> current_step(F k, F h, F ud, F sigma) {
-    warm_step<F> w;
+inline warm_step current_step(lanes::vf k, lanes::vf h, lanes::vf ud, lanes::vf sigma) {
+    warm_step w;
     tanh_sech2_kh(k * h, w.t, w.sech2);
     w.a = k * ud - sigma;
-    const F Fv = w.a * w.a - wave_grav * k * w.t;
+    const lanes::vf Fv = w.a * w.a - wave_grav * k * w.t;
     w.dF = 2.0f * w.a * ud - wave_grav * w.t - k * wave_grav * h * w.sech2;
     w.inv_dF = 1.0f / w.dF;
     w.knew = k - Fv * w.inv_dF;
@@ -460,24 +455,20 @@ inline warm_step<F> current_step(F k, F h, F ud, F sigma) {
 // sinh 2kh = 2 tanh(kh) cosh^2(kh) (held at sinh 10 past kh = 5), so that
 // kh / sinh 2kh = kh k q / (2 cosh^2 kh); and dk/dU_d at the root,
 // -dF/dU_d / F' = -2 k (k U_d - sigma) / F'.
-template <class F>
 struct warm_root {
-    F cp, cg, sigma_r, dk_dud;
+    lanes::vf cp, cg, sigma_r, dk_dud;
 };
-template <class F>
-inline warm_root<F> root_speeds(F k, F h, const warm_step<F>& w) {
-    const F x = k * h < 10.0f ? k * h : F{} + 10.0f;
-    const F xn = w.knew * h < 10.0f ? w.knew * h : F{} + 10.0f;
-    const F dx = xn - x;
-    const F tn = w.t + w.sech2 * dx;
-    const F sn = w.sech2 * (1.0f - 2.0f * w.t * dx);
-    const F kh = h * w.knew;
-    const F q = 1.0f / (w.knew * tn);
-    warm_root<F> r;
-    if constexpr (std::is_same_v<F, float>)
-        r.cp = tn * std::sqrt(wave_grav * q);
-    else
-        r.cp = tn * lanes::sqrt(wave_grav * q);
+inline warm_root root_speeds(lanes::vf k, lanes::vf h, const warm_step& w) {
+    using lanes::vf;
+    const vf x = k * h < 10.0f ? k * h : lanes::splat(10.0f);
+    const vf xn = w.knew * h < 10.0f ? w.knew * h : lanes::splat(10.0f);
+    const vf dx = xn - x;
+    const vf tn = w.t + w.sech2 * dx;
+    const vf sn = w.sech2 * (1.0f - 2.0f * w.t * dx);
+    const vf kh = h * w.knew;
+    const vf q = 1.0f / (w.knew * tn);
+    warm_root r;
+    r.cp = tn * lanes::sqrt(wave_grav * q);
     r.sigma_r = r.cp * w.knew;
     r.cg = r.cp * (0.5f + (kh <= 5.0f ? 0.5f * kh * sn * w.knew * q : kh * (1.0f / 11013.2329f)));
     r.dk_dud = -2.0f * k * w.a * w.inv_dF;
@@ -533,8 +524,8 @@ public:
         // the waits of the other's
         vf ud[ng], kc[ng], k0[ng], tol[ng];
         vi active[ng], conv[ng], done[ng], fresh_lane[ng];
-        detail::warm_step<vf> w[ng], wc[ng];
-        detail::warm_root<vf> r[ng];
+        detail::warm_step w[ng], wc[ng];
+        detail::warm_root r[ng];
         for (int g = 0; g < ng; ++g) {
             // U_d = u cos(theta) + v sin(theta)
             ud[g] = u_[g] * cos_theta + v_[g] * sin_theta;
@@ -570,7 +561,7 @@ public:
         // of their root (wc and k0 keep each lane's last step and its start).
         vi any{};
         for (int g = 0; g < ng; ++g) {
-            wc[g] = detail::current_step<vf>(kc[g], h_[g], ud[g], sigma_[g]);
+            wc[g] = detail::current_step(kc[g], h_[g], ud[g], sigma_[g]);
             k0[g] = kc[g];
         }
         for (int g = 0; g < ng; ++g) {
@@ -586,7 +577,7 @@ public:
                 // the lanes still stepping step on from their last step's k
                 const vi m = active[g];
                 kc[g] = m ? wc[g].knew : kc[g];
-                w[g] = detail::current_step<vf>(kc[g], h_[g], ud[g], sigma_[g]);
+                w[g] = detail::current_step(kc[g], h_[g], ud[g], sigma_[g]);
                 const vi ok =
                     m & (lanes::fabs(w[g].dF) >= 1.0e-10f) & (w[g].knew > 0.0f) & (h_[g] * w[g].knew < 30.0f);
                 const vi c = ok & (lanes::fabs(w[g].knew - kc[g]) < tol[g] * w[g].knew);
