@@ -8,6 +8,25 @@ namespace qel {
 
 namespace {
 
+// f(cell, face_a, face_b, q) for the cells of the open METH-1 tide gates
+// and the METH-1 weirs, q the cell's discharge (per unit face length, from
+// side B to side A for q > 0).
+template <class F>
+void each_side_cell(struct_state& ss, F&& f) {
+    tidegate& tg = ss.tg;
+    for (int s = 1; s <= tg.ntidegate; ++s) {
+        if (tg.tg_meth(s) != 1) continue;
+        for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j)
+            if (tg.tg_open(j) == 1) f(tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s), tg.tg_q(j));
+    }
+    weir& wr = ss.wr;
+    for (int s = 1; s <= wr.nweir; ++s) {
+        if (wr.wr_meth(s) != 1) continue;
+        for (int j = first_cell(wr.wr_ncell, s); j <= last_cell(wr.wr_ncell, s); ++j)
+            f(wr.wr_cell(j), wr.wr_face(s), wr.wr_face_opp(s), wr.wr_q(j));
+    }
+}
+
 // The link of gate or weir cell c of discharge q (per unit face length,
 // from side B to side A for q > 0): it draws q L_k from each neighbour of
 // the giving side and feeds the taking side's neighbours q L_k, scaled so
@@ -66,19 +85,9 @@ void cap_side(const grid_geom& g, float hmin, float dt, const flow_state& fs, in
 
 void struct_flow_cap(const grid_geom& g, float hmin, float dt, const flow_state& fs, struct_state& ss) {
     if (!(dt > 0.0f) || fs.h1.size() < fs.h.size()) return;
-    tidegate& tg = ss.tg;
-    for (int s = 1; s <= tg.ntidegate; ++s) {
-        if (tg.tg_meth(s) != 1) continue;
-        for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j)
-            if (tg.tg_open(j) == 1)
-                cap_side(g, hmin, dt, fs, tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s), tg.tg_q(j));
-    }
-    weir& wr = ss.wr;
-    for (int s = 1; s <= wr.nweir; ++s) {
-        if (wr.wr_meth(s) != 1) continue;
-        for (int j = first_cell(wr.wr_ncell, s); j <= last_cell(wr.wr_ncell, s); ++j)
-            cap_side(g, hmin, dt, fs, wr.wr_cell(j), wr.wr_face(s), wr.wr_face_opp(s), wr.wr_q(j));
-    }
+    each_side_cell(ss, [&](int c, int face_a, int face_b, float& q) {
+        cap_side(g, hmin, dt, fs, c, face_a, face_b, q);
+    });
     culvert& cv = ss.cv;
     for (int c = 1; c <= cv.nculvert; ++c) {
         const float q = cv.cv_q(c);
@@ -94,19 +103,8 @@ cell_links& struct_floor_links(const grid_geom& g, struct_state& ss) {
     cell_links& links = ss.floor_links;
     links.clear();
     ss.floor_records.clear();
-    tidegate& tg = ss.tg;
-    for (int s = 1; s <= tg.ntidegate; ++s) {
-        if (tg.tg_meth(s) != 1) continue;
-        for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j)
-            if (tg.tg_open(j) == 1)
-                add_side_link(g, tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s), tg.tg_q(j), ss);
-    }
-    weir& wr = ss.wr;
-    for (int s = 1; s <= wr.nweir; ++s) {
-        if (wr.wr_meth(s) != 1) continue;
-        for (int j = first_cell(wr.wr_ncell, s); j <= last_cell(wr.wr_ncell, s); ++j)
-            add_side_link(g, wr.wr_cell(j), wr.wr_face(s), wr.wr_face_opp(s), wr.wr_q(j), ss);
-    }
+    each_side_cell(
+        ss, [&](int c, int face_a, int face_b, float& q) { add_side_link(g, c, face_a, face_b, q, ss); });
     culvert& cv = ss.cv;
     for (int c = 1; c <= cv.nculvert; ++c) {
         // Q out of end 1 into end 2 (or back for Q < 0)

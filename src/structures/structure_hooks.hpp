@@ -58,7 +58,7 @@ void struct_pp_solved(const grid_geom& g, struct_state& ss, flow_state& fs);
 // inflow through its faces at the current fluxes). A gate or weir cell's
 // discharge is cut to the least its giving side's cells can give per unit
 // face length, a culvert's to what its upstream end can give; a cut
-// discharge has no derivatives in the iteration.
+// discharge keeps its derivatives (held fixed, a draining marsh diverges).
 void struct_flow_cap(const grid_geom& g, float hmin, float dt, const flow_state& fs, struct_state& ss);
 
 // End of step, before the drain to the floor: the discharges of the open

@@ -360,10 +360,6 @@ namespace detail {
 
 // 2^n for a whole n held in nd = n + 1.5 * 2^52 (the bits of nd's low word
 // are n), from the bits of the exponent.
-inline double pow2_of_magic(double nd, double magic) {
-    const long long n = std::bit_cast<long long>(nd) - std::bit_cast<long long>(magic);
-    return std::bit_cast<double>((n + 1023) << 52);
-}
 inline lanes::vd pow2_of_magic(lanes::vd nd, double magic) {
     const lanes::vl n = std::bit_cast<lanes::vl>(nd) - std::bit_cast<long long>(magic);
     return std::bit_cast<lanes::vd>((n + 1023) << 52);
@@ -372,10 +368,9 @@ inline lanes::vd pow2_of_magic(lanes::vd nd, double magic) {
 // exp(y) - 1 for 0 <= y <= 20: 2^n (1 + p(r)) - 1 with y = n ln 2 + r,
 // |r| <= ln 2 / 2 and p(r) = exp(r) - 1 to r^10 / 10! (within 1e-11 of
 // it, relatively), the powers of r in pairs so that few operations wait on
-// each other; for one value (double) or two (lanes::vd), by the same
-// operations.
-template <class D>
-inline D expm1_0_20(D y) {
+// each other; for two lanes.
+inline lanes::vd expm1_0_20(lanes::vd y) {
+    using D = lanes::vd;
     constexpr double magic = 6755399441055744.0;  // 1.5 * 2^52
     constexpr double ln2_hi = 6.93147180369123816490e-01, ln2_lo = 1.90821492927058770002e-10;
     const D nd = y * 1.44269504088896338700 + magic;
@@ -396,15 +391,8 @@ inline D expm1_0_20(D y) {
 // tanh(min(x, 10)) and 1 / cosh^2(min(x, 10)) for x >= 0 (a NaN taken as
 // 10), in double from E - 1 = exp(2 min(x, 10)) - 1:
 //   tanh x = (E - 1) / (E + 1),  1 / cosh^2 x = 4 E / (E + 1)^2,
-// which keeps every bit a float holds down to x = 0; for one value and for
-// lanes.
-inline void tanh_sech2_kh(float x, float& t, float& sech2) {
-    const float xc = x < 10.0f ? x : 10.0f;
-    const double em = expm1_0_20(2.0 * static_cast<double>(xc));
-    const double q = 1.0 / (em + 2.0);
-    t = static_cast<float>(em * q);
-    sech2 = static_cast<float>(4.0 * (em + 1.0) * q * q);
-}
+// which keeps every bit a float holds down to x = 0; for lanes (one value:
+// hyperbolic_kh).
 inline void tanh_sech2_kh(lanes::vf x, lanes::vf& t, lanes::vf& sech2) {
     const lanes::vf xc = x < 10.0f ? x : lanes::splat(10.0f);
     const lanes::vd y[2] = {lanes::vd{xc[0], xc[1]} * 2.0, lanes::vd{xc[2], xc[3]} * 2.0};
@@ -419,14 +407,6 @@ inline void tanh_sech2_kh(lanes::vf x, lanes::vf& t, lanes::vf& sech2) {
                   static_cast<float>(td[1][1])};
     sech2 = lanes::vf{static_cast<float>(sd[0][0]), static_cast<float>(sd[0][1]),
                       static_cast<float>(sd[1][0]), static_cast<float>(sd[1][1])};
-}
-
-// sinh(x) for 0 <= x <= 10 from E - 1 = exp(x) - 1 in double,
-// sinh x = (E - 1) (E + 1) / (2 E), without the difference of near-equal
-// terms near x = 0: for loops that need the hyperbolic sine of every bin.
-inline float sinh_0_10(float x) {
-    const double em = expm1_0_20(static_cast<double>(x));
-    return static_cast<float>(em * (em + 2.0) / (2.0 * (em + 1.0)));
 }
 
 // One Newton step on the Doppler-shifted relation from k, for lanes:

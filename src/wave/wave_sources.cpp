@@ -113,8 +113,7 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
         const float q =
             std::fmin(2.0f, (1.0f + 0.3f * U) / std::sqrt(U * U + 2.0f * U * b.cg_lo * std::cos(delta) +
                                                           b.cg_lo * b.cg_lo + 0.1f));
-        float th = b.tanh_kh, sech2 = 0.0f;
-        if (!(th > 0.0f)) detail::tanh_sech2_kh(b.kh_m, th, sech2);
+        const float th = b.tanh_kh > 0.0f ? b.tanh_kh : detail::hyperbolic_kh(b.kh_m).tanh_x;
         dw = c.c2 * b.cg_lo * q * x * std::sqrt(x) / th;
     }
     float sw = 0.0f;
@@ -152,7 +151,9 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
     const float fr = hf * c.f0 * cf;
     float dfr = fr;
     if (fr != 0.0f) {
-        const float sh = b.sinh_kh5 > 0.0f ? b.sinh_kh5 : detail::sinh_0_10(std::fmin(5.0f, b.kh_m));
+        // sinh(min(5, kh_m)) = sinh(2 x), x = min(5, kh_m) / 2
+        const float sh =
+            b.sinh_kh5 > 0.0f ? b.sinh_kh5 : detail::hyperbolic_kh(0.5f * std::fmin(5.0f, b.kh_m)).sinh_2x;
         dfr = fr / (sh * sh);
     }
 
@@ -161,7 +162,6 @@ wave_source_terms wave_source_bin_terms(const wave_source_call& c, const wave_so
         sw = 0.0f;
         dw = 0.0f;
     }
-    if (U < 0.01f) dw = 0.0f;
 
     // mud: viscous layer k^2 m Cg / (2 kh + sinh 2kh), or 4 sigma^2 m / Cp^2
     float M;
