@@ -19,8 +19,8 @@ inline constexpr std::size_t savept_name_width = 37;
 // The clock of one output step as the point outputs read it. A kind or
 // group records at the multiples of its increment or interval: each
 // multiple is written once, at the first step whose time comes within
-// `reach` of it (a third of the step, half of it for the explicit and
-// semi-implicit schemes), and the record carries the multiple's time.
+// `reach` of it (half the step: the step nearest to it), and the record
+// carries the multiple's time.
 struct output_clock {
     double secs = 0.0;   // the step's time (s)
     double reach = 0.0;  // how far ahead of the step an output time is written (s)

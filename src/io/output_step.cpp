@@ -85,13 +85,15 @@ bool is_output_time(output_ctl& oc, int g, flow_ctrl& fc, output_pass& pass) {
     if (!grp.active || grp.ntimes < 1 || grp.times.empty()) return false;
     output_due& due = pass.due[static_cast<std::size_t>(g - 1)];
     if (!due.taken) {
-        // tol: a third of the step for the implicit scheme, half of it otherwise (h)
-        const float tol = fc.solution_scheme == 0 ? fc.dtime / 10800.0f : fc.dtime / 7200.0f;
-        const double reach = static_cast<double>(pass.step_hrs) + static_cast<double>(tol);
+        // In seconds and double precision: the step's master time and the
+        // listed times, so that a time half a step ahead of the step goes
+        // the same way at any hour of the run (a listed time in hours,
+        // times 3600, may miss a whole second by a rounding).
+        const double reach = pass.step_secs + output_reach(fc) - output_time_slack;
         const int n = std::min(grp.ntimes, static_cast<int>(grp.times.size()));
         due.first = std::max(grp.next_time, 1);
         due.last = due.first - 1;
-        while (due.last < n && grp.times[static_cast<std::size_t>(due.last)] < reach) ++due.last;
+        while (due.last < n && 3600.0 * grp.times[static_cast<std::size_t>(due.last)] < reach) ++due.last;
         grp.next_time = due.last + 1;
         due.taken = true;
     }
@@ -103,10 +105,14 @@ bool is_output_time(output_ctl& oc, int g, flow_ctrl& fc, output_pass& pass) {
     return true;
 }
 
+double output_reach(const flow_ctrl& fc) {
+    return 0.5 * static_cast<double>(fc.dtime);
+}
+
 output_clock output_clock_of(const flow_ctrl& fc) {
     output_clock c;
     c.secs = fc.timesecs_dbl;
-    c.reach = static_cast<double>(fc.dtime) / (fc.solution_scheme == 0 ? 3.0 : 2.0);
+    c.reach = output_reach(fc);
     return c;
 }
 

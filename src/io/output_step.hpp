@@ -4,12 +4,15 @@
 // the global model-data output and the ASCII output, whose groups each ask
 // the output-time test whether they are due at this step.
 //
-// Output-time test of a group: with tol a third of the time step (implicit
-// scheme) or half of it (explicit and semi-implicit), every listed time not
-// yet written that lies less than tol after the step's time is due at this
-// step. Each listed time is written once, at the first step that comes
-// within tol of it, however the step falls: a time the steps jump over is
-// written at the step after it. A due group stamps the single-precision
+// Output-time test of a group: every listed time not yet written that lies
+// less than half a step after the step's time (output_reach) is due at this
+// step, the times compared in seconds in double precision. Each listed time
+// is written once, at the step nearest to it: the one step within a third
+// of a step of it where there is one (a step ending a third of a step
+// before it included), else the nearer of the two steps around it (the
+// later one at exactly half a step), so no record is more than half a step
+// from its listed time; a time the steps have passed is written at the
+// next step. A due group stamps the single-precision
 // time fields with its listed time, so its datasets carry exactly that
 // time; the output step gives the step's own time back once the model-data
 // and ASCII writers are done.
@@ -61,9 +64,18 @@ bool is_output_time(output_ctl& oc, int g, flow_ctrl& fc, output_pass& pass);
 // tested so far (1 when none is due).
 int output_rounds(const output_pass& pass);
 
+// How far ahead of a step's time (s) a listed time, a record of the point
+// outputs or a sampling time of the statistics is taken at that step: half
+// the step in force, with every solution scheme.
+double output_reach(const flow_ctrl& fc);
+
+// A listed time less than this (s) short of half a step ahead of the step
+// counts as half a step ahead: its hours times 3600 may fall a rounding
+// short of the second it names.
+inline constexpr double output_time_slack = 1.0e-6;
+
 // The clock the point outputs (observation cells, save points) read at the
-// step the time fields of fc describe: its master time and a third of the
-// step (half of it for the explicit and semi-implicit schemes).
+// step the time fields of fc describe: its master time and output_reach.
 output_clock output_clock_of(const flow_ctrl& fc);
 
 // The progress line " WRITING GLOBAL OUTPUT - " and the master time as text,

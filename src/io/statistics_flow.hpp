@@ -66,8 +66,7 @@ std::string stat_writing_line(const char* what, float timehrs);
 // Sampling times are the whole multiples of the group's interval from its
 // window start to its end. Each is sampled once, at the first output block
 // that reaches it as an output time is reached: a time less than `reach`
-// ahead of the step (a third of the step with the implicit scheme, the
-// output clock's reach), so that a step that does not divide the interval
+// ahead of the step (half the step, the output clock's reach), so that a step that does not divide the interval
 // samples where the global output writes the same time. The window ends at
 // the sample of its end time, which must be a sampling time.
 inline constexpr float stat_sample_tol = 0.0001f;

@@ -64,10 +64,10 @@ protected:
     flow_state fs_;
 };
 
-// The clock of an implicit step of 60 s at time t (s): an output time less
-// than a third of the step ahead of it is written at it.
+// The clock of a step of 60 s at time t (s): an output time less than half
+// the step ahead of it is written at it.
 output_clock step_at(double t) {
-    return output_clock{t, 20.0};
+    return output_clock{t, 30.0};
 }
 
 TEST(ObsLines, HeaderAndRecordOfThreeHundredCellsTakeTwoLinesEach) {

@@ -1,6 +1,9 @@
 // The output-time test, the progress line and the Tecplot part of the output step.
 #include "io/output_step.hpp"
 
+#include <cmath>
+#include <vector>
+
 #include "hydro/flow_state.hpp"
 #include "hydro/hydro_settings.hpp"
 #include "output_fixture.hpp"
@@ -70,14 +73,14 @@ TEST_P(OutputTime, DueStepsAndStampedTimes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutputTime,
     testing::Values(
-        due_case{"0.5 h between hourly implicit steps is written at the step after it",
+        due_case{"0.5 h half-way between hourly implicit steps: at the later step",
                  {0.5, 2.0},
                  0,
                  3600.0f,
                  {0.0f, 1.0f, 2.0f},
                  {1.0f, 2.0f},
                  {0.5f, 2.0f}},
-        due_case{"half-way time with the explicit scheme (strict test): at the step after it",
+        due_case{"half-way time with the explicit scheme: at the later step, as with the implicit one",
                  {0.5, 1.5},
                  1,
                  3600.0f,
@@ -102,15 +105,52 @@ INSTANTIATE_TEST_SUITE_P(
                  {0.1f, 0.2f}},
         due_case{
             "semi-implicit: a half step of tolerance", {1.2}, 2, 1800.0f, {0.5f, 1.0f, 1.5f}, {1.0f}, {1.2f}},
-        due_case{"420 s steps and half-hourly times: each time once, at the first step within a third of "
-                 "a step of it",
+        due_case{"420 s steps and half-hourly times: each time once, at the step nearest to it",
                  {0.0, 0.5, 1.0},
                  0,
                  420.0f,
                  {0.0f, 420.0f / 3600, 840.0f / 3600, 1260.0f / 3600, 1680.0f / 3600, 2100.0f / 3600,
                   2520.0f / 3600, 2940.0f / 3600, 3360.0f / 3600, 3780.0f / 3600},
                  {0.0f, 1680.0f / 3600, 3780.0f / 3600},
-                 {0.0f, 0.5f, 1.0f}}));
+                 {0.0f, 0.5f, 1.0f}},
+        due_case{"420 s steps: 2.5 h from the step of 8820 s, 180 s before it, not 240 s after it",
+                 {2.5},
+                 0,
+                 420.0f,
+                 {8400.0f / 3600, 8820.0f / 3600, 9240.0f / 3600},
+                 {8820.0f / 3600},
+                 {2.5f}}));
+
+// 180 s steps and 10-minute times over three days, the step times from the
+// master clock in seconds: each listed time is written once, at the step
+// within a third of a step of it; one a third of a step after a step (600 s
+// after 540 s, ...) at that step, at any hour of the run.
+TEST_F(OutputTest, TenMinuteTimesWithStepsOf180SecondsAreEachWrittenWithinAThirdOfAStep) {
+    std::vector<double> times;
+    for (int k = 0; k <= 72 * 6; ++k) times.push_back(static_cast<double>(k) / 6.0);
+    set_group(oc_, og_wse, times);
+    std::vector<double> written_at;
+    for (int step = 0; step <= 72 * 20; ++step) {
+        const double t = 180.0 * step;
+        flow_ctrl fc = clock_at(static_cast<float>(t / 3600.0), 180.0f);
+        fc.timesecs_dbl = t;
+        output_pass pass = output_pass_of(fc);
+        do {
+            if (is_output_time(oc_, og_wse, fc, pass)) written_at.push_back(t);
+        } while (++pass.round < output_rounds(pass));
+    }
+    ASSERT_EQ(written_at.size(), times.size());
+    int third_after = 0;
+    for (std::size_t k = 0; k < times.size(); ++k) {
+        const double listed = 600.0 * static_cast<double>(k);
+        EXPECT_LE(std::abs(written_at[k] - listed), 60.0) << "listed at " << listed << " s";
+        if (std::fmod(listed, 180.0) == 60.0) {
+            ++third_after;
+            EXPECT_EQ(written_at[k], listed - 60.0) << "listed at " << listed << " s";
+        }
+    }
+    EXPECT_EQ(third_after, 144);
+}
 
 TEST_F(OutputTest, InactiveGroupIsNeverDueAndKeepsItsState) {
     set_group(oc_, og_vel, {1.0});

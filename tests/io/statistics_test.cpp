@@ -310,7 +310,8 @@ TEST(StatisticsLines, WritingLineRightAlignsTheTime) {
 }
 
 // 420 s steps and a half-hourly interval: every half hour is sampled, at
-// the step that writes it as an output time (a third of a step ahead).
+// the step that writes it as an output time (the nearest, reached half a
+// step ahead).
 TEST_F(Statistics, StepThatDoesNotDivideTheIntervalSamplesEverySamplingTime) {
     card("FLOW_STATISTICS 0 3.5 0.5");
     statistics_init(sc_, env());
@@ -319,13 +320,13 @@ TEST_F(Statistics, StepThatDoesNotDivideTheIntervalSamplesEverySamplingTime) {
     for (int step = 0; step <= 30 && sc_.flow.on; ++step) {
         const float t = 420.0f * static_cast<float>(step);
         flow_stat_inputs in = at(t);
-        in.reach = 140.0;
+        in.reach = 210.0;
         const int before = sc_.flow.nsamples;
         flow_stat(sc_, in, kenv());
         if (sc_.flow.nsamples > before) sampled.push_back(t);
     }
     EXPECT_FALSE(sc_.flow.on);
-    EXPECT_EQ(sampled, (std::vector<float>{0, 1680, 3780, 5460, 7140, 9240, 10920, 12600}));
+    EXPECT_EQ(sampled, (std::vector<float>{0, 1680, 3780, 5460, 7140, 8820, 10920, 12600}));
     EXPECT_EQ(times("Hydroperiod"), (std::vector<double>{0.0, 3.5}));
     // the summary says how many samples the window holds
     sc_ = stat_ctl{};

@@ -2,8 +2,8 @@
 // (0.06 m/hr on still water at 0: the level at time t is 0.06 t, whatever
 // the step), so each record shows the time of the step that wrote it.
 //  - Every time of a list within the run gets its record, whatever the step:
-//    written at the first step that comes within a third of a step of it
-//    (the implicit scheme), carrying the listed time. The run ends at the
+//    written at the step nearest to it (the step within a third of a step of
+//    it where there is one), carrying the listed time. The run ends at the
 //    first step at or past DURATION_RUN (a duration whose unit conversion
 //    rounds it up ends at the step that reaches it), named in a warning
 //    where the steps do not reach it exactly.
@@ -11,10 +11,12 @@
 //  - An observation line of several cells takes them all; an increment that
 //    is no whole number of steps records at its own multiples.
 //  - A run continued from a hot start writes the records of the run it
-//    continues, where a record of the restart step carries a time before it.
+//    continues, where a record of the restart step carries a time before or
+//    after it.
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -67,11 +69,11 @@ records read_records(const fs::path& file, const std::string& group) {
     return r;
 }
 
-// The step (s) that writes an output time t (s): the first step of dt that
-// comes within a third of a step of it.
+// The step (s) that writes an output time t (s): the step of dt nearest to
+// it, the later one at exactly half a step.
 double writing_step(double t, double dt) {
     double k = 0.0;
-    while (!(t < k * dt + dt / 3.0)) k += 1.0;
+    while (!(t < k * dt + dt / 2.0)) k += 1.0;
     return k * dt;
 }
 
@@ -203,6 +205,46 @@ TEST_F(OutputTimes, EveryListedTimeIsWrittenAtTheStepThatReachesItAndTheRunEndsA
     }
 }
 
+// Where each record was written, read from its level: with 180 s steps and
+// 10-minute times every record comes from a step within a third of a step
+// (60 s) of its time, those a third of a step after a step (600 s, 2400 s,
+// ...) from that step, at any hour of a day; with the 420 s steps and
+// half-hourly times of the README, which leave some times more than a
+// third of a step from every step, each record comes from the step nearest
+// to it, within a third of a step where a step is, never more than half a
+// step away.
+TEST_F(OutputTimes, EveryRecordComesFromTheStepNearestToItsTime) {
+    struct offsets_case {
+        double dt;
+        std::string duration, list;
+        std::size_t records;
+    };
+    for (const offsets_case& c : {offsets_case{180.0, "24 hrs", "TIME_LIST_1 1 0 1440 10 min", 145},
+                                  offsets_case{420.0, "6 hrs", "TIME_LIST_1 1 0.0 6.0 0.5", 13}}) {
+        SCOPED_TRACE(c.dt);
+        write("run.qecards",
+              cards(std::to_string(static_cast<int>(c.dt)) + " sec", c.duration, c.list + "\n"));
+        ASSERT_EQ(run("run.qecards"), 0);
+        const records r = read_records(dir_ / "run_sol.h5", "Simulation/Water_Elevation");
+        ASSERT_EQ(r.times.size(), c.records);
+        double largest = 0.0;
+        for (std::size_t k = 0; k < r.times.size(); ++k) {
+            const double listed = 3600.0 * r.times[k];
+            const double step = static_cast<double>(r.level(k)) / rain_m_per_s;
+            const double off = step - listed;
+            largest = std::max(largest, std::abs(off));
+            // a step of the run within a third of a step of the listed time
+            const double near = std::round(listed / c.dt) * c.dt;
+            if (std::abs(near - listed) <= c.dt / 3.0) {
+                EXPECT_NEAR(step, near, 1.0) << "record " << r.times[k] << " h";
+            }
+            EXPECT_LE(std::abs(off), c.dt / 2.0 + 1.0) << "record " << r.times[k] << " h";
+        }
+        // 60 s with 180 s steps; 180 s (3/7 of a step) with 420 s steps
+        EXPECT_NEAR(largest, c.dt == 180.0 ? 60.0 : 180.0, 1.0);
+    }
+}
+
 // A list whose increment is 0 or negative would be its start alone.
 TEST_F(OutputTimes, AListWithoutAPositiveIncrementStopsTheRun) {
     for (const char* list : {"TIME_LIST_1 1 0.0 6.0 0.0", "TIME_LIST_1 2 0.0 6.0 1.0 6.0 0.0 -1.0"}) {
@@ -253,10 +295,11 @@ TEST_F(OutputTimes, AnObservationLineTakesEveryCellAndEachMultipleOfTheIncrement
 }
 
 // Steps of 1125 s (5/16 h) and half-hourly times: 0.5 h is written at the
-// step of 0.625 h, 2.0 h at the step of 2.1875 h. A hot start at either step
-// is continued into the records of the run that did not stop: the first
-// restart writes its record of 0.5 h again, the second keeps the one of
-// 2.0 h, which the files hold. Observation cells and save points every
+// step of 0.625 h, 2.0 h at the step of 1.875 h, the steps nearest to them.
+// A hot start at either step is continued into the records of the run that
+// did not stop: the first restart writes its record of 0.5 h again, the
+// second writes the one of 2.0 h, after its restart time, which the run
+// stopped there never reached. Observation cells and save points every
 // half hour go the same way.
 TEST_F(OutputTimes, AContinuedRunWritesTheRecordsOfTheRunItContinues) {
     const std::string outputs =
@@ -269,13 +312,13 @@ TEST_F(OutputTimes, AContinuedRunWritesTheRecordsOfTheRunItContinues) {
     for (int k = 0; k <= 8; ++k) half_hours.push_back(0.5 * k);
     ASSERT_EQ(whole.times, half_hours);
     EXPECT_NEAR(whole.level(1), rain_m_per_s * 2250.0, 1.0e-5);  // 0.5 h from the step of 0.625 h
-    EXPECT_NEAR(whole.level(4), rain_m_per_s * 7875.0, 1.0e-5);  // 2.0 h from the step of 2.1875 h
+    EXPECT_NEAR(whole.level(4), rain_m_per_s * 6750.0, 1.0e-5);  // 2.0 h from the step of 1.875 h
     const auto whole_eta = text_records("whole_eta.txt", "");
     const auto whole_sp = text_records("whole_eta.sp", "SCALAR_TS_BEGIN");
     ASSERT_EQ(whole_eta.size(), 9u);
     ASSERT_EQ(whole_sp.size(), 9u);
 
-    for (const char* restart : {"0.625", "2.1875"}) {
+    for (const char* restart : {"0.625", "1.875"}) {
         SCOPED_TRACE(restart);
         for (const char* f : {"part_sol.h5", "part_eta.txt", "part_eta.sp", "part_hs.h5"})
             fs::remove(dir_ / f);
