@@ -217,16 +217,19 @@ bool flow_attempt(model& m) {
             if (sm.solver_status == 0) return solve_failed(m, dump);
             struct_pp_solved(g, m.structs, fs);
 
-            pvfc(g, m.hydro, fc, m.bnd, m.ders, m.der, fs);
-            flow_grad_interp(g, m.hydro, fc, m.interp, m.ders, m.der, fs);
-            flux_distribute(g, m.fricst, m.bnd, fs);
-            flux_face_fluxes(g, m.bnd, fs);
-            // The gate and weir discharges stay the water the solve moved
-            // (struct_pp_solved): what the step reports and carries is what
-            // crossed.
-            struct_flow(g, m.hydro.hmin, fs, m.structs, true);
-            fric_eddyvis(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves,
-                         m.interp, m.ev_links, fs, m.fricst, m.ev_work);
+            {
+                scoped_wall_time t(&tm.correction);
+                pvfc(g, m.hydro, fc, m.bnd, m.ders, m.der, fs);
+                flow_grad_interp(g, m.hydro, fc, m.interp, m.ders, m.der, fs);
+                flux_distribute(g, m.fricst, m.bnd, fs);
+                flux_face_fluxes(g, m.bnd, fs);
+                // The gate and weir discharges stay the water the solve
+                // moved (struct_pp_solved): what the step reports and
+                // carries is what crossed.
+                struct_flow(g, m.hydro.hmin, fs, m.structs, true);
+                fric_eddyvis(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves,
+                             m.interp, m.ev_links, fs, m.fricst, m.ev_work);
+            }
             if (debug) flow_step_stat(g, fc, fs, m.stats, 0);
             repeating = watch && iter_start_same(g, fc, fs, m.fricst, sm, start);
             watch = may_repeat && fc.resnorm(var_pp) == 0.0f && fc.resnorm(var_u) == 0.0f &&
@@ -306,6 +309,7 @@ void flow_imp(model& m) {
     // A failed attempt is computed again from the start of the step with the
     // halved time step, until it completes or flow_recalculate stops the run.
     while (!flow_attempt(m)) flow_recalculate(m, [&m] { dump_debug_fields(m); });
+    scoped_wall_time tc(&m.imp_time.close);
     step_close(m);
     ++m.imp_time.steps;
 }
