@@ -58,10 +58,9 @@ bool poly_depth_slope(const grid_geom& g, const flow_state& fs, int i, float hr,
         if (nb < 1 || fs.iwet(nb) != 1) continue;
         // The share of the way to N's centre at which the face lies (as
         // the face interpolation weighs the two cells).
-        const int kb = g.cell2cell_back(k, i);
+        // The two normal distances to the face sum to the face's dn.
         const float dpn = std::sqrt(g.rnx(k, i) * g.rnx(k, i) + g.rny(k, i) * g.rny(k, i));
-        const float dnn = std::sqrt(g.rnx(kb, nb) * g.rnx(kb, nb) + g.rny(kb, nb) * g.rny(kb, nb));
-        const float w = dpn / (dpn + dnn);
+        const float w = dpn / g.dn(k, i);
         const float hk = depth_near(0.5f * (fs.h(nb) + hc), hc);
         fit.add(g.dsx(k, i), g.dsy(k, i), (hk - hr) * face_diff(k, nb, w), w * (g.x(nb) - xc),
                 w * (g.y(nb) - yc));

@@ -69,10 +69,13 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
     // of a telescoping grid) the reconstruction of its face values starts
     // from its own plain gradient, not from the last correction's, whose
     // part in u, v would otherwise be a velocity the fluxes never see and
-    // nothing takes back.
-    der_grad_prime(ds.grad_op_wet, g, fs.pp, fs.dppx, fs.dppy);
+    // nothing takes back (in the region, pass_new forms that plain gradient
+    // first).
     der_grad_team grad(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.dppx, fs.dppy);
-    if (!grad.usable()) der_grad_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.pp, fs.dppx, fs.dppy);
+    if (!grad.usable()) {
+        der_grad_prime(ds.grad_op_wet, g, fs.pp, fs.dppx, fs.dppy);
+        der_grad_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.pp, fs.dppx, fs.dppy);
+    }
     const vec1<float>& dppx = grad.usable() ? grad.x() : fs.dppx;
     const vec1<float>& dppy = grad.usable() ? grad.y() : fs.dppy;
 
@@ -101,7 +104,7 @@ void pvfc(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const
     team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
         // The flux corrections read the gradient of neighbouring cells.
         if (grad.usable()) {
-            grad.pass(fs.pp);
+            grad.pass_new(fs.pp);
             team_barrier();
         }
 

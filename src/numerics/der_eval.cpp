@@ -446,6 +446,31 @@ void der_grad_team::pass(const vec1<float>& phi) {
     one_pass_scalar_loop(op_, g_, phi, gx_, gy_, ds_.entry[0], ds_.entry[1]);
 }
 
+void der_grad_team::pass_new(const vec1<float>& phi) {
+    const int n = g_.ncells;
+    // der_grad_prime's plain gradient of phi, which the correction of every
+    // neighbour reads once the team has it all.
+    team_for(1, n, [&](int i) {
+        gx_(i) = stencil_sum(op_.nstenx(i), op_.istenx.column(i), op_.wgx.column(i), phi);
+        gy_(i) = stencil_sum(op_.nsteny(i), op_.isteny.column(i), op_.wgy.column(i), phi);
+    });
+    // pass(phi) with the plain sums of the cell taken from there.
+    vec1<float>& nx = ds_.entry[0];
+    vec1<float>& ny = ds_.entry[1];
+    team_for_nowait(1, n, [&](int i) {
+        const rec_cell r(op_, i);
+        float cx = 0.0f, cy = 0.0f;
+        for (int j = 0; j < r.n; ++j) {
+            const int m = r.idx[j];
+            const float a = gx_(m), b = gy_(m);
+            cx += r.wxx[j] * a + r.wxy[j] * b;
+            cy += r.wyx[j] * a + r.wyy[j] * b;
+        }
+        nx(i) = gx_(i) + cx;
+        ny(i) = gy_(i) + cy;
+    });
+}
+
 void der_grad_team::finish() {
     one_pass_swap(g_, gx_, ds_.entry[0]);
     one_pass_swap(g_, gy_, ds_.entry[1]);

@@ -71,6 +71,11 @@ public:
                   vec1<float>& gy);
     bool usable() const { return usable_; }
     void pass(const vec1<float>& phi);
+    // der_grad_prime followed by pass(phi), in the region: the plain
+    // gradient of phi into gx, gy (a loop that ends with the team's
+    // barrier), then the new gradient, each cell's plain sums taken from
+    // there. The same values as the two apart.
+    void pass_new(const vec1<float>& phi);
     const vec1<float>& x() const { return ds_.entry[0]; }
     const vec1<float>& y() const { return ds_.entry[1]; }
     void finish();
