@@ -159,6 +159,7 @@ TEST_F(GlobalOutput, CurrentVelocityWithAndWithoutTheWaveMassFlux) {
 
     src_.wave_flux = true;
     fc_.timehrs = 2.0f;
+    fc_.timesecs_dbl = 7200.0;
     write_kolf();
     const std::vector<float> c = read(vel, "Simulation/Current_Velocity", 2, 2);
     ASSERT_FALSE(c.empty());
