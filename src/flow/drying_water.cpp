@@ -9,8 +9,19 @@
 
 namespace qel {
 
-void dry_cells_keep_depth(const grid_geom& g, flow_state& fs) {
+void dry_cells_keep_depth(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_state& fs) {
     if (fs.iwet1.size() < fs.h.size() || fs.h1.size() < fs.h.size()) return;
+    if (fc.time_levels == 2 && fs.h2.size() >= fs.h.size()) {
+        // h = h1 - (t2/t0) (h2 - h1): t0 h - t1 h1 + t2 h2 = 0
+        const float r = fc.tcoef_older / fc.tcoef_new;
+        const float floor = dry_depth_floor(hmin);
+        each_cell(1, g.ncells, work_kind::light_cells, [&](int i) {
+            if (fs.iwet(i) != 0) return;
+            const float h = fs.h1(i) - r * (fs.h2(i) - fs.h1(i));
+            fs.h(i) = h > floor ? h : floor;
+        });
+        return;
+    }
     each_cell(1, g.ncells, work_kind::light_cells, [&](int i) {
         if (fs.iwet(i) == 0 && fs.iwet1(i) == 0) fs.h(i) = fs.h1(i);
     });
@@ -34,7 +45,16 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
     std::vector<int>& cells = fs.drain_cells;
     std::vector<float>& cut = fs.drain_cut;
     std::vector<double>& dv = fs.drain_dv;
-    cut.assign(static_cast<std::size_t>(n) + 1, 0.0f);
+    // With three time levels (t0 > 1) the storage term carries on the fall
+    // of a cell's level without any outflow, t0 h = t1 h1 - t2 h2 - dt sum F / A:
+    // a cell whose level fell in the last step may end below the floor with
+    // less outflow than it lacks, or none. The rest it draws from its wet
+    // neighbours that hold water above the floor; the second half of the
+    // cut buffer holds these draws (m^3/s).
+    const bool draws = t0 > 1.0f;
+    const std::size_t n1 = static_cast<std::size_t>(n) + 1;
+    cut.assign(draws ? 2 * n1 : n1, 0.0f);
+    float* draw = cut.data() + (draws ? n1 : 0);
     dv.assign(static_cast<std::size_t>(n) + 1, 0.0);
     cells.clear();
     for (int i = 1; i <= n; ++i)
@@ -61,11 +81,12 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
             float out = nlinks > 0 ? link_out[static_cast<std::size_t>(i)] : 0.0f;
             for (int k = 1; k <= g.ncface(i); ++k)
                 if (fs.flux(k, i) > 0.0f) out += fs.flux(k, i);
-            if (!(out > 0.0f)) continue;
+            if (!(out > 0.0f) && !draws) continue;
             // Outflow (m^3/s) the cell lacks to end at the floor:
             //   (hmin - d) A t0 / dt, as a share of its outflow.
             const float lack = (hmin - d) * g.areap(i) * t0 / dt;
-            cut[static_cast<std::size_t>(i)] = lack < out ? lack / out : 1.0f;
+            if (out > 0.0f) cut[static_cast<std::size_t>(i)] = lack < out ? lack / out : 1.0f;
+            if (draws && lack > out) draw[static_cast<std::size_t>(i)] = out > 0.0f ? lack - out : lack;
             any = true;
         }
         for (std::size_t l = 0; l < nlinks; ++l)
@@ -111,6 +132,35 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
                 if (nb <= n) dv[static_cast<std::size_t>(nb)] -= static_cast<double>(df) * dt;
                 moved += static_cast<double>(df) * dt;
             }
+        }
+        // The rest a cell lacks comes from its wet active neighbours, in
+        // proportion to the water each holds above the floor, d - hmin.
+        for (const int i : cells) {
+            if (!draws) break;
+            const float r = draw[static_cast<std::size_t>(i)];
+            if (r == 0.0f) continue;
+            draw[static_cast<std::size_t>(i)] = 0.0f;
+            const auto above = [&](int nb) {
+                if (nb < 1 || nb > n || fs.iwet(nb) != 1) return 0.0f;
+                const float a = fs.p(nb) * flow_grav_inv - g.zb(nb) - hmin;
+                return a > 0.0f ? a : 0.0f;
+            };
+            float sum = 0.0f;
+            for (int k = 1; k <= g.ncface(i); ++k) sum += above(g.cell2cell(k, i));
+            if (!(sum > 0.0f)) continue;
+            for (int k = 1; k <= g.ncface(i); ++k) {
+                const int nb = g.cell2cell(k, i);
+                const float w = above(nb);
+                if (w == 0.0f) continue;
+                const float df = r * (w / sum);
+                fs.flux(k, i) -= df;
+                fs.flux(g.cell2cell_back(k, i), nb) = -fs.flux(k, i);
+                dv[static_cast<std::size_t>(i)] += static_cast<double>(df) * dt;
+                dv[static_cast<std::size_t>(nb)] -= static_cast<double>(df) * dt;
+                moved += static_cast<double>(df) * dt;
+                next.push_back(nb);
+            }
+            next.push_back(i);
         }
         // The cells whose level moved: the cut ones, their neighbours and
         // the ends of the cut links.

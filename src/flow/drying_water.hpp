@@ -10,7 +10,8 @@
 //     holds, zb + h1, not from the level it followed while dry;
 //   - a wet cell is not drained below the floor: the outflow of the step,
 //     through its faces and the structures that draw from it, is cut to
-//     the water it holds above hmin.
+//     the water it holds above hmin; with three time levels the rest of
+//     what it lacks comes from its wet neighbours.
 #include "grid/grid_geom.hpp"
 #include "hydro/cell_links.hpp"
 #include "hydro/flow_state.hpp"
@@ -18,10 +19,27 @@
 
 namespace qel {
 
-// After the wet/dry flags of a step are set: every active cell that was dry
-// at the end of the previous step and is dry now keeps that step's depth h1
-// (its level, which follows the wet neighbours, does not change its water).
-void dry_cells_keep_depth(const grid_geom& g, flow_state& fs);
+// After the wet/dry flags of a step are set: every dry active cell keeps
+// the water it holds (no face carries water to or from it). With two time
+// levels that is its depth: a cell that was dry at the end of the previous
+// step too keeps that step's depth h1 (its level, which follows the wet
+// neighbours, does not change its water); one that has just dried holds the
+// depth its level gives. With three time levels the water the continuity
+// equation keeps is V = t0 h - t2 h1 (the storage term t0 h - t1 h1 + t2 h2
+// is V - V1, as t1 = t0 + t2), not h: a cell that dries while its level
+// falls holds less than its depth h1 says. Every dry cell keeps V,
+//   t0 h - t1 h1 + t2 h2 = 0,  h = h1 - (t2/t0) (h2 - h1),
+// and its depth settles to V over the next dry steps (by t2/t0 of the last
+// change a step). A cell dries at the floor hmin while its level falls, so
+// V lies below hmin by what the storage still owes: the depth of a dry cell
+// is kept above dry_depth_floor only, a tenth of hmin, so that it stays a
+// depth for the formulas that read it.
+void dry_cells_keep_depth(const grid_geom& g, const flow_ctrl& fc, float hmin, flow_state& fs);
+
+// The least depth a dry cell keeps with three time levels (m).
+inline float dry_depth_floor(float hmin) {
+    return 0.1f * hmin;
+}
 
 // The old level of the continuity equation of active cell i, in the units
 // of p (m^2/s^2): g (zb + h_old) for a cell that is wet now but was dry at
@@ -39,8 +57,11 @@ inline float old_level(float p_old, float h_old, float zb, bool was_dry, float g
 // lies below bed + hmin gets back, from the faces it drained through (in
 // proportion to their outflow), the water it lacks; the cells that water
 // had reached lose it again (their level drops by the volume over their
-// area). Repeated until no cell is below the floor; the face fluxes, levels
-// and depths stay a conservative whole. dt is the step, t0 the weight of
+// area). With three time levels (t0 > 1) a cell that lacks more than its
+// outflow (the storage term carries on the fall of its level) draws the
+// rest from its wet active neighbours through their faces, in proportion to
+// the water each holds above the floor. Repeated until no cell is below the
+// floor; the face fluxes, levels and depths stay a conservative whole. dt is the step, t0 the weight of
 // the new level in the storage term (1, or tcoef_new with three levels).
 // The links (structure discharges, may be null) count in a cell's outflow
 // like its faces: a link that draws from a cell below the floor is cut by

@@ -28,7 +28,7 @@ bool flux_bnd_mismatch(float qc, float qs) {
 }
 
 void velface_eta(const grid_geom& g, const hydro_params& hp, const bnd_state& bs, const struct_state& ss,
-                 run_control& rc, imp_state& st, flow_state& fs) {
+                 run_control& rc, imp_state& st, flow_state& fs, bool dry_kept) {
     const int n = g.ncells;
     const bool cartesian = g.ncells_poly < 1;
     const float hmin = hp.hmin;
@@ -57,7 +57,7 @@ void velface_eta(const grid_geom& g, const hydro_params& hp, const bnd_state& bs
                 fs.eta(p) = fs.p(p) * flow_grav_inv;
             }
         } else {
-            if (fs.h(p) < hmin) fs.h(p) = hmin;
+            if (fs.h(p) < hmin && !(dry_kept && fs.iwet(p) == 0)) fs.h(p) = hmin;
             fs.u(p) = 0.0f;
             fs.v(p) = 0.0f;
             fs.us(p) = 0.0f;

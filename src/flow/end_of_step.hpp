@@ -20,8 +20,10 @@ namespace qel {
 // boundary whose computed inflow differs from its discharge by more than
 // 0.1 % (composing the lines in rc.msg_lines), and lets the structures
 // adjust the velocities next to them.
+// With dry_kept (three time levels) a dry cell keeps the depth
+// dry_cells_keep_depth gave it, below hmin where its storage owed water.
 void velface_eta(const grid_geom& g, const hydro_params& hp, const bnd_state& bs, const struct_state& ss,
-                 run_control& rc, imp_state& st, flow_state& fs);
+                 run_control& rc, imp_state& st, flow_state& fs, bool dry_kept = false);
 
 // The flux-boundary check alone: true when the inflow qc computed from the
 // face fluxes and the given discharge qs differ by more than 0.1 % of qs (a

@@ -44,9 +44,13 @@ void flow_srcsnk_static(const grid_geom& g, const flow_ctrl& fc, const run_contr
             const float a = g.areap(i);
             sp0pa(i) = -c1 * a;
             float p1 = fs.p1(i), p2 = fs.p2(i);
+            // The second previous level is that of the water h2 over the bed
+            // as it stands: the cell may have been dry then (its level
+            // followed its neighbours), and the bed may have moved since
+            // (the sediment step keeps h and moves zb).
             if (fs.iwet(i) == 1 && fs.h2.size() >= fs.p2.size()) {
                 p1 = old_level(p1, fs.h1(i), g.zb(i), was_dry(i), flow_grav, flow_grav_inv);
-                p2 = old_level(p2, fs.h2(i), g.zb(i), was_dry(i), flow_grav, flow_grav_inv);
+                p2 = flow_grav * (g.zb(i) + fs.h2(i));
             }
             su0pa(i) = c1 * a * (t1 * p1 - t2 * p2);
             sp0a(i) = -c2 * a * (t1 * fs.h1(i) - t2 * fs.h2(i));

@@ -80,7 +80,7 @@ void log_line(const std::string& line) {
 void step_forcing(model& m) {
     bnd_update(m.grid, m.ctrl, m.flow.iwet, m.bnd);
     flow_wetdry(m.grid, m.hydro, m.wd_links, m.flow, m.wd_work, 0);
-    dry_cells_keep_depth(m.grid, m.flow);
+    dry_cells_keep_depth(m.grid, m.ctrl, m.hydro.hmin, m.flow);
     der_coef_update(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
     // The wave parameters for the new depths and wet/dry state; then the
     // wind curve, the pressure curve and the stations at the step's time.
@@ -123,7 +123,7 @@ void step_close(model& m) {
     drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, m.ctrl.time_levels == 2 ? m.ctrl.tcoef_new : 1.0f, fs,
                    &struct_floor_links(g, m.structs));
     struct_floor_kept(m.structs);
-    velface_eta(g, m.hydro, m.bnd, m.structs, m.run, m.imp, fs);
+    velface_eta(g, m.hydro, m.bnd, m.structs, m.run, m.imp, fs, m.ctrl.time_levels == 2);
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, fs, m.fricst);
     struct_update(g, m.ctrl, fs, m.structs);
     flow_step_stat(g, m.ctrl, fs, m.stats, 1);

@@ -88,7 +88,7 @@ void flow_recalculate(model& m, const recalc_dump& dump) {
     restore_transport(m);
 
     flow_wetdry(g, m.hydro, m.wd_links, fs, m.wd_work, 0);
-    dry_cells_keep_depth(g, fs);
+    dry_cells_keep_depth(g, m.ctrl, m.hydro.hmin, fs);
     flux_face_fluxes(g, m.bnd, fs);
     struct_flow(g, m.hydro.hmin, fs, m.structs);
     flow_grad_interp(g, m.hydro, m.ctrl, m.interp, m.ders, m.der, fs);

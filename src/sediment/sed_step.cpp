@@ -535,9 +535,13 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         // and stays wet enough is kept: C := C h_old / h.
         const float hdry = e.hp.hdry, h2dry = 2.0f * hdry;
         vec1<float>& h_before = ss.step_phi;
+        // With three time levels a dry cell keeps the water the flow left
+        // it (below hdry where its storage owed water).
+        const bool dry_kept = e.ctrl.time_levels == 2;
         each_cell(1, n, work_kind::solver_rows, [&](int i) {
             const float h_old = fs.h(i);
             h_before(i) = h_old;
+            if (dry_kept && fs.iwet(i) == 0) return;
             const float h = std::max(hdry, fs.p(i) * flow_grav_inv - g.zb(i));
             fs.h(i) = h;
             if (h > h2dry && h_old > h2dry)

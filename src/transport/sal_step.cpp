@@ -12,6 +12,7 @@
 #include "flow/deferred_frame.hpp"
 #include "flow/offset_correction.hpp"
 #include "numerics/der_eval.hpp"
+#include "numerics/der_settings.hpp"
 #include "numerics/team_sums.hpp"
 #include "structures/struct_transport.hpp"
 #include "transport/field_solve.hpp"
@@ -114,6 +115,29 @@ void sal_sources_hlpa(const grid_geom& g, const flow_state& fs, const sal_state&
 
 namespace {
 
+// The limiter of the salinity gradient on grids with joint or polygonal
+// cells. The deferred corrections there move a cell's value along its
+// gradient to points off the centre line of a face (the offset correction)
+// or take a far-upwind value from it (HLPA, GAMMA and the other NVD
+// schemes); with a gradient that is not limited on those cells (no limiter,
+// or a ratio limiter, which acts on regular and joint cells only) the
+// corrected face values leave the range of the cells about them, and the
+// salinity with them: new extremes appear where a front crosses skewed
+// cells. The extremum limiters keep every value the gradient extrapolates to
+// a face within the cell's own and its neighbours' values; the
+// Barth-Jespersen limiter stands in for the others.
+int bounded_limiter(int limiter) {
+    switch (limiter) {
+        case limiter_bj:
+        case limiter_bjv:
+        case limiter_lcd:
+        case limiter_lcdv:
+            return limiter;
+        default:
+            return limiter_bj;
+    }
+}
+
 void deferred(sal_step_env& e, sal_state& ss, vec1<float>& su) {
     const grid_geom& g = e.g;
     const int s = e.ctrl.advection_scheme;
@@ -125,7 +149,8 @@ void deferred(sal_step_env& e, sal_state& ss, vec1<float>& su) {
             defcorgamma(g, e.interp, e.fs, e.defcor, w, ss.sal, su);
         return;
     }
-    der_grad_eval(e.ders, e.ders.grad_op_wet, g, e.slope_limiter, ss.sal, ss.dsalx, ss.dsaly);
+    der_grad_eval(e.ders, e.ders.grad_op_wet, g, bounded_limiter(e.slope_limiter), ss.sal, ss.dsalx,
+                  ss.dsaly);
     if (s == scheme_hlpa)
         defcorhlpagrad(g, e.fs, e.defcor, ss.sal, ss.dsalx, ss.dsaly, su);
     else if (s >= scheme_gamma && s <= scheme_hoab)
@@ -143,6 +168,24 @@ void shift(int nt, int n, float c, sal_state& ss, const vec1<float>& sp, float s
     }
     const float d = sign * c;
     each_cell(1, nt, work_kind::heavy_cells, [&](int i) { ss.sal(i) += d; });
+}
+
+// With three time levels the water a dry cell keeps is that of the
+// continuity equation, t0 h = t1 h1 - t2 h2 (the flow holds it so); the
+// cell keeps the salt of that water,
+//   t0 h S = t1 h1 S1 - t2 h2 S2,  S = S1 + t2 h2 (S1 - S2) / (t1 h1 - t2 h2),
+// in place of S = S1. Where the last wet step took more than half the
+// water (t2 h2 > t1 h1 - t2 h2) the salt would be pressed into too little
+// water and the cell keeps S1.
+void sal_dry_three_level(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs, sal_state& ss) {
+    const float c1 = ctrl.tcoef_old, c2 = ctrl.tcoef_older;
+    each_cell(1, g.ncells, work_kind::light_cells, [&](int p) {
+        if (fs.iwet(p) != 0) return;
+        const float held = c1 * fs.h1(p) - c2 * fs.h2(p);
+        const float older = c2 * fs.h2(p);
+        if (!(held > 0.0f) || older > held || ss.sal1(p) == ss.sal2(p)) return;
+        ss.susal(p) = ss.sal1(p) + older * (ss.sal1(p) - ss.sal2(p)) / held;
+    });
 }
 
 }  // namespace
@@ -283,6 +326,8 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     coeffsourcesink_sal(g, e.ctrl, fs, e.visk_step, conv_for_transport(e.ctrl.advection_scheme),
                         sp.sal_schmidt, ss, fs.acoef, fs.sp, ss.susal);
     bound_sal(g, fs.iwet, fs.flux, sp, ss, fs.acoef, fs.sp);
+    if (e.ctrl.time_levels == 2 && ss.sal2.size() >= ss.sal.size() && fs.h2.size() >= ss.sal.size())
+        sal_dry_three_level(g, e.ctrl, fs, ss);
 
     // The iterations solve for the departure S' = S - c from one reference
     // salinity c (the previous salinity of the first wet cell). The system is
