@@ -55,13 +55,17 @@ side_state side_of(const grid_geom& g, const flow_state& fs, int c, int face) {
 
 // Gate or weir cell c between sides A (face_a) and B (face_b): the dry
 // neighbours on one side take water from the other side when that side is
-// wet throughout and stands above the crest or floor zb(c) and above their
-// held level by more than hmin. Both sides wet: their cells are held.
-void feed_across(const grid_geom& g, float hmin, int c, int face_a, int face_b, flow_state& fs,
+// wet throughout and stands above the crest or floor zb(c), and above their
+// held level by more than hmin; a one-way structure feeds side A only. Both
+// sides wet: their cells are held. Any head over the crest or floor feeds:
+// the discharge grows from zero with that head, and a river spilling over a
+// sill settles at the head that passes it, which may be less than hmin.
+void feed_across(const grid_geom& g, float hmin, int c, int face_a, int face_b, bool one_way, flow_state& fs,
                  std::vector<int>& held) {
     for (const auto& [up, down] : {std::pair{face_a, face_b}, std::pair{face_b, face_a}}) {
+        if (one_way && up == face_a) continue;
         const side_state u = side_of(g, fs, c, up);
-        if (u.n == 0 || u.wet < u.n || !(u.level > g.zb(c) + hmin)) continue;
+        if (u.n == 0 || u.wet < u.n || !(u.level > g.zb(c))) continue;
         for (int k = 1; k <= g.ncface(c); ++k) {
             if (g.face_side(k, c) != down) continue;
             const int nb = g.cell2cell(k, c);
@@ -90,13 +94,14 @@ void struct_feed_dry(const grid_geom& g, float hmin, struct_state& ss, flow_stat
         if (tg.tg_meth(s) != 1) continue;
         for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j)
             if (tg.tg_open(j) == 1)
-                feed_across(g, hmin, tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s), fs, cells);
+                feed_across(g, hmin, tg.tg_cell(j), tg.tg_face(s), tg.tg_face_opp(s), tidegate_one_way(tg, s),
+                            fs, cells);
     }
     const weir& wr = ss.wr;
     for (int s = 1; s <= wr.nweir; ++s) {
         if (wr.wr_meth(s) != 1) continue;
         for (int j = first_cell(wr.wr_ncell, s); j <= last_cell(wr.wr_ncell, s); ++j)
-            feed_across(g, hmin, wr.wr_cell(j), wr.wr_face(s), wr.wr_face_opp(s), fs, cells);
+            feed_across(g, hmin, wr.wr_cell(j), wr.wr_face(s), wr.wr_face_opp(s), false, fs, cells);
     }
 
     const culvert& cv = ss.cv;

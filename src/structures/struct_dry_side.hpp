@@ -17,8 +17,9 @@ namespace qel {
 // Wets a dry cell c when a structure would pass water into it:
 //  - across an open METH-1 gate cell or a METH-1 weir cell, when every
 //    neighbour on the other flow side is wet and their mean level stands
-//    above both the structure cell's bed (the gate floor or the crest) and
-//    c's held level by more than hmin;
+//    above the structure cell's bed (the gate floor or the crest) and above
+//    c's held level by more than hmin (an EBB gate wets only its ORIENTATION
+//    side, from the other);
 //  - through a culvert from its other end (end 1 only, with a flap gate),
 //    when that end is wet and its level stands above both inverts and c's
 //    held level by more than hmin.

@@ -40,6 +40,7 @@ void gate_flow(const grid_geom& g, const flow_state& fs, tidegate& tg) {
     for (int s = 1; s <= tg.ntidegate; ++s) {
         if (tg.tg_meth(s) != 1) continue;
         const float a = tg.tg_openh(s);
+        const bool one_way = tidegate_one_way(tg, s);
         for (int j = first_cell(tg.tg_ncell, s); j <= last_cell(tg.tg_ncell, s); ++j) {
             if (tg.tg_open(j) != 1) {
                 tg.tg_q(j) = tg.tg_dq_dn(j) = tg.tg_dq_up(j) = 0.0f;
@@ -48,6 +49,14 @@ void gate_flow(const grid_geom& g, const flow_state& fs, tidegate& tg) {
             const int c = tg.tg_cell(j);
             const side_levels sl = struct_side_levels(g, fs, c, tg.tg_face(s), tg.tg_face_opp(s));
             const float g0 = sqrt_2g * a * tg.tg_distcoef(j) * sl.wet;
+            // A one-way gate shuts against water standing higher beyond its
+            // ORIENTATION face, however it was opened and whichever side is
+            // dry: no discharge and no link of its sides in the solve (a
+            // link kept there lets the solve move the water back).
+            if (one_way && sl.eta_b < sl.eta_a) {
+                tg.tg_q(j) = tg.tg_dq_dn(j) = tg.tg_dq_up(j) = 0.0f;
+                continue;
+            }
             float eta_u, eta_d, mu, sgn;
             if (sl.eta_b < sl.eta_a) {
                 eta_u = sl.eta_a, eta_d = sl.eta_b, mu = tg.tg_flowcoef(s, 2), sgn = -1.0f;
@@ -163,7 +172,10 @@ culvert_q culvert_regime(const culvert& cv, int c, float eta_u, float eta_d, flo
         const root_law l = root_head(k, dh);
         r.q = l.q;
         r.area = a;
-        if (eta_d <= zd || qc < r.q) {
+        // Q = min(Qc, K sqrt(eta_u - eta_d)): the barrel's friction limits
+        // the flow whether or not the water beyond stands above the outlet's
+        // invert
+        if (qc < r.q) {
             r.q = qc;
             r.dq_up = 0.5f * std::sqrt(flow_grav * a / (t * t * t)) * (3.0f * t * t - a * dtdy);
             r.dq_dn = 0.0f;

@@ -8,6 +8,7 @@
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "hydro/wetting_drying.hpp"
+#include "structures/struct_state.hpp"
 
 namespace qel {
 
@@ -39,6 +40,12 @@ inline side_levels struct_side_levels(const grid_geom& g, const flow_state& fs, 
     s.eta_a = n_a > 0 ? sum_a / static_cast<float>(n_a) : 0.0f;
     s.eta_b = n_b > 0 ? sum_b / static_cast<float>(n_b) : 0.0f;
     return s;
+}
+
+// A tide gate that passes water only from side B towards its ORIENTATION
+// face: the EBB gate, opened by the levels.
+inline bool tidegate_one_way(const tidegate& tg, int s) {
+    return static_cast<std::size_t>(s) <= tg.tg_optype.size() && tg.tg_optype(s) == 3;
 }
 
 // The cells j of structure s: ncell[s-1]+1 .. ncell[s].

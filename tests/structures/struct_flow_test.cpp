@@ -2,6 +2,7 @@
 // Cartesian grids of 10 m cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -92,6 +93,45 @@ TEST(StructFlow, ClosedGateOrDrySideGivesNothing) {
         EXPECT_EQ(fc.ss.tg.tg_dq_dn(1), 0.0f) << dry;
     }
 }
+
+// An EBB gate passes water only from side B towards its ORIENTATION face:
+// open (as the wetting and drying left it at the start of the step) while
+// the water beyond the face stands higher, it passes nothing and gives the
+// pressure correction no link; a gate that is always open passes it back.
+struct one_way_case {
+    const char* name;
+    std::string schedule;
+    float west, east;  // levels of side B (cell 4) and side A (cell 6)
+    int sign;          // of the discharge
+};
+
+class OneWayGate : public testing::TestWithParam<one_way_case> {};
+
+TEST_P(OneWayGate, PassesWaterTowardsItsFaceOnly) {
+    const one_way_case& c = GetParam();
+    flow_case fc(gate_cards + c.schedule);
+    fc.ss.tg.tg_open(1) = 1;
+    fc.level(4, c.west);
+    fc.level(6, c.east);
+    struct_flow(fc.g, 0.05f, fc.fs, fc.ss);
+    const tidegate& tg = fc.ss.tg;
+    if (c.sign == 0) {
+        EXPECT_EQ(tg.tg_q(1), 0.0f) << c.name;
+        EXPECT_EQ(tg.tg_dq_up(1), 0.0f) << c.name;
+        EXPECT_EQ(tg.tg_dq_dn(1), 0.0f) << c.name;
+        struct_bound_pp(fc.g, fc.fc, fc.ss, fc.fs);
+        EXPECT_EQ(fc.fs.su(4), 0.0f) << c.name;
+        EXPECT_EQ(fc.fs.su(6), 0.0f) << c.name;
+    } else {
+        EXPECT_NEAR(tg.tg_q(1), c.sign * 0.8f * 4.429447f * std::sqrt(0.5f), 1e-4f) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OneWayGate,
+    testing::Values(one_way_case{"ebb, side B higher", "TIDE_GATE_OPERATION_SCHEDULE 3 0\n", 1.0f, 0.5f, 1},
+                    one_way_case{"ebb, side A higher", "TIDE_GATE_OPERATION_SCHEDULE 3 0\n", 0.5f, 1.0f, 0},
+                    one_way_case{"always open, side A higher", "", 0.5f, 1.0f, -1}));
 
 // At slack water the derivative is bounded, not ~1e15: below a head of
 // 1e-4 m the root law is the straight line q = c dh / sqrt(1e-4) through
@@ -256,6 +296,36 @@ TEST(StructFlow, CulvertFreeOutletRunsAtCriticalFlow) {
     const float t = 2.0f * s;
     EXPECT_NEAR(2.0f * fc.ss.cv.cv_q(1), a * std::sqrt(9.81f * a / t), 1e-3f);
     EXPECT_EQ(fc.ss.cv.cv_dq2(1), 0.0f);
+}
+
+// A free outlet (the water beyond below the outlet's invert) takes the
+// smaller of the barrel's friction-limited discharge
+// A sqrt(2 g dh / (Ke + Kx + 2 g n^2 L / R^(4/3))) and the critical
+// discharge A sqrt(g A / T). A box 2 m wide and high, inverts +0.1 m, water
+// at 0.160 m upstream and 0.050 m beyond: y = 0.6666 x 0.06 m; 30 m of
+// barrel hold the flow to the friction law, 3 m do not.
+TEST(StructFlow, CulvertFreeOutletTakesTheSmallerOfFrictionAndCriticalFlow) {
+    for (const float len : {30.0f, 3.0f}) {
+        flow_case fc("CULVERT 1 4 6 2 0 2 2 0.1 0.1 " + std::to_string(len) +
+                     " 0.5 0.5 0.5 0.5 0.04 0.02 0 0\n");
+        fc.level(4, 0.16f);
+        fc.level(6, 0.05f);
+        struct_flow(fc.g, 0.05f, fc.fs, fc.ss);
+        const float y = 0.6666f * 0.06f, a = 2.0f * y, rh = a / (2.0f * y + 2.0f);
+        const float qc = a * std::sqrt(9.81f * a / 2.0f);
+        const float qf =
+            a * std::sqrt(19.62f * 0.11f / (1.0f + len * 19.62f * 0.02f * 0.02f / std::pow(rh, 1.3333f)));
+        const culvert& cv = fc.ss.cv;
+        EXPECT_NEAR(2.0f * cv.cv_q(1), std::min(qc, qf), 1e-4f) << len;
+        if (len > 10.0f) {
+            EXPECT_LT(qf, 0.6f * qc);
+            // the friction law depends on the water beyond as well
+            EXPECT_LT(cv.cv_dq2(1), 0.0f);
+        } else {
+            EXPECT_GT(qf, qc);
+            EXPECT_EQ(cv.cv_dq2(1), 0.0f);
+        }
+    }
 }
 
 // A barrel rising to an outlet whose crown stands above the water upstream

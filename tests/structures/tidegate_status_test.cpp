@@ -8,6 +8,7 @@
 
 #include "hydro/flow_state_alloc.hpp"
 #include "struct_test_support.hpp"
+#include "structures/struct_dry_side.hpp"
 #include "structures/structures_cards.hpp"
 
 namespace qel {
@@ -151,6 +152,57 @@ TEST(StructureCellFlags, ProgressiveWettingUsesTheGateFlagOfThisPass) {
     EXPECT_EQ(fs.iwet(2), 1);
     EXPECT_EQ(fs.iwet(3), 1);
 }
+
+// A dry cell beside an open METH-1 gate takes water across it from the
+// other side (the wetting and drying wets it at the level of the water it
+// holds), but an EBB gate passes water towards its ORIENTATION face only: it
+// never wets a dry cell on side B from side A, whatever level that cell's
+// pressure stands at while it is dry. Gate at cell 2 of a 3 x 1 channel
+// facing east: side B cell 1, side A cell 3; the dry cell's bed -0.2 m,
+// holding 0.05 m, its pressure at 0.6 m.
+struct feed_case {
+    const char* name;
+    std::string schedule;
+    int dry;  // the dry cell (1 or 3); the other flow side is wet at 0.5 m
+    int fed;  // 1 when the dry cell is to be wetted
+};
+
+class DryCellBesideAGate : public testing::TestWithParam<feed_case> {};
+
+TEST_P(DryCellBesideAGate, IsFedOnlyInTheGatesDirection) {
+    const feed_case& c = GetParam();
+    grid_geom g = testgrid::cart_grid({.nx = 3, .ny = 1, .depth = 5.0f, .geometry = false});
+    struct_state ss;
+    read_cards("TIDE_GATE 1 1 2 1 2 1 1 1 -3 1\n" + c.schedule, ss);
+    struct_init(g, ss, 1.0e-6f);
+    const auto n = static_cast<std::size_t>(g.ncells_total);
+    flow_state fs;
+    fs.p.assign(n, 9.81f * 0.5f);
+    fs.h.assign(n, 5.5f);
+    fs.h1.assign(n, 5.5f);
+    fs.iwet.assign(n, 1);
+    fs.iwet1.assign(n, 1);
+    g.zb(c.dry) = -0.2f;
+    fs.p(c.dry) = 9.81f * 0.6f;
+    fs.h(c.dry) = fs.h1(c.dry) = 0.05f;
+    fs.iwet(c.dry) = fs.iwet1(c.dry) = 0;
+    fs.iwet(2) = 0;
+    ss.tg.tg_open(1) = 1;
+    vec1<int> held(n, 0);
+    struct_feed_dry(g, 0.05f, ss, fs, held);
+    EXPECT_EQ(fs.iwet(c.dry), c.fed) << c.name;
+    if (c.fed == 1) {
+        EXPECT_NEAR(fs.p(c.dry) / 9.81f, -0.15f, 1e-5f) << c.name;
+    } else {
+        EXPECT_EQ(fs.p(c.dry), 9.81f * 0.6f) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DryCellBesideAGate,
+    testing::Values(feed_case{"ebb, dry side A", "TIDE_GATE_OPERATION_SCHEDULE 3 0\n", 3, 1},
+                    feed_case{"ebb, dry side B", "TIDE_GATE_OPERATION_SCHEDULE 3 0\n", 1, 0},
+                    feed_case{"always open, dry side B", "", 1, 1}));
 
 TEST(StructurePonding, StructureCellsAndTheirWetNeighboursAreMarked) {
     grid_geom g = testgrid::cart_grid({.nx = 5, .ny = 1, .depth = 5.0f, .geometry = false});

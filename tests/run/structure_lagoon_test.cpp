@@ -1,0 +1,216 @@
+// A lagoon joined to the sea by a channel with a tide gate, set up from its
+// card files as a user writes them (a Cartesian grid of 16 x 6 cells of
+// 20 m: lagoon in the west, a barrier with a channel two cells wide, sea in
+// the east) and stepped as the flow driver steps it. An EBB gate drains the
+// lagoon on the falling tide, runs dry and never lets the flood in; a gate
+// fed by a river spills over its sill into a dry channel cell and passes the
+// river's discharge steadily. The lagoon's water changes by what the gate
+// reports and the river brings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "control/gravity.hpp"
+#include "flow_model_fixture.hpp"
+#include "model_setup.hpp"
+#include "program_fixture.hpp"
+#include "run/flow_imp.hpp"
+#include "run/flow_update.hpp"
+#include "run/time_step_control.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int nx = 16, ny = 6;
+constexpr float side = 20.0f;
+
+int cell_id(int i, int j) {
+    return (j - 1) * nx + i;
+}
+
+// Lagoon (columns 1-6, bed -0.2 m), barrier (columns 7-9, bed +1.5 m) with
+// a channel in rows 3 and 4 (bed channel_bed; column 8 holds the gate, whose
+// bed the gate's sill sets), sea (columns 10-16, bed -2.5 m).
+float bed_at(int i, int j, float lagoon_end, float sea_end) {
+    if (i <= 6) return -0.2f;
+    if (i <= 9) {
+        if (j != 3 && j != 4) return 1.5f;
+        return i == 7 ? lagoon_end : sea_end;
+    }
+    return -2.5f;
+}
+
+std::string lagoon_cart(float lagoon_end, float sea_end) {
+    std::ostringstream c;
+    c << "GRID_TYPE RECTILINEAR\nGRID_NUMBER_CELLS_X " << nx << "\nGRID_NUMBER_CELLS_Y " << ny
+      << "\nGRID_RESOLUTION_X_BEGIN\n";
+    for (int i = 0; i < nx; ++i) c << side << "\n";
+    c << "GRID_RESOLUTION_X_END\nGRID_RESOLUTION_Y_BEGIN\n";
+    for (int j = 0; j < ny; ++j) c << side << "\n";
+    c << "GRID_RESOLUTION_Y_END\nGRID_DEPTHS_BEGIN\n";
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) c << -bed_at(i, j, lagoon_end, sea_end) << "\n";
+    c << "GRID_DEPTHS_END\nGRID_ACTIVITY_BEGIN\n";
+    for (int k = 0; k < nx * ny; ++k) c << "1\n";
+    c << "GRID_ACTIVITY_END\n";
+    return c.str();
+}
+
+// String 1: the sea's east column; string 2: the river, four cells of the
+// lagoon's west column.
+std::string lagoon_bid() {
+    std::ostringstream b;
+    b << "2\n" << ny << "\n";
+    for (int j = 1; j <= ny; ++j) b << cell_id(nx, j) << (j < ny ? " " : "\n");
+    b << "4\n"
+      << cell_id(1, 2) << " " << cell_id(1, 3) << " " << cell_id(1, 4) << " " << cell_id(1, 5) << "\n";
+    return b.str();
+}
+
+std::string gate_block(float sill) {
+    return "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 2\nCELLS " +
+           std::to_string(cell_id(8, 3)) + " " + std::to_string(cell_id(8, 4)) +
+           "\nDISTRIBUTION_COEFFICIENT 1 1\nORIENTATION 2\nFLOW_COEFFICIENT 0.8 0.8\nOPEN_HEIGHT 1\n"
+           "BOTTOM_ELEVATION " +
+           std::to_string(sill) +
+           "\nMETH 1\nSCHEDULE_BEGIN\nOPERATION_TYPE EBB\nSCHEDULE_END\nTIDE_GATE_END\n";
+}
+
+// What a run's steps showed.
+struct lagoon_record {
+    std::vector<double> t;        // end of each step (h)
+    std::vector<double> q;        // the gate's reported discharge, sea-ward positive (m^3/s)
+    std::vector<double> store;    // water the lagoon holds at the end of each step (m^3)
+    std::vector<double> balance;  // change of the lagoon's water + gate outflow - river, per step (m^3)
+    int halvings = 0;             // steps repeated with a smaller time step
+};
+
+// Water the lagoon and its channel cell hold (columns 1-7), dry cells with
+// the water they keep (m^3).
+double lagoon_water(const qel::model& m) {
+    double v = 0.0;
+    for (int i = 1; i <= m.grid.ncells; ++i)
+        if (m.grid.x(i) < 7.0f * side) v += static_cast<double>(m.flow.h(i)) * m.grid.areap(i);
+    return v;
+}
+
+class LagoonGate : public qel::runtest::program_fixture {
+protected:
+    LagoonGate() : program_fixture("qel_lagoon_gate_") {}
+
+    // Sets up the run of the card text in the scratch folder and takes its
+    // steps up to `hours`; river: the river's discharge (m^3/s).
+    lagoon_record run(double hours, double river) {
+        const fs::path here = fs::current_path();
+        fs::current_path(dir_);
+        std::unique_ptr<qel::model> mp;
+        try {
+            mp = qel::runtest::set_up_from_cards("lagoon.qecards");
+        } catch (...) {
+            fs::current_path(here);
+            throw;
+        }
+        qel::model& m = *mp;
+        std::ostringstream console;
+        auto* old = std::cout.rdbuf(console.rdbuf());
+        lagoon_record r;
+        double before = lagoon_water(m);
+        while (m.ctrl.timehrs < hours - 1.0e-6) {
+            qel::time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
+            qel::flow_imp(m);
+            const double now = lagoon_water(m);
+            const double q = m.structs.tg.tg_qtotal(1);
+            const double dt = m.ctrl.dtime;
+            r.t.push_back(m.ctrl.timehrs);
+            r.q.push_back(q);
+            r.store.push_back(now);
+            r.balance.push_back(now - before + (q - river) * dt);
+            before = now;
+            qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
+        }
+        std::cout.rdbuf(old);
+        fs::current_path(here);
+        const std::string s = console.str();
+        for (std::size_t at = 0; (at = s.find("Recalculating", at)) != std::string::npos; ++at) ++r.halvings;
+        return r;
+    }
+};
+
+// An EBB gate (ORIENTATION towards the sea) between a lagoon whose bed
+// lies at -0.2 m and the sea on an M2 tide of 0.75 m: the lagoon drains on
+// the ebb down to its drying depth and is dry when the flood rises past its
+// bed. Over two tides no step reports water going from the sea to the
+// lagoon, the lagoon never gains water, and its water changes by what the
+// gate reports.
+TEST_F(LagoonGate, EbbGateNeverLetsTheFloodIntoADryLagoon) {
+    write("lagoon.cart", lagoon_cart(-0.5f, -0.5f));
+    write("lagoon.bid", lagoon_bid());
+    write("lagoon.qecards",
+          "QEL_VERSION 4.1\nGRID_FILE lagoon.cart\nHYDRO_TIMESTEP 30 sec\n"
+          "DURATION_RUN 26 hrs\nDURATION_RAMP 1 hrs\n"
+          "BOUNDARY_BEGIN\nCELLSTRING lagoon.bid 1\nHARMONIC_BEGIN\n"
+          "HARMONIC 28.984104 0.75 0.0\nEND\nBOUNDARY_END\n" +
+              gate_block(-0.5f) + "END_PARAMETERS\n");
+    const lagoon_record r = run(26.0, 0.0);
+    int against = 0, dry_flood = 0;
+    double gained = 0.0, worst = 0.0, passed = 0.0;
+    for (std::size_t s = 0; s < r.t.size(); ++s) {
+        if (r.q[s] < 0.0) ++against;
+        passed += r.q[s] * 30.0;
+        if (s > 0) gained = std::max(gained, r.store[s] - r.store[s - 1]);
+        worst = std::max(worst, std::abs(r.balance[s]));
+        dry_flood += r.store[s] < 0.06 * 38 * side * side ? 1 : 0;
+    }
+    const std::string figures = "steps against the gate " + std::to_string(against) +
+                                ", most gained in a step " + std::to_string(gained) + " m^3, worst balance " +
+                                std::to_string(worst) + " m^3, passed " + std::to_string(passed) + " m^3";
+    // the lagoon drained to its drying depth and stood dry through a flood
+    EXPECT_GT(dry_flood, 100) << figures;
+    EXPECT_GT(passed, 2000.0) << figures;
+    EXPECT_EQ(against, 0) << figures;
+    EXPECT_LT(gained, 1.0e-3) << figures;
+    EXPECT_LT(worst, 0.05) << figures;
+}
+
+// The sea held at -0.7 m, an EBB gate with its sill at +0.1 m, a river of
+// 1 m^3/s into the lagoon: the lagoon fills to the sill and spills over it
+// into the channel cell beyond, whose bed (-0.5 m) stands above the sea, so
+// that the cell is dry until the gate feeds it. Once the lagoon has filled,
+// the gate passes the river's discharge steadily (every step within 10 %)
+// instead of opening in bursts whenever the lagoon stands the drying depth
+// over the sill, the step is repeated at most at the first spill, and the
+// lagoon's water changes by the river less what the gate reports.
+TEST_F(LagoonGate, GateSpillingIntoADryChannelCellPassesTheRiverSteadily) {
+    write("lagoon.cart", lagoon_cart(-0.2f, -0.5f));
+    write("lagoon.bid", lagoon_bid());
+    write("lagoon.qecards",
+          "QEL_VERSION 4.1\nGRID_FILE lagoon.cart\nHYDRO_TIMESTEP 30 sec\n"
+          "DURATION_RUN 5 hrs\nDURATION_RAMP 0.5 hrs\n"
+          "BOUNDARY_BEGIN\nCELLSTRING lagoon.bid 1\nWSE_BEGIN\nWSE_CONSTANT -0.7\nWSE_END\n"
+          "BOUNDARY_END\nBOUNDARY_BEGIN\nCELLSTRING lagoon.bid 2\nFLUX_BEGIN\nFLUX_CONSTANT 1.0\n"
+          "FLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\nFLUX_END\nBOUNDARY_END\n" +
+              gate_block(0.1f) + "END_PARAMETERS\n");
+    const lagoon_record r = run(5.0, 1.0);
+    double qmin = 1e9, qmax = -1e9, worst = 0.0;
+    for (std::size_t s = 0; s < r.t.size(); ++s) {
+        // the river comes up to its discharge over the ramp
+        if (r.t[s] > 0.6) worst = std::max(worst, std::abs(r.balance[s]));
+        if (r.t[s] < 2.0) continue;
+        qmin = std::min(qmin, r.q[s]);
+        qmax = std::max(qmax, r.q[s]);
+    }
+    const std::string figures = "gate " + std::to_string(qmin) + " to " + std::to_string(qmax) +
+                                " m^3/s after 2 h, worst balance " + std::to_string(worst) + " m^3, " +
+                                std::to_string(r.halvings) + " steps repeated";
+    EXPECT_GT(qmin, 0.9) << figures;
+    EXPECT_LT(qmax, 1.1) << figures;
+    EXPECT_LT(worst, 0.05) << figures;
+    EXPECT_LE(r.halvings, 2) << figures;
+}
+
+}  // namespace
