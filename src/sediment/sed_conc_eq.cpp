@@ -36,6 +36,13 @@ void time_term(const sed_conc_inputs& in, int ks, const sed_state& ss, int i, fl
         // c2 h1 - c3 h2 - c1 h (two levels: h1 - h), times f
         out = three_level ? (in.ctrl.tcoef_old * h1 - in.ctrl.tcoef_older * fs.h2(i) - in.ctrl.tcoef_new * h) * f
                           : (h1 - h) * f;
+        // only the pores of a rubble mound hold the water whose change the
+        // faces carry: n (h1 - h) f
+        if (const rubblemound* rm = in.mounds;
+            rm != nullptr && rm->nrubble > 0 && static_cast<long>(rm->rm_entry.size()) >= i) {
+            const int s = rm->rm_entry(i);
+            if (s >= 1) out *= rm->rm_poros(s);
+        }
     } else {
         for (int k = 1; k <= in.g.ncface(i); ++k) out += fs.flux(k, i);
     }

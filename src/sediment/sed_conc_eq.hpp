@@ -18,6 +18,7 @@
 #include "hydro/hydro_settings.hpp"
 #include "sediment/sed_params.hpp"
 #include "sediment/sed_state.hpp"
+#include "structures/struct_state.hpp"
 
 namespace qel {
 
@@ -34,6 +35,10 @@ struct sed_conc_inputs {
     // the faces' net outflow: where structures move water between cells,
     // their terms are written against it.
     bool depth_form = false;
+    // The rubble mounds, if any: only the pores (the porosity n) of a wet
+    // mound cell store water in the flow's continuity, so the depth form
+    // takes n A (h1 - h)/dt there.
+    const rubblemound* mounds = nullptr;
 };
 
 // Assembles the system of class ks into acoef, su and sp (every active cell;

@@ -288,7 +288,8 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
                                  ? std::function<void(int)>([&e](int c) { e.sm.fail_dump(c, var_sed); })
                                  : std::function<void(int)>(),
                              e.structs != nullptr && (e.structs->tg.ntidegate > 0 || e.structs->wr.nweir > 0 ||
-                                                      e.structs->cv.nculvert > 0)};
+                                                      e.structs->cv.nculvert > 0),
+                             e.structs != nullptr ? &e.structs->rm : nullptr};
     const int maxiter = std::max(sp.sed_maxiter, 5);
     std::vector<bool> nan_told(static_cast<std::size_t>(nsed), false);
     vec1<float>& phi = ss.step_phi;

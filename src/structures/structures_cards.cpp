@@ -42,7 +42,11 @@ std::vector<std::string> struct_summary_lines(const struct_state& ss) {
     if (ntg > 0) out.push_back("    Number of Tidal Gates: " + format_i_grow(ntg, 2));
     if (nwr > 0) out.push_back("    Number of Weirs: " + format_i_grow(nwr, 2));
     if (ncv > 0) out.push_back("    Number of Culverts: " + format_i_grow(ncv, 2));
-    if (nrm > 0) out.push_back("    Number of Rubble Mounds: " + format_i_grow(nrm, 2));
+    // a rubble mound is counted by its cells: the dataset form makes each
+    // mound cell an entry of its own
+    const std::size_t un = static_cast<std::size_t>(nrm);
+    const int nrm_cells = ss.rm.rm_ncell.size() > un ? ss.rm.rm_ncell[un] : nrm;
+    if (nrm > 0) out.push_back("    Number of Rubble Mound Cells: " + format_i_grow(nrm_cells, 2));
     return out;
 }
 

@@ -229,6 +229,59 @@ struct suspended_class {
     }
 };
 
+// The culvert's basins over an erodible bed: the west basin's water holds
+// no sediment against a capacity of 0.2 kg/m^3 (the east basin's is 0), so
+// its bed erodes, the culvert's end cell with it, at a morphologic factor
+// of 100 while the culvert drains the basin. In every step the flow takes
+// from the west basin exactly the water the culvert reports, and the
+// sediment step then changes its water by its bed change alone, the level
+// kept: a cell's water grows by the volume its bed gave up.
+TEST(CulvertBasins, CulvertReportsTheWaterThatCrossesWhileTheBedMoves) {
+    const auto dir = qel::dertest::fresh_dir("culvert_moving_bed");
+    qel::diag_set_file((dir / "QEL_DIAG.txt").string());
+    std::ostringstream console;
+    std::streambuf* saved = std::cout.rdbuf(console.rdbuf());
+
+    auto mp = basins_with_culvert((dir / "run").string());
+    model& m = *mp;
+    suspended_class sc(m, [](float, float) { return 0.0f; }, 1.0f);
+    m.sed.morfac = 100.0f;
+    m.sedst.wsfall.fill(0.02f);
+    for (int i = 1; i <= m.grid.ncells_total; ++i) m.sedst.CtstarP(i, 1) = m.grid.x(i) < 20.0f ? 0.2f : 0.0f;
+    const auto west = [&m] {
+        double v = 0.0;
+        for (int i = 1; i <= m.grid.ncells; ++i)
+            if (m.grid.x(i) < 20.0f) v += static_cast<double>(m.flow.h(i)) * m.grid.areap(i);
+        return v;
+    };
+    double crossed = 0.0, eroded = 0.0, worst_flow = 0.0, worst_bed = 0.0;
+    for (int step = 0; step < 100; ++step) {
+        const double v0 = west();
+        qel::runtest::flow_model_step(m, [&](model& mm) {
+            const double v1 = west();
+            const double q = static_cast<double>(mm.structs.cv.cv_q(1)) * mm.ctrl.dtime;
+            worst_flow = std::max(worst_flow, std::abs(v1 - v0 + q));
+            crossed += q;
+            qel::sediment_step(mm);
+            // the bed's change of the west basin's wet cells, sum dzb A
+            double bed = 0.0;
+            for (int i = 1; i <= mm.grid.ncells; ++i)
+                if (mm.grid.x(i) < 20.0f && mm.flow.iwet(i) == 1)
+                    bed += static_cast<double>(mm.sedst.dzb(i)) * mm.grid.areap(i);
+            worst_bed = std::max(worst_bed, std::abs(west() - v1 + bed));
+            eroded -= bed;
+        });
+    }
+    EXPECT_GT(crossed, 10.0);  // m^3 through the culvert
+    EXPECT_GT(eroded, 0.1);    // m^3 of bed (with the factor)
+    EXPECT_LT(worst_flow, 1.0e-3);
+    EXPECT_LT(worst_bed, 1.0e-3);
+
+    std::cout.rdbuf(saved);
+    qel::diag_set_file("QEL_DIAG.txt");
+    std::filesystem::remove_all(dir);
+}
+
 // The culvert's two basins with the wall's column a METH-1 weir instead
 // (crest -1 m, facing +x, discharge coefficient 0.55) and no culvert; the
 // west basin starts 0.1 m higher. The weir passes far more than the

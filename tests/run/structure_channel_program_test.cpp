@@ -112,7 +112,11 @@ TEST_F(StructureChannel, RubbleMoundWaterBalanceCountsThePores) {
 // diffusion some of the sediment of the first column. The balance counts
 // the mound's pore area and what crosses the open boundaries by flow and
 // by diffusion: it closes to 0.002 % with the mound as without it (it was
-// 0.6 % off with the mound, counting no diffusion at the inflow).
+// 0.6 % off with the mound, counting no diffusion at the inflow). A culvert
+// or a tide gate beside the mound writes the time term of the concentration
+// equation on the change of the depth, of which only the mound's pores
+// hold water: it closes so as well (it was 6.8 % off with the culvert,
+// counting the whole cell).
 TEST_F(StructureChannel, SedimentBalanceClosesWithAndWithoutAMoundAndWaves) {
     std::string mound;
     for (int col = 3; col <= 12; ++col)
@@ -124,8 +128,17 @@ TEST_F(StructureChannel, SedimentBalanceClosesWithAndWithoutAMoundAndWaves) {
         const char* name;
         std::string structure, waves;
     };
+    const std::string culvert =
+        "CULVERT_BEGIN\nNUMBER_CULVERTS 1\nCELLS 14 54\nWIDTH 2\nHEIGHT 1\nLENGTH 100\n"
+        "INVERT_ELEVATIONS -2 -2\nOUTFLOW_ANGLES 0 0\nCULVERT_END\n";
+    const std::string gate =
+        "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 3\nCELLS 16 36 56\n"
+        "DISTRIBUTION_COEFFICIENT 1 1 1\nORIENTATION 2\nFLOW_COEFFICIENT 0.8 0.8\nOPEN_HEIGHT 1\n"
+        "BOTTOM_ELEVATION -2\nMETH 1\nTIDE_GATE_END\n";
     for (const variant& c : {variant{"mound", rubble, ""}, variant{"no mound", "", ""},
-                             variant{"mound and waves", rubble, waves}, variant{"waves", "", waves}}) {
+                             variant{"mound and waves", rubble, waves}, variant{"waves", "", waves},
+                             variant{"mound, culvert and waves", rubble + culvert, waves},
+                             variant{"mound, gate and waves", rubble + gate, waves}}) {
         SCOPED_TRACE(c.name);
         clear();
         write("chan.cart", qel::runtest::channel_cart(20, 3, 100.0f, 2.0f));

@@ -279,7 +279,12 @@ TEST(StructureSummary, LinesComparedWhole) {
     EXPECT_EQ(struct_summary_lines(ss), std::vector<std::string>({"  Structures:                   OFF"}));
     ss.rm.nrubble = 4;  // rubble mounds alone are structures too
     EXPECT_EQ(struct_summary_lines(ss), std::vector<std::string>({"  Structures:                   ON",
-                                                                  "    Number of Rubble Mounds:  4"}));
+                                                                  "    Number of Rubble Mound Cells:  4"}));
+    // two mounds of the one-line card, of 3 and 8 cells: the cells are counted
+    ss.rm.nrubble = 2;
+    ss.rm.rm_ncell = {0, 3, 11};
+    EXPECT_EQ(struct_summary_lines(ss), std::vector<std::string>({"  Structures:                   ON",
+                                                                  "    Number of Rubble Mound Cells: 11"}));
     ss.rm.nrubble = 0;
     ss.tg.ntidegate = 3;
     ss.cv.nculvert = 12;
