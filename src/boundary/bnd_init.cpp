@@ -385,6 +385,19 @@ void bnd_series_coverage(const bnd_state& bs, float start_hrs, float end_hrs) {
     }
 }
 
+namespace {
+
+// A cross-shore string on a mesh: its balances run along the rows of a
+// Cartesian (or telescoping) grid, which a mesh does not have.
+[[noreturn]] void xshore_on_mesh(const grid_geom& g, const bnd_xshore& r) {
+    diag_error("Cross-shore boundary condition not supported", "  The grid is a mesh: " + g.grid_file,
+               "  " + (r.card.empty() ? std::string("CROSS-SHORE_CELLSTRING") : r.card),
+               "  A cross-shore boundary needs a Cartesian or telescoping grid; on a mesh give the side a "
+               "wall or a water-level boundary");
+}
+
+}  // namespace
+
 void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const flow_ctrl& fc, bnd_state& bs) {
     bnd_cards_resolve(fc.start_date[0], fc.start_jday, g.grid_angle, bs);
     const double start_day = fc.start_jday;
@@ -399,8 +412,7 @@ void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const fl
                             [&](bnd_mwse& r) { mwse_init(g, nodestr, start_day, r); },
                             [&](bnd_mwsevel& r) { mwsevel_init(g, nodestr, start_day, r); },
                             [&](bnd_xshore& r) {
-                                if (g.ncells_poly > 0)
-                                    diag_error("Cross-shore boundary condition not supported");
+                                if (g.ncells_poly > 0) xshore_on_mesh(g, r);
                                 xshore_init(g, nodestr, r);
                             },
                             [](bnd_nestwse&) {},

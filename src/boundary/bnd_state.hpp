@@ -206,6 +206,7 @@ struct bnd_xshore {
     std::string bidfile;
     std::string bidpath;
     std::string name;  // the NAME of its boundary block (blank: none)
+    std::string card;  // the card and its place: "CROSS-SHORE_CELLSTRING at line 5 of case.qecards"
     int nbcells = 0;
     vec1<int> bcells;             // (nbcells)
     vec1<int> bfaces;             // (nbcells)

@@ -284,7 +284,9 @@ bool bnd_cards(std::string_view name_in, line_reader& cards, const run_control& 
         r.wsefile = r.velfile = r.bidfile;
         r.wsepath = r.velpath = r.bidpath;
     } else if (is_one_of(name, {"CROSS-SHORE_CELLSTRING", "CROSS_SHORE_CELLSTRING"})) {
-        old_string(cards, rc, name, bs, bnd_xshore_add(bs));
+        bnd_xshore& r = bnd_xshore_add(bs);
+        old_string(cards, rc, name, bs, r);
+        r.card = card_place_text(cards, name);
     } else {
         return false;
     }

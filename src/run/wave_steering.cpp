@@ -331,8 +331,7 @@ void first_step_datasets(model& m) {
     // the older level from the first record, in force from the start
     ++sc.wave_rec;
     double t1 = sc.t_wave1;
-    if (wave_record_load(m.grid, m.flow.iwet, m.hydro.rhow, sc, sc.wave_rec, 1, wf, t1, work) < 0)
-        no_first_record(sc);
+    if (wave_record_load(m.grid, m.flow.iwet, sc, sc.wave_rec, 1, wf, t1, work) < 0) no_first_record(sc);
     sc.t_wave2 = std::max(t1, static_cast<double>(t));
     sc.t_wave1 = std::min(t1, static_cast<double>(t));
     wave_current_from_level(wf, 1, ramp, nt);
@@ -340,7 +339,7 @@ void first_step_datasets(model& m) {
     // the newer level from the second record, or the first one again
     ++sc.wave_rec;
     double t2 = sc.t_wave2;
-    if (wave_record_load(m.grid, m.flow.iwet, m.hydro.rhow, sc, sc.wave_rec, 2, wf, t2, work) < 0) {
+    if (wave_record_load(m.grid, m.flow.iwet, sc, sc.wave_rec, 2, wf, t2, work) < 0) {
         wave_copy_old_to_new(wf, nt);
         sc.wave_dsets_ended = true;
     } else {
@@ -355,8 +354,7 @@ void dataset_record(model& m) {
     sc.t_wave1 = sc.t_wave2;
     wave_shift_levels(m.waves, m.grid.ncells_total);
     double t2 = sc.t_wave2;
-    if (wave_record_load(m.grid, m.flow.iwet, m.hydro.rhow, sc, sc.wave_rec, 2, m.waves, t2,
-                         m.wgrid.flow_smooth) < 0) {
+    if (wave_record_load(m.grid, m.flow.iwet, sc, sc.wave_rec, 2, m.waves, t2, m.wgrid.flow_smooth) < 0) {
         // the datasets do not grow during the run: the forcing holds from here
         sc.wave_dsets_ended = true;
         return;

@@ -103,8 +103,8 @@ void warn_unread(const std::string& what, std::string_view path, int rec) {
 
 }  // namespace
 
-int wave_record_load(const grid_geom& g, const vec1<int>& iwet, float rhow, const steer_ctrl& sc, int rec,
-                     int level, wave_forcing& wf, double& time, smooth_work& work) {
+int wave_record_load(const grid_geom& g, const vec1<int>& iwet, const steer_ctrl& sc, int rec, int level,
+                     wave_forcing& wf, double& time, smooth_work& work) {
     const std::string& file = g.grid_file;
     if (rec == 1) check_dataset_file(g, file, sc);
     const wave_level lv = wave_level_of(wf, level);
@@ -142,7 +142,13 @@ int wave_record_load(const grid_geom& g, const vec1<int>& iwet, float rhow, cons
     }
     read_kolf_scal_step(g, file, sc.dset_diss, rec, tf, lv[wf_diss], st);
     const bool diss_ok = st >= 0;
-    if (diss_ok) check_record(g, lv[wf_diss], sc.dset_diss, rec, "wave dissipation", card_range::any());
+    // The dissipation as the flow writes it (Wave_Dissipation): W/m^2, 0 or
+    // more. A value below 0 is the wave model's own sign (per unit
+    // density, negative): taken as it stands it would mark no cell as
+    // breaking and mask all the forcing, so it is refused.
+    if (diss_ok)
+        check_record(g, lv[wf_diss], sc.dset_diss, rec, "wave dissipation (W/m^2)",
+                     card_range::at_least(0.0));
     if (!diss_ok) {
         warn_unread("dissipation", sc.dset_diss, rec);
         keep(wf_diss);
@@ -161,7 +167,7 @@ int wave_record_load(const grid_geom& g, const vec1<int>& iwet, float rhow, cons
     }
 
     // Conversion: e = (cos a, sin a), a = (dir - grid_angle) pi/180;
-    // D = -rhow D_dataset; indicator 1 where D > D_min, else 0.
+    // D = D_dataset (W/m^2); indicator 1 where D > D_min, else 0.
     const float dmin = sc.brk_diss_min;
     const float gangle = g.grid_angle;
     each_cell(1, nt, work_kind::heavy_cells, [&](int i) {
@@ -170,10 +176,7 @@ int wave_record_load(const grid_geom& g, const vec1<int>& iwet, float rhow, cons
             lv[wf_unitx](i) = std::cos(a);
             lv[wf_unity](i) = std::sin(a);
         }
-        if (diss_ok) {
-            lv[wf_diss](i) = -rhow * lv[wf_diss](i);
-            lv[wf_brk](i) = lv[wf_diss](i) > dmin ? 1.0f : 0.0f;
-        }
+        if (diss_ok) lv[wf_brk](i) = lv[wf_diss](i) > dmin ? 1.0f : 0.0f;
     });
 
     // Smoothing: the indicator with dry cells marked as breaking before

@@ -7,7 +7,10 @@
 // Per record, for the level being filled:
 //   - the unit direction from the dataset's direction, turned into the flow
 //     grid's axes: a = (dir - grid_angle) pi/180, e = (cos a, sin a);
-//   - the dissipation in the flow model's convention, D = -rhow D_dataset;
+//   - the dissipation D as the flow writes it (Wave_Dissipation): W/m^2,
+//     0 or more, taken as it stands; a record with a value below 0 (the
+//     wave model's own sign, per unit density) stops the run naming the
+//     dataset, the record and the cell: it would mark no cell as breaking;
 //   - the breaking indicator 1 where D > brk_diss_min, 0 elsewhere (it
 //     starts from 0 at every record, so breaking zones do not grow from
 //     record to record);
@@ -26,9 +29,9 @@
 // level's values when the newer level is filled; its start values for the
 // first record).
 #include "grid/grid_geom.hpp"
+#include "hydro/wave_forcing.hpp"
 #include "numerics/smooth_flowgrid.hpp"
 #include "steering/steering.hpp"
-#include "hydro/wave_forcing.hpp"
 
 namespace qel {
 
@@ -39,7 +42,7 @@ double wave_time_factor(std::string_view time_units);
 // steering level `level` (1 or 2) and prepares it as above. Returns the
 // status of the height read (negative: no such record, nothing else read
 // or changed); time gets the record's time in seconds on success.
-int wave_record_load(const grid_geom& g, const vec1<int>& iwet, float rhow, const steer_ctrl& sc, int rec,
-                     int level, wave_forcing& wf, double& time, smooth_work& work);
+int wave_record_load(const grid_geom& g, const vec1<int>& iwet, const steer_ctrl& sc, int rec, int level,
+                     wave_forcing& wf, double& time, smooth_work& work);
 
 }  // namespace qel

@@ -189,6 +189,13 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
                    std::tanh(std::sqrt(wave_grav * cell.h_up) / (cell.u + 0.01f));
         const bool inner = jstart < j && j < jend;
         const bool no_inflow = code >= 6 && code <= 9;  // structure cells
+        // A wall ahead: the cell across the downstream face is land (or a
+        // crest at the 0.01 m floor). The corners of that face average the
+        // wall's depth in and give a speed of much shallower water; waves
+        // leaving at it would pile up in the cell (H up to (Cg / Cg_face)^(1/2)
+        // times the incident). What crosses the face is what the wall takes
+        // or sends back, so it leaves at the cell's own speed.
+        const bool wall_ahead = i < gr.depth_wl.n1() && gr.depth_wl(i + 1, j) <= 0.01f;
 
         const wave_kin& kstill = fcell.kstill;
         const bool still = fcell.still;
@@ -204,9 +211,16 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
             const float cg3 = s.node_cg(b + 2, 1, k), cg4 = s.node_cg(b + 2, 2, k);
             const float cp1 = s.node_c(b + 1, 1, k), cp2 = s.node_c(b + 1, 2, k);
             const float cp3 = s.node_c(b + 2, 1, k), cp4 = s.node_c(b + 2, 2, k);
-            const float CgL = (cg1 + cg3) / 2.0f, CgR = (cg2 + cg4) / 2.0f;
+            // kinematics at the two bin faces
+            const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
+            const wave_kin& klo = still ? kstill : face_lo[b % wave_lane_kin::width][k];
+            const wave_kin& khi = still ? kstill : face_hi[b % wave_lane_kin::width][k];
+
+            const float CgL = (cg1 + cg3) / 2.0f;
+            const float CgR = wall_ahead ? (klo.cg + khi.cg) / 2.0f : (cg2 + cg4) / 2.0f;
             const float Cglo = (cg1 + cg2) / 2.0f, Cgup = (cg3 + cg4) / 2.0f;
-            const float CpL = (cp1 + cp3) / 2.0f, CpR = (cp2 + cp4) / 2.0f;
+            const float CpL = (cp1 + cp3) / 2.0f;
+            const float CpR = wall_ahead ? (klo.cp + khi.cp) / 2.0f : (cp2 + cp4) / 2.0f;
             const float Cplo = (cp1 + cp2) / 2.0f, Cpup = (cp3 + cp4) / 2.0f;
             const float Plo = Cplo * Cglo, Pup = Cpup * Cgup, Pm = (Plo + Pup) / 2.0f;
 
@@ -219,10 +233,6 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
             const float Dx =
                 ((CpL * CgL + CpR * CgR) / 2.0f / (dy * dy) + Pm / (dx * dx)) * 0.5f * Ad / sigma;
 
-            // kinematics at the two bin faces
-            const float th_lo = s.dir_angle[k] - dth / 2.0f, th_hi = s.dir_angle[k] + dth / 2.0f;
-            const wave_kin& klo = still ? kstill : face_lo[b % wave_lane_kin::width][k];
-            const wave_kin& khi = still ? kstill : face_hi[b % wave_lane_kin::width][k];
             // d sigma / dh = g k^2 / (2 cosh^2(kh) sigma_r)
             auto dsdh = [hf](const wave_kin& w) {
                 const float ch = std::cosh(std::min(10.0f, hf * w.k));

@@ -10,6 +10,7 @@
 #include "control/messages.hpp"
 #include "wave/value_block.hpp"
 #include "wave/wave_console.hpp"
+#include "wave/wave_options.hpp"
 
 namespace qel {
 
@@ -158,6 +159,12 @@ void wave_field_files_read(const sim_files& files, const wave_grid& g, int run_m
             header_error(files.mud_file, h, g, true, "Wrong mud field file");
         }
     } else {
+        // A mud file the option leaves unread: no mud acts, which is said.
+        if (f.mud_on)
+            wave_option_reset(
+                o, "imud",
+                "imud " + std::to_string(o.imud) + ": the mud field file " + files.mud_file + " is not read",
+                "no mud (imud 0 or less reads the file)");
         o.imud = 1;
     }
 

@@ -36,6 +36,8 @@ struct sim_files {
     std::string setup_file = "setup.wav";       // wave-setup output, in the working folder
 
     long struc_line = 0;  // line of the STRUC keyword; 0 when the structure file keeps its default name
+    long mud_line = 0;    // line of the (last) MUD keyword; 0 when there is none
+    long kolf_line = 0;   // line of the (last) KOLF keyword; 0 when there is none
 };
 
 // The simulation file's name in a wave-only run: the file the input

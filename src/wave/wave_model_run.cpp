@@ -123,6 +123,19 @@ void wave_model_setup(const run_control& rc, wave_model& wm) {
     struct_cells_read(wm.struc_in, mode, wm.grid, wm.opts, wm.structs);
     wave_field_files_read(wm.files, wm.grid, mode, wm.opts, wm.fields);
 
+    // Files the simulation file names and the options leave unused: a mud
+    // field that is not there, a model-data output that ikolf 0 does not
+    // write (a steering cycle's file is named so that it writes none).
+    if (wm.files.mud_line > 0 && !wm.fields.mud_on)
+        diag_warning("The mud field file " + wm.files.mud_file + " does not exist",
+                     "  Named on line " + std::to_string(wm.files.mud_line) + " of " + wm.sim_name + " (MUD)",
+                     "  The run has no mud");
+    if (wm.files.kolf_line > 0 && wm.opts.ikolf == 0 && !sim_steering(wm.sim_name))
+        diag_warning("Simulation file " + wm.sim_name + ", line " + std::to_string(wm.files.kolf_line) +
+                         ": KOLF names the model-data output " + wm.files.kolf_file +
+                         ", and option ikolf 0 writes no wave fields to it",
+                     "  Option ikolf 1 writes them", wave_option_place(wm.opts, "ikolf"));
+
     // The observation cells and nest points, checked against the grid.
     wave_cell_lists_read(*wm.opts_in, wm.grid.ni, wm.grid.nj, wm.opts);
 

@@ -373,6 +373,7 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
     }
 
     const int ibre_proposed = apply_std_dat(o);
+    for (int n = 0; n < 25; ++n) o.given_text[static_cast<std::size_t>(n)] = option_text(o, n);
 
     // Threads of the column solver; a coupled run keeps the flow model's.
     // A wave-only run takes iproc threads, one thread when iproc is 1.
@@ -498,15 +499,25 @@ std::vector<std::string> wave_options_echo(const wave_options& o, bool log_form)
     const std::string l5 = f7(o.akap) + f7(o.bf) + f7(o.ark) + f7(o.arkr) + i3(o.iwvb) + i3(o.nonln) +
                            i3(o.igrav) + i3(o.irunup) + i3(o.imud) + i3(o.iwnd);
     const std::string l8 = i3(o.isolv) + i3(o.ikolf) + i3(o.iproc) + i3(o.iview) + i3(o.iroll);
-    return {"iprp    icur    ibk     irs    kout     ibnd     iwet    ibf     iark    iarkr",
-            std::string(text_trimmed(l2)),
-            "",
-            "akap    bf      ark     arkr   iwvbk    nonln    igrav   irunup  imud    iwnd",
-            std::string(text_trimmed(l5)),
-            "",
-            "isolv   ikolf   iproc   iview   iroll",
-            std::string(text_trimmed(l8)),
-            ""};
+    std::vector<std::string> t{
+        "iprp    icur    ibk     irs    kout     ibnd     iwet    ibf     iark    iarkr",
+        std::string(text_trimmed(l2)),
+        "",
+        "akap    bf      ark     arkr   iwvbk    nonln    igrav   irunup  imud    iwnd",
+        std::string(text_trimmed(l5)),
+        "",
+        "isolv   ikolf   iproc   iview   iroll",
+        std::string(text_trimmed(l8)),
+        ""};
+    // The options the model changed, as the file gave them.
+    std::string given;
+    for (int n = 0; n < 25; ++n) {
+        const std::string& g = o.given_text[static_cast<std::size_t>(n)];
+        if (o.given_at[static_cast<std::size_t>(n)].empty() || g.empty() || g == option_text(o, n)) continue;
+        given += (given.empty() ? "" : ", ") + std::string(option_table[n].name) + " " + g;
+    }
+    if (!given.empty()) t.insert(t.end() - 1, "Given in the options file: " + given);
+    return t;
 }
 
 }  // namespace qel

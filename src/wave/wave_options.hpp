@@ -66,6 +66,10 @@ struct wave_options {
     std::string opts_name;                   // the options file's name, for messages
     std::array<std::string, 25> given_at{};  // where each option was read: "  Line 1 of case.opt"; empty
                                              // while it keeps its default
+
+    // Each option as the options file and std.dat gave it (or its default),
+    // before the model changed any.
+    std::array<std::string, 25> given_text{};
 };
 
 // The place an option was read, as the last line of its messages
@@ -91,7 +95,12 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
 void wave_cell_lists_read(line_reader& in, int ni, int nj, wave_options& o);
 
 // The nine lines of the option table printed before each record; `log_form`
-// gives the diagnostic log's variant (ten even columns on line 2).
+// gives the diagnostic log's variant (ten even columns on line 2). The
+// table shows the values the run uses; where the model changed an option
+// after the options file (or std.dat) gave it (a field file that is not
+// there, a coefficient cut to its limit, the thread count, ...) a tenth line
+// before the last, empty one says what the file gave: "Given in the options
+// file: imud 0, ark 0.5, arkr 0.3".
 std::vector<std::string> wave_options_echo(const wave_options& o, bool log_form);
 
 }  // namespace qel

@@ -139,6 +139,26 @@ void check_record_header(const line_reader& in, long line, double id, double ws,
     }
 }
 
+// The peak frequency of a record header: 0 leaves it to the spectrum (the
+// frequency of its strongest bin); any other value is the record's peak
+// period and the bin the solver centres on, so it must lie within the
+// file's frequencies f_1 .. f_nf. A value outside them (not positive, or
+// beyond the last frequency, or no number) stops the run naming it, its
+// record and the line.
+void check_peak_freq(const line_reader& in, long line, double id, double fp, const float* freqs, int nf) {
+    if (fp == 0.0 || freqs == nullptr || nf < 1) return;
+    const float lo = freqs[1], hi = freqs[nf];
+    const bool single = std::fabs(fp) <= std::numeric_limits<float>::max();
+    const float f = single ? static_cast<float>(fp) : 0.0f;
+    if (single && f >= lo && f <= hi) return;
+    const std::string shown = single ? free_number(f) : free_number(fp);
+    const std::string range = free_number(lo) + " to " + free_number(hi) + " Hz";
+    diag_error("The spectrum file " + in.name() + ", line " + std::to_string(line) + ": the peak frequency " +
+                   shown + " of " + record_text({id, 0, nullptr}) +
+                   (single && f < 0.0f ? " is below 0" : " is outside the file's frequencies " + range),
+               "  Give the record's peak frequency within " + range + ", or 0 to take the spectrum's peak");
+}
+
 // A header line read as a text of 150 characters: what is left after its
 // values (on the line, to its end).
 std::string header_rest(const free_reader& r, const std::string& line) {
@@ -260,6 +280,7 @@ spec_read spectrum_read_plain(line_reader& in, wave_spectrum_in& s) {
     float ws = 0.0f, wd = 0.0f, fp = 0.0f, wl = 0.0f;
     if (read_values(in, plain_header, id, ws, wd, fp, wl) != read_status::ok) return spec_read::end_header;
     check_record_header(in, in.line_number(), id, ws, wd, wl);
+    check_peak_freq(in, in.line_number(), id, fp, s.freqs.data(), s.nf);
     s.rec_id = id;
     s.wind_speed = ws;
     s.wind_dir = wd;
@@ -273,6 +294,7 @@ bool spectrum_skip_plain(line_reader& in, const wave_spectrum_in& s, double& id)
     float ws = 0.0f, wd = 0.0f, fp = 0.0f, wl = 0.0f;
     if (read_values(in, plain_header, id, ws, wd, fp, wl) != read_status::ok) return false;
     check_record_header(in, in.line_number(), id, ws, wd, wl);
+    check_peak_freq(in, in.line_number(), id, fp, s.freqs.data(), s.nf);
     spec_table t;
     return spectrum_read_table(in, s.nf, s.nd, t, {id, 0, s.freqs.data()});
 }
@@ -309,6 +331,7 @@ spec_read spectrum_read_nested(line_reader& in, int nspec, bool pass2, wave_spec
     for (int n = 1; n <= nspec; ++n) {
         h[5] = h[6] = h[7] = 0.0;
         if (!spectrum_header_line(in, h)) return n == 1 ? spec_read::end_header : spec_read::end_values;
+        check_peak_freq(in, in.line_number(), h[0], h[3], s.freqs.data(), s.nf);
         const float ws = static_cast<float>(h[1]), fp = static_cast<float>(h[3]);
         const float wl = static_cast<float>(h[4]);
         if (n == 1) {

@@ -216,12 +216,19 @@ TEST(BoundaryInit, CrossShoreStringStartsAtItsDeeperEnd) {
     }
 }
 
-TEST(BoundaryInit, CrossShoreStringOnPolygonalGridEndsTheRun) {
+TEST(BoundaryInit, CrossShoreStringOnPolygonalGridEndsTheRunNamingTheMeshAndTheCard) {
     init_case k;
     k.g.ncells_poly = 1;
+    k.g.grid_file = "inlet.2dm";
     k.bs.xshstr.resize(1);
     k.on(k.bs.xshstr(1), 1);
-    EXPECT_EQ(fatal_text([&] { k.init(); }), "ERROR: Cross-shore boundary condition not supported");
+    k.bs.xshstr(1).card = "CROSS-SHORE_CELLSTRING at line 7 of inlet.qecards";
+    EXPECT_EQ(fatal_text([&] { k.init(); }),
+              "ERROR: Cross-shore boundary condition not supported\n"
+              "  The grid is a mesh: inlet.2dm\n"
+              "  CROSS-SHORE_CELLSTRING at line 7 of inlet.qecards\n"
+              "  A cross-shore boundary needs a Cartesian or telescoping grid; on a mesh give the side a "
+              "wall or a water-level boundary");
 }
 
 TEST(BoundaryInit, OldConstituentBlockWithoutCellStringDropsOnlyItsOwnRecord) {

@@ -3,12 +3,14 @@
 // stops the run naming the file, the line and the value, and so does a value
 // no sea holds (a depth, level, current or friction of 1e30, a negative
 // friction, an energy density of 1e30, a record header's wind or water
-// level of 1e30, a reflection coefficient below 0). A water-level file of
+// level of 1e30, a peak frequency outside the file's frequencies (0 takes
+// the spectrum's peak), a reflection coefficient below 0). A water-level file of
 // only its title line is refused, not taken as no file. Reflection
 // coefficients above 1 take the constant coefficient, as the option's own
 // would: the run says so and its waves are those of the constant.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -172,6 +174,30 @@ TEST_F(WaveFileValues, ValuesLeftOutOrNoSeaHoldsStopTheRunNamingThem) {
          "",
          {"ERROR: The spectrum file case.spc, line 5: the wind direction 1.0E+30 of record id 2 is outside "
           "-360.0 to 360.0 degrees"}},
+        {"record peak frequency of 1e30",
+         dep,
+         "2 2\n0.08 0.12\n1 0 0 1e30 0\n1 1\n1 1\n",
+         "",
+         opts,
+         "",
+         {"ERROR: The spectrum file case.spc, line 3: the peak frequency 1.0E+30 of record id 1 is outside "
+          "the file's frequencies 0.08 to 0.12 Hz",
+          "  Give the record's peak frequency within 0.08 to 0.12 Hz, or 0 to take the spectrum's peak"}},
+        {"record peak frequency below 0 in the second record",
+         dep,
+         "2 2\n0.08 0.12\n1 0 0 0.1 0\n1 1\n1 1\n2 0 0 -0.1 0\n1 1\n1 1\n",
+         "",
+         opts,
+         "",
+         {"ERROR: The spectrum file case.spc, line 6: the peak frequency -0.1 of record id 2 is below 0"}},
+        {"record peak frequency above the last frequency",
+         dep,
+         "2 2\n0.08 0.12\n1 0 0 0.2 0\n1 1\n1 1\n",
+         "",
+         opts,
+         "",
+         {"ERROR: The spectrum file case.spc, line 3: the peak frequency 0.2 of record id 1 is outside the "
+          "file's frequencies 0.08 to 0.12 Hz"}},
         {"forward reflection below 0",
          dep,
          spc,
@@ -222,6 +248,39 @@ TEST_F(WaveFileValues, ValuesLeftOutOrNoSeaHoldsStopTheRunNamingThem) {
             EXPECT_TRUE(has_line("stdout.txt", line)) << c.what << ": " << line;
         EXPECT_TRUE(has_line("QEL_DIAG.txt", c.lines.front())) << c.what;
     }
+}
+
+// Files the simulation file names and the options leave unused are named:
+// a mud file under imud 1, a mud file that is not there, the model-data
+// output of a KOLF line under ikolf 0 (no file is written). The option table
+// shows the values used, and what the options file gave where they differ.
+TEST_F(WaveFileValues, FilesTheOptionsLeaveUnusedAreNamed) {
+    const auto run_case = [&](const std::string& sim_lines, const std::string& options) {
+        clear();
+        write("case.sim", "QEL       0 0 0\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n" + sim_lines);
+        write("case.opt", options + "\n0\n");
+        write("case.dep", dep);
+        write("case.spc", spc);
+        write("mud.txt", "4 3 10.0\n" + value_rows(3, 4, "0.1"));
+        EXPECT_EQ(run("case.sim"), 0) << sim_lines;
+    };
+    run_case("KOLF  waves.h5\nMUD   mud.txt\n", "0 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 1 /");
+    for (const char* line :
+         {"WARNING: Wave option imud 1: the mud field file mud.txt is not read",
+          "  Using no mud (imud 0 or less reads the file)", "  Line 1 of case.opt",
+          "WARNING: Simulation file case.sim, line 5: KOLF names the model-data output waves_out.h5, and "
+          "option ikolf 0 writes no wave fields to it",
+          "  Option ikolf 1 writes them", "  Not given in the options file case.opt: its default",
+          "Given in the options file: ark 0.5, arkr 0.3"})
+        EXPECT_TRUE(has_line("stdout.txt", line)) << line;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "waves_out.h5"));
+
+    run_case("MUD   nomud.txt\n", "0 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 /");
+    for (const char* line :
+         {"WARNING: The mud field file nomud.txt does not exist", "  Named on line 5 of case.sim (MUD)",
+          "  The run has no mud", "Given in the options file: ark 0.5, arkr 0.3, imud 0"})
+        EXPECT_TRUE(has_line("stdout.txt", line)) << line;
+    EXPECT_FALSE(has_line("stdout.txt", "  Option ikolf 1 writes them"));
 }
 
 // A reflection field of 1e30 in every cell reflects as the constant

@@ -148,8 +148,10 @@ protected:
     }
 };
 
-// Breaking (a dissipation of -0.01 W/m2 in the dataset's sign) everywhere.
-float breaking(int) { return -0.01f; }
+// Breaking (a dissipation of 10 W/m2, as the flow writes it) everywhere.
+float breaking(int) {
+    return 10.0f;
+}
 
 TEST_F(WaveSteeringRun, DatasetRecordsInHoursBlendLinearly) {
     auto mp = basin(4);
@@ -182,7 +184,7 @@ TEST_F(WaveSteeringRun, DatasetRecordsInHoursBlendLinearly) {
         EXPECT_NEAR(m.waves.wavestry(c), 0.0f, 1e-9f) << c;
         EXPECT_NEAR(m.waves.whgt(c), 1.5f, 1.5e-6f) << c;
         EXPECT_NEAR(m.waves.wper(c), 10.0f, 1e-5f) << c;
-        EXPECT_NEAR(m.waves.wdiss(c), 0.01f * m.hydro.rhow, 1e-4f) << c;
+        EXPECT_FLOAT_EQ(m.waves.wdiss(c), 10.0f) << c;
         EXPECT_NEAR(m.waves.wang(c), 45.0f * 0.017453292f, 1e-5f) << c;
     }
 
@@ -255,7 +257,8 @@ TEST_F(WaveSteeringRun, SingleOrLateFirstRecordHoldsFromTheStart) {
 }
 
 // Records no wave can mean end the run before they are used, naming the
-// dataset, the record and the cell: a height that is not a number, records
+// dataset, the record and the cell: a height that is not a number, a
+// dissipation in the wave model's own sign rather than the flow's, records
 // whose times run backwards, a dataset of another grid (longer or shorter
 // than the grid's input cells) and a grid file that is no model-data file.
 TEST_F(WaveSteeringRun, RecordsNoWaveCanMeanEndTheRunNamingWhatIsWrong) {
@@ -278,6 +281,12 @@ TEST_F(WaveSteeringRun, RecordsNoWaveCanMeanEndTheRunNamingWhatIsWrong) {
          "ERROR: Invalid wave height (m) in dataset: " + file +
              "\n  Dataset: Waves/Height, record 2, cell 5: NaN\n"
              "  The wave height (m) must be from 0 to 100"},
+        {"dissipation in the wave model's sign (per unit density, below 0)",
+         {record{0.0, one(1.0f), one(8.0f), one(0.0f), one(-0.01f), one(0.1f), one(0.0f)}},
+         24,
+         "ERROR: Invalid wave dissipation (W/m^2) in dataset: " + file +
+             "\n  Dataset: Waves/Dissipation, record 1, cell 1: -0.01\n"
+             "  The wave dissipation (W/m^2) must be at least 0"},
         {"times running backwards",
          {record_at(2.0, one(1.0f)), record_at(1.0, one(1.0f))},
          24,
@@ -320,8 +329,8 @@ TEST_F(WaveSteeringRun, BreakingZonesFollowEachRecord) {
     auto mp = basin(4);
     model& m = *mp;
     const int half = nx / 2;
-    const auto west = [half](int k) { return (k - 1) % nx < half ? -0.01f : 0.0f; };
-    const auto east = [half](int k) { return (k - 1) % nx < half ? 0.0f : -0.01f; };
+    const auto west = [half](int k) { return (k - 1) % nx < half ? 10.0f : 0.0f; };
+    const auto east = [half](int k) { return (k - 1) % nx < half ? 0.0f : 10.0f; };
     const auto one = [](int) { return 1.0f; };
     const auto zero = [](int) { return 0.0f; };
     const std::vector<record> recs{{0.0, one, one, zero, west, one, zero},
@@ -471,8 +480,8 @@ TEST_F(WaveSteeringRun, SpectrumFileOfTooFewRecordsWarnsAndHoldsTheLastWaves) {
     EXPECT_EQ(l[static_cast<std::size_t>(w + 1)], "  Spectrum file: " + m.run.wave_path + "m.spc");
     EXPECT_EQ(l[static_cast<std::size_t>(w + 2)],
               "  The waves stay those of the last wave run for the rest of the run");
-    EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& x) { return x.starts_with("WARNING:"); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(l.begin(), l.end(), [](const std::string& x) { return x.starts_with("WARNING:"); }), 1);
 }
 
 // A plain spectrum file is read again from its first record when it runs
@@ -512,8 +521,8 @@ TEST_F(WaveSteeringRun, PlainSpectrumFileThatRunsOutStartsAgainWithOneWarning) {
     const long w = log_index(warning[0]);
     ASSERT_GE(w, 0);
     EXPECT_EQ(std::vector<std::string>(l.begin() + w, l.begin() + w + 3), warning);
-    EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& x) { return x.starts_with("WARNING:"); }),
-              1);
+    EXPECT_EQ(
+        std::count_if(l.begin(), l.end(), [](const std::string& x) { return x.starts_with("WARNING:"); }), 1);
 }
 
 TEST_F(WaveSteeringRun, ZeroIntervalRunsTheWaveModelEveryStep) {
@@ -586,8 +595,8 @@ TEST_F(WaveSteeringRun, FlowLevelReachesTheWaveGridAtEverySteeringTime) {
     g.grid_origin = {1000.0, 2000.0};
     g.grid_angle = 30.0f;
     qel::geometry_cart(g);
-    auto mp = qel::runtest::make_flow_model(g, [](float, float) { return -5.0f; },
-                                            [](float, float) { return 0.0f; }, o);
+    auto mp = qel::runtest::make_flow_model(
+        g, [](float, float) { return -5.0f; }, [](float, float) { return 0.0f; }, o);
     model& m = *mp;
     m.run.wave_present = true;
     m.ctrl.ramp_duration = 0.0f;
@@ -612,7 +621,9 @@ TEST_F(WaveSteeringRun, FlowLevelReachesTheWaveGridAtEverySteeringTime) {
     const qel::wave_grid_frame fr = qel::reftest::wave_frame(ni, nj, d, d, 1000.0, 2050.0, 75.0f);
     for (int cycle = 1; cycle <= 3; ++cycle) {
         const double a = 0.1 * cycle;
-        const auto plane = [a](double x, double y) { return a + 0.002 * (x - 1000.0) - 0.0013 * (y - 2000.0); };
+        const auto plane = [a](double x, double y) {
+            return a + 0.002 * (x - 1000.0) - 0.0013 * (y - 2000.0);
+        };
         const auto level = [&](double x, double y) {
             return plane(x, y) + amp * std::cos(2.0 * pi * (x - 1000.0) / wl);
         };
@@ -642,15 +653,16 @@ TEST_F(WaveSteeringRun, FlowLevelReachesTheWaveGridAtEverySteeringTime) {
     }
     // the model-data file of the wave model: one step per wave run at the
     // steering times, the level of the last one as the wave model had it
-    const auto d_wl = qel::wavetest::read_kolf_dataset((dir_ / "waves" / "w_out.h5").string(), "Water_Level",
-                                                      ni * nj);
+    const auto d_wl =
+        qel::wavetest::read_kolf_dataset((dir_ / "waves" / "w_out.h5").string(), "Water_Level", ni * nj);
     ASSERT_TRUE(d_wl.found);
     ASSERT_EQ(d_wl.times.size(), 4u);
     for (std::size_t k = 0; k < 4; ++k) EXPECT_NEAR(d_wl.times[k], k / 6.0, 1e-6) << k;
     for (int j = 1; j <= nj; ++j)
         for (int i = 1; i <= ni; ++i) {
             const float v = m.wave.cpl.cpl_wl(i, j);
-            EXPECT_FLOAT_EQ(d_wl.last[static_cast<std::size_t>(i - 1 + ni * (j - 1))], v < -900.0f ? 0.0f : v);
+            EXPECT_FLOAT_EQ(d_wl.last[static_cast<std::size_t>(i - 1 + ni * (j - 1))],
+                            v < -900.0f ? 0.0f : v);
         }
 }
 

@@ -111,10 +111,14 @@ TEST_F(FieldFiles, HeaderMismatchOrShortFileEndsTheRun) {
 }
 
 TEST_F(FieldFiles, MudFileIsCheckedOnlyWhileMudIsAsked) {
-    // imud 1 with a file present: the file is not opened.
+    // imud 1 with a file present: the file is not opened, and the run says
+    // that no mud acts, naming the option that would read it.
     write("mud.dat", "not a header\n");
     o_.imud = 1;
-    EXPECT_TRUE(read().empty());
+    o_.given_at[18] = "  Line 1 of case.opt";
+    EXPECT_EQ(read(), (std::vector<std::string>{
+                          "", "WARNING: Wave option imud 1: the mud field file mud.dat is not read",
+                          "  Using no mud (imud 0 or less reads the file)", "  Line 1 of case.opt", ""}));
     EXPECT_EQ(o_.imud, 1);
 
     // imud 0 and an unreadable header: the file cannot be used, the run ends.

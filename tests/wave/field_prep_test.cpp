@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "record_pass_fixture.hpp"
 
@@ -114,6 +116,79 @@ TEST_F(field_prep_test, uniform_columns_take_their_middle_row_up_to_the_first_ma
         EXPECT_EQ(f().break_flag(2, j), 1) << j;
         EXPECT_EQ(f().rs_grad_x(1, j), static_cast<float>(j)) << j;
         EXPECT_EQ(f().rs_grad_x(2, j), 1.0f) << j;
+    }
+}
+
+// Every row is marched with its own inputs, and keeps what the march gave
+// it where they differ: the middle row stands for the others only in the
+// columns 1 .. i whose rows see the same current, wind, friction and mud up
+// to column i + 1 (the solve of column i reads the corners of i + 1), and
+// nowhere when the boundary spectra differ from row to row. The log names
+// what stopped the copy.
+TEST_F(field_prep_test, rows_marched_with_inputs_that_vary_along_j_keep_their_values) {
+    struct row {
+        const char* what;
+        std::function<void(wave_model&)> set;
+        int copied;        // columns 1 .. copied take the middle row's values
+        const char* line;  // the log's line
+    };
+    const row rows[] = {
+        {"nothing varies", [](wave_model&) {}, 3,
+         "Wave rows: columns 1 to 3 uniform along j, row 1 copied to every row"},
+        {"a current of 0.1 mm/s", [](wave_model& m) { m.solver.cell_u(2, 2) = 1.0e-4f; }, 3,
+         "Wave rows: columns 1 to 3 uniform along j, row 1 copied to every row"},
+        {"the current in column 3", [](wave_model& m) { m.solver.cell_v(3, 2) = 0.2f; }, 1,
+         "Wave rows: columns 1 to 1 uniform along j, row 1 copied to every row; every row marched from "
+         "column 2 (the currents vary along j from column 3)"},
+        {"the current in column 1", [](wave_model& m) { m.solver.cell_u(1, 3) = -0.5f; }, 0,
+         "Wave rows: every row marched (the currents vary along j from column 1)"},
+        {"the friction in column 2", [](wave_model& m) { m.solver.fric_field(2, 1) = 0.05f; }, 0,
+         "Wave rows: every row marched (the bottom friction varies along j from column 2)"},
+        {"the wind field in column 4",
+         [](wave_model& m) {
+             m.solver.wind_field_on = 1;
+             m.solver.wind_u(4, 2) = 8.0f;
+         },
+         2,
+         "Wave rows: columns 1 to 2 uniform along j, row 1 copied to every row; every row marched from "
+         "column 3 (the wind varies along j from column 4)"},
+        {"the mud in column 3",
+         [](wave_model& m) {
+             m.fields.mud_on = true;
+             m.opts.imud = 0;
+             m.solver.mud_field(3, 1) = 0.3f;
+         },
+         1,
+         "Wave rows: columns 1 to 1 uniform along j, row 1 copied to every row; every row marched from "
+         "column 2 (the mud varies along j from column 3)"},
+        {"the boundary spectra",
+         [](wave_model& m) {
+             spectrum_allocate(m.spc);
+             m.spc.bnd_weight[3] = 1.5f;
+         },
+         0, "Wave rows: every row marched (the boundary spectra vary along j)"},
+        {"the depth from column 2 on", [](wave_model& m) { m.pass.col_mark_a[2] = m.pass.col_mark_a[3] = 1; },
+         1,
+         "Wave rows: columns 1 to 1 uniform along j, row 1 copied to every row; every row marched from "
+         "column 2 (the depth varies along j from column 2)"},
+    };
+    for (const row& r : rows) {
+        wave_solver_state& s = wm_.solver;
+        for (auto* a : {&s.cell_u, &s.cell_v, &s.wind_u, &s.wind_v, &s.mud_field}) a->fill(0.0f);
+        s.fric_field.fill(0.001f);
+        s.wind_field_on = 0;
+        wm_.fields.mud_on = false;
+        wm_.opts.imud = 1;
+        std::fill(wm_.spc.bnd_weight.begin(), wm_.spc.bnd_weight.end(), 1.0f);
+        std::fill(wm_.pass.col_mark_a.begin(), wm_.pass.col_mark_a.end(), 0);
+        wm_.spc.wind_dir = 0.0f;
+        r.set(wm_);
+        const auto out = console([&] { wave_prepare_fields(wm_); });
+        EXPECT_NE(std::find(out.begin(), out.end(), r.line), out.end()) << r.what;
+        for (int j = 1; j <= 3; ++j)
+            for (int i = 1; i <= 4; ++i)
+                EXPECT_EQ(f().wave_height(i, j), f().march_height(i, i <= r.copied ? 1 : j))
+                    << r.what << ": cell (" << i << ", " << j << ")";
     }
 }
 

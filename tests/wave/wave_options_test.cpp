@@ -240,17 +240,21 @@ TEST_F(WaveOptions, SteeringCycleNameSwitchesModelDataOff) {
 
 TEST_F(WaveOptions, OptionTableEcho) {
     read("1 0 2 0 -3 1 0 1 2 1 1.0 0.25 0.5 0.3 2 0 0 1 1 0 2 1 1 0 0\n1 1\n1 2\n1 3\n0\n");
-    // kout in five columns on the console, three in the log.
+    // kout in five columns on the console, three in the log; the table
+    // shows the values used, and a line what the file gave where the model
+    // changed them.
     o_.kout = 1234;
+    o_.imud = 0;
     const std::vector<std::string> console{
         "iprp    icur    ibk     irs    kout     ibnd     iwet    ibf     iark    iarkr",
         "  1       0       2       0    1234       1       0       1       2       1",
         "",
         "akap    bf      ark     arkr   iwvbk    nonln    igrav   irunup  imud    iwnd",
-        " 1.0000  0.2500  0.5000  0.3000   2       0       0       1       1       0",
+        " 1.0000  0.2500  0.5000  0.3000   2       0       0       1       0       0",
         "",
         "isolv   ikolf   iproc   iview   iroll",
         "  2       1       1       0       0",
+        "Given in the options file: kout -3, imud 1",
         ""};
     EXPECT_EQ(qel::wave_options_echo(o_, false), console);
     auto logged = console;

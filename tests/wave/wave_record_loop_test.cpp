@@ -31,10 +31,13 @@ std::string options(int iprp, int ibnd = 0, int iwvb = 2, int ikolf = 0, int ivi
     return t.str();
 }
 
+// The frequencies 0.06, 0.07, ... Hz, or, with fewer than five, those
+// ending at 0.1 Hz: the records' peak frequency of 0.1 Hz lies among them.
 std::string plain_spec(int nf, int nd, const std::vector<rec>& recs) {
     std::ostringstream t;
     t << nf << ' ' << nd << '\n';
-    for (int k = 1; k <= nf; ++k) t << 0.05 + 0.01 * k << (k < nf ? ' ' : '\n');
+    const double f0 = nf >= 5 ? 0.05 : 0.1 - 0.01 * nf;
+    for (int k = 1; k <= nf; ++k) t << f0 + 0.01 * k << (k < nf ? ' ' : '\n');
     for (const auto& r : recs) {
         t << r.id << ' ' << r.ws << ' ' << r.wd << ' ' << r.fp << ' ' << r.wl << '\n';
         for (int k = 1; k <= nf; ++k)
