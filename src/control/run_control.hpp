@@ -41,6 +41,9 @@ struct run_control {
     double cpu_start = 0.0;    // processor seconds at the start of the run
     double clock_start = 0.0;  // wall-clock seconds at the start of the run
     double clock_last = 0.0;   // wall-clock seconds at the last progress report
+    double sim_start = 0.0;    // flow time at the start of this run, s (the hot start's time when continued)
+    double wave_clock = 0.0;   // wall-clock seconds of the coupled run's wave runs
+    int wave_runs = 0;         // wave runs made by this run
 
     // ---- wave simulation file ---------------------------------------------------
     std::string sim_file;   // base name + ".sim" (no folder)

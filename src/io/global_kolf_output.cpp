@@ -193,7 +193,9 @@ void sed_group(output_ctl& oc, const output_sources& src, const group_writer& w)
     const wave_forcing* wf = src.waves;
     if (src.wave_sed_trans && src.wave_sed_onshore != nullptr && wf != nullptr && has_cells(&wf->wunitx, n) &&
         has_cells(&wf->wunity, n)) {
-        // q = sum over the size classes of the onshore wave-induced transport
+        // q = sum over the size classes of the wave-induced transport along
+        // the waves' direction (onshore positive), the rate the bed change
+        // takes: rhos times the volume rate of each class, kg/m/s
         const mat1<float>& qk = *src.wave_sed_onshore;
         vec1<float>& q = oc.work[0];
         each_cell(1, n, work_kind::light_cells, [&](int i) {
@@ -201,12 +203,12 @@ void sed_group(output_ctl& oc, const output_sources& src, const group_writer& w)
             for (int k = 1; k <= src.nsed; ++k) s += qk(i, k);
             q(i) = s;
         });
-        w.scalar("Wave_Sed_Trans_Onshore", q, "m^2/s", wet);
+        w.scalar("Wave_Sed_Trans_Onshore", q, "kg/m/s", wet);
         vec1<float>& qx = oc.work[1];
         vec1<float>& qy = oc.work[2];
         each_cell(1, n, work_kind::light_cells, [&](int i) { qx(i) = q(i) * wf->wunitx(i); });
         each_cell(1, n, work_kind::light_cells, [&](int i) { qy(i) = q(i) * wf->wunity(i); });
-        w.vector("Wave_Sed_Trans", qx, qy, "m^2/s", wet);
+        w.vector("Wave_Sed_Trans", qx, qy, "kg/m/s", wet);
     }
 }
 

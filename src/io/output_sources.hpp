@@ -74,7 +74,7 @@ struct output_sources {
     const mat1<float>* epsvk = nullptr;             // vertical mixing coefficient (cell, class), m^2/s
     const mat1<float>* db = nullptr;                // layer thickness (cell, layer)
     const std::vector<mat1<float>>* pbk = nullptr;  // pbk[layer - 1](cell, class)
-    const mat1<float>* wave_sed_onshore = nullptr;  // onshore wave-induced transport (cell, class), m^2/s
+    const mat1<float>* wave_sed_onshore = nullptr;  // wave-induced transport along the waves (cell, class), kg/m/s
     const vec1<float>* wavestrx = nullptr;          // wave forcing from the radiation-stress gradients
     const vec1<float>* wavestry = nullptr;
     const vec1<float>* rol_energy = nullptr;  // roller energy

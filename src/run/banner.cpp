@@ -1,5 +1,6 @@
 #include "run/banner.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "control/fixed_format.hpp"
@@ -71,23 +72,56 @@ void log_run_start(run_control& rc) {
     diag_print_lines({"", stars, "  START OF SIMULATION ", "  " + date_time_text(now), stars});
 }
 
-void log_run_end(const run_control& rc, float time_end) {
+namespace {
+
+// A number written in a field, without the field's blanks.
+std::string number_only(const std::string& field) {
+    const std::size_t at = field.find_first_not_of(' ');
+    return at == std::string::npos ? field : field.substr(at);
+}
+
+std::string secs_text(double s) {
+    return number_only(format_f_grow(s, 10, 3)) + " s";
+}
+
+std::string share_text(double part, double whole) {
+    return number_only(format_f(100.0 * part / whole, 6, 1)) + " % of the clock time";
+}
+
+}  // namespace
+
+void log_run_end(const run_control& rc, double simulated_secs, const imp_timing* flow) {
     const date_time_values now = date_time_now();
     const double elapsed = wall_seconds(now) - rc.clock_start;
     const double cpu = cpu_seconds() - rc.cpu_start;
     const std::string stars(33, '*');
     std::vector<std::string> lines{"", stars, "  END OF SIMULATION ", "  " + date_time_text(now),
                                    "  - Clock time: " + trimmed(time_sec2str(elapsed, time_text_length))};
+    // The clock time is taken as at least the clock's resolution, and a
+    // speed or share that is still not a number (no simulated time) shows as
+    // 0: the closing block never prints Infinity or NaN.
+    const double wall = elapsed >= 1.0e-3 ? elapsed : 1.0e-3;
     if (rc.flow_present) {
-        // The clock time is taken as at least the clock's resolution, and a
-        // speed that is still not a number (no simulated time) shows as 0:
-        // the closing block never prints Infinity or NaN.
-        const double wall = elapsed >= 1.0e-3 ? elapsed : 1.0e-3;
-        double speed = static_cast<double>(time_end) / wall;
+        double speed = simulated_secs / wall;
         if (!std::isfinite(speed) || speed < 0.0) speed = 0.0;
         lines.push_back("  - Computational Speed: " + format_f_grow(speed, 8, 2));
     }
     lines.push_back("  - CPU time:   " + trimmed(time_sec2str(cpu, time_text_length)));
+    if (flow != nullptr && flow->steps > 0) {
+        // assembly and solve as the step timers hold them; the rest of a
+        // step is its set-up, wetting and drying and the update
+        const double other = std::max(0.0, flow->total - flow->assembly - flow->solves);
+        lines.push_back("  - Flow steps:  " + secs_text(flow->total) + " in " + std::to_string(flow->steps) +
+                        " steps, " + share_text(flow->total, wall));
+        lines.push_back("      assembly " + secs_text(flow->assembly) + ", solve " + secs_text(flow->solves) +
+                        ", the rest of the steps " + secs_text(other));
+    }
+    // the wave runs made after the start (the clock time above does not
+    // hold the set-up, nor the first wave run made in it)
+    if (rc.wave_runs > 0)
+        lines.push_back("  - Wave model:  " + secs_text(rc.wave_clock) + " in " +
+                        std::to_string(rc.wave_runs) + " runs after the first, " +
+                        share_text(rc.wave_clock, wall));
     lines.push_back(stars);
     // The warnings scroll away during a long run: the last lines recall
     // them and name the log that holds them.

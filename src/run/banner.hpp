@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "control/run_control.hpp"
+#include "flow/step_timing.hpp"
 
 namespace qel {
 
@@ -20,10 +21,14 @@ void print_banner(const run_control& rc);
 void log_run_start(run_control& rc);
 
 // Writes the "END OF SIMULATION" block with the elapsed wall-clock and
-// processor times and, for a flow run, the computational speed: simulated
-// seconds (time_end, the flow end time) per wall-clock second (Fw.d,
-// wider where the speed does not fit). After it an empty line and the
-// summary of the run's warnings (diag_warning_summary).
-void log_run_end(const run_control& rc, float time_end);
+// processor times and, for a flow run, the computational speed: the
+// seconds this run simulated (from its own start, a hot start's time when
+// it continues another run) per wall-clock second (Fw.d, wider where the
+// speed does not fit). Given the flow's step timing, the block gives the
+// clock time of the flow steps with its assembly and solve parts and, when
+// the run made wave runs, their clock time and share (rc.wave_clock). After
+// it an empty line and the summary of the run's warnings
+// (diag_warning_summary).
+void log_run_end(const run_control& rc, double simulated_secs, const imp_timing* flow = nullptr);
 
 }  // namespace qel

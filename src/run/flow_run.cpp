@@ -22,6 +22,9 @@ void flow_run(model& m) {
     // The time loop below ends at the first step at or past the end time.
     check_run_end(m.ctrl, m.run.card_file);
     log_run_start(m.run);
+    // the speed at the end counts from here: a hot start's time when the
+    // run continues another
+    m.run.sim_start = m.ctrl.timesecs_dbl;
     m.progress.t_last_print = m.ctrl.timesecs;
     flow_output_block(m);
     hotstart_continue(m);
@@ -45,7 +48,7 @@ void flow_run(model& m) {
     // of a coupled run, where the flow is only half-way).
     if (m.hydro.water_balance) flow_water_balance_summary(m.flow);
     diag_message(" ", "*** QEL-Flow run succesful ***");
-    log_run_end(m.run, m.ctrl.time_end);
+    log_run_end(m.run, m.ctrl.timesecs_dbl - m.run.sim_start, &m.imp_time);
     hydro_dealloc(m.flow);
 }
 

@@ -40,6 +40,37 @@ void run_wave_model(model& m, double steer_time) {
     wave_model_run(m, steer_time);
 }
 
+// A number written in a field, without the field's blanks.
+std::string number_only(const std::string& field) {
+    const std::size_t at = field.find_first_not_of(' ');
+    return at == std::string::npos ? field : field.substr(at);
+}
+
+// The clock time of a wave run (the wave model and the transfer of its
+// fields to the flow grid), said after it. The runs made after the run's
+// clock has started add up to the wave model's share at its end; the first
+// run of a coupled run belongs to its set-up, before that clock starts, and
+// stands in its own line only.
+class wave_run_clock {
+public:
+    explicit wave_run_clock(model& m) : m_(m), t0_(wall_seconds()) {}
+    void done(double steer_time) {
+        const double secs = wall_seconds() - t0_;
+        run_control& rc = m_.run;
+        if (rc.clock_start > 0.0) {
+            rc.wave_clock += secs;
+            ++rc.wave_runs;
+        }
+        diag_message("  Wave run " + std::to_string(m_.steer.wave_rec) + " for " +
+                     number_only(format_f(steer_time / 3600.0, 12, 2)) +
+                     " h: " + number_only(format_f_grow(secs, 10, 3)) + " s of clock time");
+    }
+
+private:
+    model& m_;
+    double t0_;
+};
+
 // The wave model's set-up alone, its log lines going into the held
 // diagnostic file, passing over `records_run` records.
 void run_wave_setup(model& m, int records_run) {
@@ -87,8 +118,10 @@ void first_step_coupled(model& m) {
     // the first wave run (with the wave model's set-up) opens and closes as
     // one: "Starting ... Run" and "Finished ... Run"
     diag_message("*** Starting QEL-Wave Run ***", " ");
+    wave_run_clock clock(m);
     run_wave_model(m, t);
-    if (m.wave.state.ended) no_spectrum_record(m, t);
+    const bool ran = !m.wave.state.ended;
+    if (!ran) no_spectrum_record(m, t);
     steer_init(m.run, sc, m.grid, m.hydro.hdry, m.sed.sed_on, m.wave, m.waves, m.wgrid);
     intpcoef_flwav_init(sc, m.grid, m.wgrid);
     intpcoef_wavfl_init(sc, m.grid, m.wgrid, m.waves);
@@ -96,6 +129,7 @@ void first_step_coupled(model& m) {
     roller_alloc(sc, m.wgrid, m.roller);
     steer_coef_free(m.wgrid);
     take_wave_results(m, t);
+    if (ran) clock.done(t);
     diag_message("*** Finished QEL-Wave Run ***", " ", "*** Starting QEL-Flow Run ***");
 
     const float ramp = start_ramp(m);
@@ -284,8 +318,10 @@ bool first_step_continued(model& m) {
     }
     sc.wave_rec = kept.wave_rec;
     diag_message("*** Starting QEL-Wave Run ***", " ");
+    wave_run_clock clock(m);
     run_wave_model(m, kept.t_wave2);
     take_wave_results(m, kept.t_wave2);
+    clock.done(kept.t_wave2);
 
     // Then every level as the run that wrote the file held it.
     state_list l;
@@ -417,6 +453,7 @@ void steering_cycle(model& m) {
     // Once the spectrum input has ended no wave run is made: the forcing
     // holds the last wave run's fields (the newer level stays as it was).
     const bool had_records = !m.wave.state.ended;
+    wave_run_clock clock(m);
     if (had_records) run_wave_model(m, sc.t_wave2);
     if (m.wave.state.ended) {
         if (had_records) no_spectrum_record(m, sc.t_wave2);
@@ -424,6 +461,7 @@ void steering_cycle(model& m) {
     } else {
         diag_message(" ", "*** QEL-Wave run succesful ***");
         take_wave_results(m, sc.t_wave2);
+        clock.done(sc.t_wave2);
     }
     if (m.sed.sed_on) std::fill(m.waves.wet_mark.begin(), m.waves.wet_mark.end(), 0.0f);
     diag_message(" ", "*** Starting QEL-Flow Run ***");

@@ -243,10 +243,11 @@ void friction_field(wave_model& wm, int NI, int NJ) {
         }
         fr.fill(o.bf);
         // ibf 0 is no friction field, not no friction: the least
-        // coefficient acts in every cell, which the run says once
+        // coefficient acts in every cell, which the run says once, on the
+        // console and in the log, whoever runs the wave model
         if (o.ibf == 0 && !wm.friction_floor_said) {
-            wave_print_logged({"Bottom friction: ibf 0 gives every cell the least friction coefficient, " +
-                               free_number(wave_friction_floor)});
+            diag_message("Bottom friction: ibf 0 gives every cell the least friction coefficient, " +
+                         free_number(wave_friction_floor));
             wm.friction_floor_said = true;
         }
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
@@ -16,6 +18,22 @@ namespace qel {
 
 namespace {
 
+// The record a warning of the march names: the spectrum record by its place
+// in the spectrum file and its id and, in a coupled run, the wave run that
+// took it (a coupled run takes the file's records again from its first
+// when they run out, so the run's count and the record's place part).
+std::string record_name(const wave_model& wm) {
+    const wave_spectrum_in& s = wm.spc;
+    const int place = wm.opts.ibnd >= 1 ? s.nest_done : s.plain_read;
+    char id[32];
+    std::snprintf(id, sizeof id, "%.0f", s.rec_id);
+    std::string name = "Spectrum record " + std::to_string(place) + " (id " + id + ")";
+    if (!wm.cpl.cpl_depth.empty())
+        name = "Wave run " + std::to_string(wm.cpl.wave_rec) + ", s" + name.substr(1);
+    if (wm.state.npass >= 1) name += ", pass " + std::to_string(wm.state.npass);
+    return name;
+}
+
 // The limits the growth of the wind sea reached in the march, and the cells
 // and frequencies where the current blocked the waves, each named in one
 // warning per pass; the cells as the input grid numbers them.
@@ -23,8 +41,7 @@ void report_blocking(const wave_model& wm) {
     const wave_solver_state& sv = wm.solver;
     // the limits the wind sea's growth reached
     if (sv.growth_held_column > 0 || sv.growth_held_height > 0)
-        diag_warning("Wave record " + std::to_string(wm.state.wave_index) +
-                         ": the growth of the wind sea was held at the model's limits",
+        diag_warning(record_name(wm) + ": the growth of the wind sea was held at the model's limits",
                      "  The action of a cell at most 1 + tanh(h/5)/2 times the upwind cell's per 300 m: " +
                          std::to_string(sv.growth_held_column) + " cells",
                      "  The height at most 1.5 times the upwind cell's per 300 m (then sqrt 2 times it): " +
@@ -46,8 +63,7 @@ void report_blocking(const wave_model& wm) {
     }
     if (sv.blocked_cells.size() > shown)
         cl += " and " + std::to_string(sv.blocked_cells.size() - shown) + " more";
-    diag_warning("Wave record " + std::to_string(wm.state.wave_index) +
-                     ": the current blocks the waves (Cg + U <= 0) in " +
+    diag_warning(record_name(wm) + ": the current blocks the waves (Cg + U <= 0) in " +
                      std::to_string(sv.blocked_cells.size()) + " cells; their energy stops there",
                  fl, cl);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
@@ -204,6 +205,42 @@ void echo(const struct_cells& s, bool coupled, wave_options& o) {
               "Total Struc 4/5 Cell(s)=", s.mounds.size(), "Total Struc 4/5 Cell(s)=");
 }
 
+// The floating breakwaters' drafts, which do not act, and the lines of the
+// file the set-up leaves out, each named in a warning with the file.
+void floating_warnings(const std::vector<struct_line>& lines, const std::string& file, const wave_grid& g,
+                       const struct_cells& s) {
+    std::vector<std::string> refused;
+    for (const auto& l : lines) {
+        if (l.type != 3) continue;
+        const bool taken =
+            std::any_of(s.breakwaters.begin(), s.breakwaters.end(), [&](const struct_breakwater& b) {
+                return b.type == 3 && b.i == l.i && b.j == l.j && b.value == l.value;
+            });
+        if (taken) continue;
+        refused.push_back("  Line " + std::to_string(l.line) + ": cell (" + std::to_string(l.i) + ", " +
+                          std::to_string(l.j) + "), draft " +
+                          (l.value < -999.0f ? std::string("not given") : free_number(l.value) + " m") +
+                          ", depth " + free_number(g.depth_in(l.i, l.j)) + " m");
+    }
+    const auto n3 = std::count_if(s.breakwaters.begin(), s.breakwaters.end(),
+                                  [](const struct_breakwater& b) { return b.type == 3; });
+    if (n3 > 0)
+        diag_warning(
+            "The draft of a floating breakwater (type 3) does not act: " + std::to_string(n3) +
+                " cell(s) of structure file " + file,
+            "  Their transmission comes from the cell size along the waves and the wave number, as for "
+            "types 1, 4 and 5",
+            "  The draft decides only whether a line is taken: 0.05 m up to the cell's depth");
+    if (refused.empty()) return;
+    std::vector<std::string> w{std::to_string(refused.size()) +
+                               " floating breakwater line(s) of structure file " + file + " are left out"};
+    const std::size_t shown = std::min<std::size_t>(refused.size(), 5);
+    w.insert(w.end(), refused.begin(), refused.begin() + static_cast<long>(shown));
+    if (refused.size() > shown) w.push_back("  and " + std::to_string(refused.size() - shown) + " more");
+    w.emplace_back("  A floating breakwater needs a draft of 0.05 m up to the cell's depth");
+    diag_warning_lines(w);
+}
+
 }  // namespace
 
 void struct_cells_read(std::optional<line_reader>& in, int run_mode, wave_grid& g, wave_options& o,
@@ -236,11 +273,21 @@ void struct_cells_read(std::optional<line_reader>& in, int run_mode, wave_grid& 
                         "This Run-up setting covers only partial model area.",
                         "Suggest switch to non-automatic mode, use *.struct.", s51, ""});
         }
+        const auto n2 =
+            std::count_if(lines.begin(), lines.end(), [](const struct_line& l) { return l.type == 2; });
+        if (n2 > 0)
+            diag_warning(
+                "The " + std::to_string(n2) + " run-up line(s) (type 2) of structure file " + file +
+                    " are not used",
+                "  irunup " + std::to_string(o.irunup) +
+                    " on a grid with land finds the run-up cells itself: every cell between 3 m above "
+                    "and 0.05 m below the water");
     } else {
         runup_from_file(lines, file, g, s);
     }
 
     echo(s, run_mode == 3, o);
+    floating_warnings(lines, file, g, s);
 }
 
 }  // namespace qel

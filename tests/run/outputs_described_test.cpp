@@ -103,6 +103,8 @@ const std::map<std::string, std::string>& units_by_name() {
         {"Concentration", "kg/m^3"},
         {"Capacity", "kg/m^3"},
         {"Total_Sediment_Transport", "kg/m/s"},
+        {"Wave_Sed_Trans_Onshore", "kg/m/s"},
+        {"Wave_Sed_Trans", "kg/m/s"},
         {"Fraction_Suspended", ""},
         {"Depth", "m"},
         {"Morphology_Change", "m"},

@@ -262,7 +262,8 @@ TEST_F(SedimentOutputRun, GradedRunWritesBedCompositionAndSizeFractions) {
 }
 
 // Constant waves with wave-induced transport: the sediment file also holds
-// the onshore wave-induced transport, as a scalar and along the waves.
+// the onshore wave-induced transport, as a scalar and along the waves, in
+// kg/m/s.
 TEST_F(SedimentOutputRun, WaveInducedTransportDatasetsInAConstantWaveRun) {
     write("cw.qecards",
           channel_cards("SEDIMENT_GRAIN_SIZE 0.2\nCONSTANT_WAVE_HEIGHT 0.3\nCONSTANT_WAVE_PERIOD 5\n"
@@ -279,6 +280,12 @@ TEST_F(SedimentOutputRun, WaveInducedTransportDatasetsInAConstantWaveRun) {
         for (std::size_t i = 0; i < ncells; ++i)
             EXPECT_NEAR(std::hypot(v.at(s, i, 0), v.at(s, i, 1)), std::fabs(q.at(s, i)),
                         1.0e-6f + 1.0e-5f * std::fabs(q.at(s, i)));
+    // the rate the bed change takes, a mass per metre and second as the
+    // total transport: every dataset of the file says kg, none m^2/s
+    int code = -1;
+    const std::string units = h5dump("-A " + (dir_ / "cw_sed.h5").string(), code);
+    ASSERT_EQ(code, 0) << units;
+    EXPECT_EQ(units.find("m^2/s"), std::string::npos) << units;
 }
 
 // A hot start from a file without concentrations (here that of a run

@@ -177,7 +177,8 @@ TEST_F(WaveProcessRun, BreakingFormulaTheModelDoesNotRunIsNamedWithTheOneUsed) {
 // An options file that leaves out iwvb (the keyword form, or the
 // positional form ended by " /") runs formula 2 without a word, and the
 // echo shows 2; no option the file did not write is warned about. ibf 0
-// names the least friction coefficient once a run, not once a record.
+// names the least friction coefficient once a run, not once a record, on
+// the console and in the log.
 TEST_F(WaveProcessRun, OptionsLeftOutRunTheirDefaultsWithoutAWarning) {
     const std::string floor_line =
         "Bottom friction: ibf 0 gives every cell the least friction coefficient, 0.001";
@@ -200,6 +201,8 @@ TEST_F(WaveProcessRun, OptionsLeftOutRunTheirDefaultsWithoutAWarning) {
         values >> akap >> bf >> ark >> arkr >> iwvb;
         EXPECT_EQ(iwvb, "2");
         EXPECT_EQ(std::count(log.begin(), log.end(), floor_line), 1);
+        // and on the console, as the reference says
+        EXPECT_EQ(std::count(out.begin(), out.end(), floor_line), 1);
     }
 }
 
@@ -349,7 +352,8 @@ TEST_F(WaveProcessRun, BlockingCurrentStopsTheWavesAndIsNamed) {
     EXPECT_GT(H[30], 0.1f);  // before the blocking point
     for (int i = 40; i <= 81; ++i) EXPECT_LT(H[static_cast<std::size_t>(i - 1)], 1.0e-3f) << i;
     const auto w = block(
-        "WARNING: Wave record 1: the current blocks the waves (Cg + U <= 0) in 25 cells; their energy stops "
+        "WARNING: Spectrum record 1 (id 1): the current blocks the waves (Cg + U <= 0) in 25 cells; their "
+        "energy stops "
         "there",
         3);
     ASSERT_EQ(w.size(), 3u);
@@ -382,7 +386,8 @@ TEST_F(WaveProcessRun, WindSeaGrowsSteadilyAlongItsFetch) {
     EXPECT_NEAR(H[60], curve, 0.25f * curve);
     EXPECT_NEAR(H[60] / H[15], 2.0f, 0.2f);
     EXPECT_TRUE(has_line(
-        "stdout.txt", "WARNING: Wave record 1: the growth of the wind sea was held at the model's limits"));
+        "stdout.txt",
+        "WARNING: Spectrum record 1 (id 1): the growth of the wind sea was held at the model's limits"));
 }
 
 // A wind of 10 m/s over 10 km of 50 m and of 5 m water, no incident sea,

@@ -130,18 +130,61 @@ TEST_F(StructCells, EchoBlocksWithTheirCounts) {
                                             "    (input crest elevation,",
                                             "     can be submerged < 0 m)",
                                             "Total Struc 4/5 Cell(s)= 1"};
-    EXPECT_EQ(out, expected);
-    auto logged = expected;
+    // then the warning that the floating breakwater's draft does not act
+    const std::vector<std::string> draft{
+        "",
+        "WARNING: The draft of a floating breakwater (type 3) does not act: 1 cell(s) of structure file "
+        "case.str",
+        "  Their transmission comes from the cell size along the waves and the wave number, as for types 1, "
+        "4 "
+        "and 5",
+        "  The draft decides only whether a line is taken: 0.05 m up to the cell's depth", ""};
+    auto shown = expected;
+    shown.insert(shown.end(), draft.begin(), draft.end());
+    EXPECT_EQ(out, shown);
+    auto logged = shown;
     logged[10] = "Total Struc 2 Cell(s)= 1";
     EXPECT_EQ(log(), logged);
     EXPECT_EQ(o_.irs, 2);
     EXPECT_EQ(s_.breakwaters.size(), 4u);  // type 9 is held but echoed in no block
 
-    // A wave-only run keeps the log out of it.
+    // A wave-only run keeps the blocks out of the log (the warning stands in it).
     std::filesystem::remove(dir_ / "QEL_DIAG.txt");
     grid(5, 5, 3.0f);
     read(file, 1);
-    EXPECT_TRUE(log().empty());
+    EXPECT_EQ(log(), draft);
+}
+
+// A value the formula does not use is named: the draft of a floating
+// breakwater (its transmission comes from the cell size and the wave
+// number), a floating breakwater line refused for its draft, and the
+// run-up lines of a file when irunup finds the run-up cells itself.
+TEST_F(StructCells, ValuesThatDoNotActAreNamed) {
+    grid(4, 4, 3.0f);
+    auto out = read("3\n2 2 3 0.04\n2 3 3 4.0\n3 3 3\n");
+    EXPECT_TRUE(s_.breakwaters.empty());
+    std::vector<std::string> want{
+        "WARNING: 3 floating breakwater line(s) of structure file case.str are left out",
+        "  Line 2: cell (2, 2), draft 0.04 m, depth 3.0 m",
+        "  Line 3: cell (2, 3), draft 4.0 m, depth 3.0 m",
+        "  Line 4: cell (3, 3), draft not given, depth 3.0 m",
+        "  A floating breakwater needs a draft of 0.05 m up to the cell's depth",
+        ""};
+    EXPECT_EQ(std::vector<std::string>(out.end() - static_cast<long>(want.size()), out.end()), want);
+    EXPECT_FALSE(has(out,
+                     "WARNING: The draft of a floating breakwater (type 3) does not act: 0 cell(s) of "
+                     "structure file case.str"));
+
+    grid(4, 3, 2.0f);
+    g_.depth_in(1, 1) = -1.0f;
+    g_.depth_min = -1.0f;
+    o_.irunup = 1;
+    out = read("2\n4 1 2 1.0\n4 2 2 1.0\n");
+    EXPECT_TRUE(has(out, "WARNING: The 2 run-up line(s) (type 2) of structure file case.str are not used"));
+    o_.irunup = 0;
+    out = read("2\n4 1 2 1.0\n4 2 2 1.0\n");
+    EXPECT_FALSE(has(out, "WARNING: The 2 run-up line(s) (type 2) of structure file case.str are not used"));
+    EXPECT_EQ(s_.runup.size(), 2u);
 }
 
 TEST_F(StructCells, RunupCellsFoundOnTheLandEdge) {
