@@ -91,6 +91,42 @@ void bedchangesort(const grid_geom& g, const flow_state& fs, const flow_ctrl& fc
     raise_change(sp.errpbk, err);
 }
 
+void bedchange_exchange(const grid_geom& g, const flow_state& fs, const flow_ctrl& fc, const sed_params& sp,
+                        sed_state& ss) {
+    const int nsed = sp.nsed;
+    // (1 - n) rho_s dzbk = M (alpha_t w_s,k (Ctk - Ctkstar) + Sb_k), M = morfac dt
+    const float f = sp.morfac * fc.dtime / (sp.rhosed * (1.0f - sp.porosity));
+    each_cell(1, g.ncells, work_kind::heavy_cells, [&](int i) {
+        if (fs.iwet(i) == 0) return;
+        float dzb = 0.0f;
+        for (int k = 1; k <= nsed; ++k) {
+            const float dz = f * (ss.alphat(i) * ss.wsfall(k) * (ss.Ctk(i, k) - ss.Ctkstar(i, k)) + ss.Sb(i, k));
+            ss.dzbk(i, k) = dz;
+            dzb += dz;
+        }
+        ss.dzb(i) = dzb;
+    });
+}
+
+void mixing_layer_content(const grid_geom& g, const flow_state& fs, const sed_params& sp, sed_state& ss) {
+    const int nsed = sp.nsed;
+    mat1<float>& p1 = ss.pbk[0];
+    const mat1<float>& p2 = ss.pbk[1];
+    each_cell(1, g.ncells, work_kind::heavy_cells, [&](int i) {
+        if (fs.iwet(i) == 0) return;
+        const float delta = ss.db(i, 1), delta1 = ss.db1(i, 1);
+        const float X = delta - delta1 - ss.dzb(i);
+        float sum = 0.0f;
+        for (int k = 1; k <= nsed; ++k) {
+            ss.pbkx(i, k) = X <= 0.0f ? ss.pbk1(i, k) : p2(i, k);
+            const float p = (ss.pbkx(i, k) * X + ss.pbk1(i, k) * delta1 + ss.dzbk(i, k)) / delta;
+            p1(i, k) = max_bound(p, 1.0e-20f);
+            sum += p1(i, k);
+        }
+        for (int k = 1; k <= nsed; ++k) p1(i, k) /= sum;
+    });
+}
+
 void bedgrad(const grid_geom& g, const flow_state& fs, const sed_params& sp, sed_state& ss) {
     const int nsed = sp.nsed;
     const int nl = sp.nlayers;

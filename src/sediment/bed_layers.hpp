@@ -31,6 +31,26 @@ namespace qel {
 void bedchangesort(const grid_geom& g, const flow_state& fs, const flow_ctrl& fc, sed_params& sp,
                    sed_state& ss);
 
+// The graded bed's change of the step where the iteration ends: every wet
+// cell's bed takes of each class just the exchange the class's last solve
+// had with it, with the capacity C* that solve used,
+//   (1 - n) rho_s dzbk = morfac dt (alpha_t w_s,k (Ctk - Ctkstar) + Sb_k),
+// dzb = sum_k dzbk. Where the sorting has come to rest this is what
+// bedchangesort gives; where the iteration stopped before, the bed neither
+// makes nor loses the difference. Dry cells keep theirs.
+void bedchange_exchange(const grid_geom& g, const flow_state& fs, const flow_ctrl& fc, const sed_params& sp,
+                        sed_state& ss);
+
+// The mixing layer of every wet cell holds what the bed change of the step
+// left in it: with X = delta - delta1 - dzb the downward movement of its
+// bottom and pbkx the composition crossing it (pbk1 where it rises, layer 2
+// where it sinks),
+//   p_k = (pbkx_k X + pbk1_k delta1 + dzbk) / delta,
+// which sum to 1; a class the bed change took more of than the layer held
+// is kept at 1e-20 and the fractions normalised. Writes pbkx and
+// pbk(., ., 1).
+void mixing_layer_content(const grid_geom& g, const flow_state& fs, const sed_params& sp, sed_state& ss);
+
 // Layer update after the iteration of a step: layer 2 takes up (or gives)
 // the material R = db(1) - db1(1) - dzb that crossed the bottom of the
 // mixing layer, with the composition pbkx. Layer 2 is kept between the

@@ -131,17 +131,24 @@ struct sed_state {
     // balance step's level before it (empty until then)
     std::vector<sed_balance> bal_step, bal_cum, bal_net;
     std::vector<double> bal_start;
-    // The load the water column of shallow cells gained because a bed
-    // change altered their depth while their concentration stayed (m^3,
-    // per class, 0 all): of the step (taken by the step as it updates the
-    // depths) and of the balance steps so far.
+    // The load the water column of the wet cells gained when a bed change
+    // altered their depth and their concentration was rescaled to keep it,
+    // the rounding of C := C h_old / h (m^3, per class, 0 all): of the step
+    // and of the balance steps so far.
     std::vector<double> shallow_step, shallow_cum;
     // The load the bounds 0 <= C <= cap_max after the solves of a step gave
-    // the water and the bed (m^3, per class, 0 unused): of the step and of
-    // the balance steps so far. It holds the cut of the last solve and the
-    // source its relaxation term made of the cuts before it, in the cells
-    // whose entering concentration sat on a bound.
+    // the water and the bed that the cells' beds could not give back (m^3,
+    // per class, 0 unused): of the step and of the balance steps so far.
+    // It holds the cut of the last solve and the source its relaxation term
+    // made of the cuts before it, in the cells whose entering concentration
+    // sat on a bound, less what clip_bed took to or from the bed.
     std::vector<double> clip_step, clip_cum;
+    // Per wet cell and class (ncells_total, nsed), the load the bounds of
+    // the class's last solve gave the water and the bed (kg, negative where
+    // they took it), as far as the cell's bed takes it back: the bed change
+    // of the step gives it up (bed_terms), so that water and bed together
+    // keep their sediment.
+    mat1<float> clip_bed;
     // What the last solves of a step carried out by diffusion through the
     // open boundary faces where water enters, (a_k + F) (C - C_ghost) dt /
     // rhos with the class's face coefficient a_k and the solved C (m^3, per
@@ -154,7 +161,7 @@ struct sed_state {
     // the balance steps so far.
     std::vector<double> sort_step, sort_cum;
     // The concentration a class's solve started from (ncells), for that
-    // relaxation source; sized when the balance is on.
+    // relaxation source.
     vec1<float> clip_entry;
 
     // Sediment inflow strings: the boundary-flux strings (card-named ones in

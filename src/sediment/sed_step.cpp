@@ -66,6 +66,9 @@ void size_scratch(const grid_geom& g, int nsed, sed_state& ss) {
     // a step starts from the stored concentrations alone
     for (field_low& l : ss.class_low) l.fill_zero();
     if (ss.sys.size() != ns) ss.sys.assign(ns, {});
+    if (ss.clip_bed.size1() != static_cast<std::size_t>(nt) || ss.clip_bed.size2() != ns)
+        ss.clip_bed.resize(static_cast<std::size_t>(nt), ns, 0.0f);
+    solver_work_size(ss.clip_entry, nt);
     for (sed_state::class_system& c : ss.sys) {
         const std::size_t nf = static_cast<std::size_t>(g.nmaxfaces), ntt = static_cast<std::size_t>(nt);
         if (c.acoef.size1() != nf || c.acoef.size2() != ntt) c.acoef.resize(nf, ntt, 0.0f);
@@ -186,6 +189,96 @@ nan_count bound_class(int n, float cap_max, const vec1<float>& res, bool first_c
         });
     if (bad.cells == 0) bad.first = 0;
     return bad;
+}
+
+// The load the bounds 0 <= C <= cap_max give class ks in the wet cells of
+// its solve (kg), before they act on the solved C (phi) that the solve
+// started from C0 (ss.clip_entry): in the water A h/beta (b - C) and in
+// the bed's exchange A alpha ws dt (b - C), as the bed change takes the
+// bounded b; and, in a cell whose C0 sat on a bound (an earlier solve's
+// cut), the relaxation term of the solve as a source of its own: the solved
+// equation
+//   ap/r C = sum_k a_k C_k + su + (1 - r)/r ap C0
+// is the cell's conservative one, ap C = sum_k a_k C_k + su, plus
+// (1 - r)/r ap (C0 - C), which vanishes only where the iteration comes to
+// rest, not where the bounds move every iterate (the undershoots of a
+// deferred correction): that source, times dt, is made by the bounds too.
+// The cell's bed gives back what they made, or takes what they removed:
+// clip_bed(i, ks), the amount the bed change of the iteration takes off
+// (bed_terms). A bed gives no more than it holds of the class: with a
+// graded bed the class's part of the mixing layer, above a hard bottom
+// what lies above it; before the morphology the fixed bed takes every
+// exchange. Returns what the beds could not give back (kg).
+double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const mat1<float>& acoef,
+                     const vec1<float>& phi, sed_state& ss) {
+    const grid_geom& g = e.g;
+    const flow_state& fs = e.fs;
+    const int n = g.ncells;
+    const float ws = ss.wsfall(ks), dt = e.ctrl.dtime;
+    const double rr = (1.0 - static_cast<double>(e.ctrl.relax(var_sed))) / e.ctrl.relax(var_sed);
+    // the load (kg) the bounds make in wet cell i
+    const auto made_in = [&](int i) {
+        const float c = phi(i), c0 = ss.clip_entry(i);
+        double made = 0.0;
+        if (rr != 0.0 && (c0 <= 0.0f || c0 >= sp.cap_max)) {
+            // ap = sum_k a_k - sp, as the solve formed it
+            double sa = -static_cast<double>(fs.sp(i));
+            for (int k = 1; k <= g.ncface(i); ++k) sa += acoef(k, i);
+            made += rr * sa * (static_cast<double>(c0) - c) * dt;
+        }
+        if (c < 0.0f || c > sp.cap_max) {
+            const float b = c < 0.0f ? 0.0f : sp.cap_max;
+            made += static_cast<double>(g.areap(i)) * (b - c) *
+                    (static_cast<double>(fs.h(i)) / ss.btk(i, ks) + static_cast<double>(ss.alphat(i)) * ws * dt);
+        }
+        return made;
+    };
+    // kg of the water's load per m of the cell's bed over its area
+    const double per_m = static_cast<double>(sp.rhosed) * sp.solid_frac / std::max(sp.morfac, 1.0e-6f);
+    const bool graded = !sp.single_size && ss.db.size1() > 0;
+    const bool hard = ss.hb_cells.size() > 0;
+    const mat1<float>& p1 = ss.pbk.front();
+    each_cell(1, n, work_kind::solver_rows, [&](int i) {
+        ss.clip_bed(i, ks) = 0.0f;
+        if (fs.iwet(i) == 0) return;
+        const double made = made_in(i);
+        if (!(made != 0.0)) return;  // nothing, or not a number
+        double taken = made;
+        if (made > 0.0 && sp.morph_now) {
+            // what the bed holds of the class (kg of load)
+            const double a = g.areap(i) * per_m;
+            double held = HUGE_VAL;
+            if (graded) {
+                held = 0.0;
+                for (std::size_t l = 0; l < ss.pbk.size() && l < ss.db.size2(); ++l)
+                    held += static_cast<double>(ss.db(i, static_cast<int>(l) + 1)) * ss.pbk[l](i, ks);
+                held *= a;
+            }
+            if (hard && ss.hb_zb(i) > -900.0f)
+                held = std::min(held, a * (graded ? p1(i, ks) : 1.0f) *
+                                          std::max(static_cast<double>(g.zb(i)) - ss.hb_zb(i), 0.0));
+            taken = std::min(made, held);
+        }
+        ss.clip_bed(i, ks) = static_cast<float>(taken);
+    });
+    if (!sp.balance_on) return 0.0;
+    double rest = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        if (fs.iwet(i) == 0) continue;
+        const double made = made_in(i);
+        if (made != 0.0 && !std::isnan(made)) rest += made - static_cast<double>(ss.clip_bed(i, ks));
+    }
+    return rest;
+}
+
+// Sb(i, k) -= clip_bed(i, k) / (A dt): the bed change of the iteration
+// gives up the load the bounds made in the water and the exchange.
+void bounds_on_bed(const grid_geom& g, float dt, int nsed, sed_state& ss) {
+    each_cell(1, g.ncells, work_kind::light_cells, [&](int i) {
+        const float r = 1.0f / (g.areap(i) * dt);
+        for (int k = 1; k <= nsed; ++k)
+            if (ss.clip_bed(i, k) != 0.0f) ss.Sb(i, k) -= ss.clip_bed(i, k) * r;
+    });
 }
 
 // dCtkx, dCtky of class ks from its concentration phi (wet cells, the
@@ -326,6 +419,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         else
             ss.Sb.fill(0.0f);
         if (sp.wave_sed_on) sed_wave_transport(e, sp, ss);
+        bounds_on_bed(g, e.ctrl.dtime, nsed, ss);
         if (sp.single_size)
             bedchange(g, e.ctrl, sp, ss);
         else
@@ -370,10 +464,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             if (e.structs != nullptr) struct_sed(g, *e.structs, ks, ss.Ctk, ss.rsk, fs.acoef, fs.su, fs.sp);
             if (e.rc.debug_mode) linsys_nan_check(g, fs, e.sm, e.dump, var_sed);
 
-            if (sp.balance_on) {
-                solver_work_size(ss.clip_entry, n);
-                std::copy(phi.data(), phi.data() + n, ss.clip_entry.data());
-            }
+            std::copy(phi.data(), phi.data() + n, ss.clip_entry.data());
             const double t_solve = omp_get_wtime();
             const std::size_t kc = static_cast<std::size_t>(ks - 1);
             transport_solve(g, e.ctrl, fs, e.rc, e.sm, acoef, fs.su, fs.sp, ss.rsctk, phi, var_sed,
@@ -388,38 +479,14 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             }
             sp.Ctk_res = std::max(sp.Ctk_res, e.ctrl.resnorm(var_sed));
 
-            // The load the bounds below give the class where the solve left
-            // C < 0 or C > cap_max, in the water, A h/beta, and in the bed,
-            // A alpha ws dt (the bed change takes the bounded C): of the
-            // last iteration, for the balance. A cell whose entering C0 sat
-            // on a bound (an earlier solve's cut) has the relaxation term
-            // of the solve as a source of its own: the solved equation
-            //   ap/r C = sum_k a_k C_k + su + (1 - r)/r ap C0
-            // is the cell's conservative one, ap C = sum_k a_k C_k + su,
-            // plus (1 - r)/r ap (C0 - C), which vanishes only where the
-            // iteration comes to rest, not where the bounds move every
-            // iterate (the undershoots of a deferred correction): that
-            // source, times dt, belongs to the bounds' load too.
-            if (sp.balance_on) {
-                double v = 0.0;
-                const float ws = ss.wsfall(ks), dt = e.ctrl.dtime;
-                const double rr = (1.0 - static_cast<double>(e.ctrl.relax(var_sed))) / e.ctrl.relax(var_sed);
-                for (int i = 1; i <= n; ++i) {
-                    if (fs.iwet(i) == 0) continue;
-                    const float c = phi(i), c0 = ss.clip_entry(i);
-                    if (rr != 0.0 && (c0 <= 0.0f || c0 >= sp.cap_max)) {
-                        // ap = sum_k a_k - sp, as the solve formed it
-                        double sa = -static_cast<double>(fs.sp(i));
-                        for (int k = 1; k <= g.ncface(i); ++k) sa += acoef(k, i);
-                        v += rr * sa * (static_cast<double>(c0) - c) * dt;
-                    }
-                    if (!(c < 0.0f || c > sp.cap_max)) continue;
-                    const float b = c < 0.0f ? 0.0f : sp.cap_max;
-                    v += static_cast<double>(g.areap(i)) * (b - c) *
-                         (static_cast<double>(fs.h(i)) / ss.btk(i, ks) + static_cast<double>(ss.alphat(i)) * ws * dt);
+            // What the bounds below make, given back by the cells' beds;
+            // the rest, for the balance.
+            {
+                const double rest = bounds_to_bed(e, sp, ks, acoef, phi, ss) / sp.rhosed;
+                if (sp.balance_on) {
+                    ss.clip_step.resize(static_cast<std::size_t>(nsed) + 1, 0.0);
+                    ss.clip_step[static_cast<std::size_t>(ks)] = rest;
                 }
-                ss.clip_step.resize(static_cast<std::size_t>(nsed) + 1, 0.0);
-                ss.clip_step[static_cast<std::size_t>(ks)] = v / sp.rhosed;
             }
             field_low& low = ss.class_low[kc];
             const nan_count bad = bound_class(n, sp.cap_max, ss.rsctk, ks == 1, phi, ss.rsc, ss.Ctk, ks,
@@ -446,6 +513,13 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         if (sed_iter_stop(it, sp)) break;
     }
     if (!bed_each_iteration) bed_terms();
+    // A graded bed takes the exchange of the classes' last solves, and its
+    // mixing layer what that leaves in it.
+    if (!sp.single_size) {
+        bedchange_exchange(g, fs, e.ctrl, sp, ss);
+        if (e.structs != nullptr) struct_sed_zero(*e.structs, nsed, ss.dzb, ss.dzbk);
+        mixing_layer_content(g, fs, sp, ss);
+    }
     // The load of the cells that dried settles on their beds.
     drying_deposit(g, sp, e.structs, ss);
     // A graded bed's change, dzb_k of the last iteration, against the
@@ -532,35 +606,50 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
         interp_scal_cell2face(g, e.interp, fs.iwet, e.ctrl.skewcor, g.zb, face_interp_linear, g.zbk, &g.dzbx,
                               &g.dzby);
 
-        // h = max(hdry, p/g - zb); the suspended load h C of a cell that was
-        // and stays wet enough is kept: C := C h_old / h.
+        // h = max(hdry, p/g - zb); the suspended load h C of a wet cell is
+        // kept, C := C h_old / h, however shallow it is (the bed change
+        // alters the depth, not the load); so is that of a dry cell that was
+        // and stays more than twice the drying depth deep.
         const float hdry = e.hp.hdry, h2dry = 2.0f * hdry;
-        vec1<float>& h_before = ss.step_phi;
         // With three time levels a dry cell keeps the water the flow left
         // it (below hdry where its storage owed water).
         const bool dry_kept = e.ctrl.time_levels == 2;
-        each_cell(1, n, work_kind::solver_rows, [&](int i) {
+        const auto rescaled = [&](int i, float h, float h_old) {
+            return h != h_old && (fs.iwet(i) != 0 || (h > h2dry && h_old > h2dry));
+        };
+        const auto update = [&](int i) {
             const float h_old = fs.h(i);
-            h_before(i) = h_old;
             if (dry_kept && fs.iwet(i) == 0) return;
             const float h = std::max(hdry, fs.p(i) * flow_grav_inv - g.zb(i));
             fs.h(i) = h;
-            if (h > h2dry && h_old > h2dry)
+            if (rescaled(i, h, h_old))
                 for (int k = 1; k <= nsed; ++k) ss.Ctk(i, k) = ss.Ctk(i, k) * h_old / h;
-        });
-        // The load a wet cell's water gains where it is not rescaled,
-        // A (h - h_old) C/beta / rhos, for the balance; with three levels
-        // the load the time term keeps, c1 m - c3 m1, gains c1 times that.
+        };
         ss.shallow_step.assign(static_cast<std::size_t>(nsed) + 1, 0.0);
-        const double c_new = e.ctrl.time_levels == 2 ? e.ctrl.tcoef_new : 1.0;
-        for (int i = 1; i <= n; ++i) {
-            const float h = fs.h(i), h_old = h_before(i);
-            if (fs.iwet(i) == 0 || (h > h2dry && h_old > h2dry) || h == h_old) continue;
-            for (int k = 1; k <= nsed; ++k) {
-                const double v = c_new * g.areap(i) * (static_cast<double>(h) - h_old) * ss.Ctk(i, k) /
-                                 ss.btk(i, k) / sp.rhosed;
-                ss.shallow_step[static_cast<std::size_t>(k)] += v;
-                ss.shallow_step[0] += v;
+        if (!sp.balance_on) {
+            each_cell(1, n, work_kind::solver_rows, update);
+        } else {
+            // What the rescaling of a wet cell's C gains its water,
+            // A (h C - h_old C_old)/beta / rhos (its rounding), for the
+            // balance; with three levels the load the time term keeps,
+            // c1 m - c3 m1, gains c1 times that.
+            const double c_new = e.ctrl.time_levels == 2 ? e.ctrl.tcoef_new : 1.0;
+            std::vector<double> before(static_cast<std::size_t>(nsed) + 1, 0.0);
+            for (int i = 1; i <= n; ++i) {
+                const bool wet = fs.iwet(i) != 0;
+                const double a = c_new * g.areap(i) / sp.rhosed;
+                if (wet)
+                    for (int k = 1; k <= nsed; ++k)
+                        before[static_cast<std::size_t>(k)] = a * fs.h(i) * static_cast<double>(ss.Ctk(i, k));
+                update(i);
+                if (!wet) continue;
+                for (int k = 1; k <= nsed; ++k) {
+                    const double v = (a * fs.h(i) * static_cast<double>(ss.Ctk(i, k)) -
+                                      before[static_cast<std::size_t>(k)]) /
+                                     ss.btk(i, k);
+                    ss.shallow_step[static_cast<std::size_t>(k)] += v;
+                    ss.shallow_step[0] += v;
+                }
             }
         }
     } else {

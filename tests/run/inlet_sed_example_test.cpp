@@ -1,13 +1,19 @@
-// The sediment inlet example (examples/inlet-sed) with one grain size: a
-// day of tide on the small inlet of scripts/make_inlet_2dm.py ends with
-// status 0, its log holds the sediment summary, the iteration lines of the
-// steps and the balance table, and scripts/check_inlet_sed.py finds the
-// throat scoured, the flood and ebb shoals grown and every field a number.
-// The bed of the morphology file at the start is the mesh's own: its Depth
-// at 0 h equals the .2dm depth at every node, and no wet node lies below
-// the bed at any hour.
+// The sediment inlet example (examples/inlet-sed), with one grain size and
+// with three size classes: a day of tide on the small inlet of
+// scripts/make_inlet_2dm.py ends with status 0, its log holds the sediment
+// summary, the iteration lines of the steps and the balance table, and
+// scripts/check_inlet_sed.py finds the throat scoured, the flood and ebb
+// shoals grown and every field a number. The bed gains only what enters:
+// at the end of the run the balance and every row of the table that makes
+// or loses sediment (the unscaled load of shallow cells, the bounded
+// concentrations, a graded bed's sorting) together come to less than 1e-4
+// of the gross erosion (before, 2.5 to 3 % of it, made around the two
+// drying events at the back of the bay). The bed of the morphology file at the start is the mesh's own:
+// its Depth at 0 h equals the .2dm depth at every node, and no wet node
+// lies below the bed at any hour.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class InletSedExample : public qel::runtest::program_fixture {
+class InletSedExample : public qel::runtest::program_fixture, public ::testing::WithParamInterface<const char*> {
 protected:
     InletSedExample() : program_fixture("qel_inlet_sed_example_") {}
     static fs::path root() { return (fs::path(QEL_FIXTURES) / "../..").lexically_normal(); }
@@ -31,14 +37,44 @@ protected:
     }
 };
 
-TEST_F(InletSedExample, OneClassDayScoursTheThroatAndBuildsTheShoals) {
+// The balance of the last table of the log: the Balance column of its
+// cumulative row plus that of every row after the net row, and the
+// cumulative erosion (m^3, with the morphologic factor).
+struct table_end {
+    double made = 0.0, erosion = 0.0;
+    int rows = 0;
+};
+table_end last_table(const std::string& log) {
+    table_end t;
+    const std::size_t at = log.rfind(" Cumulative    ");
+    if (at == std::string::npos) return t;
+    std::istringstream in(log.substr(at));
+    std::string line;
+    while (std::getline(in, line) && line.size() > 15) {
+        const std::string label = line.substr(0, 15);
+        std::istringstream v(line.substr(15));
+        double storage, efflux, erosion, deposition, balance;
+        if (!(v >> storage >> efflux >> erosion >> deposition >> balance)) break;
+        if (label == " Cumulative    ") {
+            t.made += balance;
+            t.erosion = erosion;
+        } else if (label == " Unscaled Load " || label == " Bounded Conc. " || label == " Bed Sorting   ") {
+            t.made += balance;
+            ++t.rows;
+        }
+    }
+    return t;
+}
+
+TEST_P(InletSedExample, DayScoursTheThroatBuildsTheShoalsAndKeepsTheSediment) {
+    const std::string name = GetParam();
     fs::copy(root() / "examples/inlet-sed", dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     int code = 0;
     std::string out = qel::testfiles::run_command("python3 '" + (root() / "scripts/make_inlet_2dm.py").string() +
                                                       "' '" + (dir_ / "inlet.2dm").string() + "' 2>&1",
                                                   code);
     ASSERT_EQ(code, 0) << out;
-    ASSERT_EQ(run("inlet_sed.qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
+    ASSERT_EQ(run(name + ".qecards", 120), 0) << "see " << (dir_ / "stdout.txt");
     const std::string log = text("QEL_DIAG.txt");
     EXPECT_NE(log.find("Sediment Transport:             ON"), std::string::npos);
     EXPECT_NE(log.find(" Sediment: iter      Ctk_res"), std::string::npos);
@@ -46,12 +82,17 @@ TEST_F(InletSedExample, OneClassDayScoursTheThroatAndBuildsTheShoals) {
     EXPECT_NE(log.find(" Sediment Balance Volumes, m^3 (Including Morphologic Acceleration Factor)"),
               std::string::npos);
     EXPECT_EQ(text("stdout.txt").find("ERROR"), std::string::npos);
+    const table_end t = last_table(log);
+    ASSERT_LT(t.erosion, -1.0e3);
+    EXPECT_GE(t.rows, 2);
+    EXPECT_LT(std::fabs(t.made), 1.0e-4 * -t.erosion) << "made " << t.made << " m^3, erosion " << t.erosion;
 
     qel::testfiles::run_command("/usr/bin/python3 -c 'import h5py' 2>/dev/null", code);
     if (code != 0) GTEST_SKIP() << "h5py is not installed for /usr/bin/python3";
     out = qel::testfiles::run_command("cd '" + dir_.string() + "' && /usr/bin/python3 '" +
                                           (root() / "scripts/check_inlet_sed.py").string() +
-                                          "' inlet.2dm inlet_sed_morph.h5 inlet_sed_wse.h5 inlet_sed_vel.h5 2>&1",
+                                          "' inlet.2dm " + name + "_morph.h5 " + name + "_wse.h5 " + name +
+                                          "_vel.h5 2>&1",
                                       code);
     EXPECT_EQ(code, 0) << out;
     std::cout << out;
@@ -64,8 +105,8 @@ TEST_F(InletSedExample, OneClassDayScoursTheThroatAndBuildsTheShoals) {
           "    if w and w[0] == 'ND':\n"
           "        nodes[int(w[1])] = float(w[4])\n"
           "z = np.array([nodes[k] for k in sorted(nodes)], dtype=np.float32)\n"
-          "d = h5py.File('inlet_sed_morph.h5', 'r')['Simulation/Depth']\n"
-          "e = h5py.File('inlet_sed_wse.h5', 'r')['Simulation/Water_Elevation']\n"
+          "d = h5py.File('" + name + "_morph.h5', 'r')['Simulation/Depth']\n"
+          "e = h5py.File('" + name + "_wse.h5', 'r')['Simulation/Water_Elevation']\n"
           "D, E = d['Values'][()], e['Values'][()]\n"
           "same = np.array_equal(d['Times'][()], e['Times'][()]) and D.shape == E.shape\n"
           "wet = E != -999.0\n"
@@ -79,5 +120,8 @@ TEST_F(InletSedExample, OneClassDayScoursTheThroatAndBuildsTheShoals) {
               "start depth differs at 0 of 806 nodes\n"
               "wet node-times True below the bed 0\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, InletSedExample, ::testing::Values("inlet_sed", "inlet_sed3"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

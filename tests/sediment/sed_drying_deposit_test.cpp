@@ -159,8 +159,9 @@ class DryingFlat : public ::testing::TestWithParam<flat_case> {};
 // the step and its own capacity (a cell that handed back to its water the
 // load it held when it dried rose to 1.4 times that on the Cartesian grid,
 // 2 times with the graded bed, 70 times on the mesh). The sediment of water and bed together changes
-// only by what crossed the open boundary and what the balance log's own
-// rows count, and the log's cumulative and net rows agree with it.
+// only by what crossed the open boundary (the balance log's rows of what
+// the method itself moves read 0 within rounding), and the log's
+// cumulative and net rows agree with it.
 TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
     const flat_case& fc = GetParam();
     std::unique_ptr<card_case> run;
@@ -299,12 +300,14 @@ TEST_P(DryingFlat, DryingCellsLoadSettlesOnTheirBed) {
     EXPECT_EQ(loaded_dry, 0.0) << "a dry cell's water holds a load";
     EXPECT_LT(worst_wet, 1.01) << "a wetting cell's concentration over its neighbours' and its capacity";
 
-    // water and bed together, against the open boundary and the log's rows
+    // water and bed together change only by what crossed the open boundary;
+    // the log's rows of what the method itself moves read 0 within rounding
     const double change = sediment_held(m) - total0 + out;
     const double rows =
         rhos * (ss.shallow_cum[0] + ss.clip_cum[0] + (ss.sort_cum.empty() ? 0.0 : ss.sort_cum[0]));
-    EXPECT_LT(std::fabs(change - rows), 1.0e-5 * gross)
+    EXPECT_LT(std::fabs(change), 1.0e-5 * gross)
         << "change " << change << " kg, rows " << rows << " kg, exchange " << gross << " kg";
+    EXPECT_LT(std::fabs(rows), 1.0e-6 * gross) << "rows " << rows << " kg, exchange " << gross << " kg";
     const sed_balance &cum = ss.bal_cum[0], &net = ss.bal_net[0];
     EXPECT_NEAR(rhos * cum.net_efflux, out, 1.0e-6 * gross);
     EXPECT_NEAR(rhos * cum.balance, change - rows - (lag() - lag_start), 1.0e-6 * gross);

@@ -66,14 +66,14 @@ public:
 // out through the open faces, F dt C_ghost, the ghost holding the
 // concentration the face carried (the cell's after the last solve where
 // water leaves), and the diffusion against the inflow where the tide
-// enters, and by the load that cells at most twice the drying depth
-// deep gain when a bed change alters their depth while their concentration
-// stays, and the load the bounds 0 <= C <= cap_max after the solves give
-// it, which the balance log shows in rows of their own: the rest is kept
-// to 1e-5 of the exchange with the bed (a few 1e-6 here). A drying flat
+// enters: it is kept to 1e-5 of the exchange with the bed. A drying flat
 // lost 2e-2 of it, its load dropping out of the water when a cell dried,
-// and the flow's depths held at the drying depth another 4e-3. The
-// balance log's cumulative and net rows count that very sediment.
+// and the flow's depths held at the drying depth another 4e-3; cells at
+// most twice the drying depth deep that kept their concentration when a
+// bed change altered their depth, and the bounds 0 <= C <= cap_max after
+// the solves, made more, which the balance log showed in rows of their
+// own: those rows now read 0 within rounding. The balance log's cumulative
+// and net rows count that very sediment.
 TEST(SedInletMass, DryingFlatKeepsItsSediment) {
     tidal_flume b("sed_inlet_mass", "SEDIMENT_GRAIN_SIZE 0.15\nTRANSPORT_FORMULA LUND-VARL\n"
                                     "SEDIMENT_INFLOW_BC CAPACITY\nMORPH_ACCEL_FACTOR 10\n");
@@ -107,10 +107,12 @@ TEST(SedInletMass, DryingFlatKeepsItsSediment) {
     ASSERT_GT(wetted, 50);
     ASSERT_GT(gross, 1.0e5);
     const double change = total() - total0 + out;
-    // the two rules' loads the table shows in rows of their own
+    // the two rules' loads the table shows in rows of their own, 0 within
+    // rounding
     const double shallow = rhos * (ss.shallow_cum[0] + ss.clip_cum[0]);
-    EXPECT_LT(std::fabs(change - shallow), 1.0e-5 * gross)
+    EXPECT_LT(std::fabs(change), 1.0e-5 * gross)
         << "change " << change << " kg, shallow cells " << shallow << " kg, exchange " << gross << " kg";
+    EXPECT_LT(std::fabs(shallow), 1.0e-6 * gross) << "rows " << shallow << " kg, exchange " << gross << " kg";
     {
         char v[32];
         std::snprintf(v, sizeof v, "%.3e", (change - shallow) / gross);

@@ -85,16 +85,17 @@ public:
 
 // The sediment of the model (kg): the load A h C/beta of every wet cell,
 // the load every dry cell's water holds and the bed's change since the start times
-// (1 - n) rho_s / morfac. It changes by the sediment carried out through
-// the open faces, F dt C_ghost, and by the amounts the balance log shows in
-// rows of their own (shallow cells, bounded concentrations, a graded bed's
-// sorting): the rest is kept to 1e-5 of the exchange with the bed (a few
-// 1e-7 here). The solve, relaxed, takes a cell whose entering
-// concentration an earlier cut set on a bound back towards the undershoot
-// with a source of its own, 1e-4 of the exchange with one class, which the
-// bounded row counts; a graded bed whose sorting has not come to rest when
-// the iteration stops takes more or less than the classes' exchange, which
-// the sorting row counts.
+// (1 - n) rho_s / morfac. It changes only by the sediment carried out
+// through the open faces, F dt C_ghost, to 1e-5 of the exchange with the
+// bed, and the balance log's rows of what the method itself moves
+// (shallow cells, bounded concentrations, a graded bed's sorting) read 0
+// within rounding. The bounds do act here: the solve, relaxed, takes a cell
+// whose entering concentration an earlier cut set on a bound back towards
+// the undershoot with a source of its own, and the cut itself gives the
+// water a load; the cell's bed gives that back (1e-4 of the exchange with
+// one class, which the program before made). A graded bed whose sorting
+// has not come to rest when the iteration stops takes just the classes'
+// exchange with it.
 TEST(SedSkewMass, OffsetCorrectionKeepsSediment) {
     struct bed_case {
         const char* name;
@@ -120,25 +121,29 @@ TEST(SedSkewMass, OffsetCorrectionKeepsSediment) {
         const double rho_bed = bed_density(m);
         const auto total = [&] { return sediment_held(m); };
         const double total0 = total();
-        double out = 0.0, gross = 0.0;
+        double out = 0.0, gross = 0.0, given_back = 0.0;
         b.run([&] {
             const double dt = m.ctrl.dtime;
             each_open_face(g, m.bnd, [&](int c, int f, int gh) {
                 const double q = static_cast<double>(m.flow.flux(f, c)) * dt;
                 for (int k = 1; k <= nsed; ++k) out += q * ss.Ctk(gh, k);
             });
-            for (int i = 1; i <= n; ++i) gross += rho_bed * g.areap(i) * std::fabs(ss.dzb(i));
+            for (int i = 1; i <= n; ++i) {
+                gross += rho_bed * g.areap(i) * std::fabs(ss.dzb(i));
+                for (int k = 1; k <= nsed; ++k) given_back += ss.clip_bed(i, k);
+            }
         });
         ASSERT_GT(gross, 1.0e5);
         ASSERT_FALSE(ss.clip_cum.empty());
+        ASSERT_GT(std::fabs(given_back), 1.0e-4 * gross);  // the bounds did act
         const double bounded = rhos * ss.clip_cum[0];
-        ASSERT_GT(std::fabs(bounded), 1.0e-4 * gross);  // the bounds did act
         const double sorting = ss.sort_cum.empty() ? 0.0 : rhos * ss.sort_cum[0];
         const double change = total() - total0 + out;
         const double rows = rhos * (ss.shallow_cum[0] + ss.clip_cum[0]) + sorting;
-        EXPECT_LT(std::fabs(change - rows), 1.0e-5 * gross)
+        EXPECT_LT(std::fabs(change), 1.0e-5 * gross)
             << "change " << change << " kg, rows " << rows << " kg (bounded " << bounded << ", sorting "
             << sorting << "), exchange " << gross << " kg";
+        EXPECT_LT(std::fabs(rows), 1.0e-6 * gross) << "rows " << rows << " kg, exchange " << gross << " kg";
         EXPECT_NEAR(rhos * ss.bal_cum[0].balance, change - rows, 1.0e-6 * gross);
     }
 }

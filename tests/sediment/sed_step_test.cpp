@@ -451,11 +451,13 @@ TEST_P(SedStepGrids, BedGradientsAndFaceValuesFollowTheNewBed) {
 
 // Two cells made shallow, one below and one at twice the drying depth. The
 // same step run with and without the bed update (its start far ahead)
-// iterates alike; with it, the load h C of a cell that was and stays deeper
-// than 2 hdry is kept (C := C h_old / h), and a cell at or below keeps its
-// concentration. Every wet cell whose bed moves by more than half its depth
-// is reported by one whole warning line, and no other.
-TEST(SedStep, BedUpdateKeepsTheLoadOfDeepCellsAndWarnsOfLargeChanges) {
+// iterates alike; with it, the load h C of every wet cell is kept
+// (C := C h_old / h), the two shallow ones included, which strong erosion
+// deepens (a cell at most twice the drying depth deep kept its
+// concentration before, and its water gained a load from nothing). Every
+// wet cell whose bed moves by more than half its depth is reported by one
+// whole warning line, and no other.
+TEST(SedStep, BedUpdateKeepsTheLoadOfWetCellsAndWarnsOfLargeChanges) {
     qel::runtest::quiet_run quiet("sed_bed_update");
     const float hdry = 0.05f;
     int c1 = 0, c2 = 0;
@@ -500,14 +502,17 @@ TEST(SedStep, BedUpdateKeepsTheLoadOfDeepCellsAndWarnsOfLargeChanges) {
     for (int i = 1; i <= n; ++i) {
         EXPECT_EQ(f.dzb(i), 0.0f) << i;
         const float h = m.flow.h(i);
-        const bool deep = h > 2.0f * hdry && h_old(i) > 2.0f * hdry;
-        const float want = deep ? f.Ctk(i, 1) * h_old(i) / h : f.Ctk(i, 1);
+        const bool kept = m.flow.iwet(i) == 1 || (h > 2.0f * hdry && h_old(i) > 2.0f * hdry);
+        const float want = kept && h != h_old(i) ? f.Ctk(i, 1) * h_old(i) / h : f.Ctk(i, 1);
         EXPECT_EQ(a.Ctk(i, 1), want) << "cell " << i << ", h " << h_old(i) << " -> " << h;
         rescaled += a.Ctk(i, 1) != f.Ctk(i, 1);
         large += m.flow.iwet(i) == 1 && std::fabs(a.dzb(i)) > 0.5f * h_old(i);
     }
-    EXPECT_EQ(a.Ctk(c1, 1), f.Ctk(c1, 1));
-    EXPECT_EQ(a.Ctk(c2, 1), f.Ctk(c2, 1));
+    for (const int c : {c1, c2}) {
+        ASSERT_EQ(m.flow.iwet(c), 1);
+        EXPECT_GT(m.flow.h(c), h_old(c)) << c;  // eroded
+        EXPECT_NEAR(a.Ctk(c, 1) * m.flow.h(c), f.Ctk(c, 1) * h_old(c), 1.0e-6f * f.Ctk(c, 1) * h_old(c)) << c;
+    }
     EXPECT_NE(a.dzb(c1), 0.0f);
     EXPECT_NE(a.dzb(c2), 0.0f);
     EXPECT_GT(rescaled, 0);
