@@ -19,9 +19,9 @@
 #include "flow/face_values.hpp"
 #include "flow/iteration_repeat.hpp"
 #include "flow/momentum_assembly.hpp"
-#include "flow/step_continuity.hpp"
 #include "flow/pressure_correction.hpp"
 #include "flow/pv_correction.hpp"
+#include "flow/step_continuity.hpp"
 #include "flow/volume_residual.hpp"
 #include "flow/water_balance.hpp"
 #include "forcing/met_curves.hpp"
@@ -146,7 +146,8 @@ void step_close(model& m, bool converged) {
     struct_update(g, m.ctrl, fs, m.structs);
     flow_step_stat(g, m.ctrl, fs, m.stats, 1);
     // Every run keeps its water balance; the card prints it step by step.
-    flow_mass_balance(g, m.ctrl, fs, m.bnd, m.met, struct_storage_share(g, m.structs, fs), m.hydro.water_balance);
+    flow_mass_balance(g, m.ctrl, fs, m.bnd, m.met, struct_storage_share(g, m.structs, fs),
+                      m.hydro.water_balance);
 }
 
 // One attempt at the step. True when the step is complete (converged or

@@ -42,11 +42,11 @@ void sal_balance_step(const grid_geom& g, const flow_ctrl& fc, const flow_state&
 std::vector<std::string> sal_balance_lines(const sal_budget& b, bool& above) {
     const double error = b.stored - b.in + b.out;
     const double exchange = b.in > b.out ? b.in : b.out;
-    std::vector<std::string> l{" Salt balance of the run (ppt m^3):",
-                               "   In (open boundaries):                 " + value(b.in),
-                               "   Out (open boundaries):                " + value(b.out),
-                               "   Stored (change of content):           " + value(b.stored),
-                               "   Error (stored - in + out):            " + value(error)};
+    std::vector<std::string> l{
+        " Salt balance of the run (ppt m^3):", "   In (open boundaries):                 " + value(b.in),
+        "   Out (open boundaries):                " + value(b.out),
+        "   Stored (change of content):           " + value(b.stored),
+        "   Error (stored - in + out):            " + value(error)};
     above = false;
     if (exchange > 1.0e-10) {
         const double share = 100.0 * error / exchange;

@@ -222,7 +222,8 @@ double sal_boundary_salt(const grid_geom& g, const mat1<float>& flux, float dt, 
             const double c =
                 static_cast<double>(flux(k, p)) * sp_ + static_cast<double>(ss.bnd_coef(f)) * (sp_ - sg);
             out += c;
-            if (parts != nullptr) (c > 0.0 ? parts->out : parts->in) += std::fabs(c) * static_cast<double>(dt);
+            if (parts != nullptr)
+                (c > 0.0 ? parts->out : parts->in) += std::fabs(c) * static_cast<double>(dt);
         }
     }
     return out * static_cast<double>(dt);

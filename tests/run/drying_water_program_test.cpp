@@ -117,14 +117,16 @@ TEST_F(TidalFlatLongSteps, StepsAcceptedAboveTheirTargetsKeepTheWater) {
         SCOPED_TRACE(c.step);
         clear();
         constexpr int nx = 40, ny = 10;
-        write("f.cart", flat_grid(false, nx, ny, 50.0f, [](float x) { return 3.0f - 3.8f * (x - 25.0f) / 1950.0f; }));
+        write("f.cart",
+              flat_grid(false, nx, ny, 50.0f, [](float x) { return 3.0f - 3.8f * (x - 25.0f) / 1950.0f; }));
         std::string cells;
         for (int j = 0; j < ny; ++j) cells += (j ? " " : "") + std::to_string(1 + j * nx);
         write("w.bid", "1\n" + std::to_string(ny) + "\n" + cells + "\n");
-        write("f.qecards", std::string("GRID_FILE f.cart\nHYDRO_TIMESTEP ") + c.step +
-                                 "\nDURATION_RUN 25.0\nDURATION_RAMP 2.0\n" + c.cards +
-                                 "BOUNDARY_BEGIN\nCELLSTRING w.bid 1\nHARMONIC_BEGIN\nHARMONIC 28.984104 0.5 0.0\n"
-                                 "END\nBOUNDARY_END\nEND_PARAMETERS\n");
+        write("f.qecards",
+              std::string("GRID_FILE f.cart\nHYDRO_TIMESTEP ") + c.step +
+                  "\nDURATION_RUN 25.0\nDURATION_RAMP 2.0\n" + c.cards +
+                  "BOUNDARY_BEGIN\nCELLSTRING w.bid 1\nHARMONIC_BEGIN\nHARMONIC 28.984104 0.5 0.0\n"
+                  "END\nBOUNDARY_END\nEND_PARAMETERS\n");
         ASSERT_EQ(run("f.qecards", 120), 0);
         const std::vector<std::string> out = lines("stdout.txt");
         const double in = summary_value(out, "   In (open boundaries, precipitation):");
@@ -133,17 +135,20 @@ TEST_F(TidalFlatLongSteps, StepsAcceptedAboveTheirTargetsKeepTheWater) {
         // Each flood brings in some 7e5 m^3.
         EXPECT_GT(in, 1.0e6);
         EXPECT_LT(std::fabs(stored - (in - gone)), 1.0e-4 * std::max(in, gone));
-        EXPECT_EQ(count("stdout.txt", " Volume m^3    Storage     Outflow Evaporation Precipitation     Balance"),
-                  0);
+        EXPECT_EQ(
+            count("stdout.txt", " Volume m^3    Storage     Outflow Evaporation Precipitation     Balance"),
+            0);
         const std::vector<std::string> log = lines("QEL_DIAG.txt");
         const auto accepted = std::find_if(log.begin(), log.end(), [](const std::string& l) {
-            return l.find(" flow steps were accepted before their outer iterations converged") != std::string::npos;
+            return l.find(" flow steps were accepted before their outer iterations converged") !=
+                   std::string::npos;
         });
         ASSERT_NE(accepted, log.end());
         EXPECT_EQ(accepted->rfind("WARNING: ", 0), 0u) << *accepted;
         EXPECT_EQ(count("QEL_DIAG.txt", *accepted), 1);
-        EXPECT_FALSE(has_line("stdout.txt",
-                                "WARNING: The run's water balance is off by more than 0.1 % of the water exchanged"));
+        EXPECT_FALSE(
+            has_line("stdout.txt",
+                     "WARNING: The run's water balance is off by more than 0.1 % of the water exchanged"));
     }
 }
 

@@ -1,10 +1,10 @@
 // The salt balance of a run: its end-of-run lines and when it warns.
+#include "transport/sal_balance.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "transport/sal_balance.hpp"
 
 namespace qel {
 namespace {
