@@ -64,7 +64,7 @@ std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above) {
     if (exchange > 1.0e-10) {
         const double share = 100.0 * error / exchange;
         l.push_back("   Error share of the exchange (%):      " + wb_value(share));
-        above = std::fabs(share) > 1.0;
+        above = !(std::fabs(share) <= wb_warn_percent);
     } else {
         l.emplace_back("   No water came in or went out: the error is the change of storage");
     }
@@ -79,7 +79,7 @@ void flow_water_balance_summary(const flow_state& fs) {
         const auto& t = fs.wb_totals;
         const double error = t[wb_storage] + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap];
         const double exchange = fs.wb_in > fs.wb_out ? fs.wb_in : fs.wb_out;
-        diag_warning("The run's water balance is off by more than 1 % of the water exchanged",
+        diag_warning("The run's water balance is off by more than 0.1 % of the water exchanged",
                      "  Error: " + std::string(text_trimmed(wb_value(error))) +
                          " m^3, exchange (the larger of in and out): " +
                          std::string(text_trimmed(wb_value(exchange))) + " m^3",
@@ -118,7 +118,7 @@ wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& 
     return s;
 }
 
-std::array<std::string, 6> wb_accumulate(flow_state& fs, const wb_step& s, bool precip_on) {
+void wb_add(flow_state& fs, const wb_step& s, bool precip_on) {
     auto& t = fs.wb_totals;
     t[wb_storage] += s.storage;
     t[wb_outflow_cells] += s.outflow_cells;
@@ -129,7 +129,10 @@ std::array<std::string, 6> wb_accumulate(flow_state& fs, const wb_step& s, bool 
     }
     const double stored = std::fabs(t[wb_storage]);
     if (stored > fs.wb_storage_max) fs.wb_storage_max = stored;
+}
 
+std::array<std::string, 6> wb_lines(const flow_state& fs, const wb_step& s) {
+    const auto& t = fs.wb_totals;
     const double b1 = s.storage + s.outflow_bnd - s.precip - s.evap;
     const double b2 = s.storage + s.outflow_cells - s.precip - s.evap;
     const double b3 = t[wb_storage] + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap];
@@ -146,11 +149,18 @@ std::array<std::string, 6> wb_accumulate(flow_state& fs, const wb_step& s, bool 
             " Cumulative Water Percent Mass Error:  " + wb_value(pct_run)};
 }
 
+std::array<std::string, 6> wb_accumulate(flow_state& fs, const wb_step& s, bool precip_on) {
+    wb_add(fs, s, precip_on);
+    return wb_lines(fs, s);
+}
+
 void flow_mass_balance(const grid_geom& g, const flow_ctrl& fc, flow_state& fs, const bnd_state& bs,
-                       const met_state& met, std::span<const float> share) {
+                       const met_state& met, std::span<const float> share, bool report) {
     const wb_step s = wb_step_sums(g, fc, fs, bs, met, share);
-    const std::array<std::string, 6> l = wb_accumulate(fs, s, met.precip_on);
+    wb_add(fs, s, met.precip_on);
     wb_exchange_add(fc, fs, bs, s, fs.wb_in, fs.wb_out);
+    if (!report) return;
+    const std::array<std::string, 6> l = wb_lines(fs, s);
     if (!fs.wb_heading_done) {
         diag_message(" ", wb_heading());
         fs.wb_heading_done = true;

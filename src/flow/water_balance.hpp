@@ -44,27 +44,36 @@ struct wb_step {
 wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const bnd_state& bs,
                      const met_state& met, std::span<const float> share = {});
 
-// Adds the step to the totals of fs (and the largest |storage| reached) and
-// returns the six report lines.
+// Adds the step to the totals of fs (and the largest |storage| reached).
+void wb_add(flow_state& fs, const wb_step& s, bool precip_on);
+
+// The six report lines of step s, with the totals of fs that include it.
+std::array<std::string, 6> wb_lines(const flow_state& fs, const wb_step& s);
+
+// wb_add, then wb_lines.
 std::array<std::string, 6> wb_accumulate(flow_state& fs, const wb_step& s, bool precip_on);
 
 // The column heading written once above the first step's lines.
 std::string wb_heading();
 
+// The share of the exchange (%) above which a run's balance warns.
+inline constexpr double wb_warn_percent = 0.1;
+
 // The end-of-run lines: water in (open-boundary inflow, rain), out
 // (open-boundary outflow, evaporation), stored, the error
 // stored - in + out and its share of the exchange, the larger of in and
-// out; `above` tells whether that share is above 1 %.
+// out; `above` tells whether that share is above wb_warn_percent.
 std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above);
 
-// Writes the end-of-run lines, and a warning when the error is above 1 %
-// of the exchange.
+// Writes the end-of-run lines, and a warning when the error is above
+// wb_warn_percent of the exchange.
 void flow_water_balance_summary(const flow_state& fs);
 
-// The whole report after a completed step: wb_step_sums, wb_accumulate, the
-// water in and out of the step, and a blank line with the six lines through
+// The balance after a completed step, kept by every run: wb_step_sums,
+// wb_accumulate and the water in and out of the step. With `report` (the
+// water-balance card) a blank line and the six lines follow through
 // diag_message (the column heading above the first step's).
 void flow_mass_balance(const grid_geom& g, const flow_ctrl& fc, flow_state& fs, const bnd_state& bs,
-                       const met_state& met, std::span<const float> share = {});
+                       const met_state& met, std::span<const float> share = {}, bool report = true);
 
 }  // namespace qel

@@ -21,6 +21,7 @@
 #include "flow/momentum_assembly.hpp"
 #include "flow/pressure_correction.hpp"
 #include "flow/pv_correction.hpp"
+#include "flow/step_continuity.hpp"
 #include "flow/volume_residual.hpp"
 #include "flow/water_balance.hpp"
 #include "forcing/met_curves.hpp"
@@ -113,22 +114,40 @@ bool solve_failed(model& m, const debug_fields_writer& dump) {
     flow_divergent_stop();
 }
 
-// The work after the outer iterations of a completed step.
-void step_close(model& m) {
+// The work after the outer iterations of a completed step; `converged`
+// tells whether they met the convergence test.
+void step_close(model& m, bool converged) {
     grid_geom& g = m.grid;
     flow_state& fs = m.flow;
     if (m.met.precip_on) flow_rainevap(g, m.hydro, m.ctrl, m.met, fs);
     // No cell is drained below its floor, through its faces or through a
     // structure; what a structure gives back is taken off its discharge.
-    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, m.ctrl.time_levels == 2 ? m.ctrl.tcoef_new : 1.0f, fs,
-                   &struct_floor_links(g, m.structs));
+    cell_links& links = struct_floor_links(g, m.structs);
+    const float t0 = m.ctrl.time_levels == 2 ? m.ctrl.tcoef_new : 1.0f;
+    drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links);
+    // An accepted step keeps the water of its cells. The water-level
+    // boundaries take the discharge their cells stored (the last correction
+    // moved the cells' levels but not yet the boundary faces' fluxes). A
+    // step accepted before it converged also keeps what its last linear
+    // solve left of each cell's imbalance: the cells store what their faces
+    // carried (and a cell that takes below its floor is drained again).
+    const float rain =
+        m.met.precip_on ? m.ctrl.ramp * (m.met.rain_rate - m.met.evap_rate) * m.ctrl.dtime / 3600.0f : 0.0f;
+    const std::span<const float> share = struct_storage_share(g, m.structs, fs);
+    open_faces_from_storage(g, m.ctrl, m.bnd, rain, share, &links, fs);
+    if (!converged) {
+        levels_from_fluxes(g, m.ctrl, m.hydro.hmin, rain, share, &links, fs);
+        drain_to_floor(g, m.hydro.hmin, m.ctrl.dtime, t0, fs, &links);
+        ++m.imp.steps_unconverged;
+    }
     struct_floor_kept(m.structs);
     velface_eta(g, m.hydro, m.bnd, m.structs, m.run, m.imp, fs, m.ctrl.time_levels == 2);
     fric_eval(g, m.hydro, m.fric, m.run.run_mode, m.sed.sed_on && m.sed.morph_now, m.waves, fs, m.fricst);
     struct_update(g, m.ctrl, fs, m.structs);
     flow_step_stat(g, m.ctrl, fs, m.stats, 1);
-    if (m.hydro.water_balance)
-        flow_mass_balance(g, m.ctrl, fs, m.bnd, m.met, struct_storage_share(g, m.structs, fs));
+    // Every run keeps its water balance; the card prints it step by step.
+    flow_mass_balance(g, m.ctrl, fs, m.bnd, m.met, struct_storage_share(g, m.structs, fs),
+                      m.hydro.water_balance);
 }
 
 // One attempt at the step. True when the step is complete (converged or
@@ -310,7 +329,7 @@ void flow_imp(model& m) {
     // halved time step, until it completes or flow_recalculate stops the run.
     while (!flow_attempt(m)) flow_recalculate(m, [&m] { dump_debug_fields(m); });
     scoped_wall_time tc(&m.imp_time.close);
-    step_close(m);
+    step_close(m, m.solver.solver_status == conv_converged);
     ++m.imp_time.steps;
 }
 

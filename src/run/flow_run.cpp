@@ -2,6 +2,7 @@
 
 #include "control/messages.hpp"
 #include "control/stop_signal.hpp"
+#include "flow/step_continuity.hpp"
 #include "flow/water_balance.hpp"
 #include "hydro/flow_state_alloc.hpp"
 #include "run/banner.hpp"
@@ -14,6 +15,7 @@
 #include "run/sediment_step.hpp"
 #include "run/time_step_control.hpp"
 #include "run/wave_steering.hpp"
+#include "transport/sal_balance.hpp"
 
 namespace qel {
 
@@ -46,7 +48,9 @@ void flow_run(model& m) {
 
     // Said once, when the flow has reached its end (not between the wave runs
     // of a coupled run, where the flow is only half-way).
-    if (m.hydro.water_balance) flow_water_balance_summary(m.flow);
+    flow_unconverged_summary(m.imp.steps_unconverged, m.imp_time.steps);
+    flow_water_balance_summary(m.flow);
+    if (m.sal.calc_sal) sal_balance_summary(m.salst);
     diag_message(" ", "*** QEL-Flow run succesful ***");
     log_run_end(m.run, m.ctrl.timesecs_dbl - m.run.sim_start, &m.imp_time);
     hydro_dealloc(m.flow);

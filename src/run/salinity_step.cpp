@@ -4,6 +4,7 @@
 #include "io/debug_dump.hpp"
 #include "run/flow_imp.hpp"
 #include "run/output_hooks.hpp"
+#include "transport/sal_balance.hpp"
 #include "transport/sal_step.hpp"
 
 namespace qel {
@@ -17,6 +18,7 @@ void salinity_step(model& m) {
                    m.ders,     m.der.slope_limiter,
                    &m.structs, [&m] { write_debug_fields(m.output, output_sources_of(m), m.ctrl.timehrs); }};
     sal_imp(e, m.sal, m.salst);
+    sal_balance_step(m.grid, m.ctrl, m.flow, m.sal, m.salst);
 }
 
 }  // namespace qel

@@ -9,6 +9,15 @@
 
 namespace qel {
 
+// The salt balance of a run (ppt m^3): the salt the open boundaries
+// brought in and carried out, and the change of the content sum_P A h S
+// (with the weights of the time scheme).
+struct sal_budget {
+    double in = 0.0;
+    double out = 0.0;
+    double stored = 0.0;
+};
+
 struct sal_state {
     vec1<float> sal;           // salinity (ppt)
     vec1<float> sal1;          // previous step
@@ -29,6 +38,7 @@ struct sal_state {
     // the step (ppt m^3; negative when salt came in).
     vec1<float> bnd_coef;
     double salt_out = 0.0;
+    sal_budget budget;  // the run's salt balance so far
 };
 
 }  // namespace qel

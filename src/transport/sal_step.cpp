@@ -250,7 +250,7 @@ void bound_sal(const grid_geom& g, const vec1<int>& iwet, const mat1<float>& flu
 }
 
 double sal_boundary_salt(const grid_geom& g, const mat1<float>& flux, float dt, const sal_params& sp,
-                         const sal_state& ss) {
+                         const sal_state& ss, sal_budget* parts) {
     // Summed over the cells' rows, the salinity equation leaves at each open
     // face F_k S_P (the face's share of continuity) + a_k (S_P - S_G).
     double out = 0.0;
@@ -262,7 +262,11 @@ double sal_boundary_salt(const grid_geom& g, const mat1<float>& flux, float dt, 
             const int p = r.bcells(j), k = r.bfaces(j);
             if (p < 1 || p > g.ncells || k < 1 || k > g.ncface(p) || f > ss.bnd_coef.size()) continue;
             const double sp_ = ss.sal(p), sg = ss.sal(g.cell2cell(k, p));
-            out += static_cast<double>(flux(k, p)) * sp_ + static_cast<double>(ss.bnd_coef(f)) * (sp_ - sg);
+            const double c =
+                static_cast<double>(flux(k, p)) * sp_ + static_cast<double>(ss.bnd_coef(f)) * (sp_ - sg);
+            out += c;
+            if (parts != nullptr)
+                (c > 0.0 ? parts->out : parts->in) += std::fabs(c) * static_cast<double>(dt);
         }
     }
     return out * static_cast<double>(dt);

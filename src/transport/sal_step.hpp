@@ -73,9 +73,11 @@ void sal_sources_hlpa(const grid_geom& g, const flow_state& fs, const sal_state&
 // negative when it came in): over every boundary face, dt (F_k S_P +
 // a_k (S_P - S_G)) with the coefficient a_k bound_sal kept in ss.bnd_coef.
 // With continuity, A (h - h1) / dt + sum_k F_k = 0 in every wet cell, the
-// salt content sum_P A h S changes by exactly minus this amount.
+// salt content sum_P A h S changes by exactly minus this amount. With
+// `parts`, the faces' amounts are also added to parts->in (those that
+// brought salt in, as positive amounts) and parts->out.
 double sal_boundary_salt(const grid_geom& g, const mat1<float>& flux, float dt, const sal_params& sp,
-                         const sal_state& ss);
+                         const sal_state& ss, sal_budget* parts = nullptr);
 
 // One salinity step: boundary values, coefficients, bound_sal, the
 // structures' terms, iterations of the structures' inflow source, the

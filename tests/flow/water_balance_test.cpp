@@ -153,7 +153,11 @@ TEST(WaterBalance, RunSummaryGivesTheErrorAsAShareOfTheExchange) {
         // 15 m^3 too many stored: 1.5 % of 1000.
         {1000.0, 400.0, 615.0, -600.0, "   Error share of the exchange (%):       1.500E+00", true},
         // 5 m^3 too few: -0.5 %.
-        {1000.0, 400.0, 595.0, -600.0, "   Error share of the exchange (%):      -5.000E-01", false},
+        {1000.0, 400.0, 595.0, -600.0, "   Error share of the exchange (%):      -5.000E-01", true},
+        // 0.5 m^3 too few: -0.05 %, within the 0.1 % a run may miss.
+        {1000.0, 400.0, 599.5, -600.0, "   Error share of the exchange (%):      -5.000E-02", false},
+        // 1.5 m^3 too many: 0.15 %.
+        {1000.0, 400.0, 601.5, -600.0, "   Error share of the exchange (%):       1.500E-01", true},
         // closed: no exchange, the stored water is the error.
         {0.0, 0.0, 2.0, 0.0, "   No water came in or went out: the error is the change of storage", false},
     };

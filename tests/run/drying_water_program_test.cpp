@@ -96,6 +96,62 @@ TEST_P(DryingWater, TidalFlatKeepsItsWaterOverThreeTides) {
     EXPECT_TRUE(has_line("stdout.txt", " Warnings: none. Diagnostic log: QEL_DIAG.txt"));
 }
 
+// The flat of a tidal modeller at the long steps an implicit model is run
+// with: 40 x 10 cells of 50 m, the bed rising from 3 m below the datum at
+// the boundary to 0.8 m above it, an M2 tide of 0.5 m, two tides. Steps of
+// 1800 s, and steps of 900 s with six outer iterations, are accepted above
+// their targets; they keep their water to 1e-4 of the exchange all the
+// same. The run has no WATER_BALANCE card and gives its balance at its end,
+// and says how many steps it accepted before they converged.
+class TidalFlatLongSteps : public program_fixture {
+protected:
+    TidalFlatLongSteps() : program_fixture("qel_long_steps_") {}
+};
+
+TEST_F(TidalFlatLongSteps, StepsAcceptedAboveTheirTargetsKeepTheWater) {
+    struct step_case {
+        const char* step;
+        const char* cards;
+    };
+    for (const step_case& c : {step_case{"1800", ""}, step_case{"900", "HYDRO_MAX_ITERATIONS 6\n"}}) {
+        SCOPED_TRACE(c.step);
+        clear();
+        constexpr int nx = 40, ny = 10;
+        write("f.cart",
+              flat_grid(false, nx, ny, 50.0f, [](float x) { return 3.0f - 3.8f * (x - 25.0f) / 1950.0f; }));
+        std::string cells;
+        for (int j = 0; j < ny; ++j) cells += (j ? " " : "") + std::to_string(1 + j * nx);
+        write("w.bid", "1\n" + std::to_string(ny) + "\n" + cells + "\n");
+        write("f.qecards",
+              std::string("GRID_FILE f.cart\nHYDRO_TIMESTEP ") + c.step +
+                  "\nDURATION_RUN 25.0\nDURATION_RAMP 2.0\n" + c.cards +
+                  "BOUNDARY_BEGIN\nCELLSTRING w.bid 1\nHARMONIC_BEGIN\nHARMONIC 28.984104 0.5 0.0\n"
+                  "END\nBOUNDARY_END\nEND_PARAMETERS\n");
+        ASSERT_EQ(run("f.qecards", 120), 0);
+        const std::vector<std::string> out = lines("stdout.txt");
+        const double in = summary_value(out, "   In (open boundaries, precipitation):");
+        const double gone = summary_value(out, "   Out (open boundaries, evaporation):");
+        const double stored = summary_value(out, "   Stored (change of storage):");
+        // Each flood brings in some 7e5 m^3.
+        EXPECT_GT(in, 1.0e6);
+        EXPECT_LT(std::fabs(stored - (in - gone)), 1.0e-4 * std::max(in, gone));
+        EXPECT_EQ(
+            count("stdout.txt", " Volume m^3    Storage     Outflow Evaporation Precipitation     Balance"),
+            0);
+        const std::vector<std::string> log = lines("QEL_DIAG.txt");
+        const auto accepted = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+            return l.find(" flow steps were accepted before their outer iterations converged") !=
+                   std::string::npos;
+        });
+        ASSERT_NE(accepted, log.end());
+        EXPECT_EQ(accepted->rfind("WARNING: ", 0), 0u) << *accepted;
+        EXPECT_EQ(count("QEL_DIAG.txt", *accepted), 1);
+        EXPECT_FALSE(
+            has_line("stdout.txt",
+                     "WARNING: The run's water balance is off by more than 0.1 % of the water exchanged"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(MeshAndGrid, DryingWater, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& i) {
                              return std::string(i.param ? "mesh" : "cartesian");

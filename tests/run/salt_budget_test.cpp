@@ -174,6 +174,42 @@ TEST_P(SaltBudget, ContentChangesOverATideByTheSaltThroughTheBoundaries) {
     }
 }
 
+// The value on the end-of-run line that starts with `label`.
+double summary_value(const std::vector<std::string>& out, const std::string& label) {
+    for (const std::string& l : out)
+        if (l.rfind(label, 0) == 0) return std::stod(l.substr(label.size()));
+    ADD_FAILURE() << "no line " << label;
+    return 1e30;
+}
+
+// Run as a user runs it, without any balance card: the run ends with its
+// water and its salt balance, the salt that came in less the salt that went
+// out being the salt stored to 0.1 % of the exchange, and no warning.
+TEST_P(SaltBudget, RunEndsWithItsWaterAndSaltBalance) {
+    const bool flats = GetParam();
+    write("chan.cart", channel(flats));
+    write_strings(dir_ / "strings.h5", flats);
+    write("m.qecards",
+          "GRID_FILE chan.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 15 hrs\nDURATION_RAMP 2 hrs\n"
+          "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 35\n"
+          "BOUNDARY_BEGIN\nCELLSTRING strings.h5 River\nFLUX_BEGIN\nFLUX_UNITS "
+          "CUBIC_METERS_PER_SECOND_PER_BOUNDARY\nFLUX_VALUE 30\nEND\nBOUNDARY_END\n"
+          "BOUNDARY_BEGIN\nCELLSTRING strings.h5 Sea\nTIDAL_BEGIN\nCONSTITUENT M2 0.6 0\nEND\nBOUNDARY_END\n"
+          "END_PARAMETERS\n");
+    ASSERT_EQ(run("m.qecards", 120), 0);
+    const std::vector<std::string> out = lines("stdout.txt");
+    ASSERT_NE(find(out, " Water balance of the run (m^3):"), -1);
+    ASSERT_NE(find(out, " Salt balance of the run (ppt m^3):"), -1);
+    const double in = summary_value(out, "   In (open boundaries):");
+    const double gone = summary_value(out, "   Out (open boundaries):");
+    const double stored = summary_value(out, "   Stored (change of content):");
+    // The sea brings salt in on the flood, the river and the ebb carry it out.
+    EXPECT_GT(in, 1.0e6);
+    EXPECT_GT(gone, 1.0e6);
+    EXPECT_LT(std::fabs(stored - (in - gone)), 1.0e-3 * std::max(in, gone));
+    EXPECT_TRUE(has_line("stdout.txt", " Warnings: none. Diagnostic log: QEL_DIAG.txt"));
+}
+
 INSTANTIATE_TEST_SUITE_P(WithoutAndWithFlats, SaltBudget, ::testing::Values(false, true));
 
 }  // namespace

@@ -1,0 +1,110 @@
+#include "flow/step_continuity.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "boundary/bnd_kinds.hpp"
+#include "control/gravity.hpp"
+#include "control/messages.hpp"
+
+namespace qel {
+
+namespace {
+
+bool three_levels(const flow_ctrl& fc, const flow_state& fs) {
+    return fc.time_levels != 1 && fs.h2.size() == fs.h.size();
+}
+
+float share_of(std::span<const float> share, int c) {
+    const std::size_t i = static_cast<std::size_t>(c);
+    return share.size() >= i ? share[i - 1] : 1.0f;
+}
+
+// The level of wet cell c moved by the volume v (m^3) over its storing
+// area: p += g v / (A s t0), h = max(hmin, p / g - zb).
+void move_level(const grid_geom& g, float hmin, float t0, float s, double v, int c, flow_state& fs) {
+    fs.p(c) += static_cast<float>(flow_grav * v / (g.areap(c) * s * t0));
+    const float h = fs.p(c) * flow_grav_inv - g.zb(c);
+    fs.h(c) = hmin > h ? hmin : h;
+}
+
+}  // namespace
+
+double cell_continuity_residual(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, int c,
+                                float rain_depth, std::span<const float> share, const cell_links* links) {
+    // The change of depth as the water balance weighs it.
+    const float dh = three_levels(fc, fs)
+                         ? fc.tcoef_new * fs.h(c) - fc.tcoef_old * fs.h1(c) + fc.tcoef_older * fs.h2(c)
+                         : fs.h(c) - fs.h1(c);
+    const double area = g.areap(c);
+    // r = A (s dh - P) / dt + sum_k F_k + sum_links w q
+    double r = area * (static_cast<double>(share_of(share, c)) * dh - rain_depth) / fc.dtime;
+    for (int k = 1; k <= g.ncface(c); ++k) r += fs.flux(k, c);
+    if (links != nullptr) {
+        for (std::size_t l = 0; l < links->size(); ++l)
+            for (int e = links->first[l]; e < links->first[l + 1]; ++e)
+                if (links->cell[static_cast<std::size_t>(e)] == c)
+                    r += static_cast<double>(links->w[static_cast<std::size_t>(e)]) * links->q[l];
+    }
+    return r;
+}
+
+double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bnd_state& bs, float rain_depth,
+                               std::span<const float> share, const cell_links* links, flow_state& fs) {
+    const int n = g.ncells;
+    double moved = 0.0;
+    bnd_each_level_string(bs, [&](const auto& b) {
+        for (int j = 1; j <= b.nbcells; ++j) {
+            const int c = b.bcells(j), k = b.bfaces(j);
+            if (c < 1 || c > n || k < 1 || k > g.ncface(c) || fs.iwet(c) != 1) continue;
+            const double r = cell_continuity_residual(g, fc, fs, c, rain_depth, share, links);
+            // F = F - r on the cell's side, -F on the ghost's.
+            const float f = static_cast<float>(fs.flux(k, c) - r);
+            fs.flux(k, c) = f;
+            fs.flux(g.cell2cell_back(k, c), g.cell2cell(k, c)) = -f;
+            moved += std::fabs(r) * fc.dtime;
+        }
+    });
+    return moved;
+}
+
+double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, float rain_depth,
+                          std::span<const float> share, const cell_links* links, flow_state& fs) {
+    const int n = g.ncells;
+    const float t0 = three_levels(fc, fs) ? fc.tcoef_new : 1.0f;
+    const double dt = fc.dtime;
+    double moved = 0.0;
+    // The faces (the residual without the links), then the links end by end:
+    // the level moves by -r dt / (A s t0).
+    for (int c = 1; c <= n; ++c) {
+        const float s = share_of(share, c);
+        if (fs.iwet(c) != 1 || !(s > 0.0f)) continue;
+        const double r = cell_continuity_residual(g, fc, fs, c, rain_depth, share, nullptr);
+        move_level(g, hmin, t0, s, -r * dt, c, fs);
+        moved += std::fabs(r) * dt;
+    }
+    if (links == nullptr) return moved;
+    for (std::size_t l = 0; l < links->size(); ++l)
+        for (int e = links->first[l]; e < links->first[l + 1]; ++e) {
+            const int c = links->cell[static_cast<std::size_t>(e)];
+            if (c < 1 || c > n) continue;
+            const float s = share_of(share, c);
+            if (fs.iwet(c) != 1 || !(s > 0.0f)) continue;
+            const double v = static_cast<double>(links->w[static_cast<std::size_t>(e)]) * links->q[l] * dt;
+            move_level(g, hmin, t0, s, -v, c, fs);
+            moved += std::fabs(v);
+        }
+    return moved;
+}
+
+void flow_unconverged_summary(long count, long steps) {
+    if (count <= 0) return;
+    diag_warning(std::to_string(count) + " of " + std::to_string(steps) +
+                     " flow steps were accepted before their outer iterations converged",
+                 "  Their residuals stayed above the targets, or HYDRO_MAX_ITERATIONS ran out: the levels of "
+                 "their cells were taken from the water their faces carried, so that they keep their water",
+                 "  Smaller time steps (or more iterations) let the steps converge");
+}
+
+}  // namespace qel

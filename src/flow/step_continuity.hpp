@@ -1,0 +1,67 @@
+#pragma once
+// Continuity of an accepted step.
+//
+// Every outer iteration ends with a pressure correction that moves the
+// levels and the face fluxes together. Two of its parts do not reach the
+// end of the step:
+//   - the pressure correction holds the level of a water-level boundary in
+//     the string's ghost cells and moves the boundary face out of its
+//     system: the level of a boundary cell and the fluxes of its inner faces
+//     are corrected, while the discharge through its boundary face follows
+//     only at the next iteration, when the face fluxes are formed again
+//     from the velocities. The boundary holds the level, the storage follows
+//     the tide, and the discharge lags by the last correction;
+//   - the linear solve of the last correction is not exact, and what it
+//     leaves of each cell's imbalance stays in the cell: small once the
+//     iterations have converged, not in a step accepted above its targets
+//     (or when its iterations ran out).
+// So that the cells keep their water (and the salt and sediment that ride
+// on the fluxes), a step is closed in two moves:
+//   1. every accepted step: the open face of a wet cell on a water-level
+//      string takes the discharge the cell's storage asks (the level is the
+//      one the boundary holds, the face flux the one that lags),
+//      F_open = F_open - r;
+//   2. a step accepted before it converged: every wet cell stores the water
+//      its faces brought, its level moves by -r dt / (A s t0) (the fluxes
+//      are what the momentum and the last correction give; a cell holds
+//      the sum of what they carried).
+// Here r is the residual of the cell's continuity over the step,
+//     r = S / dt + sum_k F_k + sum_links w q - A P / dt,
+// S = A s (h - h1), or A s (t0 h - t1 h1 + t2 h2) with three time levels,
+// s the share of the cell that stores water (1 but at structures), P the
+// depth the step's rain and evaporation gave the cell.
+#include <span>
+
+#include "boundary/bnd_state.hpp"
+#include "grid/grid_geom.hpp"
+#include "hydro/cell_links.hpp"
+#include "hydro/flow_state.hpp"
+#include "hydro/hydro_settings.hpp"
+
+namespace qel {
+
+// The residual r (m^3/s) of active cell c, as above: `rain_depth` is P
+// (m), `share` the storing share of each cell (empty: 1 everywhere),
+// `links` the structure discharges between cells (null: none).
+double cell_continuity_residual(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, int c,
+                                float rain_depth, std::span<const float> share, const cell_links* links);
+
+// Move 1: the discharge of the open face of every wet cell on a water-level
+// string (both sides of the face) so that the cell's residual is 0; a cell
+// with two open faces gives it to the first in the order of the strings.
+// Returns the volume the faces took, sum |r| dt (m^3).
+double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bnd_state& bs, float rain_depth,
+                               std::span<const float> share, const cell_links* links, flow_state& fs);
+
+// Move 2: the level p (and the depth h = max(hmin, p / g - zb)) of every
+// wet active cell that stores water moved so that its residual is 0. A
+// cell it takes below bed + hmin is left there for the drain to the floor.
+// Returns the volume moved, sum |r| dt (m^3).
+double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, float rain_depth,
+                          std::span<const float> share, const cell_links* links, flow_state& fs);
+
+// At the end of a run with steps accepted before they converged: a warning
+// with their number (`count` of `steps` completed steps).
+void flow_unconverged_summary(long count, long steps);
+
+}  // namespace qel

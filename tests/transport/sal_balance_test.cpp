@@ -1,0 +1,47 @@
+// The salt balance of a run: its end-of-run lines and when it warns.
+#include "transport/sal_balance.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace qel {
+namespace {
+
+TEST(SaltBalance, LinesGiveInOutStoredAndTheErrorShareAboveWhichTheyWarn) {
+    struct summary_case {
+        double in, out, stored;
+        const char* share;
+        bool above;
+    };
+    const summary_case cases[] = {
+        // 5000 in, 2000 out, 3000 stored: exact.
+        {5000.0, 2000.0, 3000.0, "   Error share of the exchange (%):       0.000E+00", false},
+        // 4 too many stored: 0.08 % of 5000.
+        {5000.0, 2000.0, 3004.0, "   Error share of the exchange (%):       8.000E-02", false},
+        // 10 too few: -0.2 %.
+        {5000.0, 2000.0, 2990.0, "   Error share of the exchange (%):      -2.000E-01", true},
+        // the exchange is the larger of in and out: 6 of 3000 out is 0.2 %.
+        {1000.0, 3000.0, -1994.0, "   Error share of the exchange (%):       2.000E-01", true},
+        // closed: no exchange, the stored salt is the error.
+        {0.0, 0.0, 1.0, "   No salt came in or went out: the error is the change of content", false},
+    };
+    for (const summary_case& c : cases) {
+        bool above = !c.above;
+        const std::vector<std::string> l = sal_balance_lines(sal_budget{c.in, c.out, c.stored}, above);
+        ASSERT_EQ(l.size(), 6u);
+        EXPECT_EQ(l[0], " Salt balance of the run (ppt m^3):");
+        EXPECT_EQ(l[5], c.share);
+        EXPECT_EQ(above, c.above) << c.stored;
+    }
+    bool above = false;
+    const std::vector<std::string> l = sal_balance_lines(sal_budget{5000.0, 2000.0, 2990.0}, above);
+    EXPECT_EQ(l[1], "   In (open boundaries):                  5.000E+03");
+    EXPECT_EQ(l[2], "   Out (open boundaries):                 2.000E+03");
+    EXPECT_EQ(l[3], "   Stored (change of content):            2.990E+03");
+    EXPECT_EQ(l[4], "   Error (stored - in + out):            -1.000E+01");
+}
+
+}  // namespace
+}  // namespace qel
