@@ -182,7 +182,7 @@ void fill_record(const block_source& src, bnd_nestwse& r) {
     r.torder = b.wseorder;
     r.wseoff = b.wseoff;
     r.wseout = b.wseout;
-    if (b.wseout) r.wseoutfile = nest_output_file(b.wsefile, "Nest_bnd_wse", b.idcs, src.env);
+    if (b.wseout) r.wseoutfile = nest_output_file(b.wseoutfile, "Nest_bnd_wse", b.idcs, src.env);
     r.iparent = src.iparent;
 }
 
@@ -193,8 +193,8 @@ void fill_record(const block_source& src, bnd_nestwsevel& r) {
     r.wseoff = b.wseoff;
     r.wseout = b.wseout;
     r.velout = b.velout;
-    if (b.wseout) r.wseoutfile = nest_output_file(b.wsefile, "Nest_bnd_wse", b.idcs, src.env);
-    if (b.velout) r.veloutfile = nest_output_file(b.velfile, "Nest_bnd_vel", b.idcs, src.env);
+    if (b.wseout) r.wseoutfile = nest_output_file(b.wseoutfile, "Nest_bnd_wse", b.idcs, src.env);
+    if (b.velout) r.veloutfile = nest_output_file(b.veloutfile, "Nest_bnd_vel", b.idcs, src.env);
     r.iparent = src.iparent;
 }
 

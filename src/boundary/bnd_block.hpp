@@ -108,12 +108,14 @@ struct bnd_block_values {
     std::string wsefile, wsepath;
     int wsetsiter = 0, wsetswidth = 0, wsessiter = 0, wsesswidth = 0;
     bool wseout = false;
+    std::string wseoutfile;  // the output series of a nested boundary, never an input's field
     bool wsecor = true;
     // velocity
     int velorder = 1;
     std::string velfile, velpath;
     int veltsiter = 0, veltswidth = 0, velssiter = 0, velsswidth = 0;
     bool velout = false;
+    std::string veloutfile;
     // constituents
     bool nodalcor = true;
     std::vector<std::string> cname;

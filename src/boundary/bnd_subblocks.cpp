@@ -160,7 +160,7 @@ void wse_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                     cards, b, t, !b.wseout,
                     {bnd_kind::nestwse, bnd_kind::nestwsevel, bnd_kind::tdbwse, bnd_kind::tdbwsevel});
             } else if (is_one_of(t, {"WSE_OUTPUT_FILE", "OUTPUT_FILE"})) {
-                b.wsefile = card_text(cards, 200);
+                b.wseoutfile = card_text(cards, 200);
                 b.wseout = true;
                 bnd_setting_note(cards, b, t, false, {bnd_kind::nestwse, bnd_kind::nestwsevel});
             } else if (is_one_of(t, {"WSE_NEST", "WSE_PARENT", "SIMULATION", "SOLUTION", "WSE_SOLUTION"})) {
@@ -263,7 +263,7 @@ void vel_block_read(line_reader& cards, const bnd_card_env& env, bnd_block_value
                 card_read_onoff(cards, b.velout);
                 bnd_setting_note(cards, b, t, !b.velout, {bnd_kind::nestwsevel, bnd_kind::tdbwsevel});
             } else if (is_one_of(t, {"VEL_OUTPUT_FILE", "OUTPUT_FILE"})) {
-                b.velfile = card_text(cards, 200);
+                b.veloutfile = card_text(cards, 200);
                 b.velout = true;
                 bnd_setting_note(cards, b, t, false, {bnd_kind::nestwsevel});
             } else if (is_one_of(t, {"TEMPORAL_INTERPOLATION_ORDER", "ORDER", "ORDER_INTERP"})) {

@@ -21,9 +21,18 @@ struct input_file {
     std::string what;
 };
 
+// A file the run will write, with the card that named it (empty when the
+// name is the program's own).
+struct output_file {
+    std::string name;
+    std::string what;
+    std::vector<std::string> card;
+};
+
 struct guard_state {
     std::mutex mutex;
     std::vector<input_file> inputs;
+    std::vector<output_file> outputs;
     std::string fallback_log;  // the log before a DIAGNOSTIC_FILE card, empty when none
 };
 
@@ -40,7 +49,38 @@ std::optional<input_file> input_that_is(const std::string& file) {
     return std::nullopt;
 }
 
+std::optional<output_file> output_that_is(const std::string& file) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    for (const auto& out : s.outputs)
+        if (same_file(out.name, file)) return out;
+    return std::nullopt;
+}
+
+void remember_output(const std::string& file, std::string_view what, std::vector<std::string> card) {
+    const std::string name(text_trimmed(file));
+    if (name.empty()) return;
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    for (const auto& out : s.outputs)
+        if (out.name == name && out.what == what) return;
+    s.outputs.push_back({name, std::string(what), std::move(card)});
+}
+
+[[noreturn]] void refuse_clash(const std::string& file, std::string_view what, const std::string& in_name,
+                               const std::string& in_what, const std::vector<std::string>& card) {
+    std::vector<std::string> lines{"The " + std::string(what) + " would overwrite an input of the run: " +
+                                       std::string(text_trimmed(file)),
+                                   "  It is the " + in_what + ": " + in_name};
+    lines.insert(lines.end(), card.begin(), card.end());
+    diag_error_lines(lines);
+}
+
 }  // namespace
+
+std::vector<std::string> card_naming(const line_reader& cards) {
+    return {"  Card: " + std::string(text_trimmed(cards.line())), card_location(cards)};
+}
 
 bool same_file(const std::string& a, const std::string& b) {
     const std::string ta(text_trimmed(a)), tb(text_trimmed(b));
@@ -82,6 +122,10 @@ void input_guard_add(const std::string& file, std::string_view what) {
         });
         if (!known) s.inputs.push_back({name, std::string(what)});
     }
+    // An output named before this input was known (the order of the cards
+    // and of the modules' set-up decides which comes first).
+    if (const auto out = output_that_is(name); out && out->what != "diagnostic file")
+        refuse_clash(out->name, out->what, name, std::string(what), out->card);
     const std::string log = diag_file();
     if (!same_file(log, name)) return;
     // The error must not be appended to the input itself.
@@ -94,15 +138,13 @@ void input_guard_add(const std::string& file, std::string_view what) {
 }
 
 void input_guard_check_output(const std::string& file, std::string_view what, const line_reader* cards) {
-    const auto in = input_that_is(file);
-    if (!in) return;
-    const std::string first = "The " + std::string(what) +
-                              " would overwrite an input of the run: " + std::string(text_trimmed(file));
-    const std::string second = "  It is the " + in->what + ": " + in->name;
-    if (cards)
-        diag_error(first, second, "  Card: " + std::string(text_trimmed(cards->line())),
-                   card_location(*cards));
-    diag_error(first, second);
+    input_guard_check_output(file, what, cards ? card_naming(*cards) : std::vector<std::string>{});
+}
+
+void input_guard_check_output(const std::string& file, std::string_view what,
+                              const std::vector<std::string>& card) {
+    if (const auto in = input_that_is(file)) refuse_clash(file, what, in->name, in->what, card);
+    remember_output(file, what, card);
 }
 
 void input_guard_set_log(const std::string& file, const line_reader* cards) {
@@ -119,6 +161,7 @@ void input_guard_clear() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.inputs.clear();
+    s.outputs.clear();
     s.fallback_log.clear();
 }
 

@@ -12,6 +12,7 @@
 //   input_guard_check_output(name, "diagnostic file", &cards);
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qel {
 
@@ -42,8 +43,19 @@ void input_guard_add(const std::string& file, std::string_view what);
 //   "The <what> would overwrite an input of the run: <file>"
 //   "  It is the <input's what>: <input>"
 //   and, with a card, the card line and its place in the file.
+// The output is remembered, so that an input registered after it (a module
+// set up later, a card further down) is checked against it the same way:
+// whichever of the two is named first, the clash ends the run before the
+// output is written. Every writer checks its name here before it opens it.
 void input_guard_check_output(const std::string& file, std::string_view what,
                               const line_reader* cards = nullptr);
+// The same with the card's lines kept from when it was read (card_naming).
+void input_guard_check_output(const std::string& file, std::string_view what,
+                              const std::vector<std::string>& card);
+
+// "  Card: <its line>" and its place in the card file, kept to name the card
+// of an output that is checked after the card loop.
+std::vector<std::string> card_naming(const line_reader& cards);
 
 // Names the diagnostic log after checking it against the inputs; the log in
 // force before is kept to fall back on.

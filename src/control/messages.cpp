@@ -6,6 +6,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "control/log_defer.hpp"
 #include "control/stop_signal.hpp"
 
 namespace qel {
@@ -22,6 +23,9 @@ struct diag_log {
     std::string held_path;
     std::istream* key_input = nullptr;
     bool key_input_is_terminal = false;
+    bool deferring = false;         // lines kept in memory until the log is known
+    bool restart_deferred = false;  // the log is emptied when they are written
+    std::vector<std::string> deferred_lines;
     long warnings = 0;                       // warnings written since the log was restarted
     std::vector<diag_warning_title> titles;  // their first lines, each once
 };
@@ -69,6 +73,10 @@ bool held_is_current(const diag_log& log) {
 // Appends the lines to the log: into the held stream when the named file is
 // held open, else through a stream opened for appending and closed again.
 void write_log(diag_log& log, const std::vector<std::string>& out) {
+    if (log.deferring) {
+        log.deferred_lines.insert(log.deferred_lines.end(), out.begin(), out.end());
+        return;
+    }
     if (held_is_current(log)) {
         for (const auto& line : out) log.held << line << '\n';
         log.held.flush();
@@ -80,6 +88,22 @@ void write_log(diag_log& log, const std::vector<std::string>& out) {
     for (const auto& line : out) f << line << '\n';
     f.close();
     if (!f) log_io_failure("Could not write diagnostic file: ", log.file);
+}
+
+// Writes what was deferred to the log now in force (the caller holds the mutex).
+void write_deferred(diag_log& log) {
+    if (!log.deferring) return;
+    log.deferring = false;
+    std::vector<std::string> lines;
+    lines.swap(log.deferred_lines);
+    if (log.restart_deferred) {
+        log.restart_deferred = false;
+        std::ofstream f(log.file, std::ios::out | std::ios::trunc);
+        if (!f.is_open()) log_io_failure("Could not open diagnostic file: ", log.file);
+        f.close();
+        if (!f) log_io_failure("Could not write diagnostic file: ", log.file);
+    }
+    if (!lines.empty()) write_log(log, lines);
 }
 
 void write_both(const std::vector<std::string>& out) {
@@ -160,6 +184,7 @@ void diag_error_lines(const std::vector<std::string>& lines) {
         write_console(out);
         // The log is closed whatever happens to the write, held or not.
         try {
+            write_deferred(log);
             write_log(log, out);
         } catch (...) {
             if (log.held.is_open()) log.held.close();
@@ -200,10 +225,27 @@ void diag_restart_file() {
     std::lock_guard lock(log.mutex);
     log.warnings = 0;
     log.titles.clear();
+    if (log.deferring) {
+        log.deferred_lines.clear();
+        log.restart_deferred = true;
+        return;
+    }
     std::ofstream f(log.file, std::ios::out | std::ios::trunc);
     if (!f.is_open()) log_io_failure("Could not open diagnostic file: ", log.file);
     f.close();
     if (!f) log_io_failure("Could not write diagnostic file: ", log.file);
+}
+
+void diag_defer_log() {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    log.deferring = true;
+}
+
+void diag_write_deferred_log() {
+    auto& log = log_state();
+    std::lock_guard lock(log.mutex);
+    write_deferred(log);
 }
 
 long diag_warning_count() {

@@ -168,6 +168,23 @@ bool is_comment(const std::string& line) {
 
 // A line of a block whose first word the block does not take: named, unless
 // it is blank or a comment after blanks.
+// Steps to the next line of a block, which is read to its end card however
+// many lines it holds. The end of the file, or the card that ends all cards,
+// before the end card means the end card is missing: the run ends naming it.
+bool block_next_line(line_reader& cards, const std::string& block, std::string_view end_card) {
+    const std::string title = "Block " + block + " not ended: " + std::string(end_card) + " is missing";
+    if (!cards.next()) diag_error(title, "  The file ends within the block: " + cards.name());
+    if (first_token(cards.line()) == "END_PARAMETERS")
+        diag_error(title, "  Card found within the block: END_PARAMETERS", card_location(cards));
+    return true;
+}
+
+// The file of the wind grid is checked against the run's inputs when its card
+// is read, so that the card is named, and again when it is written.
+void wind_grid_output_named(const line_reader& cards, const std::string& flow_path, const met_state& ms) {
+    input_guard_check_output(met_complete_name(ms.wgrid_outfile, flow_path), "wind grid file", &cards);
+}
+
 void unknown_in_block(const line_reader& cards, const std::string& word, const std::string& block) {
     if (!word.empty() && !is_comment(word))
         block_card_unknown(cards, word, block, {"HORIZONTAL_PROJECTION_BEGIN", "HORIZ_PROJ_BEGIN"});
@@ -186,7 +203,7 @@ void wind_curve_block(line_reader& cards, const std::string& grid_file, const st
                       met_state& ms) {
     ms.wnd_curve_on = true;
     const std::string block = block_begin_word(cards, "WIND_CURVE_BEGIN");
-    for (int n = 0; n < wind_curve_block_lines && cards.next(); ++n) {
+    while (block_next_line(cards, block, "WIND_CURVE_END")) {
         const std::string& line = cards.line();
         if (is_comment(line)) continue;
         const std::string w = first_token(line);
@@ -211,7 +228,7 @@ void ow_block(line_reader& cards, met_state& ms) {
     ms.wndtype = 0;
     bool proj_read = false;
     const std::string block = block_begin_word(cards, "OCEANWEATHER_BEGIN");
-    for (int n = 0; n < ow_block_lines && cards.next(); ++n) {
+    while (block_next_line(cards, block, "OCEANWEATHER_END")) {
         const std::string& line = cards.line();
         if (is_comment(line)) continue;
         const std::string w = first_token(line);
@@ -240,12 +257,12 @@ void ow_block(line_reader& cards, met_state& ms) {
     }
 }
 
-void windpres_block(line_reader& cards, met_state& ms) {
+void windpres_block(line_reader& cards, met_state& ms, const std::string& flow_path) {
     ms.wndtype = 6;
     ms.wndfld_on = true;
     ms.presfld_on = true;
     const std::string block = block_begin_word(cards, "WIND_PRESSURE_BEGIN");
-    for (int n = 0; n < windpres_block_lines && cards.next(); ++n) {
+    while (block_next_line(cards, block, "WIND_PRESSURE_SINGLE_END")) {
         const std::string& line = cards.line();
         if (is_comment(line)) continue;
         const std::string w = first_token(line);
@@ -270,6 +287,7 @@ void windpres_block(line_reader& cards, met_state& ms) {
         } else if (w == "OUTPUT_GRID_FILE") {
             card_values(cards, ms.wgrid_outfile);
             ms.wgrid_out = true;
+            wind_grid_output_named(cards, flow_path, ms);
         } else if (w == "HORIZONTAL_PROJECTION_BEGIN" || w == "HORIZ_PROJ_BEGIN") {
             horiz_proj_block2(cards, ms.wnd_proj);
         } else {
@@ -283,7 +301,7 @@ void metsta_block(line_reader& cards, met_state& ms) {
     ms.metsta.emplace_back();
     ms.nmetsta = static_cast<int>(ms.metsta.size());
     const std::string block = block_begin_word(cards, "MET_STATION_BEGIN");
-    for (int n = 0; n < metsta_block_lines && cards.next(); ++n) {
+    while (block_next_line(cards, block, "MET_STATION_END")) {
         met_station& st = ms.metsta.back();
         const std::string& line = cards.line();
         if (is_comment(line)) continue;
@@ -420,7 +438,7 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
                                 "STRESS_PRESSURE_TIME_INCREMENT"})) {
         time_increment(cards, ms);
     } else if (is_one_of(name, {"WIND_PRESSURE_SINGLE_BEGIN", "WIND_PRESSURE_BEGIN"})) {
-        windpres_block(cards, ms);
+        windpres_block(cards, ms, flow_path);
     } else if (is_one_of(name, {"MET_STATION_BEGIN", "METEOROLOGICAL_STATION_BEGIN", "MET_STA_BEGIN"})) {
         metsta_block(cards, ms);
     } else if (name == "OUTPUT_WIND_PRESSURE_GRID") {
@@ -428,6 +446,7 @@ bool wind_cards(std::string_view name, line_reader& cards, const std::string& gr
     } else if (name == "OUTPUT_WIND_PRESSURE_GRID_FILE") {
         card_values(cards, ms.wgrid_outfile);
         ms.wgrid_out = true;
+        wind_grid_output_named(cards, flow_path, ms);
     } else if (is_one_of(name, {"WIND_SPATIAL_SMOOTHING_ITERATIONS", "WIND_SPATIAL_SMOOTH_ITER"})) {
         card_values(cards, ms.wnd_smooth);
         ms.wnd_smooth = clamp_passes(cards, name, ms.wnd_smooth);

@@ -23,11 +23,6 @@ namespace qel {
 
 class line_reader;
 
-inline constexpr int wind_curve_block_lines = 15;
-inline constexpr int ow_block_lines = 4;
-inline constexpr int windpres_block_lines = 4;
-inline constexpr int metsta_block_lines = 20;
-
 // Start values: no wind, pressure or precipitation.
 void wind_default(met_state& ms);
 
@@ -42,7 +37,7 @@ bool wind_cards(std::string_view name, line_reader& cards, met_state& ms);
 void wind_curve_block(line_reader& cards, const std::string& grid_file, const std::string& flow_path,
                       met_state& ms);
 void ow_block(line_reader& cards, met_state& ms);
-void windpres_block(line_reader& cards, met_state& ms);
+void windpres_block(line_reader& cards, met_state& ms, const std::string& flow_path = {});
 void metsta_block(line_reader& cards, met_state& ms);
 
 }  // namespace qel

@@ -73,9 +73,10 @@ float eval_at(const series_fit& f, const vec1<float>& y, int n) {
     return plagr_eval(span_of(y, n), f.w, f.m, f.s);
 }
 
-// The speed and direction of a pair of wind files are one series: each
-// point takes its speed and direction at the same time. Times closer than
-// 1e-4 h (the rounding of times written with a few decimals) are the same.
+}  // namespace
+
+// Times closer than 1e-4 h (the rounding of times written with a few
+// decimals) are the same.
 void same_wind_times(const std::string& speed_file, const vec1<float>& speed_t, const std::string& dir_file,
                      const vec1<float>& dir_t, int n) {
     constexpr float tol = 1.0e-4f;  // h
@@ -89,8 +90,6 @@ void same_wind_times(const std::string& speed_file, const vec1<float>& speed_t, 
                    "  Give both files the same times");
     }
 }
-
-}  // namespace
 
 void wind_curve_init(const met_clock& clk, float grid_angle, met_state& ms) {
     const std::string ext = path_extension(text_trimmed(ms.wnd_file));
@@ -164,6 +163,14 @@ void pres_curve_init(const met_clock& clk, const std::string& flow_path, met_sta
         diag_error("Invalid file format for pressure curve", ms.pres_file);
     }
     if (ms.nprescrv < 1) diag_error("No pressure data in atmospheric pressure curve file: " + ms.pres_file);
+    // No air has a pressure of 0 or below: such a value would lift the
+    // boundaries by metres.
+    for (int i = 1; i <= ms.nprescrv; ++i)
+        if (!(ms.prescrv_p(i) > 0.0f) || !std::isfinite(ms.prescrv_p(i)))
+            diag_error("Invalid pressure in atmospheric pressure curve file: " + ms.pres_file,
+                       "  Point " + std::to_string(i) + ": " + number_text(ms.prescrv_p(i)) + " at " +
+                           number_text(ms.prescrv_t(i)) + " hrs",
+                       "  A pressure must be above 0");
     ms.prescrv_idx = 1;
 }
 

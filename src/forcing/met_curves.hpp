@@ -14,6 +14,13 @@
 
 namespace qel {
 
+// The speed and direction of a pair of wind files are one series: each
+// point takes its speed and direction at the same time. Times closer than
+// 1e-4 h (the rounding of times written with a few decimals) are the same;
+// others end the run naming both files and the point.
+void same_wind_times(const std::string& speed_file, const vec1<float>& speed_t, const std::string& dir_file,
+                     const vec1<float>& dir_t, int n);
+
 // Run time frame the curves are read and evaluated in.
 struct met_clock {
     double start_day = 0.0;     // days since 1899-12-30 of the run start

@@ -54,15 +54,11 @@ std::string date_fault(int year, int month, int day, int hour, int minute) {
 
 // A record date no calendar has stops the run naming it and its line.
 void check_record_date(met_stream& s, int year, int month, int day, int hour, int minute) {
-    const std::string fault = date_fault(year, month, day, hour, minute);
-    if (fault.empty()) return;
+    if (date_fault(year, month, day, hour, minute).empty()) return;
     const std::string file = s.name;
     const long line = s.in->line_number();
     s.close();
-    diag_error("Meteorological record of a date no calendar has: " + file,
-               "  Line " + std::to_string(line) + ": " + date_text(year, month, day, hour, minute) + " (" +
-                   fault + ")",
-               "  Months are 1 to 12, days 1 to the month's last, hours 0 to 23, minutes 0 to 59");
+    met_refuse_record_date(file, line, year, month, day, hour, minute);
 }
 
 [[noreturn]] void bad_data(met_stream& s, const std::string& what, const std::string& where) {
@@ -147,6 +143,16 @@ bool ow_header(met_stream& s, int nrows, int ncols, double start_day, float& tim
 }
 
 }  // namespace
+
+void met_refuse_record_date(const std::string& file, long line, int year, int month, int day, int hour,
+                            int minute) {
+    const std::string fault = date_fault(year, month, day, hour, minute);
+    if (fault.empty()) return;
+    diag_error("Meteorological record of a date no calendar has: " + file,
+               "  Line " + std::to_string(line) + ": " + date_text(year, month, day, hour, minute) + " (" +
+                   fault + ")",
+               "  Months are 1 to 12, days 1 to the month's last, hours 0 to 23, minutes 0 to 59");
+}
 
 bool met_column_int(const std::string& line, int c1, int c2, int& v) {
     const std::string f = column_text(line, c1, c2);
@@ -307,13 +313,20 @@ void met_fleet_read(met_stream& s, int nrows, int ncols, double start_day, float
     check_record_date(s, y, mo, d, h, 0);
     time = record_hours(y, mo, d, static_cast<double>(h), start_day);
     record_follows(s, time, date_text(y, mo, d, h, 0) + ", line " + std::to_string(s.in->line_number()));
-    // one value per line: the speeds, then the directions
+    // one value per line: the speeds, then the directions; a line holding
+    // no number ("/", an empty value) or more than one is no such line
     auto value = [&](float& x) {
-        free_reader r(*s.in);
+        std::string text;
+        do {
+            if (!s.in->next(text)) return false;
+        } while (text.find_first_not_of(" \t\r") == std::string::npos);
+        free_reader r(text);
         const read_status st = r.read(x);
-        if (st == read_status::ok) return true;
-        if (st == read_status::end_of_file) return false;
-        bad_data(s, "Invalid format for Meteorologic Fleet File", r.describe());
+        const std::string where = "line " + std::to_string(s.in->line_number()) + ": " + text;
+        if (st != read_status::ok || r.values_read() != 1 || r.ended_by_slash() || !r.rest_of_line().empty())
+            bad_data(s, "Invalid format for Meteorologic Fleet File",
+                     where + " (one value a line: a speed, then the directions)");
+        return true;
     };
     for (int i = 1; i <= nrows; ++i)
         for (int j = 1; j <= ncols; ++j)

@@ -44,6 +44,14 @@ struct met_stream {
 // has checked that the file exists.
 void met_stream_open(met_stream& s, const std::string& file, bool skip_header);
 
+// Ends the run when a record's date is one no calendar has (month 13, day 0,
+// hour 24, minute 99), naming the file and the line:
+//   "Meteorological record of a date no calendar has: <file>"
+//   "  Line <n>: <yyyy-mm-dd hh:mm> (<what is wrong>)"
+//   "  Months are 1 to 12, days 1 to the month's last, hours 0 to 23, minutes 0 to 59"
+void met_refuse_record_date(const std::string& file, long line, int year, int month, int day, int hour,
+                            int minute);
+
 // Oceanweather wind: header line (date in columns 69-80, grid size in
 // columns 6-9 and 16-19), u block, v block (m/s). A header whose grid size
 // differs from nrows x ncols ends the run.

@@ -14,6 +14,8 @@
 #include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
+#include "forcing/met_curves.hpp"
+#include "forcing/met_readers.hpp"
 #include "forcing/wind_drag.hpp"
 #include "grid/proj_convert.hpp"
 #include "io/kolf_dataset_readers.hpp"
@@ -43,6 +45,7 @@ void read_station_series(const met_clock& clk, const std::string& flow_path, con
             st.sta_file = std::string(text_trimmed(flow_path)) + std::string(text_trimmed(st.sta_file));
         refuse_not_regular(st.sta_file, "meteorological file");
         if (!file_exists(st.sta_file)) diag_error("Could not Find Meteorological File: " + st.sta_file);
+        input_guard_add(st.sta_file, "meteorological file of station " + std::string(text_trimmed(st.sta_name)));
     }
     const std::string& ext = p.extension;
     if (ext.substr(0, 2) == "h5") {
@@ -80,9 +83,11 @@ void read_station_series(const met_clock& clk, const std::string& flow_path, con
     } else if (ext == "xys") {
         read_xys_file(st.sta_file, st.nrec, st.sta_t, st.sta_wx);
         int nd = 0;
-        read_xys_file(st.sta_path, nd, st.sta_t, st.sta_wy);
+        vec1<float> dir_t;
+        read_xys_file(st.sta_path, nd, dir_t, st.sta_wy);
         if (nd != st.nrec)
             diag_error("Time series length in wind speed and direction ", "  files do not match");
+        same_wind_times(st.sta_file, st.sta_t, st.sta_path, dir_t, st.nrec);
     } else {
         diag_error("Invalid file format for meteorological station: " + st.sta_file);
     }
@@ -107,6 +112,7 @@ void metsta_file_read(const std::string& name, const std::string& folder, double
                        "  The yearly file of station \"" + std::string(text_trimmed(name)) + "\" for " +
                            std::to_string(y) + ", looked for as <station>h<year>.txt",
                        "  A station without such files needs its curve files named on its cards");
+        input_guard_add(file, "yearly file of met station " + std::string(text_trimmed(name)));
         std::ifstream in(file);
         std::string line;
         for (int k = 0; k < 2 && std::getline(in, line); ++k) {
@@ -125,7 +131,11 @@ void metsta_file_read(const std::string& name, const std::string& folder, double
                 diag_error("Missing value in Met Station File: " + file,
                            "  " + r.describe() + " on line " + std::to_string(number),
                            "  A line holds the date and time and 8 values");
-            if (r.status() != read_status::ok) break;
+            if (r.status() != read_status::ok)
+                diag_error("Problem reading Met Station File: " + file,
+                           "  " + r.describe() + " on line " + std::to_string(number),
+                           "  A line holds the date and time and 8 values");
+            met_refuse_record_date(file, number, yr, mo, dy, hr, mi);
 
             const float d = v[0], s = v[1];
             if (std::fabs(d - 999.0f) < 1.0e-4f || std::fabs(s - 99.0f) < 1.0e-4f) continue;

@@ -138,15 +138,7 @@ void read_xy_file(const std::string& flow_path, met_state& ms) {
 void write_wind_grid(const std::string& flow_path, met_state& ms) {
     ms.wgrid_outfile = met_complete_name(ms.wgrid_outfile, flow_path);
     // never over a file the run reads
-    for (const std::string* input : {&ms.wnd_file, &ms.pres_file, &ms.wgrid_xyfile}) {
-        std::error_code ec;
-        if (file_exists(*input) && file_exists(ms.wgrid_outfile) &&
-            fs::equivalent(*input, ms.wgrid_outfile, ec)) {
-            diag_warning("The wind grid file would overwrite an input of the run: " + ms.wgrid_outfile,
-                         "  The wind grid is not written");
-            return;
-        }
-    }
+    input_guard_check_output(ms.wgrid_outfile, "wind grid file");
     const fs::path target(ms.wgrid_outfile);
     const fs::path temp = fs::path(temp_name_beside(ms.wgrid_outfile));
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,18 @@
 namespace qel {
 
 namespace {
+
+// An element card of the 2dm format: E, a node count, a shape letter (E2L,
+// E3T, E6T, E4Q, E8Q, E4R, E5J, ...).
+bool is_element_card(const std::string& word) {
+    std::size_t k = 1;
+    if (word.size() < 3 || word[0] != 'E') return false;
+    while (k < word.size() && std::isdigit(static_cast<unsigned char>(word[k]))) ++k;
+    if (k == 1 || k == word.size()) return false;
+    for (; k < word.size(); ++k)
+        if (!std::isupper(static_cast<unsigned char>(word[k]))) return false;
+    return true;
+}
 
 constexpr int max_string_nodes = 1000;     // longest node string accepted
 constexpr int max_sequence_warnings = 10;  // node ids out of sequence reported one by one
@@ -365,9 +378,10 @@ void read_grid_2dm(grid_geom& g, std::vector<node_str>& nodestr, const mesh_list
         } else if (word == "E4Q") {
             ++npoly;
             g.nmaxfaces = std::max(g.nmaxfaces, 4);
-        } else if (word == "E4R" || word == "E5J") {
-            // Their nodes are not part of the format this reader knows; a
-            // cell without nodes would have no faces and no area.
+        } else if (is_element_card(word)) {
+            // E4R, E5J, E6T, E8Q and the other element cards: their nodes are
+            // not part of the format this reader knows, and an element left
+            // out would leave a hole in the mesh.
             diag_error("Element type not supported in 2dm file: " + file, where(in));
         } else if (word == "ND") {
             ++nnodes;
@@ -448,6 +462,19 @@ void mesh_nodestrings(grid_geom& g, const std::vector<node_str>& nodestr) {
 
 void mesh_node2cell(grid_geom& g, const mesh_listings& listings) {
     const std::size_t nn = static_cast<std::size_t>(g.nnodes);
+    // The table is as wide as the node with most cells needs (at least the
+    // usual 8): a valid mesh may join 9 or more elements at a node.
+    {
+        std::vector<int> per_node(nn + 1, 0);
+        for (int c = 1; c <= g.ncells_total; ++c) {
+            const int m = cell_nodes(g, c);
+            for (int k = 1; k <= m; ++k) {
+                const int node = g.cell2node(k, c);
+                if (node >= 1 && node <= g.nnodes) ++per_node[static_cast<std::size_t>(node)];
+            }
+        }
+        for (const int n : per_node) g.nmaxcells_node = std::max(g.nmaxcells_node, n);
+    }
     g.node2cell.resize(static_cast<std::size_t>(g.nmaxcells_node), nn, 0);
     g.nncell.assign(nn, 0);
     for (int c = 1; c <= g.ncells_total; ++c) {

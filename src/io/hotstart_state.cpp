@@ -76,8 +76,11 @@ int read_restart_state(const std::string& file, double time, const state_list& a
     int nread = 0;
     for (std::size_t k = 0; k < arrays.items().size(); ++k) {
         const state_array& a = arrays.items()[k];
-        if (H5Lexists(g.get(), a.name.c_str(), H5P_DEFAULT) <= 0) continue;
         const auto skip = [&](const std::string& why) { r.skipped.push_back(a.name + ": " + why); };
+        if (H5Lexists(g.get(), a.name.c_str(), H5P_DEFAULT) <= 0) {
+            skip("not in the file");
+            continue;
+        }
         const kop_handle d(H5Dopen2(g.get(), a.name.c_str(), H5P_DEFAULT), H5Dclose);
         if (!d.ok()) {
             skip("not an array that can be opened");

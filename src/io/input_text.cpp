@@ -24,6 +24,8 @@ void require_input_file(const std::string& file) {
 }
 
 line_reader open_input(const std::string& file) {
+    // No file the run writes may be this one.
+    input_guard_add(file, "input file");
     try {
         return line_reader(file);
     } catch (const io_error&) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/fixed_format.hpp"
+#include "control/input_guard.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/cell_dataset_check.hpp"
@@ -33,7 +34,10 @@ struct dataset_ref {
         : file(text_trimmed(f)),
           path(text_trimmed(p)),
           shown(text_trimmed(as.empty() ? f : as)),
-          card(text_trimmed(c)) {}
+          card(text_trimmed(c)) {
+        // No file the run writes may be this one.
+        input_guard_add(shown, card.empty() ? std::string("dataset file") : "dataset file of " + card);
+    }
     std::string file_line() const { return free_line("  File: ", shown); }
     std::string path_line() const { return free_line("  Path: ", path); }
 };

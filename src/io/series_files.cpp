@@ -84,6 +84,7 @@ void read_xys_file(std::string_view file_in, int& n, vec1<float>& x, vec1<float>
         // The points are gathered as they are read, so that a count larger
         // than the file holds ends in a message, not in a huge allocation.
         std::vector<float> px, py;
+        std::vector<long> pline;
         long long values = 0;
         bool any_line = false;
         while (in.next()) {
@@ -112,6 +113,7 @@ void read_xys_file(std::string_view file_in, int& n, vec1<float>& x, vec1<float>
                 if (static_cast<long long>(px.size()) < count) {
                     px.push_back(v[k]);
                     py.push_back(v[k + 1]);
+                    pline.push_back(at);
                 }
         }
         // A count of 0 or less still takes the line after the header.
@@ -120,6 +122,14 @@ void read_xys_file(std::string_view file_in, int& n, vec1<float>& x, vec1<float>
         if (points != (count > 0 ? count : 0))
             data_error("  The header (line " + std::to_string(header_line) + ") counts " +
                        std::to_string(count) + " points; the file holds " + std::to_string(points));
+        // The curves are series in time: a time given twice or going back
+        // has no value the series can take between them.
+        for (std::size_t i = 1; i < px.size(); ++i)
+            if (!(px[i] > px[i - 1]))
+                data_error("  Line " + std::to_string(pline[i]) + ": the time " + number_text(px[i]) +
+                               (px[i] == px[i - 1] ? " is given twice" : " comes before the time before it, ") +
+                               (px[i] == px[i - 1] ? std::string() : number_text(px[i - 1])),
+                           "  The times of a curve must increase from line to line");
         n = count;
         x.assign(px.size(), 0.0f);
         y.assign(py.size(), 0.0f);

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/text_utils.hpp"
 #include "grid/grid_geom.hpp"
@@ -217,7 +218,31 @@ void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, st
                 dataset_not_found(fname, pre, name);
             }
         }
-        gv.grp->nsamples = static_cast<int>(std::lround(count(1)));
+        // A count is whole and not negative, and no sum runs past what any
+        // field can hold: a damaged or edited file would be carried into
+        // every statistic the run writes.
+        const float n = count(1);
+        if (!(n >= 0.0f && n <= 1.0e9f && n == std::floor(n)))
+            diag_error("Invalid count of samples in the running statistics of file: " + fname,
+                       "  Dataset: " + pre + gv.samples + ": " + number_text(n),
+                       "  The count must be a whole number from 0 to 1E+09");
+        for (const auto& [name, k] : gv.names) {
+            const vec1<float>& acc = (*gv.acc)[static_cast<std::size_t>(k - 1)];
+            const bool wet_count = counted_if_missing(name);
+            for (int i = 1; i <= g.ncells && static_cast<std::size_t>(i) <= acc.size(); ++i) {
+                const float v = acc(i);
+                const bool ok = wet_count ? (v >= 0.0f && v <= n) : std::fabs(v) <= 1.0e20f;
+                if (ok) continue;
+                diag_error("Invalid value in the running statistics of file: " + fname,
+                           "  Dataset: " + pre + name + ", cell " +
+                               std::to_string(static_cast<std::size_t>(i) <= g.cell_id.size() ? g.cell_id(i) : i) +
+                               ": " + number_text(v),
+                           wet_count ? "  A count of wet samples must be from 0 to the count of samples, " +
+                                           number_text(n)
+                                     : std::string("  Its values must be numbers from -1E+20 to 1E+20"));
+            }
+        }
+        gv.grp->nsamples = static_cast<int>(std::lround(n));
         gv.grp->t_last_sample = t_secs;
         gv.grp->running_read = true;
     }

@@ -8,6 +8,8 @@
 #include "control/debug_cards.hpp"
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
+#include "control/log_defer.hpp"
+#include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "control/text_utils.hpp"
 #include "control/time_calendar.hpp"
@@ -87,6 +89,7 @@ void read_cards(model& m) {
     console_line("Reading QEL-Flow Card File: " + std::string(text_trimmed(parts.base)) + "." +
                  std::string(text_trimmed(ext)));
     card_loop(m.run.card_file, flow_card_chain(), m);
+    diag_write_deferred_log();
     sed_cards_end(m.sed, m.ctrl);
     hydro_check_run_time(m.ctrl, m.run.card_file);
 }

@@ -658,6 +658,7 @@ bool hotstart_restore_running_state(model& m) {
         ss.sort_cum.assign(ss.bal_cum.size(), 0.0);
     }
     restart_check_values(m, file);
+    restart_check_arrays(m.grid, arrays, read, file);
     if (array_read(arrays, read, "clock")) restart_check_clock(m, clock.values, file);
     if (wet_operator_read(arrays, read)) restart_check_operator(m.grid, m.ders.grad_op_wet, file);
     factors.check(arrays, read, file);

@@ -12,6 +12,7 @@
 #include "control/fatal.hpp"
 #include "control/input_guard.hpp"
 #include "control/io_error.hpp"
+#include "control/log_defer.hpp"
 #include "control/messages.hpp"
 #include "control/stop_signal.hpp"
 #include "run/banner.hpp"
@@ -86,6 +87,9 @@ int main_program(int argc, char** argv) {
         const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
         console_io con{std::cin, std::cout, ::isatty(STDIN_FILENO) != 0};
         select_input_files(*m, args, con);
+        // A flow run's log may be named by its cards: nothing is written to
+        // a file until the card loop has read them.
+        if (rc.run_mode != 1) diag_defer_log();
         print_banner(rc);
 
         if (rc.run_mode == 1) {

@@ -100,6 +100,42 @@ void restart_check_values(const model& m, const std::string& file) {
     }
 }
 
+void restart_check_arrays(const grid_geom& g, const state_list& arrays, const std::vector<bool>& read,
+                          const std::string& file) {
+    constexpr double limit = 1.0e20;
+    const std::size_t nt = static_cast<std::size_t>(std::max(g.ncells_total, 0));
+    for (std::size_t k = 0; k < arrays.items().size() && k < read.size(); ++k) {
+        if (!read[k]) continue;
+        const state_array& a = arrays.items()[k];
+        // A list of one value per cell names the cell.
+        const auto where = [&](std::size_t n) {
+            std::string w = "value " + std::to_string(n);
+            if (a.count == nt && n <= static_cast<std::size_t>(g.ncells))
+                w += " (cell " + std::to_string(n <= g.cell_id.size() ? g.cell_id(n) : static_cast<int>(n)) +
+                     ")";
+            return w;
+        };
+        const auto fail = [&](std::size_t n, const std::string& v, const std::string& rule) {
+            diag_error("Invalid value in the running state of hot start file: " + file,
+                       "  Array: " + std::string(restart_group) + "/" + a.name + ", " + where(n) + ": " + v,
+                       "  " + rule);
+        };
+        if (a.type == state_array::kind::i32) {
+            const int* p = static_cast<const int*>(a.data);
+            if (!a.name.starts_with("iwet")) continue;
+            for (std::size_t n = 0; n < a.count; ++n)
+                if (p[n] != 0 && p[n] != 1) fail(n + 1, std::to_string(p[n]), "A wet/dry flag must be 0 or 1");
+            continue;
+        }
+        for (std::size_t n = 0; n < a.count; ++n) {
+            const double v = a.type == state_array::kind::f32 ? static_cast<const float*>(a.data)[n]
+                                                              : static_cast<const double*>(a.data)[n];
+            if (!(std::fabs(v) <= limit))
+                fail(n + 1, number_text(v), "Its values must be numbers from -1E+20 to 1E+20");
+        }
+    }
+}
+
 namespace {
 
 [[noreturn]] void bad_clock(const std::string& file, int k, const std::string& what, double v,

@@ -23,13 +23,26 @@
 //   "  Array: Restart/<name>, cell <id>[, class or layer <k>]: <value>"
 //   "  The <what> must be <range>"
 #include <string>
+#include <vector>
 
+#include "io/hotstart_state.hpp"
 #include "numerics/der_op.hpp"
 #include "run/model.hpp"
 
 namespace qel {
 
 void restart_check_values(const model& m, const std::string& file);
+
+// Every other array of the running state that was read, by what any of them
+// can hold: numbers within 1e20 (no field of the model comes near it; a
+// value beyond is a damaged or edited file, and would be carried into the
+// outputs), and wet/dry flags (iwet1, iwet2, iwet_narrow) of 0 or 1. The
+// first value outside ends the run:
+//   "Invalid value in the running state of hot start file: <file>"
+//   "  Array: Restart/<name>, value <n>[ (cell <id>)]: <value>"
+//   "  Its values must be numbers from -1E+20 to 1E+20" / "  A wet/dry flag must be 0 or 1"
+void restart_check_arrays(const grid_geom& g, const state_list& arrays, const std::vector<bool>& read,
+                          const std::string& file);
 
 // The clock of the running state (Restart/clock, see restart_clock) before
 // the run takes it: a time that is the hot start's (within half a step), a

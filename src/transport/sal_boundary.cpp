@@ -1,5 +1,6 @@
 #include "transport/sal_boundary.hpp"
 
+#include <cmath>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -101,8 +102,19 @@ void sal_bnd_read(const std::string& file, const std::string& path, int ncells, 
             }
         }
     }
+    if (n <= 0) bad_series("is empty: the boundary would have no salinity", file, path, n, nv);
     for (int j = 2; j <= n; ++j)
         if (!(times(j) > times(j - 1))) bad_series("times do not increase strictly", file, path, n, nv);
+    // A salinity (or the rise over the cells' own a series may give) beyond
+    // 1000 ppt, or not a number, is no salinity: it would be carried into
+    // every cell the boundary feeds.
+    for (int j = 1; j <= n; ++j)
+        if (!(std::fabs(times(j)) <= 1.0e7f) || !(std::fabs(vals(j)) <= 1000.0f))
+            diag_error("Salinity boundary series holds a value no series can have", "  File: " + file,
+                       "  Path: " + path,
+                       "  Entry " + std::to_string(j) + ": time " + number_text(times(j)) + " hrs, salinity " +
+                           number_text(vals(j)) + " ppt",
+                       "  Times must be numbers within 1E+07 hrs, salinities from -1000 to 1000 ppt");
 
     ++count;
     sal_bnd& b = sp.salbnd(count);

@@ -142,13 +142,15 @@ const card_case card_cases[] = {
          EXPECT_FLOAT_EQ(r.ms.wnd_dt, 3.0f);
          EXPECT_TRUE(r.not_found.empty());
      }},
-    {"WindPressureBlockOverItsLimit",
-     "WIND_PRESSURE_BEGIN\n  FILE single.dat\n  GRID_PARAMETERS 2 2 0 0 1 1\n  TIME_INCREMENT 3 hrs\n"
-     "  XY_FILE xy.dat\nWIND_PRESSURE_END\n",
+    // read to its end card, however many lines it holds
+    {"WindPressureBlockOfEveryWord",
+     "WIND_PRESSURE_BEGIN\n  FILE single.dat\n  ! the grid\n  GRID_PARAMETERS 2 2 0 0 1 1\n"
+     "  TIME_INCREMENT 3 hrs\n  XY_FILE xy.dat\n  UNDEFINED_VELOCITY -999\n  DEFAULT_VELOCITY 0\n"
+     "  UNDEFINED_PRESSURE -999\n  DEFAULT_PRESSURE 101000\nWIND_PRESSURE_END\n",
      [](const card_run& r) {
          EXPECT_TRUE(r.ms.wgrid_xy_on);
-         ASSERT_EQ(r.not_found.size(), 1u);
-         EXPECT_EQ(r.not_found[0], "WIND_PRESSURE_END");
+         EXPECT_FLOAT_EQ(r.ms.pres_default, 101000.0f);
+         EXPECT_TRUE(r.not_found.empty());
      }},
 };
 

@@ -143,6 +143,35 @@ TEST_F(MetCurves, FileErrorsEndTheRunNamingTheFile) {
                          "Invalid file format for pressure curve"));
 }
 
+TEST_F(MetCurves, YearlyFileLineThatIsNoRecordEndsTheRunNamingTheLine) {
+    // A run from 1 June 2005 for a day: the file's own lines, not the
+    // station's missing data, are what is wrong.
+    clk.start_day = qel::julian_date(2005, 6, 1, 0, 0, 0);
+    clk.run_duration = 24.0f;
+    const std::string head = "YY MM DD hh mm WDIR WSPD GST WVHT DPD APD MWD PRES\n#units\n";
+    const std::string good = "2005 05 31 12 00 90 5 0 0 0 0 0 1013\n";
+    const std::string file = folder() + "home/42040h2005.txt";
+    struct row {
+        std::string line, expected;
+    };
+    for (const row& r : std::vector<row>{
+             {"2005 06 01 12 99 90 5 0 0 0 0 0 1013",
+              "  Line 4: 2005-06-01 12:99 (minute 99)"},
+             {"2005 06 01 25 00 90 5 0 0 0 0 0 1013", "  Line 4: 2005-06-01 25:00 (hour 25)"},
+             {"2005 06 00 12 00 90 5 0 0 0 0 0 1013", "  Line 4: 2005-06-00 12:00 (day 0 of month 6)"},
+             {"2005 13 01 12 00 90 5 0 0 0 0 0 1013", "  Line 4: 2005-13-01 12:00 (month 13)"},
+             {"station moved here", "ERROR: Problem reading Met Station File: " + file},
+         }) {
+        SCOPED_TRACE(r.line);
+        write("home/42040h2005.txt", head + good + r.line + "\n2005 06 02 12 00 90 5 0 0 0 0 0 1013\n");
+        met_state ms;
+        ms.wnd_curve_on = true;
+        ms.wnd_file = "42040h2005.txt";
+        ms.wnd_path = folder() + "home/";
+        EXPECT_TRUE(contains(fatal_text([&] { qel::wind_curve_init(clk, 0.0f, ms); }), r.expected));
+    }
+}
+
 TEST_F(MetCurves, YearlyTextCurveAsksForTheStationFilesYearByYear) {
     // A run from 30 December 2005 for three days spans two years.
     clk.start_day = qel::julian_date(2005, 12, 30, 0, 0, 0);

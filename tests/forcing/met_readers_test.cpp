@@ -212,6 +212,22 @@ TEST_F(MetReaders, FleetDirectionsGiveComponentsOfTheWindFrom) {
     EXPECT_TRUE(contains(bad, "b.flt"));
 }
 
+// A fleet file holds one value a line: a line of no number or of two is
+// refused naming it, not read as nothing.
+TEST_F(MetReaders, FleetLineOfNoValueOrTwoEndsTheRunNamingIt) {
+    float t = 0.0f;
+    int st = 9;
+    for (const std::string& wrong : {std::string("/"), std::string(","), std::string("10 20")}) {
+        SCOPED_TRACE(wrong);
+        const std::string e = fatal_text([&] {
+            met_stream b = open("b.flt", "2005090101\n10\n" + wrong + "\n10\n10\n10\n10\n0\n90\n180\n270\n45\n0\n", false);
+            qel::met_fleet_read(b, 2, 3, sep1, t, u, v, st);
+        });
+        EXPECT_TRUE(contains(e, "Invalid format for Meteorologic Fleet File"));
+        EXPECT_TRUE(contains(e, "  line 3: " + wrong + " (one value a line: a speed, then the directions)")) << e;
+    }
+}
+
 // Blank lines between the records of a fleet file, or after its last, are
 // no record: the next record is read from its header.
 TEST_F(MetReaders, FleetBlankLinesBetweenRecordsAreSkipped) {

@@ -296,7 +296,8 @@ TEST_F(WindGrid, DebugModeWritesTheWindGrid) {
     EXPECT_EQ(lines[0], qel::free_line(0.0f, 200.0f, 10.0f));
     EXPECT_EQ(lines[5], qel::free_line(200.0f, 100.0f, 10.0f));
 
-    // a grid file named as the coordinates file it was read from is not written
+    // a grid file named as the coordinates file it was read from ends the run
+    // before anything is written
     qel::met_state xy;
     card_grid(xy);
     std::string pts;
@@ -305,10 +306,11 @@ TEST_F(WindGrid, DebugModeWritesTheWindGrid) {
     xy.wgrid_xyfile = write("grid.xy", pts);
     xy.wgrid_out = true;
     xy.wgrid_outfile = "grid.xy";
-    console_.str("");
-    qel::wind_grid_read(cells(), folder(), xy);
-    EXPECT_TRUE(has_line(console_.str(), "WARNING: The wind grid file would overwrite an input of the run: " +
-                                             folder() + "grid.xy"));
+    const std::string e = fatal_text([&] { qel::wind_grid_read(cells(), folder(), xy); });
+    EXPECT_TRUE(has_line(e, "ERROR: The wind grid file would overwrite an input of the run: " + folder() +
+                                "grid.xy"))
+        << e;
+    EXPECT_TRUE(has_line(e, "  It is the wind location/coordinate file: " + folder() + "grid.xy")) << e;
     std::ifstream back(dir_ / "grid.xy");
     std::string all((std::istreambuf_iterator<char>(back)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, pts);

@@ -246,6 +246,9 @@ TEST_F(MeshReader, BadInputEndsTheRunNamingFileAndLine) {
          "ERROR: Node string longer than 1000 nodes in 2dm file: @\n  Line 106: NS 1 -1"},
         {"joint element", "E5J 1 1 2 3 4 5\n" + nodes,
          "ERROR: Element type not supported in 2dm file: @\n  Line 1: E5J 1 1 2 3 4 5"},
+        // a six-node triangle among three-node ones would leave a hole
+        {"quadratic triangle", "E3T 1 1 2 3\nE6T 2 1 2 3 4 1 3\n" + nodes,
+         "ERROR: Element type not supported in 2dm file: @\n  Line 2: E6T 2 1 2 3 4 1 3"},
         {"no elements", nodes, "ERROR: No elements in 2dm file: @"},
         {"node string over two nodes that share no edge", "E3T 1 1 2 3\nE3T 2 1 3 4\n" + nodes + "NS 2 -4\n",
          "ERROR: Problem calculating backwards cell to cell connectivity\n  Cell: 3\n  Neighbor: 0\n"
@@ -275,8 +278,9 @@ TEST_F(MeshReader, BadInputEndsTheRunNamingFileAndLine) {
               "ERROR: Could not open 2dm file: " + (dir_ / "missing.2dm").string());
 }
 
-TEST_F(MeshReader, NodeTouchedByNineCellsEndsTheRun) {
-    // A fan of nine triangles around node 1.
+TEST_F(MeshReader, NodeSharedByNineCellsIsAValidMesh) {
+    // A fan of nine triangles around node 1: the node-to-cell table widens
+    // to the node with most cells.
     std::string t;
     for (int k = 1; k <= 9; ++k) {
         t += "E3T " + std::to_string(k) + " 1 " + std::to_string(k + 1) + " " + std::to_string(k % 9 + 2) +
@@ -288,11 +292,14 @@ TEST_F(MeshReader, NodeTouchedByNineCellsEndsTheRun) {
         t += "ND " + std::to_string(k + 1) + " " + std::to_string(std::cos(a)) + " " +
              std::to_string(std::sin(a)) + " 1\n";
     }
-    EXPECT_EQ(error_of(t),
-              "ERROR: Problem calculating node to cell connectivity\n"
-              "  Node:                           1\n"
-              "  Neighboring cells:              9\n"
-              "  Maximum # of neighboring cells: 8");
+    const grid_geom g = read(t);
+    EXPECT_EQ(g.ncells, 9);
+    EXPECT_GE(g.nmaxcells_node, 9);
+    ASSERT_EQ(g.nncell(1), 9);
+    for (int k = 1; k <= 9; ++k) EXPECT_EQ(g.node2cell(k, 1), k);
+    // Each rim node: its two triangles and the two wall ghosts beside them.
+    for (int n = 2; n <= 10; ++n) EXPECT_EQ(g.nncell(n), 4) << "node " << n;
+    expect_back_connectivity(g);
 }
 
 TEST_F(MeshReader, ConnectivityListingsAreWrittenWhenSwitchedOn) {

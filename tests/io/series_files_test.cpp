@@ -69,6 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // a count far beyond what the file holds is a short file, not a huge allocation
                       xys_failure{"XYS 1 2000000000\n0 1\n", "ERROR: Problem reading data in XYS file:",
                                   "\n  The header (line 1) counts 2000000000 points; the file holds 1"},
+                      // a series in time: no time twice, none going back
+                      xys_failure{"XYS 1 3\n0 1\n3600 2\n3600 3\n", "ERROR: Problem reading data in XYS file:",
+                                  "\n  Line 4: the time 3600 is given twice\n"
+                                  "  The times of a curve must increase from line to line"},
+                      xys_failure{"XYS 1 3\n0 1 7200 2\n3600 3\n", "ERROR: Problem reading data in XYS file:",
+                                  "\n  Line 3: the time 3600 comes before the time before it, 7200\n"
+                                  "  The times of a curve must increase from line to line"},
                       xys_failure{"XYS one 3\n0 1 2 2 4 3\n", "ERROR: Problem reading header of XYS file:"},
                       xys_failure{"", "ERROR: Problem reading header of XYS file:"}));
 

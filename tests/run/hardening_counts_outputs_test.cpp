@@ -228,6 +228,111 @@ INSTANTIATE_TEST_SUITE_P(
              "  It is the file of the WSE_CURVE card: tide.xys"},
             west_curve},
 
+        // Whichever comes first, the output's card or the input's, the clash
+        // ends the run before anything is written.
+        bad_input{"WindGridOutputIsTheCardFile",
+                  "",
+                  wind_field_from("wind.dat") + "OUTPUT_WIND_PRESSURE_GRID_FILE c.qecards\n",
+                  1,
+                  {"ERROR: The wind grid file would overwrite an input of the run: c.qecards",
+                   "  It is the card file: c.qecards", "  Card: OUTPUT_WIND_PRESSURE_GRID_FILE c.qecards"},
+                  [](const fs::path& d) { wind_records(d, "wind.dat"); }},
+        bad_input{"WindGridOutputOfTheBlockIsTheGridFile",
+                  "",
+                  "WIND_PRESSURE_SINGLE_BEGIN\nFILE wind.dat\nGRID_PARAM 2 2 400 -100 500 600\n"
+                  "TIME_INCREMENT 1 hrs\nOUTPUT_GRID_FILE g.cart\nWIND_PRESSURE_SINGLE_END\n",
+                  1,
+                  {"ERROR: The wind grid file would overwrite an input of the run: g.cart",
+                   "  It is the grid file: g.cart", "  Card: OUTPUT_GRID_FILE g.cart"},
+                  [](const fs::path& d) { wind_records(d, "wind.dat"); }},
+        bad_input{"HotStartFileIsTheWindFile",
+                  "",
+                  wind_field_from("wind.dat") + "HOT_START_FILE wind.dat\nHOT_START_TIME 0.05\n",
+                  1,
+                  {"ERROR: The hot start file of the HOT_START_FILE card would overwrite an input of the run: "
+                   "wind.dat",
+                   "  It is the wind/pressure file: wind.dat"},
+                  [](const fs::path& d) { wind_records(d, "wind.dat"); }},
+        bad_input{"HotStartFileIsTheWindSpeedCurve",
+                  "",
+                  "WIND_INPUT_CURVE speed.xys dir.xys\nHOT_START_FILE speed.xys\nHOT_START_TIME 0.05\n",
+                  1,
+                  {"ERROR: The hot start file of the HOT_START_FILE card would overwrite an input of the run: "
+                   "speed.xys"},
+                  [](const fs::path& d) {
+                      put(d, "speed.xys", "XYS 1 2\n0 5\n100 5\n");
+                      put(d, "dir.xys", "XYS 1 2\n0 90\n100 90\n");
+                  }},
+        bad_input{"HotStartFileIsAStationsYearlyFile",
+                  "STARTING_DATE_TIME 2005-06-01 00:00:00\n",
+                  "WIND_INPUT_CURVE 42040h2005.txt\nHOT_START_FILE 42040h2005.txt\nHOT_START_TIME 0.05\n",
+                  1,
+                  {"ERROR: The hot start file of the HOT_START_FILE card would overwrite an input of the run: "
+                   "42040h2005.txt"},
+                  [](const fs::path& d) {
+                      put(d, "42040h2005.txt",
+                          "YY MM DD hh mm WDIR WSPD GST WVHT DPD APD MWD PRES\n#units\n"
+                          "2005 05 31 00 00 90 5 0 0 0 0 0 1013\n2005 06 02 00 00 90 5 0 0 0 0 0 1013\n");
+                  }},
+        // The output series of a boundary is no input: the curve stays the
+        // boundary's levels.
+        bad_input{"WseOutputFileKeepsTheBoundaryCurve",
+                  "",
+                  wse_block("WSE_OUTPUT_FILE other.xys\n"),
+                  0,
+                  {"WARNING: WSE_OUTPUT_FILE is read and not used", "      Water Level Data File:    tide.xys",
+                   "  END OF SIMULATION"},
+                  [](const fs::path& d) {
+                      west_curve(d);
+                      put(d, "other.xys", "XYS 1 2\n0 -1.0\n100 -1.0\n");
+                  }},
+        // A log named on the cards leaves an earlier run's log beside the
+        // card file as it was.
+        bad_input{"LogNamedOnTheCardsLeavesTheDefaultLogAlone",
+                  "",
+                  "DIAGNOSTIC_FILE other_DIAG.txt\n",
+                  0,
+                  {"  END OF SIMULATION"},
+                  [](const fs::path& d) { put(d, "QEL_DIAG.txt", "the log of an earlier run\n"); }},
+
+        // A block is read to its end card, whatever its length.
+        bad_input{"WindPressureBlockOfTenLinesIsReadWhole",
+                  "",
+                  "WIND_PRESSURE_SINGLE_BEGIN\n! the field of one file\nFILE wind.dat\n"
+                  "GRID_PARAM 2 2 400 -100 500 600\nTIME_INCREMENT 1 hrs\nUNDEFINED_VELOCITY -999\n"
+                  "DEFAULT_VELOCITY 0\nUNDEFINED_PRESSURE -999\nDEFAULT_PRESSURE 101325\n"
+                  "WIND_PRESSURE_SINGLE_END\n",
+                  0,
+                  {"  END OF SIMULATION"},
+                  [](const fs::path& d) { wind_records(d, "wind.dat"); }},
+        bad_input{"MetStationBlockWithoutItsEnd",
+                  "",
+                  "MET_STATION_BEGIN\nNAME a\nCOORDINATES 0 0\n",
+                  1,
+                  {"ERROR: Block MET_STATION_BEGIN not ended: MET_STATION_END is missing",
+                   "  Card found within the block: END_PARAMETERS"}},
+
+        // A station's speed and direction are one series, and no air has a
+        // pressure of 0.
+        bad_input{"StationSpeedAndDirectionOfOtherTimes",
+                  "",
+                  "MET_STATION_BEGIN\nNAME a\nCOORDINATES 0 0\nWIND_SPEED_CURVE speed.xys\n"
+                  "WIND_DIRECTION_CURVE dir.xys\nMET_STATION_END\n",
+                  1,
+                  {"ERROR: Wind speed and direction files have different times",
+                   "  Point 2: 100.0 hrs in the speed file, 50.0 hrs in the direction file"},
+                  [](const fs::path& d) {
+                      put(d, "speed.xys", "XYS 1 2\n0 5\n100 5\n");
+                      put(d, "dir.xys", "XYS 1 2\n0 90\n50 90\n");
+                  }},
+        bad_input{"PressureCurveOfNoPressure",
+                  "",
+                  "ATM_PRESSURE_INPUT_CURVE pres.xys\n",
+                  1,
+                  {"ERROR: Invalid pressure in atmospheric pressure curve file: pres.xys",
+                   "  Point 2: 0 at 100 hrs", "  A pressure must be above 0"},
+                  [](const fs::path& d) { put(d, "pres.xys", "XYS 1 2\n0 101325\n100 0\n"); }},
+
         wave_row("WaveFieldOverTheSpectrum", sim_head + "WAVE  case.spc\n",
                  {"ERROR: The wave WAVE output of case.sim would overwrite an input of the run: case.spc",
                   "  It is the wave SPEC input of case.sim: case.spc"}),

@@ -152,6 +152,7 @@ TEST_F(RestartState, DamagedRunningStateIsRefusedOrSaidAndTheSoundOneContinuesBi
     const std::string stencil_title =
         "ERROR: Invalid gradient stencil in the running state of hot start file: spoiled.h5";
     const std::string clock_title = "ERROR: Invalid clock in the running state of hot start file: spoiled.h5";
+    const std::string value_title = "ERROR: Invalid value in the running state of hot start file: spoiled.h5";
     const auto shortened = [&](const std::string& name) {
         const std::string n = std::to_string(count_of(hs, name));
         const std::string m = std::to_string(count_of(hs, name) - 1);
@@ -212,6 +213,34 @@ TEST_F(RestartState, DamagedRunningStateIsRefusedOrSaidAndTheSoundOneContinuesBi
          1,
          {clock_title, "  Array: Restart/clock, value 8 (number of previous time levels): 2",
           "  The number of previous time levels must be 1 (the run keeps no second previous level)"}},
+        // every array is held to what any value of it can be
+        {"previous_depth_nan",
+         [nan](const fs::path& f) { set_entry(f, "h1", 3, nan); },
+         1,
+         {value_title, "  Array: Restart/h1, value 3 (cell 3): nan",
+          "  Its values must be numbers from -1E+20 to 1E+20"}},
+        {"friction_huge",
+         [](const fs::path& f) { set_entry(f, "cfrict", 1, -1.0e30); },
+         1,
+         {value_title, "  Array: Restart/cfrict, value 1 (cell 1): -1e+30"}},
+        {"previous_wet_flag_two",
+         [](const fs::path& f) { set_entry(f, "iwet1", 2, 2.0); },
+         1,
+         {value_title, "  Array: Restart/iwet1, value 2 (cell 2): 2", "  A wet/dry flag must be 0 or 1"}},
+        {"narrow_flag_below_zero",
+         [](const fs::path& f) { set_entry(f, "iwet_narrow", 4, -1.0); },
+         1,
+         {value_title, "  Array: Restart/iwet_narrow, value 4 (cell 4): -1"}},
+        // a missing array is said as a malformed one is
+        {"previous_depth_missing",
+         [](const fs::path& f) {
+             const hid_t h = H5Fopen(f.string().c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+             EXPECT_GE(H5Ldelete(h, "Restart/h1", H5P_DEFAULT), 0);
+             H5Fclose(h);
+         },
+         0,
+         {"WARNING: Part of the running state of hot start file spoiled.h5 is not read",
+          "  Restart/h1: not in the file", "    The run uses the values of this run's own start"}},
         shortened("p"),
         shortened("flux"),
         shortened("eta"),

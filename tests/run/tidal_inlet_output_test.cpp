@@ -205,13 +205,23 @@ TEST_F(TidalInletOutput, OldCardVersionWritesOneSolutionFileOpenInH5py) {
 // enough on a loaded machine, where a dying run can keep its HDF5 file lock
 // for a while and h5dump then refuses the file.
 void wait_until_gone(long pid) {
-    const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-    for (int i = 0; i < 2000; ++i) {
-        std::ifstream in(stat);
+    // The thread group leader shows 'Z' as soon as it has exited, while the
+    // other threads (the OpenMP team) may still be on their way out; the
+    // run's files, and HDF5's lock on them, are let go only when the last of
+    // them has exited. So wait for the leader's zombie alone, or for the
+    // process to be reaped.
+    const std::string proc = "/proc/" + std::to_string(pid);
+    for (int i = 0; i < 4000; ++i) {
+        std::ifstream in(proc + "/stat");
         std::string line;
         if (!std::getline(in, line)) return;
         const auto paren = line.rfind(')');
-        if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z') return;
+        if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z') {
+            std::error_code ec;
+            int threads = 0;
+            for (fs::directory_iterator t(proc + "/task", ec), end; !ec && t != end; t.increment(ec)) ++threads;
+            if (ec || threads <= 1) return;
+        }
         ::usleep(5000);
     }
 }
@@ -240,7 +250,9 @@ TEST_F(TidalInletOutput, RunKilledMidwayLeavesEveryWrittenFileReadable) {
         if (::kill(static_cast<pid_t>(pid), SIGKILL) == 0) wait_until_gone(pid);
         for (const fs::path& f : h5_files()) {
             int code = 0;
-            const std::string out = shell("h5dump '" + f.string() + "' >/dev/null", code);
+            // h5dump's own account of what it could not read, without the dump.
+            const std::string out =
+                qel::testfiles::run_command("h5dump '" + f.string() + "' 2>&1 >/dev/null", code);
             EXPECT_EQ(code, 0) << f << " killed after " << delay_ms << " ms\n" << out;
             ++checked;
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -121,7 +122,9 @@ TEST(SalinityBoundaries, BadSeriesEndTheRunNamingFilePathAndCounts) {
                                    {{"Short", {0, 1, 2}, {30, 31}},
                                     {"Equal", {0, 1, 1}, {30, 31, 32}},
                                     {"Back", {0, 2, 1}, {30, 31, 32}},
-                                    {"NoValues", {0, 1}, {}}});
+                                    {"NoValues", {0, 1}, {}},
+                                    {"NotANumber", {0, 1}, {30, std::numeric_limits<float>::quiet_NaN()}},
+                                    {"Huge", {0, 1}, {-1.0e30f, 31}}});
     struct bad_case {
         const char* path;
         std::string first, counts;
@@ -135,6 +138,11 @@ TEST(SalinityBoundaries, BadSeriesEndTheRunNamingFilePathAndCounts) {
          "  Sal_Times: 3 values, Salinity: 3 values"},
         {"Back", "ERROR: Salinity boundary series times do not increase strictly",
          "  Sal_Times: 3 values, Salinity: 3 values"},
+        // a value nobody can mean would be carried into every cell it feeds
+        {"NotANumber", "ERROR: Salinity boundary series holds a value no series can have",
+         "  Entry 2: time 1 hrs, salinity nan ppt"},
+        {"Huge", "ERROR: Salinity boundary series holds a value no series can have",
+         "  Entry 1: time 0 hrs, salinity -1e+30 ppt"},
     };
     for (const bad_case& c : cases) {
         bnd_state bs;
