@@ -100,7 +100,9 @@ double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, f
 
 void flow_unconverged_summary(long count, long steps) {
     if (count <= 0) return;
-    diag_warning(std::to_string(count) + " of " + std::to_string(steps) +
+    // Said once, as a note of the run's end, not a warning: such steps keep
+    // their water (most runs of an implicit model at large steps have some).
+    diag_message(" " + std::to_string(count) + " of " + std::to_string(steps) +
                      " flow steps were accepted before their outer iterations converged",
                  "  Their residuals stayed above the targets, or HYDRO_MAX_ITERATIONS ran out: the levels of "
                  "their cells were taken from the water their faces carried, so that they keep their water",

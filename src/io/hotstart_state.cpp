@@ -78,7 +78,7 @@ int read_restart_state(const std::string& file, double time, const state_list& a
         const state_array& a = arrays.items()[k];
         const auto skip = [&](const std::string& why) { r.skipped.push_back(a.name + ": " + why); };
         if (H5Lexists(g.get(), a.name.c_str(), H5P_DEFAULT) <= 0) {
-            skip("not in the file");
+            r.missing.push_back(a.name + ": not in the file");
             continue;
         }
         const kop_handle d(H5Dopen2(g.get(), a.name.c_str(), H5P_DEFAULT), H5Dclose);

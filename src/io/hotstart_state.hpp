@@ -70,6 +70,9 @@ struct restart_report {
     bool time_read = false;  // with a time that could be read
     double time = 0.0;       // that time (h)
     std::vector<std::string> skipped;
+    // the arrays of the list the file does not hold ("<name>: not in the
+    // file"), for a caller whose every array a file of this program holds
+    std::vector<std::string> missing;
 };
 
 // Reads back the arrays of `file` whose names and sizes match, when the

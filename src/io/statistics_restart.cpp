@@ -231,7 +231,8 @@ void read_statistics(stat_ctl& sc, const grid_geom& g, std::string_view file, st
             const bool wet_count = counted_if_missing(name);
             for (int i = 1; i <= g.ncells && static_cast<std::size_t>(i) <= acc.size(); ++i) {
                 const float v = acc(i);
-                const bool ok = wet_count ? (v >= 0.0f && v <= n) : std::fabs(v) <= 1.0e20f;
+                // (a mesh's counts come averaged from its nodes: their rounding)
+                const bool ok = wet_count ? (v >= -1.0e-3f && v <= n * 1.0001f + 1.0e-3f) : std::fabs(v) <= 1.0e20f;
                 if (ok) continue;
                 diag_error("Invalid value in the running statistics of file: " + fname,
                            "  Dataset: " + pre + name + ", cell " +

@@ -459,7 +459,12 @@ static void report_restart_left(const std::string& file, float restart_hrs, cons
                      instead);
         return;
     }
-    restart_say_skipped(file, r.skipped, restart_instead);
+    // the flow's arrays are all written by this program: one missing is said
+    // (a solver's factors are written only while it holds them)
+    std::vector<std::string> left = r.skipped;
+    for (const std::string& s : r.missing)
+        if (!s.starts_with("ilu_")) left.push_back(s);
+    restart_say_skipped(file, left, restart_instead);
 }
 
 void restart_say_skipped(const std::string& file, const std::vector<std::string>& skipped,
@@ -658,10 +663,11 @@ bool hotstart_restore_running_state(model& m) {
         ss.sort_cum.assign(ss.bal_cum.size(), 0.0);
     }
     restart_check_values(m, file);
-    restart_check_arrays(m.grid, arrays, read, file);
     if (array_read(arrays, read, "clock")) restart_check_clock(m, clock.values, file);
     if (wet_operator_read(arrays, read)) restart_check_operator(m.grid, m.ders.grad_op_wet, file);
     factors.check(arrays, read, file);
+    // what no check above holds to its own meaning
+    restart_check_arrays(m.grid, arrays, read, file);
     factors.give(m, arrays, read);
     const float t_set = m.ctrl.timesecs;
     clock.give(m);

@@ -189,13 +189,15 @@ int wave_column_coeffs(column_ctx& cx, int i, int jstart, int jend, float freq, 
                    std::tanh(std::sqrt(wave_grav * cell.h_up) / (cell.u + 0.01f));
         const bool inner = jstart < j && j < jend;
         const bool no_inflow = code >= 6 && code <= 9;  // structure cells
-        // A wall ahead: the cell across the downstream face is land (or a
-        // crest at the 0.01 m floor). The corners of that face average the
+        // A wall ahead: the cell across the downstream face is dry land (a
+        // structure's crest, which the waves may overtop, is not). The
+        // corners of that face average the
         // wall's depth in and give a speed of much shallower water; waves
         // leaving at it would pile up in the cell (H up to (Cg / Cg_face)^(1/2)
         // times the incident). What crosses the face is what the wall takes
         // or sends back, so it leaves at the cell's own speed.
-        const bool wall_ahead = i < gr.depth_wl.n1() && gr.depth_wl(i + 1, j) <= 0.01f;
+        const bool wall_ahead =
+            i < gr.depth_wl.n1() && gr.cell_type(i + 1, j) == 0 && gr.depth_wl(i + 1, j) <= 0.01f;
 
         const wave_kin& kstill = fcell.kstill;
         const bool still = fcell.still;

@@ -124,17 +124,17 @@ TEST_F(TidalFlatLongSteps, StepsAcceptedAboveTheirTargetsKeepTheWater) {
         write("w.bid", "1\n" + std::to_string(ny) + "\n" + cells + "\n");
         write("f.qecards",
               std::string("GRID_FILE f.cart\nHYDRO_TIMESTEP ") + c.step +
-                  "\nDURATION_RUN 25.0\nDURATION_RAMP 2.0\n" + c.cards +
+                  "\nDURATION_RUN 25.0\nDURATION_RAMP 0.0833333\n" + c.cards +
                   "BOUNDARY_BEGIN\nCELLSTRING w.bid 1\nHARMONIC_BEGIN\nHARMONIC 28.984104 0.5 0.0\n"
                   "END\nBOUNDARY_END\nEND_PARAMETERS\n");
         ASSERT_EQ(run("f.qecards", 120), 0);
         const std::vector<std::string> out = lines("stdout.txt");
         const double in = summary_value(out, "   In (open boundaries, precipitation):");
         const double gone = summary_value(out, "   Out (open boundaries, evaporation):");
-        const double stored = summary_value(out, "   Stored (change of storage):");
-        // Each flood brings in some 7e5 m^3.
+        const double error = summary_value(out, "   Error (stored - in + out):");
+        // Each flood brings in some 7e5 m^3 (the tide ramped up over 2 h).
         EXPECT_GT(in, 1.0e6);
-        EXPECT_LT(std::fabs(stored - (in - gone)), 1.0e-4 * std::max(in, gone));
+        EXPECT_LT(std::fabs(error), 1.0e-4 * std::max(in, gone));
         EXPECT_EQ(
             count("stdout.txt", " Volume m^3    Storage     Outflow Evaporation Precipitation     Balance"),
             0);
@@ -144,7 +144,8 @@ TEST_F(TidalFlatLongSteps, StepsAcceptedAboveTheirTargetsKeepTheWater) {
                    std::string::npos;
         });
         ASSERT_NE(accepted, log.end());
-        EXPECT_EQ(accepted->rfind("WARNING: ", 0), 0u) << *accepted;
+        // a note of the run's end, not a warning: the steps kept their water
+        EXPECT_EQ(accepted->find("WARNING"), std::string::npos) << *accepted;
         EXPECT_EQ(count("QEL_DIAG.txt", *accepted), 1);
         EXPECT_FALSE(
             has_line("stdout.txt",

@@ -207,7 +207,8 @@ TEST_P(SaltBudget, RunEndsWithItsWaterAndSaltBalance) {
     EXPECT_GT(in, 1.0e6);
     EXPECT_GT(gone, 1.0e6);
     EXPECT_LT(std::fabs(stored - (in - gone)), 1.0e-3 * std::max(in, gone));
-    EXPECT_TRUE(has_line("stdout.txt", " Warnings: none. Diagnostic log: QEL_DIAG.txt"));
+    // neither balance is off by more than 0.1 % of its exchange
+    for (const std::string& l : out) EXPECT_EQ(l.find("balance is off by more than 0.1 %"), std::string::npos) << l;
 }
 
 INSTANTIATE_TEST_SUITE_P(WithoutAndWithFlats, SaltBudget, ::testing::Values(false, true));

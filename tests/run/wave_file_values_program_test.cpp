@@ -270,16 +270,18 @@ TEST_F(WaveFileValues, FilesTheOptionsLeaveUnusedAreNamed) {
           "  Using no mud (imud 0 or less reads the file)", "  Line 1 of case.opt",
           "WARNING: Simulation file case.sim, line 5: KOLF names the model-data output waves_out.h5, and "
           "option ikolf 0 writes no wave fields to it",
-          "  Option ikolf 1 writes them", "  Not given in the options file case.opt: its default",
-          "Given in the options file: ark 0.5, arkr 0.3"})
+          "  Option ikolf 1 writes them", "  Not given in the options file case.opt: its default"})
         EXPECT_TRUE(has_line("stdout.txt", line)) << line;
+    // the option table is the log's
+    EXPECT_TRUE(has_line("QEL_DIAG.txt", "Given in the options file: ark 0.5, arkr 0.3"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "waves_out.h5"));
 
     run_case("MUD   nomud.txt\n", "0 0 0 0 0 0 0 0 0 0 1.0 0.0 0.5 0.3 2 0 0 0 0 0 0 1 /");
     for (const char* line :
          {"WARNING: The mud field file nomud.txt does not exist", "  Named on line 5 of case.sim (MUD)",
-          "  The run has no mud", "Given in the options file: ark 0.5, arkr 0.3, imud 0"})
+          "  The run has no mud"})
         EXPECT_TRUE(has_line("stdout.txt", line)) << line;
+    EXPECT_TRUE(has_line("QEL_DIAG.txt", "Given in the options file: ark 0.5, arkr 0.3, imud 0"));
     EXPECT_FALSE(has_line("stdout.txt", "  Option ikolf 1 writes them"));
 }
 

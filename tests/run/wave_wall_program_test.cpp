@@ -89,10 +89,11 @@ TEST_F(WaveWall, SeaBeforeAWallHoldsTheIncidentAndTheReflectedEnergy) {
                             << "depth " << depth << " dx " << dx << " R " << R << " cell (" << I << ", " << J
                             << ")";
                     // without reflection nothing piles up before the wall
-                    if (R == 0.0f)
+                    if (R == 0.0f) {
                         for (int I = 1; I < land; ++I)
                             EXPECT_LE(H(I, J), 1.01f * hs)
                                 << "depth " << depth << " dx " << dx << " cell (" << I << ", " << J << ")";
+                    }
                 }
             }
 }

@@ -781,8 +781,11 @@ TEST(SedStep, BehindTheFlowStepTheBudgetMovesOnlyByTheFlowsVolumeResidual) {
     }
     const double change = bed + suspended() - total0;
     EXPECT_GT(gross, 0.0);
-    // the flow's residual is what moves the budget here, not rounding
-    EXPECT_GT(std::fabs(explained), 20.0 * allowance);
+    // The flow step now leaves its cells' continuity closed (the boundary
+    // cells in every step, every cell in a step accepted before it
+    // converged), so what its residual explains is no more than rounding; the
+    // budget moves by no more than that.
+    EXPECT_LT(std::fabs(explained), allowance);
     EXPECT_LT(std::fabs(change), allowance)
         << "change " << change << ", explained " << explained << ", allowance " << allowance;
     EXPECT_LT(std::fabs(change), bound + allowance) << "change " << change << ", bound " << bound;
