@@ -116,11 +116,13 @@ void input_guard_add(const std::string& file, std::string_view what) {
     {
         auto& s = state();
         std::lock_guard lock(s.mutex);
-        // A file read again (every wave run of a coupled run) is kept once.
+        // A file read again (every wave run of a coupled run, a dataset
+        // read every step) was checked when it was first read.
         const bool known = std::any_of(s.inputs.begin(), s.inputs.end(), [&](const input_file& in) {
             return in.name == name && in.what == what;
         });
-        if (!known) s.inputs.push_back({name, std::string(what)});
+        if (known) return;
+        s.inputs.push_back({name, std::string(what)});
     }
     // An output named before this input was known (the order of the cards
     // and of the modules' set-up decides which comes first).

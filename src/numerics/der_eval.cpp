@@ -264,6 +264,21 @@ void eval_scalar(der_state& ds, const der_op& op, const grid_geom& g, const vec1
     });
 }
 
+// The correction of cell i's gradient from the gradient (gx, gy) its
+// reconstruction neighbours hold.
+inline void rec_correction(const der_op& op, int i, const vec1<float>& gx, const vec1<float>& gy, float& cx,
+                           float& cy) {
+    const rec_cell r(op, i);
+    cx = 0.0f;
+    cy = 0.0f;
+    for (int j = 0; j < r.n; ++j) {
+        const int m = r.idx[j];
+        const float a = gx(m), b = gy(m);
+        cx += r.wxx[j] * a + r.wxy[j] * b;
+        cy += r.wyx[j] * a + r.wyy[j] * b;
+    }
+}
+
 // The one-pass sums of one field: the new gradient (nx, ny) of every
 // active cell from the plain sums of phi and the correction of the gradient
 // (gx, gy) held so far. Called by every thread of a running team; no
@@ -274,14 +289,8 @@ void one_pass_scalar_loop(const der_op& op, const grid_geom& g, const vec1<float
     team_for_nowait(1, n, [&](int i) {
         const float sx = stencil_sum(op.nstenx(i), op.istenx.column(i), op.wgx.column(i), phi);
         const float sy = stencil_sum(op.nsteny(i), op.isteny.column(i), op.wgy.column(i), phi);
-        const rec_cell r(op, i);
-        float cx = 0.0f, cy = 0.0f;
-        for (int j = 0; j < r.n; ++j) {
-            const int m = r.idx[j];
-            const float a = gx(m), b = gy(m);
-            cx += r.wxx[j] * a + r.wxy[j] * b;
-            cy += r.wyx[j] * a + r.wyy[j] * b;
-        }
+        float cx, cy;
+        rec_correction(op, i, gx, gy, cx, cy);
         nx(i) = sx + cx;
         ny(i) = sy + cy;
     });
@@ -458,14 +467,8 @@ void der_grad_team::pass_new(const vec1<float>& phi) {
     vec1<float>& nx = ds_.entry[0];
     vec1<float>& ny = ds_.entry[1];
     team_for_nowait(1, n, [&](int i) {
-        const rec_cell r(op_, i);
-        float cx = 0.0f, cy = 0.0f;
-        for (int j = 0; j < r.n; ++j) {
-            const int m = r.idx[j];
-            const float a = gx_(m), b = gy_(m);
-            cx += r.wxx[j] * a + r.wxy[j] * b;
-            cy += r.wyx[j] * a + r.wyy[j] * b;
-        }
+        float cx, cy;
+        rec_correction(op_, i, gx_, gy_, cx, cy);
         nx(i) = gx_(i) + cx;
         ny(i) = gy_(i) + cy;
     });
