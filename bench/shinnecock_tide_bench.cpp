@@ -81,7 +81,9 @@ fs::path shinnecock_mesh(std::string& why) {
             "no Shinnecock mesh (adcirc-shinnecock/fort.14 in the shared data, or QEL_BENCH_FORT14)";
         return made;
     }
-    const fs::path dir = fs::temp_directory_path() / ("qel_bench_shinnecock_" + std::to_string(::getpid()));
+    // Not the run's scratch folder, which is emptied for every run.
+    const fs::path dir =
+        fs::temp_directory_path() / ("qel_bench_shinnecock_mesh_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path out = dir / "inlet.2dm";
     const std::string cmd = "python3 '" + (root / "scripts/fort14_to_2dm.py").string() + "' '" +
