@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
+#include "control/text_utils.hpp"
 #include "structures/struct_card_values.hpp"
 #include "structures/structure_card_blocks.hpp"
 
@@ -92,11 +94,11 @@ void make_culverts(culvert& cv, int n) {
 // barrel needs its height.
 void check_culverts(culvert& cv) {
     for (int j = 1; j <= cv.nculvert; ++j) {
-        const auto missing = [j](std::string_view card) {
+        const auto missing = [j, &cv](std::string_view card) {
             diag_error(
                 "Culvert " + std::to_string(j) + " has no " + std::string(card),
                 "  A culvert needs CELLS, WIDTH or RADIUS, LENGTH, INVERT_ELEVATIONS and OUTFLOW_ANGLES",
-                "  and a box culvert its HEIGHT.");
+                "  and a box culvert its HEIGHT.", "  Card: " + cv.where);
         };
         if (cv.cv_cell(j, 1) == 0 || cv.cv_cell(j, 2) == 0) missing("CELLS");
         if (std::isnan(cv.cv_width(j))) missing("WIDTH or RADIUS");
@@ -114,7 +116,8 @@ void check_culverts(culvert& cv) {
             if (!(value > 0.0f))
                 diag_error("Culvert " + std::to_string(j) + " " + std::string(card) +
                                " must be above 0: " + number_text(value),
-                           "  A culvert's width (twice its radius), height and length are above 0");
+                           "  A culvert's width (twice its radius), height and length are above 0",
+                           "  Card: " + cv.where);
         }
     }
 }
@@ -144,6 +147,25 @@ void read_pairs(card_values& v, int n, vec1<float>& a, vec1<float>& b) {
         v.get(a(j));
         v.get(b(j));
     }
+}
+
+// The values of culvert j that have been given, each held to the range its
+// meaning gives (a value still unset is left to check_culverts).
+void check_culvert_values(card_values& v, const culvert& cv, int j, std::string_view block) {
+    const auto check = [&](std::string_view card, float x, const value_range& range) {
+        if (std::isnan(x)) return;
+        v.check(std::string(block) + ": " + std::string(card) + " of culvert " + std::to_string(j), x, range);
+    };
+    // the width only where the width itself stood under the last size card
+    check("WIDTH", cv.cv_width(j), opening_range);
+    check("HEIGHT", cv.cv_height(j), opening_range);
+    check("LENGTH", cv.cv_length(j), barrel_length_range);
+    check("INVERT_ELEVATIONS", cv.cv_invert1(j), elevation_range);
+    check("INVERT_ELEVATIONS", cv.cv_invert2(j), elevation_range);
+    check("DARCY_FRICTION_FACTOR", cv.cv_darcy(j), barrel_friction_range);
+    check("MANNINGS_COEFFICIENT", cv.cv_manning(j), barrel_friction_range);
+    for (const float k : {cv.cv_entry1(j), cv.cv_entry2(j)}) check("ENTRY_HEAD_LOSSES", k, head_loss_range);
+    for (const float k : {cv.cv_exit1(j), cv.cv_exit2(j)}) check("EXIT_HEAD_LOSSES", k, head_loss_range);
 }
 
 void read_dataset(line_reader& cards, const std::string& w, struct_dataset& ds) {
@@ -192,6 +214,8 @@ void culvert_line_card(line_reader& cards, culvert& cv) {
     v.check_count(n, "culverts");
     if (cv.culverts_made) v.fail("  The culverts are already defined");
     make_culverts(cv, n);
+    cv.where = "CULVERT, " + v.place();
+    cv.cells_where = cv.where;
     v.expect(1 + 17L * n);
     for (int j = 1; j <= n; ++j) {
         v.get(cv.cv_cell(j, 1));
@@ -227,6 +251,7 @@ void culvert_line_card(line_reader& cards, culvert& cv) {
             *f = card_clamp_real(cards, "CULVERT", *f, 0.001f, big);
         for (float* k : {&cv.cv_entry1(j), &cv.cv_exit1(j), &cv.cv_entry2(j), &cv.cv_exit2(j)})
             *k = card_clamp_real(cards, "CULVERT", *k, 0.0f, big);
+        check_culvert_values(v, cv, j, "CULVERT");
     }
     check_culverts(cv);
 }
@@ -241,6 +266,7 @@ void culvert_cards(line_reader& cards, culvert& cv) {
             v.check_count(m, "culverts");
             if (cv.culverts_made) v.fail("  The culverts are already defined");
             make_culverts(cv, m);
+            cv.where = "NUMBER_CULVERTS, " + v.place();
             return block_line::claimed;
         }
         if (w == "CULVERT_END" || w == "END") return block_line::end;
@@ -258,6 +284,7 @@ void culvert_cards(line_reader& cards, culvert& cv) {
                 v.get(cv.cv_cell(j, 2));
             }
             for (int j = 1; j <= n; ++j) check_culvert_ends(v, cv, j, "CULVERT_BEGIN");
+            cv.cells_where = "CULVERT_BEGIN CELLS, " + v.place();
         } else if (w == "TYPE" || w == "FLAP_GATE") {
             // A type word beginning "CIR" is a circular barrel, any other a
             // box; a flap word beginning "ON" is a flap gate, any other none.
@@ -313,6 +340,13 @@ void culvert_cards(line_reader& cards, culvert& cv) {
                 cv.cv_angle2(j) = a2 * deg2rad_f;
             }
         }
+        // RADIUS stands for the width it gives: twice the radius.
+        for (int j = 1; j <= n; ++j)
+            if (w == "RADIUS")
+                v.check("CULVERT_BEGIN: RADIUS of culvert " + std::to_string(j), cv.cv_radius(j),
+                        value_range{0.0f, 0.5f * opening_range.hi, true});
+            else
+                check_culvert_values(v, cv, j, "CULVERT_BEGIN");
         return block_line::claimed;
     });
     check_culverts(cv);
@@ -346,6 +380,27 @@ void rubblemound_line_card(line_reader& cards, rubblemound& rm) {
     rm.rm_cell.assign(static_cast<std::size_t>(nc), 0);
     v.expect(1 + n + nc + 3L * n);
     for (int j = 1; j <= nc; ++j) v.get(rm.rm_cell(j));
+    // A cell belongs to one mound, once: a second entry would give its
+    // water the resistance twice.
+    std::vector<std::pair<int, int>> seen;  // (cell, entry)
+    for (int j = 1; j <= nc; ++j) seen.push_back({rm.rm_cell(j), j});
+    std::sort(seen.begin(), seen.end());
+    const auto mound_of = [&](int entry) {
+        int m = 1;
+        while (rm.rm_ncell[static_cast<std::size_t>(m)] < entry) ++m;
+        return m;
+    };
+    for (std::size_t k = 1; k < seen.size(); ++k)
+        if (seen[k].first == seen[k - 1].first) {
+            v.fail("  RUBBLE_MOUND: cell " + std::to_string(seen[k].first) + " is listed twice (in mound " +
+                   std::to_string(mound_of(seen[k - 1].second)) + " and in mound " +
+                   std::to_string(mound_of(seen[k].second)) + "); a cell belongs to one mound once");
+        }
+    for (int j = 1; j <= nc; ++j)
+        if (rm.rm_cell(j) < 1)
+            v.fail("  RUBBLE_MOUND: cell " + std::to_string(j) +
+                   " of the list must be a cell id of 1 or more: " + std::to_string(rm.rm_cell(j)));
+    rm.cells_where = "RUBBLE_MOUND, " + v.place();
     for (int j = 1; j <= n; ++j) {
         v.get(rm.rm_diam(j));
         v.get(rm.rm_poros(j));
@@ -355,10 +410,8 @@ void rubblemound_line_card(line_reader& cards, rubblemound& rm) {
             v.fail("  The coefficient method of rubble mound " + std::to_string(j) +
                    " must be 1, 2, 3 or 4: " + std::to_string(m));
         }
-        if (!(rm.rm_diam(j) > 0.0f)) {
-            v.fail("  The rock diameter of rubble mound " + std::to_string(j) +
-                   " must be above 0: " + std::to_string(rm.rm_diam(j)));
-        }
+        v.check("RUBBLE_MOUND: the rock diameter of rubble mound " + std::to_string(j), rm.rm_diam(j),
+                rock_diameter_range);
         if (!(rm.rm_poros(j) > 0.0f && rm.rm_poros(j) < 1.0f)) {
             v.fail("  The porosity of rubble mound " + std::to_string(j) +
                    " must lie between 0 and 1: " + std::to_string(rm.rm_poros(j)));
@@ -372,6 +425,7 @@ void rubblemound_cards(line_reader& cards, rubblemound& rm) {
         v.fail("  The rubble mounds are already defined by a RUBBLE_MOUND card");
     }
     rm.rm_on = 1;
+    rm.where = "RUBBLE_MOUND_BEGIN, line " + std::to_string(cards.line_number()) + " of " + cards.name();
     const block_end end = read_block(cards, rubble_max_lines, rubble_word_len, [&](const std::string& w) {
         if (w == "RUBBLE_MOUND_DATASET") {
             read_dataset(cards, w, rm.rm_mask_dset);
@@ -389,8 +443,22 @@ void rubblemound_cards(line_reader& cards, rubblemound& rm) {
                          : w == "STRUCTURE_POROSITY_CONSTANT"   ? rm.rm_poros_const
                          : w == "STRUCTURE_BASE_DEPTH_CONSTANT" ? rm.rm_basedep_const
                                                                 : rm.rm_method_const;
+            const std::size_t k = w == "ROCK_DIAMETER_CONSTANT"          ? 0
+                                  : w == "STRUCTURE_POROSITY_CONSTANT"   ? 1
+                                  : w == "STRUCTURE_BASE_DEPTH_CONSTANT" ? 2
+                                                                         : 3;
             card_values v(cards, w, 1, rubble_words);
             v.get(dst);
+            // A constant above 0 is the property's value; 0 or less leaves
+            // it to the dataset (checked at set-up, when all cards are in).
+            if (dst > 0.0f) {
+                if (k == 0) v.check(w, dst, rock_diameter_range);
+                if (k == 1 && !(dst < 1.0f))
+                    v.fail("  " + w + " must lie between 0 and 1: " + free_number(dst));
+                if (k == 2) v.check(w, dst, elevation_range);
+            }
+            rm.const_card[k] = std::string(text_trimmed(v.card_line()));
+            rm.const_place[k] = card_location(cards);
         } else if (w == "RUBBLE_MOUND_END" || w == "END") {
             return block_line::end;
         } else {

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "control/card_readers.hpp"
+#include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/io_error.hpp"
 #include "control/messages.hpp"
@@ -54,6 +55,12 @@ void block_eof_warning(std::string_view block) {
                  "  The block is taken as ended there.");
 }
 
+std::string value_range::describe() const {
+    const std::string a = number_text(lo), b = number_text(hi);
+    const std::string span = lo_open ? "above " + a + " and at most " + b : "from " + a + " to " + b;
+    return or_zero ? "0 or " + span : span;
+}
+
 card_values::card_values(line_reader& cards, std::string_view card, long count,
                          std::span<const std::string_view> words)
     : cards_(cards), card_(card), count_(count), words_(words) {
@@ -62,6 +69,20 @@ card_values::card_values(line_reader& cards, std::string_view card, long count,
     r_ = std::make_unique<free_reader>(line_);
     std::string name;
     r_->read(name);
+    r_->require_values();
+}
+
+void card_values::check(std::string_view what, float x, const value_range& range) const {
+    if (!range.holds(x))
+        fail("  " + std::string(what) + " must be " + range.describe() + ": " + free_number(x));
+}
+
+void card_values::missing() const {
+    // The place in the card's own list, counted over its lines.
+    const std::string why = r_->missing_text();
+    const std::size_t at = why.find("is missing: ");
+    fail("  " + card_ + ": value " + std::to_string(got_ + 1) + " of " + std::to_string(count_) + " " +
+         (at == std::string::npos ? std::string("is missing") : why.substr(at)));
 }
 
 card_values::~card_values() = default;
@@ -83,12 +104,10 @@ void card_values::fail(std::string_view why) const {
 }
 
 bool card_values::ready(want w) {
-    if (ended_) return false;
     if (r_->status() == read_status::ok && !r_->ended_by_slash()) return true;
-    if (r_->ended_by_slash()) {
-        ended_ = true;
-        return false;
-    }
+    // A "/" glued to the last number ("3/") ended the list: the read of
+    // this value names it as missing.
+    if (r_->ended_by_slash()) return true;
     // The line has run out: the list goes on with the next line that holds
     // values.
     for (;;) {
@@ -109,6 +128,7 @@ bool card_values::ready(want w) {
                  std::to_string(cards_.line_number()));
         }
         r_ = std::make_unique<free_reader>(next);
+        r_->require_values();
         return true;
     }
 }
@@ -119,9 +139,10 @@ void card_values::get(int& v) {
         const read_status st = r_->read(v);
         if (st == read_status::bad_data)
             fail("  Could not read \"" + r_->bad_text() + "\" as an integer for " + card_);
+        if (st == read_status::missing_value) missing();
         if (st == read_status::ok) {
             card_line_read(cards_, *r_);
-            if (!r_->ended_by_slash()) ++got_;
+            ++got_;
             return;
         }
     }
@@ -133,9 +154,10 @@ void card_values::get(float& v) {
         const read_status st = r_->read(v);
         if (st == read_status::bad_data)
             fail("  Could not read \"" + r_->bad_text() + "\" as a number for " + card_);
+        if (st == read_status::missing_value) missing();
         if (st == read_status::ok) {
             card_line_read(cards_, *r_);
-            if (!r_->ended_by_slash()) ++got_;
+            ++got_;
             return;
         }
     }
@@ -146,9 +168,10 @@ void card_values::get(std::string& v) {
         if (!ready(want::text)) return;
         const read_status st = r_->read(v);
         if (st == read_status::bad_data) fail("  Could not read the text value of " + card_);
+        if (st == read_status::missing_value) missing();
         if (st == read_status::ok) {
             card_line_read(cards_, *r_);
-            if (!r_->ended_by_slash()) ++got_;
+            ++got_;
             return;
         }
     }

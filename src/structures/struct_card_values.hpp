@@ -7,8 +7,9 @@
 // as long as they begin with values; comment and blank lines between are
 // passed over. A line that begins with a card word while values are still
 // missing, or the end of the card file, ends the run naming the card, the
-// number of values it needs and the line. A lone "/" ends the list early and
-// leaves the remaining values as they are.
+// number of values it needs and the line. Every value a structure card asks
+// for is needed: an empty value (1,,1) or a "/" before the last value ends
+// the run naming the value's place in the card's list.
 //
 //   card_values v(cards, "ORIENTATION", n);   // cards stands after the card line
 //   for (int j = 1; j <= n; ++j) v.get(orient(j));
@@ -28,6 +29,45 @@ class free_reader;
 // far fewer ever are; a larger count is a damaged or hostile card.
 inline constexpr long long struct_count_limit = 1000000;
 
+// The values a structure's property can have, from its meaning: a closed
+// or open lower end, a closed upper end, and 0 as well where 0 means "none"
+// (a direction a gate does not pass). Not-a-number lies in no range.
+struct value_range {
+    float lo = 0.0f, hi = 0.0f;
+    bool lo_open = false;  // lo itself lies outside
+    bool or_zero = false;  // 0 lies inside as well
+
+    bool holds(float x) const {
+        if (or_zero && x == 0.0f) return true;
+        return (lo_open ? x > lo : x >= lo) && x <= hi;
+    }
+    // "from -10000 to 10000", "above 0 and at most 100", "0 or from 0.001 to 10".
+    std::string describe() const;
+};
+
+// Elevations of crests, sills, inverts and mound bases (m): no sea is deeper
+// and no land higher than 10 km.
+inline constexpr value_range elevation_range{-1.0e4f, 1.0e4f};
+// Openings and barrels (m): a gate's OPEN_HEIGHT, a culvert's WIDTH, HEIGHT
+// and twice its RADIUS.
+inline constexpr value_range opening_range{0.0f, 100.0f, true};
+// A culvert's LENGTH (m).
+inline constexpr value_range barrel_length_range{0.0f, 1.0e4f, true};
+// Discharge factors of gates and weirs: FLOW_COEFFICIENT (a discharge
+// coefficient, or Manning's n of an open-channel cell) and
+// DISTRIBUTION_COEFFICIENT; 0 passes nothing that way.
+inline constexpr value_range discharge_factor_range{1.0e-3f, 10.0f, false, true};
+// A culvert's entry and exit head-loss coefficients.
+inline constexpr value_range head_loss_range{0.0f, 100.0f};
+// A culvert's Darcy friction factor and Manning coefficient (s/m^(1/3)).
+inline constexpr value_range barrel_friction_range{1.0e-3f, 1.0f};
+// A rubble mound's rock diameter (m): from gravel to the largest armour unit.
+inline constexpr value_range rock_diameter_range{1.0e-3f, 10.0f};
+// Schedule times (h): starts, and the period and open time of a gate.
+inline constexpr value_range schedule_start_range{-1.0e6f, 1.0e6f};
+inline constexpr value_range schedule_period_range{0.0f, 1.0e6f, true};
+inline constexpr value_range schedule_duration_range{0.0f, 1.0e6f};
+
 class card_values {
 public:
     // `count` is the number of values the card needs (for messages);
@@ -46,6 +86,10 @@ public:
     void get(float& v);
     void get(std::string& v);
 
+    // Ends the run unless `x` lies in `range`:
+    //   "  <what> must be <range>: <x>"
+    void check(std::string_view what, float x, const value_range& range) const;
+
     // Ends the run unless 0 <= n <= struct_count_limit, before anything is
     // allocated for n: "  The number of <what> must be from 0 to <limit>: <n>".
     void check_count(long long n, std::string_view what) const;
@@ -60,8 +104,11 @@ public:
 
 private:
     enum class want { number, text };
-    // Makes a value ready for a target; false once the list has ended.
+    // Makes a value ready for a target, going on to the next line of values
+    // when this one has run out.
     bool ready(want w);
+    // Ends the run for a value the list does not give (empty, or after "/").
+    [[noreturn]] void missing() const;
 
     line_reader& cards_;
     std::string card_;
@@ -71,7 +118,6 @@ private:
     long got_ = 0;
     std::span<const std::string_view> words_;
     std::unique_ptr<free_reader> r_;
-    bool ended_ = false;
 };
 
 // How a block line was handled.

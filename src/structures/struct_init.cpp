@@ -11,6 +11,7 @@
 #include "control/messages.hpp"
 #include "grid/grid_maps.hpp"
 #include "io/kolf_dataset_readers.hpp"
+#include "structures/struct_card_values.hpp"
 #include "structures/structure_card_blocks.hpp"
 #include "structures/structures_cards.hpp"
 
@@ -21,6 +22,59 @@ namespace {
 // The input-grid id of an active cell, for messages.
 int shown_id(const grid_geom& g, int c) {
     return c >= 1 && static_cast<std::size_t>(c) <= g.cell_id.size() ? g.cell_id(c) : c;
+}
+
+// A structure without one of its values: the readers leave a value no card
+// has given not-a-number (a cell 0, an ORIENTATION or METH 0).
+[[noreturn]] void missing_value(std::string_view kind, int s, std::string_view card, std::string_view needs,
+                                const std::string& where) {
+    diag_error(std::string(kind) + " " + std::to_string(s) + " has no " + std::string(card), needs,
+               "  Card: " + where);
+}
+
+void check_gates_complete(const tidegate& tg) {
+    const std::string_view needs =
+        "  A tide gate needs NUM_CELL_TIDE_GATE, CELLS, DISTRIBUTION_COEFFICIENT, ORIENTATION, "
+        "FLOW_COEFFICIENT, OPEN_HEIGHT, BOTTOM_ELEVATION and METH";
+    for (int s = 1; s <= tg.ntidegate; ++s) {
+        const auto missing = [&](std::string_view card) {
+            missing_value("Tide gate", s, card, needs, tg.where);
+        };
+        const int j0 = tg.cells_made ? tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1 : 1;
+        const int j1 = tg.cells_made ? tg.tg_ncell[static_cast<std::size_t>(s)] : 0;
+        if (!tg.cells_made) missing("NUM_CELL_TIDE_GATE");
+        if (j1 < j0) missing("cells: NUM_CELL_TIDE_GATE gives it 0");
+        for (int j = j0; j <= j1; ++j)
+            if (tg.tg_cell(j) == 0) missing("CELLS");
+        for (int j = j0; j <= j1; ++j)
+            if (std::isnan(tg.tg_distcoef(j))) missing("DISTRIBUTION_COEFFICIENT");
+        if (tg.tg_orient(s) == 0) missing("ORIENTATION");
+        if (std::isnan(tg.tg_flowcoef(s, 1)) || std::isnan(tg.tg_flowcoef(s, 2))) missing("FLOW_COEFFICIENT");
+        if (std::isnan(tg.tg_openh(s))) missing("OPEN_HEIGHT");
+        if (std::isnan(tg.tg_botelev(s))) missing("BOTTOM_ELEVATION");
+        if (tg.tg_meth(s) == 0) missing("METH");
+    }
+}
+
+void check_weirs_complete(const weir& wr) {
+    const std::string_view needs =
+        "  A weir needs NUM_CELL_WEIRS, CELLS, DISTRIBUTION_COEFFICIENT, ORIENTATION, FLOW_COEFFICIENT, "
+        "CREST_ELEVATION and METH";
+    for (int s = 1; s <= wr.nweir; ++s) {
+        const auto missing = [&](std::string_view card) { missing_value("Weir", s, card, needs, wr.where); };
+        const int j0 = wr.cells_made ? wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1 : 1;
+        const int j1 = wr.cells_made ? wr.wr_ncell[static_cast<std::size_t>(s)] : 0;
+        if (!wr.cells_made) missing("NUM_CELL_WEIRS");
+        if (j1 < j0) missing("cells: NUM_CELL_WEIRS gives it 0");
+        for (int j = j0; j <= j1; ++j)
+            if (wr.wr_cell(j) == 0) missing("CELLS");
+        for (int j = j0; j <= j1; ++j)
+            if (std::isnan(wr.wr_distcoef(j))) missing("DISTRIBUTION_COEFFICIENT");
+        if (wr.wr_orient(s) == 0) missing("ORIENTATION");
+        if (std::isnan(wr.wr_flowcoef(s, 1)) || std::isnan(wr.wr_flowcoef(s, 2))) missing("FLOW_COEFFICIENT");
+        if (std::isnan(wr.wr_crest(s))) missing("CREST_ELEVATION");
+        if (wr.wr_meth(s) == 0) missing("METH");
+    }
 }
 
 void read_rubble_dataset(const grid_geom& g, const struct_dataset& ds, std::string_view what,
@@ -37,6 +91,37 @@ void read_rubble_dataset(const grid_geom& g, const struct_dataset& ds, std::stri
 // The block form: one entry per cell with a positive mask value, its
 // properties from a constant above 0 or else from its dataset.
 void rubble_entries(const grid_geom& g, rubblemound& rm, float viscos) {
+    if (rm.rm_mask_dset.file.empty()) {
+        diag_error("The rubble mounds have no RUBBLE_MOUND_DATASET",
+                   "  The dataset's cells above 0 are the mound cells", "  Block: " + rm.where);
+    }
+    // Each property needs a constant above 0 or a dataset.
+    struct property {
+        float constant;
+        const struct_dataset& dataset;
+        const char *what, *constant_card, *dataset_card;
+    };
+    const property props[4] = {{rm.rm_diam_const, rm.rm_diam_dset, "rock diameter", "ROCK_DIAMETER_CONSTANT",
+                                "ROCK_DIAMETER_DATASET"},
+                               {rm.rm_poros_const, rm.rm_poros_dset, "porosity",
+                                "STRUCTURE_POROSITY_CONSTANT", "STRUCTURE_POROSITY_DATASET"},
+                               {rm.rm_basedep_const, rm.rm_basedep_dset, "base depth",
+                                "STRUCTURE_BASE_DEPTH_CONSTANT", "STRUCTURE_BASE_DEPTH_DATASET"},
+                               {rm.rm_method_const, rm.rm_method_dset, "Forchheimer coefficient method",
+                                "FORCHHEIMER_COEFF_METHOD", "FORCHHEIMER_COEFF_METHOD_DATASET"}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const property& p = props[k];
+        if (p.constant > 0.0f || !p.dataset.file.empty()) continue;
+        if (!rm.const_card[k].empty()) {
+            diag_error("Invalid Card Specification: " + rm.const_card[k],
+                       "  " + std::string(p.constant_card) + " must be above 0 where no " + p.dataset_card +
+                           " is given: " + free_number(p.constant),
+                       rm.const_place[k]);
+        }
+        diag_error("The rubble mounds have no " + std::string(p.what),
+                   "  Give " + std::string(p.constant_card) + " (above 0) or " + p.dataset_card,
+                   "  Block: " + rm.where);
+    }
     read_rubble_dataset(g, rm.rm_mask_dset, "mask", rm.work_mask);
     int n = 0;
     for (int i = 1; i <= g.ncells; ++i) {
@@ -81,10 +166,10 @@ void rubble_entries(const grid_geom& g, rubblemound& rm, float viscos) {
 
     for (int k = 1; k <= n; ++k) {
         const int c = rm.rm_cell(k);
-        if (!(rm.rm_diam(k) > 0.0f)) {
-            diag_error("Rubble-mound rock diameter must be above 0",
+        if (!rock_diameter_range.holds(rm.rm_diam(k))) {
+            diag_error("Rubble-mound rock diameter must be " + rock_diameter_range.describe(),
                        "  Cell: " + std::to_string(shown_id(g, c)),
-                       "  Diameter: " + std::to_string(rm.rm_diam(k)));
+                       "  Diameter: " + number_text(rm.rm_diam(k)));
         }
         if (!(rm.rm_poros(k) > 0.0f && rm.rm_poros(k) < 1.0f)) {
             diag_error("Rubble-mound porosity must lie between 0 and 1",
@@ -96,6 +181,11 @@ void rubble_entries(const grid_geom& g, rubblemound& rm, float viscos) {
                        "  Cell: " + std::to_string(shown_id(g, c)),
                        "  Base depth: " + free_number(rm.rm_basedep(k)));
         }
+        if (!elevation_range.holds(rm.rm_basedep(k))) {
+            diag_error("Rubble-mound base depth must be " + elevation_range.describe(),
+                       "  Cell: " + std::to_string(shown_id(g, c)),
+                       "  Base depth: " + number_text(rm.rm_basedep(k)));
+        }
         // Method 2 gives formula set 2, method 3 set 3, every other code set 1.
         const float m = rm.rm_method(k);
         const int set = m == 2.0f ? 2 : m == 3.0f ? 3 : 1;
@@ -103,8 +193,18 @@ void rubble_entries(const grid_geom& g, rubblemound& rm, float viscos) {
     }
 }
 
-void map_list(const grid_geom& g, int* ids, int n) {
-    if (n > 0) map_full2active(g, std::span<int>(ids, static_cast<std::size_t>(n)));
+// Input-grid ids to active cells; an id of no active cell ends the run
+// naming the card that gave it.
+void map_list(const grid_geom& g, int* ids, int n, const std::string& where) {
+    for (int k = 0; k < n; ++k) {
+        const int a = active_of_cell_id(g, ids[k]);
+        if (a == 0) {
+            diag_error("Problem mapping cell from full grid to active", "  Cell: " + std::to_string(ids[k]),
+                       "  Card: " + where,
+                       "  Check all cell references including cell strings and structures.");
+        }
+        ids[k] = a;
+    }
 }
 
 // Neighbours of cell c across faces on side `side`.
@@ -150,6 +250,36 @@ void check_gate_weir_overlap(const grid_geom& g, const tidegate& tg, const weir&
         }
 }
 
+// A culvert end in a cell of a tide gate or weir: the cell's water passes
+// across the structure (a METH-1 cell stays dry), so the barrel would draw
+// from or give to a cell that holds none.
+void check_culvert_ends_free(const grid_geom& g, const tidegate& tg, const weir& wr, const culvert& cv) {
+    if (cv.nculvert < 1 || tg.ntidegate + wr.nweir < 1) return;
+    // the gate (> 0) or weir (< 0) of each cell
+    std::vector<int> owner(static_cast<std::size_t>(g.ncells_total) + 1, 0);
+    for (int s = 1; s <= tg.ntidegate; ++s)
+        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
+            owner[static_cast<std::size_t>(tg.tg_cell(j))] = s;
+    for (int s = 1; s <= wr.nweir; ++s)
+        for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j)
+            owner[static_cast<std::size_t>(wr.wr_cell(j))] = -s;
+    for (int k = 1; k <= cv.nculvert; ++k)
+        for (int e = 1; e <= 2; ++e) {
+            const int c = cv.cv_cell(k, e);
+            const int o = owner[static_cast<std::size_t>(c)];
+            if (o == 0) continue;
+            const bool gate = o > 0;
+            diag_error("Cell " + std::to_string(shown_id(g, c)) + " is a cell of " +
+                           (gate ? "tide gate " : "weir ") + std::to_string(gate ? o : -o) +
+                           " and an end of culvert " + std::to_string(k),
+                       (gate ? "  Tide gate: " + tg.cells_where : "  Weir: " + wr.cells_where),
+                       "  Culvert: " + cv.cells_where,
+                       "  A culvert's ends are cells of the open channel, not cells of a gate or weir.");
+        }
+}
+
 }  // namespace
 
 void struct_init(grid_geom& g, struct_state& ss, float viscos) {
@@ -159,19 +289,26 @@ void struct_init(grid_geom& g, struct_state& ss, float viscos) {
     rubblemound& rm = ss.rm;
     const bool rubble_block = rm.rm_on == 1;
 
+    // 0. Every gate and weir has each of its values.
+    check_gates_complete(tg);
+    check_weirs_complete(wr);
+
     // 1. Rubble-mound entries of the block form.
     if (rubble_block) rubble_entries(g, rm, viscos);
 
     // 2. Cell lists to active cells.
-    if (tg.ntidegate > 0) map_list(g, tg.tg_cell.data(), tg.tg_ncell[static_cast<std::size_t>(tg.ntidegate)]);
-    if (wr.nweir > 0) map_list(g, wr.wr_cell.data(), wr.wr_ncell[static_cast<std::size_t>(wr.nweir)]);
+    if (tg.ntidegate > 0)
+        map_list(g, tg.tg_cell.data(), tg.tg_ncell[static_cast<std::size_t>(tg.ntidegate)], tg.cells_where);
+    if (wr.nweir > 0)
+        map_list(g, wr.wr_cell.data(), wr.wr_ncell[static_cast<std::size_t>(wr.nweir)], wr.cells_where);
     if (cv.nculvert > 0) {
-        map_list(g, cv.cv_cell.column(1), cv.nculvert);
-        map_list(g, cv.cv_cell.column(2), cv.nculvert);
+        map_list(g, cv.cv_cell.column(1), cv.nculvert, cv.cells_where);
+        map_list(g, cv.cv_cell.column(2), cv.nculvert, cv.cells_where);
     }
     check_gate_weir_overlap(g, tg, wr);
+    check_culvert_ends_free(g, tg, wr, cv);
     if (!rubble_block && rm.nrubble > 0) {
-        map_list(g, rm.rm_cell.data(), rm.rm_ncell[static_cast<std::size_t>(rm.nrubble)]);
+        map_list(g, rm.rm_cell.data(), rm.rm_ncell[static_cast<std::size_t>(rm.nrubble)], rm.cells_where);
         // Mounds of the one-line card: their own method codes 1 to 4.
         for (int k = 1; k <= rm.nrubble; ++k) {
             forchheimer_coefs(static_cast<int>(rm.rm_method(k)), rm.rm_diam(k), rm.rm_poros(k), viscos,

@@ -46,6 +46,7 @@ struct tidegate {
     vec1<float> tg_sched;       // schedule values of all gates in gate order (h)
 
     // What the card readers have created so far.
+    std::string where;        // the count card and its line, for messages
     std::string cells_where;  // the card of the cells and its line, for messages
 
     bool gates_made = false;  // per-gate arrays (count card)
@@ -69,6 +70,7 @@ struct weir {
     vec1<int> wr_meth;
     vec1<float> wr_qtotal;
 
+    std::string where;        // the count card and its line, for messages
     std::string cells_where;  // the card of the cells and its line, for messages
 
     bool weirs_made = false;
@@ -90,6 +92,9 @@ struct culvert {
     vec1<float> cv_q;                                       // discharge end 1 to end 2 (m^3/s)
     vec1<float> cv_dq1, cv_dq2;                             // d cv_q / d level at end 1, end 2 (m^2/s)
     vec1<float> cv_vel;                                     // barrel velocity (m/s)
+
+    std::string where;        // the count card and its line, for messages
+    std::string cells_where;  // the card of the cells and its line, for messages
 
     bool culverts_made = false;
 };
@@ -114,6 +119,11 @@ struct rubblemound {
     struct_dataset rm_mask_dset, rm_diam_dset, rm_poros_dset, rm_basedep_dset, rm_method_dset;
     // A constant above 0 takes the place of its dataset.
     float rm_diam_const = 0.0f, rm_poros_const = 0.0f, rm_basedep_const = 0.0f, rm_method_const = 0.0f;
+    std::string cells_where;  // the one-line card and its line, for messages
+    std::string where;        // the block's begin card and its line, for messages
+    // The constant cards as written and their lines ("  Line <n> of <file>"),
+    // diameter, porosity, base depth, method; empty when not given.
+    std::array<std::string, 4> const_card, const_place;
 
     // Entry of each cell (ncells_total, 0 outside every mound), built at the
     // first momentum assembly.

@@ -2,6 +2,8 @@
 // one-line cards and the blocks.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +22,9 @@ namespace {
 constexpr int block_max_lines = 30;
 constexpr std::size_t block_word_len = 34;
 constexpr std::size_t optype_word_len = 100;
+// A value no card has given yet: the set-up refuses a structure that lacks
+// one (struct_init).
+constexpr float unset = std::numeric_limits<float>::quiet_NaN();
 
 // Every card word of the tide-gate, schedule and weir blocks: a line that
 // begins with one of them is the next card, not more values.
@@ -87,14 +92,20 @@ void check_cells(card_values& v, const vec1<int>& cells, int nc, std::string_vie
         }
 }
 
-// A coefficient or height of structure (or cell) j: at least 0, or above 0
-// when `positive`; a negative one would turn the discharge against the
-// levels.
+// A value of structure (or cell) j held to the range its meaning gives.
 void check_value(card_values& v, std::string_view block, std::string_view card, std::string_view what, int j,
-                 float x, bool positive) {
-    if (positive ? x > 0.0f : x >= 0.0f) return;
-    v.fail("  " + std::string(block) + ": " + std::string(card) + " of " + std::string(what) + " " +
-           std::to_string(j) + " must be " + (positive ? "above 0" : "at least 0") + ": " + free_number(x));
+                 float x, const value_range& range) {
+    v.check(
+        std::string(block) + ": " + std::string(card) + " of " + std::string(what) + " " + std::to_string(j),
+        x, range);
+}
+
+// METH of structure j: 1 the discharge formula, 2 open channel. Any other
+// code would make the structure a wall that passes nothing.
+void check_meth(card_values& v, std::string_view block, std::string_view what, int j, int m) {
+    if (m == 1 || m == 2) return;
+    v.fail("  " + std::string(block) + ": METH of " + std::string(what) + " " + std::to_string(j) +
+           " must be 1 (discharge formula) or 2 (open channel): " + std::to_string(m));
 }
 
 // ---- shared pieces of tide gates and weirs ----------------------------------
@@ -150,11 +161,11 @@ void make_gates(tidegate& tg, int n) {
     tg.tg_ncell.assign(un + 1, 0);
     tg.tg_orient.assign(un, 0);
     tg.tg_meth.assign(un, 0);
-    tg.tg_flowcoef.resize(un, 2, 0.0f);
-    tg.tg_botelev.assign(un, 0.0f);
+    tg.tg_flowcoef.resize(un, 2, unset);
+    tg.tg_botelev.assign(un, unset);
     tg.tg_face_opp.assign(un, 0);
     tg.tg_face.assign(un, 0);
-    tg.tg_openh.assign(un, 0.0f);
+    tg.tg_openh.assign(un, unset);
     tg.tg_qtotal.assign(un, 0.0f);
     // A gate without a schedule is always open.
     tg.tg_optype.assign(un, 4);
@@ -167,7 +178,7 @@ void make_gate_cells(tidegate& tg) {
     tg.tg_cell.assign(nc, 0);
     tg.tg_open.assign(nc, 0);
     tg.tg_q.assign(nc, 0.0f);
-    tg.tg_distcoef.assign(nc, 0.0f);
+    tg.tg_distcoef.assign(nc, unset);
     tg.tg_dq_dn.assign(nc, 0.0f);
     tg.tg_dq_up.assign(nc, 0.0f);
     tg.cells_made = true;
@@ -179,24 +190,62 @@ void gate_derived(tidegate& tg) {
     set_faces(tg.tg_orient, tg.tg_face, tg.tg_face_opp);
 }
 
-// A regular schedule needs its start, period and duration, and a period
-// above 0.
-void check_regular(const tidegate& tg, std::string_view card) {
+// The schedule cards of a gate's values, in the order of its slots: a
+// regular gate's three, then a designated gate's two lists.
+constexpr std::array<std::string_view, 5> sched_cards = {
+    "REG_START_TIME", "REG_OPEN_FREQUENCY", "REG_OPEN_DURATION", "DES_START_TIME", "DES_OPEN_DURATION"};
+
+const value_range& sched_range(std::size_t card) {
+    if (card == 1) return schedule_period_range;
+    return card == 0 || card == 3 ? schedule_start_range : schedule_duration_range;
+}
+
+// Control elements of gate g.
+int gate_elements(const tidegate& tg, int g) {
+    return tg.tg_nctl[static_cast<std::size_t>(g)] - tg.tg_nctl[static_cast<std::size_t>(g) - 1];
+}
+
+// What is wrong with the count of gate g's control elements for its type
+// (empty when nothing): a regular gate has its start, period and duration;
+// a designated gate a start and a duration for each of its windows, one
+// window at least; a gate opened by the levels or always open none.
+std::string count_fault(const tidegate& tg, int g) {
+    const int k = gate_elements(tg, g);
+    const std::string gate = "Tide gate " + std::to_string(g) + ": ";
+    const std::string given = ": " + std::to_string(k) + " given";
+    switch (tg.tg_optype(g)) {
+        case 1:
+            if (k != 3)
+                return gate + "a REGULAR schedule needs 3 control elements, " + std::to_string(k) + " given";
+            break;
+        case 2:
+            if (k < 2 || k % 2 != 0)
+                return gate +
+                       "a DESIGNATED schedule needs a start and a duration for each window, 2 or more "
+                       "control "
+                       "elements in pairs" +
+                       given;
+            break;
+        case 3:
+            if (k != 0) return gate + "an EBB gate takes no control elements" + given;
+            break;
+        default:
+            if (k != 0) return gate + "a gate that is always open takes no control elements" + given;
+            break;
+    }
+    return {};
+}
+
+// Each schedule value of the one-line card held to its range.
+void check_schedule_values(card_values& v, const tidegate& tg) {
     for (int g = 1; g <= tg.ntidegate; ++g) {
-        if (tg.tg_optype(g) != 1) continue;
         const int k0 = tg.tg_nctl[static_cast<std::size_t>(g) - 1];
-        const int k1 = tg.tg_nctl[static_cast<std::size_t>(g)];
-        if (k1 - k0 < 3) {
-            diag_error("Invalid tide-gate schedule in " + std::string(card),
-                       "  Tide gate " + std::to_string(g) +
-                           ": a REGULAR schedule needs 3 control elements, " + std::to_string(k1 - k0) +
-                           " given");
-        }
-        const float period = tg.tg_sched(k0 + 2);
-        if (!(period > 0.0f)) {
-            diag_error("Invalid tide-gate schedule in " + std::string(card),
-                       "  Tide gate " + std::to_string(g) +
-                           ": REG_OPEN_FREQUENCY must be above 0: " + free_number(period));
+        const int type = tg.tg_optype(g);
+        if (type != 1 && type != 2) continue;
+        for (int s = 1; s <= gate_elements(tg, g); ++s) {
+            const std::size_t card = type == 1 ? static_cast<std::size_t>(s) - 1 : 3 + (s + 1) % 2;
+            v.check("Tide gate " + std::to_string(g) + ": " + std::string(sched_cards[card]),
+                    tg.tg_sched(k0 + s), sched_range(card));
         }
     }
 }
@@ -215,21 +264,29 @@ void need_gates(card_values& v, const tidegate& tg, std::string_view what) {
     if (tg.ntidegate < 1) v.fail("  " + std::string(what) + " before any tide gate");
 }
 
-// The schedule block inside the tide-gate block.
-block_end schedule_block(line_reader& cards, tidegate& tg) {
+// The schedule block inside the tide-gate block; `place` is the line of its
+// SCHEDULE_BEGIN card. The values go to the gates by their cards: the k-th
+// REG_START_TIME to the k-th REGULAR gate, the k-th DES_START_TIME list to
+// the k-th DESIGNATED gate, whatever order the cards stand in.
+block_end schedule_block(line_reader& cards, tidegate& tg, const std::string& place) {
     const int n = tg.ntidegate;
     tg.tg_optype.assign(static_cast<std::size_t>(n), 4);
     tg.tg_nctl.assign(static_cast<std::size_t>(n) + 1, 0);
     tg.sched_read = true;
-    int p = 0;  // running slot of the schedule cards
+    bool types_given = false, values_given = false;
+    // have[g][c]: gate g has the values of schedule card c
+    std::vector<std::array<bool, sched_cards.size()>> have(static_cast<std::size_t>(n) + 1);
     const block_end end = read_block(cards, block_max_lines, block_word_len, [&](const std::string& w) {
+        const auto card = std::find(sched_cards.begin(), sched_cards.end(), std::string_view(w));
         if (w == "OPERATION_TYPE") {
             card_values v(cards, w, n, block_words);
+            if (values_given) v.fail("  OPERATION_TYPE after the schedule's values: give it before them");
             for (int j = 1; j <= n; ++j) {
                 std::string word;
                 v.get(word);
-                if (!word.empty()) tg.tg_optype(j) = optype_of(cards, w, word);
+                tg.tg_optype(j) = optype_of(cards, w, word);
             }
+            types_given = true;
         } else if (w == "NUM_CONTROL_ELEMENT") {
             card_values v(cards, w, n, block_words);
             if (tg.sched_made) v.fail("  The control elements are counted once");
@@ -237,31 +294,37 @@ block_end schedule_block(line_reader& cards, tidegate& tg) {
             const int k = tg.tg_nctl[static_cast<std::size_t>(n)];
             tg.tg_sched.assign(static_cast<std::size_t>(k), 0.0f);
             tg.sched_made = true;
-            p = 0;
-        } else if (w == "REG_START_TIME" || w == "REG_OPEN_FREQUENCY" || w == "REG_OPEN_DURATION") {
+        } else if (card != sched_cards.end()) {
+            const auto c = static_cast<std::size_t>(card - sched_cards.begin());
+            const int type = c < 3 ? 1 : 2;
             card_values v(cards, w, 1, block_words);
             if (!tg.sched_made) v.fail("  " + w + " before NUM_CONTROL_ELEMENT");
-            const int k = tg.tg_nctl[static_cast<std::size_t>(n)];
-            if (++p > k)
-                v.fail("  " + w + " takes control element " + std::to_string(p) + " of " + std::to_string(k));
-            v.get(tg.tg_sched(p));
-        } else if (w == "DES_START_TIME" || w == "DES_OPEN_DURATION") {
-            card_values v(cards, w, 0, block_words);
-            if (!tg.sched_made) v.fail("  " + w + " before NUM_CONTROL_ELEMENT");
-            const int k = tg.tg_nctl[static_cast<std::size_t>(n)];
-            if (++p > k)
-                v.fail("  " + w + " takes control element " + std::to_string(p) + " of " + std::to_string(k));
-            // The windows belong to the gate that owns slot p; they run to
-            // the end of the list, which must be that gate's end.
+            if (!types_given)
+                v.fail("  " + w + " before OPERATION_TYPE: the values go to the gates of their type");
             int g = 1;
-            while (tg.tg_nctl[static_cast<std::size_t>(g)] < p) ++g;
-            if (tg.tg_nctl[static_cast<std::size_t>(g)] < k) {
-                v.fail("  The windows of tide gate " + std::to_string(g) +
-                       " would run into the control elements of the gates after it");
+            while (g <= n && (tg.tg_optype(g) != type || have[static_cast<std::size_t>(g)][c])) ++g;
+            if (g > n) {
+                v.fail("  " + w + " is given for more " + (type == 1 ? "REGULAR" : "DESIGNATED") +
+                       " gates than OPERATION_TYPE names");
             }
-            const int count = (k - p) / 2 + 1;
-            v.expect(count);
-            for (int s = p; s <= k; s += 2) v.get(tg.tg_sched(s));
+            if (const std::string fault = count_fault(tg, g); !fault.empty()) v.fail("  " + fault);
+            const int k0 = tg.tg_nctl[static_cast<std::size_t>(g) - 1];
+            const std::string what = "Tide gate " + std::to_string(g) + ": " + w;
+            if (type == 1) {
+                const int slot = k0 + static_cast<int>(c) + 1;
+                v.get(tg.tg_sched(slot));
+                v.check(what, tg.tg_sched(slot), sched_range(c));
+            } else {
+                // starts in the odd slots of the gate, durations in the even
+                const int windows = gate_elements(tg, g) / 2;
+                v.expect(windows);
+                for (int i = 1; i <= windows; ++i)
+                    v.get(tg.tg_sched(k0 + 2 * i - 1 + static_cast<int>(c) - 3));
+                for (int i = 1; i <= windows; ++i)
+                    v.check(what, tg.tg_sched(k0 + 2 * i - 1 + static_cast<int>(c) - 3), sched_range(c));
+            }
+            have[static_cast<std::size_t>(g)][c] = true;
+            values_given = true;
         } else if (w == "SCHEDULE_END" || w == "END") {
             return block_line::end;
         } else {
@@ -271,7 +334,19 @@ block_end schedule_block(line_reader& cards, tidegate& tg) {
         return block_line::claimed;
     });
     if (end == block_end::end_of_file) block_eof_warning("SCHEDULE_BEGIN");
-    check_regular(tg, "the SCHEDULE_BEGIN block");
+    // Every gate has the count its type takes and the values of its cards.
+    const auto refuse = [&](const std::string& why) {
+        diag_error("Invalid tide-gate schedule in the SCHEDULE_BEGIN block", "  " + why, place);
+    };
+    for (int g = 1; g <= n; ++g) {
+        if (const std::string fault = count_fault(tg, g); !fault.empty()) refuse(fault);
+        const int type = tg.tg_optype(g);
+        if (type != 1 && type != 2) continue;
+        for (std::size_t c = type == 1 ? 0 : 3; c < (type == 1 ? 3u : 5u); ++c)
+            if (!have[static_cast<std::size_t>(g)][c])
+                refuse("Tide gate " + std::to_string(g) + ": the " + (type == 1 ? "REGULAR" : "DESIGNATED") +
+                       " schedule has no " + std::string(sched_cards[c]));
+    }
     return end;
 }
 
@@ -284,8 +359,8 @@ void make_weirs(weir& wr, int n) {
     wr.wr_orient.assign(un, 0);
     wr.wr_type.assign(un, 0);
     wr.wr_meth.assign(un, 0);
-    wr.wr_flowcoef.resize(un, 2, 0.0f);
-    wr.wr_crest.assign(un, 0.0f);
+    wr.wr_flowcoef.resize(un, 2, unset);
+    wr.wr_crest.assign(un, unset);
     wr.wr_face_opp.assign(un, 0);
     wr.wr_face.assign(un, 0);
     wr.wr_qtotal.assign(un, 0.0f);
@@ -296,7 +371,7 @@ void make_weir_cells(weir& wr) {
     const auto nc = static_cast<std::size_t>(wr.wr_ncell[static_cast<std::size_t>(wr.nweir)]);
     wr.wr_cell.assign(nc, 0);
     wr.wr_q.assign(nc, 0.0f);
-    wr.wr_distcoef.assign(nc, 0.0f);
+    wr.wr_distcoef.assign(nc, unset);
     wr.wr_dq_dn.assign(nc, 0.0f);
     wr.wr_dq_up.assign(nc, 0.0f);
     wr.cells_made = true;
@@ -342,13 +417,18 @@ void tidegate_line_card(line_reader& cards, tidegate& tg) {
     }
     check_cells(v, tg.tg_cell, nc, "TIDE_GATE");
     for (int j = 1; j <= nc; ++j)
-        check_value(v, "TIDE_GATE", "DISTRIBUTION_COEFFICIENT", "cell", j, tg.tg_distcoef(j), false);
+        check_value(v, "TIDE_GATE", "DISTRIBUTION_COEFFICIENT", "cell", j, tg.tg_distcoef(j),
+                    discharge_factor_range);
     for (int j = 1; j <= n; ++j) {
         for (int d = 1; d <= 2; ++d)
-            check_value(v, "TIDE_GATE", "FLOW_COEFFICIENT", "tide gate", j, tg.tg_flowcoef(j, d), false);
-        check_value(v, "TIDE_GATE", "OPEN_HEIGHT", "tide gate", j, tg.tg_openh(j), true);
+            check_value(v, "TIDE_GATE", "FLOW_COEFFICIENT", "tide gate", j, tg.tg_flowcoef(j, d),
+                        discharge_factor_range);
+        check_value(v, "TIDE_GATE", "OPEN_HEIGHT", "tide gate", j, tg.tg_openh(j), opening_range);
+        check_value(v, "TIDE_GATE", "BOTTOM_ELEVATION", "tide gate", j, tg.tg_botelev(j), elevation_range);
+        check_meth(v, "TIDE_GATE", "tide gate", j, tg.tg_meth(j));
     }
-    tg.cells_where = "TIDE_GATE, " + v.place();
+    tg.where = "TIDE_GATE, " + v.place();
+    tg.cells_where = tg.where;
     gate_derived(tg);
 }
 
@@ -359,14 +439,24 @@ void tidegate_schedule_line_card(line_reader& cards, tidegate& tg) {
     need_gates(v, tg, "TIDE_GATE_OPERATION_SCHEDULE");
     if (tg.sched_read) v.fail("  The tide gates already have a schedule");
     tg.sched_read = true;
-    for (int j = 1; j <= n; ++j) v.get(tg.tg_optype(j));
+    // The codes of the block's words; no other code means anything.
+    for (int j = 1; j <= n; ++j) {
+        v.get(tg.tg_optype(j));
+        if (tg.tg_optype(j) < 1 || tg.tg_optype(j) > 4) {
+            v.fail("  TIDE_GATE_OPERATION_SCHEDULE: the operation type of tide gate " + std::to_string(j) +
+                   " must be 1 (REGULAR), 2 (DESIGNATED), 3 (EBB) or 4 (always open): " +
+                   std::to_string(tg.tg_optype(j)));
+        }
+    }
     read_cell_counts(v, tg.tg_nctl, n, true, "control elements");
     const int k = tg.tg_nctl[static_cast<std::size_t>(n)];
     tg.tg_sched.assign(static_cast<std::size_t>(k), 0.0f);
     tg.sched_made = true;
     v.expect(2L * n + k);
     for (int s = 1; s <= k; ++s) v.get(tg.tg_sched(s));
-    check_regular(tg, "TIDE_GATE_OPERATION_SCHEDULE");
+    for (int g = 1; g <= n; ++g)
+        if (const std::string fault = count_fault(tg, g); !fault.empty()) v.fail("  " + fault);
+    check_schedule_values(v, tg);
 }
 
 void tidegate_cards(line_reader& cards, tidegate& tg) {
@@ -381,6 +471,7 @@ void tidegate_cards(line_reader& cards, tidegate& tg) {
             v.check_count(m, "tide gates");
             if (tg.gates_made) v.fail("  The tide gates are already defined");
             make_gates(tg, m);
+            tg.where = "NUMBER_TIDE_GATE, " + v.place();
         } else if (w == "NUM_CELL_TIDE_GATE") {
             card_values v(cards, w, n, block_words);
             if (!tg.gates_made) v.fail("  NUM_CELL_TIDE_GATE before NUMBER_TIDE_GATE");
@@ -401,7 +492,8 @@ void tidegate_cards(line_reader& cards, tidegate& tg) {
                 tg.cells_where = "TIDE_GATE_BEGIN CELLS, " + v.place();
             } else {
                 for (int j = 1; j <= nc; ++j)
-                    check_value(v, "TIDE_GATE_BEGIN", w, "cell", j, tg.tg_distcoef(j), false);
+                    check_value(v, "TIDE_GATE_BEGIN", w, "cell", j, tg.tg_distcoef(j),
+                                discharge_factor_range);
             }
         } else if (w == "ORIENTATION") {
             card_values v(cards, w, n, block_words);
@@ -414,25 +506,27 @@ void tidegate_cards(line_reader& cards, tidegate& tg) {
             }
             for (int j = 1; j <= n; ++j)
                 for (int d = 1; d <= 2; ++d)
-                    check_value(v, "TIDE_GATE_BEGIN", w, "tide gate", j, tg.tg_flowcoef(j, d), false);
+                    check_value(v, "TIDE_GATE_BEGIN", w, "tide gate", j, tg.tg_flowcoef(j, d),
+                                discharge_factor_range);
         } else if (w == "OPEN_HEIGHT" || w == "BOTTOM_ELEVATION") {
             card_values v(cards, w, n, block_words);
             vec1<float>& dst = w == "OPEN_HEIGHT" ? tg.tg_openh : tg.tg_botelev;
             for (int j = 1; j <= n; ++j) v.get(dst(j));
-            if (w == "OPEN_HEIGHT")
-                for (int j = 1; j <= n; ++j)
-                    check_value(v, "TIDE_GATE_BEGIN", w, "tide gate", j, dst(j), true);
+            for (int j = 1; j <= n; ++j)
+                check_value(v, "TIDE_GATE_BEGIN", w, "tide gate", j, dst(j),
+                            w == "OPEN_HEIGHT" ? opening_range : elevation_range);
         } else if (w == "METH") {
             card_values v(cards, w, n, block_words);
             need_orientation(v, tg.tg_orient);
             for (int j = 1; j <= n; ++j) v.get(tg.tg_meth(j));
+            for (int j = 1; j <= n; ++j) check_meth(v, "TIDE_GATE_BEGIN", "tide gate", j, tg.tg_meth(j));
             gate_derived(tg);
         } else if (w == "SCHEDULE_BEGIN") {
             card_values v(cards, w, 0, block_words);
             need_gates(v, tg, "SCHEDULE_BEGIN");
             if (tg.sched_read) v.fail("  The tide gates already have a schedule");
             // The end of the file inside the schedule block ends both.
-            if (schedule_block(cards, tg) == block_end::end_of_file) {
+            if (schedule_block(cards, tg, card_location(cards)) == block_end::end_of_file) {
                 sched_hit_eof = true;
                 return block_line::end;
             }
@@ -478,11 +572,17 @@ void weir_line_card(line_reader& cards, weir& wr) {
     }
     check_cells(v, wr.wr_cell, nc, "WEIR");
     for (int j = 1; j <= nc; ++j)
-        check_value(v, "WEIR", "DISTRIBUTION_COEFFICIENT", "cell", j, wr.wr_distcoef(j), false);
-    for (int j = 1; j <= n; ++j)
+        check_value(v, "WEIR", "DISTRIBUTION_COEFFICIENT", "cell", j, wr.wr_distcoef(j),
+                    discharge_factor_range);
+    for (int j = 1; j <= n; ++j) {
         for (int d = 1; d <= 2; ++d)
-            check_value(v, "WEIR", "FLOW_COEFFICIENT", "weir", j, wr.wr_flowcoef(j, d), false);
-    wr.cells_where = "WEIR, " + v.place();
+            check_value(v, "WEIR", "FLOW_COEFFICIENT", "weir", j, wr.wr_flowcoef(j, d),
+                        discharge_factor_range);
+        check_value(v, "WEIR", "CREST_ELEVATION", "weir", j, wr.wr_crest(j), elevation_range);
+        check_meth(v, "WEIR", "weir", j, wr.wr_meth(j));
+    }
+    wr.where = "WEIR, " + v.place();
+    wr.cells_where = wr.where;
     weir_derived(wr);
 }
 
@@ -497,6 +597,7 @@ void weir_cards(line_reader& cards, weir& wr) {
             v.check_count(m, "weirs");
             if (wr.weirs_made) v.fail("  The weirs are already defined");
             make_weirs(wr, m);
+            wr.where = "NUMBER_WEIRS, " + v.place();
         } else if (w == "NUM_CELL_WEIRS") {
             card_values v(cards, w, n, block_words);
             if (!wr.weirs_made) v.fail("  NUM_CELL_WEIRS before NUMBER_WEIRS");
@@ -517,7 +618,7 @@ void weir_cards(line_reader& cards, weir& wr) {
                 wr.cells_where = "WEIR_BEGIN CELLS, " + v.place();
             } else {
                 for (int j = 1; j <= nc; ++j)
-                    check_value(v, "WEIR_BEGIN", w, "cell", j, wr.wr_distcoef(j), false);
+                    check_value(v, "WEIR_BEGIN", w, "cell", j, wr.wr_distcoef(j), discharge_factor_range);
             }
         } else if (w == "ORIENTATION") {
             card_values v(cards, w, n, block_words);
@@ -533,14 +634,17 @@ void weir_cards(line_reader& cards, weir& wr) {
             }
             for (int j = 1; j <= n; ++j)
                 for (int d = 1; d <= 2; ++d)
-                    check_value(v, "WEIR_BEGIN", w, "weir", j, wr.wr_flowcoef(j, d), false);
+                    check_value(v, "WEIR_BEGIN", w, "weir", j, wr.wr_flowcoef(j, d), discharge_factor_range);
         } else if (w == "CREST_ELEVATION") {
             card_values v(cards, w, n, block_words);
             for (int j = 1; j <= n; ++j) v.get(wr.wr_crest(j));
+            for (int j = 1; j <= n; ++j)
+                check_value(v, "WEIR_BEGIN", w, "weir", j, wr.wr_crest(j), elevation_range);
         } else if (w == "METH") {
             card_values v(cards, w, n, block_words);
             need_orientation(v, wr.wr_orient);
             for (int j = 1; j <= n; ++j) v.get(wr.wr_meth(j));
+            for (int j = 1; j <= n; ++j) check_meth(v, "WEIR_BEGIN", "weir", j, wr.wr_meth(j));
             weir_derived(wr);
         } else if (w == "WEIR_END" || w == "END") {
             return block_line::end;

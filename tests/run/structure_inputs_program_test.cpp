@@ -55,26 +55,26 @@ std::vector<bad_structure> bad_structures() {
          weir_head + "CELLS 15 35 55\nDISTRIBUTION_COEFFICIENT 1 1 1\nFLOW_COEFFICIENT -0.5 0.5\n" +
              weir_tail,
          {"ERROR: Invalid Card Specification: FLOW_COEFFICIENT -0.5 0.5",
-          "  WEIR_BEGIN: FLOW_COEFFICIENT of weir 1 must be at least 0: -0.5", "  Line 22 of chan.qecards"}},
+          "  WEIR_BEGIN: FLOW_COEFFICIENT of weir 1 must be 0 or from 0.001 to 10: -0.5", "  Line 22 of chan.qecards"}},
         {"NegativeWeirDistributionCoefficient",
          weir_head + "CELLS 15 35 55\nDISTRIBUTION_COEFFICIENT 1 -1 1\nFLOW_COEFFICIENT 0.5 0.5\n" +
              weir_tail,
          {"ERROR: Invalid Card Specification: DISTRIBUTION_COEFFICIENT 1 -1 1",
-          "  WEIR_BEGIN: DISTRIBUTION_COEFFICIENT of cell 2 must be at least 0: -1.0",
+          "  WEIR_BEGIN: DISTRIBUTION_COEFFICIENT of cell 2 must be 0 or from 0.001 to 10: -1.0",
           "  Line 21 of chan.qecards"}},
         {"NegativeGateOpenHeight",
          gate_head +
              "CELLS 15 35 55\nDISTRIBUTION_COEFFICIENT 1 1 1\nFLOW_COEFFICIENT 0.8 0.8\nOPEN_HEIGHT -0.5\n" +
              gate_tail,
          {"ERROR: Invalid Card Specification: OPEN_HEIGHT -0.5",
-          "  TIDE_GATE_BEGIN: OPEN_HEIGHT of tide gate 1 must be above 0: -0.5",
+          "  TIDE_GATE_BEGIN: OPEN_HEIGHT of tide gate 1 must be above 0 and at most 100: -0.5",
           "  Line 23 of chan.qecards"}},
         {"NegativeGateFlowCoefficient",
          gate_head +
              "CELLS 15 35 55\nDISTRIBUTION_COEFFICIENT 1 1 1\nFLOW_COEFFICIENT 0.8 -0.8\nOPEN_HEIGHT 0.5\n" +
              gate_tail,
          {"ERROR: Invalid Card Specification: FLOW_COEFFICIENT 0.8 -0.8",
-          "  TIDE_GATE_BEGIN: FLOW_COEFFICIENT of tide gate 1 must be at least 0: -0.8",
+          "  TIDE_GATE_BEGIN: FLOW_COEFFICIENT of tide gate 1 must be 0 or from 0.001 to 10: -0.8",
           "  Line 22 of chan.qecards"}},
         {"CulvertWithBothEndsInOneCell",
          "CULVERT_BEGIN\nNUMBER_CULVERTS 1\nCELLS 46 46\n" + culvert_tail,
@@ -98,7 +98,7 @@ std::vector<bad_structure> bad_structures() {
         {"OneLineWeirWithANegativeCoefficient",
          "WEIR 1 3 15 35 55 1 1 1 2 1 -0.5 0.5 -1 1\n",
          {"ERROR: Invalid Card Specification: WEIR 1 3 15 35 55 1 1 1 2 1 -0.5 0.5 -1 1",
-          "  WEIR: FLOW_COEFFICIENT of weir 1 must be at least 0: -0.5", "  Line 17 of chan.qecards"}},
+          "  WEIR: FLOW_COEFFICIENT of weir 1 must be 0 or from 0.001 to 10: -0.5", "  Line 17 of chan.qecards"}},
     };
 }
 

@@ -249,7 +249,10 @@ INSTANTIATE_TEST_SUITE_P(
             "one invert",
             one_culvert +
                 "CELLS 1 2\nWIDTH 1\nHEIGHT 1\nLENGTH 1\nINVERT_ELEVATIONS 0 /\nOUTFLOW_ANGLES 0 0\nEND\n",
-            "ERROR: Culvert 1 has no INVERT_ELEVATIONS"},
+            "  INVERT_ELEVATIONS: value 2 of 2 is missing: a \"/\" ends the values before it"},
+        fatal_case{"no inverts",
+                   one_culvert + "CELLS 1 2\nWIDTH 1\nHEIGHT 1\nLENGTH 1\nOUTFLOW_ANGLES 0 0\nEND\n",
+                   "ERROR: Culvert 1 has no INVERT_ELEVATIONS"},
         fatal_case{"no angles",
                    one_culvert + "CELLS 1 2\nWIDTH 1\nHEIGHT 1\nLENGTH 1\nINVERT_ELEVATIONS 0 0\nEND\n",
                    "ERROR: Culvert 1 has no OUTFLOW_ANGLES"},
@@ -259,25 +262,25 @@ INSTANTIATE_TEST_SUITE_P(
             "ERROR: Culvert 1 has no HEIGHT"},
         fatal_case{"negative width on the one-line card",
                    "CULVERT 1 5 6 2 0 -1.2 1.2 -1 -1.5 30 0.4 0.6 0.45 0.65 0.03 0.015 180 90\n",
-                   "ERROR: Culvert 1 WIDTH must be above 0: -1.2"},
+                   "  CULVERT: WIDTH of culvert 1 must be above 0 and at most 100: -1.2"},
         fatal_case{"negative radius in the block",
                    one_culvert + "CELLS 1 2\nTYPE CIRCULAR\nRADIUS -0.5\nLENGTH 1\nINVERT_ELEVATIONS 0 "
                                  "0\nOUTFLOW_ANGLES 0 0\nEND\n",
-                   "ERROR: Culvert 1 WIDTH must be above 0: -1"},
+                   "  CULVERT_BEGIN: RADIUS of culvert 1 must be above 0 and at most 50: -0.5"},
         fatal_case{
             "box of no height",
             one_culvert +
                 "CELLS 1 2\nWIDTH 1\nHEIGHT 0\nLENGTH 1\nINVERT_ELEVATIONS 0 0\nOUTFLOW_ANGLES 0 0\nEND\n",
-            "ERROR: Culvert 1 HEIGHT must be above 0: 0"},
+            "  CULVERT_BEGIN: HEIGHT of culvert 1 must be above 0 and at most 100: 0.0"},
         fatal_case{
             "negative length",
             one_culvert +
                 "CELLS 1 2\nWIDTH 1\nHEIGHT 1\nLENGTH -30\nINVERT_ELEVATIONS 0 0\nOUTFLOW_ANGLES 0 0\nEND\n",
-            "ERROR: Culvert 1 LENGTH must be above 0: -30"},
+            "  CULVERT_BEGIN: LENGTH of culvert 1 must be above 0 and at most 10000: -30.0"},
         fatal_case{"rubble method", "RUBBLE_MOUND 2 1 2 7 8 0.5 0.4 3 0.5 0.4 2.5\n",
                    "  The coefficient method of rubble mound 2 must be 1, 2, 3 or 4: 2.5"},
         fatal_case{"rubble diameter", "RUBBLE_MOUND 1 1 7 0 0.4 3\n",
-                   "  The rock diameter of rubble mound 1 must be above 0: 0"},
+                   "  RUBBLE_MOUND: the rock diameter of rubble mound 1 must be from 0.001 to 10: 0.0"},
         fatal_case{"rubble porosity", "RUBBLE_MOUND 1 1 7 0.5 1 3\n",
                    "  The porosity of rubble mound 1 must lie between 0 and 1: 1"},
         fatal_case{"one-line after block", "RUBBLE_MOUND_BEGIN\nEND\nRUBBLE_MOUND 1 1 7 0.5 0.4 3\n",

@@ -149,15 +149,19 @@ TEST_P(RubbleDatasetErrors, EndTheRunNamingTheFileOrTheCell) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RubbleDatasetErrors,
     testing::Values(
-        dataset_error{"mask of another length",
-                      "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Short'\nEND\n",
-                      "ERROR: Dataset does not match the grid\n   File: FILE\n   Path: Datasets/Short\n  "
-                      "Values in the dataset: 5\n"
-                      "  Cells in the grid: 12"},
+        dataset_error{
+            "mask of another length",
+            "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Short'\nROCK_DIAMETER_CONSTANT 1\n"
+            "STRUCTURE_POROSITY_CONSTANT 0.4\nSTRUCTURE_BASE_DEPTH_CONSTANT 1\n"
+            "FORCHHEIMER_COEFF_METHOD 1\nEND\n",
+            "ERROR: Dataset does not match the grid\n   File: FILE\n   Path: Datasets/Short\n  "
+            "Values in the dataset: 5\n"
+            "  Cells in the grid: 12"},
         dataset_error{
             "porosity of another length",
             "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Mask'\nROCK_DIAMETER_CONSTANT 1\n"
-            "STRUCTURE_POROSITY_DATASET FILE 'Datasets/Short'\nEND\n",
+            "STRUCTURE_POROSITY_DATASET FILE 'Datasets/Short'\nSTRUCTURE_BASE_DEPTH_CONSTANT 1\n"
+            "FORCHHEIMER_COEFF_METHOD 1\nEND\n",
             "ERROR: Dataset does not match the grid\n   File: FILE\n   Path: Datasets/Short\n  Values in the "
             "dataset: 5\n"
             "  Cells in the grid: 12"},
@@ -165,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Mask'\n"
                       "ROCK_DIAMETER_DATASET FILE 'Datasets/DiamBad'\nSTRUCTURE_POROSITY_CONSTANT 0.4\n"
                       "STRUCTURE_BASE_DEPTH_CONSTANT 1\nFORCHHEIMER_COEFF_METHOD 1\nEND\n",
-                      "ERROR: Rubble-mound rock diameter must be above 0\n  Cell: 5\n  Diameter: 0"},
+                      "ERROR: Rubble-mound rock diameter must be from 0.001 to 10\n  Cell: 5\n  Diameter: 0"},
         dataset_error{
             "porosity one at a mound cell",
             "RUBBLE_MOUND_BEGIN\nRUBBLE_MOUND_DATASET FILE 'Datasets/Mask'\nROCK_DIAMETER_CONSTANT 1\n"
@@ -247,26 +251,32 @@ TEST_P(StructInitErrors, EndTheRunNamingTheStructureAndTheCell) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StructInitErrors,
-    testing::Values(init_error{"inactive cell", "WEIR 1 1 6 1 2 1 1 1 -3 1\n", nullptr,
-                               "ERROR: Problem mapping cell from full grid to active\n  Cell: 6\n"
-                               "  Check all cell references including cell strings and structures."},
-                    init_error{"cell past the grid",
-                               "CULVERT 1 1 13 2 0 1 1 -2 0 5 .5 .5 .5 .5 .04 .02 0 0\n", nullptr,
-                               "ERROR: Problem mapping cell from full grid to active\n  Cell: 13\n"
-                               "  Check all cell references including cell strings and structures."},
-                    init_error{"no neighbour on a flow side", "TIDE_GATE 1 1 7 1 2 1 1 1 -3 1\n",
-                               [](grid_geom& g) { g.cell2cell(4, 6) = 0; },
-                               "ERROR: Tide gate 1 has no neighbour on flow side 4 of a cell\n  Cell: 7\n"
-                               "  Every tide-gate and weir cell needs neighbours across its ORIENTATION face "
-                               "and the opposite face."},
-                    init_error{"grid without face sides", "WEIR 1 1 2 1 1 1 1 1 -3 1\n",
-                               [](grid_geom& g) { g.face_dir.clear(); },
-                               "ERROR: Weir 1 has no neighbour on flow side 1 of a cell\n  Cell: 2\n"
-                               "  Every tide-gate and weir cell needs neighbours across its ORIENTATION face "
-                               "and the opposite face."},
-                    init_error{"gate without orientation",
-                               "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\nCELLS 1\nEND\n",
-                               nullptr, "ERROR: Tide gate 1 has no ORIENTATION"}));
+    testing::Values(
+        init_error{"inactive cell", "WEIR 1 1 6 1 2 1 1 1 -3 1\n", nullptr,
+                   "ERROR: Problem mapping cell from full grid to active\n  Cell: 6\n"
+                   "  Card: WEIR, line 1 of case.qecards\n"
+                   "  Check all cell references including cell strings and structures."},
+        init_error{"cell past the grid", "CULVERT 1 1 13 2 0 1 1 -2 0 5 .5 .5 .5 .5 .04 .02 0 0\n", nullptr,
+                   "ERROR: Problem mapping cell from full grid to active\n  Cell: 13\n"
+                   "  Card: CULVERT, line 1 of case.qecards\n"
+                   "  Check all cell references including cell strings and structures."},
+        init_error{"no neighbour on a flow side", "TIDE_GATE 1 1 7 1 2 1 1 1 -3 1\n",
+                   [](grid_geom& g) { g.cell2cell(4, 6) = 0; },
+                   "ERROR: Tide gate 1 has no neighbour on flow side 4 of a cell\n  Cell: 7\n"
+                   "  Every tide-gate and weir cell needs neighbours across its ORIENTATION face "
+                   "and the opposite face."},
+        init_error{"grid without face sides", "WEIR 1 1 2 1 1 1 1 1 -3 1\n",
+                   [](grid_geom& g) { g.face_dir.clear(); },
+                   "ERROR: Weir 1 has no neighbour on flow side 1 of a cell\n  Cell: 2\n"
+                   "  Every tide-gate and weir cell needs neighbours across its ORIENTATION face "
+                   "and the opposite face."},
+        init_error{"gate without orientation",
+                   "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 1\nNUM_CELL_TIDE_GATE 1\nCELLS 1\n"
+                   "DISTRIBUTION_COEFFICIENT 1\nEND\n",
+                   nullptr,
+                   "ERROR: Tide gate 1 has no ORIENTATION\n  A tide gate needs NUM_CELL_TIDE_GATE, "
+                   "CELLS, DISTRIBUTION_COEFFICIENT, ORIENTATION, FLOW_COEFFICIENT, OPEN_HEIGHT, "
+                   "BOTTOM_ELEVATION and METH\n  Card: NUMBER_TIDE_GATE, line 2 of case.qecards"}));
 
 }  // namespace
 }  // namespace qel

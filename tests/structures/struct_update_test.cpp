@@ -33,13 +33,15 @@ TEST(StructUpdate, OneRecordPerStructureAndStepInOrder) {
     geometry_cart(g);
     struct_state ss;
     read_cards(
-        "TIDE_GATE 3 1 2 3 7 9 17 1 1 1 1 0.8 0.8 1 -2 1 1 0.8 0.8 1 -2 1 1 0.8 0.8 1 -2 3\n"
+        "TIDE_GATE 3 1 2 3 7 9 17 1 1 1 1 0.8 0.8 1 -2 1 1 0.8 0.8 1 -2 1 1 0.8 0.8 1 -2 1\n"
         "WEIR 1 1 19 1 2 1 1 1 0 1\n"
         "CULVERT 2 1 5 2 0 2 1 -2 -2 10 0.5 1 0.5 1 0.04 0.02 0 0 21 25 2 0 2 1 -2 -2 10 0.5 1 0.5 1 0.04 "
         "0.02 0 0\n",
         ss);
     struct_init(g, ss, 1.0e-6f);
     ASSERT_EQ(ss.tg.ntidegate, 3);
+    // a method of neither law (the cards refuse one; the report passes it by)
+    ss.tg.tg_meth(3) = 3;
     struct_report_to(dir.file("run"), true, ss);
     flow_state fs;
     flow_ctrl fc;

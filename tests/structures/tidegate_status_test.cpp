@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                     schedule_case{"2 4 10 2 30 4", 12.01, false}, schedule_case{"2 4 10 2 30 4", 20.0, false},
                     schedule_case{"2 4 10 2 30 4", 30.0, true}, schedule_case{"2 4 10 2 30 4", 34.0, true},
                     schedule_case{"2 4 10 2 30 4", 9.99, false},
-                    // an unpaired last value is no window
-                    schedule_case{"2 3 10 2 30", 30.0, false},
+                    // (an unpaired last value, a window without its
+                    // duration, is refused by the cards)
                     // no schedule: always open
                     schedule_case{"", 5.0, true}, schedule_case{"4 0", 100.0, true}));
 

@@ -147,10 +147,33 @@ TEST(StructureCards, OperationTypesByTheirFirstThreeLetters) {
     read_cards(
         "TIDE_GATE_BEGIN\nNUMBER_TIDE_GATE 5\nSCHEDULE_BEGIN\n"
         "OPERATION_TYPE REGULAR DESIGNATED EBB FLOOD regular\n"
-        "NUM_CONTROL_ELEMENT 3 0 0 0 0\nREG_START_TIME 0\nREG_OPEN_FREQUENCY 12\nREG_OPEN_DURATION 3\n"
-        "SCHEDULE_END\nTIDE_GATE_END\n",
+        "NUM_CONTROL_ELEMENT 3 2 0 0 0\nREG_START_TIME 0\nREG_OPEN_FREQUENCY 12\nREG_OPEN_DURATION 3\n"
+        "DES_START_TIME 1\nDES_OPEN_DURATION 2\nSCHEDULE_END\nTIDE_GATE_END\n",
         ss);
     EXPECT_EQ(values(ss.tg.tg_optype), V({1, 2, 3, 4, 4}));
+}
+
+// The schedule's values go to the gates by their cards, not by the order the
+// cards stand in: a designated gate before a regular one, the durations
+// before the starts and the period first give the schedule of the cards in
+// their usual order.
+TEST(StructureCards, ScheduleValuesGoToTheirGatesByCardInAnyOrder) {
+    const std::string gates = "TIDE_GATE 2 1 2 1 2 1 1 2 1 1 1 -3 1 2 1 1 1 -3 1\n";
+    const std::string usual =
+        "TIDE_GATE_BEGIN\nSCHEDULE_BEGIN\nOPERATION_TYPE DESIGNATED REGULAR\nNUM_CONTROL_ELEMENT 4 3\n"
+        "DES_START_TIME 10 30\nDES_OPEN_DURATION 2 4\nREG_START_TIME 0.5\nREG_OPEN_FREQUENCY 12\n"
+        "REG_OPEN_DURATION 3\nSCHEDULE_END\nTIDE_GATE_END\n";
+    const std::string shuffled =
+        "TIDE_GATE_BEGIN\nSCHEDULE_BEGIN\nNUM_CONTROL_ELEMENT 4 3\nOPERATION_TYPE DESIGNATED REGULAR\n"
+        "REG_OPEN_FREQUENCY 12\nDES_OPEN_DURATION 2 4\nREG_OPEN_DURATION 3\nREG_START_TIME 0.5\n"
+        "DES_START_TIME 10 30\nSCHEDULE_END\nTIDE_GATE_END\n";
+    for (const std::string& schedule : {usual, shuffled}) {
+        struct_state ss;
+        EXPECT_TRUE(read_cards(gates + schedule, ss).empty());
+        EXPECT_EQ(values(ss.tg.tg_optype), V({2, 1}));
+        EXPECT_EQ(ss.tg.tg_nctl, V({0, 4, 7}));
+        EXPECT_EQ(values(ss.tg.tg_sched), F({10.0f, 2.0f, 30.0f, 4.0f, 0.5f, 12.0f, 3.0f}));
+    }
 }
 
 TEST(StructureCards, GatesWithoutAScheduleAreAlwaysOpenGates) {
@@ -182,10 +205,11 @@ TEST(StructureCards, UnknownWordsInABlockAreWarnedAboutAndPassedOver) {
     const auto log = logged_lines([&] {
         EXPECT_TRUE(read_cards("WEIR_BEGIN\n# a comment\nNUMBER_WEIRS 1\nCREST 2\nWEIR_END\n", ss).empty());
     });
-    EXPECT_EQ(log, std::vector<std::string>({" WARNING: Card CREST                              not found", "",
-                                             "WARNING: Card CREST not recognised in block WEIR_BEGIN; the line is "
-                                             "ignored",
-                                             "  Line 4 of case.qecards", ""}));
+    EXPECT_EQ(log,
+              std::vector<std::string>({" WARNING: Card CREST                              not found", "",
+                                        "WARNING: Card CREST not recognised in block WEIR_BEGIN; the line is "
+                                        "ignored",
+                                        "  Line 4 of case.qecards", ""}));
     EXPECT_EQ(ss.wr.nweir, 1);
 }
 
@@ -238,14 +262,37 @@ INSTANTIATE_TEST_SUITE_P(
                    "  TIDE_GATE_OPERATION_SCHEDULE before any tide gate"},
         fatal_case{"schedule block before any gate", "TIDE_GATE_BEGIN\nSCHEDULE_BEGIN\n",
                    "  SCHEDULE_BEGIN before any tide gate"},
-        fatal_case{"windows running into later gates",
-                   two_gates + "SCHEDULE_BEGIN\nOPERATION_TYPE DES REG\nNUM_CONTROL_ELEMENT 2 3\n"
+        fatal_case{"a designated gate's windows in an odd count",
+                   two_gates + "SCHEDULE_BEGIN\nOPERATION_TYPE DES REG\nNUM_CONTROL_ELEMENT 3 3\n"
                                "DES_START_TIME 1\n",
-                   "  The windows of tide gate 1 would run into the control elements of the gates after it"},
-        fatal_case{
-            "regular card past the control elements",
-            two_gates + "SCHEDULE_BEGIN\nNUM_CONTROL_ELEMENT 0 1\nREG_START_TIME 1\nREG_OPEN_FREQUENCY 2\n",
-            "  REG_OPEN_FREQUENCY takes control element 2 of 1"},
+                   "  Tide gate 1: a DESIGNATED schedule needs a start and a duration for each window, 2 or "
+                   "more control elements in pairs: 3 given"},
+        fatal_case{"a window without its duration on the one-line card",
+                   "TIDE_GATE 1 1 4 1.0 2 1 1 1 -1 1\nTIDE_GATE_OPERATION_SCHEDULE 2 3 10 2 30\n",
+                   "  Tide gate 1: a DESIGNATED schedule needs a start and a duration for each window, 2 or "
+                   "more control elements in pairs: 3 given"},
+        fatal_case{"regular gate with a count other than 3",
+                   two_gates + "SCHEDULE_BEGIN\nOPERATION_TYPE REG EBB\nNUM_CONTROL_ELEMENT 1 0\n"
+                               "REG_START_TIME 1\n",
+                   "  Tide gate 1: a REGULAR schedule needs 3 control elements, 1 given"},
+        fatal_case{"regular card for no regular gate",
+                   two_gates + "SCHEDULE_BEGIN\nOPERATION_TYPE REG EBB\nNUM_CONTROL_ELEMENT 3 0\n"
+                               "REG_START_TIME 1\nREG_START_TIME 2\n",
+                   "  REG_START_TIME is given for more REGULAR gates than OPERATION_TYPE names"},
+        fatal_case{"control elements of a gate that takes none",
+                   two_gates + "SCHEDULE_BEGIN\nOPERATION_TYPE EBB FLOOD\nNUM_CONTROL_ELEMENT 0 2\nEND\n",
+                   "  Tide gate 2: a gate that is always open takes no control elements: 2 given"},
+        fatal_case{"values before the count",
+                   two_gates + "SCHEDULE_BEGIN\nOPERATION_TYPE REG EBB\nREG_START_TIME 1\n",
+                   "  REG_START_TIME before NUM_CONTROL_ELEMENT"},
+        fatal_case{"type after the values",
+                   two_gates + "SCHEDULE_BEGIN\nOPERATION_TYPE REG EBB\nNUM_CONTROL_ELEMENT 3 0\n"
+                               "REG_START_TIME 1\nOPERATION_TYPE REG EBB\n",
+                   "  OPERATION_TYPE after the schedule's values: give it before them"},
+        fatal_case{"an empty operation word", two_gates + "SCHEDULE_BEGIN\nOPERATION_TYPE REG,,EBB\n",
+                   "  OPERATION_TYPE: value 2 of 2 is missing: nothing stands between two commas"},
+        fatal_case{"a slash glued to the last value read", two_gates + "OPEN_HEIGHT 1/ 2\n",
+                   "  OPEN_HEIGHT: value 2 of 2 is missing: a \"/\" ends the values before it"},
         fatal_case{"second count card", two_gates + "NUMBER_TIDE_GATE 1\n",
                    "  The tide gates are already defined"},
         fatal_case{"block after one-line card", "TIDE_GATE 1 1 4 1.0 2 1 1 1 -1 1\n" + two_gates,
@@ -260,12 +307,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "  The weirs are already defined"},
         fatal_case{"regular period zero",
                    "TIDE_GATE 1 1 4 1.0 2 1 1 1 -1 1\nTIDE_GATE_OPERATION_SCHEDULE 1 3 0 0 3\n",
-                   "  Tide gate 1: REG_OPEN_FREQUENCY must be above 0: 0"},
+                   "  Tide gate 1: REG_OPEN_FREQUENCY must be above 0 and at most 1000000: 0.0"},
         fatal_case{
             "regular period negative in a block",
             "TIDE_GATE 1 1 4 1.0 2 1 1 1 -1 1\nTIDE_GATE_BEGIN\nSCHEDULE_BEGIN\nOPERATION_TYPE REG\n"
             "NUM_CONTROL_ELEMENT 3\nREG_START_TIME 0\nREG_OPEN_FREQUENCY -12\nREG_OPEN_DURATION 3\nEND\n",
-            "  Tide gate 1: REG_OPEN_FREQUENCY must be above 0: -12"},
+            "  Tide gate 1: REG_OPEN_FREQUENCY must be above 0 and at most 1000000: -12.0"},
         fatal_case{"regular gate without its three values",
                    "TIDE_GATE 1 1 4 1.0 2 1 1 1 -1 1\nTIDE_GATE_OPERATION_SCHEDULE 1 2 0 12\n",
                    "  Tide gate 1: a REGULAR schedule needs 3 control elements, 2 given"},
