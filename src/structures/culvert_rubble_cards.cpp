@@ -156,7 +156,6 @@ void check_culvert_values(card_values& v, const culvert& cv, int j, std::string_
         if (std::isnan(x)) return;
         v.check(std::string(block) + ": " + std::string(card) + " of culvert " + std::to_string(j), x, range);
     };
-    // the width only where the width itself stood under the last size card
     check("WIDTH", cv.cv_width(j), opening_range);
     check("HEIGHT", cv.cv_height(j), opening_range);
     check("LENGTH", cv.cv_length(j), barrel_length_range);

@@ -220,11 +220,8 @@ std::string count_fault(const tidegate& tg, int g) {
             break;
         case 2:
             if (k < 2 || k % 2 != 0)
-                return gate +
-                       "a DESIGNATED schedule needs a start and a duration for each window, 2 or more "
-                       "control "
-                       "elements in pairs" +
-                       given;
+                return gate + "a DESIGNATED schedule needs a start and a duration for each window, " +
+                       "2 or more control elements in pairs" + given;
             break;
         case 3:
             if (k != 0) return gate + "an EBB gate takes no control elements" + given;
