@@ -633,7 +633,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             // A (h C - h_old C_old)/beta / rhos (its rounding), for the
             // balance; with three levels the load the time term keeps,
             // c1 m - c3 m1, gains c1 times that.
-            const double c_new = e.ctrl.time_levels == 2 ? e.ctrl.tcoef_new : 1.0;
+            const double c_new = sed_three_levels(e.ctrl) ? e.ctrl.tcoef_new : 1.0;
             std::vector<double> before(static_cast<std::size_t>(nsed) + 1, 0.0);
             for (int i = 1; i <= n; ++i) {
                 const bool wet = fs.iwet(i) != 0;

@@ -8,7 +8,9 @@
 // or loses sediment (the unscaled load of shallow cells, the bounded
 // concentrations, a graded bed's sorting) together come to less than 1e-4
 // of the gross erosion (before, 2.5 to 3 % of it, made around the two
-// drying events at the back of the bay). The bed of the morphology file at the start is the mesh's own:
+// drying events at the back of the bay), and no step warns of a large bed
+// change (three did with three classes, where cells at the edge of the
+// flats ran at 1.4 m/s in 6 cm of water). The bed of the morphology file at the start is the mesh's own:
 // its Depth at 0 h equals the .2dm depth at every node, and no wet node
 // lies below the bed at any hour.
 #include <gtest/gtest.h>
@@ -82,6 +84,7 @@ TEST_P(InletSedExample, DayScoursTheThroatBuildsTheShoalsAndKeepsTheSediment) {
     EXPECT_NE(log.find(" Sediment Balance Volumes, m^3 (Including Morphologic Acceleration Factor)"),
               std::string::npos);
     EXPECT_EQ(text("stdout.txt").find("ERROR"), std::string::npos);
+    EXPECT_EQ(log.find("Large bed change"), std::string::npos);
     const table_end t = last_table(log);
     ASSERT_LT(t.erosion, -1.0e3);
     EXPECT_GE(t.rows, 2);
