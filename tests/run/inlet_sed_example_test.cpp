@@ -8,13 +8,15 @@
 // or loses sediment (the unscaled load of shallow cells, the bounded
 // concentrations, a graded bed's sorting) together come to less than 1e-4
 // of the gross erosion (before, 2.5 to 3 % of it, made around the two
-// drying events at the back of the bay), and no step warns of a large bed
+// drying events at the back of the bay), the balance alone and each size
+// class's to 1e-6 of the erosion, and no step warns of a large bed
 // change (three did with three classes, where cells at the edge of the
 // flats ran at 1.4 m/s in 6 cm of water). The bed of the morphology file at the start is the mesh's own:
 // its Depth at 0 h equals the .2dm depth at every node, and no wet node
 // lies below the bed at any hour.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -43,8 +45,11 @@ protected:
 // cumulative row plus that of every row after the net row, and the
 // cumulative erosion (m^3, with the morphologic factor).
 struct table_end {
-    double made = 0.0, erosion = 0.0;
+    double made = 0.0, erosion = 0.0, balance = 0.0;
     int rows = 0;
+    // of each size class's cumulative row: its balance over its erosion
+    double worst_class = 0.0;
+    int classes = 0;
 };
 table_end last_table(const std::string& log) {
     table_end t;
@@ -59,7 +64,11 @@ table_end last_table(const std::string& log) {
         if (!(v >> storage >> efflux >> erosion >> deposition >> balance)) break;
         if (label == " Cumulative    ") {
             t.made += balance;
+            t.balance = balance;
             t.erosion = erosion;
+        } else if (label.rfind(" Cummulative_", 0) == 0) {
+            ++t.classes;
+            t.worst_class = std::max(t.worst_class, std::fabs(balance) / std::max(-erosion, 1.0e-30));
         } else if (label == " Unscaled Load " || label == " Bounded Conc. " || label == " Bed Sorting   ") {
             t.made += balance;
             ++t.rows;
@@ -89,6 +98,15 @@ TEST_P(InletSedExample, DayScoursTheThroatBuildsTheShoalsAndKeepsTheSediment) {
     ASSERT_LT(t.erosion, -1.0e3);
     EXPECT_GE(t.rows, 2);
     EXPECT_LT(std::fabs(t.made), 1.0e-4 * -t.erosion) << "made " << t.made << " m^3, erosion " << t.erosion;
+    // The balance itself, and that of each class, reads the rounding of the
+    // run: the relaxed solves' own source is the bed's too where the
+    // iteration stops before a graded bed's sorting has settled (7e-6 of
+    // the erosion with three classes before, 9e-5 of the coarsest class's).
+    EXPECT_LT(std::fabs(t.balance), 1.0e-6 * -t.erosion) << "balance " << t.balance << " m^3";
+    if (name == "inlet_sed3") {
+        EXPECT_EQ(t.classes, 3);
+    }
+    EXPECT_LT(t.worst_class, 1.0e-6) << "a class's balance over its erosion";
 
     qel::testfiles::run_command("/usr/bin/python3 -c 'import h5py' 2>/dev/null", code);
     if (code != 0) GTEST_SKIP() << "h5py is not installed for /usr/bin/python3";
