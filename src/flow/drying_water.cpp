@@ -119,6 +119,10 @@ double drain_to_floor(const grid_geom& g, float hmin, float dt, float t0, flow_s
         for (const int i : cells) {
             const float s = cut[static_cast<std::size_t>(i)];
             if (s == 0.0f) continue;
+            // The cell's velocity is what drove its outflow: it runs as its
+            // faces let the water go, s less.
+            fs.u(i) *= 1.0f - s;
+            fs.v(i) *= 1.0f - s;
             for (int k = 1; k <= g.ncface(i); ++k) {
                 const float f = fs.flux(k, i);
                 if (!(f > 0.0f)) continue;

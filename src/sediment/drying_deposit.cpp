@@ -14,7 +14,7 @@ void drying_load(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, 
     // Few cells dry in a step: one pass finds them.
     for (int i = 1; i <= n; ++i)
         if (fs.iwet1(i) != 0 && fs.iwet(i) == 0) dried.push_back(i);
-    const bool three = fc.time_levels == 2 && fs.h2.size() >= fs.h.size() &&
+    const bool three = sed_three_levels(fc) && fs.h2.size() >= fs.h.size() &&
                        ss.Ctk2.size() == ss.Ctk1.size() && ss.btk2.size() == ss.btk1.size();
     const float c1 = fc.tcoef_new, c3 = fc.tcoef_older;
     // L_k = A h1 C1_k / beta1_k, the load of the last wet step; with three

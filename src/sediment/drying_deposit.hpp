@@ -37,6 +37,16 @@
 
 namespace qel {
 
+// The concentration equations of a three-level run take three levels in
+// every step that has a second previous level, also in the step after a
+// change of the time step, where the flow takes two: the sum of their time
+// terms then comes to c1 m - c3 m1 over any run of steps, and a step of two
+// levels between three-level ones would lose c3 (m - 2 m1 + m2) of each
+// cell's load.
+inline bool sed_three_levels(const flow_ctrl& fc) {
+    return fc.weighting > 1.0e-4f && fc.nstep + fc.nstep_before > 1;
+}
+
 // The cells that have dried in the step (wet at the end of the last step,
 // dry now), in increasing order, into ss.drying_cells, with the load L_k
 // of each into dry_load (and into drying_kept, nsed values a drying cell,

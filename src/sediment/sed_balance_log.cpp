@@ -118,7 +118,7 @@ void sed_balance_log(sed_step_env& e, const sed_params& sp, sed_state& ss) {
     //        c1 a h C/beta - (c2 - c3) L/rhos); one that has dried: its load
     //        now less the load its water held on drying, a h1 C1/beta1 (with
     //        three levels that of the time term, drying_kept), 0
-    const bool three = fc.time_levels == 2 && ss.Ctk2.size() >= nt * ss.Ctk.size2() &&
+    const bool three = sed_three_levels(fc) && ss.Ctk2.size() >= nt * ss.Ctk.size2() &&
                        ss.btk2.size() >= nt * ss.btk.size2() && fs.h2.size() >= nt;
     const double c1 = three ? fc.tcoef_new : 1.0, c2 = three ? fc.tcoef_old : 1.0,
                  c3 = three ? fc.tcoef_older : 0.0;

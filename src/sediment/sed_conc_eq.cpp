@@ -166,7 +166,7 @@ void sed_hardbottom_cap(const grid_geom& g, float dt, int ks, const sed_params& 
 void sed_class_prepare(const sed_conc_inputs& in, conv_fn f, int ks, const sed_params& sp,
                        const sed_state& ss, mat1<float>& acoef, vec1<float>& su_time, vec1<float>& sp_fixed) {
     const std::size_t nt = static_cast<std::size_t>(in.g.ncells_total);
-    const bool three = in.ctrl.time_levels == 2 && ss.Ctk2.size() >= nt * ss.Ctk.size2() &&
+    const bool three = sed_three_levels(in.ctrl) && ss.Ctk2.size() >= nt * ss.Ctk.size2() &&
                        ss.btk2.size() >= nt * ss.btk.size2() && in.fs.h2.size() >= nt;
     const int bad = three ? assemble_fixed<true>(in, f, ks, sp, ss, acoef, su_time, sp_fixed)
                           : assemble_fixed<false>(in, f, ks, sp, ss, acoef, su_time, sp_fixed);

@@ -195,14 +195,14 @@ nan_count bound_class(int n, float cap_max, const vec1<float>& res, bool first_c
 // its solve (kg), before they act on the solved C (phi) that the solve
 // started from C0 (ss.clip_entry): in the water A h/beta (b - C) and in
 // the bed's exchange A alpha ws dt (b - C), as the bed change takes the
-// bounded b; and, in a cell whose C0 sat on a bound (an earlier solve's
-// cut), the relaxation term of the solve as a source of its own: the solved
-// equation
+// bounded b; and, in every wet cell, the relaxation term of the solve as a
+// source of its own: the solved equation
 //   ap/r C = sum_k a_k C_k + su + (1 - r)/r ap C0
 // is the cell's conservative one, ap C = sum_k a_k C_k + su, plus
 // (1 - r)/r ap (C0 - C), which vanishes only where the iteration comes to
-// rest, not where the bounds move every iterate (the undershoots of a
-// deferred correction): that source, times dt, is made by the bounds too.
+// rest: not where the bounds move every iterate (the undershoots of a
+// deferred correction), nor where the iteration stops before a graded bed's
+// sorting has settled. That source, times dt, is made with the bounds.
 // The cell's bed gives back what they made, or takes what they removed:
 // clip_bed(i, ks), the amount the bed change of the iteration takes off
 // (bed_terms). A bed gives no more than it holds of the class: with a
@@ -220,7 +220,7 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
     const auto made_in = [&](int i) {
         const float c = phi(i), c0 = ss.clip_entry(i);
         double made = 0.0;
-        if (rr != 0.0 && (c0 <= 0.0f || c0 >= sp.cap_max)) {
+        if (rr != 0.0 && c != c0) {
             // ap = sum_k a_k - sp, as the solve formed it
             double sa = -static_cast<double>(fs.sp(i));
             for (int k = 1; k <= g.ncface(i); ++k) sa += acoef(k, i);
@@ -633,7 +633,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             // A (h C - h_old C_old)/beta / rhos (its rounding), for the
             // balance; with three levels the load the time term keeps,
             // c1 m - c3 m1, gains c1 times that.
-            const double c_new = e.ctrl.time_levels == 2 ? e.ctrl.tcoef_new : 1.0;
+            const double c_new = sed_three_levels(e.ctrl) ? e.ctrl.tcoef_new : 1.0;
             std::vector<double> before(static_cast<std::size_t>(nsed) + 1, 0.0);
             for (int i = 1; i <= n; ++i) {
                 const bool wet = fs.iwet(i) != 0;
