@@ -51,7 +51,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr float tide_hours = 72.0f;
+// The run's length: three days, or the hours in QEL_BENCH_TIDE_HOURS (a
+// shorter run, e.g. 6 or 12 hours, for interleaved repetitions on a busy
+// machine or for a profiler).
+float tide_hours() {
+    if (const char* h = std::getenv("QEL_BENCH_TIDE_HOURS"); h != nullptr && *h != '\0') {
+        char* end = nullptr;
+        const float v = std::strtof(h, &end);
+        if (end != h && *end == '\0' && v > 0.0f && v <= 72.0f) return v;
+    }
+    return 72.0f;
+}
 
 // The Shinnecock mesh, converted once per process; empty (with the reason
 // in `why`) when the ADCIRC mesh is not at hand or cannot be converted.
@@ -144,6 +154,7 @@ void BM_ShinnecockTide(benchmark::State& state) {
     double pp_s = 0.0, uv_s = 0.0;
     int team = 0;
     bool failed = false;
+    const float hours = tide_hours();
     for (auto _ : state) {
         state.PauseTiming();
         scratch_tide copy(mesh, cards);
@@ -163,7 +174,7 @@ void BM_ShinnecockTide(benchmark::State& state) {
         pp_s -= sm.set_seconds[0];
         uv_s -= sm.set_seconds[1];
         state.ResumeTiming();
-        while (m->ctrl.timehrs < tide_hours) {
+        while (m->ctrl.timehrs < hours) {
             qel::time_step_control(m->ctrl, m->run, m->progress, m->solver.solver_status);
             qel::flow_imp(*m);
             qel::flow_update(m->grid, m->ctrl, m->flow, m->sed, m->sedst, m->sal, m->salst);
@@ -194,6 +205,7 @@ void BM_ShinnecockTide(benchmark::State& state) {
     const double steps = static_cast<double>(t.steps > 0 ? t.steps : 1);
     const auto share = [&t](double s) { return t.total > 0.0 ? s / t.total : 0.0; };
     state.counters["threads"] = threads;
+    state.counters["hours"] = hours;
     state.counters["team_last_step"] = team;
     state.counters["s_per_step"] = t.total / steps;
     state.counters["outer_it_per_step"] = static_cast<double>(t.iterations) / steps;

@@ -18,13 +18,14 @@ namespace {
 // (poly_depth_slope, from the face pressures pk); a cell without one keeps
 // the Green-Gauss sum, which takes a wall or dry face at the cell's own
 // level and misses the skew of the face point.
-void poly_pgrad(const grid_geom& g, flow_state& fs, int i) {
+void poly_pgrad(const grid_geom& g, const mat1<float>* share, flow_state& fs, int i) {
     const float pc = fs.p(i);
     const float hc = fs.h(i);
+    const float* pki = fs.pk.column(i);
     float gx = 0.0f, gy = 0.0f;
     if (!poly_depth_slope(
-            g, fs, i, 0.0f, [&](int k, int, float) { return fs.pk(k, i) - pc; },
-            [&](int j) { return fs.p(j) - pc; }, gx, gy))
+            g, fs, i, 0.0f, [&](int k, int, float) { return pki[k - 1] - pc; },
+            [&](int j) { return fs.p(j) - pc; }, share, gx, gy))
         return;
     fs.dpx(i) = gx / hc;
     fs.dpy(i) = gy / hc;
@@ -32,8 +33,10 @@ void poly_pgrad(const grid_geom& g, flow_state& fs, int i) {
 
 // The face depths and the pressure gradient of every active cell from the
 // face pressures pk, in a team_region body (team_for_nowait over the cells,
-// as the cell-wise face pass that forms them).
-void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, flow_state& fs) {
+// as the cell-wise face pass that forms them); the face shares of the
+// polygonal cells from `share` where given (poly_face_shares).
+void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, const mat1<float>* share,
+                           flow_state& fs) {
     const int n = g.ncells;
     const int npoly = g.ncells_poly;
     const float hmin = hp.hmin;
@@ -58,14 +61,14 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, flow_stat
         }
         fs.dpx(i) = sx / g.areap(i);
         fs.dpy(i) = sy / g.areap(i);
-        if (i <= npoly && fs.iwet(i) == 1) poly_pgrad(g, fs, i);
+        if (i <= npoly && fs.iwet(i) == 1) poly_pgrad(g, share, fs, i);
     });
 }
 
 }  // namespace
 
 void flow_face_depth_pgrad(const grid_geom& g, const hydro_params& hp, flow_state& fs) {
-    team_region(team_size(g.ncells, work_kind::flow_cells), [&] { face_depth_pgrad_pass(g, hp, fs); });
+    team_region(team_size(g.ncells, work_kind::flow_cells), [&] { face_depth_pgrad_pass(g, hp, nullptr, fs); });
 }
 
 void flow_grad_interp(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const interp_state& is,
@@ -78,6 +81,7 @@ void flow_grad_interp(const grid_geom& g, const hydro_params& hp, const flow_ctr
         der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, fs.u, fs.v, fs.dux, fs.duy, fs.dvx,
                          fs.dvy);
     const bool cellwise = interp_cellwise_ready(g, is, fs.pk);
+    const mat1<float>* share = poly_face_shares(g, is);
     team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
         if (grad.usable()) grad.pass(fs.u, fs.v);
         if (cellwise) {
@@ -87,7 +91,7 @@ void flow_grad_interp(const grid_geom& g, const hydro_params& hp, const flow_ctr
             interp_scal_cell2face_team(g, is, fs.iwet, fc.skewcor, fs.p, face_interp_wetdry, fs.pk);
             team_barrier();
         }
-        face_depth_pgrad_pass(g, hp, fs);
+        face_depth_pgrad_pass(g, hp, share, fs);
     });
     if (grad.usable()) grad.finish();
 }

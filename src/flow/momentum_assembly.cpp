@@ -204,7 +204,7 @@ void momentum_cells_for(const grid_geom& g, const hydro_params& hp, const run_co
                 float cx = 0.0f, cy = 0.0f;
                 if (poly_depth_slope(
                         g, fs, i, hi, [&](int, int nb, float f) { return f * (pd(nb) - pc); },
-                        [&](int j) { return pd(j) - pc; }, cx, cy)) {
+                        [&](int j) { return pd(j) - pc; }, nullptr, cx, cy)) {
                     fx += cx;
                     fy += cy;
                 }

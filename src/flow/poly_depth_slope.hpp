@@ -32,12 +32,14 @@
 // than a shallow cell (on a steep bed, at the edge of the flats) would
 // otherwise multiply the cell's slope and unsettle the flow there.
 // face_diff(k, nb, f) gives phi_k - phi_P at face k toward nb, cell_diff(j)
-// gives phi_j - phi_P.
+// gives phi_j - phi_P. The shares f of the faces are read from `share`
+// (interp_state::fline, poly_face_shares) where given, else worked out.
 #include <cmath>
 
 #include "grid/grid_geom.hpp"
 #include "hydro/flow_state.hpp"
 #include "numerics/face_slope_fit.hpp"
+#include "numerics/interp_face.hpp"
 
 namespace qel {
 
@@ -49,20 +51,23 @@ inline float depth_near(float h, float hc) {
 
 template <class FaceDiff, class CellDiff>
 bool poly_depth_slope(const grid_geom& g, const flow_state& fs, int i, float hr, const FaceDiff& face_diff,
-                      const CellDiff& cell_diff, float& gx, float& gy) {
+                      const CellDiff& cell_diff, const mat1<float>* share, float& gx, float& gy) {
     const float xc = g.x(i), yc = g.y(i);
     const float hc = fs.h(i);
     face_slope_fit fit;
+    // The cell's face values through their columns (face k at [k - 1]).
+    const int* c2c = g.cell2cell.column(i);
+    const float* dsx = g.dsx.column(i);
+    const float* dsy = g.dsy.column(i);
+    const float* wk = share != nullptr ? share->column(i) : nullptr;
     for (int k = 1; k <= g.ncface(i); ++k) {
-        const int nb = g.cell2cell(k, i);
+        const int nb = c2c[k - 1];
         if (nb < 1 || fs.iwet(nb) != 1) continue;
         // The share of the way to N's centre at which the face lies (as
         // the face interpolation weighs the two cells).
-        // The two normal distances to the face sum to the face's dn.
-        const float dpn = std::sqrt(g.rnx(k, i) * g.rnx(k, i) + g.rny(k, i) * g.rny(k, i));
-        const float w = dpn / g.dn(k, i);
+        const float w = wk != nullptr ? wk[k - 1] : poly_face_share(g, k, i);
         const float hk = depth_near(0.5f * (fs.h(nb) + hc), hc);
-        fit.add(g.dsx(k, i), g.dsy(k, i), (hk - hr) * face_diff(k, nb, w), w * (g.x(nb) - xc),
+        fit.add(dsx[k - 1], dsy[k - 1], (hk - hr) * face_diff(k, nb, w), w * (g.x(nb) - xc),
                 w * (g.y(nb) - yc));
     }
     const float a = g.areap(i);

@@ -211,6 +211,13 @@ void interp_cell2face_init(const grid_geom& g, interp_state& is) {
             is.fintp(kb, n) = 1.0f - f;
         }
     }
+    if (g.ncells_poly >= 1) {
+        is.fline.resize(g.dn.size1(), static_cast<std::size_t>(g.ncells_poly), 0.0f);
+        for (int p = 1; p <= g.ncells_poly; ++p)
+            for (int k = 1; k <= g.ncface(p); ++k) is.fline(k, p) = poly_face_share(g, k, p);
+    } else {
+        is.fline = mat1<float>();
+    }
 }
 
 void interp_scal_cell2face_team(const grid_geom& g, const interp_state& is, const vec1<int>& iwet,

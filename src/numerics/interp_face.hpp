@@ -3,6 +3,9 @@
 // built once from the grid, and the evaluation of face values of a cell
 // field in one of five wet/dry modes, with an optional correction for the
 // skewness of joint and polygonal cells.
+#include <cmath>
+#include <cstddef>
+
 #include "control/array1.hpp"
 #include "grid/grid_geom.hpp"
 #include "numerics/interp_state.hpp"
@@ -23,6 +26,23 @@ enum face_interp_mode : int {
 // cells from the normal distances of the two centres to the face. Must run
 // once, after the grid geometry.
 void interp_cell2face_init(const grid_geom& g, interp_state& is);
+
+// Share of the way from polygonal cell i's centre to the neighbour's centre
+// across face k at which the face lies: the normal distance of i's centre
+// to the face over the distance of the two centres along the normal (the
+// two normal distances sum to dn), |rn(k, i)| / dn(k, i). interp_state::
+// fline holds it for every face of the polygonal cells.
+inline float poly_face_share(const grid_geom& g, int k, int i) {
+    const float dpn = std::sqrt(g.rnx(k, i) * g.rnx(k, i) + g.rny(k, i) * g.rny(k, i));
+    return dpn / g.dn(k, i);
+}
+
+// is.fline where it holds every face of the polygonal cells, else nullptr.
+inline const mat1<float>* poly_face_shares(const grid_geom& g, const interp_state& is) {
+    const bool ready = g.ncells_poly >= 1 && is.fline.size1() == g.dn.size1() &&
+                       is.fline.size2() >= static_cast<std::size_t>(g.ncells_poly);
+    return ready ? &is.fline : nullptr;
+}
 
 // Sets phik on every face owned by an active cell, on both sides of the face.
 // phik and the factors have the grid's face shape (nmaxfaces, ncells_total);

@@ -19,6 +19,12 @@ struct interp_state {
     // cell on the other side owns it, face_unset where no active cell does.
     // (nmaxfaces, ncells_total), built with fintp.
     mat1<signed char> face_side;
+    // fline(k, P): share of the way from a polygonal cell P's centre to its
+    // neighbour's, along the line of the centres, at which face k lies,
+    // |rn(k, P)| / dn(k, P) (poly_face_share); built with fintp, and read by
+    // the pressure gradient of every outer iteration. Empty on grids
+    // without polygonal cells.
+    mat1<float> fline;
     // nodewt(j, n): weight of cell node2cell(j, n) in the value at node n
     // (nmaxcells_node, nnodes); built on grids with polygonal cells only.
     mat1<float> nodewt;

@@ -1,7 +1,9 @@
 // The velocity-pressure update and the face values of the flow iterate run
 // their gradient evaluations and face passes inside one region each: the
 // results are those of the stand-alone evaluation, face interpolation and
-// face-depth pass, on a small and a large mesh, on one thread and four.
+// face-depth pass (which works out the face shares the region reads from
+// the interpolation set-up), on a small and a large mesh, on one thread and
+// four.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -53,6 +55,9 @@ TEST(UpdateRegion, GradientsAndFaceValuesAreThoseOfTheSeparatePasses) {
             ASSERT_TRUE(der_grad_team(a.ds, a.ds.grad_op_wet, a.g, a.dset.slope_limiter, a.fs.dppx, a.fs.dppy)
                             .usable());
             ASSERT_TRUE(interp_cellwise_ready(a.g, a.is, a.fs.pk));
+            // The region's pressure gradient reads the face shares the
+            // interpolation set-up holds; the stand-alone pass works them out.
+            ASSERT_NE(poly_face_shares(a.g, a.is), nullptr);
 
             // The update: its gradient of pp is that of der_grad_eval of the
             // pp it leaves (the ghosts' pp copied from their cells, scaled by 1),
