@@ -1,5 +1,6 @@
 #include "flow/face_values.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "control/gravity.hpp"
@@ -40,6 +41,7 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, const mat
     const int n = g.ncells;
     const int npoly = g.ncells_poly;
     const float hmin = hp.hmin;
+    const bool cartesian = npoly < 1;
     team_for_nowait(1, n, [&](int i) {
         // The face values enter relative to the cell's own value: the face
         // vectors of a closed cell sum to zero, so the gradient is the same,
@@ -54,9 +56,42 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, const mat
         float sx = 0.0f, sy = 0.0f;
         for (int k = 0; k < g.ncface(i); ++k) {
             const float pk = pki[k];
-            sx += (pk - pc) * dsx[k];
-            sy += (pk - pc) * dsy[k];
-            const float hk = pk * flow_grav_inv - zbk[k];
+            float hk = pk * flow_grav_inv - zbk[k];
+            // Water that falls over a step, from a cell whose bed lies above
+            // the level beyond it by more than the depth it holds,
+            //   eta_d <= zb_u - (eta_u - zb_u),
+            // flows over the edge of that bed: the face carries the depth
+            // the higher cell holds there, hk = eta_u - zb_u, not the depth
+            // of the mean bed below the step (a cell at its floor beside a
+            // deep cell would pass metres of depth), and the lower cell's
+            // water meets the step as a wall, at its own level (it does not
+            // feel the falling water's level as a head). As the lower level
+            // rises to the step's edge, eta_d -> zb_u, both go over to the
+            // face's own values in proportion, r, so that the face depth and
+            // the gradient are continuous in the levels; a lower cell at the
+            // edge of a drying flat (less than ten drying depths deep, over
+            // from five) keeps the face's level. On a grid of rectangles
+            // only: a polygon's gradient is its own (poly_pgrad), and its
+            // faces keep the mean bed.
+            float keep = 1.0f;  // share of the face's pressure in the gradient
+            if (const int nb = g.cell2cell(k + 1, i);
+                cartesian && nb <= n && fs.iwet(i) == 1 && fs.iwet(nb) == 1) {
+                const bool up = pc > fs.p(nb);
+                const int u = up ? i : nb;
+                const float eta_d = (up ? fs.p(nb) : pc) * flow_grav_inv;
+                const float over = fs.p(u) * flow_grav_inv - g.zb(u);
+                if (over > 0.0f && eta_d < g.zb(u) && over < hk) {
+                    const float r = std::max(0.0f, (eta_d - (g.zb(u) - over)) / over);
+                    hk = over + r * (hk - over);
+                    if (!up) {
+                        const float d_d = eta_d - g.zb(i);
+                        const float deep = std::clamp((d_d - 5.0f * hmin) / (5.0f * hmin), 0.0f, 1.0f);
+                        keep = 1.0f - (1.0f - r) * deep;
+                    }
+                }
+            }
+            sx += keep * (pk - pc) * dsx[k];
+            sy += keep * (pk - pc) * dsy[k];
             hki[k] = hmin > hk ? hmin : hk;
         }
         fs.dpx(i) = sx / g.areap(i);

@@ -53,13 +53,21 @@ std::string wb_heading() {
 
 std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above) {
     const auto& t = fs.wb_totals;
+    // The flow's storage term counts from the depths the bed change left:
+    // the water the cells hold changed by both.
     const double error = t[wb_storage] + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap];
     const double exchange = fs.wb_in > fs.wb_out ? fs.wb_in : fs.wb_out;
     std::vector<std::string> l{
         " Water balance of the run (m^3):", "   In (open boundaries, precipitation):  " + wb_value(fs.wb_in),
-        "   Out (open boundaries, evaporation):   " + wb_value(fs.wb_out),
-        "   Stored (change of storage):           " + wb_value(t[wb_storage]),
-        "   Error (stored - in + out):            " + wb_value(error)};
+        "   Out (open boundaries, evaporation):   " + wb_value(fs.wb_out)};
+    if (t[wb_bed] != 0.0) {
+        l.push_back("   Bed change (water it gave the cells): " + wb_value(t[wb_bed]));
+        l.push_back("   Stored (change of storage):           " + wb_value(t[wb_storage] + t[wb_bed]));
+        l.push_back("   Error (stored - in + out - bed):      " + wb_value(error));
+    } else {
+        l.push_back("   Stored (change of storage):           " + wb_value(t[wb_storage]));
+        l.push_back("   Error (stored - in + out):            " + wb_value(error));
+    }
     above = false;
     if (exchange > 1.0e-10) {
         const double share = 100.0 * error / exchange;
@@ -74,7 +82,9 @@ std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above) {
 void flow_water_balance_summary(const flow_state& fs) {
     bool above = false;
     const std::vector<std::string> l = wb_run_summary(fs, above);
-    diag_message(" ", l[0], l[1], l[2], l[3], l[4], l[5]);
+    std::vector<std::string> lines{" "};
+    lines.insert(lines.end(), l.begin(), l.end());
+    diag_message_lines(lines);
     if (above) {
         const auto& t = fs.wb_totals;
         const double error = t[wb_storage] + t[wb_outflow_bnd] - t[wb_precip] - t[wb_evap];
@@ -86,6 +96,13 @@ void flow_water_balance_summary(const flow_state& fs) {
                      "  The water levels and fluxes of this run do not keep its water: check the time "
                      "step, wetting and drying and the boundaries");
     }
+}
+
+void wb_bed_change(flow_state& fs, double volume, bool report) {
+    fs.wb_totals[wb_bed] += volume;
+    if (report)
+        diag_message(" Bed change, water it gave the cells:   " + wb_value(volume) + "  cumulative " +
+                     wb_value(fs.wb_totals[wb_bed]));
 }
 
 wb_step wb_step_sums(const grid_geom& g, const flow_ctrl& fc, const flow_state& fs, const bnd_state& bs,

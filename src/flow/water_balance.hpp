@@ -23,6 +23,7 @@ enum wb_total_index : int {
     wb_outflow_cells = 2,  // net outflow summed over the faces of all active cells (m^3)
     wb_precip = 3,         // precipitation (m^3, positive)
     wb_evap = 4,           // evaporation (m^3, negative when water evaporates)
+    wb_bed = 5,            // water a bed change gave the cells, the level kept (m^3)
 };
 
 // Volumes of one step (m^3), summed in double like the running totals: a
@@ -62,8 +63,17 @@ inline constexpr double wb_warn_percent = 0.1;
 // The end-of-run lines: water in (open-boundary inflow, rain), out
 // (open-boundary outflow, evaporation), stored, the error
 // stored - in + out and its share of the exchange, the larger of in and
-// out; `above` tells whether that share is above wb_warn_percent.
+// out; `above` tells whether that share is above wb_warn_percent. Where
+// the bed moved, a line before the stored water gives the water the bed
+// change gave the cells (a bed change keeps the level and moves the
+// depth), stored counts it, and the error takes it off:
+// stored - in + out - bed change.
 std::vector<std::string> wb_run_summary(const flow_state& fs, bool& above);
+
+// The water the bed change of a morphology step gave the cells (m^3,
+// negative where the bed rose), added to the run's total; with `report`
+// (the water-balance card) a line with the step's and the run's.
+void wb_bed_change(flow_state& fs, double volume, bool report);
 
 // Writes the end-of-run lines, and a warning when the error is above
 // wb_warn_percent of the exchange.

@@ -16,6 +16,7 @@
 #include "flow/conv_functions.hpp"
 #include "flow/debug_checks.hpp"
 #include "flow/offset_correction.hpp"
+#include "flow/water_balance.hpp"
 #include "numerics/der_eval.hpp"
 #include "numerics/interp_face.hpp"
 #include "numerics/team_sums.hpp"
@@ -625,6 +626,23 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
             if (rescaled(i, h, h_old))
                 for (int k = 1; k <= nsed; ++k) ss.Ctk(i, k) = ss.Ctk(i, k) * h_old / h;
         };
+        // The water the cells hold, sum A s V with V = t0 h (the part of the
+        // storage term the new depth carries; t0 = 1 with two levels) and s
+        // the share of a structure cell that stores water: the depths the
+        // bed change resets move it by -dzb A s t0 at a wet cell.
+        const double t_new = e.ctrl.time_levels == 2 ? e.ctrl.tcoef_new : 1.0;
+        const std::vector<float>* stores =
+            e.structs != nullptr && e.structs->storage_share.size() == static_cast<std::size_t>(n)
+                ? &e.structs->storage_share
+                : nullptr;
+        const auto water_held = [&] {
+            double v = 0.0;
+            for (int i = 1; i <= n; ++i)
+                v += static_cast<double>(g.areap(i)) * fs.h(i) *
+                     (stores != nullptr ? (*stores)[static_cast<std::size_t>(i) - 1] : 1.0f);
+            return t_new * v;
+        };
+        const double held_before = water_held();
         ss.shallow_step.assign(static_cast<std::size_t>(nsed) + 1, 0.0);
         if (!sp.balance_on) {
             each_cell(1, n, work_kind::solver_rows, update);
@@ -652,6 +670,7 @@ void sed_imp(sed_step_env& e, sed_params& sp, sed_state& ss) {
                 }
             }
         }
+        wb_bed_change(fs, water_held() - held_before, e.hp.water_balance);
     } else {
         ss.dzb.fill(0.0f);
         if (nsed >= 2 && ss.dzbk.size() > 0) ss.dzbk.fill(0.0f);

@@ -292,6 +292,71 @@ TEST_F(SedimentOutputRun, WaveInducedTransportDatasetsInAConstantWaveRun) {
 // without sediment) starts each class at its capacity under the restored
 // flow, weighted by its fraction in the top layer, in the previous level
 // too; moving water gives every wet cell a capacity.
+// The number after `label` on the last line of the text that starts with it.
+double last_value(const std::string& text, const std::string& label) {
+    const std::size_t at = text.rfind("\n" + label);
+    if (at == std::string::npos) return std::nan("");
+    std::istringstream s(text.substr(at + 1 + label.size()));
+    double v = std::nan("");
+    s >> v;
+    return v;
+}
+
+// The channel's clear inflow erodes its bed (with a morphologic factor of
+// 20), and the sediment step keeps each cell's level through the bed change:
+// the water the channel holds, read from the outputs as the sum of
+// A (level + depth), changes by what the open boundaries brought less what
+// they took and the water the bed change gave the cells, the line the run's
+// water balance has for it. Without that line the water the outputs hold is
+// off by the whole bed change.
+TEST_F(SedimentOutputRun, WaterBalanceCountsTheWaterTheBedChangeGaveTheCells) {
+    write("bed.qecards", channel_cards("SEDIMENT_GRAIN_SIZE 0.2\nMORPH_ACCEL_FACTOR 20\nWATER_BALANCE ON\n"
+                                       "WSE_OUT_TIMES_LIST 1\nMORPH_OUT_TIMES_LIST 1\n"));
+    ASSERT_EQ(run("bed.qecards", 120), 0) << text("stdout.txt");
+    const std::string log = text("QEL_DIAG.txt");
+    const h5_series eta = read_series(dir_ / "bed_wse.h5", "Water_Elevation");
+    const h5_series depth = read_series(dir_ / "bed_morph.h5", "Depth");
+    ASSERT_EQ(eta.t, depth.t);
+    ASSERT_EQ(eta.cells, ncells);
+    ASSERT_EQ(depth.cells, ncells);
+    const std::size_t last = eta.t.size() - 1;
+    // water held and the bed's change, from the outputs (m^3)
+    double held = 0.0, bed = 0.0;
+    for (std::size_t i = 0; i < ncells; ++i) {
+        held += 2500.0 * ((eta.at(last, i) + depth.at(last, i)) - (eta.at(0, i) + depth.at(0, i)));
+        bed += 2500.0 * (depth.at(last, i) - depth.at(0, i));
+    }
+    // the run's lines: the bed change, the stored water with it, and the
+    // net outflow of the open boundaries from the last cumulative line
+    const double bed_line = last_value(log, "   Bed change (water it gave the cells):");
+    const double stored = last_value(log, "   Stored (change of storage):");
+    const double error = last_value(log, "   Error (stored - in + out - bed):");
+    const double outflow = [&] {
+        // the first of the last step's two cumulative lines: through the
+        // open-boundary faces
+        const std::string key = "\n Cumulative  ";
+        const std::size_t last = log.rfind(key);
+        if (last == std::string::npos || last == 0) return std::nan("");
+        const std::size_t at = log.rfind(key, last - 1);
+        if (at == std::string::npos) return std::nan("");
+        std::istringstream s(log.substr(at + key.size(), log.find('\n', at + 1) - at - key.size()));
+        double storage = 0.0, q = std::nan("");
+        s >> storage >> q;
+        return q;
+    }();
+    const std::string figures = "held " + std::to_string(held) + ", bed " + std::to_string(bed) +
+                                ", lines: bed " + std::to_string(bed_line) + ", stored " +
+                                std::to_string(stored) + ", outflow " + std::to_string(outflow) + ", error " +
+                                std::to_string(error);
+    EXPECT_GT(bed, 500.0) << figures;  // the bed eroded and gave the cells water
+    EXPECT_NEAR(bed_line, bed, 2.0e-3 * bed) << figures;
+    EXPECT_NEAR(stored, held, 2.0e-3 * held) << figures;
+    // the balance closes with the bed change counted, and not without it
+    EXPECT_NEAR(held, -outflow + bed_line, 0.01 * bed) << figures;
+    EXPECT_GT(std::fabs(held + outflow), 0.9 * bed) << figures;
+    EXPECT_LT(std::fabs(error), 1.0) << figures;
+}
+
 TEST_F(SedimentOutputRun, HotStartWithoutConcentrationsStartsTheClassesAtCapacity) {
     std::string flow = channel_cards("HOT_START_TIME 1\nHOT_START_FILE flow_hs.h5\n");
     flow.erase(flow.find("CALC_SEDIMENT_TRANSPORT ON\n"), 27);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "control/gravity.hpp"
+#include "flow/water_balance.hpp"
 #include "flow_model_fixture.hpp"
 #include "model_setup.hpp"
 #include "program_fixture.hpp"
@@ -87,8 +88,30 @@ struct lagoon_record {
     std::vector<double> q;        // the gate's reported discharge, sea-ward positive (m^3/s)
     std::vector<double> store;    // water the lagoon holds at the end of each step (m^3)
     std::vector<double> balance;  // change of the lagoon's water + gate outflow - river, per step (m^3)
-    int halvings = 0;             // steps repeated with a smaller time step
+    std::vector<double> off;  // most a wet cell of the sea or the lagoon stands off a wet neighbour there (m)
+    double wb_error = 0.0;    // the run's water balance: stored - in + out (m^3)
+    int halvings = 0;         // steps repeated with a smaller time step
+    std::vector<double> repeated_at;  // end of each step that was repeated (h)
 };
+
+// The most a wet cell of the sea (columns 10-16) or of the lagoon (columns
+// 1-6) stands above or below a wet neighbour of its own water (m).
+double most_off(const qel::model& m) {
+    const auto level = [&](int i, int j) {
+        const int c = cell_id(i, j);
+        return m.flow.iwet(c) == 1 ? m.grid.zb(c) + m.flow.h(c) : std::nanf("");
+    };
+    double worst = 0.0;
+    for (int j = 1; j <= ny; ++j)
+        for (int i = 1; i <= nx; ++i) {
+            if (i > 6 && i < 10) continue;
+            const float e = level(i, j);
+            if (i != 6 && i < nx)
+                worst = std::max(worst, static_cast<double>(std::fabs(e - level(i + 1, j))));
+            if (j < ny) worst = std::max(worst, static_cast<double>(std::fabs(e - level(i, j + 1))));
+        }
+    return worst;
+}
 
 // Water the lagoon and its channel cell hold (columns 1-7), dry cells with
 // the water they keep (m^3).
@@ -120,6 +143,7 @@ protected:
         auto* old = std::cout.rdbuf(console.rdbuf());
         lagoon_record r;
         double before = lagoon_water(m);
+        std::size_t seen = 0;
         while (m.ctrl.timehrs < hours - 1.0e-6) {
             qel::time_step_control(m.ctrl, m.run, m.progress, m.solver.solver_status);
             qel::flow_imp(m);
@@ -130,13 +154,18 @@ protected:
             r.q.push_back(q);
             r.store.push_back(now);
             r.balance.push_back(now - before + (q - river) * dt);
+            r.off.push_back(most_off(m));
+            const std::string said = console.str();
+            for (; (seen = said.find("Recalculating", seen)) != std::string::npos; ++seen)
+                r.repeated_at.push_back(m.ctrl.timehrs);
             before = now;
             qel::flow_update(m.grid, m.ctrl, m.flow, m.sed, m.sedst, m.sal, m.salst);
         }
         std::cout.rdbuf(old);
         fs::current_path(here);
-        const std::string s = console.str();
-        for (std::size_t at = 0; (at = s.find("Recalculating", at)) != std::string::npos; ++at) ++r.halvings;
+        const auto& w = m.flow.wb_totals;
+        r.wb_error = w[qel::wb_storage] + w[qel::wb_outflow_bnd] - w[qel::wb_precip] - w[qel::wb_evap];
+        r.halvings = static_cast<int>(r.repeated_at.size());
         return r;
     }
 };
@@ -184,7 +213,14 @@ TEST_F(LagoonGate, EbbGateNeverLetsTheFloodIntoADryLagoon) {
 // the gate passes the river's discharge steadily (every step within 10 %)
 // instead of opening in bursts whenever the lagoon stands the drying depth
 // over the sill, the step is repeated at most at the first spill, and the
-// lagoon's water changes by the river less what the gate reports.
+// lagoon's water changes by the river less what the gate reports. The
+// channel cell's floor does not fight the gate's spill: once it passes the
+// river, no cell of the sea or the lagoon stands more than 5 cm off its
+// neighbours (the face from the channel cell, held at the drying depth, to
+// the deep sea cell carries the channel cell's depth, not metres of it: the
+// sea cell beside the channel stood 0.23 m below its neighbours, where the
+// drain to the floor took back every step what the solve had drawn from the
+// channel cell), and the run's water balance closes.
 TEST_F(LagoonGate, GateSpillingIntoADryChannelCellPassesTheRiverSteadily) {
     write("lagoon.cart", lagoon_cart(-0.2f, -0.5f));
     write("lagoon.bid", lagoon_bid());
@@ -196,21 +232,33 @@ TEST_F(LagoonGate, GateSpillingIntoADryChannelCellPassesTheRiverSteadily) {
           "FLUX_UNITS CUBIC_METERS_PER_SECOND_PER_BOUNDARY\nFLUX_END\nBOUNDARY_END\n" +
               gate_block(0.1f) + "END_PARAMETERS\n");
     const lagoon_record r = run(5.0, 1.0);
-    double qmin = 1e9, qmax = -1e9, worst = 0.0;
+    double qmin = 1e9, qmax = -1e9, worst = 0.0, off = 0.0;
     for (std::size_t s = 0; s < r.t.size(); ++s) {
         // the river comes up to its discharge over the ramp
         if (r.t[s] > 0.6) worst = std::max(worst, std::abs(r.balance[s]));
+        // the sea and the lagoon once the gate passes the river (the
+        // first spill wets the channel cell at about 0.7 h)
+        if (r.t[s] > 1.0) off = std::max(off, r.off[s]);
         if (r.t[s] < 2.0) continue;
         qmin = std::min(qmin, r.q[s]);
         qmax = std::max(qmax, r.q[s]);
     }
-    const std::string figures = "gate " + std::to_string(qmin) + " to " + std::to_string(qmax) +
-                                " m^3/s after 2 h, worst balance " + std::to_string(worst) + " m^3, " +
-                                std::to_string(r.halvings) + " steps repeated";
+    const std::string figures =
+        "gate " + std::to_string(qmin) + " to " + std::to_string(qmax) + " m^3/s after 2 h, worst balance " +
+        std::to_string(worst) + " m^3, " + std::to_string(r.halvings) + " steps repeated, a cell " +
+        std::to_string(off) + " m off its neighbours, run's balance " + std::to_string(r.wb_error) + " m^3";
     EXPECT_GT(qmin, 0.9) << figures;
     EXPECT_LT(qmax, 1.1) << figures;
     EXPECT_LT(worst, 0.05) << figures;
-    EXPECT_LE(r.halvings, 2) << figures;
+    // the steps repeated are those of the first spill's first minutes
+    double spill = 0.0;
+    for (std::size_t s = 0; s < r.t.size() && spill == 0.0; ++s)
+        if (r.q[s] > 0.0) spill = r.t[s];
+    EXPECT_LE(r.halvings, 4) << figures;
+    for (const double t : r.repeated_at)
+        EXPECT_LT(t, spill + 0.1) << "repeated at " << t << " h, " << figures;
+    EXPECT_LT(off, 0.05) << figures;
+    EXPECT_LT(std::abs(r.wb_error), 0.05) << figures;
 }
 
 }  // namespace
