@@ -93,6 +93,17 @@ void bnd_xshore_levels(const grid_geom& g, const bnd_step_env& env, const flow_s
     }
 }
 
+bool bnd_xshore_outflow(const grid_geom& g, const flow_state& fs, const bnd_xshore& b, int j) {
+    const int c = b.bcells(j), k = b.bfaces(j);
+    if (fs.flux(k, c) > 0.0f) return true;
+    // the balance's velocity along the outward normal of the face (none
+    // before the balance has run)
+    const bool normal_x = g.face_side(k, c) % 2 == 0;
+    const vec1<float>& vel = normal_x ? b.xsu : b.xsv;
+    if (static_cast<long>(vel.size()) < j) return false;
+    return vel(j) * (normal_x ? g.fnx(k, c) : g.fny(k, c)) > 0.0f;
+}
+
 void bnd_xshore_pp(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, bnd_state& bs) {
     for (bnd_xshore& b : bs.xshstr) bnd_xshore_levels(g, env, fs, b);
 }

@@ -88,7 +88,7 @@ void level_rows(const grid_geom& g, const bnd_step_env& env, Rec& b, flow_state&
 void xshore_rows(const grid_geom& g, const bnd_xshore& b, flow_state& fs) {
     for (int j = 1; j <= b.nbcells; ++j) {
         const int i = b.bcells(j), k = b.bfaces(j), gh = g.cell2cell(k, i);
-        if (fs.flux(k, i) > 0.0f) {
+        if (bnd_xshore_outflow(g, fs, b, j)) {
             const float d = flow_grav * b.xswse(j) - fs.p(gh);
             fs.pp(gh) = d;
             const int opp = grid_geom::opp_side(g.face_side(k, i));

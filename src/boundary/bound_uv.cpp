@@ -164,7 +164,7 @@ void xshore_faces(const grid_geom& g, const bnd_xshore& b, flow_state& fs) {
         if (fs.iwet(f.c) == 0) continue;
         if (g.face_side(f.k, f.c) % 2 == 0) {
             fs.u(f.gh) = b.xsu(i);
-            if (f.F < 0.0f) {
+            if (!bnd_xshore_outflow(g, fs, b, i)) {
                 fs.su(f.c) += f.a * fs.u(f.gh);
                 fs.spu(f.c) -= f.a;
                 fs.v(f.gh) = continuity(fs, f, fs.v(f.c));
@@ -174,7 +174,7 @@ void xshore_faces(const grid_geom& g, const bnd_xshore& b, flow_state& fs) {
             }
         } else {
             fs.v(f.gh) = b.xsv(i);
-            if (f.F < 0.0f) {
+            if (!bnd_xshore_outflow(g, fs, b, i)) {
                 fs.sv(f.c) += f.a * fs.v(f.gh);
                 fs.spv(f.c) -= f.a;
                 fs.u(f.gh) = continuity(fs, f, fs.u(f.c));

@@ -134,5 +134,16 @@ void bnd_xshore_uv(const grid_geom& g, const bnd_step_env& env, const flow_state
 void bnd_xshore_pp(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, bnd_state& bs);
 // bnd_xshore_pp of one string.
 void bnd_xshore_levels(const grid_geom& g, const bnd_step_env& env, const flow_state& fs, bnd_xshore& b);
+// Whether face j of a cross-shore string is an outflow face: its flux leaves
+// the cell, or the string's balance sends the water out through it (xsu,
+// xsv along the outward normal above 0). An outflow face holds the string's
+// level, with the velocities of the cell beyond it; only a face where both
+// the flux and the balance bring water in takes the balance's velocity.
+// Judged on the flux alone, a face whose balance sends the water out while
+// the flow beside it barely comes in would take that outward velocity, turn
+// to outflow, lose it and come in again: the outer iterations swing between
+// the two and never settle (the forcing along a string changes abruptly
+// where the wave grid covers only part of it, and with it the balance).
+bool bnd_xshore_outflow(const grid_geom& g, const flow_state& fs, const bnd_xshore& b, int j);
 
 }  // namespace qel

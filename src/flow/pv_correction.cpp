@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "boundary/bnd_kinds.hpp"
+#include "boundary/boundary_hooks.hpp"
 #include "control/gravity.hpp"
 #include "control/team_region.hpp"
 #include "flow/face_fluxes.hpp"
@@ -50,10 +51,11 @@ void ghost_levels(const grid_geom& g, const hydro_params& hp, const bnd_state& b
     const auto flux_ghosts = [&](const bnd_flux& q) {
         for (int i = 1; i <= q.nbcells; ++i) copy(q.bcells(i), q.bfaces(i));
     };
-    // cross-shore ghosts only at faces of flux <= 0
+    // cross-shore ghosts only at inflow faces (an outflow face holds the
+    // string's level)
     const auto xshore_ghosts = [&](const bnd_xshore& x) {
         for (int i = 1; i <= x.nbcells; ++i)
-            if (fs.flux(x.bfaces(i), x.bcells(i)) <= 0.0f) copy(x.bcells(i), x.bfaces(i));
+            if (!bnd_xshore_outflow(g, fs, x, i)) copy(x.bcells(i), x.bfaces(i));
     };
     bnd_each_flow_string(bs, bnd_overload{flux_ghosts, xshore_ghosts});
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "boundary/bnd_kinds.hpp"
+#include "boundary/boundary_hooks.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
 
@@ -54,18 +55,24 @@ double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bn
                                std::span<const float> share, const cell_links* links, flow_state& fs) {
     const int n = g.ncells;
     double moved = 0.0;
+    const auto from_storage = [&](int c, int k) {
+        if (c < 1 || c > n || k < 1 || k > g.ncface(c) || fs.iwet(c) != 1) return;
+        const double r = cell_continuity_residual(g, fc, fs, c, rain_depth, share, links);
+        // F = F - r on the cell's side, -F on the ghost's.
+        const float f = static_cast<float>(fs.flux(k, c) - r);
+        fs.flux(k, c) = f;
+        fs.flux(g.cell2cell_back(k, c), g.cell2cell(k, c)) = -f;
+        moved += std::fabs(r) * fc.dtime;
+    };
     bnd_each_level_string(bs, [&](const auto& b) {
-        for (int j = 1; j <= b.nbcells; ++j) {
-            const int c = b.bcells(j), k = b.bfaces(j);
-            if (c < 1 || c > n || k < 1 || k > g.ncface(c) || fs.iwet(c) != 1) continue;
-            const double r = cell_continuity_residual(g, fc, fs, c, rain_depth, share, links);
-            // F = F - r on the cell's side, -F on the ghost's.
-            const float f = static_cast<float>(fs.flux(k, c) - r);
-            fs.flux(k, c) = f;
-            fs.flux(g.cell2cell_back(k, c), g.cell2cell(k, c)) = -f;
-            moved += std::fabs(r) * fc.dtime;
-        }
+        for (int j = 1; j <= b.nbcells; ++j) from_storage(b.bcells(j), b.bfaces(j));
     });
+    // A cross-shore string holds the level at its outflow faces (its inflow
+    // faces carry the string's velocity): those take their discharge from
+    // the storage as a level string's do.
+    for (const bnd_xshore& b : bs.xshstr)
+        for (int j = 1; j <= b.nbcells; ++j)
+            if (bnd_xshore_outflow(g, fs, b, j)) from_storage(b.bcells(j), b.bfaces(j));
     return moved;
 }
 

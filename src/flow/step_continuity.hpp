@@ -47,7 +47,8 @@ double cell_continuity_residual(const grid_geom& g, const flow_ctrl& fc, const f
                                 float rain_depth, std::span<const float> share, const cell_links* links);
 
 // Move 1: the discharge of the open face of every wet cell on a water-level
-// string (both sides of the face) so that the cell's residual is 0; a cell
+// string, and of every outflow face of a cross-shore string (both sides of
+// the face), so that the cell's residual is 0; a cell
 // with two open faces gives it to the first in the order of the strings.
 // Returns the volume the faces took, sum |r| dt (m^3).
 double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bnd_state& bs, float rain_depth,

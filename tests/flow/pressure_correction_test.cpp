@@ -203,6 +203,23 @@ TEST(PressureVelocityCorrection, BoundaryGhostsFollowInteriorExceptAtCrossShoreO
             EXPECT_FLOAT_EQ(c.fs.p(gx), 2.0f + 0.6f) << outflow;  // own value plus its correction
         }
     }
+    // A face the flow beside it barely enters while the string's balance
+    // sends the current out through it (west, u < 0) is an outflow face: its
+    // ghost keeps the string's level; with the balance bringing water in it
+    // follows the interior.
+    for (const float u : {-0.5f, 0.5f}) {
+        c.bs.xshstr(1).xsu = {u};
+        c.bs.xshstr(1).xsv = {0.0f};
+        c.fs.flux(4, 4) = -1.0e-3f;
+        c.fs.pp.fill(0.0f);
+        c.fs.pp(1) = 0.4f, c.fs.pp(4) = 0.6f;
+        c.fs.p(gx) = 2.0f;
+        pvfc(c.g, c.hp, c.fc, c.bs, c.ds, c.dset, c.fs);
+        if (u < 0.0f)
+            EXPECT_FLOAT_EQ(c.fs.p(gx), 2.0f + 0.6f);
+        else
+            EXPECT_EQ(c.fs.p(gx), c.fs.p(4));
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,6 +26,10 @@ struct coupled_case {
     bool cross_shore = false;  // the south and north rows as cross-shore boundaries
     int wni = 54, wnj = 14;
     double wdx = 10.0, wdy = 25.0, wx0 = 0.0, wy0 = 0.0;
+    // GRID_ANGLE (clockwise, deg) and the wave grid's turn against the flow
+    // grid (counter-clockwise, deg); with either, (wx0, wy0) is the wave
+    // grid's origin in the flow grid's frame and its bed the beach's there
+    double angle = 0.0, wave_turn = 0.0;
     double level = 0.6;  // held along the seaward edge
     double hours = 0.5, ramp = 0.25, interval = 0.25;
 };
@@ -80,6 +85,8 @@ protected:
             write("grid.bid", bid.str());
             cards << "GRID_FILE grid.cart\n";
         }
+        const bool turned = c.angle != 0.0 || c.wave_turn != 0.0;
+        if (turned) cards << "GRID_ANGLE " << c.angle << "\n";
         cards << "HYDRO_TIMESTEP 10 sec\nDURATION_RUN " << c.hours << " hrs\nDURATION_RAMP " << c.ramp
               << " hrs\nDRYING_DEPTH 0.05\nWAVE_SIM_FILE waves/w.sim\nSTEERING_INTERVAL " << c.interval
               << " hrs\nBOTTOM_FRICTION_COEF_CONSTANT 0.01\nWAVE-CURRENT_MEAN_STRESS QUAD\n"
@@ -90,9 +97,19 @@ protected:
         cards << "END_PARAMETERS\n";
         write("case.qecards", cards.str());
 
+        // the flow grid's i axis on the map (counter-clockwise from east) and
+        // the wave grid's; a point of the flow grid's frame on the map
+        const double deg = std::numbers::pi / 180.0;
+        const double fa = -c.angle * deg, wa = fa + c.wave_turn * deg;
+        const auto to_map = [&](double xf, double yf, double& xm, double& ym) {
+            xm = xf * std::cos(fa) - yf * std::sin(fa);
+            ym = xf * std::sin(fa) + yf * std::cos(fa);
+        };
+        double ox = c.wx0, oy = c.wy0;
+        if (turned) to_map(c.wx0, c.wy0, ox, oy);
         std::ostringstream sim;
-        sim << "QEL       " << c.wx0 << " " << c.wy0
-            << " 0.0\nOPTS  w.opt\nDEP   w.dep\nSPEC  w.spc\nKOLF  w.h5\n";
+        sim << "QEL       " << ox << " " << oy << " " << (turned ? std::fmod(wa / deg + 360.0, 360.0) : 0.0)
+            << "\nOPTS  w.opt\nDEP   w.dep\nSPEC  w.spc\nKOLF  w.h5\n";
         write("waves/w.sim", sim.str());
         const fs::path beach =
             (fs::path(QEL_FIXTURES) / "../../examples/plane-beach/waves").lexically_normal();
@@ -101,8 +118,14 @@ protected:
         std::ostringstream dep;
         dep << c.wni << " " << c.wnj << " " << c.wdx << " " << c.wdy << "\n";
         for (int j = 1; j <= c.wnj; ++j)
-            for (int i = 1; i <= c.wni; ++i)
-                dep << beach_depth(c.wx0 + (i - 0.5) * c.wdx) << (i < c.wni ? " " : "\n");
+            for (int i = 1; i <= c.wni; ++i) {
+                // the beach at the wave cell's centre, across the flow grid's shore
+                const double xl = (i - 0.5) * c.wdx, yl = (j - 0.5) * c.wdy;
+                const double xm = ox + xl * std::cos(wa) - yl * std::sin(wa);
+                const double ym = oy + xl * std::sin(wa) + yl * std::cos(wa);
+                const double xf = turned ? xm * std::cos(fa) + ym * std::sin(fa) : c.wx0 + xl;
+                dep << beach_depth(xf) << (i < c.wni ? " " : "\n");
+            }
         write("waves/w.dep", dep.str());
     }
 
@@ -284,6 +307,52 @@ TEST_F(WaveGridEdges, CrossShoreBoundaryOutsideTheWaveGridStopsAtOnce) {
     write_case(c);
     EXPECT_EQ(run("case.qecards"), 0) << diag();
     EXPECT_EQ(diag().find("cross-shore boundary ("), std::string::npos);
+}
+
+// A flow grid turned 30 degrees with cross-shore strings on both sides,
+// under a wave grid turned 12 degrees against it that leaves the offshore
+// end of the north string outside (the forcing along it ends part way),
+// the waves ramped in over 72 s: every step runs at the set 10 s, where the
+// outer iterations used to swing at the faces whose balance sends the
+// longshore current out while the flow beside them barely came in (the
+// step fell to 0.078 s and the run stopped, divergent, at 270 s).
+TEST_F(WaveGridEdges, CrossShoreStringsUnderATurnedWaveGridRunAtTheSetStep) {
+    coupled_case c;
+    c.nx = 106;
+    c.ny = 10;
+    c.dx = 5.0;
+    c.dy = 25.0;
+    c.level = 0.0;
+    c.cross_shore = true;
+    c.angle = 30.0;
+    c.wave_turn = 12.0;
+    c.wni = 130;
+    c.wnj = 14;
+    c.wdx = 5.0;
+    c.wdy = 25.0;
+    c.wx0 = -30.0;
+    c.wy0 = -150.0;
+    c.hours = 0.1;
+    c.ramp = 0.02;
+    c.interval = 0.05;
+    write_case(c);
+    ASSERT_EQ(run("case.qecards"), 0) << diag();
+    const std::string log = diag();
+    EXPECT_EQ(log.find("Model is divergent"), std::string::npos);
+    int steps = 0;
+    double error_share = 1e30;
+    const std::string share_label = "   Error share of the exchange (%):";
+    for (const std::string& l : lines("QEL_DIAG.txt")) {
+        if (l.rfind("ntime=", 0) == 0) {
+            ++steps;
+            EXPECT_NE(l.find("dt=  10.000"), std::string::npos) << l;
+        }
+        if (l.rfind(share_label, 0) == 0) error_share = std::stod(l.substr(share_label.size()));
+    }
+    EXPECT_EQ(steps, 36);
+    // The strings' outflow faces carry what their cells gave up: the run
+    // keeps its water (1e-5 of the exchange).
+    EXPECT_LT(std::fabs(error_share), 1e-3) << log;
 }
 
 }  // namespace
