@@ -619,8 +619,8 @@ void mesh_check_lone_elements(const grid_geom& g, const std::vector<char>& open_
     const std::string file = grid_source_file(g);
     std::vector<int> named(lone.begin(), lone.begin() + std::min<std::size_t>(lone.size(), max_named));
     const std::vector<long> lines = element_lines(file, named);
-    std::vector<std::string> text{"Element with no side on another element or on an open boundary in 2dm file: " +
-                                  file};
+    std::vector<std::string> text{
+        "Element with no side on another element or on an open boundary in 2dm file: " + file};
     for (std::size_t k = 0; k < named.size(); ++k) {
         const int c = named[k];
         // The nodes it shares with other elements: at most corners.
@@ -640,12 +640,14 @@ void mesh_check_lone_elements(const grid_geom& g, const std::vector<char>& open_
         text.push_back("  " + cell_text(g, c) +
                        (lines[k] > 0 ? ", line " + std::to_string(lines[k]) : std::string()) + ": " +
                        (shared.empty() ? "it touches no other element"
-                                       : "it touches the other elements at node" + std::string(nshared > 1 ? "s " : " ") +
-                                             shared + " only"));
+                                       : "it touches the other elements at node" +
+                                             std::string(nshared > 1 ? "s " : " ") + shared + " only"));
     }
-    if (lone.size() > named.size()) text.push_back("  and " + std::to_string(lone.size() - named.size()) + " more");
+    if (lone.size() > named.size())
+        text.push_back("  and " + std::to_string(lone.size() - named.size()) + " more");
     text.push_back("  Water passes between elements through the sides they share: an element without one");
-    text.push_back("  holds its water apart. Join it to the mesh by a side, give it an open boundary, or remove it");
+    text.push_back(
+        "  holds its water apart. Join it to the mesh by a side, give it an open boundary, or remove it");
     diag_error_lines(text);
 }
 

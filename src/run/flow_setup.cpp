@@ -378,7 +378,8 @@ void flow_setup(model& m) {
     if (!m.hotstart.cold_start) hotstart_restore_running_state(m);
     // the boundary series against the run, whose start a hot start has moved
     bnd_series_coverage(m.bnd, m.ctrl.time_start / 3600.0f, m.ctrl.time_end / 3600.0f);
-    if (m.sal.calc_sal) sal_bnd_coverage(m.bnd, m.sal, m.ctrl.time_start / 3600.0f, m.ctrl.time_end / 3600.0f);
+    if (m.sal.calc_sal)
+        sal_bnd_coverage(m.bnd, m.sal, m.ctrl.time_start / 3600.0f, m.ctrl.time_end / 3600.0f);
     // the first wave fields, at the time the run starts from
     steer_first_step(m);
     hotstart_conc_at_capacity(m);

@@ -198,7 +198,8 @@ void restart_check_operator(const grid_geom& g, const der_op& op, const std::str
     // ghost cell by the cell it lies beside.
     const auto where = [&g](int i) {
         if (i >= 1 && i <= g.ncells && g.grid_type != 2)
-            return "cell " + std::to_string(static_cast<std::size_t>(i) <= g.cell_id.size() ? g.cell_id(i) : i);
+            return "cell " +
+                   std::to_string(static_cast<std::size_t>(i) <= g.cell_id.size() ? g.cell_id(i) : i);
         return cell_text(g, i);
     };
     const auto fail = [&](const std::string& name, const std::string& place, long long v,

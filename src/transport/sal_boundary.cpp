@@ -72,13 +72,14 @@ void sal_bnd_coverage(const bnd_state& bs, const sal_params& sp, float start_hrs
             const float tol = 1.0e-4f * std::max(1.0f, std::fabs(end_hrs));
             if (first <= start_hrs + tol && last >= end_hrs - tol) continue;
             const auto& str = strings(s);
-            diag_warning("Boundary series does not cover the run: " + std::string(text_trimmed(str.bidfile)) +
-                             ", path " + std::string(text_trimmed(str.bidpath)),
-                         "  Salinity of " + std::string(kind_words(decltype(row)::name)) + " boundary " +
-                             std::to_string(s),
-                         "  Series (hrs): " + number_text(first) + " to " + number_text(last) +
-                             ", run (hrs): " + number_text(start_hrs) + " to " + number_text(end_hrs),
-                         "  Before its first time its first value is held, after its last time its last value");
+            diag_warning(
+                "Boundary series does not cover the run: " + std::string(text_trimmed(str.bidfile)) +
+                    ", path " + std::string(text_trimmed(str.bidpath)),
+                "  Salinity of " + std::string(kind_words(decltype(row)::name)) + " boundary " +
+                    std::to_string(s),
+                "  Series (hrs): " + number_text(first) + " to " + number_text(last) +
+                    ", run (hrs): " + number_text(start_hrs) + " to " + number_text(end_hrs),
+                "  Before its first time its first value is held, after its last time its last value");
         }
     });
 }

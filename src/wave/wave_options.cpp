@@ -380,9 +380,10 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
         // A file without a line gives no option: every one would keep its
         // default without a word.
         if (!in.next())
-            diag_error("Options file " + in.name() + " is empty",
-                       "  Line 1 holds the 25 options in their order (" + option_names() + "),",
-                       "  or fewer ended by \" /\"; or the file is of the keyword form, one \"value !name\" a line");
+            diag_error(
+                "Options file " + in.name() + " is empty",
+                "  Line 1 holds the 25 options in their order (" + option_names() + "),",
+                "  or fewer ended by \" /\"; or the file is of the keyword form, one \"value !name\" a line");
         {
             const std::string first = cut(in.line(), 150);
             if (cut(first, 80).find('!') != std::string::npos) {

@@ -247,7 +247,8 @@ void spectrum_read_nested_header(line_reader& in, float grid_azimuth, wave_spect
                                std::to_string(nest_spectra_max) + ")");
     if (!(std::fabs(az) <= azimuth_max))
         diag_error("The spectrum file " + in.name() + ", line " + std::to_string(in.line_number()) +
-                       ": the azimuth " + free_number(az) + " of its header is outside -360.0 to 360.0 degrees",
+                       ": the azimuth " + free_number(az) +
+                       " of its header is outside -360.0 to 360.0 degrees",
                    "  It is the azimuth of the grid the spectra are given for, -360 to 360 degrees");
     // The parent azimuth is taken on the same side of north as the model's.
     if (grid_azimuth >= 330.0f && std::fabs(az) <= 10.0f) az += 360.0f;

@@ -354,7 +354,8 @@ TEST(BoundaryGhosts, NoOpenStringLeavesEveryGhostFaceClosedAndTwiceListedStrings
     twice.flux(2);
     twice.wse(3);  // the same cells top down
     const std::string text = fatal_text([&] { twice.init(); });
-    EXPECT_NE(text.find("ERROR: Two boundaries on the same cells: cell 12 (column 4, row 3)"), std::string::npos)
+    EXPECT_NE(text.find("ERROR: Two boundaries on the same cells: cell 12 (column 4, row 3)"),
+              std::string::npos)
         << text;
     EXPECT_NE(text.find("flux boundary 1: "), std::string::npos) << text;
     EXPECT_NE(text.find("wse boundary 1: "), std::string::npos) << text;

@@ -323,7 +323,8 @@ TEST_F(RestartState, DamagedStencilOnAMeshNamesTheElement) {
     const std::size_t ncell = count_of(hs, "wet_op_nstenx");
     ASSERT_GT(ncell, 40u);
     const std::size_t nsten = count_of(hs, "wet_op_istenx") / ncell;
-    const std::string title = "ERROR: Invalid gradient stencil in the running state of hot start file: spoiled.h5";
+    const std::string title =
+        "ERROR: Invalid gradient stencil in the running state of hot start file: spoiled.h5";
     const struct {
         const char* name;
         std::string array;
@@ -333,8 +334,9 @@ TEST_F(RestartState, DamagedStencilOnAMeshNamesTheElement) {
         // element 31: i = 10 of the upper row of quadrilaterals
         {"element", "wet_op_istenx", 30 * nsten + 1,
          "  Array: Restart/wet_op_istenx, element 31 (nodes 42 43 54 53), entry 1: 1073741824"},
-        {"count of an element", "wet_op_nsteny", 31, "  Array: Restart/wet_op_nsteny, element 31 (nodes 42 43 "
-                                                     "54 53): 1073741824"},
+        {"count of an element", "wet_op_nsteny", 31,
+         "  Array: Restart/wet_op_nsteny, element 31 (nodes 42 43 "
+         "54 53): 1073741824"},
         // the first ghost cell: beyond the south face of element 1
         {"ghost cell", "wet_op_nstenx", 41,
          "  Array: Restart/wet_op_nstenx, the ghost cell outside element 1 (nodes 11 12 33 32): 1073741824"},

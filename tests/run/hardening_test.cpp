@@ -389,7 +389,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "  element 12 (nodes 25 26 27), line 37: it touches no other element"},
                   [](const fs::path& d) {
                       put(d, "g.2dm",
-                          quad_strip("E3T 12 25 26 27 1\nND 25 1300 0 1\nND 26 1400 0 1\nND 27 1300 100 1\n"));
+                          quad_strip(
+                              "E3T 12 25 26 27 1\nND 25 1300 0 1\nND 26 1400 0 1\nND 27 1300 100 1\n"));
                   },
                   "GRID_FILE g.2dm\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nEND_PARAMETERS\n"},
         bad_input{"MeshPairJoinedAtANodeIsAWaterOfItsOwn",
@@ -399,22 +400,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {"  END OF SIMULATION"},
                   [](const fs::path& d) {
                       put(d, "g.2dm",
-                          quad_strip("E3T 12 12 25 26 1\nE3T 13 12 26 27 1\nND 25 1200 0 1\nND 26 1200 100 1\n"
-                                     "ND 27 1150 200 1\n"));
+                          quad_strip(
+                              "E3T 12 12 25 26 1\nE3T 13 12 26 27 1\nND 25 1200 0 1\nND 26 1200 100 1\n"
+                              "ND 27 1150 200 1\n"));
                   },
                   "GRID_FILE g.2dm\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nEND_PARAMETERS\n"},
-        bad_input{"MeshElementApartWithItsOwnBoundary",
-                  "",
-                  "",
-                  0,
-                  {"  END OF SIMULATION"},
-                  [](const fs::path& d) {
-                      put(d, "g.2dm",
-                          quad_strip("E3T 12 25 26 27 1\nND 25 1300 0 1\nND 26 1400 0 1\nND 27 1300 100 1\n"
-                                     "NS 25 -26\n"));
-                  },
-                  "GRID_FILE g.2dm\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nBOUNDARY_BEGIN\nNODESTRING g.2dm 1\n"
-                  "WSE_BEGIN\nWSE_CONSTANT 0.1\nEND\nBOUNDARY_END\nEND_PARAMETERS\n"},
+        bad_input{
+            "MeshElementApartWithItsOwnBoundary",
+            "",
+            "",
+            0,
+            {"  END OF SIMULATION"},
+            [](const fs::path& d) {
+                put(d, "g.2dm",
+                    quad_strip("E3T 12 25 26 27 1\nND 25 1300 0 1\nND 26 1400 0 1\nND 27 1300 100 1\n"
+                               "NS 25 -26\n"));
+            },
+            "GRID_FILE g.2dm\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nBOUNDARY_BEGIN\nNODESTRING g.2dm 1\n"
+            "WSE_BEGIN\nWSE_CONSTANT 0.1\nEND\nBOUNDARY_END\nEND_PARAMETERS\n"},
         bad_input{"UnknownUnitWord",
                   "",
                   "DRYING_DEPTH 0.05 parsecs\n",

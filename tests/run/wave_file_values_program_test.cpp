@@ -266,13 +266,15 @@ TEST_F(WaveFileValues, OptionsAndGridValuesNoFileMeansStopTheRun) {
          "",
          spc,
          {"ERROR: Options file case.opt is empty",
-          "  Line 1 holds the 25 options in their order (iprp icur ibre irs kout ibnd iwet ibf iark iarkr akap "
+          "  Line 1 holds the 25 options in their order (iprp icur ibre irs kout ibnd iwet ibf iark iarkr "
+          "akap "
           "bf ark arkr iwvb nonln igrav irunup imud iwnd isolv ikolf iproc iview iroll),"}},
         {"an empty value among the positional options",
          "0 0 0",
          "0 0,,0 0 /\n0\n",
          spc,
-         {"ERROR: Options file case.opt, line 1: the value of option 3 (ibre) is empty (nothing stands between "
+         {"ERROR: Options file case.opt, line 1: the value of option 3 (ibre) is empty (nothing stands "
+          "between "
           "two commas, or before the first)"}},
         {"an empty value in the keyword form",
          "0 0 0",
