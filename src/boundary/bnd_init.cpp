@@ -7,6 +7,7 @@
 #include "boundary/bnd_ghost.hpp"
 #include "boundary/bnd_kinds.hpp"
 #include "boundary/bnd_series.hpp"
+#include "boundary/bnd_string_uses.hpp"
 #include "boundary/boundary_cards.hpp"
 #include "boundary/nest_init.hpp"
 #include "boundary/parent_snapshots.hpp"
@@ -451,6 +452,7 @@ void bnd_init(const grid_geom& g, const std::vector<node_str>& nodestr, const fl
     }
     // The parent grids and meshes served only the stencils.
     nest_release(bs);
+    bnd_shared_faces_check(g, bs);
     bnd_ghost_lists(g, bs);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "boundary/bnd_state.hpp"
+#include "grid/grid_geom.hpp"
 
 namespace qel {
 
@@ -25,5 +26,17 @@ namespace qel {
 //   "  Both would force the same cells: give each string one boundary"
 void bnd_string_claim(bnd_state& bs, int strtype, const std::string& file, int id, const std::string& path,
                       const std::string& place, bnd_kind older = bnd_kind::none);
+
+// Once every string holds its cells and faces: two boundaries through the
+// same face of a cell (different strings that list the same cells, of one
+// kind or two) would both force the ghost cell beyond it, the later one
+// silently taking the place of the earlier. Fatal, naming the cell and both
+// boundaries:
+//   "Two boundaries on the same cells: <cell>"
+//   "  <card and place of the first>: <file>, string <id>"
+//   "  <card and place of the second>: <file>, string <id>"
+//   "  Both would force the cell through the same face: give each cell one boundary"
+// A corner cell on two strings through two different faces is no clash.
+void bnd_shared_faces_check(const grid_geom& g, const bnd_state& bs);
 
 }  // namespace qel

@@ -577,6 +577,80 @@ void mesh_ghost_cells(grid_geom& g, const mesh_listings& listings) {
     }
 }
 
+namespace {
+
+// The lines of the mesh file that hold the elements `ids`, by element; 0
+// where none is found.
+std::vector<long> element_lines(const std::string& file, const std::vector<int>& ids) {
+    std::vector<long> lines(ids.size(), 0);
+    try {
+        line_reader in(file);
+        while (next_grid_line(in)) {
+            free_reader r(in.line());
+            std::string word;
+            long long id = 0;
+            if (r.read(word) != read_status::ok || (word != "E3T" && word != "E4Q")) continue;
+            if (r.read(id) != read_status::ok) continue;
+            for (std::size_t k = 0; k < ids.size(); ++k)
+                if (ids[k] == id && lines[k] == 0) lines[k] = in.line_number();
+        }
+    } catch (const io_error&) {
+        // the lines are named where they can be found
+    }
+    return lines;
+}
+
+}  // namespace
+
+void mesh_check_lone_elements(const grid_geom& g, const std::vector<char>& open_ghost) {
+    constexpr int max_named = 5;
+    std::vector<int> lone;
+    for (int c = 1; c <= g.ncells; ++c) {
+        bool joined = false;
+        for (int k = 1; k <= g.ncface(c) && !joined; ++k) {
+            const int nb = g.cell2cell(k, c);
+            joined = (nb >= 1 && nb <= g.ncells) ||
+                     (nb > g.ncells && static_cast<std::size_t>(nb) < open_ghost.size() &&
+                      open_ghost[static_cast<std::size_t>(nb)] != 0);
+        }
+        if (!joined) lone.push_back(c);
+    }
+    if (lone.empty()) return;
+    const std::string file = grid_source_file(g);
+    std::vector<int> named(lone.begin(), lone.begin() + std::min<std::size_t>(lone.size(), max_named));
+    const std::vector<long> lines = element_lines(file, named);
+    std::vector<std::string> text{
+        "Element with no side on another element or on an open boundary in 2dm file: " + file};
+    for (std::size_t k = 0; k < named.size(); ++k) {
+        const int c = named[k];
+        // The nodes it shares with other elements: at most corners.
+        std::string shared;
+        int nshared = 0;
+        for (int n = 1; n <= g.ncface(c); ++n) {
+            const int node = g.cell2node(n, c);
+            for (int j = 1; j <= g.nncell(node); ++j) {
+                const int o = g.node2cell(j, node);
+                if (o != c && o >= 1 && o <= g.ncells) {
+                    shared += (shared.empty() ? "" : ", ") + std::to_string(node);
+                    ++nshared;
+                    break;
+                }
+            }
+        }
+        text.push_back("  " + cell_text(g, c) +
+                       (lines[k] > 0 ? ", line " + std::to_string(lines[k]) : std::string()) + ": " +
+                       (shared.empty() ? "it touches no other element"
+                                       : "it touches the other elements at node" +
+                                             std::string(nshared > 1 ? "s " : " ") + shared + " only"));
+    }
+    if (lone.size() > named.size())
+        text.push_back("  and " + std::to_string(lone.size() - named.size()) + " more");
+    text.push_back("  Water passes between elements through the sides they share: an element without one");
+    text.push_back(
+        "  holds its water apart. Join it to the mesh by a side, give it an open boundary, or remove it");
+    diag_error_lines(text);
+}
+
 void backward_connectivity(grid_geom& g) {
     g.cell2cell_back.resize(static_cast<std::size_t>(g.nmaxfaces), static_cast<std::size_t>(g.ncells_total),
                             0);

@@ -73,6 +73,16 @@ void mesh_cell2cell(grid_geom& g);
 // neighbour, enlarging ncells_total, cell2cell, ncface and cell2node.
 void mesh_ghost_cells(grid_geom& g, const mesh_listings& listings = {});
 
+// An element no water can reach: none of its sides is shared with another
+// element or lies on an open boundary (open_ghost(gh) != 0 for the ghost
+// cell gh beyond an open boundary face). Alone, or touching the rest of the
+// mesh at a node only, it holds its water apart from every other cell; the
+// flow step cannot solve it. Fatal, naming each such element (up to five),
+// its line in the mesh file and the node it shares, if any. A group of
+// elements sharing sides among themselves is a water body of its own and is
+// taken, wherever it touches the rest.
+void mesh_check_lone_elements(const grid_geom& g, const std::vector<char>& open_ghost);
+
 // Builds cell2cell_back for every cell; a face whose neighbour has no face
 // pointing back ends the run.
 void backward_connectivity(grid_geom& g);

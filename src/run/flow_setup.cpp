@@ -1,7 +1,9 @@
 #include "run/flow_setup.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "boundary/boundary_cards.hpp"
 #include "boundary/boundary_hooks.hpp"
@@ -24,6 +26,7 @@
 #include "grid/grid_defaults.hpp"
 #include "grid/grid_setup.hpp"
 #include "grid/grid_summary.hpp"
+#include "grid/mesh_reader.hpp"
 #include "hydro/bed_stress.hpp"
 #include "hydro/face_flux_init.hpp"
 #include "hydro/hydro_card_settle.hpp"
@@ -51,6 +54,7 @@
 #include "structures/structure_hooks.hpp"
 #include "structures/structures_cards.hpp"
 #include "structures/tidegate_status.hpp"
+#include "transport/sal_boundary.hpp"
 #include "transport/sal_init.hpp"
 
 namespace qel {
@@ -245,6 +249,18 @@ void init_modules(model& m) {
     deferred_alloc(m.grid, m.defcor);
     node_interp_setup(m.grid, m.interp);
     der_coef_init(m.der, m.grid, m.ctrl.skewcor, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
+    // A mesh element that shares no side with another element and has no
+    // open boundary holds its water apart from the rest (after the
+    // elements' own geometry has been checked).
+    if (m.grid.grid_type == 2) {
+        std::vector<char> open(static_cast<std::size_t>(std::max(m.grid.ncells_total, 0)) + 1, 0);
+        for (const bnd_ghost& r : m.bnd.bndstr)
+            for (int k = 1; k <= r.nbcells; ++k) {
+                const int gh = m.grid.cell2cell(r.bfaces(k), r.bcells(k));
+                if (gh >= 1 && gh <= m.grid.ncells_total) open[static_cast<std::size_t>(gh)] = 1;
+            }
+        mesh_check_lone_elements(m.grid, open);
+    }
     const auto read_roughness = [&m](const std::string& file, const std::string& path,
                                      const std::string& card, vec1<float>& values) {
         int status = 0;
@@ -362,6 +378,8 @@ void flow_setup(model& m) {
     if (!m.hotstart.cold_start) hotstart_restore_running_state(m);
     // the boundary series against the run, whose start a hot start has moved
     bnd_series_coverage(m.bnd, m.ctrl.time_start / 3600.0f, m.ctrl.time_end / 3600.0f);
+    if (m.sal.calc_sal)
+        sal_bnd_coverage(m.bnd, m.sal, m.ctrl.time_start / 3600.0f, m.ctrl.time_end / 3600.0f);
     // the first wave fields, at the time the run starts from
     steer_first_step(m);
     hotstart_conc_at_capacity(m);

@@ -9,6 +9,7 @@
 #include "control/card_readers.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "grid/cell_names.hpp"
 #include "io/hotstart_state.hpp"
 
 namespace qel {
@@ -193,10 +194,13 @@ void restart_check_clock(const model& m, const vec1<double>& c, const std::strin
 }
 
 void restart_check_operator(const grid_geom& g, const der_op& op, const std::string& file) {
+    // A cell as the grid file numbers it: a mesh's element by its id, a
+    // ghost cell by the cell it lies beside.
     const auto where = [&g](int i) {
-        return i <= g.ncells && static_cast<std::size_t>(i) <= g.cell_id.size()
-                   ? "cell " + std::to_string(g.cell_id(i))
-                   : "ghost cell " + std::to_string(i - g.ncells);
+        if (i >= 1 && i <= g.ncells && g.grid_type != 2)
+            return "cell " +
+                   std::to_string(static_cast<std::size_t>(i) <= g.cell_id.size() ? g.cell_id(i) : i);
+        return cell_text(g, i);
     };
     const auto fail = [&](const std::string& name, const std::string& place, long long v,
                           const std::string& rule) {

@@ -1,5 +1,6 @@
 #include "transport/sal_boundary.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "boundary/bnd_kinds.hpp"
 #include "control/fixed_format.hpp"
 #include "control/messages.hpp"
+#include "control/text_utils.hpp"
 #include "io/kolf_handles.hpp"
 #include "kolf/kolf_model.hpp"
 
@@ -56,6 +58,30 @@ void sal_bnd_init(const bnd_state& bs, sal_params& sp) {
         }
     });
     if (count != sp.nsalbnd) diag_error("Problem determining the salinity boundary conditions");
+}
+
+void sal_bnd_coverage(const bnd_state& bs, const sal_params& sp, float start_hrs, float end_hrs) {
+    int b = 0;
+    bnd_each_kind(bs, [&](auto row, const auto& strings) {
+        for (int s = 1; s <= bnd_count(strings); ++s) {
+            if (++b > sp.nsalbnd || static_cast<std::size_t>(b) > sp.salbnd.size()) return;
+            const sal_bnd& r = sp.salbnd(b);
+            const int n = r.ntimes;
+            if (n < 1 || r.saltimes.size() < static_cast<std::size_t>(n)) continue;
+            const float first = r.saltimes(1), last = r.saltimes(n);
+            const float tol = 1.0e-4f * std::max(1.0f, std::fabs(end_hrs));
+            if (first <= start_hrs + tol && last >= end_hrs - tol) continue;
+            const auto& str = strings(s);
+            diag_warning(
+                "Boundary series does not cover the run: " + std::string(text_trimmed(str.bidfile)) +
+                    ", path " + std::string(text_trimmed(str.bidpath)),
+                "  Salinity of " + std::string(kind_words(decltype(row)::name)) + " boundary " +
+                    std::to_string(s),
+                "  Series (hrs): " + number_text(first) + " to " + number_text(last) +
+                    ", run (hrs): " + number_text(start_hrs) + " to " + number_text(end_hrs),
+                "  Before its first time its first value is held, after its last time its last value");
+        }
+    });
 }
 
 void sal_bnd_read(const std::string& file, const std::string& path, int ncells, const vec1<int>& cells,

@@ -42,6 +42,16 @@ struct sal_bnd_string {
 void sal_bnd_read(const std::string& file, const std::string& path, int ncells, const vec1<int>& cells,
                   const vec1<int>& faces, int& count, sal_params& sp, const sal_bnd_string& which = {});
 
+// Every salinity series against the run, from start_hrs to end_hrs (the
+// run's start as a hot start moved it): one that starts after the start or
+// ends before the end is named in a warning, as the boundaries' other
+// series are:
+//   "Boundary series does not cover the run: <file>, path <path>"
+//   "  Salinity of <kind> boundary <n>"
+//   "  Series (hrs): <first> to <last>, run (hrs): <start> to <end>"
+//   "  Before its first time its first value is held, after its last time its last value"
+void sal_bnd_coverage(const bnd_state& bs, const sal_params& sp, float start_hrs, float end_hrs);
+
 // Every boundary with a series takes its value at time t (h), linear between
 // entries. Before the first time the first value holds, after the last time
 // the last; a single entry is a constant. The index only moves forward.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
 #include "control/input_guard.hpp"
 #include "control/io_error.hpp"
@@ -244,6 +245,13 @@ void sim_read(const std::string& sim_name, sim_files& files, wave_grid& grid) {
             return;
         }
 
+        // The azimuth turns the grid about its origin: one turn either way
+        // covers every grid; beyond it the value is no angle a file means.
+        if (!(std::fabs(grid.azimuth) <= 360.0f))
+            diag_error("Simulation file " + sim_name + ", line 1: the azimuth " + free_number(grid.azimuth) +
+                           " is outside -360.0 to 360.0 degrees",
+                       "  Line 1: " + std::string(text_trimmed(line1)),
+                       "  The azimuth turns the grid about its origin (x0, y0), -360 to 360 degrees");
         // sin and cos of the azimuth, in single precision as the grid holds it.
         const float rad = grid.azimuth * deg2rad_f;
         grid.azimuth_sin = std::sin(rad);

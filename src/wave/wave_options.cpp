@@ -78,6 +78,18 @@ bool read_option(free_reader& r, wave_options& o, int n) {
                       option_table[n].field);
 }
 
+// An empty value (nothing between two commas, or a comma first) is taken
+// by the free-form rules as no value at all: the option would keep its
+// default, unseen. `before` is the count of values read before the read.
+void empty_value_check(const free_reader& r, int before, const std::string& file, long line,
+                       const std::string& what) {
+    if (r.values_read() != before) return;
+    diag_error("Options file " + file + ", line " + std::to_string(line) + ": the value of " + what +
+                   " is empty (nothing stands between two commas, or before the first)",
+               "  Write each value; a positional line may end with \" /\" to keep the defaults of the "
+               "options after it");
+}
+
 std::string option_text(const wave_options& o, int n) {
     return std::visit([&](auto field) { return free_number(o.*field); }, option_table[n].field);
 }
@@ -243,6 +255,7 @@ void read_keyword_form(line_reader& in, wave_options& o) {
         const bool ok = found->option == kw_inest
                             ? (r.read(o.inest) == read_status::ok && !r.ended_by_slash())
                             : read_option(r, o, found->option);
+        if (ok) empty_value_check(r, 0, in.name(), line, std::string(found->keyword));
         if (!ok) {
             const bool real = found->option >= 0 && std::holds_alternative<float wave_options::*>(
                                                         option_table[found->option].field);
@@ -279,7 +292,12 @@ void read_keyword_form(line_reader& in, wave_options& o) {
 void read_positional(const std::string& first, const std::string& file, long line, wave_options& o) {
     free_reader r(first);
     int n = 0;
-    while (n < 25 && read_option(r, o, n)) ++n;
+    for (; n < 25; ++n) {
+        const int before = r.values_read();
+        if (!read_option(r, o, n)) break;
+        empty_value_check(r, before, file, line,
+                          "option " + std::to_string(n + 1) + " (" + option_table[n].name + ")");
+    }
     const bool remark = r.status() == read_status::bad_data && r.bad_text().starts_with('!');
     if (n < 25 && r.status() == read_status::bad_data && !remark) {
         const bool real = std::holds_alternative<float wave_options::*>(option_table[n].field);
@@ -359,7 +377,14 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
 
     try {
         // Positional or keyword form, by a "!" in columns 1 to 80 of line 1.
-        if (in.next()) {
+        // A file without a line gives no option: every one would keep its
+        // default without a word.
+        if (!in.next())
+            diag_error(
+                "Options file " + in.name() + " is empty",
+                "  Line 1 holds the 25 options in their order (" + option_names() + "),",
+                "  or fewer ended by \" /\"; or the file is of the keyword form, one \"value !name\" a line");
+        {
             const std::string first = cut(in.line(), 150);
             if (cut(first, 80).find('!') != std::string::npos) {
                 o.keyword_form = true;

@@ -89,19 +89,34 @@ void check_counts(const line_reader& in, int nf, int nd) {
             in, "gives " + std::to_string(nd) + " direction bins (1 to " + std::to_string(spec_nd_max) + ")");
 }
 
+// The frequencies of a spectrum file are those of gravity waves: above 0
+// and at most 10 Hz (periods of 0.1 s or more; waves of higher frequency
+// are held by surface tension, and the model's dispersion relation has no
+// term for it).
+constexpr float spec_freq_max = 10.0f;
+
 void read_freqs(line_reader& in, int nf, std::array<float, spec_nf_max + 2>& f) {
     std::vector<float> v(static_cast<std::size_t>(nf), 0.0f);
     const std::string what = "the " + std::to_string(nf) + " frequencies of its header";
-    if (block_ended(in, read_block(in, std::span<float>(v)), what))
+    // 0 < f_k <= spec_freq_max, each above the one before.
+    const auto in_range = [&](std::size_t k, float fk, long line) {
+        const bool above = fk > spec_freq_max;
+        if (fk > 0.0f && !above && (k == 0 || fk > v[k - 1])) return;
+        diag_error("The spectrum file " + in.name() + ", line " + std::to_string(line) + ": frequency " +
+                       std::to_string(k + 1) + " = " + free_number(fk) +
+                       (above ? " is above " + free_number(spec_freq_max) + " Hz"
+                              : std::string(" is not positive and increasing")),
+                   "  Frequencies (Hz) are above 0 and at most " + free_number(spec_freq_max) +
+                       " (periods of 0.1 s or more), each above the one before");
+    };
+    if (block_ended(in, read_block(in, std::span<float>(v), in_range), what))
         spectrum_error(in, "ends in its frequency list");
-    for (int k = 1; k <= nf; ++k) {
-        const float fk = v[static_cast<std::size_t>(k - 1)];
-        if (!(fk > 0.0f) || (k > 1 && !(fk > f[static_cast<std::size_t>(k - 1)])))
-            spectrum_error(in, "frequency " + std::to_string(k) + " = " + free_number(fk) +
-                                   " is not positive and increasing");
-        f[static_cast<std::size_t>(k)] = fk;
-    }
+    for (int k = 1; k <= nf; ++k) f[static_cast<std::size_t>(k)] = v[static_cast<std::size_t>(k - 1)];
 }
+
+// A grid's azimuth, degrees: one turn either way (-360 to 360); a value
+// beyond it (or no number) places no grid.
+constexpr float azimuth_max = 360.0f;
 
 // "record id 3", "spectrum 2 of record id 3".
 std::string record_text(const spec_table_ref& ref) {
@@ -230,6 +245,11 @@ void spectrum_read_nested_header(line_reader& in, float grid_azimuth, wave_spect
     if (nspec < 1 || nspec > nest_spectra_max)
         spectrum_error(in, "gives " + std::to_string(nspec) + " spectra per record (1 to " +
                                std::to_string(nest_spectra_max) + ")");
+    if (!(std::fabs(az) <= azimuth_max))
+        diag_error("The spectrum file " + in.name() + ", line " + std::to_string(in.line_number()) +
+                       ": the azimuth " + free_number(az) +
+                       " of its header is outside -360.0 to 360.0 degrees",
+                   "  It is the azimuth of the grid the spectra are given for, -360 to 360 degrees");
     // The parent azimuth is taken on the same side of north as the model's.
     if (grid_azimuth >= 330.0f && std::fabs(az) <= 10.0f) az += 360.0f;
     if (std::fabs(grid_azimuth) <= 10.0f && az >= 330.0f) az -= 360.0f;

@@ -127,13 +127,17 @@ TEST(BoundaryInit, FluxCurveIsScaledOrderLimitedAndSmoothedWithAnOddWidth) {
 
 TEST(BoundaryInit, InflowDirectionIsAgainstTheOutwardFaceUnlessGiven) {
     init_case k;
-    k.flux(1);                      // west face, side 4: inflow along +x, 0 degrees
-    k.flux(2);                      // east face, side 2: 180 degrees
-    k.flux(2).qangle_card = 30.0f;  // given on the card: kept
+    k.flux(1);  // west face, side 4: inflow along +x, 0 degrees
+    k.flux(2);  // east face, side 2: 180 degrees
     k.init();
     EXPECT_FLOAT_EQ(k.bs.qstr(1).qangle, 0.0f);
     EXPECT_FLOAT_EQ(k.bs.qstr(2).qangle, 180.0f);
-    EXPECT_FLOAT_EQ(k.bs.qstr(3).qangle, 60.0f);  // 90 - 30 on an unturned grid
+    // given on the card: kept (a case of its own, as two boundaries on the
+    // east cells would be refused)
+    init_case given;
+    given.flux(2).qangle_card = 30.0f;
+    given.init();
+    EXPECT_FLOAT_EQ(given.bs.qstr(1).qangle, 60.0f);  // 90 - 30 on an unturned grid
 }
 
 TEST(BoundaryInit, TidalPhaseLagsFollowTheLongWaveFromTheReferenceCell) {
@@ -252,7 +256,9 @@ TEST(BoundaryInit, LevelStringAlsoGivenWithVelocitiesIsMergedOnlyWhenFilePathAnd
     init_case k;
     const std::string wse = k.dir.write("w.tsd", "\"a\" \"b\" 4 1 \"01/01/2000 00:00:00\"\n0 1 2 3\n");
     const std::string vel = k.dir.write("v.tsd", "\"a\" \"b\" 7 1 \"01/01/2000 00:00:00\"\n0 1 2 3 4 5 6\n");
-    const std::string other = k.dir.write("other.bid", "1\n3\n1 5 9\n");
+    // the east cells: the same cells as the velocities' string would be
+    // two boundaries on them
+    const std::string other = k.dir.write("other.bid", "1\n3\n4 8 12\n");
     auto add_mwse = [&](const std::string& bidfile) {
         k.bs.mhstr.resize(k.bs.mhstr.size() + 1);
         bnd_mwse& r = k.bs.mhstr(bnd_count(k.bs.mhstr));
@@ -341,10 +347,19 @@ TEST(BoundaryGhosts, NoOpenStringLeavesEveryGhostFaceClosedAndTwiceListedStrings
     EXPECT_EQ(none.bs.wallfaces(1), 3);
     EXPECT_EQ(none.bs.wallfaces(2), 4);
 
+    // Two strings of the same cells are refused at set-up, naming a cell
+    // and both strings; the ghost lists themselves mark a twice-listed
+    // ghost once.
     init_case twice;
     twice.flux(2);
     twice.wse(3);  // the same cells top down
-    twice.init();
+    const std::string text = fatal_text([&] { twice.init(); });
+    EXPECT_NE(text.find("ERROR: Two boundaries on the same cells: cell 12 (column 4, row 3)"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("flux boundary 1: "), std::string::npos) << text;
+    EXPECT_NE(text.find("wse boundary 1: "), std::string::npos) << text;
+    bnd_ghost_lists(twice.g, twice.bs);
     EXPECT_EQ(twice.bs.nbndstr, 2);
     EXPECT_EQ(twice.bs.nwallfaces, 11);
 }

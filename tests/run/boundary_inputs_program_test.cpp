@@ -85,6 +85,31 @@ TEST_F(BoundaryInputs, EachFaultIsNamedWithItsCardOrFileAndLine) {
          {"ERROR: Two boundaries on one string: w.bid, string 1",
           "  CELLSTRING at line 5 of c.qecards (boundary block at line 4)",
           "  CELLSTRING at line 11 of c.qecards (boundary block at line 10)"}},
+        // Two strings of one file naming the same cells: each boundary
+        // would force the ghost cells beyond them, the later one in place
+        // of the earlier.
+        {"two strings of the same cells",
+         cards("", level_block + block("WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_END\n", "CELLSTRING w.bid 2\n")),
+         1,
+         {"ERROR: Two boundaries on the same cells: cell 1 (column 1, row 1)",
+          "  CELLSTRING at line 5 of c.qecards (boundary block at line 4): w.bid, string 1",
+          "  CELLSTRING at line 11 of c.qecards (boundary block at line 10): w.bid, string 2",
+          "  Both would force the cell through the same face: give each cell one boundary"},
+         "2\n3\n1\n5\n9\n3\n1\n5\n9\n"},
+        {"a discharge on part of a level string",
+         cards("", level_block + block("FLUX_BEGIN\nFLUX_VALUE 0.1\nFLUX_END\n", "CELLSTRING w.bid 2\n")),
+         1,
+         {"ERROR: Two boundaries on the same cells: cell 1 (column 1, row 1)",
+          "  CELLSTRING at line 11 of c.qecards (boundary block at line 10): w.bid, string 2",
+          "  CELLSTRING at line 5 of c.qecards (boundary block at line 4): w.bid, string 1"},
+         "2\n3\n1\n5\n9\n2\n1\n5\n"},
+        // The corner cell 9 is on both strings, through its west face on
+        // the one and its north face on the other.
+        {"a corner cell on two strings through two faces",
+         cards("", level_block + block("FLUX_BEGIN\nFLUX_VALUE 0.1\nFLUX_END\n", "CELLSTRING w.bid 2\n")),
+         0,
+         {" Warnings: none. Diagnostic log: QEL_DIAG.txt"},
+         "2\n3\n1\n5\n9\n3\n9\n10\n11\n"},
         {"two strings in one block",
          cards("",
                block("WSE_BEGIN\nWSE_CURVE tide.xys\nWSE_END\n", "CELLSTRING w.bid 1\nCELLSTRING w.bid 2\n")),

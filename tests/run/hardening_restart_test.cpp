@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hardening_fixture.hpp"
+#include "support/test_grids.hpp"
 
 namespace qel::runtest::hardening {
 
@@ -308,6 +309,45 @@ TEST_F(RestartState, DamagedRunningStateIsRefusedOrSaidAndTheSoundOneContinuesBi
         ASSERT_EQ(a.size(), b.size()) << name;
         ASSERT_FALSE(a.empty()) << name;
         EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(double)), 0) << name;
+    }
+}
+
+// On a mesh the stencil of a hot start is named by its element, as the mesh
+// file numbers it, and a ghost cell's by the element it lies beside.
+TEST_F(RestartState, DamagedStencilOnAMeshNamesTheElement) {
+    write("m.2dm", testgrid::strip_mesh(""));
+    const std::string head = "GRID_FILE m.2dm\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.1 hrs\n";
+    write("first.qecards", head + "HOT_START_FILE hs.h5\nHOT_START_TIME 0.05\nEND_PARAMETERS\n");
+    ASSERT_EQ(run("first.qecards", 20), 0);
+    const fs::path hs = dir_ / "hs.h5";
+    const std::size_t ncell = count_of(hs, "wet_op_nstenx");
+    ASSERT_GT(ncell, 40u);
+    const std::size_t nsten = count_of(hs, "wet_op_istenx") / ncell;
+    const std::string title =
+        "ERROR: Invalid gradient stencil in the running state of hot start file: spoiled.h5";
+    const struct {
+        const char* name;
+        std::string array;
+        std::size_t entry;
+        std::string line;
+    } rows[] = {
+        // element 31: i = 10 of the upper row of quadrilaterals
+        {"element", "wet_op_istenx", 30 * nsten + 1,
+         "  Array: Restart/wet_op_istenx, element 31 (nodes 42 43 54 53), entry 1: 1073741824"},
+        {"count of an element", "wet_op_nsteny", 31,
+         "  Array: Restart/wet_op_nsteny, element 31 (nodes 42 43 "
+         "54 53): 1073741824"},
+        // the first ghost cell: beyond the south face of element 1
+        {"ghost cell", "wet_op_nstenx", 41,
+         "  Array: Restart/wet_op_nstenx, the ghost cell outside element 1 (nodes 11 12 33 32): 1073741824"},
+    };
+    for (const auto& r : rows) {
+        fs::copy_file(hs, dir_ / "spoiled.h5", fs::copy_options::overwrite_existing);
+        set_entry(dir_ / "spoiled.h5", r.array, r.entry, 1073741824.0);
+        write("second.qecards", head + "INITIAL_CONDITION_FILE spoiled.h5\nEND_PARAMETERS\n");
+        EXPECT_EQ(run("second.qecards", 20), 1) << r.name;
+        EXPECT_TRUE(has_line("stdout.txt", title)) << r.name;
+        EXPECT_TRUE(has_line("stdout.txt", r.line)) << r.name;
     }
 }
 

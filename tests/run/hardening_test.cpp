@@ -366,6 +366,58 @@ INSTANTIATE_TEST_SUITE_P(
                   {"  END OF SIMULATION"},
                   [](const fs::path& d) { put(d, "g.2dm", quad_strip("NS 1 2 3 4 5 6 7 8 9 10 11 -12\n")); },
                   "GRID_FILE g.2dm\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nEND_PARAMETERS\n"},
+        // An element that shares no side with another, alone or at a node,
+        // holds its water apart (the run diverged in its first step); a
+        // pair that shares a side is a water of its own, and an element
+        // with an open boundary of its own is fed by it.
+        bad_input{"MeshElementJoinedAtANodeOnly",
+                  "",
+                  "",
+                  1,
+                  {"ERROR: Element with no side on another element or on an open boundary in 2dm file: g.2dm",
+                   "  element 12 (nodes 12 25 26), line 37: it touches the other elements at node 12 only",
+                   "  Water passes between elements through the sides they share: an element without one"},
+                  [](const fs::path& d) {
+                      put(d, "g.2dm", quad_strip("E3T 12 12 25 26 1\nND 25 1200 0 1\nND 26 1200 100 1\n"));
+                  },
+                  "GRID_FILE g.2dm\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nEND_PARAMETERS\n"},
+        bad_input{"MeshElementApart",
+                  "",
+                  "",
+                  1,
+                  {"ERROR: Element with no side on another element or on an open boundary in 2dm file: g.2dm",
+                   "  element 12 (nodes 25 26 27), line 37: it touches no other element"},
+                  [](const fs::path& d) {
+                      put(d, "g.2dm",
+                          quad_strip(
+                              "E3T 12 25 26 27 1\nND 25 1300 0 1\nND 26 1400 0 1\nND 27 1300 100 1\n"));
+                  },
+                  "GRID_FILE g.2dm\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nEND_PARAMETERS\n"},
+        bad_input{"MeshPairJoinedAtANodeIsAWaterOfItsOwn",
+                  "",
+                  "",
+                  0,
+                  {"  END OF SIMULATION"},
+                  [](const fs::path& d) {
+                      put(d, "g.2dm",
+                          quad_strip(
+                              "E3T 12 12 25 26 1\nE3T 13 12 26 27 1\nND 25 1200 0 1\nND 26 1200 100 1\n"
+                              "ND 27 1150 200 1\n"));
+                  },
+                  "GRID_FILE g.2dm\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nEND_PARAMETERS\n"},
+        bad_input{
+            "MeshElementApartWithItsOwnBoundary",
+            "",
+            "",
+            0,
+            {"  END OF SIMULATION"},
+            [](const fs::path& d) {
+                put(d, "g.2dm",
+                    quad_strip("E3T 12 25 26 27 1\nND 25 1300 0 1\nND 26 1400 0 1\nND 27 1300 100 1\n"
+                               "NS 25 -26\n"));
+            },
+            "GRID_FILE g.2dm\nHYDRO_TIMESTEP 60\nDURATION_RUN 0.05\nBOUNDARY_BEGIN\nNODESTRING g.2dm 1\n"
+            "WSE_BEGIN\nWSE_CONSTANT 0.1\nEND\nBOUNDARY_END\nEND_PARAMETERS\n"},
         bad_input{"UnknownUnitWord",
                   "",
                   "DRYING_DEPTH 0.05 parsecs\n",

@@ -1,10 +1,15 @@
 // End-to-end: a run with salinity on prints the salinity summary, reports
-// every salinity step and writes "Salinity" into the "_salt.h5" file.
+// every salinity step and writes "Salinity" into the "_salt.h5" file; a
+// boundary's salinity series that does not cover the run is named as the
+// boundary's other series are.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "kolf/kolf_model.hpp"
+#include "kolf/kolf_properties.hpp"
 #include "program_fixture.hpp"
 
 namespace {
@@ -40,6 +45,59 @@ TEST_F(SalinityProgram, ClosedBasinKeepsItsSalinityAndWritesTheSaltFile) {
     out = h5dump("-d /Simulation/Salinity/Values '" + salt + "'", code);
     ASSERT_EQ(code, 0) << out;
     EXPECT_NE(out.find("30, 30, 30"), std::string::npos) << out;
+}
+
+// The west column of the basin (cells 1, 5, 9) as group "West" of a
+// model-data boundary-ID file, with a salinity series of the given times.
+void write_west(const std::filesystem::path& file, const std::vector<float>& times) {
+    int st = 0;
+    qel::ko_initialize(st);
+    hid_t f = -1;
+    qel::ko_create_file(file.string(), 1, f, st);
+    ASSERT_GE(st, 0);
+    hid_t g = -1;
+    qel::ko_create_generic_group(f, "West", g, st);
+    ASSERT_GE(st, 0);
+    const std::vector<int> cells{1, 5, 9};
+    ASSERT_GE(qel::koWritePropertyInt(g, "Cells", 3, cells.data(), -1), 0);
+    const std::vector<float> sal(times.size(), 2.0f);
+    qel::ko_write_property_float(g, "Sal_Times", static_cast<int>(times.size()), times, -1, st);
+    qel::ko_write_property_float(g, "Salinity", static_cast<int>(sal.size()), sal, -1, st);
+    qel::ko_close_group(g, st);
+    qel::ko_close_file(f, st);
+}
+
+TEST_F(SalinityProgram, SalinitySeriesThatDoesNotCoverTheRunIsNamed) {
+    const struct {
+        const char* what;
+        std::vector<float> times;
+        std::vector<std::string> lines;  // whole lines of the console; none: no warning
+    } cases[] = {
+        {"a series over the run", {0.0f, 100.0f}, {}},
+        {"a series that ends before the run",
+         {0.0f, 0.5f},
+         {"WARNING: Boundary series does not cover the run: west.h5, path West",
+          "  Salinity of single-wse boundary 1", "  Series (hrs): 0 to 0.5, run (hrs): 0 to 1",
+          "  Before its first time its first value is held, after its last time its last value"}},
+        {"a series that starts after the run's start",
+         {0.25f, 100.0f},
+         {"WARNING: Boundary series does not cover the run: west.h5, path West",
+          "  Series (hrs): 0.25 to 100, run (hrs): 0 to 1"}},
+    };
+    for (const auto& c : cases) {
+        clear();
+        write("basin.cart", qel::runtest::basin_cart());
+        write_west(dir_ / "west.h5", c.times);
+        write("m.qecards",
+              "GRID_FILE basin.cart\nHYDRO_TIMESTEP 600\nDURATION_RUN 1.0\n"
+              "BOUNDARY_BEGIN\nCELLSTRING west.h5 West\nWSE_BEGIN\nWSE_CONSTANT 0.0\nWSE_END\nBOUNDARY_END\n"
+              "CALC_SALINITY ON\nSALINITY_IC_CONSTANT 30\nEND_PARAMETERS\n");
+        ASSERT_EQ(run("m.qecards"), 0) << c.what;
+        for (const std::string& l : c.lines) EXPECT_TRUE(has_line("stdout.txt", l)) << c.what << ": " << l;
+        if (c.lines.empty()) {
+            EXPECT_TRUE(has_line("stdout.txt", " Warnings: none. Diagnostic log: QEL_DIAG.txt")) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -250,6 +250,75 @@ TEST_F(WaveFileValues, ValuesLeftOutOrNoSeaHoldsStopTheRunNamingThem) {
     }
 }
 
+// The options file and the values that place the grid and its spectra are
+// read as written: an options file without a line, an empty value among the
+// options (which the free-form rules would pass over, leaving the default),
+// a frequency above those of gravity waves and an azimuth beyond a turn stop
+// the run naming the file, the line and the value.
+TEST_F(WaveFileValues, OptionsAndGridValuesNoFileMeansStopTheRun) {
+    const struct {
+        const char* what;
+        std::string sim_head, options, spc;
+        std::vector<std::string> lines;  // whole lines of the console
+    } cases[] = {
+        {"an options file without a line",
+         "0 0 0",
+         "",
+         spc,
+         {"ERROR: Options file case.opt is empty",
+          "  Line 1 holds the 25 options in their order (iprp icur ibre irs kout ibnd iwet ibf iark iarkr "
+          "akap "
+          "bf ark arkr iwvb nonln igrav irunup imud iwnd isolv ikolf iproc iview iroll),"}},
+        {"an empty value among the positional options",
+         "0 0 0",
+         "0 0,,0 0 /\n0\n",
+         spc,
+         {"ERROR: Options file case.opt, line 1: the value of option 3 (ibre) is empty (nothing stands "
+          "between "
+          "two commas, or before the first)"}},
+        {"an empty value in the keyword form",
+         "0 0 0",
+         "0 !iprp\n, !ark\n",
+         spc,
+         {"ERROR: Options file case.opt, line 2: the value of !ark is empty (nothing stands between two "
+          "commas, or before the first)"}},
+        {"a frequency of 1e30",
+         "0 0 0",
+         "0 0 0 0 0 /\n0\n",
+         "2 2\n0.1 1e30\n1 0 0 0.1 0\n1 1\n1 1\n",
+         {"ERROR: The spectrum file case.spc, line 2: frequency 2 = 1.0E+30 is above 10.0 Hz",
+          "  Frequencies (Hz) are above 0 and at most 10.0 (periods of 0.1 s or more), each above the one "
+          "before"}},
+        {"frequencies that decrease",
+         "0 0 0",
+         "0 0 0 0 0 /\n0\n",
+         "2 2\n0.1\n0.05\n1 0 0 0.1 0\n1 1\n1 1\n",
+         {"ERROR: The spectrum file case.spc, line 3: frequency 2 = 0.05 is not positive and increasing"}},
+        {"a grid azimuth of 1e30",
+         "0 0 1e30",
+         "0 0 0 0 0 /\n0\n",
+         spc,
+         {"ERROR: Simulation file case.sim, line 1: the azimuth 1.0E+30 is outside -360.0 to 360.0 degrees",
+          "  Line 1: QEL       0 0 1e30"}},
+        {"a nested file's azimuth of 1e30",
+         "0 0 0",
+         "0 0 0 0 0 1 /\n0\n",
+         "1 2 1 1e30\n0.1\n1 0 0 0.1 0 0 0 0\n1 1\n",
+         {"ERROR: The spectrum file case.spc, line 1: the azimuth 1.0E+30 of its header is outside -360.0 to "
+          "360.0 degrees"}},
+    };
+    for (const auto& c : cases) {
+        clear();
+        write("case.sim", "QEL       " + c.sim_head + "\nOPTS  case.opt\nDEP   case.dep\nSPEC  case.spc\n");
+        write("case.opt", c.options);
+        write("case.dep", dep);
+        write("case.spc", c.spc);
+        EXPECT_EQ(run("case.sim"), 1) << c.what;
+        for (const std::string& line : c.lines)
+            EXPECT_TRUE(has_line("stdout.txt", line)) << c.what << ": " << line;
+    }
+}
+
 // Files the simulation file names and the options leave unused are named:
 // a mud file under imud 1, a mud file that is not there, the model-data
 // output of a KOLF line under ikolf 0 (no file is written). The option table

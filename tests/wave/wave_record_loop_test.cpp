@@ -290,8 +290,9 @@ TEST_F(WaveRecords, FrequencyLimitsOfTheSpectrumFile) {
     }
     // Frequencies must increase.
     make(options(0), "3 2\n0.1 0.3 0.2\n");
-    EXPECT_TRUE(has(setup_fatal(),
-                    "ERROR: The spectrum file case.spc frequency 3 = 0.2 is not positive and increasing"));
+    EXPECT_TRUE(
+        has(setup_fatal(),
+            "ERROR: The spectrum file case.spc, line 2: frequency 3 = 0.2 is not positive and increasing"));
     // 50 frequencies are accepted.
     wm_ = qel::wave_model{};
     make(options(0), plain_spec(50, 2, {{"1", 0, 0, 0.1f, 0, 0.001f}}));
