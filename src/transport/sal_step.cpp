@@ -188,6 +188,24 @@ void sal_dry_three_level(const grid_geom& g, const flow_ctrl& ctrl, const flow_s
     });
 }
 
+// Rain brings water without salt, evaporation takes water and leaves the
+// salt. The time term above stands on the water the cell held, h1; the
+// continuity of the flow step, A (h - h1) / dt + sum_k F_k = A P / dt,
+// gives the cell the depth h, so the diagonal takes the rain's part of the
+// new water, sp -= A P / dt, and a wet cell's salt changes only through its
+// faces. A dry cell keeps its salt in the water it held before the rain:
+// S = S (h - P) / h.
+void sal_rain(const grid_geom& g, const flow_state& fs, float dtime, float rain, vec1<float>& sp,
+              vec1<float>& susal) {
+    each_cell(1, g.ncells, work_kind::light_cells, [&](int p) {
+        if (fs.iwet(p) == 1) {
+            sp(p) -= g.areap(p) * rain / dtime;
+        } else if (fs.iwet(p) == 0 && rain > 0.0f && fs.h(p) > rain) {
+            susal(p) *= (fs.h(p) - rain) / fs.h(p);
+        }
+    });
+}
+
 }  // namespace
 
 void coeffsourcesink_sal(const grid_geom& g, const flow_ctrl& ctrl, const flow_state& fs,
@@ -332,6 +350,7 @@ void sal_imp(sal_step_env& e, sal_params& sp, sal_state& ss) {
     bound_sal(g, fs.iwet, fs.flux, sp, ss, fs.acoef, fs.sp);
     if (e.ctrl.time_levels == 2 && ss.sal2.size() >= ss.sal.size() && fs.h2.size() >= ss.sal.size())
         sal_dry_three_level(g, e.ctrl, fs, ss);
+    if (e.rain_depth != 0.0f) sal_rain(g, fs, e.ctrl.dtime, e.rain_depth, fs.sp, ss.susal);
 
     // The iterations solve for the departure S' = S - c from one reference
     // salinity c (the previous salinity of the first wet cell). The system is

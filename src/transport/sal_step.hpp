@@ -44,6 +44,7 @@ struct sal_step_env {
     int slope_limiter = 0;
     const struct_state* structs = nullptr;  // hydraulic structures, if any
     std::function<void()> dump;             // debug field dump of the NaN check
+    float rain_depth = 0.0f;                // rain less evaporation over the step, P (m)
 };
 
 // Time term and face coefficients of every active cell, with face function

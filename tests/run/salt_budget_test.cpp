@@ -213,4 +213,50 @@ TEST_P(SaltBudget, RunEndsWithItsWaterAndSaltBalance) {
 
 INSTANTIATE_TEST_SUITE_P(WithoutAndWithFlats, SaltBudget, ::testing::Values(false, true));
 
+// Rain brings water without salt and evaporation leaves the salt behind: in
+// a closed basin the salt content stays what it was while the water
+// changes by the rain less the evaporation (a salinity that took the rain at
+// its own salinity made 10 % of the content with 0.3 m of rain on 3 m).
+// The flats' row starts dry above the still water and holds its rain until
+// it wets.
+TEST_F(SaltBudget, RainAndEvaporationKeepTheSalt) {
+    struct rain_case {
+        const char* name;
+        const char* cards;
+        double water;  // the water the rain less the evaporation brings (m^3)
+    };
+    // 80 cells of 200 m x 200 m; 3 h at 0.1 m/hr with a 1 h ramp give
+    // 0.25 m, at -0.05 m/hr 0.125 m out (the flats' row dry: on 60 cells).
+    const double cell = 200.0 * 200.0;
+    const std::vector<rain_case> cases{
+        {"rain over a basin with dry flats", "RAIN_VALUE 0.1 m/hr\n", 0.25 * cell * nx * ny},
+        {"evaporation", "EVAPORATION_VALUE 0.05 m/hr\n", -0.125 * cell * nx * ny},
+    };
+    for (const rain_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string cart = channel(false);
+        if (c.water > 0.0) {
+            // the north row 0.2 m above the still water
+            cart = channel(true);
+            std::string::size_type at = 0;
+            while ((at = cart.find("\n0.3\n", at)) != std::string::npos) cart.replace(at, 5, "\n-0.2\n");
+        }
+        write("basin.cart", cart);
+        write("m.qecards", std::string("GRID_FILE basin.cart\nHYDRO_TIMESTEP 300 sec\nDURATION_RUN 3 hrs\n"
+                                       "DURATION_RAMP 1 hrs\nCALC_SALINITY ON\nSALINITY_IC_CONSTANT 35\n") +
+                               c.cards + "END_PARAMETERS\n");
+        ASSERT_EQ(run("m.qecards", 120), 0);
+        const std::vector<std::string> out = lines("stdout.txt");
+        ASSERT_NE(find(out, " Salt balance of the run (ppt m^3):"), -1);
+        const double water = summary_value(out, "   Stored (change of storage):");
+        const double salt = summary_value(out, "   Stored (change of content):");
+        // the wet cells' water follows the rain (dry cells keep theirs
+        // until they wet: a few per cent of the basin's rain)
+        EXPECT_NEAR(water, c.water, 0.05 * std::fabs(c.water));
+        // 35 ppt in 3 m over the basin
+        const double content = 35.0 * 3.0 * cell * nx * ny;
+        EXPECT_LT(std::fabs(salt), 1.0e-5 * content) << salt;
+    }
+}
+
 }  // namespace
