@@ -27,9 +27,10 @@ void sal_balance_step(const grid_geom& g, const flow_ctrl& fc, const flow_state&
     sal_boundary_salt(g, fs.flux, fc.dtime, sp, ss, &b);
     const std::size_t nt = static_cast<std::size_t>(g.ncells_total);
     const bool three = fc.time_levels == 2 && ss.sal2.size() >= nt && fs.h2.size() >= nt;
-    double stored = 0.0;
+    double stored = 0.0, content = 0.0;
     for (int i = 1; i <= g.ncells; ++i) {
         const double now = static_cast<double>(fs.h(i)) * ss.sal(i);
+        content += g.areap(i) * now;
         const double before = static_cast<double>(fs.h1(i)) * ss.sal1(i);
         const double d = three ? fc.tcoef_new * now - fc.tcoef_old * before +
                                      fc.tcoef_older * static_cast<double>(fs.h2(i)) * ss.sal2(i)
@@ -37,6 +38,7 @@ void sal_balance_step(const grid_geom& g, const flow_ctrl& fc, const flow_state&
         stored += g.areap(i) * d;
     }
     b.stored += stored;
+    b.content = content;
 }
 
 std::vector<std::string> sal_balance_lines(const sal_budget& b, bool& above) {
@@ -52,6 +54,12 @@ std::vector<std::string> sal_balance_lines(const sal_budget& b, bool& above) {
         const double share = 100.0 * error / exchange;
         l.push_back("   Error share of the exchange (%):      " + value(share));
         above = !(std::fabs(share) <= warn_percent);
+    } else if (b.content > 1.0e-10) {
+        // Nothing crossed a boundary: the error is weighed against the salt
+        // the water holds.
+        const double share = 100.0 * error / b.content;
+        l.push_back("   No exchange; error share of the content (%): " + value(share));
+        above = !(std::fabs(share) <= warn_percent);
     } else {
         l.emplace_back("   No salt came in or went out: the error is the change of content");
     }
@@ -66,10 +74,14 @@ void sal_balance_summary(const sal_state& ss) {
     const sal_budget& b = ss.budget;
     const double error = b.stored - b.in + b.out;
     const double exchange = b.in > b.out ? b.in : b.out;
-    diag_warning("The run's salt balance is off by more than 0.1 % of the salt exchanged",
-                 "  Error: " + std::string(text_trimmed(value(error))) +
-                     " ppt m^3, exchange (the larger of in and out): " +
-                     std::string(text_trimmed(value(exchange))) + " ppt m^3",
+    const bool closed = !(exchange > 1.0e-10);
+    diag_warning(closed ? "The run's salt balance is off by more than 0.1 % of the salt its water holds"
+                        : "The run's salt balance is off by more than 0.1 % of the salt exchanged",
+                 "  Error: " + std::string(text_trimmed(value(error))) + " ppt m^3, " +
+                     (closed ? "content: " + std::string(text_trimmed(value(b.content)))
+                             : "exchange (the larger of in and out): " +
+                                   std::string(text_trimmed(value(exchange)))) +
+                     " ppt m^3",
                  "  The salinity of this run does not keep its salt: check the time step, wetting and drying "
                  "and the boundaries");
 }

@@ -16,6 +16,7 @@ struct sal_budget {
     double in = 0.0;
     double out = 0.0;
     double stored = 0.0;
+    double content = 0.0;  // the salt the active cells hold at the last step, sum_P A h S
 };
 
 struct sal_state {
