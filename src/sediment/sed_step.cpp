@@ -239,11 +239,13 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
     const bool graded = !sp.single_size && ss.db.size1() > 0;
     const bool hard = ss.hb_cells.size() > 0;
     const mat1<float>& p1 = ss.pbk.front();
-    each_cell(1, n, work_kind::solver_rows, [&](int i) {
+    // clip_bed(i, ks) of wet cell i; returns what its bed could not give
+    // back (kg)
+    const auto settle = [&](int i) {
         ss.clip_bed(i, ks) = 0.0f;
-        if (fs.iwet(i) == 0) return;
+        if (fs.iwet(i) == 0) return 0.0;
         const double made = made_in(i);
-        if (!(made != 0.0)) return;  // nothing, or not a number
+        if (made == 0.0 || std::isnan(made)) return 0.0;  // nothing, or not a number
         double taken = made;
         if (made > 0.0 && sp.morph_now) {
             // what the bed holds of the class (kg of load)
@@ -261,14 +263,16 @@ double bounds_to_bed(const sed_step_env& e, const sed_params& sp, int ks, const 
             taken = std::min(made, held);
         }
         ss.clip_bed(i, ks) = static_cast<float>(taken);
-    });
-    if (!sp.balance_on) return 0.0;
-    double rest = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        if (fs.iwet(i) == 0) continue;
-        const double made = made_in(i);
-        if (made != 0.0 && !std::isnan(made)) rest += made - static_cast<double>(ss.clip_bed(i, ks));
+        return made - static_cast<double>(ss.clip_bed(i, ks));
+    };
+    if (!sp.balance_on) {
+        each_cell(1, n, work_kind::solver_rows, [&](int i) { settle(i); });
+        return 0.0;
     }
+    // with the balance, in the cells' order, for a sum that does not depend
+    // on the threads
+    double rest = 0.0;
+    for (int i = 1; i <= n; ++i) rest += settle(i);
     return rest;
 }
 
