@@ -48,14 +48,6 @@ std::string flat_grid(bool mesh, int nx, int ny, float d, Bed bed) {
     return f.str();
 }
 
-// The value on the summary line that starts with `label`.
-double summary_value(const std::vector<std::string>& out, const std::string& label) {
-    for (const std::string& l : out)
-        if (l.rfind(label, 0) == 0) return std::stod(l.substr(label.size()));
-    ADD_FAILURE() << "no line " << label;
-    return 1e30;
-}
-
 class DryingWater : public program_fixture, public ::testing::WithParamInterface<bool> {
 protected:
     DryingWater() : program_fixture("qel_drying_water_") {}

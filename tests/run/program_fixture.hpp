@@ -192,6 +192,14 @@ protected:
         const auto l = lines(name);
         return std::count(l.begin(), l.end(), line);
     }
+    // The number on the first line that starts with `label` (an
+    // end-of-run summary line), or 1e30 and a failure when none does.
+    static double summary_value(const std::vector<std::string>& l, const std::string& label) {
+        for (const std::string& x : l)
+            if (x.rfind(label, 0) == 0) return std::stod(x.substr(label.size()));
+        ADD_FAILURE() << "no line " << label;
+        return 1e30;
+    }
     // Index of the first line equal to `line` at or after `from`, or -1.
     long find(const std::vector<std::string>& l, const std::string& line, long from = 0) const {
         for (long k = from; k < static_cast<long>(l.size()); ++k)

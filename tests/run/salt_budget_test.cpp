@@ -174,14 +174,6 @@ TEST_P(SaltBudget, ContentChangesOverATideByTheSaltThroughTheBoundaries) {
     }
 }
 
-// The value on the end-of-run line that starts with `label`.
-double summary_value(const std::vector<std::string>& out, const std::string& label) {
-    for (const std::string& l : out)
-        if (l.rfind(label, 0) == 0) return std::stod(l.substr(label.size()));
-    ADD_FAILURE() << "no line " << label;
-    return 1e30;
-}
-
 // Run as a user runs it, without any balance card: the run ends with its
 // water and its salt balance, the salt that came in less the salt that went
 // out being the salt stored to 0.1 % of the exchange, and no warning.

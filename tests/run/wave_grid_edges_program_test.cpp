@@ -340,19 +340,16 @@ TEST_F(WaveGridEdges, CrossShoreStringsUnderATurnedWaveGridRunAtTheSetStep) {
     const std::string log = diag();
     EXPECT_EQ(log.find("Model is divergent"), std::string::npos);
     int steps = 0;
-    double error_share = 1e30;
-    const std::string share_label = "   Error share of the exchange (%):";
-    for (const std::string& l : lines("QEL_DIAG.txt")) {
+    const std::vector<std::string> out = lines("QEL_DIAG.txt");
+    for (const std::string& l : out)
         if (l.rfind("ntime=", 0) == 0) {
             ++steps;
             EXPECT_NE(l.find("dt=  10.000"), std::string::npos) << l;
         }
-        if (l.rfind(share_label, 0) == 0) error_share = std::stod(l.substr(share_label.size()));
-    }
     EXPECT_EQ(steps, 36);
     // The strings' outflow faces carry what their cells gave up: the run
     // keeps its water (1e-5 of the exchange).
-    EXPECT_LT(std::fabs(error_share), 1e-3) << log;
+    EXPECT_LT(std::fabs(summary_value(out, "   Error share of the exchange (%):")), 1e-3) << log;
 }
 
 }  // namespace
