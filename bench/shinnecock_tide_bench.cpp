@@ -17,7 +17,9 @@
 //   qel_bench --benchmark_filter=ShinnecockTide --benchmark_repetitions=5
 //             --benchmark_enable_random_interleaving=true
 // or count instructions (valgrind --tool=callgrind, one thread). Counters:
-// seconds per step, outer iterations per step, and the split of a step's
+// seconds per step, outer iterations per step, milliseconds per outer
+// iteration (the figure to compare between two versions of the program whose
+// answers, and so their iteration counts, differ), and the split of a step's
 // time: the momentum assembly and the pressure-correction assembly
 // (assembly_share), the momentum and pressure-correction solves
 // (uv_solve_share, pp_solve_share), the correction of the velocities and
@@ -209,6 +211,8 @@ void BM_ShinnecockTide(benchmark::State& state) {
     state.counters["team_last_step"] = team;
     state.counters["s_per_step"] = t.total / steps;
     state.counters["outer_it_per_step"] = static_cast<double>(t.iterations) / steps;
+    state.counters["ms_per_outer_it"] =
+        t.iterations > 0 ? 1000.0 * t.total / static_cast<double>(t.iterations) : 0.0;
     state.counters["assembly_share"] = share(t.assembly);
     state.counters["uv_solve_share"] = share(uv_s);
     state.counters["pp_solve_share"] = share(pp_s);
