@@ -8,6 +8,7 @@
 #include "boundary/boundary_hooks.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
+#include "control/team_region.hpp"
 
 namespace qel {
 
@@ -76,22 +77,21 @@ double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bn
     return moved;
 }
 
-double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, float rain_depth,
-                          std::span<const float> share, const cell_links* links, flow_state& fs) {
+void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, float rain_depth,
+                        std::span<const float> share, const cell_links* links, flow_state& fs) {
     const int n = g.ncells;
     const float t0 = three_levels(fc, fs) ? fc.tcoef_new : 1.0f;
     const double dt = fc.dtime;
-    double moved = 0.0;
     // The faces (the residual without the links), then the links end by end:
-    // the level moves by -r dt / (A s t0).
-    for (int c = 1; c <= n; ++c) {
+    // the level moves by -r dt / (A s t0). A cell's move reads only its own
+    // depths and faces, so the cells share out over the step's team.
+    each_cell(1, n, work_kind::flow_cells, [&](int c) {
         const float s = share_of(share, c);
-        if (fs.iwet(c) != 1 || !(s > 0.0f)) continue;
+        if (fs.iwet(c) != 1 || !(s > 0.0f)) return;
         const double r = cell_continuity_residual(g, fc, fs, c, rain_depth, share, nullptr);
         move_level(g, hmin, t0, s, -r * dt, c, fs);
-        moved += std::fabs(r) * dt;
-    }
-    if (links == nullptr) return moved;
+    });
+    if (links == nullptr) return;
     for (std::size_t l = 0; l < links->size(); ++l)
         for (int e = links->first[l]; e < links->first[l + 1]; ++e) {
             const int c = links->cell[static_cast<std::size_t>(e)];
@@ -100,9 +100,7 @@ double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, f
             if (fs.iwet(c) != 1 || !(s > 0.0f)) continue;
             const double v = static_cast<double>(links->w[static_cast<std::size_t>(e)]) * links->q[l] * dt;
             move_level(g, hmin, t0, s, -v, c, fs);
-            moved += std::fabs(v);
         }
-    return moved;
 }
 
 void flow_unconverged_summary(long count, long steps) {

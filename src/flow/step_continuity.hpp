@@ -57,9 +57,8 @@ double open_faces_from_storage(const grid_geom& g, const flow_ctrl& fc, const bn
 // Move 2: the level p (and the depth h = max(hmin, p / g - zb)) of every
 // wet active cell that stores water moved so that its residual is 0. A
 // cell it takes below bed + hmin is left there for the drain to the floor.
-// Returns the volume moved, sum |r| dt (m^3).
-double levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, float rain_depth,
-                          std::span<const float> share, const cell_links* links, flow_state& fs);
+void levels_from_fluxes(const grid_geom& g, const flow_ctrl& fc, float hmin, float rain_depth,
+                        std::span<const float> share, const cell_links* links, flow_state& fs);
 
 // At the end of a run with steps accepted before they converged: a warning
 // with their number (`count` of `steps` completed steps).

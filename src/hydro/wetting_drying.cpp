@@ -193,6 +193,7 @@ void size_work(const grid_geom& g, wetdry_work& work) {
         work.u.assign(nt, 0.0f);
         work.v.assign(nt, 0.0f);
         work.vis.assign(nt, 0.0f);
+        work.pond_links = nullptr;
     }
 }
 
@@ -203,6 +204,22 @@ void flow_pond(const grid_geom& g, const wetdry_links& links, flow_state& fs, we
     const int nt = g.ncells_total;
     vec1<int>& m = work.mark;
     vec1<int>& iwet = fs.iwet;
+
+    // Without structures the marks of a search are the flags it leaves (a
+    // cell is marked only when wet), and a search dries nothing in the flags
+    // it left: every cell it kept wet is linked to a seed by a chain of cells
+    // it kept wet. So when the flags are those of the last search on the
+    // same grid from the same seeds, as on most steps, the search is left
+    // out.
+    const bool same_seeds = !links.struct_wetdry && work.pond_grid == &g && work.pond_links == &links &&
+                            work.pond_seeds == links.obcells.data() &&
+                            work.pond_nseeds == links.obcells.size();
+    if (same_seeds) {
+        const bool moved = reduce_cells(
+            1, nt, work_kind::flow_cells, false, [&](bool& d, int i) { d = d || iwet(i) != m(i); }, or_into);
+        if (!moved) return;
+    }
+    work.pond_links = nullptr;
 
     each_cell(1, nt, work_kind::flow_cells, [&](int i) { m(i) = 0; });
 
@@ -233,6 +250,12 @@ void flow_pond(const grid_geom& g, const wetdry_links& links, flow_state& fs, we
     each_cell(1, nt, work_kind::flow_cells, [&](int i) {
         if (m(i) == 0 && iwet(i) == 1) iwet(i) = 0;
     });
+    if (!links.struct_wetdry) {
+        work.pond_grid = &g;
+        work.pond_links = &links;
+        work.pond_seeds = links.obcells.data();
+        work.pond_nseeds = links.obcells.size();
+    }
 }
 
 void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links& links, flow_state& fs,

@@ -2,6 +2,7 @@
 // Wetting and drying: which cells take part in the flow equations, the total
 // depth of every cell, starting velocities of newly wet cells and the
 // clearing of face fluxes next to dry cells.
+#include <cstddef>
 #include <functional>
 
 #include "control/array1.hpp"
@@ -38,17 +39,24 @@ struct wetdry_links {
 
 // Scratch arrays of the wetting and drying, sized on first use and reused.
 struct wetdry_work {
-    vec1<int> mark;    // connection marks of the ponding search
-    vec1<int> stack;   // cells whose marks still have to spread
-    vec1<int> dry;     // cells to dry in the current pass
-    vec1<int> held;    // cells a structure joins to wet water (struct_feed)
+    vec1<int> mark;         // connection marks of the ponding search
+    vec1<int> stack;        // cells whose marks still have to spread
+    vec1<int> dry;          // cells to dry in the current pass
+    vec1<int> held;         // cells a structure joins to wet water (struct_feed)
     vec1<float> u, v, vis;  // values of the previous pass for newly wet cells
+    // The last ponding search without structures: its grid, its links and
+    // their open-boundary cells (storage and count). Its marks are then the
+    // flags it left (null: no such search, or the marks were reset).
+    const grid_geom* pond_grid = nullptr;
+    const wetdry_links* pond_links = nullptr;
+    const int* pond_seeds = nullptr;
+    std::size_t pond_nseeds = 0;
 };
 
 // Wet/dry flags and depths of every cell. mode 0 classifies every cell from
 // its depth, mode 1 only dries, any other value skips the depth test.
-void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links& links,
-                 flow_state& fs, wetdry_work& work, int mode);
+void flow_wetdry(const grid_geom& g, const hydro_params& hp, const wetdry_links& links, flow_state& fs,
+                 wetdry_work& work, int mode);
 
 // Dries every wet cell that no chain of wet cells links to an open boundary
 // or a structure.

@@ -1,5 +1,6 @@
 #include "run/flow_update.hpp"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "control/array_copy.hpp"
@@ -28,18 +29,39 @@ void flow_update(const grid_geom& g, flow_ctrl& fc, flow_state& fs, const sed_pa
     const int nf = static_cast<int>(fs.flux.size1());
     const bool copy_flux = fs.flux1.size1() == fs.flux.size1() && fs.flux1.size2() == fs.flux.size2() &&
                            static_cast<int>(fs.flux.size2()) >= n;
-    each_cell(1, n, work_kind::copy_values, [&](int i) {
-        fs.u1(i) = fs.u(i);
-        fs.v1(i) = fs.v(i);
-        fs.p1(i) = fs.p(i);
-        fs.h1(i) = fs.h(i);
-        fs.iwet1(i) = fs.iwet(i);
-        if (copy_flux)
-            for (int k = 1; k <= nf; ++k) fs.flux1(k, i) = fs.flux(k, i);
+    // The current level becomes the previous one array by array, each array
+    // in blocks of consecutive values that go out to the team (a team of one
+    // moves every block): each block is a plain copy or fill of memory. The
+    // loops write different arrays and read none that the region writes, so
+    // none waits for another.
+    constexpr std::ptrdiff_t block = 4096;
+    const auto blocks = [](std::ptrdiff_t count, auto&& f) {
+        team_for_nowait(std::ptrdiff_t{0}, (count + block - 1) / block - 1, [&](std::ptrdiff_t b) {
+            const std::ptrdiff_t first = b * block;
+            f(first, std::min(count, first + block));
+        });
+    };
+    const auto copy = [&](auto* dst, const auto* src, std::ptrdiff_t count) {
+        blocks(count, [&](std::ptrdiff_t first, std::ptrdiff_t end) {
+            std::copy(src + first, src + end, dst + first);
+        });
+    };
+    const auto clear = [&](float* dst, std::ptrdiff_t count) {
+        blocks(count,
+               [&](std::ptrdiff_t first, std::ptrdiff_t end) { std::fill(dst + first, dst + end, 0.0f); });
+    };
+    team_region(team_size(n, work_kind::copy_values), [&] {
+        copy(fs.u1.data(), fs.u.data(), n);
+        copy(fs.v1.data(), fs.v.data(), n);
+        copy(fs.p1.data(), fs.p.data(), n);
+        copy(fs.h1.data(), fs.h.data(), n);
+        copy(fs.iwet1.data(), fs.iwet.data(), n);
+        // Faces 1..nf of cells 1..n: the first n columns of the face arrays.
+        if (copy_flux) copy(fs.flux1.data(), fs.flux.data(), static_cast<std::ptrdiff_t>(n) * nf);
         if (reset_pp) {
-            fs.pp(i) = 0.0f;
-            fs.dppx(i) = 0.0f;
-            fs.dppy(i) = 0.0f;
+            clear(fs.pp.data(), n);
+            clear(fs.dppx.data(), n);
+            clear(fs.dppy.data(), n);
         }
     });
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "hydro/flow_state_alloc.hpp"
@@ -72,7 +74,9 @@ TEST(WetDry, DepthEqualToDryingDepthIsWetJustBelowIsDryAndFlooredAtMinDepth) {
         int iwet;
         float h;
     };
-    const row rows[] = {{0.05f, 0.05f, 1, 0.05f}, {0.04f, 0.03f, 0, 0.04f}, {0.04f, 0.05f, 0, 0.05f},
+    const row rows[] = {{0.05f, 0.05f, 1, 0.05f},
+                        {0.04f, 0.03f, 0, 0.04f},
+                        {0.04f, 0.05f, 0, 0.05f},
                         {-0.5f, 0.05f, 0, 0.05f}};
     for (const row& r : rows) {
         wetdry_case w(3, 3, 2.0f);
@@ -178,7 +182,8 @@ TEST(WetDry, TwoCellWideChannelDriesBelowTheTwoCellDepthAlongEitherAxis) {
                     cells.push_back(along_x ? cart_cell(w.g, a, b) : cart_cell(w.g, b, a));
             for (int c : cells) w.depth(c, r.depth);
             w.run();
-            for (int c : cells) EXPECT_EQ(w.fs.iwet(c), r.wet) << "along_x " << along_x << " depth " << r.depth;
+            for (int c : cells)
+                EXPECT_EQ(w.fs.iwet(c), r.wet) << "along_x " << along_x << " depth " << r.depth;
         }
     }
 }
@@ -196,6 +201,43 @@ TEST(WetDry, PondNotLinkedToAnOpenBoundaryDriesUnlessPondingIsAllowed) {
             for (int i = 1; i <= 3; ++i) EXPECT_EQ(w.wet(i, j), 1);
             for (int i = 5; i <= 7; ++i) EXPECT_EQ(w.wet(i, j), ponding ? 1 : 0) << "ponding " << ponding;
         }
+    }
+}
+
+// The ponding search of a step whose flags are those the last search left
+// is left out: over steps that change the ridge between two ponds and the
+// open boundaries (some steps repeating the one before), each step's flags
+// are those of a fresh search.
+TEST(WetDry, PondSearchOverManyStepsKeepsTheFlagsOfAFreshSearch) {
+    struct stage {
+        bool ridge_wet, east_open;
+    };
+    const std::vector<stage> stages{{true, false}, {true, false}, {false, false}, {false, false},
+                                    {false, true}, {false, true}, {true, true}};
+    const auto set_up = [](wetdry_case& w, const stage& st) {
+        w.hp.narrowchannels = true;
+        for (int j = 1; j <= 3; ++j) w.depth(cart_cell(w.g, 4, j), st.ridge_wet ? 2.0f : 0.01f);
+        // West face of (1, 2), and east face of (7, 2) once open.
+        for (const auto& [i, k] : {std::pair{1, 4}, std::pair{7, 2}}) {
+            const int c = cart_cell(w.g, i, 2);
+            if (i == 7 && !st.east_open) continue;
+            if (std::find(w.links.obcells.begin(), w.links.obcells.end(), c) == w.links.obcells.end())
+                w.open_face(c, k);
+            w.depth(w.g.cell2cell(k, c), 2.0f);
+        }
+    };
+    wetdry_case steps(7, 3, 2.0f);
+    for (std::size_t n = 0; n < stages.size(); ++n) {
+        set_up(steps, stages[n]);
+        steps.run();
+        wetdry_case fresh(7, 3, 2.0f);
+        for (std::size_t s = 0; s <= n; ++s) set_up(fresh, stages[s]);
+        fresh.run();
+        for (int c = 1; c <= fresh.g.ncells_total; ++c)
+            ASSERT_EQ(steps.fs.iwet(c), fresh.fs.iwet(c)) << "step " << n << " cell " << c;
+        // The east pond dries while the dry ridge cuts it off.
+        const int east = !stages[n].ridge_wet && !stages[n].east_open ? 0 : 1;
+        for (int j = 1; j <= 3; ++j) EXPECT_EQ(steps.wet(6, j), east) << "step " << n;
     }
 }
 
