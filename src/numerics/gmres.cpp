@@ -21,6 +21,8 @@
 #include <omp.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "control/team_region.hpp"
 #include "numerics/ilu.hpp"
@@ -228,10 +230,21 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
     // A residual handed over by solve serves this call only.
     const bool handed = w.r0_ready && w.r0.size() == static_cast<std::size_t>(n);
     w.r0_ready = false;
+    // The caller's work aside, done at once unless the cycles run on a crew
+    // of two in a region of their own (below).
+    std::function<void()> aside;
+    std::swap(aside, w.aside);
+    const auto aside_now = [&aside] {
+        if (aside) aside();
+        aside = nullptr;
+    };
     gmres_storage(g, w);
     const int team = team_size(n, work_kind::solver_rows);
     const int nch = row_chunks(n);
-    if (nsweep < 1 || n < 1) return;
+    if (nsweep < 1 || n < 1) {
+        aside_now();
+        return;
+    }
     gmres_system sy{g, sm.csr, w, nsweep, acoef, ap, su, phi, nullptr, 0.0f};
 
     // Residual of the entering phi, the first basis vector before scaling.
@@ -254,7 +267,10 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
             or_into);
         sy.sum0 = parts.total();
         // A starting residual of exactly zero: phi stays.
-        if (!nonzero) return;
+        if (!nonzero) {
+            aside_now();
+            return;
+        }
     }
 
     krylov_factors factors(sm, w, acoef, ap, n, false);
@@ -271,16 +287,21 @@ void pgmres(const grid_geom& g, solver_mod& sm, solver_work& w, int nsweep, cons
     // A solve of a u, v pair with a second thread waiting (w.crew) runs
     // its cycles on the two in the same way.
     const int pool = omp_get_level() == 0 ? omp_get_max_threads() : 1;
+    const bool crew_region = w.crew == nullptr && team == 1 && sm.split_threads && pool >= 2 &&
+                             lusol_two_parts(n, sm.csr);
+    if (!crew_region) aside_now();
     if (w.crew != nullptr) {
         w.crew->lead(cycles);
-    } else if (team == 1 && sm.split_threads && pool >= 2 && lusol_two_parts(n, sm.csr)) {
+    } else if (crew_region) {
         spin_barrier bar(2);
         solve_crew crew;
         crew.size = 2;
         crew.loops = sm.split_loops ? 2 : 1;
         crew.split_chunk = sm.csr.ilu_parts.split_chunk;
         crew.bar = &bar;
-        crew_of_two(pool, crew, cycles);
+        crew_of_two(pool, crew, cycles, [&aside] {
+            if (aside) aside();
+        });
     } else {
         team_region(team, [&] { cycles(solve_crew::team()); });
     }

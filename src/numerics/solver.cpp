@@ -451,7 +451,16 @@ void solve_on(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, cons
             sm.solver_status = 0;
         return;
     }
-    if (!solve_residual(g, ctrl, iwet, sm.work, acoef, su, sp, res, phi, ivar)) return;
+    // GMRES reads nothing of the residual's norm: it is taken aside, while
+    // the cycles run (pgmres). The other solvers have it first.
+    residual_pass rp(g, ctrl, iwet, sm.work, acoef, su, sp, res, phi, ivar);
+    each_cell(0, rp.chunks() - 1, work_kind::row_chunks, [&](int ch) { rp.rows(ch); });
+    if (ctrl.isolver != solver_gmres) rp.norm();
+    if (!rp.settle()) {
+        if (ctrl.isolver == solver_gmres) rp.norm();
+        return;
+    }
+    if (ctrl.isolver == solver_gmres) sm.work.aside = [&rp] { rp.norm(); };
     const vec1<float>& ap = sm.work.ap;
     const float norm = ctrl.resnorm(ivar);
     const kept_set_named named(sm, ivar, field);
@@ -517,6 +526,10 @@ void solve_on(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, cons
     }
 
     sm.work.r0_ready = false;
+    if (sm.work.aside) {
+        sm.work.aside();
+        sm.work.aside = nullptr;
+    }
     if (solve_nan_found(g, rc, sm, phi, ivar)) sm.solver_status = 0;
 }
 
@@ -627,9 +640,14 @@ void solve_uv(const grid_geom& g, solver_ctrl& ctrl, const vec1<int>& iwet, cons
                 // u led by the first thread with the one a quarter into the
                 // team, v by the middle one with the one at three quarters:
                 // each pair solves the rows its threads have just written.
+                // The norm of each residual (read by no solver) is taken by
+                // the thread after the pair's second where the team has
+                // one to spare (eight or more), else by the leader first.
+                const bool spare = nth >= 8;
                 for (int e = 0; e < 2; ++e) {
+                    if (spare && t == e * (nth / 2) + nth / 4 + 1) pass[e]->norm();
                     if (t == e * (nth / 2)) {
-                        pass[e]->norm();
+                        if (!spare) pass[e]->norm();
                         work[e]->crew = &*handoff[e];
                         run(e);
                         work[e]->crew = nullptr;

@@ -67,6 +67,11 @@ struct solver_work {
     // thread of the team waiting to join it (solve_uv): GMRES then runs its
     // cycles on the two (crew_handoff).
     crew_handoff* crew = nullptr;
+    // Work of the caller that needs nothing of the solve and that no solver
+    // reads (the norm of the residual): GMRES hands it to a thread of its
+    // region outside the crew that solves, or does it first when it has no
+    // such thread, and clears it.
+    std::function<void()> aside;
 };
 
 struct solver_mod {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstddef>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "control/array1.hpp"
@@ -117,19 +118,33 @@ inline int crew_member(int t, int nth) {
 // from about the middle on, which are the rows it works on in the crew, so
 // they stay in its cache from one to the other. Should the runtime give the
 // region a single thread, it does the work of the whole crew alone (the
-// same steps in the same order).
-template <class Body>
-void crew_of_two(int pool, const solve_crew& proto, Body&& body) {
+// same steps in the same order). Work that needs none of the crew's results
+// (aside) is done meanwhile by the team's last thread, outside the crew, or
+// by the crew's first member before its part when the team has no thread
+// to spare.
+template <class Body, class Aside>
+void crew_of_two(int pool, const solve_crew& proto, Body&& body, Aside&& aside) {
     team_region(pool, [&] {
         const int nth = omp_get_num_threads();
+        const int t = omp_get_thread_num();
+        if (nth < 3 && t == 0) aside();
         if (nth < 2) {
             body(solve_crew{});
         } else {
             solve_crew mine = proto;
-            mine.id = crew_member(omp_get_thread_num(), nth);
-            if (mine.id < 2) body(mine);
+            mine.id = crew_member(t, nth);
+            if (mine.id < 2) {
+                body(mine);
+            } else if (t == nth - 1) {
+                aside();
+            }
         }
     });
+}
+
+template <class Body>
+void crew_of_two(int pool, const solve_crew& proto, Body&& body) {
+    crew_of_two(pool, proto, std::forward<Body>(body), [] {});
 }
 
 // Work one thread of a running team hands to a second thread of it that

@@ -44,5 +44,41 @@ TEST(crew_of_two, members_and_chunks_for_any_pool) {
     }
 }
 
+// The work aside runs exactly once, on a thread outside the crew when the
+// team has one to spare (its last), else on the crew's first before its part.
+TEST(crew_of_two, work_aside_runs_once_outside_the_crew) {
+    for (const int pool : {1, 2, 3, 4, 8}) {
+        SCOPED_TRACE("pool " + std::to_string(pool));
+        solve_crew proto;
+        proto.size = proto.loops = 2;
+        std::vector<int> member_thread(2, -1);
+        int aside_runs = 0, aside_thread = -1;
+        bool aside_before_first = false;
+        crew_of_two(
+            pool, proto,
+            [&](const solve_crew& c) {
+#pragma omp critical
+                member_thread[static_cast<std::size_t>(c.id)] = omp_get_thread_num();
+            },
+            [&] {
+#pragma omp critical
+                {
+                    ++aside_runs;
+                    aside_thread = omp_get_thread_num();
+                    aside_before_first = member_thread[0] < 0;
+                }
+            });
+        EXPECT_EQ(aside_runs, 1);
+        if (pool >= 3) {
+            EXPECT_EQ(aside_thread, pool - 1);
+            EXPECT_NE(aside_thread, member_thread[0]);
+            EXPECT_NE(aside_thread, member_thread[1]);
+        } else {
+            EXPECT_EQ(aside_thread, 0);
+            EXPECT_TRUE(aside_before_first);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qel

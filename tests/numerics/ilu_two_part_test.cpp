@@ -272,6 +272,86 @@ TEST(two_part_order, column_exchanges_across_the_parts_are_solved_on_one_thread_
     EXPECT_LT(worst, 1e-4 * ymax);
 }
 
+// The factors of s made on `threads` threads (parts A and B at the same
+// time from two on): pivots, entries, columns, row starts and permutation.
+struct factor_arrays {
+    std::vector<float> val;
+    std::vector<int> idx, ustart, perm;
+    bool permuted = false;
+};
+
+factor_arrays factors_on(const lu_system& s, int threads, int lfil, float droptol) {
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(threads);
+    csr_mat csr;
+    factor(s, csr, true, lfil, droptol);
+    omp_set_num_threads(saved);
+    factor_arrays f;
+    const int n = s.n();
+    const int end = csr.ilu_idx(n + 1);  // one past the last entry
+    f.val.assign(csr.ilu_val.data(), csr.ilu_val.data() + (end - 1));
+    f.idx.assign(csr.ilu_idx.data(), csr.ilu_idx.data() + (end - 1));
+    f.ustart.assign(csr.ilu_ustart.data(), csr.ilu_ustart.data() + n);
+    f.perm.assign(csr.ilu_perm.data(), csr.ilu_perm.data() + n);
+    f.permuted = csr.ilu_permuted;
+    return f;
+}
+
+// Parts A and B factored at the same time give the factors of row order,
+// position for position, with and without column exchanges (which leave
+// the rows from the first exchange to row order) in A, in B or in both.
+TEST(two_part_order, parts_factored_at_once_give_the_factors_of_row_order) {
+    const lu_system plain = make_system(triangles(48, 30), 0.02f);
+    csr_mat probe;
+    factor(plain, probe, true);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(probe.ilu_parts.usable);
+    const ilu_two_part_order& p0 = probe.ilu_parts;
+    // A system whose cells of the given parts next to the separator couple
+    // to it far more strongly than to their diagonal (column exchanges).
+    const auto exchanging = [&](bool in_a, bool in_b) {
+        lu_system s = plain;
+        for (int i = 1; i <= s.n(); ++i) {
+            const int part = part_of(p0, p0.position(i));
+            if (!((part == 0 && in_a) || (part == 1 && in_b))) continue;
+            for (int k = 1; k <= s.g.ncface(i); ++k) {
+                const int nb = s.g.cell2cell(k, i);
+                if (nb >= 1 && nb <= s.n() && part_of(p0, p0.position(nb)) == 2) {
+                    s.acoef(k, i) = -6.0f * s.ap(i);
+                    break;
+                }
+            }
+        }
+        return s;
+    };
+    struct system_case {
+        std::string name;
+        lu_system s;
+        bool exchanges;
+    };
+    const std::vector<system_case> cases = {{"no exchange", plain, false},
+                                            {"exchanges in A", exchanging(true, false), true},
+                                            {"exchanges in B", exchanging(false, true), true},
+                                            {"exchanges in both", exchanging(true, true), true}};
+    for (const system_case& c : cases) {
+        for (const int lfil : {8, 3}) {
+            SCOPED_TRACE(c.name + ", lfil " + std::to_string(lfil));
+            const factor_arrays one = factors_on(c.s, 1, lfil, 0.001f);
+            EXPECT_EQ(one.permuted, c.exchanges);
+            for (const int threads : {2, 4}) {
+                const factor_arrays more = factors_on(c.s, threads, lfil, 0.001f);
+                EXPECT_TRUE(more.val.size() == one.val.size() &&
+                            std::memcmp(more.val.data(), one.val.data(), one.val.size() * sizeof(float)) == 0)
+                    << threads << " threads";
+                EXPECT_EQ(more.idx, one.idx) << threads << " threads";
+                EXPECT_EQ(more.ustart, one.ustart) << threads << " threads";
+                EXPECT_EQ(more.perm, one.perm) << threads << " threads";
+                EXPECT_EQ(more.permuted, one.permuted) << threads << " threads";
+            }
+        }
+    }
+}
+
 TEST(two_part_order, gmres_reaches_the_solution_of_natural_order_with_the_same_bits_on_any_team) {
     // A field with a uniform Laplacian on a 64 x 40 grid (two and a half
     // chunks of rows): the pressure correction's factors take the two-part
