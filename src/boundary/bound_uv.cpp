@@ -249,8 +249,7 @@ void bound_uv_xshore(const grid_geom& g, const bnd_step_env& env, bnd_state& bs,
     }
 }
 
-void bound_uv(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs) {
-    // The open faces; the cross-shore strings come after the rows.
+void bound_uv_open(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs) {
     bnd_each_string(bs, bnd_overload{
                             [&](bnd_flux& b) { bnd_uv_flux(g, b, fs); },
                             [&](bnd_wse& b) { bnd_uv_hwse(g, env, b, bs.veldamp, fs); },
@@ -262,6 +261,11 @@ void bound_uv(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_s
                                     bnd_uv_wse(g, b, fs);
                             },
                         });
+}
+
+void bound_uv(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs) {
+    // The open faces; the cross-shore strings come after the rows.
+    bound_uv_open(g, env, bs, fs);
     // The dry and wall rows on a team of their own; the region's end orders
     // them before the cross-shore strings.
     team_region(team_size(g.ncells, work_kind::heavy_cells), [&] { bound_uv_rows_for(g, env, fs); });

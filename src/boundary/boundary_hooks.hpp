@@ -82,13 +82,16 @@ inline bool flux_face_fluxes_none(const bnd_state& bs) {
 void bound_uv(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs);
 
 // bound_uv in its three parts, for an assembly that forms the dry and wall
-// rows in its own team_region: bound_uv is the open faces (none when
-// bound_uv_open_none), then the rows, then the cross-shore strings
-// (bound_uv_xshore). bound_uv_rows_for is a team_for_nowait loop over the
-// cells for a team_region body; each row writes only its own cell's
-// sources and face slots, so it needs the coefficients of every face
-// written before it, and it must follow the open faces.
+// rows in its own team_region: the open faces (bound_uv_open, nothing to do
+// when bound_uv_open_none), then the rows, then the cross-shore strings
+// (bound_uv_xshore). bound_uv_open runs on one thread; it reads and writes
+// the sources, the face slots and the ghost velocities of the strings'
+// cells only. bound_uv_rows_for is a team_for_nowait loop over the cells
+// for a team_region body; each row writes only its own cell's sources and
+// face slots, so it needs the coefficients of every face written before
+// it, and it must follow the open faces.
 bool bound_uv_open_none(const bnd_state& bs);
+void bound_uv_open(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs);
 void bound_uv_rows_for(const grid_geom& g, const bnd_step_env& env, flow_state& fs);
 void bound_uv_xshore(const grid_geom& g, const bnd_step_env& env, bnd_state& bs, flow_state& fs);
 

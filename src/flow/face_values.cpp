@@ -16,10 +16,10 @@ namespace {
 
 // The pressure gradient of a wet polygonal cell as the pressure force per
 // unit area its faces carry over its depth, grad p = (h grad p)_P / h_P
-// (poly_depth_slope, from the face pressures pk); a cell without one keeps
-// the Green-Gauss sum, which takes a wall or dry face at the cell's own
-// level and misses the skew of the face point.
-void poly_pgrad(const grid_geom& g, const mat1<float>* share, flow_state& fs, int i) {
+// (poly_depth_slope, from the face pressures pk); false for a cell without
+// one, which keeps the Green-Gauss sum (that takes a wall or dry face at the
+// cell's own level and misses the skew of the face point).
+bool poly_pgrad(const grid_geom& g, const mat1<float>* share, flow_state& fs, int i) {
     const float pc = fs.p(i);
     const float hc = fs.h(i);
     const float* pki = fs.pk.column(i);
@@ -27,9 +27,10 @@ void poly_pgrad(const grid_geom& g, const mat1<float>* share, flow_state& fs, in
     if (!poly_depth_slope(
             g, fs, i, 0.0f, [&](int k, int, float) { return pki[k - 1] - pc; },
             [&](int j) { return fs.p(j) - pc; }, share, gx, gy))
-        return;
+        return false;
     fs.dpx(i) = gx / hc;
     fs.dpy(i) = gy / hc;
+    return true;
 }
 
 // The face depths and the pressure gradient of every active cell from the
@@ -53,8 +54,28 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, const mat
         const float* dsy = g.dsy.column(i);
         const float* zbk = g.zbk.column(i);
         float* hki = fs.hk.column(i);
+        const int nf = g.ncface(i);
+        if (!cartesian) {
+            // A polygon's faces keep the mean bed; a wet polygon's gradient
+            // is its own (poly_pgrad), and the Green-Gauss sum is formed
+            // only for a cell without one.
+            for (int k = 0; k < nf; ++k) {
+                const float hk = pki[k] * flow_grav_inv - zbk[k];
+                hki[k] = hmin > hk ? hmin : hk;
+            }
+            if (i <= npoly && fs.iwet(i) == 1 && poly_pgrad(g, share, fs, i)) return;
+            float sx = 0.0f, sy = 0.0f;
+            for (int k = 0; k < nf; ++k) {
+                const float pk = pki[k];
+                sx += (pk - pc) * dsx[k];
+                sy += (pk - pc) * dsy[k];
+            }
+            fs.dpx(i) = sx / g.areap(i);
+            fs.dpy(i) = sy / g.areap(i);
+            return;
+        }
         float sx = 0.0f, sy = 0.0f;
-        for (int k = 0; k < g.ncface(i); ++k) {
+        for (int k = 0; k < nf; ++k) {
             const float pk = pki[k];
             float hk = pk * flow_grav_inv - zbk[k];
             // Water that falls over a step, from a cell whose bed lies above
@@ -71,11 +92,9 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, const mat
             // the gradient are continuous in the levels; a lower cell at the
             // edge of a drying flat (less than ten drying depths deep, over
             // from five) keeps the face's level. On a grid of rectangles
-            // only: a polygon's gradient is its own (poly_pgrad), and its
-            // faces keep the mean bed.
+            // only.
             float keep = 1.0f;  // share of the face's pressure in the gradient
-            if (const int nb = g.cell2cell(k + 1, i);
-                cartesian && nb <= n && fs.iwet(i) == 1 && fs.iwet(nb) == 1) {
+            if (const int nb = g.cell2cell(k + 1, i); nb <= n && fs.iwet(i) == 1 && fs.iwet(nb) == 1) {
                 const bool up = pc > fs.p(nb);
                 const int u = up ? i : nb;
                 const float eta_d = (up ? fs.p(nb) : pc) * flow_grav_inv;
@@ -96,7 +115,6 @@ void face_depth_pgrad_pass(const grid_geom& g, const hydro_params& hp, const mat
         }
         fs.dpx(i) = sx / g.areap(i);
         fs.dpy(i) = sy / g.areap(i);
-        if (i <= npoly && fs.iwet(i) == 1) poly_pgrad(g, share, fs, i);
     });
 }
 

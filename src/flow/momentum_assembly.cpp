@@ -253,24 +253,32 @@ void momentum_systems(const grid_geom& g, const hydro_params& hp, const run_cont
     const defcor_form form = defcor_momentum_form(scheme, g);
     const bool offset = form == defcor_form::offset;
     momentum_face_check(g, fs);
-    if (form == defcor_form::bounded || !bound_uv_open_none(bs) || (offset && !offset_in_team_usable(g))) {
+    if (form == defcor_form::bounded || (offset && !offset_in_team_usable(g))) {
         coeffsourcesink_uv(g, hp, rc, met, fric, fs, conv);
         defcor_momentum(scheme, g, is, fs, dst);
         bound_uv(g, env, bs, fs);
         return;
     }
     if (offset) offset_in_team_prepare(g, fs, dst);
-    // One team for the sources, the coefficients, the offset correction
-    // and the dry and wall rows, which overwrite coefficient slots of
-    // neighbouring cells' faces (after the barrier of the offset pass, or
-    // one of their own).
+    const bool open = !bound_uv_open_none(bs);
+    // One team for the sources, the coefficients, the offset correction,
+    // the open faces and the dry and wall rows. The rows overwrite
+    // coefficient slots of neighbouring cells' faces: they follow the
+    // barrier of the offset pass, or one of their own. The open faces, on
+    // one thread, take the sources and coefficients of their cells as the
+    // transfer left them (a barrier before) and change what the rows read
+    // (the single's barrier after).
     team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
         momentum_cells_for(g, hp, rc, met, fric, fs);
         momentum_faces_conv_for(g, fs, conv);
         if (offset) {
             offset_in_team_pass_for(g, fs, dst);
             offset_in_team_transfer_for(g, dst, fs);
-        } else {
+        }
+        if (open) {
+            team_barrier();
+            team_single([&] { bound_uv_open(g, env, bs, fs); });
+        } else if (!offset) {
             team_barrier();
         }
         bound_uv_rows_for(g, env, fs);

@@ -350,9 +350,23 @@ void coefsourcesink_pp(const grid_geom& g, const flow_ctrl& fc, const interp_sta
         return;
     }
     if (polygons_only(g)) {
-        imp_flux_prepare(g, fc, fs);
-        der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, uhat(fs), vhat(fs), duhatx(fs),
-                         duhaty(fs), dvhatx(fs), dvhaty(fs));
+        // The pseudo-velocities and their gradient in one team where the
+        // gradient can be evaluated there: it reads uhat and vhat of the
+        // neighbours (a barrier between).
+        der_gradvec_team grad(ds, ds.grad_op_wet, g, dset.slope_limiter, duhatx(fs), duhaty(fs), dvhatx(fs),
+                              dvhaty(fs));
+        if (grad.usable()) {
+            team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
+                imp_flux_prepare_for(g, fc, fs);
+                team_barrier();
+                grad.pass(uhat(fs), vhat(fs));
+            });
+            grad.finish();
+        } else {
+            imp_flux_prepare(g, fc, fs);
+            der_gradvec_eval(ds, ds.grad_op_wet, g, dset.slope_limiter, uhat(fs), vhat(fs), duhatx(fs),
+                             duhaty(fs), dvhatx(fs), dvhaty(fs));
+        }
         // One team, as in the form without skewness correction.
         team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
             mesh_faces_for(g, is, st, fs);

@@ -242,11 +242,24 @@ void fric_eddyvis(const grid_geom& g, const hydro_params& hp, const fric_params&
                   bool morph_now, const wave_forcing& wf, const interp_state& is, const eddy_links& links,
                   flow_state& fs, fric_state& fr, eddy_work& work) {
     eddy_work_size(g, work);
+    // The face values read the viscosity of both cells of a face: they
+    // follow the cell loops in the same team after a barrier, face by face
+    // (each face once, by its owner). interp_cellwise_ready checks the
+    // shapes the passes need before the region.
+    const bool faces_in_team = interp_cellwise_ready(g, is, fs.visk);
     team_region(team_size(g.ncells, work_kind::flow_cells), [&] {
         fric_eval_cells(g, hp, fp, run_mode, morph_now, wf, fs, fr);
         eddy_cells(g, hp, fr, wf, run_mode, links, fs, work);
+        if (faces_in_team) {
+            team_barrier();
+            interp_scal_cell2face_team(g, is, fs.iwet, false, fs.vis, face_interp_bothwet, fs.visk);
+        }
     });
-    eddy_faces(g, is, links, fs);
+    if (!faces_in_team) {
+        eddy_faces(g, is, links, fs);
+    } else if (links.struct_eddyvis) {
+        links.struct_eddyvis(fs);
+    }
 }
 
 }  // namespace qel

@@ -3,7 +3,7 @@
 // pressure-correction sources with the dry rows) give, bit for bit, what
 // the passes give one after the other, each in a team of its own: on
 // meshes, Cartesian and telescoping grids with dry cells and moving flow,
-// small and large, on 1 and 4 threads.
+// closed or with open strings, small and large, on 1 and 4 threads.
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -13,6 +13,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "boundary/boundary_hooks.hpp"
 #include "flow/conv_functions.hpp"
@@ -161,6 +162,73 @@ TEST_P(AssemblyTeam, OneTeamGivesTheSeparatePassesBitForBit) {
         pressure(sep, true);
         pressure(team, false);
         expect_same(sep, team, "pressure correction, " + tag);
+    }
+    omp_set_num_threads(keep);
+}
+
+// Open strings along two sides of the case: the faces toward a ghost that
+// face west hold a water level (with velocity damping), those that face
+// south a discharge. Their faces close in the team's single section, between
+// the offset correction and the dry and wall rows, as bound_uv closes them
+// between the two passes.
+void open_strings(imp_case& c) {
+    const grid_geom& g = c.g;
+    const int n = g.ncells;
+    std::vector<int> wc, wf, qc, qf;
+    for (int i = 1; i <= n; ++i) {
+        for (int k = 1; k <= g.ncface(i); ++k) {
+            if (g.cell2cell(k, i) <= n) continue;
+            if (g.fnx(k, i) < -0.5f) {
+                wc.push_back(i);
+                wf.push_back(k);
+            } else if (g.fny(k, i) < -0.5f) {
+                qc.push_back(i);
+                qf.push_back(k);
+            }
+        }
+    }
+    const auto fill = [](const std::vector<int>& from, vec1<int>& to) {
+        to.assign(from.size(), 0);
+        for (std::size_t j = 0; j < from.size(); ++j) to(static_cast<int>(j) + 1) = from[j];
+    };
+    c.bs.hstr.resize(1);
+    bnd_wse& w = c.bs.hstr(1);
+    w.nbcells = static_cast<int>(wc.size());
+    fill(wc, w.bcells);
+    fill(wf, w.bfaces);
+    c.bs.qstr.resize(1);
+    bnd_flux& q = c.bs.qstr(1);
+    q.nbcells = static_cast<int>(qc.size());
+    fill(qc, q.bcells);
+    fill(qf, q.bfaces);
+    c.bs.veldamp = 0.5f;
+}
+
+TEST_P(AssemblyTeam, OpenFacesInTheTeamGiveTheSeparatePassesBitForBit) {
+    const team_case& p = GetParam();
+    const conv_fn conv = conv_for_momentum(p.scheme);
+    const int keep = omp_get_max_threads();
+    for (const int threads : {1, 4}) {
+        omp_set_num_threads(threads);
+        imp_case sep, team;
+        moving_case(sep, p.kind, p.size, p.skewcor);
+        moving_case(team, p.kind, p.size, p.skewcor);
+        open_strings(sep);
+        open_strings(team);
+        ASSERT_GT(sep.bs.hstr(1).nbcells, 0);
+        ASSERT_GT(sep.bs.qstr(1).nbcells, 0);
+        deferred_state dsep, dteam;
+        momentum(sep, dsep, p.scheme, conv, true);
+        momentum(team, dteam, p.scheme, conv, false);
+        const std::string tag = p.name + ", " + std::to_string(threads) + " threads";
+        expect_same(sep, team, "momentum with open faces, " + tag);
+        // and the ghost velocities the open faces set
+        int differ = 0;
+        for (int i = sep.g.ncells + 1; i <= sep.g.ncells_total; ++i) {
+            differ += bits_of(sep.fs.u(i)) != bits_of(team.fs.u(i)) ? 1 : 0;
+            differ += bits_of(sep.fs.v(i)) != bits_of(team.fs.v(i)) ? 1 : 0;
+        }
+        EXPECT_EQ(differ, 0) << tag;
     }
     omp_set_num_threads(keep);
 }
