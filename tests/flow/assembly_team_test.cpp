@@ -145,8 +145,13 @@ void PrintTo(const team_case& c, std::ostream* os) {
 
 class AssemblyTeam : public ::testing::TestWithParam<team_case> {};
 
-TEST_P(AssemblyTeam, OneTeamGivesTheSeparatePassesBitForBit) {
-    const team_case& p = GetParam();
+void open_strings(imp_case& c);
+
+// The momentum systems of the case assembled by the separate passes and by
+// the one team, on 1 and 4 threads (with open strings when asked); then
+// check(sep, team, tag) compares what else the test needs.
+template <class Check>
+void momentum_pairs(const team_case& p, bool strings, const Check& check) {
     const conv_fn conv = conv_for_momentum(p.scheme);
     const int keep = omp_get_max_threads();
     for (const int threads : {1, 4}) {
@@ -154,16 +159,28 @@ TEST_P(AssemblyTeam, OneTeamGivesTheSeparatePassesBitForBit) {
         imp_case sep, team;
         moving_case(sep, p.kind, p.size, p.skewcor);
         moving_case(team, p.kind, p.size, p.skewcor);
+        if (strings) {
+            open_strings(sep);
+            open_strings(team);
+            ASSERT_GT(sep.bs.hstr(1).nbcells, 0);
+            ASSERT_GT(sep.bs.qstr(1).nbcells, 0);
+        }
         deferred_state dsep, dteam;
         momentum(sep, dsep, p.scheme, conv, true);
         momentum(team, dteam, p.scheme, conv, false);
         const std::string tag = p.name + ", " + std::to_string(threads) + " threads";
-        expect_same(sep, team, "momentum, " + tag);
+        expect_same(sep, team, (strings ? "momentum with open faces, " : "momentum, ") + tag);
+        check(sep, team, tag);
+    }
+    omp_set_num_threads(keep);
+}
+
+TEST_P(AssemblyTeam, OneTeamGivesTheSeparatePassesBitForBit) {
+    momentum_pairs(GetParam(), false, [](imp_case& sep, imp_case& team, const std::string& tag) {
         pressure(sep, true);
         pressure(team, false);
         expect_same(sep, team, "pressure correction, " + tag);
-    }
-    omp_set_num_threads(keep);
+    });
 }
 
 // Open strings along two sides of the case: the faces toward a ghost that
@@ -205,23 +222,7 @@ void open_strings(imp_case& c) {
 }
 
 TEST_P(AssemblyTeam, OpenFacesInTheTeamGiveTheSeparatePassesBitForBit) {
-    const team_case& p = GetParam();
-    const conv_fn conv = conv_for_momentum(p.scheme);
-    const int keep = omp_get_max_threads();
-    for (const int threads : {1, 4}) {
-        omp_set_num_threads(threads);
-        imp_case sep, team;
-        moving_case(sep, p.kind, p.size, p.skewcor);
-        moving_case(team, p.kind, p.size, p.skewcor);
-        open_strings(sep);
-        open_strings(team);
-        ASSERT_GT(sep.bs.hstr(1).nbcells, 0);
-        ASSERT_GT(sep.bs.qstr(1).nbcells, 0);
-        deferred_state dsep, dteam;
-        momentum(sep, dsep, p.scheme, conv, true);
-        momentum(team, dteam, p.scheme, conv, false);
-        const std::string tag = p.name + ", " + std::to_string(threads) + " threads";
-        expect_same(sep, team, "momentum with open faces, " + tag);
+    momentum_pairs(GetParam(), true, [](const imp_case& sep, const imp_case& team, const std::string& tag) {
         // and the ghost velocities the open faces set
         int differ = 0;
         for (int i = sep.g.ncells + 1; i <= sep.g.ncells_total; ++i) {
@@ -229,20 +230,18 @@ TEST_P(AssemblyTeam, OpenFacesInTheTeamGiveTheSeparatePassesBitForBit) {
             differ += bits_of(sep.fs.v(i)) != bits_of(team.fs.v(i)) ? 1 : 0;
         }
         EXPECT_EQ(differ, 0) << tag;
-    }
-    omp_set_num_threads(keep);
+    });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Grids, AssemblyTeam,
-    ::testing::Values(team_case{"SmallMesh", grid_kind::mesh, 6, 4, true},
-                      team_case{"LargeMesh", grid_kind::mesh, 34, 4, true},
-                      team_case{"LargeMeshNoSkew", grid_kind::mesh, 34, 1, false},
-                      team_case{"MeshHlpa", grid_kind::mesh, 12, 5, true},
-                      team_case{"SmallCartesian", grid_kind::cart, 5, 4, false},
-                      team_case{"LargeCartesian", grid_kind::cart, 48, 4, false},
-                      team_case{"Telescoping", grid_kind::tel, 9, 4, true}),
-    [](const ::testing::TestParamInfo<team_case>& i) { return i.param.name; });
+INSTANTIATE_TEST_SUITE_P(Grids, AssemblyTeam,
+                         ::testing::Values(team_case{"SmallMesh", grid_kind::mesh, 6, 4, true},
+                                           team_case{"LargeMesh", grid_kind::mesh, 34, 4, true},
+                                           team_case{"LargeMeshNoSkew", grid_kind::mesh, 34, 1, false},
+                                           team_case{"MeshHlpa", grid_kind::mesh, 12, 5, true},
+                                           team_case{"SmallCartesian", grid_kind::cart, 5, 4, false},
+                                           team_case{"LargeCartesian", grid_kind::cart, 48, 4, false},
+                                           team_case{"Telescoping", grid_kind::tel, 9, 4, true}),
+                         [](const ::testing::TestParamInfo<team_case>& i) { return i.param.name; });
 
 // On a mesh the offset correction changes the sources of the cells with
 // skewed faces: the equality above compares corrected sources.
