@@ -120,11 +120,6 @@ struct csr_mat {
     vec1<int> ilu_pos;      // position of each column of the copy
     vec1<float> ilu_tnorm;  // mean magnitude of each row of the copy
     vec1<float> ilu_tmp;    // solve in pivot order
-    // Part B of the two-part order while it is factored at the same time as
-    // part A: its factor rows (as ilu_val, ilu_idx, ilu_ustart, its entries
-    // from n+2 on), working row and permutation.
-    vec1<float> ilu_val_b, ilu_w_b;
-    vec1<int> ilu_idx_b, ilu_ustart_b, ilu_jw_b, ilu_mark_b, ilu_iperm_b, ilu_pos_b;
 
     // Large systems are factored in ilu_nblocks row blocks (ilu.hpp): block b
     // owns rows ilu_own(b) .. ilu_own(b+1)-1 and holds, as a system of its

@@ -27,10 +27,7 @@
 // apart, and two threads solve A and B at the same time (lusol_csr_crew).
 #include "numerics/ilu.hpp"
 
-#include <omp.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -257,8 +254,7 @@ int factor_row(const ilu_views& v, int ii, int p) {
 
 namespace {
 
-void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr, bool orders = true,
-                 int na = 0, int nb = 0);
+void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr, bool orders = true);
 void build_orders(int n, csr_mat& csr, const int* cell = nullptr, int na = 0, int nb = 0);
 bool two_part_ready(int n, csr_mat& csr);
 void ilutp_two_part(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr);
@@ -382,94 +378,7 @@ void ilutp_team(int n, float droptol, float permtol, int lfil, csr_mat& csr) {
 
 namespace {
 
-// Rows 1..na (part A) and na+1..na+nb (part B) of the two-part order at
-// the same time on two threads, when neither makes a column exchange: the
-// rows of A and B then read only rows of their own part (they share no
-// entry, and the fill of a row stays among the columns it reaches), so each
-// row is made with the same operations as in row order. B's rows are made
-// into arrays of their own (entries from n+2 on) with their own working row
-// and identity permutation, then put where they follow A's, their row
-// starts moved with them: the factor arrays are those of the rows made one
-// after the other, position for position, and hold nothing else. B stops at
-// its first column exchange, A stops B at A's. Returns the first row still
-// to factor in row order: after B when both parts were made without an
-// exchange, after A's exchange (exchanged set) when A made one, else the
-// first row of B. p is the position after the last row made.
-int factor_parts(const ilu_views& v, csr_mat& csr, int n, int na, int nb, int& p, bool& exchanged) {
-    const auto nn = static_cast<std::size_t>(n);
-    const std::size_t cap = nn + 1 + static_cast<std::size_t>(nb) * static_cast<std::size_t>(2 * v.lfil - 1);
-    if (csr.ilu_val_b.size() < cap) {
-        csr.ilu_val_b.resize(cap);
-        csr.ilu_idx_b.resize(cap);
-    }
-    csr.ilu_ustart_b.resize(nn);
-    csr.ilu_w_b.resize(nn + 1);
-    csr.ilu_jw_b.resize(nn + 1);
-    csr.ilu_mark_b.assign(nn + 1, 0);
-    csr.ilu_iperm_b.resize(nn + 1);
-    csr.ilu_pos_b.resize(nn + 1);
-    ilu_views vb = v;
-    vb.alu = csr.ilu_val_b.data();
-    vb.jlu = csr.ilu_idx_b.data();
-    vb.ju = csr.ilu_ustart_b.data();
-    vb.w = csr.ilu_w_b.data();
-    vb.jw = csr.ilu_jw_b.data();
-    vb.mark = csr.ilu_mark_b.data();
-    vb.perm = csr.ilu_iperm_b.data();
-    vb.pos = csr.ilu_pos_b.data();
-    for (int i = 0; i <= n; ++i) {
-        vb.perm[i] = i;
-        vb.pos[i] = i;
-    }
-    const int pb0 = n + 2;
-    int pa = p, pb = pb0, next_a = na + 1;
-    bool a_exchanged = false, b_made = false;
-    std::atomic<bool> stop{false};
-    team_region(2, [&] {
-        if (omp_get_thread_num() == 0) {
-            for (int ii = 1; ii <= na; ++ii) {
-                pa = factor_row<false>(v, ii, pa);
-                if (v.perm[ii] != ii) {
-                    a_exchanged = true;
-                    next_a = ii + 1;
-                    stop.store(true, std::memory_order_relaxed);
-                    break;
-                }
-            }
-        } else {
-            bool made = true;
-            for (int ii = na + 1; ii <= na + nb && made; ++ii) {
-                if (stop.load(std::memory_order_relaxed)) {
-                    made = false;
-                    break;
-                }
-                pb = factor_row<false>(vb, ii, pb);
-                made = vb.perm[ii] == ii;
-            }
-            b_made = made;
-        }
-    });
-    p = pa;
-    if (a_exchanged) {
-        exchanged = true;
-        return next_a;
-    }
-    if (!b_made) return na + 1;
-    // B's rows behind A's: entries, inverse pivots and row starts.
-    const int shift = pa - pb0;
-    std::copy(vb.alu + (pb0 - 1), vb.alu + (pb - 1), v.alu + (pa - 1));
-    std::copy(vb.jlu + (pb0 - 1), vb.jlu + (pb - 1), v.jlu + (pa - 1));
-    for (int ii = na + 1; ii <= na + nb; ++ii) {
-        v.alu[ii - 1] = vb.alu[ii - 1];
-        v.jlu[ii] = vb.jlu[ii] + shift;
-        v.ju[ii - 1] = vb.ju[ii - 1] + shift;
-    }
-    p = pb + shift;
-    return na + nb + 1;
-}
-
-void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr, bool orders, int na,
-                 int nb) {
+void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, int& ierr, bool orders) {
     ierr = 0;
     if (n < 1) return;
     if (lfil < 1) lfil = 1;
@@ -532,9 +441,6 @@ void ilutp_whole(int n, float droptol, float permtol, int lfil, csr_mat& csr, in
     // Rows before the first column exchange need no permutation look-ups.
     bool exchanged = false;
     int ii = 1;
-    // Parts A and B at the same time where two threads are at hand.
-    if (na > 0 && nb > 0 && na + nb < n && omp_get_level() == 0 && omp_get_max_threads() >= 2)
-        ii = factor_parts(v, csr, n, na, nb, p, exchanged);
     for (; ii <= n && !exchanged; ++ii) {
         p = factor_row<false>(v, ii, p);
         exchanged = perm[ii] != ii;
@@ -693,7 +599,7 @@ void ilutp_two_part(int n, float droptol, float permtol, int lfil, csr_mat& csr,
     float* sa = s.csr_vals.data();
     const int* map = P.map.data();
     for (int k = 0; k < s.nnz; ++k) sa[k] = a[map[k]];
-    ilutp_whole(n, droptol, permtol, lfil, s, ierr, false, P.na, P.nb);
+    ilutp_whole(n, droptol, permtol, lfil, s, ierr, false);
     std::swap(csr.ilu_val, s.ilu_val);
     std::swap(csr.ilu_idx, s.ilu_idx);
     std::swap(csr.ilu_ustart, s.ilu_ustart);

@@ -272,8 +272,8 @@ TEST(two_part_order, column_exchanges_across_the_parts_are_solved_on_one_thread_
     EXPECT_LT(worst, 1e-4 * ymax);
 }
 
-// The factors of s made on `threads` threads (parts A and B at the same
-// time from two on): pivots, entries, columns, row starts and permutation.
+// The factors of s made with `threads` threads at hand: pivots, entries,
+// columns, row starts and permutation.
 struct factor_arrays {
     std::vector<float> val;
     std::vector<int> idx, ustart, perm;
@@ -297,10 +297,10 @@ factor_arrays factors_on(const lu_system& s, int threads, int lfil, float dropto
     return f;
 }
 
-// Parts A and B factored at the same time give the factors of row order,
-// position for position, with and without column exchanges (which leave
-// the rows from the first exchange to row order) in A, in B or in both.
-TEST(two_part_order, parts_factored_at_once_give_the_factors_of_row_order) {
+// The factors of the two-part order are the same, position for position,
+// whatever the number of threads, with and without column exchanges in A,
+// in B or in both.
+TEST(two_part_order, factors_are_the_same_position_for_position_on_any_team) {
     const lu_system plain = make_system(triangles(48, 30), 0.02f);
     csr_mat probe;
     factor(plain, probe, true);
