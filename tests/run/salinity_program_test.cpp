@@ -11,6 +11,7 @@
 #include "kolf/kolf_model.hpp"
 #include "kolf/kolf_properties.hpp"
 #include "program_fixture.hpp"
+#include "salinity_string_file.hpp"
 
 namespace {
 
@@ -50,21 +51,8 @@ TEST_F(SalinityProgram, ClosedBasinKeepsItsSalinityAndWritesTheSaltFile) {
 // The west column of the basin (cells 1, 5, 9) as group "West" of a
 // model-data boundary-ID file, with a salinity series of the given times.
 void write_west(const std::filesystem::path& file, const std::vector<float>& times) {
-    int st = 0;
-    qel::ko_initialize(st);
-    hid_t f = -1;
-    qel::ko_create_file(file.string(), 1, f, st);
-    ASSERT_GE(st, 0);
-    hid_t g = -1;
-    qel::ko_create_generic_group(f, "West", g, st);
-    ASSERT_GE(st, 0);
-    const std::vector<int> cells{1, 5, 9};
-    ASSERT_GE(qel::koWritePropertyInt(g, "Cells", 3, cells.data(), -1), 0);
-    const std::vector<float> sal(times.size(), 2.0f);
-    qel::ko_write_property_float(g, "Sal_Times", static_cast<int>(times.size()), times, -1, st);
-    qel::ko_write_property_float(g, "Salinity", static_cast<int>(sal.size()), sal, -1, st);
-    qel::ko_close_group(g, st);
-    qel::ko_close_file(f, st);
+    qel::runtest::write_salinity_string(file, "West", {1, 5, 9}, times,
+                                        std::vector<float>(times.size(), 2.0f));
 }
 
 TEST_F(SalinityProgram, SalinitySeriesThatDoesNotCoverTheRunIsNamed) {

@@ -22,6 +22,7 @@
 #include "run/flow_update.hpp"
 #include "run/salinity_step.hpp"
 #include "run/time_step_control.hpp"
+#include "salinity_string_file.hpp"
 
 namespace {
 
@@ -60,20 +61,7 @@ std::string channel_2dm(std::vector<int>& east) {
 // The sea's string with its salinity series: 2 ppt over the start's 30 ppt
 // of the boundary cells (the start field is set afterwards).
 void write_sea(const fs::path& file, const std::vector<int>& cells) {
-    int st = 0;
-    qel::ko_initialize(st);
-    hid_t f = -1;
-    qel::ko_create_file(file.string(), 1, f, st);
-    ASSERT_GE(st, 0);
-    hid_t g = -1;
-    qel::ko_create_generic_group(f, "Sea", g, st);
-    ASSERT_GE(st, 0);
-    ASSERT_GE(qel::koWritePropertyInt(g, "Cells", static_cast<int>(cells.size()), cells.data(), -1), 0);
-    const std::vector<float> times{0.0f, 100.0f}, sal{2.0f, 2.0f};
-    qel::ko_write_property_float(g, "Sal_Times", 2, times, -1, st);
-    qel::ko_write_property_float(g, "Salinity", 2, sal, -1, st);
-    qel::ko_close_group(g, st);
-    qel::ko_close_file(f, st);
+    qel::runtest::write_salinity_string(file, "Sea", cells, {0.0f, 100.0f}, {2.0f, 2.0f});
 }
 
 double salt_content(const qel::model& m) {

@@ -25,6 +25,7 @@
 #include "run/salinity_step.hpp"
 #include "run/sediment_step.hpp"
 #include "run/time_step_control.hpp"
+#include "salinity_string_file.hpp"
 
 namespace {
 
@@ -41,22 +42,9 @@ float flat_depth(int i) {
 // The sea's string (the west column) with its salinity series: 5 ppt over
 // the start's 30 ppt.
 void write_sea(const fs::path& file) {
-    int st = 0;
-    qel::ko_initialize(st);
-    hid_t f = -1;
-    qel::ko_create_file(file.string(), 1, f, st);
-    ASSERT_GE(st, 0);
-    hid_t g = -1;
-    qel::ko_create_generic_group(f, "Sea", g, st);
-    ASSERT_GE(st, 0);
     std::vector<int> cells;
     for (int j = 1; j <= ny; ++j) cells.push_back(1 + (j - 1) * nx);
-    ASSERT_GE(qel::koWritePropertyInt(g, "Cells", static_cast<int>(cells.size()), cells.data(), -1), 0);
-    const std::vector<float> times{0.0f, 100.0f}, sal{5.0f, 5.0f};
-    qel::ko_write_property_float(g, "Sal_Times", 2, times, -1, st);
-    qel::ko_write_property_float(g, "Salinity", 2, sal, -1, st);
-    qel::ko_close_group(g, st);
-    qel::ko_close_file(f, st);
+    qel::runtest::write_salinity_string(file, "Sea", cells, {0.0f, 100.0f}, {5.0f, 5.0f});
 }
 
 // Per step: the storage term of the step's time scheme summed over the
