@@ -444,6 +444,9 @@ struct bnd_state {
     // Set once the card values that depend on other modules' cards (start
     // year, parent start offsets, directions in the grid frame) are resolved.
     bool cards_resolved = false;
+    // A run from its own hot start: the nested boundaries' series files keep
+    // their records from before the first one the run writes.
+    bool nest_series_continue = false;
     // Every string a boundary card or block has named, in card-file order.
     std::vector<bnd_string_use> string_uses;
 };

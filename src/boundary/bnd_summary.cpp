@@ -224,6 +224,10 @@ void nest_lines(lines_t& out, int n, const Rec& r, bool vel, const bnd_state& bs
         format_i(n, 2));
     string_lines(out, r);
     out.push_back("      Boundary Cells:           " + format_i(r.nbcells, 6));
+    // order 3 holds four records and is quadratic over three of them
+    const auto order = [](int o) { return format_i(o, 6) + (o > 2 ? "  (quadratic)" : ""); };
+    out.push_back("      Temporal Interp Order:" + order(r.torder));
+    if constexpr (requires { r.vtorder; }) out.push_back("      Vel Temporal Interp Order:" + order(r.vtorder));
     out.push_back("      Parent Simulation:       " + format_i(r.iparent, 2));
     if (r.iparent < 1 || r.iparent > bs.nparsim) return;
     const parent_sim& p = bs.parsim(r.iparent);

@@ -35,6 +35,20 @@ bool local(const proj_record& p) {
                "  parent card file");
 }
 
+// The PARENT block's start (RELATIVE_START_TIME or STARTING_DATE_TIME)
+// places the parent's records; where it differs from the start the parent
+// card file gives, by a second or more, a warning names both.
+void given_start_differs(const parent_sim& p, double card_day, double start_jday) {
+    const double card_hrs = (card_day - start_jday) * 24.0;
+    if (std::fabs(card_hrs - p.pstarthrs) * 3600.0 < 1.0) return;
+    const char* card = p.pstart_given == parent_start_offset ? "RELATIVE_START_TIME" : "STARTING_DATE_TIME";
+    diag_warning("The parent's start of the PARENT block differs from its card file's",
+                 "  Control File: " + std::string(text_trimmed(p.ctlfile)),
+                 "  " + std::string(card) + ": " + number_text(p.pstarthrs) +
+                     " hrs after the run's start; the parent card file: " + number_text(card_hrs) + " hrs",
+                 "  The parent's records are placed by " + std::string(card));
+}
+
 void qel_parent(const grid_geom& g, double start_jday, parent_sim& p) {
     p.ptype = 1;
     const double day = parent_ctl_read(g.grid_proj, p);
@@ -60,6 +74,7 @@ void qel_parent(const grid_geom& g, double start_jday, parent_sim& p) {
     }
     proj_convert(p.pproj, g.grid_proj, p.px, p.py, g.avg_lat);
     p.ptscale = 1.0f;
+    if (!unset(day) && !unset(p.pstarthrs)) given_start_differs(p, day, start_jday);
     if (unset(p.pstartday)) p.pstartday = day;
     if (unset(p.pstarthrs)) {
         if (unset(p.pstartday)) no_start(p);

@@ -1,17 +1,22 @@
 #include "boundary/nest_interp.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "boundary/parent_snapshots.hpp"
 #include "control/fixed_format.hpp"
+#include "control/free_reader.hpp"
 #include "control/input_guard.hpp"
 #include "control/lagrange.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
+#include "io/text_output.hpp"
 #include "io/ts_file_writers.hpp"
 
 namespace qel {
@@ -44,9 +49,35 @@ float stencil_value(const nest_coef& coef, int nintp, const mat1<float>& pv, int
     return sw < min_space_wt ? nest_missing : swp / sw;
 }
 
+// The cells of one record without a value (their parent cells dry at that
+// record, or outside the parent) take it along the string from the
+// nearest cells with a value at the same record, linearly by position
+// between two, the nearest one beyond the last:
+//   v_i = (1 - f) v_k + f v_m,  f = (i - k) / (m - k).
+// So no cell ever takes a level of another record. A record without any
+// value along the string stays missing.
+void fill_record(mat1<float>& snap, int col, int n) {
+    int k = 0;  // the last position with a value
+    for (int i = 1; i <= n; ++i) {
+        if (snap(i, col) == nest_missing) continue;
+        if (k == 0) {
+            for (int j = 1; j < i; ++j) snap(j, col) = snap(i, col);
+        } else {
+            for (int j = k + 1; j < i; ++j) {
+                const float f = static_cast<float>(j - k) / static_cast<float>(i - k);
+                snap(j, col) = (1.0f - f) * snap(k, col) + f * snap(i, col);
+            }
+        }
+        k = i;
+    }
+    if (k > 0)
+        for (int j = k + 1; j <= n; ++j) snap(j, col) = snap(k, col);
+}
+
 template <class Rec>
 void snapshot_to_cells(const Rec& r, const mat1<float>& pv, int s, mat1<float>& snap, int col) {
     for (int k = 1; k <= r.nbcells; ++k) snap(k, col) = stencil_value(r.intpcoef, r.nintp, pv, s, k);
+    fill_record(snap, col, r.nbcells);
 }
 
 // Moves the cache of order l forward to the time t: fill(s, c) places parent
@@ -103,13 +134,17 @@ time_fit fit_cache(const vec1<float>& snaptimes, int l, float t, float tol) {
     return f;
 }
 
-// value_c = sum_j w_j C(c, s + j) / sum_j w_j over cached values above -99
+// value_c = sum_j w_j C(c, s + j) / sum_j w_j over the records of the
+// stencil; missing (-999) when a record of the stencil holds no value:
+// the records' gaps are filled along the string as they enter the cache,
+// and a value is never made up of the other records alone.
 float time_value(const time_fit& f, const mat1<float>& snap, int k) {
     if (f.m < 0) return snap(k, f.first);
     float sw = 0.0f, swv = 0.0f;
     for (int j = 0; j <= f.m; ++j) {
+        if (f.w[static_cast<std::size_t>(j)] == 0.0f) continue;  // a record the time falls on
         const float v = snap(k, f.first + j);
-        if (!(v > valid_cached)) continue;
+        if (!(v > valid_cached)) return nest_missing;
         sw += f.w[static_cast<std::size_t>(j)];
         swv += f.w[static_cast<std::size_t>(j)] * v;
     }
@@ -165,13 +200,43 @@ void fill_gaps(const vec1<int>& iwet, const vec1<int>& bcells, int n, vec1<float
     }
 }
 
-void start_series(const std::string& file, const char* title, int nvalues, double start_day) {
+// The records of a series file (each the time and nvalues values, over
+// one line or more) whose time lies before `before` seconds.
+std::string series_rows_before(const std::string& file, int nvalues, float before) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> l;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        l.push_back(line);
+    }
+    const std::size_t per = 1 + (static_cast<std::size_t>(std::max(nvalues, 1)) - 1) / ts_values_per_line;
+    std::string kept;
+    constexpr float half_ms = 5.0e-4f;  // the times stand with 3 decimals
+    for (std::size_t k = 2; k + per <= l.size(); k += per) {
+        float t = 0.0f;
+        if (free_reader(l[k]).read(t) != read_status::ok || !(t < before - half_ms)) break;
+        for (std::size_t j = 0; j < per; ++j) kept += l[k + j] + '\n';
+    }
+    return kept;
+}
+
+// A new series file; a continued run (from its hot start) keeps the
+// records the file holds from before `first` seconds, the time of the
+// first record it writes itself, and writes on from there.
+void start_series(const std::string& file, const char* title, int nvalues, double start_day, bool continued,
+                  float first) {
     input_guard_check_output(file, std::string("nest output file (") + title + ")");
-    create_ts_file(file, title, "Unassigned", nvalues, 0, static_cast<float>(start_day));
+    std::error_code ec;
+    const std::string kept = continued && std::filesystem::is_regular_file(file, ec)
+                                 ? series_rows_before(file, nvalues, first)
+                                 : std::string();
+    text_file_replace(file, "TIME_SERIES\n" + ts_header_line(title, "Unassigned", nvalues, 0, start_day) +
+                                "\n" + kept);
 }
 
 template <class Rec>
-void wse_interp(const parent_sim& p, const vec1<int>& iwet, float t, double start_day, Rec& r) {
+void wse_interp(const parent_sim& p, const vec1<int>& iwet, float t, double start_day, bool continued,
+                Rec& r) {
     const int n = r.nbcells;
     const int l = r.torder;
     if (n < 1 || l < 1) return;
@@ -182,7 +247,7 @@ void wse_interp(const parent_sim& p, const vec1<int>& iwet, float t, double star
         [&](int col) {
             if (!r.wseout) return;
             if (col == 0) {
-                start_series(r.wseoutfile, "Boundary WSE", n, start_day);
+                start_series(r.wseoutfile, "Boundary WSE", n, start_day, continued, r.wsetimes(1) * 3600.0f);
                 for (int s = 1; s <= l + 1; ++s)
                     append_ts_file(r.wseoutfile, r.wsetimes(s) * 3600.0f,
                                    std::span<const float>(r.wsesnap.column(s), static_cast<std::size_t>(n)));
@@ -211,17 +276,18 @@ bool too_fast(float u, float v) {
 
 }  // namespace
 
-void bnd_wse_interp(const parent_sim& p, const vec1<int>& iwet, float t, double start_day, bnd_nestwse& r) {
-    wse_interp(p, iwet, t, start_day, r);
+void bnd_wse_interp(const parent_sim& p, const vec1<int>& iwet, float t, double start_day, bnd_nestwse& r,
+                    bool continued) {
+    wse_interp(p, iwet, t, start_day, continued, r);
 }
 
-void bnd_wse_interp(const parent_sim& p, const vec1<int>& iwet, float t, double start_day,
-                    bnd_nestwsevel& r) {
-    wse_interp(p, iwet, t, start_day, r);
+void bnd_wse_interp(const parent_sim& p, const vec1<int>& iwet, float t, double start_day, bnd_nestwsevel& r,
+                    bool continued) {
+    wse_interp(p, iwet, t, start_day, continued, r);
 }
 
-void bnd_vel_interp(const parent_sim& p, const vec1<int>& iwet, float t, double start_day,
-                    bnd_nestwsevel& r) {
+void bnd_vel_interp(const parent_sim& p, const vec1<int>& iwet, float t, double start_day, bnd_nestwsevel& r,
+                    bool continued) {
     const int n = r.nbcells;
     const int l = r.vtorder;
     if (n < 1 || l < 1) return;
@@ -246,7 +312,8 @@ void bnd_vel_interp(const parent_sim& p, const vec1<int>& iwet, float t, double 
                 append_ts_file(r.veloutfile, r.veltimes(c) * 3600.0f, pairs);
             };
             if (col == 0) {
-                start_series(r.veloutfile, "Boundary Vel", 2 * n, start_day);
+                start_series(r.veloutfile, "Boundary Vel", 2 * n, start_day, continued,
+                             r.veltimes(1) * 3600.0f);
                 for (int c = 1; c <= l + 1; ++c) append(c);
             } else {
                 append(col);
@@ -304,7 +371,7 @@ void ramped_levels(float ramp, Rec& b) {
 void bnd_nest_string(float t, float ramp, double start_day, float, const vec1<int>& iwet, const bnd_state& bs,
                      bnd_nestwse& b) {
     if (b.iparent < 1 || b.iparent > bs.nparsim) return;
-    bnd_wse_interp(bs.parsim(b.iparent), iwet, t, start_day, b);
+    bnd_wse_interp(bs.parsim(b.iparent), iwet, t, start_day, b, bs.nest_series_continue);
     ramped_levels(ramp, b);
 }
 
@@ -312,9 +379,9 @@ void bnd_nest_string(float t, float ramp, double start_day, float grid_angle, co
                      const bnd_state& bs, bnd_nestwsevel& b) {
     if (b.iparent < 1 || b.iparent > bs.nparsim) return;
     const parent_sim& p = bs.parsim(b.iparent);
-    bnd_wse_interp(p, iwet, t, start_day, b);
+    bnd_wse_interp(p, iwet, t, start_day, b, bs.nest_series_continue);
     ramped_levels(ramp, b);
-    bnd_vel_interp(p, iwet, t, start_day, b);
+    bnd_vel_interp(p, iwet, t, start_day, b, bs.nest_series_continue);
     // Parent axes (a grid of this model turned by pangle, or east and
     // north) into the grid's: a turn by the difference a of the angles,
     //   u' = u cos a + v sin a,  v' = v cos a - u sin a

@@ -61,14 +61,17 @@ calendar_date two_digit_year_day(line_reader& cards) {
     return d;
 }
 
-// The solution file beside the card file: <base>_<kind>.h5, else <base>_sol.h5.
+// The solution file beside the card file: <base>_<kind>.h5, else
+// <base>_sol.h5 (a parent writing all its output to one file); with
+// neither the run stops naming both.
 std::string solution_beside(const path_parts& ctl, const char* kind, const char* what) {
     const std::string first = ctl.folder + ctl.base + "_" + kind + ".h5";
     refuse_not_regular(first, std::string("parent ") + what + " solution file");
     if (exists(first)) return first;
     const std::string sol = ctl.folder + ctl.base + "_sol.h5";
     refuse_not_regular(sol, std::string("parent ") + what + " solution file");
-    if (!exists(sol)) diag_error(std::string("Could not find parent ") + what + " solution file: ", sol);
+    if (!exists(sol))
+        diag_error(std::string("Could not find parent ") + what + " solution file: ", first, "  nor " + sol);
     return sol;
 }
 
@@ -167,7 +170,8 @@ double parent_ctl_read(const proj_record& child_proj, parent_sim& p) {
     label = std::string(text_trimmed(label));
     if (text_trimmed(p.pwsefile).empty()) p.pwsefile = solution_beside(parts, "wse", "wse");
     if (text_trimmed(p.pwsepath).empty()) p.pwsepath = label + "/Water_Elevation";
-    if (text_trimmed(p.pvelfile).empty()) p.pvelfile = solution_beside(parts, "vel", "velocity");
+    // the velocities only where a boundary takes them
+    if (p.pvel && text_trimmed(p.pvelfile).empty()) p.pvelfile = solution_beside(parts, "vel", "velocity");
     if (text_trimmed(p.pvelpath).empty()) p.pvelpath = label + "/Current_Velocity";
     input_guard_add(ctl, "parent card file");
     input_guard_add(p.pgridfile, "parent grid file");

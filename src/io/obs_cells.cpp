@@ -22,12 +22,16 @@ namespace qel {
 
 namespace {
 
-// Transport variables: 1-3 need sediment transport, 4 salinity, 5 is always started.
+// Transport variables: 1-3 need sediment transport, 4 salinity. The
+// vertical profiles (level kind's "velpro", transport kind's "Csuspro")
+// belong to the quasi-3-D mode, which no card switches on: their files are
+// not started, as they would hold a header only.
 bool var_written(int kind, int var, const obs_setup_env& env) {
+    if (kind == 1) return var <= 3;
     if (kind != 3) return true;
     if (var <= 3) return env.sed_on;
     if (var == 4) return env.sal_on;
-    return true;
+    return false;
 }
 
 std::string joined(const std::vector<std::string>& lines) {

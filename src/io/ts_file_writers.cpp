@@ -13,8 +13,8 @@
 namespace qel {
 
 std::string ts_header_line(std::string_view title, std::string_view text2, int n, int nrows,
-                           float start_day) {
-    const calendar_date_time d = day_to_date(static_cast<double>(start_day));
+                           double start_day) {
+    const calendar_date_time d = day_to_date(start_day);
     std::string s = "\"" + std::string(title) + "\"";
     s += "  \"" + std::string(text2) + "\"";
     s += "  " + format_i(n + 1, 6);
@@ -35,7 +35,7 @@ std::string ts_record(float time, std::span<const float> values) {
 }
 
 void create_ts_file(const std::string& file, std::string_view title, std::string_view text2, int n, int nrows,
-                    float start_day) {
+                    double start_day) {
     text_file_replace(file, "TIME_SERIES\n" + ts_header_line(title, text2, n, nrows, start_day) + "\n");
 }
 

@@ -19,16 +19,18 @@ namespace qel {
 inline constexpr std::size_t ts_values_per_line = 10000;
 
 // Creates the file (or replaces its contents) with the header; the column
-// count written is n + 1. The start date and time come from the day number.
+// count written is n + 1. The start date and time come from the day number,
+// to the second (a day number in single precision would be only as fine as
+// 1/256 day, minutes off).
 void create_ts_file(const std::string& file, std::string_view title, std::string_view text2, int n, int nrows,
-                    float start_day);
+                    double start_day);
 
 // Appends one record. Fatal "Could not find output file: " when the file
 // does not exist.
 void append_ts_file(const std::string& file, float time, std::span<const float> values);
 
 // The header line and a record, as written (without the line end of the last line).
-std::string ts_header_line(std::string_view title, std::string_view text2, int n, int nrows, float start_day);
+std::string ts_header_line(std::string_view title, std::string_view text2, int n, int nrows, double start_day);
 std::string ts_record(float time, std::span<const float> values);
 
 }  // namespace qel

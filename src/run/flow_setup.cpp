@@ -47,6 +47,7 @@
 #include "run/divergence_dump.hpp"
 #include "run/hotstart_start.hpp"
 #include "run/wave_steering.hpp"
+#include "run/time_step_control.hpp"
 #include "sediment/sed_init.hpp"
 #include "sediment/sed_summary.hpp"
 #include "steering/roller.hpp"
@@ -368,6 +369,10 @@ void flow_setup(model& m) {
     read_grid(m);
     init_modules(m);
     print_summaries(m);
+    // a run from its own hot start writes on behind the nested boundaries'
+    // earlier records (their series start with the boundary values at the
+    // restart time, in hotstart_init)
+    m.bnd.nest_series_continue = !m.hotstart.cold_start;
     if (!m.hotstart.cold_start) hotstart_init(m);
     initial_wetting(m);
     initial_fields(m);
@@ -376,8 +381,10 @@ void flow_setup(model& m) {
     der_coef_wet_all(m.der, m.grid, wet_flags{m.flow.iwet, m.flow.iwet1}, m.interp, m.ders);
     initial_gradients_and_fluxes(m);
     if (!m.hotstart.cold_start) hotstart_restore_running_state(m);
-    // the boundary series against the run, whose start a hot start has moved
-    bnd_series_coverage(m.bnd, m.ctrl.time_start / 3600.0f, m.ctrl.time_end / 3600.0f);
+    // the boundary series against the run, whose start a hot start has moved,
+    // to the end its steps reach (past DURATION_RUN when that is no whole
+    // number of steps)
+    bnd_series_coverage(m.bnd, m.ctrl.time_start / 3600.0f, static_cast<float>(run_end_secs(m.ctrl) / 3600.0));
     if (m.sal.calc_sal)
         sal_bnd_coverage(m.bnd, m.sal, m.ctrl.time_start / 3600.0f, m.ctrl.time_end / 3600.0f);
     // the first wave fields, at the time the run starts from

@@ -151,12 +151,14 @@ TEST(BoundarySummary, NestedBoundaryParentDateProjectionAndOutputFile) {
     r.iparent = 1;
     r.wseout = true;
     r.wseoutfile = "out\\wse1.tsd";
+    r.torder = 3;
     const lines l = bnd_summary_lines(bs, 0.0f);
     const lines expected = {"  Boundaries",
                             "    Nested Water Level Boundary:  1",
                             "      Cellstring File:",
                             "      Cellstring Path:",
                             "      Boundary Cells:                4",
+                            "      Temporal Interp Order:     3  (quadratic)",
                             "      Parent Simulation:        1",
                             "        Control File:           parent.cmcards",
                             "        Grid File:              parent.tel",

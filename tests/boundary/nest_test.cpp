@@ -389,7 +389,7 @@ TEST_F(NestedChild, BoundaryLevelsAreTheParentsInSpaceAndLinearInTime) {
     for (std::string l; std::getline(f, l);) lines.push_back(l);
     ASSERT_EQ(lines.size(), 5u);  // header, model times 0, 1, 2 h (the first window and two more)
     EXPECT_EQ(lines[0], "TIME_SERIES");
-    EXPECT_EQ(lines[1], ts_header_line("Boundary WSE", "Unassigned", 4, 0, static_cast<float>(start_jday)));
+    EXPECT_EQ(lines[1], ts_header_line("Boundary WSE", "Unassigned", 4, 0, start_jday));
     for (int s = 0; s < 3; ++s) {
         std::istringstream in(lines[static_cast<std::size_t>(s + 2)]);
         float time = 0.0f;
@@ -508,8 +508,9 @@ TEST(NestedGaps, WetCellsWithoutParentDataAreFilledAlongTheString) {
     vec1<int> iwet(7, 1);
     iwet(6) = 0;
     bnd_wse_interp(m.p, iwet, 0.5f, 0.0, m.r);
-    // the last gap lies beyond a dry cell without a value: it takes cell 5's
-    const std::vector<float> want{1.0f, 1.0f, 2.0f, 3.0f, 4.0f, nest_missing, 4.0f};
+    // the cells beyond the last value take it, the dry cell 6 as well (its
+    // ghost stands at the string's level)
+    const std::vector<float> want{1.0f, 1.0f, 2.0f, 3.0f, 4.0f, 4.0f, 4.0f};
     for (int k = 1; k <= 7; ++k) EXPECT_NEAR(m.r.wsebnd(k), want[static_cast<std::size_t>(k - 1)], 1e-6) << k;
 }
 
@@ -521,23 +522,35 @@ TEST(NestedGaps, AStringWithoutAnyParentDataWarnsForEveryCell) {
     EXPECT_EQ(log_count("WARNING: Could not fill-in gap") - before, 3);
 }
 
-TEST(NestedTime, FirstSnapshotWithinItsToleranceAndMissingValuesLeftOut) {
-    // point 1 wet in both snapshots, point 2 dry in the second
+TEST(NestedTime, FirstSnapshotWithinItsToleranceAndEachRecordFilledAtItsOwnTime) {
+    // point 1 wet in both snapshots, point 2 dry in the second: cell 2 takes
+    // cell 1's level of the second record, never the first record's level
+    // held on (2.0) in place of the second's
     memory_nest m({1, 2}, {1.0f, 2.0f}, {3.0f, -999.0f});
     struct tcase {
         float t;
         float cell1, cell2;
     };
-    for (const tcase& c : {tcase{0.0f, 1.0f, 2.0f}, tcase{0.000005f, 1.0f, 2.0f}, tcase{0.25f, 1.5f, 2.0f},
-                           tcase{0.75f, 2.5f, 2.0f}, tcase{1.0f, 3.0f, 2.0f}}) {
+    for (const tcase& c : {tcase{0.0f, 1.0f, 2.0f}, tcase{0.000005f, 1.0f, 2.0f}, tcase{0.25f, 1.5f, 2.25f},
+                           tcase{0.75f, 2.5f, 2.75f}, tcase{1.0f, 3.0f, 3.0f}}) {
         bnd_wse_interp(m.p, vec1<int>{}, c.t, 0.0, m.r);
         EXPECT_NEAR(m.r.wsebnd(1), c.cell1, 1e-6) << c.t;
-        // a missing snapshot is left out of the time sum; at the missing
-        // one alone the cell is filled from its neighbour along the string
-        if (c.t < 1.0f) {
-            EXPECT_NEAR(m.r.wsebnd(2), c.cell2, 1e-6) << c.t;
-        }
+        EXPECT_NEAR(m.r.wsebnd(2), c.cell2, 1e-6) << c.t;
     }
+}
+
+// A record without a value anywhere along the string leaves the time's
+// values missing between it and its neighbours in time (never the other
+// record alone); at the record with values they stand.
+TEST(NestedTime, ARecordDryAlongTheWholeStringIsNotReplacedByAnother) {
+    memory_nest m({1, 2}, {-999.0f, -999.0f}, {3.0f, 4.0f});
+    vec1<int> dry(2, 0);
+    bnd_wse_interp(m.p, dry, 0.5f, 0.0, m.r);
+    EXPECT_EQ(m.r.wsebnd(1), nest_missing);
+    EXPECT_EQ(m.r.wsebnd(2), nest_missing);
+    bnd_wse_interp(m.p, dry, 1.0f, 0.0, m.r);
+    EXPECT_NEAR(m.r.wsebnd(1), 3.0f, 1e-6);
+    EXPECT_NEAR(m.r.wsebnd(2), 4.0f, 1e-6);
 }
 
 TEST(NestedVelocity, MissingValuesLargeValuesAndAxes) {
@@ -557,7 +570,8 @@ TEST(NestedVelocity, MissingValuesLargeValuesAndAxes) {
     const std::vector<float> second{0.7f, 0.7f, 0.4f, 0.4f, 3.5f, 3.5f};
     EXPECT_EQ(lines[3], ts_record(3600.0f, second));
     EXPECT_NEAR(m.r.ubnd(1), 0.6f, 1e-6);
-    EXPECT_NEAR(m.r.ubnd(2), 0.4f, 1e-6);  // the wet snapshot alone, never a mix with -999
+    // the first record's gap takes 2.0 along the string at that record, then linear in time
+    EXPECT_NEAR(m.r.ubnd(2), 1.2f, 1e-6);
     EXPECT_NEAR(m.r.ubnd(3), 3.5f, 1e-6);  // reported, not changed
     EXPECT_EQ(log_count("WARNING: Large forcing velocities found") - before, 2);
 

@@ -44,6 +44,7 @@ TEST(ParentCardFile, WithoutGridCardsKeepsTheBlocksGridAndAZeroFrame) {
     d.write("run1_vel.h5", "");
     parent_sim p = fresh_parent(d.write("run1.qecards", "QEL_VERSION 4.1\nEND_PARAMETERS\n"));
     p.pgridfile = "given.h5";
+    p.pvel = true;  // a boundary takes the velocities
     const double day = parent_ctl_read(local_proj(), p);
     EXPECT_EQ(day, bnd_unset);
     EXPECT_EQ(p.pgridfile, "given.h5");
@@ -70,6 +71,7 @@ TEST(ParentCardFile, GridFrameFilesAndLabel) {
                                         "GRID_ORIGIN_Y 2 km\n"
                                         "SOME_OTHER_CARD 5\n"
                                         "END_PARAMETERS\n"));
+    p.pvel = true;  // a boundary takes the velocities
     parent_ctl_read(local_proj(), p);
     EXPECT_EQ(p.pgridfile, d.file("parent_grid.h5"));
     EXPECT_EQ(p.pcelltypes, "Grid/PROPERTIES/CellTypes");
@@ -130,13 +132,23 @@ TEST(ParentCardFile, FailuresNameTheirCause) {
                   parent_sim p = fresh_parent(d.write("a.qecards", "GRID_FILE g.h5\n"));
                   parent_ctl_read(local_proj(), p);
               }),
-              "ERROR: Could not find parent wse solution file:\n" + d.file("a_sol.h5"));
+              "ERROR: Could not find parent wse solution file:\n" + d.file("a_wse.h5") + "\n  nor " +
+                  d.file("a_sol.h5"));
+    // A parent without velocity output serves a child that takes its levels
+    // alone; one whose velocities a boundary takes names the file it lacks.
     d.write("b_wse.h5", "");
     EXPECT_EQ(fatal_text([&] {
                   parent_sim p = fresh_parent(d.write("b.qecards", "GRID_FILE g.h5\n"));
+                  p.pvel = true;
                   parent_ctl_read(local_proj(), p);
               }),
-              "ERROR: Could not find parent velocity solution file:\n" + d.file("b_sol.h5"));
+              "ERROR: Could not find parent velocity solution file:\n" + d.file("b_vel.h5") + "\n  nor " +
+                  d.file("b_sol.h5"));
+    {
+        parent_sim p = fresh_parent(d.file("b.qecards"));
+        EXPECT_NO_THROW(parent_ctl_read(local_proj(), p));
+        EXPECT_EQ(p.pwsefile, d.file("b_wse.h5"));
+    }
     d.write("c_sol.h5", "");
     // A child in UTM with a parent card file without projection: the parent is local.
     EXPECT_EQ(fatal_text([&] {

@@ -96,11 +96,11 @@ TEST_F(PointOutput, ObservationFilesOfTheKindsAndTheirRecords) {
     EXPECT_EQ(oc_.obs[0].increment, 90.0f);
     EXPECT_EQ(oc_.obs[2].increment, 60.0f);  // none given: the base step
     EXPECT_EQ(oc_.obs[1].increment, -1.0f);
-    for (const char* f : {"inlet_u.txt", "inlet_v.txt", "inlet_eta.txt", "inlet_velpro.txt", "inlet_sal.txt",
-                          "inlet_Csuspro.txt"})
+    for (const char* f : {"inlet_u.txt", "inlet_v.txt", "inlet_eta.txt", "inlet_sal.txt"})
         EXPECT_TRUE(std::filesystem::exists(dir_ / f)) << f;
-    // no sediment transport: no sediment files
-    for (const char* f : {"inlet_Csus.txt", "inlet_qtx.txt", "inlet_qty.txt"})
+    // no sediment transport: no sediment files; the vertical profiles are
+    // never written, and their files are not started
+    for (const char* f : {"inlet_Csus.txt", "inlet_qtx.txt", "inlet_qty.txt", "inlet_velpro.txt", "inlet_Csuspro.txt"})
         EXPECT_FALSE(std::filesystem::exists(dir_ / f)) << f;
     vec1<float> sal(5, 35.0f);
     obs_fields f{fs_};
@@ -114,8 +114,7 @@ TEST_F(PointOutput, ObservationFilesOfTheKindsAndTheirRecords) {
                      "     0.0250  1.2345E-02 -9.9900E+02", "     0.0500  1.2345E-02 -9.9900E+02",
                      "     0.0750  1.2345E-02 -9.9900E+02", "     0.1000  1.2345E-02 -9.9900E+02"}));
     EXPECT_EQ(file_lines(dir_ / "inlet_sal.txt").size(), 8u);  // header and every step
-    EXPECT_EQ(file_lines(dir_ / "inlet_Csuspro.txt"), Lines{"% time(hrs)         6"});
-    EXPECT_EQ(file_lines(dir_ / "inlet_velpro.txt"), Lines{"% time(hrs)         1         4"});
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "inlet_velpro.txt"));
 }
 
 // The numbers of the last line of a file after its time.

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "io/ascii_dataset_writers.hpp"
+#include "control/time_calendar.hpp"
 #include "io/ts_file_writers.hpp"
 #include "output_fixture.hpp"
 
@@ -136,6 +137,16 @@ TEST_F(TsFiles, HeaderAndRecordsAsTheReaderTakesThem) {
         file_lines(f),
         (Lines{"TIME_SERIES", "\"Boundary WSE\"  \"Unassigned\"       4       0  \"02/29/2008 06:00:00\"",
                "     3600.000      1.5000    -2.2500***********"}));
+}
+
+// The header's date stands to the second: 22:00 on the last day of 2019
+// does not come out as 22:01:52 (the nearest single-precision day number).
+TEST_F(TsFiles, HeaderDateIsTheStartToTheSecond) {
+    for (const auto& c : {std::pair{julian_date(2019, 12, 31, 22, 0, 0), "12/31/2019 22:00:00"},
+                          std::pair{julian_date(2020, 1, 1, 1, 2, 3), "01/01/2020 01:02:03"}}) {
+        const std::string h = ts_header_line("Boundary WSE", "Unassigned", 1, 0, c.first);
+        EXPECT_EQ(h, "\"Boundary WSE\"  \"Unassigned\"       2       0  \"" + std::string(c.second) + "\"");
+    }
 }
 
 TEST_F(TsFiles, LongRecordsContinueOnLinesOfTheirOwn) {
