@@ -16,7 +16,6 @@
 #include "control/lagrange.hpp"
 #include "control/math_constants.hpp"
 #include "control/messages.hpp"
-#include "io/text_output.hpp"
 #include "io/ts_file_writers.hpp"
 
 namespace qel {
@@ -230,8 +229,7 @@ void start_series(const std::string& file, const char* title, int nvalues, doubl
     const std::string kept = continued && std::filesystem::is_regular_file(file, ec)
                                  ? series_rows_before(file, nvalues, first)
                                  : std::string();
-    text_file_replace(file, "TIME_SERIES\n" + ts_header_line(title, "Unassigned", nvalues, 0, start_day) +
-                                "\n" + kept);
+    create_ts_file(file, title, "Unassigned", nvalues, 0, start_day, kept);
 }
 
 template <class Rec>

@@ -35,8 +35,9 @@ std::string ts_record(float time, std::span<const float> values) {
 }
 
 void create_ts_file(const std::string& file, std::string_view title, std::string_view text2, int n, int nrows,
-                    double start_day) {
-    text_file_replace(file, "TIME_SERIES\n" + ts_header_line(title, text2, n, nrows, start_day) + "\n");
+                    double start_day, std::string_view records) {
+    text_file_replace(file, "TIME_SERIES\n" + ts_header_line(title, text2, n, nrows, start_day) + "\n" +
+                                std::string(records));
 }
 
 void append_ts_file(const std::string& file, float time, std::span<const float> values) {

@@ -21,9 +21,10 @@ inline constexpr std::size_t ts_values_per_line = 10000;
 // Creates the file (or replaces its contents) with the header; the column
 // count written is n + 1. The start date and time come from the day number,
 // to the second (a day number in single precision would be only as fine as
-// 1/256 day, minutes off).
+// 1/256 day, minutes off). `records`, lines of records as written (those a
+// continued run keeps), follow the header.
 void create_ts_file(const std::string& file, std::string_view title, std::string_view text2, int n, int nrows,
-                    double start_day);
+                    double start_day, std::string_view records = {});
 
 // Appends one record. Fatal "Could not find output file: " when the file
 // does not exist.
