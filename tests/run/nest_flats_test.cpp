@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "kolf/kolf_model.hpp"
-#include "kolf/kolf_properties.hpp"
+#include "nest_parent_grid.hpp"
+#include "point_records.hpp"
 #include "program_fixture.hpp"
 
 namespace {
@@ -37,32 +37,6 @@ constexpr double m2_speed = 28.984104;  // deg/h
 // flat, 0.2 m deep in row 5 to 0.7 m above the still water in row 8.
 float depth_of_row(int j) {
     return j <= 4 ? 3.0f : -0.1f - 0.1f * static_cast<float>(j - 5);
-}
-
-// The parent grid as a model-data file.
-void write_parent_grid(const std::string& file) {
-    int st = 0;
-    ko_initialize(st);
-    hid_t f = -1, grid = -1, props = -1, depth = -1;
-    ko_create_file(file, 1, f, st);
-    ASSERT_GE(st, 0);
-    ko_create_generic_group(f, "Grid", grid, st);
-    std::vector<float> ci, cj;
-    for (int i = 1; i <= pni; ++i) ci.push_back(100.0f * static_cast<float>(i));
-    for (int j = 1; j <= pnj; ++j) cj.push_back(100.0f * static_cast<float>(j));
-    ko_write_property_float(grid, "CoordsI", pni, ci, -1, st);
-    ko_write_property_float(grid, "CoordsJ", pnj, cj, -1, st);
-    ko_create_property_group(grid, props, st);
-    const std::vector<int> types(pni * pnj, 1);
-    ASSERT_GE(koWritePropertyInt(props, "CellTypes", pni * pnj, types.data(), -1), 0);
-    ko_create_scalar_dataset(f, "Grid/Datasets/Depth", "m", "Hours", -1, depth, st);
-    ASSERT_GE(st, 0);
-    std::vector<float> d;
-    for (int j = 1; j <= pnj; ++j)
-        for (int i = 1; i <= pni; ++i) d.push_back(depth_of_row(j));
-    ko_write_scalar_timestep(depth, 0.0, pni * pnj, d, st);
-    ko_close_file(f, st);
-    ASSERT_GE(st, 0);
 }
 
 // The child: the parent's cells of columns 2 to 5, rows 2 to 8.
@@ -89,18 +63,8 @@ std::string obs_cells(int ni, int a, int b, int j0, int j1) {
     return t + "ELEV_OBS_CELLS_END\n";
 }
 
-// The records of an observation file (lines not beginning with "%").
 std::vector<std::vector<double>> records(const fs::path& file) {
-    std::vector<std::vector<double>> out;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);) {
-        if (line.find_first_not_of(' ') == std::string::npos || line.starts_with("%")) continue;
-        std::istringstream s(line);
-        std::vector<double> v;
-        for (double x; s >> x;) v.push_back(x);
-        if (!v.empty()) out.push_back(v);
-    }
-    return out;
+    return qel::runtest::point_records(file);
 }
 
 class NestFlats : public qel::runtest::program_fixture {
@@ -110,7 +74,8 @@ protected:
     // The parent: 6 h, steps of 300 s, hourly levels and velocities, the
     // levels of its columns 2 and 3 (rows 2 to 8) at every step.
     void run_parent() {
-        write_parent_grid((dir_ / "bay_grid.h5").string());
+        ASSERT_NO_FATAL_FAILURE(
+            qel::runtest::write_parent_grid((dir_ / "bay_grid.h5").string(), pni, pnj, depth_of_row));
         write("bay_south.bid", "1\n4\n2\n3\n4\n5\n");
         write("bay.qecards",
               "QEL_VERSION 4.1\nGRID_FILE bay_grid.h5\nGRID_CELL_TYPES Grid/PROPERTIES/CellTypes\n"

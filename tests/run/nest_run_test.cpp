@@ -17,6 +17,7 @@
 #include "io/adcirc_solution.hpp"
 #include "kolf/kolf_model.hpp"
 #include "kolf/kolf_properties.hpp"
+#include "nest_parent_grid.hpp"
 #include "program_fixture.hpp"
 #include "utm18_points.hpp"
 
@@ -62,26 +63,7 @@ constexpr int pni = 8, pnj = 5;  // parent cells of 100 m
 
 // The parent grid as a model-data file: 8 x 5 cells of 100 m, 2 m deep.
 void write_parent_grid(const std::string& file) {
-    int st = 0;
-    ko_initialize(st);
-    hid_t f = -1, grid = -1, props = -1, depth = -1;
-    ko_create_file(file, 1, f, st);
-    ASSERT_GE(st, 0);
-    ko_create_generic_group(f, "Grid", grid, st);
-    std::vector<float> ci, cj;
-    for (int i = 1; i <= pni; ++i) ci.push_back(100.0f * static_cast<float>(i));
-    for (int j = 1; j <= pnj; ++j) cj.push_back(100.0f * static_cast<float>(j));
-    ko_write_property_float(grid, "CoordsI", pni, ci, -1, st);
-    ko_write_property_float(grid, "CoordsJ", pnj, cj, -1, st);
-    ko_create_property_group(grid, props, st);
-    const std::vector<int> types(pni * pnj, 1);
-    ASSERT_GE(koWritePropertyInt(props, "CellTypes", pni * pnj, types.data(), -1), 0);
-    ko_create_scalar_dataset(f, "Grid/Datasets/Depth", "m", "Hours", -1, depth, st);
-    ASSERT_GE(st, 0);
-    const std::vector<float> d(pni * pnj, 2.0f);
-    ko_write_scalar_timestep(depth, 0.0, pni * pnj, d, st);
-    ko_close_file(f, st);
-    ASSERT_GE(st, 0);
+    qel::runtest::write_parent_grid(file, pni, pnj, [](int) { return 2.0f; });
 }
 
 // Every time step of the parent's water level: times and values.
