@@ -255,16 +255,7 @@ void check_gate_weir_overlap(const grid_geom& g, const tidegate& tg, const weir&
 // from or give to a cell that holds none.
 void check_culvert_ends_free(const grid_geom& g, const tidegate& tg, const weir& wr, const culvert& cv) {
     if (cv.nculvert < 1 || tg.ntidegate + wr.nweir < 1) return;
-    // the gate (> 0) or weir (< 0) of each cell
-    std::vector<int> owner(static_cast<std::size_t>(g.ncells_total) + 1, 0);
-    for (int s = 1; s <= tg.ntidegate; ++s)
-        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1;
-             j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
-            owner[static_cast<std::size_t>(tg.tg_cell(j))] = s;
-    for (int s = 1; s <= wr.nweir; ++s)
-        for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1;
-             j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j)
-            owner[static_cast<std::size_t>(wr.wr_cell(j))] = -s;
+    const std::vector<int> owner = struct_gate_weir_owner(g, tg, wr);
     for (int k = 1; k <= cv.nculvert; ++k)
         for (int e = 1; e <= 2; ++e) {
             const int c = cv.cv_cell(k, e);
@@ -280,7 +271,44 @@ void check_culvert_ends_free(const grid_geom& g, const tidegate& tg, const weir&
         }
 }
 
+// A rubble-mound cell that is also a gate or weir cell: the mound's
+// porous-flow resistance and the structure's discharge would both act on
+// the water of the cell.
+void check_rubble_off_gates_weirs(const grid_geom& g, const tidegate& tg, const weir& wr,
+                                  const rubblemound& rm) {
+    if (rm.nrubble < 1 || tg.ntidegate + wr.nweir < 1) return;
+    const std::vector<int> owner = struct_gate_weir_owner(g, tg, wr);
+    const std::string mound_where = rm.cells_where.empty() ? rm.where : rm.cells_where;
+    for (int s = 1; s <= rm.nrubble; ++s)
+        for (int j = rm.rm_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= rm.rm_ncell[static_cast<std::size_t>(s)]; ++j) {
+            const int c = rm.rm_cell(j);
+            const int o = c >= 1 && c <= g.ncells_total ? owner[static_cast<std::size_t>(c)] : 0;
+            if (o == 0) continue;
+            const bool gate = o > 0;
+            diag_error("Cell " + std::to_string(shown_id(g, c)) + " is a cell of " +
+                           (gate ? "tide gate " : "weir ") + std::to_string(gate ? o : -o) +
+                           " and of rubble mound " + std::to_string(s),
+                       (gate ? "  Tide gate: " + tg.cells_where : "  Weir: " + wr.cells_where),
+                       "  Rubble mound: " + mound_where,
+                       "  A cell is a cell of a gate or weir, or of a rubble mound, not of both.");
+        }
+}
+
 }  // namespace
+
+std::vector<int> struct_gate_weir_owner(const grid_geom& g, const tidegate& tg, const weir& wr) {
+    std::vector<int> owner(static_cast<std::size_t>(std::max(g.ncells_total, 0)) + 1, 0);
+    for (int s = 1; s <= tg.ntidegate; ++s)
+        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
+            owner[static_cast<std::size_t>(tg.tg_cell(j))] = s;
+    for (int s = 1; s <= wr.nweir; ++s)
+        for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j)
+            owner[static_cast<std::size_t>(wr.wr_cell(j))] = -s;
+    return owner;
+}
 
 void struct_init(grid_geom& g, struct_state& ss, float viscos) {
     tidegate& tg = ss.tg;
@@ -315,6 +343,7 @@ void struct_init(grid_geom& g, struct_state& ss, float viscos) {
                               rm.rm_acoef(k), rm.rm_bcoef(k));
         }
     }
+    check_rubble_off_gates_weirs(g, tg, wr, rm);
 
     // 3. Bed at structure cells, in this order: gates and weirs raised to
     // their bottom and crest, culvert ends lowered to the inverts, mound cells
