@@ -295,6 +295,29 @@ void check_rubble_off_gates_weirs(const grid_geom& g, const tidegate& tg, const 
         }
 }
 
+// A barrel wider than a cell it joins: the whole flow of the barrel goes
+// into the end cell across a section wider than the cell, and the cell's
+// level cannot follow it. A still channel of 20 m cells with a box culvert
+// of WIDTH 25 between two of its cells no longer settles within a step at
+// any step length. The width of a cell is the square root of its area.
+void check_culvert_widths(const grid_geom& g, const culvert& cv) {
+    for (int k = 1; k <= cv.nculvert; ++k)
+        for (int e = 1; e <= 2; ++e) {
+            const int c = cv.cv_cell(k, e);
+            const float w = cv.cv_type(k) == 1 ? 2.0f * cv.cv_radius(k) : cv.cv_width(k);
+            const float cell = std::sqrt(g.areap(c));
+            if (!(w > cell * 1.0001f)) continue;
+            diag_error("Culvert " + std::to_string(k) + " is wider than the cell of its end " + std::to_string(e) +
+                           ": cell " + std::to_string(shown_id(g, c)),
+                       "  Barrel width: " + free_number(w) + " m (" +
+                           (cv.cv_type(k) == 1 ? "twice the RADIUS" : "WIDTH") + "), width of the cell: " +
+                           free_number(cell) + " m (the square root of its area)",
+                       "  Culvert: " + cv.cells_where,
+                       "  A barrel is at most as wide as the cells it joins: give several culverts, or ends "
+                       "in larger cells.");
+        }
+}
+
 }  // namespace
 
 std::vector<int> struct_gate_weir_owner(const grid_geom& g, const tidegate& tg, const weir& wr) {
@@ -335,6 +358,7 @@ void struct_init(grid_geom& g, struct_state& ss, float viscos) {
     }
     check_gate_weir_overlap(g, tg, wr);
     check_culvert_ends_free(g, tg, wr, cv);
+    check_culvert_widths(g, cv);
     if (!rubble_block && rm.nrubble > 0) {
         map_list(g, rm.rm_cell.data(), rm.rm_ncell[static_cast<std::size_t>(rm.nrubble)], rm.cells_where);
         // Mounds of the one-line card: their own method codes 1 to 4.

@@ -174,6 +174,10 @@ void check_peak_freq(const line_reader& in, long line, double id, double fp, con
                "  Give the record's peak frequency within " + range + ", or 0 to take the spectrum's peak");
 }
 
+const char* const point_values_note =
+    "  A spectrum header's x and y are the position of its point, h its wave height (m, 0 or above; 0 when "
+    "not given)";
+
 // The point of a spectrum of the nested form (x, y) and its wave height h:
 // numbers, and h (m, 0 when not given) 0 or above. A position that is no
 // number would place the spectrum nowhere, and the weights of the boundary
@@ -186,8 +190,7 @@ void check_point_values(const line_reader& in, long line, double id, const std::
         diag_error("The spectrum file " + in.name() + ", line " + std::to_string(line) + ": the " + names[k] +
                        " " + free_number(x) + " of " + record_text({id, 0, nullptr}) +
                        (std::isfinite(x) ? " is below 0" : " is no number"),
-                   "  A spectrum header's x and y are the position of its point, h its wave height (m, 0 or "
-                   "above; 0 when not given)");
+                   point_values_note);
     }
 }
 
@@ -348,6 +351,15 @@ bool spectrum_header_line(line_reader& in, std::array<double, 8>& v) {
     std::array<double, 8> w = v;
     for (double& x : w)
         if (r.read(x) != read_status::ok) break;
+    // x, y and h start from 0 with each spectrum: an unreadable one would
+    // place the spectrum at the origin, or give it no height, without a word.
+    if (r.status() == read_status::bad_data && r.values_read() >= 5) {
+        const char* names[] = {"x", "y", "h"};
+        diag_error("The spectrum file " + in.name() + ", line " + std::to_string(in.line_number()) + ": the " +
+                       names[std::min(r.values_read() - 5, 2)] + " of the spectrum header is no number: " +
+                       r.describe(),
+                   point_values_note);
+    }
     if (r.status() == read_status::bad_data) {
         diag_warning("The spectrum header on line " + std::to_string(in.line_number()) + " of " + in.name() +
                          " cannot be read: " + r.describe(),
