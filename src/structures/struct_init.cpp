@@ -304,6 +304,7 @@ void check_culvert_widths(const grid_geom& g, const culvert& cv) {
     for (int k = 1; k <= cv.nculvert; ++k)
         for (int e = 1; e <= 2; ++e) {
             const int c = cv.cv_cell(k, e);
+            if (c < 1 || static_cast<std::size_t>(c) > g.areap.size()) continue;
             const float w = cv.cv_type(k) == 1 ? 2.0f * cv.cv_radius(k) : cv.cv_width(k);
             const float cell = std::sqrt(g.areap(c));
             if (!(w > cell * 1.0001f)) continue;

@@ -428,11 +428,8 @@ spec_read spectrum_read_nested(line_reader& in, int nspec, bool pass2, wave_spec
 bool spectrum_skip_nested(line_reader& in, int nspec, int nf, int nd) {
     spec_table t;
     std::array<double, 8> h{};
-    double first_id = 0.0;
     for (int n = 1; n <= nspec; ++n) {
         if (!spectrum_header_line(in, h)) return false;
-        if (n == 1) first_id = h[0];
-        check_same_record(in, n, nspec, first_id, h[0]);
         if (!spectrum_read_table(in, nf, nd, t, {h[0], n, nullptr})) return false;
     }
     return true;

@@ -258,6 +258,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "allowed",
                    "  Line 2 of case.opt"},
                   "1 !iprp\n-2147483648 !kout\n1 1\n"),
+        wave_case("WaveObservationCountOfNoIntInTheFirstLine", 1,
+                  {"ERROR: Wave option kout -2147483648 asks for 2147483648 observation cells; at most 4000 are "
+                   "allowed",
+                   "  Line 1 of case.opt"},
+                  options_with(5, "-2147483648")),
         wave_case("WaveOptionsInTheirListsRun", 0, {}, options_with(21, "2")),
 
         // ---- wave input files ----
