@@ -232,11 +232,8 @@ void check_flow_sides(const grid_geom& g, std::string_view kind, int s, int c, i
 // both pass its water.
 void check_gate_weir_overlap(const grid_geom& g, const tidegate& tg, const weir& wr) {
     if (tg.ntidegate < 1 || wr.nweir < 1) return;
-    std::vector<int> gate_of(static_cast<std::size_t>(g.ncells_total) + 1, 0);
-    for (int s = 1; s <= tg.ntidegate; ++s)
-        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1;
-             j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
-            gate_of[static_cast<std::size_t>(tg.tg_cell(j))] = s;
+    // the gate of each cell (the owners without the weirs)
+    const std::vector<int> gate_of = struct_gate_weir_owner(g, tg, weir{});
     for (int s = 1; s <= wr.nweir; ++s)
         for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1;
              j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j) {
@@ -250,6 +247,15 @@ void check_gate_weir_overlap(const grid_geom& g, const tidegate& tg, const weir&
         }
 }
 
+// The gate or weir of an owner code of struct_gate_weir_owner ("tide gate
+// 2", "weir 1"), and the line naming its CELLS card.
+std::string owner_name(int o) {
+    return (o > 0 ? "tide gate " : "weir ") + std::to_string(o > 0 ? o : -o);
+}
+std::string owner_card(int o, const tidegate& tg, const weir& wr) {
+    return o > 0 ? "  Tide gate: " + tg.cells_where : "  Weir: " + wr.cells_where;
+}
+
 // A culvert end in a cell of a tide gate or weir: the cell's water passes
 // across the structure (a METH-1 cell stays dry), so the barrel would draw
 // from or give to a cell that holds none.
@@ -261,12 +267,9 @@ void check_culvert_ends_free(const grid_geom& g, const tidegate& tg, const weir&
             const int c = cv.cv_cell(k, e);
             const int o = owner[static_cast<std::size_t>(c)];
             if (o == 0) continue;
-            const bool gate = o > 0;
-            diag_error("Cell " + std::to_string(shown_id(g, c)) + " is a cell of " +
-                           (gate ? "tide gate " : "weir ") + std::to_string(gate ? o : -o) +
+            diag_error("Cell " + std::to_string(shown_id(g, c)) + " is a cell of " + owner_name(o) +
                            " and an end of culvert " + std::to_string(k),
-                       (gate ? "  Tide gate: " + tg.cells_where : "  Weir: " + wr.cells_where),
-                       "  Culvert: " + cv.cells_where,
+                       owner_card(o, tg, wr), "  Culvert: " + cv.cells_where,
                        "  A culvert's ends are cells of the open channel, not cells of a gate or weir.");
         }
 }
@@ -285,12 +288,9 @@ void check_rubble_off_gates_weirs(const grid_geom& g, const tidegate& tg, const 
             const int c = rm.rm_cell(j);
             const int o = c >= 1 && c <= g.ncells_total ? owner[static_cast<std::size_t>(c)] : 0;
             if (o == 0) continue;
-            const bool gate = o > 0;
-            diag_error("Cell " + std::to_string(shown_id(g, c)) + " is a cell of " +
-                           (gate ? "tide gate " : "weir ") + std::to_string(gate ? o : -o) +
+            diag_error("Cell " + std::to_string(shown_id(g, c)) + " is a cell of " + owner_name(o) +
                            " and of rubble mound " + std::to_string(s),
-                       (gate ? "  Tide gate: " + tg.cells_where : "  Weir: " + wr.cells_where),
-                       "  Rubble mound: " + mound_where,
+                       owner_card(o, tg, wr), "  Rubble mound: " + mound_where,
                        "  A cell is a cell of a gate or weir, or of a rubble mound, not of both.");
         }
 }
