@@ -229,6 +229,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "larger cells."},
                      20.0f),
         channel_case("CulvertAsWideAsItsCellsRuns", culvert_of("20"), 0, {}, 20.0f),
+        // A channel fed far past what it can carry: the stop names the
+        // culverts, the first thing that couples two cells of the grid.
+        [] {
+            bad_input c = channel_case("DivergenceNamesTheCulverts", culvert_of("1"), 1,
+                                       {" Culverts of the run (the flow of the last iteration):",
+                                        "ERROR: Model is divergent"},
+                                       20.0f);
+            c.cards_override.replace(c.cards_override.find("FLUX_VALUE 30"), 13, "FLUX_VALUE 300000");
+            return c;
+        }(),
 
         // ---- wave options ----
         option_case("WaveDiffractionBelowZero", 11, "-0.1", "akap -0.1 is below 0",
