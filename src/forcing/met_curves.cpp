@@ -21,6 +21,8 @@ namespace qel {
 
 namespace {
 
+constexpr float met_wind_speed_max = 100.0f;  // m/s, as the gridded winds' components
+
 std::span<const float> span_of(const vec1<float>& a, int n) {
     return {a.data(), static_cast<std::size_t>(n)};
 }
@@ -133,6 +135,17 @@ void wind_curve_init(const met_clock& clk, float grid_angle, met_state& ms) {
         diag_error("Invalid file format for wind curve", ms.wnd_file);
     }
     if (ms.nwndcrv < 1) diag_error("No wind data in wind curve file: " + ms.wnd_file);
+    // A speed is 0 or more, and no wind at 10 m blows past the range the
+    // gridded winds take (100 m/s); a direction is a number.
+    for (int i = 1; i <= ms.nwndcrv; ++i) {
+        const float s = ms.wndcrv_x(i), d = ms.wndcrv_y(i);
+        if (s >= 0.0f && s <= met_wind_speed_max && std::isfinite(d)) continue;
+        diag_error("Invalid wind in wind curve file: " + std::string(text_trimmed(ms.wnd_file)),
+                   "  Point " + std::to_string(i) + ": speed " + number_text(s) + " m/s, direction " +
+                       number_text(d) + " deg at " + number_text(ms.wndcrv_t(i)) + " hrs",
+                   "  A wind speed must be from 0 to " + number_text(met_wind_speed_max) +
+                       " m/s and a direction a number of degrees");
+    }
 
     // Speed s and direction d (from, clockwise from north) to grid axes:
     //   x = -s f sin(d + alpha), y = -s f cos(d + alpha)
@@ -163,14 +176,17 @@ void pres_curve_init(const met_clock& clk, const std::string& flow_path, met_sta
         diag_error("Invalid file format for pressure curve", ms.pres_file);
     }
     if (ms.nprescrv < 1) diag_error("No pressure data in atmospheric pressure curve file: " + ms.pres_file);
-    // No air has a pressure of 0 or below: such a value would lift the
-    // boundaries by metres.
+    // The curve is in Pa. The air at sea level stays within the range the
+    // gridded pressures take (850 to 1100 hPa): a value outside it, such as
+    // a curve written in mb, would lift the boundaries by metres.
     for (int i = 1; i <= ms.nprescrv; ++i)
-        if (!(ms.prescrv_p(i) > 0.0f) || !std::isfinite(ms.prescrv_p(i)))
+        if (!(ms.prescrv_p(i) >= ms.pres_min && ms.prescrv_p(i) <= ms.pres_max))
             diag_error("Invalid pressure in atmospheric pressure curve file: " + ms.pres_file,
                        "  Point " + std::to_string(i) + ": " + number_text(ms.prescrv_p(i)) + " at " +
                            number_text(ms.prescrv_t(i)) + " hrs",
-                       "  A pressure must be above 0");
+                       "  The curve is in Pa: a pressure must be from " + number_text(ms.pres_min) +
+                           " to " + number_text(ms.pres_max) + " Pa (850 to 1100 hPa or mb)",
+                       "  A curve in hPa or mb is written in Pa by multiplying its values by 100");
     ms.prescrv_idx = 1;
 }
 

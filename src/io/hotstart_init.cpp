@@ -5,6 +5,7 @@
 #include "control/fixed_format.hpp"
 #include "control/gravity.hpp"
 #include "control/messages.hpp"
+#include "control/text_utils.hpp"
 #include "control/team_region.hpp"
 
 namespace qel {
@@ -21,6 +22,14 @@ float hotstart_restart_time(const hotstart_ctl& hs) {
 
 void hotstart_set_clock(hotstart_ctl& hs, flow_ctrl& fc) {
     const float t = hotstart_restart_time(hs);
+    // A run that starts at or after its own end computes no step and writes
+    // nothing: the run it would continue is as it was.
+    if (!(3600.0f * t < fc.time_end))
+        diag_error("The hot start time is not before the end of the run: " +
+                       std::string(text_trimmed(hs.ic_file)),
+                   "  Hot start time: " + free_number(t) + " hrs, end of the run: " +
+                       free_number(fc.time_end / 3600.0f) + " hrs (DURATION_RUN)",
+                   "  The run would compute no step: give a DURATION_RUN past the hot start time");
     fc.timehrs = t;
     fc.timesecs = 3600.0f * t;
     fc.timesecs_dbl = static_cast<double>(fc.timesecs);

@@ -372,6 +372,15 @@ bool output_cards(std::string_view name, line_reader& cards, output_ctl& oc) {
         case act::label:
             // The whole label: every word of it.
             oc.sim_label = card_read_text(cards).substr(0, 100);
+            // The label is the name of one group, the top of every dataset
+            // path of the output files: a slash or a backslash would split it into a
+            // path of groups ("a/b/../c" holds a group named "..") that a
+            // hot start or a reader of the files would not find as one label.
+            if (oc.sim_label.find_first_of("/\\") != std::string::npos)
+                diag_error("Invalid Card Specification: " + std::string(text_trimmed(cards.line())),
+                           "  SIMULATION_LABEL is the name of one group of the output files: it holds no \"/\" "
+                           "or \"\\\": " + oc.sim_label,
+                           card_location(cards));
             break;
         case act::path:
             read_card_value(cards, oc.output_path, 200);

@@ -23,6 +23,7 @@ namespace qel {
 namespace {
 
 constexpr std::size_t stat_line_length = 200;
+constexpr const char* stat_time_names[] = {"start", "end", "interval"};
 
 stat_group* group_of_card(std::string_view card, stat_ctl& sc) {
     if (card == "GLOBAL_STATISTICS") return &sc.global;
@@ -121,9 +122,23 @@ bool statistics_cards(std::string_view name, line_reader& cards, stat_ctl& sc) {
         const int before = r.values_read();
         going = r.read(t[k]) == read_status::ok && !r.ended_by_slash();
         given[k] = r.values_read() > before;
+        // A time that is no number would leave the card's times unread.
+        if (r.status() == read_status::bad_data)
+            diag_error("Invalid Card Specification: " + std::string(text_trimmed(cards.line())),
+                       "  " + std::string(card) + ": the " + stat_time_names[k] + " time is not a number: " +
+                           r.bad_text(),
+                       card_location(cards));
     }
     if (going) r.read(unit);
     card_line_read(cards, r);
+    // A time that is not a number opens no window: every comparison with it
+    // fails, and the statistics would be neither gathered nor refused.
+    for (std::size_t k = 0; k < 3; ++k)
+        if (given[k] && !std::isfinite(t[k]))
+            diag_error("Invalid Card Specification: " + std::string(text_trimmed(cards.line())),
+                       "  " + std::string(card) + ": the " + stat_time_names[k] + " time is not a number: " +
+                           free_number(t[k]),
+                       card_location(cards));
 
     // The times the card gave, and those still holding their start value,
     // are turned into seconds; a time already in seconds from an earlier

@@ -46,6 +46,7 @@
 #include "run/card_loop.hpp"
 #include "run/divergence_dump.hpp"
 #include "run/hotstart_start.hpp"
+#include "run/structure_strings.hpp"
 #include "run/wave_steering.hpp"
 #include "run/time_step_control.hpp"
 #include "sediment/sed_init.hpp"
@@ -235,6 +236,7 @@ void init_modules(model& m) {
     bnd_init(m.grid, m.nodestr, m.ctrl, m.bnd);
     link_boundaries(m);
     struct_init(m.grid, m.structs, m.hydro.viscos);
+    check_structures_off_open_strings(m.grid, m.bnd, m.structs);
     struct_link_wetdry(m.grid, m.hydro, m.ctrl, m.structs, m.wd_links);
     struct_link_eddyvis(m.grid, m.structs, m.ev_links);
     struct_report_to(m.run.flow_path + m.run.flow_name, m.hotstart.cold_start, m.structs);

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstddef>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "boundary/boundary_hooks.hpp"
 #include "flow/drying_water.hpp"
 #include "control/array_copy.hpp"
+#include "control/fixed_format.hpp"
 #include "control/messages.hpp"
 #include "control/team_region.hpp"
 #include "flow/face_values.hpp"
@@ -51,6 +54,22 @@ void restore_transport(model& m) {
     if (m.sal.calc_sal) copy_level(m.salst.sal, m.salst.sal1);
 }
 
+// The culverts of a run that no longer settles: a culvert couples its two
+// end cells strongly, and is the first thing to look at.
+void name_culverts(const model& m) {
+    const culvert& cv = m.structs.cv;
+    if (cv.nculvert < 1) return;
+    std::vector<std::string> out{" Culverts of the run (the flow of the last iteration):"};
+    const auto id = [&](int c) {
+        return static_cast<std::size_t>(c) <= m.grid.cell_id.size() ? m.grid.cell_id(c) : c;
+    };
+    for (int k = 1; k <= cv.nculvert; ++k)
+        out.push_back("  Culvert " + std::to_string(k) + ", cells " + std::to_string(id(cv.cv_cell(k, 1))) +
+                      " and " + std::to_string(id(cv.cv_cell(k, 2))) + ": " + free_number(cv.cv_q(k)) +
+                      " m3/s (" + cv.cells_where + ")");
+    diag_print_lines(out);
+}
+
 }  // namespace
 
 bool recalc_step_time(flow_ctrl& fc) {
@@ -78,6 +97,7 @@ void flow_divergent_stop() {
 void flow_recalculate(model& m, const recalc_dump& dump) {
     if (!recalc_step_time(m.ctrl)) {
         if (dump) dump();
+        name_culverts(m);
         flow_divergent_stop();
     }
     std::cout << "\n Time Step Reduced. Recalculating ...\n";

@@ -276,6 +276,10 @@ void culvert_cards(line_reader& cards, culvert& cv) {
         }
         card_values v(cards, w, n, culvert_words);
         need_culverts(v, cv, w);
+        // After NUMBER_CULVERTS 0 the values would go nowhere without a word.
+        if (n == 0)
+            v.fail("  NUMBER_CULVERTS is 0: the block defines no culvert, and " + w +
+                   " would be passed over; give the number of culverts");
         if (w == "CELLS") {
             v.expect(2L * n);
             for (int j = 1; j <= n; ++j) {

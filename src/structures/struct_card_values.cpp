@@ -44,10 +44,22 @@ bool next_block_line(line_reader& cards) {
 
 void block_word_warning(const line_reader& cards, std::string_view shown_word, std::string_view block,
                         bool wait) {
+    // The card that ends all cards inside a block: the block's end card is
+    // missing, and the block would take every card after it.
+    if (text_trimmed(shown_word) == "END_PARAMETERS") block_not_ended(cards, block);
     diag_print_lines({" WARNING: Card " + std::string(shown_word) + " not found"});
     block_card_unknown(cards, shown_word, block, {});
     // Only someone at a terminal can answer; a batch run goes on at once.
     if (wait) diag_pause(" Press any key to continue.");
+}
+
+void block_not_ended(const line_reader& cards, std::string_view block) {
+    std::string end_card(block);
+    if (end_card.ends_with("_BEGIN")) end_card.resize(end_card.size() - 6);
+    end_card += "_END";
+    diag_error("Block " + std::string(block) + " not ended: " + end_card + " is missing",
+               "  Card found within the block: " + std::string(text_trimmed(cards.line())),
+               card_location(cards));
 }
 
 void block_eof_warning(std::string_view block) {

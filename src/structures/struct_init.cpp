@@ -232,11 +232,8 @@ void check_flow_sides(const grid_geom& g, std::string_view kind, int s, int c, i
 // both pass its water.
 void check_gate_weir_overlap(const grid_geom& g, const tidegate& tg, const weir& wr) {
     if (tg.ntidegate < 1 || wr.nweir < 1) return;
-    std::vector<int> gate_of(static_cast<std::size_t>(g.ncells_total) + 1, 0);
-    for (int s = 1; s <= tg.ntidegate; ++s)
-        for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1;
-             j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
-            gate_of[static_cast<std::size_t>(tg.tg_cell(j))] = s;
+    // the gate of each cell (the owners without the weirs)
+    const std::vector<int> gate_of = struct_gate_weir_owner(g, tg, weir{});
     for (int s = 1; s <= wr.nweir; ++s)
         for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1;
              j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j) {
@@ -250,13 +247,82 @@ void check_gate_weir_overlap(const grid_geom& g, const tidegate& tg, const weir&
         }
 }
 
+// The gate or weir of an owner code of struct_gate_weir_owner ("tide gate
+// 2", "weir 1"), and the line naming its CELLS card.
+std::string owner_name(int o) {
+    return (o > 0 ? "tide gate " : "weir ") + std::to_string(o > 0 ? o : -o);
+}
+std::string owner_card(int o, const tidegate& tg, const weir& wr) {
+    return o > 0 ? "  Tide gate: " + tg.cells_where : "  Weir: " + wr.cells_where;
+}
+
 // A culvert end in a cell of a tide gate or weir: the cell's water passes
 // across the structure (a METH-1 cell stays dry), so the barrel would draw
 // from or give to a cell that holds none.
 void check_culvert_ends_free(const grid_geom& g, const tidegate& tg, const weir& wr, const culvert& cv) {
     if (cv.nculvert < 1 || tg.ntidegate + wr.nweir < 1) return;
-    // the gate (> 0) or weir (< 0) of each cell
-    std::vector<int> owner(static_cast<std::size_t>(g.ncells_total) + 1, 0);
+    const std::vector<int> owner = struct_gate_weir_owner(g, tg, wr);
+    for (int k = 1; k <= cv.nculvert; ++k)
+        for (int e = 1; e <= 2; ++e) {
+            const int c = cv.cv_cell(k, e);
+            const int o = owner[static_cast<std::size_t>(c)];
+            if (o == 0) continue;
+            diag_error("Cell " + std::to_string(shown_id(g, c)) + " is a cell of " + owner_name(o) +
+                           " and an end of culvert " + std::to_string(k),
+                       owner_card(o, tg, wr), "  Culvert: " + cv.cells_where,
+                       "  A culvert's ends are cells of the open channel, not cells of a gate or weir.");
+        }
+}
+
+// A rubble-mound cell that is also a gate or weir cell: the mound's
+// porous-flow resistance and the structure's discharge would both act on
+// the water of the cell.
+void check_rubble_off_gates_weirs(const grid_geom& g, const tidegate& tg, const weir& wr,
+                                  const rubblemound& rm) {
+    if (rm.nrubble < 1 || tg.ntidegate + wr.nweir < 1) return;
+    const std::vector<int> owner = struct_gate_weir_owner(g, tg, wr);
+    const std::string mound_where = rm.cells_where.empty() ? rm.where : rm.cells_where;
+    for (int s = 1; s <= rm.nrubble; ++s)
+        for (int j = rm.rm_ncell[static_cast<std::size_t>(s) - 1] + 1;
+             j <= rm.rm_ncell[static_cast<std::size_t>(s)]; ++j) {
+            const int c = rm.rm_cell(j);
+            const int o = c >= 1 && c <= g.ncells_total ? owner[static_cast<std::size_t>(c)] : 0;
+            if (o == 0) continue;
+            diag_error("Cell " + std::to_string(shown_id(g, c)) + " is a cell of " + owner_name(o) +
+                           " and of rubble mound " + std::to_string(s),
+                       owner_card(o, tg, wr), "  Rubble mound: " + mound_where,
+                       "  A cell is a cell of a gate or weir, or of a rubble mound, not of both.");
+        }
+}
+
+// A barrel wider than a cell it joins: the whole flow of the barrel goes
+// into the end cell across a section wider than the cell, and the cell's
+// level cannot follow it. A still channel of 20 m cells with a box culvert
+// of WIDTH 25 between two of its cells no longer settles within a step at
+// any step length. The width of a cell is the square root of its area.
+void check_culvert_widths(const grid_geom& g, const culvert& cv) {
+    for (int k = 1; k <= cv.nculvert; ++k)
+        for (int e = 1; e <= 2; ++e) {
+            const int c = cv.cv_cell(k, e);
+            if (c < 1 || static_cast<std::size_t>(c) > g.areap.size()) continue;
+            const float w = cv.cv_type(k) == 1 ? 2.0f * cv.cv_radius(k) : cv.cv_width(k);
+            const float cell = std::sqrt(g.areap(c));
+            if (!(w > cell * 1.0001f)) continue;
+            diag_error("Culvert " + std::to_string(k) + " is wider than the cell of its end " + std::to_string(e) +
+                           ": cell " + std::to_string(shown_id(g, c)),
+                       "  Barrel width: " + free_number(w) + " m (" +
+                           (cv.cv_type(k) == 1 ? "twice the RADIUS" : "WIDTH") + "), width of the cell: " +
+                           free_number(cell) + " m (the square root of its area)",
+                       "  Culvert: " + cv.cells_where,
+                       "  A barrel is at most as wide as the cells it joins: give several culverts, or ends "
+                       "in larger cells.");
+        }
+}
+
+}  // namespace
+
+std::vector<int> struct_gate_weir_owner(const grid_geom& g, const tidegate& tg, const weir& wr) {
+    std::vector<int> owner(static_cast<std::size_t>(std::max(g.ncells_total, 0)) + 1, 0);
     for (int s = 1; s <= tg.ntidegate; ++s)
         for (int j = tg.tg_ncell[static_cast<std::size_t>(s) - 1] + 1;
              j <= tg.tg_ncell[static_cast<std::size_t>(s)]; ++j)
@@ -265,22 +331,8 @@ void check_culvert_ends_free(const grid_geom& g, const tidegate& tg, const weir&
         for (int j = wr.wr_ncell[static_cast<std::size_t>(s) - 1] + 1;
              j <= wr.wr_ncell[static_cast<std::size_t>(s)]; ++j)
             owner[static_cast<std::size_t>(wr.wr_cell(j))] = -s;
-    for (int k = 1; k <= cv.nculvert; ++k)
-        for (int e = 1; e <= 2; ++e) {
-            const int c = cv.cv_cell(k, e);
-            const int o = owner[static_cast<std::size_t>(c)];
-            if (o == 0) continue;
-            const bool gate = o > 0;
-            diag_error("Cell " + std::to_string(shown_id(g, c)) + " is a cell of " +
-                           (gate ? "tide gate " : "weir ") + std::to_string(gate ? o : -o) +
-                           " and an end of culvert " + std::to_string(k),
-                       (gate ? "  Tide gate: " + tg.cells_where : "  Weir: " + wr.cells_where),
-                       "  Culvert: " + cv.cells_where,
-                       "  A culvert's ends are cells of the open channel, not cells of a gate or weir.");
-        }
+    return owner;
 }
-
-}  // namespace
 
 void struct_init(grid_geom& g, struct_state& ss, float viscos) {
     tidegate& tg = ss.tg;
@@ -307,6 +359,7 @@ void struct_init(grid_geom& g, struct_state& ss, float viscos) {
     }
     check_gate_weir_overlap(g, tg, wr);
     check_culvert_ends_free(g, tg, wr, cv);
+    check_culvert_widths(g, cv);
     if (!rubble_block && rm.nrubble > 0) {
         map_list(g, rm.rm_cell.data(), rm.rm_ncell[static_cast<std::size_t>(rm.nrubble)], rm.cells_where);
         // Mounds of the one-line card: their own method codes 1 to 4.
@@ -315,6 +368,7 @@ void struct_init(grid_geom& g, struct_state& ss, float viscos) {
                               rm.rm_acoef(k), rm.rm_bcoef(k));
         }
     }
+    check_rubble_off_gates_weirs(g, tg, wr, rm);
 
     // 3. Bed at structure cells, in this order: gates and weirs raised to
     // their bottom and crest, culvert ends lowered to the inverts, mound cells

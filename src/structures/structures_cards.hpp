@@ -32,6 +32,11 @@ bool struct_cards(std::string_view name, line_reader& cards, struct_state& ss);
 // flow sides.
 void struct_init(grid_geom& g, struct_state& ss, float viscos);
 
+// The gate (s > 0) or weir (-s) of each active cell, 0 for the others;
+// indexed by active cell, 0..ncells_total. Once struct_init has mapped the
+// cell lists.
+std::vector<int> struct_gate_weir_owner(const grid_geom& g, const tidegate& tg, const weir& wr);
+
 // The structures block of the settings summary, and its writer (console and
 // diagnostic log).
 std::vector<std::string> struct_summary_lines(const struct_state& ss);

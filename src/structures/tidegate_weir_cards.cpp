@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -257,6 +258,16 @@ int optype_of(const line_reader& cards, std::string_view card, std::string word)
     return 4;
 }
 
+// A card of the structures' values after a count card of 0: the block
+// defines none, and the values would go nowhere without a word.
+void refuse_after_zero(line_reader& cards, const std::string& w, std::string_view count_card,
+                       std::string_view what, std::initializer_list<std::string_view> value_cards) {
+    if (std::find(value_cards.begin(), value_cards.end(), std::string_view(w)) == value_cards.end()) return;
+    card_values v(cards, w, 0, block_words);
+    v.fail("  " + std::string(count_card) + " is 0: the block defines no " + std::string(what) + ", and " + w +
+           " would be passed over; give the number of " + std::string(what) + "s");
+}
+
 void need_gates(card_values& v, const tidegate& tg, std::string_view what) {
     if (tg.ntidegate < 1) v.fail("  " + std::string(what) + " before any tide gate");
 }
@@ -324,6 +335,8 @@ block_end schedule_block(line_reader& cards, tidegate& tg, const std::string& pl
             values_given = true;
         } else if (w == "SCHEDULE_END" || w == "END") {
             return block_line::end;
+        } else if (w == "TIDE_GATE_END") {
+            block_not_ended(cards, "SCHEDULE_BEGIN");
         } else {
             unknown_word(cards, w, "SCHEDULE_BEGIN");
             return block_line::unknown;
@@ -461,6 +474,10 @@ void tidegate_cards(line_reader& cards, tidegate& tg) {
     const block_end end = read_block(cards, block_max_lines, block_word_len, [&](const std::string& w) {
         const int n = tg.ntidegate;
         const int nc = tg.cells_made ? tg.tg_ncell[static_cast<std::size_t>(n)] : 0;
+        if (tg.gates_made && n == 0)
+            refuse_after_zero(cards, w, "NUMBER_TIDE_GATE", "tide gate",
+                              {"NUM_CELL_TIDE_GATE", "CELLS", "DISTRIBUTION_COEFFICIENT", "ORIENTATION",
+                               "FLOW_COEFFICIENT", "OPEN_HEIGHT", "BOTTOM_ELEVATION", "METH", "SCHEDULE_BEGIN"});
         if (w == "NUMBER_TIDE_GATE") {
             card_values v(cards, w, 1, block_words);
             int m = 0;
@@ -587,6 +604,10 @@ void weir_cards(line_reader& cards, weir& wr) {
     const block_end end = read_block(cards, block_max_lines, block_word_len, [&](const std::string& w) {
         const int n = wr.nweir;
         const int nc = wr.cells_made ? wr.wr_ncell[static_cast<std::size_t>(n)] : 0;
+        if (wr.weirs_made && n == 0)
+            refuse_after_zero(cards, w, "NUMBER_WEIRS", "weir",
+                              {"NUM_CELL_WEIRS", "CELLS", "DISTRIBUTION_COEFFICIENT", "ORIENTATION", "TYPE",
+                               "FLOW_COEFFICIENT", "CREST_ELEVATION", "METH"});
         if (w == "NUMBER_WEIRS") {
             card_values v(cards, w, 1, block_words);
             int m = 0;

@@ -265,7 +265,10 @@ void friction_field(wave_model& wm, int NI, int NJ) {
 
 void mud_field(wave_model& wm, int NI, int NJ) {
     if (!wm.fields.mud_on || wm.opts.imud > 0) return;
-    read_field_file(wm.files.mud_file, "Mud field file", NI, NJ, wm.grid.imod, wm.solver.mud_field);
+    // The mud's kinematic viscosity: below 0 the damping would feed the
+    // waves.
+    static constexpr value_range mud_range{0.0f, 100.0f, " m2/s"};
+    read_field_file(wm.files.mud_file, "Mud field file", NI, NJ, wm.grid.imod, wm.solver.mud_field, &mud_range);
 }
 
 // The current of the record from the current file.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "control/fixed_format.hpp"
 #include "control/free_reader.hpp"
@@ -130,6 +131,8 @@ struct kolf_source {
 // keyword was recognised. Blank lines are passed over.
 std::optional<kolf_source> read_keyword_lines(line_reader& in, sim_files& files) {
     std::optional<kolf_source> last, kolf;
+    // The line and name each field was given on, to name a field given twice.
+    std::vector<std::pair<const keyword_field*, std::pair<long, std::string>>> given;
     while (in.next()) {
         const std::string& line = in.line();
         if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -140,6 +143,15 @@ std::optional<kolf_source> read_keyword_lines(line_reader& in, sim_files& files)
         bool known = false;
         for (const auto& k : keywords) {
             if (field.starts_with(k.word)) {
+                // A later line of the same field replaces the earlier name.
+                for (const auto& [f, at] : given)
+                    if (f->field == k.field)
+                        diag_warning("The simulation file " + in.name() + " names the " + std::string(k.word) +
+                                         " file twice: " + at.second + " on line " + std::to_string(at.first) +
+                                         " and " + name + " on line " + std::to_string(in.line_number()),
+                                     "  Using " + name + ", the later line");
+                std::erase_if(given, [&](const auto& e) { return e.first->field == k.field; });
+                given.push_back({&k, {in.line_number(), name}});
                 files.*k.field = name;
                 last = kolf_source{name, false};
                 if (k.field == &sim_files::kolf_file) kolf = kolf_source{name, true};

@@ -51,11 +51,25 @@ std::vector<struct_line> read_lines(line_reader& in, const wave_grid& g) {
             diag_error("Structure file " + file + ", line " + std::to_string(s.line) +
                        ": expected i j type [value], the type is missing");
         if (r.values_read() < 2 || s.j == 0) continue;
+        if (s.type > 7)
+            diag_error("Structure file " + file + ", line " + std::to_string(s.line) + ": structure type " +
+                           std::to_string(s.type) + " is none of the wave model's",
+                       "  Types: 1 (or less) a feature, 2 a run-up cell, 3 a floating breakwater, 4 and 5 a "
+                       "bottom-mound breakwater, 6 a flexible porous and 7 a normal permeable breakwater");
         if (s.i < 1 || s.i > g.ni || s.j < 1 || s.j > g.nj)
             diag_error("Structure file " + file + ", line " + std::to_string(s.line) + ": cell (" +
                        std::to_string(s.i) + ", " + std::to_string(s.j) + ") lies outside the grid of " +
                        std::to_string(g.ni) + " x " + std::to_string(g.nj) + " cells");
         out.push_back(s);
+    }
+    // Lines after the announced ones: a count that is too small would drop
+    // them without a word.
+    while (in.next()) {
+        if (text_trimmed(in.line()).empty()) continue;
+        diag_error("Structure file " + file + ": line 1 announces " + std::to_string(n) +
+                       " structure lines, line " + std::to_string(in.line_number()) + " holds another one",
+                   "  Line " + std::to_string(in.line_number()) + ": " + std::string(text_trimmed(in.line())),
+                   "  Give the number of structure lines on line 1");
     }
     return out;
 }

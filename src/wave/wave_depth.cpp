@@ -16,6 +16,8 @@ namespace qel {
 
 namespace {
 
+constexpr float wave_cell_min = 0.01f;  // m, the least cell size
+
 bool is_missing(float eta) {
     return std::fabs(eta) >= 900.0f;
 }
@@ -48,9 +50,14 @@ void read_header(line_reader& dep, wave_grid& g) {
     if (g.ni < 3 || g.nj < 3)
         diag_error(where + "the grid needs at least 3 cells along each axis; ni = " + std::to_string(g.ni) +
                    ", nj = " + std::to_string(g.nj));
-    if (!(g.dx > 0.0f)) diag_error(where + "the cell size dx must be above 0, found " + free_number(g.dx));
-    if (!(g.dy == 0.0f || g.dy == 999.0f || g.dy > 0.0f))
-        diag_error(where + "the cell size dy must be 0, 999 or above 0, found " + free_number(g.dy));
+    // A cell of less than a centimetre is no grid of waves: its wave
+    // numbers times the cell size underflow and the fields become NaN.
+    if (!(g.dx >= wave_cell_min))
+        diag_error(where + "the cell size dx must be at least " + free_number(wave_cell_min) + " m, found " +
+                   free_number(g.dx));
+    if (!(g.dy == 0.0f || g.dy == 999.0f || g.dy >= wave_cell_min))
+        diag_error(where + "the cell size dy must be 0, 999 or at least " + free_number(wave_cell_min) +
+                   " m, found " + free_number(g.dy));
 }
 
 void read_rows(line_reader& dep, int iwet, wave_grid& g) {
@@ -102,9 +109,10 @@ void read_cell_sizes(line_reader& dep, bool coupled, wave_grid& g) {
     list(g.dy_arr, g.nj, "dy");
     const auto check = [&](const wave_array<float>& a, const char* what) {
         for (std::size_t k = 0; k < a.size(); ++k)
-            if (!(a.data()[k] > 0.0f))
+            if (!(a.data()[k] >= wave_cell_min))
                 diag_error("Depth file " + dep.name() + ": the variable cell size " + what + "(" +
-                           std::to_string(k + 1) + ") must be above 0, found " + free_number(a.data()[k]));
+                           std::to_string(k + 1) + ") must be at least " + free_number(wave_cell_min) +
+                           " m, found " + free_number(a.data()[k]));
     };
     check(g.dx_arr, "dx");
     check(g.dy_arr, "dy");

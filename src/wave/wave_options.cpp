@@ -12,6 +12,7 @@
 #include "control/run_threads.hpp"
 #include "control/text_utils.hpp"
 #include "wave/wave_console.hpp"
+#include "wave/wave_option_values.hpp"
 
 namespace qel {
 
@@ -276,7 +277,7 @@ void read_keyword_form(line_reader& in, wave_options& o) {
         if (found->option >= 0)
             o.given_at[static_cast<std::size_t>(found->option)] = place_text(in.name(), line);
         if (found->option == 4 && o.kout != 0) {
-            read_pairs(in, std::abs(o.kout), false, "observation cells", o.obs_cells);
+            read_pairs(in, wave_observation_count(o), false, "observation cells", o.obs_cells);
             if (!skip_blank_lines(in)) return;
         } else if (found->option == kw_inest && o.inest > 0) {
             read_pairs(in, o.inest, false, "nest points", o.nest_points);
@@ -398,6 +399,7 @@ void wave_options_read(line_reader& in, const std::string& sim_name, int run_mod
     }
 
     const int ibre_proposed = apply_std_dat(o);
+    wave_option_values_check(o);
     for (int n = 0; n < 25; ++n) o.given_text[static_cast<std::size_t>(n)] = option_text(o, n);
 
     // Threads of the column solver; a coupled run keeps the flow model's.

@@ -23,6 +23,14 @@ namespace {
 
 const char* const eof_values = "end of file encountered reading boundary spectrum";
 
+// A record cut by the end of the spectrum file: the model's own line, and a
+// warning, since the run ends there with the records before it.
+void cut_record(const line_reader& in) {
+    wave_print({eof_values});
+    diag_warning("The spectrum file " + in.name() + " ends inside a record",
+                 "  The records before it are computed; the cut record is not");
+}
+
 void rewind_input(line_reader& in) {
     try {
         in.rewind();
@@ -166,7 +174,7 @@ bool read_nested_record(const run_control& rc, wave_model& wm) {
     }
     const bool reuse = s.nest_file_used && (rc.run_mode == 3 || wm.state.isteer == 1);
     if (!reuse) {
-        if (st == spec_read::end_values) wave_print({eof_values});
+        if (st == spec_read::end_values) cut_record(in);
         return false;
     }
     // "nest.dat" at its end: its last complete record is used again.
@@ -210,7 +218,7 @@ bool read_record(const run_control& rc, wave_model& wm) {
                          "  The later wave runs take its records again in turn (said once)");
         }
     }
-    if (st == spec_read::end_values) wave_print({eof_values});
+    if (st == spec_read::end_values) cut_record(in);
     if (st == spec_read::ok) ++s.plain_read;
     return st == spec_read::ok;
 }

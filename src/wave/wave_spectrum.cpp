@@ -174,6 +174,26 @@ void check_peak_freq(const line_reader& in, long line, double id, double fp, con
                "  Give the record's peak frequency within " + range + ", or 0 to take the spectrum's peak");
 }
 
+const char* const point_values_note =
+    "  A spectrum header's x and y are the position of its point, h its wave height (m, 0 or above; 0 when "
+    "not given)";
+
+// The point of a spectrum of the nested form (x, y) and its wave height h:
+// numbers, and h (m, 0 when not given) 0 or above. A position that is no
+// number would place the spectrum nowhere, and the weights of the boundary
+// cells between the points would all be lost.
+void check_point_values(const line_reader& in, long line, double id, const std::array<double, 8>& v) {
+    const char* names[] = {"x", "y", "h"};
+    for (int k = 0; k < 3; ++k) {
+        const double x = v[static_cast<std::size_t>(5 + k)];
+        if (std::isfinite(x) && (k < 2 || x >= 0.0)) continue;
+        diag_error("The spectrum file " + in.name() + ", line " + std::to_string(line) + ": the " + names[k] +
+                       " " + free_number(x) + " of " + record_text({id, 0, nullptr}) +
+                       (std::isfinite(x) ? " is below 0" : " is no number"),
+                   point_values_note);
+    }
+}
+
 // A header line read as a text of 150 characters: what is left after its
 // values (on the line, to its end).
 std::string header_rest(const free_reader& r, const std::string& line) {
@@ -331,6 +351,15 @@ bool spectrum_header_line(line_reader& in, std::array<double, 8>& v) {
     std::array<double, 8> w = v;
     for (double& x : w)
         if (r.read(x) != read_status::ok) break;
+    // x, y and h start from 0 with each spectrum: an unreadable one would
+    // place the spectrum at the origin, or give it no height, without a word.
+    if (r.status() == read_status::bad_data && r.values_read() >= 5) {
+        const char* names[] = {"x", "y", "h"};
+        diag_error("The spectrum file " + in.name() + ", line " + std::to_string(in.line_number()) + ": the " +
+                       names[std::min(r.values_read() - 5, 2)] + " of the spectrum header is no number: " +
+                       r.describe(),
+                   point_values_note);
+    }
     if (r.status() == read_status::bad_data) {
         diag_warning("The spectrum header on line " + std::to_string(in.line_number()) + " of " + in.name() +
                          " cannot be read: " + r.describe(),
@@ -343,14 +372,33 @@ bool spectrum_header_line(line_reader& in, std::array<double, 8>& v) {
     for (int k = 0; k < r.values_read() && k < 8; ++k)
         v[static_cast<std::size_t>(k)] = w[static_cast<std::size_t>(k)];
     check_record_header(in, in.line_number(), v[0], v[1], v[2], v[4]);
+    check_point_values(in, in.line_number(), v[0], v);
     return true;
 }
+
+namespace {
+
+// The spectra of one record share its id: a further spectrum of another id
+// is the next record's, and the header's count of spectra per record is
+// more than the file holds (every record after it would be read askew).
+void check_same_record(const line_reader& in, int n, int nspec, double first_id, double id) {
+    if (n == 1 || id == first_id) return;
+    diag_error("The spectrum file " + in.name() + ", line " + std::to_string(in.line_number()) + ": spectrum " +
+                   std::to_string(n) + " of " + record_text({first_id, 0, nullptr}) + " has the id of another record: " +
+                   record_text({id, 0, nullptr}),
+               "  The header gives " + std::to_string(nspec) +
+                   " spectra per record, and the spectra of a record share its id: give the number of "
+                   "spectra each record holds");
+}
+
+}  // namespace
 
 spec_read spectrum_read_nested(line_reader& in, int nspec, bool pass2, wave_spectrum_in& s) {
     std::array<double, 8> h{s.rec_id, s.wind_speed, s.wind_dir, s.peak_freq, s.water_level, 0.0, 0.0, 0.0};
     for (int n = 1; n <= nspec; ++n) {
         h[5] = h[6] = h[7] = 0.0;
         if (!spectrum_header_line(in, h)) return n == 1 ? spec_read::end_header : spec_read::end_values;
+        check_same_record(in, n, nspec, n == 1 ? h[0] : s.rec_id, h[0]);
         check_peak_freq(in, in.line_number(), h[0], h[3], s.freqs.data(), s.nf);
         const float ws = static_cast<float>(h[1]), fp = static_cast<float>(h[3]);
         const float wl = static_cast<float>(h[4]);

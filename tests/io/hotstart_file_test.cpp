@@ -449,6 +449,7 @@ TEST_F(HotstartFile, DerivedStateDryCellsAndBoundaryGhosts) {
 
 TEST_F(HotstartFile, ClockAtTheRestartTimeWithItsReport) {
     flow_ctrl fc;
+    fc.time_end = 24.0f * 3600.0f;
     hs_.ic_time = 12.0f;
     const Lines log = iotest::logged_lines([&] { hotstart_set_clock(hs_, fc); });
     EXPECT_FLOAT_EQ(fc.timesecs, 43200.0f);

@@ -330,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "ATM_PRESSURE_INPUT_CURVE pres.xys\n",
                   1,
                   {"ERROR: Invalid pressure in atmospheric pressure curve file: pres.xys",
-                   "  Point 2: 0 at 100 hrs", "  A pressure must be above 0"},
+                   "  Point 2: 0 at 100 hrs",
+                   "  The curve is in Pa: a pressure must be from 85000 to 110000 Pa (850 to 1100 hPa or mb)"},
                   [](const fs::path& d) { put(d, "pres.xys", "XYS 1 2\n0 101325\n100 0\n"); }},
 
         wave_row("WaveFieldOverTheSpectrum", sim_head + "WAVE  case.spc\n",

@@ -97,7 +97,7 @@ TEST_F(StructCells, EchoBlocksWithTheirCounts) {
     grid(5, 5, 3.0f);
     o_.irs = 0;
     const std::string file =
-        "8\n1 1 1\n1 2 2 1.0\n1 3 3 1.0\n1 4 6 4.0\n1 5 7 4.0\n2 1 4 -1.0\n2 2 9 4.0\n2 3 1\n";
+        "7\n1 1 1\n1 2 2 1.0\n1 3 3 1.0\n1 4 6 4.0\n1 5 7 4.0\n2 1 4 -1.0\n2 3 1\n";
     const auto out = read(file, 3);
     const std::vector<std::string> expected{"",
                                             "*** Land/reef/trench feature ***",
@@ -146,7 +146,7 @@ TEST_F(StructCells, EchoBlocksWithTheirCounts) {
     logged[10] = "Total Struc 2 Cell(s)= 1";
     EXPECT_EQ(log(), logged);
     EXPECT_EQ(o_.irs, 2);
-    EXPECT_EQ(s_.breakwaters.size(), 4u);  // type 9 is held but echoed in no block
+    EXPECT_EQ(s_.breakwaters.size(), 3u);
 
     // A wave-only run keeps the blocks out of the log (the warning stands in it).
     std::filesystem::remove(dir_ / "QEL_DIAG.txt");

@@ -194,10 +194,12 @@ TEST_F(DepthGrid, BadHeadersAndShortFilesEndTheRun) {
         {"2 5 1.0\n",
          "ERROR: Depth file case.dep, line 1: the grid needs at least 3 cells along each axis; ni = 2, "
          "nj = 5"},
-        {"3 3 0.0\n", "ERROR: Depth file case.dep, line 1: the cell size dx must be above 0, found 0.0"},
-        {"3 3 -1.0\n", "ERROR: Depth file case.dep, line 1: the cell size dx must be above 0, found -1.0"},
+        {"3 3 0.0\n", "ERROR: Depth file case.dep, line 1: the cell size dx must be at least 0.01 m, found 0.0"},
+        {"3 3 -1.0\n", "ERROR: Depth file case.dep, line 1: the cell size dx must be at least 0.01 m, found -1.0"},
+        {"3 3 1e-30\n",
+         "ERROR: Depth file case.dep, line 1: the cell size dx must be at least 0.01 m, found 1.0E-30"},
         {"3 3 1.0 -5\n",
-         "ERROR: Depth file case.dep, line 1: the cell size dy must be 0, 999 or above 0, found -5.0"},
+         "ERROR: Depth file case.dep, line 1: the cell size dy must be 0, 999 or at least 0.01 m, found -5.0"},
         {"x 3 1.0\n", "ERROR: Depth file case.dep, line 1: expected ni nj dx, found \"x\""},
         {"", "ERROR: Depth file case.dep is empty: expected the header ni nj dx [dy]"},
         {"3 3 1.0\n1 1 1\n1 1 1\n",
@@ -205,7 +207,7 @@ TEST_F(DepthGrid, BadHeadersAndShortFilesEndTheRun) {
         {"3 3 1.0\n1 1 1\n1 x 1\n1 1 1\n",
          "ERROR: Depth file case.dep, line 3: expected 3 depths of row j = 2, read 1; found \"x\""},
         {"3 3 1.0 999\n1 1 1\n1 1 1\n1 1 1\n1 0 1\n1 1 1\n",
-         "ERROR: Depth file case.dep: the variable cell size dx(2) must be above 0, found 0.0"},
+         "ERROR: Depth file case.dep: the variable cell size dx(2) must be at least 0.01 m, found 0.0"},
     };
     for (const auto& c : cases) EXPECT_TRUE(has(read_fatal(c.text), c.line)) << c.text << "\n" << last_out_;
 }

@@ -279,7 +279,7 @@ TEST_F(WaveOptions, BadInputEndsTheRunNamingFileLineAndValue) {
         {"1 0 0 0 0 /\nx\n",
          "ERROR: Options file case.opt, line 2: expected the number of nest points, found \"x\""},
         {"4001 !kout\n",
-         "ERROR: Options file case.opt: 4001 observation cells asked for; at most 4000 are allowed"},
+         "ERROR: Wave option kout 4001 asks for 4001 observation cells; at most 4000 are allowed"},
         {"1 0 0 0 0 /\n4001\n",
          "ERROR: Options file case.opt: 4001 nest points asked for; at most 4000 are allowed"},
         {"1 0 0 0 1 /\n51 3\n0\n",
