@@ -97,6 +97,15 @@ void ghost_depth(const grid_geom& g, float hmin, float dp, int i, flow_state& fs
     fs.h(i) = hmin > h ? hmin : h;
 }
 
+// The step's rain and evaporation of each active cell, sized at the first
+// call of a run.
+void size_rain_records(int nact, flow_state& fs) {
+    if (fs.rain_got.size() == static_cast<std::size_t>(nact)) return;
+    fs.rain_got.assign(static_cast<std::size_t>(nact), 0.0f);
+    fs.evap_got.assign(static_cast<std::size_t>(nact), 0.0f);
+    fs.rain_dh.assign(static_cast<std::size_t>(nact), 0.0f);
+}
+
 }  // namespace
 
 void flow_rain(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, const met_state& met,
@@ -106,11 +115,7 @@ void flow_rain(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, 
     const float rain = fc.ramp * met.rain_rate * fc.dtime / 3600.0f;
     const int nact = g.ncells;
     const float hmin = hp.hmin;
-    if (fs.rain_got.size() != static_cast<std::size_t>(nact)) {
-        fs.rain_got.assign(static_cast<std::size_t>(nact), 0.0f);
-        fs.evap_got.assign(static_cast<std::size_t>(nact), 0.0f);
-        fs.rain_dh.assign(static_cast<std::size_t>(nact), 0.0f);
-    }
+    size_rain_records(nact, fs);
     each_cell(1, g.ncells_total, work_kind::flow_cells, [&](int i) {
         if (i > nact) return ghost_depth(g, hmin, dp, i, fs);
         fs.evap_got(i) = 0.0f;
@@ -137,11 +142,7 @@ void flow_evap(const grid_geom& g, const hydro_params& hp, const flow_ctrl& fc, 
     const float evap = fc.ramp * met.evap_rate * fc.dtime / 3600.0f;
     const int nact = g.ncells;
     const float hmin = hp.hmin;
-    if (fs.rain_got.size() != static_cast<std::size_t>(nact)) {
-        fs.rain_got.assign(static_cast<std::size_t>(nact), 0.0f);
-        fs.evap_got.assign(static_cast<std::size_t>(nact), 0.0f);
-        fs.rain_dh.assign(static_cast<std::size_t>(nact), 0.0f);
-    }
+    size_rain_records(nact, fs);
     each_cell(1, g.ncells_total, work_kind::flow_cells, [&](int i) {
         if (i > nact) return ghost_depth(g, hmin, dp, i, fs);
         const float s = share_at(share, i);
